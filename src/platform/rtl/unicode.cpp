@@ -1,0 +1,138 @@
+#include "platform/rtl/unicode.h"
+
+namespace ht {
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+// Decodes one scalar value at s[i]. Returns the value, or nullopt for an ill-formed subpart, and advances i past
+// what was consumed (the maximal subpart of an ill-formed sequence, at least one byte).
+std::optional<char32_t> DecodeUtf8(std::string_view s, size_t& i) {
+  const auto b0 = static_cast<unsigned char>(s[i]);
+  if (b0 < 0x80) {
+    ++i;
+    return b0;
+  }
+  int need;
+  char32_t cp;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    need = 1;
+    cp = b0 & 0x1F;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    need = 2;
+    cp = b0 & 0x0F;
+    if (b0 == 0xE0) lo = 0xA0;
+    if (b0 == 0xED) hi = 0x9F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    need = 3;
+    cp = b0 & 0x07;
+    if (b0 == 0xF0) lo = 0x90;
+    if (b0 == 0xF4) hi = 0x8F;
+  } else {
+    ++i;
+    return std::nullopt;
+  }
+  ++i;
+  for (int k = 0; k < need; ++k) {
+    if (i >= s.size()) return std::nullopt;
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < lo || b > hi) return std::nullopt;
+    lo = 0x80;
+    hi = 0xBF;
+    cp = (cp << 6) | (b & 0x3F);
+    ++i;
+  }
+  return cp;
+}
+
+}  // namespace
+
+void AppendCodePoint(String& out, char32_t cp) {
+  if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = kReplacement;
+  if (cp < 0x10000) {
+    out.push_back(static_cast<Char>(cp));
+  } else {
+    cp -= 0x10000;
+    out.push_back(static_cast<Char>(0xD800 + (cp >> 10)));
+    out.push_back(static_cast<Char>(0xDC00 + (cp & 0x3FF)));
+  }
+}
+
+void AppendCodePointUtf8(std::string& out, char32_t cp) {
+  if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = kReplacement;
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+String Utf8ToUtf16(std::string_view utf8) {
+  String out;
+  out.reserve(utf8.size());
+  size_t i = 0;
+  while (i < utf8.size()) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    if (b < 0x80) {  // ASCII run: the common case
+      out.push_back(b);
+      ++i;
+      continue;
+    }
+    auto cp = DecodeUtf8(utf8, i);
+    AppendCodePoint(out, cp ? *cp : kReplacement);
+  }
+  return out;
+}
+
+std::optional<String> Utf8ToUtf16Strict(std::string_view utf8) {
+  String out;
+  out.reserve(utf8.size());
+  size_t i = 0;
+  while (i < utf8.size()) {
+    auto cp = DecodeUtf8(utf8, i);
+    if (!cp) return std::nullopt;
+    AppendCodePoint(out, *cp);
+  }
+  return out;
+}
+
+namespace {
+template <bool Strict>
+std::optional<UTF8String> EncodeUtf8(StringView text) {
+  UTF8String out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+      continue;
+    }
+    if (IsHighSurrogate(static_cast<Char>(c)) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    } else if (IsSurrogate(static_cast<Char>(c))) {
+      if (Strict) return std::nullopt;
+      c = kReplacement;
+    }
+    AppendCodePointUtf8(out, c);
+  }
+  return out;
+}
+}  // namespace
+
+UTF8String Utf16ToUtf8(StringView text) { return *EncodeUtf8<false>(text); }
+std::optional<UTF8String> Utf16ToUtf8Strict(StringView text) { return EncodeUtf8<true>(text); }
+
+}  // namespace ht

@@ -1,0 +1,42 @@
+// The developer driver: runs one layer of the engine from the shell.
+//
+// Each cmd_<area>.cpp registers its subcommands with HTCLI_COMMAND. A command gets its arguments (UTF-8, without
+// the subcommand name) and returns the exit code; it writes UTF-8 to stdout. It reports bad input by throwing
+// (UsageError or any exception): the driver prints one line on stderr and exits with 1.
+#pragma once
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/types.h"
+
+namespace htcli {
+
+using Args = std::vector<std::string>;
+using CommandFn = std::function<int(const Args&)>;
+
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct CommandRegistrar {
+  CommandRegistrar(const char* name, const char* usage, CommandFn fn);
+};
+
+#define HTCLI_CONCAT2(a, b) a##b
+#define HTCLI_CONCAT(a, b) HTCLI_CONCAT2(a, b)
+#define HTCLI_COMMAND(name, usage, fn) \
+  static ::htcli::CommandRegistrar HTCLI_CONCAT(htcliRegistrar_, __LINE__)(name, usage, fn)
+
+// Reads a file's bytes, or standard input for "-". Throws with a one-line message when it can't.
+std::string ReadInput(const std::string& path);
+// Writes engine text to stdout as UTF-8.
+void WriteText(const ht::String& text);
+void WriteLine(const ht::String& text);
+ht::String FromUtf8(const std::string& s);
+// Requires between min and max arguments; throws UsageError with the command's usage otherwise.
+void RequireArgs(const Args& args, size_t min, size_t max, const char* usage);
+
+}  // namespace htcli

@@ -1,0 +1,95 @@
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <sstream>
+
+#include "css/css_startup.h"
+#include "htcli.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/unicode.h"
+
+namespace htcli {
+
+namespace {
+struct Command {
+  std::string usage;
+  CommandFn fn;
+};
+std::map<std::string, Command>& Table() {
+  static std::map<std::string, Command> table;
+  return table;
+}
+}  // namespace
+
+CommandRegistrar::CommandRegistrar(const char* name, const char* usage, CommandFn fn) {
+  Table()[name] = Command{usage, std::move(fn)};
+}
+
+std::string ReadInput(const std::string& path) {
+  if (path == "-") return std::string(std::istreambuf_iterator<char>(std::cin), {});
+  std::ifstream f(path, std::ios::binary);
+  if (!f) throw std::runtime_error("cannot open " + path);
+  std::ostringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+void WriteText(const ht::String& text) {
+  const auto bytes = ht::Utf16ToUtf8(text);
+  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+}
+
+void WriteLine(const ht::String& text) {
+  WriteText(text);
+  std::fputc('\n', stdout);
+}
+
+ht::String FromUtf8(const std::string& s) { return ht::Utf8ToUtf16(s); }
+
+void RequireArgs(const Args& args, size_t min, size_t max, const char* usage) {
+  if (args.size() < min || args.size() > max) throw UsageError(std::string("usage: htcli ") + usage);
+}
+
+}  // namespace htcli
+
+namespace {
+void PrintUsage() {
+  std::fputs("usage: htcli COMMAND [ARGS]\ncommands:\n", stderr);
+  for (const auto& [name, cmd] : htcli::Table()) std::fprintf(stderr, "  %s\n", cmd.usage.c_str());
+}
+
+// Keeps messages to one line, as scripts read them.
+std::string OneLine(std::string s) {
+  for (auto& c : s)
+    if (c == '\n' || c == '\r') c = ' ';
+  return s;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    PrintUsage();
+    return 1;
+  }
+  const auto it = htcli::Table().find(argv[1]);
+  if (it == htcli::Table().end()) {
+    std::fprintf(stderr, "htcli: unknown command '%s'\n", argv[1]);
+    PrintUsage();
+    return 1;
+  }
+  htcli::Args args(argv + 2, argv + argc);
+  ht::CssStartup();
+  int rc;
+  try {
+    rc = it->second.fn(args);
+  } catch (const std::exception& e) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n", OneLine(e.what()).c_str());
+    rc = 1;
+  }
+  std::fflush(stdout);
+  ht::CssShutdown();
+  return rc;
+}
