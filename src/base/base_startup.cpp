@@ -1,5 +1,7 @@
 #include "base/base_startup.h"
 
+#include "base/compression.h"
+#include "base/text_routines.h"
 #include "platform/rtl/rtl_startup.h"
 
 namespace ht {
@@ -11,10 +13,13 @@ int gBaseUsers = 0;
 void BaseStartup() {
   if (gBaseUsers++ > 0) return;
   RtlStartup();
+  TextRoutinesStartup();
+  THtZIP::RegisterImplementation(std::make_shared<TDefZipImplementation>());
 }
 
 void BaseShutdown() {
   if (gBaseUsers == 0 || --gBaseUsers > 0) return;
+  THtZIP::RegisterImplementation(nullptr);
   RtlShutdown();
 }
 

@@ -1,5 +1,6 @@
 #include "css/css_startup.h"
 
+#include "css/css_properties.h"
 #include "markup/markup_startup.h"
 
 namespace ht {
@@ -11,10 +12,12 @@ int gCssUsers = 0;
 void CssStartup() {
   if (gCssUsers++ > 0) return;
   MarkupStartup();
+  InitCSSProperties();
 }
 
 void CssShutdown() {
   if (gCssUsers == 0 || --gCssUsers > 0) return;
+  FreeCSSProperties();
   MarkupShutdown();
 }
 

@@ -1,0 +1,147 @@
+// Tokenising a style sheet, and reading, preparing and compiling the declarations of all its rules, in MB of
+// source text per second (one byte per UTF-16 unit), with the heap allocations per declaration.
+//
+//   bench_css_values [SHEET.css] [benchmark options]
+//
+// Without a file the benchmark generates a 300 KB sheet of realistic rules.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <new>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "css/css_startup.h"
+#include "css/css_values.h"
+#include "platform/rtl/unicode.h"
+
+namespace {
+
+std::atomic<long long> gAllocations{0};
+
+}  // namespace
+
+void* operator new(std::size_t n) {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+ht::String gSheet;
+std::vector<ht::String> gBlocks;  // the declaration lists between "{" and "}"
+size_t gDeclarationCount = 0;
+
+ht::String GeneratedSheet(size_t bytes) {
+  static const char* const kRules[] = {
+      ".msg-%d { margin: 0 0 %dpx; padding: 4px 8px; border: 1px solid #d0d7de; border-radius: 6px; "
+      "background: #f6f8fa url(img/bubble-%d.png) no-repeat left top; }",
+      "div.chat > p.line-%d:hover { color: rgb(%d, 34, 56); font: italic bold 13px/1.4 \"Segoe UI\", Arial, "
+      "sans-serif; text-decoration: underline dotted #c00; }",
+      "#toolbar-%d a { display: inline-block; width: calc(100%% - %dpx); height: 2em; line-height: 1.5; "
+      "cursor: pointer; outline: 1px solid rgba(0, 0, 0, .%d); }",
+      ".list-%d li { list-style: inside square; margin-left: %dem; white-space: nowrap; overflow: hidden; "
+      "text-overflow: ellipsis; opacity: .%d; z-index: 2; }",
+      "@media screen and (max-width: %dpx) { .side-%d { display: none; float: left; font-size: %dpx; } }",
+  };
+  std::string out;
+  char buf[512];
+  for (int i = 0; out.size() < bytes; ++i) {
+    const char* rule = kRules[i % 5];
+    std::snprintf(buf, sizeof buf, rule, i, i % 40 + 1, i % 9 + 1);
+    out += buf;
+    out += '\n';
+  }
+  return ht::Utf8ToUtf16(out);
+}
+
+void SplitBlocks() {
+  size_t open = ht::String::npos;
+  for (size_t i = 0; i < gSheet.size(); ++i) {
+    if (gSheet[i] == '{') {
+      open = i;
+    } else if (gSheet[i] == '}' && open != ht::String::npos) {
+      gBlocks.push_back(gSheet.substr(open + 1, i - open - 1));
+      open = ht::String::npos;
+    }
+  }
+  for (const ht::String& b : gBlocks) {
+    ht::TCSSSection rule(true);
+    gDeclarationCount += static_cast<size_t>(ht::AddDeclarations(rule, b));
+  }
+}
+
+void BM_Tokenize(benchmark::State& state) {
+  size_t tokens = 0;
+  for (auto _ : state) {
+    ht::TCSSTokenizer tk(gSheet, true);
+    while (tk.Next()) ++tokens;
+    benchmark::DoNotOptimize(tk.Token);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(gSheet.size()));
+  state.counters["tokens"] = static_cast<double>(tokens) / static_cast<double>(state.iterations());
+}
+
+void BM_CompileDeclarations(benchmark::State& state) {
+  long long allocations = 0;
+  size_t bytes = 0;
+  for (const ht::String& b : gBlocks) bytes += b.size();
+  for (auto _ : state) {
+    const long long before = gAllocations.load(std::memory_order_relaxed);
+    for (const ht::String& b : gBlocks) {
+      ht::TCSSSection rule(true);
+      ht::AddDeclarations(rule, b);
+      benchmark::DoNotOptimize(rule.CompiledValues.Count());
+    }
+    allocations += gAllocations.load(std::memory_order_relaxed) - before;
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
+  state.counters["declarations"] = static_cast<double>(gDeclarationCount);
+  state.counters["allocs/decl"] = static_cast<double>(allocations) /
+                                  static_cast<double>(state.iterations()) /
+                                  static_cast<double>(gDeclarationCount ? gDeclarationCount : 1);
+}
+
+BENCHMARK(BM_Tokenize)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompileDeclarations)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ht::CssStartup();
+  std::vector<char*> args{argv[0]};
+  std::string path;
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i][0] == '-' || !path.empty())
+      args.push_back(argv[i]);
+    else
+      path = argv[i];
+  }
+  if (!path.empty()) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+      std::fprintf(stderr, "cannot read %s\n", path.c_str());
+      return 1;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    gSheet = ht::Utf8ToUtf16(ss.str());
+  } else {
+    gSheet = GeneratedSheet(300 * 1024);
+  }
+  SplitBlocks();
+  std::printf("sheet: %zu units, %zu rules, %zu declarations\n", gSheet.size(), gBlocks.size(), gDeclarationCount);
+  int n = static_cast<int>(args.size());
+  benchmark::Initialize(&n, args.data());
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  ht::CssShutdown();
+  return 0;
+}

@@ -1,0 +1,188 @@
+// Bytes to tree and tree to HTML, in MB/s of input bytes.
+//
+// The input is the file named by the first argument that is not a benchmark flag, or else a generated document of
+// realistic shape (paragraphs with inline markup and character references, links with attributes, tables, lists)
+// of about 2 MB. When libxml2's HTML parser can be loaded (it is looked up at run time, so the benchmark needs no
+// link dependency), it parses the same bytes in the same run as the peer figure.
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "markup/html_parser.h"
+#include "markup/markup_startup.h"
+#include "markup/node.h"
+
+namespace {
+
+std::string gInput;
+
+std::string GenerateDocument(size_t target) {
+  static const char* const kWords[] = {"lorem", "ipsum", "dolor", "sit", "amet", "consectetur", "adipiscing",
+                                       "elit", "sed", "do", "eiusmod", "tempor", "incididunt", "ut", "labore",
+                                       "et", "dolore", "magna", "aliqua", "enim", "minim", "veniam"};
+  unsigned seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7FFF;
+  };
+  auto words = [&](std::string& out, int n) {
+    for (int i = 0; i < n; ++i) {
+      if (i) out += ' ';
+      out += kWords[next() % (sizeof kWords / sizeof *kWords)];
+    }
+  };
+  std::string doc =
+      "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Generated</title>"
+      "<style>p { margin: 0 } .note { color: #333 }</style></head><body>\n";
+  int section = 0;
+  while (doc.size() < target) {
+    doc += "<h2 id=\"s" + std::to_string(section) + "\">";
+    words(doc, 4);
+    doc += "</h2>\n";
+    for (int p = 0; p < 4; ++p) {
+      doc += "<p class=\"note\">";
+      words(doc, 12);
+      doc += " <b>";
+      words(doc, 2);
+      doc += "</b> &amp; <i>";
+      words(doc, 3);
+      doc += "</i> &mdash; <a href=\"https://example.com/page/" + std::to_string(next()) +
+             "?q=1&amp;r=2\" title=\"Link title\" target=_blank>";
+      words(doc, 2);
+      doc += "</a>&nbsp;&copy; ";
+      words(doc, 10);
+      doc += ".</p>\n";
+    }
+    doc += "<ul>";
+    for (int i = 0; i < 5; ++i) {
+      doc += "<li>";
+      words(doc, 5);
+      if (i % 2) doc += "</li>";  // half of the items rely on the implied end tag
+    }
+    doc += "</ul>\n<table border=1 cellpadding=2><tr><th>Name</th><th>Value</th><th>Note</th></tr>";
+    for (int r = 0; r < 6; ++r) {
+      doc += "<tr><td>";
+      words(doc, 1);
+      doc += "</td><td align=right>" + std::to_string(next()) + "</td><td><span>";
+      words(doc, 3);
+      doc += "</span></td></tr>";
+    }
+    doc += "</table>\n<!-- section end -->\n";
+    ++section;
+  }
+  doc += "</body></html>\n";
+  return doc;
+}
+
+void SetThroughput(benchmark::State& state, size_t bytes) {
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+}
+
+// Freeing a tree is timed apart (FreeTree below): with glibc it costs about as much again as building it.
+void BM_ParseBytesToTree(benchmark::State& state) {
+  for (auto _ : state) {
+    std::unique_ptr<ht::THtmlNode> root = ht::THtmlNode::CreateTagged(u"");
+    root->Parse(ht::DecodeMarkupBytes(gInput));
+    benchmark::DoNotOptimize(root.get());
+    state.PauseTiming();
+    root.reset();
+    state.ResumeTiming();
+  }
+  SetThroughput(state, gInput.size());
+}
+BENCHMARK(BM_ParseBytesToTree)->Unit(benchmark::kMillisecond);
+
+void BM_FreeTree(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::unique_ptr<ht::THtmlNode> root = ht::THtmlNode::CreateTagged(u"");
+    root->Parse(ht::DecodeMarkupBytes(gInput));
+    state.ResumeTiming();
+    root.reset();
+  }
+  SetThroughput(state, gInput.size());
+}
+BENCHMARK(BM_FreeTree)->Unit(benchmark::kMillisecond);
+
+void BM_WriteOuterHTML(benchmark::State& state) {
+  std::unique_ptr<ht::THtmlNode> root = ht::THtmlNode::CreateTagged(u"");
+  root->Parse(ht::DecodeMarkupBytes(gInput));
+  for (auto _ : state) benchmark::DoNotOptimize(root->OuterHTML());
+  SetThroughput(state, gInput.size());
+}
+BENCHMARK(BM_WriteOuterHTML)->Unit(benchmark::kMillisecond);
+
+// libxml2's HTML parser, reached through dlopen.
+struct TLibxml2 {
+  using ReadMemory = void* (*)(const char*, int, const char*, const char*, int);
+  using FreeDoc = void (*)(void*);
+  ReadMemory Read = nullptr;
+  FreeDoc Free = nullptr;
+  bool Load() {
+    void* lib = dlopen("libxml2.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return false;
+    Read = reinterpret_cast<ReadMemory>(dlsym(lib, "htmlReadMemory"));
+    Free = reinterpret_cast<FreeDoc>(dlsym(lib, "xmlFreeDoc"));
+    return Read && Free;
+  }
+};
+TLibxml2 gLibxml2;
+
+void BM_Libxml2ParseBytesToTree(benchmark::State& state) {
+  constexpr int kRecoverQuiet = 1 | 32 | 64 | 2048;  // recover, no errors, no warnings, no network
+  for (auto _ : state) {
+    void* doc = gLibxml2.Read(gInput.data(), static_cast<int>(gInput.size()), nullptr, "UTF-8", kRecoverQuiet);
+    benchmark::DoNotOptimize(doc);
+    state.PauseTiming();
+    if (doc) gLibxml2.Free(doc);
+    state.ResumeTiming();
+  }
+  SetThroughput(state, gInput.size());
+}
+
+void BM_Libxml2FreeTree(benchmark::State& state) {
+  constexpr int kRecoverQuiet = 1 | 32 | 64 | 2048;
+  for (auto _ : state) {
+    state.PauseTiming();
+    void* doc = gLibxml2.Read(gInput.data(), static_cast<int>(gInput.size()), nullptr, "UTF-8", kRecoverQuiet);
+    state.ResumeTiming();
+    if (doc) gLibxml2.Free(doc);
+  }
+  SetThroughput(state, gInput.size());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ht::MarkupStartup();
+  benchmark::Initialize(&argc, argv);
+  // What is left after the benchmark flags: an optional input file.
+  if (argc > 1) {
+    std::ifstream f(argv[1], std::ios::binary);
+    if (!f) {
+      std::fprintf(stderr, "cannot open %s\n", argv[1]);
+      return 1;
+    }
+    std::ostringstream ss;
+    ss << f.rdbuf();
+    gInput = ss.str();
+  } else {
+    gInput = GenerateDocument(2 * 1024 * 1024);
+  }
+  if (gLibxml2.Load()) {
+    benchmark::RegisterBenchmark("BM_Libxml2ParseBytesToTree", BM_Libxml2ParseBytesToTree)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_Libxml2FreeTree", BM_Libxml2FreeTree)->Unit(benchmark::kMillisecond);
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  ht::MarkupShutdown();
+  return 0;
+}

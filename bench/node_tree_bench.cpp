@@ -1,0 +1,111 @@
+// The node tree's memory and speed: bytes per element node (two attributes and a short text child) in a generated
+// tree of a million nodes, the time to build and to free that tree, and attribute lookup on nodes with 1, 8 and 64
+// attributes.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "markup/markup_startup.h"
+#include "markup/node.h"
+#include "platform/rtl/strings.h"
+
+namespace ht {
+namespace {
+
+constexpr int kSections = 1000;
+constexpr int kParagraphs = 499;  // per section: 1000 * (1 + 499 * 2) = 999,000 nodes plus the root
+
+std::unique_ptr<THtmlNode> BuildTree(const std::vector<String>& ids) {
+  auto root = THtmlNode::CreateTagged(u"body");
+  THtNodeClass cls = root->GetElementClass(u"p");
+  size_t next = 0;
+  for (int s = 0; s < kSections; ++s) {
+    THtNode* section = root->CreateChild(cls);
+    section->SetTag(u"div");
+    section->TagType = htIdent;
+    for (int p = 0; p < kParagraphs; ++p) {
+      THtNode* para = section->CreateChild(cls);
+      para->SetTag(u"p");
+      para->TagType = htIdent;
+      para->SetAttr(u"class", u"note");
+      para->SetAttr(u"id", ids[next++ % ids.size()]);
+      THtNode* text = para->CreateChild(cls);
+      text->TagType = htString;
+      text->SetContent(u"Hello!");
+    }
+  }
+  return root;
+}
+
+size_t HeapInUse() { return mallinfo2().uordblks; }
+
+void BM_BuildAndFreeMillionNodeTree(benchmark::State& state) {
+  std::vector<String> ids;
+  for (int i = 0; i < 4096; ++i) ids.push_back(u"n" + IntToStr(i));
+  double bytesPerElement = 0, buildSeconds = 0, freeSeconds = 0;
+  for (auto _ : state) {
+    const size_t before = HeapInUse();
+    auto t0 = std::chrono::steady_clock::now();
+    std::unique_ptr<THtmlNode> root = BuildTree(ids);
+    auto t1 = std::chrono::steady_clock::now();
+    const size_t after = HeapInUse();
+    root.reset();
+    auto t2 = std::chrono::steady_clock::now();
+    const double elements = double(kSections) * kParagraphs;
+    bytesPerElement = double(after - before) / elements;
+    buildSeconds = std::chrono::duration<double>(t1 - t0).count();
+    freeSeconds = std::chrono::duration<double>(t2 - t1).count();
+    state.SetIterationTime(buildSeconds + freeSeconds);
+  }
+  state.counters["bytes_per_element"] = bytesPerElement;
+  state.counters["build_ms"] = buildSeconds * 1e3;
+  state.counters["free_ms"] = freeSeconds * 1e3;
+  state.counters["nodes"] = 1.0 + kSections * (1.0 + 2.0 * kParagraphs);
+  state.counters["sizeof_THtmlNode"] = double(sizeof(THtmlNode));
+}
+BENCHMARK(BM_BuildAndFreeMillionNodeTree)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_AttributeLookup(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  THtmlNode node;
+  std::vector<String> names;
+  // Real attribute names first, then data attributes for the large case.
+  static const char16_t* const kCommon[] = {u"class", u"id", u"href", u"style", u"title", u"src", u"alt", u"name"};
+  for (int i = 0; i < count; ++i) {
+    names.push_back(i < 8 ? String(kCommon[i]) : u"data-attr" + IntToStr(i));
+    node.SetAttr(names.back(), u"v" + IntToStr(i));
+  }
+  size_t i = 0, found = 0;
+  for (auto _ : state) {
+    const String& value = node.GetAttribute(names[i]);
+    found += value.size();
+    if (++i == names.size()) i = 0;
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_AttributeLookup)->Arg(1)->Arg(8)->Arg(64);
+
+void BM_AttributeLookupMiss(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  THtmlNode node;
+  for (int i = 0; i < count; ++i) node.SetAttr(u"data-attr" + IntToStr(i), u"v");
+  const String missing = u"data-missing";
+  for (auto _ : state) benchmark::DoNotOptimize(node.HasAttribute(missing));
+}
+BENCHMARK(BM_AttributeLookupMiss)->Arg(1)->Arg(8)->Arg(64);
+
+}  // namespace
+}  // namespace ht
+
+int main(int argc, char** argv) {
+  ht::MarkupStartup();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  ht::MarkupShutdown();
+  return 0;
+}

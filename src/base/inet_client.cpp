@@ -1,0 +1,288 @@
+#include "base/inet_client.h"
+
+#include <cctype>
+#include <string>
+
+#include "base/base64.h"
+#include "platform/net/http_transport.h"
+#include "platform/rtl/code_pages.h"
+#include "platform/rtl/strings.h"
+#include "platform/rtl/unicode.h"
+
+namespace ht {
+
+HT_DEFINE_CLASS(THtInetClient)
+
+namespace {
+
+constexpr Cardinal kErrInternal = 12004;
+constexpr Cardinal kErrTimeout = 12002;
+constexpr Cardinal kErrInvalidUrl = 12005;
+constexpr Cardinal kErrUnrecognizedScheme = 12006;
+constexpr Cardinal kErrNameNotResolved = 12007;
+constexpr Cardinal kErrCannotConnect = 12029;
+constexpr Cardinal kErrConnectionError = 12030;
+constexpr Cardinal kErrInvalidServerResponse = 12152;
+constexpr Cardinal kErrRedirectFailed = 12156;
+constexpr Cardinal kErrSecureFailure = 12175;
+
+std::string OSErrorMessage(Cardinal code, std::string_view text) {
+  return "System Error.  Code: " + std::to_string(code) + ".\r\n" + std::string(text);
+}
+
+struct TUrlParts {
+  bool Https = false;
+  std::string Scheme;  // lower case
+  std::string Host;
+  std::string Path;    // everything after host and port, query and fragment included; "/" when empty
+  std::string Encoded; // the URL as sent: non-ASCII characters and blanks percent-encoded
+};
+
+// Splits an absolute http or https URL; anything else raises the network error for a bad URL or scheme.
+TUrlParts CrackUrl(const String& url) {
+  TUrlParts parts;
+  const UTF8String utf8 = Utf16ToUtf8(url);
+  for (const char c : utf8) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) throw EHtInetOSError(kErrInvalidUrl, "The URL is invalid");
+    if (u >= 0x80 || u == ' ') {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      parts.Encoded += '%';
+      parts.Encoded += kHex[u >> 4];
+      parts.Encoded += kHex[u & 15];
+    } else {
+      parts.Encoded += c;
+    }
+  }
+  const size_t colon = parts.Encoded.find("://");
+  if (colon == std::string::npos || colon == 0) throw EHtInetOSError(kErrInvalidUrl, "The URL is invalid");
+  for (size_t i = 0; i < colon; ++i) parts.Scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(parts.Encoded[i])));
+  if (parts.Scheme != "http" && parts.Scheme != "https")
+    throw EHtInetOSError(kErrUnrecognizedScheme, "The URL does not use a recognized protocol");
+  parts.Https = parts.Scheme == "https";
+  const size_t authStart = colon + 3;
+  size_t authEnd = parts.Encoded.find_first_of("/?#", authStart);
+  if (authEnd == std::string::npos) authEnd = parts.Encoded.size();
+  std::string authority = parts.Encoded.substr(authStart, authEnd - authStart);
+  if (const size_t at = authority.rfind('@'); at != std::string::npos) authority.erase(0, at + 1);
+  if (!authority.empty() && authority[0] == '[') {
+    const size_t close = authority.find(']');
+    parts.Host = authority.substr(0, close == std::string::npos ? authority.size() : close + 1);
+  } else {
+    parts.Host = authority.substr(0, authority.find(':'));
+  }
+  if (parts.Host.empty() || parts.Host == "[]") throw EHtInetOSError(kErrInvalidUrl, "The URL is invalid");
+  parts.Path = parts.Encoded.substr(authEnd);
+  if (parts.Path.empty()) parts.Path = "/";
+  return parts;
+}
+
+String LowerAscii(std::string_view s) {
+  String out;
+  for (const char c : s) out += static_cast<Char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// Header values go on one line: CR, LF (or NUL) would let a value start a header of its own.
+std::string HeaderValue(const String& value, const char* name) {
+  for (const Char c : value)
+    if (c == u'\r' || c == u'\n' || c == 0)
+      throw EHtInetException(std::string("Invalid character in the ") + name + " header value");
+  return Utf16ToUtf8(value);
+}
+
+bool IsRedirect(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+std::string HostOf(const std::string& url) {
+  try {
+    const TUrlParts p = CrackUrl(Utf8ToUtf16(url));
+    return p.Scheme + "://" + p.Host;
+  } catch (const Exception&) {
+    return std::string();
+  }
+}
+
+[[noreturn]] void RaiseTransportError(const net::THttpResponse& r, const std::string& maxBody) {
+  switch (r.Error) {
+    case net::teUrl:
+      throw EHtInetOSError(kErrInvalidUrl, "The URL is invalid (" + r.ErrorText + ")");
+    case net::teResolve:
+      throw EHtInetOSError(kErrNameNotResolved, "The server name or address could not be resolved (" + r.ErrorText + ")");
+    case net::teConnect:
+      throw EHtInetOSError(kErrCannotConnect, "A connection with the server could not be established (" + r.ErrorText + ")");
+    case net::teTimeout:
+      throw EHtInetOSError(kErrTimeout, "The operation timed out (" + r.ErrorText + ")");
+    case net::teTls:
+      throw EHtInetOSError(kErrSecureFailure, "A security error occurred (" + r.ErrorText + ")");
+    case net::teCertificate:
+      throw EHtInetOSError(kErrSecureFailure, "The server certificate could not be verified (" + r.ErrorText + ")");
+    case net::teClientCertificateRequired:
+      throw EHtInetException(std::string_view("No SSL certificates found"));
+    case net::teSend:
+    case net::tePartial:
+      throw EHtInetOSError(kErrConnectionError,
+                           "The connection with the server was terminated abnormally (" + r.ErrorText + ")");
+    case net::teReceive:
+      throw EHtInetOSError(kErrInvalidServerResponse,
+                           "The server returned an invalid or unrecognized response (" + r.ErrorText + ")");
+    case net::teBodyTooLarge:
+      throw EHtInetException("The response body exceeds the limit of " + maxBody + " bytes");
+    default:
+      throw EHtInetOSError(kErrInternal, "An internal error occurred (" + r.ErrorText + ")");
+  }
+}
+
+}  // namespace
+
+EHtInetOSError::EHtInetOSError(Cardinal errorCode, std::string_view text)
+    : EOSError(std::string_view(OSErrorMessage(errorCode, text))), FErrorCode(errorCode) {}
+
+String CharsetFromContentType(StringView ContentType) {
+  const String lower = LowerCase(ContentType);
+  const size_t at = lower.find(u"charset=");
+  if (at == String::npos) return String();
+  String rest = lower.substr(at + 8);
+  if (const size_t semi = rest.find(u';'); semi != String::npos) rest.resize(semi);
+  return Trim(rest);
+}
+
+struct THtInetClient::TSendResult {
+  net::THttpResponse Response;
+};
+
+THtInetClient::THtInetClient() { net::HttpGlobalInit(); }
+
+THtInetClient::~THtInetClient() = default;
+
+THtInetClient::TSendResult THtInetClient::SendRequest(const String& AURL, const char* Method, std::string_view Body,
+                                                      bool HasBody) {
+  const TUrlParts parts = CrackUrl(AURL);
+
+  // The connection follows host and scheme: a change of either closes it and the next request connects anew.
+  if (AURL != LastURL) {
+    const String host = LowerAscii(parts.Host);
+    if (!FConnection || host != LastHost || Copy(AURL, 1, 5) != Copy(LastURL, 1, 5)) {
+      if (FConnection) FConnection->Close();
+      else FConnection = std::make_unique<net::THttpConnection>();
+      LastHost = host;
+      LastPath.clear();
+    }
+    const String path = Utf8ToUtf16(parts.Path);
+    if (path != LastPath) LastPath = path;
+    LastURL = AURL;
+  }
+
+  net::THttpRequest request;
+  request.Method = Method;
+  request.Url = parts.Encoded;
+  request.Body = Body;
+  request.SendBody = HasBody;
+  if (TimeOut > 0) {
+    request.ConnectTimeoutMs = 10000;  // name resolution and connection, 5 s each
+    request.IdleTimeoutMs = TimeOut;
+  }
+  request.VerifyPeer = VerifyCertificate;
+  request.CaFile = Utf16ToUtf8(TrustedCertificateFile);
+  request.ClientCertFile = Utf16ToUtf8(ClientCertificateFile);
+  request.ClientKeyFile = Utf16ToUtf8(ClientKeyFile);
+  request.MaxBodySize = MaxBodySize;
+
+  // Fixed order of the request headers.
+  std::string authorization;
+  if (!Password.empty())
+    authorization = "Authorization: Basic " + Utf16ToUtf8(FastBase64Encode(Utf16ToUtf8(User + u":" + Password)));
+  std::vector<std::string> common;
+  if (!Referer.empty()) common.push_back("Referer: " + HeaderValue(Referer, "Referer"));
+  if (!ContentType.empty()) common.push_back("Content-Type: " + HeaderValue(ContentType, "Content-Type"));
+  auto buildHeaders = [&](bool withAuthorization, bool withBody) {
+    std::vector<std::string> headers;
+    if (withAuthorization && !authorization.empty()) headers.push_back(authorization);
+    headers.insert(headers.end(), common.begin(), common.end());
+    if (withBody && !request.Body.empty()) headers.push_back("Content-Length: " + std::to_string(request.Body.size()));
+    headers.push_back("User-Agent: Mozilla/5.0");
+    headers.push_back("Connection: keep-alive");
+    return headers;
+  };
+  request.Headers = buildHeaders(true, HasBody);
+
+  const std::string origin = parts.Scheme + "://" + parts.Host;
+  bool https = parts.Https;
+  bool sameOrigin = true;
+  std::string maxBody = std::to_string(MaxBodySize);
+  for (Integer hops = 0;; ++hops) {
+    TSendResult result{FConnection->Perform(request)};
+    const net::THttpResponse& r = result.Response;
+    if (r.Error != net::teNone) RaiseTransportError(r, maxBody);
+    if (!IsRedirect(r.Status) || r.RedirectUrl.empty()) return result;
+
+    if (hops >= kMaxRedirects)
+      throw EHtInetOSError(kErrRedirectFailed, "The redirection failed: more than 10 redirects");
+    TUrlParts target;
+    try {
+      target = CrackUrl(Utf8ToUtf16(r.RedirectUrl));
+    } catch (const Exception&) {
+      throw EHtInetOSError(kErrRedirectFailed, "The redirection failed: the target is not an http or https URL");
+    }
+    if (https && !target.Https)
+      throw EHtInetOSError(kErrRedirectFailed, "The redirection failed: a redirect from https to http is refused");
+    https = target.Https;
+    request.Url = target.Encoded;
+    // A redirected form post is fetched, as browsers do; 307 and 308 keep method and body.
+    if (r.Status == 303 || ((r.Status == 301 || r.Status == 302) && request.Method == "POST")) {
+      request.Method = "GET";
+      request.SendBody = false;
+      request.Body = std::string_view();
+    }
+    // Credentials stay with the origin they were given for.
+    sameOrigin = sameOrigin && HostOf(r.RedirectUrl) == origin;
+    request.Headers = buildHeaders(sameOrigin, request.SendBody);
+  }
+}
+
+String THtInetClient::ReadResponseText(TSendResult& Result) {
+  const net::THttpResponse& r = Result.Response;
+  String charset;
+  if (r.HasContentType) {
+    ResponseContentType = Utf8ToUtf16(r.ContentType);
+    charset = CharsetFromContentType(ResponseContentType);
+  }
+  String text = charset == u"utf-8" ? Utf8ToUtf16(r.Body) : SystemCodePageToString(r.Body);
+  ResponseCode = static_cast<Cardinal>(r.Status);
+  if (ResponseCode == 401) throw EHtInetException(u"401: " + text);
+  return text;
+}
+
+String THtInetClient::Get(const String& AURL) {
+  std::lock_guard<std::recursive_mutex> guard(FLock);
+  ResponseContentType.clear();
+  TSendResult result = SendRequest(AURL, "GET", std::string_view(), false);
+  return ReadResponseText(result);
+}
+
+std::vector<Byte> THtInetClient::GetBytes(const String& AURL) {
+  std::lock_guard<std::recursive_mutex> guard(FLock);
+  if (AURL.size() > kMaxBytesURLLength) return {};
+  TSendResult result = SendRequest(AURL, "GET", std::string_view(), false);
+  const std::string& body = result.Response.Body;
+  return std::vector<Byte>(body.begin(), body.end());
+}
+
+String THtInetClient::SendText(const String& AURL, const char* Method, std::string_view Body,
+                               const String& AContentType) {
+  std::lock_guard<std::recursive_mutex> guard(FLock);
+  ContentType = AContentType.empty() ? String(u"text/html; charset=utf-8") : AContentType;
+  TSendResult result = SendRequest(AURL, Method, Body, true);
+  return ReadResponseText(result);
+}
+
+String THtInetClient::Post(const String& AURL, std::string_view query, const String& AContentType) {
+  return SendText(AURL, "POST", query, AContentType);
+}
+
+String THtInetClient::Delete(const String& AURL, std::string_view query, const String& AContentType) {
+  return SendText(AURL, "DELETE", query, AContentType);
+}
+
+}  // namespace ht

@@ -1,0 +1,99 @@
+// The blocking HTTP and HTTPS client: each call sends one request and waits for the whole response.
+//
+// Safety: certificates and host names are always verified unless VerifyCertificate is turned off for this one
+// client; TLS 1.2 or newer; only http and https; redirects are followed up to 10 hops but never from https to
+// http, and credentials are not carried to another host; a response body above MaxBodySize fails the call; header
+// values holding CR or LF are refused. A client certificate comes only from ClientCertificateFile.
+//
+// Threads: each client owns its own connection (kept alive and reused for the next request to the same host and
+// scheme) and a lock that serialises its calls, so one client may be called from several threads at once; the calls
+// then run one after the other. Clients on different threads run in parallel. The settings (TimeOut, User, ...)
+// are read under that lock; set them before sharing the client. ResponseCode and ResponseContentType describe the
+// last call of whichever thread ran last.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/object.h"
+#include "platform/rtl/types.h"
+
+namespace ht {
+
+namespace net {
+class THttpConnection;
+struct THttpRequest;
+struct THttpResponse;
+}  // namespace net
+
+HT_DECLARE_EXCEPTION(EHtInetException, Exception)
+
+// A failure of the network layer (unreachable host, time-out, secure channel, malformed URL ...) with the error
+// number the program has always reported for it: 12002 time-out, 12005 invalid URL, 12006 unrecognised scheme,
+// 12007 name not resolved, 12029 cannot connect, 12030 connection error, 12152 invalid response, 12156 redirect
+// failed, 12175 secure failure, 12004 anything else. The message is "System Error.  Code: <n>." CR LF <text>.
+class EHtInetOSError : public EOSError {
+ public:
+  EHtInetOSError(Cardinal errorCode, std::string_view text);
+  Cardinal ErrorCode() const noexcept { return FErrorCode; }
+
+ private:
+  Cardinal FErrorCode;
+};
+
+// The charset named in a Content-Type value, lower-cased and trimmed; empty when there is none.
+String CharsetFromContentType(StringView ContentType);
+
+class THtInetClient : public TObject {
+  HT_DECLARE_CLASS(THtInetClient, TObject)
+ public:
+  static constexpr UInt64 kDefaultMaxBodySize = UInt64(64) << 20;
+  static constexpr Integer kMaxRedirects = 10;
+  static constexpr size_t kMaxBytesURLLength = 4096;
+
+  THtInetClient();
+  ~THtInetClient() override;
+
+  // The body as text: UTF-8 when the response's charset is utf-8, else the system code page. Status 401 raises
+  // EHtInetException "401: " followed by the text; other statuses return their body.
+  String Get(const String& AURL);
+  // The body as bytes, whatever the status; empty for a URL longer than 4096 characters (nothing is sent).
+  std::vector<Byte> GetBytes(const String& AURL);
+  // Send query as the body with ContentType set to AContentType ("text/html; charset=utf-8" when empty).
+  String Post(const String& AURL, std::string_view query, const String& AContentType = String());
+  String Delete(const String& AURL, std::string_view query, const String& AContentType = String());
+
+  Integer TimeOut = 0;  // send and receive inactivity limit in ms; 0 keeps the defaults
+  String User;
+  String Password;      // Basic authentication is sent only when this is not empty
+  String Referer;
+  String ContentType;
+  String ResponseContentType;
+  Cardinal ResponseCode = 0;
+
+  // Per-client settings.
+  Boolean VerifyCertificate = true;  // turning it off accepts any certificate for this client only
+  String TrustedCertificateFile;     // PEM certificates trusted in addition to the system's
+  String ClientCertificateFile;      // PEM client certificate offered when a server asks for one
+  String ClientKeyFile;              // its private key, when not in the certificate file
+  UInt64 MaxBodySize = kDefaultMaxBodySize;
+
+ protected:
+  String LastHost;
+  String LastPath;
+  String LastURL;
+
+ private:
+  struct TSendResult;
+  TSendResult SendRequest(const String& AURL, const char* Method, std::string_view Body, bool HasBody);
+  String ReadResponseText(TSendResult& Result);
+  String SendText(const String& AURL, const char* Method, std::string_view Body, const String& AContentType);
+
+  std::recursive_mutex FLock;
+  std::unique_ptr<net::THttpConnection> FConnection;
+};
+
+}  // namespace ht

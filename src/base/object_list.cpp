@@ -1,0 +1,33 @@
+#include "base/object_list.h"
+
+#include "platform/rtl/exceptions.h"
+
+namespace ht {
+
+std::unique_ptr<THtObjectList> THtObjectListMeta::Create(bool) const { RaiseAbstract(); }
+
+HT_DEFINE_CLASS(THtObjectList)
+
+THtObjectList::THtObjectList(bool AOwnsObjects) : FOwnsObjects(AOwnsObjects) {}
+
+THtObjectList::~THtObjectList() { Clear(); }
+
+void THtObjectList::Notify(void* Ptr, TListNotification Action) {
+  if (FOwnsObjects && Action == lnDeleted) delete static_cast<TObject*>(Ptr);
+  TList::Notify(Ptr, Action);
+}
+
+void THtObjectList::Clear() {
+  if (FOwnsObjects) {
+    // Each slot is emptied before its object goes, so a destructor that looks at the list sees no freed object.
+    for (Integer I = 0; I < Count(); ++I) {
+      TObject* Obj = Get(I);
+      if (!Obj) continue;
+      const_cast<void**>(List())[I] = nullptr;
+      delete Obj;
+    }
+  }
+  TList::Clear();
+}
+
+}  // namespace ht

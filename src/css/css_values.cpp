@@ -1,0 +1,546 @@
+#include "css/css_values.h"
+
+#include "base/color_values.h"
+#include "base/object_list.h"
+#include "base/text_routines.h"
+#include "platform/rtl/strings.h"
+
+namespace ht {
+
+TCSSApplyHooks CSSApplyHooks;
+
+void DispatchApplyValue(TBaseElementStyle* Style, TCSSValue& V, TCSSTokenSequence& Seq) {
+  if (CSSApplyHooks.Dispatch) CSSApplyHooks.Dispatch(Style, V, Seq);
+}
+void ApplyBackground(TBaseElementStyle* Style, TCSSValue& V, TCSSTokenSequence& Seq) {
+  if (CSSApplyHooks.Background) CSSApplyHooks.Background(Style, V, Seq);
+}
+void ApplyDisplay(TBaseElementStyle* Style, TCSSValue& V, TCSSTokenSequence& Seq) {
+  if (CSSApplyHooks.Display) CSSApplyHooks.Display(Style, V, Seq);
+}
+void ApplyFontWeight(TBaseElementStyle* Style, TCSSValue& V, TCSSTokenSequence& Seq) {
+  if (CSSApplyHooks.FontWeight) CSSApplyHooks.FontWeight(Style, V, Seq);
+}
+void ApplyWhiteSpace(TBaseElementStyle* Style, TCSSValue& V, TCSSTokenSequence& Seq) {
+  if (CSSApplyHooks.WhiteSpace) CSSApplyHooks.WhiteSpace(Style, V, Seq);
+}
+
+namespace {
+
+String LowerAZ(StringView s) {
+  String r(s);
+  for (Char& c : r)
+    if (c >= 'A' && c <= 'Z') c = static_cast<Char>(c + 32);
+  return r;
+}
+
+// The properties whose declarations keep the dispatching apply routine.
+const TCSSproperties& DispatchedProperties() {
+  static const TCSSproperties set = [] {
+    TCSSproperties s;
+    for (TCSSProperty p :
+         {cspPosition, cspTransition, cspTextDecorationLine, cspTextDecoration, cspFontStyle, cspBackgroundColor,
+          cspBackgroundImage, cspBackgroundPositionX, cspbackgroundPositionY, cspBackgroundPosition,
+          cspBackgroundAttachment, cspBackgroundSize, cspVisibility, cspZIndex, cspDirection, cspWordWrap,
+          cspWordBreak, cspZoom, cspHyphens, cspAnimation, cspAnimationName, cspAnimationDuration,
+          cspAnimationTimingFunction, cspClear, cspCounterReset, cspCounterIncrement, cspTransitionDuration,
+          cspClipPath, cspDominantBaseline, cspFill, cspFillRule, cspStroke, cspStrokeWidth, cspStopColor,
+          cspStopOpacity, cspStrokeDasharray, cspStrokeDashoffset, cspStrokeLinejoin, cspStrokeLinecap,
+          cspShapeRendering, cspTextAnchor})
+      s.set(static_cast<size_t>(p));
+    return s;
+  }();
+  return set;
+}
+
+bool IsIdentCharForWriting(Char c) {
+  return c > 255 || c == '-' || c == '_' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
+         (c >= 'a' && c <= 'z');
+}
+
+// An identifier's text escaped so that the tokenizer reads it back as the same identifier.
+// A hash name may begin with a digit ("#123"); an identifier may not, or it would read back as a number.
+void AppendIdentText(String& out, const String& text, bool digitsFirst = false) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    Char c = text[i];
+    bool leadingDigit =
+        !digitsFirst && (c >= '0' && c <= '9') && (i == 0 || (i == 1 && text[0] == '-'));
+    if (leadingDigit) {
+      out += u"\\3";
+      out += c;
+      out += u' ';
+    } else if (c == 0 || c == 13) {
+      out += (c == 0) ? u"\\fffd " : u"\\d ";
+    } else if (IsIdentCharForWriting(c)) {
+      out += c;
+    } else {
+      out += u'\\';
+      out += c;
+    }
+  }
+}
+
+void AppendQuotedString(String& out, const String& text) {
+  out += u'\'';
+  for (Char c : text) {
+    if (c == '\'' || c == '\\') {
+      out += u'\\';
+      out += c;
+    } else if (c == 13) {
+      out += u"\\d ";
+    } else {
+      out += c;
+    }
+  }
+  out += u'\'';
+}
+
+// A quoted url() has no escapes: an apostrophe is written percent-coded, which names the same address.
+void AppendURL(String& out, const String& text) {
+  out += u"url('";
+  for (Char c : text) {
+    if (c == '\'')
+      out += u"%27";
+    else
+      out += c;
+  }
+  out += u"')";
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+// TCSSValue
+
+String TCSSValue::AsString() const {
+  String s = NameToken.Name;
+  s += u':';
+  bool first = true;
+  for (const TCSSToken& t : Tokens) {
+    switch (t.CType) {
+      case ctBlockStart:
+      case ctBlockEnd:
+      case ctColon:
+      case ctSemicolon:
+      case ctComma:
+      case ctOpenPar:
+      case ctClosePar:
+      case ctOpenBr:
+      case ctCloseBr:
+        s += t.Name;
+        break;
+      case ctHash:
+        s += u" #";
+        AppendIdentText(s, t.Name, true);
+        break;
+      case ctURI:
+        if (!first) s += u' ';
+        AppendURL(s, t.Name);
+        break;
+      case ctSpace:
+        s += u' ';
+        break;
+      case ctString:
+        if (!first) s += u' ';
+        AppendQuotedString(s, t.Name);
+        break;
+      case ctIdent:
+      case ctFunction:
+        if (!first) s += u' ';
+        AppendIdentText(s, t.Name);
+        break;
+      default:
+        if (!first) s += u' ';
+        s += t.Name;
+        break;
+    }
+    first = false;
+  }
+  if (Important) {
+    s += u"!important;";
+  } else {
+    while (!s.empty() && s.back() <= 32) s.pop_back();
+    s += u';';
+  }
+  return s;
+}
+
+Cardinal TCSSValue::TokensHash() const {
+  if (Tokens.empty()) return 0;
+  // Each token's checksum is folded in after the ones before it, so order and repetition both count.
+  Cardinal h = 2166136261u;
+  for (const TCSSToken& t : Tokens) h = ((h ^ CalcStrCrc32(t.Name)) * 16777619u) + 0x9E3779B9u;
+  return h == 0 ? 1 : h;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// TCSSValues
+
+TCSSValue& TCSSValues::Add(const TCSSValue& V) {
+  FItems.push_back(std::make_unique<TCSSValue>(V));
+  return *FItems.back();
+}
+
+TCSSValue& TCSSValues::Add(TCSSValue&& V) {
+  FItems.push_back(std::make_unique<TCSSValue>(std::move(V)));
+  return *FItems.back();
+}
+
+std::unique_ptr<TCSSValue> TCSSValues::Extract(Integer Index) {
+  if (Index < 0 || Index >= Count()) return nullptr;
+  auto it = FItems.begin() + Index;
+  std::unique_ptr<TCSSValue> v = std::move(*it);
+  FItems.erase(it);
+  return v;
+}
+
+std::unique_ptr<TCSSValue> TCSSValues::ExtractLast() { return Extract(Count() - 1); }
+
+std::vector<std::unique_ptr<TCSSValue>> TCSSValues::ExtractAll() {
+  std::vector<std::unique_ptr<TCSSValue>> all;
+  all.swap(FItems);
+  return all;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// InitCSSValue
+
+Boolean InitCSSValue(TCSSValue& V, TCSSSection* ASection) {
+  Boolean result = true;
+  V.Name = LowerAZ(V.NameToken.Name);
+  V.Apply = nullptr;
+  if (!V.PropRec) V.PropRec = CSSPropertyByID(cspUnknown);
+  if (V.Name.empty() || V.Tokens.empty()) return result;
+  V.Apply = &DispatchApplyValue;
+  for (TCSSToken& t : V.Tokens) {
+    if (t.CType == ctHash && t.Color == 0) {
+      Cardinal c = HtmlColorToARGB(u"#" + t.Name);
+      if (c != 1) t.Color = c;
+    }
+  }
+  TCSSToken& first = V.Tokens[0];
+  const String& n = V.Name;
+  if (n == u"background") {
+    V.Apply = &ApplyBackground;
+  } else if (n == u"display") {
+    V.Apply = &ApplyDisplay;
+  } else if (n == u"font-weight") {
+    V.Apply = &ApplyFontWeight;
+  } else if (n == u"white-space") {
+    V.Apply = &ApplyWhiteSpace;
+  } else if (n == u"text-decoration" || n == u"text-decoration-line") {
+    const String& t = first.Name;
+    if (t == u"underline")
+      first.Color = 4;
+    else if (t == u"line-through")
+      first.Color = 8;
+    else if (t == u"underline line-through" || t == u"line-through underline ")
+      first.Color = 12;
+    else
+      first.Color = 0;
+  }
+  V.Prefixed = n[0] == '-';
+  V.Inherit = first.Name == u"inherit";
+  TCSSPropRec* row = FindCSSProperty(n);
+  V.PropRec = row ? row : CSSPropertyByID(cspUnknown);
+  const TCSSProperty id = V.PropID();
+  if (V.Apply == &DispatchApplyValue && !DispatchedProperties().test(static_cast<size_t>(id))) V.Apply = nullptr;
+  if (V.Inherit) {
+    first.Color = CSSInheritValue;
+    return result;
+  }
+  if (!V.PropRec) return result;
+  switch (V.PropRec->PropType) {
+    case cptColor: {
+      TCSSTokenSequence seq;
+      seq.Init(&V.Tokens);
+      // The colour is read into the first token's own cell, which also caches it.
+      result = seq.ReadColor(first.Color);
+      break;
+    }
+    case cptEnum:
+      if (!V.PropRec->EnumType) {
+        first.Color = 0;
+      } else {
+        Integer ord = V.PropRec->KeywordOrdinal(first.Name);
+        if (ord >= 0) {
+          first.Color = static_cast<Cardinal>(ord);
+        } else {
+          first.Color = CSSUnknownKeyword;
+          if (id != cspFontWeight) result = false;
+        }
+      }
+      break;
+    case cptLength: {
+      TCSSTokenSequence seq;
+      bool isCalc = first.CType == ctFunction && SameText(first.Name, u"calc");
+      if (isCalc && ASection) {
+        seq.Init(ASection->AddCalcTokens(V.Tokens));
+      } else {
+        seq.Init(&V.Tokens);
+      }
+      V.Measure.Decode(seq);
+      // Without a rule there is nothing to keep the calc() tokens alive: such a value stays auto.
+      if (isCalc && !ASection) {
+        V.Measure.Calc = nullptr;
+        V.Measure.Flags = {};
+      }
+      V.Measure2.Flags = {mfInitial};
+      if (id == cspLineHeight) {
+        if (first.CType != ctPercentage && first.CType != ctDimension) V.Measure.FMUnit = muNone;
+      } else if (id == cspFontSize && first.Name == u"medium") {
+        V.Measure.FMUnit = muPX;
+        V.Measure.SetValue(18);
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  return result;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// TCSSSelectors
+
+TCSSSelectors::TCSSSelectors(Boolean AOwnsObjects) : FList(std::make_unique<THtObjectList>(AOwnsObjects)) {}
+TCSSSelectors::~TCSSSelectors() = default;
+
+Integer TCSSSelectors::Count() const { return FList->Count(); }
+
+TCSSSelectorBase* TCSSSelectors::GetItem(Integer Index) const {
+  if (Index < 0 || Index >= FList->Count()) return nullptr;
+  return static_cast<TCSSSelectorBase*>(FList->Get(Index));
+}
+
+Integer TCSSSelectors::Add(TCSSSelectorBase* S) { return FList->Add(S); }
+
+namespace {
+
+// A calc() measure moved into another rule must point at that rule's own copy of the tokens.
+void RehomeCalc(TMeasure& M, TCSSSection& Target) {
+  if (M.Calc) M.Calc = Target.AddCalcTokens(*M.Calc);
+}
+
+}  // namespace
+
+void TCSSSelectors::AddMerged(TCSSSelectorBase* S) {
+  if (!S) return;
+  TCSSSelectorBase* first = GetItem(0);
+  if (!first || first->Weight != S->Weight || !first->Section || !S->Section || first->Section == S->Section) {
+    Add(S);
+    return;
+  }
+  TCSSSection& R = *first->Section;
+  TCSSSection& SR = *S->Section;
+  for (Integer i = R.Values.Count() - 1; i >= 0; --i) {
+    TCSSValue& rv = R.Values[i];
+    for (Integer j = 0; j < SR.Values.Count();) {
+      TCSSValue& sv = SR.Values[j];
+      if (SameText(sv.NameToken.Name, rv.NameToken.Name)) {
+        rv.Tokens = sv.Tokens;
+        rv.Measure = sv.Measure;
+        RehomeCalc(rv.Measure, R);
+        SR.DeleteValue(j);
+      } else {
+        ++j;
+      }
+    }
+    if (SR.Values.empty()) {
+      R.Compile();
+      return;
+    }
+  }
+  for (const TCSSValue& sv : SR.Values) {
+    TCSSValue& added = R.AddValue(sv);
+    RehomeCalc(added.Measure, R);
+  }
+  while (!SR.Values.empty()) SR.DeleteValue(SR.Values.Count() - 1);
+  R.Compile();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// TCSSMediaSet
+
+Boolean TCSSMediaSet::ReadToken(TCSSTokenizer& ATokenizer) {
+  Boolean r = ATokenizer.Next();
+  if (r && ATokenizer.Token.CType != ctBlockStart && ATokenizer.Token.CType != ctSemicolon)
+    Tokens.push_back(ATokenizer.Token);
+  return r;
+}
+
+String TCSSMediaSet::AsString() const {
+  String s = u"@media ";
+  for (const TCSSToken& t : Tokens) s += t.Name;
+  return s;
+}
+
+Boolean TCSSMediaSet::Matches(TCSSMedia AMedia, Integer AWidth, Integer ADeviceWidth) const {
+  Boolean ok = Media == TCSSMediaTypes{cmAll} || Media.Contains(AMedia);
+  if (!HasSizeQuery) return ok;
+  const Integer d = ADeviceWidth != 0 ? ADeviceWidth : AWidth;
+  return ok && AWidth >= MinWidth && (MaxWidth == 0 || AWidth <= MaxWidth) && d >= MinDeviceWidth &&
+         (MaxDeviceWidth == 0 || d <= MaxDeviceWidth);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// TCSSSection
+
+TCSSSection::TCSSSection(Boolean AOwnsSelectors) : Selectors(std::make_unique<TCSSSelectors>(AOwnsSelectors)) {}
+
+TCSSSection::~TCSSSection() = default;
+
+void TCSSSection::Retire(std::unique_ptr<TCSSValue> V) {
+  if (V) FRetired.push_back(std::move(V));
+}
+
+PCSSTokens TCSSSection::AddCalcTokens(const TCSSTokens& ATokens) {
+  if (!FCalcValues) FCalcValues = std::make_unique<THtObjectList>(true);
+  // A token array this rule already keeps is reused rather than copied again.
+  for (Integer i = 0; i < FCalcValues->Count(); ++i) {
+    auto* obj = static_cast<TCSSCalcValueObject*>(FCalcValues->Get(i));
+    if (&obj->Tokens == &ATokens) return &obj->Tokens;
+  }
+  auto* obj = new TCSSCalcValueObject;
+  obj->Tokens = ATokens;
+  FCalcValues->Add(obj);
+  return &obj->Tokens;
+}
+
+void TCSSSection::AddSelector(TCSSSelectorBase* S) {
+  if (!S) return;
+  S->Section = this;
+  Selectors->Add(S);
+}
+
+TCSSValue& TCSSSection::AddValue(const TCSSValue& V) { return AddValue(TCSSValue(V)); }
+
+TCSSValue& TCSSSection::AddValue(TCSSValue&& V) {
+  TCSSValue& added = Values.Add(std::move(V));
+  added.Section = this;
+  if (added.Measure.Calc) added.Measure.Calc = AddCalcTokens(*added.Measure.Calc);
+  return added;
+}
+
+void TCSSSection::DeleteValue(Integer Index) {
+  if (Index < 0 || Index >= Values.Count()) return;
+  Retire(Values.Extract(Index));
+  Compile();
+}
+
+TCSSTokens TCSSSection::ValuebyName(StringView Name) const {
+  for (const TCSSValue& v : Values)
+    if (SameText(v.NameToken.Name, Name)) return v.Tokens;
+  return {};
+}
+
+PCSSValue TCSSSection::ItembyName(StringView Name) {
+  for (TCSSValue& v : Values)
+    if (SameText(v.NameToken.Name, Name)) return &v;
+  return nullptr;
+}
+
+TCSSTokens TCSSSection::CompiledValuebyName(StringView Name) const {
+  for (const TCSSValue& v : CompiledValues)
+    if (SameText(v.NameToken.Name, Name)) return v.Tokens;
+  return {};
+}
+
+String TCSSSection::AsString() const {
+  String s;
+  for (Integer i = 0; i < Selectors->Count(); ++i) {
+    if (i > 0) s += u", ";
+    s += Selectors->GetItem(i)->AsString();
+  }
+  s += u"\r\n{";
+  for (const TCSSValue& v : Values) {
+    s += u"  ";
+    s += v.AsString();
+    s += u"\r\n";
+  }
+  s += u'}';
+  return s;
+}
+
+String TCSSSection::AsInlineString() const {
+  String s;
+  for (const TCSSValue& v : Values) s += v.AsString();
+  return Trim(s);
+}
+
+void TCSSSection::Minify() {
+  static const char16_t* const groups[2][5] = {
+      {u"border", u"border-top", u"border-right", u"border-bottom", u"border-left"},
+      {u"padding", u"padding-top", u"padding-right", u"padding-bottom", u"padding-left"}};
+  for (const auto& g : groups) {
+    PCSSValue top = ItembyName(g[1]);
+    if (!top || ItembyName(g[0])) continue;
+    bool same = true;
+    for (int k = 2; k <= 4 && same; ++k) {
+      PCSSValue side = ItembyName(g[k]);
+      if (!side || side->Tokens.size() != top->Tokens.size()) {
+        same = false;
+        break;
+      }
+      for (size_t i = 0; i < top->Tokens.size(); ++i)
+        if (side->Tokens[i].Name != top->Tokens[i].Name) same = false;
+    }
+    if (!same) continue;
+    for (Integer i = Values.Count() - 1; i >= 0; --i) {
+      TCSSValue& v = Values[i];
+      const String& name = v.NameToken.Name;
+      if (SameText(name, g[1])) {
+        v.NameToken.Name = g[0];
+      } else if (SameText(name, g[2]) || SameText(name, g[3]) || SameText(name, g[4])) {
+        DeleteValue(i);
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// A small declaration-list reader for style attributes, tools and tests.
+
+Integer AddDeclarations(TCSSSection& ASection, const String& Text) {
+  TCSSTokens toks;
+  {
+    TCSSTokenizer tk(Text, true);
+    for (;;) {
+      Boolean more = tk.Next();
+      if (tk.Eof) break;
+      if (tk.Token.CType != ctSpace && tk.Token.CType != ctComment) toks.push_back(std::move(tk.Token));
+      if (!more) break;
+    }
+  }
+  const size_t n = toks.size();
+  auto endsDeclaration = [&](size_t i) { return toks[i].CType == ctSemicolon || toks[i].CType == ctBlockEnd; };
+  Integer kept = 0;
+  size_t i = 0;
+  while (i < n) {
+    if (toks[i].CType != ctIdent || i + 1 >= n || toks[i + 1].CType != ctColon) {
+      while (i < n && !endsDeclaration(i)) ++i;
+      ++i;
+      continue;
+    }
+    TCSSValue v;
+    v.NameToken = std::move(toks[i]);
+    for (i += 2; i < n && !endsDeclaration(i); ++i) {
+      if (toks[i].CType == ctDelimiter && toks[i].Name == u"!" && i + 1 < n && toks[i + 1].CType == ctIdent &&
+          SameText(toks[i + 1].Name, u"important")) {
+        v.Important = true;
+        ++i;
+        continue;
+      }
+      v.Tokens.push_back(std::move(toks[i]));
+    }
+    ++i;
+    if (!v.Tokens.empty() && InitCSSValue(v, &ASection)) {
+      ASection.AddValue(std::move(v));
+      ++kept;
+    }
+  }
+  ASection.Compile();
+  return kept;
+}
+
+}  // namespace ht

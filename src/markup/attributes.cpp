@@ -1,0 +1,218 @@
+#include "markup/attributes.h"
+
+#include "base/fast_string.h"
+#include "markup/html_tokenizer.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/strings.h"
+
+namespace ht {
+
+namespace {
+
+inline Char FirstUnit(StringView s) { return s.empty() ? Char(0) : s[0]; }
+
+// Characters that escaping would add to a value (the sum of the escape length table over units below U+0100).
+Integer EscapeExtra(StringView value) {
+  Integer extra = 0;
+  for (Char c : value)
+    if (c < 0x100) extra += EscapeExtraLength[c];
+  return extra;
+}
+
+}  // namespace
+
+Integer THtAttributes::Compare(StringView Stored, StringView Searched) const {
+  if (Stored.size() == Searched.size() && (Stored.data() == Searched.data() || Stored == Searched)) return 0;
+  if (CaseSensitive) {
+    Integer c = Integer(FirstUnit(Stored)) - Integer(FirstUnit(Searched));
+    if (c != 0) return c;
+    return CompareStr(Stored, Searched);
+  }
+  // The first units compare lowered, the rest folded to upper case: the two foldings differ only for [ \ ] ^ _ `,
+  // which therefore sort before the letters at the first position and after them later on. Stored lists rely on
+  // exactly this order, so it is kept.
+  Integer c = Integer(AsciiLower(FirstUnit(Stored))) - Integer(AsciiLower(FirstUnit(Searched)));
+  if (c != 0) return c;
+  // CompareText, with runs of identical code units skipped before any folding (names often share a prefix).
+  const size_t n = Stored.size() < Searched.size() ? Stored.size() : Searched.size();
+  const Char* s = Stored.data();
+  const Char* a = Searched.data();
+  for (size_t i = 1; i < n; ++i) {
+    if (s[i] == a[i]) continue;
+    c = Integer(AsciiUpper(s[i])) - Integer(AsciiUpper(a[i]));
+    if (c != 0) return c;
+  }
+  return static_cast<Integer>(Stored.size()) - static_cast<Integer>(Searched.size());
+}
+
+bool THtAttributes::Find(StringView AttrName, Integer& Index) const {
+  if (FCount == 0 || AttrName.empty()) {
+    Index = 0;
+    return false;
+  }
+  Integer lo = 0;
+  Integer hi = FCount - 1;
+  bool found = false;
+  while (lo <= hi) {
+    Integer mid = (lo + hi) >> 1;
+    Integer c = Compare(FList[mid].Name.View(), AttrName);
+    if (c < 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid - 1;
+      if (c == 0) {
+        found = true;
+        lo = mid;
+      }
+    }
+  }
+  Index = lo;
+  return found;
+}
+
+Integer THtAttributes::Indexof(StringView AttrName) const {
+  Integer index;
+  return Find(AttrName, index) ? index : -1;
+}
+
+const String& THtAttributes::GetAttribute(StringView Name) const {
+  Integer index;
+  if (Find(Name, index)) return FList[index].Value;
+  return THtName::EmptyString();
+}
+
+bool THtAttributes::SetAttribute(StringView Name, const String& Value) {
+  Integer index;
+  if (Find(Name, index)) {
+    if (FList[index].Value == Value) return false;
+    FList[index].Value = Value;
+    return true;
+  }
+  InsertAt(index, Name, Value);
+  return true;
+}
+
+void THtAttributes::Add(StringView AttrName, const String& AttrValue) {
+  Integer index;
+  Find(AttrName, index);
+  InsertAt(index, AttrName, AttrValue);
+}
+
+void THtAttributes::InsertAt(Integer Index, StringView Name, const String& Value) {
+  // Name and Value may live in this very list (copying one attribute onto another): both are taken before the
+  // array moves. The name is interned straight from the caller's text unless it needs lowering.
+  bool lower = false;
+  if (!CaseSensitive)
+    for (Char c : Name)
+      if (c >= u'A' && c <= u'Z') {
+        lower = true;
+        break;
+      }
+  THtName name = lower ? THtName(LowerCase(Name)) : THtName(Name);
+  String value(Value);
+  // Geometric growth: a parser that adds attributes one by one must not copy the array on every insertion.
+  if (FCount == Capacity()) FList.resize(FList.empty() ? 2 : FList.size() * 2);
+  for (Integer i = FCount; i > Index; --i) FList[i] = std::move(FList[i - 1]);
+  THtAttribute& entry = FList[Index];
+  entry.Name = std::move(name);
+  entry.Value = std::move(value);
+  ++FCount;
+}
+
+void THtAttributes::ClearAttr(StringView Name) {
+  Integer index;
+  if (!Find(Name, index)) return;
+  for (Integer i = index; i < FCount - 1; ++i) FList[i] = std::move(FList[i + 1]);
+  --FCount;
+  FList[FCount] = THtAttribute();
+}
+
+void THtAttributes::Clear() {
+  for (Integer i = 0; i < FCount; ++i) FList[i] = THtAttribute();
+  FCount = 0;
+}
+
+void THtAttributes::CheckIndex(Integer Index) const {
+  if (Index < 0 || Index >= FCount)
+    throw EListError(u"List index out of bounds (" + IntToStr(Index) + u")");
+}
+
+const String& THtAttributes::GetName(Integer Index) const {
+  CheckIndex(Index);
+  return FList[Index].Name.Str();
+}
+
+const THtName& THtAttributes::GetNameRec(Integer Index) const {
+  CheckIndex(Index);
+  return FList[Index].Name;
+}
+
+const String& THtAttributes::GetValue(Integer Index) const {
+  CheckIndex(Index);
+  return FList[Index].Value;
+}
+
+void THtAttributes::SetValue(Integer Index, const String& Value) {
+  CheckIndex(Index);
+  FList[Index].Value = Value;
+}
+
+PHtAttribute THtAttributes::GetItem(Integer Index) {
+  CheckIndex(Index);
+  return &FList[Index];
+}
+
+const THtAttribute* THtAttributes::GetItem(Integer Index) const {
+  CheckIndex(Index);
+  return &FList[Index];
+}
+
+String THtAttributes::AsString() const {
+  String result;
+  for (Integer i = 0; i < FCount; ++i) {
+    if (i > 0) result += u' ';
+    result += FList[i].Name.Str();
+    result += u"=\"";
+    result += EscapeHTML(FList[i].Value);
+    result += u'"';
+  }
+  return result;
+}
+
+void THtAttributes::FastAsString(TFastString& FS) const {
+  for (Integer i = 0; i < FCount; ++i) {
+    const THtAttribute& a = FList[i];
+    const String& name = a.Name.Str();
+    if (!CaseSensitive && a.Value == name) {
+      FS.AddChar(u' ');
+      FS.Add(name);
+      continue;
+    }
+    FS.AddChar(u' ');
+    FS.Add(name);
+    FS.Add2Char(u'=', u'"');
+    Integer extra = EscapeExtra(a.Value);
+    if (extra == 0)
+      FS.Add(a.Value);
+    else
+      FS.Add(CaseSensitive ? EscapeXML(a.Value, extra) : EscapeHTML(a.Value, extra));
+    FS.AddChar(u'"');
+  }
+}
+
+void THtAttributes::FastAsUTF8String(TFastRawString& FS) const {
+  for (Integer i = 0; i < FCount; ++i) {
+    const THtAttribute& a = FList[i];
+    FS.AddChar(' ');
+    FS.AddUTF8(a.Name.Str());
+    FS.Add2Char('=', '"');
+    Integer extra = EscapeExtra(a.Value);
+    if (extra == 0)
+      FS.AddUTF8(a.Value);
+    else
+      FS.AddUTF8(CaseSensitive ? EscapeXML(a.Value, extra) : EscapeHTML(a.Value, extra));
+    FS.AddChar('"');
+  }
+}
+
+}  // namespace ht

@@ -1,0 +1,79 @@
+// The attribute list of one node: name and value pairs kept sorted by name, so lookups are binary searches and
+// every writer emits attributes in name order. Names are interned (THtName); in a case-insensitive list (HTML, the
+// default) they are stored with A-Z lowered.
+#pragma once
+
+#include <vector>
+
+#include "markup/node_names.h"
+#include "platform/rtl/object.h"
+#include "platform/rtl/types.h"
+
+namespace ht {
+
+class TFastString;
+class TFastRawString;
+
+struct THtAttribute {
+  THtName Name;
+  String Value;
+};
+using PHtAttribute = THtAttribute*;
+
+class THtAttributes : public TObject {
+ public:
+  THtAttributes() = default;
+  explicit THtAttributes(bool caseSensitive) : CaseSensitive(caseSensitive) {}
+
+  // False: names compare without regard to ASCII case and are stored lowered. True: stored and compared exactly.
+  bool CaseSensitive = false;
+
+  Integer Count() const noexcept { return FCount; }
+  Integer Capacity() const noexcept { return static_cast<Integer>(FList.size()); }
+
+  // Binary search: True and the index of the (first) entry when present, else False and the insertion point.
+  // An empty name is never found.
+  bool Find(StringView AttrName, Integer& Index) const;
+  Integer Indexof(StringView AttrName) const;
+  // The value, or the empty string when absent (the returned reference stays valid until the list changes).
+  const String& GetAttribute(StringView Name) const;
+  // Replaces the value of an existing entry (only when it differs) or inserts a new entry at its sorted place.
+  // Returns True when the list changed.
+  bool SetAttribute(StringView Name, const String& Value);
+  // Inserts at the sorted place without looking for an existing entry: a second entry of the same name goes
+  // before the first one, so lookups then see the newer value.
+  void Add(StringView AttrName, const String& AttrValue);
+  void ClearAttr(StringView Name);
+  // Empties the list; the storage stays for reuse.
+  void Clear();
+
+  // Direct access; an index outside 0..Count-1 raises EListError.
+  const String& GetName(Integer Index) const;
+  const THtName& GetNameRec(Integer Index) const;
+  const String& GetValue(Integer Index) const;
+  void SetValue(Integer Index, const String& Value);
+  PHtAttribute GetItem(Integer Index);
+  const THtAttribute* GetItem(Integer Index) const;
+
+  // All pairs as name="escaped value", one blank between pairs; never shortened.
+  String AsString() const;
+  // The pairs as HTML (or, case-sensitive, XML) attribute text, each preceded by a blank. In a case-insensitive
+  // list a pair whose value equals its name (checked="checked") is written shortened, as the name alone.
+  void FastAsString(TFastString& FS) const;
+  // The same as UTF-8, never shortened.
+  void FastAsUTF8String(TFastRawString& FS) const;
+
+  // Range access to the pairs in use.
+  const THtAttribute* begin() const noexcept { return FList.data(); }
+  const THtAttribute* end() const noexcept { return FList.data() + FCount; }
+
+ private:
+  Integer Compare(StringView Stored, StringView Searched) const;
+  void InsertAt(Integer Index, StringView Name, const String& Value);
+  void CheckIndex(Integer Index) const;
+
+  Integer FCount = 0;
+  std::vector<THtAttribute> FList;  // size() is the capacity; entries FCount.. are empty and kept for reuse
+};
+
+}  // namespace ht

@@ -1,0 +1,430 @@
+#include "markup/html_parser.h"
+
+#include <fstream>
+
+#include "base/dictionary.h"
+#include "base/object_list.h"
+#include "base/string_parser.h"
+#include "markup/attributes.h"
+#include "markup/node.h"
+#include "platform/rtl/code_pages.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/strings.h"
+#include "platform/rtl/unicode.h"
+
+namespace ht {
+
+namespace {
+
+// Attribute names this long or longer are not interned (they are rarely repeated).
+constexpr size_t kMaxInternedAttrName = 16;
+// Bytes that the encoding detection looks at.
+constexpr size_t kEncodingProbeSize = 4096;
+
+inline bool HasAsciiUpper(StringView s) {
+  for (Char c : s)
+    if (c >= 'A' && c <= 'Z') return true;
+  return false;
+}
+
+inline void LowerInPlace(String& s) {
+  for (auto& c : s) c = AsciiLower(c);
+}
+
+// The text of the current token as the attribute-value error shows it.
+String FoundText(const THTMLToken& t) {
+  switch (t.CType) {
+    case htTagStart: return u"<";
+    case htTagEnd: return u">";
+    case htTagClose: return u"/";
+    case htEq: return u"=";
+    default: return t.Name;
+  }
+}
+
+inline bool Cont(unsigned char b) { return b >= 0x80 && b <= 0xBF; }
+
+}  // namespace
+
+Boolean IsUTF8Text(std::string_view Bytes) {
+  const auto* b = reinterpret_cast<const unsigned char*>(Bytes.data());
+  const size_t n = Bytes.size();
+  bool seen = false;
+  size_t i = 0;
+  while (i < n) {
+    const unsigned char c = b[i];
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    if (c == 0xC0 || c == 0xC1) return false;
+    if (c >= 0xC2 && c <= 0xDF) {
+      if (i + 1 >= n || !Cont(b[i + 1])) return false;
+      i += 2;
+      seen = true;
+      continue;
+    }
+    size_t len = 0;
+    unsigned char lo = 0x80, hi = 0xBF;  // range of the byte after the lead
+    if (c == 0xE0) {
+      len = 3;
+      lo = 0xA0;
+    } else if (c == 0xED) {
+      len = 3;
+      hi = 0x9F;
+    } else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) {
+      len = 3;
+    } else if (c == 0xF0) {  // four-byte sequences are as valid as the others
+      len = 4;
+      lo = 0x90;
+    } else if (c >= 0xF1 && c <= 0xF3) {
+      len = 4;
+    } else if (c == 0xF4) {
+      len = 4;
+      hi = 0x8F;
+    }
+    if (len == 0 || i + len > n || b[i + 1] < lo || b[i + 1] > hi) return seen;
+    for (size_t k = 2; k < len; ++k)
+      if (!Cont(b[i + k])) return seen;
+    i += len;
+    seen = true;
+  }
+  return seen;
+}
+
+// ---- Construction ------------------------------------------------------------------------------------------------
+
+THtmlParser::THtmlParser(String text, Boolean AXMLMode)
+    : Tokenizer(std::make_unique<THTMLTokenizer>(std::move(text), AXMLMode)),
+      XMLMode(AXMLMode),
+      IncorrectStack(std::make_unique<THtObjectList>(false)) {
+  const String& s = Tokenizer->Parser->Text();
+  // A UTF-8 byte-order mark that was read one byte per character, in the system code page or in code page 1251:
+  // the text came from bytes, and they are UTF-8.
+  if (s.size() > 3 && ((s[0] == 0x043F && s[1] == 0x00BB && s[2] == 0x0457) ||
+                       (s[0] == 0x00EF && s[1] == 0x00BB && s[2] == 0x00BF))) {
+    Tokenizer->Parser->Skip(3);
+    DecodedFromBytes = true;
+    ChangeEncoding(heUTF8, 0);
+  }
+  if (s.size() > 1 && s[0] == 0xFEFF) Tokenizer->Parser->Skip(1);
+  Tokenizer->XMLMode = AXMLMode;
+  TagList = std::make_unique<THtObjectDictionary>(256, true, FieldOffset<&THtStringRec::Value>);
+  AttrList = std::make_unique<THtObjectDictionary>(512, true, FieldOffset<&THtStringRec::Value>);
+  if (!XMLMode) TagList->AddItem(new THtStringRec(u"*"));
+  Tokenizer->TagList = TagList.get();
+}
+
+THtmlParser::~THtmlParser() = default;
+
+void THtmlParser::SetCaseSensitive(Boolean Value) {
+  FCaseSensitive = Value;
+  Tokenizer->CaseSensitive = Value;
+}
+
+// ---- Items ------------------------------------------------------------------------------------------------------
+
+Boolean THtmlParser::NextItem() {
+  if (RepeatCurrent) {
+    RepeatCurrent = false;
+    return true;
+  }
+  THTMLTokenizer& T = *Tokenizer;
+  Boolean ok = T.NextToken(true);
+  if (Attributes) Attributes->Clear();
+  Tag.clear();
+  TagRec = nullptr;
+  TagClosed = false;
+  IsCloseTag = false;
+
+  bool complete = false;
+  while (ok) {
+    const THTMLTokenType k = T.Token.CType;
+    if (k == htString || (k >= htScript && k <= htCustom)) {
+      TagType = k;
+      std::swap(Value, T.Token.Name);  // the token's text is not needed again; its buffer is reused
+      TagClosed = true;
+      complete = true;
+      break;
+    }
+    if (k != htTagStart) {
+      ok = T.NextToken(true);
+      continue;
+    }
+    if (!T.NextToken(false)) return false;
+    if (T.Token.CType == htTagClose) {
+      IsCloseTag = true;
+      if (!T.NextToken(false)) return false;
+    }
+    if (T.Token.CType != htIdent) {
+      IsCloseTag = false;  // "</" without a name ("</>", "</ x") is no end tag
+      continue;
+    }
+    Tag.swap(T.Token.Name);
+    TagRec = T.Token.Rec;
+    if (!FCaseSensitive && HasAsciiUpper(Tag)) {
+      LowerInPlace(Tag);
+      TagRec = nullptr;
+    }
+    TagType = htIdent;
+    break;
+  }
+
+  if (!complete) {
+    if (Tag.empty()) return false;
+    if (!ReadTagBody()) return false;
+    if (!XMLMode && !TagClosed && !IsCloseTag) {
+      if (Tag == u"style") {
+        ReadRawElement(u"style");
+      } else if (Tag == u"script") {
+        ReadRawElement(u"script");
+      } else if (Tag == u"meta" && !IgnoreMetaEncoding) {
+        ProcessMetaCharset();
+      }
+    }
+  }
+  StartPos = T.Token.StartPos;
+  return true;
+}
+
+Boolean THtmlParser::ReadTagBody() {
+  THTMLTokenizer& T = *Tokenizer;
+  Boolean ok = T.NextToken(false);
+  while (ok) {
+    switch (T.Token.CType) {
+      case htIdent: {
+        if (IsCloseTag) {
+          ok = T.NextToken(false);
+          break;
+        }
+        attrname.swap(T.Token.Name);  // the token's text is not needed again
+        if (!FCaseSensitive && HasAsciiUpper(attrname) && attrname.find(u'{') == String::npos) LowerInPlace(attrname);
+        if (attrname.size() < kMaxInternedAttrName) {
+          const Integer h = AttrList->HashOf(attrname);
+          const Integer slot = AttrList->IndexOfKey(h, attrname);
+          if (slot >= 0) {
+            attrname = static_cast<THtStringRec*>(AttrList->Items(slot).Obj)->Value;
+          } else {
+            auto* rec = new THtStringRec(attrname);
+            AttrList->AddHashed(h, rec->Value, rec);
+          }
+        }
+        do ok = T.NextToken(false);
+        while (ok && (T.Token.CType == htSpace || T.Token.CType == htComment || T.Token.CType == htDirective));
+        if (!ok) return false;
+        if (T.Token.CType != htEq) {
+          StoreAttribute(attrname, attrname, true);  // no value: the attribute stands for itself
+          break;                                     // the token is examined by the loop
+        }
+        do ok = T.NextToken(true);
+        while (ok && (T.Token.CType == htSpace || T.Token.CType == htComment));
+        if (!ok) return false;
+        if (XMLMode && T.Token.CType != htString) {
+          TStringParser& P = *T.Parser;
+          throw EHtmlParserException(u"Attribute " + attrname + u" value expected but " + FoundText(T.Token) +
+                                     u" found. Line " + IntToStr(P.Line()) + u" position " + IntToStr(P.Pos()));
+        }
+        attrvalue.clear();
+        if (T.Token.CType == htTagClose) {
+          attrvalue = u"/";
+          ok = T.NextToken(false);
+        } else {
+          while (ok && (T.Token.CType == htSpace || T.Token.CType == htComment || T.Token.CType == htDirective))
+            ok = T.NextToken(true);
+        }
+        if (!ok) return false;
+        const THTMLTokenType k = T.Token.CType;
+        if (k != htIdent && k != htString) break;  // no usable value: the attribute is dropped
+        if (attrvalue.empty())
+          attrvalue.swap(T.Token.Name);
+        else
+          attrvalue += T.Token.Name;
+        ok = T.NextToken(false);
+        if (k == htIdent) {
+          // An unquoted value runs to the next blank or ">".
+          while (ok) {
+            const THTMLTokenType v = T.Token.CType;
+            if (v == htSpace || v == htTagEnd || v == htScript || v == htStyle) break;
+            if (v == htTagClose)
+              attrvalue += u'/';
+            else if (v == htEq)
+              attrvalue += u'=';
+            else if (v == htTagStart)
+              attrvalue += u'<';
+            else
+              attrvalue += T.Token.Name;
+            ok = T.NextToken(false);
+          }
+        }
+        StoreAttribute(attrname, attrvalue, false);
+        break;
+      }
+      case htTagStart:
+        // A new "<" before this tag's ">": it is read again by the next item.
+        T.Parser->Skip(-1);
+        T.InTag = false;
+        return true;
+      case htTagEnd:
+        return true;
+      case htTagClose:
+        TagClosed = true;
+        ok = T.NextToken(false);
+        break;
+      case htScript:
+      case htStyle:
+        std::swap(Value, T.Token.Name);
+        TagType = T.Token.CType;
+        return true;
+      default:
+        ok = T.NextToken(false);
+        break;
+    }
+  }
+  return false;
+}
+
+void THtmlParser::StoreAttribute(const String& name, const String& value, Boolean replace) {
+  if (!Attributes) Attributes = std::make_unique<THtAttributes>(FCaseSensitive);
+  if (replace) {
+    Attributes->SetAttribute(name, value);
+    return;
+  }
+  Integer index;
+  if (!Attributes->Find(name, index)) Attributes->Add(name, value);  // the first valued occurrence wins
+}
+
+void THtmlParser::ReadRawElement(StringView name) {
+  THTMLTokenizer& T = *Tokenizer;
+  TagClosed = true;
+  if (TagType == htIdent) Value.clear();  // no raw body yet: the text of an earlier item is not part of it
+  Boolean ok = T.NextToken(true);
+  while (ok) {
+    const THTMLTokenType k = T.Token.CType;
+    if (k == htIdent && SameText(T.Token.Name, name)) break;  // the end tag's name
+    if (k == htString || k == htStyle || k == htCData || k == htScript) Value += T.Token.Name;
+    ok = T.NextToken(true);
+  }
+  while (ok && T.Token.CType != htTagEnd) ok = T.NextToken(true);
+}
+
+// ---- Character sets ---------------------------------------------------------------------------------------------
+
+Boolean THtmlParser::RestAsBytes(RawByteString& bytes) const {
+  const TStringParser& P = *Tokenizer->Parser;
+  const StringView rest(P.p, static_cast<size_t>(P.pend - P.p));
+  bytes = StringToSystemCodePage(rest);
+  // Only text that is exactly what its bytes decode to can be taken back to them.
+  if (bytes.size() != rest.size()) return false;
+  return SystemCodePageToString(bytes) == rest;
+}
+
+void THtmlParser::RestartOn(String text) { Tokenizer->Parser->Init(std::move(text)); }
+
+void THtmlParser::ProcessMetaCharset() {
+  if (FEncodingProcessed || !Attributes || Attributes->Count() == 0) return;
+  String cs;
+  if (SameText(Attributes->GetAttribute(u"http-equiv"), u"content-type")) cs = LowerCase(Attributes->GetAttribute(u"content"));
+  if (cs.empty()) cs = LowerCase(Attributes->GetAttribute(u"charset"));
+  if (cs.empty()) return;
+  FEncodingProcessed = true;
+  if (cs.find(u"utf-8") != String::npos) {
+    ChangeEncoding(heUTF8, 0);
+    return;
+  }
+  const Integer cp = CharsettoCodepage(cs);
+  if (cp == 0 || Encoding != heDefault || !DecodedFromBytes) return;
+  RawByteString bytes;
+  if (!IsValidCodePage(static_cast<Cardinal>(cp)) || !RestAsBytes(bytes)) return;
+  String decoded = CodePageToString(bytes, static_cast<Cardinal>(cp));
+  if (!decoded.empty()) RestartOn(std::move(decoded));
+  Encoding = heANSI;
+  Codepage = static_cast<Cardinal>(cp);
+  if (Root) Root->RecodeText(heANSI, cp);
+}
+
+void THtmlParser::ChangeEncoding(THtmlEncoding NewEncoding, Integer /*NewCodePage*/) {
+  if (NewEncoding != heUTF8 || Encoding == heUTF8) return;
+  RawByteString bytes;
+  if (DecodedFromBytes && RestAsBytes(bytes) && IsUTF8Text(bytes)) {
+    RestartOn(Utf8ToUtf16(bytes));
+    Encoding = heUTF8;
+    if (Root) Root->RecodeText(heUTF8, 0);
+    return;
+  }
+  Encoding = heUTF8;
+}
+
+Integer THtmlParser::CharsettoCodepage(const String& ACharset) {
+  struct TEntry {
+    const char16_t* Name;
+    Integer Codepage;
+  };
+  static constexpr TEntry kTable[] = {
+      {u"iso-8859-1", 1252}, {u"iso-8859-2", 28592}, {u"iso-8859-5", 28595}, {u"iso-8859-9", 1254},
+      {u"iso-8859-8", 1255}, {u"koi8", 20866},       {u"windows-", -1},      {u"gb2312", 936},
+      {u"utf-8", 65001},     {u"big5", 950},
+  };
+  for (const auto& e : kTable) {
+    const auto at = ACharset.find(e.Name);
+    if (at == String::npos) continue;
+    if (e.Codepage >= 0) return e.Codepage;
+    // The (up to) four characters after "windows-" as a number.
+    const String digits = ACharset.substr(at + 8, 4);
+    if (digits.empty()) return 0;
+    Integer v = 0;
+    for (Char c : digits) {
+      if (c < '0' || c > '9') return 0;
+      v = v * 10 + (c - '0');
+    }
+    return v;
+  }
+  return 0;
+}
+
+THtmlEncoding THtmlParser::GetBufferEncoding(std::string_view Bytes, Integer& ACodePage) {
+  ACodePage = 0;
+  if (Bytes.size() > kEncodingProbeSize) Bytes = Bytes.substr(0, kEncodingProbeSize);
+  if (Bytes.empty()) return heDefault;
+  if (Bytes.size() >= 3 && Bytes.substr(0, 3) == "\xEF\xBB\xBF") return heUTF8;
+  if (Bytes.size() >= 2 && Bytes.substr(0, 2) == "\xFF\xFE") return heUTF16;
+  if (Bytes.find(std::string_view("\0<", 2)) != std::string_view::npos) return heUTF16;
+  if (IsUTF8Text(Bytes)) return heUTF8;
+  const String text = LowerCase(SystemCodePageToString(Bytes));
+  const auto at = text.find(u"charset");
+  if (at == String::npos) return heDefault;
+  auto i = text.find(u'=', at);
+  if (i == String::npos) return heDefault;
+  ++i;
+  while (i < text.size() && (text[i] <= 0x20 || text[i] == '"')) ++i;
+  auto e = i;
+  while (e < text.size() && text[e] != 0 && text[e] != '"' && text[e] != '>') ++e;
+  if (e > i) ACodePage = CharsettoCodepage(text.substr(i, e - i));
+  return heDefault;
+}
+
+THtmlEncoding THtmlParser::GetFileEncoding(const String& AFileName, Integer& ACodePage) {
+  ACodePage = 0;
+  std::ifstream f(Utf16ToUtf8(AFileName), std::ios::binary);
+  if (!f) throw EFOpenError(u"Cannot open file \"" + AFileName + u"\"");
+  std::string buf(kEncodingProbeSize, '\0');
+  f.read(buf.data(), static_cast<std::streamsize>(buf.size()));
+  buf.resize(static_cast<size_t>(f.gcount()));
+  return GetBufferEncoding(buf, ACodePage);
+}
+
+String DecodeMarkupBytes(std::string_view Bytes) {
+  Integer cp = 0;
+  switch (THtmlParser::GetBufferEncoding(Bytes, cp)) {
+    case heUTF8:
+      if (Bytes.substr(0, 3) == "\xEF\xBB\xBF") Bytes.remove_prefix(3);
+      return Utf8ToUtf16(Bytes);
+    case heUTF16:
+      if (Bytes.substr(0, 2) == "\xFF\xFE") Bytes.remove_prefix(2);
+      return CodePageToString(Bytes, CP_UTF16);
+    default:
+      if (cp != 0 && IsValidCodePage(static_cast<Cardinal>(cp))) return CodePageToString(Bytes, static_cast<Cardinal>(cp));
+      return SystemCodePageToString(Bytes);
+  }
+}
+
+}  // namespace ht

@@ -1,0 +1,106 @@
+// The markup pull parser: turns the tokenizer's tokens into items (a start or end tag with its attributes, a piece
+// of text, a comment, CDATA, a declaration or instruction, the raw body of a script or style element) for the HTML
+// and XML tree builders, which pull them one at a time with NextItem.
+//
+// It also interns tag and attribute names, switches the decoding of the rest of the text when a meta element
+// declares a character set, and guesses the encoding of markup files.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "markup/html_tokenizer.h"
+#include "platform/rtl/object.h"
+#include "platform/rtl/types.h"
+
+namespace ht {
+
+class THtAttributes;
+class THtmlNode;
+class THtObjectList;
+
+enum THtmlEncoding { heDefault, heUTF8, heUTF16, heANSI };
+
+class THtmlParser : public TObject {
+ public:
+  THtmlParser(String s, Boolean AXMLMode);
+  ~THtmlParser() override;
+
+  // Reads the next item into the public fields; False at the end of the text (the fields then hold no new item).
+  Boolean NextItem();
+  // Switches to UTF-8 (the only switch it performs): the rest of the text is decoded again when it came from
+  // bytes and those bytes are UTF-8. NewCodePage has no effect.
+  void ChangeEncoding(THtmlEncoding NewEncoding, Integer NewCodePage);
+  // Guesses a markup file's encoding from its first 4,096 bytes; ACodePage gets a declared code page or 0.
+  static THtmlEncoding GetFileEncoding(const String& AFileName, Integer& ACodePage);
+  // The same over bytes already in memory.
+  static THtmlEncoding GetBufferEncoding(std::string_view Bytes, Integer& ACodePage);
+  // Windows code page of a lower-case character-set name, 0 when unknown.
+  static Integer CharsettoCodepage(const String& ACharset);
+
+  Boolean CaseSensitive() const { return FCaseSensitive; }
+  void SetCaseSensitive(Boolean Value);
+
+  // The tokenizer, for the tree builders (positions, line numbers).
+  THTMLTokenizer& GetTokenizer() { return *Tokenizer; }
+
+ private:
+  String attrname;
+  String attrvalue;
+  std::unique_ptr<THTMLTokenizer> Tokenizer;
+  Boolean XMLMode;
+  Boolean FEncodingProcessed = false;
+
+ public:
+  // Nesting counter of the tree builder; the parser never reads it.
+  Integer FStackLevel = 0;
+
+ private:
+  Boolean FCaseSensitive = false;
+
+ public:
+  THTMLTokenType TagType = htUnknown;
+  String Tag;
+  // The interned record of Tag after a start tag (its hash included); nullptr for other items.
+  const THtStringRec* TagRec = nullptr;
+  String Value;
+  Boolean TagClosed = false;
+  Boolean IsCloseTag = false;
+  Boolean RepeatCurrent = false;
+  std::unique_ptr<THtAttributes> Attributes;
+  THtmlNode* Root = nullptr;
+  THtmlNode* GlobalRoot = nullptr;
+  THtmlEncoding Encoding = heDefault;
+  Cardinal Codepage = 0;
+  Integer StartPos = 0;
+  std::unique_ptr<THtObjectDictionary> TagList;
+  std::unique_ptr<THtObjectDictionary> AttrList;
+  std::unique_ptr<THtObjectList> IncorrectStack;
+  Boolean IgnoreMetaEncoding = false;
+  // True when the text was decoded from bytes one character per byte through the system code page, so that a
+  // declared character set may decode its rest again. Text that arrived as Unicode is never decoded again.
+  // Set by the constructor when the text starts with a byte-order mark read that way.
+  Boolean DecodedFromBytes = false;
+
+ private:
+  // Reads the attributes of the current tag up to its end; False when the text ends inside the tag.
+  Boolean ReadTagBody();
+  // Collects a script or style body read as ordinary tokens and consumes its end tag.
+  void ReadRawElement(StringView name);
+  void ProcessMetaCharset();
+  void StoreAttribute(const String& name, const String& value, Boolean replace);
+  // The rest of the text from the cursor as system-code-page bytes; False when the text could not have come
+  // from such bytes.
+  Boolean RestAsBytes(RawByteString& bytes) const;
+  void RestartOn(String text);
+};
+
+// The UTF-8 test of the encoding detection: at least one complete multi-byte sequence before the first byte that
+// cannot belong to one. Text without bytes of 0x80 or above does not pass.
+Boolean IsUTF8Text(std::string_view Bytes);
+
+// A markup file's bytes as text, by the encoding detection of GetBufferEncoding: a byte-order mark, UTF-16 without
+// a mark, the UTF-8 test, or a declared character set; otherwise the system code page.
+String DecodeMarkupBytes(std::string_view Bytes);
+
+}  // namespace ht

@@ -1,0 +1,640 @@
+#include "markup/html_tokenizer.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "base/color_values.h"
+#include "base/string_parser.h"
+#include "platform/rtl/strings.h"
+#include "platform/rtl/system_colors.h"
+
+namespace ht {
+
+Byte HtmlCharClass[2][256];
+Byte JsonCharClass[256];
+Byte EscapeExtraLength[256];
+Byte EntityEscapeExtraLength[256];
+
+THtEntityDictionary* EntityDictionary = nullptr;
+THtEntityReverseDictionary* EntityReverseDictionary = nullptr;
+
+namespace {
+
+struct TEntitySource {
+  const char16_t* Name;
+  Cardinal Value;
+};
+
+constexpr TEntitySource kEntitySource[] = {
+#include "markup/html_entities.inc"
+};
+static_assert(std::size(kEntitySource) == 2125);
+
+constexpr int kInTag = 0;
+constexpr int kOutside = 1;
+// Longest reference name looked for; longer names stay literal.
+constexpr int kMaxEntityName = 25;
+
+int gUsers = 0;
+std::vector<THtmlEntity> gEntities;
+
+inline bool OpensTag(Char c) {
+  return c == '-' || c == '.' || c == '/' || c == ':' || (c >= 'A' && c <= 'Z') || c == '_' ||
+         (c >= 'a' && c <= 'z') || c >= 0x80;
+}
+
+inline int ClassOf(Char c, int row) { return c >= 0x100 ? 0 : HtmlCharClass[row][c]; }
+
+// True when the text at q (bounded by end) starts with pattern, comparing A-Z of the text in lower case.
+bool MatchesLower(const Char* q, const Char* end, std::u16string_view pattern) {
+  if (static_cast<size_t>(end - q) < pattern.size()) return false;
+  for (size_t i = 0; i < pattern.size(); ++i)
+    if (AsciiLower(q[i]) != pattern[i]) return false;
+  return true;
+}
+
+bool MatchesExact(const Char* q, const Char* end, std::u16string_view pattern) {
+  return static_cast<size_t>(end - q) >= pattern.size() && std::equal(pattern.begin(), pattern.end(), q);
+}
+
+// Start of the first "</name" closing tag (any letter case) at or after q, or end.
+const Char* FindClosingTag(const Char* q, const Char* end, std::u16string_view closing) {
+  for (; q < end; ++q)
+    if (*q == '<' && MatchesLower(q, end, closing)) return q;
+  return end;
+}
+
+// Old-style comment marks around style rules: each "<!--" goes together with the first "-->" left in the text.
+// The search restarts near the last cut, since a cut can only join marks around it. Past a few dozen marks (never
+// seen in real pages) the rest is done in two linear passes, so that a hostile body costs linear time.
+void StripStyleCommentMarks(String& body) {
+  constexpr int kExactRounds = 64;
+  size_t fromOpen = 0, fromClose = 0;
+  int removedOpen = 0, removedClose = 0;
+  for (int round = 0; round < kExactRounds; ++round) {
+    const size_t i = body.find(u"<!--", fromOpen);
+    if (i == String::npos) return;
+    body.erase(i, 4);
+    ++removedOpen;
+    fromOpen = i >= 3 ? i - 3 : 0;
+    fromClose = std::min(fromClose, i >= 2 ? i - 2 : 0);
+    const size_t j = body.find(u"-->", fromClose);
+    if (j != String::npos) {
+      body.erase(j, 3);
+      ++removedClose;
+      fromClose = j >= 2 ? j - 2 : 0;
+      fromOpen = std::min(fromOpen, j >= 3 ? j - 3 : 0);
+    }
+  }
+  auto removeAll = [&body](std::u16string_view mark, size_t from, int limit) {
+    String out;
+    out.reserve(body.size());
+    out.append(body, 0, from);
+    int removed = 0;
+    size_t k = from;
+    while (k < body.size()) {
+      if (removed != limit && body.compare(k, mark.size(), mark) == 0) {
+        k += mark.size();
+        ++removed;
+      } else {
+        out += body[k++];
+      }
+    }
+    body.swap(out);
+    return removed;
+  };
+  const int opens = removeAll(u"<!--", std::min(fromOpen, body.size()), -1);
+  removeAll(u"-->", std::min(fromClose, body.size()), removedOpen + opens - removedClose);
+}
+
+void AppendCodePointOrReplacement(String& out, Cardinal c) {
+  if (c == 0 || (c >= 0xD800 && c <= 0xDFFF)) {
+    out += Char(0xFFFD);  // a NUL or a lone surrogate would corrupt the text that carries it
+  } else if (c <= 0xFFFF) {
+    out += static_cast<Char>(c);
+  } else if (c <= 0x10FFFF) {
+    out += static_cast<Char>(((c >> 10) - 64) + 0xD800);
+    out += static_cast<Char>((c & 0x3FF) + 0xDC00);
+  } else {
+    out += u"  ";
+  }
+}
+
+inline int HexDigit(Char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void FillClassTables() {
+  for (auto& row : HtmlCharClass) std::fill(std::begin(row), std::end(row), Byte(0));
+  for (Char c : std::u16string_view(u"#%-.:@_")) HtmlCharClass[kInTag][c] = 1;
+  for (int c = '0'; c <= '9'; ++c) HtmlCharClass[kInTag][c] = 1;
+  for (int c = 'A'; c <= 'Z'; ++c) HtmlCharClass[kInTag][c] = 1;
+  for (int c = 'a'; c <= 'z'; ++c) HtmlCharClass[kInTag][c] = 1;
+  for (Char c : std::u16string_view(u"\t\n\r ")) HtmlCharClass[kInTag][c] = 2;
+  HtmlCharClass[kInTag][u'"'] = 3;
+  HtmlCharClass[kInTag][u'\''] = 3;
+  HtmlCharClass[kInTag][u'<'] = 4;
+  HtmlCharClass[kInTag][u'>'] = 5;
+  HtmlCharClass[kInTag][u'/'] = 6;
+  HtmlCharClass[kInTag][u'='] = 7;
+  HtmlCharClass[kOutside][u'<'] = 4;
+
+  std::fill(std::begin(JsonCharClass), std::end(JsonCharClass), Byte(0));
+  JsonCharClass[u'_'] = 1;
+  for (int c = 'a'; c <= 'z'; ++c) JsonCharClass[c] = 1;
+  for (Char c : std::u16string_view(u"\t\n\r ")) JsonCharClass[c] = 3;
+  JsonCharClass[u'"'] = 4;
+  JsonCharClass[u'\''] = 4;
+  JsonCharClass[u','] = 5;
+  JsonCharClass[u'{'] = 6;
+  JsonCharClass[u'}'] = 7;
+  JsonCharClass[u'['] = 8;
+  JsonCharClass[u']'] = 9;
+  JsonCharClass[u':'] = 10;
+  JsonCharClass[u'-'] = 11;
+  JsonCharClass[u'.'] = 11;
+  for (int c = '0'; c <= '9'; ++c) JsonCharClass[c] = 11;
+
+  std::fill(std::begin(EscapeExtraLength), std::end(EscapeExtraLength), Byte(0));
+  std::fill(std::begin(EntityEscapeExtraLength), std::end(EntityEscapeExtraLength), Byte(0));
+  for (int c = 0; c <= 9; ++c) EscapeExtraLength[c] = 3;
+  EscapeExtraLength[u'\n'] = 4;
+  EscapeExtraLength[u'"'] = 5;
+  EscapeExtraLength[u'&'] = 4;
+  EscapeExtraLength[u'<'] = 3;
+  EscapeExtraLength[u'>'] = 3;
+  EscapeExtraLength[0xA0] = 5;
+  for (int c = 0; c <= 8; ++c) EntityEscapeExtraLength[c] = 3;
+  EntityEscapeExtraLength[u'&'] = 4;
+  EntityEscapeExtraLength[u'<'] = 3;
+  EntityEscapeExtraLength[u'>'] = 3;
+  EntityEscapeExtraLength[0xA0] = 5;
+}
+
+// Code points that are written as named references: outside Latin-1 and outside the Latin extensions, Greek and
+// Cyrillic, Armenian to Syriac, and the general punctuation block, whose characters read better as themselves.
+bool HasReverseName(Cardinal c) {
+  return c > 0xFF && !(c >= 0x100 && c <= 0x24F) && !(c >= 0x370 && c <= 0x4FF) && !(c >= 0x530 && c <= 0x74F) &&
+         !(c >= 0x2000 && c <= 0x209F);
+}
+
+void BuildEntityTables() {
+  gEntities.clear();
+  gEntities.reserve(std::size(kEntitySource));
+  for (const auto& e : kEntitySource) gEntities.push_back({String(e.Name), e.Value});
+  const auto n = static_cast<Integer>(gEntities.size());
+  EntityDictionary = new THtEntityDictionary(n);
+  for (auto& e : gEntities) EntityDictionary->AddItem(&e);
+  EntityReverseDictionary = new THtEntityReverseDictionary(n);
+  for (auto& e : gEntities) {
+    if (!HasReverseName(e.Value)) continue;
+    const auto id = static_cast<Integer>(e.Value);
+    if (EntityReverseDictionary->IndexOfID(id) < 0) EntityReverseDictionary->SetValue(id, &e);
+  }
+}
+
+template <bool Xml>
+String Escape(const String& S, Integer ExtraLength) {
+  if (S.empty()) return S;
+  if (ExtraLength < 0) {
+    ExtraLength = 0;
+    for (Char c : S)
+      if (c < 0x100) ExtraLength += EscapeExtraLength[c];
+  }
+  if (ExtraLength == 0) return S;
+  String r;
+  r.reserve(S.size() + static_cast<size_t>(ExtraLength));
+  for (Char c : S) {
+    if (c >= 0x100 || EscapeExtraLength[c] == 0) {
+      r += c;
+      continue;
+    }
+    switch (c) {
+      case '\n': r += u"&#xA;"; break;
+      case '"': r += u"&quot;"; break;
+      case '&': r += u"&amp;"; break;
+      case '<': r += u"&lt;"; break;
+      case '>': r += u"&gt;"; break;
+      case 0xA0: r += Xml ? u"&#160;" : u"&nbsp;"; break;
+      default:  // U+0000-U+0009
+        r += u"&#";
+        r += static_cast<Char>('0' + c);
+        r += u';';
+        break;
+    }
+  }
+  return r;
+}
+
+}  // namespace
+
+// ---- Interned names ----------------------------------------------------------------------------------------------
+
+THtStringRec::THtStringRec(const String& AValue) : Value(AValue), Hash(RSHash(AValue)) {}
+
+// ---- Character references -----------------------------------------------------------------------------------------
+
+THtEntityDictionary::THtEntityDictionary(Integer ACapacity)
+    : THtPointerDictionary(ACapacity, FieldOffset<&THtmlEntity::Name>, &RSHash) {}
+
+Cardinal THtEntityDictionary::FindEntity(const Char* p, Integer CharCount) const {
+  void* v = nullptr;
+  if (CharCount <= 0 || !TryGetBuffer(p, CharCount, v)) return 0;
+  return static_cast<const THtmlEntity*>(v)->Value;
+}
+
+PHtmlEntity THtEntityReverseDictionary::FindEntity(Char c) const {
+  return static_cast<PHtmlEntity>(ValueOf(static_cast<Integer>(c)));
+}
+
+const std::vector<THtmlEntity>& HtmlEntities() { return gEntities; }
+
+// ---- Tokenizer ----------------------------------------------------------------------------------------------------
+
+THTMLTokenizer::THTMLTokenizer(String S, Boolean ACaseSensitive)
+    : Parser(std::make_unique<TStringParser>(std::move(S))), CaseSensitive(ACaseSensitive) {
+  Parser->SkipBlanks();
+}
+
+THTMLTokenizer::~THTMLTokenizer() = default;
+
+void THTMLTokenizer::SetText(THTMLTokenType kind, const Char* from, const Char* to) {
+  Token.CType = kind;
+  if (to > from)
+    Token.Name.assign(from, to);
+  else
+    Token.Name.clear();
+}
+
+Boolean THTMLTokenizer::NextToken(Boolean AllowString) {
+  TStringParser& P = *Parser;
+  if (P.p >= P.pend) {
+    Eof = true;
+    return false;
+  }
+  const THTMLTokenType prev = Token.CType;
+  Token.StartPos = P.Offset();
+  Token.Rec = nullptr;
+  Boolean result = true;
+  if (prev == htTagEnd && *P.p != '<') {
+    ReadText();
+  } else {
+    if (!AllowString && InTag) {
+      while (P.p < P.pend && (*P.p == '"' || *P.p == '\'')) ++P.p;
+      if (P.p >= P.pend) {
+        Eof = true;
+        return false;
+      }
+    }
+    const Char c = *P.p;
+    switch (ClassOf(c, InTag ? kInTag : kOutside)) {
+      case 0:
+        if (InTag)
+          ReadIdent();
+        else
+          ReadText();
+        break;
+      case 1:
+        if (prev == htTagStart)
+          ReadTagName();
+        else
+          ReadIdent();
+        break;
+      case 2: {
+        const Char* start = P.p++;
+        while (P.p < P.pend && *P.p <= 0x20) ++P.p;
+        Token.CType = htSpace;
+        if (P.p - start > 1) Token.Name.assign(start, P.p);
+        result = P.p < P.pend;
+        break;
+      }
+      case 3:
+        ReadString();
+        break;
+      case 4: {
+        const Char* q = P.p;
+        const Char next = q + 1 < P.pend ? q[1] : Char(0);
+        if (MatchesExact(q, P.pend, u"<!-")) {
+          ReadComment();
+        } else if (MatchesExact(q, P.pend, u"<![CDA")) {
+          ReadCData();
+        } else if (next == '!') {
+          ReadDirective();
+        } else if (next == '?') {
+          ReadInstruction();
+        } else if (q + 1 < P.pend && OpensTag(next)) {
+          Token.CType = htTagStart;
+          ++P.p;
+          InTag = true;
+        } else if (XMLMode) {
+          String msg = u"Invalid tag name ";
+          if (q + 1 < P.pend) msg += next;
+          msg += u". Line " + IntToStr(P.Line()) + u" position " + IntToStr(P.Pos());
+          throw EHtmlParserException(msg);
+        } else {
+          ++P.p;
+          ReadText();
+          Token.Name.insert(Token.Name.begin(), u'<');
+        }
+        break;
+      }
+      case 5:
+        Token.CType = htTagEnd;
+        ++P.p;
+        InTag = false;
+        if (!XMLMode) {
+          if (SameText(LastTag, u"script"))
+            ReadScript();
+          else if (SameText(LastTag, u"style"))
+            ReadStyle();
+        }
+        break;
+      case 6:
+        Token.CType = htTagClose;
+        ++P.p;
+        LastTag.clear();
+        break;
+      case 7:
+        Token.CType = htEq;
+        ++P.p;
+        break;
+    }
+  }
+  Token.EndPos = P.Offset();
+  return result;
+}
+
+void THTMLTokenizer::ReadIdent() {
+  TStringParser& P = *Parser;
+  const Char* start = P.p++;
+  while (P.p < P.pend) {
+    const Char c = *P.p;
+    if ((c >= 'a' && c <= 'z') || c > 0xFF || (c != 0 && HtmlCharClass[kInTag][c] <= 1) ||
+        (c == '/' && !(P.p + 1 < P.pend && P.p[1] == '>')))
+      ++P.p;
+    else
+      break;
+  }
+  SetText(htIdent, start, P.p);
+}
+
+void THTMLTokenizer::ReadTagName() {
+  TStringParser& P = *Parser;
+  const Char* start = P.p++;
+  bool hasUpper = start[0] >= 'A' && start[0] <= 'Z';
+  while (P.p < P.pend) {
+    const Char c = *P.p;
+    if (c >= 'A' || HtmlCharClass[kInTag][c] == 1 || (c == '/' && !(P.p + 1 < P.pend && P.p[1] == '>'))) {
+      hasUpper = hasUpper || (c >= 'A' && c <= 'Z');
+      ++P.p;
+    } else {
+      break;
+    }
+  }
+  const auto len = static_cast<Integer>(P.p - start);
+  Token.CType = htIdent;
+  if (!TagList) {
+    Token.Name.assign(start, P.p);
+    if (!CaseSensitive && hasUpper)
+      for (auto& ch : Token.Name) ch = AsciiLower(ch);
+    LastTag = Token.Name;
+    return;
+  }
+  Integer h, slot;
+  String lowered;
+  if (CaseSensitive || !hasUpper) {
+    h = TagList->HashOf(start, len);
+    slot = TagList->IndexOfBuffer(h, start, len);
+  } else {
+    lowered.assign(start, P.p);
+    for (auto& ch : lowered) ch = AsciiLower(ch);
+    h = TagList->HashOf(lowered);
+    slot = TagList->IndexOfKey(h, lowered);
+  }
+  THtStringRec* rec;
+  if (slot >= 0) {
+    rec = static_cast<THtStringRec*>(TagList->Items(slot).Obj);
+  } else {
+    rec = new THtStringRec(lowered.empty() ? String(start, P.p) : lowered);
+    TagList->AddHashed(h, rec->Value, rec);
+  }
+  Token.Name = rec->Value;
+  Token.Rec = rec;
+  LastTag = rec->Value;
+}
+
+void THTMLTokenizer::ReadString() {
+  TStringParser& P = *Parser;
+  const Char quote = *P.p++;
+  const Char* stop = std::find(P.p, P.pend, quote);
+  Token.Name.clear();
+  AppendDecoded(Token.Name, stop);
+  if (P.p < P.pend) ++P.p;  // the closing quote
+  Token.CType = htString;
+}
+
+void THTMLTokenizer::ReadText() {
+  TStringParser& P = *Parser;
+  const Char* stop = std::find(P.p, P.pend, Char('<'));
+  Token.Name.clear();
+  AppendDecoded(Token.Name, stop);
+  Token.CType = htString;
+}
+
+void THTMLTokenizer::AppendDecoded(String& out, const Char* stop) {
+  TStringParser& P = *Parser;
+  while (P.p < stop) {
+    const Char* amp = std::find(P.p, stop, Char('&'));
+    out.append(P.p, amp);
+    P.p = amp;
+    if (amp == stop) break;
+    ++P.p;
+    // A reference never reaches past the run it stands in, so it cannot swallow a quote or a tag.
+    const Char* saved = P.pend;
+    P.pend = stop;
+    ReadEntity(out);
+    P.pend = saved;
+  }
+}
+
+void THTMLTokenizer::ReadEntity(String& out) {
+  TStringParser& P = *Parser;
+  const Char* q = P.p;
+  const Char* limit = P.pend;
+  const auto avail = limit - q;
+  if (avail > 0 && *q != '#') {
+    // The common references, without a table look-up. Without ";" only the name itself is consumed.
+    if (MatchesExact(q, limit, u"lt;")) {
+      out += u'<';
+      P.p += 3;
+      return;
+    }
+    if (MatchesExact(q, limit, u"gt;")) {
+      out += u'>';
+      P.p += 3;
+      return;
+    }
+    if (MatchesExact(q, limit, u"quot")) {
+      out += u'"';
+      P.p += (avail > 4 && q[4] == ';') ? 5 : 4;
+      return;
+    }
+    if (MatchesExact(q, limit, u"amp")) {
+      out += u'&';
+      P.p += (avail > 3 && q[3] == ';') ? 4 : 3;
+      return;
+    }
+    if (MatchesExact(q, limit, u"nbsp")) {
+      out += Char(0xA0);
+      P.p += (avail > 4 && q[4] == ';') ? 5 : 4;
+      return;
+    }
+  }
+  const Char* e = q;
+  while (e < limit && e - q < kMaxEntityName && *e != 0 && *e != ';' && *e != ' ') ++e;
+  const bool endsAtSemicolon = e < limit && *e == ';';
+  if (avail > 0 && *q == '#') {
+    const Char* d = q + 1;
+    const bool hex = d < limit && (*d == 'x' || *d == 'X');
+    if (hex) ++d;
+    const Char* digits = d;
+    Cardinal v = 0;
+    for (int dv; d < limit && (dv = hex ? HexDigit(*d) : (*d >= '0' && *d <= '9' ? *d - '0' : -1)) >= 0; ++d)
+      if (v <= 0x10FFFF) v = v * (hex ? 16 : 10) + static_cast<Cardinal>(dv);  // beyond the range it stays beyond
+    if (d == digits) {
+      out += u'&';  // "&#" without digits is text
+      return;
+    }
+    P.p = endsAtSemicolon ? e + 1 : d;
+    AppendCodePointOrReplacement(out, v);
+    return;
+  }
+  if (endsAtSemicolon && EntityDictionary) {
+    const Cardinal v = EntityDictionary->FindEntity(q, static_cast<Integer>(e - q));
+    if (v > 0) {
+      P.p = e + 1;
+      AppendCodePointOrReplacement(out, v);
+      return;
+    }
+  }
+  out += u'&';
+}
+
+void THTMLTokenizer::ReadComment() {
+  TStringParser& P = *Parser;
+  P.Skip(4);
+  const Char* s0 = P.p;
+  const Char* q = s0;
+  for (; q < P.pend; ++q)
+    if (*q == '>' && q[-1] == '-' && q[-2] == '-') break;
+  const Char* nameEnd = q - 2;  // without the final "--"
+  SetText(htComment, s0, nameEnd);
+  P.p = q < P.pend ? q + 1 : P.pend;
+}
+
+void THTMLTokenizer::ReadCData() {
+  TStringParser& P = *Parser;
+  P.Skip(9);
+  const Char* s0 = P.p;
+  const Char* q = s0;
+  while (q < P.pend && !MatchesExact(q, P.pend, u"]]>")) ++q;
+  SetText(htCData, s0, q);
+  P.p = q < P.pend ? q + 3 : P.pend;
+}
+
+void THTMLTokenizer::ReadDirective() {
+  TStringParser& P = *Parser;
+  P.Skip(2);
+  const Char* s0 = P.p;
+  const Char* q = std::find(s0, P.pend, Char('>'));
+  SetText(htCustom, s0, q);
+  P.p = q < P.pend ? q + 1 : P.pend;
+}
+
+void THTMLTokenizer::ReadInstruction() {
+  TStringParser& P = *Parser;
+  P.Skip(2);
+  const Char* s0 = P.p;
+  const Char* q = s0;
+  while (q < P.pend && *q != 0 && *q != '>' && !(*q == '?' && q + 1 < P.pend && q[1] == '>')) ++q;
+  SetText(htDirective, s0, q);
+  if (q < P.pend && *q == '?') ++q;
+  if (q < P.pend && *q == '>') ++q;
+  P.p = q;
+}
+
+void THTMLTokenizer::ReadScript() {
+  TStringParser& P = *Parser;
+  const Char* s0 = P.p;
+  const Char* q = FindClosingTag(s0, P.pend, u"</script>");
+  const Char* a = s0;
+  const Char* b = q;
+  while (a < b && *a <= 0x20) ++a;
+  while (b > a && b[-1] <= 0x20) --b;
+  // An old-style comment around the whole script goes only when both of its marks are there.
+  if (b - a >= 7 && MatchesExact(a, b, u"<!--") && MatchesExact(b - 3, b, u"-->")) {
+    a += 4;
+    b -= 3;
+  }
+  SetText(htScript, a, b);
+  P.p = q;
+}
+
+void THTMLTokenizer::ReadStyle() {
+  TStringParser& P = *Parser;
+  const Char* s0 = P.p;
+  const Char* q = FindClosingTag(s0, P.pend, u"</style>");
+  String body(s0, q);
+  StripStyleCommentMarks(body);
+  Token.CType = htStyle;
+  Token.Name = std::move(body);
+  P.p = q;
+}
+
+// ---- Escapers and Unicode routines --------------------------------------------------------------------------------
+
+String EscapeHTML(const String& S, Integer ExtraLength) { return Escape<false>(S, ExtraLength); }
+String EscapeXML(const String& S, Integer ExtraLength) { return Escape<true>(S, ExtraLength); }
+
+THtTextRunBidi BidiCharClass(Char c) {
+  if (c <= 0x2F || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) || (c >= 0x7B && c <= 0x7E)) return bdNeutral;
+  if (c >= '0' && c <= '9') return bdWeakLRT;
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return bdLTR;
+  if ((c >= 0x590 && c <= 0x5FF) || (c >= 0xFB1D && c <= 0xFB4F)) return bdRTL;
+  if ((c >= 0x600 && c <= 0x6FF) || (c >= 0x750 && c <= 0x77F) || (c >= 0x8A0 && c <= 0x8FF) ||
+      (c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF))
+    return bdRTL;
+  if (c > 0x2000) return bdNeutral;
+  return bdLTR;
+}
+
+Boolean IsArabicMark(Char c) { return c >= 0x64B && c <= 0x653; }
+
+Cardinal DefaultThemeColor(Integer SysColor) {
+  return color_values::SwapRedBlue(GetSysColor(SysColor)) | 0xFF000000u;
+}
+
+// ---- Start-up ---------------------------------------------------------------------------------------------------
+
+void HtmlTablesStartup() {
+  if (gUsers++ > 0) return;
+  ColorValuesStartup();
+  FillClassTables();
+  BuildEntityTables();
+  SetThemeColorProc(&DefaultThemeColor);
+}
+
+void HtmlTablesShutdown() {
+  if (gUsers == 0 || --gUsers > 0) return;
+  delete EntityReverseDictionary;
+  EntityReverseDictionary = nullptr;
+  delete EntityDictionary;
+  EntityDictionary = nullptr;
+  gEntities.clear();
+  ColorValuesShutdown();
+}
+
+}  // namespace ht

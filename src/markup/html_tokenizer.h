@@ -1,0 +1,141 @@
+// The HTML/XML tokenizer and the process-wide tables of the markup reader: character classes, named character
+// references in both directions, the escapers with their length tables, and two small Unicode routines for text
+// layout.
+//
+// The tokenizer is table-driven: one 256-entry class row for characters inside a tag and one for text outside
+// decide what a character starts. Its only user is the pull parser (html_parser.h).
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "base/dictionary.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/object.h"
+#include "platform/rtl/types.h"
+
+namespace ht {
+
+class TStringParser;
+
+HT_DECLARE_EXCEPTION(EHtmlParserException, Exception)
+
+enum THTMLTokenType {
+  htUnknown,
+  htIdent,
+  htSpace,
+  htString,
+  htTagStart,
+  htTagEnd,
+  htTagClose,
+  htEq,
+  htScript,
+  htStyle,
+  htComment,
+  htDirective,
+  htCData,
+  htCustom
+};
+
+// An interned tag or attribute name with its hash.
+class THtStringRec : public TObject {
+ public:
+  explicit THtStringRec(const String& AValue);
+  String Value;
+  Integer Hash;  // RSHash of Value
+};
+
+struct THTMLToken {
+  THTMLTokenType CType = htUnknown;
+  String Name;  // kept by the one-character tokens "<", ">", "/" and "="
+  Integer StartPos = 0;
+  Integer EndPos = 0;
+  // The interned record behind Name after a tag name (nullptr otherwise).
+  const THtStringRec* Rec = nullptr;
+};
+
+class THTMLTokenizer : public TObject {
+ public:
+  THTMLTokenizer(String S, Boolean ACaseSensitive);
+  ~THTMLTokenizer() override;
+
+  Boolean NextToken(Boolean AllowString);
+
+  std::unique_ptr<TStringParser> Parser;
+  String LastTag;
+  Boolean InTag = false;
+  Boolean CaseSensitive;
+  THTMLToken Token;
+  Boolean Eof = false;
+  Boolean XMLMode = false;
+  THtObjectDictionary* TagList = nullptr;  // not owned
+
+ private:
+  void ReadIdent();
+  void ReadTagName();
+  void ReadString();
+  void ReadText();
+  void ReadComment();
+  void ReadCData();
+  void ReadDirective();
+  void ReadInstruction();
+  void ReadScript();
+  void ReadStyle();
+  // Appends the text from the cursor up to stop (exclusive) with character references decoded.
+  void AppendDecoded(String& out, const Char* stop);
+  void ReadEntity(String& out);
+  void SetText(THTMLTokenType kind, const Char* from, const Char* to);
+};
+
+// Character classes: row 0 inside a tag, row 1 outside (only "<" is special there). U+0100 and above are class 0.
+extern Byte HtmlCharClass[2][256];
+// Classes of the JSON reader's characters.
+extern Byte JsonCharClass[256];
+
+// Extra characters that the escaped form adds, by character (below U+0100).
+extern Byte EscapeExtraLength[256];
+extern Byte EntityEscapeExtraLength[256];
+
+struct THtmlEntity {
+  String Name;  // without "&" and ";"
+  Cardinal Value = 0;
+};
+using PHtmlEntity = const THtmlEntity*;
+
+// The 2,125 named character references (filled at start-up), ordered by name without regard to case, upper case
+// first on a tie.
+const std::vector<THtmlEntity>& HtmlEntities();
+
+// Name to code point (exact, case-sensitive match).
+class THtEntityDictionary : public THtPointerDictionary {
+ public:
+  explicit THtEntityDictionary(Integer ACapacity);
+  // The code point of the reference named by those characters, 0 when unknown.
+  Cardinal FindEntity(const Char* p, Integer CharCount) const;
+};
+// Code point to entry, for the characters that are written as named references.
+class THtEntityReverseDictionary : public THtIdPointerDictionary {
+ public:
+  explicit THtEntityReverseDictionary(Integer ACapacity) : THtIdPointerDictionary(ACapacity) {}
+  PHtmlEntity FindEntity(Char c) const;
+};
+// The process-wide instances (from start-up to shut-down).
+extern THtEntityDictionary* EntityDictionary;
+extern THtEntityReverseDictionary* EntityReverseDictionary;
+
+enum THtTextRunBidi { bdLTR, bdNeutral, bdWeakLRT, bdRTL };
+
+String EscapeHTML(const String& S, Integer ExtraLength = -1);
+String EscapeXML(const String& S, Integer ExtraLength = -1);
+
+THtTextRunBidi BidiCharClass(Char c);
+Boolean IsArabicMark(Char c);
+
+// The default theme-colour callback: the platform's system colour with red and blue exchanged, alpha 255.
+Cardinal DefaultThemeColor(Integer SysColor);
+
+// Built by the markup layer's start-up and freed by its shut-down.
+void HtmlTablesStartup();
+void HtmlTablesShutdown();
+
+}  // namespace ht

@@ -1,0 +1,444 @@
+#include "markup/html_tree_builder.h"
+
+#include <initializer_list>
+#include <memory>
+
+#include "base/object_list.h"
+#include "markup/attributes.h"
+#include "markup/html_parser.h"
+#include "markup/node.h"
+#include "markup/node_list.h"
+
+namespace ht {
+
+namespace {
+
+// The builder acts for THtmlNode on the node's own slots (attribute list, child list), which the node keeps for
+// node classes; this gives it the same access without widening the node's public interface.
+struct TNodeSlots : THtNode {
+  static void SetAttributes(THtNode& Node, std::unique_ptr<THtAttributes> List) {
+    (Node.*(&TNodeSlots::SetAttributesList))(std::move(List));
+  }
+  static std::unique_ptr<THtNodeList> ReplaceNodes(THtNode& Node, std::unique_ptr<THtNodeList> List) {
+    return (Node.*(&TNodeSlots::ReplaceNodesList))(std::move(List));
+  }
+};
+
+bool TagIn(StringView Tag, std::initializer_list<StringView> Set) {
+  for (StringView s : Set)
+    if (s == Tag) return true;
+  return false;
+}
+
+bool IsVoidTag(StringView T) {
+  return TagIn(T, {u"br", u"img", u"link", u"col", u"hr", u"frame", u"input", u"meta", u"wbr"});
+}
+bool IsFormattingTag(StringView T) {
+  return TagIn(T, {u"a", u"b", u"big", u"code", u"em", u"font", u"i", u"nobr", u"s", u"small", u"strike",
+                   u"strong", u"tt", u"u"});
+}
+bool IsRowPartTag(StringView T) { return TagIn(T, {u"tr", u"td", u"th", u"p"}); }
+bool IsTableTag(StringView T) { return TagIn(T, {u"table", u"tr", u"td", u"th"}); }
+bool IsTableContainerTag(StringView T) { return TagIn(T, {u"table", u"thead", u"tbody"}); }
+bool IsCellContentTag(StringView T) { return TagIn(T, {u"p", u"span", u"ul", u"div"}); }
+bool IsBlockClosingP(StringView T) {
+  return TagIn(T, {u"address", u"article", u"aside", u"blockquote", u"center", u"details", u"dir", u"div", u"dl",
+                   u"fieldset", u"figcaption", u"figure", u"footer", u"header", u"hgroup", u"menu", u"nav", u"ol",
+                   u"p", u"pre", u"section", u"summary", u"ul", u"h1", u"h2", u"h3", u"h4", u"h5", u"h6"});
+}
+
+bool IsBlank(StringView s) {
+  for (Char c : s)
+    if (c > u' ') return false;
+  return true;
+}
+
+THtmlNode* AsHtml(THtNode* Node) { return Is<THtmlNode>(Node) ? static_cast<THtmlNode*>(Node) : nullptr; }
+
+// An item re-delivered this many times in one element, with no pending formatting element left to reopen, cannot
+// be making progress; it is dropped rather than looping.
+constexpr int kMaxStalledRepeats = 32;
+
+// What the content loop does with one item.
+enum TStepKind {
+  skNext,     // item consumed (or ignored): read the next one
+  skDescend,  // run Child's InternalParse, then handle its result
+  skReturn,   // leave this element with Result (AfterParse already decided)
+};
+
+struct TStep {
+  TStepKind Kind = skNext;
+  THtNode* Node = nullptr;  // the child to descend into, or the result to return
+};
+
+// A new child of Node made by CreateChild with the class the registry gives for Tag; nil when it gives none.
+THtNode* NewChild(THtmlNode& Node, THtmlParser& HP, const String& Tag) {
+  THtNodeClass cls = Node.GetElementClass(Tag, HP.GlobalRoot);
+  if (!cls) return nullptr;
+  return Node.CreateChild(cls);
+}
+
+THtNode* NewElementChild(THtmlNode& Node, THtmlParser& HP, const String& Tag) {
+  THtNode* child = NewChild(Node, HP, Tag);
+  if (child) {
+    child->SetTag(Tag);
+    child->TagType = htIdent;
+  }
+  return child;
+}
+
+void RemovePending(THtObjectList& Pending, const THtNode& Closing) {
+  for (Integer i = Pending.Count() - 1; i >= 0; --i) {
+    auto* n = static_cast<THtNode*>(Pending.Get(i));
+    if (n->HasAsParent(&Closing)) Pending.Delete(i);
+  }
+}
+
+void RemovePendingTag(THtObjectList& Pending, StringView Tag) {
+  for (Integer i = Pending.Count() - 1; i >= 0; --i)
+    if (static_cast<THtNode*>(Pending.Get(i))->Tag() == Tag) Pending.Delete(i);
+}
+
+// Case of an end tag that is not Node's own: the open element it closes, nil when it is stray. Formatting
+// elements closed on the way are kept on the pending list to be opened again for the content that follows.
+// The walk never goes above the parser's stop node.
+THtNode* FindClosedByEndTag(THtmlNode& Node, THtmlParser& HP) {
+  const String& end = HP.Tag;
+  THtObjectList& pending = *HP.IncorrectStack;
+  RemovePendingTag(pending, end);
+  const Integer kept = pending.Count();
+  const THtNode* stop = HP.Root;
+  THtNode* h = &Node;
+  for (;;) {
+    const String& tag = h->Tag();
+    if (IsRowPartTag(end) && tag == u"table") break;
+    if (!IsTableTag(end) && IsTableTag(tag)) break;
+    if (end == u"span" && tag == u"div") break;
+    if (tag == u"body" || tag == u"html") break;
+    if (end == u"table" && h != stop) {
+      if (h->Tag() == u"tr" && h->Parent()) h = h->Parent();
+      if (h->Tag() == u"tbody" && h->Parent() && h != stop) h = h->Parent();
+    }
+    if (h->Tag() == end) return h;
+    if (IsFormattingTag(h->Tag())) pending.Add(h);
+    if (h == stop || !h->Parent()) break;
+    h = h->Parent();
+  }
+  pending.SetCount(kept);
+  return nullptr;
+}
+
+// A reopened copy of the last pending formatting element, as a child of Node.
+THtNode* ReopenPending(THtmlNode& Node, THtmlParser& HP) {
+  THtObjectList& pending = *HP.IncorrectStack;
+  auto* source = static_cast<THtNode*>(pending.Get(pending.Count() - 1));
+  pending.Delete(pending.Count() - 1);
+  THtNode* child = NewElementChild(Node, HP, source->Tag());
+  if (child) child->CopyAttributesFrom(source);
+  return child;
+}
+
+// Comments, instructions, CDATA and raw script or style bodies become leaf children.
+void AddLeafItem(THtmlNode& Node, THtmlParser& HP) {
+  const bool raw = HP.TagType == htScript || HP.TagType == htStyle;
+  const bool cdata = HP.TagType == htCData;
+  const String classTag = raw ? HP.Tag : HP.TagType == htDirective ? String(u"?") : String(u"!");
+  THtNode* child = NewChild(Node, HP, classTag);
+  if (!child) return;
+  child->TagType = HP.TagType;
+  child->SetContent(HP.Value);
+  if (cdata) return;
+  child->SetTag(classTag);
+  // A comment or instruction never carries attributes: an empty list left in the parser would only make the
+  // writer treat it as an element.
+  if (!raw && !(HP.Attributes && HP.Attributes->Count() > 0)) return;
+  if (THtmlNode* h = AsHtml(child)) h->ParseAttributes(&HP);
+}
+
+// Text or a start tag: where it goes, possibly after closing open elements.
+TStep PlaceTextOrElement(THtmlNode& Node, THtmlParser& HP) {
+  const bool isText = HP.Tag.empty();
+  const String& T = HP.Tag;
+  const String& own = Node.Tag();
+  if (!isText) {
+    if (IsVoidTag(T)) {
+      // A void element never closes an open element.
+      HP.TagClosed = true;
+    } else {
+      const bool container = IsTableContainerTag(own);
+      if (container && (T == u"td" || T == u"th")) {
+        // A cell directly in a table part gets an implied row.
+        THtNode* row = NewElementChild(Node, HP, u"tr");
+        if (!AsHtml(row)) return {skNext, nullptr};
+        HP.RepeatCurrent = true;
+        return {skDescend, row};
+      }
+      if (container && T == u"p" && HP.FStackLevel < HtmlMaxNestingLevel) {
+        // A paragraph directly in a table part gets an implied row and cell. (At the depth cap the cell would
+        // hand the paragraph straight back to this element, so the cap's rule below applies instead.)
+        THtNode* row = NewElementChild(Node, HP, u"tr");
+        if (!row) return {skNext, nullptr};
+        THtmlNode* rowHtml = AsHtml(row);
+        THtNode* cell = rowHtml ? NewElementChild(*rowHtml, HP, u"td") : nullptr;
+        if (!cell) return {skNext, nullptr};
+        HP.RepeatCurrent = true;
+        return {skDescend, cell};
+      }
+      THtNode* R = nullptr;
+      if (!(container && T == u"p")) {
+        if (T == u"td") {
+          R = Node.ChildBelowTag({u"tr"}, HP.Root);
+        } else if (T == u"tr" && own == u"tr") {
+          R = Node.AncestorWithTag({u"tr"}, HP.Root, true);
+        } else if (own == u"tr" && IsCellContentTag(T)) {
+          // Content found between cells goes into the preceding cell.
+          THtNode* cell = nullptr;
+          if (THtNodeList* list = Node.ChildNodeList())
+            for (Integer i = list->Count() - 1; i >= 0 && !cell; --i) {
+              THtNode* c = list->GetNode(i);
+              if (c->Tag() == u"td" || c->Tag() == u"th") cell = c;
+            }
+          if (cell && AsHtml(cell)) {
+            HP.RepeatCurrent = true;
+            return {skDescend, cell};
+          }
+        } else {
+          R = Node.FindAutoCloseParent(T, HP.Root);
+        }
+      }
+      if (!R && HP.FStackLevel > HtmlMaxNestingLevel) R = Node.Parent();
+      if (R) {
+        HP.RepeatCurrent = true;
+        return {skReturn, R};
+      }
+    }
+  }
+
+  // Create the node. A closed element met directly in a tbody goes in front of the table being built.
+  THtNode* child = nullptr;
+  THtNode* P = Node.Parent();
+  if (!isText && HP.TagClosed && T != u"tr" && own == u"tbody" && P && P->Parent()) {
+    THtNode* G = P->Parent();
+    THtNodeClass cls = Node.GetElementClass(T, HP.GlobalRoot);
+    if (!cls) return {skNext, nullptr};
+    child = G->CreateChild(cls);
+    THtNodeList* list = G->Nodes();
+    if (list->Count() >= 2) list->Move(list->Count() - 1, list->Count() - 2);
+  } else {
+    child = NewChild(Node, HP, T);
+    if (!child) return {skNext, nullptr};
+  }
+  if (isText) {
+    child->TagType = htString;
+    child->SetContent(HP.Value);
+    return {skNext, nullptr};
+  }
+  child->SetTag(T);
+  if (!AsHtml(child)) return {skNext, nullptr};
+  return {skDescend, child};
+}
+
+// One item of Node's content loop.
+TStep HandleItem(THtmlNode& Node, THtmlParser& HP) {
+  if (HP.IsCloseTag) {
+    if (HP.Tag == Node.Tag()) {
+      RemovePending(*HP.IncorrectStack, Node);
+      Node.AfterParse();
+      return {skReturn, nullptr};
+    }
+    if (THtNode* h = FindClosedByEndTag(Node, HP)) {
+      Node.AfterParse();
+      return {skReturn, h};
+    }
+    return {skNext, nullptr};
+  }
+  if (HP.IncorrectStack->Count() > 0) {
+    HP.RepeatCurrent = true;
+    THtNode* child = ReopenPending(Node, HP);
+    return {child && AsHtml(child) ? skDescend : skNext, child};
+  }
+  switch (HP.TagType) {
+    case htComment:
+    case htDirective:
+    case htCData:
+    case htScript:
+    case htStyle:
+      AddLeafItem(Node, HP);
+      return {skNext, nullptr};
+    case htString:
+    case htIdent:
+      return PlaceTextOrElement(Node, HP);
+    default:
+      return {skNext, nullptr};
+  }
+}
+
+// Step 2 of InternalParse: the element's own start tag. True when the element has no content to read.
+bool TakeStartItem(THtmlNode& Node, THtmlParser& HP) {
+  if (!HP.Tag.empty() && Node.Tag().empty()) Node.SetTag(HP.Tag);
+  Node.TagType = HP.TagType;
+  Node.ParseAttributes(&HP);
+  return HP.TagClosed;
+}
+
+// A fresh parser for text that arrived as Unicode (never decoded again by a character-set declaration).
+std::unique_ptr<THtmlParser> NewHtmlParser(const String& Text) {
+  auto parser = std::make_unique<THtmlParser>(Text, false);
+  return parser;
+}
+
+THtmlNode* RootOf(THtmlNode& Node) { return AsHtml(Node.Root()); }
+
+}  // namespace
+
+THtNode* HtmlInternalParse(THtmlNode& Node, THtmlParser& HP) {
+  ++HP.FStackLevel;
+  if (!HP.RepeatCurrent && TakeStartItem(Node, HP)) return nullptr;
+  int stalled = 0;
+  for (;;) {
+    const bool repeated = HP.RepeatCurrent;
+    if (!HP.NextItem()) break;
+    if (!repeated) {
+      stalled = 0;
+    } else if (HP.IncorrectStack->Count() == 0 && ++stalled > kMaxStalledRepeats) {
+      continue;  // NextItem has cleared RepeatCurrent: the item is dropped
+    }
+    TStep step = HandleItem(Node, HP);
+    if (step.Kind == skReturn) return step.Node;
+    if (step.Kind == skNext) continue;
+    THtNode* R = static_cast<THtmlNode*>(step.Node)->InternalParse(&HP);
+    --HP.FStackLevel;
+    if (R && R->Parent() != &Node) {
+      Node.AfterParse();
+      return R;
+    }
+  }
+  Node.AfterParse();
+  return nullptr;
+}
+
+THtNode* HtmlFindAutoCloseParent(THtmlNode& Node, const String& Tag, THtNode* Stop) {
+  const String& own = Node.Tag();
+  if (own == u"tr" && !TagIn(Tag, {u"tr", u"tbody", u"thead", u"tfoot", u"caption", u"td", u"th", u"font"}))
+    return Node.AncestorWithTag({u"table"}, Stop, true);
+  if (Tag == u"thead" || Tag == u"tbody") return Node.ChildBelowTag({u"table"}, Stop);
+  if (Tag == u"tr") {
+    if (THtNode* r = Node.ChildBelowTag({u"thead", u"tbody", u"tfoot", u"table"}, Stop)) return r;
+    if (TagIn(own, {u"thead", u"tbody", u"tfoot", u"table"})) return nullptr;
+    return Node.AncestorWithTag({u"tr"}, Stop, true);
+  }
+  if (Tag == u"td" || Tag == u"th") return Node.ChildBelowTag({u"tr"}, Stop);
+  if (Tag == u"table") return own == u"table" ? Node.AncestorWithTag({u"table"}, Stop, true) : nullptr;
+  if (!Tag.empty() && Tag[0] == u't') return nullptr;
+  if (Tag == u"li") return Node.ChildBelowTag({u"ul", u"ol"}, Stop);
+  if (Tag == u"dt") return Node.ChildBelowTag({u"dl"}, Stop);
+  if (Tag == u"dd") {
+    if (THtNode* r = Node.ChildBelowTag({u"dl"}, Stop)) return r;
+    return Node.AncestorWithTag({u"dd"}, Stop, false);
+  }
+  if (Tag == u"body") return Node.AncestorWithTag({u"head"}, Stop, false);
+  if (Tag == u"a") return Node.AncestorWithTag({u"a"}, Stop, false);
+  if (own == u"head" && !TagIn(Tag, {u"base", u"basefont", u"bgsound", u"link", u"meta", u"script", u"style",
+                                     u"title", u"noscript"}))
+    return Node.AncestorWithTag({u"head"}, Stop, false);
+  if (IsBlockClosingP(Tag)) return Node.AncestorWithTag({u"p"}, Stop, false);
+  return nullptr;
+}
+
+void HtmlParseAttributes(THtmlNode& Node, THtmlParser& HP) {
+  if (!HP.Attributes) return;
+  TNodeSlots::SetAttributes(Node, std::move(HP.Attributes));
+}
+
+void HtmlParseAttributesText(THtmlNode& Node, const String& s) {
+  // The blank before "/>" ends an unquoted last value, which would otherwise take the "/" in.
+  auto parser = NewHtmlParser(u"<x " + s + u" />");
+  if (parser->NextItem()) Node.ParseAttributes(parser.get());
+}
+
+void HtmlParse(THtmlNode& Node, const String& HTML) {
+  if (THtNodeList* list = Node.ChildNodeList()) list->Clear();
+  auto parser = NewHtmlParser(HTML);
+  parser->GlobalRoot = RootOf(Node);
+  // The node being filled is the stop node: an implicit close never reaches it or anything above it, so the
+  // whole text is read into it.
+  parser->Root = &Node;
+  Node.InternalParse(parser.get());
+  if (!Node.Parent()) {
+    bool hasBody = false;
+    if (THtNodeList* list = Node.ChildNodeList())
+      for (THtNode* child : *list)
+        if (child->Tag() == u"body" || child->Tag() == u"html") {
+          hasBody = true;
+          break;
+        }
+    if (!hasBody) Node.SetTag(u"body");
+  }
+}
+
+void HtmlSetInnerHTML(THtmlNode& Node, const String& Value) {
+  if (THtNodeList* list = Node.ChildNodeList()) list->Clear();
+  THtNode* temp = Node.AddChild(Node.GetElementClass(u"div", nullptr));
+  THtmlNode* wrapper = AsHtml(temp);
+  if (!wrapper) {
+    Node.DeleteChild(temp);
+    return;
+  }
+  auto parser = NewHtmlParser(u"<div>" + Value + u"</div>");
+  parser->Root = wrapper;
+  parser->GlobalRoot = RootOf(Node);
+  parser->SetCaseSensitive(!(parser->GlobalRoot && parser->GlobalRoot->CaseInsensitive()));
+  if (parser->NextItem()) wrapper->InternalParse(parser.get());
+  parser.reset();
+  wrapper->MoveChildrentoParent(true);
+  Node.DeleteChild(wrapper);
+}
+
+void HtmlSetOuterHTML(THtmlNode& Node, const String& Value) {
+  if (Node.ChildNodeList()) TNodeSlots::ReplaceNodes(Node, std::make_unique<THtNodeList>(true, false));
+  TNodeSlots::SetAttributes(Node, nullptr);
+  auto parser = NewHtmlParser(Value);
+  parser->Root = &Node;
+  parser->GlobalRoot = RootOf(Node);
+  if (!parser->NextItem()) return;
+  while (parser->TagType == htCustom) {
+    if (!parser->NextItem()) return;
+    if (parser->TagType == htString && parser->Tag.empty() && IsBlank(parser->Value) && !parser->NextItem()) return;
+  }
+  Node.SetTag(u"");
+  Node.InternalParse(parser.get());
+}
+
+THtmlNode* HtmlAddHTML(THtmlNode& Node, const String& HTML) {
+  THtNode* temp = Node.AddChild(Node.GetElementClass(u"div", nullptr));
+  THtmlNode* holder = AsHtml(temp);
+  if (!holder) {
+    Node.DeleteChild(temp);
+    return nullptr;
+  }
+  holder->Parse(HTML);
+  THtmlNode* first = holder->Count() > 0 ? AsHtml(holder->GetNode(0)) : nullptr;
+  holder->MoveChildrentoParent(true);
+  Node.DeleteChild(holder);
+  return first;
+}
+
+void HtmlSetInnerText(THtmlNode& Node, const String& Value) {
+  THtNode* kept = nullptr;
+  if (Node.Count() > 0) {
+    THtNode* first = Node.GetNode(0);
+    if (first->Tag().empty()) kept = first;
+    for (Integer i = Node.Count() - 1; i >= 0; --i) {
+      THtNode* child = Node.GetNode(i);
+      if (child != kept) Node.DeleteChild(child);
+    }
+  }
+  if (!kept) {
+    THtNodeClass cls = Node.GetElementClass(u"", nullptr);
+    if (!cls) return;
+    kept = Node.AddChild(cls);
+  }
+  kept->SetContent(Value);
+}
+
+}  // namespace ht

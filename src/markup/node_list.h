@@ -1,0 +1,166 @@
+// THtNodeList: the list type of the node tree, in two roles.
+//
+// A node's own child list owns its nodes (OwnsObjects) and keeps every node's FNextSibling in list order: each
+// operation that changes order or membership repairs the links right after the change. Every other list (query
+// results, selections) is a view: it owns nothing and never touches the links, so a node can sit in its parent's
+// list and in any number of views at once.
+//
+// A view may be reference-counted. IHtNodeList references are std::shared_ptr: a list created with
+// AIsRefCounted True and handed out through AsInterface lives exactly as long as such references exist, and is freed
+// with the last one. A list created with AIsRefCounted False is freed by its owner; references handed out for it
+// own nothing and must not outlive it.
+#pragma once
+
+#include <memory>
+
+#include "base/object_list.h"
+#include "platform/rtl/object.h"
+#include "platform/rtl/types.h"
+
+namespace ht {
+
+class THtNode;
+class THtNodeList;
+
+class THtNodeListEnumerator {
+ public:
+  explicit THtNodeListEnumerator(THtNodeList* AList) noexcept : FList(AList) {}
+  bool MoveNext() noexcept;
+  THtNode* GetCurrent() const;
+  THtNode* Current() const { return GetCurrent(); }
+
+  Integer FIndex = -1;
+  THtNodeList* FList;
+};
+
+class IHtNodeList;
+using IHtNodeListPtr = std::shared_ptr<IHtNodeList>;
+
+class IHtNodeList {
+ public:
+  virtual THtNode* GetNode(Integer Index) const = 0;
+  virtual Integer GetCount() const = 0;
+  virtual THtNodeListEnumerator GetEnumerator() = 0;
+  virtual THtNode* AddNode(THtNode* Node) = 0;
+  virtual String GetAttr(const String& Name) = 0;
+  virtual void SetAttr(const String& Name, const String& Value) = 0;
+  virtual String GetCSS(const String& Name) = 0;
+  virtual void SetCSS(const String& Name, const String& Value) = 0;
+  virtual String GetHTML() = 0;
+  virtual void SetHTML(const String& Value) = 0;
+  virtual String GetText() = 0;
+  virtual void SetText(const String& Value) = 0;
+  // Apply to every node and give the same list back as a new reference.
+  virtual IHtNodeListPtr AddClass(const String& ClassName) = 0;
+  virtual IHtNodeListPtr RemoveClass(const String& ClassName) = 0;
+  virtual IHtNodeListPtr ToggleClass(const String& ClassName) = 0;
+  virtual void Remove() = 0;
+
+ protected:
+  // Lists are freed through their own type, never through the interface.
+  ~IHtNodeList() = default;
+};
+
+class THtNodeList : public THtObjectList, public IHtNodeList {
+  HT_DECLARE_CLASS(THtNodeList, THtObjectList)
+
+ public:
+  explicit THtNodeList(bool AOwnsObjects = true, bool AIsRefCounted = false);
+  // A reference-counted list must not be destroyed while references exist; Free checks that.
+  ~THtNodeList() override;
+
+  // A new reference-counted view, handed out at once.
+  static IHtNodeListPtr NewRefCounted(bool AOwnsObjects = false);
+  // The checked free path: raises EInvalidPointer (message: the class name) when references to a reference-counted
+  // list are still alive, and leaves the list alone; otherwise frees it. Null is ignored.
+  static void Free(THtNodeList* List);
+
+  bool IsRefCounted() const noexcept { return FIsRefCounted; }
+  // Number of live interface references; 0 for a list that is not reference-counted.
+  Integer RefCount() const noexcept;
+  // An interface reference to this list (see the header comment for its ownership).
+  IHtNodeListPtr AsInterface();
+
+  // --- Membership and order (owning lists keep the sibling links) ---------------------------------------------
+  Integer Add(THtNode* Node);
+  void Insert(Integer Index, THtNode* Item);
+  // Removes the item; an owning list frees it.
+  void Delete(Integer Index);
+  void Exchange(Integer Index1, Integer Index2);
+  void Move(Integer CurIndex, Integer NewIndex);
+  // Takes the item out without freeing it; its former index, or -1 when absent. The node's FNextSibling is
+  // cleared when an owning list gives it up.
+  Integer RemoveItem(THtNode* Item);
+  Integer ExtractItem(THtNode* Item) { return RemoveItem(Item); }
+  // RemoveItem giving the node back (nullptr when absent).
+  THtNode* Extract(THtNode* Item) { return RemoveItem(Item) >= 0 ? Item : nullptr; }
+  // Replaces the item at Index (an owning list frees the old one).
+  void Put(Integer Index, THtNode* Item);
+  // Orders the items by Compare; an owning list relinks its nodes in the new order.
+  void Sort(TListSortCompare Compare);
+  // Empties the list (freeing the items when owning).
+  void Clear() override;
+  // Rewrites every FNextSibling from the list order (after a sort of an owning list).
+  void RelinkSiblings();
+
+  THtNode* GetNode(Integer Index) const override;
+  THtNode* operator[](Integer Index) const { return GetNode(Index); }
+  THtNode* First() const;
+  THtNode* Last() const;
+  Integer IndexOf(const THtNode* Node) const;
+  Integer GetCount() const override { return Count(); }
+  THtNodeListEnumerator GetEnumerator() override { return THtNodeListEnumerator(this); }
+
+  // Range-for over the nodes (the list must not change during the loop).
+  class iterator {
+   public:
+    iterator(const THtNodeList* l, Integer i) : FList(l), FIndex(i) {}
+    THtNode* operator*() const;
+    iterator& operator++() {
+      ++FIndex;
+      return *this;
+    }
+    bool operator!=(const iterator& o) const { return FIndex != o.FIndex; }
+
+   private:
+    const THtNodeList* FList;
+    Integer FIndex;
+  };
+  iterator begin() const { return iterator(this, 0); }
+  iterator end() const { return iterator(this, Count()); }
+
+  // --- Operations on every node of the set --------------------------------------------------------------------
+  THtNode* AddNode(THtNode* Node) override;
+  // The values of all nodes joined by "," (an empty value at the start is dropped, later ones are kept).
+  String GetAttr(const String& Name) override;
+  void SetAttr(const String& Name, const String& Value) override;
+  String GetCSS(const String& Name) override;
+  void SetCSS(const String& Name, const String& Value) override;
+  // The inner HTML of the first node.
+  String GetHTML() override;
+  void SetHTML(const String& Value) override;
+  // The inner text of every node, concatenated.
+  String GetText() override;
+  // Appends a text child holding Value to every node; the list then holds the new text nodes.
+  void SetText(const String& Value) override;
+  IHtNodeListPtr AddClass(const String& ClassName) override;
+  IHtNodeListPtr RemoveClass(const String& ClassName) override;
+  IHtNodeListPtr ToggleClass(const String& ClassName) override;
+  // Empties the list from the end, deleting each node from its parent (which frees it).
+  void Remove() override;
+
+ protected:
+  void Notify(void* Ptr, TListNotification Action) override;
+  // Most elements hold one or two children: small lists start small.
+  void Grow() override;
+
+ private:
+  void LinkAt(Integer Index);
+  void CheckInsertable(const THtNode* Node) const;
+
+  bool FIsRefCounted;
+  // The control block of the live references (counted lists only, made on first use: child lists never pay for it).
+  std::unique_ptr<std::weak_ptr<THtNodeList>> FSelf;
+};
+
+}  // namespace ht

@@ -1,0 +1,220 @@
+#include "platform/net/http_transport.h"
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
+
+namespace ht::net {
+
+namespace {
+
+struct TTransferState {
+  const THttpRequest* Request = nullptr;
+  THttpResponse* Response = nullptr;
+  bool TooLarge = false;
+  bool IdleTimedOut = false;
+  curl_off_t LastMoved = -1;
+  std::chrono::steady_clock::time_point LastMoveTime;
+};
+
+size_t WriteBody(char* data, size_t size, size_t count, void* user) {
+  auto* st = static_cast<TTransferState*>(user);
+  const size_t n = size * count;
+  if (st->Response->Body.size() + n > st->Request->MaxBodySize) {
+    st->TooLarge = true;
+    return 0;  // makes the library stop the transfer
+  }
+  st->Response->Body.append(data, n);
+  return n;
+}
+
+// Time-outs here measure inactivity, not the whole transfer, so a large body over a slow but live connection
+// still arrives.
+int Progress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow) {
+  (void)dltotal;
+  (void)ultotal;
+  auto* st = static_cast<TTransferState*>(user);
+  const auto now = std::chrono::steady_clock::now();
+  const curl_off_t moved = dlnow + ulnow;
+  if (moved != st->LastMoved) {
+    st->LastMoved = moved;
+    st->LastMoveTime = now;
+    return 0;
+  }
+  const long limit = st->Request->IdleTimeoutMs;
+  if (limit > 0 && now - st->LastMoveTime > std::chrono::milliseconds(limit)) {
+    st->IdleTimedOut = true;
+    return 1;
+  }
+  return 0;
+}
+
+// Loopback addresses never go through a proxy; a user's own exclusions stay in force.
+std::string NoProxyList() {
+  std::string list = "localhost,127.0.0.1,::1";
+  for (const char* name : {"no_proxy", "NO_PROXY"}) {
+    if (const char* v = std::getenv(name); v && *v) {
+      if (std::string_view(v) == "*") return "*";
+      list += ',';
+      list += v;
+      break;
+    }
+  }
+  return list;
+}
+
+bool Mentions(const std::string& text, const char* what) { return text.find(what) != std::string::npos; }
+
+THttpTransportError Classify(CURLcode rc, const TTransferState& st, const std::string& text, bool hasClientCert) {
+  switch (rc) {
+    case CURLE_OK:
+      return teNone;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+      return teUrl;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return teResolve;
+    case CURLE_COULDNT_CONNECT:
+      return teConnect;
+    case CURLE_OPERATION_TIMEDOUT:
+      return teTimeout;
+    case CURLE_PEER_FAILED_VERIFICATION:
+      return teCertificate;
+    case CURLE_WRITE_ERROR:
+    case CURLE_FILESIZE_EXCEEDED:
+      return st.TooLarge || rc == CURLE_FILESIZE_EXCEEDED ? teBodyTooLarge : teOther;
+    case CURLE_ABORTED_BY_CALLBACK:
+      return st.IdleTimedOut ? teTimeout : teOther;
+    case CURLE_PARTIAL_FILE:
+      return tePartial;
+    case CURLE_SEND_ERROR:
+      return teSend;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+      if (!hasClientCert && (Mentions(text, "certificate required") || Mentions(text, "peer did not return a certificate")))
+        return teClientCertificateRequired;
+      return rc == CURLE_SSL_CONNECT_ERROR ? teTls : teReceive;
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+      return teTls;
+    default:
+      return teOther;
+  }
+}
+
+}  // namespace
+
+void HttpGlobalInit() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+THttpConnection::THttpConnection() {
+  HttpGlobalInit();
+  FHandle = curl_easy_init();
+}
+
+THttpConnection::~THttpConnection() { Close(); }
+
+void THttpConnection::Close() {
+  if (FHandle) curl_easy_cleanup(static_cast<CURL*>(FHandle));
+  FHandle = nullptr;
+}
+
+THttpResponse THttpConnection::Perform(const THttpRequest& request) {
+  THttpResponse response;
+  if (!FHandle) FHandle = curl_easy_init();
+  CURL* h = static_cast<CURL*>(FHandle);
+  if (!h) {
+    response.Error = teOther;
+    response.ErrorText = "the HTTP library could not be initialised";
+    return response;
+  }
+  // A reset keeps the open connections and caches but forgets the previous request's options.
+  curl_easy_reset(h);
+
+  TTransferState st;
+  st.Request = &request;
+  st.Response = &response;
+  st.LastMoveTime = std::chrono::steady_clock::now();
+  char errorBuffer[CURL_ERROR_SIZE] = {0};
+
+  curl_easy_setopt(h, CURLOPT_URL, request.Url.c_str());
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
+  curl_easy_setopt(h, CURLOPT_NOPROXY, NoProxyList().c_str());
+
+  curl_easy_setopt(h, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, request.VerifyPeer ? 1L : 0L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, request.VerifyPeer ? 2L : 0L);
+  if (!request.CaFile.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, request.CaFile.c_str());
+  if (!request.ClientCertFile.empty()) {
+    curl_easy_setopt(h, CURLOPT_SSLCERT, request.ClientCertFile.c_str());
+    curl_easy_setopt(h, CURLOPT_SSLCERTTYPE, "PEM");
+    if (!request.ClientKeyFile.empty()) curl_easy_setopt(h, CURLOPT_SSLKEY, request.ClientKeyFile.c_str());
+  }
+
+  if (request.ConnectTimeoutMs > 0) curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, request.ConnectTimeoutMs);
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Progress);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &st);
+
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteBody);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &st);
+  if (request.MaxBodySize < static_cast<uint64_t>(INT64_MAX))
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.MaxBodySize));
+
+  if (request.Method == "GET" && !request.SendBody) {
+    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+  } else {
+    curl_easy_setopt(h, CURLOPT_POST, 1L);
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.SendBody ? request.Body.size() : 0));
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.SendBody ? request.Body.data() : "");
+    if (request.Method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.Method.c_str());
+  }
+
+  curl_slist* headers = nullptr;
+  for (const auto& line : request.Headers) headers = curl_slist_append(headers, line.c_str());
+  // The client sends only the headers it is given: no library defaults for Accept or Expect.
+  headers = curl_slist_append(headers, "Accept:");
+  headers = curl_slist_append(headers, "Expect:");
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+
+  const CURLcode rc = curl_easy_perform(h);
+  curl_slist_free_all(headers);
+
+  long status = 0;
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  response.Status = status;
+  long connects = 0;
+  curl_easy_getinfo(h, CURLINFO_NUM_CONNECTS, &connects);
+  response.NewConnections = connects;
+  if (rc == CURLE_OK) {
+    const char* ct = nullptr;
+    if (curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &ct) == CURLE_OK && ct) {
+      response.HasContentType = true;
+      response.ContentType = ct;
+    }
+    const char* target = nullptr;
+    if (curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &target) == CURLE_OK && target) response.RedirectUrl = target;
+  } else {
+    response.ErrorText = errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc);
+    response.Error = Classify(rc, st, response.ErrorText, !request.ClientCertFile.empty());
+  }
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
+  return response;
+}
+
+}  // namespace ht::net

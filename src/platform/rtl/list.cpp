@@ -1,0 +1,174 @@
+#include "platform/rtl/list.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "platform/rtl/exceptions.h"
+
+namespace ht {
+
+HT_DEFINE_CLASS(TList)
+
+namespace {
+constexpr Integer MaxListSize = 0x7FFFFFFF / 16;
+const char* const SListIndexError = "List index out of bounds (%d)";
+const char* const SListCapacityError = "List capacity out of bounds (%d)";
+const char* const SListCountError = "List count out of bounds (%d)";
+}  // namespace
+
+TList::~TList() {
+  // Descendants clear themselves in their own destructors; here only the array goes.
+  std::free(FList);
+}
+
+void TList::Error(const char* Msg, Int64 Data) const {
+  std::string Text(Msg);
+  const size_t At = Text.find("%d");
+  if (At != std::string::npos) Text.replace(At, 2, std::to_string(Data));
+  throw EListError(std::string_view(Text));
+}
+
+void TList::Grow() {
+  Integer Delta;
+  if (FCapacity > 64)
+    Delta = FCapacity / 4;
+  else if (FCapacity > 8)
+    Delta = 16;
+  else
+    Delta = 4;
+  SetCapacity(FCapacity + Delta);
+}
+
+void TList::Notify(void*, TListNotification) {}
+
+void TList::SetCapacity(Integer NewCapacity) {
+  if (NewCapacity < FCount || NewCapacity > MaxListSize) Error(SListCapacityError, NewCapacity);
+  if (NewCapacity == FCapacity) return;
+  if (NewCapacity == 0) {
+    std::free(FList);
+    FList = nullptr;
+  } else {
+    void* P = std::realloc(FList, static_cast<size_t>(NewCapacity) * sizeof(void*));
+    if (!P) throw std::bad_alloc();
+    FList = static_cast<void**>(P);
+  }
+  FCapacity = NewCapacity;
+}
+
+void TList::SetCount(Integer NewCount) {
+  if (NewCount < 0 || NewCount > MaxListSize) Error(SListCountError, NewCount);
+  if (NewCount > FCapacity) SetCapacity(NewCount);
+  if (NewCount > FCount) {
+    std::memset(FList + FCount, 0, static_cast<size_t>(NewCount - FCount) * sizeof(void*));
+    FCount = NewCount;
+  } else {
+    for (Integer I = FCount - 1; I >= NewCount; --I) Delete(I);
+  }
+}
+
+Integer TList::Add(void* Item) {
+  const Integer Result = FCount;
+  if (Result == FCapacity) Grow();
+  FList[Result] = Item;
+  ++FCount;
+  if (Item) Notify(Item, lnAdded);
+  return Result;
+}
+
+void TList::Insert(Integer Index, void* Item) {
+  if (Index < 0 || Index > FCount) Error(SListIndexError, Index);
+  if (FCount == FCapacity) Grow();
+  if (Index < FCount)
+    std::memmove(FList + Index + 1, FList + Index, static_cast<size_t>(FCount - Index) * sizeof(void*));
+  FList[Index] = Item;
+  ++FCount;
+  if (Item) Notify(Item, lnAdded);
+}
+
+void TList::Delete(Integer Index) {
+  if (Index < 0 || Index >= FCount) Error(SListIndexError, Index);
+  void* Temp = FList[Index];
+  --FCount;
+  if (Index < FCount)
+    std::memmove(FList + Index, FList + Index + 1, static_cast<size_t>(FCount - Index) * sizeof(void*));
+  if (Temp) Notify(Temp, lnDeleted);
+}
+
+Integer TList::Remove(void* Item) {
+  const Integer Result = IndexOf(Item);
+  if (Result >= 0) Delete(Result);
+  return Result;
+}
+
+void* TList::Extract(void* Item) {
+  const Integer I = IndexOf(Item);
+  if (I < 0) return nullptr;
+  void* Result = FList[I];
+  FList[I] = nullptr;  // so that Delete reports nothing
+  Delete(I);
+  Notify(Result, lnExtracted);
+  return Result;
+}
+
+Integer TList::IndexOf(void* Item) const {
+  for (Integer I = 0; I < FCount; ++I)
+    if (FList[I] == Item) return I;
+  return -1;
+}
+
+void TList::Exchange(Integer Index1, Integer Index2) {
+  if (Index1 < 0 || Index1 >= FCount) Error(SListIndexError, Index1);
+  if (Index2 < 0 || Index2 >= FCount) Error(SListIndexError, Index2);
+  std::swap(FList[Index1], FList[Index2]);
+}
+
+void TList::Move(Integer CurIndex, Integer NewIndex) {
+  if (CurIndex == NewIndex) return;
+  if (NewIndex < 0 || NewIndex >= FCount) Error(SListIndexError, NewIndex);
+  if (CurIndex < 0 || CurIndex >= FCount) Error(SListIndexError, CurIndex);
+  void* Item = FList[CurIndex];
+  if (CurIndex < NewIndex)
+    std::memmove(FList + CurIndex, FList + CurIndex + 1, static_cast<size_t>(NewIndex - CurIndex) * sizeof(void*));
+  else
+    std::memmove(FList + NewIndex + 1, FList + NewIndex, static_cast<size_t>(CurIndex - NewIndex) * sizeof(void*));
+  FList[NewIndex] = Item;
+}
+
+void TList::Pack() {
+  Integer J = 0;
+  for (Integer I = 0; I < FCount; ++I)
+    if (FList[I]) FList[J++] = FList[I];
+  FCount = J;
+}
+
+void TList::Sort(TListSortCompare Compare) {
+  if (FCount < 2 || !Compare) return;
+  std::stable_sort(FList, FList + FCount, [Compare](void* A, void* B) { return Compare(A, B) < 0; });
+}
+
+void TList::Clear() {
+  SetCount(0);
+  SetCapacity(0);
+}
+
+void* TList::Get(Integer Index) const {
+  if (Index < 0 || Index >= FCount) Error(SListIndexError, Index);
+  return FList[Index];
+}
+
+void TList::Put(Integer Index, void* Item) {
+  if (Index < 0 || Index >= FCount) Error(SListIndexError, Index);
+  void* Temp = FList[Index];
+  if (Item == Temp) return;
+  FList[Index] = Item;
+  if (Temp) Notify(Temp, lnDeleted);
+  if (Item) Notify(Item, lnAdded);
+}
+
+void* TList::First() const { return Get(0); }
+void* TList::Last() const { return Get(FCount - 1); }
+
+}  // namespace ht

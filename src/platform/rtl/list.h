@@ -1,0 +1,67 @@
+// TList: a growable array of untyped pointers that reports every insertion and removal to an overridable
+// notification, so that owning descendants can free what leaves them.
+#pragma once
+
+#include "platform/rtl/object.h"
+#include "platform/rtl/types.h"
+
+namespace ht {
+
+enum TListNotification { lnAdded, lnExtracted, lnDeleted };
+
+// Negative when Item1 sorts before Item2, 0 when equal, positive after.
+using TListSortCompare = Integer (*)(void* Item1, void* Item2);
+
+class TList : public TObject {
+  HT_DECLARE_CLASS(TList, TObject)
+
+ public:
+  TList() = default;
+  ~TList() override;
+
+  Integer Add(void* Item);
+  void Insert(Integer Index, void* Item);
+  void Delete(Integer Index);
+  // Removes the first occurrence of Item; its former index, or -1 when absent.
+  Integer Remove(void* Item);
+  Integer RemoveItem(void* Item) { return Remove(Item); }
+  // Takes Item out without the "deleted" notification (owning lists do not free it); nullptr when absent.
+  void* Extract(void* Item);
+  Integer IndexOf(void* Item) const;
+  void Exchange(Integer Index1, Integer Index2);
+  void Move(Integer CurIndex, Integer NewIndex);
+  // Removes the nullptr items.
+  void Pack();
+  // Orders the items by Compare (stable; a comparison that is not a strict order cannot break the list).
+  void Sort(TListSortCompare Compare);
+  virtual void Clear();
+
+  Integer Count() const { return FCount; }
+  // Growing fills with nullptr; shrinking deletes the items past the new count (with notifications).
+  void SetCount(Integer NewCount);
+  Integer Capacity() const { return FCapacity; }
+  void SetCapacity(Integer NewCapacity);
+
+  void* Get(Integer Index) const;
+  void Put(Integer Index, void* Item);
+  void* Items(Integer Index) const { return Get(Index); }
+  void* operator[](Integer Index) const { return Get(Index); }
+  void* First() const;
+  void* Last() const;
+  // The item array (Count entries in use); valid until the next change of the list.
+  void* const* List() const { return FList; }
+
+  // Raises EListError with Msg formatted around Data ("%d" stands for Data).
+  [[noreturn]] virtual void Error(const char* Msg, Int64 Data) const;
+
+ protected:
+  virtual void Grow();
+  virtual void Notify(void* Ptr, TListNotification Action);
+
+ private:
+  void** FList = nullptr;
+  Integer FCount = 0;
+  Integer FCapacity = 0;
+};
+
+}  // namespace ht

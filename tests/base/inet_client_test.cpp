@@ -1,0 +1,418 @@
+#include "base/inet_client.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "loopback_http_server.h"
+#include "platform/rtl/unicode.h"
+
+namespace ht {
+namespace {
+
+using httptest::LoopbackServer;
+using httptest::Request;
+using httptest::Response;
+
+String W(const std::string& s) { return Utf8ToUtf16(s); }
+
+Response Text(std::string body, int status = 200, std::string contentType = "text/plain") {
+  Response r;
+  r.Status = status;
+  r.Body = std::move(body);
+  if (!contentType.empty()) r.Headers.push_back({"Content-Type", contentType});
+  return r;
+}
+
+Response Redirect(int status, const std::string& location) {
+  Response r;
+  r.Status = status;
+  r.Headers.push_back({"Location", location});
+  r.Body = "moved";
+  return r;
+}
+
+// Echoes the method and body so a test can see what arrived.
+Response Echo(const Request& req) { return Text(req.Method + ":" + req.Body); }
+
+struct Caught {
+  String Message;
+  Cardinal Code = 0;
+  Cardinal ErrorCode() const { return Code; }
+};
+
+// Runs f, which must raise E; gives the message (and the error number of a network error).
+template <class E, class F>
+Caught Raises(F&& f) {
+  try {
+    f();
+  } catch (const E& e) {
+    Caught c{e.Message()};
+    if constexpr (std::is_base_of_v<EHtInetOSError, E>) c.Code = e.ErrorCode();
+    return c;
+  }
+  ADD_FAILURE() << "expected exception not raised";
+  return {};
+}
+
+TEST(InetClientTest, SendsTheFixedHeadersInOrder) {
+  LoopbackServer server(Echo);
+  THtInetClient client;
+  client.User = u"user";
+  client.Password = u"pass";
+  client.Referer = u"http://example.test/page";
+  EXPECT_EQ(client.Get(W(server.Url("/a?x=1"))), u"GET:");
+  const auto reqs = server.Requests();
+  ASSERT_EQ(reqs.size(), 1u);
+  EXPECT_EQ(reqs[0].Target, "/a?x=1");
+  std::vector<std::string> names;
+  for (const auto& [k, v] : reqs[0].Headers)
+    if (k != "Host") names.push_back(k);
+  EXPECT_EQ(names, (std::vector<std::string>{"Authorization", "Referer", "User-Agent", "Connection"}));
+  EXPECT_EQ(reqs[0].Header("Authorization"), "Basic dXNlcjpwYXNz");
+  EXPECT_EQ(reqs[0].Header("Referer"), "http://example.test/page");
+  EXPECT_EQ(reqs[0].Header("User-Agent"), "Mozilla/5.0");
+  EXPECT_EQ(reqs[0].Header("Connection"), "keep-alive");
+  EXPECT_EQ(client.ResponseCode, 200u);
+  EXPECT_EQ(client.ResponseContentType, u"text/plain");
+}
+
+TEST(InetClientTest, BasicCredentialsStayOnOneLineAndNeedAPassword) {
+  LoopbackServer server(Echo);
+  THtInetClient client;
+  client.User = u"a-rather-long-user-name@example.test";
+  client.Password = u"and-a-long-password-too";  // 60 bytes together: more than one Base64 line
+  client.Get(W(server.Url("/")));
+  client.Password.clear();
+  client.Get(W(server.Url("/")));
+  const auto reqs = server.Requests();
+  ASSERT_EQ(reqs.size(), 2u);
+  EXPECT_EQ(reqs[0].Header("Authorization"),
+            "Basic YS1yYXRoZXItbG9uZy11c2VyLW5hbWVAZXhhbXBsZS50ZXN0OmFuZC1hLWxvbmctcGFzc3dvcmQtdG9v");
+  bool found = true;
+  reqs[1].Header("Authorization", &found);
+  EXPECT_FALSE(found);
+}
+
+TEST(InetClientTest, PostAndDeleteSendBodyAndContentType) {
+  LoopbackServer server(Echo);
+  THtInetClient client;
+  EXPECT_EQ(client.Post(W(server.Url("/p")), "a=1&b=2", u""), u"POST:a=1&b=2");
+  EXPECT_EQ(client.Delete(W(server.Url("/p")), "gone", u"text/plain"), u"DELETE:gone");
+  // The content type set by the last call is still sent by a later Get.
+  EXPECT_EQ(client.Get(W(server.Url("/p"))), u"GET:");
+  const auto reqs = server.Requests();
+  ASSERT_EQ(reqs.size(), 3u);
+  EXPECT_EQ(reqs[0].Header("Content-Type"), "text/html; charset=utf-8");
+  EXPECT_EQ(reqs[0].Header("Content-Length"), "7");
+  EXPECT_EQ(reqs[1].Method, "DELETE");
+  EXPECT_EQ(reqs[1].Header("Content-Type"), "text/plain");
+  EXPECT_EQ(reqs[2].Header("Content-Type"), "text/plain");
+  bool found = true;
+  reqs[2].Header("Content-Length", &found);
+  EXPECT_FALSE(found);
+}
+
+TEST(InetClientTest, HeaderValuesWithLineBreaksAreRefused) {
+  LoopbackServer server(Echo);
+  for (const String& bad : {String(u"x\r\nX-Injected: 1"), String(u"x\ny"), String(u"x\rY")}) {
+    THtInetClient client;
+    client.Referer = bad;
+    EXPECT_THROW(client.Get(W(server.Url("/"))), EHtInetException);
+    THtInetClient poster;
+    EXPECT_THROW(poster.Post(W(server.Url("/")), "b", bad), EHtInetException);
+  }
+  EXPECT_TRUE(server.Requests().empty());
+}
+
+TEST(InetClientTest, OneConnectionWhileHostAndSchemeStay) {
+  LoopbackServer server(Echo);
+  THtInetClient client;
+  client.Get(W(server.Url("/one")));
+  client.Get(W(server.Url("/one")));
+  client.Get(W(server.Url("/two")));
+  EXPECT_EQ(server.Connections(), 1);
+  // Another host name for the same server opens a new connection.
+  client.Get(W("http://localhost:" + std::to_string(server.Port()) + "/three"));
+  EXPECT_EQ(server.Connections(), 2);
+}
+
+TEST(InetClientTest, TextIsDecodedByTheResponseCharset) {
+  struct Case {
+    const char* contentType;
+    const char* body;
+    String expected;
+  } cases[] = {
+      {"text/html; charset=utf-8", "caf\xC3\xA9", u"caf\u00E9"},
+      {"text/html; Charset=UTF-8", "caf\xC3\xA9", u"caf\u00E9"},
+      {"text/html; charset= utf-8 ; q=1", "\xE2\x82\xAC", u"\u20AC"},
+      {"text/html", "caf\xC3\xA9", u"caf\u00C3\u00A9"},   // system code page, byte by byte
+      {"text/plain; charset=iso-8859-1", "\x80", u"\u20AC"},
+      {"", "\x81", u"\u0081"},
+  };
+  for (const auto& c : cases) {
+    LoopbackServer server([&](const Request&) { return Text(c.body, 200, c.contentType); });
+    THtInetClient client;
+    EXPECT_EQ(client.Get(W(server.Url("/"))), c.expected) << c.contentType;
+    EXPECT_EQ(client.ResponseContentType, W(c.contentType));
+  }
+  EXPECT_EQ(CharsetFromContentType(u"text/html;CHARSET=Windows-1252;x"), u"windows-1252");
+  EXPECT_EQ(CharsetFromContentType(u"text/html"), u"");
+}
+
+TEST(InetClientTest, StatusCodes) {
+  LoopbackServer server([](const Request& req) {
+    if (req.Target == "/missing") return Text("no such page", 404);
+    if (req.Target == "/secret") return Text("denied", 401);
+    return Text("fine", 500);
+  });
+  THtInetClient client;
+  EXPECT_EQ(client.Get(W(server.Url("/missing"))), u"no such page");
+  EXPECT_EQ(client.ResponseCode, 404u);
+  EXPECT_EQ(client.Get(W(server.Url("/error"))), u"fine");
+  EXPECT_EQ(client.ResponseCode, 500u);
+  const auto e = Raises<EHtInetException>([&] { client.Get(W(server.Url("/secret"))); });
+  EXPECT_EQ(e.Message, u"401: denied");
+  EXPECT_EQ(client.ResponseCode, 401u);
+  // GetBytes returns any body and leaves the text results alone.
+  client.ResponseCode = 7;
+  const auto bytes = client.GetBytes(W(server.Url("/missing")));
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "no such page");
+  EXPECT_EQ(client.ResponseCode, 7u);
+}
+
+TEST(InetClientTest, GetBytesOfAnOverlongUrlSendsNothing) {
+  LoopbackServer server(Echo);
+  THtInetClient client;
+  std::string url = server.Url("/");
+  url += std::string(4097 - url.size(), 'a');
+  EXPECT_TRUE(client.GetBytes(W(url)).empty());
+  url.pop_back();
+  EXPECT_FALSE(client.GetBytes(W(url)).empty());
+  EXPECT_EQ(server.Requests().size(), 1u);
+}
+
+TEST(InetClientTest, RedirectsAreFollowedWithinTheLimit) {
+  LoopbackServer* self = nullptr;
+  LoopbackServer server([&](const Request& req) {
+    // /hop/N redirects to /hop/N-1; /hop/0 answers.
+    if (req.Target.rfind("/hop/", 0) == 0) {
+      const int n = std::atoi(req.Target.c_str() + 5);
+      if (n == 0) return Text("arrived");
+      return Redirect(n % 2 ? 302 : 301, "/hop/" + std::to_string(n - 1));
+    }
+    if (req.Target == "/ftp") return Redirect(302, "ftp://127.0.0.1/file");
+    if (req.Target == "/other-host")
+      return Redirect(307, "http://localhost:" + std::to_string(self->Port()) + "/landing");
+    if (req.Target == "/see-other") return Redirect(303, "/landing");
+    if (req.Target == "/keep") return Redirect(308, "/landing");
+    return Echo(req);
+  });
+  self = &server;
+  THtInetClient client;
+  EXPECT_EQ(client.Get(W(server.Url("/hop/10"))), u"arrived");
+  const auto tooMany = Raises<EHtInetOSError>([&] { client.Get(W(server.Url("/hop/11"))); });
+  EXPECT_EQ(tooMany.ErrorCode(), 12156u);
+  EXPECT_EQ(Raises<EHtInetOSError>([&] { client.Get(W(server.Url("/ftp"))); }).ErrorCode(), 12156u);
+
+  EXPECT_EQ(client.Post(W(server.Url("/see-other")), "data", u""), u"GET:");
+  EXPECT_EQ(client.Post(W(server.Url("/keep")), "data", u""), u"POST:data");
+
+  // Credentials go to the host they were given for, not to the one a redirect names.
+  client.User = u"u";
+  client.Password = u"p";
+  client.Get(W(server.Url("/other-host")));
+  const auto reqs = server.Requests();
+  ASSERT_GE(reqs.size(), 2u);
+  EXPECT_EQ(reqs[reqs.size() - 2].Target, "/other-host");
+  EXPECT_FALSE(reqs[reqs.size() - 2].Header("Authorization").empty());
+  EXPECT_EQ(reqs.back().Target, "/landing");
+  bool found = true;
+  reqs.back().Header("Authorization", &found);
+  EXPECT_FALSE(found);
+}
+
+TEST(InetClientTest, BodyLimit) {
+  const std::string big(5000, 'x');
+  LoopbackServer server([&](const Request& req) {
+    Response r = Text(big);
+    r.Chunked = req.Target == "/chunked";
+    return r;
+  });
+  THtInetClient client;
+  client.MaxBodySize = 5000;
+  EXPECT_EQ(client.GetBytes(W(server.Url("/length"))).size(), 5000u);
+  client.MaxBodySize = 4999;
+  for (const char* path : {"/length", "/chunked"}) {
+    const auto e = Raises<EHtInetException>([&] { client.Get(W(server.Url(path))); });
+    EXPECT_NE(e.Message.find(u"4999"), String::npos) << path;
+    EXPECT_THROW(client.GetBytes(W(server.Url(path))), EHtInetException) << path;
+  }
+  EXPECT_EQ(THtInetClient().MaxBodySize, 64u << 20);
+}
+
+TEST(InetClientTest, NetworkFailuresCarryTheirErrorNumbers) {
+  LoopbackServer server([](const Request& req) {
+    Response r = Text("short");
+    if (req.Target == "/slow") r.StallMs = 20000;
+    if (req.Target == "/truncated") r.AnnouncedLength = 100;
+    return r;
+  });
+  THtInetClient client;
+  client.TimeOut = 200;
+  struct Case {
+    std::string url;
+    Cardinal code;
+  } cases[] = {
+      {server.Url("/slow"), 12002},
+      {server.Url("/truncated"), 12030},
+      {"http://127.0.0.1:" + std::to_string(httptest::UnusedLoopbackPort()) + "/", 12029},
+      {"ftp://127.0.0.1/", 12006},
+      {"http:///path", 12005},
+      {"no url at all", 12005},
+  };
+  for (const auto& c : cases) {
+    const auto e = Raises<EHtInetOSError>([&] { client.Get(W(c.url)); });
+    EXPECT_EQ(e.ErrorCode(), c.code) << c.url;
+    EXPECT_EQ(e.Message.rfind(u"System Error.  Code: " + W(std::to_string(c.code)) + u".", 0), 0u) << c.url;
+  }
+  // The client stays usable after failures.
+  EXPECT_EQ(client.Get(W(server.Url("/fine"))), u"short");
+}
+
+TEST(InetClientTest, SafeFromSeveralThreads) {
+  LoopbackServer server([](const Request& req) { return Text("body of " + req.Target); });
+  THtInetClient shared;
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 6; ++t) {
+    threads.emplace_back([&, t] {
+      THtInetClient own;
+      for (int i = 0; i < 8; ++i) {
+        const std::string path = "/t" + std::to_string(t) + "/" + std::to_string(i);
+        THtInetClient& client = (t % 2) ? shared : own;
+        if (client.Get(W(server.Url(path))) != W("body of " + path)) ++failures;
+        const auto bytes = client.GetBytes(W(server.Url(path)));
+        if (std::string(bytes.begin(), bytes.end()) != "body of " + path) ++failures;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(server.Requests().size(), 6u * 8u * 2u);
+}
+
+// ---- TLS against a throw-away openssl server ----
+
+class TlsServer {
+ public:
+  // With requireClientCertificate the server asks for a client certificate signed by its own (self-signed) one.
+  explicit TlsServer(bool requireClientCertificate = false) {
+    if (std::system("command -v openssl >/dev/null 2>&1") != 0) return;
+    char tmpl[] = "/tmp/htinet-tls-XXXXXX";
+    if (!mkdtemp(tmpl)) return;
+    FDir = tmpl;
+    const std::string cmd = "cd " + FDir +
+                            " && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout key.pem -out cert.pem -days 1"
+                            " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0) return;
+    FPort = httptest::UnusedLoopbackPort();
+    FPid = fork();
+    if (FPid == 0) {
+      if (chdir(FDir.c_str()) != 0) _exit(127);
+      freopen("/dev/null", "w", stdout);
+      freopen("/dev/null", "w", stderr);
+      const std::string accept = "127.0.0.1:" + std::to_string(FPort);
+      if (requireClientCertificate)
+        execlp("openssl", "openssl", "s_server", "-quiet", "-accept", accept.c_str(), "-cert", "cert.pem", "-key",
+               "key.pem", "-HTTP", "-Verify", "1", "-CAfile", "cert.pem", static_cast<char*>(nullptr));
+      else
+        execlp("openssl", "openssl", "s_server", "-quiet", "-accept", accept.c_str(), "-cert", "cert.pem", "-key",
+               "key.pem", "-HTTP", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // Ready once it accepts connections (bounded wait).
+    for (int i = 0; i < 100 && !FReady; ++i) {
+      const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in addr{};
+      addr.sin_family = AF_INET;
+      addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      addr.sin_port = htons(static_cast<uint16_t>(FPort));
+      FReady = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+      ::close(fd);
+      if (!FReady) usleep(50000);
+    }
+  }
+  ~TlsServer() {
+    if (FPid > 0) {
+      kill(FPid, SIGTERM);
+      waitpid(FPid, nullptr, 0);
+    }
+    if (!FDir.empty()) std::filesystem::remove_all(FDir);
+  }
+  bool Ready() const { return FReady; }
+  // Serves a file of the working folder, which holds the whole HTTP response.
+  void AddFile(const std::string& name, const std::string& response) {
+    std::ofstream(FDir + "/" + name, std::ios::binary) << response;
+  }
+  std::string Url(const std::string& path) const { return "https://127.0.0.1:" + std::to_string(FPort) + path; }
+  String CertFile() const { return W(FDir + "/cert.pem"); }
+  String KeyFile() const { return W(FDir + "/key.pem"); }
+
+ private:
+  std::string FDir;
+  int FPort = 0;
+  pid_t FPid = -1;
+  bool FReady = false;
+};
+
+TEST(InetClientTest, CertificatesAreVerified) {
+  TlsServer tls;
+  if (!tls.Ready()) GTEST_SKIP() << "openssl is not available";
+  LoopbackServer plain(Echo);
+  tls.AddFile("page", "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nsecure body");
+  tls.AddFile("down", "HTTP/1.0 302 Found\r\nLocation: " + plain.Url("/landing") + "\r\n\r\n");
+
+  THtInetClient strict;
+  const auto e = Raises<EHtInetOSError>([&] { strict.Get(W(tls.Url("/page"))); });
+  EXPECT_EQ(e.ErrorCode(), 12175u);
+
+  THtInetClient trusting;
+  trusting.TrustedCertificateFile = tls.CertFile();
+  EXPECT_EQ(trusting.Get(W(tls.Url("/page"))), u"secure body");
+  // No way down from https to http.
+  EXPECT_EQ(Raises<EHtInetOSError>([&] { trusting.Get(W(tls.Url("/down"))); }).ErrorCode(), 12156u);
+  EXPECT_TRUE(plain.Requests().empty());
+
+  // Turning verification off affects that one client only.
+  THtInetClient lax;
+  lax.VerifyCertificate = false;
+  EXPECT_EQ(lax.Get(W(tls.Url("/page"))), u"secure body");
+  EXPECT_THROW(THtInetClient().Get(W(tls.Url("/page"))), EHtInetOSError);
+}
+
+TEST(InetClientTest, ClientCertificateComesFromTheConfiguredFile) {
+  TlsServer tls(true);
+  if (!tls.Ready()) GTEST_SKIP() << "openssl is not available";
+  tls.AddFile("page", "HTTP/1.0 200 OK\r\n\r\nknown client");
+  THtInetClient client;
+  client.TrustedCertificateFile = tls.CertFile();
+  EXPECT_EQ(Raises<EHtInetException>([&] { client.Get(W(tls.Url("/page"))); }).Message,
+            u"No SSL certificates found");
+  client.ClientCertificateFile = tls.CertFile();
+  client.ClientKeyFile = tls.KeyFile();
+  EXPECT_EQ(client.Get(W(tls.Url("/page"))), u"known client");
+}
+
+}  // namespace
+}  // namespace ht

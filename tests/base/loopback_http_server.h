@@ -1,0 +1,69 @@
+// A small HTTP/1.1 server on 127.0.0.1 with an ephemeral port, for client tests. Each connection runs on its own
+// thread and serves requests one after the other (keep-alive) through the handler; every request is recorded.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace httptest {
+
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+struct Request {
+  std::string Method;
+  std::string Target;
+  HeaderList Headers;  // in the order received
+  std::string Body;
+  int Connection = 0;  // 1 for the first accepted connection, 2 for the next ...
+  // The value of the first header named name (any case), or "" with found false.
+  std::string Header(const std::string& name, bool* found = nullptr) const;
+};
+
+struct Response {
+  int Status = 200;
+  HeaderList Headers;
+  std::string Body;
+  bool Chunked = false;         // send the body in chunks without Content-Length
+  long AnnouncedLength = -1;    // a Content-Length other than the body's (then the connection closes)
+  int StallMs = 0;              // wait this long before answering (ended early when the server stops)
+};
+
+class LoopbackServer {
+ public:
+  using Handler = std::function<Response(const Request&)>;
+  explicit LoopbackServer(Handler handler);
+  ~LoopbackServer();
+
+  int Port() const { return FPort; }
+  std::string Url(const std::string& path) const;  // "http://127.0.0.1:<port>" + path
+  std::vector<Request> Requests();
+  int Connections() const { return FConnections.load(); }
+
+ private:
+  void AcceptLoop();
+  void Serve(int fd, int id);
+  bool Stall(int ms);
+
+  Handler FHandler;
+  int FListen = -1;
+  int FPort = 0;
+  std::atomic<bool> FStop{false};
+  std::atomic<int> FConnections{0};
+  std::mutex FLock;
+  std::condition_variable FWake;
+  std::vector<Request> FRequests;
+  std::vector<int> FOpen;
+  std::vector<std::thread> FThreads;
+  std::thread FAcceptor;
+};
+
+// A port on 127.0.0.1 that nothing listens on (bound, then released).
+int UnusedLoopbackPort();
+
+}  // namespace httptest

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include "css/css_values.h"
+#include "platform/rtl/unicode.h"
+
+namespace ht {
+namespace {
+
+// The compiled longhands of a declaration list, as "name=token token;" in order.
+std::string Compiled(const char* declarations) {
+  TCSSSection rule(true);
+  AddDeclarations(rule, U(declarations));
+  std::string out;
+  for (const TCSSValue& v : rule.CompiledValues) {
+    out += Utf16ToUtf8(v.NameToken.Name) + "=";
+    for (size_t i = 0; i < v.Tokens.size(); ++i) out += (i ? " " : "") + Utf16ToUtf8(v.Tokens[i].Name);
+    out += v.Important ? "!;" : ";";
+  }
+  return out;
+}
+
+TEST(Shorthands, Expansion) {
+  struct Case {
+    const char* declarations;
+    const char* compiled;
+  };
+  const Case cases[] = {
+      {"margin: 1px 2px", "margin-top=1px;margin-right=2px;margin-bottom=1px;margin-left=2px;"},
+      {"margin: 1px 2px 3px", "margin-top=1px;margin-right=2px;margin-bottom=3px;margin-left=2px;"},
+      {"margin: 0 auto", "margin-top=0;margin-right=auto;margin-bottom=0;margin-left=auto;"},
+      {"padding: 1px 2px 3px 4px 5px", "padding-top=1px;padding-right=2px;padding-bottom=3px;padding-left=4px;"},
+      {"margin: 1px + 2px", "margin=1px + 2px;"},
+      {"border-style: solid nonsense", "border-top-style=solid;border-bottom-style=solid;"},
+      {"overflow: hidden", "overflow-x=hidden;overflow-y=hidden;"},
+      {"background-position: 10px 20%", "background-position-x=10px;background-position-y=20%;"},
+      {"font: italic bold 12px/1.5 Arial",
+       "font-style=italic;font-weight=bold;font-size=12px;line-height=1.5;font-family=Arial;"},
+      {"font: 12px Times New Roman",
+       "font-size=12px;font-family=Times New Roman;font-style=normal;font-weight=normal;"},
+      {"font: 700 12px Arial, sans-serif",
+       "font-weight=700;font-size=12px;font-family=Arial , sans-serif;font-style=normal;"},
+      {"font: bold medium/2 Arial", "font-weight=bold;font-size=medium;line-height=2;font-family=Arial;"
+                                     "font-style=normal;"},
+      {"font: 12px 'Segoe UI'", "font-size=12px;font-family=Segoe UI;font-style=normal;font-weight=normal;"},
+      {"border: 1px solid red",
+       "border-top-width=1px;border-right-width=1px;border-bottom-width=1px;border-left-width=1px;"
+       "border-top-style=solid;border-right-style=solid;border-bottom-style=solid;border-left-style=solid;"
+       "border-top-color=red;border-right-color=red;border-bottom-color=red;border-left-color=red;"},
+      {"border: thin #ccc",
+       "border-top-width=thin;border-right-width=thin;border-bottom-width=thin;border-left-width=thin;"
+       "border-top-color=ccc;border-right-color=ccc;border-bottom-color=ccc;border-left-color=ccc;"},
+      {"border: rgb(1,2,3)",
+       "border-top-color=rgb;border-right-color=rgb;border-bottom-color=rgb;border-left-color=rgb;"},
+      {"background: url(a.png) no-repeat left top",
+       "background-image=a.png;background-repeat=no-repeat;background-position-x=left;background-position-y=top;"},
+      {"background: red", "background-color=red;background-image=none;"},
+      {"background: none", "background-color=none;background-image=none;"},
+      {"background: center 5px fixed", "background-position-x=center;background-position-y=5px;"
+                                       "background-attachment=fixed;background-image=none;"},
+      {"background: linear-gradient(to bottom, #fff, #000)",
+       "background-image=linear-gradient ( to bottom , fff , 000 );"},
+      {"background: rgb(1, 2, 3) url(x)", "background-color=rgb ( 1 , 2 , 3 ) x;background-image=none;"},
+      {"text-decoration: underline dotted #f00",
+       "text-decoration-line=underline;text-decoration-style=dotted;text-decoration-color=f00;"},
+      {"text-decoration: underline red", "text-decoration-line=underline;"},
+      {"outline: solid red 1px", "outline-style=solid;outline-color=red;outline-width=1px;"},
+      {"outline: 1px solid red", "outline-width=1px;outline-style=solid;outline-color=red;"},
+      {"flex: 1 1 auto", "flex-grow=1;flex-shrink=1;"},
+      {"list-style: inside square", "list-style-type=square;"},
+      {"-webkit-margin: 1px; frobnicate: 2px", ""},
+      {"display: block; display: nonsense; color: blue", "display=block;color=blue;"},
+      {"margin: 1px !important", "margin-top=1px!;margin-right=1px!;margin-bottom=1px!;margin-left=1px!;"},
+      {"opacity: .5; z-index: 3", "opacity=.5;z-index=3;"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Compiled(c.declarations), c.compiled) << c.declarations;
+}
+
+TEST(Shorthands, LonghandsAreReadyForTheCascade) {
+  TCSSSection rule(true);
+  AddDeclarations(rule, u"border: 2px dashed #00f; font: 700 12px Arial");
+  const TCSSValue* width = nullptr;
+  const TCSSValue* style = nullptr;
+  const TCSSValue* color = nullptr;
+  const TCSSValue* weight = nullptr;
+  for (const TCSSValue& v : rule.CompiledValues) {
+    if (v.Name == u"border-left-width") width = &v;
+    if (v.Name == u"border-left-style") style = &v;
+    if (v.Name == u"border-left-color") color = &v;
+    if (v.Name == u"font-weight") weight = &v;
+    EXPECT_EQ(v.Section, nullptr);
+  }
+  ASSERT_TRUE(width && style && color && weight);
+  TMeasure w = width->Measure;
+  EXPECT_FLOAT_EQ(w.ToPixels(), 2);
+  EXPECT_EQ(style->FirstColor(), static_cast<Cardinal>(lsDashed));
+  EXPECT_EQ(color->FirstColor(), 0xFF0000FFu);
+  EXPECT_EQ(weight->FirstColor(), static_cast<Cardinal>(fw700));
+}
+
+}  // namespace
+}  // namespace ht

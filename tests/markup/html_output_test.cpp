@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/fast_string.h"
+#include "html_builder_test_node.h"
+#include "markup/attributes.h"
+#include "markup/html_output.h"
+#include "markup/node.h"
+#include "platform/rtl/unicode.h"
+
+namespace ht {
+namespace {
+
+using testing_support::NewBuilderRoot;
+using testing_support::TBuilderNode;
+
+std::string U8(const String& s) { return Utf16ToUtf8(s); }
+
+THtmlNode* Child(THtNode* parent, const char16_t* tag) {
+  THtNode* child = parent->AddChild(TBuilderNode::ClassRef());
+  child->SetTag(tag);
+  if (*tag) child->TagType = htIdent;
+  return static_cast<THtmlNode*>(child);
+}
+
+THtNode* Text(THtNode* parent, const String& text) {
+  THtNode* child = parent->AddChild(TBuilderNode::ClassRef());
+  child->SetContent(text);
+  child->TagType = htString;
+  return child;
+}
+
+TEST(EscapeHTMLEntities, EscapesMarkupAndNamedCharacters) {
+  struct Case {
+    String In;
+    const char* Out;
+  };
+  const Case cases[] = {
+      {u"a<b & c>", "a&lt;b &amp; c&gt;"},
+      {u"\u00E9\"'\t\r\n", "\u00E9\"'\t\r\n"},
+      {u"\u00A0", "&nbsp;"},
+      {String(u"\u0000\u0001\u0008", 3), "&#0;&#1;&#8;"},
+      {u"\u2014\u0416\u03B1\u0101", "\u2014\u0416\u03B1\u0101"},  // kept ranges
+      {u"\u2233", "&awconint;"},                                  // first name in table order
+      {u"x\U0001F600y", "x&#x01F600;y"},
+      // A lone high surrogate stays as it is and never swallows what follows it.
+      {String(u"\xD83D") + u"<", "\xEF\xBF\xBD&lt;"},
+      {String(u"a\xD83D"), "a\xEF\xBF\xBD"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(U8(EscapeHTMLEntities(c.In)), c.Out) << U8(c.In);
+
+  // The lone surrogate itself is kept (the UTF-8 conversion above shows it as U+FFFD).
+  String lone = EscapeHTMLEntities(String(u"\xD83D") + u"<");
+  ASSERT_EQ(lone.size(), 5u);
+  EXPECT_EQ(lone[0], 0xD83D);
+
+  EXPECT_EQ(EscapeHTMLEntities(u""), u"");
+  EXPECT_EQ(EscapeHTMLEntities(u"plain \u00E9"), u"plain \u00E9");
+  // A caller-supplied added length is trusted; 0 returns the text as it is.
+  EXPECT_EQ(EscapeHTMLEntities(u"a<b", 0), u"a<b");
+  EXPECT_EQ(EscapeHTMLEntities(u"a<b", 3), u"a&lt;b");
+}
+
+TEST(HtmlOutput, OuterHTMLOfNodesWithoutLists) {
+  auto br = NewBuilderRoot();
+  br->SetTag(u"br");
+  EXPECT_EQ(U8(br->OuterHTML()), "<br/>");
+  auto p = NewBuilderRoot();
+  p->SetTag(u"p");
+  EXPECT_EQ(U8(p->OuterHTML()), "<p></p>");
+  p->Nodes();  // an empty child list
+  EXPECT_EQ(U8(p->OuterHTML()), "<p></p>");
+
+  auto xbody = NewBuilderRoot();
+  xbody->SetTag(u"xbody");
+  EXPECT_EQ(U8(xbody->OuterHTML()), "<xbody></xbody>");
+  Text(xbody.get(), u"t");
+  EXPECT_EQ(U8(xbody->OuterHTML()), "<body>t</body>");
+}
+
+TEST(HtmlOutput, AttributesScriptsAndComments) {
+  auto root = NewBuilderRoot();
+  THtmlNode* input = Child(root.get(), u"input");
+  input->SetAttr(u"checked", u"checked");
+  input->SetAttr(u"title", u"a<b");
+  THtmlNode* script = Child(root.get(), u"script");
+  script->TagType = htScript;
+  script->SetContent(u"if (a<b && c) x();");
+  script->SetAttr(u"type", u"t");
+  THtNode* comment = root->AddChild(TBuilderNode::ClassRef());
+  comment->SetTag(u"!");
+  comment->TagType = htComment;
+  comment->SetContent(u" a<b ");
+  Text(root.get(), u"a<b & c");
+  EXPECT_EQ(U8(root->InnerHTML()),
+            "<input checked title=\"a&lt;b\"/><script type=\"t\">if (a<b && c) x();</script><!-- a<b -->"
+            "a&lt;b &amp; c");
+}
+
+TEST(HtmlOutput, ContentTypeDeclarationStatesTheOutputCharset) {
+  auto meta = NewBuilderRoot();
+  meta->SetTag(u"meta");
+  meta->SetAttr(u"http-equiv", u"Content-Type");
+  meta->SetAttr(u"content", u"text/html; charset=koi8-r");
+  TFastString fs;
+  fs.Charset = u"utf-8";
+  meta->FastInnerHTML(fs);
+  EXPECT_EQ(U8(fs.ToString()), "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\"/>");
+  EXPECT_EQ(U8(meta->OuterHTML()), "<meta http-equiv=\"Content-Type\" content=\"text/html;\"/>");
+}
+
+String Formatted(THtmlNode& node, Integer spaces) {
+  TFastString fs;
+  bool afterBlock = false;
+  node.FastFormattedHTML(fs, 0, spaces, afterBlock);
+  return fs.ToString();
+}
+
+TEST(HtmlOutput, FormattedHTMLIndentsBlocks) {
+  auto html = NewBuilderRoot();
+  html->SetTag(u"html");
+  Text(Child(Child(html.get(), u"body"), u"p"), u"Hi");
+  EXPECT_EQ(U8(Formatted(*html, 2)), "\r\n  <body>\r\n    <p>Hi</p>\r\n  </body>");
+
+  auto root = NewBuilderRoot();
+  root->Parse(u"<div><div>a</div><div>b</div></div><p><span>x</span><span>y</span></p>");
+  EXPECT_EQ(U8(Formatted(*root, 2)),
+            "\r\n  <div>\r\n    <div>a</div>\r\n    <div>b</div>\r\n  </div>"
+            "\r\n  <p>\r\n    <span>x</span><span>y</span>\r\n  </p>");
+
+  // A single long text does not stay on the start tag's line.
+  auto longText = NewBuilderRoot();
+  longText->Parse(u"<p>" + String(70, u'w') + u"</p>");
+  EXPECT_EQ(U8(Formatted(*longText, 1)), "\r\n <p>\r\n  " + std::string(70, 'w') + "\r\n </p>");
+}
+
+TEST(HtmlOutput, InnerTextBreaksParagraphsAndCells) {
+  auto root = NewBuilderRoot();
+  root->Parse(u"<div><p>a</p><p>b</p></div>");
+  ASSERT_EQ(U8(root->Tag()), "body");
+  auto* div = static_cast<THtmlNode*>(root->GetNode(0));
+  EXPECT_EQ(U8(div->InnerText()), "a\r\nb");
+  EXPECT_EQ(U8(root->InnerText()), "a\r\nb");
+
+  auto lone = NewBuilderRoot();
+  lone->SetTag(u"div");
+  Text(Child(lone.get(), u"p"), u"a");
+  Text(Child(lone.get(), u"p"), u"b");
+  EXPECT_EQ(U8(lone->InnerText()), "\r\na\r\nb");
+
+  auto table = NewBuilderRoot();
+  table->Parse(u"<table><tbody><tr><td>x</td><td>y</td></tr></tbody></table>");
+  THtNode* tr = table->GetNode(0)->GetNode(0)->GetNode(0);
+  EXPECT_EQ(U8(static_cast<THtmlNode*>(tr)->InnerText()), "\r\nx\ty");
+
+  auto mixed = NewBuilderRoot();
+  mixed->Parse(u"a<br>b<script>s()</script><style>p{}</style><noscript>n</noscript><img src=i><a href=h>l</a>");
+  EXPECT_EQ(U8(mixed->InnerText()), "a\r\nbl");
+}
+
+TEST(HtmlOutput, FastInnerTextShowsLinkTargets) {
+  auto root = NewBuilderRoot();
+  root->Parse(u"<head><title>t</title></head><p>a <a href=u title=v>l</a></p><td>c</td>");
+  TFastString fs;
+  root->FastInnerText(fs);
+  EXPECT_EQ(U8(fs.ToString()), "a  u  v l\r\nc\r\n");
+}
+
+TEST(HtmlOutput, HtmlToText) {
+  EXPECT_EQ(U8(THtmlNode::HTMLtoText(u"<p>a</p><p>b &amp; c</p>")), "a\r\nb & c");
+}
+
+}  // namespace
+}  // namespace ht

@@ -1,0 +1,297 @@
+#include "markup/html_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "markup/attributes.h"
+#include "markup/node.h"
+#include "platform/rtl/code_pages.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/unicode.h"
+
+namespace ht {
+namespace {
+
+// One item as text: "<tag a=v ...>" ("/>" when closed, "</tag>" for an end tag), "T:text", "C:comment",
+// "S:body" (script), "Y:body" (style), "V:body" (a script or style body collected from ordinary tokens), "D:directive", "X:cdata", "!:declaration".
+std::string Item(const THtmlParser& HP) {
+  switch (HP.TagType) {
+    case htString: return "T:" + Utf16ToUtf8(HP.Value);
+    case htComment: return "C:" + Utf16ToUtf8(HP.Value);
+    case htDirective: return "D:" + Utf16ToUtf8(HP.Value);
+    case htCData: return "X:" + Utf16ToUtf8(HP.Value);
+    case htCustom: return "!:" + Utf16ToUtf8(HP.Value);
+    default: break;
+  }
+  std::string s = HP.IsCloseTag ? "</" : "<";
+  s += Utf16ToUtf8(HP.Tag);
+  if (HP.Attributes)
+    for (const auto& a : *HP.Attributes) s += " " + Utf16ToUtf8(a.Name.Str()) + "=" + Utf16ToUtf8(a.Value);
+  s += HP.TagClosed ? "/>" : ">";
+  if (HP.TagType == htScript) s += "S:" + Utf16ToUtf8(HP.Value);
+  if (HP.TagType == htStyle) s += "Y:" + Utf16ToUtf8(HP.Value);
+  if (HP.TagType == htIdent && HP.TagClosed && (HP.Tag == u"style" || HP.Tag == u"script"))
+    s += "V:" + Utf16ToUtf8(HP.Value);
+  return s;
+}
+
+std::string Items(const String& text, bool xml = false) {
+  THtmlParser HP(text, xml);
+  if (xml) HP.SetCaseSensitive(true);
+  std::string out;
+  while (HP.NextItem()) {
+    if (!out.empty()) out += " | ";
+    out += Item(HP);
+  }
+  return out;
+}
+
+TEST(HtmlParser, Items) {
+  struct Case {
+    const char16_t* text;
+    const char* items;
+  } cases[] = {
+      {u"<p class=a b=c>", "<p b=c class=a>"},
+      {u"<P CLASS=A>x</P>", "<p class=A> | T:x | </p>"},
+      {u"<input checked>", "<input checked=checked>"},
+      {u"<a href=/x/y.html>", "<a href=/x/y.html>"},
+      {u"<a href=p?a=1&b=2>", "<a href=p?a=1&b=2>"},
+      {u"<a b=c=d>", "<a b=c=d>"},
+      {u"<a b=1 b=2>", "<a b=1>"},
+      {u"<a b=1 b>", "<a b=b>"},
+      {u"<a b=>", "<a>"},
+      {u"<a b=/>", "<a>"},
+      {u"<a b = \"1\"c='2'>", "<a b=1 c=2>"},
+      {u"<a title='x \"y\" &amp; z'>", "<a title=x \"y\" & z>"},
+      {u"<a b=<!--c-->d>", "<a b=d>"},
+      {u"<br/>", "<br/>"},
+      {u"<br />", "<br/>"},
+      {u"</div class=x>", "</div>"},
+      {u"<p <b>", "<p> | <b>"},
+      {u"<p class=a", ""},
+      {u"x<p class=a", "T:x"},
+      {u"<STYLE>p{}</STYLE>", "<style/>Y:p{}"},
+      {u"<i>x<style a=/b>p{}<b></style>y", "<i> | T:x | <style a=/b/>V:p{} | T:y"},
+      {u"<script src=a.js></script><p>", "<script src=a.js/>S: | <p>"},
+      {u"</style>abc<p>", "</style> | T:abc | <p>"},  // a stray end tag swallows nothing
+      {u"</>x", "T:x"},
+      {u"</ x>y", "T:y"},
+      {u"<p>a<!--c-->b</p>", "<p> | T:a | C:c | T:b | </p>"},
+      {u"<!DOCTYPE html><?php x ?><![CDATA[d]]>", "!:DOCTYPE html | D:php x  | X:d"},
+      {u"a &lt; b", "T:a < b"},
+      {u"<a averyveryverylongattributename=1 x=2>", "<a averyveryverylongattributename=1 x=2>"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Items(c.text), c.items) << Utf16ToUtf8(c.text);
+}
+
+TEST(HtmlParser, InternsNames) {
+  THtmlParser HP(u"<div a=1><DIV A=2>", false);
+  ASSERT_TRUE(HP.NextItem());
+  ASSERT_NE(HP.TagRec, nullptr);
+  const THtStringRec* first = HP.TagRec;
+  EXPECT_EQ(first->Value, u"div");
+  EXPECT_EQ(first->Hash, RSHash(u"div"));
+  ASSERT_TRUE(HP.NextItem());
+  EXPECT_EQ(HP.TagRec, first);
+  EXPECT_EQ(HP.Attributes->GetAttribute(u"a"), u"2");
+  EXPECT_EQ(HP.TagList->Count(), 2);  // "*" and "div"
+  EXPECT_EQ(HP.AttrList->Count(), 1);
+  EXPECT_FALSE(HP.NextItem());
+}
+
+TEST(HtmlParser, RepeatAndPositions) {
+  THtmlParser HP(u"ab<i>", false);
+  ASSERT_TRUE(HP.NextItem());
+  EXPECT_EQ(HP.Value, u"ab");
+  EXPECT_EQ(HP.StartPos, 0);
+  HP.RepeatCurrent = true;
+  ASSERT_TRUE(HP.NextItem());
+  EXPECT_EQ(HP.Value, u"ab");
+  ASSERT_TRUE(HP.NextItem());
+  EXPECT_EQ(HP.Tag, u"i");
+  EXPECT_EQ(HP.StartPos, 4);
+  EXPECT_FALSE(HP.NextItem());
+}
+
+TEST(HtmlParser, CaseSensitiveKeepsNames) {
+  THtmlParser HP(u"<Svg viewBox=1>", false);
+  HP.SetCaseSensitive(true);
+  ASSERT_TRUE(HP.NextItem());
+  EXPECT_EQ(HP.Tag, u"Svg");
+  EXPECT_EQ(HP.Attributes->GetAttribute(u"viewBox"), u"1");
+}
+
+TEST(HtmlParser, XmlMode) {
+  EXPECT_EQ(Items(u"<a B='1'><b/><script>x<y/></script></a>", true),
+            "<a B=1> | <b/> | <script> | T:x | <y/> | </script> | </a>");
+  const struct {
+    const char16_t* text;
+    const char16_t* message;
+  } errors[] = {
+      {u"<a b=c/>", u"Attribute b value expected but c found. Line 0 position 7"},
+      {u"<a\nb=>", u"Attribute b value expected but > found. Line 1 position 7"},
+      {u"<a><1/></a>", u"Invalid tag name 1. Line 0 position 4"},
+  };
+  for (const auto& e : errors) {
+    try {
+      Items(e.text, true);
+      ADD_FAILURE() << "no exception for " << Utf16ToUtf8(e.text);
+    } catch (const EHtmlParserException& x) {
+      EXPECT_EQ(x.Message(), e.message);
+    }
+  }
+}
+
+// ---- Encodings --------------------------------------------------------------------------------------------------
+
+TEST(HtmlEncoding, CharsetNames) {
+  struct Case {
+    const char16_t* name;
+    Integer cp;
+  } cases[] = {
+      {u"iso-8859-1", 1252},   {u"iso-8859-15", 1252},  {u"iso-8859-2", 28592}, {u"iso-8859-5", 28595},
+      {u"iso-8859-9", 1254},   {u"iso-8859-8", 1255},   {u"koi8-r", 20866},     {u"windows-1250", 1250},
+      {u"windows-874", 874},   {u"windows-125x", 0},    {u"windows-", 0},       {u"gb2312", 936},
+      {u"utf-8", 65001},       {u"big5", 950},          {u"shift_jis", 0},      {u"", 0},
+      {u"text/html; charset=windows-1251", 1251},
+  };
+  for (const auto& c : cases) EXPECT_EQ(THtmlParser::CharsettoCodepage(c.name), c.cp) << Utf16ToUtf8(c.name);
+}
+
+TEST(HtmlEncoding, Utf8Test) {
+  struct Case {
+    const char* bytes;
+    bool utf8;
+  } cases[] = {
+      {"plain ascii", false},
+      {"caf\xC3\xA9", true},
+      {"\xF0\x9F\x98\x80", true},  // four-byte sequences count
+      {"\xF4\x8F\xBF\xBF", true},
+      {"\xF4\x90\x80\x80", false},
+      {"\xF5\x80\x80\x80", false},
+      {"\xC0\x80", false},
+      {"\xC3\xA9\xFF", true},  // a valid sequence came first
+      {"\xFF\xC3\xA9", false},
+      {"\xE0\x80\x80", false},
+      {"\xED\xA0\x80", false},
+      {"\xE2\x82\xAC", true},
+      {"\xC3", false},
+      {"\xC3\xA9\xE2\x82", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsUTF8Text(c.bytes), c.utf8) << c.bytes;
+}
+
+TEST(HtmlEncoding, BufferEncoding) {
+  struct Case {
+    std::string bytes;
+    THtmlEncoding enc;
+    Integer cp;
+  } cases[] = {
+      {"", heDefault, 0},
+      {"\xEF\xBB\xBFx", heUTF8, 0},
+      {"\xFF\xFEx\0", heUTF16, 0},
+      {std::string("<\0a\0>\0<\0/\0a\0>\0", 14), heUTF16, 0},
+      {"<p>caf\xC3\xA9", heUTF8, 0},
+      {"<meta charset=koi8-r><p>\xF0\xD2", heDefault, 20866},
+      {"<meta content=\"text/html; charset= \"windows-1251\"><p>\xCF", heDefault, 1251},
+      {"<meta charset=\"\">", heDefault, 0},
+      {"<p>\xE9t\xE9", heDefault, 0},
+  };
+  for (const auto& c : cases) {
+    Integer cp = -1;
+    EXPECT_EQ(THtmlParser::GetBufferEncoding(c.bytes, cp), c.enc) << c.bytes;
+    EXPECT_EQ(cp, c.cp) << c.bytes;
+  }
+}
+
+TEST(HtmlEncoding, FileEncoding) {
+  const std::string path = testing::TempDir() + "markup_reader_encoding.html";
+  {
+    std::ofstream f(path, std::ios::binary);
+    f << "<html><head><meta charset=\"koi8-r\">" << std::string(5000, 'x');
+  }
+  Integer cp = 0;
+  EXPECT_EQ(THtmlParser::GetFileEncoding(Utf8ToUtf16(path), cp), heDefault);
+  EXPECT_EQ(cp, 20866);
+  std::remove(path.c_str());
+  EXPECT_THROW(THtmlParser::GetFileEncoding(Utf8ToUtf16(path), cp), EFOpenError);
+}
+
+TEST(HtmlEncoding, DecodeMarkupBytes) {
+  EXPECT_EQ(DecodeMarkupBytes("\xEF\xBB\xBF<p>\xC3\xA9"), u"<p>\u00E9");
+  EXPECT_EQ(DecodeMarkupBytes(std::string("\xFF\xFE<\0\x14\x04", 6)), u"<\u0414");
+  EXPECT_EQ(DecodeMarkupBytes(std::string("<\0p\0>\0<\0\x14\x04", 10)), u"<p><\u0414");
+  EXPECT_EQ(DecodeMarkupBytes("<meta charset=windows-1251><p>\xCF\xF0\xE8"), u"<meta charset=windows-1251><p>\u041F\u0440\u0438");
+  EXPECT_EQ(DecodeMarkupBytes("<meta charset=koi8-r><p>\xF0\xD2\xC9"), u"<meta charset=koi8-r><p>\u041F\u0440\u0438");
+  EXPECT_EQ(DecodeMarkupBytes("<p>\xE9"), u"<p>\u00E9");
+  EXPECT_EQ(DecodeMarkupBytes("<meta charset=windows-9999><p>\xE9"), u"<meta charset=windows-9999><p>\u00E9");
+}
+
+// The texts of all items of a parse, and the parser's final encoding.
+std::string ParseText(THtmlParser& HP) {
+  std::string out;
+  while (HP.NextItem())
+    if (HP.TagType == htString) out += Utf16ToUtf8(HP.Value) + "|";
+  return out;
+}
+
+TEST(HtmlEncoding, MetaCharsetDecodesTheRestOfByteText) {
+  const String bytes = SystemCodePageToString("<meta charset=\"windows-1251\"><p>\xCF\xF0\xE8<meta charset=koi8-r>\xF0");
+  THtmlParser HP(bytes, false);
+  HP.DecodedFromBytes = true;
+  EXPECT_EQ(ParseText(HP), "\xD0\x9F\xD1\x80\xD0\xB8|\xD1\x80|");  // the second declaration changes nothing
+  EXPECT_EQ(HP.Encoding, heANSI);
+  EXPECT_EQ(HP.Codepage, 1251u);
+
+  const String utf8 = SystemCodePageToString(
+      "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\"><p>caf\xC3\xA9");
+  THtmlParser H2(utf8, false);
+  H2.DecodedFromBytes = true;
+  EXPECT_EQ(ParseText(H2), "caf\xC3\xA9|");
+  EXPECT_EQ(H2.Encoding, heUTF8);
+}
+
+TEST(HtmlEncoding, MetaCharsetDecodesWhatWasBuiltBefore) {
+  auto root = THtmlNode::CreateTagged(u"div");
+  root->SetAttr(u"title", u"\u00CF\u00F0");  // two bytes read one character per byte
+  THtmlParser HP(SystemCodePageToString("<meta charset=windows-1251>\xE8"), false);
+  HP.DecodedFromBytes = true;
+  HP.Root = root.get();
+  EXPECT_EQ(ParseText(HP), "\xD0\xB8|");
+  EXPECT_EQ(root->GetAttribute(u"title"), u"\u041F\u0440");
+}
+
+TEST(HtmlEncoding, UnicodeTextIsNeverDecodedAgain) {
+  const String text = u"<meta charset=\"windows-1251\"><p>\u00CF\u00F0";
+  THtmlParser HP(text, false);
+  EXPECT_EQ(ParseText(HP), "\xC3\x8F\xC3\xB0|");
+  EXPECT_EQ(HP.Encoding, heDefault);
+  // Text that holds characters no single byte stands for cannot have come from bytes, whatever the flag says.
+  THtmlParser H2(u"<meta charset=utf-8><p>\u00C3\u00A9\u0414", false);
+  H2.DecodedFromBytes = true;
+  EXPECT_EQ(ParseText(H2), "\xC3\x83\xC2\xA9\xD0\x94|");
+  THtmlParser H3(u"<meta charset=koi8-r><p>x", false);
+  H3.IgnoreMetaEncoding = true;
+  H3.DecodedFromBytes = true;
+  ParseText(H3);
+  EXPECT_EQ(H3.Encoding, heDefault);
+}
+
+TEST(HtmlEncoding, ByteOrderMarks) {
+  // A UTF-8 mark read through the system code page, or through code page 1251: the rest is UTF-8 bytes.
+  THtmlParser HP(SystemCodePageToString("\xEF\xBB\xBF<p>caf\xC3\xA9"), false);
+  EXPECT_TRUE(HP.DecodedFromBytes);
+  EXPECT_EQ(HP.Encoding, heUTF8);
+  EXPECT_EQ(ParseText(HP), "caf\xC3\xA9|");
+  THtmlParser H2(u"\u043F\u00BB\u0457<p>x", false);
+  EXPECT_EQ(H2.Encoding, heUTF8);
+  EXPECT_EQ(ParseText(H2), "x|");
+  THtmlParser H3(u"\uFEFFab", false);
+  EXPECT_EQ(ParseText(H3), "ab|");
+  EXPECT_EQ(H3.Encoding, heDefault);
+}
+
+}  // namespace
+}  // namespace ht

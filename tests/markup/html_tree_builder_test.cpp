@@ -1,0 +1,315 @@
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "html_builder_test_node.h"
+#include "markup/attributes.h"
+#include "markup/html_parser.h"
+#include "markup/html_tree_builder.h"
+#include "markup/node.h"
+#include "platform/rtl/strings.h"
+#include "platform/rtl/unicode.h"
+
+namespace ht::testing_support {
+HT_DEFINE_CLASS(TBuilderNode)
+}  // namespace ht::testing_support
+
+namespace ht {
+namespace {
+
+using testing_support::NewBuilderRoot;
+using testing_support::TBuilderNode;
+
+std::string U8(const String& s) { return Utf16ToUtf8(s); }
+
+String ParsedInner(const String& html) {
+  auto root = NewBuilderRoot();
+  root->Parse(html);
+  return root->InnerHTML();
+}
+
+Integer Depth(THtNode* n) {
+  Integer deepest = 0;
+  for (Integer i = 0; i < n->Count(); ++i) {
+    Integer d = Depth(n->GetNode(i));
+    if (d > deepest) deepest = d;
+  }
+  return deepest + 1;
+}
+
+// Where two texts part, with some context, for failure messages.
+std::string Divergence(const String& a, const String& b) {
+  size_t at = 0;
+  while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+  if (at == a.size() && at == b.size()) return "equal";
+  const size_t from = at > 40 ? at - 40 : 0;
+  return "at " + std::to_string(at) + ":\n  " + U8(a.substr(from, 100)) + "\n  " + U8(b.substr(from, 100));
+}
+
+struct RepairCase {
+  const char16_t* Input;
+  const char16_t* Expected;
+};
+
+// Broken markup and the tree the builder repairs it to, written back as inner HTML.
+const RepairCase kRepairs[] = {
+    // Missing end tags and implicit closes.
+    {u"<p>a<p>b", u"<p>a</p><p>b</p>"},
+    {u"<p>a<div>b</div>", u"<p>a</p><div>b</div>"},
+    {u"<p>a<hr>b<br>c", u"<p>a<hr/>b<br/>c</p>"},
+    {u"<p>a<h1>b</h1>", u"<p>a</p><h1>b</h1>"},
+    {u"<div><span>a", u"<div><span>a</span></div>"},
+    {u"<ul><li>a<li>b</ul>", u"<ul><li>a</li><li>b</li></ul>"},
+    {u"<ul><li>a<ul><li>b<li>c</ul><li>d</ul>", u"<ul><li>a<ul><li>b</li><li>c</li></ul></li><li>d</li></ul>"},
+    {u"<dl><dt>a<dd>b<dt>c</dl>", u"<dl><dt>a</dt><dd>b</dd><dt>c</dt></dl>"},
+    {u"<a href=1>x<a href=2>y", u"<a href=\"1\">x</a><a href=\"2\">y</a>"},
+    {u"<head><title>t</title><div>x</div>", u"<head><title>t</title></head><div>x</div>"},
+    // Mis-nested formatting: elements closed by an outer end tag are opened again for what follows.
+    {u"<b><i>x</b>y</i>", u"<b><i>x</i></b><i>y</i>"},
+    {u"<p><b>x</p>y", u"<p><b>x</b></p><b>y</b>"},
+    {u"<b class=k><u><i>x</b>y", u"<b class=\"k\"><u><i>x</i></u></b><u><i>y</i></u>"},
+    // Stray end tags are ignored.
+    {u"a</b>c", u"ac"},
+    {u"<span><div>a</span>b</div>", u"<span><div>ab</div></span>"},
+    // Tables without their parts.
+    {u"<table><td>x</td></table>", u"<table><tr><td>x</td></tr></table>"},
+    {u"<table><p>x</p></table>", u"<table><tr><td><p>x</p></td></tr></table>"},
+    {u"<table><tr><td>a</td><div>b</div></tr></table>", u"<table><tr><td>a<div>b</div></td></tr></table>"},
+    {u"<table><tr><td>a<tr><td>b</table>", u"<table><tr><td>a</td></tr><tr><td>b</td></tr></table>"},
+    {u"<table><tbody><tr><td>a</table>b", u"<table><tbody><tr><td>a</td></tr></tbody></table>b"},
+    {u"<table><tbody><td>x</table>", u"<table><tbody><tr><td>x</td></tr></tbody></table>"},
+    {u"<table><tbody><tr><td>a</td></tr><br></tbody></table>",
+     u"<br/><table><tbody><tr><td>a</td></tr></tbody></table>"},
+    {u"<table><tr><td>a</td></tr><table><tr><td>b</table>",
+     u"<table><tr><td>a</td></tr></table><table><tr><td>b</td></tr></table>"},
+    // Attributes without values or quotes, upper-case names.
+    {u"<input checked><a href=/x/y.html TITLE='T'>l</a>", u"<input checked/><a href=\"/x/y.html\" title=\"T\">l</a>"},
+    {u"<DIV Class=X>a</Div>", u"<div class=\"X\">a</div>"},
+    {u"<a href=p?a=1&b=2>x</a>", u"<a href=\"p?a=1&amp;b=2\">x</a>"},
+    // Character references, comments, raw text, CDATA.
+    {u"a &lt; b &amp;&amp; c &copy;&nbsp;", u"a &lt; b &amp;&amp; c \u00A9&nbsp;"},
+    {u"<!-- c -->x<!---->", u"<!-- c -->x<!---->"},
+    {u"<script>if (a<b) x();</script>", u"<script>if (a<b) x();</script>"},
+    {u"<style><!-- p{} --></style>", u"<style> p{} </style>"},
+    {u"<![CDATA[a<b]]>", u"<![CDATA[a<b]]>"},
+    {u"<p>1 <3 2</p>", u"<p>1 &lt;3 2</p>"},
+};
+
+TEST(HtmlTreeBuilder, RepairsBrokenMarkup) {
+  for (const RepairCase& c : kRepairs) EXPECT_EQ(U8(ParsedInner(c.Input)), U8(c.Expected)) << U8(c.Input);
+}
+
+// What the builder writes back reads back to the same tree.
+TEST(HtmlTreeBuilder, ParseOutputParseIsStable) {
+  for (const RepairCase& c : kRepairs) {
+    String once = ParsedInner(c.Input);
+    EXPECT_EQ(U8(ParsedInner(once)), U8(once)) << U8(c.Input);
+  }
+  const char16_t* fixtures[] = {
+      u"<html><head><meta charset=utf-8><title>T</title></head><body><h1 id=top>Title</h1>"
+      u"<p>One <b>bold</b> and <a href=\"x.html?a=1&amp;b=2\" class=\"l k\">link</a>.</p>"
+      u"<ul><li>a</li><li>b<ol><li>c</li></ol></li></ul><table><tr><th>h</th><td>\u00A0&#x1F600;</td></tr>"
+      u"</table><p>\u2233 \u201Cq\u201D &quot;</p></body></html>",
+      u"<div><p>x<p>y</div><b><i>z</b>w</i><table><td>1<td>2<tr><td>3</table><img src=a.png alt=\"\">",
+  };
+  for (const char16_t* f : fixtures) {
+    String once = ParsedInner(f);
+    EXPECT_EQ(U8(ParsedInner(once)), U8(once)) << U8(f);
+  }
+}
+
+// Realistic pages and fragments from files: the written tree reads back to the same tree.
+TEST(HtmlTreeBuilder, FixturesReadBackToTheSameTree) {
+  const std::filesystem::path dir = std::filesystem::path(TAMBERLOOK_TEST_DATA) / "html_tree_builder";
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    std::ifstream f(entry.path(), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << f.rdbuf();
+    String once = ParsedInner(DecodeMarkupBytes(bytes.str()));
+    EXPECT_GT(once.size(), 100u) << entry.path();
+    // The reader skips blanks at the very start of a text, so a leading blank text node does not come back.
+    once = TrimLeft(once);
+    String again = ParsedInner(once);
+    EXPECT_TRUE(again == once) << entry.path() << " " << Divergence(once, again);
+    ++files;
+  }
+  EXPECT_GE(files, 3);
+}
+
+TEST(HtmlTreeBuilder, ParseRenamesAParentlessFragmentHolderToBody) {
+  auto root = NewBuilderRoot();
+  root->Parse(u"<p>x</p>");
+  EXPECT_EQ(U8(root->Tag()), "body");
+  EXPECT_EQ(root->TagType, htUnknown);
+
+  auto doc = NewBuilderRoot();
+  doc->Parse(u"<html><body></body></html>");
+  EXPECT_EQ(U8(doc->Tag()), "");
+  EXPECT_EQ(U8(doc->InnerHTML()), "<html><body></body></html>");
+
+  // Parse replaces what was there.
+  root->Parse(u"new");
+  EXPECT_EQ(U8(root->InnerHTML()), "new");
+}
+
+// Implicit closes never reach the node being filled or above it, so none of the text is dropped.
+TEST(HtmlTreeBuilder, ParseAndAddHTMLReadTheWholeText) {
+  auto root = NewBuilderRoot();
+  root->Parse(u"<ul><li>first</li></ul>");
+  auto* li = static_cast<THtmlNode*>(root->GetNode(0)->GetNode(0));
+  THtmlNode* first = li->AddHTML(u"a<li>b</li>c</ul>d");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(U8(first->Content()), "a");
+  EXPECT_EQ(U8(root->InnerHTML()), "<ul><li>firsta<li>b</li>cd</li></ul>");
+
+  auto p = NewBuilderRoot();
+  p->SetTag(u"p");
+  p->AddChild(TBuilderNode::ClassRef())->SetTag(u"span");
+  static_cast<THtmlNode*>(p->GetNode(0))->Parse(u"x<div>y</div>z");
+  EXPECT_EQ(U8(p->InnerHTML()), "<span>x<div>y</div>z</span>");
+}
+
+TEST(HtmlTreeBuilder, AddHTMLAppendsAndReturnsTheFirstNewNode) {
+  auto root = NewBuilderRoot();
+  root->Parse(u"<p>old</p>");
+  THtmlNode* first = root->AddHTML(u"<p>a</p><p>b</p>");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first, root->GetNode(1));
+  EXPECT_EQ(U8(root->InnerHTML()), "<p>old</p><p>a</p><p>b</p>");
+  EXPECT_EQ(root->AddHTML(u""), nullptr);
+  EXPECT_EQ(root->Count(), 3);
+  EXPECT_EQ(root->GetNode(2)->NextSibling(), nullptr);
+}
+
+TEST(HtmlTreeBuilder, SetInnerHTMLReplacesChildren) {
+  auto root = NewBuilderRoot();
+  root->Parse(u"<div><b>old</b></div>");
+  auto* div = static_cast<THtmlNode*>(root->GetNode(0));
+  div->SetInnerHTML(u"<i>x</i>y");
+  EXPECT_EQ(U8(root->InnerHTML()), "<div><i>x</i>y</div>");
+  // A stray end tag of the wrapping element ends the content there.
+  div->SetInnerHTML(u"a</div>b");
+  EXPECT_EQ(U8(div->InnerHTML()), "a");
+  div->SetInnerHTML(u"");
+  EXPECT_EQ(div->Count(), 0);
+}
+
+TEST(HtmlTreeBuilder, SetOuterHTMLRebuildsTheNodeItself) {
+  auto root = NewBuilderRoot();
+  root->Parse(u"<div a=1><b>old</b></div>");
+  auto* div = static_cast<THtmlNode*>(root->GetNode(0));
+  div->SetOuterHTML(u"<!DOCTYPE html>\r\n<p class=x>y<i>z</i></p><p>not read</p>");
+  EXPECT_EQ(U8(root->InnerHTML()), "<p class=\"x\">y<i>z</i></p>");
+
+  div->SetOuterHTML(u"");
+  EXPECT_EQ(U8(div->Tag()), "p");
+  EXPECT_EQ(div->Count(), 0);
+  EXPECT_EQ(div->Attributes(), nullptr);
+}
+
+TEST(HtmlTreeBuilder, SetInnerTextKeepsOnlyOneTextChild) {
+  auto root = NewBuilderRoot();
+  root->Parse(u"<div>t<b>1</b><i>2</i><u>3</u></div><p><b>x</b>y</p>");
+  auto* div = static_cast<THtmlNode*>(root->GetNode(0));
+  THtNode* firstText = div->GetNode(0);
+  div->SetInnerText(u"a<b");
+  ASSERT_EQ(div->Count(), 1);
+  EXPECT_EQ(div->GetNode(0), firstText);
+  EXPECT_EQ(U8(div->InnerHTML()), "a&lt;b");
+
+  auto* p = static_cast<THtmlNode*>(root->GetNode(1));
+  p->SetInnerText(u"new");
+  ASSERT_EQ(p->Count(), 1);
+  EXPECT_EQ(U8(p->GetNode(0)->Tag()), "");
+  EXPECT_EQ(U8(p->GetNode(0)->Content()), "new");
+}
+
+TEST(HtmlTreeBuilder, ParseAttributesFromText) {
+  auto node = NewBuilderRoot();
+  node->SetTag(u"x");
+  node->ParseAttributes(u"a=1 B=2");
+  ASSERT_NE(node->Attributes(), nullptr);
+  EXPECT_EQ(node->Attributes()->Count(), 2);
+  EXPECT_EQ(U8(node->GetAttribute(u"a")), "1");
+  EXPECT_EQ(U8(node->GetAttribute(u"b")), "2");
+  // Text without attributes leaves them as they were.
+  node->ParseAttributes(u"");
+  EXPECT_EQ(node->Attributes()->Count(), 2);
+  node->ParseAttributes(u"c=\"q r\"");
+  EXPECT_EQ(node->Attributes()->Count(), 1);
+  EXPECT_EQ(U8(node->GetAttribute(u"c")), "q r");
+}
+
+// AfterParse runs once an element's content is read, except on the element a start tag implicitly closes.
+TEST(HtmlTreeBuilder, AfterParseContract) {
+  auto root = NewBuilderRoot();
+  root->Parse(u"<p>a<p>b<br><b>c</b>");
+  auto* p1 = static_cast<TBuilderNode*>(root->GetNode(0));
+  auto* p2 = static_cast<TBuilderNode*>(root->GetNode(1));
+  auto* br = static_cast<TBuilderNode*>(p2->GetNode(1));
+  auto* b = static_cast<TBuilderNode*>(p2->GetNode(2));
+  EXPECT_EQ(p1->AfterParseCalls, 0);
+  EXPECT_EQ(p2->AfterParseCalls, 1);
+  EXPECT_EQ(br->AfterParseCalls, 0);
+  EXPECT_EQ(b->AfterParseCalls, 1);
+  EXPECT_EQ(root->AfterParseCalls, 1);
+}
+
+String Repeat(const String& s, int n) {
+  String out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+// Hostile nesting stays near the depth cap, terminates, and fits a small thread stack.
+TEST(HtmlTreeBuilder, DeepNestingStaysWithinTheCapOnASmallStack) {
+  const String inputs[] = {
+      Repeat(u"<div>", 300),
+      Repeat(u"<div>", 5000) + u"x",
+      Repeat(u"<b><i>", 2000) + u"</p>x" + Repeat(u"</b>", 300) + u"y",
+      Repeat(u"<table><tr><td>", 1000) + u"x",
+      Repeat(u"<div>", 300) + u"<table><p>x<p>y</table><tbody><td>z",
+      Repeat(u"<tbody>", 300) + u"<p>x<td>y<br>",
+      Repeat(u"<ul><li>", 1000) + Repeat(u"</ul>", 10) + u"<li>x",
+      Repeat(u"<span><div>", 1000) + Repeat(u"</span>", 1000),
+  };
+  struct Job {
+    const String* Input;
+    Integer MaxDepth = 0;
+    Integer ReparsedDepth = 0;
+  };
+  for (const String& input : inputs) {
+    Job job{&input};
+    auto run = [](void* arg) -> void* {
+      auto* j = static_cast<Job*>(arg);
+      auto root = NewBuilderRoot();
+      root->Parse(*j->Input);
+      j->MaxDepth = Depth(root.get());
+      // The written tree reads back within the cap too. (Near the cap it need not read back identically: an
+      // implied row costs no nesting level where a written one does.)
+      auto again = NewBuilderRoot();
+      again->Parse(root->InnerHTML());
+      j->ReparsedDepth = Depth(again.get());
+      return nullptr;
+    };
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 256 * 1024);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(&thread, &attr, run, &job), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+    const std::string head = U8(input.substr(0, 40));
+    EXPECT_GT(job.MaxDepth, 200) << head;
+    EXPECT_LE(job.MaxDepth, HtmlMaxNestingLevel + 8) << head;
+    EXPECT_LE(job.ReparsedDepth, HtmlMaxNestingLevel + 8) << head;
+  }
+}
+
+}  // namespace
+}  // namespace ht

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include "markup/node.h"
+#include "markup/node_list.h"
+#include "platform/rtl/exceptions.h"
+
+namespace ht {
+namespace {
+
+// Counts live instances so the tests can see exactly when a list is freed.
+int gLiveLists = 0;
+class TCountedList : public THtNodeList {
+ public:
+  TCountedList(bool owns, bool counted) : THtNodeList(owns, counted) { ++gLiveLists; }
+  ~TCountedList() override { --gLiveLists; }
+};
+
+THtmlNode* Child(THtNode* parent, const char16_t* tag) {
+  THtNode* child = parent->AddChild(THtmlNode::ClassRef());
+  child->SetTag(tag);
+  return static_cast<THtmlNode*>(child);
+}
+
+TEST(NodeList, CountedListIsFreedWithItsLastReference) {
+  THtmlNode root;
+  THtNode* a = Child(&root, u"a");
+  gLiveLists = 0;
+  auto* list = new TCountedList(false, true);
+  list->Add(a);
+  EXPECT_EQ(list->RefCount(), 0);
+  IHtNodeListPtr first = list->AsInterface();
+  IHtNodeListPtr second = list->AsInterface();
+  EXPECT_EQ(list->RefCount(), 2);
+  // The checked free path refuses while references live, and leaves the list intact.
+  EXPECT_THROW(THtNodeList::Free(list), EInvalidPointer);
+  try {
+    THtNodeList::Free(list);
+  } catch (const EInvalidPointer& e) {
+    EXPECT_EQ(e.Message(), u"THtNodeList");
+  }
+  EXPECT_EQ(gLiveLists, 1);
+  first.reset();
+  EXPECT_EQ(gLiveLists, 1);
+  EXPECT_EQ(second->GetCount(), 1);
+  // Chained calls hand the same list out again.
+  IHtNodeListPtr chained = second->AddClass(u"x");
+  EXPECT_EQ(chained.get(), second.get());
+  second.reset();
+  EXPECT_EQ(gLiveLists, 1);
+  chained.reset();
+  EXPECT_EQ(gLiveLists, 0);  // freed with the last reference, its nodes untouched
+  EXPECT_EQ(root.Count(), 1);
+  EXPECT_EQ(a->Tag(), u"a");
+}
+
+TEST(NodeList, UncountedListSurvivesReferences) {
+  gLiveLists = 0;
+  auto* list = new TCountedList(false, false);
+  {
+    IHtNodeListPtr ref = list->AsInterface();
+    IHtNodeListPtr again = ref->ToggleClass(u"x");
+    EXPECT_EQ(list->RefCount(), 0);
+  }
+  EXPECT_EQ(gLiveLists, 1);
+  THtNodeList::Free(list);
+  EXPECT_EQ(gLiveLists, 0);
+  THtNodeList::Free(nullptr);
+  // A counted list that was never handed out is freed by its owner.
+  THtNodeList::Free(new THtNodeList(false, true));
+  IHtNodeListPtr made = THtNodeList::NewRefCounted();
+  EXPECT_EQ(made->GetCount(), 0);
+}
+
+TEST(NodeList, ViewsLeaveLinksAndNodesAlone) {
+  THtmlNode root;
+  THtNode* a = Child(&root, u"a");
+  THtNode* b = Child(&root, u"b");
+  {
+    THtNodeList view(false, false);
+    view.Add(b);
+    view.Add(a);
+    view.Exchange(0, 1);
+    view.RemoveItem(a);
+    view.Delete(0);
+  }
+  EXPECT_EQ(a->NextSibling(), b);
+  EXPECT_EQ(b->NextSibling(), nullptr);
+  EXPECT_EQ(root.Count(), 2);
+}
+
+TEST(NodeList, SetOperations) {
+  THtmlNode root;
+  THtmlNode* a = Child(&root, u"a");
+  THtmlNode* b = Child(&root, u"b");
+  THtmlNode* c = Child(&root, u"c");
+  IHtNodeListPtr set = THtNodeList::NewRefCounted();
+  for (THtNode* n : {static_cast<THtNode*>(a), static_cast<THtNode*>(b), static_cast<THtNode*>(c)}) set->AddNode(n);
+  EXPECT_EQ(set->GetAttr(u"v"), u"");
+  b->SetAttr(u"v", u"1");
+  c->SetAttr(u"v", u"2");
+  EXPECT_EQ(set->GetAttr(u"v"), u"1,2");  // an empty value at the start is dropped
+  a->SetAttr(u"v", u"0");
+  b->SetAttr(u"v", u"");
+  EXPECT_EQ(set->GetAttr(u"v"), u"0,,2");  // later ones are kept
+  set->SetAttr(u"w", u"x");
+  EXPECT_EQ(c->GetAttribute(u"w"), u"x");
+  EXPECT_EQ(set->GetCSS(u"color"), u"");
+  set->SetText(u"hi");
+  EXPECT_EQ(set->GetCount(), 3);
+  EXPECT_EQ(set->GetNode(0)->Content(), u"hi");
+  EXPECT_EQ(set->GetNode(0)->Parent(), a);
+  EXPECT_EQ(a->Count(), 1);
+  set->Remove();  // deletes the text children from their parents
+  EXPECT_EQ(set->GetCount(), 0);
+  EXPECT_EQ(a->Count(), 0);
+  EXPECT_EQ(root.Count(), 3);
+}
+
+TEST(NodeList, RemoveOnAChildListFreesTheChildren) {
+  THtmlNode root;
+  Child(&root, u"a");
+  Child(&root, u"b");
+  root.Nodes()->Remove();
+  EXPECT_EQ(root.Count(), 0);
+}
+
+}  // namespace
+}  // namespace ht

@@ -1,0 +1,437 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "base/dictionary.h"
+#include "markup/node.h"
+#include "markup/node_list.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/strings.h"
+
+namespace ht {
+namespace {
+
+// A node class of a layer above: trees must create it wherever their root says so.
+class TTestNode : public THtmlNode {
+  HT_DECLARE_CLASS(TTestNode, THtmlNode)
+};
+
+}  // namespace
+HT_DEFINE_CLASS(TTestNode)
+namespace {
+
+THtmlNode* Child(THtNode* parent, const char16_t* tag) {
+  THtNode* child = parent->AddChild(THtmlNode::ClassRef());
+  child->SetTag(tag);
+  return static_cast<THtmlNode*>(child);
+}
+
+THtNode* Text(THtNode* parent, const char16_t* text) {
+  THtNode* child = parent->AddChild(THtmlNode::ClassRef());
+  child->SetContent(text);
+  child->TagType = htString;
+  return child;
+}
+
+// Every link of the child list follows list order and every child points back at the parent.
+void ExpectLinksInOrder(THtNode* parent) {
+  const Integer n = parent->Count();
+  for (Integer i = 0; i < n; ++i) {
+    THtNode* node = parent->GetNode(i);
+    ASSERT_EQ(node->Parent(), parent) << "index " << i;
+    ASSERT_EQ(node->NextSibling(), i + 1 < n ? parent->GetNode(i + 1) : nullptr) << "index " << i;
+  }
+}
+
+TEST(NodeTree, NewNodeHasNoListsAndNodesCreatesAnOwningList) {
+  THtmlNode node;
+  EXPECT_EQ(node.Count(), 0);
+  EXPECT_EQ(node.ChildNodeList(), nullptr);
+  EXPECT_EQ(node.Attributes(), nullptr);
+  EXPECT_EQ(node.TagType, htUnknown);
+  EXPECT_EQ(node.GetNode(0), nullptr);
+  THtNodeList* list = node.Nodes();
+  ASSERT_NE(list, nullptr);
+  EXPECT_TRUE(list->OwnsObjects());
+  EXPECT_FALSE(list->IsRefCounted());
+  EXPECT_EQ(node.ChildNodeList(), list);
+}
+
+TEST(NodeTree, TagHashIsTheHashOfTheLowerCasedTag) {
+  THtmlNode node;
+  node.SetTag(u"DiV");
+  EXPECT_EQ(node.Tag(), u"DiV");
+  EXPECT_EQ(node.TagHash(), RSHash(u"div"));
+  node.SetTag(u"");
+  EXPECT_EQ(node.TagHash(), RSHash(u""));
+  auto tagged = THtmlNode::CreateTagged(u"p");
+  EXPECT_EQ(tagged->TagType, htIdent);
+  EXPECT_EQ(THtmlNode::CreateTagged(u"")->TagType, htUnknown);
+}
+
+TEST(NodeTree, NamesAreInternedAndBounded) {
+  THtName a(u"table"), b(String(u"table"));
+  EXPECT_TRUE(a.SameRecord(b));
+  EXPECT_EQ(a.Hash(), RSHash(u"table"));
+  THtName upper(u"TaBle");
+  EXPECT_EQ(upper.LowerHash(), RSHash(u"table"));
+  // Names too long for the table get a private record that copies along.
+  String longName(THtName::MaxInternedLength + 1, u'x');
+  THtName l1(longName), l2(longName);
+  EXPECT_FALSE(l1.SameRecord(l2));
+  EXPECT_TRUE(l1 == l2);
+  THtName copy = l1;
+  EXPECT_EQ(copy.Str(), longName);
+  EXPECT_TRUE(THtName().Empty());
+}
+
+TEST(NodeTree, ChildrenAreCreatedWithTheRootClass) {
+  std::unique_ptr<THtNode> root = TTestNode::ClassRef()->CreateNode();
+  THtNode* a = root->AddChild(root->GetElementClass(u"a"));
+  EXPECT_TRUE(Is<TTestNode>(a));
+  // A node below the root asks the root; an explicit root wins.
+  THtmlNode other;
+  EXPECT_EQ(a->GetElementClass(u"b"), TTestNode::ClassRef());
+  EXPECT_EQ(a->GetElementClass(u"b", &other), THtmlNode::ClassRef());
+  EXPECT_EQ(other.GetElementClass(u"b"), THtmlNode::ClassRef());
+  // CreateChild writes the parent without the hook, AddChild through it; both append.
+  THtNode* c = root->CreateChild(THtmlNode::ClassRef());
+  EXPECT_EQ(c->Parent(), root.get());
+  EXPECT_EQ(root->LastChild(), c);
+  ExpectLinksInOrder(root.get());
+  EXPECT_THROW(THtNode::NewNode(nullptr), EAssertionFailed);
+}
+
+TEST(NodeTree, DeleteChildRepairsLinksAndRejectsStrangers) {
+  THtmlNode root;
+  THtNode* a = Child(&root, u"a");
+  THtNode* b = Child(&root, u"b");
+  THtNode* c = Child(&root, u"c");
+  root.DeleteChild(b);
+  EXPECT_EQ(a->NextSibling(), c);
+  root.DeleteChild(c);
+  EXPECT_EQ(a->NextSibling(), nullptr);
+  THtmlNode stranger;
+  try {
+    root.DeleteChild(&stranger);
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), u"Child node not found");
+  }
+  EXPECT_THROW(stranger.DeleteChild(a), Exception);  // no child list at all
+  EXPECT_EQ(root.Count(), 1);
+}
+
+TEST(NodeTree, ExchangeKeepsLinksInOrder) {
+  struct Case {
+    Integer i, j;
+  };
+  for (Case k : {Case{0, 1}, Case{1, 2}, Case{0, 3}, Case{3, 0}, Case{1, 1}}) {
+    THtmlNode root;
+    std::vector<THtNode*> kids;
+    for (const char16_t* t : {u"a", u"b", u"c", u"d"}) kids.push_back(Child(&root, t));
+    root.Exchange(kids[k.i], kids[k.j]);
+    std::swap(kids[k.i], kids[k.j]);
+    for (Integer i = 0; i < 4; ++i) EXPECT_EQ(root.GetNode(i), kids[i]);
+    ExpectLinksInOrder(&root);
+  }
+  THtmlNode root, stranger;
+  THtNode* a = Child(&root, u"a");
+  EXPECT_THROW(root.Exchange(a, &stranger), EListError);
+}
+
+TEST(NodeTree, NavigationWalksDocumentOrder) {
+  // html > (head, body > (div > (p > "x", "!"), span)), then a sibling of html's last child
+  THtmlNode root;
+  root.SetTag(u"html");
+  THtmlNode* head = Child(&root, u"head");
+  THtmlNode* body = Child(&root, u"body");
+  THtmlNode* div = Child(body, u"div");
+  THtmlNode* p = Child(div, u"p");
+  THtNode* x = Text(p, u"x");
+  THtmlNode* comment = Child(div, u"!");
+  THtmlNode* span = Child(body, u"span");
+
+  EXPECT_EQ(root.NextNode(), head);
+  EXPECT_EQ(head->NextNode(), body);
+  EXPECT_EQ(x->NextNode(), comment);  // up to the nearest ancestor with a next sibling
+  EXPECT_EQ(comment->NextNode(), span);
+  EXPECT_EQ(span->NextNode(), nullptr);
+  EXPECT_EQ(span->PreviousNode(), comment);  // Last of the previous sibling
+  EXPECT_EQ(head->PreviousNode(), &root);
+  EXPECT_EQ(head->PreviousSibling(), nullptr);
+  EXPECT_EQ(root.PreviousSibling(), nullptr);
+  EXPECT_EQ(root.Last(), span);
+  EXPECT_EQ(span->Last(), span);
+  EXPECT_EQ(x->Root(), &root);
+  EXPECT_EQ(x->UpTo(u"div"), div);
+  EXPECT_EQ(p->UpTo(u"p"), nullptr);  // never the node itself
+  EXPECT_EQ(root.UpTo(u"html"), nullptr);
+  EXPECT_EQ(x->UpTo({u"span", u"body"}), body);
+  EXPECT_TRUE(x->HasAsParent(&root));
+  EXPECT_FALSE(x->HasAsParent(x));
+  EXPECT_TRUE(x->HasParentTag(u"p"));
+  EXPECT_FALSE(x->HasParentTag(u"P"));
+  EXPECT_EQ(p->Path(), u"html/body/div/p");
+  EXPECT_EQ(div->FirstChildTag(), p);
+  EXPECT_EQ(div->LastChildTag(), comment);  // a comment counts here
+  EXPECT_EQ(body->NodeIndex(), 1);
+  EXPECT_EQ(root.NodeIndex(), -1);
+  EXPECT_EQ(span->AbsoluteTagIndex(), 6);  // head body div p ! span
+  EXPECT_EQ(root.AbsoluteTagIndex(), 0);
+  root.SetTag(u"");
+  EXPECT_EQ(p->Path(), u"/body/div/p");
+}
+
+TEST(NodeTree, SiblingIndexesCountByTag) {
+  THtmlNode root;
+  Child(&root, u"td");
+  Text(&root, u" ");
+  Child(&root, u"!");
+  Child(&root, u"th");
+  THtmlNode* td = Child(&root, u"td");
+  EXPECT_EQ(td->TagIndex(), 1);
+  EXPECT_EQ(td->ChildIndex(), 3);  // the comment counts, the text does not
+  EXPECT_EQ(td->NodeIndex(), 4);
+  THtmlNode lone;
+  EXPECT_EQ(lone.TagIndex(), 0);
+  EXPECT_EQ(lone.ChildIndex(), 0);
+}
+
+TEST(NodeTree, MoveChildrentoParentKeepsOrderAndLinks) {
+  for (bool before : {true, false}) {
+    THtmlNode root;
+    THtmlNode* a = Child(&root, u"a");
+    THtmlNode* x = Child(&root, u"x");
+    THtmlNode* b = Child(&root, u"b");
+    THtNode* c1 = Child(x, u"c1");
+    THtNode* c2 = Child(x, u"c2");
+    x->MoveChildrentoParent(before);
+    std::vector<THtNode*> expected =
+        before ? std::vector<THtNode*>{a, c1, c2, x, b} : std::vector<THtNode*>{a, x, c1, c2, b};
+    ASSERT_EQ(root.Count(), 5);
+    for (Integer i = 0; i < 5; ++i) EXPECT_EQ(root.GetNode(i), expected[i]);
+    ExpectLinksInOrder(&root);
+    EXPECT_EQ(x->Count(), 0);
+  }
+}
+
+TEST(NodeTree, MoveChildrentoIntoAChild) {
+  THtmlNode root;
+  THtmlNode* e = Child(&root, u"e");
+  THtNode* e0 = Child(e, u"e0");
+  THtNode* c1 = Child(&root, u"c1");
+  THtNode* c2 = Child(&root, u"c2");
+  root.MoveChildrento(e, -1);
+  ASSERT_EQ(root.Count(), 1);
+  EXPECT_EQ(e->NextSibling(), nullptr);
+  ASSERT_EQ(e->Count(), 3);
+  EXPECT_EQ(e->GetNode(0), e0);
+  EXPECT_EQ(e->GetNode(1), c1);
+  EXPECT_EQ(e->GetNode(2), c2);
+  ExpectLinksInOrder(e);
+  // Into position 0 of another node, and never into the subtree of a moved node.
+  THtmlNode other;
+  e->MoveChildrento(&other, 0);
+  EXPECT_EQ(other.Count(), 3);
+  ExpectLinksInOrder(&other);
+  THtmlNode top;
+  THtmlNode* outer = Child(&top, u"outer");
+  THtmlNode* inner = Child(outer, u"inner");
+  EXPECT_THROW(top.MoveChildrento(inner, -1), EArgumentException);
+  EXPECT_EQ(top.Count(), 1);
+}
+
+TEST(NodeTree, MoveNodeLandsNextToTheTarget) {
+  struct Case {
+    Integer from, to;
+    const char16_t* order;
+  };
+  for (Case k : {Case{0, 2, u"bcad"}, Case{3, 1, u"adbc"}, Case{1, 1, u"abcd"}, Case{0, 1, u"bacd"}}) {
+    THtmlNode root;
+    for (const char16_t* t : {u"a", u"b", u"c", u"d"}) Child(&root, t);
+    root.MoveNode(root.GetNode(k.from), root.GetNode(k.to));
+    String order;
+    for (Integer i = 0; i < root.Count(); ++i) order += root.GetNode(i)->Tag();
+    EXPECT_EQ(order, k.order) << k.from << "->" << k.to;
+    ExpectLinksInOrder(&root);
+  }
+}
+
+TEST(NodeTree, RemoveItemDetachesAndClearsTheLink) {
+  THtmlNode root, other;
+  THtNode* a = Child(&root, u"a");
+  THtNode* b = Child(&root, u"b");
+  THtNode* c = Child(&root, u"c");
+  EXPECT_EQ(root.Nodes()->RemoveItem(b), 1);
+  EXPECT_EQ(b->NextSibling(), nullptr);
+  EXPECT_EQ(a->NextSibling(), c);
+  EXPECT_EQ(root.Nodes()->RemoveItem(b), -1);
+  EXPECT_EQ(root.Nodes()->ExtractItem(c), 1);
+  EXPECT_EQ(a->NextSibling(), nullptr);
+  other.AddNode(b);
+  other.AddNode(c);
+  EXPECT_EQ(b->Parent(), &other);
+  ExpectLinksInOrder(&other);
+}
+
+TEST(NodeTree, SortAndPutRelinkAnOwningList) {
+  THtmlNode root;
+  for (const char16_t* t : {u"c", u"a", u"d", u"b"}) Child(&root, t);
+  THtNodeList* list = root.Nodes();
+  list->Sort([](void* x, void* y) {
+    return CompareStr(static_cast<THtNode*>(static_cast<TObject*>(x))->Tag(),
+                      static_cast<THtNode*>(static_cast<TObject*>(y))->Tag());
+  });
+  EXPECT_EQ(list->First()->Tag(), u"a");
+  ExpectLinksInOrder(&root);
+  auto replacement = THtNode::NewNode(THtmlNode::ClassRef());
+  replacement->SetParent(&root);
+  list->Put(1, replacement.release());  // frees the old item
+  list->Put(1, list->GetNode(1));       // onto itself: nothing happens
+  ExpectLinksInOrder(&root);
+  EXPECT_EQ(list->GetNode(1)->Tag(), u"");
+  std::unique_ptr<THtNode> taken(list->Extract(list->GetNode(0)));
+  EXPECT_EQ(taken->NextSibling(), nullptr);
+  ExpectLinksInOrder(&root);
+}
+
+// A random mix of structural operations against a plain vector model: after every step the list holds the model's
+// nodes in order and every FNextSibling follows that order; detached nodes keep no link.
+TEST(NodeTree, RandomOperationsKeepSiblingLinksInListOrder) {
+  std::mt19937 rng(20261213);
+  THtmlNode root;
+  THtNodeList* list = root.Nodes();
+  std::vector<THtNode*> model;
+  std::vector<std::unique_ptr<THtNode>> detached;
+  auto pick = [&](size_t n) { return static_cast<Integer>(std::uniform_int_distribution<size_t>(0, n - 1)(rng)); };
+  for (int step = 0; step < 10000; ++step) {
+    const int op = static_cast<int>(rng() % 8);
+    const size_t n = model.size();
+    if (op == 0 || n < 2) {  // add
+      model.push_back(root.AddChild(THtmlNode::ClassRef()));
+    } else if (op == 1) {  // insert a detached node, or a new one
+      std::unique_ptr<THtNode> node;
+      if (!detached.empty()) {
+        node = std::move(detached.back());
+        detached.pop_back();
+      } else {
+        node = THtNode::NewNode(THtmlNode::ClassRef());
+      }
+      const Integer at = pick(n + 1);
+      list->Insert(at, node.get());
+      node->SetParent(&root);
+      model.insert(model.begin() + at, node.release());
+    } else if (op == 2) {  // delete (frees)
+      const Integer at = pick(n);
+      list->Delete(at);
+      model.erase(model.begin() + at);
+    } else if (op == 3) {  // exchange
+      const Integer i = pick(n), j = pick(n);
+      list->Exchange(i, j);
+      std::swap(model[i], model[j]);
+    } else if (op == 4) {  // remove without freeing
+      const Integer at = pick(n);
+      THtNode* node = model[at];
+      ASSERT_EQ(list->RemoveItem(node), at);
+      ASSERT_EQ(node->NextSibling(), nullptr);
+      model.erase(model.begin() + at);
+      detached.emplace_back(node);
+    } else if (op == 5) {  // move within the list
+      const Integer from = pick(n), to = pick(n);
+      list->Move(from, to);
+      THtNode* node = model[from];
+      model.erase(model.begin() + from);
+      model.insert(model.begin() + to, node);
+    } else if (op == 6) {  // MoveNode
+      const Integer from = pick(n), to = pick(n);
+      THtNode* node = model[from];
+      root.MoveNode(node, model[to]);
+      if (from != to) {
+        model.erase(model.begin() + from);
+        model.insert(model.begin() + to, node);
+      }
+    } else {  // re-attach a detached node at the end
+      if (detached.empty()) continue;
+      THtNode* node = detached.back().release();
+      detached.pop_back();
+      root.AddNode(node);
+      model.push_back(node);
+    }
+    ASSERT_EQ(list->Count(), static_cast<Integer>(model.size())) << "step " << step;
+    for (size_t i = 0; i < model.size(); ++i) {
+      ASSERT_EQ(list->GetNode(static_cast<Integer>(i)), model[i]) << "step " << step;
+      ASSERT_EQ(model[i]->NextSibling(), i + 1 < model.size() ? model[i + 1] : nullptr) << "step " << step;
+    }
+  }
+}
+
+// Freeing recurses per level only up to a point: a chain far deeper than any stack allows is freed safely.
+TEST(NodeTree, FreesAVeryDeepTree) {
+  auto root = std::make_unique<THtmlNode>();
+  THtNode* tip = root.get();
+  for (int i = 0; i < 100000; ++i) {
+    tip->AddChild(THtmlNode::ClassRef());  // a leaf before the next level
+    tip = tip->AddChild(THtmlNode::ClassRef());
+  }
+  root.reset();
+  SUCCEED();
+}
+
+TEST(NodeTree, EnumeratorsYieldTheListInOrder) {
+  THtmlNode root;
+  THtNodeListEnumerator none(nullptr);
+  EXPECT_FALSE(none.MoveNext());
+  THtNodeListEnumerator empty(root.Nodes());
+  EXPECT_FALSE(empty.MoveNext());
+  THtNode* a = Child(&root, u"a");
+  THtNode* b = Child(&root, u"b");
+  THtNodeListEnumerator e = root.Nodes()->GetEnumerator();
+  std::vector<THtNode*> seen;
+  while (e.MoveNext()) seen.push_back(e.Current());
+  EXPECT_EQ(seen, (std::vector<THtNode*>{a, b}));
+  seen.clear();
+  for (THtNode* n : *root.Nodes()) seen.push_back(n);
+  EXPECT_EQ(seen, (std::vector<THtNode*>{a, b}));
+}
+
+TEST(NodeTree, SearchesUpTheTreeForTheBuilder) {
+  THtmlNode root;
+  THtmlNode* table = Child(&root, u"table");
+  THtmlNode* tr = Child(table, u"tr");
+  THtmlNode* td = Child(tr, u"td");
+  THtmlNode* b = Child(td, u"b");
+  EXPECT_EQ(b->ChildBelowTag({u"tr"}, nullptr), td);
+  EXPECT_EQ(tr->ChildBelowTag({u"tr"}, nullptr), nullptr);  // the node itself matches
+  EXPECT_EQ(b->ChildBelowTag({u"table"}, tr), nullptr);     // the stop node is not examined
+  EXPECT_EQ(b->AncestorWithTag({u"tr"}, nullptr, true), tr);
+  EXPECT_EQ(b->AncestorWithTag({u"b"}, nullptr, false), b);
+  EXPECT_EQ(b->AncestorWithTag({u"table"}, nullptr, false), nullptr);  // a cell ends the walk
+  EXPECT_EQ(b->AncestorWithTag({u"table"}, nullptr, true), table);
+}
+
+#ifndef NDEBUG
+void FreeListedChild() {
+  THtmlNode root;
+  THtNode* child = root.AddChild(THtmlNode::ClassRef());
+  delete child;  // still listed by its parent
+}
+
+void AddAttachedNode() {
+  THtmlNode a;
+  THtmlNode b;
+  THtNode* child = a.AddChild(THtmlNode::ClassRef());
+  b.AddNode(child);  // not taken out of a's list first
+}
+
+TEST(NodeTreeDeathTest, OwnershipRulesAreChecked) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(FreeListedChild(), "freed while its parent still lists it");
+  EXPECT_DEATH(AddAttachedNode(), "still holds it");
+}
+#endif
+
+}  // namespace
+}  // namespace ht

@@ -1,0 +1,62 @@
+// The HTML tree builder and writers from the shell: parse a file (bytes through the encoding detection) into a
+// parentless THtmlNode and write it back as HTML, as indented HTML or as text, or only count the nodes so that the
+// parse can be timed alone.
+#include <cstring>
+#include <memory>
+
+#include "base/fast_string.h"
+#include "htcli.h"
+#include "markup/html_parser.h"
+#include "markup/node.h"
+#include "platform/rtl/strings.h"
+
+namespace htcli {
+namespace {
+
+constexpr const char* kUsage = "html [--format|--text|--count] FILE|-";
+
+std::unique_ptr<ht::THtmlNode> ParseFile(const std::string& path) {
+  const ht::String text = ht::DecodeMarkupBytes(ReadInput(path));
+  std::unique_ptr<ht::THtmlNode> root = ht::THtmlNode::CreateTagged(u"");
+  root->Parse(text);
+  return root;
+}
+
+// Every node below the root.
+ht::Integer CountNodes(const ht::THtNode& node) {
+  ht::Integer n = 0;
+  for (ht::Integer i = 0; i < node.Count(); ++i) n += 1 + CountNodes(*node.GetNode(i));
+  return n;
+}
+
+int Html(const Args& args) {
+  RequireArgs(args, 1, 2, kUsage);
+  std::string mode;
+  if (args.size() == 2) {
+    mode = args[0];
+    if (mode != "--format" && mode != "--text" && mode != "--count")
+      throw UsageError(std::string("usage: htcli ") + kUsage);
+  } else if (args[0].size() > 2 && args[0].compare(0, 2, "--") == 0) {
+    throw UsageError(std::string("usage: htcli ") + kUsage);
+  }
+  auto root = ParseFile(args.back());
+  if (mode.empty()) {
+    WriteLine(root->InnerHTML());
+  } else if (mode == "--format") {
+    ht::TFastString fs(65535);
+    bool afterBlock = false;
+    root->FastFormattedHTML(fs, 0, 2, afterBlock);
+    WriteLine(fs.ToString());
+  } else if (mode == "--text") {
+    WriteLine(root->InnerText());
+  } else {
+    WriteLine(ht::IntToStr(CountNodes(*root)));
+  }
+  return 0;
+}
+
+}  // namespace
+
+HTCLI_COMMAND("html", kUsage, Html);
+
+}  // namespace htcli
