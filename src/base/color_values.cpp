@@ -19,8 +19,9 @@ struct TColorSource {
   Cardinal Value;
 };
 
-// The named colour keywords of the CSS colour standard, without the five "-grey" spellings of dark, dim and slate
-// greys and without rebeccapurple (existing documents never used them and the editors do not offer them).
+// The named colour keywords of CSS: grey and lightgrey are known, the other "-grey" spellings (darkgrey,
+// darkslategrey, dimgrey, lightslategrey, slategrey) and rebeccapurple are not, so stored markup keeps reading the
+// same colours.
 constexpr TColorSource kNamedColors[] = {
     {u"aliceblue", 0xF0F8FF},
     {u"antiquewhite", 0xFAEBD7},

@@ -13,9 +13,6 @@
 
 namespace ht {
 
-// Raised by FloatToStrDigits when 10^Digits does not fit 64 bits.
-HT_DECLARE_EXCEPTION(EIntOverflow, Exception)
-
 // Probes the processor, picks the character search and fills the CRC-32 table. Called by BaseStartup.
 void TextRoutinesStartup();
 

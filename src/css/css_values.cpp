@@ -149,6 +149,22 @@ String TCSSValue::AsString() const {
         if (!first) s += u' ';
         AppendIdentText(s, t.Name);
         break;
+      case ctPercentage: {
+        // The percent sign may follow the number after one other character ("50 %"); only a blank is kept
+        // there, so that the text reads back as the same percentage.
+        if (!first) s += u' ';
+        String text = t.Name;
+        if (text.size() >= 2 && text[text.size() - 2] != ' ' &&
+            !(text[text.size() - 2] >= '0' && text[text.size() - 2] <= '9') && text[text.size() - 2] != '.')
+          text.erase(text.size() - 2, 1);
+        s += text;
+        break;
+      }
+      case ctAtKeyword:
+        if (!first) s += u' ';
+        s += u'@';
+        AppendIdentText(s, t.Name.substr(t.Name.empty() ? 0 : 1), true);
+        break;
       default:
         if (!first) s += u' ';
         s += t.Name;

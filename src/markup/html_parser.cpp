@@ -1,7 +1,5 @@
 #include "markup/html_parser.h"
 
-#include <fstream>
-
 #include "base/dictionary.h"
 #include "base/object_list.h"
 #include "base/string_parser.h"
@@ -9,6 +7,7 @@
 #include "markup/node.h"
 #include "platform/rtl/code_pages.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/streams.h"
 #include "platform/rtl/strings.h"
 #include "platform/rtl/unicode.h"
 
@@ -404,11 +403,10 @@ THtmlEncoding THtmlParser::GetBufferEncoding(std::string_view Bytes, Integer& AC
 
 THtmlEncoding THtmlParser::GetFileEncoding(const String& AFileName, Integer& ACodePage) {
   ACodePage = 0;
-  std::ifstream f(Utf16ToUtf8(AFileName), std::ios::binary);
-  if (!f) throw EFOpenError(u"Cannot open file \"" + AFileName + u"\"");
+  TFileStream f(AFileName, fmOpenRead | fmShareDenyNone);  // raises the platform's open error
   std::string buf(kEncodingProbeSize, '\0');
-  f.read(buf.data(), static_cast<std::streamsize>(buf.size()));
-  buf.resize(static_cast<size_t>(f.gcount()));
+  const Int64 n = f.Read(buf.data(), static_cast<Int64>(buf.size()));
+  buf.resize(static_cast<size_t>(n > 0 ? n : 0));
   return GetBufferEncoding(buf, ACodePage);
 }
 

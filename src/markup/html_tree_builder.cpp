@@ -306,9 +306,19 @@ THtNode* HtmlInternalParse(THtmlNode& Node, THtmlParser& HP) {
     TStep step = HandleItem(Node, HP);
     if (step.Kind == skReturn) return step.Node;
     if (step.Kind == skNext) continue;
-    THtNode* R = static_cast<THtmlNode*>(step.Node)->InternalParse(&HP);
-    --HP.FStackLevel;
-    if (R && R->Parent() != &Node) {
+    for (THtNode* child = step.Node;;) {
+      THtNode* R = static_cast<THtmlNode*>(child)->InternalParse(&HP);
+      --HP.FStackLevel;
+      if (!R || R->Parent() == &Node) break;
+      // The row implied around a paragraph's cell was never open as an element of its own: what closes its cell
+      // goes on in the row (an end tag seen again there is stray and ignored) instead of ending the table, and so
+      // the whole build, early.
+      THtNode* row = R->Parent();
+      if (row && row->Parent() == &Node && AsHtml(row)) {
+        HP.RepeatCurrent = true;
+        child = row;
+        continue;
+      }
       Node.AfterParse();
       return R;
     }

@@ -116,6 +116,8 @@ TEST(CSSValue, AsString) {
       {"background-image: url(\"a'b.png\")", "background-image:url('a%27b.png');"},
       {"margin: 1px 2px", "margin:1px 2px;"},
       {"color: rgb(1, 2, 3)", "color:rgb( 1, 2, 3);"},
+      {"margin: 5;% 1px", "margin:5% 1px;"},
+      {"x: @url(; y: z)", "x:@\\;\\ y\\:\\ z;"},
   };
   for (const Case& c : cases) {
     TCSSValue v = Declaration(c.text, &rule);

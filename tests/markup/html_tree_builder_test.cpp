@@ -78,6 +78,8 @@ const RepairCase kRepairs[] = {
     // Tables without their parts.
     {u"<table><td>x</td></table>", u"<table><tr><td>x</td></tr></table>"},
     {u"<table><p>x</p></table>", u"<table><tr><td><p>x</p></td></tr></table>"},
+    {u"<table><p>x<td>y</table>z", u"<table><tr><td><p>x</p></td><td>y</td></tr></table>z"},
+    {u"<table><p>x</td>y</table>z", u"<table><tr><td><p>x</p></td>y</tr></table>z"},
     {u"<table><tr><td>a</td><div>b</div></tr></table>", u"<table><tr><td>a<div>b</div></td></tr></table>"},
     {u"<table><tr><td>a<tr><td>b</table>", u"<table><tr><td>a</td></tr><tr><td>b</td></tr></table>"},
     {u"<table><tbody><tr><td>a</table>b", u"<table><tbody><tr><td>a</td></tr></tbody></table>b"},

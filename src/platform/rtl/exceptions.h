@@ -44,6 +44,8 @@ HT_DECLARE_EXCEPTION(EArgumentOutOfRangeException, EArgumentException)
 HT_DECLARE_EXCEPTION(EAssertionFailed, Exception)
 HT_DECLARE_EXCEPTION(EOutOfMemory, Exception)
 HT_DECLARE_EXCEPTION(EEncodingError, Exception)
+HT_DECLARE_EXCEPTION(EIntOverflow, Exception)
+HT_DECLARE_EXCEPTION(EThread, Exception)
 
 // Assertions that the engine relies on stay on in release builds. The message names the source module.
 [[noreturn]] void AssertionFailed(const char* condition, const char* module, int line);

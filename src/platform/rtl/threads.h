@@ -18,8 +18,6 @@
 
 namespace ht {
 
-HT_DECLARE_EXCEPTION(EThread, Exception)
-
 // A thread running Execute. Created suspended, it starts with Start; created running, it starts in
 // AfterConstruction (so Execute never runs before the derived constructor has finished): create such threads with
 // Construct<T>(...) or a class reference, or call Start yourself.

@@ -1,0 +1,455 @@
+#include "css/css_parser.h"
+
+#include <cmath>
+
+#include "base/object_list.h"
+#include "css/css_selectors.h"
+#include "platform/rtl/enum_names.h"
+#include "platform/rtl/numbers.h"
+#include "platform/rtl/strings.h"
+
+namespace ht {
+
+namespace {
+
+bool IsDelim(const TCSSToken& t, Char c) { return t.CType == ctDelimiter && t.Name.size() == 1 && t.Name[0] == c; }
+
+[[noreturn]] void UnknownTokenType() { throw ECSSParserError(String(u"Unknown token type")); }
+
+Integer RoundedFeature(Single f) {
+  if (!std::isfinite(f)) return 0;
+  const Int64 r = Round(static_cast<double>(f));
+  return r > 0x7FFFFFFF ? 0x7FFFFFFF : (r < -0x7FFFFFFF ? -0x7FFFFFFF : static_cast<Integer>(r));
+}
+
+}  // namespace
+
+namespace {
+String WithoutCR(const String& s) {
+  String r;
+  r.reserve(s.size());
+  for (Char c : s)
+    if (c != u'\r') r += c;
+  return r;
+}
+
+String MediaPrelude(const TCSSMediaSet& ms) {
+  String text;
+  for (const TCSSToken& t : ms.Tokens) {
+    if (t.CType == ctString) {
+      text += u'"';
+      text += t.Name;
+      text += u'"';
+    } else {
+      text += t.Name;
+    }
+  }
+  return u"@media " + Trim(text) + u" {";
+}
+
+}  // namespace
+
+String StyleSheetAsText(const String& AText) {
+  TCSSParser parser(AText, true);
+  String out;
+  auto Out = [&out](const String& line) {
+    out += line;
+    out += u'\n';
+  };
+  std::vector<std::unique_ptr<TCSSSection>> rules;
+  std::vector<String> blocks;  // the block each rule was read in ("" for none)
+  std::vector<const TCSSMediaSet*> media;
+  while (parser.ParseSection()) {
+    TCSSSection* s = parser.Section.release();
+    rules.emplace_back(s);
+    const TCSSMediaSet* ms = s->MediaSet == DefaultMediaSet() ? nullptr : s->MediaSet;
+    media.push_back(ms);
+    if (!parser.KeyFramesName.empty())
+      blocks.push_back(u"@keyframes " + parser.KeyFramesName + u" {");
+    else if (ms)
+      blocks.push_back(MediaPrelude(*ms));
+    else
+      blocks.emplace_back();
+  }
+  if (!parser.Charset.empty()) Out(u"@charset \"" + parser.Charset + u"\";");
+  for (const TCSSImport& imp : parser.Imports) {
+    String line = u"@import url(" + imp.URL.Name + u")";
+    for (const TCSSToken& m : imp.Media) line += u" " + m.Name;
+    Out(line + u";");
+  }
+  const TCSSMediaSet* openMedia = nullptr;
+  String open;
+  for (size_t i = 0; i < rules.size(); ++i) {
+    if (blocks[i] != open || media[i] != openMedia) {
+      if (!open.empty()) Out(u"}");
+      open = blocks[i];
+      openMedia = media[i];
+      if (!open.empty()) Out(open);
+    }
+    Out(WithoutCR(rules[i]->AsString()));
+  }
+  if (!open.empty()) Out(u"}");
+  return out;
+}
+
+
+TCSSMediaSet* DefaultMediaSet() {
+  static TCSSMediaSet set;
+  return &set;
+}
+
+TCSSParser::TCSSParser(const String& AText, Boolean AReadNumbers) : ReadNumbers(AReadNumbers) {
+  if (!AText.empty()) Tokenizer = std::make_unique<TCSSTokenizer>(AText, AReadNumbers);
+}
+
+TCSSParser::~TCSSParser() = default;
+
+TCSSTokens TCSSParser::ReadTokens(TCSSTokens& ATokens) {
+  if (Tokenizer)
+    while (Next()) ATokens.push_back(Cur());
+  return ATokens;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Rules
+
+Boolean TCSSParser::ParseSection() {
+  if (!Tokenizer || !Next()) return false;
+  ClearTokens();
+  Section = std::make_unique<TCSSSection>(true);
+  Section->BlockStartPos = Cur().StartPos;
+  bool atBlock = false;
+  while (!Tokenizer->Eof && !atBlock) {
+    const TCSSToken& k = Cur();
+    switch (k.CType) {
+      case ctIdent:
+      case ctHash:
+      case ctNumber:
+      case ctPercentage:
+      case ctDimension:
+      case ctFunction:
+      case ctColon:
+      case ctOpenBr:
+      case ctSlash:
+        ParseSelector();
+        break;
+      case ctDelimiter:
+        if (IsDelim(k, u'*') || IsDelim(k, u'.'))
+          ParseSelector();
+        else
+          Next();
+        break;
+      case ctComment:
+      case ctComma:
+      case ctSpace:
+        Next();
+        break;
+      case ctAtKeyword:
+        ParseAtRule();
+        break;
+      case ctSemicolon:
+        // A stray ";" between rules is passed over; the rule after it is read as usual.
+        Next();
+        break;
+      case ctString:
+      case ctURI:
+      case ctCDO:
+      case ctCDC:
+      case ctOpenPar:
+      case ctClosePar:
+      case ctCloseBr:
+        SkipBlock();
+        break;
+      case ctBlockStart:
+        atBlock = true;
+        break;
+      case ctBlockEnd:
+        // The end of an @media or @keyframes block.
+        if (MediaSet && MediaSet->Media.Raw() == 0) MediaSet->Media = TCSSMediaTypes{cmAll};
+        MediaSet = nullptr;
+        KeyFramesName.clear();
+        Next();
+        break;
+      default:
+        UnknownTokenType();
+    }
+  }
+  TCSSSelectors& sels = *Section->Selectors;
+  if (sels.Count() > 0) sels.EndPos = static_cast<TCSSSelector*>(sels.GetItem(sels.Count() - 1))->EndPos;
+  if (Cur().CType == ctBlockStart) ParseDeclarations();
+  Section->BlockEndPos = Cur().EndPos;
+  Section->MediaSet = MediaSet ? MediaSet : DefaultMediaSet();
+  Section->Compile();
+  return !(Tokenizer->Eof && sels.Count() == 0 && Section->Values.empty());
+}
+
+void TCSSParser::ParseSelector() {
+  if (Section->Selectors->Count() == 0) {
+    Section->BlockStartPos = Cur().StartPos;
+    Section->Selectors->StartPos = Cur().StartPos;
+  }
+  ClearTokens();
+  AddToken();
+  while (Next()) {
+    const TCSSTokenType kind = Cur().CType;
+    if (kind == ctBlockStart || kind == ctComma) break;
+    if (kind == ctBlockEnd || kind == ctURI || kind == ctCDO || kind == ctCDC || kind == ctSemicolon) {
+      SkipBlock();
+      return;
+    }
+    if (kind == ctComment || kind == ctSlash) continue;
+    AddToken();
+  }
+  while (!Tokens.empty() && Tokens.back().CType == ctSpace) Tokens.pop_back();
+  if (Tokens.empty()) return;
+  Section->AddSelector(BuildSelector(Tokens.data(), static_cast<Integer>(Tokens.size())));
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Declarations
+
+void TCSSParser::ParseDeclarations() {
+  if (!Tokenizer) return;
+  Next();
+  while (!Tokenizer->Eof) {
+    const TCSSToken& k = Cur();
+    switch (k.CType) {
+      case ctIdent:
+        ParseDeclaration();
+        break;
+      case ctBlockEnd:
+      case ctCDC:
+        return;
+      case ctSemicolon:
+      case ctCDO:
+      case ctComment:
+      case ctSlash:
+      case ctSpace:
+        Next();
+        break;
+      case ctDelimiter:
+        // "*name: value" is an old hack for one browser's eyes only.
+        if (IsDelim(k, u'*'))
+          SkipDeclaration();
+        else
+          Next();
+        break;
+      case ctAtKeyword:
+      case ctString:
+      case ctBlockStart:
+      case ctHash:
+      case ctNumber:
+      case ctPercentage:
+      case ctDimension:
+      case ctURI:
+      case ctFunction:
+      case ctColon:
+      case ctComma:
+      case ctOpenPar:
+      case ctClosePar:
+      case ctOpenBr:
+      case ctCloseBr:
+        SkipDeclaration();
+        break;
+      default:
+        UnknownTokenType();
+    }
+  }
+}
+
+void TCSSParser::ParseDeclaration() {
+  const TCSSToken name = Cur();
+  if (!Next() && Tokenizer->Eof) return;
+  while (Cur().CType == ctSpace)
+    if (!Next()) break;
+  if (Cur().CType != ctColon) return;
+  ClearTokens();
+  Boolean important = false;
+  bool done = false;
+  while (!done && Next()) {
+    const TCSSToken& k = Cur();
+    switch (k.CType) {
+      case ctIdent:
+      case ctString:
+      case ctHash:
+      case ctNumber:
+      case ctPercentage:
+      case ctDimension:
+      case ctURI:
+      case ctFunction:
+      case ctColon:
+      case ctComma:
+      case ctOpenPar:
+      case ctClosePar:
+      case ctOpenBr:
+      case ctCloseBr:
+      case ctSlash:
+        AddToken();
+        break;
+      case ctDelimiter:
+        if (!IsDelim(k, u'!')) {
+          AddToken();
+          break;
+        }
+        if (!Next()) {
+          done = true;
+          break;
+        }
+        if (SameText(Cur().Name, u"important")) {
+          important = true;
+        } else if (Cur().CType == ctSemicolon || Cur().CType == ctBlockEnd || Cur().CType == ctCDO) {
+          // A dangling "!" ends the value like any other; the block's end stays where it is.
+          done = true;
+        } else {
+          AddToken();
+        }
+        break;
+      case ctAtKeyword:
+      case ctBlockStart:
+      case ctCDC:
+        SkipDeclaration();
+        return;
+      case ctSemicolon:
+      case ctBlockEnd:
+      case ctCDO:
+        done = true;
+        break;
+      default:  // white space and comments
+        break;
+    }
+  }
+  if (Tokens.empty()) return;
+  TCSSValue v;
+  v.NameToken = name;
+  v.Important = important;
+  v.Tokens = Tokens;
+  v.Section = Section.get();
+  // A value that cannot be read leaves an earlier declaration of the property in force.
+  if (!InitCSSValue(v, Section.get())) return;
+  for (Integer i = Section->Values.Count() - 1; i >= 0; --i)
+    if (SameText(Section->Values[i].NameToken.Name, name.Name)) Section->DeleteValue(i);
+  Section->AddValue(std::move(v));
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// At-rules
+
+void TCSSParser::ParseAtRule() {
+  const String name = Cur().Name;
+  if (SameText(name, u"@charset")) {
+    while (Next()) {
+      if (Cur().CType == ctSemicolon) break;
+      if (Cur().CType == ctIdent || Cur().CType == ctString) Charset = Cur().Name;
+    }
+    Next();
+  } else if (SameText(name, u"@font-face") || SameText(name, u"@page")) {
+    Section->FontFace = SameText(name, u"@font-face");
+    ParseSelector();
+  } else if (SameText(name, u"@import")) {
+    ParseImport();
+  } else if (SameText(name, u"@keyframes")) {
+    while (Next()) {
+      if (Cur().CType == ctBlockStart) break;
+      if (Cur().CType == ctIdent || Cur().CType == ctString) KeyFramesName = Cur().Name;
+    }
+    Next();
+  } else if (SameText(name, u"@media")) {
+    ParseMedia();
+  } else {
+    SkipBlock();
+  }
+}
+
+void TCSSParser::ParseMedia() {
+  auto* ms = new TCSSMediaSet;
+  if (!MediaSets) MediaSets = std::make_unique<THtObjectList>(true);
+  MediaSets->Add(ms);
+  MediaSet = ms;
+  String query, joined;
+  auto lookup = [ms](const String& text) {
+    const String t = Trim(text);
+    if (t.empty()) return;
+    const Integer v = EnumValueByName<TCSSMedia>(t, u"cm");
+    if (v >= 0 && v <= cmUnknown) ms->Media.Include(static_cast<TCSSMedia>(v));
+  };
+  TCSSTokenizer& tk = *Tokenizer;
+  bool ended = false;
+  while (!ended && ms->ReadToken(tk)) {
+    if (Cur().CType == ctBlockStart || Cur().CType == ctSemicolon) break;
+    String feature;
+    Integer value = 0;
+    if (Cur().CType == ctOpenPar) {
+      ended = !ms->ReadToken(tk);
+      while (!ended && Cur().CType == ctSpace) ended = !ms->ReadToken(tk);
+      if (ended) break;
+      feature = Cur().Name;
+      while (!ended && Cur().CType != ctColon && Cur().CType != ctClosePar) ended = !ms->ReadToken(tk);
+      if (ended) break;
+      if (Cur().CType == ctColon) {
+        do ended = !ms->ReadToken(tk);
+        while (!ended && Cur().CType == ctSpace);
+        if (ended) break;
+        if (Cur().CType == ctNumber || Cur().CType == ctDimension) {
+          value = RoundedFeature(Cur().AsFloat());
+          if (!ms->ReadToken(tk)) break;
+        }
+      }
+    }
+    const TCSSToken& k = Cur();
+    if (k.CType == ctClosePar) {
+      if (SameText(feature, u"min-width"))
+        ms->MinWidth = value;
+      else if (SameText(feature, u"max-width"))
+        ms->MaxWidth = value;
+      else if (SameText(feature, u"min-device-width"))
+        ms->MinDeviceWidth = value;
+      else if (SameText(feature, u"max-device-width"))
+        ms->MaxDeviceWidth = value;
+    } else {
+      if (!SameText(k.Name, u"only") && !SameText(k.Name, u"and")) {
+        query += k.Name;
+        query += u' ';
+      }
+      if (k.CType == ctColon) {
+        lookup(joined);
+        joined.clear();
+      } else if (k.CType != ctSpace) {
+        joined += k.Name;
+        joined += u' ';
+      }
+    }
+    if (k.CType == ctIdent) lookup(k.Name);
+  }
+  lookup(joined);
+  if (ms->Media.Raw() == 0 && !Trim(query).empty()) ms->Media = TCSSMediaTypes{cmUnknown};
+  if (!tk.Eof) ms->ReadToken(tk);
+}
+
+void TCSSParser::ParseImport() {
+  Next();
+  if (Tokenizer->Eof || Cur().CType == ctSemicolon) return;
+  while (Cur().CType == ctSpace)
+    if (!Next()) return;
+  TCSSImport imp;
+  imp.URL = Cur();
+  while (Next()) {
+    const TCSSToken& k = Cur();
+    if (k.CType == ctSemicolon) break;
+    if (k.CType == ctIdent || k.CType == ctString || k.CType == ctFunction) imp.Media.push_back(k);
+  }
+  Imports.push_back(std::move(imp));
+  Next();
+}
+
+void TCSSParser::SkipBlock() {
+  while (Cur().CType != ctBlockEnd)
+    if (!Next()) return;
+  Next();
+}
+
+void TCSSParser::SkipDeclaration() {
+  while (Cur().CType != ctSemicolon && Cur().CType != ctBlockEnd)
+    if (!Next()) return;
+}
+
+}  // namespace ht

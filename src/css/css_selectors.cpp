@@ -1,0 +1,618 @@
+#include "css/css_selectors.h"
+
+#include <cmath>
+
+#include "base/dictionary.h"
+#include "markup/attributes.h"
+#include "markup/node.h"
+#include "platform/rtl/numbers.h"
+#include "platform/rtl/strings.h"
+
+namespace ht {
+
+namespace {
+
+constexpr Char AttrBlockSeparator = 1;
+
+bool IsDelim(const TCSSToken& t, Char c) { return t.CType == ctDelimiter && t.Name.size() == 1 && t.Name[0] == c; }
+
+String AsciiLowered(StringView s) {
+  String r(s);
+  for (Char& c : r) c = AsciiLower(c);
+  return r;
+}
+
+bool ContainsText(StringView s, StringView part) { return !part.empty() && s.find(part) != StringView::npos; }
+bool BeginsWith(StringView s, StringView start) {
+  return !start.empty() && s.size() >= start.size() && s.compare(0, start.size(), start) == 0;
+}
+bool FinishesWith(StringView s, StringView tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The pseudo-classes a compound requires, apart from the pseudo-elements (which the cascade files separately).
+bool HasStatePseudo(TCSSPseudo P) { return (P.Raw() & ~CSSPseudoElementMask) != 0; }
+
+bool AllIn(TCSSPseudo Needed, TCSSPseudo State) { return (Needed.Raw() & ~State.Raw()) == 0; }
+
+// nth-child by the element index among siblings, nth-of-type by the index among siblings of the same tag.
+bool PositionPasses(Integer Nth, Integer k) {
+  if (Nth == -1) return k % 2 == 0;
+  if (Nth == -2) return k % 2 == 1;
+  return k + 1 == Nth;
+}
+
+bool ClassTest(const TCSSSelector* S, const TCSSNodeClasses& NC) {
+  const size_t need = S->Classes.size();
+  if (static_cast<size_t>(NC.Count) < need) return false;
+  if (need == 0) return true;
+  if (!NC.Multi) {
+    const TCSSClassRec& a = NC.Items[0];
+    const TCSSClassRec& b = S->Classes[0];
+    return a.hash == b.hash && a.s == b.s;
+  }
+  for (const TCSSClassRec& c : S->Classes) {
+    bool found = false;
+    for (Integer i = 0; i < NC.Count && !found; ++i) found = NC.Items[i].hash == c.hash && NC.Items[i].s == c.s;
+    if (!found) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+// Node classes
+
+TCSSNodeClassesProc CSSNodeClassesProc = &ClassesFromAttribute;
+
+void SplitClassNames(StringView Text, TClassesArray& Out) {
+  Out.clear();
+  size_t i = 0;
+  while (i < Text.size()) {
+    while (i < Text.size() && Text[i] <= 32) ++i;
+    const size_t start = i;
+    while (i < Text.size() && Text[i] > 32) ++i;
+    if (i > start) {
+      TCSSClassRec r;
+      r.s = AsciiLowered(Text.substr(start, i - start));
+      r.hash = RSHash(r.s);
+      Out.push_back(std::move(r));
+    }
+  }
+}
+
+TCSSNodeClasses ClassesFromAttribute(THtNode* Node) {
+  struct TCache {
+    const THtNode* Node = nullptr;
+    String Text;
+    TClassesArray Items;
+  };
+  thread_local TCache cache;
+  TCSSNodeClasses r;
+  if (!Node || !Node->Attributes()) return r;
+  const String& text = Node->Attributes()->GetAttribute(u"class");
+  if (text.empty()) return r;
+  if (cache.Node != Node || cache.Text != text) {
+    cache.Node = Node;
+    cache.Text = text;
+    SplitClassNames(text, cache.Items);
+  }
+  r.Items = cache.Items.data();
+  r.Count = static_cast<Integer>(cache.Items.size());
+  r.Multi = r.Count > 1;
+  return r;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// TCSSSelector
+
+TCSSSelector::TCSSSelector(TCSSSelector* ALeftSelector) : LeftSelector(ALeftSelector) {}
+
+TCSSSelector::~TCSSSelector() {
+  // The chain to the left can be long: free it iteratively rather than by recursion.
+  TCSSSelector* left = LeftSelector;
+  LeftSelector = nullptr;
+  while (left) {
+    TCSSSelector* next = left->LeftSelector;
+    left->LeftSelector = nullptr;
+    delete left;
+    left = next;
+  }
+  for (TCSSSelector* n : NotList) delete n;
+}
+
+void TCSSSelector::AddClass(const String& Name) {
+  TCSSClassRec r;
+  r.s = LowerCase(Trim(Name));
+  r.hash = RSHash(r.s);
+  Classes.push_back(std::move(r));
+}
+
+void TCSSSelector::AddPseudoClass(const String& Name, const TCSSToken* Arg) {
+  Integer v = EnumValueByName<TCSSPseudoClass>(Name, u"pc");
+  // "none" names no state; it would otherwise take bit 0, which no node reports either.
+  if (v <= pcNone || v > pcUnknown) v = pcUnknown;
+  const auto pc = static_cast<TCSSPseudoClass>(v);
+  if (Pseudo.Contains(pc)) return;
+  Pseudo.Include(pc);
+  ++PseudoCount;
+  if (PseudoClass == pcNone) PseudoClass = pc;
+  if (!Arg) return;
+  if (SameText(Arg->Name, u"odd")) {
+    NthIndex = -1;
+  } else if (SameText(Arg->Name, u"even")) {
+    NthIndex = -2;
+  } else if (Arg->CType == ctNumber || Arg->CType == ctPercentage || Arg->CType == ctDimension) {
+    const double f = Arg->AsFloat();
+    const Int64 r = Round(std::isfinite(f) ? f : 0.0);
+    NthIndex = r > 1000000000 ? 1000000000 : (r < -1000000000 ? -1000000000 : static_cast<Integer>(r));
+  } else {
+    NthIndex = 0;
+  }
+}
+
+void TCSSSelector::ParseAttributes() {
+  Conditions.clear();
+  size_t start = 0;
+  const size_t len = AttrText.size();
+  while (start <= len) {
+    size_t end = AttrText.find(AttrBlockSeparator, start);
+    if (end == String::npos) end = len;
+    const StringView block = StringView(AttrText).substr(start, end - start);
+    TCSSCondition c;
+    const size_t eq = block.find(u'=');
+    if (eq != StringView::npos) {
+      c.Name = Trim(block.substr(0, eq));
+      c.Value = Trim(block.substr(eq + 1));
+      if (!c.Name.empty()) {
+        switch (c.Name.back()) {
+          case u'!': c.Op = 6; break;
+          case u'$': c.Op = 2; break;
+          case u'*': c.Op = 3; break;
+          case u'^': c.Op = 1; break;
+          case u'|': c.Op = 5; break;
+          case u'~': c.Op = 4; break;
+          default: break;
+        }
+        if (c.Op != 0) c.Name.pop_back();
+      }
+    } else {
+      c.Name = String(block);
+    }
+    Conditions.push_back(std::move(c));
+    if (end >= len) break;
+    start = end + 1;
+  }
+}
+
+void TCSSSelector::Compile() {
+  for (TCSSSelector* s = this; s; s = s->LeftSelector) {
+    if (!s->AttrText.empty()) s->ParseAttributes();
+    for (TCSSSelector* n : s->NotList)
+      if (!n->AttrText.empty()) n->ParseAttributes();
+    const bool U = s->AnyTag, T = !s->Tag.empty(), I = !s->Id.empty(), A = !s->AttrText.empty(),
+               C = !s->Classes.empty(), P = HasStatePseudo(s->Pseudo);
+    TCSSMatchProc m = &TestGeneral;
+    if (U && !I && !A && !C && !P)
+      m = &TestAny;
+    else if (!U && T && !I && !A && !C && !P)
+      m = &TestTag;
+    else if (!U && !T && I && !A && !C && !P)
+      m = &TestId;
+    else if (!U && !T && !I && !A && C && !P)
+      m = &TestClasses;
+    else if (!U && T && !I && !A && C && !P)
+      m = &TestTagClasses;
+    else if (!U && !T && !I && A && !C && P)
+      m = &TestAttrsPseudo;
+    else if (!U && !T && !I && A && !C && !P)
+      m = &TestAttrs;
+    else if (!U && !T && !I && !A && C && P)
+      m = &TestClassesPseudo;
+    s->Match = m;
+  }
+}
+
+Integer TCSSSelector::Specificity() const {
+  Integer r = 0;
+  for (const TCSSSelector* s = this; s; s = s->LeftSelector) {
+    if (!s->Tag.empty() && !s->AnyTag) r += 1;
+    r += 16 * static_cast<Integer>(s->Classes.size());
+    r += 16 * s->PseudoCount;
+    if (!s->Id.empty()) r += 256;
+    if (!s->AttrText.empty()) r += 16;
+  }
+  return r;
+}
+
+Boolean TCSSSelector::CheckAttributes(THtNode* Node) const {
+  THtAttributes* attrs = Node ? Node->Attributes() : nullptr;
+  if (!attrs) return false;
+  for (const TCSSCondition& c : Conditions) {
+    Integer index = 0;
+    if (!attrs->Find(c.Name, index)) return c.Op == 6;
+    const String& v = attrs->GetValue(index);
+    bool ok = false;
+    switch (c.Op) {
+      case 0: ok = c.Value.empty() || v == c.Value; break;
+      case 1: ok = BeginsWith(v, c.Value); break;
+      case 2: ok = FinishesWith(v, c.Value); break;
+      case 3: ok = ContainsText(v, c.Value); break;
+      case 4: ok = ContainsText(u" " + v + u" ", u" " + c.Value + u" "); break;
+      case 5: ok = v == c.Value || BeginsWith(v, c.Value + u"-"); break;
+      case 6: ok = v != c.Value; break;
+      default: break;
+    }
+    if (!ok) return false;
+  }
+  return true;
+}
+
+String TCSSSelector::AsString() const {
+  String s;
+  SelectorAsString(this, s);
+  return s;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Match routines
+
+Boolean TestAny(const TCSSSelector*, THtNode*, TCSSPseudo) { return true; }
+
+Boolean TestTag(const TCSSSelector* S, THtNode* Node, TCSSPseudo) { return S->Tag == Node->Tag(); }
+
+Boolean TestId(const TCSSSelector* S, THtNode* Node, TCSSPseudo) {
+  return Node->Attributes() && Node->HasAttributeValue(u"id", S->Id);
+}
+
+Boolean TestClasses(const TCSSSelector* S, THtNode* Node, TCSSPseudo) {
+  return ClassTest(S, CSSNodeClassesProc(Node));
+}
+
+Boolean TestTagClasses(const TCSSSelector* S, THtNode* Node, TCSSPseudo) {
+  const TCSSNodeClasses nc = CSSNodeClassesProc(Node);
+  if (static_cast<size_t>(nc.Count) < S->Classes.size()) return false;
+  if (S->Tag != Node->Tag()) return false;
+  return ClassTest(S, nc);
+}
+
+Boolean TestAttrs(const TCSSSelector* S, THtNode* Node, TCSSPseudo) {
+  return Node->Attributes() && S->CheckAttributes(Node);
+}
+
+Boolean TestAttrsPseudo(const TCSSSelector* S, THtNode* Node, TCSSPseudo State) {
+  if (!Node->Attributes()) return false;
+  if (S->Pseudo.Contains(pcNthChild)) {
+    if (S->NthIndex < 0) return PositionPasses(S->NthIndex, Node->ChildIndex()) && S->CheckAttributes(Node);
+    if (!PositionPasses(S->NthIndex, Node->ChildIndex())) return false;
+    State.Include(pcNthChild);
+  }
+  return AllIn(S->Pseudo, State) && S->CheckAttributes(Node);
+}
+
+Boolean TestClassesPseudo(const TCSSSelector* S, THtNode* Node, TCSSPseudo State) {
+  const TCSSNodeClasses nc = CSSNodeClassesProc(Node);
+  if (static_cast<size_t>(nc.Count) < S->Classes.size()) return false;
+  if (!AllIn(S->Pseudo, State + pcNthChild + pcNthOfType)) return false;
+  if (!ClassTest(S, nc)) return false;
+  if (S->Pseudo.Contains(pcNthChild)) return PositionPasses(S->NthIndex, Node->ChildIndex());
+  return true;
+}
+
+Boolean TestGeneral(const TCSSSelector* S, THtNode* Node, TCSSPseudo State) {
+  if (!S->AnyTag && !S->Tag.empty() && S->Tag != Node->Tag()) return false;
+  if (!S->Id.empty() && !(Node->Attributes() && Node->HasAttributeValue(u"id", S->Id))) return false;
+  if (!S->Classes.empty() && !ClassTest(S, CSSNodeClassesProc(Node))) return false;
+  if (S->Pseudo.Contains(pcNthChild)) {
+    if (S->NthIndex < 0) {
+      if (!PositionPasses(S->NthIndex, Node->ChildIndex())) return false;
+    } else {
+      if (!PositionPasses(S->NthIndex, Node->ChildIndex())) return false;
+      if (!AllIn(S->Pseudo, State + pcNthChild)) return false;
+    }
+  } else if (S->Pseudo.Contains(pcNthOfType)) {
+    if (S->NthIndex < 0) return false;
+    if (!PositionPasses(S->NthIndex, Node->TagIndex())) return false;
+    if (!AllIn(S->Pseudo, State + pcNthOfType)) return false;
+  } else if (!AllIn(S->Pseudo, State)) {
+    return false;
+  }
+  if (!S->AttrText.empty()) {
+    if (!Node->Attributes()) return false;
+    // A negation built outside the parser may not have been compiled yet.
+    if (S->Conditions.empty()) const_cast<TCSSSelector*>(S)->ParseAttributes();
+    if (!S->CheckAttributes(Node)) return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Building from tokens
+
+namespace {
+
+class TSelectorBuilder {
+ public:
+  TSelectorBuilder(const TCSSToken* t, Integer n) : t(t), n(n) {}
+
+  TCSSSelector* Build() {
+    Integer i = 0;
+    TCSSSelector* S = new TCSSSelector(nullptr);
+    while (i < n) {
+      const Integer before = i;
+      if (i > 0) S = new TCSSSelector(S);
+      if (t[i].CType == ctSpace) {
+        if (++i >= n) break;
+      }
+      if (t[i].CType == ctDelimiter && !t[i].Name.empty() && t[i].Name[0] != u'.' && t[i].Name[0] != u'*') {
+        S->Combinator = IsDelim(t[i], u'+') ? 2 : IsDelim(t[i], u'>') ? 1 : IsDelim(t[i], u'~') ? 3 : 0;
+        ++i;
+        while (i < n && t[i].CType == ctSpace) ++i;
+        if (i >= n) break;
+      }
+      if (S->Tag.empty() && (IsTagKind(t[i]) || t[i].Name == u"*")) {
+        S->Tag = AsciiLowered(t[i].Name);
+        ++i;
+      }
+      i = ReadCompound(*S, i, false);
+      if (i == before) ++i;  // never stall on a token no step takes
+    }
+    S->StartPos = t[0].StartPos;
+    S->EndPos = t[n - 1].EndPos;
+    for (TCSSSelector* s = S; s; s = s->LeftSelector)
+      if (s->Tag == u"*") s->AnyTag = true;
+    S->Compile();
+    return S;
+  }
+
+ private:
+  static bool IsTagKind(const TCSSToken& k) {
+    switch (k.CType) {
+      case ctIdent:
+      case ctAtKeyword:
+      case ctString:
+      case ctNumber:
+      case ctPercentage:
+      case ctDimension:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  // Appends the texts of the tokens after i up to the closing token; returns the index of that token (or n).
+  Integer AppendUpTo(String& s, Integer i, TCSSTokenType Close) {
+    for (++i; i < n && t[i].CType != Close; ++i) s += t[i].Name;
+    return i;
+  }
+
+  // Reads the parts of a compound from i on; returns the index of the first token not taken. Inside a negation
+  // (Negated) ")" and "]" and any other token end the compound without being taken.
+  Integer ReadCompound(TCSSSelector& S, Integer i, bool Negated) {
+    while (i < n) {
+      const TCSSToken& k = t[i];
+      if (k.CType == ctColon) {
+        if (++i < n && t[i].CType == ctColon) ++i;
+        if (i >= n) return i;
+        const String name = t[i].Name;
+        if (i + 1 < n && t[i + 1].CType == ctOpenPar) {
+          i += 2;
+          if (i >= n) {
+            S.AddPseudoClass(name, nullptr);
+            return i;
+          }
+          if (t[i].CType == ctClosePar) {
+            S.AddPseudoClass(name, nullptr);
+          } else if (!Negated && name == u"not") {
+            i = ReadNegation(S, i);
+            if (i >= n) return i;
+          } else {
+            S.AddPseudoClass(name, &t[i]);
+            while (i < n && t[i].CType != ctClosePar) ++i;
+            if (i >= n) return i;
+          }
+        } else {
+          S.AddPseudoClass(name, nullptr);
+        }
+      } else if (k.CType == ctHash) {
+        S.Id = k.Name;
+      } else if (IsDelim(k, u'.')) {
+        if (i + 1 < n && t[i + 1].CType == ctIdent) S.AddClass(t[++i].Name);
+      } else if (k.CType == ctFunction || k.CType == ctOpenPar) {
+        i = AppendUpTo(S.AttrText, i, ctClosePar);
+        if (i >= n) return i;
+      } else if (k.CType == ctOpenBr) {
+        if (!S.AttrText.empty()) S.AttrText += AttrBlockSeparator;
+        i = AppendUpTo(S.AttrText, i, ctCloseBr);
+        if (i >= n) return i;
+      } else if (k.CType == ctClosePar || k.CType == ctCloseBr || k.CType == ctSlash) {
+        return Negated ? i : i + 1;
+      } else {
+        return i;
+      }
+      ++i;
+    }
+    return i;
+  }
+
+  // i is the first token inside ":not(". The negation's parts are read; the walk of the outer compound then
+  // steps over the token that ended it, so a tag name inside is passed over and ends nothing else.
+  Integer ReadNegation(TCSSSelector& S, Integer i) {
+    auto* N = new TCSSSelector(nullptr);
+    S.NotList.push_back(N);
+    return ReadCompound(*N, i, true);
+  }
+
+  const TCSSToken* t;
+  Integer n;
+};
+
+}  // namespace
+
+TCSSSelector* BuildSelector(const TCSSToken* Tokens, Integer Count) {
+  if (!Tokens || Count <= 0) return nullptr;
+  return TSelectorBuilder(Tokens, Count).Build();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Text form
+
+namespace {
+
+void AppendCompound(const TCSSSelector* C, String& s) {
+  s += C->Tag;
+  if (!C->Id.empty()) {
+    s += u'#';
+    s += C->Id;
+  }
+  for (const TCSSClassRec& c : C->Classes) {
+    s += u'.';
+    s += c.s;
+  }
+  if (!C->AttrText.empty()) {
+    // Each block in its own brackets, so that the text reads back into the same blocks.
+    s += u'[';
+    for (Char ch : C->AttrText) {
+      if (ch == AttrBlockSeparator)
+        s += u"][";
+      else
+        s += ch;
+    }
+    s += u']';
+  }
+  for (Integer pc = pcLink; pc <= pcUnknown; ++pc) {
+    if (!C->Pseudo.Contains(static_cast<TCSSPseudoClass>(pc))) continue;
+    s += u':';
+    s += StringView(EnumNameView(static_cast<TCSSPseudoClass>(pc))).substr(2);
+    if ((pc == pcNthChild || pc == pcNthOfType) && C->NthIndex != 0) {
+      s += u'(';
+      s += C->NthIndex == -1 ? String(u"odd") : C->NthIndex == -2 ? String(u"even") : IntToStr(C->NthIndex);
+      s += u')';
+    }
+  }
+  for (const TCSSSelector* n : C->NotList) {
+    s += u":not(";
+    AppendCompound(n, s);
+    s += u')';
+  }
+}
+
+}  // namespace
+
+void SelectorAsString(const TCSSSelector* Selector, String& Result) {
+  Result.clear();
+  for (const TCSSSelector* C = Selector; C; C = C->LeftSelector) {
+    String part;
+    if (C->LeftSelector) {
+      static const char16_t* const combinators[4] = {u" ", u">", u"+", u"~"};
+      part += combinators[C->Combinator < 4 ? C->Combinator : 0];
+    }
+    String compound;
+    AppendCompound(C, compound);
+    Result.insert(0, part + compound);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Whole chains
+
+Boolean IsElementNode(const THtNode* Node) {
+  if (!Node || Node->Tag().empty()) return false;
+  const THTMLTokenType k = Node->TagType;
+  if (k == htComment || k == htDirective || k == htString || k == htSpace) return false;
+  const Char c = Node->Tag()[0];
+  return c != u'!' && c != u'?' && c != u'#';
+}
+
+namespace {
+
+THtNode* PreviousElement(THtNode* Node) {
+  for (THtNode* p = Node->PreviousSibling(); p; p = p->PreviousSibling())
+    if (IsElementNode(p)) return p;
+  return nullptr;
+}
+
+THtNode* ParentElement(THtNode* Node) {
+  THtNode* p = Node->Parent();
+  return p && p != Node && IsElementNode(p) ? p : nullptr;
+}
+
+bool CompoundMatches(const TCSSSelector* S, THtNode* Node, TCSSPseudo State) {
+  if (!S->Matches(Node, State)) return false;
+  for (const TCSSSelector* n : S->NotList)
+    if (n->Matches(Node, State)) return false;
+  return true;
+}
+
+bool ChainMatches(const TCSSSelector* S, THtNode* Node, TCSSNodeStateProc StateOf) {
+  if (!CompoundMatches(S, Node, StateOf(Node))) return false;
+  const TCSSSelector* L = S->LeftSelector;
+  if (!L) return true;
+  switch (S->Combinator) {
+    case 1: {
+      THtNode* p = ParentElement(Node);
+      return p && ChainMatches(L, p, StateOf);
+    }
+    case 2: {
+      THtNode* p = PreviousElement(Node);
+      return p && ChainMatches(L, p, StateOf);
+    }
+    case 3:
+      for (THtNode* p = PreviousElement(Node); p; p = PreviousElement(p))
+        if (ChainMatches(L, p, StateOf)) return true;
+      return false;
+    default:
+      for (THtNode* p = ParentElement(Node); p; p = ParentElement(p))
+        if (ChainMatches(L, p, StateOf)) return true;
+      return false;
+  }
+}
+
+}  // namespace
+
+TCSSPseudo StructuralPseudoState(THtNode* Node) {
+  TCSSPseudo r;
+  if (!Node) return r;
+  bool first = true, last = true, firstOfType = true, lastOfType = true, seen = false;
+  if (THtNode* parent = Node->Parent(); parent && parent != Node && parent->ChildNodeList()) {
+    for (THtNode* s : *parent->ChildNodeList()) {
+      if (s == Node) {
+        seen = true;
+        continue;
+      }
+      if (!IsElementNode(s)) continue;
+      const bool sameTag = s->Tag() == Node->Tag();
+      if (!seen) {
+        first = false;
+        if (sameTag) firstOfType = false;
+      } else {
+        last = false;
+        if (sameTag) lastOfType = false;
+      }
+    }
+  }
+  if (first) r.Include(pcFirstChild);
+  if (last) r.Include(pcLastChild);
+  if (first && last) r.Include(pcOnlyChild);
+  if (firstOfType) r.Include(pcFirstOfType);
+  if (firstOfType && lastOfType) r.Include(pcOnlyOfType);
+  bool empty = true;
+  if (THtNodeList* kids = Node->ChildNodeList())
+    for (THtNode* k : *kids)
+      if (IsElementNode(k) || !k->Content().empty()) {
+        empty = false;
+        break;
+      }
+  if (empty) r.Include(pcEmpty);
+  if (Node->Tag() == u"a" && Node->HasAttribute(u"href")) r.Include(pcLink);
+  if (Node->HasAttribute(u"checked")) r.Include(pcChecked);
+  return r;
+}
+
+Boolean SelectorChainMatches(const TCSSSelector* Selector, THtNode* Node, TCSSNodeStateProc StateOf) {
+  if (!Selector || !Node || !IsElementNode(Node)) return false;
+  return ChainMatches(Selector, Node, StateOf ? StateOf : &StructuralPseudoState);
+}
+
+}  // namespace ht

@@ -1,0 +1,123 @@
+// Selectors: one compound selector (tag, id, classes, attribute conditions, pseudo-classes, negations) linked to the
+// compound on its left through a combinator, built from the parser's tokens, with a match routine chosen per
+// compound, the specificity that weighs ordinary rules, and the text form.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "css/css_tokenizer.h"
+#include "css/css_values.h"
+#include "platform/rtl/enum_names.h"
+#include "platform/rtl/set.h"
+
+namespace ht {
+
+class THtNode;
+
+// Ordinals are bit numbers of TCSSPseudo: keep the order.
+HT_ENUM(TCSSPseudoClass, pcNone, pcLink, pcHover, pcActive, pcVisited, pcFocus, pcBefore, pcAfter, pcFirstLetter,
+        pcFirstChild, pcLastChild, pcOnlyChild, pcNthChild, pcNthOfType, pcFirstOfType, pcChecked, pcEmpty, pcTarget,
+        pcValid, pcInvalid, pcSelection, pcOnlyOfType, pcMarker, pcFocusWithin, pcUnknown)
+using TCSSPseudo = TSet<TCSSPseudoClass, Cardinal>;
+
+// pcBefore, pcAfter and pcMarker: the pseudo-elements; every other member is a state of the node.
+constexpr Cardinal CSSPseudoElementMask = 0x4000C0;
+
+struct TCSSClassRec {
+  String s;          // lower-cased class name
+  Integer hash = 0;  // RSHash of s
+};
+using TClassesArray = std::vector<TCSSClassRec>;
+
+// One attribute condition. Op: 0 equal (or present when Value is empty), 1 "^=", 2 "$=", 3 "*=", 4 "~=", 5 "|=",
+// 6 "!=".
+struct TCSSCondition {
+  String Name;
+  String Value;
+  Byte Op = 0;
+};
+
+class TCSSSelector;
+// A match routine: State is the node style's current pseudo-class set plus the pseudo-element being styled.
+using TCSSMatchProc = Boolean (*)(const TCSSSelector* Selector, THtNode* Node, TCSSPseudo State);
+
+Boolean TestAny(const TCSSSelector* Selector, THtNode* Node, TCSSPseudo State);
+Boolean TestTag(const TCSSSelector* Selector, THtNode* Node, TCSSPseudo State);
+Boolean TestId(const TCSSSelector* Selector, THtNode* Node, TCSSPseudo State);
+Boolean TestClasses(const TCSSSelector* Selector, THtNode* Node, TCSSPseudo State);
+Boolean TestTagClasses(const TCSSSelector* Selector, THtNode* Node, TCSSPseudo State);
+Boolean TestAttrs(const TCSSSelector* Selector, THtNode* Node, TCSSPseudo State);
+Boolean TestAttrsPseudo(const TCSSSelector* Selector, THtNode* Node, TCSSPseudo State);
+Boolean TestClassesPseudo(const TCSSSelector* Selector, THtNode* Node, TCSSPseudo State);
+Boolean TestGeneral(const TCSSSelector* Selector, THtNode* Node, TCSSPseudo State);
+
+class TCSSSelector : public TCSSSelectorBase {
+ public:
+  explicit TCSSSelector(TCSSSelector* ALeftSelector = nullptr);
+  ~TCSSSelector() override;
+
+  TCSSPseudoClass PseudoClass = pcNone;  // the first pseudo-class added
+  Integer PseudoCount = 0;               // distinct pseudo-classes added
+  Byte Combinator = 0;                   // 0 descendant, 1 child ">", 2 adjacent "+", 3 general sibling "~"
+  String Tag;                            // lower-cased; "*" for the universal selector
+  String Id;                             // case kept
+  String AttrText;                       // the raw attribute blocks, joined by the character 1
+  std::vector<TCSSCondition> Conditions;
+  Boolean AnyTag = false;
+  TClassesArray Classes;
+  TCSSPseudo Pseudo;
+  Integer NthIndex = 0;                  // -1 odd, -2 even, else the 1-based position
+  TCSSSelector* LeftSelector = nullptr;  // owned
+  std::vector<TCSSSelector*> NotList;    // owned
+  // (Section and Weight come from TCSSSelectorBase.)
+  Cardinal Order = 0;
+  Integer StartPos = 0;
+  Integer EndPos = 0;
+  TCSSMatchProc Match = &TestGeneral;
+
+  void AddClass(const String& Name);
+  void AddPseudoClass(const String& Name, const TCSSToken* Arg);
+  void ParseAttributes();
+  void Compile();
+  Integer Specificity() const;
+  Boolean CheckAttributes(THtNode* Node) const;
+  // The match routine bound to this selector.
+  Boolean Matches(THtNode* Node, TCSSPseudo State) const { return Match(this, Node, State); }
+
+  String AsString() const override;
+};
+
+// Builds the chain of one selector from its tokens (trailing white space removed); nil without tokens.
+TCSSSelector* BuildSelector(const TCSSToken* Tokens, Integer Count);
+// The chain as CSS text.
+void SelectorAsString(const TCSSSelector* Selector, String& Result);
+
+// --- The classes of a node ------------------------------------------------------------------------------------------
+// A node's classes as the class tests see them; Multi tells that the node has more than one.
+struct TCSSNodeClasses {
+  const TCSSClassRec* Items = nullptr;
+  Integer Count = 0;
+  Boolean Multi = false;
+};
+using TCSSNodeClassesProc = TCSSNodeClasses (*)(THtNode* Node);
+// Where the class tests get a node's classes. The styled-node layer, which keeps them precomputed, installs its own
+// routine; the default reads the "class" attribute (cached for the node last asked about, per thread).
+extern TCSSNodeClassesProc CSSNodeClassesProc;
+TCSSNodeClasses ClassesFromAttribute(THtNode* Node);
+// Splits a class attribute into lower-cased, hashed names.
+void SplitClassNames(StringView Text, TClassesArray& Out);
+
+// --- Whole chains, for tools and queries outside the cascade --------------------------------------------------------
+// True for nodes that are elements (not text, comments or directives).
+Boolean IsElementNode(const THtNode* Node);
+// The states a plain tree can tell by itself: first, last and only child, first and only of type, empty, link and
+// checked.
+TCSSPseudo StructuralPseudoState(THtNode* Node);
+using TCSSNodeStateProc = TCSSPseudo (*)(THtNode* Node);
+// Whether the chain ending in Selector matches Node: every compound by its match routine with no negation matching,
+// walking to ancestors and earlier siblings as the combinators say.
+Boolean SelectorChainMatches(const TCSSSelector* Selector, THtNode* Node,
+                             TCSSNodeStateProc StateOf = &StructuralPseudoState);
+
+}  // namespace ht

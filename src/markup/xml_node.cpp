@@ -1,0 +1,508 @@
+#include "markup/xml_node.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "base/files.h"
+#include "markup/attributes.h"
+#include "markup/json_reader.h"
+#include "markup/node_list.h"
+#include "platform/rtl/code_pages.h"
+#include "platform/rtl/strings.h"
+#include "platform/rtl/unicode.h"
+
+namespace ht {
+
+HT_DEFINE_CLASS(THtXMLNode)
+
+std::unique_ptr<THtXMLNode> THtXMLNodeMeta::CreateXML(const String&) const { RaiseAbstract(); }
+
+namespace {
+
+bool IsBlank(StringView s) {
+  for (Char c : s)
+    if (c >= 33) return false;
+  return true;
+}
+
+// Keeps the reader's nesting counter in step, also when a level is left by an exception.
+class TDepthGuard {
+ public:
+  explicit TDepthGuard(Integer& ACounter) : FCounter(ACounter) { ++FCounter; }
+  ~TDepthGuard() { --FCounter; }
+  TDepthGuard(const TDepthGuard&) = delete;
+  TDepthGuard& operator=(const TDepthGuard&) = delete;
+
+ private:
+  Integer& FCounter;
+};
+
+bool IsNameStart(char32_t c) {
+  return (c >= 'A' && c <= 'Z') || c == '_' || (c >= 'a' && c <= 'z') || (c >= 0xC0 && c <= 0xD6) ||
+         (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D) ||
+         (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
+         (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF) ||
+         (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+bool IsNameChar(char32_t c) {
+  return IsNameStart(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7 ||
+         (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
+// Walks Name by code points; calls f(codePoint, unitCount, isFirst) and stops when f answers false.
+template <class F>
+bool EachCodePoint(StringView Name, F f) {
+  for (size_t i = 0; i < Name.size();) {
+    char32_t c = Name[i];
+    size_t n = 1;
+    if (IsHighSurrogate(Name[i]) && i + 1 < Name.size() && IsLowSurrogate(Name[i + 1])) {
+      c = 0x10000 + ((char32_t(Name[i]) - 0xD800) << 10) + (Name[i + 1] - 0xDC00);
+      n = 2;
+    }
+    if (!f(c, n, i == 0, i)) return false;
+    i += n;
+  }
+  return true;
+}
+
+// Text of a file's bytes by its byte-order mark or the asked encoding.
+String DecodeXMLFileBytes(const RawByteString& bytes, THtmlEncoding Encoding) {
+  const auto b = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  const bool utf8Mark = b(0) == 0xEF && b(1) == 0xBB && b(2) == 0xBF;
+  if (Encoding == heUTF8 || utf8Mark) return Utf8ToUtf16(std::string_view(bytes).substr(utf8Mark ? 3 : 0));
+  const auto utf16 = [&](size_t from, bool bigEndian) {
+    String s;
+    s.reserve((bytes.size() - from) / 2);
+    for (size_t i = from; i + 1 < bytes.size(); i += 2)
+      s += bigEndian ? Char((b(i) << 8) | b(i + 1)) : Char(b(i) | (b(i + 1) << 8));
+    return s;
+  };
+  if (b(0) == 0xFF && b(1) == 0xFE) return utf16(2, false);
+  if (b(0) == 0xFE && b(1) == 0xFF) return utf16(2, true);
+  if (Encoding == heUTF16 || b(0) == 0) return utf16(0, false);
+  return SystemCodePageToString(bytes);
+}
+
+}  // namespace
+
+String SafeXMLName(StringView Name) {
+  if (Name.empty()) return u"_";
+  const bool valid = EachCodePoint(Name, [](char32_t c, size_t, bool first, size_t) {
+    return first ? IsNameStart(c) : IsNameChar(c);
+  });
+  if (valid) return String(Name);
+  String out;
+  out.reserve(Name.size() + 8);
+  EachCodePoint(Name, [&](char32_t c, size_t n, bool first, size_t i) {
+    if (first ? IsNameStart(c) : IsNameChar(c)) {
+      out.append(Name.substr(i, n));
+    } else {
+      for (size_t k = 0; k < n; ++k) {
+        out += u"_x";
+        out += IntToHex(Name[i + k], 4);
+        out += u'_';
+      }
+    }
+    return true;
+  });
+  return out;
+}
+
+// ---- Construction ---------------------------------------------------------------------------------------------
+
+THtXMLNode::~THtXMLNode() = default;
+
+std::unique_ptr<THtXMLNode> THtXMLNode::CreateXMLNode(THtNodeClass NodeClass) {
+  std::unique_ptr<THtNode> node = NodeClass->CreateNode();
+  if (!node->InheritsFrom(ClassRef())) throw EInvalidCast(String(u"Invalid class typecast"));
+  return std::unique_ptr<THtXMLNode>(static_cast<THtXMLNode*>(node.release()));
+}
+
+std::unique_ptr<THtXMLNode> THtXMLNode::CreateWithTag(const String& XML, TObject* ATagObject) {
+  std::unique_ptr<THtXMLNode> node = Create();
+  node->FTagObject = ATagObject;
+  node->ParseXMLText(XML);
+  return node;
+}
+
+std::unique_ptr<THtXMLNode> THtXMLNode::CreateFromName(const String& AName, const String& AValue,
+                                                       THtXMLNode* AParent) {
+  std::unique_ptr<THtXMLNode> node = Create();
+  node->SetTag(AName);
+  node->FContent = AValue;
+  node->FParent = AParent;
+  return node;
+}
+
+std::unique_ptr<THtXMLNode> THtXMLNode::CreateFromFile(const String& FileName, THtmlEncoding Encoding) {
+  std::unique_ptr<THtXMLNode> node = Create();
+  node->ParseFile(FileName, Encoding);
+  return node;
+}
+
+std::unique_ptr<THtXMLNode> THtXMLNode::CreatefromJSON(const String& JSON, Integer) {
+  std::unique_ptr<THtXMLNode> node = Create();
+  node->ParseJSONText(JSON);
+  return node;
+}
+
+THtNodeClass THtXMLNode::GetElementClass(const String&, THtNode*) { return THtXMLNode::ClassRef(); }
+
+std::unique_ptr<THtAttributes> THtXMLNode::CreateAttributes() {
+  std::unique_ptr<THtAttributes> list = THtNode::CreateAttributes();
+  list->CaseSensitive = true;
+  return list;
+}
+
+// ---- Reading XML ----------------------------------------------------------------------------------------------
+
+void THtXMLNode::ParseXMLText(const String& XML) {
+  THtmlParser hp(XML, true);
+  hp.SetCaseSensitive(true);
+  while (hp.NextItem()) {
+    if (hp.TagType == htDirective && hp.Tag.empty()) {
+      AddProcessingInstruction(hp.Value);
+    } else if (hp.TagType == htIdent && !hp.Tag.empty() && !hp.IsCloseTag) {
+      hp.FStackLevel = 0;
+      ReadXML(&hp);
+      break;
+    }
+  }
+}
+
+void THtXMLNode::ReadXML(THtmlParser* HP) {
+  if (HP->FStackLevel >= MaxXMLDepth)
+    throw EHtXML(u"XML contains too many nested elements (more than " + IntToStr(MaxXMLDepth) + u")");
+  TDepthGuard level(HP->FStackLevel);
+  SetTag(HP->Tag);
+  TagType = HP->TagType;
+  if (HP->Attributes && HP->Attributes->Count() > 0) {
+    SetAttributesList(std::move(HP->Attributes));
+    FAttributes->CaseSensitive = true;
+    FPreserveSpace = HasAttributeValue(u"xml:space", u"preserve");
+  }
+  if (HP->TagClosed) return;
+  while (HP->NextItem()) {
+    if (HP->IsCloseTag) {
+      if (HP->Tag == Tag()) return;
+      throw EHtXML(u"Tag order error: /" + Tag() + u" expected, /" + HP->Tag + u" found at position " +
+                   IntToStr(HP->StartPos));
+    }
+    const THTMLTokenType kind = HP->TagType;
+    if (HP->Tag.empty() && (kind == htIdent || kind == htSpace || kind == htString)) {
+      if ((kind == htSpace || IsBlank(HP->Value)) && !FPreserveSpace) {
+        FContent += HP->Value;
+        continue;
+      }
+      if ((!FNodes || FNodes->Count() == 0) && FContent.empty()) {
+        FContent = HP->Value;
+        continue;
+      }
+    }
+    THtXMLNode* child = NewChild(String());
+    child->TagType = kind;
+    if (kind == htDirective && HP->Value.compare(0, 4, u"xml ") == 0 &&
+        LowerCase(HP->Value).find(u"utf-8") != String::npos)
+      HP->ChangeEncoding(heUTF8, 0);
+    if (!HP->Tag.empty())
+      child->ReadXML(HP);
+    else
+      child->FContent = HP->Value;
+  }
+}
+
+THtXMLNode* THtXMLNode::NewChild(const String& ATag) {
+  std::unique_ptr<THtXMLNode> child = CreateXMLNode(GetElementClass(ATag));
+  if (!ATag.empty()) child->SetTag(ATag);
+  child->FParent = this;
+  GetNodes()->Add(child.get());
+  return child.release();
+}
+
+void THtXMLNode::ParseFile(const String& FileName, THtmlEncoding Encoding) {
+  const RawByteString bytes = LoadFileToRawString(FileName);
+  if (bytes.size() < 3) throw EHtXML(u"Incorrect XML file " + FileName);
+  ParseXMLText(DecodeXMLFileBytes(bytes, Encoding));
+}
+
+// ---- Reading JSON ---------------------------------------------------------------------------------------------
+
+namespace {
+[[noreturn]] void RaiseJSON(const char16_t* Message) { throw EHtJSONParserException(String(Message)); }
+}  // namespace
+
+void THtXMLNode::ParseJSONText(const String& JSON) {
+  THtJSONParser P(JSON);
+  if (!P.Tokenizer || !P.Tokenizer->NextNSToken()) RaiseJSON(u"JSON is empty");
+  ReadJSONValue(P);
+  THtJSONTokenizer& T = *P.Tokenizer;
+  const THtJSONTokenType last = T.Token.CType;
+  if (T.NextNSToken()) {
+    if (T.Token.CType != jtComment) RaiseJSON(u"JSON is not terminated properly");
+  } else if (last == jtComma || last == jtColon || last == jtObjectStart || last == jtArrayStart) {
+    RaiseJSON(u"JSON is not terminated properly");
+  }
+}
+
+void THtXMLNode::ReadJSONValue(THtJSONParser& P) {
+  THtJSONTokenizer& T = *P.Tokenizer;
+  FIsArray = T.Token.CType == jtArrayStart;
+  if (T.Token.CType == jtValue || T.Token.CType == jtString || T.Token.CType == jtNumber) {
+    SetValue(T.Token.Name);
+    return;
+  }
+  const bool isArray = FIsArray;
+  if (!T.NextNSToken()) RaiseJSON(u"Incorrect JSON, token expected.");
+  if (P.Depth > MaxJSONDepth) RaiseJSON(u"JSON contains too many nested nodes");
+  ++P.Depth;
+  if (isArray) {
+    if (Tag().empty()) SetTag(u"array");
+    while (T.Token.CType != jtArrayEnd) {
+      switch (T.Token.CType) {
+        case jtObjectStart:
+          Add(u"object")->ReadJSONValue(P);
+          break;
+        case jtArrayStart:
+          Add(u"array")->ReadJSONValue(P);
+          break;
+        case jtValue:
+        case jtString:
+        case jtNumber:
+          Add(u"value")->SetValue(T.Token.Name);
+          break;
+        default:
+          RaiseJSON(u"Incorrect JSON, token expected.");
+      }
+      if (!T.NextNSToken()) RaiseJSON(u"Incorrect JSON, token expected.");
+      if (T.Token.CType == jtComma) {
+        if (!T.NextNSToken() || T.Token.CType == jtArrayEnd) RaiseJSON(u"Incorrect JSON, token expected.");
+      } else if (T.Token.CType != jtArrayEnd) {
+        RaiseJSON(u"Incorrect JSON, token expected.");
+      }
+    }
+  } else {
+    if (Tag().empty()) SetTag(u"object");
+    while (T.Token.CType != jtObjectEnd) {
+      if (T.Token.CType != jtIdent && T.Token.CType != jtString) RaiseJSON(u"Incorrect JSON, token expected.");
+      const THtJSONTokenType kind = P.NextNameValue();
+      if (kind == jtIdent || kind == jtNumber) {
+        SetAttr(SafeXMLName(P.Name), T.Token.Name);
+      } else {
+        // Each "/" of the name opens one more element: those levels count against the limit too.
+        String path;
+        Integer extra = 0;
+        size_t from = 0;
+        for (;;) {
+          const size_t slash = P.Name.find(u'/', from);
+          const StringView part = StringView(P.Name).substr(from, slash == String::npos ? String::npos : slash - from);
+          path += SafeXMLName(part);
+          if (slash == String::npos) break;
+          path += u'/';
+          ++extra;
+          from = slash + 1;
+        }
+        P.Depth += extra;
+        if (P.Depth > MaxJSONDepth + 1) RaiseJSON(u"JSON contains too many nested nodes");
+        Add(path)->ReadJSONValue(P);
+        P.Depth -= extra;
+      }
+      if (!T.NextNSToken()) RaiseJSON(u"Incorrect JSON, token expected.");
+      if (T.Token.CType == jtComma) {
+        if (!T.NextNSToken() || T.Token.CType == jtObjectEnd) RaiseJSON(u"Name/Value expected after comma");
+      } else if (T.Token.CType != jtObjectEnd) {
+        RaiseJSON(u"Incorrect JSON, token expected.");
+      }
+    }
+  }
+  --P.Depth;
+}
+
+// ---- Editing --------------------------------------------------------------------------------------------------
+
+THtXMLNode* THtXMLNode::Add(const String& AName) {
+  THtXMLNode* node = this;
+  size_t from = 0;
+  for (;;) {
+    const size_t slash = AName.find(u'/', from);
+    const String part = AName.substr(from, slash == String::npos ? String::npos : slash - from);
+    THtXMLNode* child = node->NewChild(part);
+    child->TagType = htIdent;
+    node = child;
+    if (slash == String::npos) return node;
+    from = slash + 1;
+  }
+}
+
+THtXMLNode* THtXMLNode::AddNode(THtXMLNode* Node) {
+  THtNode::AddNode(Node);
+  return Node;
+}
+
+THtXMLNode* THtXMLNode::InsertNode(Integer Index, THtXMLNode* Node) {
+  GetNodes()->Insert(Index, Node);
+  Node->FParent = this;
+  return Node;
+}
+
+void THtXMLNode::Delete(Integer index) { GetNodes()->Delete(index); }
+
+void THtXMLNode::Extract(THtXMLNode* Node) {
+  if (FNodes) FNodes->RemoveItem(Node);
+  Node->FParent = nullptr;
+}
+
+std::unique_ptr<THtXMLNode> THtXMLNode::Clone() const {
+  std::unique_ptr<THtXMLNode> copy = Construct<THtXMLNode>();
+  copy->SetTag(TagName());
+  copy->FContent = FContent;
+  if (FAttributes && FAttributes->Count() > 0) {
+    THtAttributes* list = copy->EnsureAttributes();
+    list->CaseSensitive = true;
+    for (const THtAttribute& a : *FAttributes) list->SetAttribute(a.Name.Str(), a.Value);
+  }
+  if (FNodes)
+    for (THtNode* child : *FNodes) copy->AddNode(static_cast<const THtXMLNode*>(child)->Clone());
+  return copy;
+}
+
+void THtXMLNode::CopyAttributesFrom(const THtXMLNode* XN) {
+  if (!XN || !XN->FAttributes || XN->FAttributes->Count() == 0) return;
+  THtAttributes* list = EnsureAttributes();
+  list->Clear();
+  for (const THtAttribute& a : *XN->FAttributes)
+    list->SetAttribute(list->CaseSensitive ? a.Name.Str() : LowerCase(a.Name.Str()), a.Value);
+}
+
+void THtXMLNode::LowerAttributes() {
+  if (!FAttributes || FAttributes->Count() == 0) return;
+  std::vector<std::pair<String, String>> pairs;
+  pairs.reserve(static_cast<size_t>(FAttributes->Count()));
+  for (const THtAttribute& a : *FAttributes) pairs.emplace_back(LowerCase(a.Name.Str()), a.Value);
+  FAttributes->Clear();
+  // The list inserts a repeated name before the entries of that name already there: adding from the back keeps
+  // the former first entry first.
+  for (auto it = pairs.rbegin(); it != pairs.rend(); ++it) FAttributes->Add(it->first, it->second);
+}
+
+void THtXMLNode::SortbyAttr(const String& AttrName, Boolean Asc) {
+  if (!FNodes) return;
+  std::vector<THtNode*> children;
+  TakeChildren(children);
+  std::stable_sort(children.begin(), children.end(), [&](THtNode* a, THtNode* b) {
+    const Integer c = CompareStr(a->GetAttribute(AttrName), b->GetAttribute(AttrName));
+    return Asc ? c < 0 : c > 0;
+  });
+  for (THtNode* child : children) FNodes->Add(child);
+}
+
+void THtXMLNode::RemoveNamespaces() {
+  if (!FNodes) return;
+  for (THtNode* child : *FNodes) {
+    if (child->Tag().empty()) continue;
+    const size_t colon = child->Tag().find(u':');
+    if (colon != String::npos) child->SetTag(StringView(child->Tag()).substr(colon + 1));
+    static_cast<THtXMLNode*>(child)->RemoveNamespaces();
+  }
+}
+
+// ---- Lookup and values ----------------------------------------------------------------------------------------
+
+THtXMLNode* THtXMLNode::NodebyName(StringView NodeName) const {
+  return static_cast<THtXMLNode*>(THtNode::NodebyName(NodeName));
+}
+
+THtXMLNode* THtXMLNode::NodebyAttr(StringView AttrName, StringView AttrValue) const {
+  if (!FNodes) return nullptr;
+  for (THtNode* child : *FNodes)
+    if (child->HasAttribute(AttrName) && child->GetAttribute(AttrName) == AttrValue)
+      return static_cast<THtXMLNode*>(child);
+  return nullptr;
+}
+
+THtXMLNode* THtXMLNode::GetCreateNode(const String& NodeName) {
+  THtXMLNode* node = this;
+  size_t from = 0;
+  for (;;) {
+    const size_t slash = NodeName.find(u'/', from);
+    const String part = NodeName.substr(from, slash == String::npos ? String::npos : slash - from);
+    THtXMLNode* found = nullptr;
+    if (node->FNodes)
+      for (THtNode* child : *node->FNodes)
+        if (child->Tag() == part) {
+          found = static_cast<THtXMLNode*>(child);
+          break;
+        }
+    node = found ? found : node->Add(part);
+    if (slash == String::npos) return node;
+    from = slash + 1;
+  }
+}
+
+String THtXMLNode::SafeNodeValue(StringView NodeName) const {
+  const THtXMLNode* node = NodebyName(NodeName);
+  return node ? node->Value() : String();
+}
+
+THtXMLNode* THtXMLNode::GetNode(Integer Index) const {
+  if (!FNodes || Index >= FNodes->Count()) throw EHtXML(u"Node index " + IntToStr(Index) + u" out of range");
+  return static_cast<THtXMLNode*>(FNodes->GetNode(Index));
+}
+
+Boolean THtXMLNode::HasChildNodes() const { return FNodes && FNodes->Count() > 0; }
+
+Boolean THtXMLNode::IsTextElement() const { return TagType != htComment && !FContent.empty(); }
+
+String THtXMLNode::Value() const {
+  if (Tag().empty() || !FNodes || FNodes->Count() == 0) return FContent;
+  String result = FContent;
+  for (THtNode* child : *FNodes)
+    if (child->Tag().empty()) result += child->Content();
+  return result;
+}
+
+void THtXMLNode::SetValue(const String& AValue) {
+  if (!Tag().empty() && FContent.empty() && FNodes && FNodes->Count() > 0) {
+    for (THtNode* child : *FNodes)
+      if (child->Tag().empty()) {
+        static_cast<THtXMLNode*>(child)->FContent = AValue;
+        return;
+      }
+  }
+  FContent = AValue;
+}
+
+String THtXMLNode::LocalName() const {
+  const size_t colon = Tag().find(u':');
+  return colon == String::npos ? Tag() : Tag().substr(colon + 1);
+}
+
+String THtXMLNode::Prefix() const {
+  const size_t colon = Tag().find(u':');
+  return colon == String::npos ? String() : Tag().substr(0, colon);
+}
+
+// ---- Processing instructions ----------------------------------------------------------------------------------
+
+void THtXMLNode::AddProcessingInstruction(const String& PI) {
+  if (!FProcessingInstructions) FProcessingInstructions = std::make_unique<TStringList>();
+  FProcessingInstructions->Add(PI);
+}
+
+String THtXMLNode::GetPIAttribute(const String& PIName, const String& AttrName) const {
+  if (!FProcessingInstructions) return String();
+  const String prefix = PIName + u' ';
+  for (Integer i = 0; i < FProcessingInstructions->Count(); ++i) {
+    const String& text = FProcessingInstructions->Strings(i);
+    if (text.compare(0, prefix.size(), prefix) != 0) continue;
+    try {
+      std::unique_ptr<THtXMLNode> node = Create(u"<" + text + u"/>");
+      return node->GetAttribute(AttrName);
+    } catch (...) {
+      return String();
+    }
+  }
+  return String();
+}
+
+}  // namespace ht

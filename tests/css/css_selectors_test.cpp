@@ -1,0 +1,232 @@
+#include "css/css_selectors.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "css/css_parser.h"
+#include "markup/node.h"
+#include "platform/rtl/unicode.h"
+
+namespace ht {
+namespace {
+
+// The rule read from "SELECTORS {}"; its selectors are compiled chains.
+std::unique_ptr<TCSSSection> Rule(const char* selectors) {
+  TCSSParser p(U(selectors) + u"{}", true);
+  EXPECT_TRUE(p.ParseSection()) << selectors;
+  return std::unique_ptr<TCSSSection>(p.Section.release());
+}
+
+const TCSSSelector* First(const TCSSSection& r) {
+  return r.Selectors->Count() ? static_cast<const TCSSSelector*>(r.Selectors->GetItem(0)) : nullptr;
+}
+
+TEST(CSSSelector, SpecificityRoutineAndText) {
+  struct Case {
+    const char* selector;
+    Integer specificity;
+    TCSSMatchProc routine;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"p", 1, &TestTag, "p"},
+      {"DIV", 1, &TestTag, "div"},
+      {"*", 0, &TestAny, "*"},
+      {"*::before", 16, &TestAny, "*:Before"},
+      {".a", 16, &TestClasses, ".a"},
+      {"p.a", 17, &TestTagClasses, "p.a"},
+      {"#x", 256, &TestId, "#x"},
+      {"#Main", 256, &TestId, "#Main"},
+      {"[href]", 16, &TestAttrs, "[href]"},
+      {"[x]:first-child", 32, &TestAttrsPseudo, "[x]:FirstChild"},
+      {".a:hover", 32, &TestClassesPseudo, ".a:Hover"},
+      {"a:hover", 17, &TestGeneral, "a:Hover"},
+      {":hover:hover", 16, &TestGeneral, ":Hover"},
+      {"p::before", 17, &TestTag, "p:Before"},
+      {"a[x][y]", 17, &TestGeneral, "a[x][y]"},
+      {"ul li.a:hover", 34, &TestGeneral, "ul li.a:Hover"},
+      {"ul > li.a:first-child", 34, &TestGeneral, "ul>li.a:FirstChild"},
+      {"h1 + p ~ span", 3, &TestTag, "h1+p~span"},
+      {"div:not(.x) p", 2, &TestTag, "div:not(.x) p"},
+      {"li:nth-child(odd)", 17, &TestGeneral, "li:NthChild(odd)"},
+  };
+  for (const Case& c : cases) {
+    auto rule = Rule(c.selector);
+    const TCSSSelector* s = First(*rule);
+    ASSERT_NE(s, nullptr) << c.selector;
+    EXPECT_EQ(s->Specificity(), c.specificity) << c.selector;
+    EXPECT_EQ(s->Match, c.routine) << c.selector;
+    EXPECT_EQ(Utf16ToUtf8(s->AsString()), c.text) << c.selector;
+    // The text form reads back into the same selector.
+    auto again = Rule(Utf16ToUtf8(s->AsString()).c_str());
+    EXPECT_EQ(Utf16ToUtf8(First(*again)->AsString()), c.text) << c.selector;
+  }
+}
+
+TEST(CSSSelector, Fields) {
+  auto rule = Rule("ul > li.A:first-child::before, :lang(en), li:nth-child(2n+1), td:nth-child(3)");
+  ASSERT_EQ(rule->Selectors->Count(), 4);
+  auto* s = static_cast<TCSSSelector*>(rule->Selectors->GetItem(0));
+  EXPECT_EQ(s->Tag, u"li");
+  EXPECT_EQ(s->Combinator, 1);
+  ASSERT_NE(s->LeftSelector, nullptr);
+  EXPECT_EQ(s->LeftSelector->Tag, u"ul");
+  ASSERT_EQ(s->Classes.size(), 1u);
+  EXPECT_EQ(s->Classes[0].s, u"a");
+  EXPECT_EQ(s->PseudoClass, pcFirstChild);
+  EXPECT_EQ(s->PseudoCount, 2);
+  EXPECT_EQ(s->Pseudo, (TCSSPseudo{pcFirstChild, pcBefore}));
+  EXPECT_EQ(s->Section, rule.get());
+  auto* lang = static_cast<TCSSSelector*>(rule->Selectors->GetItem(1));
+  EXPECT_EQ(lang->Pseudo, TCSSPseudo{pcUnknown});
+  EXPECT_EQ(static_cast<TCSSSelector*>(rule->Selectors->GetItem(2))->NthIndex, 0);
+  EXPECT_EQ(static_cast<TCSSSelector*>(rule->Selectors->GetItem(3))->NthIndex, 3);
+}
+
+TEST(CSSSelector, AttributeConditions) {
+  struct Case {
+    const char* selector;
+    const char* name;
+    const char* value;
+    Byte op;
+  };
+  const Case cases[] = {
+      {"[type=text]", "type", "text", 0}, {"[type=\"text\"]", "type", "text", 0}, {"[a^=b]", "a", "b", 1},
+      {"[a$=b]", "a", "b", 2},           {"[a*=b]", "a", "b", 3},                {"[a~=b]", "a", "b", 4},
+      {"[a|=en]", "a", "en", 5},         {"[x!=1]", "x", "1", 6},                {"[disabled]", "disabled", "", 0},
+      {"[a =b]", "a", "b", 0},           {"[a ~=b]", "a ", "b", 4},
+  };
+  for (const Case& c : cases) {
+    auto rule = Rule(c.selector);
+    const TCSSSelector* s = First(*rule);
+    ASSERT_EQ(s->Conditions.size(), 1u) << c.selector;
+    EXPECT_EQ(Utf16ToUtf8(s->Conditions[0].Name), c.name) << c.selector;
+    EXPECT_EQ(Utf16ToUtf8(s->Conditions[0].Value), c.value) << c.selector;
+    EXPECT_EQ(s->Conditions[0].Op, c.op) << c.selector;
+  }
+}
+
+class SelectorMatching : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Root = THtmlNode::CreateTagged(u"");
+    Root->Parse(
+        u"<div id=d1 class=\"x\"><p id=p1>1</p></div>"
+        u"<div id=d2><p id=p2 class=\"a B\">2</p><p id=p3 lang=\"en-US\" title=\"a b c\">3</p>"
+        u"<ul id=u1><li id=l1>a</li><li id=l2 class=q>b</li><li id=l3 data-x=\"1\">c</li></ul>"
+        u"<input id=i1 type=text disabled><a id=a1 href=\"#\">x</a></div>");
+  }
+
+  // The ids of the elements the selector list matches, in document order, joined by blanks.
+  std::string Matches(const char* selectors) {
+    auto rule = Rule(selectors);
+    std::string out;
+    Walk(Root.get(), *rule, out);
+    return out;
+  }
+
+  void Walk(THtNode* n, const TCSSSection& rule, std::string& out) {
+    for (Integer i = 0; i < rule.Selectors->Count(); ++i) {
+      if (SelectorChainMatches(static_cast<const TCSSSelector*>(rule.Selectors->GetItem(i)), n)) {
+        if (!out.empty()) out += ' ';
+        out += Utf16ToUtf8(n->GetAttribute(u"id"));
+        break;
+      }
+    }
+    for (Integer i = 0; i < n->Count(); ++i) Walk(n->GetNode(i), rule, out);
+  }
+
+  std::unique_ptr<THtmlNode> Root;
+};
+
+TEST_F(SelectorMatching, Table) {
+  struct Case {
+    const char* selector;
+    const char* ids;
+  };
+  const Case cases[] = {
+      // tag, class, id
+      {"p", "p1 p2 p3"},
+      {"P", "p1 p2 p3"},
+      {".a", "p2"},
+      {".b.a", "p2"},
+      {".A", "p2"},
+      {".a.c", ""},
+      {"p.a", "p2"},
+      {"div.a", ""},
+      {"#p1", "p1"},
+      {"#P1", ""},
+      {"p#p3", "p3"},
+      // attribute parts
+      {"[lang]", "p3"},
+      {"[lang|=en]", "p3"},
+      {"[lang|=en-U]", ""},
+      {"[lang^=en]", "p3"},
+      {"[lang$=US]", "p3"},
+      {"[lang*=n-U]", "p3"},
+      {"[lang*=\"\"]", ""},
+      {"[title~=b]", "p3"},
+      {"[title~=\"a b\"]", "p3"}, {"[title~=\"a c\"]", ""},
+      {"[type=text]", "i1"},
+      {"[type='text'][disabled]", "i1"},
+      {"[type=TEXT]", ""},
+      {"li[data-x!=1]", "l1 l2"},
+      {"li[data-x!=2]", "l1 l2 l3"},
+      {"[a =b]", ""},
+      // pseudo-classes
+      {"li:nth-child(odd)", "l1 l3"},
+      {"li:nth-child(EVEN)", "l2"},
+      {"li:nth-child(3)", "l3"},
+      {"li:nth-child(2n+1)", ""},
+      {"p:nth-of-type(2)", "p3"},
+      {"li:first-child", "l1"},
+      {"li:last-child", "l3"},
+      {"p:only-child", "p1"},
+      {".q:first-child", ""},
+      {"[data-x]:last-child", "l3"},
+      {"a:link", "a1"},
+      {"a:hover", ""},
+      {":lang(en)", ""},
+      // combinators
+      {"div p", "p1 p2 p3"},
+      {"div > p", "p1 p2 p3"},
+      {"body > div", "d1 d2"},
+      {"ul li", "l1 l2 l3"},
+      {"div li", "l1 l2 l3"},
+      {"div > li", ""},
+      {"p + p", "p3"},
+      {"p + ul", "u1"},
+      {"p + li", ""},
+      {"p ~ input", "i1"},
+      {"li ~ li", "l2 l3"},
+      {"div + div", "d2"},
+      {"* > p", "p1 p2 p3"},
+      {"div#d2 > ul > li.q + li", "l3"},
+      // negations
+      {"div:not(.x) p", "p2 p3"},
+      {"p:not(.a)", "p1 p3"},
+      {"p:not([lang])", "p1 p2"},
+      {"input:not([disabled])", ""},
+      {"p:not(p)", ""},
+      {"li:not(.q):not([data-x])", "l1"},
+      // lists
+      {"#p1, #l2", "p1 l2"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Matches(c.selector), c.ids) << c.selector;
+}
+
+TEST(CSSSelector, BrokenSelectorsNeverFail) {
+  // Odd token runs build some chain (or none) without looping or crashing.
+  const char* const texts[] = {":", "::", ":not(", ":not(:not(a))", "a:nth-child(", "[", "[a", "a >", "> a", "+ + +",
+                               ".", "#", "a:not([x)", "a((b", "*|*", "a/b", "@x y", "'s' p", "12 34%"};
+  for (const char* t : texts) {
+    TCSSParser p(U(t) + u"{}", true);
+    while (p.ParseSection()) {
+      for (Integer i = 0; i < p.Section->Selectors->Count(); ++i) (void)p.Section->Selectors->GetItem(i)->AsString();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ht
