@@ -135,7 +135,8 @@ inline Integer ProbeID(const TItem* Items, Integer Mask, Integer ID) {
   uint32_t S = (Wanted + 1) & M;
   for (uint32_t I = 1;; ++I) {
     const uint32_t Key = static_cast<uint32_t>(Items[S].Key);
-    if (Key == Wanted) return static_cast<Integer>(S);
+    // An empty slot holds its own number as key: a match there (S == Wanted) is the empty mark, not the ID.
+    if (Key == Wanted && Key != S) return static_cast<Integer>(S);
     if (((S - Key) & M) < I) return ~static_cast<Integer>(S);
     S = (S + 1) & M;
   }
@@ -149,7 +150,7 @@ inline Integer ProbeHashed(const TItem* Items, Integer Mask, Integer Hash, TMatc
   uint32_t S = (Wanted + 1) & M;
   for (uint32_t I = 1;; ++I) {
     const uint32_t Key = static_cast<uint32_t>(Items[S].Key);
-    if (Key == Wanted) {
+    if (Key == Wanted && Key != S) {
       if (Match(Items[S])) return static_cast<Integer>(S);
     } else if (((S - Key) & M) < I) {
       return ~static_cast<Integer>(S);

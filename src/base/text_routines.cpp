@@ -427,27 +427,71 @@ PlacedDigits PlaceDigits(double magnitude, const FloatPattern& p) {
   if (p.scientific) {
     const Integer intPlaces = std::max<Integer>(p.intPlaces, 1);
     const Integer precision = intPlaces + p.fracPlaces - 1;
-    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), magnitude, std::chars_format::scientific,
-                                 precision);
-    if (r.ec != std::errc()) return d;
-    std::string_view text(buf.data(), static_cast<size_t>(r.ptr - buf.data()));
-    const size_t e = text.find('e');
+    // The significant digits are cut after the last placeholder with halves going up, as in the fixed form below;
+    // 770 digits hold the exact expansion of every double.
+    const size_t keep = static_cast<size_t>(precision) + 1;
     std::string mantissa;
-    for (char c : text.substr(0, e))
-      if (c != '.') mantissa.push_back(c);
     Integer exp10 = 0;
-    std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(), exp10);
+    for (Integer extra : {24, 770}) {
+      buf.assign(keep + static_cast<size_t>(extra) + 16, '\0');
+      const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), magnitude, std::chars_format::scientific,
+                                   precision + extra);
+      if (r.ec != std::errc()) return d;
+      std::string_view text(buf.data(), static_cast<size_t>(r.ptr - buf.data()));
+      const size_t e = text.find('e');
+      mantissa.clear();
+      for (char c : text.substr(0, e))
+        if (c != '.') mantissa.push_back(c);
+      std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(), exp10);
+      if (mantissa[keep] != '5' || mantissa.find_first_not_of('0', keep + 1) != std::string::npos) break;
+    }
+    const bool up = mantissa[keep] >= '5';
+    mantissa.resize(keep);
+    if (up) {
+      size_t i = keep;
+      while (i > 0 && mantissa[i - 1] == '9') mantissa[--i] = '0';
+      if (i > 0) {
+        ++mantissa[i - 1];
+      } else {
+        mantissa.insert(0, 1, '1');
+        mantissa.pop_back();
+        ++exp10;
+      }
+    }
     d.exponent = magnitude == 0 ? 0 : exp10 - (intPlaces - 1);
     d.intDigits = mantissa.substr(0, static_cast<size_t>(intPlaces));
     d.fracDigits = mantissa.substr(static_cast<size_t>(intPlaces));
   } else {
-    const auto r =
-        std::to_chars(buf.data(), buf.data() + buf.size(), magnitude, std::chars_format::fixed, p.fracPlaces);
-    if (r.ec != std::errc()) return d;
-    std::string_view text(buf.data(), static_cast<size_t>(r.ptr - buf.data()));
+    // Rounded at the last placeholder with halves going up, the way the pattern formatting always rounded (0.125
+    // with two decimals gives 0.13, 2.5 with none gives 3). The test needs the exact decimal expansion: 1074
+    // fraction digits hold that of every double, so a value stored just below a half (1.365) still goes down.
+    // A few more digits settle it unless they read exactly "5000...", which a value just below the half can show
+    // after rounding; only then is the full expansion written.
+    constexpr Integer kQuickDigits = 24, kExactDigits = 1080;
+    std::string exact(static_cast<size_t>(320 + kExactDigits + p.fracPlaces), '\0');
+    std::string_view text;
+    for (Integer extra : {kQuickDigits, kExactDigits}) {
+      const auto r = std::to_chars(exact.data(), exact.data() + exact.size(), magnitude, std::chars_format::fixed,
+                                   p.fracPlaces + extra);
+      if (r.ec != std::errc()) return d;
+      text = std::string_view(exact.data(), static_cast<size_t>(r.ptr - exact.data()));
+      const std::string_view tail = text.substr(text.size() - static_cast<size_t>(extra));
+      if (tail[0] != '5' || tail.find_first_not_of('0', 1) != std::string_view::npos) break;
+    }
     const size_t dot = text.find('.');
-    d.intDigits = std::string(text.substr(0, dot));
-    if (dot != std::string_view::npos) d.fracDigits = std::string(text.substr(dot + 1));
+    std::string digits(text.substr(0, dot));
+    digits.append(text.substr(dot + 1, static_cast<size_t>(p.fracPlaces)));
+    if (text[dot + 1 + static_cast<size_t>(p.fracPlaces)] >= '5') {
+      size_t i = digits.size();
+      while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+      if (i > 0)
+        ++digits[i - 1];
+      else
+        digits.insert(0, 1, '1');
+    }
+    const size_t intLen = digits.size() - static_cast<size_t>(p.fracPlaces);
+    d.intDigits = digits.substr(0, intLen);
+    d.fracDigits = digits.substr(intLen);
   }
   size_t lead = 0;
   while (lead < d.intDigits.size() && d.intDigits[lead] == '0') ++lead;

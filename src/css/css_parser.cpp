@@ -62,6 +62,9 @@ String StyleSheetAsText(const String& AText) {
   while (parser.ParseSection()) {
     TCSSSection* s = parser.Section.release();
     rules.emplace_back(s);
+    // A blank kept after a lone "!" would be written as a second blank, which does not read back.
+    for (TCSSValue& v : s->Values)
+      std::erase_if(v.Tokens, [](const TCSSToken& t) { return t.CType == ctSpace; });
     const TCSSMediaSet* ms = s->MediaSet == DefaultMediaSet() ? nullptr : s->MediaSet;
     media.push_back(ms);
     if (!parser.KeyFramesName.empty())

@@ -545,8 +545,16 @@ bool CompoundMatches(const TCSSSelector* S, THtNode* Node, TCSSPseudo State) {
   return true;
 }
 
+// Only compounds that name pseudo-classes look at the node's state, which takes a walk over the siblings to find.
+TCSSPseudo WantedState(const TCSSSelector* S) {
+  TCSSPseudo w = S->Pseudo;
+  for (const TCSSSelector* n : S->NotList) w += n->Pseudo;
+  return w;
+}
+
 bool ChainMatches(const TCSSSelector* S, THtNode* Node, TCSSNodeStateProc StateOf) {
-  if (!CompoundMatches(S, Node, StateOf(Node))) return false;
+  const TCSSPseudo wanted = WantedState(S);
+  if (!CompoundMatches(S, Node, wanted.Raw() ? StateOf(Node, wanted) : TCSSPseudo())) return false;
   const TCSSSelector* L = S->LeftSelector;
   if (!L) return true;
   switch (S->Combinator) {
@@ -571,25 +579,31 @@ bool ChainMatches(const TCSSSelector* S, THtNode* Node, TCSSNodeStateProc StateO
 
 }  // namespace
 
-TCSSPseudo StructuralPseudoState(THtNode* Node) {
+TCSSPseudo StructuralPseudoState(THtNode* Node, TCSSPseudo Wanted) {
   TCSSPseudo r;
   if (!Node) return r;
-  bool first = true, last = true, firstOfType = true, lastOfType = true, seen = false;
-  if (THtNode* parent = Node->Parent(); parent && parent != Node && parent->ChildNodeList()) {
-    for (THtNode* s : *parent->ChildNodeList()) {
-      if (s == Node) {
-        seen = true;
-        continue;
-      }
+  THtNode* parent = Node->Parent();
+  THtNodeList* siblings = parent && parent != Node ? parent->ChildNodeList() : nullptr;
+  const bool wantFirst = Wanted.Contains(pcFirstChild) || Wanted.Contains(pcOnlyChild);
+  const bool wantLast = Wanted.Contains(pcLastChild) || Wanted.Contains(pcOnlyChild);
+  const bool wantType = Wanted.Contains(pcFirstOfType) || Wanted.Contains(pcOnlyOfType);
+  bool first = true, last = true, firstOfType = true, lastOfType = true;
+  if (siblings && (wantFirst || wantType)) {
+    // Only the siblings before the node; the walk stops as soon as the answers are known.
+    for (THtNode* s : *siblings) {
+      if (s == Node) break;
       if (!IsElementNode(s)) continue;
-      const bool sameTag = s->Tag() == Node->Tag();
-      if (!seen) {
-        first = false;
-        if (sameTag) firstOfType = false;
-      } else {
-        last = false;
-        if (sameTag) lastOfType = false;
-      }
+      first = false;
+      if (s->Tag() == Node->Tag()) firstOfType = false;
+      if (!wantType || !firstOfType) break;
+    }
+  }
+  if (wantLast || Wanted.Contains(pcOnlyOfType)) {
+    for (THtNode* s = Node->NextSibling(); s; s = s->NextSibling()) {
+      if (!IsElementNode(s)) continue;
+      last = false;
+      if (s->Tag() == Node->Tag()) lastOfType = false;
+      if (!Wanted.Contains(pcOnlyOfType) || !lastOfType) break;
     }
   }
   if (first) r.Include(pcFirstChild);
@@ -607,7 +621,7 @@ TCSSPseudo StructuralPseudoState(THtNode* Node) {
   if (empty) r.Include(pcEmpty);
   if (Node->Tag() == u"a" && Node->HasAttribute(u"href")) r.Include(pcLink);
   if (Node->HasAttribute(u"checked")) r.Include(pcChecked);
-  return r;
+  return r * Wanted;
 }
 
 Boolean SelectorChainMatches(const TCSSSelector* Selector, THtNode* Node, TCSSNodeStateProc StateOf) {

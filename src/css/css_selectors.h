@@ -112,9 +112,10 @@ void SplitClassNames(StringView Text, TClassesArray& Out);
 // True for nodes that are elements (not text, comments or directives).
 Boolean IsElementNode(const THtNode* Node);
 // The states a plain tree can tell by itself: first, last and only child, first and only of type, empty, link and
-// checked.
-TCSSPseudo StructuralPseudoState(THtNode* Node);
-using TCSSNodeStateProc = TCSSPseudo (*)(THtNode* Node);
+// checked; only those in Wanted are looked for (and answered).
+TCSSPseudo StructuralPseudoState(THtNode* Node, TCSSPseudo Wanted = TCSSPseudo::FromRaw(0xFFFFFFFFu));
+// The state of a node, as far as Wanted asks for it.
+using TCSSNodeStateProc = TCSSPseudo (*)(THtNode* Node, TCSSPseudo Wanted);
 // Whether the chain ending in Selector matches Node: every compound by its match routine with no negation matching,
 // walking to ancestors and earlier siblings as the combinators say.
 Boolean SelectorChainMatches(const TCSSSelector* Selector, THtNode* Node,

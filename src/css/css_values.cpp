@@ -113,7 +113,8 @@ void AppendURL(String& out, const String& text) {
 // TCSSValue
 
 String TCSSValue::AsString() const {
-  String s = NameToken.Name;
+  String s;
+  AppendIdentText(s, NameToken.Name);
   s += u':';
   bool first = true;
   for (const TCSSToken& t : Tokens) {

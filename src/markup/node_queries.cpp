@@ -47,7 +47,7 @@ String TimeText(TDateTime value) {
 }
 
 // General float text with up to 15 significant digits and "." as decimal point, independent of any locale:
-// fixed notation from 1E-5 up to 15 integer digits, scientific ("1.5E-7", "1E20") outside that range.
+// fixed notation from 0.0001 up to 15 integer digits, scientific ("1E-5", "1.5E-7", "1E20") outside that range.
 String GeneralFloatText(double value) {
   if (std::isnan(value)) return u"NAN";
   if (std::isinf(value)) return value < 0 ? u"-INF" : u"INF";
@@ -63,7 +63,7 @@ String GeneralFloatText(double value) {
   std::string digits = text.substr(0, 1) + text.substr(2, ePos - 2);
   while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
   std::string result;
-  if (exponent >= 15 || exponent < -5) {
+  if (exponent >= 15 || exponent < -4) {
     result = digits.substr(0, 1);
     if (digits.size() > 1) result += "." + digits.substr(1);
     result += "E" + std::to_string(exponent);
@@ -198,11 +198,18 @@ THtNode* THtNode::FindNode(StringView NodeName) const {
 }
 
 THtNode* THtNode::FindNodebyAttr(StringView NodeName, StringView AttrName, StringView AttrValue) const {
-  if (!FNodes) return nullptr;
-  for (THtNode* child : *FNodes) {
-    if ((NodeName.empty() || child->Tag() == NodeName) && child->GetAttribute(AttrName) == AttrValue) return child;
-    if (child->FNodes)
-      if (THtNode* found = child->FindNodebyAttr(NodeName, AttrName, AttrValue)) return found;
+  // Pre-order (each child before its own children) without recursion, so a deep tree cannot exhaust the stack.
+  if (Count() == 0) return nullptr;
+  for (const THtNode* n = FNodes->GetNode(0); n;) {
+    if ((NodeName.empty() || n->Tag() == NodeName) && n->GetAttribute(AttrName) == AttrValue)
+      return const_cast<THtNode*>(n);
+    if (n->Count() > 0) {
+      n = n->FNodes->GetNode(0);
+      continue;
+    }
+    while (n && n != this && !n->FNextSibling) n = n->FParent;
+    if (!n || n == this) break;
+    n = n->FNextSibling;
   }
   return nullptr;
 }

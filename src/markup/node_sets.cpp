@@ -158,8 +158,8 @@ void ApplyParentOrder(THtNode* Parent, const TParentOrder& Model) {
   if (!kids) return;
   std::unordered_map<THtNode*, Integer> where;
   for (Integer i = 0; i < kids->Count(); ++i) where[kids->GetNode(i)] = i;
-  const Integer n = static_cast<Integer>(Model.Kids.size()) < kids->Count() ? static_cast<Integer>(Model.Kids.size())
-                                                                           : kids->Count();
+  const Integer n =
+      static_cast<Integer>(Model.Kids.size()) < kids->Count() ? static_cast<Integer>(Model.Kids.size()) : kids->Count();
   for (Integer k = 0; k < n; ++k) {
     THtNode* want = Model.Kids[static_cast<std::size_t>(k)];
     THtNode* have = kids->GetNode(k);

@@ -86,12 +86,23 @@ String DecodeXMLFileBytes(const RawByteString& bytes, THtmlEncoding Encoding) {
 
 }  // namespace
 
+bool IsXMLName(StringView Name) {
+  if (Name.empty()) return false;
+  for (size_t i = 0; i < Name.size(); ++i) {  // the common case: ASCII letters, digits, "_", "-", "."
+    const Char c = Name[i];
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_') continue;
+    if (i > 0 && ((c >= '0' && c <= '9') || c == '-' || c == '.')) continue;
+    if (c < 0x80) return false;
+    return EachCodePoint(Name.substr(i), [i](char32_t cp, size_t, bool first, size_t) {
+      return first && i == 0 ? IsNameStart(cp) : IsNameChar(cp);
+    });
+  }
+  return true;
+}
+
 String SafeXMLName(StringView Name) {
   if (Name.empty()) return u"_";
-  const bool valid = EachCodePoint(Name, [](char32_t c, size_t, bool first, size_t) {
-    return first ? IsNameStart(c) : IsNameChar(c);
-  });
-  if (valid) return String(Name);
+  if (IsXMLName(Name)) return String(Name);
   String out;
   out.reserve(Name.size() + 8);
   EachCodePoint(Name, [&](char32_t c, size_t n, bool first, size_t i) {
@@ -287,7 +298,12 @@ void THtXMLNode::ReadJSONValue(THtJSONParser& P) {
       if (T.Token.CType != jtIdent && T.Token.CType != jtString) RaiseJSON(u"Incorrect JSON, token expected.");
       const THtJSONTokenType kind = P.NextNameValue();
       if (kind == jtIdent || kind == jtNumber) {
-        SetAttr(SafeXMLName(P.Name), T.Token.Name);
+        if (IsXMLName(P.Name))
+          EnsureAttributes()->SetAttribute(P.Name, T.Token.Name);
+        else
+          EnsureAttributes()->SetAttribute(SafeXMLName(P.Name), T.Token.Name);
+      } else if (P.Name.find(u'/') == String::npos) {
+        (IsXMLName(P.Name) ? Add(P.Name) : Add(SafeXMLName(P.Name)))->ReadJSONValue(P);
       } else {
         // Each "/" of the name opens one more element: those levels count against the limit too.
         String path;
@@ -321,6 +337,11 @@ void THtXMLNode::ReadJSONValue(THtJSONParser& P) {
 // ---- Editing --------------------------------------------------------------------------------------------------
 
 THtXMLNode* THtXMLNode::Add(const String& AName) {
+  if (AName.find(u'/') == String::npos) {
+    THtXMLNode* child = NewChild(AName);
+    child->TagType = htIdent;
+    return child;
+  }
   THtXMLNode* node = this;
   size_t from = 0;
   for (;;) {

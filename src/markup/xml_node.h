@@ -132,6 +132,12 @@ class THtXMLNode : public THtNode {
   // The child at Index; EHtXML "Node index %d out of range" past the end.
   THtXMLNode* GetNode(Integer Index) const;
 
+  // Path-addressed values (xml_node_path.cpp): the value a path selects, and assignment along a path, which
+  // creates the missing elements of steps without conditions.
+  String GetNode1(const String& Name);
+  void SetNode(const String& Name, const String& Value) { XPathSet(Name, Value); }
+  void XPathSet(const String& APath, const String& AValue);
+
   Boolean HasChildNodes() const;
   Boolean IsTextElement() const;
   String Value() const;
@@ -183,6 +189,8 @@ class THtXMLNode : public THtNode {
   std::unique_ptr<TStringList> FProcessingInstructions;
 };
 
+// True when Name is an XML name without ":" (a name JSON members keep as they are).
+bool IsXMLName(StringView Name);
 // The safe form of a JSON member name as an XML name (see the header comment).
 String SafeXMLName(StringView Name);
 

@@ -358,7 +358,9 @@ String THtXMLNode::InnerCode() {
   return fs.ToString();
 }
 
-void THtXMLNode::SaveToFileANSI(const String& FileName) { SaveAnsiStringToFile(StringToSystemCodePage(Code()), FileName); }
+void THtXMLNode::SaveToFileANSI(const String& FileName) {
+  SaveAnsiStringToFile(StringToSystemCodePage(Code()), FileName);
+}
 
 void THtXMLNode::SaveToFileUTF8(const String& FileName) {
   SaveRawStringToFile("\xEF\xBB\xBF" + UTF8Code(true), FileName);

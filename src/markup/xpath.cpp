@@ -190,14 +190,14 @@ void TXPathProcessor::ParseConditions(const String& Text, PXPathNode Node) {
 
 // ---- Conditions -------------------------------------------------------------------------------------------------
 
-std::shared_ptr<TXPathProcessor> TXPathProcessor::SubPath(std::shared_ptr<TXPathProcessor>& Cache,
-                                                          const String& Path) {
+std::shared_ptr<TXPathProcessor> TXPathProcessor::SubPath(std::shared_ptr<TXPathProcessor>& Cache, const String& Path) {
   if (!Cache) {
     // Operand paths nested beyond the limit find nothing: a hostile path cannot run the stack down.
     if (FNesting + 1 > XPathMaxConditionNesting) return nullptr;
     Cache = std::make_shared<TXPathProcessor>(Path, FNesting + 1);
+    Cache->FBudget = FBudget;
   }
-  return Cache;
+  return Cache.get();
 }
 
 String TXPathProcessor::OperandValue(std::shared_ptr<TXPathProcessor>& Cache, const String& Path, THtNode* N) {
@@ -205,7 +205,7 @@ String TXPathProcessor::OperandValue(std::shared_ptr<TXPathProcessor>& Cache, co
   Integer number = 0;
   if (!Path.empty() && ((Path[0] >= u'0' && Path[0] <= u'9') || Path[0] == u'-') && TryStrToInt(Path, number))
     return Path;
-  std::shared_ptr<TXPathProcessor> p = SubPath(Cache, Path);
+  TXPathProcessor* p = SubPath(Cache, Path);
   if (!p || !p->FirstStep()) return String();
   p->Value.clear();
   p->Current = Current ? Current : N;
@@ -216,12 +216,15 @@ String TXPathProcessor::OperandValue(std::shared_ptr<TXPathProcessor>& Cache, co
 }
 
 bool TXPathProcessor::OperandFinds(std::shared_ptr<TXPathProcessor>& Cache, const String& Path, THtNode* N) {
-  std::shared_ptr<TXPathProcessor> p = SubPath(Cache, Path);
+  TXPathProcessor* p = SubPath(Cache, Path);
   if (!p || !p->FirstStep()) return false;
   p->Current = N;
-  THtNodeList found(false, false);
-  p->Walk(p->StartNode(N), p->FirstStep(), &found, true);
-  return found.Count() > 0;
+  if (!p->FFound) p->FFound = std::make_unique<THtNodeList>(false, false);
+  p->FFound->Clear();
+  p->Walk(p->StartNode(N), p->FirstStep(), p->FFound.get(), true);
+  const bool found = p->FFound->Count() > 0;
+  p->FFound->Clear();
+  return found;
 }
 
 bool TXPathProcessor::TestCondition(TXCondition& C, THtNode* N) {
@@ -365,6 +368,10 @@ void TXPathProcessor::Walk(THtNode* N, TXPathNode* S, THtNodeList* List, bool Fi
     TXPathNode* step = f.S;
     switch (f.Phase) {
       case kExamine:
+        if (!Examine()) {
+          stack.clear();
+          return;
+        }
         f.Phase = kDescend;
         if (StepMatches(*this, *step, child)) {
           if (step->Next) {
@@ -451,6 +458,7 @@ bool TXPathProcessor::WalkProc(THtNode* N, TXPathNode* S, const THtNodeProcRef& 
     TXPathNode* step = f.S;
     switch (f.Phase) {
       case kExamine:
+        if (!Examine()) return going;
         // With "//" the matches inside a child come before the child itself.
         f.Phase = kDescend;
         if (step->All) {

@@ -4,7 +4,8 @@
 //
 // TXPathProcessor holds a parsed path; the three entry points below are the bodies of THtNode's XPath (list and
 // procedure forms) and XPathValue. The walks keep their own stack, so a tree of any depth is walked without deep
-// recursion; conditions that hold paths nest at most XPathMaxConditionNesting levels (deeper ones find nothing).
+// recursion; conditions that hold paths nest at most XPathMaxConditionNesting levels (deeper ones find nothing),
+// and one query examines at most XPathMaxExaminations nodes.
 #pragma once
 
 #include <memory>
@@ -25,6 +26,11 @@ HT_ENUM(TXBoolOp, boAnd, boOr, boNot)
 class TXPathProcessor;
 
 constexpr Integer XPathMaxConditionNesting = 32;
+// The work one query may do, its conditions' own walks included: each child examined counts 1, each path operand
+// evaluated XPathOperandCost. A query that would do more (conditions nested over descendant paths grow as a power
+// of the tree size) stops there with what it has found.
+constexpr Int64 XPathMaxExaminations = Int64{1} << 25;
+constexpr Int64 XPathOperandCost = 32;
 
 struct TXCondition {
   String left;
@@ -82,14 +88,22 @@ class TXPathProcessor : public TObject {
   bool TestConditions(TXPathNode& S, THtNode* N);
 
   Integer Nesting() const noexcept { return FNesting; }
+  // True once the query has used up its examinations.
+  bool Exhausted() const noexcept { return *FBudget <= 0; }
 
  private:
   bool TestCondition(TXCondition& C, THtNode* N);
   String OperandValue(std::shared_ptr<TXPathProcessor>& Cache, const String& Path, THtNode* N);
   bool OperandFinds(std::shared_ptr<TXPathProcessor>& Cache, const String& Path, THtNode* N);
-  std::shared_ptr<TXPathProcessor> SubPath(std::shared_ptr<TXPathProcessor>& Cache, const String& Path);
+  TXPathProcessor* SubPath(std::shared_ptr<TXPathProcessor>& Cache, const String& Path);
+
+  // Counts examined children down; operand paths share the counter of the query that owns them.
+  bool Examine() noexcept { return --*FBudget > 0; }
 
   Integer FNesting;
+  Int64 FOwnBudget = XPathMaxExaminations;
+  Int64* FBudget = &FOwnBudget;
+  std::unique_ptr<THtNodeList> FFound;  // reused by the existence tests of operand paths
 };
 
 // THtNode.XPath(path, FirstOnly, Current): a new reference-counted view of the matches in walk order. Current (or

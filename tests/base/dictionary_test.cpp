@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/exceptions.h"
@@ -136,6 +137,38 @@ TEST(Dictionary, IdsEqualToSlotNumbersAreOrdinaryKeys) {
   EXPECT_EQ(D.ObjectOf(INT32_MAX), &B);
   EXPECT_EQ(D.ObjectOf(INT32_MIN), &A);
   EXPECT_TRUE(ClustersOrdered(D));
+}
+
+// A four-slot table holds three entries before it grows, leaving a single empty slot. A search whose probe path
+// wraps round to that slot must not take the slot's own number, stored there as the empty mark, for its key.
+TEST(Dictionary, FullSmallTableDoesNotMistakeTheEmptyMarkForAKey) {
+  TNamed A(u"a"), B(u"b"), C(u"c");
+  THtIdObjectDictionary D(0);
+  for (auto [Id, Obj] : {std::pair<Integer, TNamed*>{4, &A}, {8, &B}, {12, &C}}) D.Add(Id, Obj);
+  ASSERT_EQ(D.Capacity(), 4);  // all three live in slots 1 to 3; slot 0 is empty
+  EXPECT_LT(D.IndexOfID(0), 0);
+  EXPECT_EQ(D.ObjectOf(0), nullptr);
+  EXPECT_EQ(D.Extract(0), nullptr);
+  EXPECT_EQ(D.Count(), 3);
+  for (Integer Id : {4, 8, 12}) EXPECT_GE(D.IndexOfID(Id), 0) << Id;
+
+  THtIdPointerDictionary P(0);
+  int Values[3];
+  for (int I = 0; I < 3; ++I) P.SetValue(4 * (I + 1), &Values[I]);
+  ASSERT_EQ(P.Capacity(), 4);
+  EXPECT_LT(P.IndexOfID(0), 0);
+  EXPECT_EQ(P.Extract(0), nullptr);
+  EXPECT_EQ(P.Count(), 3);
+
+  // A string table whose hashes collide the same way: every key hashes to 7 (home slot 0), so slots 0 to 2 are
+  // taken and slot 3 is empty; a key hashing to 3 must be reported absent at that slot.
+  THtObjectDictionary S(0, false, FieldOffset<&TNamed::Name>, &ConstantHash);
+  S.AddItem(&A);
+  S.AddItem(&B);
+  S.AddItem(&C);
+  ASSERT_EQ(S.Capacity(), 4);
+  EXPECT_EQ(S.IndexOfKey(3, u"z"), ~3);
+  EXPECT_TRUE(ClustersOrdered(S));
 }
 
 TEST(Dictionary, OwnershipOnReplaceRemoveClearAndDestroy) {

@@ -220,6 +220,21 @@ TEST(TextRoutines, FormatFloatDot) {
       {u"'x='0.0", 3.14159, u"x=3.1"},
       {u"0", 123456, u"123456"},
       {u"", 0.1, u"0.1"},
+      // Halves of the last place go up, also when the binary value is exactly half way.
+      {u"0.##", 0.125, u"0.13"},
+      {u"0.##", 1.375, u"1.38"},
+      {u"0.##", 1.365, u"1.36"},  // stored just below the half
+      {u"0", 2.5, u"3"},
+      {u"0", 0.5, u"1"},
+      {u"0.00", 9.995, u"9.99"},
+      {u"0.00", 9.9951, u"10.00"},
+      {u"0.##", 0.004, u"0"},
+      {u"0.###", 0.0005, u"0.001"},
+      {u"#,##0.0", 999999.96, u"1 000 000.0"},
+      {u"0.##", 1e20, u"100000000000000000000"},
+      {u"0.0E+00", 1.25, u"1.3E+00"},
+      {u"0.0E+00", 9.96, u"1.0E+01"},
+      {u"0.00E+00", 1.005, u"1.00E+00"},  // stored just below the half
   };
   for (const Case& c : cases) EXPECT_EQ(FormatFloatDot(c.format, c.value), c.expected) << Utf16ToUtf8(c.format);
 }

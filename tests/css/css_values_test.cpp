@@ -131,13 +131,14 @@ TEST(CSSValue, AsString) {
 TEST(CSSValue, WrittenDeclarationsReadBackTheSame) {
   const char* texts[] = {"content: ';'", "content: '\\\\'", "font-family: 'A B', serif",
                          "background: url('x;y.png') no-repeat", "content: 'a\\d b'", "x: \\31 0",
-                         "x: #1a \\-\\32 x"};
+                         "x: #1a \\-\\32 x", "\\'x: @url(; y: z)"};
   for (const char* text : texts) {
     TCSSSection first(true), second(true);
     AddDeclarations(first, U(text));
     ASSERT_EQ(first.Values.Count(), 1) << text;
     AddDeclarations(second, first.Values[0].AsString());
     ASSERT_EQ(second.Values.Count(), 1) << text;
+    EXPECT_EQ(first.Values[0].NameToken.Name, second.Values[0].NameToken.Name) << text;
     const TCSSTokens& a = first.Values[0].Tokens;
     const TCSSTokens& b = second.Values[0].Tokens;
     ASSERT_EQ(a.size(), b.size()) << text;

@@ -195,10 +195,11 @@ std::string ReadBytes(const fs::path& p) {
 
 // A suite file as text: UTF-8 (a byte-order mark dropped), or UTF-16 by its mark.
 String SuiteText(const std::string& bytes) {
-  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  if (bytes.size() >= 2 && byte(0) == 0xFF && byte(1) == 0xFE) {
     String s;
     for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-      s += Char(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
+      s += Char(byte(i) | (byte(i + 1) << 8));
     return s;
   }
   if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return Utf8ToUtf16(std::string_view(bytes).substr(3));

@@ -63,7 +63,9 @@ TEST(NodeQueries, TypedNumbersAndFlags) {
   const FloatCase floats[] = {
       {2.0, u"2", u"2"},           {1.25, u"1.25", u"1.25"},     {-0.5, u"-0.5", u"-0.5"},
       {1.375, u"1.38", u"1.375"},  {0.1 + 0.2, u"0.3", u"0.3"},  {123456.789, u"123456.79", u"123456.789"},
-      {1e20, u"100000000000000000000", u"1E20"}, {1.5e-7, u"0", u"1.5E-7"}, {0.00001, u"0", u"0.00001"},
+      {1e20, u"100000000000000000000", u"1E20"}, {1.5e-7, u"0", u"1.5E-7"}, {0.00001, u"0", u"1E-5"},
+      {0.0001, u"0", u"0.0001"},   {0.00012, u"0", u"0.00012"}, {1e15, u"1000000000000000", u"1E15"},
+      {123456789012345.0, u"123456789012345", u"123456789012345"},
   };
   // The user's locale must not leak into markup, even one with a decimal comma.
   const char* previous = std::setlocale(LC_NUMERIC, nullptr);
@@ -149,6 +151,18 @@ TEST(NodeQueries, NameQueries) {
   EXPECT_EQ(root.FindNodebyAttr(u"td", u"class", u"x"), td2);
   EXPECT_EQ(root.FindNodebyAttr(u"", u"class", u""), t1);  // an empty value matches nodes without it
   EXPECT_EQ(td2->FindNodebyAttr(u"", u"a", u""), nullptr);
+}
+
+TEST(NodeQueries, SearchesOfAVeryDeepTreeDoNotRecurse) {
+  // Markup read from outside can nest far deeper than the stack allows one call frame per level.
+  THtmlNode root;
+  THtNode* n = &root;
+  for (int i = 0; i < 100000; ++i) n = Child(n, u"div");
+  n->SetAttr(u"id", u"deep");
+  Child(&root, u"p");
+  EXPECT_EQ(root.FindNodebyAttr(u"div", u"id", u"deep"), n);
+  EXPECT_EQ(root.FindNodebyAttr(u"", u"id", u"none"), nullptr);
+  EXPECT_EQ(root.FindNode(u"p"), root.LastChild());
 }
 
 TEST(NodeQueries, EnumerateElementsNumbersToTheEndOfTheTree) {

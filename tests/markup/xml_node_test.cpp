@@ -304,3 +304,32 @@ TEST(XmlConstructors, SubclassesCreateTheirOwnChildren) {
 
 }  // namespace
 }  // namespace ht
+
+namespace ht {
+namespace {
+
+TEST(XmlPaths, AssignAlongPaths) {
+  auto r = Read(u"<r><a k=\"1\"><b>old</b></a><a k=\"2\"/></r>");
+  r->XPathSet(u"a/b", u"new");  // every a goes on with the next step; the second one gets a new b
+  EXPECT_EQ(r->GetNode(0)->SafeNodeValue(u"b"), u"new");
+  EXPECT_EQ(r->GetNode(1)->SafeNodeValue(u"b"), u"new");
+  r->XPathSet(u"@top", u"t");  // a single attribute step sets it on the node itself
+  EXPECT_EQ(r->GetAttribute(u"top"), u"t");
+  r->XPathSet(u"a[@k='3']/c", u"x");  // no child meets the condition: nothing changes
+  EXPECT_EQ(r->Code(), u"<r top=\"t\"><a k=\"1\"><b>new</b></a><a k=\"2\"><b>new</b></a></r>");
+  r->XPathSet(u"a[@k='2']/@v", u"9");
+  EXPECT_EQ(r->GetNode(1)->GetAttribute(u"v"), u"9");
+
+  auto e = THtXMLNode::Create();
+  e->SetTag(u"e");
+  e->SetNode(u"x/y", u"1");  // missing steps are created
+  EXPECT_EQ(e->Code(), u"<e><x><y>1</y></x></e>");
+  EXPECT_EQ(e->GetNode1(u"x/y"), u"1");
+  e->SetNode(u"x/y", u"2");
+  EXPECT_EQ(e->Code(), u"<e><x><y>2</y></x></e>");
+  e->XPathSet(u"", u"ignored");
+  EXPECT_EQ(e->Code(), u"<e><x><y>2</y></x></e>");
+}
+
+}  // namespace
+}  // namespace ht

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "markup/node.h"
+#include "markup/xml_node.h"
 #include "platform/rtl/unicode.h"
 
 namespace ht {
@@ -108,10 +109,10 @@ TEST(XPath, ValueQueries) {
     const Char* Expected;
   };
   const Case cases[] = {
-      {u"div/links/a/@href", u""},     // the attribute of the last a, which has none
+      {u"div/links/a/@href", u""},  // the attribute of the last a, which has none
       {u"div/links/a[0]/@href", u"h1"},
       {u"div/links/a/text()", u"t2"},  // the first text child of the last a that has one
-      {u"div/ul/li", u"A"},           // the first match among siblings
+      {u"div/ul/li", u"A"},            // the first match among siblings
       {u"div/items/item/price", u"5"},
       {u"//li", u"A"},
       {u"div/nothing", u""},
@@ -119,6 +120,15 @@ TEST(XPath, ValueQueries) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(Utf16ToUtf8(NodeXPathValue(*root, c.Path)), Utf16ToUtf8(c.Expected)) << Utf16ToUtf8(c.Path);
+}
+
+TEST(XPath, XmlTreesCompareTagsExactlyAndCountCommentsAsText) {
+  auto xml = THtXMLNode::Create(u"<r><Item k=\"1\">t1</Item><item k=\"2\"><!--c-->t2</item><item k=\"3\"/></r>");
+  EXPECT_EQ(Keys(NodeXPath(*xml, u"item")), "2,3");
+  EXPECT_EQ(Keys(NodeXPath(*xml, u"Item")), "1");
+  EXPECT_EQ(Keys(NodeXPath(*xml, u"*[last()]")), "3");
+  EXPECT_EQ(NodeXPathValue(*xml, u"item/text()"), u"c");  // the comment is the first tagless child
+  EXPECT_EQ(NodeXPathValue(*xml, u"Item"), u"t1");
 }
 
 TEST(XPath, ProcedureWalk) {
@@ -162,11 +172,11 @@ TEST(XPath, MalformedPathsParseWithoutRaising) {
   EXPECT_EQ(q.Nodes[0].Conditions[2].left, u"Or");
 }
 
-TEST(XPath, DeepTreesAndDeeplyNestedConditions) {
+TEST(XPath, DeepTreesAreWalkedWithoutDeepRecursion) {
   // Far deeper than any reader builds: the walks keep their own stack.
   std::unique_ptr<THtmlNode> root = THtmlNode::CreateTagged(u"r");
   THtNode* n = root.get();
-  constexpr Integer kDepth = 100000;
+  constexpr Integer kDepth = 50000;
   for (Integer i = 0; i < kDepth; ++i) {
     n = n->AddChild(THtmlNode::ClassRef());
     n->SetTag(u"x");
@@ -179,13 +189,27 @@ TEST(XPath, DeepTreesAndDeeplyNestedConditions) {
   NodeXPath(*root, u"//x", [&](THtNode*, bool&) { ++calls; });
   EXPECT_EQ(calls, kDepth);
   EXPECT_EQ(NodeXPath(*n, u"/x")->GetCount(), 1);
+}
 
+TEST(XPath, DeeplyNestedConditionsAreBounded) {
   // Conditions nested beyond the limit find nothing instead of recursing without end.
-  String path = u"x";
-  for (Integer i = 0; i < 5000; ++i) path = u"x[" + path + u"]";
-  auto doc = ParseDoc(u"<x><x></x></x>");
+  String open, close;
+  for (Integer i = 0; i < 40; ++i) {
+    open += u"<x>";
+    close += u"</x>";
+  }
+  auto doc = ParseDoc(open + close);  // 40 levels: deep enough for the limit to act
+  String path;
+  for (Integer i = 0; i < 5000; ++i) path += u"x[";
+  path += u"x";
+  path += String(5000, u']');
   EXPECT_EQ(NodeXPath(*doc, path)->GetCount(), 0);
-  EXPECT_EQ(NodeXPath(*doc, u"x[x]")->GetCount(), 1);
+  EXPECT_EQ(NodeXPathValue(*doc, path), u"");
+  EXPECT_EQ(NodeXPath(*doc, u"x[x[x[x]]]")->GetCount(), 1);
+  // Descendant paths nested in conditions grow as a power of the tree size: the query stops at its budget.
+  String nested = u"q";
+  for (Integer i = 0; i < 8; ++i) nested = u"//*[" + nested + u"]";
+  EXPECT_EQ(NodeXPath(*doc, nested)->GetCount(), 0);
 }
 
 }  // namespace

@@ -96,7 +96,7 @@ TEST_F(ReflectionTest, TablesKeepRegistrationOrderAndKinds) {
   for (const Case& c : {Case{u"Align", vkEnumeration, u"TReflAlign"}, Case{u"Options", vkSet, u"TReflOption"},
                         Case{u"Ratio", vkFloat, u"Double"}, Case{u"Created", vkFloat, u"TDateTime"},
                         Case{u"Visible", vkBoolean, u"Boolean"}, Case{u"Origin", vkRecord, u"TReflPoint"},
-                        Case{u"Items", vkDynArray, u"array of Integer"}, Case{u"Link", vkObject, u"TReflShape"},
+                        Case{u"Items", vkDynArray, u"ArrayOfInteger"}, Case{u"Link", vkObject, u"TReflShape"},
                         Case{u"Caption", vkString, u"String"}, Case{u"Width", vkInteger, u"Integer"}}) {
     const TReflectMember* m = FindMember(TReflBox::ClassRef(), c.Name);
     ASSERT_NE(m, nullptr) << Utf16ToUtf8(c.Name);
@@ -111,7 +111,7 @@ TEST_F(ReflectionTest, ReadsAndWritesByNameThroughTheClassChainIgnoringCase) {
   TReflBox box;
   SetMemberValue(&box, u"WIDTH", TValue::FromInteger(12));
   SetMemberText(&box, u"caption", u"Hi");
-  SetMemberText(&box, u"align", u"right");        // without the prefix
+  SetMemberText(&box, u"align", u"right");  // without the prefix
   SetMemberText(&box, u"Options", u"[roBold, underline]");
   SetMemberText(&box, u"ratio", u"2.5");
   SetMemberText(&box, u"visible", u"True");
@@ -179,7 +179,8 @@ TEST_F(ReflectionTest, BadNamesAndTextsRaise) {
   TReflBox box;
   EXPECT_THROW(GetMemberValue(&box, u"Nope"), EReflectionError);
   EXPECT_THROW(GetMemberValue(nullptr, u"Width"), EReflectionError);
-  for (const Char* text : {u"abc", u"", u"1.5", u"99999999999"}) EXPECT_THROW(SetMemberText(&box, u"Width", text), EConvertError);
+  for (const Char* text : {u"abc", u"", u"1.5", u"99999999999"})
+    EXPECT_THROW(SetMemberText(&box, u"Width", text), EConvertError);
   EXPECT_THROW(SetMemberText(&box, u"Align", u"middle"), EConvertError);
   EXPECT_THROW(SetMemberText(&box, u"Visible", u"yes"), EConvertError);
   EXPECT_THROW(SetMemberText(&box, u"Ratio", u"2,5"), EConvertError);

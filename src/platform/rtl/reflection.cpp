@@ -96,7 +96,7 @@ String TTypeInfo::TypeName() const {
     return t ? t->Name : String(u"record");
   }
   if (Kind == vkDynArray || Kind == vkStaticArray)
-    return u"array of " + (ElementType ? ElementType()->TypeName() : String());
+    return u"ArrayOf" + (ElementType ? ElementType()->TypeName() : String());
   return String(Name);
 }
 
@@ -116,9 +116,7 @@ TValue TValue::FromInteger(Int64 v) {
 TValue TValue::FromFloat(double v) { return TValue(&reflect_detail::kDouble, v); }
 TValue TValue::FromBoolean(bool v) { return TValue(&reflect_detail::kBoolean, static_cast<Int64>(v)); }
 TValue TValue::FromString(String v) { return TValue(&reflect_detail::kString, std::move(v)); }
-TValue TValue::FromObject(TObject* v) {
-  return TValue(&reflect_detail::kObjectType<TObject>, v);
-}
+TValue TValue::FromObject(TObject* v) { return TValue(&reflect_detail::kObjectType<TObject>, v); }
 
 Int64 TValue::AsOrdinal() const {
   if (const Int64* i = std::get_if<Int64>(&FData)) return *i;
@@ -227,11 +225,12 @@ const TReflectMethod* TReflectTable::FindOwnMethod(StringView Name) const {
 void CheckPublishableName(StringView Name) {
   // A password, credential or key must never be reachable by name: a serialised settings file or a script could
   // read it back. The masking character of a password edit is not a secret.
-  static constexpr StringView kSecretWords[] = {u"password", u"passwd", u"secret", u"credential", u"apikey",
-                                                u"accesstoken", u"privatekey"};
+  static constexpr StringView kSecretWords[] = {u"password", u"passwd",      u"secret",    u"credential",
+                                                u"apikey",   u"accesstoken", u"privatekey"};
   if (Name.size() > 4 && SameText(Name.substr(Name.size() - 4), u"Char")) return;
   for (StringView word : kSecretWords)
-    if (ContainsText(Name, word)) throw EReflectionError(u"Member " + String(Name) + u" holds a secret and cannot be published");
+    if (ContainsText(Name, word))
+      throw EReflectionError(u"Member " + String(Name) + u" holds a secret and cannot be published");
 }
 
 void RegisterReflectTable(std::unique_ptr<TReflectTable> Table) {

@@ -11,9 +11,9 @@
 //       .Property(u"Created", &TBox::GetCreated, &TBox::SetCreated, TypeInfoDateTime())
 //       .Method(u"Move", &TBox::Move);
 //
-// and a record type likewise with RegisterRecord<TPoint>(u"TPoint"). Members are kept in registration order (fields first,
-// then properties, as declared), inherited members are reached through the class chain, and look-ups by name ignore
-// ASCII case. Only public and published state is ever registered; members that hold secrets (passwords,
+// and a record type likewise with RegisterRecord<TPoint>(u"TPoint"). Members are kept in registration order (fields
+// first, then properties, as declared), inherited members are reached through the class chain, and look-ups by name
+// ignore ASCII case. Only public and published state is ever registered; members that hold secrets (passwords,
 // credentials) are refused by name, so a serialised object or a script can never read them.
 //
 // Date and time values are doubles in C++, as every other floating-point value: their members pass
@@ -21,8 +21,8 @@
 #pragma once
 
 #include <array>
-#include <exception>
 #include <atomic>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <type_traits>
@@ -40,8 +40,8 @@ namespace ht {
 
 HT_DECLARE_EXCEPTION(EReflectionError, Exception)
 
-HT_ENUM(TValueKind, vkUnknown, vkInteger, vkInt64, vkEnumeration, vkBoolean, vkFloat, vkChar, vkString, vkSet,
-        vkObject, vkRecord, vkStaticArray, vkDynArray, vkInterface, vkClassRef, vkPointer, vkMethod)
+HT_ENUM(TValueKind, vkUnknown, vkInteger, vkInt64, vkEnumeration, vkBoolean, vkFloat, vkChar, vkString, vkSet, vkObject,
+        vkRecord, vkStaticArray, vkDynArray, vkInterface, vkClassRef, vkPointer, vkMethod)
 HT_ENUM(TFloatKind, fkSingle, fkDouble, fkDateTime, fkDate, fkTime)
 HT_ENUM(TMemberVisibility, mvPublic, mvPublished)
 
@@ -50,13 +50,13 @@ struct TReflectTable;
 // The description of one type. Instances are constants (one per C++ type), so pointer equality is type identity.
 struct TTypeInfo {
   TValueKind Kind = vkUnknown;
-  const Char* Name = u"";                          // empty for objects: their class name is used
-  TFloatKind FloatKind = fkDouble;                 // vkFloat
-  const TEnumInfo* EnumInfo = nullptr;             // vkEnumeration, vkSet
-  const TClassMeta* ClassRef = nullptr;            // vkObject, vkClassRef
-  const TTypeInfo* (*ElementType)() = nullptr;     // arrays
-  Integer StaticLength = 0;                        // vkStaticArray
-  const TReflectTable* (*RecordTable)() = nullptr; // vkRecord: the registered members (nullptr until registered)
+  const Char* Name = u"";                           // empty for objects: their class name is used
+  TFloatKind FloatKind = fkDouble;                  // vkFloat
+  const TEnumInfo* EnumInfo = nullptr;              // vkEnumeration, vkSet
+  const TClassMeta* ClassRef = nullptr;             // vkObject, vkClassRef
+  const TTypeInfo* (*ElementType)() = nullptr;      // arrays
+  Integer StaticLength = 0;                         // vkStaticArray
+  const TReflectTable* (*RecordTable)() = nullptr;  // vkRecord: the registered members (nullptr until registered)
 
   String TypeName() const;
 };
@@ -167,7 +167,9 @@ TValue CallMethod(TObject* Obj, StringView Name, const std::vector<TValue>& Args
 TValue ValueFromText(const TTypeInfo* Type, StringView Text);
 
 // Reads a member from an object or a record address.
-inline TValue ReadMember(const TReflectMember& M, const TObject* Obj) { return M.Getter(static_cast<const void*>(Obj)); }
+inline TValue ReadMember(const TReflectMember& M, const TObject* Obj) {
+  return M.Getter(static_cast<const void*>(Obj));
+}
 inline TValue ReadRecordMember(const TReflectMember& M, const void* Record) { return M.Getter(Record); }
 
 // Adds a table (an earlier one for the same class or record type stops being found, but stays valid). Used by the
@@ -179,76 +181,133 @@ void CheckPublishableName(StringView Name);
 // --- Type descriptions of C++ types ---------------------------------------------------------------------------
 namespace reflect_detail {
 
-template <class T> struct IsStdVector : std::false_type {};
-template <class E, class A> struct IsStdVector<std::vector<E, A>> : std::true_type { using Element = E; };
-template <class T> struct IsStdArray : std::false_type {};
-template <class E, std::size_t N> struct IsStdArray<std::array<E, N>> : std::true_type {
+template <class T>
+struct IsStdVector : std::false_type {};
+template <class E, class A>
+struct IsStdVector<std::vector<E, A>> : std::true_type {
+  using Element = E;
+};
+template <class T>
+struct IsStdArray : std::false_type {};
+template <class E, std::size_t N>
+struct IsStdArray<std::array<E, N>> : std::true_type {
   using Element = E;
   static constexpr std::size_t Size = N;
 };
-template <class T> struct IsTSet : std::false_type {};
-template <class E, class B> struct IsTSet<TSet<E, B>> : std::true_type { using Element = E; };
-template <class T> struct IsUniquePtr : std::false_type {};
-template <class T, class D> struct IsUniquePtr<std::unique_ptr<T, D>> : std::true_type { using Pointee = T; };
-template <class T> struct IsSharedPtr : std::false_type {};
-template <class T> struct IsSharedPtr<std::shared_ptr<T>> : std::true_type { using Pointee = T; };
+template <class T>
+struct IsTSet : std::false_type {};
+template <class E, class B>
+struct IsTSet<TSet<E, B>> : std::true_type {
+  using Element = E;
+};
+template <class T>
+struct IsUniquePtr : std::false_type {};
+template <class T, class D>
+struct IsUniquePtr<std::unique_ptr<T, D>> : std::true_type {
+  using Pointee = T;
+};
+template <class T>
+struct IsSharedPtr : std::false_type {};
+template <class T>
+struct IsSharedPtr<std::shared_ptr<T>> : std::true_type {
+  using Pointee = T;
+};
 
 template <class E>
-concept HtEnum = std::is_enum_v<E> && requires { HtEnumTypeInfo(E{}); };
+concept HtEnum = std::is_enum_v<E> && requires {
+  HtEnumTypeInfo(E{});
+};
 template <class P>
 concept ObjectPointer = std::is_pointer_v<P> && std::is_base_of_v<TObject, std::remove_cv_t<std::remove_pointer_t<P>>>;
 template <class R>
 concept RecordType = std::is_class_v<R> && !std::is_base_of_v<TObject, R> && !std::is_same_v<R, String> &&
-                     !IsStdVector<R>::value && !IsStdArray<R>::value && !IsTSet<R>::value &&
-                     !IsUniquePtr<R>::value && !IsSharedPtr<R>::value && std::is_copy_constructible_v<R>;
+                     !IsStdVector<R>::value && !IsStdArray<R>::value && !IsTSet<R>::value && !IsUniquePtr<R>::value &&
+                     !IsSharedPtr<R>::value && std::is_copy_constructible_v<R>;
 
 extern const TTypeInfo kBoolean, kChar, kShortInt, kSmallInt, kInteger, kByte, kWord, kCardinal, kInt64, kUInt64,
     kSingle, kDouble, kString, kPointer, kInterface;
 
-template <class R> struct RecordSlot {
+template <class R>
+struct RecordSlot {
   static inline std::atomic<const TReflectTable*> Table{nullptr};  // set by RegisterRecord<R>
 };
-template <class R> const TReflectTable* RecordTableOf() { return RecordSlot<R>::Table.load(std::memory_order_acquire); }
+template <class R>
+const TReflectTable* RecordTableOf() {
+  return RecordSlot<R>::Table.load(std::memory_order_acquire);
+}
 
-template <class T> const TTypeInfo* TypeOf();
+template <class T>
+const TTypeInfo* TypeOf();
 
-template <class E> inline constexpr TTypeInfo kEnumType{vkEnumeration, u"", fkDouble, EnumTypeInfo<E>()};
-template <class S> inline constexpr TTypeInfo kSetType{vkSet, u"", fkDouble, EnumTypeInfo<typename IsTSet<S>::Element>()};
-template <class T> inline constexpr TTypeInfo kObjectType{vkObject, u"", fkDouble, nullptr, T::ClassRef()};
-template <class V> inline constexpr TTypeInfo kDynArrayType{vkDynArray, u"", fkDouble, nullptr, nullptr,
-                                                            &TypeOf<typename IsStdVector<V>::Element>};
-template <class A> inline constexpr TTypeInfo kStaticArrayType{
-    vkStaticArray, u"", fkDouble, nullptr, nullptr, &TypeOf<typename IsStdArray<A>::Element>,
-    static_cast<Integer>(IsStdArray<A>::Size)};
-template <class R> inline constexpr TTypeInfo kRecordType{vkRecord, u"", fkDouble, nullptr, nullptr, nullptr, 0,
-                                                          &RecordTableOf<R>};
-template <class T> struct AlwaysFalse : std::false_type {};
+template <class E>
+inline constexpr TTypeInfo kEnumType{vkEnumeration, u"", fkDouble, EnumTypeInfo<E>()};
+template <class S>
+inline constexpr TTypeInfo kSetType{vkSet, u"", fkDouble, EnumTypeInfo<typename IsTSet<S>::Element>()};
+template <class T>
+inline constexpr TTypeInfo kObjectType{vkObject, u"", fkDouble, nullptr, T::ClassRef()};
+template <class V>
+inline constexpr TTypeInfo kDynArrayType{vkDynArray, u"",     fkDouble,
+                                         nullptr,    nullptr, &TypeOf<typename IsStdVector<V>::Element>};
+template <class A>
+inline constexpr TTypeInfo kStaticArrayType{vkStaticArray,
+                                            u"",
+                                            fkDouble,
+                                            nullptr,
+                                            nullptr,
+                                            &TypeOf<typename IsStdArray<A>::Element>,
+                                            static_cast<Integer>(IsStdArray<A>::Size)};
+template <class R>
+inline constexpr TTypeInfo kRecordType{vkRecord, u"", fkDouble, nullptr, nullptr, nullptr, 0, &RecordTableOf<R>};
+template <class T>
+struct AlwaysFalse : std::false_type {};
 
 template <class T>
 const TTypeInfo* TypeOf() {
   using V = std::remove_cv_t<T>;
-  if constexpr (std::is_same_v<V, bool>) return &kBoolean;
-  else if constexpr (std::is_same_v<V, Char>) return &kChar;
-  else if constexpr (std::is_same_v<V, int8_t>) return &kShortInt;
-  else if constexpr (std::is_same_v<V, int16_t>) return &kSmallInt;
-  else if constexpr (std::is_same_v<V, int32_t>) return &kInteger;
-  else if constexpr (std::is_same_v<V, uint8_t>) return &kByte;
-  else if constexpr (std::is_same_v<V, uint16_t>) return &kWord;
-  else if constexpr (std::is_same_v<V, uint32_t>) return &kCardinal;
-  else if constexpr (std::is_same_v<V, int64_t>) return &kInt64;
-  else if constexpr (std::is_same_v<V, uint64_t>) return &kUInt64;
-  else if constexpr (std::is_same_v<V, float>) return &kSingle;
-  else if constexpr (std::is_same_v<V, double>) return &kDouble;
-  else if constexpr (std::is_same_v<V, String>) return &kString;
-  else if constexpr (HtEnum<V>) return &kEnumType<V>;
-  else if constexpr (IsTSet<V>::value) return &kSetType<V>;
-  else if constexpr (ObjectPointer<V>) return &kObjectType<std::remove_cv_t<std::remove_pointer_t<V>>>;
-  else if constexpr (IsUniquePtr<V>::value) return &kObjectType<typename IsUniquePtr<V>::Pointee>;
-  else if constexpr (IsSharedPtr<V>::value) return &kInterface;
-  else if constexpr (IsStdVector<V>::value) return &kDynArrayType<V>;
-  else if constexpr (IsStdArray<V>::value) return &kStaticArrayType<V>;
-  else if constexpr (RecordType<V>) return &kRecordType<V>;
-  else static_assert(AlwaysFalse<V>::value, "this type cannot be published");
+  if constexpr (std::is_same_v<V, bool>)
+    return &kBoolean;
+  else if constexpr (std::is_same_v<V, Char>)
+    return &kChar;
+  else if constexpr (std::is_same_v<V, int8_t>)
+    return &kShortInt;
+  else if constexpr (std::is_same_v<V, int16_t>)
+    return &kSmallInt;
+  else if constexpr (std::is_same_v<V, int32_t>)
+    return &kInteger;
+  else if constexpr (std::is_same_v<V, uint8_t>)
+    return &kByte;
+  else if constexpr (std::is_same_v<V, uint16_t>)
+    return &kWord;
+  else if constexpr (std::is_same_v<V, uint32_t>)
+    return &kCardinal;
+  else if constexpr (std::is_same_v<V, int64_t>)
+    return &kInt64;
+  else if constexpr (std::is_same_v<V, uint64_t>)
+    return &kUInt64;
+  else if constexpr (std::is_same_v<V, float>)
+    return &kSingle;
+  else if constexpr (std::is_same_v<V, double>)
+    return &kDouble;
+  else if constexpr (std::is_same_v<V, String>)
+    return &kString;
+  else if constexpr (HtEnum<V>)
+    return &kEnumType<V>;
+  else if constexpr (IsTSet<V>::value)
+    return &kSetType<V>;
+  else if constexpr (ObjectPointer<V>)
+    return &kObjectType<std::remove_cv_t<std::remove_pointer_t<V>>>;
+  else if constexpr (IsUniquePtr<V>::value)
+    return &kObjectType<typename IsUniquePtr<V>::Pointee>;
+  else if constexpr (IsSharedPtr<V>::value)
+    return &kInterface;
+  else if constexpr (IsStdVector<V>::value)
+    return &kDynArrayType<V>;
+  else if constexpr (IsStdArray<V>::value)
+    return &kStaticArrayType<V>;
+  else if constexpr (RecordType<V>)
+    return &kRecordType<V>;
+  else
+    static_assert(AlwaysFalse<V>::value, "this type cannot be published");
 }
 
 // C++ value -> TValue.
@@ -256,14 +315,23 @@ template <class T>
 TValue ToValue(const T& v) {
   using V = std::remove_cv_t<T>;
   const TTypeInfo* type = TypeOf<V>();
-  if constexpr (std::is_same_v<V, bool> || std::is_integral_v<V>) return TValue(type, static_cast<Int64>(v));
-  else if constexpr (std::is_floating_point_v<V>) return TValue(type, static_cast<double>(v));
-  else if constexpr (std::is_same_v<V, String>) return TValue(type, v);
-  else if constexpr (HtEnum<V>) return TValue(type, static_cast<Int64>(v));
-  else if constexpr (IsTSet<V>::value) return TValue(type, static_cast<Int64>(v.Raw()));
-  else if constexpr (ObjectPointer<V>) return TValue(type, static_cast<TObject*>(const_cast<std::remove_cv_t<std::remove_pointer_t<V>>*>(v)));
-  else if constexpr (IsUniquePtr<V>::value) return TValue(type, static_cast<TObject*>(v.get()));
-  else if constexpr (IsSharedPtr<V>::value) return TValue::Interface(type, std::static_pointer_cast<void>(std::const_pointer_cast<std::remove_cv_t<typename IsSharedPtr<V>::Pointee>>(v)));
+  if constexpr (std::is_same_v<V, bool> || std::is_integral_v<V>)
+    return TValue(type, static_cast<Int64>(v));
+  else if constexpr (std::is_floating_point_v<V>)
+    return TValue(type, static_cast<double>(v));
+  else if constexpr (std::is_same_v<V, String>)
+    return TValue(type, v);
+  else if constexpr (HtEnum<V>)
+    return TValue(type, static_cast<Int64>(v));
+  else if constexpr (IsTSet<V>::value)
+    return TValue(type, static_cast<Int64>(v.Raw()));
+  else if constexpr (ObjectPointer<V>)
+    return TValue(type, static_cast<TObject*>(const_cast<std::remove_cv_t<std::remove_pointer_t<V>>*>(v)));
+  else if constexpr (IsUniquePtr<V>::value)
+    return TValue(type, static_cast<TObject*>(v.get()));
+  else if constexpr (IsSharedPtr<V>::value)
+    return TValue::Interface(type, std::static_pointer_cast<void>(
+                                       std::const_pointer_cast<std::remove_cv_t<typename IsSharedPtr<V>::Pointee>>(v)));
   else if constexpr (IsStdVector<V>::value || IsStdArray<V>::value) {
     std::vector<TValue> elements;
     elements.reserve(v.size());
@@ -280,10 +348,14 @@ TValue ToValue(const T& v) {
 template <class T>
 T FromValue(const TValue& v) {
   using V = std::remove_cv_t<T>;
-  if constexpr (std::is_same_v<V, bool>) return v.AsBoolean();
-  else if constexpr (std::is_integral_v<V>) return static_cast<V>(v.AsOrdinal());
-  else if constexpr (std::is_floating_point_v<V>) return static_cast<V>(v.AsFloat());
-  else if constexpr (std::is_same_v<V, String>) return v.AsString();
+  if constexpr (std::is_same_v<V, bool>)
+    return v.AsBoolean();
+  else if constexpr (std::is_integral_v<V>)
+    return static_cast<V>(v.AsOrdinal());
+  else if constexpr (std::is_floating_point_v<V>)
+    return static_cast<V>(v.AsFloat());
+  else if constexpr (std::is_same_v<V, String>)
+    return v.AsString();
   else if constexpr (HtEnum<V>) {
     if (v.Kind() == vkString) {
       TValue e = ValueFromText(TypeOf<V>(), v.AsString());
@@ -317,13 +389,16 @@ T FromValue(const TValue& v) {
   }
 }
 
-template <class T> struct MemberFnTraits;
-template <class C, class R, class... A> struct MemberFnTraits<R (C::*)(A...)> {
+template <class T>
+struct MemberFnTraits;
+template <class C, class R, class... A>
+struct MemberFnTraits<R (C::*)(A...)> {
   using Class = C;
   using Result = R;
   static constexpr std::size_t Arity = sizeof...(A);
 };
-template <class C, class R, class... A> struct MemberFnTraits<R (C::*)(A...) const> {
+template <class C, class R, class... A>
+struct MemberFnTraits<R (C::*)(A...) const> {
   using Class = C;
   using Result = R;
   static constexpr std::size_t Arity = sizeof...(A);
@@ -441,9 +516,13 @@ class TRegistrationBuilder {
     return m;
   }
   template <class C, class R, class... A>
-  static std::vector<const TTypeInfo* (*)()> ParamsOf(R (C::*)(A...)) { return {&TypeOf<std::decay_t<A>>...}; }
+  static std::vector<const TTypeInfo* (*)()> ParamsOf(R (C::*)(A...)) {
+    return {&TypeOf<std::decay_t<A>>...};
+  }
   template <class C, class R, class... A>
-  static std::vector<const TTypeInfo* (*)()> ParamsOf(R (C::*)(A...) const) { return {&TypeOf<std::decay_t<A>>...}; }
+  static std::vector<const TTypeInfo* (*)()> ParamsOf(R (C::*)(A...) const) {
+    return {&TypeOf<std::decay_t<A>>...};
+  }
 
   std::unique_ptr<TReflectTable> FTable;
   int FExceptions = std::uncaught_exceptions();

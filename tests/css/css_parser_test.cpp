@@ -1,0 +1,188 @@
+#include "css/css_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "base/object_list.h"
+#include "css/css_selectors.h"
+#include "platform/rtl/unicode.h"
+
+namespace ht {
+namespace {
+
+struct TParsed {
+  std::vector<std::unique_ptr<TCSSSection>> Rules;
+  std::vector<String> KeyFrames;  // KeyFramesName after each rule
+  std::unique_ptr<TCSSParser> Parser;
+};
+
+TParsed ParseAll(const char* text) {
+  TParsed r;
+  r.Parser = std::make_unique<TCSSParser>(U(text), true);
+  while (r.Parser->ParseSection()) {
+    r.Rules.emplace_back(r.Parser->Section.release());
+    r.KeyFrames.push_back(r.Parser->KeyFramesName);
+    if (r.Rules.size() > 1000) break;
+  }
+  return r;
+}
+
+std::string Selectors(const TCSSSection& s) {
+  std::string out;
+  for (Integer i = 0; i < s.Selectors->Count(); ++i) {
+    if (i) out += ',';
+    out += Utf16ToUtf8(s.Selectors->GetItem(i)->AsString());
+  }
+  return out;
+}
+
+std::string Declarations(const TCSSSection& s) {
+  std::string out;
+  for (const TCSSValue& v : s.Values) {
+    out += Utf16ToUtf8(v.AsString());
+    if (v.Important) out += "(!)";
+  }
+  return out;
+}
+
+// Each rule as "selectors{declarations}", one after the other.
+std::string Summary(const char* text) {
+  TParsed p = ParseAll(text);
+  std::string out;
+  for (const auto& r : p.Rules) out += Selectors(*r) + "{" + Declarations(*r) + "}";
+  return out;
+}
+
+TEST(CSSParser, RulesAndDeclarations) {
+  struct Case {
+    const char* text;
+    const char* rules;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"   ", ""},
+      {"a, b { color: red }", "a,b{color:red;}"},
+      {"a { }", "a{}"},
+      {"a { color: red; color: blue }", "a{color:blue;}"},
+      // duplicates compare without regard to case; the later one wins
+      {"a { color: red; Color: blue }", "a{Color:blue;}"},
+      // a value that cannot be read leaves the earlier one in force
+      {"a { display: block; display: nonsense }", "a{display:block;}"},
+      {"a { color: red !important }", "a{color:red!important;(!)}"},
+      {"a { color: red !IMPORTANT; }", "a{color:red!important;(!)}"},
+      {"a { color: red !; top: 1px }", "a{color:red;top:1px;}"},
+      {"a { *zoom: 1; color: red }", "a{color:red;}"},
+      {"a { color red; top: 1px }", "a{top:1px;}"},
+      {"a { @x; top: 1px }", "a{top:1px;}"},
+      // a stray ";" between rules is passed over
+      {"a{} ; b{c:d} e{f:g}", "a{}b{c:d;}e{f:g;}"},
+      {"@namespace x; a{b:c} d{e:f}", "d{e:f;}"},
+      {"a;b{c:d} e{f:g}", "e{f:g;}"},
+      {"a { color: red", "a{color:red;}"},
+      {"a { color:", "a{}"},
+      {"} a{b:c}", "a{b:c;}"},
+      {"'x' a{b:c} d{e:f}", "d{e:f;}"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Summary(c.text), c.rules) << c.text;
+}
+
+TEST(CSSParser, ImportantNeedsTheWordRightAfterTheMark) {
+  TParsed p = ParseAll("a { color: red ! important; top: x !foo }");
+  ASSERT_EQ(p.Rules.size(), 1u);
+  const TCSSSection& r = *p.Rules[0];
+  ASSERT_EQ(r.Values.Count(), 2);
+  EXPECT_FALSE(r.Values[0].Important);
+  ASSERT_EQ(r.Values[0].Tokens.size(), 3u);  // red, the blank after "!", important
+  EXPECT_EQ(r.Values[0].Tokens[1].CType, ctSpace);
+  EXPECT_EQ(r.Values[0].Tokens[2].Name, u"important");
+  ASSERT_EQ(r.Values[1].Tokens.size(), 2u);
+  EXPECT_EQ(r.Values[1].Tokens[1].Name, u"foo");
+}
+
+TEST(CSSParser, Positions) {
+  const char* text = "  a, b{c:d}";
+  TParsed p = ParseAll(text);
+  ASSERT_EQ(p.Rules.size(), 1u);
+  EXPECT_EQ(p.Rules[0]->BlockStartPos, 3);
+  EXPECT_EQ(p.Rules[0]->Selectors->StartPos, 3);
+  EXPECT_EQ(p.Rules[0]->Selectors->EndPos, static_cast<TCSSSelector*>(p.Rules[0]->Selectors->GetItem(1))->EndPos);
+  EXPECT_EQ(static_cast<TCSSSelector*>(p.Rules[0]->Selectors->GetItem(1))->StartPos, 6);
+  EXPECT_EQ(p.Rules[0]->MediaSet, DefaultMediaSet());
+}
+
+TEST(CSSParser, Media) {
+  TParsed p = ParseAll(
+      "@media print { p { x: y } } q { z: w }"
+      "@media (max-width: 600px) and (min-width:100.4px) { r{} }"
+      "@media foo { s{} } @media only screen and \"print\" { t{} } @media \"print\" { u{} }");
+  ASSERT_EQ(p.Rules.size(), 6u);
+  EXPECT_EQ(p.Rules[0]->MediaSet->Media, TCSSMediaTypes{cmPrint});
+  EXPECT_EQ(p.Rules[1]->MediaSet, DefaultMediaSet());
+  const TCSSMediaSet& sized = *p.Rules[2]->MediaSet;
+  EXPECT_EQ(sized.MaxWidth, 600);
+  EXPECT_EQ(sized.MinWidth, 100);
+  EXPECT_EQ(sized.Media, TCSSMediaTypes{cmAll});  // given when its block ended
+  EXPECT_EQ(p.Rules[3]->MediaSet->Media, TCSSMediaTypes{cmUnknown});
+  EXPECT_EQ(p.Rules[4]->MediaSet->Media, TCSSMediaTypes{cmScreen});
+  EXPECT_EQ(p.Rules[5]->MediaSet->Media, TCSSMediaTypes{cmPrint});  // a media type written as a string
+  ASSERT_TRUE(p.Parser->MediaSets);
+  EXPECT_EQ(p.Parser->MediaSets->Count(), 5);
+}
+
+TEST(CSSParser, KeyframesImportsCharsetFontFace) {
+  TParsed p = ParseAll(
+      "@charset \"utf-8\"; @import url(x.css) screen, print; @import 'y.css';"
+      "@keyframes spin { from { a: b } 50% { c: d } } @font-face { font-family: x } @page { margin: 1px } z{}");
+  ASSERT_EQ(p.Rules.size(), 5u);
+  EXPECT_EQ(p.Parser->Charset, u"utf-8");
+  ASSERT_EQ(p.Parser->Imports.size(), 2u);
+  EXPECT_EQ(p.Parser->Imports[0].URL.Name, u"x.css");
+  ASSERT_EQ(p.Parser->Imports[0].Media.size(), 2u);
+  EXPECT_EQ(p.Parser->Imports[0].Media[1].Name, u"print");
+  EXPECT_EQ(p.Parser->Imports[1].URL.Name, u"y.css");
+  EXPECT_EQ(p.KeyFrames[0], u"spin");
+  EXPECT_EQ(p.KeyFrames[1], u"spin");
+  EXPECT_EQ(Selectors(*p.Rules[1]), "50%");
+  EXPECT_EQ(p.KeyFrames[2], u"");
+  EXPECT_TRUE(p.Rules[2]->FontFace);
+  EXPECT_EQ(Selectors(*p.Rules[2]), "@font-face");
+  EXPECT_FALSE(p.Rules[3]->FontFace);
+  EXPECT_EQ(Selectors(*p.Rules[3]), "@page");
+  EXPECT_EQ(Selectors(*p.Rules[4]), "z");
+}
+
+TEST(CSSParser, BareDeclarationList) {
+  TCSSParser p(u"color: red; margin: 1px 2px; display: nonsense", true);
+  p.Section = std::make_unique<TCSSSection>(true);
+  p.ParseDeclarations();
+  EXPECT_EQ(Declarations(*p.Section), "color:red;margin:1px 2px;");
+  TCSSParser empty(u"", true);
+  EXPECT_FALSE(empty.ParseSection());
+  TCSSTokens rest;
+  EXPECT_TRUE(empty.ReadTokens(rest).empty());
+}
+
+// Formatting a sheet and formatting the result again gives the same text, over the sample sheets.
+TEST(CSSParser, WrittenSheetsReadBackTheSame) {
+  const std::filesystem::path dir = std::filesystem::path(TAMBERLOOK_TEST_DATA) / "css";
+  int seen = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().extension() != ".css") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const String once = StyleSheetAsText(Utf8ToUtf16(ss.str()));
+    EXPECT_FALSE(once.empty()) << entry.path();
+    EXPECT_EQ(Utf16ToUtf8(StyleSheetAsText(once)), Utf16ToUtf8(once)) << entry.path();
+    ++seen;
+  }
+  EXPECT_GE(seen, 3);
+}
+
+}  // namespace
+}  // namespace ht
