@@ -2,10 +2,9 @@
 //
 // The input is the file named by the first argument that is not a benchmark flag, or else a generated document of
 // realistic shape (paragraphs with inline markup and character references, links with attributes, tables, lists)
-// of about 2 MB. When libxml2's HTML parser can be loaded (it is looked up at run time, so the benchmark needs no
-// link dependency), it parses the same bytes in the same run as the peer figure.
+// of about 2 MB. When the build found libxml2 and Gumbo, their HTML parsers read the same bytes in the same run as
+// the peer figures.
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 
 #include <cstdio>
 #include <cstring>
@@ -18,6 +17,14 @@
 #include "markup/html_parser.h"
 #include "markup/markup_startup.h"
 #include "markup/node.h"
+
+#ifdef TAMBERLOOK_BENCH_LIBXML2
+#include <libxml/HTMLparser.h>
+#include <libxml/tree.h>
+#endif
+#ifdef TAMBERLOOK_BENCH_GUMBO
+#include <gumbo.h>
+#endif
 
 namespace {
 
@@ -119,44 +126,51 @@ void BM_WriteOuterHTML(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteOuterHTML)->Unit(benchmark::kMillisecond);
 
-// libxml2's HTML parser, reached through dlopen.
-struct TLibxml2 {
-  using ReadMemory = void* (*)(const char*, int, const char*, const char*, int);
-  using FreeDoc = void (*)(void*);
-  ReadMemory Read = nullptr;
-  FreeDoc Free = nullptr;
-  bool Load() {
-    void* lib = dlopen("libxml2.so.2", RTLD_NOW | RTLD_LOCAL);
-    if (!lib) return false;
-    Read = reinterpret_cast<ReadMemory>(dlsym(lib, "htmlReadMemory"));
-    Free = reinterpret_cast<FreeDoc>(dlsym(lib, "xmlFreeDoc"));
-    return Read && Free;
-  }
-};
-TLibxml2 gLibxml2;
+#ifdef TAMBERLOOK_BENCH_LIBXML2
+constexpr int kLibxml2Options = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET;
+
+htmlDocPtr Libxml2Parse() {
+  return htmlReadMemory(gInput.data(), static_cast<int>(gInput.size()), nullptr, "UTF-8", kLibxml2Options);
+}
 
 void BM_Libxml2ParseBytesToTree(benchmark::State& state) {
-  constexpr int kRecoverQuiet = 1 | 32 | 64 | 2048;  // recover, no errors, no warnings, no network
   for (auto _ : state) {
-    void* doc = gLibxml2.Read(gInput.data(), static_cast<int>(gInput.size()), nullptr, "UTF-8", kRecoverQuiet);
+    htmlDocPtr doc = Libxml2Parse();
     benchmark::DoNotOptimize(doc);
     state.PauseTiming();
-    if (doc) gLibxml2.Free(doc);
+    if (doc) xmlFreeDoc(doc);
     state.ResumeTiming();
   }
   SetThroughput(state, gInput.size());
 }
+BENCHMARK(BM_Libxml2ParseBytesToTree)->Unit(benchmark::kMillisecond);
 
 void BM_Libxml2FreeTree(benchmark::State& state) {
-  constexpr int kRecoverQuiet = 1 | 32 | 64 | 2048;
   for (auto _ : state) {
     state.PauseTiming();
-    void* doc = gLibxml2.Read(gInput.data(), static_cast<int>(gInput.size()), nullptr, "UTF-8", kRecoverQuiet);
+    htmlDocPtr doc = Libxml2Parse();
     state.ResumeTiming();
-    if (doc) gLibxml2.Free(doc);
+    if (doc) xmlFreeDoc(doc);
   }
   SetThroughput(state, gInput.size());
 }
+BENCHMARK(BM_Libxml2FreeTree)->Unit(benchmark::kMillisecond);
+#endif
+
+#ifdef TAMBERLOOK_BENCH_GUMBO
+// Gumbo reads UTF-8 only; the input is taken as UTF-8, as libxml2 is told above.
+void BM_GumboParseBytesToTree(benchmark::State& state) {
+  for (auto _ : state) {
+    GumboOutput* out = gumbo_parse_with_options(&kGumboDefaultOptions, gInput.data(), gInput.size());
+    benchmark::DoNotOptimize(out);
+    state.PauseTiming();
+    gumbo_destroy_output(&kGumboDefaultOptions, out);
+    state.ResumeTiming();
+  }
+  SetThroughput(state, gInput.size());
+}
+BENCHMARK(BM_GumboParseBytesToTree)->Unit(benchmark::kMillisecond);
+#endif
 
 }  // namespace
 
@@ -175,11 +189,6 @@ int main(int argc, char** argv) {
     gInput = ss.str();
   } else {
     gInput = GenerateDocument(2 * 1024 * 1024);
-  }
-  if (gLibxml2.Load()) {
-    benchmark::RegisterBenchmark("BM_Libxml2ParseBytesToTree", BM_Libxml2ParseBytesToTree)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_Libxml2FreeTree", BM_Libxml2FreeTree)->Unit(benchmark::kMillisecond);
   }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -21,7 +21,8 @@ constexpr const char16_t* kTree =
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool started = (ht::MarkupStartup(), true);
+  // A lower work limit keeps each run short; the limit itself is what is being checked.
+  static const bool started = (ht::MarkupStartup(), ht::SetXPathWorkLimit(1 << 18), true);
   (void)started;
   if (size == 0 || size > 4096) return 0;
   const ht::String path = ht::Utf8ToUtf16(std::string(reinterpret_cast<const char*>(data + 1), size - 1));

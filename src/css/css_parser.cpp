@@ -76,7 +76,9 @@ String StyleSheetAsText(const String& AText) {
   }
   if (!parser.Charset.empty()) Out(u"@charset \"" + parser.Charset + u"\";");
   for (const TCSSImport& imp : parser.Imports) {
-    String line = u"@import url(" + imp.URL.Name + u")";
+    // Quoted, so that blanks and parentheses in the address read back; an address is read without escapes.
+    const Char q = imp.URL.Name.find(u'"') == String::npos ? u'"' : u'\'';
+    String line = u"@import url(" + String(1, q) + imp.URL.Name + String(1, q) + u")";
     for (const TCSSToken& m : imp.Media) line += u" " + m.Name;
     Out(line + u";");
   }

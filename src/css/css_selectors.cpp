@@ -460,24 +460,89 @@ TCSSSelector* BuildSelector(const TCSSToken* Tokens, Integer Count) {
 
 namespace {
 
+bool IsNameChar(Char c) {
+  return c > 255 || c == u'-' || c == u'_' || (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') ||
+         (c >= u'a' && c <= u'z');
+}
+
+// A character the tokenizer would read otherwise, written as an escape: hexadecimal (and a blank) for control
+// characters and digits, which a plain backslash would not protect, the character itself after a backslash else.
+void AppendEscapedChar(String& s, Char c) {
+  if (c == 0) {
+    s += u'\xFFFD';  // what an escaped zero reads back as
+    return;
+  }
+  s += u'\\';
+  if (c < 32 || (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f')) {
+    static const char16_t hex[] = u"0123456789abcdef";
+    if (c >= 16) s += hex[(c >> 4) & 15];
+    s += hex[c & 15];
+    s += u' ';
+  } else {
+    s += c;
+  }
+}
+
+// Names (classes, ids, tags read from strings) written so that they read back as one identifier.
+void AppendName(String& s, StringView name, bool firstMayBeDigit) {
+  for (size_t i = 0; i < name.size(); ++i) {
+    const Char c = name[i];
+    if (IsNameChar(c) && c != u'\\' && (firstMayBeDigit || i > 0 || c < u'0' || c > u'9'))
+      s += c;
+    else
+      AppendEscapedChar(s, c);
+  }
+}
+
+void AppendTag(String& s, StringView tag) {
+  // "*", at-rule names and keyframe steps ("50%", "12.5%") are written as they were read.
+  const bool numeric = !tag.empty() && ((tag[0] >= u'0' && tag[0] <= u'9') || tag[0] == u'.' || tag[0] == u'+' ||
+                                        (tag[0] == u'-' && tag.size() > 1 && tag[1] >= u'0' && tag[1] <= u'9'));
+  if (tag == u"*" || numeric) {
+    s += tag;
+  } else if (!tag.empty() && tag[0] == u'@') {
+    s += u'@';
+    AppendName(s, tag.substr(1), false);
+  } else {
+    AppendName(s, tag, false);
+  }
+}
+
+// The text of an attribute block: the characters that would end the block, start a string, comment or address, or
+// be dropped from a selector are escaped.
+void AppendAttrText(String& s, StringView text) {
+  for (Char c : text) {
+    switch (c) {
+      case u']': case u'[': case u'{': case u'}': case u';': case u',': case u'/': case u'#': case u'(':
+      case u'"': case u'\'': case u'\\':
+        AppendEscapedChar(s, c);
+        break;
+      default:
+        s += c;
+    }
+  }
+}
+
 void AppendCompound(const TCSSSelector* C, String& s) {
-  s += C->Tag;
+  AppendTag(s, C->Tag);
   if (!C->Id.empty()) {
     s += u'#';
-    s += C->Id;
+    AppendName(s, C->Id, true);
   }
   for (const TCSSClassRec& c : C->Classes) {
     s += u'.';
-    s += c.s;
+    AppendName(s, c.s, false);
   }
   if (!C->AttrText.empty()) {
     // Each block in its own brackets, so that the text reads back into the same blocks.
     s += u'[';
-    for (Char ch : C->AttrText) {
-      if (ch == AttrBlockSeparator)
-        s += u"][";
-      else
-        s += ch;
+    size_t start = 0;
+    for (;;) {
+      const size_t end = C->AttrText.find(AttrBlockSeparator, start);
+      AppendAttrText(s, StringView(C->AttrText).substr(start, end == String::npos ? String::npos : end - start));
+      if (end == String::npos) break;
+      s += u"][";
+      start = end + 1;
     }
     s += u']';
   }
@@ -492,8 +557,11 @@ void AppendCompound(const TCSSSelector* C, String& s) {
     }
   }
   for (const TCSSSelector* n : C->NotList) {
+    // An empty negation (one that held only a tag) is written with "*", which reads back as the same empty one.
+    String inner;
+    AppendCompound(n, inner);
     s += u":not(";
-    AppendCompound(n, s);
+    s += inner.empty() ? String(u"*") : inner;
     s += u')';
   }
 }
@@ -510,6 +578,9 @@ void SelectorAsString(const TCSSSelector* Selector, String& Result) {
     }
     String compound;
     AppendCompound(C, compound);
+    // A compound that holds nothing (a stray delimiter made it) matches any element, as "*" does; written empty it
+    // would vanish when read back.
+    if (compound.empty()) compound = u"*";
     Result.insert(0, part + compound);
   }
 }

@@ -178,9 +178,11 @@ void TCSSSection::ExpandFont(TCSSValue& V) {
 }
 
 // The border shorthand sets all twelve side longhands: widths, styles and colours of the four sides.
+// The line style fans out to the four side styles; width and colour stay the shorthands border-width and
+// border-color in the compiled list (their getters read every level), so one declaration stays one entry there.
 void TCSSSection::ExpandBorder(TCSSValue& V) {
-  auto sides = [&](const char16_t* group, const TCSSToken& tok) {
-    TCSSPropRec* row = FindCSSProperty(group);
+  auto sideStyles = [&](const TCSSToken& tok) {
+    TCSSPropRec* row = FindCSSProperty(u"border-style");
     if (!row) return;
     for (TCSSPropRec* m : row->Members) AddCompiled(m->Name, tok, V.Important);
   };
@@ -192,24 +194,24 @@ void TCSSSection::ExpandBorder(TCSSValue& V) {
     switch (tok.CType) {
       case ctIdent:
         if (CSSEnumOrdinal(EnumTypeInfo<TLineStyle>(), u"ls", tok.Name) >= 0)
-          sides(u"border-style", tok);
+          sideStyles(tok);
         else if (SameText(tok.Name, u"thin") || SameText(tok.Name, u"medium") || SameText(tok.Name, u"thick"))
-          sides(u"border-width", tok);
+          AddCompiled(u"border-width", tok, V.Important);
         else
-          sides(u"border-color", tok);
+          AddCompiled(u"border-color", tok, V.Important);
         break;
       case ctHash:
-        sides(u"border-color", tok);
+        AddCompiled(u"border-color", tok, V.Important);
         break;
       case ctNumber:
       case ctDimension:
-        sides(u"border-width", tok);
+        AddCompiled(u"border-width", tok, V.Important);
         break;
       case ctFunction: {
         Cardinal c = tok.Color;
         seq.ReadColor(c);
         V.Tokens[static_cast<size_t>(at)].Color = c;
-        sides(u"border-color", V.Tokens[static_cast<size_t>(at)]);
+        AddCompiled(u"border-color", V.Tokens[static_cast<size_t>(at)], V.Important);
         break;
       }
       default:

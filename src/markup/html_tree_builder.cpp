@@ -206,7 +206,12 @@ TStep PlaceTextOrElement(THtmlNode& Node, THtmlParser& HP) {
           R = Node.FindAutoCloseParent(T, HP.Root);
         }
       }
-      if (!R && HP.FStackLevel > HtmlMaxNestingLevel) R = Node.Parent();
+      if (!R && HP.FStackLevel > HtmlMaxNestingLevel && &Node != HP.Root) {
+        // Past the cap the element goes next to its parent. Never above the stop node, though: content set into
+        // a node that is already deep goes in flat, one element after the other, rather than being dropped.
+        THtNode* P = Node.Parent();
+        if (P) R = P != HP.Root ? P : &Node;
+      }
       if (R) {
         HP.RepeatCurrent = true;
         return {skReturn, R};
@@ -289,6 +294,14 @@ std::unique_ptr<THtmlParser> NewHtmlParser(const String& Text) {
 
 THtmlNode* RootOf(THtmlNode& Node) { return AsHtml(Node.Root()); }
 
+// The nesting level of Node in its whole tree (0 for a parentless node). The builder counts on from there, so the
+// depth cap holds for the tree however many times content is added into its deepest node.
+Integer DepthOf(const THtNode& Node) {
+  Integer depth = 0;
+  for (const THtNode* p = Node.Parent(); p; p = p->Parent()) ++depth;
+  return depth;
+}
+
 }  // namespace
 
 THtNode* HtmlInternalParse(THtmlNode& Node, THtmlParser& HP) {
@@ -369,6 +382,7 @@ void HtmlParseAttributesText(THtmlNode& Node, const String& s) {
 void HtmlParse(THtmlNode& Node, const String& HTML) {
   if (THtNodeList* list = Node.ChildNodeList()) list->Clear();
   auto parser = NewHtmlParser(HTML);
+  parser->FStackLevel = DepthOf(Node);
   parser->GlobalRoot = RootOf(Node);
   // The node being filled is the stop node: an implicit close never reaches it or anything above it, so the
   // whole text is read into it.
@@ -396,6 +410,7 @@ void HtmlSetInnerHTML(THtmlNode& Node, const String& Value) {
   }
   auto parser = NewHtmlParser(u"<div>" + Value + u"</div>");
   parser->Root = wrapper;
+  parser->FStackLevel = DepthOf(Node);  // the wrapper's children end up as Node's
   parser->GlobalRoot = RootOf(Node);
   parser->SetCaseSensitive(!(parser->GlobalRoot && parser->GlobalRoot->CaseInsensitive()));
   if (parser->NextItem()) wrapper->InternalParse(parser.get());
@@ -409,6 +424,7 @@ void HtmlSetOuterHTML(THtmlNode& Node, const String& Value) {
   TNodeSlots::SetAttributes(Node, nullptr);
   auto parser = NewHtmlParser(Value);
   parser->Root = &Node;
+  parser->FStackLevel = DepthOf(Node);
   parser->GlobalRoot = RootOf(Node);
   if (!parser->NextItem()) return;
   while (parser->TagType == htCustom) {

@@ -27,6 +27,14 @@ inline bool IsIdentTail(Char c) {
 }  // namespace
 
 THtJSONTokenizer::THtJSONTokenizer(const String& S) : Parser(std::make_unique<TStringParser>(S)) {
+  SkipLeadingBlanks();
+}
+
+THtJSONTokenizer::THtJSONTokenizer(String&& S) : Parser(std::make_unique<TStringParser>(std::move(S))) {
+  SkipLeadingBlanks();
+}
+
+void THtJSONTokenizer::SkipLeadingBlanks() {
   Parser->RaiseException = true;
   TStringParser& sp = *Parser;
   while (sp.p < sp.pend && *sp.p <= 0x20) ++sp.p;
@@ -192,6 +200,10 @@ void THtJSONTokenizer::ReadComment() {
 
 THtJSONParser::THtJSONParser(const String& S) {
   if (!S.empty()) Tokenizer = std::make_unique<THtJSONTokenizer>(S);
+}
+
+THtJSONParser::THtJSONParser(String&& S) {
+  if (!S.empty()) Tokenizer = std::make_unique<THtJSONTokenizer>(std::move(S));
 }
 
 THtJSONParser::~THtJSONParser() = default;

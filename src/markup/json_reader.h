@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/object.h"
 #include "platform/rtl/types.h"
 
 namespace ht {
@@ -42,10 +43,12 @@ struct THtJSONToken {
   Integer EndPos = 0;
 };
 
-class THtJSONTokenizer {
+class THtJSONTokenizer : public TObject {
  public:
   explicit THtJSONTokenizer(const String& S);
-  ~THtJSONTokenizer();
+  // Takes the text over without copying it.
+  explicit THtJSONTokenizer(String&& S);
+  ~THtJSONTokenizer() override;
   THtJSONTokenizer(const THtJSONTokenizer&) = delete;
   THtJSONTokenizer& operator=(const THtJSONTokenizer&) = delete;
 
@@ -60,12 +63,16 @@ class THtJSONTokenizer {
   std::unique_ptr<TStringParser> Parser;
   THtJSONToken Token;
   Boolean Eof = false;
+
+ private:
+  void SkipLeadingBlanks();
 };
 
-class THtJSONParser {
+class THtJSONParser : public TObject {
  public:
   explicit THtJSONParser(const String& S);
-  ~THtJSONParser();
+  explicit THtJSONParser(String&& S);
+  ~THtJSONParser() override;
   THtJSONParser(const THtJSONParser&) = delete;
   THtJSONParser& operator=(const THtJSONParser&) = delete;
 

@@ -1,6 +1,8 @@
 // Attribute access, typed attributes, name queries and the class/style shortcuts of the node tree.
 #include <charconv>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "base/date_text.h"
 #include "base/text_routines.h"
@@ -181,37 +183,39 @@ void THtNode::SetDateTime(const String& AttrName, TDateTime Value) {
 
 // ---- Queries ----------------------------------------------------------------------------------------------------
 
-THtNode* THtNode::FindNode(StringView NodeName) const {
-  // Depth-first pre-order over the descendants, without recursion.
-  if (Count() == 0) return nullptr;
-  for (const THtNode* n = FNodes->GetNode(0); n;) {
-    if (n->Tag() == NodeName) return const_cast<THtNode*>(n);
-    if (n->Count() > 0) {
-      n = n->FNodes->GetNode(0);
+namespace {
+
+// The first node below List, in depth-first pre-order, that Match accepts. The walk keeps its own stack of child
+// lists instead of recursing (a deep tree cannot exhaust the call stack) and follows the lists themselves, not the
+// nodes' parent and sibling links.
+template <typename TMatch>
+THtNode* FirstInPreOrder(const THtNodeList* List, TMatch&& Match) {
+  std::vector<std::pair<const THtNodeList*, Integer>> pending;
+  if (List && List->Count() > 0) pending.emplace_back(List, 0);
+  while (!pending.empty()) {
+    auto& [list, index] = pending.back();
+    if (index >= list->Count()) {
+      pending.pop_back();
       continue;
     }
-    while (n && n != this && !n->FNextSibling) n = n->FParent;
-    if (!n || n == this) break;
-    n = n->FNextSibling;
+    THtNode* node = list->GetNode(index++);
+    if (Match(node)) return node;
+    if (const THtNodeList* children = node->ChildNodeList(); children && children->Count() > 0)
+      pending.emplace_back(children, 0);
   }
   return nullptr;
 }
 
+}  // namespace
+
+THtNode* THtNode::FindNode(StringView NodeName) const {
+  return FirstInPreOrder(FNodes.get(), [NodeName](const THtNode* n) { return n->Tag() == NodeName; });
+}
+
 THtNode* THtNode::FindNodebyAttr(StringView NodeName, StringView AttrName, StringView AttrValue) const {
-  // Pre-order (each child before its own children) without recursion, so a deep tree cannot exhaust the stack.
-  if (Count() == 0) return nullptr;
-  for (const THtNode* n = FNodes->GetNode(0); n;) {
-    if ((NodeName.empty() || n->Tag() == NodeName) && n->GetAttribute(AttrName) == AttrValue)
-      return const_cast<THtNode*>(n);
-    if (n->Count() > 0) {
-      n = n->FNodes->GetNode(0);
-      continue;
-    }
-    while (n && n != this && !n->FNextSibling) n = n->FParent;
-    if (!n || n == this) break;
-    n = n->FNextSibling;
-  }
-  return nullptr;
+  return FirstInPreOrder(FNodes.get(), [&](const THtNode* n) {
+    return (NodeName.empty() || n->Tag() == NodeName) && n->GetAttribute(AttrName) == AttrValue;
+  });
 }
 
 THtNode* THtNode::NodebyAttr(StringView AttrName, StringView AttrValue) const {

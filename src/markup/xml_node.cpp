@@ -158,6 +158,12 @@ std::unique_ptr<THtXMLNode> THtXMLNode::CreatefromJSON(const String& JSON, Integ
   return node;
 }
 
+std::unique_ptr<THtXMLNode> THtXMLNode::CreatefromJSON(String&& JSON, Integer) {
+  std::unique_ptr<THtXMLNode> node = Create();
+  node->ParseJSONText(std::move(JSON));
+  return node;
+}
+
 THtNodeClass THtXMLNode::GetElementClass(const String&, THtNode*) { return THtXMLNode::ClassRef(); }
 
 std::unique_ptr<THtAttributes> THtXMLNode::CreateAttributes() {
@@ -243,8 +249,8 @@ namespace {
 [[noreturn]] void RaiseJSON(const char16_t* Message) { throw EHtJSONParserException(String(Message)); }
 }  // namespace
 
-void THtXMLNode::ParseJSONText(const String& JSON) {
-  THtJSONParser P(JSON);
+void THtXMLNode::ParseJSONText(String&& JSON) {
+  THtJSONParser P(std::move(JSON));
   if (!P.Tokenizer || !P.Tokenizer->NextNSToken()) RaiseJSON(u"JSON is empty");
   ReadJSONValue(P);
   THtJSONTokenizer& T = *P.Tokenizer;

@@ -88,12 +88,15 @@ class THtXMLNode : public THtNode {
   static std::unique_ptr<THtXMLNode> CreateFromFile(const String& FileName, THtmlEncoding Encoding = heDefault);
   // JSON text read into a new node (EHtJSONParserException, EConvertError on bad input). dummy is not used.
   static std::unique_ptr<THtXMLNode> CreatefromJSON(const String& JSON, Integer dummy = 0);
+  // The same, taking the text over (no copy of a large text).
+  static std::unique_ptr<THtXMLNode> CreatefromJSON(String&& JSON, Integer dummy = 0);
   // A detached, empty node of the class NodeClass (which must be an XML node class).
   static std::unique_ptr<THtXMLNode> CreateXMLNode(THtNodeClass NodeClass);
 
   // The bodies of the constructors above, on an already created (empty) node.
   void ParseXMLText(const String& XML);
-  void ParseJSONText(const String& JSON);
+  void ParseJSONText(const String& JSON) { ParseJSONText(String(JSON)); }
+  void ParseJSONText(String&& JSON);
   void ParseFile(const String& FileName, THtmlEncoding Encoding);
 
   // --- Overrides ------------------------------------------------------------------------------------------------

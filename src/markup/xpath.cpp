@@ -1,5 +1,7 @@
 #include "markup/xpath.h"
 
+#include <atomic>
+
 #include "base/string_parser.h"
 #include "platform/rtl/strings.h"
 
@@ -22,18 +24,16 @@ bool TakeKeyword(TStringParser& sp, StringView word) {
   return true;
 }
 
-// One level of the list and value walks: the children of N examined against step S.
-struct TWalkFrame {
-  THtNode* N;
-  TXPathNode* S;
-  Integer Index;
-  Byte Phase;
-  bool FirstOnly;
-};
+using TWalkFrame = TXPathWalkFrame;
+
+std::atomic<Int64> gWorkLimit{XPathMaxExaminations};
 
 enum : Byte { kExamine, kDescend, kNextChild, kDone };
 
 }  // namespace
+
+Int64 XPathWorkLimit() noexcept { return gWorkLimit.load(std::memory_order_relaxed); }
+void SetXPathWorkLimit(Int64 Limit) noexcept { gWorkLimit.store(Limit > 0 ? Limit : 1, std::memory_order_relaxed); }
 
 // ---- Parsing ----------------------------------------------------------------------------------------------------
 
@@ -190,7 +190,9 @@ void TXPathProcessor::ParseConditions(const String& Text, PXPathNode Node) {
 
 // ---- Conditions -------------------------------------------------------------------------------------------------
 
-std::shared_ptr<TXPathProcessor> TXPathProcessor::SubPath(std::shared_ptr<TXPathProcessor>& Cache, const String& Path) {
+TXPathProcessor* TXPathProcessor::SubPath(std::shared_ptr<TXPathProcessor>& Cache, const String& Path) {
+  *FBudget -= XPathOperandCost;
+  if (*FBudget <= 0) return nullptr;
   if (!Cache) {
     // Operand paths nested beyond the limit find nothing: a hostile path cannot run the stack down.
     if (FNesting + 1 > XPathMaxConditionNesting) return nullptr;
@@ -321,7 +323,8 @@ inline THtNode* ChildAt(THtNode* N, Integer Index) {
 void TXPathProcessor::Walk(THtNode* N, TXPathNode* S, THtNodeList* List, bool FirstOnly) {
   if (!N || !S) return;
   // The walk keeps its own stack of child loops, so the depth of the tree never reaches the machine stack.
-  std::vector<TWalkFrame> stack;
+  std::vector<TWalkFrame>& stack = FStack;
+  stack.clear();
   // Applies step S to node N: attribute, parent and current steps finish at once (or pass on to the next step);
   // tag and "*" steps open a child loop.
   auto enter = [&](THtNode* node, TXPathNode* step, bool firstOnly) {
@@ -416,7 +419,8 @@ void TXPathProcessor::Walk(THtNode* N, TXPathNode* S, THtNodeList* List, bool Fi
 bool TXPathProcessor::WalkProc(THtNode* N, TXPathNode* S, const THtNodeProcRef& Proc) {
   if (!N || !S) return true;
   bool going = true;
-  std::vector<TWalkFrame> stack;
+  std::vector<TWalkFrame>& stack = FStack;
+  stack.clear();
   auto report = [&](THtNode* node) {
     bool flag = true;
     Proc(node, flag);

@@ -24,6 +24,16 @@ HT_ENUM(TXConditionType, ctEQ, ctNotEQ, ctLess, ctAbove, ctLessEQ, ctAboveEQ, ct
 HT_ENUM(TXBoolOp, boAnd, boOr, boNot)
 
 class TXPathProcessor;
+struct TXPathNode;
+
+// One level of a walk: the children of N examined against step S.
+struct TXPathWalkFrame {
+  THtNode* N;
+  TXPathNode* S;
+  Integer Index;
+  Byte Phase;
+  bool FirstOnly;
+};
 
 constexpr Integer XPathMaxConditionNesting = 32;
 // The work one query may do, its conditions' own walks included: each child examined counts 1, each path operand
@@ -31,6 +41,9 @@ constexpr Integer XPathMaxConditionNesting = 32;
 // of the tree size) stops there with what it has found.
 constexpr Int64 XPathMaxExaminations = Int64{1} << 25;
 constexpr Int64 XPathOperandCost = 32;
+// The work limit of the queries started from now on (XPathMaxExaminations unless set; fuzzing and tests lower it).
+Int64 XPathWorkLimit() noexcept;
+void SetXPathWorkLimit(Int64 Limit) noexcept;
 
 struct TXCondition {
   String left;
@@ -101,9 +114,10 @@ class TXPathProcessor : public TObject {
   bool Examine() noexcept { return --*FBudget > 0; }
 
   Integer FNesting;
-  Int64 FOwnBudget = XPathMaxExaminations;
+  Int64 FOwnBudget = XPathWorkLimit();
   Int64* FBudget = &FOwnBudget;
   std::unique_ptr<THtNodeList> FFound;  // reused by the existence tests of operand paths
+  std::vector<TXPathWalkFrame> FStack;  // the walks' own stack, kept for the next walk
 };
 
 // THtNode.XPath(path, FirstOnly, Current): a new reference-counted view of the matches in walk order. Current (or

@@ -42,15 +42,12 @@ TEST(Shorthands, Expansion) {
       {"font: bold medium/2 Arial", "font-weight=bold;font-size=medium;line-height=2;font-family=Arial;"
                                      "font-style=normal;"},
       {"font: 12px 'Segoe UI'", "font-size=12px;font-family=Segoe UI;font-style=normal;font-weight=normal;"},
+      // Width and colour stay the border-width and border-color shorthands; only the style fans out.
       {"border: 1px solid red",
-       "border-top-width=1px;border-right-width=1px;border-bottom-width=1px;border-left-width=1px;"
-       "border-top-style=solid;border-right-style=solid;border-bottom-style=solid;border-left-style=solid;"
-       "border-top-color=red;border-right-color=red;border-bottom-color=red;border-left-color=red;"},
-      {"border: thin #ccc",
-       "border-top-width=thin;border-right-width=thin;border-bottom-width=thin;border-left-width=thin;"
-       "border-top-color=ccc;border-right-color=ccc;border-bottom-color=ccc;border-left-color=ccc;"},
-      {"border: rgb(1,2,3)",
-       "border-top-color=rgb;border-right-color=rgb;border-bottom-color=rgb;border-left-color=rgb;"},
+       "border-width=1px;border-top-style=solid;border-right-style=solid;border-bottom-style=solid;"
+       "border-left-style=solid;border-color=red;"},
+      {"border: thin #ccc", "border-width=thin;border-color=ccc;"},
+      {"border: rgb(1,2,3)", "border-color=rgb;"},
       {"background: url(a.png) no-repeat left top",
        "background-image=a.png;background-repeat=no-repeat;background-position-x=left;background-position-y=top;"},
       {"background: red", "background-color=red;background-image=none;"},
@@ -83,9 +80,9 @@ TEST(Shorthands, LonghandsAreReadyForTheCascade) {
   const TCSSValue* color = nullptr;
   const TCSSValue* weight = nullptr;
   for (const TCSSValue& v : rule.CompiledValues) {
-    if (v.Name == u"border-left-width") width = &v;
+    if (v.Name == u"border-width") width = &v;
     if (v.Name == u"border-left-style") style = &v;
-    if (v.Name == u"border-left-color") color = &v;
+    if (v.Name == u"border-color") color = &v;
     if (v.Name == u"font-weight") weight = &v;
     EXPECT_EQ(v.Section, nullptr);
   }

@@ -15,7 +15,8 @@ namespace ht {
 namespace {
 
 // One item as text: "<tag a=v ...>" ("/>" when closed, "</tag>" for an end tag), "T:text", "C:comment",
-// "S:body" (script), "Y:body" (style), "V:body" (a script or style body collected from ordinary tokens), "D:directive", "X:cdata", "!:declaration".
+// "S:body" (script), "Y:body" (style), "V:body" (a closed script or style element delivered without its body),
+// "D:directive", "X:cdata", "!:declaration".
 std::string Item(const THtmlParser& HP) {
   switch (HP.TagType) {
     case htString: return "T:" + Utf16ToUtf8(HP.Value);
@@ -73,7 +74,10 @@ TEST(HtmlParser, Items) {
       {u"<p class=a", ""},
       {u"x<p class=a", "T:x"},
       {u"<STYLE>p{}</STYLE>", "<style/>Y:p{}"},
-      {u"<i>x<style a=/b>p{}<b></style>y", "<i> | T:x | <style a=/b/>V:p{} | T:y"},
+      // A body collected from ordinary tokens is still a raw body.
+      {u"<i>x<style a=/b>p{}<b></style>y", "<i> | T:x | <style a=/b/>Y:p{} | T:y"},
+      {u"<script a=/>body</script>x", "<script/>S:body | T:x"},
+      {u"<script/>x", "<script/>V: | T:x"},
       {u"<script src=a.js></script><p>", "<script src=a.js/>S: | <p>"},
       {u"</style>abc<p>", "</style> | T:abc | <p>"},  // a stray end tag swallows nothing
       {u"</>x", "T:x"},
@@ -227,6 +231,30 @@ TEST(HtmlEncoding, DecodeMarkupBytes) {
   EXPECT_EQ(DecodeMarkupBytes("<meta charset=koi8-r><p>\xF0\xD2\xC9"), u"<meta charset=koi8-r><p>\u041F\u0440\u0438");
   EXPECT_EQ(DecodeMarkupBytes("<p>\xE9"), u"<p>\u00E9");
   EXPECT_EQ(DecodeMarkupBytes("<meta charset=windows-9999><p>\xE9"), u"<meta charset=windows-9999><p>\u00E9");
+}
+
+// UTF-8 input reads exactly as the general decoder reads it, broken and four-byte sequences included.
+TEST(HtmlEncoding, DecodeMarkupBytesAgreesWithTheUtf8Decoder) {
+  const std::string prefix = "<p>\xC3\xA9";  // passes the UTF-8 test
+  const char* const tails[] = {
+      "ab\xD0\x9F\xD1\x80x",  // two-byte letters between ASCII
+      "\xE2\x80\x94\xEF\xBF\xBD",  // three-byte, U+FFFD itself
+      "\xF0\x9F\x98\x80" "z\xF4\x8F\xBF\xBF",  // four-byte
+      "\xE0\x80\x80\xED\xA0\x80",  // overlong, surrogate
+      "\xF5\x80" "a\xC2",  // invalid lead, truncated at the end
+      "\xE2\x82" "a\xF0\x9F\x98" "b",  // truncated before ASCII
+      "\x80\xBF\xFF\xFE\xC3\xA9\xE2\x82\xAC",  // stray continuations, then valid
+  };
+  for (const char* tail : tails) {
+    const std::string bytes = prefix + tail;
+    EXPECT_EQ(DecodeMarkupBytes(bytes), Utf8ToUtf16(bytes)) << tail;
+    // Declared rather than detected: ASCII up to the charset, then the same bytes, at every alignment of the
+    // ASCII runs.
+    for (size_t pad = 0; pad < 10; ++pad) {
+      const std::string declared = "<meta charset=utf-8>" + std::string(pad, 'a') + tail + std::string(pad, 'b');
+      EXPECT_EQ(DecodeMarkupBytes(declared), Utf8ToUtf16(declared)) << tail << " " << pad;
+    }
+  }
 }
 
 // The texts of all items of a parse, and the parser's final encoding.

@@ -96,6 +96,8 @@ const RepairCase kRepairs[] = {
     {u"a &lt; b &amp;&amp; c &copy;&nbsp;", u"a &lt; b &amp;&amp; c \u00A9&nbsp;"},
     {u"<!-- c -->x<!---->", u"<!-- c -->x<!---->"},
     {u"<script>if (a<b) x();</script>", u"<script>if (a<b) x();</script>"},
+    {u"<script a=/>body</script>x", u"<script>body</script>x"},
+    {u"<style a=/b>p{}<b></style>y", u"<style a=\"/b\">p{}</style>y"},
     {u"<style><!-- p{} --></style>", u"<style> p{} </style>"},
     {u"<![CDATA[a<b]]>", u"<![CDATA[a<b]]>"},
     {u"<p>1 <3 2</p>", u"<p>1 &lt;3 2</p>"},
@@ -310,6 +312,30 @@ TEST(HtmlTreeBuilder, DeepNestingStaysWithinTheCapOnASmallStack) {
     EXPECT_GT(job.MaxDepth, 200) << head;
     EXPECT_LE(job.MaxDepth, HtmlMaxNestingLevel + 8) << head;
     EXPECT_LE(job.ReparsedDepth, HtmlMaxNestingLevel + 8) << head;
+  }
+}
+
+// Content added again and again into the deepest node cannot grow the tree past the cap: each call counts from
+// the depth of the node the text goes into, and nothing of the text is lost on the way.
+TEST(HtmlTreeBuilder, RepeatedSettersKeepTheDepthCapForTheWholeTree) {
+  enum { kAdd, kInner, kOuter };
+  for (int setter : {kAdd, kInner, kOuter}) {
+    auto root = NewBuilderRoot();
+    root->Parse(Repeat(u"<div>", 200));
+    for (int round = 0; round < 5; ++round) {
+      THtNode* deepest = root.get();
+      while (deepest->Count() > 0) deepest = deepest->GetNode(deepest->Count() - 1);
+      THtmlNode* target = static_cast<THtmlNode*>(deepest->Tag().empty() ? deepest->Parent() : deepest);
+      const String html = Repeat(u"<div>", 200) + u"x" + IntToStr(round);
+      if (setter == kAdd)
+        target->AddHTML(html);
+      else if (setter == kInner)
+        target->SetInnerHTML(html);
+      else
+        target->SetOuterHTML(u"<div>" + html);
+    }
+    EXPECT_LE(Depth(root.get()), HtmlMaxNestingLevel + 8) << setter;
+    EXPECT_NE(root->InnerText().find(u"x4"), String::npos) << setter;
   }
 }
 

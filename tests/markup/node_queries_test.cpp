@@ -165,6 +165,20 @@ TEST(NodeQueries, SearchesOfAVeryDeepTreeDoNotRecurse) {
   EXPECT_EQ(root.FindNode(u"p"), root.LastChild());
 }
 
+TEST(NodeQueries, SearchesFollowTheChildListsNotTheParentLinks) {
+  // A node put straight into a child list has no parent link; the searches still go on past it.
+  THtmlNode root;
+  THtmlNode* div = Child(&root, u"div");
+  auto* loose = new THtmlNode;
+  loose->SetTag(u"span");
+  div->Nodes()->Insert(0, loose);
+  THtmlNode* p = Child(&root, u"p");
+  p->SetAttr(u"id", u"x");
+  EXPECT_EQ(root.FindNode(u"span"), loose);
+  EXPECT_EQ(root.FindNode(u"p"), p);
+  EXPECT_EQ(root.FindNodebyAttr(u"", u"id", u"x"), p);
+}
+
 TEST(NodeQueries, EnumerateElementsNumbersToTheEndOfTheTree) {
   THtmlNode root;
   THtmlNode* body = Child(&root, u"body");

@@ -71,14 +71,14 @@ namespace {
 
 void Register() {
   static const bool done = [] {
-    RegisterRecord<TSerInner>(u"TSerInner").Field(u"Z", &TSerInner::Z);
-    RegisterRecord<TSerPoint>(u"TSerPoint")
+    PublishRecord<TSerInner>(u"TSerInner").Field(u"Z", &TSerInner::Z);
+    PublishRecord<TSerPoint>(u"TSerPoint")
         .Field(u"X", &TSerPoint::X)
         .Field(u"Y", &TSerPoint::Y)
         .Field(u"Inner", &TSerPoint::Inner);
-    RegisterClass<TSerBase>().Field(u"Note", &TSerBase::Note);
-    RegisterClass<TSerChild>().Field(u"Caption", &TSerChild::Caption).Field(u"Next", &TSerChild::Next);
-    RegisterClass<TSerBox>()
+    PublishClass<TSerBase>().Field(u"Note", &TSerBase::Note);
+    PublishClass<TSerChild>().Field(u"Caption", &TSerChild::Caption).Field(u"Next", &TSerChild::Next);
+    PublishClass<TSerBox>()
         .Field(u"Visible", &TSerBox::Visible)
         .Field(u"Caption", &TSerBox::Caption)
         .Field(u"Items", &TSerBox::Items)

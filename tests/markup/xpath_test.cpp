@@ -206,10 +206,17 @@ TEST(XPath, DeeplyNestedConditionsAreBounded) {
   EXPECT_EQ(NodeXPath(*doc, path)->GetCount(), 0);
   EXPECT_EQ(NodeXPathValue(*doc, path), u"");
   EXPECT_EQ(NodeXPath(*doc, u"x[x[x[x]]]")->GetCount(), 1);
-  // Descendant paths nested in conditions grow as a power of the tree size: the query stops at its budget.
+  // Descendant paths nested in conditions grow as a power of the tree size: the query stops at its work limit.
   String nested = u"q";
   for (Integer i = 0; i < 8; ++i) nested = u"//*[" + nested + u"]";
+  const Int64 limit = XPathWorkLimit();
+  SetXPathWorkLimit(1 << 20);
   EXPECT_EQ(NodeXPath(*doc, nested)->GetCount(), 0);
+  EXPECT_EQ(NodeXPathValue(*doc, nested), u"");
+  SetXPathWorkLimit(10);  // a limit cuts a plain walk short too
+  EXPECT_LT(NodeXPath(*doc, u"//x")->GetCount(), 40);
+  SetXPathWorkLimit(limit);
+  EXPECT_EQ(NodeXPath(*doc, u"//x")->GetCount(), 40);
 }
 
 }  // namespace

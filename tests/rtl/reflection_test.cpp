@@ -53,12 +53,12 @@ namespace {
 
 void RegisterTestTables() {
   static const bool done = [] {
-    RegisterRecord<TReflPoint>(u"TReflPoint").Field(u"X", &TReflPoint::X).Field(u"Y", &TReflPoint::Y);
-    RegisterClass<TReflShape>()
+    PublishRecord<TReflPoint>(u"TReflPoint").Field(u"X", &TReflPoint::X).Field(u"Y", &TReflPoint::Y);
+    PublishClass<TReflShape>()
         .Field(u"Caption", &TReflShape::Caption)
         .Property(u"Width", &TReflShape::GetWidth, &TReflShape::SetWidth)
         .Method(u"Grow", &TReflShape::Grow);
-    RegisterClass<TReflBox>()
+    PublishClass<TReflBox>()
         .Field(u"Align", &TReflBox::Align)
         .Field(u"Options", &TReflBox::Options)
         .Field(u"Ratio", &TReflBox::Ratio)
@@ -199,7 +199,7 @@ TEST(ReflectionSecrets, SecretsAreNeverRegistered) {
     EXPECT_THROW(CheckPublishableName(name), EReflectionError) << Utf16ToUtf8(name);
   EXPECT_NO_THROW(CheckPublishableName(u"PasswordChar"));
   EXPECT_NO_THROW(CheckPublishableName(u"User"));
-  EXPECT_THROW(RegisterRecord<TCredentials>(u"TCredentials").Field(u"Password", &TCredentials::Password),
+  EXPECT_THROW(PublishRecord<TCredentials>(u"TCredentials").Field(u"Password", &TCredentials::Password),
                EReflectionError);
   EXPECT_EQ(RecordReflection<TCredentials>(), nullptr);
 }

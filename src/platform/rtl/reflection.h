@@ -5,13 +5,13 @@
 //
 // A class registers once, at its layer's start-up (nothing runs from static initialisers):
 //
-//   RegisterClass<TBox>()
+//   PublishClass<TBox>()
 //       .Field(u"Tag", &TBox::Tag)
 //       .Property(u"Width", &TBox::GetWidth, &TBox::SetWidth)
 //       .Property(u"Created", &TBox::GetCreated, &TBox::SetCreated, TypeInfoDateTime())
 //       .Method(u"Move", &TBox::Move);
 //
-// and a record type likewise with RegisterRecord<TPoint>(u"TPoint"). Members are kept in registration order (fields
+// and a record type likewise with PublishRecord<TPoint>(u"TPoint"). Members are kept in registration order (fields
 // first, then properties, as declared), inherited members are reached through the class chain, and look-ups by name
 // ignore ASCII case. Only public and published state is ever registered; members that hold secrets (passwords,
 // credentials) are refused by name, so a serialised object or a script can never read them.
@@ -229,7 +229,7 @@ extern const TTypeInfo kBoolean, kChar, kShortInt, kSmallInt, kInteger, kByte, k
 
 template <class R>
 struct RecordSlot {
-  static inline std::atomic<const TReflectTable*> Table{nullptr};  // set by RegisterRecord<R>
+  static inline std::atomic<const TReflectTable*> Table{nullptr};  // set by PublishRecord<R>
 };
 template <class R>
 const TReflectTable* RecordTableOf() {
@@ -538,8 +538,8 @@ const TTypeInfo* TypeInfoOf() {
 
 // Starts the table of class T (derived from TObject, with HT_DECLARE_CLASS).
 template <class T>
-reflect_detail::TRegistrationBuilder<T> RegisterClass() {
-  static_assert(std::is_base_of_v<TObject, T>, "RegisterClass takes a class with a class reference");
+reflect_detail::TRegistrationBuilder<T> PublishClass() {
+  static_assert(std::is_base_of_v<TObject, T>, "PublishClass takes a class with a class reference");
   auto table = std::make_unique<TReflectTable>();
   table->Class = T::ClassRef();
   table->Name = T::ClassRef()->ClassName();
@@ -548,8 +548,8 @@ reflect_detail::TRegistrationBuilder<T> RegisterClass() {
 
 // Starts the table of record type R, named TypeName (what writers call its values).
 template <class R>
-reflect_detail::TRegistrationBuilder<R> RegisterRecord(const Char* TypeName) {
-  static_assert(reflect_detail::RecordType<R>, "RegisterRecord takes a plain record type");
+reflect_detail::TRegistrationBuilder<R> PublishRecord(const Char* TypeName) {
+  static_assert(reflect_detail::RecordType<R>, "PublishRecord takes a plain record type");
   auto table = std::make_unique<TReflectTable>();
   table->Name = TypeName;
   table->Record = TypeInfoOf<R>();
