@@ -106,6 +106,28 @@ void BM_ParseBytesToTree(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseBytesToTree)->Unit(benchmark::kMillisecond);
 
+// The two halves of the figure above: the encoding detection and decoding alone, and the parse of text that is
+// already decoded.
+void BM_DecodeBytes(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(ht::DecodeMarkupBytes(gInput));
+  SetThroughput(state, gInput.size());
+}
+BENCHMARK(BM_DecodeBytes)->Unit(benchmark::kMillisecond);
+
+void BM_ParseTextToTree(benchmark::State& state) {
+  const ht::String text = ht::DecodeMarkupBytes(gInput);
+  for (auto _ : state) {
+    std::unique_ptr<ht::THtmlNode> root = ht::THtmlNode::CreateTagged(u"");
+    root->Parse(text);
+    benchmark::DoNotOptimize(root.get());
+    state.PauseTiming();
+    root.reset();
+    state.ResumeTiming();
+  }
+  SetThroughput(state, gInput.size());
+}
+BENCHMARK(BM_ParseTextToTree)->Unit(benchmark::kMillisecond);
+
 void BM_FreeTree(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();

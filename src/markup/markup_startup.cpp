@@ -3,6 +3,7 @@
 #include "base/base_startup.h"
 #include "markup/editor_services.h"
 #include "markup/html_tokenizer.h"
+#include "markup/ui_texts.h"
 
 namespace ht {
 
@@ -20,6 +21,7 @@ void MarkupStartup() {
 void MarkupShutdown() {
   if (gMarkupUsers == 0 || --gMarkupUsers > 0) return;
   ClearEditorServices();
+  ClearLanguageDocuments();
   HtmlTablesShutdown();
   BaseShutdown();
 }

@@ -9,6 +9,7 @@
 #include "markup/html_output.h"
 #include "markup/html_tree_builder.h"
 #include "markup/node_list.h"
+#include "markup/xpath.h"
 #include "platform/rtl/code_pages.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/strings.h"
@@ -185,6 +186,12 @@ void THtNode::DeleteChild(THtNode* E) {
 
 std::unique_ptr<THtNodeList> THtNode::GetJQueryList(const String&, bool) { return nullptr; }
 
+IHtNodeListPtr THtNode::XPath(const String& Path, bool FirstOnly, THtNode* Current) {
+  return NodeXPath(*this, Path, FirstOnly, Current);
+}
+void THtNode::XPath(const String& Path, const THtNodeProcRef& Proc) { NodeXPath(*this, Path, Proc); }
+String THtNode::XPathValue(const String& Path, THtNode* Current) { return NodeXPathValue(*this, Path, Current); }
+
 String THtNode::TextContent() {
   String result = FContent;
   if (FNodes)
@@ -249,11 +256,11 @@ THtNode* THtNode::PreviousNode() const {
 
 THtNode* THtNode::Last() {
   THtNode* n = this;
-  while (n->Count() > 0) n = n->FNodes->Last();
+  while (n->Count() > 0) n = n->FNodes->LastNode();
   return n;
 }
 
-THtNode* THtNode::LastChild() const { return Count() > 0 ? FNodes->Last() : nullptr; }
+THtNode* THtNode::LastChild() const { return Count() > 0 ? FNodes->LastNode() : nullptr; }
 
 THtNode* THtNode::FirstChildTag() const {
   if (FNodes)

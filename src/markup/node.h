@@ -127,6 +127,14 @@ class THtNode : public TObject {
   // Sets or inserts an attribute; True when something changed.
   virtual bool SetAttribute(const String& Name, const String& Value);
 
+  // --- Path queries (the path language of xpath.h) -------------------------------------------------------------
+  // A new reference-counted view of the matches in walk order; Current (or this node) is what "current" means.
+  IHtNodeListPtr XPath(const String& Path, bool FirstOnly = false, THtNode* Current = nullptr);
+  // Calls Proc for every match; Proc clears its flag to stop, and must not change the walked tree.
+  void XPath(const String& Path, const THtNodeProcRef& Proc);
+  // The text value the path selects; empty when nothing matches.
+  String XPathValue(const String& Path, THtNode* Current = nullptr);
+
   // --- Attaching and moving -----------------------------------------------------------------------------------
   // Appends an existing, detached node as the last child (the caller detaches it first); returns Node.
   THtNode* AddNode(THtNode* Node);

@@ -1,5 +1,7 @@
 #include "markup/node_list.h"
 
+#include "markup/node_sets.h"
+
 #include "markup/node.h"
 #include "platform/rtl/exceptions.h"
 
@@ -171,8 +173,8 @@ void THtNodeList::Clear() {
 }
 
 THtNode* THtNodeList::GetNode(Integer Index) const { return AsNode(TList::Get(Index)); }
-THtNode* THtNodeList::First() const { return AsNode(TList::First()); }
-THtNode* THtNodeList::Last() const { return AsNode(TList::Last()); }
+THtNode* THtNodeList::FirstNode() const { return AsNode(TList::First()); }
+THtNode* THtNodeList::LastNode() const { return AsNode(TList::Last()); }
 
 Integer THtNodeList::IndexOf(const THtNode* Node) const {
   return TList::IndexOf(const_cast<TObject*>(static_cast<const TObject*>(Node)));
@@ -217,10 +219,7 @@ String THtNodeList::GetHTML() {
   return static_cast<THtmlNode*>(GetNode(0))->GetInnerHTML();
 }
 
-void THtNodeList::SetHTML(const String& Value) {
-  for (THtNode* node : *this)
-    if (Is<THtmlNode>(node)) static_cast<THtmlNode*>(node)->SetInnerHTML(Value);
-}
+void THtNodeList::SetHTML(const String& Value) { NodeSetSetHTML(*this, Value); }
 
 String THtNodeList::GetText() {
   String result;
@@ -272,11 +271,25 @@ void THtNodeList::Remove() {
     while (Count() > 0) Delete(Count() - 1);
     return;
   }
-  while (Count() > 0) {
-    THtNode* node = GetNode(Count() - 1);
-    TList::Delete(Count() - 1);
-    if (node && node->Parent()) node->Parent()->DeleteChild(node);
-  }
+  NodeSetRemove(*this);
 }
+
+THtNodeList& THtNodeList::Attribute(const String& Name, const String& Value) {
+  return NodeSetAttribute(*this, Name, Value);
+}
+THtNodeList& THtNodeList::on(const String& EventName, const String& Func) { return NodeSetOn(*this, EventName, Func); }
+THtNodeList& THtNodeList::Style(const String& StyleName, const String& StyleValue) {
+  return NodeSetStyle(*this, StyleName, StyleValue);
+}
+THtNodeList& THtNodeList::Each(TObject* Func) { return NodeSetEach(*this, Func); }
+THtNodeList& THtNodeList::First() { return NodeSetFirst(*this); }
+THtNodeList& THtNodeList::Last() { return NodeSetLast(*this); }
+THtNodeList& THtNodeList::Parent() { return NodeSetParent(*this); }
+THtNodeList& THtNodeList::Children() { return NodeSetChildren(*this); }
+THtNodeList& THtNodeList::Append(const String& Tag) { return NodeSetAppend(*this, Tag); }
+void THtNodeList::SortbyAttr(const String& AttrName, THtSortCompareType Compare, bool Asc) {
+  NodeSetSortbyAttr(*this, AttrName, Compare, Asc);
+}
+void THtNodeList::SortElements(TObject* Compare, bool Asc) { NodeSetSortElements(*this, Compare, Asc); }
 
 }  // namespace ht

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "base/object_list.h"
+#include "platform/rtl/enum_names.h"
 #include "platform/rtl/object.h"
 #include "platform/rtl/types.h"
 
@@ -21,6 +22,9 @@ namespace ht {
 
 class THtNode;
 class THtNodeList;
+
+// How SortbyAttr compares its keys.
+HT_ENUM(THtSortCompareType, scCaseSensitive, scCaseInsensitive, scFloat, scDate)
 
 class THtNodeListEnumerator {
  public:
@@ -105,8 +109,9 @@ class THtNodeList : public THtObjectList, public IHtNodeList {
 
   THtNode* GetNode(Integer Index) const override;
   THtNode* operator[](Integer Index) const { return GetNode(Index); }
-  THtNode* First() const;
-  THtNode* Last() const;
+  // The first and last node (nullptr when empty). First() and Last() are the reshaping operations below.
+  THtNode* FirstNode() const;
+  THtNode* LastNode() const;
   Integer IndexOf(const THtNode* Node) const;
   Integer GetCount() const override { return Count(); }
   THtNodeListEnumerator GetEnumerator() override { return THtNodeListEnumerator(this); }
@@ -146,8 +151,29 @@ class THtNodeList : public THtObjectList, public IHtNodeList {
   IHtNodeListPtr AddClass(const String& ClassName) override;
   IHtNodeListPtr RemoveClass(const String& ClassName) override;
   IHtNodeListPtr ToggleClass(const String& ClassName) override;
-  // Empties the list from the end, deleting each node from its parent (which frees it).
+  // Empties the list from the end, deleting each node from its parent (which frees it). A node inside another
+  // entry, and a repeated entry, is freed once, with its ancestor.
   void Remove() override;
+
+  // --- Actions returning the list, reshaping and sorting (views; see node_sets.h) --------------------------------
+  THtNodeList& Attribute(const String& Name, const String& Value);
+  // Sets the attribute "on" + EventName (click gives onclick).
+  THtNodeList& on(const String& EventName, const String& Func);
+  THtNodeList& Style(const String& StyleName, const String& StyleValue);
+  THtNodeList& Each(TObject* Func);
+  // Keep at most the first (First) or the last (Last) entry.
+  THtNodeList& First();
+  THtNodeList& Last();
+  // Every entry replaced by its node's parent (nil for none; repeats stay).
+  THtNodeList& Parent();
+  // The children of every node, in order.
+  THtNodeList& Children();
+  // A new last child Tag in every node; the list then holds the new children.
+  THtNodeList& Append(const String& Tag);
+  // AttrName: key attribute names separated by ","; a name starting with "^" sorts opposite to Asc.
+  void SortbyAttr(const String& AttrName, THtSortCompareType Compare, bool Asc);
+  // Orders by the first node's CompareWith(Compare, other); nodes of one parent change places in that parent too.
+  void SortElements(TObject* Compare, bool Asc);
 
  protected:
   void Notify(void* Ptr, TListNotification Action) override;

@@ -20,8 +20,6 @@ namespace ht {
 class THtNode;
 class TObject;
 
-HT_ENUM(THtSortCompareType, scCaseSensitive, scCaseInsensitive, scFloat, scDate)
-
 // --- Actions on every node (each returns the list) -------------------------------------------------------------
 THtNodeList& NodeSetAttribute(THtNodeList& List, const String& Name, const String& Value);
 // Sets the attribute "on" + EventName (click gives onclick).

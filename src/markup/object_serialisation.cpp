@@ -144,4 +144,14 @@ std::unique_ptr<THtXMLNode> ObjecttoXML(const TObject* O, bool ClassProp, bool U
   return ObjectToXML(O, ClassProp, UpperCaseName);
 }
 
+THtXMLNode* THtXMLNode::AddObject(const TObject* O, const String& TagName, bool AsChild, bool ClassProp,
+                                  bool UpperCaseName) {
+  return ht::AddObject(*this, O, TagName, AsChild, ClassProp, UpperCaseName);
+}
+
+THtXMLNode* THtXMLNode::AddRecord(const void* R, const TTypeInfo* RecTypeInfo, const String& TagName, bool AsChild,
+                                  bool ClassProp) {
+  return ht::AddRecord(*this, R, RecTypeInfo, TagName, AsChild, ClassProp);
+}
+
 }  // namespace ht

@@ -28,6 +28,7 @@ class THtJSONParser;
 class THtXMLNode;
 class TFastString;
 class TFastRawString;
+struct TTypeInfo;
 
 HT_DECLARE_EXCEPTION(EHtXML, Exception)
 
@@ -158,6 +159,14 @@ class THtXMLNode : public THtNode {
   // --- Processing instructions ----------------------------------------------------------------------------------
   void AddProcessingInstruction(const String& PI);
   String GetPIAttribute(const String& PIName, const String& AttrName) const;
+
+  // --- Object and record serialisation (object_serialisation.cpp) --------------------------------------------
+  // O written into this node (AsChild False) or into a new child TagName; returns the node written into.
+  THtXMLNode* AddObject(const TObject* O, const String& TagName = String(), bool AsChild = true,
+                        bool ClassProp = false, bool UpperCaseName = false);
+  // The record at R, described by its registered type RecTypeInfo.
+  THtXMLNode* AddRecord(const void* R, const TTypeInfo* RecTypeInfo, const String& TagName = String(),
+                        bool AsChild = true, bool ClassProp = false);
 
   // --- Output (xml_output.cpp) ----------------------------------------------------------------------------------
   String Code();

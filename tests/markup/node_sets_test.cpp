@@ -260,5 +260,25 @@ TEST(NodeSets, ACompareThatRaisesLeavesListAndTreeAlone) {
   EXPECT_EQ(ChildKeys(*root->GetNode(0)), "5,3,9,1,7,2,8");
 }
 
+// The list and node methods are the entry points other layers call: they reach the same operations.
+TEST(NodeSets, ListAndNodeMethodsReachTheOperations) {
+  auto root = ParseDoc(u"<ul k=\"u\"><li k=\"b\"></li><li k=\"a\"></li><li k=\"c\"></li></ul>");
+  IHtNodeListPtr items = root->XPath(u"//li");
+  EXPECT_EQ(Keys(AsList(items)), "b,a,c");
+  EXPECT_EQ(root->XPathValue(u"ul/@k"), u"u");
+  AsList(items).SortbyAttr(u"k", scCaseSensitive, true);
+  EXPECT_EQ(Keys(AsList(items)), "a,b,c");
+  EXPECT_EQ(Keys(AsList(items).Last().Attribute(u"x", u"1")), "c");
+  EXPECT_EQ(Keys(AsList(root->XPath(u"//li")).Parent()), "u,u,u");
+  int seen = 0;
+  root->XPath(u"//li", [&](THtNode*, bool&) { ++seen; });
+  EXPECT_EQ(seen, 3);
+  AsList(root->XPath(u"//li[@x='1']")).Remove();
+  EXPECT_EQ(root->InnerHTML(), u"<ul k=\"u\"><li k=\"b\"></li><li k=\"a\"></li></ul>");
+  // A list holding a node and its ancestor frees each node once.
+  AsList(root->XPath(u"//*")).Remove();
+  EXPECT_EQ(root->InnerHTML(), u"");
+}
+
 }  // namespace
 }  // namespace ht

@@ -285,7 +285,7 @@ TEST(NodeTree, SortAndPutRelinkAnOwningList) {
     return CompareStr(static_cast<THtNode*>(static_cast<TObject*>(x))->Tag(),
                       static_cast<THtNode*>(static_cast<TObject*>(y))->Tag());
   });
-  EXPECT_EQ(list->First()->Tag(), u"a");
+  EXPECT_EQ(list->FirstNode()->Tag(), u"a");
   ExpectLinksInOrder(&root);
   auto replacement = THtNode::NewNode(THtmlNode::ClassRef());
   replacement->SetParent(&root);
