@@ -1,5 +1,7 @@
 #include "markup/attributes.h"
 
+#include <algorithm>
+
 #include "base/fast_string.h"
 #include "markup/html_tokenizer.h"
 #include "platform/rtl/exceptions.h"
@@ -17,6 +19,28 @@ Integer EscapeExtra(StringView value) {
   for (Char c : value)
     if (c < 0x100) extra += EscapeExtraLength[c];
   return extra;
+}
+
+// Control characters that XML 1.0 forbids (tab, line feed and carriage return are allowed).
+bool IsXMLForbiddenControl(Char c) { return c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D; }
+
+// An XML attribute value: the usual references, plus decimal references for the control characters that XML 1.0
+// forbids, which the XML text writer also never writes raw.
+String EscapeXMLAttributeValue(const String& Value, Integer extra) {
+  String escaped = extra == 0 ? Value : EscapeXML(Value, extra);
+  if (std::none_of(escaped.begin(), escaped.end(), IsXMLForbiddenControl)) return escaped;
+  String out;
+  out.reserve(escaped.size() + 8);
+  for (Char c : escaped) {
+    if (IsXMLForbiddenControl(c)) {
+      out += u"&#";
+      out += IntToStr(c);
+      out += u';';
+    } else {
+      out += c;
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -192,10 +216,12 @@ void THtAttributes::FastAsString(TFastString& FS) const {
     FS.Add(name);
     FS.Add2Char(u'=', u'"');
     Integer extra = EscapeExtra(a.Value);
-    if (extra == 0)
+    if (CaseSensitive)
+      FS.Add(EscapeXMLAttributeValue(a.Value, extra));
+    else if (extra == 0)
       FS.Add(a.Value);
     else
-      FS.Add(CaseSensitive ? EscapeXML(a.Value, extra) : EscapeHTML(a.Value, extra));
+      FS.Add(EscapeHTML(a.Value, extra));
     FS.AddChar(u'"');
   }
 }
@@ -207,10 +233,12 @@ void THtAttributes::FastAsUTF8String(TFastRawString& FS) const {
     FS.AddUTF8(a.Name.Str());
     FS.Add2Char('=', '"');
     Integer extra = EscapeExtra(a.Value);
-    if (extra == 0)
+    if (CaseSensitive)
+      FS.AddUTF8(EscapeXMLAttributeValue(a.Value, extra));
+    else if (extra == 0)
       FS.AddUTF8(a.Value);
     else
-      FS.AddUTF8(CaseSensitive ? EscapeXML(a.Value, extra) : EscapeHTML(a.Value, extra));
+      FS.AddUTF8(EscapeHTML(a.Value, extra));
     FS.AddChar('"');
   }
 }

@@ -129,6 +129,15 @@ TEST(XmlWrite, InnerCodeAndUtf8) {
   EXPECT_EQ(u->UTF8Code(false), "<r a=\"\xC3\xA9\">\xC3\xA9&#x01F600;</r>");
 }
 
+// Attribute values obey the same rule as text: control characters XML forbids are references, never raw.
+TEST(XmlWrite, AttributeValuesNeverHoldForbiddenControls) {
+  auto n = THtXMLNode::Create();
+  n->SetTag(u"n");
+  n->SetAttribute(u"a", String(u"x\u0001\u000B\"y") + u"\tz");
+  EXPECT_EQ(n->Code(), u"<n a=\"x&#1;&#11;&quot;y&#9;z\"/>");
+  EXPECT_EQ(n->UTF8Code(false), "<n a=\"x&#1;&#11;&quot;y&#9;z\"/>");
+}
+
 TEST(XmlWrite, AssignCopiesChildrenKeepsOwnContent) {
   auto src = Read(u"<s k=\"1\"><a x=\"2\"><b/></a>t<!--c--><c/></s>");
   auto dst = Read(u"<d old=\"1\">own<z/></d>");
