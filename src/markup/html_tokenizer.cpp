@@ -438,14 +438,10 @@ void THTMLTokenizer::ReadString() {
 
 void THTMLTokenizer::ReadText() {
   TStringParser& P = *Parser;
+  const Char* stop = std::find(P.p, P.pend, Char('<'));
+  Token.Name.clear();
+  AppendDecoded(Token.Name, stop);
   Token.CType = htString;
-  // One pass over the common run without references; only a run with "&" is scanned again to decode.
-  const Char* q = P.p;
-  while (q < P.pend && *q != '<' && *q != '&') ++q;
-  Token.Name.assign(P.p, q);
-  P.p = q;
-  if (q == P.pend || *q == '<') return;
-  AppendDecoded(Token.Name, std::find(q, P.pend, Char('<')));
 }
 
 void THTMLTokenizer::AppendDecoded(String& out, const Char* stop) {
