@@ -4,6 +4,8 @@
 // against every element of a 10,000-element tree; its rate counts selector tests per second.
 #include <benchmark/benchmark.h>
 
+#include "bench_input.h"
+
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -174,29 +176,9 @@ BENCHMARK(BM_MatchSelectors)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   ht::CssStartup();
-  std::vector<char*> args{argv[0]};
-  std::string path;
-  for (int i = 1; i < argc; ++i) {
-    if (argv[i][0] == '-' || !path.empty())
-      args.push_back(argv[i]);
-    else
-      path = argv[i];
-  }
-  if (!path.empty()) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-      std::fprintf(stderr, "cannot read %s\n", path.c_str());
-      return 1;
-    }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    gSheet = ht::Utf8ToUtf16(ss.str());
-  } else {
-    gSheet = GeneratedSheet(300 * 1024);
-  }
+  const std::optional<std::string> input = htbench::InitializeWithInputFile(argc, argv);
+  gSheet = input ? ht::Utf8ToUtf16(*input) : GeneratedSheet(300 * 1024);
   std::printf("sheet: %zu code units\n", gSheet.size());
-  int n = static_cast<int>(args.size());
-  benchmark::Initialize(&n, args.data());
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   ht::CssShutdown();

@@ -6,6 +6,8 @@
 // Without a file the benchmark generates a 300 KB sheet of realistic rules.
 #include <benchmark/benchmark.h>
 
+#include "bench_input.h"
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -116,30 +118,10 @@ BENCHMARK(BM_CompileDeclarations)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   ht::CssStartup();
-  std::vector<char*> args{argv[0]};
-  std::string path;
-  for (int i = 1; i < argc; ++i) {
-    if (argv[i][0] == '-' || !path.empty())
-      args.push_back(argv[i]);
-    else
-      path = argv[i];
-  }
-  if (!path.empty()) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-      std::fprintf(stderr, "cannot read %s\n", path.c_str());
-      return 1;
-    }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    gSheet = ht::Utf8ToUtf16(ss.str());
-  } else {
-    gSheet = GeneratedSheet(300 * 1024);
-  }
+  const std::optional<std::string> input = htbench::InitializeWithInputFile(argc, argv);
+  gSheet = input ? ht::Utf8ToUtf16(*input) : GeneratedSheet(300 * 1024);
   SplitBlocks();
   std::printf("sheet: %zu units, %zu rules, %zu declarations\n", gSheet.size(), gBlocks.size(), gDeclarationCount);
-  int n = static_cast<int>(args.size());
-  benchmark::Initialize(&n, args.data());
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   ht::CssShutdown();

@@ -6,6 +6,8 @@
 // the peer figures.
 #include <benchmark/benchmark.h>
 
+#include "bench_input.h"
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -198,20 +200,8 @@ BENCHMARK(BM_GumboParseBytesToTree)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   ht::MarkupStartup();
-  benchmark::Initialize(&argc, argv);
-  // What is left after the benchmark flags: an optional input file.
-  if (argc > 1) {
-    std::ifstream f(argv[1], std::ios::binary);
-    if (!f) {
-      std::fprintf(stderr, "cannot open %s\n", argv[1]);
-      return 1;
-    }
-    std::ostringstream ss;
-    ss << f.rdbuf();
-    gInput = ss.str();
-  } else {
-    gInput = GenerateDocument(2 * 1024 * 1024);
-  }
+  const std::optional<std::string> input = htbench::InitializeWithInputFile(argc, argv);
+  gInput = input ? *input : GenerateDocument(2 * 1024 * 1024);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   ht::MarkupShutdown();

@@ -7,6 +7,8 @@
 // character references, links with attributes, tables, lists).
 #include <benchmark/benchmark.h>
 
+#include "bench_input.h"
+
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -119,30 +121,10 @@ BENCHMARK(BM_Tokenizer)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<char*> args{argv[0]};
-  std::string path;
-  for (int i = 1; i < argc; ++i) {
-    if (argv[i][0] == '-' || !path.empty())
-      args.push_back(argv[i]);
-    else
-      path = argv[i];
-  }
   ht::MarkupStartup();
-  if (path.empty()) {
-    gBytes = GenerateDocument(1 << 20);
-  } else {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) {
-      std::fprintf(stderr, "cannot open %s\n", path.c_str());
-      return 1;
-    }
-    std::ostringstream ss;
-    ss << f.rdbuf();
-    gBytes = ss.str();
-  }
+  const std::optional<std::string> input = htbench::InitializeWithInputFile(argc, argv);
+  gBytes = input ? *input : GenerateDocument(1 << 20);
   gText = ht::DecodeMarkupBytes(gBytes);
-  int n = static_cast<int>(args.size());
-  benchmark::Initialize(&n, args.data());
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   ht::MarkupShutdown();
