@@ -122,9 +122,20 @@ void THtAttributes::Add(StringView AttrName, const String& AttrValue) {
   InsertAt(index, AttrName, AttrValue);
 }
 
-void THtAttributes::InsertAt(Integer Index, StringView Name, const String& Value) {
-  // Name and Value may live in this very list (copying one attribute onto another): both are taken before the
-  // array moves. The name is interned straight from the caller's text unless it needs lowering.
+void THtAttributes::Add(StringView AttrName, String&& AttrValue) {
+  Integer index;
+  Find(AttrName, index);
+  InsertAt(index, AttrName, std::move(AttrValue));
+}
+
+void THtAttributes::Reserve(Integer ACapacity) {
+  if (ACapacity > Capacity()) FList.resize(static_cast<size_t>(ACapacity));
+}
+
+void THtAttributes::InsertAt(Integer Index, StringView Name, String Value) {
+  // Name and Value may live in this very list (copying one attribute onto another): the value arrives as a copy
+  // and the name is taken before the array moves. The name is interned straight from the caller's text unless it
+  // needs lowering.
   bool lower = false;
   if (!CaseSensitive)
     for (Char c : Name)
@@ -133,13 +144,12 @@ void THtAttributes::InsertAt(Integer Index, StringView Name, const String& Value
         break;
       }
   THtName name = lower ? THtName(LowerCase(Name)) : THtName(Name);
-  String value(Value);
   // Geometric growth: a parser that adds attributes one by one must not copy the array on every insertion.
   if (FCount == Capacity()) FList.resize(FList.empty() ? 2 : FList.size() * 2);
   for (Integer i = FCount; i > Index; --i) FList[i] = std::move(FList[i - 1]);
   THtAttribute& entry = FList[Index];
   entry.Name = std::move(name);
-  entry.Value = std::move(value);
+  entry.Value = std::move(Value);
   ++FCount;
 }
 
@@ -154,6 +164,23 @@ void THtAttributes::ClearAttr(StringView Name) {
 void THtAttributes::Clear() {
   for (Integer i = 0; i < FCount; ++i) FList[i] = THtAttribute();
   FCount = 0;
+}
+
+void THtAttributes::TakeEntries(THtAttributes& Source) {
+  if (&Source == this) return;
+  Clear();
+  CaseSensitive = Source.CaseSensitive;
+  const auto first = Source.FList.begin();
+  const auto last = first + Source.FCount;
+  if (Capacity() < Source.FCount) {
+    // A vector built from a range holds exactly that many entries.
+    std::vector<THtAttribute> list(std::make_move_iterator(first), std::make_move_iterator(last));
+    FList.swap(list);
+  } else {
+    std::move(first, last, FList.begin());
+  }
+  FCount = Source.FCount;
+  Source.Clear();
 }
 
 void THtAttributes::CheckIndex(Integer Index) const {

@@ -43,9 +43,16 @@ class THtAttributes : public TObject {
   // Inserts at the sorted place without looking for an existing entry: a second entry of the same name goes
   // before the first one, so lookups then see the newer value.
   void Add(StringView AttrName, const String& AttrValue);
+  // The same, taking the value over instead of copying it.
+  void Add(StringView AttrName, String&& AttrValue);
+  // Makes room for at least ACapacity entries, so that a list filled one entry at a time does not grow step by step.
+  void Reserve(Integer ACapacity);
   void ClearAttr(StringView Name);
   // Empties the list; the storage stays for reuse.
   void Clear();
+  // Replaces the entries with Source's, in storage of exactly that size; Source is left empty, its storage kept for
+  // reuse. The case rule comes along with the entries.
+  void TakeEntries(THtAttributes& Source);
 
   // Direct access; an index outside 0..Count-1 raises EListError.
   const String& GetName(Integer Index) const;
@@ -69,7 +76,7 @@ class THtAttributes : public TObject {
 
  private:
   Integer Compare(StringView Stored, StringView Searched) const;
-  void InsertAt(Integer Index, StringView Name, const String& Value);
+  void InsertAt(Integer Index, StringView Name, String Value);
   void CheckIndex(Integer Index) const;
 
   Integer FCount = 0;

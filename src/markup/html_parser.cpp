@@ -190,6 +190,30 @@ Boolean THtmlParser::NextItem() {
   return true;
 }
 
+const THtName& THtmlParser::TagName() {
+  if (TagRec) {
+    TTagNameSlot& slot = FTagNames[static_cast<Cardinal>(TagRec->Hash) & (kTagNameSlots - 1)];
+    // A record stays in the tag list, unchanged, for the parser's whole life, and Tag is its text: the record alone
+    // identifies the name.
+    if (slot.Rec != TagRec) {
+      slot.Rec = TagRec;
+      slot.Name = StringView(Tag);
+    }
+    return slot.Name;
+  }
+  FOtherTagName = StringView(Tag);
+  return FOtherTagName;
+}
+
+std::unique_ptr<THtAttributes> THtmlParser::TakeAttributes() {
+  if (!Attributes) return nullptr;
+  // The parser's list keeps its room for the next tags; the node gets storage for exactly its entries.
+  auto list = std::make_unique<THtAttributes>(Attributes->CaseSensitive);
+  list->TakeEntries(*Attributes);
+  FSpareAttributes = std::move(Attributes);
+  return list;
+}
+
 Boolean THtmlParser::ReadTagBody() {
   THTMLTokenizer& T = *Tokenizer;
   Boolean ok = T.NextToken(false);
@@ -287,7 +311,15 @@ Boolean THtmlParser::ReadTagBody() {
 }
 
 void THtmlParser::StoreAttribute(const String& name, const String& value, Boolean replace) {
-  if (!Attributes) Attributes = std::make_unique<THtAttributes>(FCaseSensitive);
+  if (!Attributes) {
+    if (FSpareAttributes) {
+      Attributes = std::move(FSpareAttributes);
+      Attributes->CaseSensitive = FCaseSensitive;
+    } else {
+      Attributes = std::make_unique<THtAttributes>(FCaseSensitive);
+      Attributes->Reserve(8);  // kept from tag to tag: grown once for the usual few attributes
+    }
+  }
   if (replace) {
     Attributes->SetAttribute(name, value);
     return;

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "markup/html_tokenizer.h"
+#include "markup/node_names.h"
 #include "platform/rtl/object.h"
 #include "platform/rtl/types.h"
 
@@ -43,6 +44,13 @@ class THtmlParser : public TObject {
 
   // The tokenizer, for the tree builders (positions, line numbers).
   THTMLTokenizer& GetTokenizer() { return *Tokenizer; }
+  // Tag as an interned name, for the tree builders: a tag met before is handed out again from a small cache keyed
+  // by its record, without hashing or looking the text up once more. Valid until the next call.
+  const THtName& TagName();
+  // The attributes of the current item for a node to keep: a list sized to its entries (nullptr when the item made
+  // none, an empty list when its attributes were all dropped). Attributes is nullptr afterwards; its storage is
+  // kept for the attributes of the items to come.
+  std::unique_ptr<THtAttributes> TakeAttributes();
 
  private:
   String attrname;
@@ -57,6 +65,14 @@ class THtmlParser : public TObject {
 
  private:
   Boolean FCaseSensitive = false;
+  struct TTagNameSlot {
+    const THtStringRec* Rec = nullptr;
+    THtName Name;
+  };
+  static constexpr Cardinal kTagNameSlots = 64;
+  TTagNameSlot FTagNames[kTagNameSlots];
+  THtName FOtherTagName;  // a tag without a record (lowered here, or an end tag)
+  std::unique_ptr<THtAttributes> FSpareAttributes;  // the storage of a list handed out by TakeAttributes
 
  public:
   THTMLTokenType TagType = htUnknown;

@@ -87,6 +87,9 @@ THtNode* NewElementChild(THtmlNode& Node, THtmlParser& HP, const String& Tag) {
   return child;
 }
 
+// Hands the parser's current text to a node (a copy: the tokenizer fills the same buffer again for the next item).
+void TakeText(THtNode& Node, THtmlParser& HP) { Node.SetContent(HP.Value); }
+
 void RemovePending(THtObjectList& Pending, const THtNode& Closing) {
   for (Integer i = Pending.Count() - 1; i >= 0; --i) {
     auto* n = static_cast<THtNode*>(Pending.Get(i));
@@ -146,7 +149,7 @@ void AddLeafItem(THtmlNode& Node, THtmlParser& HP) {
   THtNode* child = NewChild(Node, HP, classTag);
   if (!child) return;
   child->TagType = HP.TagType;
-  child->SetContent(HP.Value);
+  TakeText(*child, HP);
   if (cdata) return;
   child->SetTag(classTag);
   // A comment or instruction never carries attributes: an empty list left in the parser would only make the
@@ -235,10 +238,10 @@ TStep PlaceTextOrElement(THtmlNode& Node, THtmlParser& HP) {
   }
   if (isText) {
     child->TagType = htString;
-    child->SetContent(HP.Value);
+    TakeText(*child, HP);
     return {skNext, nullptr};
   }
-  child->SetTag(T);
+  child->SetTag(HP.TagName());
   if (!AsHtml(child)) return {skNext, nullptr};
   return {skDescend, child};
 }
@@ -280,7 +283,7 @@ TStep HandleItem(THtmlNode& Node, THtmlParser& HP) {
 
 // Step 2 of InternalParse: the element's own start tag. True when the element has no content to read.
 bool TakeStartItem(THtmlNode& Node, THtmlParser& HP) {
-  if (!HP.Tag.empty() && Node.Tag().empty()) Node.SetTag(HP.Tag);
+  if (!HP.Tag.empty() && Node.Tag().empty()) Node.SetTag(HP.TagName());
   Node.TagType = HP.TagType;
   Node.ParseAttributes(&HP);
   return HP.TagClosed;
@@ -370,7 +373,7 @@ THtNode* HtmlFindAutoCloseParent(THtmlNode& Node, const String& Tag, THtNode* St
 
 void HtmlParseAttributes(THtmlNode& Node, THtmlParser& HP) {
   if (!HP.Attributes) return;
-  TNodeSlots::SetAttributes(Node, std::move(HP.Attributes));
+  TNodeSlots::SetAttributes(Node, HP.TakeAttributes());
 }
 
 void HtmlParseAttributesText(THtmlNode& Node, const String& s) {

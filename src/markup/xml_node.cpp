@@ -192,10 +192,10 @@ void THtXMLNode::ReadXML(THtmlParser* HP) {
   if (HP->FStackLevel >= MaxXMLDepth)
     throw EHtXML(u"XML contains too many nested elements (more than " + IntToStr(MaxXMLDepth) + u")");
   TDepthGuard level(HP->FStackLevel);
-  SetTag(HP->Tag);
+  SetTag(HP->TagName());
   TagType = HP->TagType;
   if (HP->Attributes && HP->Attributes->Count() > 0) {
-    SetAttributesList(std::move(HP->Attributes));
+    SetAttributesList(HP->TakeAttributes());
     FAttributes->CaseSensitive = true;
     FPreserveSpace = HasAttributeValue(u"xml:space", u"preserve");
   }

@@ -157,6 +157,39 @@ TEST(Attributes, Writers) {
   EXPECT_EQ(THtAttributes().AsString(), u"");
 }
 
+TEST(Attributes, ReserveAndTakeEntries) {
+  THtAttributes source(true);
+  source.Reserve(8);
+  EXPECT_EQ(source.Capacity(), 8);
+  String moved = u"moved value";
+  source.Add(u"e", std::move(moved));
+  for (const char16_t* n : {u"d", u"C", u"b", u"a"}) source.Add(n, String(n) + u"!");
+  EXPECT_EQ(source.Capacity(), 8);  // no growth within the reserved room
+
+  THtAttributes target;  // case-insensitive until it takes the entries over
+  target.SetAttribute(u"old", u"gone");
+  target.TakeEntries(source);
+  EXPECT_TRUE(target.CaseSensitive);
+  EXPECT_EQ(Names(target), u"C a b d e");
+  EXPECT_EQ(target.GetAttribute(u"e"), u"moved value");
+  EXPECT_EQ(target.GetAttribute(u"C"), u"C!");
+  EXPECT_EQ(target.GetAttribute(u"old"), u"");
+  // The source keeps its room for reuse and is usable again; the target grew to fit.
+  EXPECT_EQ(source.Count(), 0);
+  EXPECT_EQ(source.Capacity(), 8);
+  source.Add(u"x", u"1");
+  EXPECT_EQ(Names(source), u"x");
+  EXPECT_GE(target.Capacity(), 5);
+  target.TakeEntries(target);  // taking from itself changes nothing
+  EXPECT_EQ(target.Count(), 5);
+
+  // A fresh list gets storage of exactly the entries' size.
+  THtAttributes exact;
+  exact.TakeEntries(target);
+  EXPECT_EQ(exact.Capacity(), 5);
+  EXPECT_EQ(exact.GetAttribute(u"a"), u"a!");
+}
+
 TEST(Attributes, CopyingAnEntryOntoTheSameListIsSafe) {
   THtAttributes a;
   a.SetAttribute(u"b", u"value");

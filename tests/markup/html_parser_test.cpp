@@ -105,6 +105,35 @@ TEST(HtmlParser, InternsNames) {
   EXPECT_FALSE(HP.NextItem());
 }
 
+TEST(HtmlParser, TagNamesAndTakenAttributes) {
+  THtmlParser HP(u"<a x=1 y=2 z=3 w=4 v=5><b></b><DIV q=1><div>", false);
+  ASSERT_TRUE(HP.NextItem());
+  EXPECT_TRUE(HP.TagName().SameRecord(THtName(u"a")));
+  std::unique_ptr<THtAttributes> taken = HP.TakeAttributes();
+  ASSERT_NE(taken, nullptr);
+  EXPECT_EQ(taken->Count(), 5);
+  EXPECT_EQ(taken->Capacity(), 5);  // a node keeps no spare room
+  EXPECT_EQ(taken->GetAttribute(u"z"), u"3");
+  EXPECT_EQ(HP.Attributes, nullptr);
+
+  // An item without attributes offers none, although the parser keeps storage from the tag before.
+  ASSERT_TRUE(HP.NextItem());
+  EXPECT_EQ(HP.Attributes, nullptr);
+  EXPECT_EQ(HP.TakeAttributes(), nullptr);
+  ASSERT_TRUE(HP.NextItem());  // </b>
+  EXPECT_EQ(HP.TagName().Str(), u"b");
+
+  // A tag written in capitals names the same element as the lower-case tag after it.
+  ASSERT_TRUE(HP.NextItem());
+  const THtName lowered = HP.TagName();
+  EXPECT_EQ(lowered.Str(), u"div");
+  EXPECT_EQ(HP.TakeAttributes()->GetAttribute(u"q"), u"1");
+  ASSERT_TRUE(HP.NextItem());
+  EXPECT_TRUE(HP.TagName().SameRecord(lowered));
+  EXPECT_EQ(HP.TagName().LowerHash(), LowerNameHash(u"div"));
+  EXPECT_FALSE(taken->CaseSensitive);
+}
+
 TEST(HtmlParser, RepeatAndPositions) {
   THtmlParser HP(u"ab<i>", false);
   ASSERT_TRUE(HP.NextItem());
