@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/list.h"
 
 namespace ht {
 
@@ -47,14 +48,7 @@ void TIDList::SetCapacity(Integer NewCapacity) {
 }
 
 void TIDList::Grow() {
-  Integer Delta;
-  if (FCapacity > 64)
-    Delta = FCapacity / 4;
-  else if (FCapacity > 8)
-    Delta = 16;
-  else
-    Delta = 4;
-  SetCapacity(FCapacity + Delta);
+  SetCapacity(FCapacity + ListGrowthDelta(FCapacity));
 }
 
 void TIDList::InsertItem(Integer Index, Integer ID) {
@@ -66,12 +60,16 @@ void TIDList::InsertItem(Integer Index, Integer ID) {
   ++FCount;
 }
 
-bool TIDList::Find(Integer ID, Integer& Index) const {
+namespace {
+// The first position whose ID, compared as Key, is not below ID; True when the ID there equals it. Signed and
+// unsigned comparisons give different orders once an ID has its top bit set, and the list keeps both on purpose.
+template <typename Key>
+bool FindFirstNotBelow(const TIDItem* List, Integer Count, Key ID, Integer& Index) {
   bool Result = false;
-  Integer Lo = 0, Hi = FCount - 1;
+  Integer Lo = 0, Hi = Count - 1;
   while (Lo <= Hi) {
     const Integer Mid = Lo + (Hi - Lo) / 2;
-    const Integer Cur = FList[Mid].FID;
+    const Key Cur = static_cast<Key>(List[Mid].FID);
     if (Cur < ID) {
       Lo = Mid + 1;
     } else {
@@ -85,25 +83,12 @@ bool TIDList::Find(Integer ID, Integer& Index) const {
   Index = Lo;
   return Result;
 }
+}  // namespace
+
+bool TIDList::Find(Integer ID, Integer& Index) const { return FindFirstNotBelow<Integer>(FList, FCount, ID, Index); }
 
 bool TIDList::FindCardinal(Cardinal ID, Integer& Index) const {
-  bool Result = false;
-  Integer Lo = 0, Hi = FCount - 1;
-  while (Lo <= Hi) {
-    const Integer Mid = Lo + (Hi - Lo) / 2;
-    const Cardinal Cur = static_cast<Cardinal>(FList[Mid].FID);
-    if (Cur < ID) {
-      Lo = Mid + 1;
-    } else {
-      Hi = Mid - 1;
-      if (Cur == ID) {
-        Result = true;
-        Lo = Mid;
-      }
-    }
-  }
-  Index = Lo;
-  return Result;
+  return FindFirstNotBelow<Cardinal>(FList, FCount, ID, Index);
 }
 
 Integer TIDList::Add(Integer ID) {

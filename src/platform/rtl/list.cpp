@@ -32,14 +32,7 @@ void TList::Error(const char* Msg, Int64 Data) const {
 }
 
 void TList::Grow() {
-  Integer Delta;
-  if (FCapacity > 64)
-    Delta = FCapacity / 4;
-  else if (FCapacity > 8)
-    Delta = 16;
-  else
-    Delta = 4;
-  SetCapacity(FCapacity + Delta);
+  SetCapacity(FCapacity + ListGrowthDelta(FCapacity));
 }
 
 void TList::Notify(void*, TListNotification) {}

@@ -12,6 +12,10 @@ enum TListNotification { lnAdded, lnExtracted, lnDeleted };
 // Negative when Item1 sorts before Item2, 0 when equal, positive after.
 using TListSortCompare = Integer (*)(void* Item1, void* Item2);
 
+// How much an item array grows when it is full: a quarter above 64 items, 16 above 8, else 4. Every list of the
+// foundation grows by this step.
+inline Integer ListGrowthDelta(Integer Capacity) { return Capacity > 64 ? Capacity / 4 : (Capacity > 8 ? 16 : 4); }
+
 class TList : public TObject {
   HT_DECLARE_CLASS(TList, TObject)
 
