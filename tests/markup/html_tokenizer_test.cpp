@@ -223,8 +223,8 @@ TEST(HtmlEntities, ReverseLookupTakesTheFirstName) {
 
 // The checked-in table is what the generator makes from the standard library's list.
 TEST(HtmlEntities, GeneratedTableIsCurrent) {
-  std::string root = __FILE__;
-  for (int i = 0; i < 3; ++i) root = root.substr(0, root.find_last_of('/'));
+  // The data folder's path is absolute; __FILE__ may be relative when the compiler cache rewrites paths.
+  const std::string root = std::string(TAMBERLOOK_TEST_DATA) + "/../..";
   const std::string out = testing::TempDir() + "html_entities_check.inc";
   const std::string cmd = "python3 '" + root + "/tools/gen_entities.py' '" + out + "' 2>/dev/null";
   const int rc = std::system(cmd.c_str());
