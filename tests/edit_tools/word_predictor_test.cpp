@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -571,13 +571,16 @@ TEST(WordPredictorFile, APredictorWithWordIDsTheReaderRefusesIsNotSaved) {
 // The data file the build learns from the project's chat sentences lies beside the executables.
 TEST(WordPredictorFile, TheProgramsDataFileLoadsAndPredicts) {
   const std::filesystem::path Dat = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "predict.dat";
-  THtWordPredictor P;
-  P.LoadfromFile(Utf8ToUtf16(Dat.string()));
-  EXPECT_GT(P.WordCount(), 500);
-  EXPECT_EQ(P.NullWord->Word(), u".");
-  EXPECT_EQ(P.Predict(u"Hi, how are", u""), u"you");
-  EXPECT_EQ(P.Predict(u"Thanks. See you", u"s"), u"soon");
-  EXPECT_EQ(P.Predict(u"let me", u"k"), u"know");
+  // As the chat window sets it up: the one predictor of the program, reached by the editor through WordPredictor.
+  auto P = std::make_shared<THtWordPredictor>();
+  WordPredictor = P;
+  WordPredictor->LoadfromFile(Utf8ToUtf16(Dat.string()));
+  EXPECT_GT(P->WordCount(), 500);
+  EXPECT_EQ(P->NullWord->Word(), u".");
+  EXPECT_EQ(WordPredictor->Predict(u"Hi, how are", u""), u"you");
+  EXPECT_EQ(WordPredictor->Predict(u"Thanks. See you", u"s"), u"soon");
+  EXPECT_EQ(WordPredictor->Predict(u"let me", u"k"), u"know");
+  WordPredictor.reset();
 }
 
 }  // namespace
