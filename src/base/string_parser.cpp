@@ -318,9 +318,10 @@ Double TStringParser::ReadNumEx() {
     return 0;
   }
   if (RaiseException && (!IsDigit(*p) || (*p == '0' && p + 1 < pend && IsDigit(p[1])))) RaiseIncorrect();
-  Integer iv = 0;
+  // Int64, since the tenth digit after 214748364 may pass the 32-bit range.
+  Int64 iv = 0;
   while (p < pend && IsDigit(*p) && iv <= 214748364) iv = iv * 10 + (*p++ - '0');
-  double result = iv;
+  double result = static_cast<double>(iv);
   while (p < pend && IsDigit(*p)) result = result * 10 + (*p++ - '0');
   if (p < pend && *p == '.') {
     if (p + 1 < pend && IsDigit(p[1])) {

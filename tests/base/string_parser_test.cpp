@@ -187,6 +187,7 @@ TEST(StringParser, FloatReaders) {
       {u"2.5e-1", true, 0.25, 0},
       {u"+-4", true, -4, 0},
       {u"12345678901234567890", true, 12345678901234567890.0, 0},
+      {u"2147483649", true, 2147483649.0, 0},  // the tenth digit passes the 32-bit range
   };
   for (const auto& c : cases) {
     TStringParser P(c.text);
