@@ -5,7 +5,7 @@
 #include <map>
 #include <sstream>
 
-#include "css/css_startup.h"
+#include "canvas/canvas_startup.h"
 #include "htcli.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/unicode.h"
@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   htcli::Args args(argv + 2, argv + argc);
-  ht::CssStartup();
+  ht::CanvasStartup();
   int rc;
   try {
     rc = it->second.fn(args);
@@ -90,6 +90,6 @@ int main(int argc, char** argv) {
     rc = 1;
   }
   std::fflush(stdout);
-  ht::CssShutdown();
+  ht::CanvasShutdown();
   return rc;
 }

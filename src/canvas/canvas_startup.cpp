@@ -1,0 +1,21 @@
+#include "canvas/canvas_startup.h"
+
+#include "css/css_startup.h"
+
+namespace ht {
+
+namespace {
+int gCanvasUsers = 0;
+}
+
+void CanvasStartup() {
+  if (gCanvasUsers++ > 0) return;
+  CssStartup();
+}
+
+void CanvasShutdown() {
+  if (gCanvasUsers == 0 || --gCanvasUsers > 0) return;
+  CssShutdown();
+}
+
+}  // namespace ht
