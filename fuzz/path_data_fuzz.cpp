@@ -30,8 +30,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // written decimals of an arc's end, and a reader may derive the arc a hair apart (joined by a short line). A
   // path with arcs is held to keeping every arc, not to the same digits.
   bool same = again == written;
-  if (!same && written.find(u'A') != ht::String::npos)
-    same = std::count(written.begin(), written.end(), u'A') == std::count(again.begin(), again.end(), u'A');
+  if (!same && written.find(u'A') != ht::String::npos) {
+    ht::THtCustomPath third;
+    third.Parse(again);
+    auto arcs = [](const ht::THtCustomPath& p) {
+      return std::count_if(p.Records().begin(), p.Records().end(),
+                           [](const ht::THtPathRec& r) { return r.Kind == ht::prArc; });
+    };
+    same = arcs(third) == arcs(second);
+  }
   if (!same) {
     std::fprintf(stderr, "round trip differs:\n  %s\n  %s\n", ht::Utf16ToUtf8(written).c_str(),
                  ht::Utf16ToUtf8(again).c_str());

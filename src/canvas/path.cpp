@@ -30,6 +30,8 @@ TPointF ArcEnd(const THtPathRec& R) {
 }  // namespace
 
 double ConvertArcAngle(double A, double Ratio) {
+  const double Q0 = std::nearbyint(A / kHalfPi);
+  if (Q0 >= 0 && Q0 <= 4 && std::fabs(A - Q0 * kHalfPi) <= 1e-6) return Q0 * kHalfPi;
   if (A < 0) A += kTwoPi;
   else if (A > kTwoPi) A -= kTwoPi;
   if (A < 0 || A > kTwoPi) A = std::fmod(A, kTwoPi) + (A < 0 ? kTwoPi : 0);
@@ -161,7 +163,8 @@ void THtPath::ArctoBezier(Single CX, Single CY, Single RX, Single RY, Single Sta
                           TPointFArray& Pts) {
   if (SweepAngle == 0 || !std::isfinite(SweepAngle) || !std::isfinite(StartAngle)) return;
   const double Sweep = std::clamp<double>(SweepAngle, -kTwoPi, kTwoPi);
-  const int n = static_cast<int>(std::ceil(std::fabs(Sweep) / kHalfPi - 1e-9));
+  // The margin keeps a quarter turn given as a Single (a hair above the double) from needing a second segment.
+  const int n = std::max(1, static_cast<int>(std::ceil(std::fabs(Sweep) / kHalfPi - 1e-6)));
   const double s = Sweep / n, h = s / 2;
   const double c = std::cos(h), sn = std::sin(h);
   const double x1 = c + (1 - c) * 4 / 3;

@@ -59,7 +59,8 @@ class THtPathMetaImpl : public TClassMetaImpl<T, THtPathMeta> {
   using TClassMetaImpl<T, THtPathMeta>::TClassMetaImpl;
   using TClassMetaImpl<T, THtPathMeta>::Create;
   std::unique_ptr<THtPath> Create(Boolean AForClip) const override {
-    if constexpr (!std::is_abstract_v<T> && std::is_constructible_v<T, Boolean>)
+    // The base path is abstract in meaning: it stores nothing that it is asked to add.
+    if constexpr (!std::is_same_v<T, THtPath> && !std::is_abstract_v<T> && std::is_constructible_v<T, Boolean>)
       return Construct<T>(AForClip);
     else
       this->RaiseAbstract();

@@ -236,7 +236,10 @@ class TPathDataReader {
     } else {
       Single CX, CY, AStart, ASweep;
       THtPath::CalcArc(X0, Y0, X1, Y1, rx, ry, static_cast<Single>(Angle), Large, Sweep, CX, CY, AStart, ASweep);
-      if (!std::isnan(CX)) {
+      if (std::fabs(rx) > kNumberLimit || std::fabs(ry) > kNumberLimit) {
+        // Scaled up to reach its far end, the ellipse left every coordinate range: the line between the ends.
+        Path.LineTo(X1, Y1);
+      } else if (!std::isnan(CX)) {
         if (Angle == 0) {
           Path.AddArc(CX - rx, CY - ry, 2 * rx, 2 * ry, AStart, ASweep, 1);
         } else {
