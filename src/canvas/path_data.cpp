@@ -407,8 +407,10 @@ class TPathDataWriter {
           Move(R.Point);
           break;
         case prLineTo:
-          if (NearPt(R.Point, FigStart) && i + 1 == Recs.size()) {
-            Close();  // a last line back to the start is the close
+          // A last line back to the start is the close; "back" as a reader of the text sees it, so that the
+          // decision comes out the same when the text is written again from what was read.
+          if (i + 1 == Recs.size() && NearPt(Landing(R.Point, Joined), ReaderStart)) {
+            Close();
           } else if (Joined) {
             LineRel(R.Point);
           } else {
@@ -461,6 +463,12 @@ class TPathDataWriter {
     ReaderStart = Pt(RX, RY);
     FigStart = P;
     End = P;
+  }
+
+  // Where a reader stands after the line to P that LineRel or LineAbs would write.
+  TPointF Landing(const TPointF& P, bool Relative) const {
+    if (!Relative) return Pt(Written(P.X, 2), Written(P.Y, 2));
+    return Pt(Coord(RX + Written(P.X - RX, 4)), Coord(RY + Written(P.Y - RY, 4)));
   }
 
   void LineAbs(const TPointF& P) {
