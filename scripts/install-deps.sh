@@ -5,7 +5,7 @@ packages=(
   cmake ninja-build ccache pkg-config g++ clang libclang-rt-14-dev python3
   zlib1g-dev libcurl4-openssl-dev openssl ca-certificates
   libgtest-dev libgmock-dev libbenchmark-dev
-  libxml2-dev libxml2-utils libgumbo-dev libpugixml-dev nlohmann-json3-dev
+  libxml2-dev libxml2-utils libgumbo-dev libpugixml-dev nlohmann-json3-dev libcairo2-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -478,7 +478,11 @@ void THtCustomPath::Assign(const THtCustomPath& ASource) {
 
 void THtCustomPath::Flatten(Single ATolerance, THtCustomPath& Res) const {
   Res.Clear();
-  Res.FRecs.reserve(FRecs.size());
+  // Room for the most segments a curve can take, reserved once: the result never moves while it grows.
+  size_t Triples = 0;
+  for (const THtPathRec& Rec : FRecs)
+    if (Rec.Kind == prCurveTo) Triples += Rec.Points.size() / 3;
+  Res.FRecs.reserve(FRecs.size() + 10 * Triples);
   const Single Step = 0.2f / std::max(ATolerance, 0.001f);
   const Single Merge2 = ATolerance * ATolerance / 16;
   auto AddLine = [&Res](const TPointF& P) {

@@ -591,20 +591,23 @@ class TPathDataWriter {
 
 String THtCustomPath::AsString() const {
   if (FRecs.empty()) return String();
+  // Rounding to the written decimals can make a reader fold two lines into one, drop a line or a curve that came
+  // out with no length, or derive an arc a little apart. The text that a reader's own path writes again is the one
+  // that reads back to itself, so the text goes through a reader until it comes back unchanged (each trip only
+  // merges or drops records, so this settles after a trip or two).
   THtSVGWriter W(4096);
   TPathDataWriter(FRecs, W).Run();
-  // Rounding to the written decimals can make a reader fold two lines into one, drop a line or a curve that came
-  // out with no length, or derive an arc a little apart. The text that the reader's own path writes is the one
-  // that reads back to itself, so a path whose records do not survive the trip is written from that path.
-  THtCustomPath Back;
-  Back.Parse(W.ToString());
-  bool Same = Back.FRecs.size() == FRecs.size();
-  for (size_t i = 0; Same && i < FRecs.size(); ++i)
-    Same = Back.FRecs[i].Kind == FRecs[i].Kind && Back.FRecs[i].Points.size() == FRecs[i].Points.size();
-  if (Same) return W.ToString();
-  THtSVGWriter W2(4096);
-  TPathDataWriter(Back.FRecs, W2).Run();
-  return W2.ToString();
+  String Text = W.ToString();
+  for (int Trip = 0; Trip < 4; ++Trip) {
+    THtCustomPath Back;
+    Back.Parse(Text);
+    THtSVGWriter W2(4096);
+    TPathDataWriter(Back.FRecs, W2).Run();
+    String Again = W2.ToString();
+    if (Again == Text) break;
+    Text = std::move(Again);
+  }
+  return Text;
 }
 
 }  // namespace ht
