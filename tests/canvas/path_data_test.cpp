@@ -171,6 +171,14 @@ TEST(PathData, TextReadsBackToTheSameText) {
       "M-5.5-5.5h11v11h-11z M3 3 L3 3 L4 3 L5 3 L5 4 L4 4",
       "M1000.123 2000.456 l0.001 0.002 l123456.789 -98765.4321 L16777217 3",
       "M0 0 A10 10 0 1 0 0.01 0 Z M20 20 A3 8 45 0 1 30 30",
+      // Rounding that makes a reader fold, drop or close what the first path kept.
+      "M0 0 L10 0 L20 0.00001",
+      "M.755 0h-.76 6 -6 40 -40 3 -3 13 -12.5 39.5 -40 .76",
+      "L0.0000003 0 L0.0000007 0 Z",
+      "L0 0h.0002 l-.0002 5 v-5 M7 0",
+      // Where a Single cannot hold the fraction, steps run from where the reader stands.
+      "M3 0h18080180 l2 3333333",
+      "M0 0 L99999999999 5 L-1e12 -7",
   };
   for (const char* data : corpus) {
     THtCustomPath p;
