@@ -594,11 +594,11 @@ String THtCustomPath::AsString() const {
   // Rounding to the written decimals can make a reader fold two lines into one, drop a line or a curve that came
   // out with no length, or derive an arc a little apart. The text that a reader's own path writes again is the one
   // that reads back to itself, so the text goes through a reader until it comes back unchanged (each trip only
-  // merges or drops records, so this settles after a trip or two).
+  // merges or drops records, so this settles after a trip or two, a few more for chains of tiny steps).
   THtSVGWriter W(4096);
   TPathDataWriter(FRecs, W).Run();
   String Text = W.ToString();
-  for (int Trip = 0; Trip < 4; ++Trip) {
+  for (int Trip = 0; Trip < 16; ++Trip) {
     THtCustomPath Back;
     Back.Parse(Text);
     THtSVGWriter W2(4096);
