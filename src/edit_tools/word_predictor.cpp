@@ -7,6 +7,7 @@
 #include "base/dictionary.h"
 #include "edit_tools/memory_storage.h"
 #include "platform/rtl/buffered_file_stream.h"
+#include "platform/rtl/case_mapping.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/strings.h"
@@ -33,8 +34,8 @@ std::string_view WordKey(const void* ARec) { return static_cast<const THtPredict
 bool IsSentenceEnd(Char C) { return C == u'\n' || C == u'\r' || C == u'.'; }
 bool IsWordChar(Char C) { return IsUnicodeLetterOrNumber(C); }
 
-// Case mapping of words: the run-time layer maps ASCII letters only.
-String LowerWord(StringView S) { return LowerCase(S); }
+// Keys are the word's Unicode simple lower case, whatever the process locale.
+String LowerWord(StringView S) { return AnsiLowerCase(S); }
 
 // "Not written all in capitals" is the presence of a lower-case or title-case letter.
 bool IsAllCapitals(StringView S) {

@@ -202,6 +202,10 @@ TEST(WordPredictor, WordsGetIDsInCreationOrderAndKeysAreLowerCased) {
   EXPECT_EQ(A->Word(), u"Apple");
   EXPECT_EQ(Val(P.FindorAddWord(u"pear")->ID), 3);
   EXPECT_EQ(P.MaxID(), 3);
+  // Letters beyond ASCII fold too, so "Über" and "ÜBER" share one key.
+  const PHtPredictorWord U = P.FindorAddWord(u"\u00DCber");
+  EXPECT_EQ(U->Key(), "\xC3\xBC" "ber");
+  EXPECT_EQ(P.FindorAddWord(u"\u00DCBER"), U);
 }
 
 TEST(WordPredictor, AWordWhoseKeyExceeds255BytesAnswersEmptyAndAddsNothing) {
