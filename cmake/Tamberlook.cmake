@@ -1,23 +1,45 @@
 # One static library per layer: every .cpp in the layer's folder belongs to it, so adding a file needs no
 # edit here (CONFIGURE_DEPENDS re-globs on the next build).
+# In the ThreadSanitizer build a library is built only when a thread test program links it.
 function(tamberlook_layer name)
   cmake_parse_arguments(L "" "" "DEPS" ${ARGN})
   file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  add_library(${name} STATIC ${_srcs})
+  if(TAMBERLOOK_THREAD_SANITIZER)
+    add_library(${name} STATIC EXCLUDE_FROM_ALL ${_srcs})
+  else()
+    add_library(${name} STATIC ${_srcs})
+  endif()
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${L_DEPS})
 endfunction()
 
 # One GoogleTest executable per layer from every *_test.cpp in tests/<layer>/ plus the layer's main.cpp,
 # which starts the layer up in a global test environment.
+#
+# Tests that use threads live in files named *threads_test.cpp. They belong to the layer's program like any other
+# test, and the ThreadSanitizer build (TAMBERLOOK_SANITIZE=thread) makes them a program of their own,
+# <layer>_threads_tests (those files, main.cpp and the folder's helpers, i.e. every .cpp not ending in _test.cpp),
+# whose tests carry the CTest label "threads".
 function(tamberlook_layer_tests name)
   cmake_parse_arguments(T "" "" "DEPS" ${ARGN})
   file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(_labels)
+  if(TAMBERLOOK_THREAD_SANITIZER)
+    set(_threads ${_srcs})
+    list(FILTER _threads INCLUDE REGEX "threads_test\\.cpp$")
+    if(NOT _threads)
+      return()
+    endif()
+    list(FILTER _srcs EXCLUDE REGEX "_test\\.cpp$")
+    list(APPEND _srcs ${_threads})
+    string(REGEX REPLACE "_tests$" "_threads_tests" name ${name})
+    set(_labels PROPERTIES LABELS threads)
+  endif()
   add_executable(${name} ${_srcs})
   target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock)
   target_compile_definitions(${name} PRIVATE TAMBERLOOK_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
                                               TAMBERLOOK_SHARED_DATA="${PROJECT_SOURCE_DIR}/../shared/testdata")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${_labels})
 endfunction()
 
 # One libFuzzer target per file fuzz/<name>_fuzz.cpp; the corpus lives in fuzz/corpus/<name>/.

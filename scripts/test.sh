@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with AddressSanitizer + UndefinedBehaviorSanitizer, runs every test and a short
-# run of every fuzz target over its corpus. Prints how long each step took.
+# run of every fuzz target over its corpus, then builds the thread tests (tests/<layer>/*threads_test.cpp) with
+# ThreadSanitizer in a second folder and runs them. Prints how long each step took.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 build=${BUILD_DIR:-build}
+tsan_build=${TSAN_BUILD_DIR:-build-tsan}
 jobs=${JOBS:-$(nproc)}
 fuzz_seconds=${FUZZ_SECONDS:-5}
 
@@ -33,4 +35,12 @@ for target in "$build"/bin/fuzz_*; do
 done
 t4=$SECONDS
 
-echo "durations: dependencies $((t1 - t0))s, build $((t2 - t1))s, tests $((t3 - t2))s, fuzz $((t4 - t3))s"
+CC=clang CXX=clang++ cmake -S . -B "$tsan_build" -G Ninja -DTAMBERLOOK_SANITIZE=thread >/dev/null
+cmake --build "$tsan_build" -j "$jobs"
+t5=$SECONDS
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+ctest --test-dir "$tsan_build" -j "$jobs" --output-on-failure --timeout 300 -L threads
+t6=$SECONDS
+
+echo "durations: dependencies $((t1 - t0))s, build $((t2 - t1))s, tests $((t3 - t2))s, fuzz $((t4 - t3))s," \
+     "thread-sanitizer build $((t5 - t4))s, thread tests $((t6 - t5))s"

@@ -7,20 +7,22 @@
 namespace ht {
 
 namespace {
-int gBaseUsers = 0;
+constinit TLayerLifetime gBase;
 }
 
 void BaseStartup() {
-  if (gBaseUsers++ > 0) return;
-  RtlStartup();
-  TextRoutinesStartup();
-  THtZIP::RegisterImplementation(std::make_shared<TDefZipImplementation>());
+  gBase.Startup([] {
+    RtlStartup();
+    TextRoutinesStartup();
+    THtZIP::RegisterImplementation(std::make_shared<TDefZipImplementation>());
+  });
 }
 
 void BaseShutdown() {
-  if (gBaseUsers == 0 || --gBaseUsers > 0) return;
-  THtZIP::RegisterImplementation(nullptr);
-  RtlShutdown();
+  gBase.Shutdown([] {
+    THtZIP::RegisterImplementation(nullptr);
+    RtlShutdown();
+  });
 }
 
 }  // namespace ht

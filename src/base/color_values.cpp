@@ -8,6 +8,7 @@
 #include "base/dictionary.h"
 #include "base/string_parser.h"
 #include "platform/rtl/numbers.h"
+#include "platform/rtl/rtl_startup.h"
 #include "platform/rtl/strings.h"
 
 namespace ht {
@@ -217,9 +218,17 @@ static_assert(std::size(kSystemColors) == 41);
 // Nested "rgba(" forms as the first argument of "rgba(" are read this deep at most.
 constexpr int kMaxRgbaNesting = 4;
 
-int gUsers = 0;
-std::vector<TColorPair> gNamedColors;
-std::vector<TColorPair> gSystemColors;
+constinit TLayerLifetime gColors;
+
+// Made on first use and never destroyed, so that a thread still running at program exit finds them intact.
+std::vector<TColorPair>& NamedColorTable() {
+  static auto* table = new std::vector<TColorPair>();
+  return *table;
+}
+std::vector<TColorPair>& SystemColorTable() {
+  static auto* table = new std::vector<TColorPair>();
+  return *table;
+}
 THtPointerDictionary* gColorDictionary = nullptr;
 std::atomic<TThemeColorProc> gThemeColorProc{nullptr};
 
@@ -327,28 +336,32 @@ Cardinal ReadHtmlColor(StringView Text, int depth) {
 void SetThemeColorProc(TThemeColorProc Proc) { gThemeColorProc.store(Proc); }
 TThemeColorProc GetThemeColorProc() { return gThemeColorProc.load(); }
 
-const std::vector<TColorPair>& NamedColors() { return gNamedColors; }
-const std::vector<TColorPair>& SystemColorNames() { return gSystemColors; }
+const std::vector<TColorPair>& NamedColors() { return NamedColorTable(); }
+const std::vector<TColorPair>& SystemColorNames() { return SystemColorTable(); }
 
 void ColorValuesStartup() {
-  if (gUsers++ > 0) return;
-  gNamedColors.clear();
-  gNamedColors.reserve(std::size(kNamedColors));
-  for (const auto& c : kNamedColors) gNamedColors.push_back({LowerCase(c.Name), c.Value});
-  gSystemColors.clear();
-  gSystemColors.reserve(std::size(kSystemColors));
-  for (const auto& c : kSystemColors) gSystemColors.push_back({LowerCase(c.Name), c.Value});
-  gColorDictionary = new THtPointerDictionary(static_cast<Integer>(gNamedColors.size()),
-                                              FieldOffset<&TColorPair::Name>, &RSHash);
-  for (auto& c : gNamedColors) gColorDictionary->AddItem(&c);
+  gColors.Startup([] {
+    std::vector<TColorPair>& named = NamedColorTable();
+    named.clear();
+    named.reserve(std::size(kNamedColors));
+    for (const auto& c : kNamedColors) named.push_back({LowerCase(c.Name), c.Value});
+    std::vector<TColorPair>& system = SystemColorTable();
+    system.clear();
+    system.reserve(std::size(kSystemColors));
+    for (const auto& c : kSystemColors) system.push_back({LowerCase(c.Name), c.Value});
+    gColorDictionary = new THtPointerDictionary(static_cast<Integer>(named.size()), FieldOffset<&TColorPair::Name>,
+                                                &RSHash);
+    for (auto& c : named) gColorDictionary->AddItem(&c);
+  });
 }
 
 void ColorValuesShutdown() {
-  if (gUsers == 0 || --gUsers > 0) return;
-  delete gColorDictionary;
-  gColorDictionary = nullptr;
-  gNamedColors.clear();
-  gSystemColors.clear();
+  gColors.Shutdown([] {
+    delete gColorDictionary;
+    gColorDictionary = nullptr;
+    NamedColorTable().clear();
+    SystemColorTable().clear();
+  });
 }
 
 Cardinal ColorNameToARGB(StringView Name) {
@@ -358,15 +371,16 @@ Cardinal ColorNameToARGB(StringView Name) {
 }
 
 Cardinal SysColorNameToARGB(StringView Name) {
-  if (gSystemColors.empty()) return 0;
+  const std::vector<TColorPair>& system = SystemColorTable();
+  if (system.empty()) return 0;
   const String lower = LowerCase(Name);
-  Integer lo = 0, hi = static_cast<Integer>(gSystemColors.size()) - 1;
+  Integer lo = 0, hi = static_cast<Integer>(system.size()) - 1;
   while (lo <= hi) {
     const Integer mid = (lo + hi) / 2;
-    const Integer cmp = CompareStr(gSystemColors[mid].Name, lower);
+    const Integer cmp = CompareStr(system[mid].Name, lower);
     if (cmp == 0) {
       const TThemeColorProc proc = gThemeColorProc.load();
-      return proc ? proc(static_cast<Integer>(gSystemColors[mid].Value)) : 0;
+      return proc ? proc(static_cast<Integer>(system[mid].Value)) : 0;
     }
     if (cmp < 0)
       lo = mid + 1;

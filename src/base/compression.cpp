@@ -30,8 +30,17 @@ const char* ZText(int code) {
 [[noreturn]] void RaiseCompression(int code) { throw EZCompressionError(std::string_view(ZText(code))); }
 [[noreturn]] void RaiseInvalidOperation() { throw EZDecompressionError(std::string_view("Invalid ZStream operation!")); }
 
-std::mutex gZipLock;
-IHtZipImplementationPtr gZipImplementation;
+// The registered implementation. Made on first use and never destroyed, so that a thread still compressing at
+// program exit finds it intact.
+struct TZipRegistry {
+  std::mutex Lock;
+  IHtZipImplementationPtr Implementation;
+};
+
+TZipRegistry& ZipRegistry() {
+  static auto* registry = new TZipRegistry();
+  return *registry;
+}
 
 IHtZipImplementationPtr Registered() {
   auto impl = THtZIP::Implementation();
@@ -54,17 +63,19 @@ void THtZIP::ZDecompress(const TBytes& Src, TBytes& Dest, size_t MaxSize) {
 
 void THtZIP::RegisterImplementation(IHtZipImplementationPtr AImplementation) {
   IHtZipImplementationPtr old;
+  TZipRegistry& r = ZipRegistry();
   {
-    std::lock_guard<std::mutex> guard(gZipLock);
-    old = std::move(gZipImplementation);
-    gZipImplementation = std::move(AImplementation);
+    std::lock_guard<std::mutex> guard(r.Lock);
+    old = std::move(r.Implementation);
+    r.Implementation = std::move(AImplementation);
   }
   // The previous implementation is let go outside the lock.
 }
 
 IHtZipImplementationPtr THtZIP::Implementation() {
-  std::lock_guard<std::mutex> guard(gZipLock);
-  return gZipImplementation;
+  TZipRegistry& r = ZipRegistry();
+  std::lock_guard<std::mutex> guard(r.Lock);
+  return r.Implementation;
 }
 
 // ---- TDefZipImplementation ----

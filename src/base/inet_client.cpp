@@ -129,6 +129,8 @@ std::string HostOf(const std::string& url) {
                            "The server returned an invalid or unrecognized response (" + r.ErrorText + ")");
     case net::teBodyTooLarge:
       throw EHtInetException("The response body exceeds the limit of " + maxBody + " bytes");
+    case net::teOutOfMemory:
+      throw EOutOfMemory(std::string_view("Out of memory while reading the response body"));
     default:
       throw EHtInetOSError(kErrInternal, "An internal error occurred (" + r.ErrorText + ")");
   }
@@ -157,7 +159,7 @@ THtInetClient::THtInetClient() { net::HttpGlobalInit(); }
 THtInetClient::~THtInetClient() = default;
 
 THtInetClient::TSendResult THtInetClient::SendRequest(const String& AURL, const char* Method, std::string_view Body,
-                                                      bool HasBody) {
+                                                      bool HasBody, const String& RequestContentType) {
   const TUrlParts parts = CrackUrl(AURL);
 
   // The connection follows host and scheme: a change of either closes it and the next request connects anew.
@@ -195,7 +197,8 @@ THtInetClient::TSendResult THtInetClient::SendRequest(const String& AURL, const 
     authorization = "Authorization: Basic " + Utf16ToUtf8(FastBase64Encode(Utf16ToUtf8(User + u":" + Password)));
   std::vector<std::string> common;
   if (!Referer.empty()) common.push_back("Referer: " + HeaderValue(Referer, "Referer"));
-  if (!ContentType.empty()) common.push_back("Content-Type: " + HeaderValue(ContentType, "Content-Type"));
+  if (!RequestContentType.empty())
+    common.push_back("Content-Type: " + HeaderValue(RequestContentType, "Content-Type"));
   auto buildHeaders = [&](bool withAuthorization, bool withBody) {
     std::vector<std::string> headers;
     if (withAuthorization && !authorization.empty()) headers.push_back(authorization);
@@ -241,39 +244,62 @@ THtInetClient::TSendResult THtInetClient::SendRequest(const String& AURL, const 
   }
 }
 
+THtInetClient::TResponseInfo& THtInetClient::CallerInfo() {
+  // One small entry per calling thread; a client that has served many short-lived threads starts afresh rather
+  // than growing without end (a thread whose entry went reads 0 and empty, as before its first call).
+  constexpr size_t kMaxRemembered = 64;
+  const std::thread::id self = std::this_thread::get_id();
+  if (FResponses.size() >= kMaxRemembered && !FResponses.contains(self)) FResponses.clear();
+  return FResponses[self];
+}
+
+Cardinal THtInetClient::ResponseCode() const {
+  std::lock_guard<std::recursive_mutex> guard(FLock);
+  const auto it = FResponses.find(std::this_thread::get_id());
+  return it == FResponses.end() ? 0 : it->second.ResponseCode;
+}
+
+String THtInetClient::ResponseContentType() const {
+  std::lock_guard<std::recursive_mutex> guard(FLock);
+  const auto it = FResponses.find(std::this_thread::get_id());
+  return it == FResponses.end() ? String() : it->second.ResponseContentType;
+}
+
 String THtInetClient::ReadResponseText(TSendResult& Result) {
   const net::THttpResponse& r = Result.Response;
+  TResponseInfo& info = CallerInfo();
   String charset;
   if (r.HasContentType) {
-    ResponseContentType = Utf8ToUtf16(r.ContentType);
-    charset = CharsetFromContentType(ResponseContentType);
+    info.ResponseContentType = Utf8ToUtf16(r.ContentType);
+    charset = CharsetFromContentType(info.ResponseContentType);
   }
   String text = charset == u"utf-8" ? Utf8ToUtf16(r.Body) : SystemCodePageToString(r.Body);
-  ResponseCode = static_cast<Cardinal>(r.Status);
-  if (ResponseCode == 401) throw EHtInetException(u"401: " + text);
+  info.ResponseCode = static_cast<Cardinal>(r.Status);
+  if (info.ResponseCode == 401) throw EHtInetException(u"401: " + text);
   return text;
 }
 
 String THtInetClient::Get(const String& AURL) {
   std::lock_guard<std::recursive_mutex> guard(FLock);
-  ResponseContentType.clear();
-  TSendResult result = SendRequest(AURL, "GET", std::string_view(), false);
+  CallerInfo().ResponseContentType.clear();
+  TSendResult result = SendRequest(AURL, "GET", std::string_view(), false, ContentType);
   return ReadResponseText(result);
 }
 
 std::vector<Byte> THtInetClient::GetBytes(const String& AURL) {
   std::lock_guard<std::recursive_mutex> guard(FLock);
   if (AURL.size() > kMaxBytesURLLength) return {};
-  TSendResult result = SendRequest(AURL, "GET", std::string_view(), false);
+  TSendResult result = SendRequest(AURL, "GET", std::string_view(), false, ContentType);
   const std::string& body = result.Response.Body;
   return std::vector<Byte>(body.begin(), body.end());
 }
 
 String THtInetClient::SendText(const String& AURL, const char* Method, std::string_view Body,
                                const String& AContentType) {
+  // The content type belongs to this call: storing it in ContentType would send it with another thread's Get.
+  const String contentType = AContentType.empty() ? String(u"text/html; charset=utf-8") : AContentType;
   std::lock_guard<std::recursive_mutex> guard(FLock);
-  ContentType = AContentType.empty() ? String(u"text/html; charset=utf-8") : AContentType;
-  TSendResult result = SendRequest(AURL, Method, Body, true);
+  TSendResult result = SendRequest(AURL, Method, Body, true, contentType);
   return ReadResponseText(result);
 }
 

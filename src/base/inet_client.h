@@ -8,13 +8,16 @@
 // Threads: each client owns its own connection (kept alive and reused for the next request to the same host and
 // scheme) and a lock that serialises its calls, so one client may be called from several threads at once; the calls
 // then run one after the other. Clients on different threads run in parallel. The settings (TimeOut, User, ...)
-// are read under that lock; set them before sharing the client. ResponseCode and ResponseContentType describe the
-// last call of whichever thread ran last.
+// are only read by the calls: set them before sharing the client. No call changes a setting, and what a response
+// tells (ResponseCode, ResponseContentType) is kept per calling thread, so one thread's call never shows in
+// another thread's request or result.
 #pragma once
 
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/rtl/exceptions.h"
@@ -61,18 +64,23 @@ class THtInetClient : public TObject {
   // EHtInetException "401: " followed by the text; other statuses return their body.
   String Get(const String& AURL);
   // The body as bytes, whatever the status; empty for a URL longer than 4096 characters (nothing is sent).
+  // ResponseCode and ResponseContentType are left alone.
   std::vector<Byte> GetBytes(const String& AURL);
-  // Send query as the body with ContentType set to AContentType ("text/html; charset=utf-8" when empty).
+  // Send query as the body with the Content-Type AContentType ("text/html; charset=utf-8" when empty), for this
+  // call only.
   String Post(const String& AURL, std::string_view query, const String& AContentType = String());
   String Delete(const String& AURL, std::string_view query, const String& AContentType = String());
+
+  // The HTTP status and the Content-Type of the calling thread's last text response from this client (Get, Post,
+  // Delete); 0 and empty before its first.
+  Cardinal ResponseCode() const;
+  String ResponseContentType() const;
 
   Integer TimeOut = 0;  // send and receive inactivity limit in ms; 0 keeps the defaults
   String User;
   String Password;      // Basic authentication is sent only when this is not empty
   String Referer;
-  String ContentType;
-  String ResponseContentType;
-  Cardinal ResponseCode = 0;
+  String ContentType;   // sent with Get and GetBytes when not empty
 
   // Per-client settings.
   Boolean VerifyCertificate = true;  // turning it off accepts any certificate for this client only
@@ -88,12 +96,19 @@ class THtInetClient : public TObject {
 
  private:
   struct TSendResult;
-  TSendResult SendRequest(const String& AURL, const char* Method, std::string_view Body, bool HasBody);
+  struct TResponseInfo {
+    Cardinal ResponseCode = 0;
+    String ResponseContentType;
+  };
+  TSendResult SendRequest(const String& AURL, const char* Method, std::string_view Body, bool HasBody,
+                          const String& RequestContentType);
   String ReadResponseText(TSendResult& Result);
   String SendText(const String& AURL, const char* Method, std::string_view Body, const String& AContentType);
+  TResponseInfo& CallerInfo();  // under FLock
 
-  std::recursive_mutex FLock;
+  mutable std::recursive_mutex FLock;
   std::unique_ptr<net::THttpConnection> FConnection;
+  std::unordered_map<std::thread::id, TResponseInfo> FResponses;  // by calling thread; under FLock
 };
 
 }  // namespace ht

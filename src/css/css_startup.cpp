@@ -2,23 +2,26 @@
 
 #include "css/css_properties.h"
 #include "markup/markup_startup.h"
+#include "platform/rtl/rtl_startup.h"
 
 namespace ht {
 
 namespace {
-int gCssUsers = 0;
+constinit TLayerLifetime gCss;
 }
 
 void CssStartup() {
-  if (gCssUsers++ > 0) return;
-  MarkupStartup();
-  InitCSSProperties();
+  gCss.Startup([] {
+    MarkupStartup();
+    InitCSSProperties();
+  });
 }
 
 void CssShutdown() {
-  if (gCssUsers == 0 || --gCssUsers > 0) return;
-  FreeCSSProperties();
-  MarkupShutdown();
+  gCss.Shutdown([] {
+    FreeCSSProperties();
+    MarkupShutdown();
+  });
 }
 
 }  // namespace ht

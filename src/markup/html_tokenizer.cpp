@@ -5,6 +5,7 @@
 
 #include "base/color_values.h"
 #include "base/string_parser.h"
+#include "platform/rtl/rtl_startup.h"
 #include "platform/rtl/strings.h"
 #include "platform/rtl/system_colors.h"
 
@@ -35,8 +36,13 @@ constexpr int kOutside = 1;
 // Longest reference name looked for; longer names stay literal.
 constexpr int kMaxEntityName = 25;
 
-int gUsers = 0;
-std::vector<THtmlEntity> gEntities;
+constinit TLayerLifetime gTables;
+
+// Made on first use and never destroyed, so that a thread still running at program exit finds it intact.
+std::vector<THtmlEntity>& Entities() {
+  static auto* entities = new std::vector<THtmlEntity>();
+  return *entities;
+}
 
 inline bool OpensTag(Char c) {
   return c == '-' || c == '.' || c == '/' || c == ':' || (c >= 'A' && c <= 'Z') || c == '_' ||
@@ -182,14 +188,15 @@ bool HasReverseName(Cardinal c) {
 }
 
 void BuildEntityTables() {
-  gEntities.clear();
-  gEntities.reserve(std::size(kEntitySource));
-  for (const auto& e : kEntitySource) gEntities.push_back({String(e.Name), e.Value});
-  const auto n = static_cast<Integer>(gEntities.size());
+  std::vector<THtmlEntity>& entities = Entities();
+  entities.clear();
+  entities.reserve(std::size(kEntitySource));
+  for (const auto& e : kEntitySource) entities.push_back({String(e.Name), e.Value});
+  const auto n = static_cast<Integer>(entities.size());
   EntityDictionary = new THtEntityDictionary(n);
-  for (auto& e : gEntities) EntityDictionary->AddItem(&e);
+  for (auto& e : entities) EntityDictionary->AddItem(&e);
   EntityReverseDictionary = new THtEntityReverseDictionary(n);
-  for (auto& e : gEntities) {
+  for (auto& e : entities) {
     if (!HasReverseName(e.Value)) continue;
     const auto id = static_cast<Integer>(e.Value);
     if (EntityReverseDictionary->IndexOfID(id) < 0) EntityReverseDictionary->SetValue(id, &e);
@@ -250,7 +257,7 @@ PHtmlEntity THtEntityReverseDictionary::FindEntity(Char c) const {
   return static_cast<PHtmlEntity>(ValueOf(static_cast<Integer>(c)));
 }
 
-const std::vector<THtmlEntity>& HtmlEntities() { return gEntities; }
+const std::vector<THtmlEntity>& HtmlEntities() { return Entities(); }
 
 // ---- Tokenizer ----------------------------------------------------------------------------------------------------
 
@@ -620,21 +627,23 @@ Cardinal DefaultThemeColor(Integer SysColor) {
 // ---- Start-up ---------------------------------------------------------------------------------------------------
 
 void HtmlTablesStartup() {
-  if (gUsers++ > 0) return;
-  ColorValuesStartup();
-  FillClassTables();
-  BuildEntityTables();
-  SetThemeColorProc(&DefaultThemeColor);
+  gTables.Startup([] {
+    ColorValuesStartup();
+    FillClassTables();
+    BuildEntityTables();
+    SetThemeColorProc(&DefaultThemeColor);
+  });
 }
 
 void HtmlTablesShutdown() {
-  if (gUsers == 0 || --gUsers > 0) return;
-  delete EntityReverseDictionary;
-  EntityReverseDictionary = nullptr;
-  delete EntityDictionary;
-  EntityDictionary = nullptr;
-  gEntities.clear();
-  ColorValuesShutdown();
+  gTables.Shutdown([] {
+    delete EntityReverseDictionary;
+    EntityReverseDictionary = nullptr;
+    delete EntityDictionary;
+    EntityDictionary = nullptr;
+    Entities().clear();
+    ColorValuesShutdown();
+  });
 }
 
 }  // namespace ht

@@ -4,26 +4,30 @@
 #include "markup/editor_services.h"
 #include "markup/html_tokenizer.h"
 #include "markup/ui_texts.h"
+#include "platform/rtl/rtl_startup.h"
 
 namespace ht {
 
 namespace {
-int gMarkupUsers = 0;
+constinit TLayerLifetime gMarkup;
 }
 
 void MarkupStartup() {
-  if (gMarkupUsers++ > 0) return;
-  BaseStartup();
-  // Character classes, escape lengths, the character-reference and colour dictionaries, the theme-colour callback.
-  HtmlTablesStartup();
+  gMarkup.Startup([] {
+    BaseStartup();
+    // Character classes, escape lengths, the character-reference and colour dictionaries, the theme-colour
+    // callback.
+    HtmlTablesStartup();
+  });
 }
 
 void MarkupShutdown() {
-  if (gMarkupUsers == 0 || --gMarkupUsers > 0) return;
-  ClearEditorServices();
-  ClearLanguageDocuments();
-  HtmlTablesShutdown();
-  BaseShutdown();
+  gMarkup.Shutdown([] {
+    ClearEditorServices();
+    ClearLanguageDocuments();
+    HtmlTablesShutdown();
+    BaseShutdown();
+  });
 }
 
 }  // namespace ht

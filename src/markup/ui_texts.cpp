@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include <utility>
 
 #include "markup/xml_node.h"
 #include "platform/rtl/code_pages.h"
@@ -11,29 +12,34 @@ namespace ht {
 
 namespace {
 
-// The registry, by the decimal text of the language identifier (the order of a sorted string list).
+using TLanguageDocuments = std::map<String, std::shared_ptr<const THtXMLNode>>;
+
+// The registry, by the decimal text of the language identifier (the order of a sorted string list). Readers copy
+// a document's pointer under the lock and walk it without the lock.
 struct TLanguageRegistry {
   std::mutex Lock;
-  std::unique_ptr<std::map<String, std::unique_ptr<THtXMLNode>>> Documents;  // null until the first registration
+  std::unique_ptr<TLanguageDocuments> Documents;  // null until the first registration
 };
 
+// Made on first use and never destroyed, so that a thread still translating at program exit finds it intact.
 TLanguageRegistry& Registry() {
-  static TLanguageRegistry registry;
-  return registry;
+  static auto* registry = new TLanguageRegistry();
+  return *registry;
 }
 
 }  // namespace
 
-THtXMLNode* GetLanguageDocument(Integer LangId) {
+std::shared_ptr<const THtXMLNode> GetLanguageDocument(Integer LangId) {
+  const String key = IntToStr(LangId);
   TLanguageRegistry& r = Registry();
   std::lock_guard<std::mutex> guard(r.Lock);
   if (!r.Documents) return nullptr;
-  auto it = r.Documents->find(IntToStr(LangId));
-  return it == r.Documents->end() ? nullptr : it->second.get();
+  auto it = r.Documents->find(key);
+  return it == r.Documents->end() ? nullptr : it->second;
 }
 
 String TranslateString(const String& S) {
-  THtXMLNode* doc = GetLanguageDocument(static_cast<Integer>(GetACP()));
+  const std::shared_ptr<const THtXMLNode> doc = GetLanguageDocument(static_cast<Integer>(GetACP()));
   if (!doc) return S;
   const String key = LowerCase(S);
   for (Integer i = 0; i < doc->Count(); ++i) {
@@ -44,16 +50,19 @@ String TranslateString(const String& S) {
 }
 
 void RegisterLanguageDocument(Integer LangId, std::unique_ptr<THtXMLNode> Doc) {
+  const String key = IntToStr(LangId);
+  std::shared_ptr<const THtXMLNode> fresh(std::move(Doc));
+  std::shared_ptr<const THtXMLNode> old;  // let go outside the lock
   TLanguageRegistry& r = Registry();
-  std::unique_ptr<THtXMLNode> old;  // freed outside the lock
   std::lock_guard<std::mutex> guard(r.Lock);
-  if (!r.Documents) r.Documents = std::make_unique<std::map<String, std::unique_ptr<THtXMLNode>>>();
-  std::unique_ptr<THtXMLNode>& slot = (*r.Documents)[IntToStr(LangId)];
-  old = std::move(slot);
-  if (Doc)
-    slot = std::move(Doc);
-  else
-    r.Documents->erase(IntToStr(LangId));
+  if (!r.Documents) r.Documents = std::make_unique<TLanguageDocuments>();
+  if (fresh) {
+    std::shared_ptr<const THtXMLNode>& slot = (*r.Documents)[key];
+    old = std::exchange(slot, std::move(fresh));
+  } else if (auto it = r.Documents->find(key); it != r.Documents->end()) {
+    old = std::move(it->second);
+    r.Documents->erase(it);
+  }
 }
 
 void LoadLanguageDocument(Integer LangId, const String& XML) {
@@ -62,7 +71,7 @@ void LoadLanguageDocument(Integer LangId, const String& XML) {
 
 void ClearLanguageDocuments() {
   TLanguageRegistry& r = Registry();
-  std::unique_ptr<std::map<String, std::unique_ptr<THtXMLNode>>> documents;
+  std::unique_ptr<TLanguageDocuments> documents;
   {
     std::lock_guard<std::mutex> guard(r.Lock);
     documents = std::move(r.Documents);

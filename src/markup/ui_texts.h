@@ -17,13 +17,15 @@ namespace ht {
 
 class THtXMLNode;
 
-// The dictionary registered for LangId, nullptr when there is none. The registry keeps ownership.
-THtXMLNode* GetLanguageDocument(Integer LangId);
+// The dictionary registered for LangId, nullptr when there is none. Dictionaries are shared: the one handed out
+// stays valid while the caller holds it, even when another thread replaces or removes it meanwhile.
+std::shared_ptr<const THtXMLNode> GetLanguageDocument(Integer LangId);
 // The translation of S (looked up lower-cased, A-Z only) in the dictionary of the current system code page; S
 // itself when there is no dictionary or no entry; empty when the entry has no value attribute.
 String TranslateString(const String& S);
 
-// Registers Doc for LangId, replacing (and freeing) an earlier one. A null Doc removes the entry.
+// Registers Doc for LangId, replacing an earlier one (freed once no caller holds it). A null Doc removes the entry.
+// Any thread may register, look up and translate at the same time.
 void RegisterLanguageDocument(Integer LangId, std::unique_ptr<THtXMLNode> Doc);
 // Reads a dictionary from XML text and registers it (EHtXML or EHtmlParserException for text that does not read).
 void LoadLanguageDocument(Integer LangId, const String& XML);

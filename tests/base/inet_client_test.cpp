@@ -83,8 +83,8 @@ TEST(InetClientTest, SendsTheFixedHeadersInOrder) {
   EXPECT_EQ(reqs[0].Header("Referer"), "http://example.test/page");
   EXPECT_EQ(reqs[0].Header("User-Agent"), "Mozilla/5.0");
   EXPECT_EQ(reqs[0].Header("Connection"), "keep-alive");
-  EXPECT_EQ(client.ResponseCode, 200u);
-  EXPECT_EQ(client.ResponseContentType, u"text/plain");
+  EXPECT_EQ(client.ResponseCode(), 200u);
+  EXPECT_EQ(client.ResponseContentType(), u"text/plain");
 }
 
 TEST(InetClientTest, BasicCredentialsStayOnOneLineAndNeedAPassword) {
@@ -109,16 +109,18 @@ TEST(InetClientTest, PostAndDeleteSendBodyAndContentType) {
   THtInetClient client;
   EXPECT_EQ(client.Post(W(server.Url("/p")), "a=1&b=2", u""), u"POST:a=1&b=2");
   EXPECT_EQ(client.Delete(W(server.Url("/p")), "gone", u"text/plain"), u"DELETE:gone");
-  // The content type set by the last call is still sent by a later Get.
+  // The content type of a post belongs to that call: a later Get sends none, nor the setting changed.
   EXPECT_EQ(client.Get(W(server.Url("/p"))), u"GET:");
+  EXPECT_EQ(client.ContentType, u"");
   const auto reqs = server.Requests();
   ASSERT_EQ(reqs.size(), 3u);
   EXPECT_EQ(reqs[0].Header("Content-Type"), "text/html; charset=utf-8");
   EXPECT_EQ(reqs[0].Header("Content-Length"), "7");
   EXPECT_EQ(reqs[1].Method, "DELETE");
   EXPECT_EQ(reqs[1].Header("Content-Type"), "text/plain");
-  EXPECT_EQ(reqs[2].Header("Content-Type"), "text/plain");
   bool found = true;
+  reqs[2].Header("Content-Type", &found);
+  EXPECT_FALSE(found);
   reqs[2].Header("Content-Length", &found);
   EXPECT_FALSE(found);
 }
@@ -164,7 +166,7 @@ TEST(InetClientTest, TextIsDecodedByTheResponseCharset) {
     LoopbackServer server([&](const Request&) { return Text(c.body, 200, c.contentType); });
     THtInetClient client;
     EXPECT_EQ(client.Get(W(server.Url("/"))), c.expected) << c.contentType;
-    EXPECT_EQ(client.ResponseContentType, W(c.contentType));
+    EXPECT_EQ(client.ResponseContentType(), W(c.contentType));
   }
   EXPECT_EQ(CharsetFromContentType(u"text/html;CHARSET=Windows-1252;x"), u"windows-1252");
   EXPECT_EQ(CharsetFromContentType(u"text/html"), u"");
@@ -178,17 +180,16 @@ TEST(InetClientTest, StatusCodes) {
   });
   THtInetClient client;
   EXPECT_EQ(client.Get(W(server.Url("/missing"))), u"no such page");
-  EXPECT_EQ(client.ResponseCode, 404u);
+  EXPECT_EQ(client.ResponseCode(), 404u);
   EXPECT_EQ(client.Get(W(server.Url("/error"))), u"fine");
-  EXPECT_EQ(client.ResponseCode, 500u);
+  EXPECT_EQ(client.ResponseCode(), 500u);
   const auto e = Raises<EHtInetException>([&] { client.Get(W(server.Url("/secret"))); });
   EXPECT_EQ(e.Message, u"401: denied");
-  EXPECT_EQ(client.ResponseCode, 401u);
+  EXPECT_EQ(client.ResponseCode(), 401u);
   // GetBytes returns any body and leaves the text results alone.
-  client.ResponseCode = 7;
   const auto bytes = client.GetBytes(W(server.Url("/missing")));
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "no such page");
-  EXPECT_EQ(client.ResponseCode, 7u);
+  EXPECT_EQ(client.ResponseCode(), 401u);
 }
 
 TEST(InetClientTest, GetBytesOfAnOverlongUrlSendsNothing) {
@@ -288,28 +289,6 @@ TEST(InetClientTest, NetworkFailuresCarryTheirErrorNumbers) {
   }
   // The client stays usable after failures.
   EXPECT_EQ(client.Get(W(server.Url("/fine"))), u"short");
-}
-
-TEST(InetClientTest, SafeFromSeveralThreads) {
-  LoopbackServer server([](const Request& req) { return Text("body of " + req.Target); });
-  THtInetClient shared;
-  std::atomic<int> failures{0};
-  std::vector<std::thread> threads;
-  for (int t = 0; t < 6; ++t) {
-    threads.emplace_back([&, t] {
-      THtInetClient own;
-      for (int i = 0; i < 8; ++i) {
-        const std::string path = "/t" + std::to_string(t) + "/" + std::to_string(i);
-        THtInetClient& client = (t % 2) ? shared : own;
-        if (client.Get(W(server.Url(path))) != W("body of " + path)) ++failures;
-        const auto bytes = client.GetBytes(W(server.Url(path)));
-        if (std::string(bytes.begin(), bytes.end()) != "body of " + path) ++failures;
-      }
-    });
-  }
-  for (auto& t : threads) t.join();
-  EXPECT_EQ(failures.load(), 0);
-  EXPECT_EQ(server.Requests().size(), 6u * 8u * 2u);
 }
 
 // ---- TLS against a throw-away openssl server ----

@@ -77,7 +77,7 @@ int Zlib(const Args& args) {
 int Report(ht::THtInetClient& client, const ht::String& body) {
   WriteText(body);
   std::fflush(stdout);
-  std::fprintf(stderr, "%u %s\n", client.ResponseCode, ht::Utf16ToUtf8(client.ResponseContentType).c_str());
+  std::fprintf(stderr, "%u %s\n", client.ResponseCode(), ht::Utf16ToUtf8(client.ResponseContentType()).c_str());
   return 0;
 }
 

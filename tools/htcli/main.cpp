@@ -8,6 +8,7 @@
 #include "canvas/canvas_startup.h"
 #include "htcli.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/threads.h"
 #include "platform/rtl/unicode.h"
 
 namespace htcli {
@@ -80,6 +81,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   htcli::Args args(argv + 2, argv + argc);
+  ht::SetMainThread();
   ht::CanvasStartup();
   int rc;
   try {

@@ -15,6 +15,7 @@ struct TTransferState {
   const THttpRequest* Request = nullptr;
   THttpResponse* Response = nullptr;
   bool TooLarge = false;
+  bool OutOfMemory = false;
   bool IdleTimedOut = false;
   curl_off_t LastMoved = -1;
   std::chrono::steady_clock::time_point LastMoveTime;
@@ -27,7 +28,13 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user) {
     st->TooLarge = true;
     return 0;  // makes the library stop the transfer
   }
-  st->Response->Body.append(data, n);
+  // No exception may unwind through the library's C frames: a failed allocation stops the transfer instead.
+  try {
+    st->Response->Body.append(data, n);
+  } catch (...) {
+    st->OutOfMemory = true;
+    return 0;
+  }
   return n;
 }
 
@@ -86,6 +93,7 @@ THttpTransportError Classify(CURLcode rc, const TTransferState& st, const std::s
       return teCertificate;
     case CURLE_WRITE_ERROR:
     case CURLE_FILESIZE_EXCEEDED:
+      if (st.OutOfMemory) return teOutOfMemory;
       return st.TooLarge || rc == CURLE_FILESIZE_EXCEEDED ? teBodyTooLarge : teOther;
     case CURLE_ABORTED_BY_CALLBACK:
       return st.IdleTimedOut ? teTimeout : teOther;

@@ -40,6 +40,7 @@ enum THttpTransportError {
   teReceive,                      // connection lost or nothing received
   teBodyTooLarge,                 // the body exceeds MaxBodySize
   tePartial,                      // fewer bytes than announced
+  teOutOfMemory,                  // the body could not be stored
   teOther,
 };
 

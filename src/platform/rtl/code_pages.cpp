@@ -79,7 +79,8 @@ struct TPooledConverter {
 };
 constexpr std::size_t kMaxPooledConverters = 16;
 std::mutex gPoolLock;
-std::vector<TPooledConverter>* gPool = nullptr;  // created on first use, freed at shut-down
+std::vector<TPooledConverter>* gPool = nullptr;  // created on first use while the layer runs, freed at shut-down
+bool gPoolOpen = false;                          // from RtlStartup to the last RtlShutdown; guarded by gPoolLock
 
 iconv_t TakeConverter(Cardinal codePage, bool encode, const char* name) {
   {
@@ -101,8 +102,10 @@ void ReturnConverter(Cardinal codePage, bool encode, iconv_t h) {
   iconv(h, nullptr, nullptr, nullptr, nullptr);  // back to the initial shift state
   {
     std::lock_guard<std::mutex> lock(gPoolLock);
-    if (!gPool) gPool = new std::vector<TPooledConverter>();
-    if (gPool->size() < kMaxPooledConverters) {
+    // A conversion that ends after the shut-down closes its converter rather than making a new pool, which
+    // nothing would free.
+    if (gPoolOpen && !gPool) gPool = new std::vector<TPooledConverter>();
+    if (gPool && gPool->size() < kMaxPooledConverters) {
       gPool->push_back({codePage, encode, h});
       return;
     }
@@ -326,11 +329,18 @@ bool IsValidCodePage(Cardinal codePage) {
   return true;
 }
 
-// Closes the pooled converters; called by RtlShutdown.
+// Opens the converter pool; called by RtlStartup.
+void CodePagesStartup() {
+  std::lock_guard<std::mutex> lock(gPoolLock);
+  gPoolOpen = true;
+}
+
+// Closes the pooled converters; called by the last RtlShutdown.
 void CodePagesShutdown() {
   std::vector<TPooledConverter>* pool;
   {
     std::lock_guard<std::mutex> lock(gPoolLock);
+    gPoolOpen = false;
     pool = gPool;
     gPool = nullptr;
   }

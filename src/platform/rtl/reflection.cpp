@@ -1,5 +1,6 @@
 #include "platform/rtl/reflection.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <mutex>
@@ -62,9 +63,11 @@ struct TRegistry {
   std::vector<std::unique_ptr<TReflectTable>> Storage;
 };
 
+// Made on first use (never from a static initialiser) and never destroyed, so that a thread still reading it at
+// program exit finds it intact.
 TRegistry& Registry() {
-  static TRegistry registry;  // made on first use, never from a static initialiser of its own
-  return registry;
+  static auto* registry = new TRegistry();
+  return *registry;
 }
 
 const void* KeyOf(const TReflectTable& t) {
@@ -233,12 +236,17 @@ void CheckPublishableName(StringView Name) {
       throw EReflectionError(u"Member " + String(Name) + u" holds a secret and cannot be published");
 }
 
-void RegisterReflectTable(std::unique_ptr<TReflectTable> Table) {
-  if (!Table) return;
+const TReflectTable* RegisterReflectTable(std::unique_ptr<TReflectTable> Table) {
+  if (!Table) return nullptr;
   TRegistry& r = Registry();
   std::lock_guard<std::mutex> guard(r.Lock);
-  r.ByKey[KeyOf(*Table)] = Table.get();
+  // Everything that can fail comes first: the table is found by its key only once the registry keeps it.
+  if (r.Storage.size() == r.Storage.capacity()) r.Storage.reserve(std::max<std::size_t>(16, 2 * r.Storage.capacity()));
+  const TReflectTable*& slot = r.ByKey[KeyOf(*Table)];
+  const TReflectTable* table = Table.get();
   r.Storage.push_back(std::move(Table));
+  slot = table;
+  return table;
 }
 
 const TReflectTable* ClassReflection(const TClassMeta* Cls) {

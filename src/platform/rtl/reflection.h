@@ -172,9 +172,9 @@ inline TValue ReadMember(const TReflectMember& M, const TObject* Obj) {
 }
 inline TValue ReadRecordMember(const TReflectMember& M, const void* Record) { return M.Getter(Record); }
 
-// Adds a table (an earlier one for the same class or record type stops being found, but stays valid). Used by the
-// registration builders.
-void RegisterReflectTable(std::unique_ptr<TReflectTable> Table);
+// Adds a table (an earlier one for the same class or record type stops being found, but stays valid) and gives it
+// back; it stays valid until the process ends. Used by the registration builders.
+const TReflectTable* RegisterReflectTable(std::unique_ptr<TReflectTable> Table);
 // Raises EReflectionError when Name names a secret (a password, credential or key), which must never be published.
 void CheckPublishableName(StringView Name);
 
@@ -447,8 +447,9 @@ class TRegistrationBuilder {
   explicit TRegistrationBuilder(std::unique_ptr<TReflectTable> Table) : FTable(std::move(Table)) {}
   TRegistrationBuilder(const TRegistrationBuilder&) = delete;
   TRegistrationBuilder& operator=(const TRegistrationBuilder&) = delete;
-  // A registration that failed half-way (a refused member) registers nothing.
-  ~TRegistrationBuilder() {
+  // A registration that failed half-way (a refused member) registers nothing. A commit that fails (out of memory)
+  // raises to the start-up that registers, rather than ending the program from a destructor.
+  ~TRegistrationBuilder() noexcept(false) {
     if (FTable && std::uncaught_exceptions() == FExceptions) Commit();
   }
 
@@ -499,8 +500,9 @@ class TRegistrationBuilder {
 
   // Registers the table now (the destructor does it otherwise).
   void Commit() {
-    if constexpr (RecordType<T>) RecordSlot<T>::Table.store(FTable.get(), std::memory_order_release);
-    RegisterReflectTable(std::move(FTable));
+    // The record slot is published only once the registry keeps the table.
+    const TReflectTable* table = RegisterReflectTable(std::move(FTable));
+    if constexpr (RecordType<T>) RecordSlot<T>::Table.store(table, std::memory_order_release);
   }
 
  private:

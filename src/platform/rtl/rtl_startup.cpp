@@ -5,24 +5,29 @@
 
 namespace ht {
 
-// Shut-down routines of the layer's parts (declared where they are defined).
+// Start-up and shut-down routines of the layer's parts (declared where they are defined).
+void CodePagesStartup();
 void CodePagesShutdown();
+void MainThreadQueueStartup();
 void MainThreadQueueShutdown();
 
 namespace {
-int gRtlUsers = 0;
+constinit TLayerLifetime gRtl;
 }
 
 void RtlStartup() {
-  if (gRtlUsers++ > 0) return;
-  SetMainThread();
-  ProbeCpuFeatures();
+  gRtl.Startup([] {
+    ProbeCpuFeatures();
+    CodePagesStartup();
+    MainThreadQueueStartup();
+  });
 }
 
 void RtlShutdown() {
-  if (gRtlUsers == 0 || --gRtlUsers > 0) return;
-  MainThreadQueueShutdown();
-  CodePagesShutdown();
+  gRtl.Shutdown([] {
+    MainThreadQueueShutdown();
+    CodePagesShutdown();
+  });
 }
 
 }  // namespace ht
