@@ -23,8 +23,7 @@ void Drain(ht::THtmlParser& HP, size_t size) {
 
 void Parse(const ht::String& text, bool xml, bool fromBytes) {
   try {
-    ht::THtmlParser HP(text, xml);
-    HP.DecodedFromBytes = HP.DecodedFromBytes || fromBytes;
+    ht::THtmlParser HP(text, xml, fromBytes);
     if (xml) HP.SetCaseSensitive(true);
     Drain(HP, text.size());
   } catch (const ht::EHtmlParserException&) {

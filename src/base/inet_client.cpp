@@ -1,6 +1,9 @@
 #include "base/inet_client.h"
 
+#include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <chrono>
 #include <string>
 
 #include "base/base64.h"
@@ -34,6 +37,7 @@ struct TUrlParts {
   bool Https = false;
   std::string Scheme;  // lower case
   std::string Host;
+  std::string Port;    // the effective port in decimal: the one written, else 80 or 443
   std::string Path;    // everything after host and port, query and fragment included; "/" when empty
   std::string Encoded; // the URL as sent: non-ASCII characters and blanks percent-encoded
 };
@@ -65,13 +69,24 @@ TUrlParts CrackUrl(const String& url) {
   if (authEnd == std::string::npos) authEnd = parts.Encoded.size();
   std::string authority = parts.Encoded.substr(authStart, authEnd - authStart);
   if (const size_t at = authority.rfind('@'); at != std::string::npos) authority.erase(0, at + 1);
+  size_t hostEnd;
   if (!authority.empty() && authority[0] == '[') {
     const size_t close = authority.find(']');
-    parts.Host = authority.substr(0, close == std::string::npos ? authority.size() : close + 1);
+    hostEnd = close == std::string::npos ? authority.size() : close + 1;
   } else {
-    parts.Host = authority.substr(0, authority.find(':'));
+    hostEnd = std::min(authority.find(':'), authority.size());
   }
+  parts.Host = authority.substr(0, hostEnd);
   if (parts.Host.empty() || parts.Host == "[]") throw EHtInetOSError(kErrInvalidUrl, "The URL is invalid");
+  // The port as a number, so that ":080" and ":80" and none at all name the same origin.
+  unsigned port = parts.Https ? 443 : 80;
+  if (hostEnd < authority.size() && authority[hostEnd] == ':' && hostEnd + 1 < authority.size()) {
+    const std::string_view digits = std::string_view(authority).substr(hostEnd + 1);
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
+    if (ec != std::errc() || end != digits.data() + digits.size() || port > 65535)
+      throw EHtInetOSError(kErrInvalidUrl, "The URL is invalid");
+  }
+  parts.Port = std::to_string(port);
   parts.Path = parts.Encoded.substr(authEnd);
   if (parts.Path.empty()) parts.Path = "/";
   return parts;
@@ -95,13 +110,11 @@ bool IsRedirect(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-std::string HostOf(const std::string& url) {
-  try {
-    const TUrlParts p = CrackUrl(Utf8ToUtf16(url));
-    return p.Scheme + "://" + p.Host;
-  } catch (const Exception&) {
-    return std::string();
-  }
+// Scheme, lower-cased host and effective port: what must stay the same for credentials to go along.
+std::string OriginOf(const TUrlParts& p) {
+  std::string host = p.Host;
+  for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return p.Scheme + "://" + host + ":" + p.Port;
 }
 
 [[noreturn]] void RaiseTransportError(const net::THttpResponse& r, const std::string& maxBody) {
@@ -190,19 +203,22 @@ THtInetClient::TSendResult THtInetClient::SendRequest(const String& AURL, const 
   request.ClientCertFile = Utf16ToUtf8(ClientCertificateFile);
   request.ClientKeyFile = Utf16ToUtf8(ClientKeyFile);
   request.MaxBodySize = MaxBodySize;
+  request.MinBytesPerSecond = MinimumRate;
+  if (MinimumRateWindow > 0) request.RateWindowMs = MinimumRateWindow;
+  request.UseProxy = UseProxy;
 
-  // Fixed order of the request headers.
+  // Fixed order of the request headers. Authorization and Referer belong to the origin they were given for.
   std::string authorization;
   if (!Password.empty())
     authorization = "Authorization: Basic " + Utf16ToUtf8(FastBase64Encode(Utf16ToUtf8(User + u":" + Password)));
-  std::vector<std::string> common;
-  if (!Referer.empty()) common.push_back("Referer: " + HeaderValue(Referer, "Referer"));
-  if (!RequestContentType.empty())
-    common.push_back("Content-Type: " + HeaderValue(RequestContentType, "Content-Type"));
-  auto buildHeaders = [&](bool withAuthorization, bool withBody) {
+  const std::string referer = Referer.empty() ? std::string() : "Referer: " + HeaderValue(Referer, "Referer");
+  const std::string contentType =
+      RequestContentType.empty() ? std::string() : "Content-Type: " + HeaderValue(RequestContentType, "Content-Type");
+  auto buildHeaders = [&](bool sameOrigin, bool withBody) {
     std::vector<std::string> headers;
-    if (withAuthorization && !authorization.empty()) headers.push_back(authorization);
-    headers.insert(headers.end(), common.begin(), common.end());
+    if (sameOrigin && !authorization.empty()) headers.push_back(authorization);
+    if (sameOrigin && !referer.empty()) headers.push_back(referer);
+    if (!contentType.empty()) headers.push_back(contentType);
     if (withBody && !request.Body.empty()) headers.push_back("Content-Length: " + std::to_string(request.Body.size()));
     headers.push_back("User-Agent: Mozilla/5.0");
     headers.push_back("Connection: keep-alive");
@@ -210,11 +226,23 @@ THtInetClient::TSendResult THtInetClient::SendRequest(const String& AURL, const 
   };
   request.Headers = buildHeaders(true, HasBody);
 
-  const std::string origin = parts.Scheme + "://" + parts.Host;
+  // One deadline for the whole call, redirects included.
+  using TClock = std::chrono::steady_clock;
+  const bool limited = TotalTimeOut > 0;
+  const TClock::time_point deadline = TClock::now() + std::chrono::milliseconds(limited ? TotalTimeOut : 0);
+
+  const std::string origin = OriginOf(parts);
   bool https = parts.Https;
   bool sameOrigin = true;
   std::string maxBody = std::to_string(MaxBodySize);
   for (Integer hops = 0;; ++hops) {
+    if (limited) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TClock::now()).count();
+      if (left <= 0)
+        throw EHtInetOSError(kErrTimeout, "The operation timed out (the call took longer than " +
+                                              std::to_string(TotalTimeOut) + " ms)");
+      request.TotalTimeoutMs = static_cast<long>(left);
+    }
     TSendResult result{FConnection->Perform(request)};
     const net::THttpResponse& r = result.Response;
     if (r.Error != net::teNone) RaiseTransportError(r, maxBody);
@@ -238,8 +266,13 @@ THtInetClient::TSendResult THtInetClient::SendRequest(const String& AURL, const 
       request.SendBody = false;
       request.Body = std::string_view();
     }
-    // Credentials stay with the origin they were given for.
-    sameOrigin = sameOrigin && HostOf(r.RedirectUrl) == origin;
+    // Credentials, the client certificate and the Referer stay with the origin they were given for (scheme, host
+    // and port: another service on the same host is another origin), also if a later hop comes back.
+    sameOrigin = sameOrigin && OriginOf(target) == origin;
+    if (!sameOrigin) {
+      request.ClientCertFile.clear();
+      request.ClientKeyFile.clear();
+    }
     request.Headers = buildHeaders(sameOrigin, request.SendBody);
   }
 }

@@ -2,8 +2,18 @@
 //
 // Safety: certificates and host names are always verified unless VerifyCertificate is turned off for this one
 // client; TLS 1.2 or newer; only http and https; redirects are followed up to 10 hops but never from https to
-// http, and credentials are not carried to another host; a response body above MaxBodySize fails the call; header
-// values holding CR or LF are refused. A client certificate comes only from ClientCertificateFile.
+// http; the Authorization header, the client certificate and the Referer go only to the origin of the URL asked
+// for (scheme, host without regard to case, and port, 80 or 443 when none is written), so a redirect to another
+// port of the same host goes without them; a response body above MaxBodySize fails the call; header values
+// holding CR or LF are refused. A client certificate comes only from ClientCertificateFile.
+//
+// Time: TimeOut bounds inactivity; TotalTimeOut bounds the whole call, redirects included; MinimumRate makes a
+// transfer that once started carry at least that many bytes per second over every MinimumRateWindow. Each failure
+// is reported as a time-out (12002).
+//
+// Proxies: like other desktop programs, the client follows the environment's proxy settings (http_proxy,
+// https_proxy, all_proxy and no_proxy); loopback addresses never go through a proxy. UseProxy = false turns proxies
+// off for one client.
 //
 // Threads: each client owns its own connection (kept alive and reused for the next request to the same host and
 // scheme) and a lock that serialises its calls, so one client may be called from several threads at once; the calls
@@ -56,6 +66,9 @@ class THtInetClient : public TObject {
   static constexpr UInt64 kDefaultMaxBodySize = UInt64(64) << 20;
   static constexpr Integer kMaxRedirects = 10;
   static constexpr size_t kMaxBytesURLLength = 4096;
+  static constexpr Integer kDefaultTotalTimeOut = 120000;
+  static constexpr Cardinal kDefaultMinimumRate = 1024;
+  static constexpr Integer kDefaultMinimumRateWindow = 10000;
 
   THtInetClient();
   ~THtInetClient() override;
@@ -88,6 +101,10 @@ class THtInetClient : public TObject {
   String ClientCertificateFile;      // PEM client certificate offered when a server asks for one
   String ClientKeyFile;              // its private key, when not in the certificate file
   UInt64 MaxBodySize = kDefaultMaxBodySize;
+  Integer TotalTimeOut = kDefaultTotalTimeOut;             // the whole call in ms; 0 for no limit
+  Cardinal MinimumRate = kDefaultMinimumRate;              // bytes per second once the transfer moves; 0 for none
+  Integer MinimumRateWindow = kDefaultMinimumRateWindow;   // the span in ms over which the rate is measured
+  Boolean UseProxy = true;                                 // follow the environment's proxy settings
 
  protected:
   String LastHost;

@@ -97,17 +97,18 @@ Boolean IsUTF8Text(std::string_view Bytes) {
 
 // ---- Construction ------------------------------------------------------------------------------------------------
 
-THtmlParser::THtmlParser(String text, Boolean AXMLMode)
+THtmlParser::THtmlParser(String text, Boolean AXMLMode, Boolean ADecodedFromBytes)
     : Tokenizer(std::make_unique<THTMLTokenizer>(std::move(text), AXMLMode)),
       XMLMode(AXMLMode),
-      IncorrectStack(std::make_unique<THtObjectList>(false)) {
+      IncorrectStack(std::make_unique<THtObjectList>(false)),
+      DecodedFromBytes(ADecodedFromBytes) {
   const String& s = Tokenizer->Parser->Text();
-  // A UTF-8 byte-order mark that was read one byte per character, in the system code page or in code page 1251:
-  // the text came from bytes, and they are UTF-8.
-  if (s.size() > 3 && ((s[0] == 0x043F && s[1] == 0x00BB && s[2] == 0x0457) ||
-                       (s[0] == 0x00EF && s[1] == 0x00BB && s[2] == 0x00BF))) {
+  // In text widened from bytes, a UTF-8 byte-order mark read one byte per character (in the system code page or
+  // in code page 1251) says the bytes are UTF-8. In text that arrived as Unicode the same characters are just
+  // text: decoding what follows them again would make characters that no earlier check saw.
+  if (DecodedFromBytes && s.size() > 3 &&
+      ((s[0] == 0x043F && s[1] == 0x00BB && s[2] == 0x0457) || (s[0] == 0x00EF && s[1] == 0x00BB && s[2] == 0x00BF))) {
     Tokenizer->Parser->Skip(3);
-    DecodedFromBytes = true;
     ChangeEncoding(heUTF8, 0);
   }
   if (s.size() > 1 && s[0] == 0xFEFF) Tokenizer->Parser->Skip(1);
@@ -368,11 +369,11 @@ void THtmlParser::ProcessMetaCharset() {
   if (cs.empty()) cs = LowerCase(Attributes->GetAttribute(u"charset"));
   if (cs.empty()) return;
   FEncodingProcessed = true;
-  if (cs.find(u"utf-8") != String::npos) {
+  const Integer cp = DeclaredCodepage(cs);
+  if (cp == static_cast<Integer>(CP_UTF8)) {
     ChangeEncoding(heUTF8, 0);
     return;
   }
-  const Integer cp = CharsettoCodepage(cs);
   if (cp == 0 || Encoding != heDefault || !DecodedFromBytes) return;
   RawByteString bytes;
   if (!IsValidCodePage(static_cast<Cardinal>(cp)) || !RestAsBytes(bytes)) return;
@@ -422,24 +423,180 @@ Integer THtmlParser::CharsettoCodepage(const String& ACharset) {
   return 0;
 }
 
+Integer THtmlParser::DeclaredCodepage(const String& ACharset) {
+  if (ACharset.find(u"utf-16") != String::npos) return static_cast<Integer>(CP_UTF8);
+  const Integer cp = CharsettoCodepage(ACharset);
+  if (cp == static_cast<Integer>(CP_UTF16) || cp == static_cast<Integer>(CP_UTF16BE)) return static_cast<Integer>(CP_UTF8);
+  if (cp <= 0 || !IsAsciiCompatibleCodePage(static_cast<Cardinal>(cp))) return 0;
+  return cp;
+}
+
+namespace {
+
+// ---- The prescan for a meta element's charset, over the bytes as they arrived -----------------------------------
+// Tags, attributes and comments are read the way a browser's prescan reads them, so that only a real meta element
+// counts: a charset mentioned in text, in a comment, inside another tag's attribute value or in a script does not.
+
+inline bool IsPrescanSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+inline bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+inline char LowerByte(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+bool StartsWithNoCase(std::string_view s, size_t at, std::string_view lower) {
+  if (s.size() - at < lower.size()) return false;
+  for (size_t k = 0; k < lower.size(); ++k)
+    if (LowerByte(s[at + k]) != lower[k]) return false;
+  return true;
+}
+
+class TMetaPrescan {
+ public:
+  explicit TMetaPrescan(std::string_view bytes) : B(bytes) {}
+
+  // The lower-cased charset of the first meta element that declares one; empty when none does.
+  std::string Run() {
+    while (I < B.size()) {
+      if (B.compare(I, 4, "<!--") == 0) {
+        const size_t end = B.find("-->", I + 2);  // "<!-->" is a whole comment
+        if (end == std::string_view::npos) return std::string();
+        I = end + 3;
+      } else if (StartsWithNoCase(B, I, "<meta") && I + 5 < B.size() && (IsPrescanSpace(B[I + 5]) || B[I + 5] == '/')) {
+        I += 6;
+        std::string charset = MetaCharset();
+        if (!charset.empty()) return charset;
+      } else if (B[I] == '<' && I + 1 < B.size() &&
+                 (IsAsciiLetter(B[I + 1]) || (B[I + 1] == '/' && I + 2 < B.size() && IsAsciiLetter(B[I + 2])))) {
+        // Another tag: its name, then its attributes, whose quoted values may hold ">".
+        while (I < B.size() && !IsPrescanSpace(B[I]) && B[I] != '>') ++I;
+        std::string name, value;
+        while (Attribute(name, value)) {
+        }
+      } else if (B.compare(I, 2, "<!") == 0 || B.compare(I, 2, "</") == 0 || B.compare(I, 2, "<?") == 0) {
+        const size_t end = B.find('>', I + 2);
+        if (end == std::string_view::npos) return std::string();
+        I = end + 1;
+      } else {
+        ++I;
+      }
+    }
+    return std::string();
+  }
+
+ private:
+  // The attributes of a meta element up to its ">": its charset, or the one its content names when it says
+  // http-equiv="content-type".
+  std::string MetaCharset() {
+    bool gotPragma = false, seenCharset = false, seenContent = false, seenHttpEquiv = false;
+    int needPragma = -1;  // -1 unknown, 0 no, 1 yes
+    std::string charset, name, value;
+    while (Attribute(name, value)) {
+      if (name == "http-equiv" && !seenHttpEquiv) {
+        seenHttpEquiv = true;
+        gotPragma = value == "content-type";
+      } else if (name == "content" && !seenContent) {
+        seenContent = true;
+        if (charset.empty()) {
+          charset = CharsetFromContent(value);
+          if (!charset.empty()) needPragma = 1;
+        }
+      } else if (name == "charset" && !seenCharset) {
+        seenCharset = true;
+        charset = value;
+        needPragma = 0;
+      }
+    }
+    if (needPragma < 0 || (needPragma == 1 && !gotPragma)) return std::string();
+    return charset;
+  }
+
+  // Reads one attribute (name and value lower-cased); False at the tag's ">" or the end of the bytes.
+  bool Attribute(std::string& name, std::string& value) {
+    name.clear();
+    value.clear();
+    while (I < B.size() && (IsPrescanSpace(B[I]) || B[I] == '/')) ++I;
+    if (I >= B.size()) return false;
+    if (B[I] == '>') {
+      ++I;
+      return false;
+    }
+    for (;; ++I) {
+      if (I >= B.size()) return false;
+      const char c = B[I];
+      if (c == '=' && !name.empty()) break;
+      if (IsPrescanSpace(c)) {
+        while (I < B.size() && IsPrescanSpace(B[I])) ++I;
+        if (I >= B.size()) return false;
+        if (B[I] != '=') return true;  // a name without a value
+        break;
+      }
+      if (c == '/' || c == '>') return true;
+      name += LowerByte(c);
+    }
+    ++I;  // past "="
+    while (I < B.size() && IsPrescanSpace(B[I])) ++I;
+    if (I >= B.size()) return false;
+    if (B[I] == '"' || B[I] == '\'') {
+      const char quote = B[I++];
+      while (I < B.size() && B[I] != quote) value += LowerByte(B[I++]);
+      if (I >= B.size()) return false;
+      ++I;
+      return true;
+    }
+    if (B[I] == '>') return true;
+    while (I < B.size() && !IsPrescanSpace(B[I]) && B[I] != '>') value += LowerByte(B[I++]);
+    return I < B.size();
+  }
+
+  // The charset named by a content attribute ("text/html; charset=koi8-r"), empty when it names none.
+  static std::string CharsetFromContent(std::string_view s) {
+    for (size_t at = 0;;) {
+      at = s.find("charset", at);
+      if (at == std::string_view::npos) return std::string();
+      size_t i = at + 7;
+      while (i < s.size() && IsPrescanSpace(s[i])) ++i;
+      if (i >= s.size() || s[i] != '=') {
+        at = i;
+        continue;
+      }
+      ++i;
+      while (i < s.size() && IsPrescanSpace(s[i])) ++i;
+      if (i >= s.size()) return std::string();
+      if (s[i] == '"' || s[i] == '\'') {
+        const size_t end = s.find(s[i], i + 1);
+        return end == std::string_view::npos ? std::string() : std::string(s.substr(i + 1, end - i - 1));
+      }
+      size_t end = i;
+      while (end < s.size() && !IsPrescanSpace(s[end]) && s[end] != ';') ++end;
+      return std::string(s.substr(i, end - i));
+    }
+  }
+
+  std::string_view B;
+  size_t I = 0;
+};
+
+// UTF-16 little-endian without a mark: from the first byte on, the text reads as characters with a zero high byte
+// where it is plain ASCII, and no zero ever stands where a low byte should be. A NUL pair somewhere in the middle
+// of other bytes is not enough.
+bool LooksLikeUtf16LE(std::string_view b) {
+  if (b.size() < 2 || b[0] == 0 || b[1] != 0) return false;
+  for (size_t i = 0; i + 1 < b.size(); i += 2)
+    if (b[i] == 0) return false;
+  return true;
+}
+
+}  // namespace
+
 THtmlEncoding THtmlParser::GetBufferEncoding(std::string_view Bytes, Integer& ACodePage) {
   ACodePage = 0;
   if (Bytes.size() > kEncodingProbeSize) Bytes = Bytes.substr(0, kEncodingProbeSize);
   if (Bytes.empty()) return heDefault;
   if (Bytes.size() >= 3 && Bytes.substr(0, 3) == "\xEF\xBB\xBF") return heUTF8;
   if (Bytes.size() >= 2 && Bytes.substr(0, 2) == "\xFF\xFE") return heUTF16;
-  if (Bytes.find(std::string_view("\0<", 2)) != std::string_view::npos) return heUTF16;
+  // Valid UTF-8 stays UTF-8, whatever UTF-16 may follow it.
   if (IsUTF8Text(Bytes)) return heUTF8;
-  const String text = LowerCase(SystemCodePageToString(Bytes));
-  const auto at = text.find(u"charset");
-  if (at == String::npos) return heDefault;
-  auto i = text.find(u'=', at);
-  if (i == String::npos) return heDefault;
-  ++i;
-  while (i < text.size() && (text[i] <= 0x20 || text[i] == '"')) ++i;
-  auto e = i;
-  while (e < text.size() && text[e] != 0 && text[e] != '"' && text[e] != '>') ++e;
-  if (e > i) ACodePage = CharsettoCodepage(text.substr(i, e - i));
+  if (LooksLikeUtf16LE(Bytes)) return heUTF16;
+  const std::string charset = TMetaPrescan(Bytes).Run();
+  if (!charset.empty()) ACodePage = DeclaredCodepage(AsciiToString(charset));
   return heDefault;
 }
 

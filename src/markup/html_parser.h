@@ -24,7 +24,9 @@ enum THtmlEncoding { heDefault, heUTF8, heUTF16, heANSI };
 
 class THtmlParser : public TObject {
  public:
-  THtmlParser(String s, Boolean AXMLMode);
+  // ADecodedFromBytes: the caller widened bytes one character per byte through the system code page to make s
+  // (see DecodedFromBytes); only then may a leading UTF-8 byte-order mark read that way switch to UTF-8.
+  THtmlParser(String s, Boolean AXMLMode, Boolean ADecodedFromBytes = false);
   ~THtmlParser() override;
 
   // Reads the next item into the public fields; False at the end of the text (the fields then hold no new item).
@@ -32,12 +34,19 @@ class THtmlParser : public TObject {
   // Switches to UTF-8 (the only switch it performs): the rest of the text is decoded again when it came from
   // bytes and those bytes are UTF-8. NewCodePage has no effect.
   void ChangeEncoding(THtmlEncoding NewEncoding, Integer NewCodePage);
-  // Guesses a markup file's encoding from its first 4,096 bytes; ACodePage gets a declared code page or 0.
+  // Guesses a markup file's encoding from its first 4,096 bytes: a byte-order mark (UTF-8, UTF-16 little-endian),
+  // the UTF-8 test, UTF-16 little-endian from a NUL pattern that holds from the first byte, else heDefault with
+  // ACodePage set by the charset of the first meta element (read as a browser's prescan reads tags and
+  // attributes; text that merely mentions a charset counts for nothing) through DeclaredCodepage, or 0.
   static THtmlEncoding GetFileEncoding(const String& AFileName, Integer& ACodePage);
   // The same over bytes already in memory.
   static THtmlEncoding GetBufferEncoding(std::string_view Bytes, Integer& ACodePage);
   // Windows code page of a lower-case character-set name, 0 when unknown.
   static Integer CharsettoCodepage(const String& ACharset);
+  // The code page a declared (lower-case) character set may switch the decoding to: UTF-16 names mean UTF-8, as a
+  // declaration readable in ASCII cannot sit in UTF-16 text; a page that does not keep ASCII bytes as ASCII
+  // (EBCDIC, UTF-7, ISO-2022 ...) or an unknown one gives 0, so that such a declaration is ignored.
+  static Integer DeclaredCodepage(const String& ACharset);
 
   Boolean CaseSensitive() const { return FCaseSensitive; }
   void SetCaseSensitive(Boolean Value);
@@ -94,8 +103,8 @@ class THtmlParser : public TObject {
   std::unique_ptr<THtObjectList> IncorrectStack;
   Boolean IgnoreMetaEncoding = false;
   // True when the text was decoded from bytes one character per byte through the system code page, so that a
-  // declared character set may decode its rest again. Text that arrived as Unicode is never decoded again.
-  // Set by the constructor when the text starts with a byte-order mark read that way.
+  // declared character set may decode its rest again. Text that arrived as Unicode is never decoded again, however
+  // it begins: only the caller that widened the bytes sets this (the constructor's argument, or before parsing).
   Boolean DecodedFromBytes = false;
 
  private:

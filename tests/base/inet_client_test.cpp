@@ -243,6 +243,67 @@ TEST(InetClientTest, RedirectsAreFollowedWithinTheLimit) {
   EXPECT_FALSE(found);
 }
 
+TEST(InetClientTest, CredentialsAndRefererStayWithTheOrigin) {
+  // Two services on one host: another port is another origin.
+  LoopbackServer other(Echo);
+  const std::string otherPort = std::to_string(other.Port());
+  LoopbackServer* self = nullptr;
+  LoopbackServer server([&](const Request& req) {
+    const std::string selfPort = std::to_string(self->Port());
+    if (req.Target == "/to-other-port") return Redirect(302, "http://127.0.0.1:" + otherPort + "/landing");
+    if (req.Target == "/protocol-relative") return Redirect(302, "//127.0.0.1:" + otherPort + "/landing");
+    if (req.Target == "/same-origin") return Redirect(302, "http://LOCALHOST:" + selfPort + "/landing");
+    return Echo(req);
+  });
+  self = &server;
+  THtInetClient client;
+  client.User = u"u";
+  client.Password = u"p";
+  client.Referer = u"http://example.test/page";
+  for (const char* path : {"/to-other-port", "/protocol-relative"}) {
+    client.Get(W("http://localhost:" + std::to_string(server.Port()) + path));
+    const Request landed = other.Requests().back();
+    EXPECT_EQ(landed.Target, "/landing") << path;
+    bool found = true;
+    landed.Header("Authorization", &found);
+    EXPECT_FALSE(found) << path;
+    landed.Header("Referer", &found);
+    EXPECT_FALSE(found) << path;
+  }
+  // Scheme, host without regard to case and port all equal: the credentials go along.
+  client.Get(W("http://localhost:" + std::to_string(server.Port()) + "/same-origin"));
+  const Request same = server.Requests().back();
+  EXPECT_EQ(same.Target, "/landing");
+  EXPECT_EQ(same.Header("Authorization"), "Basic dTpw");
+  EXPECT_EQ(same.Header("Referer"), "http://example.test/page");
+}
+
+TEST(InetClientTest, ACallHasAnOverallDeadlineAndAMinimumRate) {
+  LoopbackServer server([](const Request&) {
+    Response r = Text(std::string(200, 'x'));
+    r.DripMs = 20;  // 50 bytes per second: 4 s for the whole body, never idle for long
+    return r;
+  });
+  THtInetClient deadline;
+  deadline.MinimumRate = 0;
+  deadline.TotalTimeOut = 300;
+  auto e = Raises<EHtInetOSError>([&] { deadline.GetBytes(W(server.Url("/drip"))); });
+  EXPECT_EQ(e.ErrorCode(), 12002u);
+  THtInetClient slow;
+  slow.TotalTimeOut = 0;
+  slow.MinimumRate = 1000;
+  slow.MinimumRateWindow = 200;
+  e = Raises<EHtInetOSError>([&] { slow.Get(W(server.Url("/drip"))); });
+  EXPECT_EQ(e.ErrorCode(), 12002u);
+  EXPECT_NE(e.Message.find(u"slower than 1000 bytes per second"), String::npos);
+  // Safe defaults.
+  const THtInetClient fresh;
+  EXPECT_EQ(fresh.TotalTimeOut, 120000);
+  EXPECT_EQ(fresh.MinimumRate, 1024u);
+  EXPECT_EQ(fresh.MinimumRateWindow, 10000);
+  EXPECT_TRUE(fresh.UseProxy);
+}
+
 TEST(InetClientTest, BodyLimit) {
   const std::string big(5000, 'x');
   LoopbackServer server([&](const Request& req) {

@@ -190,7 +190,14 @@ void LoopbackServer::Serve(int fd, int id) {
         out += "0\r\n\r\n";
       } else {
         const long announced = resp.AnnouncedLength >= 0 ? resp.AnnouncedLength : static_cast<long>(resp.Body.size());
-        out += "Content-Length: " + std::to_string(announced) + "\r\n\r\n" + resp.Body;
+        out += "Content-Length: " + std::to_string(announced) + "\r\n\r\n";
+        if (resp.DripMs > 0) {
+          if (!SendAll(fd, out)) goto done;
+          for (const char c : resp.Body)
+            if (!Stall(resp.DripMs) || !SendAll(fd, std::string(1, c))) goto done;
+          continue;
+        }
+        out += resp.Body;
       }
       if (!SendAll(fd, out) || resp.AnnouncedLength >= 0) goto done;
     }

@@ -32,6 +32,7 @@ struct Response {
   bool Chunked = false;         // send the body in chunks without Content-Length
   long AnnouncedLength = -1;    // a Content-Length other than the body's (then the connection closes)
   int StallMs = 0;              // wait this long before answering (ended early when the server stops)
+  int DripMs = 0;               // send the body one byte at a time, this long apart
 };
 
 class LoopbackServer {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "base/files.h"
 #include "markup/attributes.h"
 #include "markup/node.h"
 #include "platform/rtl/code_pages.h"
@@ -228,7 +229,9 @@ TEST(HtmlEncoding, BufferEncoding) {
       {std::string("<\0a\0>\0<\0/\0a\0>\0", 14), heUTF16, 0},
       {"<p>caf\xC3\xA9", heUTF8, 0},
       {"<meta charset=koi8-r><p>\xF0\xD2", heDefault, 20866},
-      {"<meta content=\"text/html; charset= \"windows-1251\"><p>\xCF", heDefault, 1251},
+      {"<meta http-equiv=Content-Type content=\"text/html; charset= 'windows-1251'\"><p>\xCF", heDefault, 1251},
+      // The value of content ends at its closing quote; without http-equiv it declares nothing anyway.
+      {"<meta content=\"text/html; charset= \"windows-1251\"><p>\xCF", heDefault, 0},
       {"<meta charset=\"\">", heDefault, 0},
       {"<p>\xE9t\xE9", heDefault, 0},
   };
@@ -337,17 +340,127 @@ TEST(HtmlEncoding, UnicodeTextIsNeverDecodedAgain) {
 }
 
 TEST(HtmlEncoding, ByteOrderMarks) {
-  // A UTF-8 mark read through the system code page, or through code page 1251: the rest is UTF-8 bytes.
-  THtmlParser HP(SystemCodePageToString("\xEF\xBB\xBF<p>caf\xC3\xA9"), false);
+  // In text widened from bytes, a UTF-8 mark read through the system code page, or through code page 1251: the
+  // rest is UTF-8 bytes.
+  THtmlParser HP(SystemCodePageToString("\xEF\xBB\xBF<p>caf\xC3\xA9"), false, true);
   EXPECT_TRUE(HP.DecodedFromBytes);
   EXPECT_EQ(HP.Encoding, heUTF8);
   EXPECT_EQ(ParseText(HP), "caf\xC3\xA9|");
-  THtmlParser H2(u"\u043F\u00BB\u0457<p>x", false);
+  THtmlParser H2(u"\u043F\u00BB\u0457<p>x", false, true);
   EXPECT_EQ(H2.Encoding, heUTF8);
   EXPECT_EQ(ParseText(H2), "x|");
   THtmlParser H3(u"\uFEFFab", false);
   EXPECT_EQ(ParseText(H3), "ab|");
   EXPECT_EQ(H3.Encoding, heDefault);
+}
+
+// ---- Encodings that could carry markup past anything that looks at the bytes ----
+
+std::string CraftedFile(const char* name) {
+  return LoadFileToRawString(Utf8ToUtf16(std::string(TAMBERLOOK_TEST_DATA) + "/encoding/" + name));
+}
+
+// The tags of every element a parse of the file's text builds, in document order.
+std::string ElementsOf(const String& text) {
+  auto root = THtmlNode::CreateTagged(u"");
+  root->Parse(text);
+  std::string tags;
+  std::vector<const THtNode*> pending{root.get()};
+  while (!pending.empty()) {
+    const THtNode* n = pending.back();
+    pending.pop_back();
+    if (n != root.get() && !n->Tag().empty()) tags += Utf16ToUtf8(n->Tag()) + " ";
+    for (Integer i = n->Count(); i-- > 0;) pending.push_back(n->GetNode(i));
+  }
+  return tags;
+}
+
+TEST(HtmlEncoding, ACharsetCountsOnlyFromAMetaElementAndOnlyForAnAsciiCompatiblePage) {
+  // A charset written as text, then markup in IBM037 (not one "<" byte): nothing switches to EBCDIC.
+  const std::string inText = CraftedFile("ebcdic_charset_in_text.html");
+  ASSERT_EQ(inText.find('<'), std::string::npos);
+  Integer cp = -1;
+  EXPECT_EQ(THtmlParser::GetBufferEncoding(inText, cp), heDefault);
+  EXPECT_EQ(cp, 0);
+  EXPECT_EQ(ElementsOf(DecodeMarkupBytes(inText)), "");
+  // Even a real meta element cannot choose a page that moves ASCII bytes.
+  const std::string inMeta = CraftedFile("ebcdic_charset_in_meta.html");
+  EXPECT_EQ(THtmlParser::GetBufferEncoding(inMeta, cp), heDefault);
+  EXPECT_EQ(cp, 0);
+  EXPECT_EQ(ElementsOf(DecodeMarkupBytes(inMeta)), "meta ");
+
+  struct Case {
+    const char* bytes;
+    Integer cp;
+  } cases[] = {
+      {"<meta charset=windows-37>", 0},     {"<meta charset=windows-500>", 0},   {"<meta charset=windows-1026>", 0},
+      {"<meta charset=windows-1047>", 0},   {"<meta charset=windows-1145>", 0},  {"<meta charset=windows-9999>", 0},
+      {"<meta charset=windows-1200>", 65001},  // UTF-16 named by an ASCII declaration means UTF-8
+      {"<meta charset=windows-1201>", 65001}, {"<META CHARSET='UTF-16LE'>", 65001},
+      {"<meta charset=windows-1251>", 1251}, {"<meta charset=windows-874>", 874},  {"<meta charset=koi8-r>", 20866},
+      {"<meta charset=gb2312>", 936},        {"<meta charset=big5>", 950},         {"<meta charset=iso-8859-2>", 28592},
+      {"<meta/charset=windows-1250>", 1250},
+      {"<meta http-equiv=content-type content='text/html;charset=koi8-r'>", 20866},
+      // Not a meta element's charset: text, a comment, another tag's attribute, a content without http-equiv.
+      {"charset=windows-1251 <p>", 0},
+      {"<!-- <meta charset=windows-1251> --><p>", 0},
+      {"<p title='<meta charset=windows-1251>'>", 0},
+      {"<metal charset=windows-1251>", 0},
+      {"<meta content='text/html; charset=windows-1251'>", 0},
+      {"<meta name=x><meta charset=windows-1253>", 1253},
+      {"<meta charset=windows-1252 charset=koi8-r>", 1252},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(THtmlParser::GetBufferEncoding(c.bytes, cp), heDefault) << c.bytes;
+    EXPECT_EQ(cp, c.cp) << c.bytes;
+  }
+  EXPECT_FALSE(IsAsciiCompatibleCodePage(37));
+  EXPECT_FALSE(IsAsciiCompatibleCodePage(65000));  // UTF-7
+  EXPECT_FALSE(IsAsciiCompatibleCodePage(50220));  // ISO-2022-JP
+  EXPECT_TRUE(IsAsciiCompatibleCodePage(932));
+
+  // The parser's own switch follows the same rule for text widened from bytes.
+  const String widened = SystemCodePageToString("<meta charset=windows-1140>\x4C\x89\x94\x87\x6E");
+  THtmlParser HP(widened, false, true);
+  EXPECT_EQ(ParseText(HP), Utf16ToUtf8(widened.substr(27)) + "|");
+  EXPECT_EQ(HP.Encoding, heDefault);
+  EXPECT_EQ(HP.Codepage, 0u);
+}
+
+TEST(HtmlEncoding, Utf16WithoutAMarkOnlyFromANulPatternThatHoldsFromTheFirstByte) {
+  // Valid UTF-8 followed by a UTF-16 script element stays UTF-8: no script element appears.
+  const std::string mixed = CraftedFile("utf8_then_utf16le_script.html");
+  Integer cp = -1;
+  EXPECT_EQ(THtmlParser::GetBufferEncoding(mixed, cp), heUTF8);
+  EXPECT_EQ(ElementsOf(DecodeMarkupBytes(mixed)), "p ");
+  struct Case {
+    std::string bytes;
+    THtmlEncoding enc;
+  } cases[] = {
+      {std::string("<\0p\0>\0", 6), heUTF16},
+      {std::string("\n\0<\0p\0>\0\x14\x04", 10), heUTF16},
+      {std::string("ab<\0s\0c\0r\0i\0p\0t\0>\0", 18), heDefault},  // a NUL pair in the middle is not enough
+      {std::string("<\0p\0\0<", 6), heDefault},                     // a zero where a low byte belongs
+      {std::string("\0<\0p", 4), heDefault},                        // big-endian without a mark is not taken
+  };
+  for (const Case& c : cases) EXPECT_EQ(THtmlParser::GetBufferEncoding(c.bytes, cp), c.enc) << c.bytes.size();
+  EXPECT_EQ(ElementsOf(DecodeMarkupBytes(cases[2].bytes)), "");
+}
+
+TEST(HtmlEncoding, TextThatArrivedAsUnicodeIsNotDecodedAgainWhateverItBeginsWith) {
+  // Valid UTF-8 whose text begins with a byte-order mark as Windows-1252 and 1251 show it.
+  const std::string bytes = CraftedFile("utf8_starting_with_bom_lookalike.html");
+  const String text = DecodeMarkupBytes(bytes);
+  EXPECT_EQ(text, u"\u00EF\u00BB\u00BF<p>file\u00E2\u20AC\u00AEtxt.exe</p>");
+  auto root = THtmlNode::CreateTagged(u"");
+  root->Parse(text);
+  // The parse sees what the decoder gave: no right-to-left override appears.
+  EXPECT_EQ(root->InnerText(), u"\u00EF\u00BB\u00BF\r\nfile\u00E2\u20AC\u00AEtxt.exe");
+  EXPECT_EQ(root->InnerHTML().find(u'\u202E'), String::npos);
+  THtmlParser HP(u"\u043F\u00BB\u0457<p>\u00D0\u0178", false);
+  EXPECT_FALSE(HP.DecodedFromBytes);
+  EXPECT_EQ(ParseText(HP), "\xD0\xBF\xC2\xBB\xD1\x97|\xC3\x90\xC5\xB8|");
+  EXPECT_EQ(HP.Encoding, heDefault);
 }
 
 }  // namespace

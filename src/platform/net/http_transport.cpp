@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 
 namespace ht::net {
 
@@ -17,8 +18,12 @@ struct TTransferState {
   bool TooLarge = false;
   bool OutOfMemory = false;
   bool IdleTimedOut = false;
+  bool TooSlow = false;
   curl_off_t LastMoved = -1;
   std::chrono::steady_clock::time_point LastMoveTime;
+  bool RateStarted = false;  // the rate is measured from the first byte on, in windows
+  curl_off_t RateWindowBytes = 0;
+  std::chrono::steady_clock::time_point RateWindowStart;
 };
 
 size_t WriteBody(char* data, size_t size, size_t count, void* user) {
@@ -38,20 +43,37 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
-// Time-outs here measure inactivity, not the whole transfer, so a large body over a slow but live connection
-// still arrives.
+// Three limits: inactivity (no byte moving for IdleTimeoutMs), the whole transfer (the library's own time-out) and
+// a minimum rate once bytes move, so that a server dripping a byte now and then cannot hold a call for as long as
+// the body limit allows.
 int Progress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow) {
   (void)dltotal;
   (void)ultotal;
   auto* st = static_cast<TTransferState*>(user);
+  const THttpRequest& request = *st->Request;
   const auto now = std::chrono::steady_clock::now();
   const curl_off_t moved = dlnow + ulnow;
+  if (request.MinBytesPerSecond > 0 && moved > 0) {
+    if (!st->RateStarted) {
+      st->RateStarted = true;
+      st->RateWindowStart = now;
+      st->RateWindowBytes = moved;
+    } else if (now - st->RateWindowStart >= std::chrono::milliseconds(request.RateWindowMs)) {
+      const double seconds = std::chrono::duration<double>(now - st->RateWindowStart).count();
+      if (static_cast<double>(moved - st->RateWindowBytes) < static_cast<double>(request.MinBytesPerSecond) * seconds) {
+        st->TooSlow = true;
+        return 1;
+      }
+      st->RateWindowStart = now;
+      st->RateWindowBytes = moved;
+    }
+  }
   if (moved != st->LastMoved) {
     st->LastMoved = moved;
     st->LastMoveTime = now;
     return 0;
   }
-  const long limit = st->Request->IdleTimeoutMs;
+  const long limit = request.IdleTimeoutMs;
   if (limit > 0 && now - st->LastMoveTime > std::chrono::milliseconds(limit)) {
     st->IdleTimedOut = true;
     return 1;
@@ -96,7 +118,7 @@ THttpTransportError Classify(CURLcode rc, const TTransferState& st, const std::s
       if (st.OutOfMemory) return teOutOfMemory;
       return st.TooLarge || rc == CURLE_FILESIZE_EXCEEDED ? teBodyTooLarge : teOther;
     case CURLE_ABORTED_BY_CALLBACK:
-      return st.IdleTimedOut ? teTimeout : teOther;
+      return st.IdleTimedOut || st.TooSlow ? teTimeout : teOther;
     case CURLE_PARTIAL_FILE:
       return tePartial;
     case CURLE_SEND_ERROR:
@@ -162,7 +184,10 @@ THttpResponse THttpConnection::Perform(const THttpRequest& request) {
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
-  curl_easy_setopt(h, CURLOPT_NOPROXY, NoProxyList().c_str());
+  if (request.UseProxy)
+    curl_easy_setopt(h, CURLOPT_NOPROXY, NoProxyList().c_str());
+  else
+    curl_easy_setopt(h, CURLOPT_PROXY, "");  // an empty proxy turns the environment's settings off
 
   curl_easy_setopt(h, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, request.VerifyPeer ? 1L : 0L);
@@ -175,6 +200,7 @@ THttpResponse THttpConnection::Perform(const THttpRequest& request) {
   }
 
   if (request.ConnectTimeoutMs > 0) curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, request.ConnectTimeoutMs);
+  if (request.TotalTimeoutMs > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, request.TotalTimeoutMs);
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Progress);
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, &st);
@@ -219,6 +245,8 @@ THttpResponse THttpConnection::Perform(const THttpRequest& request) {
     if (curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &target) == CURLE_OK && target) response.RedirectUrl = target;
   } else {
     response.ErrorText = errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc);
+    if (st.TooSlow)
+      response.ErrorText = "the transfer was slower than " + std::to_string(request.MinBytesPerSecond) + " bytes per second";
     response.Error = Classify(rc, st, response.ErrorText, !request.ClientCertFile.empty());
   }
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);

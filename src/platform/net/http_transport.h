@@ -25,6 +25,10 @@ struct THttpRequest {
   std::string ClientCertFile;             // PEM client certificate, empty for none
   std::string ClientKeyFile;              // its key, empty when the certificate file holds it
   uint64_t MaxBodySize = 64ull << 20;     // a bigger response body fails the transfer
+  long TotalTimeoutMs = 0;                // the whole transfer, connection included; 0 for no limit
+  uint64_t MinBytesPerSecond = 0;         // once bytes move, every RateWindowMs must carry this rate; 0 for none
+  long RateWindowMs = 10000;
+  bool UseProxy = true;                   // follow the environment's proxy settings (loopback never goes through one)
 };
 
 enum THttpTransportError {

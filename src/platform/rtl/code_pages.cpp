@@ -329,6 +329,25 @@ bool IsValidCodePage(Cardinal codePage) {
   return true;
 }
 
+bool IsAsciiCompatibleCodePage(Cardinal codePage) {
+  codePage = Normalize(codePage);
+  if (codePage == CP_UTF8 || codePage == CP_ACP) return true;
+  // The stateful pages read ASCII bytes as ASCII until an escape or shift byte, after which the same bytes are
+  // other characters: UTF-7, the ISO-2022 family, HZ.
+  static constexpr Cardinal kStateful[] = {65000, 50220, 50221, 50222, 50225, 50227, 50229, 52936};
+  if (std::find(std::begin(kStateful), std::end(kStateful), codePage) != std::end(kStateful)) return false;
+  if (codePage == CP_UTF16 || codePage == CP_UTF16BE || !IsValidCodePage(codePage)) return false;
+  // Decoding the ASCII range must give it back unchanged, one character per byte: a stateful page (UTF-7, the
+  // ISO-2022 family) or one that maps an ASCII byte elsewhere fails here.
+  char ascii[128];
+  for (int i = 0; i < 128; ++i) ascii[i] = static_cast<char>(i);
+  const String text = CodePageToString(std::string_view(ascii, sizeof ascii), codePage);
+  if (text.size() != sizeof ascii) return false;
+  for (int i = 0; i < 128; ++i)
+    if (text[static_cast<std::size_t>(i)] != static_cast<Char>(i)) return false;
+  return true;
+}
+
 // Opens the converter pool; called by RtlStartup.
 void CodePagesStartup() {
   std::lock_guard<std::mutex> lock(gPoolLock);

@@ -35,5 +35,10 @@ String CodePageToString(std::string_view bytes, Cardinal codePage);
 RawByteString StringToCodePage(StringView text, Cardinal codePage);
 // True for the code pages the two routines above can convert.
 bool IsValidCodePage(Cardinal codePage);
+// True for a valid code page that reads every byte below 0x80 as that ASCII character (the Windows, ISO-8859, KOI8,
+// Mac and DOS pages, the CJK multi-byte pages, UTF-8); false for EBCDIC, UTF-16, UTF-7, the ISO-2022 family and
+// pages that move an ASCII byte elsewhere. Only such a page may be chosen by a declaration written in ASCII:
+// any other would turn bytes that look harmless into markup.
+bool IsAsciiCompatibleCodePage(Cardinal codePage);
 
 }  // namespace ht
