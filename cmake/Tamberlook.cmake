@@ -37,6 +37,7 @@ function(tamberlook_layer_tests name)
   endif()
   add_executable(${name} ${_srcs})
   target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE TAMBERLOOK_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
                                               TAMBERLOOK_SHARED_DATA="${PROJECT_SOURCE_DIR}/../shared/testdata")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${_labels})

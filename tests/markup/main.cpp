@@ -1,20 +1,4 @@
-#include <gtest/gtest.h>
-
 #include "markup/markup_startup.h"
-#include "platform/rtl/threads.h"
+#include "layer_test_main.h"
 
-namespace {
-// Starts the layer once for the whole test program, as a program's entry does.
-class LayerEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { ht::MarkupStartup(); }
-  void TearDown() override { ht::MarkupShutdown(); }
-};
-}  // namespace
-
-int main(int argc, char** argv) {
-  ht::SetMainThread();  // the thread that drains the main-thread queue in tests
-  ::testing::InitGoogleTest(&argc, argv);
-  ::testing::AddGlobalTestEnvironment(new LayerEnvironment);
-  return RUN_ALL_TESTS();
-}
+HT_LAYER_TEST_MAIN(ht::MarkupStartup, ht::MarkupShutdown)
