@@ -22,6 +22,30 @@ Integer RoundedFeature(Single f) {
   return r > 0x7FFFFFFF ? 0x7FFFFFFF : (r < -0x7FFFFFFF ? -0x7FFFFFFF : static_cast<Integer>(r));
 }
 
+// A value ends at ";" or "}" whatever brackets are open, as this reader reads it: those left open are closed at
+// its end, so that the value written back never carries the declarations after it into itself.
+void CloseOpenBrackets(TCSSTokens& Tokens) {
+  String open;
+  for (const TCSSToken& t : Tokens) {
+    if (t.CType == ctOpenPar) {
+      open += u')';
+    } else if (t.CType == ctOpenBr) {
+      open += u']';
+    } else if (t.CType == ctClosePar || t.CType == ctCloseBr) {
+      const Char c = t.CType == ctClosePar ? u')' : u']';
+      if (!open.empty() && open.back() == c) open.pop_back();
+    }
+  }
+  while (!open.empty()) {
+    TCSSToken t;
+    t.CType = open.back() == u')' ? ctClosePar : ctCloseBr;
+    t.Name.assign(1, open.back());
+    t.StartPos = t.EndPos = Tokens.back().EndPos;
+    Tokens.push_back(std::move(t));
+    open.pop_back();
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -33,17 +57,10 @@ String WithoutCR(const String& s) {
   return r;
 }
 
+// Every token of the prelude through the writer of its kind: a string or an escaped name in it stays what it was.
 String MediaPrelude(const TCSSMediaSet& ms) {
   String text;
-  for (const TCSSToken& t : ms.Tokens) {
-    if (t.CType == ctString) {
-      text += u'"';
-      text += t.Name;
-      text += u'"';
-    } else {
-      text += t.Name;
-    }
-  }
+  for (const TCSSToken& t : ms.Tokens) AppendTokenText(text, t);
   return u"@media " + Trim(text) + u" {";
 }
 
@@ -67,33 +84,54 @@ String StyleSheetAsText(const String& AText) {
       std::erase_if(v.Tokens, [](const TCSSToken& t) { return t.CType == ctSpace; });
     const TCSSMediaSet* ms = s->MediaSet == DefaultMediaSet() ? nullptr : s->MediaSet;
     media.push_back(ms);
-    if (!parser.KeyFramesName.empty())
-      blocks.push_back(u"@keyframes " + parser.KeyFramesName + u" {");
-    else if (ms)
-      blocks.push_back(MediaPrelude(*ms));
-    else
-      blocks.emplace_back();
+    // A rule read inside both blocks (an @media inside @keyframes) gets both headers, one inside the other: the
+    // first "}" closes both for the reader, the second one is passed over.
+    String header;
+    if (!parser.KeyFramesName.empty()) {
+      header = u"@keyframes ";
+      AppendIdentText(header, parser.KeyFramesName);
+      header += u" {";
+    }
+    if (ms) {
+      if (!header.empty()) header += u'\n';
+      header += MediaPrelude(*ms);
+    }
+    blocks.push_back(header);
   }
-  if (!parser.Charset.empty()) Out(u"@charset \"" + parser.Charset + u"\";");
+  // At-rule headers are written from what was read, through the escapers, so that no text in them can end the
+  // header and start rules of its own.
+  if (!parser.Charset.empty()) {
+    String line = u"@charset ";
+    AppendQuotedString(line, parser.Charset);
+    Out(line + u";");
+  }
   for (const TCSSImport& imp : parser.Imports) {
-    // Quoted, so that blanks and parentheses in the address read back; an address is read without escapes.
-    const Char q = imp.URL.Name.find(u'"') == String::npos ? u'"' : u'\'';
-    String line = u"@import url(" + String(1, q) + imp.URL.Name + String(1, q) + u")";
-    for (const TCSSToken& m : imp.Media) line += u" " + m.Name;
+    String line = u"@import ";
+    AppendURL(line, imp.URL.Name);
+    for (const TCSSToken& m : imp.Media) {
+      line += u' ';
+      AppendTokenText(line, m);
+      if (m.CType == ctFunction) line += u"()";
+    }
     Out(line + u";");
   }
   const TCSSMediaSet* openMedia = nullptr;
   String open;
+  auto CloseBlock = [&Out](const String& header) {
+    if (header.empty()) return;
+    Out(u"}");
+    if (header.find(u'\n') != String::npos) Out(u"}");
+  };
   for (size_t i = 0; i < rules.size(); ++i) {
     if (blocks[i] != open || media[i] != openMedia) {
-      if (!open.empty()) Out(u"}");
+      CloseBlock(open);
       open = blocks[i];
       openMedia = media[i];
       if (!open.empty()) Out(open);
     }
     Out(WithoutCR(rules[i]->AsString()));
   }
-  if (!open.empty()) Out(u"}");
+  CloseBlock(open);
   return out;
 }
 
@@ -324,6 +362,7 @@ void TCSSParser::ParseDeclaration() {
     }
   }
   if (Tokens.empty()) return;
+  CloseOpenBrackets(Tokens);
   TCSSValue v;
   v.NameToken = name;
   v.Important = important;
@@ -427,7 +466,8 @@ void TCSSParser::ParseMedia() {
   }
   lookup(joined);
   if (ms->Media.Raw() == 0 && !Trim(query).empty()) ms->Media = TCSSMediaTypes{cmUnknown};
-  if (!tk.Eof) ms->ReadToken(tk);
+  // Past the "{": the token after it is the first of the block's rules, not part of the prelude.
+  if (!tk.Eof) Next();
 }
 
 void TCSSParser::ParseImport() {
@@ -446,15 +486,37 @@ void TCSSParser::ParseImport() {
   Next();
 }
 
+// Both skips pass over whole "{...}" blocks inside what they skip: the "}" of a nested block ends neither a rule nor
+// a declaration, as for every reader of CSS.
 void TCSSParser::SkipBlock() {
-  while (Cur().CType != ctBlockEnd)
+  Integer depth = 0;
+  for (;;) {
+    const TCSSTokenType k = Cur().CType;
+    if (k == ctBlockStart) {
+      ++depth;
+    } else if (k == ctBlockEnd) {
+      if (depth <= 1) break;
+      --depth;
+    }
     if (!Next()) return;
+  }
   Next();
 }
 
 void TCSSParser::SkipDeclaration() {
-  while (Cur().CType != ctSemicolon && Cur().CType != ctBlockEnd)
+  Integer depth = 0;
+  for (;;) {
+    const TCSSTokenType k = Cur().CType;
+    if (k == ctBlockStart) {
+      ++depth;
+    } else if (k == ctBlockEnd) {
+      if (depth == 0) return;
+      --depth;
+    } else if (k == ctSemicolon && depth == 0) {
+      return;
+    }
     if (!Next()) return;
+  }
 }
 
 }  // namespace ht

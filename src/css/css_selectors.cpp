@@ -124,7 +124,9 @@ TCSSSelector::~TCSSSelector() {
 
 void TCSSSelector::AddClass(const String& Name) {
   TCSSClassRec r;
-  r.s = LowerCase(Trim(Name));
+  // A name read from a selector holds a blank only when it was escaped there: it is kept, so that the class never
+  // shrinks to nothing (which would match any element once written back).
+  r.s = LowerCase(Name);
   r.hash = RSHash(r.s);
   Classes.push_back(std::move(r));
 }
@@ -483,11 +485,16 @@ void AppendEscapedChar(String& s, Char c) {
   }
 }
 
-// Names (classes, ids, tags read from strings) written so that they read back as one identifier.
-void AppendName(String& s, StringView name, bool firstMayBeDigit) {
+// Names (classes, ids, tags read from strings) written so that they read back as one identifier: a digit at the
+// start, or after a leading "-", would make a number of it, and a lone "-" is no name at all. An id follows the same
+// rule, since "#123" is no id selector for other readers.
+void AppendName(String& s, StringView name) {
   for (size_t i = 0; i < name.size(); ++i) {
     const Char c = name[i];
-    if (IsNameChar(c) && c != u'\\' && (firstMayBeDigit || i > 0 || c < u'0' || c > u'9'))
+    const bool digit = c >= u'0' && c <= u'9';
+    const bool leading = i == 0 || (i == 1 && name[0] == u'-');
+    const bool loneDash = c == u'-' && name.size() == 1;
+    if (IsNameChar(c) && c != u'\\' && !(digit && leading) && !loneDash)
       s += c;
     else
       AppendEscapedChar(s, c);
@@ -502,9 +509,9 @@ void AppendTag(String& s, StringView tag) {
     s += tag;
   } else if (!tag.empty() && tag[0] == u'@') {
     s += u'@';
-    AppendName(s, tag.substr(1), false);
+    AppendName(s, tag.substr(1));
   } else {
-    AppendName(s, tag, false);
+    AppendName(s, tag);
   }
 }
 
@@ -527,11 +534,11 @@ void AppendCompound(const TCSSSelector* C, String& s) {
   AppendTag(s, C->Tag);
   if (!C->Id.empty()) {
     s += u'#';
-    AppendName(s, C->Id, true);
+    AppendName(s, C->Id);
   }
   for (const TCSSClassRec& c : C->Classes) {
     s += u'.';
-    AppendName(s, c.s, false);
+    AppendName(s, c.s);
   }
   if (!C->AttrText.empty()) {
     // Each block in its own brackets, so that the text reads back into the same blocks.

@@ -105,10 +105,13 @@ Boolean TCSSTokenizer::Next() {
   switch (c) {
     case 9:
     case 10:
+    case 12:
     case 13:
     case 32: {
+      // CSS's white space: tab, line feed, form feed, carriage return and the blank. Other control characters are
+      // delimiters wherever they stand, so that a blank before one never swallows it.
       const Char* start = P.p;
-      while (P.p < P.pend && *P.p <= 32) ++P.p;
+      while (P.p < P.pend && (*P.p == 32 || *P.p == 9 || *P.p == 10 || *P.p == 12 || *P.p == 13)) ++P.p;
       Token.CType = ctSpace;
       Token.Name.assign(start, P.p);
       if (P.p >= P.pend) result = false;
@@ -253,12 +256,23 @@ void TCSSTokenizer::ReadURLArgument() {
 }
 
 void TCSSTokenizer::ReadQuotedURL() {
+  // Escapes count as in any string ("url('a\\')b')" is one address), so that no reader ends the address
+  // elsewhere than this one does.
   TStringParser& P = *Parser;
   Char q = *P.p++;
-  const Char* start = P.p;
-  while (P.p < P.pend && *P.p != q) ++P.p;
-  Token.Name.assign(start, P.p);
-  if (P.p < P.pend) ++P.p;
+  Token.Name.clear();
+  for (;;) {
+    const Char* run = P.p;
+    while (P.p < P.pend && *P.p != q && *P.p != '\\') ++P.p;
+    Token.Name.append(run, P.p);
+    if (P.p >= P.pend) return;
+    if (*P.p == '\\') {
+      if (!ReadEscapeInto(Token.Name)) return;
+      continue;
+    }
+    ++P.p;  // the closing quote
+    return;
+  }
 }
 
 void TCSSTokenizer::ReadString() {

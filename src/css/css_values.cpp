@@ -58,9 +58,23 @@ bool IsIdentCharForWriting(Char c) {
          (c >= 'a' && c <= 'z');
 }
 
-// An identifier's text escaped so that the tokenizer reads it back as the same identifier.
-// A hash name may begin with a digit ("#123"); an identifier may not, or it would read back as a number.
-void AppendIdentText(String& out, const String& text, bool digitsFirst = false) {
+// A character written as a hexadecimal escape ("\\a "): the blank after it ends the escape for every reader.
+void AppendHexEscape(String& out, Char c) {
+  static const char16_t hex[] = u"0123456789abcdef";
+  out += u'\\';
+  if (c >= 0x1000) out += hex[(c >> 12) & 15];
+  if (c >= 0x100) out += hex[(c >> 8) & 15];
+  if (c >= 0x10) out += hex[(c >> 4) & 15];
+  out += hex[c & 15];
+  out += u' ';
+}
+
+}  // namespace
+
+// An identifier's text escaped so that every reader reads it back as the same identifier. A hash name may begin with
+// a digit ("#123"); an identifier may not, or it would read back as a number. Control characters are written as
+// hexadecimal escapes: after a plain backslash a line feed would end the identifier for other readers.
+void AppendIdentText(String& out, const String& text, bool digitsFirst) {
   for (size_t i = 0; i < text.size(); ++i) {
     Char c = text[i];
     bool leadingDigit =
@@ -69,8 +83,10 @@ void AppendIdentText(String& out, const String& text, bool digitsFirst = false) 
       out += u"\\3";
       out += c;
       out += u' ';
-    } else if (c == 0 || c == 13) {
-      out += (c == 0) ? u"\\fffd " : u"\\d ";
+    } else if (c == 0) {
+      out += u"\\fffd ";
+    } else if (c <= 0x20 || c == 0x7F) {
+      AppendHexEscape(out, c);  // a blank too: an escape that ends in a blank of its own survives trimming
     } else if (IsIdentCharForWriting(c)) {
       out += c;
     } else {
@@ -80,14 +96,16 @@ void AppendIdentText(String& out, const String& text, bool digitsFirst = false) 
   }
 }
 
+// A quoted string: the quote and the backslash escaped, and the line breaks (which end a string for every reader
+// and would let the rest of the text go live) as hexadecimal escapes.
 void AppendQuotedString(String& out, const String& text) {
   out += u'\'';
   for (Char c : text) {
     if (c == '\'' || c == '\\') {
       out += u'\\';
       out += c;
-    } else if (c == 13) {
-      out += u"\\d ";
+    } else if (c == 10 || c == 12 || c == 13) {
+      AppendHexEscape(out, c);
     } else {
       out += c;
     }
@@ -95,16 +113,66 @@ void AppendQuotedString(String& out, const String& text) {
   out += u'\'';
 }
 
-// A quoted url() has no escapes: an apostrophe is written percent-coded, which names the same address.
+// A url() with its address quoted, escaped as a string is.
 void AppendURL(String& out, const String& text) {
-  out += u"url('";
-  for (Char c : text) {
-    if (c == '\'')
-      out += u"%27";
-    else
-      out += c;
+  out += u"url(";
+  AppendQuotedString(out, text);
+  out += u')';
+}
+
+void AppendTokenText(String& out, const TCSSToken& t) {
+  switch (t.CType) {
+    case ctIdent:
+    case ctFunction:
+      AppendIdentText(out, t.Name);
+      break;
+    case ctHash:
+      out += u'#';
+      AppendIdentText(out, t.Name, true);
+      break;
+    case ctAtKeyword:
+      out += u'@';
+      AppendIdentText(out, t.Name.substr(t.Name.empty() ? 0 : 1), true);
+      break;
+    case ctString:
+      AppendQuotedString(out, t.Name);
+      break;
+    case ctURI:
+      AppendURL(out, t.Name);
+      break;
+    case ctSpace:
+    case ctComment:
+      out += u' ';
+      break;
+    default:
+      out += t.Name;
+      break;
   }
-  out += u"')";
+}
+
+namespace {
+
+// unicode-range values ("U+0025-00FF, U+4??") read as several tokens that only mean a range while they touch:
+// written with no blank between them, as long as each is plain text of a range.
+bool IsPlainRangeText(const TCSSToken& t) {
+  if (t.CType == ctComma) return true;
+  if (t.CType != ctIdent && t.CType != ctNumber && t.CType != ctDelimiter && t.CType != ctDimension) return false;
+  if (t.Name.empty()) return false;
+  for (Char c : t.Name)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == '?' || c == '+' ||
+          c == '-' || c == 'u' || c == 'U'))
+      return false;
+  return true;
+}
+
+bool WriteUnicodeRange(String& s, const TCSSTokens& Tokens) {
+  for (const TCSSToken& t : Tokens)
+    if (!IsPlainRangeText(t)) return false;
+  for (const TCSSToken& t : Tokens) {
+    s += t.Name;
+    if (t.CType == ctComma) s += u' ';
+  }
+  return true;
 }
 
 }  // namespace
@@ -116,18 +184,39 @@ String TCSSValue::AsString() const {
   String s;
   AppendIdentText(s, NameToken.Name);
   s += u':';
+  if (SameText(NameToken.Name, u"unicode-range") && WriteUnicodeRange(s, Tokens)) {
+    s += Important ? u"!important;" : u";";
+    return s;
+  }
   bool first = true;
+  // Brackets still open at the end of the value are closed there: left open, "(" or "[" would carry every later
+  // declaration of the text into this value for any other reader.
+  String closers;
+  const TCSSToken* prev = nullptr;
   for (const TCSSToken& t : Tokens) {
     switch (t.CType) {
+      case ctOpenPar:
+        // Straight after a name, "(" would make the name a function.
+        if (prev && (prev->CType == ctIdent || prev->CType == ctAtKeyword || prev->CType == ctHash)) s += u' ';
+        s += u'(';
+        closers += u')';
+        break;
+      case ctOpenBr:
+        s += u'[';
+        closers += u']';
+        break;
+      case ctClosePar:
+      case ctCloseBr: {
+        const Char c = t.CType == ctClosePar ? u')' : u']';
+        if (!closers.empty() && closers.back() == c) closers.pop_back();
+        s += c;
+        break;
+      }
       case ctBlockStart:
       case ctBlockEnd:
       case ctColon:
       case ctSemicolon:
       case ctComma:
-      case ctOpenPar:
-      case ctClosePar:
-      case ctOpenBr:
-      case ctCloseBr:
         s += t.Name;
         break;
       case ctHash:
@@ -172,11 +261,16 @@ String TCSSValue::AsString() const {
         break;
     }
     first = false;
+    prev = &t;
+  }
+  while (!closers.empty()) {
+    s += closers.back();
+    closers.pop_back();
   }
   if (Important) {
     s += u"!important;";
   } else {
-    while (!s.empty() && s.back() <= 32) s.pop_back();
+    while (!s.empty() && s.back() == u' ') s.pop_back();  // only the writer's own separators
     s += u';';
   }
   return s;
@@ -388,7 +482,7 @@ Boolean TCSSMediaSet::ReadToken(TCSSTokenizer& ATokenizer) {
 
 String TCSSMediaSet::AsString() const {
   String s = u"@media ";
-  for (const TCSSToken& t : Tokens) s += t.Name;
+  for (const TCSSToken& t : Tokens) AppendTokenText(s, t);
   return s;
 }
 

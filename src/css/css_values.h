@@ -44,6 +44,13 @@ extern TCSSApplyHooks CSSApplyHooks;
 constexpr Cardinal CSSInheritValue = 888;
 constexpr Cardinal CSSUnknownKeyword = 999;
 
+// CSS text writers that every reader reads back as what was written: an identifier (a hash name may begin with a
+// digit when DigitsFirst), a quoted string, a url() with a quoted address, and one token of its kind.
+void AppendIdentText(String& Out, const String& Text, bool DigitsFirst = false);
+void AppendQuotedString(String& Out, const String& Text);
+void AppendURL(String& Out, const String& Text);
+void AppendTokenText(String& Out, const TCSSToken& Token);
+
 // One declaration.
 struct TCSSValue {
   String Name;                      // the property name with A-Z lower-cased

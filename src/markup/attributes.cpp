@@ -6,6 +6,7 @@
 #include "markup/html_tokenizer.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/strings.h"
+#include "platform/rtl/unicode.h"
 
 namespace ht {
 
@@ -21,29 +22,81 @@ Integer EscapeExtra(StringView value) {
   return extra;
 }
 
-// Control characters that XML 1.0 forbids (tab, line feed and carriage return are allowed).
-bool IsXMLForbiddenControl(Char c) { return c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D; }
+// Characters that XML 1.0 does not allow in a document at all, not even as references: the control characters other
+// than tab, line feed and carriage return, lone surrogates and the two noncharacters U+FFFE and U+FFFF.
+bool IsXMLForbiddenChar(Char c) {
+  return (c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D) || c == 0xFFFE || c == 0xFFFF;
+}
 
-// An XML attribute value: the usual references, plus decimal references for the control characters that XML 1.0
-// forbids, which the XML text writer also never writes raw.
+// An XML attribute value: the usual references, a carriage return as "&#xD;" (written raw it would read back as a
+// blank), and U+FFFD for the characters XML forbids, as the text writer does.
 String EscapeXMLAttributeValue(const String& Value, Integer extra) {
-  String escaped = extra == 0 ? Value : EscapeXML(Value, extra);
-  if (std::none_of(escaped.begin(), escaped.end(), IsXMLForbiddenControl)) return escaped;
+  auto special = [](Char c) { return c == 0x0D || IsXMLForbiddenChar(c) || IsSurrogate(c); };
+  if (std::none_of(Value.begin(), Value.end(), special)) return extra == 0 ? Value : EscapeXML(Value, extra);
+  String clean;
+  clean.reserve(Value.size() + 8);
+  const size_t n = Value.size();
+  for (size_t i = 0; i < n; ++i) {
+    const Char c = Value[i];
+    if (IsHighSurrogate(c) && i + 1 < n && IsLowSurrogate(Value[i + 1])) {
+      clean += c;
+      clean += Value[++i];
+    } else if (IsXMLForbiddenChar(c) || IsSurrogate(c)) {
+      clean += Char(0xFFFD);
+    } else {
+      clean += c;
+    }
+  }
+  const String escaped = EscapeXML(clean);
   String out;
   out.reserve(escaped.size() + 8);
   for (Char c : escaped) {
-    if (IsXMLForbiddenControl(c)) {
-      out += u"&#";
-      out += IntToStr(c);
-      out += u';';
-    } else {
+    if (c == 0x0D)
+      out += u"&#xD;";
+    else
       out += c;
-    }
   }
   return out;
 }
 
+// An HTML attribute value. Every reader of HTML turns a raw carriage return into a line feed, so it is written as a
+// reference.
+String EscapeHTMLAttributeValue(const String& Value, Integer extra) {
+  String escaped = extra == 0 ? Value : EscapeHTML(Value, extra);
+  if (escaped.find(u'\r') == String::npos) return escaped;
+  String out;
+  out.reserve(escaped.size() + 8);
+  for (Char c : escaped) {
+    if (c == u'\r')
+      out += u"&#13;";
+    else
+      out += c;
+  }
+  return out;
+}
+
+// A name that reads back as one attribute: no blank, quote, "/", "=", "<" or ">" (and not empty). The readers never
+// make another; one set from outside that cannot be written is left out rather than let it split or end the tag.
+bool IsWritableName(StringView Name) {
+  if (Name.empty()) return false;
+  for (Char c : Name)
+    if (c <= u' ' || c == u'"' || c == u'\'' || c == u'/' || c == u'=' || c == u'<' || c == u'>') return false;
+  return true;
+}
+
 }  // namespace
+
+Boolean IsBooleanAttribute(StringView Name) {
+  static constexpr StringView kNames[] = {
+      u"allowfullscreen", u"async",   u"autofocus", u"autoplay", u"checked",  u"compact",        u"controls",
+      u"declare",         u"default", u"defer",     u"disabled", u"formnovalidate", u"hidden",   u"inert",
+      u"ismap",           u"itemscope", u"loop",    u"multiple", u"muted",    u"nohref",         u"noresize",
+      u"noshade",         u"novalidate", u"nowrap", u"open",     u"playsinline", u"readonly",    u"required",
+      u"reversed",        u"selected", u"truespeed"};
+  for (StringView n : kNames)
+    if (n == Name) return true;
+  return false;
+}
 
 Integer THtAttributes::Compare(StringView Stored, StringView Searched) const {
   if (Stored.size() == Searched.size() && (Stored.data() == Searched.data() || Stored == Searched)) return 0;
@@ -221,10 +274,11 @@ const THtAttribute* THtAttributes::GetItem(Integer Index) const {
 String THtAttributes::AsString() const {
   String result;
   for (Integer i = 0; i < FCount; ++i) {
-    if (i > 0) result += u' ';
+    if (!IsWritableName(FList[i].Name.View())) continue;
+    if (!result.empty()) result += u' ';
     result += FList[i].Name.Str();
     result += u"=\"";
-    result += EscapeHTML(FList[i].Value);
+    result += EscapeHTMLAttributeValue(FList[i].Value, EscapeExtra(FList[i].Value));
     result += u'"';
   }
   return result;
@@ -234,7 +288,9 @@ void THtAttributes::FastAsString(TFastString& FS) const {
   for (Integer i = 0; i < FCount; ++i) {
     const THtAttribute& a = FList[i];
     const String& name = a.Name.Str();
-    if (!CaseSensitive && a.Value == name) {
+    if (!IsWritableName(name)) continue;
+    // Only HTML's boolean attributes take the short form: any other one written so would read back empty.
+    if (!CaseSensitive && a.Value == name && IsBooleanAttribute(name)) {
       FS.AddChar(u' ');
       FS.Add(name);
       continue;
@@ -245,10 +301,8 @@ void THtAttributes::FastAsString(TFastString& FS) const {
     Integer extra = EscapeExtra(a.Value);
     if (CaseSensitive)
       FS.Add(EscapeXMLAttributeValue(a.Value, extra));
-    else if (extra == 0)
-      FS.Add(a.Value);
     else
-      FS.Add(EscapeHTML(a.Value, extra));
+      FS.Add(EscapeHTMLAttributeValue(a.Value, extra));
     FS.AddChar(u'"');
   }
 }
@@ -256,16 +310,15 @@ void THtAttributes::FastAsString(TFastString& FS) const {
 void THtAttributes::FastAsUTF8String(TFastRawString& FS) const {
   for (Integer i = 0; i < FCount; ++i) {
     const THtAttribute& a = FList[i];
+    if (!IsWritableName(a.Name.View())) continue;
     FS.AddChar(' ');
     FS.AddUTF8(a.Name.Str());
     FS.Add2Char('=', '"');
     Integer extra = EscapeExtra(a.Value);
     if (CaseSensitive)
       FS.AddUTF8(EscapeXMLAttributeValue(a.Value, extra));
-    else if (extra == 0)
-      FS.AddUTF8(a.Value);
     else
-      FS.AddUTF8(EscapeHTML(a.Value, extra));
+      FS.AddUTF8(EscapeHTMLAttributeValue(a.Value, extra));
     FS.AddChar('"');
   }
 }

@@ -20,6 +20,10 @@ struct THtAttribute {
 };
 using PHtAttribute = THtAttribute*;
 
+// HTML's boolean attributes (checked, selected, disabled ...): the only ones whose presence is their value, and so
+// the only ones the writer shortens to their bare name.
+Boolean IsBooleanAttribute(StringView Name);
+
 class THtAttributes : public TObject {
  public:
   THtAttributes() = default;

@@ -198,21 +198,128 @@ void WriteAttributes(const THtNode& Node, TFastString& FS) {
   attrs->FastAsString(FS);
 }
 
+// Comment text that ends nowhere but at the writer's own "-->": HTML ends a comment at "-->" and at "--!>" (some
+// readers also at "--" with blanks before the ">"), and takes "<!-->" and "<!--->" for empty comments. The readers
+// never deliver such text; text set from outside gets a blank between the two dashes, or in front.
+bool EndsCommentAt(const String& S, size_t i) {
+  if (i + 1 >= S.size() || S[i] != u'-' || S[i + 1] != u'-') return false;
+  size_t j = i + 2;
+  if (j < S.size() && S[j] == u'!') ++j;
+  while (j < S.size() && (S[j] == u' ' || S[j] == u'\t' || S[j] == u'\n' || S[j] == u'\r' || S[j] == u'\f')) ++j;
+  return j < S.size() && S[j] == u'>';
+}
+
+String SafeCommentContent(const String& S) {
+  const bool badStart = !S.empty() && (S[0] == u'>' || (S[0] == u'-' && S.size() > 1 && S[1] == u'>'));
+  size_t first = S.find(u"--");
+  while (first != String::npos && !EndsCommentAt(S, first)) first = S.find(u"--", first + 1);
+  if (!badStart && first == String::npos) return S;
+  String out;
+  out.reserve(S.size() + 4);
+  if (badStart) out += u' ';
+  for (size_t i = 0; i < S.size(); ++i) {
+    out += S[i];
+    if (i >= first && EndsCommentAt(S, i)) out += u' ';
+  }
+  return out;
+}
+
+// An HTML reader ends "<?" at the first ">": one inside the text is written as a reference.
+String SafeInstructionContent(const String& S) {
+  if (S.find(u'>') == String::npos) return S;
+  String out;
+  out.reserve(S.size() + 8);
+  for (Char c : S) {
+    if (c == u'>')
+      out += u"&gt;";
+    else
+      out += c;
+  }
+  return out;
+}
+
+// A CDATA section ends at the first "]]>": a longer text is split over several sections.
+String SafeCDataContent(const String& S) {
+  size_t at = S.find(u"]]>");
+  if (at == String::npos) return S;
+  String out;
+  size_t from = 0;
+  for (; at != String::npos; at = S.find(u"]]>", from)) {
+    out.append(S, from, at + 2 - from);
+    out += u"]]><![CDATA[";
+    from = at + 2;
+  }
+  out.append(S, from, String::npos);
+  return out;
+}
+
+// HTML knows CDATA sections only inside svg and math (outside their HTML islands); elsewhere "<![CDATA[" starts a
+// bogus comment that ends at the first ">", so a section there is written as the text it holds.
+bool InForeignContent(const THtNode& Node) {
+  for (const THtNode* p = Node.Parent(); p; p = p->Parent()) {
+    const String& t = p->Tag();
+    if (t == u"svg" || t == u"math") return true;
+    if (t == u"foreignobject" || t == u"foreignObject" || t == u"desc" || t == u"title" || t == u"mi" ||
+        t == u"mo" || t == u"mn" || t == u"ms" || t == u"mtext" || t == u"annotation-xml")
+      return false;
+  }
+  return false;
+}
+
+void WriteCData(const THtNode& Node, TFastString& FS) {
+  if (InForeignContent(Node))
+    FS.Add(u"<![CDATA[").Add(SafeCDataContent(Node.Content())).Add(u"]]>");
+  else
+    AppendEscapedTo(FS, Node.Content());
+}
+
+void WriteComment(const THtNode& Node, TFastString& FS) {
+  FS.Add(u"<!--").Add(SafeCommentContent(Node.Content())).Add(u"-->");
+}
+
+void WriteInstruction(const THtNode& Node, TFastString& FS) {
+  FS.Add(u"<?").Add(SafeInstructionContent(Node.Content())).Add(u"?>");
+}
+
 void WriteContentForm(const THtNode& Node, TFastString& FS) {
   switch (Node.TagType) {
-    case htComment: FS.Add(u"<!--").Add(Node.Content()).Add(u"-->"); break;
-    case htDirective: FS.Add(u"<?").Add(Node.Content()).Add(u"?>"); break;
-    case htCData: FS.Add(u"<![CDATA[").Add(Node.Content()).Add(u"]]>"); break;
+    case htComment: WriteComment(Node, FS); break;
+    case htDirective: WriteInstruction(Node, FS); break;
+    case htCData: WriteCData(Node, FS); break;
     default: AppendEscapedTo(FS, Node.Content());
   }
 }
 
-void WriteRawElement(const THtNode& Node, TFastString& FS) {
-  const String& tag = Node.Tag();
-  FS.AddChar(u'<').Add(tag);
-  if (Node.Attributes()) FS.AddChar(u' ').Add(Node.Attributes()->AsString());
-  FS.AddChar(u'>').Add(Node.Content()).Add(u"</").Add(tag).AddChar(u'>');
+// The body of a script or style element, which no reference can protect: a text that would end the element is
+// broken up (see BreakRawEndTags).
+void WriteRawContent(const THtNode& Node, TFastString& FS) {
+  const String& content = Node.Content();
+  if (content.find(u"</") == String::npos) {
+    FS.Add(content);
+    return;
+  }
+  String safe = content;
+  BreakRawEndTags(safe, Node.Tag());
+  FS.Add(safe);
 }
+
+void WriteRawStartTag(const THtNode& Node, TFastString& FS) {
+  FS.AddChar(u'<').Add(Node.Tag());
+  if (Node.Attributes()) {
+    const String attrs = Node.Attributes()->AsString();
+    if (!attrs.empty()) FS.AddChar(u' ').Add(attrs);
+  }
+  FS.AddChar(u'>');
+}
+
+void WriteRawElement(const THtNode& Node, TFastString& FS) {
+  WriteRawStartTag(Node, FS);
+  WriteRawContent(Node, FS);
+  FS.Add(u"</").Add(Node.Tag()).AddChar(u'>');
+}
+
+// Elements whose text shows every blank as written: the formatted writer leaves what they hold as it is.
+bool KeepsWhitespace(StringView Tag) { return Tag == u"pre" || Tag == u"textarea" || Tag == u"listing"; }
 
 StringView OpenName(const String& Tag) { return Tag == u"xbody" ? StringView(u"body") : StringView(Tag); }
 
@@ -222,6 +329,9 @@ void NewLine(TFastString& FS, Integer Level, Integer Spaces) {
 }
 
 void LineStart(TFastString& FS, Integer Level, Integer Spaces) {
+  // An indent already written (blank text read back from formatted output) is taken as the line's start, so that
+  // formatting formatted text adds no second line.
+  FS.TrimTrailingSpaces();
   if (!FS.EndsWith(u"\r\n")) FS.Add2Char(u'\r', u'\n');
   if (Level > 0 && Spaces > 0) FS.AddSpaces(Level * Spaces);
 }
@@ -230,14 +340,15 @@ void LineStart(TFastString& FS, Integer Level, Integer Spaces) {
 bool WriteFormattedSpecial(const THtNode& Node, TFastString& FS, bool& AfterBlock) {
   if (Node.TagType == htComment) {
     if (AfterBlock && !FS.EndsWith(u"\r\n")) FS.Add2Char(u'\r', u'\n');
-    FS.Add(u"<!--").Add(Node.Content()).Add(u"-->");
+    WriteComment(Node, FS);
     if (AfterBlock) FS.Add2Char(u'\r', u'\n');
     return true;
   }
   if (Node.TagType == htDirective) {
     FS.TrimTrailingSpaces();
     if (!FS.EndsWith(u"\r\n")) FS.Add2Char(u'\r', u'\n');
-    FS.Add(u"<?").Add(Node.Content()).Add(u"?>\r\n");
+    WriteInstruction(Node, FS);
+    FS.Add(u"\r\n");
     AfterBlock = true;
     return true;
   }
@@ -285,9 +396,9 @@ void WriteFastInnerHTML(THtNode& Node, TFastString& FS) {
     return;
   } else if (!Node.Attributes() && !Node.ChildNodeList()) {
     if (tag == u"!" && Node.TagType == htComment)
-      FS.Add(u"<!--").Add(Node.Content()).Add(u"-->");
+      WriteComment(Node, FS);
     else if (tag == u"?" && Node.TagType == htDirective)
-      FS.Add(u"<?").Add(Node.Content()).Add(u"?>");
+      WriteInstruction(Node, FS);
     else if (IsVoidTag(tag))
       FS.AddChar(u'<').Add(tag).Add(u"/>");
     else
@@ -331,7 +442,7 @@ void WriteFastFormattedHTML(THtNode& Node, TFastString& FS, Integer Level, Integ
   if (tag.empty()) {
     if (!WriteFormattedSpecial(Node, FS, AfterBlock)) {
       if (Node.TagType == htCData) {
-        FS.Add(u"<![CDATA[").Add(Node.Content()).Add(u"]]>");
+        WriteCData(Node, FS);
       } else if (AfterBlock && IsBlank(Node.Content())) {
         // Blank text between blocks is layout, not content.
       } else {
@@ -347,15 +458,15 @@ void WriteFastFormattedHTML(THtNode& Node, TFastString& FS, Integer Level, Integ
     if (hasParent) return;
     if (!Node.Attributes() && !Node.ChildNodeList()) return;
   } else if (tag == u"style" || tag == u"script") {
+    // The element starts on a line of its own; its body is written as it is, so that formatting again does not
+    // grow it by a line break and an indent each time.
     LineStart(FS, Level, Spaces);
-    FS.AddChar(u'<').Add(tag);
-    if (Node.Attributes()) FS.AddChar(u' ').Add(Node.Attributes()->AsString());
-    FS.Add(u">\r\n").Add(TrimLeftView(Node.Content()));
-    LineStart(FS, Level, Spaces);
-    FS.Add(u"</").Add(tag).AddChar(u'>');
+    WriteRawElement(Node, FS);
     AfterBlock = true;
     return;
   } else if (!Node.Attributes() && !Node.ChildNodeList()) {
+    // A parentless node writes only what it holds: an empty one (an empty document) writes nothing.
+    if (!hasParent) return;
     if ((tag == u"!" || tag == u"?") && WriteFormattedSpecial(Node, FS, AfterBlock)) return;
     if (AfterBlock) NewLine(FS, Level, Spaces);
     if (IsVoidTag(tag))
@@ -377,7 +488,12 @@ void WriteFastFormattedHTML(THtNode& Node, TFastString& FS, Integer Level, Integ
   Integer header = FS.TotalLength() - start;
   AfterBlock = isBlock;
   THtNode* first = FirstChild(Node);
-  if (first) {
+  if (first && hasParent && tagged && KeepsWhitespace(tag)) {
+    // Every blank inside counts: the content is written exactly as the compact form writes it.
+    FS.AddChar(u'>');
+    for (THtNode* child = first; child; child = child->NextSibling()) WriteChildHTML(child, FS);
+    FS.Add(u"</").Add(name).AddChar(u'>');
+  } else if (first) {
     if (hasParent && tagged) FS.AddChar(u'>');
     bool isShort = !first->NextSibling() && first->Tag().empty() &&
                    header + static_cast<Integer>(TrimView(first->Content()).size()) < 64;

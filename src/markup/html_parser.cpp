@@ -237,12 +237,16 @@ Boolean THtmlParser::ReadTagBody() {
             AttrList->AddHashed(h, rec->Value, rec);
           }
         }
+        // A "/" inside a name separates attributes, as in every browser ("a/b=1" is a and b=1); a name that ends
+        // in "/" leaves its value to nobody.
+        bool valueless = false;
+        if (!XMLMode && attrname.find(u'/') != String::npos) valueless = SplitAttributeName();
         do ok = T.NextToken(false);
         while (ok && (T.Token.CType == htSpace || T.Token.CType == htComment || T.Token.CType == htDirective));
         if (!ok) return false;
         if (T.Token.CType != htEq) {
-          StoreAttribute(attrname, attrname, true);  // no value: the attribute stands for itself
-          break;                                     // the token is examined by the loop
+          if (!valueless) StoreAttribute(attrname, attrname, true);  // no value: the attribute stands for itself
+          break;                                                      // the token is examined by the loop
         }
         do ok = T.NextToken(true);
         while (ok && (T.Token.CType == htSpace || T.Token.CType == htComment));
@@ -284,7 +288,7 @@ Boolean THtmlParser::ReadTagBody() {
             ok = T.NextToken(false);
           }
         }
-        StoreAttribute(attrname, attrvalue, false);
+        if (!valueless) StoreAttribute(attrname, attrvalue, false);
         break;
       }
       case htTagStart:
@@ -309,6 +313,20 @@ Boolean THtmlParser::ReadTagBody() {
     }
   }
   return false;
+}
+
+Boolean THtmlParser::SplitAttributeName() {
+  const String whole = attrname;
+  size_t from = 0;
+  for (size_t slash = whole.find(u'/'); slash != String::npos; slash = whole.find(u'/', from)) {
+    if (slash > from) {
+      const String part = whole.substr(from, slash - from);
+      StoreAttribute(part, part, true);
+    }
+    from = slash + 1;
+  }
+  attrname = whole.substr(from);
+  return attrname.empty();
 }
 
 void THtmlParser::StoreAttribute(const String& name, const String& value, Boolean replace) {
@@ -347,6 +365,8 @@ void THtmlParser::ReadRawElement(StringView name) {
     ok = T.NextToken(true);
   }
   while (ok && T.Token.CType != htTagEnd) ok = T.NextToken(true);
+  // A body gathered from ordinary tokens holds decoded text, which may spell an end tag.
+  BreakRawEndTags(Value, name);
 }
 
 // ---- Character sets ---------------------------------------------------------------------------------------------

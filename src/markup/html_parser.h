@@ -114,6 +114,9 @@ class THtmlParser : public TObject {
   void ReadRawElement(StringView name);
   void ProcessMetaCharset();
   void StoreAttribute(const String& name, const String& value, Boolean replace);
+  // Stores the valueless attributes before the last "/" of attrname and leaves the last part there; True when that
+  // part is empty.
+  Boolean SplitAttributeName();
   // The rest of the text from the cursor as system-code-page bytes; False when the text could not have come
   // from such bytes.
   Boolean RestAsBytes(RawByteString& bytes) const;

@@ -24,6 +24,7 @@ namespace {
 struct TEntitySource {
   const char16_t* Name;
   Cardinal Value;
+  int CodePoints;  // what the reference stands for: 1, or 2 where Value is only the first of them
 };
 
 constexpr TEntitySource kEntitySource[] = {
@@ -63,54 +64,59 @@ bool MatchesExact(const Char* q, const Char* end, std::u16string_view pattern) {
   return static_cast<size_t>(end - q) >= pattern.size() && std::equal(pattern.begin(), pattern.end(), q);
 }
 
-// Start of the first "</name" closing tag (any letter case) at or after q, or end.
+// A character after "</name" that makes it an end tag: a blank, "/" or ">" (anything else keeps it text).
+inline bool EndsRawEndTagName(Char c) {
+  return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ' || c == '/' || c == '>';
+}
+
+// Start of the first end tag of a raw-text element ("</" + name, any letter case, then a blank, "/" or ">") at or
+// after q, or end. This is where every browser ends the element's text too, so a body never holds text that
+// another reader would take for markup.
 const Char* FindClosingTag(const Char* q, const Char* end, std::u16string_view closing) {
   for (; q < end; ++q)
-    if (*q == '<' && MatchesLower(q, end, closing)) return q;
+    if (*q == '<' && MatchesLower(q, end, closing) && q + closing.size() < end && EndsRawEndTagName(q[closing.size()]))
+      return q;
   return end;
 }
 
 // Old-style comment marks around style rules: each "<!--" goes together with the first "-->" left in the text.
-// The search restarts near the last cut, since a cut can only join marks around it. Past a few dozen marks (never
-// seen in real pages) the rest is done in two linear passes, so that a hostile body costs linear time.
+// A removed mark never joins the text around it: where both neighbours are visible characters a blank takes its
+// place, as the mark was a token of its own for the style reader. So a removal never forms a new mark (a mark holds
+// no blank) nor any other text across the cut, and the pairing can be settled on the original marks in one pass.
 void StripStyleCommentMarks(String& body) {
-  constexpr int kExactRounds = 64;
-  size_t fromOpen = 0, fromClose = 0;
-  int removedOpen = 0, removedClose = 0;
-  for (int round = 0; round < kExactRounds; ++round) {
-    const size_t i = body.find(u"<!--", fromOpen);
-    if (i == String::npos) return;
-    body.erase(i, 4);
-    ++removedOpen;
-    fromOpen = i >= 3 ? i - 3 : 0;
-    fromClose = std::min(fromClose, i >= 2 ? i - 2 : 0);
-    const size_t j = body.find(u"-->", fromClose);
-    if (j != String::npos) {
-      body.erase(j, 3);
-      ++removedClose;
-      fromClose = j >= 2 ? j - 2 : 0;
-      fromOpen = std::min(fromOpen, j >= 3 ? j - 3 : 0);
-    }
-  }
-  auto removeAll = [&body](std::u16string_view mark, size_t from, int limit) {
-    String out;
-    out.reserve(body.size());
-    out.append(body, 0, from);
-    int removed = 0;
-    size_t k = from;
-    while (k < body.size()) {
-      if (removed != limit && body.compare(k, mark.size(), mark) == 0) {
-        k += mark.size();
-        ++removed;
-      } else {
-        out += body[k++];
-      }
-    }
-    body.swap(out);
-    return removed;
+  if (body.find(u"<!--") == String::npos) return;
+  const size_t n = body.size();
+  std::vector<size_t> opens, closes;
+  for (size_t i = body.find(u"<!--"); i != String::npos; i = body.find(u"<!--", i + 4)) opens.push_back(i);
+  for (size_t i = body.find(u"-->"); i != String::npos; i = body.find(u"-->", i + 3)) closes.push_back(i);
+  std::vector<bool> removed(n, false);
+  auto intact = [&removed](size_t at, size_t len) {
+    for (size_t k = at; k < at + len; ++k)
+      if (removed[k]) return false;
+    return true;
   };
-  const int opens = removeAll(u"<!--", std::min(fromOpen, body.size()), -1);
-  removeAll(u"-->", std::min(fromClose, body.size()), removedOpen + opens - removedClose);
+  auto remove = [&removed](size_t at, size_t len) {
+    for (size_t k = at; k < at + len; ++k) removed[k] = true;
+  };
+  size_t nextClose = 0;
+  for (size_t open : opens) {
+    // An opening mark that shares characters with a removed closing mark is no longer there.
+    if (!intact(open, 4)) continue;
+    remove(open, 4);
+    while (nextClose < closes.size() && !intact(closes[nextClose], 3)) ++nextClose;
+    if (nextClose < closes.size()) remove(closes[nextClose++], 3);
+  }
+  String out;
+  out.reserve(n);
+  for (size_t i = 0; i < n;) {
+    if (!removed[i]) {
+      out += body[i++];
+      continue;
+    }
+    while (i < n && removed[i]) ++i;
+    if (!out.empty() && out.back() > u' ' && i < n && body[i] > u' ') out += u' ';
+  }
+  body.swap(out);
 }
 
 void AppendCodePointOrReplacement(String& out, Cardinal c) {
@@ -139,7 +145,8 @@ void FillClassTables() {
   for (int c = '0'; c <= '9'; ++c) HtmlCharClass[kInTag][c] = 1;
   for (int c = 'A'; c <= 'Z'; ++c) HtmlCharClass[kInTag][c] = 1;
   for (int c = 'a'; c <= 'z'; ++c) HtmlCharClass[kInTag][c] = 1;
-  for (Char c : std::u16string_view(u"\t\n\r ")) HtmlCharClass[kInTag][c] = 2;
+  // Form feed separates names inside a tag as the other blanks do, as every HTML reader takes it.
+  for (Char c : std::u16string_view(u"\t\n\f\r ")) HtmlCharClass[kInTag][c] = 2;
   HtmlCharClass[kInTag][u'"'] = 3;
   HtmlCharClass[kInTag][u'\''] = 3;
   HtmlCharClass[kInTag][u'<'] = 4;
@@ -196,8 +203,10 @@ void BuildEntityTables() {
   EntityDictionary = new THtEntityDictionary(n);
   for (auto& e : entities) EntityDictionary->AddItem(&e);
   EntityReverseDictionary = new THtEntityReverseDictionary(n);
-  for (auto& e : entities) {
-    if (!HasReverseName(e.Value)) continue;
+  for (size_t i = 0; i < entities.size(); ++i) {
+    THtmlEntity& e = entities[i];
+    // A reference that stands for two code points would add the second one to the text it is written for.
+    if (!HasReverseName(e.Value) || kEntitySource[i].CodePoints != 1) continue;
     const auto id = static_cast<Integer>(e.Value);
     if (EntityReverseDictionary->IndexOfID(id) < 0) EntityReverseDictionary->SetValue(id, &e);
   }
@@ -324,7 +333,7 @@ Boolean THTMLTokenizer::NextToken(Boolean AllowString) {
       case 4: {
         const Char* q = P.p;
         const Char next = q + 1 < P.pend ? q[1] : Char(0);
-        if (MatchesExact(q, P.pend, u"<!-")) {
+        if (MatchesExact(q, P.pend, u"<!--")) {
           ReadComment();
         } else if (MatchesExact(q, P.pend, u"<![CDA")) {
           ReadCData();
@@ -535,9 +544,27 @@ void THTMLTokenizer::ReadComment() {
   P.Skip(4);
   const Char* s0 = P.p;
   const Char* q = s0;
-  for (; q < P.pend; ++q)
-    if (*q == '>' && q[-1] == '-' && q[-2] == '-') break;
-  const Char* nameEnd = q - 2;  // without the final "--"
+  const Char* nameEnd = P.pend;
+  if (XMLMode) {
+    // Only "-->" after the opening mark ends an XML comment: "<!-->" is the start of one.
+    while (q < P.pend && !MatchesExact(q, P.pend, u"-->")) ++q;
+    nameEnd = q;
+    q = q < P.pend ? q + 2 : P.pend;
+  } else {
+    // As in every browser: "-->" ends the comment, and so does "--!>"; "<!-->" and "<!--->" are empty comments.
+    for (; q < P.pend; ++q) {
+      if (*q != '>') continue;
+      if (q[-1] == '-' && q[-2] == '-') {
+        nameEnd = q - 2;
+        break;
+      }
+      if (q - 3 >= s0 && q[-1] == '!' && q[-2] == '-' && q[-3] == '-') {
+        nameEnd = q - 3;
+        break;
+      }
+    }
+    if (q >= P.pend) nameEnd = q - 2;  // an unterminated comment loses its last two characters
+  }
   SetText(htComment, s0, nameEnd);
   P.p = q < P.pend ? q + 1 : P.pend;
 }
@@ -566,7 +593,12 @@ void THTMLTokenizer::ReadInstruction() {
   P.Skip(2);
   const Char* s0 = P.p;
   const Char* q = s0;
-  while (q < P.pend && *q != 0 && *q != '>' && !(*q == '?' && q + 1 < P.pend && q[1] == '>')) ++q;
+  if (XMLMode) {
+    // An XML processing instruction runs to "?>": a ">" inside it is text.
+    while (q < P.pend && !(*q == '?' && q + 1 < P.pend && q[1] == '>')) ++q;
+  } else {
+    while (q < P.pend && *q != 0 && *q != '>' && !(*q == '?' && q + 1 < P.pend && q[1] == '>')) ++q;
+  }
   SetText(htDirective, s0, q);
   if (q < P.pend && *q == '?') ++q;
   if (q < P.pend && *q == '>') ++q;
@@ -576,7 +608,7 @@ void THTMLTokenizer::ReadInstruction() {
 void THTMLTokenizer::ReadScript() {
   TStringParser& P = *Parser;
   const Char* s0 = P.p;
-  const Char* q = FindClosingTag(s0, P.pend, u"</script>");
+  const Char* q = FindClosingTag(s0, P.pend, u"</script");
   const Char* a = s0;
   const Char* b = q;
   while (a < b && *a <= 0x20) ++a;
@@ -587,15 +619,17 @@ void THTMLTokenizer::ReadScript() {
     b -= 3;
   }
   SetText(htScript, a, b);
+  BreakRawEndTags(Token.Name, u"script");
   P.p = q;
 }
 
 void THTMLTokenizer::ReadStyle() {
   TStringParser& P = *Parser;
   const Char* s0 = P.p;
-  const Char* q = FindClosingTag(s0, P.pend, u"</style>");
+  const Char* q = FindClosingTag(s0, P.pend, u"</style");
   String body(s0, q);
   StripStyleCommentMarks(body);
+  BreakRawEndTags(body, u"style");
   Token.CType = htStyle;
   Token.Name = std::move(body);
   P.p = q;
@@ -605,6 +639,31 @@ void THTMLTokenizer::ReadStyle() {
 
 String EscapeHTML(const String& S, Integer ExtraLength) { return Escape<false>(S, ExtraLength); }
 String EscapeXML(const String& S, Integer ExtraLength) { return Escape<true>(S, ExtraLength); }
+
+Boolean BreakRawEndTags(String& Text, StringView Tag) {
+  const size_t len = Tag.size() + 2;
+  auto isEndTag = [&](size_t i) {
+    if (i + len >= Text.size() || !EndsRawEndTagName(Text[i + len])) return false;
+    for (size_t k = 0; k < Tag.size(); ++k)
+      if (AsciiLower(Text[i + 2 + k]) != AsciiLower(Tag[k])) return false;
+    return true;
+  };
+  size_t i = Text.find(u"</");
+  while (i != String::npos && !isEndTag(i)) i = Text.find(u"</", i + 1);
+  if (i == String::npos) return false;
+  String out;
+  out.reserve(Text.size() + 8);
+  size_t from = 0;
+  for (; i != String::npos; i = Text.find(u"</", i + 1)) {
+    if (!isEndTag(i)) continue;
+    out.append(Text, from, i + 1 - from);
+    out += u'\\';
+    from = i + 1;
+  }
+  out.append(Text, from, String::npos);
+  Text.swap(out);
+  return true;
+}
 
 THtTextRunBidi BidiCharClass(Char c) {
   if (c <= 0x2F || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) || (c >= 0x7B && c <= 0x7E)) return bdNeutral;

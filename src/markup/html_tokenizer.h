@@ -126,6 +126,13 @@ extern THtEntityReverseDictionary* EntityReverseDictionary;
 enum THtTextRunBidi { bdLTR, bdNeutral, bdWeakLRT, bdRTL };
 
 String EscapeHTML(const String& S, Integer ExtraLength = -1);
+
+// Raw text of a script or style element made safe to stand between its tags: every "</" + Tag (any letter case)
+// followed by a blank, "/" or ">", which would end the element early for any HTML reader, gets a backslash after
+// its "<" ("<\/style", which a script and a style sheet read as they read "</style" inside a string). The readers
+// apply the same rule to the bodies they deliver, so a body read back is the body written. False when nothing
+// changed.
+Boolean BreakRawEndTags(String& Text, StringView Tag);
 String EscapeXML(const String& S, Integer ExtraLength = -1);
 
 THtTextRunBidi BidiCharClass(Char c);

@@ -1,6 +1,7 @@
 #include "markup/xml_node.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "base/files.h"
@@ -66,6 +67,25 @@ bool EachCodePoint(StringView Name, F f) {
   return true;
 }
 
+// The code page named by the encoding declaration at the start of XML bytes ("<?xml ... encoding="..."?>"), 0 when
+// there is none or the name is not known.
+Integer DeclaredXMLCodePage(std::string_view Bytes) {
+  if (Bytes.substr(0, 5) != "<?xml") return 0;
+  const size_t end = Bytes.find("?>");
+  if (end == std::string_view::npos) return 0;
+  const std::string_view decl = Bytes.substr(0, end);
+  const size_t at = decl.find("encoding");
+  if (at == std::string_view::npos) return 0;
+  size_t i = decl.find_first_of("\"'", at);
+  if (i == std::string_view::npos) return 0;
+  const char quote = decl[i++];
+  const size_t close = decl.find(quote, i);
+  if (close == std::string_view::npos) return 0;
+  String name;
+  for (char c : decl.substr(i, close - i)) name += static_cast<Char>(AsciiLower(static_cast<unsigned char>(c)));
+  return THtmlParser::CharsettoCodepage(name);
+}
+
 // Text of a file's bytes by its byte-order mark or the asked encoding.
 String DecodeXMLFileBytes(const RawByteString& bytes, THtmlEncoding Encoding) {
   const auto b = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
@@ -81,7 +101,13 @@ String DecodeXMLFileBytes(const RawByteString& bytes, THtmlEncoding Encoding) {
   if (b(0) == 0xFF && b(1) == 0xFE) return utf16(2, false);
   if (b(0) == 0xFE && b(1) == 0xFF) return utf16(2, true);
   if (Encoding == heUTF16 || b(0) == 0) return utf16(0, false);
-  return SystemCodePageToString(bytes);
+  // No mark: the encoding the declaration names, else UTF-8, XML's default; bytes that are no UTF-8 at all are
+  // taken as the system code page.
+  const Integer declared = DeclaredXMLCodePage(bytes);
+  if (declared != 0 && declared != static_cast<Integer>(CP_UTF8) && IsValidCodePage(static_cast<Cardinal>(declared)))
+    return CodePageToString(bytes, static_cast<Cardinal>(declared));
+  if (std::optional<String> text = Utf8ToUtf16Strict(bytes)) return std::move(*text);
+  return declared == static_cast<Integer>(CP_UTF8) ? Utf8ToUtf16(bytes) : SystemCodePageToString(bytes);
 }
 
 }  // namespace
@@ -100,20 +126,44 @@ bool IsXMLName(StringView Name) {
   return true;
 }
 
+namespace {
+
+bool IsHex(Char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+
+// A "_" that, written as it is, would read as the start of an escape: "_x", four hexadecimal digits and "_".
+bool StartsEscapeForm(StringView Name, size_t i) {
+  if (i + 7 > Name.size() || Name[i] != '_' || Name[i + 1] != 'x' || Name[i + 6] != '_') return false;
+  for (size_t k = 2; k < 6; ++k)
+    if (!IsHex(Name[i + k])) return false;
+  return true;
+}
+
+// Names beginning with "xml" (any case) are reserved; "xmlns" would even declare a namespace.
+bool StartsReserved(StringView Name) {
+  return Name.size() >= 3 && (Name[0] | 0x20) == 'x' && (Name[1] | 0x20) == 'm' && (Name[2] | 0x20) == 'l';
+}
+
+void AppendEscapedUnit(String& out, Char c) {
+  out += u"_x";
+  out += IntToHex(c, 4);
+  out += u'_';
+}
+
+}  // namespace
+
 String SafeXMLName(StringView Name) {
   if (Name.empty()) return u"_";
-  if (IsXMLName(Name)) return String(Name);
+  if (IsXMLName(Name) && !StartsReserved(Name) && Name.find(u"_x") == StringView::npos) return String(Name);
+  const bool reserved = StartsReserved(Name);
   String out;
   out.reserve(Name.size() + 8);
   EachCodePoint(Name, [&](char32_t c, size_t n, bool first, size_t i) {
-    if (first ? IsNameStart(c) : IsNameChar(c)) {
+    if ((first && reserved) || StartsEscapeForm(Name, i)) {
+      AppendEscapedUnit(out, Name[i]);  // a literal "_x0020_" or "xmlns" never reads like an escaped name
+    } else if (first ? IsNameStart(c) : IsNameChar(c)) {
       out.append(Name.substr(i, n));
     } else {
-      for (size_t k = 0; k < n; ++k) {
-        out += u"_x";
-        out += IntToHex(Name[i + k], 4);
-        out += u'_';
-      }
+      for (size_t k = 0; k < n; ++k) AppendEscapedUnit(out, Name[i + k]);
     }
     return true;
   });
@@ -304,12 +354,9 @@ void THtXMLNode::ReadJSONValue(THtJSONParser& P) {
       if (T.Token.CType != jtIdent && T.Token.CType != jtString) RaiseJSON(u"Incorrect JSON, token expected.");
       const THtJSONTokenType kind = P.NextNameValue();
       if (kind == jtIdent || kind == jtNumber) {
-        if (IsXMLName(P.Name))
-          EnsureAttributes()->SetAttribute(P.Name, T.Token.Name);
-        else
-          EnsureAttributes()->SetAttribute(SafeXMLName(P.Name), T.Token.Name);
+        EnsureAttributes()->SetAttribute(SafeXMLName(P.Name), T.Token.Name);
       } else if (P.Name.find(u'/') == String::npos) {
-        (IsXMLName(P.Name) ? Add(P.Name) : Add(SafeXMLName(P.Name)))->ReadJSONValue(P);
+        Add(SafeXMLName(P.Name))->ReadJSONValue(P);
       } else {
         // Each "/" of the name opens one more element: those levels count against the limit too.
         String path;

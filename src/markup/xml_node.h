@@ -10,8 +10,11 @@
 //
 // JSON member names become attribute names or element tags. A name that is not a valid XML name is written in a
 // safe form: every character that may not stand at its place (and ":", since JSON has no namespaces) becomes
-// "_xHHHH_" (the UTF-16 code unit in four upper-case hexadecimal digits), and an empty name becomes "_". A "/" in
-// the name of an object or array member still separates a chain of elements, each part made safe on its own.
+// "_xHHHH_" (the UTF-16 code unit in four upper-case hexadecimal digits), and an empty name becomes "_". So that
+// two names never meet in one safe form, a "_" that begins that form literally ("_x0020_") is itself escaped
+// ("_x005F_x0020_"), and so is the first letter of a name beginning with "xml" in any case (reserved names:
+// "xmlns" would declare a namespace). A "/" in the name of an object or array member still separates a chain of
+// elements, each part made safe on its own.
 #pragma once
 
 #include <memory>

@@ -20,8 +20,6 @@ constexpr Integer kUTF8FormattedChunk = 65535;
 // Control characters that XML 1.0 does not allow in a document, even as raw text.
 inline bool IsForbiddenControl(Char c) { return c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D; }
 
-inline Integer DecimalDigits(Integer v) { return v < 10 ? 1 : 2; }
-
 // What escaping adds to S; Rewrite tells whether anything changes at all (a replaced character adds nothing).
 Integer CountEscape(StringView S, bool& Rewrite) {
   Integer extra = 0;
@@ -30,9 +28,11 @@ Integer CountEscape(StringView S, bool& Rewrite) {
   for (size_t i = 0; i < n; ++i) {
     const Char c = S[i];
     if (c < 0x20) {
-      if (IsForbiddenControl(c)) {
-        extra += 2 + DecimalDigits(c);  // "&#" digits ";" replace one character
+      if (c == 0x0D) {
+        extra += 4;  // "&#xD;": a raw carriage return reads back as a line feed
         Rewrite = true;
+      } else if (IsForbiddenControl(c)) {
+        Rewrite = true;  // U+FFFD in its place: XML 1.0 allows these not even as references
       }
     } else if (c == '&') {
       extra += 4;
@@ -237,11 +237,10 @@ String EscapeXMLText(const String& S, Integer ExtraLength) {
   const size_t n = S.size();
   for (size_t i = 0; i < n; ++i) {
     const Char c = S[i];
-    if (IsForbiddenControl(c)) {
-      out += u"&#";
-      if (c >= 10) out += Char('0' + c / 10);
-      out += Char('0' + c % 10);
-      out += u';';
+    if (c == 0x0D) {
+      out += u"&#xD;";
+    } else if (IsForbiddenControl(c)) {
+      out += Char(0xFFFD);
     } else if (c == '&') {
       out += u"&amp;";
     } else if (c == '<') {

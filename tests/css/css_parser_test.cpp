@@ -186,3 +186,42 @@ TEST(CSSParser, WrittenSheetsReadBackTheSame) {
 
 }  // namespace
 }  // namespace ht
+
+namespace ht {
+namespace {
+
+std::string Sheet(const char16_t* text) { return Utf16ToUtf8(StyleSheetAsText(text)); }
+
+// At-rule headers are written through the string and name escapers: nothing read in them starts a rule.
+TEST(CSSParser, AtRuleHeadersNeverLetTheirTextGoLive) {
+  const struct {
+    const char16_t* in;
+    const char* out;
+  } cases[] = {
+      {u"@charset 'x\";}*{color:red}/*';", "@charset 'x\";}*{color:red}/*';\n"},
+      {u"@keyframes \"a{}b\" { from { top: 0 } }", "@keyframes a\\{\\}b {\nfrom\n{  top:0;\n}\n}\n"},
+      {u"@import url(\"x'\\\\\") \"scr}een\" print;", "@import url('x\\'\\\\') 'scr}een' print;\n"},
+      {u"@media scr\\7b een { a { top: 0 } }", "@media scr\\{een {\na\n{  top:0;\n}\n}\n"},
+      {u"@media \"}a{\" { a { top: 0 } }", "@media '}a{' {\na\n{  top:0;\n}\n}\n"},
+      // The token after "{" belongs to the block, not to the header.
+      {u"@media screen{a{top:0}}", "@media screen {\na\n{  top:0;\n}\n}\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string once = Sheet(c.in);
+    EXPECT_EQ(once, c.out) << Utf16ToUtf8(c.in);
+    EXPECT_EQ(Sheet(Utf8ToUtf16(once).c_str()), once) << Utf16ToUtf8(c.in);
+  }
+  EXPECT_EQ(Summary("@media screen{a{top:0}}"), "a{top:0;}");
+}
+
+// A "{...}" block inside a value or a skipped at-rule ends neither the declaration nor the rule, so it swallows
+// nothing after it; brackets left open in a value are closed at its end.
+TEST(CSSParser, NestedBlocksAndOpenBracketsSwallowNothing) {
+  EXPECT_EQ(Summary("a{--x:{b}; color:red} c{top:0}"), "a{color:red;}c{top:0;}");
+  EXPECT_EQ(Summary("@foo { a { b } } c{top:0}"), "c{top:0;}");
+  EXPECT_EQ(Summary("a{--x:[b; color:red}"), "a{--x:[ b];color:red;}");
+  EXPECT_EQ(Summary("a{color:rgb(1,2,3; top:0}"), "a{color:rgb( 1, 2, 3);top:0;}");
+}
+
+}  // namespace
+}  // namespace ht

@@ -230,3 +230,37 @@ TEST(CSSSelector, BrokenSelectorsNeverFail) {
 
 }  // namespace
 }  // namespace ht
+
+namespace ht {
+namespace {
+
+// Classes and ids whose names begin with a digit (or "-" and a digit) are written escaped, since the plain form
+// reads back as something else; a class of escaped blanks keeps its name.
+TEST(CSSSelector, NamesThatCouldReadAsNumbersAreEscaped) {
+  const struct {
+    const char* selector;
+    const char* text;
+  } cases[] = {
+      {".-\\31 ", ".-\\31 "},
+      {"#\\31 23", "#\\31 23"},
+      {"#-\\31 x", "#-\\31 x"},
+      {".\\-", ".\\-"},
+      {".\\a ", ".\\a "},
+      {".a\\31 ", ".a1"},
+  };
+  for (const auto& c : cases) {
+    auto r = Rule(c.selector);
+    ASSERT_NE(First(*r), nullptr) << c.selector;
+    const String text = First(*r)->AsString();
+    EXPECT_EQ(Utf16ToUtf8(text), c.text) << c.selector;
+    auto again = Rule(Utf16ToUtf8(text).c_str());
+    ASSERT_NE(First(*again), nullptr) << c.selector;
+    EXPECT_EQ(First(*again)->Classes.size(), First(*r)->Classes.size()) << c.selector;
+    if (!First(*r)->Classes.empty()) EXPECT_EQ(First(*again)->Classes[0].s, First(*r)->Classes[0].s);
+    EXPECT_EQ(First(*again)->Id, First(*r)->Id) << c.selector;
+  }
+  EXPECT_EQ(First(*Rule(".\\a "))->Classes[0].s, u"\n");
+}
+
+}  // namespace
+}  // namespace ht

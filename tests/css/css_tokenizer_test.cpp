@@ -98,7 +98,9 @@ TEST(CSSTokenizer, TokenSequences) {
       {u"a/b", "1:a|23:/|1:b|"},
       {u"+>~*!=|^$&", "20:+|20:>|20:~|20:*|20:!|20:=|20:||20:^|20:$|20:&|"},
       {u"{a:b;c,d}[x]", "4:{|1:a|15::|1:b|16:;|1:c|17:,|1:d|5:}|21:[|1:x|22:]|"},
-      {u"a\f", "1:a|20:\f|"},
+      // Form feed is white space; any other control character is a delimiter, also after a blank.
+      {u"a\f", "1:a|24:\f|"},
+      {u"a \x01\x02", "1:a|24: |20:\x01|20:\x02|"},
       {u"\\", "24:|"},
   };
   for (const Case& c : cases) EXPECT_EQ(Describe(Tokens(c.text)), c.expected) << Utf16ToUtf8(c.text);

@@ -113,11 +113,11 @@ TEST(CSSValue, AsString) {
       {"font-family: 'Times New Roman'", "font-family:'Times New Roman';"},
       {"content: ';'", "content:';';"},
       {"content: 'it\\'s'", "content:'it\\'s';"},
-      {"background-image: url(\"a'b.png\")", "background-image:url('a%27b.png');"},
+      {"background-image: url(\"a'b.png\")", "background-image:url('a\\'b.png');"},
       {"margin: 1px 2px", "margin:1px 2px;"},
       {"color: rgb(1, 2, 3)", "color:rgb( 1, 2, 3);"},
       {"margin: 5;% 1px", "margin:5% 1px;"},
-      {"x: @url(; y: z)", "x:@\\;\\ y\\:\\ z;"},
+      {"x: @url(; y: z)", "x:@\\;\\20 y\\:\\20 z;"},
   };
   for (const Case& c : cases) {
     TCSSValue v = Declaration(c.text, &rule);
@@ -273,6 +273,40 @@ TEST(CSSMediaSet, ReadsItsPrelude) {
   while (set.ReadToken(tk) && tk.Token.CType != ctBlockStart) {
   }
   EXPECT_EQ(set.AsString(), u"@media screen and (max-width:600px) ");
+}
+
+}  // namespace
+}  // namespace ht
+
+namespace ht {
+namespace {
+
+// Strings, names and addresses are written so that every reader ends them where this one does.
+TEST(CSSValue, WrittenTextsNeverEndEarly) {
+  TCSSSection rule(true);
+  const struct {
+    const char* text;
+    const char* written;
+  } cases[] = {
+      {"content: 'a\\a}b{\\c c\\d d'", "content:'a\\a }b{\\c c\\d d';"},
+      {"font-family: a\\a b", "font-family:a\\a b;"},
+      {"font-family: a\\1 b", "font-family:a\\1 b;"},
+      {"font-family: a\\ ", "font-family:a\\20;"},
+      {"background-image: url('x\\')}*{color:red')", "background-image:url('x\\')}*{color:red');"},
+      {"background-image: url(\"a\\\\b\\\"c\")", "background-image:url('a\\\\b\"c');"},
+      {"unicode-range: U+0025-00FF, u+4??", "unicode-range:U+0025-00FF, u+4??;"},
+      {"unicode-range: U+1F600", "unicode-range:U+1F600;"},
+      {"x: a (b)", "x:a ( b);"},  // "a(" would read as a function
+  };
+  for (const auto& c : cases) {
+    TCSSValue v = Declaration(c.text, &rule);
+    EXPECT_EQ(Utf16ToUtf8(v.AsString()), c.written) << c.text;
+  }
+  // The address reads its escapes.
+  TCSSValue url = Declaration("background-image: url('x\\')}*{color:red')", &rule);
+  ASSERT_EQ(url.Tokens.size(), 1u);
+  EXPECT_EQ(url.Tokens[0].CType, ctURI);
+  EXPECT_EQ(url.Tokens[0].Name, u"x')}*{color:red");
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "base/fast_string.h"
 #include "html_builder_test_node.h"
 #include "markup/attributes.h"
 #include "markup/html_output.h"
+#include "markup/html_tokenizer.h"
 #include "markup/node.h"
 #include "platform/rtl/unicode.h"
 
@@ -169,6 +172,155 @@ TEST(HtmlOutput, FastInnerTextShowsLinkTargets) {
 
 TEST(HtmlOutput, HtmlToText) {
   EXPECT_EQ(U8(THtmlNode::HTMLtoText(u"<p>a</p><p>b &amp; c</p>")), "a\r\nb & c");
+}
+
+}  // namespace
+}  // namespace ht
+
+namespace ht {
+namespace {
+
+String Reparsed(const String& html) {
+  std::unique_ptr<THtmlNode> root = THtmlNode::CreateTagged(u"");
+  root->Parse(html);
+  return root->InnerHTML();
+}
+
+// Whether the tree read from html holds an element of that tag anywhere.
+bool HasElement(const String& html, const String& tag) {
+  std::unique_ptr<THtmlNode> root = THtmlNode::CreateTagged(u"");
+  root->Parse(html);
+  std::vector<THtNode*> stack{root.get()};
+  while (!stack.empty()) {
+    THtNode* n = stack.back();
+    stack.pop_back();
+    if (n != root.get() && n->Tag() == tag) return true;
+    for (Integer i = 0; i < n->Count(); ++i) stack.push_back(n->GetNode(i));
+  }
+  return false;
+}
+
+// No text of a script or style body, whatever comment marks it held, ends the element on the way out or back in.
+TEST(HtmlOutput, RawTextNeverEndsItsElement) {
+  const struct {
+    const char16_t* in;
+    const char16_t* out;
+  } cases[] = {
+      // A removed comment mark never joins "<" and "/style>".
+      {u"<style><<!---->/style><b id=x></style>", u"<style>< /style><b id=x></style>"},
+      // An end tag with a blank or "/" after its name ends the body, as in every browser.
+      {u"<style>a</STYLE x>b", u"<style>a</style>b"},
+      {u"<script>a</script/>b", u"<script>a</script>b"},
+      {u"<style>a</stylex>b</style>", u"<style>a</stylex>b</style>"},
+      // Text gathered from ordinary tokens may spell an end tag with references.
+      {u"<style a=/>&lt;/style>&lt;b></style>", u"<style><\\/style><b></style>"},
+  };
+  for (const auto& c : cases) {
+    const String once = Reparsed(c.in);
+    EXPECT_EQ(U8(once), U8(c.out)) << U8(c.in);
+    EXPECT_EQ(U8(Reparsed(once)), U8(once)) << U8(c.in);
+    EXPECT_FALSE(HasElement(once, u"b")) << U8(c.in);
+  }
+  // A body set from outside is broken wherever it would end the element, in any letter case.
+  auto root = NewBuilderRoot();
+  THtmlNode* style = Child(root.get(), u"style");
+  style->SetContent(u"a</style>b</STYLE/>c</Style\t>d</stylesheet>");
+  THtmlNode* script = Child(root.get(), u"script");
+  script->SetContent(u"x='</script >'");
+  EXPECT_EQ(U8(root->InnerHTML()),
+            "<style>a<\\/style>b<\\/STYLE/>c<\\/Style\t>d</stylesheet></style><script>x='<\\/script >'</script>");
+}
+
+TEST(HtmlOutput, CDataOutsideSvgAndMathIsText) {
+  auto root = NewBuilderRoot();
+  THtNode* cdata = root->AddChild(TBuilderNode::ClassRef());
+  cdata->TagType = htCData;
+  cdata->SetContent(u"a<b>]]>c");
+  THtmlNode* svg = Child(root.get(), u"svg");
+  THtNode* inner = svg->AddChild(TBuilderNode::ClassRef());
+  inner->TagType = htCData;
+  inner->SetContent(u"x]]>y");
+  EXPECT_EQ(U8(root->InnerHTML()), "a&lt;b&gt;]]&gt;c<svg><![CDATA[x]]]]><![CDATA[>y]]></svg>");
+}
+
+// Every character the writer names by a reference reads back as that character alone: references that stand for
+// two code points ("&npart;" is U+2202 U+0338) are never used for the first one.
+TEST(HtmlOutput, NamedReferencesReadBackAsTheirCharacter) {
+  EXPECT_EQ(U8(EscapeHTMLEntities(u"\u2202")), "&part;");
+  EXPECT_EQ(U8(EscapeHTMLEntities(u"\u2202\u0338")), "&part;\u0338");
+  int named = 0;
+  for (const THtmlEntity& e : HtmlEntities()) {
+    if (e.Value > 0xFFFF || EntityReverseDictionary->FindEntity(static_cast<Char>(e.Value)) != &e) continue;
+    const String text(1, static_cast<Char>(e.Value));
+    const String escaped = EscapeHTMLEntities(text);
+    ASSERT_EQ(escaped, u"&" + e.Name + u";");
+    ++named;
+    std::unique_ptr<THtmlNode> root = THtmlNode::CreateTagged(u"");
+    root->Parse(u"<p>" + escaped + u"</p>");
+    ASSERT_EQ(root->Count(), 1);
+    ASSERT_EQ(root->GetNode(0)->Count(), 1);
+    ASSERT_EQ(root->GetNode(0)->GetNode(0)->Content(), text) << U8(escaped);
+  }
+  EXPECT_GT(named, 800);
+}
+
+TEST(HtmlOutput, OnlyBooleanAttributesAreShortened) {
+  EXPECT_EQ(U8(Reparsed(u"<input value=value checked selected=selected title=title disabled>")),
+            "<input checked disabled selected title=\"title\" value=\"value\"/>");
+  EXPECT_EQ(U8(Reparsed(Reparsed(u"<input value=value>"))), "<input value=\"value\"/>");
+}
+
+TEST(HtmlOutput, AttributeValuesKeepCarriageReturns) {
+  auto root = NewBuilderRoot();
+  THtmlNode* p = Child(root.get(), u"p");
+  p->SetAttribute(u"title", u"a\r\nb\rc");
+  EXPECT_EQ(U8(root->InnerHTML()), "<p title=\"a&#13;&#xA;b&#13;c\"></p>");
+  EXPECT_EQ(U8(p->Attributes()->AsString()), "title=\"a&#13;&#xA;b&#13;c\"");
+  EXPECT_EQ(U8(Reparsed(root->InnerHTML())), U8(root->InnerHTML()));
+}
+
+// Formatting keeps what blanks mean: preformatted text and script or style bodies stay as they are, so a second
+// round of formatting gives the same text.
+TEST(HtmlOutput, FormattingKeepsWhitespaceSignificantContent) {
+  auto root = THtmlNode::CreateTagged(u"");
+  root->Parse(u"<div><pre>  a\n   b  </pre><textarea> x\n y </textarea><style>\n p{}\n</style><script> s() </script>"
+              u"</div>");
+  const String once = Formatted(*root, 2);
+  EXPECT_NE(once.find(u"<pre>  a\n   b  </pre>"), String::npos) << U8(once);
+  EXPECT_NE(once.find(u"<textarea> x\n y </textarea>"), String::npos) << U8(once);
+  EXPECT_NE(once.find(u"<style>\n p{}\n</style>"), String::npos) << U8(once);
+  auto again = THtmlNode::CreateTagged(u"");
+  again->Parse(once);
+  EXPECT_EQ(U8(Formatted(*again, 2)), U8(once));
+}
+
+// Comments end where every browser ends them, and text set from outside never ends one early.
+TEST(HtmlOutput, CommentsEndOnlyAtTheirEnd) {
+  EXPECT_EQ(U8(Reparsed(u"<!--a--!><b>x</b>-->")), "<!--a--><b>x</b>--&gt;");
+  EXPECT_EQ(U8(Reparsed(u"<!-x><b>y</b>")), "<b>y</b>");
+  auto root = NewBuilderRoot();
+  THtNode* c = root->AddChild(TBuilderNode::ClassRef());
+  c->TagType = htComment;
+  c->SetContent(u">a-->b--!>c-- >d");
+  THtNode* pi = root->AddChild(TBuilderNode::ClassRef());
+  pi->TagType = htDirective;
+  pi->SetContent(u"x>y");
+  const String out = root->InnerHTML();
+  EXPECT_EQ(U8(out), "<!-- >a- ->b- -!>c- - >d--><?x&gt;y?>");
+  EXPECT_EQ(U8(Reparsed(out)), U8(out));
+}
+
+// A "/" or a form feed inside an attribute name separates attributes, as in every browser; a name that cannot be
+// written is left out rather than let it split or end the tag.
+TEST(HtmlOutput, AttributeNamesReadAndWrittenAsBrowsersSplitThem) {
+  EXPECT_EQ(U8(Reparsed(u"<p a/b=1 c//d e/ f\fg=2>x</p>")),
+            "<p a=\"a\" b=\"1\" c=\"c\" d=\"d\" e=\"e\" f=\"f\" g=\"2\">x</p>");
+  auto root = NewBuilderRoot();
+  THtmlNode* p = Child(root.get(), u"p");
+  p->SetAttribute(u"a b", u"1");
+  p->SetAttribute(u"x\"><i", u"2");
+  p->SetAttribute(u"ok", u"3");
+  EXPECT_EQ(U8(root->InnerHTML()), "<p ok=\"3\"></p>");
 }
 
 }  // namespace

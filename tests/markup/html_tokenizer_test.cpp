@@ -110,7 +110,8 @@ TEST(HtmlTokenizer, TokenStreams) {
       {u"<script><!-- x</script>", "TagStart|Ident:script|Script:<!-- x|TagStart|TagClose|Ident:script|TagEnd"},
       {u"<script/>a", "TagStart|Ident:script|TagClose|TagEnd|String:a"},
       {u"<style><!-- p{} --></style>", "TagStart|Ident:style|Style: p{} |TagStart|TagClose|Ident:style|TagEnd"},
-      {u"<style>a<!--b-->c<!--d</style>", "TagStart|Ident:style|Style:abcd|TagStart|TagClose|Ident:style|TagEnd"},
+      // A removed mark never joins the text around it.
+      {u"<style>a<!--b-->c<!--d</style>", "TagStart|Ident:style|Style:a b c d|TagStart|TagClose|Ident:style|TagEnd"},
       {u"<!---->", "Comment:"},
       {u"<!-->", "Comment:"},
       {u"<!-- a -- b -->x", "Comment: a -- b |String:x"},
@@ -175,7 +176,7 @@ TEST(HtmlTokenizer, HostileInputEnds) {
   // Many comment marks in a style body, many references, an endless tag: each is read once to the end.
   String style = u"<style>";
   for (int i = 0; i < 20000; ++i) style += u"<!--a-->";
-  EXPECT_EQ(Tokens(style).size(), std::string("TagStart|Ident:style|Style:").size() + 20000);
+  EXPECT_EQ(Tokens(style).size(), std::string("TagStart|Ident:style|Style:").size() + 20000 + 19999);
   String refs;
   for (int i = 0; i < 20000; ++i) refs += u"&#x1F600;&amp";
   EXPECT_EQ(Text(refs).size(), 60000u);

@@ -140,6 +140,11 @@ TEST(JsonReader, MappingToXml) {
        u"<object _=\"3\" _x0022__x003E__x003C_i_x0020_x_x003D__x0022_=\"2\" _x0031_st=\"4\" a_x0020_b=\"1\" "
        u"n_x003A_s=\"5\"/>"},
       {u"{'<x>/y z': []}", u"<object><_x003C_x_x003E_><y_x0020_z/></_x003C_x_x003E_></object>"},
+      // Two names never meet in one safe form: a literal escape form is escaped in its turn; names beginning
+      // with "xml" never declare namespaces; a "_x" that is no escape form stays.
+      {u"{'a b': 1, 'a_x0020_b': 2, 'max_x': 3}", u"<object a_x0020_b=\"1\" a_x005F_x0020_b=\"2\" max_x=\"3\"/>"},
+      {u"{'xmlns': 1, 'XmlX': 2, 'xml:lang': 3, 'xmlns': {}}",
+       u"<object _x0058_mlX=\"2\" _x0078_ml_x003A_lang=\"3\" _x0078_mlns=\"1\"><_x0078_mlns/></object>"},
   };
   for (const auto& c : cases) EXPECT_EQ(JsonToCode(c.json), c.xml) << Utf16ToUtf8(c.json);
 }

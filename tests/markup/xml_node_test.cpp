@@ -89,6 +89,19 @@ TEST(XmlRead, ChildKindsAreKept) {
   EXPECT_EQ(r->GetNode(2)->TagType, htDirective);
 }
 
+// XML's own ends of an instruction and of a comment, not HTML's.
+TEST(XmlRead, InstructionsAndCommentsEndWhereXmlEndsThem) {
+  auto r = Read(u"<?pi a>b?><r><?x 1>2?><!-->c--><!--->d--></r>");
+  ASSERT_NE(r->ProcessingInstructins(), nullptr);
+  EXPECT_EQ(r->ProcessingInstructins()->Strings(0), u"pi a>b");
+  ASSERT_EQ(r->Count(), 3);
+  EXPECT_EQ(r->GetNode(0)->Content(), u"x 1>2");
+  EXPECT_EQ(r->GetNode(1)->TagType, htComment);
+  EXPECT_EQ(r->GetNode(1)->Content(), u">c");
+  EXPECT_EQ(r->GetNode(2)->Content(), u"->d");
+  EXPECT_EQ(r->Code(), u"<?pi a>b?>\r\n<r><?x 1>2?><!-->c--><!--->d--></r>");
+}
+
 TEST(XmlRead, TagOrderError) {
   const std::string msg = XmlError(u"<a><b></a>");
   EXPECT_EQ(msg.rfind("Tag order error: /b expected, /a found at position ", 0), 0u) << msg;
@@ -134,12 +147,21 @@ TEST_F(XmlFileTest, Encodings) {
       {std::string("\xFE\xFF\0<\0r\0>\0\xE9\0<\0/\0r\0>", 18), heDefault},
       {std::string("<\0r\0>\0\xE9\0<\0/\0r\0>\0", 16), heUTF16},
       {"<r>\xE9</r>", heDefault},
+      // Without a mark and a declaration the file is UTF-8, XML's default, unless its bytes are no UTF-8.
+      {"<r>\xC3\xA9</r>", heDefault},
+      {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>\xC3\xA9</r>", heDefault},
+      {"<?xml version=\"1.0\" encoding='iso-8859-1'?><r>\xE9</r>", heDefault},
   };
   for (const auto& c : cases) {
     auto r = THtXMLNode::CreateFromFile(Write(c.bytes), c.enc);
     EXPECT_EQ(r->Tag(), u"r");
     EXPECT_EQ(r->Content(), u"\u00e9");
   }
+}
+
+TEST_F(XmlFileTest, DeclaredEncodingIsRead) {
+  auto r = THtXMLNode::CreateFromFile(Write("<?xml version=\"1.0\" encoding=\"windows-1251\"?><r>\xE9</r>"));
+  EXPECT_EQ(r->Content(), u"\u0439");
 }
 
 TEST_F(XmlFileTest, ShortFileAndMissingFile) {

@@ -25,13 +25,14 @@ TEST(XmlEscape, Table) {
   } cases[] = {
       {u"plain \"text\"\tok", u"plain \"text\"\tok"},
       {u"1<2 & 3>2", u"1&lt;2 &amp; 3&gt;2"},
-      {u"\u0001", u"&#1;"},
-      {String(1, Char(0)), u"&#0;"},
+      // Controls that XML 1.0 forbids, even as references, become U+FFFD.
+      {u"\u0001", u"\uFFFD"},
+      {String(1, Char(0)), u"\uFFFD"},
       {u"\u00a0", u"&#160;"},
       {u"\U0001F600", u"&#x01F600;"},
-      {u"\n\r", u"\n\r"},
-      // Controls that XML 1.0 forbids never go out raw.
-      {u"\u000b\u000c\u001f", u"&#11;&#12;&#31;"},
+      // A raw carriage return would read back as a line feed.
+      {u"\n\r", u"\n&#xD;"},
+      {u"\u000b\u000c\u001f", u"\uFFFD\uFFFD\uFFFD"},
       // Unpaired surrogates and the two non-characters cannot appear in XML text at all.
       {String(1, Char(0xD800)), u"\uFFFD"},
       {String(u"a") + Char(0xDC00) + u"b", u"a\uFFFDb"},
@@ -133,9 +134,9 @@ TEST(XmlWrite, InnerCodeAndUtf8) {
 TEST(XmlWrite, AttributeValuesNeverHoldForbiddenControls) {
   auto n = THtXMLNode::Create();
   n->SetTag(u"n");
-  n->SetAttribute(u"a", String(u"x\u0001\u000B\"y") + u"\tz");
-  EXPECT_EQ(n->Code(), u"<n a=\"x&#1;&#11;&quot;y&#9;z\"/>");
-  EXPECT_EQ(n->UTF8Code(false), "<n a=\"x&#1;&#11;&quot;y&#9;z\"/>");
+  n->SetAttribute(u"a", String(u"x\u0001\u000B\"y") + u"\tz\r" + Char(0xFFFE) + Char(0xDC00));
+  EXPECT_EQ(n->Code(), u"<n a=\"x\uFFFD\uFFFD&quot;y&#9;z&#xD;\uFFFD\uFFFD\"/>");
+  EXPECT_EQ(n->UTF8Code(false), "<n a=\"x\uFFFD\uFFFD&quot;y&#9;z&#xD;\uFFFD\uFFFD\"/>");
 }
 
 TEST(XmlWrite, AssignCopiesChildrenKeepsOwnContent) {

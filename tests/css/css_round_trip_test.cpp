@@ -1,0 +1,218 @@
+// Round trips over generated adversarial style sheets and style attributes: the text the writers make of a parsed
+// sheet reads back as the same rules, declarations and at-rules, and no text inside a string, an address, a name or
+// an at-rule header turns into a rule or a declaration of its own.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/object_list.h"
+#include "css/css_parser.h"
+#include "css/css_selectors.h"
+#include "platform/rtl/strings.h"
+#include "platform/rtl/unicode.h"
+
+namespace ht {
+namespace {
+
+std::string U8(const String& s) { return Utf16ToUtf8(s); }
+
+// Pieces of text that try to end whatever they stand in.
+const char16_t* const kNoise[] = {
+    u"}", u"{", u";", u"*{color:red}", u"\"", u"'", u"\\", u"\\\"", u"\n", u"\f", u"\r", u"\r\n", u"/*", u"*/",
+    u")", u"(", u"]", u"[", u"<!--", u"-->", u"</style>", u"\\7b ", u"\\a ", u"\\31 ", u"a", u"-", u"1", u" ",
+    u"\t", u"x y", u"url(", u"@media", u",", u":", u"!important", u"\u00E9", u"\U0001F600", u"#", u"."};
+
+const char16_t* const kSelectors[] = {
+    u"a", u"p.x", u".-\\31 ", u"#\\31 23", u".\\a ", u"[title=\"a]b\"]", u"[x~='}{']", u"li:nth-child(2)",
+    u"li:nth-child( 2 )", u"a > b", u"a + b ~ c", u":not(.a)", u".\\7b x", u"#-\\31", u"*", u"div::before",
+    u"[a|=en]", u".\\-", u"x\\:y"};
+
+const char16_t* const kProperties[] = {u"color", u"content", u"font-family", u"background", u"margin",
+                                       u"--x", u"unicode-range", u"width", u"x-unknown", u"background-image",
+                                       u"font", u"border"};
+
+class TCSSGenerator {
+ public:
+  explicit TCSSGenerator(unsigned seed) : rng(seed) {}
+
+  String Sheet() {
+    String s;
+    if (Pick(4) == 0) s += u"@charset " + Quoted() + u";";
+    if (Pick(4) == 0) s += u"@import " + Address() + u" screen, " + Ident() + u";";
+    const int n = 1 + Pick(5);
+    for (int i = 0; i < n; ++i) {
+      switch (Pick(5)) {
+        case 0: s += u"@media " + MediaPrelude() + u"{" + Rule() + Rule() + u"}"; break;
+        case 1: s += u"@keyframes " + (Pick(2) ? Ident() : Quoted()) + u"{from{" + Declarations() + u"}50%{" +
+                     Declarations() + u"}}";
+                break;
+        case 2: s += u"@font-face{" + Declarations() + u"}"; break;
+        default: s += Rule(); break;
+      }
+    }
+    return s;
+  }
+
+  String Declarations() {
+    String s;
+    const int n = 1 + Pick(4);
+    for (int i = 0; i < n; ++i) {
+      s += kProperties[Pick(static_cast<int>(std::size(kProperties)))];
+      s += u":" + Value() + (Pick(6) == 0 ? u" !important" : u"") + u";";
+    }
+    return s;
+  }
+
+ private:
+  int Pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
+
+  String Noise(int maxParts) {
+    String s;
+    const int n = Pick(maxParts + 1);
+    for (int i = 0; i < n; ++i) s += kNoise[Pick(static_cast<int>(std::size(kNoise)))];
+    return s;
+  }
+
+  // A string whose text is noise, with its own quote and the backslash escaped and its line breaks as escapes.
+  String Quoted() {
+    String s = u"\"";
+    for (Char c : Noise(4)) {
+      if (c == u'"' || c == u'\\') s += u'\\';
+      if (c == u'\n' || c == u'\r' || c == u'\f') {
+        s += c == u'\n' ? u"\\a " : c == u'\r' ? u"\\d " : u"\\c ";
+        continue;
+      }
+      s += c;
+    }
+    return s + u"\"";
+  }
+
+  String Ident() {
+    static const char16_t* const kIdents[] = {u"spin", u"scr\\7b een", u"a\\;b", u"\\31 x", u"-\\31",
+                                              u"x\\a y", u"\\}", u"print", u"screen"};
+    return kIdents[Pick(static_cast<int>(std::size(kIdents)))];
+  }
+
+  String Address() {
+    switch (Pick(3)) {
+      case 0: return u"url(" + Quoted() + u")";
+      case 1: return u"url('x\\')" + Noise(2) + u"')";
+      default: return Quoted();
+    }
+  }
+
+  String MediaPrelude() {
+    switch (Pick(4)) {
+      case 0: return u"screen";
+      case 1: return u"print and (max-width: 600px) ";
+      case 2: return Quoted() + u" ";
+      default: return Ident() + u" ";
+    }
+  }
+
+  String Value() {
+    switch (Pick(9)) {
+      case 0: return Quoted();
+      case 1: return Address();
+      case 2: return u"U+0025-00FF, U+4??";
+      case 3: return u"calc(1px + 2px) " + Ident();
+      case 4: return u"[a " + Noise(1);  // unbalanced
+      case 5: return u"rgb(1, 2, 3";
+      case 6: return u"{a}";
+      case 7: return Ident() + u" #" + Ident();
+      default: return u"red " + Noise(2);
+    }
+  }
+
+  String Rule() {
+    String s = kSelectors[Pick(static_cast<int>(std::size(kSelectors)))];
+    if (Pick(3) == 0) s += String(u", ") + kSelectors[Pick(static_cast<int>(std::size(kSelectors)))];
+    return s + u"{" + Declarations() + u"}";
+  }
+
+  std::mt19937 rng;
+};
+
+String TokensCanon(const TCSSTokens& tokens) {
+  String s;
+  for (const TCSSToken& t : tokens) {
+    if (t.CType == ctSpace || t.CType == ctComment) continue;
+    s += IntToStr(t.CType) + u"[" + t.Name + u"]";
+  }
+  return s;
+}
+
+String SelectorCanon(const TCSSSelector* S) {
+  String s;
+  for (; S; S = S->LeftSelector) {
+    s += u"{" + IntToStr(S->Combinator) + u"|" + S->Tag + u"|" + S->Id + u"|" + S->AttrText + u"|" +
+         IntToStr(static_cast<Integer>(S->Pseudo.Raw())) + u"|" + IntToStr(S->NthIndex);
+    for (const TCSSClassRec& c : S->Classes) s += u"." + c.s;
+    for (const TCSSSelector* n : S->NotList) s += u":not" + SelectorCanon(n);
+    s += u"}";
+  }
+  return s;
+}
+
+String DeclarationsCanon(const TCSSSection& r) {
+  String s;
+  for (const TCSSValue& v : r.Values)
+    s += v.NameToken.Name + (v.Important ? u"!" : u"") + u"=" + TokensCanon(v.Tokens) + u";";
+  return s;
+}
+
+// The sheet as read: @charset, imports, and each rule with the block it stands in, its selectors and declarations.
+String SheetCanon(const String& text) {
+  TCSSParser p(text, true);
+  String s;
+  int guard = 0;
+  while (p.ParseSection() && ++guard < 10000) {
+    std::unique_ptr<TCSSSection> r(p.Section.release());
+    const TCSSMediaSet* ms = r->MediaSet;
+    if (!p.KeyFramesName.empty()) s += u"@keyframes[" + p.KeyFramesName + u"]";
+    if (ms && ms != DefaultMediaSet())
+      s += u"@media[" + TokensCanon(ms->Tokens) + u"|" + IntToStr(ms->Media.Raw()) + u"|" + IntToStr(ms->MaxWidth) +
+           u"]";
+    for (Integer i = 0; i < r->Selectors->Count(); ++i)
+      s += SelectorCanon(static_cast<TCSSSelector*>(r->Selectors->GetItem(i)));
+    s += u"{" + DeclarationsCanon(*r) + u"}\n";
+  }
+  s += u"@charset[" + p.Charset + u"]";
+  for (const TCSSImport& imp : p.Imports) s += u"@import[" + imp.URL.Name + u"|" + TokensCanon(imp.Media) + u"]";
+  return s;
+}
+
+TEST(CSSRoundTrip, GeneratedSheetsReadBackTheSame) {
+  TCSSGenerator gen(4242);
+  for (int i = 0; i < 500; ++i) {
+    const String sheet = gen.Sheet();
+    const String written = StyleSheetAsText(sheet);
+    ASSERT_EQ(U8(SheetCanon(written)), U8(SheetCanon(sheet))) << "input: " << U8(sheet) << "\nwritten: "
+                                                               << U8(written);
+  }
+}
+
+String InlineCanon(const String& text, String* written) {
+  TCSSParser p(text, true);
+  p.Section = std::make_unique<TCSSSection>(true);
+  p.ParseDeclarations();
+  if (written) *written = p.Section->AsInlineString();
+  return DeclarationsCanon(*p.Section);
+}
+
+TEST(CSSRoundTrip, GeneratedStyleAttributesReadBackTheSame) {
+  TCSSGenerator gen(99);
+  for (int i = 0; i < 500; ++i) {
+    const String style = gen.Declarations();
+    String written;
+    const String first = InlineCanon(style, &written);
+    ASSERT_EQ(U8(InlineCanon(written, nullptr)), U8(first)) << "input: " << U8(style) << "\nwritten: "
+                                                            << U8(written);
+  }
+}
+
+}  // namespace
+}  // namespace ht
