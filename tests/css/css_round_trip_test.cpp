@@ -13,6 +13,7 @@
 #include "css/css_selectors.h"
 #include "platform/rtl/strings.h"
 #include "platform/rtl/unicode.h"
+#include "../oracle/oracle_cases.h"
 
 namespace ht {
 namespace {
@@ -212,6 +213,51 @@ TEST(CSSRoundTrip, GeneratedStyleAttributesReadBackTheSame) {
     ASSERT_EQ(U8(InlineCanon(written, nullptr)), U8(first)) << "input: " << U8(style) << "\nwritten: "
                                                             << U8(written);
   }
+}
+
+}  // namespace
+}  // namespace ht
+
+// ---- Independent reader -------------------------------------------------------------------------------------
+
+namespace ht {
+namespace {
+
+// One list of declaration names per rule, in the order the writer writes them: @charset, the imports, the rules.
+std::string EngineRules(const String& text) {
+  TCSSParser p(text, true);
+  std::string rules;
+  auto add = [&rules](const std::string& item) { rules += (rules.empty() ? "" : ",") + item; };
+  std::vector<std::unique_ptr<TCSSSection>> read;
+  while (p.ParseSection() && read.size() < 10000) read.emplace_back(p.Section.release());
+  if (!p.Charset.empty()) add("[\"@charset\"]");
+  for (size_t i = 0; i < p.Imports.size(); ++i) add("[\"@import\"]");
+  for (const auto& r : read) {
+    std::string names;
+    for (const TCSSValue& v : r->Values) names += (names.empty() ? "" : ",") + oracle::Json(v.NameToken.Name);
+    add("[" + names + "]");
+  }
+  return "[" + rules + "]";
+}
+
+// tinycss2 reads every written sheet and style attribute into the rules and declarations the engine read.
+TEST(CSSRoundTrip, AnIndependentReaderSeesWhatTheEngineRead) {
+  TCSSGenerator gen(2718);
+  std::string lines;
+  for (int i = 0; i < 300; ++i) {
+    const String sheet = gen.Sheet();
+    lines += "{\"input\":" + oracle::Json(sheet) + ",\"written\":" + oracle::Json(StyleSheetAsText(sheet)) +
+             ",\"rules\":" + EngineRules(sheet) + "}\n";
+    const String style = gen.Declarations();
+    TCSSParser p(style, true);
+    p.Section = std::make_unique<TCSSSection>(true);
+    p.ParseDeclarations();
+    std::string names;
+    for (const TCSSValue& v : p.Section->Values) names += (names.empty() ? "" : ",") + oracle::Json(v.NameToken.Name);
+    lines += "{\"inline\":true,\"input\":" + oracle::Json(style) + ",\"written\":" +
+             oracle::Json(p.Section->AsInlineString()) + ",\"names\":[" + names + "]}\n";
+  }
+  oracle::CheckWithOracle("css", lines);
 }
 
 }  // namespace

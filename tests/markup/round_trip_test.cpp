@@ -15,6 +15,7 @@
 #include "markup/node.h"
 #include "markup/xml_node.h"
 #include "platform/rtl/unicode.h"
+#include "../oracle/oracle_cases.h"
 
 namespace ht {
 namespace {
@@ -327,6 +328,69 @@ TEST(XmlRoundTrip, JsonTreesWrittenAsXmlReadBackTheSame) {
   for (const std::string& f : files) cmd += " '" + f + "'";
   EXPECT_EQ(std::system(cmd.c_str()), 0);
   for (const std::string& f : files) std::remove(f.c_str());
+}
+
+}  // namespace
+}  // namespace ht
+
+// ---- Independent readers ------------------------------------------------------------------------------------
+
+namespace ht {
+namespace {
+
+const char* KindName(const THtNode& n) {
+  if (n.Tag() == u"style" || n.Tag() == u"script") return "raw";
+  switch (n.TagType) {
+    case htComment: return "comment";
+    case htDirective: return "instruction";
+    case htCData: return "cdata";
+    default: return n.Tag().empty() ? "text" : "element";
+  }
+}
+
+// The tree as the oracle reads it: one [depth, kind, tag, [[name, value], ...], content] per node.
+void TreeLines(const THtNode& node, int depth, std::string& out) {
+  for (Integer i = 0; i < node.Count(); ++i) {
+    const THtNode& c = *node.GetNode(i);
+    if (!out.empty()) out += ',';
+    out += '[' + std::to_string(depth) + ",\"" + KindName(c) + "\"," + oracle::Json(c.Tag()) + ",[";
+    if (const THtAttributes* a = c.Attributes())
+      for (Integer k = 0; k < a->Count(); ++k)
+        out += (k ? ",[" : "[") + oracle::Json(a->GetName(k)) + "," + oracle::Json(a->GetValue(k)) + "]";
+    out += "]," + oracle::Json(c.Content()) + "]";
+    TreeLines(c, depth + 1, out);
+  }
+}
+
+// Python's html.parser reads every written document into the same elements, attributes, comments and texts as the
+// engine read from the generated one.
+TEST(HtmlRoundTrip, AnIndependentReaderSeesWhatTheEngineRead) {
+  THtmlGenerator gen(31337);
+  std::string lines;
+  for (int i = 0; i < 400; ++i) {
+    const String doc = gen.Document();
+    auto tree = ParseHtml(doc);
+    std::string nodes;
+    TreeLines(*tree, 0, nodes);
+    lines += "{\"input\":" + oracle::Json(doc) + ",\"written\":" + oracle::Json(tree->InnerHTML()) + ",\"tree\":[" +
+             nodes + "]}\n";
+  }
+  oracle::CheckWithOracle("html", lines);
+}
+
+// minidom reads every document written from JSON into the elements, names and values the JSON holds, and xmllint
+// accepts all of them, compact and indented.
+TEST(XmlRoundTrip, AnIndependentReaderSeesWhatTheJsonHolds) {
+  TJsonGenerator gen(4711);
+  std::string lines;
+  for (int i = 0; i < 200; ++i) {
+    const std::string json = gen.Object(0);
+    auto tree = THtXMLNode::CreatefromJSON(Utf8ToUtf16(json));
+    lines += "{\"json\":" + oracle::Json(Utf8ToUtf16(json)) + ",\"compact\":" +
+             oracle::Json(Utf8ToUtf16(tree->UTF8Code(true))) + ",\"formatted\":" +
+             oracle::Json(Utf8ToUtf16(tree->UTF8FormattedCode(true))) + "}\n";
+  }
+  oracle::CheckWithOracle("xml", lines);
 }
 
 }  // namespace
