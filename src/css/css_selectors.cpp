@@ -519,6 +519,10 @@ void AppendTag(String& s, StringView tag) {
 // be dropped from a selector are escaped.
 void AppendAttrText(String& s, StringView text) {
   for (Char c : text) {
+    if (c < 0x20 || c == 0x7F) {
+      AppendEscapedChar(s, c);  // a raw line break or tab would read back as a blank
+      continue;
+    }
     switch (c) {
       case u']': case u'[': case u'{': case u'}': case u';': case u',': case u'/': case u'#': case u'(':
       case u'"': case u'\'': case u'\\':

@@ -1,5 +1,6 @@
 #include "css/css_tokenizer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/string_parser.h"
@@ -79,8 +80,18 @@ void EncodeCodePoint(char32_t Code, Char& First, Char& Second) {
   }
 }
 
+namespace {
+// CSS reads U+0000 as U+FFFD wherever it stands (the writers write it so, too).
+String WithoutNul(const String& Text) {
+  if (Text.find(Char(0)) == String::npos) return Text;
+  String r = Text;
+  std::replace(r.begin(), r.end(), Char(0), Char(0xFFFD));
+  return r;
+}
+}  // namespace
+
 TCSSTokenizer::TCSSTokenizer(const String& AText, Boolean AReadNumbers)
-    : Parser(std::make_unique<TStringParser>(AText)), ReadNumbers(AReadNumbers) {
+    : Parser(std::make_unique<TStringParser>(WithoutNul(AText))), ReadNumbers(AReadNumbers) {
   FStart = Parser->p;
   while (Parser->p < Parser->pend && *Parser->p <= 32) ++Parser->p;
 }
@@ -136,7 +147,8 @@ Boolean TCSSTokenizer::Next() {
       single(ctComma);
       break;
     case '-':
-      if (IsDigit(next) || next == '.')
+      // A number only when digits follow ("-5", "-.5"); "-." before anything else is a name and a delimiter.
+      if (IsDigit(next) || (next == '.' && P.p + 2 < P.pend && IsDigit(P.p[2])))
         ReadNumber();
       else
         ReadIdent();

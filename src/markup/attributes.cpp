@@ -75,12 +75,19 @@ String EscapeHTMLAttributeValue(const String& Value, Integer extra) {
   return out;
 }
 
-// A name that reads back as one attribute: no blank, quote, "/", "=", "<" or ">" (and not empty). The readers never
-// make another; one set from outside that cannot be written is left out rather than let it split or end the tag.
+// A name that reads back as one attribute: no blank, NUL, quote, "/", "=", "<" or ">" (and not empty). The readers
+// never make another; one set from outside that cannot be written is left out rather than let it split or end the
+// tag.
 bool IsWritableName(StringView Name) {
   if (Name.empty()) return false;
   for (Char c : Name)
-    if (c <= u' ' || c == u'"' || c == u'\'' || c == u'/' || c == u'=' || c == u'<' || c == u'>') return false;
+    switch (c) {
+      case 0: case u'\t': case u'\n': case u'\f': case u'\r': case u' ': case u'"': case u'\'': case u'/': case u'=':
+      case u'<': case u'>':
+        return false;
+      default:
+        break;
+    }
   return true;
 }
 
@@ -301,6 +308,8 @@ void THtAttributes::FastAsString(TFastString& FS) const {
     Integer extra = EscapeExtra(a.Value);
     if (CaseSensitive)
       FS.Add(EscapeXMLAttributeValue(a.Value, extra));
+    else if (extra == 0 && a.Value.find(u'\r') == String::npos)
+      FS.Add(a.Value);  // the common case: nothing to escape, nothing copied
     else
       FS.Add(EscapeHTMLAttributeValue(a.Value, extra));
     FS.AddChar(u'"');

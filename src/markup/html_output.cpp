@@ -198,14 +198,13 @@ void WriteAttributes(const THtNode& Node, TFastString& FS) {
   attrs->FastAsString(FS);
 }
 
-// Comment text that ends nowhere but at the writer's own "-->": HTML ends a comment at "-->" and at "--!>" (some
-// readers also at "--" with blanks before the ">"), and takes "<!-->" and "<!--->" for empty comments. The readers
-// never deliver such text; text set from outside gets a blank between the two dashes, or in front.
+// Comment text that ends nowhere but at the writer's own "-->": HTML ends a comment at "-->" and at "--!>", and
+// takes "<!-->" and "<!--->" for empty comments. The readers never deliver such text; text set from outside gets a
+// blank between the two dashes, or in front.
 bool EndsCommentAt(const String& S, size_t i) {
   if (i + 1 >= S.size() || S[i] != u'-' || S[i + 1] != u'-') return false;
   size_t j = i + 2;
   if (j < S.size() && S[j] == u'!') ++j;
-  while (j < S.size() && (S[j] == u' ' || S[j] == u'\t' || S[j] == u'\n' || S[j] == u'\r' || S[j] == u'\f')) ++j;
   return j < S.size() && S[j] == u'>';
 }
 

@@ -350,7 +350,8 @@ void THtmlParser::StoreAttribute(const String& name, const String& value, Boolea
 void THtmlParser::ReadRawElement(StringView name) {
   THTMLTokenizer& T = *Tokenizer;
   TagClosed = true;
-  if (TagType == htIdent) {
+  const bool gathered = TagType == htIdent;
+  if (gathered) {
     // No raw body yet (the tag's end did not start one, as after "<script a=/>"): the body is collected here and
     // delivered as a raw body all the same, so that the builder keeps it rather than taking the item for an empty
     // self-closed element. The text of an earlier item is not part of it.
@@ -365,8 +366,12 @@ void THtmlParser::ReadRawElement(StringView name) {
     ok = T.NextToken(true);
   }
   while (ok && T.Token.CType != htTagEnd) ok = T.NextToken(true);
-  // A body gathered from ordinary tokens holds decoded text, which may spell an end tag.
-  BreakRawEndTags(Value, name);
+  // A body gathered from ordinary tokens holds decoded text, which may spell comment marks or an end tag: it is
+  // shaped as a body read raw is.
+  if (gathered)
+    ShapeRawBody(Value, name);
+  else
+    BreakRawEndTags(Value, name);
 }
 
 // ---- Character sets ---------------------------------------------------------------------------------------------

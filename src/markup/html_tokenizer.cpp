@@ -395,6 +395,8 @@ void THTMLTokenizer::ReadIdent() {
       break;
   }
   SetText(htIdent, start, P.p);
+  // A NUL (only ever the first character) is U+FFFD in a name, as for every HTML reader.
+  if (!Token.Name.empty() && Token.Name[0] == 0) Token.Name[0] = Char(0xFFFD);
 }
 
 void THTMLTokenizer::ReadTagName() {
@@ -465,6 +467,9 @@ void THTMLTokenizer::AppendDecoded(String& out, const Char* stop) {
   while (P.p < stop) {
     const Char* amp = std::find(P.p, stop, Char('&'));
     out.append(P.p, amp);
+    // A NUL in text or in a value is U+FFFD, as for every HTML reader (and as its reference "&#0;" reads).
+    if (std::find(P.p, amp, Char(0)) != amp)
+      std::replace(out.end() - (amp - P.p), out.end(), Char(0), Char(0xFFFD));
     P.p = amp;
     if (amp == stop) break;
     ++P.p;
@@ -609,17 +614,9 @@ void THTMLTokenizer::ReadScript() {
   TStringParser& P = *Parser;
   const Char* s0 = P.p;
   const Char* q = FindClosingTag(s0, P.pend, u"</script");
-  const Char* a = s0;
-  const Char* b = q;
-  while (a < b && *a <= 0x20) ++a;
-  while (b > a && b[-1] <= 0x20) --b;
-  // An old-style comment around the whole script goes only when both of its marks are there.
-  if (b - a >= 7 && MatchesExact(a, b, u"<!--") && MatchesExact(b - 3, b, u"-->")) {
-    a += 4;
-    b -= 3;
-  }
-  SetText(htScript, a, b);
-  BreakRawEndTags(Token.Name, u"script");
+  Token.CType = htScript;
+  Token.Name.assign(s0, q);
+  ShapeRawBody(Token.Name, u"script");
   P.p = q;
 }
 
@@ -627,11 +624,9 @@ void THTMLTokenizer::ReadStyle() {
   TStringParser& P = *Parser;
   const Char* s0 = P.p;
   const Char* q = FindClosingTag(s0, P.pend, u"</style");
-  String body(s0, q);
-  StripStyleCommentMarks(body);
-  BreakRawEndTags(body, u"style");
   Token.CType = htStyle;
-  Token.Name = std::move(body);
+  Token.Name.assign(s0, q);
+  ShapeRawBody(Token.Name, u"style");
   P.p = q;
 }
 
@@ -639,6 +634,25 @@ void THTMLTokenizer::ReadStyle() {
 
 String EscapeHTML(const String& S, Integer ExtraLength) { return Escape<false>(S, ExtraLength); }
 String EscapeXML(const String& S, Integer ExtraLength) { return Escape<true>(S, ExtraLength); }
+
+void ShapeRawBody(String& Body, StringView Tag) {
+  if (Tag == u"script") {
+    // Trimmed, and an old-style comment around the whole script goes (only when both of its marks are there),
+    // until neither applies: the result reads back as itself.
+    size_t a = 0, b = Body.size();
+    for (;;) {
+      while (a < b && Body[a] <= 0x20) ++a;
+      while (b > a && Body[b - 1] <= 0x20) --b;
+      if (!(b - a >= 7 && Body.compare(a, 4, u"<!--") == 0 && Body.compare(b - 3, 3, u"-->") == 0)) break;
+      a += 4;
+      b -= 3;
+    }
+    if (a > 0 || b < Body.size()) Body = Body.substr(a, b - a);
+  } else {
+    StripStyleCommentMarks(Body);
+  }
+  BreakRawEndTags(Body, Tag);
+}
 
 Boolean BreakRawEndTags(String& Text, StringView Tag) {
   const size_t len = Tag.size() + 2;

@@ -133,6 +133,10 @@ String EscapeHTML(const String& S, Integer ExtraLength = -1);
 // apply the same rule to the bodies they deliver, so a body read back is the body written. False when nothing
 // changed.
 Boolean BreakRawEndTags(String& Text, StringView Tag);
+// What the reader makes of the text between a script's or a style's tags: a script trimmed and without an old-style
+// comment around it all, a style without its comment marks, both with BreakRawEndTags. The pull parser shapes a
+// body it gathers from ordinary tokens the same way, so that every body reads back as it was written.
+void ShapeRawBody(String& Body, StringView Tag);
 String EscapeXML(const String& S, Integer ExtraLength = -1);
 
 THtTextRunBidi BidiCharClass(Char c);

@@ -73,7 +73,12 @@ class TCSSGenerator {
   String Noise(int maxParts) {
     String s;
     const int n = Pick(maxParts + 1);
-    for (int i = 0; i < n; ++i) s += kNoise[Pick(static_cast<int>(std::size(kNoise)))];
+    for (int i = 0; i < n; ++i) {
+      if (Pick(40) == 0)
+        s += Char(0);
+      else
+        s += kNoise[Pick(static_cast<int>(std::size(kNoise)))];
+    }
     return s;
   }
 
@@ -149,8 +154,11 @@ String TokensCanon(const TCSSTokens& tokens) {
 String SelectorCanon(const TCSSSelector* S) {
   String s;
   for (; S; S = S->LeftSelector) {
-    s += u"{" + IntToStr(S->Combinator) + u"|" + S->Tag + u"|" + S->Id + u"|" + S->AttrText + u"|" +
-         IntToStr(static_cast<Integer>(S->Pseudo.Raw())) + u"|" + IntToStr(S->NthIndex);
+    // A compound that holds nothing is written "*", which matches alike.
+    s += u"{" + IntToStr(S->Combinator) + u"|" + (S->Tag == u"*" ? String() : S->Tag) + u"|" + S->Id + u"|" + S->AttrText + u"|" +
+         IntToStr(static_cast<Integer>(S->Pseudo.Raw())) + u"|" +
+         // The argument counts only for the two pseudo-classes that have one.
+         IntToStr(S->Pseudo.Contains(pcNthChild) || S->Pseudo.Contains(pcNthOfType) ? S->NthIndex : 0);
     for (const TCSSClassRec& c : S->Classes) s += u"." + c.s;
     for (const TCSSSelector* n : S->NotList) s += u":not" + SelectorCanon(n);
     s += u"}";

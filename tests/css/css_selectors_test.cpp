@@ -247,6 +247,8 @@ TEST(CSSSelector, NamesThatCouldReadAsNumbersAreEscaped) {
       {".\\-", ".\\-"},
       {".\\a ", ".\\a "},
       {".a\\31 ", ".a1"},
+      // Control characters in an attribute block are escaped, or they would read back as blanks.
+      {"[title=\"a\\d b\"]", "[title=a\\d b]"},
   };
   for (const auto& c : cases) {
     auto r = Rule(c.selector);
@@ -258,6 +260,7 @@ TEST(CSSSelector, NamesThatCouldReadAsNumbersAreEscaped) {
     EXPECT_EQ(First(*again)->Classes.size(), First(*r)->Classes.size()) << c.selector;
     if (!First(*r)->Classes.empty()) EXPECT_EQ(First(*again)->Classes[0].s, First(*r)->Classes[0].s);
     EXPECT_EQ(First(*again)->Id, First(*r)->Id) << c.selector;
+    EXPECT_EQ(First(*again)->AttrText, First(*r)->AttrText) << c.selector;
   }
   EXPECT_EQ(First(*Rule(".\\a "))->Classes[0].s, u"\n");
 }

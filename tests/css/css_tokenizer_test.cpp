@@ -101,6 +101,8 @@ TEST(CSSTokenizer, TokenSequences) {
       // Form feed is white space; any other control character is a delimiter, also after a blank.
       {u"a\f", "1:a|24:\f|"},
       {u"a \x01\x02", "1:a|24: |20:\x01|20:\x02|"},
+      // "-." is a number only when a digit follows.
+      {u"-.5 -.a", "7:-.5|24: |1:-|20:.|1:a|"},
       {u"\\", "24:|"},
   };
   for (const Case& c : cases) EXPECT_EQ(Describe(Tokens(c.text)), c.expected) << Utf16ToUtf8(c.text);

@@ -212,6 +212,9 @@ TEST(HtmlOutput, RawTextNeverEndsItsElement) {
       {u"<style>a</STYLE x>b", u"<style>a</style>b"},
       {u"<script>a</script/>b", u"<script>a</script>b"},
       {u"<style>a</stylex>b</style>", u"<style>a</stylex>b</style>"},
+      // Blanks inside an old-style comment around a whole script go too, so the body reads back as itself.
+      {u"<script><!-->\n--></script>", u"<script>></script>"},
+      {u"<script> <!-- <!-- x --> --> </script>", u"<script>x</script>"},
       // Text gathered from ordinary tokens may spell an end tag with references.
       {u"<style a=/>&lt;/style>&lt;b></style>", u"<style><\\/style><b></style>"},
   };
@@ -306,8 +309,17 @@ TEST(HtmlOutput, CommentsEndOnlyAtTheirEnd) {
   pi->TagType = htDirective;
   pi->SetContent(u"x>y");
   const String out = root->InnerHTML();
-  EXPECT_EQ(U8(out), "<!-- >a- ->b- -!>c- - >d--><?x&gt;y?>");
+  EXPECT_EQ(U8(out), "<!-- >a- ->b- -!>c-- >d--><?x&gt;y?>");
   EXPECT_EQ(U8(Reparsed(out)), U8(out));
+}
+
+// A NUL in text, in an attribute value or in a name reads as U+FFFD, as its reference "&#0;" does, so text written
+// back reads the same.
+TEST(HtmlOutput, NulReadsAsReplacementCharacter) {
+  const String in = String(u"<p a=\"x") + Char(0) + u"y\" b" + Char(0) + u"c>t" + Char(0) + u"</p>";
+  const String once = Reparsed(in);
+  EXPECT_EQ(U8(once), "<p a=\"x\uFFFDy\" b=\"b\" \uFFFDc=\"\uFFFDc\">t\uFFFD</p>");
+  EXPECT_EQ(U8(Reparsed(once)), U8(once));
 }
 
 // A "/" or a form feed inside an attribute name separates attributes, as in every browser; a name that cannot be

@@ -106,7 +106,8 @@ TEST(HtmlTokenizer, TokenStreams) {
       {u"<script>if (a<b) x();</script>",
        "TagStart|Ident:script|Script:if (a<b) x();|TagStart|TagClose|Ident:script|TagEnd"},
       {u"<script> x </SCRIPT>", "TagStart|Ident:script|Script:x|TagStart|TagClose|Ident:SCRIPT|TagEnd"},
-      {u"<script><!-- x --></script>", "TagStart|Ident:script|Script: x |TagStart|TagClose|Ident:script|TagEnd"},
+      // The blanks the comment marks held go as well, so that the body reads back as itself.
+      {u"<script><!-- x --></script>", "TagStart|Ident:script|Script:x|TagStart|TagClose|Ident:script|TagEnd"},
       {u"<script><!-- x</script>", "TagStart|Ident:script|Script:<!-- x|TagStart|TagClose|Ident:script|TagEnd"},
       {u"<script/>a", "TagStart|Ident:script|TagClose|TagEnd|String:a"},
       {u"<style><!-- p{} --></style>", "TagStart|Ident:style|Style: p{} |TagStart|TagClose|Ident:style|TagEnd"},

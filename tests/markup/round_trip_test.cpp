@@ -2,6 +2,7 @@
 // tree, and no text in it (a style body, a comment, an attribute value, a JSON string) turns into markup on the way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -52,7 +53,12 @@ class THtmlGenerator {
   String Noise(int maxParts) {
     String s;
     const int n = Pick(maxParts + 1);
-    for (int i = 0; i < n; ++i) s += kBreakouts[Pick(static_cast<int>(std::size(kBreakouts)))];
+    for (int i = 0; i < n; ++i) {
+      if (Pick(40) == 0)
+        s += Char(0);
+      else
+        s += kBreakouts[Pick(static_cast<int>(std::size(kBreakouts)))];
+    }
     return s;
   }
 
@@ -154,7 +160,10 @@ class TCanon {
           Flush();
           out += u"D(" + c.Content() + u")";
         } else {
-          text += c.Content();
+          // Written as text: a NUL goes out as "&#0;", which reads as U+FFFD.
+          String content = c.Content();
+          std::replace(content.begin(), content.end(), Char(0), Char(0xFFFD));
+          text += content;
         }
       } else if (tag.empty()) {
         text += c.Content();
@@ -201,8 +210,13 @@ void Markup(THtNode& n, std::vector<String>& out) {
     String item = c.Tag();
     if (const THtAttributes* a = c.Attributes())
       for (Integer k = 0; k < a->Count(); ++k) item += u" " + a->GetName(k) + u"=" + a->GetValue(k);
-    if (c.Tag() == u"style" || c.Tag() == u"script" || c.Tag() == u"pre" || c.Tag() == u"textarea")
-      item += u" {" + static_cast<THtmlNode&>(c).InnerHTML() + c.Content() + u"}";
+    if (c.Tag() == u"style" || c.Tag() == u"script" || c.Tag() == u"pre" || c.Tag() == u"textarea") {
+      String inner = static_cast<THtmlNode&>(c).InnerHTML();
+      // A NUL of a CDATA section goes out as "&#0;" and comes back as U+FFFD, which goes out as itself.
+      for (size_t at = inner.find(u"&#0;"); at != String::npos; at = inner.find(u"&#0;", at))
+        inner.replace(at, 4, 1, Char(0xFFFD));
+      item += u" {" + inner + c.Content() + u"}";
+    }
     out.push_back(item);
     Markup(c, out);
   }

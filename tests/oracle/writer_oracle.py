@@ -59,7 +59,6 @@ def engine_events(tree):
                 foreign = True
             elif t in INTEGRATION:
                 foreign = False
-        content = content.replace("\0", "\ufffd")
         if kind == "element":
             events.append(("start", tag, tuple(sorted((n, v) for n, v in attrs))))
             stack.append(tag)
@@ -74,7 +73,8 @@ def engine_events(tree):
         elif kind == "cdata" and foreign:
             events.append(("cdata", content))
         else:
-            events.append(("text", content))
+            # Written as text, a NUL goes out as "&#0;", which reads as U+FFFD.
+            events.append(("text", content.replace("\0", "\ufffd")))
     return merge(events)
 
 
@@ -84,6 +84,24 @@ def html_events(text):
     events = []
 
     class Reader(HTMLParser):
+        # Comments as HTML reads them today: they end at "-->" or "--!>", and "<!-->" and "<!--->" are empty (older
+        # Pythons also end them at "--" with blanks before the ">", which no browser does).
+        def parse_comment(self, i, report=1):
+            rawdata = self.rawdata
+            if rawdata[i:i + 4] != "<!--":
+                return super().parse_comment(i, report)
+            for empty in ("<!-->", "<!--->"):
+                if rawdata.startswith(empty, i):
+                    if report:
+                        self.handle_comment("")
+                    return i + len(empty)
+            m = re.compile(r"--!?>").search(rawdata, i + 4)
+            if not m:
+                return -1
+            if report:
+                self.handle_comment(rawdata[i + 4:m.start()])
+            return m.end()
+
         def handle_starttag(self, tag, attrs):
             events.append(("start", tag, tuple(sorted((n, n if v is None else v) for n, v in attrs))))
 
