@@ -400,6 +400,8 @@ class TSelectorBuilder {
         const String name = t[i].Name;
         if (i + 1 < n && t[i + 1].CType == ctOpenPar) {
           i += 2;
+          // Blanks around the argument are no part of it (":nth-child( 2 )").
+          while (i < n && t[i].CType == ctSpace) ++i;
           if (i >= n) {
             S.AddPseudoClass(name, nullptr);
             return i;
@@ -408,6 +410,7 @@ class TSelectorBuilder {
             S.AddPseudoClass(name, nullptr);
           } else if (!Negated && name == u"not") {
             i = ReadNegation(S, i);
+            while (i < n && t[i].CType == ctSpace) ++i;  // blanks before its ")"
             if (i >= n) return i;
           } else {
             S.AddPseudoClass(name, &t[i]);

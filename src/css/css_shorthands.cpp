@@ -1,4 +1,7 @@
 // Shorthand expansion: a rule's declarations become the longhands the cascade compares (TCSSSection::Compile).
+#include <utility>
+#include <vector>
+
 #include "base/color_values.h"
 #include "css/css_values.h"
 #include "platform/rtl/strings.h"
@@ -84,6 +87,36 @@ void TCSSSection::AddCompiledRange(StringView Member, const TCSSValue& V, Intege
   AddCompiledTokens(Member, TCSSTokens(V.Tokens.begin() + First, V.Tokens.begin() + Last + 1), Important, false);
 }
 
+namespace {
+
+// The values of a box shorthand: a function with its arguments ("calc(1px + 2px)") or a bracketed group is one
+// value, any other token is one, and a comma is none. Each value is a range [first, last] of token indexes.
+std::vector<std::pair<size_t, size_t>> BoxValues(const TCSSTokens& t) {
+  std::vector<std::pair<size_t, size_t>> values;
+  const size_t n = t.size();
+  for (size_t i = 0; i < n;) {
+    if (t[i].CType == ctComma) {
+      ++i;
+      continue;
+    }
+    size_t last = i;
+    const bool opens = t[i].CType == ctOpenPar || (t[i].CType == ctFunction && i + 1 < n && t[i + 1].CType == ctOpenPar);
+    if (opens) {
+      Integer depth = 0;
+      for (last = t[i].CType == ctFunction ? i + 1 : i; last < n; ++last) {
+        if (t[last].CType == ctOpenPar) ++depth;
+        if (t[last].CType == ctClosePar && --depth == 0) break;
+      }
+      if (last >= n) last = n - 1;
+    }
+    values.emplace_back(i, last);
+    i = last + 1;
+  }
+  return values;
+}
+
+}  // namespace
+
 void TCSSSection::ExpandBox(TCSSValue& V) {
   const auto& m = V.PropRec->Members;
   const TCSSTokens& t = V.Tokens;
@@ -93,9 +126,17 @@ void TCSSSection::ExpandBox(TCSSValue& V) {
     CopyValue(V);
     return;
   }
+  const auto values = BoxValues(t);
+  if (values.empty()) return;
   static const size_t pick[4][4] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 1, 2, 1}, {0, 1, 2, 3}};
-  const auto& row = pick[n >= 4 ? 3 : n - 1];
-  for (size_t k = 0; k < 4; ++k) AddCompiled(m[k]->Name, t[row[k]], V.Important);
+  const auto& row = pick[values.size() >= 4 ? 3 : values.size() - 1];
+  for (size_t k = 0; k < 4; ++k) {
+    const auto [first, last] = values[row[k]];
+    if (first == last)
+      AddCompiled(m[k]->Name, t[first], V.Important);
+    else
+      AddCompiledTokens(m[k]->Name, TCSSTokens(t.begin() + first, t.begin() + last + 1), V.Important, true);
+  }
 }
 
 void TCSSSection::ExpandPair(TCSSValue& V) {
@@ -120,6 +161,10 @@ void TCSSSection::ExpandMembers(TCSSValue& V) {
   }
 }
 
+// Before the size, each word is what it names: a style, a weight, a size keyword, or else a family of its own (so
+// a later family replaces it: "small-caps 12px Arial" ends with Arial). The size is the first number, percentage or
+// dimension (a unitless number with a size after it is a numeric weight), and everything after the size and line
+// height is the family list, so "Times New Roman", serif stays one family list.
 void TCSSSection::ExpandFont(TCSSValue& V) {
   const TCSSTokens& t = V.Tokens;
   const size_t n = t.size();
@@ -131,6 +176,10 @@ void TCSSSection::ExpandFont(TCSSValue& V) {
   };
   size_t i = 0;
   while (i < n) {
+    if (sizeTaken) {
+      AddCompiledRange(u"font-family", V, static_cast<Integer>(i), static_cast<Integer>(n) - 1, V.Important);
+      break;
+    }
     const TCSSToken& tok = t[i];
     if (tok.CType == ctIdent) {
       if (!styleTaken && CSSEnumOrdinal(EnumTypeInfo<TCSSFontStyle>(), u"cfs", tok.Name) >= 0) {
@@ -147,15 +196,14 @@ void TCSSSection::ExpandFont(TCSSValue& V) {
         continue;
       }
     }
-    const bool sizeKeyword = tok.CType == ctIdent && !sizeTaken && IsFontSizeKeyword(tok.Name);
+    const bool sizeKeyword = tok.CType == ctIdent && IsFontSizeKeyword(tok.Name);
     if (!sizeKeyword && (tok.CType == ctIdent || tok.CType == ctString)) {
-      // The family list is the rest of the value, so "Times New Roman" stays one family.
-      AddCompiledRange(u"font-family", V, static_cast<Integer>(i), static_cast<Integer>(n) - 1, V.Important);
-      break;
+      AddCompiled(u"font-family", tok, V.Important);
+      ++i;
+      continue;
     }
     if (IsNumeric(tok.CType) || sizeKeyword) {
-      // A unitless number before the size is a numeric weight ("font: 700 12px Arial").
-      if (tok.CType == ctNumber && !weightTaken && !sizeTaken && sizeFollows(i + 1)) {
+      if (tok.CType == ctNumber && !weightTaken && sizeFollows(i + 1)) {
         AddCompiled(u"font-weight", tok, V.Important);
         weightTaken = true;
         ++i;

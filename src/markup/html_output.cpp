@@ -336,16 +336,16 @@ void LineStart(TFastString& FS, Integer Level, Integer Spaces) {
 }
 
 // Comment and processing-instruction forms of the formatted writer.
-bool WriteFormattedSpecial(const THtNode& Node, TFastString& FS, bool& AfterBlock) {
+// A comment after a block, and every instruction, starts a line of its own, indented for its level like any other.
+bool WriteFormattedSpecial(const THtNode& Node, TFastString& FS, Integer Level, Integer Spaces, bool& AfterBlock) {
   if (Node.TagType == htComment) {
-    if (AfterBlock && !FS.EndsWith(u"\r\n")) FS.Add2Char(u'\r', u'\n');
+    if (AfterBlock) LineStart(FS, Level, Spaces);
     WriteComment(Node, FS);
     if (AfterBlock) FS.Add2Char(u'\r', u'\n');
     return true;
   }
   if (Node.TagType == htDirective) {
-    FS.TrimTrailingSpaces();
-    if (!FS.EndsWith(u"\r\n")) FS.Add2Char(u'\r', u'\n');
+    LineStart(FS, Level, Spaces);
     WriteInstruction(Node, FS);
     FS.Add(u"\r\n");
     AfterBlock = true;
@@ -439,7 +439,7 @@ void WriteFastFormattedHTML(THtNode& Node, TFastString& FS, Integer Level, Integ
   const String& tag = Node.Tag();
   bool hasParent = Node.Parent() != nullptr;
   if (tag.empty()) {
-    if (!WriteFormattedSpecial(Node, FS, AfterBlock)) {
+    if (!WriteFormattedSpecial(Node, FS, Level, Spaces, AfterBlock)) {
       if (Node.TagType == htCData) {
         WriteCData(Node, FS);
       } else if (AfterBlock && IsBlank(Node.Content())) {
@@ -466,7 +466,7 @@ void WriteFastFormattedHTML(THtNode& Node, TFastString& FS, Integer Level, Integ
   } else if (!Node.Attributes() && !Node.ChildNodeList()) {
     // A parentless node writes only what it holds: an empty one (an empty document) writes nothing.
     if (!hasParent) return;
-    if ((tag == u"!" || tag == u"?") && WriteFormattedSpecial(Node, FS, AfterBlock)) return;
+    if ((tag == u"!" || tag == u"?") && WriteFormattedSpecial(Node, FS, Level, Spaces, AfterBlock)) return;
     if (AfterBlock) NewLine(FS, Level, Spaces);
     if (IsVoidTag(tag))
       FS.AddChar(u'<').Add(tag).Add(u"/>");

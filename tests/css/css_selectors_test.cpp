@@ -234,6 +234,34 @@ TEST(CSSSelector, BrokenSelectorsNeverFail) {
 namespace ht {
 namespace {
 
+// Blanks around the argument of a pseudo-class are no part of it.
+TEST(CSSSelector, BlanksInsidePseudoClassParentheses) {
+  const struct {
+    const char* selector;
+    const char* same;
+  } cases[] = {
+      {"li:nth-child( 2 )", "li:nth-child(2)"},
+      {"li:nth-child(  odd)", "li:nth-child(odd)"},
+      {"li:nth-of-type( 3  )", "li:nth-of-type(3)"},
+      {"p:not( .a )", "p:not(.a)"},
+      {"p:not( .a ).b", "p:not(.a).b"},
+  };
+  for (const auto& c : cases) {
+    auto a = Rule(c.selector);
+    auto b = Rule(c.same);
+    ASSERT_NE(First(*a), nullptr) << c.selector;
+    EXPECT_EQ(Utf16ToUtf8(First(*a)->AsString()), Utf16ToUtf8(First(*b)->AsString())) << c.selector;
+    EXPECT_EQ(First(*a)->NthIndex, First(*b)->NthIndex) << c.selector;
+    EXPECT_EQ(First(*a)->Specificity(), First(*b)->Specificity()) << c.selector;
+  }
+  auto root = THtmlNode::CreateTagged(u"");
+  root->Parse(u"<ul><li>a</li><li>b</li><li>c</li></ul>");
+  THtNode* ul = root->GetNode(0);
+  auto r = Rule("li:nth-child( 2 )");
+  EXPECT_FALSE(SelectorChainMatches(First(*r), ul->GetNode(0), nullptr));
+  EXPECT_TRUE(SelectorChainMatches(First(*r), ul->GetNode(1), nullptr));
+}
+
 // Classes and ids whose names begin with a digit (or "-" and a digit) are written escaped, since the plain form
 // reads back as something else; a class of escaped blanks keeps its name.
 TEST(CSSSelector, NamesThatCouldReadAsNumbersAreEscaped) {

@@ -72,6 +72,50 @@ TEST(Shorthands, Expansion) {
   for (const Case& c : cases) EXPECT_EQ(Compiled(c.declarations), c.compiled) << c.declarations;
 }
 
+// The family of the font shorthand is what follows the size; before the size a word no other member takes is a
+// family of its own, which a later family replaces.
+TEST(Shorthands, FontFamilyFollowsTheSize) {
+  const struct {
+    const char* declarations;
+    const char* compiled;
+  } cases[] = {
+      {"font: small-caps 12px Arial",
+       "font-family=small-caps;font-size=12px;font-family=Arial;font-style=normal;font-weight=normal;"},
+      {"font: small-caps bold 12px Arial",
+       "font-family=small-caps;font-weight=bold;font-size=12px;font-family=Arial;font-style=normal;"},
+      {"font: bold bold 12px a", "font-weight=bold;font-family=bold;font-size=12px;font-family=a;font-style=normal;"},
+      {"font: italic small-caps bold 12px/1.5 \"Times New Roman\", serif",
+       "font-style=italic;font-family=small-caps;font-weight=bold;font-size=12px;line-height=1.5;"
+       "font-family=Times New Roman , serif;"},
+      {"font: 12px/1.5 bold", "font-size=12px;line-height=1.5;font-family=bold;font-style=normal;font-weight=normal;"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Compiled(c.declarations), c.compiled) << c.declarations;
+}
+
+// A function with its arguments is one value of a box shorthand, and a comma is none.
+TEST(Shorthands, FunctionsAreOneValueOfABoxShorthand) {
+  const struct {
+    const char* declarations;
+    const char* compiled;
+  } cases[] = {
+      {"margin: calc(1px + 2px)",
+       "margin-top=calc ( 1px + 2px );margin-right=calc ( 1px + 2px );margin-bottom=calc ( 1px + 2px );"
+       "margin-left=calc ( 1px + 2px );"},
+      {"margin: calc(1px + 2px) 4px",
+       "margin-top=calc ( 1px + 2px );margin-right=4px;margin-bottom=calc ( 1px + 2px );margin-left=4px;"},
+      {"padding: 1px, 2px", "padding-top=1px;padding-right=2px;padding-bottom=1px;padding-left=2px;"},
+      {"border-width: calc(1px + calc(2px)) thin 3px 4px",
+       "border-top-width=calc ( 1px + calc ( 2px ) );border-right-width=thin;border-bottom-width=3px;"
+       "border-left-width=4px;"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Compiled(c.declarations), c.compiled) << c.declarations;
+  // The calc() longhand measures as the whole expression.
+  TCSSSection rule(true);
+  AddDeclarations(rule, u"margin: calc(1px + 2px) 4px");
+  ASSERT_EQ(rule.CompiledValues.Count(), 4);
+  EXPECT_NE(rule.CompiledValues[0].Measure.Calc, nullptr);
+}
+
 TEST(Shorthands, LonghandsAreReadyForTheCascade) {
   TCSSSection rule(true);
   AddDeclarations(rule, u"border: 2px dashed #00f; font: 700 12px Arial");

@@ -297,6 +297,15 @@ TEST(HtmlOutput, FormattingKeepsWhitespaceSignificantContent) {
   EXPECT_EQ(U8(Formatted(*again, 2)), U8(once));
 }
 
+// A comment or an instruction on a line of its own starts it with the indent of its level.
+TEST(HtmlOutput, FormattedCommentsAreIndented) {
+  auto root = THtmlNode::CreateTagged(u"");
+  root->Parse(u"<div><div>a</div><!--c--><span>s</span><p><!--d--></p><?x y?></div>");
+  EXPECT_EQ(U8(Formatted(*root, 2)),
+            "\r\n  <div>\r\n    <div>a</div>\r\n    <!--c-->\r\n\r\n    <span>s</span>\r\n    <p>\r\n      <!--d-->\r\n"
+            "    </p>\r\n    <?x y?>\r\n  </div>");
+}
+
 // Comments end where every browser ends them, and text set from outside never ends one early.
 TEST(HtmlOutput, CommentsEndOnlyAtTheirEnd) {
   EXPECT_EQ(U8(Reparsed(u"<!--a--!><b>x</b>-->")), "<!--a--><b>x</b>--&gt;");
