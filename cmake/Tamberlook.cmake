@@ -20,6 +20,7 @@ endfunction()
 # test, and the ThreadSanitizer build (TAMBERLOOK_SANITIZE=thread) makes them a program of their own,
 # <layer>_threads_tests (those files, main.cpp and the folder's helpers, i.e. every .cpp not ending in _test.cpp),
 # whose tests carry the CTest label "threads".
+set(TAMBERLOOK_TEST_SHARDS 4 CACHE STRING "Processes each layer's test program is split into under CTest")
 function(tamberlook_layer_tests name)
   cmake_parse_arguments(T "" "" "DEPS" ${ARGN})
   file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -33,14 +34,22 @@ function(tamberlook_layer_tests name)
     list(FILTER _srcs EXCLUDE REGEX "_test\\.cpp$")
     list(APPEND _srcs ${_threads})
     string(REGEX REPLACE "_tests$" "_threads_tests" name ${name})
-    set(_labels PROPERTIES LABELS threads)
+    set(_labels LABELS threads)
   endif()
   add_executable(${name} ${_srcs})
   target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE TAMBERLOOK_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
                                               TAMBERLOOK_SHARED_DATA="${PROJECT_SOURCE_DIR}/../shared/testdata")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${_labels})
+  # A test program runs whole, in a few shards, rather than one process per test: starting a sanitized process
+  # costs far more than most tests, and CI has two cores. Run one test with the program's --gtest_filter.
+  set(_shards ${TAMBERLOOK_TEST_SHARDS})
+  math(EXPR _last "${_shards} - 1")
+  foreach(_i RANGE ${_last})
+    add_test(NAME ${name}/${_i} COMMAND ${name} --gtest_brief=1)
+    set_tests_properties(${name}/${_i} PROPERTIES
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${_shards};GTEST_SHARD_INDEX=${_i}" ${_labels})
+  endforeach()
 endfunction()
 
 # One libFuzzer target per file fuzz/<name>_fuzz.cpp; the corpus lives in fuzz/corpus/<name>/.
