@@ -1,5 +1,6 @@
 #include "canvas/canvas_startup.h"
 
+#include "canvas/document_converters.h"
 #include "css/css_startup.h"
 
 namespace ht {
@@ -15,6 +16,7 @@ void CanvasStartup() {
 
 void CanvasShutdown() {
   if (gCanvasUsers == 0 || --gCanvasUsers > 0) return;
+  FreeDocumentConverters();
   CssShutdown();
 }
 
