@@ -175,18 +175,26 @@ void GaussianBlurRow(TRGBA* row, Integer last, const TGaussianKernel& kernel, TR
   std::memcpy(work + copyFrom, row + copyFrom, static_cast<size_t>(copyTo - copyFrom + 1) * sizeof(TRGBA));
   Cardinal weights[2 * GaussianMaxRadius + 1];
   for (Integer k = -R; k <= R; ++k) weights[k + R] = static_cast<Cardinal>(kernel.FixedWeight(k));
-  const bool skipping = skipTo >= 0;
-  for (Integer h = A; h <= B; ++h) {
-    const bool inner = h - R >= A && h + R <= B;
-    if (skipping && inner && h >= skipFrom && h <= skipTo) continue;
+  const auto blur = [&](const TRGBA* p, Integer h) {
     ChannelSums sums;
-    if (inner) {
-      const TRGBA* p = row + (h - R);
-      for (Integer k = 0; k <= 2 * R; ++k) sums.Add(weights[k], p[k]);
-    } else {
-      for (Integer k = -R; k <= R; ++k) sums.Add(weights[k + R], row[std::clamp(h + k, A, B)]);
-    }
+    for (Integer k = 0; k <= 2 * R; ++k) sums.Add(weights[k], p[k]);
     work[h] = sums.Pixel();
+  };
+  // Where the window reaches past A or B, it reads a copy of the line's end with the end pixel repeated, so every
+  // position runs the same loop (short lines, such as the corners of a shadow, are mostly such positions).
+  const auto blurEnd = [&](Integer h0, Integer h1) {
+    TRGBA ends[4 * GaussianMaxRadius + 1];
+    for (Integer k = 0; k <= h1 - h0 + 2 * R; ++k) ends[k] = row[std::clamp(h0 - R + k, A, B)];
+    for (Integer h = h0; h <= h1; ++h) blur(ends + (h - h0), h);
+  };
+  if (B - A < 2 * R) {
+    blurEnd(A, B);
+  } else {
+    const bool skipping = skipTo >= 0;
+    blurEnd(A, A + R - 1);
+    for (Integer h = A + R; h <= B - R; ++h)
+      if (!skipping || h < skipFrom || h > skipTo) blur(row + (h - R), h);
+    blurEnd(B - R + 1, B);
   }
   std::memcpy(row + A, work + A, static_cast<size_t>(B - A + 1) * sizeof(TRGBA));
 }

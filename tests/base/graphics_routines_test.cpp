@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 #include "platform/rtl/exceptions.h"
@@ -144,6 +146,39 @@ TEST(GraphicsRoutines, BlurSpreadsAndRespectsRangeAndSkip) {
   GaussianBlurRow(row3.data(), 1, k, work3.data(), -5, 10, 0, -1);
   EXPECT_GT(row3[1].a, 0);
   GaussianBlurRow(row3.data(), 1, k, work3.data(), 1, 0, 0, -1);
+}
+
+TEST(GraphicsRoutines, BlurIsTheClampedConvolutionForEveryLineLength) {
+  // Lines shorter than the window, as long as it and longer: near their ends the end pixels repeat.
+  TGaussianKernel k;
+  BuildGaussianKernel(k, 4, 255, 1);
+  std::mt19937 rng(3);
+  for (Integer length : {1, 2, 7, 2 * k.Radius, 2 * k.Radius + 1, 2 * k.Radius + 2, 90}) {
+    std::vector<TRGBA> row(static_cast<size_t>(length) + 6), work(row.size());
+    for (TRGBA& p : row) p = {static_cast<Byte>(rng()), static_cast<Byte>(rng()), static_cast<Byte>(rng()),
+                              static_cast<Byte>(rng())};
+    std::vector<TRGBA> expected = row;
+    const Integer A = 3, B = 3 + length - 1;
+    for (Integer h = A; h <= B; ++h) {
+      UInt64 sum[4] = {};
+      for (Integer j = -k.Radius; j <= k.Radius; ++j) {
+        const TRGBA& p = row[static_cast<size_t>(std::clamp(h + j, A, B))];
+        const UInt64 w = static_cast<UInt64>(k.FixedWeight(j));
+        sum[0] += w * p.b;
+        sum[1] += w * p.g;
+        sum[2] += w * p.r;
+        sum[3] += w * p.a;
+      }
+      expected[static_cast<size_t>(h)] = {static_cast<Byte>(sum[0] >> 24), static_cast<Byte>(sum[1] >> 24),
+                                          static_cast<Byte>(sum[2] >> 24), static_cast<Byte>(sum[3] >> 24)};
+    }
+    GaussianBlurRow(row.data(), static_cast<Integer>(row.size()) - 1, k, work.data(), A, B, 0, -1);
+    for (size_t i = 0; i < row.size(); ++i) {
+      EXPECT_EQ(row[i].b, expected[i].b) << length << " at " << i;
+      EXPECT_EQ(row[i].a, expected[i].a) << length << " at " << i;
+      EXPECT_EQ(row[i].r, expected[i].r) << length << " at " << i;
+    }
+  }
 }
 
 }  // namespace
