@@ -28,7 +28,7 @@ void CheckSize(Int64 Width, Int64 Height) {
   if (Width < 0 || Height < 0 || Width * Height > MaxBitmapPixels) throw EInvalidGraphic("Bitmap size is not valid");
 }
 
-Int64 StrideOf(Int64 Width, Integer Bits) { return (Width * Bits + 7) / 8 + 3 & ~Int64(3); }
+Int64 StrideOf(Int64 Width, Integer Bits) { return ((Width * Bits + 7) / 8 + 3) & ~Int64(3); }
 
 // Pixel X of a row of 1, 2 or 4-bit pixels, the leftmost in the most significant bits.
 inline Cardinal GetPacked(const Byte* Row, Int64 X, Integer Bits) {
@@ -203,6 +203,27 @@ Cardinal U32(const Byte* p) { return ReadLE32(p); }
 Integer I32(const Byte* p) { return static_cast<Integer>(ReadLE32(p)); }
 Word U16(const Byte* p) { return static_cast<Word>(p[0] | p[1] << 8); }
 
+// Size bytes from the stream's position; with Reverse, rows of RowBytes in reverse order (Size is whole rows). A
+// memory stream's bytes are copied straight from its memory, without zero-filling the array first. The array is
+// given room for Capacity bytes, so that a conversion to 32 bits can grow it in place.
+THtBytesRef ReadPixelData(TStream& ST, Int64 Size, Int64 RowBytes, bool Reverse, Int64 Capacity) {
+  auto data = std::make_shared<THtBytes>();
+  data->reserve(static_cast<size_t>(std::max(Size, Capacity)));
+  const Int64 rows = Reverse ? Size / RowBytes : 1;
+  if (Is<TMemoryStream>(&ST)) {
+    auto& memory = static_cast<TMemoryStream&>(ST);
+    const Byte* p = memory.Memory() + memory.Position();
+    if (!Reverse) data->assign(p, p + Size);
+    for (Int64 r = rows - 1; Reverse && r >= 0; --r) data->insert(data->end(), p + r * RowBytes, p + (r + 1) * RowBytes);
+    memory.Seek(Size, soCurrent);
+    return data;
+  }
+  data->resize(static_cast<size_t>(Size));
+  if (!Reverse) ST.ReadBuffer(data->data(), Size);
+  for (Int64 r = rows - 1; Reverse && r >= 0; --r) ST.ReadBuffer(data->data() + r * RowBytes, RowBytes);
+  return data;
+}
+
 }  // namespace
 
 void THtBitmapData::LoadfromDIB(TStream& ST, const THtBytesRef& AData, Integer ABits, Boolean AFlip) {
@@ -277,13 +298,16 @@ void THtBitmapData::LoadfromDIB(TStream& ST, const THtBytesRef& AData, Integer A
   const Int64 needed = StrideOf(width, bits) * rows;
   const Int64 left = available - offset;
   THtBytesRef data;
+  bool flipped = false;
   if (imageSize != 0 || !AData) {
     // A DIB's rows are always padded to 4 bytes; an image size below that is not taken as a row length.
     const Int64 size = imageSize >= needed ? Int64(imageSize) : needed;
     if (size > left) BadDib("Bitmap data is truncated");
-    data = NewBytes(static_cast<size_t>(size));
     ST.SetPosition(start + offset);
-    ST.ReadBuffer(data->data(), size);
+    // Rows that need no re-striding are flipped as they are read.
+    flipped = AFlip && bits > 8 && size == needed;
+    // 24-bit pictures are usually converted to 32 bits next: room for that costs less than a second array.
+    data = ReadPixelData(ST, size, needed / rows, flipped, bits == 24 ? width * rows * 4 : 0);
   } else {
     if (static_cast<Int64>(AData->size()) < needed) BadDib("Bitmap data is truncated");
     data = AData;
@@ -315,7 +339,7 @@ void THtBitmapData::LoadfromDIB(TStream& ST, const THtBytesRef& AData, Integer A
       }
     }
     Assign(std::move(out), outBits, outStride);
-  } else if (AFlip) {
+  } else if (AFlip && !flipped) {
     FlipVertical();
   }
 }
@@ -325,9 +349,20 @@ void THtBitmapData::LoadfromDIB(TStream& ST, const THtBytesRef& AData, Integer A
 
 void THtBitmapData::FlipVertical() {
   if (FHeight <= 0) return;
-  THtBytesRef data = NewBytes(FData->size());
   const size_t stride = static_cast<size_t>(FStride);
   const size_t rows = std::min(static_cast<size_t>(FHeight), stride ? FData->size() / stride : 0);
+  if (FData.use_count() == 1) {
+    // Nobody else holds the array: the rows change places in it.
+    if (rows < 2) return;
+    std::vector<Byte> row(stride);
+    for (size_t i = 0, j = rows - 1; i < j; ++i, --j) {
+      std::memcpy(row.data(), Bytes() + i * stride, stride);
+      std::memcpy(Bytes() + i * stride, Bytes() + j * stride, stride);
+      std::memcpy(Bytes() + j * stride, row.data(), stride);
+    }
+    return;
+  }
+  THtBytesRef data = NewBytes(FData->size());
   for (size_t i = 0; i < rows; ++i)
     std::memcpy(data->data() + (rows - 1 - i) * stride, Bytes() + i * stride, stride);
   FData = std::move(data);
@@ -499,6 +534,28 @@ void THtBitmapData::Convertto32(THtColorSpace* AColorSpace) {
   }
   if (FBits != 1 && FBits != 4 && FBits != 8 && FBits != 16 && FBits != 24) return;
   const Integer newStride = FWidth * 4;
+  const size_t newSize = static_cast<size_t>(Int64(newStride) * FHeight);
+  if (FBits == 24 && !space && FData.use_count() == 1 && FData->capacity() >= newSize && FStride <= newStride) {
+    // The array is nobody else's and has room: it grows and the pixels spread out from the last one backwards,
+    // each read before anything is written over it (a row never starts earlier than it did).
+    FData->resize(newSize);
+    Byte* base = Bytes();
+    for (Integer y = FHeight - 1; y >= 0; --y) {
+      const Byte* src = base + Int64(y) * FStride;
+      Byte* dst = base + Int64(y) * newStride;
+      for (Integer x = FWidth - 1; x >= 0; --x) {
+        const Byte b = src[Int64(x) * 3], g = src[Int64(x) * 3 + 1], r = src[Int64(x) * 3 + 2];
+        Byte* d = dst + Int64(x) * 4;
+        d[0] = b;
+        d[1] = g;
+        d[2] = r;
+        d[3] = 255;
+      }
+    }
+    FBits = 32;
+    FStride = newStride;
+    return;
+  }
   THtBytesRef out = NewBytes(static_cast<size_t>(Int64(newStride) * FHeight));
   const auto row = [this](Integer y) { return Bytes() + Int64(y) * FStride; };
   const auto outRow = [&](Integer y) { return out->data() + Int64(y) * newStride; };

@@ -179,28 +179,33 @@ __attribute__((target("sse4.2"))) void HorizontalPassVector(const TBlurArea& A, 
   }
 }
 
-__attribute__((target("sse4.2"))) void VerticalPassVector(const TBlurArea& A, Cardinal* ring, __m128i* columns,
+// One column's four channel sums (a struct, so that a vector of them keeps the register type's alignment).
+struct TColumnSums {
+  __m128i V;
+};
+
+__attribute__((target("sse4.2"))) void VerticalPassVector(const TBlurArea& A, Cardinal* ring, TColumnSums* sums,
                                                            const TVectorDivision& k) {
   const Integer w = A.W, h = A.H, r = A.R;
   const __m128i times = _mm_set1_epi32(r + 1);
-  for (Integer x = 0; x < w; ++x) columns[x] = _mm_mullo_epi32(LoadPixel(A.Row(0)[x]), times);
+  for (Integer x = 0; x < w; ++x) sums[x].V = _mm_mullo_epi32(LoadPixel(A.Row(0)[x]), times);
   for (Integer j = 1; j <= r; ++j) {
     const Cardinal* row = A.Row(j);
-    for (Integer x = 0; x < w; ++x) columns[x] = _mm_add_epi32(columns[x], LoadPixel(row[x]));
+    for (Integer x = 0; x < w; ++x) sums[x].V = _mm_add_epi32(sums[x].V, LoadPixel(row[x]));
   }
   for (Integer y = 0; y < h; ++y) {
     Cardinal* row = A.Row(y);
     std::memcpy(ring + Int64(y % (r + 1)) * w, row, static_cast<size_t>(w) * 4);
     if (y == h - 1) {
-      for (Integer x = 0; x < w; ++x) row[x] = RoundedPixel(columns[x], k);
+      for (Integer x = 0; x < w; ++x) row[x] = RoundedPixel(sums[x].V, k);
       break;
     }
     const Cardinal* enter = A.Row(std::min(y + r + 1, h - 1));
     const Cardinal* leave = ring + Int64(std::max(y - r, 0) % (r + 1)) * w;
     for (Integer x = 0; x < w; ++x) {
-      const __m128i c = columns[x];
+      const __m128i c = sums[x].V;
       row[x] = RoundedPixel(c, k);
-      columns[x] = _mm_add_epi32(c, _mm_sub_epi32(LoadPixel(enter[x]), LoadPixel(leave[x])));
+      sums[x].V = _mm_add_epi32(c, _mm_sub_epi32(LoadPixel(enter[x]), LoadPixel(leave[x])));
     }
   }
 }
@@ -214,10 +219,10 @@ __attribute__((target("sse4.2"))) void BoxBlurAreaVector(const TBlurArea& A) {
   k.Half = _mm_set1_epi32(A.R);
   std::vector<Cardinal> line(static_cast<size_t>(A.W));
   std::vector<Cardinal> ring(static_cast<size_t>(A.R + 1) * static_cast<size_t>(A.W));
-  std::vector<__m128i> columns(static_cast<size_t>(A.W));
+  std::vector<TColumnSums> sums(static_cast<size_t>(A.W));
   for (int pass = 0; pass < 2; ++pass) {
     HorizontalPassVector(A, line.data(), k);
-    VerticalPassVector(A, ring.data(), columns.data(), k);
+    VerticalPassVector(A, ring.data(), sums.data(), k);
   }
 }
 

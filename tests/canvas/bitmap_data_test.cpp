@@ -180,6 +180,33 @@ TEST(BitmapDataDib, Reads24BitRowsEndingAtTheStreamEnd) {
   EXPECT_EQ(d.Load(24, true)->GetPixel(0, 0), 0x090807u);
 }
 
+TEST(BitmapDataDib, Read24BitPicturesConvertTo32BitsInTheirOwnArray) {
+  // A picture just read owns its array, which the conversion grows in place; the same bytes held by a caller are
+  // converted into a new array. Both give the same pixels, whatever the row padding.
+  for (Integer width : {1, 2, 3, 5, 8}) {
+    for (bool flip : {false, true}) {
+      TDib d;
+      d.Width = width;
+      d.Height = 3;
+      std::mt19937 rng(static_cast<unsigned>(width));
+      d.Pixels.resize(static_cast<size_t>(THtBitmapData::CalcStride(width, 24)) * 3);
+      for (Byte& v : d.Pixels) v = static_cast<Byte>(rng());
+      auto own = d.Load(24, flip);
+      THtBitmapData held(0, 0, 24);
+      const THtBytesRef shared = std::make_shared<THtBytes>(*own->Data());
+      held.SetData(shared, width, 3, 24);
+      own->Convertto32(nullptr);
+      held.Convertto32(nullptr);
+      EXPECT_EQ(*own->Data(), *held.Data()) << width << " " << flip;
+      EXPECT_EQ(own->Stride(), width * 4);
+      const Byte* last = d.Pixels.data() + (flip ? 0 : 2 * THtBitmapData::CalcStride(width, 24));
+      EXPECT_EQ(own->GetPixel(width - 1, 2),
+                0xFF000000u | last[(width - 1) * 3] | Cardinal(last[(width - 1) * 3 + 1]) << 8 |
+                    Cardinal(last[(width - 1) * 3 + 2]) << 16);
+    }
+  }
+}
+
 TEST(BitmapDataDib, PaletteImagesExpandToRedGreenBlue) {
   TDib d;
   d.Bits = 8;

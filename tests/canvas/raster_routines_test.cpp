@@ -79,7 +79,9 @@ TEST(RasterFill, StrideFormFillsRowsFromTheTopInBothDirections) {
       EXPECT_EQ(row(1)[x], 0xFF0000FFu) << stride;
       EXPECT_EQ(row(2)[x], 0xFF0000FFu) << stride;
     }
-    if (stride == 24) EXPECT_EQ(memory[5], 0u);  // the padding between rows stays
+    if (stride == 24) {
+      EXPECT_EQ(memory[5], 0u);  // the padding between rows stays
+    }
   }
   TBitmap32 b(3, 2);
   FillBitmapRect32(b, TRect{1, 1, 3, 2}, 0xFF112233);
@@ -241,7 +243,9 @@ TEST(RasterShadow, FastShadowMatchesTheFullBlurAndLeavesTheInteriorAlone) {
           worst = std::max(worst, d);
           total += d;
         }
-        if (x >= 53 && x < 147 && y >= 53 && y < 107) ASSERT_EQ(p, inside) << x << "," << y;
+        if (x >= 53 && x < 147 && y >= 53 && y < 107) {
+          ASSERT_EQ(p, inside) << x << "," << y;
+        }
       }
     // The corners are blurred inside their own squares and the edges come from one profile, so values near the
     // squares' borders differ a little; a mirrored corner lies one pixel inwards, which shifts the right and
