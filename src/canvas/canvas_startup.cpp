@@ -2,22 +2,23 @@
 
 #include "canvas/document_converters.h"
 #include "css/css_startup.h"
+#include "platform/rtl/rtl_startup.h"
 
 namespace ht {
 
 namespace {
-int gCanvasUsers = 0;
+constinit TLayerLifetime gCanvas;
 }
 
 void CanvasStartup() {
-  if (gCanvasUsers++ > 0) return;
-  CssStartup();
+  gCanvas.Startup([] { CssStartup(); });
 }
 
 void CanvasShutdown() {
-  if (gCanvasUsers == 0 || --gCanvasUsers > 0) return;
-  FreeDocumentConverters();
-  CssShutdown();
+  gCanvas.Shutdown([] {
+    FreeDocumentConverters();
+    CssShutdown();
+  });
 }
 
 }  // namespace ht
