@@ -160,8 +160,9 @@ inline Integer ProbeHashed(const TItem* Items, Integer Mask, Integer Hash, TMatc
 }
 
 inline bool SameKey(StringView Stored, StringView Key) {
+  // Empty keys never reach memcmp: their data pointer may be null.
   return Stored.size() == Key.size() &&
-         (Stored.data() == Key.data() ||
+         (Key.empty() || Stored.data() == Key.data() ||
           std::memcmp(Stored.data(), Key.data(), Key.size() * sizeof(Char)) == 0);
 }
 }  // namespace detail

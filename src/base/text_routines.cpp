@@ -323,26 +323,49 @@ void AppendInt64(String& out, Int64 v) {
 
 }  // namespace
 
-String FloatToStrDigits(double value, Integer Digits) {
+void AppendFloatToStrDigits(String& out, double value, Integer Digits) {
   if (Digits >= 19) throw EIntOverflow(u"Integer overflow");
   Int64 scale = 1;
   for (Integer k = 0; k < Digits; ++k) scale *= 10;
-  String out;
+  char digits[24];
   const Int64 b = Round(value);
   if (std::fabs(value - static_cast<double>(b)) * static_cast<double>(scale) < 0.5) {
-    AppendInt64(out, b);
-    return out;
+    const auto r = std::to_chars(digits, digits + sizeof digits, b);
+    AppendAscii(out, digits, r.ptr);
+    return;
   }
-  AppendInt64(out, Round(value * static_cast<double>(scale)));
-  if (Digits <= 0) return out;
-  const size_t signLen = (!out.empty() && out[0] == '-') ? 1 : 0;
-  if (out.size() - signLen < static_cast<size_t>(Digits))
-    out.insert(signLen, static_cast<size_t>(Digits) - (out.size() - signLen), u'0');
-  out.insert(out.size() - static_cast<size_t>(Digits), 1, u'.');
-  while (out.back() == '0') out.pop_back();
+  const auto r = std::to_chars(digits, digits + sizeof digits, Round(value * static_cast<double>(scale)));
+  if (Digits <= 0) {
+    AppendAscii(out, digits, r.ptr);
+    return;
+  }
+  std::string_view t(digits, static_cast<size_t>(r.ptr - digits));
+  const bool negative = t.front() == '-';
+  if (negative) t.remove_prefix(1);
+  const size_t places = static_cast<size_t>(Digits);
+  // sign, integer digits (none below one), point, the fraction padded with leading zeros to Digits places
+  char text[48];
+  size_t n = 0;
+  if (negative) text[n++] = '-';
+  const size_t intLen = t.size() > places ? t.size() - places : 0;
+  for (size_t i = 0; i < intLen; ++i) text[n++] = t[i];
+  const size_t pointAt = n;
+  text[n++] = '.';
+  for (size_t i = t.size() - intLen; i < places; ++i) text[n++] = '0';
+  for (size_t i = intLen; i < t.size(); ++i) text[n++] = t[i];
+  while (n > pointAt && text[n - 1] == '0') --n;
   // A value exactly half a unit away from an integer may round back onto it: never leave a bare point or sign.
-  if (out.back() == '.') out.pop_back();
-  if (out.empty() || out == u"-") out = u"0";
+  if (text[n - 1] == '.') --n;
+  if (n == 0 || (n == 1 && text[0] == '-')) {
+    text[0] = '0';
+    n = 1;
+  }
+  AppendAscii(out, text, text + n);
+}
+
+String FloatToStrDigits(double value, Integer Digits) {
+  String out;
+  AppendFloatToStrDigits(out, value, Digits);
   return out;
 }
 

@@ -24,6 +24,7 @@ inline bool StrStartsWith(StringView s, StringView start) { return StartsWith(s,
 inline bool StrStartsWith(std::string_view s, std::string_view start) { return StartsWith(s, start); }
 // True when s ends with tail; True for an empty tail, False for one longer than s.
 bool EndsWith(StringView s, StringView tail);
+inline bool StrEndsWith(StringView s, StringView tail) { return EndsWith(s, tail); }
 // 1-based position of the first c at or after Start (below 1 counts as 1); 0 when none.
 Integer FindChar(Char c, StringView s, Integer Start = 1);
 inline Integer CharPosFrom(Char c, StringView s, Integer Start = 1) { return FindChar(c, s, Start); }
@@ -64,6 +65,8 @@ String FormatFloatDot(StringView format, double value);
 // At most Digits decimals, no trailing zeros, no zero before the point (.05); halves to even. Raises
 // EIntOverflow for Digits of 19 or more.
 String FloatToStrDigits(double value, Integer Digits);
+// Appends FloatToStrDigits(value, Digits) to out; allocates only when out has to grow.
+void AppendFloatToStrDigits(String& out, double value, Integer Digits);
 inline bool InRangeI(Integer value, Integer min, Integer max) { return min <= value && value <= max; }
 inline bool InRangeF(Single value, Single min, Single max) { return min <= value && value <= max; }
 // Stores value into count consecutive 32-bit cells (nothing for a count of 0 or less).

@@ -1,5 +1,6 @@
 #include "canvas/canvas_startup.h"
 
+#include "canvas/canvas.h"
 #include "canvas/document_converters.h"
 #include "css/css_startup.h"
 #include "platform/rtl/rtl_startup.h"
@@ -11,11 +12,15 @@ constinit TLayerLifetime gCanvas;
 }
 
 void CanvasStartup() {
-  gCanvas.Startup([] { CssStartup(); });
+  gCanvas.Startup([] {
+    CssStartup();
+    FontListLock();  // made before any thread can ask for an installed font
+  });
 }
 
 void CanvasShutdown() {
   gCanvas.Shutdown([] {
+    THtCanvas::RegisterFontService(nullptr);
     FreeDocumentConverters();
     CssShutdown();
   });

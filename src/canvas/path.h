@@ -43,6 +43,8 @@ double ConvertArcAngle(double Angle, double Ratio);
 
 class THtPath;
 class THtCustomPath;
+class THtCanvas;
+class THtPen;
 
 class THtPathMeta : public TClassMeta {
  public:
@@ -179,6 +181,10 @@ class THtCustomPath : public THtPath {
   // Res gets this path with cubic curves replaced by 3 to 10 line segments each; arcs, ellipses, quadratic curves,
   // polylines and figure starts are left out.
   void Flatten(Single ATolerance, THtCustomPath& Res) const;
+  // Replays the path on a canvas with its line, arc and ellipse operations, keeping a current point (from (0, 0)):
+  // moves set it, lines are drawn from it; every drawing record moves it to its end as LastPoint sees it. Curves,
+  // quadratic curves and polylines are not drawn, but a line after them starts where the path does.
+  void DrawPath(THtCanvas& Canvas, THtPen* Pen) const;
 
   Single Tolerance = 0.000001f;  // epsilon of the point tests in LineTo and AddBeziers
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/dictionary.h"
+#include "platform/rtl/enum_names.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/object.h"
 #include "platform/rtl/types.h"
@@ -123,7 +124,8 @@ class THtEntityReverseDictionary : public THtIdPointerDictionary {
 extern THtEntityDictionary* EntityDictionary;
 extern THtEntityReverseDictionary* EntityReverseDictionary;
 
-enum THtTextRunBidi { bdLTR, bdNeutral, bdWeakLRT, bdRTL };
+// The bidirectional class of a character and of a text run (ordinals are stored: the order is fixed).
+HT_ENUM(THtTextRunBidi, bdLTR, bdNeutral, bdWeakLRT, bdRTL)
 
 String EscapeHTML(const String& S, Integer ExtraLength = -1);
 

@@ -46,9 +46,8 @@ void Append(String& out, char32_t cp) {
 }
 
 template <char32_t (*Map)(char32_t) noexcept>
-String MapString(StringView s) {
-  String out;
-  out.reserve(s.size());
+void AppendMapped(String& out, StringView s) {
+  out.reserve(out.size() + s.size());
   for (size_t i = 0; i < s.size();) {
     const Char c = s[i];
     if (c < 0x80) {  // the common case needs no table
@@ -58,6 +57,12 @@ String MapString(StringView s) {
     }
     Append(out, Map(NextCodePoint(s, i)));
   }
+}
+
+template <char32_t (*Map)(char32_t) noexcept>
+String MapString(StringView s) {
+  String out;
+  AppendMapped<Map>(out, s);
   return out;
 }
 
@@ -76,6 +81,7 @@ char32_t UnicodeUpper(char32_t cp) noexcept {
 }
 
 String AnsiLowerCase(StringView s) { return MapString<UnicodeLower>(s); }
+void AppendAnsiLowerCase(String& Dest, StringView s) { AppendMapped<UnicodeLower>(Dest, s); }
 String AnsiUpperCase(StringView s) { return MapString<UnicodeUpper>(s); }
 
 Integer AnsiCompareText(StringView a, StringView b) {

@@ -12,6 +12,8 @@ char32_t UnicodeUpper(char32_t cp) noexcept;
 
 String AnsiLowerCase(StringView s);
 String AnsiUpperCase(StringView s);
+// Appends AnsiLowerCase(s) to Dest; allocates only when Dest has to grow (keys built in a reused buffer).
+void AppendAnsiLowerCase(String& Dest, StringView s);
 // Compares code point by code point after folding each with lower(upper(c)), so "ς", "σ" and "Σ" are one
 // letter; <0, 0 or >0 by code point order of the folded text.
 Integer AnsiCompareText(StringView a, StringView b);

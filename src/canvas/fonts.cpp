@@ -1,0 +1,139 @@
+#include "canvas/fonts.h"
+
+#include <sys/stat.h>
+
+#include "base/text_routines.h"
+#include "canvas/canvas.h"
+#include "platform/rtl/case_mapping.h"
+#include "platform/rtl/streams.h"
+#include "platform/rtl/unicode.h"
+
+namespace ht {
+
+HT_DEFINE_CLASS(THtFontWidthRec)
+HT_DEFINE_CLASS(THtFont)
+HT_DEFINE_CLASS(THtCustomFont)
+HT_DEFINE_CLASS(THtFontCollection)
+
+std::unique_ptr<THtFont> THtFontMeta::Create(THtFontCollection*, const String&, Single, THtFontStyles) const {
+  RaiseAbstract();
+}
+
+std::unique_ptr<THtFontCollection> THtFontCollectionMeta::Create(THtCanvasClass, Boolean) const { RaiseAbstract(); }
+
+// ---- Fonts --------------------------------------------------------------------------------------------------------
+
+THtFont::THtFont(THtFontCollection* AOwner, const String& AFamily, Single AHeight, THtFontStyles AStyle)
+    : FSize(AHeight * 72 / 96),
+      FHeight(AHeight),
+      FFamily(AFamily),
+      FStyle(AStyle),
+      FWidths(std::make_unique<THtObjectDictionary>(4095, true, FieldOffset<&THtFontWidthRec::s>)),
+      FOwner(AOwner),
+      RealName(AFamily) {
+  if (AOwner && AOwner->CanvasClass()) AOwner->CanvasClass()->DecodeFontFamily(RealName);
+}
+
+THtFont::~THtFont() = default;
+
+namespace {
+// The characters of s from the 1-based AFirstChar, ALength of them, clamped to the text.
+StringView SubText(StringView s, Integer AFirstChar, Integer ALength) {
+  const size_t First = AFirstChar < 1 ? 0 : static_cast<size_t>(AFirstChar) - 1;
+  if (First >= s.size() || ALength <= 0) return StringView();
+  return s.substr(First, static_cast<size_t>(ALength));
+}
+}  // namespace
+
+Boolean THtFont::GetWidth(StringView s, Integer AFirstChar, Integer ALength, Single& W) const {
+  const StringView Part = SubText(s, AFirstChar, ALength);
+  const Integer Len = static_cast<Integer>(Part.size());
+  const Integer Slot = FWidths->IndexOfBuffer(FWidths->HashOf(Part.data(), Len), Part.data(), Len);
+  if (Slot < 0) return false;
+  W = static_cast<THtFontWidthRec*>(FWidths->Items(Slot).Obj)->width;
+  return true;
+}
+
+void THtFont::AddWidth(StringView s, Single W) {
+  auto Rec = std::make_unique<THtFontWidthRec>(s, W);
+  FWidths->Add(Rec->s, Rec.get());
+  Rec.release();
+}
+
+void THtFont::AddWidth(StringView s, Integer AFirstChar, Integer ALength, Single W) {
+  AddWidth(SubText(s, AFirstChar, ALength), W);
+}
+
+// ---- Font collections ---------------------------------------------------------------------------------------------
+
+THtFontCollection::THtFontCollection(THtCanvasClass ACanvasClass, Boolean AShared)
+    : THtObjectDictionary(1024, true, FieldOffset<&THtFont::FFontKey>),
+      FCanvasClass(ACanvasClass),
+      FShared(AShared),
+      FCustomFonts(std::make_unique<THtObjectDictionary>(16, true, FieldOffset<&THtCustomFont::FontNameLower>)) {}
+
+THtFontCollection::~THtFontCollection() = default;
+
+void THtFontCollection::BuildKey(String& Key, StringView Family, Single Size, THtFontStyles Style,
+                                 const TStringDynArray& FontFeatures) {
+  Key.clear();
+  AppendAnsiLowerCase(Key, Family);
+  Key.push_back(u'|');
+  AppendFloatToStrDigits(Key, Size, 2);
+  Key.push_back(u'|');
+  Key.push_back(static_cast<Char>(Style.Raw() & 0xF3));
+  for (const String& Feature : FontFeatures) {
+    Key.push_back(u'|');
+    Key += Feature;
+  }
+}
+
+String THtFontCollection::FontKeyOf(StringView Family, Single Size, THtFontStyles Style,
+                                    const TStringDynArray& FontFeatures) {
+  String Key;
+  BuildKey(Key, Family, Size, Style, FontFeatures);
+  return Key;
+}
+
+THtFont* THtFontCollection::GetFont(StringView Family, Single Size, THtFontStyles Style,
+                                    const TStringDynArray& FontFeatures) {
+  BuildKey(FKey, Family, Size, Style, FontFeatures);
+  const Integer Hash = HashOf(FKey);
+  const Integer Slot = IndexOfKey(Hash, FKey);
+  THtFont* Font;
+  if (Slot >= 0) {
+    Font = static_cast<THtFont*>(Items(Slot).Obj);
+  } else {
+    const THtFontStyles FaceStyle = Style - THtFontStyles{hfsUnderline, hfsStrikeOut};
+    std::unique_ptr<THtFont> Made =
+        FCanvasClass->FontClass()->Create(this, String(Family.substr(0, 31)), Size, FaceStyle);
+    Made->FFontKey = FKey;
+    AddHashed(Hash, Made->FFontKey, Made.get());
+    Font = Made.release();
+  }
+  Font->SetStyle(Style);
+  return Font;
+}
+
+void THtFontCollection::AddFontFile(const String& FontName, const String& FileName) {
+  struct stat St;
+  if (::stat(Utf16ToUtf8(FileName).c_str(), &St) != 0) return;
+  TFileStream Stream(FileName, fmOpenRead | fmShareDenyNone);
+  AddFontStream(FontName, Stream);
+}
+
+void THtFontCollection::AddFontStream(const String&, TStream&) {}
+
+void THtFontCollection::AssignCustomFonts(THtFontCollection&) {}
+
+THtBytes THtFontCollection::FontBytes() { return THtBytes(); }
+
+void THtFontCollection::GetFontFamilies(TStringList& List) const {
+  Integer Pos = 0;
+  while (TObject* Obj = GetNext(Pos)) {
+    const String& Family = static_cast<THtFont*>(Obj)->Family();
+    if (List.IndexOf(Family) < 0) List.Add(Family);
+  }
+}
+
+}  // namespace ht

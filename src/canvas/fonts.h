@@ -1,0 +1,191 @@
+// Fonts and their caches. A font is never made directly: a THtFontCollection (one per canvas class and process, or a
+// private one per document laid out on another thread) makes it through the canvas class's FontClass and keeps it
+// under a key of family, size, style and font features. Every font caches the widths of the texts measured in it.
+//
+// Threads: a collection and its fonts are used by one thread at a time (the shared collection by the main thread,
+// a private one by its document's thread); they take no lock.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "base/base64.h"
+#include "base/dictionary.h"
+#include "base/font_styles.h"
+#include "platform/rtl/object.h"
+#include "platform/rtl/string_list.h"
+
+namespace ht {
+
+class THtCanvasMeta;
+using THtCanvasClass = const THtCanvasMeta*;
+class THtFont;
+class THtFontCollection;
+class TStream;
+
+using TStringDynArray = std::vector<String>;
+
+// One entry of a font's width cache: the text and its width.
+class THtFontWidthRec : public TObject {
+  HT_DECLARE_CLASS(THtFontWidthRec, TObject)
+
+ public:
+  THtFontWidthRec(StringView As, Single AWidth) : s(As), width(AWidth) {}
+
+  String s;
+  Single width;
+};
+
+class THtFontMeta : public TClassMeta {
+ public:
+  using TClassMeta::TClassMeta;
+  using TClassMeta::Create;
+  virtual std::unique_ptr<THtFont> Create(THtFontCollection* AOwner, const String& AFamily, Single AHeight,
+                                          THtFontStyles AStyle) const;
+};
+
+template <class T>
+class THtFontMetaImpl : public TClassMetaImpl<T, THtFontMeta> {
+ public:
+  using TClassMetaImpl<T, THtFontMeta>::TClassMetaImpl;
+  using TClassMetaImpl<T, THtFontMeta>::Create;
+  std::unique_ptr<THtFont> Create(THtFontCollection* AOwner, const String& AFamily, Single AHeight,
+                                  THtFontStyles AStyle) const override {
+    if constexpr (!std::is_abstract_v<T> &&
+                  std::is_constructible_v<T, THtFontCollection*, const String&, Single, THtFontStyles>)
+      return Construct<T>(AOwner, AFamily, AHeight, AStyle);
+    else
+      this->RaiseAbstract();
+  }
+};
+
+using THtFontClass = const THtFontMeta*;
+
+class THtFont : public TObject {
+  HT_DECLARE_CLASS_META(THtFont, TObject, THtFontMeta, THtFontMetaImpl)
+
+ public:
+  // Made by THtFontCollection::GetFont only. RealName is AFamily passed through the owner's canvas class
+  // DecodeFontFamily (AFamily itself without an owner); Size is AHeight * 72 / 96 points; Scale 1.
+  THtFont(THtFontCollection* AOwner, const String& AFamily, Single AHeight, THtFontStyles AStyle);
+  ~THtFont() override;
+
+  virtual void SetScale(Single Value) { FScale = Value; }
+  virtual void SetStyle(THtFontStyles Value) { FStyle = Value; }
+  // The cached width of ALength characters of s from AFirstChar (1-based), found without copying them.
+  virtual Boolean GetWidth(StringView s, Integer AFirstChar, Integer ALength, Single& W) const;
+  // Stores a width under a text; an entry for the same text is replaced.
+  virtual void AddWidth(StringView s, Single W);
+  virtual void AddWidth(StringView s, Integer AFirstChar, Integer ALength, Single W);
+
+  const String& FontKey() const { return FFontKey; }
+  Single Size() const { return FSize; }
+  Single Height() const { return FHeight; }
+  const String& Family() const { return FFamily; }
+  Single Scale() const { return FScale; }
+  THtFontStyles Style() const { return FStyle; }
+  THtObjectDictionary& Widths() const { return *FWidths; }
+  THtFontCollection* Owner() const { return FOwner; }
+
+  // Written by the collection and the back-end fonts.
+  String FFontKey;
+  Single FSize = 0;
+  Single FHeight = 0;
+  String FFamily;
+  Single FScale = 1;
+  THtFontStyles FStyle;
+  std::unique_ptr<THtObjectDictionary> FWidths;
+  THtFontCollection* FOwner = nullptr;
+  String RealName;
+  TStringDynArray FontFeatureSettings;
+  Single FixedCharWidth = 0, MinCharWidth = 0, SpaceWidth = 0;
+  Boolean Custom = false, Fixed = false;
+  Single Ascent = 0, Descent = 0, LineHeight = 0;
+  Single UnderlinePosition = 0, UnderlineThikness = 0, StrikeoutPosition = 0;
+};
+
+// A font added from memory or a file (a web font).
+class THtCustomFont : public TObject {
+  HT_DECLARE_CLASS(THtCustomFont, TObject)
+
+ public:
+  THtCustomFont() = default;
+
+  String FontNameLower;  // the key
+  String FontName;
+  THtBytes FontData;  // kept only by collections that keep font data
+};
+
+class THtFontCollectionMeta : public TClassMeta {
+ public:
+  using TClassMeta::TClassMeta;
+  using TClassMeta::Create;
+  virtual std::unique_ptr<THtFontCollection> Create(THtCanvasClass ACanvasClass, Boolean AShared) const;
+};
+
+template <class T>
+class THtFontCollectionMetaImpl : public TClassMetaImpl<T, THtFontCollectionMeta> {
+ public:
+  using TClassMetaImpl<T, THtFontCollectionMeta>::TClassMetaImpl;
+  using TClassMetaImpl<T, THtFontCollectionMeta>::Create;
+  std::unique_ptr<THtFontCollection> Create(THtCanvasClass ACanvasClass, Boolean AShared) const override {
+    if constexpr (!std::is_abstract_v<T> && std::is_constructible_v<T, THtCanvasClass, Boolean>)
+      return Construct<T>(ACanvasClass, AShared);
+    else
+      this->RaiseAbstract();
+  }
+};
+
+using THtFontCollectionClass = const THtFontCollectionMeta*;
+
+// The font cache of a canvas class: a string-keyed table of owned fonts. The key is the family lower-cased
+// (AnsiLowerCase), "|", the size with at most two decimals, "|", one character holding the style byte without
+// underline and strike-out (U+0000 for none: keys are compared by length, never as C strings), then "|" and each
+// font feature. One cached font serves plain, underlined and struck-out text of one face: GetFont sets the full
+// style on it every time, so callers set the style right before drawing.
+class THtFontCollection : public THtObjectDictionary {
+  HT_DECLARE_CLASS_META(THtFontCollection, THtObjectDictionary, THtFontCollectionMeta, THtFontCollectionMetaImpl)
+
+ public:
+  THtFontCollection(THtCanvasClass ACanvasClass, Boolean AShared);
+  ~THtFontCollection() override;
+
+  // Never fails for a family that is not installed (the back-end font picks a fallback face). A hit allocates
+  // nothing.
+  virtual THtFont* GetFont(StringView Family, Single Size, THtFontStyles Style,
+                           const TStringDynArray& FontFeatures = {});
+  // Opens an existing file for reading (others may read and write it) and hands it to AddFontStream; a missing
+  // file is ignored.
+  virtual void AddFontFile(const String& FontName, const String& FileName);
+  // Nothing in the base; a back-end registers the font and records a THtCustomFont.
+  virtual void AddFontStream(const String& FontName, TStream& Stream);
+  // Nothing in the base; a back-end adds the custom fonts of Source that carry bytes and that it lacks.
+  virtual void AssignCustomFonts(THtFontCollection& Source);
+  // Empty.
+  virtual THtBytes FontBytes();
+
+  // Adds the Family of every cached font to List unless List already holds it.
+  void GetFontFamilies(TStringList& List) const;
+  // The key GetFont looks a font up under.
+  static String FontKeyOf(StringView Family, Single Size, THtFontStyles Style,
+                          const TStringDynArray& FontFeatures = {});
+
+  THtCanvasClass CanvasClass() const { return FCanvasClass; }
+  Boolean Shared() const { return FShared; }
+  THtObjectDictionary& CustomFonts() { return *FCustomFonts; }
+
+  Boolean KeepFontData = false;
+
+ protected:
+  static void BuildKey(String& Key, StringView Family, Single Size, THtFontStyles Style,
+                       const TStringDynArray& FontFeatures);
+
+  THtCanvasClass FCanvasClass;
+  Boolean FShared;
+  std::unique_ptr<THtObjectDictionary> FCustomFonts;
+
+ private:
+  String FKey;  // reused by GetFont, so that a lookup allocates nothing once it has grown
+};
+
+}  // namespace ht
