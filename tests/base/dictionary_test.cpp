@@ -290,6 +290,10 @@ TEST(Dictionary, NameObjectPairs) {
   EXPECT_EQ(L.ObjectOf(u"one"), &B);
   EXPECT_EQ(L.ObjectOf(u"two"), nullptr);
   EXPECT_EQ(Freed, 0);
+  // An empty key is a key like any other (its characters are never compared through a null pointer).
+  L.AddObject(u"", &A);
+  EXPECT_EQ(L.ObjectOf(StringView()), &A);
+  EXPECT_EQ(L.IndexOfBuffer(L.HashOf(nullptr, 0), nullptr, 0) >= 0, true);
 }
 
 // A million random operations against std::unordered_map, on an id table, a string table and a pointer table.

@@ -20,6 +20,8 @@ TEST(TextRoutines, PrefixAndSuffix) {
   EXPECT_TRUE(StrStartsWith(std::string_view("http://x"), std::string_view("http")));
   EXPECT_FALSE(StartsWith(std::string_view("x"), std::string_view("")));
   EXPECT_TRUE(EndsWith(u"abc", u""));
+  EXPECT_TRUE(StrEndsWith(u"", u""));
+  EXPECT_FALSE(StrEndsWith(u"abc", u"B"));
   EXPECT_TRUE(EndsWith(u"abc", u"bc"));
   EXPECT_FALSE(EndsWith(u"bc", u"abc"));
   EXPECT_FALSE(EndsWith(u"abc", u"ab"));
@@ -197,6 +199,12 @@ TEST(TextRoutines, FloatToStrDigits) {
   for (const Case& c : cases) EXPECT_EQ(FloatToStrDigits(c.value, c.digits), c.expected) << c.value;
   EXPECT_EQ(FloatToStrDigits(0.25, 18), u".25");
   EXPECT_THROW(FloatToStrDigits(0.25, 19), EIntOverflow);
+  // The appending form writes the same text after what the buffer holds, without touching it.
+  for (const Case& c : cases) {
+    String buffer = u"x|";
+    AppendFloatToStrDigits(buffer, c.value, c.digits);
+    EXPECT_EQ(buffer, u"x|" + String(c.expected)) << c.value;
+  }
 }
 
 TEST(TextRoutines, FormatFloatDot) {

@@ -277,6 +277,8 @@ TEST(HtmlTables, BidiAndMarks) {
       {0x0750, bdRTL},    {0x2000, bdLTR},   {0x2001, bdNeutral}, {0xFB1D, bdRTL},
   };
   for (const auto& c : cases) EXPECT_EQ(BidiCharClass(c.c), c.bidi) << int(c.c);
+  EXPECT_EQ(EnumName(bdWeakLRT), u"bdWeakLRT");
+  EXPECT_EQ(EnumCount<THtTextRunBidi>(), 4);
   EXPECT_TRUE(IsArabicMark(0x64B));
   EXPECT_TRUE(IsArabicMark(0x653));
   EXPECT_FALSE(IsArabicMark(0x654));

@@ -36,6 +36,9 @@ TEST(CaseMapping, SimpleMappingOfWholeStrings) {
   for (const auto& c : cases) {
     EXPECT_EQ(Utf16ToUtf8(AnsiLowerCase(U(c.text))), c.lower) << c.text;
     EXPECT_EQ(Utf16ToUtf8(AnsiUpperCase(U(c.text))), c.upper) << c.text;
+    String appended = u"Key:";
+    AppendAnsiLowerCase(appended, U(c.text));
+    EXPECT_EQ(Utf16ToUtf8(appended), std::string("Key:") + c.lower) << c.text;
   }
   // A lone surrogate passes through unchanged and does not swallow its neighbour.
   const String lone = String(u"A") + Char(0xD801) + u"B";
