@@ -23,9 +23,13 @@ THtBrush::THtBrush(Cardinal AColor) : FColor(AColor) {}
 
 THtBrush::THtBrush(const TRectF& R, Cardinal, Cardinal, Single AAngle, const TRectF& AFillRect)
     : Kind(hbGradient), Angle(AAngle), GradientRect(R), FillRect(AFillRect) {
-  // Adding 360 to a finite negative angle ends; a not-finite one is taken as 0.
+  // 360 added while the angle is negative, in one step: a large negative angle (a Single that 360 no longer moves)
+  // would never get there one turn at a time. A not-finite angle is taken as 0.
   if (!std::isfinite(Angle)) Angle = 0;
-  while (Angle < 0) Angle += 360;
+  if (Angle < 0) {
+    Angle = std::fmod(Angle, 360.0f);
+    if (Angle < 0) Angle += 360;
+  }
 }
 
 THtBrush::THtBrush(Single AOffsetX, Single AOffsetY, Single ACx, Single ACy, Single AFX, Single AFY, Single ARadius,

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "canvas/images.h"
 
 namespace ht {
@@ -25,7 +27,7 @@ TEST(Brush, KindsAndTheirValues) {
   EXPECT_EQ(solid->Matrix.Flags, mfIdentity);
   struct {
     Single In, Stored;
-  } angles[] = {{-90, 270}, {450, 450}, {-720, 0}, {0, 0}, {359, 359}};
+  } angles[] = {{-90, 270}, {450, 450}, {-720, 0}, {0, 0}, {359, 359}, {-400, 320}, {-1e10f, 80}, {-INFINITY, 0}};
   for (const auto& a : angles) EXPECT_EQ(Gradient(a.In)->Angle, a.Stored) << a.In;
   auto g = Gradient(45);
   EXPECT_EQ(g->Kind, hbGradient);
