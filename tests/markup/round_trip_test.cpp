@@ -1,5 +1,6 @@
 // Round trips over generated adversarial documents: what the writers make of a parsed tree reads back as the same
 // tree, and no text in it (a style body, a comment, an attribute value, a JSON string) turns into markup on the way.
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -332,7 +333,7 @@ TEST(XmlRoundTrip, JsonTreesWrittenAsXmlReadBackTheSame) {
     if (i % 10 == 0) {
       // A sample goes to xmllint, compact and indented.
       for (const UTF8String& text : {utf8, first->UTF8FormattedCode(true)}) {
-        files.push_back(dir + "round_trip_" + std::to_string(files.size()) + ".xml");
+        files.push_back(dir + "round_trip_" + std::to_string(getpid()) + "_" + std::to_string(files.size()) + ".xml");
         std::ofstream(files.back(), std::ios::binary) << text;
       }
     }

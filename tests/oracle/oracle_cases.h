@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 #include "platform/rtl/types.h"
 
@@ -41,7 +42,9 @@ inline std::string Json(StringView s) {
 
 // Runs the script of that kind over the lines; skips the test when Python or the reader it needs is missing.
 inline void CheckWithOracle(const std::string& kind, const std::string& lines) {
-  const std::string path = testing::TempDir() + "writer_oracle_" + kind + ".jsonl";
+  // The process id keeps programs that run at the same time (shards, other checkouts) off each other's files.
+  const std::string path =
+      testing::TempDir() + "writer_oracle_" + kind + "_" + std::to_string(getpid()) + ".jsonl";
   std::ofstream(path, std::ios::binary) << lines;
   // Debian's interpreter first: the packaged readers (tinycss2) are installed for it.
   const std::string python =
