@@ -2,6 +2,7 @@
 
 #include "base/dictionary.h"
 #include "base/object_list.h"
+#include "css/css_style_sheet.h"
 
 namespace ht {
 
@@ -34,8 +35,6 @@ String FontFamilyLowerCase(StringView S) {
 TCSSCustomFont::TCSSCustomFont(const String& AFamilyName, const String& ASrc, const String& ALoadedName)
     : FamilyName(FontFamilyLowerCase(AFamilyName)), Src(ASrc), LoadedName(ALoadedName) {}
 
-TCSSExtensionSheetHooks CSSExtensionSheetHooks;
-
 TCSSExtension::~TCSSExtension() = default;
 
 THtObjectList* CSSExtensions() { return Registry.get(); }
@@ -47,8 +46,9 @@ void TCSSExtension::RegisterExtension(const std::vector<String>& AKeyClasses, co
   auto* e = new TCSSExtension;
   e->KeyClasses = AKeyClasses;
   e->CSSText = ACSS;
-  if (CSSExtensionSheetHooks.CreateSheet) e->CSS = CSSExtensionSheetHooks.CreateSheet(ACSS);
   Registry->Add(e);
+  e->CSS = std::make_unique<TCSSStyleSheet>();
+  e->CSS->Parse(ACSS, -1, false);
 }
 
 void TCSSExtension::AddExtensions(const THtStringList& ClassList, const std::function<void(TCSSExtension&)>& Merge) {
@@ -64,10 +64,10 @@ void TCSSExtension::AddExtensions(const THtStringList& ClassList, const std::fun
   }
 }
 
-void TCSSExtension::AddExtensions(const THtStringList& ClassList, TObject* StyleSheet) {
-  if (!StyleSheet || !CSSExtensionSheetHooks.Assign) return;
+void TCSSExtension::AddExtensions(const THtStringList& ClassList, TCSSStyleSheet* StyleSheet) {
+  if (!StyleSheet) return;
   AddExtensions(ClassList, [StyleSheet](TCSSExtension& e) {
-    if (e.CSS) CSSExtensionSheetHooks.Assign(StyleSheet, e.CSS.get());
+    if (e.CSS) StyleSheet->Assign(*e.CSS);
   });
 }
 

@@ -11,6 +11,7 @@ namespace ht {
 
 class THtObjectList;
 class THtStringList;
+class TCSSStyleSheet;
 
 class TCSSCustomFont : public TObject {
  public:
@@ -23,27 +24,17 @@ class TCSSCustomFont : public TObject {
 // Lower-cases a family name: ASCII and the common cased scripts (Latin-1, Latin Extended-A, Greek, Cyrillic).
 String FontFamilyLowerCase(StringView S);
 
-// The style sheet class sits above this file; it tells the registry how to make a sheet from CSS text and how to
-// merge one sheet into another when it starts.
-struct TCSSExtensionSheetHooks {
-  // A new sheet holding Text parsed with weights by specificity.
-  std::function<std::unique_ptr<TObject>(const String& Text)> CreateSheet;
-  // Merges Source's rules into Target.
-  std::function<void(TObject* Target, TObject* Source)> Assign;
-};
-extern TCSSExtensionSheetHooks CSSExtensionSheetHooks;
-
 class TCSSExtension : public TObject {
  public:
   ~TCSSExtension() override;
   std::vector<String> KeyClasses;
-  std::unique_ptr<TObject> CSS;  // the parsed sheet (nil until the sheet class has installed its hooks)
-  String CSSText;                // the text as registered
+  std::unique_ptr<TCSSStyleSheet> CSS;  // the parsed sheet (weights by specificity)
+  String CSSText;                       // the text as registered
 
   static void RegisterExtension(const std::vector<String>& AKeyClasses, const String& ACSS);
   // Merges into StyleSheet, in registration order, each extension one of whose key classes is in ClassList.
-  static void AddExtensions(const THtStringList& ClassList, TObject* StyleSheet);
-  // The same with any merge routine (for hosts and tests without a sheet class).
+  static void AddExtensions(const THtStringList& ClassList, TCSSStyleSheet* StyleSheet);
+  // The same with any merge routine.
   static void AddExtensions(const THtStringList& ClassList, const std::function<void(TCSSExtension&)>& Merge);
 };
 

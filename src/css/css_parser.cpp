@@ -135,12 +135,6 @@ String StyleSheetAsText(const String& AText) {
   return out;
 }
 
-
-TCSSMediaSet* DefaultMediaSet() {
-  static TCSSMediaSet set;
-  return &set;
-}
-
 TCSSParser::TCSSParser(const String& AText, Boolean AReadNumbers) : ReadNumbers(AReadNumbers) {
   if (!AText.empty()) Tokenizer = std::make_unique<TCSSTokenizer>(AText, AReadNumbers);
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "css/css_builtin_sheets.h"
 #include "css/css_tokenizer.h"
 #include "css/css_values.h"
 #include "platform/rtl/exceptions.h"
@@ -24,9 +25,6 @@ struct TCSSImport {
   TCSSTokens Media;  // the identifier, string and function tokens that followed it
 };
 using TCSSImports = std::vector<TCSSImport>;
-
-// The media set of rules outside any @media block: no media, no limits, never tested.
-TCSSMediaSet* DefaultMediaSet();
 
 // The sheet written back as CSS: its @charset and @import lines, then every rule, with the @media and @keyframes
 // blocks around the rules read inside them. Formatting the result again gives the same text.

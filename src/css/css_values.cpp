@@ -442,8 +442,10 @@ void TCSSSelectors::AddMerged(TCSSSelectorBase* S) {
     Add(S);
     return;
   }
-  TCSSSection& R = *first->Section;
-  TCSSSection& SR = *S->Section;
+  MergeRuleValues(*first->Section, *S->Section);
+}
+
+void MergeRuleValues(TCSSSection& R, TCSSSection& SR) {
   for (Integer i = R.Values.Count() - 1; i >= 0; --i) {
     TCSSValue& rv = R.Values[i];
     for (Integer j = 0; j < SR.Values.Count();) {

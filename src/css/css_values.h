@@ -226,6 +226,10 @@ class TCSSSection : public TObject {
   void DropLastCompiled();
 };
 
+// Merges the declarations of SR into R: a property R declares takes SR's value in place, the others are appended;
+// SR is left without declarations and R is compiled again.
+void MergeRuleValues(TCSSSection& R, TCSSSection& SR);
+
 // Prepares a freshly read declaration: name, property row, apply routine, colours and keyword ordinals, lengths.
 // False means the declaration must be dropped.
 Boolean InitCSSValue(TCSSValue& V, TCSSSection* ASection);

@@ -1,0 +1,381 @@
+// The rule indexes of a style sheet and the cascade lookup for one element.
+#include <algorithm>
+
+#include "css/css_style_sheet.h"
+#include "markup/attributes.h"
+#include "markup/node.h"
+#include "platform/rtl/strings.h"
+
+namespace ht {
+
+TCSSNodeStateProc CSSNodeStateProc = &StructuralPseudoState;
+
+namespace {
+
+bool AllIn(Cardinal Needed, Cardinal Have) { return (Needed & ~Have) == 0; }
+
+// Pseudo-class bits other than the three pseudo-elements.
+constexpr Cardinal StateMask = ~CSSPseudoElementMask;
+// nth-child and nth-of-type: the compound tests check their conditions themselves.
+constexpr Cardinal NthMask = (1u << pcNthChild) | (1u << pcNthOfType);
+
+const String AnyKey = u"*";
+const Integer AnyHash = RSHash(u"*");
+
+StringView ListKey(const TObject* AObj) { return static_cast<const TCSSRuleList*>(AObj)->Key; }
+
+void AddUnique(TStringList& L, const String& S) {
+  if (L.IndexOf(S) < 0) L.Add(S);
+}
+
+// The pseudo-element bit being styled, for the state routine of chain walks. A chain walk runs on one thread from
+// start to end, so the value is kept per thread for its duration.
+thread_local Cardinal tChainPseudo = 0;
+
+TCSSPseudo ChainState(THtNode* Node, TCSSPseudo Wanted) {
+  return CSSNodeStateProc(Node, Wanted) + TCSSPseudo::FromRaw(tChainPseudo);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+// TCSSWeightList
+
+void TCSSWeightList::AddValue(Cardinal Weight, Cardinal Order, PCSSValue Value) {
+  const TCSSWeightItem item{Weight, Order, Value};
+  if (FItems.empty() || Weight > FItems.back().Weight) {
+    FItems.push_back(item);
+    return;
+  }
+  if (Weight < FItems.front().Weight) {
+    FItems.insert(FItems.begin(), item);
+    return;
+  }
+  auto it = std::lower_bound(FItems.begin(), FItems.end(), Weight,
+                             [](const TCSSWeightItem& a, Cardinal w) { return a.Weight < w; });
+  for (; it != FItems.end() && it->Weight == Weight && it->Order <= Order; ++it)
+    if (it->Value == Value) return;
+  FItems.insert(it, item);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// TCSSRuleList
+
+void TCSSRuleList::AddMerged(const TCSSRuleEntry& Entry) {
+  const TCSSSelector* S = Entry.Selector;
+  if (!Items.empty()) {
+    const TCSSRuleEntry& first = Items.front();
+    TCSSSection* R = first.Selector->Section;
+    TCSSSection* SR = S->Section;
+    if (first.Own && Entry.Own && R && SR && R != SR && first.Selector->Weight == S->Weight) {
+      MergeRuleValues(*R, *SR);
+      return;
+    }
+  }
+  Items.push_back(Entry);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// TCSSStyleMap
+
+TCSSStyleMap::TCSSStyleMap(Boolean AIsPseudo)
+    : THtObjectDictionary(255, true, &ListKey, &RSHash), IsPseudo(AIsPseudo) {}
+
+TCSSStyleMap::~TCSSStyleMap() = default;
+
+void TCSSStyleMap::AddSelector(StringView Key, const TCSSRuleEntry& Entry, Boolean Front,
+                               TCSSPseudoClass PseudoClass) {
+  TCSSRuleList* list = nullptr;
+  const TCSSSelector* S = Entry.Selector;
+  if (IsPseudo) {
+    for (TPseudoMapRec& r : PseudoLists)
+      if (r.PseudoClass == PseudoClass) {
+        list = r.Selectors.get();
+        break;
+      }
+    if (!list) {
+      PseudoLists.push_back({PseudoClass, std::make_unique<TCSSRuleList>()});
+      list = PseudoLists.back().Selectors.get();
+    }
+    PseudoUnion += S->Pseudo;
+  } else {
+    const Integer hash = RSHash(Key);
+    list = FindList(hash, Key);
+    if (!list) {
+      list = new TCSSRuleList(Key);
+      AddHashed(hash, list->Key, list);
+    }
+  }
+  const bool single = IsPseudo || (S->Section && S->Section->Selectors->Count() == 1);
+  if (Front && !S->LeftSelector && single)
+    list->AddMerged(Entry);
+  else
+    list->Items.push_back(Entry);
+}
+
+void TCSSStyleMap::Clear() {
+  PseudoLists.clear();
+  PseudoUnion = TCSSPseudo();
+  THtObjectDictionary::Clear(255);
+}
+
+Integer TCSSStyleMap::ListCount() const { return IsPseudo ? static_cast<Integer>(PseudoLists.size()) : Count(); }
+
+TCSSRuleList* TCSSStyleMap::ListAt(Integer Index) const {
+  if (Index < 0) return nullptr;
+  if (IsPseudo)
+    return Index < static_cast<Integer>(PseudoLists.size()) ? PseudoLists[static_cast<size_t>(Index)].Selectors.get()
+                                                            : nullptr;
+  for (Integer slot = 0; slot <= Mask(); ++slot)
+    if (SlotUsed(slot) && Index-- == 0) return static_cast<TCSSRuleList*>(Items(slot).Obj);
+  return nullptr;
+}
+
+void TCSSStyleMap::RemoveSection(const TCSSSection* Section) {
+  auto strip = [Section](TCSSRuleList* list) {
+    std::erase_if(list->Items, [Section](const TCSSRuleEntry& e) { return e.Selector->Section == Section; });
+  };
+  for (TPseudoMapRec& r : PseudoLists) strip(r.Selectors.get());
+  for (Integer slot = 0; slot <= Mask(); ++slot)
+    if (SlotUsed(slot)) strip(static_cast<TCSSRuleList*>(Items(slot).Obj));
+}
+
+void TCSSStyleMap::CollectClasses(TStringList& L) const {
+  for (Integer slot = 0; slot <= Mask(); ++slot) {
+    if (!SlotUsed(slot)) continue;
+    for (const TCSSRuleEntry& e : static_cast<const TCSSRuleList*>(Items(slot).Obj)->Items)
+      for (const TCSSSelector* c = e.Selector; c; c = c->LeftSelector)
+        for (const TCSSClassRec& r : c->Classes) AddUnique(L, r.s);
+  }
+}
+
+void TCSSStyleMap::CollectIds(TStringList& L) const {
+  for (Integer slot = 0; slot <= Mask(); ++slot) {
+    if (!SlotUsed(slot)) continue;
+    for (const TCSSRuleEntry& e : static_cast<const TCSSRuleList*>(Items(slot).Obj)->Items)
+      for (const TCSSSelector* c = e.Selector; c; c = c->LeftSelector)
+        if (!c->Id.empty()) AddUnique(L, c->Id);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// TCSSStyleMaps
+
+TCSSStyleMaps::TCSSStyleMaps() : TagMap(std::make_unique<TCSSStyleMap>()) {}
+
+TCSSStyleMaps::~TCSSStyleMaps() = default;
+
+void TCSSStyleMaps::AddSelector(const TCSSRuleEntry& Entry) {
+  const TCSSSelector* S = Entry.Selector;
+  if (!S->Tag.empty()) {
+    // Only a bare "*" takes part in merge-filing: "*.a" or "*:hover" select other elements than "*" does.
+    const bool bare = S->AnyTag && S->Id.empty() && S->Classes.empty() && S->AttrText.empty() &&
+                      S->Pseudo.Raw() == 0 && S->NotList.empty();
+    TagMap->AddSelector(S->Tag, Entry, bare, pcNone);
+  } else if (!S->Id.empty()) {
+    if (!IdMap) IdMap = std::make_unique<TCSSStyleMap>();
+    IdMap->AddSelector(S->Id, Entry, false, pcNone);
+  } else if (!S->Classes.empty()) {
+    if (!ClassMap) ClassMap = std::make_unique<TCSSStyleMap>();
+    ClassMap->AddSelector(S->Classes[0].s, Entry, false, pcNone);
+  } else if (!S->AttrText.empty()) {
+    if (!OtherMap) OtherMap = std::make_unique<TCSSStyleMap>();
+    String key = S->AttrText;
+    for (Char& c : key) c = AsciiLower(c);
+    OtherMap->AddSelector(key, Entry, false, pcNone);
+  } else if ((S->Pseudo.Raw() & StateMask) != 0) {
+    if (!PseudoMap) PseudoMap = std::make_unique<TCSSStyleMap>(true);
+    PseudoMap->AddSelector(StringView(), Entry, false, S->PseudoClass);
+  } else if (S->Pseudo.Raw() != 0) {
+    // A bare pseudo-element (":before", "::after"): it applies to every element, as "*::before" does.
+    TagMap->AddSelector(AnyKey, Entry, false, pcNone);
+  }
+}
+
+void TCSSStyleMaps::Clear() {
+  for (TCSSStyleMap* m : {IdMap.get(), TagMap.get(), ClassMap.get(), OtherMap.get(), PseudoMap.get()})
+    if (m) m->Clear();
+}
+
+void TCSSStyleMaps::RemoveSection(const TCSSSection* Section) {
+  for (TCSSStyleMap* m : {IdMap.get(), TagMap.get(), ClassMap.get(), OtherMap.get(), PseudoMap.get()})
+    if (m) m->RemoveSection(Section);
+}
+
+void TCSSStyleMaps::CollectClasses(TStringList& L) const {
+  for (TCSSStyleMap* m : {IdMap.get(), TagMap.get(), ClassMap.get(), OtherMap.get(), PseudoMap.get()})
+    if (m) m->CollectClasses(L);
+}
+
+void TCSSStyleMaps::CollectIds(TStringList& L) const {
+  for (TCSSStyleMap* m : {IdMap.get(), TagMap.get(), ClassMap.get(), OtherMap.get(), PseudoMap.get()})
+    if (m) m->CollectIds(L);
+}
+
+TCSSRuleList* TCSSStyleMaps::AnyList() const { return TagMap ? TagMap->FindList(AnyHash, AnyKey) : nullptr; }
+
+// ---------------------------------------------------------------------------------------------------------------
+// The lookup
+
+namespace {
+
+// The state of the element being styled, asked of the node only when a candidate needs it.
+class TElementState {
+ public:
+  TElementState(THtNode* E, Cardinal APseudo) : FNode(E), FPseudo(APseudo) {}
+  Cardinal Get() {
+    if (!FKnown) {
+      FState = CSSNodeStateProc(FNode, TCSSPseudo::FromRaw(0xFFFFFFFFu)).Raw() | FPseudo;
+      FKnown = true;
+    }
+    return FState;
+  }
+  Cardinal Pseudo() const { return FPseudo; }
+
+ private:
+  THtNode* FNode;
+  Cardinal FPseudo;
+  Cardinal FState = 0;
+  bool FKnown = false;
+};
+
+bool NeedsState(const TCSSSelector* S) {
+  if (S->Pseudo.Raw() & StateMask) return true;
+  for (const TCSSSelector* n : S->NotList)
+    if (n->Pseudo.Raw() & StateMask) return true;
+  return false;
+}
+
+}  // namespace
+
+Boolean TCSSStyleSheet::TestElement(THtNode* E, const TCSSSelector* S, TCSSPseudo Pseudo) {
+  if (!E || !S || !AllIn(Pseudo.Raw(), S->Pseudo.Raw())) return false;
+  const Cardinal saved = tChainPseudo;
+  tChainPseudo = Pseudo.Raw();
+  const Boolean r = SelectorChainMatches(S, E, &ChainState);
+  tChainPseudo = saved;
+  return r;
+}
+
+void TCSSStyleSheet::GetElementSelectors(THtNode* E, TCSSWeightList& WL, const TCSSStyleMaps* Map,
+                                         TCSSPseudo APseudo, TCSSMedia, Integer, Integer) const {
+  if (!E || !Map) return;
+  TElementState state(E, APseudo.Raw());
+  const TCSSNodeClasses classes = CSSNodeClassesProc(E);
+  const bool filterMedia = !FInactive.empty();
+
+  auto visit = [&](const TCSSRuleList* list) {
+    if (!list) return;
+    for (const TCSSRuleEntry& e : list->Items) {
+      const TCSSSelector* S = e.Selector;
+      const TCSSSection* R = S->Section;
+      if (filterMedia && !MediaSetActive(R->MediaSet)) continue;
+      if (static_cast<size_t>(classes.Count) < S->Classes.size()) continue;
+      const bool stated = NeedsState(S);
+      if (!S->Matches(E, TCSSPseudo::FromRaw(stated ? state.Get() : state.Pseudo()))) continue;
+      // A lone compound has been tested whole; a chain or a negation takes the full walk.
+      if (S->LeftSelector || !S->NotList.empty() || !AllIn(APseudo.Raw(), S->Pseudo.Raw())) {
+        if (!TestElement(E, S, APseudo)) continue;
+      }
+      for (const TCSSValue& v : R->CompiledValues)
+        WL.AddValue((v.Important ? CSSImportantWeight : 0) | S->Weight, e.Order, const_cast<PCSSValue>(&v));
+    }
+  };
+
+  if (THtAttributes* attrs = E->Attributes()) {
+    if (Map->IdMap) {
+      const String& id = attrs->GetAttribute(u"id");
+      if (!id.empty()) visit(Map->IdMap->FindList(id));
+    }
+    if (Map->ClassMap)
+      for (Integer i = 0; i < classes.Count; ++i)
+        visit(Map->ClassMap->FindList(classes.Items[i].hash, classes.Items[i].s));
+    if (Map->OtherMap)
+      for (Integer i = 0, n = Map->OtherMap->ListCount(); i < n; ++i) visit(Map->OtherMap->ListAt(i));
+  }
+  if (!E->Tag().empty()) visit(Map->TagMap->FindList(E->TagHash(), E->Tag()));
+  visit(Map->AnyList());
+  if (const TCSSStyleMap* pm = Map->PseudoMap.get()) {
+    const Cardinal mask = state.Get() | APseudo.Raw() | NthMask;
+    if (mask & pm->PseudoUnion.Raw())
+      for (const TPseudoMapRec& r : pm->PseudoLists)
+        if (mask & (1u << r.PseudoClass)) visit(r.Selectors.get());
+  }
+}
+
+void TCSSStyleSheet::GetAllSelectors(TCSSWeightList& WL) const {
+  const TCSSRuleList* list = Main ? Main->AnyList() : nullptr;
+  if (!list || list->Items.empty()) return;
+  const TCSSRuleEntry& e = list->Items.front();
+  for (const TCSSValue& v : e.Selector->Section->CompiledValues)
+    if (v.PropID() != cspUnknown && !v.Prefixed) WL.AddValue(e.Selector->Weight, e.Order, const_cast<PCSSValue>(&v));
+}
+
+void TCSSStyleSheet::GetElementPseudoClasses(THtNode* E, TCSSPseudo& APseudo) const {
+  if (!E) return;
+  const TCSSNodeClasses classes = CSSNodeClassesProc(E);
+  auto mayApply = [E](const TCSSRuleList* list) {
+    if (!list) return false;
+    for (const TCSSRuleEntry& e : list->Items)
+      if (e.Selector->Matches(E, e.Selector->Pseudo)) return true;
+    return false;
+  };
+  auto anyList = [&](const TCSSStyleMaps* Map) {
+    if (!Map) return false;
+    if (THtAttributes* attrs = E->Attributes()) {
+      if (Map->IdMap) {
+        const String& id = attrs->GetAttribute(u"id");
+        if (!id.empty() && mayApply(Map->IdMap->FindList(id))) return true;
+      }
+      if (Map->ClassMap)
+        for (Integer i = 0; i < classes.Count; ++i)
+          if (mayApply(Map->ClassMap->FindList(classes.Items[i].hash, classes.Items[i].s))) return true;
+      if (Map->OtherMap)
+        for (Integer i = 0, n = Map->OtherMap->ListCount(); i < n; ++i)
+          if (mayApply(Map->OtherMap->ListAt(i))) return true;
+    }
+    if (!E->Tag().empty() && mayApply(Map->TagMap->FindList(E->TagHash(), E->Tag()))) return true;
+    if (mayApply(Map->AnyList())) return true;
+    if (Map->PseudoMap)
+      for (const TPseudoMapRec& r : Map->PseudoMap->PseudoLists)
+        if (mayApply(r.Selectors.get())) return true;
+    return false;
+  };
+  if (anyList(Before.get())) APseudo.Include(pcBefore);
+  if (anyList(After.get())) APseudo.Include(pcAfter);
+  if (anyList(Marker.get())) APseudo.Include(pcMarker);
+}
+
+Boolean TCSSStyleSheet::MediaSetActive(const TCSSMediaSet* M) const {
+  return FInactive.empty() || !std::binary_search(FInactive.begin(), FInactive.end(), M);
+}
+
+Boolean TCSSStyleSheet::TestMediaSets(TCSSMedia M, Integer AMediaWidth, Integer AMediaDeviceWidth) {
+  std::vector<const TCSSMediaSet*> inactive;
+  for (Integer i = 0; i < MediaSets.Count(); ++i) {
+    const auto* set = static_cast<const TCSSMediaSet*>(MediaSets.Get(i));
+    if (!set->Matches(M, AMediaWidth, AMediaDeviceWidth)) inactive.push_back(set);
+  }
+  std::sort(inactive.begin(), inactive.end());
+  inactive.erase(std::unique(inactive.begin(), inactive.end()), inactive.end());
+  if (inactive == FInactive) return false;
+  FInactive = std::move(inactive);
+  return true;
+}
+
+void TCSSStyleSheet::GetAnimationSteps(StringView KeyFramesName, TCSSAnimationSteps& Steps) const {
+  const TCSSKeyFrameList* list = KeyFrames() ? KeyFrames()->Find(KeyFramesName) : nullptr;
+  if (!list) return;
+  Steps.clear();
+  for (Integer i = 0; i < list->Count(); ++i) Steps.push_back(list->Get(i));
+}
+
+void TCSSStyleSheet::GetAnimationSelectors(StringView KeyFramesName, Integer FrameIndex, TCSSWeightList& WL) const {
+  const TCSSKeyFrameList* list = KeyFrames() ? KeyFrames()->Find(KeyFramesName) : nullptr;
+  if (!list || FrameIndex < 0 || FrameIndex >= list->Count()) return;
+  auto* rule = static_cast<TCSSSection*>(list->GetObject(FrameIndex));
+  if (!rule) return;
+  for (TCSSValue& v : rule->Values) WL.AddValue(CSSInlineWeight, 0, &v);
+}
+
+}  // namespace ht
