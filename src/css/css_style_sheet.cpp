@@ -26,6 +26,21 @@ bool IsBlank(StringView S) {
   return std::all_of(S.begin(), S.end(), [](Char c) { return c < 0x21; });
 }
 
+// The query of an @media block as it was written, blanks at the ends dropped, strings quoted again.
+String MediaQueryText(const TCSSMediaSet& M) {
+  String text;
+  for (const TCSSToken& t : M.Tokens) {
+    if (t.CType == ctString) {
+      text += u'"';
+      text += t.Name;
+      text += u'"';
+    } else {
+      text += t.Name;
+    }
+  }
+  return Trim(text);
+}
+
 const TCSSSection* FirstSection(const TCSSSelector* S) { return S ? S->Section : nullptr; }
 
 }  // namespace
@@ -324,10 +339,11 @@ String TCSSStyleSheet::AsString() const {
       if (open) fs.Add(u"}\r\n");
       open = false;
       current = rule->MediaSet;
-      if (current && !current->Tokens.empty()) {
+      const String query = current ? MediaQueryText(*current) : String();
+      if (!query.empty()) {
         fs.Add(u"@media ");
-        for (const TCSSToken& t : current->Tokens) fs.Add(t.Name);
-        fs.Add(u"{\r\n");
+        fs.Add(query);
+        fs.Add(u" {\r\n");
         open = true;
       }
     }

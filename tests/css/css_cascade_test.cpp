@@ -1,0 +1,310 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "css/css_builtin_sheets.h"
+#include "css/css_style_sheet.h"
+#include "markup/node.h"
+#include "platform/rtl/unicode.h"
+
+namespace ht {
+namespace {
+
+// A parsed HTML tree with the document's sheet.
+struct TDoc {
+  std::unique_ptr<THtmlNode> Root = THtmlNode::CreateTagged(u"");
+  TCSSStyleSheet Sheet;
+
+  TDoc(const char* html, const char* css, Integer weight = -1) {
+    Root->Parse(U(html));
+    Sheet.Parse(U(css), weight);
+  }
+  THtNode* Node(const char* id) const {
+    THtNode* n = Find(Root.get(), U(id));
+    EXPECT_NE(n, nullptr) << id;
+    return n;
+  }
+  static THtNode* Find(THtNode* n, const String& id) {
+    if (n->Attributes() && n->GetAttribute(u"id") == id) return n;
+    for (Integer i = 0; i < n->Count(); ++i)
+      if (THtNode* f = Find(n->GetNode(i), id)) return f;
+    return nullptr;
+  }
+  // The element list from the user-agent sheet and the document's sheet.
+  void Cascade(THtNode* e, TCSSWeightList& list) const {
+    list.Clear();
+    TCSSStyleSheet* ua = DefaultStyleSheet();
+    ua->GetElementSelectors(e, list, ua->Main.get(), TCSSPseudo());
+    Sheet.GetElementSelectors(e, list, Sheet.Main.get(), TCSSPseudo());
+  }
+  static std::string Winner(const TCSSWeightList& list, const char* prop) {
+    for (Integer i = list.Count() - 1; i >= 0; --i)
+      if (Utf16ToUtf8(list.Value(i)->Name) == prop) return Utf16ToUtf8(list.Value(i)->AsString());
+    return "";
+  }
+};
+
+// The winning "color" declaration for the element with id t, inline style included.
+std::string Color(const char* html, const char* css, Integer weight = -1) {
+  TDoc doc(html, css, weight);
+  THtNode* e = doc.Node("t");
+  if (!e) return "?";
+  TCSSWeightList list;
+  TCSSStyleSheet* ua = DefaultStyleSheet();
+  ua->GetElementSelectors(e, list, ua->Main.get(), TCSSPseudo());
+  doc.Sheet.GetElementSelectors(e, list, doc.Sheet.Main.get(), TCSSPseudo());
+  TCSSStyleSheet own;
+  const String& style = e->GetAttribute(u"style");
+  if (!style.empty()) {
+    own.ParseValues(style, static_cast<Integer>(CSSInlineWeight));
+    own.GetAllSelectors(list);
+  }
+  return TDoc::Winner(list, "color");
+}
+
+TEST(CSSCascade, WinnerByWeightThenOrder) {
+  struct Case {
+    const char* name;
+    const char* html;
+    const char* css;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"class beats tag whatever the order", "<p id=t class=x>a</p>", ".x{color:green} p{color:red}", "color:green;"},
+      {"id beats class", "<p id=t class=x>a</p>", "#t{color:blue} .x{color:green}", "color:blue;"},
+      {"later rule of equal weight wins", "<p id=t>a</p>", "p{color:red} p{color:blue}", "color:blue;"},
+      {"inline beats id", "<p id=t style='color:orange'>a</p>", "#t{color:blue}", "color:orange;"},
+      {"important beats inline", "<p id=t style='color:orange'>a</p>", "p{color:red!important}",
+       "color:red!important;"},
+      {"important universal ties inline, inline comes later", "<p id=t style='color:orange'>a</p>",
+       "*{color:red!important}", "color:orange;"},
+      {"descendant across a plain parent", "<div><span><p id=t>a</p></span></div>", "div p{color:red}",
+       "color:red;"},
+      {"child needs the parent", "<div><span><p id=t>a</p></span></div>", "div > p{color:red}", ""},
+      {"adjacent over text", "<div><h1>x</h1> text <p id=t>a</p></div>", "h1 + p{color:red}", "color:red;"},
+      {"adjacent needs the nearest element", "<div><h1>x</h1><b>y</b><p id=t>a</p></div>", "h1 + p{color:red}",
+       ""},
+      {"general sibling", "<div><h1>x</h1><b>y</b><p id=t>a</p></div>", "h1 ~ p{color:red}", "color:red;"},
+      {"general sibling only before", "<div><p id=t>a</p><h1>x</h1></div>", "h1 ~ p{color:red}", ""},
+      {"sibling is not an ancestor", "<h1><p id=t>a</p></h1>", "h1 ~ p{color:red}", ""},
+      {"adjacent chain through an ancestor", "<h1><b>x</b><p><span id=t>a</span></p></h1>",
+       "h1 + p span{color:red}", ""},
+      {"negation skips the rejected ancestor", "<div><div class=x><p id=t>a</p></div></div>",
+       "div:not(.x) p{color:red}", "color:red;"},
+      {"negation rejects the only ancestor", "<div class=x><p id=t>a</p></div>", "div:not(.x) p{color:red}", ""},
+      {"print rules apply before the media test", "<p id=t>a</p>", "@media print { p{color:black} }",
+       "color:black;"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Color(c.html, c.css), c.expected) << c.name;
+}
+
+TEST(CSSCascade, DocumentRuleBeatsUserAgentRuleOfEqualWeight) {
+  // The user-agent sheet weighs every selector 0; a document sheet read with the same fixed weight wins by order.
+  TDoc doc("<ul><li id=t>a</li></ul>", "li{display:block}", 0);
+  TCSSWeightList list;
+  doc.Cascade(doc.Node("t"), list);
+  EXPECT_EQ(TDoc::Winner(list, "display"), "display:block;");
+  ASSERT_GE(list.Count(), 2);
+  EXPECT_LT(list[0].Order, 10000u);
+  EXPECT_GT(list[list.Count() - 1].Order, 10000u);
+}
+
+TEST(CSSCascade, MediaSetsFollowTheMediumAndWidth) {
+  TDoc doc("<p id=t>a</p>",
+           "p{color:red} @media print { p{color:black} } @media screen and (max-width: 600px) { p{color:green} }");
+  THtNode* e = doc.Node("t");
+  TCSSWeightList list;
+  EXPECT_TRUE(doc.Sheet.TestMediaSets(cmScreen, 500, 0));
+  doc.Sheet.GetElementSelectors(e, list, doc.Sheet.Main.get(), TCSSPseudo());
+  EXPECT_EQ(TDoc::Winner(list, "color"), "color:green;");
+  EXPECT_TRUE(doc.Sheet.TestMediaSets(cmScreen, 700, 0));
+  EXPECT_FALSE(doc.Sheet.TestMediaSets(cmScreen, 700, 0));
+  list.Clear();
+  doc.Sheet.GetElementSelectors(e, list, doc.Sheet.Main.get(), TCSSPseudo());
+  EXPECT_EQ(TDoc::Winner(list, "color"), "color:red;");
+  doc.Sheet.TestMediaSets(cmPrint, 700, 0);
+  list.Clear();
+  doc.Sheet.GetElementSelectors(e, list, doc.Sheet.Main.get(), TCSSPseudo());
+  EXPECT_EQ(TDoc::Winner(list, "color"), "color:black;");
+}
+
+// The state routine of the tests: hover for nodes with a data-hover attribute, plus the structural states.
+TCSSPseudo HoverState(THtNode* Node, TCSSPseudo Wanted) {
+  TCSSPseudo s = StructuralPseudoState(Node, Wanted);
+  if (Node->HasAttribute(u"data-hover")) s.Include(pcHover);
+  return s;
+}
+
+struct TStateGuard {
+  TStateGuard() { CSSNodeStateProc = &HoverState; }
+  ~TStateGuard() { CSSNodeStateProc = &StructuralPseudoState; }
+};
+
+TEST(CSSCascade, DynamicPseudoClassNeedsTheState) {
+  TStateGuard guard;
+  TDoc doc("<a id=t href=x>a</a><a id=h data-hover href=x>b</a><div id=d data-hover><p id=p>c</p></div>",
+           "a:hover{color:red} div:hover p{color:blue} :hover{font-weight:bold}");
+  ASSERT_NE(doc.Sheet.Main->TagMap->FindList(u"a"), nullptr);
+  TCSSWeightList list;
+  doc.Sheet.GetElementSelectors(doc.Node("t"), list, doc.Sheet.Main.get(), TCSSPseudo());
+  EXPECT_EQ(list.Count(), 0);
+  doc.Sheet.GetElementSelectors(doc.Node("h"), list, doc.Sheet.Main.get(), TCSSPseudo());
+  EXPECT_EQ(TDoc::Winner(list, "color"), "color:red;");
+  EXPECT_EQ(TDoc::Winner(list, "font-weight"), "font-weight:bold;");
+  list.Clear();
+  doc.Sheet.GetElementSelectors(doc.Node("p"), list, doc.Sheet.Main.get(), TCSSPseudo());
+  EXPECT_EQ(TDoc::Winner(list, "color"), "color:blue;");
+  EXPECT_EQ(TDoc::Winner(list, "font-weight"), "");
+}
+
+TEST(CSSCascade, PseudoElementRulesLiveInTheirOwnIndexes) {
+  TDoc doc("<p id=t>a</p><div id=d>b</div>", "p::before{color:red} ::after{color:blue} p{color:green}");
+  THtNode* p = doc.Node("t");
+  TCSSWeightList list;
+  doc.Sheet.GetElementSelectors(p, list, doc.Sheet.Main.get(), TCSSPseudo());
+  EXPECT_EQ(TDoc::Winner(list, "color"), "color:green;");
+  EXPECT_EQ(list.Count(), 1);
+  ASSERT_TRUE(doc.Sheet.Before && doc.Sheet.After);
+  list.Clear();
+  doc.Sheet.GetElementSelectors(p, list, doc.Sheet.Before.get(), TCSSPseudo{pcBefore});
+  EXPECT_EQ(TDoc::Winner(list, "color"), "color:red;");
+  // A bare pseudo-element rule is filed under "*" and applies to every element.
+  for (const char* id : {"t", "d"}) {
+    list.Clear();
+    doc.Sheet.GetElementSelectors(doc.Node(id), list, doc.Sheet.After.get(), TCSSPseudo{pcAfter});
+    EXPECT_EQ(TDoc::Winner(list, "color"), "color:blue;") << id;
+  }
+  TCSSPseudo found;
+  doc.Sheet.GetElementPseudoClasses(doc.Node("d"), found);
+  EXPECT_EQ(found.Raw(), TCSSPseudo{pcAfter}.Raw());
+  found = TCSSPseudo();
+  doc.Sheet.GetElementPseudoClasses(p, found);
+  EXPECT_EQ(found.Raw(), (TCSSPseudo{pcBefore} + pcAfter).Raw());
+}
+
+TEST(CSSCascade, OnlyABareUniversalRuleMergesIntoTheFirst) {
+  TDoc doc("<p id=t class=a>a</p><p id=u>b</p>", "*{color:red} *.a{color:green} *:first-child{margin:0} *{top:1px}");
+  const TCSSRuleList* any = doc.Sheet.Main->AnyList();
+  ASSERT_NE(any, nullptr);
+  // The second bare rule went into the first; the others keep their own entries.
+  EXPECT_EQ(any->Count(), 3);
+  EXPECT_EQ(doc.Sheet.Section(3)->Values.Count(), 0);
+  TCSSWeightList list;
+  doc.Sheet.GetElementSelectors(doc.Node("u"), list, doc.Sheet.Main.get(), TCSSPseudo());
+  EXPECT_EQ(TDoc::Winner(list, "color"), "color:red;");
+  EXPECT_EQ(TDoc::Winner(list, "top"), "top:1px;");
+  list.Clear();
+  doc.Sheet.GetElementSelectors(doc.Node("t"), list, doc.Sheet.Main.get(), TCSSPseudo());
+  EXPECT_EQ(TDoc::Winner(list, "color"), "color:green;");
+}
+
+TEST(CSSCascade, InlineDeclarationsOfTwoListsEndInOneRule) {
+  TCSSStyleSheet inlineSheet;
+  inlineSheet.Parse(u"*{color:red; top:1px}", static_cast<Integer>(CSSInlineWeight));
+  inlineSheet.Parse(u"*{color:blue; left:2px}", static_cast<Integer>(CSSInlineWeight));
+  TCSSWeightList list;
+  inlineSheet.GetAllSelectors(list);
+  ASSERT_EQ(list.Count(), 3);
+  EXPECT_EQ(TDoc::Winner(list, "color"), "color:blue;");
+  for (const TCSSWeightItem& i : list) EXPECT_EQ(i.Weight, CSSInlineWeight);
+}
+
+TEST(CSSCascade, WeightListKeepsWeightThenOrderAndDropsRepeats) {
+  TCSSValue a, b, c;
+  TCSSWeightList list;
+  list.AddValue(16, 10005, &a);
+  list.AddValue(1, 10009, &b);
+  list.AddValue(16, 10002, &c);
+  list.AddValue(0xFF000001u, 3, &a);
+  list.AddValue(16, 10005, &a);  // the same declaration again: kept once
+  list.AddValue(16, 10007, &b);
+  ASSERT_EQ(list.Count(), 5);
+  const Cardinal weights[] = {1, 16, 16, 16, 0xFF000001u};
+  const Cardinal orders[] = {10009, 10002, 10005, 10007, 3};
+  for (Integer i = 0; i < list.Count(); ++i) {
+    EXPECT_EQ(list[i].Weight, weights[i]) << i;
+    EXPECT_EQ(list[i].Order, orders[i]) << i;
+  }
+}
+
+TEST(CSSCascade, MergingASharedSheetLeavesOtherDocumentsAlone) {
+  TCSSStyleSheet shared;
+  shared.Parse(u"p{color:red} .x{top:1px}");
+  TCSSStyleSheet first, second;
+  first.Parse(u"a{b:c} a{b:c} a{b:c} a{b:c} a{b:c}");
+  second.Parse(u"a{b:c}");
+  EXPECT_EQ(first.SelectorCounter, 10005);
+  first.Assign(shared);
+  second.Assign(shared);
+  second.Assign(shared);  // a second merge into the same sheet numbers the rules again there only
+  auto order = [](const TCSSStyleSheet& s, const char16_t* tag) {
+    const TCSSRuleList* l = s.Main->TagMap->FindList(tag);
+    return l && l->Count() ? l->Items.back().Order : 0u;
+  };
+  EXPECT_EQ(order(first, u"p"), 10006u);
+  EXPECT_EQ(order(second, u"p"), 10004u);
+  EXPECT_EQ(order(shared, u"p"), 10001u);
+  EXPECT_EQ(static_cast<TCSSSelector*>(shared.Section(0)->Selectors->GetItem(0))->Order, 10001u);
+}
+
+TEST(CSSCascade, MergedRulesOutliveTheirSheet) {
+  TDoc doc("<p id=t class=x>a</p>", "p{color:green}");
+  {
+    auto extension = std::make_unique<TCSSStyleSheet>();
+    extension->Parse(u".x{color:red} @keyframes k { from { top: 0 } to { top: 5px } }");
+    doc.Sheet.Assign(*extension);
+    extension->Clear();
+  }
+  TCSSWeightList list;
+  doc.Sheet.GetElementSelectors(doc.Node("t"), list, doc.Sheet.Main.get(), TCSSPseudo());
+  EXPECT_EQ(TDoc::Winner(list, "color"), "color:red;");
+  TCSSAnimationSteps steps;
+  doc.Sheet.GetAnimationSteps(u"k", steps);
+  EXPECT_EQ(steps, (TCSSAnimationSteps{0, 100}));
+  list.Clear();
+  doc.Sheet.GetAnimationSelectors(u"k", 1, list);
+  ASSERT_EQ(list.Count(), 1);
+  EXPECT_EQ(list[0].Weight, CSSInlineWeight);
+  EXPECT_EQ(list[0].Order, 0u);
+  EXPECT_EQ(TDoc::Winner(list, "top"), "top:5px;");
+  list.Clear();
+  doc.Sheet.GetAnimationSelectors(u"k", 2, list);
+  doc.Sheet.GetAnimationSelectors(u"nope", 0, list);
+  EXPECT_EQ(list.Count(), 0);
+}
+
+TEST(CSSCascade, MediaStateIsPerSheet) {
+  TCSSStyleSheet shared;
+  shared.Parse(u"@media print { p{color:black} }");
+  TDoc screen("<p id=t>a</p>", ""), print("<p id=t>a</p>", "");
+  screen.Sheet.Assign(shared);
+  print.Sheet.Assign(shared);
+  EXPECT_TRUE(screen.Sheet.HasMediaQueries);
+  screen.Sheet.TestMediaSets(cmScreen, 800, 0);
+  print.Sheet.TestMediaSets(cmPrint, 800, 0);
+  TCSSWeightList list;
+  screen.Sheet.GetElementSelectors(screen.Node("t"), list, screen.Sheet.Main.get(), TCSSPseudo());
+  EXPECT_EQ(list.Count(), 0);
+  print.Sheet.GetElementSelectors(print.Node("t"), list, print.Sheet.Main.get(), TCSSPseudo());
+  EXPECT_EQ(TDoc::Winner(list, "color"), "color:black;");
+}
+
+TEST(CSSCascade, AttributeAndClassListsAreVisited) {
+  TDoc doc("<input id=t type=Text class='a B'><input id=u>",
+           "[type=Text]{color:red} [x!=1]{top:1px} .b{left:1px} .a.c{right:1px} #t.a{bottom:1px}");
+  TCSSWeightList list;
+  doc.Sheet.GetElementSelectors(doc.Node("t"), list, doc.Sheet.Main.get(), TCSSPseudo());
+  EXPECT_EQ(TDoc::Winner(list, "color"), "color:red;");
+  EXPECT_EQ(TDoc::Winner(list, "top"), "top:1px;");
+  EXPECT_EQ(TDoc::Winner(list, "left"), "left:1px;");
+  EXPECT_EQ(TDoc::Winner(list, "right"), "");
+  EXPECT_EQ(TDoc::Winner(list, "bottom"), "bottom:1px;");
+  list.Clear();
+  doc.Sheet.GetElementSelectors(doc.Node("u"), list, doc.Sheet.Main.get(), TCSSPseudo());
+  EXPECT_EQ(TDoc::Winner(list, "top"), "top:1px;");
+  EXPECT_EQ(list.Count(), 1);
+}
+
+}  // namespace
+}  // namespace ht
