@@ -1,6 +1,7 @@
 // The rule indexes of a style sheet and the cascade lookup for one element.
 #include <algorithm>
 
+#include "css/css_builtin_sheets.h"
 #include "css/css_style_sheet.h"
 #include "markup/attributes.h"
 #include "markup/node.h"
@@ -51,10 +52,16 @@ void TCSSWeightList::AddValue(Cardinal Weight, Cardinal Order, PCSSValue Value) 
     FItems.insert(FItems.begin(), item);
     return;
   }
-  auto it = std::lower_bound(FItems.begin(), FItems.end(), Weight,
-                             [](const TCSSWeightItem& a, Cardinal w) { return a.Weight < w; });
-  for (; it != FItems.end() && it->Weight == Weight && it->Order <= Order; ++it)
-    if (it->Value == Value) return;
+  // After every entry of lower weight, and of equal weight and not greater order.
+  auto it = std::upper_bound(FItems.begin(), FItems.end(), item, [](const TCSSWeightItem& a, const TCSSWeightItem& b) {
+    return a.Weight < b.Weight || (a.Weight == b.Weight && a.Order < b.Order);
+  });
+  // A declaration comes twice with the same weight and order only from the same rule: look among those.
+  for (auto back = it; back != FItems.begin();) {
+    --back;
+    if (back->Weight != Weight || back->Order != Order) break;
+    if (back->Value == Value) return;
+  }
   FItems.insert(it, item);
 }
 
@@ -182,7 +189,9 @@ void TCSSStyleMaps::AddSelector(const TCSSRuleEntry& Entry) {
     if (!OtherMap) OtherMap = std::make_unique<TCSSStyleMap>();
     String key = S->AttrText;
     for (Char& c : key) c = AsciiLower(c);
+    const bool known = OtherMap->FindList(key) != nullptr;
     OtherMap->AddSelector(key, Entry, false, pcNone);
+    if (!known) GroupAttrList(OtherMap->FindList(key), *S);
   } else if ((S->Pseudo.Raw() & StateMask) != 0) {
     if (!PseudoMap) PseudoMap = std::make_unique<TCSSStyleMap>(true);
     PseudoMap->AddSelector(StringView(), Entry, false, S->PseudoClass);
@@ -192,9 +201,28 @@ void TCSSStyleMaps::AddSelector(const TCSSRuleEntry& Entry) {
   }
 }
 
+void TCSSStyleMaps::GroupAttrList(const TCSSRuleList* List, const TCSSSelector& S) {
+  const TCSSCondition* first = S.Conditions.empty() ? nullptr : &S.Conditions.front();
+  if (!first || first->Name.empty() || first->Op == 6) {
+    AttrAlways.push_back(List);
+    return;
+  }
+  String name = first->Name;
+  for (Char& c : name) c = AsciiLower(c);
+  const Integer hash = RSHash(name);
+  for (TAttrGroup& g : AttrGroups)
+    if (g.Hash == hash && g.Name == name) {
+      g.Lists.push_back(List);
+      return;
+    }
+  AttrGroups.push_back(TAttrGroup{std::move(name), hash, {List}});
+}
+
 void TCSSStyleMaps::Clear() {
   for (TCSSStyleMap* m : {IdMap.get(), TagMap.get(), ClassMap.get(), OtherMap.get(), PseudoMap.get()})
     if (m) m->Clear();
+  AttrGroups.clear();
+  AttrAlways.clear();
 }
 
 void TCSSStyleMaps::RemoveSection(const TCSSSection* Section) {
@@ -263,13 +291,14 @@ void TCSSStyleSheet::GetElementSelectors(THtNode* E, TCSSWeightList& WL, const T
   TElementState state(E, APseudo.Raw());
   const TCSSNodeClasses classes = CSSNodeClassesProc(E);
   const bool filterMedia = !FInactive.empty();
+  const TCSSMediaSet* const always = DefaultMediaSet();
 
   auto visit = [&](const TCSSRuleList* list) {
     if (!list) return;
     for (const TCSSRuleEntry& e : list->Items) {
       const TCSSSelector* S = e.Selector;
       const TCSSSection* R = S->Section;
-      if (filterMedia && !MediaSetActive(R->MediaSet)) continue;
+      if (filterMedia && R->MediaSet != always && !MediaSetActive(R->MediaSet)) continue;
       if (static_cast<size_t>(classes.Count) < S->Classes.size()) continue;
       const bool stated = NeedsState(S);
       if (!S->Matches(E, TCSSPseudo::FromRaw(stated ? state.Get() : state.Pseudo()))) continue;
@@ -290,8 +319,16 @@ void TCSSStyleSheet::GetElementSelectors(THtNode* E, TCSSWeightList& WL, const T
     if (Map->ClassMap)
       for (Integer i = 0; i < classes.Count; ++i)
         visit(Map->ClassMap->FindList(classes.Items[i].hash, classes.Items[i].s));
-    if (Map->OtherMap)
-      for (Integer i = 0, n = Map->OtherMap->ListCount(); i < n; ++i) visit(Map->OtherMap->ListAt(i));
+    if (Map->OtherMap) {
+      for (const TCSSRuleList* l : Map->AttrAlways) visit(l);
+      if (!Map->AttrGroups.empty())
+        for (const THtAttribute& a : *attrs) {
+          const Integer hash = a.Name.LowerHash();
+          for (const TCSSStyleMaps::TAttrGroup& g : Map->AttrGroups)
+            if (g.Hash == hash && SameText(g.Name, a.Name.View()))
+              for (const TCSSRuleList* l : g.Lists) visit(l);
+        }
+    }
   }
   if (!E->Tag().empty()) visit(Map->TagMap->FindList(E->TagHash(), E->Tag()));
   visit(Map->AnyList());
@@ -330,9 +367,11 @@ void TCSSStyleSheet::GetElementPseudoClasses(THtNode* E, TCSSPseudo& APseudo) co
       if (Map->ClassMap)
         for (Integer i = 0; i < classes.Count; ++i)
           if (mayApply(Map->ClassMap->FindList(classes.Items[i].hash, classes.Items[i].s))) return true;
-      if (Map->OtherMap)
-        for (Integer i = 0, n = Map->OtherMap->ListCount(); i < n; ++i)
-          if (mayApply(Map->OtherMap->ListAt(i))) return true;
+      if (Map->OtherMap) {
+        bool found = false;
+        Map->OtherMap->ForEachList([&](const TCSSRuleList* l) { found = found || mayApply(l); });
+        if (found) return true;
+      }
     }
     if (!E->Tag().empty() && mayApply(Map->TagMap->FindList(E->TagHash(), E->Tag()))) return true;
     if (mayApply(Map->AnyList())) return true;

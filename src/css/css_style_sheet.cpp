@@ -364,8 +364,7 @@ String TCSSStyleSheet::AsInlineString() const {
     }
   };
   auto walk = [&gather](const TCSSStyleMap* m) {
-    if (!m) return;
-    for (Integer i = 0, n = m->ListCount(); i < n; ++i) gather(m->ListAt(i));
+    if (m) m->ForEachList(gather);
   };
   if (Main) {
     walk(Main->TagMap.get());

@@ -112,6 +112,13 @@ class TCSSStyleMap : public THtObjectDictionary {
     return S >= 0 ? static_cast<TCSSRuleList*>(Items(S).Obj) : nullptr;
   }
   TCSSRuleList* FindList(StringView Key) const { return FindList(RSHash(Key), Key); }
+  // Calls Proc for every list, in ListAt order.
+  template <class TProc>
+  void ForEachList(TProc&& Proc) const {
+    for (const TPseudoMapRec& r : PseudoLists) Proc(static_cast<const TCSSRuleList*>(r.Selectors.get()));
+    for (Integer slot = 0; slot <= Mask(); ++slot)
+      if (SlotUsed(slot)) Proc(static_cast<const TCSSRuleList*>(Items(slot).Obj));
+  }
   void RemoveSection(const TCSSSection* Section);
   void CollectClasses(TStringList& L) const;
   void CollectIds(TStringList& L) const;
@@ -138,6 +145,21 @@ class TCSSStyleMaps : public TObject {
   void CollectIds(TStringList& L) const;
   // The "*" list of TagMap; nil when none.
   TCSSRuleList* AnyList() const;
+
+  // The lists of OtherMap by the lower-cased name of their first attribute condition: an element can satisfy such
+  // a list only when it has that attribute, so the lookup visits only the groups of the element's own attributes.
+  // A list whose first condition tests absence ("!=") or names nothing may match without it: those are in
+  // AttrAlways.
+  struct TAttrGroup {
+    String Name;
+    Integer Hash = 0;  // RSHash of Name, as attribute names keep it (THtName::LowerHash)
+    std::vector<const TCSSRuleList*> Lists;
+  };
+  std::vector<TAttrGroup> AttrGroups;
+  std::vector<const TCSSRuleList*> AttrAlways;
+
+ private:
+  void GroupAttrList(const TCSSRuleList* List, const TCSSSelector& S);
 };
 
 // --- The sheet ------------------------------------------------------------------------------------------------------
