@@ -291,8 +291,9 @@ TEST(CSSCascade, MediaStateIsPerSheet) {
 }
 
 TEST(CSSCascade, AttributeAndClassListsAreVisited) {
-  TDoc doc("<input id=t type=Text class='a B'><input id=u>",
-           "[type=Text]{color:red} [x!=1]{top:1px} .b{left:1px} .a.c{right:1px} #t.a{bottom:1px}");
+  TDoc doc("<input id=t type=Text data-b=2 class='a B'><input id=u>",
+           "[type=Text]{color:red} [x!=1]{top:1px} .b{left:1px} .a.c{right:1px} #t.a{bottom:1px} "
+           "[TYPE=Text]{width:1px} [data-a][data-b]{height:1px} [data-b][data-b=2]{z-index:2}");
   TCSSWeightList list;
   doc.Sheet.GetElementSelectors(doc.Node("t"), list, doc.Sheet.Main.get(), TCSSPseudo());
   EXPECT_EQ(TDoc::Winner(list, "color"), "color:red;");
@@ -300,6 +301,9 @@ TEST(CSSCascade, AttributeAndClassListsAreVisited) {
   EXPECT_EQ(TDoc::Winner(list, "left"), "left:1px;");
   EXPECT_EQ(TDoc::Winner(list, "right"), "");
   EXPECT_EQ(TDoc::Winner(list, "bottom"), "bottom:1px;");
+  EXPECT_EQ(TDoc::Winner(list, "width"), "width:1px;");
+  EXPECT_EQ(TDoc::Winner(list, "height"), "");
+  EXPECT_EQ(TDoc::Winner(list, "z-index"), "z-index:2;");
   list.Clear();
   doc.Sheet.GetElementSelectors(doc.Node("u"), list, doc.Sheet.Main.get(), TCSSPseudo());
   EXPECT_EQ(TDoc::Winner(list, "top"), "top:1px;");
