@@ -199,6 +199,21 @@ TEST(CSSCascade, OnlyABareUniversalRuleMergesIntoTheFirst) {
   EXPECT_EQ(TDoc::Winner(list, "color"), "color:green;");
 }
 
+TEST(CSSCascade, UniversalRulesNeverMergeIntoAnotherSheetsRule) {
+  TCSSStyleSheet shared;
+  shared.Parse(u"*{color:red}");
+  TCSSStyleSheet doc;
+  doc.Assign(shared);
+  doc.Parse(u"*{color:blue}");
+  EXPECT_EQ(shared.Section(0)->Values[0].Tokens[0].Name, u"red");
+  ASSERT_EQ(doc.Main->AnyList()->Count(), 2);
+  TCSSWeightList list;
+  std::unique_ptr<THtmlNode> root = THtmlNode::CreateTagged(u"");
+  root->Parse(u"<p>a</p>");
+  doc.GetElementSelectors(root->GetNode(0), list, doc.Main.get(), TCSSPseudo());
+  EXPECT_EQ(TDoc::Winner(list, "color"), "color:blue;");
+}
+
 TEST(CSSCascade, InlineDeclarationsOfTwoListsEndInOneRule) {
   TCSSStyleSheet inlineSheet;
   inlineSheet.Parse(u"*{color:red; top:1px}", static_cast<Integer>(CSSInlineWeight));
