@@ -85,8 +85,10 @@ void TCSSRuleList::AddMerged(const TCSSRuleEntry& Entry) {
 // ---------------------------------------------------------------------------------------------------------------
 // TCSSStyleMap
 
+// Indexes start small and grow: every element with a style attribute has a sheet of its own, whose one index
+// holds one list.
 TCSSStyleMap::TCSSStyleMap(Boolean AIsPseudo)
-    : THtObjectDictionary(255, true, &ListKey, &RSHash), IsPseudo(AIsPseudo) {}
+    : THtObjectDictionary(0, true, &ListKey, &RSHash), IsPseudo(AIsPseudo) {}
 
 TCSSStyleMap::~TCSSStyleMap() = default;
 
@@ -123,7 +125,7 @@ void TCSSStyleMap::AddSelector(StringView Key, const TCSSRuleEntry& Entry, Boole
 void TCSSStyleMap::Clear() {
   PseudoLists.clear();
   PseudoUnion = TCSSPseudo();
-  THtObjectDictionary::Clear(255);
+  THtObjectDictionary::Clear(0);
 }
 
 Integer TCSSStyleMap::ListCount() const { return IsPseudo ? static_cast<Integer>(PseudoLists.size()) : Count(); }
