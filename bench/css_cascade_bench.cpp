@@ -5,7 +5,8 @@
 // descendant selectors in the proportions of common site and framework sheets); with one (bootstrap.css, for
 // instance /usr/share/javascript/bootstrap5/css/bootstrap.css from Debian's libjs-bootstrap5) that sheet is used.
 // The document has 10,000 elements whose classes and ids are drawn from the sheet's own, so that lookups hit.
-// Counters: elements/s and ns/element of the full-document cascade.
+// Counters: elements/s and ns/element of the full-document cascade, and ns/element of the whole style pass
+// (reset, inheritance, cascade, apply step, font size, container) over the same document of styled nodes.
 #include <benchmark/benchmark.h>
 
 #include "bench_input.h"
@@ -14,12 +15,14 @@
 #include <memory>
 #include <random>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "css/css_builtin_sheets.h"
 #include "css/css_startup.h"
+#include "css/css_style_pass.h"
 #include "css/css_style_sheet.h"
+#include "css/css_styled_node.h"
+#include "css/css_computed_style.h"
 #include "markup/node.h"
 #include "platform/rtl/unicode.h"
 
@@ -141,45 +144,10 @@ std::unique_ptr<ht::THtmlNode> BuildDocument(const ht::TCSSStyleSheet& sheet) {
     html += "</tr></table></div></section>";
   }
   html += "</body></html>";
-  auto root = ht::THtmlNode::CreateTagged(u"");
+  // Styled nodes keep their classes with hashes, and their current pseudo-classes in their styles.
+  auto root = ht::THtmlNode::CreateTagged(ht::TStyledHTMLNode::ClassRef(), u"");
   root->Parse(ht::Utf8ToUtf16(html));
   return root;
-}
-
-// What a styled node keeps for the lookup (its classes with their hashes and its current pseudo-classes), computed
-// once per element as the element layer does.
-struct TNodeInfo {
-  ht::TClassesArray Classes;
-  ht::TCSSPseudo State;
-};
-std::unordered_map<ht::THtNode*, TNodeInfo> gInfo;
-
-// A styled node reads these from its own fields; the side table stands in for them, with the last node asked
-// about kept at hand so that the table's own cost stays out of the figures as far as it can.
-const TNodeInfo* Info(ht::THtNode* Node) {
-  static ht::THtNode* last = nullptr;
-  static const TNodeInfo* lastInfo = nullptr;
-  if (Node != last) {
-    const auto it = gInfo.find(Node);
-    last = Node;
-    lastInfo = it == gInfo.end() ? nullptr : &it->second;
-  }
-  return lastInfo;
-}
-
-ht::TCSSNodeClasses StoredClasses(ht::THtNode* Node) {
-  ht::TCSSNodeClasses r;
-  const TNodeInfo* info = Info(Node);
-  if (!info || info->Classes.empty()) return r;
-  r.Items = info->Classes.data();
-  r.Count = static_cast<ht::Integer>(info->Classes.size());
-  r.Multi = r.Count > 1;
-  return r;
-}
-
-ht::TCSSPseudo StoredState(ht::THtNode* Node, ht::TCSSPseudo Wanted) {
-  const TNodeInfo* info = Info(Node);
-  return info ? info->State * Wanted : ht::TCSSPseudo();
 }
 
 void CollectElements(ht::THtNode* root, std::vector<ht::THtNode*>& out) {
@@ -212,16 +180,9 @@ void BM_CascadeDocument(benchmark::State& state) {
   auto root = BuildDocument(sheet);
   std::vector<ht::THtNode*> elements;
   CollectElements(root.get(), elements);
-  gInfo.clear();
-  for (ht::THtNode* n : elements) {
-    TNodeInfo& info = gInfo[n];
-    ht::SplitClassNames(n->GetAttribute(u"class"), info.Classes);
-    info.State = ht::StructuralPseudoState(n);
-  }
-  const auto savedClasses = ht::CSSNodeClassesProc;
-  const auto savedState = ht::CSSNodeStateProc;
-  ht::CSSNodeClassesProc = &StoredClasses;
-  ht::CSSNodeStateProc = &StoredState;
+  // The structural pseudo-classes, as the element layer's style pass keeps them.
+  for (ht::THtNode* e : elements) ht::SetStructuralPseudoClasses(e);
+  ht::SetStructuralPseudoClasses(root.get());
   ht::TCSSWeightList list;
   int64_t declarations = 0;
   for (auto _ : state) {
@@ -234,8 +195,6 @@ void BM_CascadeDocument(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(declarations);
   }
-  ht::CSSNodeClassesProc = savedClasses;
-  ht::CSSNodeStateProc = savedState;
   const double n = static_cast<double>(elements.size());
   state.counters["elements"] = n;
   state.counters["rules"] = static_cast<double>(sheet.SectionCount());
@@ -246,8 +205,32 @@ void BM_CascadeDocument(benchmark::State& state) {
                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The whole style pass: reset, inheritance, the cascade, the computed style's apply step and font size, the
+// container, for every node of the document (text nodes included).
+void BM_StyleDocument(benchmark::State& state) {
+  ht::TCSSStyleSheet sheet;
+  sheet.Parse(gSheetText);
+  sheet.TestMediaSets(ht::cmScreen, 1024, 0);
+  auto root = BuildDocument(sheet);
+  auto* styled = ht::AsStyledNode(root.get());
+  std::vector<ht::THtNode*> elements;
+  CollectElements(root.get(), elements);
+  for (ht::THtNode* e : elements)
+    if (auto* s = ht::AsStyledNode(e)) s->ParsePresentationalAttributes();
+  ht::TStylePass pass(&sheet);
+  for (auto _ : state) {
+    pass.StyleTree(styled);
+    benchmark::DoNotOptimize(styled->BaseStyle()->FProps.data());
+  }
+  const double n = static_cast<double>(elements.size());
+  state.counters["elements"] = n;
+  state.counters["ns/element"] = benchmark::Counter(n * static_cast<double>(state.iterations()) / 1e9,
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 BENCHMARK(BM_BuildSheet)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CascadeDocument)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StyleDocument)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

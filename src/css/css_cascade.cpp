@@ -9,7 +9,7 @@
 
 namespace ht {
 
-TCSSNodeStateProc CSSNodeStateProc = &StructuralPseudoState;
+TCSSNodeStateProc CSSNodeStateProc = &NodePseudoState;
 
 namespace {
 
@@ -291,7 +291,7 @@ void TCSSStyleSheet::GetElementSelectors(THtNode* E, TCSSWeightList& WL, const T
                                          TCSSPseudo APseudo, TCSSMedia, Integer, Integer) const {
   if (!E || !Map) return;
   TElementState state(E, APseudo.Raw());
-  const TCSSNodeClasses classes = CSSNodeClassesProc(E);
+  const TCSSNodeClasses classes = NodeClasses(E);
   const bool filterMedia = !FInactive.empty();
   const TCSSMediaSet* const always = DefaultMediaSet();
 
@@ -352,7 +352,7 @@ void TCSSStyleSheet::GetAllSelectors(TCSSWeightList& WL) const {
 
 void TCSSStyleSheet::GetElementPseudoClasses(THtNode* E, TCSSPseudo& APseudo) const {
   if (!E) return;
-  const TCSSNodeClasses classes = CSSNodeClassesProc(E);
+  const TCSSNodeClasses classes = NodeClasses(E);
   auto mayApply = [E](const TCSSRuleList* list) {
     if (!list) return false;
     for (const TCSSRuleEntry& e : list->Items)

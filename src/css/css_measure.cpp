@@ -6,13 +6,12 @@
 
 #include "base/color_values.h"
 #include "base/text_routines.h"
+#include "css/css_computed_style.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/numbers.h"
 #include "platform/rtl/strings.h"
 
 namespace ht {
-
-TMeasureStyleHooks MeasureStyleHooks;
 
 namespace {
 
@@ -48,26 +47,17 @@ Single ToSingle(double d) {
   return static_cast<Single>(d);
 }
 
-Integer StyleFontSize(const TBaseElementStyle* style) {
-  if (style && MeasureStyleHooks.IntFontSize) return MeasureStyleHooks.IntFontSize(style);
-  return static_cast<Integer>(RootFontPixels);
-}
+// em reference: the owning style's font size without zoom; 13 px without a style.
+double StyleFontSize(const TBaseElementStyle* style) { return style ? style->IntFontSize : RootFontPixels; }
 
 // Rem reference: 13 px for a node without parent, otherwise the root element's integer font size.
-bool RemIsRoot(const TBaseElementStyle* style) {
-  return !style || !MeasureStyleHooks.HasParent || !MeasureStyleHooks.HasParent(style);
-}
-Integer RootFontSize(const TBaseElementStyle* style) {
-  if (style && MeasureStyleHooks.RootFontSize) return MeasureStyleHooks.RootFontSize(style);
-  return static_cast<Integer>(RootFontPixels);
-}
+bool RemIsRoot(const TBaseElementStyle* style) { return !style || !style->HasParentStyle(); }
+Integer RootFontSize(TBaseElementStyle* style) { return style->RootFontSize(); }
 double ViewportPart(const TBaseElementStyle* style, bool width) {
   if (!style) return 0;
-  auto size = width ? MeasureStyleHooks.ViewportWidth : MeasureStyleHooks.ViewportHeight;
-  if (!size) return 0;
-  double scale = MeasureStyleHooks.ViewportScale ? MeasureStyleHooks.ViewportScale(style) : 1;
+  double scale = style->ViewportScale();
   if (scale == 0) scale = 1;
-  return size(style) / 100.0 / scale;
+  return (width ? style->ViewportWidth() : style->ViewportHeight()) / 100.0 / scale;
 }
 
 }  // namespace
@@ -551,10 +541,7 @@ String TMeasure::AsString() const {
   return FormatMeasureNumber(FValue) + MeasureUnitText(FMUnit);
 }
 
-Single TMeasure::Zoom() const {
-  if (Style && MeasureStyleHooks.Zoom) return MeasureStyleHooks.Zoom(Style);
-  return 1;
-}
+Single TMeasure::Zoom() const { return Style ? Style->Zoom : 1; }
 
 Single TMeasure::ToPixels() {
   if (!Flags.Contains(mfNotAuto)) return 0;

@@ -16,22 +16,6 @@ enum TMeasureFlag : Byte { mfNotAuto, mfInherit, mfInitial, mfLeft, mfRight, mfC
 // Stored in 16 bits: bit i is the flag of ordinal i.
 using TMeasureFlags = TSet<TMeasureFlag, Word>;
 
-// What a measure needs from the style that owns it. The computed style installs these routines at start-up; without
-// them (or without a style) a measure converts at zoom 1, 13 px per em and rem, and 0 for viewport units.
-struct TMeasureStyleHooks {
-  Single (*Zoom)(const TBaseElementStyle* Style) = nullptr;
-  // The element's font size in pixels without zoom.
-  Integer (*IntFontSize)(const TBaseElementStyle* Style) = nullptr;
-  // True when the style's element has a parent.
-  Boolean (*HasParent)(const TBaseElementStyle* Style) = nullptr;
-  // The root element's font size in integer pixels.
-  Integer (*RootFontSize)(const TBaseElementStyle* Style) = nullptr;
-  Single (*ViewportWidth)(const TBaseElementStyle* Style) = nullptr;
-  Single (*ViewportHeight)(const TBaseElementStyle* Style) = nullptr;
-  Single (*ViewportScale)(const TBaseElementStyle* Style) = nullptr;
-};
-extern TMeasureStyleHooks MeasureStyleHooks;
-
 // The cursor over a declaration's tokens.
 struct TCSSTokenSequence {
   Integer Index = 0;
@@ -53,7 +37,9 @@ struct TMeasure {
   Single FValue = 0;
   TMeasureUnit FMUnit = muNone;
   TMeasureFlags Flags;
-  TBaseElementStyle* Style = nullptr;  // not owned
+  // The computed style that owns the measure (not owned): its zoom, its font size for em, its element for rem,
+  // vw and vh. Without one a measure converts at zoom 1, 13 px per em and rem, and 0 for viewport units.
+  TBaseElementStyle* Style = nullptr;
   Single* Parent = nullptr;            // reference value of percentages and unitless multipliers
   PCSSTokens Calc = nullptr;           // tokens of a calc() declaration, kept alive by its rule
 

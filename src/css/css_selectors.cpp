@@ -64,8 +64,6 @@ bool ClassTest(const TCSSSelector* S, const TCSSNodeClasses& NC) {
 // ---------------------------------------------------------------------------------------------------------------
 // Node classes
 
-TCSSNodeClassesProc CSSNodeClassesProc = &ClassesFromAttribute;
-
 void SplitClassNames(StringView Text, TClassesArray& Out) {
   Out.clear();
   size_t i = 0;
@@ -269,11 +267,11 @@ Boolean TestId(const TCSSSelector* S, THtNode* Node, TCSSPseudo) {
 }
 
 Boolean TestClasses(const TCSSSelector* S, THtNode* Node, TCSSPseudo) {
-  return ClassTest(S, CSSNodeClassesProc(Node));
+  return ClassTest(S, NodeClasses(Node));
 }
 
 Boolean TestTagClasses(const TCSSSelector* S, THtNode* Node, TCSSPseudo) {
-  const TCSSNodeClasses nc = CSSNodeClassesProc(Node);
+  const TCSSNodeClasses nc = NodeClasses(Node);
   if (static_cast<size_t>(nc.Count) < S->Classes.size()) return false;
   if (S->Tag != Node->Tag()) return false;
   return ClassTest(S, nc);
@@ -294,7 +292,7 @@ Boolean TestAttrsPseudo(const TCSSSelector* S, THtNode* Node, TCSSPseudo State) 
 }
 
 Boolean TestClassesPseudo(const TCSSSelector* S, THtNode* Node, TCSSPseudo State) {
-  const TCSSNodeClasses nc = CSSNodeClassesProc(Node);
+  const TCSSNodeClasses nc = NodeClasses(Node);
   if (static_cast<size_t>(nc.Count) < S->Classes.size()) return false;
   if (!AllIn(S->Pseudo, State + pcNthChild + pcNthOfType)) return false;
   if (!ClassTest(S, nc)) return false;
@@ -305,7 +303,7 @@ Boolean TestClassesPseudo(const TCSSSelector* S, THtNode* Node, TCSSPseudo State
 Boolean TestGeneral(const TCSSSelector* S, THtNode* Node, TCSSPseudo State) {
   if (!S->AnyTag && !S->Tag.empty() && S->Tag != Node->Tag()) return false;
   if (!S->Id.empty() && !(Node->Attributes() && Node->HasAttributeValue(u"id", S->Id))) return false;
-  if (!S->Classes.empty() && !ClassTest(S, CSSNodeClassesProc(Node))) return false;
+  if (!S->Classes.empty() && !ClassTest(S, NodeClasses(Node))) return false;
   if (S->Pseudo.Contains(pcNthChild)) {
     if (S->NthIndex < 0) {
       if (!PositionPasses(S->NthIndex, Node->ChildIndex())) return false;

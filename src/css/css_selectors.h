@@ -100,10 +100,10 @@ struct TCSSNodeClasses {
   Integer Count = 0;
   Boolean Multi = false;
 };
-using TCSSNodeClassesProc = TCSSNodeClasses (*)(THtNode* Node);
-// Where the class tests get a node's classes. The styled-node layer, which keeps them precomputed, installs its own
-// routine; the default reads the "class" attribute (cached for the node last asked about, per thread).
-extern TCSSNodeClassesProc CSSNodeClassesProc;
+// A node's classes as the class tests see them: a styled node's class list, for other nodes the class attribute
+// (css_styled_node.cpp).
+TCSSNodeClasses NodeClasses(THtNode* Node);
+// The classes of a plain node's class attribute (cached for the node last asked about, per thread).
 TCSSNodeClasses ClassesFromAttribute(THtNode* Node);
 // Splits a class attribute into lower-cased, hashed names.
 void SplitClassNames(StringView Text, TClassesArray& Out);
@@ -116,6 +116,9 @@ Boolean IsElementNode(const THtNode* Node);
 TCSSPseudo StructuralPseudoState(THtNode* Node, TCSSPseudo Wanted = TCSSPseudo::FromRaw(0xFFFFFFFFu));
 // The state of a node, as far as Wanted asks for it.
 using TCSSNodeStateProc = TCSSPseudo (*)(THtNode* Node, TCSSPseudo Wanted);
+// A styled node's state is its style's current pseudo-classes, which the style pass keeps; other nodes answer their
+// structural states (css_styled_node.cpp).
+TCSSPseudo NodePseudoState(THtNode* Node, TCSSPseudo Wanted);
 // Whether the chain ending in Selector matches Node: every compound by its match routine with no negation matching,
 // walking to ancestors and earlier siblings as the combinators say.
 Boolean SelectorChainMatches(const TCSSSelector* Selector, THtNode* Node,

@@ -23,10 +23,9 @@ class TCSSStyleSheet;
 class TCSSCustomFont;
 
 // --- The node's side of the cascade ---------------------------------------------------------------------------------
-// The pseudo-classes a node is in, as its computed style reports them (CurrentPC), as far as Wanted asks. The
-// styled-node layer installs a routine that answers from the style; until then the states a plain tree can tell by
-// itself (first/last/only child and of type, empty, link, checked) are answered. A node's class names reach the
-// lookup through CSSNodeClassesProc (css_selectors.h).
+// Where the lookup gets a node's state (its pseudo-classes, as far as Wanted asks): by default NodePseudoState, the
+// current set a styled node's style keeps, or the structural states of a plain node. Tests may put a routine of
+// their own here. A node's classes come from NodeClasses (css_selectors.h).
 extern TCSSNodeStateProc CSSNodeStateProc;
 
 // --- Weights ------------------------------------------------------------------------------------------------------

@@ -7,24 +7,6 @@
 
 namespace ht {
 
-TCSSApplyHooks CSSApplyHooks;
-
-void DispatchApplyValue(TBaseElementStyle* Style, TCSSValue& V, TCSSTokenSequence& Seq) {
-  if (CSSApplyHooks.Dispatch) CSSApplyHooks.Dispatch(Style, V, Seq);
-}
-void ApplyBackground(TBaseElementStyle* Style, TCSSValue& V, TCSSTokenSequence& Seq) {
-  if (CSSApplyHooks.Background) CSSApplyHooks.Background(Style, V, Seq);
-}
-void ApplyDisplay(TBaseElementStyle* Style, TCSSValue& V, TCSSTokenSequence& Seq) {
-  if (CSSApplyHooks.Display) CSSApplyHooks.Display(Style, V, Seq);
-}
-void ApplyFontWeight(TBaseElementStyle* Style, TCSSValue& V, TCSSTokenSequence& Seq) {
-  if (CSSApplyHooks.FontWeight) CSSApplyHooks.FontWeight(Style, V, Seq);
-}
-void ApplyWhiteSpace(TBaseElementStyle* Style, TCSSValue& V, TCSSTokenSequence& Seq) {
-  if (CSSApplyHooks.WhiteSpace) CSSApplyHooks.WhiteSpace(Style, V, Seq);
-}
-
 namespace {
 
 String LowerAZ(StringView s) {

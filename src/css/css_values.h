@@ -23,22 +23,13 @@ using PCSSValue = TCSSValue*;
 // An apply routine moves a declaration's value into a computed style.
 using TCSSApplyProc = void (*)(TBaseElementStyle* Style, TCSSValue& V, TCSSTokenSequence& Seq);
 
-// The routines a declaration can carry. They forward to the computed style's implementations, which its module
-// installs in CSSApplyHooks at start-up; until then they do nothing. Declarations compare Apply against these.
+// The routines a declaration can carry; the computed style implements them (css_computed_style.cpp).
+// Declarations compare Apply against these.
 void DispatchApplyValue(TBaseElementStyle* Style, TCSSValue& V, TCSSTokenSequence& Seq);
 void ApplyBackground(TBaseElementStyle* Style, TCSSValue& V, TCSSTokenSequence& Seq);
 void ApplyDisplay(TBaseElementStyle* Style, TCSSValue& V, TCSSTokenSequence& Seq);
 void ApplyFontWeight(TBaseElementStyle* Style, TCSSValue& V, TCSSTokenSequence& Seq);
 void ApplyWhiteSpace(TBaseElementStyle* Style, TCSSValue& V, TCSSTokenSequence& Seq);
-
-struct TCSSApplyHooks {
-  TCSSApplyProc Dispatch = nullptr;
-  TCSSApplyProc Background = nullptr;
-  TCSSApplyProc Display = nullptr;
-  TCSSApplyProc FontWeight = nullptr;
-  TCSSApplyProc WhiteSpace = nullptr;
-};
-extern TCSSApplyHooks CSSApplyHooks;
 
 // Special values kept in the colour cell of a declaration's first token.
 constexpr Cardinal CSSInheritValue = 888;

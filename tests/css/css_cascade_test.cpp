@@ -137,8 +137,9 @@ TCSSPseudo HoverState(THtNode* Node, TCSSPseudo Wanted) {
 }
 
 struct TStateGuard {
-  TStateGuard() { CSSNodeStateProc = &HoverState; }
-  ~TStateGuard() { CSSNodeStateProc = &StructuralPseudoState; }
+  TStateGuard() : Saved(CSSNodeStateProc) { CSSNodeStateProc = &HoverState; }
+  ~TStateGuard() { CSSNodeStateProc = Saved; }
+  TCSSNodeStateProc Saved;
 };
 
 TEST(CSSCascade, DynamicPseudoClassNeedsTheState) {

@@ -2,37 +2,44 @@
 
 #include <gtest/gtest.h>
 
+#include "css/css_computed_style.h"
+#include "css/css_styled_node.h"
 #include "css/css_values.h"
 #include "platform/rtl/unicode.h"
 
 namespace ht {
 namespace {
 
-// A stand-in for the computed style that owns a measure.
-struct FakeStyle {
+// The owner of the measures: a style whose zoom, font size and viewport the tests set, on a node that either is a
+// root or has a root parent with its own font size (the reference of rem lengths).
+struct OwnerSettings {
   Single zoom = 1;
-  Integer fontSize = 16;
+  Single fontSize = 16;
   bool hasParent = false;
-  Integer rootFontSize = 20;
-  Single viewportWidth = 800, viewportHeight = 600, viewportScale = 1;
+  Single rootFontSize = 20;
+  Single viewportWidth = 800, viewportHeight = 600;
 };
-const FakeStyle& F(const TBaseElementStyle* s) { return *reinterpret_cast<const FakeStyle*>(s); }
 
 class MeasureTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved = MeasureStyleHooks;
-    MeasureStyleHooks.Zoom = [](const TBaseElementStyle* s) { return F(s).zoom; };
-    MeasureStyleHooks.IntFontSize = [](const TBaseElementStyle* s) { return F(s).fontSize; };
-    MeasureStyleHooks.HasParent = [](const TBaseElementStyle* s) -> Boolean { return F(s).hasParent; };
-    MeasureStyleHooks.RootFontSize = [](const TBaseElementStyle* s) { return F(s).rootFontSize; };
-    MeasureStyleHooks.ViewportWidth = [](const TBaseElementStyle* s) { return F(s).viewportWidth; };
-    MeasureStyleHooks.ViewportHeight = [](const TBaseElementStyle* s) { return F(s).viewportHeight; };
-    MeasureStyleHooks.ViewportScale = [](const TBaseElementStyle* s) { return F(s).viewportScale; };
+    root = THtmlNode::CreateTagged(TStyledHTMLNode::ClassRef(), u"html");
+    child = static_cast<TStyledHTMLNode*>(root->AddChild(TStyledHTMLNode::ClassRef()));
+    child->SetTag(u"p");
   }
-  void TearDown() override { MeasureStyleHooks = saved; }
 
-  // Decodes the first token of a value text into a measure owned by the fake style.
+  // The style that owns the measures, set up as the test asks.
+  TBaseElementStyle* Owner() {
+    auto* r = static_cast<TStyledHTMLNode*>(root.get());
+    TStyledHTMLNode* node = style.hasParent ? child : r;
+    node->BaseStyle()->Zoom = style.zoom;
+    node->BaseStyle()->IntFontSize = style.fontSize;
+    node->OuterRect = TRectF{0, 0, style.viewportWidth, style.viewportHeight};
+    if (style.hasParent) r->BaseStyle()->IntFontSize = style.rootFontSize;
+    return node->BaseStyle();
+  }
+
+  // Decodes the first token of a value text into a measure owned by the test's style.
   TMeasure Decoded(const String& text) {
     TCSSTokenizer tk(text, true);
     tokens.clear();
@@ -43,7 +50,7 @@ class MeasureTest : public ::testing::Test {
       if (!more) break;
     }
     TMeasure m;
-    m.Init(reinterpret_cast<TBaseElementStyle*>(&style));
+    m.Init(Owner());
     TCSSTokenSequence seq;
     seq.Init(&tokens);
     m.Decode(seq);
@@ -51,8 +58,9 @@ class MeasureTest : public ::testing::Test {
     return m;
   }
 
-  TMeasureStyleHooks saved;
-  FakeStyle style;
+  std::unique_ptr<THtmlNode> root;
+  TStyledHTMLNode* child = nullptr;
+  OwnerSettings style;
   Single parent = 300;
   TCSSTokens tokens;
 };

@@ -1,0 +1,1046 @@
+#include "css/css_computed_style.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/fast_string_list.h"
+#include "css/css_background.h"
+#include "css/css_keyframes.h"
+#include "css/css_style_sheet.h"
+#include "css/css_styled_node.h"
+#include "css/css_transition.h"
+#include "platform/rtl/numbers.h"
+#include "platform/rtl/strings.h"
+
+namespace ht {
+
+HT_DEFINE_CLASS(TBaseElementStyle)
+
+std::unique_ptr<TBaseElementStyle> TBaseElementStyleMeta::CreateStyle() const { RaiseAbstract(); }
+
+namespace {
+
+constexpr Integer MaxZIndex = 100000000;
+constexpr Integer MaxTimingMs = 100000;
+// The root font size of a style without element, for rem lengths.
+constexpr Integer DefaultRootFontPixels = 13;
+
+Integer ClampToInteger(Int64 v) {
+  return v > 0x7FFFFFFF ? 0x7FFFFFFF : (v < -0x7FFFFFFF - 1 ? -0x7FFFFFFF - 1 : static_cast<Integer>(v));
+}
+
+// A time token in milliseconds: seconds for the unit s, else the number as it is; rounded (halves to even).
+Integer Milliseconds(const TCSSToken& T) {
+  double v = T.AsFloat();
+  if (T.MUnit == muS) v *= 1000;
+  return ClampToInteger(Round(v));
+}
+
+Integer LimitedMilliseconds(const TCSSToken& T) { return std::clamp(Milliseconds(T), 0, MaxTimingMs); }
+
+bool TimingByName(StringView Text, TCSSTiming& Timing) {
+  Integer v = 0;
+  if (Text.empty() || !EnumValueByName(u"tm", Text, EnumTypeInfo<TCSSTiming>(), v)) return false;
+  Timing = static_cast<TCSSTiming>(v);
+  return true;
+}
+
+bool IsTimingName(StringView Text) {
+  TCSSTiming t;
+  return TimingByName(Text, t);
+}
+
+bool IsMargin(TCSSProperty Id) {
+  return Id == cspMarginLeft || Id == cspMarginTop || Id == cspMarginRight || Id == cspMarginBottom ||
+         Id == cspMargin;
+}
+
+bool IsVarFunction(const TCSSToken* T) { return T && T->CType == ctFunction && SameText(T->Name, u"var"); }
+
+bool IsLineStyleName(StringView Text, TLineStyle& Style) {
+  Integer v = 0;
+  if (Text.empty() || !EnumValueByName(u"ls", Text, EnumTypeInfo<TLineStyle>(), v)) return false;
+  Style = static_cast<TLineStyle>(v);
+  return true;
+}
+
+// Copies a declaration's parsed length into M; M keeps its owning style and reference.
+void TakeMeasure(TMeasure& M, const TCSSValue& V) {
+  M.FValue = V.Measure.FValue;
+  M.FMUnit = V.Measure.FMUnit;
+  M.Flags = V.Measure.Flags;
+  M.Calc = V.Measure.Calc;
+}
+
+TMeasure AutoMeasure(TBaseElementStyle* Style) {
+  TMeasure m;
+  m.Init(Style);
+  m.FMUnit = muPX;
+  m.Flags = {mfInitial};
+  return m;
+}
+
+}  // namespace
+
+TBaseElementStyle* StyleOf(const THtNode* Node) {
+  const TStyledHTMLNode* s = AsStyledNode(Node);
+  return s ? s->BaseStyle() : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Construction
+
+TBaseElementStyle::TBaseElementStyle() = default;
+
+TBaseElementStyle::~TBaseElementStyle() {
+  Transitions.reset();  // owns its transition objects
+  FBackground.reset();
+  Animation.reset();
+}
+
+TElementBackground& TBaseElementStyle::Background() {
+  if (!FBackground) {
+    FBackground = std::make_unique<TElementBackground>();
+    TElementBackground& b = *FBackground;
+    for (TMeasure* m : {&b.SizeX, &b.SizeY, &b.PositionX, &b.PositionY, &b.Gradient.CenterX, &b.Gradient.CenterY})
+      m->Style = this;
+    if (FElement) {
+      b.SizeX.Parent = &FElement->InnerWidth;
+      b.PositionX.Parent = &FElement->InnerWidth;
+      b.SizeY.Parent = &FElement->InnerHeight;
+      b.PositionY.Parent = &FElement->InnerHeight;
+    }
+  }
+  return *FBackground;
+}
+
+TCSSAnimation& TBaseElementStyle::GetAnimation() {
+  if (!Animation) {
+    Animation = std::make_unique<TCSSAnimation>();
+    Animation->Iterations = 1;
+  }
+  Animation->Running = true;
+  return *Animation;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Lookup
+
+namespace {
+inline bool DeclaresIn(const TCSSproperties& Set, TCSSProperty Id) {
+  return Id >= 0 && Id < CSSPropertyCount && Set[static_cast<size_t>(Id)];
+}
+}  // namespace
+
+TBaseElementStyle* TBaseElementStyle::ParentStyle() const {
+  if (!FElement) return nullptr;
+  THtNode* p = FElement->Parent();
+  return p && p != FElement ? StyleOf(p) : nullptr;
+}
+
+Boolean TBaseElementStyle::HasParentStyle() const { return ParentStyle() != nullptr; }
+
+PCSSValue TBaseElementStyle::OwnProp(TCSSProperty PropID) const {
+  for (PCSSValue v : FProps)
+    if (v->PropID() == PropID) return v;
+  return nullptr;
+}
+
+PCSSValue TBaseElementStyle::FindProp(TCSSProperty PropID, Boolean AInherited) const {
+  for (const TBaseElementStyle* s = this; s; s = s->ParentStyle()) {
+    if (DeclaresIn(s->PropertySet, PropID)) return s->OwnProp(PropID);
+    if (!AInherited) break;
+  }
+  return nullptr;
+}
+
+Boolean TBaseElementStyle::GetColorProp(TCSSProperty PropID, Cardinal& Res, Boolean AInherit, Boolean ATransitions) {
+  if (!AInherit && !DeclaresIn(PropertySet, PropID)) return false;
+  Boolean inherit = AInherit;
+  for (TBaseElementStyle* s = this; s; s = s->ParentStyle()) {
+    if (ATransitions && s->Transitions && s->GetTransitionColor(PropID, Res)) return true;
+    if (DeclaresIn(s->PropertySet, PropID)) {
+      if (PCSSValue v = s->OwnProp(PropID)) {
+        if (v->Inherit) {
+          inherit = true;
+          continue;
+        }
+        if (!v->Tokens.empty() && IsVarFunction(&v->Tokens[0])) {
+          TCSSTokenSequence seq;
+          seq.Init(&v->Tokens);
+          ResolveVariable(seq);
+          seq.ReadColor(Res);
+        } else {
+          Res = v->FirstColor();
+        }
+        return true;
+      }
+    }
+    if (!inherit) return false;
+  }
+  if (PropID == cspColor) {
+    Res = FElement ? FElement->GetDefaultTextColor() : 0xFF000000u;
+    return true;
+  }
+  return false;
+}
+
+Boolean TBaseElementStyle::GetNumberProp(TCSSProperty PropID, Single& Res, Boolean AInherit, Boolean ATransitions) {
+  if (!AInherit && !DeclaresIn(PropertySet, PropID)) return false;
+  Boolean inherit = AInherit;
+  for (TBaseElementStyle* s = this; s; s = s->ParentStyle()) {
+    if (ATransitions && s->Transitions && s->GetTransitionValue(PropID, Res)) return true;
+    if (DeclaresIn(s->PropertySet, PropID)) {
+      if (PCSSValue v = s->OwnProp(PropID)) {
+        if (v->Inherit) {
+          inherit = true;
+          continue;
+        }
+        Res = v->Tokens.empty() ? 0 : v->Tokens[0].AsFloat();
+        return true;
+      }
+    }
+    if (!inherit) return false;
+  }
+  return false;
+}
+
+void TBaseElementStyle::GetMeasureProp(TCSSProperty PropID, TMeasure& M, Single* ParentRef, Boolean AInherited,
+                                       Boolean ATransitions) {
+  M.FValue = 0;
+  M.FMUnit = muPX;
+  M.Flags = {mfInitial};
+  M.Calc = nullptr;
+  M.Style = this;
+  if (!AInherited && !DeclaresIn(PropertySet, PropID)) return;
+  M.Parent = ParentRef;
+  if (ATransitions && Transitions && GetTransitionMeasure(PropID, M)) return;
+  if (PCSSValue v = AInherited ? FindProp(PropID, true) : OwnProp(PropID)) TakeMeasure(M, *v);
+}
+
+Single* TBaseElementStyle::GetPropParent(const TCSSPropRec& Prop) const {
+  TStyledHTMLNode* e = FElement;
+  switch (Prop.RelativeTo) {
+    case rtInnerWidth:
+      return e ? &e->InnerWidth : nullptr;
+    case rtInnerHeight:
+      return e ? &e->InnerHeight : nullptr;
+    case rtFontSize:
+      return const_cast<Single*>(&IntFontSize);
+    case rtContainerWidth:
+      return e && e->Container ? &e->Container->InnerWidth : nullptr;
+    case rtContainerHeight:
+      return e && e->Container ? &e->Container->InnerHeight : nullptr;
+    default:
+      return nullptr;
+  }
+}
+
+namespace {
+const TCSSTransition* RunningTransition(const TFastStringList* List, TCSSProperty PropID) {
+  if (!List) return nullptr;
+  for (Integer i = 0; i < List->Count(); ++i) {
+    const auto* t = static_cast<const TCSSTransition*>(List->Objects(i));
+    if (t && t->PropRec && t->PropRec->ID == PropID) return t->Running ? t : nullptr;
+  }
+  return nullptr;
+}
+}  // namespace
+
+Boolean TBaseElementStyle::GetTransitionColor(TCSSProperty PropID, Cardinal& Res) const {
+  const TCSSTransition* t = RunningTransition(Transitions.get(), PropID);
+  if (!t) return false;
+  Res = t->CurrentColor;
+  return true;
+}
+
+Boolean TBaseElementStyle::GetTransitionValue(TCSSProperty PropID, Single& Res) const {
+  const TCSSTransition* t = RunningTransition(Transitions.get(), PropID);
+  if (!t) return false;
+  Res = t->CurrentValue;
+  return true;
+}
+
+Boolean TBaseElementStyle::GetTransitionMeasure(TCSSProperty PropID, TMeasure& M) {
+  const TCSSTransition* t = RunningTransition(Transitions.get(), PropID);
+  if (!t) return false;
+  // Converting M with this style's zoom gives the current value back.
+  const Single v = t->CurrentValue;
+  M.SetPixels(Zoom != 0 ? v / Zoom : v);
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Applying the cascade
+
+void TBaseElementStyle::ApplyWeightList(const TCSSWeightList& List, Boolean Prepend) {
+  const Integer n = List.Count();
+  if (Prepend) {
+    FProps.insert(FProps.begin(), static_cast<size_t>(n), nullptr);
+  } else {
+    FProps.assign(static_cast<size_t>(n), nullptr);
+    PropertySet.reset();
+    if (n == 0) {
+      UpdateGeneralProps();
+      return;
+    }
+  }
+  // Winners, highest priority first: the list ascends, so its last entry of a property is the one that counts.
+  size_t j = 0;
+  for (Integer i = n - 1; i >= 0; --i) {
+    PCSSValue v = List.Value(i);
+    const TCSSProperty id = v->PropID();
+    if (!Prepend && DeclaresIn(PropertySet, id)) continue;
+    FProps[j++] = v;
+    PropertySet.set(static_cast<size_t>(id));
+  }
+  if (!Prepend) FProps.resize(j);
+  // Every routine runs, lowest priority first, so the winner's effect is the one that stays; a winning auto
+  // length counts as not declared, except for margins.
+  for (Integer i = 0; i < n; ++i) {
+    PCSSValue v = List.Value(i);
+    const TCSSProperty id = v->PropID();
+    if (v->PropRec && v->PropRec->PropType == cptLength && !IsMargin(id) && v->Measure.GetAuto())
+      PropertySet.reset(static_cast<size_t>(id));
+    else
+      PropertySet.set(static_cast<size_t>(id));
+    if (v->Apply) {
+      TCSSTokenSequence seq;
+      seq.Init(&v->Tokens);
+      v->Apply(this, *v, seq);
+    }
+  }
+  UpdateGeneralProps();
+}
+
+void TBaseElementStyle::UpdateGeneralProps() {
+  GeneralProps = {};
+  RelativeProps = {};
+  auto addGroup = [this](const TCSSValue& v, TCSSGeneralProperty group) {
+    if (v.Measure.FValue == 0 && !v.Measure.Calc) return;
+    GeneralProps.Include(group);
+    if (v.Measure.FMUnit == muPercent) RelativeProps.Include(group);
+  };
+  for (PCSSValue v : FProps) {
+    switch (v->PropID()) {
+      case cspMarginLeft:
+      case cspMarginTop:
+      case cspMarginRight:
+      case cspMarginBottom:
+        addGroup(*v, cgMargin);
+        break;
+      case cspPaddingLeft:
+      case cspPaddingTop:
+      case cspPaddingRight:
+      case cspPaddingBottom:
+        if (!v->Measure.GetAuto()) addGroup(*v, cgPadding);
+        break;
+      case cspBorderRadius:
+      // The shorthand reaches the style as its corner longhands (rules are compiled): a radius is a radius.
+      case cspBorderTopLeftradius:
+      case cspBorderTopRightRadius:
+      case cspBorderBottomLeftRadius:
+      case cspBorderBottomRightRadius:
+        GeneralProps.Include(cgBorder);
+        break;
+      case cspBorderStyle:
+      case cspBorderTopStyle:
+      case cspBorderRightStyle:
+      case cspBorderBottomStyle:
+      case cspBorderLeftStyle:
+        if ((v->FirstColor() & 0xFF) != lsNone) GeneralProps.Include(cgBorder);
+        break;
+      case cspBackgroundColor:
+        if (!v->Inherit) {
+          GeneralProps.Include(cgBackground);
+        } else if (TBaseElementStyle* p = ParentStyle()) {
+          if (p->GeneralProps.Contains(cgBackground)) GeneralProps.Include(cgBackground);
+        }
+        break;
+      case cspBackgroundImage:
+        GeneralProps.Include(cgBackground);
+        break;
+      default:
+        break;
+    }
+  }
+  const bool borderShorthand = DeclaresIn(PropertySet, cspBorder) || DeclaresIn(PropertySet, cspBorderTop) ||
+                               DeclaresIn(PropertySet, cspBorderRight) || DeclaresIn(PropertySet, cspBorderBottom) ||
+                               DeclaresIn(PropertySet, cspBorderLeft);
+  if (borderShorthand &&
+      (BorderTopWidth().FValue != 0 || BorderRightWidth().FValue != 0 || BorderBottomWidth().FValue != 0 ||
+       BorderLeftWidth().FValue != 0))
+    GeneralProps.Include(cgBorder);
+}
+
+template <class E>
+void TBaseElementStyle::SetOrdinal(E TBaseElementStyle::*Field, Cardinal Cell, Integer Count) {
+  if (Cell == CSSInheritValue) {
+    // An enumeration field never holds the inherit marker: it takes the parent's value.
+    if (TBaseElementStyle* p = ParentStyle()) this->*Field = p->*Field;
+    return;
+  }
+  if (Cell < static_cast<Cardinal>(Count)) this->*Field = static_cast<E>(Cell);
+}
+
+void TBaseElementStyle::ApplyTextDecorationLine(Cardinal Value) {
+  if (Value == CSSInheritValue) {
+    if (TBaseElementStyle* p = ParentStyle()) {
+      if (p->CalculatedTextStyle.Contains(hfsUnderline))
+        CalculatedTextStyle.Include(hfsUnderline);
+      else
+        CalculatedTextStyle.Exclude(hfsUnderline);
+    }
+  } else if (Value == tlNone) {
+    CalculatedTextStyle.Exclude(hfsUnderline).Exclude(hfsStrikeOut);
+  } else if ((Value & 0xFF) == tlUnderline) {
+    CalculatedTextStyle.Include(hfsUnderline);
+  } else if ((Value & 0xFF) == tlLineThrough) {
+    CalculatedTextStyle.Include(hfsStrikeOut);
+  }
+}
+
+void TBaseElementStyle::ApplyTextDecoration(Cardinal Value) {
+  CalculatedTextStyle.Exclude(hfsUnderline).Exclude(hfsStrikeOut);
+  if (Value == CSSInheritValue) {
+    if (TBaseElementStyle* p = ParentStyle()) CalculatedTextStyle = p->CalculatedTextStyle;
+    return;
+  }
+  // The keywords' line bits, as the declaration keeps them, are the underline and strike-out bits of the set.
+  constexpr Cardinal lineBits = (1u << hfsUnderline) | (1u << hfsStrikeOut);
+  CalculatedTextStyle += THtFontStyles::FromRaw(static_cast<Byte>(Value & lineBits));
+}
+
+void TBaseElementStyle::ApplyValue(TCSSValue& V, TCSSTokenSequence& Seq) {
+  if (V.Name.size() < 2) return;
+  if (IsVarFunction(Seq.T)) ResolveVariable(Seq);
+  const TCSSToken* t = Seq.T;
+  if (!t) return;
+  const Cardinal value = t->Color;
+  const Cardinal ordinal = value & 0xFF;
+  switch (V.PropID()) {
+    case cspPosition:
+      SetOrdinal(&TBaseElementStyle::fPosition, value, EnumCount<TElementPosition>());
+      break;
+    case cspTransition:
+      ParseTransitions(Seq);
+      break;
+    case cspTextDecorationLine:
+      ApplyTextDecorationLine(value);
+      break;
+    case cspTextDecoration:
+      ApplyTextDecoration(value);
+      break;
+    case cspFontStyle:
+      if (SameText(t->Name, u"italic"))
+        CalculatedTextStyle.Include(hfsItalic);
+      else
+        CalculatedTextStyle.Exclude(hfsItalic);
+      break;
+    case cspBackgroundColor:
+      // The colour itself is read by the getter; a colour replaces a gradient.
+      Background().Gradient.Stops.reset();
+      break;
+    case cspBackgroundImage:
+      Background().ParseImage(Seq);
+      if (V.Section) Background().BaseURL = V.Section->URL;
+      break;
+    case cspBackgroundPositionX:
+      Background().PositionX.Decode(Seq);
+      break;
+    case cspbackgroundPositionY:
+      Background().PositionY.Decode(Seq);
+      break;
+    case cspBackgroundPosition: {
+      TElementBackground& b = Background();
+      if (t->Name == u"top" || t->Name == u"bottom") {
+        b.PositionY.Decode(Seq);
+        if (Seq.Next(1)) b.PositionX.Decode(Seq);
+      } else {
+        b.PositionX.Decode(Seq);
+        if (Seq.Next(1)) b.PositionY.Decode(Seq);
+      }
+      break;
+    }
+    case cspBackgroundAttachment: {
+      Integer a = 0;
+      if (EnumValueByName(u"ba", t->Name, EnumTypeInfo<TBackgroundAttachment>(), a))
+        Background().Attachment = static_cast<TBackgroundAttachment>(a);
+      break;
+    }
+    case cspBackgroundSize: {
+      TElementBackground& b = Background();
+      if (t->Name == u"cover")
+        b.Size = bsCover;
+      else if (t->Name == u"contain")
+        b.Size = bsContain;
+      else
+        b.SizeX.Decode(Seq);
+      Seq.Next(1);
+      if (!Seq.Eof) b.SizeY.Decode(Seq);
+      break;
+    }
+    case cspVisibility:
+      SetOrdinal(&TBaseElementStyle::Visibility, value, EnumCount<TCSSVisibility>());
+      break;
+    case cspZIndex: {
+      // Both ends are limited, so that any number converts to an integer.
+      const double z = std::clamp(static_cast<double>(t->AsFloat()), -static_cast<double>(MaxZIndex),
+                                  static_cast<double>(MaxZIndex));
+      ZIndex = static_cast<Integer>(Round(z));
+      break;
+    }
+    case cspDirection:
+      SetOrdinal(&TBaseElementStyle::CalculatedDirection, value, EnumCount<TCSSDirection>());
+      break;
+    case cspWordWrap:
+      if (value == wwBreakWord) CalculatedWordBreak = wbBreakWord;
+      break;
+    case cspWordBreak:
+      SetOrdinal(&TBaseElementStyle::CalculatedWordBreak, value, EnumCount<TCSSWordBreak>());
+      break;
+    case cspZoom: {
+      const Single z = t->CType == ctPercentage ? t->AsFloat() / 100 : t->AsFloat();
+      if (std::isfinite(z)) Zoom = z;
+      break;
+    }
+    case cspHyphens:
+      if (value == chAuto) CalculatedWordBreak = wbHyphens;
+      break;
+    case cspAnimation:
+      ParseAnimation(Seq);
+      break;
+    case cspAnimationName:
+      GetAnimation().Name = t->Name;
+      break;
+    case cspAnimationDuration:
+      GetAnimation().Duration = Milliseconds(*t);
+      break;
+    case cspAnimationTimingFunction: {
+      TCSSTiming timing;
+      if (TimingByName(t->Name, timing)) GetAnimation().Timing = timing;
+      break;
+    }
+    case cspClear:
+      if (t->Name == u"left")
+        Clear = 1;
+      else if (t->Name == u"right")
+        Clear = 2;
+      else if (t->Name == u"both")
+        Clear = 3;
+      break;
+    case cspCounterReset:
+      if (FElement) {
+        const Integer n = V.Tokens.size() >= 2 ? ClampToInteger(Round(V.Tokens[1].AsFloat())) : 0;
+        FElement->SetCounter(t->Name, n);
+      }
+      break;
+    case cspCounterIncrement:
+      if (FElement) FElement->IncrementCounter(t->Name);
+      break;
+    case cspTransitionDuration:
+      if (Transitions)
+        for (Integer i = 0; i < Transitions->Count(); ++i)
+          if (auto* tr = static_cast<TCSSTransition*>(Transitions->Objects(i))) tr->Duration = Milliseconds(*t);
+      break;
+    default:
+      (void)ordinal;
+      break;
+  }
+}
+
+// The apply routines declarations carry.
+
+void DispatchApplyValue(TBaseElementStyle* Style, TCSSValue& V, TCSSTokenSequence& Seq) {
+  if (Style) Style->ApplyValue(V, Seq);
+}
+
+void ApplyBackground(TBaseElementStyle* Style, TCSSValue&, TCSSTokenSequence& Seq) {
+  if (Style) Style->Background().ParseImage(Seq);
+}
+
+void ApplyDisplay(TBaseElementStyle* Style, TCSSValue&, TCSSTokenSequence& Seq) {
+  if (!Style || !Seq.T) return;
+  const Cardinal value = Seq.T->Color;
+  if (value == CSSInheritValue) {
+    TBaseElementStyle* p = Style->ParentStyle();
+    Style->fDisplay = p ? p->fDisplay : dsInline;
+  } else if (value < static_cast<Cardinal>(EnumCount<TDisplayStyle>())) {
+    Style->fDisplay = static_cast<TDisplayStyle>(value);
+  }
+}
+
+void ApplyFontWeight(TBaseElementStyle* Style, TCSSValue&, TCSSTokenSequence& Seq) {
+  if (!Style || !Seq.T) return;
+  THtFontStyles& s = Style->CalculatedTextStyle;
+  const TCSSToken& t = *Seq.T;
+  switch (t.CType) {
+    case ctIdent:
+      if (t.Color == CSSInheritValue) {
+        // The parent's weight, not "any other keyword": a lower-ranked weight may have changed the inherited bits.
+        const TBaseElementStyle* p = Style->ParentStyle();
+        const THtFontStyles weightBits{hfsBold, hfsLight, hfsUltraLight};
+        s = (s - weightBits) + (p ? p->CalculatedTextStyle * weightBits : THtFontStyles());
+      } else if (t.Color == fwBold || t.Color == fwBolder) {
+        s.Include(hfsBold);
+      } else if (t.Color == fwLighter) {
+        s.Exclude(hfsBold).Include(hfsLight);
+      } else {
+        s.Exclude(hfsBold);
+      }
+      break;
+    case ctNumber: {
+      Integer n = 0;
+      if (!TryStrToInt(t.Name, n)) break;
+      if (n > 600) {
+        s.Include(hfsBold);
+      } else if (n < 300) {
+        s.Exclude(hfsBold).Include(hfsUltraLight);
+      } else if (n < 400) {
+        s.Exclude(hfsBold).Include(hfsLight);
+      } else {
+        s.Exclude(hfsBold);
+      }
+      break;
+    }
+    default:
+      s.Exclude(hfsBold);
+      break;
+  }
+}
+
+void ApplyWhiteSpace(TBaseElementStyle* Style, TCSSValue&, TCSSTokenSequence& Seq) {
+  if (!Style || !Seq.T) return;
+  Style->SetOrdinal(&TBaseElementStyle::WhiteSpace, Seq.T->Color, EnumCount<TWhiteSpace>());
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The animation and transition shorthands
+
+void TBaseElementStyle::ParseAnimation(TCSSTokenSequence& Seq) {
+  String name;
+  while (!Seq.Eof && Seq.T->CType != ctDimension) {
+    if (Seq.T->CType == ctIdent && !IsTimingName(Seq.T->Name)) name = Seq.T->Name;
+    Seq.Next(1);
+  }
+  if (Seq.Eof) return;
+  const Integer duration = LimitedMilliseconds(*Seq.T);
+  TCSSTiming timing = tmEase;
+  Seq.Next(1);
+  if (!Seq.Eof && TimingByName(Seq.T->Name, timing))
+    Seq.Next(1);
+  else
+    timing = tmEase;
+  const bool infinite = !Seq.Eof && Seq.T->Name == u"infinite";
+  Integer delay = 0;
+  if (!Seq.Eof && Seq.T->CType == ctDimension) delay = Milliseconds(*Seq.T);
+  // A new name or duration is a new animation: it starts from the beginning. Otherwise the running one goes on.
+  if (!Animation || Animation->Name != name || Animation->Duration != duration) {
+    if (!Animation) Animation = std::make_unique<TCSSAnimation>();
+    TCSSAnimation& a = *Animation;
+    a.Step = 0;
+    a.NewStep = 0;
+    a.Changed = false;
+    a.Elapsed = 0;
+    a.Percents.clear();
+    a.StepTime = 0;
+    a.Name = name;
+    a.Duration = duration;
+    a.Delay = delay;
+    a.Timing = timing;
+    a.Iterations = infinite ? -1 : 1;
+  }
+  Animation->Running = true;
+}
+
+void TBaseElementStyle::AddTransition(const String& Name, TCSSPropRec* PropRec, Integer Duration, Integer Delay,
+                                      TCSSTiming Timing) {
+  if (Transitions->IndexOf(Name) >= 0) return;
+  auto* t = new TCSSTransition;
+  t->Duration = Duration;
+  t->Delay = Delay;
+  t->Timing = Timing;
+  t->PropRec = PropRec;
+  Transitions->AddObject(Name, t);
+}
+
+void TBaseElementStyle::ParseTransitions(TCSSTokenSequence& Seq) {
+  while (!Seq.Eof) {
+    String name = u"all";
+    TCSSTiming timing = tmEase;
+    Integer delay = -1;
+    while (!Seq.Eof && Seq.T->CType != ctDimension) {
+      if (Seq.T->CType == ctIdent && !IsTimingName(Seq.T->Name)) name = LowerCase(Seq.T->Name);
+      Seq.Next(1);
+    }
+    if (Seq.Eof) return;
+    const Integer duration = LimitedMilliseconds(*Seq.T);
+    Seq.Next(1);
+    if (!Seq.Eof && TimingByName(Seq.T->Name, timing)) Seq.Next(1);
+    if (!Seq.Eof && Seq.T->CType == ctDimension) {
+      delay = Milliseconds(*Seq.T);
+      Seq.Next(1);
+    }
+    if (!Transitions) {
+      Transitions = std::make_unique<TFastStringList>();
+      Transitions->OwnsObjects = true;
+      Transitions->SetSorted(true);
+    }
+    if (name == u"background") {
+      // The getters find a transition by the property asked: the colour and the image each get one.
+      AddTransition(u"background-color", CSSPropertyByID(cspBackgroundColor), duration, delay, timing);
+      AddTransition(u"background-image", CSSPropertyByID(cspBackgroundImage), duration, delay, timing);
+    } else {
+      AddTransition(name, FindCSSProperty(name), duration, delay, timing);
+    }
+    if (Seq.Eof || Seq.T->CType != ctComma) return;
+    Seq.Next(1);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Inheritance, reset, comparison
+
+void TBaseElementStyle::ResolveVariable(TCSSTokenSequence&) {}
+
+void TBaseElementStyle::Inherit(const TBaseElementStyle& s) {
+  if (s.Zoom != 1.0f) Zoom = s.Zoom;
+  if (FElement && FElement->Tag() == u"table" && FElement->CaseInsensitive()) {
+    CalculatedDirection = s.CalculatedDirection;
+    return;
+  }
+  WhiteSpace = s.WhiteSpace;
+  CalculatedWordBreak = s.CalculatedWordBreak;
+  CalculatedTextStyle = s.CalculatedTextStyle;
+  CalculatedDirection = s.CalculatedDirection;
+}
+
+void TBaseElementStyle::Reset() {
+  if (FBackground) FBackground->Clear();
+  fDisplay = dsInline;
+  fPosition = epStatic;
+  ZIndex = 0;
+  Clear = 0;
+  CalculatedTextStyle = {};
+  WhiteSpace = wsNormal;
+  CalculatedWordBreak = wbNormal;
+  CalculatedDirection = cdLTR;
+  CalculatedOpacity = 0;
+  Visibility = cvVisible;
+  Zoom = 1;
+  if (Animation) Animation->Running = false;
+}
+
+Boolean TBaseElementStyle::SameStyle(TBaseElementStyle& Style, Boolean Force) {
+  if (Force) return true;
+  if (FProps.size() != FLastProps.size()) return false;
+  if (!FBackground && !Style.FBackground) return true;
+  const TGradient& a = Background().Gradient;
+  const TGradient& b = Style.Background().Gradient;
+  const bool aStops = a.Stops && !a.Stops->empty();
+  const bool bStops = b.Stops && !b.Stops->empty();
+  if (aStops && bStops) {
+    if (a.Stops != b.Stops) return false;
+  } else if (aStops != bStops) {
+    return false;
+  }
+  return Background().ImageURL == Style.Background().ImageURL;
+}
+
+void TBaseElementStyle::DeleteProps(const TCSSproperties& Props) {
+  std::erase_if(FProps, [&Props](PCSSValue v) { return DeclaresIn(Props, v->PropID()); });
+  PropertySet &= ~Props;
+}
+
+Boolean TBaseElementStyle::ApplyPseudoClass(TCSSPseudoClass PClass, Boolean Add) {
+  if (CurrentPC.Contains(PClass) == Add) return false;
+  if (Add)
+    CurrentPC.Include(PClass);
+  else
+    CurrentPC.Exclude(PClass);
+  if (FElement) {
+    if (TStyledHTMLNode* p = AsStyledNode(FElement->Parent()); p && p != FElement) p->StyleChanged(false);
+    FElement->StyleChanged(false);
+  }
+  return true;
+}
+
+void TBaseElementStyle::SaveLastProps() {
+  FLastProps.assign(FProps.size(), TCSSPropValueRec());
+  for (size_t i = 0; i < FProps.size(); ++i) {
+    TCSSPropValueRec& rec = FLastProps[i];
+    PCSSValue v = FProps[i];
+    rec.Decl = v;
+    rec.Prop = v->PropRec;
+    if (!rec.Prop || rec.Prop->ID == cspUnknown) continue;
+    switch (rec.Prop->PropType) {
+      case cptLength: {
+        TMeasure work;
+        work.Init(this);
+        work.Parent = GetPropParent(*rec.Prop);
+        if (!v->Tokens.empty()) {
+          TCSSTokenSequence seq;
+          seq.Init(&v->Tokens);
+          work.Decode(seq);
+        } else {
+          work.FValue = 0;
+        }
+        rec.SetSingle(work.ToPixels());
+        rec.RawValue = work.FValue;
+        break;
+      }
+      case cptNumber:
+        rec.SetSingle(v->Tokens.empty() ? 0 : v->Tokens[0].AsFloat());
+        break;
+      case cptColor:
+      case cptEnum:
+        if (!v->Tokens.empty()) rec.Value = v->FirstColor();
+        break;
+      case cptComplex:
+        rec.Value = v->TokensHash();
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Getters
+
+String TBaseElementStyle::FontFamily() {
+  PCSSValue v = FindProp(cspFontFamily, true);
+  if (!v || v->Tokens.empty() || v->Tokens[0].Name == u"inherit")
+    return FElement ? FElement->GetDefaultFontName() : String(u"Arial");
+  String r = v->Tokens[0].Name;
+  for (size_t i = 1; i < v->Tokens.size() && v->Tokens[i].CType != ctComma; ++i) {
+    r += u' ';
+    r += v->Tokens[i].Name;
+  }
+  return TrimRight(r);
+}
+
+TMeasure TBaseElementStyle::FontSize() {
+  TMeasure m = AutoMeasure(this);
+  if (DeclaresIn(PropertySet, cspFontSize) || DeclaresIn(PropertySet, cspFont)) {
+    TBaseElementStyle* parent = ParentStyle();
+    // Percentages and em sizes refer to the parent's font size.
+    auto referToParent = [&] {
+      m.Style = parent ? parent : this;
+      m.Parent = parent ? &parent->IntFontSize : &IntFontSize;
+    };
+    for (PCSSValue v : FProps) {
+      const TCSSProperty id = v->PropID();
+      if (id == cspFontSize) {
+        if (v->Inherit && parent) return parent->FontSize();
+        TakeMeasure(m, *v);
+        referToParent();
+        return m;
+      }
+      if (id != cspFont) continue;
+      TCSSTokenSequence seq;
+      seq.Init(&v->Tokens);
+      for (; !seq.Eof; seq.Next(1)) {
+        const TCSSTokenType k = seq.T->CType;
+        if (k == ctNumber || k == ctPercentage || k == ctDimension) {
+          m.Decode(seq);
+          m.Calc = nullptr;  // a calc() here would point into a sequence that ends with this call
+          referToParent();
+          return m;
+        }
+        if (seq.T->Name == u"/") break;
+      }
+    }
+  }
+  const TBaseElementStyle* parent = ParentStyle();
+  m.SetPixels(parent ? parent->IntFontSize : IntFontSize);
+  m.Flags = {mfNotAuto};
+  m.Style = this;
+  return m;
+}
+
+TMeasure TBaseElementStyle::Width() {
+  TMeasure m;
+  m.Init(this);
+  TStyledHTMLNode* e = FElement;
+  GetMeasureProp(cspWidth, m, e && e->Container ? &e->Container->InnerWidth : nullptr, false, true);
+  if (e && !HasParentStyle()) m.Parent = e->RootWidthRef();
+  return m;
+}
+
+TMeasure TBaseElementStyle::Height() {
+  TMeasure m;
+  m.Init(this);
+  TStyledHTMLNode* e = FElement;
+  Single* ref = nullptr;
+  if (e) {
+    TStyledHTMLNode* c = e->Container;
+    if (fDisplay == dsTableCell) {
+      // A cell's percentage heights refer to its table: the row's container, passing a row group.
+      TStyledHTMLNode* table = c ? c->Container : nullptr;
+      if (table) {
+        const TBaseElementStyle* ts = table->BaseStyle();
+        if (ts && ts->fDisplay != dsTable) table = table->Container;
+      }
+      ref = table ? &table->InnerHeight : nullptr;
+    } else {
+      ref = c ? &c->InnerHeight : nullptr;
+    }
+  }
+  GetMeasureProp(cspHeight, m, ref, false, true);
+  if (e && !HasParentStyle()) m.Parent = e->RootHeightRef();
+  return m;
+}
+
+TListStyleType TBaseElementStyle::ListStyleType() const {
+  for (const TBaseElementStyle* s = this; s;) {
+    PCSSValue v = s->FindProp(cspListStyleType, true);
+    if (!v) break;
+    const Cardinal c = v->FirstColor();
+    if (c < static_cast<Cardinal>(EnumCount<TListStyleType>())) return static_cast<TListStyleType>(c);
+    if (c != CSSInheritValue) break;
+    // "inherit": the answer of the parent of the style that declares it.
+    const TBaseElementStyle* owner = s;
+    while (owner && !DeclaresIn(owner->PropertySet, cspListStyleType)) owner = owner->ParentStyle();
+    s = owner ? owner->ParentStyle() : nullptr;
+  }
+  return lstDisk;
+}
+
+Cardinal TBaseElementStyle::BackgroundColor() {
+  Cardinal c = 0;
+  if (!GeneralProps.Contains(cgBackground)) return 0;
+  return GetColorProp(cspBackgroundColor, c, false, true) ? c : 0;
+}
+
+Boolean TBaseElementStyle::BackgroundPresent() {
+  return GeneralProps.Contains(cgBackground) && BackgroundColor() != CSSNoneColor;
+}
+
+TLineStyle TBaseElementStyle::BorderSideStyle(TCSSProperty Side, TCSSProperty SideStyle, Integer Index) const {
+  if (!DeclaresIn(PropertySet, cspBorder) && !DeclaresIn(PropertySet, cspBorderStyle) &&
+      !DeclaresIn(PropertySet, SideStyle) && !DeclaresIn(PropertySet, Side)) {
+    if (fDisplay == dsTableCell && FElement) {
+      Single width = 0;
+      switch (Side) {
+        case cspBorderTop: width = FElement->BorderTop; break;
+        case cspBorderRight: width = FElement->BorderRight; break;
+        case cspBorderBottom: width = FElement->BorderBottom; break;
+        case cspBorderLeft: width = FElement->BorderLeft; break;
+        default: break;
+      }
+      if (width != 0) return lsSolid;
+    }
+    return lsNone;
+  }
+  for (PCSSValue v : FProps) {
+    const TCSSProperty id = v->PropID();
+    if (id == SideStyle) {
+      const Cardinal c = v->FirstColor();
+      return c < static_cast<Cardinal>(EnumCount<TLineStyle>()) ? static_cast<TLineStyle>(c) : lsNone;
+    }
+    if (id == cspBorderStyle) {
+      const Integer n = static_cast<Integer>(v->Tokens.size());
+      if (n == 0) return lsNone;
+      const Integer k = (Index == 0 || n == 1) ? 0 : Index % n;
+      TLineStyle ls = lsNone;
+      return IsLineStyleName(v->Tokens[static_cast<size_t>(k)].Name, ls) ? ls : lsNone;
+    }
+    if (id == cspBorder || id == Side) {
+      for (const TCSSToken& t : v->Tokens) {
+        TLineStyle ls = lsNone;
+        if (t.CType == ctIdent && IsLineStyleName(t.Name, ls)) return ls;
+      }
+      return lsNone;
+    }
+  }
+  return lsNone;
+}
+
+void TBaseElementStyle::BorderSideWidth(TCSSProperty Side, TCSSProperty SideWidth, TMeasure& M) {
+  M.Init(this);
+  if (!DeclaresIn(PropertySet, cspBorder) && !DeclaresIn(PropertySet, cspBorderWidth) &&
+      !DeclaresIn(PropertySet, SideWidth) && !DeclaresIn(PropertySet, Side))
+    return;
+  if (Transitions && (GetTransitionMeasure(cspBorderWidth, M) || GetTransitionMeasure(SideWidth, M))) return;
+  for (PCSSValue v : FProps) {
+    const TCSSProperty id = v->PropID();
+    if (id == cspBorderWidth || id == SideWidth) {
+      TakeMeasure(M, *v);
+      return;
+    }
+    if (id != cspBorder && id != Side) continue;
+    TCSSTokenSequence seq;
+    seq.Init(&v->Tokens);
+    for (; !seq.Eof; seq.Next(1)) {
+      const TCSSToken& t = *seq.T;
+      if (t.CType == ctIdent) {
+        if (t.Name == u"none") return;
+        const Integer px = t.Name == u"thin" ? 1 : t.Name == u"medium" ? 3 : t.Name == u"thick" ? 5 : 0;
+        if (px) {
+          M.SetIntPixels(px);
+          return;
+        }
+      } else if (t.CType == ctNumber || t.CType == ctDimension) {
+        M.Decode(seq);
+        M.Calc = nullptr;
+        return;
+      } else if (t.CType == ctFunction) {
+        Cardinal ignored = 0;
+        seq.ReadColor(ignored);
+        if (seq.Eof) break;
+      }
+    }
+    return;
+  }
+}
+
+TMeasure TBaseElementStyle::SideWidth(TCSSProperty Side, TCSSProperty SideStyle, TCSSProperty SideWidth,
+                                      Integer Index) {
+  TMeasure m;
+  BorderSideWidth(Side, SideWidth, m);
+  const TLineStyle ls = BorderSideStyle(Side, SideStyle, Index);
+  if (ls == lsNone || ls == lsHidden)
+    m.SetPixels(0);
+  else if (m.GetAuto())
+    m.SetPixels(3);
+  return m;
+}
+
+TMeasure TBaseElementStyle::BorderTopWidth() {
+  return SideWidth(cspBorderTop, cspBorderTopStyle, cspBorderTopWidth, 0);
+}
+TMeasure TBaseElementStyle::BorderRightWidth() {
+  return SideWidth(cspBorderRight, cspBorderRightStyle, cspBorderRightWidth, 1);
+}
+TMeasure TBaseElementStyle::BorderBottomWidth() {
+  return SideWidth(cspBorderBottom, cspBorderBottomStyle, cspBorderBottomWidth, 2);
+}
+TMeasure TBaseElementStyle::BorderLeftWidth() {
+  return SideWidth(cspBorderLeft, cspBorderLeftStyle, cspBorderLeftWidth, 3);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// What lengths need
+
+Integer TBaseElementStyle::RootFontSize() {
+  TStyledHTMLNode* root = FElement ? FElement->HtmlRoot() : nullptr;
+  TBaseElementStyle* s = root ? root->BaseStyle() : nullptr;
+  if (!s) return DefaultRootFontPixels;
+  // The root's font size is owned by its parent's style when it has one: each step of a conversion moves up.
+  return s->FontSize().ToIntPixels();
+}
+
+Single TBaseElementStyle::ViewportWidth() const {
+  const TRectF* r = FElement ? FElement->ViewportRect() : nullptr;
+  return r ? r->Right - r->Left : 0;
+}
+
+Single TBaseElementStyle::ViewportHeight() const {
+  const TRectF* r = FElement ? FElement->ViewportRect() : nullptr;
+  return r ? r->Bottom - r->Top : 0;
+}
+
+Single TBaseElementStyle::ViewportScale() const { return FElement ? FElement->ViewportScale() : 1; }
+
+}  // namespace ht

@@ -1,0 +1,107 @@
+#include "css/css_style_pass.h"
+
+#include <cmath>
+#include <unordered_map>
+#include <vector>
+
+#include "css/css_builtin_sheets.h"
+#include "css/css_computed_style.h"
+#include "css/css_styled_node.h"
+
+namespace ht {
+
+namespace {
+
+const TCSSPseudo StructuralStates{pcFirstChild, pcLastChild, pcOnlyChild, pcFirstOfType, pcOnlyOfType,
+                                  pcEmpty,      pcLink,      pcChecked};
+
+// The states a node can tell by itself (everything but its siblings).
+TCSSPseudo OwnStates(THtNode* Node) {
+  TCSSPseudo r;
+  bool empty = true;
+  if (THtNodeList* kids = Node->ChildNodeList())
+    for (THtNode* k : *kids)
+      if (IsElementNode(k) || !k->Content().empty()) {
+        empty = false;
+        break;
+      }
+  if (empty) r.Include(pcEmpty);
+  if (Node->Tag() == u"a" && Node->HasAttribute(u"href")) r.Include(pcLink);
+  if (Node->HasAttribute(u"checked")) r.Include(pcChecked);
+  return r;
+}
+
+void StoreStates(THtNode* Node, TCSSPseudo States) {
+  if (TBaseElementStyle* s = StyleOf(Node)) s->CurrentPC = (s->CurrentPC - StructuralStates) + States;
+}
+
+}  // namespace
+
+void SetStructuralPseudoClasses(THtNode* Parent) {
+  THtNodeList* kids = Parent ? Parent->ChildNodeList() : nullptr;
+  if (!kids) return;
+  std::vector<THtNode*> elements;
+  for (THtNode* k : *kids)
+    if (IsElementNode(k)) elements.push_back(k);
+  struct TTypeCount {
+    size_t First = 0, Last = 0, Count = 0;
+  };
+  std::unordered_map<StringView, TTypeCount> types;
+  for (size_t i = 0; i < elements.size(); ++i) {
+    TTypeCount& t = types[StringView(elements[i]->Tag())];
+    if (t.Count++ == 0) t.First = i;
+    t.Last = i;
+  }
+  for (size_t i = 0; i < elements.size(); ++i) {
+    THtNode* e = elements[i];
+    const TTypeCount& t = types[StringView(e->Tag())];
+    TCSSPseudo s = OwnStates(e);
+    if (i == 0) s.Include(pcFirstChild);
+    if (i + 1 == elements.size()) s.Include(pcLastChild);
+    if (elements.size() == 1) s.Include(pcOnlyChild);
+    if (t.First == i) s.Include(pcFirstOfType);
+    if (t.Count == 1) s.Include(pcOnlyOfType);
+    StoreStates(e, s);
+  }
+}
+
+void TStylePass::StyleNode(TStyledHTMLNode* E) {
+  TBaseElementStyle* s = E ? E->BaseStyle() : nullptr;
+  if (!s) return;
+  TBaseElementStyle* parent = s->ParentStyle();
+  E->ResetStyle();
+  if (parent) s->Inherit(*parent);
+  FList.Clear();
+  if (IsElementNode(E)) {
+    E->Flags.Exclude(efText);
+    E->UpdateSelfStyleSheet();
+    TCSSStyleSheet* ua = DefaultStyleSheet();
+    ua->GetElementSelectors(E, FList, ua->Main.get(), TCSSPseudo());
+    if (FDocumentSheet) FDocumentSheet->GetElementSelectors(E, FList, FDocumentSheet->Main.get(), TCSSPseudo());
+    if (E->SelfStyleSheet) E->SelfStyleSheet->GetAllSelectors(FList);
+  } else {
+    E->Flags.Include(efText);
+  }
+  s->ApplyWeightList(FList, false);
+  if (!parent) s->IntFontSize = RootFontSize;
+  const Single zoom = s->Zoom;
+  s->IntFontSize = std::fabs(zoom) < 0.0001f ? 1 : s->FontSize().ToPixels() / zoom;
+  E->FindContainer();
+  s->FLastProps.clear();
+  E->Flags.Include(efStyleCalculated);
+}
+
+void TStylePass::StyleTree(TStyledHTMLNode* Root) {
+  if (!Root) return;
+  StoreStates(Root, StructuralPseudoState(Root, StructuralStates));
+  std::vector<THtNode*> stack{Root};
+  while (!stack.empty()) {
+    THtNode* n = stack.back();
+    stack.pop_back();
+    if (TStyledHTMLNode* e = AsStyledNode(n)) StyleNode(e);
+    SetStructuralPseudoClasses(n);
+    for (Integer i = n->Count() - 1; i >= 0; --i) stack.push_back(n->GetNode(i));
+  }
+}
+
+}  // namespace ht

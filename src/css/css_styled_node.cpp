@@ -1,0 +1,459 @@
+#include "css/css_styled_node.h"
+
+#include <utility>
+
+#include "css/css_block_floats.h"
+#include "css/css_computed_style.h"
+#include "css/css_style_sheet.h"
+#include "markup/attributes.h"
+#include "platform/rtl/strings.h"
+
+namespace ht {
+
+HT_DEFINE_CLASS(TStyledHTMLNode)
+
+namespace {
+
+const String kEmpty;
+
+bool IsBlank(StringView s) {
+  for (Char c : s)
+    if (c > u' ') return false;
+  return true;
+}
+
+bool IsFloated(const TBaseElementStyle& S) {
+  PCSSValue v = S.OwnProp(cspFloat);
+  if (!v) return false;
+  const Cardinal c = v->FirstColor();
+  return c != fNone && c < static_cast<Cardinal>(EnumCount<TFloat>());
+}
+
+// Gives a sheet up: a shared one loses one holder, a private one is freed.
+void ReleaseSheet(TCSSStyleSheet* Sheet) {
+  if (!Sheet) return;
+  if (Sheet->RefCounter.load() != 0)
+    Sheet->RefCounter.fetch_sub(1);
+  else
+    delete Sheet;
+}
+
+}  // namespace
+
+TStyledHTMLNode* AsStyledNode(THtNode* Node) {
+  return Is<TStyledHTMLNode>(Node) ? static_cast<TStyledHTMLNode*>(Node) : nullptr;
+}
+
+const TStyledHTMLNode* AsStyledNode(const THtNode* Node) {
+  return Is<TStyledHTMLNode>(Node) ? static_cast<const TStyledHTMLNode*>(Node) : nullptr;
+}
+
+TCSSNodeClasses NodeClasses(THtNode* Node) {
+  if (const TStyledHTMLNode* s = AsStyledNode(Node)) return s->ClassList();
+  return ClassesFromAttribute(Node);
+}
+
+TCSSPseudo NodePseudoState(THtNode* Node, TCSSPseudo Wanted) {
+  if (const TBaseElementStyle* s = StyleOf(Node)) return s->CurrentPC * Wanted;
+  return StructuralPseudoState(Node, Wanted);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Construction
+
+TStyledHTMLNode::TStyledHTMLNode() = default;
+
+TStyledHTMLNode::~TStyledHTMLNode() {
+  Flags.Include(efDestroying);
+  ReleaseSheet(std::exchange(SelfStyleSheet, nullptr));
+  FFloatMap.reset();
+  FStyle.reset();
+}
+
+void TStyledHTMLNode::AfterConstruction() {
+  inherited::AfterConstruction();
+  CreateStyle();
+}
+
+void TStyledHTMLNode::SetBaseStyle(std::unique_ptr<TBaseElementStyle> Value) {
+  FStyle = std::move(Value);
+  if (FStyle) FStyle->SetElement(this);
+}
+
+TBlockFloats& TStyledHTMLNode::FloatMap() {
+  if (!FFloatMap) FFloatMap = std::make_unique<TBlockFloats>(this);
+  return *FFloatMap;
+}
+
+const String& TStyledHTMLNode::VirtualSelfStyle() const { return FVirtualSelfStyle ? *FVirtualSelfStyle : kEmpty; }
+
+String& TStyledHTMLNode::EnsureVirtualStyle() {
+  if (!FVirtualSelfStyle) FVirtualSelfStyle = std::make_unique<String>();
+  return *FVirtualSelfStyle;
+}
+
+Single TStyledHTMLNode::PaddingLeft() const {
+  return FStyle && FStyle->CalculatedDirection == cdRTL ? FPaddingRight : FPaddingLeft;
+}
+
+Single TStyledHTMLNode::PaddingRight() const {
+  return FStyle && FStyle->CalculatedDirection == cdRTL ? FPaddingLeft : FPaddingRight;
+}
+
+TCSSNodeClasses TStyledHTMLNode::ClassList() const {
+  TCSSNodeClasses r;
+  if (FClassHashes) {
+    r.Items = FClassHashes->data();
+    r.Count = static_cast<Integer>(FClassHashes->size());
+  }
+  r.Multi = Flags.Contains(efMultiClass);
+  return r;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Overrides of the node's slots
+
+bool TStyledHTMLNode::SetAttribute(const String& Name, const String& Value) {
+  if (!inherited::SetAttribute(Name, Value)) return false;
+  // The reactions go by the name as the attribute list stores it (lower-cased in HTML), so that "Class" keeps the
+  // class list in step as "class" does.
+  const THtAttributes* attrs = Attributes();
+  ParseAttribute(attrs && !attrs->CaseSensitive ? LowerCase(Name) : Name, Value);
+  CollectPseudoClasses();
+  StyleChanged(false);
+  return true;
+}
+
+void TStyledHTMLNode::SetOuterHTML(const String& Value) {
+  FreeSelfStyleSheet();
+  inherited::SetOuterHTML(Value);
+}
+
+void TStyledHTMLNode::CSS(const String& Value) { AddVirtualCSS(Value); }
+
+// ---------------------------------------------------------------------------------------------------------------
+// Hooks
+
+TRectF* TStyledHTMLNode::ViewportRect() { return &OuterRect; }
+Single* TStyledHTMLNode::RootWidthRef() { return nullptr; }
+Single* TStyledHTMLNode::RootHeightRef() { return nullptr; }
+Integer TStyledHTMLNode::GetUserWidth() { return 0; }
+Integer TStyledHTMLNode::GetUserHeight() { return 0; }
+void TStyledHTMLNode::SetUserWidth(Integer) {}
+void TStyledHTMLNode::SetUserHeight(Integer) {}
+
+void TStyledHTMLNode::CreateStyle() {
+  const TBaseElementStyleMeta* cls = ElementStyleClass();
+  if (!cls) return;
+  FStyle = cls->CreateStyle();
+  FStyle->SetElement(this);
+}
+
+const TBaseElementStyleMeta* TStyledHTMLNode::ElementStyleClass() { return TBaseElementStyle::ClassRef(); }
+
+Single TStyledHTMLNode::GetRealLeft() { return 0; }
+Single TStyledHTMLNode::GetRealTop() { return 0; }
+Single TStyledHTMLNode::GetSurfaceLeft() { return 0; }
+Single TStyledHTMLNode::GetSurfaceTop() { return 0; }
+
+void TStyledHTMLNode::FindContainer() {
+  TStyledHTMLNode* found = nullptr;
+  THtNode* p = Parent();
+  for (TStyledHTMLNode* n = p && p != this ? AsStyledNode(p) : nullptr; n;) {
+    const TBaseElementStyle* s = n->BaseStyle();
+    if (!s || s->fDisplay != dsInline || IsFloated(*s)) {
+      found = n;
+      break;
+    }
+    THtNode* up = n->Parent();
+    n = up && up != n ? AsStyledNode(up) : nullptr;
+  }
+  if (!found) {
+    found = AsStyledNode(Root());
+    if (!found) found = this;
+  }
+  if (found != Container) {
+    Container = found;
+    BindStyle();
+  }
+}
+
+void TStyledHTMLNode::BindStyle() {}
+
+void TStyledHTMLNode::ResetStyle() {
+  if (FStyle) FStyle->Reset();
+}
+
+String TStyledHTMLNode::ResolveContent(const String& Value) { return Value; }
+
+void TStyledHTMLNode::FreeSelfStyleSheet() {
+  if (SelfStyleSheet) {
+    DropStyleDeclarations();
+    ReleaseSheet(std::exchange(SelfStyleSheet, nullptr));
+  }
+  Flags.Exclude(efSelfStyleProcessed);
+}
+
+TStyledHTMLNode* TStyledHTMLNode::HtmlRoot() {
+  TStyledHTMLNode* top = this;
+  for (THtNode* p = Parent(), *last = this; p && p != last; last = p, p = p->Parent()) {
+    TStyledHTMLNode* s = AsStyledNode(p);
+    if (!s) break;
+    if (s->Tag() == u"html") return s;
+    top = s;
+  }
+  return top;
+}
+
+String TStyledHTMLNode::GetDefaultFontName() { return u"Arial"; }
+THAlign TStyledHTMLNode::GetDefaultTextAlign() { return thStart; }
+Cardinal TStyledHTMLNode::GetDefaultBorderColor() { return 0xFF808080u; }
+Cardinal TStyledHTMLNode::GetDefaultTextColor() { return 0xFF000000u; }
+void TStyledHTMLNode::CollectPseudoClasses() {}
+Single TStyledHTMLNode::ViewportScale() { return 1; }
+
+void TStyledHTMLNode::CalcRects() {
+  const TBaseElementStyle* s = FStyle.get();
+  Single w = OuterRect.Right - OuterRect.Left - static_cast<Single>(VScrollBarWidth());
+  Single h = OuterRect.Bottom - OuterRect.Top - static_cast<Single>(HScrollBarHeight());
+  if (!s) {
+    InnerWidth = w;
+    InnerHeight = h;
+    return;
+  }
+  if (s->fDisplay != dsTableCell && s->GeneralProps.Contains(cgMargin)) {
+    w -= MarginLeft + MarginRight;
+    h -= MarginTop + MarginBottom;
+  }
+  if (s->GeneralProps.Contains(cgPadding)) {
+    w -= FPaddingLeft + FPaddingRight;
+    h -= PaddingTop + PaddingBottom;
+  }
+  if (s->GeneralProps.Contains(cgBorder)) {
+    w -= BorderLeft + BorderRight;
+    h -= BorderTop + BorderBottom;
+  }
+  InnerWidth = w;
+  InnerHeight = h;
+}
+
+Integer TStyledHTMLNode::VScrollBarWidth() { return 0; }
+Integer TStyledHTMLNode::HScrollBarHeight() { return 0; }
+Single TStyledHTMLNode::MinContentWidth() { return 0; }
+Single TStyledHTMLNode::MaxContentWidth() { return 0; }
+
+void TStyledHTMLNode::StyleChanged(Boolean) { Flags.Exclude(efStyleCalculated); }
+
+TRectF TStyledHTMLNode::Rects(Integer) { return BorderRect(); }
+
+TRectF TStyledHTMLNode::BorderRect() const {
+  return TRectF{OuterRect.Left + MarginLeft, OuterRect.Top + MarginTop, OuterRect.Right - MarginRight,
+                OuterRect.Bottom - MarginBottom};
+}
+
+TRectF TStyledHTMLNode::InnerRect() {
+  TRectF r;
+  r.Left = OuterRect.Left + MarginLeft + BorderLeft + PaddingLeft();
+  r.Top = OuterRect.Top + MarginTop + BorderTop + PaddingTop;
+  r.Right = OuterRect.Right - static_cast<Single>(VScrollBarWidth()) - MarginRight - PaddingRight() - BorderRight;
+  r.Bottom = OuterRect.Bottom - static_cast<Single>(HScrollBarHeight()) - MarginBottom - BorderBottom - PaddingBottom;
+  return r;
+}
+
+Boolean TStyledHTMLNode::RelativeWidth() {
+  TBaseElementStyle* s = FStyle.get();
+  THtNode* p = Parent();
+  if (!s || !p || p == this) return false;
+  auto containers = [this] { return Container && Container != this && Container->RelativeWidth(); };
+  const TMeasure w = s->Width();
+  if (!w.GetAuto()) return w.FMUnit == muPercent && containers();
+  // Shrink to fit: out of flow, or an inline-level box.
+  const TElementPosition pos = s->fPosition;
+  if (pos == epAbsolute || pos == epFixed || pos == epRunning || IsFloated(*s)) return true;
+  const TDisplayStyle d = s->fDisplay;
+  if (d == dsInlineBlock || d == dsInlineFlex || d == dsInlineTable) return true;
+  return containers();
+}
+
+Integer TStyledHTMLNode::StartLine() { return 0; }
+Integer TStyledHTMLNode::EndLine() { return 0; }
+Boolean TStyledHTMLNode::Visible() { return Flags.Contains(efVisible); }
+Boolean TStyledHTMLNode::IsText() { return false; }
+Boolean TStyledHTMLNode::IsReplacedElement() { return false; }
+Integer TStyledHTMLNode::StyleHeight() { return FStyle ? FStyle->Height().ToIntPixels() : 0; }
+TObject* TStyledHTMLNode::InternalObject() { return nullptr; }
+
+// ---------------------------------------------------------------------------------------------------------------
+// Inline and virtual style
+
+void TStyledHTMLNode::SaveStyleValues() {
+  if (FStyle && FStyle->FLastProps.empty()) FStyle->SaveLastProps();
+}
+
+void TStyledHTMLNode::DropStyleDeclarations() {
+  if (!FStyle) return;
+  SaveStyleValues();
+  FStyle->FProps.clear();
+  FStyle->PropertySet.reset();
+}
+
+TCSSStyleSheet* TStyledHTMLNode::NewSelfStyleSheet() const {
+  auto sheet = std::make_unique<TCSSStyleSheet>();
+  const String& style = SelfStyle();
+  if (!style.empty()) sheet->ParseValues(style, static_cast<Integer>(CSSInlineWeight));
+  if (FVirtualSelfStyle && !FVirtualSelfStyle->empty())
+    sheet->ParseValues(*FVirtualSelfStyle, static_cast<Integer>(CSSInlineWeight));
+  return sheet.release();
+}
+
+void TStyledHTMLNode::ReplaceSelfStyleSheet(TCSSStyleSheet* Sheet) {
+  // The style may hold declarations of the sheet that goes.
+  DropStyleDeclarations();
+  ReleaseSheet(std::exchange(SelfStyleSheet, Sheet));
+}
+
+void TStyledHTMLNode::UniqueSelfStyle() {
+  if (!SelfStyleSheet || SelfStyleSheet->RefCounter.load() == 0) return;
+  ReplaceSelfStyleSheet(NewSelfStyleSheet());
+}
+
+void TStyledHTMLNode::UpdateSelfStyleSheet() {
+  if (Flags.Contains(efSelfStyleProcessed)) return;
+  FreeSelfStyleSheet();
+  if (!SelfStyle().empty() || !VirtualSelfStyle().empty()) SelfStyleSheet = NewSelfStyleSheet();
+  Flags.Include(efSelfStyleProcessed);
+}
+
+void TStyledHTMLNode::AddCSS(const String& Css, Boolean UpdateStyleAttr, Integer AWeight) {
+  SaveStyleValues();
+  if (SelfStyleSheet) {
+    UniqueSelfStyle();
+  } else {
+    SelfStyleSheet = NewSelfStyleSheet();
+    Flags.Include(efSelfStyleProcessed);
+  }
+  // A bare declaration list: its text cannot close the rule and open others.
+  SelfStyleSheet->ParseValues(Css, AWeight == 0 ? static_cast<Integer>(CSSInlineWeight) : AWeight);
+  if (UpdateStyleAttr) SetAttr(u"style", SelfStyleSheet->AsInlineString());
+  StyleChanged(true);
+  DropStyleDeclarations();
+}
+
+void TStyledHTMLNode::ClearCSS(const String& PropName, Boolean UpdateStyleAttr) {
+  if (!SelfStyleSheet || SelfStyleSheet->ValuebyName(PropName).empty()) return;
+  SaveStyleValues();
+  UniqueSelfStyle();
+  SelfStyleSheet->RemoveProperty(PropName);
+  if (UpdateStyleAttr) SetAttr(u"style", SelfStyleSheet->AsInlineString());
+  StyleChanged(true);
+  DropStyleDeclarations();
+}
+
+void TStyledHTMLNode::ClearCSSRecursive(const String& PropName, Boolean UpdateStyleAttr) {
+  std::vector<THtNode*> stack{this};
+  while (!stack.empty()) {
+    THtNode* n = stack.back();
+    stack.pop_back();
+    if (TStyledHTMLNode* s = AsStyledNode(n)) s->ClearCSS(PropName, UpdateStyleAttr);
+    for (Integer i = n->Count() - 1; i >= 0; --i) stack.push_back(n->GetNode(i));
+  }
+}
+
+void TStyledHTMLNode::AddVirtualCSS(const String& Css) {
+  if (IsBlank(Css)) return;
+  if (FVirtualSelfStyle && !FVirtualSelfStyle->empty()) {
+    TCSSStyleSheet current, added;
+    current.ParseValues(*FVirtualSelfStyle, -1);
+    added.ParseValues(Css, -1);
+    if (added.SectionCount() == 0) return;
+    if (current.SectionCount() > 0)
+      for (const TCSSValue& v : added.Section(0)->Values) current.RemoveProperty(v.NameToken.Name);
+    *FVirtualSelfStyle = current.AsInlineString();
+  }
+  String& vs = EnsureVirtualStyle();
+  vs += Css;
+  if (vs.back() != u';') vs += u';';
+  if (SelfStyleSheet) {
+    AddCSS(Css, false, 0);
+  } else {
+    Flags.Exclude(efSelfStyleProcessed);
+    StyleChanged(true);
+  }
+}
+
+void TStyledHTMLNode::AddVirtualCSS2(const String& CSSName, const String& CSSValue) {
+  if (IsBlank(CSSValue)) return;
+  if (FVirtualSelfStyle && !FVirtualSelfStyle->empty() && FVirtualSelfStyle->find(CSSName) != String::npos) {
+    TCSSStyleSheet current;
+    current.ParseValues(*FVirtualSelfStyle, -1);
+    current.RemoveProperty(CSSName);
+    *FVirtualSelfStyle = current.AsInlineString();
+  }
+  const String decl = CSSName + u":" + CSSValue + u";";
+  EnsureVirtualStyle() += decl;
+  if (SelfStyleSheet) {
+    AddCSS(decl, false, static_cast<Integer>(CSSInlineWeight));
+  } else {
+    Flags.Exclude(efSelfStyleProcessed);
+    StyleChanged(true);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Flags
+
+void TStyledHTMLNode::SetFlag(TElementFlag Flag, Boolean Value, Boolean RecursiveUp, Boolean RecursiveDown,
+                              TStyledHTMLNode* StopElement) {
+  struct TVisit {
+    TStyledHTMLNode* Node;
+    Boolean Up;
+    Boolean Down;
+    TStyledHTMLNode* Stop;
+  };
+  auto set = [Flag, Value](TStyledHTMLNode* n) {
+    if (Value)
+      n->Flags.Include(Flag);
+    else
+      n->Flags.Exclude(Flag);
+  };
+  // Depth-first in child order, as nested calls would visit: a node, its subtree, then its ::before and ::after.
+  std::vector<TVisit> work{{this, RecursiveUp, RecursiveDown, StopElement}};
+  while (!work.empty()) {
+    const TVisit v = work.back();
+    work.pop_back();
+    TStyledHTMLNode* n = v.Node;
+    // A subtree marked completely drawn counts as marked already.
+    if (Value && Flag == efCompletelyDrawn && v.Down && !v.Up && n->Flags.Contains(efCompletelyDrawn)) continue;
+    set(n);
+    if (n == v.Stop) continue;
+    if (v.Up)
+      for (THtNode *p = n->Parent(), *last = n; p && p != last; last = p, p = p->Parent()) {
+        TStyledHTMLNode* s = AsStyledNode(p);
+        if (!s) break;
+        set(s);
+      }
+    if (v.Down) {
+      if (n->After) work.push_back({n->After, v.Up, v.Down, v.Stop});
+      if (n->Before) work.push_back({n->Before, v.Up, v.Down, v.Stop});
+      for (Integer i = n->Count() - 1; i >= 0; --i)
+        if (TStyledHTMLNode* c = AsStyledNode(n->GetNode(i))) work.push_back({c, false, true, nullptr});
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Other
+
+Cardinal TStyledHTMLNode::BackgroundColor() {
+  for (TStyledHTMLNode* n = this; n;) {
+    TBaseElementStyle* s = n->BaseStyle();
+    if (!s) break;
+    if (s->BackgroundPresent()) return s->BackgroundColor();
+    if (s->fDisplay != dsInline) break;
+    THtNode* p = n->Parent();
+    n = p && p != n ? AsStyledNode(p) : nullptr;
+  }
+  return 0;
+}
+
+}  // namespace ht
