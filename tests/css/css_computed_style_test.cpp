@@ -1,0 +1,572 @@
+#include "css/css_computed_style.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "base/fast_string_list.h"
+#include "css/css_background.h"
+#include "css/css_keyframes.h"
+#include "css/css_style_sheet.h"
+#include "css/css_styled_node.h"
+#include "css/css_transition.h"
+#include "platform/rtl/unicode.h"
+#include "styled_document.h"
+
+namespace ht {
+namespace {
+
+using testing::TStyledDocument;
+
+// Records the nodes told that their style changed.
+class TCountingNode : public TStyledHTMLNode {
+  HT_DECLARE_CLASS(TCountingNode, TStyledHTMLNode)
+
+ public:
+  static inline std::vector<TStyledHTMLNode*>* Calls = nullptr;
+  void StyleChanged(Boolean ForceRecalc) override {
+    Calls->push_back(this);
+    TStyledHTMLNode::StyleChanged(ForceRecalc);
+  }
+};
+HT_DEFINE_CLASS(TCountingNode)
+
+// A node whose viewport is a rectangle of its document's, at a surface scale of 2.
+class TViewportNode : public TStyledHTMLNode {
+  HT_DECLARE_CLASS(TViewportNode, TStyledHTMLNode)
+
+ public:
+  TRectF Viewport{0, 0, 1000, 500};
+  TRectF* ViewportRect() override { return &Viewport; }
+  Single ViewportScale() override { return 2; }
+};
+HT_DEFINE_CLASS(TViewportNode)
+
+// Styles made by hand: each list is built from declaration lists, ascending in the order given, and applied to the
+// style of a lone node (or of a child under a parent).
+class ComputedStyleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    parent = THtmlNode::CreateTagged(TStyledHTMLNode::ClassRef(), u"div");
+    node = static_cast<TStyledHTMLNode*>(parent->AddChild(TStyledHTMLNode::ClassRef()));
+    node->SetTag(u"p");
+  }
+
+  TBaseElementStyle& Parent() { return *AsStyledNode(parent.get())->BaseStyle(); }
+  TBaseElementStyle& Style() { return *node->BaseStyle(); }
+
+  // The compiled declarations of a declaration list, kept alive with the fixture.
+  std::vector<PCSSValue> Declarations(const String& Text) {
+    auto sheet = std::make_unique<TCSSStyleSheet>();
+    sheet->ParseValues(Text, -1);
+    std::vector<PCSSValue> r;
+    if (sheet->SectionCount() > 0)
+      for (TCSSValue& v : sheet->Section(0)->CompiledValues) r.push_back(&v);
+    sheets.push_back(std::move(sheet));
+    return r;
+  }
+
+  // One weight list from several declaration lists, each list one weight above the one before.
+  const TCSSWeightList& List(std::initializer_list<String> Texts) {
+    lists.push_back(std::make_unique<TCSSWeightList>());
+    TCSSWeightList& wl = *lists.back();
+    Cardinal weight = 1;
+    for (const String& t : Texts) {
+      for (PCSSValue v : Declarations(t)) wl.AddValue(weight, weight, v);
+      ++weight;
+    }
+    return wl;
+  }
+
+  void Apply(TBaseElementStyle& S, std::initializer_list<String> Texts, Boolean Prepend = false) {
+    S.ApplyWeightList(List(Texts), Prepend);
+  }
+
+  Boolean Declares(const TBaseElementStyle& S, TCSSProperty Id) { return S.PropertySet[static_cast<size_t>(Id)]; }
+
+  std::unique_ptr<THtmlNode> parent;
+  TStyledHTMLNode* node = nullptr;
+  std::vector<std::unique_ptr<TCSSStyleSheet>> sheets;
+  std::vector<std::unique_ptr<TCSSWeightList>> lists;
+};
+
+TEST_F(ComputedStyleTest, AnEmptyListLeavesNothingDeclared) {
+  Apply(Style(), {u"width: 10px; margin-left: 5px; background-color: red"});
+  ASSERT_FALSE(Style().FProps.empty());
+  Style().ApplyWeightList(TCSSWeightList(), false);
+  EXPECT_TRUE(Style().FProps.empty());
+  EXPECT_TRUE(Style().PropertySet.none());
+  EXPECT_TRUE(Style().GeneralProps.Empty());
+}
+
+TEST_F(ComputedStyleTest, TheWinnerIsKeptAndAWinningAutoLengthCountsAsUndeclared) {
+  const TCSSWeightList& wl = List({u"width: 100px", u"width: auto", u"margin-left: auto"});
+  Style().ApplyWeightList(wl, false);
+  ASSERT_EQ(Style().FProps.size(), 2u);
+  EXPECT_EQ(Style().FProps[0], wl.Value(2));  // highest priority first
+  EXPECT_EQ(Style().FProps[1], wl.Value(1));
+  EXPECT_EQ(Style().OwnProp(cspWidth), wl.Value(1));
+  EXPECT_FALSE(Declares(Style(), cspWidth));
+  EXPECT_TRUE(Declares(Style(), cspMarginLeft));  // margins stay declared when auto
+  EXPECT_TRUE(Style().Width().GetAuto());
+}
+
+TEST_F(ComputedStyleTest, EveryApplyRoutineRunsLowestPriorityFirst) {
+  Apply(Style(), {u"font-weight: bold", u"font-weight: normal"});
+  EXPECT_FALSE(Style().CalculatedTextStyle.Contains(hfsBold));
+  Apply(Style(), {u"font-weight: normal", u"font-weight: bold"});
+  EXPECT_TRUE(Style().CalculatedTextStyle.Contains(hfsBold));
+}
+
+TEST_F(ComputedStyleTest, PrependPutsAKeyframeStepBeforeTheElementsOwnDeclarations) {
+  const TCSSWeightList& own = List({u"opacity: 0.5; color: red"});
+  Style().ApplyWeightList(own, false);
+  const TCSSWeightList& step = List({u"opacity: 1"});
+  Style().ApplyWeightList(step, true);
+  ASSERT_EQ(Style().FProps.size(), 3u);
+  EXPECT_EQ(Style().OwnProp(cspOpacity), step.Value(0));
+  // The element's own stays behind it (a rule's later declarations rank higher: color, then opacity).
+  EXPECT_EQ(Style().FProps[2]->PropID(), cspOpacity);
+  Single opacity = 0;
+  ASSERT_TRUE(Style().GetNumberProp(cspOpacity, opacity, false, false));
+  EXPECT_FLOAT_EQ(opacity, 1);
+}
+
+TEST_F(ComputedStyleTest, FontWeightNumbersAndKeywords) {
+  struct Case {
+    const char16_t* value;
+    THtFontStyles styles;
+  };
+  const Case cases[] = {
+      {u"250", {hfsUltraLight}}, {u"350", {hfsLight}}, {u"400", {}},        {u"600", {}},
+      {u"601", {hfsBold}},       {u"bold", {hfsBold}}, {u"bolder", {hfsBold}}, {u"lighter", {hfsLight}},
+      {u"normal", {}},           {u"1.5", {}},         {u"900", {hfsBold}},
+  };
+  for (const Case& c : cases) {
+    Style().CalculatedTextStyle = {};
+    Apply(Style(), {String(u"font-weight: ") + c.value});
+    EXPECT_EQ(Style().CalculatedTextStyle, c.styles) << Utf16ToUtf8(c.value);
+  }
+}
+
+TEST_F(ComputedStyleTest, ZIndexAndZoomAreReadWithinLimits) {
+  Apply(Style(), {u"z-index: 2000000000"});
+  EXPECT_EQ(Style().ZIndex, 100000000);
+  Apply(Style(), {u"z-index: -3000000000"});  // an integer whatever the number
+  EXPECT_EQ(Style().ZIndex, -100000000);
+  Apply(Style(), {u"z-index: 2.5"});
+  EXPECT_EQ(Style().ZIndex, 2);  // halves to even
+  Apply(Style(), {u"zoom: 150%"});
+  EXPECT_FLOAT_EQ(Style().Zoom, 1.5f);
+  Apply(Style(), {u"zoom: 2"});
+  EXPECT_FLOAT_EQ(Style().Zoom, 2);
+}
+
+TEST_F(ComputedStyleTest, TransitionShorthandListsOneObjectPerProperty) {
+  Apply(Style(), {u"transition: opacity 0.5s, opacity 1s"});
+  ASSERT_TRUE(Style().Transitions);
+  ASSERT_EQ(Style().Transitions->Count(), 1);
+  const auto* t = static_cast<TCSSTransition*>(Style().Transitions->Objects(0));
+  EXPECT_EQ(t->Duration, 500);
+  EXPECT_EQ(t->Delay, -1);
+  EXPECT_EQ(t->PropRec, FindCSSProperty(u"opacity"));
+
+  Style().Transitions.reset();
+  Apply(Style(), {u"transition: background 1s ease-in 200ms, all 200s"});
+  TFastStringList& list = *Style().Transitions;
+  ASSERT_EQ(list.Count(), 3);
+  const Integer color = list.IndexOf(u"background-color");
+  const Integer image = list.IndexOf(u"background-image");
+  const Integer all = list.IndexOf(u"all");
+  ASSERT_TRUE(color >= 0 && image >= 0 && all >= 0);
+  const auto* c = static_cast<TCSSTransition*>(list.Objects(color));
+  EXPECT_EQ(c->PropRec->ID, cspBackgroundColor);
+  EXPECT_EQ(c->Duration, 1000);
+  EXPECT_EQ(c->Timing, tmEaseIn);
+  EXPECT_EQ(c->Delay, 200);
+  EXPECT_EQ(static_cast<TCSSTransition*>(list.Objects(image))->PropRec->ID, cspBackgroundImage);
+  EXPECT_EQ(static_cast<TCSSTransition*>(list.Objects(all))->Duration, 100000);
+  EXPECT_EQ(static_cast<TCSSTransition*>(list.Objects(all))->PropRec, nullptr);
+
+  // A repeated background item adds nothing; transition-duration sets every object.
+  Apply(Style(), {u"transition: background 3s", u"transition-duration: 0.25s"});
+  EXPECT_EQ(list.Count(), 3);
+  for (Integer i = 0; i < list.Count(); ++i) EXPECT_EQ(static_cast<TCSSTransition*>(list.Objects(i))->Duration, 250);
+}
+
+TEST_F(ComputedStyleTest, AnimationShorthandStartsANewAnimationOnlyWhenNameOrDurationChange) {
+  Apply(Style(), {u"animation: spin 2s linear infinite"});
+  ASSERT_TRUE(Style().Animation);
+  TCSSAnimation* a = Style().Animation.get();
+  EXPECT_EQ(a->Name, u"spin");
+  EXPECT_EQ(a->Duration, 2000);
+  EXPECT_EQ(a->Timing, tmLinear);
+  EXPECT_EQ(a->Iterations, -1);
+  EXPECT_TRUE(a->Running);
+
+  // The same animation with another timing goes on as it is.
+  a->Elapsed = 700;
+  Style().Reset();
+  EXPECT_FALSE(a->Running);
+  Apply(Style(), {u"animation: spin 2s ease-out"});
+  EXPECT_EQ(Style().Animation.get(), a);
+  EXPECT_EQ(a->Timing, tmLinear);
+  EXPECT_EQ(a->Elapsed, 700);
+  EXPECT_TRUE(a->Running);
+
+  // Another name or duration is another animation: it takes the new values and starts again.
+  Apply(Style(), {u"animation: pulse 3s ease-in 1s"});
+  EXPECT_EQ(a->Name, u"pulse");
+  EXPECT_EQ(a->Duration, 3000);
+  EXPECT_EQ(a->Timing, tmEaseIn);
+  EXPECT_EQ(a->Delay, 1000);
+  EXPECT_EQ(a->Iterations, 1);
+  EXPECT_EQ(a->Elapsed, 0);
+  Apply(Style(), {u"animation: pulse 500s"});
+  EXPECT_EQ(a->Duration, 100000);
+
+  // Without a duration nothing is made.
+  Style().Animation.reset();
+  Apply(Style(), {u"animation: spin linear"});
+  EXPECT_FALSE(Style().Animation);
+}
+
+TEST_F(ComputedStyleTest, TextDecorationInheritCopiesTheParentsTextStyle) {
+  Apply(Parent(), {u"font-weight: bold; font-style: italic; text-decoration: underline"});
+  ASSERT_EQ(Parent().CalculatedTextStyle, (THtFontStyles{hfsBold, hfsItalic, hfsUnderline}));
+  Style().CalculatedTextStyle = {hfsStrikeOut};
+  TCSSValue v;
+  v.NameToken.Name = u"text-decoration";
+  v.Tokens.resize(1);
+  v.Tokens[0].CType = ctIdent;
+  v.Tokens[0].Name = u"inherit";
+  ASSERT_TRUE(InitCSSValue(v, nullptr));
+  TCSSTokenSequence seq;
+  seq.Init(&v.Tokens);
+  Style().ApplyValue(v, seq);
+  EXPECT_EQ(Style().CalculatedTextStyle, (THtFontStyles{hfsBold, hfsItalic, hfsUnderline}));
+  // At the root only the line bits are cleared.
+  Parent().CalculatedTextStyle = {hfsBold, hfsUnderline, hfsStrikeOut};
+  seq.Init(&v.Tokens);
+  Parent().ApplyValue(v, seq);
+  EXPECT_EQ(Parent().CalculatedTextStyle, THtFontStyles{hfsBold});
+}
+
+TEST_F(ComputedStyleTest, ColorLookupWalksUpAndFallsBackToTheDefaultTextColor) {
+  Cardinal c = 0;
+  EXPECT_TRUE(Style().GetColorProp(cspColor, c, true, false));
+  EXPECT_EQ(c, 0xFF000000u);  // the node's default text colour
+  c = 0;
+  EXPECT_FALSE(Style().GetColorProp(cspBackgroundColor, c, true, false));
+  EXPECT_FALSE(Style().GetColorProp(cspColor, c, false, false));
+
+  Apply(Parent(), {u"color: #102030; background-color: blue"});
+  Apply(Style(), {u"color: inherit; background-color: inherit"});
+  // An inherit declaration on the node goes on at the parent even without AInherit.
+  ASSERT_TRUE(Style().GetColorProp(cspColor, c, false, false));
+  EXPECT_EQ(c, 0xFF102030u);
+  ASSERT_TRUE(Style().GetColorProp(cspBackgroundColor, c, false, false));
+  EXPECT_EQ(c, 0xFF0000FFu);
+  EXPECT_TRUE(Style().GeneralProps.Contains(cgBackground));  // the parent has a background
+  EXPECT_EQ(Style().BackgroundColor(), 0xFF0000FFu);
+}
+
+TEST_F(ComputedStyleTest, RunningTransitionsAnswerBeforeDeclarations) {
+  Apply(Style(), {u"color: red; opacity: 0.5; width: 10px; transition: color 1s, opacity 1s, width 1s"});
+  Cardinal c = 0;
+  Single n = 0;
+  TMeasure m;
+  ASSERT_TRUE(Style().GetColorProp(cspColor, c, false, true));
+  EXPECT_EQ(c, 0xFFFF0000u);  // nothing runs yet
+  TFastStringList& list = *Style().Transitions;
+  for (Integer i = 0; i < list.Count(); ++i) {
+    auto* t = static_cast<TCSSTransition*>(list.Objects(i));
+    t->Running = true;
+    t->CurrentColor = 0xFF00FF00u;
+    t->CurrentValue = 40;
+  }
+  Style().Zoom = 2;
+  ASSERT_TRUE(Style().GetColorProp(cspColor, c, false, true));
+  EXPECT_EQ(c, 0xFF00FF00u);
+  ASSERT_TRUE(Style().GetNumberProp(cspOpacity, n, false, true));
+  EXPECT_FLOAT_EQ(n, 40);
+  Style().GetMeasureProp(cspWidth, m, nullptr, false, true);
+  EXPECT_FLOAT_EQ(m.ToPixels(), 40);  // divided by the zoom, so converting gives the current value back
+  Style().GetMeasureProp(cspWidth, m, nullptr, false, false);
+  EXPECT_FLOAT_EQ(m.ToPixels(), 20);
+}
+
+TEST_F(ComputedStyleTest, ApplyPseudoClassTellsParentThenNodeOnlyOnChange) {
+  std::vector<TStyledHTMLNode*> calls;
+  TCountingNode::Calls = &calls;
+  auto p = THtmlNode::CreateTagged(TCountingNode::ClassRef(), u"div");
+  auto* child = static_cast<TStyledHTMLNode*>(p->AddChild(TCountingNode::ClassRef()));
+  EXPECT_TRUE(child->BaseStyle()->ApplyPseudoClass(pcHover, true));
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0], p.get());
+  EXPECT_EQ(calls[1], child);
+  EXPECT_FALSE(child->BaseStyle()->ApplyPseudoClass(pcHover, true));
+  EXPECT_EQ(calls.size(), 2u);
+  EXPECT_TRUE(child->BaseStyle()->CurrentPC.Contains(pcHover));
+  EXPECT_TRUE(child->BaseStyle()->ApplyPseudoClass(pcHover, false));
+  EXPECT_FALSE(child->BaseStyle()->CurrentPC.Contains(pcHover));
+}
+
+TEST_F(ComputedStyleTest, InheritTakesTheValueFieldsAndATableOnlyTheDirection) {
+  Apply(Parent(), {u"white-space: pre; word-break: break-all; font-weight: bold; direction: rtl; zoom: 2"});
+  Style().Inherit(Parent());
+  EXPECT_EQ(Style().WhiteSpace, wsPre);
+  EXPECT_EQ(Style().CalculatedWordBreak, wbBreakAll);
+  EXPECT_TRUE(Style().CalculatedTextStyle.Contains(hfsBold));
+  EXPECT_EQ(Style().CalculatedDirection, cdRTL);
+  EXPECT_FLOAT_EQ(Style().Zoom, 2);
+
+  Style().Reset();
+  node->SetTag(u"table");
+  Style().Inherit(Parent());
+  EXPECT_EQ(Style().WhiteSpace, wsNormal);
+  EXPECT_EQ(Style().CalculatedWordBreak, wbNormal);
+  EXPECT_TRUE(Style().CalculatedTextStyle.Empty());
+  EXPECT_EQ(Style().CalculatedDirection, cdRTL);
+}
+
+TEST_F(ComputedStyleTest, AKeywordInheritTakesTheParentsValueNeverTheMarker) {
+  Apply(Parent(), {u"position: absolute; white-space: nowrap; display: flex; visibility: hidden; "
+                   u"font-weight: bold"});
+  Apply(Style(), {u"font-weight: normal",
+                  u"position: inherit; white-space: inherit; display: inherit; visibility: inherit; "
+                  u"font-weight: inherit"});
+  EXPECT_EQ(Style().fPosition, epAbsolute);
+  EXPECT_EQ(Style().WhiteSpace, wsNowrap);
+  EXPECT_EQ(Style().fDisplay, dsFlex);
+  EXPECT_EQ(Style().Visibility, cvHidden);
+  EXPECT_TRUE(Style().CalculatedTextStyle.Contains(hfsBold));
+  // At the root an inherit keeps the value the field had.
+  Parent().Reset();
+  Apply(Parent(), {u"position: inherit; display: inherit"});
+  EXPECT_EQ(Parent().fPosition, epStatic);
+  EXPECT_EQ(Parent().fDisplay, dsInline);
+}
+
+TEST_F(ComputedStyleTest, ResetClearsTheComputedFieldsOnly) {
+  Apply(Style(), {u"display: block; position: relative; z-index: 3; clear: both; font-style: italic; "
+                  u"white-space: pre; direction: rtl; visibility: hidden; zoom: 2; background-image: url(a.png); "
+                  u"animation: spin 1s"});
+  Style().CurrentPC.Include(pcHover);
+  const size_t props = Style().FProps.size();
+  Style().Reset();
+  EXPECT_EQ(Style().fDisplay, dsInline);
+  EXPECT_EQ(Style().fPosition, epStatic);
+  EXPECT_EQ(Style().ZIndex, 0);
+  EXPECT_EQ(Style().Clear, 0);
+  EXPECT_TRUE(Style().CalculatedTextStyle.Empty());
+  EXPECT_EQ(Style().WhiteSpace, wsNormal);
+  EXPECT_EQ(Style().CalculatedDirection, cdLTR);
+  EXPECT_EQ(Style().Visibility, cvVisible);
+  EXPECT_FLOAT_EQ(Style().Zoom, 1);
+  ASSERT_NE(Style().ExistingBackground(), nullptr);
+  EXPECT_TRUE(Style().ExistingBackground()->ImageURL.empty());
+  EXPECT_FALSE(Style().Animation->Running);
+  EXPECT_EQ(Style().FProps.size(), props);
+  EXPECT_TRUE(Style().CurrentPC.Contains(pcHover));
+}
+
+TEST_F(ComputedStyleTest, GeneralPropsTellWhichGroupsApply) {
+  struct Case {
+    const char16_t* decls;
+    TCSSGeneralProperties general;
+    TCSSGeneralProperties relative;
+  };
+  const Case cases[] = {
+      {u"margin-left: 0", {}, {}},
+      {u"margin-left: 4px", {cgMargin}, {}},
+      {u"margin: 0 5%", {cgMargin}, {cgMargin}},
+      {u"padding-top: auto", {}, {}},
+      {u"padding: 2px", {cgPadding}, {}},
+      {u"border-top-style: none", {}, {}},
+      {u"border-bottom-style: dashed", {cgBorder}, {}},
+      {u"border-radius: 3px", {cgBorder}, {}},
+      {u"background-image: url(x.png)", {cgBackground}, {}},
+      {u"background-color: inherit", {}, {}},  // the parent has no background
+      {u"background: red", {cgBackground}, {}},
+  };
+  for (const Case& c : cases) {
+    Apply(Style(), {c.decls});
+    EXPECT_EQ(Style().GeneralProps, c.general) << Utf16ToUtf8(c.decls);
+    EXPECT_EQ(Style().RelativeProps, c.relative) << Utf16ToUtf8(c.decls);
+  }
+}
+
+TEST_F(ComputedStyleTest, BorderSideWidths) {
+  Apply(Style(), {u"border-top-width: 5px; border-top-style: none; border-right-style: solid; "
+                  u"border-bottom-style: hidden; border-left-style: dotted; border-left-width: 2em"});
+  Style().IntFontSize = 10;
+  EXPECT_FLOAT_EQ(Style().BorderTopWidth().ToPixels(), 0);  // no visible style: no width
+  EXPECT_FLOAT_EQ(Style().BorderRightWidth().ToPixels(), 3);  // a style without a width
+  EXPECT_FLOAT_EQ(Style().BorderBottomWidth().ToPixels(), 0);
+  EXPECT_FLOAT_EQ(Style().BorderLeftWidth().ToPixels(), 20);
+  EXPECT_TRUE(Style().GeneralProps.Contains(cgBorder));
+  Apply(Style(), {});
+  EXPECT_FLOAT_EQ(Style().BorderTopWidth().ToPixels(), 0);
+  EXPECT_EQ(Style().BorderSideStyle(cspBorderTop, cspBorderTopStyle, 0), lsNone);
+}
+
+TEST_F(ComputedStyleTest, FontSizeRefersToTheParentsFontSize) {
+  Parent().IntFontSize = 20;
+  Style().IntFontSize = 99;  // never the reference of the node's own font size
+  struct Case {
+    const char16_t* decls;
+    float pixels;
+  };
+  const Case cases[] = {
+      {u"", 20},           {u"font-size: 150%", 30},  {u"font-size: 2em", 40},
+      {u"font-size: 12px", 12}, {u"font: bold 11px/1.5 Arial", 11}, {u"font-size: medium", 18},
+  };
+  for (const Case& c : cases) {
+    Apply(Style(), {c.decls});
+    EXPECT_FLOAT_EQ(Style().FontSize().ToPixels(), c.pixels) << Utf16ToUtf8(c.decls);
+  }
+  // At the root, without declarations, its own font size.
+  Parent().IntFontSize = 13;
+  EXPECT_FLOAT_EQ(Parent().FontSize().ToPixels(), 13);
+}
+
+TEST_F(ComputedStyleTest, FontFamilyIsTheFirstFamilyOfTheList) {
+  EXPECT_EQ(Style().FontFamily(), u"Arial");  // the node's default
+  Apply(Parent(), {u"font-family: Times New Roman, serif"});
+  EXPECT_EQ(Style().FontFamily(), u"Times New Roman");
+  Apply(Style(), {u"font-family: 'Comic Sans', cursive"});
+  EXPECT_EQ(Style().FontFamily(), u"Comic Sans");
+}
+
+TEST_F(ComputedStyleTest, SameStyleComparesCountsAndBackgrounds) {
+  Apply(Style(), {u"color: red"});
+  TBaseElementStyle& other = Parent();
+  EXPECT_TRUE(Style().SameStyle(other, true));
+  EXPECT_FALSE(Style().SameStyle(other, false));  // one declaration, none saved
+  Style().SaveLastProps();
+  EXPECT_TRUE(Style().SameStyle(other, false));   // no backgrounds on either side
+  Style().Background().ImageURL = u"a.png";
+  EXPECT_FALSE(Style().SameStyle(other, false));
+  other.Background().ImageURL = u"a.png";
+  EXPECT_TRUE(Style().SameStyle(other, false));
+  Style().Background().Gradient.Stops = std::make_shared<TGradientStops>(1);
+  EXPECT_FALSE(Style().SameStyle(other, false));
+  other.Background().Gradient.Stops = std::make_shared<TGradientStops>(1);
+  EXPECT_FALSE(Style().SameStyle(other, false));  // equal contents, not the same array
+  other.Background().Gradient.Stops = Style().Background().Gradient.Stops;
+  EXPECT_TRUE(Style().SameStyle(other, false));
+}
+
+TEST_F(ComputedStyleTest, DeletePropsKeepsTheOrderOfTheRest) {
+  Apply(Style(), {u"color: red; width: 3px; opacity: 0.5"});
+  TCSSproperties gone;
+  gone.set(cspWidth);
+  Style().DeleteProps(gone);
+  ASSERT_EQ(Style().FProps.size(), 2u);
+  EXPECT_EQ(Style().FProps[0]->PropID(), cspOpacity);  // later declarations of a rule rank higher
+  EXPECT_EQ(Style().FProps[1]->PropID(), cspColor);
+  EXPECT_FALSE(Declares(Style(), cspWidth));
+}
+
+TEST_F(ComputedStyleTest, SaveLastPropsKeepsEachValueByType) {
+  node->OuterRect = {0, 0, 0, 0};
+  Apply(Style(), {u"width: 2em; opacity: 0.25; color: #010203; display: block; transition: color 1s; "
+                  u"font-family: Arial"});
+  Style().IntFontSize = 10;
+  Style().SaveLastProps();
+  ASSERT_EQ(Style().FLastProps.size(), Style().FProps.size());
+  for (const TCSSPropValueRec& r : Style().FLastProps) {
+    ASSERT_NE(r.Decl, nullptr);
+    switch (r.Prop->ID) {
+      case cspWidth:
+        EXPECT_FLOAT_EQ(r.AsSingle(), 20);
+        EXPECT_FLOAT_EQ(r.RawValue, 2);
+        break;
+      case cspOpacity:
+        EXPECT_FLOAT_EQ(r.AsSingle(), 0.25f);
+        break;
+      case cspColor:
+        EXPECT_EQ(r.Value, 0xFF010203u);
+        break;
+      case cspDisplay:
+        EXPECT_EQ(r.Value, static_cast<Cardinal>(dsBlock));
+        break;
+      case cspTransition:
+        EXPECT_EQ(r.Value, r.Decl->TokensHash());
+        break;
+      default:
+        EXPECT_EQ(r.Value, 0u);
+        break;
+    }
+  }
+}
+
+TEST_F(ComputedStyleTest, TheBackgroundMeasuresBelongToTheStyle) {
+  TElementBackground& b = Style().Background();
+  EXPECT_EQ(b.SizeX.Style, &Style());
+  EXPECT_EQ(b.PositionY.Style, &Style());
+  EXPECT_EQ(b.SizeX.Parent, &node->InnerWidth);
+  EXPECT_EQ(b.PositionY.Parent, &node->InnerHeight);
+  EXPECT_EQ(b.Gradient.CenterX.Parent, nullptr);
+  Apply(Style(), {u"background-image: url(a.png); background-position: 10px 50%; background-size: cover"});
+  EXPECT_EQ(b.ImageURL, u"a.png");
+  EXPECT_EQ(b.Size, bsCover);
+  node->InnerHeight = 50;
+  EXPECT_FLOAT_EQ(b.PositionY.ToPixels(), 25);
+  EXPECT_FLOAT_EQ(b.PositionX.ToPixels(), 10);
+  Apply(Style(), {u"background-image: none"});
+  EXPECT_TRUE(b.ImageURL.empty());
+}
+
+TEST_F(ComputedStyleTest, LengthsConvertThroughTheOwningStyle) {
+  TStyledDocument doc(u"<html><body><p>x</p></body></html>",
+                      u"html { font-size: 20px } body { zoom: 2 } p { font-size: 10px }");
+  TBaseElementStyle& p = doc.Style(u"p");
+  EXPECT_FLOAT_EQ(p.IntFontSize, 10);
+  TMeasure m;
+  m.Init(&p);
+  m.Parse(u"1.5rem");
+  EXPECT_FLOAT_EQ(m.ToPixels(), 60);  // the html element's 20 px, zoomed
+  m.Parse(u"2em");
+  EXPECT_FLOAT_EQ(m.ToPixels(), 40);
+
+  auto v = THtmlNode::CreateTagged(TViewportNode::ClassRef(), u"div");
+  m.Init(AsStyledNode(v.get())->BaseStyle());
+  m.Parse(u"10vw");
+  EXPECT_FLOAT_EQ(m.ToPixels(), 50);  // 10% of 1000 / 2
+  m.Parse(u"10vh");
+  EXPECT_FLOAT_EQ(m.ToPixels(), 25);
+  m.Parse(u"1rem");
+  EXPECT_FLOAT_EQ(m.ToPixels(), 13);  // no parent
+}
+
+TEST(StylePass, StructuralPseudoClassesMatchThroughTheStyle) {
+  TStyledDocument doc(u"<ul><li>a</li><li class=x>b</li><li>c</li></ul><p></p>",
+                      u"li:first-child { color: red } li:last-child { color: blue } p:empty { color: green } "
+                      u"li:only-of-type { color: black } p:only-of-type { font-style: italic }");
+  auto color = [&](const String& sel) {
+    Cardinal c = 0;
+    doc.Style(sel).GetColorProp(cspColor, c, false, false);
+    return c;
+  };
+  EXPECT_EQ(color(u"li"), 0xFFFF0000u);
+  EXPECT_EQ(color(u"li.x"), 0u);
+  EXPECT_EQ(color(u"li:last-child"), 0xFF0000FFu);
+  EXPECT_EQ(color(u"p"), 0xFF008000u);
+  EXPECT_TRUE(doc.Style(u"p").CalculatedTextStyle.Contains(hfsItalic));
+  // A state the pass does not set (hover) comes from ApplyPseudoClass.
+  TStyledDocument hover(u"<a>x</a>", u"a:hover { color: red }");
+  TBaseElementStyle& a = hover.Style(u"a");
+  Cardinal c = 0;
+  EXPECT_FALSE(a.GetColorProp(cspColor, c, false, false));
+  a.ApplyPseudoClass(pcHover, true);
+  hover.Restyle();
+  EXPECT_TRUE(a.GetColorProp(cspColor, c, false, false));
+  EXPECT_EQ(c, 0xFFFF0000u);
+}
+
+}  // namespace
+
+}  // namespace ht
