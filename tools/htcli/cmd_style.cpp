@@ -94,6 +94,8 @@ String ByType(TBaseElementStyle& s, const ht::TCSSPropRec& row) {
 
 using TGetter = std::function<String(TBaseElementStyle&)>;
 
+const ht::THtFontStyles kLines{ht::hfsUnderline, ht::hfsStrikeOut};
+
 const std::vector<std::pair<const char16_t*, TGetter>>& Getters() {
   static const std::vector<std::pair<const char16_t*, TGetter>> getters = {
       {u"display", [](TBaseElementStyle& s) { return ht::EnumName(s.Display()); }},
@@ -105,10 +107,11 @@ const std::vector<std::pair<const char16_t*, TGetter>>& Getters() {
       {u"direction", [](TBaseElementStyle& s) { return ht::EnumName(s.CalculatedDirection); }},
       {u"visibility", [](TBaseElementStyle& s) { return ht::EnumName(s.Visibility); }},
       {u"zoom", [](TBaseElementStyle& s) { return Number(s.Zoom); }},
-      {u"font-weight", [](TBaseElementStyle& s) { return FontStyles(s.CalculatedTextStyle); }},
-      {u"font-style", [](TBaseElementStyle& s) { return FontStyles(s.CalculatedTextStyle); }},
-      {u"text-decoration", [](TBaseElementStyle& s) { return FontStyles(s.CalculatedTextStyle); }},
-      {u"text-decoration-line", [](TBaseElementStyle& s) { return FontStyles(s.CalculatedTextStyle); }},
+      // The computed text style bits: weight and slant, and the line bits.
+      {u"font-weight", [](TBaseElementStyle& s) { return FontStyles(s.CalculatedTextStyle - kLines); }},
+      {u"font-style", [](TBaseElementStyle& s) { return FontStyles(s.CalculatedTextStyle - kLines); }},
+      {u"text-decoration", [](TBaseElementStyle& s) { return FontStyles(s.CalculatedTextStyle * kLines); }},
+      {u"text-decoration-line", [](TBaseElementStyle& s) { return FontStyles(s.CalculatedTextStyle * kLines); }},
       {u"font-size", [](TBaseElementStyle& s) { return Pixels(s.FontSize()); }},
       {u"font-family", [](TBaseElementStyle& s) { return s.FontFamily(); }},
       {u"width", [](TBaseElementStyle& s) { return Pixels(s.Width()); }},
