@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/font_styles.h"
 #include "css/css_measure.h"
 #include "css/css_properties.h"
 #include "css/css_selectors.h"

@@ -7,7 +7,6 @@
 
 #include "platform/rtl/enum_names.h"
 #include "platform/rtl/object.h"
-#include "platform/rtl/set.h"
 #include "platform/rtl/types.h"
 
 namespace ht {
@@ -103,10 +102,6 @@ HT_ENUM(TVAlign, vaBaseLine, vaTop, vaBottom, vaMiddle, vaSub, vaSuper, vaTextTo
 HT_ENUM(TWhiteSpace, wsNormal, wsNowrap, wsPre, wsPreLine, wsPreWrap)
 
 HT_ENUM(TCSSPropertyType, cptLength, cptNumber, cptColor, cptString, cptEnum, cptComplex)
-
-// The font style bits a computed style gives the canvas (bit values 1, 2, 4, 8, 16, 32).
-HT_ENUM(THtFontStyle, hfsBold, hfsItalic, hfsUnderline, hfsStrikeOut, hfsLight, hfsUltraLight)
-using THtFontStyles = TSet<THtFontStyle, Byte>;
 
 constexpr Integer CSSPropertyCount = 165;
 
