@@ -20,10 +20,20 @@ endfunction()
 # test, and the ThreadSanitizer build (TAMBERLOOK_SANITIZE=thread) makes them a program of their own,
 # <layer>_threads_tests (those files, main.cpp and the folder's helpers, i.e. every .cpp not ending in _test.cpp),
 # whose tests carry the CTest label "threads".
+#
+# Tests that need a display (windows, the desktop's clipboard) live in files named *_gui_test.cpp and form the
+# program <layer>_gui_tests (those files, main.cpp and the helpers). It runs as one process whose test carries the
+# label "gui" and the resource lock "display": the clipboard, the pointer and the keyboard focus belong to the whole
+# display, so GUI tests never run side by side. Without a display they fail.
 set(TAMBERLOOK_TEST_SHARDS 4 CACHE STRING "Processes each layer's test program is split into under CTest")
 function(tamberlook_layer_tests name)
   cmake_parse_arguments(T "" "" "DEPS" ${ARGN})
   file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(_gui ${_srcs})
+  list(FILTER _gui INCLUDE REGEX "_gui_test\\.cpp$")
+  list(FILTER _srcs EXCLUDE REGEX "_gui_test\\.cpp$")
+  set(_helpers ${_srcs})
+  list(FILTER _helpers EXCLUDE REGEX "_test\\.cpp$")
   set(_labels)
   if(TAMBERLOOK_THREAD_SANITIZER)
     set(_threads ${_srcs})
@@ -31,16 +41,13 @@ function(tamberlook_layer_tests name)
     if(NOT _threads)
       return()
     endif()
-    list(FILTER _srcs EXCLUDE REGEX "_test\\.cpp$")
-    list(APPEND _srcs ${_threads})
+    set(_srcs ${_helpers} ${_threads})
     string(REGEX REPLACE "_tests$" "_threads_tests" name ${name})
     set(_labels LABELS threads)
+    set(_gui)
   endif()
   add_executable(${name} ${_srcs})
-  target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock)
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  target_compile_definitions(${name} PRIVATE TAMBERLOOK_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
-                                              TAMBERLOOK_SHARED_DATA="${PROJECT_SOURCE_DIR}/../shared/testdata")
+  tamberlook_test_program(${name} "${T_DEPS}")
   # A test program runs whole, in a few shards, rather than one process per test: starting a sanitized process
   # costs far more than most tests, and CI has two cores. Run one test with the program's --gtest_filter.
   set(_shards ${TAMBERLOOK_TEST_SHARDS})
@@ -50,6 +57,20 @@ function(tamberlook_layer_tests name)
     set_tests_properties(${name}/${_i} PROPERTIES
       ENVIRONMENT "GTEST_TOTAL_SHARDS=${_shards};GTEST_SHARD_INDEX=${_i}" ${_labels})
   endforeach()
+  if(_gui)
+    string(REGEX REPLACE "_tests$" "_gui_tests" _gui_name ${name})
+    add_executable(${_gui_name} ${_helpers} ${_gui})
+    tamberlook_test_program(${_gui_name} "${T_DEPS}")
+    add_test(NAME ${_gui_name} COMMAND ${_gui_name} --gtest_brief=1)
+    set_tests_properties(${_gui_name} PROPERTIES LABELS gui RESOURCE_LOCK display)
+  endif()
+endfunction()
+
+function(tamberlook_test_program name deps)
+  target_link_libraries(${name} PRIVATE ${deps} GTest::gtest GTest::gmock)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_definitions(${name} PRIVATE TAMBERLOOK_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
+                                              TAMBERLOOK_SHARED_DATA="${PROJECT_SOURCE_DIR}/../shared/testdata")
 endfunction()
 
 # One libFuzzer target per file fuzz/<name>_fuzz.cpp; the corpus lives in fuzz/corpus/<name>/.

@@ -1,0 +1,27 @@
+#include "document/document_startup.h"
+
+#include "canvas/canvas_startup.h"
+#include "platform/rtl/rtl_startup.h"
+#include "platform/ui/main_loop.h"
+
+namespace ht {
+
+namespace {
+constinit TLayerLifetime gDocument;
+}
+
+void DocumentStartup() {
+  gDocument.Startup([] {
+    CanvasStartup();
+    PlatformUiStartup();
+  });
+}
+
+void DocumentShutdown() {
+  gDocument.Shutdown([] {
+    PlatformUiShutdown();
+    CanvasShutdown();
+  });
+}
+
+}  // namespace ht
