@@ -78,16 +78,22 @@ class TGtkClipboardService final : public THtClipboardService {
 
   std::vector<std::string> Targets() override {
     GtkClipboard* clipboard = Clipboard();
+    std::vector<std::string> result;
+    // Asked afresh every time: GTK's cached list lags behind an owner change until the display's notice of it
+    // has been read, and a paste right after another program's copy must see that program's formats.
+    GtkSelectionData* selection = gtk_clipboard_wait_for_contents(clipboard, gdk_atom_intern_static_string("TARGETS"));
+    if (!selection) return result;
     GdkAtom* atoms = nullptr;
     gint count = 0;
-    std::vector<std::string> result;
-    if (!gtk_clipboard_wait_for_targets(clipboard, &atoms, &count)) return result;
-    for (gint i = 0; i < count; ++i) {
-      gchar* name = gdk_atom_name(atoms[i]);
-      if (name) result.emplace_back(name);
-      g_free(name);
+    if (gtk_selection_data_get_targets(selection, &atoms, &count)) {
+      for (gint i = 0; i < count; ++i) {
+        gchar* name = gdk_atom_name(atoms[i]);
+        if (name) result.emplace_back(name);
+        g_free(name);
+      }
+      g_free(atoms);
     }
-    g_free(atoms);
+    gtk_selection_data_free(selection);
     return result;
   }
 
