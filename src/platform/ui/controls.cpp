@@ -469,9 +469,13 @@ void TWinControl::SetEnabled(bool Value) {
 }
 
 bool TWinControl::CanFocus() const {
-  for (const TWinControl* c = this; c; c = c->FParent)
+  const TWinControl* top = this;
+  for (const TWinControl* c = this; c; c = c->FParent) {
     if (!c->FVisible || !c->FEnabled) return false;
-  return true;
+    top = c;
+  }
+  // Keys reach a control through its window: one that is on no form cannot take the focus.
+  return Is<TCustomForm>(top);
 }
 
 void TWinControl::SetFocus() {

@@ -77,6 +77,7 @@ class TWinControl : public TComponent, public THtMessageTarget {
   bool Enabled() const noexcept { return FEnabled; }
   void SetEnabled(bool Value);
 
+  // Visible and enabled with all its parents, on a form.
   bool CanFocus() const;
   void SetFocus();
   // The control holds the keyboard focus of its window.
