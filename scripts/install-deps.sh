@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libxml2-dev libxml2-utils libgumbo-dev libpugixml-dev nlohmann-json3-dev libcairo2-dev
   python3-tinycss2 libpixman-1-dev libgdk-pixbuf-2.0-dev
+  libgtk-3-dev xvfb xauth xdotool x11-utils fonts-dejavu-core
 )
 missing=()
 for p in "${packages[@]}"; do

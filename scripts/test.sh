@@ -2,6 +2,10 @@
 # Installs what is missing, builds with AddressSanitizer + UndefinedBehaviorSanitizer, runs every test and a short
 # run of every fuzz target over its corpus, then builds the thread tests (tests/<layer>/*threads_test.cpp) with
 # ThreadSanitizer in a second folder and runs them. Prints how long each step took.
+#
+# The GUI tests (CTest label "gui") need a display. Without DISPLAY, the script starts a private Xvfb for the run
+# and stops it at the end; GUI tests never skip, so a run without a display fails them. They run with a theme,
+# folders and fonts of their own, so that the desktop of whoever runs them changes nothing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -16,6 +20,34 @@ t1=$SECONDS
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DTAMBERLOOK_SANITIZE=ON -DTAMBERLOOK_FUZZ=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 t2=$SECONDS
+
+run_dir=$(mktemp -d)
+xvfb_pid=
+cleanup() {
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+  rm -rf "$run_dir"
+}
+trap cleanup EXIT
+if [ -z "${DISPLAY:-}" ]; then
+  # -displayfd: the server picks a free display number and writes it once it accepts clients.
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$run_dir/display" 2>"$run_dir/xvfb.log" &
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    [ -s "$run_dir/display" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -s "$run_dir/display" ] || { cat "$run_dir/xvfb.log"; echo "Xvfb did not start"; exit 1; }
+  export DISPLAY=":$(head -n 1 "$run_dir/display")"
+fi
+mkdir -p "$run_dir/runtime" "$run_dir/config" "$run_dir/cache" "$run_dir/data"
+chmod 700 "$run_dir/runtime"
+export XDG_RUNTIME_DIR="$run_dir/runtime" XDG_CONFIG_HOME="$run_dir/config" XDG_CACHE_HOME="$run_dir/cache"
+export XDG_DATA_HOME="$run_dir/data" GTK_THEME=Adwaita NO_AT_BRIDGE=1
+export FONTCONFIG_FILE="$root/tests/data/fonts/fonts.conf"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
