@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "base/url_routines.h"
+#include "canvas/images.h"
 #include "platform/rtl/unicode.h"
 #include "platform/ui/clipboard_service.h"
 
@@ -228,6 +229,20 @@ THtBytes THtClipboard::GetBitmap() {
   auto bytes = service.GetBytes("image/bmp");
   if (!bytes || !IsWholeBMPFile(*bytes)) return THtBytes();
   return ToBytes(*bytes);
+}
+
+void THtClipboard::SetImage(THtImage& AImage) {
+  if (!AImage.HasData() || !AImage.GetStream()) return;
+  const char* target;
+  switch (AImage.Kind) {
+    case 2: target = "image/bmp"; break;
+    case 3: target = "image/jpeg"; break;
+    case 4: target = "image/png"; break;
+    case 5: target = "image/gif"; break;
+    default: return;
+  }
+  const THtBytes bytes = AImage.GetBytes();
+  Service().AddFormat({target, std::string(bytes.begin(), bytes.end())});
 }
 
 bool THtClipboard::HasRTF() { return OffersAny(Service().Targets(), kRTFTargets); }

@@ -48,6 +48,10 @@ class THtClipboard {
   static THtBytes GetImage();
   // The image/bmp file when its header's sizes and offsets lie inside its bytes; else empty.
   static THtBytes GetBitmap();
+  // Adds the image's file bytes to the formats this program owns (a copy's HTML and text stay): PNG as image/png,
+  // JPEG as image/jpeg, GIF as image/gif, BMP as image/bmp. Nothing for an image without data or without a stream
+  // of file bytes, or of another kind.
+  static void SetImage(THtImage& AImage);
 
   static bool HasRTF();
   static String GetRTF();

@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "canvas/images.h"
 #include "document/clipboard.h"
+#include "platform/rtl/streams.h"
 #include "platform/rtl/unicode.h"
 #include "platform/ui/clipboard_service.h"
 #include "platform/ui/main_loop.h"
@@ -181,6 +183,31 @@ TEST_F(ClipboardGui, TextHTMLOfAnotherProgramComesBackAsCFHTML) {
   EXPECT_NE(bigCF.find("StartFragment:000116\r\n"), std::string::npos);
   EXPECT_TRUE(bigCF.compare(116, big.size(), big) == 0);
   EXPECT_EQ(bigCF.substr(116 + big.size()), "\r\n<!--EndFragment-->");
+}
+
+class TStreamImage : public THtImage {
+ public:
+  explicit TStreamImage(const std::string& bytes) : FStream(THtBytes(bytes.begin(), bytes.end())) {
+    LoadFromBytes(FStream.Bytes());
+    Loaded = true;
+  }
+  TStream* GetStream() override { return &FStream; }
+
+ private:
+  TBytesStream FStream;
+};
+
+TEST_F(ClipboardGui, ACopiedPNGRoundTripsBesideTheHTML) {
+  std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+  for (int i = 0; i < 4096; ++i) png += static_cast<char>(i * 7);
+  THtClipboard::SetHTML(u"<img src=\"a.png\">", u"", u"");
+  TStreamImage image(png);
+  THtClipboard::SetImage(image);
+  EXPECT_TRUE(PeerGet("image/png") == png);
+  EXPECT_EQ(PeerGet("text/html"), "<img src=\"a.png\">");
+  EXPECT_TRUE(THtClipboard::HasImage());
+  const THtBytes back = THtClipboard::GetImage();
+  EXPECT_TRUE(std::string(back.begin(), back.end()) == png);
 }
 
 TEST_F(ClipboardGui, ImagesOfAnotherProgramArePasted) {

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "canvas/images.h"
+#include "platform/rtl/streams.h"
 #include "platform/rtl/unicode.h"
 #include "platform/ui/clipboard_service.h"
 
@@ -290,6 +292,53 @@ TEST_F(ClipboardTest, MetafilesNeverArriveSoAPasteMovesOn) {
   Offer({{"image/x-emf", "emf"}, {"image/x-wmf", "wmf"}});
   EXPECT_FALSE(THtClipboard::HasEMF());
   EXPECT_TRUE(THtClipboard::GetEMF().empty());
+}
+
+// An image with file bytes in a stream, as a back-end's image class keeps them.
+class TStreamImage : public THtImage {
+ public:
+  explicit TStreamImage(const std::string& bytes, bool loaded = true)
+      : FStream(THtBytes(bytes.begin(), bytes.end())) {
+    LoadFromBytes(FStream.Bytes());
+    Loaded = loaded;
+  }
+  TStream* GetStream() override { return &FStream; }
+
+ private:
+  TBytesStream FStream;
+};
+
+TEST_F(ClipboardTest, SetImageAddsThePictureByItsKindToACopy) {
+  const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), jpeg("\xff\xd8\xff\xe0\0\x10JFIF", 10),
+      gif("GIF89a\1\0\1\0", 10), bmp = Bmp(2, 2, 24, 0, 0, 16);
+  const struct {
+    std::string bytes;
+    const char* target;
+  } cases[] = {{png, "image/png"}, {jpeg, "image/jpeg"}, {gif, "image/gif"}, {bmp, "image/bmp"}};
+  for (const auto& c : cases) {
+    THtClipboard::SetHTML(u"<img>", u"", u"");
+    TStreamImage image(c.bytes);
+    THtClipboard::SetImage(image);
+    EXPECT_EQ(FMemory->Targets(), (std::vector<std::string>{"text/html", "HTML Format", c.target}));
+    EXPECT_EQ(Bytes(c.target), c.bytes);
+  }
+  // A picture without loaded data, without file bytes, or of a kind no clipboard format takes changes nothing.
+  THtClipboard::SetHTML(u"<img>", u"", u"");
+  TStreamImage notLoaded(png, false), svg("<svg xmlns='http://www.w3.org/2000/svg'/>");
+  THtImage noStream;
+  noStream.LoadFromBytes(THtBytes(png.begin(), png.end()));
+  noStream.Loaded = true;
+  THtClipboard::SetImage(notLoaded);
+  THtClipboard::SetImage(svg);
+  THtClipboard::SetImage(noStream);
+  EXPECT_EQ(FMemory->Targets().size(), 2u);
+  // Another program's clipboard: the picture is all there is.
+  Offer({{"UTF8_STRING", "theirs"}});
+  TStreamImage image(png);
+  THtClipboard::SetImage(image);
+  EXPECT_EQ(FMemory->Targets(), (std::vector<std::string>{"image/png"}));
+  const THtBytes back = THtClipboard::GetImage();
+  EXPECT_EQ(std::string(back.begin(), back.end()), png);
 }
 
 TEST_F(ClipboardTest, AnAddedFormatJoinsOursButReplacesAnotherProgramsFormats) {

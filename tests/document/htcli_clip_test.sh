@@ -41,6 +41,21 @@ cmp -s "$dir/html" <("$htcli" clip cf-html "$dir/f.html" --source /a/b.html) || 
 [ "$("$htcli" clip get text)" = $'two\nlines' ] || fail "get text: $("$htcli" clip get text | od -c)"
 if "$htcli" clip get image "$dir/img" 2>"$dir/err"; then fail "get image without an image"; fi
 grep -q "no image on the clipboard" "$dir/err" || fail "image reason"
+# A picture joins a copy; one that is no picture is refused.
+printf '\x89PNG\r\n\x1a\n\0\0\0\rIHDR and the rest of a picture' >"$dir/pic.png"
+first=$holder
+mkfifo "$dir/fifo_img"
+"$htcli" clip set --html "$dir/f.html" --image "$dir/pic.png" --hold 30 >"$dir/fifo_img" &
+holder=$!
+read -r line <"$dir/fifo_img"
+wait "$first" || fail "first holder exit"
+[ "$("$htcli" clip has | sed -n 3p)" = "image yes" ] || fail "has image"
+"$htcli" clip get image "$dir/back.png"
+cmp -s "$dir/pic.png" "$dir/back.png" || fail "get image gives the copied bytes"
+if "$htcli" clip get bitmap "$dir/back.bmp" 2>/dev/null; then fail "a PNG is no bitmap"; fi
+if "$htcli" clip set --text lost --image "$dir/f.html" --hold 0 2>"$dir/err"; then fail "set --image of HTML"; fi
+grep -q "is no PNG, JPEG, GIF or BMP picture" "$dir/err" || fail "image refusal: $(cat "$dir/err")"
+[ "$("$htcli" clip has | sed -n 3p)" = "image yes" ] || fail "a refused copy leaves the clipboard alone"
 # Another owner ends the holder before its time.
 first=$holder
 mkfifo "$dir/fifo2"

@@ -12,11 +12,14 @@
 #include <charconv>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
 
+#include "canvas/images.h"
 #include "document/clipboard.h"
 #include "document/document_startup.h"
 #include "htcli.h"
+#include "platform/rtl/streams.h"
 #include "platform/rtl/unicode.h"
 #include "platform/ui/clipboard_service.h"
 #include "platform/ui/main_loop.h"
@@ -38,10 +41,24 @@ struct DocumentLayer {
 // The fragment as SetHTML receives it: the file's UTF-8 read as text (ill-formed bytes become U+FFFD).
 ht::String FragmentOf(const std::string& path) { return FromUtf8(ReadInput(path)); }
 
-// Puts the image file's bytes on the clipboard the way a copied picture goes there.
-void SetImageFile(const std::string& path) {
-  (void)ReadInput(path);
-  throw std::runtime_error("--image: pictures are copied with the canvas layer's image class, not built yet");
+// A picture read from a file: its bytes are its stream, its kind comes from its first bytes.
+class TFileImage : public ht::THtImage {
+ public:
+  explicit TFileImage(const std::string& bytes) : FStream(ht::THtBytes(bytes.begin(), bytes.end())) {
+    LoadFromBytes(FStream.Bytes());
+    Loaded = true;
+  }
+  ht::TStream* GetStream() override { return &FStream; }
+
+ private:
+  ht::TBytesStream FStream;
+};
+
+// A picture file that the clipboard takes; checked before anything is copied.
+std::unique_ptr<TFileImage> ReadImageFile(const std::string& path) {
+  auto image = std::make_unique<TFileImage>(ReadInput(path));
+  if (image->Kind < 2 || image->Kind > 5) throw std::runtime_error(path + " is no PNG, JPEG, GIF or BMP picture");
+  return image;
 }
 
 int CFHTML(const Args& args) {
@@ -62,7 +79,7 @@ ht::Cardinal Seconds(const std::string& text) {
 
 int Set(const Args& args) {
   ht::String html, text, source;
-  std::vector<std::string> images;
+  std::vector<std::unique_ptr<TFileImage>> images;
   ht::Cardinal hold = 10000;
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& option = args[i];
@@ -75,7 +92,7 @@ int Set(const Args& args) {
     else if (option == "--source")
       source = FromUtf8(value);
     else if (option == "--image")
-      images.push_back(value);
+      images.push_back(ReadImageFile(value));
     else if (option == "--hold")
       hold = Seconds(value);
     else
@@ -83,7 +100,7 @@ int Set(const Args& args) {
   }
   DocumentLayer layer;
   ht::THtClipboard::SetHTML(html, text, source);
-  for (const std::string& image : images) SetImageFile(image);
+  for (const auto& image : images) ht::THtClipboard::SetImage(*image);
   std::fputs("owned\n", stdout);
   std::fflush(stdout);
   ht::HtRunMainLoopUntil([] { return !ht::HtClipboardService().Owned(); }, hold);
