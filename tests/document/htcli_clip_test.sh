@@ -30,7 +30,7 @@ fi
 
 [ -n "${DISPLAY:-}" ] || fail "no display"
 mkfifo "$dir/fifo"
-"$htcli" clip set --html "$dir/f.html" --text "two"$'\r\n'"lines" --source /a/b.html --hold 30 >"$dir/fifo" &
+"$htcli" clip set --html "$dir/f.html" --text "two"$'\r\n'"lines" --source /a/b.html --hold 600 >"$dir/fifo" &
 holder=$!
 read -r line <"$dir/fifo"
 [ "$line" = owned ] || fail "clip set printed '$line'"
@@ -45,7 +45,7 @@ grep -q "no image on the clipboard" "$dir/err" || fail "image reason"
 printf '\x89PNG\r\n\x1a\n\0\0\0\rIHDR and the rest of a picture' >"$dir/pic.png"
 first=$holder
 mkfifo "$dir/fifo_img"
-"$htcli" clip set --html "$dir/f.html" --image "$dir/pic.png" --hold 30 >"$dir/fifo_img" &
+"$htcli" clip set --html "$dir/f.html" --image "$dir/pic.png" --hold 600 >"$dir/fifo_img" &
 holder=$!
 read -r line <"$dir/fifo_img"
 wait "$first" || fail "first holder exit"
@@ -59,7 +59,7 @@ grep -q "is no PNG, JPEG, GIF or BMP picture" "$dir/err" || fail "image refusal:
 # Another owner ends the holder before its time.
 first=$holder
 mkfifo "$dir/fifo2"
-"$htcli" clip set --text other --hold 30 >"$dir/fifo2" &
+"$htcli" clip set --text other --hold 600 >"$dir/fifo2" &
 holder=$!
 read -r line <"$dir/fifo2"
 wait "$first" || fail "first holder exit"
@@ -69,3 +69,6 @@ kill "$holder"
 wait "$holder" || true
 holder=
 [ "$("$htcli" clip has | head -n 2)" = $'html no\ntext no' ] || fail "nothing left"
+# A hold that runs out ends the copy, and its data with it.
+[ "$("$htcli" clip set --text brief --hold 0)" = owned ] || fail "set --hold 0"
+[ "$("$htcli" clip has | sed -n 2p)" = "text no" ] || fail "data of a copy whose hold ran out"

@@ -178,6 +178,22 @@ TEST_F(ControlsGui, TheFocusedControlGetsKeysAndTypedCharacters) {
   EXPECT_FALSE(IsKeyDown(VK_UP));
 }
 
+TEST_F(ControlsGui, KeysAndButtonsHeldDownShowInTheKeyState) {
+  FChild->SetFocus();
+  MoveTo(5, 5);
+  // Modifiers and buttons come from the pointer device, other keys from what this program's windows saw.
+  XDoTool("keydown shift keydown Up mousedown 1");
+  EXPECT_TRUE(Wait([] { return IsKeyDown(VK_SHIFT) && IsKeyDown(VK_UP) && IsKeyDown(VK_LBUTTON); }));
+  const TShiftState held = GetShiftState();
+  EXPECT_TRUE(held.Contains(ssShift));
+  EXPECT_TRUE(held.Contains(ssLeft));
+  EXPECT_FALSE(held.Contains(ssCtrl));
+  EXPECT_FALSE(IsKeyDown(VK_RBUTTON));
+  XDoTool("mouseup 1 keyup Up keyup shift");  // released even when a check above failed
+  EXPECT_TRUE(Wait([] { return !IsKeyDown(VK_SHIFT) && !IsKeyDown(VK_UP) && !IsKeyDown(VK_LBUTTON); }));
+  EXPECT_TRUE(GetShiftState().Empty());
+}
+
 TEST_F(ControlsGui, HidingAndParentsDecideWhatShows) {
   FChild->Hide();
   EXPECT_FALSE(FChild->Showing());

@@ -13,7 +13,7 @@
 namespace ht {
 namespace {
 
-class TRecorder : public THtMessageTarget {
+class TRecorder final : public THtMessageTarget {
  public:
   void WndProc(TMessage& m) override {
     if (!IsMainThread()) OffMainThread = true;
