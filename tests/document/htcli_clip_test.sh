@@ -22,8 +22,14 @@ if [ "$mode" = headless ]; then
   grep -q $'^StartFragment:000128\r$' "$dir/cf" || fail "StartFragment after a 13-byte source URL"
   grep -q $'^SourceURL:%2fa%2fb.html\r$' "$dir/cf" || fail "percent-encoded source URL"
   [ "$(tail -c 18 "$dir/cf")" = "<!--EndFragment-->" ] || fail "no final NUL"
-  if env -u DISPLAY "$htcli" clip has >"$dir/out" 2>"$dir/err"; then fail "clip has without a display"; fi
-  grep -q "Cannot open clipboard: DISPLAY is not set" "$dir/err" || fail "reason: $(cat "$dir/err")"
+  # Every clipboard operation needs the display: copying, asking and each kind of reading.
+  for command in "has" "get html" "get text" "get rtf" "get mathml" "get image $dir/img" "get bitmap $dir/bmp" \
+                 "set --text x --hold 0"; do
+    # shellcheck disable=SC2086
+    if env -u DISPLAY "$htcli" clip $command >"$dir/out" 2>"$dir/err"; then fail "clip $command without a display"; fi
+    grep -q "Cannot open clipboard: DISPLAY is not set" "$dir/err" || fail "clip $command: $(cat "$dir/err")"
+    [ ! -s "$dir/out" ] || fail "clip $command wrote without a display: $(cat "$dir/out")"
+  done
   if "$htcli" clip get nothing 2>/dev/null; then fail "clip get of an unknown kind"; fi
   exit 0
 fi
