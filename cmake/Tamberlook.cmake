@@ -24,7 +24,9 @@ endfunction()
 # Tests that need a display (windows, the desktop's clipboard) live in files named *_gui_test.cpp and form the
 # program <layer>_gui_tests (those files, main.cpp and the helpers). It runs as one process whose test carries the
 # label "gui" and the resource lock "display": the clipboard, the pointer and the keyboard focus belong to the whole
-# display, so GUI tests never run side by side. Without a display they fail.
+# display, so GUI tests never run side by side. Without a display they fail. GTK parses its theme with strchr, which
+# AddressSanitizer's strict string checks make quadratic (seconds per process start), so GUI tests run without them.
+set(TAMBERLOOK_GUI_TEST_ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=0")
 set(TAMBERLOOK_TEST_SHARDS 4 CACHE STRING "Processes each layer's test program is split into under CTest")
 function(tamberlook_layer_tests name)
   cmake_parse_arguments(T "" "" "DEPS" ${ARGN})
@@ -62,7 +64,8 @@ function(tamberlook_layer_tests name)
     add_executable(${_gui_name} ${_helpers} ${_gui})
     tamberlook_test_program(${_gui_name} "${T_DEPS}")
     add_test(NAME ${_gui_name} COMMAND ${_gui_name} --gtest_brief=1)
-    set_tests_properties(${_gui_name} PROPERTIES LABELS gui RESOURCE_LOCK display)
+    set_tests_properties(${_gui_name} PROPERTIES LABELS gui RESOURCE_LOCK display
+                                                 ENVIRONMENT "${TAMBERLOOK_GUI_TEST_ENVIRONMENT}")
   endif()
 endfunction()
 
