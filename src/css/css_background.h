@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "css/css_canvas_types.h"
 #include "css/css_measure.h"
 #include "css/css_properties.h"
 #include "platform/rtl/enum_names.h"
@@ -34,10 +35,12 @@ struct TGradient {
 
 class TElementBackground : public TObject {
  public:
+  // The image reference: a "data:" URL as written, any other with its harmless escapes decoded (escapes that would
+  // make a path step, a separator, a scheme or a terminator stay as written).
   String ImageURL;
-  String LoadedURL;             // the element layer's record of the image it loaded for ImageURL
-  TObject* Image = nullptr;     // not owned
-  TObject* PrevImage = nullptr; // not owned: the image a background-image transition fades from
+  String LoadedURL;                  // the element layer's record of the image it loaded for ImageURL
+  TBaseHtImage* Image = nullptr;     // not owned
+  TBaseHtImage* PrevImage = nullptr; // not owned: the image a background-image transition fades from
   TGradient Gradient;
   TBackgroundRepeat Repeat = brRepeat;
   TBackgroundOrigin Origin = boPaddingBox;
@@ -49,9 +52,11 @@ class TElementBackground : public TObject {
   TMeasure PositionY;
   String BaseURL;  // the address of the sheet that declared the image
 
-  // Reads a background-image value at the cursor: url() gives the image reference and "none" clears it. Gradients,
-  // keywords and positions inside the value come with the background painter.
+  // Reads a background-image value at the cursor: url() gives the image reference and "none" clears it; a linear or
+  // radial gradient fills Gradient; size, origin and attachment keywords and positions are taken as well.
   void ParseImage(TCSSTokenSequence& Seq);
+  // The radial gradient at the cursor (on its function token).
+  void ParseRadialGradient(TCSSTokenSequence& Seq);
   // Copies everything but the loaded images (measures whole, owner and reference included).
   void Assign(const TElementBackground& Source);
   // Empties the image reference, the loaded address and the gradient's stops (the style is being reset).
