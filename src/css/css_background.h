@@ -57,10 +57,22 @@ class TElementBackground : public TObject {
   void ParseImage(TCSSTokenSequence& Seq);
   // The radial gradient at the cursor (on its function token).
   void ParseRadialGradient(TCSSTokenSequence& Seq);
+  // The image reference resolved against the address of the sheet that declared it.
+  String ResolvedImageURL() const;
   // Copies everything but the loaded images (measures whole, owner and reference included).
   void Assign(const TElementBackground& Source);
   // Empties the image reference, the loaded address and the gradient's stops (the style is being reset).
   void Clear();
+
+ private:
+  // False when the value's reading ends inside the gradient.
+  Boolean ParseLinearGradient(TCSSTokenSequence& Seq);
 };
+
+// The image reference of a url() as the background keeps it: a "data:" URL as written; in any other, escapes are
+// decoded except those of bytes that would add structure to the address (a path step or separator, a scheme, a
+// query, a fragment, a control character or terminator, "%" itself), so resolving it afterwards against the
+// sheet's address gives what resolving the address as written would.
+String DecodeImageURL(StringView URL);
 
 }  // namespace ht

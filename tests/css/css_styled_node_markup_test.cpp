@@ -89,7 +89,8 @@ TEST(PresentationalAttributes, CanNeverAddDeclarationsOrRules) {
   EXPECT_EQ(p.fPosition, epStatic);
   EXPECT_FALSE(p.PropertySet[cspPosition]);
   ASSERT_NE(p.ExistingBackground(), nullptr);
-  EXPECT_EQ(p.ExistingBackground()->ImageURL, u"a%22%29;position:fixed;b:url%28%22c");
+  // The attribute's text is the image address, whole (its escapes in the url() are decoded again).
+  EXPECT_EQ(p.ExistingBackground()->ImageURL, u"a\");position:fixed;b:url(\"c");
   // The body's link colour as a rule of the document's sheet.
   EXPECT_EQ(PresentationalColorRule(u"a", u"#0000ff"), u"a {color: #0000ff;}");
   EXPECT_EQ(PresentationalColorRule(u"a", u"red;} body {display:none"), u"");
