@@ -1,6 +1,8 @@
 // The float map of a block: for each side, the vertical bands that left or right floats occupy and how far each
-// reaches into the block, in the coordinates of the owner's content box. Placement (fitting, free width, passing
-// floats to the container) lives with the layout of floats.
+// reaches into the block, in the coordinates of the owner's content box (y down; a left band's width runs from
+// the content box's left edge, a right band's from its right edge). Layout asks it where a float fits, how much
+// room is left beside the floats, and adds every float it places; a block that starts no float context of its own
+// takes its container's floats and passes its own up to it.
 #pragma once
 
 #include <vector>
@@ -16,13 +18,27 @@ struct TBlockSideRec {
   Single Top = 0;     // inclusive
   Single Bottom = 0;  // exclusive
   Single Width = 0;
-  TStyledHTMLNode* Element = nullptr;  // the float that made the band; not owned
+  TStyledHTMLNode* Element = nullptr;  // the float that made the band; not owned, only compared
 };
 
 class TBlockSide : public TObject {
  public:
-  std::vector<TBlockSideRec> Recs;  // sorted by Top
+  std::vector<TBlockSideRec> Recs;  // sorted by Top, never empty bands; overlapping bands are merged
+
+  // Adds a band, merging it with the bands it overlaps (the newer width counts where they meet).
+  void Add(Single Top, Single Bottom, Single Width, TStyledHTMLNode* Element);
+  // Replaces the bands by those of Source moved by (-DX, -DY); bands that end up empty are dropped.
+  void CopyFrom(const TBlockSide& Source, Single DX, Single DY);
   void Clear() { Recs.clear(); }
+  // The bottom of the lowest band; 0 without bands.
+  Single ClearTop() const;
+  // The greatest width of the bands that meet Y1 .. Y2 by at least a pixel; 0 when none does.
+  Single MaxWidthInBand(Single Y1, Single Y2) const;
+  // The width and bottom of the widest band (the lowest of equally wide ones); both 0 without bands.
+  void LowestFloat(Single& Width, Single& Bottom) const;
+  // The first top at or below Y where a box of W x H fits beside this side's floats in Avail; Extent is the room
+  // the floats take there.
+  Single FitOnSide(Single W, Single Y, Single H, Single Avail, TStyledHTMLNode* Element, Single& Extent) const;
 };
 
 class TBlockFloats : public TObject {
@@ -37,6 +53,22 @@ class TBlockFloats : public TObject {
     Left.Clear();
     Right.Clear();
   }
+  // Takes the container's floats in the owner's coordinates, unless the owner starts a float context.
+  void InheritFromContainer();
+  // Adds a laid-out float (its margin box), moved by its relative offsets when asked, and passes it up to the
+  // containers up to the first block container.
+  void AddFloat(TStyledHTMLNode* E, Boolean ApplyRelative);
+  // Adds bands given in this map's coordinates and passes them up likewise.
+  void AddFloatRect(Single Top, Single Bottom, Single LeftExtent, Single RightExtent, TStyledHTMLNode* E);
+  // The top at or below Y where a box of W x H fits between the floats, with the room the floats take on each
+  // side there; ClearLeft and ClearRight put it below all floats of that side.
+  Single FitTop(Single W, Single Y, Single H, TStyledHTMLNode* E, Single& LeftExtent, Single& RightExtent,
+                Boolean ClearLeft, Boolean ClearRight);
+  // The width left between the floats in the band Y .. Y + H, never negative.
+  Single FreeWidth(Single Y, Single H, Single& LeftExtent, Single& RightExtent);
+
+ private:
+  void PassUp(Single Top, Single Bottom, Single LeftExtent, Single RightExtent, TStyledHTMLNode* E);
 };
 
 }  // namespace ht

@@ -7,12 +7,15 @@
 #include "css/css_background.h"
 #include "css/css_keyframes.h"
 #include "css/css_style_sheet.h"
+#include "css/css_style_lookup.h"
 #include "css/css_styled_node.h"
 #include "css/css_transition.h"
 #include "platform/rtl/numbers.h"
 #include "platform/rtl/strings.h"
 
 namespace ht {
+
+using namespace style_lookup;
 
 HT_DEFINE_CLASS(TBaseElementStyle)
 
@@ -53,31 +56,6 @@ bool IsTimingName(StringView Text) {
 bool IsMargin(TCSSProperty Id) {
   return Id == cspMarginLeft || Id == cspMarginTop || Id == cspMarginRight || Id == cspMarginBottom ||
          Id == cspMargin;
-}
-
-bool IsVarFunction(const TCSSToken* T) { return T && T->CType == ctFunction && SameText(T->Name, u"var"); }
-
-bool IsLineStyleName(StringView Text, TLineStyle& Style) {
-  Integer v = 0;
-  if (Text.empty() || !EnumValueByName(u"ls", Text, EnumTypeInfo<TLineStyle>(), v)) return false;
-  Style = static_cast<TLineStyle>(v);
-  return true;
-}
-
-// Copies a declaration's parsed length into M; M keeps its owning style and reference.
-void TakeMeasure(TMeasure& M, const TCSSValue& V) {
-  M.FValue = V.Measure.FValue;
-  M.FMUnit = V.Measure.FMUnit;
-  M.Flags = V.Measure.Flags;
-  M.Calc = V.Measure.Calc;
-}
-
-TMeasure AutoMeasure(TBaseElementStyle* Style) {
-  TMeasure m;
-  m.Init(Style);
-  m.FMUnit = muPX;
-  m.Flags = {mfInitial};
-  return m;
 }
 
 }  // namespace
@@ -125,12 +103,6 @@ TCSSAnimation& TBaseElementStyle::GetAnimation() {
 
 // ---------------------------------------------------------------------------------------------------------------
 // Lookup
-
-namespace {
-inline bool DeclaresIn(const TCSSproperties& Set, TCSSProperty Id) {
-  return Id >= 0 && Id < CSSPropertyCount && Set[static_cast<size_t>(Id)];
-}
-}  // namespace
 
 TBaseElementStyle* TBaseElementStyle::ParentStyle() const {
   if (!FElement) return nullptr;
@@ -803,221 +775,6 @@ void TBaseElementStyle::SaveLastProps() {
         break;
     }
   }
-}
-
-// ---------------------------------------------------------------------------------------------------------------
-// Getters
-
-String TBaseElementStyle::FontFamily() {
-  PCSSValue v = FindProp(cspFontFamily, true);
-  if (!v || v->Tokens.empty() || v->Tokens[0].Name == u"inherit")
-    return FElement ? FElement->GetDefaultFontName() : String(u"Arial");
-  String r = v->Tokens[0].Name;
-  for (size_t i = 1; i < v->Tokens.size() && v->Tokens[i].CType != ctComma; ++i) {
-    r += u' ';
-    r += v->Tokens[i].Name;
-  }
-  return TrimRight(r);
-}
-
-TMeasure TBaseElementStyle::FontSize() {
-  TMeasure m = AutoMeasure(this);
-  if (DeclaresIn(PropertySet, cspFontSize) || DeclaresIn(PropertySet, cspFont)) {
-    TBaseElementStyle* parent = ParentStyle();
-    // Percentages and em sizes refer to the parent's font size.
-    auto referToParent = [&] {
-      m.Style = parent ? parent : this;
-      m.Parent = parent ? &parent->IntFontSize : &IntFontSize;
-    };
-    for (PCSSValue v : FProps) {
-      const TCSSProperty id = v->PropID();
-      if (id == cspFontSize) {
-        if (v->Inherit && parent) return parent->FontSize();
-        TakeMeasure(m, *v);
-        referToParent();
-        return m;
-      }
-      if (id != cspFont) continue;
-      TCSSTokenSequence seq;
-      seq.Init(&v->Tokens);
-      for (; !seq.Eof; seq.Next(1)) {
-        const TCSSTokenType k = seq.T->CType;
-        if (k == ctNumber || k == ctPercentage || k == ctDimension) {
-          m.Decode(seq);
-          m.Calc = nullptr;  // a calc() here would point into a sequence that ends with this call
-          referToParent();
-          return m;
-        }
-        if (seq.T->Name == u"/") break;
-      }
-    }
-  }
-  const TBaseElementStyle* parent = ParentStyle();
-  m.SetPixels(parent ? parent->IntFontSize : IntFontSize);
-  m.Flags = {mfNotAuto};
-  m.Style = this;
-  return m;
-}
-
-TMeasure TBaseElementStyle::Width() {
-  TMeasure m;
-  m.Init(this);
-  TStyledHTMLNode* e = FElement;
-  GetMeasureProp(cspWidth, m, e && e->Container ? &e->Container->InnerWidth : nullptr, false, true);
-  if (e && !HasParentStyle()) m.Parent = e->RootWidthRef();
-  return m;
-}
-
-TMeasure TBaseElementStyle::Height() {
-  TMeasure m;
-  m.Init(this);
-  TStyledHTMLNode* e = FElement;
-  Single* ref = nullptr;
-  if (e) {
-    TStyledHTMLNode* c = e->Container;
-    if (fDisplay == dsTableCell) {
-      // A cell's percentage heights refer to its table: the row's container, passing a row group.
-      TStyledHTMLNode* table = c ? c->Container : nullptr;
-      if (table) {
-        const TBaseElementStyle* ts = table->BaseStyle();
-        if (ts && ts->fDisplay != dsTable) table = table->Container;
-      }
-      ref = table ? &table->InnerHeight : nullptr;
-    } else {
-      ref = c ? &c->InnerHeight : nullptr;
-    }
-  }
-  GetMeasureProp(cspHeight, m, ref, false, true);
-  if (e && !HasParentStyle()) m.Parent = e->RootHeightRef();
-  return m;
-}
-
-TListStyleType TBaseElementStyle::ListStyleType() const {
-  for (const TBaseElementStyle* s = this; s;) {
-    PCSSValue v = s->FindProp(cspListStyleType, true);
-    if (!v) break;
-    const Cardinal c = v->FirstColor();
-    if (c < static_cast<Cardinal>(EnumCount<TListStyleType>())) return static_cast<TListStyleType>(c);
-    if (c != CSSInheritValue) break;
-    // "inherit": the answer of the parent of the style that declares it.
-    const TBaseElementStyle* owner = s;
-    while (owner && !DeclaresIn(owner->PropertySet, cspListStyleType)) owner = owner->ParentStyle();
-    s = owner ? owner->ParentStyle() : nullptr;
-  }
-  return lstDisk;
-}
-
-Cardinal TBaseElementStyle::BackgroundColor() {
-  Cardinal c = 0;
-  if (!GeneralProps.Contains(cgBackground)) return 0;
-  return GetColorProp(cspBackgroundColor, c, false, true) ? c : 0;
-}
-
-Boolean TBaseElementStyle::BackgroundPresent() {
-  return GeneralProps.Contains(cgBackground) && BackgroundColor() != CSSNoneColor;
-}
-
-TLineStyle TBaseElementStyle::BorderSideStyle(TCSSProperty Side, TCSSProperty SideStyle, Integer Index) const {
-  if (!DeclaresIn(PropertySet, cspBorder) && !DeclaresIn(PropertySet, cspBorderStyle) &&
-      !DeclaresIn(PropertySet, SideStyle) && !DeclaresIn(PropertySet, Side)) {
-    if (fDisplay == dsTableCell && FElement) {
-      Single width = 0;
-      switch (Side) {
-        case cspBorderTop: width = FElement->BorderTop; break;
-        case cspBorderRight: width = FElement->BorderRight; break;
-        case cspBorderBottom: width = FElement->BorderBottom; break;
-        case cspBorderLeft: width = FElement->BorderLeft; break;
-        default: break;
-      }
-      if (width != 0) return lsSolid;
-    }
-    return lsNone;
-  }
-  for (PCSSValue v : FProps) {
-    const TCSSProperty id = v->PropID();
-    if (id == SideStyle) {
-      const Cardinal c = v->FirstColor();
-      return c < static_cast<Cardinal>(EnumCount<TLineStyle>()) ? static_cast<TLineStyle>(c) : lsNone;
-    }
-    if (id == cspBorderStyle) {
-      const Integer n = static_cast<Integer>(v->Tokens.size());
-      if (n == 0) return lsNone;
-      const Integer k = (Index == 0 || n == 1) ? 0 : Index % n;
-      TLineStyle ls = lsNone;
-      return IsLineStyleName(v->Tokens[static_cast<size_t>(k)].Name, ls) ? ls : lsNone;
-    }
-    if (id == cspBorder || id == Side) {
-      for (const TCSSToken& t : v->Tokens) {
-        TLineStyle ls = lsNone;
-        if (t.CType == ctIdent && IsLineStyleName(t.Name, ls)) return ls;
-      }
-      return lsNone;
-    }
-  }
-  return lsNone;
-}
-
-void TBaseElementStyle::BorderSideWidth(TCSSProperty Side, TCSSProperty SideWidth, TMeasure& M) {
-  M.Init(this);
-  if (!DeclaresIn(PropertySet, cspBorder) && !DeclaresIn(PropertySet, cspBorderWidth) &&
-      !DeclaresIn(PropertySet, SideWidth) && !DeclaresIn(PropertySet, Side))
-    return;
-  if (Transitions && (GetTransitionMeasure(cspBorderWidth, M) || GetTransitionMeasure(SideWidth, M))) return;
-  for (PCSSValue v : FProps) {
-    const TCSSProperty id = v->PropID();
-    if (id == cspBorderWidth || id == SideWidth) {
-      TakeMeasure(M, *v);
-      return;
-    }
-    if (id != cspBorder && id != Side) continue;
-    TCSSTokenSequence seq;
-    seq.Init(&v->Tokens);
-    for (; !seq.Eof; seq.Next(1)) {
-      const TCSSToken& t = *seq.T;
-      if (t.CType == ctIdent) {
-        if (t.Name == u"none") return;
-        const Integer px = t.Name == u"thin" ? 1 : t.Name == u"medium" ? 3 : t.Name == u"thick" ? 5 : 0;
-        if (px) {
-          M.SetIntPixels(px);
-          return;
-        }
-      } else if (t.CType == ctNumber || t.CType == ctDimension) {
-        M.Decode(seq);
-        M.Calc = nullptr;
-        return;
-      } else if (t.CType == ctFunction) {
-        Cardinal ignored = 0;
-        seq.ReadColor(ignored);
-        if (seq.Eof) break;
-      }
-    }
-    return;
-  }
-}
-
-TMeasure TBaseElementStyle::SideWidth(TCSSProperty Side, TCSSProperty SideStyle, TCSSProperty SideWidth,
-                                      Integer Index) {
-  TMeasure m;
-  BorderSideWidth(Side, SideWidth, m);
-  const TLineStyle ls = BorderSideStyle(Side, SideStyle, Index);
-  if (ls == lsNone || ls == lsHidden)
-    m.SetPixels(0);
-  else if (m.GetAuto())
-    m.SetPixels(3);
-  return m;
-}
-
-TMeasure TBaseElementStyle::BorderTopWidth() {
-  return SideWidth(cspBorderTop, cspBorderTopStyle, cspBorderTopWidth, 0);
-}
-TMeasure TBaseElementStyle::BorderRightWidth() {
-  return SideWidth(cspBorderRight, cspBorderRightStyle, cspBorderRightWidth, 1);
-}
-TMeasure TBaseElementStyle::BorderBottomWidth() {
-  return SideWidth(cspBorderBottom, cspBorderBottomStyle, cspBorderBottomWidth, 2);
-}
-TMeasure TBaseElementStyle::BorderLeftWidth() {
-  return SideWidth(cspBorderLeft, cspBorderLeftStyle, cspBorderLeftWidth, 3);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

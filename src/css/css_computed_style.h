@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "base/font_styles.h"
+#include "base/graphics_routines.h"
+#include "css/css_shadow.h"
 #include "css/css_measure.h"
 #include "css/css_properties.h"
 #include "css/css_selectors.h"
@@ -36,6 +38,13 @@ class TBaseElementStyle;
 
 // The colour value "none" (nothing is painted).
 constexpr Cardinal CSSNoneColor = 0x1FFFFFFFu;
+
+// column-rule: width, colour and line style.
+struct TCSSColumnRule {
+  TMeasure Width;
+  Cardinal Color = 0;
+  TLineStyle Style = lsNone;
+};
 
 // Property groups that apply to an element (or are given in percent).
 HT_ENUM(TCSSGeneralProperty, cgBorder, cgMargin, cgPadding, cgBackground)
@@ -183,26 +192,161 @@ class TBaseElementStyle : public TObject {
   void SaveLastProps();
 
   // --- Getters ------------------------------------------------------------------------------------------------
+  // Keyword getters answer a member of their enumeration always: an "inherit" they do not follow, or a keyword the
+  // property does not know, gives the default of the getter.
+  TFloat Float() const;
+  TCSSJustifyContent JustifyContent() const;
+  TCSSAlignItems AlignItems() const;
+  TCSSAlignItems AlignSelf() const;
+  TCSSFlexDirection FlexDirection() const;
+  TCSSFlexWrap FlexWrap() const;
+  Single FlexGrow() const;
+  Single FlexShrink() const;
+  TCSSAppearance Appearance() const;
+  TElementResize Resize() const;
+  TCSSTableLayout TableLayout() const;
+  TCSSTextOverflow TextOverflow() const;
+  TCSSTextDecorationStyle TextDecorationStyle() const;
+  TCSSDraggable Draggable() const;
+  TCSSPageBreak PageBreakBefore() const;
+  TCSSPageBreak PageBreakAfter() const;
+  TCSSPageBreak PageBreakInside() const;
+  TCSSBreakAfter BreakAfter() const;
+  TBackgroundRepeat BackgroundRepeat() const;
+  TBackgroundAttachment BackgroundAttachment() const;
+  TBackgroundOrigin BackgroundOrigin() const;
+  TCSSTextTransform TextTransform() const;
+  TCSSCursor Cursor() const;
+  TCSSDirection Direction() const;
+  TCSSWritingMode WritingMode() const;
+  TCSSWordWrap WordWrap() const;
+  TCSSWordBreak WordBreak() const;
+  TCSSHyphens Hyphens() const;
+  TBorderCollapse BorderCollapse() const;
+  // The list-style-type in force (disk without one).
+  TListStyleType ListStyleType() const;
+  TCSSListStylePosition ListStylePosition() const;
+  TCSSPointerEvents PointerEvents() const;
+  Boolean ContentEditable() const;
+  // column-count rounded (halves to even) and kept within 1 .. 1000; 1 without one.
+  Integer ColumnCount() const;
+  Single Opacity() const;
+  Cardinal TextColor();
+  Cardinal TextDecorationColor();
+  // The background colour when backgrounds apply to the element (0 otherwise), and whether one is painted.
+  Cardinal BackgroundColor();
+  Boolean BackgroundPresent();
+  THtFontStyles TextStyle() const { return CalculatedTextStyle; }
+  THtFontStyles FontStyle() const;
+  PCSSValue Filter() const;
+  PCSSValue TabStops() const;
+  PCSSValue BoxReflect() const;
+  String PageSize() const;
+  String RunningBlock() const;
+
+  // Lengths, with the percentage reference each property has.
+  TMeasure Left();
+  TMeasure Right();
+  TMeasure Top();
+  TMeasure Bottom();
+  // width and height with the container's inner size (the root's reference at the root) as percentage reference.
+  TMeasure Width();
+  TMeasure Height();
+  TMeasure MinWidth();
+  TMeasure MaxWidth();
+  TMeasure MinHeight();
+  TMeasure MaxHeight();
+  TMeasure FlexBasis();
+  TMeasure TextIndent();
+  TMeasure LetterSpacing();
+  TMeasure WordSpacing();
+  TMeasure TabInterval();
+  TMeasure ColumnWidth();
+  TMeasure ColumnGap();
+  TMeasure BackgroundPositionX();
+  TMeasure BackgroundPositionY();
+  TMeasure MarginLeft();
+  TMeasure MarginTop();
+  TMeasure MarginRight();
+  TMeasure MarginBottom();
+  TMeasure PaddingLeft();
+  TMeasure PaddingTop();
+  TMeasure PaddingRight();
+  TMeasure PaddingBottom();
+  Single MarginLeftPx();
+  Single MarginTopPx();
+  Single MarginRightPx();
+  Single MarginBottomPx();
+  Single PaddingLeftPx();
+  Single PaddingTopPx();
+  Single PaddingRightPx();
+  Single PaddingBottomPx();
+  // The pixels of this style's own length declaration of PropID (a running transition first); absolute units are
+  // converted without the zoom.
+  Single OwnPropPx(TCSSProperty PropID);
   // The font size: the winning font-size (or font shorthand) declaration, whose percentages and em refer to the
   // parent's font size; without one a fixed pixel value equal to the parent's font size (this style's own at the
   // root).
   TMeasure FontSize();
-  // width and height with the container's inner size (the root's reference at the root) as percentage reference.
-  TMeasure Width();
-  TMeasure Height();
-  // The list-style-type in force (disk without one).
-  TListStyleType ListStyleType() const;
-  // The background colour when backgrounds apply to the element (0 otherwise), and whether one is painted.
-  Cardinal BackgroundColor();
-  Boolean BackgroundPresent();
-  // One side of the border: its line style, and its width as declared (auto when none is).
+  // The line height in force; "normal" and no declaration at all give the multiplier 1.2.
+  TMeasure LineHeight();
+  THAlign TextAlign();
+  TVAlign VerticalAlign() const;
+  TCSSTextDecorationLine TextDecorationLine() const;
+  TBoxSizing BoxSizing() const;
+  TElementOverflow OverflowX() const;
+  TElementOverflow OverflowY() const;
+  // The page property: 0 none, 1 first, -9991 last, -9994 "last-", -9992 odd, -9993 even, N or -N for a number.
+  Integer Page() const;
+  TCSSColumnRule ColumnRule();
+
+  // --- Borders, radii, outlines, shadows ----------------------------------------------------------------------
   TLineStyle BorderSideStyle(TCSSProperty Side, TCSSProperty SideStyle, Integer Index) const;
+  Cardinal BorderSideColor(TCSSProperty Side, TCSSProperty SideColor, TCSSProperty SideStyle);
+  // A side's width as declared (auto when none is); thin, medium and thick are 1, 3 and 5 pixels wherever they
+  // are written.
   void BorderSideWidth(TCSSProperty Side, TCSSProperty SideWidth, TMeasure& M);
+  TLineStyle BorderTopStyle() const;
+  TLineStyle BorderRightStyle() const;
+  TLineStyle BorderBottomStyle() const;
+  TLineStyle BorderLeftStyle() const;
+  Cardinal BorderTopColor();
+  Cardinal BorderRightColor();
+  Cardinal BorderBottomColor();
+  Cardinal BorderLeftColor();
   // A side's width: 0 for a side without a visible line style, 3 px when the side has a style but no width.
   TMeasure BorderTopWidth();
   TMeasure BorderRightWidth();
   TMeasure BorderBottomWidth();
   TMeasure BorderLeftWidth();
+  Single BorderTopWidthPx();
+  Single BorderRightWidthPx();
+  Single BorderBottomWidthPx();
+  Single BorderLeftWidthPx();
+  Boolean BorderPresent();
+  // One rectangle can draw the whole border (equal styles, widths and colours).
+  Boolean BorderOneStyle();
+  void BorderRadius(TMeasure& RX, TMeasure& RY);
+  void BorderTopLeftRadius(TMeasure& RX, TMeasure& RY);
+  void BorderTopRightRadius(TMeasure& RX, TMeasure& RY);
+  void BorderBottomLeftRadius(TMeasure& RX, TMeasure& RY);
+  void BorderBottomRightRadius(TMeasure& RX, TMeasure& RY);
+  void MaxBorderRadiusXY(Single& RX, Single& RY);
+  Integer MaxBorderRadius();
+  Boolean BorderOneRadius(Integer RX, Integer RY);
+  TMeasure BorderSpacingX();
+  TMeasure BorderSpacingY();
+  TLineStyle OutlineStyle() const;
+  Cardinal OutlineColor();
+  Single OutlineWidthPx();
+  TElementShadow BoxShadow();
+  TElementShadow TextShadow();
+  Boolean NoShadow();
+  Boolean NoTextShadow();
+  // A transform is declared, or a transition of transform runs.
+  Boolean HasTransform() const;
+  // R scaled by the node's viewport scale, each coordinate rounded half away from zero.
+  TRect ScaleRect(const TRect& R) const;
 
   // --- What a length owned by this style needs to become pixels -----------------------------------------------
   // Whether the style's node has a parent with a style.
@@ -218,6 +362,20 @@ class TBaseElementStyle : public TObject {
 
  private:
   TMeasure SideWidth(TCSSProperty Side, TCSSProperty SideStyle, TCSSProperty SideWidth, Integer Index);
+  Single SideWidthPx(TCSSProperty Side, TCSSProperty SideStyle, TCSSProperty SideWidth, Integer Index);
+  void CornerRadius(TCSSProperty Corner, Integer Which, TMeasure& RX, TMeasure& RY);
+  // The first token's ordinal of this style's own declaration of PropID when it is a member of E; else Default.
+  template <class E>
+  E OwnEnum(TCSSProperty PropID, E Default) const;
+  // The same for the nearest declaration on this style or an ancestor.
+  template <class E>
+  E InheritedEnum(TCSSProperty PropID, E Default) const;
+  // The same, walking up past styles whose declaration is "inherit" or unknown.
+  template <class E>
+  E DeclaredUpEnum(TCSSProperty PropID, E Default) const;
+  TMeasure MarginSide(TCSSProperty PropID, Boolean Horizontal);
+  TMeasure PaddingSide(TCSSProperty PropID, Integer Which);
+  Single GroupPx(TCSSGeneralProperty Group, TCSSProperty PropID);
   // Sets an enumeration field from the ordinal in a declaration's colour cell: "inherit" takes the parent's field,
   // a cell that is no ordinal of the enumeration changes nothing.
   template <class E>

@@ -1,4 +1,5 @@
 // Shorthand expansion: a rule's declarations become the longhands the cascade compares (TCSSSection::Compile).
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,9 @@ bool MemberTakes(const TCSSPropRec& m, const TCSSToken& t) {
     case ctIdent:
       if (m.PropType == cptColor) return ColorNameToARGB(t.Name) != 0 || SysColorNameToARGB(t.Name) != 0;
       if (m.PropType == cptEnum) return m.KeywordOrdinal(t.Name) >= 0;
+      // The line-width keywords are lengths ("outline: thick solid").
+      if (m.PropType == cptLength)
+        return SameText(t.Name, u"thin") || SameText(t.Name, u"medium") || SameText(t.Name, u"thick");
       return false;
     case ctHash:
       return m.PropType == cptColor;
@@ -122,7 +126,9 @@ void TCSSSection::ExpandBox(TCSSValue& V) {
   const TCSSTokens& t = V.Tokens;
   const size_t n = t.size();
   if (n == 0) return;
-  if (n == 3 && t[1].CType == ctDelimiter) {
+  // A slash pairs horizontal and vertical radii: no side list can carry that, so the value stays whole and the
+  // getters read it.
+  if ((n == 3 && t[1].CType == ctDelimiter) || std::any_of(t.begin(), t.end(), IsSlash)) {
     CopyValue(V);
     return;
   }

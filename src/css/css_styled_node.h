@@ -35,6 +35,29 @@ HT_ENUM(TElementFlag, efDrag, efDragMoved, efHasFloatElements, efHasAnimatedImag
         efVMProcessed, efHasOverflow)
 using TElementFlags = TSet<TElementFlag, Cardinal>;
 
+// SizeFlags: which sizes of a node are settled before its content is laid out. A fixed bit (the size depends on no
+// container) always comes with its known bit (the size can be settled before the content is laid out).
+constexpr Cardinal szWidthFixed = 0x1;
+constexpr Cardinal szWidthKnown = 0x2;
+constexpr Cardinal szHDeltasFixed = 0x4;
+constexpr Cardinal szHDeltasKnown = 0x8;
+constexpr Cardinal szMinWidthFixed = 0x10;
+constexpr Cardinal szMinWidthKnown = 0x20;
+constexpr Cardinal szMaxWidthFixed = 0x40;
+constexpr Cardinal szMaxWidthKnown = 0x80;
+constexpr Cardinal szHeightFixed = 0x100;
+constexpr Cardinal szHeightKnown = 0x200;
+constexpr Cardinal szVDeltasFixed = 0x400;
+constexpr Cardinal szVDeltasKnown = 0x800;
+constexpr Cardinal szMinHeightFixed = 0x1000;
+constexpr Cardinal szMinHeightKnown = 0x2000;
+constexpr Cardinal szMaxHeightFixed = 0x4000;
+constexpr Cardinal szMaxHeightKnown = 0x8000;
+constexpr Cardinal szGrowToContainer = 0x10000;
+
+// The size a node without a size limit answers.
+constexpr Integer UnlimitedSize = 1 << 30;
+
 struct TCSSCounter {
   String Name;
   Integer Value = 0;
@@ -82,6 +105,8 @@ class TStyledHTMLNode : public THtmlNode {
   TBaseElementStyle* BaseStyle() const { return FStyle.get(); }
   void SetBaseStyle(std::unique_ptr<TBaseElementStyle> Value);
   TBlockFloats& FloatMap();
+  // The float map when one was made, else nil (reading it this way never makes one).
+  TBlockFloats* ExistingFloatMap() const { return FFloatMap.get(); }
   Integer UserWidth() { return GetUserWidth(); }
   Integer UserHeight() { return GetUserHeight(); }
   Single RealLeft() { return GetRealLeft(); }
@@ -230,6 +255,66 @@ class TStyledHTMLNode : public THtmlNode {
   Cardinal BackgroundColor();
   TRectF BorderRect() const;
 
+  // --- Box geometry (css_box_geometry.cpp) ---------------------------------------------------------------------
+  // Copies the margins, paddings and borders that do not depend on the container from the style.
+  void CalcBoxDeltas();
+  // Reads again the paddings and borders given in percent, once the container's inner size is known.
+  void CalcRelativeBoxDeltas();
+  // Computes SizeFlags; the container's flags must be computed first.
+  void CalcSizeFlags(Boolean Reset);
+  TRectF PaddingRect() const;
+  void OffsetRects(Single dx, Single dy);
+  Single CalcWidth() const { return OuterRect.Right - OuterRect.Left; }
+  Single CalcHeight() const { return OuterRect.Bottom - OuterRect.Top; }
+  Single LeftDelta() const;
+  Single TopDelta() const;
+  Single RightDelta();
+  Single BottomDelta();
+  Single InnerDeltaX();
+  Single InnerDeltaY();
+  Single OuterDeltaX() const;
+  Single OuterDeltaY() const;
+  Integer PageX();
+  Integer PageY();
+  // Moves X by Value in the reading direction: back under right-to-left, forward otherwise.
+  void RTLInc(Integer& X, Integer Value) const;
+  // Size limits in whole pixels; UnlimitedSize when a maximum does not apply.
+  Integer MinWidth();
+  Integer MaxWidth();
+  Integer MinHeight();
+  Integer MaxHeight();
+  Boolean RelativeHeight();
+  // Marks the node, and its containers up to the first of fixed width, as growing to their container.
+  void GrowtoContainer();
+  // The number of columns of a multi-column box, at least 1.
+  Integer ColumnCount();
+  // Side: 0 top, 1 right, 2 bottom, 3 left.
+  Boolean MarginCollapsible(Integer Side);
+  Boolean MarginNotAuto(Integer Side);
+  Boolean OutofFlow() const;
+  Boolean InFlow() const { return !OutofFlow(); }
+  Boolean IsBlock();
+  Boolean IsBlockOrInlineBlock();
+  // The node starts its own float context.
+  Boolean IsBlockContainer();
+  // The node is the reference box of absolutely positioned descendants.
+  Boolean IsAbsoluteContainer();
+  Boolean InFixedContainer();
+  Boolean InAbsoluteContainer();
+  TStyledHTMLNode* BlockContainer();
+  TStyledHTMLNode* NearestBlockParent();
+  TStyledHTMLNode* PositionedAncestor();
+  TStyledHTMLNode* FirstNonEmptyChild();
+  TStyledHTMLNode* LastNonEmptyChild();
+  // Both nodes lie in the same container and their line ranges overlap.
+  Boolean SameLine(TStyledHTMLNode* E);
+  // The room the float map's left (right) floats take in a band, and the bottom of the lowest float of a side;
+  // 0 while the node has no float map.
+  Single GetLeft(Single y1, Single y2) const;
+  Single GetRight(Single y1, Single y2) const;
+  Single GetLeftClearTop(TStyledHTMLNode* LastElement) const;
+  Single GetRightClearTop(TStyledHTMLNode* LastElement) const;
+
   // --- Selector queries ---------------------------------------------------------------------------------------
   // The nodes below this one (never the node itself) that the selector list matches, in document order.
   IHtNodeListPtr JQuery(const String& Query, bool FirstOnly);
@@ -243,6 +328,9 @@ class TStyledHTMLNode : public THtmlNode {
   TCSSStyleSheet* NewSelfStyleSheet() const;
   void ReplaceSelfStyleSheet(TCSSStyleSheet* Sheet);
   String& EnsureVirtualStyle();
+  Boolean IsTextNode() { return Flags.Contains(efText) || IsText(); }
+  Boolean Floated() const;
+  Boolean IsRoot() const;
 };
 
 // The node as a styled node; nil for any other node.
