@@ -10,6 +10,7 @@
 #include "css/css_startup.h"
 #include "css/css_transform.h"
 #include "css/css_values.h"
+#include "platform/rtl/strings.h"
 #include "platform/rtl/unicode.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "css/css_block_floats.h"
 #include "css/css_builtin_sheets.h"
 #include "css/css_computed_style.h"
 #include "css/css_parser.h"
@@ -42,6 +43,37 @@ void ReadAll(ht::TStyledHTMLNode* n) {
   (void)n->BackgroundColor();
   (void)n->RelativeWidth();
   (void)n->StyleHeight();
+  // Getters with their own reading of shorthands and lists, and the box geometry derived from them.
+  volatile float more = s->LineHeight().ToPixels() + s->MarginLeftPx() + s->PaddingLeft().ToPixels() +
+                        s->OutlineWidthPx() + s->BorderTopWidthPx() + s->ColumnGap().ToPixels() + s->Opacity();
+  (void)more;
+  (void)s->TextAlign();
+  (void)s->VerticalAlign();
+  (void)s->Page();
+  (void)s->ColumnRule();
+  (void)s->BorderOneStyle();
+  (void)s->BorderPresent();
+  (void)s->BorderOneRadius(4, 4);
+  (void)s->MaxBorderRadius();
+  (void)s->BorderSpacingY();
+  (void)s->NoShadow();
+  (void)s->TextShadow();
+  (void)s->OverflowX();
+  n->CalcBoxDeltas();
+  n->CalcSizeFlags(true);
+  n->OuterRect = ht::TRectF{0, 0, 100, 50};
+  n->CalcRects();
+  (void)n->ColumnCount();
+  (void)n->MaxWidth();
+  (void)n->RelativeHeight();
+  (void)n->IsBlockContainer();
+  (void)n->InAbsoluteContainer();
+  (void)n->BlockContainer();
+  (void)n->PositionedAncestor();
+  n->FloatMap().InheritFromContainer();
+  n->FloatMap().AddFloat(n, true);
+  ht::Single l = 0, r = 0;
+  (void)n->FloatMap().FitTop(30, 0, 10, n, l, r, false, false);
   ht::Cardinal c = 0;
   s->GetColorProp(ht::cspColor, c, true, true);
   s->SaveLastProps();
