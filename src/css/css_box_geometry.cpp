@@ -53,6 +53,89 @@ Boolean TStyledHTMLNode::Floated() const { return FStyle && FStyle->Float() != f
 Boolean TStyledHTMLNode::IsRoot() const { return StyledParent(this) == nullptr; }
 
 // ---------------------------------------------------------------------------------------------------------------
+// Container, rectangles of the box, the width's dependence
+
+void TStyledHTMLNode::FindContainer() {
+  TStyledHTMLNode* found = nullptr;
+  THtNode* p = Parent();
+  for (TStyledHTMLNode* n = p && p != this ? AsStyledNode(p) : nullptr; n;) {
+    const TBaseElementStyle* s = n->BaseStyle();
+    if (!s || s->fDisplay != dsInline || s->Float() != fNone) {
+      found = n;
+      break;
+    }
+    THtNode* up = n->Parent();
+    n = up && up != n ? AsStyledNode(up) : nullptr;
+  }
+  if (!found) {
+    found = AsStyledNode(Root());
+    if (!found) found = this;
+  }
+  if (found != Container) {
+    Container = found;
+    BindStyle();
+  }
+}
+
+void TStyledHTMLNode::CalcRects() {
+  const TBaseElementStyle* s = FStyle.get();
+  Single w = OuterRect.Right - OuterRect.Left - static_cast<Single>(VScrollBarWidth());
+  Single h = OuterRect.Bottom - OuterRect.Top - static_cast<Single>(HScrollBarHeight());
+  if (!s) {
+    InnerWidth = w;
+    InnerHeight = h;
+    return;
+  }
+  if (s->fDisplay != dsTableCell && s->GeneralProps.Contains(cgMargin)) {
+    w -= MarginLeft + MarginRight;
+    h -= MarginTop + MarginBottom;
+  }
+  if (s->GeneralProps.Contains(cgPadding)) {
+    w -= FPaddingLeft + FPaddingRight;
+    h -= PaddingTop + PaddingBottom;
+  }
+  if (s->GeneralProps.Contains(cgBorder)) {
+    w -= BorderLeft + BorderRight;
+    h -= BorderTop + BorderBottom;
+  }
+  InnerWidth = w;
+  InnerHeight = h;
+}
+
+TRectF TStyledHTMLNode::BorderRect() const {
+  return TRectF{OuterRect.Left + MarginLeft, OuterRect.Top + MarginTop, OuterRect.Right - MarginRight,
+                OuterRect.Bottom - MarginBottom};
+}
+
+TRectF TStyledHTMLNode::InnerRect() {
+  TRectF r;
+  r.Left = OuterRect.Left + MarginLeft + BorderLeft + PaddingLeft();
+  r.Top = OuterRect.Top + MarginTop + BorderTop + PaddingTop;
+  r.Right = OuterRect.Right - static_cast<Single>(VScrollBarWidth()) - MarginRight - PaddingRight() - BorderRight;
+  r.Bottom = OuterRect.Bottom - static_cast<Single>(HScrollBarHeight()) - MarginBottom - BorderBottom - PaddingBottom;
+  return r;
+}
+
+Boolean TStyledHTMLNode::RelativeWidth() {
+  TBaseElementStyle* s = FStyle.get();
+  THtNode* p = Parent();
+  if (!s || !p || p == this) return false;
+  auto containers = [this] { return Container && Container != this && Container->RelativeWidth(); };
+  const TMeasure w = s->Width();
+  if (!w.GetAuto()) return w.FMUnit == muPercent && containers();
+  // Shrink to fit: out of flow, or an inline-level box.
+  const TElementPosition pos = s->fPosition;
+  if (pos == epAbsolute || pos == epFixed || pos == epRunning || s->Float() != fNone) return true;
+  const TDisplayStyle d = s->fDisplay;
+  if (d == dsInlineBlock || d == dsInlineFlex || d == dsInlineTable) return true;
+  return containers();
+}
+
+TRectF TStyledHTMLNode::Rects(Integer) { return BorderRect(); }
+
+Integer TStyledHTMLNode::StyleHeight() { return FStyle ? FStyle->Height().ToIntPixels() : 0; }
+
+// ---------------------------------------------------------------------------------------------------------------
 // Box deltas
 
 void TStyledHTMLNode::CalcBoxDeltas() {

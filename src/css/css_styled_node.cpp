@@ -22,13 +22,6 @@ bool IsBlank(StringView s) {
   return true;
 }
 
-bool IsFloated(const TBaseElementStyle& S) {
-  PCSSValue v = S.OwnProp(cspFloat);
-  if (!v) return false;
-  const Cardinal c = v->FirstColor();
-  return c != fNone && c < static_cast<Cardinal>(EnumCount<TFloat>());
-}
-
 // Gives a sheet up: a shared one loses one holder, a private one is freed.
 void ReleaseSheet(TCSSStyleSheet* Sheet) {
   if (!Sheet) return;
@@ -156,28 +149,6 @@ Single TStyledHTMLNode::GetRealTop() { return 0; }
 Single TStyledHTMLNode::GetSurfaceLeft() { return 0; }
 Single TStyledHTMLNode::GetSurfaceTop() { return 0; }
 
-void TStyledHTMLNode::FindContainer() {
-  TStyledHTMLNode* found = nullptr;
-  THtNode* p = Parent();
-  for (TStyledHTMLNode* n = p && p != this ? AsStyledNode(p) : nullptr; n;) {
-    const TBaseElementStyle* s = n->BaseStyle();
-    if (!s || s->fDisplay != dsInline || IsFloated(*s)) {
-      found = n;
-      break;
-    }
-    THtNode* up = n->Parent();
-    n = up && up != n ? AsStyledNode(up) : nullptr;
-  }
-  if (!found) {
-    found = AsStyledNode(Root());
-    if (!found) found = this;
-  }
-  if (found != Container) {
-    Container = found;
-    BindStyle();
-  }
-}
-
 void TStyledHTMLNode::BindStyle() {}
 
 void TStyledHTMLNode::ResetStyle() {
@@ -212,31 +183,6 @@ Cardinal TStyledHTMLNode::GetDefaultTextColor() { return 0xFF000000u; }
 void TStyledHTMLNode::CollectPseudoClasses() {}
 Single TStyledHTMLNode::ViewportScale() { return 1; }
 
-void TStyledHTMLNode::CalcRects() {
-  const TBaseElementStyle* s = FStyle.get();
-  Single w = OuterRect.Right - OuterRect.Left - static_cast<Single>(VScrollBarWidth());
-  Single h = OuterRect.Bottom - OuterRect.Top - static_cast<Single>(HScrollBarHeight());
-  if (!s) {
-    InnerWidth = w;
-    InnerHeight = h;
-    return;
-  }
-  if (s->fDisplay != dsTableCell && s->GeneralProps.Contains(cgMargin)) {
-    w -= MarginLeft + MarginRight;
-    h -= MarginTop + MarginBottom;
-  }
-  if (s->GeneralProps.Contains(cgPadding)) {
-    w -= FPaddingLeft + FPaddingRight;
-    h -= PaddingTop + PaddingBottom;
-  }
-  if (s->GeneralProps.Contains(cgBorder)) {
-    w -= BorderLeft + BorderRight;
-    h -= BorderTop + BorderBottom;
-  }
-  InnerWidth = w;
-  InnerHeight = h;
-}
-
 Integer TStyledHTMLNode::VScrollBarWidth() { return 0; }
 Integer TStyledHTMLNode::HScrollBarHeight() { return 0; }
 Single TStyledHTMLNode::MinContentWidth() { return 0; }
@@ -244,43 +190,11 @@ Single TStyledHTMLNode::MaxContentWidth() { return 0; }
 
 void TStyledHTMLNode::StyleChanged(Boolean) { Flags.Exclude(efStyleCalculated); }
 
-TRectF TStyledHTMLNode::Rects(Integer) { return BorderRect(); }
-
-TRectF TStyledHTMLNode::BorderRect() const {
-  return TRectF{OuterRect.Left + MarginLeft, OuterRect.Top + MarginTop, OuterRect.Right - MarginRight,
-                OuterRect.Bottom - MarginBottom};
-}
-
-TRectF TStyledHTMLNode::InnerRect() {
-  TRectF r;
-  r.Left = OuterRect.Left + MarginLeft + BorderLeft + PaddingLeft();
-  r.Top = OuterRect.Top + MarginTop + BorderTop + PaddingTop;
-  r.Right = OuterRect.Right - static_cast<Single>(VScrollBarWidth()) - MarginRight - PaddingRight() - BorderRight;
-  r.Bottom = OuterRect.Bottom - static_cast<Single>(HScrollBarHeight()) - MarginBottom - BorderBottom - PaddingBottom;
-  return r;
-}
-
-Boolean TStyledHTMLNode::RelativeWidth() {
-  TBaseElementStyle* s = FStyle.get();
-  THtNode* p = Parent();
-  if (!s || !p || p == this) return false;
-  auto containers = [this] { return Container && Container != this && Container->RelativeWidth(); };
-  const TMeasure w = s->Width();
-  if (!w.GetAuto()) return w.FMUnit == muPercent && containers();
-  // Shrink to fit: out of flow, or an inline-level box.
-  const TElementPosition pos = s->fPosition;
-  if (pos == epAbsolute || pos == epFixed || pos == epRunning || IsFloated(*s)) return true;
-  const TDisplayStyle d = s->fDisplay;
-  if (d == dsInlineBlock || d == dsInlineFlex || d == dsInlineTable) return true;
-  return containers();
-}
-
 Integer TStyledHTMLNode::StartLine() { return 0; }
 Integer TStyledHTMLNode::EndLine() { return 0; }
 Boolean TStyledHTMLNode::Visible() { return Flags.Contains(efVisible); }
 Boolean TStyledHTMLNode::IsText() { return false; }
 Boolean TStyledHTMLNode::IsReplacedElement() { return false; }
-Integer TStyledHTMLNode::StyleHeight() { return FStyle ? FStyle->Height().ToIntPixels() : 0; }
 TObject* TStyledHTMLNode::InternalObject() { return nullptr; }
 
 // ---------------------------------------------------------------------------------------------------------------
