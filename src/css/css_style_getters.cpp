@@ -562,9 +562,9 @@ TVAlign TBaseElementStyle::VerticalAlign() const {
   if (DeclaresIn(PropertySet, cspVerticalAlign)) {
     for (const TBaseElementStyle* s = this; s && DeclaresIn(s->PropertySet, cspVerticalAlign);
          s = s->ParentStyle()) {
-      const Cardinal c = s->OwnProp(cspVerticalAlign) ? s->OwnProp(cspVerticalAlign)->FirstColor() : CSSUnknownKeyword;
-      if (c == CSSInheritValue) continue;
-      return c < static_cast<Cardinal>(EnumCount<TVAlign>()) ? static_cast<TVAlign>(c) : vaBaseLine;
+      PCSSValue v = s->OwnProp(cspVerticalAlign);
+      if (v && v->FirstColor() == CSSInheritValue) continue;
+      return KeywordOf(v, vaBaseLine);
     }
     return vaBaseLine;
   }

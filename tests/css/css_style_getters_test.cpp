@@ -224,6 +224,12 @@ TEST(StyleGetters, VerticalAlignOfInlineChildren) {
   TStyledDocument middle(u"<p><span id=a><i id=b>x</i></span></p>", u"#a {vertical-align: middle}");
   EXPECT_EQ(middle.Style(u"#b").VerticalAlign(), vaBaseLine);
   EXPECT_EQ(middle.Style(u"#a").VerticalAlign(), vaMiddle);
+  // "inherit" moves to the parent while the parent declares it too.
+  TStyledDocument inherit(u"<p><span id=a><i id=b>x</i></span></p>",
+                          u"#a {vertical-align: sub} #b {vertical-align: inherit}");
+  EXPECT_EQ(inherit.Style(u"#b").VerticalAlign(), vaSub);
+  TStyledDocument orphan(u"<p><i id=b>x</i></p>", u"#b {vertical-align: inherit}");
+  EXPECT_EQ(orphan.Style(u"#b").VerticalAlign(), vaBaseLine);
 }
 
 TEST(StyleGetters, PageValues) {
