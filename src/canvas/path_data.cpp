@@ -101,6 +101,7 @@ class TPathDataReader {
         CurX = FigureStart.X;
         CurY = FigureStart.Y;
         FigureFlag = false;
+        Reopen = true;
       }
       return;
     }
@@ -132,6 +133,14 @@ class TPathDataReader {
     CurY = Coord(y);
   }
 
+  // A line from the current point. Right after a close the reader stands on the figure start, while the path's
+  // LineTo would start a new figure at the line's end and lose the segment: the figure is reopened there first.
+  void LineFrom(double FromX, double FromY, Single X, Single Y) {
+    if (Reopen) Path.MoveTo(static_cast<Single>(FromX), static_cast<Single>(FromY));
+    Reopen = false;
+    Path.LineTo(X, Y);
+  }
+
   // A pair read while no figure is open starts one.
   void FigureStartIfClosed(const TPointF& P) {
     if (!FigureFlag) FigureStart = P;
@@ -140,6 +149,7 @@ class TPathDataReader {
   void Group() {
     const double x = Num();
     const bool Rel = Command >= u'a';
+    const double FromX = CurX, FromY = CurY;
     switch (Command) {
       case u'M':
       case u'm': {
@@ -154,18 +164,18 @@ class TPathDataReader {
       case u'l': {
         const double y = Num();
         if (Rel) SetCur(CurX + x, CurY + y); else SetCur(x, y);
-        Path.LineTo(static_cast<Single>(CurX), static_cast<Single>(CurY));
+        LineFrom(FromX, FromY, static_cast<Single>(CurX), static_cast<Single>(CurY));
         break;
       }
       case u'H':
       case u'h':
         SetCur(Rel ? CurX + x : x, CurY);
-        Path.LineTo(static_cast<Single>(CurX), static_cast<Single>(CurY));
+        LineFrom(FromX, FromY, static_cast<Single>(CurX), static_cast<Single>(CurY));
         break;
       case u'V':
       case u'v':
         SetCur(CurX, Rel ? CurY + x : x);
-        Path.LineTo(static_cast<Single>(CurX), static_cast<Single>(CurY));
+        LineFrom(FromX, FromY, static_cast<Single>(CurX), static_cast<Single>(CurY));
         break;
       case u'C':
       case u'c': {
@@ -212,6 +222,7 @@ class TPathDataReader {
         break;
     }
     FigureFlag = true;
+    Reopen = false;
   }
 
   void ArcGroup(double rxIn, bool Rel) {
@@ -232,7 +243,7 @@ class TPathDataReader {
     if (X0 == X1 && Y0 == Y1) {
       // An arc that ends where it starts draws nothing.
     } else if (rx == 0 || ry == 0) {
-      Path.LineTo(X1, Y1);  // a zero radius flattens the arc to the straight line between its ends
+      LineFrom(CurX, CurY, X1, Y1);  // a zero radius flattens the arc to the straight line between its ends
     } else {
       Single CX, CY, AStart, ASweep;
       THtPath::CalcArc(X0, Y0, X1, Y1, rx, ry, static_cast<Single>(Angle), Large, Sweep, CX, CY, AStart, ASweep);
@@ -311,6 +322,7 @@ class TPathDataReader {
   double LastPendingX = 0, LastPendingY = 0;
   Char Command = 0;
   bool FigureFlag = false;
+  bool Reopen = false;  // a Z closed the figure and nothing was drawn since
   int TGroups = 0;  // groups of the running T or t command
 };
 

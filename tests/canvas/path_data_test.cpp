@@ -46,7 +46,8 @@ TEST(PathData, ParsesCommandsIntoRecords) {
     const char* records;
   } cases[] = {
       {"M10 20 30 40", "prMoveTo 10 20 | prLineTo 30 40"},
-      {"m10,10 l5,0 h5 v5 z l1 1", "prMoveTo 10 10 | prLineTo 20 10 | prLineTo 20 15 | prCloseFigure | prMoveTo 11 11"},
+      {"m10,10 l5,0 h5 v5 z l1 1",
+       "prMoveTo 10 10 | prLineTo 20 10 | prLineTo 20 15 | prCloseFigure | prMoveTo 10 10 | prLineTo 11 11"},
       {"M0 0 C 0 10 10 10 10 0 S 20 -10 20 0",
        "prMoveTo 0 0 | prCurveTo 0 10 10 10 10 0 | prCurveTo 10 -10 20 -10 20 0"},
       {"M0 0 L10 0 S 20 10 30 0", "prMoveTo 0 0 | prLineTo 10 0 | prCurveTo 10 0 20 10 30 0"},
@@ -72,7 +73,7 @@ TEST(PathData, MendedEdges) {
     const char* records;
   } cases[] = {
       // Numbers after a close belong to no command and are dropped up to the next letter.
-      {"M0 0 L5 0 Z 5 5 6 L1 1", "prMoveTo 0 0 | prLineTo 5 0 | prCloseFigure | prMoveTo 1 1"},
+      {"M0 0 L5 0 Z 5 5 6 L1 1", "prMoveTo 0 0 | prLineTo 5 0 | prCloseFigure | prMoveTo 0 0 | prLineTo 1 1"},
       // A lone "." reads nothing and does not stop the reader.
       {"M0 0 . L1 1", "prMoveTo 0 0 | prLineTo 1 1"},
       // A curve letter with too few points changes nothing, and the next command still starts where it should.
@@ -91,6 +92,33 @@ TEST(PathData, MendedEdges) {
       {"M0 0 L99999999999 -99999999999", "prMoveTo 0 0 | prLineTo 1e+09 -1e+09"},
   };
   for (const auto& c : cases) EXPECT_EQ(Parsed(c.data), c.records) << c.data;
+}
+
+// After a close the reader stands on the figure start, so a line drawn from there is drawn from there: the path's
+// own LineTo after a close would start a new figure at the line's end and lose the segment.
+TEST(PathData, LineAfterCloseStartsAtTheFigureStart) {
+  struct Case {
+    const char* data;
+    const char* records;
+  } cases[] = {
+      {"M0 0 H10 V10 Z L0 10 L5 5",
+       "prMoveTo 0 0 | prLineTo 10 0 | prLineTo 10 10 | prCloseFigure | prMoveTo 0 0 | prLineTo 0 10 | "
+       "prLineTo 5 5"},
+      {"M0 0 a5 5 0 0 1 10 0 Z h3", "prMoveTo 0 0 | prArc 0 -5 10 10 180 180 | prCloseFigure | prMoveTo 0 0 | "
+                                    "prLineTo 3 0"},
+      {"M2 2 H4 V4 z V0", "prMoveTo 2 2 | prLineTo 4 2 | prLineTo 4 4 | prCloseFigure | prMoveTo 2 2 | prLineTo 2 0"},
+      // A move after the close needs nothing more.
+      {"M0 0 H10 V10 Z M5 5 L6 6", "prMoveTo 0 0 | prLineTo 10 0 | prLineTo 10 10 | prCloseFigure | prMoveTo 5 5 | "
+                                   "prLineTo 6 6"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Parsed(c.data), c.records) << c.data;
+    THtCustomPath p;
+    p.Parse(U(c.data));
+    THtCustomPath back;
+    back.Parse(p.AsString());
+    EXPECT_EQ(Dump(back), c.records) << c.data;
+  }
 }
 
 TEST(PathData, UnknownCommandsRaiseAndKeepWhatCameBefore) {
