@@ -249,9 +249,13 @@ class TPathDataReader {
       THtPath::CalcArc(X0, Y0, X1, Y1, rx, ry, static_cast<Single>(Angle), Large, Sweep, CX, CY, AStart, ASweep);
       if (std::fabs(rx) > kNumberLimit || std::fabs(ry) > kNumberLimit) {
         // Scaled up to reach its far end, the ellipse left every coordinate range: the line between the ends.
-        Path.LineTo(X1, Y1);
+        LineFrom(CurX, CurY, X1, Y1);
       } else if (!std::isnan(CX)) {
-        if (Angle == 0) {
+        if (!ArcJoinsEnds(X0, Y0, X1, Y1, CX, CY, rx, ry, AStart, ASweep, static_cast<Single>(Angle))) {
+          // Radii so large that the sweep vanishes in a Single, or too small to be scaled up to reach the far
+          // end: the stored arc would stop short of where the reader goes on, so it is the line between the ends.
+          LineFrom(CurX, CurY, X1, Y1);
+        } else if (Angle == 0) {
           Path.AddArc(CX - rx, CY - ry, 2 * rx, 2 * ry, AStart, ASweep, 1);
         } else {
           AddRotatedArc(CX, CY, rx, ry, AStart, ASweep, static_cast<Single>(Angle));
@@ -262,13 +266,40 @@ class TPathDataReader {
     FigureStartIfClosed(Pt(x, y));
   }
 
-  // The arc of the unrotated ellipse, turned about its centre into curves that continue the open figure.
-  void AddRotatedArc(Single CX, Single CY, Single rx, Single ry, Single AStart, Single ASweep, Single Angle) {
+  static THtMatrixData RotationAbout(Single CX, Single CY, Single Angle) {
     THtMatrixData M;
     M.Reset();
     M.Translate(-CX, -CY);
     M.Rotate(Angle);
     M.Translate(CX, CY);
+    return M;
+  }
+
+  // Whether the arc that AddArc would store, turned by Angle about its centre, runs from (X0, Y0) to (X1, Y1). Its
+  // points come from Single centre, radii and angles, whose error grows with the ellipse: a gap within that error
+  // is no gap.
+  static bool ArcJoinsEnds(Single X0, Single Y0, Single X1, Single Y1, Single CX, Single CY, Single rx, Single ry,
+                           Single AStart, Single ASweep, Single Angle) {
+    if (ASweep == 0 || !std::isfinite(ASweep) || !std::isfinite(AStart)) return false;
+    THtPathRec R;
+    R.Kind = prArc;
+    R.Points = {TPointF{CX - rx, CY - ry}, TPointF{2 * rx, 2 * ry}, TPointF{AStart, ASweep}};
+    TPointF S = ArcRecPoint(R, AStart), E = ArcRecPoint(R, static_cast<double>(AStart) + ASweep);
+    if (Angle != 0) {
+      const THtMatrixData M = RotationAbout(CX, CY, Angle);
+      S = M.TransformPoint(S);
+      E = M.TransformPoint(E);
+    }
+    const double Slack = 1e-3 + 1e-5 * (std::fabs(CX) + std::fabs(CY) + std::fabs(rx) + std::fabs(ry));
+    const auto Near = [Slack](const TPointF& P, Single X, Single Y) {
+      return std::fabs(static_cast<double>(P.X) - X) <= Slack && std::fabs(static_cast<double>(P.Y) - Y) <= Slack;
+    };
+    return Near(S, X0, Y0) && Near(E, X1, Y1);
+  }
+
+  // The arc of the unrotated ellipse, turned about its centre into curves that continue the open figure.
+  void AddRotatedArc(Single CX, Single CY, Single rx, Single ry, Single AStart, Single ASweep, Single Angle) {
+    const THtMatrixData M = RotationAbout(CX, CY, Angle);
     THtCustomPath Tmp;
     Tmp.AddArc(CX - rx, CY - ry, 2 * rx, 2 * ry, AStart, ASweep, 1);
     Tmp.Transform(M);

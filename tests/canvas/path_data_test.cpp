@@ -121,6 +121,27 @@ TEST(PathData, LineAfterCloseStartsAtTheFigureStart) {
   }
 }
 
+// An arc whose ellipse does not take it from its start to its end (radii so large that its sweep vanishes in the
+// stored angles, or so small that they are not scaled up to reach) would leave the path short of the point the
+// reader goes on from: it is the straight line between its ends, as an arc with a zero radius is.
+TEST(PathData, ArcThatCannotJoinItsEndsIsTheLineBetweenThem) {
+  struct Case {
+    const char* data;
+    const char* records;
+  } cases[] = {
+      {"M0 0 A1e9 1e9 0 0 1 10 0", "prMoveTo 0 0 | prLineTo 10 0"},
+      {"M0 0 A1e9 1e9 30 0 1 10 0", "prMoveTo 0 0 | prLineTo 10 0"},
+      {"M0 0 A1e9 1e9 0 0 1 10 0 l5 0", "prMoveTo 0 0 | prLineTo 15 0"},
+      {"M0 0 A1e-20 5 0 0 1 10 0", "prMoveTo 0 0 | prLineTo 10 0"},
+      {"M0 0 A.005 .005 0 0 1 10 0", "prMoveTo 0 0 | prLineTo 10 0"},
+      {"M0 0 A.005 .005 45 0 1 10 0", "prMoveTo 0 0 | prLineTo 10 0"},
+      // Arcs that reach their ends stay arcs, large ones included.
+      {"M0 0 A5 5 0 0 1 10 0", "prMoveTo 0 0 | prArc 0 -5 10 10 180 180"},
+      {"M0 0 A100 100 0 0 1 0 200", "prMoveTo 0 0 | prArc -100 0 200 200 270 180"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Parsed(c.data), c.records) << c.data;
+}
+
 TEST(PathData, UnknownCommandsRaiseAndKeepWhatCameBefore) {
   THtCustomPath p;
   try {
