@@ -111,7 +111,10 @@ class TPathDataReader {
   // The path takes Single points; the reader keeps the last one in double as well, since it becomes the
   // current point.
   void AddPending(double x, double y) {
-    if (Pending.empty()) PendingStart = Pt(CurX, CurY);
+    if (Pending.empty()) {
+      PendingStart = Pt(CurX, CurY);
+      PendingAfterClose = Reopen;
+    }
     x = Coord(x);
     y = Coord(y);
     Pending.push_back(Pt(x, y));
@@ -324,7 +327,8 @@ class TPathDataReader {
     if (IsCubic(Command)) {
       Path.AddBeziers(Pending);
     } else if (IsQuadratic(Command) && Pending.size() >= 2) {
-      if (Pending.size() == 2) {
+      // The two-point form starts at the path's last point, which a close does not move back to the figure start.
+      if (Pending.size() == 2 && !PendingAfterClose) {
         Path.AddQBeziers(Pending);
       } else {
         TPointFArray All;
@@ -340,6 +344,7 @@ class TPathDataReader {
       CurY = LastPendingY;
     }
     Pending.clear();
+    PendingAfterClose = false;
     TGroups = 0;
   }
 
@@ -354,6 +359,7 @@ class TPathDataReader {
   Char Command = 0;
   bool FigureFlag = false;
   bool Reopen = false;  // a Z closed the figure and nothing was drawn since
+  bool PendingAfterClose = false;  // the pending points were started right after a close
   int TGroups = 0;  // groups of the running T or t command
 };
 

@@ -107,6 +107,10 @@ TEST(PathData, LineAfterCloseStartsAtTheFigureStart) {
       {"M0 0 a5 5 0 0 1 10 0 Z h3", "prMoveTo 0 0 | prArc 0 -5 10 10 180 180 | prCloseFigure | prMoveTo 0 0 | "
                                     "prLineTo 3 0"},
       {"M2 2 H4 V4 z V0", "prMoveTo 2 2 | prLineTo 4 2 | prLineTo 4 4 | prCloseFigure | prMoveTo 2 2 | prLineTo 2 0"},
+      // A quadratic curve after a close starts there too, not at the last point before the close.
+      {"M0 0 H10 V10 Z Q0 10 -10 0",
+       "prMoveTo 0 0 | prLineTo 10 0 | prLineTo 10 10 | prCloseFigure | prMoveTo 0 0 | "
+       "prCurveTo 0 6.667 -3.333 6.667 -10 0"},
       // A move after the close needs nothing more.
       {"M0 0 H10 V10 Z M5 5 L6 6", "prMoveTo 0 0 | prLineTo 10 0 | prLineTo 10 10 | prCloseFigure | prMoveTo 5 5 | "
                                    "prLineTo 6 6"},
