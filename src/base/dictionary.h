@@ -63,6 +63,18 @@ inline Integer RSHash(StringView S) { return RSHash(S.data(), static_cast<Intege
 
 using THtHashFunc = Integer (*)(const Char* P, Integer Count);
 
+// Every bit of the result depends on every bit of Key (the finishing step of a well-known 64-bit hash): for tables
+// keyed by addresses, whose low bits repeat and whose high bits barely change.
+inline uint64_t MixBits(uint64_t Key) {
+  Key ^= Key >> 33;
+  Key *= 0xFF51AFD7ED558CCDull;
+  Key ^= Key >> 33;
+  Key *= 0xC4CEB9FE1A85EC53ull;
+  Key ^= Key >> 33;
+  return Key;
+}
+inline uint64_t MixBits(const void* Address) { return MixBits(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(Address))); }
+
 // ---- Key extractors ---------------------------------------------------------------------------------------------
 // String tables find the key inside each stored item through one of these.
 using TDictKeyFunc = StringView (*)(const TObject* AObj);      // object tables

@@ -101,11 +101,18 @@ std::unique_ptr<THtNode> THtNode::NewNode(THtNodeClass NodeClass) {
 void THtNode::SetTag(StringView Value) {
   FTag = Value;
   FTagHash = FTag.LowerHash();
+  TagChanged();
 }
 
 void THtNode::SetTag(const THtName& Value) {
   FTag = Value;
   FTagHash = FTag.LowerHash();
+  TagChanged();
+}
+
+void THtNode::TagChanged() noexcept {
+  // The parent's list counts its children by tag (ChildIndex, TagIndex).
+  if (FListed && FParent && FParent->FNodes) FParent->FNodes->TagsChanged();
 }
 
 Integer THtNode::Count() const noexcept { return FNodes ? FNodes->Count() : 0; }
@@ -193,15 +200,41 @@ void THtNode::XPath(const String& Path, const THtNodeProcRef& Proc) { NodeXPath(
 String THtNode::XPathValue(const String& Path, THtNode* Current) { return NodeXPathValue(*this, Path, Current); }
 
 String THtNode::TextContent() {
-  String result = FContent;
-  if (FNodes)
-    for (THtNode* child : *FNodes) {
-      if (child->Tag().empty())
-        result += child->FContent;
-      else
-        result += child->TextContent();
-    }
+  // One buffer for the whole subtree: joining each child's text into its parent's would copy deep text once per
+  // level above it.
+  if (!FNodes || FNodes->Count() == 0) return FContent;
+  String result;
+  TextPieces([&result](const String& Content) {
+    result += Content;
+    return true;
+  });
   return result;
+}
+
+void THtNode::TextPieces(const std::function<bool(const String& Content)>& Piece) const {
+  if (!Piece(FContent)) return;
+  // Pre-order with an explicit stack of (node, next child): a deep tree must not exhaust the call stack.
+  std::vector<std::pair<const THtNode*, Integer>> open;
+  const THtNode* node = this;
+  Integer next = 0;
+  for (;;) {
+    const THtNodeList* list = node->FNodes.get();
+    if (list && next < list->Count()) {
+      const THtNode* child = list->GetNode(next++);
+      if (!Piece(child->FContent)) return;
+      // A child without tag (text) gives its content only.
+      if (!child->Tag().empty() && child->FNodes && child->FNodes->Count() > 0) {
+        open.emplace_back(node, next);
+        node = child;
+        next = 0;
+      }
+      continue;
+    }
+    if (open.empty()) return;
+    node = open.back().first;
+    next = open.back().second;
+    open.pop_back();
+  }
 }
 
 // ---- Attaching and moving ---------------------------------------------------------------------------------------
@@ -238,7 +271,7 @@ THtNode* THtNode::GetNode(Integer Index) const { return FNodes ? FNodes->GetNode
 
 THtNode* THtNode::PreviousSibling() const {
   if (!FParent || !FParent->FNodes) return nullptr;
-  const Integer index = FParent->FNodes->IndexOf(this);
+  const Integer index = FParent->FNodes->PositionOf(this);
   return index > 0 ? FParent->FNodes->GetNode(index - 1) : nullptr;
 }
 
@@ -270,11 +303,8 @@ THtNode* THtNode::FirstChildTag() const {
 }
 
 THtNode* THtNode::LastChildTag() const {
-  for (Integer i = Count() - 1; i >= 0; --i) {
-    THtNode* child = FNodes->GetNode(i);
-    if (!child->Tag().empty()) return child;
-  }
-  return nullptr;
+  const Integer index = FNodes ? FNodes->LastTaggedPosition() : -1;
+  return index >= 0 ? FNodes->GetNode(index) : nullptr;
 }
 
 THtNode* THtNode::Root() {
@@ -316,27 +346,27 @@ String THtNode::Path() const {
 
 Integer THtNode::TagIndex() const {
   if (!FParent || !FParent->FNodes) return 0;
+  const THtNodeList& siblings = *FParent->FNodes;
+  const Integer index = siblings.PositionOf(this);
+  if (index >= 0) return siblings.SameTagBefore(index);
+  // A node its parent does not list: every sibling counts.
   Integer count = 0;
-  for (THtNode* sibling : *FParent->FNodes) {
-    if (sibling == this) break;
+  for (THtNode* sibling : siblings)
     if (sibling->Tag() == Tag()) ++count;
-  }
   return count;
 }
 
 Integer THtNode::ChildIndex() const {
   if (!FParent || !FParent->FNodes) return 0;
-  Integer count = 0;
-  for (THtNode* sibling : *FParent->FNodes) {
-    if (sibling == this) break;
-    if (!sibling->Tag().empty()) ++count;
-  }
-  return count;
+  const THtNodeList& siblings = *FParent->FNodes;
+  const Integer index = siblings.PositionOf(this);
+  // A node its parent does not list: every sibling counts.
+  return siblings.TaggedBefore(index >= 0 ? index : siblings.Count());
 }
 
 Integer THtNode::NodeIndex() const {
   if (!FParent || !FParent->FNodes) return -1;
-  return FParent->FNodes->IndexOf(this);
+  return FParent->FNodes->PositionOf(this);
 }
 
 THtNode* THtNode::ChildBelowTag(std::initializer_list<StringView> Tags, const THtNode* Stop) const {

@@ -124,6 +124,10 @@ class THtNode : public TObject {
   virtual std::unique_ptr<THtNodeList> GetJQueryList(const String& Query, bool FirstOnly);
   // The node's content followed by the text of its subtree.
   virtual String TextContent();
+  // Walks what TextContent joins, in order, without building the text: this node's content, then for each child
+  // its content and, when the child has a tag, its own children in the same way. Piece sees the content of every
+  // node walked (empty or not) and returns False to stop the walk.
+  void TextPieces(const std::function<bool(const String& Content)>& Piece) const;
   // Sets or inserts an attribute; True when something changed.
   virtual bool SetAttribute(const String& Name, const String& Value);
 
@@ -214,6 +218,7 @@ class THtNode : public TObject {
  private:
   friend class THtNodeList;
   void FreeChildList() noexcept;
+  void TagChanged() noexcept;
 
   THtName FTag;
   Integer FTagHash = 0;

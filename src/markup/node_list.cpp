@@ -1,5 +1,11 @@
 #include "markup/node_list.h"
 
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "base/dictionary.h"
 #include "markup/node_sets.h"
 
 #include "markup/node.h"
@@ -14,7 +20,82 @@ namespace {
 inline THtNode* AsNode(void* p) { return static_cast<THtNode*>(static_cast<TObject*>(p)); }
 inline TObject* AsObject(THtNode* n) { return static_cast<TObject*>(n); }
 
+// Below this many items a scan is as quick as the index and needs no memory.
+constexpr Integer kIndexedListMin = 16;
+
 }  // namespace
+
+// The index of an owning list: a hash table from node to position (it stores only positions: the key of a slot is
+// the list's item there), and per position the counts behind ChildIndex and TagIndex. Each part is built when
+// first needed; Changed and TagsChanged only mark parts out of date, so that the storage is reused.
+struct THtNodeList::TPositions {
+  Integer Last = 0;            // the position found last: walks ask about neighbours, next to it
+  std::vector<Integer> Slots;  // -1 for an empty slot; a power of two at least twice the number indexed
+  Integer Indexed = 0;         // items entered in Slots
+  bool SlotsValid = false;
+  std::vector<Integer> Tagged;   // per position: nodes before it with a tag
+  Integer LastTagged = -1;
+  bool TaggedValid = false;
+  std::vector<Integer> SameTag;  // per position: nodes before it with the same tag
+  bool SameTagValid = false;
+
+  static size_t Hash(const void* Node, size_t Mask) { return static_cast<size_t>(MixBits(Node)) & Mask; }
+
+  void Enter(void* const* Items, Integer Position) {
+    const size_t mask = Slots.size() - 1;
+    size_t i = Hash(Items[Position], mask);
+    while (Slots[i] >= 0) i = (i + 1) & mask;
+    Slots[i] = Position;
+    ++Indexed;
+  }
+
+  void BuildSlots(void* const* Items, Integer Count) {
+    size_t size = 32;
+    while (size < static_cast<size_t>(Count) * 2) size *= 2;
+    Slots.assign(size, -1);
+    Indexed = 0;
+    for (Integer i = 0; i < Count; ++i) Enter(Items, i);
+    SlotsValid = true;
+  }
+
+  // An item appended to a list whose slots were up to date.
+  void Append(void* const* Items, Integer Count) {
+    if (static_cast<size_t>(Count) * 2 > Slots.size()) {
+      BuildSlots(Items, Count);
+      return;
+    }
+    Enter(Items, Count - 1);
+    SlotsValid = true;
+  }
+
+  Integer Find(void* const* Items, const void* Node) const {
+    const size_t mask = Slots.size() - 1;
+    for (size_t i = Hash(Node, mask); Slots[i] >= 0; i = (i + 1) & mask)
+      if (Items[Slots[i]] == Node) return Slots[i];
+    return -1;
+  }
+
+  void BuildTagged(void* const* Items, Integer Count) {
+    Tagged.resize(static_cast<size_t>(Count));
+    Integer tagged = 0;
+    LastTagged = -1;
+    for (Integer i = 0; i < Count; ++i) {
+      Tagged[static_cast<size_t>(i)] = tagged;
+      if (!AsNode(Items[i])->Tag().empty()) {
+        ++tagged;
+        LastTagged = i;
+      }
+    }
+    TaggedValid = true;
+  }
+
+  void BuildSameTag(void* const* Items, Integer Count) {
+    SameTag.resize(static_cast<size_t>(Count));
+    std::unordered_map<std::u16string_view, Integer> seen;
+    for (Integer i = 0; i < Count; ++i) SameTag[static_cast<size_t>(i)] = seen[AsNode(Items[i])->Tag()]++;
+    SameTagValid = true;
+  }
+};
 
 // ---- Enumerator -------------------------------------------------------------------------------------------------
 
@@ -70,7 +151,88 @@ IHtNodeListPtr THtNodeList::AsInterface() {
 
 void THtNodeList::Notify(void* Ptr, TListNotification Action) {
   if (OwnsObjects()) AsNode(Ptr)->FListed = (Action == lnAdded);
+  Changed();
   THtObjectList::Notify(Ptr, Action);
+}
+
+void THtNodeList::Changed() noexcept {
+  if (!FPositions) return;
+  FPositions->SlotsValid = false;
+  FPositions->TaggedValid = false;
+  FPositions->SameTagValid = false;
+}
+
+void THtNodeList::TagsChanged() noexcept {
+  if (!FPositions) return;
+  FPositions->TaggedValid = false;
+  FPositions->SameTagValid = false;
+}
+
+THtNodeList::TPositions& THtNodeList::Positions() const {
+  if (!FPositions) FPositions = std::make_unique<TPositions>();
+  return *FPositions;
+}
+
+Integer THtNodeList::PositionOf(const THtNode* Node) const {
+  const Integer n = Count();
+  if (!OwnsObjects() || n < kIndexedListMin) return IndexOf(Node);
+  TPositions& p = Positions();
+  void* const* items = TList::List();
+  // Walks go through the children in order (or back): the node is most often the one asked about last or next to
+  // it, found without the table (which is then never built).
+  for (Integer at : {p.Last + 1, p.Last, p.Last - 1})
+    if (at >= 0 && at < n && items[at] == Node) return p.Last = at;
+  if (!p.SlotsValid || p.Indexed != n) p.BuildSlots(items, n);
+  const Integer at = p.Find(items, Node);
+  if (at >= 0) p.Last = at;
+  return at;
+}
+
+Integer THtNodeList::TaggedBefore(Integer Position) const {
+  const Integer n = Count();
+  if (Position < 0 || Position > n) Error("List index out of bounds (%d)", Position);
+  void* const* items = TList::List();
+  if (!OwnsObjects() || n < kIndexedListMin) {
+    Integer count = 0;
+    for (Integer i = 0; i < Position; ++i)
+      if (!AsNode(items[i])->Tag().empty()) ++count;
+    return count;
+  }
+  TPositions& p = Positions();
+  if (!p.TaggedValid || p.Tagged.size() != static_cast<size_t>(n)) p.BuildTagged(items, n);
+  if (Position < n) return p.Tagged[static_cast<size_t>(Position)];
+  return n == 0 ? 0 : p.Tagged[static_cast<size_t>(n - 1)] + (AsNode(items[n - 1])->Tag().empty() ? 0 : 1);
+}
+
+Integer THtNodeList::LastTaggedPosition() const {
+  const Integer n = Count();
+  void* const* items = TList::List();
+  // The last node usually has a tag; otherwise the text nodes after the last element are passed over once.
+  if (n == 0 || !AsNode(items[n - 1])->Tag().empty()) return n - 1;
+  if (!OwnsObjects() || n < kIndexedListMin) {
+    for (Integer i = n - 1; i >= 0; --i)
+      if (!AsNode(items[i])->Tag().empty()) return i;
+    return -1;
+  }
+  TPositions& p = Positions();
+  if (!p.TaggedValid || p.Tagged.size() != static_cast<size_t>(n)) p.BuildTagged(items, n);
+  return p.LastTagged;
+}
+
+Integer THtNodeList::SameTagBefore(Integer Position) const {
+  const Integer n = Count();
+  if (Position < 0 || Position >= n) Error("List index out of bounds (%d)", Position);
+  void* const* items = TList::List();
+  if (!OwnsObjects() || n < kIndexedListMin) {
+    const String& tag = AsNode(items[Position])->Tag();
+    Integer count = 0;
+    for (Integer i = 0; i < Position; ++i)
+      if (AsNode(items[i])->Tag() == tag) ++count;
+    return count;
+  }
+  TPositions& p = Positions();
+  if (!p.SameTagValid || p.SameTag.size() != static_cast<size_t>(n)) p.BuildSameTag(items, n);
+  return p.SameTag[static_cast<size_t>(Position)];
 }
 
 void THtNodeList::Grow() {
@@ -90,6 +252,7 @@ void THtNodeList::LinkAt(Integer Index) {
 }
 
 void THtNodeList::RelinkSiblings() {
+  Changed();
   void* const* items = TList::List();
   const Integer n = Count();
   for (Integer i = 0; i < n; ++i) AsNode(items[i])->FNextSibling = i + 1 < n ? AsNode(items[i + 1]) : nullptr;
@@ -106,11 +269,14 @@ void THtNodeList::CheckInsertable(const THtNode* Node) const {
 
 Integer THtNodeList::Add(THtNode* Node) {
   CheckInsertable(Node);
+  // Appending keeps the positions of the others: an index that was up to date only takes the new one in.
+  const bool keepSlots = FPositions && FPositions->SlotsValid && FPositions->Indexed == Count();
   const Integer index = THtObjectList::Add(AsObject(Node));
   if (OwnsObjects()) {
     Node->FNextSibling = nullptr;
     if (index > 0) AsNode(TList::List()[index - 1])->FNextSibling = Node;
   }
+  if (keepSlots && Node) FPositions->Append(TList::List(), Count());
   return index;
 }
 
@@ -127,6 +293,7 @@ void THtNodeList::Delete(Integer Index) {
 
 void THtNodeList::Exchange(Integer Index1, Integer Index2) {
   TList::Exchange(Index1, Index2);
+  Changed();
   if (!OwnsObjects()) return;
   LinkAt(Index1);
   LinkAt(Index2);
@@ -134,6 +301,7 @@ void THtNodeList::Exchange(Integer Index1, Integer Index2) {
 
 void THtNodeList::Move(Integer CurIndex, Integer NewIndex) {
   TList::Move(CurIndex, NewIndex);
+  Changed();
   if (!OwnsObjects()) return;
   const Integer from = CurIndex < NewIndex ? CurIndex : NewIndex;
   const Integer to = CurIndex < NewIndex ? NewIndex : CurIndex;
@@ -161,10 +329,12 @@ void THtNodeList::Put(Integer Index, THtNode* Item) {
 
 void THtNodeList::Sort(TListSortCompare Compare) {
   TList::Sort(Compare);
+  Changed();
   if (OwnsObjects()) RelinkSiblings();
 }
 
 void THtNodeList::Clear() {
+  Changed();
   if (OwnsObjects()) {
     void* const* items = TList::List();
     for (Integer i = 0; i < Count(); ++i) AsNode(items[i])->FListed = false;

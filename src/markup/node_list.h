@@ -114,6 +114,23 @@ class THtNodeList : public THtObjectList, public IHtNodeList {
   THtNode* LastNode() const;
   Integer IndexOf(const THtNode* Node) const;
   Integer GetCount() const override { return Count(); }
+
+  // --- Positions, for the nodes' sibling and index questions --------------------------------------------------
+  // An owning list answers these from an index it builds on first use and drops whenever its order, its membership
+  // or a child's tag changes, so that asking them for every child of a long list costs linear time in all. Views
+  // and short lists count as IndexOf does; nodes never pay a byte for it. Building the index writes to the list:
+  // like every other use of a tree, these questions are asked on one thread at a time.
+  //
+  // The position of Node, as IndexOf gives it (-1 when absent).
+  Integer PositionOf(const THtNode* Node) const;
+  // The number of nodes before Position whose tag is not empty.
+  Integer TaggedBefore(Integer Position) const;
+  // The position of the last node whose tag is not empty; -1 when there is none.
+  Integer LastTaggedPosition() const;
+  // The number of nodes before Position whose tag equals that of the node at Position.
+  Integer SameTagBefore(Integer Position) const;
+  // A child's tag changed (THtNode::SetTag reports it): the counts are worked out again when next asked for.
+  void TagsChanged() noexcept;
   THtNodeListEnumerator GetEnumerator() override { return THtNodeListEnumerator(this); }
 
   // Range-for over the nodes (the list must not change during the loop).
@@ -183,8 +200,14 @@ class THtNodeList : public THtObjectList, public IHtNodeList {
  private:
   void LinkAt(Integer Index);
   void CheckInsertable(const THtNode* Node) const;
+  // Order or membership changed: the position index is out of date.
+  void Changed() noexcept;
+  struct TPositions;
+  TPositions& Positions() const;
 
   bool FIsRefCounted;
+  // The position index of an owning list (see PositionOf), made on first use.
+  mutable std::unique_ptr<TPositions> FPositions;
   // The control block of the live references (counted lists only, made on first use: child lists never pay for it).
   std::unique_ptr<std::weak_ptr<THtNodeList>> FSelf;
 };

@@ -368,6 +368,88 @@ TEST(NodeTree, RandomOperationsKeepSiblingLinksInListOrder) {
   }
 }
 
+// The sibling and index questions of a long list are answered from an index the list keeps: after every change of
+// order, membership or a child's tag, the answers are those of counting through the list.
+TEST(NodeTree, SiblingAndIndexAnswersFollowEveryChange) {
+  std::mt19937 rng(1412);
+  THtmlNode root;
+  THtNodeList* list = root.Nodes();
+  std::vector<std::unique_ptr<THtNode>> detached;
+  const char16_t* const tags[] = {u"a", u"b", u"!", u"", u"td"};
+  auto pick = [&](Integer n) { return static_cast<Integer>(std::uniform_int_distribution<Integer>(0, n - 1)(rng)); };
+  auto tagged = [&](THtNode* node) {
+    node->SetTag(tags[rng() % 5]);
+    return node;
+  };
+  for (int i = 0; i < 40; ++i) tagged(root.AddChild(THtmlNode::ClassRef()));
+  for (int step = 0; step < 3000; ++step) {
+    const Integer n = list->Count();
+    switch (rng() % 9) {
+      case 0:
+        tagged(root.AddChild(THtmlNode::ClassRef()));
+        break;
+      case 1: {
+        std::unique_ptr<THtNode> node = THtNode::NewNode(THtmlNode::ClassRef());
+        list->Insert(pick(n + 1), tagged(node.get()));
+        node->SetParent(&root);
+        node.release();
+        break;
+      }
+      case 2:
+        if (n > 20) list->Delete(pick(n));
+        break;
+      case 3:
+        list->Exchange(pick(n), pick(n));
+        break;
+      case 4:
+        if (n > 20) {
+          THtNode* node = list->GetNode(pick(n));
+          list->RemoveItem(node);
+          detached.emplace_back(node);
+        }
+        break;
+      case 5:
+        list->Move(pick(n), pick(n));
+        break;
+      case 6:
+        tagged(list->GetNode(pick(n)));  // a child's tag changes in place
+        break;
+      case 7:
+        if (!detached.empty()) {
+          root.AddNode(detached.back().release());
+          detached.pop_back();
+        }
+        break;
+      default:
+        if (step % 50 == 0)
+          list->Sort([](void* a, void* b) {
+            return CompareStr(static_cast<THtNode*>(static_cast<TObject*>(a))->Tag(),
+                              static_cast<THtNode*>(static_cast<TObject*>(b))->Tag());
+          });
+        break;
+    }
+    const Integer count = list->Count();
+    THtNode* lastTagged = nullptr;
+    for (Integer i = 0; i < count; ++i)
+      if (!list->GetNode(i)->Tag().empty()) lastTagged = list->GetNode(i);
+    ASSERT_EQ(root.LastChildTag(), lastTagged) << "step " << step;
+    for (int k = 0; k < 6; ++k) {
+      const Integer at = pick(count);
+      THtNode* node = list->GetNode(at);
+      Integer sameTag = 0, taggedBefore = 0;
+      for (Integer i = 0; i < at; ++i) {
+        if (list->GetNode(i)->Tag() == node->Tag()) ++sameTag;
+        if (!list->GetNode(i)->Tag().empty()) ++taggedBefore;
+      }
+      ASSERT_EQ(node->NodeIndex(), at) << "step " << step;
+      ASSERT_EQ(node->PreviousSibling(), at > 0 ? list->GetNode(at - 1) : nullptr) << "step " << step;
+      ASSERT_EQ(node->ChildIndex(), taggedBefore) << "step " << step;
+      ASSERT_EQ(node->TagIndex(), sameTag) << "step " << step;
+    }
+    for (const auto& d : detached) ASSERT_EQ(list->PositionOf(d.get()), -1);
+  }
+}
+
 // Freeing recurses per level only up to a point: a chain far deeper than any stack allows is freed safely.
 TEST(NodeTree, FreesAVeryDeepTree) {
   auto root = std::make_unique<THtmlNode>();
