@@ -71,6 +71,27 @@ struct TStep {
   THtNode* Node = nullptr;  // the child to descend into, or the result to return
 };
 
+// The last cell among the children of the element being filled, kept as its content is built: every child is
+// looked at once, however many items between cells ask for the cell. When the list changed other than by
+// appending (a node placed in front of a table), the search starts over.
+struct TLastCell {
+  Integer Scanned = 0;               // children looked at so far
+  const THtNode* LastScanned = nullptr;  // the child at Scanned - 1 when it was looked at
+  THtNode* Cell = nullptr;
+
+  THtNode* Find(const THtNode& Node) {
+    const THtNodeList* list = Node.ChildNodeList();
+    const Integer n = list ? list->Count() : 0;
+    if (Scanned > n || (Scanned > 0 && list->GetNode(Scanned - 1) != LastScanned)) *this = TLastCell();
+    for (; Scanned < n; ++Scanned) {
+      THtNode* c = list->GetNode(Scanned);
+      if (c->Tag() == u"td" || c->Tag() == u"th") Cell = c;
+      LastScanned = c;
+    }
+    return Cell;
+  }
+};
+
 // A new child of Node made by CreateChild with the class the registry gives for Tag; nil when it gives none.
 THtNode* NewChild(THtmlNode& Node, THtmlParser& HP, const String& Tag) {
   THtNodeClass cls = Node.GetElementClass(Tag, HP.GlobalRoot);
@@ -159,7 +180,7 @@ void AddLeafItem(THtmlNode& Node, THtmlParser& HP) {
 }
 
 // Text or a start tag: where it goes, possibly after closing open elements.
-TStep PlaceTextOrElement(THtmlNode& Node, THtmlParser& HP) {
+TStep PlaceTextOrElement(THtmlNode& Node, THtmlParser& HP, TLastCell& LastCell) {
   const bool isText = HP.Tag.empty();
   const String& T = HP.Tag;
   const String& own = Node.Tag();
@@ -195,12 +216,7 @@ TStep PlaceTextOrElement(THtmlNode& Node, THtmlParser& HP) {
           R = Node.AncestorWithTag({u"tr"}, HP.Root, true);
         } else if (own == u"tr" && IsCellContentTag(T)) {
           // Content found between cells goes into the preceding cell.
-          THtNode* cell = nullptr;
-          if (THtNodeList* list = Node.ChildNodeList())
-            for (Integer i = list->Count() - 1; i >= 0 && !cell; --i) {
-              THtNode* c = list->GetNode(i);
-              if (c->Tag() == u"td" || c->Tag() == u"th") cell = c;
-            }
+          THtNode* cell = LastCell.Find(Node);
           if (cell && AsHtml(cell)) {
             HP.RepeatCurrent = true;
             return {skDescend, cell};
@@ -247,7 +263,7 @@ TStep PlaceTextOrElement(THtmlNode& Node, THtmlParser& HP) {
 }
 
 // One item of Node's content loop.
-TStep HandleItem(THtmlNode& Node, THtmlParser& HP) {
+TStep HandleItem(THtmlNode& Node, THtmlParser& HP, TLastCell& LastCell) {
   if (HP.IsCloseTag) {
     if (HP.Tag == Node.Tag()) {
       RemovePending(*HP.IncorrectStack, Node);
@@ -275,7 +291,7 @@ TStep HandleItem(THtmlNode& Node, THtmlParser& HP) {
       return {skNext, nullptr};
     case htString:
     case htIdent:
-      return PlaceTextOrElement(Node, HP);
+      return PlaceTextOrElement(Node, HP, LastCell);
     default:
       return {skNext, nullptr};
   }
@@ -311,6 +327,7 @@ THtNode* HtmlInternalParse(THtmlNode& Node, THtmlParser& HP) {
   ++HP.FStackLevel;
   if (!HP.RepeatCurrent && TakeStartItem(Node, HP)) return nullptr;
   int stalled = 0;
+  TLastCell lastCell;
   for (;;) {
     const bool repeated = HP.RepeatCurrent;
     if (!HP.NextItem()) break;
@@ -319,7 +336,7 @@ THtNode* HtmlInternalParse(THtmlNode& Node, THtmlParser& HP) {
     } else if (HP.IncorrectStack->Count() == 0 && ++stalled > kMaxStalledRepeats) {
       continue;  // NextItem has cleared RepeatCurrent: the item is dropped
     }
-    TStep step = HandleItem(Node, HP);
+    TStep step = HandleItem(Node, HP, lastCell);
     if (step.Kind == skReturn) return step.Node;
     if (step.Kind == skNext) continue;
     for (THtNode* child = step.Node;;) {

@@ -109,6 +109,25 @@ TEST(HtmlTreeBuilder, RepairsBrokenMarkup) {
   for (const RepairCase& c : kRepairs) EXPECT_EQ(U8(ParsedInner(c.Input)), U8(c.Expected)) << U8(c.Input);
 }
 
+// In a row, content between cells goes into the cell before it; before the first cell it stays in the row. The
+// row keeps its last cell as it is built, so a long row costs no search per item.
+TEST(HtmlTreeBuilder, ContentBetweenCellsOfALongRowGoesIntoTheLastCell) {
+  String spans;
+  for (int i = 0; i < 20; ++i) spans += u"<span>s</span>";
+  const String tail =
+      u"<td>a</td><div>b</div><span>c</span><th>d</th><p>e</p><ul><li>f</ul>"
+      u"<table><tbody><br><tr><td>g</td></tr></tbody></table><span>h</span></tr></table>";
+  EXPECT_EQ(U8(ParsedInner(u"<table><tr>" + spans + tail)),
+            U8(u"<table><tr>" + spans +
+               u"<td>a<div>b</div><span>c</span></td><th>d<p>e</p><ul><li>f</li></ul><br/><table><tbody><tr><td>g</td>"
+               u"</tr></tbody></table><span>h</span></th></tr></table>"));
+  // A node put in front of a table inside the row itself.
+  EXPECT_EQ(U8(ParsedInner(u"<tr><td>a</td><table><tbody><br><tr><td>x</td></tr></tbody></table><span>b</span>"
+                           u"<table><tbody><hr></tbody></table><div>c</div></tr>")),
+            U8(u"<tr><td>a<span>b</span><hr/><table><tbody></tbody></table><div>c</div></td><br/><table><tbody><tr>"
+               u"<td>x</td></tr></tbody></table></tr>"));
+}
+
 // What the builder writes back reads back to the same tree.
 TEST(HtmlTreeBuilder, ParseOutputParseIsStable) {
   for (const RepairCase& c : kRepairs) {
