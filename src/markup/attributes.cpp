@@ -1,6 +1,7 @@
 #include "markup/attributes.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "base/fast_string.h"
 #include "markup/html_tokenizer.h"
@@ -192,10 +193,8 @@ void THtAttributes::Reserve(Integer ACapacity) {
   if (ACapacity > Capacity()) FList.resize(static_cast<size_t>(ACapacity));
 }
 
-void THtAttributes::InsertAt(Integer Index, StringView Name, String Value) {
-  // Name and Value may live in this very list (copying one attribute onto another): the value arrives as a copy
-  // and the name is taken before the array moves. The name is interned straight from the caller's text unless it
-  // needs lowering.
+THtName THtAttributes::StoredName(StringView Name) const {
+  // The name is interned straight from the caller's text unless it needs lowering.
   bool lower = false;
   if (!CaseSensitive)
     for (Char c : Name)
@@ -203,14 +202,127 @@ void THtAttributes::InsertAt(Integer Index, StringView Name, String Value) {
         lower = true;
         break;
       }
-  THtName name = lower ? THtName(LowerCase(Name)) : THtName(Name);
+  return lower ? THtName(LowerCase(Name)) : THtName(Name);
+}
+
+void THtAttributes::GrowForOneMore() {
   // Geometric growth: a parser that adds attributes one by one must not copy the array on every insertion.
   if (FCount == Capacity()) FList.resize(FList.empty() ? 2 : FList.size() * 2);
+}
+
+void THtAttributes::InsertAt(Integer Index, StringView Name, String Value) {
+  // Name and Value may live in this very list (copying one attribute onto another): the value arrives as a copy
+  // and the name is taken before the array moves.
+  THtName name = StoredName(Name);
+  GrowForOneMore();
   for (Integer i = FCount; i > Index; --i) FList[i] = std::move(FList[i - 1]);
   THtAttribute& entry = FList[Index];
   entry.Name = std::move(name);
   entry.Value = std::move(Value);
   ++FCount;
+}
+
+void THtAttributes::AppendUnsorted(StringView AttrName, String AttrValue) {
+  THtName name = StoredName(AttrName);
+  GrowForOneMore();
+  THtAttribute& entry = FList[FCount];
+  entry.Name = std::move(name);
+  entry.Value = std::move(AttrValue);
+  ++FCount;
+}
+
+namespace {
+
+// A few entries (the usual tag) are stored one by one, in place; more are sorted once.
+constexpr Integer kSortAppendedFrom = 16;
+
+}  // namespace
+
+void THtAttributes::SortAppended(Integer First, const std::vector<bool>* Replaces) {
+  if (First < 0) First = 0;
+  const Integer last = FCount;
+  if (First >= last) return;
+  auto replaces = [Replaces](Integer k) {
+    return !Replaces || (static_cast<size_t>(k) < Replaces->size() && (*Replaces)[static_cast<size_t>(k)]);
+  };
+
+  // Which of several entries of one name a binary search meets depends on the list's size: where the earlier
+  // entries hold such repeats (only Add makes them), the entries are stored one by one, as they would have been.
+  bool repeats = false;
+  for (Integer i = 1; i < First && !repeats; ++i)
+    repeats = !FList[i].Name.View().empty() && Compare(FList[i - 1].Name.View(), FList[i].Name.View()) == 0;
+  if (last - First <= kSortAppendedFrom || repeats) {
+    // Exactly what storing them in turn does: entries 0..w-1 are in order, those from r on still wait, and the
+    // slots between are free.
+    Integer w = First;
+    for (Integer r = First; r < last; ++r) {
+      THtAttribute entry = std::move(FList[r]);
+      FCount = w;
+      Integer at = 0;
+      if (Find(entry.Name.View(), at)) {
+        if (replaces(r - First)) FList[at].Value = std::move(entry.Value);
+        continue;
+      }
+      for (Integer i = w; i > at; --i) FList[i] = std::move(FList[i - 1]);
+      FList[at] = std::move(entry);
+      ++w;
+    }
+    FCount = w;
+    for (Integer i = w; i < last; ++i) FList[i] = THtAttribute();
+    return;
+  }
+
+  // The positions of the appended entries, sorted by name (equal names keep the order they came in).
+  std::vector<Integer> order(static_cast<size_t>(last - First));
+  for (size_t k = 0; k < order.size(); ++k) order[k] = First + static_cast<Integer>(k);
+  std::stable_sort(order.begin(), order.end(),
+                   [this](Integer a, Integer b) { return Compare(FList[a].Name.View(), FList[b].Name.View()) < 0; });
+
+  // One entry per run of equal names: the entry of that name already there (the first, as Find sees it) or else
+  // the run's first; each later one of the run with its flag set then replaces the value. An empty name is never
+  // found, so each such entry went in at the front: newest first.
+  FCount = First;  // Find now searches the entries that were in order before
+  std::vector<THtAttribute> fresh;  // in name order; the empty names first, newest first
+  fresh.reserve(order.size());
+  size_t empties = 0;
+  while (empties < order.size() && FList[order[empties]].Name.View().empty()) ++empties;
+  for (size_t i = empties; i-- > 0;) fresh.push_back(std::move(FList[order[i]]));
+  for (size_t i = empties; i < order.size();) {
+    const StringView name = FList[order[i]].Name.View();
+    size_t end = i + 1;
+    while (end < order.size() && Compare(FList[order[end]].Name.View(), name) == 0) ++end;
+    Integer at = 0;
+    THtAttribute* target = nullptr;
+    size_t from = i;
+    if (Find(name, at)) {
+      target = &FList[at];
+    } else {
+      fresh.push_back(std::move(FList[order[i]]));
+      target = &fresh.back();
+      from = i + 1;
+    }
+    for (size_t j = from; j < end; ++j)
+      if (replaces(order[j] - First)) target->Value = std::move(FList[order[j]].Value);
+    i = end;
+  }
+  for (Integer i = First; i < last; ++i) FList[i] = THtAttribute();
+
+  if (First == 0) {
+    std::move(fresh.begin(), fresh.end(), FList.begin());
+    FCount = static_cast<Integer>(fresh.size());
+    return;
+  }
+  // The earlier entries and the new ones share no name (empty names aside, which go first): merging them gives the
+  // sorted list.
+  std::vector<THtAttribute> merged;
+  merged.reserve(static_cast<size_t>(First) + fresh.size());
+  std::move(fresh.begin(), fresh.begin() + static_cast<std::ptrdiff_t>(empties), std::back_inserter(merged));
+  std::merge(std::make_move_iterator(FList.begin()), std::make_move_iterator(FList.begin() + First),
+             std::make_move_iterator(fresh.begin() + static_cast<std::ptrdiff_t>(empties)),
+             std::make_move_iterator(fresh.end()), std::back_inserter(merged),
+             [this](const THtAttribute& a, const THtAttribute& b) { return Compare(a.Name.View(), b.Name.View()) < 0; });
+  std::move(merged.begin(), merged.end(), FList.begin());
+  FCount = static_cast<Integer>(merged.size());
 }
 
 void THtAttributes::ClearAttr(StringView Name) {

@@ -51,6 +51,14 @@ class THtAttributes : public TObject {
   void Add(StringView AttrName, String&& AttrValue);
   // Makes room for at least ACapacity entries, so that a list filled one entry at a time does not grow step by step.
   void Reserve(Integer ACapacity);
+  // Filling many entries at once (the readers): AppendUnsorted puts a pair at the end, its name stored as Add
+  // stores it, and leaves the order alone; SortAppended then puts the entries from First on in their places with
+  // one sort, instead of one shift of the list per pair. The result is the list that storing them one by one, in
+  // the order appended, would have made: with SetAttribute for an entry whose Replaces flag is set (all of them
+  // when Replaces is null; the flags count from First), and otherwise only when the name is not there yet. Until
+  // SortAppended runs, only the index access is meaningful.
+  void AppendUnsorted(StringView AttrName, String AttrValue);
+  void SortAppended(Integer First, const std::vector<bool>* Replaces);
   void ClearAttr(StringView Name);
   // Empties the list; the storage stays for reuse.
   void Clear();
@@ -81,6 +89,8 @@ class THtAttributes : public TObject {
  private:
   Integer Compare(StringView Stored, StringView Searched) const;
   void InsertAt(Integer Index, StringView Name, String Value);
+  THtName StoredName(StringView Name) const;
+  void GrowForOneMore();
   void CheckIndex(Integer Index) const;
 
   Integer FCount = 0;

@@ -216,6 +216,21 @@ std::unique_ptr<THtAttributes> THtmlParser::TakeAttributes() {
 }
 
 Boolean THtmlParser::ReadTagBody() {
+  // The attributes are appended as they come and put in order once, when the tag has been read (however that
+  // ends): a tag with many attributes must not shift its list once per attribute.
+  const Integer first = Attributes ? Attributes->Count() : 0;
+  FAttrReplaces.clear();
+  struct TSortAtEnd {
+    THtmlParser& P;
+    Integer First;
+    ~TSortAtEnd() {
+      if (P.Attributes) P.Attributes->SortAppended(First, &P.FAttrReplaces);
+    }
+  } sortAtEnd{*this, first};
+  return ReadTagItems();
+}
+
+Boolean THtmlParser::ReadTagItems() {
   THTMLTokenizer& T = *Tokenizer;
   Boolean ok = T.NextToken(false);
   while (ok) {
@@ -339,12 +354,10 @@ void THtmlParser::StoreAttribute(const String& name, const String& value, Boolea
       Attributes->Reserve(8);  // kept from tag to tag: grown once for the usual few attributes
     }
   }
-  if (replace) {
-    Attributes->SetAttribute(name, value);
-    return;
-  }
-  Integer index;
-  if (!Attributes->Find(name, index)) Attributes->Add(name, value);  // the first valued occurrence wins
+  // A repeated name: an attribute without value replaces the value, a valued one is dropped (the first valued
+  // occurrence wins).
+  Attributes->AppendUnsorted(name, value);
+  FAttrReplaces.push_back(replace);
 }
 
 void THtmlParser::ReadRawElement(StringView name) {

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "markup/html_tokenizer.h"
 #include "markup/node_names.h"
@@ -82,6 +83,7 @@ class THtmlParser : public TObject {
   TTagNameSlot FTagNames[kTagNameSlots];
   THtName FOtherTagName;  // a tag without a record (lowered here, or an end tag)
   std::unique_ptr<THtAttributes> FSpareAttributes;  // the storage of a list handed out by TakeAttributes
+  std::vector<bool> FAttrReplaces;  // per attribute of the current tag: whether it replaces an earlier value
 
  public:
   THTMLTokenType TagType = htUnknown;
@@ -110,6 +112,7 @@ class THtmlParser : public TObject {
  private:
   // Reads the attributes of the current tag up to its end; False when the text ends inside the tag.
   Boolean ReadTagBody();
+  Boolean ReadTagItems();
   // Collects a script or style body read as ordinary tokens and consumes its end tag.
   void ReadRawElement(StringView name);
   void ProcessMetaCharset();

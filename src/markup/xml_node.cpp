@@ -350,11 +350,25 @@ void THtXMLNode::ReadJSONValue(THtJSONParser& P) {
     }
   } else {
     if (Tag().empty()) SetTag(u"object");
+    // Members that become attributes are appended as they come and put in order once, when the object ends (or
+    // the reading fails): an object with many members must not shift its list once per member. A repeated name
+    // keeps the last value.
+    struct TSortAtEnd {
+      THtAttributes* List = nullptr;  // made at the first such member
+      Integer First = 0;
+      ~TSortAtEnd() {
+        if (List) List->SortAppended(First, nullptr);
+      }
+    } attributes;
     while (T.Token.CType != jtObjectEnd) {
       if (T.Token.CType != jtIdent && T.Token.CType != jtString) RaiseJSON(u"Incorrect JSON, token expected.");
       const THtJSONTokenType kind = P.NextNameValue();
       if (kind == jtIdent || kind == jtNumber) {
-        EnsureAttributes()->SetAttribute(SafeXMLName(P.Name), T.Token.Name);
+        if (!attributes.List) {
+          attributes.List = EnsureAttributes();
+          attributes.First = attributes.List->Count();
+        }
+        attributes.List->AppendUnsorted(SafeXMLName(P.Name), T.Token.Name);
       } else if (P.Name.find(u'/') == String::npos) {
         Add(SafeXMLName(P.Name))->ReadJSONValue(P);
       } else {

@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
 #include "base/fast_string.h"
 #include "markup/attributes.h"
+#include "markup/node.h"
+#include "markup/xml_node.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/strings.h"
+#include "platform/rtl/unicode.h"
 
 namespace ht {
 namespace {
@@ -195,6 +202,93 @@ TEST(Attributes, CopyingAnEntryOntoTheSameListIsSafe) {
   a.SetAttribute(u"b", u"value");
   for (int i = 0; i < 20; ++i) a.SetAttribute(a.GetName(0) + String(1, static_cast<Char>(u'a' + i)), a.GetValue(0));
   EXPECT_EQ(a.Count(), 21);
+}
+
+// Names and values of every entry, in list order.
+String Entries(const THtAttributes& a) {
+  String s;
+  for (Integer i = 0; i < a.Count(); ++i) s += u"[" + a.GetName(i) + u"=" + a.GetValue(i) + u"]";
+  return s;
+}
+
+// Appending in bulk and sorting once gives exactly the list that storing the pairs one by one gives: SetAttribute
+// for a pair that replaces, otherwise Add when Find does not see the name (so an empty name always goes in, at the
+// front). Short runs take the in-place path, long ones the sort; entries already there (duplicates made by Add
+// among them) take part as they would.
+TEST(Attributes, SortAppendedStoresAsOneByOne) {
+  std::mt19937 rng(2024);
+  const char16_t* const names[] = {u"a", u"A", u"b", u"B", u"ab", u"aB", u"_x", u"[x", u"`x", u"x_", u"",
+                                   u"zz", u"Zz", u"data-1", u"data-2", u"\u00e9", u"a`", u"a["};
+  const size_t kinds = sizeof names / sizeof *names;
+  for (bool caseSensitive : {false, true}) {
+    for (int round = 0; round < 300; ++round) {
+      THtAttributes expected(caseSensitive), actual(caseSensitive);
+      auto name = [&] {
+        String n = names[rng() % kinds];
+        if (rng() % 3 == 0) n += IntToStr(static_cast<Integer>(rng() % 50));
+        return n;
+      };
+      const int before = static_cast<int>(rng() % 5);
+      for (int i = 0; i < before; ++i) {
+        const String n = name();
+        expected.Add(n, u"old" + IntToStr(i));
+        actual.Add(n, u"old" + IntToStr(i));
+      }
+      const int count = round % 2 == 0 ? static_cast<int>(rng() % 16) : 17 + static_cast<int>(rng() % 80);
+      const bool allReplace = round % 5 == 0;
+      std::vector<bool> replaces;
+      for (int i = 0; i < count; ++i) {
+        const String n = name();
+        const String v = IntToStr(i);
+        const bool replace = allReplace || rng() % 2 == 0;
+        Integer index;
+        if (replace)
+          expected.SetAttribute(n, v);
+        else if (!expected.Find(n, index))
+          expected.Add(n, v);
+        actual.AppendUnsorted(n, v);
+        replaces.push_back(replace);
+      }
+      actual.SortAppended(before, allReplace ? nullptr : &replaces);
+      ASSERT_EQ(Utf16ToUtf8(Entries(actual)), Utf16ToUtf8(Entries(expected)))
+          << "round " << round << (caseSensitive ? " case-sensitive" : "");
+      // The list is in order again: lookups find what was stored.
+      for (Integer i = 0; i < actual.Count(); ++i)
+        if (!actual.GetName(i).empty()) ASSERT_GE(actual.Indexof(actual.GetName(i)), 0);
+    }
+  }
+}
+
+// The readers put a tag's (an object's) attributes in order once: many names in descending order come out sorted,
+// and repeated names keep the value they kept before (HTML and XML: the first valued occurrence, replaced by a
+// later one without value; JSON: the last member).
+TEST(Attributes, ReadersSortManyAttributesOnce) {
+  String html = u"<a b=1 A=2 c c=3 a=4 B";
+  String xml = u"<a b=\"1\" a=\"2\" b=\"3\"";
+  String json = u"{\"b\":1,\"a\":2,\"b\":3,\"n\":{\"z\":1,\"y\":2}";
+  String sorted;
+  for (Integer i = 40; i >= 1; --i) {
+    const String n = u"n" + String(i < 10 ? u"0" : u"") + IntToStr(i);
+    html += u" " + n + u"=" + IntToStr(i);
+    xml += u" " + n + u"=\"" + IntToStr(i) + u"\"";
+    json += u",\"" + n + u"\":" + IntToStr(i);
+  }
+  for (Integer i = 1; i <= 40; ++i) sorted += u"[n" + String(i < 10 ? u"0" : u"") + IntToStr(i) + u"=" + IntToStr(i) + u"]";
+
+  auto root = THtmlNode::CreateTagged(u"");
+  root->Parse(html + u">x</a>");
+  ASSERT_EQ(root->Count(), 1);
+  EXPECT_EQ(Utf16ToUtf8(Entries(*root->GetNode(0)->Attributes())), Utf16ToUtf8(u"[a=2][b=b][c=c]" + sorted));
+
+  auto doc = THtXMLNode::Create(xml + u"/>");
+  EXPECT_EQ(Utf16ToUtf8(Entries(*doc->Attributes())), Utf16ToUtf8(u"[a=2][b=1]" + sorted));
+
+  auto object = THtXMLNode::CreatefromJSON(json + u"}");
+  EXPECT_EQ(Utf16ToUtf8(Entries(*object->Attributes())), Utf16ToUtf8(u"[a=2][b=3]" + sorted));
+  // A nested object's members are its own; an object without plain members has no attribute list.
+  ASSERT_EQ(object->Count(), 1);
+  EXPECT_EQ(Utf16ToUtf8(Entries(*object->GetNode(0)->Attributes())), "[y=2][z=1]");
+  EXPECT_EQ(THtXMLNode::CreatefromJSON(u"{\"o\":{\"p\":[1]}}")->Attributes(), nullptr);
 }
 
 }  // namespace
