@@ -229,6 +229,46 @@ bool TXPathProcessor::OperandFinds(std::shared_ptr<TXPathProcessor>& Cache, cons
   return found;
 }
 
+bool TXPathProcessor::ReadText(THtNode* N, String& Text) {
+  Text.clear();
+  bool complete = true;
+  N->TextPieces([&](const String& Piece) {
+    if (!ChargeText(Piece)) return complete = false;
+    Text += Piece;
+    return true;
+  });
+  return complete;
+}
+
+bool TXPathProcessor::TextIsEmpty(THtNode* N, bool& Empty) {
+  Empty = true;
+  bool known = true;
+  N->TextPieces([&](const String& Piece) {
+    if (!ChargeText(Piece)) return known = false;
+    if (!Piece.empty()) Empty = false;
+    return Empty;
+  });
+  return known || !Empty;
+}
+
+bool TXPathProcessor::TextEquals(THtNode* N, const String& Expected, bool& Equal) {
+  // Compared piece by piece: the first difference, or text beyond the expected length, settles it.
+  size_t at = 0;
+  bool differs = false;
+  bool known = true;
+  N->TextPieces([&](const String& Piece) {
+    if (!ChargeText(Piece)) return known = false;
+    if (Piece.size() > Expected.size() - at || Expected.compare(at, Piece.size(), Piece) != 0) {
+      differs = true;
+      return false;
+    }
+    at += Piece.size();
+    return true;
+  });
+  Equal = !differs && at == Expected.size();
+  return known || differs;
+}
+
 bool TXPathProcessor::TestCondition(TXCondition& C, THtNode* N) {
   if (C.ctype == ctIndex) {
     THtNode* parent = N->Parent();
@@ -238,14 +278,14 @@ bool TXPathProcessor::TestCondition(TXCondition& C, THtNode* N) {
   }
   const bool hasRight = !C.right.empty();
   if (C.leftstr || hasRight) {
+    // (Without a right operand the left one is a literal here.)
+    const bool leftText = !C.leftstr && !C.leftattr && C.left == u"text()";
     String left;
     if (C.leftstr)
       left = C.left;
     else if (C.leftattr)
       left = N->GetAttribute(C.left);
-    else if (C.left == u"text()")
-      left = N->TextContent();
-    else
+    else if (!leftText)
       left = OperandValue(C.LeftPath, C.left, N);
     if (!hasRight) return !left.empty();
     String right;
@@ -255,6 +295,14 @@ bool TXPathProcessor::TestCondition(TXCondition& C, THtNode* N) {
       right = N->GetAttribute(C.right);
     else
       right = OperandValue(C.RightPath, C.right, N);
+    if (leftText) {
+      if (C.ctype == ctEQ || C.ctype == ctNotEQ) {
+        bool equal = false;
+        if (!TextEquals(N, right, equal)) return false;
+        return equal == (C.ctype == ctEQ);
+      }
+      if (!ReadText(N, left)) return false;
+    }
     switch (C.ctype) {
       case ctEQ:
         return left == right;
@@ -279,7 +327,10 @@ bool TXPathProcessor::TestCondition(TXCondition& C, THtNode* N) {
     }
   }
   if (C.leftattr) return N->HasAttribute(C.left);
-  if (C.left == u"text()") return !N->TextContent().empty();
+  if (C.left == u"text()") {
+    bool empty = true;
+    return TextIsEmpty(N, empty) && !empty;
+  }
   return OperandFinds(C.LeftPath, C.left, N);
 }
 
@@ -321,6 +372,15 @@ inline THtNode* ChildAt(THtNode* N, Integer Index) {
 }  // namespace
 
 void TXPathProcessor::Walk(THtNode* N, TXPathNode* S, THtNodeList* List, bool FirstOnly) {
+  FValueNode = nullptr;
+  WalkSteps(N, S, List, FirstOnly);
+  if (FValueNode) {
+    Value = FValueNode->TextContent();
+    FValueNode = nullptr;
+  }
+}
+
+void TXPathProcessor::WalkSteps(THtNode* N, TXPathNode* S, THtNodeList* List, bool FirstOnly) {
   if (!N || !S) return;
   // The walk keeps its own stack of child loops, so the depth of the tree never reaches the machine stack.
   std::vector<TWalkFrame>& stack = FStack;
@@ -335,6 +395,7 @@ void TXPathProcessor::Walk(THtNode* N, TXPathNode* S, THtNodeList* List, bool Fi
             if (node->HasAttribute(step->Tag)) List->Add(node);
           } else {
             Value = node->GetAttribute(step->Tag);
+            FValueNode = nullptr;
           }
           return;
         case xkParent:
@@ -350,7 +411,7 @@ void TXPathProcessor::Walk(THtNode* N, TXPathNode* S, THtNodeList* List, bool Fi
           if (List)
             List->Add(target);
           else
-            Value = target->TextContent();
+            FValueNode = target;
           return;
         }
         default:
@@ -383,7 +444,7 @@ void TXPathProcessor::Walk(THtNode* N, TXPathNode* S, THtNodeList* List, bool Fi
           }
           if (!List) {
             // A value query takes the first match among siblings (and, with "//", what lies inside it).
-            Value = child->TextContent();
+            FValueNode = child;
             f.Phase = kDone;
             if (step->All) enter(child, step, false);
             continue;

@@ -37,10 +37,13 @@ struct TXPathWalkFrame {
 
 constexpr Integer XPathMaxConditionNesting = 32;
 // The work one query may do, its conditions' own walks included: each child examined counts 1, each path operand
-// evaluated XPathOperandCost. A query that would do more (conditions nested over descendant paths grow as a power
-// of the tree size) stops there with what it has found.
+// evaluated XPathOperandCost, and reading the text of a subtree for a text() condition 1 per node read and 1 per
+// XPathTextUnit characters. A query that would do more (conditions nested over descendant paths grow as a power
+// of the tree size) stops there with what it has found; a condition whose text could not be read to the end is
+// false.
 constexpr Int64 XPathMaxExaminations = Int64{1} << 25;
 constexpr Int64 XPathOperandCost = 32;
+constexpr Int64 XPathTextUnit = 64;
 // The work limit of the queries started from now on (XPathMaxExaminations unless set; fuzzing and tests lower it).
 Int64 XPathWorkLimit() noexcept;
 void SetXPathWorkLimit(Int64 Limit) noexcept;
@@ -106,6 +109,16 @@ class TXPathProcessor : public TObject {
 
  private:
   bool TestCondition(TXCondition& C, THtNode* N);
+  // The text of N's subtree read for a text() condition, only as far as the answer needs, and charged to the work
+  // limit. Each gives False when the limit ran out before the answer was known.
+  bool ReadText(THtNode* N, String& Text);
+  bool TextIsEmpty(THtNode* N, bool& Empty);
+  bool TextEquals(THtNode* N, const String& Expected, bool& Equal);
+  bool ChargeText(const String& Piece) noexcept {
+    *FBudget -= 1 + static_cast<Int64>(Piece.size()) / XPathTextUnit;
+    return *FBudget > 0;
+  }
+  void WalkSteps(THtNode* N, TXPathNode* S, THtNodeList* List, bool FirstOnly);
   String OperandValue(std::shared_ptr<TXPathProcessor>& Cache, const String& Path, THtNode* N);
   bool OperandFinds(std::shared_ptr<TXPathProcessor>& Cache, const String& Path, THtNode* N);
   TXPathProcessor* SubPath(std::shared_ptr<TXPathProcessor>& Cache, const String& Path);
@@ -117,6 +130,9 @@ class TXPathProcessor : public TObject {
   Int64 FOwnBudget = XPathWorkLimit();
   Int64* FBudget = &FOwnBudget;
   std::unique_ptr<THtNodeList> FFound;  // reused by the existence tests of operand paths
+  // A value query's result when it is a node's text: read once, when the walk is over, rather than at every match
+  // that a later one replaces.
+  THtNode* FValueNode = nullptr;
   std::vector<TXPathWalkFrame> FStack;  // the walks' own stack, kept for the next walk
 };
 

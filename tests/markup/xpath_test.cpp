@@ -6,6 +6,7 @@
 
 #include "markup/node.h"
 #include "markup/xml_node.h"
+#include "platform/rtl/strings.h"
 #include "platform/rtl/unicode.h"
 
 namespace ht {
@@ -217,6 +218,55 @@ TEST(XPath, DeeplyNestedConditionsAreBounded) {
   EXPECT_LT(NodeXPath(*doc, u"//x")->GetCount(), 40);
   SetXPathWorkLimit(limit);
   EXPECT_EQ(NodeXPath(*doc, u"//x")->GetCount(), 40);
+}
+
+// Positions over a long list of siblings: [n] counts the children with a tag before the node (comments count, text
+// does not) from 0, and last() is the last child with a tag.
+TEST(XPath, PositionsOverManySiblings) {
+  String html = u"<div>";
+  for (Integer i = 0; i < 300; ++i) html += u"<a k=\"a" + IntToStr(i) + u"\">t</a>x";
+  auto doc = ParseDoc(html + u"</div><div>" + html.substr(5) + u"<!--c-->x</div>");
+  EXPECT_EQ(Keys(NodeXPath(*doc, u"div/a[0]")), "a0,a0");
+  EXPECT_EQ(Keys(NodeXPath(*doc, u"//a[150]")), "a150,a150");
+  EXPECT_EQ(Keys(NodeXPath(*doc, u"//a[299]")), "a299,a299");
+  EXPECT_EQ(Keys(NodeXPath(*doc, u"//a[300]")), "");
+  // In the second list a comment is the last child with a tag.
+  EXPECT_EQ(Keys(NodeXPath(*doc, u"//a[last()]")), "a299");
+  EXPECT_EQ(Keys(NodeXPath(*doc, u"//a[1]", true)), "a1");
+}
+
+// text() conditions read the text of the node's subtree, only as far as the answer needs; the reading counts
+// against the work limit, and a condition whose text could not be read to the end is false.
+TEST(XPath, TextConditionsOnNestedElements) {
+  auto doc = ParseDoc(u"<b k=\"1\">1<b k=\"2\">2<b k=\"3\">3</b></b></b>");
+  EXPECT_EQ(Keys(NodeXPath(*doc, u"//b[text()='23']")), "2");
+  EXPECT_EQ(Keys(NodeXPath(*doc, u"//b[text()!='23']")), "1,3");
+  EXPECT_EQ(Keys(NodeXPath(*doc, u"//b[text()>20]")), "1,2");
+  EXPECT_EQ(Keys(NodeXPath(*doc, u"//b[text()='12']")), "");
+  EXPECT_EQ(Keys(NodeXPath(*doc, u"//b[text()='1234']")), "");
+  EXPECT_EQ(Keys(NodeXPath(*doc, u"//b[text()]")), "1,2,3");
+  EXPECT_EQ(Keys(NodeXPath(*doc, u"//b[text()='']")), "1,2,3");  // an empty literal is no right operand
+  EXPECT_EQ(Keys(NodeXPath(*doc, u"//b[not text()]")), "");
+  // A value query gives the text of the match it settles on (with "//", the innermost here).
+  EXPECT_EQ(NodeXPathValue(*doc, u"//b"), u"3");
+  EXPECT_EQ(NodeXPathValue(*doc, u"b"), u"123");
+  EXPECT_EQ(NodeXPathValue(*doc, u"b/b/.."), u"123");
+
+  String deep, all;
+  for (int i = 0; i < 200; ++i) deep += u"<b>x";
+  for (int i = 0; i < 200; ++i) all += u"x";
+  auto nested = ParseDoc(deep);
+  EXPECT_EQ(NodeXPath(*nested, u"//b[text()='x']")->GetCount(), 1);
+  EXPECT_EQ(NodeXPath(*nested, u"//b[text()='xx']")->GetCount(), 1);
+  EXPECT_EQ(NodeXPath(*nested, u"//b[text()!='x']")->GetCount(), 199);
+  EXPECT_EQ(NodeXPath(*nested, u"b[text()='" + all + u"']")->GetCount(), 1);
+  const Int64 limit = XPathWorkLimit();
+  SetXPathWorkLimit(100);  // less than reading the whole text takes
+  EXPECT_EQ(NodeXPath(*nested, u"b[text()='" + all + u"']")->GetCount(), 0);
+  EXPECT_EQ(NodeXPath(*nested, u"b[text()!='" + all + u"']")->GetCount(), 0);
+  EXPECT_EQ(NodeXPath(*nested, u"b[text()='y']")->GetCount(), 0);  // settled at the first piece, within the limit
+  EXPECT_EQ(NodeXPath(*nested, u"b[text()!='y']")->GetCount(), 1);
+  SetXPathWorkLimit(limit);
 }
 
 }  // namespace
