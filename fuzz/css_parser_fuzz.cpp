@@ -2,6 +2,7 @@
 // it back, filing keyframe steps, and matching every selector against a small tree must never fail, hang or leak.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -29,15 +30,16 @@ ht::THtmlNode* Tree() {
     auto r = ht::THtmlNode::CreateTagged(u"");
     r->Parse(
         u"<div id=a class='x y'><p lang=en-US title='a b'>t</p><ul><li>1</li><li class=q>2</li><li>3</li></ul>"
-        u"<input type=text disabled></div><div><a href=#>l</a></div>");
+        u"<input type=text disabled></div><div><a href=#>l</a><!--c--><p>x</p><b></b><p>y</p>t</div>");
     return r;
   }();
   return root.get();
 }
 
-void MatchAll(ht::THtNode* n, const ht::TCSSSelector* s) {
-  (void)ht::SelectorChainMatches(s, n);
-  for (ht::Integer i = 0; i < n->Count(); ++i) MatchAll(n->GetNode(i), s);
+// Every node against the selector, alone and within one matching pass: the answers agree.
+void MatchAll(ht::THtNode* n, const ht::TCSSSelector* s, ht::TCSSMatchPass& pass) {
+  if (ht::SelectorChainMatches(s, n) != ht::SelectorChainMatches(s, n, &ht::StructuralPseudoState, &pass)) std::abort();
+  for (ht::Integer i = 0; i < n->Count(); ++i) MatchAll(n->GetNode(i), s, pass);
 }
 
 }  // namespace
@@ -56,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         auto* sel = static_cast<ht::TCSSSelector*>(s->Selectors->GetItem(i));
         (void)sel->Specificity();
         (void)sel->AsString();
-        MatchAll(Tree(), sel);
+        ht::TCSSMatchPass pass;
+        MatchAll(Tree(), sel, pass);
       }
       (void)s->AsString();
       if (!parser.KeyFramesName.empty())

@@ -1,10 +1,15 @@
 #include "css/css_selectors.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <string_view>
+#include <utility>
 
 #include "base/dictionary.h"
 #include "markup/attributes.h"
 #include "markup/node.h"
+#include "markup/node_list.h"
 #include "platform/rtl/numbers.h"
 #include "platform/rtl/strings.h"
 
@@ -635,29 +640,399 @@ TCSSPseudo WantedState(const TCSSSelector* S) {
   return w;
 }
 
-bool ChainMatches(const TCSSSelector* S, THtNode* Node, TCSSNodeStateProc StateOf) {
-  const TCSSPseudo wanted = WantedState(S);
-  if (!CompoundMatches(S, Node, wanted.Raw() ? StateOf(Node, wanted) : TCSSPseudo())) return false;
-  const TCSSSelector* L = S->LeftSelector;
-  if (!L) return true;
-  switch (S->Combinator) {
-    case 1: {
-      THtNode* p = ParentElement(Node);
-      return p && ChainMatches(L, p, StateOf);
-    }
-    case 2: {
-      THtNode* p = PreviousElement(Node);
-      return p && ChainMatches(L, p, StateOf);
-    }
-    case 3:
-      for (THtNode* p = PreviousElement(Node); p; p = PreviousElement(p))
-        if (ChainMatches(L, p, StateOf)) return true;
-      return false;
-    default:
-      for (THtNode* p = ParentElement(Node); p; p = ParentElement(p))
-        if (ChainMatches(L, p, StateOf)) return true;
-      return false;
+// The states a node has by itself, as far as Wanted asks: empty, link and checked.
+TCSSPseudo OwnState(THtNode* Node, TCSSPseudo Wanted) {
+  TCSSPseudo r;
+  if (Wanted.Contains(pcEmpty)) {
+    bool empty = true;
+    if (THtNodeList* kids = Node->ChildNodeList())
+      for (THtNode* k : *kids)
+        if (IsElementNode(k) || !k->Content().empty()) {
+          empty = false;
+          break;
+        }
+    if (empty) r.Include(pcEmpty);
   }
+  if (Wanted.Contains(pcLink) && Node->Tag() == u"a" && Node->HasAttribute(u"href")) r.Include(pcLink);
+  if (Wanted.Contains(pcChecked) && Node->HasAttribute(u"checked")) r.Include(pcChecked);
+  return r;
+}
+
+// The questions a chain asks at a node, and what it remembers their answers by.
+enum TChainQuestion : Byte {
+  cqChain,     // does the chain from this compound on match the node?
+  cqAncestor,  // does the part left of this compound match some ancestor of the node?
+  cqSibling,   // ... some earlier sibling of the node?
+};
+
+// Answers by (compound, node, question): open addressing over two words, the compound with the question in its low
+// bits and the node with the answer in its lowest bit.
+class TMatchMemo {
+ public:
+  // 1 or 0; -1 when not known.
+  int Find(const TCSSSelector* S, const THtNode* X, TChainQuestion Q) const {
+    if (FCount == 0) return -1;
+    const uintptr_t key = Key(S, Q);
+    const uintptr_t node = reinterpret_cast<uintptr_t>(X);
+    for (size_t i = Hash(key, node); FSlots[i].Key != 0; i = (i + 1) & FMask)
+      if (FSlots[i].Key == key && (FSlots[i].Node & ~uintptr_t{1}) == node) return static_cast<int>(FSlots[i].Node & 1);
+    return -1;
+  }
+
+  void Store(const TCSSSelector* S, const THtNode* X, TChainQuestion Q, bool Answer) {
+    // Bounded: a full memo starts afresh (answers are only ever a shortcut), so that hostile chains over long lists
+    // cannot take memory without end.
+    if (FCount >= kMaxAnswers) Clear();
+    if ((FCount + 1) * 2 > FSlots.size()) Grow();
+    const uintptr_t key = Key(S, Q);
+    const uintptr_t node = reinterpret_cast<uintptr_t>(X);
+    size_t i = Hash(key, node);
+    while (FSlots[i].Key != 0 && !(FSlots[i].Key == key && (FSlots[i].Node & ~uintptr_t{1}) == node))
+      i = (i + 1) & FMask;
+    if (FSlots[i].Key == 0) {
+      ++FCount;
+      FUsed.push_back(static_cast<Cardinal>(i));
+    }
+    FSlots[i] = {key, node | (Answer ? 1 : 0)};
+  }
+
+  // Forgets every answer (in time proportional to their number); a large table is given back.
+  void Clear() {
+    if (FSlots.size() > kKeptSlots) {
+      FSlots = std::vector<TSlot>();
+      FUsed = std::vector<Cardinal>();
+      FMask = 0;
+    } else {
+      for (Cardinal i : FUsed) FSlots[i] = TSlot();
+      FUsed.clear();
+    }
+    FCount = 0;
+  }
+
+ private:
+  struct TSlot {
+    uintptr_t Key = 0;  // 0: empty
+    uintptr_t Node = 0;
+  };
+  static constexpr size_t kKeptSlots = size_t{1} << 16;
+  static constexpr size_t kMaxAnswers = size_t{1} << 20;
+
+  static uintptr_t Key(const TCSSSelector* S, TChainQuestion Q) { return reinterpret_cast<uintptr_t>(S) | Q; }
+  size_t Hash(uintptr_t Key, uintptr_t Node) const {
+    return static_cast<size_t>(MixBits(MixBits(static_cast<uint64_t>(Key)) + static_cast<uint64_t>(Node))) & FMask;
+  }
+
+  void Grow() {
+    std::vector<TSlot> old;
+    old.swap(FSlots);
+    FSlots.assign(old.empty() ? 64 : old.size() * 2, TSlot());
+    FMask = FSlots.size() - 1;
+    FUsed.clear();
+    for (const TSlot& s : old) {
+      if (s.Key == 0) continue;
+      size_t i = Hash(s.Key, s.Node & ~uintptr_t{1});
+      while (FSlots[i].Key != 0) i = (i + 1) & FMask;
+      FSlots[i] = s;
+      FUsed.push_back(static_cast<Cardinal>(i));
+    }
+  }
+
+  std::vector<TSlot> FSlots;
+  std::vector<Cardinal> FUsed;  // the slots in use, for Clear
+  size_t FMask = 0;
+  size_t FCount = 0;
+};
+
+// One question being worked out. A chain question tests the compound, then asks about its left part at the node
+// its combinator leads to; an ancestor (sibling) question asks the chain question of the left part at the parent
+// (the previous element) and, failing that, itself again there.
+struct TMatchFrame {
+  const TCSSSelector* S;
+  THtNode* X;
+  THtNode* P;  // the ancestor or sibling being tried
+  TChainQuestion Q;
+  Byte Phase;
+  bool Remember;  // whether the answer is kept
+};
+
+// Numbers by node, for the per-parent tables: open addressing over the node's address.
+class TNodeNumbers {
+ public:
+  // The number stored for Node; -1 when none.
+  Integer Find(const THtNode* Node) const {
+    if (FCount == 0) return -1;
+    for (size_t i = Hash(Node); FSlots[i].Node; i = (i + 1) & FMask)
+      if (FSlots[i].Node == Node) return FSlots[i].Number;
+    return -1;
+  }
+  // Node must not be there yet.
+  void Add(const THtNode* Node, Integer Number) {
+    if ((FCount + 1) * 2 > FSlots.size()) Grow();
+    size_t i = Hash(Node);
+    while (FSlots[i].Node) i = (i + 1) & FMask;
+    FSlots[i] = {Node, Number};
+    ++FCount;
+  }
+  void Clear() {
+    FSlots = std::vector<TSlot>();
+    FMask = 0;
+    FCount = 0;
+  }
+
+ private:
+  struct TSlot {
+    const THtNode* Node = nullptr;
+    Integer Number = 0;
+  };
+  size_t Hash(const THtNode* Node) const { return static_cast<size_t>(MixBits(Node)) & FMask; }
+  void Grow() {
+    std::vector<TSlot> old;
+    old.swap(FSlots);
+    FSlots.assign(old.empty() ? 64 : old.size() * 2, TSlot());
+    FMask = FSlots.size() - 1;
+    for (const TSlot& s : old) {
+      if (!s.Node) continue;
+      size_t i = Hash(s.Node);
+      while (FSlots[i].Node) i = (i + 1) & FMask;
+      FSlots[i] = s;
+    }
+  }
+  std::vector<TSlot> FSlots;
+  size_t FMask = 0;
+  size_t FCount = 0;
+};
+
+}  // namespace
+
+struct TCSSMatchPass::TData {
+  TMatchMemo Memo;
+  std::vector<TMatchFrame> Frames;
+  TCSSNodeStateProc StateOf = nullptr;  // the state routine the answers were found with
+
+  // Of one parent: its first and last element child, and per child position whether the child is the first or the
+  // last element of its tag (1 and 2), worked out once, when first asked for.
+  struct TSiblings {
+    THtNode* FirstElement = nullptr;
+    THtNode* LastElement = nullptr;
+    bool HasTypes = false;
+    std::vector<Byte> TypeFlags;
+  };
+  std::vector<TSiblings> Parents;
+  TNodeNumbers ParentNumbers;  // parent -> index in Parents
+  std::vector<std::pair<std::u16string_view, Integer>> ByTag;  // scratch: element children by tag, then position
+
+  TSiblings& SiblingsOf(const THtNode* Parent, const THtNodeList& List, bool WithTypes) {
+    Integer number = ParentNumbers.Find(Parent);
+    const Integer n = List.Count();
+    if (number < 0) {
+      number = static_cast<Integer>(Parents.size());
+      ParentNumbers.Add(Parent, number);
+      TSiblings& added = Parents.emplace_back();
+      for (Integer i = 0; i < n && !added.FirstElement; ++i)
+        if (IsElementNode(List.GetNode(i))) added.FirstElement = List.GetNode(i);
+      for (Integer i = n - 1; i >= 0 && !added.LastElement; --i)
+        if (IsElementNode(List.GetNode(i))) added.LastElement = List.GetNode(i);
+    }
+    TSiblings& s = Parents[static_cast<size_t>(number)];
+    if (WithTypes && !s.HasTypes) {
+      // Sorted by tag, then position: the first and last of each run of one tag are the first and last of type.
+      ByTag.clear();
+      for (Integer i = 0; i < n; ++i)
+        if (IsElementNode(List.GetNode(i))) ByTag.emplace_back(std::u16string_view(List.GetNode(i)->Tag()), i);
+      std::sort(ByTag.begin(), ByTag.end());
+      s.TypeFlags.assign(static_cast<size_t>(n), 0);
+      for (size_t k = 0; k < ByTag.size(); ++k) {
+        Byte& flags = s.TypeFlags[static_cast<size_t>(ByTag[k].second)];
+        if (k == 0 || ByTag[k - 1].first != ByTag[k].first) flags |= 1;
+        if (k + 1 == ByTag.size() || ByTag[k + 1].first != ByTag[k].first) flags |= 2;
+      }
+      s.HasTypes = true;
+    }
+    return s;
+  }
+};
+
+TCSSMatchPass::TCSSMatchPass() : FData(std::make_unique<TData>()) {}
+TCSSMatchPass::~TCSSMatchPass() = default;
+
+void TCSSMatchPass::Clear() {
+  FData->Memo.Clear();
+  FData->Parents.clear();
+  FData->ParentNumbers.Clear();
+}
+
+TCSSPseudo TCSSMatchPass::StructuralState(THtNode* Node, TCSSPseudo Wanted) {
+  if (!Node) return TCSSPseudo();
+  THtNode* parent = Node->Parent();
+  THtNodeList* siblings = parent && parent != Node ? parent->ChildNodeList() : nullptr;
+  const bool wantFirst = Wanted.Contains(pcFirstChild) || Wanted.Contains(pcOnlyChild);
+  const bool wantLast = Wanted.Contains(pcLastChild) || Wanted.Contains(pcOnlyChild);
+  const bool wantType = Wanted.Contains(pcFirstOfType) || Wanted.Contains(pcOnlyOfType);
+  // Without siblings to look at, or for a node that is no element, the plain routine is as quick.
+  if (!siblings || !IsElementNode(Node) || !(wantFirst || wantLast || wantType))
+    return StructuralPseudoState(Node, Wanted);
+  const TData::TSiblings& s = FData->SiblingsOf(parent, *siblings, wantType);
+  const bool first = s.FirstElement == Node;
+  const bool last = s.LastElement == Node;
+  bool firstOfType = true, lastOfType = true;
+  if (wantType) {
+    const Integer position = siblings->PositionOf(Node);
+    if (position < 0) return StructuralPseudoState(Node, Wanted);  // a node its parent does not list
+    firstOfType = (s.TypeFlags[static_cast<size_t>(position)] & 1) != 0;
+    lastOfType = (s.TypeFlags[static_cast<size_t>(position)] & 2) != 0;
+  }
+  TCSSPseudo r = OwnState(Node, Wanted);
+  if (first) r.Include(pcFirstChild);
+  if (last) r.Include(pcLastChild);
+  if (first && last) r.Include(pcOnlyChild);
+  if (firstOfType) r.Include(pcFirstOfType);
+  if (firstOfType && lastOfType) r.Include(pcOnlyOfType);
+  return r * Wanted;
+}
+
+namespace {
+
+// Works the chain questions out without recursion (chains and sibling lists may be long), remembering the answers
+// that may be asked for again: every ancestor and sibling answer (without a pass, those of the rightmost compound
+// are asked once per call and not kept), and the chain answer of an inner compound (one that has a left part) asked
+// by a child or by a search. A chain answer asked through an adjacent-sibling combinator has only the one next
+// sibling to ask it, so it is not kept.
+class TChainMatcher {
+ public:
+  TChainMatcher(TMatchMemo& Memo, std::vector<TMatchFrame>& Frames, TCSSNodeStateProc StateOf, TCSSMatchPass* Pass)
+      : FMemo(Memo), FFrames(Frames), FStateOf(StateOf), FPass(Pass) {}
+
+  // Whether the chain ending in Entry matches Node, whose own compound has been found to match.
+  bool LeftPartMatches(const TCSSSelector* Entry, THtNode* Node) {
+    FEntry = Entry;
+    FFrames.clear();
+    bool r = false;
+    if (!Open(Entry, Node, r)) return r;
+    while (!FFrames.empty()) {
+      TMatchFrame& f = FFrames.back();
+      if (f.Q == cqChain) {
+        if (f.Phase == 0) {
+          const int known = f.Remember ? FMemo.Find(f.S, f.X, cqChain) : -1;
+          if (known >= 0) {
+            r = known != 0;
+            FFrames.pop_back();
+            continue;
+          }
+          if (!CompoundHolds(f.S, f.X)) {
+            r = false;
+          } else {
+            f.Phase = 1;
+            const TCSSSelector* s = f.S;
+            THtNode* x = f.X;
+            if (Open(s, x, r)) continue;  // f is not used after this: the stack may have moved
+          }
+          Finish(r);
+          continue;
+        }
+        Finish(r);  // r: the left part's answer
+        continue;
+      }
+      // An ancestor or sibling question.
+      if (f.Phase == 0) {
+        const int known = f.Remember ? FMemo.Find(f.S, f.X, f.Q) : -1;
+        if (known >= 0) {
+          r = known != 0;
+          FFrames.pop_back();
+          continue;
+        }
+        THtNode* p = f.Q == cqAncestor ? ParentElement(f.X) : PreviousElement(f.X);
+        if (!p) {
+          r = false;
+          Finish(r);
+          continue;
+        }
+        f.P = p;
+        f.Phase = 1;
+        FFrames.push_back(ChainFrame(f.S->LeftSelector, p, true));
+        continue;
+      }
+      if (f.Phase == 1 && !r) {
+        // Not there: the answer is that of the same question one step further.
+        if (!f.Remember) {
+          f.X = f.P;
+          f.Phase = 0;
+          continue;
+        }
+        f.Phase = 2;
+        FFrames.push_back({f.S, f.P, nullptr, f.Q, 0, true});
+        continue;
+      }
+      Finish(r);
+    }
+    return r;
+  }
+
+  bool CompoundHolds(const TCSSSelector* S, THtNode* X) const {
+    const TCSSPseudo wanted = WantedState(S);
+    TCSSPseudo state;
+    if (wanted.Raw())
+      state = FPass && FStateOf == &StructuralPseudoState ? FPass->StructuralState(X, wanted) : FStateOf(X, wanted);
+    return CompoundMatches(S, X, state);
+  }
+
+ private:
+  // The chain question of S at X, asked through a combinator that other nodes may ask it through too (Shared).
+  static TMatchFrame ChainFrame(const TCSSSelector* S, THtNode* X, bool Shared) {
+    return {S, X, nullptr, cqChain, 0, Shared && S->LeftSelector};
+  }
+
+  // Asks about the left part of S, whose compound matches X. False when the answer is already in r (no such
+  // left part, or no node for it); otherwise the question is on the stack.
+  bool Open(const TCSSSelector* S, THtNode* X, bool& r) {
+    const TCSSSelector* L = S->LeftSelector;
+    if (!L) {
+      r = true;
+      return false;
+    }
+    switch (S->Combinator) {
+      case 1:
+      case 2: {
+        THtNode* p = S->Combinator == 1 ? ParentElement(X) : PreviousElement(X);
+        if (!p) {
+          r = false;
+          return false;
+        }
+        FFrames.push_back(ChainFrame(L, p, S->Combinator == 1));
+        return true;
+      }
+      case 3:
+        FFrames.push_back({S, X, nullptr, cqSibling, 0, FPass || S != FEntry});
+        return true;
+      default:
+        FFrames.push_back({S, X, nullptr, cqAncestor, 0, FPass || S != FEntry});
+        return true;
+    }
+  }
+
+  // The top question's answer is r: remembered when it should be, and the question leaves the stack.
+  void Finish(bool r) {
+    const TMatchFrame& f = FFrames.back();
+    if (f.Remember) FMemo.Store(f.S, f.X, f.Q, r);
+    FFrames.pop_back();
+  }
+
+  TMatchMemo& FMemo;
+  std::vector<TMatchFrame>& FFrames;
+  TCSSNodeStateProc FStateOf;
+  TCSSMatchPass* FPass;
+  const TCSSSelector* FEntry = nullptr;
+};
+
+// The memo and stack of calls made without a pass, kept per thread for the next call.
+struct TMatchScratch {
+  TMatchMemo Memo;
+  std::vector<TMatchFrame> Frames;
+  bool Busy = false;
+};
+
+TMatchScratch& Scratch() {
+  static thread_local TMatchScratch scratch;
+  return scratch;
 }
 
 }  // namespace
@@ -694,22 +1069,44 @@ TCSSPseudo StructuralPseudoState(THtNode* Node, TCSSPseudo Wanted) {
   if (first && last) r.Include(pcOnlyChild);
   if (firstOfType) r.Include(pcFirstOfType);
   if (firstOfType && lastOfType) r.Include(pcOnlyOfType);
-  bool empty = true;
-  if (THtNodeList* kids = Node->ChildNodeList())
-    for (THtNode* k : *kids)
-      if (IsElementNode(k) || !k->Content().empty()) {
-        empty = false;
-        break;
-      }
-  if (empty) r.Include(pcEmpty);
-  if (Node->Tag() == u"a" && Node->HasAttribute(u"href")) r.Include(pcLink);
-  if (Node->HasAttribute(u"checked")) r.Include(pcChecked);
+  r += OwnState(Node, Wanted);
   return r * Wanted;
 }
 
-Boolean SelectorChainMatches(const TCSSSelector* Selector, THtNode* Node, TCSSNodeStateProc StateOf) {
+Boolean SelectorChainMatches(const TCSSSelector* Selector, THtNode* Node, TCSSNodeStateProc StateOf,
+                             TCSSMatchPass* Pass) {
   if (!Selector || !Node || !IsElementNode(Node)) return false;
-  return ChainMatches(Selector, Node, StateOf ? StateOf : &StructuralPseudoState);
+  if (!StateOf) StateOf = &StructuralPseudoState;
+  if (Pass) {
+    TCSSMatchPass::TData& d = *Pass->FData;
+    if (d.StateOf != StateOf) {
+      // Answers found with another state routine do not hold for this one.
+      d.Memo.Clear();
+      d.StateOf = StateOf;
+    }
+    TChainMatcher m(d.Memo, d.Frames, StateOf, Pass);
+    return m.CompoundHolds(Selector, Node) && m.LeftPartMatches(Selector, Node);
+  }
+  TMatchScratch& scratch = Scratch();
+  if (scratch.Busy) {
+    // Matching from inside a state routine: a memo and stack of its own.
+    TMatchMemo memo;
+    std::vector<TMatchFrame> frames;
+    TChainMatcher m(memo, frames, StateOf, nullptr);
+    return m.CompoundHolds(Selector, Node) && m.LeftPartMatches(Selector, Node);
+  }
+  TChainMatcher m(scratch.Memo, scratch.Frames, StateOf, nullptr);
+  if (!m.CompoundHolds(Selector, Node)) return false;
+  if (!Selector->LeftSelector) return true;
+  struct TRelease {
+    TMatchScratch& S;
+    ~TRelease() {
+      S.Memo.Clear();
+      S.Busy = false;
+    }
+  } release{scratch};
+  scratch.Busy = true;
+  return m.LeftPartMatches(Selector, Node);
 }
 
 }  // namespace ht

@@ -119,9 +119,36 @@ using TCSSNodeStateProc = TCSSPseudo (*)(THtNode* Node, TCSSPseudo Wanted);
 // A styled node's state is its style's current pseudo-classes, which the style pass keeps; other nodes answer their
 // structural states (css_styled_node.cpp).
 TCSSPseudo NodePseudoState(THtNode* Node, TCSSPseudo Wanted);
+
+// One matching pass over a tree that does not change meanwhile (a style pass, a query, a tool's walk). It keeps what
+// the chains found at the nodes they were tried on, so that descendant and general-sibling combinators never search
+// the same ancestors or siblings twice however many nodes are matched, and it works the first, last and of-type
+// states out once per parent. The answers are those found without it. It keeps them by compound and node: the
+// selectors matched in a pass must live as long as it does, and it is cleared (or a new one taken) once the tree, a
+// node's state or anything else the answers depend on has changed.
+class TCSSMatchPass {
+ public:
+  TCSSMatchPass();
+  ~TCSSMatchPass();
+  TCSSMatchPass(const TCSSMatchPass&) = delete;
+  TCSSMatchPass& operator=(const TCSSMatchPass&) = delete;
+
+  void Clear();
+  // StructuralPseudoState, from tables built once per parent.
+  TCSSPseudo StructuralState(THtNode* Node, TCSSPseudo Wanted);
+
+  struct TData;
+
+ private:
+  friend Boolean SelectorChainMatches(const TCSSSelector*, THtNode*, TCSSNodeStateProc, TCSSMatchPass*);
+  std::unique_ptr<TData> FData;
+};
+
 // Whether the chain ending in Selector matches Node: every compound by its match routine with no negation matching,
-// walking to ancestors and earlier siblings as the combinators say.
+// walking to ancestors and earlier siblings as the combinators say. Without a pass, what one call finds is kept for
+// that call only: a long chain never tries the same compound at the same node twice, but a descendant or
+// general-sibling combinator searches the ancestors or siblings again for every node matched.
 Boolean SelectorChainMatches(const TCSSSelector* Selector, THtNode* Node,
-                             TCSSNodeStateProc StateOf = &StructuralPseudoState);
+                             TCSSNodeStateProc StateOf = &StructuralPseudoState, TCSSMatchPass* Pass = nullptr);
 
 }  // namespace ht

@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <memory>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "css/css_parser.h"
 #include "markup/node.h"
+#include "platform/rtl/strings.h"
 #include "platform/rtl/unicode.h"
 
 namespace ht {
@@ -118,23 +124,28 @@ class SelectorMatching : public ::testing::Test {
         u"<input id=i1 type=text disabled><a id=a1 href=\"#\">x</a></div>");
   }
 
-  // The ids of the elements the selector list matches, in document order, joined by blanks.
+  // The ids of the elements the selector list matches, in document order, joined by blanks (the same with one
+  // matching pass for the whole walk as without).
   std::string Matches(const char* selectors) {
     auto rule = Rule(selectors);
-    std::string out;
-    Walk(Root.get(), *rule, out);
+    std::string out, withPass;
+    Walk(Root.get(), *rule, out, nullptr);
+    TCSSMatchPass pass;
+    Walk(Root.get(), *rule, withPass, &pass);
+    EXPECT_EQ(withPass, out) << selectors;
     return out;
   }
 
-  void Walk(THtNode* n, const TCSSSection& rule, std::string& out) {
+  void Walk(THtNode* n, const TCSSSection& rule, std::string& out, TCSSMatchPass* pass) {
     for (Integer i = 0; i < rule.Selectors->Count(); ++i) {
-      if (SelectorChainMatches(static_cast<const TCSSSelector*>(rule.Selectors->GetItem(i)), n)) {
+      if (SelectorChainMatches(static_cast<const TCSSSelector*>(rule.Selectors->GetItem(i)), n,
+                               &StructuralPseudoState, pass)) {
         if (!out.empty()) out += ' ';
         out += Utf16ToUtf8(n->GetAttribute(u"id"));
         break;
       }
     }
-    for (Integer i = 0; i < n->Count(); ++i) Walk(n->GetNode(i), rule, out);
+    for (Integer i = 0; i < n->Count(); ++i) Walk(n->GetNode(i), rule, out, pass);
   }
 
   std::unique_ptr<THtmlNode> Root;
@@ -214,6 +225,185 @@ TEST_F(SelectorMatching, Table) {
       {"#p1, #l2", "p1 l2"},
   };
   for (const Case& c : cases) EXPECT_EQ(Matches(c.selector), c.ids) << c.selector;
+}
+
+// Matching as it was first written: recursion over the compounds, each combinator searching its ancestors or
+// siblings afresh. The reference for the matching that remembers what it found.
+bool ReferenceMatches(const TCSSSelector* S, THtNode* Node) {
+  TCSSPseudo wanted = S->Pseudo;
+  for (const TCSSSelector* n : S->NotList) wanted += n->Pseudo;
+  const TCSSPseudo state = wanted.Raw() ? StructuralPseudoState(Node, wanted) : TCSSPseudo();
+  if (!S->Matches(Node, state)) return false;
+  for (const TCSSSelector* n : S->NotList)
+    if (n->Matches(Node, state)) return false;
+  const TCSSSelector* L = S->LeftSelector;
+  if (!L) return true;
+  auto parent = [](THtNode* x) -> THtNode* {
+    THtNode* p = x->Parent();
+    return p && p != x && IsElementNode(p) ? p : nullptr;
+  };
+  auto previous = [](THtNode* x) -> THtNode* {
+    for (THtNode* p = x->PreviousSibling(); p; p = p->PreviousSibling())
+      if (IsElementNode(p)) return p;
+    return nullptr;
+  };
+  switch (S->Combinator) {
+    case 1:
+      return parent(Node) && ReferenceMatches(L, parent(Node));
+    case 2:
+      return previous(Node) && ReferenceMatches(L, previous(Node));
+    case 3:
+      for (THtNode* p = previous(Node); p; p = previous(p))
+        if (ReferenceMatches(L, p)) return true;
+      return false;
+    default:
+      for (THtNode* p = parent(Node); p; p = parent(p))
+        if (ReferenceMatches(L, p)) return true;
+      return false;
+  }
+}
+
+void CollectElements(THtNode* n, std::vector<THtNode*>& out) {
+  if (IsElementNode(n)) out.push_back(n);
+  for (Integer i = 0; i < n->Count(); ++i) CollectElements(n->GetNode(i), out);
+}
+
+// Random trees and chains: every node gets the reference answer, with and without a pass, and with one pass
+// shared by many selectors (answers are kept per compound).
+TEST(CSSSelector, ChainsMatchAsWithoutMemory) {
+  std::mt19937 rng(77);
+  const char* const tags[] = {"div", "p", "a", "b"};
+  const char* const compounds[] = {"div", "p", "a", "b", "*", "div:first-child", "p:last-child", "a:only-child",
+                                   "b:first-of-type", ":only-of-type", "*:nth-child(2)", "p:nth-of-type(2)",
+                                   ":empty", "a:not(:first-child)", "div:not(.x)", ".x", "p.x"};
+  const char* const combinators[] = {" ", " > ", " + ", " ~ "};
+  for (int tree = 0; tree < 30; ++tree) {
+    std::string html;
+    int open = 0;
+    for (int i = 0; i < 120; ++i) {
+      const unsigned r = rng() % 10;
+      if (r < 4) {
+        html += std::string("<") + tags[rng() % 4] + (rng() % 4 == 0 ? " class=x>" : ">");
+        ++open;
+      } else if (r < 7 && open > 0) {
+        html += std::string("</") + tags[rng() % 4] + ">";
+        --open;
+      } else if (r < 8) {
+        html += "<!--c-->";
+      } else {
+        html += "t";
+      }
+    }
+    auto root = THtmlNode::CreateTagged(u"");
+    root->Parse(U(html.c_str()));
+    std::vector<THtNode*> nodes;
+    CollectElements(root.get(), nodes);
+    std::vector<std::unique_ptr<TCSSSection>> rules;
+    TCSSMatchPass shared;
+    for (int k = 0; k < 12; ++k) {
+      std::string text = compounds[rng() % 17];
+      const int more = static_cast<int>(rng() % 5);
+      for (int j = 0; j < more; ++j) text += std::string(combinators[rng() % 4]) + compounds[rng() % 17];
+      rules.push_back(Rule(text.c_str()));
+      const TCSSSelector* s = First(*rules.back());
+      TCSSMatchPass own;
+      for (THtNode* n : nodes) {
+        const bool expected = ReferenceMatches(s, n);
+        ASSERT_EQ(SelectorChainMatches(s, n), expected) << text << " / " << html;
+        ASSERT_EQ(SelectorChainMatches(s, n, &StructuralPseudoState, &own), expected) << text << " / " << html;
+        ASSERT_EQ(SelectorChainMatches(s, n, &StructuralPseudoState, &shared), expected) << text << " / " << html;
+        const TCSSPseudo all = TCSSPseudo::FromRaw(0xFFFFFFFFu);
+        ASSERT_EQ(own.StructuralState(n, all).Raw(), StructuralPseudoState(n, all).Raw()) << html;
+      }
+    }
+  }
+}
+
+// Long chains over long sibling lists and deep nesting: no recursion per compound or per sibling (a small stack
+// is enough), and descendant chains never try the same compound at the same node twice (ten compounds over 250
+// nested elements used to take minutes).
+TEST(CSSSelector, LongChainsOnASmallStack) {
+  struct Job {
+    std::string Failure;
+  } job;
+  auto run = [](void* arg) -> void* {
+    auto* j = static_cast<Job*>(arg);
+    // A pass keeps its answers by compound: the rules live as long as the passes.
+    std::vector<std::unique_ptr<TCSSSection>> rules;
+    auto count = [&rules](const std::string& selector, THtNode* root, TCSSMatchPass* pass) {
+      rules.push_back(Rule(selector.c_str()));
+      std::vector<THtNode*> nodes;
+      CollectElements(root, nodes);
+      int matched = 0;
+      for (THtNode* n : nodes) matched += SelectorChainMatches(First(*rules.back()), n, &StructuralPseudoState, pass);
+      return matched;
+    };
+    auto check = [j](const std::string& what, int got, int expected) {
+      if (got != expected)
+        j->Failure += what + ": " + std::to_string(got) + " instead of " + std::to_string(expected) + "\n";
+    };
+    String siblings = u"<div>";
+    for (int i = 0; i < 2000; ++i) siblings += u"<a></a>t";
+    auto flat = THtmlNode::CreateTagged(u"");
+    flat->Parse(siblings);
+    std::string adjacent = "a", general = "a";
+    for (int i = 1; i < 500; ++i) adjacent += " + a";
+    for (int i = 1; i < 50; ++i) general += " ~ a";
+    TCSSMatchPass pass;
+    check("500 adjacent", count(adjacent, flat.get(), &pass), 1501);
+    check("b ~ a without a pass", count("b ~ a", flat.get(), nullptr), 0);
+    check("50 general", count(general, flat.get(), &pass), 1951);
+    check("b ~ a", count("b ~ a", flat.get(), &pass), 0);
+    check("div > a ~ a", count("div > a ~ a", flat.get(), &pass), 1999);
+
+    String nested;
+    for (int i = 0; i < 250; ++i) nested += u"<div>";
+    auto deep = THtmlNode::CreateTagged(u"");
+    deep->Parse(nested);
+    const std::string nine = " div div div div div div div div div";
+    TCSSMatchPass deepPass;
+    for (TCSSMatchPass* p : {static_cast<TCSSMatchPass*>(nullptr), &deepPass}) {
+      check("p and nine divs", count("p" + nine, deep.get(), p), 0);
+      check("ten divs", count("div" + nine, deep.get(), p), 241);
+      check("ten divs and a child", count("div" + nine + " > div", deep.get(), p), 240);
+    }
+    return nullptr;
+  };
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 128 * 1024);
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(&thread, &attr, run, &job), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+  EXPECT_EQ(job.Failure, "");
+}
+
+// The first, last and of-type states among many siblings of many tags, with comments and text between them.
+TEST(CSSSelector, OfTypeStatesAmongManyTags) {
+  String html = u"<div>";
+  for (int i = 0; i < 300; ++i) {
+    const String tag = u"t" + IntToStr(i % 100);
+    html += u"<!--c--><" + tag + u" id=" + IntToStr(i) + u"></" + tag + u">x";
+  }
+  auto root = THtmlNode::CreateTagged(u"");
+  root->Parse(html + u"</div>");
+  std::vector<THtNode*> nodes;
+  CollectElements(root.get(), nodes);
+  TCSSMatchPass pass;
+  for (const char* selector : {":first-of-type", ":only-of-type", ":first-child", ":last-child", "t5:nth-of-type(2)"}) {
+    auto rule = Rule(selector);
+    std::string ids, reference;
+    for (THtNode* n : nodes) {
+      if (SelectorChainMatches(First(*rule), n, &StructuralPseudoState, &pass)) ids += Utf16ToUtf8(n->GetAttribute(u"id")) + " ";
+      if (ReferenceMatches(First(*rule), n)) reference += Utf16ToUtf8(n->GetAttribute(u"id")) + " ";
+    }
+    EXPECT_EQ(ids, reference) << selector;
+  }
+  auto firsts = Rule(":first-of-type");
+  int count = 0;
+  for (THtNode* n : nodes) count += SelectorChainMatches(First(*firsts), n, &StructuralPseudoState, &pass);
+  EXPECT_EQ(count, 102);  // the body, the div and the first of each of the hundred tags
 }
 
 TEST(CSSSelector, BrokenSelectorsNeverFail) {

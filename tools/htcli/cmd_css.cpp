@@ -21,17 +21,17 @@ int Css(const Args& args) {
   return 0;
 }
 
-void MatchWalk(ht::THtNode* node, const std::vector<const ht::TCSSSelector*>& selectors) {
+void MatchWalk(ht::THtNode* node, const std::vector<const ht::TCSSSelector*>& selectors, ht::TCSSMatchPass& pass) {
   if (!node) return;
   if (ht::IsElementNode(node)) {
     for (const ht::TCSSSelector* s : selectors) {
-      if (ht::SelectorChainMatches(s, node)) {
+      if (ht::SelectorChainMatches(s, node, &ht::StructuralPseudoState, &pass)) {
         if (auto* html = dynamic_cast<ht::THtmlNode*>(node)) WriteLine(html->OuterHTML());
         break;
       }
     }
   }
-  for (ht::Integer i = 0; i < node->Count(); ++i) MatchWalk(node->GetNode(i), selectors);
+  for (ht::Integer i = 0; i < node->Count(); ++i) MatchWalk(node->GetNode(i), selectors, pass);
 }
 
 // match SELECTOR FILE: the outer HTML of every element the selector (or selector list) matches, in document order.
@@ -46,7 +46,9 @@ int Match(const Args& args) {
   const ht::String text = ht::DecodeMarkupBytes(ReadInput(args[1]));
   std::unique_ptr<ht::THtmlNode> root = ht::THtmlNode::CreateTagged(u"");
   root->Parse(text);
-  MatchWalk(root.get(), selectors);
+  // One pass for the whole walk: the tree does not change while it is matched.
+  ht::TCSSMatchPass pass;
+  MatchWalk(root.get(), selectors, pass);
   return 0;
 }
 
