@@ -1,7 +1,10 @@
 #include "css/css_parser.h"
 
 #include <cmath>
+#include <deque>
+#include <vector>
 
+#include "base/dictionary.h"
 #include "base/object_list.h"
 #include "css/css_selectors.h"
 #include "platform/rtl/enum_names.h"
@@ -245,14 +248,89 @@ void TCSSParser::ParseSelector() {
 // ---------------------------------------------------------------------------------------------------------------
 // Declarations
 
+// The rule's declarations by name (ASCII case folded, as names compare): a repeated property replaces the earlier
+// declaration without a search through the rule, and the replaced ones leave the rule together once its block has
+// been read, instead of each removal moving every declaration after it.
+struct TCSSParser::TDeclarationNames {
+  // Per position: the folded name (a view of the declaration's own, which never moves while in the rule, or for a
+  // declaration the rule held before, of a copy), the one before it of the same name still in place (or -1), and
+  // whether a later one replaced it.
+  std::vector<StringView> Names;
+  std::deque<String> EarlierNames;
+  std::vector<Integer> Previous;
+  std::vector<bool> Replaced;
+  bool Any = false;
+  // Open addressing by name: the hash and the latest position of each name (-1 for an empty slot).
+  std::vector<std::pair<uint64_t, Integer>> Slots;
+  size_t Used = 0;
+
+  // The declaration at Position, whose folded name is Name, replaces every earlier one of that name.
+  void Take(StringView Name, Integer Position) { Note(Name, Position, true); }
+  // A declaration the rule held before: it stays unless its name comes again.
+  void Keep(const String& Name, Integer Position) { Note(EarlierNames.emplace_back(LowerCase(Name)), Position, false); }
+
+ private:
+  void Note(StringView Name, Integer Position, bool Replacing) {
+    const size_t at = static_cast<size_t>(Position);
+    Names.resize(at + 1);
+    Names[at] = Name;
+    Previous.resize(at + 1, -1);
+    Replaced.resize(at + 1, false);
+    if ((Used + 1) * 2 > Slots.size()) Grow();
+    const uint64_t hash = MixBits(static_cast<uint64_t>(static_cast<Cardinal>(HashChars(Name))));
+    const size_t mask = Slots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      auto& slot = Slots[i];
+      if (slot.second < 0) {
+        slot = {hash, Position};
+        ++Used;
+        return;
+      }
+      if (slot.first != hash || Names[static_cast<size_t>(slot.second)] != Name) continue;
+      Integer earlier = slot.second;
+      slot.second = Position;
+      if (!Replacing) {
+        Previous[at] = earlier;
+        return;
+      }
+      for (; earlier >= 0; earlier = Previous[static_cast<size_t>(earlier)]) {
+        Replaced[static_cast<size_t>(earlier)] = true;
+        Any = true;
+      }
+      return;
+    }
+  }
+
+  void Grow() {
+    std::vector<std::pair<uint64_t, Integer>> old(Slots.empty() ? 64 : Slots.size() * 2, {0, -1});
+    old.swap(Slots);
+    const size_t mask = Slots.size() - 1;
+    for (const auto& slot : old) {
+      if (slot.second < 0) continue;
+      size_t i = slot.first & mask;
+      while (Slots[i].second >= 0) i = (i + 1) & mask;
+      Slots[i] = slot;
+    }
+  }
+};
+
 void TCSSParser::ParseDeclarations() {
   if (!Tokenizer) return;
+  TDeclarationNames names;
+  for (Integer i = 0; i < Section->Values.Count(); ++i) names.Keep(Section->Values[i].NameToken.Name, i);
+  struct TDropReplaced {
+    TCSSSection* Section;
+    TDeclarationNames& Names;
+    ~TDropReplaced() {
+      if (Names.Any && Section) Section->DropValues(Names.Replaced);
+    }
+  } dropReplaced{Section.get(), names};
   Next();
   while (!Tokenizer->Eof) {
     const TCSSToken& k = Cur();
     switch (k.CType) {
       case ctIdent:
-        ParseDeclaration();
+        ParseDeclaration(names);
         break;
       case ctBlockEnd:
       case ctCDC:
@@ -294,7 +372,7 @@ void TCSSParser::ParseDeclarations() {
   }
 }
 
-void TCSSParser::ParseDeclaration() {
+void TCSSParser::ParseDeclaration(TDeclarationNames& Names) {
   const TCSSToken name = Cur();
   if (!Next() && Tokenizer->Eof) return;
   while (Cur().CType == ctSpace)
@@ -364,9 +442,9 @@ void TCSSParser::ParseDeclaration() {
   v.Section = Section.get();
   // A value that cannot be read leaves an earlier declaration of the property in force.
   if (!InitCSSValue(v, Section.get())) return;
-  for (Integer i = Section->Values.Count() - 1; i >= 0; --i)
-    if (SameText(Section->Values[i].NameToken.Name, name.Name)) Section->DeleteValue(i);
-  Section->AddValue(std::move(v));
+  // It replaces every earlier declaration of the property (the names compare without regard to ASCII case).
+  const Integer position = Section->Values.Count();
+  Names.Take(Section->AddValue(std::move(v)).Name, position);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -57,8 +57,9 @@ class TCSSParser : public TObject {
   const TCSSToken& Cur() const { return Tokenizer->Token; }
   Boolean Eof() const { return !Tokenizer || Tokenizer->Eof; }
 
+  struct TDeclarationNames;
   void ParseSelector();
-  void ParseDeclaration();
+  void ParseDeclaration(TDeclarationNames& Names);
   void ParseAtRule();
   void ParseImport();
   void ParseMedia();

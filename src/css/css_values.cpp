@@ -289,6 +289,19 @@ std::unique_ptr<TCSSValue> TCSSValues::Extract(Integer Index) {
 
 std::unique_ptr<TCSSValue> TCSSValues::ExtractLast() { return Extract(Count() - 1); }
 
+std::vector<std::unique_ptr<TCSSValue>> TCSSValues::ExtractMarked(const std::vector<bool>& Marked) {
+  std::vector<std::unique_ptr<TCSSValue>> taken;
+  size_t kept = 0;
+  for (size_t i = 0; i < FItems.size(); ++i) {
+    if (i < Marked.size() && Marked[i])
+      taken.push_back(std::move(FItems[i]));
+    else
+      FItems[kept++] = std::move(FItems[i]);
+  }
+  FItems.resize(kept);
+  return taken;
+}
+
 std::vector<std::unique_ptr<TCSSValue>> TCSSValues::ExtractAll() {
   std::vector<std::unique_ptr<TCSSValue>> all;
   all.swap(FItems);
@@ -491,8 +504,9 @@ void TCSSSection::Retire(std::unique_ptr<TCSSValue> V) {
 
 PCSSTokens TCSSSection::AddCalcTokens(const TCSSTokens& ATokens) {
   if (!FCalcValues) FCalcValues = std::make_unique<THtObjectList>(true);
-  // A token array this rule already keeps is reused rather than copied again.
-  for (Integer i = 0; i < FCalcValues->Count(); ++i) {
+  // A token array this rule already keeps is reused rather than copied again. It is nearly always the one just
+  // made (a declaration is prepared, then added), so the search starts with the newest.
+  for (Integer i = FCalcValues->Count() - 1; i >= 0; --i) {
     auto* obj = static_cast<TCSSCalcValueObject*>(FCalcValues->Get(i));
     if (&obj->Tokens == &ATokens) return &obj->Tokens;
   }
@@ -521,6 +535,10 @@ void TCSSSection::DeleteValue(Integer Index) {
   if (Index < 0 || Index >= Values.Count()) return;
   Retire(Values.Extract(Index));
   Compile();
+}
+
+void TCSSSection::DropValues(const std::vector<bool>& Marked) {
+  for (auto& v : Values.ExtractMarked(Marked)) Retire(std::move(v));
 }
 
 TCSSTokens TCSSSection::ValuebyName(StringView Name) const {
@@ -596,39 +614,73 @@ void TCSSSection::Minify() {
 // ---------------------------------------------------------------------------------------------------------------
 // A small declaration-list reader for style attributes, tools and tests.
 
-Integer AddDeclarations(TCSSSection& ASection, const String& Text) {
-  TCSSTokens toks;
-  {
-    TCSSTokenizer tk(Text, true);
-    for (;;) {
-      Boolean more = tk.Next();
-      if (tk.Eof) break;
-      if (tk.Token.CType != ctSpace && tk.Token.CType != ctComment) toks.push_back(std::move(tk.Token));
-      if (!more) break;
-    }
+namespace {
+
+// The tokens of a declaration list one at a time, blanks and comments left out, with one token of look-ahead: a long
+// list is never held as a whole.
+class TDeclarationTokens {
+ public:
+  explicit TDeclarationTokens(const String& Text) : FTokenizer(Text, true) {
+    FHasCur = Fill(FCur);
+    FHasNext = Fill(FNext);
   }
-  const size_t n = toks.size();
-  auto endsDeclaration = [&](size_t i) { return toks[i].CType == ctSemicolon || toks[i].CType == ctBlockEnd; };
+  bool Has() const { return FHasCur; }
+  TCSSToken& Cur() { return FCur; }
+  bool HasNext() const { return FHasNext; }
+  const TCSSToken& Next() const { return FNext; }
+  void Advance() {
+    FCur = std::move(FNext);
+    FHasCur = FHasNext;
+    FHasNext = FHasCur && Fill(FNext);
+  }
+
+ private:
+  bool Fill(TCSSToken& Token) {
+    while (!FDone) {
+      const Boolean more = FTokenizer.Next();
+      if (FTokenizer.Eof) break;
+      if (!more) FDone = true;
+      if (FTokenizer.Token.CType != ctSpace && FTokenizer.Token.CType != ctComment) {
+        Token = std::move(FTokenizer.Token);
+        return true;
+      }
+    }
+    FDone = true;
+    return false;
+  }
+
+  TCSSTokenizer FTokenizer;
+  TCSSToken FCur, FNext;
+  bool FHasCur = false, FHasNext = false, FDone = false;
+};
+
+bool EndsDeclaration(const TCSSToken& T) { return T.CType == ctSemicolon || T.CType == ctBlockEnd; }
+
+}  // namespace
+
+Integer AddDeclarations(TCSSSection& ASection, const String& Text) {
+  TDeclarationTokens t(Text);
   Integer kept = 0;
-  size_t i = 0;
-  while (i < n) {
-    if (toks[i].CType != ctIdent || i + 1 >= n || toks[i + 1].CType != ctColon) {
-      while (i < n && !endsDeclaration(i)) ++i;
-      ++i;
+  while (t.Has()) {
+    if (t.Cur().CType != ctIdent || !t.HasNext() || t.Next().CType != ctColon) {
+      while (t.Has() && !EndsDeclaration(t.Cur())) t.Advance();
+      t.Advance();  // past the ";" or "}"
       continue;
     }
     TCSSValue v;
-    v.NameToken = std::move(toks[i]);
-    for (i += 2; i < n && !endsDeclaration(i); ++i) {
-      if (toks[i].CType == ctDelimiter && toks[i].Name == u"!" && i + 1 < n && toks[i + 1].CType == ctIdent &&
-          SameText(toks[i + 1].Name, u"important")) {
+    v.NameToken = std::move(t.Cur());
+    t.Advance();
+    t.Advance();  // past the ":"
+    for (; t.Has() && !EndsDeclaration(t.Cur()); t.Advance()) {
+      if (t.Cur().CType == ctDelimiter && t.Cur().Name == u"!" && t.HasNext() && t.Next().CType == ctIdent &&
+          SameText(t.Next().Name, u"important")) {
         v.Important = true;
-        ++i;
+        t.Advance();  // the loop steps over "important"
         continue;
       }
-      v.Tokens.push_back(std::move(toks[i]));
+      v.Tokens.push_back(std::move(t.Cur()));
     }
-    ++i;
+    t.Advance();  // past the ";" or "}"
     if (!v.Tokens.empty() && InitCSSValue(v, &ASection)) {
       ASection.AddValue(std::move(v));
       ++kept;

@@ -87,6 +87,9 @@ class TCSSValues {
   std::unique_ptr<TCSSValue> Extract(Integer Index);
   std::unique_ptr<TCSSValue> ExtractLast();
   std::vector<std::unique_ptr<TCSSValue>> ExtractAll();
+  // Removes the items whose flag is set (by position; positions past the flags stay) and hands them back; the
+  // others keep their order.
+  std::vector<std::unique_ptr<TCSSValue>> ExtractMarked(const std::vector<bool>& Marked);
 
   template <class It>
   struct TIterator {
@@ -184,6 +187,8 @@ class TCSSSection : public TObject {
   TCSSValue& AddValue(const TCSSValue& V);
   TCSSValue& AddValue(TCSSValue&& V);
   void DeleteValue(Integer Index);
+  // Deletes the declarations whose flag is set, in one sweep; CompiledValues is not rebuilt.
+  void DropValues(const std::vector<bool>& Marked);
   TCSSTokens ValuebyName(StringView Name) const;
   PCSSValue ItembyName(StringView Name);
   TCSSTokens CompiledValuebyName(StringView Name) const;

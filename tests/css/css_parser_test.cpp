@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "base/object_list.h"
@@ -89,6 +93,45 @@ TEST(CSSParser, RulesAndDeclarations) {
       {"'x' a{b:c} d{e:f}", "d{e:f;}"},
   };
   for (const Case& c : cases) EXPECT_EQ(Summary(c.text), c.rules) << c.text;
+}
+
+// A rule of thousands of declarations where many names come again, in another letter case: each later one
+// replaces the earlier, and the survivors keep the order they were written in.
+TEST(CSSParser, ManyDeclarationsOfOneRule) {
+  std::string text = "a{";
+  std::vector<std::string> written;                // "name:value;" in writing order
+  std::vector<bool> alive;
+  std::map<std::string, size_t> latest;           // lower-cased name -> index in written
+  auto declare = [&](const std::string& name, const std::string& value) {
+    text += name + ":" + value + ";";
+    std::string key = name;
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (auto it = latest.find(key); it != latest.end()) alive[it->second] = false;
+    latest[key] = written.size();
+    written.push_back(name + ":" + value + ";");
+    alive.push_back(true);
+  };
+  declare("color", "red");
+  for (int i = 0; i < 3000; ++i) declare("--v" + std::to_string(i), std::to_string(i));
+  for (int i = 0; i < 3000; i += 3) declare("--V" + std::to_string(i), "again");
+  declare("COLOR", "blue");
+  declare("top", "1px");
+  text += "}";
+  std::string expected;
+  for (size_t i = 0; i < written.size(); ++i)
+    if (alive[i]) expected += written[i];
+
+  TParsed p = ParseAll(text.c_str());
+  ASSERT_EQ(p.Rules.size(), 1u);
+  const TCSSSection& rule = *p.Rules[0];
+  EXPECT_EQ(Declarations(rule), expected);
+  // The compiled longhands hold each winner once.
+  ASSERT_EQ(rule.CompiledValues.Count(), 2);
+  EXPECT_EQ(Utf16ToUtf8(rule.CompiledValues[0].AsString()), "COLOR:blue;");
+  EXPECT_EQ(Utf16ToUtf8(rule.CompiledValues[1].AsString()), "top:1px;");
+  // A replaced calc() value leaves the one that replaced it reading its own tokens.
+  EXPECT_EQ(Summary("a{width:calc(1px + 2px);WIDTH:calc(3px + 4px);width:calc(5px + 6px)}"),
+            "a{width:calc( 5px + 6px);}");
 }
 
 TEST(CSSParser, ImportantNeedsTheWordRightAfterTheMark) {
