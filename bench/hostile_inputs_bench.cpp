@@ -1,0 +1,285 @@
+// Hostile inputs: one chat message is up to a megabyte of someone else's HTML and CSS, and no message may hold the
+// main thread for long. Each case below builds an input shaped to make one routine do more than linear work if it
+// can: a row that never gets a cell, attributes in descending name order, position conditions over many siblings,
+// text conditions on a deep tree, sibling combinators, the of-type pseudo-classes over many distinct tags, long
+// descendant chains over nested elements, and one rule with many custom properties.
+//
+// Every case runs at n and at 8n (n = 128 KiB of input unless the one argument left after the benchmark flags gives
+// another n in bytes; the descendant chain over nested divs counts divs instead, 250 and 2,000). The table printed
+// at the end gives both times and their ratio: near 8 means linear, 64 quadratic. The goals are a ratio under 10
+// and under 0.2 s at 1 MB (for the nested divs, at 250 divs).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "css/css_parser.h"
+#include "css/css_selectors.h"
+#include "css/css_startup.h"
+#include "css/css_values.h"
+#include "markup/node.h"
+#include "markup/xml_node.h"
+#include "markup/xpath.h"
+#include "platform/rtl/strings.h"
+#include "platform/rtl/unicode.h"
+
+namespace {
+
+using ht::Integer;
+using ht::String;
+
+Integer gBase = 128 * 1024;  // n, in bytes
+
+// "a%07d" as in the generators of the fault report.
+std::string Name7(const char* prefix, long i) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%s%07ld", prefix, i);
+  return buf;
+}
+
+// Repeats Piece until the text holds Bytes bytes (at least one piece), between Head and Tail.
+std::string Repeat(const std::string& Head, const std::string& Piece, const std::string& Tail, Integer Bytes) {
+  std::string s = Head;
+  do s += Piece;
+  while (static_cast<Integer>(s.size() + Piece.size() + Tail.size()) <= Bytes);
+  return s + Tail;
+}
+
+// Names "a0000123" in descending order (the order that made every sorted insertion shift the whole list), each
+// written as Before + name + After, separated by Sep, between Open and Close, about Bytes in all.
+std::string DescendingNames(const std::string& Open, const std::string& Before, const std::string& After,
+                            const std::string& Sep, const std::string& Close, Integer Bytes) {
+  const long count = Bytes / static_cast<long>(8 + Before.size() + After.size() + Sep.size());
+  std::string s = Open;
+  for (long i = 0; i < count; ++i) s += (i ? Sep : std::string()) + Before + Name7("a", count - i) + After;
+  return s + Close;
+}
+
+std::unique_ptr<ht::THtmlNode> ParseHtml(const std::string& Text) {
+  auto root = ht::THtmlNode::CreateTagged(u"");
+  root->Parse(ht::Utf8ToUtf16(Text));
+  return root;
+}
+
+void CollectElements(ht::THtNode* Root, std::vector<ht::THtNode*>& Out) {
+  std::vector<ht::THtNode*> pending{Root};
+  while (!pending.empty()) {
+    ht::THtNode* n = pending.back();
+    pending.pop_back();
+    if (ht::IsElementNode(n)) Out.push_back(n);
+    for (Integer i = n->Count() - 1; i >= 0; --i) pending.push_back(n->GetNode(i));
+  }
+}
+
+// --- The cases ------------------------------------------------------------------------------------------------
+
+void ParseCase(benchmark::State& state, const std::string& text) {
+  const String html = ht::Utf8ToUtf16(text);
+  for (auto _ : state) {
+    auto root = ht::THtmlNode::CreateTagged(u"");
+    root->Parse(html);
+    benchmark::DoNotOptimize(root->Count());
+  }
+}
+
+void RowWithoutCell(benchmark::State& state, Integer Bytes) {
+  ParseCase(state, Repeat("<table><tr>", "<span></span>", "", Bytes));
+}
+
+void HtmlAttributesDescending(benchmark::State& state, Integer Bytes) {
+  ParseCase(state, DescendingNames("<a ", "", "=1", " ", ">", Bytes));
+}
+
+void XmlAttributesDescending(benchmark::State& state, Integer Bytes) {
+  const String xml = ht::Utf8ToUtf16(DescendingNames("<a ", "", "=\"1\"", " ", "/>", Bytes));
+  for (auto _ : state) benchmark::DoNotOptimize(ht::THtXMLNode::Create(xml));
+}
+
+void JsonMembersDescending(benchmark::State& state, Integer Bytes) {
+  const String json = ht::Utf8ToUtf16(DescendingNames("{", "\"", "\":1", ",", "}", Bytes));
+  for (auto _ : state) benchmark::DoNotOptimize(ht::THtXMLNode::CreatefromJSON(json));
+}
+
+void QueryCase(benchmark::State& state, const std::string& text, const String& path) {
+  auto root = ParseHtml(text);
+  Integer found = 0;
+  for (auto _ : state) {
+    found = ht::NodeXPath(*root, path)->GetCount();
+    benchmark::DoNotOptimize(found);
+  }
+  state.counters["found"] = found;
+}
+
+void XPathPosition(benchmark::State& state, Integer Bytes) {
+  QueryCase(state, Repeat("<div>", "<a></a>", "</div>", Bytes), u"//a[1]");
+}
+
+void XPathTextDeep(benchmark::State& state, Integer Bytes) {
+  QueryCase(state, Repeat("", "<b>x", "", Bytes), u"//b[text()='x']");
+}
+
+// The whole match pass: every element of the tree against the selector.
+void MatchCase(benchmark::State& state, const std::string& text, const char* selector) {
+  auto root = ParseHtml(text);
+  std::vector<ht::THtNode*> nodes;
+  CollectElements(root.get(), nodes);
+  ht::TCSSParser parser(ht::Utf8ToUtf16(std::string(selector) + "{}"), true);
+  parser.ParseSection();
+  std::unique_ptr<ht::TCSSSection> rule(parser.Section.release());
+  const auto* s = static_cast<const ht::TCSSSelector*>(rule->Selectors->GetItem(0));
+  Integer matched = 0;
+  for (auto _ : state) {
+    matched = 0;
+    ht::TCSSMatchPass pass;
+    for (ht::THtNode* n : nodes) matched += ht::SelectorChainMatches(s, n, &ht::StructuralPseudoState, &pass) ? 1 : 0;
+    benchmark::DoNotOptimize(matched);
+  }
+  state.counters["elements"] = static_cast<double>(nodes.size());
+  state.counters["matched"] = matched;
+}
+
+void GeneralSibling(benchmark::State& state, Integer Bytes) {
+  MatchCase(state, Repeat("<div>", "<a></a>", "</div>", Bytes), "b ~ a");
+}
+
+void AdjacentSibling(benchmark::State& state, Integer Bytes) {
+  MatchCase(state, Repeat("<div>", "<a></a>", "</div>", Bytes), "a + a");
+}
+
+void NthChild(benchmark::State& state, Integer Bytes) {
+  MatchCase(state, Repeat("<div>", "<a></a>", "</div>", Bytes), ":nth-child(2)");
+}
+
+std::string DistinctTags(Integer Bytes) {
+  std::string s = "<div>";
+  for (long i = 0; static_cast<Integer>(s.size()) < Bytes - 32; ++i) {
+    const std::string tag = Name7("t", i);
+    s.append(1, '<').append(tag).append("></").append(tag).append(1, '>');
+  }
+  return s + "</div>";
+}
+
+void FirstOfType(benchmark::State& state, Integer Bytes) { MatchCase(state, DistinctTags(Bytes), ":first-of-type"); }
+void OnlyOfType(benchmark::State& state, Integer Bytes) { MatchCase(state, DistinctTags(Bytes), ":only-of-type"); }
+
+constexpr const char* kTenCompounds = "p div div div div div div div div div";
+
+void NestedDivs(benchmark::State& state, Integer Divs) {
+  std::string text;
+  for (Integer i = 0; i < Divs; ++i) text += "<div>";
+  MatchCase(state, text, kTenCompounds);
+}
+
+void NestedDivBytes(benchmark::State& state, Integer Bytes) {
+  MatchCase(state, Repeat("", "<div>", "", Bytes), kTenCompounds);
+}
+
+std::string CustomProperties(Integer Bytes) {
+  std::string s;
+  for (long i = 0; static_cast<Integer>(s.size()) < Bytes - 16; ++i) s += "--v" + std::to_string(i) + ":1;";
+  return s;
+}
+
+void CustomPropertiesSheet(benchmark::State& state, Integer Bytes) {
+  const String css = ht::Utf8ToUtf16("a{" + CustomProperties(Bytes) + "}");
+  for (auto _ : state) {
+    ht::TCSSParser parser(css, true);
+    Integer values = 0;
+    while (parser.ParseSection()) values += parser.Section->Values.Count();
+    benchmark::DoNotOptimize(values);
+  }
+}
+
+void CustomPropertiesCompile(benchmark::State& state, Integer Bytes) {
+  const String css = ht::Utf8ToUtf16(CustomProperties(Bytes));
+  for (auto _ : state) {
+    ht::TCSSSection rule(true);
+    benchmark::DoNotOptimize(ht::AddDeclarations(rule, css));
+  }
+}
+
+// --- Registration and the summary table ---------------------------------------------------------------------------
+
+struct TCase {
+  const char* Name;
+  std::function<void(benchmark::State&, Integer)> Run;
+  bool CountsDivs = false;  // sizes are nested divs (250 and 2,000), not bytes
+};
+
+const std::vector<TCase>& Cases() {
+  static const std::vector<TCase> cases = {
+      {"1 row without cell", RowWithoutCell},
+      {"2 html attributes desc", HtmlAttributesDescending},
+      {"2 xml attributes desc", XmlAttributesDescending},
+      {"2 json members desc", JsonMembersDescending},
+      {"3 xpath //a[1]", XPathPosition},
+      {"4 xpath text() deep", XPathTextDeep},
+      {"5 b ~ a", GeneralSibling},
+      {"5 a + a", AdjacentSibling},
+      {"5 :nth-child(2)", NthChild},
+      {"6 :first-of-type", FirstOfType},
+      {"6 :only-of-type", OnlyOfType},
+      {"7 ten compounds, divs", NestedDivs, true},
+      {"7 ten compounds, bytes", NestedDivBytes},
+      {"8 custom props, sheet", CustomPropertiesSheet},
+      {"8 custom props, compile", CustomPropertiesCompile},
+  };
+  return cases;
+}
+
+// Seconds per iteration of every run, by benchmark name: the least of the repetitions (the machine's other work
+// only ever adds time).
+class TCollectingReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& reports) override {
+    ConsoleReporter::ReportRuns(reports);
+    for (const Run& r : reports) {
+      if (r.run_type != Run::RT_Iteration || r.iterations <= 0) continue;
+      const double seconds = r.real_accumulated_time / static_cast<double>(r.iterations);
+      const std::string name = r.run_name.str();
+      const auto it = Seconds.find(name);
+      if (it == Seconds.end() || seconds < it->second) Seconds[name] = seconds;
+    }
+  }
+  std::map<std::string, double> Seconds;
+};
+
+std::string RunName(const TCase& c, Integer size) { return std::string(c.Name) + "/" + std::to_string(size); }
+
+void PrintTable(const TCollectingReporter& reporter) {
+  std::printf("\n%-26s %10s %10s %10s %10s %7s\n", "case", "n", "t(n) s", "8n", "t(8n) s", "ratio");
+  for (const TCase& c : Cases()) {
+    const Integer n = c.CountsDivs ? 250 : gBase;
+    const auto small = reporter.Seconds.find(RunName(c, n));
+    const auto large = reporter.Seconds.find(RunName(c, 8 * n));
+    if (small == reporter.Seconds.end() || large == reporter.Seconds.end()) continue;
+    std::printf("%-26s %10d %10.4f %10d %10.4f %7.2f\n", c.Name, n, small->second, 8 * n, large->second,
+                small->second > 0 ? large->second / small->second : 0.0);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ht::CssStartup();
+  benchmark::Initialize(&argc, argv);
+  if (argc > 1) gBase = static_cast<Integer>(std::strtol(argv[1], nullptr, 10));
+  if (gBase < 64) gBase = 64;
+  for (const TCase& c : Cases()) {
+    const Integer n = c.CountsDivs ? 250 : gBase;
+    for (Integer size : {n, 8 * n})
+      benchmark::RegisterBenchmark(RunName(c, size).c_str(), [&c, size](benchmark::State& s) { c.Run(s, size); })
+          ->Unit(benchmark::kMillisecond);
+  }
+  TCollectingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  PrintTable(reporter);
+  benchmark::Shutdown();
+  ht::CssShutdown();
+  return 0;
+}
