@@ -4,6 +4,7 @@
 // attribute. None of it may fail, hang or leak, and a merged sheet's rules must stay valid after their sheet goes.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -60,15 +61,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   doc.TestMediaSets(size % 5 == 0 ? ht::cmPrint : ht::cmScreen, static_cast<ht::Integer>(size * 7), 0);
   ht::TCSSStyleSheet* ua = ht::DefaultStyleSheet();
-  ht::TCSSWeightList list;
+  ht::TCSSWeightList list, alone, shared;
+  // One match pass for the whole walk gives every lookup the list it gets alone.
+  ht::TCSSMatchPass pass;
+  auto lookup = [&](ht::THtNode* e, const ht::TCSSStyleMaps* map, ht::TCSSPseudo pseudo) {
+    alone.Clear();
+    shared.Clear();
+    doc.GetElementSelectors(e, alone, map, pseudo);
+    doc.GetElementSelectors(e, shared, map, pseudo, ht::cmScreen, 0, 0, &pass);
+    if (shared.Count() != alone.Count()) std::abort();
+    for (ht::Integer i = 0; i < alone.Count(); ++i)
+      if (shared.Value(i) != alone.Value(i)) std::abort();
+    doc.GetElementSelectors(e, list, map, pseudo);
+  };
   for (ht::THtNode* e : elements) {
     list.Clear();
     ua->GetElementSelectors(e, list, ua->Main.get(), ht::TCSSPseudo());
-    doc.GetElementSelectors(e, list, doc.Main.get(), ht::TCSSPseudo());
+    lookup(e, doc.Main.get(), ht::TCSSPseudo());
     ht::TCSSPseudo pseudo;
     doc.GetElementPseudoClasses(e, pseudo);
-    if (doc.Before) doc.GetElementSelectors(e, list, doc.Before.get(), ht::TCSSPseudo{ht::pcBefore});
-    if (doc.After) doc.GetElementSelectors(e, list, doc.After.get(), ht::TCSSPseudo{ht::pcAfter});
+    if (doc.Before) lookup(e, doc.Before.get(), ht::TCSSPseudo{ht::pcBefore});
+    if (doc.After) lookup(e, doc.After.get(), ht::TCSSPseudo{ht::pcAfter});
     for (const ht::TCSSWeightItem& item : list) (void)item.Value->AsString();
   }
   ht::TCSSStyleSheet own;

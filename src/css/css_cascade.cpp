@@ -29,8 +29,30 @@ void AddUnique(TStringList& L, const String& S) {
   if (L.IndexOf(S) < 0) L.Add(S);
 }
 
-// The pseudo-element bit being styled, for the state routine of chain walks. A chain walk runs on one thread from
-// start to end, so the value is kept per thread for its duration.
+// The state routines of chain walks, one per pseudo-element being styled: a match pass keeps the answers of each
+// apart.
+template <Cardinal APseudo>
+TCSSPseudo ChainStateWith(THtNode* Node, TCSSPseudo Wanted) {
+  return CSSNodeStateProc(Node, Wanted) + TCSSPseudo::FromRaw(APseudo);
+}
+
+TCSSNodeStateProc ChainStateFor(Cardinal APseudo) {
+  switch (APseudo) {
+    case 0:
+      return &ChainStateWith<0>;
+    case 1u << pcBefore:
+      return &ChainStateWith<1u << pcBefore>;
+    case 1u << pcAfter:
+      return &ChainStateWith<1u << pcAfter>;
+    case 1u << pcMarker:
+      return &ChainStateWith<1u << pcMarker>;
+    default:
+      return nullptr;
+  }
+}
+
+// Any other set of bits, for the state routine of chain walks. A chain walk runs on one thread from start to end, so
+// the value is kept per thread for its duration.
 thread_local Cardinal tChainPseudo = 0;
 
 TCSSPseudo ChainState(THtNode* Node, TCSSPseudo Wanted) {
@@ -279,7 +301,12 @@ bool NeedsState(const TCSSSelector* S) {
 }  // namespace
 
 Boolean TCSSStyleSheet::TestElement(THtNode* E, const TCSSSelector* S, TCSSPseudo Pseudo) {
+  return TestElement(E, S, Pseudo, nullptr);
+}
+
+Boolean TCSSStyleSheet::TestElement(THtNode* E, const TCSSSelector* S, TCSSPseudo Pseudo, TCSSMatchPass* Pass) {
   if (!E || !S || !AllIn(Pseudo.Raw(), S->Pseudo.Raw())) return false;
+  if (TCSSNodeStateProc stateOf = ChainStateFor(Pseudo.Raw())) return SelectorChainMatches(S, E, stateOf, Pass);
   const Cardinal saved = tChainPseudo;
   tChainPseudo = Pseudo.Raw();
   const Boolean r = SelectorChainMatches(S, E, &ChainState);
@@ -288,7 +315,7 @@ Boolean TCSSStyleSheet::TestElement(THtNode* E, const TCSSSelector* S, TCSSPseud
 }
 
 void TCSSStyleSheet::GetElementSelectors(THtNode* E, TCSSWeightList& WL, const TCSSStyleMaps* Map,
-                                         TCSSPseudo APseudo, TCSSMedia, Integer, Integer) const {
+                                         TCSSPseudo APseudo, TCSSMedia, Integer, Integer, TCSSMatchPass* Pass) const {
   if (!E || !Map) return;
   TElementState state(E, APseudo.Raw());
   const TCSSNodeClasses classes = NodeClasses(E);
@@ -306,7 +333,7 @@ void TCSSStyleSheet::GetElementSelectors(THtNode* E, TCSSWeightList& WL, const T
       if (!S->Matches(E, TCSSPseudo::FromRaw(stated ? state.Get() : state.Pseudo()))) continue;
       // A lone compound has been tested whole; a chain or a negation takes the full walk.
       if (S->LeftSelector || !S->NotList.empty() || !AllIn(APseudo.Raw(), S->Pseudo.Raw())) {
-        if (!TestElement(E, S, APseudo)) continue;
+        if (!TestElement(E, S, APseudo, Pass)) continue;
       }
       for (const TCSSValue& v : R->CompiledValues)
         WL.AddValue((v.Important ? CSSImportantWeight : 0) | S->Weight, e.Order, const_cast<PCSSValue>(&v));

@@ -15,11 +15,11 @@ TJQueryProcessor::TJQueryProcessor(const String& Query) {
 
 TJQueryProcessor::~TJQueryProcessor() = default;
 
-Boolean TJQueryProcessor::Matches(THtNode* Node) const {
+Boolean TJQueryProcessor::Matches(THtNode* Node, TCSSMatchPass* Pass) const {
   if (!Rule) return false;
   const TCSSSelectors& list = *Rule->Selectors;
   for (Integer i = 0; i < list.Count(); ++i)
-    if (TCSSStyleSheet::TestElement(Node, static_cast<const TCSSSelector*>(list.GetItem(i)), TCSSPseudo()))
+    if (TCSSStyleSheet::TestElement(Node, static_cast<const TCSSSelector*>(list.GetItem(i)), TCSSPseudo(), Pass))
       return true;
   return false;
 }
@@ -45,8 +45,9 @@ Boolean WalkDescendants(THtNode* N, TVisit&& Visit) {
 Boolean FindMatches(const TJQueryProcessor& Query, THtNode* N, THtNodeList& List, Boolean FirstOnly) {
   Boolean found = false;
   if (!N || !Query.Rule) return false;
+  TCSSMatchPass pass;
   WalkDescendants(N, [&](THtNode* C) {
-    if (!Query.Matches(C)) return true;
+    if (!Query.Matches(C, &pass)) return true;
     List.Add(C);
     found = true;
     return !FirstOnly;
@@ -56,10 +57,13 @@ Boolean FindMatches(const TJQueryProcessor& Query, THtNode* N, THtNodeList& List
 
 Boolean EachMatch(const TJQueryProcessor& Query, THtNode* N, const THtNodeProcRef& Proc) {
   if (!N || !Query.Rule || !Proc) return true;
+  TCSSMatchPass pass;
   return WalkDescendants(N, [&](THtNode* C) {
-    if (!Query.Matches(C)) return true;
+    if (!Query.Matches(C, &pass)) return true;
     bool goOn = true;
     Proc(C, goOn);
+    // Proc may have changed the tree or a node's state: what the pass found so far no longer holds.
+    pass.Clear();
     return goOn;
   });
 }

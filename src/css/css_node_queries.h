@@ -9,6 +9,7 @@
 
 namespace ht {
 
+class TCSSMatchPass;
 class TCSSSection;
 class TCSSSelectors;
 
@@ -21,8 +22,10 @@ class TJQueryProcessor : public TObject {
 
   std::unique_ptr<TCSSSection> Rule;  // nil when the text held no rule with a selector
 
-  // Whether a selector of the list, tried in order, matches Node.
-  Boolean Matches(THtNode* Node) const;
+  // Whether a selector of the list, tried in order, matches Node; a walk over a tree that does not change meanwhile
+  // gives the match pass its tests share.
+  Boolean Matches(THtNode* Node) const { return Matches(Node, nullptr); }
+  Boolean Matches(THtNode* Node, TCSSMatchPass* Pass) const;
 };
 
 // The descendants of N (never N itself) that the selectors match, appended to List in document order; with

@@ -665,27 +665,33 @@ enum TChainQuestion : Byte {
   cqSibling,   // ... some earlier sibling of the node?
 };
 
-// Answers by (compound, node, question): open addressing over two words, the compound with the question in its low
-// bits and the node with the answer in its lowest bit.
+// The state routines one memo can tell apart (see TMatchMemo).
+constexpr Byte kMemoRoutines = 4;
+static_assert(alignof(TCSSSelector) >= 4 && alignof(THtNode) >= 2 * kMemoRoutines,
+              "the memo keeps the question and the routine in the low bits of the addresses");
+
+// Answers by (compound, node, question, state routine): open addressing over two words, the compound with the
+// question in its low bits and the node with the answer in its lowest bit and the routine's number (below
+// kMemoRoutines) in the bits above it. Answers found with one state routine never serve another.
 class TMatchMemo {
  public:
   // 1 or 0; -1 when not known.
-  int Find(const TCSSSelector* S, const THtNode* X, TChainQuestion Q) const {
+  int Find(const TCSSSelector* S, const THtNode* X, TChainQuestion Q, Byte Routine) const {
     if (FCount == 0) return -1;
     const uintptr_t key = Key(S, Q);
-    const uintptr_t node = reinterpret_cast<uintptr_t>(X);
+    const uintptr_t node = NodeWord(X, Routine);
     for (size_t i = Hash(key, node); FSlots[i].Key != 0; i = (i + 1) & FMask)
       if (FSlots[i].Key == key && (FSlots[i].Node & ~uintptr_t{1}) == node) return static_cast<int>(FSlots[i].Node & 1);
     return -1;
   }
 
-  void Store(const TCSSSelector* S, const THtNode* X, TChainQuestion Q, bool Answer) {
+  void Store(const TCSSSelector* S, const THtNode* X, TChainQuestion Q, Byte Routine, bool Answer) {
     // Bounded: a full memo starts afresh (answers are only ever a shortcut), so that hostile chains over long lists
     // cannot take memory without end.
     if (FCount >= kMaxAnswers) Clear();
     if ((FCount + 1) * 2 > FSlots.size()) Grow();
     const uintptr_t key = Key(S, Q);
-    const uintptr_t node = reinterpret_cast<uintptr_t>(X);
+    const uintptr_t node = NodeWord(X, Routine);
     size_t i = Hash(key, node);
     while (FSlots[i].Key != 0 && !(FSlots[i].Key == key && (FSlots[i].Node & ~uintptr_t{1}) == node))
       i = (i + 1) & FMask;
@@ -718,6 +724,9 @@ class TMatchMemo {
   static constexpr size_t kMaxAnswers = size_t{1} << 20;
 
   static uintptr_t Key(const TCSSSelector* S, TChainQuestion Q) { return reinterpret_cast<uintptr_t>(S) | Q; }
+  static uintptr_t NodeWord(const THtNode* X, Byte Routine) {
+    return reinterpret_cast<uintptr_t>(X) | (static_cast<uintptr_t>(Routine) << 1);
+  }
   size_t Hash(uintptr_t Key, uintptr_t Node) const {
     return static_cast<size_t>(MixBits(MixBits(static_cast<uint64_t>(Key)) + static_cast<uint64_t>(Node))) & FMask;
   }
@@ -807,7 +816,22 @@ class TNodeNumbers {
 struct TCSSMatchPass::TData {
   TMatchMemo Memo;
   std::vector<TMatchFrame> Frames;
-  TCSSNodeStateProc StateOf = nullptr;  // the state routine the answers were found with
+  // The state routines the answers were found with, by their number in the memo.
+  TCSSNodeStateProc Routines[kMemoRoutines] = {};
+  Byte RoutineCount = 0;
+  bool Busy = false;  // a chain is being worked out with Frames
+
+  // The number of StateOf in the memo. A routine beyond those it can tell apart starts it afresh.
+  Byte RoutineNumber(TCSSNodeStateProc StateOf) {
+    for (Byte i = 0; i < RoutineCount; ++i)
+      if (Routines[i] == StateOf) return i;
+    if (RoutineCount == kMemoRoutines) {
+      Memo.Clear();
+      RoutineCount = 0;
+    }
+    Routines[RoutineCount] = StateOf;
+    return RoutineCount++;
+  }
 
   // Of one parent: its first and last element child, and per child position whether the child is the first or the
   // last element of its tag (1 and 2), worked out once, when first asked for.
@@ -857,6 +881,7 @@ TCSSMatchPass::~TCSSMatchPass() = default;
 
 void TCSSMatchPass::Clear() {
   FData->Memo.Clear();
+  FData->RoutineCount = 0;
   FData->Parents.clear();
   FData->ParentNumbers.Clear();
 }
@@ -899,8 +924,9 @@ namespace {
 // sibling to ask it, so it is not kept.
 class TChainMatcher {
  public:
-  TChainMatcher(TMatchMemo& Memo, std::vector<TMatchFrame>& Frames, TCSSNodeStateProc StateOf, TCSSMatchPass* Pass)
-      : FMemo(Memo), FFrames(Frames), FStateOf(StateOf), FPass(Pass) {}
+  TChainMatcher(TMatchMemo& Memo, std::vector<TMatchFrame>& Frames, TCSSNodeStateProc StateOf, TCSSMatchPass* Pass,
+                Byte Routine = 0)
+      : FMemo(Memo), FFrames(Frames), FStateOf(StateOf), FPass(Pass), FRoutine(Routine) {}
 
   // Whether the chain ending in Entry matches Node, whose own compound has been found to match.
   bool LeftPartMatches(const TCSSSelector* Entry, THtNode* Node) {
@@ -912,7 +938,7 @@ class TChainMatcher {
       TMatchFrame& f = FFrames.back();
       if (f.Q == cqChain) {
         if (f.Phase == 0) {
-          const int known = f.Remember ? FMemo.Find(f.S, f.X, cqChain) : -1;
+          const int known = f.Remember ? FMemo.Find(f.S, f.X, cqChain, FRoutine) : -1;
           if (known >= 0) {
             r = known != 0;
             FFrames.pop_back();
@@ -934,7 +960,7 @@ class TChainMatcher {
       }
       // An ancestor or sibling question.
       if (f.Phase == 0) {
-        const int known = f.Remember ? FMemo.Find(f.S, f.X, f.Q) : -1;
+        const int known = f.Remember ? FMemo.Find(f.S, f.X, f.Q, FRoutine) : -1;
         if (known >= 0) {
           r = known != 0;
           FFrames.pop_back();
@@ -1012,7 +1038,7 @@ class TChainMatcher {
   // The top question's answer is r: remembered when it should be, and the question leaves the stack.
   void Finish(bool r) {
     const TMatchFrame& f = FFrames.back();
-    if (f.Remember) FMemo.Store(f.S, f.X, f.Q, r);
+    if (f.Remember) FMemo.Store(f.S, f.X, f.Q, FRoutine, r);
     FFrames.pop_back();
   }
 
@@ -1020,6 +1046,7 @@ class TChainMatcher {
   std::vector<TMatchFrame>& FFrames;
   TCSSNodeStateProc FStateOf;
   TCSSMatchPass* FPass;
+  Byte FRoutine;  // StateOf's number in the memo
   const TCSSSelector* FEntry = nullptr;
 };
 
@@ -1077,22 +1104,22 @@ Boolean SelectorChainMatches(const TCSSSelector* Selector, THtNode* Node, TCSSNo
                              TCSSMatchPass* Pass) {
   if (!Selector || !Node || !IsElementNode(Node)) return false;
   if (!StateOf) StateOf = &StructuralPseudoState;
-  if (Pass) {
-    TCSSMatchPass::TData& d = *Pass->FData;
-    if (d.StateOf != StateOf) {
-      // Answers found with another state routine do not hold for this one.
-      d.Memo.Clear();
-      d.StateOf = StateOf;
-    }
-    TChainMatcher m(d.Memo, d.Frames, StateOf, Pass);
-    return m.CompoundHolds(Selector, Node) && m.LeftPartMatches(Selector, Node);
-  }
   TMatchScratch& scratch = Scratch();
-  if (scratch.Busy) {
+  if (scratch.Busy || (Pass && Pass->FData->Busy)) {
     // Matching from inside a state routine: a memo and stack of its own.
     TMatchMemo memo;
     std::vector<TMatchFrame> frames;
     TChainMatcher m(memo, frames, StateOf, nullptr);
+    return m.CompoundHolds(Selector, Node) && m.LeftPartMatches(Selector, Node);
+  }
+  if (Pass) {
+    TCSSMatchPass::TData& d = *Pass->FData;
+    TChainMatcher m(d.Memo, d.Frames, StateOf, Pass, d.RoutineNumber(StateOf));
+    struct TRelease {
+      bool& Busy;
+      ~TRelease() { Busy = false; }
+    } release{d.Busy};
+    d.Busy = true;
     return m.CompoundHolds(Selector, Node) && m.LeftPartMatches(Selector, Node);
   }
   TChainMatcher m(scratch.Memo, scratch.Frames, StateOf, nullptr);

@@ -123,9 +123,10 @@ TCSSPseudo NodePseudoState(THtNode* Node, TCSSPseudo Wanted);
 // One matching pass over a tree that does not change meanwhile (a style pass, a query, a tool's walk). It keeps what
 // the chains found at the nodes they were tried on, so that descendant and general-sibling combinators never search
 // the same ancestors or siblings twice however many nodes are matched, and it works the first, last and of-type
-// states out once per parent. The answers are those found without it. It keeps them by compound and node: the
-// selectors matched in a pass must live as long as it does, and it is cleared (or a new one taken) once the tree, a
-// node's state or anything else the answers depend on has changed.
+// states out once per parent. The answers are those found without it. It keeps them by compound, node and state
+// routine (a few routines side by side: the cascade's, one per pseudo-element): the selectors matched in a pass must
+// live as long as it does, and it is cleared (or a new one taken) once the tree, a node's state or anything else
+// the answers depend on has changed.
 class TCSSMatchPass {
  public:
   TCSSMatchPass();

@@ -76,8 +76,9 @@ void TStylePass::StyleNode(TStyledHTMLNode* E) {
     E->Flags.Exclude(efText);
     E->UpdateSelfStyleSheet();
     TCSSStyleSheet* ua = DefaultStyleSheet();
-    ua->GetElementSelectors(E, FList, ua->Main.get(), TCSSPseudo());
-    if (FDocumentSheet) FDocumentSheet->GetElementSelectors(E, FList, FDocumentSheet->Main.get(), TCSSPseudo());
+    ua->GetElementSelectors(E, FList, ua->Main.get(), TCSSPseudo(), cmScreen, 0, 0, FMatch);
+    if (FDocumentSheet)
+      FDocumentSheet->GetElementSelectors(E, FList, FDocumentSheet->Main.get(), TCSSPseudo(), cmScreen, 0, 0, FMatch);
     if (E->SelfStyleSheet) E->SelfStyleSheet->GetAllSelectors(FList);
   } else {
     E->Flags.Include(efText);
@@ -93,6 +94,12 @@ void TStylePass::StyleNode(TStyledHTMLNode* E) {
 
 void TStylePass::StyleTree(TStyledHTMLNode* Root) {
   if (!Root) return;
+  TCSSMatchPass match;
+  struct TScope {
+    TCSSMatchPass*& Slot;
+    ~TScope() { Slot = nullptr; }
+  } scope{FMatch};
+  FMatch = &match;
   StoreStates(Root, StructuralPseudoState(Root, StructuralStates));
   std::vector<THtNode*> stack{Root};
   while (!stack.empty()) {

@@ -20,7 +20,10 @@ class TStylePass {
   // The font size in pixels of a node without parent that declares none.
   Single RootFontSize = 16;
 
-  // Styles every styled node of the subtree, parents before children (no recursion per level).
+  // Styles every styled node of the subtree, parents before children (no recursion per level). The selector chains
+  // share one match pass over the walk: an ancestor or earlier sibling is searched once for a compound however
+  // many nodes below or after it ask. It stays valid because each node's states are set before anything asks about
+  // them (a node's children all get theirs before the first of them is styled) and never change during the walk.
   void StyleTree(TStyledHTMLNode* Root);
   // Styles one node; its ancestors must be styled already.
   void StyleNode(TStyledHTMLNode* E);
@@ -28,6 +31,7 @@ class TStylePass {
  private:
   const TCSSStyleSheet* FDocumentSheet;
   TCSSWeightList FList;
+  TCSSMatchPass* FMatch = nullptr;  // the match pass of the walk under way, if any
 };
 
 // Sets the structural pseudo-classes (first, last and only child, first and only of type, empty, link, checked) of

@@ -252,14 +252,16 @@ class TCSSStyleSheet : public TObject {
   // --- The cascade lookup ---
   // Adds to WL the declarations of every rule of Map that matches E. APseudo is 0 for the element itself, else the
   // bit of the pseudo-element (pcBefore, pcAfter or pcMarker). Which @media rules take part was settled by
-  // TestMediaSets; the media arguments are not consulted.
+  // TestMediaSets; the media arguments are not consulted. Pass, when given, is the match pass the chains share
+  // (see TCSSMatchPass): a walk styling many elements of a tree that does not change meanwhile gives one.
   void GetElementSelectors(THtNode* E, TCSSWeightList& WL, const TCSSStyleMaps* Map, TCSSPseudo APseudo,
-                           TCSSMedia AMedia = cmScreen, Integer AMediaWidth = 0,
-                           Integer AMediaDeviceWidth = 0) const;
+                           TCSSMedia AMedia = cmScreen, Integer AMediaWidth = 0, Integer AMediaDeviceWidth = 0,
+                           TCSSMatchPass* Pass = nullptr) const;
   // Adds the declarations of the sheet's first universal rule (an element's inline sheet).
   void GetAllSelectors(TCSSWeightList& WL) const;
   // The whole chain of S against E; every node's state is its own current set plus Pseudo.
   static Boolean TestElement(THtNode* E, const TCSSSelector* S, TCSSPseudo Pseudo);
+  static Boolean TestElement(THtNode* E, const TCSSSelector* S, TCSSPseudo Pseudo, TCSSMatchPass* Pass);
   // Or-s into APseudo the pseudo-element bits for which this sheet has a rule that may apply to E.
   void GetElementPseudoClasses(THtNode* E, TCSSPseudo& APseudo) const;
   // Recomputes which media sets are active for the medium and widths; True when any changed.

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "css/css_builtin_sheets.h"
 #include "css/css_style_sheet.h"
@@ -324,6 +325,51 @@ TEST(CSSCascade, AttributeAndClassListsAreVisited) {
   doc.Sheet.GetElementSelectors(doc.Node("u"), list, doc.Sheet.Main.get(), TCSSPseudo());
   EXPECT_EQ(TDoc::Winner(list, "top"), "top:1px;");
   EXPECT_EQ(list.Count(), 1);
+}
+
+// One match pass shared by the lookups of every element and pseudo-element of a tree, in any order, gives each
+// lookup the list it gets alone: a chain sees the pseudo-element's bit at every node, so the answers kept about
+// ancestors and earlier siblings are kept apart per pseudo-element.
+TEST(CSSCascade, ASharedMatchPassGivesTheListsOfSeparateLookups) {
+  TDoc doc("<div class=a><p id=p1>x<span>y</span></p><p class=b><span class=a>z</span></p>"
+           "<div><div><p><span>w</span><i></i></p></div></div><ul><li>1<li class=b>2<li>3</ul></div><p></p>",
+           "div p{color:red} div div p span{top:1px} .a ~ .b{left:1px} p + p span{right:1px} "
+           ".a span::before{content:'1'} div p::after{content:'2'} li:first-child ~ li{bottom:1px} "
+           "ul > li:last-child::before{content:'3'} div::before p{width:1px} p::after span{height:1px} "
+           ":first-child + .b{z-index:1} div :empty{margin-top:1px} span::marker{color:blue} "
+           "div span::marker{top:2px} div::marker div::marker p::marker{left:2px}");
+  ASSERT_TRUE(doc.Sheet.Before && doc.Sheet.After && doc.Sheet.Marker);
+  std::vector<THtNode*> elements;
+  std::vector<THtNode*> pending{doc.Root.get()};
+  while (!pending.empty()) {
+    THtNode* n = pending.back();
+    pending.pop_back();
+    if (IsElementNode(n)) elements.push_back(n);
+    for (Integer i = n->Count() - 1; i >= 0; --i) pending.push_back(n->GetNode(i));
+  }
+  const struct {
+    const TCSSStyleMaps* Map;
+    TCSSPseudo Pseudo;
+  } maps[] = {{doc.Sheet.Main.get(), TCSSPseudo()},
+              {doc.Sheet.Before.get(), TCSSPseudo{pcBefore}},
+              {doc.Sheet.After.get(), TCSSPseudo{pcAfter}},
+              {doc.Sheet.Marker.get(), TCSSPseudo{pcMarker}}};
+  TCSSMatchPass pass;
+  Integer found = 0;
+  for (int round = 0; round < 2; ++round)  // the second round meets the answers the first one kept
+    for (THtNode* e : elements)
+      for (const auto& m : maps) {
+        TCSSWeightList alone, shared;
+        doc.Sheet.GetElementSelectors(e, alone, m.Map, m.Pseudo);
+        doc.Sheet.GetElementSelectors(e, shared, m.Map, m.Pseudo, cmScreen, 0, 0, &pass);
+        ASSERT_EQ(shared.Count(), alone.Count()) << Utf16ToUtf8(e->Path()) << " pseudo " << m.Pseudo.Raw();
+        for (Integer i = 0; i < alone.Count(); ++i) {
+          EXPECT_EQ(shared.Value(i), alone.Value(i));
+          EXPECT_EQ(shared[i].Order, alone[i].Order);
+        }
+        found += alone.Count();
+      }
+  EXPECT_GT(found, 20);
 }
 
 }  // namespace

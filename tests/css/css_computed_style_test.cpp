@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "base/fast_string_list.h"
@@ -565,6 +566,42 @@ TEST(StylePass, StructuralPseudoClassesMatchThroughTheStyle) {
   hover.Restyle();
   EXPECT_TRUE(a.GetColorProp(cspColor, c, false, false));
   EXPECT_EQ(c, 0xFFFF0000u);
+}
+
+// The walk shares one match pass: every node gets the style that styling it alone, afterwards, gives it, with
+// chains that ask about ancestors, earlier siblings and the structural states the walk sets as it goes.
+TEST(StylePass, ASharedMatchPassStylesEveryNodeAsStylingItAlone) {
+  TStyledDocument doc(
+      u"<div class=a><p>x<span>y</span></p><p class=b><span class=a>z</span></p><div><div><p><span>w</span>"
+      u"<i></i></p></div></div><ul><li>1<li class=b>2<li>3</ul></div><p><span></span></p><p></p>",
+      u"div p { color: red } div div p span { color: blue } .a ~ .b { background-color: green } "
+      u"p + p span { background-color: yellow } li:first-child ~ li { color: navy } div :empty { color: teal } "
+      u"ul > li:last-child { background-color: silver } p:last-child { color: olive } "
+      u":first-child + .b span { color: purple } div > p:first-of-type span { background-color: gray }");
+  std::vector<TStyledHTMLNode*> nodes;
+  std::vector<THtNode*> pending{doc.Root.get()};
+  while (!pending.empty()) {
+    THtNode* n = pending.back();
+    pending.pop_back();
+    if (TStyledHTMLNode* s = AsStyledNode(n); s && IsElementNode(n)) nodes.push_back(s);
+    for (Integer i = n->Count() - 1; i >= 0; --i) pending.push_back(n->GetNode(i));
+  }
+  auto colors = [](TStyledHTMLNode* n) {
+    Cardinal c = 0, b = 0;
+    n->BaseStyle()->GetColorProp(cspColor, c, false, false);
+    n->BaseStyle()->GetColorProp(cspBackgroundColor, b, false, false);
+    return std::pair<Cardinal, Cardinal>(c, b);
+  };
+  std::vector<std::pair<Cardinal, Cardinal>> walked;
+  for (TStyledHTMLNode* n : nodes) walked.push_back(colors(n));
+  TStylePass alone(&doc.Sheet);
+  Integer styled = 0;
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    alone.StyleNode(nodes[i]);
+    EXPECT_EQ(colors(nodes[i]), walked[i]) << Utf16ToUtf8(nodes[i]->Path());
+    if (walked[i] != std::pair<Cardinal, Cardinal>()) ++styled;
+  }
+  EXPECT_GE(styled, 10);
 }
 
 }  // namespace
