@@ -2,7 +2,8 @@
 // main thread for long. Each case below builds an input shaped to make one routine do more than linear work if it
 // can: a row that never gets a cell, attributes in descending name order, position conditions over many siblings,
 // text conditions on a deep tree, sibling combinators, the of-type pseudo-classes over many distinct tags, long
-// descendant chains over nested elements, and one rule with many custom properties.
+// descendant chains over nested elements (matched alone and through a style pass), and one rule with many custom
+// properties.
 //
 // Every case runs at n and at 8n (n = 128 KiB of input unless the one argument left after the benchmark flags gives
 // another n in bytes; the descendant chain over nested divs counts divs instead, 250 and 2,000). The table printed
@@ -18,9 +19,13 @@
 #include <string>
 #include <vector>
 
+#include "css/css_builtin_sheets.h"
 #include "css/css_parser.h"
 #include "css/css_selectors.h"
 #include "css/css_startup.h"
+#include "css/css_style_pass.h"
+#include "css/css_style_sheet.h"
+#include "css/css_styled_node.h"
 #include "css/css_values.h"
 #include "markup/node.h"
 #include "markup/xml_node.h"
@@ -175,6 +180,22 @@ void NestedDivs(benchmark::State& state, Integer Divs) {
   MatchCase(state, text, kTenCompounds);
 }
 
+// The same chain through the cascade: a style pass over a tree of styled nodes, the chain in the document's sheet.
+void NestedDivsStylePass(benchmark::State& state, Integer Divs) {
+  std::string text;
+  for (Integer i = 0; i < Divs; ++i) text += "<div>";
+  auto root = ht::THtmlNode::CreateTagged(ht::TStyledHTMLNode::ClassRef(), u"");
+  root->Parse(ht::Utf8ToUtf16(text));
+  ht::TCSSStyleSheet sheet;
+  sheet.Parse(ht::Utf8ToUtf16(std::string(kTenCompounds) + "{color:red}"), -1);
+  sheet.TestMediaSets(ht::cmScreen, 1024, 0);
+  ht::DefaultStyleSheet()->TestMediaSets(ht::cmScreen, 1024, 0);
+  for (auto _ : state) {
+    ht::TStylePass pass(&sheet);
+    pass.StyleTree(ht::AsStyledNode(root.get()));
+  }
+}
+
 void NestedDivBytes(benchmark::State& state, Integer Bytes) {
   MatchCase(state, Repeat("", "<div>", "", Bytes), kTenCompounds);
 }
@@ -226,6 +247,7 @@ const std::vector<TCase>& Cases() {
       {"6 :only-of-type", OnlyOfType},
       {"7 ten compounds, divs", NestedDivs, true},
       {"7 ten compounds, bytes", NestedDivBytes},
+      {"7 ten compounds, styled", NestedDivsStylePass, true},
       {"8 custom props, sheet", CustomPropertiesSheet},
       {"8 custom props, compile", CustomPropertiesCompile},
   };
@@ -268,8 +290,15 @@ void PrintTable(const TCollectingReporter& reporter) {
 int main(int argc, char** argv) {
   ht::CssStartup();
   benchmark::Initialize(&argc, argv);
-  if (argc > 1) gBase = static_cast<Integer>(std::strtol(argv[1], nullptr, 10));
-  if (gBase < 64) gBase = 64;
+  if (argc > 1) {
+    char* end = nullptr;
+    const long n = std::strtol(argv[1], &end, 10);
+    if (end == argv[1] || *end != '\0') {
+      std::fprintf(stderr, "unknown argument: %s (give n in bytes)\n", argv[1]);
+      return 1;
+    }
+    gBase = static_cast<Integer>(n < 64 ? 64 : n > (1 << 27) ? (1 << 27) : n);
+  }
   for (const TCase& c : Cases()) {
     const Integer n = c.CountsDivs ? 250 : gBase;
     for (Integer size : {n, 8 * n})
