@@ -254,15 +254,16 @@ const std::vector<TCase>& Cases() {
   return cases;
 }
 
-// Seconds per iteration of every run, by benchmark name: the least of the repetitions (the machine's other work
-// only ever adds time).
+// Processor seconds per iteration of every run, by benchmark name: the least of the repetitions. Processor time,
+// not wall time: on a shared machine the wall time mostly measures the other processes (single-threaded work takes
+// as much of the one as of the other on an idle machine), and their work only ever adds time.
 class TCollectingReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& reports) override {
     ConsoleReporter::ReportRuns(reports);
     for (const Run& r : reports) {
       if (r.run_type != Run::RT_Iteration || r.iterations <= 0) continue;
-      const double seconds = r.real_accumulated_time / static_cast<double>(r.iterations);
+      const double seconds = r.cpu_accumulated_time / static_cast<double>(r.iterations);
       const std::string name = r.run_name.str();
       const auto it = Seconds.find(name);
       if (it == Seconds.end() || seconds < it->second) Seconds[name] = seconds;
@@ -274,7 +275,8 @@ class TCollectingReporter : public benchmark::ConsoleReporter {
 std::string RunName(const TCase& c, Integer size) { return std::string(c.Name) + "/" + std::to_string(size); }
 
 void PrintTable(const TCollectingReporter& reporter) {
-  std::printf("\n%-26s %10s %10s %10s %10s %7s\n", "case", "n", "t(n) s", "8n", "t(8n) s", "ratio");
+  std::printf("\n%-26s %10s %10s %10s %10s %7s  (processor time)\n", "case", "n", "t(n) s", "8n", "t(8n) s",
+              "ratio");
   for (const TCase& c : Cases()) {
     const Integer n = c.CountsDivs ? 250 : gBase;
     const auto small = reporter.Seconds.find(RunName(c, n));
