@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "base/object_list.h"
 #include "platform/rtl/unicode.h"
 
@@ -147,6 +149,31 @@ TEST(CSSValue, WrittenDeclarationsReadBackTheSame) {
       EXPECT_EQ(a[i].Name, b[i].Name) << text;
     }
   }
+}
+
+// A long declaration list (thousands of custom properties with calc() values among them) is read one token at a
+// time: every declaration is kept in order, repeats included, the skipped ones are dropped, and each calc() value
+// reads its own tokens.
+TEST(CSSValue, ALongDeclarationListKeepsEveryDeclaration) {
+  std::string text;
+  std::string expected;
+  Integer count = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string v = std::to_string(i);
+    text += "--v" + v + ": " + v + "; ";
+    expected += "--v" + v + ":" + v + ";";
+    ++count;
+    if (i % 500 == 0) {
+      text += "width: calc(" + v + "px + 1px) !important; : junk; --v0: again;";
+      expected += "width:calc( " + v + "px + 1px)!important;--v0:again;";
+      count += 2;
+    }
+  }
+  TCSSSection rule(true);
+  EXPECT_EQ(AddDeclarations(rule, U(text)), count);
+  std::string written;
+  for (const TCSSValue& v : rule.Values) written += Utf16ToUtf8(v.AsString());
+  EXPECT_EQ(written, expected);
 }
 
 TEST(CSSValue, TokensHashSeesOrderAndRepetition) {
