@@ -59,6 +59,14 @@ TCSSPseudo ChainState(THtNode* Node, TCSSPseudo Wanted) {
   return CSSNodeStateProc(Node, Wanted) + TCSSPseudo::FromRaw(tChainPseudo);
 }
 
+// A rule that is one lone "*" and nothing else. Only such rules merge-file: "*.a" or "*:hover" select other elements
+// than "*" does, and a group such as "*, .b" or "*, ::before" would hand declarations merged into it to its other
+// selectors, at their weight.
+bool IsBareUniversalRule(const TCSSSelector* S) {
+  return S->AnyTag && !S->LeftSelector && S->Id.empty() && S->Classes.empty() && S->AttrText.empty() &&
+         S->Pseudo.Raw() == 0 && S->NotList.empty() && S->Section && S->Section->Selectors->Count() == 1;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -96,7 +104,8 @@ void TCSSRuleList::AddMerged(const TCSSRuleEntry& Entry) {
     const TCSSRuleEntry& first = Items.front();
     TCSSSection* R = first.Selector->Section;
     TCSSSection* SR = S->Section;
-    if (first.Own && Entry.Own && R && SR && R != SR && first.Selector->Weight == S->Weight) {
+    if (first.Own && Entry.Own && R && SR && R != SR && first.Selector->Weight == S->Weight &&
+        IsBareUniversalRule(first.Selector)) {
       MergeRuleValues(*R, *SR);
       return;
     }
@@ -199,10 +208,7 @@ TCSSStyleMaps::~TCSSStyleMaps() = default;
 void TCSSStyleMaps::AddSelector(const TCSSRuleEntry& Entry) {
   const TCSSSelector* S = Entry.Selector;
   if (!S->Tag.empty()) {
-    // Only a bare "*" takes part in merge-filing: "*.a" or "*:hover" select other elements than "*" does.
-    const bool bare = S->AnyTag && S->Id.empty() && S->Classes.empty() && S->AttrText.empty() &&
-                      S->Pseudo.Raw() == 0 && S->NotList.empty();
-    TagMap->AddSelector(S->Tag, Entry, bare, pcNone);
+    TagMap->AddSelector(S->Tag, Entry, IsBareUniversalRule(S), pcNone);
   } else if (!S->Id.empty()) {
     if (!IdMap) IdMap = std::make_unique<TCSSStyleMap>();
     IdMap->AddSelector(S->Id, Entry, false, pcNone);

@@ -201,6 +201,18 @@ TEST(CSSCascade, OnlyABareUniversalRuleMergesIntoTheFirst) {
   EXPECT_EQ(TDoc::Winner(list, "color"), "color:green;");
 }
 
+// A bare "*" rule merges only into a rule that is a bare "*" alone: a group such as "*, .b" would hand the
+// merged declarations to its other selectors, at their weight and order.
+TEST(CSSCascade, UniversalRulesNeverMergeIntoAGroupRule) {
+  EXPECT_EQ(Color("<p id=t class='x b'>a</p>", ".x{color:blue} *, .b{top:1px} *{color:red}"), "color:blue;");
+  TDoc doc("<p id=t>a</p>", "*, ::before{top:1px} *{color:red}");
+  ASSERT_NE(doc.Sheet.Before, nullptr);
+  TCSSWeightList list;
+  doc.Sheet.GetElementSelectors(doc.Node("t"), list, doc.Sheet.Before.get(), TCSSPseudo{pcBefore});
+  EXPECT_EQ(TDoc::Winner(list, "top"), "top:1px;");
+  EXPECT_EQ(TDoc::Winner(list, "color"), "");
+}
+
 TEST(CSSCascade, UniversalRulesNeverMergeIntoAnotherSheetsRule) {
   TCSSStyleSheet shared;
   shared.Parse(u"*{color:red}");
