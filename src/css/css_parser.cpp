@@ -537,7 +537,9 @@ void TCSSParser::ParseMedia() {
     if (k.CType == ctIdent) lookup(k.Name);
   }
   lookup(joined);
-  if (ms->Media.Raw() == 0 && !Trim(query).empty()) ms->Media = TCSSMediaTypes{cmUnknown};
+  // A query that names no medium applies to all media; that is settled here rather than when the block ends, which
+  // a text cut short never reaches.
+  if (ms->Media.Raw() == 0) ms->Media = Trim(query).empty() ? TCSSMediaTypes{cmAll} : TCSSMediaTypes{cmUnknown};
   // Past the "{": the token after it is the first of the block's rules, not part of the prelude.
   if (!tk.Eof) Next();
 }

@@ -177,6 +177,17 @@ TEST(CSSParser, Media) {
   EXPECT_EQ(p.Parser->MediaSets->Count(), 5);
 }
 
+// A block the text never closes ends with the text: an @media query that names no medium applies to all media
+// there too, as it does when its block is closed.
+TEST(CSSParser, MediaBlockLeftOpenAtTheEnd) {
+  for (const char* text : {"@media { p { x: y } ", "@media \"\" { p { x: y } ", "@media (min-width: 1px) { p { x: y"}) {
+    TParsed p = ParseAll(text);
+    ASSERT_EQ(p.Rules.size(), 1u) << text;
+    EXPECT_EQ(p.Rules[0]->MediaSet->Media, TCSSMediaTypes{cmAll}) << text;
+    EXPECT_TRUE(p.Rules[0]->MediaSet->Matches(cmScreen, 800, 0)) << text;
+  }
+}
+
 TEST(CSSParser, KeyframesImportsCharsetFontFace) {
   TParsed p = ParseAll(
       "@charset \"utf-8\"; @import url(x.css) screen, print; @import 'y.css';"
