@@ -26,19 +26,45 @@ bool IsBlank(StringView S) {
   return std::all_of(S.begin(), S.end(), [](Char c) { return c < 0x21; });
 }
 
-// The query of an @media block as it was written, blanks at the ends dropped, strings quoted again.
+// The query of an @media block as it was read, each token through the writer of its kind, so that no string,
+// escaped name or comment in it can end the header and start rules of its own. A brace that was read into the query
+// is written escaped (it means nothing there either), and brackets left open are closed: other readers would carry
+// the whole block into the header. The closers follow a blank, so that a feature left open (never applied) does not
+// become one that applies.
 String MediaQueryText(const TCSSMediaSet& M) {
-  String text;
+  String text, closers;
   for (const TCSSToken& t : M.Tokens) {
-    if (t.CType == ctString) {
-      text += u'"';
-      text += t.Name;
-      text += u'"';
-    } else {
-      text += t.Name;
+    switch (t.CType) {
+      case ctOpenPar:
+      case ctOpenBr:
+        text += t.CType == ctOpenPar ? u'(' : u'[';
+        closers += t.CType == ctOpenPar ? u')' : u']';
+        break;
+      case ctClosePar:
+      case ctCloseBr: {
+        const Char c = t.CType == ctClosePar ? u')' : u']';
+        if (!closers.empty() && closers.back() == c) closers.pop_back();
+        text += c;
+        break;
+      }
+      case ctBlockStart:
+      case ctBlockEnd:
+      case ctSemicolon:
+        text += u'\\';
+        text += t.Name;
+        break;
+      default:
+        AppendTokenText(text, t);
+        break;
     }
   }
-  return Trim(text);
+  text = Trim(text);
+  if (!closers.empty()) text += u' ';
+  while (!closers.empty()) {
+    text += closers.back();
+    closers.pop_back();
+  }
+  return text;
 }
 
 const TCSSSection* FirstSection(const TCSSSelector* S) { return S ? S->Section : nullptr; }

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "base/object_list.h"
+#include "css/css_builtin_sheets.h"
 #include "css/css_parser.h"
+#include "css/css_style_sheet.h"
 #include "css/css_selectors.h"
 #include "platform/rtl/strings.h"
 #include "platform/rtl/unicode.h"
@@ -223,6 +225,58 @@ TEST(CSSRoundTrip, GeneratedStyleAttributesReadBackTheSame) {
   }
 }
 
+// A media query as read: its media, its widths and its tokens but the brackets (a writer closes those left open).
+String MediaCanon(const TCSSMediaSet& M) {
+  TCSSTokens tokens;
+  for (const TCSSToken& t : M.Tokens)
+    if (t.CType != ctOpenPar && t.CType != ctClosePar && t.CType != ctOpenBr && t.CType != ctCloseBr)
+      tokens.push_back(t);
+  return u"@media[" + TokensCanon(tokens) + u"|" + IntToStr(M.Media.Raw()) + u"|" + IntToStr(M.MinWidth) + u"|" +
+         IntToStr(M.MaxWidth) + u"|" + IntToStr(M.MinDeviceWidth) + u"|" + IntToStr(M.MaxDeviceWidth) + u"]";
+}
+
+// The rules of a sheet object in source order: the media query each was read under, its selectors and its
+// declarations. A query of no tokens selects what no query selects; a rule left without declarations (a universal
+// rule merged into the first one) is written empty and says nothing.
+String SheetObjectCanon(const TCSSStyleSheet& Sheet) {
+  String s;
+  for (Integer i = 0; i < Sheet.SectionCount(); ++i) {
+    const TCSSSection* r = Sheet.Section(i);
+    if (r->Values.empty()) continue;
+    const TCSSMediaSet* ms = r->MediaSet;
+    if (ms && ms != DefaultMediaSet() && !TokensCanon(ms->Tokens).empty()) s += MediaCanon(*ms);
+    if (r->FontFace) s += u"@font-face";
+    for (Integer j = 0; j < r->Selectors->Count(); ++j)
+      s += SelectorCanon(static_cast<const TCSSSelector*>(r->Selectors->GetItem(j)));
+    s += u"{" + DeclarationsCanon(*r) + u"}\n";
+  }
+  return s;
+}
+
+// What a sheet object writes (the light-to-dark conversion hands it out) reads back as the same rules under the same
+// media queries: no text of an @media header may end the header or start rules of its own.
+TEST(CSSRoundTrip, StyleSheetObjectsWriteBackTheSameRules) {
+  const char16_t* const fixed[] = {
+      u"@media \"a\\\"}body{color:red}\" {p{color:blue}}",
+      u"@media scr\\7b een {p{color:blue}} q{color:green}",
+      u"@media screen /* x */ {p{color:blue}}",
+      u"@media (max-width: 600px {p{color:blue}} q{color:green}",
+      u"@media a\\;b, \\}x {p{color:blue}} q{color:green}",
+  };
+  TCSSGenerator gen(1618);
+  std::vector<String> sheets(std::begin(fixed), std::end(fixed));
+  for (int i = 0; i < 500; ++i) sheets.push_back(gen.Sheet());
+  for (const String& text : sheets) {
+    TCSSStyleSheet first;
+    first.Parse(text, -1);
+    const String written = first.AsString();
+    TCSSStyleSheet second;
+    second.Parse(written, -1);
+    ASSERT_EQ(U8(SheetObjectCanon(second)), U8(SheetObjectCanon(first))) << "input: " << U8(text) << "\nwritten: "
+                                                                          << U8(written);
+  }
+}
+
 }  // namespace
 }  // namespace ht
 
@@ -264,6 +318,27 @@ TEST(CSSRoundTrip, AnIndependentReaderSeesWhatTheEngineRead) {
     for (const TCSSValue& v : p.Section->Values) names += (names.empty() ? "" : ",") + oracle::Json(v.NameToken.Name);
     lines += "{\"inline\":true,\"input\":" + oracle::Json(style) + ",\"written\":" +
              oracle::Json(p.Section->AsInlineString()) + ",\"names\":[" + names + "]}\n";
+  }
+  oracle::CheckWithOracle("css", lines);
+}
+
+// tinycss2 reads what a sheet object writes into the rules the engine read.
+TEST(CSSRoundTrip, AnIndependentReaderSeesTheRulesASheetObjectWrote) {
+  TCSSGenerator gen(31415);
+  std::string lines;
+  for (int i = 0; i < 300; ++i) {
+    const String text = gen.Sheet();
+    TCSSStyleSheet sheet;
+    sheet.Parse(text, -1);
+    std::string rules;
+    for (Integer r = 0; r < sheet.SectionCount(); ++r) {
+      std::string names;
+      for (const TCSSValue& v : sheet.Section(r)->Values)
+        names += (names.empty() ? "" : ",") + oracle::Json(v.NameToken.Name);
+      rules += (rules.empty() ? "[" : ",[") + names + "]";
+    }
+    lines += "{\"input\":" + oracle::Json(text) + ",\"written\":" + oracle::Json(sheet.AsString()) + ",\"rules\":[" +
+             rules + "]}\n";
   }
   oracle::CheckWithOracle("css", lines);
 }
