@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -221,6 +222,13 @@ TEST_F(SelectorMatching, Table) {
       {"input:not([disabled])", ""},
       {"p:not(p)", ""},
       {"li:not(.q):not([data-x])", "l1"},
+      // chains that give up early where a leftward part cannot match anywhere
+      {"div#d2 p ~ ul li", "l1 l2 l3"},
+      {"div ul > li + li", "l2 l3"},
+      {"div.x ~ div li.q", "l2"},
+      {"div > p ~ p + ul > li ~ li", "l2 l3"},
+      {"div.x p ~ ul li", ""},
+      {"div#d1 ~ div > p:not(.a) ~ ul li", "l1 l2 l3"},
       // lists
       {"#p1, #l2", "p1 l2"},
   };
@@ -404,6 +412,49 @@ TEST(CSSSelector, OfTypeStatesAmongManyTags) {
   int count = 0;
   for (THtNode* n : nodes) count += SelectorChainMatches(First(*firsts), n, &StructuralPseudoState, &pass);
   EXPECT_EQ(count, 102);  // the body, the div and the first of each of the hundred tags
+}
+
+// Matching a chain never retries a part on elements that an earlier try has already ruled out: on a deep tree or a
+// long run of siblings, a chain whose leftmost part matches nowhere costs work in proportion to the tree, not to
+// the number of ways of placing its parts.
+thread_local long tStateCalls = 0;
+
+TCSSPseudo CountingState(THtNode* Node, TCSSPseudo Wanted) {
+  if (++tStateCalls > 100000) throw std::runtime_error("chain matching retries parts");
+  return StructuralPseudoState(Node, Wanted);
+}
+
+TEST(CSSSelector, ChainsOnDeepTreesAndLongSiblingRunsTakeLinearWork) {
+  String deep;
+  for (int i = 0; i < 300; ++i) deep += u"<div>";
+  deep += u"<p id=t>x</p>";
+  String wide = u"<div>";
+  for (int i = 0; i < 300; ++i) wide += u"<div></div>";
+  wide += u"<p id=t>x</p></div>";
+  String descendants = u"x", siblings = u"x";
+  for (int i = 0; i < 12; ++i) {
+    descendants += u" div:not(:hover)";
+    siblings += u" ~ div:not(:hover)";
+  }
+  const struct {
+    const String& html;
+    String selector;
+  } cases[] = {{deep, descendants + u" p"}, {wide, siblings + u" ~ p"}, {deep, u"div " + siblings + u" ~ p"}};
+  for (const auto& c : cases) {
+    auto root = THtmlNode::CreateTagged(u"");
+    root->Parse(c.html);
+    THtNode* t = root.get();
+    while (t->Count() > 0) t = t->GetNode(t->Count() - 1);
+    while (t && t->Tag() != u"p") t = t->Parent();
+    ASSERT_NE(t, nullptr);
+    TCSSParser parser(c.selector + u"{}", true);
+    ASSERT_TRUE(parser.ParseSection());
+    const auto* s = static_cast<const TCSSSelector*>(parser.Section->Selectors->GetItem(0));
+    tStateCalls = 0;
+    bool matched = true;
+    EXPECT_NO_THROW(matched = SelectorChainMatches(s, t, &CountingState)) << Utf16ToUtf8(c.selector);
+    EXPECT_FALSE(matched);
+  }
 }
 
 TEST(CSSSelector, BrokenSelectorsNeverFail) {
