@@ -313,7 +313,9 @@ void TCSSStyleSheet::ClearSection(const String& Selector) {
     while (!rule->Values.empty()) rule->DeleteValue(rule->Values.Count() - 1);
     for (TCSSStyleMaps* m : {Main.get(), Before.get(), After.get(), Marker.get()})
       if (m) m->RemoveSection(rule);
-    DropSection(i);
+    // Computed styles may hold the rule's declarations until the next style pass: the rule is kept (retired), as
+    // declarations edited out of a rule are, rather than freed under them.
+    FStore->Retired.Add(FStore->Sections.Extract(rule));
   }
 }
 

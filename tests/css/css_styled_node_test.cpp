@@ -191,6 +191,20 @@ TEST(StyledNode, TheStyleNeverHoldsDeclarationsOfAnInlineSheetThatWent) {
   EXPECT_GT(p->BaseStyle()->FLastProps.size(), 0u);  // the values were saved for change detection first
 }
 
+// Taking a rule out of the document's sheet (an editor removing a class rule) leaves the styles that hold its
+// declarations readable until the next style pass, as editing a rule in place does.
+TEST(StyledNode, TheStyleNeverHoldsDeclarationsOfADocumentRuleThatWent) {
+  TStyledDocument doc(u"<p class=a>x</p>", u".a{color:red; width:10px; margin: 1px 2px}");
+  TStyledHTMLNode* p = doc.Find(u"p");
+  ASSERT_FALSE(p->BaseStyle()->FProps.empty());
+  doc.Sheet.ClearSection(u".a");
+  EXPECT_EQ(doc.Sheet.SectionCount(), 0);
+  TouchDeclarations(*p->BaseStyle());
+  EXPECT_EQ(p->BaseStyle()->Width().ToPixels(), 10);
+  doc.Restyle();
+  EXPECT_EQ(p->BaseStyle()->Width().GetAuto(), true);
+}
+
 TEST(StyledNode, SetFlagWalksUpDownAndStops) {
   TStyledDocument doc(u"<div id=a><p id=b><span id=c>x</span></p><p id=d>y</p></div>");
   TStyledHTMLNode* a = doc.Find(u"#a");
