@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
 #include "css/css_style_sheet.h"
+#include "markup/node.h"
 #include "platform/rtl/unicode.h"
+#include "../oracle/oracle_cases.h"
 
 namespace ht {
 namespace {
@@ -75,6 +80,53 @@ TEST(CSSStyleSet, StyleAttributeCannotBreakOut) {
   EXPECT_EQ(r.Values[2].Name, u"font-family");
   EXPECT_EQ(r.Values[3].Name, u"top");
   EXPECT_EQ(r.Values[3].Tokens.back().Name, u"2px");
+}
+
+// A value that leaves a string, a comment, an address or a bracket open (a font name with an apostrophe taken from
+// pasted markup) is closed where it ends: written as it is, it would carry every later pair of the attribute into
+// itself. Names that are no plain identifiers are escaped whole. Read back through the markup reader, every pair is
+// one declaration of its own, for this engine and for an independent reader.
+TEST(CSSStyleSet, StyleAttributeKeepsEveryPairApart) {
+  const char16_t* const values[] = {u"Bob's Font", u"\"x", u"x /* y", u"x /* y *", u"calc(1px", u"[a", u"'x\ny'",
+                                    u"'x\\\ny'", u"url(x", u"url(Bob's)", u"url(a\"b", u"url('x", u"url( x",
+                                    u"x\\", u"'a\\", u"f(\"a\" [1] (2", u"'\r'"};
+  const char16_t* const names[] = {u"a'x", u"a/*", u"a b", u"a\"", u"a(", u"a\n"};
+  std::string lines;
+  auto check = [&lines](const TCSSStyleSet& s) {
+    const String attr = s.AsStyleAttribute();
+    auto root = THtmlNode::CreateTagged(u"");
+    root->Parse(u"<p" + attr + u">x</p>");
+    ASSERT_GT(root->Count(), 0);
+    const String css = root->GetNode(0)->GetAttribute(u"style");
+    TCSSStyleSheet sheet;
+    sheet.ParseValues(css, -1);
+    ASSERT_EQ(sheet.SectionCount(), 1) << Utf16ToUtf8(css);
+    const TCSSSection& r = *sheet.Section(0);
+    ASSERT_EQ(r.Values.Count(), s.Count()) << Utf16ToUtf8(css);
+    std::string names;
+    for (Integer i = 0; i < s.Count(); ++i) {
+      EXPECT_EQ(Utf16ToUtf8(r.Values[i].NameToken.Name), Utf16ToUtf8(s.Items[static_cast<size_t>(i)].Name))
+          << Utf16ToUtf8(css);
+      names += (names.empty() ? "" : ",") + oracle::Json(s.Items[static_cast<size_t>(i)].Name);
+    }
+    EXPECT_EQ(Utf16ToUtf8(r.Values[s.Count() - 1].Tokens[0].Name), "red") << Utf16ToUtf8(css);
+    lines += "{\"inline\":true,\"input\":" + oracle::Json(attr) + ",\"written\":" + oracle::Json(css) +
+             ",\"names\":[" + names + "]}\n";
+  };
+  for (const char16_t* v : values) {
+    TCSSStyleSet s;
+    s.SetValue(u"a", v);
+    s.SetValue(u"b", u"1px");
+    s.SetValue(u"c", u"red");
+    check(s);
+  }
+  for (const char16_t* n : names) {
+    TCSSStyleSet s;
+    s.SetValue(n, u"1px");
+    s.SetValue(u"c", u"red");
+    check(s);
+  }
+  oracle::CheckWithOracle("css", lines);
 }
 
 TEST(CSSStyleSet, PixelValues) {
