@@ -1,0 +1,72 @@
+// The font machinery behind fonts.h and text_shaping.h; included only by the graphics layer's .cpp files.
+//
+// One fontconfig configuration and one pango font map serve the process. pango and fontconfig are not safe for
+// concurrent use, so every call into them holds FontLock().
+#pragma once
+
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+#include <hb.h>
+#include <pango/pango.h>
+
+#include <mutex>
+
+#include "platform/gfx/fonts.h"
+
+namespace ht::gfx::detail {
+
+std::recursive_mutex& FontLock();
+
+// Made on first use (under FontLock); freed by ShutdownFonts.
+FcConfig* FontConfig();
+PangoFontMap* FontMap();
+void ShutdownFonts();
+
+class TFaceImpl final : public TGfxFace {
+ public:
+  explicit TFaceImpl(PangoFont* Font);  // takes a reference
+  ~TFaceImpl() override;
+  const TGfxFontMetrics& Metrics() const override { return FMetrics; }
+  std::string FamilyName() const override { return FFamily; }
+  bool SyntheticBold() const override { return FSyntheticBold; }
+  bool SyntheticItalic() const override { return FSyntheticItalic; }
+  uint32_t GlyphIndex(char32_t Ch) const override;
+  int32_t GlyphAdvance(uint32_t Glyph) const override;
+
+  PangoFont* Font() const { return FFont; }
+  cairo_font_face_t* CairoFace() const { return FCairoFace; }
+
+ private:
+  PangoFont* FFont;
+  cairo_font_face_t* FCairoFace = nullptr;
+  hb_font_t* FUnscaled = nullptr;  // at units-per-em scale
+  TGfxFontMetrics FMetrics;
+  std::string FFamily;
+  bool FSyntheticBold = false;
+  bool FSyntheticItalic = false;
+};
+
+// The face object of a pango font, one per font for the process (under FontLock).
+TGfxFaceRef FaceFor(PangoFont* Font);
+
+class TFontImpl final : public TGfxFont {
+ public:
+  TFontImpl(PangoContext* Context, PangoFontDescription* Desc, PangoFont* Primary, double APixelSize);
+  ~TFontImpl() override;
+  double PixelSize() const override { return FPixelSize; }
+  TGfxFaceRef PrimaryFace() const override { return FPrimaryFace; }
+
+  PangoContext* Context() const { return FContext; }
+  PangoFont* Primary() const { return FPrimary; }
+
+ private:
+  PangoContext* FContext;
+  PangoFontDescription* FDesc;
+  PangoFont* FPrimary;
+  TGfxFaceRef FPrimaryFace;
+  double FPixelSize;
+};
+
+void ReadTableMetrics(hb_face_t* Face, TGfxFontMetrics& Out);
+
+}  // namespace ht::gfx::detail

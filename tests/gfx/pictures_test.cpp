@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/gfx/gfx_errors.h"
+#include "platform/gfx/pictures.h"
+
+namespace ht::gfx {
+namespace {
+
+using TBytes = std::vector<uint8_t>;
+
+TBytes FileBytes(const std::string& name) {
+  std::ifstream f(std::string(TAMBERLOOK_TEST_DATA) + "/pictures/" + name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), {}};
+}
+
+void Put16(TBytes& b, uint32_t v) {
+  b.push_back(uint8_t(v));
+  b.push_back(uint8_t(v >> 8));
+}
+void Put32(TBytes& b, uint32_t v) {
+  Put16(b, v & 0xFFFF);
+  Put16(b, v >> 16);
+}
+void PutBE32(TBytes& b, uint32_t v) {
+  for (int s = 24; s >= 0; s -= 8) b.push_back(uint8_t(v >> s));
+}
+
+// A 2 x 2 GIF of one frame per entry, each a solid colour index with the given delay (hundredths).
+TBytes MakeGif(const std::vector<std::pair<int, int>>& frames, int w = 2, int h = 2) {
+  TBytes b = {'G', 'I', 'F', '8', '9', 'a'};
+  Put16(b, uint32_t(w));
+  Put16(b, uint32_t(h));
+  b.insert(b.end(), {0xF1, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255});
+  b.insert(b.end(), {0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 0, 0, 0});
+  for (const auto& [delay, colour] : frames) {
+    b.insert(b.end(), {0x21, 0xF9, 4, 0});
+    Put16(b, uint32_t(delay));
+    b.insert(b.end(), {0, 0, 0x2C, 0, 0, 0, 0});
+    Put16(b, uint32_t(w));
+    Put16(b, uint32_t(h));
+    b.push_back(0);
+    // LZW, minimum code size 2: a clear code before every pixel keeps the codes 3 bits wide.
+    std::vector<int> codes;
+    for (int i = 0; i < w * h; ++i) codes.insert(codes.end(), {4, colour});
+    codes.push_back(5);
+    TBytes data;
+    uint32_t bits = 0;
+    int n = 0;
+    for (int c : codes) {
+      bits |= uint32_t(c) << n;
+      n += 3;
+      while (n >= 8) {
+        data.push_back(uint8_t(bits));
+        bits >>= 8;
+        n -= 8;
+      }
+    }
+    if (n) data.push_back(uint8_t(bits));
+    b.push_back(2);
+    for (size_t at = 0; at < data.size(); at += 255) {
+      const size_t n = std::min<size_t>(255, data.size() - at);
+      b.push_back(uint8_t(n));
+      b.insert(b.end(), data.begin() + long(at), data.begin() + long(at + n));
+    }
+    b.push_back(0);
+  }
+  b.push_back(0x3B);
+  return b;
+}
+
+TGfxPicture Decode(const TBytes& b) { return DecodePicture(b.data(), b.size()); }
+
+TEST(GfxPictures, FormatsDecodeToTheirPixels) {
+  const struct {
+    const char* File;
+    TGfxPictureFormat Format;
+  } cases[] = {
+      {"redblue.jpg", gpfJPEG}, {"redblue.tif", gpfTIFF}, {"redblue.ico", gpfICO}, {"redblue.webp", gpfWebP}};
+  for (const auto& c : cases) {
+    const TBytes bytes = FileBytes(c.File);
+    ASSERT_FALSE(bytes.empty()) << c.File;
+    TGfxPictureInfo info;
+    ASSERT_TRUE(PeekPicture(bytes.data(), bytes.size(), info)) << c.File;
+    EXPECT_EQ(info.Format, c.Format);
+    EXPECT_EQ(info.Width, 8) << c.File;
+    EXPECT_EQ(info.Height, 4) << c.File;
+    const TGfxPicture p = Decode(bytes);
+    ASSERT_EQ(p.Frames.size(), 1u);
+    EXPECT_EQ(p.Width, 8);
+    EXPECT_EQ(p.Height, 4);
+    const uint32_t top = p.Frames[0].Pixels.Pixel(4, 0), bottom = p.Frames[0].Pixels.Pixel(4, 3);
+    EXPECT_GT((top >> 16) & 0xFF, 240u) << c.File;  // red on top
+    EXPECT_GT(bottom & 0xFF, 240u) << c.File;       // blue below
+  }
+}
+
+TEST(GfxPictures, BitmapsComeOutUpright) {
+  // 2 x 2, 24 bits, rows bottom-up in the file: the bottom row blue, the top row red.
+  TBytes b = {'B', 'M'};
+  Put32(b, 14 + 40 + 16);
+  Put32(b, 0);
+  Put32(b, 14 + 40);
+  Put32(b, 40);
+  Put32(b, 2);
+  Put32(b, 2);
+  Put16(b, 1);
+  Put16(b, 24);
+  for (int i = 0; i < 6; ++i) Put32(b, 0);
+  b.insert(b.end(), {255, 0, 0, 255, 0, 0, 0, 0, 0, 0, 255, 0, 0, 255, 0, 0});
+  const TGfxPicture p = Decode(b);
+  EXPECT_EQ(p.Frames[0].Pixels.Pixel(0, 0), 0xFFFF0000u);
+  EXPECT_EQ(p.Frames[0].Pixels.Pixel(1, 1), 0xFF0000FFu);
+}
+
+TEST(GfxPictures, AnimatedGifsKeepEachFrameAndItsStoredDelay) {
+  const TBytes gif = MakeGif({{0, 0}, {0, 1}, {10, 2}});
+  TGfxPictureInfo info;
+  ASSERT_TRUE(PeekPicture(gif.data(), gif.size(), info));
+  EXPECT_EQ(info.FrameCount, 3);
+  const TGfxPicture p = Decode(gif);
+  ASSERT_EQ(p.Frames.size(), 3u);
+  EXPECT_EQ(p.Frames[0].DelayCs, 0);  // as the file stores it
+  EXPECT_EQ(p.Frames[2].DelayCs, 10);
+  EXPECT_EQ(p.Frames[0].Pixels.Pixel(0, 0), 0xFFFF0000u);
+  EXPECT_EQ(p.Frames[1].Pixels.Pixel(1, 1), 0xFF00FF00u);
+  EXPECT_EQ(p.Frames[2].Pixels.Pixel(0, 1), 0xFF0000FFu);
+  const TGfxPicture still = Decode(MakeGif({{5, 1}}));
+  EXPECT_EQ(still.Frames.size(), 1u);
+}
+
+TEST(GfxPictures, PicturesBeyondThePixelLimitFailBeforeDecoding) {
+  // A PNG header that claims 100000 x 100000 pixels, and nothing else.
+  TBytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  PutBE32(png, 13);
+  png.insert(png.end(), {'I', 'H', 'D', 'R'});
+  PutBE32(png, 100000);
+  PutBE32(png, 100000);
+  png.insert(png.end(), {8, 6, 0, 0, 0, 0, 0, 0, 0});
+  try {
+    Decode(png);
+    FAIL();
+  } catch (const EGfxPictureError& e) {
+    EXPECT_STREQ(e.what(), "Picture too large");
+  }
+  // The limit counts every frame: three frames of 2 x 2 pass at 12 pixels and fail at 11.
+  const uint64_t saved = PictureMaxPixels();
+  const TBytes gif = MakeGif({{1, 0}, {1, 1}, {1, 2}});
+  SetPictureMaxPixels(12);
+  EXPECT_EQ(Decode(gif).Frames.size(), 3u);
+  SetPictureMaxPixels(11);
+  EXPECT_THROW(Decode(gif), EGfxPictureError);
+  SetPictureMaxPixels(saved);
+}
+
+TEST(GfxPictures, BytesThatAreNoPictureFail) {
+  const std::vector<TBytes> bad = {
+      {},
+      {'h', 'e', 'l', 'l', 'o'},
+      {'<', 's', 'v', 'g', '>'},
+      {0xFF, 0xD8, 0xFF, 0xE0, 0, 2},  // JPEG cut short
+      {'G', 'I', 'F', '8', '9', 'a', 2, 0},
+  };
+  for (const TBytes& b : bad) EXPECT_THROW(Decode(b), EGfxPictureError);
+  TBytes cut = FileBytes("redblue.jpg");
+  cut.resize(cut.size() / 2);
+  EXPECT_NO_THROW({
+    try {
+      Decode(cut);
+    } catch (const EGfxPictureError&) {
+    }
+  });
+}
+
+}  // namespace
+}  // namespace ht::gfx

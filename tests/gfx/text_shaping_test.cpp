@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "platform/gfx/text_shaping.h"
+
+namespace ht::gfx {
+namespace {
+
+struct TShaped {
+  std::vector<uint16_t> Glyphs;
+  std::vector<int32_t> Advances, Order;
+  std::vector<uint16_t> FaceIndex;
+  std::vector<TGfxPointF> Offsets;
+  std::vector<TGfxFaceRef> Faces;
+  int32_t Count = 0;
+  TGfxShapeOutput Out{Glyphs, Advances, Order, FaceIndex, Offsets, Faces};
+
+  void Shape(const TGfxFont& font, const std::u16string& text, bool rtl = false) {
+    Count = ShapeText(font, text.data(), int32_t(text.size()), rtl, Out);
+  }
+  std::vector<int32_t> OrderOf(size_t n) const { return {Order.begin(), Order.begin() + long(n)}; }
+  int32_t Width() const { return std::accumulate(Advances.begin(), Advances.begin() + Count, 0); }
+};
+
+TEST(GfxShaping, LigaturesJoinCharactersIntoOneGlyph) {
+  const TGfxFontRef font = TGfxFont::Create("DejaVu Sans", false, false, 1000);
+  ASSERT_TRUE(font);
+  TShaped s;
+  s.Shape(*font, u"Office");
+  EXPECT_EQ(s.Count, 4);
+  EXPECT_EQ(s.OrderOf(6), (std::vector<int32_t>{0, 1, 1, 1, 2, 3}));
+  ASSERT_EQ(s.Faces.size(), 1u);
+  EXPECT_EQ(s.Faces[0]->FamilyName(), "DejaVu Sans");
+}
+
+TEST(GfxShaping, KerningIsPartOfTheAdvances) {
+  const TGfxFontRef font = TGfxFont::Create("Liberation Sans", false, false, 1000);
+  ASSERT_TRUE(font);
+  TShaped av, a, v;
+  av.Shape(*font, u"AV");
+  a.Shape(*font, u"A");
+  v.Shape(*font, u"V");
+  EXPECT_LT(av.Width(), a.Width() + v.Width());
+  // Whole pixels at 1000 pixels per em: "i" is 455 units of 2048.
+  TShaped i;
+  i.Shape(*font, u"i");
+  EXPECT_EQ(i.Advances[0], 222);
+}
+
+TEST(GfxShaping, RightToLeftRunsComeOutInDisplayOrder) {
+  const TGfxFontRef font = TGfxFont::Create("DejaVu Sans", false, false, 1000);
+  TShaped s;
+  s.Shape(*font, u"\u05D0\u05D1\u05D2", true);  // alef bet gimel
+  ASSERT_EQ(s.Count, 3);
+  EXPECT_EQ(s.OrderOf(3), (std::vector<int32_t>{2, 1, 0}));
+  // Left-to-right digits inside stay in reading order.
+  s.Shape(*font, u"\u05D0 12", true);
+  ASSERT_EQ(s.Count, 4);
+  EXPECT_LT(s.Order[2], s.Order[3]);
+  EXPECT_GT(s.Order[0], s.Order[2]);
+}
+
+TEST(GfxShaping, MissingCharactersFallBackPerCharacter) {
+  const TGfxFontRef font = TGfxFont::Create("Liberation Sans", false, false, 1000);
+  TShaped s;
+  s.Shape(*font, u"a\u2603b");  // the snowman is in DejaVu Sans only
+  ASSERT_EQ(s.Count, 3);
+  ASSERT_EQ(s.Faces.size(), 2u);
+  EXPECT_EQ(s.FaceIndex[0], 0);
+  EXPECT_EQ(s.FaceIndex[1], 1);
+  EXPECT_EQ(s.FaceIndex[2], 0);
+  EXPECT_EQ(s.Faces[1]->FamilyName(), "DejaVu Sans");
+  // A character no installed face has shapes as the missing glyph of its face.
+  s.Shape(*font, u"\U0001FA90");
+  ASSERT_EQ(s.Count, 1);
+  EXPECT_EQ(s.Glyphs[0], 0);
+  EXPECT_GT(s.Advances[0], 0);
+}
+
+TEST(GfxShaping, SurrogatesAndIllFormedTextMapBackToUnits) {
+  const TGfxFontRef font = TGfxFont::Create("DejaVu Sans", false, false, 1000);
+  TShaped s;
+  s.Shape(*font, u"a\U0001D400b");  // a mathematical bold A between two letters
+  ASSERT_EQ(s.Count, 3);
+  EXPECT_EQ(s.OrderOf(4), (std::vector<int32_t>{0, 1, 1, 2}));
+  const std::u16string lone = {u'x', char16_t(0xD800), u'y', char16_t(0)};
+  s.Shape(*font, lone);
+  EXPECT_EQ(s.Count, 4);
+  EXPECT_EQ(s.OrderOf(4), (std::vector<int32_t>{0, 1, 2, 3}));
+  s.Shape(*font, u"");
+  EXPECT_EQ(s.Count, 0);
+}
+
+TEST(GfxShaping, BuffersGrowAndAreReused) {
+  const TGfxFontRef font = TGfxFont::Create("DejaVu Sans", false, false, 1000);
+  TShaped s;
+  s.Shape(*font, std::u16string(300, u'x'));
+  EXPECT_EQ(s.Count, 300);
+  const size_t capacity = s.Glyphs.size();
+  s.Shape(*font, u"xy");
+  EXPECT_EQ(s.Count, 2);
+  EXPECT_EQ(s.Glyphs.size(), capacity);
+}
+
+}  // namespace
+}  // namespace ht::gfx
