@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/gfx/draw_target.h"
+#include "platform/gfx/graphics.h"
 #include "platform/gfx/text_shaping.h"
 
 namespace ht::gfx {
@@ -103,6 +105,42 @@ TEST(GfxShaping, BuffersGrowAndAreReused) {
   s.Shape(*font, u"xy");
   EXPECT_EQ(s.Count, 2);
   EXPECT_EQ(s.Glyphs.size(), capacity);
+}
+
+// Shaped glyphs draw where their advances put them, and their outlines cover the same pixels.
+TEST(GfxShaping, GlyphsDrawAndOutlineFromTheirFaces) {
+  const TGfxFontRef font = TGfxFont::Create("DejaVu Sans", false, false, 1000);
+  TShaped s;
+  s.Shape(*font, u"Il");
+  ASSERT_EQ(s.Count, 2);
+  // At 20 pixels per em every advance scales by 20 / 1000.
+  std::vector<TGfxPointF> pos = {{2, 18}, {2 + s.Advances[0] * 0.02f, 18}};
+  const TGfxGlyphRun run{s.Glyphs.data(), pos.data(), 2, s.FaceIndex.data(), s.Faces.data(), s.Faces.size(), 20};
+  TGfxSurface surface(40, 24);
+  TGfxDrawTarget target(&surface);
+  TGfxGraphics g(target);
+  g.DrawGlyphs(run, TGfxBrush::Solid(0xFF000000));
+  int inked = 0;
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 40; ++x) inked += surface.Pixel(x, y) >> 24 > 128;
+  EXPECT_GT(inked, 40);
+  EXPECT_EQ(surface.Pixel(1, 10), 0u);  // left of the first stem
+  TGfxPath outline;
+  AddGlyphOutlines(outline, run);
+  EXPECT_GT(outline.PointCount(), 8u);
+  const TGfxRectF b = outline.GetBounds();
+  EXPECT_NEAR(b.Y + b.Height, 18, 0.5);  // both letters stand on the baseline
+  EXPECT_TRUE(outline.IsVisible(pos[0].X + s.Advances[0] * 0.01f, 10));  // inside the stem of "I"
+  TGfxSurface filled(40, 24);
+  TGfxDrawTarget filledTarget(&filled);
+  TGfxGraphics fg(filledTarget);
+  fg.SetSmoothingMode(gsmAntiAlias);
+  fg.SetPixelOffsetMode(gpoHalf);
+  fg.FillPath(TGfxBrush::Solid(0xFF000000), outline);
+  int same = 0, differ = 0;
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 40; ++x) ((surface.Pixel(x, y) >> 24 > 128) == (filled.Pixel(x, y) >> 24 > 128) ? same : differ)++;
+  EXPECT_LT(differ, 8);
 }
 
 }  // namespace

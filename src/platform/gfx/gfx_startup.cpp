@@ -48,3 +48,25 @@ extern "C" const char* __lsan_default_suppressions() {
          "leak:libfribidi.so\n";
 }
 #endif
+
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define HT_GFX_TSAN 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define HT_GFX_TSAN 1
+#endif
+
+#ifdef HT_GFX_TSAN
+// pango matches fonts on threads of its own and hands the patterns over with GLib's locks, which the thread
+// checker cannot see (those libraries are not instrumented); what it reports between them and us is not a race.
+extern "C" const char* __tsan_default_suppressions() {
+  return "race:libfontconfig.so\n"
+         "race:libpango-1.0.so\n"
+         "race:libpangoft2-1.0.so\n"
+         "race:libglib-2.0.so\n"
+         "race:libharfbuzz.so\n"
+         "race:libcairo.so\n";
+}
+#endif

@@ -609,4 +609,57 @@ void TGfxGraphics::DrawGlyphs(const TGfxGlyphRun& Run, const TGfxBrush& Brush) {
   FImpl->Finish();
 }
 
+void AddGlyphOutlines(TGfxPath& Path, const TGfxGlyphRun& Run) {
+  if (Run.Count == 0 || !Run.Glyphs || !Run.Positions || !Run.Faces || Run.FaceCount == 0 || !Finite(Run.EmSize) ||
+      Run.EmSize <= 0)
+    return;
+  TCairoSurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
+  TCairoPtr cr(cairo_create(surface.get()));
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_set_font_options(cr.get(), options);
+  cairo_font_options_destroy(options);
+  for (size_t i = 0; i < Run.Count; ++i) {
+    const uint16_t face = Run.FaceIndex ? Run.FaceIndex[i] : 0;
+    const auto* impl = face < Run.FaceCount ? dynamic_cast<const TFaceImpl*>(Run.Faces[face].get()) : nullptr;
+    if (!impl || !impl->CairoFace() || Run.Glyphs[i] == GfxNoGlyph || !Finite(Run.Positions[i].X) ||
+        !Finite(Run.Positions[i].Y))
+      continue;
+    cairo_set_font_face(cr.get(), impl->CairoFace());
+    cairo_set_font_size(cr.get(), Run.EmSize);
+    const cairo_glyph_t glyph = {Run.Glyphs[i], Run.Positions[i].X, Run.Positions[i].Y};
+    cairo_glyph_path(cr.get(), &glyph, 1);
+  }
+  cairo_path_t* path = cairo_copy_path(cr.get());
+  if (path && path->status == CAIRO_STATUS_SUCCESS) {
+    std::vector<TGfxPointF> pts;
+    std::vector<uint8_t> types;
+    for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
+      const cairo_path_data_t* d = &path->data[i];
+      switch (d->header.type) {
+        case CAIRO_PATH_MOVE_TO:
+          pts.push_back({float(d[1].point.x), float(d[1].point.y)});
+          types.push_back(gptStart);
+          break;
+        case CAIRO_PATH_LINE_TO:
+          pts.push_back({float(d[1].point.x), float(d[1].point.y)});
+          types.push_back(gptLine);
+          break;
+        case CAIRO_PATH_CURVE_TO:
+          for (int k = 1; k <= 3; ++k) {
+            pts.push_back({float(d[k].point.x), float(d[k].point.y)});
+            types.push_back(gptBezier);
+          }
+          break;
+        case CAIRO_PATH_CLOSE_PATH:
+          if (!types.empty()) types.back() |= gptCloseSubpath;
+          break;
+      }
+    }
+    Path.AddRaw(pts.data(), types.data(), pts.size());
+  }
+  cairo_path_destroy(path);
+}
+
 }  // namespace ht::gfx

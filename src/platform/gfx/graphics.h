@@ -117,6 +117,9 @@ class TGfxGraphics {
   std::unique_ptr<TImpl> FImpl;
 };
 
+// Appends the outlines of the glyphs, as DrawGlyphs would fill them, to Path: one closed figure per contour.
+void AddGlyphOutlines(TGfxPath& Path, const TGfxGlyphRun& Run);
+
 // The pixels of Image with every straight colour put through M (channels clamped to 0..1), premultiplied again.
 TGfxSurface ApplyColorMatrix(const TGfxSurface& Image, const TGfxColorMatrix& M);
 
