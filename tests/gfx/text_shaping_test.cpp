@@ -38,6 +38,27 @@ TEST(GfxShaping, LigaturesJoinCharactersIntoOneGlyph) {
   EXPECT_EQ(s.Faces[0]->FamilyName(), "DejaVu Sans");
 }
 
+// Latin runs take a direct path to harfbuzz; text with other characters goes through pango's itemizing. Both
+// give the same glyphs, advances and order for the same letters.
+TEST(GfxShaping, LatinRunsShapeAlikeOnBothPaths) {
+  for (const char* family : {"Liberation Sans", "DejaVu Sans", "Liberation Serif"}) {
+    const TGfxFontRef font = TGfxFont::Create(family, false, false, 1000);
+    for (const std::u16string word : {u"Office", u"AVATAR", u"Tr\u00E8s fl\u00FBte", u"a\u0301e\u0300"}) {
+      TShaped direct, full;
+      direct.Shape(*font, word);
+      full.Shape(*font, word + u"\u2013");  // an en dash: no longer Latin alone
+      ASSERT_EQ(full.Count, direct.Count + 1) << family;
+      for (int i = 0; i < direct.Count; ++i) {
+        EXPECT_EQ(direct.Glyphs[size_t(i)], full.Glyphs[size_t(i)]) << family << " " << i;
+        EXPECT_EQ(direct.Advances[size_t(i)], full.Advances[size_t(i)]) << family << " " << i;
+        EXPECT_FLOAT_EQ(direct.Offsets[size_t(i)].X, full.Offsets[size_t(i)].X);
+        EXPECT_FLOAT_EQ(direct.Offsets[size_t(i)].Y, full.Offsets[size_t(i)].Y);
+      }
+      EXPECT_EQ(direct.OrderOf(word.size()), full.OrderOf(word.size())) << family;
+    }
+  }
+}
+
 TEST(GfxShaping, KerningIsPartOfTheAdvances) {
   const TGfxFontRef font = TGfxFont::Create("Liberation Sans", false, false, 1000);
   ASSERT_TRUE(font);

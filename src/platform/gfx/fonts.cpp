@@ -183,11 +183,21 @@ TGfxFaceRef FaceFor(PangoFont* Font) {
 }
 
 TFontImpl::TFontImpl(PangoContext* Context, PangoFontDescription* Desc, PangoFont* Primary, double APixelSize)
-    : FContext(Context), FDesc(Desc), FPrimary(Primary), FPrimaryFace(FaceFor(Primary)), FPixelSize(APixelSize) {}
+    : FContext(Context), FDesc(Desc), FPrimary(Primary), FPrimaryFace(FaceFor(Primary)), FPixelSize(APixelSize) {
+  if (hb_font_t* hb = pango_font_get_hb_font(Primary)) {
+    int xScale = 0, yScale = 0;
+    hb_font_get_scale(hb, &xScale, &yScale);
+    if (xScale > 0) {
+      FHbFont = hb_font_reference(hb);
+      FPixelsPerHbUnit = APixelSize / xScale;
+    }
+  }
+}
 
 TFontImpl::~TFontImpl() {
   std::lock_guard<std::recursive_mutex> guard(FontLock());
   FPrimaryFace.reset();
+  if (FHbFont) hb_font_destroy(FHbFont);
   g_object_unref(FPrimary);
   pango_font_description_free(FDesc);
   g_object_unref(FContext);

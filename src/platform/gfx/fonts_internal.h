@@ -58,6 +58,9 @@ class TFontImpl final : public TGfxFont {
 
   PangoContext* Context() const { return FContext; }
   PangoFont* Primary() const { return FPrimary; }
+  // The primary face's harfbuzz font as pango shapes with it, and the pixels per unit of its scale.
+  hb_font_t* HbFont() const { return FHbFont; }
+  double PixelsPerHbUnit() const { return FPixelsPerHbUnit; }
 
  private:
   PangoContext* FContext;
@@ -65,6 +68,8 @@ class TFontImpl final : public TGfxFont {
   PangoFont* FPrimary;
   TGfxFaceRef FPrimaryFace;
   double FPixelSize;
+  hb_font_t* FHbFont = nullptr;
+  double FPixelsPerHbUnit = 0;
 };
 
 void ReadTableMetrics(hb_face_t* Face, TGfxFontMetrics& Out);

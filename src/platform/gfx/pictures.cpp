@@ -227,9 +227,14 @@ TGfxSurface FromPixbuf(GdkPixbuf* pb) {
   for (int y = 0; y < h; ++y) {
     const guint8* p = pixels + size_t(y) * size_t(stride);
     uint32_t* out = s.Row(y);
-    for (int x = 0; x < w; ++x, p += channels) {
-      const uint32_t a = alpha ? p[3] : 255;
-      out[x] = PremultiplyColor((a << 24) | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]);
+    if (!alpha) {
+      for (int x = 0; x < w; ++x, p += channels)
+        out[x] = 0xFF000000u | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+    } else {
+      for (int x = 0; x < w; ++x, p += 4) {
+        const uint32_t c = (uint32_t(p[3]) << 24) | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+        out[x] = p[3] == 255 ? c : PremultiplyColor(c);
+      }
     }
   }
   return s;

@@ -56,14 +56,13 @@ void ToUtf8(const char16_t* s, int32_t n, TUtf8Run& r) {
   r.UnitOf.push_back(n);
 }
 
-// Text the primary face can take whole, in the Latin script: shaped as one item without itemizing.
-bool SimpleLatin(const char16_t* s, int32_t n, PangoFont* primary) {
+// Text of the Latin script alone (with the common punctuation and digits), which the primary face shapes as one
+// item when it has every glyph.
+bool LatinOnly(const char16_t* s, int32_t n) {
   for (int32_t i = 0; i < n; ++i) {
     const char16_t c = s[i];
     if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c > 0x24F) return false;
   }
-  for (int32_t i = 0; i < n; ++i)
-    if (!pango_font_has_char(primary, s[i])) return false;
   return true;
 }
 
@@ -144,6 +143,60 @@ class TEmitter {
 
 }  // namespace
 
+namespace {
+
+// One harfbuzz buffer per thread for the direct path.
+struct TThreadBuffer {
+  hb_buffer_t* Buffer = hb_buffer_create();
+  ~TThreadBuffer() { hb_buffer_destroy(Buffer); }
+};
+
+// The direct path for Latin text: harfbuzz on the primary face's font as pango would shape it, clusters counted in
+// UTF-16 units from the start. False (and nothing written) when the face lacks a glyph, so that the full path with
+// fallback takes the run.
+bool ShapeLatinDirect(const TFontImpl& font, const char16_t* Text, int32_t Count, TGfxShapeOutput& Out,
+                      int32_t& Glyphs) {
+  if (!font.HbFont()) return false;
+  thread_local TThreadBuffer tb;
+  hb_buffer_t* buf = tb.Buffer;
+  hb_buffer_clear_contents(buf);
+  hb_buffer_add_utf16(buf, reinterpret_cast<const uint16_t*>(Text), Count, 0, Count);
+  hb_buffer_set_direction(buf, HB_DIRECTION_LTR);
+  hb_buffer_set_script(buf, HB_SCRIPT_LATIN);
+  static hb_language_t english = hb_language_from_string("en", -1);
+  hb_buffer_set_language(buf, english);
+  hb_shape(font.HbFont(), buf, nullptr, 0);
+  unsigned n = 0;
+  const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
+  const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, nullptr);
+  for (unsigned i = 0; i < n; ++i)
+    if (info[i].codepoint == 0 || info[i].codepoint >= GfxNoGlyph) return false;
+  GrowTo(Out.Glyphs, n);
+  GrowTo(Out.Advances, n);
+  GrowTo(Out.FaceIndex, n);
+  GrowTo(Out.Offsets, n);
+  GrowTo(Out.Order, size_t(Count));
+  Out.Faces.clear();
+  Out.Faces.push_back(font.PrimaryFace());
+  const double k = font.PixelsPerHbUnit();
+  int32_t next = 0;  // the next unit without a glyph
+  for (unsigned i = 0; i < n; ++i) {
+    Out.Glyphs[i] = uint16_t(info[i].codepoint);
+    Out.Advances[i] = static_cast<int32_t>(std::lround(pos[i].x_advance * k));
+    Out.FaceIndex[i] = 0;
+    Out.Offsets[i] = {float(pos[i].x_offset * k), float(-pos[i].y_offset * k)};
+    // Left to right, clusters only grow: every unit up to this cluster's start belongs to the glyph before.
+    const int32_t cluster = std::min<int32_t>(int32_t(info[i].cluster), Count - 1);
+    for (; next < cluster; ++next) Out.Order[size_t(next)] = int32_t(i) - 1 < 0 ? 0 : int32_t(i) - 1;
+    if (next == cluster) Out.Order[size_t(next++)] = int32_t(i);
+  }
+  for (; next < Count; ++next) Out.Order[size_t(next)] = n > 0 ? int32_t(n) - 1 : 0;
+  Glyphs = int32_t(n);
+  return true;
+}
+
+}  // namespace
+
 int32_t ShapeText(const TGfxFont& Font, const char16_t* Text, int32_t Count, bool RightToLeft, TGfxShapeOutput& Out) {
   const auto& font = static_cast<const TFontImpl&>(Font);
   if (!font.Primary()) return -1;
@@ -153,22 +206,13 @@ int32_t ShapeText(const TGfxFont& Font, const char16_t* Text, int32_t Count, boo
     return 0;
   }
   std::lock_guard<std::recursive_mutex> guard(FontLock());
+  int32_t direct = 0;
+  if (!RightToLeft && LatinOnly(Text, Count) && ShapeLatinDirect(font, Text, Count, Out, direct)) return direct;
   static TUtf8Run run;  // reused under the lock
   ToUtf8(Text, Count, run);
   static PangoGlyphString* glyphs = pango_glyph_string_new();
   const int len = static_cast<int>(run.Text.size());
   TEmitter emit(font, run, Count, Out);
-  if (!RightToLeft && SimpleLatin(Text, Count, font.Primary())) {
-    PangoAnalysis analysis = {};
-    analysis.font = font.Primary();
-    analysis.level = 0;
-    analysis.gravity = PANGO_GRAVITY_SOUTH;
-    analysis.script = PANGO_SCRIPT_LATIN;
-    analysis.language = pango_context_get_language(font.Context());
-    pango_shape_with_flags(run.Text.data(), len, run.Text.data(), len, &analysis, glyphs, PANGO_SHAPE_NONE);
-    emit.Add(glyphs, font.Primary(), 0);
-    return emit.Finish(Count);
-  }
   PangoAttrList* attrs = pango_attr_list_new();
   GList* items = pango_itemize_with_base_dir(font.Context(), RightToLeft ? PANGO_DIRECTION_RTL : PANGO_DIRECTION_LTR,
                                              run.Text.data(), 0, len, attrs, nullptr);
