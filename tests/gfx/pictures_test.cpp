@@ -165,6 +165,11 @@ TEST(GfxPictures, BytesThatAreNoPictureFail) {
       {'<', 's', 'v', 'g', '>'},
       {0xFF, 0xD8, 0xFF, 0xE0, 0, 2},  // JPEG cut short
       {'G', 'I', 'F', '8', '9', 'a', 2, 0},
+      // A bitmap whose header claims to be 4 GB long (the decoder would allocate that much first).
+      {'B', 'M', 0x46, 0, 0xAF, 0, 0x2E, 0, 0, 0, 0, 0x32, 0, 0, 0, 0xFF, 0x75, 0xFF, 0x75, 0, 0, 0, 0xFF, 0xFF, 0xFF,
+       0xFF, 0xFF, 0xFF, 0, 0},
+      // An icon whose image lies beyond the end of the file.
+      {0, 0, 1, 0, 1, 0, 16, 16, 0, 0, 1, 0, 32, 0, 0xFF, 0xFF, 0, 0, 22, 0, 0, 0},
   };
   for (const TBytes& b : bad) EXPECT_THROW(Decode(b), EGfxPictureError);
   TBytes cut = FileBytes("redblue.jpg");

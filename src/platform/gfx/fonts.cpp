@@ -7,6 +7,7 @@
 #include <pango/pangofc-font.h>
 #include <pango/pangofc-fontmap.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -326,7 +327,7 @@ std::string RegisterBytes(const uint8_t* Bytes, size_t Size) {
   if (!gPrivate) gPrivate = new std::vector<TPrivateEntry>();
   for (const auto& e : *gPrivate)
     if (e.Bytes.size() == Size && std::memcmp(e.Bytes.data(), Bytes, Size) == 0) return e.Family;
-  if (!IsScalableFont(Bytes, Size)) return {};
+  if (gPrivate->size() >= GfxMaxPrivateFonts || !IsScalableFont(Bytes, Size)) return {};
   FcConfig* config = FontConfig();
   PangoFontMap* map = FontMap();
   if (!config || !map) return {};
@@ -415,6 +416,30 @@ std::shared_ptr<TGfxFont> TGfxFont::Create(std::string_view Family, bool Bold, b
     return nullptr;
   }
   return std::make_shared<TFontImpl>(context, desc, primary, PixelSize);
+}
+
+bool ReadFontFile(const std::string& Path, std::vector<uint8_t>& Out) {
+  Out.clear();
+  // Opened without blocking and checked on the open file, so that a pipe or a device never stalls the reader and
+  // nothing can swap the file between the check and the read.
+  const int fd = open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && uint64_t(st.st_size) <= GfxMaxFontBytes;
+  if (ok) {
+    Out.resize(size_t(st.st_size));
+    size_t done = 0;
+    while (done < Out.size()) {
+      const ssize_t n = read(fd, Out.data() + done, Out.size() - done);
+      if (n <= 0) break;
+      done += size_t(n);
+    }
+    Out.resize(done);
+    ok = done > 0;
+  }
+  close(fd);
+  if (!ok) Out.clear();
+  return ok;
 }
 
 bool ReadFontFileMetrics(const std::string& File, int32_t Index, TGfxFontMetrics& Out) {

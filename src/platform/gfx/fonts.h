@@ -61,6 +61,13 @@ std::vector<std::string> OutlineFamilies();
 // Font bytes larger than this are refused (a font file, a web font or a data URL alike).
 inline constexpr size_t GfxMaxFontBytes = size_t(64) << 20;
 
+// Distinct fonts loaded from bytes in one process; further ones are refused, so that fonts arriving with messages
+// can never grow the process without bound.
+inline constexpr size_t GfxMaxPrivateFonts = 1024;
+
+// Reads a font file: only a regular file (never a device, a pipe or a folder) of at most GfxMaxFontBytes bytes.
+bool ReadFontFile(const std::string& Path, std::vector<uint8_t>& Out);
+
 // Fonts registered from bytes under names of the caller's choosing. A name is found whatever family name the font
 // carries inside; names compare without regard to ASCII case. Identical bytes registered by several stores are
 // loaded once per process; nothing is ever removed.
@@ -72,7 +79,8 @@ class TGfxPrivateFonts {
   TGfxPrivateFonts& operator=(const TGfxPrivateFonts&) = delete;
 
   // False (and nothing registered) when the name is already registered (the first font stays), the name is
-  // empty, the bytes exceed GfxMaxFontBytes, or they are not a scalable font that FreeType reads.
+  // empty, the bytes exceed GfxMaxFontBytes, they are not a scalable font that FreeType reads, or the process
+  // already holds GfxMaxPrivateFonts distinct fonts.
   bool AddFont(std::string_view Name, const uint8_t* Bytes, size_t Size);
   bool Has(std::string_view Name) const;
   size_t Count() const { return FFamilies.size(); }

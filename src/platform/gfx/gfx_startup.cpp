@@ -1,5 +1,7 @@
 #include "platform/gfx/gfx_startup.h"
 
+#include <glib.h>
+
 #include "platform/gfx/fonts_internal.h"
 #include "platform/rtl/rtl_startup.h"
 
@@ -9,8 +11,17 @@ namespace {
 constinit TLayerLifetime gGfx;
 }
 
+namespace {
+// The decoders report broken pictures on the log as well as in their errors; the errors reach the caller, so the
+// log messages (which hostile pictures could produce by the thousand) are dropped.
+void DropMessage(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
+}  // namespace
+
 void GfxStartup() {
-  gGfx.Startup([] { RtlStartup(); });
+  gGfx.Startup([] {
+    RtlStartup();
+    g_log_set_handler("GdkPixbuf", GLogLevelFlags(G_LOG_LEVEL_MASK & ~G_LOG_LEVEL_ERROR), DropMessage, nullptr);
+  });
 }
 
 void GfxShutdown() {
@@ -32,6 +43,11 @@ void GfxShutdown() {
 #endif
 
 #ifdef HT_GFX_LSAN
+// fontconfig 2.14 copies a string onto itself with memcpy while it reads the names of some fonts (harmless with
+// the C library's copy, but undefined); fonts arriving with messages reach that code, so the checker is told to
+// let that one library's copies pass.
+extern "C" const char* __asan_default_suppressions() { return "interceptor_via_lib:libfontconfig.so\n"; }
+
 // The type system of GLib and the caches of fontconfig, pango and gdk-pixbuf live for the process and are never
 // freed; the leak checker is told so here, where every program that draws or decodes links this file.
 extern "C" const char* __lsan_default_suppressions() {

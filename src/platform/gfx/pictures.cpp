@@ -91,6 +91,9 @@ bool PeekGIF(const uint8_t* d, size_t n, TGfxPictureInfo& I) {
       if (!skipSubBlocks(i)) break;
     } else if (b == 0x2C) {
       if (i + 9 > n) break;
+      // A frame reaching beyond the logical screen enlarges the picture the decoder builds.
+      I.Width = std::max<int32_t>(I.Width, LE16(d + i) + LE16(d + i + 4));
+      I.Height = std::max<int32_t>(I.Height, LE16(d + i + 2) + LE16(d + i + 6));
       const uint8_t flags = d[i + 8];
       i += 9;
       if (flags & 0x80) i += 3u * (2u << (flags & 7));
@@ -107,9 +110,19 @@ bool PeekGIF(const uint8_t* d, size_t n, TGfxPictureInfo& I) {
   return true;
 }
 
+// The DIB header sizes that exist; the decoder allocates the header by the size the file claims, so any other
+// value is refused here.
+bool KnownDibHeaderSize(uint32_t size) {
+  switch (size) {
+    case 12: case 16: case 40: case 52: case 56: case 64: case 108: case 124: return true;
+    default: return false;
+  }
+}
+
 bool PeekBMP(const uint8_t* d, size_t n, TGfxPictureInfo& I) {
   if (n < 26) return false;
   const uint32_t header = LE32(d + 14);
+  if (!KnownDibHeaderSize(header) || 14 + size_t(header) > n) return false;
   if (header == 12) {
     I.Width = LE16(d + 18);
     I.Height = LE16(d + 20);
@@ -122,11 +135,17 @@ bool PeekBMP(const uint8_t* d, size_t n, TGfxPictureInfo& I) {
   return true;
 }
 
+// Every entry's image must lie inside the file, and an embedded DIB must have a header size that exists.
 bool PeekICO(const uint8_t* d, size_t n, TGfxPictureInfo& I) {
   const size_t count = LE16(d + 4);
-  if (count == 0) return false;
-  for (size_t k = 0; k < count && 6 + k * 16 + 16 <= n; ++k) {
+  if (count == 0 || 6 + count * 16 > n) return false;
+  for (size_t k = 0; k < count; ++k) {
     const uint8_t* e = d + 6 + k * 16;
+    const size_t size = LE32(e + 8), offset = LE32(e + 12);
+    if (size < 4 || offset > n || size > n - offset) return false;
+    const uint8_t* image = d + offset;
+    const bool png = size >= 8 && std::memcmp(image, "\x89PNG", 4) == 0;
+    if (!png && (!KnownDibHeaderSize(LE32(image)) || LE32(image) > size)) return false;
     I.Width = std::max<int32_t>(I.Width, e[0] ? e[0] : 256);
     I.Height = std::max<int32_t>(I.Height, e[1] ? e[1] : 256);
   }
@@ -205,11 +224,13 @@ bool OverLimit(int64_t w, int64_t h, int64_t frames) {
 struct TLoadState {
   int64_t Frames = 1;
   bool Refused = false;
+  bool Empty = false;
 };
 
 void OnSizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpointer data) {
   auto* state = static_cast<TLoadState*>(data);
-  if (OverLimit(width, height, state->Frames)) {
+  state->Empty = width <= 0 || height <= 0;
+  if (state->Empty || OverLimit(width, height, state->Frames)) {
     state->Refused = true;
     // A size of 0 makes every decoder stop before it allocates the pixels.
     gdk_pixbuf_loader_set_size(loader, 0, 0);
@@ -277,6 +298,7 @@ TGfxPicture DecodePicture(const uint8_t* Data, size_t Size) {
     if (info.Format == gpfUnknown) throw EGfxPictureError("Unknown picture format");
     throw EGfxPictureError("Invalid picture header");
   }
+  if (info.Width <= 0 || info.Height <= 0) throw EGfxPictureError("Invalid picture header");
   if (OverLimit(info.Width, info.Height, info.FrameCount)) throw EGfxPictureError("Picture too large");
 
   GError* error = nullptr;
@@ -292,7 +314,10 @@ TGfxPicture DecodePicture(const uint8_t* Data, size_t Size) {
   bool ok = gdk_pixbuf_loader_write(guard.Loader, Data, Size, &error);
   if (ok) ok = gdk_pixbuf_loader_close(guard.Loader, &error);
   if (!ok || state.Refused) {
-    const std::string message = state.Refused ? "Picture too large" : error ? error->message : "Invalid picture";
+    const std::string message = state.Empty     ? "Invalid picture header"
+                                : state.Refused ? "Picture too large"
+                                : error         ? error->message
+                                                : "Invalid picture";
     g_clear_error(&error);
     throw EGfxPictureError(message);
   }
