@@ -168,6 +168,7 @@ TEST(GfxPictures, BytesThatAreNoPictureFail) {
       // A bitmap whose header claims to be 4 GB long (the decoder would allocate that much first).
       {'B', 'M', 0x46, 0, 0xAF, 0, 0x2E, 0, 0, 0, 0, 0x32, 0, 0, 0, 0xFF, 0x75, 0xFF, 0x75, 0, 0, 0, 0xFF, 0xFF, 0xFF,
        0xFF, 0xFF, 0xFF, 0, 0},
+      {0, 0, 1, 0},  // an icon header cut before its count
       // An icon whose image lies beyond the end of the file.
       {0, 0, 1, 0, 1, 0, 16, 16, 0, 0, 1, 0, 32, 0, 0xFF, 0xFF, 0, 0, 22, 0, 0, 0},
   };

@@ -137,6 +137,7 @@ bool PeekBMP(const uint8_t* d, size_t n, TGfxPictureInfo& I) {
 
 // Every entry's image must lie inside the file, and an embedded DIB must have a header size that exists.
 bool PeekICO(const uint8_t* d, size_t n, TGfxPictureInfo& I) {
+  if (n < 6) return false;
   const size_t count = LE16(d + 4);
   if (count == 0 || 6 + count * 16 > n) return false;
   for (size_t k = 0; k < count; ++k) {
