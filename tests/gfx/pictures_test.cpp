@@ -173,6 +173,13 @@ TEST(GfxPictures, BytesThatAreNoPictureFail) {
       {0, 0, 1, 0, 1, 0, 16, 16, 0, 0, 1, 0, 32, 0, 0xFF, 0xFF, 0, 0, 22, 0, 0, 0},
   };
   for (const TBytes& b : bad) EXPECT_THROW(Decode(b), EGfxPictureError);
+  // A bitmap whose header claims 268 million palette colours in a file of 54 bytes.
+  TBytes palette = {'B', 'M'};
+  for (uint32_t v : {54u, 0u, 54u, 40u, 1u, 1u}) Put32(palette, v);
+  Put16(palette, 1);
+  Put16(palette, 8);
+  for (uint32_t v : {0u, 0u, 0u, 0u, 0x10000000u, 0u}) Put32(palette, v);
+  EXPECT_THROW(Decode(palette), EGfxPictureError);
   TBytes cut = FileBytes("redblue.jpg");
   cut.resize(cut.size() / 2);
   EXPECT_NO_THROW({

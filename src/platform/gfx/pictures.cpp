@@ -119,10 +119,19 @@ bool KnownDibHeaderSize(uint32_t size) {
   }
 }
 
+// A DIB's palette must lie inside the bytes that follow its header: the decoders allocate as many entries as the
+// header claims.
+bool PaletteFits(const uint8_t* dib, size_t available) {
+  const uint32_t header = LE32(dib);
+  if (header < 40) return true;  // the core header has no palette count
+  const uint64_t colours = LE32(dib + 32);
+  return header <= available && colours * 4 <= available - header;
+}
+
 bool PeekBMP(const uint8_t* d, size_t n, TGfxPictureInfo& I) {
   if (n < 26) return false;
   const uint32_t header = LE32(d + 14);
-  if (!KnownDibHeaderSize(header) || 14 + size_t(header) > n) return false;
+  if (!KnownDibHeaderSize(header) || 14 + size_t(header) > n || !PaletteFits(d + 14, n - 14)) return false;
   if (header == 12) {
     I.Width = LE16(d + 18);
     I.Height = LE16(d + 20);
@@ -146,7 +155,7 @@ bool PeekICO(const uint8_t* d, size_t n, TGfxPictureInfo& I) {
     if (size < 4 || offset > n || size > n - offset) return false;
     const uint8_t* image = d + offset;
     const bool png = size >= 8 && std::memcmp(image, "\x89PNG", 4) == 0;
-    if (!png && (!KnownDibHeaderSize(LE32(image)) || LE32(image) > size)) return false;
+    if (!png && (!KnownDibHeaderSize(LE32(image)) || LE32(image) > size || !PaletteFits(image, size))) return false;
     I.Width = std::max<int32_t>(I.Width, e[0] ? e[0] : 256);
     I.Height = std::max<int32_t>(I.Height, e[1] ? e[1] : 256);
   }
