@@ -180,6 +180,13 @@ TEST(GfxPictures, BytesThatAreNoPictureFail) {
   Put16(palette, 8);
   for (uint32_t v : {0u, 0u, 0u, 0u, 0x10000000u, 0u}) Put32(palette, v);
   EXPECT_THROW(Decode(palette), EGfxPictureError);
+  // One whose pixels would start 4 GB into a file of 54 bytes.
+  TBytes offset = {'B', 'M'};
+  for (uint32_t v : {54u, 0u, 0xFFFFFFB9u, 40u, 1u, 1u}) Put32(offset, v);
+  Put16(offset, 1);
+  Put16(offset, 24);
+  for (int i = 0; i < 6; ++i) Put32(offset, 0);
+  EXPECT_THROW(Decode(offset), EGfxPictureError);
   TBytes cut = FileBytes("redblue.jpg");
   cut.resize(cut.size() / 2);
   EXPECT_NO_THROW({

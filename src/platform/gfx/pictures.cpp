@@ -132,6 +132,8 @@ bool PeekBMP(const uint8_t* d, size_t n, TGfxPictureInfo& I) {
   if (n < 26) return false;
   const uint32_t header = LE32(d + 14);
   if (!KnownDibHeaderSize(header) || 14 + size_t(header) > n || !PaletteFits(d + 14, n - 14)) return false;
+  // The decoder reads up to the pixel data's offset before anything else: it must lie inside the file.
+  if (LE32(d + 10) > n) return false;
   if (header == 12) {
     I.Width = LE16(d + 18);
     I.Height = LE16(d + 20);
