@@ -285,6 +285,8 @@ struct TLoaderGuard {
 
 }  // namespace
 
+bool PictureTooLarge(const TGfxPictureInfo& Info) { return OverLimit(Info.Width, Info.Height, Info.FrameCount); }
+
 uint64_t PictureMaxPixels() { return gMaxPixels.load(std::memory_order_relaxed); }
 void SetPictureMaxPixels(uint64_t Value) { gMaxPixels.store(Value, std::memory_order_relaxed); }
 

@@ -41,6 +41,8 @@ struct TGfxPicture {
 // The pixel limit over all frames of a picture; 64 megapixels unless set. Process-wide.
 uint64_t PictureMaxPixels();
 void SetPictureMaxPixels(uint64_t Value);
+// Whether the frames a header announces hold more pixels together than PictureMaxPixels.
+bool PictureTooLarge(const TGfxPictureInfo& Info);
 // Frames beyond this count are not decoded (the animation ends with the last one kept).
 inline constexpr int32_t GfxMaxPictureFrames = 4096;
 
