@@ -134,6 +134,19 @@ TEST(GfxPictures, AnimatedGifsKeepEachFrameAndItsStoredDelay) {
   EXPECT_EQ(still.Frames.size(), 1u);
 }
 
+// A frame placed beyond the logical screen: the picture takes it in (the decoder would compose outside its
+// buffers otherwise).
+TEST(GfxPictures, FramesBeyondTheScreenWidenThePicture) {
+  TBytes gif = MakeGif({{0, 0}, {0, 1}});
+  ASSERT_EQ(gif[52], 0x2C);
+  gif[53] = 255;  // the first frame at x = 255
+  const TGfxPicture p = Decode(gif);
+  EXPECT_EQ(p.Width, 257);
+  EXPECT_EQ(p.Height, 2);
+  ASSERT_EQ(p.Frames.size(), 2u);
+  EXPECT_EQ(p.Frames[0].Pixels.Pixel(256, 1), 0xFFFF0000u);
+}
+
 TEST(GfxPictures, PicturesBeyondThePixelLimitFailBeforeDecoding) {
   // A PNG header that claims 100000 x 100000 pixels, and nothing else.
   TBytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};

@@ -315,6 +315,17 @@ TGfxPicture DecodePicture(const uint8_t* Data, size_t Size) {
   if (info.Width <= 0 || info.Height <= 0) throw EGfxPictureError("Invalid picture header");
   if (OverLimit(info.Width, info.Height, info.FrameCount)) throw EGfxPictureError("Picture too large");
 
+  // A GIF frame beyond the logical screen makes the decoder compose outside its buffers: such a file is decoded
+  // from a copy whose screen takes in every frame (the size the limit was checked with).
+  std::vector<uint8_t> widened;
+  if (info.Format == gpfGIF && (info.Width > LE16(Data + 6) || info.Height > LE16(Data + 8))) {
+    if (info.Width > 0xFFFF || info.Height > 0xFFFF) throw EGfxPictureError("Invalid picture header");
+    widened.assign(Data, Data + Size);
+    widened[6] = uint8_t(info.Width), widened[7] = uint8_t(info.Width >> 8);
+    widened[8] = uint8_t(info.Height), widened[9] = uint8_t(info.Height >> 8);
+    Data = widened.data();
+  }
+
   GError* error = nullptr;
   TLoaderGuard guard{gdk_pixbuf_loader_new_with_type(LoaderName(info.Format), &error)};
   if (!guard.Loader) {
