@@ -48,21 +48,8 @@ void GfxShutdown() {
 // let that one library's copies pass.
 extern "C" const char* __asan_default_suppressions() { return "interceptor_via_lib:libfontconfig.so\n"; }
 
-// The type system of GLib and the caches of fontconfig, pango and gdk-pixbuf live for the process and are never
-// freed; the leak checker is told so here, where every program that draws or decodes links this file.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libglib-2.0.so\n"
-         "leak:libgobject-2.0.so\n"
-         "leak:libfontconfig.so\n"
-         "leak:libpango-1.0.so\n"
-         "leak:libpangoft2-1.0.so\n"
-         "leak:libpangocairo-1.0.so\n"
-         "leak:libgdk_pixbuf-2.0.so\n"
-         "leak:libgmodule-2.0.so\n"
-         "leak:libharfbuzz.so\n"
-         "leak:libcairo.so\n"
-         "leak:libfribidi.so\n";
-}
+// What the leak checker leaves out for the graphics libraries is listed with the rest in rtl_startup.cpp (a
+// program has one such list).
 #endif
 
 #if defined(__has_feature)

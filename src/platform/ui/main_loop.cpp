@@ -12,16 +12,8 @@
 #include "platform/rtl/unicode.h"
 #include "platform/ui/ui_internal.h"
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-// GTK loses a byte of its own in every incremental transfer of a large selection (a g_memdup it never frees).
-// GLib and GTK are built without frame pointers, so the leak checker's quick stacks end at g_malloc and cannot
-// tell that allocation from others GLib makes: memory GLib allocated is left out of leak checks of programs that
-// use this layer. Memory of our own (new, malloc) is still checked; the few GLib strings this layer receives are
-// freed next to where they are asked for.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libglib-2.0.so\n"; }
-#endif
-#endif
+// GTK loses a byte of its own in every incremental transfer of a large selection: the leak checker leaves memory
+// GLib allocated out (the list is in rtl_startup.cpp, one per program).
 
 namespace ht {
 
