@@ -1,0 +1,244 @@
+#include "backends/gp_fonts.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/gfx/text_shaping.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/numbers.h"
+#include "platform/rtl/streams.h"
+#include "platform/rtl/strings.h"
+#include "platform/rtl/unicode.h"
+
+namespace ht {
+
+HT_DEFINE_CLASS(THtFontGP)
+HT_DEFINE_CLASS(TGPPrivateFonts)
+HT_DEFINE_CLASS(THtGPFontCollection)
+
+// ---- Character placement --------------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr Cardinal GCP_REORDER = 0x0002;
+
+// One shaping call with the given flags; the placement's arrays take the result.
+Integer GetCharacterPlacement(THtMeasureDC DC, const Char* Text, Integer Count, THtCharPlacement& P, Cardinal Flags) {
+  if (!DC) return 0;
+  gfx::TGfxShapeOutput out{P.Glyphs, P.CharWidths, P.GlyphIndices, P.GlyphFaces, P.GlyphOffsets, P.Faces};
+  const int32_t glyphs = gfx::ShapeText(*DC, Text, Count, (Flags & GCP_REORDER) != 0, out);
+  if (glyphs < 0) return 0;
+  P.GR.lpOrder = P.GlyphIndices.data();
+  P.GR.lpDx = P.CharWidths.data();
+  P.GR.lpGlyphs = P.Glyphs.data();
+  P.GR.nGlyphs = Cardinal(glyphs);
+  Integer width = 0;
+  for (int32_t i = 0; i < glyphs; ++i) width += P.CharWidths[size_t(i)];
+  // The width in the low word and the height in the high word, as the placement call reports a size.
+  return Integer((Cardinal(std::lround(DC->PixelSize())) << 16) | (Cardinal(width) & 0xFFFF));
+}
+
+}  // namespace
+
+Integer PlaceCharacters(THtMeasureDC DC, const Char* Text, Integer Count, THtCharPlacement& Placement,
+                        Boolean RightToLeft) {
+  if (Placement.Glyphs.size() < size_t(std::max(Count, 0))) {
+    Placement.CharWidths.resize(size_t(Count));
+    Placement.Glyphs.resize(size_t(Count));
+    Placement.GlyphIndices.resize(size_t(Count));
+  }
+  Placement.GR.lStructSize = 64;
+  Placement.GR.nGlyphs = Cardinal(Placement.Glyphs.size());
+  const Cardinal flags = RightToLeft ? 42 : 40;
+  Integer result = GetCharacterPlacement(DC, Text, Count, Placement, flags);
+  if (result == 0) result = GetCharacterPlacement(DC, Text, Count, Placement, flags + 0x9000000);
+  return result;
+}
+
+Single GPMeasureString(StringView s, THtFontGP& Font, Boolean RightToLeft, Integer AFirstChar, Integer ALength) {
+  if (ALength < 0) ALength = Integer(s.size()) - AFirstChar + 1;
+  if (s.empty() || ALength <= 0) return 0;
+  const Integer first = std::max(AFirstChar, 1);
+  if (size_t(first) > s.size()) return 0;
+  String text(s.substr(size_t(first - 1), size_t(ALength)));
+  std::replace(text.begin(), text.end(), Char(0xA0), Char(' '));
+  THtCharPlacement placement;
+  if (PlaceCharacters(Font.GDIDC, text.data(), Integer(text.size()), placement, RightToLeft) == 0) return 0;
+  Int64 sum = 0;
+  for (Cardinal i = 0; i < placement.GR.nGlyphs; ++i) sum += placement.CharWidths[i];
+  return Single(double(sum) * Font.FHeight / 1000.0);
+}
+
+// ---- Fonts ----------------------------------------------------------------------------------------------------------
+
+THtFontGP::THtFontGP(THtFontCollection* AOwner, const String& AFamily, Single AHeight, THtFontStyles AStyle)
+    : THtFont(AOwner, AFamily, AHeight, AStyle), Brush(gfx::TGfxBrush::Solid(0xFF000000)) {
+  UpdateFont();
+}
+
+void THtFontGP::SetScale(Single Value) {
+  if (SameValue(Value, FScale)) return;
+  THtFont::SetScale(Value);
+  FWidths->Clear(1023);
+}
+
+void THtFontGP::SetStyle(THtFontStyles Value) {
+  const THtFontStyles decorations = THtFontStyles() + hfsUnderline + hfsStrikeOut;
+  const bool onlyDecorations = (Value - decorations) == (FStyle - decorations);
+  THtFont::SetStyle(Value);
+  if (!onlyDecorations) UpdateFont();
+}
+
+void THtFontGP::UpdateFont() {
+  const bool bold = FStyle.Contains(hfsBold), italic = FStyle.Contains(hfsItalic);
+  const double em = std::max<double>(FHeight, 1);
+  auto* owner = Is<THtGPFontCollection>(FOwner) ? static_cast<THtGPFontCollection*>(FOwner) : nullptr;
+  TGPPrivateFonts* privateFonts = owner ? owner->FindPrivateFonts() : nullptr;
+  const gfx::TGfxPrivateFonts* store = nullptr;
+  std::string family;  // the family the native fonts are made from
+  gfx::TGfxFontRef font;
+  if (privateFonts && privateFonts->GetFont(RealName)) {
+    // A font added from a file or memory, found by the name it was added under.
+    Custom = true;
+    Fixed = false;
+    store = &privateFonts->Fonts;
+    family = Utf16ToUtf8(RealName);
+    font = gfx::TGfxFont::Create(family, bold, italic, em, store);
+    FSize = Single(em);
+    MinCharWidth = FHeight / 3;
+  } else {
+    Custom = false;
+    const String trimmed = Trim(RealName);
+    gfx::TGfxFontMatch match = gfx::MatchFont(Utf16ToUtf8(trimmed), bold, italic);
+    String realName;
+    if (match.Found) {
+      // The family itself keeps the spelling of the font; a family found through an alias keeps its own name.
+      realName = SameText(Utf8ToUtf16(match.Family), trimmed) ? Utf8ToUtf16(match.Family) : trimmed;
+    } else {
+      // A family that cannot be found measures and draws as Arial and is called so from here on.
+      match = gfx::MatchFont("Arial", bold, italic);
+      realName = u"Arial";
+    }
+    if (!match.Family.empty()) font = gfx::TGfxFont::Create(match.Family, bold, italic, em);
+    if (font) RealName = realName;
+    family = match.Family;
+    FSize = Single(std::abs(MulDiv(Integer(Round(FHeight)), 72, 96)));
+  }
+  if (!font) throw Exception("Invalid font parameter");
+  Font = std::move(font);
+
+  // Cell ascent and descent from the face's tables; the line spacing as the interface computes it.
+  const gfx::TGfxFontMetrics& t = Font->PrimaryFace()->Metrics();
+  const double upem = t.UnitsPerEm > 0 ? t.UnitsPerEm : 2048;
+  const double a = t.HasOS2 ? t.WinAscent : t.HheaAscender;
+  const double d = t.HasOS2 ? t.WinDescent : -double(t.HheaDescender);
+  const double hheaSpan = double(t.HheaAscender) - t.HheaDescender;
+  const double lineSpacing = a + d + std::max(0.0, t.HheaLineGap - ((a + d) - hheaSpan));
+  LineHeight = Single(em * lineSpacing / upem);
+  Ascent = Single(a);
+  Descent = Single(d);
+  if (a + d != 0) {
+    Ascent = Single(LineHeight * a / (a + d));
+    Descent = Single(LineHeight * d / (a + d));
+  }
+  if (!Custom) {
+    // What the measuring surface's text metrics add for installed fonts, at the height rounded to pixels.
+    const double px = double(Round(FHeight));
+    Fixed = t.FixedPitch;
+    if (Fixed) Ascent = Single(Ceil(Ascent));
+    if (Ascent == 0) Ascent = Single(Round(a * px / upem));
+    if (Descent == 0) Descent = Single(Round(d * px / upem));
+    const gfx::TGfxFaceRef& face = Font->PrimaryFace();
+    MinCharWidth = Single(Round(face->GlyphAdvance(face->GlyphIndex(U'i')) * px / upem));
+  }
+  GDIFont = gfx::TGfxFont::Create(family, bold, italic, 1000, store);
+  if (!GDIFont) throw Exception("Invalid font parameter");
+  GDIDC = GDIFont.get();
+  UnderlinePosition = Single(Descent / 2.0 - double(Trunc(std::fabs(FHeight) / 18)) / 2.0);
+  StrikeoutPosition = Single(Ascent * 0.7 - Ascent);
+  SpaceWidth = GPMeasureString(u"Z Z", *this, false) - GPMeasureString(u"ZZ", *this, false);
+  if (!Custom) FixedCharWidth = SpaceWidth;
+}
+
+// ---- Private fonts ----------------------------------------------------------------------------------------------------
+
+TGPPrivateFonts::TGPPrivateFonts() = default;
+TGPPrivateFonts::~TGPPrivateFonts() = default;
+
+void TGPPrivateFonts::AddFont(const String& FontName, const String& FontUrl) {
+  const String lower = LowerCase(FontName);
+  if (FontNames.IndexOf(lower) >= 0) return;
+  std::vector<uint8_t> bytes;
+  if (gfx::ReadFontFile(Utf16ToUtf8(FontUrl), bytes)) Fonts.AddFont(Utf16ToUtf8(FontName), bytes.data(), bytes.size());
+  FontNames.Add(lower);
+}
+
+void TGPPrivateFonts::AddFontData(const String& FontName, TStream& FontData) {
+  const String lower = LowerCase(FontName);
+  if (FontNames.IndexOf(lower) >= 0) return;
+  const std::string name = Utf16ToUtf8(FontName);
+  if (auto* bytes = Is<TBytesStream>(&FontData) ? static_cast<TBytesStream*>(&FontData) : nullptr) {
+    const size_t size = std::min<size_t>(bytes->Bytes().size(), size_t(std::max<Int64>(bytes->Size(), 0)));
+    if (size <= gfx::GfxMaxFontBytes) Fonts.AddFont(name, bytes->Bytes().data(), size);
+  } else {
+    const Int64 size = FontData.Size();
+    if (size > 0 && size <= GPMaxFontFileSize) {
+      std::vector<uint8_t> buffer(static_cast<size_t>(size));
+      FontData.SetPosition(0);
+      const Int64 read = FontData.Read(buffer.data(), size);
+      if (read > 0) Fonts.AddFont(name, buffer.data(), size_t(read));
+    }
+  }
+  FontNames.Add(lower);
+}
+
+Boolean TGPPrivateFonts::GetFont(const String& FontName) const {
+  return FontNames.IndexOf(LowerCase(FontName)) >= 0 && Fonts.Has(Utf16ToUtf8(FontName));
+}
+
+// ---- Font collection ----------------------------------------------------------------------------------------------
+
+THtGPFontCollection::~THtGPFontCollection() = default;
+
+TGPPrivateFonts& THtGPFontCollection::PrivateFonts() {
+  if (!FPrivateFonts) FPrivateFonts = Construct<TGPPrivateFonts>();
+  return *FPrivateFonts;
+}
+
+void THtGPFontCollection::AddFontFile(const String& FontName, const String& FileName) {
+  PrivateFonts().AddFont(FontName, FileName);
+}
+
+void THtGPFontCollection::AddFontStream(const String& FontName, TStream& Stream) {
+  PrivateFonts().AddFontData(FontName, Stream);
+  const String lower = LowerCase(FontName);
+  if (CustomFonts().Find(lower)) return;  // the first font of a name stays
+  auto entry = Construct<THtCustomFont>();
+  entry->FontNameLower = lower;
+  entry->FontName = FontName;
+  if (auto* bytes = Is<TBytesStream>(&Stream) ? static_cast<TBytesStream*>(&Stream) : nullptr) {
+    const size_t size = std::min<size_t>(bytes->Bytes().size(), size_t(std::max<Int64>(bytes->Size(), 0)));
+    if (size <= gfx::GfxMaxFontBytes) entry->FontData.assign(bytes->Bytes().begin(), bytes->Bytes().begin() + long(size));
+  } else {
+    const Int64 size = Stream.Size();
+    if (size > 0 && size <= GPMaxFontFileSize) {
+      entry->FontData.resize(size_t(size));
+      Stream.SetPosition(0);
+      entry->FontData.resize(size_t(std::max<Int64>(Stream.Read(entry->FontData.data(), size), 0)));
+    }
+  }
+  CustomFonts().Add(entry->FontNameLower, entry.get());
+  entry.release();
+}
+
+void THtGPFontCollection::AssignCustomFonts(THtFontCollection& Source) {
+  THtObjectDictionary& source = Source.CustomFonts();
+  for (Integer i = 0; i < source.Capacity(); ++i) {
+    auto* font = static_cast<THtCustomFont*>(source.Items(i).Obj);
+    if (!font || font->FontData.empty() || CustomFonts().Find(font->FontNameLower)) continue;
+    TBytesStream stream(font->FontData);
+    AddFontStream(font->FontName, stream);
+  }
+}
+
+}  // namespace ht

@@ -1,0 +1,172 @@
+// The GDI+ back-end's fonts, text placement and pictures from the shell: what a font measures, how a run shapes,
+// what a picture decodes to. Fonts come from the fontconfig configuration in force (FONTCONFIG_FILE when set).
+#include <charconv>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "backends/backends_startup.h"
+#include "backends/gp_fonts.h"
+#include "backends/gp_image.h"
+#include "canvas/canvas.h"
+#include "htcli.h"
+#include "platform/gfx/gfx_errors.h"
+#include "platform/rtl/unicode.h"
+
+namespace htcli {
+namespace {
+
+// The back-ends for the length of one command.
+struct TBackends {
+  TBackends() { ht::BackendsStartup(); }
+  ~TBackends() { ht::BackendsShutdown(); }
+};
+
+double ParseNumber(const std::string& s) {
+  double v = 0;
+  const char* end = s.data() + s.size();
+  const auto r = std::from_chars(s.data(), end, v);
+  if (r.ec != std::errc() || r.ptr != end) throw UsageError("not a number: " + s);
+  return v;
+}
+
+int ParseInteger(const std::string& s) {
+  int v = 0;
+  const char* end = s.data() + s.size();
+  const auto r = std::from_chars(s.data(), end, v);
+  if (r.ec != std::errc() || r.ptr != end) throw UsageError("not a whole number: " + s);
+  return v;
+}
+
+// Three decimals, "." as the decimal point, whatever the locale.
+std::string Fixed3(double v) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof(buf), v == 0 ? 0.0 : v, std::chars_format::fixed, 3);
+  return std::string(buf, r.ptr);
+}
+
+const char* YesNo(bool b) { return b ? "yes" : "no"; }
+
+std::unique_ptr<ht::THtGPFontCollection> NewCollection() {
+  return ht::Construct<ht::THtGPFontCollection>(ht::THtCanvas::ClassRef(), false);
+}
+
+ht::THtFontGP& MakeFont(ht::THtGPFontCollection& collection, std::unique_ptr<ht::THtFont>& holder,
+                        const std::string& family, double height, ht::THtFontStyles style) {
+  holder = ht::THtFontGP::ClassRef()->Create(&collection, ht::Utf8ToUtf16(family), ht::Single(height), style);
+  return *ht::As<ht::THtFontGP>(holder.get());
+}
+
+const char* const kFontUsage = "font FAMILY HEIGHT [--bold] [--italic] [--add FILE]";
+
+// font: the metrics of a family at a height in pixels; --add registers FILE under the name FAMILY first.
+int FontCommand(const Args& args) {
+  if (args.size() < 2) throw UsageError(std::string("usage: htcli ") + kFontUsage);
+  ht::THtFontStyles style;
+  std::string addFile;
+  for (size_t i = 2; i < args.size(); ++i) {
+    if (args[i] == "--bold")
+      style.Include(ht::hfsBold);
+    else if (args[i] == "--italic")
+      style.Include(ht::hfsItalic);
+    else if (args[i] == "--add" && i + 1 < args.size())
+      addFile = args[++i];
+    else
+      throw UsageError(std::string("usage: htcli ") + kFontUsage);
+  }
+  TBackends backends;
+  auto collection = NewCollection();
+  if (!addFile.empty()) collection->AddFontFile(ht::Utf8ToUtf16(args[0]), ht::Utf8ToUtf16(addFile));
+  std::unique_ptr<ht::THtFont> holder;
+  ht::THtFontGP& font = MakeFont(*collection, holder, args[0], ParseNumber(args[1]), style);
+  std::printf("RealName: %s\n", ht::Utf16ToUtf8(font.RealName).c_str());
+  std::printf("Custom: %s\n", YesNo(font.Custom));
+  std::printf("Fixed: %s\n", YesNo(font.Fixed));
+  const std::pair<const char*, double> values[] = {
+      {"Ascent", font.Ascent},
+      {"Descent", font.Descent},
+      {"LineHeight", font.LineHeight},
+      {"MinCharWidth", font.MinCharWidth},
+      {"SpaceWidth", font.SpaceWidth},
+      {"FixedCharWidth", font.FixedCharWidth},
+      {"UnderlinePosition", font.UnderlinePosition},
+      {"StrikeoutPosition", font.StrikeoutPosition},
+  };
+  for (const auto& [name, value] : values) std::printf("%s: %s\n", name, Fixed3(value).c_str());
+  return 0;
+}
+
+const char* const kPlaceUsage = "place FAMILY HEIGHT TEXT [--rtl]";
+
+// place: the glyphs of TEXT on the font's measuring font, their advances, the order array and the measured width.
+int PlaceCommand(const Args& args) {
+  RequireArgs(args, 3, 4, kPlaceUsage);
+  bool rtl = false;
+  if (args.size() == 4) {
+    if (args[3] != "--rtl") throw UsageError(std::string("usage: htcli ") + kPlaceUsage);
+    rtl = true;
+  }
+  TBackends backends;
+  auto collection = NewCollection();
+  std::unique_ptr<ht::THtFont> holder;
+  ht::THtFontGP& font = MakeFont(*collection, holder, args[0], ParseNumber(args[1]), {});
+  const ht::String text = ht::Utf8ToUtf16(args[2]);
+  ht::THtCharPlacement p;
+  if (ht::PlaceCharacters(font.GDIDC, text.data(), ht::Integer(text.size()), p, rtl) == 0)
+    throw std::runtime_error("the text could not be placed");
+  auto list = [](const auto& v, size_t n) {
+    std::string s;
+    for (size_t i = 0; i < n; ++i) s += (i ? " " : "") + std::to_string(v[i]);
+    return s;
+  };
+  std::printf("glyphs=%s\n", list(p.Glyphs, p.GR.nGlyphs).c_str());
+  std::printf("widths=%s\n", list(p.CharWidths, p.GR.nGlyphs).c_str());
+  std::printf("order=%s\n", list(p.GlyphIndices, text.size()).c_str());
+  std::printf("width=%s\n", Fixed3(ht::GPMeasureString(text, font, rtl)).c_str());
+  return 0;
+}
+
+const char* const kImageUsage = "image FILE [OUT.png] [--frame N]";
+
+// image: what a picture decodes to; writes frame N (the first by default) as PNG when OUT.png is given.
+int ImageCommand(const Args& args) {
+  std::string file, out;
+  int frame = 0;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--frame" && i + 1 < args.size())
+      frame = ParseInteger(args[++i]);
+    else if (file.empty())
+      file = args[i];
+    else if (out.empty())
+      out = args[i];
+    else
+      throw UsageError(std::string("usage: htcli ") + kImageUsage);
+  }
+  if (file.empty()) throw UsageError(std::string("usage: htcli ") + kImageUsage);
+  const std::string bytes = ReadInput(file);
+  TBackends backends;
+  auto image = ht::Construct<ht::THtImageGP>();
+  image->LoadFromBytes(ht::THtBytes(bytes.begin(), bytes.end()));
+  if (!image->Loaded || !image->ActiveSurface()) throw std::runtime_error("the picture was not decoded");
+  std::string delays;
+  for (size_t i = 0; i < image->FrameDelays().size(); ++i)
+    delays += (i ? "," : "") + std::to_string(image->FrameDelays()[i]);
+  std::printf("kind=%d width=%d height=%d frames=%d animated=%s delays=%s total=%d\n", int(image->Kind),
+              image->Width, image->Height, image->FrameCount(), YesNo(image->Animated), delays.c_str(),
+              image->TotalDelay);
+  if (!out.empty()) {
+    if (frame < 0 || frame >= image->FrameCount()) throw UsageError("no frame " + std::to_string(frame));
+    // Frames are shown by advancing through them, as the animation does.
+    while (image->FrameIndex() != frame) image->AdvanceFrame(image->FrameDelays()[size_t(image->FrameIndex())] * 10);
+    image->SelectFrame();
+    image->ActiveSurface()->SavePNG(out);
+  }
+  return 0;
+}
+
+HTCLI_COMMAND("font", kFontUsage, FontCommand);
+HTCLI_COMMAND("place", kPlaceUsage, PlaceCommand);
+HTCLI_COMMAND("image", kImageUsage, ImageCommand);
+
+}  // namespace
+}  // namespace htcli
