@@ -1,6 +1,7 @@
-// Decoding pictures: a 1024 x 768 PNG and JPEG and a 200 x 200 GIF of 10 frames, through the graphics layer
-// (header checks, decoding, premultiplied frames) and through gdk-pixbuf alone (its loader, and each frame of an
-// animation fetched), in megapixels per second.
+// Decoding pictures: a 1024 x 768 PNG, JPEG and 24-bit BMP and a 200 x 200 GIF of 10 frames, through the GDI+
+// back-end's image class (header checks, decoding, premultiplied frames, frame delays; bitmaps through the engine's
+// DIB reader) and through gdk-pixbuf alone (its loader, and each frame of an animation fetched), in megapixels per
+// second.
 #include <benchmark/benchmark.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
@@ -8,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/gfx/gfx_startup.h"
-#include "platform/gfx/pictures.h"
+#include "backends/backends_startup.h"
+#include "backends/gp_image.h"
 #include "platform/gfx/surface.h"
 
 namespace {
@@ -32,6 +33,23 @@ ht::gfx::TGfxSurface MakePicture(int w, int h) {
 TBytes Png() {
   const std::string s = MakePicture(1024, 768).EncodePNG();
   return {s.begin(), s.end()};
+}
+
+TBytes Bmp() {
+  const ht::gfx::TGfxSurface s = MakePicture(1024, 768);
+  const uint32_t row = 1024 * 3, size = 54 + row * 768;
+  TBytes b = {'B', 'M'};
+  auto put32 = [&b](uint32_t v) { for (int k = 0; k < 4; ++k) b.push_back(uint8_t(v >> (8 * k))); };
+  auto put16 = [&b](uint32_t v) { b.push_back(uint8_t(v)), b.push_back(uint8_t(v >> 8)); };
+  for (uint32_t v : {size, 0u, 54u, 40u, 1024u, 768u}) put32(v);
+  put16(1), put16(24);
+  for (int i = 0; i < 6; ++i) put32(0);
+  for (int y = 767; y >= 0; --y)
+    for (int x = 0; x < 1024; ++x) {
+      const uint32_t v = s.Pixel(x, y);
+      b.push_back(uint8_t(v)), b.push_back(uint8_t(v >> 8)), b.push_back(uint8_t(v >> 16));
+    }
+  return b;
 }
 
 TBytes Jpeg() {
@@ -87,9 +105,11 @@ TBytes Gif() {
 
 void Ours(benchmark::State& state, const TBytes& bytes) {
   int64_t pixels = 0;
+  const ht::THtBytes input(bytes.begin(), bytes.end());
   for (auto _ : state) {
-    const ht::gfx::TGfxPicture p = ht::gfx::DecodePicture(bytes.data(), bytes.size());
-    for (const auto& f : p.Frames) pixels += int64_t(f.Pixels.Width()) * f.Pixels.Height();
+    auto image = ht::Construct<ht::THtImageGP>();
+    image->LoadFromBytes(input);
+    pixels += int64_t(image->Width) * image->Height * image->FrameCount();
   }
   state.counters["MPixel/s"] = benchmark::Counter(double(pixels) / 1e6, benchmark::Counter::kIsRate);
 }
@@ -128,9 +148,9 @@ void GdkPixbufAlone(benchmark::State& state, const TBytes& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  ht::gfx::GfxStartup();
-  const TBytes png = Png(), jpeg = Jpeg(), gif = Gif();
-  for (const auto& [name, bytes] : {std::pair{"PNG", &png}, {"JPEG", &jpeg}, {"GIF10", &gif}}) {
+  ht::BackendsStartup();
+  const TBytes png = Png(), jpeg = Jpeg(), bmp = Bmp(), gif = Gif();
+  for (const auto& [name, bytes] : {std::pair{"PNG", &png}, {"JPEG", &jpeg}, {"BMP", &bmp}, {"GIF10", &gif}}) {
     const TBytes* b = bytes;
     benchmark::RegisterBenchmark((std::string("Decode/") + name).c_str(), [b](benchmark::State& s) { Ours(s, *b); })
         ->Unit(benchmark::kMillisecond);
@@ -141,6 +161,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  ht::gfx::GfxShutdown();
+  ht::BackendsShutdown();
   return 0;
 }

@@ -1,6 +1,6 @@
-// Shaping the runs a layout measures: every word of the chat training sentences, one run each, at the 1000-pixel
-// measuring size, through the graphics layer (pango: itemizing, fallback, shaping, order mapping) and through bare
-// harfbuzz on the same face (hb_shape alone), in runs per second.
+// Shaping the runs a layout measures: every word of the chat training sentences, one run each, on the measuring font
+// of a 16-pixel Arial (Liberation Sans): PlaceCharacters of the GDI+ back-end (the graphics layer's shaping, the
+// order array, the placement record), and bare harfbuzz on the same face (hb_shape alone), in runs per second.
 #include <benchmark/benchmark.h>
 #include <hb.h>
 
@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/gfx/fonts.h"
-#include "platform/gfx/gfx_startup.h"
-#include "platform/gfx/text_shaping.h"
+#include "backends/backends_startup.h"
+#include "backends/gp_fonts.h"
+#include "canvas/canvas.h"
 #include "platform/rtl/unicode.h"
 
 namespace {
@@ -33,19 +33,18 @@ const std::vector<std::u16string>& Runs() {
   return runs;
 }
 
-void BM_ShapeText(benchmark::State& state) {
-  const ht::gfx::TGfxFontRef font = ht::gfx::TGfxFont::Create("Liberation Sans", false, false, 1000);
-  std::vector<uint16_t> glyphs, faces;
-  std::vector<int32_t> advances, order;
-  std::vector<ht::gfx::TGfxPointF> offsets;
-  std::vector<ht::gfx::TGfxFaceRef> faceTable;
-  ht::gfx::TGfxShapeOutput out{glyphs, advances, order, faces, offsets, faceTable};
+void BM_PlaceCharacters(benchmark::State& state) {
+  auto collection = ht::Construct<ht::THtGPFontCollection>(ht::THtCanvas::ClassRef(), false);
+  auto made = ht::THtFontGP::ClassRef()->Create(collection.get(), u"Arial", 16, {});
+  const auto* font = ht::As<ht::THtFontGP>(made.get());
+  ht::THtCharPlacement placement;
   const auto& runs = Runs();
   for (auto _ : state)
-    for (const auto& r : runs) benchmark::DoNotOptimize(ht::gfx::ShapeText(*font, r.data(), int32_t(r.size()), false, out));
+    for (const auto& r : runs)
+      benchmark::DoNotOptimize(ht::PlaceCharacters(font->GDIDC, r.data(), ht::Integer(r.size()), placement, false));
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(runs.size()));
 }
-BENCHMARK(BM_ShapeText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlaceCharacters)->Unit(benchmark::kMillisecond);
 
 void BM_HarfBuzzShape(benchmark::State& state) {
   hb_blob_t* blob = hb_blob_create_from_file(kFontFile);
@@ -75,10 +74,10 @@ BENCHMARK(BM_HarfBuzzShape)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   setenv("FONTCONFIG_FILE", TAMBERLOOK_FONTS_CONF, 1);
-  ht::gfx::GfxStartup();
+  ht::BackendsStartup();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  ht::gfx::GfxShutdown();
+  ht::BackendsShutdown();
   return 0;
 }
