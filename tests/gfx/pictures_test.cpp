@@ -168,7 +168,26 @@ TEST(GfxPictures, PicturesBeyondThePixelLimitFailBeforeDecoding) {
   EXPECT_EQ(Decode(gif).Frames.size(), 3u);
   SetPictureMaxPixels(11);
   EXPECT_THROW(Decode(gif), EGfxPictureError);
+  // The decoder passes over stray bytes between a GIF's blocks, and so does the count of its frames.
+  TBytes stray = gif;
+  ASSERT_EQ(stray[44], 0x21);
+  stray.insert(stray.begin() + 44, {0x01, 0x60});
+  EXPECT_THROW(Decode(stray), EGfxPictureError);
+  SetPictureMaxPixels(12);
+  EXPECT_EQ(Decode(stray).Frames.size(), 3u);
   SetPictureMaxPixels(saved);
+  // A stray byte before a frame far beyond the screen: the frame widens the picture past the limit.
+  TBytes far = MakeGif({{1, 0}});
+  far.insert(far.begin() + 44, 0x01);
+  ASSERT_EQ(far[53], 0x2C);
+  far[54] = 0x40, far[55] = 0x40;  // x = 16448
+  far[56] = 0x45, far[57] = 0x40;  // y = 16453
+  try {
+    Decode(far);
+    FAIL();
+  } catch (const EGfxPictureError& e) {
+    EXPECT_STREQ(e.what(), "Picture too large");
+  }
 }
 
 TEST(GfxPictures, BytesThatAreNoPictureFail) {

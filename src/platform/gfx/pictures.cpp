@@ -102,9 +102,8 @@ bool PeekGIF(const uint8_t* d, size_t n, TGfxPictureInfo& I) {
       I.DelaysCs.push_back(pendingDelay);
       pendingDelay = 0;
       if (!skipSubBlocks(i) || frames >= GfxMaxPictureFrames) break;
-    } else {
-      break;
     }
+    // Any other byte is passed over, as the decoder passes over it: the frames after it are decoded all the same.
   }
   I.FrameCount = std::max(frames, 1);
   return true;
