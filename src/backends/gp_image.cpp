@@ -24,10 +24,45 @@ constexpr int kInvalidParameter = 2, kOutOfMemory = 3, kUnknownImageFormat = 13;
 
 const String kInvalidImage = u"Invalid image. Error ";
 
+// Where the DIB reader takes a file's pixels from: right after the header, the colour masks a 40-byte header is
+// followed by, and the palette. 0 when the header is too short to tell.
+Int64 DibPixelOffset(const THtBytes& Bytes) {
+  auto u16 = [&](size_t at) { return Cardinal(Bytes[at] | Bytes[at + 1] << 8); };
+  auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+  if (Bytes.size() < 14 + 12) return 0;
+  const Cardinal header = u32(14);
+  if (header == 12) {
+    const Cardinal bits = u16(14 + 10);
+    return 14 + 12 + (bits <= 8 ? (Int64(1) << bits) * 3 : 0);
+  }
+  if (header < 40 || Bytes.size() < 14 + 40) return 0;
+  const Cardinal bits = u16(14 + 14), compression = u32(14 + 16), used = u32(14 + 32);
+  Int64 offset = 14 + Int64(header) + (compression == 3 && header == 40 ? 12 : 0);
+  if (bits <= 8) offset += (used != 0 ? Int64(used) : Int64(1) << bits) * 4;
+  return offset;
+}
+
 // A BMP file through the engine's own DIB reader, as the platform bitmap decodes it: every pixel opaque (a 32-bit
-// bitmap's fourth byte is not taken for alpha). Raises on anything the reader refuses.
-gfx::TGfxPicture DecodeBitmapFile(const THtBytes& Bytes) {
+// bitmap's fourth byte is not taken for alpha). Stream holds the file's bytes. The reader takes the pixels right
+// after the header and palette; a file whose pixel offset leaves a gap there is read with the gap closed (the
+// general decoder misreads such palette pictures), one whose offset points into the palette or beyond the file is
+// refused. Raises on anything the reader refuses.
+gfx::TGfxPicture DecodeBitmapFile(const THtBytes& Bytes, TBytesStream& Stream) {
   if (Bytes.size() < 14 + 16) throw Exception("Bitmap too short");
+  const Int64 pixelOffset = Bytes[10] | Bytes[11] << 8 | Bytes[12] << 16 | Int64(Bytes[13]) << 24;
+  const Int64 expected = DibPixelOffset(Bytes);
+  std::unique_ptr<TBytesStream> gapless;
+  TBytesStream* source = &Stream;
+  Int64 start = 14;
+  if (pixelOffset != 0 && pixelOffset != expected) {
+    if (expected == 0 || pixelOffset < expected || pixelOffset > Int64(Bytes.size()))
+      throw Exception("Bitmap pixels elsewhere");
+    THtBytes joined(Bytes.begin() + 14, Bytes.begin() + long(expected));
+    joined.insert(joined.end(), Bytes.begin() + long(pixelOffset), Bytes.end());
+    gapless = std::make_unique<TBytesStream>(std::move(joined));
+    source = gapless.get();
+    start = 0;
+  }
   const Byte* dib = Bytes.data() + 14;
   Cardinal header = 0;
   std::memcpy(&header, dib, 4);
@@ -39,10 +74,10 @@ gfx::TGfxPicture DecodeBitmapFile(const THtBytes& Bytes) {
     std::memcpy(&height, dib + 8, 4);
     bits = dib[14] | dib[15] << 8;
   }
-  TBytesStream stream(THtBytes(Bytes.begin() + 14, Bytes.end()));
+  source->SetPosition(start);
   THtBitmapData bitmap(0, 0, 24);
   // Rows of a positive height run bottom-up: the reader turns them upright.
-  bitmap.LoadfromDIB(stream, nullptr, 24, height > 0);
+  bitmap.LoadfromDIB(*source, nullptr, 24, height > 0);
   if (bits <= 8) bitmap.BGRtoRGB();  // palette colours arrive as red, green, blue
   bitmap.Convertto32(nullptr);
   gfx::TGfxPicture picture;
@@ -85,9 +120,11 @@ void THtImageGP::LoadFromBytes(const THtBytes& Bytes, Boolean Option) {
     // A bitmap file goes to the engine's DIB reader first; what it refuses, the general decoder tries.
     if (gfx::PictureTooLarge(info)) throw Exception(kInvalidImage + IntToStr(kOutOfMemory));
     try {
-      SetFrames(DecodeBitmapFile(Bytes));
+      SetFrames(DecodeBitmapFile(Bytes, *FData));
+      FData->SetPosition(0);
       return;
     } catch (const Exception&) {
+      FData->SetPosition(0);
     }
   }
   gfx::TGfxPicture picture;

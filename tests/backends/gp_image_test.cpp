@@ -5,6 +5,7 @@
 #include "backends/gp_image.h"
 #include "platform/gfx/surface.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/streams.h"
 
 namespace ht {
 namespace {
@@ -14,6 +15,42 @@ THtBytes PngOf(int w, int h, uint32_t colour) {
   s.Fill(s.Bounds(), colour);
   const std::string png = s.EncodePNG();
   return {png.begin(), png.end()};
+}
+
+void PutLE(THtBytes& b, size_t at, uint32_t v, int n) {
+  for (int i = 0; i < n; ++i) b[at + size_t(i)] = Byte(v >> (8 * i));
+}
+
+// A BMP file of 2 x 2 pixels with a 40-byte header: 24-bit rows (blue, green, red) or an 8-bit palette of the
+// four colours; rows bottom-up for a positive height. Gap bytes lie between the palette and the pixels, which the
+// file's pixel offset skips.
+THtBytes Bmp2x2(const uint32_t (&rgbTopDown)[2][2], int bits, bool bottomUp, int gap) {
+  const int stride = bits == 8 ? 4 : 8;  // 2 palette bytes or 2 * 3 colour bytes, padded to 4
+  const int palette = bits == 8 ? 4 * 4 : 0;
+  const int pixels = 14 + 40 + palette + gap;
+  THtBytes b(size_t(pixels + stride * 2), 0);
+  b[0] = 'B';
+  b[1] = 'M';
+  PutLE(b, 2, uint32_t(b.size()), 4);
+  PutLE(b, 10, uint32_t(pixels), 4);
+  PutLE(b, 14, 40, 4);
+  PutLE(b, 18, 2, 4);
+  PutLE(b, 22, bottomUp ? 2u : uint32_t(-2), 4);
+  PutLE(b, 26, 1, 2);
+  PutLE(b, 28, uint32_t(bits), 2);
+  if (bits == 8) PutLE(b, 46, 4, 4);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 2; ++x) {
+      const uint32_t c = rgbTopDown[y][x];
+      const size_t row = size_t(pixels + stride * (bottomUp ? 1 - y : y));
+      if (bits == 8) {
+        PutLE(b, size_t(54 + 4 * (2 * y + x)), c, 4);  // blue, green, red, 0
+        b[row + size_t(x)] = Byte(2 * y + x);
+      } else {
+        PutLE(b, row + size_t(3 * x), c, 3);
+      }
+    }
+  return b;
 }
 
 gfx::TGfxPicture Frames(const std::vector<int>& delays) {
@@ -37,6 +74,30 @@ TEST(GPImage, PicturesDecodeAndKeepTheirBytes) {
   EXPECT_EQ(img.ActiveSurface()->Pixel(2, 1), 0xFFFF0000u);
   EXPECT_EQ(img.GetBytes(), png);
   EXPECT_FALSE(img.AdvanceFrame(1000));
+}
+
+// Bitmaps show upright, opaque, whatever the row order and depth, also when the file's pixel offset skips bytes
+// after the palette.
+TEST(GPImage, BitmapFilesDecodeUpright) {
+  const uint32_t colours[2][2] = {{0xFF0000, 0x00FF00}, {0x0000FF, 0x808080}};
+  const struct {
+    int Bits;
+    bool BottomUp;
+    int Gap;
+  } cases[] = {{24, true, 0}, {24, false, 0}, {8, true, 0}, {24, true, 6}, {8, true, 10}, {8, false, 3}};
+  for (const auto& c : cases) {
+    THtImageGP img;
+    const THtBytes bmp = Bmp2x2(colours, c.Bits, c.BottomUp, c.Gap);
+    img.LoadFromBytes(bmp);
+    ASSERT_TRUE(img.Loaded) << c.Bits << " " << c.BottomUp << " " << c.Gap;
+    EXPECT_EQ(img.Kind, 2);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 2; ++x)
+        EXPECT_EQ(img.ActiveSurface()->Pixel(x, y), 0xFF000000u | colours[y][x])
+            << c.Bits << " " << c.BottomUp << " gap " << c.Gap << " at " << x << "," << y;
+    EXPECT_EQ(img.GetStream()->Position(), 0);
+    EXPECT_EQ(img.GetBytes(), bmp);
+  }
 }
 
 TEST(GPImage, DelaysOfZeroShareOneSecondAmongTheFrames) {
