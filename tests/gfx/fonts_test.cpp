@@ -13,6 +13,7 @@ namespace {
 
 const char* const kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const char* const kLiberationSans = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+const char* const kLiberationMonoBold = "/usr/share/fonts/truetype/liberation2/LiberationMono-Bold.ttf";
 
 std::vector<uint8_t> FileBytes(const char* path) {
   std::ifstream f(path, std::ios::binary);
@@ -122,6 +123,16 @@ TEST(GfxFonts, BytesThatAreNoFontAreRefused) {
   EXPECT_FALSE(store.AddFont("", cut.data(), cut.size()));
   EXPECT_FALSE(store.AddFont("Huge", cut.data(), GfxMaxFontBytes + 1));
   EXPECT_EQ(store.Count(), 0u);
+  // Past the process's limit for font bytes no new font is loaded; bytes loaded before are still taken.
+  const std::vector<uint8_t> dejavu = FileBytes(kDejaVuSans), mono = FileBytes(kLiberationMonoBold);
+  ASSERT_FALSE(mono.empty());
+  EXPECT_TRUE(store.AddFont("Loaded Before", dejavu.data(), dejavu.size()));
+  const size_t saved = PrivateFontBytesLimit();
+  SetPrivateFontBytesLimit(1);
+  EXPECT_FALSE(store.AddFont("New Bytes", mono.data(), mono.size()));
+  EXPECT_TRUE(store.AddFont("Loaded Again", dejavu.data(), dejavu.size()));
+  SetPrivateFontBytesLimit(saved);
+  EXPECT_TRUE(store.AddFont("New Bytes", mono.data(), mono.size()));
   EXPECT_FALSE(TGfxFont::Create("Junk", false, false, 0, &store));
 }
 

@@ -11,10 +11,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
+#include <string_view>
 
 #include "platform/gfx/fonts_internal.h"
 
@@ -30,12 +32,16 @@ FT_Library gFreeType = nullptr;
 std::map<PangoFont*, std::weak_ptr<const TGfxFace>>* gFaces = nullptr;
 
 // Fonts loaded from bytes, one entry per distinct content for the process.
+// A font loaded from bytes: its only copy lives in the memory file Fd; the hash and size find identical bytes.
 struct TPrivateEntry {
-  std::vector<uint8_t> Bytes;
+  size_t Hash = 0;
+  size_t Size = 0;
   std::string Family;  // the family name given to it inside
   int Fd = -1;
 };
 std::vector<TPrivateEntry>* gPrivate = nullptr;
+size_t gPrivateBytes = 0;  // the bytes of every entry together
+std::atomic<size_t> gPrivateBytesLimit{size_t(256) << 20};
 
 uint16_t BE16(const char* d) { return uint16_t((uint8_t(d[0]) << 8) | uint8_t(d[1])); }
 int16_t SBE16(const char* d) { return int16_t(BE16(d)); }
@@ -90,6 +96,7 @@ void ShutdownFonts() {
       if (e.Fd >= 0) close(e.Fd);
     delete gPrivate;
     gPrivate = nullptr;
+    gPrivateBytes = 0;
   }
   if (gFreeType) {
     FT_Done_FreeType(gFreeType);
@@ -284,6 +291,9 @@ std::vector<std::string> OutlineFamilies() {
   return {names.begin(), names.end()};
 }
 
+size_t PrivateFontBytesLimit() { return gPrivateBytesLimit.load(std::memory_order_relaxed); }
+void SetPrivateFontBytesLimit(size_t Value) { gPrivateBytesLimit.store(Value, std::memory_order_relaxed); }
+
 TGfxPrivateFonts::TGfxPrivateFonts() = default;
 TGfxPrivateFonts::~TGfxPrivateFonts() = default;
 
@@ -322,12 +332,27 @@ int BytesToFile(const uint8_t* Bytes, size_t Size) {
   return fd;
 }
 
+// Whether the memory file holds exactly these bytes.
+bool FileHoldsBytes(int Fd, const uint8_t* Bytes, size_t Size) {
+  uint8_t buffer[65536];
+  for (size_t at = 0; at < Size;) {
+    const size_t want = std::min(sizeof buffer, Size - at);
+    if (pread(Fd, buffer, want, off_t(at)) != ssize_t(want) || std::memcmp(buffer, Bytes + at, want) != 0) return false;
+    at += want;
+  }
+  return true;
+}
+
 // The internal family of the bytes, registering them with the font machinery on first sight; "" on failure.
 std::string RegisterBytes(const uint8_t* Bytes, size_t Size) {
   if (!gPrivate) gPrivate = new std::vector<TPrivateEntry>();
+  const size_t hash = std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(Bytes), Size));
   for (const auto& e : *gPrivate)
-    if (e.Bytes.size() == Size && std::memcmp(e.Bytes.data(), Bytes, Size) == 0) return e.Family;
-  if (gPrivate->size() >= GfxMaxPrivateFonts || !IsScalableFont(Bytes, Size)) return {};
+    if (e.Hash == hash && e.Size == Size && FileHoldsBytes(e.Fd, Bytes, Size)) return e.Family;
+  const size_t limit = PrivateFontBytesLimit();
+  if (gPrivate->size() >= GfxMaxPrivateFonts || gPrivateBytes > limit || Size > limit - gPrivateBytes ||
+      !IsScalableFont(Bytes, Size))
+    return {};
   FcConfig* config = FontConfig();
   PangoFontMap* map = FontMap();
   if (!config || !map) return {};
@@ -357,10 +382,12 @@ std::string RegisterBytes(const uint8_t* Bytes, size_t Size) {
   }
   pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(map));
   TPrivateEntry entry;
-  entry.Bytes.assign(Bytes, Bytes + Size);
+  entry.Hash = hash;
+  entry.Size = Size;
   entry.Family = family;
   entry.Fd = fd;
   gPrivate->push_back(std::move(entry));
+  gPrivateBytes += Size;
   return family;
 }
 

@@ -65,6 +65,11 @@ inline constexpr size_t GfxMaxFontBytes = size_t(64) << 20;
 // can never grow the process without bound.
 inline constexpr size_t GfxMaxPrivateFonts = 1024;
 
+// The bytes of the distinct fonts loaded from bytes, all together, may not pass this limit (256 MB unless set;
+// process-wide): a font that would pass it is refused like one beyond GfxMaxPrivateFonts.
+size_t PrivateFontBytesLimit();
+void SetPrivateFontBytesLimit(size_t Value);
+
 // Reads a font file: only a regular file (never a device, a pipe or a folder) of at most GfxMaxFontBytes bytes.
 bool ReadFontFile(const std::string& Path, std::vector<uint8_t>& Out);
 
@@ -80,7 +85,8 @@ class TGfxPrivateFonts {
 
   // False (and nothing registered) when the name is already registered (the first font stays), the name is
   // empty, the bytes exceed GfxMaxFontBytes, they are not a scalable font that FreeType reads, or the process
-  // already holds GfxMaxPrivateFonts distinct fonts.
+  // already holds GfxMaxPrivateFonts distinct fonts or would pass PrivateFontBytesLimit with them. Bytes already
+  // loaded (by any store) are always taken.
   bool AddFont(std::string_view Name, const uint8_t* Bytes, size_t Size);
   bool Has(std::string_view Name) const;
   size_t Count() const { return FFamilies.size(); }
