@@ -170,12 +170,22 @@ TEST(GPPrivateFonts, OnlyRegularFilesAreRead) {
   ASSERT_NE(mkdtemp(dir), nullptr);
   const std::string fifo = std::string(dir) + "/pipe";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  for (const std::string& path : {std::string(dir), fifo, std::string("/dev/zero"), std::string("/no/such/file")}) {
+  // A good font file grown one byte beyond the limit (sparse: the growth takes no room on disk).
+  const std::string large = std::string(dir) + "/large.ttf";
+  {
+    const std::vector<Byte> font = FileBytes(kDejaVuSans);
+    std::ofstream create(large, std::ios::binary);
+    create.write(reinterpret_cast<const char*>(font.data()), std::streamsize(font.size()));
+  }
+  ASSERT_EQ(truncate(large.c_str(), off_t(GPMaxFontFileSize) + 1), 0);
+  for (const std::string& path :
+       {std::string(dir), fifo, std::string("/dev/zero"), std::string("/no/such/file"), large}) {
     TFonts g;
     g.Collection->AddFontFile(u"Bad", Utf8ToUtf16(path));  // returns at once, registers nothing
     EXPECT_FALSE(g.Make(u"Bad", 12).Custom) << path;
   }
   unlink(fifo.c_str());
+  unlink(large.c_str());
   rmdir(dir);
   // Bytes that are no font register nothing; the name falls back like an unknown family.
   TFonts g;
