@@ -194,9 +194,11 @@ THtCustomPath::THtCustomPath(Boolean AForClip) : THtPath(AForClip) { FCustomPath
 
 void THtCustomPath::Clear() { std::vector<THtPathRec>().swap(FRecs); }
 
+// A copy fills and clips like the original: the fill rule and the clip flag go with the records.
 std::unique_ptr<THtPath> THtCustomPath::Clone() const {
-  auto P = ClassType()->Create(false);
+  auto P = ClassType()->Create(FForClip);
   static_cast<THtCustomPath&>(*P).FRecs = FRecs;
+  P->FFillModeWindings = FFillModeWindings;
   return P;
 }
 
