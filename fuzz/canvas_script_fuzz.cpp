@@ -17,6 +17,7 @@ namespace {
 // the log of the lines that ran.
 std::vector<ht::String> Replay(const ht::String& Script, bool& Refused) {
   auto Canvas = ht::THtTestCanvas::ClassRef()->CreateCanvas();
+  static_cast<ht::THtTestCanvas&>(*Canvas).Log().Clear();  // the log is the process's: only this run's lines
   auto Fonts = Canvas->ClassType()->CreateFontCollection();
   Canvas->SetFontCollection(Fonts.get());
   ht::THtCanvasScript Run(*Canvas);

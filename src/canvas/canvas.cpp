@@ -244,8 +244,6 @@ THtPage* THtCanvas::GetPage(Integer Index) const {
   return fPages[static_cast<size_t>(Index)].get();
 }
 
-void THtCanvas::FillTiledImage(THtImage*, Single, Single, const TRectF&, const TPointF&, Boolean, Boolean, Single,
-                               Single) {}
 
 void THtCanvas::BeginScene(const THtCanvasScene& AScene) {
   Scene = AScene;
@@ -327,7 +325,6 @@ void THtCanvas::DrawRectangle(THtPen* Pen, Single X, Single Y, Single w, Single 
   DrawPath(Pen, Path.get());
 }
 
-void THtCanvas::RoundRect(THtPen*, const TRectF&, Single, Single) {}
 
 void THtCanvas::FillRoundRect(THtBrush* Brush, const TRectF& R, Single RadiusX, Single RadiusY) {
   if (RadiusX == 0 && RadiusY == 0) {
@@ -339,10 +336,6 @@ void THtCanvas::FillRoundRect(THtBrush* Brush, const TRectF& R, Single RadiusX, 
   FillPath(Brush, Path.get());
 }
 
-void THtCanvas::DrawCheck(const TRect&, Integer, Boolean, Boolean, Boolean, Boolean) {}
-void THtCanvas::DrawRadio(const TRect&, Integer, Boolean, Boolean, Boolean, Boolean) {}
-void THtCanvas::DrawButton(const TRect&, Integer, Boolean, Boolean, Boolean, Boolean) {}
-void THtCanvas::DrawWavyLine(Single, Single, Single, Single, THtPen*) {}
 
 void THtCanvas::DrawString(StringView, const TRectF&, THtFont*, const THtTextStyle&, Integer, Integer) {
   Abstract();
@@ -389,12 +382,7 @@ void THtCanvas::MatrixTransform(const THtMatrixData& M, Boolean Add) {
     FCurrentMatrix = M;
 }
 
-void THtCanvas::DrawShadow(THtPath*, const THtShadowProps&) {}
-void THtCanvas::DrawTextShadow(StringView, const TRectF&, const THtTextStyle&, THtFont*, Single, Single, Single,
-                               Cardinal) {}
 void THtCanvas::BlurRect(const TRectF&, THtPath*, Single) {}
-void THtCanvas::DrawImage(THtImage*, const TRectF&, Single) {}
-void THtCanvas::FillImage(const TRectF&, THtImage*, Single, Single, const TElementBackground*, Single, Single) {}
 void THtCanvas::DrawBitmap(THtBitmap*, const TRectF&, const TRect&, Single) {}
 
 THtPen* THtCanvas::GetPen(Cardinal AColor, Single AWidth) {

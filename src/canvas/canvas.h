@@ -157,6 +157,17 @@ struct THtShadowProps {
   Boolean HasBackground = false;
 };
 
+// Fills every field of Props but BackgroundColor and HasBackground, which keep their values.
+void MakeShadowProps(THtShadowProps& Props, const TRectF& R, Single MaxBorderRadius, Boolean OneBorderRadius,
+                     Single HOffset, Single VOffset, Single Blur, Cardinal Color, Byte Opacity, Boolean Inset);
+// (Left, Top, Left + Width, Top + Height).
+TRectF RectFromSize(Single Left, Single Top, Single Width, Single Height);
+
+// The most pixels a shadow bitmap may have (16 M): blur, radius and offsets come from style sheets of chat messages.
+inline constexpr double kMaxShadowPixels = 16.0 * 1024 * 1024;
+// The longest wavy line in teeth of 6 pixels.
+inline constexpr Integer kMaxWavyTeeth = 1 << 15;
+
 // The last large shadow a canvas rendered: its bitmap (owned) and what it was drawn for.
 class THtShadowCache : public TObject {
   HT_DECLARE_CLASS(THtShadowCache, TObject)
@@ -272,7 +283,8 @@ class THtCanvas : public TObject {
 
   // The page at Index (0 to PageCount - 1); another index raises EListError.
   virtual THtPage* GetPage(Integer Index) const;
-  // Tiles an image over R by DrawImage calls. Not drawn portably yet: nothing here.
+  // Tiles an image over R by DrawImage calls (tile sizes must be positive). More than 65536 tiles are limited to
+  // those in view, and more than 4 M in view draw nothing, so a tiny tile cannot make a paint endless.
   virtual void FillTiledImage(THtImage* Image, Single TileWidth, Single TileHeight, const TRectF& R,
                               const TPointF& Origin, Boolean RepeatX, Boolean RepeatY, Single Opacity,
                               Single Radius = 0);
@@ -304,18 +316,18 @@ class THtCanvas : public TObject {
   virtual void DrawEllipse(THtPen* Pen, Single X, Single Y, Single w, Single h);
   virtual void FillRectangle(THtBrush* Brush, Single X, Single Y, Single w, Single h);
   virtual void DrawRectangle(THtPen* Pen, Single X, Single Y, Single w, Single h);
-  // Rounded outline. Not drawn portably yet: nothing here.
+  // Rounded outline from four arcs and four lines (an ellipse when the radii cover the box).
   virtual void RoundRect(THtPen* Pen, const TRectF& R, Single RadiusX, Single RadiusY);
   // Both radii 0: FillRectangle; else a rounded-rectangle path filled.
   virtual void FillRoundRect(THtBrush* Brush, const TRectF& R, Single RadiusX, Single RadiusY);
-  // Form controls drawn the portable way. Not drawn portably yet: nothing here.
+  // Form controls drawn the portable way (DPI unused).
   virtual void DrawCheck(const TRect& R, Integer DPI, Boolean Checked, Boolean Active, Boolean HOver,
                          Boolean Disabled);
   virtual void DrawRadio(const TRect& R, Integer DPI, Boolean Checked, Boolean Active, Boolean HOver,
                          Boolean Disabled);
   virtual void DrawButton(const TRect& R, Integer DPI, Boolean Checked, Boolean Active, Boolean HOver,
                           Boolean Disabled);
-  // A zigzag from x1 to x2 around y1. Not drawn portably yet: nothing here.
+  // A zigzag from x1 to x2 around y1 (y2 unused), at most kMaxWavyTeeth teeth long.
   virtual void DrawWavyLine(Single x1, Single y1, Single x2, Single y2, THtPen* Pen);
   // Abstract: ALength characters of s from AFirstChar into R with the style's colour, opacity, spacing, overflow,
   // direction and decoration.
@@ -339,15 +351,18 @@ class THtCanvas : public TObject {
   virtual void RotateTransform(Single Angle);
   // Add: the current matrix becomes M applied first, then itself; otherwise M. Back-ends call it first.
   virtual void MatrixTransform(const THtMatrixData& M, Boolean Add);
-  // The blurred shadow of Path (of the rounded rectangle Props.R when null). Not drawn portably yet: nothing here.
+  // The blurred shadow of Path (of the rounded rectangle Props.R when null), through a bitmap of BitmapClass drawn
+  // by a second canvas of the class; boxes of 40000 square pixels and more use the canvas's one-entry cache. The
+  // bitmap never exceeds kMaxShadowPixels (the blur is reduced to fit).
   virtual void DrawShadow(THtPath* Path, const THtShadowProps& Props);
-  // The text in the shadow colour shifted by the offsets, then the text. Not drawn portably yet: nothing here.
+  // The text in the shadow colour shifted by the offsets, then the text (Blur unused here).
   virtual void DrawTextShadow(StringView s, const TRectF& R, const THtTextStyle& TextStyle, THtFont* Font,
                               Single HOffset, Single VOffset, Single Blur, Cardinal ShadowColor);
   virtual void BlurRect(const TRectF& R, THtPath* BorderPath, Single BlurRadius);
-  // Draws an image that carries a recorded picture; back-ends decode and draw the others. Nothing here yet.
+  // Draws an image that carries a recorded picture (replays its list clipped to R, scaled to R's width); back-ends
+  // decode and draw the others.
   virtual void DrawImage(THtImage* Image, const TRectF& R, Single Opacity);
-  // The CSS background image of an element box. Not drawn portably yet: nothing here.
+  // The CSS background image of an element box (size, position and repeat of Background); no clip of its own.
   virtual void FillImage(const TRectF& R, THtImage* Image, Single OriginDeltaX, Single OriginDeltaY,
                          const TElementBackground* Background, Single Opacity, Single Radius);
   virtual void DrawBitmap(THtBitmap* B, const TRectF& DestR, const TRect& SrcR, Single Opacity);

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "base/text_routines.h"
+#include "canvas/test_canvas.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/strings.h"
@@ -834,7 +835,18 @@ class TArgs {
     R.Expect(u',');
     const auto H = static_cast<Integer>(R.Int(0, 1 << 20));
     R.Expect(u')');
-    return Script.Keep(Cls()->BitmapClass()->Create(W, H, true));
+    // A bitmap a script names is not one the drawing made: the test bitmaps' log does not show it.
+    THtCanvasLog& Log = *TestCanvasLog();
+    const Boolean WasLogging = Log.Enabled.exchange(false);
+    std::unique_ptr<THtBitmap> B;
+    try {
+      B = Cls()->BitmapClass()->Create(W, H, true);
+    } catch (...) {
+      Log.Enabled = WasLogging;
+      throw;
+    }
+    Log.Enabled = WasLogging;
+    return Script.Keep(std::move(B));
   }
 
   // A platform object handle of a scene: nil or a bitmap.
@@ -1279,7 +1291,8 @@ void THtCanvasScript::Run(StringView Text) {
     size_t First = 0;
     while (First < Line.size() && (Line[First] == ' ' || Line[First] == '\t')) ++First;
     const StringView Body = Line.substr(First);
-    if (Body.empty() || Body[0] == u'#' || Body.substr(0, 7) == u"paging " || Body.substr(0, 5) == u"page ")
+    if (Body.empty() || Body[0] == u'#' || Body.substr(0, 7) == u"paging " || Body.substr(0, 5) == u"page " ||
+        Body.substr(0, 13) == u"CreateBitmap " || Body.substr(0, 8) == u"SetSize ")
       continue;
     try {
       RunScriptLine(*this, Body);

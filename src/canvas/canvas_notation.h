@@ -33,7 +33,8 @@
 // Example: DrawString "abc" 0,0,100,20 font("Arial",16,0) style(Color=#ff000000) 1 3
 //
 // A script is lines in this notation. Blank lines and lines whose first non-blank character is "#" are comments;
-// lines starting with "paging " or "page " (what `htcli canvas` prints after a paged log) are skipped. Besides the
+// lines starting with "paging " or "page " (what `htcli canvas` prints after a paged log) and the test bitmaps' lines
+// ("CreateBitmap ", "SetSize ") are skipped; bitmaps a script names are made without a log line. Besides the
 // logged operations a script may call DrawArc, ScaleTransform, TranslateTransform, RotateTransform, Clear,
 // DrawCheck, DrawRadio, DrawButton, DrawWavyLine, DrawTextShadow and FillTiledImage (with the arguments of the
 // operation, in order). Reading is lenient about blanks around "," ";" "(" ")" "=" and accepts #rrggbb colours;

@@ -2,6 +2,7 @@
 
 #include "canvas/canvas.h"
 #include "canvas/document_converters.h"
+#include "canvas/paged_exporters.h"
 #include "css/css_startup.h"
 #include "platform/rtl/rtl_startup.h"
 
@@ -22,6 +23,7 @@ void CanvasShutdown() {
   gCanvas.Shutdown([] {
     THtCanvas::RegisterFontService(nullptr);
     FreeDocumentConverters();
+    FreeExporterList();
     CssShutdown();
   });
 }

@@ -119,7 +119,7 @@ THtImage* THtImages::FindImage(StringView Url) const {
 
 // ---- Pages ----------------------------------------------------------------------------------------------------------
 
-std::unique_ptr<THtPage> THtPageMeta::Create(Single, Single, Integer, Integer) const { RaiseAbstract(); }
+std::unique_ptr<THtPage> THtPageClassMeta::Create(Single, Single, Integer, Integer) const { RaiseAbstract(); }
 
 Integer PixelsForMM(Single MM, Integer DPI) {
   const double Px = static_cast<double>(DPI) * static_cast<double>(MM) / 25.4;

@@ -110,7 +110,8 @@ class THtImages : public TStringList {
 
 // ---- Pages --------------------------------------------------------------------------------------------------------
 
-class THtPageMeta : public TClassMeta {
+// The metaclass of pages (named apart from THtPageMeta, the recorded page of a recording canvas).
+class THtPageClassMeta : public TClassMeta {
  public:
   using TClassMeta::TClassMeta;
   using TClassMeta::Create;
@@ -118,10 +119,10 @@ class THtPageMeta : public TClassMeta {
 };
 
 template <class T>
-class THtPageMetaImpl : public TClassMetaImpl<T, THtPageMeta> {
+class THtPageClassMetaImpl : public TClassMetaImpl<T, THtPageClassMeta> {
  public:
-  using TClassMetaImpl<T, THtPageMeta>::TClassMetaImpl;
-  using TClassMetaImpl<T, THtPageMeta>::Create;
+  using TClassMetaImpl<T, THtPageClassMeta>::TClassMetaImpl;
+  using TClassMetaImpl<T, THtPageClassMeta>::Create;
   std::unique_ptr<THtPage> Create(Single AWidthMM, Single AHeightMM, Integer ANumber, Integer ADPI) const override {
     if constexpr (!std::is_abstract_v<T> && std::is_constructible_v<T, Single, Single, Integer, Integer>)
       return Construct<T>(AWidthMM, AHeightMM, ANumber, ADPI);
@@ -130,14 +131,14 @@ class THtPageMetaImpl : public TClassMetaImpl<T, THtPageMeta> {
   }
 };
 
-using THtPageClass = const THtPageMeta*;
+using THtPageClass = const THtPageClassMeta*;
 
 // Pixels of a length in millimetres at a resolution: round(DPI * mm / 25.4), halves to even, held to the Integer
 // range (a page size from a style sheet can be anything).
 Integer PixelsForMM(Single MM, Integer DPI);
 
 class THtPage : public TObject {
-  HT_DECLARE_CLASS_META(THtPage, TObject, THtPageMeta, THtPageMetaImpl)
+  HT_DECLARE_CLASS_META(THtPage, TObject, THtPageClassMeta, THtPageClassMetaImpl)
 
  public:
   // Landscape when wider than high; pixel sizes from PixelsForMM.

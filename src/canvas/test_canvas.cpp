@@ -12,6 +12,24 @@ HT_DEFINE_CLASS(THtTestFont)
 HT_DEFINE_CLASS(THtTestImage)
 HT_DEFINE_CLASS(THtTestBitmap)
 HT_DEFINE_CLASS(THtTestCanvas)
+HT_DEFINE_CLASS(THtConvertingTestPen)
+HT_DEFINE_CLASS(THtConvertingTestBrush)
+HT_DEFINE_CLASS(THtConvertingTestPath)
+HT_DEFINE_CLASS(THtConvertingTestFont)
+HT_DEFINE_CLASS(THtConvertingTestImage)
+HT_DEFINE_CLASS(THtConvertingTestCanvas)
+
+void THtCanvasLog::Add(String Line) {
+  if (!Enabled) return;
+  std::lock_guard<std::mutex> Guard(FLock);
+  FLines.push_back(std::move(Line));
+}
+
+const std::shared_ptr<THtCanvasLog>& TestCanvasLog() {
+  // Never freed: canvases and bitmaps may outlive every static.
+  static const auto* Log = new std::shared_ptr<THtCanvasLog>(std::make_shared<THtCanvasLog>());
+  return *Log;
+}
 
 String THtCanvasLog::Text() const {
   String S;
@@ -104,9 +122,14 @@ void THtTestImage::LoadFromBytes(const THtBytes& Bytes, Boolean Option) {
 // ---- Bitmaps ------------------------------------------------------------------------------------------------------
 
 THtTestBitmap::THtTestBitmap(Integer AWidth, Integer AHeight, Boolean ADIB)
-    : THtBitmap(AWidth, AHeight, ADIB), DIB(ADIB), FWidth(std::max(AWidth, 0)), FHeight(std::max(AHeight, 0)) {}
+    : THtBitmap(AWidth, AHeight, ADIB), DIB(ADIB), FWidth(std::max(AWidth, 0)), FHeight(std::max(AHeight, 0)) {
+  THtCanvasLog& Log = *TestCanvasLog();
+  if (Log.Enabled) Log.Add(THtLogLine(u"CreateBitmap").Int(AWidth).Int(AHeight).Bool(ADIB).Take());
+}
 
 void THtTestBitmap::SetSize(Integer NewWidth, Integer NewHeight) {
+  THtCanvasLog& Log = *TestCanvasLog();
+  if (Log.Enabled) Log.Add(THtLogLine(u"SetSize").Int(NewWidth).Int(NewHeight).Take());
   FWidth = std::max(NewWidth, 0);
   FHeight = std::max(NewHeight, 0);
 }
@@ -154,7 +177,7 @@ class THtTestCanvas::TLogCall {
   THtTestCanvas& Canvas;
 };
 
-THtTestCanvas::THtTestCanvas() : FLog(std::make_shared<THtCanvasLog>()) {}
+THtTestCanvas::THtTestCanvas() : FLog(TestCanvasLog()) {}
 THtTestCanvas::~THtTestCanvas() = default;
 
 void THtTestCanvas::AfterConstruction() {
@@ -215,9 +238,11 @@ void THtTestCanvas::DrawRectangle(THtPen* Pen, Single X, Single Y, Single w, Sin
   HT_LOG(THtLogLine(u"DrawRectangle").Pen(Pen).Num(X).Num(Y).Num(w).Num(h))
 }
 void THtTestCanvas::RoundRect(THtPen* Pen, const TRectF& R, Single RadiusX, Single RadiusY) {
+  if (BaseBodies) return THtCanvas::RoundRect(Pen, R, RadiusX, RadiusY);
   HT_LOG(THtLogLine(u"RoundRect").Pen(Pen).RectF(R).Num(RadiusX).Num(RadiusY))
 }
 void THtTestCanvas::FillRoundRect(THtBrush* Brush, const TRectF& R, Single RadiusX, Single RadiusY) {
+  if (BaseBodies) return THtCanvas::FillRoundRect(Brush, R, RadiusX, RadiusY);
   HT_LOG(THtLogLine(u"FillRoundRect").Brush(Brush).RectF(R).Num(RadiusX).Num(RadiusY))
 }
 void THtTestCanvas::DrawString(StringView s, const TRectF& R, THtFont* Font, const THtTextStyle& TextStyle,
@@ -252,16 +277,19 @@ void THtTestCanvas::MatrixTransform(const THtMatrixData& M, Boolean Add) {
 }
 
 void THtTestCanvas::DrawShadow(THtPath* Path, const THtShadowProps& Props) {
+  if (BaseBodies) return THtCanvas::DrawShadow(Path, Props);
   HT_LOG(THtLogLine(u"DrawShadow").Path(Path).Shadow(Props))
 }
 void THtTestCanvas::BlurRect(const TRectF& R, THtPath* BorderPath, Single BlurRadius) {
   HT_LOG(THtLogLine(u"BlurRect").RectF(R).Path(BorderPath).Num(BlurRadius))
 }
 void THtTestCanvas::DrawImage(THtImage* Image, const TRectF& R, Single Opacity) {
+  if (BaseBodies && Image && Image->HasMeta) return THtCanvas::DrawImage(Image, R, Opacity);
   HT_LOG(THtLogLine(u"DrawImage").Image(Image).RectF(R).Num(Opacity))
 }
 void THtTestCanvas::FillImage(const TRectF& R, THtImage* Image, Single OriginDeltaX, Single OriginDeltaY,
                               const TElementBackground* Background, Single Opacity, Single Radius) {
+  if (BaseBodies) return THtCanvas::FillImage(R, Image, OriginDeltaX, OriginDeltaY, Background, Opacity, Radius);
   HT_LOG(THtLogLine(u"FillImage")
              .RectF(R)
              .Image(Image)

@@ -11,7 +11,16 @@
 //   GetFonts       Arial, Courier New, Times New Roman, Segoe UI, Tahoma (so HasFont knows exactly these).
 //   GetFlags       7 (hcfNeedBuffer, hcfCacheTextWidth, hcfScaleCanvasDrawing) unless SetFlags changed it.
 //   images         THtTestImage keeps its bytes and reads its size from PNG, GIF and BMP headers (Loaded then).
-//   bitmaps        THtTestBitmap keeps its size and nothing else.
+//   bitmaps        THtTestBitmap keeps its size and nothing else; it logs "CreateBitmap W H DIB" when made and
+//                  "SetSize W H" when resized.
+//
+// Every test canvas and bitmap writes into one process-wide log (TestCanvasLog) unless given another one: a shadow
+// drawn through a bitmap and a second canvas shows as one sequence of calls. Tests clear it before they draw.
+// BaseBodies makes a canvas keep the portable bodies of DrawShadow, RoundRect, FillRoundRect and FillImage, and of
+// DrawImage for recorded pictures, so that the calls those make are what the log shows (instead of one line).
+//
+// THtConvertingTestCanvas logs the same way, but its pen, brush, path, font and image classes are its own: recorded
+// pictures replay on it the converting way.
 //
 // The log holds one line per call: the operation's name, then its arguments in order, each after one blank
 // (canvas_notation.h gives the notation of every value). Logged: the calls that a recording canvas records
@@ -26,9 +35,11 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "canvas/canvas.h"
+#include "canvas/path.h"
 
 namespace ht {
 
@@ -37,19 +48,21 @@ class TBytesStream;
 // The lines a test canvas writes. Several canvases may share one log.
 class THtCanvasLog {
  public:
-  void Add(String Line) {
-    if (Enabled) FLines.push_back(std::move(Line));
-  }
+  void Add(String Line);
   const std::vector<String>& Lines() const { return FLines; }
   // Every line followed by a line feed.
   String Text() const;
   void Clear() { FLines.clear(); }
 
-  Boolean Enabled = true;
+  std::atomic<Boolean> Enabled{true};
 
  private:
+  std::mutex FLock;
   std::vector<String> FLines;
 };
+
+// The log every test canvas and bitmap writes into unless told otherwise.
+const std::shared_ptr<THtCanvasLog>& TestCanvasLog();
 
 class THtTestFont : public THtFont {
   HT_DECLARE_CLASS(THtTestFont, THtFont)
@@ -171,6 +184,8 @@ class THtTestCanvas : public THtCanvas {
   void NewPage(TCSSOrientation Orientation) override;
 
   THtCanvasLog& Log() const { return *FLog; }
+  // Keep the portable bodies of DrawShadow, RoundRect, FillRoundRect and FillImage (see above).
+  Boolean BaseBodies = false;
   // Makes this canvas write into another log (shared with other canvases).
   void SetLog(std::shared_ptr<THtCanvasLog> ALog) { FLog = std::move(ALog); }
   const std::shared_ptr<THtCanvasLog>& SharedLog() const { return FLog; }
@@ -181,6 +196,67 @@ class THtTestCanvas : public THtCanvas {
  private:
   std::shared_ptr<THtCanvasLog> FLog;
   Integer FLogDepth = 0;  // calls in progress; only the outermost one is logged
+};
+
+// The converting twin: the same log and metrics, companions of classes of its own.
+class THtConvertingTestPen : public THtPen {
+  HT_DECLARE_CLASS(THtConvertingTestPen, THtPen)
+
+ public:
+  using THtPen::THtPen;
+};
+
+class THtConvertingTestBrush : public THtBrush {
+  HT_DECLARE_CLASS(THtConvertingTestBrush, THtBrush)
+
+ public:
+  using THtBrush::THtBrush;
+};
+
+class THtConvertingTestPath : public THtCustomPath {
+  HT_DECLARE_CLASS(THtConvertingTestPath, THtCustomPath)
+
+ public:
+  explicit THtConvertingTestPath(Boolean AForClip) : THtCustomPath(AForClip) {}
+};
+
+class THtConvertingTestFont : public THtTestFont {
+  HT_DECLARE_CLASS(THtConvertingTestFont, THtTestFont)
+
+ public:
+  using THtTestFont::THtTestFont;
+};
+
+class THtConvertingTestImage : public THtTestImage {
+  HT_DECLARE_CLASS(THtConvertingTestImage, THtTestImage)
+
+ public:
+  THtConvertingTestImage() = default;
+};
+
+class THtConvertingTestCanvasMeta : public THtTestCanvasMeta {
+ public:
+  using THtTestCanvasMeta::THtTestCanvasMeta;
+
+  THtPenClass PenClass() const override { return THtConvertingTestPen::ClassRef(); }
+  THtBrushClass BrushClass() const override { return THtConvertingTestBrush::ClassRef(); }
+  THtPathClass PathClass() const override { return THtConvertingTestPath::ClassRef(); }
+  THtFontClass FontClass() const override { return THtConvertingTestFont::ClassRef(); }
+  THtImageClass ImageClass() const override { return THtConvertingTestImage::ClassRef(); }
+  THtFontCollection* SharedFontCollection() const override {
+    return OwnSharedFontCollection(THtFontCollection::ClassRef());
+  }
+};
+
+template <class T>
+using THtConvertingTestCanvasMetaImpl = THtCanvasMetaImplOf<T, THtConvertingTestCanvasMeta>;
+
+class THtConvertingTestCanvas : public THtTestCanvas {
+  HT_DECLARE_CLASS_META(THtConvertingTestCanvas, THtTestCanvas, THtConvertingTestCanvasMeta,
+                        THtConvertingTestCanvasMetaImpl)
+
+ public:
+  THtConvertingTestCanvas() = default;
 };
 
 // Makes the test canvas the default canvas class unless a back-end registered one.

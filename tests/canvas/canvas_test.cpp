@@ -120,6 +120,7 @@ TEST(CanvasContract, PortableShapesBuildPaths) {
 
 TEST(CanvasContract, PointListPathsReplayOnACanvas) {
   THtTestCanvas c;
+  c.Log().Clear();  // the log is the process's
   THtPen pen(0xFF000000, 1);
   THtCustomPath p;
   p.Parse(u"M0 0 L10 0 C20 0 20 10 10 10 L0 10 M5 5 A2 2 0 0 1 7 7");
@@ -307,6 +308,7 @@ TEST(CanvasState, SaveRestoreAndTransforms) {
 
 TEST(CanvasState, ExactNoOpTransformsAreNotCalls) {
   THtTestCanvas c;
+  c.Log().Clear();
   c.ScaleTransform(1, 1);
   c.TranslateTransform(0, 0);
   c.ScaleTransform(1.0000001f, 1);

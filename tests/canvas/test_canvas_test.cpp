@@ -13,6 +13,7 @@ namespace {
 
 std::unique_ptr<THtTestCanvas> NewCanvas() {
   std::unique_ptr<THtCanvas> c = THtTestCanvas::ClassRef()->CreateCanvas();
+  static_cast<THtTestCanvas&>(*c).Log().Clear();  // the log is the process's: start from nothing
   return std::unique_ptr<THtTestCanvas>(static_cast<THtTestCanvas*>(c.release()));
 }
 
@@ -125,6 +126,7 @@ TEST(TestCanvas, LogNotation) {
   c->RestoreState();
   c->EndScene();
   const std::string expected =
+      "CreateBitmap 8 9 1\n"  // test bitmaps log their making too
       "BeginScene scene(0,0,640,480,UpdateRects=[10,10,20,20],Scale=1.5,Bitmap=bitmap(8,9),EditorMode=1)\n"
       "DrawPath pen(#ff102030,1.5,Style=hpsDot,LineCap=lcRound,Mode=ldmXOR,Dashes=[2;1]) "
       "path(\"M0 0h10 v5 z\",FillModeWinding=1)\n"
@@ -161,7 +163,9 @@ TEST(TestCanvas, CallsInsideALoggedCallAreNotLoggedAgain) {
   c->Log().Enabled = false;
   c->DrawLine(nullptr, 0, 0, 1, 1);
   c->Log().Enabled = true;
-  auto other = NewCanvas();
+  std::unique_ptr<THtCanvas> made = THtTestCanvas::ClassRef()->CreateCanvas();  // not NewCanvas: no clearing
+  auto* other = static_cast<THtTestCanvas*>(made.get());
+  other->SetLog(std::make_shared<THtCanvasLog>());
   other->SetLog(c->SharedLog());
   other->EndScene();
   EXPECT_EQ(c->Log().Lines().size(), 2u);
