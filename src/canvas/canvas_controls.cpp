@@ -221,11 +221,18 @@ void THtCanvas::DrawImage(THtImage* Image, const TRectF& R, Single Opacity) {
   if (!Image || !Image->HasMeta) return;
   auto* List = dynamic_cast<THtMetaList*>(Image->Meta);
   if (!List) return;
+  // A picture that (through others) draws itself would recurse without end: nesting stops at 32 pictures.
+  static thread_local Integer Depth = 0;
+  if (Depth >= 32) return;
   SaveState();
   struct TRestore {
     THtCanvas& C;
-    ~TRestore() { C.RestoreState(); }
+    ~TRestore() {
+      --Depth;
+      C.RestoreState();
+    }
   } Restore{*this};
+  ++Depth;
   IntersectClip(R);
   if (R.Left != 0 || R.Top != 0) TranslateTransform(R.Left, R.Top);
   const Single W = R.Right - R.Left;

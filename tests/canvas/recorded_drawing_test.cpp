@@ -418,6 +418,18 @@ TEST(Replay, RecordedPicturesReplayInDrawImage) {
                                                  "RestoreState"}));
 }
 
+TEST(Replay, APictureThatDrawsItselfStops) {
+  THtPageMeta Page(10, 10, 1, 96);
+  std::unique_ptr<THtImage> I = Page.AsImage(0, 96);
+  Page.Meta->Add(std::make_unique<THtMetaImageRec>(I.get(), TRectF{}, TRectF{0, 0, 38, 38}, 1));
+  auto t = Target();
+  t->BaseBodies = true;
+  t->Log().Enabled = false;
+  t->DrawImage(I.get(), TRectF{0, 0, 38, 38}, 1);
+  t->Log().Enabled = true;
+  EXPECT_EQ(t->StateStackIndex(), -1);
+}
+
 // ---- The stream form --------------------------------------------------------------------------------------------
 
 std::vector<Byte> Saved(const THtMetaList& L) {
