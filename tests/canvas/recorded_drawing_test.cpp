@@ -492,6 +492,20 @@ TEST(MetaStream, DamagedStreamsRaise) {
   for (size_t i = 0; i < Cases.size(); ++i) EXPECT_THROW(Load(Cases[i]), EReadError) << i;
 }
 
+TEST(MetaStream, RecordsWithoutTheirPenDrawNothingAndWriteABlackOne) {
+  THtMetaList L(true);
+  L.Add(std::make_unique<THtMetaLineRec>(nullptr, 0, 0, 5, 5));
+  L.Add(std::make_unique<THtMetaEllipseRec>(0, 0, 5, 5, nullptr, nullptr));
+  THtCustomPath Path;
+  Path.AddRectangle(0, 0, 5, 5);
+  L.Add(std::make_unique<THtMetaPathRec>(&Path, nullptr, nullptr, false));
+  EXPECT_TRUE(Played(L).empty());
+  std::unique_ptr<THtMetaList> Back = Load(Saved(L));
+  EXPECT_EQ(Played(*Back), (std::vector<std::string>{"DrawLine pen(#ff000000,1) 0 0 5 5",
+                                                      "DrawEllipse pen(#ff000000,1) 0 0 5 5",
+                                                      "DrawPath pen(#ff000000,1) path(\"M0 0h5 v5 h-5 z\")"}));
+}
+
 TEST(MetaStream, RectanglesAndPensComeBackAsWritten) {
   THtMetaList L(true);
   THtPen Pen(0xFF000000, 4);
