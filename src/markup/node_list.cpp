@@ -112,7 +112,9 @@ THtNode* THtNodeList::iterator::operator*() const { return AsNode(FList->TList::
 // ---- Construction, reference counting ---------------------------------------------------------------------------
 
 THtNodeList::THtNodeList(bool AOwnsObjects, bool AIsRefCounted)
-    : THtObjectList(AOwnsObjects), FIsRefCounted(AIsRefCounted) {}
+    : THtObjectList(AOwnsObjects), FIsRefCounted(AIsRefCounted) {
+  UseInlineStorage(FInlineItems, 2);
+}
 
 THtNodeList::~THtNodeList() {
 #ifndef NDEBUG

@@ -210,6 +210,8 @@ class THtNodeList : public THtObjectList, public IHtNodeList {
   mutable std::unique_ptr<TPositions> FPositions;
   // The control block of the live references (counted lists only, made on first use: child lists never pay for it).
   std::unique_ptr<std::weak_ptr<THtNodeList>> FSelf;
+  // Most elements hold one or two children: those live here, without an array of their own.
+  void* FInlineItems[2] = {};
 };
 
 }  // namespace ht

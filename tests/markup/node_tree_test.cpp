@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <random>
 #include <vector>
@@ -460,6 +461,56 @@ TEST(NodeTree, FreesAVeryDeepTree) {
   }
   root.reset();
   SUCCEED();
+}
+
+// Subtrees of every size (no child, one or two children held in the list object itself, many on the heap) leave
+// one parsed tree for another; the first tree is freed, then the second is edited across the same sizes and freed.
+// Under ASan any node, child array or attribute left pointing into the freed tree shows up.
+TEST(NodeTree, SubtreesMovedBetweenTreesOutliveTheirFirstTree) {
+  auto first = THtmlNode::CreateTagged(u"");
+  first->Parse(
+      u"<div id=a class=x>one</div><ul id=b><li>1<li>2</ul><p id=c title=t>x<b>y</b>z<i>w</i></p>"
+      u"<br id=d><ol id=e><li>1<li>2<li>3<li>4<li>5<li>6<li>7<li>8<li>9</ol>");
+  auto second = THtmlNode::CreateTagged(u"");
+  second->Parse(u"<section><h1>title</h1></section><footer>end</footer>");
+  THtNode* section = second->FindNode(u"section");
+  ASSERT_NE(section, nullptr);
+  // In an order that mixes appends and inserts in front.
+  std::map<String, THtNode*> moved;
+  for (const char16_t* id : {u"e", u"a", u"d", u"c", u"b"}) {
+    THtNode* node = first->NodebyAttr(u"id", id);
+    ASSERT_NE(node, nullptr);
+    ASSERT_GE(node->Parent()->Nodes()->RemoveItem(node), 0);
+    if (String(id) == u"a" || String(id) == u"c")
+      section->Nodes()->Insert(0, node);
+    else
+      section->AddNode(node);
+    node->SetParent(section);
+    moved[id] = node;
+  }
+  first.reset();
+  ExpectLinksInOrder(section);
+  EXPECT_EQ(section->Count(), 6);
+  EXPECT_EQ(section->TextContent(), u"xyzwonetitle12345678912");
+
+  // Edits that grow and shrink the moved lists across the size at which they leave the list object.
+  THtNode* para = moved[u"c"];
+  for (int i = 0; i < 5; ++i) Text(para, u"+");
+  ExpectLinksInOrder(para);
+  while (para->Count() > 1) para->DeleteChild(para->GetNode(0));
+  EXPECT_EQ(para->GetNode(0)->Content(), u"+");
+  THtNode* list = moved[u"e"];
+  while (list->Count() > 2) list->DeleteChild(list->LastChild());
+  ExpectLinksInOrder(list);
+  Child(list, u"li")->SetAttr(u"value", u"10");
+  THtNode* div = moved[u"a"];
+  div->SetAttr(u"class", u"y");
+  div->SetAttr(u"lang", u"en");
+  EXPECT_EQ(static_cast<THtmlNode*>(div)->OuterHTML(), u"<div class=\"y\" id=\"a\" lang=\"en\">one</div>");
+  EXPECT_EQ(static_cast<THtmlNode*>(list)->OuterHTML(), u"<ol id=\"e\"><li>1</li><li>2</li><li value=\"10\"></li></ol>");
+  section->DeleteChild(moved[u"b"]);
+  ExpectLinksInOrder(section);
+  second.reset();
 }
 
 TEST(NodeTree, EnumeratorsYieldTheListInOrder) {

@@ -30,6 +30,16 @@ std::string Items(const TList& L) {
   return S;
 }
 
+// A list that keeps its first two items inside the object.
+class TInlineList : public TList {
+ public:
+  TInlineList() { UseInlineStorage(FSlots, 2); }
+  bool InSlots() const { return List() == FSlots; }
+
+ private:
+  void* FSlots[2] = {};
+};
+
 TEST(List, ChangesAreNotified) {
   TRecordingList L;
   EXPECT_EQ(L.Add(&A), 0);
@@ -119,6 +129,44 @@ TEST(List, BadIndexesRaiseAndChangeNothing) {
   TList Empty;
   EXPECT_THROW(Empty.First(), EListError);
   EXPECT_THROW(Empty.Last(), EListError);
+}
+
+}  // namespace
+}  // namespace ht
+
+namespace ht {
+namespace {
+
+// Items move between the object's own slots and the heap as the capacity crosses two, in both directions, and keep
+// their order through every operation; ASan sees any slot read after the move or array freed twice.
+TEST(List, InlineSlotsHoldSmallListsAndHandOverToTheHeap) {
+  TInlineList L;
+  EXPECT_TRUE(L.InSlots());
+  EXPECT_EQ(L.Capacity(), 0);
+  L.SetCapacity(2);
+  L.Add(&A);
+  L.Add(&B);
+  EXPECT_TRUE(L.InSlots());
+  L.Insert(0, &C);  // grows past the slots (a plain list grows by four)
+  EXPECT_FALSE(L.InSlots());
+  EXPECT_EQ(Items(L), "cab");
+  L.Move(0, 2);
+  L.Exchange(0, 1);
+  EXPECT_EQ(Items(L), "bac");
+  L.Delete(0);
+  L.SetCapacity(2);  // back into the slots
+  EXPECT_TRUE(L.InSlots());
+  EXPECT_EQ(Items(L), "ac");
+  EXPECT_EQ(L.Capacity(), 2);
+  for (char* item : {&D, &A, &B, &C, &D}) L.Add(item);
+  EXPECT_EQ(Items(L), "acdabcd");
+  L.Clear();
+  EXPECT_EQ(L.Count(), 0);
+  L.SetCapacity(0);
+  EXPECT_TRUE(L.InSlots());
+  L.Add(&B);
+  EXPECT_EQ(Items(L), "b");
+  EXPECT_THROW(L.SetCapacity(0), EListError);  // fewer than the items, as for any list
 }
 
 }  // namespace

@@ -21,7 +21,13 @@ const char* const SListCountError = "List count out of bounds (%d)";
 
 TList::~TList() {
   // Descendants clear themselves in their own destructors; here only the array goes.
-  std::free(FList);
+  if (!ItemsInline()) std::free(FList);
+}
+
+void TList::UseInlineStorage(void** Buffer, Byte Slots) noexcept {
+  FInline = Buffer;
+  FInlineSlots = Slots;
+  if (!FList) FList = Buffer;
 }
 
 void TList::Error(const char* Msg, Int64 Data) const {
@@ -40,9 +46,21 @@ void TList::Notify(void*, TListNotification) {}
 void TList::SetCapacity(Integer NewCapacity) {
   if (NewCapacity < FCount || NewCapacity > MaxListSize) Error(SListCapacityError, NewCapacity);
   if (NewCapacity == FCapacity) return;
-  if (NewCapacity == 0) {
+  if (FInline && NewCapacity <= FInlineSlots) {
+    // Small enough for the object's own slots: no heap array.
+    if (!ItemsInline()) {
+      if (FCount) std::memcpy(FInline, FList, static_cast<size_t>(FCount) * sizeof(void*));
+      std::free(FList);
+      FList = FInline;
+    }
+  } else if (NewCapacity == 0) {
     std::free(FList);
     FList = nullptr;
+  } else if (ItemsInline()) {
+    void* P = std::malloc(static_cast<size_t>(NewCapacity) * sizeof(void*));
+    if (!P) throw std::bad_alloc();
+    if (FCount) std::memcpy(P, FInline, static_cast<size_t>(FCount) * sizeof(void*));
+    FList = static_cast<void**>(P);
   } else {
     void* P = std::realloc(FList, static_cast<size_t>(NewCapacity) * sizeof(void*));
     if (!P) throw std::bad_alloc();

@@ -61,11 +61,19 @@ class TList : public TObject {
  protected:
   virtual void Grow();
   virtual void Notify(void* Ptr, TListNotification Action);
+  // For descendants that keep their first few items inside the object, where most of their lists stay (a node's
+  // children): the list holds its items in Buffer (Slots entries, living as long as the list) whenever its
+  // capacity fits there, and on the heap otherwise. Called once, on the empty list, from the constructor.
+  void UseInlineStorage(void** Buffer, Byte Slots) noexcept;
 
  private:
+  bool ItemsInline() const noexcept { return FList == FInline && FInline; }
+
   void** FList = nullptr;
   Integer FCount = 0;
   Integer FCapacity = 0;
+  void** FInline = nullptr;
+  Byte FInlineSlots = 0;
 };
 
 }  // namespace ht
