@@ -306,8 +306,8 @@ bool TakeStartItem(THtmlNode& Node, THtmlParser& HP) {
 }
 
 // A fresh parser for text that arrived as Unicode (never decoded again by a character-set declaration).
-std::unique_ptr<THtmlParser> NewHtmlParser(const String& Text) {
-  auto parser = std::make_unique<THtmlParser>(Text, false);
+std::unique_ptr<THtmlParser> NewHtmlParser(String Text) {
+  auto parser = std::make_unique<THtmlParser>(std::move(Text), false);
   return parser;
 }
 
@@ -399,9 +399,11 @@ void HtmlParseAttributesText(THtmlNode& Node, const String& s) {
   if (parser->NextItem()) Node.ParseAttributes(parser.get());
 }
 
-void HtmlParse(THtmlNode& Node, const String& HTML) {
+void HtmlParse(THtmlNode& Node, const String& HTML) { HtmlParse(Node, String(HTML)); }
+
+void HtmlParse(THtmlNode& Node, String&& HTML) {
   if (THtNodeList* list = Node.ChildNodeList()) list->Clear();
-  auto parser = NewHtmlParser(HTML);
+  auto parser = NewHtmlParser(std::move(HTML));
   parser->FStackLevel = DepthOf(Node);
   parser->GlobalRoot = RootOf(Node);
   // The node being filled is the stop node: an implicit close never reaches it or anything above it, so the

@@ -37,6 +37,8 @@ void HtmlParseAttributesText(THtmlNode& Node, const String& s);
 // THtmlNode::Parse: replaces all children by the content parsed from HTML. A parentless node without a body or
 // html child is renamed body.
 void HtmlParse(THtmlNode& Node, const String& HTML);
+// The same, taking the text over: a large document is then held once while it is read, not twice.
+void HtmlParse(THtmlNode& Node, String&& HTML);
 // THtmlNode::SetInnerHTML: replaces the children by parsed HTML (read inside a wrapping div).
 void HtmlSetInnerHTML(THtmlNode& Node, const String& Value);
 // THtmlNode::SetOuterHTML: rebuilds Node itself (tag, attributes, content) from the first element of Value.

@@ -7,6 +7,7 @@
 #include "base/fast_string.h"
 #include "htcli.h"
 #include "markup/html_parser.h"
+#include "markup/html_tree_builder.h"
 #include "markup/node.h"
 #include "platform/rtl/strings.h"
 
@@ -16,9 +17,10 @@ namespace {
 constexpr const char* kUsage = "html [--format|--text|--count] FILE|-";
 
 std::unique_ptr<ht::THtmlNode> ParseFile(const std::string& path) {
-  const ht::String text = ht::DecodeMarkupBytes(ReadInput(path));
+  ht::String text = ht::DecodeMarkupBytes(ReadInput(path));
   std::unique_ptr<ht::THtmlNode> root = ht::THtmlNode::CreateTagged(u"");
-  root->Parse(text);
+  // The parser takes the text over, so a large file is held once while it is read.
+  ht::HtmlParse(*root, std::move(text));
   return root;
 }
 

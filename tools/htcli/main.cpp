@@ -32,9 +32,20 @@ std::string ReadInput(const std::string& path) {
   if (path == "-") return std::string(std::istreambuf_iterator<char>(std::cin), {});
   std::ifstream f(path, std::ios::binary);
   if (!f) throw std::runtime_error("cannot open " + path);
-  std::ostringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
+  // A regular file is read with one read into a buffer of its size: a growing string stream would copy a large
+  // document several times and hold two copies at its peak.
+  f.seekg(0, std::ios::end);
+  const std::streamoff size = f.tellg();
+  if (size < 0) {  // not seekable (a pipe): read it as a stream
+    f.clear();
+    f.seekg(0);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+  }
+  std::string bytes(static_cast<size_t>(size), '\0');
+  f.seekg(0);
+  f.read(bytes.data(), size);
+  bytes.resize(static_cast<size_t>(f.gcount()));
+  return bytes;
 }
 
 void WriteText(const ht::String& text) {
