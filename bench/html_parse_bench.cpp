@@ -6,6 +6,7 @@
 // the peer figures.
 #include <benchmark/benchmark.h>
 
+#include "alloc_counter.h"
 #include "bench_input.h"
 
 #include <cstdio>
@@ -18,6 +19,7 @@
 
 #include "markup/html_parser.h"
 #include "markup/markup_startup.h"
+#include "markup/html_tree_builder.h"
 #include "markup/node.h"
 
 #ifdef TAMBERLOOK_BENCH_LIBXML2
@@ -94,17 +96,40 @@ void SetThroughput(benchmark::State& state, size_t bytes) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
 }
 
-// Freeing a tree is timed apart (FreeTree below): with glibc it costs about as much again as building it.
+// Every node below Root, walked without recursion.
+size_t CountNodes(ht::THtNode* Root) {
+  size_t n = 0;
+  std::vector<ht::THtNode*> stack{Root};
+  while (!stack.empty()) {
+    ht::THtNode* node = stack.back();
+    stack.pop_back();
+    for (ht::THtNode* child = node->GetNode(0); child; child = child->NextSibling()) {
+      ++n;
+      stack.push_back(child);
+    }
+  }
+  return n;
+}
+
+// Freeing a tree is timed apart (FreeTree below). The counters give the allocator calls per node of the whole
+// read (decoding and parsing, the text taken over by the parser) and the number of nodes.
 void BM_ParseBytesToTree(benchmark::State& state) {
+  uint64_t allocations = 0;
+  size_t nodes = 0;
   for (auto _ : state) {
+    const uint64_t before = htbench::AllocationCount();
     std::unique_ptr<ht::THtmlNode> root = ht::THtmlNode::CreateTagged(u"");
-    root->Parse(ht::DecodeMarkupBytes(gInput));
+    ht::HtmlParse(*root, ht::DecodeMarkupBytes(gInput));
     benchmark::DoNotOptimize(root.get());
     state.PauseTiming();
+    allocations = htbench::AllocationCount() - before;
+    nodes = CountNodes(root.get());
     root.reset();
     state.ResumeTiming();
   }
   SetThroughput(state, gInput.size());
+  state.counters["nodes"] = static_cast<double>(nodes);
+  state.counters["allocs_per_node"] = nodes ? static_cast<double>(allocations) / static_cast<double>(nodes) : 0;
 }
 BENCHMARK(BM_ParseBytesToTree)->Unit(benchmark::kMillisecond);
 

@@ -1,14 +1,18 @@
-// The node tree's memory and speed: bytes per element node (two attributes and a short text child) in a generated
-// tree of a million nodes, the time to build and to free that tree, and attribute lookup on nodes with 1, 8 and 64
-// attributes.
+// The node tree's memory and speed: bytes and allocator calls per element node (two attributes and a short text
+// child, the text node counted with its element) in a generated tree of a million nodes, the time to build and to
+// free that tree, and attribute lookup on nodes with 1, 8 and 64 attributes. The same tree of styled nodes (each
+// with its computed style, before any style pass) shows what the CSS layer adds per node.
 #include <benchmark/benchmark.h>
+
+#include "alloc_counter.h"
 #include <malloc.h>
 
 #include <chrono>
 #include <memory>
 #include <vector>
 
-#include "markup/markup_startup.h"
+#include "css/css_startup.h"
+#include "css/css_styled_node.h"
 #include "markup/node.h"
 #include "platform/rtl/strings.h"
 
@@ -18,8 +22,8 @@ namespace {
 constexpr int kSections = 1000;
 constexpr int kParagraphs = 499;  // per section: 1000 * (1 + 499 * 2) = 999,000 nodes plus the root
 
-std::unique_ptr<THtmlNode> BuildTree(const std::vector<String>& ids) {
-  auto root = THtmlNode::CreateTagged(u"body");
+std::unique_ptr<THtmlNode> BuildTree(const std::vector<String>& ids, THtNodeClass rootClass) {
+  auto root = THtmlNode::CreateTagged(rootClass, u"body");
   THtNodeClass cls = root->GetElementClass(u"p");
   size_t next = 0;
   for (int s = 0; s < kSections; ++s) {
@@ -42,31 +46,46 @@ std::unique_ptr<THtmlNode> BuildTree(const std::vector<String>& ids) {
 
 size_t HeapInUse() { return mallinfo2().uordblks; }
 
-void BM_BuildAndFreeMillionNodeTree(benchmark::State& state) {
+void BuildAndFreeMillionNodeTree(benchmark::State& state, THtNodeClass rootClass) {
   std::vector<String> ids;
   for (int i = 0; i < 4096; ++i) ids.push_back(u"n" + IntToStr(i));
-  double bytesPerElement = 0, buildSeconds = 0, freeSeconds = 0;
+  double bytesPerElement = 0, allocationsPerElement = 0, buildSeconds = 0, freeSeconds = 0;
   for (auto _ : state) {
     const size_t before = HeapInUse();
+    const uint64_t allocationsBefore = htbench::AllocationCount();
     auto t0 = std::chrono::steady_clock::now();
-    std::unique_ptr<THtmlNode> root = BuildTree(ids);
+    std::unique_ptr<THtmlNode> root = BuildTree(ids, rootClass);
     auto t1 = std::chrono::steady_clock::now();
     const size_t after = HeapInUse();
+    const uint64_t allocations = htbench::AllocationCount() - allocationsBefore;
     root.reset();
     auto t2 = std::chrono::steady_clock::now();
     const double elements = double(kSections) * kParagraphs;
     bytesPerElement = double(after - before) / elements;
+    allocationsPerElement = double(allocations) / elements;
     buildSeconds = std::chrono::duration<double>(t1 - t0).count();
     freeSeconds = std::chrono::duration<double>(t2 - t1).count();
     state.SetIterationTime(buildSeconds + freeSeconds);
   }
   state.counters["bytes_per_element"] = bytesPerElement;
+  state.counters["allocs_per_element"] = allocationsPerElement;
   state.counters["build_ms"] = buildSeconds * 1e3;
   state.counters["free_ms"] = freeSeconds * 1e3;
   state.counters["nodes"] = 1.0 + kSections * (1.0 + 2.0 * kParagraphs);
+}
+
+void BM_BuildAndFreeMillionNodeTree(benchmark::State& state) {
+  BuildAndFreeMillionNodeTree(state, THtmlNode::ClassRef());
   state.counters["sizeof_THtmlNode"] = double(sizeof(THtmlNode));
 }
 BENCHMARK(BM_BuildAndFreeMillionNodeTree)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A parentless styled node makes its children styled nodes too.
+void BM_BuildAndFreeMillionStyledNodeTree(benchmark::State& state) {
+  BuildAndFreeMillionNodeTree(state, TStyledHTMLNode::ClassRef());
+  state.counters["sizeof_TStyledHTMLNode"] = double(sizeof(TStyledHTMLNode));
+}
+BENCHMARK(BM_BuildAndFreeMillionStyledNodeTree)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_AttributeLookup(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
@@ -102,10 +121,10 @@ BENCHMARK(BM_AttributeLookupMiss)->Arg(1)->Arg(8)->Arg(64);
 }  // namespace ht
 
 int main(int argc, char** argv) {
-  ht::MarkupStartup();
+  ht::CssStartup();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  ht::MarkupShutdown();
+  ht::CssShutdown();
   return 0;
 }
