@@ -1,5 +1,7 @@
 #include "css/css_values.h"
 
+#include <iterator>
+
 #include "base/color_values.h"
 #include "base/object_list.h"
 #include "base/text_routines.h"
@@ -661,6 +663,9 @@ bool EndsDeclaration(const TCSSToken& T) { return T.CType == ctSemicolon || T.CT
 Integer AddDeclarations(TCSSSection& ASection, const String& Text) {
   TDeclarationTokens t(Text);
   Integer kept = 0;
+  // A value's tokens are gathered here first and then moved into storage of their exact number: one allocation per
+  // declaration instead of one per growth step, and no spare room kept for the rule's lifetime.
+  TCSSTokens gathered;
   while (t.Has()) {
     if (t.Cur().CType != ctIdent || !t.HasNext() || t.Next().CType != ctColon) {
       while (t.Has() && !EndsDeclaration(t.Cur())) t.Advance();
@@ -678,8 +683,10 @@ Integer AddDeclarations(TCSSSection& ASection, const String& Text) {
         t.Advance();  // the loop steps over "important"
         continue;
       }
-      v.Tokens.push_back(std::move(t.Cur()));
+      gathered.push_back(std::move(t.Cur()));
     }
+    v.Tokens.assign(std::make_move_iterator(gathered.begin()), std::make_move_iterator(gathered.end()));
+    gathered.clear();
     t.Advance();  // past the ";" or "}"
     if (!v.Tokens.empty() && InitCSSValue(v, &ASection)) {
       ASection.AddValue(std::move(v));
