@@ -640,23 +640,6 @@ TCSSPseudo WantedState(const TCSSSelector* S) {
   return w;
 }
 
-// The states a node has by itself, as far as Wanted asks: empty, link and checked.
-TCSSPseudo OwnState(THtNode* Node, TCSSPseudo Wanted) {
-  TCSSPseudo r;
-  if (Wanted.Contains(pcEmpty)) {
-    bool empty = true;
-    if (THtNodeList* kids = Node->ChildNodeList())
-      for (THtNode* k : *kids)
-        if (IsElementNode(k) || !k->Content().empty()) {
-          empty = false;
-          break;
-        }
-    if (empty) r.Include(pcEmpty);
-  }
-  if (Wanted.Contains(pcLink) && Node->Tag() == u"a" && Node->HasAttribute(u"href")) r.Include(pcLink);
-  if (Wanted.Contains(pcChecked) && Node->HasAttribute(u"checked")) r.Include(pcChecked);
-  return r;
-}
 
 // The questions a chain asks at a node, and what it remembers their answers by.
 enum TChainQuestion : Byte {
@@ -813,6 +796,23 @@ class TNodeNumbers {
 
 }  // namespace
 
+TCSSPseudo NodeOwnPseudoState(THtNode* Node, TCSSPseudo Wanted) {
+  TCSSPseudo r;
+  if (Wanted.Contains(pcEmpty)) {
+    bool empty = true;
+    if (THtNodeList* kids = Node->ChildNodeList())
+      for (THtNode* k : *kids)
+        if (IsElementNode(k) || !k->Content().empty()) {
+          empty = false;
+          break;
+        }
+    if (empty) r.Include(pcEmpty);
+  }
+  if (Wanted.Contains(pcLink) && Node->Tag() == u"a" && Node->HasAttribute(u"href")) r.Include(pcLink);
+  if (Wanted.Contains(pcChecked) && Node->HasAttribute(u"checked")) r.Include(pcChecked);
+  return r;
+}
+
 struct TCSSMatchPass::TData {
   TMatchMemo Memo;
   std::vector<TMatchFrame> Frames;
@@ -906,7 +906,7 @@ TCSSPseudo TCSSMatchPass::StructuralState(THtNode* Node, TCSSPseudo Wanted) {
     firstOfType = (s.TypeFlags[static_cast<size_t>(position)] & 1) != 0;
     lastOfType = (s.TypeFlags[static_cast<size_t>(position)] & 2) != 0;
   }
-  TCSSPseudo r = OwnState(Node, Wanted);
+  TCSSPseudo r = NodeOwnPseudoState(Node, Wanted);
   if (first) r.Include(pcFirstChild);
   if (last) r.Include(pcLastChild);
   if (first && last) r.Include(pcOnlyChild);
@@ -1096,7 +1096,7 @@ TCSSPseudo StructuralPseudoState(THtNode* Node, TCSSPseudo Wanted) {
   if (first && last) r.Include(pcOnlyChild);
   if (firstOfType) r.Include(pcFirstOfType);
   if (firstOfType && lastOfType) r.Include(pcOnlyOfType);
-  r += OwnState(Node, Wanted);
+  r += NodeOwnPseudoState(Node, Wanted);
   return r * Wanted;
 }
 

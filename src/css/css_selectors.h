@@ -114,6 +114,8 @@ Boolean IsElementNode(const THtNode* Node);
 // The states a plain tree can tell by itself: first, last and only child, first and only of type, empty, link and
 // checked; only those in Wanted are looked for (and answered).
 TCSSPseudo StructuralPseudoState(THtNode* Node, TCSSPseudo Wanted = TCSSPseudo::FromRaw(0xFFFFFFFFu));
+// The states a node can tell without looking at its siblings (empty, link and checked), as far as Wanted asks.
+TCSSPseudo NodeOwnPseudoState(THtNode* Node, TCSSPseudo Wanted = TCSSPseudo::FromRaw(0xFFFFFFFFu));
 // The state of a node, as far as Wanted asks for it.
 using TCSSNodeStateProc = TCSSPseudo (*)(THtNode* Node, TCSSPseudo Wanted);
 // A styled node's state is its style's current pseudo-classes, which the style pass keeps; other nodes answer their

@@ -15,22 +15,6 @@ namespace {
 const TCSSPseudo StructuralStates{pcFirstChild, pcLastChild, pcOnlyChild, pcFirstOfType, pcOnlyOfType,
                                   pcEmpty,      pcLink,      pcChecked};
 
-// The states a node can tell by itself (everything but its siblings).
-TCSSPseudo OwnStates(THtNode* Node) {
-  TCSSPseudo r;
-  bool empty = true;
-  if (THtNodeList* kids = Node->ChildNodeList())
-    for (THtNode* k : *kids)
-      if (IsElementNode(k) || !k->Content().empty()) {
-        empty = false;
-        break;
-      }
-  if (empty) r.Include(pcEmpty);
-  if (Node->Tag() == u"a" && Node->HasAttribute(u"href")) r.Include(pcLink);
-  if (Node->HasAttribute(u"checked")) r.Include(pcChecked);
-  return r;
-}
-
 void StoreStates(THtNode* Node, TCSSPseudo States) {
   if (TBaseElementStyle* s = StyleOf(Node)) s->CurrentPC = (s->CurrentPC - StructuralStates) + States;
 }
@@ -55,7 +39,7 @@ void SetStructuralPseudoClasses(THtNode* Parent) {
   for (size_t i = 0; i < elements.size(); ++i) {
     THtNode* e = elements[i];
     const TTypeCount& t = types[StringView(e->Tag())];
-    TCSSPseudo s = OwnStates(e);
+    TCSSPseudo s = NodeOwnPseudoState(e);
     if (i == 0) s.Include(pcFirstChild);
     if (i + 1 == elements.size()) s.Include(pcLastChild);
     if (elements.size() == 1) s.Include(pcOnlyChild);
