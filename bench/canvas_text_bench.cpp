@@ -3,28 +3,16 @@
 // each, with the allocations per lookup, which must be 0).
 #include <benchmark/benchmark.h>
 
-#include <atomic>
+#include "alloc_counter.h"
+
 #include <cstdint>
 #include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "canvas/canvas_startup.h"
 #include "canvas/test_canvas.h"
 #include "platform/rtl/unicode.h"
-
-namespace {
-std::atomic<uint64_t> gAllocations{0};
-}  // namespace
-
-void* operator new(std::size_t n) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace ht {
 namespace {
@@ -84,12 +72,12 @@ void BM_GetFontHit(benchmark::State& state) {
   for (const char16_t* f : families)
     for (int size = 8; size < 40; ++size) fonts->GetFont(f, static_cast<Single>(size) + 0.5f, {hfsBold});
   fonts->GetFont(u"Segoe UI", 13.3333f, {hfsBold, hfsUnderline});  // grows the key buffer once
-  const uint64_t before = gAllocations.load();
+  const uint64_t before = htbench::AllocationCount();
   for (auto _ : state) {
     benchmark::DoNotOptimize(fonts->GetFont(u"Segoe UI", 13.3333f, {hfsBold, hfsUnderline}));
   }
   state.counters["allocs/lookup"] =
-      static_cast<double>(gAllocations.load() - before) / static_cast<double>(state.iterations());
+      static_cast<double>(htbench::AllocationCount() - before) / static_cast<double>(state.iterations());
   CanvasShutdown();
 }
 BENCHMARK(BM_GetFontHit);
@@ -103,7 +91,7 @@ void BM_GetWidthHit(benchmark::State& state) {
   THtTestCanvas::ClassRef()->SplitString(text, runs, THtTextRun::ClassRef());
   for (Integer i = 0; i < runs.Count(); ++i) font->AddWidth(text, runs.GetRun(i)->Start, runs.GetRun(i)->Count, 1);
   Integer next = 0;
-  const uint64_t before = gAllocations.load();
+  const uint64_t before = htbench::AllocationCount();
   for (auto _ : state) {
     const THtTextRun* r = runs.GetRun(next);
     next = next + 1 == runs.Count() ? 0 : next + 1;
@@ -111,7 +99,7 @@ void BM_GetWidthHit(benchmark::State& state) {
     benchmark::DoNotOptimize(font->GetWidth(text, r->Start, r->Count, w));
   }
   state.counters["allocs/lookup"] =
-      static_cast<double>(gAllocations.load() - before) / static_cast<double>(state.iterations());
+      static_cast<double>(htbench::AllocationCount() - before) / static_cast<double>(state.iterations());
   state.counters["words"] = static_cast<double>(font->Widths().Count());
   CanvasShutdown();
 }

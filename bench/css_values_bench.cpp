@@ -6,13 +6,13 @@
 // Without a file the benchmark generates a 300 KB sheet of realistic rules.
 #include <benchmark/benchmark.h>
 
+#include "alloc_counter.h"
+
 #include "bench_input.h"
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,20 +20,6 @@
 #include "css/css_startup.h"
 #include "css/css_values.h"
 #include "platform/rtl/unicode.h"
-
-namespace {
-
-std::atomic<long long> gAllocations{0};
-
-}  // namespace
-
-void* operator new(std::size_t n) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -96,13 +82,13 @@ void BM_CompileDeclarations(benchmark::State& state) {
   size_t bytes = 0;
   for (const ht::String& b : gBlocks) bytes += b.size();
   for (auto _ : state) {
-    const long long before = gAllocations.load(std::memory_order_relaxed);
+    const long long before = static_cast<long long>(htbench::AllocationCount());
     for (const ht::String& b : gBlocks) {
       ht::TCSSSection rule(true);
       ht::AddDeclarations(rule, b);
       benchmark::DoNotOptimize(rule.CompiledValues.Count());
     }
-    allocations += gAllocations.load(std::memory_order_relaxed) - before;
+    allocations += static_cast<long long>(htbench::AllocationCount()) - before;
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
   state.counters["declarations"] = static_cast<double>(gDeclarationCount);

@@ -2,31 +2,14 @@
 // second, and heap allocations per record, whose goal is 0), and writing and reading the page's stream form (MB/s).
 #include <benchmark/benchmark.h>
 
-#include <atomic>
+#include "alloc_counter.h"
+
 #include <cstdlib>
-#include <new>
 
 #include "canvas/canvas_startup.h"
 #include "canvas/meta_canvas.h"
 #include "canvas/test_canvas.h"
 #include "platform/rtl/streams.h"
-
-namespace {
-std::atomic<long long> gAllocations{0};
-}  // namespace
-
-// Every allocation of the process is counted; the replaced operators pair malloc with free.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-void* operator new(std::size_t n) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace ht {
 namespace {
@@ -76,9 +59,9 @@ void BM_PlayDirect(benchmark::State& State) {
   List.Play(Target.get(), 0.5f);  // the canvas's shared pen and brush exist from here on
   long long Allocations = 0;
   for (auto _ : State) {
-    const long long Before = gAllocations.load();
+    const long long Before = static_cast<long long>(htbench::AllocationCount());
     List.Play(Target.get(), 0.5f);
-    Allocations += gAllocations.load() - Before;
+    Allocations += static_cast<long long>(htbench::AllocationCount()) - Before;
   }
   State.SetItemsProcessed(State.iterations() * List.Count());
   State.counters["allocs_per_record"] =
