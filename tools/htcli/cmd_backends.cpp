@@ -22,14 +22,6 @@ struct TBackends {
   ~TBackends() { ht::BackendsShutdown(); }
 };
 
-double ParseNumber(const std::string& s) {
-  double v = 0;
-  const char* end = s.data() + s.size();
-  const auto r = std::from_chars(s.data(), end, v);
-  if (r.ec != std::errc() || r.ptr != end) throw UsageError("not a number: " + s);
-  return v;
-}
-
 int ParseInteger(const std::string& s) {
   int v = 0;
   const char* end = s.data() + s.size();

@@ -10,14 +10,6 @@
 namespace htcli {
 namespace {
 
-double ParseNumber(const std::string& s) {
-  double v = 0;
-  const char* end = s.data() + s.size();
-  const auto r = std::from_chars(s.data(), end, v);
-  if (r.ec != std::errc() || r.ptr != end) throw UsageError("not a number: " + s);
-  return v;
-}
-
 ht::String Num(double v) { return ht::FloatToStrDigits(v, 4); }
 
 const char* const kPathUsage = "path [--records] [--flatten TOL] (DATA | -f FILE)";

@@ -36,6 +36,8 @@ std::string ReadInput(const std::string& path);
 void WriteText(const ht::String& text);
 void WriteLine(const ht::String& text);
 ht::String FromUtf8(const std::string& s);
+// A whole argument read as a number (no locale); throws UsageError "not a number: ..." otherwise.
+double ParseNumber(const std::string& s);
 // Requires between min and max arguments; throws UsageError with the command's usage otherwise.
 void RequireArgs(const Args& args, size_t min, size_t max, const char* usage);
 

@@ -1,3 +1,4 @@
+#include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -26,6 +27,14 @@ std::map<std::string, Command>& Table() {
 
 CommandRegistrar::CommandRegistrar(const char* name, const char* usage, CommandFn fn) {
   Table()[name] = Command{usage, std::move(fn)};
+}
+
+double ParseNumber(const std::string& s) {
+  double v = 0;
+  const char* end = s.data() + s.size();
+  const auto r = std::from_chars(s.data(), end, v);
+  if (r.ec != std::errc() || r.ptr != end) throw UsageError("not a number: " + s);
+  return v;
 }
 
 std::string ReadInput(const std::string& path) {
