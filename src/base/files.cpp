@@ -38,9 +38,9 @@ RawByteString LoadFileToRawString(const String& FileName) {
   return data;
 }
 
-String LoadTextFile(const String& FileName) {
-  const RawByteString data = LoadFileToRawString(FileName);
-  const std::string_view bytes(data);
+String LoadTextFile(const String& FileName) { return TextFromBytes(LoadFileToRawString(FileName)); }
+
+String TextFromBytes(std::string_view bytes) {
   if (bytes.size() < 2) return SystemCodePageToString(bytes);
   const auto b0 = static_cast<unsigned char>(bytes[0]);
   const auto b1 = static_cast<unsigned char>(bytes[1]);
