@@ -32,13 +32,6 @@ Integer ClampToInteger(Int64 v) {
   return v > 0x7FFFFFFF ? 0x7FFFFFFF : (v < -0x7FFFFFFF - 1 ? -0x7FFFFFFF - 1 : static_cast<Integer>(v));
 }
 
-// A time token in milliseconds: seconds for the unit s, else the number as it is; rounded (halves to even).
-Integer Milliseconds(const TCSSToken& T) {
-  double v = T.AsFloat();
-  if (T.MUnit == muS) v *= 1000;
-  return ClampToInteger(Round(v));
-}
-
 Integer LimitedMilliseconds(const TCSSToken& T) { return std::clamp(Milliseconds(T), 0, MaxTimingMs); }
 
 bool TimingByName(StringView Text, TCSSTiming& Timing) {
@@ -735,46 +728,6 @@ Boolean TBaseElementStyle::ApplyPseudoClass(TCSSPseudoClass PClass, Boolean Add)
     FElement->StyleChanged(false);
   }
   return true;
-}
-
-void TBaseElementStyle::SaveLastProps() {
-  FLastProps.assign(FProps.size(), TCSSPropValueRec());
-  for (size_t i = 0; i < FProps.size(); ++i) {
-    TCSSPropValueRec& rec = FLastProps[i];
-    PCSSValue v = FProps[i];
-    rec.Decl = v;
-    rec.Prop = v->PropRec;
-    if (!rec.Prop || rec.Prop->ID == cspUnknown) continue;
-    switch (rec.Prop->PropType) {
-      case cptLength: {
-        TMeasure work;
-        work.Init(this);
-        work.Parent = GetPropParent(*rec.Prop);
-        if (!v->Tokens.empty()) {
-          TCSSTokenSequence seq;
-          seq.Init(&v->Tokens);
-          work.Decode(seq);
-        } else {
-          work.FValue = 0;
-        }
-        rec.SetSingle(work.ToPixels());
-        rec.RawValue = work.FValue;
-        break;
-      }
-      case cptNumber:
-        rec.SetSingle(v->Tokens.empty() ? 0 : v->Tokens[0].AsFloat());
-        break;
-      case cptColor:
-      case cptEnum:
-        if (!v->Tokens.empty()) rec.Value = v->FirstColor();
-        break;
-      case cptComplex:
-        rec.Value = v->TokensHash();
-        break;
-      default:
-        break;
-    }
-  }
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -35,6 +35,7 @@ class TElementBackground;
 class TFastStringList;
 class TStyledHTMLNode;
 class TBaseElementStyle;
+struct TTransform;
 
 // The colour value "none" (nothing is painted).
 constexpr Cardinal CSSNoneColor = 0x1FFFFFFFu;
@@ -50,12 +51,19 @@ struct TCSSColumnRule {
 HT_ENUM(TCSSGeneralProperty, cgBorder, cgMargin, cgPadding, cgBackground)
 using TCSSGeneralProperties = TSet<TCSSGeneralProperty, Byte>;
 
-// One value saved before a style pass, so that a change can be detected and animated from it.
+// One value saved before a style pass, so that a change can be detected and animated from it. Decl is compared,
+// never read: the sheet it came from may be gone by the time the values are compared.
 struct TCSSPropValueRec {
   PCSSValue Decl = nullptr;     // the declaration the value was saved from
   Cardinal Value = 0;           // a single (lengths in pixels, numbers), an ARGB colour, an ordinal or a token hash
   Single RawValue = 0;          // the declared number of a length, before conversion
   TCSSPropRec* Prop = nullptr;  // the property
+  // What the typed value alone does not show: the token hash of a text (font-family, content ...) or of a value
+  // computed when used (calc(), var()), and a length's declared unit and auto.
+  Cardinal Hash = 0;
+  Boolean FunctionValue = false;  // the value is a function (calc(), var() ...), compared by its tokens
+  TMeasureUnit Unit = muNone;
+  Boolean Auto = false;
 
   Single AsSingle() const { return std::bit_cast<Single>(Value); }
   void SetSingle(Single V) { Value = std::bit_cast<Cardinal>(V); }
@@ -190,6 +198,27 @@ class TBaseElementStyle : public TObject {
   // Saves the values of the current declarations into FLastProps, the start points of change detection and
   // transitions.
   void SaveLastProps();
+
+  // --- Change detection and transitions -----------------------------------------------------------------------
+  // Compares the declarations with the values saved: sets NeedRepaint for any change and NeedRecalc for a change
+  // of a property that moves boxes (never clears either); True when anything changed. A declaration added or
+  // removed is a change; lengths compare number, unit and auto, values computed when used (calc(), var()) and
+  // texts compare their tokens.
+  Boolean StyleChanged(Boolean& NeedRecalc, Boolean& NeedRepaint);
+  // Overwrites the saved value of a property named as in CSS (a length in pixels; a colour or ordinal as an
+  // integer); a declared property that was not saved gets an entry. Unknown names do nothing.
+  void SetLastPropValue(const String& PropName, double AValue);
+  // The saved colour of PropID on this node, or with AInherit on the nearest ancestor that saved one; past the
+  // root the default text colour for color, else 0.
+  Cardinal GetLastColorProp(TCSSProperty PropID, Boolean AInherit) const;
+  // The saved number (pixels for a length) of PropID found the same way; False when none was saved.
+  Boolean GetLastNumberProp(TCSSProperty PropID, Single& Res, Boolean AInherit) const;
+  // transition-delay in milliseconds; 0 without one.
+  Integer TransitionDelay() const;
+  // The transform of the element, its origin the centre of the box unless transform-origin says otherwise; with
+  // UseTransitions the components that running transitions animate ("transform.x", "transform.y",
+  // "transform.r", "transform.sx", "transform.sy", "transform.rx") take their current values.
+  void GetTransform(TTransform& T, Boolean UseTransitions);
 
   // --- Getters ------------------------------------------------------------------------------------------------
   // Keyword getters answer a member of their enumeration always: an "inherit" they do not follow, or a keyword the

@@ -1,9 +1,12 @@
 // Small lookup helpers shared by the computed style's files (not part of the engine's interface).
 #pragma once
 
+#include <algorithm>
+
 #include "css/css_computed_style.h"
 #include "css/css_values.h"
 #include "platform/rtl/enum_names.h"
+#include "platform/rtl/numbers.h"
 #include "platform/rtl/strings.h"
 
 namespace ht::style_lookup {
@@ -19,6 +22,14 @@ inline bool IsLineStyleName(StringView Text, TLineStyle& Style) {
   if (Text.empty() || !EnumValueByName(u"ls", Text, EnumTypeInfo<TLineStyle>(), v)) return false;
   Style = static_cast<TLineStyle>(v);
   return true;
+}
+
+// A time token in milliseconds: seconds for the unit s, else the number as it is; rounded (halves to even) and held
+// to 32 bits.
+inline Integer Milliseconds(const TCSSToken& T) {
+  double v = T.AsFloat();
+  if (T.MUnit == muS) v *= 1000;
+  return static_cast<Integer>(std::clamp<Int64>(Round(v), -0x7FFFFFFF - 1, 0x7FFFFFFF));
 }
 
 inline bool IsSlash(const TCSSToken& T) { return T.CType == ctSlash || T.Name == u"/"; }

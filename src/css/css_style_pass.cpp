@@ -52,6 +52,7 @@ void SetStructuralPseudoClasses(THtNode* Parent) {
 void TStylePass::StyleNode(TStyledHTMLNode* E) {
   TBaseElementStyle* s = E ? E->BaseStyle() : nullptr;
   if (!s) return;
+  if (DetectChanges && s->FLastProps.empty()) s->SaveLastProps();
   TBaseElementStyle* parent = s->ParentStyle();
   E->ResetStyle();
   if (parent) s->Inherit(*parent);
@@ -72,6 +73,8 @@ void TStylePass::StyleNode(TStyledHTMLNode* E) {
   const Single zoom = s->Zoom;
   s->IntFontSize = std::fabs(zoom) < 0.0001f ? 1 : s->FontSize().ToPixels() / zoom;
   E->FindContainer();
+  // Also for a node that declared nothing before or shows nothing now: appearing and disappearing are changes.
+  if (DetectChanges) s->StyleChanged(NeedRecalc, NeedRepaint);
   s->FLastProps.clear();
   E->Flags.Include(efStyleCalculated);
 }

@@ -19,6 +19,12 @@ class TStylePass {
 
   // The font size in pixels of a node without parent that declares none.
   Single RootFontSize = 16;
+  // With DetectChanges every node's values are saved before its cascade (unless saved already, say before an
+  // inline style change) and compared after it; NeedRecalc and NeedRepaint collect what the changes need (the
+  // pass never clears them).
+  Boolean DetectChanges = false;
+  Boolean NeedRecalc = false;
+  Boolean NeedRepaint = false;
 
   // Styles every styled node of the subtree, parents before children (no recursion per level). The selector chains
   // share one match pass over the walk: an ancestor or earlier sibling is searched once for a compound however

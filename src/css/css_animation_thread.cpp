@@ -1,0 +1,167 @@
+#include "css/css_animation_thread.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include "platform/rtl/unicode.h"
+
+namespace ht {
+
+HT_DEFINE_CLASS(TBaseAnimationThread)
+
+namespace {
+
+// The animation clock: a monotonic counter in its own ticks.
+Int64 ClockCounter() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
+
+constexpr Int64 ClockTicksPerMs() {
+  using P = std::chrono::steady_clock::period;
+  return P::den / (P::num * 1000) > 0 ? P::den / (P::num * 1000) : 1;
+}
+
+void ReportTickError(const Exception& E) {
+  const std::string text = "HtAnimationThread: " + Utf16ToUtf8(E.Message()) + "\n";
+  std::fputs(text.c_str(), stderr);
+}
+
+}  // namespace
+
+TBaseAnimationThread::TBaseAnimationThread() : TThread(false) { SetName(u"HTAnimation"); }
+
+TBaseAnimationThread::~TBaseAnimationThread() {
+  // Before the lists go: a queued pass is dropped, and one running on another thread is waited for.
+  RemoveQueuedEvents(static_cast<const TThread*>(this));
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Registration
+
+void TBaseAnimationThread::RegisterDoc(TObject* Doc) {
+  if (!Doc) return;
+  TCriticalSectionGuard lock(FDocsLock);
+  std::erase(Unr, Doc);
+  if (std::find(Docs.begin(), Docs.end(), Doc) == Docs.end()) Docs.push_back(Doc);
+}
+
+void TBaseAnimationThread::UnregisterDoc(TObject* Doc) {
+  if (!Doc) return;
+  TCriticalSectionGuard lock(FDocsLock);
+  Unr.push_back(Doc);
+}
+
+void TBaseAnimationThread::Subscribe(const THtAnimationProc& Proc) {
+  auto cell = std::make_unique<THtAnimationProc>(Proc);
+  TCriticalSectionGuard lock(FProcsLock);
+  Procs.push_back(std::move(cell));
+}
+
+void TBaseAnimationThread::Unsubscribe(const THtAnimationProc& Proc) {
+  auto cell = std::make_unique<THtAnimationProc>(Proc);
+  TCriticalSectionGuard lock(FProcsLock);
+  Unp.push_back(std::move(cell));
+}
+
+Integer TBaseAnimationThread::DocCount() {
+  TCriticalSectionGuard lock(FDocsLock);
+  return static_cast<Integer>(Docs.size());
+}
+
+Boolean TBaseAnimationThread::HasDoc(TObject* Doc) {
+  TCriticalSectionGuard lock(FDocsLock);
+  return std::find(Docs.begin(), Docs.end(), Doc) != Docs.end();
+}
+
+Integer TBaseAnimationThread::ProcCount() {
+  TCriticalSectionGuard lock(FProcsLock);
+  return static_cast<Integer>(Procs.size());
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The thread
+
+void TBaseAnimationThread::Execute() {
+  QPFrequency = ClockTicksPerMs();
+  Int64 last = ClockCounter();
+  while (!Terminated()) {
+    const Int64 now = ClockCounter();
+    try {
+      if (!Disabled.load(std::memory_order_acquire)) {
+        Tick(now, last);
+        last = now;
+      }
+    } catch (const Exception& E) {
+      // The tick is abandoned (its clock not advanced) and the next one tries again; the sleep below still
+      // happens, so a hook that always raises cannot make the thread spin.
+      ReportTickError(E);
+    }
+    Sleep(static_cast<Cardinal>(std::max<Integer>(Step, 1)));
+  }
+}
+
+void TBaseAnimationThread::Tick(Int64 Now, Int64 Last) {
+  const Int64 freq = std::max<Int64>(QPFrequency.load(std::memory_order_relaxed), 1);
+  const Int64 elapsed = (Now > Last ? Now - Last : Last - Now) / freq;
+  const Integer elapsedMs = static_cast<Integer>(std::clamp<Int64>(elapsed, 1, 0x7FFFFFFF));
+  Boolean needUpdate = false;
+  // One lock after the other, never both.
+  AnimateDocs(elapsedMs, needUpdate);
+  CallProcs(std::max(elapsedMs, Step));
+  if (!needUpdate) return;
+  // One pass waiting in the main thread's queue is enough: it applies whatever the ticks before it wrote. The flag
+  // is cleared when the pass starts, so a tick during the pass queues the next one.
+  if (FUpdateQueued.exchange(true, std::memory_order_acq_rel)) return;
+  Queue([this] { UpdateDocs(); });
+}
+
+void TBaseAnimationThread::AnimateDocs(Integer ElapsedMs, Boolean& NeedUpdate) {
+  TCriticalSectionGuard lock(FDocsLock);
+  for (TObject* doc : Unr) std::erase(Docs, doc);
+  Unr.clear();
+  // By index: a hook may register documents (appended, animated in this tick too).
+  for (size_t i = 0; i < Docs.size();) {
+    if (AnimateDoc(Docs[i], ElapsedMs, NeedUpdate))
+      ++i;
+    else
+      Docs.erase(Docs.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+}
+
+void TBaseAnimationThread::CallProcs(Integer ElapsedMs) {
+  TCriticalSectionGuard lock(FProcsLock);
+  for (std::unique_ptr<THtAnimationProc>& pending : Unp) {
+    auto it = std::find_if(Procs.begin(), Procs.end(),
+                           [&](const std::unique_ptr<THtAnimationProc>& p) { return p->SameAs(*pending); });
+    if (it != Procs.end()) Procs.erase(it);
+  }
+  Unp.clear();
+  // By index: a procedure may subscribe others (appended, called in this tick too).
+  for (size_t i = 0; i < Procs.size();) {
+    try {
+      // The cell stays where it is while the call may subscribe others (only the array of cells moves).
+      const THtAnimationProc* cell = Procs[i].get();
+      if (cell->Proc) cell->Proc(ElapsedMs);
+      ++i;
+    } catch (...) {
+      // A procedure that raises is dropped; the others still run in this tick.
+      Procs.erase(Procs.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
+}
+
+void TBaseAnimationThread::UpdateDocs() {
+  FUpdateQueued.store(false, std::memory_order_release);
+  TCriticalSectionGuard lock(FDocsLock);
+  const std::vector<TObject*> docs = Docs;  // the documents present when the walk starts
+  for (TObject* doc : docs) {
+    if (Terminated()) return;
+    if (std::find(Unr.begin(), Unr.end(), doc) != Unr.end()) continue;
+    try {
+      UpdateDoc(doc);
+    } catch (...) {
+      // One document's failure does not keep the others from being updated.
+    }
+  }
+}
+
+}  // namespace ht
