@@ -6,7 +6,8 @@
 // instance /usr/share/javascript/bootstrap5/css/bootstrap.css from Debian's libjs-bootstrap5) that sheet is used.
 // The document has 10,000 elements whose classes and ids are drawn from the sheet's own, so that lookups hit.
 // Counters: elements/s and ns/element of the full-document cascade, and ns/element of the whole style pass
-// (reset, inheritance, cascade, apply step, font size, container) over the same document of styled nodes.
+// (reset, inheritance, cascade, apply step, font size, container) over the same document of styled nodes, without
+// and with change detection.
 #include <benchmark/benchmark.h>
 
 #include "bench_input.h"
@@ -228,9 +229,37 @@ void BM_StyleDocument(benchmark::State& state) {
                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The same pass saving every node's values before its cascade and comparing them after it (change detection, as
+// the element layer's pass runs it): the difference to BM_StyleDocument is what detection costs.
+void BM_StyleDocumentDetectingChanges(benchmark::State& state) {
+  ht::TCSSStyleSheet sheet;
+  sheet.Parse(gSheetText);
+  sheet.TestMediaSets(ht::cmScreen, 1024, 0);
+  auto root = BuildDocument(sheet);
+  auto* styled = ht::AsStyledNode(root.get());
+  std::vector<ht::THtNode*> elements;
+  CollectElements(root.get(), elements);
+  for (ht::THtNode* e : elements)
+    if (auto* s = ht::AsStyledNode(e)) s->ParsePresentationalAttributes();
+  ht::TStylePass pass(&sheet);
+  pass.DetectChanges = true;
+  pass.StyleTree(styled);  // the first pass finds every declaration new
+  pass.NeedRecalc = pass.NeedRepaint = false;
+  for (auto _ : state) {
+    pass.StyleTree(styled);
+    benchmark::DoNotOptimize(styled->BaseStyle()->FProps.data());
+  }
+  if (pass.NeedRepaint) state.SkipWithError("an unchanged document reported a change");
+  const double n = static_cast<double>(elements.size());
+  state.counters["elements"] = n;
+  state.counters["ns/element"] = benchmark::Counter(n * static_cast<double>(state.iterations()) / 1e9,
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 BENCHMARK(BM_BuildSheet)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CascadeDocument)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StyleDocument)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StyleDocumentDetectingChanges)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -60,7 +60,7 @@ void SetSavedValue(TCSSPropValueRec& L, double AValue) {
       break;
     default:
       // Colours are unsigned and ordinals small: both survive the trip through a 64-bit integer.
-      L.Value = static_cast<Cardinal>(static_cast<UInt64>(std::clamp<Int64>(Round(AValue), INT64_MIN / 2, INT64_MAX / 2)));
+      L.Value = static_cast<Cardinal>(static_cast<UInt64>(Round(AValue)));
       break;
   }
 }

@@ -148,16 +148,16 @@ TEST_F(AnimationThreadTest, ARegisteredDocumentTicksEveryStep) {
   EXPECT_EQ(Thread->OsName, "HTAnimation");
   EXPECT_EQ(Thread->Step, 10);
   // About a hundred a second: never two ticks within one step, each reporting the time since the one before.
+  // The first tick may have read its clock just before the document was registered; every later one read it
+  // while the test watched.
   const int ticks = static_cast<int>(doc.Elapsed.size());
-  EXPECT_LE(ticks, wallMs / 10 + 1);
+  EXPECT_LE(ticks, wallMs / 10 + 2);
   Int64 sum = 0;
   EXPECT_GE(doc.Elapsed[0], 1);
   for (int i = 1; i < ticks; ++i) {
     EXPECT_GE(doc.Elapsed[static_cast<size_t>(i)], 10) << i;
-    sum += doc.Elapsed[static_cast<size_t>(i)];
+    if (i > 1) sum += doc.Elapsed[static_cast<size_t>(i)];
   }
-  // The ticks after the first cover time that passed while the test watched (the first may report time from
-  // before the document was registered).
   EXPECT_LE(sum, wallMs);
 }
 

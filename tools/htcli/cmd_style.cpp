@@ -216,7 +216,7 @@ const std::vector<std::pair<const char16_t*, TNodeGetter>>& NamedGetters() {
       G(OutlineStyle, Enum(s.OutlineStyle())), G(OutlineColor, Color(s.OutlineColor())),
       G(OutlineWidthPx, Number(s.OutlineWidthPx())), G(BoxShadow, Shadow(s.BoxShadow())),
       G(TextShadow, Shadow(s.TextShadow())), G(NoShadow, Bool(s.NoShadow())), G(NoTextShadow, Bool(s.NoTextShadow())),
-      G(HasTransform, Bool(s.HasTransform())),
+      G(HasTransform, Bool(s.HasTransform())), G(TransitionDelay, ht::IntToStr(s.TransitionDelay())),
       // Box geometry of the node.
       G(SizeFlags, Hex(n.SizeFlags)), G(BoxDeltas, Number(n.MarginLeft) + u" " + Number(n.BorderLeft) + u" " +
                                                        Number(n.PaddingLeft()) + u" " + Number(n.PaddingRight()) +
