@@ -256,10 +256,46 @@ void BM_StyleDocumentDetectingChanges(benchmark::State& state) {
                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// Change detection alone over every style of the document: save, compare, empty.
+void BM_SaveAndCompareStyles(benchmark::State& state) {
+  ht::TCSSStyleSheet sheet;
+  sheet.Parse(gSheetText);
+  sheet.TestMediaSets(ht::cmScreen, 1024, 0);
+  auto root = BuildDocument(sheet);
+  std::vector<ht::THtNode*> elements;
+  CollectElements(root.get(), elements);
+  for (ht::THtNode* e : elements)
+    if (auto* s = ht::AsStyledNode(e)) s->ParsePresentationalAttributes();
+  ht::TStylePass pass(&sheet);
+  pass.StyleTree(ht::AsStyledNode(root.get()));
+  std::vector<ht::TBaseElementStyle*> styles;
+  size_t declarations = 0;
+  for (ht::THtNode* e : elements)
+    if (ht::TBaseElementStyle* s = ht::StyleOf(e)) {
+      styles.push_back(s);
+      declarations += s->FProps.size();
+    }
+  bool changed = false;
+  for (auto _ : state) {
+    ht::Boolean recalc = false, repaint = false;
+    for (ht::TBaseElementStyle* s : styles) {
+      s->SaveLastProps();
+      changed |= s->StyleChanged(recalc, repaint);
+      s->FLastProps.clear();
+    }
+  }
+  if (changed) state.SkipWithError("an unchanged style reported a change");
+  const double n = static_cast<double>(styles.size());
+  state.counters["decl/element"] = static_cast<double>(declarations) / n;
+  state.counters["ns/element"] = benchmark::Counter(n * static_cast<double>(state.iterations()) / 1e9,
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 BENCHMARK(BM_BuildSheet)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CascadeDocument)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StyleDocument)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StyleDocumentDetectingChanges)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveAndCompareStyles)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

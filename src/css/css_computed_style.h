@@ -123,7 +123,10 @@ class TBaseElementStyle : public TObject {
   Single CalculatedOpacity = 0;  // kept for the element layer
   TCSSVisibility Visibility = cvVisible;
   TCSSPseudo CurrentPC;                        // the pseudo-classes the node is in
-  std::unique_ptr<TFastStringList> Transitions;  // sorted; property name to TCSSTransition (owned)
+  // Sorted; property name to TCSSTransition (owned). Animated values on the animation thread write into the
+  // transitions' cells and step Animation: the element layer takes them out of its document's animation list,
+  // under that list's lock, before this style is freed.
+  std::unique_ptr<TFastStringList> Transitions;
   std::unique_ptr<TCSSAnimation> Animation;
   TCSSproperties PropertySet;                  // the properties this style declares
 
