@@ -1,5 +1,9 @@
 // The rule indexes of a style sheet and the cascade lookup for one element.
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "css/css_builtin_sheets.h"
 #include "css/css_style_sheet.h"
@@ -72,27 +76,73 @@ bool IsBareUniversalRule(const TCSSSelector* S) {
 // ---------------------------------------------------------------------------------------------------------------
 // TCSSWeightList
 
+namespace {
+
+bool WeighsLess(const TCSSWeightItem& a, const TCSSWeightItem& b) {
+  return a.Weight < b.Weight || (a.Weight == b.Weight && a.Order < b.Order);
+}
+
+}  // namespace
+
 void TCSSWeightList::AddValue(Cardinal Weight, Cardinal Order, PCSSValue Value) {
   const TCSSWeightItem item{Weight, Order, Value};
-  if (FItems.empty() || Weight > FItems.back().Weight) {
-    FItems.push_back(item);
-    return;
+  // Past every entry so far: the list stays settled.
+  if (FSorted == FItems.size() && (FItems.empty() || WeighsLess(FItems.back(), item))) ++FSorted;
+  FItems.push_back(item);
+}
+
+void TCSSWeightList::Settle() const {
+  // The lookup adds rule list after rule list, each mostly in order already: the ascending runs are merged pairwise
+  // (n log runs). Merging is stable, so entries of equal weight and order stay in the order they came, as inserting
+  // each after its equals did.
+  std::vector<size_t> runs{0};
+  for (size_t i = 1; i < FItems.size(); ++i)
+    if (WeighsLess(FItems[i], FItems[i - 1])) runs.push_back(i);
+  runs.push_back(FItems.size());
+  while (runs.size() > 2) {
+    std::vector<size_t> merged{0};
+    for (size_t r = 0; r + 1 < runs.size(); r += 2) {
+      const size_t end = r + 2 < runs.size() ? runs[r + 2] : runs[r + 1];
+      if (r + 2 < runs.size())
+        std::inplace_merge(FItems.begin() + static_cast<std::ptrdiff_t>(runs[r]),
+                           FItems.begin() + static_cast<std::ptrdiff_t>(runs[r + 1]),
+                           FItems.begin() + static_cast<std::ptrdiff_t>(end), WeighsLess);
+      merged.push_back(end);
+    }
+    runs.swap(merged);
   }
-  if (Weight < FItems.front().Weight) {
-    FItems.insert(FItems.begin(), item);
-    return;
+  // A declaration comes twice with the same weight and order only from the same rule: the first one stays. Runs of
+  // equal weight and order are one rule's declarations, short as a rule is; a long one is checked through a sorted
+  // copy rather than pair by pair.
+  std::vector<std::pair<uintptr_t, size_t>> seen;
+  size_t out = 0;
+  for (size_t run = 0; run < FItems.size();) {
+    size_t end = run + 1;
+    while (end < FItems.size() && !WeighsLess(FItems[run], FItems[end])) ++end;
+    if (end - run <= 16) {
+      for (size_t i = run; i < end; ++i) {
+        bool repeat = false;
+        for (size_t k = out; k-- > 0 && !WeighsLess(FItems[k], FItems[i]);)
+          if (FItems[k].Value == FItems[i].Value) {
+            repeat = true;
+            break;
+          }
+        if (!repeat) FItems[out++] = FItems[i];
+      }
+    } else {
+      seen.clear();
+      for (size_t i = run; i < end; ++i) seen.emplace_back(reinterpret_cast<uintptr_t>(FItems[i].Value), i);
+      std::sort(seen.begin(), seen.end());
+      std::vector<bool> repeat(end - run, false);
+      for (size_t k = 1; k < seen.size(); ++k)
+        if (seen[k].first == seen[k - 1].first) repeat[seen[k].second - run] = true;
+      for (size_t i = run; i < end; ++i)
+        if (!repeat[i - run]) FItems[out++] = FItems[i];
+    }
+    run = end;
   }
-  // After every entry of lower weight, and of equal weight and not greater order.
-  auto it = std::upper_bound(FItems.begin(), FItems.end(), item, [](const TCSSWeightItem& a, const TCSSWeightItem& b) {
-    return a.Weight < b.Weight || (a.Weight == b.Weight && a.Order < b.Order);
-  });
-  // A declaration comes twice with the same weight and order only from the same rule: look among those.
-  for (auto back = it; back != FItems.begin();) {
-    --back;
-    if (back->Weight != Weight || back->Order != Order) break;
-    if (back->Value == Value) return;
-  }
-  FItems.insert(it, item);
+  FItems.resize(out);
+  FSorted = out;
 }
 
 // ---------------------------------------------------------------------------------------------------------------

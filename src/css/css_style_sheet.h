@@ -48,16 +48,28 @@ class TCSSWeightList : public TObject {
   // Inserts after the entries of equal weight whose order is not greater; an equal entry holding the same
   // declaration among those makes the call change nothing.
   void AddValue(Cardinal Weight, Cardinal Order, PCSSValue Value);
-  void Clear() { FItems.clear(); }
-  Integer Count() const { return static_cast<Integer>(FItems.size()); }
-  const TCSSWeightItem& Items(Integer Index) const { return FItems[static_cast<size_t>(Index)]; }
+  void Clear() {
+    FItems.clear();
+    FSorted = 0;
+  }
+  Integer Count() const { return static_cast<Integer>(Settled().size()); }
+  const TCSSWeightItem& Items(Integer Index) const { return Settled()[static_cast<size_t>(Index)]; }
   const TCSSWeightItem& operator[](Integer Index) const { return Items(Index); }
   PCSSValue Value(Integer Index) const { return Items(Index).Value; }
-  auto begin() const { return FItems.begin(); }
-  auto end() const { return FItems.end(); }
+  auto begin() const { return Settled().begin(); }
+  auto end() const { return Settled().end(); }
 
  private:
-  std::vector<TCSSWeightItem> FItems;
+  // Entries arriving out of order are appended and put in place at the next read, all at once: an element that
+  // thousands of rules match costs a sort, not an insertion into the middle per rule. Reading may thus write: a
+  // list is read on one thread at a time, as it is filled.
+  const std::vector<TCSSWeightItem>& Settled() const {
+    if (FSorted != FItems.size()) Settle();
+    return FItems;
+  }
+  void Settle() const;
+  mutable std::vector<TCSSWeightItem> FItems;
+  mutable size_t FSorted = 0;  // FItems[0, FSorted) is in order and free of repeats
 };
 
 // --- Rule indexes ---------------------------------------------------------------------------------------------------

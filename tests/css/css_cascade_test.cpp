@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "css/css_style_sheet.h"
 #include "markup/node.h"
 #include "platform/rtl/unicode.h"
+#include "../cost_growth.h"
 
 namespace ht {
 namespace {
@@ -382,6 +384,70 @@ TEST(CSSCascade, ASharedMatchPassGivesTheListsOfSeparateLookups) {
         found += alone.Count();
       }
   EXPECT_GT(found, 20);
+}
+
+}  // namespace
+}  // namespace ht
+
+namespace ht {
+namespace {
+
+// The list as inserting every entry in place builds it: after the entries of lower weight and of equal weight and
+// not greater order, unless an entry of equal weight and order holds the same declaration.
+std::vector<TCSSWeightItem> InsertedInPlace(const std::vector<TCSSWeightItem>& Adds) {
+  std::vector<TCSSWeightItem> list;
+  for (const TCSSWeightItem& a : Adds) {
+    auto at = list.begin();
+    while (at != list.end() && (at->Weight < a.Weight || (at->Weight == a.Weight && at->Order <= a.Order))) ++at;
+    bool repeat = false;
+    for (const TCSSWeightItem& e : list) repeat = repeat || (e.Weight == a.Weight && e.Order == a.Order && e.Value == a.Value);
+    if (!repeat) list.insert(at, a);
+  }
+  return list;
+}
+
+TEST(CSSCascade, WeightListsOfManyEntriesKeepTheOrderOfInsertionInPlace) {
+  std::vector<TCSSValue> values(40);
+  std::mt19937 rng(77);
+  // Few weights and orders, so that ties and repeats abound; some runs long enough to be checked as a block.
+  for (const Integer kinds : {2, 3, 50}) {
+    for (int round = 0; round < 20; ++round) {
+      std::vector<TCSSWeightItem> adds;
+      TCSSWeightList list;
+      const int n = 1 + static_cast<int>(rng() % 200);
+      for (int i = 0; i < n; ++i) {
+        const TCSSWeightItem a{static_cast<Cardinal>(rng() % kinds), static_cast<Cardinal>(rng() % kinds),
+                               &values[rng() % values.size()]};
+        adds.push_back(a);
+        list.AddValue(a.Weight, a.Order, a.Value);
+        if (rng() % 50 == 0) ASSERT_EQ(list.Count(), static_cast<Integer>(InsertedInPlace(adds).size()));  // read midway
+      }
+      const std::vector<TCSSWeightItem> expected = InsertedInPlace(adds);
+      ASSERT_EQ(list.Count(), static_cast<Integer>(expected.size()));
+      for (Integer i = 0; i < list.Count(); ++i) {
+        EXPECT_EQ(list[i].Weight, expected[static_cast<size_t>(i)].Weight) << i;
+        EXPECT_EQ(list[i].Order, expected[static_cast<size_t>(i)].Order) << i;
+        EXPECT_EQ(list[i].Value, expected[static_cast<size_t>(i)].Value) << i;
+      }
+      list.Clear();
+      EXPECT_EQ(list.Count(), 0);
+    }
+  }
+}
+
+// An element that thousands of rules match, arriving from the lightest rule to the heaviest and back: building the
+// list grows as n log n, not as n squared (four times the entries may not cost sixteen times the work).
+TEST(CSSCascade, BuildingAWeightListOfManyRulesGrowsNearLinearly) {
+  TCSSValue v;
+  auto build = [&v](Cardinal n) {
+    TCSSWeightList list;
+    for (Cardinal i = 0; i < n; ++i) list.AddValue(n - i, i, &v);  // each one lighter than all before it
+    for (Cardinal i = 0; i < n; ++i) list.AddValue(n + 1 + i, i, &v);
+    return list.Count();
+  };
+  const double ratio = test_cost::GrowthAtFourTimes([&](Integer n) { EXPECT_EQ(build(static_cast<Cardinal>(n)), 2 * n); },
+                                                     8000);
+  EXPECT_LT(ratio, 9.0);
 }
 
 }  // namespace
