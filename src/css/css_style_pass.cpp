@@ -82,6 +82,7 @@ void TStylePass::StyleNode(TStyledHTMLNode* E) {
 void TStylePass::StyleTree(TStyledHTMLNode* Root) {
   if (!Root) return;
   TCSSMatchPass match;
+  TCSSCounterPass counters;
   struct TScope {
     TCSSMatchPass*& Slot;
     ~TScope() { Slot = nullptr; }

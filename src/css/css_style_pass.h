@@ -30,6 +30,7 @@ class TStylePass {
   // share one match pass over the walk: an ancestor or earlier sibling is searched once for a compound however
   // many nodes below or after it ask. It stays valid because each node's states are set before anything asks about
   // them (a node's children all get theirs before the first of them is styled) and never change during the walk.
+  // Counters are found through one counter pass over the walk, for the same reason.
   void StyleTree(TStyledHTMLNode* Root);
   // Styles one node; its ancestors must be styled already.
   void StyleNode(TStyledHTMLNode* E);

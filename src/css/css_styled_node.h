@@ -64,6 +64,24 @@ struct TCSSCounter {
 };
 using TCSSCounters = std::vector<TCSSCounter>;
 
+// While one lives on a thread, IncrementCounter finds the counters of earlier siblings through a table built once per
+// sibling list, instead of walking back over the siblings for every node: numbering every item of a long list costs
+// linear time. The tree must not change while it lives (a style pass); counters set meanwhile are taken into account.
+class TCSSCounterPass {
+ public:
+  TCSSCounterPass();
+  ~TCSSCounterPass();
+  TCSSCounterPass(const TCSSCounterPass&) = delete;
+  TCSSCounterPass& operator=(const TCSSCounterPass&) = delete;
+
+  struct TData;
+
+ private:
+  friend class TStyledHTMLNode;
+  std::unique_ptr<TData> FData;
+  TCSSCounterPass* FOuter;
+};
+
 class TStyledHTMLNode : public THtmlNode {
   HT_DECLARE_CLASS(TStyledHTMLNode, THtmlNode)
 
@@ -238,7 +256,7 @@ class TStyledHTMLNode : public THtmlNode {
   void UpdateClassHashes();
   void SetCounter(const String& Name, Integer Value);
   // Increments the nearest counter of that name: on the node, its preceding siblings nearest first, then the
-  // same from the parent up.
+  // same from the parent up (see TCSSCounterPass for a walk over many nodes).
   void IncrementCounter(const String& Name);
   // A counter value in a list style: letters (a .. z, aa, ab ...), roman numerals (1 to 3999) or decimal.
   static String FormatCounter(TListStyleType ListType, Integer Value);

@@ -1,7 +1,9 @@
 // The markup-facing side of the styled node: presentational attributes as virtual style, the class list, the tag
 // changes after parsing, CSS counters and the node's text listings.
 #include <algorithm>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "css/css_builtin_sheets.h"
 #include "css/css_computed_style.h"
@@ -294,37 +296,91 @@ THtNode* TStyledHTMLNode::InternalParse(THtmlParser* HP) {
 // ---------------------------------------------------------------------------------------------------------------
 // Counters
 
+namespace {
+
+TCSSCounter* OwnCounter(THtNode* N, const String& Name) {
+  TStyledHTMLNode* s = AsStyledNode(N);
+  if (!s || !s->Counters) return nullptr;
+  for (TCSSCounter& c : *s->Counters)
+    if (c.Name == Name) return &c;
+  return nullptr;
+}
+
+thread_local TCSSCounterPass* tCounterPass = nullptr;
+
+}  // namespace
+
+// Per sibling list: the positions of the children holding each counter name, ascending, for the children before
+// Scanned.
+struct TCSSCounterPass::TData {
+  struct TList {
+    Integer Scanned = 0;
+    std::unordered_map<String, std::vector<Integer>> Holders;
+  };
+  std::unordered_map<const THtNode*, TList> Lists;
+
+  // The counter of that name on the nearest of the first At children of Parent that holds one.
+  TCSSCounter* NearestBefore(const THtNode* Parent, const THtNodeList& Siblings, Integer At, const String& Name) {
+    TList& list = Lists[Parent];
+    for (; list.Scanned < At; ++list.Scanned)
+      if (const TStyledHTMLNode* s = AsStyledNode(Siblings.GetNode(list.Scanned)); s && s->Counters)
+        for (const TCSSCounter& c : *s->Counters) list.Holders[c.Name].push_back(list.Scanned);
+    auto found = list.Holders.find(Name);
+    if (found == list.Holders.end()) return nullptr;
+    const std::vector<Integer>& at = found->second;
+    for (auto p = std::lower_bound(at.begin(), at.end(), At); p != at.begin();)
+      if (TCSSCounter* c = OwnCounter(Siblings.GetNode(*--p), Name)) return c;
+    return nullptr;
+  }
+
+  // A child took a counter name it did not hold: a list already scanned past it learns of it.
+  void Added(const THtNode* Child, const String& Name) {
+    const THtNode* parent = Child->Parent();
+    if (!parent || parent == Child || !parent->ChildNodeList()) return;
+    auto list = Lists.find(parent);
+    if (list == Lists.end()) return;
+    const Integer position = parent->ChildNodeList()->PositionOf(Child);
+    if (position < 0 || position >= list->second.Scanned) return;
+    std::vector<Integer>& at = list->second.Holders[Name];
+    at.insert(std::lower_bound(at.begin(), at.end(), position), position);
+  }
+};
+
+TCSSCounterPass::TCSSCounterPass() : FData(std::make_unique<TData>()), FOuter(tCounterPass) { tCounterPass = this; }
+
+TCSSCounterPass::~TCSSCounterPass() { tCounterPass = FOuter; }
+
 void TStyledHTMLNode::SetCounter(const String& Name, Integer Value) {
-  if (Counters)
-    for (TCSSCounter& c : *Counters)
-      if (c.Name == Name) {
-        c.Value = Value;
-        return;
-      }
+  if (TCSSCounter* c = OwnCounter(this, Name)) {
+    c->Value = Value;
+    return;
+  }
   if (!Counters) Counters = std::make_unique<TCSSCounters>();
   Counters->push_back(TCSSCounter{Name, Value});
   Flags.Include(efHasCounters);
+  if (tCounterPass) tCounterPass->FData->Added(this, Name);
 }
 
 void TStyledHTMLNode::IncrementCounter(const String& Name) {
-  auto bump = [&Name](THtNode* N) {
-    TStyledHTMLNode* s = AsStyledNode(N);
-    if (!s || !s->Counters) return false;
-    for (TCSSCounter& c : *s->Counters)
-      if (c.Name == Name) {
-        if (c.Value < 0x7FFFFFFF) ++c.Value;
-        return true;
-      }
-    return false;
-  };
+  TCSSCounterPass::TData* pass = tCounterPass ? tCounterPass->FData.get() : nullptr;
   for (THtNode* n = this; n;) {
-    if (bump(n)) return;
+    TCSSCounter* c = OwnCounter(n, Name);
     THtNode* parent = n->Parent();
-    if (!parent || parent == n) return;
-    if (THtNodeList* siblings = parent->ChildNodeList()) {
-      for (Integer i = siblings->IndexOf(n) - 1; i >= 0; --i)
-        if (bump(siblings->GetNode(i))) return;
+    if (!c && parent && parent != n) {
+      if (const THtNodeList* siblings = parent->ChildNodeList()) {
+        const Integer at = siblings->PositionOf(n);
+        if (pass) {
+          if (at > 0) c = pass->NearestBefore(parent, *siblings, at, Name);
+        } else {
+          for (Integer i = at - 1; i >= 0 && !c; --i) c = OwnCounter(siblings->GetNode(i), Name);
+        }
+      }
     }
+    if (c) {
+      if (c->Value < 0x7FFFFFFF) ++c->Value;
+      return;
+    }
+    if (!parent || parent == n) return;
     n = parent;
   }
 }

@@ -1,12 +1,18 @@
 // Presentational attributes, classes, tag changes, counters and text listings of styled nodes.
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
 #include "css/css_background.h"
 #include "css/css_computed_style.h"
 #include "css/css_styled_node.h"
+#include "platform/rtl/strings.h"
 #include "platform/rtl/string_list.h"
 #include "platform/rtl/unicode.h"
 #include "styled_document.h"
+#include "../cost_growth.h"
 
 namespace ht {
 namespace {
@@ -215,6 +221,98 @@ TEST(StyledNodeText, LangAndDebugPrint) {
   EXPECT_EQ(lines[0], u"&nbsp;<b>p</b><span color=\"green\"></span> [0, 0] (0, 0, 0, 0)<br>");
   EXPECT_EQ(lines[1], u"&nbsp;&nbsp;&nbsp;<b>b</b>.x&lt;y#i&amp;j<span color=\"green\"></span> [0, 0] (1, 2, 4, 5)<br>");
   EXPECT_EQ(lines[2], u"&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;<b></b><span color=\"green\">a&lt;b</span> [0, 0] (0, 0, 0, 0)<br>");
+}
+
+}  // namespace
+}  // namespace ht
+
+namespace ht {
+namespace {
+
+// Every counter of the subtree, in document order.
+std::string CounterDump(THtNode* Root) {
+  std::string out;
+  std::vector<THtNode*> stack{Root};
+  while (!stack.empty()) {
+    THtNode* n = stack.back();
+    stack.pop_back();
+    if (TStyledHTMLNode* s = AsStyledNode(n); s && s->Counters)
+      for (const TCSSCounter& c : *s->Counters) out += Utf16ToUtf8(c.Name) + "=" + std::to_string(c.Value) + " ";
+    out += "|";
+    for (Integer i = n->Count() - 1; i >= 0; --i) stack.push_back(n->GetNode(i));
+  }
+  return out;
+}
+
+// A counter pass finds the same counters as the walk over the siblings, whatever the order of the calls: counters
+// set on siblings the pass has already looked past, new names on nodes that hold others, names nobody holds.
+TEST(StyledNodeCounters, ACounterPassFindsWhatTheWalkFinds) {
+  std::mt19937 rng(2024);
+  for (int round = 0; round < 15; ++round) {
+    // A random tree of divs: each new node goes under one of the last few made.
+    String html;
+    const int n = 20 + static_cast<int>(rng() % 60);
+    html += u"<div id=n0>";
+    int open = 1;
+    for (int i = 1; i < n; ++i) {
+      const int close = static_cast<int>(rng() % 3);
+      for (int k = 0; k < close && open > 1; ++k, --open) html += u"</div>";
+      html += u"<div id=n" + IntToStr(i) + u">";
+      ++open;
+    }
+    for (; open > 0; --open) html += u"</div>";
+    TStyledDocument walked(html), passed(html);
+    struct TOp {
+      int node;
+      bool set;
+      const char16_t* name;
+      Integer value;
+    };
+    std::vector<TOp> ops;
+    const char16_t* const names[] = {u"a", u"b", u"c"};
+    for (int i = 0; i < 4 * n; ++i)
+      ops.push_back({static_cast<int>(rng() % n), rng() % 4 == 0, names[rng() % 3], static_cast<Integer>(rng() % 9)});
+    auto run = [&ops, n](TStyledDocument& doc) {
+      std::vector<TStyledHTMLNode*> nodes;
+      for (int i = 0; i < n; ++i) nodes.push_back(doc.Find(u"#n" + IntToStr(i)));
+      for (const TOp& op : ops) {
+        TStyledHTMLNode* node = nodes[static_cast<size_t>(op.node)];
+        if (op.set)
+          node->SetCounter(op.name, op.value);
+        else
+          node->IncrementCounter(op.name);
+      }
+    };
+    run(walked);
+    {
+      TCSSCounterPass pass;
+      run(passed);
+    }
+    ASSERT_EQ(CounterDump(passed.RootNode()), CounterDump(walked.RootNode())) << Utf16ToUtf8(html);
+  }
+}
+
+// A style pass over a list of thousands of counted items, and the text of every item: the cost grows with the list,
+// not with its square (four times the items may not cost sixteen times the work).
+TEST(StyledNodeCounters, NumberingALongListGrowsLinearly) {
+  auto html = [](Integer n) {
+    String s = u"<ol>";
+    for (Integer i = 0; i < n; ++i) s += u"<li>x</li>";
+    return s + u"</ol>";
+  };
+  const String css = u"ol { counter-reset: item 0 } li { counter-increment: item }";
+  TStyledDocument small(html(1000), css), large(html(4000), css);
+  EXPECT_EQ((*small.Find(u"ol")->Counters)[0].Value, 1000);
+  EXPECT_EQ((*large.Find(u"ol")->Counters)[0].Value, 4000);
+  EXPECT_LT(test_cost::GrowthAtFourTimes([&](Integer n) { (n == 1000 ? small : large).Restyle(); }, 1000), 8.0);
+  // The text listing numbers each item from its position among its siblings, as cheaply.
+  THtNode* ol = large.Find(u"ol");
+  EXPECT_EQ(AsStyledNode(ol->GetNode(ol->Count() - 1))->InnerText(), u"\r\n4000. x");
+  auto listItems = [&](Integer n) {
+    THtNode* list = (n == 1000 ? small : large).Find(u"ol");
+    for (Integer i = 0; i < list->Count(); ++i) (void)AsStyledNode(list->GetNode(i))->InnerText();
+  };
+  EXPECT_LT(test_cost::GrowthAtFourTimes(listItems, 1000), 8.0);
 }
 
 }  // namespace
