@@ -69,6 +69,17 @@ String MediaPrelude(const TCSSMediaSet& ms) {
 
 }  // namespace
 
+void AppendImportRule(String& Out, const String& Address, const TCSSTokens& Media) {
+  Out += u"@import ";
+  AppendURL(Out, Address);
+  for (const TCSSToken& m : Media) {
+    Out += u' ';
+    AppendTokenText(Out, m);
+    if (m.CType == ctFunction) Out += u"()";
+  }
+  Out += u';';
+}
+
 String StyleSheetAsText(const String& AText) {
   TCSSParser parser(AText, true);
   String out;
@@ -109,14 +120,9 @@ String StyleSheetAsText(const String& AText) {
     Out(line + u";");
   }
   for (const TCSSImport& imp : parser.Imports) {
-    String line = u"@import ";
-    AppendURL(line, imp.URL.Name);
-    for (const TCSSToken& m : imp.Media) {
-      line += u' ';
-      AppendTokenText(line, m);
-      if (m.CType == ctFunction) line += u"()";
-    }
-    Out(line + u";");
+    String line;
+    AppendImportRule(line, imp.URL.Name, imp.Media);
+    Out(line);
   }
   const TCSSMediaSet* openMedia = nullptr;
   String open;

@@ -26,6 +26,9 @@ struct TCSSImport {
 };
 using TCSSImports = std::vector<TCSSImport>;
 
+// Writes "@import ADDRESS MEDIA;" through the escapers: nothing in the address or the media can end the rule.
+void AppendImportRule(String& Out, const String& Address, const TCSSTokens& Media);
+
 // The sheet written back as CSS: its @charset and @import lines, then every rule, with the @media and @keyframes
 // blocks around the rules read inside them. Formatting the result again gives the same text.
 String StyleSheetAsText(const String& AText);

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "base/color_values.h"
 #include "base/fast_string.h"
@@ -209,8 +212,13 @@ void TCSSStyleSheet::Parse(const String& S, Integer SetWeight, Boolean Custom) {
     takeMediaSets();
     throw;
   }
-  for (const TCSSImport& imp : parser.Imports)
-    Imports().Add(URL.empty() ? imp.URL.Name : CombineURL(URL, imp.URL.Name));
+  for (const TCSSImport& imp : parser.Imports) {
+    const String address = URL.empty() ? imp.URL.Name : CombineURL(URL, imp.URL.Name);
+    Imports().Add(address);
+    AppendImportRule(FImportRules, address, imp.Media);
+    FImportRules += u"\r\n";
+  }
+  if (!parser.Charset.empty()) FCharset = parser.Charset;
   takeMediaSets();
 }
 
@@ -357,8 +365,51 @@ void TCSSStyleSheet::GetAllIds(TStringList& L) const {
     if (m) m->CollectIds(L);
 }
 
+namespace {
+
+// The sheet's own @keyframes blocks, in the order their names first came, each step rule once and in source order
+// (the steps of two blocks of one name make one list, which one block writes). The name goes through the identifier
+// writer, so that no text in it can end the header.
+void AppendKeyFrames(TFastString& FS, const TCSSKeyFrameMap& Frames) {
+  const THtObjectList& owned = *Frames.Owned;
+  std::unordered_map<const TObject*, Integer> position;
+  for (Integer i = 0; i < owned.Count(); ++i) position.emplace(owned.Get(i), i);
+  std::vector<std::pair<Integer, const TCSSSection*>> steps;
+  for (Integer i = 0; i < owned.Count(); ++i) {
+    if (!Is<TIDList>(owned.Get(i))) continue;
+    const auto* list = static_cast<const TCSSKeyFrameList*>(owned.Get(i));
+    steps.clear();
+    for (Integer k = 0; k < list->Count(); ++k) {
+      const auto* step = static_cast<const TCSSSection*>(list->GetObject(k));
+      const auto at = position.find(step);
+      if (step && at != position.end()) steps.emplace_back(at->second, step);
+    }
+    if (steps.empty()) continue;
+    std::sort(steps.begin(), steps.end());
+    steps.erase(std::unique(steps.begin(), steps.end()), steps.end());
+    String header = u"@keyframes ";
+    AppendIdentText(header, list->Name);
+    FS.Add(header);
+    FS.Add(u" {\r\n");
+    for (const auto& step : steps) {
+      FS.Add(step.second->AsString());
+      FS.Add(u"\r\n");
+    }
+    FS.Add(u"}\r\n");
+  }
+}
+
+}  // namespace
+
 String TCSSStyleSheet::AsString() const {
   TFastString fs;
+  if (!FCharset.empty()) {
+    String line = u"@charset ";
+    AppendQuotedString(line, FCharset);
+    fs.Add(line);
+    fs.Add(u";\r\n");
+  }
+  fs.Add(FImportRules);
   const TCSSMediaSet* current = nullptr;
   bool open = false;
   for (Integer i = 0; i < SectionCount(); ++i) {
@@ -379,6 +430,7 @@ String TCSSStyleSheet::AsString() const {
     fs.Add(u"\r\n");
   }
   if (open) fs.Add(u"}\r\n");
+  if (FStore->KeyFrames) AppendKeyFrames(fs, *FStore->KeyFrames);
   return fs.AsString();
 }
 

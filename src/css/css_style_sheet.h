@@ -254,6 +254,8 @@ class TCSSStyleSheet : public TObject {
   TCSSTokens ValuebyName(StringView PropName) const;
   void GetAllClasses(TStringList& L) const;
   void GetAllIds(TStringList& L) const;
+  // The sheet as CSS: its @charset and @import rules, its rules in source order inside their @media blocks, then its
+  // own @keyframes blocks (not those taken in by Assign, whose rules it does not write either).
   String AsString() const;
   String AsInlineString() const;
 
@@ -294,6 +296,8 @@ class TCSSStyleSheet : public TObject {
   std::shared_ptr<TCSSSheetStore> FStore;
   std::vector<std::shared_ptr<TCSSSheetStore>> FMerged;  // stores of the sheets taken in by Assign
   std::unique_ptr<TStringList> FImports;
+  String FCharset;      // the last @charset read
+  String FImportRules;  // the @import rules read, written again by AsString
   std::vector<const TCSSMediaSet*> FInactive;  // sorted; the media sets whose rules sit out here
 };
 

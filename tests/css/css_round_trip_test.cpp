@@ -3,6 +3,7 @@
 // an at-rule header turns into a rule or a declaration of its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
@@ -277,6 +278,64 @@ TEST(CSSRoundTrip, StyleSheetObjectsWriteBackTheSameRules) {
   }
 }
 
+// A sheet's keyframes as the cascade sees them (each name's steps by percentage), its @charset and its imports.
+String SheetExtrasCanon(const TCSSStyleSheet& Sheet) {
+  std::vector<String> lists;
+  if (const TCSSKeyFrameMap* frames = Sheet.KeyFrames()) {
+    Integer pos = 0;
+    while (TObject* o = frames->GetNext(pos)) {
+      const auto* list = static_cast<const TCSSKeyFrameList*>(o);
+      String s = u"@keyframes[" + list->Name + u"]";
+      for (Integer i = 0; i < list->Count(); ++i)
+        s += IntToStr(list->Get(i)) + u"{" + DeclarationsCanon(*static_cast<const TCSSSection*>(list->GetObject(i))) +
+             u"}";
+      lists.push_back(s);
+    }
+  }
+  std::sort(lists.begin(), lists.end());
+  String s;
+  for (const String& l : lists) s += l + u"\n";
+  for (Integer i = 0; i < const_cast<TCSSStyleSheet&>(Sheet).Imports().Count(); ++i)
+    s += u"@import[" + const_cast<TCSSStyleSheet&>(Sheet).Imports()[i] + u"]";
+  return s;
+}
+
+// The @charset and @import rules of a text as read, media included.
+String HeadRulesCanon(const String& Text) {
+  TCSSParser p(Text, true);
+  int guard = 0;
+  while (p.ParseSection() && ++guard < 10000) std::unique_ptr<TCSSSection>(p.Section.release());
+  String s = u"@charset[" + p.Charset + u"]";
+  for (const TCSSImport& imp : p.Imports) s += u"@import[" + imp.URL.Name + u"|" + TokensCanon(imp.Media) + u"]";
+  return s;
+}
+
+// Writing a sheet object out (as the light-to-dark conversion does) keeps its @keyframes, @import and @charset rules.
+TEST(CSSRoundTrip, StyleSheetObjectsWriteBackTheirKeyframesImportsAndCharset) {
+  const char16_t* const fixed[] = {
+      (u"@charset \"utf-8\"; @import url(a.css) screen; p{color:red} @keyframes spin { from { top: 0 } 50%, to { top: "
+       u"5px } } @keyframes spin { 50% { left: 1px } }"),
+      u"@keyframes \"a}b{c\" { from { color: red } } @import \"x\\\"}q{color:red}\" print;",
+      u"@charset \"x\\\";}p{color:red}\"; @keyframes k { 10% { color: blue } bogus { color: red } }",
+  };
+  TCSSGenerator gen(2236);
+  std::vector<String> sheets(std::begin(fixed), std::end(fixed));
+  for (int i = 0; i < 200; ++i) sheets.push_back(gen.Sheet());
+  for (const String& text : sheets) {
+    TCSSStyleSheet first;
+    first.Parse(text, -1);
+    const String written = first.AsString();
+    TCSSStyleSheet second;
+    second.Parse(written, -1);
+    ASSERT_EQ(U8(SheetExtrasCanon(second)), U8(SheetExtrasCanon(first))) << "input: " << U8(text) << "\nwritten: "
+                                                                          << U8(written);
+    ASSERT_EQ(U8(HeadRulesCanon(written)), U8(HeadRulesCanon(text))) << "input: " << U8(text) << "\nwritten: "
+                                                                      << U8(written);
+    ASSERT_EQ(U8(SheetObjectCanon(second)), U8(SheetObjectCanon(first))) << "input: " << U8(text);
+  }
+  EXPECT_NE(TCSSStyleSheet::LighttoDark(fixed[0]).find(u"@keyframes spin"), String::npos);
+}
+
 }  // namespace
 }  // namespace ht
 
@@ -331,11 +390,29 @@ TEST(CSSRoundTrip, AnIndependentReaderSeesTheRulesASheetObjectWrote) {
     TCSSStyleSheet sheet;
     sheet.Parse(text, -1);
     std::string rules;
-    for (Integer r = 0; r < sheet.SectionCount(); ++r) {
+    auto add = [&rules](const TCSSSection& r) {
       std::string names;
-      for (const TCSSValue& v : sheet.Section(r)->Values)
-        names += (names.empty() ? "" : ",") + oracle::Json(v.NameToken.Name);
+      for (const TCSSValue& v : r.Values) names += (names.empty() ? "" : ",") + oracle::Json(v.NameToken.Name);
       rules += (rules.empty() ? "[" : ",[") + names + "]";
+    };
+    TCSSParser head(text, true);
+    while (head.ParseSection()) std::unique_ptr<TCSSSection>(head.Section.release());
+    if (!head.Charset.empty()) rules += std::string(rules.empty() ? "" : ",") + "[\"@charset\"]";
+    for (size_t k = 0; k < head.Imports.size(); ++k) rules += std::string(rules.empty() ? "" : ",") + "[\"@import\"]";
+    for (Integer r = 0; r < sheet.SectionCount(); ++r) add(*sheet.Section(r));
+    // The step rules of each @keyframes name, in the order the names and the steps came.
+    if (const TCSSKeyFrameMap* frames = sheet.KeyFrames()) {
+      const THtObjectList& owned = *frames->Owned;
+      for (Integer k = 0; k < owned.Count(); ++k) {
+        if (!Is<TIDList>(owned.Get(k))) continue;
+        const auto* list = static_cast<const TCSSKeyFrameList*>(owned.Get(k));
+        for (Integer j = 0; j < owned.Count(); ++j)
+          for (Integer m = 0; m < list->Count(); ++m)
+            if (list->GetObject(m) == owned.Get(j)) {
+              add(*static_cast<const TCSSSection*>(owned.Get(j)));
+              break;
+            }
+      }
     }
     lines += "{\"input\":" + oracle::Json(text) + ",\"written\":" + oracle::Json(sheet.AsString()) + ",\"rules\":[" +
              rules + "]}\n";
