@@ -1,6 +1,8 @@
 #include "base/dictionary.h"
 
+#include <cstdint>
 #include <cstring>
+#include <random>
 
 #include "platform/rtl/exceptions.h"
 
@@ -118,11 +120,68 @@ void DeleteEntry(std::vector<TItem>& Items, Integer Mask, Integer& Count, Intege
 
 }  // namespace
 
+namespace {
+
+// The key of the byte hash, drawn once per process: the byte tables are filled from files and other outside text,
+// and keys that all land in one slot would make every search walk one long cluster. No table of bytes is written
+// anywhere with its hashes, so nothing depends on them staying the same from one run to the next.
+struct TByteHashKey {
+  uint64_t K0, K1;
+};
+
+TByteHashKey NewByteHashKey() {
+  std::random_device Source;
+  auto Draw = [&Source] { return (static_cast<uint64_t>(Source()) << 32) ^ Source(); };
+  const uint64_t K0 = Draw();
+  return TByteHashKey{K0, Draw()};
+}
+
+inline uint64_t RotateLeft(uint64_t X, int B) { return (X << B) | (X >> (64 - B)); }
+
+inline void SipRound(uint64_t& V0, uint64_t& V1, uint64_t& V2, uint64_t& V3) {
+  V0 += V1;
+  V1 = RotateLeft(V1, 13);
+  V1 ^= V0;
+  V0 = RotateLeft(V0, 32);
+  V2 += V3;
+  V3 = RotateLeft(V3, 16);
+  V3 ^= V2;
+  V0 += V3;
+  V3 = RotateLeft(V3, 21);
+  V3 ^= V0;
+  V2 += V1;
+  V1 = RotateLeft(V1, 17);
+  V1 ^= V2;
+  V2 = RotateLeft(V2, 32);
+}
+
+}  // namespace
+
+// SipHash-1-3 under the process key (a keyed hash: colliding keys cannot be made without knowing the key).
 Integer HashUTF8Bytes(const void* P, Integer Len) {
+  static const TByteHashKey Key = NewByteHashKey();
   const unsigned char* B = static_cast<const unsigned char*>(P);
-  uint32_t H = 0;
-  for (Integer I = 0; I < Len; ++I) H = H * 1041204193u + B[I] + 1507220783u;
-  return static_cast<Integer>(H * 2428515463u);
+  const size_t N = Len > 0 ? static_cast<size_t>(Len) : 0;
+  uint64_t V0 = Key.K0 ^ 0x736F6D6570736575ull, V1 = Key.K1 ^ 0x646F72616E646F6Dull;
+  uint64_t V2 = Key.K0 ^ 0x6C7967656E657261ull, V3 = Key.K1 ^ 0x7465646279746573ull;
+  auto Absorb = [&](uint64_t M) {
+    V3 ^= M;
+    SipRound(V0, V1, V2, V3);
+    V0 ^= M;
+  };
+  size_t I = 0;
+  for (; I + 8 <= N; I += 8) {
+    uint64_t M = 0;
+    for (int K = 7; K >= 0; --K) M = (M << 8) | B[I + static_cast<size_t>(K)];
+    Absorb(M);
+  }
+  uint64_t Last = static_cast<uint64_t>(N) << 56;
+  for (size_t K = 0; I + K < N; ++K) Last |= static_cast<uint64_t>(B[I + K]) << (8 * K);
+  Absorb(Last);
+  V2 ^= 0xFF;
+  for (int R = 0; R < 3; ++R) SipRound(V0, V1, V2, V3);
+  const uint64_t H = V0 ^ V1 ^ V2 ^ V3;
+  return static_cast<Integer>(static_cast<uint32_t>(H ^ (H >> 32)));
 }
 
 Integer CapacityFor(Integer ASize, Integer ACount) {

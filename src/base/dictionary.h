@@ -47,7 +47,8 @@ inline Integer HashChars(const Char* P, Integer Count) {
   return static_cast<Integer>(H * 2428515463u);
 }
 inline Integer HashChars(StringView S) { return HashChars(S.data(), static_cast<Integer>(S.size())); }
-// The same over bytes.
+// The hash of the byte-keyed tables: keyed by a secret drawn at start-up, so its values differ from run to run and
+// must never be stored.
 Integer HashUTF8Bytes(const void* P, Integer Len);
 inline Integer HashUTF8Bytes(std::string_view S) { return HashUTF8Bytes(S.data(), static_cast<Integer>(S.size())); }
 // The hash of tag names, interned names, class names and the character-reference and colour tables.

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -73,11 +74,44 @@ TEST(Dictionary, HashValues) {
     const String S = U(C.Text);
     EXPECT_EQ(static_cast<uint32_t>(HashChars(S)), C.Chars) << C.Text;
     EXPECT_EQ(static_cast<uint32_t>(RSHash(S)), C.RS) << C.Text;
-    EXPECT_EQ(HashUTF8Bytes(std::string_view(C.Text)), HashChars(S)) << C.Text;
+    // The byte hash is keyed per process: only its agreement with itself is fixed.
+    const std::string Copy(C.Text);
+    EXPECT_EQ(HashUTF8Bytes(std::string_view(C.Text)), HashUTF8Bytes(Copy.data(), static_cast<Integer>(Copy.size())))
+        << C.Text;
   }
   const String Wide = u"\u00e9\u20acxyzw";  // code units above 0xFF
   EXPECT_EQ(static_cast<uint32_t>(HashChars(Wide)), 0x2B2EA2B7u);
   EXPECT_EQ(static_cast<uint32_t>(RSHash(Wide)), 0x39EF35A7u);
+}
+
+// Two eight-letter blocks that an unkeyed multiply-and-add hash maps alike from any state, so that every string of
+// k such blocks shares one hash: 2^k keys for one slot. Under the keyed byte hash they spread like any other keys,
+// and a table filled with them stays quick to search.
+TEST(Dictionary, ByteKeysCraftedToCollideSpreadOverTheTable) {
+  std::vector<std::string> Keys{""};
+  for (int Block = 0; Block < 12; ++Block) {
+    std::vector<std::string> Longer;
+    for (const std::string& K : Keys) {
+      Longer.push_back(K + "qisaqdis");
+      Longer.push_back(K + "wuqmzhod");
+    }
+    Keys.swap(Longer);
+  }
+  std::set<Integer> Hashes;
+  for (const std::string& K : Keys) Hashes.insert(HashUTF8Bytes(K));
+  EXPECT_GT(Hashes.size(), Keys.size() - 16);
+
+  struct TKeyRec {
+    std::string Key;
+  };
+  std::vector<TKeyRec> Recs;
+  for (const std::string& K : Keys) Recs.push_back({K});
+  THtUTF8Dictionary Table(0, FieldOffset<&TKeyRec::Key>);
+  for (TKeyRec& R : Recs) Table.AddItem(&R);
+  EXPECT_EQ(Table.Count(), static_cast<Integer>(Keys.size()));
+  void* Found = nullptr;
+  ASSERT_TRUE(Table.TryGetValue(Keys[1234], Found));
+  EXPECT_EQ(Found, &Recs[1234]);
 }
 
 TEST(Dictionary, CapacityRule) {
