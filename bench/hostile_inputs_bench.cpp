@@ -2,8 +2,9 @@
 // main thread for long. Each case below builds an input shaped to make one routine do more than linear work if it
 // can: a row that never gets a cell, attributes in descending name order, position conditions over many siblings,
 // text conditions on a deep tree, sibling combinators, the of-type pseudo-classes over many distinct tags, long
-// descendant chains over nested elements (matched alone and through a style pass), and one rule with many custom
-// properties.
+// descendant chains over nested elements (matched alone and through a style pass), one rule with many custom
+// properties, a long list of counted items, thousands of rules of falling weight matching one element, and byte
+// keys made to share one hash.
 //
 // Every case runs at n and at 8n (n = 128 KiB of input unless the one argument left after the benchmark flags gives
 // another n in bytes; the descendant chain over nested divs counts divs instead, 250 and 2,000). The table printed
@@ -11,6 +12,7 @@
 // and under 0.2 s at 1 MB (for the nested divs, at 250 divs).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -19,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "base/dictionary.h"
 #include "css/css_builtin_sheets.h"
 #include "css/css_parser.h"
 #include "css/css_selectors.h"
@@ -224,6 +227,54 @@ void CustomPropertiesCompile(benchmark::State& state, Integer Bytes) {
   }
 }
 
+// A list of counted items through a style pass: each item increments the list's counter.
+void CountedListItems(benchmark::State& state, Integer Bytes) {
+  auto root = ht::THtmlNode::CreateTagged(ht::TStyledHTMLNode::ClassRef(), u"");
+  root->Parse(ht::Utf8ToUtf16(Repeat("<ol>", "<li>x</li>", "</ol>", Bytes)));
+  ht::TCSSStyleSheet sheet;
+  sheet.Parse(u"ol { counter-reset: item } li { counter-increment: item }", -1);
+  sheet.TestMediaSets(ht::cmScreen, 1024, 0);
+  ht::DefaultStyleSheet()->TestMediaSets(ht::cmScreen, 1024, 0);
+  for (auto _ : state) {
+    ht::TStylePass pass(&sheet);
+    pass.StyleTree(ht::AsStyledNode(root.get()));
+  }
+}
+
+// Half the bytes in rules by id, half in rules by class, all matching one element: the lookup visits the id rules
+// first, so that every class rule's declaration weighs less than all those already listed.
+void RulesOfFallingWeight(benchmark::State& state, Integer Bytes) {
+  auto root = ParseHtml("<p id=t class=c>x</p>");
+  ht::THtNode* p = root->FindNode(u"p");
+  ht::TCSSStyleSheet sheet;
+  sheet.Parse(ht::Utf8ToUtf16(Repeat("", "#t{color:red}", "", Bytes / 2) + Repeat("", ".c{color:red}", "", Bytes / 2)),
+              -1);
+  for (auto _ : state) {
+    ht::TCSSWeightList list;
+    sheet.GetElementSelectors(p, list, sheet.Main.get(), ht::TCSSPseudo());
+    benchmark::DoNotOptimize(list.Count());
+  }
+}
+
+// Byte keys of eight-letter blocks that an unkeyed multiply-and-add hash maps alike from any state: every key made
+// of such blocks would share one hash, and one slot of the table.
+void CollidingByteKeys(benchmark::State& state, Integer Bytes) {
+  const long count = std::max<long>(2, Bytes / 64);
+  int blocks = 1;
+  while ((1L << blocks) < count) ++blocks;
+  struct TRec {
+    std::string Key;
+  };
+  std::vector<TRec> recs(static_cast<size_t>(count));
+  for (long i = 0; i < count; ++i)
+    for (int b = 0; b < blocks; ++b) recs[static_cast<size_t>(i)].Key += (i >> b) & 1 ? "wuqmzhod" : "qisaqdis";
+  for (auto _ : state) {
+    ht::THtUTF8Dictionary table(0, ht::FieldOffset<&TRec::Key>);
+    for (TRec& r : recs) table.AddItem(&r);
+    benchmark::DoNotOptimize(table.Count());
+  }
+}
+
 // --- Registration and the summary table ---------------------------------------------------------------------------
 
 struct TCase {
@@ -250,6 +301,9 @@ const std::vector<TCase>& Cases() {
       {"7 ten compounds, styled", NestedDivsStylePass, true},
       {"8 custom props, sheet", CustomPropertiesSheet},
       {"8 custom props, compile", CustomPropertiesCompile},
+      {"9 counted list items", CountedListItems},
+      {"10 rules, falling weight", RulesOfFallingWeight},
+      {"11 colliding byte keys", CollidingByteKeys},
   };
   return cases;
 }
