@@ -372,8 +372,14 @@ void THtWordPredictor::SavetoStream(TStream& AStream) {
   // Every successor is a word of the table, so checking the words checks every ID the file will name.
   CheckSavable();
   AStream.WriteInt32(FWords->Count());
+  // In ID order, not table order: the table's order follows the byte hash, which is keyed anew in every run, and the
+  // same statistics should give the same file.
+  std::vector<PHtPredictorWord> Words;
+  Words.reserve(static_cast<size_t>(FWords->Count()));
   Integer Pos = 0;
-  while (const PHtPredictorWord W = NextWord(Pos)) {
+  while (const PHtPredictorWord W = NextWord(Pos)) Words.push_back(W);
+  std::sort(Words.begin(), Words.end(), [](PHtPredictorWord A, PHtPredictorWord B) { return A->ID < B->ID; });
+  for (const PHtPredictorWord W : Words) {
     AStream.WriteInt32(W->ID);
     AStream.WriteSmallInt(W->PrevWordCount);
     AStream.WriteByte(W->WordSize);

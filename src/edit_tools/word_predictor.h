@@ -131,7 +131,8 @@ class THtWordPredictor : public IHtWordPredictor {
 
   // The word of a key (the lower-cased UTF-8 form), or nullptr.
   PHtPredictorWord FindWord(std::string_view AKey) const;
-  // Enumeration in table order (the order SavetoStream writes): start with Pos = 0; nullptr at the end.
+  // Enumeration in table order (it follows the byte hash, so it changes from run to run; SavetoStream writes the
+  // words by ID): start with Pos = 0; nullptr at the end.
   PHtPredictorWord NextWord(Integer& Pos) const;
   Integer WordCount() const;
   Integer MaxID() const { return FMaxID; }

@@ -369,16 +369,9 @@ TEST(WordPredictorFile, FieldsAreWrittenOneByOneLittleEndian) {
 
   THtWordPredictor P;
   P.Parse(u"a b. a b");
-  // Words in table order; "a" holds the one context "any" with successor "b", counted twice.
+  // Words by ID, whatever the table's order; "a" holds the one context "any" with successor "b", counted twice.
   TFileBuilder Expected;
-  Expected.I32(3);
-  Integer Pos = 0;
-  while (const PHtPredictorWord W = P.NextWord(Pos)) {
-    if (W->Key() == "a")
-      Expected.Word(2, 1, "a").Context(1, 2, 1).Next(3, 2, 2);
-    else
-      Expected.Word(W->ID, 0, W->Key());
-  }
+  Expected.I32(3).Word(1, 0, ".").Word(2, 1, "a").Context(1, 2, 1).Next(3, 2, 2).Word(3, 0, "b");
   EXPECT_EQ(Save(P), Expected.Bytes());
 }
 
