@@ -1,5 +1,6 @@
 #include "backends/backends_startup.h"
 
+#include "backends/gp_canvas.h"
 #include "canvas/canvas_startup.h"
 #include "platform/gfx/gfx_startup.h"
 #include "platform/rtl/rtl_startup.h"
@@ -10,15 +11,20 @@ namespace {
 constinit TLayerLifetime gBackends;
 }
 
+// The back-ends come up in a fixed order: the GDI+ canvas first, which becomes the default canvas class unless one
+// was registered already; the other back-ends join after it when they exist. Programs start the back-ends before
+// anything registers the test canvas, so that the test canvas is the default only where it is asked for.
 void BackendsStartup() {
   gBackends.Startup([] {
     CanvasStartup();
     gfx::GfxStartup();
+    if (!HtDefaultCanvasClass) HtDefaultCanvasClass = THtCanvasGP::ClassRef();
   });
 }
 
 void BackendsShutdown() {
   gBackends.Shutdown([] {
+    if (HtDefaultCanvasClass == THtCanvasGP::ClassRef()) HtDefaultCanvasClass = nullptr;
     gfx::GfxShutdown();
     CanvasShutdown();
   });
