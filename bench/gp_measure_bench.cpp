@@ -1,0 +1,114 @@
+// Measuring the words a layout measures: every word of the chat training sentences in a 16-pixel Arial (Liberation
+// Sans), in words per second: the GDI+ canvas's MeasureString (placement on the measuring font, advances summed),
+// a PangoLayout per word (the usual way to measure text with pango), and bare pango_shape on an analysis made once
+// (the shaping alone, the floor any measuring through pango stands on).
+#include <benchmark/benchmark.h>
+#include <pango/pangocairo.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "backends/backends_startup.h"
+#include "backends/gp_canvas.h"
+#include "platform/rtl/unicode.h"
+
+namespace {
+
+const std::vector<std::string>& Words() {
+  static const std::vector<std::string> words = [] {
+    std::ifstream f(TAMBERLOOK_PREDICT_TEXT);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    std::vector<std::string> out;
+    std::string word;
+    while (ss >> word) out.push_back(word);
+    return out;
+  }();
+  return words;
+}
+
+void BM_MeasureString(benchmark::State& state) {
+  std::vector<std::u16string> words;
+  for (const auto& w : Words()) words.push_back(ht::Utf8ToUtf16(w));
+  const ht::THtCanvasGPMeta* cls = ht::THtCanvasGP::ClassRef();
+  auto collection = cls->CreateFontCollection();
+  ht::THtFont* font = collection->GetFont(u"Arial", 16, {});
+  const ht::THtTextStyle& style = ht::DefaultTextStyle();
+  double total = 0;
+  for (auto _ : state)
+    for (const auto& w : words) total += cls->MeasureString(w, font, style, 1, 1, -1);
+  benchmark::DoNotOptimize(total);
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(words.size()));
+}
+BENCHMARK(BM_MeasureString)->Unit(benchmark::kMillisecond);
+
+struct TPango {
+  PangoFontMap* Map = pango_cairo_font_map_new();
+  PangoContext* Context = pango_font_map_create_context(Map);
+  PangoFontDescription* Font = pango_font_description_new();
+  TPango() {
+    pango_font_description_set_family(Font, "Arial");
+    pango_font_description_set_absolute_size(Font, 16 * PANGO_SCALE);
+    pango_context_set_font_description(Context, Font);
+  }
+  ~TPango() {
+    pango_font_description_free(Font);
+    g_object_unref(Context);
+    g_object_unref(Map);
+  }
+};
+
+void BM_PangoLayout(benchmark::State& state) {
+  TPango pango;
+  PangoLayout* layout = pango_layout_new(pango.Context);
+  const auto& words = Words();
+  int64_t total = 0;
+  for (auto _ : state)
+    for (const auto& w : words) {
+      pango_layout_set_text(layout, w.data(), int(w.size()));
+      PangoRectangle logical;
+      pango_layout_get_extents(layout, nullptr, &logical);
+      total += logical.width;
+    }
+  benchmark::DoNotOptimize(total);
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(words.size()));
+  g_object_unref(layout);
+}
+BENCHMARK(BM_PangoLayout)->Unit(benchmark::kMillisecond);
+
+void BM_PangoShape(benchmark::State& state) {
+  TPango pango;
+  // One analysis (font, script, direction) for every word: what itemizing a Latin word would give.
+  PangoAttrList* attrs = pango_attr_list_new();
+  GList* items = pango_itemize(pango.Context, "a", 0, 1, attrs, nullptr);
+  auto* item = static_cast<PangoItem*>(items->data);
+  PangoGlyphString* glyphs = pango_glyph_string_new();
+  const auto& words = Words();
+  int64_t total = 0;
+  for (auto _ : state)
+    for (const auto& w : words) {
+      pango_shape(w.data(), int(w.size()), &item->analysis, glyphs);
+      total += pango_glyph_string_get_width(glyphs);
+    }
+  benchmark::DoNotOptimize(total);
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(words.size()));
+  pango_glyph_string_free(glyphs);
+  g_list_free_full(items, reinterpret_cast<GDestroyNotify>(pango_item_free));
+  pango_attr_list_unref(attrs);
+}
+BENCHMARK(BM_PangoShape)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("FONTCONFIG_FILE", TAMBERLOOK_FONTS_CONF, 1);
+  ht::BackendsStartup();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  ht::BackendsShutdown();
+  return 0;
+}

@@ -1,0 +1,80 @@
+// Scripts of canvas calls drawn by the GDI+ canvas into a small back buffer: whatever the values (NaN, huge or
+// negative sizes, singular matrices, unbalanced states, fonts of any height), drawing never crashes, hangs or
+// leaves the canvas unable to draw; a line that cannot be read or a call the canvas refuses ends the run.
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "backends/backends_startup.h"
+#include "backends/gp_bitmap.h"
+#include "backends/gp_canvas.h"
+#include "canvas/canvas_notation.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/unicode.h"
+
+namespace {
+
+// Every scene of the script draws into the same 64 x 64 back buffer, whatever target it names.
+class TFuzzCanvas : public ht::THtCanvasGP {
+ public:
+  void BeginScene(const ht::THtCanvasScene& AScene) override {
+    ht::THtCanvasScene scene = AScene;
+    scene.Canvas = &Target;
+    scene.Bitmap = &Target;
+    ht::THtCanvasGP::BeginScene(scene);
+  }
+  ht::THtBitmapGP Target{64, 64, true};
+};
+
+// Bitmaps a script names are made at the size it asks for; the allocation limit of a fuzz run is not what this
+// target tests.
+bool SmallBitmaps(const std::string& s) {
+  for (size_t at = s.find("bitmap("); at != std::string::npos; at = s.find("bitmap(", at + 1)) {
+    long w = 0, h = 0;
+    const char* p = s.data() + at + 7;
+    const char* end = s.data() + s.size();
+    auto r = std::from_chars(p, end, w);
+    if (r.ec != std::errc() || r.ptr >= end || *r.ptr != ',') continue;
+    r = std::from_chars(r.ptr + 1, end, h);
+    if (r.ec != std::errc()) continue;
+    if (w * h > (1 << 20)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool started = [] {
+    setenv("FONTCONFIG_FILE", TAMBERLOOK_FONTS_CONF, 1);
+    ht::BackendsStartup();
+    return true;
+  }();
+  (void)started;
+  if (size > 8192) return 0;
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  if (!SmallBitmaps(bytes)) return 0;
+  auto canvas = ht::Construct<TFuzzCanvas>();
+  auto fonts = ht::THtCanvasGP::ClassRef()->CreateFontCollection();
+  canvas->SetFontCollection(fonts.get());
+  ht::THtCanvasScene scene;
+  scene.Init(ht::TRect{0, 0, 64, 64}, nullptr);
+  canvas->BeginScene(scene);
+  {
+    ht::THtCanvasScript script(*canvas);
+    try {
+      script.Run(ht::Utf8ToUtf16(bytes));
+    } catch (const ht::Exception&) {
+      // Refused lines and refused calls end the run.
+    }
+    // The canvas still draws: a fresh scene fills the buffer.
+    canvas->BeginScene(scene);
+    canvas->SetClip(ht::TRectF{0, 0, 64, 64});
+    canvas->FillRectangle(canvas->GetBrush(0xFF123456), 0, 0, 64, 64);
+    if (canvas->Target.Surface().Pixel(32, 32) != 0xFF123456u) std::abort();
+    canvas->EndScene();
+  }
+  return 0;
+}
