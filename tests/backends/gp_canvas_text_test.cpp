@@ -213,17 +213,18 @@ TEST_F(TGPCanvasTextTest, StrikeOutAndUnderlineAreDrawnAtTheirPositions) {
 TEST_F(TGPCanvasTextTest, EveryGlyphOfARunGetsAPosition) {
   Begin(200, 50);
   THtFontGP& font = Font(u"Arial", 16);
-  // Characters the primary face lacks in precomposed form come out as a base and a mark.
-  const String text = u"\u01D5\u1E4D\u1E69\u01FA";
+  // U+0344 has no glyph of its own in the face: it comes out as two marks, 5 glyphs for 4 characters.
+  const String text = u"Bq\u0344z";
   Canvas->DrawString(text, R, &font, Black(), 1, -1);
-  const Integer n = Canvas->GlyphCount();
-  ASSERT_GT(n, 0);
-  ASSERT_GE(Canvas->GlyphPositions().size(), size_t(n));
-  for (Integer i = 0; i < n; ++i) {
-    const auto p = Canvas->GlyphPositions()[size_t(i)];
-    EXPECT_TRUE(std::isfinite(p.X) && p.X >= R.Left && p.X < R.Right) << i;
-  }
-  EXPECT_GT(Painted(), 0);
+  ASSERT_EQ(Canvas->GlyphCount(), 5);
+  ASSERT_GE(Canvas->GlyphPositions().size(), 5u);
+  const auto p = Positions();
+  for (size_t i = 0; i < 5; ++i) EXPECT_TRUE(p[i].X >= R.Left && p[i].X < R.Left + 60) << i;
+  // The last glyph follows the whole run, the marks sit over the q.
+  const THtCanvasGPMeta* cls = THtCanvasGP::ClassRef();
+  EXPECT_NEAR(p[4].X - R.Left, cls->MeasureString(text, &font, Black(), 1, 1, 3), 0.01f);
+  EXPECT_GT(p[2].X, p[1].X);
+  EXPECT_LT(p[2].X, p[4].X);
 }
 
 }  // namespace
