@@ -60,13 +60,19 @@ Single GPMeasureString(StringView s, THtFontGP& Font, Boolean RightToLeft, Integ
   if (s.empty() || ALength <= 0) return 0;
   const Integer first = std::max(AFirstChar, 1);
   if (size_t(first) > s.size()) return 0;
-  String text(s.substr(size_t(first - 1), size_t(ALength)));
+  // One text buffer and one placement per thread, grown and reused: measuring is the hottest call of layout and
+  // allocates nothing once they have grown.
+  thread_local String text;
+  thread_local THtCharPlacement placement;
+  text.assign(s.substr(size_t(first - 1), size_t(ALength)));
   std::replace(text.begin(), text.end(), Char(0xA0), Char(' '));
-  THtCharPlacement placement;
-  if (PlaceCharacters(Font.GDIDC, text.data(), Integer(text.size()), placement, RightToLeft) == 0) return 0;
+  const bool placed = PlaceCharacters(Font.GDIDC, text.data(), Integer(text.size()), placement, RightToLeft) != 0;
   Int64 sum = 0;
-  for (Cardinal i = 0; i < placement.GR.nGlyphs; ++i) sum += placement.CharWidths[i];
-  return Single(double(sum) * Font.FHeight / 1000.0);
+  if (placed)
+    for (Cardinal i = 0; i < placement.GR.nGlyphs; ++i) sum += placement.CharWidths[i];
+  // The faces are not kept past the call (a thread's buffers outlive the graphics layer at exit).
+  placement.Faces.clear();
+  return placed ? Single(double(sum) * Font.FHeight / 1000.0) : 0;
 }
 
 // ---- Fonts ----------------------------------------------------------------------------------------------------------
