@@ -2,6 +2,8 @@
 #include <limits>
 
 #include "backends/gp_image.h"
+#include "canvas/meta_canvas.h"
+#include "canvas/meta_records.h"
 #include "canvas/test_canvas.h"
 #include "gp_canvas_fixture.h"
 #include "platform/gfx/draw_target.h"
@@ -549,6 +551,32 @@ TEST_F(TGPCanvasTest, FastScaleStretchesTheBackBufferIntoTheNewRectangle) {
   EXPECT_TRUE(Canvas->FastScale(scene, TRectF{0, 0, 200, 200}));
   EXPECT_EQ(Straight(window.Surface().Pixel(20, 20)).R, 255);
   Canvas->EndScene();  // before the target goes
+}
+
+TEST_F(TGPCanvasTest, RecordedDrawingReplaysOnTheCanvas) {
+  std::unique_ptr<THtCanvas> made = THtMetaCanvas::ClassRef()->CreateCanvas();
+  auto& meta = static_cast<THtMetaCanvas&>(*made);
+  THtCanvasScene scene;
+  scene.Init(TRect{0, 0, W, H}, nullptr);
+  meta.BeginScene(scene);
+  meta.FillRectangle(meta.GetBrush(0xFFFF0000), 10, 10, 20, 20);
+  auto path = meta.ClassType()->PathClass()->Create(false);
+  path->AddEllipse(50, 50, 30, 30);
+  meta.FillPath(meta.GetBrush(0xFF0000FF), path.get());
+  THtTextStyle style;
+  style.Color = 0xFF000000;
+  meta.DrawString(u"Text", TRectF{10, 60, 90, 80}, THtCanvasGP::ClassRef()->SharedFontCollection()->GetFont(u"Arial", 16, {}), style, 1, -1);
+  meta.EndScene();
+  ASSERT_NE(meta.Meta(), nullptr);
+  Begin();
+  Canvas->SetSmoothingMode(false);
+  meta.Meta()->Play(Canvas.get(), 1);
+  EXPECT_EQ(Pixel(20, 20), 0xFFFF0000u);
+  EXPECT_EQ(Straight(Pixel(65, 65)).B, 255);
+  Integer dark = 0;
+  for (Integer y = 60; y < 80; ++y)
+    for (Integer x = 10; x < 50; ++x) dark += Straight(Pixel(x, y)).A > 128 && Straight(Pixel(x, y)).R < 64;
+  EXPECT_GT(dark, 20);
 }
 
 // ---- Form controls --------------------------------------------------------------------------------------------------
