@@ -84,9 +84,8 @@ void THtCanvasGPMeta::GetFonts(TStringList& List) const {
   // Documents name the families of another platform; where the configuration puts a family with the same metrics
   // in their place, they count as installed.
   static constexpr const char* kWellKnown[] = {
-      "Arial",         "Arial Narrow", "Helvetica", "Times New Roman", "Times",   "Courier New", "Courier",
-      "Tahoma",        "Segoe UI",     "Verdana",   "Georgia",         "Calibri", "Cambria",     "Consolas",
-      "Lucida Console"};
+      "Arial",    "Arial Narrow", "Helvetica", "Times New Roman", "Times",   "Courier New", "Courier",       "Tahoma",
+      "Segoe UI", "Verdana",      "Georgia",   "Calibri",         "Cambria", "Consolas",    "Lucida Console"};
   for (const char* name : kWellKnown) {
     const String n = Utf8ToUtf16(name);
     if (List.IndexOf(n) < 0 && gfx::MatchFont(name, false, false).Found) List.Add(n);
@@ -282,8 +281,7 @@ void THtCanvasGP::DrawRectangle(THtPen* Pen, Single X, Single Y, Single w, Singl
   pen.SetAlignInset(false);
 }
 
-void THtCanvasGP::DrawArc(THtPen* Pen, Single X, Single Y, Single w, Single h, Single StartAngle,
-                          Single SweepAngle) {
+void THtCanvasGP::DrawArc(THtPen* Pen, Single X, Single Y, Single w, Single h, Single StartAngle, Single SweepAngle) {
   if (!G || !Pen) return;
   THtPenGP& pen = PenOf(Pen);
   const Single half = pen.Width() / 2;
@@ -332,9 +330,9 @@ void THtCanvasGP::FillPath(THtBrush* Brush, THtPath* Path) {
     G->FillPath(gfx::TGfxBrush::Solid(brush.GradientColors.back()), path);
     const Single r = brush.Radius;
     // The ellipse and the focus both go through the brush's matrix.
-    brush.Brush = gfx::TGfxBrush::PathGradientEllipse(GfxRect(brush.CX - r, brush.CY - r, 2 * r, 2 * r),
-                                                      ToGfxMatrix(brush.Matrix), {brush.FX, brush.FY},
-                                                      RadialStops(brush));
+    brush.Brush =
+        gfx::TGfxBrush::PathGradientEllipse(GfxRect(brush.CX - r, brush.CY - r, 2 * r, 2 * r),
+                                            ToGfxMatrix(brush.Matrix), {brush.FX, brush.FY}, RadialStops(brush));
   }
   if (brush.Brush) G->FillPath(*brush.Brush, path);
 }
@@ -482,8 +480,7 @@ Boolean THtCanvasGP::FastScale(const THtCanvasScene& AScene, const TRectF& NewRe
     const Integer left = ClampInt(Round(NewRect.Left)), top = ClampInt(Round(NewRect.Top));
     if (w > 0 && h > 0) {
       const gfx::TGfxSurface old = s.Clone();
-      s.StretchFrom(old, old.Bounds(),
-                    {left, top, ClampInt(Int64(left) + w), ClampInt(Int64(top) + h)});
+      s.StretchFrom(old, old.Bounds(), {left, top, ClampInt(Int64(left) + w), ClampInt(Int64(top) + h)});
     }
   }
   if (NewRect.Right - NewRect.Left > Single(AScene.ViewPort.Right - AScene.ViewPort.Left) && AScene.Canvas &&

@@ -145,8 +145,8 @@ class THtCanvasGP : public THtCanvas {
 
  private:
   // The outline of the glyphs: filled with Fill, stroked with Stroke (either may be null).
-  void DrawStringOutline(StringView s, const TRectF& R, THtFontGP& Font, const THtTextStyle& TextStyle,
-                         THtBrush* Fill, THtPen* Stroke, Integer AFirstChar, Integer ALength);
+  void DrawStringOutline(StringView s, const TRectF& R, THtFontGP& Font, const THtTextStyle& TextStyle, THtBrush* Fill,
+                         THtPen* Stroke, Integer AFirstChar, Integer ALength);
   void DrawTextDecorations(const TRectF& R, THtFontGP& Font, const THtTextStyle& TextStyle);
   // Shapes the range into FCharPlacement and lays its glyphs out in FGPos on the baseline from R.Left; answers the
   // glyph count, -1 when there is no range or the placement failed. With ASpacing the per-character spacing

@@ -72,7 +72,8 @@ void DrawClassicCheck(gfx::TGfxSurface& S, Cardinal State) {
   pen.LineJoin = gfx::gljBevel;
   const float l = float(box.Left), t = float(box.Top), s = float(box.Width());
   gfx::TGfxPath tick;
-  const gfx::TGfxPointF pts[] = {{l + s * 0.25f, t + s * 0.5f}, {l + s * 0.42f, t + s * 0.67f}, {l + s * 0.74f, t + s * 0.3f}};
+  const gfx::TGfxPointF pts[] = {
+      {l + s * 0.25f, t + s * 0.5f}, {l + s * 0.42f, t + s * 0.67f}, {l + s * 0.74f, t + s * 0.3f}};
   tick.AddLine(pts[0].X, pts[0].Y, pts[1].X, pts[1].Y);
   tick.AddLine(pts[1].X, pts[1].Y, pts[2].X, pts[2].Y);
   g.DrawPath(pen, tick);
@@ -134,16 +135,15 @@ bool ControlSize(Int64 w, Int64 h) { return w > 0 && h > 0 && w <= kMaxControlSi
 
 }  // namespace
 
-void THtCanvasGP::DrawControlBitmap(const gfx::TGfxSurface& Pixels, Single X, Single Y,
-                                    gfx::TGfxInterpolationMode Mode, Boolean KeepMode) {
+void THtCanvasGP::DrawControlBitmap(const gfx::TGfxSurface& Pixels, Single X, Single Y, gfx::TGfxInterpolationMode Mode,
+                                    Boolean KeepMode) {
   if (!G || Pixels.Empty()) return;
   if (!KeepMode) G->SetInterpolationMode(Mode);
   const float w = float(Pixels.Width()), h = float(Pixels.Height());
   G->DrawImage(Pixels, {X, Y, w, h}, {0, 0, w, h});
 }
 
-void THtCanvasGP::DrawCheck(const TRect& R, Integer, Boolean Checked, Boolean Active, Boolean HOver,
-                            Boolean Disabled) {
+void THtCanvasGP::DrawCheck(const TRect& R, Integer, Boolean Checked, Boolean Active, Boolean HOver, Boolean Disabled) {
   if (!G) return;
   const Int64 w = Int64(R.Right) - R.Left + 2, h = Int64(R.Bottom) - R.Top + 2;
   if (!ControlSize(w, h)) return;
@@ -152,8 +152,7 @@ void THtCanvasGP::DrawCheck(const TRect& R, Integer, Boolean Checked, Boolean Ac
   DrawControlBitmap(pixels, Single(R.Left), Single(R.Top) - 1, gfx::gimHighQuality, false);
 }
 
-void THtCanvasGP::DrawRadio(const TRect& R, Integer, Boolean Checked, Boolean Active, Boolean HOver,
-                            Boolean Disabled) {
+void THtCanvasGP::DrawRadio(const TRect& R, Integer, Boolean Checked, Boolean Active, Boolean HOver, Boolean Disabled) {
   if (!G) return;
   const Int64 w = Int64(R.Right) - R.Left + 2, h = Int64(R.Bottom) - R.Top + 2;
   if (!ControlSize(w, h)) return;

@@ -39,8 +39,7 @@ Integer THtCanvasGP::PlaceRun(StringView s, const TRectF& R, THtFontGP& Font, co
                               Single Baseline) {
   FGlyphCount = 0;
   if (Font.FHeight == 0 || !TextRange(s, AFirstChar, ALength)) return -1;
-  if (PlaceCharacters(Font.GDIDC, s.data() + (AFirstChar - 1), ALength, FCharPlacement, TextStyle.RTL) == 0)
-    return -1;
+  if (PlaceCharacters(Font.GDIDC, s.data() + (AFirstChar - 1), ALength, FCharPlacement, TextStyle.RTL) == 0) return -1;
   const THtCharPlacement& p = FCharPlacement;
   const size_t n = std::min<size_t>(p.GR.nGlyphs, p.Glyphs.size());
   // One position per glyph: a run may shape to more glyphs than it has characters.

@@ -152,8 +152,8 @@ TEST_F(TGPCanvasGoldenTest, Text) {
     rtl.RTL = true;
     Canvas->DrawString(u"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD", TRectF{5, 48, 120, 70},
                        Font(u"DejaVu Sans", 15), rtl, 1, -1);
-    Canvas->DrawString(u"\u0645\u0631\u062D\u0628\u0627", TRectF{130, 48, 235, 70}, Font(u"DejaVu Sans", 15), rtl,
-                       1, -1);
+    Canvas->DrawString(u"\u0645\u0631\u062D\u0628\u0627", TRectF{130, 48, 235, 70}, Font(u"DejaVu Sans", 15), rtl, 1,
+                       -1);
     THtTextStyle spaced = Style(0xFF0000C0);
     spaced.LetterSpacing = 3;
     spaced.Opacity = 0.5f;

@@ -196,7 +196,8 @@ TEST_F(TGPCanvasTest, SetClipReplacesAndIntersectClipNarrows) {
   EXPECT_EQ(Pixel(75, 75), 0xFF000000u);
 }
 
-// ---- Clip paths -------------------------------------------------------------------------------------------------------
+// ---- Clip paths
+// -------------------------------------------------------------------------------------------------------
 
 TEST_F(TGPCanvasTest, AClipPathInViewClipsExactly) {
   Begin();
@@ -293,7 +294,8 @@ TEST_F(TGPCanvasTest, ALongDashedRectangleIsDrawnSolidAndThePenKeepsItsStyle) {
   for (Integer x = 10; x < 1000; x += 7) ASSERT_NE(Pixel(x, 5), 0u) << x;
 }
 
-// ---- Fills -----------------------------------------------------------------------------------------------------------
+// ---- Fills
+// -----------------------------------------------------------------------------------------------------------
 
 std::unique_ptr<THtBrush> Radial(Single Cx, Single Cy, Single Radius, bool WithColors) {
   THtMatrixData identity;
@@ -367,7 +369,8 @@ TEST_F(TGPCanvasTest, FillEllipseFillsInsideOnly) {
   EXPECT_EQ(Pixel(12, 12), 0u);
 }
 
-// ---- Refused coordinates ----------------------------------------------------------------------------------------------
+// ---- Refused coordinates
+// ----------------------------------------------------------------------------------------------
 
 // cairo keeps the first error of a context for good; such calls must draw nothing and leave the rest drawing.
 TEST_F(TGPCanvasTest, ASingularMatrixOrNaNDrawsNothingAndTheRestStillDraws) {
@@ -396,7 +399,8 @@ TEST_F(TGPCanvasTest, ASingularMatrixOrNaNDrawsNothingAndTheRestStillDraws) {
   EXPECT_EQ(Pixel(5, 5), 0xFF000000u);
 }
 
-// ---- Bitmaps, images, blur --------------------------------------------------------------------------------------------
+// ---- Bitmaps, images, blur
+// --------------------------------------------------------------------------------------------
 
 std::unique_ptr<THtBitmapGP> FilledBitmap(Integer w, Integer h, Cardinal Color) {
   auto b = Construct<THtBitmapGP>(w, h, true);
@@ -514,7 +518,7 @@ TEST_F(TGPCanvasTest, BlurWithABorderPathKeepsTheOutsideAndLeavesThePathAlone) {
   EXPECT_EQ(boundsAfter.Bottom, boundsBefore.Bottom);
   const gfx::TGfxSurface& s = target.Surface();
   EXPECT_GT(Straight(s.Pixel(51, 50)).A, 0);  // inside the ellipse: blurred
-  EXPECT_EQ(s.Pixel(51, 22), 0u);  // inside the rectangle, outside the ellipse: as it was
+  EXPECT_EQ(s.Pixel(51, 22), 0u);             // inside the rectangle, outside the ellipse: as it was
   EXPECT_EQ(s.Pixel(48, 22), 0xFF000000u);
   Canvas->EndScene();  // before the target goes
 }
@@ -565,7 +569,8 @@ TEST_F(TGPCanvasTest, RecordedDrawingReplaysOnTheCanvas) {
   meta.FillPath(meta.GetBrush(0xFF0000FF), path.get());
   THtTextStyle style;
   style.Color = 0xFF000000;
-  meta.DrawString(u"Text", TRectF{10, 60, 90, 80}, THtCanvasGP::ClassRef()->SharedFontCollection()->GetFont(u"Arial", 16, {}), style, 1, -1);
+  meta.DrawString(u"Text", TRectF{10, 60, 90, 80},
+                  THtCanvasGP::ClassRef()->SharedFontCollection()->GetFont(u"Arial", 16, {}), style, 1, -1);
   meta.EndScene();
   ASSERT_NE(meta.Meta(), nullptr);
   Begin();

@@ -93,7 +93,8 @@ TEST_F(TGPCanvasTextTest, LetterSpacingMovesGlyphIByTwiceIAlsoRightToLeft) {
     const char16_t* Family;
     const char16_t* Text;
     bool RTL;
-  } cases[] = {{u"Arial", u"Spacing", false}, {u"DejaVu Sans", u"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD", true}};
+  } cases[] = {{u"Arial", u"Spacing", false},
+               {u"DejaVu Sans", u"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD", true}};
   for (const auto& c : cases) {
     THtFontGP& font = Font(c.Family, 16);
     THtTextStyle style = Black();
