@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""htcli font, place and image from the shell.
+"""htcli font, place, image and paint from the shell.
 
 font: the metrics htcli prints for the installed families are computed here from the font files' own tables
 (OS/2, hhea, head, hmtx, read by this script with struct) with the formulas of the GDI+ back-end's fonts, and must
@@ -7,6 +7,7 @@ agree to the printed three decimals; an unknown family reports Arial; a file add
 place: "Office" in DejaVu Sans shapes into four glyphs (the ffi ligature), order 0 1 1 1 2 3.
 image: PNG, BMP (upright) and a two-frame GIF written here decode to what was written; a PNG that claims
 100000 x 100000 pixels and an undecodable file end with exit status 1 at once.
+paint: a two-line script drawn by the GDI+ canvas gives the colours it asked for on white.
 
 Usage: htcli_backends_test.py HTCLI FONTS_CONF
 """
@@ -291,5 +292,20 @@ with tempfile.TemporaryDirectory() as tmp:
     if proc.returncode != 1 or not proc.stderr:
         fail("image junk: exit %d" % proc.returncode)
 
-print("%d failed" % len(failures) if failures else "htcli font, place and image: all checks passed")
+    # paint: a script drawn by the GDI+ canvas on white.
+    script = os.path.join(tmp, "paint.txt")
+    with open(script, "w") as f:
+        f.write("# two fills\nFillRectangle brush(#ffff0000) 2 2 4 4\nSetSmoothingMode 0\n"
+                "FillRectangle brush(#800000ff) 0 0 2 2\n")
+    out = os.path.join(tmp, "paint.png")
+    proc = run(["paint", script, out, "--size", "8", "6"])
+    rows = read_png_rgba(open(out, "rb").read()) if proc.returncode == 0 else []
+    if len(rows) != 6 or len(rows[0]) != 8 or rows[3][3] != (255, 0, 0, 255) or rows[0][7] != (255, 255, 255, 255) \
+            or rows[0][0] != (127, 127, 255, 255):
+        fail("paint: %r" % rows)
+    proc = run(["paint", script], expect_ok=False)
+    if proc.returncode == 0:
+        fail("paint without OUT.png succeeded")
+
+print("%d failed" % len(failures) if failures else "htcli font, place, image and paint: all checks passed")
 sys.exit(1 if failures else 0)

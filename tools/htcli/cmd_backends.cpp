@@ -6,9 +6,12 @@
 #include <string>
 
 #include "backends/backends_startup.h"
+#include "backends/gp_bitmap.h"
+#include "backends/gp_canvas.h"
 #include "backends/gp_fonts.h"
 #include "backends/gp_image.h"
 #include "canvas/canvas.h"
+#include "canvas/canvas_notation.h"
 #include "htcli.h"
 #include "platform/gfx/gfx_errors.h"
 #include "platform/rtl/unicode.h"
@@ -156,9 +159,61 @@ int ImageCommand(const Args& args) {
   return 0;
 }
 
+const char* const kPaintUsage = "paint SCRIPT OUT.png [--size W H]";
+
+// The GDI+ canvas drawing into one back buffer: every scene a script begins draws there, whatever target it names.
+class TPaintCanvas : public ht::THtCanvasGP {
+ public:
+  TPaintCanvas(int W, int H) : Buffer(W, H, true) {}
+  void BeginScene(const ht::THtCanvasScene& AScene) override {
+    ht::THtCanvasScene scene = AScene;
+    scene.Canvas = &Buffer;
+    scene.Bitmap = &Buffer;
+    ht::THtCanvasGP::BeginScene(scene);
+  }
+  ht::THtBitmapGP Buffer;
+};
+
+// paint: a canvas script (the notation of htcli canvas) drawn by the GDI+ canvas on white, written as PNG. The
+// script runs inside a scene over the whole picture; a script may begin scenes of its own.
+int PaintCommand(const Args& args) {
+  std::string file, out;
+  int width = 400, height = 300;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--size" && i + 2 < args.size()) {
+      width = ParseInteger(args[++i]);
+      height = ParseInteger(args[++i]);
+    } else if (file.empty()) {
+      file = args[i];
+    } else if (out.empty()) {
+      out = args[i];
+    } else {
+      throw UsageError(std::string("usage: htcli ") + kPaintUsage);
+    }
+  }
+  if (out.empty() || width < 1 || height < 1 || width > 16384 || height > 16384)
+    throw UsageError(std::string("usage: htcli ") + kPaintUsage);
+  const ht::String text = FromUtf8(ReadInput(file));
+  TBackends backends;
+  auto canvas = ht::Construct<TPaintCanvas>(width, height);
+  canvas->Buffer.FillRect(ht::TRect{0, 0, width, height}, 0xFFFFFFFF);
+  ht::THtCanvasScene scene;
+  scene.Init(ht::TRect{0, 0, width, height}, nullptr);
+  canvas->BeginScene(scene);
+  {
+    ht::THtCanvasScript script(*canvas);
+    script.AllowFiles = true;
+    script.Run(text);
+  }
+  if (canvas->Graphics()) canvas->EndScene();
+  canvas->Buffer.Surface().SavePNG(out);
+  return 0;
+}
+
 HTCLI_COMMAND("font", kFontUsage, FontCommand);
 HTCLI_COMMAND("place", kPlaceUsage, PlaceCommand);
 HTCLI_COMMAND("image", kImageUsage, ImageCommand);
+HTCLI_COMMAND("paint", kPaintUsage, PaintCommand);
 
 }  // namespace
 }  // namespace htcli
