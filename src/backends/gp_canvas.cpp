@@ -377,10 +377,11 @@ void THtCanvasGP::FillTiledImage(THtImage* Image, Single TileWidth, Single TileH
   }
   if (!G || !Is<THtImageGP>(Image)) return;
   const gfx::TGfxSurface* pixels = static_cast<THtImageGP*>(Image)->ActiveSurface();
-  if (!pixels || pixels->Empty()) return;
+  // An opacity that is no number between 0 and 1 draws nothing, or all of it.
+  if (!pixels || pixels->Empty() || !(Opacity > 0)) return;
   // The tile is the picture at its own pixel size, whatever tile size was asked for.
   const gfx::TGfxBrush brush = gfx::TGfxBrush::TextureBrush(
-      pixels, gfx::TGfxMatrix::Translation(R.Left - Origin.X, R.Top - Origin.Y), Opacity == 1 ? 1.0f : Opacity);
+      pixels, gfx::TGfxMatrix::Translation(R.Left - Origin.X, R.Top - Origin.Y), std::min(Opacity, 1.0f));
   Single w = R.Right - R.Left, h = R.Bottom - R.Top;
   if (!RepeatY) h = std::min(h, Single(pixels->Height() - 1));
   if (!RepeatX) w = std::min(w, Single(pixels->Width() - 1));

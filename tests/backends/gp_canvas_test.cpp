@@ -483,6 +483,12 @@ TEST_F(TGPCanvasTest, TiledImagesRepeatFromTheOriginAndStopShortWithoutRepeat) {
   // Without repeating, one tile less a pixel in each direction.
   Canvas->FillTiledImage(image.get(), 2, 2, TRectF{40, 40, 60, 60}, TPointF{0, 0}, false, false, 1);
   EXPECT_EQ(Pixel(45, 45), 0u);
+  // Half opacity halves the alpha; an opacity that is no number draws nothing.
+  Canvas->FillTiledImage(image.get(), 2, 2, TRectF{0, 60, 20, 80}, TPointF{0, 0}, true, true, 0.5f);
+  EXPECT_NEAR(Straight(Pixel(10, 70)).A, 128, 1);
+  Canvas->FillTiledImage(image.get(), 2, 2, TRectF{60, 60, 80, 80}, TPointF{0, 0}, true, true,
+                         std::numeric_limits<Single>::quiet_NaN());
+  EXPECT_EQ(Pixel(70, 70), 0u);
 }
 
 TEST_F(TGPCanvasTest, BlurInTheBackBufferSoftensAnEdgeInsideTheRectangleOnly) {
