@@ -1,6 +1,7 @@
 #include "document/document_startup.h"
 
 #include "canvas/canvas_startup.h"
+#include "layout/layout_startup.h"
 #include "platform/rtl/rtl_startup.h"
 #include "platform/ui/main_loop.h"
 
@@ -13,6 +14,7 @@ constinit TLayerLifetime gDocument;
 void DocumentStartup() {
   gDocument.Startup([] {
     CanvasStartup();
+    LayoutStartup();
     PlatformUiStartup();
   });
 }
@@ -20,6 +22,7 @@ void DocumentStartup() {
 void DocumentShutdown() {
   gDocument.Shutdown([] {
     PlatformUiShutdown();
+    LayoutShutdown();
     CanvasShutdown();
   });
 }

@@ -1,0 +1,87 @@
+// The element tree's document order under the edits a chat makes: appending a message at the end of a long
+// conversation (no renumbering), inserting again and again at one place (a renumbering every fourteenth time),
+// numbering a whole document, and moving a message between two others.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "canvas/test_canvas.h"
+#include "document/document.h"
+#include "document/document_startup.h"
+#include "layout/layout_startup.h"
+
+namespace ht {
+namespace {
+
+// A conversation of Messages balloons, each a div with a header, two paragraphs and some inline markup.
+String Conversation(int Messages) {
+  String html;
+  for (int i = 0; i < Messages; ++i)
+    html += u"<div class=balloon><span class=sender>Ann</span><p>Hello <b>there</b>, how are you?</p>"
+            u"<p>See <a href=x>this</a> and <i>that</i>.</p></div>";
+  return html;
+}
+
+std::unique_ptr<THtDocument> NewConversation(int Messages) {
+  auto doc = Construct<THtDocument>(THtTestCanvas::ClassRef());
+  doc->SetInnerHTML(Conversation(Messages));
+  doc->RecalcIndexes();
+  return doc;
+}
+
+const String kMessage = u"<div class=balloon><span class=sender>Bob</span><p>Fine, <b>thanks</b>!</p></div>";
+
+void BM_AppendMessage(benchmark::State& state) {
+  auto doc = NewConversation(static_cast<int>(state.range(0)));
+  for (auto _ : state) doc->AddHTML(kMessage);
+  state.counters["elements"] = static_cast<double>(doc->GenIndex());
+}
+BENCHMARK(BM_AppendMessage)->Arg(100)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+void BM_InsertAtOnePlace(benchmark::State& state) {
+  auto doc = NewConversation(static_cast<int>(state.range(0)));
+  TElement* first = AsElement(doc->GetNode(0));
+  for (auto _ : state) {
+    auto node = THtNode::NewNode(ElementClasses().GetElementClass(u"span"));
+    TElement* e = AsElement(node.release());
+    e->SetTag(u"span");
+    doc->InsertAfter(first, e);
+  }
+}
+BENCHMARK(BM_InsertAtOnePlace)->Arg(100)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+void BM_RecalcIndexes(benchmark::State& state) {
+  auto doc = NewConversation(static_cast<int>(state.range(0)));
+  Integer elements = 0;
+  for (auto _ : state) {
+    doc->RecalcIndexes();
+    elements = doc->GenIndex();
+  }
+  state.counters["ns/element"] = benchmark::Counter(static_cast<double>(elements) * state.iterations() / 1e9,
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_RecalcIndexes)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+void BM_MoveMessage(benchmark::State& state) {
+  auto doc = NewConversation(static_cast<int>(state.range(0)));
+  const Integer n = doc->Count();
+  Integer i = 0;
+  for (auto _ : state) {
+    TElement* moved = AsElement(doc->GetNode(n - 1));
+    doc->InsertBefore(AsElement(doc->GetNode(i++ % (n / 2))), moved);
+  }
+}
+BENCHMARK(BM_MoveMessage)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace ht
+
+int main(int argc, char** argv) {
+  ht::DocumentStartup();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  ht::DocumentShutdown();
+  return 0;
+}

@@ -1,0 +1,438 @@
+#include "document/document.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "base/base64.h"
+#include "base/dictionary.h"
+#include "base/fast_string.h"
+#include "base/text_routines.h"
+#include "base/url_routines.h"
+#include "canvas/images.h"
+#include "css/css_computed_style.h"
+#include "css/css_style_sheet.h"
+#include "layout/line_blocks.h"
+#include "platform/rtl/case_mapping.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/strings.h"
+
+namespace ht {
+
+HT_DEFINE_CLASS(THtScriptFunctionName)
+HT_DEFINE_CLASS(THtScriptAdapter)
+HT_DEFINE_CLASS(THtMouseEvent)
+HT_DEFINE_CLASS(THtDocument)
+
+// ---- Script adapter ---------------------------------------------------------------------------------------------
+
+std::unique_ptr<THtScriptAdapter> THtScriptAdapterMeta::CreateAdapter(THtDocument*) const { RaiseAbstract(); }
+
+void THtScriptAdapter::Run(TElement*, const String&, const String&) {}
+void THtScriptAdapter::RunFunction(THtScriptValue& Result, TElement*, const String&, const THtScriptValues&) {
+  Result = THtScriptValue();
+}
+void THtScriptAdapter::RunFunction(THtScriptValue& Result, TElement*, TObject*, const THtScriptValues&) {
+  Result = THtScriptValue();
+}
+void THtScriptAdapter::AddScript(const String&, const String&) {}
+void THtScriptAdapter::OnLoad(THtDocument*) {}
+
+namespace {
+std::atomic<THtScriptAdapterClass> gScriptAdapterClass{nullptr};
+}  // namespace
+
+void RegisterScriptAdapterClass(THtScriptAdapterClass AClass) { gScriptAdapterClass.store(AClass); }
+THtScriptAdapterClass RegisteredScriptAdapterClass() { return gScriptAdapterClass.load(); }
+
+// ---- Style-sheet cache ------------------------------------------------------------------------------------------
+
+namespace {
+struct TSelfStylesStore {
+  std::mutex Lock;
+  std::unordered_map<String, std::unique_ptr<TCSSStyleSheet>> Sheets;
+};
+TSelfStylesStore& SelfStylesStore() {
+  static TSelfStylesStore* store = new TSelfStylesStore();  // lives to the end of the process
+  return *store;
+}
+}  // namespace
+
+Boolean TSelfStyles::FindSS(const String& Key, TCSSStyleSheet*& Sheet) {
+  TSelfStylesStore& s = SelfStylesStore();
+  std::lock_guard<std::mutex> guard(s.Lock);
+  auto it = s.Sheets.find(Key);
+  Sheet = it == s.Sheets.end() ? nullptr : it->second.get();
+  return Sheet != nullptr;
+}
+
+TCSSStyleSheet* TSelfStyles::AddSS(const String& Key, TCSSStyleSheet* Sheet) {
+  std::unique_ptr<TCSSStyleSheet> given(Sheet);
+  TSelfStylesStore& s = SelfStylesStore();
+  std::lock_guard<std::mutex> guard(s.Lock);
+  auto [it, added] = s.Sheets.try_emplace(Key, nullptr);
+  if (added) it->second = std::move(given);
+  // A cached sheet is shared: elements never free it.
+  if (it->second) it->second->RefCounter.fetch_add(added ? 1 : 0);
+  return it->second.get();
+}
+
+void TSelfStyles::Clear() {
+  TSelfStylesStore& s = SelfStylesStore();
+  std::lock_guard<std::mutex> guard(s.Lock);
+  s.Sheets.clear();
+}
+
+// ---- Document ---------------------------------------------------------------------------------------------------
+
+THtDocument::THtDocument(THtCanvasClass ACanvasClass, Boolean AThreaded) {
+  Document = this;
+  FCanvasClass = ACanvasClass ? ACanvasClass : HtDefaultCanvasClass;
+  if (!FCanvasClass) throw Exception(String(u"No canvas class provided to HTML document"));
+  if (AThreaded) {
+    FOwnFontCollection = FCanvasClass->CreateFontCollection();
+    FontCollection = FOwnFontCollection.get();
+  } else {
+    FontCollection = FCanvasClass->SharedFontCollection();
+  }
+  ElementWeights = std::make_unique<TCSSWeightList>();
+  BeforeWeights = std::make_unique<TCSSWeightList>();
+  AfterWeights = std::make_unique<TCSSWeightList>();
+  Selection = std::make_unique<TDocSelection>(this);
+  Event = std::make_unique<THtMouseEvent>();
+  Styles = std::make_unique<TCSSStyleSheet>();
+  Surface = FCanvasClass->CreateCanvas();
+  if (Surface) Surface->SetFontCollection(FontCollection);
+  NeedRecalc = true;
+  BodyElement = this;
+  DoubleBuffered = FCanvasClass->GetFlags().Contains(hcfNeedBuffer);
+  FTransitionElements = std::make_unique<TElementList>(false, false);
+  DocumentClasses = std::make_unique<THtStringList>(31);
+}
+
+void THtDocument::AfterConstruction() {
+  inherited::AfterConstruction();
+  if (FStyle) FStyle->SetDisplay(dsBlock);
+  FindContainer();
+}
+
+THtDocument::~THtDocument() {
+  Destroying = true;
+  // What the document owns goes first; the tree goes last, and its elements no longer reach the document.
+  ClearElementsEvents();
+  if (FOwnsScriptAdapter) delete FScriptAdapter;
+  FScriptAdapter = nullptr;
+  {
+    TCriticalSectionGuard guard(*FAnimationLock);
+    FAnimations.reset();
+  }
+  FImages.reset();
+  Selection.reset();
+  Event.reset();
+  Surface.reset();
+  Styles.reset();
+  FTransitionElements.reset();
+  DocumentClasses.reset();
+  ElementWeights.reset();
+  BeforeWeights.reset();
+  AfterWeights.reset();
+  FHandleOf.clear();
+  FElementOf.clear();
+  if (FNodes) FNodes->Clear();
+  FOwnFontCollection.reset();
+}
+
+void THtDocument::SetHighlightText(const String& Value) { FHighlightText = AnsiLowerCase(Value); }
+
+Integer THtDocument::DocOffsetX() const { return static_cast<Integer>(std::nearbyint(FDocOffsetX)); }
+Integer THtDocument::DocOffsetY() const { return static_cast<Integer>(std::nearbyint(FDocOffsetY)); }
+
+THtScriptAdapter* THtDocument::ScriptAdapter() {
+  if (!FScriptAdapter)
+    if (THtScriptAdapterClass cls = RegisteredScriptAdapterClass()) {
+      FScriptAdapter = cls->CreateAdapter(this).release();
+      FOwnsScriptAdapter = true;
+    }
+  return FScriptAdapter;
+}
+
+void THtDocument::SetScriptAdapter(THtScriptAdapter* Value) {
+  if (FOwnsScriptAdapter) delete FScriptAdapter;
+  FScriptAdapter = Value;
+  FOwnsScriptAdapter = false;
+}
+
+// ---- Document order and passes ----------------------------------------------------------------------------------
+
+void THtDocument::RecalcIndexes() {
+  FNextIndex = 0;
+  RecalcIndex();
+  FIndexesStale = false;
+}
+
+void THtDocument::RecalcStyles() {
+  if (FIndexesStale) RecalcIndexes();
+  SetStyleCalculated(false);
+  if (Styles) (void)CalcStyle(Styles.get());
+}
+
+// The layout pass comes with box layout; until then the flags stay for it.
+void THtDocument::Recalc() {}
+
+void THtDocument::ParseStyles(const String& Text) {
+  if (!Styles) Styles = std::make_unique<TCSSStyleSheet>();
+  Styles->Parse(Text, -1, false);
+  Changed = true;
+}
+
+void THtDocument::Repaint() {
+  NeedRepaint = true;
+  if (Painting) return;
+  if (OnRepaint) OnRepaint(this);
+}
+
+// ---- Animations ---------------------------------------------------------------------------------------------------
+
+void THtDocument::AddAnimation(TObject* A) {
+  if (!A) return;
+  TCriticalSectionGuard guard(*FAnimationLock);
+  if (!FAnimations) FAnimations = std::make_unique<THtObjectList>(true);
+  FAnimations->Add(A);
+}
+
+void THtDocument::RemoveAnimation(TObject* A) {
+  if (!A) return;
+  TCriticalSectionGuard guard(*FAnimationLock);
+  if (!FAnimations) return;
+  const Integer i = FAnimations->IndexOf(A);
+  if (i >= 0) FAnimations->Delete(i);
+}
+
+void THtDocument::DeleteElementAnimations(TElement* E, TObject* AExcept) {
+  if (!AnimationElement) return;
+  TCriticalSectionGuard guard(*FAnimationLock);
+  if (!FAnimations) return;
+  for (Integer i = FAnimations->Count() - 1; i >= 0; --i) {
+    TObject* a = FAnimations->Get(i);
+    if (a != AExcept && AnimationElement(a) == E) FAnimations->Delete(i);
+  }
+}
+
+Integer THtDocument::AnimationCount() {
+  TCriticalSectionGuard guard(*FAnimationLock);
+  return FAnimations ? FAnimations->Count() : 0;
+}
+
+// ---- Running elements, footnotes, paging --------------------------------------------------------------------------
+
+void THtDocument::AddRunningElement(TElement* E) {
+  if (E && std::find(FRunningElements.begin(), FRunningElements.end(), E) == FRunningElements.end())
+    FRunningElements.push_back(E);
+}
+
+void THtDocument::AddFootNote(TElement* E) {
+  if (E) FFootNotes.push_back(E);
+}
+
+Single THtDocument::PageBottom() {
+  if (Paged) return static_cast<Single>(Page + 1) * PageHeightPixels - static_cast<Single>(PageMargins.Bottom);
+  return OuterRect.Top + TopDelta() + InnerHeight;
+}
+
+// ---- Resources ----------------------------------------------------------------------------------------------------
+
+String THtDocument::GetURL(const String& Url, TElement* Element) {
+  if (!OnGetUrl) return String();
+  try {
+    return OnGetUrl(this, Url, Element);
+  } catch (const Exception&) {
+    return String();
+  }
+}
+
+THtImage* THtDocument::GetImage(const String& Url, TElement*, Boolean) {
+  if (!FImages) FImages = std::make_unique<THtImages>();
+  // Every URL is cached under its whole text, so two different pictures never share an entry.
+  if (THtImage* cached = FImages->FindImage(Url)) return cached;
+  // Named sources, the loader, host events, files and the network come with image loading.
+  if (!StrStartsWith(Url, u"data:")) return nullptr;
+  String payload;
+  const size_t semi = Url.find(u';');
+  const size_t comma = Url.find(u',');
+  if (semi == String::npos) {
+    payload = Url;
+  } else {
+    const StringView rest = StringView(Url).substr(semi + 1);
+    if (rest.size() > 7 && rest.substr(0, 3) == u"bas")
+      payload = String(rest.substr(7));
+    else if (rest.size() >= 2 && rest.substr(0, 2) == u"ut")
+      payload = URLDecode(rest.size() > 5 ? rest.substr(5) : StringView());
+    else
+      payload = comma == String::npos ? String() : String(StringView(Url).substr(comma + 1));
+  }
+  THtImageClass cls = FCanvasClass ? FCanvasClass->ImageClass() : THtImage::ClassRef();
+  std::unique_ptr<THtImage> image;
+  if (StrStartsWith(payload, u"<svg") || StrStartsWith(payload, u"<?xml"))
+    image = cls->CreateFromString(payload);
+  else
+    image = cls->CreateFromBytes(Base64DecodetoBytes(payload));
+  image->LoadState = 2;
+  image->URL = Url;
+  THtImage* result = image.get();
+  FImages->AddObject(Url, image.release());
+  return result;
+}
+
+String THtDocument::GetCustomFontName(const String& Family) { return Family; }
+
+// ---- Selection output ---------------------------------------------------------------------------------------------
+
+String THtDocument::GetSelectedHTML() {
+  if (!Selection || Selection->Empty()) return String();
+  struct TRestore {
+    Boolean& Flag;
+    Boolean Old;
+    ~TRestore() { Flag = Old; }
+  } restore{FSelectionOnly, FSelectionOnly};
+  FSelectionOnly = true;
+  TFastString fs;
+  TElement* body = BodyElement ? BodyElement : this;
+  body->FastInnerHTML(fs);
+  return fs.ToString();
+}
+
+void THtDocument::AddSelectionRect(const TRectF& R) {
+  if (BlendedSelection) FSelectionRects.push_back(R);
+}
+
+// ---- Pointer and events -------------------------------------------------------------------------------------------
+
+void THtDocument::DoElementEnter(TElement* E) {
+  if (OnElementEnter) OnElementEnter(E);
+  QueueElementEvent(E, u"mouseover", TShiftState());
+}
+
+void THtDocument::DoElementExit(TElement* E) {
+  if (OnElementExit) OnElementExit(E);
+  QueueElementEvent(E, u"mouseout", TShiftState());
+}
+
+void THtDocument::DoOnClick(TElement* E, TShiftState Shift) {
+  QueueElementEvent(E, u"click", Shift);
+  if (Shift.Contains(ssDouble)) QueueElementEvent(E, u"dblclick", Shift);
+}
+
+void THtDocument::QueueElementEvent(TElement* E, const String& EventName, TShiftState Shift) {
+  TElement* target = Event ? Event->Target : nullptr;
+  TCriticalSectionGuard guard(FEventLock);
+  FElementEvents.push_back(THtElementEvent{E, target, EventName, Shift});
+}
+
+void THtDocument::ClearElementsEvents() {
+  TCriticalSectionGuard guard(FEventLock);
+  FElementEvents.clear();
+}
+
+void THtDocument::ProcessElementEvents() {
+  THtElementEvents events;
+  {
+    TCriticalSectionGuard guard(FEventLock);
+    events.swap(FElementEvents);
+  }
+  // No lock is held while script code runs. An element destroyed by an earlier event is forgotten in the queue
+  // (RemoveElementReferences), which the taken copy no longer is: it is kept current below.
+  FDispatching = &events;
+  struct TDone {
+    THtElementEvents*& P;
+    ~TDone() { P = nullptr; }
+  } done{FDispatching};
+  for (size_t i = 0; i < events.size(); ++i) {
+    if (Event && Event->PropagationStopped) break;
+    TElement* e = events[i].E;
+    if (!e) continue;
+    if (Event) Event->Target = events[i].Target;
+    e->RunImmediateEvent(events[i].Event);
+  }
+}
+
+void THtDocument::RemoveElementReferences(TElement* E) {
+  if (!E) return;
+  // 1. The selection.
+  if (Selection && (Selection->StartElement() == E || Selection->EndElement() == E)) Selection->Clear();
+  // 2. Single references.
+  if (SizingElement == E) SizingElement = nullptr;
+  if (DragElement == E) DragElement = nullptr;
+  if (ActiveTable == E) ActiveTable = nullptr;
+  if (BodyElement == E) BodyElement = this;
+  if (Event && Event->Target == E) Event->Target = nullptr;
+  // 3. Hover and press move to the nearest ancestor that survives.
+  const auto survivor = [](TElement* P) {
+    while (P && P->Flags.Contains(efDestroying)) P = P->Parent();
+    return P;
+  };
+  if (FHoverElement == E) FHoverElement = survivor(E);
+  if (FMouseDownElement == E) FMouseDownElement = survivor(E);
+  // 4. Queued events keep their place with the element forgotten.
+  {
+    TCriticalSectionGuard guard(FEventLock);
+    for (THtElementEvent& ev : FElementEvents) {
+      if (ev.E == E) ev.E = nullptr;
+      if (ev.Target == E) ev.Target = nullptr;
+    }
+    if (FDispatching)
+      for (THtElementEvent& ev : *FDispatching) {
+        if (ev.E == E) ev.E = nullptr;
+        if (ev.Target == E) ev.Target = nullptr;
+      }
+  }
+  // 5. Animations, lists that name elements, script handles.
+  DeleteElementAnimations(E, nullptr);
+  if (FTransitionElements) FTransitionElements->RemoveItem(E);
+  std::erase(FRunningElements, E);
+  std::erase(FFootNotes, E);
+  if (auto it = FHandleOf.find(E); it != FHandleOf.end()) {
+    FElementOf.erase(it->second);
+    FHandleOf.erase(it);
+  }
+  // 6. The host.
+  if (OnElementDeleted) OnElementDeleted(E);
+  // 7.
+  NeedRecalc = true;
+}
+
+uint64_t THtDocument::ElementHandle(TElement* E) {
+  if (!E) return 0;
+  auto [it, added] = FHandleOf.try_emplace(E, 0);
+  if (added) {
+    it->second = ++FNextHandle;
+    FElementOf.emplace(it->second, E);
+  }
+  return it->second;
+}
+
+TElement* THtDocument::ElementFromHandle(uint64_t Handle) const {
+  auto it = FElementOf.find(Handle);
+  return it == FElementOf.end() ? nullptr : it->second;
+}
+
+// ---- Hit testing: filled in by hit testing -------------------------------------------------------------------------
+
+void THtDocument::GetLineBlockAt(Single, Single, const String&, const String&, THtLineBlock*& Res) { Res = nullptr; }
+
+TElement* THtDocument::GetElementAt(Integer X, Integer Y, const String& ATag, const String& AStyleClass) {
+  THtLineBlock* block = nullptr;
+  GetLineBlockAt(static_cast<Single>(X), static_cast<Single>(Y), ATag, AStyleClass, block);
+  return block ? block->E : nullptr;
+}
+
+TPointF THtDocument::DocumenttoViewport(TPointF P) const {
+  const Single s = Surface ? Surface->Scene.Scale : 1;
+  return TPointF{(P.X + FDocOffsetX) * s, (P.Y + FDocOffsetY) * s};
+}
+
+Integer THtDocument::GetScrollLeft() { return -DocOffsetX(); }
+Integer THtDocument::GetScrollTop() { return -DocOffsetY(); }
+Integer THtDocument::GetUserWidth() { return 0; }
+Integer THtDocument::GetUserHeight() { return 0; }
+
+}  // namespace ht

@@ -1,0 +1,440 @@
+// The document: one HTML document and the root element of its own tree. It owns what an element consults while it
+// computes its style, lays itself out, paints and reacts to the pointer: the style sheet, the selection, the
+// drawing surface, the event queue, the animation list, the paging state and the image cache.
+//
+// This is the document's first version: the fields and operations the element layer relies on, with the companions
+// it names (the script adapter registry, the mouse event, the selection, scroll-bar data, the style-sheet cache).
+// Style and layout passes, painting, parsing and image loading are added by the layers that build them.
+//
+// Threads: everything runs on the thread that owns the document, except that the animation and image-loader
+// threads only raise Changed, NeedRecalc and NeedRepaint (atomics), and that the event queue is guarded by its own
+// lock, which is never held while script code runs.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "canvas/canvas.h"
+#include "css/css_values.h"
+#include "layout/element.h"
+#include "platform/rtl/threads.h"
+
+namespace ht {
+
+class TCSSStyleSheet;
+class TCSSWeightList;
+class TDocSelection;
+class THtDocument;
+class THtImage;
+class THtImages;
+class THtScriptAdapter;
+class THtStringList;
+class TTableElement;
+
+// ---- Script bridge --------------------------------------------------------------------------------------------
+
+// A value handed to or returned by script code. Elements travel as opaque handles (THtDocument::ElementHandle),
+// never as addresses.
+using THtScriptValue = std::variant<std::monostate, Boolean, Int64, uint64_t, Double, String>;
+using THtScriptValues = std::vector<THtScriptValue>;
+
+// The name of a script function, handed where a node operation takes an object (node-set sorting and Each).
+class THtScriptFunctionName : public TObject {
+  HT_DECLARE_CLASS(THtScriptFunctionName, TObject)
+
+ public:
+  explicit THtScriptFunctionName(String AName = String()) : Name(std::move(AName)) {}
+  String Name;
+};
+
+class THtScriptAdapterMeta : public TClassMeta {
+ public:
+  using TClassMeta::TClassMeta;
+  using TClassMeta::Create;
+  virtual std::unique_ptr<THtScriptAdapter> CreateAdapter(THtDocument* ADocument) const;
+};
+
+template <class T>
+class THtScriptAdapterMetaImpl : public TClassMetaImpl<T, THtScriptAdapterMeta> {
+ public:
+  using TClassMetaImpl<T, THtScriptAdapterMeta>::TClassMetaImpl;
+  using THtScriptAdapterMeta::Create;
+  std::unique_ptr<THtScriptAdapter> CreateAdapter(THtDocument* ADocument) const override {
+    if constexpr (!std::is_abstract_v<T> && std::is_constructible_v<T, THtDocument*>)
+      return Construct<T>(ADocument);
+    else
+      this->RaiseAbstract();
+  }
+};
+
+using THtScriptAdapterClass = const THtScriptAdapterMeta*;
+
+// The document's script bridge. The base runs nothing; a script engine derives from it and registers its class.
+class THtScriptAdapter : public TObject {
+  HT_DECLARE_CLASS_META(THtScriptAdapter, TObject, THtScriptAdapterMeta, THtScriptAdapterMetaImpl)
+
+ public:
+  explicit THtScriptAdapter(THtDocument* ADocument = nullptr) : Document(ADocument) {}
+
+  // Runs a script text for an element and an event.
+  virtual void Run(TElement* Element, const String& Event, const String& Script);
+  // Calls the named script function with the arguments and stores its result.
+  virtual void RunFunction(THtScriptValue& Result, TElement* Element, const String& FunctionName,
+                           const THtScriptValues& Args);
+  // Calls a function object (a listener's handler).
+  virtual void RunFunction(THtScriptValue& Result, TElement* Element, TObject* Func, const THtScriptValues& Args);
+  // Takes the text of a script element.
+  virtual void AddScript(const String& Script, const String& Type);
+  // Runs once per document, at the first layout pass at which the document holds the adapter.
+  virtual void OnLoad(THtDocument* Sender);
+
+  THtDocument* Document;
+};
+
+// The process-wide adapter class that documents make their adapter from; nil (the default) means no scripts.
+void RegisterScriptAdapterClass(THtScriptAdapterClass AClass);
+THtScriptAdapterClass RegisteredScriptAdapterClass();
+
+// ---- Mouse event, queued element events ---------------------------------------------------------------------
+
+class THtMouseEvent : public TObject {
+  HT_DECLARE_CLASS(THtMouseEvent, TObject)
+
+ public:
+  THtMouseEvent() = default;
+  void StopPropagation() { PropagationStopped = true; }
+
+  TElement* Target = nullptr;
+  Integer ClientX = 0, ClientY = 0;
+  Integer PageX = 0, PageY = 0;
+  TMouseButton Button = mbLeft;
+  TShiftState Shift;
+  Boolean PropagationStopped = false;
+};
+
+struct THtElementEvent {
+  TElement* E = nullptr;
+  TElement* Target = nullptr;
+  String Event;
+  TShiftState Shift;
+};
+using THtElementEvents = std::vector<THtElementEvent>;
+
+// ---- Selection --------------------------------------------------------------------------------------------------
+
+// The selection by its two ends (an element and a position at each), as the user made them.
+class TDocSelection : public TObject {
+  HT_DECLARE_CLASS(TDocSelection, TObject)
+
+ public:
+  explicit TDocSelection(THtDocument* ADocument) : FDocument(ADocument) {}
+
+  TElement* StartElement() const { return FStartElement; }
+  TElement* EndElement() const { return FEndElement; }
+  void SetStartElement(TElement* E);
+  void SetEndElement(TElement* E);
+
+  Boolean Empty() const;
+  Boolean Inverted() const;
+  TElement* RealStartElement() const;
+  TElement* RealEndElement() const;
+  Integer RealStartPos() const;
+  Integer RealEndPos() const;
+  void Clear();
+  void Invert();
+  Boolean InSelection(TElement* E) const;
+  Boolean FullSelected(TElement* E) const;
+  Boolean PartiallyInSelection(TElement* E) const;
+  // In single-table cell mode, the table of the start cell; nil otherwise.
+  TElement* SelectedTable() const;
+  // Replaces the selected characters of a one-element selection.
+  void SetText(const String& Value);
+  // Whether (X, Y) lies on one of the two touch markers; Left tells which.
+  Boolean AtPoint(Integer X, Integer Y, Boolean& Left) const;
+
+  Integer StartPos = 0;
+  Integer EndPos = 0;
+  TPointF LeftPoint;
+  TPointF RightPoint;
+  Boolean CellMode = false;
+  Boolean SingleTable = false;
+
+ private:
+  void UpdateCellMode();
+  THtDocument* FDocument;
+  TElement* FStartElement = nullptr;
+  TElement* FEndElement = nullptr;
+};
+
+// ---- Style-sheet cache ------------------------------------------------------------------------------------------
+
+// Process-wide cache of parsed style sheets keyed by their text (inline styles shared between elements).
+class TSelfStyles {
+ public:
+  // False and nil when absent.
+  static Boolean FindSS(const String& Key, TCSSStyleSheet*& Sheet);
+  // The stored sheet; when the key is already present the given one is freed and the stored one returned.
+  static TCSSStyleSheet* AddSS(const String& Key, TCSSStyleSheet* Sheet);
+  // Frees every cached sheet (layer shut-down).
+  static void Clear();
+};
+
+// ---- The document -----------------------------------------------------------------------------------------------
+
+using TElementNotifyEvent = std::function<void(TElement* Sender)>;
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+using TGetUrlEvent = std::function<String(THtDocument* Sender, const String& Url, TElement* Element)>;
+using TGetImageEvent = std::function<THtBytes(THtDocument* Sender, const String& Url, TElement* Element)>;
+using THtGetParamEvent = std::function<String(TElement* Element, const String& Param)>;
+using THtDragEndEvent = std::function<void(TElement* Element, TPoint Point)>;
+using TSpellCheckEvent = std::function<Boolean(TElement* Element, const String& Word)>;
+
+struct THtFixedRect {
+  Boolean Fixed = false;
+  TRectF R;
+};
+
+// The four page margins in whole pixels: top, right, bottom, left.
+struct THtPageMargins {
+  Integer Top = 15, Right = 15, Bottom = 15, Left = 15;
+};
+
+class THtDocument : public TElement {
+  HT_DECLARE_CLASS(THtDocument, TElement)
+
+ public:
+  // ACanvasClass nil takes HtDefaultCanvasClass; with neither, Exception "No canvas class provided to HTML
+  // document". AThreaded gives the document a private font collection.
+  explicit THtDocument(THtCanvasClass ACanvasClass = nullptr, Boolean AThreaded = false);
+  // Frees what the document owns, then the tree (whose elements no longer reach the document).
+  ~THtDocument() override;
+  // The root style is displayed block; the document is its own container.
+  void AfterConstruction() override;
+
+  // --- State flags ----------------------------------------------------------------------------------------------
+  Boolean Active = true;
+  Boolean Destroying = false;
+  std::atomic<Boolean> Changed{false};
+  std::atomic<Boolean> NeedRecalc{false};
+  std::atomic<Boolean> NeedRepaint{false};
+  Boolean FIndexesStale = false;
+  Boolean FInLayout = false;
+  Boolean FDisplayChanged = false;
+  Boolean SubscribedtoAnimation = false;
+  Boolean Calculating = false;
+  Boolean Painting = false;
+
+  // --- Content and style ----------------------------------------------------------------------------------------
+  TElement* BodyElement = nullptr;
+  std::unique_ptr<TCSSStyleSheet> Styles;
+  Boolean SharedStyles = true;
+  std::unique_ptr<THtStringList> DocumentClasses;
+  TCSSMedia Media = cmScreen;
+  Integer ClientWidth = 0, ClientHeight = 0;
+  Integer ScaledClientWidth = 0, ScaledClientHeight = 0;
+  Integer DeviceWidth = 0;
+  Integer DocumentWidth = 0, DocumentHeight = 0;
+  String DefaultFontName = u"Times New Roman";
+  THAlign DefaultTextAlign = thStart;
+  Cardinal DefaultTextColor = 0xFF000000u;
+  Cardinal DefaultBackgroundColor = 0xFFFFFFu;
+  Boolean DefaultColorOnly = false;
+  Single DefaultFontSize = 16;
+  Single Opacity = 1;
+  // Size factor of fonts and of replaced elements' intrinsic sizes; fit-in-one-page printing lowers it.
+  Single FZoom = 1;
+  THtFontCollection* FontCollection = nullptr;
+  String CurrentFile;
+  Boolean FQuirksMode = true;
+  std::unique_ptr<TCSSWeightList> ElementWeights, BeforeWeights, AfterWeights;
+  Boolean EnableAnimations = true;
+  std::unique_ptr<TElementList> FTransitionElements;
+  Boolean HasFixedAttachment = false;
+
+  // --- Drawing --------------------------------------------------------------------------------------------------
+  std::unique_ptr<THtCanvas> Surface;
+  TObject* Control = nullptr;  // the host control; nil without one
+  Boolean DoubleBuffered = false;
+  Integer PrintDPI = 96;
+  Single FDocOffsetX = 0, FDocOffsetY = 0;
+  TRectF FViewPortF;
+  TElementNotifyEvent BeforeElementDraw;
+
+  // --- Paging ---------------------------------------------------------------------------------------------------
+  Boolean Paged = false;
+  Integer Page = 0;
+  Integer ForcedPage = 0;
+  Single PageWidthPixels = 0, PageHeightPixels = 0;
+  THtPageMargins PageMargins;
+  TCSSOrientation FNextPageOrientation = coDefault;
+  Single FFootNoteHeight = 0;
+  Boolean PageHasContent = false;
+  Integer PageBreakCount = 0;
+  Boolean ShowPageBreaks = false;
+
+  // --- Layout ---------------------------------------------------------------------------------------------------
+  std::vector<THtFixedRect> FFixedRects;
+  TCriticalSection FLayoutLock;
+
+  // --- Selection and editing ------------------------------------------------------------------------------------
+  std::unique_ptr<TDocSelection> Selection;
+  Boolean EnableSelection = true;
+  Boolean HideSelection = false;
+  Boolean BlendedSelection = false;
+  Integer SelectHandleStyle = 0;
+  Cardinal HighlightTextColor = 0xFFFFEF80u;
+  Boolean HighlightCurrentBlock = false;
+  Boolean SpellChecking = false;
+  Boolean ShowImages = true;
+  Cardinal DesignerSelectionColor = 0;
+  Boolean DesignerGrid = false;
+  TElement* ActiveTable = nullptr;
+  Integer Cursor = 0;
+  // Set while only the selection is written out (GetSelectedHTML).
+  Boolean FSelectionOnly = false;
+  // Attribute scripts ("onclick" ...) run only when the host allows them; HTML from a message never runs script.
+  Boolean EnableAttributeScripts = false;
+
+  // --- Pointer state --------------------------------------------------------------------------------------------
+  std::unique_ptr<THtMouseEvent> Event;
+  TElement* DragElement = nullptr;
+  TPoint DragPoint;
+  Integer DragX = 0, DragY = 0;
+  TElementPosition FDragElementPosition = epStatic;
+  TElement* SizingElement = nullptr;
+  Integer FUserWidth = 0, FUserHeight = 0;
+  Byte FSizingHandle = 0;
+  Boolean FFreeResize = false;
+  Boolean EnableResize = true;
+  Boolean ProportionalImageResize = false;
+  // Set when an image resize starts with Shift held: the aspect ratio is not kept (the resize crops).
+  Boolean FCropMark = false;
+  TElement* FHoverElement = nullptr;
+  TElement* FMouseDownElement = nullptr;
+  THtElementEvents FElementEvents;
+  TCriticalSection FEventLock;
+
+  // --- Events ---------------------------------------------------------------------------------------------------
+  THtGetParamEvent OnGetParam;
+  TNotifyEvent OnURLEnter, OnURLExit;
+  TElementNotifyEvent OnElementEnter, OnElementExit, OnElementDeleted;
+  THtDragEndEvent OnElementDragEnd;
+  TSpellCheckEvent OnSpellCheck;
+  TGetUrlEvent OnGetUrl;
+  TGetImageEvent OnGetImage;
+  TNotifyEvent OnRepaint;
+
+  // --- Properties -----------------------------------------------------------------------------------------------
+  THtCanvasClass CanvasClass() const { return FCanvasClass; }
+  const String& HighlightText() const { return FHighlightText; }
+  // Stored lower-cased.
+  void SetHighlightText(const String& Value);
+  Integer DocOffsetX() const;
+  Integer DocOffsetY() const;
+  TElement* Body() const { return BodyElement; }
+  // Made on first use from the registered class; nil when none is registered.
+  THtScriptAdapter* ScriptAdapter();
+  // Frees an owned adapter and keeps the given one, not owned.
+  void SetScriptAdapter(THtScriptAdapter* Value);
+  THtScriptAdapter* ExistingScriptAdapter() const { return FScriptAdapter; }
+
+  // --- Document order -------------------------------------------------------------------------------------------
+  // The element counter, advanced by one.
+  Integer GenIndex() { return FNextIndex++; }
+  // Renumbers the whole tree 0, 1, 2 ... in document order.
+  void RecalcIndexes();
+
+  // --- Passes (filled in by the layers that build them) --------------------------------------------------------
+  // Renumbers when stale, clears StyleCalculated, runs CalcStyle with Styles.
+  void RecalcStyles();
+  void Recalc();
+  // The repaint request: NeedRepaint, and the host's OnRepaint unless a paint is running.
+  virtual void Repaint();
+  void ParseStyles(const String& Text) override;
+
+  // --- Animations -----------------------------------------------------------------------------------------------
+  // The list owns the animations; AddAnimation and the removals run under the animation lock.
+  void AddAnimation(TObject* A);
+  void RemoveAnimation(TObject* A);
+  // Removes every animation of E except AExcept; an animation tells its element through AnimationElement.
+  void DeleteElementAnimations(TElement* E, TObject* AExcept);
+  // How the list finds an animation's element; set by the layer that defines animations.
+  std::function<TElement*(TObject* Animation)> AnimationElement;
+  Integer AnimationCount();
+
+  // --- Running elements, footnotes, paging ------------------------------------------------------------------------
+  void AddRunningElement(TElement* E);
+  void AddFootNote(TElement* E);
+  const std::vector<TElement*>& RunningElements() const { return FRunningElements; }
+  const std::vector<TElement*>& FootNotes() const { return FFootNotes; }
+  Single PageBottom();
+
+  // --- Resources ------------------------------------------------------------------------------------------------
+  // OnGetUrl's answer; empty without a handler or on failure.
+  String GetURL(const String& Url, TElement* Element);
+  // The image for a URL: data: URLs and the cache for now; nil when none.
+  THtImage* GetImage(const String& Url, TElement* Element, Boolean SetURLOnly);
+  String GetCustomFontName(const String& Family);
+
+  // --- Selection output -----------------------------------------------------------------------------------------
+  // The HTML of the selection (each element decides in FastInnerHTML what of it is selected).
+  String GetSelectedHTML();
+  void AddSelectionRect(const TRectF& R);
+  const std::vector<TRectF>& SelectionRects() const { return FSelectionRects; }
+
+  // --- Pointer and events ---------------------------------------------------------------------------------------
+  void DoElementEnter(TElement* E);
+  void DoElementExit(TElement* E);
+  void DoOnClick(TElement* E, TShiftState Shift);
+  void QueueElementEvent(TElement* E, const String& EventName, TShiftState Shift);
+  // Takes the whole queue under the lock, then runs it outside the lock: events whose element is gone are skipped,
+  // and a stopped propagation ends the run.
+  void ProcessElementEvents();
+  void ClearElementsEvents();
+  // Forgets E everywhere the document refers to it (called by the element's destructor).
+  void RemoveElementReferences(TElement* E);
+
+  // --- Elements as script values ----------------------------------------------------------------------------------
+  // A handle for E that scripts can hold; it stops resolving once E is destroyed.
+  uint64_t ElementHandle(TElement* E);
+  // The element behind a handle; nil for an unknown or stale handle.
+  TElement* ElementFromHandle(uint64_t Handle) const;
+
+  // --- Hit testing (filled in by hit testing) ---------------------------------------------------------------------
+  void GetLineBlockAt(Single X, Single Y, const String& ATag, const String& AStyleClass, THtLineBlock*& Res);
+  TElement* GetElementAt(Integer X, Integer Y, const String& ATag, const String& AStyleClass);
+  TPointF DocumenttoViewport(TPointF P) const;
+
+  // --- Element slot overrides -------------------------------------------------------------------------------------
+  Single GetRealTop() override { return 0; }
+  Integer GetScrollLeft() override;
+  Integer GetScrollTop() override;
+  Integer GetUserWidth() override;
+  Integer GetUserHeight() override;
+  TRectF* ViewportRect() override { return &FViewPortF; }
+
+ private:
+  THtCanvasClass FCanvasClass = nullptr;
+  THtScriptAdapter* FScriptAdapter = nullptr;
+  Boolean FOwnsScriptAdapter = false;
+  Integer FNextIndex = 0;
+  String FHighlightText;
+  std::unique_ptr<THtObjectList> FAnimations;
+  // Made with the document: the animation thread may add to the list while the main thread reads it.
+  std::unique_ptr<TCriticalSection> FAnimationLock = std::make_unique<TCriticalSection>();
+  std::vector<TElement*> FRunningElements;
+  std::vector<TElement*> FFootNotes;
+  std::vector<TRectF> FSelectionRects;
+  std::unique_ptr<THtImages> FImages;
+  THtElementEvents* FDispatching = nullptr;  // the events ProcessElementEvents is running
+  std::unordered_map<TElement*, uint64_t> FHandleOf;
+  std::unordered_map<uint64_t, TElement*> FElementOf;
+  uint64_t FNextHandle = 0;
+  std::unique_ptr<THtFontCollection> FOwnFontCollection;
+};
+
+}  // namespace ht

@@ -1,0 +1,17 @@
+// The image element as the element layer sees it: a replaced element. Loading, intrinsic size and painting come
+// with the image element's own work.
+#pragma once
+
+#include "layout/element.h"
+
+namespace ht {
+
+class TImageElement : public TElement {
+  HT_DECLARE_CLASS(TImageElement, TElement)
+
+ public:
+  TImageElement() = default;
+  Boolean IsReplacedElement() override { return true; }
+};
+
+}  // namespace ht

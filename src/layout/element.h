@@ -1,0 +1,298 @@
+// The element: the styled node that lays itself out, paints itself and answers the pointer. Every rendered node of
+// a document is one (block and inline elements, text, form inputs, images, tables) and so is the document itself,
+// the root of its own tree.
+//
+// Document order. Every element carries an Index (ten-thousandths in an Int64) that ascends in document order
+// (pre-order). The document numbers its tree 0, 1, 2 ... (RecalcIndexes); an element inserted since then takes the
+// midpoint of its two neighbours, so an edit never renumbers others. When the midpoint can no longer lie strictly
+// between them, the document renumbers at once: two elements never share an Index.
+//
+// Ownership. The child list owns the children; the style object belongs to the element whose style it is
+// (FStyle->Element()), and a text node only refers to its parent's. Line blocks, the own flow, the ::before and
+// ::after boxes, scroll bars, listeners and the joint matrix are owned here. The document (Document) is not owned.
+//
+// src/layout and src/document form one library: elements call their document and the document is an element, so
+// headers of either folder forward-declare the classes of the other.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "canvas/matrix.h"
+#include "css/css_styled_node.h"
+#include "platform/ui/ui_types.h"
+
+namespace ht {
+
+class TElement;
+class TElementStyle;
+class TFlow;
+class THtDocument;
+class THtLineBlock;
+class THtLineBlocks;
+class TOverflowData;
+class TStringList;
+class TTransform;
+struct THtWord;
+
+// The record handed down the paint walk: the layer being painted, the drawing offset of in-flow content and that
+// of the containing block of absolutely positioned descendants.
+struct THtDrawInfo {
+  Integer ZIndex = 0;
+  Single CX = 0;
+  Single CY = 0;
+  Single ACX = 0;
+  Single ACY = 0;
+};
+
+// The child list of elements: a node list whose items are elements.
+class TElementList : public THtNodeList {
+  HT_DECLARE_CLASS(TElementList, THtNodeList)
+
+ public:
+  explicit TElementList(bool AOwnsObjects = true, bool AIsRefCounted = false)
+      : THtNodeList(AOwnsObjects, AIsRefCounted) {}
+  // The item at Index as an element; nil for a node of another class.
+  TElement* GetElement(Integer Index) const;
+};
+
+// The node as an element; nil for nil and for any other node.
+TElement* AsElement(THtNode* Node) noexcept;
+
+class TElement : public TStyledHTMLNode {
+  HT_DECLARE_CLASS(TElement, TStyledHTMLNode)
+
+ public:
+  TElement();
+  // Forgets the element in its document, frees what it owns, then its children (see the .cpp for the order).
+  ~TElement() override;
+
+  // --- Fields, in declared order ------------------------------------------------------------------------------
+ protected:
+  std::unique_ptr<TOverflowData> FOverflow;  // scroll bars; nil until layout gives the element some
+  std::unique_ptr<TStringList> FListeners;   // event name -> handler (not owned); nil until the first listener
+
+ public:
+  TCSSPseudo FPseudoRules;                   // pseudo-elements some sheet has a matching rule for
+  std::vector<Integer> FZIndexes;            // ascending distinct z-index values of the stacking context opened here
+  THtDocument* Document = nullptr;           // not owned; copied from the parent whenever the parent is set
+  std::unique_ptr<TFlow> SelfFlow;           // own line flow; nil until CreateSelfFlow
+  std::unique_ptr<THtLineBlocks> LineBlocks;  // the element's line blocks; never nil while the element lives
+  THtMatrixData M;                           // own transform (identity after construction)
+  std::unique_ptr<THtCustomMatrix> MJoint;   // accumulated transform, made on demand by painting and hit testing
+
+  // --- Properties ---------------------------------------------------------------------------------------------
+  TElementList* Elements() { return static_cast<TElementList*>(GetNodes()); }
+  TElement* Parent() const noexcept { return AsElement(FParent); }
+  void SetParentElement(TElement* Value) { SetParent(Value); }
+  TBaseElementStyle* Style() const { return FStyle.get(); }
+  // Stores the reference only; an own style object it replaces is freed.
+  void SetStyle(TBaseElementStyle* Value);
+  Boolean StyleCalculated() const { return Flags.Contains(efStyleCalculated); }
+  void SetStyleCalculated(Boolean Value);
+  Integer ScrollLeft() { return GetScrollLeft(); }
+  Integer ScrollTop() { return GetScrollTop(); }
+  void SetScrollLeftValue(Integer Value) { SetScrollLeft(Value); }
+  void SetScrollTopValue(Integer Value) { SetScrollTop(Value); }
+  TOverflowData* Overflow() const { return FOverflow.get(); }
+  void SetOverflow(std::unique_ptr<TOverflowData> Value);
+  TStringList* Listeners() const { return FListeners.get(); }
+  // True when the element's style object is its own (not a parent's shared with it).
+  Boolean OwnsStyle() const;
+
+  // --- Overrides of the node's slots --------------------------------------------------------------------------
+  THtNodeList* GetNodes() override;
+  void SetParent(THtNode* Value) override;
+  // Passes both elements to the named script function as opaque handles; 0 without a script adapter.
+  Integer CompareWith(TObject* Compare, THtNode* Other) override;
+  Integer CompareWith(const String& FunctionName, TObject* Obj);
+  void ExecFunction(TObject* Func) override;
+  THtNodeClass GetElementClass(const String& Tag, THtNode* ARoot = nullptr) override;
+  THtNode* CreateChild(THtNodeClass NodeClass) override;
+  THtNode* AddChild(THtNodeClass NodeClass) override;
+  void AfterParse() override;
+  void SetInnerHTML(const String& Value) override;
+  void SetOuterHTML(const String& Value) override;
+  void SetSelfStyle(const String& Value) override;
+  void SetInnerText(const String& Value) override;
+  void FastInnerHTML(TFastString& FS) override;
+  THtmlNode* AddHTML(const String& HTML) override;
+  void SetUserWidth(Integer Value) override;
+  void SetUserHeight(Integer Value) override;
+  String GetDefaultFontName() override;
+  THAlign GetDefaultTextAlign() override;
+  Cardinal GetDefaultTextColor() override;
+  TRectF* ViewportRect() override;
+  Single ViewportScale() override;
+  Integer GetUserWidth() override;
+  Integer GetUserHeight() override;
+  void StyleChanged(Boolean ForceRecalc) override;
+  Integer StartLine() override;
+  Integer EndLine() override;
+
+  // --- Virtual operations added by the element, in slot order -------------------------------------------------
+  virtual void CalcBlockSizes();
+  virtual void MouseEnter();
+  virtual void MouseLeave();
+  virtual Integer GetScrollLeft();
+  virtual Integer GetScrollTop();
+  virtual void SetScrollLeft(Integer Value);
+  virtual void SetScrollTop(Integer Value);
+  virtual Boolean ApplyTransform(Single CX, Single CY);
+  virtual void CalcChildBoxes(TFlow* Flow);
+  virtual void GetTransformOrigin(Single& OX, Single& OY, Single CX, Single CY, TTransform& T);
+  virtual void InverseTransformPoint(TPointF& P);
+  virtual void AdjustDrawOffset(THtDrawInfo& DI);
+  virtual void AddContentOffset(Single& X, Single& Y);
+  virtual Boolean HasIntrinsicSize(Integer& Width, Integer& Height, Boolean& HasRatio);
+  virtual void DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI);
+  virtual void DrawInline(TFlow* Flow, const THtDrawInfo& DI);
+  virtual void DrawTable(TFlow* Flow, const THtDrawInfo& DI);
+  virtual void FillBackground(const THtDrawInfo& DI);
+  virtual void BeforePaint();
+  virtual void CalcContentWidth(Single AMinWidth, Single AMaxWidth);
+  virtual void DrawChildAtRun(TFlow* Flow, THtLineBlock* Block, const THtDrawInfo& DI);
+  // Passes a change notification up to the root (0 text, 1 size or image, 4 and 6 table edits).
+  virtual void NotifyParent(TElement* Element, Integer Kind, Integer Index);
+  virtual void ClearJointMatrices();
+  virtual Boolean ContainsPoint(Single X, Single Y, Single ARealLeft, Single ARealTop, Boolean SelfOnly,
+                                Boolean Outside);
+  virtual void HideControls();
+  virtual void AdjustComputedStyle();
+  virtual Boolean IsInView(Single AX, Single AY);
+  virtual void RecalcStyle();
+  virtual void UpdateStyleFlags();
+  virtual Boolean CalcChildStyles(TCSSStyleSheet* Styles);
+  virtual void ParseStyles(const String& StyleText);
+  // Queues the event for the document's dispatch.
+  virtual void RunEvent(const String& Event, TShiftState Shift);
+  // Runs the "on" attribute and the first listener of the event now (only with a script adapter that allows it).
+  virtual void RunImmediateEvent(const String& Event);
+  virtual Integer AbsolutePositionDelta();
+  virtual void DrawBlock(TFlow* Flow, const THtDrawInfo& DI);
+  virtual void CalcBoxes(TFlow* Flow);
+  // Empty; tables override it.
+  virtual void CalcTableColumns();
+  virtual void BeforeCalcLayout();
+  virtual Boolean CalcLayout();
+  virtual Boolean CalcStyle(TCSSStyleSheet* Styles);
+  virtual void DrawBorder(const THtDrawInfo& DI);
+  virtual void DrawOutline(const THtDrawInfo& DI);
+  virtual void Draw(TFlow* Flow, const THtDrawInfo& DI);
+  virtual Integer LastChar();
+  virtual Boolean HitTest(Single X, Single Y, Boolean SelfOnly, Boolean Outside);
+  virtual void CalcElementHeight();
+  virtual void UpdateVAlign();
+  virtual void DoMouseDown(Integer X, Integer Y, Boolean Down, Boolean& Ignore, TShiftState Shift);
+  virtual Boolean MouseMove(Integer X, Integer Y, TShiftState State, Boolean Outside, const THtDrawInfo& DI);
+  virtual void MouseWheel(TShiftState Shift, Integer WheelDelta, TPoint& MousePos);
+  virtual void EndDrag(Integer X, Integer Y);
+  virtual void BeginSizing(Boolean Horizontal, Boolean Vertical, Single X, Single Y);
+  virtual void ApplyUserSize();
+  virtual THtLineBlock* GetNearestLineBlockAt(Single X, Single Y);
+  virtual TPointF CharPoint(Integer CharIndex, Boolean AfterPrevious);
+  virtual THtLineBlock* FirstRun();
+  virtual THtLineBlock* LastRun();
+  virtual THtLineBlock* LastVisibleRun();
+  virtual void Focus();
+  virtual Boolean GetFirstWord(THtWord& W);
+
+  // --- Own flow -----------------------------------------------------------------------------------------------
+  void CreateSelfFlow();
+
+  // --- Insertion (see the header comment for the Index rule) --------------------------------------------------
+  // E right after the child EAfter (at the front when EAfter is nil). Raises "Element not found" when EAfter is
+  // not a child of this element; E is then left exactly where it was.
+  TElement* InsertAfter(TElement* EAfter, TElement* E);
+  // E right before the child EBefore; "Element not found" as InsertAfter.
+  TElement* InsertBefore(TElement* EBefore, TElement* E);
+  // E as the last child (a child of this element moves to the end).
+  TElement* Add(TElement* E);
+  // InsertAfter(nil, E): E becomes the first child.
+  TElement* AppendChild(TElement* E) { return InsertAfter(nullptr, E); }
+
+  // --- HTML and text ------------------------------------------------------------------------------------------
+  // AddHTML at the front of the child list; returns the first new node (nil when the HTML gave none).
+  THtmlNode* InsertHTML(const String& HTML);
+
+  // --- Navigation (nil when there is no such element) ---------------------------------------------------------
+  TElement* Next() const { return AsElement(FNextSibling); }
+  TElement* Previous() const { return AsElement(PreviousSibling()); }
+  TElement* NextElement() const;
+  TElement* PreviousElement() const;
+  TElement* NextVisibleElement() const;
+  TElement* NextNonEmptySibling() const;
+  TElement* PreviousNonEmptySibling() const;
+  Boolean IsLineElement();
+  TElement* NextLineElement() const;
+  TElement* PreviousLineElement() const;
+  // The nearest strict ancestor of this element that is also an ancestor of AElement; never this element.
+  TElement* CommonParentWith(TElement* AElement) const;
+  // The deepest last descendant (this element without children).
+  TElement* LastDescendant() const;
+
+  // --- Other --------------------------------------------------------------------------------------------------
+  // Registers a listener; AHandler is not owned.
+  void AddEventListener(const String& Event, TObject* AHandler);
+  void DeleteAllAnimations();
+  // Numbers the element and its subtree from the document's counter, in pre-order.
+  void RecalcIndex();
+  // Text nodes (built from text, or a text element class).
+  Boolean IsTextNode() { return TagType == htString || IsText(); }
+  // E2 gives text elements their own empty mark; until then a text node without content is empty.
+  Boolean TextEmpty();
+  // The part of a text node's content the document's selection covers, escaped as HTML entities.
+  virtual String SelectedHTMLText();
+  // The number of characters (line breaks counting 2) before the element in document order: the sum of the
+  // AbsolutePositionDelta of every element before it.
+  Integer AbsoluteLinePosition();
+  // The first character position of a text node (1); 0 for other elements.
+  virtual Integer FirstChar();
+
+ protected:
+  // Shares the parent's style object (text nodes).
+  void ShareStyle(TBaseElementStyle* Value);
+  // The document's selection-only output decides, per element, what it writes (FastInnerHTML).
+  void SelectionOnlyHTML(TFastString& FS);
+
+ private:
+  // Takes E out of its parent's child list (not freed); its parent becomes nil.
+  static void Detach(TElement* E);
+  // The Index strictly between A and B (nil ends count as one whole unit away); False when none is left.
+  static bool MidIndex(const TElement* A, const TElement* B, Int64& Result);
+  // Gives E its Index between A and B and its descendants theirs between E and B; False when there is no room.
+  static bool PlaceIndexes(TElement* E, const TElement* A, const TElement* B);
+  // E joins this element's child list at Position; renumbers the document when E's Index could not be made
+  // strictly ascending.
+  void LinkChild(TElement* E, Integer Position, bool IndexExact);
+  void TakeStyleFor(TElement* E);
+  // Numbers the whole tree this element belongs to again (its document's, or the detached tree's).
+  void RenumberTree();
+  void ShareOrInheritStyle(THtNode* Child);
+  void ConvertChildList();
+  void LeaveFlows();
+  // The children from FirstNew to the end, with their subtrees and the node after them, ascend in Index.
+  bool NewNodesAscend(Integer FirstNew);
+  static bool IsCaretStop(TElement* E, bool Backward);
+};
+
+// An element whose class is a form input: a replaced element with a value and a disabled state.
+class TBaseInputElement : public TElement {
+  HT_DECLARE_CLASS(TBaseInputElement, TElement)
+
+ public:
+  TBaseInputElement() = default;
+  Boolean IsReplacedElement() override;
+
+  virtual String GetValue();
+  virtual void SetValue(const String& Value);
+  virtual Boolean GetDisabled();
+  virtual void SetDisabled(Boolean Value);
+  virtual String GetDisplayValue();
+
+  String Value() { return GetValue(); }
+  String DisplayValue() { return GetDisplayValue(); }
+  Boolean Disabled() { return GetDisabled(); }
+};
+
+}  // namespace ht

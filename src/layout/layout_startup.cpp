@@ -1,0 +1,79 @@
+#include "layout/layout_startup.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+#include "canvas/canvas_startup.h"
+#include "document/document.h"
+#include "document/image_element.h"
+#include "document/table_elements.h"
+#include "layout/element.h"
+#include "platform/rtl/rtl_startup.h"
+
+namespace ht {
+
+namespace {
+
+constinit TLayerLifetime gLayout;
+
+std::mutex& RegistryLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+std::unique_ptr<TElementClasses>& RegistrySlot() {
+  static std::unique_ptr<TElementClasses> registry;
+  return registry;
+}
+
+// Every parsed node asks for the registry: once it is made, it is read without the lock.
+constinit std::atomic<TElementClasses*> gRegistry{nullptr};
+
+}  // namespace
+
+void RegisterElementClasses(TElementClasses& Registry) {
+  Registry.DefaultClass = TElement::ClassRef();
+  Registry.RegisterClass(u"*", TElement::ClassRef());
+  Registry.RegisterClass(u"", TElement::ClassRef());
+  Registry.RegisterClass(u"table", TTableElement::ClassRef());
+  Registry.RegisterClass(u"tr", TTableRow::ClassRef());
+  Registry.RegisterClass(u"td", TTableCell::ClassRef());
+  Registry.RegisterClass(u"th", TTableCell::ClassRef());
+  Registry.RegisterClass(u"img", TImageElement::ClassRef());
+}
+
+TElementClasses& ElementClasses() {
+  if (TElementClasses* made = gRegistry.load(std::memory_order_acquire)) return *made;
+  std::lock_guard<std::mutex> guard(RegistryLock());
+  std::unique_ptr<TElementClasses>& slot = RegistrySlot();
+  if (!slot) {
+    auto registry = std::make_unique<TElementClasses>();
+    RegisterElementClasses(*registry);
+    slot = std::move(registry);
+    gRegistry.store(slot.get(), std::memory_order_release);
+  }
+  return *slot;
+}
+
+void LayoutStartup() {
+  gLayout.Startup([] {
+    CanvasStartup();
+    (void)ElementClasses();
+  });
+}
+
+void LayoutShutdown() {
+  gLayout.Shutdown([] {
+    {
+      std::lock_guard<std::mutex> guard(RegistryLock());
+      gRegistry.store(nullptr, std::memory_order_release);
+      RegistrySlot().reset();
+    }
+    TSelfStyles::Clear();
+    RegisterScriptAdapterClass(nullptr);
+    CanvasShutdown();
+  });
+}
+
+}  // namespace ht

@@ -1,0 +1,21 @@
+// Start-up and shut-down of the element layer, and the process-wide tag registry from which every document makes
+// the elements its markup names.
+#pragma once
+
+#include "markup/element_classes.h"
+
+namespace ht {
+
+// Reference-counted like every layer's pair; the layers below start first. The document layer's start-up runs it.
+void LayoutStartup();
+void LayoutShutdown();
+
+// The registry every element answers GetElementClass from: made and filled on first use, freed by the last
+// LayoutShutdown. Filled once, then only read.
+TElementClasses& ElementClasses();
+
+// Fills a registry: TElement for every unregistered tag and, until the text element exists, for text too; the
+// table, row, cell and image classes. The layers that define element classes add their entries here.
+void RegisterElementClasses(TElementClasses& Registry);
+
+}  // namespace ht

@@ -1,0 +1,9 @@
+# Runs HTCLI with ARGS (a list) and requires a refusal: exit code 1, one message on standard error, nothing on
+# standard output (a crash or a sanitizer report exits otherwise).
+execute_process(COMMAND ${HTCLI} ${ARGS} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+if(NOT rc EQUAL 1)
+  message(FATAL_ERROR "htcli ${ARGS} exited with ${rc}, not 1: ${err}")
+endif()
+if(err STREQUAL "" OR NOT out STREQUAL "")
+  message(FATAL_ERROR "htcli ${ARGS}: expected only a message on stderr, got stdout '${out}' stderr '${err}'")
+endif()
