@@ -693,10 +693,12 @@ void TElement::RenumberTree() {
 }
 
 namespace {
-// Moving an element into its own subtree (or into itself) would cut the tree loose in a cycle.
+// Moving an element into its own subtree (or into itself) would cut the tree loose in a cycle; a document is the
+// root of its own tree and belongs to its owner, never to a parent.
 void CheckNotInside(TElement* Target, TElement* E) {
   if (E == Target || Target->HasAsParent(E))
     throw EArgumentException(String(u"Cannot move a node into its own subtree"));
+  if (Is<THtDocument>(E)) throw EArgumentException(String(u"A document cannot become a child"));
 }
 }  // namespace
 

@@ -247,6 +247,11 @@ TEST(ElementInsertion, AnElementCannotMoveIntoItsOwnSubtree) {
   EXPECT_THROW(c->Add(a), Exception);
   EXPECT_THROW(a->AppendChild(a), Exception);
   EXPECT_EQ(a->Parent(), doc.get());
+  // Nor does a document become anybody's child.
+  auto holder = NewElement(doc.get(), u"div");
+  EXPECT_THROW(holder->Add(doc.get()), Exception);
+  EXPECT_THROW(holder->AppendChild(doc.get()), Exception);
+  EXPECT_EQ(holder->Count(), 0);
   EXPECT_TRUE(IndexesAscend(doc.get()));
 }
 
