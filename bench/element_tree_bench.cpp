@@ -1,6 +1,6 @@
 // The element tree's document order under the edits a chat makes: appending a message at the end of a long
 // conversation (no renumbering), inserting again and again at one place (a renumbering every fourteenth time),
-// numbering a whole document, and moving a message between two others.
+// and numbering a whole document.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -39,40 +39,38 @@ void BM_AppendMessage(benchmark::State& state) {
 }
 BENCHMARK(BM_AppendMessage)->Arg(100)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
-void BM_InsertAtOnePlace(benchmark::State& state) {
+// Fourteen insertions right after one element: thirteen midpoints and one renumbering of the whole document, the
+// worst that repeated insertion at one place costs (per fourteen insertions, linear in the document).
+void BM_FourteenInsertionsAtOnePlace(benchmark::State& state) {
   auto doc = NewConversation(static_cast<int>(state.range(0)));
   TElement* first = AsElement(doc->GetNode(0));
   for (auto _ : state) {
-    auto node = THtNode::NewNode(ElementClasses().GetElementClass(u"span"));
-    TElement* e = AsElement(node.release());
-    e->SetTag(u"span");
-    doc->InsertAfter(first, e);
+    for (int i = 0; i < 14; ++i) {
+      auto node = THtNode::NewNode(ElementClasses().GetElementClass(u"span"));
+      TElement* e = AsElement(node.release());
+      e->SetTag(u"span");
+      doc->InsertAfter(first, e);
+    }
+    state.PauseTiming();
+    for (int i = 0; i < 14; ++i) doc->DeleteChild(doc->GetNode(1));
+    doc->RecalcIndexes();
+    state.ResumeTiming();
   }
 }
-BENCHMARK(BM_InsertAtOnePlace)->Arg(100)->Arg(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FourteenInsertionsAtOnePlace)->Arg(100)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 void BM_RecalcIndexes(benchmark::State& state) {
   auto doc = NewConversation(static_cast<int>(state.range(0)));
-  Integer elements = 0;
+  double elements = 0;
   for (auto _ : state) {
     doc->RecalcIndexes();
     elements = doc->GenIndex();
   }
-  state.counters["ns/element"] = benchmark::Counter(static_cast<double>(elements) * state.iterations() / 1e9,
+  state.counters["elements"] = elements;
+  state.counters["ns/element"] = benchmark::Counter(elements * static_cast<double>(state.iterations()) / 1e9,
                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_RecalcIndexes)->Arg(2000)->Unit(benchmark::kMicrosecond);
-
-void BM_MoveMessage(benchmark::State& state) {
-  auto doc = NewConversation(static_cast<int>(state.range(0)));
-  const Integer n = doc->Count();
-  Integer i = 0;
-  for (auto _ : state) {
-    TElement* moved = AsElement(doc->GetNode(n - 1));
-    doc->InsertBefore(AsElement(doc->GetNode(i++ % (n / 2))), moved);
-  }
-}
-BENCHMARK(BM_MoveMessage)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace ht

@@ -118,6 +118,8 @@ void THtDocument::AfterConstruction() {
 
 THtDocument::~THtDocument() {
   Destroying = true;
+  // The root flow goes with the tree: blocks need not unlink from it one by one.
+  Flags.Include(efDestroying);
   // What the document owns goes first; the tree goes last, and its elements no longer reach the document.
   ClearElementsEvents();
   if (FOwnsScriptAdapter) delete FScriptAdapter;

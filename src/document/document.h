@@ -411,6 +411,8 @@ class THtDocument : public TElement {
 
   // --- Element slot overrides -------------------------------------------------------------------------------------
   Single GetRealTop() override { return 0; }
+  // Tag and attribute names compare without case in quirks mode.
+  bool CaseInsensitive() override { return FQuirksMode; }
   Integer GetScrollLeft() override;
   Integer GetScrollTop() override;
   Integer GetUserWidth() override;

@@ -465,7 +465,11 @@ Cardinal TElement::GetDefaultTextColor() {
 TRectF* TElement::ViewportRect() {
   return Document && Document != this ? Document->ViewportRect() : inherited::ViewportRect();
 }
-Single TElement::ViewportScale() { return 1; }
+Single TElement::ViewportScale() {
+  const THtCanvas* surface = Document ? Document->Surface.get() : nullptr;
+  if (!surface || surface->DPI() <= 0) return 1;
+  return surface->Scene.Scale * 96 / static_cast<Single>(surface->DPI());
+}
 
 void TElement::SetUserWidth(Integer Value) {
   if (Document) Document->FUserWidth = Value;

@@ -405,6 +405,17 @@ TEST(ElementTables, TableClassesAreRegisteredAndKnowTheirTable) {
   EXPECT_EQ(static_cast<TTableRow*>(r)->Table(), t);
 }
 
+TEST(ElementInputs, TheInputBaseIsAReplacedElementWithAnEmptyValue) {
+  auto input = Construct<TBaseInputElement>();
+  EXPECT_TRUE(input->IsReplacedElement());
+  input->SetValue(u"typed");
+  EXPECT_EQ(input->Value(), u"");
+  EXPECT_EQ(input->DisplayValue(), u"");
+  input->SetDisabled(true);
+  EXPECT_FALSE(input->Disabled());
+  EXPECT_TRUE(input->InheritsFrom(TElement::ClassRef()));
+}
+
 TEST(ElementNotifications, NotifyParentReachesTheRoot) {
   struct TListener : TElement {
     Integer Kind = -1;
