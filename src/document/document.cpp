@@ -10,6 +10,7 @@
 #include "base/text_routines.h"
 #include "base/url_routines.h"
 #include "canvas/images.h"
+#include "css/css_animation.h"
 #include "css/css_computed_style.h"
 #include "css/css_style_sheet.h"
 #include "layout/line_blocks.h"
@@ -195,14 +196,14 @@ void THtDocument::Repaint() {
 
 // ---- Animations ---------------------------------------------------------------------------------------------------
 
-void THtDocument::AddAnimation(TObject* A) {
+void THtDocument::AddAnimation(TAbstractAnimation* A) {
   if (!A) return;
   TCriticalSectionGuard guard(*FAnimationLock);
   if (!FAnimations) FAnimations = std::make_unique<THtObjectList>(true);
   FAnimations->Add(A);
 }
 
-void THtDocument::RemoveAnimation(TObject* A) {
+void THtDocument::RemoveAnimation(TAbstractAnimation* A) {
   if (!A) return;
   TCriticalSectionGuard guard(*FAnimationLock);
   if (!FAnimations) return;
@@ -210,13 +211,12 @@ void THtDocument::RemoveAnimation(TObject* A) {
   if (i >= 0) FAnimations->Delete(i);
 }
 
-void THtDocument::DeleteElementAnimations(TElement* E, TObject* AExcept) {
-  if (!AnimationElement) return;
+void THtDocument::DeleteElementAnimations(TElement* E, TAbstractAnimation* AExcept) {
   TCriticalSectionGuard guard(*FAnimationLock);
   if (!FAnimations) return;
   for (Integer i = FAnimations->Count() - 1; i >= 0; --i) {
-    TObject* a = FAnimations->Get(i);
-    if (a != AExcept && AnimationElement(a) == E) FAnimations->Delete(i);
+    auto* a = static_cast<TAbstractAnimation*>(FAnimations->Get(i));
+    if (a != AExcept && a->Element == E) FAnimations->Delete(i);
   }
 }
 

@@ -25,6 +25,7 @@
 
 namespace ht {
 
+class TAbstractAnimation;
 class TCSSStyleSheet;
 class TCSSWeightList;
 class TDocSelection;
@@ -357,13 +358,13 @@ class THtDocument : public TElement {
   void ParseStyles(const String& Text) override;
 
   // --- Animations -----------------------------------------------------------------------------------------------
-  // The list owns the animations; AddAnimation and the removals run under the animation lock.
-  void AddAnimation(TObject* A);
-  void RemoveAnimation(TObject* A);
-  // Removes every animation of E except AExcept; an animation tells its element through AnimationElement.
-  void DeleteElementAnimations(TElement* E, TObject* AExcept);
-  // How the list finds an animation's element; set by the layer that defines animations.
-  std::function<TElement*(TObject* Animation)> AnimationElement;
+  // The list owns the running animations; additions, removals and reads run under the animation lock (the
+  // animation thread reads the list too). Registering the document with the animation thread comes with the
+  // document's animation step.
+  void AddAnimation(TAbstractAnimation* A);
+  void RemoveAnimation(TAbstractAnimation* A);
+  // Removes every animation of E except AExcept.
+  void DeleteElementAnimations(TElement* E, TAbstractAnimation* AExcept);
   Integer AnimationCount();
 
   // --- Running elements, footnotes, paging ------------------------------------------------------------------------

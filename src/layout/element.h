@@ -32,7 +32,7 @@ class THtLineBlock;
 class THtLineBlocks;
 class TOverflowData;
 class TStringList;
-class TTransform;
+struct TTransform;
 struct THtWord;
 
 // The record handed down the paint walk: the layer being painted, the drawing offset of in-flow content and that

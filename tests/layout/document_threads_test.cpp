@@ -5,21 +5,22 @@
 #include <atomic>
 #include <thread>
 
+#include "css/css_animation.h"
 #include "layout_test_helpers.h"
 
 namespace ht {
 namespace {
 
-struct TAnim : TObject {
-  explicit TAnim(TElement* AE) : E(AE) {}
-  TElement* E;
+struct TAnim : TAbstractAnimation {
+  explicit TAnim(TElement* AE) { Element = AE; }
+  Boolean Active() override { return true; }
+  Boolean NextStep(Integer) override { return false; }
 };
 
 TEST(DocumentThreads, AnimationListAndFlagsAreSharedSafely) {
   auto doc = testing::NewDocument(u"<div id=a></div><div id=b></div>");
   TElement* a = testing::ById(doc.get(), u"a");
   TElement* b = testing::ById(doc.get(), u"b");
-  doc->AnimationElement = [](TObject* A) { return static_cast<TAnim*>(A)->E; };
   std::atomic<bool> go{false};
   std::thread animator([&] {
     while (!go.load()) std::this_thread::yield();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "css/css_animation.h"
 #include "layout_test_helpers.h"
 
 namespace ht {
@@ -212,13 +213,14 @@ TEST_F(ElementEvents, ScriptsSeeElementsAsHandles) {
   EXPECT_EQ(a->CompareWith(&name, b), -7);
 }
 
+struct TAnim : TAbstractAnimation {
+  explicit TAnim(TElement* AE) { Element = AE; }
+  Boolean Active() override { return true; }
+  Boolean NextStep(Integer) override { return false; }
+};
+
 TEST(ElementEventsLock, AnimationsOfADestroyedElementAreRemoved) {
   auto doc = NewDocument(u"<div id=a></div><div id=b></div>");
-  struct TAnim : TObject {
-    TElement* E;
-    explicit TAnim(TElement* AE) : E(AE) {}
-  };
-  doc->AnimationElement = [](TObject* A) { return static_cast<TAnim*>(A)->E; };
   TElement* a = ById(doc.get(), u"a");
   TElement* b = ById(doc.get(), u"b");
   doc->AddAnimation(new TAnim(a));
