@@ -66,6 +66,27 @@ namespace {
 
 Integer Channel(Cardinal C, Integer Shift) { return static_cast<Integer>((C >> Shift) & 0xFF); }
 
+// Milliseconds held to 32 bits: a duration may be as long as they hold, and the first tick after the thread was
+// disabled reports the whole pause at once, so sums of them must not overflow.
+Integer ClampMs(Int64 Ms) { return static_cast<Integer>(std::clamp<Int64>(Ms, -0x7FFFFFFF - 1, 0x7FFFFFFF)); }
+
+// Advances the delay, then the clock, by StepTime; the step's overshoot past the delay starts the clock. False
+// while the delay still runs.
+bool AdvanceClock(Integer& Delay, Integer& TimeSum, Integer StepTime) {
+  if (Delay <= 0) {
+    TimeSum = ClampMs(Int64{TimeSum} + StepTime);
+    return true;
+  }
+  const Int64 left = Int64{Delay} - StepTime;
+  if (left > 0) {
+    Delay = ClampMs(left);
+    return false;
+  }
+  Delay = 0;
+  if (left < 0) TimeSum = ClampMs(-left);
+  return true;
+}
+
 }  // namespace
 
 void TAnimatedColor::Start(Cardinal AStartValue, Cardinal AEndValue, Integer ATime, Integer ADelay,
@@ -95,16 +116,7 @@ Boolean TAnimatedColor::NextStep(Integer StepTime) {
     Position = 1;
     return true;
   }
-  if (Delay <= 0) {
-    TimeSum += StepTime;
-  } else {
-    Delay -= StepTime;
-    if (Delay > 0) return false;
-    if (Delay < 0) {
-      TimeSum = -Delay;
-      Delay = 0;
-    }
-  }
+  if (!AdvanceClock(Delay, TimeSum, StepTime)) return false;
   return StepValue(TimeSum);
 }
 
@@ -164,16 +176,7 @@ void TAnimatedFloat::SetValue(Single X) {
 
 Boolean TAnimatedFloat::NextStep(Integer StepTime) {
   if (!Active()) return false;
-  if (Delay <= 0) {
-    TimeSum += StepTime;
-  } else {
-    Delay -= StepTime;
-    if (Delay > 0) return false;
-    if (Delay < 0) {
-      TimeSum = -Delay;
-      Delay = 0;
-    }
-  }
+  if (!AdvanceClock(Delay, TimeSum, StepTime)) return false;
   return StepValue(TimeSum);
 }
 

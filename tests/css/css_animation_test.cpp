@@ -128,6 +128,39 @@ TEST(AnimatedColor, ShorterThanOneStepJumpsToTheEnd) {
   EXPECT_FALSE(b.NextStep(0));
 }
 
+// A transition as long as 32 bits of milliseconds hold (a CSS duration is not capped) and a tick that reports a
+// long pause: the clock stops at its end instead of wrapping round.
+TEST(AnimatedValues, LongDurationsAndStepsNeverWrapTheClock) {
+  constexpr Integer kLongest = 0x7FFFFFFF;
+  std::atomic<Single> number{0};
+  TAnimatedFloat f;
+  f.Timing = tmLinear;
+  f.Start(0, 100, kLongest, 0, &number);
+  EXPECT_TRUE(f.NextStep(kLongest / 2));
+  EXPECT_TRUE(f.Active());
+  EXPECT_TRUE(f.NextStep(kLongest));
+  EXPECT_FALSE(f.Active());
+  EXPECT_FLOAT_EQ(number, 100);
+
+  std::atomic<Cardinal> colour{0};
+  TAnimatedColor c;
+  c.Start(0xFF000000u, 0xFFFFFFFFu, kLongest, 0, &colour);
+  EXPECT_TRUE(c.NextStep(kLongest / 2));
+  EXPECT_TRUE(c.Active());
+  EXPECT_TRUE(c.NextStep(kLongest));
+  EXPECT_EQ(colour.load(), 0xFFFFFFFFu);
+
+  // A step backwards during a delay as long waits longer, never wrapping round to no delay.
+  TAnimatedFloat d;
+  d.Timing = tmLinear;
+  d.Start(0, 100, 1000, kLongest - 5, &number);
+  EXPECT_FALSE(d.NextStep(-10));
+  EXPECT_EQ(d.Delay, kLongest);
+  EXPECT_TRUE(d.NextStep(kLongest));
+  EXPECT_EQ(d.Delay, 0);
+  EXPECT_EQ(d.TimeSum, 0);
+}
+
 TEST(AnimatedElement, DrivesTheKeyframeClockOfTheElementsStyle) {
   testing::TStyledDocument doc(u"<html><body><p>t</p></body></html>");
   TStyledHTMLNode* p = doc.Find(u"p");
