@@ -22,6 +22,24 @@ bool IsFunctionValue(const TCSSValue& V) { return !V.Tokens.empty() && V.Tokens[
 
 TCSSProperty IdOf(const TCSSPropRec* P) { return P ? P->ID : cspUnknown; }
 
+// The first token of a number property when it holds a number (1, 50%, 2s); nullptr for a keyword (z-index:
+// auto), whose cell holds an ordinal rather than a number, or for no token.
+const TCSSToken* NumberToken(const TCSSValue& V) {
+  if (V.Tokens.empty()) return nullptr;
+  const TCSSToken& t = V.Tokens[0];
+  return t.CType == ctNumber || t.CType == ctPercentage || t.CType == ctDimension ? &t : nullptr;
+}
+
+// What a number property's saved entry keeps: the number and its unit (1s is not 1ms), or the tokens' hash of a
+// keyword (Auto set).
+void SaveNumber(TCSSPropValueRec& R, const TCSSValue& V) {
+  const TCSSToken* t = NumberToken(V);
+  R.SetSingle(t ? t->AsFloat() : 0);
+  R.Unit = t ? t->MUnit : muNone;
+  R.Auto = !t && !V.Tokens.empty();
+  if (R.Auto) R.Hash = V.TokensHash();
+}
+
 bool ValueChanged(const TCSSValue& V, const TCSSPropValueRec& L) {
   const TCSSPropertyType type = L.Prop->PropType;
   if (type != cptComplex && (L.FunctionValue || IsFunctionValue(V)))
@@ -30,8 +48,13 @@ bool ValueChanged(const TCSSValue& V, const TCSSPropValueRec& L) {
     case cptLength:
       // 10px and 10em are different lengths, and auto is no number.
       return !SameValue(V.Measure.FValue, L.RawValue) || V.Measure.FMUnit != L.Unit || V.Measure.GetAuto() != L.Auto;
-    case cptNumber:
-      return !SameValue(V.Tokens.empty() ? 0.0f : V.Tokens[0].AsFloat(), L.AsSingle());
+    case cptNumber: {
+      const TCSSToken* t = NumberToken(V);
+      const bool keyword = !t && !V.Tokens.empty();
+      if (keyword != L.Auto) return true;
+      if (keyword) return V.TokensHash() != L.Hash;
+      return !SameValue(t ? t->AsFloat() : 0.0f, L.AsSingle()) || (t ? t->MUnit : muNone) != L.Unit;
+    }
     case cptColor:
     case cptEnum:
       return V.FirstColor() != L.Value;
@@ -55,8 +78,9 @@ void SetSavedValue(TCSSPropValueRec& L, double AValue) {
       L.Auto = false;
       break;
     case cptNumber:
-      // Numbers are read back as singles.
+      // Numbers are read back as singles; the unit stays the declared one.
       L.SetSingle(static_cast<Single>(AValue));
+      L.Auto = false;
       break;
     default:
       // Colours are unsigned and ordinals small: both survive the trip through a 64-bit integer.
@@ -102,7 +126,7 @@ void TBaseElementStyle::SaveLastProps() {
         break;
       }
       case cptNumber:
-        rec.SetSingle(v->Tokens.empty() ? 0 : v->Tokens[0].AsFloat());
+        SaveNumber(rec, *v);
         break;
       case cptColor:
       case cptEnum:
@@ -166,6 +190,7 @@ void TBaseElementStyle::SetLastPropValue(const String& PropName, double AValue) 
       TCSSPropValueRec& r = FLastProps.emplace_back();
       r.Decl = v;
       r.Prop = prop;
+      if (prop->PropType == cptNumber) SaveNumber(r, *v);  // the declared unit
       SetSavedValue(r, AValue);
       return;
     }

@@ -79,6 +79,12 @@ INSTANTIATE_TEST_SUITE_P(
         TChangeCase{u"width: 10px", u"width: calc(10px)", true, true, true},
         TChangeCase{u"opacity: 0.5", u"opacity: 0.25", true, false, true},
         TChangeCase{u"opacity: 0.5", u"opacity: .5", false, false, false},
+        // A number in another unit, or a keyword where a number was, is another value.
+        TChangeCase{u"transition-duration: 1s", u"transition-duration: 1ms", true, false, true},
+        TChangeCase{u"z-index: 0", u"z-index: auto", true, false, true},
+        TChangeCase{u"z-index: auto", u"z-index: auto", false, false, false},
+        TChangeCase{u"z-index: auto", u"z-index: inherit", true, false, true},
+        TChangeCase{u"column-count: 2", u"column-count: auto", true, true, true},
         TChangeCase{u"font-family: Arial", u"font-family: Tahoma", true, true, true},  // texts are compared
         TChangeCase{u"font-family: Arial", u"font-family: Arial", false, false, false},
         TChangeCase{u"clear: left", u"clear: both", true, false, true},
@@ -159,6 +165,10 @@ TEST(StyleChangeDetection, SetLastPropValueOverwritesOrAppends) {
   s.SetLastPropValue(u"left", 10);
   EXPECT_EQ(s.FLastProps.back().Prop->ID, cspLeft);
   recalc = repaint = false;
+  EXPECT_FALSE(s.StyleChanged(recalc, repaint));
+  // A number appended so is in the declared unit.
+  std::erase_if(s.FLastProps, [](const TCSSPropValueRec& r) { return r.Prop->ID == cspOpacity; });
+  s.SetLastPropValue(u"opacity", 0.5);
   EXPECT_FALSE(s.StyleChanged(recalc, repaint));
   s.SetLastPropValue(u"top", 5);  // not declared: nothing to save
   EXPECT_NE(s.FLastProps.back().Prop->ID, cspTop);
