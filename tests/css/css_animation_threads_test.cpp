@@ -41,10 +41,16 @@ class TTestDoc : public TObject {
   std::atomic<bool> Raise{false};      // AnimateDoc raises
   std::atomic<int> Raised{0};
   std::vector<Integer> Elapsed;        // guarded by the thread's condition lock
+  std::function<void()> DuringAnimate;  // called by AnimateDoc before it returns (set before registering)
+  std::function<void()> DuringUpdate;   // called by UpdateDoc on the main thread
 };
 
 class TTestAnimationThread : public TBaseAnimationThread {
  public:
+  ~TTestAnimationThread() override {
+    if (Gone) Gone->store(true);
+  }
+  std::atomic<bool>* Gone = nullptr;  // set once the derived part is destroyed (set before it can be freed)
   std::mutex M;
   std::condition_variable Changed;
   std::string OsName;  // guarded by M
@@ -83,12 +89,14 @@ class TTestAnimationThread : public TBaseAnimationThread {
       ++d->Animated;
     }
     Changed.notify_all();
+    if (d->DuringAnimate) d->DuringAnimate();
     return d->Keep;
   }
   void UpdateDoc(TObject* Doc) override {
     auto* d = static_cast<TTestDoc*>(Doc);
     if (!IsMainThread()) d->UpdatedOffMain = true;
     ++d->Updated;
+    if (d->DuringUpdate) d->DuringUpdate();
   }
 };
 
@@ -316,6 +324,35 @@ TEST_F(AnimationThreadTest, FreeingTheThreadElsewhereDropsItsQueuedUpdate) {
   EXPECT_EQ(MainThreadQueueLength(), 0u);  // the pass went with its thread
   EXPECT_EQ(DrainMainThreadQueue(), 0u);
   EXPECT_EQ(doc.Updated, 0);
+}
+
+// The owner frees the thread on another thread while the main thread runs its update pass: the derived part, which
+// UpdateDoc uses, stays until the pass has returned.
+TEST_F(AnimationThreadTest, FreeingTheThreadElsewhereWaitsForTheUpdatePassThatRuns) {
+  TTestDoc& doc = NewDoc();
+  std::atomic<bool> gone{false};
+  Thread->Gone = &gone;
+  Thread->RegisterDoc(&doc);
+  WaitTicks(doc, 2);
+  ASSERT_EQ(MainThreadQueueLength(), 1u);
+  Thread->Disabled = true;  // ticks stop taking the document lock, so the thread ends as soon as it is told to
+  TTestAnimationThread* raw = Thread.release();
+  std::thread freer;
+  bool goneDuringUpdate = true;
+  doc.DuringUpdate = [&] {
+    freer = std::thread([raw] { TThreadDeleter()(raw); });
+    // Nothing may happen here, so the wait runs out: a short one is enough to see the thread's end.
+    std::mutex m;
+    std::condition_variable never;
+    std::unique_lock<std::mutex> lock(m);
+    goneDuringUpdate = never.wait_for(lock, std::chrono::milliseconds(200), [&] { return gone.load(); });
+    std::lock_guard<std::mutex> stillThere(raw->M);  // the derived part is used after the wait
+  };
+  EXPECT_EQ(DrainMainThreadQueue(), 1u);
+  freer.join();
+  EXPECT_FALSE(goneDuringUpdate);
+  EXPECT_TRUE(gone);
+  EXPECT_EQ(doc.Updated, 1);
 }
 
 // A transition animated on the animation thread while the main thread reads its current value through the

@@ -388,6 +388,9 @@ void TThread::Free() {
     } catch (...) {
       raised = std::current_exception();
     }
+    // Before the derived part goes: a queued call of this thread that the main thread runs right now may use it
+    // (the destructors would wait for it only once that part is gone).
+    RemoveQueuedEvents(this);
   }
   delete this;
   if (raised) std::rethrow_exception(raised);
