@@ -116,27 +116,46 @@ void TBaseAnimationThread::Tick(Int64 Now, Int64 Last) {
 
 void TBaseAnimationThread::AnimateDocs(Integer ElapsedMs, Boolean& NeedUpdate) {
   TCriticalSectionGuard lock(FDocsLock);
-  for (TObject* doc : Unr) std::erase(Docs, doc);
-  Unr.clear();
+  size_t i = 0;
+  // A hook may unregister documents (its own or others, perhaps to free them): they go at once, so that none is
+  // animated after UnregisterDoc returned, on this thread as on any other.
+  auto removePending = [&] {
+    for (TObject* doc : Unr) {
+      const auto it = std::find(Docs.begin(), Docs.end(), doc);
+      if (it == Docs.end()) continue;
+      if (static_cast<size_t>(it - Docs.begin()) < i) --i;
+      Docs.erase(it);
+    }
+    Unr.clear();
+  };
+  removePending();
   // By index: a hook may register documents (appended, animated in this tick too).
-  for (size_t i = 0; i < Docs.size();) {
+  while (i < Docs.size()) {
     if (AnimateDoc(Docs[i], ElapsedMs, NeedUpdate))
       ++i;
     else
       Docs.erase(Docs.begin() + static_cast<std::ptrdiff_t>(i));
+    if (!Unr.empty()) removePending();
   }
 }
 
 void TBaseAnimationThread::CallProcs(Integer ElapsedMs) {
   TCriticalSectionGuard lock(FProcsLock);
-  for (std::unique_ptr<THtAnimationProc>& pending : Unp) {
-    auto it = std::find_if(Procs.begin(), Procs.end(),
-                           [&](const std::unique_ptr<THtAnimationProc>& p) { return p->SameAs(*pending); });
-    if (it != Procs.end()) Procs.erase(it);
-  }
-  Unp.clear();
+  size_t i = 0;
+  // As with documents: a procedure's unsubscriptions (of itself or of others) take effect at once.
+  auto removePending = [&] {
+    for (std::unique_ptr<THtAnimationProc>& pending : Unp) {
+      const auto it = std::find_if(Procs.begin(), Procs.end(),
+                                   [&](const std::unique_ptr<THtAnimationProc>& p) { return p->SameAs(*pending); });
+      if (it == Procs.end()) continue;
+      if (static_cast<size_t>(it - Procs.begin()) < i) --i;
+      Procs.erase(it);
+    }
+    Unp.clear();
+  };
+  removePending();
   // By index: a procedure may subscribe others (appended, called in this tick too).
-  for (size_t i = 0; i < Procs.size();) {
+  while (i < Procs.size()) {
     try {
       // The cell stays where it is while the call may subscribe others (only the array of cells moves).
       const THtAnimationProc* cell = Procs[i].get();
@@ -146,6 +165,7 @@ void TBaseAnimationThread::CallProcs(Integer ElapsedMs) {
       // A procedure that raises is dropped; the others still run in this tick.
       Procs.erase(Procs.begin() + static_cast<std::ptrdiff_t>(i));
     }
+    if (!Unp.empty()) removePending();
   }
 }
 

@@ -8,8 +8,9 @@
 // procedure lock. AnimateDoc runs under the document lock and must never wait for the main thread, which may be
 // waiting for that lock in RegisterDoc or UnregisterDoc; UpdateDoc runs on the main thread under the same lock.
 //
-// Registration and removal may come from any thread; a removal takes effect at the next tick, and once
-// UnregisterDoc has returned no hook is called for that document again (so it may be freed). The owner stops the
+// Registration and removal may come from any thread; a removal takes effect at the next tick (at once when a hook
+// of the running tick asks for it), and once UnregisterDoc has returned no hook is called for that document again
+// (so it may be freed); the same holds for Unsubscribe and its procedure. The owner stops the
 // thread before freeing it (TThreadPtr); an UpdateDocs pass still queued then is dropped.
 #pragma once
 
@@ -64,11 +65,13 @@ class TBaseAnimationThread : public TThread {
 
   // Adds Doc (once), cancelling a pending removal of it.
   void RegisterDoc(TObject* Doc);
-  // Doc is removed at the next tick; from now on UpdateDoc is not called for it.
+  // Doc is removed at the next tick, or at once when a hook of the running tick calls this; from now on no hook
+  // is called for it.
   void UnregisterDoc(TObject* Doc);
   // Adds a copy of Proc (a procedure subscribed twice is called twice).
   void Subscribe(const THtAnimationProc& Proc);
-  // The first subscription with Proc's code and object is removed at the next tick.
+  // The first subscription with Proc's code and object is removed at the next tick, or at once when a procedure
+  // of the running tick calls this; from now on that subscription is not called.
   void Unsubscribe(const THtAnimationProc& Proc);
   // Calls UpdateDoc for every registered document that is not waiting for removal; stops when the thread is told
   // to terminate. Runs on the main thread.

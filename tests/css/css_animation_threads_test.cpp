@@ -355,6 +355,64 @@ TEST_F(AnimationThreadTest, FreeingTheThreadElsewhereWaitsForTheUpdatePassThatRu
   EXPECT_EQ(doc.Updated, 1);
 }
 
+// A hook that unregisters a document during a tick (to free it, say) is the last to see it in that tick; a
+// procedure that unsubscribes another likewise.
+TEST_F(AnimationThreadTest, UnregisteringFromAHookTakesEffectAtOnce) {
+  TTestDoc& first = NewDoc();
+  TTestDoc& second = NewDoc();
+  first.WantUpdate = second.WantUpdate = false;
+  std::atomic<bool> armed{false};  // once both are registered
+  std::atomic<bool> unregistered{false};
+  std::atomic<int> afterwards{0};
+  second.DuringAnimate = [&] {
+    if (unregistered) ++afterwards;
+  };
+  first.DuringAnimate = [&] {
+    if (!armed || unregistered.exchange(true)) return;
+    Thread->UnregisterDoc(&second);
+    Thread->RegisterDoc(&first);  // registering the document being animated changes nothing
+  };
+  Thread->RegisterDoc(&first);
+  Thread->RegisterDoc(&second);
+  armed = true;
+  ASSERT_TRUE(Thread->WaitUntil([&] { return unregistered.load(); }));
+  WaitTicks(first, 2);
+  EXPECT_EQ(afterwards, 0);
+  EXPECT_FALSE(Thread->HasDoc(&second));
+  EXPECT_EQ(Thread->DocCount(), 1);
+
+  TTicker& stopper = NewTicker();
+  TTicker& stopped = NewTicker();
+  TTicker& last = NewTicker();
+  // Called before the stopped procedure in every tick; once armed, it unsubscribes that one.
+  struct TStopper {
+    TTestAnimationThread* Thread;
+    TTicker* Other;
+    std::atomic<bool> Armed{false};
+    std::atomic<bool> Done{false};
+    std::atomic<int> CallsAtStop{-1};
+    void OnTick(Integer) {
+      if (!Armed || Done.exchange(true)) return;
+      Thread->Unsubscribe(THtAnimationProc::Of(Other, &TTicker::OnTick));
+      CallsAtStop = Other->Calls.load();
+    }
+  } stop{Thread.get(), &stopped};
+  Thread->Subscribe(THtAnimationProc::Of(&stopper, &TTicker::OnTick));
+  Thread->Subscribe(THtAnimationProc::Of(&stop, &TStopper::OnTick));
+  Thread->Subscribe(THtAnimationProc::Of(&stopped, &TTicker::OnTick));
+  Thread->Subscribe(THtAnimationProc::Of(&last, &TTicker::OnTick));
+  stop.Armed = true;
+  ASSERT_TRUE(Thread->WaitUntil([&] { return stop.CallsAtStop >= 0; }));
+  const int lastCalls = last.Calls;
+  ASSERT_TRUE(Thread->WaitUntil([&] { return last.Calls >= lastCalls + 3; }));
+  EXPECT_EQ(stopped.Calls, stop.CallsAtStop);
+  EXPECT_EQ(Thread->ProcCount(), 3);
+  Thread->Unsubscribe(THtAnimationProc::Of(&stopper, &TTicker::OnTick));
+  Thread->Unsubscribe(THtAnimationProc::Of(&stop, &TStopper::OnTick));
+  Thread->Unsubscribe(THtAnimationProc::Of(&last, &TTicker::OnTick));
+  Thread->UnregisterDoc(&first);
+}
+
 // A transition animated on the animation thread while the main thread reads its current value through the
 // style's getters; the element's animations leave the document's list before the style goes.
 TEST_F(AnimationThreadTest, TransitionCellsAreReadWhileTheThreadWritesThem) {
