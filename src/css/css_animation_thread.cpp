@@ -111,7 +111,16 @@ void TBaseAnimationThread::Tick(Int64 Now, Int64 Last) {
   // One pass waiting in the main thread's queue is enough: it applies whatever the ticks before it wrote. The flag
   // is cleared when the pass starts, so a tick during the pass queues the next one.
   if (FUpdateQueued.exchange(true, std::memory_order_acq_rel)) return;
-  Queue([this] { UpdateDocs(); });
+  // A pass the queue drops without running it (the queue shut down, the owner removed its calls) must not leave
+  // the flag set, or no tick would ever queue a pass again. The last copy of the call clears it then.
+  auto ran = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<void> dropped(nullptr, [this, ran](void*) {
+    if (!ran->load(std::memory_order_acquire)) FUpdateQueued.store(false, std::memory_order_release);
+  });
+  Queue([this, ran, dropped] {
+    ran->store(true, std::memory_order_release);
+    UpdateDocs();
+  });
 }
 
 void TBaseAnimationThread::AnimateDocs(Integer ElapsedMs, Boolean& NeedUpdate) {

@@ -413,6 +413,21 @@ TEST_F(AnimationThreadTest, UnregisteringFromAHookTakesEffectAtOnce) {
   Thread->UnregisterDoc(&first);
 }
 
+// An update pass the main thread's queue drops without running it does not stop the passes after it.
+TEST_F(AnimationThreadTest, ADroppedUpdatePassIsQueuedAgain) {
+  TTestDoc& doc = NewDoc();
+  Thread->RegisterDoc(&doc);
+  WaitTicks(doc, 2);
+  ASSERT_EQ(MainThreadQueueLength(), 1u);
+  RemoveQueuedEvents(static_cast<TThread*>(Thread.get()));
+  EXPECT_EQ(MainThreadQueueLength(), 0u);
+  WaitTicks(doc, 2);
+  EXPECT_EQ(MainThreadQueueLength(), 1u);
+  EXPECT_EQ(DrainMainThreadQueue(), 1u);
+  EXPECT_EQ(doc.Updated, 1);
+  Thread->UnregisterDoc(&doc);
+}
+
 // A transition animated on the animation thread while the main thread reads its current value through the
 // style's getters; the element's animations leave the document's list before the style goes.
 TEST_F(AnimationThreadTest, TransitionCellsAreReadWhileTheThreadWritesThem) {
