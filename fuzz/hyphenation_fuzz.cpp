@@ -1,6 +1,6 @@
 // Hyphenation word lists from anywhere: loading never crashes, hangs or keeps more than the text's worth, and every
 // point a lookup gives, listed or from the Russian rule, leaves at least one character on each side in ascending
-// order.
+// order and never splits a surrogate pair.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -12,14 +12,19 @@
 #include "canvas/hyphenation.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/string_list.h"
+#include "platform/rtl/unicode.h"
 
 namespace {
 
-void Check(const ht::TCardinalArray& Points, size_t Length) {
+void Check(const ht::TCardinalArray& Points, ht::StringView Word) {
   ht::Cardinal Previous = 1;
   for (const ht::Cardinal P : Points) {
-    if (P <= Previous || P > Length) {
-      std::fprintf(stderr, "point %u out of order or outside a word of %zu characters\n", P, Length);
+    if (P <= Previous || P > Word.size()) {
+      std::fprintf(stderr, "point %u out of order or outside a word of %zu characters\n", P, Word.size());
+      std::abort();
+    }
+    if (ht::IsHighSurrogate(Word[P - 2]) && ht::IsLowSurrogate(Word[P - 1])) {
+      std::fprintf(stderr, "point %u splits a surrogate pair\n", P);
       std::abort();
     }
     Previous = P;
@@ -46,8 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (ht::Integer I = 0; I < Lines.Count(); ++I) {
     const ht::String& Line = Lines[I];
     const ht::StringView Word = ht::StringView(Line).substr(0, Line.find(u' '));
-    Check(Language.GetHyphenationPositions(Word), Word.size());
-    Check(ht::THtLanguage::RussianHyphenationPositions(Line), Line.size());
+    Check(Language.GetHyphenationPositions(Word), Word);
+    Check(ht::THtLanguage::RussianHyphenationPositions(Line), Line);
   }
   return 0;
 }

@@ -5,6 +5,8 @@
 #include "platform/rtl/case_mapping.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/string_list.h"
+#include "platform/rtl/unicode.h"
+#include "platform/rtl/unicode_categories.h"
 
 namespace ht {
 
@@ -64,6 +66,26 @@ bool ParseListLine(StringView Line, StringView& Word, TCardinalArray& Points) {
   return true;
 }
 
+// True when the code unit at Index continues the character before it: the second half of a surrogate pair, or a
+// combining mark (an accent typed as its own code point stays on its letter's side of the break).
+bool ContinuesCharacter(StringView Word, size_t Index) {
+  const Char C = Word[Index];
+  if (IsLowSurrogate(C)) return Index > 0 && IsHighSurrogate(Word[Index - 1]);
+  char32_t Cp = C;
+  if (IsHighSurrogate(C) && Index + 1 < Word.size() && IsLowSurrogate(Word[Index + 1]))
+    Cp = 0x10000 + ((static_cast<char32_t>(C) - 0xD800) << 10) + (static_cast<char32_t>(Word[Index + 1]) - 0xDC00);
+  const TUnicodeCategory Category = GetUnicodeCategory(Cp);
+  return Category == ucNonSpacingMark || Category == ucSpacingMark || Category == ucEnclosingMark;
+}
+
+// Keeps the points that leave at least one character on each side, in ascending order; a point that would split a
+// character (between the halves of a surrogate pair, or before a combining mark) moves to the end of it.
+void AddPoint(StringView Word, Cardinal P, TCardinalArray& Result) {
+  if (P < 2 || P > Word.size()) return;
+  while (P <= Word.size() && ContinuesCharacter(Word, P - 1)) ++P;
+  if (P <= Word.size() && (Result.empty() || P > Result.back())) Result.push_back(P);
+}
+
 }  // namespace
 
 THtLanguage::THtLanguage(StringView AName) : Name(AName) {}
@@ -119,11 +141,10 @@ TCardinalArray THtLanguage::GetHyphenationPositions(StringView Word) const {
     if (Hyphen) {
       if (const auto* Item = static_cast<const THtHyphenItem*>(Hyphen->Find(U))) {
         // A point must leave at least one character on each side, and each must lie past the one before it;
-        // anything else in a list would make the line breaker cut an empty piece.
-        const Cardinal Length = static_cast<Cardinal>(Word.size());
+        // anything else in a list would make the line breaker cut an empty piece. A point inside a character
+        // moves past it.
         Result.reserve(Item->Positions.size());
-        for (const Cardinal P : Item->Positions)
-          if (P >= 2 && P <= Length && (Result.empty() || P > Result.back())) Result.push_back(P);
+        for (const Cardinal P : Item->Positions) AddPoint(Word, P, Result);
         return Result;
       }
     }
@@ -159,7 +180,7 @@ TCardinalArray THtLanguage::RussianHyphenationPositions(StringView Word) {
       while (I <= K && Vowel(I)) ++I;
     // "Й" stays with the vowel before it.
     if (I <= K && U[static_cast<size_t>(I - 1)] == u'\u0419' && Vowel(I - 1)) ++I;
-    if (I <= K) Result.push_back(static_cast<Cardinal>(I));
+    if (I <= K) AddPoint(U, static_cast<Cardinal>(I), Result);
   }
   return Result;
 }

@@ -56,10 +56,11 @@ class THtLanguage : public TObject {
   // The points of Word in ascending order: its listed points (any case of the word), otherwise the Russian rule
   // when Name is exactly "ru"; empty for a word of three characters or fewer. A listed point outside 2 .. the
   // word's length, or not above the one before it, is dropped, so that a bad list can never produce an empty
-  // piece.
+  // piece; a point inside a character (a surrogate pair, a letter and its combining marks) moves past it.
   TCardinalArray GetHyphenationPositions(StringView Word) const;
   // The points of the built-in rule: after each run of vowels and the first consonant following it, never after
-  // the last vowel or at the last character, keeping "Й" with the vowel before it.
+  // the last vowel or at the last character, keeping "Й" with the vowel before it and a combining mark with its
+  // letter.
   static TCardinalArray RussianHyphenationPositions(StringView Word);
 
   // Number of listed words.

@@ -202,5 +202,26 @@ TEST(Hyphenation, ListedPointsOutsideTheWordAreDropped) {
   EXPECT_TRUE(Points(En, "large").empty());
 }
 
+// The line breaker cuts the word's text at a point: a point between the halves of a surrogate pair or before a
+// combining mark would leave half a character or an accent on its own, so it moves to the end of that character.
+TEST(Hyphenation, APointNeverSplitsACharacter) {
+  THtLanguage En(u"en");
+  // Four letters outside the basic plane, eight code units; the hyphens count the code units of other text.
+  Load(En, "\xEF\xBB\xBF\xF0\x9D\x94\xB8\xF0\x9D\x94\xB9\xF0\x9D\x94\xBA\xF0\x9D\x94\xBB a-bc-def-g\n");
+  EXPECT_EQ(Points(En, "\xF0\x9D\x94\xB8\xF0\x9D\x94\xB9\xF0\x9D\x94\xBA\xF0\x9D\x94\xBB"),
+            (TCardinalArray{3, 5, 7}));
+  // "cafe" with combining accents: a point before an accent moves past all of them.
+  Load(En, "\xEF\xBB\xBF" "cafe\xCC\x81s ca-fe-\xCC\x81s\ncafe\xCC\x81\xCC\x83st cafe-\xCC\x81\xCC\x83-st\n");
+  EXPECT_EQ(Points(En, "cafe\xCC\x81s"), (TCardinalArray{3, 6}));
+  EXPECT_EQ(Points(En, "cafe\xCC\x81\xCC\x83st"), TCardinalArray{7});
+  // The rule over a word whose stressed vowel carries its accent as a mark: "ВЕ́СНА" breaks after the accent.
+  EXPECT_EQ(THtLanguage::RussianHyphenationPositions(U("\xD0\x92\xD0\x95\xCC\x81\xD0\xA1\xD0\x9D\xD0\x90")),
+            TCardinalArray{4});
+  // A lone surrogate is a character of its own.
+  const String Lone = u"ab\xDC00" u"cd";
+  En.AddHyphenation(Lone, {3});
+  EXPECT_EQ(En.GetHyphenationPositions(Lone), TCardinalArray{3});
+}
+
 }  // namespace
 }  // namespace ht
