@@ -1,5 +1,7 @@
 #include "canvas/hyphenation.h"
 
+#include <algorithm>
+
 #include "base/dictionary.h"
 #include "base/files.h"
 #include "platform/rtl/case_mapping.h"
@@ -16,6 +18,9 @@ HT_DEFINE_CLASS(THtLanguage)
 namespace {
 
 constexpr Integer kRegistryCapacity = 16;
+// A loaded list is given room for as many words as it has lines, up to this many at once (a whole language's
+// list); beyond, and for words added one by one, the table grows as it fills. An empty or short list costs no
+// table of a whole language's size.
 constexpr Integer kHyphenCapacity = 32001;
 
 // The registry: languages keyed by Name, owned.
@@ -115,6 +120,14 @@ void THtLanguage::LoadHyphenationfromStream(TStream& ST) {
   TStringList Lines;
   Lines.SetText(TextFromBytes(Bytes));
   Bytes = RawByteString();
+  if (Lines.Count() > 0) {
+    TCriticalSectionGuard Guard(HyphenLock);
+    const Integer Room = std::min(Lines.Count(), kHyphenCapacity) + (Hyphen ? Hyphen->Count() : 0);
+    if (!Hyphen)
+      Hyphen = std::make_unique<THtObjectDictionary>(Room, true, FieldOffset<&THtHyphenItem::Word>);
+    else
+      Hyphen->Resize(Room);
+  }
   StringView Word;
   TCardinalArray Points;
   for (Integer I = 0; I < Lines.Count(); ++I)
@@ -127,7 +140,7 @@ void THtLanguage::AddHyphenation(StringView Word, const TCardinalArray& APositio
   Item->Positions = APositions;
   TCriticalSectionGuard Guard(HyphenLock);
   if (!Hyphen)
-    Hyphen = std::make_unique<THtObjectDictionary>(kHyphenCapacity, true, FieldOffset<&THtHyphenItem::Word>);
+    Hyphen = std::make_unique<THtObjectDictionary>(0, true, FieldOffset<&THtHyphenItem::Word>);
   Hyphen->AddItem(Item.get());
   Item.release();
 }

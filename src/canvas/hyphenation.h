@@ -70,7 +70,7 @@ class THtLanguage : public TObject {
 
  private:
   mutable TCriticalSection HyphenLock;
-  std::unique_ptr<THtObjectDictionary> Hyphen;  // listed words, owning; made with the first word (guarded)
+  std::unique_ptr<THtObjectDictionary> Hyphen;  // listed words, owning; made by the first load or word (guarded)
 };
 
 // Frees the registry and its languages (the canvas layer's shut-down).
