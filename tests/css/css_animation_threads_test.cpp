@@ -43,6 +43,8 @@ class TTestDoc : public TObject {
   std::vector<Integer> Elapsed;        // guarded by the thread's condition lock
   std::function<void()> DuringAnimate;  // called by AnimateDoc before it returns (set before registering)
   std::function<void()> DuringUpdate;   // called by UpdateDoc on the main thread
+  std::atomic<bool> Removed{false};     // set once its last UnregisterDoc has returned
+  std::atomic<int> CalledAfterRemoval{0};
 };
 
 class TTestAnimationThread : public TBaseAnimationThread {
@@ -90,12 +92,14 @@ class TTestAnimationThread : public TBaseAnimationThread {
     }
     Changed.notify_all();
     if (d->DuringAnimate) d->DuringAnimate();
+    if (d->Removed) ++d->CalledAfterRemoval;
     return d->Keep;
   }
   void UpdateDoc(TObject* Doc) override {
     auto* d = static_cast<TTestDoc*>(Doc);
     if (!IsMainThread()) d->UpdatedOffMain = true;
     ++d->Updated;
+    if (d->Removed) ++d->CalledAfterRemoval;
     if (d->DuringUpdate) d->DuringUpdate();
   }
 };
@@ -426,6 +430,55 @@ TEST_F(AnimationThreadTest, ADroppedUpdatePassIsQueuedAgain) {
   EXPECT_EQ(DrainMainThreadQueue(), 1u);
   EXPECT_EQ(doc.Updated, 1);
   Thread->UnregisterDoc(&doc);
+}
+
+// Documents and procedures come and go from several threads while the thread ticks and the main thread runs the
+// update passes: no hook or procedure is called once its removal has returned.
+TEST_F(AnimationThreadTest, RegistrationsFromManyThreadsWhileTicking) {
+  constexpr int kWorkers = 4;
+  constexpr int kRounds = 300;
+  std::vector<TTestDoc*> docs;
+  std::vector<TTicker*> tickers;
+  for (int i = 0; i < kWorkers; ++i) {
+    docs.push_back(&NewDoc());
+    tickers.push_back(&NewTicker());
+  }
+  std::atomic<int> finished{0};
+  std::vector<std::thread> workers;
+  for (int w = 0; w < kWorkers; ++w)
+    workers.emplace_back([&, w] {
+      TTestDoc& doc = *docs[static_cast<size_t>(w)];
+      const THtAnimationProc proc = THtAnimationProc::Of(tickers[static_cast<size_t>(w)], &TTicker::OnTick);
+      for (int r = 0; r < kRounds; ++r) {
+        Thread->RegisterDoc(&doc);
+        Thread->Subscribe(proc);
+        if (r % 3 == 0) Thread->UnregisterDoc(&doc);
+        (void)Thread->DocCount();
+        Thread->Unsubscribe(proc);
+        (void)Thread->ProcCount();
+        if (r % 50 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));  // let ticks come between
+      }
+      Thread->UnregisterDoc(&doc);
+      doc.Removed = true;
+      ++finished;
+    });
+  while (finished < kWorkers) {
+    DrainMainThreadQueue();
+    std::this_thread::yield();
+  }
+  for (std::thread& t : workers) t.join();
+  DrainMainThreadQueue();
+  TTestDoc& probe = NewDoc();  // a tick after the last removals
+  probe.WantUpdate = false;
+  Thread->RegisterDoc(&probe);
+  WaitTicks(probe, 2);  // the first tick has also removed the procedures by the time the second animates
+  Thread->UnregisterDoc(&probe);
+  EXPECT_EQ(Thread->ProcCount(), 0);
+  for (TTestDoc* doc : docs) {
+    EXPECT_EQ(doc->CalledAfterRemoval, 0);
+    EXPECT_FALSE(doc->UpdatedOffMain);
+    EXPECT_FALSE(Thread->HasDoc(doc));
+  }
 }
 
 // A transition animated on the animation thread while the main thread reads its current value through the
