@@ -137,6 +137,27 @@ TEST(CSSStyleSheet, AsStringWritesMediaBlocksAroundTheirRules) {
   EXPECT_EQ(text, "p\r\n{  color:red;\r\n}\r\n@media print {\r\nq\r\n{  top:0;\r\n}\r\n}\r\nr\r\n{  left:0;\r\n}\r\n");
 }
 
+// A sheet emptied by Clear and filled again writes what it holds now: no @charset, @import or @keyframes of the
+// text it held before (an old keyframes block of a name read again would even merge its steps into the new one).
+TEST(CSSStyleSheet, AClearedSheetWritesNothingItHeldBefore) {
+  TCSSStyleSheet s;
+  s.Parse(u"@charset \"x\"; @import url(a.css) print; p{color:red} @keyframes k { from { top: 0 } }"
+          u"@keyframes gone { to { top: 1px } }");
+  s.Clear();
+  s.Parse(u"q{color:blue} @keyframes k { to { left: 1px } }");
+  TCSSStyleSheet fresh;
+  fresh.Parse(u"q{color:blue} @keyframes k { to { left: 1px } }");
+  EXPECT_EQ(Utf16ToUtf8(s.AsString()), Utf16ToUtf8(fresh.AsString()));
+  TCSSStyleSheet again;
+  again.Parse(s.AsString());
+  TCSSAnimationSteps steps;
+  again.GetAnimationSteps(u"k", steps);
+  EXPECT_EQ(steps, (TCSSAnimationSteps{100}));
+  steps.clear();
+  again.GetAnimationSteps(u"gone", steps);
+  EXPECT_TRUE(steps.empty());
+}
+
 TEST(CSSStyleSheet, LightToDark) {
   struct Case {
     const char* in;
