@@ -122,7 +122,11 @@ void TCSSStyleSheet::Clear() {
   for (TCSSStyleMaps* m : {Main.get(), Before.get(), After.get(), Marker.get()})
     if (m) m->Clear();
   for (Integer i = SectionCount() - 1; i >= 0; --i) DropSection(i);
+  // The keyframe lists stay owned (a sheet that took this one in may still name them) but leave the dictionary,
+  // which is what AsString writes from; the head rules go with the rules.
   if (FStore->KeyFrames) FStore->KeyFrames->THtObjectDictionary::Clear();
+  FCharset.clear();
+  FImportRules.clear();
 }
 
 // Takes a rule out of the sheet. While another sheet files this sheet's rules, the rule is kept (retired) so that
@@ -378,6 +382,8 @@ void AppendKeyFrames(TFastString& FS, const TCSSKeyFrameMap& Frames) {
   for (Integer i = 0; i < owned.Count(); ++i) {
     if (!Is<TIDList>(owned.Get(i))) continue;
     const auto* list = static_cast<const TCSSKeyFrameList*>(owned.Get(i));
+    // A list that Clear took out of the sheet is still owned but no longer the sheet's.
+    if (Frames.Find(list->Name) != list) continue;
     steps.clear();
     for (Integer k = 0; k < list->Count(); ++k) {
       const auto* step = static_cast<const TCSSSection*>(list->GetObject(k));
