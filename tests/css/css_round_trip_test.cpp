@@ -317,6 +317,10 @@ TEST(CSSRoundTrip, StyleSheetObjectsWriteBackTheirKeyframesImportsAndCharset) {
        u"5px } } @keyframes spin { 50% { left: 1px } }"),
       u"@keyframes \"a}b{c\" { from { color: red } } @import \"x\\\"}q{color:red}\" print;",
       u"@charset \"x\\\";}p{color:red}\"; @keyframes k { 10% { color: blue } bogus { color: red } }",
+      u"@import url(a.css) \"}\" \"{\" \"/*\" foo(\"x\") bar; @import url(</style><script>) print; p{color:red}",
+      u"@keyframes \"-\" { from { top: 0 } } @keyframes \"--0\" { to { top: 0 } } @keyframes \"-0\" { to { top: 0 } }",
+      u"@keyframes k { 50.5% { top: 1px } 1e2% { left: 1px } -0% { top: 2px } } @keyframes \"k\" { from, 10% { top: 0 } }",
+      u"@keyframes k { from { top: 0 } } @media print { @keyframes k { to { left: 0 } } q { color: red } }",
   };
   TCSSGenerator gen(2236);
   std::vector<String> sheets(std::begin(fixed), std::end(fixed));
