@@ -465,6 +465,21 @@ TEST(WordPredictorFile, ASaveAndLoadRoundTripGivesTheSamePredictions) {
   EXPECT_EQ(Describe(R), Describe(Q));
 }
 
+// A file written in table order (as builds before the keyed hash wrote them) reads as the same statistics as the
+// same records by ID, and both are written back by ID, byte for byte the same each time.
+TEST(WordPredictorFile, AFileInAnyWordOrderLoadsTheSameAndSavesByID) {
+  TFileBuilder Shuffled, ByID;
+  Shuffled.I32(3).Word(5, 1, "b").Context(2, 1, 1).Next(9, 1, 2).Word(9, 0, "c").Word(2, 0, ".");
+  ByID.I32(3).Word(2, 0, ".").Word(5, 1, "b").Context(2, 1, 1).Next(9, 1, 2).Word(9, 0, "c");
+  THtWordPredictor P, Q;
+  Load(P, Shuffled.Bytes());
+  Load(Q, ByID.Bytes());
+  EXPECT_EQ(Describe(P), Describe(Q));
+  EXPECT_EQ(Save(P), ByID.Bytes());
+  EXPECT_EQ(Save(P), Save(P));
+  EXPECT_EQ(Save(Q), ByID.Bytes());
+}
+
 class WordPredictorFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
