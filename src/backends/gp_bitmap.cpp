@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/gfx/graphics.h"
+#include "platform/gfx/recording.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/numbers.h"
 
@@ -14,6 +15,8 @@ HT_DEFINE_CLASS(THtBitmapGP)
 
 gfx::TGfxDrawTarget* DrawTargetOf(TObject* Canvas) {
   if (auto* c = Is<gfx::TCanvas>(Canvas) ? static_cast<gfx::TCanvas*>(Canvas) : nullptr) return &c->Handle();
+  if (auto* r = Is<gfx::TGfxRecording>(Canvas) ? static_cast<gfx::TGfxRecording*>(Canvas) : nullptr)
+    return &r->Handle();
   if (auto* b = Is<THtBitmapGP>(Canvas) ? static_cast<THtBitmapGP*>(Canvas) : nullptr)
     return b->Surface().Empty() ? nullptr : &b->Handle;
   return nullptr;

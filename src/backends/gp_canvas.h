@@ -19,6 +19,7 @@ namespace ht {
 
 namespace gfx {
 class TGfxDrawTarget;
+class TGfxRecording;
 }
 
 class THtCanvasGPMeta : public THtCanvasMeta {
@@ -32,6 +33,10 @@ class THtCanvasGPMeta : public THtCanvasMeta {
   THtImageClass ImageClass() const override;
   THtPathClass PathClass() const override;
   THtBitmapClass BitmapClass() const override;
+  // THtPageGP: pages kept as recordings.
+  THtPageClass PageClass() const override;
+  // THtMetaCanvasGP.
+  THtCanvasClass PrintCanvasClass() const override;
   // One THtGPFontCollection for the process (shared flag set), made on first use.
   THtFontCollection* SharedFontCollection() const override;
   std::unique_ptr<THtFontCollection> CreateFontCollection() const override;
@@ -131,6 +136,18 @@ class THtCanvasGP : public THtCanvas {
   // Rescales the back buffer's content into NewRect with the graphics layer's bilinear scaler.
   Boolean FastScale(const THtCanvasScene& AScene, const TRectF& NewRect) override;
 
+  // Paging (gp_pages.cpp). A scene draws a page through the page's recording (AsMetaFile). Until EndPaging a text
+  // run drawn on a page that contains "$$|$#" is held back; EndPaging draws it on its page, over what the page
+  // holds, with the first "$$|$#" replaced by the page count padded with blanks to five characters (a longer
+  // count whole), through the matrix and inside the clip of the moment it was drawn. The run's font must live
+  // until then, as the fonts of the document being paged do.
+  void BeginPaging(Single APageWidthMM, Single APageHeightMM, Integer ADPI) override;
+  void EndPaging() override;
+  // Prints the pages in one run of the print dialog (a TPrintDialog; null prints every page with the platform's
+  // defaults): the span the dialog answers, each page at its own size and orientation. False when the dialog was
+  // cancelled or there was nothing to print.
+  Boolean Print(TObject* PrintDialog, const String& Title) override;
+
   // x on the device pixel grid when the matrix scales x without rotation (m11 > 0, m12 = 0).
   Single SnapSize(Single x) const;
   // A line width in whole device pixels (at least 1; 0 stays 0) under the same condition.
@@ -158,7 +175,22 @@ class THtCanvasGP : public THtCanvas {
   void DrawControlBitmap(const gfx::TGfxSurface& Pixels, Single X, Single Y, gfx::TGfxInterpolationMode Mode,
                          Boolean KeepMode);
 
+  // A text run waiting for the page count.
+  struct THeldRun {
+    gfx::TGfxRecording* Target = nullptr;
+    String Text;
+    TRectF R;
+    THtFont* Font = nullptr;
+    THtTextStyle TextStyle;
+    THtMatrixData Matrix;
+    gfx::TGfxRect Clip;  // device pixels
+  };
+  // Holds the drawn part of a run for EndPaging when it must wait; true when it was held.
+  Boolean HoldRun(StringView Part, const TRectF& R, THtFont* Font, const THtTextStyle& TextStyle);
+
   std::unique_ptr<gfx::TGfxGraphics> G;
+  std::vector<THeldRun> FHeldRuns;
+  Boolean FHoldPageCounts = false;
   TObject* Canvas = nullptr;
   gfx::TGfxDrawTarget* FCanvasHandle = nullptr;
   Integer FDCSave = 0;

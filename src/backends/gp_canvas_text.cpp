@@ -82,6 +82,12 @@ void THtCanvasGP::DrawString(StringView s, const TRectF& R, THtFont* Font, const
                              Integer AFirstChar, Integer ALength) {
   if (!G || !Font) return;
   THtFontGP& font = *As<THtFontGP>(Font);
+  if (FHoldPageCounts && ALength != 0) {
+    const size_t First = AFirstChar < 1 ? 0 : size_t(AFirstChar) - 1;
+    if (First < s.size() &&
+        HoldRun(ALength < 0 ? s.substr(First) : s.substr(First, size_t(ALength)), R, Font, TextStyle))
+      return;
+  }
   font.Brush = gfx::TGfxBrush::Solid(ScaleColorAlpha(TextStyle.Color, TextStyle.Opacity));
   const Integer n = PlaceRun(s, R, font, TextStyle, nullptr, AFirstChar, ALength, R.Top + font.Ascent);
   if (n < 0) return;

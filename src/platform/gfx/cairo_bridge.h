@@ -8,7 +8,14 @@
 #include "platform/gfx/gfx_types.h"
 #include "platform/gfx/surface.h"
 
+namespace ht::gfx {
+class TGfxRecording;
+}
+
 namespace ht::gfx::detail {
+
+// The recording's own cairo surface (still owned by the recording).
+cairo_surface_t* RecordingSurface(const TGfxRecording& R);
 
 struct TCairoSurfaceDeleter {
   void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }

@@ -13,12 +13,17 @@
 
 namespace ht::gfx {
 
+class TGfxRecording;
+
 class TGfxDrawTarget {
  public:
   explicit TGfxDrawTarget(TGfxSurface* ASurface = nullptr) : FSurface(ASurface) {}
 
   TGfxSurface* Surface() const { return FSurface; }
   void SetSurface(TGfxSurface* ASurface) { FSurface = ASurface; }
+  // A target over a recording records what is drawn instead of setting pixels (it has no surface).
+  TGfxRecording* Recording() const { return FRecording; }
+  void SetRecording(TGfxRecording* ARecording) { FRecording = ARecording; }
 
   // Saves the clip region; answers the level to restore to (1 for the first save).
   int SaveDC();
@@ -33,6 +38,7 @@ class TGfxDrawTarget {
 
  private:
   TGfxSurface* FSurface;
+  TGfxRecording* FRecording = nullptr;
   std::optional<std::vector<TGfxRect>> FClip;
   std::vector<std::optional<std::vector<TGfxRect>>> FSaved;
 };

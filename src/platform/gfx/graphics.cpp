@@ -6,6 +6,7 @@
 #include "platform/gfx/cairo_bridge.h"
 #include "platform/gfx/draw_target.h"
 #include "platform/gfx/fonts_internal.h"
+#include "platform/gfx/recording.h"
 
 namespace ht::gfx {
 
@@ -396,7 +397,10 @@ struct TGfxGraphics::TImpl {
 TGfxGraphics::TGfxGraphics(TGfxDrawTarget& Target) : FImpl(std::make_unique<TImpl>()) {
   FImpl->Surface = Target.Surface();
   FImpl->Region = Target.ClipRegion();
-  if (FImpl->Surface && !FImpl->Surface->Empty()) {
+  if (TGfxRecording* rec = Target.Recording()) {
+    FImpl->CairoSurface.reset(cairo_surface_reference(RecordingSurface(*rec)));
+    FImpl->Cr.reset(cairo_create(FImpl->CairoSurface.get()));
+  } else if (FImpl->Surface && !FImpl->Surface->Empty()) {
     FImpl->CairoSurface = WrapSurface(*FImpl->Surface);
     FImpl->Cr.reset(cairo_create(FImpl->CairoSurface.get()));
   }

@@ -18,7 +18,8 @@
 // cairo and gdk-pixbuf live for the process and are never freed. GTK loses a byte of its own in every incremental
 // transfer of a large selection (a g_memdup it never frees); GLib and GTK are built without frame pointers, so the
 // checker's quick stacks end at g_malloc and cannot tell that allocation from others GLib makes: memory GLib
-// allocated is left out. Memory of our own (new, malloc) is still checked.
+// allocated is left out. GTK's print dialog and print job reach the session bus through libdbus, whose shared
+// connection lives for the process. Memory of our own (new, malloc) is still checked.
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libglib-2.0.so\n"
          "leak:libgobject-2.0.so\n"
@@ -30,7 +31,8 @@ extern "C" const char* __lsan_default_suppressions() {
          "leak:libgmodule-2.0.so\n"
          "leak:libharfbuzz.so\n"
          "leak:libcairo.so\n"
-         "leak:libfribidi.so\n";
+         "leak:libfribidi.so\n"
+         "leak:libdbus-1.so\n";
 }
 #endif
 
