@@ -77,6 +77,9 @@ TEST(CodePages, OtherCodePagesThroughTheConverter) {
   // A stateful page returns to ASCII for the question mark and at the end.
   EXPECT_EQ(StringToCodePage(u"\u3042\u4E02\u3042", 50220), "\x1B$B$\"\x1B(B?\x1B$B$\"\x1B(B");
   EXPECT_EQ(CodePageToString("\xFF\xFF" "a", 20932), u"\uFFFD\uFFFDa");
+  // A converter that consumes a bad sequence before reporting it, at the very end of the input, leaves nothing to
+  // skip: decoding stops there instead of stepping past the end of the bytes.
+  EXPECT_EQ(CodePageToString("a\xA2\xE8", 949), u"a\uFFFD");
 }
 
 TEST(CodePages, UnknownCodePagesRaise) {

@@ -181,7 +181,8 @@ String DecodeIconv(std::string_view bytes, Cardinal codePage) {
     if (errno == E2BIG) continue;
     // An undecodable byte becomes U+FFFD and decoding goes on after it; a sequence cut off at the end too.
     out.push_back(0xFFFD);
-    if (errno == EINVAL) break;
+    // Some converters (glibc's CP949) report a bad sequence after consuming it, so nothing may be left to skip.
+    if (errno == EINVAL || inLeft == 0) break;
     ++in;
     --inLeft;
   }
@@ -224,7 +225,7 @@ RawByteString EncodeIconv(StringView text, Cardinal codePage) {
     if (err == E2BIG) continue;
     // A character the code page cannot hold (or a lone surrogate) becomes "?"; a pair counts as one character.
     appendQuestion();
-    if (err == EINVAL) break;
+    if (err == EINVAL || inLeft < sizeof(Char)) break;
     Char c = *reinterpret_cast<const Char*>(in);
     std::size_t skip = sizeof(Char);
     if (IsHighSurrogate(c) && inLeft >= 2 * sizeof(Char) &&
