@@ -343,10 +343,11 @@ void THtDocument::ProcessElementEvents() {
   }
   // No lock is held while script code runs. An element destroyed by an earlier event is forgotten in the queue
   // (RemoveElementReferences), which the taken copy no longer is: it is kept current below.
-  FDispatching = &events;
+  // A script may dispatch again from inside a handler: every running copy is kept current, not only the innermost.
+  FDispatching.push_back(&events);
   struct TDone {
-    THtElementEvents*& P;
-    ~TDone() { P = nullptr; }
+    std::vector<THtElementEvents*>& P;
+    ~TDone() { P.pop_back(); }
   } done{FDispatching};
   for (size_t i = 0; i < events.size(); ++i) {
     if (Event && Event->PropagationStopped) break;
@@ -381,8 +382,8 @@ void THtDocument::RemoveElementReferences(TElement* E) {
       if (ev.E == E) ev.E = nullptr;
       if (ev.Target == E) ev.Target = nullptr;
     }
-    if (FDispatching)
-      for (THtElementEvent& ev : *FDispatching) {
+    for (THtElementEvents* running : FDispatching)
+      for (THtElementEvent& ev : *running) {
         if (ev.E == E) ev.E = nullptr;
         if (ev.Target == E) ev.Target = nullptr;
       }

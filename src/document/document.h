@@ -433,7 +433,7 @@ class THtDocument : public TElement {
   std::vector<TElement*> FFootNotes;
   std::vector<TRectF> FSelectionRects;
   std::unique_ptr<THtImages> FImages;
-  THtElementEvents* FDispatching = nullptr;  // the events ProcessElementEvents is running
+  std::vector<THtElementEvents*> FDispatching;  // the events ProcessElementEvents runs, outermost first
   std::unordered_map<TElement*, uint64_t> FHandleOf;
   std::unordered_map<uint64_t, TElement*> FElementOf;
   uint64_t FNextHandle = 0;

@@ -194,6 +194,43 @@ TEST_F(ElementEvents, AnEventThatDestroysALaterEventsElementSkipsIt) {
   doc->SetScriptAdapter(nullptr);
 }
 
+// A script may make the document dispatch again while an outer dispatch runs; an element destroyed in the inner one
+// is skipped by the outer one too.
+TEST_F(ElementEvents, ANestedDispatchThatDestroysAnElementKeepsTheOuterOneSafe) {
+  TElement* a = ById(doc.get(), u"a");
+  TElement* b = ById(doc.get(), u"b");
+  TElement* c = ById(doc.get(), u"c");
+  struct TNestingAdapter : TRecordingAdapter {
+    using TRecordingAdapter::TRecordingAdapter;
+    THtDocument* Doc = nullptr;
+    TElement* C = nullptr;
+    void Run(TElement* Element, const String& Event, const String& Script) override {
+      TRecordingAdapter::Run(Element, Event, Script);
+      if (Script == u"nest()") {
+        C->RunEvent(u"click", TShiftState());
+        Doc->ProcessElementEvents();
+      } else if (Script == u"kill()") {
+        TElement* victim = ById(Doc, u"b");
+        victim->Parent()->DeleteChild(victim);
+      }
+    }
+  } nesting(doc.get());
+  nesting.Doc = doc.get();
+  nesting.C = c;
+  doc->SetScriptAdapter(&nesting);
+  doc->EnableAttributeScripts = true;
+  a->SetAttr(u"onclick", u"nest()");
+  b->SetAttr(u"onclick", u"late()");
+  c->SetAttr(u"onclick", u"kill()");
+  a->RunEvent(u"click", TShiftState());
+  b->RunEvent(u"click", TShiftState());
+  doc->ProcessElementEvents();
+  ASSERT_EQ(nesting.Log.size(), 2u);
+  EXPECT_EQ(nesting.Log[0], "run click nest() on a");
+  EXPECT_EQ(nesting.Log[1], "run click kill() on c");
+  doc->SetScriptAdapter(nullptr);
+}
+
 TEST_F(ElementEvents, ScriptsSeeElementsAsHandles) {
   TElement* a = ById(doc.get(), u"a");
   TElement* b = ById(doc.get(), u"b");
