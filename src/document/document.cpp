@@ -397,6 +397,7 @@ void THtDocument::RemoveElementReferences(TElement* E) {
     FElementOf.erase(it->second);
     FHandleOf.erase(it);
   }
+  std::replace(FScriptElements.begin(), FScriptElements.end(), E, static_cast<TElement*>(nullptr));
   // 6. The host.
   if (OnElementDeleted) OnElementDeleted(E);
   // 7.

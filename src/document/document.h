@@ -398,6 +398,19 @@ class THtDocument : public TElement {
   void ClearElementsEvents();
   // Forgets E everywhere the document refers to it (called by the element's destructor).
   void RemoveElementReferences(TElement* E);
+  // Runs an element's scripts with E marked live: Script answers false when E was destroyed while it ran.
+  template <class Fn>
+  bool RunForElement(TElement* E, Fn&& Script) {
+    FScriptElements.push_back(E);
+    const size_t at = FScriptElements.size() - 1;
+    struct TPop {
+      std::vector<TElement*>& V;
+      size_t At;
+      ~TPop() { V.resize(At); }
+    } pop{FScriptElements, at};
+    Script();
+    return FScriptElements[at] == E;
+  }
 
   // --- Elements as script values ----------------------------------------------------------------------------------
   // A handle for E that scripts can hold; it stops resolving once E is destroyed.
@@ -434,6 +447,7 @@ class THtDocument : public TElement {
   std::vector<TRectF> FSelectionRects;
   std::unique_ptr<THtImages> FImages;
   std::vector<THtElementEvents*> FDispatching;  // the events ProcessElementEvents runs, outermost first
+  std::vector<TElement*> FScriptElements;    // elements whose scripts run now; nil once destroyed
   std::unordered_map<TElement*, uint64_t> FHandleOf;
   std::unordered_map<uint64_t, TElement*> FElementOf;
   uint64_t FNextHandle = 0;

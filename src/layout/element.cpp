@@ -859,8 +859,10 @@ void TElement::RunImmediateEvent(const String& Event) {
   if (!adapter || (Document->Event && Document->Event->PropagationStopped)) return;
   // Attribute scripts only when the host allowed them: markup from a message never runs script.
   if (Document->EnableAttributeScripts) {
-    const String& script = GetAttribute(u"on" + Event);
-    if (!script.empty()) adapter->Run(this, Event, script);
+    // A copy: the script may change the attribute or free the element.
+    const String script = GetAttribute(u"on" + Event);
+    if (!script.empty() && !Document->RunForElement(this, [&] { adapter->Run(this, Event, script); }))
+      return;  // the script destroyed this element
   }
   if (FListeners) {
     const Integer i = FListeners->IndexOf(Event);

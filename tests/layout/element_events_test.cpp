@@ -194,6 +194,32 @@ TEST_F(ElementEvents, AnEventThatDestroysALaterEventsElementSkipsIt) {
   doc->SetScriptAdapter(nullptr);
 }
 
+// An attribute script that removes its own element ends the event there: the element's listeners are not
+// looked up on the freed element.
+TEST_F(ElementEvents, AScriptThatDestroysItsOwnElementEndsTheEvent) {
+  TElement* b = ById(doc.get(), u"b");
+  struct TSelfDeletingAdapter : TRecordingAdapter {
+    using TRecordingAdapter::TRecordingAdapter;
+    void Run(TElement* Element, const String& Event, const String& Script) override {
+      TRecordingAdapter::Run(Element, Event, Script);
+      Element->Parent()->DeleteChild(Element);
+    }
+  } deleting(doc.get());
+  doc->SetScriptAdapter(&deleting);
+  doc->EnableAttributeScripts = true;
+  TObject handler;
+  b->AddEventListener(u"click", &handler);
+  b->SetAttr(u"onclick", u"x()");
+  doc->FHoverElement = b;
+  b->RunEvent(u"click", TShiftState());
+  doc->ProcessElementEvents();
+  ASSERT_EQ(deleting.Log.size(), 1u);
+  EXPECT_EQ(deleting.Log[0], "run click x() on b");
+  EXPECT_EQ(ById(doc.get(), u"b"), nullptr);
+  EXPECT_EQ(doc->FHoverElement, ById(doc.get(), u"a"));
+  doc->SetScriptAdapter(nullptr);
+}
+
 // A script may make the document dispatch again while an outer dispatch runs; an element destroyed in the inner one
 // is skipped by the outer one too.
 TEST_F(ElementEvents, ANestedDispatchThatDestroysAnElementKeepsTheOuterOneSafe) {
