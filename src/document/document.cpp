@@ -360,6 +360,14 @@ void THtDocument::ProcessElementEvents() {
 
 void THtDocument::RemoveElementReferences(TElement* E) {
   if (!E) return;
+  ForgetElement(E);
+  // The host.
+  if (OnElementDeleted) OnElementDeleted(E);
+  NeedRecalc = true;
+}
+
+void THtDocument::ForgetElement(TElement* E) {
+  if (!E) return;
   // 1. The selection.
   if (Selection && (Selection->StartElement() == E || Selection->EndElement() == E)) Selection->Clear();
   // 2. Single references.
@@ -369,8 +377,9 @@ void THtDocument::RemoveElementReferences(TElement* E) {
   if (BodyElement == E) BodyElement = this;
   if (Event && Event->Target == E) Event->Target = nullptr;
   // 3. Hover and press move to the nearest ancestor that survives.
-  const auto survivor = [](TElement* P) {
-    while (P && P->Flags.Contains(efDestroying)) P = P->Parent();
+  // An element that left for another document takes its new ancestors with it: none of them is ours.
+  const auto survivor = [this](TElement* P) {
+    while (P && (P->Flags.Contains(efDestroying) || P->Document != this)) P = P->Parent();
     return P;
   };
   if (FHoverElement == E) FHoverElement = survivor(E);
@@ -398,10 +407,6 @@ void THtDocument::RemoveElementReferences(TElement* E) {
     FHandleOf.erase(it);
   }
   std::replace(FScriptElements.begin(), FScriptElements.end(), E, static_cast<TElement*>(nullptr));
-  // 6. The host.
-  if (OnElementDeleted) OnElementDeleted(E);
-  // 7.
-  NeedRecalc = true;
 }
 
 uint64_t THtDocument::ElementHandle(TElement* E) {

@@ -398,6 +398,8 @@ class THtDocument : public TElement {
   void ClearElementsEvents();
   // Forgets E everywhere the document refers to it (called by the element's destructor).
   void RemoveElementReferences(TElement* E);
+  // The same for an element that moves into another document: the host is not told of a deletion.
+  void ForgetElement(TElement* E);
   // Runs an element's scripts with E marked live: Script answers false when E was destroyed while it ran.
   template <class Fn>
   bool RunForElement(TElement* E, Fn&& Script) {

@@ -149,11 +149,25 @@ void TElement::SetParent(THtNode* Value) {
   if (!Value && FParent) LeaveFlows();
   inherited::SetParent(Value);
   if (TElement* p = AsElement(Value)) {
-    Document = p->Document;
+    if (p->Document != Document) MoveToDocument(p->Document);
     // A shared style follows the parent: the old parent may be gone long before this node.
     if (FStyle && !OwnsStyle()) ShareStyle(p->FStyle.get());
   }
   StyleChanged(true);
+}
+
+// The whole subtree follows its new parent into another document, and the document it leaves forgets every node of
+// it (pointer state, queued events, animations, script handles): a node never refers to, nor is named by, a
+// document it does not belong to.
+void TElement::MoveToDocument(THtDocument* NewDocument) {
+  THtDocument* old = Document;
+  const bool forget = old && old != this && !old->Destroying;
+  EachInSubtree(this, [&](THtNode* n) {
+    if (TElement* e = AsElement(n)) {
+      e->Document = NewDocument;
+      if (forget) old->ForgetElement(e);
+    }
+  });
 }
 
 // A subtree that leaves its parent leaves the line flows of the tree too: its blocks are unlinked from every chain,

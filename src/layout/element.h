@@ -271,6 +271,7 @@ class TElement : public TStyledHTMLNode {
   void ShareOrInheritStyle(THtNode* Child);
   void ConvertChildList();
   void LeaveFlows();
+  void MoveToDocument(THtDocument* NewDocument);
   // The children from FirstNew to the end, with their subtrees and the node after them, ascend in Index.
   bool NewNodesAscend(Integer FirstNew);
   static bool IsCaretStop(TElement* E, bool Backward);

@@ -201,6 +201,31 @@ TEST(ElementInsertion, InsertBeforeMovesBetweenDocumentsIntoOneList) {
   EXPECT_TRUE(IndexesAscend(doc1.get()));
 }
 
+// A subtree moved into another document belongs to it whole: its descendants follow, and the document it left
+// keeps no reference to any node of it (hover, queued events, script handles), whichever document goes first.
+TEST(ElementInsertion, ASubtreeMovedBetweenDocumentsBelongsWhollyToTheNewOne) {
+  auto doc1 = NewDocument(u"<div id=a><p id=x><b id=y><i id=w>t</i></b></p></div>");
+  auto doc2 = NewDocument(u"<div id=b></div>");
+  TElement* x = ById(doc1.get(), u"x");
+  TElement* y = ById(doc1.get(), u"y");
+  TElement* w = ById(doc1.get(), u"w");
+  doc1->FHoverElement = w;
+  doc1->FMouseDownElement = y;
+  y->RunEvent(u"click", TShiftState());
+  const uint64_t handle = doc1->ElementHandle(w);
+  ById(doc2.get(), u"b")->Add(x);
+  for (TElement* e : testing::InOrder(x)) EXPECT_EQ(e->Document, doc2.get());
+  EXPECT_NE(doc1->FHoverElement, w);
+  EXPECT_NE(doc1->FMouseDownElement, y);
+  ASSERT_EQ(doc1->FElementEvents.size(), 1u);
+  EXPECT_EQ(doc1->FElementEvents[0].E, nullptr);
+  EXPECT_EQ(doc1->ElementFromHandle(handle), nullptr);
+  EXPECT_TRUE(IndexesAscend(doc2.get()));
+  // The old document goes first; the moved nodes must not call it when they go.
+  doc1.reset();
+  doc2.reset();
+}
+
 TEST(ElementInsertion, ReferenceNotAChildFailsBeforeAnythingMoves) {
   auto doc = NewDocument(u"<div id=a><p id=b></p></div><div id=c><p id=d></p></div>");
   TElement* a = ById(doc.get(), u"a");
