@@ -1,7 +1,8 @@
 // The element tree under arbitrary markup and arbitrary edits: the first half of the input is HTML loaded into a
-// document, the second half a list of edits (insert after, insert before, add, append child, insert HTML, delete)
-// on elements picked by number. Nothing crashes or leaks, refused edits leave the tree whole, and Index ascends in
-// document order after every edit.
+// document, the second half a list of edits (insert after, insert before, add, append child, insert, add or replace
+// with HTML (the input's own markup among them), delete, move into a second document) on elements picked by
+// number. Nothing crashes or leaks, refused edits leave the tree whole, and Index ascends in document order after
+// every edit.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -44,6 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   doc->SetInnerHTML(ht::Utf8ToUtf16(html));
   doc->RecalcIndexes();
   CheckOrder(doc.get());
+  // A second document receives subtrees moved out of the first; the first goes first at the end, so a moved node
+  // that still named it would be caught.
+  auto doc2 = ht::Construct<ht::THtDocument>(ht::THtTestCanvas::ClassRef());
+  doc2->SetInnerHTML(u"<div><p>x</p></div>");
+  doc2->RecalcIndexes();
+  const ht::String fragment = ht::Utf8ToUtf16(html);
   std::vector<std::unique_ptr<ht::TElement>> loose;
   for (size_t i = split; i + 3 <= size; i += 3) {
     std::vector<ht::TElement*> all = InOrder(doc.get());
@@ -60,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     };
     try {
-      switch (data[i] % 8) {
+      switch (data[i] % 11) {
         case 0:
           if (a->Parent()) a->Parent()->InsertAfter(a, b);
           break;
@@ -74,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           a->AppendChild(b);
           break;
         case 4:
-          a->InsertHTML(u"<b>x</b><i>y</i>");
+          a->InsertHTML(data[i + 2] & 1 ? fragment : ht::String(u"<b>x</b><i>y</i>"));
           break;
         case 5:
           if (a->Parent() && a != doc.get()) a->Parent()->DeleteChild(a);
@@ -85,13 +92,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           loose.back()->Document = doc.get();
           break;
         }
-        default:
+        case 7:
           a->InsertAfter(nullptr, b);
+          break;
+        // The input's own markup, as a message or a paste would bring it.
+        case 8:
+          a->AddHTML(fragment);
+          doc->RecalcStyles();
+          break;
+        case 9:
+          if (a != doc.get() && a->Parent() && !a->IsTextNode()) a->SetOuterHTML(fragment);
+          doc->RecalcStyles();
+          break;
+        default:
+          if (b != doc.get()) doc2->Add(b);
       }
     } catch (const ht::Exception&) {
     }
     adopt(b);
     CheckOrder(doc.get());
+    CheckOrder(doc2.get());
   }
+  loose.clear();  // they name the first document
+  doc.reset();
+  doc2.reset();
   return 0;
 }
