@@ -103,5 +103,61 @@ TEST_F(SelectionHtml, TextIsEscapedAndALineBreakWritesBr) {
   EXPECT_EQ(doc->GetSelectedHTML(), u"");
 }
 
+// Hostile text and attribute values survive a whole selection written out and read back: nothing breaks out of
+// an attribute or a text into markup, and the reader sees the same elements, attributes and text.
+TEST(SelectionHtmlHostile, AWholeSelectionReadsBackAsTheSameTree) {
+  const char16_t* kHtml =
+      u"<div id=d><p id=p title='&quot;&gt;<x onclick=1>' data-a=\"'&lt;/p&gt;\">a&lt;/p&gt;&lt;script&gt;"
+      u"<b class=\"]]&gt;--&gt;\">&lt;!--c--&gt;</b>x&amp;amp;<i>&lt;![CDATA[y]]&gt;</i></p>"
+      u"<p id=q>&lt;/textarea&gt;<u title='&#0;'>\u00a0z</u></p></div>";
+  auto doc = testing::NewDocument(kHtml);
+  TStylePass pass(doc->Styles.get());
+  pass.StyleTree(doc.get());
+  testing::MarkVisible(doc.get());
+  TElement* first = nullptr;
+  TElement* last = nullptr;
+  for (TElement* e : testing::InOrder(doc.get()))
+    if (e->IsTextNode()) {
+      THtLineBlock* b = e->LineBlocks->CreateBlock(e);
+      b->Start = 1;
+      b->Count = static_cast<Integer>(e->Content().size());
+      b->Flags.Include(trfText);
+      if (!first) first = e;
+      last = e;
+    }
+  doc->RecalcIndexes();
+  ASSERT_TRUE(first && last);
+  doc->Selection->SetStartElement(first);
+  doc->Selection->StartPos = 1;
+  doc->Selection->SetEndElement(last);
+  doc->Selection->EndPos = static_cast<Integer>(last->Content().size()) + 1;
+  const String written = doc->GetSelectedHTML();
+  auto back = testing::NewDocument(written);
+  // Every element read back, in order, with its attributes and its text.
+  const auto describe = [](TElement* Root, TElement* From) {
+    std::string out;
+    for (TElement* e : testing::InOrder(From)) {
+      if (!e->HasAsParent(Root) && e != Root) break;
+      if (e->IsTextNode()) {
+        out += "text[" + Utf16ToUtf8(e->Content()) + "]";
+        continue;
+      }
+      out += "<" + Utf16ToUtf8(e->Tag());
+      for (const char16_t* a : {u"id", u"title", u"data-a", u"class"})
+        if (!e->GetAttribute(a).empty()) out += " " + Utf16ToUtf8(a) + "=" + Utf16ToUtf8(e->GetAttribute(a));
+      out += ">";
+    }
+    return out;
+  };
+  TElement* p = ById(doc.get(), u"p");
+  TElement* pBack = ById(back.get(), u"p");
+  ASSERT_NE(pBack, nullptr) << Utf16ToUtf8(written);
+  EXPECT_EQ(describe(pBack, pBack), describe(p, p)) << Utf16ToUtf8(written);
+  TElement* q = ById(doc.get(), u"q");
+  TElement* qBack = ById(back.get(), u"q");
+  ASSERT_NE(qBack, nullptr) << Utf16ToUtf8(written);
+  EXPECT_EQ(describe(qBack, qBack), describe(q, q)) << Utf16ToUtf8(written);
+}
+
 }  // namespace
 }  // namespace ht
