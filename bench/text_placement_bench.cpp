@@ -72,12 +72,4 @@ BENCHMARK(BM_HarfBuzzShape)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  setenv("FONTCONFIG_FILE", TAMBERLOOK_FONTS_CONF, 1);
-  ht::BackendsStartup();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  ht::BackendsShutdown();
-  return 0;
-}
+#include "backends_bench_main.h"
