@@ -1,6 +1,7 @@
 // Hostile inputs: one chat message is up to a megabyte of someone else's HTML and CSS, and no message may hold the
 // main thread for long. Each case below builds an input shaped to make one routine do more than linear work if it
-// can: a row that never gets a cell, attributes in descending name order, position conditions over many siblings,
+// can: a row that never gets a cell, elements never closed and end tags that close nothing (each asks which open
+// element it closes), attributes in descending name order, position conditions over many siblings,
 // text conditions on a deep tree, sibling combinators, the of-type pseudo-classes over many distinct tags, long
 // descendant chains over nested elements (matched alone and through a style pass), one rule with many custom
 // properties, a long list of counted items, thousands of rules of falling weight matching one element, and byte
@@ -97,6 +98,16 @@ void ParseCase(benchmark::State& state, const std::string& text) {
 
 void RowWithoutCell(benchmark::State& state, Integer Bytes) {
   ParseCase(state, Repeat("<table><tr>", "<span></span>", "", Bytes));
+}
+
+// Elements that are never closed: every start tag asks which open element it closes.
+void UnclosedDivs(benchmark::State& state, Integer Bytes) { ParseCase(state, Repeat("", "<div>", "", Bytes)); }
+
+// End tags that close nothing, under a deep stack of open elements: every one asks which element it closes.
+void StrayEndTags(benchmark::State& state, Integer Bytes) {
+  std::string open;
+  for (int i = 0; i < 300; ++i) open += "<span>";
+  ParseCase(state, Repeat(open, "</x>", "", Bytes));
 }
 
 void HtmlAttributesDescending(benchmark::State& state, Integer Bytes) {
@@ -286,6 +297,8 @@ struct TCase {
 const std::vector<TCase>& Cases() {
   static const std::vector<TCase> cases = {
       {"1 row without cell", RowWithoutCell},
+      {"1 unclosed divs", UnclosedDivs},
+      {"1 stray end tags", StrayEndTags},
       {"2 html attributes desc", HtmlAttributesDescending},
       {"2 xml attributes desc", XmlAttributesDescending},
       {"2 json members desc", JsonMembersDescending},

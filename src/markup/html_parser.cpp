@@ -8,6 +8,7 @@
 #include "base/object_list.h"
 #include "base/string_parser.h"
 #include "markup/attributes.h"
+#include "markup/html_tree_builder.h"
 #include "markup/node.h"
 #include "platform/rtl/code_pages.h"
 #include "platform/rtl/exceptions.h"

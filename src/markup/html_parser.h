@@ -19,6 +19,7 @@ namespace ht {
 
 class THtAttributes;
 class THtmlNode;
+class THtmlOpenElements;
 class THtObjectList;
 
 enum THtmlEncoding { heDefault, heUTF8, heUTF16, heANSI };
@@ -72,6 +73,8 @@ class THtmlParser : public TObject {
  public:
   // Nesting counter of the tree builder; the parser never reads it.
   Integer FStackLevel = 0;
+  // The tree builder's index of the elements it has open (html_tree_builder.h); the parser never reads it.
+  std::unique_ptr<THtmlOpenElements> OpenElements;
 
  private:
   Boolean FCaseSensitive = false;

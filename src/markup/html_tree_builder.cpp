@@ -1,6 +1,8 @@
 #include "markup/html_tree_builder.h"
 
+#include <algorithm>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
 
 #include "base/object_list.h"
@@ -52,6 +54,76 @@ bool IsBlank(StringView s) {
     if (c > u' ') return false;
   return true;
 }
+
+// The elements being built on this thread, for FindAutoCloseParent (a node operation that is not handed the parser).
+thread_local THtmlOpenElements* tOpenElements = nullptr;
+thread_local bool tOpenElementsIndex = true;
+
+// Node's frame for as long as its content is read; the index of the parser becomes the thread's current one.
+class TOpenFrame {
+ public:
+  TOpenFrame(THtmlNode& Node, THtmlParser& HP) : FPrevious(tOpenElements) {
+    if (!HP.OpenElements) HP.OpenElements = std::make_unique<THtmlOpenElements>();
+    FOpen = HP.OpenElements.get();
+    FOpen->Push(&Node, HP.Root);
+    tOpenElements = tOpenElementsIndex ? FOpen : nullptr;
+  }
+  ~TOpenFrame() {
+    FOpen->Pop();
+    tOpenElements = FPrevious;
+  }
+  TOpenFrame(const TOpenFrame&) = delete;
+  TOpenFrame& operator=(const TOpenFrame&) = delete;
+
+ private:
+  THtmlOpenElements* FPrevious;
+  THtmlOpenElements* FOpen;
+};
+
+// The searches of the implied closes: through the index when it answers, else up the tree.
+THtNode* AncestorWithTag(const THtNode& Node, std::initializer_list<StringView> Tags, THtNode* Stop,
+                         bool CrossTables) {
+  THtNode* result = nullptr;
+  if (tOpenElements && tOpenElements->Answers(&Node, Stop) &&
+      tOpenElements->AncestorWithTag(Tags, CrossTables, result))
+    return result;
+  return Node.AncestorWithTag(Tags, Stop, CrossTables);
+}
+
+THtNode* ChildBelowTag(const THtNode& Node, std::initializer_list<StringView> Tags, THtNode* Stop) {
+  THtNode* result = nullptr;
+  if (tOpenElements && tOpenElements->Answers(&Node, Stop) && tOpenElements->ChildBelowTag(Tags, result))
+    return result;
+  return Node.ChildBelowTag(Tags, Stop);
+}
+
+// The tags the index keeps, in the order of its arrays; -1 for every other tag.
+int OpenKindOf(StringView T) {
+  switch (T.size()) {
+    case 1:
+      return T[0] == u'a' ? 0 : T[0] == u'p' ? 1 : -1;
+    case 2:
+      for (int k = 0; const char16_t* t : {u"tr", u"td", u"th", u"ul", u"ol", u"dl", u"dd"}) {
+        if (T == t) return 2 + k;
+        ++k;
+      }
+      return -1;
+    case 3:
+      return T == u"div" ? 9 : -1;
+    case 4:
+      return T == u"head" ? 10 : T == u"body" ? 11 : T == u"html" ? 12 : -1;
+    case 5:
+      for (int k = 0; const char16_t* t : {u"table", u"thead", u"tbody", u"tfoot"}) {
+        if (T == t) return 13 + k;
+        ++k;
+      }
+      return -1;
+    default:
+      return -1;
+  }
+}
+
+Integer OpenBucket(Integer Hash) { return static_cast<Integer>(static_cast<Cardinal>(Hash) & 255u); }
 
 THtmlNode* AsHtml(THtNode* Node) { return Is<THtmlNode>(Node) ? static_cast<THtmlNode*>(Node) : nullptr; }
 
@@ -130,6 +202,9 @@ THtNode* FindClosedByEndTag(THtmlNode& Node, THtmlParser& HP) {
   const String& end = HP.Tag;
   THtObjectList& pending = *HP.IncorrectStack;
   RemovePendingTag(pending, end);
+  // A stray end tag (none of the open elements it could reach has its name) is answered without the walk.
+  if (tOpenElements && tOpenElements->Answers(&Node, HP.Root) && !tOpenElements->MayBeClosedByEndTag(end))
+    return nullptr;
   const Integer kept = pending.Count();
   const THtNode* stop = HP.Root;
   THtNode* h = &Node;
@@ -211,9 +286,9 @@ TStep PlaceTextOrElement(THtmlNode& Node, THtmlParser& HP, TLastCell& LastCell) 
       THtNode* R = nullptr;
       if (!(container && T == u"p")) {
         if (T == u"td") {
-          R = Node.ChildBelowTag({u"tr"}, HP.Root);
+          R = ChildBelowTag(Node, {u"tr"}, HP.Root);
         } else if (T == u"tr" && own == u"tr") {
-          R = Node.AncestorWithTag({u"tr"}, HP.Root, true);
+          R = AncestorWithTag(Node, {u"tr"}, HP.Root, true);
         } else if (own == u"tr" && IsCellContentTag(T)) {
           // Content found between cells goes into the preceding cell.
           THtNode* cell = LastCell.Find(Node);
@@ -323,9 +398,108 @@ Integer DepthOf(const THtNode& Node) {
 
 }  // namespace
 
+void SetHtmlOpenElementsIndex(bool Enabled) noexcept { tOpenElementsIndex = Enabled; }
+
+THtmlOpenElements::THtmlOpenElements() noexcept {
+  static_assert(kBuckets == 256, "OpenBucket masks with 255");
+  for (Integer& top : FBucketTop) top = -1;
+}
+
+void THtmlOpenElements::Push(THtNode* Node, const THtNode* Root) {
+  const Integer index = static_cast<Integer>(FFrames.size());
+  TFrame& frame = FFrames.emplace_back();
+  frame.Node = Node;
+  if (index > 0) {
+    const TFrame& below = FFrames[static_cast<size_t>(index) - 1];
+    std::copy(std::begin(below.Nearest), std::end(below.Nearest), frame.Nearest);
+  } else {
+    std::fill(std::begin(frame.Nearest), std::end(frame.Nearest), -1);
+  }
+  if (FStopFrame < 0 && Node == Root) FStopFrame = index;
+  frame.Chained = index == FStopFrame ||
+                  (FStopFrame >= 0 && index > 0 && FFrames[static_cast<size_t>(index) - 1].Chained &&
+                   Node->Parent() == FFrames[static_cast<size_t>(index) - 1].Node);
+  if (const int kind = OpenKindOf(Node->Tag()); kind >= 0) frame.Nearest[kind] = index;
+  Integer& top = FBucketTop[OpenBucket(Node->TagHash())];
+  frame.PreviousSameBucket = top;
+  top = index;
+}
+
+void THtmlOpenElements::Pop() noexcept {
+  const TFrame& frame = FFrames.back();
+  FBucketTop[OpenBucket(frame.Node->TagHash())] = frame.PreviousSameBucket;
+  if (FStopFrame == static_cast<Integer>(FFrames.size()) - 1) FStopFrame = -1;
+  FFrames.pop_back();
+}
+
+bool THtmlOpenElements::Answers(const THtNode* Node, const THtNode* Stop) const noexcept {
+  return !FFrames.empty() && FFrames.back().Node == Node && FFrames.back().Chained && FStopFrame >= 0 &&
+         FFrames[static_cast<size_t>(FStopFrame)].Node == Stop;
+}
+
+bool THtmlOpenElements::AncestorWithTag(std::initializer_list<StringView> Tags, bool CrossTables,
+                                        THtNode*& Result) const {
+  const TFrame& top = FFrames.back();
+  unsigned wanted = 0;
+  Integer match = -1;
+  for (StringView t : Tags) {
+    const int kind = OpenKindOf(t);
+    if (kind < 0) return false;
+    wanted |= 1u << kind;
+    match = std::max(match, top.Nearest[kind]);
+  }
+  // The stop node is not examined: a match at or below it is none.
+  if (match <= FStopFrame) match = -1;
+  if (!CrossTables)
+    for (StringView t : {u"td", u"th", u"tr", u"table", u"tbody", u"thead"}) {
+      const int kind = OpenKindOf(t);
+      if (!(wanted & (1u << kind)) && top.Nearest[kind] > FStopFrame && top.Nearest[kind] > match) {
+        Result = nullptr;  // the search leaves the table first
+        return true;
+      }
+    }
+  Result = match >= 0 ? FFrames[static_cast<size_t>(match)].Node : nullptr;
+  return true;
+}
+
+bool THtmlOpenElements::ChildBelowTag(std::initializer_list<StringView> Tags, THtNode*& Result) const {
+  const TFrame& top = FFrames.back();
+  Integer match = -1;
+  for (StringView t : Tags) {
+    const int kind = OpenKindOf(t);
+    if (kind < 0) return false;
+    match = std::max(match, top.Nearest[kind]);
+  }
+  const Integer last = static_cast<Integer>(FFrames.size()) - 1;
+  // None when nothing matches above the stop node, and none when the innermost element matches itself.
+  Result = match > FStopFrame && match < last ? FFrames[static_cast<size_t>(match) + 1].Node : nullptr;
+  return true;
+}
+
+bool THtmlOpenElements::MayBeClosedByEndTag(const String& End) const {
+  // The end-tag search examines the stop node too, and gives up at the first element of the tags below (before
+  // looking at its name). An end table tag jumps over rows and bodies; for it only the stop node bounds the search.
+  Integer limit = FStopFrame - 1;
+  if (End != u"table") {
+    const TFrame& top = FFrames.back();
+    auto bound = [&](StringView Tag) { limit = std::max(limit, top.Nearest[OpenKindOf(Tag)]); };
+    bound(u"body");
+    bound(u"html");
+    if (IsRowPartTag(End)) bound(u"table");
+    if (!IsTableTag(End))
+      for (StringView t : {u"table", u"tr", u"td", u"th"}) bound(t);
+    if (End == u"span") bound(u"div");
+  }
+  for (Integer i = FBucketTop[OpenBucket(LowerNameHash(End))]; i > limit;
+       i = FFrames[static_cast<size_t>(i)].PreviousSameBucket)
+    if (FFrames[static_cast<size_t>(i)].Node->Tag() == End) return true;
+  return false;
+}
+
 THtNode* HtmlInternalParse(THtmlNode& Node, THtmlParser& HP) {
   ++HP.FStackLevel;
   if (!HP.RepeatCurrent && TakeStartItem(Node, HP)) return nullptr;
+  TOpenFrame frame(Node, HP);
   int stalled = 0;
   TLastCell lastCell;
   for (;;) {
@@ -363,28 +537,28 @@ THtNode* HtmlInternalParse(THtmlNode& Node, THtmlParser& HP) {
 THtNode* HtmlFindAutoCloseParent(THtmlNode& Node, const String& Tag, THtNode* Stop) {
   const String& own = Node.Tag();
   if (own == u"tr" && !TagIn(Tag, {u"tr", u"tbody", u"thead", u"tfoot", u"caption", u"td", u"th", u"font"}))
-    return Node.AncestorWithTag({u"table"}, Stop, true);
-  if (Tag == u"thead" || Tag == u"tbody") return Node.ChildBelowTag({u"table"}, Stop);
+    return AncestorWithTag(Node, {u"table"}, Stop, true);
+  if (Tag == u"thead" || Tag == u"tbody") return ChildBelowTag(Node, {u"table"}, Stop);
   if (Tag == u"tr") {
-    if (THtNode* r = Node.ChildBelowTag({u"thead", u"tbody", u"tfoot", u"table"}, Stop)) return r;
+    if (THtNode* r = ChildBelowTag(Node, {u"thead", u"tbody", u"tfoot", u"table"}, Stop)) return r;
     if (TagIn(own, {u"thead", u"tbody", u"tfoot", u"table"})) return nullptr;
-    return Node.AncestorWithTag({u"tr"}, Stop, true);
+    return AncestorWithTag(Node, {u"tr"}, Stop, true);
   }
-  if (Tag == u"td" || Tag == u"th") return Node.ChildBelowTag({u"tr"}, Stop);
-  if (Tag == u"table") return own == u"table" ? Node.AncestorWithTag({u"table"}, Stop, true) : nullptr;
+  if (Tag == u"td" || Tag == u"th") return ChildBelowTag(Node, {u"tr"}, Stop);
+  if (Tag == u"table") return own == u"table" ? AncestorWithTag(Node, {u"table"}, Stop, true) : nullptr;
   if (!Tag.empty() && Tag[0] == u't') return nullptr;
-  if (Tag == u"li") return Node.ChildBelowTag({u"ul", u"ol"}, Stop);
-  if (Tag == u"dt") return Node.ChildBelowTag({u"dl"}, Stop);
+  if (Tag == u"li") return ChildBelowTag(Node, {u"ul", u"ol"}, Stop);
+  if (Tag == u"dt") return ChildBelowTag(Node, {u"dl"}, Stop);
   if (Tag == u"dd") {
-    if (THtNode* r = Node.ChildBelowTag({u"dl"}, Stop)) return r;
-    return Node.AncestorWithTag({u"dd"}, Stop, false);
+    if (THtNode* r = ChildBelowTag(Node, {u"dl"}, Stop)) return r;
+    return AncestorWithTag(Node, {u"dd"}, Stop, false);
   }
-  if (Tag == u"body") return Node.AncestorWithTag({u"head"}, Stop, false);
-  if (Tag == u"a") return Node.AncestorWithTag({u"a"}, Stop, false);
+  if (Tag == u"body") return AncestorWithTag(Node, {u"head"}, Stop, false);
+  if (Tag == u"a") return AncestorWithTag(Node, {u"a"}, Stop, false);
   if (own == u"head" && !TagIn(Tag, {u"base", u"basefont", u"bgsound", u"link", u"meta", u"script", u"style",
                                      u"title", u"noscript"}))
-    return Node.AncestorWithTag({u"head"}, Stop, false);
-  if (IsBlockClosingP(Tag)) return Node.AncestorWithTag({u"p"}, Stop, false);
+    return AncestorWithTag(Node, {u"head"}, Stop, false);
+  if (IsBlockClosingP(Tag)) return AncestorWithTag(Node, {u"p"}, Stop, false);
   return nullptr;
 }
 

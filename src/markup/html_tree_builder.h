@@ -7,6 +7,9 @@
 // classes of the layers above take part wherever they appear in the tree.
 #pragma once
 
+#include <initializer_list>
+#include <vector>
+
 #include "platform/rtl/types.h"
 
 namespace ht {
@@ -18,6 +21,45 @@ class THtmlParser;
 // Elements nested deeper than this are placed next to their parent instead, so nesting stays near this depth (and
 // the recursion of the builder and of every tree walk stays on a small stack).
 constexpr Integer HtmlMaxNestingLevel = 256;
+
+// The elements whose content the builder is reading, innermost last, with what the searches up the tree for implied
+// closes ask of them: for each frame, the nearest open element (itself included) of each tag those searches stop at,
+// and the next open element with a tag of the same hash bucket. A search from the innermost element then costs a
+// few steps instead of one per ancestor, so text that opens element after element without closing them is read in
+// linear time. It answers only while the frames are exactly the ancestors of the innermost one up to the stop node
+// (every frame's node the child of the frame below); otherwise the searches walk the tree as before.
+class THtmlOpenElements {
+ public:
+  THtmlOpenElements() noexcept;
+  // Starts Node's frame (its tag set); Root is the parser's stop node.
+  void Push(THtNode* Node, const THtNode* Root);
+  void Pop() noexcept;
+  // True when the index answers searches from Node that stop at Stop.
+  bool Answers(const THtNode* Node, const THtNode* Stop) const noexcept;
+  // THtNode::AncestorWithTag and ChildBelowTag from the innermost element, up to the stop node; False (Result
+  // untouched) when a tag is not one the index keeps.
+  bool AncestorWithTag(std::initializer_list<StringView> Tags, bool CrossTables, THtNode*& Result) const;
+  bool ChildBelowTag(std::initializer_list<StringView> Tags, THtNode*& Result) const;
+  // False when the end tag End certainly closes nothing: no open element of that name lies between the innermost
+  // element and the nearer of the stop node and the element at which the builder's end-tag search gives up.
+  bool MayBeClosedByEndTag(const String& End) const;
+
+ private:
+  static constexpr int kKinds = 17;
+  static constexpr int kBuckets = 256;
+  struct TFrame {
+    THtNode* Node;
+    Integer Nearest[kKinds];      // per kept tag, the index of the nearest frame at or below this one; -1 none
+    Integer PreviousSameBucket;   // the next frame below whose tag falls in the same hash bucket; -1 none
+    bool Chained;                 // this frame and those below it, down to the stop node's, are its ancestors
+  };
+  std::vector<TFrame> FFrames;
+  Integer FStopFrame = -1;
+  Integer FBucketTop[kBuckets];  // the innermost frame of each hash bucket; -1 none
+};
+
+// Tests compare the trees built with and without the index: False makes every search on this thread walk the tree.
+void SetHtmlOpenElementsIndex(bool Enabled) noexcept;
 
 // THtmlNode::InternalParse: builds Node's content from the parser. Entered with the current item being Node's start
 // tag, or (RepeatCurrent set) an item that belongs inside Node. The result is nil when Node simply ended, or the

@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -357,6 +359,63 @@ TEST(HtmlTreeBuilder, RepeatedSettersKeepTheDepthCapForTheWholeTree) {
     }
     EXPECT_LE(Depth(root.get()), HtmlMaxNestingLevel + 8) << setter;
     EXPECT_NE(root->InnerText().find(u"x4"), String::npos) << setter;
+  }
+}
+
+// The builder answers "which open element does this tag close" from an index of the open elements instead of
+// walking up the tree; the trees must be exactly those the walk builds. Random tag soup over every tag the searches
+// stop at, formatting and unknown tags, stray and matching end tags, deep enough to reach the nesting cap, read by
+// each entry point (a whole document, content set into a nested node, content added to one).
+TEST(HtmlTreeBuilder, OpenElementsIndexBuildsTheSameTreesAsTheWalk) {
+  const char16_t* const kTags[] = {u"div", u"p", u"a", u"b", u"i", u"span", u"table", u"thead", u"tbody", u"tfoot",
+                                   u"tr", u"td", u"th", u"ul", u"ol", u"li", u"dl", u"dt", u"dd", u"head",
+                                   u"body", u"html", u"title", u"caption", u"font", u"x", u"h1", u"br"};
+  std::mt19937 random(20261214);
+  auto soup = [&](int items) {
+    String s;
+    for (int i = 0; i < items; ++i) {
+      const String tag = kTags[random() % std::size(kTags)];
+      switch (random() % 8) {
+        case 0: s += u"</" + tag + u">"; break;
+        case 1: s += u"t"; break;
+        case 2:
+          for (int k = 0; k < 40; ++k) s += u"<" + tag + u">";  // a run of one tag, toward the depth cap
+          break;
+        default: s += u"<" + tag + u">";
+      }
+    }
+    return s;
+  };
+  struct TRestore {
+    ~TRestore() { SetHtmlOpenElementsIndex(true); }
+  } restore;
+  enum { kParse, kInner, kAdd };
+  auto build = [](const String& html, int how, bool indexed) {
+    SetHtmlOpenElementsIndex(indexed);
+    auto root = NewBuilderRoot();
+    if (how == kParse) {
+      root->Parse(html);
+    } else {
+      root->Parse(u"<table><tr><td><div><p>x</p><ul><li>y");
+      THtNode* inner = root.get();
+      while (inner->Count() > 0 && !inner->GetNode(inner->Count() - 1)->Tag().empty())
+        inner = inner->GetNode(inner->Count() - 1);
+      auto* target = static_cast<THtmlNode*>(inner);
+      if (how == kInner)
+        target->SetInnerHTML(html);
+      else
+        target->AddHTML(html);
+    }
+    return root->InnerHTML();
+  };
+  for (int round = 0; round < 60; ++round) {
+    const String html = soup(round < 50 ? 60 : 400);
+    for (int how : {kParse, kInner, kAdd}) {
+      const String walked = build(html, how, false);
+      const String indexed = build(html, how, true);
+      ASSERT_EQ(walked, indexed) << "round " << round << " entry " << how << " " << Divergence(walked, indexed)
+                                 << "\n" << U8(html);
+    }
   }
 }
 
