@@ -1,10 +1,15 @@
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <map>
 #include <sstream>
+
+#ifdef HTCLI_MIMALLOC
+#include <mimalloc.h>
+#endif
 
 #include "canvas/canvas_startup.h"
 #include "htcli.h"
@@ -90,6 +95,12 @@ std::string OneLine(std::string s) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef HTCLI_MIMALLOC
+  // A large document is a hundred megabytes of fresh blocks, and on a virtual machine the first touch of each 4 KiB
+  // page costs more than the parse itself; 2 MiB pages take one fault where small ones take 512. Transparent huge
+  // pages are used where the system allows them (MIMALLOC_LARGE_OS_PAGES=0 turns this off).
+  if (!std::getenv("MIMALLOC_LARGE_OS_PAGES")) mi_option_enable(mi_option_large_os_pages);
+#endif
   if (argc < 2) {
     PrintUsage();
     return 1;
