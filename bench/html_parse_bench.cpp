@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "base/small_blocks.h"
 #include "markup/html_parser.h"
 #include "markup/markup_startup.h"
 #include "markup/html_tree_builder.h"
@@ -112,17 +113,20 @@ size_t CountNodes(ht::THtNode* Root) {
 }
 
 // Freeing a tree is timed apart (FreeTree below). The counters give the allocator calls per node of the whole
-// read (decoding and parsing, the text taken over by the parser) and the number of nodes.
+// read (decoding and parsing, the text taken over by the parser), the small-pool blocks per node (nodes, child and
+// attribute lists: base/small_blocks.h) and the number of nodes.
 void BM_ParseBytesToTree(benchmark::State& state) {
-  uint64_t allocations = 0;
+  uint64_t allocations = 0, blocks = 0;
   size_t nodes = 0;
   for (auto _ : state) {
     const uint64_t before = htbench::AllocationCount();
+    const uint64_t blocksBefore = ht::SmallBlocks::BlocksHandedOut();
     std::unique_ptr<ht::THtmlNode> root = ht::THtmlNode::CreateTagged(u"");
     ht::HtmlParse(*root, ht::DecodeMarkupBytes(gInput));
     benchmark::DoNotOptimize(root.get());
     state.PauseTiming();
     allocations = htbench::AllocationCount() - before;
+    blocks = ht::SmallBlocks::BlocksHandedOut() - blocksBefore;
     nodes = CountNodes(root.get());
     root.reset();
     state.ResumeTiming();
@@ -130,6 +134,7 @@ void BM_ParseBytesToTree(benchmark::State& state) {
   SetThroughput(state, gInput.size());
   state.counters["nodes"] = static_cast<double>(nodes);
   state.counters["allocs_per_node"] = nodes ? static_cast<double>(allocations) / static_cast<double>(nodes) : 0;
+  state.counters["pool_blocks_per_node"] = nodes ? static_cast<double>(blocks) / static_cast<double>(nodes) : 0;
 }
 BENCHMARK(BM_ParseBytesToTree)->Unit(benchmark::kMillisecond);
 

@@ -1,4 +1,5 @@
-// The node tree's memory and speed: bytes and allocator calls per element node (two attributes and a short text
+// The node tree's memory and speed: bytes, allocator calls and small-pool blocks (base/small_blocks.h: nodes, child
+// and attribute lists) per element node (two attributes and a short text
 // child, the text node counted with its element) in a generated tree of a million nodes, the time to build and to
 // free that tree, and attribute lookup on nodes with 1, 8 and 64 attributes. The same tree of styled nodes (each
 // with its computed style, before any style pass) shows what the CSS layer adds per node.
@@ -11,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/small_blocks.h"
 #include "css/css_startup.h"
 #include "css/css_styled_node.h"
 #include "markup/node.h"
@@ -49,26 +51,35 @@ size_t HeapInUse() { return mallinfo2().uordblks; }
 void BuildAndFreeMillionNodeTree(benchmark::State& state, THtNodeClass rootClass) {
   std::vector<String> ids;
   for (int i = 0; i < 4096; ++i) ids.push_back(u"n" + IntToStr(i));
-  double bytesPerElement = 0, allocationsPerElement = 0, buildSeconds = 0, freeSeconds = 0;
+  double bytesPerElement = 0, allocationsPerElement = 0, poolBlocksPerElement = 0, buildSeconds = 0, freeSeconds = 0;
   for (auto _ : state) {
     const size_t before = HeapInUse();
+    const uint64_t chunksBefore = SmallBlocks::ChunkBytes();
+    const int64_t pooledBefore = SmallBlocks::BytesInUse();
+    const uint64_t blocksBefore = SmallBlocks::BlocksHandedOut();
     const uint64_t allocationsBefore = htbench::AllocationCount();
     auto t0 = std::chrono::steady_clock::now();
     std::unique_ptr<THtmlNode> root = BuildTree(ids, rootClass);
     auto t1 = std::chrono::steady_clock::now();
-    const size_t after = HeapInUse();
+    // The heap's growth without the pool's new chunks, plus the pool's blocks in use: what the tree holds, whether
+    // its blocks came from fresh chunks or from blocks an earlier tree gave back.
+    const double heap = double(HeapInUse()) - double(before) - double(SmallBlocks::ChunkBytes() - chunksBefore);
+    const double pooled = double(SmallBlocks::BytesInUse() - pooledBefore);
+    const uint64_t blocks = SmallBlocks::BlocksHandedOut() - blocksBefore;
     const uint64_t allocations = htbench::AllocationCount() - allocationsBefore;
     root.reset();
     auto t2 = std::chrono::steady_clock::now();
     const double elements = double(kSections) * kParagraphs;
-    bytesPerElement = double(after - before) / elements;
+    bytesPerElement = (heap + pooled) / elements;
     allocationsPerElement = double(allocations) / elements;
+    poolBlocksPerElement = double(blocks) / elements;
     buildSeconds = std::chrono::duration<double>(t1 - t0).count();
     freeSeconds = std::chrono::duration<double>(t2 - t1).count();
     state.SetIterationTime(buildSeconds + freeSeconds);
   }
   state.counters["bytes_per_element"] = bytesPerElement;
   state.counters["allocs_per_element"] = allocationsPerElement;
+  state.counters["pool_blocks_per_element"] = poolBlocksPerElement;
   state.counters["build_ms"] = buildSeconds * 1e3;
   state.counters["free_ms"] = freeSeconds * 1e3;
   state.counters["nodes"] = 1.0 + kSections * (1.0 + 2.0 * kParagraphs);

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "base/small_blocks.h"
 #include "markup/node_names.h"
 #include "platform/rtl/object.h"
 #include "platform/rtl/types.h"
@@ -24,7 +25,7 @@ using PHtAttribute = THtAttribute*;
 // the only ones the writer shortens to their bare name.
 Boolean IsBooleanAttribute(StringView Name);
 
-class THtAttributes : public TObject {
+class THtAttributes : public TObject, public TPooled {
  public:
   THtAttributes() = default;
   explicit THtAttributes(bool caseSensitive) : CaseSensitive(caseSensitive) {}

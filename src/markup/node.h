@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/color_values.h"
+#include "base/small_blocks.h"
 #include "markup/attributes.h"
 #include "markup/html_parser.h"
 #include "markup/html_tokenizer.h"
@@ -75,7 +76,8 @@ class TNodeTagType {
 [[noreturn]] void NodeTreeMisuse(const char* what);
 #endif
 
-class THtNode : public TObject {
+// Nodes of every class take their memory from the small-block pool (base/small_blocks.h).
+class THtNode : public TObject, public TPooled {
   HT_DECLARE_CLASS_META(THtNode, TObject, THtNodeMeta, THtNodeMetaImpl)
 
  public:

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "base/object_list.h"
+#include "base/small_blocks.h"
 #include "platform/rtl/enum_names.h"
 #include "platform/rtl/object.h"
 #include "platform/rtl/types.h"
@@ -65,7 +66,7 @@ class IHtNodeList {
   ~IHtNodeList() = default;
 };
 
-class THtNodeList : public THtObjectList, public IHtNodeList {
+class THtNodeList : public THtObjectList, public IHtNodeList, public TPooled {
   HT_DECLARE_CLASS(THtNodeList, THtObjectList)
 
  public:

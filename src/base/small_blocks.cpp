@@ -1,0 +1,183 @@
+#include "base/small_blocks.h"
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+namespace ht::SmallBlocks {
+
+namespace {
+
+constexpr size_t kStep = 8;
+constexpr size_t kClasses = MaxSize / kStep;
+constexpr size_t kChunkSize = 64 * 1024;
+
+struct TFreeBlock {
+  TFreeBlock* Next;
+};
+
+size_t ClassOf(size_t Size) noexcept { return Size == 0 ? 0 : (Size - 1) / kStep; }
+
+// What ended threads left, and the chunks (kept reachable for leak checkers: they are never freed).
+struct TDepot {
+  std::mutex Lock;
+  TFreeBlock* Free[kClasses] = {};
+  std::vector<void*> Chunks;
+};
+
+TDepot& Depot() {
+  static TDepot* depot = new TDepot;  // outlives every thread and every static that frees nodes at exit
+  return *depot;
+}
+
+std::atomic<int64_t> gInUse{0};
+std::atomic<int64_t> gBytesInUse{0};
+std::atomic<uint64_t> gHandedOut{0};
+std::atomic<uint64_t> gChunkBytes{0};
+
+void* NewChunk() {
+  void* chunk = ::operator new(kChunkSize);
+  TDepot& depot = Depot();
+  std::lock_guard<std::mutex> lock(depot.Lock);
+  depot.Chunks.push_back(chunk);
+  gChunkBytes.fetch_add(kChunkSize, std::memory_order_relaxed);
+  return chunk;
+}
+
+// One thread's blocks. Counters are kept here and summed into the globals in batches, so the common path touches no
+// shared memory.
+struct TCache {
+  TFreeBlock* Free[kClasses] = {};
+  char* Next = nullptr;  // the uncut rest of the current chunk
+  char* End = nullptr;
+  int64_t InUse = 0;
+  int64_t BytesInUse = 0;
+  uint64_t HandedOut = 0;
+
+  void Flush() noexcept {
+    gInUse.fetch_add(InUse, std::memory_order_relaxed);
+    gBytesInUse.fetch_add(BytesInUse, std::memory_order_relaxed);
+    gHandedOut.fetch_add(HandedOut, std::memory_order_relaxed);
+    InUse = 0;
+    BytesInUse = 0;
+    HandedOut = 0;
+  }
+
+  void* Refill(size_t cls) {
+    if ((HandedOut & 1023) == 0) Flush();
+    {
+      TDepot& depot = Depot();
+      std::lock_guard<std::mutex> lock(depot.Lock);
+      if (TFreeBlock* list = depot.Free[cls]) {
+        depot.Free[cls] = nullptr;
+        Free[cls] = list->Next;
+        return list;
+      }
+    }
+    const size_t size = (cls + 1) * kStep;
+    if (static_cast<size_t>(End - Next) < size) {
+      // The tail of the old chunk is too small for this size: it serves the smaller sizes it fits.
+      while (static_cast<size_t>(End - Next) >= kStep) {
+        const size_t rest = static_cast<size_t>(End - Next);
+        const size_t c = ClassOf(rest < MaxSize ? rest : MaxSize);
+        auto* b = reinterpret_cast<TFreeBlock*>(Next);
+        b->Next = Free[c];
+        Free[c] = b;
+        Next += (c + 1) * kStep;
+      }
+      Next = static_cast<char*>(NewChunk());
+      End = Next + kChunkSize;
+    }
+    void* block = Next;
+    Next += size;
+    return block;
+  }
+
+  ~TCache();
+};
+
+thread_local bool tCacheGone = false;
+thread_local TCache tCache;
+
+TCache::~TCache() {
+  tCacheGone = true;
+  Flush();
+  TDepot& depot = Depot();
+  std::lock_guard<std::mutex> lock(depot.Lock);
+  for (size_t c = 0; c < kClasses; ++c) {
+    while (TFreeBlock* b = Free[c]) {
+      Free[c] = b->Next;
+      b->Next = depot.Free[c];
+      depot.Free[c] = b;
+    }
+  }
+  // The rest of the current chunk is not cut up: it is at most one chunk per ended thread.
+}
+
+}  // namespace
+
+void* Allocate(size_t Size) {
+  if (Size > MaxSize) return ::operator new(Size);
+  const size_t cls = ClassOf(Size);
+  if (tCacheGone) {
+    // Objects made while this thread's statics are destroyed: from the depot's chunks' system allocator.
+    gInUse.fetch_add(1, std::memory_order_relaxed);
+    gBytesInUse.fetch_add(static_cast<int64_t>((cls + 1) * kStep), std::memory_order_relaxed);
+    gHandedOut.fetch_add(1, std::memory_order_relaxed);
+    return ::operator new((cls + 1) * kStep);
+  }
+  TCache& cache = tCache;
+  ++cache.InUse;
+  cache.BytesInUse += static_cast<int64_t>((cls + 1) * kStep);
+  ++cache.HandedOut;
+  if (TFreeBlock* b = cache.Free[cls]) {
+    cache.Free[cls] = b->Next;
+    return b;
+  }
+  return cache.Refill(cls);
+}
+
+void Free(void* Block, size_t Size) noexcept {
+  if (!Block) return;
+  if (Size > MaxSize) {
+    ::operator delete(Block, Size);
+    return;
+  }
+  const size_t cls = ClassOf(Size);
+  auto* b = static_cast<TFreeBlock*>(Block);
+  if (tCacheGone) {
+    // A pool block freed after this thread's lists went to the depot goes there too. (A block that the system
+    // allocator made after that point joins the depot as well: it is never given back, like the chunks.)
+    gInUse.fetch_sub(1, std::memory_order_relaxed);
+    gBytesInUse.fetch_sub(static_cast<int64_t>((cls + 1) * kStep), std::memory_order_relaxed);
+    TDepot& depot = Depot();
+    std::lock_guard<std::mutex> lock(depot.Lock);
+    b->Next = depot.Free[cls];
+    depot.Free[cls] = b;
+    return;
+  }
+  TCache& cache = tCache;
+  --cache.InUse;
+  cache.BytesInUse -= static_cast<int64_t>((cls + 1) * kStep);
+  b->Next = cache.Free[cls];
+  cache.Free[cls] = b;
+}
+
+int64_t BlocksInUse() noexcept {
+  if (!tCacheGone) tCache.Flush();
+  return gInUse.load(std::memory_order_relaxed);
+}
+
+int64_t BytesInUse() noexcept {
+  if (!tCacheGone) tCache.Flush();
+  return gBytesInUse.load(std::memory_order_relaxed);
+}
+
+uint64_t BlocksHandedOut() noexcept {
+  if (!tCacheGone) tCache.Flush();
+  return gHandedOut.load(std::memory_order_relaxed);
+}
+
+uint64_t ChunkBytes() noexcept { return gChunkBytes.load(std::memory_order_relaxed); }
+
+}  // namespace ht::SmallBlocks

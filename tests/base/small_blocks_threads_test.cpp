@@ -1,0 +1,114 @@
+// The small-block pool: blocks of every size come back for reuse, and a block may be freed on another thread than
+// the one that made it, also after that thread has ended (built with ThreadSanitizer too).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "base/small_blocks.h"
+
+namespace ht {
+namespace {
+
+struct TBlock {
+  void* Ptr;
+  size_t Size;
+};
+
+// Fills each block with its own byte pattern, so that two live blocks that overlap show up when checked.
+void Fill(const TBlock& b) { std::memset(b.Ptr, static_cast<int>(b.Size & 0xFF), b.Size); }
+bool Intact(const TBlock& b) {
+  const auto* p = static_cast<const unsigned char*>(b.Ptr);
+  for (size_t i = 0; i < b.Size; ++i)
+    if (p[i] != static_cast<unsigned char>(b.Size & 0xFF)) return false;
+  return true;
+}
+
+TEST(SmallBlocks, BlocksOfEverySizeAreDistinctAlignedAndReused) {
+  const int64_t inUse = SmallBlocks::BlocksInUse();
+  std::vector<TBlock> blocks;
+  for (int round = 0; round < 40; ++round)
+    for (size_t size : {size_t(0), size_t(1), size_t(8), size_t(9), size_t(40), size_t(88), size_t(255), size_t(272),
+                        size_t(512), size_t(513), size_t(1000)}) {
+      TBlock b{SmallBlocks::Allocate(size), size};
+      ASSERT_NE(b.Ptr, nullptr);
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(b.Ptr) % 8, 0u) << size;
+      Fill(b);
+      blocks.push_back(b);
+    }
+  std::set<void*> distinct;
+  for (const TBlock& b : blocks) {
+    EXPECT_TRUE(Intact(b)) << b.Size;
+    distinct.insert(b.Ptr);
+  }
+  EXPECT_EQ(distinct.size(), blocks.size());
+  EXPECT_EQ(SmallBlocks::BlocksInUse() - inUse, 40 * 9);  // the two sizes over MaxSize are not pooled
+  // A freed block is the next one handed out for its size.
+  void* freed = blocks[5].Ptr;
+  SmallBlocks::Free(blocks[5].Ptr, blocks[5].Size);
+  blocks[5].Ptr = SmallBlocks::Allocate(blocks[5].Size);
+  EXPECT_EQ(blocks[5].Ptr, freed);
+  for (const TBlock& b : blocks) SmallBlocks::Free(b.Ptr, b.Size);
+  SmallBlocks::Free(nullptr, 16);
+  EXPECT_EQ(SmallBlocks::BlocksInUse(), inUse);
+}
+
+// Blocks made on worker threads are freed on the main thread after the workers ended, and the main thread's blocks
+// on workers; every block stays whole while it lives, whichever lists it passed through.
+TEST(SmallBlocksThreads, BlocksMoveBetweenThreadsAndOutliveTheirMaker) {
+  constexpr int kThreads = 4;
+  constexpr int kBlocks = 5000;
+  std::vector<std::vector<TBlock>> made(kThreads);
+  {
+    std::vector<std::thread> workers;
+    for (int t = 0; t < kThreads; ++t)
+      workers.emplace_back([&made, t] {
+        for (int i = 0; i < kBlocks; ++i) {
+          TBlock b{SmallBlocks::Allocate(8 + (i % 31) * 8), 8 + (i % 31) * size_t(8)};
+          Fill(b);
+          made[t].push_back(b);
+          if (i % 3 == 0) {  // some freed at once, on the thread that made them
+            SmallBlocks::Free(b.Ptr, b.Size);
+            made[t].pop_back();
+          }
+        }
+      });
+    for (auto& w : workers) w.join();
+  }
+  std::vector<TBlock> mainBlocks;
+  for (int i = 0; i < kBlocks; ++i) {
+    TBlock b{SmallBlocks::Allocate(16 + (i % 7) * 8), 16 + (i % 7) * size_t(8)};
+    Fill(b);
+    mainBlocks.push_back(b);
+  }
+  for (auto& list : made)
+    for (const TBlock& b : list) {
+      ASSERT_TRUE(Intact(b));
+      SmallBlocks::Free(b.Ptr, b.Size);
+    }
+  // New workers draw on what ended threads left, and free the main thread's blocks.
+  std::vector<std::thread> workers;
+  for (int t = 0; t < kThreads; ++t)
+    workers.emplace_back([&mainBlocks, t] {
+      std::vector<TBlock> own;
+      for (int i = 0; i < kBlocks; ++i) {
+        TBlock b{SmallBlocks::Allocate(24), 24};
+        Fill(b);
+        own.push_back(b);
+      }
+      for (size_t i = static_cast<size_t>(t); i < mainBlocks.size(); i += kThreads) {
+        ASSERT_TRUE(Intact(mainBlocks[i]));
+        SmallBlocks::Free(mainBlocks[i].Ptr, mainBlocks[i].Size);
+      }
+      for (const TBlock& b : own) {
+        ASSERT_TRUE(Intact(b));
+        SmallBlocks::Free(b.Ptr, b.Size);
+      }
+    });
+  for (auto& w : workers) w.join();
+}
+
+}  // namespace
+}  // namespace ht
