@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "alloc_counter.h"
+#include "base/small_blocks.h"
 
 #include "bench_input.h"
 
@@ -78,23 +79,28 @@ void BM_Tokenize(benchmark::State& state) {
 }
 
 void BM_CompileDeclarations(benchmark::State& state) {
-  long long allocations = 0;
+  long long allocations = 0, blocks = 0;
   size_t bytes = 0;
   for (const ht::String& b : gBlocks) bytes += b.size();
   for (auto _ : state) {
     const long long before = static_cast<long long>(htbench::AllocationCount());
+    const long long blocksBefore = static_cast<long long>(ht::SmallBlocks::BlocksHandedOut());
     for (const ht::String& b : gBlocks) {
       ht::TCSSSection rule(true);
       ht::AddDeclarations(rule, b);
       benchmark::DoNotOptimize(rule.CompiledValues.Count());
     }
     allocations += static_cast<long long>(htbench::AllocationCount()) - before;
+    blocks += static_cast<long long>(ht::SmallBlocks::BlocksHandedOut()) - blocksBefore;
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
   state.counters["declarations"] = static_cast<double>(gDeclarationCount);
   state.counters["allocs/decl"] = static_cast<double>(allocations) /
                                   static_cast<double>(state.iterations()) /
                                   static_cast<double>(gDeclarationCount ? gDeclarationCount : 1);
+  // Declarations themselves come from the small-block pool (base/small_blocks.h), not the global allocator.
+  state.counters["pool_blocks/decl"] = static_cast<double>(blocks) / static_cast<double>(state.iterations()) /
+                                       static_cast<double>(gDeclarationCount ? gDeclarationCount : 1);
 }
 
 BENCHMARK(BM_Tokenize)->Unit(benchmark::kMillisecond);

@@ -140,7 +140,7 @@ void* Allocate(size_t Size) {
 void Free(void* Block, size_t Size) noexcept {
   if (!Block) return;
   if (Size > MaxSize) {
-    ::operator delete(Block, Size);
+    ::operator delete(Block);
     return;
   }
   const size_t cls = ClassOf(Size);

@@ -62,11 +62,11 @@ struct TPooled {
     if constexpr (PoolSmallObjects)
       SmallBlocks::Free(Block, Size);
     else
-      ::operator delete(Block, Size);
+      ::operator delete(Block);
   }
   static void* operator new(size_t Size, std::align_val_t Align) { return ::operator new(Size, Align); }
   static void operator delete(void* Block, size_t Size, std::align_val_t Align) noexcept {
-    ::operator delete(Block, Size, Align);
+    ::operator delete(Block, Align);
   }
   static void* operator new(size_t, void* Place) noexcept { return Place; }
   static void operator delete(void*, void*) noexcept {}

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/small_blocks.h"
 #include "css/css_measure.h"
 #include "css/css_properties.h"
 #include "css/css_tokenizer.h"
@@ -42,8 +43,9 @@ void AppendQuotedString(String& Out, const String& Text);
 void AppendURL(String& Out, const String& Text);
 void AppendTokenText(String& Out, const TCSSToken& Token);
 
-// One declaration.
-struct TCSSValue {
+// One declaration. Each lives in a block of its own (the lists below keep pointers stable), taken from the
+// small-block pool.
+struct TCSSValue : TPooled {
   String Name;                      // the property name with A-Z lower-cased
   TCSSPropRec* PropRec = nullptr;   // the table row, or the "unknown" row
   TCSSToken NameToken;              // the name as written

@@ -654,9 +654,18 @@ namespace {
 // mostly ASCII, then two- and three-byte letters. A byte below 0x80 never belongs to another character, so the
 // rare rest (four-byte sequences, broken bytes) goes to the general decoder a run at a time with the same result.
 String DecodeUtf8Markup(std::string_view Bytes) {
+  // The text is reserved once at its largest size (never more characters than bytes) and filled from a small
+  // buffer, so each of its pages is written once: sizing it with resize would clear the whole text first.
   String out;
-  out.resize(Bytes.size());  // never more characters than bytes
-  Char* o = out.data();
+  out.reserve(Bytes.size());
+  constexpr size_t kChunk = 4096;
+  Char chunk[kChunk];
+  Char* o = chunk;
+  Char* const chunkEnd = chunk + kChunk;
+  auto flush = [&] {
+    out.append(chunk, static_cast<size_t>(o - chunk));
+    o = chunk;
+  };
   const auto* b = reinterpret_cast<const unsigned char*>(Bytes.data());
   const auto* const end = b + Bytes.size();
   while (b < end) {
@@ -665,11 +674,13 @@ String DecodeUtf8Markup(std::string_view Bytes) {
       std::uint64_t word;
       std::memcpy(&word, b, 8);
       if (word & 0x8080808080808080ull) break;
+      if (chunkEnd - o < 8) flush();
       for (int k = 0; k < 8; ++k) o[k] = b[k];
       o += 8;
       b += 8;
     }
     if (b == end) break;
+    if (o == chunkEnd) flush();
     if (*b < 0x80) {
       *o++ = *b++;
       continue;
@@ -688,11 +699,11 @@ String DecodeUtf8Markup(std::string_view Bytes) {
     }
     const auto* r = b;
     while (r < end && *r >= 0x80) ++r;
-    const String part = Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(b), static_cast<size_t>(r - b)));
-    o = std::copy(part.begin(), part.end(), o);
+    flush();
+    out += Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(b), static_cast<size_t>(r - b)));
     b = r;
   }
-  out.resize(static_cast<size_t>(o - out.data()));
+  flush();
   return out;
 }
 

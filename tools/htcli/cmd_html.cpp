@@ -17,7 +17,7 @@ namespace {
 constexpr const char* kUsage = "html [--format|--text|--count] FILE|-";
 
 std::unique_ptr<ht::THtmlNode> ParseFile(const std::string& path) {
-  ht::String text = ht::DecodeMarkupBytes(ReadInput(path));
+  ht::String text = ht::DecodeMarkupBytes(InputBytes(path).View());
   std::unique_ptr<ht::THtmlNode> root = ht::THtmlNode::CreateTagged(u"");
   // The parser takes the text over, so a large file is held once while it is read.
   ht::HtmlParse(*root, std::move(text));

@@ -8,6 +8,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/rtl/types.h"
@@ -32,6 +33,21 @@ struct CommandRegistrar {
 
 // Reads a file's bytes, or standard input for "-". Throws with a one-line message when it can't.
 std::string ReadInput(const std::string& path);
+// The same bytes for a command that only reads them once: a regular file is mapped instead of copied into a cleared
+// buffer (a large document's bytes are then read straight from the page cache).
+class InputBytes {
+ public:
+  explicit InputBytes(const std::string& path);
+  ~InputBytes();
+  InputBytes(const InputBytes&) = delete;
+  InputBytes& operator=(const InputBytes&) = delete;
+  std::string_view View() const { return mapped_ ? std::string_view(mapped_, size_) : std::string_view(copy_); }
+
+ private:
+  const char* mapped_ = nullptr;
+  size_t size_ = 0;
+  std::string copy_;
+};
 // Writes engine text to stdout as UTF-8.
 void WriteText(const ht::String& text);
 void WriteLine(const ht::String& text);

@@ -1,3 +1,8 @@
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -60,6 +65,28 @@ std::string ReadInput(const std::string& path) {
   f.read(bytes.data(), size);
   bytes.resize(static_cast<size_t>(f.gcount()));
   return bytes;
+}
+
+InputBytes::InputBytes(const std::string& path) {
+  if (path != "-") {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error("cannot open " + path);
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+      void* p = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+      if (p != MAP_FAILED) {
+        mapped_ = static_cast<const char*>(p);
+        size_ = static_cast<size_t>(st.st_size);
+      }
+    }
+    ::close(fd);
+    if (mapped_) return;
+  }
+  copy_ = ReadInput(path);
+}
+
+InputBytes::~InputBytes() {
+  if (mapped_) ::munmap(const_cast<char*>(mapped_), size_);
 }
 
 void WriteText(const ht::String& text) {
