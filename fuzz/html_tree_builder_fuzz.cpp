@@ -1,5 +1,5 @@
-// The HTML tree builder and writers over arbitrary text: parsing never crashes, hangs or nests beyond the cap, the
-// written tree parses again, and the content setters cope with any fragment.
+// The HTML tree builder and writers over arbitrary text: parsing never crashes, hangs or nests beyond the cap, builds
+// the same tree with and without its index of open elements, the written tree parses again, and the content setters cope with any fragment.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -47,6 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   root->Parse(text);
   CheckDepth(*root);
   const ht::String html = root->InnerHTML();
+
+  // The builder's index of open elements builds exactly the tree that walking up the tree builds.
+  ht::SetHtmlOpenElementsIndex(false);
+  std::unique_ptr<ht::THtmlNode> walked = ht::THtmlNode::CreateTagged(u"");
+  walked->Parse(text);
+  ht::SetHtmlOpenElementsIndex(true);
+  if (walked->InnerHTML() != html) std::abort();
+  walked.reset();
   root->InnerText();
   ht::TFastString fs;
   bool afterBlock = false;
