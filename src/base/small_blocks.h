@@ -65,7 +65,7 @@ struct TPooled {
       ::operator delete(Block);
   }
   static void* operator new(size_t Size, std::align_val_t Align) { return ::operator new(Size, Align); }
-  static void operator delete(void* Block, size_t Size, std::align_val_t Align) noexcept {
+  static void operator delete(void* Block, size_t, std::align_val_t Align) noexcept {
     ::operator delete(Block, Align);
   }
   static void* operator new(size_t, void* Place) noexcept { return Place; }
