@@ -210,10 +210,7 @@ Boolean TCSSParser::ParseSection() {
         atBlock = true;
         break;
       case ctBlockEnd:
-        // The end of an @media or @keyframes block.
-        if (MediaSet && MediaSet->Media.Raw() == 0) MediaSet->Media = TCSSMediaTypes{cmAll};
-        MediaSet = nullptr;
-        KeyFramesName.clear();
+        CloseBlock();
         Next();
         break;
       default:
@@ -470,10 +467,12 @@ void TCSSParser::ParseAtRule() {
   } else if (SameText(name, u"@import")) {
     ParseImport();
   } else if (SameText(name, u"@keyframes")) {
+    TOpenBlock block{true, MediaSet, KeyFramesName};
     while (Next()) {
       if (Cur().CType == ctBlockStart) break;
       if (Cur().CType == ctIdent || Cur().CType == ctString) KeyFramesName = Cur().Name;
     }
+    OpenBlocks.push_back(std::move(block));
     Next();
   } else if (SameText(name, u"@media")) {
     ParseMedia();
@@ -482,7 +481,23 @@ void TCSSParser::ParseAtRule() {
   }
 }
 
+// The "}" of the innermost open @media or @keyframes block: the rules after it belong to the block around it again
+// (a @keyframes inside @media leaves the @media open). A "}" with no block open ends every block, as it always has.
+void TCSSParser::CloseBlock() {
+  if (MediaSet && MediaSet->Media.Raw() == 0) MediaSet->Media = TCSSMediaTypes{cmAll};
+  if (OpenBlocks.empty()) {
+    MediaSet = nullptr;
+    KeyFramesName.clear();
+    return;
+  }
+  TOpenBlock& block = OpenBlocks.back();
+  MediaSet = block.OuterMediaSet;
+  KeyFramesName = std::move(block.OuterKeyFramesName);
+  OpenBlocks.pop_back();
+}
+
 void TCSSParser::ParseMedia() {
+  TCSSMediaSet* const outer = MediaSet;
   auto* ms = new TCSSMediaSet;
   if (!MediaSets) MediaSets = std::make_unique<THtObjectList>(true);
   MediaSets->Add(ms);
@@ -546,8 +561,15 @@ void TCSSParser::ParseMedia() {
   // A query that names no medium applies to all media; that is settled here rather than when the block ends, which
   // a text cut short never reaches.
   if (ms->Media.Raw() == 0) ms->Media = Trim(query).empty() ? TCSSMediaTypes{cmAll} : TCSSMediaTypes{cmUnknown};
+  if (tk.Eof || Cur().CType != ctBlockStart) {
+    // "@media print;" opens no block: it is passed over and the rules after it stay in the block around it.
+    MediaSet = outer;
+    if (!tk.Eof) Next();
+    return;
+  }
+  OpenBlocks.push_back(TOpenBlock{false, outer, KeyFramesName});
   // Past the "{": the token after it is the first of the block's rules, not part of the prelude.
-  if (!tk.Eof) Next();
+  Next();
 }
 
 void TCSSParser::ParseImport() {

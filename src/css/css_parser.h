@@ -60,6 +60,16 @@ class TCSSParser : public TObject {
   const TCSSToken& Cur() const { return Tokenizer->Token; }
   Boolean Eof() const { return !Tokenizer || Tokenizer->Eof; }
 
+  // The @media and @keyframes blocks open around the read position, innermost last, each with what its "}" gives
+  // back: the media set and the keyframes name of the block around it.
+  struct TOpenBlock {
+    bool KeyFrames = false;
+    TCSSMediaSet* OuterMediaSet = nullptr;
+    String OuterKeyFramesName;
+  };
+  std::vector<TOpenBlock> OpenBlocks;
+  void CloseBlock();
+
   struct TDeclarationNames;
   void ParseSelector();
   void ParseDeclaration(TDeclarationNames& Names);

@@ -188,6 +188,31 @@ TEST(CSSParser, MediaBlockLeftOpenAtTheEnd) {
   }
 }
 
+// A "}" closes only the innermost block: a @keyframes or @media inside @media leaves the outer @media open for the
+// rules after it, and "@media print;" opens no block at all.
+TEST(CSSParser, InnerBlockEndLeavesTheOuterMediaBlockOpen) {
+  TParsed p = ParseAll(
+      "@media print { @keyframes k { from { top: 0 } } a { x: y } @media screen { b { x: y } } c { x: y } } d { x: y }"
+      "@media print; e { x: y }");
+  ASSERT_EQ(p.Rules.size(), 6u);
+  EXPECT_EQ(p.KeyFrames[0], u"k");
+  EXPECT_EQ(p.Rules[0]->MediaSet->Media, TCSSMediaTypes{cmPrint});
+  const struct {
+    size_t Rule;
+    const char* Selector;
+    TCSSMediaTypes Media;
+  } cases[] = {{1, "a", TCSSMediaTypes{cmPrint}}, {2, "b", TCSSMediaTypes{cmScreen}}, {3, "c", TCSSMediaTypes{cmPrint}}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(Selectors(*p.Rules[c.Rule]), c.Selector);
+    EXPECT_EQ(p.KeyFrames[c.Rule], u"") << c.Selector;
+    EXPECT_EQ(p.Rules[c.Rule]->MediaSet->Media, c.Media) << c.Selector;
+  }
+  for (size_t i : {4u, 5u}) {
+    EXPECT_EQ(Selectors(*p.Rules[i]), i == 4 ? "d" : "e");
+    EXPECT_EQ(p.Rules[i]->MediaSet, DefaultMediaSet());
+  }
+}
+
 TEST(CSSParser, KeyframesImportsCharsetFontFace) {
   TParsed p = ParseAll(
       "@charset \"utf-8\"; @import url(x.css) screen, print; @import 'y.css';"
