@@ -1,5 +1,6 @@
 #include "css/css_keyframes.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -42,6 +43,7 @@ Integer ClampToInteger(Int64 v) {
 TCSSKeyFrameList::TCSSKeyFrameList(const String& AName) : Name(AName) {
   // A percentage given twice is filed twice.
   SetDuplicates(dupAccept);
+  SetSorted(false);
 }
 
 void TCSSKeyFrameList::AddSection(TCSSSection* Section) {
@@ -50,8 +52,23 @@ void TCSSKeyFrameList::AddSection(TCSSSection* Section) {
     auto* S = static_cast<TCSSSelector*>(Section->Selectors->GetItem(i));
     const double p = StepPercent(S->Tag);
     if (p < 0 || p > 100) continue;
-    AddObject(static_cast<Integer>(Round(p)), Section);
+    const Integer percent = static_cast<Integer>(Round(p));
+    if (Count() > 0 && percent < Get(Count() - 1)) InOrder = false;
+    AddObject(percent, Section);
   }
+}
+
+void TCSSKeyFrameList::SortSteps() {
+  if (InOrder) return;
+  std::vector<std::pair<Integer, TObject*>> steps;
+  steps.reserve(static_cast<size_t>(Count()));
+  for (Integer i = 0; i < Count(); ++i) steps.emplace_back(Get(i), GetObject(i));
+  std::stable_sort(steps.begin(), steps.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
+  for (Integer i = 0; i < Count(); ++i) {
+    Put(i, steps[static_cast<size_t>(i)].first);
+    PutObject(i, steps[static_cast<size_t>(i)].second);
+  }
+  InOrder = true;
 }
 
 TCSSKeyFrameMap::TCSSKeyFrameMap()
@@ -69,8 +86,15 @@ void TCSSKeyFrameMap::Add(const String& Name, TCSSSection* Section) {
     THtObjectDictionary::Add(list->Name, list);
     Owned->Add(list);
   }
+  const bool wasInOrder = list->InOrder;
   list->AddSection(Section);
-  if (Section && Owned->IndexOf(Section) < 0) Owned->Add(Section);
+  if (wasInOrder && !list->InOrder) FOutOfOrder.push_back(list);
+  if (Section) Owned->Add(Section);
+}
+
+void TCSSKeyFrameMap::SortSteps() {
+  for (TCSSKeyFrameList* list : FOutOfOrder) list->SortSteps();
+  FOutOfOrder.clear();
 }
 
 TCSSKeyFrameList* TCSSKeyFrameMap::Find(StringView Name) const {

@@ -21,8 +21,12 @@ class TCSSKeyFrameList : public TIDList {
  public:
   explicit TCSSKeyFrameList(const String& AName = String());
   String Name;
-  // Files the rule under the percentage of each of its selectors ("from" 0, "to" 100, else "N%").
+  // Files the rule under the percentage of each of its selectors ("from" 0, "to" 100, else "N%"), at the end; the
+  // map puts its steps in order (SortSteps) once the sheet is read.
   void AddSection(TCSSSection* Section);
+  // The steps by percentage, equal percentages in the order they were filed.
+  void SortSteps();
+  Boolean InOrder = true;  // no step was filed before one with a greater percentage
 };
 
 // Keyframe lists by name. The dictionary does not own; Owned holds every list and every step rule.
@@ -32,8 +36,15 @@ class TCSSKeyFrameMap : public THtObjectDictionary {
   ~TCSSKeyFrameMap() override;
   std::unique_ptr<THtObjectList> Owned;
 
+  // Section is new to the map, which takes it.
   void Add(const String& Name, TCSSSection* Section);
   TCSSKeyFrameList* Find(StringView Name) const;
+  // Puts the steps of every list that Add left out of order in order. Steps are appended while a sheet is read and
+  // sorted once, so a sheet of many steps costs n log n instead of a sorted insertion each.
+  void SortSteps();
+
+ private:
+  std::vector<TCSSKeyFrameList*> FOutOfOrder;
 };
 
 using TCSSAnimationSteps = std::vector<Integer>;

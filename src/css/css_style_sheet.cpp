@@ -207,15 +207,21 @@ void TCSSStyleSheet::Parse(const String& S, Integer SetWeight, Boolean Custom) {
     for (Integer i = parser.MediaSets->Count() - 1; i >= 0; --i)
       TakeMediaSet(static_cast<TCSSMediaSet*>(parser.MediaSets->Extract(parser.MediaSets->Get(i))));
   };
+  // Keyframe steps are filed as read and put in order once, also when the parse ends early.
+  auto sortSteps = [this] {
+    if (FStore->KeyFrames) FStore->KeyFrames->SortSteps();
+  };
   try {
     while (parser.ParseSection()) {
       std::unique_ptr<TCSSSection> section(parser.Section.release());
       AddRule(std::move(section), parser.KeyFramesName, SetWeight, Custom);
     }
   } catch (...) {
+    sortSteps();
     takeMediaSets();
     throw;
   }
+  sortSteps();
   for (const TCSSImport& imp : parser.Imports) {
     const String address = URL.empty() ? imp.URL.Name : CombineURL(URL, imp.URL.Name);
     Imports().Add(address);

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "../cost_growth.h"
+
 #include "base/dictionary.h"
 #include "base/object_list.h"
 #include "css/css_fonts.h"
 #include "css/css_parser.h"
+#include "css/css_style_sheet.h"
 #include "platform/rtl/unicode.h"
 
 namespace ht {
@@ -17,6 +22,7 @@ void FileSteps(TCSSKeyFrameMap& map, const char* text) {
   TCSSParser p(U(text), true);
   while (p.ParseSection())
     if (!p.KeyFramesName.empty()) map.Add(p.KeyFramesName, p.Section.release());
+  map.SortSteps();
 }
 
 std::vector<Integer> Percents(const TCSSKeyFrameList& l) {
@@ -37,6 +43,42 @@ TEST(CSSKeyFrames, StepsByPercentage) {
   EXPECT_EQ(map.Find(u"nope"), nullptr);
   // two lists and eight step rules, each owned once
   EXPECT_EQ(map.Owned->Count(), 10);
+}
+
+// Steps are filed as read and ordered once: equal percentages keep the order they were written in, and a sheet
+// that alternates the ends of the range costs linear time, not a sorted insertion per step.
+TEST(CSSKeyFrames, EqualPercentagesKeepTheirOrderAtLinearCost) {
+  TCSSStyleSheet sheet;
+  sheet.Parse(u"@keyframes k { 100% { a: 1 } 0% { a: 2 } 50% { a: 3 } 0% { a: 4 } }", -1, false);
+  const TCSSKeyFrameList* list = sheet.KeyFrames()->Find(u"k");
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(Percents(*list), (std::vector<Integer>{0, 0, 50, 100}));
+  const char* expected[] = {"2", "4", "3", "1"};
+  for (Integer i = 0; i < 4; ++i) {
+    const TCSSValue& v = static_cast<TCSSSection*>(list->GetObject(i))->Values[0];
+    ASSERT_FALSE(v.Tokens.empty());
+    EXPECT_EQ(v.Tokens[0].Name, U(expected[i])) << i;
+  }
+  // Only the filing is timed: the steps are read beforehand.
+  auto filing = [](Integer n) {
+    double best = 1e300;
+    for (int run = 0; run < 3; ++run) {
+      String css = u"@keyframes k {";
+      for (Integer i = 0; i < n; ++i) css += u"100%{a:1}0%{a:2}";
+      css += u"}";
+      TCSSParser p(css, true);
+      std::vector<TCSSSection*> steps;
+      while (p.ParseSection()) steps.push_back(p.Section.release());
+      TCSSKeyFrameMap map;
+      const double start = test_cost::ThreadSeconds();
+      for (TCSSSection* s : steps) map.Add(u"k", s);
+      map.SortSteps();
+      best = std::min(best, test_cost::ThreadSeconds() - start);
+      EXPECT_EQ(Percents(*map.Find(u"k")).front(), 0);
+    }
+    return best;
+  };
+  EXPECT_LT(filing(4000) / std::max(filing(1000), 1e-6), 9.0);
 }
 
 TEST(CSSAnimation, StepTime) {
