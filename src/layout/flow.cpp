@@ -583,12 +583,15 @@ Boolean TElement::GetFirstWord(THtWord& W) {
 
 Boolean TElement::GetNextSiblingWord(THtWord& W, Boolean LettersOnly) {
   if (!SelfFlow) return false;
+  const auto inWord = [LettersOnly](const THtLineBlock* B) {
+    return WordBlock(B) && (!LettersOnly || B->IsLetters());
+  };
   THtLineBlock* b = W.StartBlock ? (W.EndBlock ? W.EndBlock->NextBlock() : nullptr) : SelfFlow->FirstBlock;
-  while (b && !(WordBlock(b) && (!LettersOnly || b->IsLetters()))) b = b->NextBlock();
+  while (b && !inWord(b)) b = b->NextBlock();
   if (!b) return false;
   W.StartBlock = W.EndBlock = b;
   while (THtLineBlock* n = W.EndBlock->NextBlock()) {
-    if (!WordBlock(n) && !InlineMark(n)) break;
+    if (!inWord(n) && !InlineMark(n)) break;
     W.EndBlock = n;
   }
   while (W.EndBlock != W.StartBlock && InlineMark(W.EndBlock)) W.EndBlock = W.EndBlock->PreviousBlock();

@@ -379,6 +379,50 @@ TEST(TextElementTyping, ASpaceAfterTextInTheSameLineStaysASpace) {
   EXPECT_EQ(y->Content(), u" y");
 }
 
+// ---- Words and spelling ---------------------------------------------------------------------------------------------
+
+TEST(TextElementWords, TheWordWalkGoesOverLetterWordsAcrossElements) {
+  TTextLayout l(u"<p id=p>Hello wor<b>ld</b>, 42 again</p>");
+  l.Box();
+  std::vector<std::string> words;
+  THtWord w;
+  for (Boolean found = l.P->GetFirstWord(w); found; found = l.P->GetNextSiblingWord(w, true))
+    words.push_back(Utf16ToUtf8(w.Text()));
+  EXPECT_EQ(words, (std::vector<std::string>{"Hello", "world", "again"}));
+  // Not only letters: numbers and punctuation make words too.
+  words.clear();
+  w = THtWord();
+  for (Boolean found = l.P->GetNextSiblingWord(w, false); found; found = l.P->GetNextSiblingWord(w, false))
+    words.push_back(Utf16ToUtf8(w.Text()));
+  EXPECT_EQ(words, (std::vector<std::string>{"Hello", "world,", "42", "again"}));
+  TTextLayout none(u"<p id=p></p>");
+  EXPECT_FALSE(none.P->GetFirstWord(w));  // no own flow
+}
+
+TEST(TextElementWords, SpellCheckMarksTheMisspeltWords) {
+  TTextLayout l(u"<p id=p>Hello wrold again</p>");
+  l.Box();
+  std::vector<String> asked;
+  l.Doc->OnSpellCheck = [&](TElement*, const String& Word) {
+    asked.push_back(Word);
+    return Word != u"wrold";
+  };
+  l.P->ProcessSpellcheck();
+  EXPECT_TRUE(asked.empty());  // spell checking is off
+  EXPECT_TRUE(l.P->Flags.Contains(efSpellChecked));
+  l.Doc->SpellChecking = true;
+  l.P->ProcessSpellcheck();
+  EXPECT_EQ(asked, (std::vector<String>{u"Hello", u"wrold", u"again"}));
+  std::string marked;
+  for (THtLineBlock* b = l.P->SelfFlow->FirstBlock; b; b = b->NextBlock())
+    if (b->Flags.Contains(trfSpellIncorrect)) marked += Utf16ToUtf8(b->Text());
+  EXPECT_EQ(marked, "wrold");
+  l.Doc->OnSpellCheck = [](TElement*, const String&) { return true; };
+  l.P->ProcessSpellcheck();
+  for (THtLineBlock* b = l.P->SelfFlow->FirstBlock; b; b = b->NextBlock())
+    EXPECT_FALSE(b->Flags.Contains(trfSpellIncorrect));
+}
+
 // ---- Splitting ------------------------------------------------------------------------------------------------------
 
 struct TSplitCase {
