@@ -52,6 +52,13 @@ void SetStructuralPseudoClasses(THtNode* Parent) {
 void TStylePass::StyleNode(TStyledHTMLNode* E) {
   TBaseElementStyle* s = E ? E->BaseStyle() : nullptr;
   if (!s) return;
+  // A node that shares another node's style (a text element uses its parent's) is styled with that node: running
+  // the cascade here would wipe the owner's values.
+  if (s->Element() && s->Element() != E) {
+    E->FindContainer();
+    E->Flags.Include(efStyleCalculated);
+    return;
+  }
   if (DetectChanges && s->FLastProps.empty()) s->SaveLastProps();
   TBaseElementStyle* parent = s->ParentStyle();
   E->ResetStyle();

@@ -12,6 +12,7 @@
 #include "document/table_elements.h"
 #include "layout/layout_startup.h"
 #include "layout/line_blocks.h"
+#include "layout/text_element.h"
 #include "markup/html_output.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/string_list.h"
@@ -70,6 +71,8 @@ TElement* AsElement(THtNode* Node) noexcept {
 // ---- Construction and destruction ---------------------------------------------------------------------------------
 
 TElement::TElement() : LineBlocks(std::make_unique<THtLineBlocks>()) {}
+
+TElement::TElement(TTextConstruction) : LineBlocks(std::make_unique<THtLineBlocks>()) {}
 
 TElement::~TElement() {
   // 1. Everything below (and the document) can tell that this element is going.
@@ -382,7 +385,10 @@ void TElement::FastInnerHTML(TFastString& FS) {
     inherited::FastInnerHTML(FS);
 }
 
-Boolean TElement::TextEmpty() { return Content().empty(); }
+Boolean TElement::TextEmpty() {
+  if (TTextElement* t = AsTextElement(this)) return t->Empty;
+  return Content().empty();
+}
 
 Integer TElement::FirstChar() { return IsTextNode() ? 1 : 0; }
 
@@ -550,6 +556,8 @@ void TElement::ClearJointMatrices() {
   THtNode* n = this;
   while (n) {
     if (TElement* e = AsElement(n)) e->MJoint.reset();
+    // A text element forgets its font too (its collection may be emptied).
+    if (TTextElement* t = AsTextElement(n)) t->Font = nullptr;
     if (n->Count() > 0) {
       n = n->GetNode(0);
       continue;
@@ -610,7 +618,6 @@ THtLineBlock* TElement::LastVisibleRun() {
   return nullptr;
 }
 void TElement::Focus() {}
-Boolean TElement::GetFirstWord(THtWord&) { return false; }
 
 Integer TElement::AbsoluteLinePosition() {
   TElement* root = this;
@@ -799,6 +806,7 @@ namespace {
 Boolean NonEmptySibling(TElement* E) {
   if (!E->IsTextNode()) return true;
   if (E->Flags.Contains(efLineBreak) || E->TextEmpty()) return false;
+  if (TTextElement* t = AsTextElement(E)) return !Trim(t->Text).empty();
   return !Trim(E->Content()).empty();
 }
 }  // namespace

@@ -129,6 +129,8 @@ class TElement : public TStyledHTMLNode {
   void StyleChanged(Boolean ForceRecalc) override;
   Integer StartLine() override;
   Integer EndLine() override;
+  // The document's setting (quirks mode compares tag and attribute names without case).
+  bool CaseInsensitive() override;
 
   // --- Virtual operations added by the element, in slot order -------------------------------------------------
   virtual void CalcBlockSizes();
@@ -199,6 +201,13 @@ class TElement : public TStyledHTMLNode {
 
   // --- Own flow -----------------------------------------------------------------------------------------------
   void CreateSelfFlow();
+  // Adds to X and Y the outer left and top of every ancestor below the element's container.
+  void AddContainerOffset(Single& X, Single& Y);
+  // The word after W in the element's own flow (from its first block when W.StartBlock is nil); with LettersOnly
+  // only a word that starts with a letter. False when there is none or the element has no own flow.
+  Boolean GetNextSiblingWord(THtWord& W, Boolean LettersOnly);
+  // Marks the misspelt words of the own flow through the document's OnSpellCheck (when spell checking is on).
+  void ProcessSpellcheck();
 
   // --- Insertion (see the header comment for the Index rule) --------------------------------------------------
   // E right after the child EAfter (at the front when EAfter is nil). Raises "Element not found" when EAfter is
@@ -239,7 +248,8 @@ class TElement : public TStyledHTMLNode {
   void RecalcIndex();
   // Text nodes (built from text, or a text element class).
   Boolean IsTextNode() { return TagType == htString || IsText(); }
-  // E2 gives text elements their own empty mark; until then a text node without content is empty.
+  // A text element's own empty mark (no line block in the current layout); other text nodes are empty without
+  // content.
   Boolean TextEmpty();
   // The part of a text node's content the document's selection covers, escaped as HTML entities.
   virtual String SelectedHTMLText();
@@ -250,6 +260,9 @@ class TElement : public TStyledHTMLNode {
   virtual Integer FirstChar();
 
  protected:
+  // The text element's construction: only the line-block list is made.
+  struct TTextConstruction {};
+  explicit TElement(TTextConstruction);
   // Shares the parent's style object (text nodes).
   void ShareStyle(TBaseElementStyle* Value);
   // The document's selection-only output decides, per element, what it writes (FastInnerHTML).

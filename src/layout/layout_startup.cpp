@@ -9,6 +9,7 @@
 #include "document/image_element.h"
 #include "document/table_elements.h"
 #include "layout/element.h"
+#include "layout/text_element.h"
 #include "platform/rtl/rtl_startup.h"
 
 namespace ht {
@@ -35,7 +36,8 @@ constinit std::atomic<TElementClasses*> gRegistry{nullptr};
 void RegisterElementClasses(TElementClasses& Registry) {
   Registry.DefaultClass = TElement::ClassRef();
   Registry.RegisterClass(u"*", TElement::ClassRef());
-  Registry.RegisterClass(u"", TElement::ClassRef());
+  Registry.RegisterClass(u"", TTextElement::ClassRef());
+  Registry.RegisterClass(u"br", TTextElement::ClassRef());
   Registry.RegisterClass(u"table", TTableElement::ClassRef());
   Registry.RegisterClass(u"tr", TTableRow::ClassRef());
   Registry.RegisterClass(u"td", TTableCell::ClassRef());

@@ -14,8 +14,8 @@ void LayoutShutdown();
 // LayoutShutdown. Filled once, then only read.
 TElementClasses& ElementClasses();
 
-// Fills a registry: TElement for every unregistered tag and, until the text element exists, for text too; the
-// table, row, cell and image classes. The layers that define element classes add their entries here.
+// Fills a registry: TElement for every unregistered tag, TTextElement for text and "br", the table, row, cell and
+// image classes. The layers that define element classes add their entries here.
 void RegisterElementClasses(TElementClasses& Registry);
 
 }  // namespace ht

@@ -7,6 +7,7 @@
 #include "css/css_measure.h"
 #include "document/document.h"
 #include "layout/element.h"
+#include "layout/text_element.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/strings.h"
 #include "platform/rtl/unicode_categories.h"
@@ -15,7 +16,6 @@ namespace ht {
 
 HT_DEFINE_CLASS(THtLineBlock)
 HT_DEFINE_CLASS(THtLineBlocks)
-HT_DEFINE_CLASS(TFlow)
 
 namespace {
 
@@ -141,6 +141,15 @@ Boolean THtLineBlock::CanBreakAfter() const {
   const TBaseElementStyle* s = E->BaseStyle();
   return !(s && s->WhiteSpace == wsNowrap);
 }
+
+TWhiteSpace THtLineBlock::WhiteSpace() const {
+  if (E && E->Flags.Contains(efLineBreak)) return wsPreLine;
+  if (!IsText() && !IsInlineDisplay(DisplayOf(E))) return wsNowrap;
+  const TBaseElementStyle* s = E ? E->BaseStyle() : nullptr;
+  return s ? s->WhiteSpace : wsNormal;
+}
+
+Boolean THtLineBlock::CanBreakBefore() const { return Flags.Contains(trfBreakBefore) && WhiteSpace() != wsNowrap; }
 
 void THtLineBlock::UpdateFlags() {
   Flags = THtTextRunFlags();
@@ -313,7 +322,8 @@ String THtLineBlock::Text() const { return E ? Copy(E->Content(), Start, Count) 
 
 String THtLineBlock::DisplayText() const {
   if (IsLineBreak() || !E) return String();
-  const String& text = E->Content();
+  const TTextElement* t = AsTextElement(E);
+  const String& text = t ? t->Text : E->Content();
   if (Start == 1 && static_cast<size_t>(Count) == text.size()) return text;
   return Copy(text, Start, Count);
 }
@@ -494,33 +504,6 @@ Integer THtWord::Select() const {
   sel->SetEndElement(EndBlock->E);
   sel->EndPos = EndBlock->LastChar() + 1;
   return sel->EndPos;
-}
-
-// ---- Lines and flows ----------------------------------------------------------------------------------------------
-
-Single THtLineSize::InnerHeight() const { return std::max(Inner, Ascent + Descent); }
-
-Single THtLineSize::MarginHeight() const {
-  return std::max(std::max(Outer, MarginAscent + MarginDescent), InnerHeight() + AboveTop + BelowBottom);
-}
-
-TFlow::TFlow(TElement* AContainer) : Lines(1), Owner(AContainer) {}
-
-void TFlow::Reset() {
-  TextIndent = 0;
-  if (TBaseElementStyle* s = Owner ? Owner->BaseStyle() : nullptr) {
-    TMeasure m;
-    s->GetMeasureProp(cspTextIndent, m, &Owner->InnerWidth, false, false);
-    TextIndent = m.ToIntPixels();
-    if (s->Display() == dsListItem && s->ListStylePosition() == lspInside && s->ListStyleType() != lstNone)
-      TextIndent += 20;
-  }
-  MinWidth = MaxContentWidth = LineMinWidth = LineMaxWidth = static_cast<Single>(TextIndent);
-  FloatsWidth = 0;
-  FirstBlock = nullptr;
-  LastBlock = nullptr;
-  ContentWidth = TextIndent;
-  ContentRect = TRectF();
 }
 
 }  // namespace ht

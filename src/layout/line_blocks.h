@@ -12,6 +12,7 @@
 #include "base/object_list.h"
 #include "canvas/text_runs.h"
 #include "css/css_properties.h"
+#include "layout/flow.h"
 
 namespace ht {
 
@@ -66,6 +67,13 @@ class THtLineBlock : public THtTextRun {
   void SetYSize(Single Value) { (Vertical() ? LogicalWidth : LogicalHeight) = Value; }
   TRectF RealRect() const;
   TRectF LogicalR() const;
+  // The block's rectangle in its flow: (X, Y) to (X + XSize, Y + YSize), so a vertical block spans (Top, Left) to
+  // (Top + LogicalHeight, Left + LogicalWidth).
+  TRectF R() const { return TRectF{X(), Y(), X() + XSize(), Y() + YSize()}; }
+  // The white-space mode that governs the block: pre-line for a line-break element, nowrap for a box that is not
+  // inline-level, else the element's.
+  TWhiteSpace WhiteSpace() const;
+  Boolean CanBreakBefore() const;
   Boolean InFlow() const { return !Flags.Contains(trfOutofFlow); }
   Boolean IsText() const { return Flags.Contains(trfText); }
   Boolean IsLineBreak() const { return Flags.Contains(trfLineBreak); }
@@ -129,69 +137,6 @@ struct THtWord {
   Integer AbsoluteEnd() const;
   // Makes the word the document's selection; returns the end position.
   Integer Select() const;
-};
-
-// One line of a flow.
-struct THtLineInfo {
-  Single Y = 0;
-  Single Height = 0;
-  Single Ascent = 0;
-  Single TopMargin = 0;
-  Single BottomMargin = 0;
-  Integer Width = 0;
-  Integer LeftOffset = 0;
-  Integer RightOffset = 0;
-  THAlign Align = thInherit;
-  THtLineBlock* FirstBox = nullptr;
-  Boolean IsBlock = false;
-};
-
-// The metrics gathered while a line is filled.
-struct THtLineSize {
-  Single Ascent = 0, Descent = 0, MarginAscent = 0, MarginDescent = 0, AboveTop = 0, BelowBottom = 0, Inner = 0,
-         Outer = 0;
-  Single InnerHeight() const;
-  Single MarginHeight() const;
-};
-
-struct TCSSValue;
-
-// The line-layout state of one block container: its chain of blocks, the content widths gathered while they are
-// added and, after line breaking, its lines. Owns its lines, neither its blocks nor its owner.
-class TFlow : public TObject {
-  HT_DECLARE_CLASS(TFlow, TObject)
-
- public:
-  explicit TFlow(TElement* AContainer);
-
-  std::vector<THtLineInfo> Lines;
-  Single LineMinWidth = 0;
-  Single LineMaxWidth = 0;
-  Single FloatsWidth = 0;
-  Single CurX = 0;
-  Single CurY = 0;
-  Single ContentHeight = 0;
-  TCSSValue* TabStops = nullptr;
-  Boolean DecimalTab = false;
-  Integer Line = 0;
-  TElement* Owner = nullptr;
-  Single MaxContentWidth = 0;
-  Single MinWidth = 0;
-  Integer TextIndent = 0;
-  Integer ContentWidth = 0;
-  Integer StartY = 0;
-  THtLineBlock* FirstBlock = nullptr;
-  THtLineBlock* LastBlock = nullptr;
-  THtLineBlock* FirstBlocktoPrint = nullptr;
-  THtLineBlock* LastBlocktoPrint = nullptr;
-  THtLineBlock* FirstNonPrintedBlock = nullptr;
-  TRectF ContentRect;
-
-  // Starts a new layout of the flow: indent, width bookkeeping and the chain start afresh; lines and print
-  // markers are kept.
-  void Reset();
-  Integer LineCount() const { return static_cast<Integer>(Lines.size()); }
-  THtLineInfo* CurrentLine() { return &Lines[static_cast<size_t>(Line)]; }
 };
 
 }  // namespace ht

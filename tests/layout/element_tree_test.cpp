@@ -5,6 +5,7 @@
 #include "css/css_computed_style.h"
 #include "document/table_elements.h"
 #include "layout/line_blocks.h"
+#include "layout/text_element.h"
 #include "layout_test_helpers.h"
 
 namespace ht {
@@ -375,7 +376,8 @@ TEST(ElementNavigation, NonEmptySiblingsSkipBlankText) {
   EXPECT_EQ(y->NextNonEmptySibling(), nullptr);
 }
 
-// A caret stop needs a line block: give every text node and image one, as the box step would.
+// A caret stop needs a line block: give every text node and image one, as the box step would (which also tells a
+// text element that it is not empty).
 void GiveBlocks(TElement* Root) {
   for (TElement* e : testing::InOrder(Root))
     if (e->IsTextNode() || e->IsReplacedElement()) {
@@ -383,6 +385,7 @@ void GiveBlocks(TElement* Root) {
       b->Start = 1;
       b->Count = static_cast<Integer>(e->Content().size());
       if (e->IsTextNode()) b->Flags.Include(trfText);
+      if (TTextElement* t = AsTextElement(e)) t->Empty = false;
     }
 }
 

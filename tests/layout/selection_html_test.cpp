@@ -8,6 +8,7 @@
 #include "base/fast_string.h"
 #include "css/css_style_pass.h"
 #include "layout/line_blocks.h"
+#include "layout/text_element.h"
 #include "layout_test_helpers.h"
 
 namespace ht {
@@ -48,6 +49,7 @@ class SelectionHtml : public ::testing::Test {
         b->Start = 1;
         b->Count = static_cast<Integer>(e->Content().size());
         b->Flags.Include(trfText);
+        if (TTextElement* t = AsTextElement(e)) t->Empty = false;  // as the box step leaves a text with a block
       }
     doc->RecalcIndexes();
   }

@@ -1,0 +1,128 @@
+// The line flow of one block container: the chain of line blocks its content adds in document order, the minimum
+// and maximum content widths gathered while they are added, and, once lines are broken, the lines themselves.
+//
+// Per layout: Reset, AddBlock for every block in document order, UpdateMinMax (the content widths are final), the
+// per-pass preparation, then line breaking, which ends with ArrangeColumns and ApplyWritingMode. The flow owns its
+// lines, neither its blocks (each element owns its own) nor its owner.
+//
+// Vertical writing. A block of an element with efVertical spans (Top, Left) to (Top + LogicalHeight,
+// Left + LogicalWidth): X, Y, XSize and YSize (and R) say so, and painting and hit testing use the same rectangle.
+// ApplyWritingMode turns an element's outer rectangle so that, in every vertical mode, its new right is its new left
+// plus its old width.
+#pragma once
+
+#include <vector>
+
+#include "base/graphics_routines.h"
+#include "css/css_properties.h"
+#include "platform/rtl/object.h"
+
+namespace ht {
+
+class TElement;
+class THtLineBlock;
+struct TCSSValue;
+
+// One line of a flow.
+struct THtLineInfo {
+  Single Y = 0;             // top of the line
+  Single Height = 0;        // inner height
+  Single Ascent = 0;        // baseline distance from Y
+  Single TopMargin = 0;     // room above and below the inner height taken by inline boxes' margins
+  Single BottomMargin = 0;
+  Integer Width = 0;        // content width, rounded up
+  Integer LeftOffset = 0;   // while built: room of left floats; once placed: the line's alignment offset
+  Integer RightOffset = 0;  // while built: room of right floats
+  THAlign Align = thInherit;
+  THtLineBlock* FirstBox = nullptr;  // first block of the line (the box itself on a block line)
+  Boolean IsBlock = false;           // the line holds one block-level box
+};
+
+// The metrics gathered while a line is filled.
+struct THtLineSize {
+  Single Ascent = 0, Descent = 0, MarginAscent = 0, MarginDescent = 0, AboveTop = 0, BelowBottom = 0, Inner = 0,
+         Outer = 0;
+  Single InnerHeight() const;
+  Single MarginHeight() const;
+};
+
+class TFlow : public TObject {
+  HT_DECLARE_CLASS(TFlow, TObject)
+
+ public:
+  explicit TFlow(TElement* AContainer);
+
+  // --- Fields, in declared order ------------------------------------------------------------------------------
+  std::vector<THtLineInfo> Lines;  // one entry per line; made with one
+  Single LineMinWidth = 0;         // width of the current unbreakable stretch while blocks are added
+  Single LineMaxWidth = 0;         // width of the current line while blocks are added
+  Single FloatsWidth = 0;          // floats met on the current line while blocks are added
+  Single CurX = 0;
+  Single CurY = 0;
+  Single ContentHeight = 0;
+  TCSSValue* TabStops = nullptr;  // the owner's tab-stops declaration (not owned); taken by line breaking
+  Boolean DecimalTab = false;
+  Integer Line = 0;
+  TElement* Owner = nullptr;
+  Single MaxContentWidth = 0;
+  Single MinWidth = 0;
+  Integer TextIndent = 0;
+  Integer ContentWidth = 0;  // grows only between two Resets
+  Integer StartY = 0;
+  THtLineBlock* FirstBlock = nullptr;
+  THtLineBlock* LastBlock = nullptr;
+  THtLineBlock* FirstBlocktoPrint = nullptr;
+  THtLineBlock* LastBlocktoPrint = nullptr;
+  THtLineBlock* FirstNonPrintedBlock = nullptr;
+  TRectF ContentRect;
+
+  // --- Adding blocks ------------------------------------------------------------------------------------------
+  // Starts a new layout: indent, width bookkeeping and the chain start afresh; lines and print markers are kept.
+  void Reset();
+  // Links a block at the tail (taking it out of any chain it was in) and updates the content widths. False when
+  // the block is a collapsible blank that collapses away: it is then hidden and not linked.
+  Boolean AddBlock(THtLineBlock* ABlock);
+  // Closes the width bookkeeping after the last block: trailing collapsible blanks are hidden.
+  void UpdateMinMax();
+  void UpdateContentRect(const TRectF& R);
+  Boolean IsLineStart() const { return FirstBlock == nullptr; }
+
+  // --- Lines --------------------------------------------------------------------------------------------------
+  Integer LineCount() const { return static_cast<Integer>(Lines.size()); }
+  // Raises "flow line index out of range" for an index outside 0 .. LineCount - 1.
+  THtLineInfo* GetLine(Integer Index);
+  // Lines[Line]; checked in debug builds only (line breaking keeps Line on an existing entry).
+  THtLineInfo* CurrentLine();
+  // Closes the current line and opens the next one (growing Lines when needed).
+  void NextLine();
+  // The owner's child on line ALine nearest to x (within 10000 pixels); nil when none.
+  TElement* GetLineElement(Integer ALine, Single x);
+  // Adds one block to the metrics of the line being filled; False when the block does not count.
+  Boolean UpdateLineSize(THtLineInfo& ALine, THtLineBlock* Block, THtLineSize& Size);
+  // Resolves the neutral and weak bidirectional classes of the blocks First to Last (one line).
+  void ResolveBidi(THtLineBlock* First, THtLineBlock* Last);
+  // Moves every block of line Index (and the outer rectangles of boxes on it).
+  void OffsetLine(Integer Index, Single dx, Single dy);
+  // Distributes the finished lines into the owner's columns.
+  void ArrangeColumns();
+  // Turns finished horizontal lines into vertical ones.
+  void ApplyWritingMode(TCSSWritingMode Mode);
+
+  // --- Line breaking and flexible boxes (line_breaking.cpp, flex_layout.cpp) -----------------------------------
+  // The x at which the content after the tab block LB starts.
+  Single CustomTabStop(THtLineBlock* LB, THtLineBlock* LastBox, Single X);
+
+ private:
+  // "Last" of AddBlock: the tail after skipping back over out-of-flow blocks and inline start and end marks.
+  // Remembered for the tail it was found from, so that a long run of marks is not walked again for every block.
+  THtLineBlock* LastContentBlock();
+  void LinkAtTail(THtLineBlock* ABlock);
+  void UnlinkBlock(THtLineBlock* ABlock);
+  // Step of AddBlock for block boxes (trailing collapsible blanks before a block box are removed).
+  void RemoveTrailingBlanks();
+
+  THtLineBlock* FMemoTail = nullptr;
+  THtLineBlock* FMemoLast = nullptr;
+};
+
+}  // namespace ht

@@ -1,0 +1,132 @@
+// The text element: one text node of the document, or a forced line break ("br"). It prepares its characters
+// (template substitution, text-transform), has the canvas class cut them into runs, measures the runs with its font,
+// turns them into line blocks and hands those to the flow of its containing block.
+//
+// It has no style object of its own: it refers to its parent's, which follows it to every new parent.
+//
+// Work is done once per change, not once per layout: the runs are cut again only when the text changes, measured
+// again only when the font object or the surface scale changes, and the line blocks of one layout are reused by the
+// next. White space is measured arithmetically, never through the canvas.
+#pragma once
+
+#include <memory>
+
+#include "canvas/text_runs.h"
+#include "layout/element.h"
+#include "platform/rtl/set.h"
+
+namespace ht {
+
+class THtFont;
+class THtLineBlock;
+class THtTextRuns;
+
+HT_ENUM(THtTextFlag, tfFontChanged, tfLeftIsBlock, tfRightIsBlock, tfTextPrepared, tfSpaceElement, tfSingleWord,
+        tfNearBlock, tfInSelection, tfRelativeFont)
+using THtTextFlags = TSet<THtTextFlag, Word>;
+
+class TTextElement : public TElement {
+  HT_DECLARE_CLASS(TTextElement, TElement)
+
+ public:
+  // Only the line-block list is made: no style object (the parent's is shared), no transform set-up.
+  TTextElement();
+  // Frees the runs and drops the shared style before the element destructor runs.
+  ~TTextElement() override;
+
+  // --- Fields, in declared order ------------------------------------------------------------------------------
+  String Text;  // the prepared characters: cut into runs, measured, drawn, counted for caret positions
+
+ protected:
+  std::unique_ptr<THtTextRuns> FTextRuns;  // the runs of Text; nil until the text is first prepared
+  Integer FFirstRunIndex = 0;              // first run that takes part in layout
+  Integer FLastRunIndex = -1;              // last such run; -1 without runs
+
+ public:
+  THtFont* Font = nullptr;  // from the document's font collection, not owned; nil until first applied
+  THtTextFlags TextFlags;
+  Boolean Empty = true;  // the element produces no line block in the current layout
+  Integer SelStart = 0, SelEnd = 0;
+  THtTextStyle TextStyle;
+
+  // --- Properties ---------------------------------------------------------------------------------------------
+  // Pre-line for a line-break element, else the shared style's white-space.
+  TWhiteSpace WhiteSpace() const;
+  // The text as written inside an "xtemplate" parent (kept for substitution through the document's OnGetParam).
+  const String& Template() const { return FTemplate; }
+  THtTextRuns* TextRuns() const { return FTextRuns.get(); }
+  Integer FirstRunIndex() const { return FFirstRunIndex; }
+  Integer LastRunIndex() const { return FLastRunIndex; }
+
+  // --- Overrides ----------------------------------------------------------------------------------------------
+  void SetParent(THtNode* Value) override;
+  void SetContent(const String& Value) override;
+  String GetInnerText() override;
+  String GetRawInnerText() override;
+  void CreateStyle() override;
+  Single GetRealLeft() override;
+  Single GetRealTop() override;
+  Single GetSurfaceLeft() override;
+  Single GetSurfaceTop() override;
+  void BindStyle() override;
+  TRectF InnerRect() override;
+  Boolean Visible() override;
+  Boolean IsText() override { return true; }
+  void ClearJointMatrices() override;
+  void CalcBoxes(TFlow* Flow) override;
+  Boolean CalcLayout() override;
+  Boolean CalcStyle(TCSSStyleSheet* Styles) override;
+  Boolean MouseMove(Integer X, Integer Y, TShiftState State, Boolean Outside, const THtDrawInfo& DI) override;
+
+  // --- Added virtual operations -------------------------------------------------------------------------------
+  // Cuts Text into runs with the document's canvas class.
+  virtual void BuildTextRuns();
+
+  // --- Operations ---------------------------------------------------------------------------------------------
+  // Sets the text as a user typed it: outside pre and pre-wrap, spaces that would collapse are kept as no-break
+  // spaces (a leading one at a line start or after a block, a trailing one before a block, every second one of a
+  // pair), and interior no-break spaces between two other characters become plain spaces.
+  void SetAndPrepareContent(const String& S);
+  // Makes Font current; True when another font object was taken.
+  Boolean ApplyFont(Single COpacity, Boolean ApplyColor);
+  // Split LB so that its first part fits into Offset pixels (SplitBlock) or holds CharPos characters
+  // (SplitBlockAtChar). The second part is a new block right after LB, in LineBlocks and in the flow chain; LB
+  // itself is returned when nothing was split. A block of one character or narrower than 8 pixels is never split, a
+  // first part is never empty, and a surrogate pair is never cut.
+  THtLineBlock* SplitBlock(THtLineBlock* LB, Single Offset);
+  THtLineBlock* SplitBlockAtChar(THtLineBlock* LB, Integer CharPos);
+  Single LineHeight();
+  // Width of ALength characters of S from AFirstChar (1-based); -1 measures to the end of S.
+  Single TextWidth(const String& S, Integer AFirstChar, Integer ALength);
+  // Walks back in document order to the nearest visible text element or element not displayed inline: True when
+  // there is none, it lies in another container, it is a "br", or its last line lies above this element's first.
+  Boolean IsLineStart();
+  // The characters of the blocks that are not hidden, from the node's content.
+  String VisibleText();
+
+ protected:
+  void PrepareText();
+  void MeasureRuns();
+  void PrepareRuns();
+  void BuildLineBlocks(TFlow* Flow);
+
+ private:
+  // S under the shared style's text-transform (the run-time layer's case mapping, never the process locale).
+  String Transformed(const String& S) const;
+  Boolean ParentIsTemplate() const;
+  Boolean TemplateHandler() const;
+  // The scale text is measured at: the print resolution when paged, else the surface's.
+  Single MeasureScale() const;
+  Single SurfaceScale() const;
+  // Character count n of LB made into a second block (n of LB's characters stay, measuring w).
+  THtLineBlock* SplitAfter(THtLineBlock* LB, Integer N, Single W);
+
+  String FTemplate;
+};
+
+// The element as a text element; nil for nil and for any other element.
+inline TTextElement* AsTextElement(THtNode* Node) noexcept {
+  return Is<TTextElement>(Node) ? static_cast<TTextElement*>(Node) : nullptr;
+}
+
+}  // namespace ht
