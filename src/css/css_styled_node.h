@@ -258,6 +258,10 @@ class TStyledHTMLNode : public THtmlNode {
   // Increments the nearest counter of that name: on the node, its preceding siblings nearest first, then the
   // same from the parent up (see TCSSCounterPass for a walk over many nodes).
   void IncrementCounter(const String& Name);
+  // The counter IncrementCounter would change: on the node, its preceding siblings nearest first, then the same from
+  // the parent up; nil when none. Holder receives the node of the level where it was found (the holder itself or a
+  // later sibling of it), so that a walk over the enclosing levels goes on at its parent.
+  TCSSCounter* NearestCounter(const String& Name, THtNode** Holder);
   // A counter value in a list style: letters (a .. z, aa, ab ...), roman numerals (1 to 3999) or decimal.
   static String FormatCounter(TListStyleType ListType, Integer Value);
 

@@ -361,7 +361,7 @@ void TStyledHTMLNode::SetCounter(const String& Name, Integer Value) {
   if (tCounterPass) tCounterPass->FData->Added(this, Name);
 }
 
-void TStyledHTMLNode::IncrementCounter(const String& Name) {
+TCSSCounter* TStyledHTMLNode::NearestCounter(const String& Name, THtNode** Holder) {
   TCSSCounterPass::TData* pass = tCounterPass ? tCounterPass->FData.get() : nullptr;
   for (THtNode* n = this; n;) {
     TCSSCounter* c = OwnCounter(n, Name);
@@ -377,12 +377,18 @@ void TStyledHTMLNode::IncrementCounter(const String& Name) {
       }
     }
     if (c) {
-      if (c->Value < 0x7FFFFFFF) ++c->Value;
-      return;
+      if (Holder) *Holder = n;
+      return c;
     }
-    if (!parent || parent == n) return;
+    if (!parent || parent == n) return nullptr;
     n = parent;
   }
+  return nullptr;
+}
+
+void TStyledHTMLNode::IncrementCounter(const String& Name) {
+  if (TCSSCounter* c = NearestCounter(Name, nullptr))
+    if (c->Value < 0x7FFFFFFF) ++c->Value;
 }
 
 String IntToRoman(Integer Value) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <utility>
 
 #include "base/base64.h"
 #include "base/dictionary.h"
@@ -141,6 +142,9 @@ THtDocument::~THtDocument() {
   AfterWeights.reset();
   FHandleOf.clear();
   FElementOf.clear();
+  // The root's own ::before and ::after boxes go while the document is still one (they ask it as they go).
+  delete std::exchange(Before, nullptr);
+  delete std::exchange(After, nullptr);
   if (FNodes) FNodes->Clear();
   FOwnFontCollection.reset();
 }
@@ -173,20 +177,8 @@ void THtDocument::RecalcIndexes() {
   FIndexesStale = false;
 }
 
-void THtDocument::RecalcStyles() {
-  if (FIndexesStale) RecalcIndexes();
-  SetStyleCalculated(false);
-  if (Styles) (void)CalcStyle(Styles.get());
-}
-
 // The layout pass comes with box layout; until then the flags stay for it.
 void THtDocument::Recalc() {}
-
-void THtDocument::ParseStyles(const String& Text) {
-  if (!Styles) Styles = std::make_unique<TCSSStyleSheet>();
-  Styles->Parse(Text, -1, false);
-  Changed = true;
-}
 
 void THtDocument::Repaint() {
   NeedRepaint = true;
@@ -218,6 +210,12 @@ void THtDocument::DeleteElementAnimations(TElement* E, TAbstractAnimation* AExce
     auto* a = static_cast<TAbstractAnimation*>(FAnimations->Get(i));
     if (a != AExcept && a->Element == E) FAnimations->Delete(i);
   }
+}
+
+void THtDocument::ForEachAnimation(const std::function<void(TAbstractAnimation*)>& Fn) {
+  TCriticalSectionGuard guard(*FAnimationLock);
+  if (!FAnimations) return;
+  for (Integer i = 0; i < FAnimations->Count(); ++i) Fn(static_cast<TAbstractAnimation*>(FAnimations->Get(i)));
 }
 
 Integer THtDocument::AnimationCount() {

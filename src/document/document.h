@@ -352,6 +352,9 @@ class THtDocument : public TElement {
   // --- Passes (filled in by the layers that build them) --------------------------------------------------------
   // Renumbers when stale, clears StyleCalculated, runs CalcStyle with Styles.
   void RecalcStyles();
+  // The style pass over the whole tree: under the layout lock, with the in-pass mark set (FInLayout) and the
+  // sheets' @media rules chosen for Media, ClientWidth and DeviceWidth.
+  Boolean CalcStyle(TCSSStyleSheet* AStyles) override;
   void Recalc();
   // The repaint request: NeedRepaint, and the host's OnRepaint unless a paint is running.
   virtual void Repaint();
@@ -366,6 +369,10 @@ class THtDocument : public TElement {
   // Removes every animation of E except AExcept.
   void DeleteElementAnimations(TElement* E, TAbstractAnimation* AExcept);
   Integer AnimationCount();
+  // Calls Fn for every animation of the list, under the animation lock (the animation step and diagnostics).
+  void ForEachAnimation(const std::function<void(TAbstractAnimation*)>& Fn);
+  // The lock of the animation list; the style pass also reads and refills keyframe clocks under it.
+  TCriticalSection& AnimationLock() { return *FAnimationLock; }
 
   // --- Running elements, footnotes, paging ------------------------------------------------------------------------
   void AddRunningElement(TElement* E);

@@ -570,27 +570,13 @@ void TElement::ClearJointMatrices() {
 
 Boolean TElement::ContainsPoint(Single, Single, Single, Single, Boolean, Boolean) { return false; }
 void TElement::HideControls() {}
-void TElement::AdjustComputedStyle() {}
 Boolean TElement::IsInView(Single, Single) { return true; }
-void TElement::RecalcStyle() {
-  if (Document && Document->Styles) (void)CalcStyle(Document->Styles.get());
-}
-void TElement::UpdateStyleFlags() {}
-Boolean TElement::CalcChildStyles(TCSSStyleSheet* Styles) {
-  Boolean result = false;
-  if (FNodes)
-    for (THtNode* child : *FNodes)
-      if (TElement* e = AsElement(child)) result = e->CalcStyle(Styles) || result;
-  return result;
-}
-void TElement::ParseStyles(const String&) {}
 Integer TElement::AbsolutePositionDelta() { return 0; }
 void TElement::DrawBlock(TFlow*, const THtDrawInfo&) {}
 void TElement::CalcBoxes(TFlow*) {}
 void TElement::CalcTableColumns() {}
 void TElement::BeforeCalcLayout() {}
 Boolean TElement::CalcLayout() { return true; }
-Boolean TElement::CalcStyle(TCSSStyleSheet*) { return false; }
 void TElement::DrawBorder(const THtDrawInfo&) {}
 void TElement::DrawOutline(const THtDrawInfo&) {}
 void TElement::Draw(TFlow*, const THtDrawInfo&) {}

@@ -32,6 +32,7 @@ class THtLineBlock;
 class THtLineBlocks;
 class TOverflowData;
 class TStringList;
+class TCSSWeightList;
 struct TTransform;
 struct THtWord;
 
@@ -85,7 +86,8 @@ class TElement : public TStyledHTMLNode {
   TElementList* Elements() { return static_cast<TElementList*>(GetNodes()); }
   TElement* Parent() const noexcept { return AsElement(FParent); }
   void SetParentElement(TElement* Value) { SetParent(Value); }
-  TBaseElementStyle* Style() const { return FStyle.get(); }
+  // The element's style object: always a TElementStyle (ElementStyleClass), a text node's being its parent's.
+  TElementStyle* Style() const;
   // Stores the reference only; an own style object it replaces is freed.
   void SetStyle(TBaseElementStyle* Value);
   Boolean StyleCalculated() const { return Flags.Contains(efStyleCalculated); }
@@ -131,6 +133,13 @@ class TElement : public TStyledHTMLNode {
   Integer EndLine() override;
   // The document's setting (quirks mode compares tag and attribute names without case).
   bool CaseInsensitive() override;
+  const TBaseElementStyleMeta* ElementStyleClass() override;
+  void BindStyle() override;
+  void ResetStyle() override;
+  void CollectPseudoClasses() override;
+  void ParseAttributes(THtmlParser* HP) override;
+  using THtmlNode::ParseAttributes;
+  void ParseAttribute(const String& Param, const String& Value) override;
 
   // --- Virtual operations added by the element, in slot order -------------------------------------------------
   virtual void CalcBlockSizes();
@@ -198,6 +207,14 @@ class TElement : public TStyledHTMLNode {
   virtual THtLineBlock* LastVisibleRun();
   virtual void Focus();
   virtual Boolean GetFirstWord(THtWord& W);
+
+  // --- Style pass (element_styles.cpp) -------------------------------------------------------------------------
+  // Adds or removes a pseudo-class of the element (and, Recursive, of its whole subtree).
+  void SetPseudoClass(TCSSPseudoClass PClass, Boolean Add, Boolean Recursive);
+  // Inserts Z into FZIndexes, which stays ascending and free of repeats.
+  void AddZIndex(Integer Z);
+  // Sets attributes from text as written inside a start tag ('width="10" title="x"'); the tag stays.
+  void ParseAttributesString(const String& S);
 
   // --- Own flow -----------------------------------------------------------------------------------------------
   void CreateSelfFlow();
@@ -269,6 +286,21 @@ class TElement : public TStyledHTMLNode {
   void SelectionOnlyHTML(TFastString& FS);
 
  private:
+  // The style pass (element_styles.cpp).
+  void BuildSelfStyleSheet();
+  void SetStructuralPseudoClasses(TElementStyle* S);
+  void RunKeyframes(TElementStyle* S, TCSSStyleSheet* Styles, TCSSWeightList& List);
+  Boolean CalcSharedStyle();
+  void BuildPseudoBox(TStyledHTMLNode*& Slot, TCSSWeightList* Rules, TCSSStyleSheet* Styles);
+  void BuildBoxContent(TElement* Box, const String& Content, TCSSStyleSheet* Styles);
+  // The generated content this element's content declaration gives for Owner (the element of a ::before or
+  // ::after box, or the list item itself for ::marker).
+  String BuildContent(TElement* Owner);
+  // Attributes (element_attributes.cpp).
+  void LoadLinkedStyleSheet();
+  void TakeScript();
+  void TakeStyleElement();
+
   // Takes E out of its parent's child list (not freed); its parent becomes nil.
   static void Detach(TElement* E);
   // The Index strictly between A and B (nil ends count as one whole unit away); False when none is left.

@@ -11,10 +11,13 @@
 #include "css/css_computed_style.h"
 #include "css/css_node_queries.h"
 #include "css/css_parser.h"
-#include "css/css_style_pass.h"
 #include "css/css_style_sheet.h"
 #include "css/css_styled_node.h"
+#include "canvas/test_canvas.h"
+#include "document/document.h"
 #include "htcli.h"
+#include "layout/element_style.h"
+#include "layout/layout_startup.h"
 #include "markup/html_parser.h"
 #include "platform/rtl/strings.h"
 #include "platform/rtl/unicode.h"
@@ -24,6 +27,11 @@ namespace {
 
 using ht::String;
 using ht::TBaseElementStyle;
+
+struct TLayerUse {
+  TLayerUse() { ht::LayoutStartup(); }
+  ~TLayerUse() { ht::LayoutShutdown(); }
+};
 
 std::vector<ht::THtNode*> Nodes(ht::THtNode* root) {
   std::vector<ht::THtNode*> out, stack{root};
@@ -242,8 +250,9 @@ String ComputedValue(TBaseElementStyle& s, const String& name) {
   return ByType(s, *row);
 }
 
-// style FILE SELECTOR PROPERTY...: styles the file as a document (the user-agent sheet, its <style> sheets tested
-// for a 1024 pixels wide screen, presentational attributes and style attributes; 16 px at the root) and, for the
+// style FILE SELECTOR PROPERTY...: loads the file into a document and runs its style pass (the user-agent sheet,
+// its <style> sheets tested for a 1024 pixels wide screen, presentational attributes and style attributes; 16 px at
+// the root) and, for the
 // first element in document order the selector list matches, prints each property as "name: value", one per line.
 // Lengths are in pixels ("auto" when not set), colours as #RRGGBB[AA], enumerations by their names. A getter's own
 // name (AlignSelf, BorderOneStyle, SizeFlags ...) prints what that getter answers; the node's box getters see box
@@ -254,19 +263,12 @@ int Style(const Args& args) {
   const ht::TJQueryProcessor query(FromUtf8(args[1]));
   if (!query.Rule || query.Rule->Selectors->Count() == 0) throw UsageError("no selector in " + args[1]);
 
-  std::unique_ptr<ht::THtmlNode> root = ht::THtmlNode::CreateTagged(ht::TStyledHTMLNode::ClassRef(), u"");
-  root->Parse(ht::DecodeMarkupBytes(ReadInput(args[0])));
-  const std::vector<ht::THtNode*> nodes = Nodes(root.get());
-
-  ht::TCSSStyleSheet document;
-  for (ht::THtNode* n : nodes) {
-    if (n->Tag() == u"style") document.Parse(n->TextContent(), -1);
-    if (auto* s = ht::AsStyledNode(n)) s->ParsePresentationalAttributes();
-  }
-  ht::DefaultStyleSheet()->TestMediaSets(ht::cmScreen, 1024, 0);
-  document.TestMediaSets(ht::cmScreen, 1024, 0);
-  ht::TStylePass pass(&document);
-  pass.StyleTree(ht::AsStyledNode(root.get()));
+  TLayerUse layers;
+  std::unique_ptr<ht::THtDocument> doc = ht::Construct<ht::THtDocument>(ht::THtTestCanvas::ClassRef());
+  doc->ClientWidth = 1024;
+  doc->SetInnerHTML(ht::DecodeMarkupBytes(ReadInput(args[0])));
+  doc->RecalcStyles();
+  const std::vector<ht::THtNode*> nodes = Nodes(doc.get());
 
   ht::TStyledHTMLNode* target = nullptr;
   for (ht::THtNode* n : nodes)

@@ -1,0 +1,424 @@
+#include "layout/element_style.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "base/fast_string_list.h"
+#include "base/graphics_routines.h"
+#include "canvas/canvas.h"
+#include "canvas/fonts.h"
+#include "css/css_animation.h"
+#include "css/css_background.h"
+#include "css/css_keyframes.h"
+#include "css/css_style_sheet.h"
+#include "css/css_transform.h"
+#include "css/css_transition.h"
+#include "document/document.h"
+#include "layout/element.h"
+#include "platform/rtl/strings.h"
+
+namespace ht {
+
+HT_DEFINE_CLASS(TElementStyle)
+
+namespace {
+
+bool IsVarCall(const TCSSToken* T) { return T && T->CType == ctFunction && SameText(T->Name, u"var"); }
+
+// The pieces of one var() call: the custom property's name (without "--") and the fallback tokens.
+struct TVarCall {
+  String Name;
+  Boolean HasFallback = false;
+  TCSSTokens Fallback;
+};
+
+// Reads the call that starts at Tokens[At] (a var function token). The name is the first token after the opening
+// parenthesis; the fallback is everything after the first comma at the call's own level, up to its closing one.
+TVarCall ReadVarCall(const TCSSTokens& Tokens, size_t At) {
+  TVarCall call;
+  size_t i = At + 1;
+  if (i < Tokens.size() && Tokens[i].CType == ctOpenPar) ++i;
+  while (i < Tokens.size() && Tokens[i].CType == ctSpace) ++i;
+  if (i < Tokens.size()) {
+    const String& n = Tokens[i].Name;
+    call.Name = n.size() >= 2 && n[0] == u'-' && n[1] == u'-' ? n.substr(2) : n;
+    ++i;
+  }
+  Integer depth = 0;
+  for (; i < Tokens.size(); ++i) {
+    const TCSSToken& t = Tokens[i];
+    if (t.CType == ctClosePar && depth == 0) break;
+    if (!call.HasFallback) {
+      if (t.CType == ctComma && depth == 0) call.HasFallback = true;
+      if (t.CType == ctOpenPar || t.CType == ctFunction) ++depth;
+      if (t.CType == ctClosePar) --depth;
+      continue;
+    }
+    if (t.CType == ctOpenPar) ++depth;
+    if (t.CType == ctClosePar) --depth;
+    if (t.CType == ctSpace && call.Fallback.empty()) continue;
+    call.Fallback.push_back(t);
+  }
+  while (!call.Fallback.empty() && call.Fallback.back().CType == ctSpace) call.Fallback.pop_back();
+  return call;
+}
+
+const TCSSVariable* FindVariable(const TCSSStyleSheet* Sheet, const String& Name) {
+  if (!Sheet || !Sheet->Variables) return nullptr;
+  return static_cast<const TCSSVariable*>(Sheet->Variables->Find(Name));
+}
+
+// The saved last value of a property on this style only.
+const TCSSPropValueRec* SavedValue(const TBaseElementStyle& S, const TCSSPropRec* P) {
+  for (const TCSSPropValueRec& r : S.FLastProps)
+    if (r.Prop == P) return &r;
+  return nullptr;
+}
+
+// Whether the document's list still holds the animation T started last (the document's animation step may have
+// finished and freed it; another value may since live at its address).
+bool AnimatorAlive(THtDocument* Doc, TCSSTransition* T) {
+  bool alive = false;
+  if (TAbstractAnimation* a = T->Animator)
+    Doc->ForEachAnimation([&](TAbstractAnimation* X) { alive = alive || (X == a && X->Transition == T); });
+  return alive;
+}
+
+bool Near(Single A, Single B) {
+  return std::fabs(A - B) <= std::max(1e-4f, 1e-4f * std::min(std::fabs(A), std::fabs(B)));
+}
+
+}  // namespace
+
+TElement* TElementStyle::Element() const { return AsElement(FElement); }
+
+THtDocument* TElementStyle::Document() const {
+  TElement* e = Element();
+  return e ? e->Document : nullptr;
+}
+
+TElementStyle* ElementStyleOf(const TElement* E) { return E ? E->Style() : nullptr; }
+
+// ---- Custom properties ------------------------------------------------------------------------------------------
+
+namespace {
+
+// Follows var() calls from Tokens until they give tokens that are no call. A name already followed (a cycle) or a
+// chain of MaxDepth calls counts as missing; a missing property takes its call's fallback. False when nothing
+// resolved: a missing property without fallback somewhere on the way.
+bool FollowVariables(const TCSSStyleSheet* Sheet, TCSSTokens& Tokens, std::vector<String>& Followed, Integer& Depth,
+                     Integer MaxDepth) {
+  while (!Tokens.empty() && IsVarCall(&Tokens[0])) {
+    TVarCall call = ReadVarCall(Tokens, 0);
+    const bool usable = Depth < MaxDepth && std::find(Followed.begin(), Followed.end(), call.Name) == Followed.end();
+    const TCSSVariable* v = usable ? FindVariable(Sheet, call.Name) : nullptr;
+    Followed.push_back(call.Name);
+    ++Depth;
+    if (v && !v->Value.empty()) {
+      Tokens = v->Value;
+    } else if (call.HasFallback && !call.Fallback.empty()) {
+      Tokens = std::move(call.Fallback);
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void TElementStyle::ResolveVariable(TCSSTokenSequence& Seq) {
+  if (!Seq.FPTokens || !IsVarCall(Seq.T)) return;
+  THtDocument* doc = Document();
+  const TCSSStyleSheet* sheet = doc ? doc->Styles.get() : nullptr;
+  // A message may write "--a: var(--b); --b: var(--a)" or a chain of any length: names already followed, and any
+  // chain deeper than the limit, count as missing, so resolution always ends. When the chain fails, the reference
+  // as a whole resolves like a missing property: the fallback of the call written here, else the tokens stay.
+  const TCSSTokens written(Seq.FPTokens->begin() + Seq.Index, Seq.FPTokens->end());
+  std::vector<String> followed;
+  Integer depth = 0;
+  TCSSTokens tokens = written;
+  if (!FollowVariables(sheet, tokens, followed, depth, MaxVariableDepth)) {
+    TVarCall call = ReadVarCall(written, 0);
+    if (!call.HasFallback || call.Fallback.empty()) return;
+    tokens = std::move(call.Fallback);
+    if (!FollowVariables(sheet, tokens, followed, depth, MaxVariableDepth)) return;
+  }
+  if (tokens.empty()) return;
+  Seq.InitStore(tokens);
+}
+
+// ---- Fonts and brushes --------------------------------------------------------------------------------------------
+
+String TElementStyle::FontFamily() {
+  TElement* e = Element();
+  const String fallback = e ? e->GetDefaultFontName() : String(u"Arial");
+  PCSSValue v = FindProp(cspFontFamily, true);
+  if (!v || v->Tokens.empty() || SameText(v->Tokens[0].Name, u"inherit")) return fallback;
+  THtDocument* doc = Document();
+  THtCanvasClass cls = doc ? doc->CanvasClass() : nullptr;
+  std::vector<String> entries(1);
+  for (const TCSSToken& t : v->Tokens) {
+    if (t.CType == ctComma) {
+      entries.emplace_back();
+      continue;
+    }
+    if (t.CType == ctSpace) continue;
+    if (!entries.back().empty()) entries.back() += u' ';
+    entries.back() += t.Name;
+  }
+  String last;
+  for (String& entry : entries) {
+    entry = TrimRight(entry);
+    if (entry.empty()) continue;
+    if (cls) cls->DecodeFontFamily(entry);
+    if (!cls || cls->HasFont(entry)) return entry;
+    last = entry;
+  }
+  return last.empty() ? fallback : last;
+}
+
+THtFont* TElementStyle::GetFont() {
+  THtDocument* doc = Document();
+  if (!doc || !doc->FontCollection) return nullptr;
+  const Single size = FontSize().ToPixels() * Zoom * doc->FZoom;
+  THtFont* font = doc->FontCollection->GetFont(doc->GetCustomFontName(FontFamily()), size, FontStyle());
+  if (font)
+    if (TElement* e = Element()) font->SetScale(e->ViewportScale());
+  return font;
+}
+
+THtBrush* TElementStyle::CreateBGColorBrush(Cardinal BGColor, Single COpacity) {
+  THtDocument* doc = Document();
+  if (!doc || !doc->Surface) return nullptr;
+  Cardinal color = BGColor;
+  if (COpacity != 1) {
+    const double alpha = std::nearbyint(static_cast<double>(color >> 24) * COpacity);
+    const Cardinal a = static_cast<Cardinal>(std::clamp(std::isfinite(alpha) ? alpha : 0.0, 0.0, 255.0));
+    color = (color & 0x00FFFFFFu) | (a << 24);
+  }
+  return doc->Surface->GetBrush(color);
+}
+
+// ---- Transitions --------------------------------------------------------------------------------------------------
+
+void TElementStyle::SaveLastValues() {
+  if (!FLastProps.empty()) return;
+  SaveLastProps();
+  LastTransform = TLastTransform();
+  if (!PropertySet[static_cast<size_t>(cspTransform)] && !Transitions) return;
+  TTransform t;
+  GetTransform(t, false);
+  LastTransform.Saved = true;
+  if (TMeasure* m = t.TranslateX(false)) LastTransform.X = m->ToPixels();
+  if (TMeasure* m = t.TranslateY(false)) LastTransform.Y = m->ToPixels();
+  if (TMeasure* m = t.ScaleX(false)) LastTransform.SX = m->Value();
+  if (TMeasure* m = t.ScaleY(false)) LastTransform.SY = m->Value();
+  if (TMeasure* m = t.Rotate(false)) LastTransform.R = m->Value();
+  if (TMeasure* m = t.RotateX(false)) LastTransform.RX = m->Value();
+}
+
+TCSSAnimation* TElementStyle::LiveAnimation() const {
+  return Animation && Animation->Running && Animation->Iterations != 0 ? Animation.get() : nullptr;
+}
+
+TCSSTransition* TElementStyle::TransitionFor(const String& Name, TCSSTransition* T, TCSSPropRec* P) {
+  if (T->PropRec && T->PropRec->Name == Name) return T;
+  const Integer i = Transitions->IndexOf(Name);
+  if (i >= 0)
+    if (auto* found = static_cast<TCSSTransition*>(Transitions->Objects(i))) return found;
+  auto* made = new TCSSTransition;
+  made->Assign(*T);
+  made->PropRec = P;
+  Transitions->AddObject(Name, made);
+  return made;
+}
+
+void TElementStyle::NumberTransition(const String& Name, Single A, Single B, TCSSTransition* T, TCSSPropRec* P,
+                                     Integer& Started) {
+  THtDocument* doc = Document();
+  if (!doc) return;
+  TCSSTransition* obj = TransitionFor(Name, T, P);
+  if (obj->Running && AnimatorAlive(doc, obj)) {
+    A = obj->CurrentValue;
+    doc->RemoveAnimation(obj->Animator);
+    obj->Animator = nullptr;
+  }
+  auto* anim = new TAnimatedFloat;
+  anim->Transition = obj;
+  anim->Element = Element();
+  anim->Timing = obj->Timing;
+  anim->NeedRecalc = P && P->Relayout;
+  anim->ChangeStyle = false;
+  Integer time = obj->Duration;
+  {
+    // The animation thread ticks the keyframe clock under the animation lock.
+    TCriticalSectionGuard guard(doc->AnimationLock());
+    if (TCSSAnimation* a = LiveAnimation()) {
+      time = a->StepTime;
+      anim->Animation = a;
+    }
+  }
+  obj->Delay = TransitionDelay();
+  obj->Animator = anim;
+  anim->Start(A, B, time, std::max(obj->Delay, 0), &obj->CurrentValue);
+  obj->Running = true;
+  doc->AddAnimation(anim);
+  ++Started;
+}
+
+void TElementStyle::MeasureTransition(const String& Name, Single Old, Single New, TCSSTransition* T,
+                                      Integer& Started) {
+  if (Near(Old, New)) return;
+  NumberTransition(Name, Old, New, T, CSSPropertyByID(cspTransform), Started);
+}
+
+void TElementStyle::TransformTransitions(TCSSTransition* T, Integer& Started) {
+  TTransform now;
+  GetTransform(now, false);
+  const auto px = [](TMeasure* m, Single d) { return m ? m->ToPixels() : d; };
+  const auto val = [](TMeasure* m, Single d) { return m ? m->Value() : d; };
+  const TLastTransform& old = LastTransform;
+  MeasureTransition(u"transform.x", old.X, px(now.TranslateX(false), 0), T, Started);
+  MeasureTransition(u"transform.y", old.Y, px(now.TranslateY(false), 0), T, Started);
+  MeasureTransition(u"transform.sx", old.SX, val(now.ScaleX(false), 1), T, Started);
+  MeasureTransition(u"transform.sy", old.SY, val(now.ScaleY(false), 1), T, Started);
+  MeasureTransition(u"transform.r", old.R, val(now.Rotate(false), 0), T, Started);
+  MeasureTransition(u"transform.rx", old.RX, val(now.RotateX(false), 0), T, Started);
+}
+
+void TElementStyle::ColorTransition(TCSSPropRec* P, TCSSTransition* T, Integer& Started) {
+  THtDocument* doc = Document();
+  if (!doc) return;
+  Cardinal now = 0;
+  if (!GetColorProp(P->ID, now, false, false)) now = 0;
+  const Cardinal last = GetLastColorProp(P->ID, false);
+  if (now == last) return;
+  Cardinal from = last == 0 || now == 0 ? 0x00FFFFFFu : last;
+  TCSSTransition* obj = T->PropRec == P ? T : TransitionFor(P->Name, T, P);
+  if (obj->Running && AnimatorAlive(doc, obj)) {
+    auto* running = Is<TAnimatedColor>(obj->Animator) ? static_cast<TAnimatedColor*>(obj->Animator) : nullptr;
+    if (running && running->EndValue == now) return;
+    from = obj->CurrentColor;
+    doc->RemoveAnimation(obj->Animator);
+    obj->Animator = nullptr;
+  }
+  auto* anim = new TAnimatedColor;
+  anim->Transition = obj;
+  anim->Element = Element();
+  anim->Timing = T->Timing;
+  anim->NeedRecalc = false;
+  anim->ChangeStyle = false;
+  Integer time = obj->Duration;
+  TCriticalSectionGuard guard(doc->AnimationLock());
+  if (TCSSAnimation* a = LiveAnimation()) {
+    const Single percent = a->Step >= 0 && a->Step < static_cast<Integer>(a->Percents.size())
+                               ? static_cast<Single>(a->Percents[static_cast<size_t>(a->Step)])
+                               : 0;
+    time = static_cast<Integer>(std::nearbyint(static_cast<double>(a->StepTime) * percent / 100));
+    anim->Animation = a;
+  }
+  obj->Delay = TransitionDelay();
+  obj->Animator = anim;
+  anim->Start(from, now, time, std::max(obj->Delay, 0), &obj->CurrentColor);
+  obj->Running = true;
+  doc->AddAnimation(anim);
+  ++Started;
+}
+
+void TElementStyle::PropertyTransition(TCSSPropRec* P, TCSSTransition* T, Integer& Started) {
+  if (!P || P->ID == cspUnknown) return;
+  if (P->ID == cspTransform) {
+    TransformTransitions(T, Started);
+    return;
+  }
+  if (P->ID == cspTransitionDelay) return;
+  switch (P->PropType) {
+    case cptLength: {
+      TMeasure m;
+      GetMeasureProp(P->ID, m, GetPropParent(*P), P->Inherited, false);
+      const Single now = m.ToPixels();
+      Single last = 0;
+      if (const TCSSPropValueRec* r = SavedValue(*this, P)) last = r->AsSingle();
+      if (now != last) NumberTransition(P->Name, last, now, T, P, Started);
+      return;
+    }
+    case cptColor:
+      ColorTransition(P, T, Started);
+      return;
+    case cptNumber: {
+      Single now = P->DefaultValue;
+      if (!GetNumberProp(P->ID, now, false, false)) now = P->DefaultValue;
+      Single last = P->DefaultValue;
+      if (!GetLastNumberProp(P->ID, last, false)) last = P->DefaultValue;
+      if (now != last) NumberTransition(P->Name, last, now, T, P, Started);
+      return;
+    }
+    default:
+      break;
+  }
+  if (P->ID == cspBackgroundImage) {
+    const TCSSPropValueRec* r = SavedValue(*this, P);
+    if (!r) return;
+    PCSSValue v = OwnProp(cspBackgroundImage);
+    if (v && v->TokensHash() == r->Hash) return;
+    TElementBackground& bg = Background();
+    bg.PrevImage = bg.Image;
+    NumberTransition(P->Name, 0, 1, T, P, Started);
+  }
+}
+
+Integer TElementStyle::ApplyTransitions() {
+  THtDocument* doc = Document();
+  if (!doc || doc->Paged || !doc->EnableAnimations) return 0;
+  if (FLastProps.empty() || !Transitions || Transitions->Count() == 0) return 0;
+  Integer started = 0;
+  TCSSTransition* all = nullptr;
+  for (Integer i = 0; i < Transitions->Count(); ++i)
+    if (Transitions->Strings(i) == u"all") {
+      auto* t = static_cast<TCSSTransition*>(Transitions->Objects(i));
+      if (t && !t->PropRec) {
+        all = t;
+        break;
+      }
+    }
+  if (all) {
+    // The declared properties, then those that were declared before the pass and are not any more (they go back
+    // to their inherited or default value). Each property once: shorthands expand into longhands the list holds.
+    TCSSproperties done;
+    std::vector<PCSSValue> declared(FProps.begin(), FProps.end());
+    for (PCSSValue v : declared) {
+      const TCSSProperty id = v ? v->PropID() : cspUnknown;
+      if (id == cspUnknown || id < 0 || id >= CSSPropertyCount || done[static_cast<size_t>(id)]) continue;
+      done.set(static_cast<size_t>(id));
+      PropertyTransition(v->PropRec, all, started);
+    }
+    std::vector<TCSSPropRec*> gone;
+    for (const TCSSPropValueRec& r : FLastProps)
+      if (r.Prop && r.Prop->ID >= 0 && r.Prop->ID < CSSPropertyCount && !PropertySet[static_cast<size_t>(r.Prop->ID)] &&
+          !done[static_cast<size_t>(r.Prop->ID)]) {
+        done.set(static_cast<size_t>(r.Prop->ID));
+        gone.push_back(r.Prop);
+      }
+    for (TCSSPropRec* p : gone) PropertyTransition(p, all, started);
+    return started;
+  }
+  // The declared transitions: the list grows while it is walked (per-component objects), so a copy is walked.
+  std::vector<TCSSTransition*> declared;
+  for (Integer i = 0; i < Transitions->Count(); ++i) {
+    auto* t = static_cast<TCSSTransition*>(Transitions->Objects(i));
+    const String& name = Transitions->Strings(i);
+    if (t && t->PropRec && name.find(u'.') == String::npos && t->PropRec->Name == name) declared.push_back(t);
+  }
+  for (TCSSTransition* t : declared) {
+    if (t->PropRec->Members.empty()) {
+      PropertyTransition(t->PropRec, t, started);
+    } else {
+      for (TCSSPropRec* member : t->PropRec->Members) PropertyTransition(member, t, started);
+    }
+  }
+  return started;
+}
+
+}  // namespace ht

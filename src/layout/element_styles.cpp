@@ -1,0 +1,778 @@
+// The style pass of an element and its subtree: structural pseudo-classes, the inline sheet, the cascade, keyframe
+// animations, the corrections of the computed values, the ::before, ::after and ::marker boxes with their generated
+// content, the flags layout and painting read, change detection and transitions.
+//
+// One pass shares what it can across elements: the selector match memory (TCSSMatchPass), the counter lookup
+// (TCSSCounterPass) and, per parent, the first, last and of-type facts of its children, so that a parent with many
+// children costs linear time. The outermost CalcStyle on a thread opens them; nested calls reuse them.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <unordered_map>
+#include <vector>
+
+#include "base/fast_string_list.h"
+#include "css/css_animation.h"
+#include "css/css_builtin_sheets.h"
+#include "css/css_keyframes.h"
+#include "css/css_style_sheet.h"
+#include "document/document.h"
+#include "document/image_element.h"
+#include "document/overflow_data.h"
+#include "document/table_elements.h"
+#include "layout/element.h"
+#include "layout/element_style.h"
+#include "layout/layout_startup.h"
+#include "layout/line_blocks.h"
+#include "base/text_routines.h"
+#include "platform/rtl/enum_names.h"
+#include "platform/rtl/strings.h"
+
+namespace ht {
+
+namespace {
+
+constexpr Integer ZIndexLimit = 100000000;
+constexpr const char16_t* PageCountPlaceholder = u"$$|$#";
+
+// What one style pass shares between the elements it visits.
+struct TStylePassContext {
+  TCSSMatchPass Match;
+  TCSSCounterPass Counters;
+  // Weight lists for elements without a document.
+  TCSSWeightList Main, BeforeList, AfterList;
+  struct TChildFacts {
+    THtNode* FirstTagged = nullptr;
+    THtNode* LastTagged = nullptr;
+    Integer Children = 0;
+    std::unordered_map<String, std::pair<THtNode*, Integer>> Types;  // tag -> first child of it, count
+  };
+  std::unordered_map<const THtNode*, TChildFacts> Parents;
+
+  const TChildFacts& FactsOf(THtNode* Parent) {
+    auto [it, added] = Parents.try_emplace(Parent);
+    if (added) {
+      TChildFacts& f = it->second;
+      if (THtNodeList* kids = Parent->ChildNodeList()) {
+        f.Children = kids->Count();
+        for (THtNode* k : *kids) {
+          if (k->Tag().empty()) continue;
+          if (!f.FirstTagged) f.FirstTagged = k;
+          f.LastTagged = k;
+          auto [t, first] = f.Types.try_emplace(k->Tag(), k, 0);
+          ++t->second.second;
+        }
+      }
+    }
+    return it->second;
+  }
+};
+
+thread_local TStylePassContext* tPass = nullptr;
+
+// Opens a pass context unless one is open on this thread.
+class TPassScope {
+ public:
+  TPassScope() {
+    if (!tPass) {
+      FOwn = std::make_unique<TStylePassContext>();
+      tPass = FOwn.get();
+    }
+  }
+  ~TPassScope() {
+    if (FOwn) tPass = nullptr;
+  }
+  TStylePassContext& Pass() { return *tPass; }
+
+ private:
+  std::unique_ptr<TStylePassContext> FOwn;
+};
+
+Boolean IsPositionedOut(TElementPosition P) { return P == epAbsolute || P == epFixed || P == epRunning; }
+
+Boolean IsInlineLevel(TDisplayStyle D) {
+  return D == dsInline || D == dsInlineBlock || D == dsInlineFlex || D == dsInlineTable;
+}
+
+// Out of flow: positioned absolute, fixed or running, or floated.
+Boolean OutOfFlowStyle(const TBaseElementStyle* S) {
+  return S && (IsPositionedOut(S->Position()) || S->Float() != fNone);
+}
+
+Integer SaturatedAdd(Integer A, Integer B) {
+  return static_cast<Integer>(std::clamp<Int64>(Int64(A) + B, INT32_MIN, INT32_MAX));
+}
+
+Integer IntegerOr(StringView Text, Integer Default) {
+  const String t = Trim(Text);
+  Integer v = 0;
+  std::string ascii;
+  for (Char c : t) {
+    if (c > 0x7F) return Default;
+    ascii.push_back(static_cast<char>(c));
+  }
+  const char* first = ascii.data();
+  const char* last = first + ascii.size();
+  if (first != last && *first == '+') ++first;
+  auto [end, ec] = std::from_chars(first, last, v);
+  return ec == std::errc() && end == last && first != last ? v : Default;
+}
+
+String Decimal(Int64 V) {
+  char buf[24];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, V);
+  (void)ec;
+  return String(buf, end);
+}
+
+// The weight-list pseudo-element bit of a box.
+TCSSPseudo PseudoBit(TCSSPseudoClass P) {
+  TCSSPseudo s;
+  s.Include(P);
+  return s;
+}
+
+void SetBoxFlag(TStyledHTMLNode* N, TElementFlag F, Boolean On) {
+  if (On)
+    N->Flags.Include(F);
+  else
+    N->Flags.Exclude(F);
+}
+
+Boolean BorderFlag(TBaseElementStyle* S) {
+  return S->BorderPresent() || S->PageBreakBefore() == pbAlways || S->PageBreakAfter() == pbAlways;
+}
+
+// The arguments of a function call at Tokens[At] (the function token): the tokens between its parentheses split at
+// the commas of its own level, spaces dropped. Next receives the position after the closing parenthesis.
+std::vector<std::vector<const TCSSToken*>> CallArguments(const TCSSTokens& Tokens, size_t At, size_t& Next) {
+  std::vector<std::vector<const TCSSToken*>> args(1);
+  size_t i = At + 1;
+  if (i < Tokens.size() && Tokens[i].CType == ctOpenPar) ++i;
+  Integer depth = 0;
+  for (; i < Tokens.size(); ++i) {
+    const TCSSToken& t = Tokens[i];
+    if (t.CType == ctClosePar) {
+      if (depth == 0) {
+        ++i;
+        break;
+      }
+      --depth;
+    } else if (t.CType == ctOpenPar || t.CType == ctFunction) {
+      ++depth;
+    } else if (t.CType == ctComma && depth == 0) {
+      args.emplace_back();
+      continue;
+    }
+    if (t.CType != ctSpace) args.back().push_back(&t);
+  }
+  Next = i;
+  return args;
+}
+
+String ArgText(const std::vector<std::vector<const TCSSToken*>>& Args, size_t Index) {
+  if (Index >= Args.size() || Args[Index].empty()) return String();
+  return Args[Index][0]->Name;
+}
+
+TListStyleType ListStyleNamed(const String& Name) {
+  if (Name.empty()) return lstDecimal;
+  Integer v = 0;
+  if (!EnumValueByName(u"lst", Name, EnumTypeInfo<TListStyleType>(), v)) return lstDecimal;
+  return static_cast<TListStyleType>(v);
+}
+
+}  // namespace
+
+// ---- Style object --------------------------------------------------------------------------------------------------
+
+TElementStyle* TElement::Style() const { return static_cast<TElementStyle*>(FStyle.get()); }
+
+const TBaseElementStyleMeta* TElement::ElementStyleClass() { return TElementStyle::ClassRef(); }
+
+void TElement::BindStyle() {
+  // A text node's style is its parent's: binding it here would take the style away from the parent.
+  if (!FStyle || (FStyle->Element() && FStyle->Element() != this)) return;
+  FStyle->SetElement(this);
+  FStyle->IntFontSize = FStyle->FontSize().ToPixels();
+}
+
+void TElement::ResetStyle() {
+  if (!FStyle) return;
+  inherited::ResetStyle();
+  if (Document && Document->BodyElement && Document->BodyElement != this && Document->BodyElement->FStyle)
+    FStyle->CalculatedTextStyle = Document->BodyElement->FStyle->CalculatedTextStyle;
+}
+
+void TElement::CollectPseudoClasses() {
+  FPseudoRules = TCSSPseudo();
+  if (TCSSStyleSheet* ua = DefaultStyleSheet()) ua->GetElementPseudoClasses(this, FPseudoRules);
+  if (Document && Document->Styles) Document->Styles->GetElementPseudoClasses(this, FPseudoRules);
+}
+
+void TElement::SetPseudoClass(TCSSPseudoClass PClass, Boolean Add, Boolean Recursive) {
+  if (OwnsStyle()) (void)FStyle->ApplyPseudoClass(PClass, Add);
+  if (!Recursive) return;
+  // The subtree without recursion: a deep tree must not exhaust the stack.
+  THtNode* n = Count() > 0 ? GetNode(0) : nullptr;
+  while (n) {
+    if (TElement* e = AsElement(n); e && e->OwnsStyle()) (void)e->FStyle->ApplyPseudoClass(PClass, Add);
+    if (n->Count() > 0) {
+      n = n->GetNode(0);
+      continue;
+    }
+    while (n != this && !n->NextSibling()) n = n->Parent();
+    if (n == this || !n) break;
+    n = n->NextSibling();
+  }
+}
+
+void TElement::AddZIndex(Integer Z) {
+  auto at = std::lower_bound(FZIndexes.begin(), FZIndexes.end(), Z);
+  if (at != FZIndexes.end() && *at == Z) return;
+  FZIndexes.insert(at, Z);
+}
+
+void TElement::RecalcStyle() {
+  if (Document && Document->Styles) (void)CalcStyle(Document->Styles.get());
+}
+
+Boolean TElement::CalcChildStyles(TCSSStyleSheet* Styles) {
+  Boolean result = false;
+  if (FNodes)
+    for (Integer i = 0; i < FNodes->Count(); ++i)
+      if (TElement* e = AsElement(FNodes->GetNode(i))) result = e->CalcStyle(Styles) || result;
+  return result;
+}
+
+// ---- Inline style sheet ----------------------------------------------------------------------------------------------
+
+void TElement::BuildSelfStyleSheet() {
+  FreeSelfStyleSheet();
+  const String& style = SelfStyle();
+  const String& own = VirtualSelfStyle();
+  if (!style.empty() || !own.empty()) {
+    const auto parse = [&]() {
+      auto* sheet = new TCSSStyleSheet();
+      // The virtual style first: the style attribute, written by the author, wins over presentational attributes.
+      if (!own.empty()) sheet->ParseValues(own, static_cast<Integer>(CSSInlineWeight));
+      if (!style.empty()) sheet->ParseValues(style, static_cast<Integer>(CSSInlineWeight));
+      return sheet;
+    };
+    if (Document && Document->SharedStyles && own.empty()) {
+      TCSSStyleSheet* sheet = nullptr;
+      if (!TSelfStyles::FindSS(style, sheet)) sheet = TSelfStyles::AddSS(style, parse());
+      if (sheet) sheet->RefCounter.fetch_add(1);
+      SelfStyleSheet = sheet;
+    } else {
+      SelfStyleSheet = parse();
+    }
+  }
+  Flags.Include(efSelfStyleProcessed);
+}
+
+// ---- The pass -----------------------------------------------------------------------------------------------------
+
+void TElement::SetStructuralPseudoClasses(TElementStyle* S) {
+  TElement* parent = Parent();
+  if (!parent || !parent->FNodes) return;
+  TStylePassContext::TChildFacts const& f = tPass->FactsOf(parent);
+  TCSSPseudo& pc = S->CurrentPC;
+  if (f.Children == 1) {
+    pc.Include(pcFirstChild);
+    pc.Include(pcLastChild);
+    pc.Include(pcOnlyChild);
+    pc.Include(pcFirstOfType);
+    pc.Include(pcOnlyOfType);
+    return;
+  }
+  const Boolean first = f.FirstTagged == this;
+  const Boolean last = f.LastTagged == this;
+  if (first) pc.Include(pcFirstChild);
+  if (last) pc.Include(pcLastChild);
+  if (first && last) pc.Include(pcOnlyChild);
+  // Only-of-type is the one structural bit the pass takes away: it holds exactly while no sibling shares the tag.
+  auto t = f.Types.find(Tag());
+  const Boolean firstOfType = t == f.Types.end() || t->second.first == this;
+  const Boolean alone = t == f.Types.end() || t->second.second <= 1;
+  if (alone)
+    pc.Include(pcOnlyOfType);
+  else
+    pc.Exclude(pcOnlyOfType);
+  if (firstOfType) pc.Include(pcFirstOfType);
+}
+
+void TElement::RunKeyframes(TElementStyle* S, TCSSStyleSheet* Styles, TCSSWeightList& List) {
+  // The animation thread ticks keyframe clocks under the animation lock: the pass reads and refills them under it.
+  TCriticalSection* lock = Document ? &Document->AnimationLock() : nullptr;
+  if (lock) lock->Enter();
+  struct TLeave {
+    TCriticalSection* L;
+    ~TLeave() {
+      if (L) L->Leave();
+    }
+  } leave{lock};
+  if (S->Animation && !S->Animation->Running) S->Animation.reset();
+  TCSSAnimation* a = S->Animation.get();
+  if (!a || a->Iterations == 0 || !Styles) return;
+  if (a->Percents.empty()) {
+    Styles->GetAnimationSteps(a->Name, a->Percents);
+    // Only an animation with steps to go through is ticked; an unknown name stays empty and is asked again.
+    if (a->Percents.size() >= 2 && Document) {
+      auto* ticker = new TAnimatedElement;
+      ticker->Element = this;
+      ticker->ChangeStyle = true;
+      ticker->NeedRecalc = true;
+      Document->AddAnimation(ticker);
+    }
+  }
+  List.Clear();
+  if (a->Duration > 0 && !a->Percents.empty()) Styles->GetAnimationSelectors(a->Name, a->CalcStepTime(), List);
+  if (List.Count() > 0) S->ApplyWeightList(List, true);
+}
+
+Boolean TElement::CalcSharedStyle() {
+  // A text node: its style is its parent's, computed there (or, for a text node that has one of its own, the
+  // parent's inherited values and nothing of the cascade).
+  TElement* parent = Parent();
+  if (OwnsStyle() && parent && parent->FStyle) {
+    ResetStyle();
+    FStyle->Inherit(*parent->FStyle);
+    FStyle->IntFontSize = parent->FStyle->IntFontSize;
+    FStyle->Zoom = parent->FStyle->Zoom;
+  }
+  Flags.Include(efText);
+  SetBoxFlag(this, efVisible, !parent || parent->Visible());
+  Flags.Include(efStyleCalculated);
+  return false;
+}
+
+Boolean TElement::CalcStyle(TCSSStyleSheet* Styles) {
+  TElementStyle* style = Style();
+  if (!style) {
+    Flags.Include(efStyleCalculated);
+    return false;
+  }
+  if (!OwnsStyle() || TagType == htString) return CalcSharedStyle();
+  TPassScope scope;
+  TStylePassContext& pass = scope.Pass();
+  THtDocument* doc = Document;
+  // 1. A style that never computed counts as changed.
+  Boolean result = style->PropertySet.none();
+  // 2. Elements that show nothing.
+  if (TagType == htScript || TagType == htStyle || TagType == htComment || TagType == htDirective) {
+    style->SetDisplay(dsNone);
+    Flags.Include(efStyleCalculated);
+    return result;
+  }
+  // 3.
+  const TCSSPseudo oldPC = style->CurrentPC;
+  // 4. Counter values depend on everything before them.
+  if (Flags.Contains(efHasCounters)) SetFlag(efStyleCalculated, false, false, true);
+  // 5. A calculated element only passes the call on.
+  if (Flags.Contains(efStyleCalculated)) {
+    if (TElement* p = Parent()) SetStyleCalculated(p->StyleCalculated());
+    if (Flags.Contains(efStyleCalculated)) return CalcChildStyles(Styles) || result;
+  }
+  TElement* parent = Parent();
+  // 6-7.
+  if (Tag() == u"a" && HasAttribute(u"href")) style->CurrentPC.Include(pcLink);
+  if (Tag() == u"body" && doc && doc->BodyElement != this && parent && parent->Tag() != u"foreignobject")
+    SetTag(u"xbody");
+  // 8-9.
+  Flags.Exclude(efHasOutOfFlowElements);
+  SetStructuralPseudoClasses(style);
+  // 10.
+  BindStyle();
+  const TDisplayStyle oldDisplay = style->Display();
+  const TCSSVisibility oldVisibility = style->Visibility;
+  if (!(doc && doc->Paged) && style->FLastProps.empty()) style->SaveLastValues();
+  // 11.
+  ResetStyle();
+  if (parent && parent->FStyle)
+    style->Inherit(*parent->FStyle);
+  else if (!parent)
+    style->IntFontSize = doc ? doc->DefaultFontSize : 16;  // what font-size percentages and em refer to at the root
+  // 12.
+  if (!Flags.Contains(efSelfStyleProcessed)) {
+    BuildSelfStyleSheet();
+    CollectPseudoClasses();
+  }
+  // 13.
+  if (Content().empty() && Count() == 0) style->CurrentPC.Include(pcEmpty);
+  // 14-15.
+  TCSSWeightList& main = doc && doc->ElementWeights ? *doc->ElementWeights : pass.Main;
+  TCSSWeightList& beforeList = doc && doc->BeforeWeights ? *doc->BeforeWeights : pass.BeforeList;
+  TCSSWeightList& afterList = doc && doc->AfterWeights ? *doc->AfterWeights : pass.AfterList;
+  main.Clear();
+  TCSSStyleSheet* ua = DefaultStyleSheet();
+  const TCSSMedia media = doc ? doc->Media : cmScreen;
+  const Integer width = doc ? doc->ClientWidth : 0;
+  const Integer deviceWidth = doc ? doc->DeviceWidth : 0;
+  const auto lookup = [&](TCSSStyleSheet* Sheet, const std::unique_ptr<TCSSStyleMaps>& Map, TCSSWeightList& L,
+                          TCSSPseudo P) {
+    if (Sheet && Map) Sheet->GetElementSelectors(this, L, Map.get(), P, media, width, deviceWidth, &pass.Match);
+  };
+  if (ua) lookup(ua, ua->Main, main, TCSSPseudo());
+  if (Styles) lookup(Styles, Styles->Main, main, TCSSPseudo());
+  if (SelfStyleSheet) SelfStyleSheet->GetAllSelectors(main);
+  const auto boxRules = [&](TCSSPseudoClass P, std::unique_ptr<TCSSStyleMaps> TCSSStyleSheet::*Index,
+                            TCSSWeightList& L) -> TCSSWeightList* {
+    if (!FPseudoRules.Contains(P)) return nullptr;
+    if (!((ua && ua->*Index) || (Styles && Styles->*Index))) return nullptr;
+    L.Clear();
+    if (ua) lookup(ua, ua->*Index, L, PseudoBit(P));
+    if (Styles) lookup(Styles, Styles->*Index, L, PseudoBit(P));
+    return &L;
+  };
+  TCSSWeightList* beforeRules = boxRules(pcBefore, &TCSSStyleSheet::Before, beforeList);
+  TCSSWeightList* afterRules = boxRules(pcAfter, &TCSSStyleSheet::After, afterList);
+  // 16-17.
+  style->ApplyWeightList(main, false);
+  style->IntFontSize = style->Zoom == 0 ? 1 : style->FontSize().ToPixels() / style->Zoom;
+  // 18.
+  RunKeyframes(style, Styles, main);
+  // 19.
+  CalcBoxDeltas();
+  AdjustComputedStyle();
+  // 20-21.
+  BuildPseudoBox(Before, beforeRules, Styles);
+  BuildPseudoBox(After, afterRules, Styles);
+  if (After && style->Position() == epRunning && style->Float() == fFootNote) {
+    After->Container = NearestBlockParent();
+    After->SetAttr(u"title", InnerText());
+  }
+  // 22. ::marker rules give a list item its marker text.
+  if (style->Display() == dsListItem && Styles && Styles->Marker) {
+    main.Clear();
+    lookup(Styles, Styles->Marker, main, PseudoBit(pcMarker));
+    if (main.Count() > 0) {
+      style->ApplyWeightList(main, true);
+      SetContent(BuildContent(this));
+    }
+  }
+  // 23-24. The root is the initial containing block: a block box whatever its tag matched.
+  if (!parent && style->Display() == dsInline) style->SetDisplay(dsBlock);
+  if (doc && doc->Paged) style->ZIndex = 0;
+  if (OutOfFlowStyle(style)) {
+    const TDisplayStyle d = style->Display();
+    if (d != dsInlineBlock && d != dsNone && d != dsTable && d != dsTableCell) style->SetDisplay(dsBlock);
+  }
+  // 25-26.
+  if (Container != this) {
+    if (style->Display() != dsNone && !style->FLastProps.empty()) {
+      if (!result) {
+        Boolean needRecalc = false, needRepaint = false;
+        result = style->StyleChanged(needRecalc, needRepaint);
+        if (doc && needRecalc) doc->NeedRecalc = true;
+        if (doc && needRepaint) doc->NeedRepaint = true;
+      }
+    } else {
+      result = result || style->Display() != oldDisplay || style->Visibility != oldVisibility;
+    }
+  }
+  if (doc && style->Display() != oldDisplay) {
+    doc->NeedRecalc = true;
+    doc->NeedRepaint = true;
+    doc->FDisplayChanged = true;
+  } else if (doc && style->Visibility != oldVisibility) {
+    doc->NeedRepaint = true;
+  }
+  // 27.
+  if ((result || style->CurrentPC != oldPC) &&
+      (style->PropertySet[static_cast<size_t>(cspTransition)] || style->Transitions)) {
+    if (doc && doc->FTransitionElements && doc->FTransitionElements->IndexOf(this) < 0)
+      doc->FTransitionElements->Add(this);
+    style->ApplyTransitions();
+  }
+  // 28.
+  style->FLastProps.clear();
+  style->LastTransform = TElementStyle::TLastTransform();
+  // 29-30.
+  const TFloat fl = style->Float();
+  if ((fl == fLeft || fl == fRight) && parent)
+    if (TStyledHTMLNode* bc = BlockContainer()) bc->Flags.Include(efHasFloatElements);
+  SetBoxFlag(this, efVisible,
+             style->Display() != dsNone && style->Visibility != cvHidden && (!parent || parent->Visible()) &&
+                 ((doc && doc->Paged) || style->Position() != epRunning));
+  // 31.
+  if (result) UpdateStyleFlags();
+  result = CalcChildStyles(Styles) || result;
+  // 32-33.
+  if (doc && doc->Paged && style->Position() == epRunning) doc->AddRunningElement(this);
+  Flags.Include(efStyleCalculated);
+  // 34-35.
+  if ((Before && OutOfFlowStyle(Before->BaseStyle())) || (After && OutOfFlowStyle(After->BaseStyle())))
+    SetFlag(efHasOutOfFlowElements, true, true, false);
+  if (parent && Visible() && (OutOfFlowStyle(style) || style->Position() == epRelative))
+    parent->SetFlag(efHasOutOfFlowElements, true, true, false);
+  return result;
+}
+
+// ---- Pseudo-element boxes -------------------------------------------------------------------------------------------
+
+void TElement::BuildPseudoBox(TStyledHTMLNode*& Slot, TCSSWeightList* Rules, TCSSStyleSheet* Styles) {
+  THtDocument* doc = Document;
+  TElement* box = AsElement(Slot);
+  const Boolean existed = box != nullptr;
+  if (!Rules || Rules->Count() == 0) {
+    if (!box) return;
+    if (TElement* c = AsElement(box->Container); c && c != box && c->SelfFlow) c->SelfFlow->Reset();
+    Slot = nullptr;
+    delete box;
+    if (doc) {
+      doc->NeedRecalc = true;
+      doc->NeedRepaint = true;
+    }
+    return;
+  }
+  if (box) {
+    box->SetContent(String());
+  } else {
+    std::unique_ptr<TElement> made = Construct<TElement>();
+    box = made.get();
+    box->Document = doc;
+    // Joining the element marks the document changed; this pass is the one that brings it up to date.
+    const Boolean changed = doc && doc->Changed;
+    box->SetParentElement(this);
+    if (doc) doc->Changed = changed;
+    box->FindContainer();
+    box->BindStyle();
+    Slot = made.release();
+  }
+  TElementStyle* s = box->Style();
+  box->Index = Index;
+  s->SaveLastValues();
+  box->ResetStyle();
+  s->Inherit(*FStyle);
+  s->ApplyWeightList(*Rules, false);
+  String content;
+  if (s->OwnProp(cspContent) && doc && doc->FInLayout) content = box->BuildContent(this);
+  box->SetContent(content);
+  if (content != u"none") {
+    box->FindContainer();
+    box->BindStyle();
+    if (s->Display() != dsNone && (s->Float() != fNone || s->Position() != epStatic) &&
+        s->Display() != dsInlineBlock)
+      s->SetDisplay(dsBlock);
+    SetBoxFlag(box, efHasBackground, s->BackgroundPresent());
+    SetBoxFlag(box, efHasBorder, BorderFlag(s));
+    TElement* up = Parent();
+    SetBoxFlag(box, efVisible, s->Display() != dsNone && s->Visibility != cvHidden && (!up || up->Visible()));
+    BuildBoxContent(box, content, Styles);
+    box->RunKeyframes(s, Styles, doc && doc->ElementWeights ? *doc->ElementWeights : tPass->Main);
+    s->ApplyTransitions();
+  }
+  if (doc && !existed) {
+    doc->NeedRecalc = true;
+    doc->NeedRepaint = true;
+  }
+  Boolean needRecalc = false, needRepaint = false;
+  s->StyleChanged(needRecalc, needRepaint);
+  if (doc && needRecalc) doc->NeedRecalc = true;
+  if (doc && needRepaint) doc->NeedRepaint = true;
+  box->CalcBoxDeltas();
+  s->FLastProps.clear();
+  s->LastTransform = TElementStyle::TLastTransform();
+  box->AdjustComputedStyle();
+  if (OutOfFlowStyle(s))
+    if (THtLineBlock* first = box->FirstRun()) first->Flags.Include(trfOutofFlow);
+}
+
+void TElement::BuildBoxContent(TElement* Box, const String& Content, TCSSStyleSheet* Styles) {
+  TElement* first = Box->Count() > 0 ? AsElement(Box->GetNode(0)) : nullptr;
+  if (Content.empty()) {
+    Box->CalcChildStyles(Styles);
+    return;
+  }
+  const auto replaceFirst = [&](THtNodeClass Cls) -> TElement* {
+    if (first) Box->DeleteChild(first);
+    std::unique_ptr<THtNode> node = NewNode(Cls);
+    TElement* e = AsElement(node.get());
+    if (!e) return nullptr;
+    e->Document = Document;
+    const Boolean changed = Document && Document->Changed;
+    Box->GetNodes()->Insert(0, e);
+    (void)node.release();
+    e->SetParentElement(Box);
+    if (Document) Document->Changed = changed;
+    return e;
+  };
+  if (StrStartsWith(Content, u"data:image")) {
+    TElement* image = first && Is<TImageElement>(first) ? first : replaceFirst(TImageElement::ClassRef());
+    if (!image) return;
+    image->SetTag(u"img");
+    image->TagType = htIdent;
+    image->FindContainer();
+    image->SetAttr(u"src", Content);
+    image->CalcStyle(Styles);
+    return;
+  }
+  TElement* text = first && first->IsTextNode() ? first : replaceFirst(ElementClasses().GetElementClass(String()));
+  if (!text) return;
+  text->TagType = htString;
+  text->FindContainer();
+  text->ShareStyle(Box->FStyle.get());
+  text->SetContent(Content);
+  text->CalcStyle(Styles);
+}
+
+// ---- Generated content ------------------------------------------------------------------------------------------------
+
+String TElement::BuildContent(TElement* Owner) {
+  TBaseElementStyle* s = FStyle.get();
+  PCSSValue v = s ? s->OwnProp(cspContent) : nullptr;
+  String text;
+  if (!v) return text;
+  const TCSSTokens& tokens = v->Tokens;
+  THtDocument* doc = Owner->Document;
+  for (size_t i = 0; i < tokens.size();) {
+    const TCSSToken& t = tokens[i];
+    switch (t.CType) {
+      case ctIdent:
+        if (SameText(t.Name, u"none"))
+          text.clear();
+        else
+          text += t.Name;
+        ++i;
+        continue;
+      case ctString:
+        text += t.Name;
+        ++i;
+        continue;
+      case ctFunction:
+        break;
+      default:
+        ++i;
+        continue;
+    }
+    size_t next = i + 1;
+    const auto args = CallArguments(tokens, i, next);
+    const String fn = LowerCase(t.Name);
+    if (fn == u"attr") {
+      const String name = ArgText(args, 0);
+      if (!name.empty() && Owner->HasAttribute(name)) text += Owner->GetAttribute(name);
+    } else if (fn == u"counter") {
+      const String name = ArgText(args, 0);
+      if (name == u"page") {
+        text += Decimal(Int64(doc ? doc->Page : 0) + 1);
+      } else if (name == u"pagecount") {
+        text += PageCountPlaceholder;
+      } else if (!name.empty()) {
+        String styleName = ArgText(args, 1);
+        styleName.erase(std::remove(styleName.begin(), styleName.end(), u'-'), styleName.end());
+        const TListStyleType lst = ListStyleNamed(styleName);
+        if (name == u"list-item") {
+          Integer start = 1;
+          if (TStyledHTMLNode* c = Owner->Container; c && c != Owner) start = IntegerOr(c->GetAttribute(u"start"), 1);
+          const Int64 n = Int64(Owner->TagIndex()) + start;
+          text += FormatCounter(lst, static_cast<Integer>(std::clamp<Int64>(n, INT32_MIN, INT32_MAX)));
+        } else if (TCSSCounter* c = Owner->NearestCounter(name, nullptr)) {
+          text += FormatCounter(lst, c->Value);
+        }
+      }
+    } else if (fn == u"counters") {
+      const String name = ArgText(args, 0);
+      const String separator = ArgText(args, 1);
+      std::vector<Integer> values;
+      for (TStyledHTMLNode* n = Owner; n && !name.empty();) {
+        THtNode* level = nullptr;
+        TCSSCounter* c = n->NearestCounter(name, &level);
+        if (!c) break;
+        values.push_back(c->Value);
+        THtNode* up = level ? level->Parent() : nullptr;
+        n = up && up != level ? AsStyledNode(up) : nullptr;
+      }
+      String joined;
+      for (auto it = values.rbegin(); it != values.rend(); ++it) {
+        if (!joined.empty() || it != values.rbegin()) joined += separator;
+        joined += Decimal(*it);
+      }
+      text += joined;
+    }
+    i = std::max(next, i + 1);
+  }
+  return text;
+}
+
+// ---- Corrections and flags ------------------------------------------------------------------------------------------
+
+void TElement::AdjustComputedStyle() {
+  TElementStyle* style = Style();
+  if (!style || !OwnsStyle()) return;
+  THtDocument* doc = Document;
+  const TCSSproperties& declared = style->PropertySet;
+  const auto declares = [&](TCSSProperty P) { return declared[static_cast<size_t>(P)]; };
+  // 1. Stacking context.
+  const TElementPosition pos = style->Position();
+  if (declares(cspOpacity) || declares(cspTransform) || declares(cspZIndex) || pos == epAbsolute ||
+      pos == epFixed || Container == this || IsReplacedElement() || (doc && doc->BodyElement == this)) {
+    FZIndexes.assign(1, 0);
+    Flags.Include(efStackingContext);
+  } else {
+    Flags.Exclude(efStackingContext);
+  }
+  // 2. Floats and absolutely positioned boxes are block boxes (a floated inline-block too, as CSS has it).
+  const TFloat fl = style->Float();
+  if ((fl != fNone || pos == epAbsolute || pos == epFixed) && IsInlineLevel(style->Display()))
+    style->SetDisplay(dsBlock);
+  // 3-4.
+  if (Flags.Contains(efDrag) && style->Position() == epStatic) style->SetPosition(epRelative);
+  if (fl == fFootNote) {
+    AddClass(u"footnote");
+    style->SetPosition(epRunning);
+  }
+  // 5-8.
+  FindContainer();
+  TBaseElementStyle* cs = Container && Container != this ? Container->BaseStyle() : nullptr;
+  const TDisplayStyle containerDisplay = cs ? cs->Display() : dsBlock;
+  if (style->Display() == dsTableRowGroup && containerDisplay != dsTable && containerDisplay != dsInlineTable)
+    style->SetDisplay(dsBlock);
+  if (style->Display() == dsTableCell && ClassType() != TTableCell::ClassRef()) {
+    style->SetDisplay(dsInlineBlock);
+    Flags.Include(efTableCell);
+  }
+  if (style->Display() == dsInline && containerDisplay == dsFlex) style->SetDisplay(dsInlineBlock);
+  // 9. Layers: three per declared z-index, so that painting can slip its own layers in between. The declared value
+  // is held to +-100000000 and the container sum saturates, so no value overflows.
+  Integer z = style->ZIndex;
+  if (z != 0) {
+    z = std::clamp(z, -ZIndexLimit, ZIndexLimit) * 3;
+  } else if (style->Position() != epStatic || style->Float() != fNone) {
+    z = 1;
+  }
+  if (cs && !Container->Flags.Contains(efStackingContext)) z = SaturatedAdd(z, cs->ZIndex);
+  if (doc && doc->DragElement == this) z = 1000;
+  if (Container == this) z = 0;
+  style->ZIndex = z;
+  // 10.
+  if (z != 0)
+    for (TStyledHTMLNode* c = Container; c;) {
+      if (c->Flags.Contains(efStackingContext)) {
+        if (TElement* e = AsElement(c)) e->AddZIndex(z);
+        break;
+      }
+      if (c->Container == c) break;
+      c = c->Container;
+    }
+  // 11-12.
+  TElement* parent = Parent();
+  const Single base = parent && parent->FStyle ? parent->FStyle->CalculatedOpacity : (doc ? doc->Opacity : 1);
+  style->CalculatedOpacity = style->Opacity() * base;
+  if (style->WritingMode() != wmHorizontalTB)
+    Flags.Include(efVertical);
+  else
+    Flags.Exclude(efVertical);
+}
+
+void TElement::UpdateStyleFlags() {
+  TElementStyle* style = Style();
+  if (!style) return;
+  if (style->Position() == epFixed && style->Display() != dsNone && Document) Document->HasFixedAttachment = true;
+  SetBoxFlag(this, efHasBackground, style->BackgroundPresent());
+  SetBoxFlag(this, efHasBorder, BorderFlag(style));
+  if (FOverflow && !Visible()) FOverflow->Updatepos();
+  CalcRelativeBoxDeltas();
+}
+
+}  // namespace ht

@@ -1,0 +1,384 @@
+// The element style pass: layer values and stacking contexts, display corrections, structural pseudo-classes,
+// generated content of ::before, ::after and ::marker boxes, change flags, and hostile markup and CSS.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "css/css_computed_style.h"
+#include "css/css_style_sheet.h"
+#include "layout/element_style.h"
+#include "layout_test_helpers.h"
+
+namespace ht {
+namespace {
+
+using testing::ById;
+using testing::NewDocument;
+using testing::NewElement;
+
+std::unique_ptr<THtDocument> Styled(const String& Html) {
+  auto doc = NewDocument(Html);
+  doc->RecalcStyles();
+  return doc;
+}
+
+TElementStyle& StyleOfId(THtDocument* Doc, const String& Id) {
+  TElement* e = ById(Doc, Id);
+  EXPECT_NE(e, nullptr) << Utf16ToUtf8(Id);
+  return *e->Style();
+}
+
+String BoxText(TStyledHTMLNode* Box) { return Box ? Box->Content() : String(u"<no box>"); }
+
+// ---- Layers --------------------------------------------------------------------------------------------------------
+
+struct TLayerCase {
+  const char* ZIndex;
+  Integer Expected;
+};
+
+class LayerTable : public ::testing::TestWithParam<TLayerCase> {};
+
+TEST_P(LayerTable, DeclaredZIndexBecomesThreeLayersHeldToTheLimit) {
+  const std::string html = std::string("<div id=x style=\"position:relative;z-index:") + GetParam().ZIndex +
+                           "\"><span id=c style=\"position:relative;z-index:1\"></span></div>";
+  auto doc = Styled(Utf8ToUtf16(html));
+  EXPECT_EQ(StyleOfId(doc.get(), u"x").ZIndex, GetParam().Expected);
+  // The element opens a stacking context of its own: its child's layer is its own, not a sum.
+  EXPECT_EQ(StyleOfId(doc.get(), u"c").ZIndex, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ZIndex, LayerTable,
+    ::testing::Values(TLayerCase{"5", 15}, TLayerCase{"200000000", 300000000}, TLayerCase{"-2", -6},
+                      TLayerCase{"-2147483648", -300000000}, TLayerCase{"2147483647", 300000000},
+                      TLayerCase{"99999999999", 300000000}, TLayerCase{"0", 1}));
+
+TEST(ElementStylePass, PositionedElementsWithoutZIndexTakeTheirContainersLayerPlusOne) {
+  auto doc = Styled(u"<div id=r style='position:relative'><div id=c style='position:relative'></div></div>"
+                    u"<div id=f style='float:left'></div><div id=s></div>");
+  EXPECT_EQ(StyleOfId(doc.get(), u"r").ZIndex, 1);
+  EXPECT_EQ(StyleOfId(doc.get(), u"c").ZIndex, 2);
+  EXPECT_EQ(StyleOfId(doc.get(), u"f").ZIndex, 1);
+  EXPECT_EQ(StyleOfId(doc.get(), u"s").ZIndex, 0);
+  EXPECT_EQ(doc->Style()->ZIndex, 0);
+}
+
+TEST(ElementStylePass, NestedLayersSaturateInsteadOfOverflowing) {
+  // Twenty containers that open no stacking context, each adding its layer to the next.
+  String html;
+  for (int i = 0; i < 20; ++i) html += u"<div style='position:relative'>";
+  html += u"<div id=deep style='position:absolute;z-index:100000000'></div>";
+  for (int i = 0; i < 20; ++i) html += u"</div>";
+  auto doc = Styled(html);
+  EXPECT_EQ(StyleOfId(doc.get(), u"deep").ZIndex, 300000000 + 20);
+}
+
+TEST(ElementStylePass, TheRootListsEveryLayerOnceInAscendingOrder) {
+  auto doc = Styled(u"<div style='position:relative;z-index:5'></div><div style='position:relative'></div>"
+                    u"<div style='position:absolute;z-index:-2'></div><div style='position:relative;z-index:5'></div>"
+                    u"<p style='position:relative'></p>");
+  EXPECT_TRUE(doc->Flags.Contains(efStackingContext));
+  EXPECT_EQ(doc->FZIndexes, (std::vector<Integer>{-6, 0, 1, 15}));
+}
+
+TEST(ElementStylePass, AddZIndexKeepsTheListAscendingAndDistinct) {
+  auto doc = NewDocument();
+  doc->FZIndexes.clear();
+  for (Integer z : {5, -3, 5, 0, 100, -3, 7}) doc->AddZIndex(z);
+  EXPECT_EQ(doc->FZIndexes, (std::vector<Integer>{-3, 0, 5, 7, 100}));
+}
+
+TEST(ElementStylePass, StackingContextsOpenForOpacityTransformZIndexAndAbsolutePositions) {
+  auto doc = Styled(u"<div id=o style='opacity:0.5'></div><div id=t style='transform:scale(2)'></div>"
+                    u"<div id=z style='z-index:0'></div><div id=a style='position:absolute'></div>"
+                    u"<div id=n style='position:relative'></div>");
+  for (const char16_t* id : {u"o", u"t", u"z", u"a"}) {
+    TElement* e = ById(doc.get(), id);
+    EXPECT_TRUE(e->Flags.Contains(efStackingContext)) << Utf16ToUtf8(id);
+    EXPECT_EQ(e->FZIndexes, std::vector<Integer>{0}) << Utf16ToUtf8(id);
+  }
+  EXPECT_FALSE(ById(doc.get(), u"n")->Flags.Contains(efStackingContext));
+}
+
+// ---- Display corrections -----------------------------------------------------------------------------------------
+
+struct TDisplayCase {
+  const char16_t* Style;
+  TDisplayStyle Expected;
+};
+
+class DisplayTable : public ::testing::TestWithParam<TDisplayCase> {};
+
+TEST_P(DisplayTable, ComputedDisplayIsCorrectedForFloatsAndPositions) {
+  auto doc = Styled(u"<div id=box style='display:flex'><span id=in></span></div><span id=x style='" +
+                    String(GetParam().Style) + u"'></span>");
+  EXPECT_EQ(StyleOfId(doc.get(), u"x").Display(), GetParam().Expected) << Utf16ToUtf8(GetParam().Style);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Display, DisplayTable,
+    ::testing::Values(TDisplayCase{u"float:left", dsBlock}, TDisplayCase{u"float:right;display:inline-block", dsBlock},
+                      TDisplayCase{u"position:absolute;display:flex", dsBlock},
+                      TDisplayCase{u"position:fixed;display:inline-flex", dsBlock},
+                      TDisplayCase{u"position:absolute;display:table", dsTable},
+                      TDisplayCase{u"position:absolute;display:none", dsNone},
+                      TDisplayCase{u"float:left;display:list-item", dsBlock},
+                      TDisplayCase{u"position:relative", dsInline},
+                      TDisplayCase{u"display:table-row-group", dsBlock},
+                      TDisplayCase{u"display:table-cell", dsInlineBlock}));
+
+TEST(ElementStylePass, InlineChildOfAFlexContainerBecomesInlineBlock) {
+  auto doc = Styled(u"<div id=box style='display:flex'><span id=in></span></div>");
+  EXPECT_EQ(StyleOfId(doc.get(), u"in").Display(), dsInlineBlock);
+}
+
+TEST(ElementStylePass, TableCellDisplayOnAPlainElementMarksItAsCell) {
+  auto doc = Styled(u"<span id=x style='display:table-cell'></span>");
+  EXPECT_TRUE(ById(doc.get(), u"x")->Flags.Contains(efTableCell));
+}
+
+// ---- Structural pseudo-classes ------------------------------------------------------------------------------------
+
+TEST(ElementStylePass, ALoneChildIsFirstLastOnlyChildAndFirstOnlyOfType) {
+  auto doc = Styled(u"<div><span id=a></span></div>");
+  const TCSSPseudo pc = StyleOfId(doc.get(), u"a").CurrentPC;
+  for (TCSSPseudoClass p : {pcFirstChild, pcLastChild, pcOnlyChild, pcFirstOfType, pcOnlyOfType})
+    EXPECT_TRUE(pc.Contains(p)) << Utf16ToUtf8(EnumName(p));
+}
+
+TEST(ElementStylePass, SiblingsGetTheirPositionsAndTypes) {
+  auto doc = Styled(u"<div><b id=a></b>text<i id=b></i><b id=c></b></div>");
+  const TCSSPseudo a = StyleOfId(doc.get(), u"a").CurrentPC;
+  const TCSSPseudo b = StyleOfId(doc.get(), u"b").CurrentPC;
+  const TCSSPseudo c = StyleOfId(doc.get(), u"c").CurrentPC;
+  EXPECT_TRUE(a.Contains(pcFirstChild) && a.Contains(pcFirstOfType));
+  EXPECT_FALSE(a.Contains(pcOnlyOfType) || a.Contains(pcLastChild));
+  EXPECT_TRUE(b.Contains(pcOnlyOfType) && b.Contains(pcFirstOfType));
+  EXPECT_FALSE(b.Contains(pcFirstChild) || b.Contains(pcLastChild));
+  EXPECT_TRUE(c.Contains(pcLastChild));
+  EXPECT_FALSE(c.Contains(pcFirstOfType) || c.Contains(pcOnlyOfType));
+}
+
+TEST(ElementStylePass, AnElementMovedFromTheFrontKeepsItsFirstChildBit) {
+  auto doc = Styled(u"<div id=p><i id=a></i></div>");
+  TElement* p = ById(doc.get(), u"p");
+  auto e = NewElement(doc.get(), u"b", u"n");
+  p->InsertBefore(ById(doc.get(), u"a"), e.release());
+  doc->RecalcStyles();
+  EXPECT_TRUE(StyleOfId(doc.get(), u"a").CurrentPC.Contains(pcFirstChild));
+  EXPECT_TRUE(StyleOfId(doc.get(), u"n").CurrentPC.Contains(pcFirstChild));
+}
+
+TEST(ElementStylePass, ManySiblingsCostOneWalkOfTheirParent) {
+  // Thousands of children of one parent: the structural facts come from one table, not a walk per child.
+  String html = u"<div>";
+  for (int i = 0; i < 3000; ++i) html += u"<span></span>";
+  html += u"<b id=last></b></div>";
+  auto doc = Styled(html);
+  const TCSSPseudo pc = StyleOfId(doc.get(), u"last").CurrentPC;
+  EXPECT_TRUE(pc.Contains(pcLastChild) && pc.Contains(pcOnlyOfType));
+}
+
+// ---- Generated content ------------------------------------------------------------------------------------------
+
+struct TContentCase {
+  const char* Name;
+  const char16_t* Html;
+  const char16_t* Id;
+  const char16_t* Before;
+};
+
+class ContentTable : public ::testing::TestWithParam<TContentCase> {};
+
+TEST_P(ContentTable, BeforeBoxCarriesTheBuiltText) {
+  const TContentCase& c = GetParam();
+  auto doc = Styled(c.Html);
+  TElement* e = ById(doc.get(), c.Id);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(Utf16ToUtf8(BoxText(e->Before)), Utf16ToUtf8(c.Before)) << c.Name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Content, ContentTable,
+    ::testing::Values(
+        TContentCase{"string and attr", u"<style>p::before{content:\"a\" attr(title)}</style><p id=p title=x>t</p>",
+                     u"p", u"ax"},
+        TContentCase{"attr of a missing attribute", u"<style>p::before{content:\"a\" attr(title)}</style><p id=p>t</p>",
+                     u"p", u"a"},
+        TContentCase{"list-item counter from start",
+                     u"<style>li::before{content:counter(list-item)}</style><ol start=5><li>a<li>b<li id=c>c</ol>",
+                     u"c", u"7"},
+        TContentCase{"list-item counter in letters",
+                     u"<style>li::before{content:counter(list-item, lower-alpha)}</style><ol><li>a<li id=c>b</ol>",
+                     u"c", u"b"},
+        TContentCase{"list-item with a start that is no number",
+                     u"<style>li::before{content:counter(list-item)}</style><ol start=x><li id=c>a</ol>", u"c", u"1"},
+        TContentCase{"nested counters",
+                     u"<style>ol{counter-reset:item} li{counter-increment:item} li::before{content:counters(item, \".\")}"
+                     u"</style><ol><li>a</li><li>b<ol><li>x</li><li>y</li><li id=t>z</li></ol></li></ol>",
+                     u"t", u"2.3"},
+        TContentCase{"string then nested counters",
+                     u"<style>ol{counter-reset:item} li{counter-increment:item} li::before{content:\"s\" "
+                     u"counters(item, \".\")}</style><ol><li>a</li><li>b<ol><li>x</li><li>y</li><li id=t>z</li></ol>"
+                     u"</li></ol>",
+                     u"t", u"s2.3"},
+        TContentCase{"a named counter",
+                     u"<style>div{counter-reset:n 4} p{counter-increment:n} p::before{content:counter(n, upper-roman)}"
+                     u"</style><div><p>a</p><p id=p>b</p></div>",
+                     u"p", u"VI"},
+        TContentCase{"an unknown counter adds nothing",
+                     u"<style>p::before{content:\"[\" counter(nothing) \"]\"}</style><p id=p>a</p>", u"p", u"[]"},
+        TContentCase{"page count placeholder", u"<style>p::before{content:counter(pagecount)}</style><p id=p>a</p>",
+                     u"p", u"$$|$#"},
+        TContentCase{"current page", u"<style>p::before{content:counter(page)}</style><p id=p>a</p>", u"p", u"1"},
+        TContentCase{"none empties what came before",
+                     u"<style>p::before{content:\"x\" none}</style><p id=p>a</p>", u"p", u""}));
+
+TEST(ElementStylePass, AfterBoxIsBuiltLikeBefore) {
+  auto doc = Styled(u"<style>p::after{content:'end'}</style><p id=p>a</p>");
+  TElement* p = ById(doc.get(), u"p");
+  EXPECT_EQ(Utf16ToUtf8(BoxText(p->After)), "end");
+  EXPECT_EQ(p->Before, nullptr);
+  TElement* box = AsElement(p->After);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->Parent(), p);
+  EXPECT_EQ(box->Index, p->Index);
+  ASSERT_EQ(box->Count(), 1);
+  EXPECT_TRUE(AsElement(box->GetNode(0))->IsTextNode());
+  EXPECT_EQ(Utf16ToUtf8(box->GetNode(0)->Content()), "end");
+}
+
+TEST(ElementStylePass, ABeforeRuleThatStopsMatchingFreesItsBoxAndFlagsRelayout) {
+  auto doc = Styled(u"<style>.on::before{content:'x'}</style><p id=p class=on>a</p>");
+  TElement* p = ById(doc.get(), u"p");
+  ASSERT_NE(p->Before, nullptr);
+  p->RemoveClass(u"on");
+  doc->NeedRecalc = false;
+  doc->NeedRepaint = false;
+  doc->RecalcStyles();
+  EXPECT_EQ(p->Before, nullptr);
+  EXPECT_TRUE(doc->NeedRecalc);
+  EXPECT_TRUE(doc->NeedRepaint);
+}
+
+TEST(ElementStylePass, MarkerRulesGiveAListItemItsMarkerText) {
+  auto doc = Styled(u"<style>li::marker{content:counter(list-item) \")\"}</style><ol><li>a<li id=b>b</ol>");
+  EXPECT_EQ(Utf16ToUtf8(ById(doc.get(), u"b")->Content()), "2)");
+}
+
+TEST(ElementStylePass, GeneratedContentIsBuiltOnlyInsideTheDocumentPass) {
+  auto doc = NewDocument(u"<style>p::before{content:'x'}</style><p id=p>a</p>");
+  TElement* p = ById(doc.get(), u"p");
+  p->StyleChanged(true);
+  // An element restyling itself outside the document's pass gets its box, but no text yet.
+  (void)p->TElement::CalcStyle(doc->Styles.get());
+  doc->RecalcStyles();
+  EXPECT_EQ(Utf16ToUtf8(BoxText(p->Before)), "x");
+}
+
+// ---- Flags and change detection ------------------------------------------------------------------------------------
+
+TEST(ElementStylePass, VisibilityFollowsDisplayVisibilityAndTheParent) {
+  auto doc = Styled(u"<div id=n style='display:none'><p id=c>a</p></div><div id=h style='visibility:hidden'></div>"
+                    u"<div id=v><p id=w>a</p></div>");
+  EXPECT_FALSE(ById(doc.get(), u"n")->Visible());
+  EXPECT_FALSE(ById(doc.get(), u"c")->Visible());
+  EXPECT_FALSE(ById(doc.get(), u"h")->Visible());
+  EXPECT_TRUE(ById(doc.get(), u"v")->Visible());
+  EXPECT_TRUE(ById(doc.get(), u"w")->Visible());
+}
+
+TEST(ElementStylePass, FloatsAndPositionedBoxesAreAnnouncedToTheirAncestors) {
+  auto doc = Styled(u"<div id=a><div id=b><span id=f style='float:left'>x</span></div></div>"
+                    u"<div id=r><p style='position:relative'>y</p></div><div id=q><p>z</p></div>");
+  // The float's block container is the nearest container that starts a float context: here the root.
+  EXPECT_TRUE(doc->Flags.Contains(efHasFloatElements));
+  EXPECT_FALSE(ById(doc.get(), u"b")->Flags.Contains(efHasFloatElements));
+  EXPECT_TRUE(ById(doc.get(), u"b")->Flags.Contains(efHasOutOfFlowElements));
+  EXPECT_TRUE(ById(doc.get(), u"a")->Flags.Contains(efHasOutOfFlowElements));
+  EXPECT_TRUE(ById(doc.get(), u"r")->Flags.Contains(efHasOutOfFlowElements));
+  EXPECT_FALSE(ById(doc.get(), u"q")->Flags.Contains(efHasOutOfFlowElements));
+}
+
+TEST(ElementStylePass, BackgroundBorderAndFixedFlagsFollowTheStyle) {
+  auto doc = Styled(u"<div id=b style='background-color:red'></div><div id=r style='border:1px solid red'></div>"
+                    u"<div id=p style='page-break-before:always'></div><div id=f style='position:fixed'></div>");
+  EXPECT_TRUE(ById(doc.get(), u"b")->Flags.Contains(efHasBackground));
+  EXPECT_TRUE(ById(doc.get(), u"r")->Flags.Contains(efHasBorder));
+  EXPECT_TRUE(ById(doc.get(), u"p")->Flags.Contains(efHasBorder));
+  EXPECT_FALSE(ById(doc.get(), u"b")->Flags.Contains(efHasBorder));
+  EXPECT_TRUE(doc->HasFixedAttachment);
+}
+
+TEST(ElementStylePass, ADisplayChangeAsksForAWholeLayout) {
+  auto doc = Styled(u"<div id=a>x</div>");
+  doc->NeedRecalc = false;
+  doc->FDisplayChanged = false;
+  ById(doc.get(), u"a")->SetAttribute(u"style", u"display:inline");
+  doc->RecalcStyles();
+  EXPECT_TRUE(doc->NeedRecalc);
+  EXPECT_TRUE(doc->FDisplayChanged);
+}
+
+TEST(ElementStylePass, AnUnchangedDocumentPassReportsNoChange) {
+  auto doc = Styled(u"<div id=a style='color:red'>x</div>");
+  doc->NeedRecalc = false;
+  doc->NeedRepaint = false;
+  ById(doc.get(), u"a")->StyleChanged(true);
+  doc->RecalcStyles();
+  EXPECT_FALSE(doc->NeedRecalc);
+  EXPECT_FALSE(doc->NeedRepaint);
+}
+
+TEST(ElementStylePass, ScriptAndStyleElementsShowNothing) {
+  auto doc = Styled(u"<style id=s>p{color:red}</style><p id=p>a</p>");
+  TElement* s = nullptr;
+  for (TElement* e = doc.get(); e; e = e->NextElement())
+    if (e->Tag() == u"style") s = e;
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->Style()->Display(), dsNone);
+  EXPECT_EQ(StyleOfId(doc.get(), u"p").TextColor(), 0xFFFF0000u);
+}
+
+TEST(ElementStylePass, InlineStylesWithTheSameTextShareOneSheet) {
+  auto doc = Styled(u"<p id=a style='color:blue'>a</p><p id=b style='color:blue'>b</p><p id=c style='color:red'>c</p>");
+  TElement* a = ById(doc.get(), u"a");
+  TElement* b = ById(doc.get(), u"b");
+  ASSERT_NE(a->SelfStyleSheet, nullptr);
+  EXPECT_EQ(a->SelfStyleSheet, b->SelfStyleSheet);
+  EXPECT_NE(a->SelfStyleSheet, ById(doc.get(), u"c")->SelfStyleSheet);
+  EXPECT_EQ(StyleOfId(doc.get(), u"b").TextColor(), 0xFF0000FFu);
+}
+
+TEST(ElementStylePass, TheStyleAttributeWinsOverPresentationalAttributes) {
+  auto doc = NewDocument();
+  doc->SharedStyles = false;
+  doc->SetInnerHTML(u"<div id=d width=10 style='width:20px'></div>");
+  doc->RecalcStyles();
+  EXPECT_EQ(StyleOfId(doc.get(), u"d").Width().ToPixels(), 20);
+}
+
+TEST(ElementStylePass, AnimatedElementTakesTheCurrentKeyframe) {
+  auto doc = Styled(u"<style>@keyframes k{from{color:red} to{color:blue}} #a{animation:k 1s infinite}</style>"
+                    u"<p id=a>x</p>");
+  TElementStyle& s = StyleOfId(doc.get(), u"a");
+  ASSERT_NE(s.Animation, nullptr);
+  EXPECT_EQ(s.Animation->Percents.size(), 2u);
+  EXPECT_EQ(s.TextColor(), 0xFFFF0000u);
+  EXPECT_GE(doc->AnimationCount(), 1);
+}
+
+// ---- Hostile input ----------------------------------------------------------------------------------------------
+
+TEST(ElementStylePass, HostileCountersAndContentStayBounded) {
+  String html = u"<style>*{counter-reset:a 2147483647;counter-increment:a 2147483647} "
+                u"*::before{content:counters(a,'.') counter(a, upper-roman) attr(x) counter(list-item)}"
+                u"</style><ol start=2147483647>";
+  for (int i = 0; i < 200; ++i) html += u"<li x='y'><ol>";
+  auto doc = Styled(html);
+  SUCCEED();
+}
+
+}  // namespace
+}  // namespace ht

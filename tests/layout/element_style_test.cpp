@@ -1,0 +1,316 @@
+// The element's style object (custom properties, font family, font, background brush, transitions) and the
+// attributes that bring style sheets and scripts into a document.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/fast_string_list.h"
+#include "canvas/brush.h"
+#include "canvas/fonts.h"
+#include "css/css_animation.h"
+#include "css/css_style_sheet.h"
+#include "css/css_transition.h"
+#include "layout/element_style.h"
+#include "layout_test_helpers.h"
+
+namespace ht {
+namespace {
+
+using testing::ById;
+using testing::NewDocument;
+using testing::NewElement;
+
+std::unique_ptr<THtDocument> Styled(const String& Html) {
+  auto doc = NewDocument(Html);
+  doc->RecalcStyles();
+  return doc;
+}
+
+TElementStyle& StyleOfId(THtDocument* Doc, const String& Id) {
+  TElement* e = ById(Doc, Id);
+  EXPECT_NE(e, nullptr) << Utf16ToUtf8(Id);
+  return *e->Style();
+}
+
+// ---- Custom properties ----------------------------------------------------------------------------------------------
+
+struct TVarCase {
+  const char* Name;
+  const char16_t* Css;  // rules for #x
+  Cardinal Color;       // the computed text colour
+};
+
+class VariableTable : public ::testing::TestWithParam<TVarCase> {};
+
+TEST_P(VariableTable, VarResolvesThroughTheDocumentSheet) {
+  auto doc = Styled(u"<style>" + String(GetParam().Css) + u"</style><p id=x>t</p>");
+  EXPECT_EQ(StyleOfId(doc.get(), u"x").TextColor(), GetParam().Color) << GetParam().Name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Variables, VariableTable,
+    ::testing::Values(
+        TVarCase{"a property", u":root{--c: blue} #x{color: var(--c)}", 0xFF0000FFu},
+        TVarCase{"a chain", u"p{--a: var(--b); --b: var(--c); --c: lime} #x{color: var(--a)}", 0xFF00FF00u},
+        TVarCase{"missing with fallback", u"#x{color: var(--nothing, red)}", 0xFFFF0000u},
+        TVarCase{"a two-name cycle takes the fallback", u"p{--a: var(--b); --b: var(--a)} #x{color: var(--a, red)}",
+                 0xFFFF0000u},
+        TVarCase{"a self reference takes the fallback", u"p{--a: var(--a)} #x{color: var(--a, red)}", 0xFFFF0000u},
+        TVarCase{"a cycle without fallback leaves the tokens, which read as no colour",
+                 u"p{--a: var(--a)} #x{color: var(--a)}", 0}));
+
+TEST(ElementStyle, AVariableChainDeeperThanTheLimitResolvesLikeAMissingOne) {
+  String css = u"p{";
+  for (int i = 0; i < 40; ++i) css += u"--v" + Utf8ToUtf16(std::to_string(i)) + u": var(--v" +
+                                      Utf8ToUtf16(std::to_string(i + 1)) + u");";
+  css += u"--v40: blue; --w0: var(--w1); --w1: var(--w2); --w2: blue}";
+  auto doc = Styled(u"<style>" + css + u" #x{color: var(--v0, red)} #y{color: var(--w0, red)}</style>"
+                    u"<p id=x>t</p><p id=y>t</p>");
+  EXPECT_EQ(StyleOfId(doc.get(), u"x").TextColor(), 0xFFFF0000u);
+  EXPECT_EQ(StyleOfId(doc.get(), u"y").TextColor(), 0xFF0000FFu);
+}
+
+TEST(ElementStyle, ResolveVariableLeavesTheTokensOfAMissingPropertyWithoutFallback) {
+  auto doc = Styled(u"<p id=x>t</p>");
+  TCSSStyleSheet sheet;
+  sheet.Parse(u"p{width: var(--none)}");
+  ASSERT_GT(sheet.SectionCount(), 0);
+  TCSSSection* rule = sheet.Section(0);
+  ASSERT_FALSE(rule->Values.empty());
+  TCSSTokenSequence seq;
+  seq.Init(&rule->Values[0].Tokens);
+  const PCSSToken before = seq.T;
+  StyleOfId(doc.get(), u"x").ResolveVariable(seq);
+  EXPECT_EQ(seq.T, before);
+}
+
+// ---- Fonts and brushes -----------------------------------------------------------------------------------------------
+
+TEST(ElementStyle, FontFamilyIsTheFirstInstalledFamilyOrElseTheLast) {
+  auto doc = Styled(u"<p id=a style='font-family: Nope, \"Courier New\", Arial'>a</p>"
+                    u"<p id=b style='font-family: Nope One, Missing  Two'>b</p>"
+                    u"<p id=c style='font-family: monospace'>c</p><p id=d>d</p>");
+  EXPECT_EQ(Utf16ToUtf8(StyleOfId(doc.get(), u"a").FontFamily()), "Courier New");
+  EXPECT_EQ(Utf16ToUtf8(StyleOfId(doc.get(), u"b").FontFamily()), "Missing Two");
+  EXPECT_EQ(Utf16ToUtf8(StyleOfId(doc.get(), u"c").FontFamily()), "Courier New");
+  EXPECT_EQ(StyleOfId(doc.get(), u"d").FontFamily(), doc->DefaultFontName);
+}
+
+TEST(ElementStyle, GetFontTakesFamilySizeAndZoom) {
+  auto doc = Styled(u"<p id=a style='font-family: Arial; font-size: 20px'>a</p>");
+  doc->FZoom = 1.5f;
+  THtFont* f = StyleOfId(doc.get(), u"a").GetFont();
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(Utf16ToUtf8(f->Family()), "Arial");
+  EXPECT_FLOAT_EQ(f->Height(), 30.0f);
+}
+
+TEST(ElementStyle, BackgroundBrushScalesTheAlphaByTheOpacity) {
+  auto doc = Styled(u"<p id=a>a</p>");
+  TElementStyle& s = StyleOfId(doc.get(), u"a");
+  EXPECT_EQ(s.CreateBGColorBrush(0xFF112233u, 1)->Color(), 0xFF112233u);
+  EXPECT_EQ(s.CreateBGColorBrush(0xFF112233u, 0.5f)->Color(), 0x80112233u);
+  EXPECT_EQ(s.CreateBGColorBrush(0x80112233u, 4)->Color(), 0xFF112233u);
+  EXPECT_EQ(s.CreateBGColorBrush(0xFF112233u, -1)->Color(), 0x00112233u);
+}
+
+// ---- Transitions --------------------------------------------------------------------------------------------------
+
+TCSSTransition* TransitionNamed(TElementStyle& S, const String& Name) {
+  if (!S.Transitions) return nullptr;
+  const Integer i = S.Transitions->IndexOf(Name);
+  return i < 0 ? nullptr : static_cast<TCSSTransition*>(S.Transitions->Objects(i));
+}
+
+std::unique_ptr<THtDocument> Changing(const String& Css, const String& Id = u"a") {
+  auto doc = Styled(u"<style>" + Css + u"</style><div id=" + Id + u">x</div>");
+  ById(doc.get(), Id)->AddClass(u"f");
+  doc->RecalcStyles();
+  return doc;
+}
+
+TEST(ElementStyle, TransitionAllOnOpacityStartsANumberAnimation) {
+  auto doc = Changing(u"#a{transition: all 1s; opacity: 1} #a.f{opacity: 0.5}");
+  TCSSTransition* t = TransitionNamed(StyleOfId(doc.get(), u"a"), u"opacity");
+  ASSERT_NE(t, nullptr);
+  EXPECT_TRUE(t->Running);
+  auto* a = Is<TAnimatedFloat>(t->Animator) ? static_cast<TAnimatedFloat*>(t->Animator) : nullptr;
+  ASSERT_NE(a, nullptr);
+  EXPECT_FLOAT_EQ(a->StartValue, 1);
+  EXPECT_FLOAT_EQ(a->EndValue, 0.5f);
+  EXPECT_EQ(a->AllTime, 1000);
+  EXPECT_EQ(doc->AnimationCount(), 1);
+  EXPECT_GE(doc->FTransitionElements->IndexOf(ById(doc.get(), u"a")), 0);
+}
+
+TEST(ElementStyle, ATranslateChangeStartsOnlyTheXComponent) {
+  auto doc = Changing(u"#a{transition: transform 1s; transform: translate(0)} #a.f{transform: translate(100px)}");
+  TElementStyle& s = StyleOfId(doc.get(), u"a");
+  TCSSTransition* x = TransitionNamed(s, u"transform.x");
+  ASSERT_NE(x, nullptr);
+  auto* a = static_cast<TAnimatedFloat*>(x->Animator);
+  ASSERT_NE(a, nullptr);
+  EXPECT_FLOAT_EQ(a->StartValue, 0);
+  EXPECT_FLOAT_EQ(a->EndValue, 100);
+  for (const char16_t* other : {u"transform.y", u"transform.sx", u"transform.sy", u"transform.r", u"transform.rx"})
+    EXPECT_EQ(TransitionNamed(s, other), nullptr) << Utf16ToUtf8(other);
+  EXPECT_EQ(doc->AnimationCount(), 1);
+}
+
+TEST(ElementStyle, AColourTransitionFromAnUndeclaredColourStartsTransparentWhite) {
+  auto doc = Changing(u"#a{transition: background-color 1s} #a.f{background-color: red}");
+  TCSSTransition* t = TransitionNamed(StyleOfId(doc.get(), u"a"), u"background-color");
+  ASSERT_NE(t, nullptr);
+  auto* a = Is<TAnimatedColor>(t->Animator) ? static_cast<TAnimatedColor*>(t->Animator) : nullptr;
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->StartValue, 0x00FFFFFFu);
+  EXPECT_EQ(a->EndValue, 0xFFFF0000u);
+}
+
+TEST(ElementStyle, ChangingBackWhileRunningStartsFromTheRunningValue) {
+  auto doc = Changing(u"#a{transition: opacity 1s; opacity: 1} #a.f{opacity: 0}");
+  TElementStyle& s = StyleOfId(doc.get(), u"a");
+  TCSSTransition* t = TransitionNamed(s, u"opacity");
+  ASSERT_NE(t, nullptr);
+  t->CurrentValue = 0.25f;  // as the animation thread would have written it
+  ById(doc.get(), u"a")->RemoveClass(u"f");
+  doc->RecalcStyles();
+  auto* a = static_cast<TAnimatedFloat*>(t->Animator);
+  ASSERT_NE(a, nullptr);
+  EXPECT_FLOAT_EQ(a->StartValue, 0.25f);
+  EXPECT_FLOAT_EQ(a->EndValue, 1);
+  EXPECT_EQ(doc->AnimationCount(), 1);
+}
+
+TEST(ElementStyle, NoTransitionStartsInPagedDocumentsOrWithAnimationsOff) {
+  for (int which = 0; which < 2; ++which) {
+    auto doc = Styled(u"<style>#a{transition: all 1s; opacity: 1} #a.f{opacity: 0.5}</style><div id=a>x</div>");
+    if (which == 0)
+      doc->Paged = true;
+    else
+      doc->EnableAnimations = false;
+    ById(doc.get(), u"a")->AddClass(u"f");
+    doc->RecalcStyles();
+    EXPECT_EQ(doc->AnimationCount(), 0) << which;
+    EXPECT_EQ(TransitionNamed(StyleOfId(doc.get(), u"a"), u"opacity"), nullptr) << which;
+  }
+}
+
+// ---- Attributes, style and link elements ------------------------------------------------------------------------------
+
+TEST(ElementAttributes, StyleElementsAreReadByType) {
+  auto doc = Styled(u"<style type='TEXT/CSS'>#a{color:red}</style><style type='text/plain'>#b{color:red}</style>"
+                    u"<style>#c{color:red}</style><p id=a>a</p><p id=b>b</p><p id=c>c</p>");
+  EXPECT_EQ(StyleOfId(doc.get(), u"a").TextColor(), 0xFFFF0000u);
+  EXPECT_NE(StyleOfId(doc.get(), u"b").TextColor(), 0xFFFF0000u);
+  EXPECT_EQ(StyleOfId(doc.get(), u"c").TextColor(), 0xFFFF0000u);
+}
+
+TEST(ElementAttributes, AStyleBodyLosesOnlyTheWrappingMarksItHas) {
+  auto doc = NewDocument();
+  auto style = NewElement(doc.get(), u"style");
+  TElement* s = doc->Add(style.release());
+  s->TagType = htStyle;
+  s->SetContent(u"<!-- #a{color:red} #b{color:blue}");
+  s->ParseAttributesString(String());
+  s->SetContent(u"<![CDATA[ #c{color:lime} ]]>");
+  s->ParseAttributesString(String());
+  doc->SetInnerHTML(u"<p id=a>a</p><p id=b>b</p><p id=c>c</p>");
+  doc->RecalcStyles();
+  EXPECT_EQ(StyleOfId(doc.get(), u"a").TextColor(), 0xFFFF0000u);
+  EXPECT_EQ(StyleOfId(doc.get(), u"b").TextColor(), 0xFF0000FFu);
+  EXPECT_EQ(StyleOfId(doc.get(), u"c").TextColor(), 0xFF00FF00u);
+}
+
+struct TLinkCase {
+  const char* Name;
+  const char16_t* Link;
+  Boolean Loaded;
+};
+
+class LinkTable : public ::testing::TestWithParam<TLinkCase> {};
+
+TEST_P(LinkTable, LinkedSheetsLoadByRelTypeAndMedia) {
+  auto doc = NewDocument();
+  Integer fetches = 0;
+  doc->OnGetUrl = [&fetches](THtDocument*, const String&, TElement*) {
+    ++fetches;
+    return String(u"#a{color:red}");
+  };
+  doc->SetInnerHTML(String(GetParam().Link) + u"<p id=a>a</p>");
+  doc->RecalcStyles();
+  EXPECT_EQ(StyleOfId(doc.get(), u"a").TextColor() == 0xFFFF0000u, GetParam().Loaded) << GetParam().Name;
+  EXPECT_EQ(fetches > 0, GetParam().Loaded) << GetParam().Name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, LinkTable,
+    ::testing::Values(TLinkCase{"rel stylesheet", u"<link rel=stylesheet href=a.css>", true},
+                      TLinkCase{"type text/css", u"<link type=text/css href=a.css>", true},
+                      TLinkCase{"media print on a screen", u"<link rel=stylesheet media=print href=a.css>", false},
+                      TLinkCase{"media all", u"<link rel=stylesheet media=ALL href=a.css>", true},
+                      TLinkCase{"media screen", u"<link rel=stylesheet media=screen href=a.css>", true},
+                      TLinkCase{"a media name that is no media type", u"<link rel=stylesheet media=foo href=a.css>",
+                                true},
+                      TLinkCase{"alternate stylesheet", u"<link rel='alternate stylesheet' type=text/css href=a.css>",
+                                false},
+                      TLinkCase{"no href", u"<link rel=stylesheet>", false},
+                      TLinkCase{"another rel", u"<link rel=icon href=a.css>", false}));
+
+TEST(ElementAttributes, ALinkedSheetsAddressServesItsOwnRulesOnly) {
+  auto doc = NewDocument();
+  doc->CurrentFile = u"/chat/page.html";
+  doc->Styles->URL = u"/chat/";
+  String seen;
+  doc->OnGetUrl = [&seen](THtDocument*, const String& Url, TElement*) {
+    seen = Url;
+    return String(u"p{background-image:url(x.png)}");
+  };
+  doc->SetInnerHTML(u"<link rel=stylesheet href=css/a.css><p>a</p>");
+  EXPECT_EQ(Utf16ToUtf8(seen), "css/a.css");
+  EXPECT_EQ(Utf16ToUtf8(doc->Styles->URL), "/chat/");
+  ASSERT_GT(doc->Styles->SectionCount(), 0);
+  EXPECT_EQ(Utf16ToUtf8(doc->Styles->Section(0)->URL), "/chat/css/a.css");
+}
+
+TEST(ElementAttributes, AScriptIsNeitherFetchedNorHandedOverWithoutAnAdapter) {
+  auto doc = NewDocument();
+  Integer fetches = 0;
+  doc->OnGetUrl = [&fetches](THtDocument*, const String&, TElement*) {
+    ++fetches;
+    return String(u"x()");
+  };
+  doc->SetInnerHTML(u"<script src=a.js></script><script>y()</script><p>a</p>");
+  EXPECT_EQ(fetches, 0);
+}
+
+TEST(ElementAttributes, BodyLinkColourAddsARuleFromTheColourRead) {
+  auto doc = NewDocument();
+  auto body = NewElement(doc.get(), u"body");
+  TElement* b = doc->Add(body.release());
+  b->ParseAttribute(u"link", u"red");
+  const Integer rules = doc->Styles->SectionCount();
+  EXPECT_EQ(rules, 1);
+  // Text that is no colour adds nothing, whatever it would spell inside a rule.
+  for (const char16_t* hostile : {u"red;} p{color:blue", u"red} * {display:none", u"url(x)", u"", u"#12345"})
+    b->ParseAttribute(u"link", hostile);
+  EXPECT_EQ(doc->Styles->SectionCount(), rules);
+  b->SetInnerHTML(u"<a id=l href=x>l</a><p id=p>p</p>");
+  doc->RecalcStyles();
+  EXPECT_EQ(StyleOfId(doc.get(), u"l").TextColor(), 0xFFFF0000u);
+  EXPECT_NE(StyleOfId(doc.get(), u"p").TextColor(), 0xFFFF0000u);
+}
+
+TEST(ElementAttributes, ParseAttributesStringSetsTheAttributeAndItsCss) {
+  auto doc = NewDocument(u"<div id=d></div>");
+  TElement* d = ById(doc.get(), u"d");
+  d->ParseAttributesString(u"width=\"10\"");
+  EXPECT_EQ(Utf16ToUtf8(d->Tag()), "div");
+  EXPECT_EQ(Utf16ToUtf8(d->GetAttribute(u"width")), "10");
+  EXPECT_NE(d->VirtualSelfStyle().find(u"width"), String::npos);
+  doc->RecalcStyles();
+  EXPECT_EQ(d->Style()->Width().ToPixels(), 10);
+}
+
+}  // namespace
+}  // namespace ht
