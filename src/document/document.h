@@ -273,6 +273,8 @@ class THtDocument : public TElement {
   THtPageMargins PageMargins;
   TCSSOrientation FNextPageOrientation = coDefault;
   Single FFootNoteHeight = 0;
+  // Added to the top of the bottom margin area when running footers are placed; paging sets it.
+  Single FFooterOffset = 0;
   Boolean PageHasContent = false;
   Integer PageBreakCount = 0;
   Boolean ShowPageBreaks = false;

@@ -516,19 +516,7 @@ Integer TElement::EndLine() {
 void TElement::CalcBlockSizes() {}
 void TElement::MouseEnter() {}
 void TElement::MouseLeave() {}
-Integer TElement::GetScrollLeft() { return 0; }
-Integer TElement::GetScrollTop() { return 0; }
-void TElement::SetScrollLeft(Integer) {}
-void TElement::SetScrollTop(Integer) {}
-Boolean TElement::ApplyTransform(Single, Single) { return false; }
 void TElement::CalcChildBoxes(TFlow*) {}
-void TElement::GetTransformOrigin(Single& OX, Single& OY, Single CX, Single CY, TTransform&) {
-  OX = CX;
-  OY = CY;
-}
-void TElement::InverseTransformPoint(TPointF&) {}
-void TElement::AdjustDrawOffset(THtDrawInfo&) {}
-void TElement::AddContentOffset(Single&, Single&) {}
 Boolean TElement::HasIntrinsicSize(Integer&, Integer&, Boolean& HasRatio) {
   HasRatio = false;
   return false;
@@ -545,23 +533,7 @@ void TElement::NotifyParent(TElement* Element, Integer Kind, Integer AIndex) {
   if (TElement* p = Parent()) p->NotifyParent(Element, Kind, AIndex);
 }
 
-void TElement::ClearJointMatrices() {
-  // Without recursion: a deep tree must not exhaust the stack.
-  THtNode* n = this;
-  while (n) {
-    if (TElement* e = AsElement(n)) e->MJoint.reset();
-    if (n->Count() > 0) {
-      n = n->GetNode(0);
-      continue;
-    }
-    while (n != this && !n->NextSibling()) n = n->Parent();
-    if (n == this) break;
-    n = n->NextSibling();
-  }
-}
-
 Boolean TElement::ContainsPoint(Single, Single, Single, Single, Boolean, Boolean) { return false; }
-void TElement::HideControls() {}
 void TElement::AdjustComputedStyle() {}
 Boolean TElement::IsInView(Single, Single) { return true; }
 void TElement::RecalcStyle() {
