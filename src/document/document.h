@@ -282,6 +282,8 @@ class THtDocument : public TElement {
   // --- Layout ---------------------------------------------------------------------------------------------------
   std::vector<THtFixedRect> FFixedRects;
   TCriticalSection FLayoutLock;
+  // The flow the document's own box is laid into; made by the first layout pass.
+  std::unique_ptr<TFlow> FRootFlow;
 
   // --- Selection and editing ------------------------------------------------------------------------------------
   std::unique_ptr<TDocSelection> Selection;
@@ -355,6 +357,8 @@ class THtDocument : public TElement {
   // Renumbers when stale, clears StyleCalculated, runs CalcStyle with Styles.
   void RecalcStyles();
   void Recalc();
+  // The layout pass for a client area of AWidth by AHeight pixels (document_layout.cpp); nothing while one runs.
+  void CalcSize(Integer AWidth, Integer AHeight);
   // The repaint request: NeedRepaint, and the host's OnRepaint unless a paint is running.
   virtual void Repaint();
   void ParseStyles(const String& Text) override;
@@ -456,6 +460,12 @@ class THtDocument : public TElement {
   std::unordered_map<uint64_t, TElement*> FElementOf;
   uint64_t FNextHandle = 0;
   std::unique_ptr<THtFontCollection> FOwnFontCollection;
+
+  // Steps of CalcSize, in their order.
+  void RunStylePassWhenDue();
+  void ResetRootFlow();
+  void SetRectFromClientSize(Integer AWidth, Integer AHeight);
+  void RunBoxStep();
 };
 
 }  // namespace ht

@@ -516,17 +516,11 @@ Integer TElement::EndLine() {
 void TElement::CalcBlockSizes() {}
 void TElement::MouseEnter() {}
 void TElement::MouseLeave() {}
-void TElement::CalcChildBoxes(TFlow*) {}
-Boolean TElement::HasIntrinsicSize(Integer&, Integer&, Boolean& HasRatio) {
-  HasRatio = false;
-  return false;
-}
 void TElement::DrawInnerElements(TFlow*, const THtDrawInfo&) {}
 void TElement::DrawInline(TFlow*, const THtDrawInfo&) {}
 void TElement::DrawTable(TFlow* Flow, const THtDrawInfo& DI) { DrawBlock(Flow, DI); }
 void TElement::FillBackground(const THtDrawInfo&) {}
 void TElement::BeforePaint() {}
-void TElement::CalcContentWidth(Single, Single) {}
 void TElement::DrawChildAtRun(TFlow*, THtLineBlock*, const THtDrawInfo&) {}
 
 void TElement::NotifyParent(TElement* Element, Integer Kind, Integer AIndex) {
@@ -550,7 +544,6 @@ Boolean TElement::CalcChildStyles(TCSSStyleSheet* Styles) {
 void TElement::ParseStyles(const String&) {}
 Integer TElement::AbsolutePositionDelta() { return 0; }
 void TElement::DrawBlock(TFlow*, const THtDrawInfo&) {}
-void TElement::CalcBoxes(TFlow*) {}
 void TElement::CalcTableColumns() {}
 void TElement::BeforeCalcLayout() {}
 Boolean TElement::CalcLayout() { return true; }
@@ -560,7 +553,6 @@ void TElement::DrawOutline(const THtDrawInfo&) {}
 void TElement::Draw(TFlow*, const THtDrawInfo&) {}
 Integer TElement::LastChar() { return IsTextNode() ? static_cast<Integer>(Content().size()) : 0; }
 Boolean TElement::HitTest(Single, Single, Boolean, Boolean) { return false; }
-void TElement::CalcElementHeight() {}
 void TElement::UpdateVAlign() {}
 void TElement::DoMouseDown(Integer, Integer, Boolean, Boolean&, TShiftState) {}
 Boolean TElement::MouseMove(Integer, Integer, TShiftState, Boolean, const THtDrawInfo&) { return false; }

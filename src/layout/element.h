@@ -215,6 +215,16 @@ class TElement : public TStyledHTMLNode {
   // --- Own flow -----------------------------------------------------------------------------------------------
   void CreateSelfFlow();
 
+  // --- Box step (element_boxes.cpp) ---------------------------------------------------------------------------
+  void CalcBlockBoxes(TFlow* Flow);
+  void CalcInlineBoxes(TFlow* Flow);
+  // Inner size from the style and an intrinsic size, then the size of OuterRect.
+  void CalcBoxSize(Single ADeltaX, Single ADeltaY, Single AMinWidth, Single AMaxWidth);
+  // Set InnerWidth (InnerHeight); True when the size came from the style, the user or both offsets.
+  Boolean CalcStyleWidth(Single ADeltaX, Single AMinWidth, Single AMaxWidth);
+  Boolean CalcStyleHeight();
+  Boolean IsFlexItem();
+
   // --- Coordinates, scrolling and transforms (element_geometry.cpp) -------------------------------------------
   // Local point to document point.
   TPoint ClienttoDocument(TPoint P);
@@ -315,6 +325,13 @@ class TElement : public TStyledHTMLNode {
   // The children from FirstNew to the end, with their subtrees and the node after them, ascend in Index.
   bool NewNodesAscend(Integer FirstNew);
   static bool IsCaretStop(TElement* E, bool Backward);
+  // Box step parts (element_boxes.cpp).
+  void CalcReplacedInlineBoxes(TFlow* Flow);
+  void CalcTextInlineBoxes(TFlow* Flow);
+  void SetProvisionalBaseline(THtLineBlock* Block);
+  Single AvailableWidth();
+  Single InlineLineHeight();
+  Single InlineAscent();
 };
 
 // A border width in whole pixels: a hairline shows as one pixel, a fraction above half a pixel is dropped.
