@@ -134,6 +134,7 @@ THtDocument::~THtDocument() {
   Selection.reset();
   Event.reset();
   Surface.reset();
+  FRootFlow.reset();
   Styles.reset();
   FTransitionElements.reset();
   DocumentClasses.reset();

@@ -273,6 +273,8 @@ class THtDocument : public TElement {
   THtPageMargins PageMargins;
   TCSSOrientation FNextPageOrientation = coDefault;
   Single FFootNoteHeight = 0;
+  // Added to the top of the bottom margin area when running footers are placed; paging sets it.
+  Single FFooterOffset = 0;
   Boolean PageHasContent = false;
   Integer PageBreakCount = 0;
   Boolean ShowPageBreaks = false;
@@ -280,6 +282,8 @@ class THtDocument : public TElement {
   // --- Layout ---------------------------------------------------------------------------------------------------
   std::vector<THtFixedRect> FFixedRects;
   TCriticalSection FLayoutLock;
+  // The flow the document's own box is laid into; made by the first layout pass.
+  std::unique_ptr<TFlow> FRootFlow;
 
   // --- Selection and editing ------------------------------------------------------------------------------------
   std::unique_ptr<TDocSelection> Selection;
@@ -356,6 +360,8 @@ class THtDocument : public TElement {
   // sheets' @media rules chosen for Media, ClientWidth and DeviceWidth.
   Boolean CalcStyle(TCSSStyleSheet* AStyles) override;
   void Recalc();
+  // The layout pass for a client area of AWidth by AHeight pixels (document_layout.cpp); nothing while one runs.
+  void CalcSize(Integer AWidth, Integer AHeight);
   // The repaint request: NeedRepaint, and the host's OnRepaint unless a paint is running.
   virtual void Repaint();
   void ParseStyles(const String& Text) override;
@@ -461,6 +467,12 @@ class THtDocument : public TElement {
   std::unordered_map<uint64_t, TElement*> FElementOf;
   uint64_t FNextHandle = 0;
   std::unique_ptr<THtFontCollection> FOwnFontCollection;
+
+  // Steps of CalcSize, in their order.
+  void RunStylePassWhenDue();
+  void ResetRootFlow();
+  void SetRectFromClientSize(Integer AWidth, Integer AHeight);
+  void RunBoxStep();
 };
 
 }  // namespace ht

@@ -522,58 +522,21 @@ Integer TElement::EndLine() {
 void TElement::CalcBlockSizes() {}
 void TElement::MouseEnter() {}
 void TElement::MouseLeave() {}
-Integer TElement::GetScrollLeft() { return 0; }
-Integer TElement::GetScrollTop() { return 0; }
-void TElement::SetScrollLeft(Integer) {}
-void TElement::SetScrollTop(Integer) {}
-Boolean TElement::ApplyTransform(Single, Single) { return false; }
-void TElement::CalcChildBoxes(TFlow*) {}
-void TElement::GetTransformOrigin(Single& OX, Single& OY, Single CX, Single CY, TTransform&) {
-  OX = CX;
-  OY = CY;
-}
-void TElement::InverseTransformPoint(TPointF&) {}
-void TElement::AdjustDrawOffset(THtDrawInfo&) {}
-void TElement::AddContentOffset(Single&, Single&) {}
-Boolean TElement::HasIntrinsicSize(Integer&, Integer&, Boolean& HasRatio) {
-  HasRatio = false;
-  return false;
-}
 void TElement::DrawInnerElements(TFlow*, const THtDrawInfo&) {}
 void TElement::DrawInline(TFlow*, const THtDrawInfo&) {}
 void TElement::DrawTable(TFlow* Flow, const THtDrawInfo& DI) { DrawBlock(Flow, DI); }
 void TElement::FillBackground(const THtDrawInfo&) {}
 void TElement::BeforePaint() {}
-void TElement::CalcContentWidth(Single, Single) {}
 void TElement::DrawChildAtRun(TFlow*, THtLineBlock*, const THtDrawInfo&) {}
 
 void TElement::NotifyParent(TElement* Element, Integer Kind, Integer AIndex) {
   if (TElement* p = Parent()) p->NotifyParent(Element, Kind, AIndex);
 }
 
-void TElement::ClearJointMatrices() {
-  // Without recursion: a deep tree must not exhaust the stack.
-  THtNode* n = this;
-  while (n) {
-    if (TElement* e = AsElement(n)) e->MJoint.reset();
-    // A text element forgets its font too (its collection may be emptied).
-    if (TTextElement* t = AsTextElement(n)) t->Font = nullptr;
-    if (n->Count() > 0) {
-      n = n->GetNode(0);
-      continue;
-    }
-    while (n != this && !n->NextSibling()) n = n->Parent();
-    if (n == this) break;
-    n = n->NextSibling();
-  }
-}
-
 Boolean TElement::ContainsPoint(Single, Single, Single, Single, Boolean, Boolean) { return false; }
-void TElement::HideControls() {}
 Boolean TElement::IsInView(Single, Single) { return true; }
 Integer TElement::AbsolutePositionDelta() { return 0; }
 void TElement::DrawBlock(TFlow*, const THtDrawInfo&) {}
-void TElement::CalcBoxes(TFlow*) {}
 void TElement::CalcTableColumns() {}
 void TElement::BeforeCalcLayout() {}
 Boolean TElement::CalcLayout() { return true; }
@@ -582,7 +545,6 @@ void TElement::DrawOutline(const THtDrawInfo&) {}
 void TElement::Draw(TFlow*, const THtDrawInfo&) {}
 Integer TElement::LastChar() { return IsTextNode() ? static_cast<Integer>(Content().size()) : 0; }
 Boolean TElement::HitTest(Single, Single, Boolean, Boolean) { return false; }
-void TElement::CalcElementHeight() {}
 void TElement::UpdateVAlign() {}
 void TElement::DoMouseDown(Integer, Integer, Boolean, Boolean&, TShiftState) {}
 Boolean TElement::MouseMove(Integer, Integer, TShiftState, Boolean, const THtDrawInfo&) { return false; }

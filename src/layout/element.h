@@ -140,6 +140,20 @@ class TElement : public TStyledHTMLNode {
   void ParseAttributes(THtmlParser* HP) override;
   using THtmlNode::ParseAttributes;
   void ParseAttribute(const String& Param, const String& Value) override;
+  // Geometry (element_geometry.cpp).
+  Single GetRealLeft() override;
+  Single GetRealTop() override;
+  Single GetSurfaceLeft() override;
+  Single GetSurfaceTop() override;
+  Single* RootWidthRef() override;
+  Single* RootHeightRef() override;
+  Integer VScrollBarWidth() override;
+  Integer HScrollBarHeight() override;
+  Single MinContentWidth() override;
+  Single MaxContentWidth() override;
+  // The element's box on one of its lines (0 = its first): the border box, except for an inline element spread
+  // over lines, whose part on each line keeps its place relative to the baseline.
+  TRectF Rects(Integer Line) override;
 
   // --- Virtual operations added by the element, in slot order -------------------------------------------------
   virtual void CalcBlockSizes();
@@ -225,6 +239,41 @@ class TElement : public TStyledHTMLNode {
   Boolean GetNextSiblingWord(THtWord& W, Boolean LettersOnly);
   // Marks the misspelt words of the own flow through the document's OnSpellCheck (when spell checking is on).
   void ProcessSpellcheck();
+
+  // --- Box step (element_boxes.cpp) ---------------------------------------------------------------------------
+  void CalcBlockBoxes(TFlow* Flow);
+  void CalcInlineBoxes(TFlow* Flow);
+  // Inner size from the style and an intrinsic size, then the size of OuterRect.
+  void CalcBoxSize(Single ADeltaX, Single ADeltaY, Single AMinWidth, Single AMaxWidth);
+  // Set InnerWidth (InnerHeight); True when the size came from the style, the user or both offsets.
+  Boolean CalcStyleWidth(Single ADeltaX, Single AMinWidth, Single AMaxWidth);
+  Boolean CalcStyleHeight();
+  Boolean IsFlexItem();
+
+  // --- Coordinates, scrolling and transforms (element_geometry.cpp) -------------------------------------------
+  // Local point to document point.
+  TPoint ClienttoDocument(TPoint P);
+  // Local point to device pixels of the drawing surface.
+  TPoint ClientToDestCanvas(TPoint P);
+  // Window position of the content box (where a hosted control goes). For an inline-level element the left is
+  // that of Rects(0), which starts after the margin, plus the left border and the start padding.
+  Integer ControlLeft();
+  Integer ControlTop();
+  // Whether a document rectangle meets the visible part of the surface (True without a surface).
+  Boolean RectInView(const TRectF& R);
+  Boolean RectInView(const TRect& R);
+  Boolean InView();
+  // The element stays in place on the surface when the document scrolls.
+  Boolean IsFixed();
+  // Scrolls this element's vertical bar so that E, a descendant, is visible.
+  void ScrollIntoView(TElement* E);
+  TRectF GetBoundingClientRect();
+  // Rebuilds M from the transform; False when a scale factor is 0 (nothing to draw).
+  Boolean CalcTransformMatrix(Single CX, Single CY);
+  void RestoreTransform();
+  void InitJointMatrix();
+  void PointToLocal(TPointF& P);
+  TPointF ParentTransformPoint(TPointF P);
 
   // --- Insertion (see the header comment for the Index rule) --------------------------------------------------
   // E right after the child EAfter (at the front when EAfter is nil). Raises "Element not found" when EAfter is
@@ -320,7 +369,17 @@ class TElement : public TStyledHTMLNode {
   // The children from FirstNew to the end, with their subtrees and the node after them, ascend in Index.
   bool NewNodesAscend(Integer FirstNew);
   static bool IsCaretStop(TElement* E, bool Backward);
+  // Box step parts (element_boxes.cpp).
+  void CalcReplacedInlineBoxes(TFlow* Flow);
+  void CalcTextInlineBoxes(TFlow* Flow);
+  void SetProvisionalBaseline(THtLineBlock* Block);
+  Single AvailableWidth();
+  Single InlineLineHeight();
+  Single InlineAscent();
 };
+
+// A border width in whole pixels: a hairline shows as one pixel, a fraction above half a pixel is dropped.
+Integer BorderPixels(Single W);
 
 // An element whose class is a form input: a replaced element with a value and a disabled state.
 class TBaseInputElement : public TElement {

@@ -52,15 +52,6 @@ std::string IndexText(ht::Int64 index) {
   return out + "." + frac;
 }
 
-std::string Label(ht::THtDocument* doc, ht::TElement* e) {
-  if (e == doc) return "#document";
-  if (e->IsTextNode()) return "#text";
-  std::string label = ht::Utf16ToUtf8(e->Tag());
-  const ht::String& id = e->GetAttribute(u"id");
-  if (!id.empty()) label += "#" + ht::Utf16ToUtf8(id);
-  return label;
-}
-
 void Print(ht::THtDocument* doc) {
   std::string out;
   // Pre-order with an explicit stack, so a deep tree neither recurses nor walks up for every line.
@@ -69,7 +60,7 @@ void Print(ht::THtDocument* doc) {
     auto [e, depth] = stack.back();
     stack.pop_back();
     out.append(depth * 2, ' ');
-    out += Label(doc, e);
+    out += ElementLabel(doc, e);
     out += '\t';
     out += IndexText(e->Index);
     out += '\n';
@@ -126,4 +117,14 @@ int Tree(const Args& args) {
 HTCLI_COMMAND("tree", kUsage, Tree);
 
 }  // namespace
+
+std::string ElementLabel(ht::THtDocument* doc, ht::TElement* e) {
+  if (e == doc) return "#document";
+  if (e->IsTextNode()) return "#text";
+  std::string label = ht::Utf16ToUtf8(e->Tag());
+  const ht::String& id = e->GetAttribute(u"id");
+  if (!id.empty()) label += "#" + ht::Utf16ToUtf8(id);
+  return label;
+}
+
 }  // namespace htcli

@@ -13,6 +13,11 @@
 
 #include "platform/rtl/types.h"
 
+namespace ht {
+class THtDocument;
+class TElement;
+}  // namespace ht
+
 namespace htcli {
 
 using Args = std::vector<std::string>;
@@ -54,6 +59,8 @@ void WriteLine(const ht::String& text);
 ht::String FromUtf8(const std::string& s);
 // A whole argument read as a number (no locale); throws UsageError "not a number: ..." otherwise.
 double ParseNumber(const std::string& s);
+// An element as the tree commands name it: "#document", "#text", or the tag with "#id" when it has an id.
+std::string ElementLabel(ht::THtDocument* doc, ht::TElement* e);
 // Requires between min and max arguments; throws UsageError with the command's usage otherwise.
 void RequireArgs(const Args& args, size_t min, size_t max, const char* usage);
 

@@ -1,0 +1,169 @@
+// The box step from the shell: an HTML file becomes a document on the test canvas, which runs its layout pass up to
+// the box step; "boxes" prints every element's sizes, content widths, size flags and transform, "blocks" every own
+// flow with the line blocks of its chain.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/text_routines.h"
+#include "canvas/test_canvas.h"
+#include "css/css_computed_style.h"
+#include "document/document.h"
+#include "htcli.h"
+#include "layout/layout_startup.h"
+#include "layout/line_blocks.h"
+#include "markup/html_parser.h"
+#include "platform/rtl/enum_names.h"
+#include "platform/rtl/strings.h"
+#include "platform/rtl/unicode.h"
+
+namespace htcli {
+namespace {
+
+constexpr const char* kBoxesUsage = "boxes FILE.html [--width N] [--height N]";
+constexpr const char* kBlocksUsage = "blocks FILE.html [--width N] [--height N]";
+
+struct TLayerUse {
+  TLayerUse() { ht::LayoutStartup(); }
+  ~TLayerUse() { ht::LayoutShutdown(); }
+};
+
+// A number as the test canvas log writes it, with no negative zero.
+std::string Num(double v) {
+  std::string s = ht::Utf16ToUtf8(ht::FloatToStrDigits(v, 2));
+  return s == "-0" ? "0" : s;
+}
+
+ht::Integer SizeArgument(const std::string& value, const char* usage) {
+  const double v = ParseNumber(value);
+  if (!(v >= 0 && v <= 1e6)) throw UsageError(std::string("size out of range: ") + value + "; usage: htcli " + usage);
+  return static_cast<ht::Integer>(v);
+}
+
+// Parses the file and runs the layout pass up to the box step at the given client size.
+std::unique_ptr<ht::THtDocument> LaidOut(const Args& args, const char* usage) {
+  if (args.empty() || args.size() % 2 != 1) throw UsageError(std::string("usage: htcli ") + usage);
+  ht::Integer width = 800, height = 600;
+  for (size_t i = 1; i < args.size(); i += 2) {
+    if (args[i] == "--width")
+      width = SizeArgument(args[i + 1], usage);
+    else if (args[i] == "--height")
+      height = SizeArgument(args[i + 1], usage);
+    else
+      throw UsageError("unknown option " + args[i] + "; usage: htcli " + usage);
+  }
+  ht::String text = ht::DecodeMarkupBytes(ReadInput(args[0]));
+  std::unique_ptr<ht::THtDocument> doc = ht::Construct<ht::THtDocument>(ht::THtTestCanvas::ClassRef());
+  doc->SetInnerHTML(text);
+  doc->RecalcIndexes();
+  doc->CalcSize(width, height);
+  return doc;
+}
+
+void Write(const std::string& out) { std::fwrite(out.data(), 1, out.size(), stdout); }
+
+std::string Hex4(ht::Cardinal v) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04X", v);
+  return buf;
+}
+
+void AppendBox(std::string& out, ht::THtDocument* doc, ht::TElement* e, size_t depth) {
+  out.append(depth * 2, ' ');
+  out += ElementLabel(doc, e);
+  out += " w=" + Num(e->InnerWidth) + " h=" + Num(e->InnerHeight);
+  out += " ow=" + Num(e->OuterRect.Right - e->OuterRect.Left) + " oh=" + Num(e->OuterRect.Bottom - e->OuterRect.Top);
+  out += " min=" + Num(e->MinContentWidth()) + " max=" + Num(e->MaxContentWidth());
+  out += " sf=" + Hex4(e->SizeFlags);
+  if (e->Style() && e->Style()->HasTransform()) {
+    const ht::Boolean drawn = e->CalcTransformMatrix(0, 0);
+    const ht::THtMatrixData& m = e->M;
+    out += " tm=" + Num(m.m11()) + "," + Num(m.m12()) + "," + Num(m.m21()) + "," + Num(m.m22()) + "," + Num(m.dx()) +
+           "," + Num(m.dy());
+    if (!drawn) out += ",false";
+  }
+  out += '\n';
+}
+
+int Boxes(const Args& args) {
+  TLayerUse layers;
+  std::unique_ptr<ht::THtDocument> doc = LaidOut(args, kBoxesUsage);
+  std::string out;
+  // Pre-order with an explicit stack, as "tree" walks.
+  std::vector<std::pair<ht::TElement*, size_t>> stack{{doc.get(), 0}};
+  while (!stack.empty()) {
+    auto [e, depth] = stack.back();
+    stack.pop_back();
+    if (e->IsTextNode()) continue;
+    AppendBox(out, doc.get(), e, depth);
+    for (ht::Integer i = e->Count() - 1; i >= 0; --i)
+      if (ht::TElement* child = ht::AsElement(e->GetNode(i))) stack.emplace_back(child, depth + 1);
+  }
+  Write(out);
+  return 0;
+}
+
+std::string Quoted(const ht::String& text) {
+  std::string out = "\"";
+  for (char c : ht::Utf16ToUtf8(text)) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      default: out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string FlagNames(ht::THtTextRunFlags flags) {
+  std::string out;
+  for (ht::Integer i = 0; i < ht::EnumCount<ht::THtTextRunFlag>(); ++i) {
+    const auto f = static_cast<ht::THtTextRunFlag>(i);
+    if (!flags.Contains(f)) continue;
+    std::string name = ht::Utf16ToUtf8(ht::LowerCase(ht::String(ht::EnumName(f))));
+    if (name.rfind("trf", 0) == 0) name.erase(0, 3);
+    if (!out.empty()) out += ',';
+    out += name;
+  }
+  return out.empty() ? "-" : out;
+}
+
+void AppendBlock(std::string& out, ht::THtDocument* doc, const ht::THtLineBlock* b) {
+  out += "  ";
+  out += b->E ? ElementLabel(doc, b->E) : std::string("-");
+  out += ' ' + std::to_string(b->Start) + '+' + std::to_string(b->Count) + ' ';
+  out += b->IsText() ? Quoted(b->Text()) : std::string("-");
+  out += " w=" + Num(b->LogicalWidth) + " h=" + Num(b->LogicalHeight) + " a=" + Num(b->Ascent);
+  out += ' ' + FlagNames(b->Flags) + '\n';
+}
+
+int Blocks(const Args& args) {
+  TLayerUse layers;
+  std::unique_ptr<ht::THtDocument> doc = LaidOut(args, kBlocksUsage);
+  std::string out;
+  for (ht::TElement* e = doc.get(); e; e = e->NextElement()) {
+    if (!e->SelfFlow) continue;
+    const ht::TFlow& flow = *e->SelfFlow;
+    out += "flow " + ElementLabel(doc.get(), e) + " min=" + Num(flow.MinWidth) + " max=" + Num(flow.MaxContentWidth) +
+           '\n';
+    // A chain is finite, but a fault must not print forever: at most one line per block that exists.
+    size_t budget = 1u << 24;
+    for (const ht::THtLineBlock* b = flow.FirstBlock; b && budget > 0; b = b->NextBlock(), --budget) {
+      AppendBlock(out, doc.get(), b);
+      if (b == flow.LastBlock) break;
+    }
+  }
+  Write(out);
+  return 0;
+}
+
+HTCLI_COMMAND("boxes", kBoxesUsage, Boxes);
+HTCLI_COMMAND("blocks", kBlocksUsage, Blocks);
+
+}  // namespace
+}  // namespace htcli
