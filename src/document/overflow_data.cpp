@@ -9,31 +9,57 @@ namespace ht {
 
 HT_DEFINE_CLASS(TOverflowData)
 
-TOverflowData::TOverflowData(TElement* E) : FElement(E) {
-  TObject* host = E && E->Document ? E->Document->Control : nullptr;
+TOverflowData::TOverflowData(TElement* E) : FElement(E) {}
+
+TOverflowData::~TOverflowData() = default;
+
+void TOverflowData::MakeBars() {
+  if (HBar && VBar) return;
+  TObject* host = FElement && FElement->Document ? FElement->Document->Control : nullptr;
   HBar = CreateScrollBar(host, sbHorizontal);
   VBar = CreateScrollBar(host, sbVertical);
   HBar->SetVisible(false);
   VBar->SetVisible(false);
+  HBar->SetParams(0, HValues.Max, HValues.PageSize);
+  VBar->SetParams(0, VValues.Max, VValues.PageSize);
+  HBar->SetPositionSilently(FHOffset);
+  VBar->SetPositionSilently(FVOffset);
   // A user move scrolls the element.
   HBar->OnChange = [this](IHtScrollBar* Bar) { FHOffset = Bar->Position(); if (FElement && FElement->Document) FElement->Document->Repaint(); };
   VBar->OnChange = [this](IHtScrollBar* Bar) { FVOffset = Bar->Position(); if (FElement && FElement->Document) FElement->Document->Repaint(); };
 }
 
-TOverflowData::~TOverflowData() = default;
+Integer TOverflowData::BarThickness(TScrollBarKind Kind) {
+  MakeBars();
+  return Kind == sbVertical ? VBar->Thickness() : HBar->Thickness();
+}
 
-void TOverflowData::SetOffset(IHtScrollBar& Bar, Integer& Offset, Integer Value) {
-  const Integer high = std::max(0, Bar.Max() - Bar.PageSize());
+void TOverflowData::SetBars(const TScrollBarValues& V, const TScrollBarValues& H, Boolean AVVisible,
+                            Boolean AHVisible) {
+  VValues = V;
+  HValues = H;
+  VVisible = AVVisible;
+  HVisible = AHVisible;
+  if (VVisible || HVisible) MakeBars();
+  if (!HasBars()) return;
+  VBar->SetParams(0, V.Max, V.PageSize);
+  HBar->SetParams(0, H.Max, H.PageSize);
+}
+
+void TOverflowData::SetOffset(IHtScrollBar* Bar, const TScrollBarValues& Values, Integer& Offset, Integer Value) {
+  const Integer high = Bar ? std::max(0, Bar->Max() - Bar->PageSize()) : std::max(0, Values.Max - Values.PageSize);
   Value = std::clamp(Value, 0, high);
-  Bar.SetPositionSilently(Value);
+  if (Bar) Bar->SetPositionSilently(Value);
   Offset = Value;
   if (FElement && FElement->Document) FElement->Document->Repaint();
 }
 
-void TOverflowData::SetHOffset(Integer Value) { SetOffset(*HBar, FHOffset, Value); }
-void TOverflowData::SetVOffset(Integer Value) { SetOffset(*VBar, FVOffset, Value); }
+void TOverflowData::SetHOffset(Integer Value) { SetOffset(HBar.get(), HValues, FHOffset, Value); }
+void TOverflowData::SetVOffset(Integer Value) { SetOffset(VBar.get(), VValues, FVOffset, Value); }
 
 void TOverflowData::Updatepos() {
+  // Bars never shown were never made: nothing to place.
+  if (!HasBars()) return;
   THtDocument* doc = FElement ? FElement->Document : nullptr;
   if (!FElement || !FElement->Visible() || (doc && doc->Paged)) {
     HBar->SetVisible(false);

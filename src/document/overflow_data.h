@@ -1,6 +1,9 @@
 // The scroll bars of an element whose overflow scrolls: one horizontal and one vertical bar on the document's host
 // control (headless bars without one), the scroll offsets they stand for, and their placement along the element's
 // border box.
+//
+// Layout keeps each bar's values here and makes the platform bars only when one is first shown: a message with
+// thousands of "overflow: auto" boxes whose content fits makes no widgets.
 #pragma once
 
 #include <memory>
@@ -12,18 +15,35 @@ namespace ht {
 
 class TElement;
 
+// What layout sets on one bar: its range and page, and the step of a page move.
+struct TScrollBarValues {
+  Integer Max = 0;
+  Integer PageSize = 0;
+  Integer LargeChange = 1;
+};
+
 class TOverflowData : public TObject {
   HT_DECLARE_CLASS(TOverflowData, TObject)
 
  public:
-  // Both bars start hidden.
+  // No bars are made yet (MakeBars).
   explicit TOverflowData(TElement* E);
   ~TOverflowData() override;
 
-  std::unique_ptr<IHtScrollBar> HBar;
+  std::unique_ptr<IHtScrollBar> HBar;  // both nil until MakeBars; both made once either is to be shown
   std::unique_ptr<IHtScrollBar> VBar;
+  TScrollBarValues HValues, VValues;   // set by layout, kept also while no bars are made
   Boolean VVisible = false;  // set by layout
   Boolean HVisible = false;
+
+  // Makes both bars on the host control, hidden, with the values kept so far; nothing when they exist.
+  void MakeBars();
+  Boolean HasBars() const { return VBar != nullptr; }
+  // The thickness of a bar that is to be shown (makes the bars).
+  Integer BarThickness(TScrollBarKind Kind);
+  // Stores the values and visibility that layout computed; the bars are made when one is visible and, once made,
+  // follow the values.
+  void SetBars(const TScrollBarValues& V, const TScrollBarValues& H, Boolean AVVisible, Boolean AHVisible);
 
   Integer HOffset() const { return FHOffset; }
   Integer VOffset() const { return FVOffset; }
@@ -35,7 +55,7 @@ class TOverflowData : public TObject {
   void Updatepos();
 
  private:
-  void SetOffset(IHtScrollBar& Bar, Integer& Offset, Integer Value);
+  void SetOffset(IHtScrollBar* Bar, const TScrollBarValues& Values, Integer& Offset, Integer Value);
   TElement* FElement;
   Integer FHOffset = 0;
   Integer FVOffset = 0;

@@ -275,6 +275,16 @@ class TElement : public TStyledHTMLNode {
   void PointToLocal(TPointF& P);
   TPointF ParentTransformPoint(TPointF P);
 
+  // --- Margin collapsing (margin_collapse.cpp) -----------------------------------------------------------------
+  // The pixels by which the block line this element starts is pulled up in its container's Flow; Margin is the
+  // element's own top margin rounded. May grow the container's top margin so that the margin passes through it.
+  Integer CollapseTopMargin(TFlow* Flow, Integer Margin);
+  // For the block on the last line of its container's Flow: how far its bottom margin reaches past the
+  // container's, at least 0; the container's bottom margin grows to the element's.
+  Integer CollapseBottomMargin(TFlow* Flow);
+  // The box takes part in margin collapsing (a static or relative in-flow block-level box that is not the body).
+  Boolean MarginCollapseEligible();
+
   // --- Insertion (see the header comment for the Index rule) --------------------------------------------------
   // E right after the child EAfter (at the front when EAfter is nil). Raises "Element not found" when EAfter is
   // not a child of this element; E is then left exactly where it was.

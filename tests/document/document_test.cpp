@@ -186,6 +186,7 @@ TEST(OverflowData, OffsetsAreClampedToTheBarsRangeAndRepaint) {
   int repaints = 0;
   doc->OnRepaint = [&repaints](TObject*) { ++repaints; };
   auto data = std::make_unique<TOverflowData>(a);
+  data->MakeBars();
   EXPECT_FALSE(data->HBar->Visible());
   EXPECT_EQ(data->VBar->Thickness(), 17);
   data->VBar->SetParams(0, 500, 100);
@@ -210,6 +211,37 @@ TEST(OverflowData, OffsetsAreClampedToTheBarsRangeAndRepaint) {
   doc->Paged = true;
   data->Updatepos();
   EXPECT_FALSE(data->VBar->Visible());
+  a->SetOverflow(std::move(data));
+}
+
+TEST(OverflowData, BarsAreMadeOnlyWhenOneIsShownAndKeepTheValues) {
+  auto doc = NewDocument(u"<div id=a>x</div>");
+  TElement* a = ById(doc.get(), u"a");
+  int made = 0;
+  SetScrollBarFactory([&made](TObject*, TScrollBarKind Kind) -> std::unique_ptr<IHtScrollBar> {
+    ++made;
+    return std::make_unique<THtHeadlessScrollBar>(Kind);
+  });
+  auto data = std::make_unique<TOverflowData>(a);
+  // Content that fits: the values are kept, no bar is made.
+  data->SetBars({200, 200, 200}, {100, 100, 0}, false, false);
+  EXPECT_FALSE(data->HasBars());
+  EXPECT_EQ(made, 0);
+  EXPECT_EQ(data->VValues.Max, 200);
+  data->SetVOffset(50);  // nothing to scroll
+  EXPECT_EQ(data->VOffset(), 0);
+  data->Updatepos();
+  EXPECT_EQ(made, 0);
+  // Content that overflows: both bars are made once, with the values, and follow later changes.
+  data->SetBars({500, 200, 200}, {100, 100, 0}, true, false);
+  ASSERT_TRUE(data->HasBars());
+  EXPECT_EQ(made, 2);
+  EXPECT_EQ(data->VBar->Max(), 500);
+  EXPECT_EQ(data->VBar->PageSize(), 200);
+  data->SetBars({600, 200, 200}, {100, 100, 0}, true, false);
+  EXPECT_EQ(made, 2);
+  EXPECT_EQ(data->VBar->Max(), 600);
+  SetScrollBarFactory(nullptr);
   a->SetOverflow(std::move(data));
 }
 

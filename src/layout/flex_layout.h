@@ -1,0 +1,52 @@
+// The arithmetic of one flex line, apart from the elements: how free space is shared out along the main axis and
+// how overflow is taken back from items that may shrink. TFlow::CalcFlexLines (flex_layout.cpp) fills it from the
+// items of a line and places the items with the sizes it leaves.
+#pragma once
+
+#include <vector>
+
+#include "css/css_properties.h"
+#include "platform/rtl/types.h"
+
+namespace ht {
+
+struct TFlexItemSize {
+  Single Size = 0;        // outer main size, margins included
+  Single Grow = 0;        // flex-grow
+  Single Shrink = 1;      // flex-shrink
+  Single MinSize = 0;     // the outer size the item never shrinks below
+  Boolean PercentBasis = false;  // flex-basis was a percentage
+  Boolean Fixed = false;  // the size does not flex (a fixed width, or a definite one in a fixed container)
+  Boolean Frozen = false; // clamped at MinSize: takes no further share and no longer counts in the shrink sum
+  Boolean Grown = false;  // took its share of the free space (an item grows once)
+};
+
+struct TFlexLineSizes {
+  std::vector<TFlexItemSize> Items;  // in document order
+  Boolean Reverse = false;           // placement runs from the last item to the first
+  Single MainSize = 0;
+  Single Total = 0;  // sum of the item sizes as collected
+  Single GrowSum = 0, ShrinkSum = 0;
+  Single GrowShare = 0, ShrinkShare = 0;
+  Single Overflow = 0;  // sum of the current sizes - MainSize
+  Single Start = 0, Gap = 0;
+
+  // The next item of Size starts a new line: it would overflow by more than 0.1 px, wrapping is allowed and the
+  // line already holds an item (a line always takes at least one).
+  Boolean Wraps(Single Size, TCSSFlexWrap Wrap) const {
+    return Total + Size > MainSize + 0.1f && (Wrap == fwWrap || Wrap == fwReverse) && !Items.empty();
+  }
+  // Adds an item as collected (sizes, sums and total).
+  void Add(const TFlexItemSize& Item);
+  // Start and gap from justify-content, then the grow or shrink share, then the overflow.
+  void Distribute(TCSSJustifyContent Justify);
+  // Grows or shrinks the items: first those with a percentage basis, then, while overflow is left, all.
+  void Resolve();
+  // One resolution: rounds of sharing until the overflow stops decreasing or is gone.
+  void FlexResolve(Boolean PercentOnly);
+  // The main position of the first item placed: Start, or, for flex-start in a reverse direction, the end of the
+  // line less the items' resolved sizes (the items are packed at the end).
+  Single FirstPosition(TCSSJustifyContent Justify) const;
+};
+
+}  // namespace ht

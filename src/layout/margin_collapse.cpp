@@ -1,0 +1,135 @@
+// Vertical margins of block boxes that meet in a flow collapse instead of adding up. Line layout asks the block
+// that starts a block line how far to pull that line up, and the block on a flow's last line how much of its bottom
+// margin passes through its container. A first child's top margin (a last child's bottom margin) passes into the
+// container's own margin when that margin can collapse, so the container grows its margin and the child's line is
+// pulled up by as much.
+#include <algorithm>
+#include <vector>
+
+#include "css/css_computed_style.h"
+#include "document/document.h"
+#include "layout/element.h"
+#include "layout/element_layout_helpers.h"
+#include "layout/line_blocks.h"
+
+namespace ht {
+
+namespace {
+
+// The element of the first box of a flow line; nil when the line has none.
+TElement* LineElement(const THtLineInfo& L) { return L.FirstBox ? L.FirstBox->E : nullptr; }
+
+// The element's container as an element; nil at the root or when the container is no element.
+TElement* ContainerElement(TElement* E) { return AsElement(E->Container); }
+
+// The flow a box's block line stands in: the own flow of its container.
+TFlow* ContainerFlow(TElement* E) {
+  TElement* c = ContainerElement(E);
+  return c && c != E ? c->SelfFlow.get() : nullptr;
+}
+
+// The container's top margin grows so that the child's Margin passes through it; answers what the child's line is
+// pulled up by, given R, the container's own answer in its container's flow.
+Integer PassTopMarginThrough(TElement* C, Integer Margin, Integer R) {
+  if (R >= Margin) return R;
+  const Int64 d = std::max<Int64>(0, static_cast<Int64>(Margin) - R - RoundPx(C->MarginTop));
+  if (d > 0) {
+    C->MarginTop += static_cast<Single>(d);
+    if (TBaseElementStyle* s = C->Style()) s->GeneralProps.Include(cgMargin);
+    C->CalcRects();
+  }
+  return Margin;
+}
+
+}  // namespace
+
+Boolean TElement::MarginCollapseEligible() {
+  if (IsTextNode()) return false;
+  TBaseElementStyle* s = Style();
+  if (!s) return false;
+  if (Document && Document->BodyElement == this) return false;
+  if (s->Position() != epStatic && s->Position() != epRelative) return false;
+  if (s->Float() != fNone) return false;
+  switch (s->Display()) {
+    case dsBlock:
+    case dsTable:
+    case dsTableRow:
+    case dsTableRowGroup:
+    case dsListItem:
+    case dsFlex:
+      return true;
+    default:
+      return false;
+  }
+}
+
+Integer TElement::CollapseTopMargin(TFlow* Flow, Integer Margin) {
+  // A first child asks its container, which asks its own container in turn: the margin climbs through nested
+  // first children. The climb is a loop (documents from messages can nest deeply); the containers asked wait in
+  // Pending and each passes the answer from above through its own margin on the way back down.
+  std::vector<TElement*> Pending;
+  TElement* E = this;
+  TFlow* F = Flow;
+  Integer Answer = 0;
+  for (;;) {
+    if (!F || !E->MarginCollapseEligible()) break;
+    // A box continued from an earlier page keeps its position.
+    if (E->Document && E->Document->Paged && E->SelfFlow && E->StartPage >= 0 && E->StartPage < E->Document->Page)
+      break;
+    const Integer L = F->Line;
+    if (L < 0 || L > F->LineCount()) break;
+    if (L >= 1) {
+      // Following sibling: the previous line must be a block line.
+      const THtLineInfo& PrevLine = F->Lines[static_cast<size_t>(L - 1)];
+      if (!PrevLine.IsBlock) break;
+      TElement* Prev = LineElement(PrevLine);
+      if (!Prev || Prev == E || !Prev->MarginNotAuto(2)) break;
+      if (Prev->InnerHeight == 0) {
+        // An empty block: its own margins and the next block's collapse together.
+        Answer = ClampPx(Round(std::min(E->MarginTop, Prev->MarginBottom + Prev->MarginTop)));
+        break;
+      }
+      const Integer B = RoundPx(E->MarginTop);
+      Integer C = RoundPx(Prev->MarginBottom);
+      if (C == 0 && Prev->SelfFlow && (Prev->SizeFlags & (szHeightFixed | szHeightKnown)) == 0 &&
+          Prev->SelfFlow->LineCount() > 0) {
+        // The bottom margin of the previous block's last child shows through it.
+        const THtLineInfo& Last = Prev->SelfFlow->Lines.back();
+        TElement* LastChild = LineElement(Last);
+        if (Last.IsBlock && LastChild && LastChild->MarginNotAuto(2)) C = RoundPx(LastChild->MarginBottom);
+      }
+      Answer = std::min(C, B);
+      break;
+    }
+    // First child: the margin may pass into the container's.
+    TElement* Container = ContainerElement(E);
+    if (!Container || Container == E || !Container->MarginCollapsible(0)) break;
+    if (Container->MarginTop >= static_cast<Single>(Margin)) {
+      Answer = Margin;
+      break;
+    }
+    Pending.push_back(Container);
+    F = ContainerFlow(Container);
+    E = Container;
+  }
+  for (auto It = Pending.rbegin(); It != Pending.rend(); ++It) Answer = PassTopMarginThrough(*It, Margin, Answer);
+  return Answer;
+}
+
+Integer TElement::CollapseBottomMargin(TFlow* Flow) {
+  if (!Flow || !MarginCollapseEligible()) return 0;
+  // Only the block on the flow's last line passes its margin on, and only into its container.
+  if (Flow->Line + 1 != Flow->LineCount()) return 0;
+  TElement* P = ContainerElement(this);
+  if (!P || P == this || !P->MarginCollapsible(2)) return 0;
+  const Integer R = ClampPx(Round(static_cast<double>(MarginBottom) - P->MarginBottom));
+  if (MarginBottom > P->MarginBottom) {
+    P->OuterRect.Bottom += MarginBottom - P->MarginBottom;
+    P->MarginBottom = MarginBottom;
+    if (TBaseElementStyle* s = P->Style()) s->GeneralProps.Include(cgMargin);
+    P->CalcRects();
+  }
+  return std::max(R, 0);
+}
+
+}  // namespace ht

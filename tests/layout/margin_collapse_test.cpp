@@ -1,0 +1,208 @@
+// Margin collapsing between block lines: siblings, empty blocks, first children passing their top margin into the
+// container, last children passing their bottom margin out, and the boxes that never collapse.
+#include <gtest/gtest.h>
+
+#include "layout/element_layout_helpers.h"
+#include "layout_fixture.h"
+
+namespace ht {
+namespace {
+
+using testing::AddBlockLine;
+using testing::AddInlineLine;
+using testing::ById;
+using testing::FlowOf;
+using testing::StyledDocument;
+
+// Two sibling blocks on consecutive block lines of their container's flow; the answer for the second.
+struct TSiblingCase {
+  const char* Name;
+  const char16_t* PrevStyle;
+  const char16_t* NextStyle;
+  Integer PulledUp;
+};
+
+TEST(MarginCollapse, SiblingBlocksPullTheSecondLineUpByTheSmallerMargin) {
+  const TSiblingCase cases[] = {
+      {"bottom 20 then top 10: gap 20", u"margin:0 0 20px 0;height:10px", u"margin:10px 0 0 0", 10},
+      {"bottom 10 then top 30: gap 30", u"margin:0 0 10px 0;height:10px", u"margin:30px 0 0 0", 10},
+      // The steps answer the smaller margin even when it is negative: the line moves down by 10, so the gap of
+      // -10 + 20 becomes 30.
+      {"bottom -10 then top 20: moved down 10", u"margin:0 0 -10px 0;height:10px", u"margin:20px 0 0 0", -10},
+      {"empty block 5/5 then top 20: pulled up 10", u"margin:5px 0", u"margin:20px 0 0 0", 10},
+      {"equal margins 15/15", u"margin:0 0 15px 0;height:10px", u"margin:15px 0 0 0", 15},
+  };
+  for (const TSiblingCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto doc = StyledDocument(String(u"<div id=c><div id=a style='") + c.PrevStyle + u"'></div><div id=b style='" +
+                              c.NextStyle + u"'></div></div>");
+    TElement* box = ById(doc.get(), u"c");
+    TElement* a = ById(doc.get(), u"a");
+    TElement* b = ById(doc.get(), u"b");
+    a->InnerHeight = a->Style()->Height().GetAuto() ? 0 : 10;
+    TFlow& f = FlowOf(box);
+    AddBlockLine(f, a);
+    AddBlockLine(f, b);
+    f.Line = 1;
+    EXPECT_EQ(b->CollapseTopMargin(&f, RoundPx(b->MarginTop)), c.PulledUp);
+  }
+}
+
+TEST(MarginCollapse, PreviousBlockWithoutBottomMarginShowsItsLastChildsMargin) {
+  auto doc = StyledDocument(
+      u"<div id=c><div id=a style='margin:0'><p id=inner style='margin:0 0 25px 0'>x</p></div>"
+      u"<div id=b style='margin:40px 0 0 0'></div></div>");
+  TElement* a = ById(doc.get(), u"a");
+  TElement* b = ById(doc.get(), u"b");
+  a->InnerHeight = 30;
+  AddBlockLine(FlowOf(a), ById(doc.get(), u"inner"));
+  TFlow& f = FlowOf(ById(doc.get(), u"c"));
+  AddBlockLine(f, a);
+  AddBlockLine(f, b);
+  f.Line = 1;
+  EXPECT_EQ(b->CollapseTopMargin(&f, 40), 25);
+  // A height that does not follow the content hides the child's margin.
+  a->SizeFlags |= szHeightKnown;
+  EXPECT_EQ(b->CollapseTopMargin(&f, 40), 0);
+}
+
+TEST(MarginCollapse, NoCollapseAfterAnInlineLineOrAnAutoBottomMargin) {
+  auto doc = StyledDocument(
+      u"<div id=c><div id=a style='margin:0 0 auto 0;height:5px'></div><div id=b style='margin:20px 0'></div>"
+      u"</div>");
+  TElement* a = ById(doc.get(), u"a");
+  TElement* b = ById(doc.get(), u"b");
+  a->InnerHeight = 5;
+  TFlow& f = FlowOf(ById(doc.get(), u"c"));
+  AddInlineLine(f);
+  AddBlockLine(f, b);
+  f.Line = 1;
+  EXPECT_EQ(b->CollapseTopMargin(&f, 20), 0);
+  f.Lines.clear();
+  AddBlockLine(f, a);
+  AddBlockLine(f, b);
+  EXPECT_EQ(b->CollapseTopMargin(&f, 20), 0);
+}
+
+TEST(MarginCollapse, FirstChildMarginPassesIntoTheContainer) {
+  // The container is the second line of its own container, after an inline line, so its own collapsing answers 0.
+  auto doc = StyledDocument(
+      u"<div id=outer style='margin:0'><div id=c style='margin:10px 0'><div id=child style='margin:30px 0'></div>"
+      u"</div></div>");
+  TElement* outer = ById(doc.get(), u"outer");
+  TElement* c = ById(doc.get(), u"c");
+  TElement* child = ById(doc.get(), u"child");
+  TFlow& of = FlowOf(outer);
+  AddInlineLine(of);
+  AddBlockLine(of, c);
+  of.Line = 1;
+  c->OuterRect = TRectF{0, 0, 100, 20};
+  TFlow& cf = FlowOf(c);
+  AddBlockLine(cf, child);
+  cf.Line = 0;
+  EXPECT_EQ(child->CollapseTopMargin(&cf, 30), 30);
+  EXPECT_EQ(c->MarginTop, 30);
+  EXPECT_TRUE(c->Style()->GeneralProps.Contains(cgMargin));
+  // A container whose margin is already as large answers the child's margin without growing.
+  EXPECT_EQ(child->CollapseTopMargin(&cf, 20), 20);
+  EXPECT_EQ(c->MarginTop, 30);
+}
+
+TEST(MarginCollapse, ContainerWithBorderOrPaddingKeepsTheChildMargin) {
+  for (const char16_t* style : {u"margin:10px 0;border-top:1px solid red", u"margin:10px 0;padding-top:2px"}) {
+    auto doc = StyledDocument(String(u"<div id=c style='") + style +
+                              u"'><div id=child style='margin:30px 0'></div></div>");
+    TElement* c = ById(doc.get(), u"c");
+    TElement* child = ById(doc.get(), u"child");
+    TFlow& cf = FlowOf(c);
+    AddBlockLine(cf, child);
+    EXPECT_EQ(child->CollapseTopMargin(&cf, 30), 0) << Utf16ToUtf8(style);
+    EXPECT_EQ(c->MarginTop, 10);
+  }
+}
+
+TEST(MarginCollapse, DeeplyNestedFirstChildrenPassTheMarginToTheTop) {
+  // Thousands of nested first children from a message must neither overflow the stack nor take quadratic time.
+  constexpr int Depth = 1000;
+  auto doc = testing::NewDocument(u"<div id=top style='margin:0'></div>");
+  TElement* e = ById(doc.get(), u"top");
+  for (int i = 0; i < Depth; ++i) {
+    auto child = testing::NewElement(doc.get(), u"div");
+    child->SetAttribute(u"style", i + 1 == Depth ? u"margin:12px 0" : u"margin:0");
+    e = e->Add(child.release());
+  }
+  TElement* leaf = e;
+  doc->RecalcIndexes();
+  TStylePass pass(doc->Styles.get());
+  pass.StyleTree(doc.get());
+  for (TElement* x = leaf; x && x != doc.get(); x = x->Parent()) {
+    x->MarginTop = x->Style()->MarginTopPx();
+    x->MarginBottom = x->Style()->MarginBottomPx();
+  }
+  // Every container holds its child on its first block line.
+  for (TElement* x = leaf; x->Parent() && x->Parent() != doc.get(); x = x->Parent()) {
+    TFlow& f = FlowOf(x->Parent());
+    if (f.Lines.empty()) AddBlockLine(f, x);
+  }
+  TFlow& lf = *leaf->Parent()->SelfFlow;
+  EXPECT_EQ(leaf->CollapseTopMargin(&lf, 12), 12);
+  // The margin passes through every empty-edged container up to the outermost, which takes it.
+  EXPECT_EQ(ById(doc.get(), u"top")->MarginTop, 12);
+  EXPECT_EQ(leaf->Parent()->MarginTop, 0);
+}
+
+TEST(MarginCollapse, OutOfFlowBoxesAndTheBodyNeverCollapse) {
+  const char16_t* styles[] = {u"float:left;margin:20px 0", u"position:absolute;margin:20px 0",
+                              u"position:fixed;margin:20px 0", u"display:inline-block;margin:20px 0"};
+  for (const char16_t* style : styles) {
+    auto doc = StyledDocument(String(u"<div id=c><div id=a style='margin:0 0 30px 0;height:4px'></div>"
+                                     u"<div id=b style='") +
+                              style + u"'></div></div>");
+    TElement* a = ById(doc.get(), u"a");
+    TElement* b = ById(doc.get(), u"b");
+    a->InnerHeight = 4;
+    TFlow& f = FlowOf(ById(doc.get(), u"c"));
+    AddBlockLine(f, a);
+    AddBlockLine(f, b);
+    f.Line = 1;
+    EXPECT_EQ(b->CollapseTopMargin(&f, 20), 0) << Utf16ToUtf8(style);
+    f.Line = 1;
+    EXPECT_EQ(b->CollapseBottomMargin(&f), 0) << Utf16ToUtf8(style);
+  }
+  auto doc = StyledDocument(u"<div id=outer><div id=body style='margin:20px 0'><p>t</p></div></div>");
+  TElement* body = ById(doc.get(), u"body");
+  doc->BodyElement = body;
+  TFlow& f = FlowOf(ById(doc.get(), u"outer"));
+  AddBlockLine(f, body);
+  EXPECT_FALSE(body->MarginCollapseEligible());
+  EXPECT_EQ(body->CollapseTopMargin(&f, 20), 0);
+  EXPECT_EQ(body->CollapseBottomMargin(&f), 0);
+}
+
+TEST(MarginCollapse, LastChildBottomMarginPassesOutOfTheContainer) {
+  auto doc = StyledDocument(
+      u"<div id=c style='margin:0 0 10px 0'><div id=a style='margin:0'></div><div id=last "
+      u"style='margin:0 0 40px 0'></div></div>");
+  TElement* c = ById(doc.get(), u"c");
+  TElement* last = ById(doc.get(), u"last");
+  c->OuterRect = TRectF{0, 0, 200, 110};
+  TFlow& f = FlowOf(c);
+  AddBlockLine(f, ById(doc.get(), u"a"));
+  AddBlockLine(f, last);
+  // Not the last line: nothing passes.
+  f.Line = 0;
+  EXPECT_EQ(last->CollapseBottomMargin(&f), 0);
+  f.Line = 1;
+  EXPECT_EQ(last->CollapseBottomMargin(&f), 30);
+  EXPECT_EQ(c->MarginBottom, 40);
+  EXPECT_EQ(c->OuterRect.Bottom, 140);
+  // The caller takes min(answer, the owner's bottom margin) off the flow's bottom: 30.
+  EXPECT_EQ(std::min<Single>(30, c->MarginBottom), 30);
+  // A smaller child margin leaves the container as it is and answers 0.
+  last->MarginBottom = 5;
+  EXPECT_EQ(last->CollapseBottomMargin(&f), 0);
+  EXPECT_EQ(c->MarginBottom, 40);
+}
+
+}  // namespace
+}  // namespace ht
