@@ -16,8 +16,8 @@
 #include "document/document.h"
 #include "document/overflow_data.h"
 #include "layout/element.h"
-#include "layout/text_element.h"
 #include "layout/line_blocks.h"
+#include "layout/text_element.h"
 #include "platform/rtl/numbers.h"
 
 namespace ht {
