@@ -16,6 +16,7 @@
 #include "document/document.h"
 #include "document/overflow_data.h"
 #include "layout/element.h"
+#include "layout/element_style.h"
 #include "layout/line_blocks.h"
 #include "layout/text_element.h"
 #include "platform/rtl/numbers.h"
@@ -353,11 +354,11 @@ void TElement::SetScrollTop(Integer Value) {
 }
 
 Integer TElement::VScrollBarWidth() {
-  return FOverflow && FOverflow->VVisible ? FOverflow->VBar->Thickness() : 0;
+  return FOverflow && FOverflow->VVisible ? FOverflow->BarThickness(sbVertical) : 0;
 }
 
 Integer TElement::HScrollBarHeight() {
-  return FOverflow && FOverflow->HVisible ? FOverflow->HBar->Thickness() : 0;
+  return FOverflow && FOverflow->HVisible ? FOverflow->BarThickness(sbHorizontal) : 0;
 }
 
 void TElement::ScrollIntoView(TElement* E) {

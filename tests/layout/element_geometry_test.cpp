@@ -272,8 +272,7 @@ TEST(ElementOrigin, RealTopInsideAScrolledBoxLosesTheScrollOffset) {
   const Single before = p->RealTop();
   EXPECT_EQ(before, 54);
   box->SetOverflow(std::make_unique<TOverflowData>(box));
-  box->Overflow()->VVisible = true;
-  box->Overflow()->VBar->SetParams(0, 600, 200);
+  box->Overflow()->SetBars(TScrollBarValues{600, 200, 200}, TScrollBarValues{}, true, false);
   box->SetScrollTopValue(70);
   EXPECT_EQ(box->ScrollTop(), 70);
   EXPECT_EQ(p->RealTop(), before - 70);
@@ -427,8 +426,7 @@ TEST_P(ScrollIntoViewTable, ScrollsTheVerticalBar) {
   TElement* e = ById(doc.get(), u"e");
   box->OuterRect = {0, 0, 200, 100};
   box->SetOverflow(std::make_unique<TOverflowData>(box));
-  box->Overflow()->VVisible = true;
-  box->Overflow()->VBar->SetParams(0, 500, 100);
+  box->Overflow()->SetBars(TScrollBarValues{500, 100, 100}, TScrollBarValues{}, true, false);
   box->SetScrollTopValue(c.Offset);
   e->OuterRect = c.Target;
   box->ScrollIntoView(e);
@@ -448,8 +446,7 @@ TEST(ScrollIntoView, OnlyADescendantOfAScrollingBoxScrolls) {
   TElement* box = ById(doc.get(), u"box");
   box->OuterRect = {0, 0, 200, 100};
   box->SetOverflow(std::make_unique<TOverflowData>(box));
-  box->Overflow()->VVisible = true;
-  box->Overflow()->VBar->SetParams(0, 500, 100);
+  box->Overflow()->SetBars(TScrollBarValues{500, 100, 100}, TScrollBarValues{}, true, false);
   TElement* e = ById(doc.get(), u"e");
   e->OuterRect = {0, 300, 10, 320};
   box->ScrollIntoView(e);  // overflow hidden: the user cannot scroll it

@@ -12,6 +12,7 @@
 #include "css/css_computed_style.h"
 #include "document/document.h"
 #include "htcli.h"
+#include "layout/element_style.h"
 #include "layout/layout_startup.h"
 #include "layout/line_blocks.h"
 #include "markup/html_parser.h"
