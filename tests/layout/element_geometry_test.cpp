@@ -316,6 +316,67 @@ TEST(ElementOrigin, ConversionsToDocumentAndDevice) {
   EXPECT_EQ(dev.Y, 44);
 }
 
+TEST(ElementOrigin, ControlsSitAtTheContentBoxInWindowPixels) {
+  auto doc = StyledDocument(u"<div id=a></div><span id=s>x</span>", u"#a, #s {padding-left: 3px}");
+  TElement* a = ById(doc.get(), u"a");
+  a->OuterRect = {10, 20, 210, 120};
+  a->MarginLeft = 1;
+  a->BorderLeft = 2;
+  a->MarginTop = 4;
+  a->BorderTop = 5;
+  a->PaddingTop = 6;
+  doc->Surface->Scene.ViewPort = TRect{100, 50, 900, 650};
+  doc->Surface->Scene.Scale = 2;
+  doc->FDocOffsetX = -5;
+  doc->FDocOffsetY = -10;
+  EXPECT_EQ(a->ControlLeft(), 100 + (-5 + 16) * 2);
+  EXPECT_EQ(a->ControlTop(), 50 + (-10 + 35) * 2);
+  // An inline element's content starts after the left edges of its first line's box.
+  TElement* s = ById(doc.get(), u"s");
+  AsElement(s->Container)->CreateSelfFlow();  // one line, where the span's blocks stand
+  s->OuterRect = {0, 0, 0, 0};
+  THtLineBlock* open = s->LineBlocks->CreateBlock(s);
+  THtLineBlock* close = s->LineBlocks->CreateBlock(s);
+  open->Left = 30;
+  open->LogicalWidth = 9;
+  close->Left = 60;
+  open->SetNextBlock(close);
+  s->MarginLeft = 4;
+  s->BorderLeft = 2;
+  EXPECT_EQ(s->ControlLeft(), 100 + (-5 + 30 + 4 + 2 + 3) * 2);
+}
+
+TEST(ElementOrigin, InsideAFixedContainerAnElementStaysOnlyWhenTheDocumentHasFixedParts) {
+  auto doc = StyledDocument(u"<div id=f><p id=p></p></div>", u"#f {position: fixed}");
+  TElement* p = ById(doc.get(), u"p");
+  EXPECT_FALSE(p->IsFixed());
+  doc->HasFixedAttachment = true;
+  EXPECT_TRUE(p->IsFixed());
+}
+
+TEST(ElementOrigin, WithoutASceneEverythingIsInView) {
+  auto doc = StyledDocument(u"<div id=a></div>");
+  TElement* a = ById(doc.get(), u"a");
+  doc->Surface->Scene.ClipRect = TRect{0, 0, 100, 100};
+  EXPECT_TRUE(a->RectInView(TRectF{10, 10, 20, 20}));
+  EXPECT_FALSE(a->RectInView(TRect{200, 200, 300, 300}));
+  doc->Surface.reset();
+  EXPECT_TRUE(a->RectInView(TRectF{200, 200, 300, 300}));
+}
+
+TEST(ElementStyleRules, PseudoElementRulesAreCollectedFromTheDocumentSheet) {
+  auto doc = StyledDocument(u"<p id=a></p><p id=b class=x></p>", u".x::before {content: 'x'}");
+  TElement* a = ById(doc.get(), u"a");
+  TElement* b = ById(doc.get(), u"b");
+  a->CollectPseudoClasses();
+  b->CollectPseudoClasses();
+  EXPECT_FALSE(a->FPseudoRules.Contains(pcBefore));
+  EXPECT_TRUE(b->FPseudoRules.Contains(pcBefore));
+  // A class change asks again.
+  b->SetAttribute(u"class", u"y");
+  EXPECT_FALSE(b->FPseudoRules.Contains(pcBefore));
+}
+
 // ---- An inline element on several lines -------------------------------------------------------------------------
 
 TEST(ElementRects, AnInlineOnThreeLinesGivesOneBoxPerLine) {
