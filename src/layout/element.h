@@ -28,6 +28,7 @@ class TElement;
 class TElementStyle;
 class TFlow;
 class THtDocument;
+class THtFont;
 class THtLineBlock;
 class THtLineBlocks;
 class TOverflowData;
@@ -384,8 +385,8 @@ class TElement : public TStyledHTMLNode {
   void CalcTextInlineBoxes(TFlow* Flow);
   void SetProvisionalBaseline(THtLineBlock* Block);
   Single AvailableWidth();
-  Single InlineLineHeight();
-  Single InlineAscent();
+  // The font of an inline element's lines: its first child's when that is text with a font, else its style's.
+  THtFont* InlineFont();
 };
 
 // A border width in whole pixels: a hairline shows as one pixel, a fraction above half a pixel is dropped.

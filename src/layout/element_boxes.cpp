@@ -8,13 +8,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "canvas/fonts.h"
 #include "css/css_block_floats.h"
 #include "css/css_computed_style.h"
 #include "document/document.h"
 #include "document/table_elements.h"
 #include "layout/element.h"
 #include "layout/element_style.h"
+#include "layout/flow.h"
 #include "layout/line_blocks.h"
+#include "layout/text_element.h"
 #include "platform/rtl/numbers.h"
 
 namespace ht {
@@ -70,19 +73,6 @@ THtLineBlock* BlockZero(TElement* E, Boolean ClearFlags) {
     b = E->LineBlocks->CreateBlock(E);
   }
   return b;
-}
-
-// The flow's own bookkeeping links a block and counts its widths; a flow without it yet takes no blocks.
-template <class TF>
-void AddToFlow(TF* Flow, THtLineBlock* Block) {
-  if constexpr (requires { Flow->AddBlock(Block); })
-    if (Flow) (void)Flow->AddBlock(Block);
-}
-
-template <class TF>
-void UpdateFlowMinMax(TF* Flow) {
-  if constexpr (requires { Flow->UpdateMinMax(); })
-    if (Flow) Flow->UpdateMinMax();
 }
 
 // The box step of a ::before or ::after box, in the own flow of its container.
@@ -146,8 +136,8 @@ void TElement::CalcBlockBoxes(TFlow* Flow) {
     SelfFlow->Reset();
   else if (FNodes || Before || After)
     CreateSelfFlow();
-  const Single dX = InnerDeltaX() + OuterDeltaX();
-  const Single dY = InnerDeltaY() + OuterDeltaY();
+  const Single dX = Sane(static_cast<double>(InnerDeltaX()) + OuterDeltaX());
+  const Single dY = Sane(static_cast<double>(InnerDeltaY()) + OuterDeltaY());
   const Single minW = static_cast<Single>(MinWidth());
   const Single maxW = static_cast<Single>(MaxWidth());
   if (IsFlexItem()) InnerWidth = 0;
@@ -167,28 +157,28 @@ void TElement::CalcBlockBoxes(TFlow* Flow) {
   CalcContentWidth(minW, maxW);
   // An inline-level box without a known width shrinks to its content.
   if ((d == dsInlineBlock || d == dsInlineFlex) && !(SizeFlags & szWidthKnown)) InnerWidth = Sane(MaxContentWidth());
-  OuterRect.Right = OuterRect.Left + InnerWidth + dX;
+  OuterRect.Right = Sane(static_cast<double>(OuterRect.Left) + InnerWidth + dX);
 
   THtLineBlock* block = BlockZero(this, false);
   block->Flags.Exclude(trfProcessed);
-  block->SetXSize(OuterRect.Right - OuterRect.Left);
+  block->SetXSize(Sane(static_cast<double>(OuterRect.Right) - OuterRect.Left));
   block->VAlign = FStyle->VerticalAlign();
   if (IsFloated(this)) block->SetXSize(std::max(MinContentWidth(), block->XSize()));
   if (SizeFlags & szHeightFixed) {
     if (IsInlineBox(d))
-      block->SetYSize(InnerHeight + InnerDeltaY() + BorderTop + BorderBottom);
+      block->SetYSize(Sane(static_cast<double>(InnerHeight) + InnerDeltaY() + BorderTop + BorderBottom));
     else
-      block->SetYSize(InnerHeight + InnerDeltaY() + OuterDeltaY());
+      block->SetYSize(Sane(static_cast<double>(InnerHeight) + InnerDeltaY() + OuterDeltaY()));
   }
   SetProvisionalBaseline(block);
-  AddToFlow(Flow, block);
+  if (Flow) (void)Flow->AddBlock(block);
 
   // A float needs at least its own minimum beside the text of its block container.
   if (IsFloated(this))
     if (TElement* bc = AsElement(BlockContainer()); bc && bc->SelfFlow) {
       TFlow& f = *bc->SelfFlow;
-      f.MinWidth = std::max(f.MinWidth, MinContentWidth() + dX);
-      if (SizeFlags & szWidthFixed) f.MinWidth = std::max(f.MinWidth, InnerWidth + dX);
+      f.MinWidth = std::max(f.MinWidth, Sane(static_cast<double>(MinContentWidth()) + dX));
+      if (SizeFlags & szWidthFixed) f.MinWidth = std::max(f.MinWidth, Sane(static_cast<double>(InnerWidth) + dX));
     }
 }
 
@@ -208,9 +198,10 @@ void TElement::SetProvisionalBaseline(THtLineBlock* Block) {
     Block->Flags.Include(trfBreakAfter);
   }
   if (!IsReplacedElement() && d != dsInlineTable && Count() > 0) {
-    Block->Ascent = std::max(0.0f, Block->LogicalHeight - PaddingBottom - MarginBottom - BorderBottom - MarginTop);
+    Block->Ascent = std::max(0.0f, Sane(static_cast<double>(Block->LogicalHeight) - PaddingBottom - MarginBottom -
+                                        BorderBottom - MarginTop));
   } else {
-    Block->Ascent = std::max(0.0f, Block->LogicalHeight - BorderTop - MarginTop);
+    Block->Ascent = std::max(0.0f, Sane(static_cast<double>(Block->LogicalHeight) - BorderTop - MarginTop));
     if (Block->VAlign == vaMiddle) Block->Ascent /= 2;
   }
 }
@@ -265,12 +256,12 @@ void TElement::CalcReplacedInlineBoxes(TFlow* Flow) {
   THtLineBlock* block = BlockZero(this, true);
   block->Start = 1;
   block->Count = 1;
-  block->SetXSize(InnerWidth + InnerDeltaX() + OuterDeltaX());
-  block->SetYSize(InnerHeight + InnerDeltaY() + OuterDeltaY());
+  block->SetXSize(Sane(static_cast<double>(InnerWidth) + InnerDeltaX() + OuterDeltaX()));
+  block->SetYSize(Sane(static_cast<double>(InnerHeight) + InnerDeltaY() + OuterDeltaY()));
   block->Ascent = block->LogicalHeight;
   block->VAlign = FStyle->VerticalAlign();
   block->Bidi = bdNeutral;
-  AddToFlow(Flow, block);
+  if (Flow) (void)Flow->AddBlock(block);
   GeneratedBoxes(After);
 }
 
@@ -282,15 +273,16 @@ void TElement::CalcTextInlineBoxes(TFlow* Flow) {
   THtLineBlock* open = BlockZero(this, true);
   open->Bidi = bdNeutral;
   open->VAlign = FStyle->VerticalAlign();
-  if (Count() > 0) {
-    InnerHeight = Sane(InlineLineHeight());
-    open->SetXSize(MarginLeft + BorderLeft + startPadding);
+  THtFont* font = Count() > 0 ? InlineFont() : nullptr;
+  if (font) {
+    InnerHeight = Sane(font->LineHeight);
+    open->SetXSize(Sane(static_cast<double>(MarginLeft) + BorderLeft + startPadding));
     open->SetYSize(InnerHeight);
     TMeasure h = FStyle->Height();
     if ((SizeFlags & szHeightFixed) && !h.GetAuto())
       open->Ascent = Sane(h.ToPixels());
     else
-      open->Ascent = Sane(InlineAscent() + BorderTop);
+      open->Ascent = Sane(static_cast<double>(font->Ascent) + BorderTop);
   } else {
     open->LogicalWidth = 0;
     open->LogicalHeight = 0;
@@ -299,7 +291,7 @@ void TElement::CalcTextInlineBoxes(TFlow* Flow) {
   // No line break right after the opening edge.
   open->Flags.Include(trfInlineStart);
   open->Flags.Include(trfProhibitRightBreak);
-  AddToFlow(Flow, open);
+  if (Flow) (void)Flow->AddBlock(open);
 
   if (TElement* before = AsElement(Before)) {
     TElement* c = AsElement(before->Container);
@@ -321,13 +313,13 @@ void TElement::CalcTextInlineBoxes(TFlow* Flow) {
   } else {
     close = LineBlocks->CreateBlock(this);
   }
-  close->SetXSize(MarginRight + BorderRight + endPadding);
+  close->SetXSize(Sane(static_cast<double>(MarginRight) + BorderRight + endPadding));
   close->SetYSize(open->YSize());
   close->Ascent = open->Ascent;
   close->VAlign = open->VAlign;
   close->Flags.Include(trfInlineEnd);
   close->Bidi = bdNeutral;
-  AddToFlow(Flow, close);
+  if (Flow) (void)Flow->AddBlock(close);
   GeneratedBoxes(After);
 }
 
@@ -370,8 +362,8 @@ void TElement::CalcBoxSize(Single ADeltaX, Single ADeltaY, Single AMinWidth, Sin
     ContentWidth = InnerWidth;
     ContentHeight = InnerHeight;
   }
-  OuterRect.Right = OuterRect.Left + InnerWidth + ADeltaX;
-  OuterRect.Bottom = OuterRect.Top + InnerHeight + ADeltaY;
+  OuterRect.Right = Sane(static_cast<double>(OuterRect.Left) + InnerWidth + ADeltaX);
+  OuterRect.Bottom = Sane(static_cast<double>(OuterRect.Top) + InnerHeight + ADeltaY);
   if (LineBlocks->Count() > 0) {
     // The content box, as the block of a box without lines of its own stands for it.
     THtLineBlock* b = LineBlocks->GetBlock(0);
@@ -538,7 +530,7 @@ void TElement::CalcContentWidth(Single AMinWidth, Single AMaxWidth) {
   const TDisplayStyle d = FStyle->Display();
   // Tables measure their columns themselves.
   if (d == dsTable || d == dsTableRow || d == dsInlineTable) return;
-  UpdateFlowMinMax(SelfFlow.get());
+  if (SelfFlow) SelfFlow->UpdateMinMax();
   TMeasure w = FStyle->Width();
   if ((SizeFlags & szWidthFixed) && d != dsTableCell && !IsFlexItem()) {
     if (!w.Relative()) {
@@ -557,10 +549,11 @@ void TElement::CalcContentWidth(Single AMinWidth, Single AMaxWidth) {
     SelfFlow->MaxContentWidth = std::min(SelfFlow->MaxContentWidth, AMaxWidth);
 }
 
-// The line height and ascent of an inline element's font: its first child's when that is text with a font of its
-// own, else its style's.
-Single TElement::InlineLineHeight() { return 0; }
-Single TElement::InlineAscent() { return 0; }
+THtFont* TElement::InlineFont() {
+  if (TTextElement* t = AsTextElement(GetNode(0)); t && t->Font) return t->Font;
+  TElementStyle* s = ElementStyleOf(this);
+  return s ? s->GetFont() : nullptr;
+}
 
 Boolean TElement::HasIntrinsicSize(Integer&, Integer&, Boolean& HasRatio) {
   HasRatio = false;

@@ -33,6 +33,12 @@ Integer ToInteger(Int64 V) {
 // Halves to even, saturating; NaN gives 0.
 Integer RoundPixels(double V) { return ToInteger(Round(V)); }
 
+// Within the size limit either way; NaN gives 0.
+Single SizeLimited(Single V) {
+  if (std::isnan(V)) return 0;
+  return std::clamp(V, -static_cast<Single>(UnlimitedSize), static_cast<Single>(UnlimitedSize));
+}
+
 Boolean IsDragged(const TElement* E) { return E->Flags.Contains(efDrag) && E->Flags.Contains(efDragMoved); }
 
 TElementPosition PositionOf(const TElement* E) { return E->Style() ? E->Style()->Position() : epStatic; }
@@ -394,23 +400,24 @@ Integer BorderPixels(Single W) {
   return ToInteger(Trunc(W));
 }
 
+// Content widths feed the flows of every ancestor: a declared 1e30px stops at the size limit there too.
 Single TElement::MaxContentWidth() {
-  if (SelfFlow && !Flags.Contains(efVertical)) return SelfFlow->MaxContentWidth;
-  return ContentWidth;
+  if (SelfFlow && !Flags.Contains(efVertical)) return SizeLimited(SelfFlow->MaxContentWidth);
+  return SizeLimited(ContentWidth);
 }
 
 Single TElement::MinContentWidth() {
   const Boolean flowWidth = SelfFlow && !Flags.Contains(efVertical);
-  if (FStyle && FStyle->Display() == dsTableCell) return flowWidth ? SelfFlow->MinWidth : 0;
+  if (FStyle && FStyle->Display() == dsTableCell) return flowWidth ? SizeLimited(SelfFlow->MinWidth) : 0;
   if (FStyle) {
     TMeasure w = FStyle->Width();
     if (!w.GetAuto() && w.FMUnit != muPercent) {
       const Single px = w.ToPixels();
-      return flowWidth ? std::max(px, SelfFlow->MinWidth) : px;
+      return SizeLimited(flowWidth ? std::max(px, SelfFlow->MinWidth) : px);
     }
   }
-  if (flowWidth) return SelfFlow->MinWidth;
-  if (SizeFlags & szWidthFixed) return IsReplacedElement() ? ContentWidth : InnerWidth;
+  if (flowWidth) return SizeLimited(SelfFlow->MinWidth);
+  if (SizeFlags & szWidthFixed) return SizeLimited(IsReplacedElement() ? ContentWidth : InnerWidth);
   return 0;
 }
 

@@ -433,6 +433,42 @@ TEST(FlexItems, AreTheInFlowChildrenOfABlockFlexContainer) {
   EXPECT_FALSE(ById(doc.get(), u"f")->IsFlexItem());
 }
 
+// ---- Hostile sizes ---------------------------------------------------------------------------------------------
+
+// Chat CSS may ask for anything; the box step answers finite sizes within the limit for all of it.
+TEST(HostileSizes, GiveFiniteBoxes) {
+  const char16_t* cases[] = {
+      u"width: 1e38px; padding: 1e38px; border: 1e38px solid; margin: 1e38px",
+      u"width: -1e38px; padding: -5px; margin: -1e38px",
+      u"min-width: 1e38px; max-width: -1e38px",
+      u"height: 1e38%; min-height: 1e38px",
+      u"width: 1e38%; height: -1e38px; box-sizing: border-box; padding: 1e37px",
+      u"display: inline-block; width: 3e38px",
+      u"position: absolute; left: 1e38px; right: -1e38px; top: 1e38px; bottom: 1e38px",
+      u"float: left; width: 1e38px; margin: 0 1e38px",
+      u"zoom: 1e30; width: 1e30px",
+      u"width: calc(1e38px * 10)",
+  };
+  for (const char16_t* css : cases) {
+    SCOPED_TRACE(Utf16ToUtf8(String(css)));
+    auto doc = StyledDocument(u"<div id=c><div id=t><p id=p>x</p></div></div>",
+                              String(u"#t {") + css + u"} #p {" + css + u"}");
+    TElement* c = ById(doc.get(), u"c");
+    MakeDefiniteContainer(c);
+    c->CalcBoxes(nullptr);
+    for (const char16_t* id : {u"t", u"p"}) {
+      TElement* e = ById(doc.get(), id);
+      for (Single v : {e->InnerWidth, e->InnerHeight, e->OuterRect.Left, e->OuterRect.Top, e->OuterRect.Right,
+                       e->OuterRect.Bottom, e->MinContentWidth(), e->MaxContentWidth()})
+        EXPECT_TRUE(std::isfinite(v)) << Utf16ToUtf8(String(id)) << " " << v;
+      for (Integer i = 0; i < e->LineBlocks->Count(); ++i) {
+        const THtLineBlock* b = e->LineBlocks->GetBlock(i);
+        EXPECT_TRUE(std::isfinite(b->LogicalWidth) && std::isfinite(b->LogicalHeight) && std::isfinite(b->Ascent));
+      }
+    }
+  }
+}
+
 // ---- The document's pass up to the box step ----------------------------------------------------------------------
 
 TEST(DocumentLayout, TheBoxStepSizesTheTreeFromTheClientArea) {
