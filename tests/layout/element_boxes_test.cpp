@@ -323,6 +323,47 @@ TEST(BoxBlocks, AnInlineWithoutChildrenStillGetsBothBlocks) {
   EXPECT_EQ(s->LineBlocks->Count(), 2);
 }
 
+TEST(BoxBlocks, AnInlineWithTextTakesItsLineHeightFromItsFont) {
+  auto doc = StyledDocument(u"<div id=c><span id=s>text</span></div>",
+                            u"#c {font-size: 20px} #s {border-top: 2px solid; padding-left: 3px; margin-left: 4px}");
+  TElement* c = ById(doc.get(), u"c");
+  TElement* s = ById(doc.get(), u"s");
+  MakeDefiniteContainer(AsElement(c->Container));
+  c->CalcBoxes(nullptr);
+  ASSERT_EQ(s->LineBlocks->Count(), 2);
+  const THtLineBlock* open = s->LineBlocks->GetBlock(0);
+  // The test canvas: line height 1.2 and ascent 0.8 of the font height.
+  EXPECT_FLOAT_EQ(s->InnerHeight, 24);
+  EXPECT_FLOAT_EQ(open->LogicalHeight, 24);
+  EXPECT_FLOAT_EQ(open->Ascent, 16 + 2);
+  EXPECT_FLOAT_EQ(open->LogicalWidth, 4 + 3);
+  // Opening block, the text, closing block: one chain in the container's flow.
+  ASSERT_NE(c->SelfFlow, nullptr);
+  EXPECT_EQ(c->SelfFlow->FirstBlock, open);
+  EXPECT_EQ(c->SelfFlow->LastBlock, s->LineBlocks->GetBlock(1));
+  EXPECT_TRUE(open->NextBlock()->IsText());
+  // The container's content widths come from the chain: "text" is 4 x 10 pixels, plus the opening edges.
+  EXPECT_FLOAT_EQ(c->SelfFlow->MaxContentWidth, 47);
+  EXPECT_FLOAT_EQ(c->MaxContentWidth(), 47);
+}
+
+TEST(ContentWidth, AFixedWidthIsTheMinimumAndMaxWidthCapsTheMaximum) {
+  auto doc = StyledDocument(u"<div id=c><div id=w>a b</div><div id=m>aaaa bbbb cccc</div></div>",
+                            u"#w {width: 300px} #m {max-width: 50px}");
+  TElement* c = ById(doc.get(), u"c");
+  MakeDefiniteContainer(AsElement(c->Container));
+  c->CalcBoxes(nullptr);
+  TElement* w = ById(doc.get(), u"w");
+  TElement* m = ById(doc.get(), u"m");
+  ASSERT_NE(w->SelfFlow, nullptr);
+  ASSERT_NE(m->SelfFlow, nullptr);
+  EXPECT_EQ(w->SelfFlow->MinWidth, 300);
+  EXPECT_EQ(w->MinContentWidth(), 300);
+  EXPECT_EQ(m->SelfFlow->MaxContentWidth, 50);
+  // The widest word stays the minimum.
+  EXPECT_FLOAT_EQ(m->SelfFlow->MinWidth, 32);
+}
+
 TEST(BoxBlocks, ABlockStandsForItsMarginBox) {
   auto doc = StyledDocument(u"<div id=c><div id=t></div></div>",
                             u"#t {width: 100px; height: 40px; padding: 5px; border: 1px solid; margin: 0 2px}");

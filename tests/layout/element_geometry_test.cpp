@@ -349,6 +349,9 @@ TEST(ElementOrigin, ControlsSitAtTheContentBoxInWindowPixels) {
 TEST(ElementOrigin, InsideAFixedContainerAnElementStaysOnlyWhenTheDocumentHasFixedParts) {
   auto doc = StyledDocument(u"<div id=f><p id=p></p></div>", u"#f {position: fixed}");
   TElement* p = ById(doc.get(), u"p");
+  // The style pass marks a document with fixed elements; without the mark only the element's own position counts.
+  EXPECT_TRUE(doc->HasFixedAttachment);
+  doc->HasFixedAttachment = false;
   EXPECT_FALSE(p->IsFixed());
   doc->HasFixedAttachment = true;
   EXPECT_TRUE(p->IsFixed());
