@@ -335,6 +335,7 @@ Boolean TElement::CalcSharedStyle() {
   // A text node: its style is its parent's, computed there (or, for a text node that has one of its own, the
   // parent's inherited values and nothing of the cascade).
   TElement* parent = Parent();
+  if (Flags.Contains(efStyleCalculated) && parent && parent->StyleCalculated()) return false;
   if (OwnsStyle() && parent && parent->FStyle) {
     ResetStyle();
     FStyle->Inherit(*parent->FStyle);
@@ -719,7 +720,11 @@ void TElement::AdjustComputedStyle() {
   // 3-4.
   if (Flags.Contains(efDrag) && style->Position() == epStatic) style->SetPosition(epRelative);
   if (fl == fFootNote) {
-    AddClass(u"footnote");
+    if (!HasClass(u"footnote")) {
+      AddClass(u"footnote");
+      // What the pass's selector matching remembered about this element no longer holds.
+      if (tPass) tPass->Match.Clear();
+    }
     style->SetPosition(epRunning);
   }
   // 5-8.
