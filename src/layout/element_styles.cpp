@@ -33,6 +33,8 @@ namespace ht {
 namespace {
 
 constexpr Integer ZIndexLimit = 100000000;
+constexpr size_t MaxSharedStyleLength = 1024;  // longer style texts get a sheet of their own
+constexpr Integer MaxSharedStyles = 4096;      // sheets the process-wide cache takes at most
 constexpr const char16_t* PageCountPlaceholder = u"$$|$#";
 
 // What one style pass shares between the elements it visits.
@@ -259,10 +261,16 @@ void TElement::BuildSelfStyleSheet() {
       if (!style.empty()) sheet->ParseValues(style, static_cast<Integer>(CSSInlineWeight));
       return sheet;
     };
-    if (Document && Document->SharedStyles && own.empty()) {
-      TCSSStyleSheet* sheet = nullptr;
-      if (!TSelfStyles::FindSS(style, sheet)) sheet = TSelfStyles::AddSS(style, parse());
-      if (sheet) sheet->RefCounter.fetch_add(1);
+    // The cache lives as long as the process and messages write style texts of their own: only short texts are
+    // shared, and only while the cache is not full, so what messages write cannot grow it without bound.
+    TCSSStyleSheet* sheet = nullptr;
+    const Boolean share = Document && Document->SharedStyles && own.empty();
+    if (share && TSelfStyles::FindSS(style, sheet)) {
+      sheet->RefCounter.fetch_add(1);
+      SelfStyleSheet = sheet;
+    } else if (share && style.size() <= MaxSharedStyleLength && TSelfStyles::Count() < MaxSharedStyles) {
+      sheet = TSelfStyles::AddSS(style, parse());
+      sheet->RefCounter.fetch_add(1);
       SelfStyleSheet = sheet;
     } else {
       SelfStyleSheet = parse();
