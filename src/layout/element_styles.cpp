@@ -24,6 +24,7 @@
 #include "layout/element_style.h"
 #include "layout/layout_startup.h"
 #include "layout/line_blocks.h"
+#include "layout/text_element.h"
 #include "base/text_routines.h"
 #include "platform/rtl/enum_names.h"
 #include "platform/rtl/strings.h"
@@ -227,6 +228,25 @@ void TElement::SetPseudoClass(TCSSPseudoClass PClass, Boolean Add, Boolean Recur
     if (n == this || !n) break;
     n = n->NextSibling();
   }
+}
+
+void TElement::SetTextFlag(THtTextFlag TextFlag, Boolean Value, Boolean RecursiveUp, Boolean RecursiveDown,
+                           TStyledHTMLNode* StopElement) {
+  if (this == StopElement) return;
+  if (TTextElement* t = AsTextElement(this)) {
+    if (Value)
+      t->TextFlags.Include(TextFlag);
+    else
+      t->TextFlags.Exclude(TextFlag);
+  }
+  if (RecursiveUp)
+    if (TElement* p = Parent()) p->SetTextFlag(TextFlag, Value, true, false, nullptr);
+  if (!RecursiveDown) return;
+  if (FNodes)
+    for (Integer i = 0; i < FNodes->Count(); ++i)
+      if (TElement* e = AsElement(FNodes->GetNode(i))) e->SetTextFlag(TextFlag, Value, false, true, nullptr);
+  for (TStyledHTMLNode* box : {Before, After})
+    if (TElement* b = AsElement(box)) b->SetTextFlag(TextFlag, Value, RecursiveUp, RecursiveDown, StopElement);
 }
 
 void TElement::AddZIndex(Integer Z) {
