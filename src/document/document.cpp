@@ -79,6 +79,12 @@ TCSSStyleSheet* TSelfStyles::AddSS(const String& Key, TCSSStyleSheet* Sheet) {
   return it->second.get();
 }
 
+Integer TSelfStyles::Count() {
+  TSelfStylesStore& s = SelfStylesStore();
+  std::lock_guard<std::mutex> guard(s.Lock);
+  return static_cast<Integer>(s.Sheets.size());
+}
+
 void TSelfStyles::Clear() {
   TSelfStylesStore& s = SelfStylesStore();
   std::lock_guard<std::mutex> guard(s.Lock);

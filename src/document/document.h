@@ -182,6 +182,8 @@ class TSelfStyles {
   static TCSSStyleSheet* AddSS(const String& Key, TCSSStyleSheet* Sheet);
   // Frees every cached sheet (layer shut-down).
   static void Clear();
+  // The number of cached sheets.
+  static Integer Count();
 };
 
 // ---- The document -----------------------------------------------------------------------------------------------

@@ -20,6 +20,9 @@
 
 #include "canvas/matrix.h"
 #include "css/css_styled_node.h"
+#include "layout/element_style.h"  // Style() is used across the layer as the full style object
+#include "platform/rtl/enum_names.h"
+#include "platform/rtl/set.h"
 #include "platform/ui/ui_types.h"
 
 namespace ht {
@@ -36,6 +39,12 @@ class TStringList;
 class TCSSWeightList;
 struct TTransform;
 struct THtWord;
+
+// The flags of a text element (TTextElement::TextFlags); declared here because every element passes them on
+// (SetTextFlag).
+HT_ENUM(THtTextFlag, tfFontChanged, tfLeftIsBlock, tfRightIsBlock, tfTextPrepared, tfSpaceElement, tfSingleWord,
+        tfNearBlock, tfInSelection, tfRelativeFont)
+using THtTextFlags = TSet<THtTextFlag, Word>;
 
 // The record handed down the paint walk: the layer being painted, the drawing offset of in-flow content and that
 // of the containing block of absolutely positioned descendants.
@@ -226,6 +235,10 @@ class TElement : public TStyledHTMLNode {
   // --- Style pass (element_styles.cpp) -------------------------------------------------------------------------
   // Adds or removes a pseudo-class of the element (and, Recursive, of its whole subtree).
   void SetPseudoClass(TCSSPseudoClass PClass, Boolean Add, Boolean Recursive);
+  // Sets or clears a text element's flag: on this element when it is text, on the ancestors (RecursiveUp) and on
+  // the subtree with the ::before and ::after boxes (RecursiveDown); nothing at StopElement.
+  void SetTextFlag(THtTextFlag TextFlag, Boolean Value, Boolean RecursiveUp, Boolean RecursiveDown,
+                   TStyledHTMLNode* StopElement = nullptr);
   // Inserts Z into FZIndexes, which stays ascending and free of repeats.
   void AddZIndex(Integer Z);
   // Sets attributes from text as written inside a start tag ('width="10" title="x"'); the tag stays.

@@ -24,6 +24,7 @@
 #include "layout/element_style.h"
 #include "layout/layout_startup.h"
 #include "layout/line_blocks.h"
+#include "layout/text_element.h"
 #include "base/text_routines.h"
 #include "platform/rtl/enum_names.h"
 #include "platform/rtl/strings.h"
@@ -33,6 +34,8 @@ namespace ht {
 namespace {
 
 constexpr Integer ZIndexLimit = 100000000;
+constexpr size_t MaxSharedStyleLength = 1024;  // longer style texts get a sheet of their own
+constexpr Integer MaxSharedStyles = 4096;      // sheets the process-wide cache takes at most
 constexpr const char16_t* PageCountPlaceholder = u"$$|$#";
 
 // What one style pass shares between the elements it visits.
@@ -227,6 +230,25 @@ void TElement::SetPseudoClass(TCSSPseudoClass PClass, Boolean Add, Boolean Recur
   }
 }
 
+void TElement::SetTextFlag(THtTextFlag TextFlag, Boolean Value, Boolean RecursiveUp, Boolean RecursiveDown,
+                           TStyledHTMLNode* StopElement) {
+  if (this == StopElement) return;
+  if (TTextElement* t = AsTextElement(this)) {
+    if (Value)
+      t->TextFlags.Include(TextFlag);
+    else
+      t->TextFlags.Exclude(TextFlag);
+  }
+  if (RecursiveUp)
+    if (TElement* p = Parent()) p->SetTextFlag(TextFlag, Value, true, false, nullptr);
+  if (!RecursiveDown) return;
+  if (FNodes)
+    for (Integer i = 0; i < FNodes->Count(); ++i)
+      if (TElement* e = AsElement(FNodes->GetNode(i))) e->SetTextFlag(TextFlag, Value, false, true, nullptr);
+  for (TStyledHTMLNode* box : {Before, After})
+    if (TElement* b = AsElement(box)) b->SetTextFlag(TextFlag, Value, RecursiveUp, RecursiveDown, StopElement);
+}
+
 void TElement::AddZIndex(Integer Z) {
   auto at = std::lower_bound(FZIndexes.begin(), FZIndexes.end(), Z);
   if (at != FZIndexes.end() && *at == Z) return;
@@ -259,10 +281,16 @@ void TElement::BuildSelfStyleSheet() {
       if (!style.empty()) sheet->ParseValues(style, static_cast<Integer>(CSSInlineWeight));
       return sheet;
     };
-    if (Document && Document->SharedStyles && own.empty()) {
-      TCSSStyleSheet* sheet = nullptr;
-      if (!TSelfStyles::FindSS(style, sheet)) sheet = TSelfStyles::AddSS(style, parse());
-      if (sheet) sheet->RefCounter.fetch_add(1);
+    // The cache lives as long as the process and messages write style texts of their own: only short texts are
+    // shared, and only while the cache is not full, so what messages write cannot grow it without bound.
+    TCSSStyleSheet* sheet = nullptr;
+    const Boolean share = Document && Document->SharedStyles && own.empty();
+    if (share && TSelfStyles::FindSS(style, sheet)) {
+      sheet->RefCounter.fetch_add(1);
+      SelfStyleSheet = sheet;
+    } else if (share && style.size() <= MaxSharedStyleLength && TSelfStyles::Count() < MaxSharedStyles) {
+      sheet = TSelfStyles::AddSS(style, parse());
+      sheet->RefCounter.fetch_add(1);
       SelfStyleSheet = sheet;
     } else {
       SelfStyleSheet = parse();
@@ -335,6 +363,7 @@ Boolean TElement::CalcSharedStyle() {
   // A text node: its style is its parent's, computed there (or, for a text node that has one of its own, the
   // parent's inherited values and nothing of the cascade).
   TElement* parent = Parent();
+  if (Flags.Contains(efStyleCalculated) && parent && parent->StyleCalculated()) return false;
   if (OwnsStyle() && parent && parent->FStyle) {
     ResetStyle();
     FStyle->Inherit(*parent->FStyle);
@@ -719,7 +748,11 @@ void TElement::AdjustComputedStyle() {
   // 3-4.
   if (Flags.Contains(efDrag) && style->Position() == epStatic) style->SetPosition(epRelative);
   if (fl == fFootNote) {
-    AddClass(u"footnote");
+    if (!HasClass(u"footnote")) {
+      AddClass(u"footnote");
+      // What the pass's selector matching remembered about this element no longer holds.
+      if (tPass) tPass->Match.Clear();
+    }
     style->SetPosition(epRunning);
   }
   // 5-8.

@@ -21,9 +21,7 @@ class THtFont;
 class THtLineBlock;
 class THtTextRuns;
 
-HT_ENUM(THtTextFlag, tfFontChanged, tfLeftIsBlock, tfRightIsBlock, tfTextPrepared, tfSpaceElement, tfSingleWord,
-        tfNearBlock, tfInSelection, tfRelativeFont)
-using THtTextFlags = TSet<THtTextFlag, Word>;
+// THtTextFlag and THtTextFlags are declared with the element (SetTextFlag takes them).
 
 class TTextElement : public TElement {
   HT_DECLARE_CLASS(TTextElement, TElement)

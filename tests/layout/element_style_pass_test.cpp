@@ -7,6 +7,7 @@
 #include "css/css_computed_style.h"
 #include "css/css_style_sheet.h"
 #include "layout/element_style.h"
+#include "layout/text_element.h"
 #include "layout_test_helpers.h"
 
 namespace ht {
@@ -351,6 +352,19 @@ TEST(ElementStylePass, InlineStylesWithTheSameTextShareOneSheet) {
   EXPECT_EQ(StyleOfId(doc.get(), u"b").TextColor(), 0xFF0000FFu);
 }
 
+TEST(ElementStylePass, LongStyleTextsGetSheetsOfTheirOwnInsteadOfGrowingTheSharedCache) {
+  String style = u"color:red;";
+  while (style.size() <= 1100) style += u"margin-left:1px;";
+  const Integer cached = TSelfStyles::Count();
+  auto doc = Styled(u"<p id=a style='" + style + u"'>a</p><p id=b style='" + style + u"'>b</p>");
+  TElement* a = ById(doc.get(), u"a");
+  ASSERT_NE(a->SelfStyleSheet, nullptr);
+  EXPECT_NE(a->SelfStyleSheet, ById(doc.get(), u"b")->SelfStyleSheet);
+  EXPECT_EQ(a->SelfStyleSheet->RefCounter.load(), 0);
+  EXPECT_EQ(TSelfStyles::Count(), cached);
+  EXPECT_EQ(StyleOfId(doc.get(), u"b").TextColor(), 0xFFFF0000u);
+}
+
 TEST(ElementStylePass, TheStyleAttributeWinsOverPresentationalAttributes) {
   auto doc = NewDocument();
   doc->SharedStyles = false;
@@ -367,6 +381,28 @@ TEST(ElementStylePass, AnimatedElementTakesTheCurrentKeyframe) {
   EXPECT_EQ(s.Animation->Percents.size(), 2u);
   EXPECT_EQ(s.TextColor(), 0xFFFF0000u);
   EXPECT_GE(doc->AnimationCount(), 1);
+}
+
+TEST(ElementStylePass, TextFlagsReachTextBelowAndTheTextOfGeneratedBoxes) {
+  auto doc = Styled(u"<style>#d::before{content:'b'}</style><div id=d>one<span id=s>two</span></div><p id=p>x</p>");
+  TElement* d = ById(doc.get(), u"d");
+  ASSERT_NE(d->Before, nullptr);
+  d->SetTextFlag(tfInSelection, true, false, true);
+  std::vector<TTextElement*> texts;
+  for (TElement* e = d; e && (e == d || e->HasAsParent(d)); e = e->NextElement())
+    if (TTextElement* t = AsTextElement(e)) texts.push_back(t);
+  ASSERT_EQ(texts.size(), 2u);
+  for (TTextElement* t : texts) EXPECT_TRUE(t->TextFlags.Contains(tfInSelection));
+  TTextElement* boxText = AsTextElement(AsElement(d->Before)->GetNode(0));
+  ASSERT_NE(boxText, nullptr);
+  EXPECT_TRUE(boxText->TextFlags.Contains(tfInSelection));
+  EXPECT_FALSE(AsTextElement(ById(doc.get(), u"p")->GetNode(0))->TextFlags.Contains(tfInSelection));
+  // A call that reaches its stop element does nothing there.
+  d->SetTextFlag(tfInSelection, false, false, true, d);
+  for (TTextElement* t : texts) EXPECT_TRUE(t->TextFlags.Contains(tfInSelection));
+  d->SetTextFlag(tfInSelection, false, false, true);
+  for (TTextElement* t : texts) EXPECT_FALSE(t->TextFlags.Contains(tfInSelection));
+  EXPECT_FALSE(boxText->TextFlags.Contains(tfInSelection));
 }
 
 // ---- Hostile input ----------------------------------------------------------------------------------------------

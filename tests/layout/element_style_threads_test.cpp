@@ -27,9 +27,14 @@ TEST(ElementStyleThreads, ThePassAndTheAnimationStepShareKeyframesAndTransitionC
   TElement* a = ById(doc.get(), u"a");
   TElement* p = ById(doc.get(), u"p");
   std::atomic<bool> stop{false};
+  std::atomic<int> steps{0};
   std::thread stepper([&] {
-    while (!stop.load()) doc->ForEachAnimation([](TAbstractAnimation* X) { (void)X->NextStep(3); });
+    while (!stop.load()) {
+      doc->ForEachAnimation([](TAbstractAnimation* X) { (void)X->NextStep(3); });
+      steps.fetch_add(1);
+    }
   });
+  while (steps.load() == 0) std::this_thread::yield();
   Single sink = 0;
   for (int i = 0; i < 60; ++i) {
     if (i % 2 == 0) {
@@ -47,6 +52,7 @@ TEST(ElementStyleThreads, ThePassAndTheAnimationStepShareKeyframesAndTransitionC
   }
   stop = true;
   stepper.join();
+  EXPECT_GT(steps.load(), 1);
   EXPECT_GE(sink, 0);
   EXPECT_GE(doc->AnimationCount(), 1);
 }

@@ -1,0 +1,89 @@
+// The element style pass over a conversation: a whole pass (what the document runs after loading or after
+// RecalcStyles), a pass over a tree whose styles are all calculated (the walk alone), and a parent with thousands of
+// numbered children.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "canvas/test_canvas.h"
+#include "document/document.h"
+#include "document/document_startup.h"
+
+namespace ht {
+namespace {
+
+const String kSheet =
+    u"<style>.balloon{margin:4px;padding:6px;border:1px solid #ccc;border-radius:8px;position:relative}"
+    u".balloon:first-child{margin-top:0} .sender{font-weight:bold;color:#336} p{margin:2px 0}"
+    u"a{color:blue;text-decoration:underline} .balloon::after{content:'';display:block;clear:both}"
+    u"li::before{content:counters(item,'.') ' '} ol{counter-reset:item} li{counter-increment:item}</style>";
+
+// Lists with counters are restyled by every pass (a counter depends on everything before it).
+String Conversation(int Messages, bool Lists) {
+  String html = kSheet;
+  for (int i = 0; i < Messages; ++i)
+    html += String(u"<div class=balloon><span class=sender>Ann</span><p style='color:#222'>Hello <b>there</b>, how "
+                   u"are you?</p><p>See <a href=x>this</a> and <i>that</i>.</p>") +
+            (Lists ? u"<ol><li>one</li><li>two</li></ol></div>" : u"</div>");
+  return html;
+}
+
+std::unique_ptr<THtDocument> NewConversation(int Messages, bool Lists = true) {
+  auto doc = Construct<THtDocument>(THtTestCanvas::ClassRef());
+  doc->ClientWidth = 800;
+  doc->SetInnerHTML(Conversation(Messages, Lists));
+  doc->RecalcStyles();
+  return doc;
+}
+
+Integer ElementCount(TElement* Root) {
+  Integer n = 0;
+  for (TElement* e = Root; e; e = e->NextElement()) ++n;
+  return n;
+}
+
+void PerElement(benchmark::State& State, Integer Elements) {
+  State.counters["elements"] = Elements;
+  State.counters["ns/element"] =
+      benchmark::Counter(static_cast<double>(Elements) * static_cast<double>(State.iterations()) / 1e9,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_WholeStylePass(benchmark::State& state) {
+  auto doc = NewConversation(static_cast<int>(state.range(0)));
+  for (auto _ : state) doc->RecalcStyles();
+  PerElement(state, ElementCount(doc.get()));
+}
+BENCHMARK(BM_WholeStylePass)->Arg(100)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+void BM_CalculatedTreeWalk(benchmark::State& state) {
+  auto doc = NewConversation(static_cast<int>(state.range(0)), false);
+  for (auto _ : state) benchmark::DoNotOptimize(doc->CalcStyle(doc->Styles.get()));
+  PerElement(state, ElementCount(doc.get()));
+}
+BENCHMARK(BM_CalculatedTreeWalk)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+// One parent with thousands of children: the structural facts and counters cost a table per parent, not a walk per
+// child.
+void BM_WideParent(benchmark::State& state) {
+  String html = u"<style>li::before{content:counter(list-item) '. '}</style><ol>";
+  for (int i = 0; i < state.range(0); ++i) html += u"<li>x</li>";
+  html += u"</ol>";
+  auto doc = Construct<THtDocument>(THtTestCanvas::ClassRef());
+  doc->SetInnerHTML(html);
+  for (auto _ : state) doc->RecalcStyles();
+  PerElement(state, ElementCount(doc.get()));
+}
+BENCHMARK(BM_WideParent)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace ht
+
+int main(int argc, char** argv) {
+  ht::DocumentStartup();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  ht::DocumentShutdown();
+  return 0;
+}
