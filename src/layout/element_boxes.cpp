@@ -13,6 +13,7 @@
 #include "document/document.h"
 #include "document/table_elements.h"
 #include "layout/element.h"
+#include "layout/element_style.h"
 #include "layout/line_blocks.h"
 #include "platform/rtl/numbers.h"
 

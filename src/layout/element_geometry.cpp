@@ -16,6 +16,7 @@
 #include "document/document.h"
 #include "document/overflow_data.h"
 #include "layout/element.h"
+#include "layout/element_style.h"
 #include "layout/line_blocks.h"
 #include "layout/text_element.h"
 #include "platform/rtl/numbers.h"

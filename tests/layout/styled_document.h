@@ -7,6 +7,7 @@
 
 #include "css/css_computed_style.h"
 #include "css/css_style_pass.h"
+#include "layout/element_style.h"
 #include "layout_test_helpers.h"
 
 namespace ht::testing {
