@@ -9,6 +9,7 @@
 #include "css/css_computed_style.h"
 #include "document/document.h"
 #include "layout/element.h"
+#include "layout/element_style.h"
 #include "layout/element_layout_helpers.h"
 #include "layout/line_blocks.h"
 
