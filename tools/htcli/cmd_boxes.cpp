@@ -12,6 +12,7 @@
 #include "css/css_computed_style.h"
 #include "document/document.h"
 #include "htcli.h"
+#include "layout/element_style.h"
 #include "layout/layout_startup.h"
 #include "layout/line_blocks.h"
 #include "markup/html_parser.h"
@@ -139,7 +140,8 @@ void AppendBlock(std::string& out, ht::THtDocument* doc, const ht::THtLineBlock*
   out += ' ' + std::to_string(b->Start) + '+' + std::to_string(b->Count) + ' ';
   out += b->IsText() ? Quoted(b->Text()) : std::string("-");
   out += " w=" + Num(b->LogicalWidth) + " h=" + Num(b->LogicalHeight) + " a=" + Num(b->Ascent);
-  out += ' ' + FlagNames(b->Flags) + '\n';
+  out += ' ' + FlagNames(b->Flags);
+  out += " line=" + std::to_string(b->Line) + " x=" + Num(b->Left) + " y=" + Num(b->Top) + '\n';
 }
 
 int Blocks(const Args& args) {
