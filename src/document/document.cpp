@@ -185,8 +185,6 @@ void THtDocument::RecalcIndexes() {
 }
 
 // The layout pass comes with box layout; until then the flags stay for it.
-void THtDocument::Recalc() {}
-
 void THtDocument::Repaint() {
   NeedRepaint = true;
   if (Painting) return;

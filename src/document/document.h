@@ -364,6 +364,9 @@ class THtDocument : public TElement {
   void Recalc();
   // The layout pass for a client area of AWidth by AHeight pixels (document_layout.cpp); nothing while one runs.
   void CalcSize(Integer AWidth, Integer AHeight);
+  // The layout again without the style pass and the box step (document_layout_pass.cpp); nothing while a pass
+  // runs. It takes no lock.
+  void RecalcLayout();
   // The repaint request: NeedRepaint, and the host's OnRepaint unless a paint is running.
   virtual void Repaint();
   void ParseStyles(const String& Text) override;
@@ -475,6 +478,10 @@ class THtDocument : public TElement {
   void ResetRootFlow();
   void SetRectFromClientSize(Integer AWidth, Integer AHeight);
   void RunBoxStep();
+  // The steps after the box step (document_layout_pass.cpp): preparation, the first run at the origin, layout,
+  // positioned elements, the document's size and rectangles.
+  void RunLayoutSteps();
+  void UpdateDocumentSize();
 };
 
 }  // namespace ht

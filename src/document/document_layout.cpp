@@ -44,6 +44,7 @@ void THtDocument::CalcSize(Integer AWidth, Integer AHeight) {
   CalcRects();
   Container = this;
   RunBoxStep();
+  RunLayoutSteps();
 }
 
 void THtDocument::RunStylePassWhenDue() {

@@ -9,12 +9,24 @@ namespace ht {
 
 HT_DEFINE_CLASS(TOverflowData)
 
-TOverflowData::TOverflowData(TElement* E) : FElement(E) {}
+TOverflowData::TOverflowData(TElement* E) : FElement(E) {
+  // Headless stand-ins hold the values until a bar is first shown; they make no widget.
+  HBar = std::make_unique<THtHeadlessScrollBar>(sbHorizontal);
+  VBar = std::make_unique<THtHeadlessScrollBar>(sbVertical);
+  WireBars();
+}
 
 TOverflowData::~TOverflowData() = default;
 
+void TOverflowData::WireBars() {
+  // A user move scrolls the element.
+  HBar->OnChange = [this](IHtScrollBar* Bar) { FHOffset = Bar->Position(); if (FElement && FElement->Document) FElement->Document->Repaint(); };
+  VBar->OnChange = [this](IHtScrollBar* Bar) { FVOffset = Bar->Position(); if (FElement && FElement->Document) FElement->Document->Repaint(); };
+}
+
 void TOverflowData::MakeBars() {
-  if (HBar && VBar) return;
+  if (FBarsMade) return;
+  FBarsMade = true;
   TObject* host = FElement && FElement->Document ? FElement->Document->Control : nullptr;
   HBar = CreateScrollBar(host, sbHorizontal);
   VBar = CreateScrollBar(host, sbVertical);
@@ -24,9 +36,7 @@ void TOverflowData::MakeBars() {
   VBar->SetParams(0, VValues.Max, VValues.PageSize);
   HBar->SetPositionSilently(FHOffset);
   VBar->SetPositionSilently(FVOffset);
-  // A user move scrolls the element.
-  HBar->OnChange = [this](IHtScrollBar* Bar) { FHOffset = Bar->Position(); if (FElement && FElement->Document) FElement->Document->Repaint(); };
-  VBar->OnChange = [this](IHtScrollBar* Bar) { FVOffset = Bar->Position(); if (FElement && FElement->Document) FElement->Document->Repaint(); };
+  WireBars();
 }
 
 Integer TOverflowData::BarThickness(TScrollBarKind Kind) {
@@ -41,25 +51,25 @@ void TOverflowData::SetBars(const TScrollBarValues& V, const TScrollBarValues& H
   VVisible = AVVisible;
   HVisible = AHVisible;
   if (VVisible || HVisible) MakeBars();
-  if (!HasBars()) return;
   VBar->SetParams(0, V.Max, V.PageSize);
   HBar->SetParams(0, H.Max, H.PageSize);
 }
 
-void TOverflowData::SetOffset(IHtScrollBar* Bar, const TScrollBarValues& Values, Integer& Offset, Integer Value) {
-  const Integer high = Bar ? std::max(0, Bar->Max() - Bar->PageSize()) : std::max(0, Values.Max - Values.PageSize);
+void TOverflowData::SetOffset(IHtScrollBar& Bar, Integer& Offset, Integer Value) {
+  const Integer high = std::max(0, Bar.Max() - Bar.PageSize());
   Value = std::clamp(Value, 0, high);
-  if (Bar) Bar->SetPositionSilently(Value);
+  Bar.SetPositionSilently(Value);
   Offset = Value;
   if (FElement && FElement->Document) FElement->Document->Repaint();
 }
 
-void TOverflowData::SetHOffset(Integer Value) { SetOffset(HBar.get(), HValues, FHOffset, Value); }
-void TOverflowData::SetVOffset(Integer Value) { SetOffset(VBar.get(), VValues, FVOffset, Value); }
+void TOverflowData::SetHOffset(Integer Value) { SetOffset(*HBar, FHOffset, Value); }
+void TOverflowData::SetVOffset(Integer Value) { SetOffset(*VBar, FVOffset, Value); }
 
 void TOverflowData::Updatepos() {
   // Bars never shown were never made: nothing to place.
-  if (!HasBars()) return;
+  if (!HasBars() && !VVisible && !HVisible) return;
+  if (VVisible || HVisible) MakeBars();
   THtDocument* doc = FElement ? FElement->Document : nullptr;
   if (!FElement || !FElement->Visible() || (doc && doc->Paged)) {
     HBar->SetVisible(false);

@@ -26,19 +26,20 @@ class TOverflowData : public TObject {
   HT_DECLARE_CLASS(TOverflowData, TObject)
 
  public:
-  // No bars are made yet (MakeBars).
+  // The bars start headless and hidden (MakeBars).
   explicit TOverflowData(TElement* E);
   ~TOverflowData() override;
 
-  std::unique_ptr<IHtScrollBar> HBar;  // both nil until MakeBars; both made once either is to be shown
+  // Headless bars (no widget) until MakeBars puts platform bars on the host control in their place.
+  std::unique_ptr<IHtScrollBar> HBar;
   std::unique_ptr<IHtScrollBar> VBar;
   TScrollBarValues HValues, VValues;   // set by layout, kept also while no bars are made
   Boolean VVisible = false;  // set by layout
   Boolean HVisible = false;
 
-  // Makes both bars on the host control, hidden, with the values kept so far; nothing when they exist.
+  // Makes both platform bars on the host control, hidden, with the values kept so far; nothing when made.
   void MakeBars();
-  Boolean HasBars() const { return VBar != nullptr; }
+  Boolean HasBars() const { return FBarsMade; }
   // The thickness of a bar that is to be shown (makes the bars).
   Integer BarThickness(TScrollBarKind Kind);
   // Stores the values and visibility that layout computed; the bars are made when one is visible and, once made,
@@ -55,10 +56,12 @@ class TOverflowData : public TObject {
   void Updatepos();
 
  private:
-  void SetOffset(IHtScrollBar* Bar, const TScrollBarValues& Values, Integer& Offset, Integer Value);
+  void WireBars();
+  void SetOffset(IHtScrollBar& Bar, Integer& Offset, Integer Value);
   TElement* FElement;
   Integer FHOffset = 0;
   Integer FVOffset = 0;
+  Boolean FBarsMade = false;
 };
 
 }  // namespace ht

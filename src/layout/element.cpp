@@ -519,14 +519,12 @@ Integer TElement::EndLine() {
 
 // ---- Slots whose bodies come with layout, painting and the pointer: sound defaults -----------------------------
 
-void TElement::CalcBlockSizes() {}
 void TElement::MouseEnter() {}
 void TElement::MouseLeave() {}
 void TElement::DrawInnerElements(TFlow*, const THtDrawInfo&) {}
 void TElement::DrawInline(TFlow*, const THtDrawInfo&) {}
 void TElement::DrawTable(TFlow* Flow, const THtDrawInfo& DI) { DrawBlock(Flow, DI); }
 void TElement::FillBackground(const THtDrawInfo&) {}
-void TElement::BeforePaint() {}
 void TElement::DrawChildAtRun(TFlow*, THtLineBlock*, const THtDrawInfo&) {}
 
 void TElement::NotifyParent(TElement* Element, Integer Kind, Integer AIndex) {
@@ -538,14 +536,11 @@ Boolean TElement::IsInView(Single, Single) { return true; }
 Integer TElement::AbsolutePositionDelta() { return 0; }
 void TElement::DrawBlock(TFlow*, const THtDrawInfo&) {}
 void TElement::CalcTableColumns() {}
-void TElement::BeforeCalcLayout() {}
-Boolean TElement::CalcLayout() { return true; }
 void TElement::DrawBorder(const THtDrawInfo&) {}
 void TElement::DrawOutline(const THtDrawInfo&) {}
 void TElement::Draw(TFlow*, const THtDrawInfo&) {}
 Integer TElement::LastChar() { return IsTextNode() ? static_cast<Integer>(Content().size()) : 0; }
 Boolean TElement::HitTest(Single, Single, Boolean, Boolean) { return false; }
-void TElement::UpdateVAlign() {}
 void TElement::DoMouseDown(Integer, Integer, Boolean, Boolean&, TShiftState) {}
 Boolean TElement::MouseMove(Integer, Integer, TShiftState, Boolean, const THtDrawInfo&) { return false; }
 void TElement::MouseWheel(TShiftState, Integer, TPoint&) {}

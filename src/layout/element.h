@@ -254,6 +254,30 @@ class TElement : public TStyledHTMLNode {
   // Marks the misspelt words of the own flow through the document's OnSpellCheck (when spell checking is on).
   void ProcessSpellcheck();
 
+  // --- Margin collapsing (margin_collapse.cpp) -----------------------------------------------------------------
+  // The pixels by which the block line this element starts is pulled up in its container's Flow; Margin is the
+  // element's own top margin rounded. May grow the container's top margin so that the margin passes through it.
+  Integer CollapseTopMargin(TFlow* Flow, Integer Margin);
+  // For the block on the last line of its container's Flow: how far its bottom margin reaches past the
+  // container's, at least 0; the container's bottom margin grows to the element's.
+  Integer CollapseBottomMargin(TFlow* Flow);
+  // The box takes part in margin collapsing (a static or relative in-flow block-level box that is not the body).
+  Boolean MarginCollapseEligible();
+
+  // --- Layout pass (element_layout.cpp) ------------------------------------------------------------------------
+  // The layout of the content once the width is known: lines (or flex items), the content height, the baseline of
+  // an inline box, a table cell's content offset, scroll bars and the own flow's content rectangle.
+  Boolean CalcContentLayout(Boolean ARecalcFloats, Boolean AUpdateHeight);
+  // Creates the scroll-bar data of an element whose overflow scrolls and sets both bars' values and visibility.
+  void UpdateOverflow();
+  // Moves the element to the place line layout gave its first block, then applies floats and relative, absolute,
+  // fixed and running positioning. Flow is nil for the placement of out-of-flow elements after line layout.
+  void PositionBox(TFlow* Flow);
+  // Places every absolute, fixed and running element of the subtree.
+  void PositionOutOfFlow();
+  // Grows the document's scrollable area and the container flow's content rectangle by the element's box.
+  void ExtendContentArea();
+
   // --- Box step (element_boxes.cpp) ---------------------------------------------------------------------------
   void CalcBlockBoxes(TFlow* Flow);
   void CalcInlineBoxes(TFlow* Flow);
@@ -288,16 +312,6 @@ class TElement : public TStyledHTMLNode {
   void InitJointMatrix();
   void PointToLocal(TPointF& P);
   TPointF ParentTransformPoint(TPointF P);
-
-  // --- Margin collapsing (margin_collapse.cpp) -----------------------------------------------------------------
-  // The pixels by which the block line this element starts is pulled up in its container's Flow; Margin is the
-  // element's own top margin rounded. May grow the container's top margin so that the margin passes through it.
-  Integer CollapseTopMargin(TFlow* Flow, Integer Margin);
-  // For the block on the last line of its container's Flow: how far its bottom margin reaches past the
-  // container's, at least 0; the container's bottom margin grows to the element's.
-  Integer CollapseBottomMargin(TFlow* Flow);
-  // The box takes part in margin collapsing (a static or relative in-flow block-level box that is not the body).
-  Boolean MarginCollapseEligible();
 
   // --- Insertion (see the header comment for the Index rule) --------------------------------------------------
   // E right after the child EAfter (at the front when EAfter is nil). Raises "Element not found" when EAfter is
@@ -357,6 +371,15 @@ class TElement : public TStyledHTMLNode {
   void ShareStyle(TBaseElementStyle* Value);
   // The document's selection-only output decides, per element, what it writes (FastInnerHTML).
   void SelectionOnlyHTML(TFastString& FS);
+  // Steps of the layout pass (element_layout.cpp).
+  void ResolveMargins();
+  void PrepareSelfFlow();
+  void SizeFirstRun(THtLineBlock* First, TDisplayStyle D);
+  Single InlineBoxBaseline(THtLineBlock* First);
+  Single FontAscent();
+  void UpdateContentHeight();
+  void PlaceFloat(TFlow* Flow, THtLineBlock* B);
+  void PlaceOutOfFlow(THtLineBlock* B);
 
  private:
   // The style pass (element_styles.cpp).

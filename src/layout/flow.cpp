@@ -278,9 +278,6 @@ void TFlow::UpdateContentRect(const TRectF& R) {
   if (R.Bottom > ContentRect.Bottom) ContentRect.Bottom = R.Bottom;
 }
 
-// Line breaking brings the real tab stops; until then the content after a tab starts where the tab ends.
-Single TFlow::CustomTabStop(THtLineBlock*, THtLineBlock*, Single X) { return X; }
-
 // ---- Lines --------------------------------------------------------------------------------------------------------
 
 THtLineInfo* TFlow::GetLine(Integer Index) {

@@ -109,6 +109,16 @@ class TFlow : public TObject {
   void ApplyWritingMode(TCSSWritingMode Mode);
 
   // --- Line breaking and flexible boxes (line_breaking.cpp, flex_layout.cpp) -----------------------------------
+  // Breaks the block chain into lines (a flex owner outside paged output lays out its items instead). True when a
+  // line of inline content was placed or a box laid out on a line changed; False after a page break that leaves
+  // the rest for the next page.
+  Boolean CalcLines();
+  // Lays out the items of a flex owner in flex lines; always True.
+  Boolean CalcFlexLines();
+  // Finishes the current line from FirstBox to LastBox: bidirectional runs, justification, tab stops, height and
+  // baseline, a block box beside the floats, alignment in LineSpace, and every block's place.
+  Boolean CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLineSize& LineSize, Single LineSpace,
+                          Integer StartX, Boolean IsLastLine, Boolean HasRTL);
   // The x at which the content after the tab block LB starts.
   Single CustomTabStop(THtLineBlock* LB, THtLineBlock* LastBox, Single X);
 

@@ -8,6 +8,7 @@
 
 #include "css/css_computed_style.h"
 #include "document/overflow_data.h"
+#include "layout/element_style.h"
 #include "layout/line_blocks.h"
 #include "styled_document.h"
 

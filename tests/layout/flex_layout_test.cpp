@@ -5,6 +5,9 @@
 #include <cmath>
 
 #include "layout/flex_layout.h"
+#include "layout/flow.h"
+#include "layout_fixture.h"
+#include "platform/rtl/strings.h"
 
 namespace ht {
 namespace {
@@ -150,6 +153,143 @@ TEST(FlexLine, HugeAndInvalidSizesStayFinite) {
   for (const TFlexItemSize& it : L.Items) EXPECT_TRUE(std::isfinite(it.Size));
   EXPECT_TRUE(std::isfinite(L.Start));
   EXPECT_TRUE(std::isfinite(L.Overflow));
+}
+
+}  // namespace
+}  // namespace ht
+
+
+namespace ht {
+namespace {
+
+using testing::ById;
+
+class FlexContainer : public ::testing::Test {
+ protected:
+  std::unique_ptr<THtDocument> Doc;
+  TElement* Owner = nullptr;
+
+  // A flex container of Width x Height (0: auto) with Items (style texts), ids i0, i1, ...
+  void Make(const String& Style, std::initializer_list<const char16_t*> Items) {
+    String html = u"<div id=o style='display:flex;" + Style + u"'>";
+    Integer n = 0;
+    for (const char16_t* it : Items) html += u"<div id=i" + IntToStr(n++) + u" style='" + it + u"'></div>";
+    html += u"</div>";
+    Doc = testing::StyledDocument(html);
+    Owner = ById(Doc.get(), u"o");
+    Owner->CreateSelfFlow();
+    for (Integer k = 0; k < n; ++k) {
+      TElement* e = Item(k);
+      THtLineBlock* b = e->LineBlocks->CreateBlock(e);
+      b->Flags.Include(trfBlock);
+    }
+  }
+  TElement* Item(Integer K) { return ById(Doc.get(), u"i" + IntToStr(K)); }
+  void Layout(Single Width, Single Height = 0, Cardinal Sizes = 0) {
+    Owner->InnerWidth = Width;
+    Owner->InnerHeight = Height;
+    Owner->SizeFlags = Sizes;
+    Owner->BeforeCalcLayout();
+    Owner->SelfFlow->CalcLines();
+  }
+  Single Left(Integer K) { return Item(K)->OuterRect.Left; }
+  Single Top(Integer K) { return Item(K)->OuterRect.Top; }
+  Single W(Integer K) { return Item(K)->CalcWidth(); }
+  Single H(Integer K) { return Item(K)->CalcHeight(); }
+};
+
+TEST_F(FlexContainer, SpaceAroundPutsEqualSpaceBeforeBetweenAndAfter) {
+  Make(u"justify-content:space-around",
+       {u"flex-basis:20px;height:10px", u"flex-basis:20px;height:10px", u"flex-basis:20px;height:10px"});
+  Layout(100);
+  EXPECT_FLOAT_EQ(Left(0), 10);
+  EXPECT_FLOAT_EQ(Left(1), 40);
+  EXPECT_FLOAT_EQ(Left(2), 70);
+  EXPECT_EQ(Owner->SelfFlow->LineCount(), 1);
+  EXPECT_EQ(Owner->SelfFlow->ContentWidth, 100);
+}
+
+TEST_F(FlexContainer, NoWrapShrinksItemsButNeverBelowTheirMinimum) {
+  Make(u"", {u"flex-basis:60px;min-width:50px;height:10px", u"flex-basis:60px;height:10px",
+             u"flex-basis:60px;height:10px"});
+  Layout(100);
+  EXPECT_EQ(Owner->SelfFlow->LineCount(), 1);
+  EXPECT_NEAR(W(0), 50, 1e-3);
+  EXPECT_NEAR(W(1), 25, 1e-3);
+  EXPECT_NEAR(W(2), 25, 1e-3);
+  EXPECT_NEAR(Left(2), 75, 1e-3);
+}
+
+TEST_F(FlexContainer, WrapStartsANewLineOnlyBeyondATenthOfAPixel) {
+  Make(u"flex-wrap:wrap", {u"flex-basis:50px;height:10px", u"flex-basis:50.05px;height:10px"});
+  Layout(100);
+  EXPECT_EQ(Owner->SelfFlow->LineCount(), 1);
+  Make(u"flex-wrap:wrap", {u"flex-basis:50px;height:10px", u"flex-basis:50.2px;height:10px"});
+  Layout(100);
+  EXPECT_EQ(Owner->SelfFlow->LineCount(), 2);
+  EXPECT_FLOAT_EQ(Left(1), 0);
+  EXPECT_FLOAT_EQ(Top(1), 10);
+  // A line always takes at least one item, however wide.
+  Make(u"flex-wrap:wrap", {u"flex-basis:500px;height:10px"});
+  Layout(100);
+  EXPECT_EQ(Owner->SelfFlow->LineCount(), 1);
+}
+
+TEST_F(FlexContainer, RowReversePacksAtTheEnd) {
+  Make(u"flex-direction:row-reverse", {u"flex-basis:20px;height:10px", u"flex-basis:30px;height:10px"});
+  Layout(100);
+  EXPECT_FLOAT_EQ(Left(1), 50);
+  EXPECT_FLOAT_EQ(Left(0), 80);
+}
+
+TEST_F(FlexContainer, CrossAlignmentOfRowItems) {
+  Make(u"align-items:flex-start", {u"flex-basis:20px;height:10px;align-self:flex-end", u"flex-basis:20px;height:30px",
+                                   u"flex-basis:20px;height:10px;align-self:center", u"flex-basis:20px;height:5px"});
+  Layout(100);
+  EXPECT_FLOAT_EQ(Top(0), 20);
+  EXPECT_FLOAT_EQ(Top(2), 10);
+  EXPECT_FLOAT_EQ(Top(3), 0);
+  EXPECT_FLOAT_EQ(H(3), 5);
+  // The default (normal) and stretch make an item as tall as its line.
+  Make(u"", {u"flex-basis:20px;height:30px", u"flex-basis:20px"});
+  Layout(100);
+  EXPECT_FLOAT_EQ(H(1), 30);
+  EXPECT_EQ(Owner->SelfFlow->Lines[0].Align, thCenter);
+}
+
+TEST_F(FlexContainer, ExtraHeightIsSharedBetweenLines) {
+  Make(u"flex-wrap:wrap;align-items:flex-start", {u"flex-basis:60px;height:10px", u"flex-basis:60px;height:10px"});
+  Layout(100, 100, szWidthKnown | szWidthFixed | szHeightKnown | szHeightFixed);
+  TFlow* f = Owner->SelfFlow.get();
+  ASSERT_EQ(f->LineCount(), 2);
+  EXPECT_FLOAT_EQ(f->Lines[0].Height, 50);
+  EXPECT_FLOAT_EQ(f->Lines[1].Y, 50);
+  EXPECT_FLOAT_EQ(Top(1), 50);
+  EXPECT_FLOAT_EQ(f->ContentHeight, 100);
+}
+
+TEST_F(FlexContainer, AContainerWithoutItemsHasNoLinesAndNoContent) {
+  Make(u"", {});
+  Owner->SelfFlow->ContentWidth = 99;
+  Owner->SelfFlow->ContentHeight = 99;
+  Layout(100);
+  EXPECT_EQ(Owner->SelfFlow->LineCount(), 0);
+  EXPECT_EQ(Owner->SelfFlow->ContentWidth, 0);
+  EXPECT_EQ(Owner->SelfFlow->ContentHeight, 0);
+  // Only an absolutely positioned child: no item either.
+  Make(u"", {u"position:absolute;width:10px;height:10px"});
+  Owner->SelfFlow->ContentHeight = 99;
+  Layout(100);
+  EXPECT_EQ(Owner->SelfFlow->LineCount(), 0);
+  EXPECT_EQ(Owner->SelfFlow->ContentHeight, 0);
+}
+
+TEST_F(FlexContainer, ColumnDirectionStacksItems) {
+  Make(u"flex-direction:column", {u"height:20px;width:30px", u"height:10px;width:50px"});
+  Layout(100);
+  EXPECT_FLOAT_EQ(Top(0), 0);
+  EXPECT_FLOAT_EQ(Top(1), 20);
+  EXPECT_FLOAT_EQ(Owner->SelfFlow->ContentHeight, 30);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "css/css_style_pass.h"
 #include "layout/element_style.h"
 #include "layout/line_blocks.h"
+#include "layout/element_style.h"
 #include "layout_test_helpers.h"
 
 namespace ht::testing {

@@ -140,7 +140,8 @@ void AppendBlock(std::string& out, ht::THtDocument* doc, const ht::THtLineBlock*
   out += ' ' + std::to_string(b->Start) + '+' + std::to_string(b->Count) + ' ';
   out += b->IsText() ? Quoted(b->Text()) : std::string("-");
   out += " w=" + Num(b->LogicalWidth) + " h=" + Num(b->LogicalHeight) + " a=" + Num(b->Ascent);
-  out += ' ' + FlagNames(b->Flags) + '\n';
+  out += ' ' + FlagNames(b->Flags);
+  out += " line=" + std::to_string(b->Line) + " x=" + Num(b->Left) + " y=" + Num(b->Top) + '\n';
 }
 
 int Blocks(const Args& args) {

@@ -1,0 +1,68 @@
+// The layout pass on a generated chat (test canvas): the whole pass over N balloons, reported per element, and the
+// relayout after one balloon is appended (styles and layout again). Goals: the append under 5 ms at 10,000
+// balloons; the full pass per element as fast as the best small engines manage.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "chat_layout_input.h"
+#include "layout/layout_startup.h"
+
+namespace {
+
+struct TLayerUse {
+  TLayerUse() { ht::LayoutStartup(); }
+  ~TLayerUse() { ht::LayoutShutdown(); }
+};
+
+// A host control: overflowing boxes get headless bars.
+ht::TObject* Host() {
+  static ht::TObject host;
+  return &host;
+}
+
+size_t ElementCount(ht::THtDocument* Doc) {
+  size_t n = 0;
+  for (ht::TElement* e = Doc; e; e = e->NextElement()) ++n;
+  return n;
+}
+
+void BM_LayoutFullPass(benchmark::State& State) {
+  TLayerUse layers;
+  std::unique_ptr<ht::THtDocument> doc = htbench::ChatDocument(static_cast<int>(State.range(0)));
+  doc->Control = Host();
+  doc->RecalcStyles();
+  doc->CalcSize(800, 600);
+  for (auto _ : State) {
+    doc->Recalc();
+    benchmark::DoNotOptimize(doc->DocumentHeight);
+  }
+  const double elements = static_cast<double>(ElementCount(doc.get()));
+  State.counters["elements"] = elements;
+  State.counters["us_per_element"] =
+      benchmark::Counter(elements * static_cast<double>(State.iterations()) / 1e6,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_LayoutFullPass)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_LayoutAppendBalloon(benchmark::State& State) {
+  TLayerUse layers;
+  const int n = static_cast<int>(State.range(0));
+  std::unique_ptr<ht::THtDocument> doc = htbench::ChatDocument(n);
+  doc->Control = Host();
+  doc->RecalcStyles();
+  doc->CalcSize(800, 600);
+  ht::TElement* body = doc->BodyElement ? doc->BodyElement : doc.get();
+  int next = n;
+  for (auto _ : State) {
+    body->AddHTML(htbench::ChatBalloon(next++));
+    doc->RecalcStyles();
+    doc->Recalc();
+    benchmark::DoNotOptimize(doc->DocumentHeight);
+  }
+}
+BENCHMARK(BM_LayoutAppendBalloon)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,144 @@
+// The layout pass from the shell: "layout" lays an HTML file out on the test canvas (its documents get a headless
+// host control, so overflowing boxes get 17-pixel scroll bars) and prints every element's margin box in document
+// coordinates, its content size and its scroll bars; "layout --bench N" times the pass on a generated chat of N
+// balloons, whole and after appending one balloon.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/text_routines.h"
+#include "canvas/test_canvas.h"
+#include "chat_layout_input.h"
+#include "document/document.h"
+#include "document/overflow_data.h"
+#include "htcli.h"
+#include "layout/element_style.h"
+#include "layout/layout_startup.h"
+#include "markup/html_parser.h"
+#include "platform/rtl/strings.h"
+#include "platform/rtl/unicode.h"
+
+namespace htcli {
+namespace {
+
+constexpr const char* kLayoutUsage = "layout FILE.html [--width N] [--height N] | layout --bench N";
+
+struct TLayerUse {
+  TLayerUse() { ht::LayoutStartup(); }
+  ~TLayerUse() { ht::LayoutShutdown(); }
+};
+
+// The host control of documents laid out here: headless bars, no window.
+ht::TObject* HeadlessHost() {
+  static ht::TObject host;
+  return &host;
+}
+
+std::string Num(double v) {
+  std::string s = ht::Utf16ToUtf8(ht::FloatToStrDigits(v, 2));
+  return s == "-0" ? "0" : s;
+}
+
+ht::Integer SizeArgument(const std::string& value) {
+  const double v = ParseNumber(value);
+  if (!(v >= 0 && v <= 1e6)) throw UsageError(std::string("size out of range: ") + value + "; usage: htcli " + kLayoutUsage);
+  return static_cast<ht::Integer>(v);
+}
+
+std::string Bar(const ht::TScrollBarValues& V, ht::Boolean Visible) {
+  return std::to_string(V.Max) + "/" + std::to_string(V.PageSize) + "/" + std::to_string(V.LargeChange) + "/" +
+         (Visible ? "1" : "0");
+}
+
+void AppendElement(std::string& out, ht::THtDocument* doc, ht::TElement* e, size_t depth) {
+  out.append(depth * 2, ' ');
+  out += ElementLabel(doc, e);
+  out += " x=" + Num(e->RealLeft() + e->OuterRect.Left) + " y=" + Num(e->RealTop() + e->OuterRect.Top);
+  out += " w=" + Num(e->CalcWidth()) + " h=" + Num(e->CalcHeight());
+  out += " iw=" + Num(e->InnerWidth) + " ih=" + Num(e->InnerHeight);
+  if (const ht::TOverflowData* od = e->Overflow()) {
+    out += " vbar=" + Bar(od->VValues, od->VVisible);
+    out += " hbar=" + Bar(od->HValues, od->HVisible);
+  }
+  if (e == doc) out += " cw=" + Num(doc->ContentWidth) + " ch=" + Num(doc->ContentHeight);
+  out += '\n';
+}
+
+int Layout(const std::vector<std::string>& args) {
+  if (args.size() == 2 && args[0] == "--bench") return 0;  // handled by Bench
+  if (args.empty() || args.size() % 2 != 1) throw UsageError(std::string("usage: htcli ") + kLayoutUsage);
+  ht::Integer width = 800, height = 600;
+  for (size_t i = 1; i < args.size(); i += 2) {
+    if (args[i] == "--width")
+      width = SizeArgument(args[i + 1]);
+    else if (args[i] == "--height")
+      height = SizeArgument(args[i + 1]);
+    else
+      throw UsageError("unknown option " + args[i] + "; usage: htcli " + kLayoutUsage);
+  }
+  TLayerUse layers;
+  const ht::String text = ht::DecodeMarkupBytes(ReadInput(args[0]));
+  std::unique_ptr<ht::THtDocument> doc = ht::Construct<ht::THtDocument>(ht::THtTestCanvas::ClassRef());
+  doc->Control = HeadlessHost();
+  doc->SetInnerHTML(text);
+  doc->RecalcIndexes();
+  doc->CalcSize(width, height);
+  std::string out;
+  std::vector<std::pair<ht::TElement*, size_t>> stack{{doc.get(), 0}};
+  while (!stack.empty()) {
+    auto [e, depth] = stack.back();
+    stack.pop_back();
+    if (e->IsTextNode()) continue;
+    AppendElement(out, doc.get(), e, depth);
+    for (ht::Integer i = e->Count() - 1; i >= 0; --i)
+      if (ht::TElement* child = ht::AsElement(e->GetNode(i))) stack.emplace_back(child, depth + 1);
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  return 0;
+}
+
+double Millis(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+int Bench(const std::vector<std::string>& args) {
+  const double n = ParseNumber(args[1]);
+  if (!(n >= 1 && n <= 1e6)) throw UsageError("balloon count out of range: " + args[1]);
+  const int balloons = static_cast<int>(n);
+  TLayerUse layers;
+  double full = 1e300, append = 1e300;
+  size_t elements = 0;
+  for (int round = 0; round < 5; ++round) {
+    std::unique_ptr<ht::THtDocument> doc = htbench::ChatDocument(balloons);
+    doc->Control = HeadlessHost();
+    doc->RecalcStyles();
+    elements = 0;
+    for (ht::TElement* e = doc.get(); e; e = e->NextElement()) ++elements;
+    auto t0 = std::chrono::steady_clock::now();
+    doc->CalcSize(800, 600);
+    full = std::min(full, Millis(std::chrono::steady_clock::now() - t0));
+    ht::TElement* body = doc->BodyElement ? doc->BodyElement : doc.get();
+    auto t1 = std::chrono::steady_clock::now();
+    body->AddHTML(htbench::ChatBalloon(balloons));
+    doc->RecalcStyles();
+    doc->Recalc();
+    append = std::min(append, Millis(std::chrono::steady_clock::now() - t1));
+  }
+  std::string out = "balloons=" + std::to_string(balloons) + " elements=" + std::to_string(elements) +
+                    " full_ms=" + Num(full) + " full_us_per_element=" + Num(full * 1000 / static_cast<double>(elements)) +
+                    " append_ms=" + Num(append) + "\n";
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  return 0;
+}
+
+int LayoutCommand(const std::vector<std::string>& args) {
+  if (args.size() == 2 && args[0] == "--bench") return Bench(args);
+  return Layout(args);
+}
+
+HTCLI_COMMAND("layout", kLayoutUsage, LayoutCommand);
+
+}  // namespace
+}  // namespace htcli
