@@ -286,6 +286,10 @@ class THtDocument : public TElement {
   TCriticalSection FLayoutLock;
   // The flow the document's own box is laid into; made by the first layout pass.
   std::unique_ptr<TFlow> FRootFlow;
+  // Absolute positions: the prefix sums of the tree are valid while FPositionsMade equals FPositionsVersion, which
+  // tree and text changes and every flow reset advance.
+  Cardinal FPositionsVersion = 1;
+  Cardinal FPositionsMade = 0;
 
   // --- Selection and editing ------------------------------------------------------------------------------------
   std::unique_ptr<TDocSelection> Selection;

@@ -149,6 +149,7 @@ void TElement::ConvertChildList() {
 }
 
 void TElement::SetParent(THtNode* Value) {
+  if (Document) ++Document->FPositionsVersion;
   if (!Value && FParent) LeaveFlows();
   inherited::SetParent(Value);
   if (TElement* p = AsElement(Value)) {
@@ -521,24 +522,21 @@ Integer TElement::EndLine() {
 
 void TElement::MouseEnter() {}
 void TElement::MouseLeave() {}
-void TElement::DrawInnerElements(TFlow*, const THtDrawInfo&) {}
-void TElement::DrawInline(TFlow*, const THtDrawInfo&) {}
-void TElement::DrawTable(TFlow* Flow, const THtDrawInfo& DI) { DrawBlock(Flow, DI); }
 void TElement::FillBackground(const THtDrawInfo&) {}
-void TElement::DrawChildAtRun(TFlow*, THtLineBlock*, const THtDrawInfo&) {}
+void TElement::DrawBoxShadow(const THtDrawInfo&) {}
+void TElement::DrawListMarker(const THtDrawInfo&) {}
+void TElement::DrawDesignerSelection(const THtDrawInfo&) {}
+void TElement::DrawDesignerGrid(const THtDrawInfo&) {}
 
 void TElement::NotifyParent(TElement* Element, Integer Kind, Integer AIndex) {
   if (TElement* p = Parent()) p->NotifyParent(Element, Kind, AIndex);
 }
 
 Boolean TElement::ContainsPoint(Single, Single, Single, Single, Boolean, Boolean) { return false; }
-Boolean TElement::IsInView(Single, Single) { return true; }
 Integer TElement::AbsolutePositionDelta() { return 0; }
-void TElement::DrawBlock(TFlow*, const THtDrawInfo&) {}
 void TElement::CalcTableColumns() {}
 void TElement::DrawBorder(const THtDrawInfo&) {}
 void TElement::DrawOutline(const THtDrawInfo&) {}
-void TElement::Draw(TFlow*, const THtDrawInfo&) {}
 Integer TElement::LastChar() { return IsTextNode() ? static_cast<Integer>(Content().size()) : 0; }
 Boolean TElement::HitTest(Single, Single, Boolean, Boolean) { return false; }
 void TElement::DoMouseDown(Integer, Integer, Boolean, Boolean&, TShiftState) {}
@@ -548,7 +546,6 @@ void TElement::EndDrag(Integer, Integer) {}
 void TElement::BeginSizing(Boolean, Boolean, Single, Single) {}
 void TElement::ApplyUserSize() {}
 THtLineBlock* TElement::GetNearestLineBlockAt(Single, Single) { return nullptr; }
-TPointF TElement::CharPoint(Integer, Boolean) { return TPointF(); }
 THtLineBlock* TElement::FirstRun() {
   return LineBlocks && LineBlocks->Count() > 0 ? LineBlocks->GetBlock(0) : nullptr;
 }
@@ -562,13 +559,6 @@ THtLineBlock* TElement::LastVisibleRun() {
 }
 void TElement::Focus() {}
 
-Integer TElement::AbsoluteLinePosition() {
-  TElement* root = this;
-  while (TElement* p = root->Parent()) root = p;
-  Integer sum = 0;
-  for (TElement* e = root; e && e != this; e = e->NextElement()) sum += e->AbsolutePositionDelta();
-  return sum;
-}
 
 void TElement::DeleteAllAnimations() {
   if (Document) Document->DeleteElementAnimations(this, nullptr);

@@ -30,6 +30,7 @@ namespace ht {
 class TElement;
 class TElementStyle;
 class TFlow;
+class THtPath;
 class THtDocument;
 class THtFont;
 class THtLineBlock;
@@ -90,6 +91,7 @@ class TElement : public TStyledHTMLNode {
   std::unique_ptr<TFlow> SelfFlow;           // own line flow; nil until CreateSelfFlow
   std::unique_ptr<THtLineBlocks> LineBlocks;  // the element's line blocks; never nil while the element lives
   THtMatrixData M;                           // own transform (identity after construction)
+  Integer FAbsolutePosition = 0;             // AbsoluteLinePosition as the document's prefix sums last gave it
   std::unique_ptr<THtCustomMatrix> MJoint;   // accumulated transform, made on demand by painting and hit testing
 
   // --- Properties ---------------------------------------------------------------------------------------------
@@ -232,6 +234,35 @@ class TElement : public TStyledHTMLNode {
   virtual void Focus();
   virtual Boolean GetFirstWord(THtWord& W);
 
+  // --- Painting (element_paint.cpp) ---------------------------------------------------------------------------
+  // The blur filter of the border box ("blur" and at least three tokens; any other filter paints nothing).
+  void DrawFilter(const THtDrawInfo& DI);
+  // box-reflect paints nothing.
+  void DrawBoxReflect();
+  // In paged output: every line of the element as a named destination under its "id".
+  void DrawAnchors();
+  // In paged output: opens a link region over the element's lines (closed by EndLink after its blocks).
+  void DrawLinkRegion();
+  // Whether a running element with a page value shows on page APage.
+  Boolean IsOnPage(Integer APage);
+  // False only in paged output for an element first painted on an earlier page.
+  Boolean NotOnEarlierPage();
+  // The "orientation" attribute chooses the orientation of the document's next page.
+  void SetPageOrientation();
+  // The child node at Index, without a range check.
+  THtNode* ChildAt(Integer AIndex) { return GetNodes()->GetNode(AIndex); }
+  // Rounded-rectangle paths of the document's canvas class, owned by the caller: circular corners for fills and
+  // clips of backgrounds and shadows, elliptic ones for rounded overflow clips and the blur filter.
+  std::unique_ptr<THtPath> CreateBorderPath(const TRectF& R, Boolean ForClip);
+  std::unique_ptr<THtPath> CreateClipPath(const TRectF& R);
+  // A resize handle or touch knob centred at (X, Y), Size half its side: Style 1 round, any other square.
+  void DrawSizeHandle(Single X, Single Y, Integer Size, Cardinal Color, Byte Style);
+  // Decorations the walk calls (backgrounds, shadows, borders, list markers and design-mode overlays).
+  void DrawBoxShadow(const THtDrawInfo& DI);
+  void DrawListMarker(const THtDrawInfo& DI);
+  void DrawDesignerSelection(const THtDrawInfo& DI);
+  void DrawDesignerGrid(const THtDrawInfo& DI);
+
   // --- Style pass (element_styles.cpp) -------------------------------------------------------------------------
   // Adds or removes a pseudo-class of the element (and, Recursive, of its whole subtree).
   void SetPseudoClass(TCSSPseudoClass PClass, Boolean Add, Boolean Recursive);
@@ -359,7 +390,12 @@ class TElement : public TStyledHTMLNode {
   virtual String SelectedHTMLText();
   // The number of characters (line breaks counting 2) before the element in document order: the sum of the
   // AbsolutePositionDelta of every element before it.
+  // Answered from the document's prefix sums, made again after a tree, text or layout change.
   Integer AbsoluteLinePosition();
+  // The number of tagged elements after the root up to this one.
+  Integer AbsoluteTagIndex();
+  // The window pixel of the element's first line.
+  TPoint AbsolutePosition();
   // The first character position of a text node (1); 0 for other elements.
   virtual Integer FirstChar();
 

@@ -91,6 +91,8 @@ Single THtLineSize::MarginHeight() const {
 TFlow::TFlow(TElement* AContainer) : Lines(1), Owner(AContainer) {}
 
 void TFlow::Reset() {
+  // Blocks hidden or shown by this layout change visible lengths: absolute positions are counted again.
+  if (Owner && Owner->Document) ++Owner->Document->FPositionsVersion;
   TextIndent = 0;
   if (TBaseElementStyle* s = Owner ? Owner->BaseStyle() : nullptr) {
     TMeasure m;

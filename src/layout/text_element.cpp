@@ -86,6 +86,7 @@ void TTextElement::SetParent(THtNode* Value) {
 }
 
 void TTextElement::SetContent(const String& Value) {
+  if (Document) ++Document->FPositionsVersion;
   inherited::SetContent(Value);
   TextFlags.Exclude(tfTextPrepared);
   if (ParentIsTemplate()) FTemplate = Value;

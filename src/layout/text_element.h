@@ -76,6 +76,67 @@ class TTextElement : public TElement {
   Boolean CalcStyle(TCSSStyleSheet* Styles) override;
   Boolean MouseMove(Integer X, Integer Y, TShiftState State, Boolean Outside, const THtDrawInfo& DI) override;
 
+  // --- Painting (text_paint.cpp) -----------------------------------------------------------------------------
+  void BeforePaint() override;
+  void Draw(TFlow* Flow, const THtDrawInfo& DI) override;
+  void DrawChildAtRun(TFlow* Flow, THtLineBlock* Block, const THtDrawInfo& DI) override;
+  // One block into R (surface coordinates): highlight and selection backgrounds, the text, the spelling marks.
+  void DT(THtLineBlock* LB, TFlow* Flow, TRectF R, const THtDrawInfo& DI);
+  // Backgrounds of the document's highlight text inside LB.
+  void DrawHighlight(THtLineBlock* LB, const TRectF& R, TFlow* Flow);
+  // The selection background inside LB (mirrored in a right-to-left block).
+  void DrawSelection(THtLineBlock* LB, TFlow* Flow, const TRectF& R);
+  // A red wavy line under a misspelt block.
+  void DrawSpellMarks(THtLineBlock* LB, const TRectF& R, Single H);
+  // One end marker of a touch selection; R is the caret rectangle in surface coordinates.
+  void DrawTouchMarker(const TRectF& R, Boolean IsLeft, Boolean ShowMagnifier, const THtDrawInfo& DI);
+  // A magnified copy of the marked line above the marker.
+  void DrawMagnifier(const TRectF& R, const THtDrawInfo& DI);
+  // Blank paint: blank text under normal or nowrap white space without decorations draws no text.
+  Boolean BlankPaint();
+  // Width of N characters of Text from position AFrom, as the surface measures them.
+  Single CharsWidth(Integer AFrom, Integer N);
+  // Sets tfInSelection, SelStart and SelEnd from the document's selection (text_positions.cpp).
+  void GetSelectionRange();
+
+  // --- Positions (text_positions.cpp) -------------------------------------------------------------------------
+  // Positions are 1-based; caret position p stands before character p. Visible indexes count only the characters
+  // of blocks that are not hidden.
+  TPointF CharPoint(Integer CharIndex, Boolean AfterPrevious) override;
+  // The character under a point of the element's lines; 0 when none.
+  Integer CharAtPoint(Integer X, Integer Y);
+  // The caret position in LB nearest to X; never inside a surrogate pair or before an Arabic mark's letter.
+  Integer NearestSpace(Integer X, THtLineBlock* LB);
+  THtLineBlock* CharBlock(Integer CharPos);
+  Integer CharBlockIndex(Integer N);
+  Integer CharIndex(Integer VisibleIndex);
+  Integer VisibleToCharIndex(Integer VisibleIndex);
+  Integer VisibleCharIndex(Integer CharPos);
+  Integer VisibleLength();
+  Integer FirstChar() override;
+  Integer LastChar() override;
+  Integer LastVisibleChar();
+  THtLineBlock* LastRun() override;
+  THtLineBlock* LastVisibleRun() override;
+  // The element's box on one of its lines, in the coordinates of its flow.
+  TRectF Rects(Integer Line) override;
+  Integer LineAt(Integer X, Integer Y);
+  Boolean IsLineEnd();
+  TTextElement* NextTextElement();
+  TTextElement* PreviousTextElement();
+  Boolean IsNext(TTextElement* TE);
+  Integer AbsoluteCharPosition(Integer CharPos);
+  // The visible length; a line break counts 2 (the CR LF it stands for).
+  Integer AbsolutePositionDelta() override;
+  String SelectedText();
+  void SelectWordAt(Integer CharPos);
+  // Selects the nearest paragraph-level ancestor ("p", "li", "td" ...) whole.
+  void SelectPara();
+  String GetWordAt(Integer CharPos);
+  void ReplaceWordAt(Integer CharPos, const String& NewWord);
+  // Spell checking asks to ignore a word; nothing is kept.
+  void IgnoreWordAt(Integer CharPos);
+
   // --- Added virtual operations -------------------------------------------------------------------------------
   // Cuts Text into runs with the document's canvas class.
   virtual void BuildTextRuns();

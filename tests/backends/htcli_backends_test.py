@@ -303,9 +303,16 @@ with tempfile.TemporaryDirectory() as tmp:
     if len(rows) != 6 or len(rows[0]) != 8 or rows[3][3] != (255, 0, 0, 255) or rows[0][7] != (255, 255, 255, 255) \
             or rows[0][0] != (127, 127, 255, 255):
         fail("paint: %r" % rows)
-    proc = run(["paint", script], expect_ok=False)
+    # One file argument is the document form: options of the script form are refused there.
+    proc = run(["paint", script, "--size", "8", "6"], expect_ok=False)
     if proc.returncode == 0:
         fail("paint without OUT.png succeeded")
+    page = os.path.join(tmp, "page.html")
+    with open(page, "w") as f:
+        f.write("<p>hello</p>")
+    proc = run(["paint", page, "--width", "200"])
+    if proc.returncode != 0 or b'DrawString "hello"' not in proc.stdout:
+        fail("paint FILE.html: %r" % proc.stdout)
 
 print("%d failed" % len(failures) if failures else "htcli font, place, image and paint: all checks passed")
 sys.exit(1 if failures else 0)

@@ -159,7 +159,8 @@ int ImageCommand(const Args& args) {
   return 0;
 }
 
-const char* const kPaintUsage = "paint SCRIPT OUT.png [--size W H]";
+const char* const kPaintUsage =
+    "paint SCRIPT OUT.png [--size W H] | paint FILE.html [--width N] [--height N] [--flags N]";
 
 // The GDI+ canvas drawing into one back buffer: every scene a script begins draws there, whatever target it names.
 class TPaintCanvas : public ht::THtCanvasGP {
@@ -176,7 +177,18 @@ class TPaintCanvas : public ht::THtCanvasGP {
 
 // paint: a canvas script (the notation of htcli canvas) drawn by the GDI+ canvas on white, written as PNG. The
 // script runs inside a scene over the whole picture; a script may begin scenes of its own.
+// With one file argument the command is the document form (cmd_paint_document.cpp).
 int PaintCommand(const Args& args) {
+  size_t files = 0;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--size")
+      i += 2;
+    else if (args[i] == "--width" || args[i] == "--height" || args[i] == "--flags")
+      ++i;
+    else
+      ++files;
+  }
+  if (files == 1) return PaintDocumentCommand(args);
   std::string file, out;
   int width = 400, height = 300;
   for (size_t i = 0; i < args.size(); ++i) {

@@ -64,4 +64,8 @@ std::string ElementLabel(ht::THtDocument* doc, ht::TElement* e);
 // Requires between min and max arguments; throws UsageError with the command's usage otherwise.
 void RequireArgs(const Args& args, size_t min, size_t max, const char* usage);
 
+// "paint FILE.html": the canvas calls of one paint of a laid-out document (cmd_paint_document.cpp); "paint" with
+// two file arguments is the canvas-script form.
+int PaintDocumentCommand(const Args& args);
+
 }  // namespace htcli

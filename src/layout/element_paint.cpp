@@ -1,0 +1,603 @@
+// The paint walk: one element and its subtree onto the document's surface, one stacking layer at a time.
+//
+// Inside one element the order is filter, box shadow and background (an inset shadow after the background, an outer
+// one before it), border, outline, overflow clip, content, then the design-mode overlays. A stacking context paints
+// its own flow once per layer value of FZIndexes, ascending; every other element makes one pass with the layer it
+// was given, and each child decides in its own Draw what belongs to that layer. Paged output walks the blocks of the
+// current page in flow order and leaves the print markers where the next page resumes.
+//
+// Surface states (overflow clips, transforms) and paths made here are restored and freed also when a nested step
+// raises: every one is held by a guard.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "base/graphics_routines.h"
+#include "canvas/canvas.h"
+#include "canvas/path.h"
+#include "css/css_computed_style.h"
+#include "document/document.h"
+#include "document/overflow_data.h"
+#include "document/table_elements.h"
+#include "layout/element_layout_helpers.h"
+#include "layout/element_style.h"
+#include "layout/flow.h"
+#include "layout/line_blocks.h"
+#include "layout/paint_walk.h"
+#include "layout/text_element.h"
+#include "platform/rtl/strings.h"
+
+namespace ht {
+
+namespace {
+
+constexpr Single kNoClip = 1000000;  // the reach of an overflow clip along an axis that does not clip
+
+Boolean Declares(const TBaseElementStyle* S, TCSSProperty P) { return S->PropertySet[static_cast<size_t>(P)]; }
+
+Boolean OverflowClips(const TBaseElementStyle* S) { return S->OverflowX() != eoVisible || S->OverflowY() != eoVisible; }
+
+// A surface state saved for the length of a scope.
+class TSavedState {
+ public:
+  explicit TSavedState(THtCanvas* C) : FCanvas(C) {
+    if (FCanvas) FCanvas->SaveState();
+  }
+  ~TSavedState() {
+    if (FCanvas) FCanvas->RestoreState();
+  }
+  TSavedState(const TSavedState&) = delete;
+  TSavedState& operator=(const TSavedState&) = delete;
+
+ private:
+  THtCanvas* FCanvas;
+};
+
+// The transform ApplyTransform put on the surface, taken off again when the scope ends.
+class TTransformScope {
+ public:
+  explicit TTransformScope(TElement* E) : FElement(E) {}
+  ~TTransformScope() {
+    if (FElement) FElement->RestoreTransform();
+  }
+  TTransformScope(const TTransformScope&) = delete;
+  TTransformScope& operator=(const TTransformScope&) = delete;
+
+ private:
+  TElement* FElement;
+};
+
+THtCanvas* SurfaceOf(const TElement* E) { return E->Document ? E->Document->Surface.get() : nullptr; }
+
+Boolean IsPaged(const TElement* E) { return E->Document && E->Document->Paged; }
+
+// The layer a text block of the painting element's flow belongs to: its element's, except that the text of a
+// stacking context itself is painted in the context's layer-0 pass.
+Integer TextBlockLayer(const TElement* Painter, const THtLineBlock* B) {
+  const TElement* e = B->E;
+  if (e && e->Container == Painter && Painter->Flags.Contains(efStackingContext)) return 0;
+  const TBaseElementStyle* s = e ? e->BaseStyle() : nullptr;
+  return s ? s->ZIndex : 0;
+}
+
+void DrawLayerPass(TFlowPaint& P, Integer Z, Boolean SimpleLayouts) {
+  P.DI.ZIndex = Z;
+  TBaseElementStyle* own = P.E->BaseStyle();
+  const Boolean merged = (P.TextLayouts || SimpleLayouts) && own && own->NoTextShadow();
+  for (P.Block = P.Flow->FirstBlock; P.Block; P.Block = P.Block->NextBlock()) {
+    THtLineBlock* b = P.Block;
+    if (b->Flags.Contains(trfHidden) || b->Flags.Contains(trfInlineEnd)) continue;
+    if (b->Flags.Contains(trfText)) {
+      if (TextBlockLayer(P.E, b) != Z) continue;
+      if (merged) {
+        // A space where the line ends is not painted.
+        if (b->Flags.Contains(trfSpace) && b->NextBlock() && b->NextBlock()->Line != b->Line) continue;
+        DrawTextRuns(P);
+      } else if (b->E) {
+        b->E->DrawChildAtRun(P.Flow, b, P.DI);
+      }
+      continue;
+    }
+    if (b->E && b->E->Flags.Contains(efVisible)) b->E->DrawChildAtRun(P.Flow, b, P.DI);
+  }
+}
+
+// Paged output: the blocks of the current page in flow order, with the incoming layer.
+void DrawPagedBlocks(TFlowPaint& P, Boolean SimpleLayouts) {
+  TFlow& f = *P.Flow;
+  THtLineBlock* b = f.FirstBlocktoPrint;
+  if (b == f.LastBlocktoPrint) return;
+  TElement* e = P.E;
+  const Boolean link = e->Style() && e->Style()->CurrentPC.Contains(pcLink);
+  if (link) e->DrawLinkRegion();
+  Boolean continues = false;
+  while (b && b != f.LastBlocktoPrint) {
+    TElement* be = b->E;
+    const Boolean skip = b->Flags.Contains(trfHidden) ||
+                         (!b->Flags.Contains(trfText) && be && be->Style() && be->Style()->Position() == epRunning);
+    if (!skip && be) {
+      if (b->Flags.Contains(trfText) && (P.TextLayouts || SimpleLayouts)) {
+        P.Block = b;
+        DrawTextRuns(P);
+        b = P.Block;
+        be = b->E;
+      } else {
+        be->DrawChildAtRun(P.Flow, b, P.DI);
+      }
+      if (be) {
+        if (!continues && !b->Flags.Contains(trfInlineEnd) && be->Flags.Contains(efCompletelyDrawn))
+          f.FirstNonPrintedBlock = b->NextBlock();
+        else if (!be->Flags.Contains(efCompletelyDrawn) && be->SelfFlow && be->Style() &&
+                 be->Style()->Position() != epAbsolute && be->Style()->Position() != epRunning)
+          continues = true;
+      }
+    }
+    b = b->NextBlock();
+  }
+  if (link) {
+    if (THtCanvas* c = SurfaceOf(e)) c->EndLink();
+  }
+  if (!continues) f.FirstNonPrintedBlock = f.LastBlocktoPrint;
+}
+
+}  // namespace
+
+// ---- Draw ---------------------------------------------------------------------------------------------------------
+
+void TElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
+  TElementStyle* style = Style();
+  if (!style || !Document) return;
+  if (Document->BeforeElementDraw) Document->BeforeElementDraw(this);
+  // 2.
+  THtDrawInfo d = DI;
+  AdjustDrawOffset(d);
+  // 3.
+  const Boolean paged = Document->Paged;
+  if (paged && !Flags.Contains(efDrawn)) DrawAnchors();
+  Flags.Include(efDrawn);
+  // 4.
+  if (style->Visibility == cvHidden || (style->Position() == epRunning && !paged)) {
+    if (SelfFlow) SelfFlow->FirstNonPrintedBlock = SelfFlow->LastBlocktoPrint;
+    HideControls();
+    return;
+  }
+  // 5. Culled with the element's own drawing offset (a fixed or absolute box has moved away from the incoming one).
+  if (style->OverflowX() == eoHidden && style->OverflowY() == eoHidden && !IsInView(d.CX, d.CY)) return;
+  // 6.
+  const TDisplayStyle display = style->Display();
+  const Boolean transformed = display != dsInline || IsReplacedElement() || style->HasTransform();
+  if (transformed && !ApplyTransform(d.CX, d.CY)) return;
+  TTransformScope restore(transformed ? this : nullptr);
+  // 7.
+  if (paged && StartPage == -1) StartPage = Document->Page;
+  // 8.
+  TElement* parent = Parent();
+  const Single base = parent && parent->BaseStyle() ? parent->BaseStyle()->CalculatedOpacity : Document->Opacity;
+  style->CalculatedOpacity = style->Opacity() * base;
+  // 9.
+  switch (display) {
+    case dsInline:
+      if (d.ZIndex == style->ZIndex) DrawInline(Flow, d);
+      break;
+    case dsTable:
+    case dsInlineTable:
+      DrawTable(Flow, d);
+      break;
+    default:
+      DrawBlock(Flow, d);
+      break;
+  }
+}
+
+// ---- DrawBlock ----------------------------------------------------------------------------------------------------
+
+void TElement::DrawBlock(TFlow* Flow, const THtDrawInfo& DI) {
+  TElementStyle* style = Style();
+  if (!style) return;
+  // 1. A nested stacking context is painted whole during the pass of its own layer.
+  if (Flags.Contains(efStackingContext) && style->ZIndex != DI.ZIndex) return;
+  if (OpacityIsZero(style->CalculatedOpacity)) return;
+  const TDisplayStyle display = style->Display();
+  const Boolean rowOrCell = display == dsTableRow || display == dsTableCell;
+  // 2.
+  const Boolean ownLayer = style->ZIndex == DI.ZIndex;
+  const Boolean shown =
+      ownLayer && (Flags.Contains(efDesignerSelected) || display == dsTableRow || IsInView(DI.CX, DI.CY));
+  // 3.
+  const Boolean paged = IsPaged(this);
+  const Boolean clips = OverflowClips(style);
+  const Boolean collapsed = !paged && clips && BorderRect().Bottom - BorderRect().Top == 0;
+  // 4.
+  if (ownLayer && !collapsed && shown) {
+    if (Declares(style, cspFilter)) DrawFilter(DI);
+    Boolean shadowed = false, inset = false;
+    if (Declares(style, cspBoxShadow) && !rowOrCell) {
+      TElementShadow sh = style->BoxShadow();
+      shadowed = !sh.IsEmpty();
+      inset = sh.Inset;
+    }
+    const Boolean background = Flags.Contains(efHasBackground) && !rowOrCell;
+    if (shadowed && inset) {
+      if (background) FillBackground(DI);
+      DrawBoxShadow(DI);
+    } else {
+      if (shadowed) DrawBoxShadow(DI);
+      if (background) FillBackground(DI);
+    }
+    DrawBorder(DI);
+    if (Declares(style, cspOutline) || Declares(style, cspOutlineStyle)) DrawOutline(DI);
+  }
+  // 5. Static elements do not clip the passes of layers above their own.
+  std::unique_ptr<TSavedState> clip;
+  if (clips) {
+    TRectF r = Shifted(PaddingRect(), DI.CX, DI.CY);
+    if (style->OverflowX() == eoVisible) {
+      r.Left = -kNoClip;
+      r.Right = kNoClip;
+    }
+    if (style->OverflowY() == eoVisible) {
+      r.Top = -kNoClip;
+      r.Bottom = kNoClip;
+    }
+    if (!RectInView(r)) return;
+    THtCanvas* surface = SurfaceOf(this);
+    if (surface && !collapsed && (style->Position() != epStatic || DI.ZIndex <= style->ZIndex)) {
+      clip = std::make_unique<TSavedState>(surface);
+      if (paged && !NotOnEarlierPage()) r.Top = 0;
+      if (style->OverflowX() == eoHidden && style->OverflowY() == eoHidden && Declares(style, cspBorderTopLeftradius)) {
+        std::unique_ptr<THtPath> path = CreateClipPath(r);
+        surface->IntersectClip(path.get());
+      } else {
+        surface->IntersectClip(r);
+      }
+    }
+  }
+  // 6.
+  if (!collapsed) DrawInnerElements(Flow, DI);
+  clip.reset();
+  // 7.
+  if (!shown || !ownLayer) return;
+  if (Flags.Contains(efDesignerSelected)) DrawDesignerSelection(DI);
+  if (display == dsTableCell && Is<TTableCell>(this)) {
+    auto* cell = static_cast<TTableCell*>(this);
+    if (TTableElement* table = cell->Table()) {
+      if (table->SelectedColumn == cell->Col) {
+        DrawDesignerSelection(DI);
+      } else if (Document && Document->DesignerGrid && table->Style() &&
+                 table->Style()->CurrentPC.Contains(pcHover) &&
+                 (style->BorderTopStyle() == lsNone || style->BorderRightStyle() == lsNone ||
+                  style->BorderBottomStyle() == lsNone || style->BorderLeftStyle() == lsNone)) {
+        DrawDesignerGrid(DI);
+      }
+    }
+  }
+  if (Declares(style, cspBoxReflect)) DrawBoxReflect();
+}
+
+void TElement::DrawTable(TFlow* Flow, const THtDrawInfo& DI) { DrawBlock(Flow, DI); }
+
+// ---- DrawInline ---------------------------------------------------------------------------------------------------
+
+// The text of an inline element belongs to the flow of its block container, which paints it.
+void TElement::DrawInline(TFlow* Flow, const THtDrawInfo& DI) {
+  TElementStyle* style = Style();
+  if (!style) return;
+  if (Flags.Contains(efHasBackground)) FillBackground(DI);
+  if (Flags.Contains(efHasBorder)) DrawBorder(DI);
+  if (Declares(style, cspOutline) || Declares(style, cspOutlineStyle)) DrawOutline(DI);
+  if (IsReplacedElement()) DrawInnerElements(Flow, DI);
+  if (Flags.Contains(efDesignerSelected)) DrawDesignerSelection(DI);
+  if (style->CurrentPC.Contains(pcLink)) DrawLinkRegion();
+}
+
+// ---- DrawInnerElements --------------------------------------------------------------------------------------------
+
+void TElement::DrawInnerElements(TFlow*, const THtDrawInfo& DI) {
+  // 1.
+  if (!SelfFlow || !SelfFlow->FirstBlock) return;
+  TFlow& flow = *SelfFlow;
+  TElementStyle* style = Style();
+  const TDisplayStyle display = style ? style->Display() : dsBlock;
+  // 2.
+  if (display == dsListItem && style && DI.ZIndex == style->ZIndex) DrawListMarker(DI);
+  // 3. Out-of-flow descendants may lie outside the content rectangle.
+  const Boolean paged = IsPaged(this);
+  if (!Flags.Contains(efHasOutOfFlowElements) && display != dsTableRow && display != dsTableRowGroup) {
+    const TRectF r = Shifted(flow.ContentRect, DI.CX + OuterRect.Left, DI.CY + OuterRect.Top);
+    if (!RectInView(r)) {
+      if (paged) flow.FirstNonPrintedBlock = flow.LastBlocktoPrint;
+      return;
+    }
+  }
+  // 4.
+  if (!Flags.Contains(efSpellChecked)) ProcessSpellcheck();
+  // 5.
+  const TRectF inner = InnerRect();
+  flow.CurX = DI.CX + inner.Left;
+  flow.CurY = DI.CY + inner.Top + VDelta;
+  if (FOverflow) {
+    flow.CurX -= static_cast<Single>(FOverflow->HOffset());
+    flow.CurY -= static_cast<Single>(FOverflow->VOffset());
+  }
+  // 6.
+  const THtCanvasFlags flags = Document && Document->CanvasClass() ? Document->CanvasClass()->GetFlags()
+                                                                   : THtCanvasFlags();
+  TFlowPaint p;
+  p.E = this;
+  p.Flow = &flow;
+  p.Surface = SurfaceOf(this);
+  p.TextLayouts = flags.Contains(hcfSupportsTextLayouts);
+  const Boolean simpleLayouts = flags.Contains(hcfSupportsSimpleLayouts);
+  // 7.
+  p.DI = DI;
+  AddContentOffset(p.DI.CX, p.DI.CY);
+  AddContentOffset(p.DI.ACX, p.DI.ACY);
+  // 8.
+  const TElement* firstElement = flow.FirstBlock->E;
+  const Boolean spaced = (style && style->TextAlign() == thJustify) ||
+                         (firstElement && firstElement->BaseStyle() &&
+                          Declares(firstElement->BaseStyle(), cspWordSpacing));
+  p.MergeMask = spaced ? THtTextRunFlags{trfText, trfSpace, trfBlank} : THtTextRunFlags{trfText};
+  // 9. Paged output makes no layer passes.
+  if (paged) {
+    DrawPagedBlocks(p, simpleLayouts);
+    return;
+  }
+  // 10. FZIndexes may change while children paint (a style pass started from a handler): walk a copy.
+  if (Flags.Contains(efStackingContext) && !FZIndexes.empty()) {
+    const std::vector<Integer> layers = FZIndexes;
+    for (Integer z : layers) DrawLayerPass(p, z, simpleLayouts);
+  } else {
+    DrawLayerPass(p, p.DI.ZIndex, simpleLayouts);
+  }
+}
+
+// ---- DrawChildAtRun -----------------------------------------------------------------------------------------------
+
+void TElement::DrawChildAtRun(TFlow* Flow, THtLineBlock* Block, const THtDrawInfo& DI) {
+  if (!Style() || Style()->Display() != dsInline || Block == FirstRun()) {
+    Draw(Flow, DI);
+    return;
+  }
+  // A later run of a link closes the link region its first run opened.
+  if (IsPaged(this) && Block && Block->E && Block->E->Style() && Block->E->Style()->CurrentPC.Contains(pcLink))
+    if (THtCanvas* c = SurfaceOf(this)) c->EndLink();
+}
+
+// ---- Filter, reflection, anchors, links ---------------------------------------------------------------------------
+
+void TElement::DrawFilter(const THtDrawInfo& DI) {
+  TElementStyle* style = Style();
+  THtCanvas* surface = SurfaceOf(this);
+  const TCSSValue* v = style ? style->Filter() : nullptr;
+  if (!surface || !v || v->Tokens.size() < 3 || LowerCase(v->Tokens[0].Name) != u"blur") return;
+  const TRectF r = Shifted(BorderRect(), DI.CX, DI.CY);
+  std::unique_ptr<THtPath> path = CreateClipPath(r);
+  // The radius comes from a message's style sheet as written; the canvas holds the blur to what it can draw.
+  Single radius = v->Tokens[2].AsFloat();
+  if (!std::isfinite(radius)) radius = 0;
+  surface->BlurRect(r, path.get(), radius);
+}
+
+void TElement::DrawBoxReflect() {}
+
+namespace {
+
+// Calls Fn with every line rectangle of E in surface coordinates.
+template <class Fn>
+void EachLineOnSurface(TElement* E, Fn&& F) {
+  const Integer first = E->StartLine(), last = E->EndLine();
+  const Single sx = E->SurfaceLeft(), sy = E->SurfaceTop();
+  for (Integer l = first; l <= last; ++l) F(Shifted(E->Rects(l - first), sx, sy));
+}
+
+}  // namespace
+
+void TElement::DrawAnchors() {
+  THtCanvas* surface = SurfaceOf(this);
+  if (!surface || !HasAttribute(u"id")) return;
+  const String id = GetAttribute(u"id");
+  EachLineOnSurface(this, [&](const TRectF& R) { surface->DrawLink(R, id, true); });
+}
+
+void TElement::DrawLinkRegion() {
+  THtCanvas* surface = SurfaceOf(this);
+  if (!surface || !IsPaged(this)) return;
+  const String href = GetAttribute(u"href");
+  surface->BeginLink(href, GetAttribute(u"title"));
+  EachLineOnSurface(this, [&](const TRectF& R) { surface->DrawLink(R, href, false); });
+}
+
+// ---- Pages --------------------------------------------------------------------------------------------------------
+
+Boolean TElement::IsOnPage(Integer APage) {
+  const TBaseElementStyle* style = BaseStyle();
+  if (!style || !Document) return true;
+  const Integer v = style->Page();
+  const THtDocument& d = *Document;
+  if (v == 0) return true;
+  if (v == 1) return d.Page == APage;
+  if (v == d.ForcedPage + 1) return true;
+  switch (v) {
+    case -9991:
+      return d.Flags.Contains(efCompletelyDrawn);
+    case -9994:
+      return !d.Flags.Contains(efCompletelyDrawn);
+    case -9992:
+      return ((Int64{d.Page} - APage + 1) & 1) != 0;
+    case -9993:
+      return ((Int64{d.Page} - APage + 1) & 1) == 0;
+    default:
+      break;
+  }
+  if (v < 0) return Int64{d.ForcedPage} + 1 >= -Int64{v};
+  return false;
+}
+
+Boolean TElement::NotOnEarlierPage() {
+  return !(Document && Document->Paged && StartPage >= 0 && StartPage < Document->Page);
+}
+
+void TElement::SetPageOrientation() {
+  if (!Document) return;
+  const String o = LowerCase(GetAttribute(u"orientation"));
+  if (o == u"portrait")
+    Document->FNextPageOrientation = coPortrait;
+  else if (o == u"landscape")
+    Document->FNextPageOrientation = coLandscape;
+}
+
+// ---- Culling ------------------------------------------------------------------------------------------------------
+
+Boolean TElement::IsInView(Single AX, Single AY) {
+  TElementStyle* style = Style();
+  if (!style) return false;
+  // 1.
+  if ((Document && this == Document->BodyElement) || style->Position() == epRunning) return true;
+  TRectF r;
+  if (style->Display() != dsInline) {
+    // 2.
+    r = BorderRect();
+    if (Declares(style, cspBoxShadow) && !style->NoShadow()) {
+      TElementShadow sh = style->BoxShadow();
+      const Single grow = static_cast<Single>(RoundPx(sh.Blur.ToPixels())) +
+                          static_cast<Single>(std::max(std::abs(RoundPx(sh.X.ToPixels())), std::abs(RoundPx(sh.Y.ToPixels()))));
+      r = TRectF{r.Left - grow, r.Top - grow, r.Right + grow, r.Bottom + grow};
+    }
+  } else if (IsReplacedElement()) {
+    // 3.
+    if (!LineBlocks) return false;
+    for (Integer i = 0; i < LineBlocks->Count(); ++i) {
+      TRectF b = LineBlocks->GetBlock(i)->R();
+      b.Top -= PaddingTop + BorderTop;
+      b.Bottom = b.Top + CalcHeight();
+      if (RectInView(Shifted(b, AX, AY))) return true;
+    }
+    return false;
+  } else {
+    // 4. An inline element always has its start and end blocks once laid out.
+    if (!LineBlocks || LineBlocks->Count() == 0) return false;
+    const THtLineBlock* first = LineBlocks->GetBlock(0);
+    r = first->R();
+    if (LineBlocks->Count() > 1) {
+      const THtLineBlock* second = LineBlocks->GetBlock(1);
+      const TRectF s = second->R();
+      r.Right = std::max(r.Right, s.Right);
+      r.Bottom = std::max(r.Bottom, s.Bottom);
+      if (second->Line != first->Line) {
+        r.Left = 0;
+        r.Right = Container ? Container->CalcWidth() : r.Right;
+      }
+    }
+  }
+  // 5.
+  return RectInView(Shifted(r, AX, AY));
+}
+
+// ---- Paths --------------------------------------------------------------------------------------------------------
+
+std::unique_ptr<THtPath> TElement::CreateBorderPath(const TRectF& R, Boolean ForClip) {
+  const THtPathClass cls = Document && Document->CanvasClass() ? Document->CanvasClass()->PathClass()
+                                                               : static_cast<THtPathClass>(THtCustomPath::ClassRef());
+  std::unique_ptr<THtPath> p = cls->Create(ForClip);
+  p->SetFillModeWinding(true);
+  const Single w = R.Right - R.Left, h = R.Bottom - R.Top;
+  if (w <= 0 || h <= 0) return p;
+  TBaseElementStyle* s = BaseStyle();
+  if (!s || s->BorderOneRadius(0, 0)) {
+    p->AddRectangle(R.Left, R.Top, w, h);
+    return p;
+  }
+  const Single c = std::min(w, h) / 2;
+  Single rx = 0, ry = 0;
+  s->MaxBorderRadiusXY(rx, ry);
+  if (s->BorderOneRadius(RoundPx(rx), RoundPx(ry))) {
+    p->AddRoundRect(R.Left, R.Top, w, h, std::min(rx, c), std::min(ry, c));
+    return p;
+  }
+  TMeasure mx, my;
+  auto corner = [&](void (TBaseElementStyle::*Get)(TMeasure&, TMeasure&)) {
+    (s->*Get)(mx, my);
+    return std::clamp(mx.ToPixels(), 0.0f, c);
+  };
+  const Single tl = corner(&TBaseElementStyle::BorderTopLeftRadius);
+  const Single tr = corner(&TBaseElementStyle::BorderTopRightRadius);
+  const Single br = corner(&TBaseElementStyle::BorderBottomRightRadius);
+  const Single bl = corner(&TBaseElementStyle::BorderBottomLeftRadius);
+  p->StartFigure();
+  p->AddLine(R.Left + tl, R.Top, R.Right - tr, R.Top);
+  if (tr > 0) p->AddArc(R.Right - 2 * tr, R.Top, 2 * tr, 2 * tr, 270, 90, 0);
+  p->LineTo(R.Right, R.Bottom - br);
+  if (br > 0) p->AddArc(R.Right - 2 * br, R.Bottom - 2 * br, 2 * br, 2 * br, 0, 90, 0);
+  p->LineTo(R.Left + bl, R.Bottom);
+  if (bl > 0) p->AddArc(R.Left, R.Bottom - 2 * bl, 2 * bl, 2 * bl, 90, 90, 0);
+  p->LineTo(R.Left, R.Top + tl);
+  if (tl > 0) p->AddArc(R.Left, R.Top, 2 * tl, 2 * tl, 180, 90, 0);
+  p->CloseFigure();
+  return p;
+}
+
+std::unique_ptr<THtPath> TElement::CreateClipPath(const TRectF& R) {
+  const THtPathClass cls = Document && Document->CanvasClass() ? Document->CanvasClass()->PathClass()
+                                                               : static_cast<THtPathClass>(THtCustomPath::ClassRef());
+  std::unique_ptr<THtPath> p = cls->Create(false);
+  p->SetFillModeWinding(true);
+  const Single w = R.Right - R.Left, h = R.Bottom - R.Top;
+  TBaseElementStyle* s = BaseStyle();
+  if (!s || s->BorderOneRadius(0, 0)) {
+    p->AddRectangle(R.Left, R.Top, w, h);
+    return p;
+  }
+  TMeasure mx, my;
+  auto corner = [&](void (TBaseElementStyle::*Get)(TMeasure&, TMeasure&), Single& X, Single& Y) {
+    (s->*Get)(mx, my);
+    X = std::max(mx.ToPixels(), 0.0f);
+    Y = std::max(my.ToPixels(), 0.0f);
+  };
+  Single tlx, tly, trx, try_, brx, bry, blx, bly;
+  corner(&TBaseElementStyle::BorderTopLeftRadius, tlx, tly);
+  corner(&TBaseElementStyle::BorderTopRightRadius, trx, try_);
+  corner(&TBaseElementStyle::BorderBottomRightRadius, brx, bry);
+  corner(&TBaseElementStyle::BorderBottomLeftRadius, blx, bly);
+  tly = std::min(tly, h);
+  bry = std::min(bry, h);
+  tlx = std::min(tlx, w);
+  trx = std::min(trx, w);
+  brx = std::min(brx, w);
+  blx = std::min(blx, w);
+  const Single rtlx = static_cast<Single>(RoundPx(tlx)), rtly = static_cast<Single>(RoundPx(tly));
+  if (trx == rtlx && brx == rtlx && blx == rtlx && try_ == rtly && bry == rtly && bly == rtly && tlx == rtlx &&
+      tly == rtly) {
+    p->AddRoundRect(R.Left, R.Top, w, h, std::min(tlx, w / 2), std::min(tly, h / 2));
+    return p;
+  }
+  const Single right = R.Right - 1, bottom = R.Bottom - 1;
+  p->AddLine(R.Left + tlx, R.Top, right - trx, R.Top);
+  if (trx > 0) p->AddArc(right - 2 * trx, R.Top, 2 * trx, 2 * std::min(try_, h), 270, 90, 0);
+  p->LineTo(right, bottom - bry);
+  if (brx > 0) p->AddArc(right - 2 * brx, bottom - 2 * bry, 2 * brx, 2 * bry, 360, 90, 0);
+  p->LineTo(R.Left + blx, bottom);
+  if (blx > 0) p->AddArc(R.Left, bottom - 2 * std::min(bly, h), 2 * blx, 2 * std::min(bly, h), 90, 90, 0);
+  p->LineTo(R.Left, R.Top + tly);
+  if (tlx > 0) p->AddArc(R.Left, R.Top, 2 * tlx, 2 * tly, 180, 90, 0);
+  return p;
+}
+
+// ---- Handles ------------------------------------------------------------------------------------------------------
+
+void TElement::DrawSizeHandle(Single X, Single Y, Integer Size, Cardinal Color, Byte HandleStyle) {
+  THtCanvas* surface = SurfaceOf(this);
+  if (!surface) return;
+  const Single s = static_cast<Single>(Size);
+  if (HandleStyle == 1) {
+    surface->FillEllipse(surface->GetBrush(Color), X - s, Y - s, 2 * s, 2 * s);
+    const Single half = s / 2;
+    surface->FillEllipse(surface->GetBrush(LightenColor(Color, 60)), X - 1 - half, Y - 1 - half, half + 1,
+                         half + 1);
+    return;
+  }
+  surface->FillRectangle(surface->GetBrush(Color & 0x50FFFFFFu), X - s, Y - s, 2 * s, 2 * s);
+  surface->DrawRectangle(surface->GetPen(Color, 1), X - s, Y - s, 2 * s, 2 * s);
+}
+
+}  // namespace ht

@@ -1,0 +1,326 @@
+// The paint walk on the test canvas: what an element paints and in which order (layers of stacking contexts,
+// nested contexts painted whole, a context's own text in its layer-0 pass), opacity, overflow clips, the blur
+// filter, culling, the rounded-rectangle paths and the size handles.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "canvas/path.h"
+#include "css/css_computed_style.h"
+#include "layout/element_style.h"
+#include "paint_test_helpers.h"
+
+namespace ht {
+namespace {
+
+using testing::Calls;
+using testing::ClippedAt;
+using testing::TextAt;
+using testing::TPaintedDocument;
+
+const char16_t* const kBase = u"body { margin: 0 }";
+
+// ---- Opacity --------------------------------------------------------------------------------------------------------
+
+struct TOpacityCase {
+  const char* Name;
+  const char16_t* Opacity;
+  Boolean Paints;
+};
+
+class OpacityTable : public ::testing::TestWithParam<TOpacityCase> {};
+
+TEST_P(OpacityTable, NearZeroPaintsNothingChildrenIncluded) {
+  const TOpacityCase& c = GetParam();
+  TPaintedDocument d(String(u"<div style=\"opacity:") + c.Opacity + u"\">outer<div>inner</div></div>", kBase);
+  const auto lines = d.Paint();
+  EXPECT_EQ(TextAt(lines, "outer") >= 0, c.Paints);
+  EXPECT_EQ(TextAt(lines, "inner") >= 0, c.Paints);
+}
+
+const TOpacityCase kOpacityCases[] = {
+    {"within the tolerance of zero", u"0.00005", false},
+    {"zero", u"0", false},
+    {"just above the tolerance", u"0.001", true},
+    {"opaque", u"1", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Opacity, OpacityTable, ::testing::ValuesIn(kOpacityCases),
+                         [](const auto& I) {
+                           std::string n = I.param.Name;
+                           for (char& ch : n)
+                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return n;
+                         });
+
+// ---- Layers -------------------------------------------------------------------------------------------------------
+
+TEST(PaintLayers, APositionedChildOfAStaticClippingParentIsPaintedLaterAndUnclipped) {
+  TPaintedDocument d(
+      u"<div id=p style=\"overflow:hidden;height:50px\">low<div style=\"position:relative;z-index:2\">high</div>"
+      u"</div><div>after</div>",
+      kBase);
+  const auto lines = d.Paint();
+  const Integer low = TextAt(lines, "low"), high = TextAt(lines, "high"), after = TextAt(lines, "after");
+  ASSERT_GE(low, 0);
+  ASSERT_GE(high, 0);
+  ASSERT_GE(after, 0);
+  // After every layer-0 text of the document, whatever its place in the tree.
+  EXPECT_GT(high, after);
+  EXPECT_GT(high, low);
+  // The parent clips its own layer's content, not the pass of layer 6.
+  EXPECT_TRUE(ClippedAt(lines, static_cast<size_t>(low)));
+  EXPECT_FALSE(ClippedAt(lines, static_cast<size_t>(high)));
+  EXPECT_EQ(Calls(lines, "DrawString").size(), 3u);
+}
+
+TEST(PaintLayers, ANestedContextIsPaintedWholeInItsParentsPassForItsLayer) {
+  TPaintedDocument d(
+      u"<div style=\"position:relative;z-index:1\">a1"
+      u"<div style=\"position:relative;z-index:1\">n1<div style=\"position:relative;z-index:2\">n2</div>n3</div>"
+      u"a2</div><div>root</div>",
+      kBase);
+  const auto lines = d.Paint();
+  const Integer a1 = TextAt(lines, "a1"), a2 = TextAt(lines, "a2"), n1 = TextAt(lines, "n1"),
+                n2 = TextAt(lines, "n2"), n3 = TextAt(lines, "n3"), root = TextAt(lines, "root");
+  for (Integer i : {a1, a2, n1, n2, n3, root}) ASSERT_GE(i, 0);
+  // The outer context (layer 3 of the root) after the root's layer 0.
+  EXPECT_LT(root, a1);
+  // Its own text in its pass 0, the nested context in its pass 3: all its layers, ascending.
+  EXPECT_LT(a1, a2);
+  EXPECT_LT(a2, n1);
+  EXPECT_LT(n1, n3);
+  EXPECT_LT(n3, n2);
+  // Painted once: not in the other passes.
+  EXPECT_EQ(Calls(lines, "DrawString").size(), 6u);
+}
+
+TEST(PaintLayers, AContextsOwnTextIsPaintedInItsLayerZeroPass) {
+  TPaintedDocument d(u"<div style=\"position:relative;z-index:1\">own<div>child</div></div>", kBase);
+  const auto lines = d.Paint();
+  EXPECT_GE(TextAt(lines, "own"), 0);
+  EXPECT_GE(TextAt(lines, "child"), 0);
+  EXPECT_LT(TextAt(lines, "own"), TextAt(lines, "child"));
+}
+
+TEST(PaintLayers, NegativeLayersComeFirst) {
+  TPaintedDocument d(u"<div>zero</div><div style=\"position:relative;z-index:-1\">below</div>", kBase);
+  const auto lines = d.Paint();
+  ASSERT_GE(TextAt(lines, "below"), 0);
+  EXPECT_LT(TextAt(lines, "below"), TextAt(lines, "zero"));
+}
+
+TEST(PaintLayers, EveryDrawnElementIsMarkedDrawnAndAHiddenOneIsNotPainted) {
+  TPaintedDocument d(u"<div id=a>text<span id=s>in</span></div><div id=h style=\"visibility:hidden\">x</div>",
+                     kBase);
+  d.Paint();
+  EXPECT_TRUE(d.Get(u"a")->Flags.Contains(efDrawn));
+  EXPECT_TRUE(d.Get(u"s")->Flags.Contains(efDrawn));
+  EXPECT_TRUE(AsTextElement(d.Get(u"a")->GetNode(0))->Flags.Contains(efDrawn));
+  EXPECT_EQ(TextAt(d.Lines(), "x"), -1);
+}
+
+// ---- Overflow clips -------------------------------------------------------------------------------------------------
+
+struct TClipCase {
+  const char* Name;
+  const char16_t* Overflow;
+  const char* Clip;  // the IntersectClip line, "" for none
+};
+
+class ClipTable : public ::testing::TestWithParam<TClipCase> {};
+
+// The padding box of the div: margin 5, border 2, padding 3, 30 high: (7, 7) to (793, 43).
+TEST_P(ClipTable, ClipsToThePaddingBoxOnTheAxesThatClip) {
+  const TClipCase& c = GetParam();
+  TPaintedDocument d(String(u"<div style=\"margin:5px;border:2px solid;padding:3px;height:30px;") + c.Overflow +
+                         u"\">text</div>",
+                     kBase);
+  const auto lines = d.Paint();
+  const auto clips = Calls(lines, "IntersectClip");
+  if (c.Clip[0] == 0) {
+    EXPECT_TRUE(clips.empty());
+  } else {
+    ASSERT_EQ(clips.size(), 1u);
+    EXPECT_EQ(clips[0], std::string("IntersectClip ") + c.Clip);
+    EXPECT_TRUE(ClippedAt(lines, static_cast<size_t>(TextAt(lines, "text"))));
+    // The state is restored after the content.
+    EXPECT_EQ(Calls(lines, "SaveState").size(), Calls(lines, "RestoreState").size());
+  }
+}
+
+const TClipCase kClipCases[] = {
+    {"visible", u"overflow:visible", ""},
+    {"hidden on both axes", u"overflow:hidden", "7,7,793,43"},
+    {"hidden across only", u"overflow-x:hidden", "7,-1000000,793,1000000"},
+    {"hidden down only", u"overflow-y:hidden", "-1000000,7,1000000,43"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Clips, ClipTable, ::testing::ValuesIn(kClipCases), [](const auto& I) {
+  std::string n = I.param.Name;
+  for (char& ch : n)
+    if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return n;
+});
+
+TEST(PaintClip, AClippingBoxWithoutHeightPaintsNothing) {
+  TPaintedDocument d(u"<div style=\"overflow:hidden;height:0\">gone</div><div>kept</div>", kBase);
+  const auto lines = d.Paint();
+  EXPECT_EQ(TextAt(lines, "gone"), -1);
+  EXPECT_GE(TextAt(lines, "kept"), 0);
+  EXPECT_TRUE(Calls(lines, "IntersectClip").empty());
+}
+
+TEST(PaintClip, AStateSavedForAClipIsRestoredWhenTheContentRaises) {
+  TPaintedDocument d(u"<div style=\"overflow:hidden;height:40px\"><div id=in>text</div></div>", kBase);
+  d.Doc->BeforeElementDraw = [](TElement* E) {
+    if (E->GetAttribute(u"id") == u"in") throw Exception(u"paint failed");
+  };
+  THtCanvas* surface = d.Doc->Surface.get();
+  const Integer depth = surface->StateStackIndex();
+  EXPECT_THROW(d.Doc->Draw(d.Doc->FRootFlow.get(), THtDrawInfo{}), Exception);
+  EXPECT_EQ(surface->StateStackIndex(), depth);
+}
+
+// ---- Transforms -----------------------------------------------------------------------------------------------------
+
+TEST(PaintTransform, ATransformedBoxPaintsUnderItsMatrixAndRestoresTheSurface) {
+  TPaintedDocument d(u"<div style=\"transform:translate(10px,20px);height:20px\">moved</div>", kBase);
+  const auto lines = d.Paint();
+  const auto matrices = Calls(lines, "MatrixTransform");
+  ASSERT_EQ(matrices.size(), 1u);
+  const Integer moved = TextAt(lines, "moved");
+  ASSERT_GE(moved, 0);
+  EXPECT_EQ(d.Doc->Surface->StateStackIndex(), -1);
+  EXPECT_EQ(Calls(lines, "SaveState").size(), Calls(lines, "RestoreState").size());
+}
+
+// ---- Filters ------------------------------------------------------------------------------------------------------
+
+TEST(PaintFilter, ABlurBlursTheBorderBoxWithTheRadiusAsWritten) {
+  TPaintedDocument d(u"<div style=\"filter:blur(5px);margin:4px;height:10px\">x</div>"
+                     u"<div style=\"filter:grayscale(1);height:10px\">y</div>",
+                     kBase);
+  const auto blurs = Calls(d.Paint(), "BlurRect");
+  ASSERT_EQ(blurs.size(), 1u);
+  EXPECT_TRUE(testing::StartsWith(blurs[0], "BlurRect 4,4,796,14 path("));
+  EXPECT_TRUE(blurs[0].size() > 2 && blurs[0].substr(blurs[0].size() - 2) == " 5") << blurs[0];
+}
+
+// A radius from a message reaches the canvas as a finite number; the canvas holds the blur to what it can draw.
+TEST(PaintFilter, AHugeOrBrokenRadiusStillPaintsAFiniteBlur) {
+  TPaintedDocument d(u"<div style=\"filter:blur(100000px);height:10px\">x</div>", kBase);
+  const auto blurs = Calls(d.Paint(), "BlurRect");
+  ASSERT_EQ(blurs.size(), 1u);
+  EXPECT_NE(blurs[0].find(" 100000"), std::string::npos) << blurs[0];
+}
+
+// ---- Culling ------------------------------------------------------------------------------------------------------
+
+TEST(PaintCulling, ABoxBelowTheViewportIsNotPainted) {
+  TPaintedDocument d(u"<div style=\"height:700px\">top</div><div>below</div>", kBase);
+  const auto lines = d.Paint();
+  EXPECT_GE(TextAt(lines, "top"), 0);
+  EXPECT_EQ(TextAt(lines, "below"), -1);
+}
+
+// ---- Pages --------------------------------------------------------------------------------------------------------
+
+struct TPageCase {
+  const char* Name;
+  const char16_t* Page;
+  Integer DocPage, ForcedPage, APage;
+  Boolean Complete;
+  Boolean OnPage;
+};
+
+class PageTable : public ::testing::TestWithParam<TPageCase> {};
+
+TEST_P(PageTable, TellsWhetherARunningElementShows) {
+  const TPageCase& c = GetParam();
+  TPaintedDocument d(String(u"<div id=r style=\"page:") + c.Page + u"\">r</div>", kBase);
+  d.Doc->Page = c.DocPage;
+  d.Doc->ForcedPage = c.ForcedPage;
+  if (c.Complete) d.Doc->Flags.Include(efCompletelyDrawn);
+  EXPECT_EQ(d.Get(u"r")->IsOnPage(c.APage), c.OnPage);
+}
+
+const TPageCase kPageCases[] = {
+    {"first on that page", u"first", 3, 0, 3, false, true},
+    {"first on another page", u"first", 4, 0, 3, false, false},
+    {"last when everything is drawn", u"last", 4, 0, 1, true, true},
+    {"last while more remains", u"last", 4, 0, 1, false, false},
+    {"odd", u"odd", 3, 0, 1, false, true},
+    {"even", u"even", 3, 0, 1, false, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Pages, PageTable, ::testing::ValuesIn(kPageCases), [](const auto& I) {
+  std::string n = I.param.Name;
+  for (char& ch : n)
+    if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return n;
+});
+
+TEST(PaintPages, OnlyPagedOutputKnowsEarlierPages) {
+  TPaintedDocument d(u"<div id=a>a</div>", kBase);
+  TElement* a = d.Get(u"a");
+  a->StartPage = 1;
+  d.Doc->Page = 2;
+  EXPECT_TRUE(a->NotOnEarlierPage());
+  d.Doc->Paged = true;
+  EXPECT_FALSE(a->NotOnEarlierPage());
+  a->StartPage = 2;
+  EXPECT_TRUE(a->NotOnEarlierPage());
+}
+
+TEST(PaintPages, TheOrientationAttributeChoosesTheNextPage) {
+  TPaintedDocument d(u"<div id=a orientation=landscape>a</div><div id=b orientation=sideways>b</div>", kBase);
+  d.Get(u"a")->SetPageOrientation();
+  EXPECT_EQ(d.Doc->FNextPageOrientation, coLandscape);
+  d.Get(u"b")->SetPageOrientation();
+  EXPECT_EQ(d.Doc->FNextPageOrientation, coLandscape);
+}
+
+// ---- Paths and handles ----------------------------------------------------------------------------------------------
+
+std::string PathData(const THtPath* P) { return Utf16ToUtf8(static_cast<const THtCustomPath*>(P)->AsString()); }
+
+TEST(BorderPaths, SquareCornersGiveARectangleAndEqualOnesOneRoundedRectangle) {
+  TPaintedDocument d(u"<div id=a>a</div><div id=b style=\"border-radius:10px\">b</div>"
+                     u"<div id=c style=\"border-radius:100px\">c</div>",
+                     kBase);
+  const TRectF r{0, 0, 100, 40};
+  auto square = d.Get(u"a")->CreateBorderPath(r, false);
+  auto round = d.Get(u"b")->CreateBorderPath(r, true);
+  auto capped = d.Get(u"c")->CreateBorderPath(r, false);
+  EXPECT_TRUE(square->GetFillModeWinding());
+  EXPECT_EQ(PathData(square.get()), PathData(d.Get(u"a")->CreateClipPath(r).get()));
+  EXPECT_NE(PathData(round.get()), PathData(square.get()));
+  // A radius larger than half the box is half the smaller side: 100 becomes 20, the ends are half circles.
+  auto expected = THtCustomPath::ClassRef()->Create(false);
+  expected->AddRoundRect(0, 0, 100, 40, 20, 20);
+  EXPECT_EQ(PathData(capped.get()), PathData(expected.get()));
+}
+
+TEST(BorderPaths, AnEmptyBoxGivesAnEmptyPath) {
+  TPaintedDocument d(u"<div id=b style=\"border-radius:10px\">b</div>", kBase);
+  EXPECT_EQ(PathData(d.Get(u"b")->CreateBorderPath(TRectF{0, 0, 0, 40}, false).get()), "");
+}
+
+TEST(SizeHandles, SquareAndRoundHandles) {
+  TPaintedDocument d(u"<div id=a>a</div>", kBase);
+  TElement* a = d.Get(u"a");
+  a->DrawSizeHandle(50, 60, 5, 0xFF102030u, 2);
+  a->DrawSizeHandle(50, 60, 8, 0xFF102030u, 1);
+  const auto lines = d.Lines();
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "FillRectangle brush(#50102030) 45 55 10 10");
+  EXPECT_EQ(lines[1], "DrawRectangle pen(#ff102030,1) 45 55 10 10");
+  EXPECT_EQ(lines[2], "FillEllipse brush(#ff102030) 42 52 16 16");
+  EXPECT_TRUE(testing::StartsWith(lines[3], "FillEllipse brush(")) << lines[3];
+  EXPECT_NE(lines[3].find(" 45 55 5 5"), std::string::npos) << lines[3];
+}
+
+}  // namespace
+}  // namespace ht

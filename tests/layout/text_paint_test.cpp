@@ -1,0 +1,294 @@
+// Text painting: the runs of one line merged into one canvas call (which runs merge and which split), text objects
+// with style ranges on canvases with text layouts, the selection, highlight and spelling backgrounds and marks of a
+// block, and the touch markers.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "css/css_computed_style.h"
+#include "layout/element_style.h"
+#include "paint_test_helpers.h"
+
+namespace ht {
+namespace testing {
+HT_DEFINE_CLASS(TTextLayoutCanvas)
+}  // namespace testing
+
+namespace {
+
+using testing::Calls;
+using testing::TextAt;
+using testing::TPaintedDocument;
+
+const char16_t* const kBase = u"body { margin: 0 } p { margin: 0 }";
+
+// The test canvas class reports the given capabilities while the object lives.
+class TFlagsScope {
+ public:
+  explicit TFlagsScope(THtCanvasFlags F) : FSaved(THtTestCanvas::ClassRef()->GetFlags()) {
+    THtTestCanvas::ClassRef()->SetFlags(F);
+  }
+  ~TFlagsScope() { THtTestCanvas::ClassRef()->SetFlags(FSaved); }
+
+ private:
+  THtCanvasFlags FSaved;
+};
+
+const THtCanvasFlags kSimpleLayouts{hcfNeedBuffer, hcfCacheTextWidth, hcfScaleCanvasDrawing, hcfSupportsSimpleLayouts};
+
+// The quoted text of each line of one operation.
+std::vector<std::string> Texts(const std::vector<std::string>& Lines, const std::string& Op) {
+  std::vector<std::string> out;
+  for (const std::string& l : Calls(Lines, Op)) {
+    const size_t a = l.find('"');
+    const size_t b = l.find('"', a + 1);
+    out.push_back(a == std::string::npos || b == std::string::npos ? std::string() : l.substr(a + 1, b - a - 1));
+  }
+  return out;
+}
+
+// ---- Merging on a canvas with simple layouts ------------------------------------------------------------------------
+
+struct TMergeCase {
+  const char* Name;
+  const char16_t* Html;
+  const char16_t* Css;
+  std::vector<std::string> Strings;  // the DrawString texts, in order
+};
+
+class MergeTable : public ::testing::TestWithParam<TMergeCase> {};
+
+TEST_P(MergeTable, PaintsEachRunOfCompatibleTextWithOneCall) {
+  const TMergeCase& c = GetParam();
+  TFlagsScope flags(kSimpleLayouts);
+  TPaintedDocument d(c.Html, String(kBase) + c.Css);
+  EXPECT_EQ(Texts(d.Paint(), "DrawString"), c.Strings);
+}
+
+const TMergeCase kMergeCases[] = {
+    {"words and blanks of one text", u"<p>ab cd ef</p>", u"", {"ab cd ef"}},
+    {"justified blanks stand alone", u"<p>ab cd ef</p>", u"p { text-align: justify }", {"ab", "cd", "ef"}},
+    {"word spacing keeps blanks alone", u"<p style=\"word-spacing:4px\">ab cd</p>", u"", {"ab", "cd"}},
+    {"an inline box boundary ends a string without text objects", u"<p>ab<span>cd</span></p>", u"", {"ab", "cd"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Merge, MergeTable, ::testing::ValuesIn(kMergeCases), [](const auto& I) {
+  std::string n = I.param.Name;
+  for (char& ch : n)
+    if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return n;
+});
+
+TEST(MergedRuns, TwoTextNodesOfOneLineInOneFontGiveOneString) {
+  TFlagsScope flags(kSimpleLayouts);
+  TPaintedDocument d(u"<p id=p>ab</p>", kBase);
+  TElement* p = d.Get(u"p");
+  p->Add(testing::NewText(d.Doc.get(), u"cd").release());
+  d.Doc->Changed = true;
+  d.Doc->CalcSize(800, 600);
+  EXPECT_EQ(Texts(d.Paint(), "DrawString"), std::vector<std::string>{"abcd"});
+}
+
+TEST(MergedRuns, AHyphenAtTheLineEndIsAppendedAndControlCharactersBecomeBlanks) {
+  TFlagsScope flags(kSimpleLayouts);
+  TPaintedDocument d(u"<p id=p>ab cd</p>", kBase);
+  TElement* p = d.Get(u"p");
+  auto* t = AsTextElement(p->GetNode(0));
+  ASSERT_NE(t, nullptr);
+  t->Text[2] = u'\t';  // within a merged run a tab is a blank
+  THtLineBlock* last = t->LineBlocks->GetBlock(t->LineBlocks->Count() - 1);
+  last->Flags.Include(trfHyphen);
+  EXPECT_EQ(Texts(d.Paint(), "DrawString"), std::vector<std::string>{"ab cd-"});
+}
+
+// Underlined blanks are painted; justified ones stand alone, and the one where the line ends is not painted.
+TEST(MergedRuns, ATrailingSpaceAtALineEndIsNotPainted) {
+  TFlagsScope flags(kSimpleLayouts);
+  TPaintedDocument d(u"<p id=p style=\"text-align:justify;text-decoration:underline\">ab cd</p>", kBase);
+  auto* t = AsTextElement(d.Get(u"p")->GetNode(0));
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(t->LineBlocks->Count(), 3);
+  EXPECT_EQ(Texts(d.Paint(), "DrawString"), (std::vector<std::string>{"ab", " ", "cd"}));
+  t->LineBlocks->GetBlock(2)->Line = t->LineBlocks->GetBlock(1)->Line + 1;  // "cd" wraps
+  EXPECT_EQ(Texts(d.Paint(), "DrawString"), (std::vector<std::string>{"ab", "cd"}));
+}
+
+TEST(MergedRuns, ARunOutsideTheViewIsCulledBeforeAnyCall) {
+  TFlagsScope flags(kSimpleLayouts);
+  TPaintedDocument d(u"<p style=\"margin-top:900px\">far</p>", kBase);
+  EXPECT_TRUE(Calls(d.Paint(), "DrawString").empty());
+}
+
+// ---- Splits on a canvas with text layouts ---------------------------------------------------------------------------
+
+struct TLayoutCase {
+  const char* Name;
+  const char16_t* Html;
+  std::vector<std::string> Objects;  // the CreateTextObject texts, in order
+};
+
+class TextObjectTable : public ::testing::TestWithParam<TLayoutCase> {};
+
+TEST_P(TextObjectTable, SplitsWhereTheFontOrTheLineChanges) {
+  const TLayoutCase& c = GetParam();
+  TPaintedDocument d(c.Html, kBase, testing::TextLayoutCanvasClass());
+  const auto lines = d.Paint();
+  EXPECT_EQ(Texts(lines, "CreateTextObject"), c.Objects);
+  // A blank run is made but not drawn.
+  size_t drawn = 0;
+  for (const std::string& o : c.Objects) drawn += o.find_first_not_of(' ') != std::string::npos;
+  EXPECT_EQ(Calls(lines, "DrawTextObject").size(), drawn);
+  EXPECT_TRUE(Calls(lines, "DrawString").empty());
+}
+
+const TLayoutCase kLayoutCases[] = {
+    {"an inline box of the same font joins", u"<p>ab <span>cd</span> ef</p>", {"ab cd ef"}},
+    {"a larger font size splits", u"<p>ab<span style=\"font-size:30px\">cd</span></p>", {"ab", "cd"}},
+    {"another family splits", u"<p>ab<span style=\"font-family:Courier New\">cd</span></p>", {"ab", "cd"}},
+    {"vertical alignment splits", u"<p>ab<span style=\"vertical-align:super\">cd</span></p>", {"ab", "cd"}},
+    {"a tab splits", u"<p style=\"white-space:pre\">ab\tcd</p>", {"ab", " ", "cd"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Layouts, TextObjectTable, ::testing::ValuesIn(kLayoutCases), [](const auto& I) {
+  std::string n = I.param.Name;
+  for (char& ch : n)
+    if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return n;
+});
+
+TEST(MergedRuns, ABoldWordIsOneTextObjectWithAStyleRange) {
+  TPaintedDocument d(u"<p>ab <b>cd</b> ef</p>", kBase, testing::TextLayoutCanvasClass());
+  const auto lines = d.Paint();
+  ASSERT_EQ(Texts(lines, "CreateTextObject"), std::vector<std::string>{"ab cd ef"});
+  const auto styles = Calls(lines, "SetStyle");
+  ASSERT_EQ(styles.size(), 1u);
+  // Bold (bit 0) over the characters 4 and 5.
+  EXPECT_TRUE(testing::StartsWith(styles[0], "SetStyle 1 4 2 ")) << styles[0];
+  ASSERT_EQ(Calls(lines, "DrawTextObject").size(), 1u);
+}
+
+// ---- One block: selection, highlight, spelling ----------------------------------------------------------------------
+
+struct TSelectionCase {
+  const char* Name;
+  Integer SelStart, SelEnd;
+  Boolean RTL;
+  const char* Fill;  // the FillRectangle line, "" for none
+};
+
+class SelectionTable : public ::testing::TestWithParam<TSelectionCase> {};
+
+// "abcdef" at 16 pixels measures 8 pixels a character; the block is 48 wide, its line 19.2 high. The system
+// highlight colour with alpha 0x40.
+TEST_P(SelectionTable, FillsTheSelectedCharactersOfABlock) {
+  const TSelectionCase& c = GetParam();
+  TPaintedDocument d(u"<p id=p>abcdef</p>", String(kBase) + u" p { font-size: 16px }");
+  auto* t = AsTextElement(d.Get(u"p")->GetNode(0));
+  ASSERT_NE(t, nullptr);
+  THtLineBlock* b = t->LineBlocks->GetBlock(0);
+  b->Bidi = c.RTL ? bdRTL : bdLTR;
+  t->TextFlags.Include(tfInSelection);
+  t->SelStart = c.SelStart;
+  t->SelEnd = c.SelEnd;
+  t->ApplyFont(1, true);
+  t->DrawSelection(b, d.Get(u"p")->SelfFlow.get(), TRectF{100, 10, 148, 30});
+  const auto fills = Calls(d.Lines(), "FillRectangle");
+  if (c.Fill[0] == 0) {
+    EXPECT_TRUE(fills.empty());
+  } else {
+    ASSERT_EQ(fills.size(), 1u);
+    EXPECT_EQ(fills[0], c.Fill);
+  }
+}
+
+const TSelectionCase kSelectionCases[] = {
+    {"inside one block", 2, 3, false, "FillRectangle brush(#400a246a) 108 10 16 19.2"},
+    {"from the middle past the end", 3, 99, false, "FillRectangle brush(#400a246a) 116 10 32 19.2"},
+    {"mirrored right to left", 2, 3, true, "FillRectangle brush(#400a246a) 124 10 16 19.2"},
+    {"past the block", 7, 9, false, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Selection, SelectionTable, ::testing::ValuesIn(kSelectionCases), [](const auto& I) {
+  std::string n = I.param.Name;
+  for (char& ch : n)
+    if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return n;
+});
+
+TEST(TextHighlight, AWordOverTwoBlocksIsFilledInBoth) {
+  TPaintedDocument d(u"<p id=p>abcdef</p>", String(kBase) + u" p { font-size: 16px }");
+  auto* t = AsTextElement(d.Get(u"p")->GetNode(0));
+  ASSERT_NE(t, nullptr);
+  t->ApplyFont(1, true);
+  THtLineBlock* whole = t->LineBlocks->GetBlock(0);
+  THtLineBlock* second = t->SplitBlockAtChar(whole, 3);  // "abc" and "def"
+  ASSERT_NE(second, whole);
+  d.Doc->SetHighlightText(u"CD");
+  TFlow* flow = d.Get(u"p")->SelfFlow.get();
+  t->DrawHighlight(whole, TRectF{0, 0, 24, 20}, flow);
+  t->DrawHighlight(second, TRectF{24, 0, 48, 20}, flow);
+  const auto fills = Calls(d.Lines(), "FillRectangle");
+  ASSERT_EQ(fills.size(), 2u);
+  // Each part clipped to its block, as high as the line.
+  EXPECT_EQ(fills[0], "FillRectangle brush(#ffffef80) 16 0 10 19.2");
+  EXPECT_EQ(fills[1], "FillRectangle brush(#ffffef80) 24 0 9 19.2");
+}
+
+TEST(TextSpelling, AMisspeltBlockGetsARedWavyLine) {
+  TPaintedDocument d(u"<p id=p>abcdef</p>", kBase);
+  auto* t = AsTextElement(d.Get(u"p")->GetNode(0));
+  ASSERT_NE(t, nullptr);
+  THtLineBlock* b = t->LineBlocks->GetBlock(0);
+  t->DrawSpellMarks(b, TRectF{0, 0, 40, 10.3f}, 10.3f);
+  EXPECT_TRUE(d.Lines().empty());
+  b->Flags.Include(trfSpellIncorrect);
+  t->DrawSpellMarks(b, TRectF{0, 0, 40, 10.3f}, 10.3f);
+  ASSERT_FALSE(d.Lines().empty());
+  // Whatever lines the wavy line is made of, they run along y = round(10.3) - 0.5 in opaque red.
+  for (const std::string& l : d.Lines()) EXPECT_NE(l.find("#ffff0000"), std::string::npos) << l;
+}
+
+TEST(TextPaint, OpacityZeroMarksTheTextDrawnAndPaintsNothing) {
+  TPaintedDocument d(u"<p id=p style=\"opacity:0\">gone</p>", kBase);
+  auto* t = AsTextElement(d.Get(u"p")->GetNode(0));
+  ASSERT_NE(t, nullptr);
+  t->Draw(d.Get(u"p")->SelfFlow.get(), THtDrawInfo{});
+  EXPECT_TRUE(t->Flags.Contains(efDrawn));
+  EXPECT_TRUE(d.Lines().empty());
+}
+
+// ---- Touch markers ------------------------------------------------------------------------------------------------
+
+struct TKnobCase {
+  Single Scale;
+  const char* Fill;
+};
+
+class TouchKnobTable : public ::testing::TestWithParam<TKnobCase> {};
+
+// The square knob's fill takes the marker colour with its alpha masked by 0x50 (0xA0 & 0x50: transparent), then a
+// frame.
+
+TEST_P(TouchKnobTable, ShrinksAsTheScaleGrows) {
+  TPaintedDocument d(u"<p id=p>ab</p>", kBase);
+  auto* t = AsTextElement(d.Get(u"p")->GetNode(0));
+  ASSERT_NE(t, nullptr);
+  d.Doc->Surface->Scene.Scale = GetParam().Scale;
+  t->DrawTouchMarker(TRectF{100, 50, 101, 70}, true, false, THtDrawInfo{});
+  const auto fills = Calls(d.Lines(), "FillRectangle");
+  ASSERT_EQ(fills.size(), 1u);
+  EXPECT_EQ(fills[0], GetParam().Fill);
+  ASSERT_EQ(Calls(d.Lines(), "DrawLine").size(), 1u);
+  EXPECT_EQ(d.Doc->Selection->LeftPoint.X, 100 - t->SurfaceLeft() + t->RealLeft());
+}
+
+const TKnobCase kKnobCases[] = {
+    {1, "FillRectangle brush(#009090fe) 92 70 16 16"},
+    {4, "FillRectangle brush(#009090fe) 96 74 8 8"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Knob, TouchKnobTable, ::testing::ValuesIn(kKnobCases));
+
+}  // namespace
+}  // namespace ht

@@ -1,0 +1,79 @@
+// The paint walk from the shell: "htcli paint FILE.html" lays the document out on the test canvas as "htcli boxes"
+// does, paints it once (the root's BeforePaint, then Draw of the root flow with a zeroed draw info) inside a scene
+// over the viewport, and prints the canvas calls the walk made, one per line, in the test canvas's notation.
+// "htcli paint SCRIPT OUT.png" (two file arguments) is the canvas-script form in cmd_backends.cpp.
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "canvas/test_canvas.h"
+#include "document/document.h"
+#include "htcli.h"
+#include "layout/layout_startup.h"
+#include "markup/html_parser.h"
+#include "platform/rtl/unicode.h"
+
+namespace htcli {
+namespace {
+
+constexpr const char* kUsage = "paint FILE.html [--width N] [--height N] [--flags N]";
+
+struct TLayerUse {
+  TLayerUse() { ht::LayoutStartup(); }
+  ~TLayerUse() { ht::LayoutShutdown(); }
+};
+
+// The test canvas class answers the given capabilities while the command runs.
+struct TFlagsUse {
+  explicit TFlagsUse(ht::THtCanvasFlags Flags) : Saved(Meta()->GetFlags()) { Meta()->SetFlags(Flags); }
+  ~TFlagsUse() { Meta()->SetFlags(Saved); }
+  static const ht::THtTestCanvasMeta* Meta() { return ht::THtTestCanvas::ClassRef(); }
+  ht::THtCanvasFlags Saved;
+};
+
+ht::Integer Argument(const std::string& value, double max) {
+  const double v = ParseNumber(value);
+  if (!(v >= 0 && v <= max) || v != static_cast<double>(static_cast<ht::Int64>(v)))
+    throw UsageError(std::string("value out of range: ") + value + "; usage: htcli " + kUsage);
+  return static_cast<ht::Integer>(v);
+}
+
+}  // namespace
+
+int PaintDocumentCommand(const Args& args) {
+  if (args.empty() || args.size() % 2 != 1) throw UsageError(std::string("usage: htcli ") + kUsage);
+  ht::Integer width = 800, height = 600;
+  ht::THtCanvasFlags flags = ht::THtTestCanvas::ClassRef()->GetFlags();
+  for (size_t i = 1; i < args.size(); i += 2) {
+    if (args[i] == "--width")
+      width = Argument(args[i + 1], 1e6);
+    else if (args[i] == "--height")
+      height = Argument(args[i + 1], 1e6);
+    else if (args[i] == "--flags")
+      flags = ht::THtCanvasFlags::FromRaw(static_cast<uint16_t>(Argument(args[i + 1], 65535)));
+    else
+      throw UsageError("unknown option " + args[i] + "; usage: htcli " + kUsage);
+  }
+  TLayerUse layers;
+  TFlagsUse flagsUse(flags);
+  const ht::String text = ht::DecodeMarkupBytes(ReadInput(args[0]));
+  std::unique_ptr<ht::THtDocument> doc = ht::Construct<ht::THtDocument>(ht::THtTestCanvas::ClassRef());
+  doc->SetInnerHTML(text);
+  doc->RecalcIndexes();
+  doc->CalcSize(width, height);
+  auto* surface = static_cast<ht::THtTestCanvas*>(doc->Surface.get());
+  auto log = std::make_shared<ht::THtCanvasLog>();
+  surface->SetLog(log);
+  ht::THtCanvasScene scene;
+  scene.Init(ht::TRect{0, 0, width, height}, nullptr);
+  surface->BeginScene(scene);
+  log->Clear();
+  doc->BeforePaint();
+  doc->Draw(doc->FRootFlow.get(), ht::THtDrawInfo{});
+  std::string out = ht::Utf16ToUtf8(log->Text());
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  surface->EndScene();
+  return 0;
+}
+
+}  // namespace htcli
