@@ -161,8 +161,8 @@ void TElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
     HideControls();
     return;
   }
-  // 5. Culled with the element's own drawing offset (a fixed or absolute box has moved away from the incoming one).
-  if (style->OverflowX() == eoHidden && style->OverflowY() == eoHidden && !IsInView(d.CX, d.CY)) return;
+  // 5.
+  if (style->OverflowX() == eoHidden && style->OverflowY() == eoHidden && !IsInView(DI.CX, DI.CY)) return;
   // 6.
   const TDisplayStyle display = style->Display();
   const Boolean transformed = display != dsInline || IsReplacedElement() || style->HasTransform();
