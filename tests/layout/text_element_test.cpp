@@ -145,6 +145,7 @@ TEST(TextElementClass, TextAndBreakNodesAreTextElements) {
   EXPECT_FALSE(br->Empty);
   EXPECT_FALSE(texts[0]->Flags.Contains(efLineBreak));
   EXPECT_EQ(br->GetInnerText(), u"\r\n");
+  EXPECT_EQ(Utf16ToUtf8(l.P->GetInnerHTML()), "one<br/>two");  // the break's line feed is no text of its own
   EXPECT_EQ(br->GetRawInnerText(), u"\r\n");
   // A text element shares its parent's style object and never owns one.
   EXPECT_EQ(texts[0]->BaseStyle(), l.P->BaseStyle());
@@ -317,6 +318,29 @@ TEST(TextElementReuse, ALayoutWithFewerBlocksDropsTheRest) {
   l.Box();
   EXPECT_TRUE(l.Text()->Empty);
   EXPECT_EQ(l.Text()->LineBlocks->Count(), 0);
+}
+
+TEST(TextElementClass, TemplatesTakeTheHostsTextAndKeepTheirOwn) {
+  TTextLayout l(u"<p id=p><xtemplate>user.name</xtemplate></p>");
+  TTextElement* t = l.Text();
+  EXPECT_EQ(t->Template(), u"user.name");
+  l.Doc->OnGetParam = [](TElement*, const String& Param) { return Param == u"user.name" ? u"Ann" : u"?"; };
+  l.Box();
+  EXPECT_EQ(t->Content(), u"Ann");
+  EXPECT_EQ(t->Text, u"Ann");
+  EXPECT_EQ(t->Template(), u"user.name");
+  EXPECT_EQ(Describe(t), "1:3:3");  // 3 advances wide: the host's text is what is laid out
+  EXPECT_EQ(t->GetInnerText(), u"user.name");
+}
+
+TEST(TextElementClass, DefaultColorOnlyOverridesTheStyleColours) {
+  TTextLayout l(u"<p id=p style=\"color:#ff0000; text-decoration-color:#00ff00\">x</p>");
+  EXPECT_EQ(l.Text()->TextStyle.Color, 0xFFFF0000u);
+  l.Doc->DefaultColorOnly = true;
+  l.Doc->DefaultTextColor = 0xFF123456u;
+  l.Restyle();
+  EXPECT_EQ(l.Text()->TextStyle.Color, 0xFF123456u);
+  EXPECT_EQ(l.Text()->TextStyle.DecorationColor, 0xFF123456u);
 }
 
 // ---- Text-transform -------------------------------------------------------------------------------------------------
