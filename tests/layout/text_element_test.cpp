@@ -527,6 +527,12 @@ TEST(TextElementSplit, SplitBlockAtCharKeepsBothPartsNonEmpty) {
   ASSERT_EQ(word->Count, 6);
   EXPECT_EQ(t->SplitBlockAtChar(word, 3), word);  // inside the pair
   EXPECT_NE(t->SplitBlockAtChar(word, 4), word);
+  // Pieces cut one after another out of a block in the middle keep the list in text order.
+  THtLineBlock* rest = second;
+  while (rest->Count > 1) rest = t->SplitBlockAtChar(rest, 1);
+  for (Integer i = 1; i < t->LineBlocks->Count(); ++i)
+    EXPECT_EQ(t->LineBlocks->GetBlock(i)->Start, t->LineBlocks->GetBlock(i - 1)->LastChar() + 1) << i;
+  EXPECT_EQ(t->LineBlocks->Count(), 8);
 }
 
 TEST(TextElementSplit, TextWidthMeasuresToTheEndWithMinusOne) {
