@@ -156,6 +156,14 @@ Boolean TTextElement::MouseMove(Integer, Integer, TShiftState, Boolean, const TH
 // ---- Style ----------------------------------------------------------------------------------------------------------
 
 Boolean TTextElement::CalcStyle(TCSSStyleSheet*) {
+  // The style is the parent's, computed there; the text shows where its parent does.
+  TElement* parent = Parent();
+  Flags.Include(efText);
+  if (!parent || parent->Visible())
+    Flags.Include(efVisible);
+  else
+    Flags.Exclude(efVisible);
+  Flags.Include(efStyleCalculated);
   // The container is the nearest ancestor that is not a plain inline element.
   FindContainer();
   // A tagged text node is a forced line break.

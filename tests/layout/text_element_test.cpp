@@ -150,6 +150,7 @@ TEST(TextElementClass, TextAndBreakNodesAreTextElements) {
   // A text element shares its parent's style object and never owns one.
   EXPECT_EQ(texts[0]->BaseStyle(), l.P->BaseStyle());
   EXPECT_FALSE(texts[0]->OwnsStyle());
+  EXPECT_TRUE(texts[0]->StyleCalculated());
   EXPECT_EQ(texts[0]->Container, l.P);
 }
 
