@@ -305,6 +305,16 @@ TEST(TextElementReuse, ASecondBoxStepMakesNoMeasureOrSplitCall) {
   EXPECT_EQ(Calls(u"MeasureString"), 1u);
 }
 
+TEST(TextElementReuse, AnotherWhiteSpaceModeDecidesAgainWhatCollapses) {
+  TTextLayout l(u"<p id=p>x \n y</p>");
+  l.Box();
+  EXPECT_EQ(Describe(l.Text()), "1:1:1 2:1:1:bc 5:1:1");
+  l.P->SetSelfStyle(u"white-space:pre-wrap");
+  l.Restyle();
+  l.Box();
+  EXPECT_EQ(Describe(l.Text()), "1:1:1 2:1:1:b 3:1:0.125:bn 4:1:1:b 5:1:1");
+}
+
 TEST(TextElementReuse, ALayoutWithFewerBlocksDropsTheRest) {
   TTextLayout l(u"<p id=p>a b c d</p>");
   l.Box();
