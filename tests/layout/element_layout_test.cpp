@@ -6,6 +6,7 @@
 #include <string>
 
 #include "document/overflow_data.h"
+#include "layout/element_layout_helpers.h"
 #include "layout/flow.h"
 #include "layout_fixture.h"
 #include "platform/rtl/strings.h"
@@ -277,6 +278,31 @@ TEST(LayoutOfHostileInput, DeepNestingHugeSizesAndManyFloatsGiveFiniteResults) {
       ASSERT_TRUE(std::isfinite(e->OuterRect.Left) && std::isfinite(e->OuterRect.Right));
     }
   }
+}
+
+}  // namespace
+}  // namespace ht
+
+namespace ht {
+namespace {
+
+TEST(ElementOverflow, LinesAreBrokenAgainForTheRoomABarLeaves) {
+  auto doc = testing::NewDocument();
+  doc->Control = HostControl();
+  doc->SetInnerHTML(u"<div id=o style='overflow:auto;height:40px;width:100px;font-size:10px'>"
+                    u"aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk llll mmmm nnnn oooo pppp qqqq rrrr</div>");
+  doc->RecalcIndexes();
+  doc->CalcSize(400, 300);
+  TElement* o = ById(doc.get(), u"o");
+  ASSERT_NE(o->Overflow(), nullptr);
+  EXPECT_TRUE(o->Overflow()->VVisible);
+  EXPECT_FLOAT_EQ(o->InnerWidth, 100 - THtHeadlessScrollBar::DefaultThickness);
+  // Every word ends within the narrower content box.
+  for (const THtLineBlock* b = o->SelfFlow->FirstBlock; b; b = b->NextBlock()) {
+    if (b->IsText() && !b->Flags.Contains(trfBlank)) EXPECT_LE(b->Left + b->LogicalWidth, o->InnerWidth + 0.5f);
+    if (b == o->SelfFlow->LastBlock) break;
+  }
+  EXPECT_EQ(o->Overflow()->VValues.Max, RoundPx(o->ContentHeight));
 }
 
 }  // namespace
