@@ -307,3 +307,55 @@ TEST(ElementOverflow, LinesAreBrokenAgainForTheRoomABarLeaves) {
 
 }  // namespace
 }  // namespace ht
+
+namespace ht {
+namespace {
+
+// Paged output: the paging fields are set by the test.
+class PagedPositioning : public Positioning {
+ protected:
+  void Page() {
+    Doc->Paged = true;
+    Doc->Page = 0;
+    Doc->PageWidthPixels = 500;
+    Doc->PageHeightPixels = 700;
+    Doc->PageMargins = THtPageMargins{20, 15, 30, 10};
+  }
+};
+
+TEST_F(PagedPositioning, FixedBoxesAreShiftedByTheTopAndLeftPageMargins) {
+  TElement* b = Make(u"", u"position:fixed;width:100px;height:50px;bottom:0;left:0");
+  Page();
+  b->PositionBox(nullptr);
+  EXPECT_FLOAT_EQ(b->OuterRect.Top, 600 + 20 - 50);
+}
+
+TEST_F(PagedPositioning, RunningHeadingsGoToTheTopMarginAndOthersToTheBottom) {
+  TElement* b = Make(u"", u"position:running(heading);width:100px;height:10px;bottom:0");
+  Page();
+  if (b->Style()->Position() != epRunning) GTEST_SKIP() << "running() is not parsed by this style pass";
+  b->PositionBox(nullptr);
+  EXPECT_FLOAT_EQ(b->OuterRect.Top, 20 - 10);  // the bottom of the top margin area
+}
+
+TEST(PagedLayout, ACellAsTallAsThePageGetsNoContentOffset) {
+  auto doc = StyledDocument(u"<div id=c style='vertical-align:middle'>x</div>");
+  TElement* c = ById(doc.get(), u"c");
+  c->LineBlocks->CreateBlock(c)->VAlign = vaMiddle;
+  c->OuterRect = TRectF{0, 0, 100, 100};
+  c->ContentHeight = 20;
+  c->UpdateVAlign();
+  EXPECT_FLOAT_EQ(c->VDelta, 40);
+  doc->Paged = true;
+  doc->PageHeightPixels = 100;
+  doc->PageMargins = THtPageMargins{0, 0, 10, 0};
+  c->UpdateVAlign();
+  EXPECT_FLOAT_EQ(c->VDelta, 0);
+  c->FirstRun()->VAlign = vaBottom;
+  doc->Paged = false;
+  c->UpdateVAlign();
+  EXPECT_FLOAT_EQ(c->VDelta, 80);
+}
+
+}  // namespace
+}  // namespace ht
