@@ -338,8 +338,16 @@ void THtNodeList::Sort(TListSortCompare Compare) {
 void THtNodeList::Clear() {
   Changed();
   if (OwnsObjects()) {
-    void* const* items = TList::List();
-    for (Integer i = 0; i < Count(); ++i) AsNode(items[i])->FListed = false;
+    // One walk over the children (freeing a tree is this loop, level by level): each slot is emptied and its node
+    // unmarked just before the node goes, so a destructor that looks at the list sees no freed node.
+    for (Integer i = 0; i < Count(); ++i) {
+      void*& slot = const_cast<void**>(TList::List())[i];
+      void* const item = slot;
+      if (!item) continue;
+      slot = nullptr;
+      AsNode(item)->FListed = false;
+      delete static_cast<TObject*>(item);
+    }
   }
   THtObjectList::Clear();
 }
