@@ -482,9 +482,10 @@ class THtDocument : public TElement {
 
   void CalcSizeSteps(Integer AWidth, Integer AHeight, Boolean WholePass);
   // Steps of CalcSize, in their order.
+  void SetClientSize(Integer AWidth, Integer AHeight);
   void RunStylePassWhenDue();
   void ResetRootFlow();
-  void SetRectFromClientSize(Integer AWidth, Integer AHeight);
+  void SetRectFromClientSize();
   void RunBoxStep();
   // The steps after the box step (document_layout_pass.cpp): preparation, the first run at the origin, layout,
   // positioned elements, the document's size and rectangles.

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "css/css_computed_style.h"
+#include "css/css_style_sheet.h"
 #include "document/document.h"
 #include "layout/line_blocks.h"
 
@@ -38,13 +39,15 @@ void THtDocument::CalcSizeToBoxStep(Integer AWidth, Integer AHeight) { CalcSizeS
 void THtDocument::CalcSizeSteps(Integer AWidth, Integer AHeight, Boolean WholePass) {
   if (Calculating) return;
   TLayoutPassMark mark(*this);
+  // Media queries and viewport units of the style pass see the new client size.
+  SetClientSize(AWidth, AHeight);
   RunStylePassWhenDue();
   ResetRootFlow();
   ContentWidth = 0;
   ContentHeight = 0;
   // Held from here to the end of the pass.
   TCriticalSectionGuard lock(FLayoutLock);
-  SetRectFromClientSize(AWidth, AHeight);
+  SetRectFromClientSize();
   CalcRects();
   Container = this;
   RunBoxStep();
@@ -52,8 +55,12 @@ void THtDocument::CalcSizeSteps(Integer AWidth, Integer AHeight, Boolean WholePa
 }
 
 void THtDocument::RunStylePassWhenDue() {
-  if (!Changed && StyleCalculated()) return;
-  RecalcStyles();
+  // A media query that changed state restyles everything; a style change only what changed.
+  const Boolean mediaChanged = Styles && Styles->HasMediaQueries && Styles->TestMediaSets(Media, ClientWidth, DeviceWidth);
+  if (mediaChanged || !StyleCalculated())
+    RecalcStyles();
+  else if (Changed && Styles)
+    (void)CalcStyle(Styles.get());
   Changed = false;
 }
 
@@ -64,17 +71,20 @@ void THtDocument::ResetRootFlow() {
     FRootFlow = std::make_unique<TFlow>(this);
 }
 
-void THtDocument::SetRectFromClientSize(Integer AWidth, Integer AHeight) {
+void THtDocument::SetClientSize(Integer AWidth, Integer AHeight) {
   // A negative size from a host is an empty client area.
   ClientWidth = std::max(0, AWidth);
   ClientHeight = std::max(0, AHeight);
   ScaledClientWidth = ClientWidth;
   ScaledClientHeight = ClientHeight;
+  FViewPortF = TRectF{0, 0, static_cast<Single>(ClientWidth), static_cast<Single>(ClientHeight)};
+}
+
+void THtDocument::SetRectFromClientSize() {
   if (!Paged) {
     PageWidthPixels = static_cast<Single>(ClientWidth);
     PageHeightPixels = static_cast<Single>(ClientHeight);
   }
-  FViewPortF = TRectF{0, 0, static_cast<Single>(ClientWidth), static_cast<Single>(ClientHeight)};
   OuterRect = TRectF{0, 0, static_cast<Single>(ClientWidth), static_cast<Single>(ClientHeight)};
 }
 

@@ -532,5 +532,27 @@ TEST(DocumentLayout, TheBoxStepSizesTheTreeFromTheClientArea) {
   EXPECT_EQ(doc->LineBlocks->Count(), 1);
 }
 
+TEST(DocumentLayout, AMediaQueryFollowsTheClientWidth) {
+  auto doc = StyledDocument(u"<div id=a></div>", u"#a {width: 300px} @media (max-width: 500px) {#a {width: 100px}}");
+  TElement* a = ById(doc.get(), u"a");
+  doc->CalcSize(800, 600);
+  EXPECT_EQ(a->InnerWidth, 300);
+  doc->CalcSize(400, 600);
+  EXPECT_EQ(a->InnerWidth, 100);
+  doc->CalcSize(640, 600);
+  EXPECT_EQ(a->InnerWidth, 300);
+}
+
+TEST(DocumentLayout, AStyleChangeIsTakenUpByTheNextPass) {
+  auto doc = StyledDocument(u"<div id=a></div>", u"#a {width: 300px} #a.narrow {width: 120px}");
+  TElement* a = ById(doc.get(), u"a");
+  doc->CalcSize(800, 600);
+  EXPECT_EQ(a->InnerWidth, 300);
+  a->AddClass(u"narrow");
+  doc->CalcSize(800, 600);
+  EXPECT_EQ(a->InnerWidth, 120);
+  EXPECT_FALSE(doc->Changed);
+}
+
 }  // namespace
 }  // namespace ht
