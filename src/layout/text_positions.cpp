@@ -10,6 +10,7 @@
 #include "base/text_routines.h"
 #include "canvas/canvas.h"
 #include "document/document.h"
+#include "layout/element_style.h"
 #include "layout/flow.h"
 #include "layout/line_blocks.h"
 #include "layout/text_element.h"
