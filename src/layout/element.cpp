@@ -5,6 +5,8 @@
 
 #include "base/fast_string.h"
 #include "base/text_routines.h"
+#include "canvas/canvas.h"
+#include "canvas/path.h"
 #include "css/css_computed_style.h"
 #include "css/css_style_sheet.h"
 #include "document/document.h"
@@ -524,7 +526,16 @@ void TElement::MouseLeave() {}
 void TElement::DrawInnerElements(TFlow*, const THtDrawInfo&) {}
 void TElement::DrawInline(TFlow*, const THtDrawInfo&) {}
 void TElement::DrawTable(TFlow* Flow, const THtDrawInfo& DI) { DrawBlock(Flow, DI); }
-void TElement::FillBackground(const THtDrawInfo&) {}
+// The rounded paths and resize handles come with the paint walk; until then an empty path and no handle.
+std::unique_ptr<THtPath> TElement::CreateBorderPath(const TRectF&, Boolean ForClip) {
+  std::unique_ptr<THtPath> p = (Document && Document->Surface ? Document->Surface->ClassType()->PathClass()
+                                                               : THtPath::ClassRef())
+                                   ->Create(ForClip);
+  p->SetFillModeWinding(true);
+  return p;
+}
+std::unique_ptr<THtPath> TElement::CreateClipPath(const TRectF& R) { return CreateBorderPath(R, false); }
+void TElement::DrawSizeHandle(Single, Single, Integer, Cardinal, Byte) {}
 void TElement::DrawChildAtRun(TFlow*, THtLineBlock*, const THtDrawInfo&) {}
 
 void TElement::NotifyParent(TElement* Element, Integer Kind, Integer AIndex) {
@@ -536,8 +547,6 @@ Boolean TElement::IsInView(Single, Single) { return true; }
 Integer TElement::AbsolutePositionDelta() { return 0; }
 void TElement::DrawBlock(TFlow*, const THtDrawInfo&) {}
 void TElement::CalcTableColumns() {}
-void TElement::DrawBorder(const THtDrawInfo&) {}
-void TElement::DrawOutline(const THtDrawInfo&) {}
 void TElement::Draw(TFlow*, const THtDrawInfo&) {}
 Integer TElement::LastChar() { return IsTextNode() ? static_cast<Integer>(Content().size()) : 0; }
 Boolean TElement::HitTest(Single, Single, Boolean, Boolean) { return false; }

@@ -39,6 +39,8 @@ class TStringList;
 class TCSSWeightList;
 struct TTransform;
 struct THtWord;
+struct TElementShadow;
+class THtPath;
 
 // The flags of a text element (TTextElement::TextFlags); declared here because every element passes them on
 // (SetTextFlag).
@@ -141,6 +143,9 @@ class TElement : public TStyledHTMLNode {
   void StyleChanged(Boolean ForceRecalc) override;
   Integer StartLine() override;
   Integer EndLine() override;
+  // The text of a content value with attr(), counter(page), counter(pagecount), counter() and counters() resolved
+  // (decorations.cpp).
+  String ResolveContent(const String& Value) override;
   // The document's setting (quirks mode compares tag and attribute names without case).
   bool CaseInsensitive() override;
   const TBaseElementStyleMeta* ElementStyleClass() override;
@@ -231,6 +236,27 @@ class TElement : public TStyledHTMLNode {
   virtual THtLineBlock* LastVisibleRun();
   virtual void Focus();
   virtual Boolean GetFirstWord(THtWord& W);
+
+  // Rounded-rectangle paths of the document's canvas class, owned by the caller: circular corners for fills and
+  // clips of backgrounds and shadows, elliptic ones for rounded overflow clips and the blur filter.
+  std::unique_ptr<THtPath> CreateBorderPath(const TRectF& R, Boolean ForClip);
+  std::unique_ptr<THtPath> CreateClipPath(const TRectF& R);
+  // A resize handle or touch knob centred at (X, Y), Size half its side: Style 1 round, any other square.
+  void DrawSizeHandle(Single X, Single Y, Integer Size, Cardinal Color, Byte Style);
+  // Decorations the walk calls (backgrounds, shadows, borders, list markers and design-mode overlays).
+  void DrawBoxShadow(const THtDrawInfo& DI);
+  void DrawListMarker(const THtDrawInfo& DI);
+  void DrawDesignerSelection(const THtDrawInfo& DI);
+  void DrawDesignerGrid(const THtDrawInfo& DI);
+
+  // --- Decorations (backgrounds.cpp, decorations.cpp, designer_overlays.cpp) ------------------------------------
+  // The background image of AStyle within R (the box FillBackground found); Previous paints the image a running
+  // background-image transition fades from. Fetches the image on first use; a failed fetch drops the reference.
+  void FillBackgroundImage(const TRectF& R, TBaseElementStyle* AStyle, Boolean Previous, Single AOpacity);
+  // The box shadow Shadow of this element (the style's own through DrawBoxShadow(DI); table cells pass theirs).
+  void DrawBoxShadow(const THtDrawInfo& DI, const TElementShadow& Shadow);
+  // The outer rectangle as a resize in progress changes it (for an inline element the rectangle of its first line).
+  TRectF SizingRect();
 
   // --- Style pass (element_styles.cpp) -------------------------------------------------------------------------
   // Adds or removes a pseudo-class of the element (and, Recursive, of its whole subtree).
