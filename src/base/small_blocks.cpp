@@ -96,6 +96,26 @@ struct TCache {
   ~TCache();
 };
 
+// One list made of two. The two are walked side by side, so the cost is the length of the shorter one: a thread
+// that ends after freeing a large document hands a list of millions of blocks to an empty depot at once (walking it
+// block by block took longer than freeing the document).
+TFreeBlock* Splice(TFreeBlock* a, TFreeBlock* b) noexcept {
+  if (!a) return b;
+  if (!b) return a;
+  TFreeBlock* x = a;
+  TFreeBlock* y = b;
+  while (x->Next && y->Next) {
+    x = x->Next;
+    y = y->Next;
+  }
+  if (!x->Next) {
+    x->Next = b;
+    return a;
+  }
+  y->Next = a;
+  return b;
+}
+
 thread_local bool tCacheGone = false;
 thread_local TCache tCache;
 
@@ -105,11 +125,8 @@ TCache::~TCache() {
   TDepot& depot = Depot();
   std::lock_guard<std::mutex> lock(depot.Lock);
   for (size_t c = 0; c < kClasses; ++c) {
-    while (TFreeBlock* b = Free[c]) {
-      Free[c] = b->Next;
-      b->Next = depot.Free[c];
-      depot.Free[c] = b;
-    }
+    depot.Free[c] = Splice(Free[c], depot.Free[c]);
+    Free[c] = nullptr;
   }
   // The rest of the current chunk is not cut up: it is at most one chunk per ended thread.
 }

@@ -72,4 +72,26 @@ struct TPooled {
   static void operator delete(void*, void*) noexcept {}
 };
 
+// The same for the arrays of a pooled object (a std::vector of a few entries): pool blocks outside the sanitizer
+// builds, heap blocks in them.
+template <class T>
+struct TPoolAllocator {
+  using value_type = T;
+  TPoolAllocator() noexcept = default;
+  template <class U>
+  TPoolAllocator(const TPoolAllocator<U>&) noexcept {}  // NOLINT: allocators convert implicitly
+  T* allocate(size_t Count) {
+    static_assert(alignof(T) <= 8, "pool blocks are aligned to 8");
+    if constexpr (PoolSmallObjects) return static_cast<T*>(SmallBlocks::Allocate(Count * sizeof(T)));
+    return static_cast<T*>(::operator new(Count * sizeof(T)));
+  }
+  void deallocate(T* Block, size_t Count) noexcept {
+    if constexpr (PoolSmallObjects)
+      SmallBlocks::Free(Block, Count * sizeof(T));
+    else
+      ::operator delete(Block);
+  }
+  friend bool operator==(const TPoolAllocator&, const TPoolAllocator&) noexcept { return true; }
+};
+
 }  // namespace ht

@@ -1,6 +1,21 @@
 #include "base/string_parser.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+
+#if defined(__has_include)
+#if __has_include(<sanitizer/asan_interface.h>)
+#include <sanitizer/asan_interface.h>
+#endif
+#endif
+#ifndef ASAN_POISON_MEMORY_REGION
+#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#endif
 
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/strings.h"
@@ -41,17 +56,44 @@ double ReadFraction(PChar& p, PChar pend) {
 
 TStringParser::TStringParser(const String& A) { Init(A); }
 TStringParser::TStringParser(String&& A) { Init(std::move(A)); }
+TStringParser::~TStringParser() { ResetReleased(); }
 
 void TStringParser::Init(const String& A) {
+  ResetReleased();
   s = A;
   p = Start();
   pend = p + s.size();
+  fReleased = Start();
 }
 
 void TStringParser::Init(String&& A) {
+  ResetReleased();
   s = std::move(A);
   p = Start();
   pend = p + s.size();
+  fReleased = Start();
+}
+
+void TStringParser::ReleasePages(PChar At) {
+  static const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  if (At > pend) At = pend;
+  // One page before At stays, for the character a scanner steps back over; only whole pages inside the text's own
+  // block are given back, never a neighbour's or the allocator's.
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(fReleased) + page - 1) & ~(page - 1);
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(At) & ~(page - 1)) - page;
+  if (to <= from || to - from < page) return;
+  const auto* end = reinterpret_cast<PChar>(to);
+  fReleasedLines += static_cast<Integer>(std::count(fReleased, end, Char(0x0A)));
+  ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+  // The sanitizer builds report any read of it.
+  ASAN_POISON_MEMORY_REGION(reinterpret_cast<void*>(from), to - from);
+  fReleased = end;
+}
+
+void TStringParser::ResetReleased() {
+  if (fReleased > Start()) ASAN_UNPOISON_MEMORY_REGION(Start(), static_cast<size_t>(fReleased - Start()) * sizeof(Char));
+  fReleased = Start();
+  fReleasedLines = 0;
 }
 
 void TStringParser::RaiseIncorrect() { throw EConvertError("Incorrect number"); }
@@ -59,8 +101,8 @@ void TStringParser::RaiseIncorrect() { throw EConvertError("Incorrect number"); 
 Integer TStringParser::Pos() { return static_cast<Integer>(p - Start()) + 1; }
 
 Integer TStringParser::Line() {
-  Integer n = 0;
-  for (PChar q = Start(); q < p && q < pend; ++q)
+  Integer n = fReleasedLines;
+  for (PChar q = std::max(fReleased, Start()); q < p && q < pend; ++q)
     if (*q == 0x0A) ++n;
   return n;
 }

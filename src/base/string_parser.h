@@ -107,9 +107,28 @@ class TStringParser : public IStringParser {
   // 0-based offset of the cursor in the text.
   Integer Offset() const { return static_cast<Integer>(p - Start()); }
 
+  // For a scanner that never looks back more than a character before At (a tokenizer between tokens): the memory
+  // of a large text before At goes back to the system a megabyte at a time, so a document read whole is not held
+  // twice, as text and as the tree made of it. Offsets stay as they were and Line still counts the lines given back;
+  // Text no longer holds the characters given back.
+  void ReleaseBefore(PChar At) {
+    if (At - fReleased >= ReleaseStep) ReleasePages(At);
+  }
+  // The characters released so far (tests).
+  Integer ReleasedChars() const { return static_cast<Integer>(fReleased - Start()); }
+  ~TStringParser() override;
+
  private:
+  static constexpr ptrdiff_t ReleaseStep = (1 << 20) / sizeof(Char);
+  void ReleasePages(PChar At);
+  // Before the text's memory is used again: undoes what ReleasePages did to it.
+  void ResetReleased();
+
   String s;
   Char fNull = 0;
+  // The text before fReleased went back to the system; fReleasedLines line feeds were in it.
+  PChar fReleased = &fNull;
+  Integer fReleasedLines = 0;
 
  public:
   PChar p = nullptr;

@@ -364,6 +364,9 @@ class THtDocument : public TElement {
   void Recalc();
   // The layout pass for a client area of AWidth by AHeight pixels (document_layout.cpp); nothing while one runs.
   void CalcSize(Integer AWidth, Integer AHeight);
+  // The same pass stopped after the box step: the sizes the box step gives, before lines are laid out (the
+  // developer driver's box listing).
+  void CalcSizeToBoxStep(Integer AWidth, Integer AHeight);
   // The layout again without the style pass and the box step (document_layout_pass.cpp); nothing while a pass
   // runs. It takes no lock.
   void RecalcLayout();
@@ -473,6 +476,7 @@ class THtDocument : public TElement {
   uint64_t FNextHandle = 0;
   std::unique_ptr<THtFontCollection> FOwnFontCollection;
 
+  void CalcSizeSteps(Integer AWidth, Integer AHeight, Boolean WholePass);
   // Steps of CalcSize, in their order.
   void RunStylePassWhenDue();
   void ResetRootFlow();

@@ -31,7 +31,11 @@ class TLayoutPassMark {
 
 }  // namespace
 
-void THtDocument::CalcSize(Integer AWidth, Integer AHeight) {
+void THtDocument::CalcSize(Integer AWidth, Integer AHeight) { CalcSizeSteps(AWidth, AHeight, true); }
+
+void THtDocument::CalcSizeToBoxStep(Integer AWidth, Integer AHeight) { CalcSizeSteps(AWidth, AHeight, false); }
+
+void THtDocument::CalcSizeSteps(Integer AWidth, Integer AHeight, Boolean WholePass) {
   if (Calculating) return;
   TLayoutPassMark mark(*this);
   RunStylePassWhenDue();
@@ -44,7 +48,7 @@ void THtDocument::CalcSize(Integer AWidth, Integer AHeight) {
   CalcRects();
   Container = this;
   RunBoxStep();
-  RunLayoutSteps();
+  if (WholePass) RunLayoutSteps();
 }
 
 void THtDocument::RunStylePassWhenDue() {

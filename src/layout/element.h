@@ -20,7 +20,6 @@
 
 #include "canvas/matrix.h"
 #include "css/css_styled_node.h"
-#include "layout/element_style.h"  // Style() is used across the layer as the full style object
 #include "platform/rtl/enum_names.h"
 #include "platform/rtl/set.h"
 #include "platform/ui/ui_types.h"

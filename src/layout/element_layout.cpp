@@ -412,8 +412,9 @@ void TElement::PlaceOutOfFlow(THtLineBlock* B) {
     if (s->RunningBlock() == u"heading") {
       C = TRectF{static_cast<Single>(-pm.Left), 0, pw - static_cast<Single>(pm.Left), static_cast<Single>(pm.Top)};
     } else {
-      // The footer area starts at the document's footer offset, which its paging keeps (0 until it does).
-      C = TRectF{static_cast<Single>(-pm.Left), 0, pw - static_cast<Single>(pm.Left), static_cast<Single>(pm.Bottom)};
+      // The footer area starts at the document's footer offset, which its paging keeps.
+      C = TRectF{static_cast<Single>(-pm.Left), Doc ? Doc->FFooterOffset : 0, pw - static_cast<Single>(pm.Left),
+                 static_cast<Single>(pm.Bottom)};
       B->Top = 0;
     }
   } else if (pos == epFixed) {

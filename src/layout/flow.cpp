@@ -154,7 +154,7 @@ void TFlow::RemoveTrailingBlanks() {
 Boolean TFlow::AddBlock(THtLineBlock* ABlock) {
   if (!ABlock) return false;
   THtLineBlock* last = LastContentBlock();
-  // 1. Collapsible blanks at a line start or after another blank, a box or a forced break.
+  // Collapsible blanks at a line start or after another blank, a box or a forced break.
   if (Has(ABlock, trfCollapsible) && (!last || HasAny(last, {trfCollapsible, trfBlock, trfLineBreak}))) {
     ABlock->LogicalWidth = 0;
     if (!HasAny(ABlock, {trfBreakBefore, trfBreakAfter}) || !last || Has(last, trfBreakAfter)) {
@@ -163,14 +163,13 @@ Boolean TFlow::AddBlock(THtLineBlock* ABlock) {
       return false;
     }
   }
-  // 2. A block box drops the blanks that end the line before it.
+  // A block box drops the blanks that end the line before it.
   if (Has(ABlock, trfBlock) && !Has(ABlock, trfOutofFlow)) {
     RemoveTrailingBlanks();
     last = LastContentBlock();
   }
-  // 3.
   LinkAtTail(ABlock);
-  // 4. Forced break.
+  // Forced break.
   if (Has(ABlock, trfLineBreak)) {
     MinWidth = std::max(MinWidth, LineMinWidth);
     MaxContentWidth = std::max(MaxContentWidth, LineMaxWidth);
@@ -178,7 +177,7 @@ Boolean TFlow::AddBlock(THtLineBlock* ABlock) {
   }
   TElement* e = ABlock->E;
   const Boolean floated = Floated(ABlock);
-  // 6. A block box in flow.
+  // A block box in flow.
   if (Has(ABlock, trfBlock) && !floated) {
     if (Has(ABlock, trfOutofFlow)) return true;
     const Single d = e ? e->InnerDeltaX() + e->OuterDeltaX() : 0;
@@ -202,7 +201,7 @@ Boolean TFlow::AddBlock(THtLineBlock* ABlock) {
     }
     return true;
   }
-  // 7. Inline content or a floated box.
+  // Inline content or a floated box.
   if (Has(ABlock, trfTab)) LineMaxWidth = std::max(LineMinWidth, CustomTabStop(ABlock, ABlock, LineMaxWidth));
   Single w, m;
   const TDisplayStyle display = DisplayOfElement(e);
@@ -339,15 +338,14 @@ TElement* TFlow::GetLineElement(Integer ALine, Single x) {
 Boolean TFlow::UpdateLineSize(THtLineInfo& ALine, THtLineBlock* Block, THtLineSize& Size) {
   TElement* e = Block->E;
   const Boolean text = Block->IsText();
-  // 1. Marks and blanks do not count, except text blanks that keep their width.
+  // Marks and blanks do not count, except text blanks that keep their width.
   if (HasAny(Block, {trfInlineStart, trfInlineEnd, trfBlank}) && !Has(Block, trfLineBreak)) {
     const TWhiteSpace ws = ElementWhiteSpace(e);
     if (!(text && Has(Block, trfBlank) && (ws == wsNowrap || ws == wsPre || ws == wsPreWrap))) return false;
   }
-  // 2.
   Size.Inner = std::max(Size.Inner, Block->LogicalHeight);
   if (e) Size.Outer = std::max(Size.Outer, e->CalcHeight());
-  // 3. Vertical alignment.
+  // Vertical alignment.
   const Boolean inlineBox = !text && IsInlineLevelBox(DisplayOfElement(e));
   const Single ascent = Block->Ascent;
   const Single descent = Block->Descent();
@@ -382,12 +380,10 @@ Boolean TFlow::UpdateLineSize(THtLineInfo& ALine, THtLineBlock* Block, THtLineSi
     default:
       break;
   }
-  // 4.
   ALine.Height = Size.InnerHeight();
-  // 5.
   if (Owner && !Owner->IsText() && !text && StartsFormattingContext(Owner))
     ContentHeight = std::max(ContentHeight, Size.MarginHeight());
-  // 6. A text block's own line-height.
+  // A text block's own line-height.
   if (text && e) {
     if (TBaseElementStyle* s = e->BaseStyle()) {
       TMeasure lh = s->LineHeight();
@@ -443,7 +439,7 @@ void TFlow::ArrangeColumns() {
   const Integer first = FirstBlocktoPrint->Line + 1;
   const Integer lineCount = LineCount();
   if (first < 0 || first >= lineCount) return;
-  // 2. The height of one column.
+  // The height of one column.
   Single h = Trunc(ContentHeight / static_cast<Single>(count));
   THtDocument* doc = Owner->Document;
   if (doc && doc->Paged && LastBlocktoPrint) {
@@ -456,7 +452,7 @@ void TFlow::ArrangeColumns() {
     }
     h = Trunc((ContentHeight - g) / static_cast<Single>(count));
   }
-  // 3-4. Gap and column width.
+  // Gap and column width.
   Single gap;
   TMeasure gm = s->ColumnGap();
   if (gm.GetAuto())
@@ -465,7 +461,6 @@ void TFlow::ArrangeColumns() {
     gap = gm.ToPixels();
   const Integer cw =
       static_cast<Integer>(std::nearbyint(Owner->InnerWidth - static_cast<Single>(count - 1) * gap)) / count;
-  // 5.
   ContentHeight = 0;
   Single shiftX = 0, shiftY = 0;
   Integer c = 0;
@@ -535,10 +530,6 @@ void TFlow::ApplyWritingMode(TCSSWritingMode Mode) {
   ContentHeight = oldWidth;
   MinWidth = MaxContentWidth = static_cast<Single>(ContentWidth);
 }
-
-}  // namespace ht
-
-namespace ht {
 
 // ---- The element's line range, offsets and word walk -----------------------------------------------------------
 

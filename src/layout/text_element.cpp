@@ -156,30 +156,34 @@ Boolean TTextElement::MouseMove(Integer, Integer, TShiftState, Boolean, const TH
 // ---- Style ----------------------------------------------------------------------------------------------------------
 
 Boolean TTextElement::CalcStyle(TCSSStyleSheet*) {
-  // 1. The container is the nearest ancestor that is not a plain inline element.
+  // The style is the parent's, computed there; the text shows where its parent does.
+  TElement* parent = Parent();
+  Flags.Include(efText);
+  if (!parent || parent->Visible())
+    Flags.Include(efVisible);
+  else
+    Flags.Exclude(efVisible);
+  Flags.Include(efStyleCalculated);
+  // The container is the nearest ancestor that is not a plain inline element.
   FindContainer();
-  // 2. A tagged text node is a forced line break.
+  // A tagged text node is a forced line break.
   if (!Tag().empty() && !Flags.Contains(efLineBreak)) {
     Flags.Include(efLineBreak);
     SetContent(String(1, u'\n'));
     Empty = false;
   }
-  // 3.
   TextFlags.Include(tfFontChanged);
   TextStyle.Reset();
   TBaseElementStyle* s = BaseStyle();
   if (!s) return false;
-  // 4.
   TextStyle.WordSpacing = s->WordSpacing().ToPixels();
   TextStyle.LetterSpacing = s->LetterSpacing().ToPixels();
-  // 5.
   if (Document && Document->DefaultColorOnly) {
     TextStyle.Color = TextStyle.DecorationColor = Document->DefaultTextColor;
   } else {
     TextStyle.Color = s->TextColor();
     TextStyle.DecorationColor = s->TextDecorationColor();
   }
-  // 6.
   TextStyle.Overflow = s->TextOverflow();
   TextStyle.RTL = s->CalculatedDirection == cdRTL;
   TextStyle.WritingMode = s->WritingMode();
@@ -201,7 +205,7 @@ String TTextElement::Transformed(const String& S) const {
 }
 
 void TTextElement::CalcBoxes(TFlow* Flow) {
-  // 1. Template substitution.
+  // Template substitution.
   if (TemplateHandler()) {
     const String result = Document->OnGetParam(this, FTemplate);
     if (result != Content()) {
@@ -210,38 +214,44 @@ void TTextElement::CalcBoxes(TFlow* Flow) {
       FTemplate = keep;
     }
   }
-  // 2.
   Empty = Content().empty();
   if (Empty || !Flow) {
     if (Empty) LineBlocks->Clear();
     return;
   }
-  // 3.
   if (!TextFlags.Contains(tfTextPrepared)) PrepareText();
   Empty = Text.empty();
-  // 4.
   const TWhiteSpace ws = WhiteSpace();
-  // 5.
   if (TextFlags.Contains(tfNearBlock)) {
     if (ws == wsNormal && IsBlankText(Text))
       TextFlags.Include(tfSpaceElement);
     else
       TextFlags.Exclude(tfSpaceElement);
   }
-  // 6. The transform in force now. Text follows the content through it both ways (a transform that is dropped
+  // The transform in force now. Text follows the content through it both ways (a transform that is dropped
   // gives the written case back), and runs cut from another text are cut again.
-  if (String now = Transformed(Content()); now != Text) {
-    Text = std::move(now);
+  const TBaseElementStyle* style = BaseStyle();
+  const TCSSTextTransform transform = style ? style->TextTransform() : cttNone;
+  Boolean changed = false;
+  if (transform == cttLowerCase || transform == cttUpperCase) {
+    if (String now = Transformed(Content()); now != Text) {
+      Text = std::move(now);
+      changed = true;
+    }
+  } else if (Text != Content()) {  // compared in place: a relayout copies no text
+    Text = Content();
+    changed = true;
+  }
+  if (changed) {
     BuildTextRuns();
     if (Font) MeasureRuns();
   }
-  // 7. Blank text beside a block makes no block.
+  // Blank text beside a block makes no block.
   if ((ws == wsNormal || ws == wsNowrap) && TextFlags.Contains(tfNearBlock) && IsBlankText(Text)) {
     Empty = !Flags.Contains(efLineBreak);
     LineBlocks->Clear();
     return;
   }
-  // 8.
   ApplyFont(1.0f, false);
   PrepareRuns();
   BuildLineBlocks(Flow);
@@ -249,11 +259,9 @@ void TTextElement::CalcBoxes(TFlow* Flow) {
 }
 
 void TTextElement::PrepareText() {
-  // 1. The handler's text becomes the content (without touching the template it came from).
+  // The handler's text becomes the content (without touching the template it came from).
   if (TemplateHandler()) StoreContent(this, Document->OnGetParam(this, FTemplate));
-  // 2.
   Text = Transformed(Content());
-  // 3.
   TextFlags.Include(tfTextPrepared);
   BuildTextRuns();
   if (Font) MeasureRuns();
@@ -289,12 +297,10 @@ Boolean TTextElement::ApplyFont(Single COpacity, Boolean ApplyColor) {
   if (!s || !Document || !Document->FontCollection) return false;
   THtCanvasClass cls = Document->CanvasClass();
   const Single scale = SurfaceScale();
-  // 1.
   const Boolean remeasure = FTextRuns && FTextRuns->Count() > 0 && !Near(FTextRuns->FontScale, scale) && cls &&
                             !cls->GetFlags().Contains(hcfCacheTextWidth);
   THtFont* const old = Font;
   Boolean taken = false;
-  // 2.
   if (TextFlags.Contains(tfFontChanged) || TextFlags.Contains(tfRelativeFont) || !Font) {
     TextFlags.Exclude(tfFontChanged);
     const Single size = s->IntFontSize * s->Zoom * Document->FZoom;
@@ -315,9 +321,8 @@ Boolean TTextElement::ApplyFont(Single COpacity, Boolean ApplyColor) {
       taken = true;
     }
   }
-  // 3. Runs are measured again only for another font object or another scale.
+  // Runs are measured again only for another font object or another scale.
   if (Font != old || remeasure) MeasureRuns();
-  // 4.
   if (ApplyColor && Font) {
     TextStyle.Opacity = COpacity;
     if (Document->SubscribedtoAnimation && !Document->DefaultColorOnly) {
@@ -331,7 +336,6 @@ Boolean TTextElement::ApplyFont(Single COpacity, Boolean ApplyColor) {
 }
 
 void TTextElement::PrepareRuns() {
-  // 1.
   FFirstRunIndex = 0;
   if (!FTextRuns || FTextRuns->Count() == 0) {
     FLastRunIndex = -1;
@@ -340,7 +344,6 @@ void TTextElement::PrepareRuns() {
   FLastRunIndex = FTextRuns->Count() - 1;
   // Runs are kept from one layout to the next: what the last one hid is decided again.
   for (Integer i = 0; i <= FLastRunIndex; ++i) FTextRuns->GetRun(i)->Flags.Exclude(trfHidden);
-  // 2.
   const Boolean sized = Font && Font->Height() > 0 && Font->Size() != 0;
   const Single sw = sized ? Font->SpaceWidth + TextStyle.LetterSpacing + TextStyle.WordSpacing : 0;
   const TElement* c = AsElement(Container);
@@ -348,14 +351,14 @@ void TTextElement::PrepareRuns() {
   const Boolean tabStops = cs && cs->TabStops() != nullptr;
   const TWhiteSpace ws = WhiteSpace();
   const auto run = [this](Integer I) { return FTextRuns->GetRun(I); };
-  // 3. Blanks next to a block are trimmed.
+  // Blanks next to a block are trimmed.
   if (ws == wsNormal || ws == wsNowrap || ws == wsPreLine) {
     if (TextFlags.Contains(tfLeftIsBlock))
       while (FFirstRunIndex <= FLastRunIndex && run(FFirstRunIndex)->Flags.Contains(trfBlank)) ++FFirstRunIndex;
     if (TextFlags.Contains(tfRightIsBlock))
       while (FLastRunIndex >= FFirstRunIndex && run(FLastRunIndex)->Flags.Contains(trfBlank)) --FLastRunIndex;
   }
-  // 4. Widths of white space.
+  // Widths of white space.
   const auto isStopTab = [tabStops](const THtTextRun* R) { return tabStops && R->Flags.Contains(trfTab); };
   const Boolean keepsAll = ws == wsPre || ws == wsPreWrap;
   for (Integer i = FFirstRunIndex; i <= FLastRunIndex; ++i) {
@@ -396,9 +399,7 @@ void TTextElement::BuildLineBlocks(TFlow* Flow) {
     for (Integer i = FFirstRunIndex; i <= FLastRunIndex; ++i) {
       const THtTextRun* r = FTextRuns->GetRun(i);
       const Boolean runBreak = r->Flags.Contains(trfLineBreak);
-      // 1.
       if (r->Flags.Contains(trfHidden) && !(runBreak && (ws == wsPre || ws == wsPreWrap))) continue;
-      // 2.
       THtLineBlock* b = used < LineBlocks->Count() ? LineBlocks->GetBlock(used) : LineBlocks->CreateBlock(this);
       b->LogicalWidth = r->LogicalWidth;
       b->Start = r->Start;
@@ -407,7 +408,6 @@ void TTextElement::BuildLineBlocks(TFlow* Flow) {
       b->LogicalHeight = height;
       b->Ascent = ascent;
       b->VAlign = valign;
-      // 3.
       THtTextRunFlags f = r->Flags;
       f.Exclude(trfHidden);
       const Boolean blank = r->Flags.Contains(trfBlank);
@@ -452,11 +452,10 @@ void TTextElement::BuildLineBlocks(TFlow* Flow) {
       }
       f.Include(trfText);
       b->Flags = f;
-      // 4. A block the flow refuses is reused for the next run.
+      // A block the flow refuses is reused for the next run.
       if (Flow->AddBlock(b)) ++used;
     }
   }
-  // 5.
   for (Integer i = LineBlocks->Count() - 1; i >= used; --i) LineBlocks->Delete(i);
 }
 
@@ -536,8 +535,13 @@ THtLineBlock* TTextElement::SplitAfter(THtLineBlock* LB, Integer N, Single W) {
   second->VAlign = LB->VAlign;
   second->Bidi = LB->Bidi;
   second->Line = LB->Line;
-  const Integer at = LineBlocks->IndexOf(LB);
-  if (at >= 0) LineBlocks->Move(LineBlocks->Count() - 1, at + 1);
+  // Line breaking cuts the remainder of a long word again and again: that remainder is the block the last split
+  // made, so it is looked for there first.
+  const Integer last = LineBlocks->Count() - 1;
+  Integer at = FSplitHint;
+  if (at < 0 || at >= last || LineBlocks->GetBlock(at) != LB) at = LineBlocks->IndexOf(LB);
+  if (at >= 0 && at + 1 != last) LineBlocks->Move(last, at + 1);
+  FSplitHint = at + 1;
   if (THtLineBlock* next = LB->NextBlock()) second->SetNextBlock(next);
   second->SetPreviousBlock(LB);
   LB->Count = N;
@@ -549,15 +553,14 @@ THtLineBlock* TTextElement::SplitAfter(THtLineBlock* LB, Integer N, Single W) {
 }
 
 THtLineBlock* TTextElement::SplitBlock(THtLineBlock* LB, Single Offset) {
-  // 1.
   if (!LB || LB->E != this || LB->Count < 2 || LB->LogicalWidth < 8) return LB;
   const Integer count = LB->Count;
   const auto width = [&](Integer N) { return TextWidth(Text, LB->Start, N); };
-  // 2. A proportional estimate ...
+  // A proportional estimate ...
   Integer n = static_cast<Integer>(std::nearbyint(Offset / (LB->LogicalWidth / static_cast<Single>(count))));
   n = std::clamp(n, 1, count - 1);
   Single w = width(n);
-  // 3. ... corrected to the largest count that fits. Widths grow with the count, so the correction brackets the
+  // ... corrected to the largest count that fits. Widths grow with the count, so the correction brackets the
   // answer by doubling steps and halves the bracket: a long word whose estimate is far off costs a few
   // measurements of the first part, never one per character.
   if (w > Offset) {
@@ -604,7 +607,6 @@ THtLineBlock* TTextElement::SplitBlock(THtLineBlock* LB, Single Offset) {
     --n;
     w = n > 0 ? width(n) : 0;
   }
-  // 4.
   if (n <= 0) return LB;
   return SplitAfter(LB, n, w);
 }

@@ -120,6 +120,7 @@ class TTextElement : public TElement {
   THtLineBlock* SplitAfter(THtLineBlock* LB, Integer N, Single W);
 
   String FTemplate;
+  Integer FSplitHint = -1;  // index of the block the last split made
 };
 
 // The element as a text element; nil for nil and for any other element.

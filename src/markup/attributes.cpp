@@ -346,7 +346,7 @@ void THtAttributes::TakeEntries(THtAttributes& Source) {
   const auto last = first + Source.FCount;
   if (Capacity() < Source.FCount) {
     // A vector built from a range holds exactly that many entries.
-    std::vector<THtAttribute> list(std::make_move_iterator(first), std::make_move_iterator(last));
+    decltype(FList) list(std::make_move_iterator(first), std::make_move_iterator(last));
     FList.swap(list);
   } else {
     std::move(first, last, FList.begin());

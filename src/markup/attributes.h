@@ -95,7 +95,8 @@ class THtAttributes : public TObject, public TPooled {
   void CheckIndex(Integer Index) const;
 
   Integer FCount = 0;
-  std::vector<THtAttribute> FList;  // size() is the capacity; entries FCount.. are empty and kept for reuse
+  // size() is the capacity; entries FCount.. are empty and kept for reuse. From the small-block pool, as the list.
+  std::vector<THtAttribute, TPoolAllocator<THtAttribute>> FList;
 };
 
 }  // namespace ht

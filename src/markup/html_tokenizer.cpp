@@ -291,6 +291,9 @@ Boolean THTMLTokenizer::NextToken(Boolean AllowString) {
     Eof = true;
     return false;
   }
+  // Nothing before this token is read again (a tag body steps back over one "<" at most): a large document's text
+  // is given back as the tree is built from it.
+  P.ReleaseBefore(P.p);
   const THTMLTokenType prev = Token.CType;
   Token.StartPos = P.Offset();
   Token.Rec = nullptr;

@@ -97,6 +97,12 @@ struct THtNodeList::TPositions {
   }
 };
 
+struct THtNodeList::TSide {
+  TPositions Positions;
+  bool RefCounted = false;
+  std::weak_ptr<THtNodeList> Self;
+};
+
 // ---- Enumerator -------------------------------------------------------------------------------------------------
 
 bool THtNodeListEnumerator::MoveNext() noexcept {
@@ -112,14 +118,15 @@ THtNode* THtNodeList::iterator::operator*() const { return AsNode(FList->TList::
 // ---- Construction, reference counting ---------------------------------------------------------------------------
 
 THtNodeList::THtNodeList(bool AOwnsObjects, bool AIsRefCounted)
-    : THtObjectList(AOwnsObjects), FIsRefCounted(AIsRefCounted) {
+    : THtObjectList(AOwnsObjects) {
   UseInlineStorage(FInlineItems, 2);
+  if (AIsRefCounted) Side().RefCounted = true;
 }
 
 THtNodeList::~THtNodeList() {
 #ifndef NDEBUG
   // Destroying a counted list behind the back of its references leaves them dangling.
-  if (FIsRefCounted && FSelf && !FSelf->expired()) NodeTreeMisuse("a reference-counted node list was freed while referenced");
+  if (IsRefCounted() && !FSide->Self.expired()) NodeTreeMisuse("a reference-counted node list was freed while referenced");
 #endif
   // Our own Clear, while this is still a THtNodeList: it resets the nodes' listed marks before they are freed.
   Clear();
@@ -131,21 +138,22 @@ IHtNodeListPtr THtNodeList::NewRefCounted(bool AOwnsObjects) {
 
 void THtNodeList::Free(THtNodeList* List) {
   if (!List) return;
-  if (List->FIsRefCounted && List->FSelf && !List->FSelf->expired()) throw EInvalidPointer(List->ClassName());
+  if (List->IsRefCounted() && !List->FSide->Self.expired()) throw EInvalidPointer(List->ClassName());
   delete List;
 }
 
+bool THtNodeList::IsRefCounted() const noexcept { return FSide && FSide->RefCounted; }
+
 Integer THtNodeList::RefCount() const noexcept {
-  return FIsRefCounted && FSelf ? static_cast<Integer>(FSelf->use_count()) : 0;
+  return IsRefCounted() ? static_cast<Integer>(FSide->Self.use_count()) : 0;
 }
 
 IHtNodeListPtr THtNodeList::AsInterface() {
   IHtNodeList* self = this;
-  if (!FIsRefCounted) return IHtNodeListPtr(std::shared_ptr<void>(), self);  // owns nothing
-  if (!FSelf) FSelf = std::make_unique<std::weak_ptr<THtNodeList>>();
-  if (auto existing = FSelf->lock()) return existing;
+  if (!IsRefCounted()) return IHtNodeListPtr(std::shared_ptr<void>(), self);  // owns nothing
+  if (auto existing = FSide->Self.lock()) return existing;
   std::shared_ptr<THtNodeList> owner(this, [](THtNodeList* list) { delete list; });
-  *FSelf = owner;
+  FSide->Self = owner;
   return owner;
 }
 
@@ -158,22 +166,24 @@ void THtNodeList::Notify(void* Ptr, TListNotification Action) {
 }
 
 void THtNodeList::Changed() noexcept {
-  if (!FPositions) return;
-  FPositions->SlotsValid = false;
-  FPositions->TaggedValid = false;
-  FPositions->SameTagValid = false;
+  if (!FSide) return;
+  FSide->Positions.SlotsValid = false;
+  FSide->Positions.TaggedValid = false;
+  FSide->Positions.SameTagValid = false;
 }
 
 void THtNodeList::TagsChanged() noexcept {
-  if (!FPositions) return;
-  FPositions->TaggedValid = false;
-  FPositions->SameTagValid = false;
+  if (!FSide) return;
+  FSide->Positions.TaggedValid = false;
+  FSide->Positions.SameTagValid = false;
 }
 
-THtNodeList::TPositions& THtNodeList::Positions() const {
-  if (!FPositions) FPositions = std::make_unique<TPositions>();
-  return *FPositions;
+THtNodeList::TSide& THtNodeList::Side() const {
+  if (!FSide) FSide = std::make_unique<TSide>();
+  return *FSide;
 }
+
+THtNodeList::TPositions& THtNodeList::Positions() const { return Side().Positions; }
 
 Integer THtNodeList::PositionOf(const THtNode* Node) const {
   const Integer n = Count();
@@ -272,13 +282,13 @@ void THtNodeList::CheckInsertable(const THtNode* Node) const {
 Integer THtNodeList::Add(THtNode* Node) {
   CheckInsertable(Node);
   // Appending keeps the positions of the others: an index that was up to date only takes the new one in.
-  const bool keepSlots = FPositions && FPositions->SlotsValid && FPositions->Indexed == Count();
+  const bool keepSlots = FSide && FSide->Positions.SlotsValid && FSide->Positions.Indexed == Count();
   const Integer index = THtObjectList::Add(AsObject(Node));
   if (OwnsObjects()) {
     Node->FNextSibling = nullptr;
     if (index > 0) AsNode(TList::List()[index - 1])->FNextSibling = Node;
   }
-  if (keepSlots && Node) FPositions->Append(TList::List(), Count());
+  if (keepSlots && Node) FSide->Positions.Append(TList::List(), Count());
   return index;
 }
 
@@ -338,8 +348,16 @@ void THtNodeList::Sort(TListSortCompare Compare) {
 void THtNodeList::Clear() {
   Changed();
   if (OwnsObjects()) {
-    void* const* items = TList::List();
-    for (Integer i = 0; i < Count(); ++i) AsNode(items[i])->FListed = false;
+    // One walk over the children (freeing a tree is this loop, level by level): each slot is emptied and its node
+    // unmarked just before the node goes, so a destructor that looks at the list sees no freed node.
+    for (Integer i = 0; i < Count(); ++i) {
+      void*& slot = const_cast<void**>(TList::List())[i];
+      void* const item = slot;
+      if (!item) continue;
+      slot = nullptr;
+      AsNode(item)->FListed = false;
+      delete static_cast<TObject*>(item);
+    }
   }
   THtObjectList::Clear();
 }

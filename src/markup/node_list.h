@@ -80,7 +80,7 @@ class THtNodeList : public THtObjectList, public IHtNodeList, public TPooled {
   // list are still alive, and leaves the list alone; otherwise frees it. Null is ignored.
   static void Free(THtNodeList* List);
 
-  bool IsRefCounted() const noexcept { return FIsRefCounted; }
+  bool IsRefCounted() const noexcept;
   // Number of live interface references; 0 for a list that is not reference-counted.
   Integer RefCount() const noexcept;
   // An interface reference to this list (see the header comment for its ownership).
@@ -205,12 +205,13 @@ class THtNodeList : public THtObjectList, public IHtNodeList, public TPooled {
   void Changed() noexcept;
   struct TPositions;
   TPositions& Positions() const;
+  // What most lists never need, in one block made on first use: the position index of an owning list (see
+  // PositionOf) and, for a reference-counted list (made with it), the counted flag and the control block of its
+  // live references. A child list is then 72 bytes.
+  struct TSide;
+  TSide& Side() const;
 
-  bool FIsRefCounted;
-  // The position index of an owning list (see PositionOf), made on first use.
-  mutable std::unique_ptr<TPositions> FPositions;
-  // The control block of the live references (counted lists only, made on first use: child lists never pay for it).
-  std::unique_ptr<std::weak_ptr<THtNodeList>> FSelf;
+  mutable std::unique_ptr<TSide> FSide;
   // Most elements hold one or two children: those live here, without an array of their own.
   void* FInlineItems[2] = {};
 };

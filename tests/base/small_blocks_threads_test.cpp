@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
+#include <latch>
 #include <set>
 #include <thread>
 #include <vector>
@@ -108,6 +110,37 @@ TEST(SmallBlocksThreads, BlocksMoveBetweenThreadsAndOutliveTheirMaker) {
       }
     });
   for (auto& w : workers) w.join();
+}
+
+// Threads that end with free lists of very different lengths leave every block they freed to the threads after
+// them: a new thread gets all of them back, each once, without cutting a new chunk.
+TEST(SmallBlocksThreads, EndedThreadsLeaveEveryFreedBlock) {
+  constexpr size_t kSize = 456;  // a size no other test uses, so the depot's list of it is only what is made here
+  const size_t counts[] = {3, 2000, 1, 700, 0, 50};
+  const size_t total = 2754;
+  // All threads hold their blocks until every thread has made its own, so no block is made twice.
+  std::latch made(std::size(counts));
+  std::vector<std::thread> threads;
+  for (const size_t n : counts)
+    threads.emplace_back([n, &made] {
+      std::vector<void*> blocks;
+      for (size_t i = 0; i < n; ++i) blocks.push_back(SmallBlocks::Allocate(kSize));
+      made.arrive_and_wait();
+      for (void* b : blocks) SmallBlocks::Free(b, kSize);
+    });
+  for (auto& t : threads) t.join();
+  const uint64_t chunks = SmallBlocks::ChunkBytes();
+  std::set<void*> seen;
+  std::thread([&seen, total] {
+    std::vector<void*> blocks;
+    for (size_t i = 0; i < total; ++i) {
+      blocks.push_back(SmallBlocks::Allocate(kSize));
+      seen.insert(blocks.back());
+    }
+    for (void* b : blocks) SmallBlocks::Free(b, kSize);
+  }).join();
+  EXPECT_EQ(seen.size(), total);
+  EXPECT_EQ(SmallBlocks::ChunkBytes(), chunks);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/strings.h"
 #include "platform/rtl/unicode.h"
 
 namespace ht {
@@ -111,6 +112,45 @@ TEST(StringParser, LinesAndLineCount) {
   }
   EXPECT_TRUE(P.Empty());
   EXPECT_EQ(P.Line(), 2);  // line feeds only
+}
+
+// A large text scanned forward gives back what lies behind the cursor: offsets, positions and the line count stay
+// those of the whole text, and the text ahead reads on unchanged (the sanitizer builds report any read behind).
+TEST(StringParser, ReleasedTextKeepsOffsetsAndLines) {
+  String text;
+  for (int i = 0; i < 200000; ++i) text += u"line " + IntToStr(i) + u"\n";  // about 2.5 million characters
+  const String copy = text;
+  TStringParser P(std::move(text));
+  String s;
+  Integer lines = 0;
+  for (;;) {
+    P.ReleaseBefore(P.p);
+    const Integer at = P.Offset();
+    P.ReadLn(s);
+    if (s.empty() && P.Empty()) break;
+    ASSERT_EQ(s, u"line " + IntToStr(lines)) << at;
+    ++lines;
+    if (lines == 150000) {
+      EXPECT_GT(P.ReleasedChars(), 1000000);
+      EXPECT_EQ(P.Line(), lines);
+      EXPECT_EQ(P.Offset(), static_cast<Integer>(copy.find(u"line 150000\n")));
+      P.Skip(-1);  // the one character before the cursor is still there
+      EXPECT_EQ(P.Current(), u'\n');
+      P.Skip(1);
+    }
+  }
+  EXPECT_EQ(lines, 200000);
+  EXPECT_EQ(P.Line(), 200000);
+  EXPECT_EQ(P.Pos(), static_cast<Integer>(copy.size()) + 1);
+  // A new text starts whole again.
+  P.Init(copy);
+  EXPECT_EQ(P.ReleasedChars(), 0);
+  EXPECT_EQ(P.Text(), copy);
+  // Short texts and positions that do not move keep everything.
+  TStringParser Q(u"a\nb");
+  Q.ReleaseBefore(Q.pend);
+  EXPECT_EQ(Q.ReleasedChars(), 0);
+  EXPECT_EQ(Q.Text(), u"a\nb");
 }
 
 TEST(StringParser, StartsWithLowersOnlyTheText) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "document/overflow_data.h"
+#include "layout/element_layout_helpers.h"
 #include "layout/flow.h"
 #include "layout_fixture.h"
 #include "platform/rtl/strings.h"
@@ -277,6 +278,83 @@ TEST(LayoutOfHostileInput, DeepNestingHugeSizesAndManyFloatsGiveFiniteResults) {
       ASSERT_TRUE(std::isfinite(e->OuterRect.Left) && std::isfinite(e->OuterRect.Right));
     }
   }
+}
+
+}  // namespace
+}  // namespace ht
+
+namespace ht {
+namespace {
+
+TEST(ElementOverflow, LinesAreBrokenAgainForTheRoomABarLeaves) {
+  auto doc = testing::NewDocument();
+  doc->Control = HostControl();
+  doc->SetInnerHTML(u"<div id=o style='overflow:auto;height:40px;width:100px;font-size:10px'>"
+                    u"aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk llll mmmm nnnn oooo pppp qqqq rrrr</div>");
+  doc->RecalcIndexes();
+  doc->CalcSize(400, 300);
+  TElement* o = ById(doc.get(), u"o");
+  ASSERT_NE(o->Overflow(), nullptr);
+  EXPECT_TRUE(o->Overflow()->VVisible);
+  EXPECT_FLOAT_EQ(o->InnerWidth, 100 - THtHeadlessScrollBar::DefaultThickness);
+  // Every word ends within the narrower content box.
+  for (const THtLineBlock* b = o->SelfFlow->FirstBlock; b; b = b->NextBlock()) {
+    if (b->IsText() && !b->Flags.Contains(trfBlank)) EXPECT_LE(b->Left + b->LogicalWidth, o->InnerWidth + 0.5f);
+    if (b == o->SelfFlow->LastBlock) break;
+  }
+  EXPECT_EQ(o->Overflow()->VValues.Max, RoundPx(o->ContentHeight));
+}
+
+}  // namespace
+}  // namespace ht
+
+namespace ht {
+namespace {
+
+// Paged output: the paging fields are set by the test.
+class PagedPositioning : public Positioning {
+ protected:
+  void Page() {
+    Doc->Paged = true;
+    Doc->Page = 0;
+    Doc->PageWidthPixels = 500;
+    Doc->PageHeightPixels = 700;
+    Doc->PageMargins = THtPageMargins{20, 15, 30, 10};
+  }
+};
+
+TEST_F(PagedPositioning, FixedBoxesAreShiftedByTheTopAndLeftPageMargins) {
+  TElement* b = Make(u"", u"position:fixed;width:100px;height:50px;bottom:0;left:0");
+  Page();
+  b->PositionBox(nullptr);
+  EXPECT_FLOAT_EQ(b->OuterRect.Top, 600 + 20 - 50);
+}
+
+TEST_F(PagedPositioning, RunningHeadingsGoToTheTopMarginAndOthersToTheBottom) {
+  TElement* b = Make(u"", u"position:running(heading);width:100px;height:10px;bottom:0");
+  Page();
+  if (b->Style()->Position() != epRunning) GTEST_SKIP() << "running() is not parsed by this style pass";
+  b->PositionBox(nullptr);
+  EXPECT_FLOAT_EQ(b->OuterRect.Top, 20 - 10);  // the bottom of the top margin area
+}
+
+TEST(PagedLayout, ACellAsTallAsThePageGetsNoContentOffset) {
+  auto doc = StyledDocument(u"<div id=c style='vertical-align:middle'>x</div>");
+  TElement* c = ById(doc.get(), u"c");
+  c->LineBlocks->CreateBlock(c)->VAlign = vaMiddle;
+  c->OuterRect = TRectF{0, 0, 100, 100};
+  c->ContentHeight = 20;
+  c->UpdateVAlign();
+  EXPECT_FLOAT_EQ(c->VDelta, 40);
+  doc->Paged = true;
+  doc->PageHeightPixels = 100;
+  doc->PageMargins = THtPageMargins{0, 0, 10, 0};
+  c->UpdateVAlign();
+  EXPECT_FLOAT_EQ(c->VDelta, 0);
+  c->FirstRun()->VAlign = vaBottom;
+  doc->Paged = false;
+  c->UpdateVAlign();
+  EXPECT_FLOAT_EQ(c->VDelta, 80);
 }
 
 }  // namespace

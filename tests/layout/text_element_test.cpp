@@ -145,10 +145,12 @@ TEST(TextElementClass, TextAndBreakNodesAreTextElements) {
   EXPECT_FALSE(br->Empty);
   EXPECT_FALSE(texts[0]->Flags.Contains(efLineBreak));
   EXPECT_EQ(br->GetInnerText(), u"\r\n");
+  EXPECT_EQ(Utf16ToUtf8(l.P->GetInnerHTML()), "one<br/>two");  // the break's line feed is no text of its own
   EXPECT_EQ(br->GetRawInnerText(), u"\r\n");
   // A text element shares its parent's style object and never owns one.
   EXPECT_EQ(texts[0]->BaseStyle(), l.P->BaseStyle());
   EXPECT_FALSE(texts[0]->OwnsStyle());
+  EXPECT_TRUE(texts[0]->StyleCalculated());
   EXPECT_EQ(texts[0]->Container, l.P);
 }
 
@@ -303,6 +305,16 @@ TEST(TextElementReuse, ASecondBoxStepMakesNoMeasureOrSplitCall) {
   EXPECT_EQ(Calls(u"MeasureString"), 1u);
 }
 
+TEST(TextElementReuse, AnotherWhiteSpaceModeDecidesAgainWhatCollapses) {
+  TTextLayout l(u"<p id=p>x \n y</p>");
+  l.Box();
+  EXPECT_EQ(Describe(l.Text()), "1:1:1 2:1:1:bc 5:1:1");
+  l.P->SetSelfStyle(u"white-space:pre-wrap");
+  l.Restyle();
+  l.Box();
+  EXPECT_EQ(Describe(l.Text()), "1:1:1 2:1:1:b 3:1:0.125:bn 4:1:1:b 5:1:1");
+}
+
 TEST(TextElementReuse, ALayoutWithFewerBlocksDropsTheRest) {
   TTextLayout l(u"<p id=p>a b c d</p>");
   l.Box();
@@ -317,6 +329,29 @@ TEST(TextElementReuse, ALayoutWithFewerBlocksDropsTheRest) {
   l.Box();
   EXPECT_TRUE(l.Text()->Empty);
   EXPECT_EQ(l.Text()->LineBlocks->Count(), 0);
+}
+
+TEST(TextElementClass, TemplatesTakeTheHostsTextAndKeepTheirOwn) {
+  TTextLayout l(u"<p id=p><xtemplate>user.name</xtemplate></p>");
+  TTextElement* t = l.Text();
+  EXPECT_EQ(t->Template(), u"user.name");
+  l.Doc->OnGetParam = [](TElement*, const String& Param) { return Param == u"user.name" ? u"Ann" : u"?"; };
+  l.Box();
+  EXPECT_EQ(t->Content(), u"Ann");
+  EXPECT_EQ(t->Text, u"Ann");
+  EXPECT_EQ(t->Template(), u"user.name");
+  EXPECT_EQ(Describe(t), "1:3:3");  // 3 advances wide: the host's text is what is laid out
+  EXPECT_EQ(t->GetInnerText(), u"user.name");
+}
+
+TEST(TextElementClass, DefaultColorOnlyOverridesTheStyleColours) {
+  TTextLayout l(u"<p id=p style=\"color:#ff0000; text-decoration-color:#00ff00\">x</p>");
+  EXPECT_EQ(l.Text()->TextStyle.Color, 0xFFFF0000u);
+  l.Doc->DefaultColorOnly = true;
+  l.Doc->DefaultTextColor = 0xFF123456u;
+  l.Restyle();
+  EXPECT_EQ(l.Text()->TextStyle.Color, 0xFF123456u);
+  EXPECT_EQ(l.Text()->TextStyle.DecorationColor, 0xFF123456u);
 }
 
 // ---- Text-transform -------------------------------------------------------------------------------------------------
@@ -503,6 +538,12 @@ TEST(TextElementSplit, SplitBlockAtCharKeepsBothPartsNonEmpty) {
   ASSERT_EQ(word->Count, 6);
   EXPECT_EQ(t->SplitBlockAtChar(word, 3), word);  // inside the pair
   EXPECT_NE(t->SplitBlockAtChar(word, 4), word);
+  // Pieces cut one after another out of a block in the middle keep the list in text order.
+  THtLineBlock* rest = second;
+  while (rest->Count > 1) rest = t->SplitBlockAtChar(rest, 1);
+  for (Integer i = 1; i < t->LineBlocks->Count(); ++i)
+    EXPECT_EQ(t->LineBlocks->GetBlock(i)->Start, t->LineBlocks->GetBlock(i - 1)->LastChar() + 1) << i;
+  EXPECT_EQ(t->LineBlocks->Count(), 8);
 }
 
 TEST(TextElementSplit, TextWidthMeasuresToTheEndWithMinusOne) {

@@ -169,6 +169,16 @@ TEST(HtmlTokenizer, XmlModeRejectsBadTagNames) {
       EXPECT_EQ(e.Message(), c.message);
     }
   }
+  // Far into a large document, after the text behind the tokenizer was given back, the line is still counted whole.
+  String big;
+  for (int i = 0; i < 100000; ++i) big += u"<r a=\"1\">text</r>\n";
+  big += u" <=";
+  try {
+    Tokens(big, true);
+    ADD_FAILURE() << "no exception for a bad name after 100000 lines";
+  } catch (const EHtmlParserException& e) {
+    EXPECT_EQ(e.Message(), u"Invalid tag name =. Line 100000 position " + IntToStr(Integer(big.size()) - 1));
+  }
   // XML keeps script bodies as markup and the case of names.
   EXPECT_EQ(Tokens(u"<Script>a</Script>", true), "TagStart|Ident:Script|TagEnd|String:a|TagStart|TagClose|Ident:Script|TagEnd");
 }

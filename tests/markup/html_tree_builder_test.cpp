@@ -201,6 +201,36 @@ TEST(HtmlTreeBuilder, ParseAndAddHTMLReadTheWholeText) {
   EXPECT_EQ(U8(p->InnerHTML()), "<span>x<div>y</div>z</span>");
 }
 
+// The text of a document of megabytes is given back while its tree is built: each piece of a long repetition reads
+// as that piece alone, across tokens of every kind and a text and a comment of over a megabyte each (the sanitizer
+// builds report any read of text already given back).
+TEST(HtmlTreeBuilder, LargeDocumentReadsAsItsPieces) {
+  const String piece =
+      u"<div class=\"a\" id=p><p>Some text &amp; a reference &#x263A; and <b>bold <i>italic</i></b> words.</p>"
+      u"<!-- a comment --><script>if (a < b && c > d) run('</p>');</script><style>p { color: red }</style>"
+      u"<table><tr><td>1<td>2</table><ul><li>x<li>y</ul><span title='t' <b>stray</b> 1 <3 2</span>"
+      u"<![CDATA[c<d]]><svg><![CDATA[e<f]]></svg><a href=/x?a=1&b=2 data-x>link</a></div>\n";
+  const String pieceTree = ParsedInner(piece);
+  String doc;
+  String expected;
+  for (int i = 0; i < 6000; ++i) {
+    doc += piece;
+    expected += pieceTree;
+  }
+  const String longText(700000, u'w');
+  doc += u"<p>" + longText + u"</p><!--" + longText + u"-->";
+  expected += u"<p>" + longText + u"</p><!--" + longText + u"-->";
+  for (int i = 0; i < 1000; ++i) {
+    doc += piece;
+    expected += pieceTree;
+  }
+  ASSERT_GT(doc.size(), 3000000u);
+  auto root = NewBuilderRoot();
+  HtmlParse(*root, std::move(doc));
+  const String inner = root->InnerHTML();
+  EXPECT_TRUE(inner == expected) << Divergence(inner, expected);
+}
+
 TEST(HtmlTreeBuilder, AddHTMLAppendsAndReturnsTheFirstNewNode) {
   auto root = NewBuilderRoot();
   root->Parse(u"<p>old</p>");

@@ -43,8 +43,8 @@ ht::Integer SizeArgument(const std::string& value, const char* usage) {
   return static_cast<ht::Integer>(v);
 }
 
-// Parses the file and runs the layout pass up to the box step at the given client size.
-std::unique_ptr<ht::THtDocument> LaidOut(const Args& args, const char* usage) {
+// Parses the file and runs the layout pass at the given client size: the whole pass, or up to the box step.
+std::unique_ptr<ht::THtDocument> LaidOut(const Args& args, const char* usage, bool WholePass) {
   if (args.empty() || args.size() % 2 != 1) throw UsageError(std::string("usage: htcli ") + usage);
   ht::Integer width = 800, height = 600;
   for (size_t i = 1; i < args.size(); i += 2) {
@@ -59,7 +59,10 @@ std::unique_ptr<ht::THtDocument> LaidOut(const Args& args, const char* usage) {
   std::unique_ptr<ht::THtDocument> doc = ht::Construct<ht::THtDocument>(ht::THtTestCanvas::ClassRef());
   doc->SetInnerHTML(text);
   doc->RecalcIndexes();
-  doc->CalcSize(width, height);
+  if (WholePass)
+    doc->CalcSize(width, height);
+  else
+    doc->CalcSizeToBoxStep(width, height);
   return doc;
 }
 
@@ -90,7 +93,7 @@ void AppendBox(std::string& out, ht::THtDocument* doc, ht::TElement* e, size_t d
 
 int Boxes(const Args& args) {
   TLayerUse layers;
-  std::unique_ptr<ht::THtDocument> doc = LaidOut(args, kBoxesUsage);
+  std::unique_ptr<ht::THtDocument> doc = LaidOut(args, kBoxesUsage, false);
   std::string out;
   // Pre-order with an explicit stack, as "tree" walks.
   std::vector<std::pair<ht::TElement*, size_t>> stack{{doc.get(), 0}};
@@ -146,7 +149,7 @@ void AppendBlock(std::string& out, ht::THtDocument* doc, const ht::THtLineBlock*
 
 int Blocks(const Args& args) {
   TLayerUse layers;
-  std::unique_ptr<ht::THtDocument> doc = LaidOut(args, kBlocksUsage);
+  std::unique_ptr<ht::THtDocument> doc = LaidOut(args, kBlocksUsage, true);
   std::string out;
   for (ht::TElement* e = doc.get(); e; e = e->NextElement()) {
     if (!e->SelfFlow) continue;

@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -113,6 +115,21 @@ void PrintUsage() {
   for (const auto& [name, cmd] : htcli::Table()) std::fprintf(stderr, "  %s\n", cmd.usage.c_str());
 }
 
+#ifdef HTCLI_FULL_PROGRAM
+// Runs the driver that has every command, from the folder of this program, with the same arguments; returns only when
+// it cannot be started.
+void RunFullProgram(char** argv) {
+  std::string self(4096, '\0');
+  const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size());
+  if (n <= 0 || static_cast<size_t>(n) >= self.size()) return;
+  self.resize(static_cast<size_t>(n));
+  const std::string full = self.substr(0, self.rfind('/') + 1) + HTCLI_FULL_PROGRAM;
+  std::fflush(nullptr);
+  ::execv(full.c_str(), argv);
+  std::fprintf(stderr, "htcli: cannot start %s: %s\n", full.c_str(), std::strerror(errno));
+}
+#endif
+
 // Keeps messages to one line, as scripts read them.
 std::string OneLine(std::string s) {
   for (auto& c : s)
@@ -127,6 +144,9 @@ int main(int argc, char** argv) {
   // page costs more than the parse itself; 2 MiB pages take one fault where small ones take 512. Transparent huge
   // pages are used where the system allows them (MIMALLOC_LARGE_OS_PAGES=0 turns this off).
   if (!std::getenv("MIMALLOC_LARGE_OS_PAGES")) mi_option_enable(mi_option_large_os_pages);
+#endif
+#ifdef HTCLI_FULL_PROGRAM
+  if (argc < 2 || !htcli::Table().contains(argv[1])) RunFullProgram(argv);
 #endif
   if (argc < 2) {
     PrintUsage();
