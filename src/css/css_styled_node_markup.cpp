@@ -421,8 +421,9 @@ String TStyledHTMLNode::FormatCounter(TListStyleType ListType, Integer Value) {
     }
     case lstLowerRoman:
     case lstUpperRoman: {
-      // Roman numerals stop at 3999; larger numbers are written in decimal rather than as thousands of "M"s.
-      if (Value > 3999) break;
+      // Roman numerals stop at 3999; larger numbers are written in decimal rather than as thousands of "M"s, and
+      // so are negative ones, which have no numeral at all (0 stays empty).
+      if (Value > 3999 || Value < 0) break;
       String r = IntToRoman(Value);
       return ListType == lstLowerRoman ? LowerCase(r) : r;
     }

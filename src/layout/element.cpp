@@ -5,6 +5,8 @@
 
 #include "base/fast_string.h"
 #include "base/text_routines.h"
+#include "canvas/canvas.h"
+#include "canvas/path.h"
 #include "css/css_computed_style.h"
 #include "css/css_style_sheet.h"
 #include "document/document.h"
@@ -522,11 +524,6 @@ Integer TElement::EndLine() {
 
 void TElement::MouseEnter() {}
 void TElement::MouseLeave() {}
-void TElement::FillBackground(const THtDrawInfo&) {}
-void TElement::DrawBoxShadow(const THtDrawInfo&) {}
-void TElement::DrawListMarker(const THtDrawInfo&) {}
-void TElement::DrawDesignerSelection(const THtDrawInfo&) {}
-void TElement::DrawDesignerGrid(const THtDrawInfo&) {}
 
 void TElement::NotifyParent(TElement* Element, Integer Kind, Integer AIndex) {
   if (TElement* p = Parent()) p->NotifyParent(Element, Kind, AIndex);
@@ -535,8 +532,6 @@ void TElement::NotifyParent(TElement* Element, Integer Kind, Integer AIndex) {
 Boolean TElement::ContainsPoint(Single, Single, Single, Single, Boolean, Boolean) { return false; }
 Integer TElement::AbsolutePositionDelta() { return 0; }
 void TElement::CalcTableColumns() {}
-void TElement::DrawBorder(const THtDrawInfo&) {}
-void TElement::DrawOutline(const THtDrawInfo&) {}
 Integer TElement::LastChar() { return IsTextNode() ? static_cast<Integer>(Content().size()) : 0; }
 Boolean TElement::HitTest(Single, Single, Boolean, Boolean) { return false; }
 void TElement::DoMouseDown(Integer, Integer, Boolean, Boolean&, TShiftState) {}

@@ -39,6 +39,8 @@ class TStringList;
 class TCSSWeightList;
 struct TTransform;
 struct THtWord;
+struct TElementShadow;
+class THtPath;
 
 // The flags of a text element (TTextElement::TextFlags); declared here because every element passes them on
 // (SetTextFlag).
@@ -142,6 +144,9 @@ class TElement : public TStyledHTMLNode {
   void StyleChanged(Boolean ForceRecalc) override;
   Integer StartLine() override;
   Integer EndLine() override;
+  // The text of a content value with attr(), counter(page), counter(pagecount), counter() and counters() resolved
+  // (decorations.cpp).
+  String ResolveContent(const String& Value) override;
   // The document's setting (quirks mode compares tag and attribute names without case).
   bool CaseInsensitive() override;
   const TBaseElementStyleMeta* ElementStyleClass() override;
@@ -261,6 +266,15 @@ class TElement : public TStyledHTMLNode {
   void DrawListMarker(const THtDrawInfo& DI);
   void DrawDesignerSelection(const THtDrawInfo& DI);
   void DrawDesignerGrid(const THtDrawInfo& DI);
+
+  // --- Decorations (backgrounds.cpp, decorations.cpp, designer_overlays.cpp) ------------------------------------
+  // The background image of AStyle within R (the box FillBackground found); Previous paints the image a running
+  // background-image transition fades from. Fetches the image on first use; a failed fetch drops the reference.
+  void FillBackgroundImage(const TRectF& R, TBaseElementStyle* AStyle, Boolean Previous, Single AOpacity);
+  // The box shadow Shadow of this element (the style's own through DrawBoxShadow(DI); table cells pass theirs).
+  void DrawBoxShadow(const THtDrawInfo& DI, const TElementShadow& Shadow);
+  // The outer rectangle as a resize in progress changes it (for an inline element the rectangle of its first line).
+  TRectF SizingRect();
 
   // --- Style pass (element_styles.cpp) -------------------------------------------------------------------------
   // Adds or removes a pseudo-class of the element (and, Recursive, of its whole subtree).

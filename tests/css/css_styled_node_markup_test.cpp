@@ -183,6 +183,8 @@ TEST(StyledNodeCounters, SetIncrementAndFormat) {
       {lstLowerAlpha, 27, u"aa"},        {lstLowerLatin, 52, u"az"},        {lstUpperLatin, 53, u"BA"},
       {lstLowerAlpha, 702, u"zz"},       {lstLowerAlpha, 703, u"aaa"},      {lstLowerAlpha, 0, u"0"},
       {lstLowerAlpha, -4, u"-4"},        {lstDecimal, 42, u"42"},           {lstDisk, 7, u"7"},
+      {lstUpperRoman, -200, u"-200"},    {lstLowerRoman, -1, u"-1"},        {lstUpperRoman, 2000000000, u"2000000000"},
+      {lstUpperAlpha, INT32_MIN, u"-2147483648"},
   };
   for (const Case& k : cases)
     EXPECT_EQ(TStyledHTMLNode::FormatCounter(k.type, k.value), k.text) << Utf16ToUtf8(EnumName(k.type)) << " " << k.value;
