@@ -213,10 +213,11 @@ void TStyledHTMLNode::DropStyleDeclarations() {
 
 TCSSStyleSheet* TStyledHTMLNode::NewSelfStyleSheet() const {
   auto sheet = std::make_unique<TCSSStyleSheet>();
-  const String& style = SelfStyle();
-  if (!style.empty()) sheet->ParseValues(style, static_cast<Integer>(CSSInlineWeight));
+  // The order the style pass builds it in: the author's style attribute wins over presentational attributes.
   if (FVirtualSelfStyle && !FVirtualSelfStyle->empty())
     sheet->ParseValues(*FVirtualSelfStyle, static_cast<Integer>(CSSInlineWeight));
+  const String& style = SelfStyle();
+  if (!style.empty()) sheet->ParseValues(style, static_cast<Integer>(CSSInlineWeight));
   return sheet.release();
 }
 
@@ -306,7 +307,11 @@ void TStyledHTMLNode::AddVirtualCSS2(const String& CSSName, const String& CSSVal
   const String decl = CSSName + u":" + CSSValue + u";";
   EnsureVirtualStyle() += decl;
   if (SelfStyleSheet) {
-    AddCSS(decl, false, static_cast<Integer>(CSSInlineWeight));
+    // Rebuilt rather than appended to, so that a presentational attribute set after styling still yields to the
+    // style attribute, as when styled from scratch.
+    SaveStyleValues();
+    ReplaceSelfStyleSheet(NewSelfStyleSheet());
+    StyleChanged(true);
   } else {
     Flags.Exclude(efSelfStyleProcessed);
     StyleChanged(true);

@@ -312,5 +312,18 @@ TEST(ElementAttributes, ParseAttributesStringSetsTheAttributeAndItsCss) {
   EXPECT_EQ(d->Style()->Width().ToPixels(), 10);
 }
 
+TEST(ElementAttributes, APresentationalAttributeSetAfterStylingStillYieldsToTheStyleAttribute) {
+  auto scratch = Styled(u"<p id=x style='width:20px; color: red' width=10 color=blue>t</p>");
+  auto edited = Styled(u"<p id=x style='width:20px; color: red'>t</p>");
+  TElement* x = ById(edited.get(), u"x");
+  x->ParseAttribute(u"width", u"10");
+  x->ParseAttribute(u"color", u"blue");
+  edited->RecalcStyles();
+  TElementStyle& fresh = StyleOfId(scratch.get(), u"x");
+  EXPECT_EQ(fresh.Width().ToPixels(), 20);
+  EXPECT_EQ(x->Style()->Width().ToPixels(), fresh.Width().ToPixels());
+  EXPECT_EQ(x->Style()->TextColor(), fresh.TextColor());
+}
+
 }  // namespace
 }  // namespace ht
