@@ -116,8 +116,25 @@ void TElement::SetStyle(TBaseElementStyle* Value) { ShareStyle(Value); }
 
 void TElement::ShareStyle(TBaseElementStyle* Value) {
   if (FStyle.get() == Value) return;
+  TBaseElementStyle* const old = FStyle.get();
   if (FStyle && FStyle->Element() != this) (void)FStyle.release();
   FStyle.reset(Value);  // an own style it replaces is freed
+  if (!old) return;
+  // Descendants that shared the old object (text under text, or a chain of nodes without styles of their own)
+  // follow, so none keeps a style its owner may free. Only the pointer is compared: the old object may be gone.
+  // An explicit stack: a deep chain must not exhaust the stack.
+  std::vector<TElement*> stack{this};
+  while (!stack.empty()) {
+    TElement* n = stack.back();
+    stack.pop_back();
+    if (!n->FNodes) continue;
+    for (THtNode* child : *n->FNodes)
+      if (TElement* c = AsElement(child); c && c->FStyle.get() == old) {
+        (void)c->FStyle.release();
+        c->FStyle.reset(Value);
+        stack.push_back(c);
+      }
+  }
 }
 
 void TElement::SetStyleCalculated(Boolean Value) {

@@ -166,6 +166,32 @@ TEST(TextElementClass, AMovedTextTakesItsNewParentsStyle) {
   EXPECT_EQ(d->BaseStyle()->Element(), d);
 }
 
+// Edits through the element interface can put nodes under a text element. Nodes that share a style share it down
+// the whole chain, and the chain follows when its top moves: none keeps the style of a parent it has left.
+TEST(TextElementClass, NodesUnderAMovedTextFollowItsNewStyle) {
+  for (const char16_t* middle : {u"", u"span"}) {
+    TTextLayout l(u"<p id=p>one</p><div id=d></div>");
+    TTextElement* t = l.Text();
+    TElement* d = ById(l.Doc.get(), u"d");
+    auto* m = AsElement(THtNode::NewNode(ElementClasses().GetElementClass(middle)).release());
+    t->Add(m);
+    auto* leaf = AsElement(THtNode::NewNode(ElementClasses().GetElementClass(u"")).release());
+    m->Add(leaf);
+    // A text in the middle shares the paragraph's style with the leaf; a span has its own, which the leaf shares.
+    const bool sharedChain = !m->OwnsStyle();
+    ASSERT_EQ(leaf->BaseStyle(), m->BaseStyle());
+    if (sharedChain) ASSERT_EQ(leaf->BaseStyle(), ById(l.Doc.get(), u"p")->BaseStyle());
+    d->Add(t);
+    EXPECT_EQ(t->BaseStyle(), d->BaseStyle());
+    EXPECT_EQ(leaf->BaseStyle(), m->BaseStyle());
+    if (sharedChain) EXPECT_EQ(m->BaseStyle(), d->BaseStyle());
+    // The paragraph and its style go first; freeing the rest then touches only live styles.
+    l.Doc->DeleteChild(ById(l.Doc.get(), u"p"));
+    l.Doc->RecalcStyles();
+    l.Doc.reset();
+  }
+}
+
 // ---- White space ----------------------------------------------------------------------------------------------------
 
 struct TWhiteSpaceCase {
