@@ -236,6 +236,9 @@ Boolean TLineBreaker::PageBreakBefore(THtLineBlock* B, TScan& St) {
 
 Boolean TLineBreaker::BlockBox(THtLineBlock* B) {
   if (HasContent && B != LineFirst) {
+    // The block ends the line where it stands: going back to the last break opportunity would leave the inline
+    // content before it on a line of its own.
+    LineEnded = true;
     Cur = B->PreviousBlock();
     return true;
   }

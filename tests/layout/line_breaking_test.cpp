@@ -340,6 +340,23 @@ TEST_F(LineBoxes, BlockLinesStackAndTheLastCountsInTheHeight) {
   EXPECT_EQ(Flow->ContentHeight, 50);
 }
 
+TEST_F(LineBoxes, InlineContentThatFitsStaysOnOneLineBeforeABlock) {
+  Make(u"text-align:justify", u"aaaa bbbb<div id=b style='height:20px'></div>");
+  THtLineBlock* a = Word(30);
+  THtLineBlock* s = Space();
+  THtLineBlock* b = Word(30, 6);
+  Box(u"b", false);
+  Break(100);
+  // The block ends the line where it stands, not at the last break opportunity; that line is the last of its
+  // run of inline content, so it is not justified either.
+  ASSERT_EQ(Flow->LineCount(), 2);
+  EXPECT_EQ(a->Line, 0);
+  EXPECT_EQ(b->Line, 0);
+  EXPECT_EQ(s->LogicalWidth, 5);
+  EXPECT_EQ(b->Left, 35);
+  EXPECT_EQ(ById(Doc.get(), u"b")->OuterRect.Top, Flow->Lines[0].Height);
+}
+
 TEST_F(LineBoxes, AColumnBreakEndsTheLine) {
   Make(u"column-count:2", u"aaaa<span id=s style='break-after:column'>x</span>bbbb");
   TElement* s = ById(Doc.get(), u"s");
