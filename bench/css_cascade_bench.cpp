@@ -10,6 +10,7 @@
 // and with change detection.
 #include <benchmark/benchmark.h>
 
+#include "bench_counters.h"
 #include "bench_input.h"
 
 #include <cstdio>
@@ -161,12 +162,6 @@ void CollectElements(ht::THtNode* root, std::vector<ht::THtNode*>& out) {
   }
 }
 
-// A counter that shows the time of one of the n items an iteration handles, in nanoseconds.
-benchmark::Counter NanosecondsPer(const benchmark::State& state, double n) {
-  return benchmark::Counter(n * static_cast<double>(state.iterations()) / 1e9,
-                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
 void BM_BuildSheet(benchmark::State& state) {
   size_t rules = 0;
   for (auto _ : state) {
@@ -208,7 +203,7 @@ void BM_CascadeDocument(benchmark::State& state) {
   state.counters["decl/element"] = static_cast<double>(declarations) / n;
   state.counters["elements/s"] = benchmark::Counter(n * static_cast<double>(state.iterations()),
                                                     benchmark::Counter::kIsRate);
-  state.counters["ns/element"] = NanosecondsPer(state, n);
+  state.counters["ns/element"] = htbench::TimePerItem(state, n);
 }
 
 // The whole style pass: reset, inheritance, the cascade, the computed style's apply step and font size, the
@@ -230,7 +225,7 @@ void BM_StyleDocument(benchmark::State& state) {
   }
   const double n = static_cast<double>(elements.size());
   state.counters["elements"] = n;
-  state.counters["ns/element"] = NanosecondsPer(state, n);
+  state.counters["ns/element"] = htbench::TimePerItem(state, n);
 }
 
 // The same pass saving every node's values before its cascade and comparing them after it (change detection, as
@@ -256,7 +251,7 @@ void BM_StyleDocumentDetectingChanges(benchmark::State& state) {
   if (pass.NeedRepaint) state.SkipWithError("an unchanged document reported a change");
   const double n = static_cast<double>(elements.size());
   state.counters["elements"] = n;
-  state.counters["ns/element"] = NanosecondsPer(state, n);
+  state.counters["ns/element"] = htbench::TimePerItem(state, n);
 }
 
 // Change detection alone over every style of the document: save, compare, empty.
@@ -290,7 +285,7 @@ void BM_SaveAndCompareStyles(benchmark::State& state) {
   if (changed) state.SkipWithError("an unchanged style reported a change");
   const double n = static_cast<double>(styles.size());
   state.counters["decl/element"] = static_cast<double>(declarations) / n;
-  state.counters["ns/element"] = NanosecondsPer(state, n);
+  state.counters["ns/element"] = htbench::TimePerItem(state, n);
 }
 
 BENCHMARK(BM_BuildSheet)->Unit(benchmark::kMillisecond);

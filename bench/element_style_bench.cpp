@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "bench_counters.h"
 #include "canvas/test_canvas.h"
 #include "document/document.h"
 #include "document/document_startup.h"
@@ -44,9 +45,7 @@ Integer ElementCount(TElement* Root) {
 
 void PerElement(benchmark::State& State, Integer Elements) {
   State.counters["elements"] = Elements;
-  State.counters["ns/element"] =
-      benchmark::Counter(static_cast<double>(Elements) * static_cast<double>(State.iterations()) / 1e9,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  State.counters["ns/element"] = htbench::TimePerItem(State, Elements);
 }
 
 void BM_WholeStylePass(benchmark::State& state) {
@@ -79,11 +78,4 @@ BENCHMARK(BM_WideParent)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 }  // namespace
 }  // namespace ht
 
-int main(int argc, char** argv) {
-  ht::DocumentStartup();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  ht::DocumentShutdown();
-  return 0;
-}
+#include "document_bench_main.h"

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_counters.h"
 #include "canvas/test_canvas.h"
 #include "document/document.h"
 #include "document/document_startup.h"
@@ -67,19 +68,11 @@ void BM_RecalcIndexes(benchmark::State& state) {
     elements = doc->GenIndex();
   }
   state.counters["elements"] = elements;
-  state.counters["ns/element"] = benchmark::Counter(elements * static_cast<double>(state.iterations()) / 1e9,
-                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns/element"] = htbench::TimePerItem(state, elements);
 }
 BENCHMARK(BM_RecalcIndexes)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace ht
 
-int main(int argc, char** argv) {
-  ht::DocumentStartup();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  ht::DocumentShutdown();
-  return 0;
-}
+#include "document_bench_main.h"

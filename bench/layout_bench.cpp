@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "bench_counters.h"
 #include "chat_layout_input.h"
 #include "layout/layout_startup.h"
 
@@ -39,9 +40,7 @@ void BM_LayoutFullPass(benchmark::State& State) {
   }
   const double elements = static_cast<double>(ElementCount(doc.get()));
   State.counters["elements"] = elements;
-  State.counters["us_per_element"] =
-      benchmark::Counter(elements * static_cast<double>(State.iterations()) / 1e6,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  State.counters["us_per_element"] = htbench::TimePerItem(State, elements, 1e6);
 }
 BENCHMARK(BM_LayoutFullPass)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 

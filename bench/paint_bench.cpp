@@ -79,11 +79,4 @@ BENCHMARK(BM_PaintOneScreen)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecon
 }  // namespace
 }  // namespace ht
 
-int main(int argc, char** argv) {
-  ht::DocumentStartup();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  ht::DocumentShutdown();
-  return 0;
-}
+#include "document_bench_main.h"

@@ -91,11 +91,4 @@ BENCHMARK(BM_SplitLongWord)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicroseco
 }  // namespace
 }  // namespace ht
 
-int main(int argc, char** argv) {
-  ht::DocumentStartup();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  ht::DocumentShutdown();
-  return 0;
-}
+#include "document_bench_main.h"

@@ -1,0 +1,16 @@
+// The main function of the benchmarks of elements and documents (on the test canvas): the document layer started
+// around the run.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include "document/document_startup.h"
+
+int main(int argc, char** argv) {
+  ht::DocumentStartup();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  ht::DocumentShutdown();
+  return 0;
+}
