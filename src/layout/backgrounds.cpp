@@ -17,6 +17,7 @@
 #include "document/document.h"
 #include "layout/decorations.h"
 #include "layout/element.h"
+#include "layout/element_layout_helpers.h"
 #include "layout/element_style.h"
 #include "layout/line_blocks.h"
 #include "platform/rtl/numbers.h"
@@ -167,7 +168,7 @@ void TElement::FillBackground(const THtDrawInfo& DI) {
   if (c != CSSNoneColor && (c >> 24) != 0) {
     THtBrush* brush = s->CreateBGColorBrush(c, s->CalculatedOpacity);
     if (brush) {
-      if (!hasBlocks || (!IsTextNode() && PaintsWholeBox(s->Display()))) {
+      if (!hasBlocks || (!IsTextNode() && IsWholeBoxDisplay(s->Display()))) {
         Single rx = 0, ry = 0;
         if (root && (brush->GetColor() >> 24) == 0xFF) {
           // One call instead of a fill: an opaque root background covers everything anyway.

@@ -14,6 +14,7 @@
 #include "document/document.h"
 #include "layout/decorations.h"
 #include "layout/element.h"
+#include "layout/element_layout_helpers.h"
 #include "layout/element_style.h"
 #include "layout/line_blocks.h"
 #include "platform/rtl/numbers.h"
@@ -36,7 +37,7 @@ void SetLineStylePen(THtPen* Pen, TLineStyle Style) {
 
 bool PaintsByLine(TElement* E) {
   if (!E->LineBlocks || E->LineBlocks->Count() == 0) return false;
-  return E->IsTextNode() || !E->Style() || !PaintsWholeBox(E->Style()->Display());
+  return E->IsTextNode() || !E->Style() || !IsWholeBoxDisplay(E->Style()->Display());
 }
 
 namespace {

@@ -12,24 +12,6 @@ namespace ht {
 class TElement;
 class THtPen;
 
-// Displays whose box is painted whole; every other one (inline boxes, inline-flex, text) is painted line by line.
-inline bool PaintsWholeBox(TDisplayStyle D) {
-  switch (D) {
-    case dsBlock:
-    case dsInlineBlock:
-    case dsTable:
-    case dsTableRow:
-    case dsTableRowGroup:
-    case dsTableCell:
-    case dsListItem:
-    case dsFlex:
-    case dsInlineTable:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // The element is painted fragment by fragment over its lines (it has line blocks and is text or an inline box).
 bool PaintsByLine(TElement* E);
 

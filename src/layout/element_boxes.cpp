@@ -14,6 +14,7 @@
 #include "document/document.h"
 #include "document/table_elements.h"
 #include "layout/element.h"
+#include "layout/element_layout_helpers.h"
 #include "layout/element_style.h"
 #include "layout/flow.h"
 #include "layout/line_blocks.h"
@@ -26,25 +27,14 @@ namespace {
 
 TDisplayStyle DisplayOf(const TStyledHTMLNode* E) { return E && E->BaseStyle() ? E->BaseStyle()->Display() : dsInline; }
 
-Boolean IsFloated(const TStyledHTMLNode* E) {
-  const TFloat f = E && E->BaseStyle() ? E->BaseStyle()->Float() : fNone;
-  return f == fLeft || f == fRight;
-}
+Boolean IsFloated(const TStyledHTMLNode* E) { return IsFloated(E ? E->BaseStyle() : nullptr); }
 
 Boolean IsAbsoluteOrFixed(TElementPosition P) { return P == epAbsolute || P == epFixed; }
 
 Boolean IsOutOfFlowPosition(TElementPosition P) { return P == epAbsolute || P == epFixed || P == epRunning; }
 
-Boolean IsInlineBox(TDisplayStyle D) { return D == dsInlineBlock || D == dsInlineFlex || D == dsInlineTable; }
-
-// A size that layout can use: NaN counts 0 and nothing goes beyond the size limit either way.
-Single Sane(double V) {
-  if (std::isnan(V)) return 0;
-  return static_cast<Single>(std::clamp(V, -static_cast<double>(UnlimitedSize), static_cast<double>(UnlimitedSize)));
-}
-
 // Whole pixels as a Single, halves to even.
-Single RoundedPixels(Single V) { return Sane(static_cast<double>(Round(static_cast<double>(V)))); }
+Single RoundedPixels(Single V) { return FiniteLength(static_cast<double>(Round(static_cast<double>(V)))); }
 
 // The factor of intrinsic sizes: the style's zoom times the document's content scale.
 double IntrinsicScale(TElement* E) {
@@ -136,8 +126,8 @@ void TElement::CalcBlockBoxes(TFlow* Flow) {
     SelfFlow->Reset();
   else if (FNodes || Before || After)
     CreateSelfFlow();
-  const Single dX = Sane(static_cast<double>(InnerDeltaX()) + OuterDeltaX());
-  const Single dY = Sane(static_cast<double>(InnerDeltaY()) + OuterDeltaY());
+  const Single dX = FiniteLength(static_cast<double>(InnerDeltaX()) + OuterDeltaX());
+  const Single dY = FiniteLength(static_cast<double>(InnerDeltaY()) + OuterDeltaY());
   const Single minW = static_cast<Single>(MinWidth());
   const Single maxW = static_cast<Single>(MaxWidth());
   if (IsFlexItem()) InnerWidth = 0;
@@ -156,19 +146,19 @@ void TElement::CalcBlockBoxes(TFlow* Flow) {
   GeneratedBoxes(After);
   CalcContentWidth(minW, maxW);
   // An inline-level box without a known width shrinks to its content.
-  if ((d == dsInlineBlock || d == dsInlineFlex) && !(SizeFlags & szWidthKnown)) InnerWidth = Sane(MaxContentWidth());
-  OuterRect.Right = Sane(static_cast<double>(OuterRect.Left) + InnerWidth + dX);
+  if ((d == dsInlineBlock || d == dsInlineFlex) && !(SizeFlags & szWidthKnown)) InnerWidth = FiniteLength(MaxContentWidth());
+  OuterRect.Right = FiniteLength(static_cast<double>(OuterRect.Left) + InnerWidth + dX);
 
   THtLineBlock* block = BlockZero(this, false);
   block->Flags.Exclude(trfProcessed);
-  block->SetXSize(Sane(static_cast<double>(OuterRect.Right) - OuterRect.Left));
+  block->SetXSize(FiniteLength(static_cast<double>(OuterRect.Right) - OuterRect.Left));
   block->VAlign = FStyle->VerticalAlign();
   if (IsFloated(this)) block->SetXSize(std::max(MinContentWidth(), block->XSize()));
   if (SizeFlags & szHeightFixed) {
-    if (IsInlineBox(d))
-      block->SetYSize(Sane(static_cast<double>(InnerHeight) + InnerDeltaY() + BorderTop + BorderBottom));
+    if (IsInlineBoxDisplay(d))
+      block->SetYSize(FiniteLength(static_cast<double>(InnerHeight) + InnerDeltaY() + BorderTop + BorderBottom));
     else
-      block->SetYSize(Sane(static_cast<double>(InnerHeight) + InnerDeltaY() + OuterDeltaY()));
+      block->SetYSize(FiniteLength(static_cast<double>(InnerHeight) + InnerDeltaY() + OuterDeltaY()));
   }
   SetProvisionalBaseline(block);
   if (Flow) (void)Flow->AddBlock(block);
@@ -177,15 +167,15 @@ void TElement::CalcBlockBoxes(TFlow* Flow) {
   if (IsFloated(this))
     if (TElement* bc = AsElement(BlockContainer()); bc && bc->SelfFlow) {
       TFlow& f = *bc->SelfFlow;
-      f.MinWidth = std::max(f.MinWidth, Sane(static_cast<double>(MinContentWidth()) + dX));
-      if (SizeFlags & szWidthFixed) f.MinWidth = std::max(f.MinWidth, Sane(static_cast<double>(InnerWidth) + dX));
+      f.MinWidth = std::max(f.MinWidth, FiniteLength(static_cast<double>(MinContentWidth()) + dX));
+      if (SizeFlags & szWidthFixed) f.MinWidth = std::max(f.MinWidth, FiniteLength(static_cast<double>(InnerWidth) + dX));
     }
 }
 
 // The baseline an inline-level box has until its lines are laid out (the layout pass sets the final one).
 void TElement::SetProvisionalBaseline(THtLineBlock* Block) {
   const TDisplayStyle d = FStyle->Display();
-  if (!IsInlineBox(d)) {
+  if (!IsInlineBoxDisplay(d)) {
     Block->Ascent = Block->LogicalHeight;
     return;
   }
@@ -198,10 +188,10 @@ void TElement::SetProvisionalBaseline(THtLineBlock* Block) {
     Block->Flags.Include(trfBreakAfter);
   }
   if (!IsReplacedElement() && d != dsInlineTable && Count() > 0) {
-    Block->Ascent = std::max(0.0f, Sane(static_cast<double>(Block->LogicalHeight) - PaddingBottom - MarginBottom -
+    Block->Ascent = std::max(0.0f, FiniteLength(static_cast<double>(Block->LogicalHeight) - PaddingBottom - MarginBottom -
                                         BorderBottom - MarginTop));
   } else {
-    Block->Ascent = std::max(0.0f, Sane(static_cast<double>(Block->LogicalHeight) - BorderTop - MarginTop));
+    Block->Ascent = std::max(0.0f, FiniteLength(static_cast<double>(Block->LogicalHeight) - BorderTop - MarginTop));
     if (Block->VAlign == vaMiddle) Block->Ascent /= 2;
   }
 }
@@ -220,8 +210,8 @@ void TElement::CalcReplacedInlineBoxes(TFlow* Flow) {
   const Single maxW = static_cast<Single>(MaxWidth());
   const Single minH = static_cast<Single>(MinHeight());
   const Single maxH = static_cast<Single>(MaxHeight());
-  auto clampW = [&](double W) { return Sane(std::max<double>(minW, std::min<double>(maxW, W))); };
-  auto clampH = [&](double H) { return Sane(std::max<double>(minH, std::min<double>(maxH, H))); };
+  auto clampW = [&](double W) { return FiniteLength(std::max<double>(minW, std::min<double>(maxW, W))); };
+  auto clampH = [&](double H) { return FiniteLength(std::max<double>(minH, std::min<double>(maxH, H))); };
   Integer iw = 0, ih = 0;
   Boolean hasRatio = false;
   double ratio = 1;
@@ -248,7 +238,7 @@ void TElement::CalcReplacedInlineBoxes(TFlow* Flow) {
     if (hasRatio && ratio != 0) InnerHeight = clampH(InnerWidth / ratio);
   } else if (!h.GetAuto()) {
     if (SizeFlags & szHeightKnown) InnerHeight = clampH(static_cast<double>(RoundedPixels(h.ToPixels())));
-    if (hasRatio) InnerWidth = Sane(InnerHeight * ratio);
+    if (hasRatio) InnerWidth = FiniteLength(InnerHeight * ratio);
   }
   ContentWidth = InnerWidth;
   ContentHeight = InnerHeight;
@@ -256,8 +246,8 @@ void TElement::CalcReplacedInlineBoxes(TFlow* Flow) {
   THtLineBlock* block = BlockZero(this, true);
   block->Start = 1;
   block->Count = 1;
-  block->SetXSize(Sane(static_cast<double>(InnerWidth) + InnerDeltaX() + OuterDeltaX()));
-  block->SetYSize(Sane(static_cast<double>(InnerHeight) + InnerDeltaY() + OuterDeltaY()));
+  block->SetXSize(FiniteLength(static_cast<double>(InnerWidth) + InnerDeltaX() + OuterDeltaX()));
+  block->SetYSize(FiniteLength(static_cast<double>(InnerHeight) + InnerDeltaY() + OuterDeltaY()));
   block->Ascent = block->LogicalHeight;
   block->VAlign = FStyle->VerticalAlign();
   block->Bidi = bdNeutral;
@@ -275,14 +265,14 @@ void TElement::CalcTextInlineBoxes(TFlow* Flow) {
   open->VAlign = FStyle->VerticalAlign();
   THtFont* font = Count() > 0 ? InlineFont() : nullptr;
   if (font) {
-    InnerHeight = Sane(font->LineHeight);
-    open->SetXSize(Sane(static_cast<double>(MarginLeft) + BorderLeft + startPadding));
+    InnerHeight = FiniteLength(font->LineHeight);
+    open->SetXSize(FiniteLength(static_cast<double>(MarginLeft) + BorderLeft + startPadding));
     open->SetYSize(InnerHeight);
     TMeasure h = FStyle->Height();
     if ((SizeFlags & szHeightFixed) && !h.GetAuto())
-      open->Ascent = Sane(h.ToPixels());
+      open->Ascent = FiniteLength(h.ToPixels());
     else
-      open->Ascent = Sane(static_cast<double>(font->Ascent) + BorderTop);
+      open->Ascent = FiniteLength(static_cast<double>(font->Ascent) + BorderTop);
   } else {
     open->LogicalWidth = 0;
     open->LogicalHeight = 0;
@@ -313,7 +303,7 @@ void TElement::CalcTextInlineBoxes(TFlow* Flow) {
   } else {
     close = LineBlocks->CreateBlock(this);
   }
-  close->SetXSize(Sane(static_cast<double>(MarginRight) + BorderRight + endPadding));
+  close->SetXSize(FiniteLength(static_cast<double>(MarginRight) + BorderRight + endPadding));
   close->SetYSize(open->YSize());
   close->Ascent = open->Ascent;
   close->VAlign = open->VAlign;
@@ -334,36 +324,36 @@ void TElement::CalcBoxSize(Single ADeltaX, Single ADeltaY, Single AMinWidth, Sin
     SizeFlags |= szWidthKnown | szHeightKnown;
     const double scale = IntrinsicScale(this);
     if (!ws) {
-      InnerWidth = Sane(iw * scale);
+      InnerWidth = FiniteLength(iw * scale);
       if (FStyle->Width().GetAuto()) SizeFlags |= szWidthFixed;
     }
     if (!hs) {
-      InnerHeight = Sane(ih * scale);
+      InnerHeight = FiniteLength(ih * scale);
       if (FStyle->Height().GetAuto()) SizeFlags |= szHeightFixed;
     }
     // Ratios in double precision; a zero intrinsic side gives no ratio.
     if (hasRatio) {
       if (ws && !hs && iw != 0)
-        InnerHeight = Sane(static_cast<double>(InnerWidth) * ih / iw);
+        InnerHeight = FiniteLength(static_cast<double>(InnerWidth) * ih / iw);
       else if (hs && !ws && ih != 0)
-        InnerWidth = Sane(static_cast<double>(InnerHeight) * iw / ih);
+        InnerWidth = FiniteLength(static_cast<double>(InnerHeight) * iw / ih);
     }
     if (InnerWidth > AMaxWidth) {
       InnerWidth = AMaxWidth;
-      if (hasRatio && !hs && iw != 0) InnerHeight = Sane(static_cast<double>(InnerWidth) * ih / iw);
+      if (hasRatio && !hs && iw != 0) InnerHeight = FiniteLength(static_cast<double>(InnerWidth) * ih / iw);
     }
     const Single maxH = static_cast<Single>(MaxHeight());
     if (InnerHeight > maxH) {
       InnerHeight = maxH;
-      if (hasRatio && !ws && ih != 0) InnerWidth = Sane(static_cast<double>(InnerHeight) * iw / ih);
+      if (hasRatio && !ws && ih != 0) InnerWidth = FiniteLength(static_cast<double>(InnerHeight) * iw / ih);
     }
     InnerWidth = std::max(InnerWidth, AMinWidth);
     InnerHeight = std::max(InnerHeight, static_cast<Single>(MinHeight()));
     ContentWidth = InnerWidth;
     ContentHeight = InnerHeight;
   }
-  OuterRect.Right = Sane(static_cast<double>(OuterRect.Left) + InnerWidth + ADeltaX);
-  OuterRect.Bottom = Sane(static_cast<double>(OuterRect.Top) + InnerHeight + ADeltaY);
+  OuterRect.Right = FiniteLength(static_cast<double>(OuterRect.Left) + InnerWidth + ADeltaX);
+  OuterRect.Bottom = FiniteLength(static_cast<double>(OuterRect.Top) + InnerHeight + ADeltaY);
   if (LineBlocks->Count() > 0) {
     // The content box, as the block of a box without lines of its own stands for it.
     THtLineBlock* b = LineBlocks->GetBlock(0);
@@ -469,13 +459,13 @@ Boolean TElement::CalcStyleWidth(Single ADeltaX, Single AMinWidth, Single AMaxWi
   f = std::max<double>(AMinWidth, std::min<double>(AMaxWidth, f));
 
   if (root || sizing == bsContentbox)
-    InnerWidth = Sane(f);
+    InnerWidth = FiniteLength(f);
   else if (!wAuto)
-    InnerWidth = Sane(f - horizontalEdges);
+    InnerWidth = FiniteLength(f - horizontalEdges);
   else if (sizing == bsPaddingbox)
-    InnerWidth = Sane(f - startPadding - endPadding);
+    InnerWidth = FiniteLength(f - startPadding - endPadding);
   else
-    InnerWidth = Sane(f);
+    InnerWidth = FiniteLength(f);
   return result;
 }
 
@@ -500,7 +490,7 @@ Boolean TElement::CalcStyleHeight() {
     result = true;
   } else if (Document && Document->BodyElement == this && Parent()) {
     // The body fills its parent; no limits and no box-sizing apply.
-    InnerHeight = Sane(static_cast<double>(Parent()->InnerHeight) - InnerDeltaY() - OuterDeltaY());
+    InnerHeight = FiniteLength(static_cast<double>(Parent()->InnerHeight) - InnerDeltaY() - OuterDeltaY());
     return true;
   } else {
     v = ContentHeight;
@@ -519,7 +509,7 @@ Boolean TElement::CalcStyleHeight() {
     default:
       break;
   }
-  InnerHeight = Sane(v);
+  InnerHeight = FiniteLength(v);
   return result;
 }
 

@@ -16,6 +16,7 @@
 #include "document/document.h"
 #include "document/overflow_data.h"
 #include "layout/element.h"
+#include "layout/element_layout_helpers.h"
 #include "layout/element_style.h"
 #include "layout/line_blocks.h"
 #include "layout/text_element.h"
@@ -33,12 +34,6 @@ Integer ToInteger(Int64 V) {
 // Halves to even, saturating; NaN gives 0.
 Integer RoundPixels(double V) { return ToInteger(Round(V)); }
 
-// Within the size limit either way; NaN gives 0.
-Single SizeLimited(Single V) {
-  if (std::isnan(V)) return 0;
-  return std::clamp(V, -static_cast<Single>(UnlimitedSize), static_cast<Single>(UnlimitedSize));
-}
-
 Boolean IsDragged(const TElement* E) { return E->Flags.Contains(efDrag) && E->Flags.Contains(efDragMoved); }
 
 TElementPosition PositionOf(const TElement* E) { return E->Style() ? E->Style()->Position() : epStatic; }
@@ -53,29 +48,9 @@ Boolean IsInlineLevel(TDisplayStyle D) {
 // nearest one (parent chain) that lays out boxes of its own.
 TElement* StaticPositionAncestor(TElement* E) {
   for (TElement* p = E->Parent(); p; p = p->Parent()) {
-    if (p->IsTextNode()) continue;
-    switch (DisplayOf(p)) {
-      case dsBlock:
-      case dsInlineBlock:
-      case dsTable:
-      case dsTableRow:
-      case dsTableRowGroup:
-      case dsTableCell:
-      case dsListItem:
-      case dsFlex:
-      case dsInlineTable:
-        return p;
-      default:
-        break;
-    }
+    if (!p->IsTextNode() && IsWholeBoxDisplay(DisplayOf(p))) return p;
   }
   return nullptr;
-}
-
-// Floated: a float of its own to the left or right (a footnote is no float here).
-Boolean IsFloated(const TBaseElementStyle* S) {
-  const TFloat f = S ? S->Float() : fNone;
-  return f == fLeft || f == fRight;
 }
 
 Boolean BothAuto(TMeasure A, TMeasure B) { return A.GetAuto() && B.GetAuto(); }
@@ -402,22 +377,22 @@ Integer BorderPixels(Single W) {
 
 // Content widths feed the flows of every ancestor: a declared 1e30px stops at the size limit there too.
 Single TElement::MaxContentWidth() {
-  if (SelfFlow && !Flags.Contains(efVertical)) return SizeLimited(SelfFlow->MaxContentWidth);
-  return SizeLimited(ContentWidth);
+  if (SelfFlow && !Flags.Contains(efVertical)) return FiniteLength(SelfFlow->MaxContentWidth);
+  return FiniteLength(ContentWidth);
 }
 
 Single TElement::MinContentWidth() {
   const Boolean flowWidth = SelfFlow && !Flags.Contains(efVertical);
-  if (FStyle && FStyle->Display() == dsTableCell) return flowWidth ? SizeLimited(SelfFlow->MinWidth) : 0;
+  if (FStyle && FStyle->Display() == dsTableCell) return flowWidth ? FiniteLength(SelfFlow->MinWidth) : 0;
   if (FStyle) {
     TMeasure w = FStyle->Width();
     if (!w.GetAuto() && w.FMUnit != muPercent) {
       const Single px = w.ToPixels();
-      return SizeLimited(flowWidth ? std::max(px, SelfFlow->MinWidth) : px);
+      return FiniteLength(flowWidth ? std::max(px, SelfFlow->MinWidth) : px);
     }
   }
-  if (flowWidth) return SizeLimited(SelfFlow->MinWidth);
-  if (SizeFlags & szWidthFixed) return SizeLimited(IsReplacedElement() ? ContentWidth : InnerWidth);
+  if (flowWidth) return FiniteLength(SelfFlow->MinWidth);
+  if (SizeFlags & szWidthFixed) return FiniteLength(IsReplacedElement() ? ContentWidth : InnerWidth);
   return 0;
 }
 

@@ -37,13 +37,6 @@ Single LineHeightPx(TBaseElementStyle* S) {
   return m.ToPixels();
 }
 
-// A length in pixels with its percentage reference; auto counts 0.
-Single OffsetPx(TMeasure M, Single Reference) {
-  if (M.GetAuto()) return 0;
-  if (M.MUnit() == muPercent) M.Parent = &Reference;
-  return M.ToPixels();
-}
-
 // Moves the element's outer rectangle so that its top-left corner is (X, Y), keeping its size.
 void MoveOuterTo(TElement* E, Single X, Single Y) { E->OffsetRects(X - E->OuterRect.Left, Y - E->OuterRect.Top); }
 
@@ -129,7 +122,7 @@ Boolean TElement::CalcLayout() {
     // An out-of-flow box with a width and an open side takes the room its container leaves, at most its content.
     const Single cw = Container ? Container->InnerWidth : 0;
     InnerWidth = cw - OuterDeltaX() - InnerDeltaX();
-    if (pos == epAbsolute || pos == epFixed) InnerWidth -= OffsetPx(s->Left(), cw) + OffsetPx(s->Right(), cw);
+    if (pos == epAbsolute || pos == epFixed) InnerWidth -= LengthPx(s->Left(), cw) + LengthPx(s->Right(), cw);
     InnerWidth = std::min(InnerWidth, MaxContentWidth());
     InnerWidth = std::max(static_cast<Single>(MinWidth()), std::min(static_cast<Single>(MaxWidth()), InnerWidth));
     SizeFlags |= szWidthFixed | szWidthKnown;
@@ -343,8 +336,8 @@ void TElement::PositionBox(TFlow* Flow) {
   const TElementPosition pos = s->Position();
   if (pos == epRelative) {
     // Only left and top move a relative box.
-    OffsetRects(OffsetPx(s->Left(), Container ? Container->InnerWidth : 0),
-                OffsetPx(s->Top(), Container ? Container->InnerHeight : 0));
+    OffsetRects(LengthPx(s->Left(), Container ? Container->InnerWidth : 0),
+                LengthPx(s->Top(), Container ? Container->InnerHeight : 0));
   } else if (IsOutOfFlowPosition(pos)) {
     PlaceOutOfFlow(B);
   }
@@ -444,9 +437,9 @@ void TElement::PlaceOutOfFlow(THtLineBlock* B) {
   const Single cw = Cn ? Cn->InnerWidth : 0, ch = Cn ? Cn->InnerHeight : 0;
   TMeasure Left = s->Left(), Right = s->Right(), Top = s->Top(), Bottom = s->Bottom();
   if (!Left.GetAuto()) {
-    MoveOuterTo(this, OffsetPx(Left, cw), OuterRect.Top);
+    MoveOuterTo(this, LengthPx(Left, cw), OuterRect.Top);
   } else if (!Right.GetAuto()) {
-    const Single r = OffsetPx(Right, cw);
+    const Single r = LengthPx(Right, cw);
     MoveOuterTo(this, W - r - CalcWidth(), OuterRect.Top);
     if (OuterRect.Left < 0 && IsReplacedElement() && s->Width().GetAuto()) {
       OuterRect.Right = W - r;
@@ -455,9 +448,9 @@ void TElement::PlaceOutOfFlow(THtLineBlock* B) {
     }
   }
   if (!Top.GetAuto()) {
-    MoveOuterTo(this, OuterRect.Left, OffsetPx(Top, ch));
+    MoveOuterTo(this, OuterRect.Left, LengthPx(Top, ch));
   } else if (!Bottom.GetAuto()) {
-    const Single b = static_cast<Single>(RoundPx(OffsetPx(Bottom, ch)));
+    const Single b = static_cast<Single>(RoundPx(LengthPx(Bottom, ch)));
     MoveOuterTo(this, OuterRect.Left, (pos == epFixed ? C.Bottom : H) - b - CalcHeight());
   }
 }

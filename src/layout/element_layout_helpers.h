@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "base/graphics_routines.h"
+#include "css/css_computed_style.h"
 #include "css/css_styled_node.h"
 #include "platform/rtl/numbers.h"
 
@@ -19,6 +20,49 @@ inline Integer RoundPx(double V) { return ClampPx(Round(V)); }
 inline Integer CeilPx(double V) { return std::isnan(V) ? 0 : ClampPx(Ceil(V)); }
 // Truncated toward zero, saturating.
 inline Integer TruncPx(double V) { return ClampPx(Trunc(V)); }
+
+// A size from outside input that layout can use: NaN counts 0 and nothing goes beyond the size limit either way.
+inline Single FiniteLength(double V) {
+  if (std::isnan(V)) return 0;
+  return static_cast<Single>(std::clamp(V, -static_cast<double>(UnlimitedSize), static_cast<double>(UnlimitedSize)));
+}
+
+// A length in pixels with its percentage reference; auto counts 0.
+inline Single LengthPx(TMeasure M, Single Reference) {
+  if (M.GetAuto()) return 0;
+  if (M.MUnit() == muPercent) M.Parent = &Reference;
+  return M.ToPixels();
+}
+
+// A float of its own to the left or right (a footnote is no float here).
+inline Boolean IsFloated(const TBaseElementStyle* S) {
+  const TFloat f = S ? S->Float() : fNone;
+  return f == fLeft || f == fRight;
+}
+
+// An inline-level box laid out as one box: inline-block, inline-flex, inline-table.
+inline Boolean IsInlineBoxDisplay(TDisplayStyle D) {
+  return D == dsInlineBlock || D == dsInlineFlex || D == dsInlineTable;
+}
+
+// Displays whose element lays out and paints one box of its own; every other one (inline boxes, inline-flex, text)
+// is laid out and painted line by line.
+inline Boolean IsWholeBoxDisplay(TDisplayStyle D) {
+  switch (D) {
+    case dsBlock:
+    case dsInlineBlock:
+    case dsTable:
+    case dsTableRow:
+    case dsTableRowGroup:
+    case dsTableCell:
+    case dsListItem:
+    case dsFlex:
+    case dsInlineTable:
+      return true;
+    default:
+      return false;
+  }
+}
 
 // R moved by (DX, DY).
 inline TRectF Shifted(TRectF R, Single DX, Single DY) { return TRectF{R.Left + DX, R.Top + DY, R.Right + DX, R.Bottom + DY}; }

@@ -16,16 +16,6 @@
 
 namespace ht {
 
-namespace {
-
-// A length from outside input as a finite Single within the range layout works in (NaN counts 0).
-Single FiniteLength(Single V) {
-  if (std::isnan(V)) return 0;
-  return std::clamp(V, -static_cast<Single>(UnlimitedSize), static_cast<Single>(UnlimitedSize));
-}
-
-}  // namespace
-
 // ---- The arithmetic of one line -------------------------------------------------------------------------------
 
 void TFlexLineSizes::Add(const TFlexItemSize& Item) {

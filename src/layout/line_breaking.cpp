@@ -34,8 +34,6 @@ Boolean IsBlockLevel(TDisplayStyle D) {
   return D == dsBlock || D == dsTable || D == dsTableRow || D == dsTableRowGroup || D == dsListItem || D == dsFlex;
 }
 
-Boolean IsInlineBoxDisplay(TDisplayStyle D) { return D == dsInlineBlock || D == dsInlineFlex || D == dsInlineTable; }
-
 TBaseElementStyle* StyleOf(const THtLineBlock* B) { return B && B->E ? B->E->Style() : nullptr; }
 
 TDisplayStyle DisplayOf(const THtLineBlock* B) {
@@ -69,13 +67,6 @@ Single LetterSpacingOf(TElement* E) {
   if (!s) return 0;
   TMeasure m = s->LetterSpacing();
   return m.GetAuto() ? 0 : m.ToPixels();
-}
-
-// A length with its percentage reference; auto counts 0.
-Single LengthPx(TMeasure M, Single Reference) {
-  if (M.GetAuto()) return 0;
-  if (M.MUnit() == muPercent) M.Parent = &Reference;
-  return M.ToPixels();
 }
 
 // The line-height is declared (not auto and not initial).
