@@ -13,7 +13,6 @@
 #include "document/document.h"
 #include "htcli.h"
 #include "layout/element_style.h"
-#include "layout/layout_startup.h"
 #include "layout/line_blocks.h"
 #include "markup/html_parser.h"
 #include "platform/rtl/enum_names.h"
@@ -25,11 +24,6 @@ namespace {
 
 constexpr const char* kBoxesUsage = "boxes FILE.html [--width N] [--height N]";
 constexpr const char* kBlocksUsage = "blocks FILE.html [--width N] [--height N]";
-
-struct TLayerUse {
-  TLayerUse() { ht::LayoutStartup(); }
-  ~TLayerUse() { ht::LayoutShutdown(); }
-};
 
 // A number as the test canvas log writes it, with no negative zero.
 std::string Num(double v) {
@@ -92,19 +86,12 @@ void AppendBox(std::string& out, ht::THtDocument* doc, ht::TElement* e, size_t d
 }
 
 int Boxes(const Args& args) {
-  TLayerUse layers;
+  LayoutLayerUse layers;
   std::unique_ptr<ht::THtDocument> doc = LaidOut(args, kBoxesUsage, false);
   std::string out;
-  // Pre-order with an explicit stack, as "tree" walks.
-  std::vector<std::pair<ht::TElement*, size_t>> stack{{doc.get(), 0}};
-  while (!stack.empty()) {
-    auto [e, depth] = stack.back();
-    stack.pop_back();
-    if (e->IsTextNode()) continue;
+  EachElementInOrder(doc.get(), false, [&](ht::TElement* e, size_t depth) {
     AppendBox(out, doc.get(), e, depth);
-    for (ht::Integer i = e->Count() - 1; i >= 0; --i)
-      if (ht::TElement* child = ht::AsElement(e->GetNode(i))) stack.emplace_back(child, depth + 1);
-  }
+  });
   Write(out);
   return 0;
 }
@@ -148,7 +135,7 @@ void AppendBlock(std::string& out, ht::THtDocument* doc, const ht::THtLineBlock*
 }
 
 int Blocks(const Args& args) {
-  TLayerUse layers;
+  LayoutLayerUse layers;
   std::unique_ptr<ht::THtDocument> doc = LaidOut(args, kBlocksUsage, true);
   std::string out;
   for (ht::TElement* e = doc.get(); e; e = e->NextElement()) {

@@ -17,7 +17,6 @@
 #include "document/overflow_data.h"
 #include "htcli.h"
 #include "layout/element_style.h"
-#include "layout/layout_startup.h"
 #include "markup/html_parser.h"
 #include "platform/rtl/strings.h"
 #include "platform/rtl/unicode.h"
@@ -26,11 +25,6 @@ namespace htcli {
 namespace {
 
 constexpr const char* kLayoutUsage = "layout FILE.html [--width N] [--height N] | layout --bench N";
-
-struct TLayerUse {
-  TLayerUse() { ht::LayoutStartup(); }
-  ~TLayerUse() { ht::LayoutShutdown(); }
-};
 
 // The host control of documents laid out here: headless bars, no window.
 ht::TObject* HeadlessHost() {
@@ -80,7 +74,7 @@ int Layout(const std::vector<std::string>& args) {
     else
       throw UsageError("unknown option " + args[i] + "; usage: htcli " + kLayoutUsage);
   }
-  TLayerUse layers;
+  LayoutLayerUse layers;
   const ht::String text = ht::DecodeMarkupBytes(ReadInput(args[0]));
   std::unique_ptr<ht::THtDocument> doc = ht::Construct<ht::THtDocument>(ht::THtTestCanvas::ClassRef());
   doc->Control = HeadlessHost();
@@ -88,15 +82,9 @@ int Layout(const std::vector<std::string>& args) {
   doc->RecalcIndexes();
   doc->CalcSize(width, height);
   std::string out;
-  std::vector<std::pair<ht::TElement*, size_t>> stack{{doc.get(), 0}};
-  while (!stack.empty()) {
-    auto [e, depth] = stack.back();
-    stack.pop_back();
-    if (e->IsTextNode()) continue;
+  EachElementInOrder(doc.get(), false, [&](ht::TElement* e, size_t depth) {
     AppendElement(out, doc.get(), e, depth);
-    for (ht::Integer i = e->Count() - 1; i >= 0; --i)
-      if (ht::TElement* child = ht::AsElement(e->GetNode(i))) stack.emplace_back(child, depth + 1);
-  }
+  });
   std::fwrite(out.data(), 1, out.size(), stdout);
   return 0;
 }
@@ -107,7 +95,7 @@ int Bench(const std::vector<std::string>& args) {
   const double n = ParseNumber(args[1]);
   if (!(n >= 1 && n <= 1e6)) throw UsageError("balloon count out of range: " + args[1]);
   const int balloons = static_cast<int>(n);
-  TLayerUse layers;
+  LayoutLayerUse layers;
   double full = 1e300, append = 1e300;
   size_t elements = 0;
   for (int round = 0; round < 5; ++round) {

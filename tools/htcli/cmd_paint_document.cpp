@@ -9,7 +9,6 @@
 #include "canvas/test_canvas.h"
 #include "document/document.h"
 #include "htcli.h"
-#include "layout/layout_startup.h"
 #include "markup/html_parser.h"
 #include "platform/rtl/unicode.h"
 
@@ -17,11 +16,6 @@ namespace htcli {
 namespace {
 
 constexpr const char* kUsage = "paint FILE.html [--width N] [--height N] [--flags N]";
-
-struct TLayerUse {
-  TLayerUse() { ht::LayoutStartup(); }
-  ~TLayerUse() { ht::LayoutShutdown(); }
-};
 
 // The test canvas class answers the given capabilities while the command runs.
 struct TFlagsUse {
@@ -54,7 +48,7 @@ int PaintDocumentCommand(const Args& args) {
     else
       throw UsageError("unknown option " + args[i] + "; usage: htcli " + kUsage);
   }
-  TLayerUse layers;
+  LayoutLayerUse layers;
   TFlagsUse flagsUse(flags);
   const ht::String text = ht::DecodeMarkupBytes(ReadInput(args[0]));
   std::unique_ptr<ht::THtDocument> doc = ht::Construct<ht::THtDocument>(ht::THtTestCanvas::ClassRef());

@@ -17,7 +17,6 @@
 #include "document/document.h"
 #include "htcli.h"
 #include "layout/element_style.h"
-#include "layout/layout_startup.h"
 #include "markup/html_parser.h"
 #include "platform/rtl/strings.h"
 #include "platform/rtl/unicode.h"
@@ -27,11 +26,6 @@ namespace {
 
 using ht::String;
 using ht::TBaseElementStyle;
-
-struct TLayerUse {
-  TLayerUse() { ht::LayoutStartup(); }
-  ~TLayerUse() { ht::LayoutShutdown(); }
-};
 
 std::vector<ht::THtNode*> Nodes(ht::THtNode* root) {
   std::vector<ht::THtNode*> out, stack{root};
@@ -263,7 +257,7 @@ int Style(const Args& args) {
   const ht::TJQueryProcessor query(FromUtf8(args[1]));
   if (!query.Rule || query.Rule->Selectors->Count() == 0) throw UsageError("no selector in " + args[1]);
 
-  TLayerUse layers;
+  LayoutLayerUse layers;
   std::unique_ptr<ht::THtDocument> doc = ht::Construct<ht::THtDocument>(ht::THtTestCanvas::ClassRef());
   doc->ClientWidth = 1024;
   doc->SetInnerHTML(ht::DecodeMarkupBytes(ReadInput(args[0])));

@@ -12,7 +12,6 @@
 #include "document/document.h"
 #include "htcli.h"
 #include "layout/element_style.h"
-#include "layout/layout_startup.h"
 #include "markup/html_parser.h"
 #include "platform/rtl/enum_names.h"
 #include "platform/rtl/strings.h"
@@ -22,11 +21,6 @@ namespace htcli {
 namespace {
 
 constexpr const char* kUsage = "styles FILE.html";
-
-struct TLayerUse {
-  TLayerUse() { ht::LayoutStartup(); }
-  ~TLayerUse() { ht::LayoutShutdown(); }
-};
 
 // An enumeration value as its CSS keyword: the name without its lower-case prefix, a hyphen before each further
 // capital, lower-cased ("dsInlineBlock" is "inline-block"); footnote is one word in CSS.
@@ -105,23 +99,16 @@ std::string Line(ht::THtDocument* doc, ht::TElement* e, size_t depth) {
 
 int Styles(const Args& args) {
   if (args.size() != 1) throw UsageError(std::string("usage: htcli ") + kUsage);
-  TLayerUse layers;
+  LayoutLayerUse layers;
   ht::String text = ht::DecodeMarkupBytes(ReadInput(args[0]));
   std::unique_ptr<ht::THtDocument> doc = ht::Construct<ht::THtDocument>(ht::THtTestCanvas::ClassRef());
   doc->ClientWidth = 1024;
   doc->SetInnerHTML(text);
   doc->RecalcStyles();
   std::string out;
-  // Pre-order with an explicit stack, so a deep tree does not recurse.
-  std::vector<std::pair<ht::TElement*, size_t>> stack{{doc.get(), 0}};
-  while (!stack.empty()) {
-    auto [e, depth] = stack.back();
-    stack.pop_back();
-    if (e->IsTextNode()) continue;
+  EachElementInOrder(doc.get(), false, [&](ht::TElement* e, size_t depth) {
     out += Line(doc.get(), e, depth);
-    for (ht::Integer i = e->Count() - 1; i >= 0; --i)
-      if (ht::TElement* child = ht::AsElement(e->GetNode(i))) stack.emplace_back(child, depth + 1);
-  }
+  });
   std::fwrite(out.data(), 1, out.size(), stdout);
   return 0;
 }

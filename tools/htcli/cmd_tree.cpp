@@ -21,11 +21,6 @@ constexpr const char* kUsage =
     "tree FILE.html [OP REF ID]...   OP: insert-after, insert-before, add, append-child; REF and ID are element "
     "ids (REF may be #document)";
 
-struct TLayerUse {
-  TLayerUse() { ht::LayoutStartup(); }
-  ~TLayerUse() { ht::LayoutShutdown(); }
-};
-
 ht::TElement* FindById(ht::TElement* root, const ht::String& id) {
   for (ht::TElement* e = root; e; e = e->NextElement())
     if (!e->IsTextNode() && e->GetAttribute(u"id") == id) return e;
@@ -54,19 +49,13 @@ std::string IndexText(ht::Int64 index) {
 
 void Print(ht::THtDocument* doc) {
   std::string out;
-  // Pre-order with an explicit stack, so a deep tree neither recurses nor walks up for every line.
-  std::vector<std::pair<ht::TElement*, size_t>> stack{{doc, 0}};
-  while (!stack.empty()) {
-    auto [e, depth] = stack.back();
-    stack.pop_back();
+  EachElementInOrder(doc, true, [&](ht::TElement* e, size_t depth) {
     out.append(depth * 2, ' ');
     out += ElementLabel(doc, e);
     out += '\t';
     out += IndexText(e->Index);
     out += '\n';
-    for (ht::Integer i = e->Count() - 1; i >= 0; --i)
-      if (ht::TElement* child = ht::AsElement(e->GetNode(i))) stack.emplace_back(child, depth + 1);
-  }
+  });
   std::fwrite(out.data(), 1, out.size(), stdout);
 }
 
@@ -104,7 +93,7 @@ void ApplyOp(ht::THtDocument* doc, const std::string& op, const std::string& ref
 
 int Tree(const Args& args) {
   if (args.empty() || (args.size() - 1) % 3 != 0) throw UsageError(std::string("usage: htcli ") + kUsage);
-  TLayerUse layers;
+  LayoutLayerUse layers;
   ht::String text = ht::DecodeMarkupBytes(ReadInput(args[0]));
   std::unique_ptr<ht::THtDocument> doc = ht::Construct<ht::THtDocument>(ht::THtTestCanvas::ClassRef());
   doc->SetInnerHTML(text);
@@ -118,13 +107,28 @@ HTCLI_COMMAND("tree", kUsage, Tree);
 
 }  // namespace
 
-std::string ElementLabel(ht::THtDocument* doc, ht::TElement* e) {
-  if (e == doc) return "#document";
-  if (e->IsTextNode()) return "#text";
-  std::string label = ht::Utf16ToUtf8(e->Tag());
-  const ht::String& id = e->GetAttribute(u"id");
-  if (!id.empty()) label += "#" + ht::Utf16ToUtf8(id);
-  return label;
-}
+LayoutLayerUse::LayoutLayerUse() { ht::LayoutStartup(); }
+LayoutLayerUse::~LayoutLayerUse() { ht::LayoutShutdown(); }
 
-}  // namespace htcli
+void EachElementInOrder(ht::THtDocument* doc, bool WithText, const std::function<void(ht::TElement*, size_t)>& Visit) {
+    std::vector<std::pair<ht::TElement*, size_t>> stack{{doc, 0}};
+    while (!stack.empty()) {
+      auto [e, depth] = stack.back();
+      stack.pop_back();
+      if (!WithText && e->IsTextNode()) continue;
+      Visit(e, depth);
+      for (ht::Integer i = e->Count() - 1; i >= 0; --i)
+        if (ht::TElement* child = ht::AsElement(e->GetNode(i))) stack.emplace_back(child, depth + 1);
+    }
+  }
+
+  std::string ElementLabel(ht::THtDocument* doc, ht::TElement* e) {
+    if (e == doc) return "#document";
+    if (e->IsTextNode()) return "#text";
+    std::string label = ht::Utf16ToUtf8(e->Tag());
+    const ht::String& id = e->GetAttribute(u"id");
+    if (!id.empty()) label += "#" + ht::Utf16ToUtf8(id);
+    return label;
+  }
+
+  }  // namespace htcli

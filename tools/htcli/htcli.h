@@ -61,6 +61,16 @@ ht::String FromUtf8(const std::string& s);
 double ParseNumber(const std::string& s);
 // An element as the tree commands name it: "#document", "#text", or the tag with "#id" when it has an id.
 std::string ElementLabel(ht::THtDocument* doc, ht::TElement* e);
+// The element layer started for the life of a command (cmd_tree.cpp, as the element helpers above).
+struct LayoutLayerUse {
+  LayoutLayerUse();
+  ~LayoutLayerUse();
+  LayoutLayerUse(const LayoutLayerUse&) = delete;
+  LayoutLayerUse& operator=(const LayoutLayerUse&) = delete;
+};
+// Every element of the document in document order with its depth (the document 0), text elements included only
+// with WithText. An explicit stack, so a deep tree does not recurse.
+void EachElementInOrder(ht::THtDocument* doc, bool WithText, const std::function<void(ht::TElement*, size_t)>& Visit);
 // Requires between min and max arguments; throws UsageError with the command's usage otherwise.
 void RequireArgs(const Args& args, size_t min, size_t max, const char* usage);
 
