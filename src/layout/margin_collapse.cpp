@@ -51,17 +51,7 @@ Boolean TElement::MarginCollapseEligible() {
   if (Document && Document->BodyElement == this) return false;
   if (s->Position() != epStatic && s->Position() != epRelative) return false;
   if (s->Float() != fNone) return false;
-  switch (s->Display()) {
-    case dsBlock:
-    case dsTable:
-    case dsTableRow:
-    case dsTableRowGroup:
-    case dsListItem:
-    case dsFlex:
-      return true;
-    default:
-      return false;
-  }
+  return IsBlock();
 }
 
 Integer TElement::CollapseTopMargin(TFlow* Flow, Integer Margin) {
