@@ -1,8 +1,5 @@
 #include "base/string_parser.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -18,6 +15,7 @@
 #endif
 
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/memory_pages.h"
 #include "platform/rtl/strings.h"
 
 namespace ht {
@@ -75,7 +73,7 @@ void TStringParser::Init(String&& A) {
 }
 
 void TStringParser::ReleasePages(PChar At) {
-  static const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const uintptr_t page = MemoryPageSize();
   if (At > pend) At = pend;
   // One page before At stays, for the character a scanner steps back over; only whole pages inside the text's own
   // block are given back, never a neighbour's or the allocator's.
@@ -84,7 +82,7 @@ void TStringParser::ReleasePages(PChar At) {
   if (to <= from || to - from < page) return;
   const auto* end = reinterpret_cast<PChar>(to);
   fReleasedLines += static_cast<Integer>(std::count(fReleased, end, Char(0x0A)));
-  ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+  DiscardMemoryPages(reinterpret_cast<void*>(from), to - from);
   // The sanitizer builds report any read of it.
   ASAN_POISON_MEMORY_REGION(reinterpret_cast<void*>(from), to - from);
   fReleased = end;
