@@ -9,6 +9,7 @@
 #include "layout/element_style.h"
 #include "layout/text_element.h"
 #include "layout_test_helpers.h"
+#include "styled_document.h"
 
 namespace ht {
 namespace {
@@ -16,18 +17,8 @@ namespace {
 using testing::ById;
 using testing::NewDocument;
 using testing::NewElement;
-
-std::unique_ptr<THtDocument> Styled(const String& Html) {
-  auto doc = NewDocument(Html);
-  doc->RecalcStyles();
-  return doc;
-}
-
-TElementStyle& StyleOfId(THtDocument* Doc, const String& Id) {
-  TElement* e = ById(Doc, Id);
-  EXPECT_NE(e, nullptr) << Utf16ToUtf8(Id);
-  return *e->Style();
-}
+using testing::Styled;
+using testing::StyleOfId;
 
 String BoxText(TStyledHTMLNode* Box) { return Box ? Box->Content() : String(u"<no box>"); }
 

@@ -12,6 +12,7 @@
 #include "css/css_transition.h"
 #include "layout/element_style.h"
 #include "layout_test_helpers.h"
+#include "styled_document.h"
 
 namespace ht {
 namespace {
@@ -19,18 +20,8 @@ namespace {
 using testing::ById;
 using testing::NewDocument;
 using testing::NewElement;
-
-std::unique_ptr<THtDocument> Styled(const String& Html) {
-  auto doc = NewDocument(Html);
-  doc->RecalcStyles();
-  return doc;
-}
-
-TElementStyle& StyleOfId(THtDocument* Doc, const String& Id) {
-  TElement* e = ById(Doc, Id);
-  EXPECT_NE(e, nullptr) << Utf16ToUtf8(Id);
-  return *e->Style();
-}
+using testing::Styled;
+using testing::StyleOfId;
 
 // ---- Custom properties ----------------------------------------------------------------------------------------------
 
