@@ -291,6 +291,9 @@ void TTextElement::MeasureRuns() {
     r->LogicalWidth = sized && cls ? cls->MeasureString(Text, Font, TextStyle, scale, r->Start, r->Count) : 0;
   }
   FTextRuns->FontScale = SurfaceScale();
+  FMeasuredLetterSpacing = TextStyle.LetterSpacing;
+  FMeasuredWordSpacing = TextStyle.WordSpacing;
+  FMeasuredFontFeatures = TextStyle.FontFeatures;
 }
 
 Boolean TTextElement::ApplyFont(Single COpacity, Boolean ApplyColor) {
@@ -298,8 +301,11 @@ Boolean TTextElement::ApplyFont(Single COpacity, Boolean ApplyColor) {
   if (!s || !Document || !Document->FontCollection) return false;
   THtCanvasClass cls = Document->CanvasClass();
   const Single scale = SurfaceScale();
-  const Boolean remeasure = FTextRuns && FTextRuns->Count() > 0 && !Near(FTextRuns->FontScale, scale) && cls &&
-                            !cls->GetFlags().Contains(hcfCacheTextWidth);
+  const Boolean measured = FTextRuns && FTextRuns->Count() > 0;
+  const Boolean remeasure =
+      measured && ((!Near(FTextRuns->FontScale, scale) && cls && !cls->GetFlags().Contains(hcfCacheTextWidth)) ||
+                   FMeasuredLetterSpacing != TextStyle.LetterSpacing || FMeasuredWordSpacing != TextStyle.WordSpacing ||
+                   FMeasuredFontFeatures != TextStyle.FontFeatures);
   THtFont* const old = Font;
   Boolean taken = false;
   if (TextFlags.Contains(tfFontChanged) || TextFlags.Contains(tfRelativeFont) || !Font) {
@@ -322,7 +328,7 @@ Boolean TTextElement::ApplyFont(Single COpacity, Boolean ApplyColor) {
       taken = true;
     }
   }
-  // Runs are measured again only for another font object or another scale.
+  // Runs are measured again only for another font object, another scale or other spacing or font features.
   if (Font != old || remeasure) MeasureRuns();
   if (ApplyColor && Font) {
     TextStyle.Opacity = COpacity;

@@ -39,6 +39,9 @@ class TTextElement : public TElement {
   std::unique_ptr<THtTextRuns> FTextRuns;  // the runs of Text; nil until the text is first prepared
   Integer FFirstRunIndex = 0;              // first run that takes part in layout
   Integer FLastRunIndex = -1;              // last such run; -1 without runs
+  // The parts of TextStyle the runs were last measured with: another value measures them again.
+  Single FMeasuredLetterSpacing = 0, FMeasuredWordSpacing = 0;
+  String FMeasuredFontFeatures;
 
  public:
   THtFont* Font = nullptr;  // from the document's font collection, not owned; nil until first applied

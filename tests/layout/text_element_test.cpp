@@ -341,6 +341,21 @@ TEST(TextElementReuse, AnotherWhiteSpaceModeDecidesAgainWhatCollapses) {
   EXPECT_EQ(Describe(l.Text()), "1:1:1 2:1:1:b 3:1:0.125:bn 4:1:1:b 5:1:1");
 }
 
+// Letter and word spacing are part of what a run measures: a change of either measures the runs again, and the
+// blocks equal those of a layout from scratch.
+TEST(TextElementReuse, OtherSpacingMeasuresTheWordsAgain) {
+  for (const char16_t* spacing : {u"letter-spacing:2px", u"word-spacing:3px"}) {
+    TTextLayout l(u"<p id=p>Some words here</p>");
+    l.Box();
+    l.P->SetSelfStyle(spacing);
+    l.Restyle();
+    l.Box();
+    TTextLayout fresh(String(u"<p id=p style=\"") + spacing + u"\">Some words here</p>");
+    fresh.Box();
+    EXPECT_EQ(Describe(l.Text()), Describe(fresh.Text())) << Utf16ToUtf8(spacing);
+  }
+}
+
 TEST(TextElementReuse, ALayoutWithFewerBlocksDropsTheRest) {
   TTextLayout l(u"<p id=p>a b c d</p>");
   l.Box();
