@@ -564,8 +564,9 @@ THtLineBlock* TTextElement::SplitBlock(THtLineBlock* LB, Single Offset) {
   const Integer count = LB->Count;
   const auto width = [&](Integer N) { return TextWidth(Text, LB->Start, N); };
   // A proportional estimate ...
-  Integer n = static_cast<Integer>(std::nearbyint(Offset / (LB->LogicalWidth / static_cast<Single>(count))));
-  n = std::clamp(n, 1, count - 1);
+  // (clamped before it becomes a count: an offset from outside input may be huge or not a number)
+  const double estimate = std::nearbyint(static_cast<double>(Offset) / (LB->LogicalWidth / static_cast<double>(count)));
+  Integer n = std::isnan(estimate) ? 1 : static_cast<Integer>(std::clamp(estimate, 1.0, static_cast<double>(count - 1)));
   Single w = width(n);
   // ... corrected to the largest count that fits. Widths grow with the count, so the correction brackets the
   // answer by doubling steps and halves the bracket: a long word whose estimate is far off costs a few

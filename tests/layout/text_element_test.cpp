@@ -513,6 +513,8 @@ TEST(TextElementSplit, SplitBlockCutsWhereTheFirstPartFits) {
       {u"abcdefgh", 32, 4},
       {u"abcdefgh", 47.9f, 5},
       {u"abcdefgh", 1000, 7},  // never the whole block
+      {u"abcdefgh", 1e30f, 7},   // offsets from outside input: far beyond any count ...
+      {u"abcdefgh", -1e30f, 8},  // ... or below it
       {u"abcdefgh", 0, 8},     // never an empty first part
       {u"abcdefgh", 7.9f, 8},
       {u"a", 0.1f, 1},         // one character is never split
