@@ -21,75 +21,7 @@
 
 namespace ht {
 
-HT_DEFINE_CLASS(THtScriptFunctionName)
-HT_DEFINE_CLASS(THtScriptAdapter)
-HT_DEFINE_CLASS(THtMouseEvent)
 HT_DEFINE_CLASS(THtDocument)
-
-// ---- Script adapter ---------------------------------------------------------------------------------------------
-
-std::unique_ptr<THtScriptAdapter> THtScriptAdapterMeta::CreateAdapter(THtDocument*) const { RaiseAbstract(); }
-
-void THtScriptAdapter::Run(TElement*, const String&, const String&) {}
-void THtScriptAdapter::RunFunction(THtScriptValue& Result, TElement*, const String&, const THtScriptValues&) {
-  Result = THtScriptValue();
-}
-void THtScriptAdapter::RunFunction(THtScriptValue& Result, TElement*, TObject*, const THtScriptValues&) {
-  Result = THtScriptValue();
-}
-void THtScriptAdapter::AddScript(const String&, const String&) {}
-void THtScriptAdapter::OnLoad(THtDocument*) {}
-
-namespace {
-std::atomic<THtScriptAdapterClass> gScriptAdapterClass{nullptr};
-}  // namespace
-
-void RegisterScriptAdapterClass(THtScriptAdapterClass AClass) { gScriptAdapterClass.store(AClass); }
-THtScriptAdapterClass RegisteredScriptAdapterClass() { return gScriptAdapterClass.load(); }
-
-// ---- Style-sheet cache ------------------------------------------------------------------------------------------
-
-namespace {
-struct TSelfStylesStore {
-  std::mutex Lock;
-  std::unordered_map<String, std::unique_ptr<TCSSStyleSheet>> Sheets;
-};
-TSelfStylesStore& SelfStylesStore() {
-  static TSelfStylesStore* store = new TSelfStylesStore();  // lives to the end of the process
-  return *store;
-}
-}  // namespace
-
-Boolean TSelfStyles::FindSS(const String& Key, TCSSStyleSheet*& Sheet) {
-  TSelfStylesStore& s = SelfStylesStore();
-  std::lock_guard<std::mutex> guard(s.Lock);
-  auto it = s.Sheets.find(Key);
-  Sheet = it == s.Sheets.end() ? nullptr : it->second.get();
-  return Sheet != nullptr;
-}
-
-TCSSStyleSheet* TSelfStyles::AddSS(const String& Key, TCSSStyleSheet* Sheet) {
-  std::unique_ptr<TCSSStyleSheet> given(Sheet);
-  TSelfStylesStore& s = SelfStylesStore();
-  std::lock_guard<std::mutex> guard(s.Lock);
-  auto [it, added] = s.Sheets.try_emplace(Key, nullptr);
-  if (added) it->second = std::move(given);
-  // A cached sheet is shared: elements never free it.
-  if (it->second) it->second->RefCounter.fetch_add(added ? 1 : 0);
-  return it->second.get();
-}
-
-Integer TSelfStyles::Count() {
-  TSelfStylesStore& s = SelfStylesStore();
-  std::lock_guard<std::mutex> guard(s.Lock);
-  return static_cast<Integer>(s.Sheets.size());
-}
-
-void TSelfStyles::Clear() {
-  TSelfStylesStore& s = SelfStylesStore();
-  std::lock_guard<std::mutex> guard(s.Lock);
-  s.Sheets.clear();
-}
 
 // ---- Document ---------------------------------------------------------------------------------------------------
 
@@ -163,7 +95,7 @@ Integer THtDocument::DocOffsetY() const { return static_cast<Integer>(std::nearb
 
 THtScriptAdapter* THtDocument::ScriptAdapter() {
   if (!FScriptAdapter)
-    if (THtScriptAdapterClass cls = RegisteredScriptAdapterClass()) {
+    if (THtScriptAdapterClass cls = GetHtGlobal()->GetScriptAdapterClass()) {
       FScriptAdapter = cls->CreateAdapter(this).release();
       FOwnsScriptAdapter = true;
     }

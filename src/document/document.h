@@ -20,6 +20,8 @@
 
 #include "canvas/canvas.h"
 #include "css/css_values.h"
+#include "document/document_companions.h"
+#include "document/html_global.h"
 #include "layout/element.h"
 #include "platform/rtl/threads.h"
 
@@ -36,86 +38,7 @@ class THtScriptAdapter;
 class THtStringList;
 class TTableElement;
 
-// ---- Script bridge --------------------------------------------------------------------------------------------
-
-// A value handed to or returned by script code. Elements travel as opaque handles (THtDocument::ElementHandle),
-// never as addresses.
-using THtScriptValue = std::variant<std::monostate, Boolean, Int64, uint64_t, Double, String>;
-using THtScriptValues = std::vector<THtScriptValue>;
-
-// The name of a script function, handed where a node operation takes an object (node-set sorting and Each).
-class THtScriptFunctionName : public TObject {
-  HT_DECLARE_CLASS(THtScriptFunctionName, TObject)
-
- public:
-  explicit THtScriptFunctionName(String AName = String()) : Name(std::move(AName)) {}
-  String Name;
-};
-
-class THtScriptAdapterMeta : public TClassMeta {
- public:
-  using TClassMeta::TClassMeta;
-  using TClassMeta::Create;
-  virtual std::unique_ptr<THtScriptAdapter> CreateAdapter(THtDocument* ADocument) const;
-};
-
-template <class T>
-class THtScriptAdapterMetaImpl : public TClassMetaImpl<T, THtScriptAdapterMeta> {
- public:
-  using TClassMetaImpl<T, THtScriptAdapterMeta>::TClassMetaImpl;
-  using THtScriptAdapterMeta::Create;
-  std::unique_ptr<THtScriptAdapter> CreateAdapter(THtDocument* ADocument) const override {
-    if constexpr (!std::is_abstract_v<T> && std::is_constructible_v<T, THtDocument*>)
-      return Construct<T>(ADocument);
-    else
-      this->RaiseAbstract();
-  }
-};
-
-using THtScriptAdapterClass = const THtScriptAdapterMeta*;
-
-// The document's script bridge. The base runs nothing; a script engine derives from it and registers its class.
-class THtScriptAdapter : public TObject {
-  HT_DECLARE_CLASS_META(THtScriptAdapter, TObject, THtScriptAdapterMeta, THtScriptAdapterMetaImpl)
-
- public:
-  explicit THtScriptAdapter(THtDocument* ADocument = nullptr) : Document(ADocument) {}
-
-  // Runs a script text for an element and an event.
-  virtual void Run(TElement* Element, const String& Event, const String& Script);
-  // Calls the named script function with the arguments and stores its result.
-  virtual void RunFunction(THtScriptValue& Result, TElement* Element, const String& FunctionName,
-                           const THtScriptValues& Args);
-  // Calls a function object (a listener's handler).
-  virtual void RunFunction(THtScriptValue& Result, TElement* Element, TObject* Func, const THtScriptValues& Args);
-  // Takes the text of a script element.
-  virtual void AddScript(const String& Script, const String& Type);
-  // Runs once per document, at the first layout pass at which the document holds the adapter.
-  virtual void OnLoad(THtDocument* Sender);
-
-  THtDocument* Document;
-};
-
-// The process-wide adapter class that documents make their adapter from; nil (the default) means no scripts.
-void RegisterScriptAdapterClass(THtScriptAdapterClass AClass);
-THtScriptAdapterClass RegisteredScriptAdapterClass();
-
-// ---- Mouse event, queued element events ---------------------------------------------------------------------
-
-class THtMouseEvent : public TObject {
-  HT_DECLARE_CLASS(THtMouseEvent, TObject)
-
- public:
-  THtMouseEvent() = default;
-  void StopPropagation() { PropagationStopped = true; }
-
-  TElement* Target = nullptr;
-  Integer ClientX = 0, ClientY = 0;
-  Integer PageX = 0, PageY = 0;
-  TMouseButton Button = mbLeft;
-  TShiftState Shift;
-  Boolean PropagationStopped = false;
-};
+// ---- Queued element events --------------------------------------------------------------------------------------
 
 struct THtElementEvent {
   TElement* E = nullptr;
@@ -171,27 +94,10 @@ class TDocSelection : public TObject {
   TElement* FEndElement = nullptr;
 };
 
-// ---- Style-sheet cache ------------------------------------------------------------------------------------------
-
-// Process-wide cache of parsed style sheets keyed by their text (inline styles shared between elements).
-class TSelfStyles {
- public:
-  // False and nil when absent.
-  static Boolean FindSS(const String& Key, TCSSStyleSheet*& Sheet);
-  // The stored sheet; when the key is already present the given one is freed and the stored one returned.
-  static TCSSStyleSheet* AddSS(const String& Key, TCSSStyleSheet* Sheet);
-  // Frees every cached sheet (layer shut-down).
-  static void Clear();
-  // The number of cached sheets.
-  static Integer Count();
-};
-
 // ---- The document -----------------------------------------------------------------------------------------------
 
 using TElementNotifyEvent = std::function<void(TElement* Sender)>;
 using TNotifyEvent = std::function<void(TObject* Sender)>;
-using TGetUrlEvent = std::function<String(THtDocument* Sender, const String& Url, TElement* Element)>;
-using TGetImageEvent = std::function<THtBytes(THtDocument* Sender, const String& Url, TElement* Element)>;
 using THtGetParamEvent = std::function<String(TElement* Element, const String& Param)>;
 using THtDragEndEvent = std::function<void(TElement* Element, TPoint Point)>;
 using TSpellCheckEvent = std::function<Boolean(TElement* Element, const String& Word)>;
@@ -347,7 +253,7 @@ class THtDocument : public TElement {
   Integer DocOffsetX() const;
   Integer DocOffsetY() const;
   TElement* Body() const { return BodyElement; }
-  // Made on first use from the registered class; nil when none is registered.
+  // Made on first use from the shared object's adapter class; nil when the host set that to nil.
   THtScriptAdapter* ScriptAdapter();
   // Frees an owned adapter and keeps the given one, not owned.
   void SetScriptAdapter(THtScriptAdapter* Value);

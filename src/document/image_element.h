@@ -14,4 +14,7 @@ class TImageElement : public TElement {
   Boolean IsReplacedElement() override { return true; }
 };
 
+// Puts "img" into the tag registry (the element layer's start-up).
+void RegisterImageElementClasses();
+
 }  // namespace ht

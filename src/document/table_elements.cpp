@@ -1,10 +1,19 @@
 #include "document/table_elements.h"
 
+#include "document/html_global.h"
+
 namespace ht {
 
 HT_DEFINE_CLASS(TTableElement)
 HT_DEFINE_CLASS(TTableRow)
 HT_DEFINE_CLASS(TTableCell)
+
+void RegisterTableElementClasses() {
+  RegisterElementClass(u"table", TTableElement::ClassRef());
+  RegisterElementClass(u"tr", TTableRow::ClassRef());
+  RegisterElementClass(u"td", TTableCell::ClassRef());
+  RegisterElementClass(u"th", TTableCell::ClassRef());
+}
 
 namespace {
 TTableElement* NearestTable(const TElement* E) {

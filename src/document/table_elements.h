@@ -42,4 +42,7 @@ class TTableCell : public TElement {
   Integer Col = 0;
 };
 
+// Puts "table", "tr", "td" and "th" into the tag registry (the element layer's start-up).
+void RegisterTableElementClasses();
+
 }  // namespace ht

@@ -86,9 +86,10 @@ void TElement::TakeStyleElement() {
 }
 
 void TElement::TakeScript() {
-  // Nothing is fetched or handed over without a script adapter (none in this program).
+  // Nothing is fetched or handed over without a script engine: the base adapter (this program's) takes no script
+  // text, and a message's script source must not make the program fetch anything for it.
   THtScriptAdapter* adapter = Document ? Document->ScriptAdapter() : nullptr;
-  if (!adapter) return;
+  if (!adapter || !adapter->TakesScriptText()) return;
   const String type = Attributes() ? GetAttribute(u"type") : String();
   const String src = Attributes() ? GetAttribute(u"src") : String();
   if (!src.empty()) {

@@ -284,12 +284,13 @@ void TElement::BuildSelfStyleSheet() {
     // The cache lives as long as the process and messages write style texts of their own: only short texts are
     // shared, and only while the cache is not full, so what messages write cannot grow it without bound.
     TCSSStyleSheet* sheet = nullptr;
-    const Boolean share = Document && Document->SharedStyles && own.empty();
-    if (share && TSelfStyles::FindSS(style, sheet)) {
+    TSelfStyles* cache = InlineSelfStyles();
+    const Boolean share = cache && Document && Document->SharedStyles && own.empty();
+    if (share && cache->FindSS(style, sheet)) {
       sheet->RefCounter.fetch_add(1);
       SelfStyleSheet = sheet;
-    } else if (share && style.size() <= MaxSharedStyleLength && TSelfStyles::Count() < MaxSharedStyles) {
-      sheet = TSelfStyles::AddSS(style, parse());
+    } else if (share && style.size() <= MaxSharedStyleLength && cache->SheetCount() < MaxSharedStyles) {
+      sheet = cache->AddSS(style, parse());
       sheet->RefCounter.fetch_add(1);
       SelfStyleSheet = sheet;
     } else {

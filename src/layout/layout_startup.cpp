@@ -5,11 +5,9 @@
 #include <mutex>
 
 #include "canvas/canvas_startup.h"
-#include "document/document.h"
+#include "document/html_global.h"
 #include "document/image_element.h"
 #include "document/table_elements.h"
-#include "layout/element.h"
-#include "layout/text_element.h"
 #include "platform/rtl/rtl_startup.h"
 
 namespace ht {
@@ -33,25 +31,13 @@ constinit std::atomic<TElementClasses*> gRegistry{nullptr};
 
 }  // namespace
 
-void RegisterElementClasses(TElementClasses& Registry) {
-  Registry.DefaultClass = TElement::ClassRef();
-  Registry.RegisterClass(u"*", TElement::ClassRef());
-  Registry.RegisterClass(u"", TTextElement::ClassRef());
-  Registry.RegisterClass(u"br", TTextElement::ClassRef());
-  Registry.RegisterClass(u"table", TTableElement::ClassRef());
-  Registry.RegisterClass(u"tr", TTableRow::ClassRef());
-  Registry.RegisterClass(u"td", TTableCell::ClassRef());
-  Registry.RegisterClass(u"th", TTableCell::ClassRef());
-  Registry.RegisterClass(u"img", TImageElement::ClassRef());
-}
-
 TElementClasses& ElementClasses() {
   if (TElementClasses* made = gRegistry.load(std::memory_order_acquire)) return *made;
   std::lock_guard<std::mutex> guard(RegistryLock());
   std::unique_ptr<TElementClasses>& slot = RegistrySlot();
   if (!slot) {
     auto registry = std::make_unique<TElementClasses>();
-    RegisterElementClasses(*registry);
+    InitElementClasses(*registry);
     slot = std::move(registry);
     gRegistry.store(slot.get(), std::memory_order_release);
   }
@@ -61,7 +47,11 @@ TElementClasses& ElementClasses() {
 void LayoutStartup() {
   gLayout.Startup([] {
     CanvasStartup();
-    (void)ElementClasses();
+    // The shared object, the style-sheet caches and the registry with the document's own classes; then the
+    // element modules add theirs.
+    HtGlobalStartup();
+    RegisterTableElementClasses();
+    RegisterImageElementClasses();
   });
 }
 
@@ -72,8 +62,7 @@ void LayoutShutdown() {
       gRegistry.store(nullptr, std::memory_order_release);
       RegistrySlot().reset();
     }
-    TSelfStyles::Clear();
-    RegisterScriptAdapterClass(nullptr);
+    HtGlobalShutdown();
     CanvasShutdown();
   });
 }

@@ -14,8 +14,7 @@ void LayoutShutdown();
 // LayoutShutdown. Filled once, then only read.
 TElementClasses& ElementClasses();
 
-// Fills a registry: TElement for every unregistered tag, TTextElement for text and "br", the table, row, cell and
-// image classes. The layers that define element classes add their entries here.
-void RegisterElementClasses(TElementClasses& Registry);
+// Made with the document module's own classes (InitElementClasses); element modules add theirs at start-up with
+// RegisterElementClass (html_global.h).
 
 }  // namespace ht

@@ -1,5 +1,5 @@
-// The document's first version: construction, renumbering, the selection's order tests, data-URL images, the
-// style-sheet cache and the scroll-bar data of overflowing elements.
+// The document's first version: construction, renumbering, the selection's order tests, data-URL images and the
+// scroll-bar data of overflowing elements.
 #include <gtest/gtest.h>
 
 #include "canvas/images.h"
@@ -51,7 +51,8 @@ TEST(Document, StartsAsItsOwnBodyAndRoot) {
   EXPECT_EQ(doc->PageMargins.Top, 15);
   EXPECT_EQ(doc->FNextPageOrientation, coDefault);
   EXPECT_FALSE(doc->EnableAttributeScripts);
-  EXPECT_EQ(doc->ScriptAdapter(), nullptr);  // no adapter class is registered in this program
+  ASSERT_NE(doc->ScriptAdapter(), nullptr);  // the shared object's default class: the base adapter
+  EXPECT_EQ(doc->ScriptAdapter()->ClassType(), THtScriptAdapter::ClassRef());
 }
 
 TEST(Document, ElementsAnswerFromTheTagRegistry) {
@@ -166,18 +167,6 @@ TEST(DocumentUrls, GetUrlAsksTheHost) {
   EXPECT_EQ(doc->GetURL(u"a.css", nullptr), u"body{}/*a.css*/");
   doc->OnGetUrl = [](THtDocument*, const String&, TElement*) -> String { throw Exception(String(u"offline")); };
   EXPECT_EQ(doc->GetURL(u"a.css", nullptr), u"");
-}
-
-TEST(SelfStyles, SecondSheetUnderAKeyIsFreedAndTheFirstReturned) {
-  TCSSStyleSheet* found = nullptr;
-  EXPECT_FALSE(TSelfStyles::FindSS(u"color:red", found));
-  EXPECT_EQ(found, nullptr);
-  auto* first = new TCSSStyleSheet();
-  EXPECT_EQ(TSelfStyles::AddSS(u"color:red", first), first);
-  EXPECT_EQ(TSelfStyles::AddSS(u"color:red", new TCSSStyleSheet()), first);  // ASan: the second one is freed
-  EXPECT_TRUE(TSelfStyles::FindSS(u"color:red", found));
-  EXPECT_EQ(found, first);
-  EXPECT_NE(first->RefCounter.load(), 0);  // shared: elements never free it
 }
 
 TEST(OverflowData, OffsetsAreClampedToTheBarsRangeAndRepaint) {

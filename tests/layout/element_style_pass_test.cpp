@@ -346,13 +346,13 @@ TEST(ElementStylePass, InlineStylesWithTheSameTextShareOneSheet) {
 TEST(ElementStylePass, LongStyleTextsGetSheetsOfTheirOwnInsteadOfGrowingTheSharedCache) {
   String style = u"color:red;";
   while (style.size() <= 1100) style += u"margin-left:1px;";
-  const Integer cached = TSelfStyles::Count();
+  const Integer cached = InlineSelfStyles()->SheetCount();
   auto doc = Styled(u"<p id=a style='" + style + u"'>a</p><p id=b style='" + style + u"'>b</p>");
   TElement* a = ById(doc.get(), u"a");
   ASSERT_NE(a->SelfStyleSheet, nullptr);
   EXPECT_NE(a->SelfStyleSheet, ById(doc.get(), u"b")->SelfStyleSheet);
   EXPECT_EQ(a->SelfStyleSheet->RefCounter.load(), 0);
-  EXPECT_EQ(TSelfStyles::Count(), cached);
+  EXPECT_EQ(InlineSelfStyles()->SheetCount(), cached);
   EXPECT_EQ(StyleOfId(doc.get(), u"b").TextColor(), 0xFFFF0000u);
 }
 

@@ -1,0 +1,139 @@
+#include "document/file_access.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+#include "base/files.h"
+#include "base/url_routines.h"
+#include "document/document.h"
+#include "document/html_global.h"
+#include "platform/rtl/unicode.h"
+
+namespace ht {
+
+namespace {
+
+// The folder part of a file name with its trailing "/" (empty without one).
+String FolderOf(const String& FileName) {
+  const size_t slash = FileName.find_last_of(u'/');
+  return slash == String::npos ? String() : FileName.substr(0, slash + 1);
+}
+
+std::optional<std::filesystem::path> CanonicalPath(const String& Name) {
+  std::optional<UTF8String> bytes = Utf16ToUtf8Strict(Name);
+  if (!bytes || bytes->empty() || bytes->find('\0') != UTF8String::npos) return std::nullopt;
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::canonical(std::filesystem::path(*bytes), ec);
+  if (ec) return std::nullopt;
+  return p;
+}
+
+// Whether Path (canonical) is Folder (canonical) or lies below it; compared by whole components.
+bool IsInside(const std::filesystem::path& Path, const std::filesystem::path& Folder) {
+  auto f = Folder.begin();
+  auto p = Path.begin();
+  for (; f != Folder.end(); ++f, ++p) {
+    if (f->empty()) continue;  // the empty last component of a folder written with a trailing "/"
+    if (p == Path.end() || *p != *f) return false;
+  }
+  return true;
+}
+
+// Reads a regular file whole. Opened without following a last link and without blocking (a pipe put in place of
+// the checked file after the check must not hang the reader), then checked again on the open descriptor.
+bool ReadRegularFile(const std::filesystem::path& Path, RawByteString& Bytes) {
+  const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct FdCloser {
+    int Fd;
+    ~FdCloser() { ::close(Fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  RawByteString data;
+  data.reserve(static_cast<size_t>(st.st_size));
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) break;
+    data.append(buffer, static_cast<size_t>(n));
+  }
+  Bytes = std::move(data);
+  return true;
+}
+
+}  // namespace
+
+String ProgramFolder() {
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return String();
+  return FolderOf(Utf8ToUtf16(self.string()));
+}
+
+String ContentBaseFolder(const THtDocument* Doc) {
+  if (Doc && !Doc->CurrentFile.empty()) return FolderOf(Doc->CurrentFile);
+  return ProgramFolder();
+}
+
+String ContentFileName(const THtDocument* Doc, const String& Url) {
+  String name = URLDecode(Url);
+  if (name.find(u':') == String::npos && !name.starts_with(u"\\\\") && !name.starts_with(u"//"))
+    name = ContentBaseFolder(Doc) + name;
+  return name;
+}
+
+std::vector<String> ContentFolders(const THtDocument* Doc) {
+  std::vector<String> folders = GetHtGlobal()->GetAllowedFolders();
+  if (folders.empty()) folders.push_back(ContentBaseFolder(Doc));
+  return folders;
+}
+
+namespace {
+
+std::optional<std::filesystem::path> AllowedPath(const String& FileName, const std::vector<String>& Folders) {
+  if (FileName.empty() || FileName[0] != u'/' || FileName.starts_with(u"//")) return std::nullopt;
+  std::optional<std::filesystem::path> file = CanonicalPath(FileName);
+  if (!file) return std::nullopt;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(*file, ec)) return std::nullopt;
+  for (const String& folder : Folders) {
+    if (folder.empty() || folder[0] != u'/') continue;
+    const std::optional<std::filesystem::path> canonical = CanonicalPath(folder);
+    if (canonical && IsInside(*file, *canonical)) return file;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+String AllowedContentFile(const String& FileName, const std::vector<String>& Folders) {
+  const std::optional<std::filesystem::path> path = AllowedPath(FileName, Folders);
+  return path ? Utf8ToUtf16(path->string()) : String();
+}
+
+Boolean ReadContentFile(const THtDocument* Doc, const String& Url, RawByteString& Bytes) {
+  Bytes.clear();
+  const std::optional<std::filesystem::path> path = AllowedPath(ContentFileName(Doc, Url), ContentFolders(Doc));
+  return path && ReadRegularFile(*path, Bytes);
+}
+
+Boolean ReadContentTextFile(const THtDocument* Doc, const String& Url, String& Text) {
+  Text.clear();
+  RawByteString bytes;
+  if (!ReadContentFile(Doc, Url, bytes)) return false;
+  Text = TextFromBytes(bytes);
+  return true;
+}
+
+}  // namespace ht

@@ -1,0 +1,37 @@
+// Reading files that document content names. A linked or imported style sheet, a font of @font-face or a URL that
+// the shared object fetches can come from a chat message, which may name any path: such a name is joined to the
+// document's base folder, made canonical (links resolved, "." and ".." gone) and read only when the result is a
+// regular file inside one of the allowed folders. The allowed folders are a setting of the shared object
+// (IHtGlobal::SetAllowedFolders); by default they are the asking document's base folder alone.
+#pragma once
+
+#include <vector>
+
+#include "platform/rtl/types.h"
+
+namespace ht {
+
+class THtDocument;
+
+// The folder of the running program, with its trailing "/".
+String ProgramFolder();
+// The folder relative names of Doc's content are taken from, with its trailing "/": the folder of its CurrentFile,
+// else (no document, or no CurrentFile) the program's.
+String ContentBaseFolder(const THtDocument* Doc);
+// The file name a URL of Doc's content stands for: Url percent-decoded and, unless it then holds ":" or begins with
+// "\\" or "//", put after ContentBaseFolder(Doc). The result is not checked (AllowedContentFile does that).
+String ContentFileName(const THtDocument* Doc, const String& Url);
+// The folders Doc's content may read from: the shared object's setting, else ContentBaseFolder(Doc).
+std::vector<String> ContentFolders(const THtDocument* Doc);
+
+// The canonical name of FileName when it is an absolute name of a regular file that lies, once links are resolved,
+// inside one of Folders (each made canonical too); empty otherwise. A name beginning with "//" is never a file here.
+String AllowedContentFile(const String& FileName, const std::vector<String>& Folders);
+
+// Reads the file that Url of Doc's content names (ContentFileName) when ContentFolders(Doc) allow it. False, with
+// Bytes empty, when the name is not allowed or cannot be read.
+Boolean ReadContentFile(const THtDocument* Doc, const String& Url, RawByteString& Bytes);
+// The same, decoded as a text file (byte-order marks honoured, else the system code page).
+Boolean ReadContentTextFile(const THtDocument* Doc, const String& Url, String& Text);
+
+}  // namespace ht

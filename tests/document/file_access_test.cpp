@@ -1,0 +1,139 @@
+// Files named by document content: read inside the allowed folders only, whatever the name does to get out.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "canvas/test_canvas.h"
+#include "document/document.h"
+#include "document/file_access.h"
+#include "document/html_global.h"
+#include "platform/rtl/unicode.h"
+
+namespace ht {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A scratch tree: base/ holds the document and what it may read; outside/ lies next to it.
+class FileAccessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "ht_file_access_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    Root = pattern;
+    fs::create_directories(Root / "base" / "nested" / "deeper");
+    fs::create_directories(Root / "outside");
+    Write(Root / "base" / "doc.html", "<p>x</p>");
+    Write(Root / "base" / "top.css", "p{}");
+    Write(Root / "base" / "nested" / "deeper" / "a b.css", "nested{}");
+    Write(Root / "outside" / "secret.css", "secret{}");
+    Write(Root / "outside" / "base-twin.css", "twin{}");
+    fs::create_symlink(Root / "outside" / "secret.css", Root / "base" / "link-out.css");
+    fs::create_symlink(Root / "outside", Root / "base" / "dir-out");
+    fs::create_symlink(Root / "base" / "top.css", Root / "base" / "nested" / "link-in.css");
+    ASSERT_EQ(::mkfifo((Root / "base" / "pipe.css").c_str(), 0600), 0);
+    Doc = Construct<THtDocument>(THtTestCanvas::ClassRef());
+    Doc->CurrentFile = Utf8ToUtf16((Root / "base" / "doc.html").string());
+  }
+  void TearDown() override {
+    GetHtGlobal()->SetAllowedFolders({});
+    Doc.reset();
+    std::error_code ec;
+    fs::remove_all(Root, ec);
+  }
+  static void Write(const fs::path& P, const std::string& Text) { std::ofstream(P, std::ios::binary) << Text; }
+  String Fetch(const String& Url) { return GetHtGlobal()->GetURL(Doc.get(), Url, nullptr); }
+  String Path(const fs::path& P) const { return Utf8ToUtf16(P.string()); }
+
+  fs::path Root;
+  std::unique_ptr<THtDocument> Doc;
+};
+
+TEST_F(FileAccessTest, NamesInsideTheBaseFolderAreRead) {
+  EXPECT_EQ(Fetch(u"top.css"), u"p{}");
+  EXPECT_EQ(Fetch(u"nested/deeper/a%20b.css"), u"nested{}");  // percent-decoded
+  EXPECT_EQ(Fetch(u"nested/../top.css"), u"p{}");            // ".." that stays inside
+  EXPECT_EQ(Fetch(u"nested/link-in.css"), u"p{}");           // a link that stays inside
+}
+
+TEST_F(FileAccessTest, NamesThatLeaveTheBaseFolderAreNotRead) {
+  const String secret = Path(Root / "outside" / "secret.css");
+  const struct {
+    String Url;
+  } cases[] = {
+      {u"../outside/secret.css"},
+      {u"nested/../../outside/secret.css"},
+      {u"%2e%2e/outside/secret.css"},
+      {u"..%2Foutside%2Fsecret.css"},
+      {secret},                 // an absolute name is taken inside the base folder, where there is no such file
+      {u"file://" + secret},    // not a local name here
+      {u"//" + secret},
+      {u"link-out.css"},        // a link to a file outside
+      {u"dir-out/secret.css"},  // through a linked folder
+      {u"pipe.css"},            // not a regular file: never opened for reading
+      {u"nested"},              // a folder
+      {u"missing.css"},
+      {u""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Fetch(c.Url), u"") << Utf16ToUtf8(c.Url);
+}
+
+TEST_F(FileAccessTest, AllowedFoldersAreAHostSetting) {
+  GetHtGlobal()->SetAllowedFolders({Path(Root / "outside")});
+  EXPECT_EQ(Fetch(u"../outside/secret.css"), u"secret{}");
+  EXPECT_EQ(Fetch(u"link-out.css"), u"secret{}");  // resolved into an allowed folder
+  EXPECT_EQ(Fetch(u"top.css"), u"");               // the base folder is no longer allowed by itself
+
+  // A folder whose name starts like an allowed one is not inside it.
+  GetHtGlobal()->SetAllowedFolders({Path(Root / "base")});
+  fs::create_directories(Root / "base-twin");
+  Write(Root / "base-twin" / "x.css", "x{}");
+  EXPECT_EQ(Fetch(u"../base-twin/x.css"), u"");
+  EXPECT_EQ(Fetch(u"top.css"), u"p{}");
+}
+
+TEST_F(FileAccessTest, TheHostsUrlHookIsAskedInsteadOfTheDisk) {
+  GetHtGlobal()->SetOnGetUrl([](THtDocument*, const String& Url, TElement*) { return u"hook:" + Url; });
+  EXPECT_EQ(Fetch(u"top.css"), u"hook:top.css");
+  GetHtGlobal()->SetOnGetUrl(nullptr);
+}
+
+TEST_F(FileAccessTest, BaseFolderIsTheDocumentsElseTheProgramsWithItsSlash) {
+  EXPECT_EQ(ContentBaseFolder(Doc.get()), Path(Root / "base") + u"/");
+  EXPECT_EQ(ContentFileName(Doc.get(), u"a%20b.css"), Path(Root / "base") + u"/a b.css");
+  EXPECT_EQ(ContentFileName(Doc.get(), u"/abs.css"), Path(Root / "base") + u"//abs.css");
+  EXPECT_EQ(ContentFileName(Doc.get(), u"http://x/a.css"), u"http://x/a.css");
+  EXPECT_EQ(ContentFileName(Doc.get(), u"\\\\server\\a.css"), u"\\\\server\\a.css");
+  const String program = ProgramFolder();
+  ASSERT_FALSE(program.empty());
+  EXPECT_EQ(program.back(), u'/');
+  Doc->CurrentFile.clear();
+  EXPECT_EQ(ContentBaseFolder(Doc.get()), program);
+  EXPECT_EQ(ContentBaseFolder(nullptr), program);
+}
+
+TEST_F(FileAccessTest, OnlyAbsoluteNamesOfRegularFilesInsideAFolderAreAllowed) {
+  const std::vector<String> base{Path(Root / "base")};
+  EXPECT_EQ(AllowedContentFile(Path(Root / "base" / "top.css"), base), Path(fs::canonical(Root / "base" / "top.css")));
+  EXPECT_EQ(AllowedContentFile(u"top.css", base), u"");  // relative to whatever the working folder is
+  EXPECT_EQ(AllowedContentFile(Path(Root / "base" / "top.css"), {}), u"");
+  EXPECT_EQ(AllowedContentFile(Path(Root / "base" / "top.css"), {u"relative"}), u"");
+  EXPECT_EQ(AllowedContentFile(Path(Root / "base" / "top.css"), {Path(Root / "base") + u"/"}),
+            Path(fs::canonical(Root / "base" / "top.css")));
+  RawByteString bytes = "stale";
+  EXPECT_FALSE(ReadContentFile(Doc.get(), u"../outside/secret.css", bytes));
+  EXPECT_TRUE(bytes.empty());
+  EXPECT_TRUE(ReadContentFile(Doc.get(), u"top.css", bytes));
+  EXPECT_EQ(bytes, "p{}");
+}
+
+TEST_F(FileAccessTest, TextFilesHonourTheirByteOrderMark) {
+  Write(Root / "base" / "bom.css", "\xEF\xBB\xBF" "a{content:\"\xC3\xA9\"}");
+  EXPECT_EQ(Fetch(u"bom.css"), u"a{content:\"\u00E9\"}");
+}
+
+}  // namespace
+}  // namespace ht
