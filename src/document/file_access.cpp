@@ -82,8 +82,16 @@ String ProgramFolder() {
 }
 
 String ContentBaseFolder(const THtDocument* Doc) {
-  if (Doc && !Doc->CurrentFile.empty()) return FolderOf(Doc->CurrentFile);
-  return ProgramFolder();
+  if (!Doc || Doc->CurrentFile.empty()) return ProgramFolder();
+  const String folder = FolderOf(Doc->CurrentFile);
+  if (folder.starts_with(u'/')) return folder;
+  // A file named relative to the working folder: its folder is taken from there, once, now.
+  std::error_code ec;
+  const std::filesystem::path cwd = std::filesystem::current_path(ec);
+  if (ec) return folder;
+  String absolute = Utf8ToUtf16(cwd.string());
+  if (!absolute.ends_with(u'/')) absolute.push_back(u'/');
+  return absolute + folder;
 }
 
 String ContentFileName(const THtDocument* Doc, const String& Url) {

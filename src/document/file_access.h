@@ -15,8 +15,9 @@ class THtDocument;
 
 // The folder of the running program, with its trailing "/".
 String ProgramFolder();
-// The folder relative names of Doc's content are taken from, with its trailing "/": the folder of its CurrentFile,
-// else (no document, or no CurrentFile) the program's.
+// The folder relative names of Doc's content are taken from, with its trailing "/": the folder of its CurrentFile
+// (taken from the working folder when CurrentFile is relative), else (no document, or no CurrentFile) the
+// program's.
 String ContentBaseFolder(const THtDocument* Doc);
 // The file name a URL of Doc's content stands for: Url percent-decoded and, unless it then holds ":" or begins with
 // "\\" or "//", put after ContentBaseFolder(Doc). The result is not checked (AllowedContentFile does that).

@@ -115,6 +115,17 @@ TEST_F(FileAccessTest, BaseFolderIsTheDocumentsElseTheProgramsWithItsSlash) {
   EXPECT_EQ(ContentBaseFolder(nullptr), program);
 }
 
+TEST_F(FileAccessTest, ARelativeCurrentFileIsTakenFromTheWorkingFolder) {
+  const fs::path saved = fs::current_path();
+  fs::current_path(Root);
+  Doc->CurrentFile = u"base/doc.html";
+  EXPECT_EQ(Fetch(u"nested/deeper/a%20b.css"), u"nested{}");
+  EXPECT_EQ(Fetch(u"../outside/secret.css"), u"");
+  Doc->CurrentFile = u"doc.html";  // no folder at all: the working folder
+  EXPECT_EQ(Fetch(u"base/top.css"), u"p{}");
+  fs::current_path(saved);
+}
+
 TEST_F(FileAccessTest, OnlyAbsoluteNamesOfRegularFilesInsideAFolderAreAllowed) {
   const std::vector<String> base{Path(Root / "base")};
   EXPECT_EQ(AllowedContentFile(Path(Root / "base" / "top.css"), base), Path(fs::canonical(Root / "base" / "top.css")));

@@ -43,6 +43,29 @@ TEST(HtGlobal, OneSharedObjectPerProcess) {
   EXPECT_EQ(GetHtGlobal(), global);  // the failed second one left the first in place
 }
 
+TEST(HtGlobal, LivesFromTheStartUpToTheLastShutDown) {
+  std::weak_ptr<IHtGlobal> held = GetHtGlobal();
+  HtGlobalStartup();  // a second user
+  HtGlobalShutdown();
+  EXPECT_FALSE(held.expired());
+  EXPECT_NE(InlineSelfStyles(), nullptr);
+
+  HtGlobalShutdown();  // the last one (the test program's layer start-up made the first)
+  EXPECT_TRUE(held.expired());
+  EXPECT_EQ(InlineSelfStyles(), nullptr);
+  EXPECT_EQ(DocumentSelfStyles(), nullptr);
+  try {
+    (void)GetHtGlobal();
+    ADD_FAILURE() << "the shared object was made outside the start-up";
+  } catch (const EAssertionFailed& e) {
+    EXPECT_NE(std::string(e.what()).find("htmldraw"), std::string::npos) << e.what();
+  }
+
+  HtGlobalStartup();
+  ASSERT_NE(InlineSelfStyles(), nullptr);
+  EXPECT_TRUE(GetHtGlobal()->IsVirtualImage(u"_resource/x"));
+}
+
 TEST(HtGlobal, DocumentsMakeTheirScriptAdapterFromTheSharedClass) {
   std::shared_ptr<IHtGlobal> global = GetHtGlobal();
   EXPECT_EQ(global->GetScriptAdapterClass(), THtScriptAdapter::ClassRef());
