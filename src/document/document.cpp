@@ -359,21 +359,6 @@ TElement* THtDocument::ElementFromHandle(uint64_t Handle) const {
   return it == FElementOf.end() ? nullptr : it->second;
 }
 
-// ---- Hit testing: filled in by hit testing -------------------------------------------------------------------------
-
-void THtDocument::GetLineBlockAt(Single, Single, const String&, const String&, THtLineBlock*& Res) { Res = nullptr; }
-
-TElement* THtDocument::GetElementAt(Integer X, Integer Y, const String& ATag, const String& AStyleClass) {
-  THtLineBlock* block = nullptr;
-  GetLineBlockAt(static_cast<Single>(X), static_cast<Single>(Y), ATag, AStyleClass, block);
-  return block ? block->E : nullptr;
-}
-
-TPointF THtDocument::DocumenttoViewport(TPointF P) const {
-  const Single s = Surface ? Surface->Scene.Scale : 1;
-  return TPointF{(P.X + FDocOffsetX) * s, (P.Y + FDocOffsetY) * s};
-}
-
 Integer THtDocument::GetScrollLeft() { return -DocOffsetX(); }
 Integer THtDocument::GetScrollTop() { return -DocOffsetY(); }
 Integer THtDocument::GetUserWidth() { return 0; }

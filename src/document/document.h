@@ -351,10 +351,16 @@ class THtDocument : public TElement {
   // The element behind a handle; nil for an unknown or stale handle.
   TElement* ElementFromHandle(uint64_t Handle) const;
 
-  // --- Hit testing (filled in by hit testing) ---------------------------------------------------------------------
+  // --- Hit testing (document_hit.cpp) -----------------------------------------------------------------------------
+  // The line block under a document point, searched from the root as the paint walk starts it (a zeroed draw
+  // info); ATag and AStyleClass filter as the element's search does (empty: no filter). Res is nil when none.
+  using TElement::GetLineBlockAt;
   void GetLineBlockAt(Single X, Single Y, const String& ATag, const String& AStyleClass, THtLineBlock*& Res);
+  // The element of the line block under a viewport point; nil when none.
   TElement* GetElementAt(Integer X, Integer Y, const String& ATag, const String& AStyleClass);
+  // A document point as a viewport point and back (the document's offsets, the surface's scale).
   TPointF DocumenttoViewport(TPointF P) const;
+  TPointF ViewporttoDocument(TPointF P) const;
 
   // --- Element slot overrides -------------------------------------------------------------------------------------
   Single GetRealTop() override { return 0; }

@@ -546,18 +546,15 @@ void TElement::NotifyParent(TElement* Element, Integer Kind, Integer AIndex) {
   if (TElement* p = Parent()) p->NotifyParent(Element, Kind, AIndex);
 }
 
-Boolean TElement::ContainsPoint(Single, Single, Single, Single, Boolean, Boolean) { return false; }
 Integer TElement::AbsolutePositionDelta() { return 0; }
 void TElement::CalcTableColumns() {}
 Integer TElement::LastChar() { return IsTextNode() ? static_cast<Integer>(Content().size()) : 0; }
-Boolean TElement::HitTest(Single, Single, Boolean, Boolean) { return false; }
 void TElement::DoMouseDown(Integer, Integer, Boolean, Boolean&, TShiftState) {}
 Boolean TElement::MouseMove(Integer, Integer, TShiftState, Boolean, const THtDrawInfo&) { return false; }
 void TElement::MouseWheel(TShiftState, Integer, TPoint&) {}
 void TElement::EndDrag(Integer, Integer) {}
 void TElement::BeginSizing(Boolean, Boolean, Single, Single) {}
 void TElement::ApplyUserSize() {}
-THtLineBlock* TElement::GetNearestLineBlockAt(Single, Single) { return nullptr; }
 THtLineBlock* TElement::FirstRun() {
   return LineBlocks && LineBlocks->Count() > 0 ? LineBlocks->GetBlock(0) : nullptr;
 }

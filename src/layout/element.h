@@ -48,6 +48,10 @@ HT_ENUM(THtTextFlag, tfFontChanged, tfLeftIsBlock, tfRightIsBlock, tfTextPrepare
         tfNearBlock, tfInSelection, tfRelativeFont)
 using THtTextFlags = TSet<THtTextFlag, Word>;
 
+// Where a point lies relative to an element's boxes: outside, in the padding or border before or after the content
+// box, or inside it.
+HT_ENUM(THitTestArea, htOutside, htBefore, htInside, htAfter)
+
 // The record handed down the paint walk: the layer being painted, the drawing offset of in-flow content and that
 // of the containing block of absolutely positioned descendants.
 struct THtDrawInfo {
@@ -237,6 +241,24 @@ class TElement : public TStyledHTMLNode {
   virtual THtLineBlock* LastVisibleRun();
   virtual void Focus();
   virtual Boolean GetFirstWord(THtWord& W);
+
+  // --- Hit testing (hit_test.cpp) -----------------------------------------------------------------------------
+  // Points are document points. The searches move, transform and clip them exactly as the last paint did, and only
+  // what that paint reached can be hit: an element is hittable with efVisible and efDrawn and without efDragMoved.
+  //
+  // Where the point lies relative to the element's boxes; resized elements are always inside.
+  THitTestArea HitTestEx(Integer X, Integer Y);
+  // The draw info of the element's own flow: DI (as AdjustDrawOffset left it) with the content offset added to both
+  // offsets, as the paint walk hands it to the blocks of the flow.
+  THtDrawInfo ContentDrawInfo(const THtDrawInfo& DI);
+  // The line block under (X, Y), filtered by ATag ("*": any tagged element) and AStyleClass when given; Res keeps
+  // the block of the topmost layer. DI is the draw info this element was painted with.
+  void GetLineBlockAt(Single X, Single Y, const String& ATag, const String& AStyleClass, THtLineBlock*& Res,
+                      const THtDrawInfo& DI, Boolean Outside);
+  // Every element under (X, Y) on layer MinZ or above, appended topmost first (descendants before ancestors, later
+  // siblings before earlier ones).
+  void CollectElementsAtPoint(Single X, Single Y, Integer MinZ, Boolean Outside, std::vector<TElement*>& List,
+                              const THtDrawInfo& DI);
 
   // --- Painting (element_paint.cpp) ---------------------------------------------------------------------------
   // The blur filter of the border box ("blur" and at least three tokens; any other filter paints nothing).
@@ -476,6 +498,15 @@ class TElement : public TStyledHTMLNode {
 
 // A border width in whole pixels: a hairline shows as one pixel, a fraction above half a pixel is dropped.
 Integer BorderPixels(Single W);
+
+// The window cursor of a CSS cursor value (the platform's cursor identifiers; 0 is the default cursor).
+TCursor CSSCursorToCursor(TCSSCursor Cursor);
+// The size cursor of a resize handle (1 top-left, 2 top, 3 top-right, 4 left, 5 right, 6 bottom-left, 7 bottom,
+// 8 bottom-right); 0 for none.
+TCursor SizingCursor(Integer Handle);
+// The resize handle of the outer rectangle R (document pixels) under (X, Y): corners and edges reach 4 pixels
+// outside and 8 inside, the middle handles are 8 pixels wide or high; 0 for none.
+Integer SizingHandleAt(const TRectF& R, Integer X, Integer Y);
 
 // An element whose class is a form input: a replaced element with a value and a disabled state.
 class TBaseInputElement : public TElement {

@@ -78,6 +78,9 @@ class TTextElement : public TElement {
   Boolean CalcLayout() override;
   Boolean CalcStyle(TCSSStyleSheet* Styles) override;
   Boolean MouseMove(Integer X, Integer Y, TShiftState State, Boolean Outside, const THtDrawInfo& DI) override;
+  // Hit through its blocks alone (hit_test.cpp); never outside an ancestor's clip.
+  Boolean ContainsPoint(Single X, Single Y, Single ARealLeft, Single ARealTop, Boolean SelfOnly,
+                        Boolean Outside) override;
 
   // --- Painting (text_paint.cpp) -----------------------------------------------------------------------------
   void BeforePaint() override;

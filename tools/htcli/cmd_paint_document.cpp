@@ -25,14 +25,40 @@ struct TFlagsUse {
   ht::THtCanvasFlags Saved;
 };
 
-ht::Integer Argument(const std::string& value, double max) {
+ht::Integer Argument(const std::string& value, double max) { return WholeArgument(value, max, kUsage); }
+
+}  // namespace
+
+ht::Integer WholeArgument(const std::string& value, double max, const char* usage) {
   const double v = ParseNumber(value);
   if (!(v >= 0 && v <= max) || v != static_cast<double>(static_cast<ht::Int64>(v)))
-    throw UsageError(std::string("value out of range: ") + value + "; usage: htcli " + kUsage);
+    throw UsageError(std::string("value out of range: ") + value + "; usage: htcli " + usage);
   return static_cast<ht::Integer>(v);
 }
 
-}  // namespace
+std::unique_ptr<ht::THtDocument> LayOutFile(const std::string& path, ht::Integer width, ht::Integer height) {
+  const ht::String text = ht::DecodeMarkupBytes(ReadInput(path));
+  std::unique_ptr<ht::THtDocument> doc = ht::Construct<ht::THtDocument>(ht::THtTestCanvas::ClassRef());
+  doc->SetInnerHTML(text);
+  doc->RecalcIndexes();
+  doc->CalcSize(width, height);
+  return doc;
+}
+
+ht::String PaintOnce(ht::THtDocument* doc, ht::Integer width, ht::Integer height) {
+  auto* surface = static_cast<ht::THtTestCanvas*>(doc->Surface.get());
+  auto log = std::make_shared<ht::THtCanvasLog>();
+  surface->SetLog(log);
+  ht::THtCanvasScene scene;
+  scene.Init(ht::TRect{0, 0, width, height}, nullptr);
+  surface->BeginScene(scene);
+  log->Clear();
+  doc->BeforePaint();
+  doc->Draw(doc->FRootFlow.get(), ht::THtDrawInfo{});
+  ht::String calls = log->Text();
+  surface->EndScene();
+  return calls;
+}
 
 int PaintDocumentCommand(const Args& args) {
   if (args.empty() || args.size() % 2 != 1) throw UsageError(std::string("usage: htcli ") + kUsage);
@@ -50,23 +76,9 @@ int PaintDocumentCommand(const Args& args) {
   }
   LayoutLayerUse layers;
   TFlagsUse flagsUse(flags);
-  const ht::String text = ht::DecodeMarkupBytes(ReadInput(args[0]));
-  std::unique_ptr<ht::THtDocument> doc = ht::Construct<ht::THtDocument>(ht::THtTestCanvas::ClassRef());
-  doc->SetInnerHTML(text);
-  doc->RecalcIndexes();
-  doc->CalcSize(width, height);
-  auto* surface = static_cast<ht::THtTestCanvas*>(doc->Surface.get());
-  auto log = std::make_shared<ht::THtCanvasLog>();
-  surface->SetLog(log);
-  ht::THtCanvasScene scene;
-  scene.Init(ht::TRect{0, 0, width, height}, nullptr);
-  surface->BeginScene(scene);
-  log->Clear();
-  doc->BeforePaint();
-  doc->Draw(doc->FRootFlow.get(), ht::THtDrawInfo{});
-  std::string out = ht::Utf16ToUtf8(log->Text());
+  std::unique_ptr<ht::THtDocument> doc = LayOutFile(args[0], width, height);
+  const std::string out = ht::Utf16ToUtf8(PaintOnce(doc.get(), width, height));
   std::fwrite(out.data(), 1, out.size(), stdout);
-  surface->EndScene();
   return 0;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -77,5 +78,14 @@ void RequireArgs(const Args& args, size_t min, size_t max, const char* usage);
 // "paint FILE.html": the canvas calls of one paint of a laid-out document (cmd_paint_document.cpp); "paint" with
 // two file arguments is the canvas-script form.
 int PaintDocumentCommand(const Args& args);
+// FILE.html (or "-") laid out on the test canvas for a client area of Width x Height, as "htcli paint" lays it
+// out (cmd_paint_document.cpp; the element layer must be started, LayoutLayerUse).
+std::unique_ptr<ht::THtDocument> LayOutFile(const std::string& path, ht::Integer width, ht::Integer height);
+// One paint of a laid-out document on its test canvas, inside a scene over the Width x Height viewport: the root's
+// BeforePaint, then Draw of the root flow with a zeroed draw info. Answers the canvas calls of the paint itself (not
+// those that start and end the scene), in the test canvas's notation. Hit testing answers for this paint.
+ht::String PaintOnce(ht::THtDocument* doc, ht::Integer width, ht::Integer height);
+// A whole number between 0 and max given as an option's value; UsageError naming the command's usage otherwise.
+ht::Integer WholeArgument(const std::string& value, double max, const char* usage);
 
 }  // namespace htcli
