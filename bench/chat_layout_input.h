@@ -38,7 +38,7 @@ inline ht::String ChatHtml(int Balloons) {
 inline std::unique_ptr<ht::THtDocument> ChatDocument(int Balloons) {
   auto doc = ht::Construct<ht::THtDocument>(ht::THtTestCanvas::ClassRef());
   doc->ParseStyles(ChatLayoutCss());
-  doc->SetInnerHTML(ChatHtml(Balloons));
+  doc->Parse(ChatHtml(Balloons));
   doc->RecalcIndexes();
   return doc;
 }

@@ -12,9 +12,16 @@
 #include "base/url_routines.h"
 #include "canvas/images.h"
 #include "css/css_animation.h"
+#include "css/css_background.h"
 #include "css/css_computed_style.h"
+#include "css/css_fonts.h"
 #include "css/css_style_sheet.h"
+#include "canvas/meta_canvas.h"
+#include "layout/layout_startup.h"
 #include "layout/line_blocks.h"
+#include "layout/text_element.h"
+#include "markup/html_tokenizer.h"
+#include "platform/rtl/string_list.h"
 #include "platform/rtl/case_mapping.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/strings.h"
@@ -26,12 +33,17 @@ HT_DEFINE_CLASS(THtDocument)
 // ---- Document ---------------------------------------------------------------------------------------------------
 
 THtDocument::THtDocument(THtCanvasClass ACanvasClass, Boolean AThreaded) {
+  // Every parsed tag asks the registry: it exists before the first parse.
+  (void)ElementClasses();
   Document = this;
   FCanvasClass = ACanvasClass ? ACanvasClass : HtDefaultCanvasClass;
   if (!FCanvasClass) throw Exception(String(u"No canvas class provided to HTML document"));
   if (AThreaded) {
+    // A private collection, so that the document can be laid out on another thread. A recording canvas keeps the
+    // bytes of the fonts it is given, to embed them in what it records.
     FOwnFontCollection = FCanvasClass->CreateFontCollection();
     FontCollection = FOwnFontCollection.get();
+    if (FontCollection && FCanvasClass->InheritsFrom(THtMetaCanvas::ClassRef())) FontCollection->KeepFontData = true;
   } else {
     FontCollection = FCanvasClass->SharedFontCollection();
   }
@@ -62,6 +74,7 @@ THtDocument::~THtDocument() {
   Flags.Include(efDestroying);
   // What the document owns goes first; the tree goes last, and its elements no longer reach the document.
   ClearElementsEvents();
+  ResetImageCache();
   if (FOwnsScriptAdapter) delete FScriptAdapter;
   FScriptAdapter = nullptr;
   {
@@ -88,7 +101,127 @@ THtDocument::~THtDocument() {
   FOwnFontCollection.reset();
 }
 
-void THtDocument::SetHighlightText(const String& Value) { FHighlightText = AnsiLowerCase(Value); }
+void THtDocument::SetHighlightText(const String& Value) {
+  FHighlightText = AnsiLowerCase(Value);
+  ResetCache();
+}
+
+void THtDocument::ResetCache() {
+  if (!Surface || !Surface->Cached()) return;
+  fCacheReady = false;
+  Surface->SetNeedCacheUpdate(true);
+}
+
+void THtDocument::SetDPI(Integer Value) {
+  FDPI = Value;
+  if (Surface) Surface->SetDPI(Value);
+}
+
+void THtDocument::SetTransparent(Boolean Value) {
+  FTransparent = Value;
+  ResetCache();
+}
+
+void THtDocument::SetDesignerSelectionColor(Cardinal Value) {
+  DesignerSelectionColor = Value;
+  ResetCache();
+}
+
+void THtDocument::SetQuirksModeSelector(THtQuirksMode Value) {
+  FQuirksModeSelector = Value;
+  if (Value == qmQuirks)
+    FQuirksMode = true;
+  else if (Value == qmDocType)
+    FQuirksMode = false;
+}
+
+namespace {
+// Whether one class records for the other (a recording canvas measuring with the other class): fonts and images
+// made for one serve the other.
+Boolean RecordsFor(THtCanvasClass Recorder, THtCanvasClass Other) {
+  const auto* meta = dynamic_cast<const THtMetaCanvasMeta*>(Recorder);
+  return meta && meta->RefCanvas() == Other;
+}
+}  // namespace
+
+void THtDocument::SetCanvasClass(THtCanvasClass Value) {
+  if (!Value || Value == FCanvasClass) return;
+  if (BackgroundImageLoading && !AllImagesLoaded())
+    throw EHtmlParserException(String(u"Cannot change canvas class while loading images"));
+  const Single scale = Surface ? Surface->ScaleFactor() : 1;
+  const THtCanvasClass old = FCanvasClass;
+  std::unique_ptr<THtCanvas> surface = Value->CreateCanvas();
+  FCanvasClass = Value;
+  Surface = std::move(surface);
+  if (Surface) {
+    Surface->Scene.Scale = scale;
+    Surface->SetDPI(FDPI);
+  }
+  if (!RecordsFor(Value, old) && !RecordsFor(old, Value)) {
+    // Fonts, images and the tree's cached matrices belong to the class that made them.
+    FOwnFontCollection.reset();
+    FontCollection = Value->SharedFontCollection();
+    DoubleBuffered = Value->GetFlags().Contains(hcfNeedBuffer);
+    ClearSharedImages();
+    FImages = std::make_unique<THtImages>();
+    ClearJointMatrices();
+  }
+  if (Surface) Surface->SetFontCollection(FontCollection);
+}
+
+Boolean THtDocument::AllImagesLoaded() {
+  // Loads in the background come with the image loader; until a cached image is waiting for one, all are here.
+  if (!FImages) return true;
+  for (Integer i = 0; i < FImages->Count(); ++i)
+    if (auto* image = static_cast<THtImage*>(FImages->Objects(i)); image && image->LoadState == 1) return false;
+  return true;
+}
+
+namespace {
+void DetachImages(TStyledHTMLNode* Node) {
+  TBaseElementStyle* style = Node ? Node->BaseStyle() : nullptr;
+  if (!style) return;
+  if (TElementBackground* bg = style->ExistingBackground()) {
+    bg->Image = nullptr;
+    bg->PrevImage = nullptr;
+    bg->LoadedURL.clear();
+  }
+}
+}  // namespace
+
+void THtDocument::ClearSharedImages() {
+  // No element keeps a reference into the cache once it is gone.
+  for (TElement* e = this; e; e = e->NextElement()) {
+    DetachImages(e);
+    DetachImages(e->Before);
+    DetachImages(e->After);
+  }
+  // The animation step reads the cached images under the animation lock.
+  TCriticalSectionGuard guard(*FAnimationLock);
+  FImages.reset();
+}
+
+void THtDocument::ResetImageCache() {
+  if (FImages) ClearSharedImages();
+}
+
+std::unique_ptr<TElement> THtDocument::CreateElement(const String& ATag) {
+  std::unique_ptr<THtNode> node = THtNode::NewNode(GetElementClass(ATag));
+  if (!AsElement(node.get())) return nullptr;
+  node->SetTag(ATag);
+  node->TagType = ATag.empty() ? htString : htIdent;
+  return std::unique_ptr<TElement>(AsElement(node.release()));
+}
+
+std::unique_ptr<TElement> THtDocument::CreateTextNode(const String& AContent) {
+  std::unique_ptr<THtNode> node = THtNode::NewNode(TTextElement::ClassRef());
+  node->TagType = htString;
+  node->SetContent(AContent);
+  return std::unique_ptr<TElement>(AsElement(node.release()));
+}
+
+// The document's animation step comes with the animation thread's document hooks.
+void THtDocument::Animate(Integer) {}
 
 Integer THtDocument::DocOffsetX() const { return static_cast<Integer>(std::nearbyint(FDocOffsetX)); }
 Integer THtDocument::DocOffsetY() const { return static_cast<Integer>(std::nearbyint(FDocOffsetY)); }
@@ -116,11 +249,28 @@ void THtDocument::RecalcIndexes() {
   FIndexesStale = false;
 }
 
-// The layout pass comes with box layout; until then the flags stay for it.
 void THtDocument::Repaint() {
-  NeedRepaint = true;
-  if (Painting) return;
-  if (OnRepaint) OnRepaint(this);
+  if (Painting) {
+    NeedRepaint = true;
+    return;
+  }
+  if (OnRepaint)
+    OnRepaint(this);
+  else
+    PaintLastScene();
+  NeedRepaint = false;
+}
+
+// The document's own paint pass on the last scene belongs to document painting; until it exists a repaint without
+// a host only clears the request.
+void THtDocument::PaintLastScene() {}
+
+void THtDocument::Refresh() {
+  RecalcIndexes();
+  RecalcStyles();
+  Recalc();
+  if (NeedRecalc) Recalc();
+  Repaint();
 }
 
 // ---- Animations ---------------------------------------------------------------------------------------------------
@@ -153,6 +303,12 @@ void THtDocument::ForEachAnimation(const std::function<void(TAbstractAnimation*)
   TCriticalSectionGuard guard(*FAnimationLock);
   if (!FAnimations) return;
   for (Integer i = 0; i < FAnimations->Count(); ++i) Fn(static_cast<TAbstractAnimation*>(FAnimations->Get(i)));
+}
+
+void THtDocument::DeleteAllAnimations() {
+  TCriticalSectionGuard guard(*FAnimationLock);
+  if (!FAnimations) return;
+  for (Integer i = FAnimations->Count() - 1; i >= 0; --i) FAnimations->Delete(i);
 }
 
 Integer THtDocument::AnimationCount() {
@@ -220,7 +376,12 @@ THtImage* THtDocument::GetImage(const String& Url, TElement*, Boolean) {
   return result;
 }
 
-String THtDocument::GetCustomFontName(const String& Family) { return Family; }
+String THtDocument::GetCustomFontName(const String& Family) {
+  if (!Styles || !Styles->CustomFonts) return Family;
+  const auto* font = static_cast<const TCSSCustomFont*>(Styles->CustomFonts->Find(FontFamilyLowerCase(Family)));
+  // A family whose font was never loaded keeps its own name (the font falls back as for any unknown family).
+  return font && !font->LoadedName.empty() ? font->LoadedName : Family;
+}
 
 // ---- Selection output ---------------------------------------------------------------------------------------------
 

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -23,12 +24,17 @@
 #include "document/document_companions.h"
 #include "document/html_global.h"
 #include "layout/element.h"
+#include "markup/html_parser.h"
 #include "platform/rtl/threads.h"
 
 namespace ht {
 
 class TAbstractAnimation;
+class TCSSCustomFont;
 class TCSSStyleSheet;
+class THtBitmap;
+class THtmlParser;
+class TStringList;
 class TCSSWeightList;
 class TDocSelection;
 class THtDocument;
@@ -102,6 +108,22 @@ using THtGetParamEvent = std::function<String(TElement* Element, const String& P
 using THtDragEndEvent = std::function<void(TElement* Element, TPoint Point)>;
 using TSpellCheckEvent = std::function<Boolean(TElement* Element, const String& Word)>;
 
+using TGetImageObject = std::function<THtImage*(THtDocument* Sender, const String& Url, TElement* Element)>;
+using TNewPageEvent = std::function<Boolean(TObject* Sender, Integer Page)>;
+using THtTableColumnMoveEvent = std::function<void(TElement* Table, Integer OldIndex, Integer NewIndex)>;
+using THtCreateControlEvent = std::function<void(TObject* Sender, TElement* Element, TObject*& Control)>;
+using TAfterControlCreated = std::function<void(TElement* AElement, TObject* AControl)>;
+using TAniNotifyEvent = std::function<void(TObject* Sender, TAbstractAnimation* AAnimation)>;
+using TAfterImageLoadedEvent = std::function<void(THtImage* Sender)>;
+using THtSceneNotifyEvent = std::function<void(TObject* Sender, THtCanvasScene& Scene)>;
+
+// How Parse decides quirks mode: by the doctype (qmAuto), always standards (qmDocType), or quirks unless a doctype
+// says otherwise (qmQuirks).
+HT_ENUM(THtQuirksMode, qmAuto, qmDocType, qmQuirks)
+HT_ENUM(TTouchMarkerTracking, tmNone, tmLeft, tmRight)
+HT_ENUM(THtDocumentOption, hoAddColMarks, hoAddRowMarks)
+using THtDocumentOptions = TSet<THtDocumentOption, Byte>;
+
 struct THtFixedRect {
   Boolean Fixed = false;
   TRectF R;
@@ -136,6 +158,14 @@ class THtDocument : public TElement {
   Boolean SubscribedtoAnimation = false;
   Boolean Calculating = false;
   Boolean Painting = false;
+  Boolean Visible = true;
+  Boolean EditorMode = false;
+  Boolean TouchEnabled = false;
+  Boolean EnableResizeHint = false;
+  TObject* TagObject = nullptr;  // the host's; not owned
+  THtDocumentOptions Options;
+  // Set once the script adapter's OnLoad ran (once per document).
+  Boolean FLoadEventFired = false;
 
   // --- Content and style ----------------------------------------------------------------------------------------
   TElement* BodyElement = nullptr;
@@ -153,12 +183,25 @@ class THtDocument : public TElement {
   Cardinal DefaultBackgroundColor = 0xFFFFFFu;
   Boolean DefaultColorOnly = false;
   Single DefaultFontSize = 16;
+  Integer MaxNonBreakPart = 10;
   Single Opacity = 1;
   // Size factor of fonts and of replaced elements' intrinsic sizes; fit-in-one-page printing lowers it.
   Single FZoom = 1;
   THtFontCollection* FontCollection = nullptr;
+  // Base of relative file names (linked sheets, fonts, local images).
   String CurrentFile;
   Boolean FQuirksMode = true;
+  THtQuirksMode QuirksModeSelector() const { return FQuirksModeSelector; }
+  // qmQuirks turns quirks mode on, qmDocType off; qmAuto leaves it as the last parse set it.
+  void SetQuirksModeSelector(THtQuirksMode Value);
+  // From the "title" element at parse time.
+  String Title;
+  // Each declaration met before the root ("<!DOCTYPE html>" ...), in order; nil until the first.
+  TStringList* ProcessingInstructins() const { return FProcessingInstructins.get(); }
+  THtmlEncoding Encoding = heUTF16;
+  Integer Codepage = 0;
+  // Whether the layout depends on the viewport beyond media queries: every pass then restyles.
+  Boolean DependOnViewport = false;
   std::unique_ptr<TCSSWeightList> ElementWeights, BeforeWeights, AfterWeights;
   Boolean EnableAnimations = true;
   std::unique_ptr<TElementList> FTransitionElements;
@@ -166,9 +209,30 @@ class THtDocument : public TElement {
 
   // --- Drawing --------------------------------------------------------------------------------------------------
   std::unique_ptr<THtCanvas> Surface;
+  // The back buffer of double-buffered painting; made by the first paint.
+  std::unique_ptr<THtBitmap> B;
   TObject* Control = nullptr;  // the host control; nil without one
+  THtDocument* ParentDocument = nullptr;  // the outer document of a nested one; not owned
   Boolean DoubleBuffered = false;
   Integer PrintDPI = 96;
+  // The scene of the last Draw; its ViewPort is the last layout viewport in device pixels.
+  THtCanvasScene Scene;
+  // The surface's cached scene is valid.
+  Boolean fCacheReady = false;
+  Boolean ForceFullRepaint = false;
+  Boolean AdaptiveZoom = false;
+  Integer PaintCount = 0;
+  Integer DefaultCursor = 0;
+  Boolean BackgroundImageLoading = false;
+  Boolean LazyImageLoading = false;
+  Integer DPI() const { return FDPI; }
+  // Also the surface's DPI.
+  void SetDPI(Integer Value);
+  Boolean Transparent() const { return FTransparent; }
+  void SetTransparent(Boolean Value);
+  void SetDesignerSelectionColor(Cardinal Value);
+  // The scene's target.
+  TObject* DestCanvas() const { return Scene.Canvas; }
   Single FDocOffsetX = 0, FDocOffsetY = 0;
   TRectF FViewPortF;
   TElementNotifyEvent BeforeElementDraw;
@@ -177,7 +241,12 @@ class THtDocument : public TElement {
   Boolean Paged = false;
   Integer Page = 0;
   Integer ForcedPage = 0;
+  Integer HPage = 0;
+  Single PageWidthMM = 0, PageHeightMM = 0;
   Single PageWidthPixels = 0, PageHeightPixels = 0;
+  Integer NextRealTop = 0;
+  Boolean RepeatPage = false;
+  Boolean FitInOnePage = false;
   THtPageMargins PageMargins;
   TCSSOrientation FNextPageOrientation = coDefault;
   Single FFootNoteHeight = 0;
@@ -205,6 +274,7 @@ class THtDocument : public TElement {
   Integer SelectHandleStyle = 0;
   Cardinal HighlightTextColor = 0xFFFFEF80u;
   Boolean HighlightCurrentBlock = false;
+  TTouchMarkerTracking TouchMarkerTracking = tmNone;
   Boolean SpellChecking = false;
   Boolean ShowImages = true;
   Cardinal DesignerSelectionColor = 0;
@@ -243,13 +313,36 @@ class THtDocument : public TElement {
   TSpellCheckEvent OnSpellCheck;
   TGetUrlEvent OnGetUrl;
   TGetImageEvent OnGetImage;
+  TGetImageObject OnGetImageObject;
   TNotifyEvent OnRepaint;
+  TNotifyEvent OnClick;
+  // Named so because the element's BeforePaint operation has the plain name.
+  TNotifyEvent OnBeforePaint;
+  // Raised by a layout pass after which the content is more than a pixel wider, narrower, taller or shorter.
+  TNotifyEvent OnSizeChanged;
+  TElementNotifyEvent OnElementResizeEnd, OnShowResizeHint;
+  THtDragEndEvent OnElementDragMoved;
+  TNewPageEvent OnNewPage;
+  THtTableColumnMoveEvent AfterTableColumnMoved;
+  THtCreateControlEvent OnCreateControl;
+  TAfterControlCreated AfterControlCreated;
+  TAniNotifyEvent OnAnimationEnd;
+  TAfterImageLoadedEvent AfterImageLoaded, OnImageLoadedFailed;
+  THtSceneNotifyEvent BeforeBeginScene, BeforeEndScene;
 
   // --- Properties -----------------------------------------------------------------------------------------------
   THtCanvasClass CanvasClass() const { return FCanvasClass; }
+  // A new surface of the class (keeping the scale factor). Unless one class records for the other, fonts and
+  // images follow the new class. Raises "Cannot change canvas class while loading images" while background loads
+  // are pending.
+  void SetCanvasClass(THtCanvasClass Value);
   const String& HighlightText() const { return FHighlightText; }
   // Stored lower-cased.
   void SetHighlightText(const String& Value);
+  // Whether a paint must draw the whole viewport (fixed backgrounds, or the host asks for it).
+  Boolean NeedFullRepaint() const { return HasFixedAttachment || ForceFullRepaint; }
+  // Marks the surface's cached scene stale, when the surface keeps one.
+  void ResetCache();
   Integer DocOffsetX() const;
   Integer DocOffsetY() const;
   TElement* Body() const { return BodyElement; }
@@ -265,14 +358,42 @@ class THtDocument : public TElement {
   // Renumbers the whole tree 0, 1, 2 ... in document order.
   void RecalcIndexes();
 
+  // --- Virtual operations added by the document, in slot order -----------------------------------------------
+  // Parses the whole text into the (empty) document, once: declarations before the root, quirks mode, the tree,
+  // its normalisation, then the sheet's quirks rules, imports, fonts and extensions, and the first style pass.
+  // A second call raises "THtDOcument.Parse should be called only once" and leaves the tree as it was.
+  virtual void Parse(const String& HTML, THtmlEncoding AEncoding, Integer ACodePage);
+  // One animation tick of Step milliseconds (the animation thread calls it).
+  virtual void Animate(Integer Step);
+  // The repaint request: while a paint runs only NeedRepaint; otherwise the host's OnRepaint, or the paint pass at
+  // once on the last scene; NeedRepaint is clear afterwards.
+  virtual void Repaint();
+  // A new element of the registry's class for the tag, not inserted; the caller owns it.
+  virtual std::unique_ptr<TElement> CreateElement(const String& ATag);
+  // A new text element holding AContent, not inserted; the caller owns it.
+  virtual std::unique_ptr<TElement> CreateTextNode(const String& AContent);
+  // The node's parse: the document's Parse with the encoding unknown.
+  void Parse(const String& HTML) override;
+  // The element layer's setters, then the tree is normalised again (the document stays the "html" node).
+  void SetInnerHTML(const String& Value) override;
+  void SetOuterHTML(const String& Value) override;
+  // After a reset the root's font size is the document's default again.
+  void ResetStyle() override;
+
   // --- Passes (filled in by the layers that build them) --------------------------------------------------------
   // Renumbers when stale, clears StyleCalculated, runs CalcStyle with Styles.
   void RecalcStyles();
   // The style pass over the whole tree: under the layout lock, with the in-pass mark set (FInLayout) and the
   // sheets' @media rules chosen for Media, ClientWidth and DeviceWidth.
   Boolean CalcStyle(TCSSStyleSheet* AStyles) override;
+  // CalcSize on the last viewport; the cached scene is stale afterwards.
   void Recalc();
-  // The layout pass for a client area of AWidth by AHeight pixels (document_layout.cpp); nothing while one runs.
+  // RecalcIndexes, RecalcStyles, Recalc (twice when the first leaves NeedRecalc set), then Repaint.
+  void Refresh();
+  // The layout pass for a viewport in device pixels (document_layout.cpp); nothing while one runs. The client size
+  // is the viewport's at 96 dpi.
+  void CalcSize(const TRect& AViewPort);
+  // CalcSize on (0, 0, AWidth, AHeight).
   void CalcSize(Integer AWidth, Integer AHeight);
   // The same pass stopped after the box step: the sizes the box step gives, before lines are laid out (the
   // developer driver's box listing).
@@ -280,8 +401,6 @@ class THtDocument : public TElement {
   // The layout again without the style pass and the box step (document_layout_pass.cpp); nothing while a pass
   // runs. It takes no lock.
   void RecalcLayout();
-  // The repaint request: NeedRepaint, and the host's OnRepaint unless a paint is running.
-  virtual void Repaint();
   void ParseStyles(const String& Text) override;
 
   // --- Animations -----------------------------------------------------------------------------------------------
@@ -293,6 +412,8 @@ class THtDocument : public TElement {
   // Removes every animation of E except AExcept.
   void DeleteElementAnimations(TElement* E, TAbstractAnimation* AExcept);
   Integer AnimationCount();
+  // Removes and frees every animation, the last first.
+  void DeleteAllAnimations();
   // Calls Fn for every animation of the list, under the animation lock (the animation step and diagnostics).
   void ForEachAnimation(const std::function<void(TAbstractAnimation*)>& Fn);
   // The lock of the animation list; the style pass also reads and refills keyframe clocks under it.
@@ -310,7 +431,14 @@ class THtDocument : public TElement {
   String GetURL(const String& Url, TElement* Element);
   // The image for a URL: data: URLs and the cache for now; nil when none.
   THtImage* GetImage(const String& Url, TElement* Element, Boolean SetURLOnly);
+  // The name the custom-font loader registered an @font-face family under; Family itself otherwise.
   String GetCustomFontName(const String& Family);
+  // True without a cache; False while a cached image waits for a background load.
+  Boolean AllImagesLoaded();
+  // Detaches every cached image from the tree, then frees the cache.
+  void ClearSharedImages();
+  // ClearSharedImages when a cache exists.
+  void ResetImageCache();
 
   // --- Selection output -----------------------------------------------------------------------------------------
   // The HTML of the selection (each element decides in FastInnerHTML what of it is selected).
@@ -391,6 +519,26 @@ class THtDocument : public TElement {
   std::unordered_map<uint64_t, TElement*> FElementOf;
   uint64_t FNextHandle = 0;
   std::unique_ptr<THtFontCollection> FOwnFontCollection;
+  Integer FDPI = 96;
+  Boolean FTransparent = false;
+  // The document paint pass on the last scene (Repaint without a host).
+  void PaintLastScene();
+  THtQuirksMode FQuirksModeSelector = qmAuto;
+  std::unique_ptr<TStringList> FProcessingInstructins;
+  // The @import addresses fetched so far: each is fetched once per document, so cycles and self-imports end.
+  std::unique_ptr<std::unordered_set<String>> FFetchedImports;
+
+  // Steps of Parse (document_parse.cpp).
+  // Reads the declarations before the root; False when the text ends before any other item.
+  Boolean ReadDeclarations(THtmlParser& HP);
+  // The document becomes the "html" node with a known body (also after the inner and outer HTML setters).
+  void NormaliseTree();
+  void FetchImports();
+  void LoadCustomFonts();
+  // A font whose source is a named virtual source: True when the source delivered it (nothing else is tried).
+  Boolean LoadVirtualFont(TCSSCustomFont& Font);
+  // A font file next to the document, read only when the name passes the content-file check.
+  void LoadFontFile(TCSSCustomFont& Font);
 
   void CalcSizeSteps(Integer AWidth, Integer AHeight, Boolean WholePass);
   // Steps of CalcSize, in their order.
@@ -403,6 +551,9 @@ class THtDocument : public TElement {
   // positioned elements, the document's size and rectangles.
   void RunLayoutSteps();
   void UpdateDocumentSize();
+  // The document's size rules after layout: content taller than the document, the body's own size, and never
+  // shorter than the viewport (document_layout.cpp).
+  void ApplyBodySize();
 };
 
 }  // namespace ht

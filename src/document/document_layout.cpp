@@ -1,11 +1,15 @@
-// The document's layout pass: styles when due, the root flow, the document's rectangle from the client size, then,
-// under the layout lock, the box step over the tree. The steps after the box step (preparation, line layout,
-// positioned elements, the document's size) follow the box step in CalcSize.
+// The document's layout pass: the viewport at 96 dpi, styles when due, the root flow, then, under the layout lock,
+// the document's rectangle, the box step over the tree and the steps after it (document_layout_pass.cpp), and the
+// document's size rules. After the lock: the size-change event and the script adapter's load event.
 #include <algorithm>
+#include <cmath>
 
 #include "css/css_computed_style.h"
 #include "css/css_style_sheet.h"
 #include "document/document.h"
+#include "layout/element_layout_helpers.h"
+#include "layout/element_style.h"
+#include "layout/flow.h"
 #include "layout/line_blocks.h"
 
 namespace ht {
@@ -30,38 +34,90 @@ class TLayoutPassMark {
   THtDocument& FDocument;
 };
 
+// A length of a style in pixels when the style sets one; percentages of the viewport's side. False when unset.
+Boolean StyleLength(TMeasure M, Integer ViewportSide, Single& Px) {
+  if (M.GetAuto()) return false;
+  if (M.MUnit() == muPercent)
+    Px = static_cast<Single>(ViewportSide) * M.Value() / 100;
+  else
+    Px = M.ToPixels();
+  return std::isfinite(Px);
+}
+
 }  // namespace
 
-void THtDocument::CalcSize(Integer AWidth, Integer AHeight) { CalcSizeSteps(AWidth, AHeight, true); }
+void THtDocument::CalcSize(Integer AWidth, Integer AHeight) { CalcSize(TRect{0, 0, AWidth, AHeight}); }
 
-void THtDocument::CalcSizeToBoxStep(Integer AWidth, Integer AHeight) { CalcSizeSteps(AWidth, AHeight, false); }
+void THtDocument::CalcSize(const TRect& AViewPort) {
+  Scene.ViewPort = AViewPort;
+  CalcSizeSteps(AViewPort.Right - AViewPort.Left, AViewPort.Bottom - AViewPort.Top, true);
+}
+
+void THtDocument::CalcSizeToBoxStep(Integer AWidth, Integer AHeight) {
+  Scene.ViewPort = TRect{0, 0, AWidth, AHeight};
+  CalcSizeSteps(AWidth, AHeight, false);
+}
+
+void THtDocument::Recalc() {
+  CalcSize(Scene.ViewPort);
+  ResetCache();
+}
 
 void THtDocument::CalcSizeSteps(Integer AWidth, Integer AHeight, Boolean WholePass) {
+  // 1.
   if (Calculating) return;
-  TLayoutPassMark mark(*this);
-  // Media queries and viewport units of the style pass see the new client size.
-  SetClientSize(AWidth, AHeight);
-  RunStylePassWhenDue();
-  ResetRootFlow();
-  ContentWidth = 0;
-  ContentHeight = 0;
-  // Held from here to the end of the pass.
-  TCriticalSectionGuard lock(FLayoutLock);
-  SetRectFromClientSize();
-  CalcRects();
-  Container = this;
-  RunBoxStep();
-  if (WholePass) RunLayoutSteps();
+  const Single oldWidth = ContentWidth, oldHeight = ContentHeight;
+  {
+    TLayoutPassMark mark(*this);
+    for (TElement* e = this; e; e = e->NextElement()) e->Flags.Include(efNeedRecalc);
+    // 2-3. Media queries and viewport units of the style pass see the new client size.
+    SetClientSize(AWidth, AHeight);
+    // 4.
+    RunStylePassWhenDue();
+    // 5.
+    NeedRecalc = false;
+    FDisplayChanged = false;
+    NeedRepaint = true;
+    // 6. (Paged output takes its page bounds here once paging exists.)
+    // 7.
+    ResetRootFlow();
+    ContentWidth = 0;
+    ContentHeight = 0;
+    // 8. Held for the box and layout steps only.
+    {
+      TCriticalSectionGuard lock(FLayoutLock);
+      SetRectFromClientSize();
+      CalcRects();
+      Container = this;
+      RunBoxStep();
+      if (!WholePass) return;
+      RunLayoutSteps();
+      ApplyBodySize();
+    }
+    // 9.
+    ContentHeight += InnerDeltaY() + OuterDeltaY();
+    ResetCache();
+  }
+  // 10.
+  if ((std::fabs(ContentHeight - oldHeight) > 1 || std::fabs(ContentWidth - oldWidth) > 1) && !Painting &&
+      OnSizeChanged)
+    OnSizeChanged(this);
+  // 11. Once per document, and only with an adapter the document already holds: a pass makes none.
+  if (FScriptAdapter && !FLoadEventFired) {
+    FLoadEventFired = true;
+    FScriptAdapter->OnLoad(this);
+  }
 }
 
 void THtDocument::RunStylePassWhenDue() {
-  // A media query that changed state restyles everything; a style change only what changed.
-  const Boolean mediaChanged = Styles && Styles->HasMediaQueries && Styles->TestMediaSets(Media, ClientWidth, DeviceWidth);
-  if (mediaChanged || !StyleCalculated())
+  // A media query that changed state, or a layout that depends on the viewport, restyles everything; a style change
+  // only what changed. A tree never styled is styled whole.
+  const Boolean mediaChanged =
+      Styles && Styles->HasMediaQueries && Styles->TestMediaSets(Media, ClientWidth, DeviceWidth);
+  if (mediaChanged || DependOnViewport || !StyleCalculated())
     RecalcStyles();
   else if (Changed && Styles)
     (void)CalcStyle(Styles.get());
-  Changed = false;
 }
 
 void THtDocument::ResetRootFlow() {
@@ -72,22 +128,67 @@ void THtDocument::ResetRootFlow() {
 }
 
 void THtDocument::SetClientSize(Integer AWidth, Integer AHeight) {
-  // A negative size from a host is an empty client area.
-  ClientWidth = std::max(0, AWidth);
-  ClientHeight = std::max(0, AHeight);
+  // A negative size from a host is an empty client area; a DPI that is no positive number counts as 96.
+  const double dpi = FDPI > 0 ? FDPI : 96;
+  const double left = Scene.ViewPort.Left, top = Scene.ViewPort.Top;
+  const double width = std::max(0, AWidth) * 96.0 / dpi, height = std::max(0, AHeight) * 96.0 / dpi;
+  if (AdaptiveZoom)
+    FViewPortF = TRectF{static_cast<Single>(left), static_cast<Single>(top), static_cast<Single>(left + width),
+                        static_cast<Single>(top + height)};
+  else
+    FViewPortF = TRectF{static_cast<Single>(left), static_cast<Single>(top),
+                        static_cast<Single>(left) + static_cast<Single>(width),
+                        static_cast<Single>(top) + static_cast<Single>(height)};
+  ClientWidth = RoundPx(FViewPortF.Right - FViewPortF.Left);
+  ClientHeight = RoundPx(FViewPortF.Bottom - FViewPortF.Top);
+  InnerHeight = static_cast<Single>(ClientHeight);
   ScaledClientWidth = ClientWidth;
   ScaledClientHeight = ClientHeight;
-  FViewPortF = TRectF{0, 0, static_cast<Single>(ClientWidth), static_cast<Single>(ClientHeight)};
 }
 
 void THtDocument::SetRectFromClientSize() {
+  // 8.1.
   if (!Paged) {
     PageWidthPixels = static_cast<Single>(ClientWidth);
     PageHeightPixels = static_cast<Single>(ClientHeight);
   }
-  OuterRect = TRectF{0, 0, static_cast<Single>(ClientWidth), static_cast<Single>(ClientHeight)};
+  // 8.2. The root's own width, when its style sets one, else the client width.
+  Single w = static_cast<Single>(ClientWidth);
+  if (FStyle) {
+    Single px = 0;
+    if (StyleLength(FStyle->Width(), ClientWidth, px)) w = px;
+  }
+  InnerWidth = w - OuterDeltaX() - InnerDeltaX();
+  // 8.3.
+  if (AdaptiveZoom && Surface) {
+    const double s = Surface->ScaleFactor() > 0 ? Surface->ScaleFactor() : 1;
+    OuterRect = TRectF{0, 0, static_cast<Single>(std::ceil(w / s) * Surface->DPI() / 96),
+                       static_cast<Single>(std::ceil(ClientHeight / s))};
+  } else {
+    OuterRect = TRectF{0, 0, w, static_cast<Single>(ClientHeight)};
+  }
 }
 
 void THtDocument::RunBoxStep() { CalcBoxes(FRootFlow.get()); }
+
+void THtDocument::ApplyBodySize() {
+  const double s = AdaptiveZoom && Surface && Surface->ScaleFactor() > 0 ? Surface->ScaleFactor() : 1;
+  // 8.5: the rounded size the layout steps left, scaled back for adaptive zoom.
+  if (AdaptiveZoom && SelfFlow) DocumentHeight = RoundPx(DocumentHeight * s);
+  // 8.6.
+  TElementStyle* bodyStyle = BodyElement ? BodyElement->Style() : nullptr;
+  Single bodyHeight = 0, bodyWidth = 0;
+  const Boolean hasHeight = bodyStyle && StyleLength(bodyStyle->Height(), ClientHeight, bodyHeight);
+  const Boolean hasWidth = bodyStyle && StyleLength(bodyStyle->Width(), ClientWidth, bodyWidth);
+  if (ContentHeight > CalcHeight() && !hasHeight) {
+    OuterRect.Bottom = OuterRect.Top + ContentHeight;
+    DocumentHeight = RoundPx(CalcHeight());
+  }
+  if (hasHeight) OuterRect.Bottom = OuterRect.Top + static_cast<Single>(RoundPx(bodyHeight));
+  if (hasWidth) OuterRect.Right = OuterRect.Left + static_cast<Single>(RoundPx(bodyWidth));
+  // 8.7. Never shorter than the viewport.
+  OuterRect = TRectF{0, 0, OuterRect.Right, std::max(OuterRect.Bottom, static_cast<Single>(ClientHeight / s))};
+  CalcRects();
+}
 
 }  // namespace ht

@@ -53,9 +53,9 @@ void THtDocument::RecalcLayout() {
   OuterRect = TRectF{0, 0, static_cast<Single>(ClientWidth), static_cast<Single>(ClientHeight)};
   CalcRects();
   RunLayoutSteps();
+  ApplyBodySize();
 }
 
-void THtDocument::Recalc() { CalcSize(ClientWidth, ClientHeight); }
 
 
 }  // namespace ht

@@ -51,7 +51,8 @@ std::unique_ptr<ht::THtDocument> LaidOut(const Args& args, const char* usage, bo
   }
   ht::String text = ht::DecodeMarkupBytes(ReadInput(args[0]));
   std::unique_ptr<ht::THtDocument> doc = ht::Construct<ht::THtDocument>(ht::THtTestCanvas::ClassRef());
-  doc->SetInnerHTML(text);
+  doc->CurrentFile = FromUtf8(args[0]);
+  doc->Parse(text);
   doc->RecalcIndexes();
   if (WholePass)
     doc->CalcSize(width, height);

@@ -78,7 +78,8 @@ int Layout(const std::vector<std::string>& args) {
   const ht::String text = ht::DecodeMarkupBytes(ReadInput(args[0]));
   std::unique_ptr<ht::THtDocument> doc = ht::Construct<ht::THtDocument>(ht::THtTestCanvas::ClassRef());
   doc->Control = HeadlessHost();
-  doc->SetInnerHTML(text);
+  doc->CurrentFile = FromUtf8(args[0]);
+  doc->Parse(text);
   doc->RecalcIndexes();
   doc->CalcSize(width, height);
   std::string out;

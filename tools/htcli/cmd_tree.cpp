@@ -96,7 +96,8 @@ int Tree(const Args& args) {
   LayoutLayerUse layers;
   ht::String text = ht::DecodeMarkupBytes(ReadInput(args[0]));
   std::unique_ptr<ht::THtDocument> doc = ht::Construct<ht::THtDocument>(ht::THtTestCanvas::ClassRef());
-  doc->SetInnerHTML(text);
+  doc->CurrentFile = FromUtf8(args[0]);
+  doc->Parse(text);
   doc->RecalcIndexes();
   for (size_t i = 1; i < args.size(); i += 3) ApplyOp(doc.get(), args[i], args[i + 1], args[i + 2]);
   Print(doc.get());

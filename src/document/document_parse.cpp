@@ -1,0 +1,325 @@
+// The document is filled once from HTML text: the declarations before the root decide quirks mode, the tree builder
+// reads the rest into the document, the tree is normalised so that the document is the "html" node with a known
+// body, and the document's sheet is completed (quirks rules, @import, @font-face, extension sheets) before the first
+// style pass. The inner and outer HTML setters normalise the tree the same way.
+#include <memory>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "base/base64.h"
+#include "base/text_routines.h"
+#include "css/css_builtin_sheets.h"
+#include "css/css_computed_style.h"
+#include "css/css_fonts.h"
+#include "css/css_style_sheet.h"
+#include "document/document.h"
+#include "layout/flow.h"
+#include "markup/html_parser.h"
+#include "markup/html_tokenizer.h"
+#include "platform/rtl/case_mapping.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/streams.h"
+#include "platform/rtl/string_list.h"
+#include "platform/rtl/strings.h"
+
+namespace ht {
+
+namespace {
+
+// Painting set for the life of a parse: the style pass does nothing meanwhile (style elements and linked sheets
+// arrive while the tree is still being built).
+class TParseMark {
+ public:
+  explicit TParseMark(Boolean& APainting) : FPainting(APainting) { FPainting = true; }
+  ~TParseMark() { FPainting = false; }
+  TParseMark(const TParseMark&) = delete;
+  TParseMark& operator=(const TParseMark&) = delete;
+
+ private:
+  Boolean& FPainting;
+};
+
+// The tags that may stand at the top level next to the body without making the markup a body of its own.
+Boolean IsHeadLevelTag(const String& Tag) {
+  return Tag.empty() || Tag == u"!" || Tag == u"head" || Tag == u"style" || Tag == u"meta" ||
+         Tag == u"report-objects" || Tag == u"script";
+}
+
+// The top-level children that stay outside a body made by the normalisation.
+Boolean StaysOutsideBody(const String& Tag) {
+  return Tag == u"head" || Tag == u"style" || Tag == u"script" || Tag == u"meta" || Tag == u"link";
+}
+
+// A document that imports more sheets than this stops fetching: a server or host that answers every address with
+// a sheet importing a new address would otherwise keep the parse going without end.
+constexpr Integer kMaxImports = 256;
+
+}  // namespace
+
+// ---- Parse --------------------------------------------------------------------------------------------------------
+
+void THtDocument::Parse(const String& HTML) { Parse(HTML, heDefault, 0); }
+
+void THtDocument::Parse(const String& HTML, THtmlEncoding AEncoding, Integer ACodePage) {
+  // 1.
+  if (Count() > 0) throw EHtmlParserException(String(u"THtDOcument.Parse should be called only once"));
+  // 2.
+  if (DefaultFontSize != 0 && FStyle) FStyle->IntFontSize = DefaultFontSize;
+  if (Selection) Selection->Clear();
+  if (THtNodeList* list = ChildNodeList()) list->Clear();
+  Scene.Canvas = nullptr;
+  FNextIndex = 1;
+  Index = 0;
+  NeedRecalc = true;
+  // 3-5.
+  {
+    THtmlParser HP(HTML, false);
+    TParseMark painting(Painting);
+    FQuirksMode = FQuirksModeSelector != qmDocType;
+    HP.Encoding = AEncoding;
+    HP.Codepage = static_cast<Cardinal>(ACodePage);
+    HP.Root = this;
+    HP.GlobalRoot = this;
+    HP.SetCaseSensitive(false);
+    if (ReadDeclarations(HP)) {
+      HP.RepeatCurrent = true;
+      InternalParse(&HP);
+    }
+    Encoding = HP.Encoding;
+    Codepage = static_cast<Integer>(HP.Codepage);
+  }
+  // 6.
+  NormaliseTree();
+  if (!Styles) Styles = std::make_unique<TCSSStyleSheet>();
+  // 7.
+  if (CaseInsensitive())
+    if (TCSSStyleSheet* quirks = BaseStyleSheet()) Styles->Assign(*quirks);
+  // 8.
+  FetchImports();
+  // 9.
+  if (Styles->CustomFonts && Styles->CustomFonts->Count() > 0) LoadCustomFonts();
+  // 10.
+  if (DocumentClasses) TCSSExtension::AddExtensions(*DocumentClasses, Styles.get());
+  // 11.
+  (void)CalcStyle(Styles.get());
+  if (SelfFlow)
+    SelfFlow->Reset();
+  else
+    CreateSelfFlow();
+  // (A script adapter compiles what the script elements gave it here, and paged output's page-orientation cache
+  // is cleared, once those exist.)
+}
+
+Boolean THtDocument::ReadDeclarations(THtmlParser& HP) {
+  Boolean more = HP.NextItem();
+  while (more && HP.TagType == htComment) more = HP.NextItem();
+  while (more && HP.TagType == htCustom) {
+    if (!FProcessingInstructins) FProcessingInstructins = std::make_unique<TStringList>();
+    FProcessingInstructins->Add(u"<!" + HP.Value + u">");
+    // Only "DOCTYPE" as written ends quirks mode; an XHTML doctype also keeps tag and attribute names as written.
+    if (StrStartsWith(HP.Value, u"DOCTYPE")) {
+      FQuirksMode = false;
+      HP.SetCaseSensitive(StrStartsWith(UpperCase(HP.Value), u"DOCTYPE X"));
+    }
+    more = HP.NextItem();
+    // The line break after a declaration is no content; text is.
+    if (more && HP.TagType == htString && HP.Tag.empty() && IsBlank(HP.Value)) more = HP.NextItem();
+  }
+  return more;
+}
+
+// ---- Normalisation ------------------------------------------------------------------------------------------------
+
+void THtDocument::NormaliseTree() {
+  // 1.
+  if (THtNode* title = FindNode(u"title"))
+    if (auto* html = dynamic_cast<THtmlNode*>(title)) Title = html->InnerText();
+  // 2. A lone "html" element gives the document its tag, attributes and children.
+  THtNode* only = nullptr;
+  Integer tagged = 0;
+  for (Integer i = 0; i < Count(); ++i)
+    if (THtNode* child = GetNode(i); !child->Tag().empty()) {
+      ++tagged;
+      only = child;
+    }
+  if (tagged == 1 && only->Tag() == u"html") {
+    CopyAttributesFrom(only);
+    SetTag(u"html");
+    // The document takes the element's place as the container of what it contained.
+    std::vector<THtNode*> stack{only};
+    while (!stack.empty()) {
+      THtNode* n = stack.back();
+      stack.pop_back();
+      if (TElement* e = AsElement(n); e && e->Container == only) e->Container = this;
+      for (Integer i = 0; i < n->Count(); ++i) stack.push_back(n->GetNode(i));
+    }
+    if (auto* html = dynamic_cast<THtmlNode*>(only)) html->MoveChildrentoParent(true);
+    DeleteChild(only);
+  }
+  // 3.
+  THtNode* body = nullptr;
+  if (Tag() == u"body")
+    body = this;
+  else if (!(body = NodebyName(u"body")))
+    body = NodebyName(u"html/body");
+  BodyElement = AsElement(body);
+  // 4. Content beside the body makes the markup a body of its own.
+  if (BodyElement) {
+    Integer outside = 0;
+    for (Integer i = 0; i < Count(); ++i)
+      if (!IsHeadLevelTag(GetNode(i)->Tag())) ++outside;
+    if (outside > 1) BodyElement = nullptr;
+  }
+  // 5.
+  if (!BodyElement) {
+    if (!Tag().empty()) {
+      std::unique_ptr<TElement> made = CreateElement(u"body");
+      TElement* newBody = made.get();
+      std::vector<TElement*> moved;
+      for (Integer i = 0; i < Count(); ++i)
+        if (TElement* e = AsElement(GetNode(i)); e && !StaysOutsideBody(e->Tag())) moved.push_back(e);
+      Add(made.release());
+      for (TElement* e : moved) newBody->Add(e);
+      BodyElement = newBody;
+      RecalcIndexes();
+    } else {
+      SetTag(u"body");
+      BodyElement = this;
+    }
+  }
+  // 6.
+  if (Tag().empty() && !NodebyName(u"html")) SetTag(u"html");
+  if (Tag().empty()) SetTag(u"html");
+}
+
+namespace {
+// Holds the document's style pass off while the element layer's setters build the new tree: styled before the
+// normalisation, the document's own body would be taken for a nested one.
+class TStylePassHold {
+ public:
+  explicit TStylePassHold(Boolean& APainting) : FPainting(APainting), FOld(APainting) { FPainting = true; }
+  ~TStylePassHold() { FPainting = FOld; }
+  TStylePassHold(const TStylePassHold&) = delete;
+  TStylePassHold& operator=(const TStylePassHold&) = delete;
+
+ private:
+  Boolean& FPainting;
+  Boolean FOld;
+};
+}  // namespace
+
+void THtDocument::SetInnerHTML(const String& Value) {
+  BodyElement = this;
+  {
+    TStylePassHold hold(Painting);
+    TElement::SetInnerHTML(Value);
+    NormaliseTree();
+  }
+  // The style pass the element's setter runs, now on the normalised tree.
+  RecalcStyle();
+}
+
+void THtDocument::SetOuterHTML(const String& Value) {
+  DeleteAllAnimations();
+  BodyElement = this;
+  TStylePassHold hold(Painting);
+  TElement::SetOuterHTML(Value);
+  NormaliseTree();
+}
+
+void THtDocument::ResetStyle() {
+  TElement::ResetStyle();
+  if (DefaultFontSize != 0 && FStyle) FStyle->IntFontSize = DefaultFontSize;
+}
+
+// ---- The document's sheet -----------------------------------------------------------------------------------------
+
+void THtDocument::ParseStyles(const String& Text) {
+  if (!Styles) Styles = std::make_unique<TCSSStyleSheet>();
+  if (!SharedStyles) {
+    Styles->Parse(Text, -1, false);
+  } else {
+    // Documents that share styles parse a text once for the process and take its rules in.
+    TCSSStyleSheet* shared = nullptr;
+    if (!TSelfStyles::FindSS(Text, shared)) {
+      auto sheet = std::make_unique<TCSSStyleSheet>();
+      sheet->Parse(Text, -1, false);
+      shared = TSelfStyles::AddSS(Text, sheet.release());
+    }
+    if (shared) {
+      Styles->Assign(*shared);
+      // Taking rules in does not take the sheet's @import addresses: they are this document's to fetch.
+      TStringList& own = Styles->Imports();
+      TStringList& imports = shared->Imports();
+      for (Integer i = 0; i < imports.Count(); ++i)
+        if (own.IndexOf(imports[i]) < 0) own.Add(imports[i]);
+    }
+  }
+  Changed = true;
+}
+
+void THtDocument::FetchImports() {
+  if (!Styles) return;
+  if (!FFetchedImports) FFetchedImports = std::make_unique<std::unordered_set<String>>();
+  TStringList& imports = Styles->Imports();
+  // An imported sheet's own imports join the list while it is walked; each address is fetched once, so a sheet
+  // that imports itself or a cycle of sheets ends.
+  for (Integer i = 0; i < imports.Count(); ++i) {
+    const String url = imports[i];
+    if (!FFetchedImports->insert(url).second) continue;
+    if (static_cast<Integer>(FFetchedImports->size()) > kMaxImports) break;
+    const String text = GetURL(url, this);
+    if (text.empty()) continue;
+    // The imported sheet's own addresses resolve against its folder while it is read.
+    const String base = Styles->URL;
+    const size_t slash = url.find_last_of(u"/\\");
+    Styles->URL = slash == String::npos ? String() : url.substr(0, slash + 1);
+    struct TRestore {
+      TCSSStyleSheet& S;
+      String Base;
+      ~TRestore() { S.URL = Base; }
+    } restore{*Styles, base};
+    Styles->Parse(text, -1, false);
+  }
+}
+
+void THtDocument::LoadCustomFonts() {
+  if (!FontCollection) return;
+  const IHtFontServicePtr service = THtCanvas::FontService();
+  try {
+    Integer pos = 0;
+    while (TObject* o = Styles->CustomFonts->GetNext(pos)) {
+      auto* font = static_cast<TCSSCustomFont*>(o);
+      // 1.
+      if (font->LoadedName.empty()) font->LoadedName = service ? service->MakeFamilyName(font->FamilyName) : font->FamilyName;
+      const String& src = font->Src;
+      // 2-4.
+      if (LoadVirtualFont(*font)) continue;
+      if (StrStartsWith(src, u"data:")) {
+        if (!service) continue;
+        const size_t comma = src.find(u',');
+        const THtBytes bytes =
+            service->ConvertFont(Base64DecodetoBytes(comma == String::npos ? StringView() : StringView(src).substr(comma + 1)),
+                                 font->LoadedName);
+        try {
+          TBytesStream stream(bytes);
+          FontCollection->AddFontStream(font->LoadedName, stream);
+        } catch (const Exception&) {
+          // A font the collection cannot take is left out; the others still load.
+        }
+        continue;
+      }
+      font->LoadedName = font->FamilyName;
+      LoadFontFile(*font);
+    }
+  } catch (const Exception&) {
+    // The fonts already added stay; the rest are not tried.
+  }
+}
+
+Boolean THtDocument::LoadVirtualFont(TCSSCustomFont&) { return false; }
+
+void THtDocument::LoadFontFile(TCSSCustomFont&) {}
+
+}  // namespace ht

@@ -1,0 +1,261 @@
+// Parsing a document: quirks mode from the declarations before the root, the normalised tree (the document is the
+// "html" node with a known body, also after the inner and outer HTML setters), the one-parse rule, the sheet's
+// quirks rules, @import with each address fetched once, shared style texts and @font-face names.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "canvas/test_canvas.h"
+#include "css/css_builtin_sheets.h"
+#include "css/css_style_sheet.h"
+#include "document/document.h"
+#include "layout/element_style.h"
+#include "markup/html_tokenizer.h"
+#include "platform/rtl/string_list.h"
+#include "platform/rtl/unicode.h"
+
+namespace ht {
+namespace {
+
+std::unique_ptr<THtDocument> Parsed(const String& Html, THtQuirksMode Quirks = qmAuto) {
+  auto doc = Construct<THtDocument>(THtTestCanvas::ClassRef());
+  doc->SetQuirksModeSelector(Quirks);
+  doc->Parse(Html, heDefault, 0);
+  return doc;
+}
+
+std::string BodyPath(THtDocument* Doc) {
+  if (!Doc->BodyElement) return "(none)";
+  return Doc->BodyElement == Doc ? "." : Utf16ToUtf8(Doc->BodyElement->Path());
+}
+
+std::string Children(THtNode* Node) {
+  std::string out;
+  for (Integer i = 0; i < Node->Count(); ++i) {
+    const String& tag = Node->GetNode(i)->Tag();
+    if (tag.empty()) continue;
+    if (!out.empty()) out += ",";
+    out += Utf16ToUtf8(tag);
+  }
+  return out;
+}
+
+struct TNormalCase {
+  const char16_t* Html;
+  THtQuirksMode Quirks;
+  const char* Tag;
+  const char* Body;
+  bool QuirksMode;
+  const char* TopLevel;  // the tagged children of the document
+};
+
+TEST(DocumentParse, TreeIsNormalisedToAnHtmlNodeWithAKnownBody) {
+  const TNormalCase cases[] = {
+      // Plain markup: the document is its own body.
+      {u"<p>a</p><p>b</p>", qmAuto, "body", ".", true, "p,p"},
+      {u"plain text", qmAuto, "body", ".", true, ""},
+      // A lone html element is absorbed: its body stays the body.
+      {u"<html lang=en><head><title>T</title></head><body><p>x</p></body></html>", qmAuto, "html", "html/body", true,
+       "head,body"},
+      // An html element without a body gets one that holds both paragraphs in order; the head stays outside.
+      {u"<html><head><title>T</title></head><p>1</p><p>2</p></html>", qmAuto, "html", "html/body", true, "head,body"},
+      // A head and two paragraphs at the top level: a body of its own, keeping all children.
+      {u"<head><title>T</title></head><p>1</p><p>2</p>", qmAuto, "body", ".", true, "head,p,p"},
+      // A head and a body at the top level: the document becomes html.
+      {u"<head></head><body><p>x</p></body>", qmAuto, "html", "html/body", true, "head,body"},
+      // Doctypes: lower case keeps quirks mode; "DOCTYPE" ends it; the selector decides before the parse.
+      {u"<!doctype html><p>x</p>", qmAuto, "body", ".", true, "p"},
+      {u"<!DOCTYPE html><p>x</p>", qmAuto, "body", ".", false, "p"},
+      {u"<!DOCTYPE html><p>x</p>", qmQuirks, "body", ".", false, "p"},
+      {u"<p>x</p>", qmDocType, "body", ".", false, "p"},
+      {u"<p>x</p>", qmQuirks, "body", ".", true, "p"},
+      // An XHTML doctype keeps names as written; any other lowers them.
+      {u"<!DOCTYPE xhtml><Foo>x</Foo>", qmAuto, "body", ".", false, "Foo"},
+      {u"<!DOCTYPE html><Foo>x</Foo>", qmAuto, "body", ".", false, "foo"},
+      // Nothing at all.
+      {u"", qmAuto, "body", ".", true, ""},
+  };
+  for (const TNormalCase& c : cases) {
+    SCOPED_TRACE(Utf16ToUtf8(c.Html));
+    auto doc = Parsed(c.Html, c.Quirks);
+    EXPECT_EQ(Utf16ToUtf8(doc->Tag()), c.Tag);
+    EXPECT_EQ(BodyPath(doc.get()), c.Body);
+    EXPECT_EQ(doc->CaseInsensitive(), c.QuirksMode);
+    EXPECT_EQ(Children(doc.get()), c.TopLevel);
+  }
+}
+
+TEST(DocumentParse, NewBodyHoldsTheParagraphsInOrder) {
+  auto doc = Parsed(u"<html><head><title>T</title></head><p id=a>1</p><p id=b>2</p></html>");
+  ASSERT_NE(doc->BodyElement, nullptr);
+  EXPECT_EQ(Children(doc->BodyElement), "p,p");
+  EXPECT_EQ(Utf16ToUtf8(doc->BodyElement->GetNode(0)->GetAttribute(u"id")), "a");
+  EXPECT_EQ(Utf16ToUtf8(doc->BodyElement->GetNode(1)->GetAttribute(u"id")), "b");
+  // Every element is numbered in document order.
+  Int64 last = -1;
+  for (TElement* e = doc.get(); e; e = e->NextElement()) {
+    EXPECT_GT(e->Index, last);
+    last = e->Index;
+  }
+}
+
+TEST(DocumentParse, DeclarationsTitleAndAttributesAreKept) {
+  auto doc = Parsed(u"<!DOCTYPE html>\n<!x-other>\n<html lang=en><head><title>Chat log</title></head><body>x</body></html>");
+  ASSERT_NE(doc->ProcessingInstructins(), nullptr);
+  ASSERT_EQ(doc->ProcessingInstructins()->Count(), 2);
+  EXPECT_EQ(Utf16ToUtf8((*doc->ProcessingInstructins())[0]), "<!DOCTYPE html>");
+  EXPECT_EQ(Utf16ToUtf8((*doc->ProcessingInstructins())[1]), "<!x-other>");
+  EXPECT_EQ(Utf16ToUtf8(doc->Title), "Chat log");
+  EXPECT_EQ(Utf16ToUtf8(doc->GetAttribute(u"lang")), "en");
+  // The body is the body: styled as one, not renamed.
+  doc->CalcSize(400, 300);
+  EXPECT_EQ(Utf16ToUtf8(doc->BodyElement->Tag()), "body");
+}
+
+TEST(DocumentParse, TextAfterADeclarationIsContent) {
+  auto doc = Parsed(u"<!DOCTYPE html>hello <b>world</b>");
+  EXPECT_EQ(Utf16ToUtf8(doc->InnerText()), "hello world");
+}
+
+TEST(DocumentParse, SecondParseRaisesAndKeepsTheTree) {
+  auto doc = Parsed(u"<p>one</p>");
+  const String before = doc->InnerHTML();
+  try {
+    doc->Parse(u"<p>two</p>", heDefault, 0);
+    ADD_FAILURE() << "no exception";
+  } catch (const EHtmlParserException& e) {
+    EXPECT_STREQ(e.what(), "THtDOcument.Parse should be called only once");
+  }
+  EXPECT_EQ(doc->InnerHTML(), before);
+  // The node's own parse is the document's.
+  EXPECT_THROW(static_cast<THtmlNode*>(doc.get())->Parse(u"<p>three</p>"), EHtmlParserException);
+}
+
+TEST(DocumentParse, QuirksSelectorSetAfterParseTurnsQuirksOnAgain) {
+  auto doc = Parsed(u"<!DOCTYPE html><p>x</p>", qmQuirks);
+  EXPECT_FALSE(doc->FQuirksMode);
+  doc->SetQuirksModeSelector(qmQuirks);
+  EXPECT_TRUE(doc->FQuirksMode);
+  doc->SetQuirksModeSelector(qmAuto);
+  EXPECT_TRUE(doc->FQuirksMode);
+  doc->SetQuirksModeSelector(qmDocType);
+  EXPECT_FALSE(doc->FQuirksMode);
+}
+
+TEST(DocumentParse, InnerAndOuterHtmlSettersNormaliseTheTree) {
+  auto doc = Construct<THtDocument>(THtTestCanvas::ClassRef());
+  doc->SetInnerHTML(u"<html><head></head><body><p>x</p></body></html>");
+  EXPECT_EQ(Utf16ToUtf8(doc->Tag()), "html");
+  EXPECT_EQ(BodyPath(doc.get()), "html/body");
+
+  auto other = Construct<THtDocument>(THtTestCanvas::ClassRef());
+  other->SetOuterHTML(u"<html><head></head><p>1</p><p>2</p></html>");
+  EXPECT_EQ(Utf16ToUtf8(other->Tag()), "html");
+  EXPECT_EQ(BodyPath(other.get()), "html/body");
+  EXPECT_EQ(Children(other.get()), "head,body");
+  EXPECT_EQ(Children(other->BodyElement), "p,p");
+}
+
+TEST(DocumentParse, QuirksModeTakesTheQuirksRules) {
+  // The quirks sheet drops the top margin of a body's first paragraph.
+  auto quirks = Parsed(u"<p id=p>x</p>");
+  auto standards = Parsed(u"<!DOCTYPE html><p id=p>x</p>");
+  TElement* q = AsElement(quirks->FindNodebyAttr(u"p", u"id", u"p"));
+  TElement* s = AsElement(standards->FindNodebyAttr(u"p", u"id", u"p"));
+  ASSERT_TRUE(q && s);
+  EXPECT_EQ(q->Style()->MarginTopPx(), 0);
+  EXPECT_GT(s->Style()->MarginTopPx(), 0);
+}
+
+// A host that serves sheets by address and counts the fetches.
+struct TSheetHost {
+  std::map<std::string, std::u16string> Sheets;
+  std::map<std::string, int> Fetched;
+  void Attach(THtDocument& Doc) {
+    Doc.OnGetUrl = [this](THtDocument*, const String& Url, TElement*) {
+      const std::string url = Utf16ToUtf8(Url);
+      ++Fetched[url];
+      auto it = Sheets.find(url);
+      return it == Sheets.end() ? String() : String(it->second);
+    };
+  }
+};
+
+TEST(DocumentParse, EachImportIsFetchedOnceSoCyclesAndSelfImportsEnd) {
+  TSheetHost host;
+  host.Sheets["self.css"] = u"@import \"self.css\"; p { color: red }";
+  host.Sheets["a.css"] = u"@import \"sub/b.css\"; b { color: red }";
+  host.Sheets["sub/b.css"] = u"@import \"../a.css\"; @import \"c.css\"; i { color: red }";
+  host.Sheets["sub/../a.css"] = u"s { color: red }";
+  host.Sheets["sub/c.css"] = u"u { color: red }";
+  auto doc = Construct<THtDocument>(THtTestCanvas::ClassRef());
+  host.Attach(*doc);
+  doc->Parse(u"<style>@import \"self.css\"; @import \"a.css\"; @import \"a.css\";</style><p>x</p>", heDefault, 0);
+  EXPECT_EQ(host.Fetched["self.css"], 1);
+  EXPECT_EQ(host.Fetched["a.css"], 1);
+  EXPECT_EQ(host.Fetched["sub/b.css"], 1);     // relative to the importing sheet's folder
+  EXPECT_EQ(host.Fetched["sub/../a.css"], 1);  // the same sheet by another name: its import is known
+  EXPECT_EQ(host.Fetched["sub/c.css"], 1);     // an import of an import is still followed
+  EXPECT_EQ(host.Fetched.size(), 5u);
+}
+
+TEST(DocumentParse, ImportInASharedStyleTextReachesTheDocument) {
+  TSheetHost host;
+  host.Sheets["shared.css"] = u"p { color: #123456 }";
+  for (Boolean shared : {true, false}) {
+    SCOPED_TRACE(shared);
+    host.Fetched.clear();
+    auto doc = Construct<THtDocument>(THtTestCanvas::ClassRef());
+    doc->SharedStyles = shared;
+    host.Attach(*doc);
+    doc->Parse(u"<style>@import \"shared.css\"; b { color: red }</style><p id=p>x</p>", heDefault, 0);
+    EXPECT_EQ(host.Fetched["shared.css"], 1);
+  }
+}
+
+TEST(DocumentParse, AnImportWithoutTextAddsNothing) {
+  TSheetHost host;
+  auto doc = Construct<THtDocument>(THtTestCanvas::ClassRef());
+  doc->SharedStyles = false;
+  host.Attach(*doc);
+  doc->ParseStyles(u"@import \"missing.css\"; p { color: red }");
+  const Integer rules = doc->Styles->SectionCount();
+  EXPECT_NO_THROW(doc->Parse(u"<!DOCTYPE html><p>x</p>", heDefault, 0));
+  EXPECT_EQ(host.Fetched["missing.css"], 1);
+  EXPECT_EQ(doc->Styles->SectionCount(), rules);
+}
+
+TEST(DocumentParse, ASharedStyleTextIsParsedOnceForTwoDocuments) {
+  const String css = u"p.shared-once { color: #010203 } @media (max-width: 100px) { p { color: blue } }";
+  const Integer before = TSelfStyles::Count();
+  auto first = Construct<THtDocument>(THtTestCanvas::ClassRef());
+  auto second = Construct<THtDocument>(THtTestCanvas::ClassRef());
+  first->ParseStyles(css);
+  second->ParseStyles(css);
+  EXPECT_EQ(TSelfStyles::Count(), before + 1);
+  TCSSStyleSheet* cached = nullptr;
+  ASSERT_TRUE(TSelfStyles::FindSS(css, cached));
+  // Both documents style by the rules.
+  for (THtDocument* doc : {first.get(), second.get()}) {
+    doc->Parse(u"<p class=shared-once id=p>x</p>", heDefault, 0);
+    TElement* p = AsElement(doc->FindNodebyAttr(u"p", u"id", u"p"));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->Style()->TextColor(), 0xFF010203u);
+  }
+}
+
+TEST(DocumentParse, FontFaceFromADataUrlIsSkippedWithoutAFontService) {
+  auto doc = Construct<THtDocument>(THtTestCanvas::ClassRef());
+  doc->Parse(u"<style>@font-face { font-family: Webby; src: url(data:font/ttf;base64,AAAA) }</style><p>x</p>",
+             heDefault, 0);
+  ASSERT_NE(doc->Styles->CustomFonts, nullptr);
+  // Not loaded: the family goes by its own name.
+  EXPECT_EQ(Utf16ToUtf8(doc->GetCustomFontName(u"Webby")), "webby");
+  EXPECT_EQ(doc->FontCollection->CustomFonts().Count(), 0);
+  EXPECT_EQ(Utf16ToUtf8(doc->GetCustomFontName(u"Other")), "Other");
+}
+
+}  // namespace
+}  // namespace ht
