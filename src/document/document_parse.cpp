@@ -53,7 +53,7 @@ Boolean StaysOutsideBody(const String& Tag) {
 
 // A document that imports more sheets than this stops fetching: a server or host that answers every address with
 // a sheet importing a new address would otherwise keep the parse going without end.
-constexpr Integer kMaxImports = 256;
+constexpr Integer kMaxImports = 64;
 
 }  // namespace
 

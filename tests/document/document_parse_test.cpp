@@ -201,6 +201,18 @@ TEST(DocumentParse, EachImportIsFetchedOnceSoCyclesAndSelfImportsEnd) {
   EXPECT_EQ(host.Fetched.size(), 5u);
 }
 
+TEST(DocumentParse, ImportsStopAfterAFixedNumberOfAddresses) {
+  // A host that answers every address with a sheet importing a new one.
+  int fetched = 0;
+  auto doc = Construct<THtDocument>(THtTestCanvas::ClassRef());
+  doc->OnGetUrl = [&fetched](THtDocument*, const String& Url, TElement*) {
+    ++fetched;
+    return u"@import \"" + Url + u"x\";";
+  };
+  doc->Parse(u"<style>@import \"a\";</style><p>x</p>", heDefault, 0);
+  EXPECT_EQ(fetched, 64);
+}
+
 TEST(DocumentParse, ImportInASharedStyleTextReachesTheDocument) {
   TSheetHost host;
   host.Sheets["shared.css"] = u"p { color: #123456 }";

@@ -1,0 +1,39 @@
+// A whole document from hostile bytes, as a viewer loads one: the bytes decoded as a markup file is, parsed once
+// (declarations, quirks mode, the tree and its normalisation, style elements, @import and @font-face), then laid out
+// at 800 by 600 on the test canvas. Every sheet the content imports is answered by the host with a sheet that
+// imports its own address and one in the folder above, so self-imports and chains of new addresses are exercised. Nothing may crash,
+// hang or read outside what it owns, and the document's size is a finite number.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "canvas/test_canvas.h"
+#include "document/document.h"
+#include "document/document_startup.h"
+#include "markup/html_parser.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool started = (ht::DocumentStartup(), true);
+  (void)started;
+  if (size > 32 * 1024) return 0;
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  auto doc = ht::Construct<ht::THtDocument>(ht::THtTestCanvas::ClassRef());
+  doc->OnGetUrl = [](ht::THtDocument*, const ht::String& Url, ht::TElement*) {
+    return u"@import \"" + Url + u"\"; @import \"../next.css\"; p { color: red }";
+  };
+  doc->Parse(ht::DecodeMarkupBytes(bytes), ht::heDefault, 0);
+  doc->CalcSize(800, 600);
+  if (!std::isfinite(doc->ContentWidth) || !std::isfinite(doc->ContentHeight)) std::abort();
+  if (doc->DocumentHeight < 600 && doc->CalcHeight() < 600) std::abort();
+  // A second parse is refused and leaves the tree as it was.
+  const ht::Integer children = doc->Count();
+  try {
+    doc->Parse(u"<p>again</p>", ht::heDefault, 0);
+    if (children > 0) std::abort();
+  } catch (const ht::Exception&) {
+    if (doc->Count() != children) std::abort();
+  }
+  return 0;
+}
