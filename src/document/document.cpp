@@ -8,6 +8,7 @@
 #include "base/base64.h"
 #include "base/dictionary.h"
 #include "base/fast_string.h"
+#include "base/fast_string_list.h"
 #include "base/text_routines.h"
 #include "base/url_routines.h"
 #include "canvas/images.h"
@@ -17,6 +18,7 @@
 #include "css/css_fonts.h"
 #include "css/css_style_sheet.h"
 #include "canvas/meta_canvas.h"
+#include "document/html_global.h"
 #include "layout/layout_startup.h"
 #include "layout/line_blocks.h"
 #include "layout/text_element.h"
@@ -53,6 +55,10 @@ THtDocument::THtDocument(THtCanvasClass ACanvasClass, Boolean AThreaded) {
   Selection = std::make_unique<TDocSelection>(this);
   Event = std::make_unique<THtMouseEvent>();
   Styles = std::make_unique<TCSSStyleSheet>();
+  // The host's default style lines, parsed once for the process, come first.
+  if (std::shared_ptr<IHtGlobal> global = GetHtGlobal())
+    if (TFastStringList* lines = global->GetStyles(); lines && lines->Count() > 0)
+      if (TCSSStyleSheet* defaults = global->StyleSheet()) Styles->Assign(*defaults);
   Surface = FCanvasClass->CreateCanvas();
   if (Surface) Surface->SetFontCollection(FontCollection);
   NeedRecalc = true;
@@ -335,12 +341,13 @@ Single THtDocument::PageBottom() {
 // ---- Resources ----------------------------------------------------------------------------------------------------
 
 String THtDocument::GetURL(const String& Url, TElement* Element) {
-  if (!OnGetUrl) return String();
   try {
-    return OnGetUrl(this, Url, Element);
+    if (OnGetUrl) return OnGetUrl(this, Url, Element);
+    // The shared object reads only files the content may name.
+    if (std::shared_ptr<IHtGlobal> global = GetHtGlobal()) return global->GetURL(this, Url, Element);
   } catch (const Exception&) {
-    return String();
   }
+  return String();
 }
 
 THtImage* THtDocument::GetImage(const String& Url, TElement*, Boolean) {

@@ -14,6 +14,9 @@
 #include "css/css_fonts.h"
 #include "css/css_style_sheet.h"
 #include "document/document.h"
+#include "document/document_companions.h"
+#include "document/file_access.h"
+#include "document/html_global.h"
 #include "layout/flow.h"
 #include "markup/html_parser.h"
 #include "markup/html_tokenizer.h"
@@ -107,8 +110,9 @@ void THtDocument::Parse(const String& HTML, THtmlEncoding AEncoding, Integer ACo
     SelfFlow->Reset();
   else
     CreateSelfFlow();
-  // (A script adapter compiles what the script elements gave it here, and paged output's page-orientation cache
-  // is cleared, once those exist.)
+  // A script adapter compiles what the script elements gave it; parsing never makes one. (Paged output's
+  // page-orientation cache is cleared here once paging keeps one.)
+  if (FScriptAdapter) FScriptAdapter->Compile();
 }
 
 Boolean THtDocument::ReadDeclarations(THtmlParser& HP) {
@@ -241,11 +245,14 @@ void THtDocument::ParseStyles(const String& Text) {
     Styles->Parse(Text, -1, false);
   } else {
     // Documents that share styles parse a text once for the process and take its rules in.
+    TSelfStyles* cache = DocumentSelfStyles();
     TCSSStyleSheet* shared = nullptr;
-    if (!TSelfStyles::FindSS(Text, shared)) {
+    if (cache && !cache->FindSS(Text, shared)) {
       auto sheet = std::make_unique<TCSSStyleSheet>();
       sheet->Parse(Text, -1, false);
-      shared = TSelfStyles::AddSS(Text, sheet.release());
+      shared = cache->AddSS(Text, sheet.release());
+    } else if (!cache) {
+      Styles->Parse(Text, -1, false);
     }
     if (shared) {
       Styles->Assign(*shared);
@@ -318,8 +325,21 @@ void THtDocument::LoadCustomFonts() {
   }
 }
 
-Boolean THtDocument::LoadVirtualFont(TCSSCustomFont&) { return false; }
+Boolean THtDocument::LoadVirtualFont(TCSSCustomFont& Font) {
+  std::shared_ptr<IHtGlobal> global = GetHtGlobal();
+  if (!global || !global->IsVirtualImage(Font.Src)) return false;
+  THtBytes bytes;
+  if (global->GetImage(this, Font.Src, bytes) && !bytes.empty()) {
+    TBytesStream stream(std::move(bytes));
+    FontCollection->AddFontStream(Font.LoadedName, stream);
+  }
+  return true;
+}
 
-void THtDocument::LoadFontFile(TCSSCustomFont&) {}
+void THtDocument::LoadFontFile(TCSSCustomFont& Font) {
+  // A name from a message is read only as a regular file inside the folders the content may read from.
+  const String file = AllowedContentFile(ContentFileName(this, Font.Src), ContentFolders(this));
+  if (!file.empty()) FontCollection->AddFontFile(Font.LoadedName, file);
+}
 
 }  // namespace ht

@@ -11,6 +11,7 @@
 #include "css/css_builtin_sheets.h"
 #include "css/css_style_sheet.h"
 #include "document/document.h"
+#include "document/document_companions.h"
 #include "layout/element_style.h"
 #include "markup/html_tokenizer.h"
 #include "platform/rtl/string_list.h"
@@ -241,14 +242,16 @@ TEST(DocumentParse, AnImportWithoutTextAddsNothing) {
 
 TEST(DocumentParse, ASharedStyleTextIsParsedOnceForTwoDocuments) {
   const String css = u"p.shared-once { color: #010203 } @media (max-width: 100px) { p { color: blue } }";
-  const Integer before = TSelfStyles::Count();
+  TSelfStyles* cache = DocumentSelfStyles();
+  ASSERT_NE(cache, nullptr);
+  const Integer before = cache->SheetCount();
   auto first = Construct<THtDocument>(THtTestCanvas::ClassRef());
   auto second = Construct<THtDocument>(THtTestCanvas::ClassRef());
   first->ParseStyles(css);
   second->ParseStyles(css);
-  EXPECT_EQ(TSelfStyles::Count(), before + 1);
+  EXPECT_EQ(cache->SheetCount(), before + 1);
   TCSSStyleSheet* cached = nullptr;
-  ASSERT_TRUE(TSelfStyles::FindSS(css, cached));
+  ASSERT_TRUE(cache->FindSS(css, cached));
   // Both documents style by the rules.
   for (THtDocument* doc : {first.get(), second.get()}) {
     doc->Parse(u"<p class=shared-once id=p>x</p>", heDefault, 0);

@@ -1,0 +1,88 @@
+// Sheets a document's content imports from disk: each is read through the shared object, which reads only regular
+// files inside the document's folder, so a nested folder is read and "../", an absolute name or a link out of the
+// folder are not; a sheet that imports itself is read once.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "canvas/test_canvas.h"
+#include "css/css_style_sheet.h"
+#include "document/document.h"
+#include "layout/element_style.h"
+#include "platform/rtl/unicode.h"
+
+namespace ht {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DocumentImportsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "ht_document_imports_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    Root = pattern;
+    fs::create_directories(Root / "base" / "css" / "deeper");
+    fs::create_directories(Root / "outside");
+    // Each sheet colours the element of its own id.
+    Write(Root / "base" / "css" / "nested.css", "@import \"deeper/more.css\"; #nested { color: #000001 }");
+    Write(Root / "base" / "css" / "deeper" / "more.css", "#more { color: #000002 }");
+    Write(Root / "base" / "self.css", "@import \"self.css\"; #self { color: #000003 }");
+    Write(Root / "outside" / "parent.css", "#parent { color: #000004 }");
+    Write(Root / "outside" / "absolute.css", "#absolute { color: #000005 }");
+    Write(Root / "outside" / "linked.css", "#linked { color: #000006 }");
+    fs::create_symlink(Root / "outside" / "linked.css", Root / "base" / "link.css");
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(Root, ec);
+  }
+  static void Write(const fs::path& P, const std::string& Text) { std::ofstream(P, std::ios::binary) << Text; }
+
+  // The colour of the element with the id after a document in base/ imported the sheets.
+  std::unique_ptr<THtDocument> Load(const std::string& Imports) {
+    auto doc = Construct<THtDocument>(THtTestCanvas::ClassRef());
+    doc->CurrentFile = Utf8ToUtf16((Root / "base" / "page.html").string());
+    doc->Parse(Utf8ToUtf16("<style>" + Imports +
+                           "</style><p id=nested>n</p><p id=more>m</p><p id=self>s</p><p id=parent>p</p>"
+                           "<p id=absolute>a</p><p id=linked>l</p>"),
+               heDefault, 0);
+    return doc;
+  }
+  static Cardinal ColourOf(THtDocument* Doc, const char16_t* Id) {
+    TElement* e = AsElement(Doc->FindNodebyAttr(u"p", u"id", Id));
+    return e ? e->Style()->TextColor() & 0xFFFFFFu : 0xFFFFFFFFu;
+  }
+
+  fs::path Root;
+};
+
+TEST_F(DocumentImportsTest, ANestedFolderIsReadAndItsOwnImportsFollowed) {
+  auto doc = Load("@import \"css/nested.css\";");
+  EXPECT_EQ(ColourOf(doc.get(), u"nested"), 0x000001u);
+  EXPECT_EQ(ColourOf(doc.get(), u"more"), 0x000002u);
+}
+
+TEST_F(DocumentImportsTest, NamesLeavingTheFolderAreNotRead) {
+  const std::string absolute = (Root / "outside" / "absolute.css").string();
+  auto doc = Load("@import \"../outside/parent.css\"; @import \"" + absolute + "\"; @import \"link.css\";");
+  EXPECT_NE(ColourOf(doc.get(), u"parent"), 0x000004u);
+  EXPECT_NE(ColourOf(doc.get(), u"absolute"), 0x000005u);
+  EXPECT_NE(ColourOf(doc.get(), u"linked"), 0x000006u);
+}
+
+TEST_F(DocumentImportsTest, ASelfImportIsReadOnce) {
+  auto doc = Load("@import \"self.css\";");
+  EXPECT_EQ(ColourOf(doc.get(), u"self"), 0x000003u);
+  // One rule from the sheet, not one per round of a cycle.
+  Integer rules = 0;
+  for (Integer i = 0; i < doc->Styles->SectionCount(); ++i) ++rules;
+  EXPECT_EQ(rules, 1);
+}
+
+}  // namespace
+}  // namespace ht
