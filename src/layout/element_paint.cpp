@@ -142,6 +142,32 @@ void DrawPagedBlocks(TFlowPaint& P, Boolean SimpleLayouts) {
 
 }  // namespace
 
+// ---- Before a pass ------------------------------------------------------------------------------------------------
+
+// Runs before every paint of an unpaged document: places the scroll bars of the subtree (and, in classes that
+// override it, their hosted controls). A chat of ten thousand balloons has some hundred thousand elements and none
+// of them has work here, so walking them all on every animation frame would cost more than painting the screen.
+// The first walk after a tree, text or layout change visits everything and notes in FPaintPrepNeeded whether a
+// subtree has work; later walks skip the subtrees without any. Only elements of the plain classes can be found
+// without work (a subclass that overrides BeforePaint is always visited); text elements have none, because they
+// refresh their selection range when they are painted.
+void TElement::BeforePaint() {
+  THtDocument* doc = Document;
+  const Boolean full = !doc || doc->Calculating || doc->FPaintPrepMade != doc->FPositionsVersion;
+  if (FOverflow) FOverflow->Updatepos();
+  Boolean needed = FOverflow != nullptr ||
+                   (ClassType() != TElement::ClassRef() && ClassType() != THtDocument::ClassRef());
+  if (TElementList* L = Elements())
+    for (Integer k = 0; k < L->Count(); ++k) {
+      TElement* c = L->GetElement(k);
+      if (!c || (c->Style() && c->Style()->Display() == dsNone) || !(full || c->FPaintPrepNeeded)) continue;
+      c->BeforePaint();
+      needed = needed || c->FPaintPrepNeeded;
+    }
+  FPaintPrepNeeded = needed;
+  if (doc && this == doc && full && !doc->Calculating) doc->FPaintPrepMade = doc->FPositionsVersion;
+}
+
 // ---- Draw ---------------------------------------------------------------------------------------------------------
 
 void TElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {

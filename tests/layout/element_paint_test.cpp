@@ -225,6 +225,24 @@ TEST(PaintCulling, ABoxBelowTheViewportIsNotPainted) {
   EXPECT_EQ(TextAt(lines, "below"), -1);
 }
 
+// ---- Before a pass -------------------------------------------------------------------------------------------------
+
+// The walk before every frame learns which subtrees have work (scroll bars, classes with their own preparation) and
+// skips the others until the tree changes.
+TEST(PaintPreparation, SubtreesWithoutWorkAreSkippedUntilTheTreeChanges) {
+  TPaintedDocument d(u"<div id=a><p>x <b>y</b></p></div><div id=b><table><tr><td>c</td></tr></table></div>", kBase);
+  d.Doc->BeforePaint();
+  EXPECT_FALSE(d.Get(u"a")->FPaintPrepNeeded);
+  EXPECT_TRUE(d.Get(u"b")->FPaintPrepNeeded);  // a table is no plain element: always reached
+  EXPECT_TRUE(d.Doc->FPaintPrepNeeded);
+  d.Get(u"a")->SetInnerHTML(u"<table><tr><td>z</td></tr></table>");
+  d.Get(u"b")->SetInnerHTML(u"plain");
+  d.Doc->CalcSize(800, 600);
+  d.Doc->BeforePaint();
+  EXPECT_TRUE(d.Get(u"a")->FPaintPrepNeeded);
+  EXPECT_FALSE(d.Get(u"b")->FPaintPrepNeeded);
+}
+
 // ---- Pages --------------------------------------------------------------------------------------------------------
 
 struct TPageCase {
