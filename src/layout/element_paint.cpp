@@ -35,6 +35,8 @@ constexpr Single kNoClip = 1000000;  // the reach of an overflow clip along an a
 
 Boolean Declares(const TBaseElementStyle* S, TCSSProperty P) { return S->PropertySet[static_cast<size_t>(P)]; }
 
+Single UnitOpacity(Single O) { return std::isnan(O) ? 1.0f : std::clamp(O, 0.0f, 1.0f); }
+
 Boolean OverflowClips(const TBaseElementStyle* S) { return S->OverflowX() != eoVisible || S->OverflowY() != eoVisible; }
 
 // A surface state saved for the length of a scope.
@@ -196,10 +198,11 @@ void TElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
   TTransformScope restore(transformed ? this : nullptr);
   // 7.
   if (paged && StartPage == -1) StartPage = Document->Page;
-  // 8.
+  // 8. An opacity is a fraction: a message's "opacity: 1.5" or "-3" is held to 0..1 (and one that is not a number
+  // counts as opaque), so no product of nested opacities leaves that range or wraps a colour's alpha byte.
   TElement* parent = Parent();
   const Single base = parent && parent->BaseStyle() ? parent->BaseStyle()->CalculatedOpacity : Document->Opacity;
-  style->CalculatedOpacity = style->Opacity() * base;
+  style->CalculatedOpacity = UnitOpacity(style->Opacity()) * UnitOpacity(base);
   // 9.
   switch (display) {
     case dsInline:

@@ -44,6 +44,8 @@ const TOpacityCase kOpacityCases[] = {
     {"zero", u"0", false},
     {"just above the tolerance", u"0.001", true},
     {"opaque", u"1", true},
+    {"negative", u"-3", false},
+    {"above one", u"1.5", true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Opacity, OpacityTable, ::testing::ValuesIn(kOpacityCases),
@@ -53,6 +55,24 @@ INSTANTIATE_TEST_SUITE_P(Opacity, OpacityTable, ::testing::ValuesIn(kOpacityCase
                              if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
                            return n;
                          });
+
+// An opacity above 1 (nested ones multiplying up included) paints as opaque: the alpha byte never wraps.
+TEST(PaintOpacity, AnOpacityAboveOnePaintsAsOpaque) {
+  auto backgrounds = [](const char16_t* Outer, const char16_t* Inner) {
+    TPaintedDocument d(String(u"<div style=\"height:20px;background:#336699;opacity:") + Outer +
+                           u"\"><div style=\"height:10px;background:#996633;opacity:" + Inner + u"\"></div></div>",
+                       kBase);
+    std::vector<std::string> out;
+    for (const std::string& l : d.Paint())
+      if (l.find("#") != std::string::npos) out.push_back(l);
+    return out;
+  };
+  const auto opaque = backgrounds(u"1", u"1");
+  ASSERT_EQ(opaque.size(), 2u);
+  EXPECT_EQ(backgrounds(u"1.5", u"1.5"), opaque);
+  EXPECT_EQ(backgrounds(u"1e30", u"1e30"), opaque);
+  EXPECT_EQ(backgrounds(u"1", u"1e38"), opaque);
+}
 
 // ---- Layers -------------------------------------------------------------------------------------------------------
 
