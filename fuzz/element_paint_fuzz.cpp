@@ -27,7 +27,8 @@ namespace {
 
 void Positions(ht::TTextElement* T, ht::Integer Shift) {
   const ht::Integer len = static_cast<ht::Integer>(T->Text.size());
-  for (ht::Integer p : {-5, 0, 1, 2, len - 1, len, len + 1, len + 2, len + Shift, 1 << 30}) {
+  constexpr ht::Integer kLeast = std::numeric_limits<ht::Integer>::min(), kMost = std::numeric_limits<ht::Integer>::max();
+  for (ht::Integer p : {kLeast, -5, 0, 1, 2, len - 1, len, len + 1, len + 2, len + Shift, 1 << 30, kMost}) {
     (void)T->CharPoint(p, true);
     (void)T->CharPoint(p, false);
     (void)T->VisibleCharIndex(p);

@@ -573,8 +573,9 @@ std::unique_ptr<THtPath> TElement::CreateClipPath(const TRectF& R) {
   p->SetFillModeWinding(true);
   const Single w = R.Right - R.Left, h = R.Bottom - R.Top;
   TBaseElementStyle* s = BaseStyle();
-  if (!s || s->BorderOneRadius(0, 0)) {
-    p->AddRectangle(R.Left, R.Top, w, h);
+  // An empty box clips everything away, whatever its radii (the corner path would leave a pixel open).
+  if (!s || s->BorderOneRadius(0, 0) || !(w > 0 && h > 0)) {
+    p->AddRectangle(R.Left, R.Top, std::max(w, 0.0f), std::max(h, 0.0f));
     return p;
   }
   TMeasure mx, my;

@@ -137,7 +137,8 @@ Integer TTextElement::VisibleCharIndex(Integer CharPos) {
   for (Integer i = 0; i < n; ++i) {
     const THtLineBlock* b = LineBlocks->GetBlock(i);
     if (Hidden(b)) continue;
-    if (b->LastChar() >= CharPos) return std::max(0, CharPos - b->Start + 1 + sum);
+    // Counted wide: a position from outside may be anywhere in the Integer range.
+    if (b->LastChar() >= CharPos) return static_cast<Integer>(std::max<Int64>(0, Int64{CharPos} - b->Start + 1 + sum));
     sum += b->VisibleLength();
   }
   return sum + 1;

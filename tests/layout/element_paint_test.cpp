@@ -341,6 +341,13 @@ TEST(BorderPaths, SquareCornersGiveARectangleAndEqualOnesOneRoundedRectangle) {
   EXPECT_EQ(PathData(capped.get()), PathData(expected.get()));
 }
 
+// A clip of an empty box with rounded corners is the empty rectangle a square box gives: no pixel stays open.
+TEST(BorderPaths, AnEmptyBoxClipsEverythingWhateverItsRadii) {
+  TPaintedDocument d(u"<div id=a>a</div><div id=b style=\"border-radius:1e38px 5px\">b</div>", kBase);
+  for (const TRectF& r : {TRectF{5, 5, 5, 5}, TRectF{5, 5, 50, 5}, TRectF{5, 5, 5, 50}})
+    EXPECT_EQ(PathData(d.Get(u"b")->CreateClipPath(r).get()), PathData(d.Get(u"a")->CreateClipPath(r).get()));
+}
+
 TEST(BorderPaths, AnEmptyBoxGivesAnEmptyPath) {
   TPaintedDocument d(u"<div id=b style=\"border-radius:10px\">b</div>", kBase);
   EXPECT_EQ(PathData(d.Get(u"b")->CreateBorderPath(TRectF{0, 0, 0, 40}, false).get()), "");

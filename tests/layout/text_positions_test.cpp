@@ -162,6 +162,7 @@ TEST(VisibleIndexes, APositionInCollapsedWhiteSpaceCountsBackFromTheNextBlock) {
   EXPECT_EQ(t->VisibleCharIndex(1), 1);
   EXPECT_EQ(t->VisibleCharIndex(5), 2);  // just before "cd": the two visible characters before it
   EXPECT_EQ(t->VisibleCharIndex(3), 0);  // never below 0
+  EXPECT_EQ(t->VisibleCharIndex(std::numeric_limits<Integer>::min()), 0);
   EXPECT_EQ(t->VisibleCharIndex(7), 4);
   EXPECT_EQ(t->VisibleCharIndex(99), 5);  // past the text: visible length + 1
   EXPECT_EQ(t->VisibleLength(), 4);
