@@ -20,12 +20,20 @@ const char16_t* const kChatCss =
     u".balloon { margin: 6px 10px; padding: 8px; border-radius: 10px; background: #e8f0ff; overflow: hidden }"
     u".sender { font-weight: bold; color: #335 } .time { font-size: 11px; color: #888 }";
 
-String Conversation(int Messages) {
+// With Layered, every message carries a positioned word with a z-index of its own, so the root's stacking context
+// has one layer per message.
+String Conversation(int Messages, bool Layered = false) {
   String html;
-  for (int i = 0; i < Messages; ++i)
+  for (int i = 0; i < Messages; ++i) {
     html += u"<div class=balloon><span class=sender>Ann</span> <span class=time>12:30</span>"
             u"<p>Hello there, how are you today? I was thinking about the trip we planned for next week.</p>"
-            u"<p>See <a href=x>this link</a> and tell me what you think.</p></div>";
+            u"<p>See <a href=x>this link</a> and tell me what you think.</p>";
+    if (Layered) {
+      const std::string z = std::to_string(i + 1);
+      html += u"<span style=\"position:relative;z-index:" + String(z.begin(), z.end()) + u"\">up</span>";
+    }
+    html += u"</div>";
+  }
   return html;
 }
 
@@ -33,10 +41,10 @@ struct TChat {
   std::unique_ptr<THtDocument> Doc;
   Single Middle = 0;
 
-  explicit TChat(int Messages) {
+  explicit TChat(int Messages, bool Layered = false) {
     Doc = Construct<THtDocument>(THtTestCanvas::ClassRef());
     Doc->ParseStyles(kChatCss);
-    Doc->SetInnerHTML(Conversation(Messages));
+    Doc->SetInnerHTML(Conversation(Messages, Layered));
     Doc->RecalcIndexes();
     Doc->CalcSize(800, 600);
     Middle = (Doc->OuterRect.Bottom - Doc->OuterRect.Top) / 2;
@@ -75,6 +83,17 @@ void BM_PaintOneScreen(benchmark::State& state) {
   log->Enabled = true;
 }
 BENCHMARK(BM_PaintOneScreen)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The same frame when every message brings a layer of its own: the root context paints its flow once per layer,
+// and each pass meets every balloon's culling test, so the frame grows with messages times layers.
+void BM_PaintOneScreenLayerPerMessage(benchmark::State& state) {
+  TChat chat(static_cast<int>(state.range(0)), true);
+  TestCanvasLog()->Enabled = false;
+  for (auto _ : state) chat.Frame();
+  state.counters["layers"] = static_cast<double>(chat.Doc->FZIndexes.size());
+  TestCanvasLog()->Enabled = true;
+}
+BENCHMARK(BM_PaintOneScreenLayerPerMessage)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace ht

@@ -265,6 +265,8 @@ class THtDocument : public TElement {
   // tree and text changes and every flow reset advance.
   Cardinal FPositionsVersion = 1;
   Cardinal FPositionsMade = 0;
+  // The summaries of BeforePaint (FPaintPrepNeeded) hold for the tree of this version.
+  Cardinal FPaintPrepMade = 0;
 
   // --- Selection and editing ------------------------------------------------------------------------------------
   std::unique_ptr<TDocSelection> Selection;

@@ -97,6 +97,7 @@ class TElement : public TStyledHTMLNode {
   std::unique_ptr<THtLineBlocks> LineBlocks;  // the element's line blocks; never nil while the element lives
   THtMatrixData M;                           // own transform (identity after construction)
   Integer FAbsolutePosition = 0;             // AbsoluteLinePosition as the document's prefix sums last gave it
+  Boolean FPaintPrepNeeded = true;           // BeforePaint has work in this subtree (as the last full walk found)
   std::unique_ptr<THtCustomMatrix> MJoint;   // accumulated transform, made on demand by painting and hit testing
 
   // --- Properties ---------------------------------------------------------------------------------------------

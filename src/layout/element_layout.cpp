@@ -311,15 +311,6 @@ void TElement::UpdateVAlign() {
   if (Document && Document->Paged && InnerHeight >= Document->PageBottom()) VDelta = 0;
 }
 
-void TElement::BeforePaint() {
-  if (FOverflow) FOverflow->Updatepos();
-  if (TElementList* L = Elements())
-    for (Integer k = 0; k < L->Count(); ++k) {
-      TElement* C = L->GetElement(k);
-      if (C && !(C->Style() && C->Style()->Display() == dsNone)) C->BeforePaint();
-    }
-}
-
 // ---- Placement ------------------------------------------------------------------------------------------------
 
 void TElement::PositionBox(TFlow* Flow) {

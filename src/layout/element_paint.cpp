@@ -35,6 +35,8 @@ constexpr Single kNoClip = 1000000;  // the reach of an overflow clip along an a
 
 Boolean Declares(const TBaseElementStyle* S, TCSSProperty P) { return S->PropertySet[static_cast<size_t>(P)]; }
 
+Single UnitOpacity(Single O) { return std::isnan(O) ? 1.0f : std::clamp(O, 0.0f, 1.0f); }
+
 Boolean OverflowClips(const TBaseElementStyle* S) { return S->OverflowX() != eoVisible || S->OverflowY() != eoVisible; }
 
 // A surface state saved for the length of a scope.
@@ -142,6 +144,32 @@ void DrawPagedBlocks(TFlowPaint& P, Boolean SimpleLayouts) {
 
 }  // namespace
 
+// ---- Before a pass ------------------------------------------------------------------------------------------------
+
+// Runs before every paint of an unpaged document: places the scroll bars of the subtree (and, in classes that
+// override it, their hosted controls). A chat of ten thousand balloons has some hundred thousand elements and none
+// of them has work here, so walking them all on every animation frame would cost more than painting the screen.
+// The first walk after a tree, text or layout change visits everything and notes in FPaintPrepNeeded whether a
+// subtree has work; later walks skip the subtrees without any. Only elements of the plain classes can be found
+// without work (a subclass that overrides BeforePaint is always visited); text elements have none, because they
+// refresh their selection range when they are painted.
+void TElement::BeforePaint() {
+  THtDocument* doc = Document;
+  const Boolean full = !doc || doc->Calculating || doc->FPaintPrepMade != doc->FPositionsVersion;
+  if (FOverflow) FOverflow->Updatepos();
+  Boolean needed = FOverflow != nullptr ||
+                   (ClassType() != TElement::ClassRef() && ClassType() != THtDocument::ClassRef());
+  if (TElementList* L = Elements())
+    for (Integer k = 0; k < L->Count(); ++k) {
+      TElement* c = L->GetElement(k);
+      if (!c || (c->Style() && c->Style()->Display() == dsNone) || !(full || c->FPaintPrepNeeded)) continue;
+      c->BeforePaint();
+      needed = needed || c->FPaintPrepNeeded;
+    }
+  FPaintPrepNeeded = needed;
+  if (doc && this == doc && full && !doc->Calculating) doc->FPaintPrepMade = doc->FPositionsVersion;
+}
+
 // ---- Draw ---------------------------------------------------------------------------------------------------------
 
 void TElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
@@ -170,10 +198,11 @@ void TElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
   TTransformScope restore(transformed ? this : nullptr);
   // 7.
   if (paged && StartPage == -1) StartPage = Document->Page;
-  // 8.
+  // 8. An opacity is a fraction: a message's "opacity: 1.5" or "-3" is held to 0..1 (and one that is not a number
+  // counts as opaque), so no product of nested opacities leaves that range or wraps a colour's alpha byte.
   TElement* parent = Parent();
   const Single base = parent && parent->BaseStyle() ? parent->BaseStyle()->CalculatedOpacity : Document->Opacity;
-  style->CalculatedOpacity = style->Opacity() * base;
+  style->CalculatedOpacity = UnitOpacity(style->Opacity()) * UnitOpacity(base);
   // 9.
   switch (display) {
     case dsInline:
@@ -544,8 +573,9 @@ std::unique_ptr<THtPath> TElement::CreateClipPath(const TRectF& R) {
   p->SetFillModeWinding(true);
   const Single w = R.Right - R.Left, h = R.Bottom - R.Top;
   TBaseElementStyle* s = BaseStyle();
-  if (!s || s->BorderOneRadius(0, 0)) {
-    p->AddRectangle(R.Left, R.Top, w, h);
+  // An empty box clips everything away, whatever its radii (the corner path would leave a pixel open).
+  if (!s || s->BorderOneRadius(0, 0) || !(w > 0 && h > 0)) {
+    p->AddRectangle(R.Left, R.Top, std::max(w, 0.0f), std::max(h, 0.0f));
     return p;
   }
   TMeasure mx, my;

@@ -48,7 +48,8 @@ void DrawTextRuns(TFlowPaint& P) {
   if (!e0 || !s0 || !painterStyle || !doc || !P.Surface) return;
   THtCanvas& surface = *P.Surface;
   const Single opacity = painterStyle->CalculatedOpacity;
-  // 1.
+  // 1. The walk before the pass may have skipped the text elements: their selection ranges are made here.
+  e0->TTextElement::BeforePaint();
   String text = b0->DisplayText();
   e0->ApplyFont(opacity, true);
   TRectF tr = b0->R();
@@ -86,6 +87,7 @@ void DrawTextRuns(TFlowPaint& P) {
       if (!SameFont(ns, s0)) break;
       if (n->LogicalWidth > 0) {
         const String t = n->DisplayText();
+        if (TTextElement* te = AsTextElement(ne); te && te != last->E) te->TTextElement::BeforePaint();
         parts.push_back({n, static_cast<Integer>(text.size()) + 1, static_cast<Integer>(t.size())});
         text += t;
       }

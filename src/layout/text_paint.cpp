@@ -61,12 +61,15 @@ Single TTextElement::CharsWidth(Integer AFrom, Integer N) {
 
 // ---- Before a pass ------------------------------------------------------------------------------------------------
 
+// Painting calls it again for every text element it reaches (the walk before a pass may skip them): the range
+// always describes the current selection while the element paints.
 void TTextElement::BeforePaint() {
   if (Document && Document->EnableSelection && Document->Selection && Document->Selection->StartElement() &&
       Document->Selection->EndElement())
     GetSelectionRange();
   else
     TextFlags.Exclude(tfInSelection);
+  FPaintPrepNeeded = ClassType() != TTextElement::ClassRef();
 }
 
 // ---- Draw and DrawChildAtRun --------------------------------------------------------------------------------------
@@ -74,6 +77,7 @@ void TTextElement::BeforePaint() {
 void TTextElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
   // 1. Hit testing reaches only what a paint reached.
   Flags.Include(efDrawn);
+  TTextElement::BeforePaint();
   TBaseElementStyle* s = BaseStyle();
   // 2.
   if (!s || !LineBlocks || LineBlocks->Count() == 0 || DI.ZIndex != s->ZIndex || OpacityIsZero(s->Opacity()) ||
@@ -106,6 +110,7 @@ void TTextElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
 void TTextElement::DrawChildAtRun(TFlow* Flow, THtLineBlock* Block, const THtDrawInfo& DI) {
   // 1.
   Flags.Include(efDrawn);
+  TTextElement::BeforePaint();
   TBaseElementStyle* s = BaseStyle();
   if (!s || !Block || OpacityIsZero(s->Opacity()) || (Empty && TextFlags.Contains(tfNearBlock))) return;
   // 2.
@@ -146,10 +151,11 @@ void TTextElement::DT(THtLineBlock* LB, TFlow* Flow, TRectF R, const THtDrawInfo
     if (s->NoTextShadow()) {
       surface->DrawString(Text, R, Font, TextStyle, LB->Start, LB->Count);
     } else {
+      // The block's characters, held to the text (a block may outlive a shorter text until the next layout).
       TElementShadow sh = s->TextShadow();
-      surface->DrawTextShadow(StringView(Text).substr(static_cast<size_t>(std::max(0, LB->Start - 1)),
-                                                      static_cast<size_t>(std::max(0, LB->Count))),
-                              R, TextStyle, Font, sh.X.ToPixels(), sh.Y.ToPixels(), sh.Blur.ToPixels(), sh.Color);
+      const size_t first = std::min(static_cast<size_t>(std::max(0, LB->Start - 1)), Text.size());
+      surface->DrawTextShadow(StringView(Text).substr(first, static_cast<size_t>(std::max(0, LB->Count))), R,
+                              TextStyle, Font, sh.X.ToPixels(), sh.Y.ToPixels(), sh.Blur.ToPixels(), sh.Color);
     }
   }
   // 7.

@@ -39,21 +39,27 @@ void TTextElement::GetSelectionRange() {
     return;
   }
   TextFlags.Include(tfInSelection);
-  SelStart = 1;
-  SelEnd = static_cast<Integer>(Text.size());
+  const Int64 len = static_cast<Int64>(Text.size());
+  Int64 first = 1, last = len;
   if (!sel->Inverted()) {
-    if (sel->StartElement() == this) SelStart = sel->StartPos;
-    if (sel->EndElement() == this) SelEnd = sel->EndPos - 1;
+    if (sel->StartElement() == this) first = sel->StartPos;
+    if (sel->EndElement() == this) last = Int64{sel->EndPos} - 1;
   } else {
-    if (sel->StartElement() == this) SelEnd = sel->StartPos - 1;
-    if (sel->EndElement() == this) SelStart = sel->EndPos;
+    if (sel->StartElement() == this) last = Int64{sel->StartPos} - 1;
+    if (sel->EndElement() == this) first = sel->EndPos;
   }
+  // Ends set from outside may lie anywhere: held to 0 .. Length + 1, which every painter reads as it would read
+  // positions further out, and with which its arithmetic cannot overflow.
+  SelStart = static_cast<Integer>(std::clamp<Int64>(first, 0, len + 1));
+  SelEnd = static_cast<Integer>(std::clamp<Int64>(last, 0, len + 1));
 }
 
 String TTextElement::SelectedText() {
   if (Document && Document->EnableSelection) GetSelectionRange();
   if (!TextFlags.Contains(tfInSelection) || !Document || !Document->Selection) return String();
-  String s = Document->Selection->FullSelected(this) ? VisibleText() : Copy(Text, SelStart, SelEnd - SelStart + 1);
+  // The selected characters that the text has: none before its first or after its last.
+  const Integer first = std::max(SelStart, 1), last = std::min(SelEnd, static_cast<Integer>(Text.size()));
+  String s = Document->Selection->FullSelected(this) ? VisibleText() : Copy(Text, first, last - first + 1);
   const Boolean normal = WhiteSpace() == wsNormal;
   for (Char& c : s)
     if (c == 0xA0 || (normal && (c == 13 || c == 10))) c = u' ';
@@ -131,7 +137,8 @@ Integer TTextElement::VisibleCharIndex(Integer CharPos) {
   for (Integer i = 0; i < n; ++i) {
     const THtLineBlock* b = LineBlocks->GetBlock(i);
     if (Hidden(b)) continue;
-    if (b->LastChar() >= CharPos) return std::max(0, CharPos - b->Start + 1 + sum);
+    // Counted wide: a position from outside may be anywhere in the Integer range.
+    if (b->LastChar() >= CharPos) return static_cast<Integer>(std::max<Int64>(0, Int64{CharPos} - b->Start + 1 + sum));
     sum += b->VisibleLength();
   }
   return sum + 1;
@@ -249,7 +256,9 @@ Integer TTextElement::CharAtPoint(Integer X, Integer Y) {
   const Integer n = LineBlocks ? LineBlocks->Count() : 0;
   Integer line = -1;
   TRectF r;
-  for (Integer i = 0; i < n && line < 0; ++i) {
+  // Past the last line every rectangle is empty: the search ends there instead of asking for each block.
+  const Int64 lastLine = n > 0 ? Int64{LineBlocks->GetBlock(n - 1)->Line} - StartLine() : -1;
+  for (Integer i = 0; i < n && i <= lastLine && line < 0; ++i) {
     r = Rects(i);
     if (Holds(r, static_cast<Single>(X), static_cast<Single>(Y))) line = i;
   }
@@ -260,10 +269,19 @@ Integer TTextElement::CharAtPoint(Integer X, Integer Y) {
   for (Integer i = 0; i < n && !b; ++i)
     if (LineBlocks->GetBlock(i)->Line >= target) b = LineBlocks->GetBlock(i);
   if (!b) return 0;
+  // The first n whose rounded width reaches x, else the last. Widths grow with n, so the search halves the range
+  // instead of measuring every prefix of a long text (which would be quadratic in its length).
   const Integer rest = static_cast<Integer>(Text.size()) - b->Start + 1;
-  for (Integer k = 1; k <= rest; ++k)
-    if (Round(CharsWidth(b->Start, k)) >= x || k == rest) return b->Start + k - 1;
-  return b->Start;
+  if (rest < 1) return b->Start;
+  Integer lo = 1, hi = rest;
+  while (lo < hi) {
+    const Integer mid = lo + (hi - lo) / 2;
+    if (Round(CharsWidth(b->Start, mid)) >= x)
+      hi = mid;
+    else
+      lo = mid + 1;
+  }
+  return b->Start + lo - 1;
 }
 
 Integer TTextElement::NearestSpace(Integer X, THtLineBlock* LB) {
@@ -301,8 +319,9 @@ Integer TTextElement::NearestSpace(Integer X, THtLineBlock* LB) {
       }
     }
   }
-  // 5. Never inside a surrogate pair, never between a letter and its mark.
-  if (result >= 2 && result - 1 <= static_cast<Integer>(Text.size())) {
+  // 5. Never inside a surrogate pair, never between a letter and its mark. A text that ends in a lone high
+  // surrogate or a mark has no character left to keep together with it: the caret stays after the text.
+  if (result >= 2 && result <= static_cast<Integer>(Text.size())) {
     const Char before = Text[static_cast<size_t>(result - 2)];
     if (IsHighSurrogate(before) || IsArabicMark(before)) ++result;
   }

@@ -44,6 +44,8 @@ const TOpacityCase kOpacityCases[] = {
     {"zero", u"0", false},
     {"just above the tolerance", u"0.001", true},
     {"opaque", u"1", true},
+    {"negative", u"-3", false},
+    {"above one", u"1.5", true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Opacity, OpacityTable, ::testing::ValuesIn(kOpacityCases),
@@ -53,6 +55,24 @@ INSTANTIATE_TEST_SUITE_P(Opacity, OpacityTable, ::testing::ValuesIn(kOpacityCase
                              if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
                            return n;
                          });
+
+// An opacity above 1 (nested ones multiplying up included) paints as opaque: the alpha byte never wraps.
+TEST(PaintOpacity, AnOpacityAboveOnePaintsAsOpaque) {
+  auto backgrounds = [](const char16_t* Outer, const char16_t* Inner) {
+    TPaintedDocument d(String(u"<div style=\"height:20px;background:#336699;opacity:") + Outer +
+                           u"\"><div style=\"height:10px;background:#996633;opacity:" + Inner + u"\"></div></div>",
+                       kBase);
+    std::vector<std::string> out;
+    for (const std::string& l : d.Paint())
+      if (l.find("#") != std::string::npos) out.push_back(l);
+    return out;
+  };
+  const auto opaque = backgrounds(u"1", u"1");
+  ASSERT_EQ(opaque.size(), 2u);
+  EXPECT_EQ(backgrounds(u"1.5", u"1.5"), opaque);
+  EXPECT_EQ(backgrounds(u"1e30", u"1e30"), opaque);
+  EXPECT_EQ(backgrounds(u"1", u"1e38"), opaque);
+}
 
 // ---- Layers -------------------------------------------------------------------------------------------------------
 
@@ -225,6 +245,24 @@ TEST(PaintCulling, ABoxBelowTheViewportIsNotPainted) {
   EXPECT_EQ(TextAt(lines, "below"), -1);
 }
 
+// ---- Before a pass -------------------------------------------------------------------------------------------------
+
+// The walk before every frame learns which subtrees have work (scroll bars, classes with their own preparation) and
+// skips the others until the tree changes.
+TEST(PaintPreparation, SubtreesWithoutWorkAreSkippedUntilTheTreeChanges) {
+  TPaintedDocument d(u"<div id=a><p>x <b>y</b></p></div><div id=b><table><tr><td>c</td></tr></table></div>", kBase);
+  d.Doc->BeforePaint();
+  EXPECT_FALSE(d.Get(u"a")->FPaintPrepNeeded);
+  EXPECT_TRUE(d.Get(u"b")->FPaintPrepNeeded);  // a table is no plain element: always reached
+  EXPECT_TRUE(d.Doc->FPaintPrepNeeded);
+  d.Get(u"a")->SetInnerHTML(u"<table><tr><td>z</td></tr></table>");
+  d.Get(u"b")->SetInnerHTML(u"plain");
+  d.Doc->CalcSize(800, 600);
+  d.Doc->BeforePaint();
+  EXPECT_TRUE(d.Get(u"a")->FPaintPrepNeeded);
+  EXPECT_FALSE(d.Get(u"b")->FPaintPrepNeeded);
+}
+
 // ---- Pages --------------------------------------------------------------------------------------------------------
 
 struct TPageCase {
@@ -301,6 +339,13 @@ TEST(BorderPaths, SquareCornersGiveARectangleAndEqualOnesOneRoundedRectangle) {
   auto expected = THtCustomPath::ClassRef()->Create(false);
   expected->AddRoundRect(0, 0, 100, 40, 20, 20);
   EXPECT_EQ(PathData(capped.get()), PathData(expected.get()));
+}
+
+// A clip of an empty box with rounded corners is the empty rectangle a square box gives: no pixel stays open.
+TEST(BorderPaths, AnEmptyBoxClipsEverythingWhateverItsRadii) {
+  TPaintedDocument d(u"<div id=a>a</div><div id=b style=\"border-radius:1e38px 5px\">b</div>", kBase);
+  for (const TRectF& r : {TRectF{5, 5, 5, 5}, TRectF{5, 5, 50, 5}, TRectF{5, 5, 5, 50}})
+    EXPECT_EQ(PathData(d.Get(u"b")->CreateClipPath(r).get()), PathData(d.Get(u"a")->CreateClipPath(r).get()));
 }
 
 TEST(BorderPaths, AnEmptyBoxGivesAnEmptyPath) {

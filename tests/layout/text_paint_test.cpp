@@ -258,6 +258,42 @@ TEST(TextPaint, OpacityZeroMarksTheTextDrawnAndPaintsNothing) {
   EXPECT_TRUE(d.Lines().empty());
 }
 
+// The walk before a pass skips text elements once it knows the tree: painting makes their selection ranges, so a
+// selection made or cleared between two frames is what the next frame shows, merged or block by block.
+class FrameSelectionTable : public ::testing::TestWithParam<Boolean> {};
+
+TEST_P(FrameSelectionTable, ASelectionMadeOrClearedBetweenFramesIsWhatTheNextFrameShows) {
+  TFlagsScope flags(GetParam() ? kSimpleLayouts : THtCanvasFlags{hcfNeedBuffer});
+  TPaintedDocument d(u"<p id=p>abcdef</p><p id=q>ghi</p>", String(kBase) + u" p { font-size: 16px }");
+  auto frame = [&] {
+    d.Doc->BeforePaint();
+    return Calls(d.Paint(), "FillRectangle");
+  };
+  EXPECT_TRUE(frame().empty());
+  TDocSelection& sel = *d.Doc->Selection;
+  sel.SetStartElement(AsTextElement(d.Get(u"p")->GetNode(0)));
+  sel.StartPos = 2;
+  sel.SetEndElement(AsTextElement(d.Get(u"p")->GetNode(0)));
+  sel.EndPos = 4;
+  const auto fills = frame();
+  ASSERT_EQ(fills.size(), 1u);
+  EXPECT_EQ(fills[0], "FillRectangle brush(#400a246a) 8 0 16 19.2");  // "bc"
+  sel.Clear();
+  EXPECT_TRUE(frame().empty());
+  // A selection over both paragraphs, then one over the second only.
+  sel.SetStartElement(AsTextElement(d.Get(u"p")->GetNode(0)));
+  sel.StartPos = 6;
+  sel.SetEndElement(AsTextElement(d.Get(u"q")->GetNode(0)));
+  sel.EndPos = 2;
+  EXPECT_EQ(frame().size(), 2u);
+  sel.SetStartElement(AsTextElement(d.Get(u"q")->GetNode(0)));
+  sel.StartPos = 1;
+  EXPECT_EQ(frame().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, FrameSelectionTable, ::testing::Values(true, false),
+                         [](const auto& I) { return I.param ? "Merged" : "BlockByBlock"; });
+
 // ---- Touch markers ------------------------------------------------------------------------------------------------
 
 struct TKnobCase {

@@ -1,6 +1,7 @@
 // Text positions: caret points at wraps, the caret nearest to a click, visible indexes across collapsed white
 // space, absolute positions over the document (line breaks counting 2, the same answers after edits), and paragraph
 // selection.
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,37 @@ INSTANTIATE_TEST_SUITE_P(Unsplit, NeverSplitTable, ::testing::ValuesIn(kUnsplitC
   return n;
 });
 
+// A text that ends in a mark or a lone high surrogate: a click past its end gives the caret after the text, never
+// a position beyond it.
+TEST_P(NeverSplitTable, AClickPastTheEndOfATextEndingInAHalfStaysAfterTheText) {
+  TPaintedDocument d(String(u"<p id=p>") + GetParam().Text + u"</p>", kBase);
+  TTextElement* t = FirstText(d.Get(u"p"));
+  ASSERT_NE(t, nullptr);
+  t->ApplyFont(1, true);
+  const auto len = static_cast<Integer>(t->Text.size());
+  t->Text.back() = GetParam().Text[0] == u'a' ? Char(0xD83D) : Char(0x064E);
+  THtLineBlock* b = t->LastRun();
+  ASSERT_NE(b, nullptr);
+  b->Bidi = bdLTR;
+  const Integer right = static_cast<Integer>(Round(t->RealLeft() + b->Left + b->LogicalWidth)) + 50;
+  EXPECT_EQ(t->NearestSpace(right, b), len + 1);
+}
+
+// The character under a point is the first whose rounded width from the line's start reaches the point; outside
+// every line there is none.
+TEST(CharAtPoint, AnswersTheFirstCharacterWhoseWidthReachesThePoint) {
+  TPaintedDocument d(u"<p id=p>abcdef</p>", kBase);
+  TTextElement* t = FirstText(d.Get(u"p"));
+  ASSERT_NE(t, nullptr);
+  t->ApplyFont(1, true);
+  const TRectF r = t->Rects(0);
+  const auto left = static_cast<Integer>(Round(r.Left));
+  const auto y = static_cast<Integer>(r.Top) + 1;
+  const std::pair<Integer, Integer> cases[] = {{0, 1}, {8, 1}, {9, 2}, {24, 3}, {25, 4}, {47, 6}};
+  for (const auto& [x, c] : cases) EXPECT_EQ(t->CharAtPoint(left + x, y), c) << x;
+  EXPECT_EQ(t->CharAtPoint(left + 4, y + 500), 0);
+}
+
 TEST(VisibleIndexes, APositionInCollapsedWhiteSpaceCountsBackFromTheNextBlock) {
   TPaintedDocument d(u"<p id=p>ab   cd</p>", kBase);
   TTextElement* t = FirstText(d.Get(u"p"));
@@ -130,6 +162,7 @@ TEST(VisibleIndexes, APositionInCollapsedWhiteSpaceCountsBackFromTheNextBlock) {
   EXPECT_EQ(t->VisibleCharIndex(1), 1);
   EXPECT_EQ(t->VisibleCharIndex(5), 2);  // just before "cd": the two visible characters before it
   EXPECT_EQ(t->VisibleCharIndex(3), 0);  // never below 0
+  EXPECT_EQ(t->VisibleCharIndex(std::numeric_limits<Integer>::min()), 0);
   EXPECT_EQ(t->VisibleCharIndex(7), 4);
   EXPECT_EQ(t->VisibleCharIndex(99), 5);  // past the text: visible length + 1
   EXPECT_EQ(t->VisibleLength(), 4);
@@ -200,6 +233,31 @@ TEST(TextSelection, TheRangeFollowsTheDocumentSelection) {
   d.Doc->EnableSelection = false;
   a->BeforePaint();
   EXPECT_FALSE(a->TextFlags.Contains(tfInSelection));
+}
+
+TEST(TextSelection, EndsOutsideTheTextAreHeldToIt) {
+  TPaintedDocument d(u"<p id=p>abcdef</p><p id=q>ghi</p>", kBase);
+  TTextElement* a = FirstText(d.Get(u"p"));
+  TTextElement* b = FirstText(d.Get(u"q"));
+  TDocSelection& sel = *d.Doc->Selection;
+  sel.SetStartElement(a);
+  sel.StartPos = -5;
+  sel.SetEndElement(a);
+  sel.EndPos = 3;
+  a->BeforePaint();
+  EXPECT_EQ(a->SelStart, 0);
+  EXPECT_EQ(a->SelEnd, 2);
+  EXPECT_EQ(Utf16ToUtf8(a->SelectedText()), "ab");
+  // The extremes of the type: nothing overflows, and painting fills the selected blocks.
+  sel.StartPos = std::numeric_limits<Integer>::min();
+  sel.SetEndElement(b);
+  sel.EndPos = std::numeric_limits<Integer>::max();
+  a->BeforePaint();
+  b->BeforePaint();
+  EXPECT_EQ(a->SelStart, 0);
+  EXPECT_EQ(b->SelEnd, 4);
+  EXPECT_EQ(Utf16ToUtf8(b->SelectedText()), "ghi");
+  EXPECT_EQ(testing::Calls(d.Paint(), "FillRectangle").size(), 2u);
 }
 
 }  // namespace
