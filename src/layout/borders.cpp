@@ -85,10 +85,10 @@ class TBorderPainter {
     B = Box.Bottom;
   }
   void TakeNodeWidths() {
-    BT = BorderPixels(FE->BorderTop);
-    BR = BorderPixels(FE->BorderRight);
-    BB = BorderPixels(FE->BorderBottom);
-    BL = BorderPixels(FE->BorderLeft);
+    BT = BorderPixels(PaintedWidth(FE->BorderTop));
+    BR = BorderPixels(PaintedWidth(FE->BorderRight));
+    BB = BorderPixels(PaintedWidth(FE->BorderBottom));
+    BL = BorderPixels(PaintedWidth(FE->BorderLeft));
   }
   void NewPath() {
     Path = FG->ClassType()->PathClass()->Create(false);
@@ -163,7 +163,7 @@ Boolean TBorderPainter::PrepareBorderSide(Integer Side) {
   Pen->SetColor(ScaleColorAlpha(c, FS->CalculatedOpacity));
   Pen->SetLineCap(lcSquare);
   const Single widths[4] = {FE->BorderTop, FE->BorderRight, FE->BorderBottom, FE->BorderLeft};
-  Pen->SetWidth(widths[Side]);
+  Pen->SetWidth(PaintedWidth(widths[Side]));
   SetLineStylePen(Pen, style);
   const Integer whole[4] = {BT, BR, BB, BL};
   if (whole[(Side + 1) % 4] == 0 && whole[(Side + 3) % 4] == 0) Pen->SetLineCap(lcFlat);
@@ -415,7 +415,7 @@ void DrawColumnRules(TElement* E, THtCanvas* G, const THtDrawInfo& DI) {
   TElementStyle* s = E->Style();
   TCSSColumnRule rule = s->ColumnRule();
   if (rule.Style == lsNone) return;
-  THtPen* pen = G->GetPen(ScaleColorAlpha(rule.Color, s->CalculatedOpacity), rule.Width.ToPixels());
+  THtPen* pen = G->GetPen(ScaleColorAlpha(rule.Color, s->CalculatedOpacity), PaintedWidth(rule.Width.ToPixels()));
   SetLineStylePen(pen, rule.Style);
   const TRectF box = MovedRect(E->Rects(0), DI.CX, DI.CY);
   TMeasure gap = s->ColumnGap();
@@ -460,7 +460,7 @@ void TElement::DrawBorder(const THtDrawInfo& DI) {
 
   if (!s->BorderPresent() || OpacityIsZero(s->Opacity())) return;
   const Boolean oneStyle = s->BorderOneStyle();
-  if (oneStyle && ((s->BorderTopColor() >> 24) == 0 || BorderPixels(BorderTop) == 0)) return;
+  if (oneStyle && ((s->BorderTopColor() >> 24) == 0 || BorderPixels(PaintedWidth(BorderTop)) == 0)) return;
 
   TBorderPainter p(this, g);
   p.Pen = g->GetPen(0, 1);

@@ -80,7 +80,7 @@ void TElement::DrawOutline(const THtDrawInfo& DI) {
   TElementStyle* s = Style();
   if (!doc || !doc->Surface || !s) return;
   THtCanvas* g = doc->Surface.get();
-  THtPen* pen = g->GetPen(s->OutlineColor(), s->OutlineWidthPx());
+  THtPen* pen = g->GetPen(s->OutlineColor(), PaintedWidth(s->OutlineWidthPx()));
   pen->SetAlignInset(true);
   pen->SetLineJoin(ljMiter);
   Single offset = 0;
@@ -255,6 +255,10 @@ String ArgumentText(const String& A) {
   return t;
 }
 
+// The longest text the values of counters() are joined into. Nesting is bounded, but the separator comes from the
+// message's CSS and repeats once per level: a few kilobytes hold any real numbering.
+constexpr size_t kMaxCountersText = 4096;
+
 // The counter named Name held by N itself; nil without one.
 const TCSSCounter* OwnCounterOf(TStyledHTMLNode* N, const String& Name) {
   if (!N->Counters) return nullptr;
@@ -315,8 +319,12 @@ String TElement::ResolveContent(const String& Value) {
             if (c.Name == name) values.push_back(c.Value);
     String joined;
     for (auto it = values.rbegin(); it != values.rend(); ++it) {
+      const String number = IntToStr(*it);
+      const size_t added = (it != values.rbegin() ? separator.size() : 0) + number.size();
+      // The values stop where the text would grow past the limit, so a long separator in a deep tree stays short.
+      if (joined.size() + added > kMaxCountersText) break;
       if (it != values.rbegin()) joined += separator;
-      joined += IntToStr(*it);
+      joined += number;
     }
     result = joined + rest;
   }

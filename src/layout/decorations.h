@@ -34,6 +34,10 @@ inline bool FloatsAside(const TBaseElementStyle* S) {
   return f == fLeft || f == fRight;
 }
 
+// A line width as painted: a negative (or not-a-number) width from the style paints as 0, never as a pen of negative
+// width or, rounded to whole pixels, as a one-pixel side.
+inline Single PaintedWidth(Single W) { return W > 0 ? W : 0; }
+
 // An opacity this close to 0 paints nothing.
 inline bool OpacityIsZero(Single O) { return O <= 0.0001f; }
 

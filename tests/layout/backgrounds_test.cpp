@@ -185,6 +185,15 @@ TEST(BackgroundImages, WithImagesOffNothingIsFetchedButColoursAndGradientsPaint)
   EXPECT_NE(b.T->Style()->Background().Image, nullptr);
 }
 
+TEST(BackgroundImages, WithImagesOffAGradientStillPaints) {
+  auto b = BackgroundBox(u"background-image: linear-gradient(to bottom, red, blue)");
+  b.Doc->ShowImages = false;
+  const auto calls = b.Paint();
+  EXPECT_TRUE(CallsNamed(calls, "FillImage").empty()) << Joined(calls);
+  ASSERT_EQ(CallsNamed(calls, "FillPath").size(), 1u) << Joined(calls);
+  EXPECT_NE(CallsNamed(calls, "FillPath")[0].find("GradientColors=[#ffff0000;#ff0000ff]"), std::string::npos);
+}
+
 TEST(BackgroundImages, AFailedFetchDropsTheReferenceSoItIsNotTriedEveryFrame) {
   auto b = BackgroundBox(u"background-image: url(missing.png)");
   TElementBackground& bg = b.T->Style()->Background();

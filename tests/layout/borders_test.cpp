@@ -59,6 +59,11 @@ const TBorderCase kBorderCases[] = {
      "FillPath brush(#ffff0000) path(\"M10 9.5h100 v2.5 h-99 l-1 -2 \",FillModeWinding=1)\n"
      "SetSmoothingMode 0\nDrawLine pen(#ff0000ff,1,LineCap=lcSquare) 10.5 11 10.5 60\n"
      "SetSmoothingMode 1\n"},
+    {"a negative side width paints no side", u"border-top: -5px solid red; border-left: 1px solid blue",
+     "SetSmoothingMode 0\n"
+     "SetSmoothingMode 0\nDrawLine pen(#ff0000ff,1) 10.5 10 10.5 60\n"
+     "SetSmoothingMode 1\n"},
+    {"negative alike sides paint nothing", u"border: -3px solid red", ""},
     {"a square with a 50% radius is an ellipse", u"border: 2px solid red; border-radius: 50%",
      "SetSmoothingMode 1\nDrawEllipse pen(#ffff0000,2,LineCap=lcSquare) 10 10 40 40\nSetSmoothingMode 1\n",
      {10, 10, 50, 50}},
@@ -149,6 +154,9 @@ TEST(ColumnRules, RulesAreCentredInTheGapsWithOneEmWhenNoGapIsDeclared) {
   calls = BorderCalls(u"column-count: 2; column-rule: 2px dashed blue; column-gap: 20px", {0, 0, 220, 50});
   EXPECT_EQ(Joined(CallsNamed(calls, "DrawLine")), "DrawLine pen(#ff0000ff,2,Style=hpsDash) 109.5 0 109.5 50\n");
   EXPECT_TRUE(CallsNamed(BorderCalls(u"column-count: 3"), "DrawLine").empty());
+  // A negative rule width is no width.
+  calls = BorderCalls(u"column-count: 2; column-rule: -3px solid blue; column-gap: 20px", {0, 0, 220, 50});
+  EXPECT_EQ(Joined(CallsNamed(calls, "DrawLine")), "DrawLine pen(#ff0000ff,0) 109.5 0 109.5 50\n");
 }
 
 TEST(PageBreakMarkers, ShowOnScreenOnly) {

@@ -1,5 +1,7 @@
 // Box shadows, outlines, list markers and content texts: what reaches the canvas's shadow call, the outline's pen
 // and rectangle, the marker glyphs and numbers (also for hostile "start" values), and the resolved content text.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "canvas/canvas.h"
@@ -7,6 +9,8 @@
 #include "decoration_fixture.h"
 #include "document/document.h"
 #include "layout/flow.h"
+#include "paint_test_helpers.h"
+#include "platform/rtl/strings.h"
 
 namespace ht {
 namespace {
@@ -104,6 +108,42 @@ TEST(BoxShadows, InsetFlagRadiiAndTinyBoxes) {
   EXPECT_TRUE(CallsOf([&] { b.T->DrawBoxShadow(THtDrawInfo()); }).empty());
 }
 
+// Through the paint walk: an inset shadow lies over the background, an outer one under it.
+struct TShadowOrderCase {
+  const char* Name;
+  const char16_t* Shadow;
+  Boolean AfterBackground;
+};
+
+const TShadowOrderCase kShadowOrderCases[] = {
+    {"an outer shadow is painted before the background", u"3px 3px 4px black", false},
+    {"an inset shadow is painted after the background", u"inset 3px 3px 4px black", true},
+};
+
+class ShadowOrder : public ::testing::TestWithParam<TShadowOrderCase> {};
+
+TEST_P(ShadowOrder, FollowsTheInsetFlag) {
+  const TShadowOrderCase& c = GetParam();
+  testing::TPaintedDocument d(u"<div id=t>x</div>", String(u"body { margin: 0 } #t { width: 50px; height: 20px; "
+                                                           u"background: #00ff00; box-shadow: ") +
+                                                        c.Shadow + u" }");
+  const auto lines = d.Paint();
+  Integer shadow = -1, background = -1;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (testing::StartsWith(lines[i], "DrawShadow ")) shadow = static_cast<Integer>(i);
+    if (testing::StartsWith(lines[i], "FillRectangle brush(#ff00ff00)")) background = static_cast<Integer>(i);
+  }
+  ASSERT_GE(shadow, 0) << Joined(lines);
+  ASSERT_GE(background, 0) << Joined(lines);
+  EXPECT_EQ(shadow > background, c.AfterBackground) << Joined(lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ShadowOrder, ::testing::ValuesIn(kShadowOrderCases), [](const auto& Info) {
+  std::string n;
+  for (const char* p = Info.param.Name; *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  return n;
+});
+
 // ---- Outlines ---------------------------------------------------------------------------------------------------
 
 std::vector<std::string> OutlineCalls(const String& Css) {
@@ -123,6 +163,10 @@ TEST(Outlines, ShorthandKeywordsChooseThePen) {
   EXPECT_EQ(Joined(OutlineCalls(u"outline: double 3px red")), "DrawRectangle pen(#ffff0000,3) 10 10 100 50\n");
   EXPECT_EQ(Joined(OutlineCalls(u"outline: 1px solid red; outline-style: dashed")),
             "DrawRectangle pen(#ffff0000,1,Style=hpsDash) 10 10 100 50\n");
+}
+
+TEST(Outlines, ANegativeWidthIsNoWidth) {
+  EXPECT_EQ(Joined(OutlineCalls(u"outline: -4px solid red")), "DrawRectangle pen(#ffff0000,0) 10 10 100 50\n");
 }
 
 TEST(Outlines, ARadiusRoundsTheOutline) {
@@ -244,6 +288,27 @@ TEST(ContentText, CountersNearestFirstAndJoinedOutermostFirst) {
   EXPECT_EQ(c->ResolveContent(u"counters("), u"");
   b->SetCounter(u"item", -7);
   EXPECT_EQ(c->ResolveContent(u"counter(item, lower-roman)"), u"-7");
+}
+
+TEST(ContentText, ALongSeparatorInADeepTreeStaysWithinAFewKilobytes) {
+  String html;
+  for (int i = 0; i < 200; ++i) html += u"<div>";
+  html += u"<span id=s>x</span>";
+  auto doc = DecoratedDocument(html, u"");
+  TElement* s = ById(doc.get(), u"s");
+  Integer levels = 0;
+  for (TElement* e = s; e && e != doc.get(); e = e->Parent()) e->SetCounter(u"item", ++levels);
+  ASSERT_GT(levels, 100);
+  const String separator(1000, u'-');
+  const String text = s->ResolveContent(u"counters(item, \"" + separator + u"\")!");
+  EXPECT_LE(text.size(), 4097u);
+  // Whole values only, outermost first, and the rest of the text after them.
+  EXPECT_EQ(text.substr(0, 4), u"" + IntToStr(levels) + u"-");
+  EXPECT_EQ(text.back(), u'!');
+  EXPECT_NE(text[text.size() - 2], u'-');
+  // A short separator joins every level.
+  const String dotted = s->ResolveContent(u"counters(item, \".\")");
+  EXPECT_EQ(std::count(dotted.begin(), dotted.end(), u'.'), levels - 1);
 }
 
 }  // namespace

@@ -160,7 +160,7 @@ int ImageCommand(const Args& args) {
 }
 
 const char* const kPaintUsage =
-    "paint SCRIPT OUT.png [--size W H] | paint FILE.html [--width N] [--height N] [--flags N]";
+    "paint SCRIPT OUT.png [--size W H] | paint FILE.html [--width N] [--height N] [--flags N] [--designer ID]";
 
 // The GDI+ canvas drawing into one back buffer: every scene a script begins draws there, whatever target it names.
 class TPaintCanvas : public ht::THtCanvasGP {
@@ -183,7 +183,7 @@ int PaintCommand(const Args& args) {
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--size")
       i += 2;
-    else if (args[i] == "--width" || args[i] == "--height" || args[i] == "--flags")
+    else if (args[i] == "--width" || args[i] == "--height" || args[i] == "--flags" || args[i] == "--designer")
       ++i;
     else
       ++files;
