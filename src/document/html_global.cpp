@@ -152,11 +152,14 @@ TCSSStyleSheet* THtGlobal::StyleSheet() {
     FStyleSheet->Parse(Styles->Text(), -1);
     FLastParsedLine = last;
   }
-  // Lines added since the last call, joined as they are.
-  TFastString added;
-  for (Integer i = FLastParsedLine + 1; i <= last; ++i) added.Add((*Styles)[i]);
-  FLastParsedLine = std::max(FLastParsedLine, last);
-  FStyleSheet->Parse(added.ToString(), -1);
+  // Lines added since the last call, joined as they are. Without any the sheet is left untouched: documents on
+  // other threads may be copying it.
+  if (last > FLastParsedLine) {
+    TFastString added;
+    for (Integer i = FLastParsedLine + 1; i <= last; ++i) added.Add((*Styles)[i]);
+    FLastParsedLine = last;
+    FStyleSheet->Parse(added.ToString(), -1);
+  }
   return FStyleSheet.get();
 }
 

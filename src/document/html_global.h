@@ -64,8 +64,9 @@ class IHtGlobal {
   virtual void SetScriptAdapterClass(THtScriptAdapterClass Value) = 0;
   virtual TGetUrlEvent GetOnGetUrl() = 0;
   virtual void SetOnGetUrl(TGetUrlEvent Value) = 0;
-  // The lines of the default style sheet. Lines added after the first StyleSheet call are parsed into the same
-  // sheet at the next call; lines changed or removed before that have no effect on it.
+  // The lines of the default style sheet, for the main thread (SetStyles takes the lock). Lines added after the
+  // first StyleSheet call are parsed into the same sheet at the next call; lines changed or removed before that
+  // have no effect on it.
   virtual TFastStringList* GetStyles() = 0;
   // The lines become a copy of Value's (the sheet already parsed stays).
   virtual void SetStyles(const TStringList& Value) = 0;
@@ -77,7 +78,9 @@ class IHtGlobal {
   virtual void LoadImage(THtDocument* Doc, const String& Url, THtImage* Image, Boolean IsInline) = 0;
   // Drops Doc's pending loads; after it returns the loader no longer touches Doc or its images.
   virtual void UnsubscribeLoads(THtDocument* Doc) = 0;
-  // The default style sheet, parsed from Styles on demand (selectors weighed by their specificity).
+  // The default style sheet, parsed from Styles on demand (selectors weighed by their specificity). A call that
+  // finds no new line leaves the sheet as it is, so documents made on several threads may copy it side by side;
+  // lines are added while no document is being made.
   virtual TCSSStyleSheet* StyleSheet() = 0;
   // Whether Url is "NAME/..." with NAME (any case) a registered source; a URL without "/" names none.
   virtual Boolean IsVirtualImage(const String& Url) = 0;

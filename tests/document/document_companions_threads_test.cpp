@@ -7,8 +7,10 @@
 
 #include "canvas/test_canvas.h"
 #include "css/css_computed_style.h"
+#include "base/fast_string_list.h"
 #include "css/css_style_sheet.h"
 #include "document/document.h"
+#include "document/html_global.h"
 #include "layout/element_style.h"
 #include "document/document_companions.h"
 #include "platform/rtl/strings.h"
@@ -78,6 +80,45 @@ TEST(SelfStylesThreads, ThreadedDocumentsShareInlineSheetsWhileTheyStyle) {
   }
   TCSSStyleSheet* shared = nullptr;
   EXPECT_TRUE(InlineSelfStyles()->FindSS(u"color:#00ff00", shared));
+}
+
+TEST(HtGlobalThreads, ThreadedDocumentsReadTheSharedObjectWhileTheHostSetsItUp) {
+  std::shared_ptr<IHtGlobal> global = GetHtGlobal();
+  TStringList saved;
+  for (Integer i = 0; i < global->GetStyles()->Count(); ++i) saved.Add((*global->GetStyles())[i]);
+  constexpr int kThreads = 3;
+  std::atomic<bool> stop{false};
+  std::atomic<int> rounds{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&] {
+      while (!stop.load()) {
+        std::shared_ptr<IHtGlobal> g = GetHtGlobal();
+        (void)g->StyleSheet();
+        THtBytes bytes;
+        (void)g->IsVirtualImage(u"_resource/x");
+        (void)g->GetImage(nullptr, u"_resource/none", bytes);
+        (void)g->GetScriptAdapterClass();
+        (void)g->GetURL(nullptr, u"a.css", nullptr);
+        rounds.fetch_add(1);
+      }
+    });
+  TStringList lines;
+  for (int i = 0; i < 40; ++i) {
+    lines.Add(u"p.c" + IntToStr(i) + u"{color:red}");
+    global->SetStyles(lines);
+    global->SetOnGetUrl(i % 2 ? TGetUrlEvent([](THtDocument*, const String& Url, TElement*) { return Url; })
+                              : TGetUrlEvent());
+    global->SetAllowedFolders(i % 2 ? std::vector<String>{u"/nonexistent/"} : std::vector<String>{});
+    global->SetScriptAdapterClass(THtScriptAdapter::ClassRef());
+    while (rounds.load() < i * kThreads) std::this_thread::yield();
+  }
+  stop = true;
+  for (std::thread& th : threads) th.join();
+  EXPECT_GT(global->StyleSheet()->SectionCount(), 0);
+  global->SetOnGetUrl(nullptr);
+  global->SetAllowedFolders({});
+  global->SetStyles(saved);
 }
 
 }  // namespace
