@@ -80,6 +80,8 @@ THtDocument::~THtDocument() {
   Flags.Include(efDestroying);
   // What the document owns goes first; the tree goes last, and its elements no longer reach the document.
   ClearElementsEvents();
+  // The loader no longer touches the document or its images once this returns.
+  if (std::shared_ptr<IHtGlobal> global = GetHtGlobal()) global->UnsubscribeLoads(this);
   ResetImageCache();
   if (FOwnsScriptAdapter) delete FScriptAdapter;
   FScriptAdapter = nullptr;

@@ -161,7 +161,6 @@ class THtDocument : public TElement {
   Boolean Visible = true;
   Boolean EditorMode = false;
   Boolean TouchEnabled = false;
-  Boolean EnableResizeHint = false;
   TObject* TagObject = nullptr;  // the host's; not owned
   THtDocumentOptions Options;
   // Set once the script adapter's OnLoad ran (once per document).
