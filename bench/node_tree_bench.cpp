@@ -87,7 +87,12 @@ void BuildAndFreeMillionNodeTree(benchmark::State& state, THtNodeClass rootClass
 
 void BM_BuildAndFreeMillionNodeTree(benchmark::State& state) {
   BuildAndFreeMillionNodeTree(state, THtmlNode::ClassRef());
+  // What an element of this tree is made of: its node, its child list, its attribute list and that list's array
+  // of entries (two here), and the node of its text.
   state.counters["sizeof_THtmlNode"] = double(sizeof(THtmlNode));
+  state.counters["sizeof_THtNodeList"] = double(sizeof(THtNodeList));
+  state.counters["sizeof_THtAttributes"] = double(sizeof(THtAttributes));
+  state.counters["sizeof_THtAttribute"] = double(sizeof(THtAttribute));
 }
 BENCHMARK(BM_BuildAndFreeMillionNodeTree)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -23,6 +23,9 @@ inline TObject* AsObject(THtNode* n) { return static_cast<TObject*>(n); }
 // Below this many items a scan is as quick as the index and needs no memory.
 constexpr Integer kIndexedListMin = 16;
 
+// How many children ahead a list that frees its children asks for their memory.
+constexpr Integer kFreeAhead = 4;
+
 }  // namespace
 
 // The index of an owning list: a hash table from node to position (it stores only positions: the key of a slot is
@@ -345,13 +348,37 @@ void THtNodeList::Sort(TListSortCompare Compare) {
   if (OwnsObjects()) RelinkSiblings();
 }
 
+void THtNodeList::PrefetchOwnedBlocks(const THtNode* Node) noexcept {
+  if (!Node) return;
+  if (const THtNodeList* list = Node->FNodes.get()) __builtin_prefetch(list, 1);
+  if (const THtAttributes* attributes = Node->FAttributes.get()) __builtin_prefetch(attributes, 1);
+  // A long text lives in a heap block of its own (a short one inside the node, which costs nothing here).
+  __builtin_prefetch(Node->FContent.data(), 1);
+}
+
+void THtNodeList::PrefetchOwnedArrays(const THtNode* Node) noexcept {
+  if (!Node) return;
+  if (const THtNodeList* list = Node->FNodes.get())
+    if (list->TList::List() != list->FInlineItems) __builtin_prefetch(list->TList::List(), 0);
+  if (const THtAttributes* attributes = Node->FAttributes.get()) __builtin_prefetch(attributes->begin(), 1);
+}
+
 void THtNodeList::Clear() {
   Changed();
   if (OwnsObjects()) {
     // One walk over the children (freeing a tree is this loop, level by level): each slot is emptied and its node
     // unmarked just before the node goes, so a destructor that looks at the list sees no freed node.
+    //
+    // A tree too large for the caches costs a memory round trip per block it frees, one after the other. The walk
+    // asks ahead for the nodes a few places on and, two places on, for the blocks a node owns and, one place on, for
+    // the arrays those blocks hold, so that the round trips overlap with the work on the current node.
     for (Integer i = 0; i < Count(); ++i) {
-      void*& slot = const_cast<void**>(TList::List())[i];
+      void* const* items = TList::List();
+      const Integer n = Count();
+      if (i + kFreeAhead < n) __builtin_prefetch(items[i + kFreeAhead], 1);
+      if (i + 2 < n) PrefetchOwnedBlocks(AsNode(items[i + 2]));
+      if (i + 1 < n) PrefetchOwnedArrays(AsNode(items[i + 1]));
+      void*& slot = const_cast<void**>(items)[i];
       void* const item = slot;
       if (!item) continue;
       slot = nullptr;

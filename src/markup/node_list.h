@@ -200,6 +200,10 @@ class THtNodeList : public THtObjectList, public IHtNodeList, public TPooled {
 
  private:
   void LinkAt(Integer Index);
+  // Asks for the memory of the blocks Node owns (its child list, its attributes, its text), about to be freed.
+  static void PrefetchOwnedBlocks(const THtNode* Node) noexcept;
+  // The same one step further: the arrays of its child list and attribute list.
+  static void PrefetchOwnedArrays(const THtNode* Node) noexcept;
   void CheckInsertable(const THtNode* Node) const;
   // Order or membership changed: the position index is out of date.
   void Changed() noexcept;
