@@ -180,7 +180,7 @@ TEST(EndDrag, AMovedDropKeepsThePlaceInTheStyleAndRunsDropUpTheTreeThenDragEnd) 
   const String style = e->GetAttribute(u"style");
   EXPECT_NE(style.find(u"left:35px"), String::npos) << Utf16ToUtf8(style);
   EXPECT_NE(style.find(u"top:25px"), String::npos) << Utf16ToUtf8(style);
-  EXPECT_EQ(d.Events(), (std::vector<std::string>{"dragstart free", "drop below", "drop ", "dragend free"}));
+  EXPECT_EQ(d.Events(), (std::vector<std::string>{"dragstart free", "drop below", "drop body", "dragend free"}));
   EXPECT_EQ(d.Doc->DragX, 0);
   EXPECT_EQ(d.Doc->DragY, 0);
 }
