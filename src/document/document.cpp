@@ -461,6 +461,8 @@ void THtDocument::ProcessElementEvents() {
     if (Event) Event->Target = events[i].Target;
     e->RunImmediateEvent(events[i].Event);
   }
+  // The mouse handling that queued these events has returned: what it released can go.
+  if (FDispatching.size() == 1) FreeReleasedElements();
 }
 
 void THtDocument::RemoveElementReferences(TElement* E) {

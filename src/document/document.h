@@ -305,6 +305,9 @@ class THtDocument : public TElement {
   TElement* FMouseDownElement = nullptr;
   THtElementEvents FElementEvents;
   TCriticalSection FEventLock;
+  // Elements a drop took out of the tree (a group tag on a table header) while the mouse handling still runs on them;
+  // freed when the outermost ProcessElementEvents ends, or with the document.
+  std::vector<std::unique_ptr<TElement>> FReleasedElements;
 
   // --- Events ---------------------------------------------------------------------------------------------------
   THtGetParamEvent OnGetParam;
@@ -456,6 +459,10 @@ class THtDocument : public TElement {
   // and a stopped propagation ends the run.
   void ProcessElementEvents();
   void ClearElementsEvents();
+  // Detaches E from its parent now and frees it once the mouse handling has returned (document_hit.cpp).
+  void FreeAfterMouseHandling(TElement* E);
+  // Frees the elements FreeAfterMouseHandling took.
+  void FreeReleasedElements();
   // Forgets E everywhere the document refers to it (called by the element's destructor).
   void RemoveElementReferences(TElement* E);
   // The same for an element that moves into another document: the host is not told of a deletion.

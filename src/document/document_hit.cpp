@@ -1,5 +1,8 @@
 // The document's point services over the element layer's hit testing: the line block and element under a point,
-// and the conversions between document and viewport points.
+// and the conversions between document and viewport points; and the elements a drop takes out of the tree, freed
+// once the mouse handling has returned.
+#include <utility>
+
 #include "canvas/canvas.h"
 #include "document/document.h"
 #include "layout/line_blocks.h"
@@ -36,6 +39,22 @@ TPointF THtDocument::DocumenttoViewport(TPointF P) const {
 TPointF THtDocument::ViewporttoDocument(TPointF P) const {
   const Single s = SurfaceScale(*this);
   return TPointF{P.X / s - FDocOffsetX, P.Y / s - FDocOffsetY};
+}
+
+void THtDocument::FreeAfterMouseHandling(TElement* E) {
+  // Only an element of this document's tree: a detached one belongs to whoever holds it.
+  TElement* parent = E ? E->Parent() : nullptr;
+  if (!parent || E == this || E->Document != this) return;
+  // The child list owns its items: taken out, E belongs to the released list until it is freed.
+  parent->Elements()->RemoveItem(E);
+  E->SetParentElement(nullptr);
+  FReleasedElements.emplace_back(E);
+}
+
+void THtDocument::FreeReleasedElements() {
+  // A destructor may release again (an element's handler): take the list first.
+  std::vector<std::unique_ptr<TElement>> released = std::move(FReleasedElements);
+  FReleasedElements.clear();
 }
 
 }  // namespace ht

@@ -539,9 +539,6 @@ Integer TElement::EndLine() {
 
 // ---- Slots whose bodies come with layout, painting and the pointer: sound defaults -----------------------------
 
-void TElement::MouseEnter() {}
-void TElement::MouseLeave() {}
-
 void TElement::NotifyParent(TElement* Element, Integer Kind, Integer AIndex) {
   if (TElement* p = Parent()) p->NotifyParent(Element, Kind, AIndex);
 }
@@ -549,12 +546,6 @@ void TElement::NotifyParent(TElement* Element, Integer Kind, Integer AIndex) {
 Integer TElement::AbsolutePositionDelta() { return 0; }
 void TElement::CalcTableColumns() {}
 Integer TElement::LastChar() { return IsTextNode() ? static_cast<Integer>(Content().size()) : 0; }
-void TElement::DoMouseDown(Integer, Integer, Boolean, Boolean&, TShiftState) {}
-Boolean TElement::MouseMove(Integer, Integer, TShiftState, Boolean, const THtDrawInfo&) { return false; }
-void TElement::MouseWheel(TShiftState, Integer, TPoint&) {}
-void TElement::EndDrag(Integer, Integer) {}
-void TElement::BeginSizing(Boolean, Boolean, Single, Single) {}
-void TElement::ApplyUserSize() {}
 THtLineBlock* TElement::FirstRun() {
   return LineBlocks && LineBlocks->Count() > 0 ? LineBlocks->GetBlock(0) : nullptr;
 }
@@ -566,7 +557,6 @@ THtLineBlock* TElement::LastVisibleRun() {
     if (!LineBlocks->GetBlock(i)->Flags.Contains(trfHidden)) return LineBlocks->GetBlock(i);
   return nullptr;
 }
-void TElement::Focus() {}
 
 
 void TElement::DeleteAllAnimations() {

@@ -261,6 +261,18 @@ class TElement : public TStyledHTMLNode {
   void CollectElementsAtPoint(Single X, Single Y, Integer MinZ, Boolean Outside, std::vector<TElement*>& List,
                               const THtDrawInfo& DI);
 
+  // --- Pointer: hover, dragging and resizing (element_pointer.cpp) --------------------------------------------
+  // Arms a drag at the document point (X, Y); the element is positioned relatively while it is dragged.
+  void BeginDrag(Integer X, Integer Y);
+  // One pointer move of a drag: the drag starts once the pointer has left a 10-pixel square around the press.
+  void DragTo(Integer X, Integer Y, TShiftState Shift);
+  // One pointer move of a resize: the user size follows the handle in use.
+  void SizeTo(Integer X, Integer Y);
+  void EndSizing();
+  // Moves the dragged element within its "sortable" list, or into the one under the drop point, animating the
+  // other items from their old places.
+  void SortableDrop(Integer X, Integer Y);
+
   // --- Painting (element_paint.cpp) ---------------------------------------------------------------------------
   // The blur filter of the border box ("blur" and at least three tokens; any other filter paints nothing).
   void DrawFilter(const THtDrawInfo& DI);

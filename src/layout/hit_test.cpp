@@ -334,11 +334,12 @@ void TElement::CollectElementsAtPoint(Single X, Single Y, Integer MinZ, Boolean 
   THtDrawInfo d = DI;
   AdjustDrawOffset(d);
   const Boolean inClip = InsideClip(this, X - d.CX - OuterRect.Left, Y - d.CY - OuterRect.Top);
-  // 3. Later children lie above earlier ones.
+  // 3. Later children lie above earlier ones. The children of an element without an own flow (an inline box) lie
+  // in their container's flow, which the paint walk draws from the container's content offset: theirs too.
   if (FNodes && FNodes->Count() > 0) {
     TPointF p{X, Y};
     InverseTransformPoint(p);
-    const THtDrawInfo e = ContentDrawInfo(d);
+    const THtDrawInfo e = SelfFlow ? ContentDrawInfo(d) : d;
     for (Integer i = FNodes->Count() - 1; i >= 0; --i) {
       TElement* child = AsElement(FNodes->GetNode(i));
       if (child && child->Flags.Contains(efVisible) && child->Flags.Contains(efDrawn))

@@ -110,8 +110,11 @@ String TTextElement::GetRawInnerText() {
 void TTextElement::CreateStyle() {}
 
 Single TTextElement::GetRealLeft() {
-  TElement* p = Parent();
-  return p ? p->RealLeft() + p->OuterRect.Left + p->LeftDelta() : 0;
+  // The blocks lie in the container's flow, placed from its content origin (an inline parent's padding and border
+  // are blocks of that flow too), as the top is.
+  TElement* c = AsElement(Container);
+  if (!c || c == this) c = Parent();
+  return c ? c->RealLeft() + c->OuterRect.Left + c->LeftDelta() : 0;
 }
 
 Single TTextElement::GetRealTop() {

@@ -177,6 +177,20 @@ TEST(CollectElementsAtPoint, TheTopmostElementComesFirst) {
   EXPECT_EQ(Labels(list), (std::vector<std::string>{"pos"}));
 }
 
+TEST(CollectElementsAtPoint, TheTextOfAPaddedInlineBoxIsFoundWhereItIsPainted) {
+  THitDocument d(u"<p><span id=s style=\"padding-left:30px\">text</span></p>");
+  TTextElement* t = FirstText(d.Get(u"s"));
+  ASSERT_NE(t, nullptr);
+  const TRectF r = InDocument(t, t->LineBlocks->GetBlock(0)->R());
+  std::vector<TElement*> list;
+  d.Doc->CollectElementsAtPoint(r.Left + 2, (r.Top + r.Bottom) / 2, 0, false, list, THtDrawInfo{});
+  ASSERT_FALSE(list.empty());
+  EXPECT_EQ(Labels(list).front(), "#text");
+  // Where the paint walk draws it: after the 30 pixels of padding, from the paragraph's content origin.
+  EXPECT_FLOAT_EQ(r.Left, 30);
+  EXPECT_TRUE(t->HitTest(r.Left + 2, (r.Top + r.Bottom) / 2, true, false));
+}
+
 struct TBlockCase {
   const char* Name;
   const char16_t* Tag;
