@@ -100,6 +100,10 @@ TEST(HtGlobal, UrlHookAnswersForEveryFetch) {
 }
 
 TEST(HtGlobal, StyleSheetIsParsedOnceAndTakesLinesAddedLater) {
+  // Lines before the last parsed one are never read again, and other tests of this process may have had the sheet
+  // parsed: start from a fresh shared object (the test program's start-up is its only other user).
+  HtGlobalShutdown();
+  HtGlobalStartup();
   SharedStylesRestorer restore;
   std::shared_ptr<IHtGlobal> global = GetHtGlobal();
   TStringList lines;
@@ -118,7 +122,8 @@ TEST(HtGlobal, StyleSheetIsParsedOnceAndTakesLinesAddedLater) {
   EXPECT_EQ(global->StyleSheet(), sheet);
   EXPECT_EQ(sheet->SectionCount(), first);
   // A line added afterwards lands in the same sheet at the next call.
-  global->GetStyles()->Add(u"em { color: green }");
+  // A selector no earlier test used, so it makes a section of its own.
+  global->GetStyles()->Add(u"em.added-later { color: green }");
   EXPECT_EQ(global->StyleSheet(), sheet);
   EXPECT_EQ(sheet->SectionCount(), first + 1);
   // Lines replaced before the last parsed one change nothing any more.
