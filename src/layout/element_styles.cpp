@@ -443,7 +443,8 @@ Boolean TElement::CalcStyle(TCSSStyleSheet* Styles) {
   // 3.
   const TCSSPseudo oldPC = style->CurrentPC;
   // 4. Counter values depend on everything before them.
-  if (Flags.Contains(efHasCounters)) SetFlag(efStyleCalculated, false, false, true);
+  // The root's counters (the document's footnote counter, reset each pass) come before nothing: they leave it out.
+  if (Flags.Contains(efHasCounters) && Parent()) SetFlag(efStyleCalculated, false, false, true);
   // 5. A calculated element only passes the call on.
   if (Flags.Contains(efStyleCalculated)) {
     if (TElement* p = Parent(); p && !p->StyleCalculated()) Flags.Exclude(efStyleCalculated);
@@ -579,7 +580,7 @@ Boolean TElement::CalcStyle(TCSSStyleSheet* Styles) {
   if (doc && doc->Paged && style->Position() == epRunning) doc->AddRunningElement(this);
   Flags.Include(efStyleCalculated);
   // Styles that change without an edit: the next pass styles the whole tree again.
-  if (doc && (Flags.Contains(efHasCounters) || style->Animation || style->Transitions ||
+  if (doc && ((Flags.Contains(efHasCounters) && parent) || style->Animation || style->Transitions ||
               style->PropertySet[static_cast<size_t>(cspTransition)]))
     doc->FStylesVolatile = true;
   // 34-35.
