@@ -1,5 +1,5 @@
 // The layout pass on a generated chat (test canvas): the whole pass over N balloons, reported per element, and the
-// relayout after one balloon is appended (styles and layout again). Goals: the append under 5 ms at 10,000
+// relayout after one balloon is appended (styles and layout again, which keep the unchanged balloons). Goals: the append under 5 ms at 10,000
 // balloons; the full pass per element as fast as the best small engines manage.
 #include <benchmark/benchmark.h>
 
@@ -34,8 +34,11 @@ void BM_LayoutFullPass(benchmark::State& State) {
   doc->Control = Host();
   doc->RecalcStyles();
   doc->CalcSize(800, 600);
+  // The width changes every time, so that no box is kept from the pass before: the whole pass runs.
+  int width = 800;
   for (auto _ : State) {
-    doc->Recalc();
+    width = width == 800 ? 801 : 800;
+    doc->CalcSize(width, 600);
     benchmark::DoNotOptimize(doc->DocumentHeight);
   }
   const double elements = static_cast<double>(ElementCount(doc.get()));

@@ -266,6 +266,15 @@ class THtDocument : public TElement {
   Cardinal FPositionsMade = 0;
   // The summaries of BeforePaint (FPaintPrepNeeded) hold for the tree of this version.
   Cardinal FPaintPrepMade = 0;
+  // Incremental style passes (document_styles.cpp): RecalcStyles styles only what changed while the sheets, the
+  // media and the viewport are those of the last whole pass (FStyleInputs) and nothing restyles unchanged
+  // elements by itself (FStylesVolatile: counters, animations, transitions, selectors on farther siblings).
+  std::vector<Int64> FStyleInputs;
+  Boolean FStylesVolatile = true;
+  Boolean FStyleSkipAllowed = false;
+  // Tags a first-, last- or only-child condition of the sheets can apply to (lower case; "*" for any).
+  std::vector<String> FStructuralTags;
+  std::vector<Int64> StyleInputs() const;
 
   // --- Selection and editing ------------------------------------------------------------------------------------
   std::unique_ptr<TDocSelection> Selection;

@@ -1,6 +1,8 @@
 // The document's style pass: the pass over the whole tree runs under the layout lock with the in-pass mark set
 // (generated content is built only then).
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "css/css_builtin_sheets.h"
 #include "css/css_style_sheet.h"
@@ -9,10 +11,94 @@
 
 namespace ht {
 
+namespace {
+
+// A selector that asks about siblings other than the previous one or about content (nth-child, of-type, empty, the
+// sibling combinators): a change anywhere among a parent's children may restyle every one of them.
+Boolean LooksFar(const TCSSSelector* S) {
+  static const TCSSPseudo Far{pcNthChild, pcNthOfType, pcFirstOfType, pcOnlyOfType, pcEmpty};
+  for (; S; S = S->LeftSelector) {
+    if (S->Combinator == 2 || S->Combinator == 3 || !(S->Pseudo * Far).Empty()) return true;
+    for (const TCSSSelector* n : S->NotList)
+      if (LooksFar(n)) return true;
+  }
+  return false;
+}
+
+// The tags (or "*") of the compounds that ask for the first, last or only child.
+void CollectStructuralTags(const TCSSSelector* S, std::vector<String>& Tags) {
+  static const TCSSPseudo Near{pcFirstChild, pcLastChild, pcOnlyChild};
+  for (; S; S = S->LeftSelector) {
+    if (!(S->Pseudo * Near).Empty()) {
+      const String tag = S->AnyTag || S->Tag.empty() ? String(u"*") : S->Tag;
+      if (std::find(Tags.begin(), Tags.end(), tag) == Tags.end()) Tags.push_back(tag);
+    }
+    for (const TCSSSelector* n : S->NotList) CollectStructuralTags(n, Tags);
+  }
+}
+
+Boolean SheetLooksFar(const TCSSStyleSheet* Sheet, std::vector<String>& StructuralTags) {
+  if (!Sheet) return false;
+  Boolean far = false;
+  for (const std::unique_ptr<TCSSStyleMaps>* maps : {&Sheet->Main, &Sheet->Before, &Sheet->After, &Sheet->Marker}) {
+    if (!*maps) continue;
+    const TCSSStyleMaps& m = **maps;
+    for (const std::unique_ptr<TCSSStyleMap>* map : {&m.IdMap, &m.TagMap, &m.ClassMap, &m.OtherMap, &m.PseudoMap})
+      if (*map)
+        (*map)->ForEachList([&](const TCSSRuleList* L) {
+          if (L)
+            for (const TCSSRuleEntry& e : L->Items) {
+              far = far || LooksFar(e.Selector);
+              CollectStructuralTags(e.Selector, StructuralTags);
+            }
+        });
+  }
+  return far;
+}
+
+Int64 SheetStamp(const TCSSStyleSheet* Sheet) {
+  return Sheet ? (Int64(Sheet->SelectorCounter) << 32) ^ Int64(Sheet->SectionCount()) : -1;
+}
+
+}  // namespace
+
+std::vector<Int64> THtDocument::StyleInputs() const {
+  const TCSSStyleSheet* ua = DefaultStyleSheet();
+  Int64 zoom = 0;
+  static_assert(sizeof(FZoom) <= sizeof(zoom));
+  std::memcpy(&zoom, &FZoom, sizeof(FZoom));
+  // The viewport's size reaches styles only through size queries (viewport units are resolved by layout).
+  const Boolean sized = (Styles && Styles->HasMediaSizeQueries) || (ua && ua->HasMediaSizeQueries);
+  return {reinterpret_cast<Int64>(Styles.get()), SheetStamp(Styles.get()), reinterpret_cast<Int64>(ua),
+          SheetStamp(ua), static_cast<Int64>(Media), sized ? ClientWidth : -1, sized ? ClientHeight : -1,
+          sized ? DeviceWidth : -1, Paged ? 1 : 0,
+          static_cast<Int64>(std::llround(static_cast<double>(DefaultFontSize) * 1024)),
+          reinterpret_cast<Int64>(BodyElement), zoom};
+}
+
 void THtDocument::RecalcStyles() {
   if (FIndexesStale) RecalcIndexes();
-  SetStyleCalculated(false);
+  // Only what changed is styled while the sheets, media and viewport are those of the last whole pass; anything
+  // else styles the whole tree.
+  const Boolean onlyChanged = !FStylesVolatile && !FStyleInputs.empty() && StyleInputs() == FStyleInputs;
+  FStyleSkipAllowed = onlyChanged;
+  if (!onlyChanged) {
+    SetStyleCalculated(false);
+    FStylesVolatile = false;
+  }
   if (Styles) (void)CalcStyle(Styles.get());
+  if (!onlyChanged) {
+    FStructuralTags.clear();
+    const Boolean far = SheetLooksFar(Styles.get(), FStructuralTags);
+    FStylesVolatile = SheetLooksFar(DefaultStyleSheet(), FStructuralTags) || far || FStylesVolatile;
+  }
+  // Paged output gathers running elements and footnotes in the whole pass.
+  if (Paged) FStylesVolatile = true;
+  if (Styles)
+    FStyleInputs = StyleInputs();
+  else
+    FStyleInputs.clear();
+  FStyleSkipAllowed = !FStylesVolatile && !FStyleInputs.empty();
 }
 
 Boolean THtDocument::CalcStyle(TCSSStyleSheet* AStyles) {

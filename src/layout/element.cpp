@@ -12,6 +12,7 @@
 #include "document/document.h"
 #include "document/overflow_data.h"
 #include "document/table_elements.h"
+#include "layout/layout_memo.h"
 #include "layout/layout_startup.h"
 #include "layout/line_blocks.h"
 #include "layout/text_element.h"
@@ -102,6 +103,11 @@ TElement::~TElement() {
       c->SelfFlow->FirstBlock = nullptr;
       c->SelfFlow->LastBlock = nullptr;
     }
+  // The parent (unless it goes too) lost a child: its layout and its children's first and last change.
+  if (TElement* p = Parent(); p && !p->Flags.Contains(efDestroying) && !(Document && Document->Destroying)) {
+    p->NoteSubtreeChanged();
+    NoteStyleDirty();
+  }
   // 5. The children.
   if (FNodes) FNodes->Clear();
   // A style shared with the parent (text) is the parent's to free.
@@ -138,10 +144,12 @@ void TElement::ShareStyle(TBaseElementStyle* Value) {
 }
 
 void TElement::SetStyleCalculated(Boolean Value) {
-  if (Value)
+  if (Value) {
     Flags.Include(efStyleCalculated);
-  else
+  } else {
     Flags.Exclude(efStyleCalculated);
+    NoteStyleDirty();
+  }
 }
 
 void TElement::SetOverflow(std::unique_ptr<TOverflowData> Value) { FOverflow = std::move(Value); }
@@ -170,7 +178,13 @@ void TElement::ConvertChildList() {
 void TElement::SetParent(THtNode* Value) {
   if (Document) ++Document->FPositionsVersion;
   if (!Value && FParent) LeaveFlows();
+  // The old parent's content changes, and so may which of its children is the first or the last.
+  if (TElement* old = Parent(); old && old != Value) {
+    old->NoteSubtreeChanged();
+    NoteStyleDirty();
+  }
   inherited::SetParent(Value);
+  if (TElement* p = Parent()) p->NoteSubtreeChanged();
   if (TElement* p = AsElement(Value)) {
     if (p->Document != Document) MoveToDocument(p->Document);
     // A shared style follows the parent: the old parent may be gone long before this node.
@@ -220,8 +234,14 @@ void TElement::LeaveFlows() {
       }
 }
 
+void TElement::AttributeWritten() {
+  // Any attribute may be what a selector asks about: a styled element takes its style pass again.
+  if (StyleCalculated() && !IsTextNode()) StyleChanged(false);
+}
+
 void TElement::StyleChanged(Boolean ForceRecalc) {
   Flags.Exclude(efStyleCalculated);
+  NoteStyleDirty();
   if (Document && (Document->Active || ForceRecalc)) {
     Document->Changed = true;
     if (FParent)

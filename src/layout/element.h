@@ -41,6 +41,7 @@ struct TTransform;
 struct THtWord;
 struct TElementShadow;
 class THtPath;
+struct TLayoutMemo;
 
 // The flags of a text element (TTextElement::TextFlags); declared here because every element passes them on
 // (SetTextFlag).
@@ -99,6 +100,16 @@ class TElement : public TStyledHTMLNode {
   Integer FAbsolutePosition = 0;             // AbsoluteLinePosition as the document's prefix sums last gave it
   Boolean FPaintPrepNeeded = true;           // BeforePaint has work in this subtree (as the last full walk found)
   std::unique_ptr<THtCustomMatrix> MJoint;   // accumulated transform, made on demand by painting and hit testing
+  // Incremental passes. FEditStamp: the edit count (NextEditStamp) of the last change of style, content or children
+  // in this element's subtree. FStyleDirtyBelow: a descendant waits for its style pass. FSubtreePlain: the box step
+  // found nothing in the subtree that reaches outside it (floats, positioned, transformed or scrolling boxes, ...).
+  // FLayoutMemo: what the last full layout of a block box left, for a pass that finds the subtree unchanged.
+  Int64 FEditStamp = 0;
+  Boolean FStyleDirtyBelow = false;
+  Boolean FSubtreePlain = false;
+  Boolean FReuseArmed = false;  // the box step kept the subtree: the layout may only move it
+  Byte FStructBits = 0xFF;      // first (1) and last (2) child of its parent at its last style pass
+  std::unique_ptr<TLayoutMemo> FLayoutMemo;
 
   // --- Properties ---------------------------------------------------------------------------------------------
   TElementList* Elements() { return static_cast<TElementList*>(GetNodes()); }
@@ -147,6 +158,7 @@ class TElement : public TStyledHTMLNode {
   Integer GetUserWidth() override;
   Integer GetUserHeight() override;
   void StyleChanged(Boolean ForceRecalc) override;
+  void AttributeWritten() override;
   Integer StartLine() override;
   Integer EndLine() override;
   // The text of a content value with attr(), counter(page), counter(pagecount), counter() and counters() resolved
@@ -356,6 +368,13 @@ class TElement : public TStyledHTMLNode {
   void PositionOutOfFlow();
   // Grows the document's scrollable area and the container flow's content rectangle by the element's box.
   void ExtendContentArea();
+  // Incremental passes (element_layout.cpp): the element and its ancestors note a change of their subtree; a
+  // descendant's style pass is pending.
+  void NoteSubtreeChanged();
+  void NoteStyleDirty();
+  // The box step keeps an unchanged block subtree and adds its block to Flow as the last pass left it; False when
+  // the subtree must be boxed.
+  Boolean ReuseBoxes(TFlow* Flow);
 
   // --- Box step (element_boxes.cpp) ---------------------------------------------------------------------------
   void CalcBlockBoxes(TFlow* Flow);
@@ -466,6 +485,15 @@ class TElement : public TStyledHTMLNode {
   void PlaceOutOfFlow(THtLineBlock* B);
 
  private:
+  void RestyleNewFirstAndLast();
+  // CalcLayout once it is clear that the box is laid out (not kept from the last pass).
+  Boolean CalcLayoutSteps();
+  // Incremental layout (element_layout.cpp).
+  Boolean ReuseUnit();
+  void UpdateSubtreePlain();
+  void RememberBoxes(THtLineBlock* Block);
+  Boolean ReuseLayout(Boolean& Result);
+  void RememberLayout(Boolean Result, Single LocalWidth, Single LocalHeight, Int64 Stamp, Boolean MarginsKept);
   // The style pass (element_styles.cpp).
   void BuildSelfStyleSheet();
   void SetStructuralPseudoClasses(TElementStyle* S);

@@ -80,6 +80,8 @@ void GeneratedBoxes(TStyledHTMLNode* Box) {
 void TElement::CalcBoxes(TFlow* Flow) {
   // Text nodes make their blocks through their own class.
   if (Flags.Contains(efDestroying) || !FStyle || IsTextNode()) return;
+  // An unchanged block subtree keeps its boxes, blocks and lines from the last pass.
+  if (Flow && FLayoutMemo && ReuseBoxes(Flow)) return;
   CalcSizeFlags(true);
   // A cell of a one-column table spans its table: its width is known as soon as the container's is.
   if (FStyle->Display() == dsTableCell && Container && (Container->SizeFlags & szWidthKnown) && InOneColumnTable(this))
@@ -89,6 +91,7 @@ void TElement::CalcBoxes(TFlow* Flow) {
   switch (FStyle->Display()) {
     case dsInline:
       CalcInlineBoxes(Flow);
+      UpdateSubtreePlain();
       break;
     case dsNone:
       return;
@@ -144,6 +147,7 @@ void TElement::CalcBlockBoxes(TFlow* Flow) {
   GeneratedBoxes(Before);
   if (Count() > 0) CalcChildBoxes(SelfFlow.get());
   GeneratedBoxes(After);
+  UpdateSubtreePlain();
   CalcContentWidth(minW, maxW);
   // An inline-level box without a known width shrinks to its content.
   if ((d == dsInlineBlock || d == dsInlineFlex) && !(SizeFlags & szWidthKnown)) InnerWidth = FiniteLength(MaxContentWidth());
@@ -161,6 +165,7 @@ void TElement::CalcBlockBoxes(TFlow* Flow) {
       block->SetYSize(FiniteLength(static_cast<double>(InnerHeight) + InnerDeltaY() + OuterDeltaY()));
   }
   SetProvisionalBaseline(block);
+  RememberBoxes(block);
   if (Flow) (void)Flow->AddBlock(block);
 
   // A float needs at least its own minimum beside the text of its block container.

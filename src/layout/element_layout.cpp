@@ -4,6 +4,7 @@
 // the place line layout gave it (floats, relative, absolute, fixed and running boxes), and the growth of the
 // document's scrollable area by every visible box.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "canvas/fonts.h"
@@ -16,6 +17,7 @@
 #include "layout/element_style.h"
 #include "layout/element_layout_helpers.h"
 #include "layout/flow.h"
+#include "layout/layout_memo.h"
 #include "layout/line_blocks.h"
 
 namespace ht {
@@ -42,7 +44,222 @@ void MoveOuterTo(TElement* E, Single X, Single Y) { E->OffsetRects(X - E->OuterR
 
 TElement* ContainerOf(TElement* E) { return AsElement(E->Container); }
 
+// ---- Incremental layout helpers ---------------------------------------------------------------------------------
+
+// Edits take the stamp one above the count; a full layout takes the next count, so an edit made before a layout
+// starts is never newer than it and one made after always is. Shared by every document (and thread).
+std::atomic<Int64> gEditCount{0};
+
+TDisplayStyle DisplayOfNode(const TStyledHTMLNode* E) {
+  return E && E->BaseStyle() ? E->BaseStyle()->Display() : dsInline;
+}
+
+// Nothing in the element reaches outside its box or depends on where it stands: no floats, positioned,
+// transformed, filtered, scrolling, vertical, multi-column, replaced, table or flex boxes, no generated boxes.
+Boolean PlainBox(TElement* E) {
+  if (E->IsTextNode()) return true;
+  TBaseElementStyle* s = E->Style();
+  if (!s) return false;
+  const TDisplayStyle d = s->Display();
+  if (d == dsNone) return true;
+  if (d != dsBlock && d != dsInline && d != dsInlineBlock) return false;
+  if (s->Position() != epStatic || s->Float() != fNone || s->HasTransform() || s->Filter()) return false;
+  if (s->OverflowX() != eoVisible || s->OverflowY() != eoVisible || s->WritingMode() != wmHorizontalTB) return false;
+  if (E->Flags.Contains(efVertical) || E->Flags.Contains(efHasOutOfFlowElements)) return false;
+  if (E->IsReplacedElement() || E->Overflow() || E->Before || E->After || E->ColumnCount() > 1) return false;
+  return true;
+}
+
+TBlockMemo SaveBlock(const THtLineBlock* B) {
+  return TBlockMemo{B->Start, B->Count, B->LogicalWidth, B->LogicalHeight, B->Ascent, B->Flags, B->Bidi, B->VAlign};
+}
+
+void RestoreBlock(THtLineBlock* B, const TBlockMemo& M) {
+  B->Start = M.Start;
+  B->Count = M.Count;
+  B->LogicalWidth = M.LogicalWidth;
+  B->LogicalHeight = M.LogicalHeight;
+  B->Ascent = M.Ascent;
+  B->Flags = M.Flags;
+  B->Bidi = M.Bidi;
+  B->VAlign = M.VAlign;
+}
+
+TLayoutViewKey ViewKey(const THtDocument* D) {
+  return TLayoutViewKey{D->ClientWidth, D->ClientHeight, D->ScaledClientWidth, D->ScaledClientHeight, D->FZoom,
+                        const_cast<THtDocument*>(D)->LeftDelta(), const_cast<THtDocument*>(D)->TopDelta()};
+}
+
+// No float of the container reaches into the box (the container has none at all).
+Boolean NoFloatsAround(TStyledHTMLNode* C) {
+  TBlockFloats* fm = C ? C->ExistingFloatMap() : nullptr;
+  return !fm || (fm->Left.Recs.empty() && fm->Right.Recs.empty());
+}
+
+constexpr Single NoExtent = -1e30f;
+
+// A value that moves by whole pixels without rounding: moving a kept subtree then gives the document the extent
+// that laying it out again would.
+Boolean WholeAndSmall(Single V) { return V == NoExtent || (V == std::trunc(V) && std::abs(V) < 4194304.0f); }
+
 }  // namespace
+
+// ---- Incremental layout ---------------------------------------------------------------------------------------
+
+void TElement::NoteSubtreeChanged() {
+  const Int64 s = gEditCount.load(std::memory_order_relaxed) + 1;
+  for (TElement* e = this; e && e->FEditStamp != s; e = e->Parent()) e->FEditStamp = s;
+}
+
+void TElement::NoteStyleDirty() {
+  for (TElement* p = Parent(); p && !p->FStyleDirtyBelow; p = p->Parent()) p->FStyleDirtyBelow = true;
+}
+
+Boolean TElement::ReuseUnit() {
+  if (IsTextNode() || !FStyle || !Document || Document == this || !Container || Container == this) return false;
+  const THtDocument* D = Document;
+  if (D->Paged || D->SizingElement || D->DragElement || D->BodyElement == this) return false;
+  if (FStyle->Display() != dsBlock) return false;
+  const TDisplayStyle cd = DisplayOfNode(Container);
+  return cd != dsFlex && cd != dsInlineFlex;
+}
+
+void TElement::UpdateSubtreePlain() {
+  Boolean plain = PlainBox(this);
+  if (plain && FNodes)
+    for (THtNode* n : *FNodes) {
+      TElement* e = AsElement(n);
+      if (!e) {
+        plain = false;
+        break;
+      }
+      if (e->IsTextNode() || DisplayOfNode(e) == dsNone) continue;
+      if (!e->FSubtreePlain) {
+        plain = false;
+        break;
+      }
+    }
+  FSubtreePlain = plain;
+}
+
+void TElement::RememberBoxes(THtLineBlock* Block) {
+  FReuseArmed = false;
+  if (!FSubtreePlain || !ReuseUnit()) {
+    FLayoutMemo.reset();
+    return;
+  }
+  if (!FLayoutMemo) FLayoutMemo = std::make_unique<TLayoutMemo>();
+  TLayoutMemo& m = *FLayoutMemo;
+  m.Valid = false;  // the subtree holds the box step's state now, not the last layout's
+  m.BoxTaken = true;
+  m.BoxStamp = gEditCount.fetch_add(1, std::memory_order_relaxed) + 1;
+  m.Container = Container;
+  m.BoxContainerFlags = Container->SizeFlags;
+  m.BoxContainerWidth = Container->InnerWidth;
+  m.BoxSizeFlags = SizeFlags;
+  m.BoxInnerWidth = InnerWidth;
+  m.BoxInnerHeight = InnerHeight;
+  m.BoxContentWidth = ContentWidth;
+  m.BoxContentHeight = ContentHeight;
+  m.BoxOuterWidth = OuterRect.Right - OuterRect.Left;
+  m.BoxOuterHeight = OuterRect.Bottom - OuterRect.Top;
+  m.BoxBlock = SaveBlock(Block);
+}
+
+Boolean TElement::ReuseBoxes(TFlow* Flow) {
+  TLayoutMemo* m = FLayoutMemo.get();
+  if (!m || !m->Valid || !m->BoxTaken || FEditStamp > m->BoxStamp || !FSubtreePlain || !ReuseUnit()) return false;
+  if (Container != m->Container || Container->SizeFlags != m->BoxContainerFlags ||
+      Container->InnerWidth != m->BoxContainerWidth || !(ViewKey(Document) == m->View))
+    return false;
+  THtLineBlock* b = FirstRun();
+  if (!b || LineBlocks->Count() != 1) return false;
+  // What the box step gave the box last time; its subtree keeps what the last layout left.
+  SizeFlags = m->BoxSizeFlags;
+  InnerWidth = m->BoxInnerWidth;
+  InnerHeight = m->BoxInnerHeight;
+  ContentWidth = m->BoxContentWidth;
+  ContentHeight = m->BoxContentHeight;
+  OuterRect.Right = OuterRect.Left + m->BoxOuterWidth;
+  OuterRect.Bottom = OuterRect.Top + m->BoxOuterHeight;
+  RestoreBlock(b, m->BoxBlock);
+  (void)Flow->AddBlock(b);
+  Flags.Exclude(efSpellChecked);
+  FReuseArmed = true;
+  return true;
+}
+
+Boolean TElement::ReuseLayout(Boolean& Result) {
+  TLayoutMemo& m = *FLayoutMemo;
+  THtLineBlock* First = FirstRun();
+  TStyledHTMLNode* C = Container;
+  if (!First || C != m.Container || C->InnerWidth != m.ContainerWidth || C->InnerHeight != m.ContainerHeight ||
+      C->SizeFlags != m.ContainerFlags || !NoFloatsAround(C) || !(ViewKey(Document) == m.View) ||
+      MarginTop != m.MarginTopIn || MarginBottom != m.MarginBottomIn || MarginLeft != m.MarginLeftIn ||
+      MarginRight != m.MarginRightIn)
+    return false;
+  // The subtree's growth of the document moves with the box: only whole-pixel moves are taken.
+  const Single ax = RealLeft() + First->Left + m.Outer.Left, ay = RealTop() + First->Top + m.Outer.Top;
+  if ((ax != m.AnchorX || ay != m.AnchorY) &&
+      !(WholeAndSmall(ax) && WholeAndSmall(ay) && WholeAndSmall(m.AnchorX) && WholeAndSmall(m.AnchorY) &&
+        WholeAndSmall(m.ExtentX) && WholeAndSmall(m.ExtentY)))
+    return false;
+  Flags.Exclude(efVMProcessed);
+  SizeFlags = m.SizeFlags;
+  VDelta = m.VDelta;
+  OuterRect = TRectF{First->Left + m.Outer.Left, First->Top + m.Outer.Top, First->Left + m.Outer.Right,
+                     First->Top + m.Outer.Bottom};
+  CalcRects();
+  InnerWidth = m.InnerWidth;
+  InnerHeight = m.InnerHeight;
+  ContentWidth = m.ContentWidth;
+  ContentHeight = m.ContentHeight;
+  RestoreBlock(First, m.Block);
+  THtDocument* D = Document;
+  if (m.ExtentX != NoExtent) D->ContentWidth = std::max(D->ContentWidth, m.ExtentX + (ax - m.AnchorX));
+  if (m.ExtentY != NoExtent) D->ContentHeight = std::max(D->ContentHeight, m.ExtentY + (ay - m.AnchorY));
+  // Kept for the next pass as it stands (the anchor moved with the box).
+  m.ExtentX = m.ExtentX == NoExtent ? NoExtent : m.ExtentX + (ax - m.AnchorX);
+  m.ExtentY = m.ExtentY == NoExtent ? NoExtent : m.ExtentY + (ay - m.AnchorY);
+  m.AnchorX = ax;
+  m.AnchorY = ay;
+  Result = m.Result;
+  return true;
+}
+
+void TElement::RememberLayout(Boolean Result, Single LocalWidth, Single LocalHeight, Int64 Stamp,
+                              Boolean MarginsKept) {
+  TLayoutMemo* m = FLayoutMemo.get();
+  THtLineBlock* First = FirstRun();
+  if (!m || !m->BoxTaken || !First || !MarginsKept || !FSubtreePlain || !ReuseUnit()) {
+    if (m) m->Valid = false;
+    return;
+  }
+  // A first or last block line of the own flow passes margins through this box: its layout then depends on its
+  // neighbours.
+  if (SelfFlow && SelfFlow->LineCount() > 0 &&
+      ((SelfFlow->Lines.front().IsBlock && MarginCollapsible(0)) ||
+       (SelfFlow->Lines.back().IsBlock && MarginCollapsible(2)))) {
+    m->Valid = false;
+    return;
+  }
+  m->Valid = true;
+  m->Stamp = Stamp;
+  m->Result = Result;
+  m->SizeFlags = SizeFlags;
+  m->InnerWidth = InnerWidth;
+  m->InnerHeight = InnerHeight;
+  m->ContentWidth = ContentWidth;
+  m->ContentHeight = ContentHeight;
+  m->VDelta = VDelta;
+  m->Outer = TRectF{OuterRect.Left - First->Left, OuterRect.Top - First->Top, OuterRect.Right - First->Left,
+                    OuterRect.Bottom - First->Top};
+  m->Block = SaveBlock(First);
+  m->AnchorX = RealLeft() + OuterRect.Left;
+  m->AnchorY = RealTop() + OuterRect.Top;
+  m->ExtentX = LocalWidth;
+  m->ExtentY = LocalHeight;
+}
 
 // ---- Preparation ----------------------------------------------------------------------------------------------
 
@@ -93,6 +310,12 @@ void TElement::BeforeCalcLayout() {
   Flags.Exclude(efPBBeforeProcessed);
   Flags.Exclude(efPBAfterProcessed);
   ResolveMargins();
+  if (FReuseArmed) {
+    // A kept subtree: its flows and lines stay as the last layout left them.
+    if (THtLineBlock* b = FirstRun()) b->Flags.Exclude(trfProcessed);
+    return;
+  }
+  if (FLayoutMemo) FLayoutMemo->Valid = false;
   if (SelfFlow) PrepareSelfFlow();
   if (THtLineBlock* b = FirstRun()) b->Flags.Exclude(trfProcessed);
   if (TElement* b = AsElement(Before)) b->BeforeCalcLayout();
@@ -111,6 +334,44 @@ Boolean TElement::CalcLayout() {
   TBaseElementStyle* s = Style();
   const TDisplayStyle d = s ? s->Display() : dsInline;
   if (d == dsInline || d == dsNone) return true;
+  if (FReuseArmed) {
+    FReuseArmed = false;
+    Boolean kept = true;
+    if (FLayoutMemo && FLayoutMemo->Valid && ReuseLayout(kept)) return kept;
+    // The width or the surroundings changed after all: the skipped box step and preparation run now.
+    if (FLayoutMemo) FLayoutMemo->Valid = false;
+    CalcBoxes(nullptr);
+    BeforeCalcLayout();
+  }
+  if (!FLayoutMemo || !Document) return CalcLayoutSteps();
+  // A box that may be kept next time: what its subtree adds to the document's scrollable area is gathered apart.
+  FLayoutMemo->Container = Container;
+  FLayoutMemo->ContainerWidth = Container ? Container->InnerWidth : 0;
+  FLayoutMemo->ContainerHeight = Container ? Container->InnerHeight : 0;
+  FLayoutMemo->ContainerFlags = Container ? Container->SizeFlags : 0;
+  FLayoutMemo->View = ViewKey(Document);
+  FLayoutMemo->MarginTopIn = MarginTop;
+  FLayoutMemo->MarginBottomIn = MarginBottom;
+  FLayoutMemo->MarginLeftIn = MarginLeft;
+  FLayoutMemo->MarginRightIn = MarginRight;
+  const Boolean floatsFree = NoFloatsAround(Container);
+  const Int64 stamp = gEditCount.fetch_add(1, std::memory_order_relaxed) + 1;
+  THtDocument* D = Document;
+  const Single savedW = D->ContentWidth, savedH = D->ContentHeight;
+  D->ContentWidth = D->ContentHeight = NoExtent;
+  const Boolean result = CalcLayoutSteps();
+  const Single localW = D->ContentWidth, localH = D->ContentHeight;
+  D->ContentWidth = std::max(savedW, localW);
+  D->ContentHeight = std::max(savedH, localH);
+  const Boolean marginsKept = MarginTop == FLayoutMemo->MarginTopIn && MarginBottom == FLayoutMemo->MarginBottomIn &&
+                              MarginLeft == FLayoutMemo->MarginLeftIn && MarginRight == FLayoutMemo->MarginRightIn;
+  RememberLayout(result, localW, localH, stamp, marginsKept && floatsFree && NoFloatsAround(Container));
+  return result;
+}
+
+Boolean TElement::CalcLayoutSteps() {
+  TBaseElementStyle* s = Style();
+  const TDisplayStyle d = s->Display();
   CalcSizeFlags(false);
   VDelta = 0;
   if (Document && Document->Paged && SelfFlow)

@@ -261,10 +261,53 @@ void TElement::RecalcStyle() {
 
 Boolean TElement::CalcChildStyles(TCSSStyleSheet* Styles) {
   Boolean result = false;
-  if (FNodes)
-    for (Integer i = 0; i < FNodes->Count(); ++i)
-      if (TElement* e = AsElement(FNodes->GetNode(i))) result = e->CalcStyle(Styles) || result;
+  // Passing through a styled element, the children that did not change and hold no change are left alone: the
+  // pass would give them the styles they have. That holds while every change marks its way up (NoteStyleDirty)
+  // and the document knows of nothing that restyles unchanged elements (counters, animations, transitions,
+  // selectors that look at siblings further away).
+  const Boolean below = FStyleDirtyBelow;
+  FStyleDirtyBelow = false;
+  const Boolean skipClean = StyleCalculated() && Document && Document->FStyleSkipAllowed;
+  if (!FNodes || (skipClean && !below)) return result;
+  if (skipClean) RestyleNewFirstAndLast();
+  for (Integer i = 0; i < FNodes->Count(); ++i) {
+    TElement* e = AsElement(FNodes->GetNode(i));
+    if (!e || (skipClean && e->StyleCalculated() && !e->FStyleDirtyBelow)) continue;
+    result = e->CalcStyle(Styles) || result;
+  }
   return result;
+}
+
+// The first and last child's styles may differ from their siblings' (first-child, last-child, only-child): a
+// child that became, or stopped being, one of them is styled again.
+void TElement::RestyleNewFirstAndLast() {
+  const Integer n = FNodes->Count();
+  THtNode* first = nullptr;
+  THtNode* last = nullptr;
+  for (Integer i = 0; i < n && !first; ++i)
+    if (!FNodes->GetNode(i)->Tag().empty()) first = FNodes->GetNode(i);
+  for (Integer i = n - 1; i >= 0 && !last; --i)
+    if (!FNodes->GetNode(i)->Tag().empty()) last = FNodes->GetNode(i);
+  for (Integer i = 0; i < n; ++i) {
+    TElement* e = AsElement(FNodes->GetNode(i));
+    if (!e || e->Tag().empty() || !e->StyleCalculated()) continue;
+    const Byte bits = n == 1 ? 3 : static_cast<Byte>((e == first ? 1 : 0) | (e == last ? 2 : 0));
+    if (bits == e->FStructBits) continue;
+    const std::vector<String>& tags = Document->FStructuralTags;
+    if (std::find(tags.begin(), tags.end(), u"*") != tags.end() ||
+        std::find(tags.begin(), tags.end(), e->Tag()) != tags.end()) {
+      e->Flags.Exclude(efStyleCalculated);
+      continue;
+    }
+    // No rule asks about it: the pass would only take the new states in.
+    if (TElementStyle* st = e->OwnsStyle() ? e->Style() : nullptr) {
+      // As the pass would: the states are taken in, never taken away.
+      if (bits & 1) st->CurrentPC.Include(pcFirstChild);
+      if (bits & 2) st->CurrentPC.Include(pcLastChild);
+      if (bits == 3) st->CurrentPC.Include(pcOnlyChild);
+    }
+    e->FStructBits = bits;
+  }
 }
 
 // ---- Inline style sheet ----------------------------------------------------------------------------------------------
@@ -304,9 +347,11 @@ void TElement::BuildSelfStyleSheet() {
 
 void TElement::SetStructuralPseudoClasses(TElementStyle* S) {
   TElement* parent = Parent();
+  FStructBits = 0;
   if (!parent || !parent->FNodes) return;
   TStylePassContext::TChildFacts const& f = tPass->FactsOf(parent);
   TCSSPseudo& pc = S->CurrentPC;
+  FStructBits = f.Children == 1 ? 3 : static_cast<Byte>((f.FirstTagged == this ? 1 : 0) | (f.LastTagged == this ? 2 : 0));
   if (f.Children == 1) {
     pc.Include(pcFirstChild);
     pc.Include(pcLastChild);
@@ -398,12 +443,15 @@ Boolean TElement::CalcStyle(TCSSStyleSheet* Styles) {
   // 3.
   const TCSSPseudo oldPC = style->CurrentPC;
   // 4. Counter values depend on everything before them.
-  if (Flags.Contains(efHasCounters)) SetFlag(efStyleCalculated, false, false, true);
+  // The root's counters (the document's footnote counter, reset each pass) come before nothing: they leave it out.
+  if (Flags.Contains(efHasCounters) && Parent()) SetFlag(efStyleCalculated, false, false, true);
   // 5. A calculated element only passes the call on.
   if (Flags.Contains(efStyleCalculated)) {
-    if (TElement* p = Parent()) SetStyleCalculated(p->StyleCalculated());
+    if (TElement* p = Parent(); p && !p->StyleCalculated()) Flags.Exclude(efStyleCalculated);
     if (Flags.Contains(efStyleCalculated)) return CalcChildStyles(Styles) || result;
   }
+  // Styled again: its layout cannot be kept from the last pass.
+  NoteSubtreeChanged();
   TElement* parent = Parent();
   // 6-7.
   if (Tag() == u"a" && HasAttribute(u"href")) style->CurrentPC.Include(pcLink);
@@ -531,6 +579,10 @@ Boolean TElement::CalcStyle(TCSSStyleSheet* Styles) {
   // 32-33.
   if (doc && doc->Paged && style->Position() == epRunning) doc->AddRunningElement(this);
   Flags.Include(efStyleCalculated);
+  // Styles that change without an edit: the next pass styles the whole tree again.
+  if (doc && ((Flags.Contains(efHasCounters) && parent) || style->Animation || style->Transitions ||
+              style->PropertySet[static_cast<size_t>(cspTransition)]))
+    doc->FStylesVolatile = true;
   // 34-35.
   if ((Before && OutOfFlowStyle(Before->BaseStyle())) || (After && OutOfFlowStyle(After->BaseStyle())))
     SetFlag(efHasOutOfFlowElements, true, true, false);

@@ -88,6 +88,7 @@ void TTextElement::SetParent(THtNode* Value) {
 void TTextElement::SetContent(const String& Value) {
   if (Document) ++Document->FPositionsVersion;
   inherited::SetContent(Value);
+  NoteSubtreeChanged();
   TextFlags.Exclude(tfTextPrepared);
   if (ParentIsTemplate()) FTemplate = Value;
 }

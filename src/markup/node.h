@@ -110,6 +110,8 @@ class THtNode : public TObject, public TPooled {
   virtual void SetContent(const String& Value);
   // Called by the node set's Each once per node; the script layer gives it meaning.
   virtual void ExecFunction(TObject* Func);
+  // Called after SetAttr or SetAttribute changed an attribute; styled nodes restyle themselves.
+  virtual void AttributeWritten() {}
   // Orders this node against Other for the node set's SortElements; 0 here.
   virtual Integer CompareWith(TObject* Compare, THtNode* Other);
   // The class to create for Tag: ARoot's answer when given, else the root's; a parentless node answers its own.

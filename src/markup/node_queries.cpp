@@ -107,19 +107,15 @@ bool THtNode::SetAttribute(const String& Name, const String& Value) {
   if (!FAttributes) {
     if (Value.empty()) return false;
     EnsureAttributes()->Add(Name, Value);
+    AttributeWritten();
     return true;
   }
-  return FAttributes->SetAttribute(Name, Value);
+  if (!FAttributes->SetAttribute(Name, Value)) return false;
+  AttributeWritten();
+  return true;
 }
 
-void THtNode::SetAttr(const String& Name, const String& Value) {
-  if (!FAttributes) {
-    if (Value.empty()) return;
-    EnsureAttributes()->Add(Name, Value);
-    return;
-  }
-  FAttributes->SetAttribute(Name, Value);
-}
+void THtNode::SetAttr(const String& Name, const String& Value) { (void)SetAttribute(Name, Value); }
 
 bool THtNode::HasAttribute(StringView AttrName) const {
   Integer index;

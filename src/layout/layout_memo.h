@@ -1,0 +1,62 @@
+// What the last full layout of a block box left, so that a pass that finds the box's subtree unchanged (no style,
+// content or child edit since, the same available width, no floats around it, the same viewport) keeps its
+// blocks, lines and sizes and only moves it. Two halves: the box step's results for the box itself (its subtree is
+// not boxed again) and the layout's (its subtree is not laid out again).
+#pragma once
+
+#include "base/graphics_routines.h"
+#include "canvas/text_runs.h"
+#include "css/css_properties.h"
+
+namespace ht {
+
+class TStyledHTMLNode;
+class TElement;
+
+// The document values a layout reads besides the tree: a change of any of them lays everything out again.
+struct TLayoutViewKey {
+  Integer ClientWidth = 0, ClientHeight = 0, ScaledClientWidth = 0, ScaledClientHeight = 0;
+  Single Zoom = 1;
+  Single LeftDelta = 0, TopDelta = 0;
+  Boolean operator==(const TLayoutViewKey&) const = default;
+};
+
+// The fields of a line block that the box step or the layout writes.
+struct TBlockMemo {
+  Integer Start = 0, Count = 0;
+  Single LogicalWidth = 0, LogicalHeight = 0, Ascent = 0;
+  THtTextRunFlags Flags;
+  THtTextRunBidi Bidi = bdLTR;
+  TVAlign VAlign = vaBaseLine;
+};
+
+struct TLayoutMemo {
+  TLayoutViewKey View;
+  // Box step: valid while the subtree keeps what the last full layout left.
+  Boolean Valid = false;
+  Int64 Stamp = 0;  // edit count when that layout started
+  TStyledHTMLNode* Container = nullptr;
+  Cardinal BoxContainerFlags = 0;
+  Single BoxContainerWidth = 0;
+  Cardinal BoxSizeFlags = 0;
+  Single BoxInnerWidth = 0, BoxInnerHeight = 0, BoxContentWidth = 0, BoxContentHeight = 0;
+  Single BoxOuterWidth = 0, BoxOuterHeight = 0;
+  TBlockMemo BoxBlock;
+  Boolean BoxTaken = false;  // the box half was filled by the last full box step
+  Int64 BoxStamp = 0;        // edit count when it was
+  // Layout: inputs ...
+  Single ContainerWidth = 0, ContainerHeight = 0;
+  Cardinal ContainerFlags = 0;
+  Single MarginTopIn = 0, MarginBottomIn = 0, MarginLeftIn = 0, MarginRightIn = 0;
+  // ... and results.
+  Boolean Result = true;
+  Cardinal SizeFlags = 0;
+  Single InnerWidth = 0, InnerHeight = 0, ContentWidth = 0, ContentHeight = 0, VDelta = 0;
+  TRectF Outer;  // relative to the first block's Left and Top
+  TBlockMemo Block;
+  // The growth of the document's scrollable area by the subtree, relative to the box's origin in the document
+  // (-1e30 when none).
+  Single AnchorX = 0, AnchorY = 0, ExtentX = 0, ExtentY = 0;
+};
+
+}  // namespace ht

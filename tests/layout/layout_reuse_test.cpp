@@ -1,0 +1,223 @@
+// Passes after an edit (append, delete, restyle, text change, width change, a float added before) keep the boxes
+// of unchanged subtrees and only move them: their results must be exactly those of a document laid out from
+// scratch with the edited markup. Every element's box, every line block and the document's sizes are compared.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "../../bench/chat_layout_input.h"
+#include "layout/flow.h"
+#include "layout/layout_memo.h"
+#include "layout/line_blocks.h"
+#include "layout/text_element.h"
+#include "layout_test_helpers.h"
+#include "platform/rtl/strings.h"
+#include "platform/rtl/unicode.h"
+
+namespace ht {
+namespace {
+
+using testing::ById;
+
+TObject* HostControl() {
+  static TObject host;
+  return &host;
+}
+
+std::string Num(double V) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.9g", V);
+  return buf;
+}
+
+// Everything the layout gives: per element its label, margin box in document coordinates, inner and content
+// sizes and margins; per line block its place, size, baseline and line; the document's sizes.
+std::string Dump(THtDocument* Doc) {
+  std::string out = "doc w=" + std::to_string(Doc->DocumentWidth) + " h=" + std::to_string(Doc->DocumentHeight) +
+                    " cw=" + Num(Doc->ContentWidth) + " ch=" + Num(Doc->ContentHeight) + "\n";
+  for (TElement* e = Doc; e; e = e->NextElement()) {
+    out += e->IsTextNode() ? "#text '" + Utf16ToUtf8(e->Content()) + "'" : "<" + Utf16ToUtf8(e->Tag()) + ">";
+    out += " x=" + Num(e->RealLeft() + e->OuterRect.Left) + " y=" + Num(e->RealTop() + e->OuterRect.Top) +
+           " w=" + Num(e->OuterRect.Right - e->OuterRect.Left) + " h=" + Num(e->OuterRect.Bottom - e->OuterRect.Top) +
+           " iw=" + Num(e->InnerWidth) + " ih=" + Num(e->InnerHeight) + " cw=" + Num(e->ContentWidth) +
+           " ch=" + Num(e->ContentHeight) + " m=" + Num(e->MarginTop) + "/" + Num(e->MarginBottom) + "\n";
+    if (e->SelfFlow)
+      out += "  flow lines=" + std::to_string(e->SelfFlow->LineCount()) + " ch=" + Num(e->SelfFlow->ContentHeight) +
+             " cw=" + std::to_string(e->SelfFlow->ContentWidth) + "\n";
+    for (Integer i = 0; i < e->LineBlocks->Count(); ++i) {
+      const THtLineBlock* b = e->LineBlocks->GetBlock(i);
+      out += "  block l=" + Num(b->Left) + " t=" + Num(b->Top) + " w=" + Num(b->LogicalWidth) +
+             " h=" + Num(b->LogicalHeight) + " a=" + Num(b->Ascent) + " line=" + std::to_string(b->Line) + "\n";
+    }
+  }
+  return out;
+}
+
+std::unique_ptr<THtDocument> Document(const String& Css, const String& Html, Integer Width) {
+  auto doc = Construct<THtDocument>(THtTestCanvas::ClassRef());
+  doc->Control = HostControl();
+  doc->ParseStyles(Css);
+  doc->SetInnerHTML(Html);
+  doc->RecalcIndexes();
+  doc->RecalcStyles();
+  doc->CalcSize(Width, 600);
+  return doc;
+}
+
+TElement* Body(THtDocument* Doc) { return Doc->BodyElement ? Doc->BodyElement : Doc; }
+
+String Chat(int From, int To) {
+  String html;
+  for (int i = From; i < To; ++i) html += htbench::ChatBalloon(i);
+  return html;
+}
+
+// The first text node below E.
+TElement* FirstText(TElement* E) {
+  for (TElement* t = E; t; t = t->NextElement())
+    if (t->IsTextNode() && !t->Content().empty()) return t;
+  return nullptr;
+}
+
+struct TEdit {
+  const char* Name;
+  String Css;
+  String Before;  // markup laid out first
+  Integer Width;
+  std::function<void(THtDocument*)> Edit;  // then edited, restyled and laid out again
+  String After;   // the same markup, laid out from scratch
+  Integer AfterWidth;
+};
+
+const String kBlocks = u"div{margin:3px 5px}p{margin:6px 0}.c{text-align:center}.r{text-align:right}"
+                       u".ib{display:inline-block;padding:2px;max-width:60%}.f{float:left;width:40px;height:30px}"
+                       u".big{font-size:20px}.w{width:50%}";
+
+String Blocks(const String& Extra = String(), const String& Middle = u"<p>middle paragraph</p>") {
+  return Extra + u"<div id=a><p>one two three four</p><div class=c><span class=ib>inline box</span> after</div></div>" +
+         u"<div id=b class=w>" + Middle + u"<div class=r>right <b>bold</b></div></div>" +
+         u"<div id=c><p>last words of the text</p></div>";
+}
+
+std::vector<TEdit> Edits() {
+  const String chatCss = htbench::ChatLayoutCss();
+  std::vector<TEdit> e;
+  e.push_back({"chat: one balloon appended", chatCss, Chat(0, 6), 800,
+               [](THtDocument* D) { Body(D)->AddHTML(htbench::ChatBalloon(6)); }, Chat(0, 7), 800});
+  e.push_back({"chat: two balloons appended one by one", chatCss, Chat(0, 5), 800,
+               [](THtDocument* D) {
+                 Body(D)->AddHTML(htbench::ChatBalloon(5));
+                 D->RecalcStyles();
+                 D->Recalc();
+                 Body(D)->AddHTML(htbench::ChatBalloon(6));
+               },
+               Chat(0, 7), 800});
+  e.push_back({"chat: a balloon in the middle deleted", chatCss, Chat(0, 6), 800,
+               [](THtDocument* D) { Body(D)->DeleteChild(Body(D)->GetNode(2)); }, Chat(0, 2) + Chat(3, 6), 800});
+  e.push_back({"chat: the first balloon deleted", chatCss, Chat(0, 6), 800,
+               [](THtDocument* D) { Body(D)->DeleteChild(Body(D)->GetNode(0)); }, Chat(1, 6), 800});
+  e.push_back({"chat: a message's text changed", chatCss, Chat(0, 6), 800,
+               [](THtDocument* D) {
+                 AsElement(Body(D)->GetNode(3))->GetNode(0)->GetNode(0)->GetNode(0)->SetContent(u"Carol");
+               },
+               [&] {
+                 String h = Chat(0, 6);
+                 const size_t at = h.find(u"Bob", h.find(u"Message 3") - 40);
+                 return h.replace(at, 3, u"Carol");
+               }(),
+               800});
+  e.push_back({"chat: a balloon restyled by its class", chatCss, Chat(0, 6), 800,
+               [](THtDocument* D) { AsElement(Body(D)->GetNode(1))->SetAttr(u"class", u"msg in"); },
+               [&] {
+                 String h = Chat(0, 6);
+                 const size_t at = h.find(u"msg out");
+                 return h.replace(at, 7, u"msg in");
+               }(),
+               800});
+  e.push_back({"chat: narrower window", chatCss, Chat(0, 6), 800, [](THtDocument*) {}, Chat(0, 6), 300});
+  e.push_back({"blocks: nothing changed", kBlocks, Blocks(), 500, [](THtDocument*) {}, Blocks(), 500});
+  e.push_back({"blocks: a float added before", kBlocks, Blocks(), 500,
+               [](THtDocument* D) { Body(D)->InsertHTML(u"<div class=f>float</div>"); },
+               Blocks(u"<div class=f>float</div>"), 500});
+  e.push_back({"blocks: the middle block's text changed", kBlocks, Blocks(), 500,
+               [](THtDocument* D) { FirstText(ById(D, u"b"))->SetContent(u"a much longer middle paragraph now"); },
+               Blocks(String(), u"<p>a much longer middle paragraph now</p>"), 500});
+  e.push_back({"blocks: the first block restyled larger", kBlocks, Blocks(), 500,
+               [](THtDocument* D) { ById(D, u"a")->SetAttr(u"class", u"big"); },
+               [] {
+                 String h = Blocks();
+                 return h.replace(h.find(u"<div id=a>"), 10, u"<div id=a class=big>");
+               }(),
+               500});
+  e.push_back({"blocks: an inline style on the last block", kBlocks, Blocks(), 500,
+               [](THtDocument* D) { ById(D, u"c")->SetAttr(u"style", u"margin:20px"); },
+               [] {
+                 String h = Blocks();
+                 return h.replace(h.find(u"<div id=c>"), 10, u"<div id=c style='margin:20px'>");
+               }(),
+               500});
+  e.push_back({"blocks: wider window", kBlocks, Blocks(), 300, [](THtDocument*) {}, Blocks(), 700});
+  e.push_back({"blocks: a block appended at the end", kBlocks, Blocks(), 500,
+               [](THtDocument* D) { Body(D)->AddHTML(u"<div><p>new one</p></div>"); },
+               Blocks() + u"<div><p>new one</p></div>", 500});
+  return e;
+}
+
+TEST(LayoutReuse, EditedDocumentsLayOutAsFromScratch) {
+  for (const TEdit& c : Edits()) {
+    SCOPED_TRACE(c.Name);
+    auto doc = Document(c.Css, c.Before, c.Width);
+    doc->Recalc();  // a second pass, so that the edit meets boxes kept from a pass before
+    c.Edit(doc.get());
+    doc->RecalcStyles();
+    doc->CalcSize(c.AfterWidth, 600);
+    auto fresh = Document(c.Css, c.After, c.AfterWidth);
+    EXPECT_EQ(Dump(doc.get()), Dump(fresh.get()));
+    // One more pass without a change keeps everything where it is.
+    const std::string kept = Dump(doc.get());
+    doc->RecalcStyles();
+    doc->Recalc();
+    EXPECT_EQ(Dump(doc.get()), kept);
+  }
+}
+
+TEST(LayoutReuse, UnchangedBalloonsKeepTheirLayoutWhenOneIsAppended) {
+  auto doc = Document(htbench::ChatLayoutCss(), Chat(0, 8), 800);
+  TElement* first = AsElement(Body(doc.get())->GetNode(0));
+  const Int64 before = first->FEditStamp;
+  ASSERT_TRUE(first->FLayoutMemo && first->FLayoutMemo->Valid);
+  Body(doc.get())->AddHTML(htbench::ChatBalloon(8));
+  doc->RecalcStyles();
+  // The style pass left the old balloons alone.
+  EXPECT_EQ(first->FEditStamp, before);
+  const Single top = first->OuterRect.Top;
+  doc->Recalc();
+  EXPECT_EQ(first->OuterRect.Top, top);
+  EXPECT_FALSE(first->FReuseArmed);
+  EXPECT_EQ(Dump(doc.get()), Dump(Document(htbench::ChatLayoutCss(), Chat(0, 9), 800).get()));
+}
+
+TEST(LayoutReuse, AChildAppendedRestylesTheOneBeforeAsAWholePassWould) {
+  // A rule on the last child: the one before the new last child is styled again (the pass takes structural
+  // states in and never away, so it keeps last-child, as the whole pass leaves it). Its twin is styled whole.
+  const String css = u"p{margin:2px}p:last-child{margin-bottom:30px}p:first-child{margin-top:9px}";
+  auto doc = Document(css, u"<div id=d><p>one</p><p>two</p></div>", 400);
+  auto twin = Document(css, u"<div id=d><p>one</p><p>two</p></div>", 400);
+  for (THtDocument* d : {doc.get(), twin.get()}) {
+    // Without inputs of a last whole pass, every style pass of the twin styles the whole tree.
+    if (d == twin.get()) d->FStyleInputs.clear();
+    ById(d, u"d")->AddHTML(u"<p>three</p>");
+    if (d == twin.get()) d->FStyleInputs.clear();
+    ById(d, u"d")->InsertHTML(u"<p>zero</p>");
+    if (d == twin.get()) d->FStyleInputs.clear();
+    d->RecalcStyles();
+    d->Recalc();
+  }
+  EXPECT_EQ(Dump(doc.get()), Dump(twin.get()));
+  EXPECT_FALSE(twin->FStyleInputs.empty());
+}
+
+}  // namespace
+}  // namespace ht
