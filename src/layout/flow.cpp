@@ -461,8 +461,11 @@ void TFlow::ArrangeColumns() {
     gap = s->IntFontSize;
   else
     gap = gm.ToPixels();
-  const Integer cw =
-      static_cast<Integer>(std::nearbyint(Owner->InnerWidth - static_cast<Single>(count - 1) * gap)) / count;
+  // A hostile gap leaves a negative width and far shifts; they must still be counts of pixels, not overflows.
+  const double limit = static_cast<double>(UnlimitedSize);
+  gap = std::isnan(gap) ? 0 : static_cast<Single>(std::clamp(static_cast<double>(gap), -limit, limit));
+  const double gapped = std::nearbyint(static_cast<double>(Owner->InnerWidth) - static_cast<double>(count - 1) * gap);
+  const Integer cw = static_cast<Integer>(std::clamp(gapped, -limit, limit)) / count;
   ContentHeight = 0;
   Single shiftX = 0, shiftY = 0;
   Integer c = 0;
@@ -485,7 +488,8 @@ void TFlow::ArrangeColumns() {
     if (shiftY > 0) {
       OffsetLine(i, shiftX, -shiftY);
       line.Y -= shiftY;
-      line.LeftOffset += static_cast<Integer>(shiftX);
+      line.LeftOffset = static_cast<Integer>(std::clamp(
+          static_cast<double>(line.LeftOffset) + std::trunc(static_cast<double>(shiftX)), -limit, limit));
       if (i + 1 < lineCount) {
         const THtLineInfo& next = Lines[static_cast<size_t>(i) + 1];
         shiftY += std::nearbyint(next.Y - (line.Y + shiftY) - line.Height);

@@ -203,7 +203,10 @@ void TLineBreaker::UpdateAvailableWidth(Boolean WithFloats) {
       f = RoundPx(inner - free);
     }
   Integer w = RoundPx(inner);
-  if (Columns > 1) w = (w - (Columns - 1) * ColumnGap) / Columns;
+  // Gaps of a hostile message can sum past the integer range; in 64 bits they cannot (both factors fit in 31 bits).
+  if (Columns > 1)
+    w = static_cast<Integer>(
+        std::clamp<Int64>((Int64(w) - Int64(Columns - 1) * ColumnGap) / Columns, -(Int64(1) << 30), Int64(1) << 30));
   Avail = std::max(0, w - f);
 }
 

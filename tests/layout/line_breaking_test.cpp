@@ -1,6 +1,7 @@
 // Line breaking on hand-made flows: text blocks of set widths, heights and ascents in an owner of set width; where
 // lines end (break opportunities, overfull words, forced breaks, no-wrap), trailing spaces, justification, tab
 // stops, vertical alignment, floats and block boxes beside them, and the alignment of block boxes.
+#include <cstring>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -225,6 +226,20 @@ TEST_F(LineBreaking, HugeAndNegativeWidthsStayFinite) {
   for (const THtLineInfo& L : Flow->Lines) {
     EXPECT_TRUE(std::isfinite(L.Y));
     EXPECT_TRUE(std::isfinite(L.Height));
+  }
+}
+
+TEST_F(LineBreaking, HugeColumnGapsLeaveNoRoomButNoOverflow) {
+  // Two gaps of a hostile message near the integer limit once summed past it.
+  for (const char* style : {"column-count:3; column-gap:1e30px", "column-count:1000; column-gap:1e9px"}) {
+    SCOPED_TRACE(style);
+    Make(String(style, style + std::strlen(style)));
+    Word(20);
+    Space();
+    Word(20, 6);
+    Break(300);
+    ASSERT_FALSE(Flow->Lines.empty());
+    for (const THtLineInfo& L : Flow->Lines) EXPECT_TRUE(std::isfinite(L.Y));
   }
 }
 
