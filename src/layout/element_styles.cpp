@@ -765,10 +765,15 @@ String TElement::BuildContent(TElement* Owner) {
         THtNode* up = level ? level->Parent() : nullptr;
         n = up && up != level ? AsStyledNode(up) : nullptr;
       }
+      // The separator comes from the message's CSS and repeats once per nesting level: stop between whole values
+      // once a few kilobytes are joined, as generated markers do, so deep trees cannot multiply it into megabytes.
+      constexpr size_t kMaxJoined = 4096;
       String joined;
       for (auto it = values.rbegin(); it != values.rend(); ++it) {
-        if (!joined.empty() || it != values.rbegin()) joined += separator;
-        joined += Decimal(*it);
+        String value = Decimal(*it);
+        if (it != values.rbegin()) value.insert(0, separator);
+        if (joined.size() + value.size() > kMaxJoined) break;
+        joined += value;
       }
       text += joined;
     }

@@ -227,6 +227,20 @@ INSTANTIATE_TEST_SUITE_P(
         TContentCase{"none empties what came before",
                      u"<style>p::before{content:\"x\" none}</style><p id=p>a</p>", u"p", u""}));
 
+TEST(ElementStylePass, NestedCountersWithALongSeparatorStayWithinAFewKilobytes) {
+  // A message's separator repeats once per nesting level: 200 levels of 200 dashes would be 40,000 characters.
+  const String dashes(200, u'-');
+  String html = u"<style>div{counter-reset:item} div::before{content:counters(item,\"" + dashes + u"\")}</style>";
+  for (int i = 0; i < 200; ++i) html += i == 199 ? u"<div id=t>" : u"<div>";
+  html += u"x";
+  for (int i = 0; i < 200; ++i) html += u"</div>";
+  auto doc = Styled(html);
+  const String text = BoxText(ById(doc.get(), u"t")->Before);
+  EXPECT_LE(text.size(), 4096u);
+  ASSERT_GE(text.size(), 201u);
+  EXPECT_EQ(text.substr(0, 201), u"0" + dashes);  // whole values only, the outermost first
+}
+
 TEST(ElementStylePass, AfterBoxIsBuiltLikeBefore) {
   auto doc = Styled(u"<style>p::after{content:'end'}</style><p id=p>a</p>");
   TElement* p = ById(doc.get(), u"p");
