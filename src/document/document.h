@@ -551,6 +551,13 @@ class THtDocument : public TElement {
   // The document becomes the "html" node with a known body (also after the inner and outer HTML setters).
   void NormaliseTree();
   void FetchImports();
+
+ public:
+  // Whether a style sheet (imported or linked) at Url may still be fetched: each address once per document, and a
+  // bounded number of addresses, so a message's links and imports cannot make it read one sheet hundreds of times.
+  Boolean TakeStyleSheetAddress(const String& Url);
+
+ private:
   void LoadCustomFonts();
   // A font whose source is a named virtual source: True when the source delivered it (nothing else is tried).
   Boolean LoadVirtualFont(TCSSCustomFont& Font);

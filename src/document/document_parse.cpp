@@ -266,16 +266,20 @@ void THtDocument::ParseStyles(const String& Text) {
   Changed = true;
 }
 
+Boolean THtDocument::TakeStyleSheetAddress(const String& Url) {
+  if (!FFetchedImports) FFetchedImports = std::make_unique<std::unordered_set<String>>();
+  if (static_cast<Integer>(FFetchedImports->size()) >= kMaxImports) return false;
+  return FFetchedImports->insert(Url).second;
+}
+
 void THtDocument::FetchImports() {
   if (!Styles) return;
-  if (!FFetchedImports) FFetchedImports = std::make_unique<std::unordered_set<String>>();
   TStringList& imports = Styles->Imports();
   // An imported sheet's own imports join the list while it is walked; each address is fetched once, so a sheet
   // that imports itself or a cycle of sheets ends.
   for (Integer i = 0; i < imports.Count(); ++i) {
     const String url = imports[i];
-    if (!FFetchedImports->insert(url).second) continue;
-    if (static_cast<Integer>(FFetchedImports->size()) > kMaxImports) break;
+    if (!TakeStyleSheetAddress(url)) continue;
     const String text = GetURL(url, this);
     if (text.empty()) continue;
     // The imported sheet's own addresses resolve against its folder while it is read.

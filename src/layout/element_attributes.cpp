@@ -113,6 +113,7 @@ void TElement::LoadLinkedStyleSheet() {
   }
   const String& href = GetAttribute(u"href");
   if (href.empty() || StrStartsWith(LowerCase(rel), u"alternate")) return;
+  if (!Document->TakeStyleSheetAddress(CombineURL(FolderOf(Document->CurrentFile), href))) return;
   const String text = Document->GetURL(href, this);
   if (text.empty()) return;
   if (!Document->Styles) Document->Styles = std::make_unique<TCSSStyleSheet>();

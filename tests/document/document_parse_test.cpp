@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/rtl/strings.h"
 #include "canvas/test_canvas.h"
 #include "css/css_builtin_sheets.h"
 #include "css/css_style_sheet.h"
@@ -212,6 +213,24 @@ TEST(DocumentParse, ImportsStopAfterAFixedNumberOfAddresses) {
   };
   doc->Parse(u"<style>@import \"a\";</style><p>x</p>", heDefault, 0);
   EXPECT_EQ(fetched, 64);
+}
+
+TEST(DocumentParse, LinkedSheetsAreFetchedOnceEachAndBoundedLikeImports) {
+  // A small message linking one large sheet hundreds of times read it every time (seconds and gigabytes).
+  std::map<std::u16string, int> fetched;
+  auto doc = Construct<THtDocument>(THtTestCanvas::ClassRef());
+  doc->OnGetUrl = [&fetched](THtDocument*, const String& Url, TElement*) {
+    ++fetched[Url];
+    return String(u"p { color: red }");
+  };
+  String html;
+  for (int i = 0; i < 200; ++i) html += u"<link rel=stylesheet href=s.css>";
+  for (int i = 0; i < 100; ++i) html += u"<link rel=stylesheet href=s" + IntToStr(i) + u".css>";
+  doc->Parse(html + u"<p>x</p>", heDefault, 0);
+  EXPECT_EQ(fetched[u"s.css"], 1);
+  int total = 0;
+  for (const auto& [url, n] : fetched) total += n;
+  EXPECT_EQ(total, 64);
 }
 
 TEST(DocumentParse, ImportInASharedStyleTextReachesTheDocument) {
