@@ -69,7 +69,8 @@ void THtDocument::CalcSizeSteps(Integer AWidth, Integer AHeight, Boolean WholePa
   const Single oldWidth = ContentWidth, oldHeight = ContentHeight;
   {
     TLayoutPassMark mark(*this);
-    for (TElement* e = this; e; e = e->NextElement()) e->Flags.Include(efNeedRecalc);
+    // The "needs recalculation" element flag is not set on every element here: nothing reads it, and a walk over
+    // the whole tree on every pass made appending one balloon to a long chat cost in proportion to the chat.
     // 2-3. Media queries and viewport units of the style pass see the new client size.
     SetClientSize(AWidth, AHeight);
     // 4.
