@@ -861,7 +861,9 @@ Single VAlignTop(const TLineWalk& W, const THtLineSize& S, THtLineBlock* B) {
 // The alignment of a block box on its line from its auto margins, a centred table, or the owner.
 THAlign BlockBoxAlign(TElement* O, TElement* E, THAlign Current) {
   TBaseElementStyle* es = E->Style();
-  if (es && (es->OwnProp(cspMarginLeft) || es->OwnProp(cspMargin))) {
+  // A margin declaration, auto included, always marks the style's property set, so the set answers without a
+  // scan of the declarations (this runs once per block line).
+  if (es && (es->PropertySet[cspMarginLeft] || es->PropertySet[cspMargin])) {
     const Boolean LeftAuto = es->MarginLeft().GetAuto(), RightAuto = es->MarginRight().GetAuto();
     if (LeftAuto && RightAuto) return thCenter;
     if (LeftAuto) return thRight;
@@ -905,7 +907,13 @@ Boolean TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, TH
   if (L.Align == thJustify && IsLastLine) L.Align = W.RTL ? thRight : thLeft;
   CurX = static_cast<Single>(StartX);
   if (L.Align == thJustify) JustifyLine(W);
-  const Boolean Tabs = OS->TabStops() || OS->OwnProp(cspTabInterval);
+  // Whether the owner declares tab stops is asked only when a line holds a tab: the lookup scans the owner's
+  // declarations, and a flow of many block lines (a long chat) would pay it on every line.
+  int TabsKnown = -1;
+  auto Tabs = [&] {
+    if (TabsKnown < 0) TabsKnown = OS->TabStops() || OS->OwnProp(cspTabInterval) ? 1 : 0;
+    return TabsKnown == 1;
+  };
   const THtTextRunBidi Opposite = W.RTL ? bdLTR : bdRTL, Own = W.RTL ? bdRTL : bdLTR;
   for (THtLineBlock* b = FirstBox; b; b = b->NextBlock()) {
     b->Left = CurX;
@@ -934,7 +942,7 @@ Boolean TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, TH
         }
       }
       CurX += W.RTL ? -b->LogicalWidth : b->LogicalWidth;
-      if (b->Flags.Contains(trfTab) && Tabs) {
+      if (b->Flags.Contains(trfTab) && Tabs()) {
         const Single OldWidth = b->LogicalWidth;
         if (CurX - OldWidth == W.LastTabEnd) CurX += 2;
         CurX = CustomTabStop(b, LastBox, CurX - OldWidth);
