@@ -341,9 +341,13 @@ Boolean THtDocument::LoadVirtualFont(TCSSCustomFont& Font) {
 }
 
 void THtDocument::LoadFontFile(TCSSCustomFont& Font) {
-  // A name from a message is read only as a regular file inside the folders the content may read from.
-  const String file = AllowedContentFile(ContentFileName(this, Font.Src), ContentFolders(this));
-  if (!file.empty()) FontCollection->AddFontFile(Font.LoadedName, file);
+  // A name from a message is read only as a regular file inside the folders the content may read from. The file
+  // checked is the file read: its bytes are taken through the one descriptor the check was made on (never a name
+  // opened again, which a link or a pipe could have replaced meanwhile), up to the size of the largest font.
+  RawByteString bytes;
+  if (!ReadContentFile(this, Font.Src, bytes, kMaxFontFileSize) || bytes.empty()) return;
+  TBytesStream stream(THtBytes(bytes.begin(), bytes.end()));
+  FontCollection->AddFontStream(Font.LoadedName, stream);
 }
 
 }  // namespace ht

@@ -45,9 +45,10 @@ bool IsInside(const std::filesystem::path& Path, const std::filesystem::path& Fo
   return true;
 }
 
-// Reads a regular file whole. Opened without following a last link and without blocking (a pipe put in place of
-// the checked file after the check must not hang the reader), then checked again on the open descriptor.
-bool ReadRegularFile(const std::filesystem::path& Path, RawByteString& Bytes) {
+// Reads a regular file of at most MaxSize bytes whole. Opened without following a last link and without blocking (a
+// pipe put in place of the checked file after the check must not hang the reader), then checked again on the open
+// descriptor; the size is checked there and again while reading, since a file may grow after the check.
+bool ReadRegularFile(const std::filesystem::path& Path, RawByteString& Bytes, Int64 MaxSize) {
   const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return false;
   struct FdCloser {
@@ -55,7 +56,7 @@ bool ReadRegularFile(const std::filesystem::path& Path, RawByteString& Bytes) {
     ~FdCloser() { ::close(Fd); }
   } closer{fd};
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 || st.st_size > MaxSize) return false;
   RawByteString data;
   data.reserve(static_cast<size_t>(st.st_size));
   char buffer[65536];
@@ -66,6 +67,7 @@ bool ReadRegularFile(const std::filesystem::path& Path, RawByteString& Bytes) {
       return false;
     }
     if (n == 0) break;
+    if (static_cast<Int64>(data.size()) + n > MaxSize) return false;
     data.append(buffer, static_cast<size_t>(n));
   }
   Bytes = std::move(data);
@@ -130,16 +132,16 @@ String AllowedContentFile(const String& FileName, const std::vector<String>& Fol
   return path ? Utf8ToUtf16(path->string()) : String();
 }
 
-Boolean ReadContentFile(const THtDocument* Doc, const String& Url, RawByteString& Bytes) {
+Boolean ReadContentFile(const THtDocument* Doc, const String& Url, RawByteString& Bytes, Int64 MaxSize) {
   Bytes.clear();
   const std::optional<std::filesystem::path> path = AllowedPath(ContentFileName(Doc, Url), ContentFolders(Doc));
-  return path && ReadRegularFile(*path, Bytes);
+  return path && ReadRegularFile(*path, Bytes, MaxSize);
 }
 
 Boolean ReadContentTextFile(const THtDocument* Doc, const String& Url, String& Text) {
   Text.clear();
   RawByteString bytes;
-  if (!ReadContentFile(Doc, Url, bytes)) return false;
+  if (!ReadContentFile(Doc, Url, bytes, kMaxContentTextFileSize)) return false;
   Text = TextFromBytes(bytes);
   return true;
 }

@@ -29,10 +29,21 @@ std::vector<String> ContentFolders(const THtDocument* Doc);
 // inside one of Folders (each made canonical too); empty otherwise. A name beginning with "//" is never a file here.
 String AllowedContentFile(const String& FileName, const std::vector<String>& Folders);
 
-// Reads the file that Url of Doc's content names (ContentFileName) when ContentFolders(Doc) allow it. False, with
-// Bytes empty, when the name is not allowed or cannot be read.
-Boolean ReadContentFile(const THtDocument* Doc, const String& Url, RawByteString& Bytes);
-// The same, decoded as a text file (byte-order marks honoured, else the system code page).
+// The largest file content may have read whole: a name in a message can point at any file the folders hold (a
+// video, a disk image), and reading it would take its size in memory, and twice that again once decoded as text.
+// Text files (style sheets, scripts) are small; fonts and images may be larger.
+inline constexpr Int64 kMaxContentTextFileSize = Int64(4) << 20;
+inline constexpr Int64 kMaxContentFileSize = Int64(64) << 20;
+// A font file of @font-face: the size the font back-ends take at most.
+inline constexpr Int64 kMaxFontFileSize = Int64(64) << 20;
+
+// Reads the file that Url of Doc's content names (ContentFileName) when ContentFolders(Doc) allow it and it holds
+// at most MaxSize bytes (checked on its size and again while reading, as a file may grow meanwhile). False, with
+// Bytes empty, when the name is not allowed, the file is larger or it cannot be read.
+Boolean ReadContentFile(const THtDocument* Doc, const String& Url, RawByteString& Bytes,
+                        Int64 MaxSize = kMaxContentFileSize);
+// The same, decoded as a text file (byte-order marks honoured, else the system code page), for files of at most
+// kMaxContentTextFileSize bytes.
 Boolean ReadContentTextFile(const THtDocument* Doc, const String& Url, String& Text);
 
 }  // namespace ht

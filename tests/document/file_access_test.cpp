@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "canvas/fonts.h"
 #include "canvas/test_canvas.h"
 #include "document/document.h"
 #include "document/file_access.h"
 #include "document/html_global.h"
+#include "platform/rtl/streams.h"
 #include "platform/rtl/unicode.h"
 
 namespace ht {
@@ -144,6 +146,83 @@ TEST_F(FileAccessTest, OnlyAbsoluteNamesOfRegularFilesInsideAFolderAreAllowed) {
 TEST_F(FileAccessTest, TextFilesHonourTheirByteOrderMark) {
   Write(Root / "base" / "bom.css", "\xEF\xBB\xBF" "a{content:\"\xC3\xA9\"}");
   EXPECT_EQ(Fetch(u"bom.css"), u"a{content:\"\u00E9\"}");
+}
+
+TEST_F(FileAccessTest, FilesLargerThanTheLimitAreRefused) {
+  Write(Root / "base" / "ten.bin", "0123456789");
+  const struct {
+    Int64 Limit;
+    bool Read;
+  } cases[] = {{10, true}, {11, true}, {9, false}, {0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Limit);
+    RawByteString bytes = "stale";
+    EXPECT_EQ(ReadContentFile(Doc.get(), u"ten.bin", bytes, c.Limit), c.Read);
+    EXPECT_EQ(bytes, c.Read ? "0123456789" : "");
+  }
+  // Text (sheets, scripts) has its own limit: a huge file is refused on its size, without being read.
+  Write(Root / "base" / "huge.css", "p{}");
+  fs::resize_file(Root / "base" / "huge.css", static_cast<std::uintmax_t>(kMaxContentTextFileSize) + 1);
+  EXPECT_EQ(Fetch(u"huge.css"), u"");
+  String text = u"stale";
+  EXPECT_FALSE(ReadContentTextFile(Doc.get(), u"huge.css", text));
+  EXPECT_TRUE(text.empty());
+  fs::resize_file(Root / "base" / "huge.css", static_cast<std::uintmax_t>(kMaxContentFileSize) + 1);
+  RawByteString bytes = "stale";
+  EXPECT_FALSE(ReadContentFile(Doc.get(), u"huge.css", bytes));
+  EXPECT_TRUE(bytes.empty());
+}
+
+// A collection that keeps what it is handed.
+class TRecordingFonts : public THtFontCollection {
+ public:
+  TRecordingFonts() : THtFontCollection(THtTestCanvas::ClassRef(), false) {}
+  void AddFontFile(const String& Name, const String&) override { Files.push_back(Name); }
+  void AddFontStream(const String& Name, TStream& Stream) override {
+    std::string bytes(static_cast<size_t>(Stream.Size()), '\0');
+    Stream.SetPosition(0);
+    Stream.Read(bytes.data(), Stream.Size());
+    Streams.emplace_back(Name, bytes);
+  }
+  std::vector<String> Files;
+  std::vector<std::pair<String, std::string>> Streams;
+};
+
+TEST_F(FileAccessTest, FontFilesAreReadOnceThroughTheCheckedDescriptor) {
+  Write(Root / "base" / "face.ttf", "font bytes");
+  Write(Root / "base" / "big.ttf", "x");
+  fs::resize_file(Root / "base" / "big.ttf", static_cast<std::uintmax_t>(kMaxFontFileSize) + 1);
+  fs::create_symlink(Root / "outside" / "secret.css", Root / "base" / "link-out.ttf");
+  const struct {
+    const char16_t* Src;
+    const char* Bytes;  // nil: nothing handed to the collection
+  } cases[] = {
+      {u"face.ttf", "font bytes"},
+      {u"pipe.css", nullptr},      // a pipe is neither opened for reading nor waited on
+      {u"link-out.ttf", nullptr},  // a link out of the folder
+      {u"big.ttf", nullptr},       // larger than any font
+      {u"missing.ttf", nullptr},
+      {u"../outside/secret.css", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Utf16ToUtf8(c.Src));
+    TRecordingFonts fonts;
+    auto doc = Construct<THtDocument>(THtTestCanvas::ClassRef());
+    doc->CurrentFile = Doc->CurrentFile;
+    doc->FontCollection = &fonts;
+    doc->Parse(String(u"<style>@font-face { font-family: Face; src: url(") + c.Src + u") }</style><p>x</p>",
+               heDefault, 0);
+    doc.reset();
+    // Never a name handed on to be opened again.
+    EXPECT_TRUE(fonts.Files.empty());
+    if (!c.Bytes) {
+      EXPECT_TRUE(fonts.Streams.empty());
+      continue;
+    }
+    ASSERT_EQ(fonts.Streams.size(), 1u);
+    EXPECT_EQ(Utf16ToUtf8(fonts.Streams[0].first), "face");  // the family as the sheet keeps it
+    EXPECT_EQ(fonts.Streams[0].second, c.Bytes);
+  }
 }
 
 }  // namespace
