@@ -72,6 +72,56 @@ String MediaQueryText(const TCSSMediaSet& M) {
 
 const TCSSSection* FirstSection(const TCSSSelector* S) { return S ? S->Section : nullptr; }
 
+std::unique_ptr<TCSSMediaSet> CopyMediaSet(const TCSSMediaSet& M) {
+  auto copy = std::make_unique<TCSSMediaSet>();
+  copy->Media = M.Media;
+  copy->MinWidth = M.MinWidth;
+  copy->MaxWidth = M.MaxWidth;
+  copy->MinDeviceWidth = M.MinDeviceWidth;
+  copy->MaxDeviceWidth = M.MaxDeviceWidth;
+  copy->HasSizeQuery = M.HasSizeQuery;
+  copy->Tokens = M.Tokens;
+  return copy;
+}
+
+// The media an @import's list names, read as the words of an @media query are ("only" and "and" pass, a word that
+// is no medium names none); nil when the rules apply everywhere. The list keeps names only, so width features of an
+// import are not tested.
+std::unique_ptr<TCSSMediaSet> ImportMediaSet(const TCSSTokens& Media) {
+  if (Media.empty()) return nullptr;
+  auto ms = std::make_unique<TCSSMediaSet>();
+  for (const TCSSToken& t : Media) {
+    if (!ms->Tokens.empty()) ms->Tokens.push_back(TCSSToken{ctSpace, u" "});
+    ms->Tokens.push_back(t);
+    if (t.CType == ctFunction) ms->Tokens.push_back(TCSSToken{ctClosePar, u")"});
+    if ((t.CType != ctIdent && t.CType != ctString) || SameText(t.Name, u"only") || SameText(t.Name, u"and")) continue;
+    const Integer v = EnumValueByName<TCSSMedia>(Trim(t.Name), u"cm");
+    if (v >= 0 && v <= cmUnknown) ms->Media.Include(static_cast<TCSSMedia>(v));
+  }
+  if (ms->Media.Contains(cmAll)) return nullptr;
+  if (ms->Media.Raw() == 0) ms->Media = TCSSMediaTypes{cmUnknown};
+  return ms;
+}
+
+// Narrows M to where Within applies as well: the media both name, the tighter of their width limits.
+void NarrowMediaSet(TCSSMediaSet& M, const TCSSMediaSet& Within) {
+  if (M.Media.Contains(cmAll)) {
+    M.Media = Within.Media;
+  } else if (!Within.Media.Contains(cmAll)) {
+    M.Media = M.Media * Within.Media;
+    if (M.Media.Raw() == 0) M.Media = TCSSMediaTypes{cmUnknown};
+  }
+  auto atLeast = [](Integer& Limit, Integer Other) { Limit = std::max(Limit, Other); };
+  auto atMost = [](Integer& Limit, Integer Other) {
+    if (Other != 0 && (Limit == 0 || Other < Limit)) Limit = Other;
+  };
+  atLeast(M.MinWidth, Within.MinWidth);
+  atMost(M.MaxWidth, Within.MaxWidth);
+  atLeast(M.MinDeviceWidth, Within.MinDeviceWidth);
+  atMost(M.MaxDeviceWidth, Within.MaxDeviceWidth);
+  M.HasSizeQuery = M.HasSizeQuery || Within.HasSizeQuery;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -198,14 +248,27 @@ void TCSSStyleSheet::TakeMediaSet(TCSSMediaSet* M) {
   }
 }
 
-void TCSSStyleSheet::Parse(const String& S, Integer SetWeight, Boolean Custom) {
+void TCSSStyleSheet::Parse(const String& S, Integer SetWeight, Boolean Custom, const TCSSMediaSet* Within) {
   if (IsBlank(S)) return;
   TCSSParser parser(S, true);
-  // The rules already taken point at the parser's media sets: they are taken over however the parse ends.
-  auto takeMediaSets = [this, &parser] {
+  // The rules already taken point at the parser's media sets: they are taken over however the parse ends. Within
+  // an import's media list, each @media block applies only where the list does too.
+  auto takeMediaSets = [this, &parser, Within] {
     if (!parser.MediaSets) return;
-    for (Integer i = parser.MediaSets->Count() - 1; i >= 0; --i)
-      TakeMediaSet(static_cast<TCSSMediaSet*>(parser.MediaSets->Extract(parser.MediaSets->Get(i))));
+    for (Integer i = parser.MediaSets->Count() - 1; i >= 0; --i) {
+      auto* set = static_cast<TCSSMediaSet*>(parser.MediaSets->Extract(parser.MediaSets->Get(i)));
+      if (Within) NarrowMediaSet(*set, *Within);
+      TakeMediaSet(set);
+    }
+  };
+  // The rules outside @media of a text imported for some media only share one copy of the import's list.
+  TCSSMediaSet* imported = nullptr;
+  auto importedMedia = [this, Within, &imported] {
+    if (!imported) {
+      imported = CopyMediaSet(*Within).release();
+      TakeMediaSet(imported);
+    }
+    return imported;
   };
   // Keyframe steps are filed as read and put in order once, also when the parse ends early.
   auto sortSteps = [this] {
@@ -214,6 +277,7 @@ void TCSSStyleSheet::Parse(const String& S, Integer SetWeight, Boolean Custom) {
   try {
     while (parser.ParseSection()) {
       std::unique_ptr<TCSSSection> section(parser.Section.release());
+      if (Within && section->MediaSet == DefaultMediaSet()) section->MediaSet = importedMedia();
       AddRule(std::move(section), parser.KeyFramesName, SetWeight, Custom);
     }
   } catch (...) {
@@ -222,9 +286,21 @@ void TCSSStyleSheet::Parse(const String& S, Integer SetWeight, Boolean Custom) {
     throw;
   }
   sortSteps();
+  const String& importBase = ImportURL.empty() ? URL : ImportURL;
   for (const TCSSImport& imp : parser.Imports) {
-    const String address = URL.empty() ? imp.URL.Name : CombineURL(URL, imp.URL.Name);
-    Imports().Add(address);
+    const String address = importBase.empty() ? imp.URL.Name : CombineURL(importBase, imp.URL.Name);
+    // An import's media list travels with its address to whoever fetches it; an import inside an imported text
+    // applies only where both lists do.
+    std::unique_ptr<TCSSMediaSet> media = ImportMediaSet(imp.Media);
+    if (Within) {
+      if (media)
+        NarrowMediaSet(*media, *Within);
+      else
+        media = CopyMediaSet(*Within);
+    }
+    TCSSMediaSet* kept = media.get();
+    if (media) FStore->OwnMediaSets.Add(media.release());
+    Imports().AddObject(address, kept);
     AppendImportRule(FImportRules, address, imp.Media);
     FImportRules += u"\r\n";
   }

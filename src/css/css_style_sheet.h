@@ -219,6 +219,9 @@ class TCSSStyleSheet : public TObject {
   std::atomic<Integer> RefCounter{0};  // extra holders of a shared sheet; changed atomically by its users
   Integer SelectorCounter = 10000;     // rule-order counter
   String URL;                          // base address: resolves @import and is copied into every rule
+  // When set, resolves @import instead of URL: a sheet that names its imports the way its reader fetches them (a
+  // linked sheet's are fetched by addresses relative to the page) while its rules keep its whole address.
+  String ImportURL;
   THtObjectList MediaSets{false};      // every media set in force: its own and those taken in by Assign
   std::unique_ptr<THtObjectDictionary> Variables;  // TCSSVariable by name; made on first custom property
 
@@ -231,8 +234,9 @@ class TCSSStyleSheet : public TObject {
   void Clear();
 
   // Adds the rules of a style sheet text. SetWeight -1 weighs every selector by its specificity; any other value is
-  // every selector's weight. Custom is stored in every ordinary rule.
-  void Parse(const String& S, Integer SetWeight = -1, Boolean Custom = false);
+  // every selector's weight. Custom is stored in every ordinary rule. Within, when given, is the media list of the
+  // @import that named the text: its rules, its @media blocks and its own imports apply only where that list does.
+  void Parse(const String& S, Integer SetWeight = -1, Boolean Custom = false, const TCSSMediaSet* Within = nullptr);
   // Adds one rule holding a bare declaration list (a style attribute) under the universal selector.
   void ParseValues(const String& S, Integer SetWeight = -1);
   // Appends one declaration (the first token of PropValue) to the first rule; unknown property names are ignored.
@@ -250,6 +254,8 @@ class TCSSStyleSheet : public TObject {
   void ConvertLighttoDark();
   static String LighttoDark(const String& S);
 
+  // The addresses of the @import rules read, in order. The object of an import with a media list is that list as a
+  // TCSSMediaSet, owned by the sheet (kept while any sheet that took this one in lives); nil applies everywhere.
   TStringList& Imports();
   TCSSTokens ValuebyName(StringView PropName) const;
   void GetAllClasses(TStringList& L) const;

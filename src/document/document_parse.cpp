@@ -260,7 +260,7 @@ void THtDocument::ParseStyles(const String& Text) {
       TStringList& own = Styles->Imports();
       TStringList& imports = shared->Imports();
       for (Integer i = 0; i < imports.Count(); ++i)
-        if (own.IndexOf(imports[i]) < 0) own.Add(imports[i]);
+        if (own.IndexOf(imports[i]) < 0) own.AddObject(imports[i], imports.Objects(i));
     }
   }
   Changed = true;
@@ -269,7 +269,10 @@ void THtDocument::ParseStyles(const String& Text) {
 Boolean THtDocument::TakeStyleSheetAddress(const String& Url) {
   if (!FFetchedImports) FFetchedImports = std::make_unique<std::unordered_set<String>>();
   if (static_cast<Integer>(FFetchedImports->size()) >= kMaxImports) return false;
-  return FFetchedImports->insert(Url).second;
+  // One sheet goes by many addresses ("a.css", "./a.css", "x/../a.css", a link to it): a file the content may read
+  // counts under its canonical name, so a cycle spelt differently each round still ends at once.
+  const String file = AllowedContentFile(ContentFileName(this, Url), ContentFolders(this));
+  return FFetchedImports->insert(file.empty() ? Url : file).second;
 }
 
 void THtDocument::FetchImports() {
@@ -291,7 +294,8 @@ void THtDocument::FetchImports() {
       String Base;
       ~TRestore() { S.URL = Base; }
     } restore{*Styles, base};
-    Styles->Parse(text, -1, false);
+    // An import with a media list applies where the list does, as an @media block around its rules would.
+    Styles->Parse(text, -1, false, static_cast<const TCSSMediaSet*>(imports.Objects(i)));
   }
 }
 

@@ -113,19 +113,26 @@ void TElement::LoadLinkedStyleSheet() {
   }
   const String& href = GetAttribute(u"href");
   if (href.empty() || StrStartsWith(LowerCase(rel), u"alternate")) return;
-  if (!Document->TakeStyleSheetAddress(CombineURL(FolderOf(Document->CurrentFile), href))) return;
+  if (!Document->TakeStyleSheetAddress(href)) return;
   const String text = Document->GetURL(href, this);
   if (text.empty()) return;
   if (!Document->Styles) Document->Styles = std::make_unique<TCSSStyleSheet>();
   TCSSStyleSheet& sheet = *Document->Styles;
   // The sheet's address resolves the references of its own rules only; later style elements keep the document's.
+  // Its imports are fetched the way the sheet itself was, by addresses relative to the page: each is resolved once,
+  // against the sheet's own address.
   const String documentBase = sheet.URL;
+  const String documentImportBase = sheet.ImportURL;
   sheet.URL = CombineURL(FolderOf(Document->CurrentFile), href);
+  sheet.ImportURL = href;
   struct TRestore {
     TCSSStyleSheet& S;
-    String Base;
-    ~TRestore() { S.URL = Base; }
-  } restore{sheet, documentBase};
+    String Base, ImportBase;
+    ~TRestore() {
+      S.URL = Base;
+      S.ImportURL = ImportBase;
+    }
+  } restore{sheet, documentBase, documentImportBase};
   sheet.Parse(text, -1, false);
   Document->Changed = true;
 }

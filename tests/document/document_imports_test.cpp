@@ -12,6 +12,7 @@
 #include "canvas/test_canvas.h"
 #include "css/css_style_sheet.h"
 #include "document/document.h"
+#include "document/file_access.h"
 #include "layout/element_style.h"
 #include "platform/rtl/unicode.h"
 
@@ -36,6 +37,7 @@ class DocumentImportsTest : public ::testing::Test {
     Write(Root / "outside" / "absolute.css", "#absolute { color: #000005 }");
     Write(Root / "outside" / "linked.css", "#linked { color: #000006 }");
     fs::create_symlink(Root / "outside" / "linked.css", Root / "base" / "link.css");
+    fs::create_directories(Root / "base" / "css" / "x");
   }
   void TearDown() override {
     std::error_code ec;
@@ -44,15 +46,16 @@ class DocumentImportsTest : public ::testing::Test {
   static void Write(const fs::path& P, const std::string& Text) { std::ofstream(P, std::ios::binary) << Text; }
 
   // The colour of the element with the id after a document in base/ imported the sheets.
-  std::unique_ptr<THtDocument> Load(const std::string& Imports) {
+  std::unique_ptr<THtDocument> Load(const std::string& Imports, const std::string& Head = std::string()) {
     auto doc = Construct<THtDocument>(THtTestCanvas::ClassRef());
     doc->CurrentFile = Utf8ToUtf16((Root / "base" / "page.html").string());
-    doc->Parse(Utf8ToUtf16("<style>" + Imports +
+    doc->Parse(Utf8ToUtf16(Head + "<style>" + Imports +
                            "</style><p id=nested>n</p><p id=more>m</p><p id=self>s</p><p id=parent>p</p>"
                            "<p id=absolute>a</p><p id=linked>l</p>"),
                heDefault, 0);
     return doc;
   }
+  static Integer RulesOf(THtDocument* Doc) { return Doc->Styles->SectionCount(); }
   static Cardinal ColourOf(THtDocument* Doc, const char16_t* Id) {
     TElement* e = AsElement(Doc->FindNodebyAttr(u"p", u"id", Id));
     return e ? e->Style()->TextColor() & 0xFFFFFFu : 0xFFFFFFFFu;
@@ -82,6 +85,48 @@ TEST_F(DocumentImportsTest, ASelfImportIsReadOnce) {
   Integer rules = 0;
   for (Integer i = 0; i < doc->Styles->SectionCount(); ++i) ++rules;
   EXPECT_EQ(rules, 1);
+}
+
+TEST_F(DocumentImportsTest, ACycleSpeltDifferentlyEachRoundIsReadOnce) {
+  // Each round would add another "./" or "x/../" to the address: the sheet is known by its file, not its spelling.
+  const char* const spellings[] = {"./self2.css", "x/../self2.css", "../css/self2.css", "./x/.././self2.css"};
+  for (const char* spelling : spellings) {
+    SCOPED_TRACE(spelling);
+    Write(Root / "base" / "css" / "self2.css", std::string("@import \"") + spelling + "\"; #self { color: #000003 }");
+    auto doc = Load("@import \"css/self2.css\";");
+    EXPECT_EQ(ColourOf(doc.get(), u"self"), 0x000003u);
+    EXPECT_EQ(RulesOf(doc.get()), 1);
+  }
+  // A link and an import of one file by two addresses read it once as well.
+  Write(Root / "base" / "css" / "self2.css", "#self { color: #000003 }");
+  auto doc = Load("@import \"./css/x/../self2.css\";", "<link rel=stylesheet href=css/self2.css>");
+  EXPECT_EQ(RulesOf(doc.get()), 1);
+}
+
+TEST_F(DocumentImportsTest, AnImportInALinkedSheetIsResolvedAgainstThatSheet) {
+  // css/nested.css imports "deeper/more.css": relative to css/, whatever folder the page is read from.
+  for (bool relative : {false, true}) {
+    SCOPED_TRACE(relative);
+    const fs::path saved = fs::current_path();
+    if (relative) fs::current_path(Root);
+    auto doc = Construct<THtDocument>(THtTestCanvas::ClassRef());
+    doc->CurrentFile = relative ? u"base/page.html" : Utf8ToUtf16((Root / "base" / "page.html").string());
+    doc->Parse(u"<link rel=stylesheet href=css/nested.css><p id=nested>n</p><p id=more>m</p>", heDefault, 0);
+    fs::current_path(saved);
+    EXPECT_EQ(ColourOf(doc.get(), u"nested"), 0x000001u);
+    EXPECT_EQ(ColourOf(doc.get(), u"more"), 0x000002u);
+  }
+}
+
+TEST_F(DocumentImportsTest, ASheetLargerThanTheLimitIsNotRead) {
+  // Any file a message names may be huge (a video, a disk image): past the limit it is refused, not read.
+  Write(Root / "base" / "huge.css", "#self { color: #000003 }");
+  fs::resize_file(Root / "base" / "huge.css", static_cast<std::uintmax_t>(kMaxContentTextFileSize) + 1);
+  auto doc = Load("@import \"huge.css\";");
+  EXPECT_NE(ColourOf(doc.get(), u"self"), 0x000003u);
+  EXPECT_EQ(RulesOf(doc.get()), 0);
+  auto linked = Load("", "<link rel=stylesheet href=huge.css>");
+  EXPECT_EQ(RulesOf(linked.get()), 0);
 }
 
 }  // namespace

@@ -233,6 +233,50 @@ TEST(DocumentParse, LinkedSheetsAreFetchedOnceEachAndBoundedLikeImports) {
   EXPECT_EQ(total, 64);
 }
 
+struct TImportMediaCase {
+  const char16_t* Style;        // the document's style element
+  const char16_t* Imported;     // a.css
+  TCSSMedia Media;              // the document's medium
+  bool Applies;                 // whether a.css's colour reaches the paragraph
+};
+
+TEST(DocumentParse, AnImportsMediaListAppliesToItsRules) {
+  const TImportMediaCase cases[] = {
+      {u"@import \"a.css\";", u"p { color: #010203 }", cmScreen, true},
+      {u"@import \"a.css\" print;", u"p { color: #010203 }", cmScreen, false},
+      {u"@import \"a.css\" print;", u"p { color: #010203 }", cmPrint, true},
+      {u"@import url(a.css) screen;", u"p { color: #010203 }", cmScreen, true},
+      {u"@import \"a.css\" all;", u"p { color: #010203 }", cmScreen, true},
+      {u"@import \"a.css\" print, screen;", u"p { color: #010203 }", cmScreen, true},
+      {u"@import \"a.css\" only screen;", u"p { color: #010203 }", cmScreen, true},
+      {u"@import \"a.css\" projection;", u"p { color: #010203 }", cmScreen, false},
+      {u"@import \"a.css\" speech-synthesiser;", u"p { color: #010203 }", cmScreen, false},
+      // Inside a print-only import, an @media block or an import of its own applies on print alone.
+      {u"@import \"a.css\" print;", u"@media screen { p { color: #010203 } }", cmScreen, false},
+      {u"@import \"a.css\" print;", u"@media all { p { color: #010203 } }", cmPrint, true},
+      {u"@import \"a.css\" print;", u"@import \"b.css\";", cmScreen, false},
+      {u"@import \"a.css\" print;", u"@import \"b.css\";", cmPrint, true},
+      {u"@import \"a.css\";", u"@import \"b.css\" print;", cmScreen, false},
+      {u"@import \"a.css\" screen;", u"@import \"b.css\" print;", cmPrint, false},
+  };
+  for (const TImportMediaCase& c : cases) {
+    SCOPED_TRACE(Utf16ToUtf8(c.Style) + " " + Utf16ToUtf8(c.Imported) + " medium " + std::to_string(c.Media));
+    TSheetHost host;
+    host.Sheets["a.css"] = c.Imported;
+    host.Sheets["b.css"] = u"p { color: #010203 }";
+    for (Boolean shared : {true, false}) {
+      auto doc = Construct<THtDocument>(THtTestCanvas::ClassRef());
+      doc->SharedStyles = shared;
+      doc->Media = c.Media;
+      host.Attach(*doc);
+      doc->Parse(u"<style>" + String(c.Style) + u"</style><p id=p>x</p>", heDefault, 0);
+      TElement* p = AsElement(doc->FindNodebyAttr(u"p", u"id", u"p"));
+      ASSERT_NE(p, nullptr);
+      EXPECT_EQ(p->Style()->TextColor() == 0xFF010203u, c.Applies) << "shared " << shared;
+    }
+  }
+}
+
 TEST(DocumentParse, ImportInASharedStyleTextReachesTheDocument) {
   TSheetHost host;
   host.Sheets["shared.css"] = u"p { color: #123456 }";
