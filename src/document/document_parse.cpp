@@ -43,15 +43,45 @@ class TParseMark {
   Boolean& FPainting;
 };
 
-// The tags that may stand at the top level next to the body without making the markup a body of its own.
-Boolean IsHeadLevelTag(const String& Tag) {
-  return Tag.empty() || Tag == u"!" || Tag == u"head" || Tag == u"style" || Tag == u"meta" ||
-         Tag == u"report-objects" || Tag == u"script";
-}
-
 // The top-level children that stay outside a body made by the normalisation.
 Boolean StaysOutsideBody(const String& Tag) {
   return Tag == u"head" || Tag == u"style" || Tag == u"script" || Tag == u"meta" || Tag == u"link";
+}
+
+// Comments ("!") and processing instructions ("?"): neither content nor structure, wherever they stand.
+Boolean IsRemarkTag(const String& Tag) { return Tag == u"!" || Tag == u"?"; }
+
+// The tags that may stand at the top level next to the body without making the markup a body of its own.
+Boolean IsHeadLevelTag(const String& Tag) {
+  return Tag.empty() || IsRemarkTag(Tag) || Tag == u"head" || Tag == u"style" || Tag == u"meta" ||
+         Tag == u"report-objects" || Tag == u"script";
+}
+
+// Whether a top-level node beside the document's body is content that belongs in it: not the body, nothing that
+// stays outside a body, no remark, no blank text.
+Boolean BelongsInBody(THtNode* Node, const TElement* Body) {
+  TElement* e = AsElement(Node);
+  if (!e || e == Body) return false;
+  const String& tag = e->Tag();
+  if (StaysOutsideBody(tag) || IsRemarkTag(tag) || tag == u"report-objects") return false;
+  return !tag.empty() || !IsBlank(e->InnerText());
+}
+
+// Moves the content beside the document's own body into it, in order: what stands before the body goes before
+// the body's first child, what follows after its last.
+void MoveBesideIntoBody(THtDocument& Doc, TElement* Body) {
+  std::vector<TElement*> before, after;
+  Boolean past = false;
+  for (Integer i = 0; i < Doc.Count(); ++i) {
+    THtNode* child = Doc.GetNode(i);
+    if (child == Body)
+      past = true;
+    else if (BelongsInBody(child, Body))
+      (past ? after : before).push_back(AsElement(child));
+  }
+  TElement* last = nullptr;
+  for (TElement* e : before) last = Body->InsertAfter(last, e);
+  for (TElement* e : after) Body->Add(e);
 }
 
 // A document that imports more sheets than this stops fetching: a server or host that answers every address with
@@ -117,14 +147,26 @@ void THtDocument::Parse(const String& HTML, THtmlEncoding AEncoding, Integer ACo
 
 Boolean THtDocument::ReadDeclarations(THtmlParser& HP) {
   Boolean more = HP.NextItem();
-  while (more && HP.TagType == htComment) more = HP.NextItem();
-  while (more && HP.TagType == htCustom) {
+  Boolean declared = false;
+  while (more) {
+    // Comments before the first declaration are dropped. Processing instructions are kept with the declarations:
+    // an XHTML file's XML declaration stands before its doctype, which must still be read.
+    if (HP.TagType == htComment && !declared) {
+      more = HP.NextItem();
+      continue;
+    }
+    if (HP.TagType != htCustom && HP.TagType != htDirective) break;
     if (!FProcessingInstructins) FProcessingInstructins = std::make_unique<TStringList>();
-    FProcessingInstructins->Add(u"<!" + HP.Value + u">");
-    // Only "DOCTYPE" as written ends quirks mode; an XHTML doctype also keeps tag and attribute names as written.
-    if (StrStartsWith(HP.Value, u"DOCTYPE")) {
-      FQuirksMode = false;
-      HP.SetCaseSensitive(StrStartsWith(UpperCase(HP.Value), u"DOCTYPE X"));
+    if (HP.TagType == htDirective) {
+      FProcessingInstructins->Add(u"<?" + HP.Value + u"?>");
+    } else {
+      declared = true;
+      FProcessingInstructins->Add(u"<!" + HP.Value + u">");
+      // Only "DOCTYPE" as written ends quirks mode; an XHTML doctype also keeps tag and attribute names as written.
+      if (StrStartsWith(HP.Value, u"DOCTYPE")) {
+        FQuirksMode = false;
+        HP.SetCaseSensitive(StrStartsWith(UpperCase(HP.Value), u"DOCTYPE X"));
+      }
     }
     more = HP.NextItem();
     // The line break after a declaration is no content; text is.
@@ -139,15 +181,31 @@ void THtDocument::NormaliseTree() {
   // 1.
   if (THtNode* title = FindNode(u"title"))
     if (auto* html = dynamic_cast<THtmlNode*>(title)) Title = html->InnerText();
-  // 2. A lone "html" element gives the document its tag, attributes and children.
+  // 2. A lone "html" element gives the document its tag, attributes and children. Remarks around it (an XML
+  // declaration, a comment after the doctype) leave it alone, and what follows its end tag is still its content.
   THtNode* only = nullptr;
-  Integer tagged = 0;
-  for (Integer i = 0; i < Count(); ++i)
-    if (THtNode* child = GetNode(i); !child->Tag().empty()) {
-      ++tagged;
+  Integer onlyIndex = -1;
+  Integer htmls = 0;
+  Boolean htmlFirst = false;
+  for (Integer i = 0; i < Count(); ++i) {
+    THtNode* child = GetNode(i);
+    const String& tag = child->Tag();
+    if (tag.empty() || IsRemarkTag(tag)) continue;
+    if (onlyIndex < 0) htmlFirst = tag == u"html";
+    if (onlyIndex < 0 || tag == u"html") {
       only = child;
+      onlyIndex = i;
     }
-  if (tagged == 1 && only->Tag() == u"html") {
+    if (tag == u"html") ++htmls;
+  }
+  if (!htmlFirst || htmls != 1) only = nullptr;
+  if (TElement* html = only ? AsElement(only) : nullptr) {
+    std::vector<TElement*> after;
+    for (Integer i = onlyIndex + 1; i < Count(); ++i)
+      if (TElement* e = AsElement(GetNode(i)); e && !IsRemarkTag(e->Tag())) after.push_back(e);
+    for (TElement* e : after) html->Add(e);
+  }
+  if (only) {
     CopyAttributesFrom(only);
     SetTag(u"html");
     // The document takes the element's place as the container of what it contained.
@@ -168,12 +226,18 @@ void THtDocument::NormaliseTree() {
   else if (!(body = NodebyName(u"body")))
     body = NodebyName(u"html/body");
   BodyElement = AsElement(body);
-  // 4. Content beside the body makes the markup a body of its own.
+  // 4. Content beside the body makes the markup a body of its own; beside the document's own body (content after
+  // its end tag) it joins that body, before or after what it holds, so that one body holds it all.
   if (BodyElement) {
     Integer outside = 0;
     for (Integer i = 0; i < Count(); ++i)
       if (!IsHeadLevelTag(GetNode(i)->Tag())) ++outside;
-    if (outside > 1) BodyElement = nullptr;
+    if (outside > 1) {
+      if (BodyElement->Parent() == this)
+        MoveBesideIntoBody(*this, BodyElement);
+      else
+        BodyElement = nullptr;
+    }
   }
   // 5.
   if (!BodyElement) {
@@ -198,6 +262,13 @@ void THtDocument::NormaliseTree() {
 }
 
 namespace {
+// Whether the document's children hold an html or a body element of their own.
+Boolean HasTopLevelDocumentElement(THtDocument& Doc) {
+  for (Integer i = 0; i < Doc.Count(); ++i)
+    if (const String& tag = Doc.GetNode(i)->Tag(); tag == u"html" || tag == u"body") return true;
+  return false;
+}
+
 // Holds the document's style pass off while the element layer's setters build the new tree: styled before the
 // normalisation, the document's own body would be taken for a nested one.
 class TStylePassHold {
@@ -217,7 +288,13 @@ void THtDocument::SetInnerHTML(const String& Value) {
   BodyElement = this;
   {
     TStylePassHold hold(Painting);
+    // The tree is built under a document without a tag, as Parse builds it: under "html" or "body" the builder
+    // takes the text's own html and body for nested ones (renamed), and a whole document would end up inside the
+    // body. A fragment keeps the document's tag; a text with its own html or body is normalised as a parse is.
+    const String tag = Tag();
+    SetTag(String());
     TElement::SetInnerHTML(Value);
+    if (!HasTopLevelDocumentElement(*this)) SetTag(tag);
     NormaliseTree();
   }
   // The style pass the element's setter runs, now on the normalised tree.
@@ -228,7 +305,15 @@ void THtDocument::SetOuterHTML(const String& Value) {
   DeleteAllAnimations();
   BodyElement = this;
   TStylePassHold hold(Painting);
-  TElement::SetOuterHTML(Value);
+  // The element's setter makes the node of the text's first element and leaves what follows to the node's parent,
+  // which the document does not have: everything after the first element would be lost, and the document would
+  // take any tag. The document's outer HTML is the whole text instead: the setter only empties it (children,
+  // attributes, style), the text becomes its content, and the normalisation keeps the document the "html" node
+  // with a body (a lone html element lends its attributes).
+  TElement::SetOuterHTML(String());
+  SetTag(String());
+  TElement::SetInnerHTML(Value);
+  SetTag(u"html");
   NormaliseTree();
 }
 

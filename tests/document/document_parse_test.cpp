@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 
@@ -89,6 +90,64 @@ TEST(DocumentParse, TreeIsNormalisedToAnHtmlNodeWithAKnownBody) {
   }
 }
 
+// The tags of the elements below Node in document order, text left out.
+std::string Tags(TElement* Node) {
+  std::string out;
+  for (TElement* e = Node->NextElement(); e && e->HasAsParent(Node); e = e->NextElement()) {
+    if (e->Tag().empty()) continue;
+    if (!out.empty()) out += ",";
+    out += Utf16ToUtf8(e->Tag());
+  }
+  return out;
+}
+
+struct TWholeDocumentCase {
+  const char16_t* Html;
+  bool QuirksMode;
+  const char* TopLevel;  // the tagged children of the document
+  const char* Inside;    // every tagged element below the body, in order
+};
+
+TEST(DocumentParse, PrologueAndContentAfterTheBodyKeepOneHtmlDocumentWithOneBody) {
+  const TWholeDocumentCase cases[] = {
+      // An XHTML file: the XML declaration before the doctype neither hides the doctype nor the html element.
+      {u"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" "
+       u"\"x.dtd\">\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>T</title></head><body><p>x</p>"
+       u"</body></html>",
+       false, "head,body", "p"},
+      {u"<?xml version=\"1.0\"?><!-- a --><!DOCTYPE html><html><body><p>x</p></body></html>", false, "body", "p"},
+      // Remarks after the doctype stay where they are and leave the html element alone.
+      {u"<!DOCTYPE html>\n<!-- a -->\n<html><body><p>x</p></body></html><!-- b --><?pi c?>", false, "!,body,!,?",
+       "p"},
+      // Content after the body's or the html element's end tag joins the one body, in order.
+      {u"<html><body><p>x</p></body><p>after</p></html>", true, "body", "p,p"},
+      {u"<html><body><p>x</p></body></html>\n<p>after</p>", true, "body", "p,p"},
+      {u"<html><head></head><body><p>x</p></body><div>a</div>text<b>b</b></html>", true, "head,body", "p,div,b"},
+      // Content before the body joins it at the front.
+      {u"<p>before</p><body><p>x</p></body>", true, "body", "p,p"},
+  };
+  for (const TWholeDocumentCase& c : cases) {
+    SCOPED_TRACE(Utf16ToUtf8(c.Html));
+    auto doc = Parsed(c.Html);
+    EXPECT_EQ(Utf16ToUtf8(doc->Tag()), "html");
+    EXPECT_EQ(BodyPath(doc.get()), "html/body");
+    EXPECT_EQ(doc->CaseInsensitive(), c.QuirksMode);
+    EXPECT_EQ(Children(doc.get()), c.TopLevel);
+    ASSERT_NE(doc->BodyElement, nullptr);
+    doc->CalcSize(400, 300);  // a body nested in the body would be renamed here
+    EXPECT_EQ(Tags(doc->BodyElement), c.Inside);
+  }
+}
+
+TEST(DocumentParse, TheXmlDeclarationIsKeptWithTheDoctype) {
+  auto doc = Parsed(u"<?xml version=\"1.0\"?>\n<!DOCTYPE html>\n<html><body>x</body></html>");
+  ASSERT_NE(doc->ProcessingInstructins(), nullptr);
+  ASSERT_EQ(doc->ProcessingInstructins()->Count(), 2);
+  EXPECT_EQ(Utf16ToUtf8((*doc->ProcessingInstructins())[0]), "<?xml version=\"1.0\"?>");
+  EXPECT_EQ(Utf16ToUtf8((*doc->ProcessingInstructins())[1]), "<!DOCTYPE html>");
+  EXPECT_EQ(Utf16ToUtf8(doc->InnerText()), "x");
+}
+
 TEST(DocumentParse, NewBodyHoldsTheParagraphsInOrder) {
   auto doc = Parsed(u"<html><head><title>T</title></head><p id=a>1</p><p id=b>2</p></html>");
   ASSERT_NE(doc->BodyElement, nullptr);
@@ -158,6 +217,92 @@ TEST(DocumentParse, InnerAndOuterHtmlSettersNormaliseTheTree) {
   EXPECT_EQ(BodyPath(other.get()), "html/body");
   EXPECT_EQ(Children(other.get()), "head,body");
   EXPECT_EQ(Children(other->BodyElement), "p,p");
+}
+
+struct TSetterCase {
+  bool Outer;
+  const char16_t* Html;
+  const char* TopLevel;  // the tagged children of the document
+  const char* Inside;    // every tagged element below the body, in order
+  const char* Text;      // the document's inner text
+};
+
+TEST(DocumentParse, TheSettersTakeAWholeDocumentAsTheDocument) {
+  const TSetterCase cases[] = {
+      // A whole document given as the inner HTML is the document, not a nested one inside its body.
+      {false, u"<html><body><p>x</p></body></html>", "body", "p", "x"},
+      {false, u"<html lang=de><head><title>T</title></head><body><p>x</p></body></html>", "head,body", "p", "x"},
+      {false, u"<head></head><body><p>x</p></body>", "head,body", "p", "x"},
+      // A fragment keeps the document's tag and gets a body.
+      {false, u"<p>a</p><p>b</p>", "body", "p,p", "a\r\nb"},
+      // The outer HTML loses nothing after its first element, and the document stays "html" with a body.
+      {true, u"<head><title>T</title></head><p>a</p>", "head,body", "p", "a"},
+      {true, u"<meta charset=utf-8><link rel=icon href=x><p>a</p>", "meta,link,body", "p", "a"},
+      {true, u"<select><option>a</option></select><p>b</p>", "body", "select,option,p", "\r\nb"},
+      {true, u"<?php echo 1 ?><?x y?>text<html><body>z</body></html>", "?,?,body", "", "textz"},
+      {true, u"<html lang=de><body><p>x</p></body></html>", "body", "p", "x"},
+      {true, u"plain", "body", "", "plain"},
+  };
+  for (const TSetterCase& c : cases) {
+    SCOPED_TRACE(Utf16ToUtf8(c.Html));
+    auto doc = Parsed(u"<html><head><title>Old</title></head><body><p>old</p></body></html>");
+    if (c.Outer)
+      doc->SetOuterHTML(c.Html);
+    else
+      doc->SetInnerHTML(c.Html);
+    EXPECT_EQ(Utf16ToUtf8(doc->Tag()), "html");
+    EXPECT_EQ(BodyPath(doc.get()), "html/body");
+    EXPECT_EQ(Children(doc.get()), c.TopLevel);
+    ASSERT_NE(doc->BodyElement, nullptr);
+    doc->CalcSize(400, 300);
+    EXPECT_EQ(Tags(doc->BodyElement), c.Inside);
+    EXPECT_EQ(Utf16ToUtf8(doc->InnerText()), c.Text);
+  }
+}
+
+TEST(DocumentParse, TheSettersTakeTheAttributesOfAWholeDocument) {
+  for (bool outer : {false, true}) {
+    SCOPED_TRACE(outer);
+    auto doc = Parsed(u"<html class=old><body><p>old</p></body></html>");
+    const String html = u"<html lang=de><body><p>x</p></body></html>";
+    if (outer)
+      doc->SetOuterHTML(html);
+    else
+      doc->SetInnerHTML(html);
+    EXPECT_EQ(Utf16ToUtf8(doc->GetAttribute(u"lang")), "de");
+    // The outer HTML replaces the document's own attributes; the inner HTML only adds the new ones.
+    EXPECT_EQ(doc->HasAttribute(u"class"), !outer);
+  }
+}
+
+TEST(DocumentParse, NoContainerIsLeftOutsideTheTreeByTheInnerHtmlSetters) {
+  // The setters build the new children under a scaffolding element that they free again: no container may still
+  // name it, also while the style pass is held off (during a paint) and for the document.
+  const String html =
+      u"<p>a <b>b</b></p>text<br><span>c <i>d</i></span><div><p>e</p></div><table><tr><td>f</td></tr></table>"
+      u"<ul><li>g</li></ul><img src=x.png><span style=float:left>h</span><style>p{color:red}</style>"
+      u"<span style=position:absolute>i</span><input value=j><select><option>k</option></select>";
+  for (int setter = 0; setter < 3; ++setter) {
+    SCOPED_TRACE(setter);
+    auto doc = Parsed(u"<html><body><div id=d><p>old <b>x</b></p></div></body></html>");
+    doc->CalcSize(400, 300);
+    TElement* d = AsElement(doc->FindNodebyAttr(u"div", u"id", u"d"));
+    ASSERT_NE(d, nullptr);
+    if (setter == 0) {
+      d->SetInnerHTML(html);
+    } else if (setter == 1) {
+      doc->Painting = true;
+      d->SetInnerHTML(html);
+      doc->Painting = false;
+    } else {
+      doc->SetInnerHTML(html);
+    }
+    std::set<const void*> tree;
+    for (TElement* e = doc.get(); e; e = e->NextElement()) tree.insert(e);
+    for (TElement* e = doc.get(); e; e = e->NextElement())
+      if (e->Container) EXPECT_TRUE(tree.count(e->Container)) << Utf16ToUtf8(e->Tag()) << " " << Utf16ToUtf8(e->Content());
+    doc->CalcSize(400, 300);
+  }
 }
 
 TEST(DocumentParse, QuirksModeTakesTheQuirksRules) {
