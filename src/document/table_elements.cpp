@@ -395,7 +395,8 @@ void TTableElement::ParseAttribute(const String& Param, const String& Value) {
     if (TryStrToInt(Trim(Value), v)) CellPadding = v;
   } else if (Param == u"border") {
     if (Value == u"0") return;
-    if (Value.empty())
+    // Written without a value, the attribute stands for itself.
+    if (Value.empty() || Value == Param)
       v = 1;
     else if (!TryStrToInt(Trim(Value), v))
       return;
