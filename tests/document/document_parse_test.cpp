@@ -125,6 +125,7 @@ TEST(DocumentParse, PrologueAndContentAfterTheBodyKeepOneHtmlDocumentWithOneBody
       {u"<html><head></head><body><p>x</p></body><div>a</div>text<b>b</b></html>", true, "head,body", "p,div,b"},
       // Content before the body joins it at the front.
       {u"<p>before</p><body><p>x</p></body>", true, "body", "p,p"},
+      {u"<h1>a</h1>b<h2>c</h2><body><p>x</p><p>y</p></body><h3>d</h3>", true, "body", "h1,h2,p,p,h3"},
   };
   for (const TWholeDocumentCase& c : cases) {
     SCOPED_TRACE(Utf16ToUtf8(c.Html));
