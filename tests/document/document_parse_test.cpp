@@ -423,6 +423,41 @@ TEST(DocumentParse, AnImportsMediaListAppliesToItsRules) {
   }
 }
 
+TEST(DocumentParse, ASheetWrittenBackAppliesImportedRulesWhereTheImportDid) {
+  TSheetHost host;
+  host.Sheets["a.css"] = u"@media screen { #s { color: #010203 } } @media print, tv { #t { color: #010203 } } "
+                         u"#p { color: #010203 }";
+  const String body = u"<p id=s>s</p><p id=t>t</p><p id=p>p</p>";
+  const struct {
+    TCSSMedia Media;
+    const char* Coloured;  // the ids the imported rules colour
+  } cases[] = {{cmScreen, ""}, {cmPrint, "t,p"}, {cmTV, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Media);
+    auto doc = Construct<THtDocument>(THtTestCanvas::ClassRef());
+    doc->SharedStyles = false;
+    doc->Media = c.Media;
+    host.Attach(*doc);
+    doc->Parse(u"<style>@import \"a.css\" print;</style>" + body, heDefault, 0);
+    // Read again without the host: only the rules written out apply.
+    auto again = Construct<THtDocument>(THtTestCanvas::ClassRef());
+    again->SharedStyles = false;
+    again->Media = c.Media;
+    again->Parse(u"<style>" + doc->Styles->AsString() + u"</style>" + body, heDefault, 0);
+    for (THtDocument* d : {doc.get(), again.get()}) {
+      std::string coloured;
+      for (const char16_t* id : {u"s", u"t", u"p"}) {
+        TElement* e = AsElement(d->FindNodebyAttr(u"p", u"id", id));
+        ASSERT_NE(e, nullptr);
+        if (e->Style()->TextColor() != 0xFF010203u) continue;
+        if (!coloured.empty()) coloured += ",";
+        coloured += Utf16ToUtf8(id);
+      }
+      EXPECT_EQ(coloured, c.Coloured) << (d == doc.get() ? "imported" : "written back");
+    }
+  }
+}
+
 TEST(DocumentParse, ImportInASharedStyleTextReachesTheDocument) {
   TSheetHost host;
   host.Sheets["shared.css"] = u"p { color: #123456 }";
