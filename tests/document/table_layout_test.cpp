@@ -247,3 +247,95 @@ TEST_F(TableLayoutPaged, RowsAvoidBreaksWhenShortOrAskedTo) {
 
 }  // namespace
 }  // namespace ht
+
+namespace ht {
+namespace {
+
+// The table's paged layout run on its own after an unpaged pass: the page is 600 pixels high, the table starts at
+// Top, and rows below 60 pixels avoid breaks.
+String Rows(std::initializer_list<int> Heights) {
+  String s;
+  for (int h : Heights) s += u"<tr><td>" + Box(h) + u"</td></tr>";
+  return s;
+}
+
+struct TPagedTable {
+  std::unique_ptr<THtDocument> Doc;
+  TTableElement* T = nullptr;
+
+  TPagedTable(const String& Content, Integer Top, const String& TableStyle = String()) {
+    Doc = LaidOut(u"<div style='height:" + IntToStr(Top - 8) + u"px'></div><table cellpadding=0 style='" +
+                  TableStyle + u"'>" + Cols(1) + Content + u"</table>");
+    T = TableIn(Doc.get());
+  }
+  // Lays the table out on the first page; the page holds something already when HasContent.
+  Boolean Run(Boolean HasContent) {
+    Doc->Paged = true;
+    Doc->Page = 0;
+    Doc->PageHeightPixels = 600;
+    Doc->PageMargins = THtPageMargins();
+    Doc->PageHasContent = HasContent;
+    T->Flags.Exclude(efCompletelyDrawn);
+    T->BeforeCalcLayout();
+    return T->CalcLayout();
+  }
+};
+
+TEST(TableLayoutPagedWindow, ShortRowThatDoesNotFitWaitsUnlessThePageIsEmpty) {
+  for (Boolean hasContent : {true, false}) {
+    SCOPED_TRACE(hasContent);
+    TPagedTable p(Rows({30}), 580);
+    ASSERT_EQ(p.T->OuterRect.Top, 572);
+    EXPECT_TRUE(p.Run(hasContent));
+    EXPECT_EQ(p.T->LastRow, hasContent ? -1 : 0);
+  }
+}
+
+TEST(TableLayoutPagedWindow, RowsThatFitAreTheWindowAndTheRestWaits) {
+  // Rows of 50 and spacing 2 from y 8: eleven fit above 600, the twelfth would end at 630.
+  TPagedTable p(Rows({50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50}), 8);
+  EXPECT_TRUE(p.Run(false));
+  EXPECT_EQ(p.T->FirstRow, 0);
+  EXPECT_EQ(p.T->LastRow, 10);
+  EXPECT_TRUE(p.T->LastRowComplete);
+  EXPECT_FALSE(p.T->Flags.Contains(efCompletelyDrawn));
+}
+
+TEST(TableLayoutPagedWindow, TableThatAvoidsBreaksMovesWholeToTheNextPage) {
+  TPagedTable p(Rows({200, 200, 200, 200}), 8, u"page-break-inside:avoid");
+  EXPECT_FALSE(p.Run(true));
+  EXPECT_EQ(p.T->FirstRow, 0);
+  EXPECT_EQ(p.T->LastRow, -1);
+  TPagedTable free(Rows({200, 200, 200, 200}), 8);
+  EXPECT_TRUE(free.Run(true));
+  EXPECT_EQ(free.T->LastRow, 2);
+}
+
+TEST(TableLayoutPagedWindow, HeaderRowsComeFirstOnThePageAndTheBodyFollows) {
+  TPagedTable p(u"<thead>" + Rows({30, 30}) + u"</thead>" + Rows({50, 50}), 8);
+  EXPECT_TRUE(p.Run(false));
+  EXPECT_TRUE(p.T->HeaderFit);
+  EXPECT_TRUE(p.T->HeaderRepeat);
+  EXPECT_EQ(p.T->LastHeaderRow, 1);
+  EXPECT_EQ(p.T->LastRow, 1);
+  const Single tops[] = {2, 34, 66, 118};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(p.T->Row(i)->OuterRect.Top, tops[i]) << i;
+  EXPECT_EQ(p.T->HeaderHeight(), 62);
+}
+
+TEST(TableLayoutPagedWindow, GroupThatAvoidsBreaksMovesWholeWhenShorterThanMostOfAPage) {
+  // The third and fourth rows form a group that would be split at the page end: it goes to the next page.
+  const String content = u"<tbody>" + Rows({200, 200}) + u"</tbody><tbody style='page-break-inside:avoid'>" +
+                         Rows({100, 100}) + u"</tbody><tbody>" + Rows({100}) + u"</tbody>";
+  TPagedTable p(content, 8);
+  EXPECT_TRUE(p.Run(false));
+  EXPECT_EQ(p.T->LastRow, 1);
+  TPagedTable plain(u"<tbody>" + Rows({200, 200}) + u"</tbody><tbody>" + Rows({100, 100}) + u"</tbody><tbody>" +
+                        Rows({100}) + u"</tbody>",
+                    8);
+  EXPECT_TRUE(plain.Run(false));
+  EXPECT_EQ(plain.T->LastRow, 3);
+}
+
+}  // namespace
+}  // namespace ht

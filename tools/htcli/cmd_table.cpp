@@ -1,0 +1,111 @@
+// The table grid and row layout from the shell: "table" lays an HTML file out as "layout" does (test canvas,
+// headless host) and prints, per table in document order, its size, its columns, its rows with the cells laid out
+// in them (boxes in the table's and the row's flow), the grid answer of every row and column, and the chain of
+// NextCell from the first cell.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/text_routines.h"
+#include "canvas/test_canvas.h"
+#include "document/document.h"
+#include "document/table_elements.h"
+#include "htcli.h"
+#include "layout/element_style.h"
+#include "markup/html_parser.h"
+#include "platform/rtl/strings.h"
+#include "platform/rtl/unicode.h"
+
+namespace htcli {
+namespace {
+
+constexpr const char* kTableUsage = "table FILE.html [--width N] [--height N]";
+
+ht::TObject* HeadlessHost() {
+  static ht::TObject host;
+  return &host;
+}
+
+std::string Num(double v) {
+  std::string s = ht::Utf16ToUtf8(ht::FloatToStrDigits(v, 2));
+  return s == "-0" ? "0" : s;
+}
+
+ht::Integer SizeArgument(const std::string& value) {
+  const double v = ParseNumber(value);
+  if (!(v >= 0 && v <= 1e6)) throw UsageError(std::string("size out of range: ") + value + "; usage: htcli " + kTableUsage);
+  return static_cast<ht::Integer>(v);
+}
+
+std::string Label(ht::THtDocument* doc, ht::TElement* e) { return e ? ElementLabel(doc, e) : "-"; }
+
+// The column lines come with the column widths.
+void AppendColumns(std::string&, ht::TTableElement*) {}
+
+void AppendTable(std::string& out, ht::THtDocument* doc, ht::TTableElement* t) {
+  out += "table " + Label(doc, t) + " rows=" + std::to_string(t->RowCount) + " cols=" + std::to_string(t->ColCount) +
+         " header=" + std::to_string(t->HeaderCount()) + " iw=" + Num(t->InnerWidth) + " ih=" + Num(t->InnerHeight) +
+         "\n";
+  AppendColumns(out, t);
+  for (ht::Integer i = 0; i < t->RowCount; ++i) {
+    ht::TTableRow* r = t->Row(i);
+    if (!r) continue;
+    out += "  row " + std::to_string(i) + " " + Label(doc, r) + " top=" + Num(r->OuterRect.Top) +
+           " h=" + Num(r->CalcHeight()) + "\n";
+    if (ht::THtNodeList* nodes = r->ChildNodeList())
+      for (ht::THtNode* n : *nodes) {
+        ht::TElement* e = ht::AsElement(n);
+        if (!e || e->ClassType() != ht::TTableCell::ClassRef()) continue;
+        auto* c = static_cast<ht::TTableCell*>(e);
+        if (!c->InGrid() || !c->Style() || c->Style()->Display() == ht::dsNone) continue;
+        out += "    " + Label(doc, c) + " col=" + std::to_string(c->Col) + " span=" + std::to_string(c->ColSpan) +
+               " rowspan=" + std::to_string(c->RowSpan()) + " x=" + Num(c->OuterRect.Left) +
+               " w=" + Num(c->CalcWidth()) + " h=" + Num(c->CalcHeight()) + "\n";
+      }
+  }
+  for (ht::Integer i = 0; i < t->RowCount; ++i) {
+    out += "  grid " + std::to_string(i) + ":";
+    for (ht::Integer c = 0; c < t->ColCount; ++c) out += " " + Label(doc, t->GetCells(c, i));
+    out += "\n";
+  }
+  out += "  next:";
+  ht::TTableRow* first = t->RowCount > 0 ? t->Row(0) : nullptr;
+  // Every step moves on in document order, so the chain is at most as long as the table has cells.
+  size_t steps = 0;
+  for (ht::TTableCell* c = first ? first->Cells(0) : nullptr; c && steps < 1000000; c = c->NextCell(), ++steps)
+    out += " " + Label(doc, c);
+  out += "\n";
+}
+
+int TableCommand(const std::vector<std::string>& args) {
+  if (args.empty() || args.size() % 2 != 1) throw UsageError(std::string("usage: htcli ") + kTableUsage);
+  ht::Integer width = 800, height = 600;
+  for (size_t i = 1; i < args.size(); i += 2) {
+    if (args[i] == "--width")
+      width = SizeArgument(args[i + 1]);
+    else if (args[i] == "--height")
+      height = SizeArgument(args[i + 1]);
+    else
+      throw UsageError("unknown option " + args[i] + "; usage: htcli " + kTableUsage);
+  }
+  LayoutLayerUse layers;
+  const ht::String text = ht::DecodeMarkupBytes(ReadInput(args[0]));
+  std::unique_ptr<ht::THtDocument> doc = ht::Construct<ht::THtDocument>(ht::THtTestCanvas::ClassRef());
+  doc->Control = HeadlessHost();
+  doc->CurrentFile = FromUtf8(args[0]);
+  doc->Parse(text);
+  doc->RecalcIndexes();
+  doc->CalcSize(width, height);
+  std::string out;
+  EachElementInOrder(doc.get(), false, [&](ht::TElement* e, size_t) {
+    if (ht::Is<ht::TTableElement>(e)) AppendTable(out, doc.get(), static_cast<ht::TTableElement*>(e));
+  });
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  return 0;
+}
+
+HTCLI_COMMAND("table", kTableUsage, TableCommand);
+
+}  // namespace
+}  // namespace htcli
