@@ -1,45 +1,232 @@
-// The table element classes as the element layer sees them: a table with its column count, rows with their row
-// number, cells with their column. Table layout, editing and grid building complete them.
+// The table element classes: the grid a table keeps over its markup (which rows are header and body rows, the
+// column every cell starts in, spans, column descriptions), the presentational attributes turned into style, the
+// row layout and the paging of rows. Column widths live in TTableColumns (table_columns.h); editing, painting and
+// pointer handling complete these classes elsewhere.
+//
+// Files: table_elements.cpp (grid and style hooks), table_layout.cpp (row layout and paging), table_columns.cpp
+// (column widths and user sizing).
+//
+// The grid stays bounded whatever the markup says: fewer than MaxTableColumns columns, spans capped, column
+// descriptions capped. A cell that would need the column count to reach MaxTableColumns is left out of the grid
+// (Col holds NoGridColumn) and is neither laid out nor painted.
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include "layout/element.h"
+#include "platform/rtl/enum_names.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/set.h"
 
 namespace ht {
+
+class TTableColumns;
+class TTableRow;
+class TTableCell;
+
+HT_ENUM(TTableFlag, tfHasColspans, tfHasRowspans, tfHasAutoColumns, tfNeedPrepare)
+using TTableFlags = TSet<TTableFlag, Byte>;
+
+// A grid query with a row index outside the table.
+HT_DECLARE_EXCEPTION(ERangeError, Exception)
+
+// A table holds fewer columns than this; the grid's pending row-span counters are this many.
+constexpr Integer MaxTableColumns = 2048;
+// The largest "colspan" a cell takes.
+constexpr Integer MaxCellColSpan = 1024;
+// The Col of a cell left out of the grid (it would start at or past MaxTableColumns).
+constexpr Word NoGridColumn = 0xFFFF;
+
+// Frees the table's column data; its body lives with TTableColumns (table_columns.cpp), so that this header needs
+// no more than a forward declaration of it.
+struct TTableColumnsDeleter {
+  void operator()(TTableColumns* P) const noexcept;
+};
 
 class TTableElement : public TElement {
   HT_DECLARE_CLASS(TTableElement, TElement)
 
  public:
-  TTableElement() = default;
+  TTableElement();
+  ~TTableElement() override;
+  void AfterConstruction() override;
+  // The grid is built once the table's markup is read.
+  void AfterParse() override;
+
+  // --- Fields, in declared order ------------------------------------------------------------------------------
+  SmallInt SortColumn = -1;  // column of the last sort; -1 none
+  Word ColCount = 0;         // grid columns; below MaxTableColumns (changed through SetGridColCount)
+  Boolean SortAscending = false;
+  Boolean RowsReordered = false;  // a sort left the body list in another order than the markup
+  Boolean CollapseBorders = false;
+  Boolean LastRowComplete = false, HeaderFits = false;  // paged layout
+  // The paged window: body-list indexes (LastRow is table-wide while the rows are stacked).
+  Integer FirstRow = 0, LastRow = 0, PrevLastRow = -1, FirstHeaderRow = 0, LastHeaderRow = 0, PrevLastHeaderRow = -1;
+  Integer RowCount = 0;            // rows in Header plus Body
+  Single ColumnsWidth = 0;         // the reference of percentage column widths
+  std::unique_ptr<TElementList> Header;  // rows of "thead" (not owned; nil before Prepare)
+  std::unique_ptr<TElementList> Body;    // every other row, in document order (not owned; nil before Prepare)
+  TTableFlags TableFlags;
+  std::unique_ptr<TTableColumns, TTableColumnsDeleter> Columns;  // per-column layout data; nil until measured
+  std::vector<TElement*> ColDesc;  // entry i: the "col" describing grid column i (not owned)
+  Integer CellBorderWidth = 0;     // from the "border" attribute; 0 none
+  Integer ColDescCount = 0;        // used entries of ColDesc
+  Integer HCellSpacing = 2, VCellSpacing = 2;
+  Integer CellPadding = 1;
+  Integer BorderHeight = 0, BorderWidth = 0;
+  Integer SelectedColumn = -1;
+  TElement* THead = nullptr;  // not owned
+  TElement* TFoot = nullptr;  // not owned
+  std::unique_ptr<TElementList> TBodies;  // the "tbody" elements (not owned; nil before Prepare)
+  TElement* Caption = nullptr;            // not owned
+  Integer AddRowMark = -1, AddColMark = -1;
+  Boolean HeaderFit = false, HeaderRepeat = false;  // paged layout
+
+  // --- Model (table_elements.cpp) -----------------------------------------------------------------------------
+  // Rebuilds the row lists, the column descriptions and the caption from the markup, then the grid.
+  void Prepare();
+  // Assigns every visible cell its column and sets ColCount. Outside markup never aborts it: a cell that would start
+  // at or past the last column is left out of the grid. Editing callers that need the error use SetGridColCount.
+  void BuildGrid();
+  // The guarded write of ColCount: MaxTableColumns or more raises "Too many table columns" and keeps the old value.
+  void SetGridColCount(Integer Value);
+  void SetInnerHTML(const String& Value) override;
+  void SetOuterHTML(const String& Value) override;
+  void FastInnerHTML(TFastString& FS) override;
+  // A new "tr" at the end of the last "tbody" and of Body.
+  TTableRow* AddRow();
+
+  // Grid queries.
+  TTableRow* Row(Integer Index) const;
+  // Raises ERangeError "Table row index out of range" for ARow at or past RowCount.
+  TTableCell* GetCells(Integer ACol, Integer ARow) const;
+  TTableCell* HeaderCell(Integer ACol) const;
+  TTableCell* BodyCell(Integer ACol) const;
+  TTableCell* GetLastCell() const;
+  TTableCell* LastCell() const { return GetLastCell(); }
+  Integer HeaderCount() const;
+  Integer BodyCount() const;
+
+  // Style hooks.
+  void ParseAttribute(const String& Param, const String& Value) override;
+  Boolean CalcStyle(TCSSStyleSheet* Styles) override;
+
   // Undoes the grouping of rows by the column whose header cell has "field" = ColName; nothing yet.
   void Ungroup(const String& ColName, Integer Column);
 
-  Word ColCount = 0;
-  Integer SelectedColumn = -1;
+  // --- Column widths (table_columns.cpp) ----------------------------------------------------------------------
+  void CalcContentWidth(Single AMinWidth, Single AMaxWidth) override;
+  void CalcBoxes(TFlow* Flow) override;
+  void CalcTableColumns() override;
+  void ApplyUserSize() override;
+  // The width of Span columns from Col with the spacing between them (Columns' RangeWidth; 0 before measuring).
+  Single ColWidth(Integer Col, Integer Span);
+  // The left edge of the cell of Span columns starting at Col in the table's content box (Columns' ColumnLeft; 0
+  // before measuring).
+  Single ColumnLeft(Integer Col, Integer Span);
+  Single StyleInnerWidth();
+
+  // --- Row layout and paging (table_layout.cpp) ---------------------------------------------------------------
+  void BeforeCalcLayout() override;
+  Boolean CalcLayout() override;
+  THtLineBlock* GetNearestLineBlockAt(Single X, Single Y) override;
+  // The heights of rows Index .. Index + Count - 1 (table-wide) with one VCellSpacing between each two.
+  Single RowsHeight(Integer Index, Integer Count);
+  void DistributeSpanHeight(Integer Index);
+  void GrowRows(Integer First, Integer Last, Single Extra);
+  void ShrinkRows(Integer First, Integer Last, Single Excess);
+  Boolean RowAvoidsBreak(Integer Index);
+  Integer HeaderHeight();
+  void SizeGroupBox(TElement* Group);
+
+ private:
+  void RegisterRow(TElement* ARow, TElementList* List);
+  void AddColDesc(TElement* Col);
+  void MakeImplicitBody();
+  // Layout steps.
+  Boolean LayoutRowsPaged(Single CaptionHeight, Boolean Fixed);
+  void LayoutHeaderRowsPaged(Single Y0, Single& Y, Boolean Movable, Boolean Fixed);
+  void LayoutBodyRowsPaged(Single Y0, Single& Y, Boolean Movable, Boolean Fixed);
+  void StackRows(Single CaptionHeight);
+  void FitDeclaredHeight();
 };
 
 class TTableRow : public TElement {
   HT_DECLARE_CLASS(TTableRow, TElement)
 
  public:
-  TTableRow() = default;
-  // The nearest table above the row; nil when none.
-  TTableElement* Table() const;
+  TTableRow();
+  void AfterConstruction() override;
 
-  Integer Row = 0;
+  // --- Fields, in declared order ------------------------------------------------------------------------------
+  std::vector<Single> SpanHeights;  // entry k: height needed by cells starting here with row span k + 2
+  Boolean HeightFixed = false, HeightRelative = false;
+  Integer Row = 0;  // table-wide index, header rows first
+  Single MaxTopBorder = 0, MaxBottomBorder = 0;
+  TTableElement* Table = nullptr;  // the owning table; nil for a row outside a table
+
+  // --- Model (table_elements.cpp) -----------------------------------------------------------------------------
+  // The cell covering column Index in this row (also one starting left of it); nil when none.
+  TTableCell* Cells(Integer Index) const;
+  // Appends a new "td" holding CellHTML.
+  TTableCell* AddCell(const String& CellHTML);
+  Boolean CalcStyle(TCSSStyleSheet* Styles) override;
+
+  // --- Layout (table_layout.cpp) ------------------------------------------------------------------------------
+  Boolean CalcLayout() override;
+  void UpdateHeight(Single NewHeight);
+  Integer MaxRowSpan() const;
+  Single MaxSpanHeight() const;
+  Single GetSpanHeight(Integer ARowSpan) const;
+  void SetSpanHeight(Integer ARowSpan, Single Value);
 };
 
 class TTableCell : public TElement {
   HT_DECLARE_CLASS(TTableCell, TElement)
 
  public:
-  TTableCell() = default;
-  // The nearest table above the cell; nil when none.
-  TTableElement* Table() const;
-  // The row number of the cell's row; 0 without a row.
-  Integer GetRow() const;
+  TTableCell();
+  void AfterConstruction() override;
 
-  Integer Col = 0;
+  // --- Fields, in declared order ------------------------------------------------------------------------------
+  Word Col = 0;      // grid column where the cell starts; NoGridColumn when left out of the grid
+  Word ColSpan = 1;  // columns covered, 1 .. MaxCellColSpan
+
+  // --- Model (table_elements.cpp) -----------------------------------------------------------------------------
+  // The parent row's table, else the nearest "table" above; nil when none.
+  TTableElement* Table() const;
+  // The parent row's table-wide index; 0 without a row.
+  Integer GetRow() const;
+  Integer Row() const { return GetRow(); }
+  // "rowspan" read as a count of at least 1, capped at the rows from the cell's row to the table's end.
+  Integer GetRowSpan() const;
+  Integer RowSpan() const { return GetRowSpan(); }
+  // The cell is placed in its table's grid (not left out past the last column).
+  Boolean InGrid() const { return Col != NoGridColumn; }
+  TTableCell* NextRowCell() const;
+  TTableCell* PreviousRowCell() const;
+  TTableCell* NextCell() const;
+  TTableCell* PreviousCell() const;
+
+  // Style hooks, in slot order.
+  void SetUserWidth(Integer Value) override;  // table_columns.cpp
+  void ResetStyle() override;
+  THAlign GetDefaultTextAlign() override;
+  Cardinal GetDefaultBorderColor() override;
+  void ParseAttribute(const String& Param, const String& Value) override;
+  Boolean RelativeWidth() override;
+  void AdjustComputedStyle() override;
+  Integer AbsolutePositionDelta() override;
+  void FillBackground(const THtDrawInfo& DI) override;
+
+  // --- User sizing (table_columns.cpp) ------------------------------------------------------------------------
+  void ApplyUserSize() override;
+  void SetCellWidth(Integer Value);
+
+ private:
+  // Copies the row's background into a cell without its own.
+  void TakeRowBackground();
 };
 
 // Puts "table", "tr", "td" and "th" into the tag registry (the element layer's start-up).

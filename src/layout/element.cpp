@@ -492,7 +492,7 @@ void TElement::SelectionOnlyHTML(TFastString& FS) {
     auto* row = static_cast<TTableRow*>(this);
     TTableCell* startCell = Is<TTableCell>(realStart) ? static_cast<TTableCell*>(realStart) : nullptr;
     TTableCell* endCell = Is<TTableCell>(realEnd) ? static_cast<TTableCell*>(realEnd) : nullptr;
-    if (sel.SingleTable && sel.SelectedTable() == row->Table()) {
+    if (sel.SingleTable && sel.SelectedTable() == row->Table) {
       if (startCell && startCell->GetRow() <= row->Row) keep = keep || (endCell && endCell->GetRow() >= row->Row);
     } else if (startCell && startCell->Table() && HasAsParent(startCell->Table())) {
       keep = keep || row->Row >= startCell->GetRow();

@@ -50,8 +50,8 @@ void LayoutStartup() {
     // The shared object, the style-sheet caches and the registry with the document's own classes; then the
     // element modules add theirs.
     HtGlobalStartup();
-    RegisterTableElementClasses();
     RegisterImageElementClasses();
+    RegisterTableElementClasses();
   });
 }
 

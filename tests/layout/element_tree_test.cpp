@@ -430,7 +430,7 @@ TEST(ElementTables, TableClassesAreRegisteredAndKnowTheirTable) {
   static_cast<TTableRow*>(r)->Row = 4;
   EXPECT_EQ(static_cast<TTableCell*>(c)->Table(), t);
   EXPECT_EQ(static_cast<TTableCell*>(c)->GetRow(), 4);
-  EXPECT_EQ(static_cast<TTableRow*>(r)->Table(), t);
+  EXPECT_EQ(static_cast<TTableRow*>(r)->Table, t);
 }
 
 TEST(ElementInputs, TheInputBaseIsAReplacedElementWithAnEmptyValue) {

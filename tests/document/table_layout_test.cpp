@@ -1,0 +1,249 @@
+// Row layout of tables on the test canvas: cells placed on the column grid, row heights from the tallest cell and
+// the declared height, row-spanning cells sharing their shortfall out, a declared table height growing the rows,
+// the stacking with the vertical spacing, the flow rectangles, and the paged window of rows.
+//
+// Columns are declared by "col" widths and the cells' content is smaller, so every column is exactly as wide as
+// declared and the numbers below depend on the rows only.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "canvas/test_canvas.h"
+#include "css/css_computed_style.h"
+#include "document/document.h"
+#include "document/table_elements.h"
+#include "layout/element_style.h"
+#include "layout/flow.h"
+#include "layout/line_blocks.h"
+#include "platform/rtl/strings.h"
+#include "platform/rtl/unicode.h"
+
+namespace ht {
+namespace {
+
+std::unique_ptr<THtDocument> LaidOut(const String& Html, Integer Width = 800, Integer Height = 600) {
+  auto doc = Construct<THtDocument>(THtTestCanvas::ClassRef());
+  doc->Parse(Html, heDefault, 0);
+  doc->CalcSize(Width, Height);
+  return doc;
+}
+
+TElement* ById(THtDocument* Doc, const String& Id) {
+  for (TElement* e = Doc; e; e = e->NextElement())
+    if (e->GetAttribute(u"id") == Id) return e;
+  return nullptr;
+}
+
+TTableElement* TableIn(THtDocument* Doc) {
+  for (TElement* e = Doc; e; e = e->NextElement())
+    if (Is<TTableElement>(e)) return static_cast<TTableElement*>(e);
+  return nullptr;
+}
+
+std::string Rect(const TRectF& R) {
+  return std::to_string(static_cast<int>(R.Left)) + " " + std::to_string(static_cast<int>(R.Top)) + " " +
+         std::to_string(static_cast<int>(R.Right)) + " " + std::to_string(static_cast<int>(R.Bottom));
+}
+
+// A cell content of a given height in pixels.
+String Box(int H) { return u"<div style='height:" + IntToStr(H) + u"px'></div>"; }
+
+String Cols(int N, int W = 100) {
+  String s;
+  for (int i = 0; i < N; ++i) s += u"<col width=" + IntToStr(W) + u">";
+  return s;
+}
+
+TEST(TableLayout, CellsStandOnTheColumnGridAndRowsTakeTheTallestCell) {
+  auto doc = LaidOut(u"<table id=t cellpadding=0>" + Cols(3) + u"<tr id=r0><td id=a>" + Box(30) +
+                     u"</td> <td id=b colspan=2>" + Box(45) + u"</td></tr><tr id=r1><td id=c>" + Box(10) +
+                     u"</td></tr></table>");
+  TTableElement* t = TableIn(doc.get());
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->InnerWidth, 308);
+  struct Case {
+    const char16_t* Id;
+    Single X, W, H;
+  };
+  const Case cells[] = {{u"a", 2, 100, 45}, {u"b", 104, 202, 45}, {u"c", 2, 100, 10}};
+  for (const Case& c : cells) {
+    SCOPED_TRACE(Utf16ToUtf8(c.Id));
+    TElement* e = ById(doc.get(), c.Id);
+    EXPECT_EQ(e->OuterRect.Left, c.X);
+    EXPECT_EQ(e->CalcWidth(), c.W);
+    EXPECT_EQ(e->CalcHeight(), c.H);
+    EXPECT_EQ(e->OuterRect.Top, 0);
+  }
+  TElement* r0 = ById(doc.get(), u"r0");
+  TElement* r1 = ById(doc.get(), u"r1");
+  EXPECT_EQ(r0->OuterRect.Top, 2);
+  EXPECT_EQ(r0->CalcHeight(), 45);
+  EXPECT_EQ(r0->CalcWidth(), 308);
+  EXPECT_EQ(r1->OuterRect.Top, 49);
+  EXPECT_EQ(r1->CalcHeight(), 10);
+  EXPECT_EQ(t->InnerHeight, 61);
+  EXPECT_EQ(t->RowsHeight(0, 2), 57);
+  EXPECT_EQ(t->RowsHeight(1, 5), 10);
+  EXPECT_EQ(t->RowsHeight(2, 1), -2);
+}
+
+TEST(TableLayout, RowHeightFollowsItsDeclaredLimits) {
+  struct Case {
+    const char16_t* RowStyle;
+    Single Height;
+  };
+  const Case cases[] = {
+      {u"", 20},
+      {u"height:80px", 80},
+      {u"height:80px;max-height:10px", 80},
+      {u"max-height:10px", 20},
+      {u"min-height:50px", 50},
+      {u"height:5px", 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf16ToUtf8(c.RowStyle));
+    auto doc = LaidOut(u"<table cellpadding=0>" + Cols(1) + u"<tr id=r style='" + c.RowStyle + u"'><td>" + Box(20) +
+                       u"</td></tr></table>");
+    EXPECT_EQ(ById(doc.get(), u"r")->CalcHeight(), c.Height);
+  }
+}
+
+TEST(TableLayout, RowSpanShortfallIsSharedOutOverTheRowsItSpans) {
+  // 300 needed over three rows of 50 with spacing 2: 300 - 3 x 52 = 144, shares of 48.
+  auto doc = LaidOut(u"<table cellpadding=0>" + Cols(2, 50) + u"<tr id=r0><td id=s rowspan=3>" + Box(300) +
+                     u"</td><td>" + Box(50) + u"</td></tr><tr id=r1><td>" + Box(50) + u"</td></tr><tr id=r2><td>" +
+                     Box(50) + u"</td></tr></table>");
+  TTableElement* t = TableIn(doc.get());
+  const Single tops[] = {2, 102, 202};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    TElement* r = t->Row(i);
+    EXPECT_EQ(r->CalcHeight(), 98);
+    EXPECT_EQ(r->OuterRect.Top, tops[i]);
+  }
+  TElement* s = ById(doc.get(), u"s");
+  EXPECT_EQ(s->OuterRect.Top, 0);
+  EXPECT_EQ(s->CalcHeight(), 298);
+  EXPECT_EQ(static_cast<TTableRow*>(t->Row(0))->MaxRowSpan(), 3);
+  EXPECT_EQ(static_cast<TTableRow*>(t->Row(0))->GetSpanHeight(3), 300);
+  EXPECT_EQ(static_cast<TTableRow*>(t->Row(0))->GetSpanHeight(2), 0);
+  EXPECT_EQ(t->InnerHeight, 302);
+}
+
+TEST(TableLayout, SpanSharesRoundHalvesToEven) {
+  // 19 missing over two rows: shares of round(9.5) = 10, then the rest of 9.
+  auto doc = LaidOut(u"<table cellpadding=0>" + Cols(2, 50) + u"<tr><td rowspan=2>" + Box(43) + u"</td><td>" +
+                     Box(10) + u"</td></tr><tr><td>" + Box(10) + u"</td></tr></table>");
+  TTableElement* t = TableIn(doc.get());
+  EXPECT_EQ(t->Row(0)->CalcHeight(), 20);
+  EXPECT_EQ(t->Row(1)->CalcHeight(), 19);
+}
+
+TEST(TableLayout, DeclaredTableHeightGrowsTheAutoRows) {
+  // Three rows of 100 with spacing 2 take 3 x 100 + 2 x 2 + 2 x 2 = 308 of 500: each grows by 64.
+  auto doc = LaidOut(u"<table cellpadding=0 style='height:500px'>" + Cols(1) + u"<tr><td>" + Box(100) +
+                     u"</td></tr><tr><td>" + Box(100) + u"</td></tr><tr><td>" + Box(100) + u"</td></tr></table>");
+  TTableElement* t = TableIn(doc.get());
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(t->Row(i)->CalcHeight(), 164);
+  }
+  EXPECT_EQ(t->InnerHeight, 500);
+}
+
+TEST(TableLayout, GrowingRowsPrefersRowsWithoutAFixedHeight) {
+  auto doc = LaidOut(u"<table cellpadding=0 style='height:400px'>" + Cols(1) +
+                     u"<tr style='height:50px'><td>x</td></tr><tr><td>" + Box(50) + u"</td></tr></table>");
+  TTableElement* t = TableIn(doc.get());
+  EXPECT_TRUE(t->Row(0)->HeightFixed);
+  EXPECT_FALSE(t->Row(1)->HeightFixed);
+  EXPECT_EQ(t->Row(0)->CalcHeight(), 50);
+  EXPECT_EQ(t->Row(1)->CalcHeight(), 344);
+}
+
+TEST(TableLayout, CaptionComesAboveTheRows) {
+  auto doc = LaidOut(u"<table cellpadding=0><caption id=c>" + Box(25) + u"</caption>" + Cols(1) +
+                     u"<tr id=r><td>" + Box(10) + u"</td></tr></table>");
+  TTableElement* t = TableIn(doc.get());
+  EXPECT_EQ(t->Caption, ById(doc.get(), u"c"));
+  EXPECT_EQ(ById(doc.get(), u"c")->OuterRect.Top, 0);
+  EXPECT_EQ(ById(doc.get(), u"r")->OuterRect.Top, 27);
+  EXPECT_EQ(t->InnerHeight, 39);
+}
+
+TEST(TableLayout, RowGroupsSpanTheirRowsAndTheFlowCoversTheTable) {
+  auto doc = LaidOut(u"<table cellpadding=0>" + Cols(1) + u"<thead id=h><tr><td>" + Box(10) + u"</td></tr></thead>"
+                     u"<tbody id=b><tr><td>" + Box(20) + u"</td></tr><tr><td>" + Box(30) + u"</td></tr></tbody></table>");
+  TTableElement* t = TableIn(doc.get());
+  TElement* b = ById(doc.get(), u"b");
+  ASSERT_TRUE(b->SelfFlow);
+  EXPECT_EQ(Rect(b->SelfFlow->ContentRect), "0 14 104 66");
+  EXPECT_EQ(b->CalcHeight(), 0);
+  EXPECT_EQ(t->HeaderHeight(), 10);
+  ASSERT_TRUE(t->SelfFlow);
+  EXPECT_EQ(Rect(t->SelfFlow->ContentRect), Rect(TRectF{0, 0, t->CalcWidth(), t->CalcHeight()}));
+
+  auto marked = Construct<THtDocument>(THtTestCanvas::ClassRef());
+  marked->Options.Include(hoAddRowMarks);
+  marked->Parse(u"<table cellpadding=0>" + Cols(1) + u"<tr><td>x</td></tr></table>", heDefault, 0);
+  marked->CalcSize(800, 600);
+  TTableElement* mt = TableIn(marked.get());
+  EXPECT_EQ(Rect(mt->SelfFlow->ContentRect), Rect(TRectF{-10, -10, mt->CalcWidth() + 10, mt->CalcHeight() + 10}));
+}
+
+TEST(TableLayout, CellsOutsideTheGridAreHiddenAndTakeNoRoom) {
+  auto doc = LaidOut(u"<table cellpadding=0><tr><td colspan=1024>a</td><td colspan=1024>b</td><td id=out>" +
+                     Box(500) + u"</td></tr></table>");
+  TTableElement* t = TableIn(doc.get());
+  TElement* out = ById(doc.get(), u"out");
+  ASSERT_TRUE(out->FirstRun());
+  EXPECT_TRUE(out->FirstRun()->Flags.Contains(trfHidden));
+  EXPECT_LT(t->Row(0)->CalcHeight(), 500);
+}
+
+TEST(TableLayout, ShrinkingRowsScalesOnlyFixedRelativeRows) {
+  auto doc = LaidOut(u"<table cellpadding=0>" + Cols(1) + u"<tr><td>" + Box(40) + u"</td></tr><tr><td>" + Box(60) +
+                     u"</td></tr></table>");
+  TTableElement* t = TableIn(doc.get());
+  auto* r0 = static_cast<TTableRow*>(t->Row(0));
+  auto* r1 = static_cast<TTableRow*>(t->Row(1));
+  // Neither row takes part: nothing changes.
+  t->ShrinkRows(0, 1, 50);
+  EXPECT_EQ(r0->CalcHeight(), 40);
+  r0->HeightFixed = r0->HeightRelative = true;
+  r1->HeightFixed = r1->HeightRelative = true;
+  t->ShrinkRows(0, 1, 50);
+  EXPECT_EQ(r0->CalcHeight(), 20);
+  EXPECT_EQ(r1->CalcHeight(), 30);
+  // The excess is held to what the rows have.
+  t->ShrinkRows(0, 1, 500);
+  EXPECT_EQ(r0->CalcHeight(), 0);
+}
+
+// Paged layout: the document's paging fields are set here as the paging pass would set them.
+class TableLayoutPaged : public ::testing::Test {
+ protected:
+  void Page(THtDocument* Doc, Single PageHeight, Boolean HasContent) {
+    Doc->Paged = true;
+    Doc->Page = 0;
+    Doc->PageHeightPixels = PageHeight;
+    Doc->PageMargins = THtPageMargins();
+    Doc->PageHasContent = HasContent;
+  }
+};
+
+TEST_F(TableLayoutPaged, RowsAvoidBreaksWhenShortOrAskedTo) {
+  auto doc = LaidOut(u"<table cellpadding=0>" + Cols(1) + u"<tr><td>" + Box(30) + u"</td></tr><tr><td>" + Box(200) +
+                     u"</td></tr><tr style='page-break-inside:avoid'><td>" + Box(200) + u"</td></tr></table>");
+  TTableElement* t = TableIn(doc.get());
+  Page(doc.get(), 600, false);
+  EXPECT_TRUE(t->RowAvoidsBreak(0));
+  EXPECT_FALSE(t->RowAvoidsBreak(1));
+  EXPECT_TRUE(t->RowAvoidsBreak(2));
+  Page(doc.get(), 150, false);
+  EXPECT_FALSE(t->RowAvoidsBreak(2));  // taller than the page: it must break anyway
+}
+
+}  // namespace
+}  // namespace ht
