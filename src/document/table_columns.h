@@ -132,6 +132,10 @@ class TTableColumns {
   void SetColumnWidth(Integer Col, Single NewWidth);
 
   // --- Positions (also used by the rows) -----------------------------------------------------------------------
+  // A distribution ends by settling the columns' positions, so that the rows place every cell in constant time;
+  // every operation here that changes widths unsettles them. Code that changes Cols itself calls
+  // InvalidatePositions.
+  void InvalidatePositions() { FPositionsSettled = false; }
   // The width of Span columns from Col with the spacing between them; 0 when Col is past the last column.
   Single RangeWidth(Integer Col, Integer Span);
   // The left of the cell covering Span columns from Col in the table's content box.
@@ -152,11 +156,17 @@ class TTableColumns {
   Boolean Flagged(Integer I, TColumnFlags Flags) const { return !(Cols[static_cast<size_t>(I)].fFlag * Flags).Empty(); }
   // The longest span any column has data for (at least 1 with columns).
   Integer MaxSpan() const;
+  void FitSpanMinWidth(Integer EndCol, TColumnFlags Flags, Integer ASpan);
   // Boundaries 0..Count from Base (Count entries), pushed right by the span entries Get(column, L) for every span
   // length L from FirstSpan on: the smallest boundaries that give every span its width.
   template <class TGet>
   void PushBoundaries(std::vector<Single>& P, Integer FirstSpan, TGet Get);
-  std::vector<Single> FBounds;  // scratch of the boundary passes (kept to avoid allocating per pass)
+  void SettlePositions();
+  // The sum of Pixels over First..Last (0 when Last < First).
+  Single PixelsBetween(Integer First, Integer Last);
+  std::vector<Single> FBounds;
+  std::vector<Single> FLefts;  // settled positions: FLefts[i] = Pixels of the columns before i
+  Boolean FPositionsSettled = false;  // scratch of the boundary passes (kept to avoid allocating per pass)
   std::vector<Single> FShift;
 };
 
