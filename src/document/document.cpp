@@ -233,10 +233,6 @@ void THtDocument::Repaint() {
   NeedRepaint = false;
 }
 
-// The document's own paint pass on the last scene belongs to document painting; until it exists a repaint without
-// a host only clears the request.
-void THtDocument::PaintLastScene() {}
-
 void THtDocument::Refresh() {
   RecalcIndexes();
   RecalcStyles();
@@ -341,10 +337,6 @@ String THtDocument::GetSelectedHTML() {
   TElement* body = BodyElement ? BodyElement : this;
   body->FastInnerHTML(fs);
   return fs.ToString();
-}
-
-void THtDocument::AddSelectionRect(const TRectF& R) {
-  if (BlendedSelection) FSelectionRects.push_back(R);
 }
 
 // ---- Pointer and events -------------------------------------------------------------------------------------------

@@ -40,6 +40,7 @@ class TDocSelection;
 class THtDocument;
 class THtImage;
 class THtImages;
+class THtMetaTextRec;
 class THtScriptAdapter;
 class THtStringList;
 class TTableElement;
@@ -479,8 +480,37 @@ class THtDocument : public TElement {
   // --- Selection output -----------------------------------------------------------------------------------------
   // The HTML of the selection (each element decides in FastInnerHTML what of it is selected).
   String GetSelectedHTML();
+  // Keeps the selected pieces of the pass in reading order (document_paint.cpp).
   void AddSelectionRect(const TRectF& R);
   const std::vector<TRectF>& SelectionRects() const { return FSelectionRects; }
+
+  // --- Painting (document_paint.cpp) ------------------------------------------------------------------------------
+  using TElement::Draw;
+  // Paints into the host's target: a request while a paint runs only sets NeedRepaint; styles and layout are brought
+  // up to date first. Painting is clear afterwards, also when the pass raises.
+  void Draw(TObject* Canvas, const TRect& AViewPort, const TRect& AClipRect, Single ADocOffsetX, Single ADocOffsetY,
+            uintptr_t AWindowHandle);
+  // The same over DrawRect (negative left and top of the clip held at 0), offsets 0, no window.
+  void Draw(TObject* Canvas, const TRect& DrawRect);
+  // The main paint pass on Scene. From BeginScene on, a raising step still ends the scene.
+  void PaintDocument();
+  // Paints the tree into another surface inside a scene the caller has begun there; the own surface is put back.
+  void RawPaint(THtCanvas* ASurface, const THtCanvasScene& AScene);
+  // Every element under a viewport point, topmost layer first, each once.
+  IHtNodeListPtr ElementsFromPoint(Single x, Single y);
+  // The recorded text under (X, Y) of a recorded page; nil without a recording surface or such a page.
+  THtMetaTextRec* GetMetaTextRecAt(Integer Page, Single X, Single Y);
+  // Steps of the pass, each on the surface inside the scene.
+  void PaintBlendedSelection();
+  void PaintTouchMarkers();
+  void PaintResizeHint();
+  void PaintFootNotes();
+  void PaintRunningElements();
+  void PaintRunningElement(TElement* E);
+  // The whole-pixel document offsets the surface's cached scene was made for, and whether it holds the whole
+  // document.
+  TPoint FCachedOffset{0, 0};
+  Boolean FWholeDocumentCached = false;
 
   // --- Pointer and events ---------------------------------------------------------------------------------------
   void DoElementEnter(TElement* E);
@@ -596,6 +626,8 @@ class THtDocument : public TElement {
   void CalcSizeSteps(Integer AWidth, Integer AHeight, Boolean WholePass);
   // Steps of CalcSize, in their order.
   void SetClientSize(Integer AWidth, Integer AHeight);
+  // A viewport in device pixels as the layout pass sees it at 96 dpi.
+  TRectF ViewPortAt96(Integer ALeft, Integer ATop, Integer AWidth, Integer AHeight) const;
   void RunStylePassWhenDue();
   void ResetRootFlow();
   void SetRectFromClientSize();
