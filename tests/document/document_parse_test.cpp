@@ -282,7 +282,8 @@ TEST(DocumentParse, NoContainerIsLeftOutsideTheTreeByTheInnerHtmlSetters) {
   const String html =
       u"<p>a <b>b</b></p>text<br><span>c <i>d</i></span><div><p>e</p></div><table><tr><td>f</td></tr></table>"
       u"<ul><li>g</li></ul><img src=x.png><span style=float:left>h</span><style>p{color:red}</style>"
-      u"<span style=position:absolute>i</span><input value=j><select><option>k</option></select>";
+      u"<span style=position:absolute>i</span><input value=j><select><option>k</option></select>"
+      u"</div></div></body><p>l</p>";
   for (int setter = 0; setter < 3; ++setter) {
     SCOPED_TRACE(setter);
     auto doc = Parsed(u"<html><body><div id=d><p>old <b>x</b></p></div></body></html>");
