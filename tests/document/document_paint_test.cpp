@@ -274,6 +274,35 @@ TEST(DocumentDraw, AnEmptyClipPaintsNothingAndKeepsTheRequest) {
   }
 }
 
+TEST(DocumentDraw, ARepaintWithoutAHostPaintsTheLastSceneAtOnce) {
+  TDoc d(u"<p>x</p>");
+  d.Draw(0, -5);
+  d.Log->Clear();
+  d.Doc->NeedRepaint = true;
+  d.Doc->Repaint();
+  EXPECT_EQ(d.Count("BeginScene scene(0,0,800,600,"), 1);
+  EXPECT_NE(d.Lines().front().find("OffsetY=-5"), std::string::npos) << d.Lines().front();
+  EXPECT_FALSE(d.Doc->NeedRepaint);
+  EXPECT_FALSE(d.Doc->Painting);
+}
+
+TEST(DocumentDraw, AScrollRepaintsThePositionedLayersWithTheUncoveredStrip) {
+  TDoc d(u"<style>body{margin:0}</style><div style='height:3000px'>"
+         u"<div style='position:fixed;left:700px;top:540px;width:100px;height:60px'>fixed</div>"
+         u"<div style='position:absolute;filter:blur(2px);top:100px;width:50px;height:20px'>near</div>"
+         u"<div style='position:absolute;filter:blur(2px);top:2000px;width:50px;height:20px'>far</div></div>");
+  ASSERT_EQ(d.Doc->FFixedRects.size(), 3u);
+  // The host scrolled the old picture up by 30 pixels and asks for the strip that came into view.
+  d.Doc->Scene.ScrollY = -30;
+  d.Doc->Scene.AddUpdateRect(TRect{0, 570, 800, 600});
+  d.Draw(0, -30);
+  const std::vector<std::string> lines = d.Lines();
+  ASSERT_FALSE(lines.empty());
+  // The fixed box where the viewport puts it, the near filtered box moved up with the document, the far one left out.
+  EXPECT_NE(lines.front().find("UpdateRects=[0,570,800,600;700,540,800,600;0,70,50,90]"), std::string::npos)
+      << lines.front();
+}
+
 TEST(DocumentDraw, TheShortFormClampsTheClipAtTheOrigin) {
   TDoc d(u"<p>x</p>");
   d.Doc->Draw(&gTarget, TRect{-20, -30, 400, 300});
@@ -484,6 +513,34 @@ TEST(DocumentSelectionOutline, IsPaintedAfterTheTreeWhenBlended) {
   d.Draw();
   EXPECT_EQ(d.Doc->SelectionRects().size(), 1u);
   EXPECT_EQ(d.Count("FillPath brush(#400a246a)"), 1);
+}
+
+TEST(DocumentTouchMarkers, MarkBothEndsAndMagnifyTheTrackedOne) {
+  for (TTouchMarkerTracking tracking : {tmNone, tmLeft}) {
+    TDoc d(u"<style>body{margin:0}</style><p id=p style='margin:0'>touch me here</p>");
+    d.Doc->TouchEnabled = true;
+    d.Doc->TouchMarkerTracking = tracking;
+    TElement* text = d.Get(u"p")->Elements()->GetElement(0);
+    d.Doc->Selection->SetStartElement(text);
+    d.Doc->Selection->StartPos = 1;
+    d.Doc->Selection->SetEndElement(text);
+    d.Doc->Selection->EndPos = 6;
+    d.Draw();
+    // One stem per end, and the loupe's frame only over the tracked one.
+    EXPECT_EQ(d.Count("DrawLine pen(#a09090fe,2)"), 2) << Utf16ToUtf8(d.Log->Text());
+    EXPECT_EQ(d.Count("FillPath brush(#ffffffff)"), tracking == tmNone ? 0 : 1);
+    // The feet are where the selection looks for a marker under the pointer.
+    EXPECT_LT(d.Doc->Selection->LeftPoint.X, d.Doc->Selection->RightPoint.X);
+    EXPECT_GT(d.Doc->Selection->LeftPoint.Y, 0);
+  }
+  // Without touch input nothing is drawn.
+  TDoc d(u"<p id=p>touch me</p>");
+  TElement* text = d.Get(u"p")->Elements()->GetElement(0);
+  d.Doc->Selection->SetStartElement(text);
+  d.Doc->Selection->SetEndElement(text);
+  d.Doc->Selection->EndPos = 3;
+  d.Draw();
+  EXPECT_EQ(d.Count("DrawLine pen(#a09090fe,2)"), 0);
 }
 
 // ---- Running elements -----------------------------------------------------------------------------------------------------
