@@ -173,6 +173,8 @@ void THtDocument::PaintDocument() {
   FSelectionRects.clear();
   // 6. The back buffer is made once and only resized when the device size changes.
   const Boolean buffered = DoubleBuffered && !Paged;
+  // The buffer lives as long as painting is double-buffered.
+  if (!DoubleBuffered) B.reset();
   if (buffered) {
     if (!B)
       B = FCanvasClass->BitmapClass()->Create(deviceWidth, deviceHeight, true);

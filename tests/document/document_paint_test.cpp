@@ -364,6 +364,19 @@ TEST(DocumentBackBuffer, ATransparentDocumentLeavesUnpaintedPixelsClearAndIsBlen
   }
 }
 
+TEST(DocumentBackBuffer, IsFreedOnceDoubleBufferingStops) {
+  TDoc d(u"<p>x</p>", TPixelBufferCanvas::ClassRef());
+  d.Draw();
+  ASSERT_NE(d.Doc->B, nullptr);
+  d.Doc->Paged = true;
+  d.Draw();
+  EXPECT_NE(d.Doc->B, nullptr) << "a paged pass only leaves the buffer alone";
+  d.Doc->Paged = false;
+  d.Doc->DoubleBuffered = false;
+  d.Draw();
+  EXPECT_EQ(d.Doc->B, nullptr);
+}
+
 TEST(DocumentBackBuffer, PagedOutputUsesNeitherTheBufferNorTheCache) {
   for (Boolean pagedSurface : {false, true}) {
     TDoc d(u"<p>x</p>", TCachingTestCanvas::ClassRef());
