@@ -595,6 +595,31 @@ TEST(DocumentRunningElements, TheLaterRegistrationWinsPerBlock) {
   }
 }
 
+TEST(DocumentFootNotes, AreStackedFromTheLeftMarginAndGiveTheirHeight) {
+  TDoc d(u"<style>body{margin:0} div{margin:0;width:200px}</style>"
+         u"<div id=n1 style='height:20.4px'>one</div><div id=n2 style='height:30px'>two</div>");
+  d.Doc->PageMargins.Left = 25;
+  d.Doc->AddFootNote(d.Get(u"n1"));
+  d.Doc->AddFootNote(d.Get(u"n2"));
+  std::vector<std::string> painted;
+  d.Doc->BeforeElementDraw = [&](TElement* E) {
+    const String id = E->GetAttribute(u"id");
+    if (!id.empty()) painted.push_back(Utf16ToUtf8(id));
+  };
+  THtCanvasScene scene;
+  scene.Init(kView, nullptr);
+  d.Canvas().BeginScene(scene);
+  d.Doc->PaintFootNotes();
+  d.Canvas().EndScene();
+  EXPECT_EQ(painted, (std::vector<std::string>{"n1", "n2"}));
+  EXPECT_FLOAT_EQ(d.Doc->FFootNoteHeight, 50);
+  EXPECT_FLOAT_EQ(d.Get(u"n1")->OuterRect.Left, 25);
+  EXPECT_FLOAT_EQ(d.Get(u"n1")->OuterRect.Top, 0);
+  EXPECT_FLOAT_EQ(d.Get(u"n2")->OuterRect.Top, 20);
+  EXPECT_TRUE(d.Doc->FootNotes().empty());
+  EXPECT_FALSE(d.Doc->NeedRecalc);
+}
+
 // ---- Resize hint -------------------------------------------------------------------------------------------------------------
 
 TEST(DocumentResizeHint, ShowsTheSizeNearTheEdgeWithYHeldAtZero) {
