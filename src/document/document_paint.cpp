@@ -284,6 +284,14 @@ void THtDocument::PaintDocument() {
     FDocOffsetY = offsetsBack.Y;
     surface->CachedDraw(Scene.Canvas, Scene.ViewPort, FDocOffsetX, FDocOffsetY, rootBackground, S);
   }
+  // 20. The animation thread advances the animated images this pass met, and drops the document once there are
+  // none (nor animations): its mirror of the flag follows every pass.
+  const Boolean animated = Flags.Contains(efHasAnimatedImages);
+  {
+    TCriticalSectionGuard guard(AnimationLock());
+    HasAnimatedImages = animated;
+  }
+  if (animated && !SubscribedtoAnimation) SubscribetoAnimation();
 }
 
 // ---- Raw paint ----------------------------------------------------------------------------------------------------

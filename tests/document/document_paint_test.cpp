@@ -303,6 +303,23 @@ TEST(DocumentDraw, AScrollRepaintsThePositionedLayersWithTheUncoveredStrip) {
       << lines.front();
 }
 
+TEST(DocumentDraw, AnAnimatedImageMetByThePassSubscribesTheDocument) {
+  TDoc d(u"<p id=p>x</p>");
+  Boolean meet = true;
+  // What painting an animated image does to the document.
+  d.Doc->BeforeElementDraw = [&](TElement* E) {
+    if (meet && E->GetAttribute(u"id") == u"p") d.Doc->Flags.Include(efHasAnimatedImages);
+  };
+  d.Draw();
+  EXPECT_TRUE(d.Doc->SubscribedtoAnimation);
+  EXPECT_TRUE(d.Doc->HasAnimatedImages);
+  // A pass that meets none lets the animation thread drop the document.
+  meet = false;
+  d.Draw();
+  EXPECT_FALSE(d.Doc->HasAnimatedImages);
+  EXPECT_FALSE(d.Doc->Flags.Contains(efHasAnimatedImages));
+}
+
 TEST(DocumentDraw, TheShortFormClampsTheClipAtTheOrigin) {
   TDoc d(u"<p>x</p>");
   d.Doc->Draw(&gTarget, TRect{-20, -30, 400, 300});
