@@ -173,6 +173,8 @@ void THtDocument::PaintDocument() {
   FSelectionRects.clear();
   // 6. The back buffer is made once and only resized when the device size changes.
   const Boolean buffered = DoubleBuffered && !Paged;
+  // The buffer lives as long as painting is double-buffered.
+  if (!DoubleBuffered) B.reset();
   if (buffered) {
     if (!B)
       B = FCanvasClass->BitmapClass()->Create(deviceWidth, deviceHeight, true);
@@ -282,6 +284,14 @@ void THtDocument::PaintDocument() {
     FDocOffsetY = offsetsBack.Y;
     surface->CachedDraw(Scene.Canvas, Scene.ViewPort, FDocOffsetX, FDocOffsetY, rootBackground, S);
   }
+  // 20. The animation thread advances the animated images this pass met, and drops the document once there are
+  // none (nor animations): its mirror of the flag follows every pass.
+  const Boolean animated = Flags.Contains(efHasAnimatedImages);
+  {
+    TCriticalSectionGuard guard(AnimationLock());
+    HasAnimatedImages = animated;
+  }
+  if (animated && !SubscribedtoAnimation) SubscribetoAnimation();
 }
 
 // ---- Raw paint ----------------------------------------------------------------------------------------------------

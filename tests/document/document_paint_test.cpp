@@ -274,6 +274,52 @@ TEST(DocumentDraw, AnEmptyClipPaintsNothingAndKeepsTheRequest) {
   }
 }
 
+TEST(DocumentDraw, ARepaintWithoutAHostPaintsTheLastSceneAtOnce) {
+  TDoc d(u"<p>x</p>");
+  d.Draw(0, -5);
+  d.Log->Clear();
+  d.Doc->NeedRepaint = true;
+  d.Doc->Repaint();
+  EXPECT_EQ(d.Count("BeginScene scene(0,0,800,600,"), 1);
+  EXPECT_NE(d.Lines().front().find("OffsetY=-5"), std::string::npos) << d.Lines().front();
+  EXPECT_FALSE(d.Doc->NeedRepaint);
+  EXPECT_FALSE(d.Doc->Painting);
+}
+
+TEST(DocumentDraw, AScrollRepaintsThePositionedLayersWithTheUncoveredStrip) {
+  TDoc d(u"<style>body{margin:0}</style><div style='height:3000px'>"
+         u"<div style='position:fixed;left:700px;top:540px;width:100px;height:60px'>fixed</div>"
+         u"<div style='position:absolute;filter:blur(2px);top:100px;width:50px;height:20px'>near</div>"
+         u"<div style='position:absolute;filter:blur(2px);top:2000px;width:50px;height:20px'>far</div></div>");
+  ASSERT_EQ(d.Doc->FFixedRects.size(), 3u);
+  // The host scrolled the old picture up by 30 pixels and asks for the strip that came into view.
+  d.Doc->Scene.ScrollY = -30;
+  d.Doc->Scene.AddUpdateRect(TRect{0, 570, 800, 600});
+  d.Draw(0, -30);
+  const std::vector<std::string> lines = d.Lines();
+  ASSERT_FALSE(lines.empty());
+  // The fixed box where the viewport puts it, the near filtered box moved up with the document, the far one left out.
+  EXPECT_NE(lines.front().find("UpdateRects=[0,570,800,600;700,540,800,600;0,70,50,90]"), std::string::npos)
+      << lines.front();
+}
+
+TEST(DocumentDraw, AnAnimatedImageMetByThePassSubscribesTheDocument) {
+  TDoc d(u"<p id=p>x</p>");
+  Boolean meet = true;
+  // What painting an animated image does to the document.
+  d.Doc->BeforeElementDraw = [&](TElement* E) {
+    if (meet && E->GetAttribute(u"id") == u"p") d.Doc->Flags.Include(efHasAnimatedImages);
+  };
+  d.Draw();
+  EXPECT_TRUE(d.Doc->SubscribedtoAnimation);
+  EXPECT_TRUE(d.Doc->HasAnimatedImages);
+  // A pass that meets none lets the animation thread drop the document.
+  meet = false;
+  d.Draw();
+  EXPECT_FALSE(d.Doc->HasAnimatedImages);
+  EXPECT_FALSE(d.Doc->Flags.Contains(efHasAnimatedImages));
+}
+
 TEST(DocumentDraw, TheShortFormClampsTheClipAtTheOrigin) {
   TDoc d(u"<p>x</p>");
   d.Doc->Draw(&gTarget, TRect{-20, -30, 400, 300});
@@ -333,6 +379,19 @@ TEST(DocumentBackBuffer, ATransparentDocumentLeavesUnpaintedPixelsClearAndIsBlen
     // A transparent document does not clear to the default background.
     EXPECT_EQ(d.Count("FillRectangle brush(#00ffffff)"), c.Clears) << Utf16ToUtf8(d.Log->Text());
   }
+}
+
+TEST(DocumentBackBuffer, IsFreedOnceDoubleBufferingStops) {
+  TDoc d(u"<p>x</p>", TPixelBufferCanvas::ClassRef());
+  d.Draw();
+  ASSERT_NE(d.Doc->B, nullptr);
+  d.Doc->Paged = true;
+  d.Draw();
+  EXPECT_NE(d.Doc->B, nullptr) << "a paged pass only leaves the buffer alone";
+  d.Doc->Paged = false;
+  d.Doc->DoubleBuffered = false;
+  d.Draw();
+  EXPECT_EQ(d.Doc->B, nullptr);
 }
 
 TEST(DocumentBackBuffer, PagedOutputUsesNeitherTheBufferNorTheCache) {
@@ -486,6 +545,34 @@ TEST(DocumentSelectionOutline, IsPaintedAfterTheTreeWhenBlended) {
   EXPECT_EQ(d.Count("FillPath brush(#400a246a)"), 1);
 }
 
+TEST(DocumentTouchMarkers, MarkBothEndsAndMagnifyTheTrackedOne) {
+  for (TTouchMarkerTracking tracking : {tmNone, tmLeft}) {
+    TDoc d(u"<style>body{margin:0}</style><p id=p style='margin:0'>touch me here</p>");
+    d.Doc->TouchEnabled = true;
+    d.Doc->TouchMarkerTracking = tracking;
+    TElement* text = d.Get(u"p")->Elements()->GetElement(0);
+    d.Doc->Selection->SetStartElement(text);
+    d.Doc->Selection->StartPos = 1;
+    d.Doc->Selection->SetEndElement(text);
+    d.Doc->Selection->EndPos = 6;
+    d.Draw();
+    // One stem per end, and the loupe's frame only over the tracked one.
+    EXPECT_EQ(d.Count("DrawLine pen(#a09090fe,2)"), 2) << Utf16ToUtf8(d.Log->Text());
+    EXPECT_EQ(d.Count("FillPath brush(#ffffffff)"), tracking == tmNone ? 0 : 1);
+    // The feet are where the selection looks for a marker under the pointer.
+    EXPECT_LT(d.Doc->Selection->LeftPoint.X, d.Doc->Selection->RightPoint.X);
+    EXPECT_GT(d.Doc->Selection->LeftPoint.Y, 0);
+  }
+  // Without touch input nothing is drawn.
+  TDoc d(u"<p id=p>touch me</p>");
+  TElement* text = d.Get(u"p")->Elements()->GetElement(0);
+  d.Doc->Selection->SetStartElement(text);
+  d.Doc->Selection->SetEndElement(text);
+  d.Doc->Selection->EndPos = 3;
+  d.Draw();
+  EXPECT_EQ(d.Count("DrawLine pen(#a09090fe,2)"), 0);
+}
+
 // ---- Running elements -----------------------------------------------------------------------------------------------------
 
 TEST(DocumentRunningElements, TheLaterRegistrationWinsPerBlock) {
@@ -523,6 +610,31 @@ TEST(DocumentRunningElements, TheLaterRegistrationWinsPerBlock) {
     EXPECT_FALSE(d.Doc->PageHasContent);
     EXPECT_FALSE(d.Doc->FInLayout);
   }
+}
+
+TEST(DocumentFootNotes, AreStackedFromTheLeftMarginAndGiveTheirHeight) {
+  TDoc d(u"<style>body{margin:0} div{margin:0;width:200px}</style>"
+         u"<div id=n1 style='height:20.4px'>one</div><div id=n2 style='height:30px'>two</div>");
+  d.Doc->PageMargins.Left = 25;
+  d.Doc->AddFootNote(d.Get(u"n1"));
+  d.Doc->AddFootNote(d.Get(u"n2"));
+  std::vector<std::string> painted;
+  d.Doc->BeforeElementDraw = [&](TElement* E) {
+    const String id = E->GetAttribute(u"id");
+    if (!id.empty()) painted.push_back(Utf16ToUtf8(id));
+  };
+  THtCanvasScene scene;
+  scene.Init(kView, nullptr);
+  d.Canvas().BeginScene(scene);
+  d.Doc->PaintFootNotes();
+  d.Canvas().EndScene();
+  EXPECT_EQ(painted, (std::vector<std::string>{"n1", "n2"}));
+  EXPECT_FLOAT_EQ(d.Doc->FFootNoteHeight, 50);
+  EXPECT_FLOAT_EQ(d.Get(u"n1")->OuterRect.Left, 25);
+  EXPECT_FLOAT_EQ(d.Get(u"n1")->OuterRect.Top, 0);
+  EXPECT_FLOAT_EQ(d.Get(u"n2")->OuterRect.Top, 20);
+  EXPECT_TRUE(d.Doc->FootNotes().empty());
+  EXPECT_FALSE(d.Doc->NeedRecalc);
 }
 
 // ---- Resize hint -------------------------------------------------------------------------------------------------------------
