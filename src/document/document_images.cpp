@@ -253,28 +253,20 @@ void THtDocument::RenderSvgImage(THtImage* Image, const THtBytes& Bytes, const S
 
   Image->HasMeta = true;
   nested->DefaultBackgroundColor = 0;
+  // The image is the scene's target; the recording canvas records what the document paints.
+  nested->Draw(Image, viewport, viewport, 0, 0, 0);
   auto* surface = static_cast<THtMetaCanvas*>(nested->Surface.get());
-  THtCanvasScene scene;
-  scene.Init(viewport, Image);
-  surface->BeginScene(scene);
-  {
-    // The scene is ended whatever the tree's paint does.
-    struct TEnd {
-      THtCanvas* S;
-      ~TEnd() { S->EndScene(); }
-    } end{surface};
-    nested->BeforePaint();
-    nested->Draw(nested->FRootFlow.get(), THtDrawInfo{});
-  }
   // The records outlive the canvas: they keep their own bytes, and the image owns the list.
-  THtMetaList* list = surface->Meta();
-  if (!list) return;
-  list->Unify();
-  // The canvas frees only the list it still points at.
-  surface->SetMeta(nullptr);
+  THtMetaList* list = surface ? surface->Meta() : nullptr;
   if (!Image->MetaRef) delete Image->Meta;
   Image->Meta = list;
   Image->MetaRef = false;
+  Image->HasMeta = list != nullptr;
+  if (list) {
+    list->Unify();
+    // The canvas frees only the list it still points at.
+    surface->SetMeta(nullptr);
+  }
   Image->Width = width;
   Image->Height = height;
   Image->Kind = 6;

@@ -252,8 +252,6 @@ void THtImageLoader::Failed() {
   if (!FCurrent || !CurrentWanted()) return;
   FCurrent->Image->LoadState = 3;
   CallHandler(FCurrent->OnImageLoadedFailed, FCurrent->Image);
-  // The element may draw its failed state.
-  Repaint(FCurrent->Doc);
 }
 
 void THtImageLoader::Repaint(THtDocument* Doc) {

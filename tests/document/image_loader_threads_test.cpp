@@ -116,8 +116,13 @@ TEST(ImageLoader, FailedFetchesEndInStateThreeAndAreReported) {
     EXPECT_EQ(image->LoadState, c.State);
     EXPECT_EQ(failed.load(), c.Reports);
     EXPECT_EQ(loaded.load(), other ? 1 : 0);
-    // A document that still waits cannot change its canvas class; one whose loads ended can.
-    if (c.State == 1) EXPECT_FALSE(doc->AllImagesLoaded());
+    // A document that still waits cannot change its canvas class; one whose loads ended (failed ones too) can.
+    if (c.State == 1) {
+      EXPECT_FALSE(doc->AllImagesLoaded());
+      EXPECT_THROW(doc->SetCanvasClass(THtConvertingTestCanvas::ClassRef()), Exception);
+    } else {
+      EXPECT_NO_THROW(doc->SetCanvasClass(THtConvertingTestCanvas::ClassRef()));
+    }
   }
 }
 
