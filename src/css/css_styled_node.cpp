@@ -318,6 +318,21 @@ void TStyledHTMLNode::AddVirtualCSS2(const String& CSSName, const String& CSSVal
   }
 }
 
+void TStyledHTMLNode::RemoveVirtualCSS(const String& CSSName) {
+  if (!FVirtualSelfStyle || FVirtualSelfStyle->find(CSSName) == String::npos) return;
+  TCSSStyleSheet current;
+  current.ParseValues(*FVirtualSelfStyle, -1);
+  current.RemoveProperty(CSSName);
+  *FVirtualSelfStyle = current.AsInlineString();
+  if (SelfStyleSheet) {
+    SaveStyleValues();
+    ReplaceSelfStyleSheet(NewSelfStyleSheet());
+  } else {
+    Flags.Exclude(efSelfStyleProcessed);
+  }
+  StyleChanged(true);
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Flags
 

@@ -238,6 +238,8 @@ class TStyledHTMLNode : public THtmlNode {
   void AddVirtualCSS(const String& Css);
   // Sets one property of the virtual style; a blank value changes nothing.
   void AddVirtualCSS2(const String& CSSName, const String& CSSValue);
+  // Removes one property from the virtual style (a presentational attribute that is gone).
+  void RemoveVirtualCSS(const String& CSSName);
   // Builds the private inline sheet from the style attribute and the virtual style when it no longer reflects
   // them (efSelfStyleProcessed clear); the element layer does this with its cache of shared sheets.
   void UpdateSelfStyleSheet();

@@ -1,0 +1,115 @@
+// Tables on the test canvas: a 2,000-row table of 8 text cells per row, and one row of 1,000 cells spanning two
+// columns each. Per table: load (parse, styles, layout) and the full layout pass, reported per cell, and the
+// relayout that element resizing runs (rectangles, columns and rows again; no style pass, no box step).
+// Goal: the relayout of the 2,000-row table under 30 ms.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "bench_counters.h"
+#include "canvas/test_canvas.h"
+#include "document/document.h"
+#include "layout/layout_startup.h"
+#include "platform/rtl/strings.h"
+
+namespace {
+
+// The layers start once for the whole run and stay up until the process ends.
+struct TLayerUse {
+  TLayerUse() {
+    static const bool started = (ht::LayoutStartup(), true);
+    (void)started;
+  }
+};
+
+ht::TObject* Host() {
+  static ht::TObject host;
+  return &host;
+}
+
+// Rows x 8 text cells of a few words each.
+ht::String GridHtml(int Rows) {
+  ht::String html = u"<html><body><table border=\"1\">";
+  for (int r = 0; r < Rows; ++r) {
+    html += u"<tr>";
+    for (int c = 0; c < 8; ++c)
+      html += u"<td>Row " + ht::IntToStr(r) + u" cell " + ht::IntToStr(c) + (c % 3 == 0 ? u" with more words" : u"") +
+              u"</td>";
+    html += u"</tr>";
+  }
+  return html + u"</table></body></html>";
+}
+
+// One row of Cells cells, each spanning two columns.
+ht::String SpanRowHtml(int Cells) {
+  ht::String html = u"<html><body><table><tr>";
+  for (int c = 0; c < Cells; ++c) html += u"<td colspan=\"2\">c" + ht::IntToStr(c) + u"</td>";
+  return html + u"</tr></table></body></html>";
+}
+
+enum TTableKind { tkGrid, tkSpanRow };
+
+ht::String TableHtml(TTableKind Kind, int& Cells) {
+  if (Kind == tkGrid) {
+    Cells = 2000 * 8;
+    return GridHtml(2000);
+  }
+  Cells = 1000;
+  return SpanRowHtml(1000);
+}
+
+std::unique_ptr<ht::THtDocument> Loaded(const ht::String& Html) {
+  auto doc = ht::Construct<ht::THtDocument>(ht::THtTestCanvas::ClassRef());
+  doc->Control = Host();
+  doc->Parse(Html);
+  doc->RecalcIndexes();
+  doc->RecalcStyles();
+  doc->CalcSize(1000, 700);
+  return doc;
+}
+
+void BM_TableLoad(benchmark::State& State) {
+  TLayerUse layers;
+  int cells = 0;
+  const ht::String html = TableHtml(static_cast<TTableKind>(State.range(0)), cells);
+  for (auto _ : State) {
+    auto doc = Loaded(html);
+    benchmark::DoNotOptimize(doc->DocumentHeight);
+  }
+  State.counters["cells"] = cells;
+  State.counters["us_per_cell"] = htbench::TimePerItem(State, cells, 1e6);
+}
+BENCHMARK(BM_TableLoad)->Arg(tkGrid)->Arg(tkSpanRow)->Unit(benchmark::kMillisecond);
+
+void BM_TableFullLayout(benchmark::State& State) {
+  TLayerUse layers;
+  int cells = 0;
+  auto doc = Loaded(TableHtml(static_cast<TTableKind>(State.range(0)), cells));
+  // Another width each time: no box is kept from the pass before.
+  int width = 1000;
+  for (auto _ : State) {
+    width = width == 1000 ? 1001 : 1000;
+    doc->CalcSize(width, 700);
+    benchmark::DoNotOptimize(doc->DocumentHeight);
+  }
+  State.counters["cells"] = cells;
+  State.counters["us_per_cell"] = htbench::TimePerItem(State, cells, 1e6);
+}
+BENCHMARK(BM_TableFullLayout)->Arg(tkGrid)->Arg(tkSpanRow)->Unit(benchmark::kMillisecond);
+
+void BM_TableRelayout(benchmark::State& State) {
+  TLayerUse layers;
+  int cells = 0;
+  auto doc = Loaded(TableHtml(static_cast<TTableKind>(State.range(0)), cells));
+  for (auto _ : State) {
+    doc->RecalcLayout();
+    benchmark::DoNotOptimize(doc->DocumentHeight);
+  }
+  State.counters["cells"] = cells;
+  State.counters["us_per_cell"] = htbench::TimePerItem(State, cells, 1e6);
+}
+BENCHMARK(BM_TableRelayout)->Arg(tkGrid)->Arg(tkSpanRow)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
