@@ -1,5 +1,6 @@
 // One frame of the chat: a one-screen viewport (800 x 600) in the middle of a conversation of 1,000 and 10,000
-// balloons, laid out by the document's pass and painted on the test canvas with its log off. Balloons outside the
+// balloons, laid out by the document's pass and painted through the document's Draw (back buffer, scene, tree) on the
+// test canvas with its log off. Balloons outside the
 // view should cost only their culling test, so the frame time should barely grow with the conversation; the text
 // calls per frame (counted once with the log on) should be one per line of uniform text.
 #include <benchmark/benchmark.h>
@@ -50,16 +51,14 @@ struct TChat {
     Middle = (Doc->OuterRect.Bottom - Doc->OuterRect.Top) / 2;
   }
 
-  // One frame: the scene over the viewport scrolled to the middle, BeforePaint, Draw.
+  // One frame as the viewer asks for it: the document's Draw over the viewport scrolled to the middle, through the
+  // back buffer (the test canvas class asks for one).
   void Frame() {
-    THtCanvasScene scene;
-    scene.Init(TRect{0, 0, 800, 600}, nullptr);
-    scene.OffsetY = -Middle;
-    Doc->Surface->BeginScene(scene);
-    Doc->BeforePaint();
-    Doc->Draw(Doc->FRootFlow.get(), THtDrawInfo{});
-    Doc->Surface->EndScene();
+    const TRect view{0, 0, 800, 600};
+    Doc->Draw(&Target, view, view, 0, -Middle, 0);
   }
+
+  TObject Target;  // the host's drawing target; the test canvas draws on nothing
 };
 
 void BM_PaintOneScreen(benchmark::State& state) {
@@ -80,6 +79,7 @@ void BM_PaintOneScreen(benchmark::State& state) {
   for (auto _ : state) chat.Frame();
   state.counters["canvas_calls"] = calls;
   state.counters["text_calls"] = strings;
+  state.counters["back_buffer"] = chat.Doc->B ? 1 : 0;
   log->Enabled = true;
 }
 BENCHMARK(BM_PaintOneScreen)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);

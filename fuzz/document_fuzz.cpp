@@ -1,21 +1,24 @@
 // A whole document from hostile bytes, as a viewer loads one: the bytes decoded as a markup file is, parsed once
 // (declarations, quirks mode, the tree and its normalisation, style elements, @import and @font-face), then laid out
-// at 800 by 600 on the test canvas. Every sheet the content imports is answered by the host with a sheet that
-// imports its own address and one in the folder above, so self-imports and chains of new addresses are exercised. Nothing may crash,
-// hang or read outside what it owns, and the document's size is a finite number.
+// at 800 by 600 on the test canvas and painted once through Draw on it and once on the recording canvas. Every sheet
+// the content imports is answered by the host with a sheet that imports its own address and one in the folder above,
+// so self-imports and chains of new addresses are exercised. Nothing may crash, hang or read outside what it owns, the
+// document's size is a finite number, and a paint leaves no canvas state open.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
+#include "canvas/meta_canvas.h"
 #include "canvas/test_canvas.h"
 #include "document/document.h"
 #include "document/document_startup.h"
 #include "markup/html_parser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool started = (ht::DocumentStartup(), true);
+  static const bool started = (ht::DocumentStartup(), ht::TestCanvasLog()->Enabled = false,
+                               ht::HtMetaRefCanvasClass = ht::THtTestCanvas::ClassRef(), true);
   (void)started;
   if (size > 32 * 1024) return 0;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
@@ -27,6 +30,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   doc->CalcSize(800, 600);
   if (!std::isfinite(doc->ContentWidth) || !std::isfinite(doc->ContentHeight)) std::abort();
   if (doc->DocumentHeight < 600 && doc->CalcHeight() < 600) std::abort();
+  // One frame on the test canvas through the back buffer, then one recorded; the pass leaves no state open.
+  ht::TObject target;
+  const ht::TRect view{0, 0, 800, 600};
+  doc->Draw(&target, view, view, 0, -100, 0);
+  if (doc->Painting || doc->Surface->StateStackIndex() != -1) std::abort();
+  doc->SetCanvasClass(ht::THtMetaCanvas::ClassRef());
+  doc->Draw(&target, view, view, 0, 0, 0);
+  if (doc->Painting || doc->Surface->StateStackIndex() != -1) std::abort();
+  (void)doc->ElementsFromPoint(10, 10);
   // A second parse is refused and leaves the tree as it was.
   const ht::Integer children = doc->Count();
   try {

@@ -3,6 +3,7 @@
 // (one page of paged output) and THtBitmap (the off-screen bitmap of a canvas class).
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -49,7 +50,9 @@ class THtImageMetaImpl : public TClassMetaImpl<T, THtImageMeta> {
 using THtImageClass = const THtImageMeta*;
 
 // Kind: 0 not recognised, 1 metafile, 2 BMP, 3 JPEG, 4 PNG, 5 GIF, 6 SVG or XML, 7 ICO, 8 TIFF.
-// LoadState: 0 not requested, 1 queued or loading, 2 loaded, 3 failed (kept by the document's image loader).
+// LoadState: 0 not requested, 1 queued or loading, 2 loaded, 3 failed (kept by the document's image loader). The
+// loader thread fills an image in state 1 and then stores 2 with release order: whoever reads 2 (acquire) sees the
+// whole picture. An image in state 1 belongs to the loader; nobody else reads or changes its picture meanwhile.
 class THtImage : public TBaseHtImage {
   HT_DECLARE_CLASS_META(THtImage, TBaseHtImage, THtImageMeta, THtImageMetaImpl)
 
@@ -89,7 +92,7 @@ class THtImage : public TBaseHtImage {
   TObject* Meta = nullptr;
   Boolean Animated = false;
   Integer TotalDelay = 0;  // hundredths of a second, all frames
-  Byte LoadState = 0;
+  std::atomic<Byte> LoadState{0};
   Byte Kind = 0;
   String URL;
 };

@@ -103,6 +103,30 @@ std::unique_ptr<TCSSMediaSet> ImportMediaSet(const TCSSTokens& Media) {
   return ms;
 }
 
+// The query a media set is written back with, from what it applies: its media by name (none for all media) and its
+// width limits. Read again as an @media prelude, it applies where the set does.
+void WriteMediaQuery(TCSSMediaSet& M) {
+  String text;
+  if (!M.Media.Contains(cmAll))
+    for (Integer m = cmAll + 1; m <= cmUnknown; ++m)
+      if (M.Media.Contains(static_cast<TCSSMedia>(m))) {
+        if (!text.empty()) text += u", ";
+        text += LowerCase(EnumName(static_cast<TCSSMedia>(m)).substr(2));
+      }
+  auto feature = [&text](const char16_t* Name, Integer Value) {
+    if (Value == 0) return;
+    if (!text.empty()) text += u" and ";
+    text += u"(" + String(Name) + u": " + IntToStr(Value) + u"px)";
+  };
+  feature(u"min-width", M.MinWidth);
+  feature(u"max-width", M.MaxWidth);
+  feature(u"min-device-width", M.MinDeviceWidth);
+  feature(u"max-device-width", M.MaxDeviceWidth);
+  M.Tokens.clear();
+  TCSSTokenizer tokens(text, true);
+  while (tokens.Next()) M.Tokens.push_back(tokens.Token);
+}
+
 // Narrows M to where Within applies as well: the media both name, the tighter of their width limits.
 void NarrowMediaSet(TCSSMediaSet& M, const TCSSMediaSet& Within) {
   if (M.Media.Contains(cmAll)) {
@@ -120,6 +144,7 @@ void NarrowMediaSet(TCSSMediaSet& M, const TCSSMediaSet& Within) {
   atLeast(M.MinDeviceWidth, Within.MinDeviceWidth);
   atMost(M.MaxDeviceWidth, Within.MaxDeviceWidth);
   M.HasSizeQuery = M.HasSizeQuery || Within.HasSizeQuery;
+  WriteMediaQuery(M);
 }
 
 }  // namespace

@@ -80,8 +80,10 @@ THtDocument::~THtDocument() {
   Flags.Include(efDestroying);
   // What the document owns goes first; the tree goes last, and its elements no longer reach the document.
   ClearElementsEvents();
-  // The loader no longer touches the document or its images once this returns.
+  // The loader no longer touches the document or its images once this returns, nor the animation thread the
+  // document (a registration still queued for the main thread is dropped first).
   if (std::shared_ptr<IHtGlobal> global = GetHtGlobal()) global->UnsubscribeLoads(this);
+  UnsubscribeFromAnimation();
   ResetImageCache();
   if (FOwnsScriptAdapter) delete FScriptAdapter;
   FScriptAdapter = nullptr;
@@ -171,46 +173,11 @@ void THtDocument::SetCanvasClass(THtCanvasClass Value) {
     FontCollection = Value->SharedFontCollection();
     DoubleBuffered = Value->GetFlags().Contains(hcfNeedBuffer);
     ClearSharedImages();
+    TCriticalSectionGuard guard(*FAnimationLock);
     FImages = std::make_unique<THtImages>();
     ClearJointMatrices();
   }
   if (Surface) Surface->SetFontCollection(FontCollection);
-}
-
-Boolean THtDocument::AllImagesLoaded() {
-  // Loads in the background come with the image loader; until a cached image is waiting for one, all are here.
-  if (!FImages) return true;
-  for (Integer i = 0; i < FImages->Count(); ++i)
-    if (auto* image = static_cast<THtImage*>(FImages->Objects(i)); image && image->LoadState == 1) return false;
-  return true;
-}
-
-namespace {
-void DetachImages(TStyledHTMLNode* Node) {
-  TBaseElementStyle* style = Node ? Node->BaseStyle() : nullptr;
-  if (!style) return;
-  if (TElementBackground* bg = style->ExistingBackground()) {
-    bg->Image = nullptr;
-    bg->PrevImage = nullptr;
-    bg->LoadedURL.clear();
-  }
-}
-}  // namespace
-
-void THtDocument::ClearSharedImages() {
-  // No element keeps a reference into the cache once it is gone.
-  for (TElement* e = this; e; e = e->NextElement()) {
-    DetachImages(e);
-    DetachImages(e->Before);
-    DetachImages(e->After);
-  }
-  // The animation step reads the cached images under the animation lock.
-  TCriticalSectionGuard guard(*FAnimationLock);
-  FImages.reset();
-}
-
-void THtDocument::ResetImageCache() {
-  if (FImages) ClearSharedImages();
 }
 
 std::unique_ptr<TElement> THtDocument::CreateElement(const String& ATag) {
@@ -227,9 +194,6 @@ std::unique_ptr<TElement> THtDocument::CreateTextNode(const String& AContent) {
   node->SetContent(AContent);
   return std::unique_ptr<TElement>(AsElement(node.release()));
 }
-
-// The document's animation step comes with the animation thread's document hooks.
-void THtDocument::Animate(Integer) {}
 
 Integer THtDocument::DocOffsetX() const { return static_cast<Integer>(std::nearbyint(FDocOffsetX)); }
 Integer THtDocument::DocOffsetY() const { return static_cast<Integer>(std::nearbyint(FDocOffsetY)); }
@@ -269,10 +233,6 @@ void THtDocument::Repaint() {
   NeedRepaint = false;
 }
 
-// The document's own paint pass on the last scene belongs to document painting; until it exists a repaint without
-// a host only clears the request.
-void THtDocument::PaintLastScene() {}
-
 void THtDocument::Refresh() {
   RecalcIndexes();
   RecalcStyles();
@@ -285,9 +245,12 @@ void THtDocument::Refresh() {
 
 void THtDocument::AddAnimation(TAbstractAnimation* A) {
   if (!A) return;
-  TCriticalSectionGuard guard(*FAnimationLock);
-  if (!FAnimations) FAnimations = std::make_unique<THtObjectList>(true);
-  FAnimations->Add(A);
+  {
+    TCriticalSectionGuard guard(*FAnimationLock);
+    if (!FAnimations) FAnimations = std::make_unique<THtObjectList>(true);
+    FAnimations->Add(A);
+  }
+  SubscribetoAnimation();
 }
 
 void THtDocument::RemoveAnimation(TAbstractAnimation* A) {
@@ -305,6 +268,7 @@ void THtDocument::DeleteElementAnimations(TElement* E, TAbstractAnimation* AExce
     auto* a = static_cast<TAbstractAnimation*>(FAnimations->Get(i));
     if (a != AExcept && a->Element == E) FAnimations->Delete(i);
   }
+  if (!AExcept) std::erase(FAnimatedStyleElements, E);
 }
 
 void THtDocument::ForEachAnimation(const std::function<void(TAbstractAnimation*)>& Fn) {
@@ -352,39 +316,6 @@ String THtDocument::GetURL(const String& Url, TElement* Element) {
   return String();
 }
 
-THtImage* THtDocument::GetImage(const String& Url, TElement*, Boolean) {
-  if (!FImages) FImages = std::make_unique<THtImages>();
-  // Every URL is cached under its whole text, so two different pictures never share an entry.
-  if (THtImage* cached = FImages->FindImage(Url)) return cached;
-  // Named sources, the loader, host events, files and the network come with image loading.
-  if (!StrStartsWith(Url, u"data:")) return nullptr;
-  String payload;
-  const size_t semi = Url.find(u';');
-  const size_t comma = Url.find(u',');
-  if (semi == String::npos) {
-    payload = Url;
-  } else {
-    const StringView rest = StringView(Url).substr(semi + 1);
-    if (rest.size() > 7 && rest.substr(0, 3) == u"bas")
-      payload = String(rest.substr(7));
-    else if (rest.size() >= 2 && rest.substr(0, 2) == u"ut")
-      payload = URLDecode(rest.size() > 5 ? rest.substr(5) : StringView());
-    else
-      payload = comma == String::npos ? String() : String(StringView(Url).substr(comma + 1));
-  }
-  THtImageClass cls = FCanvasClass ? FCanvasClass->ImageClass() : THtImage::ClassRef();
-  std::unique_ptr<THtImage> image;
-  if (StrStartsWith(payload, u"<svg") || StrStartsWith(payload, u"<?xml"))
-    image = cls->CreateFromString(payload);
-  else
-    image = cls->CreateFromBytes(Base64DecodetoBytes(payload));
-  image->LoadState = 2;
-  image->URL = Url;
-  THtImage* result = image.get();
-  FImages->AddObject(Url, image.release());
-  return result;
-}
-
 String THtDocument::GetCustomFontName(const String& Family) {
   if (!Styles || !Styles->CustomFonts) return Family;
   const auto* font = static_cast<const TCSSCustomFont*>(Styles->CustomFonts->Find(FontFamilyLowerCase(Family)));
@@ -406,10 +337,6 @@ String THtDocument::GetSelectedHTML() {
   TElement* body = BodyElement ? BodyElement : this;
   body->FastInnerHTML(fs);
   return fs.ToString();
-}
-
-void THtDocument::AddSelectionRect(const TRectF& R) {
-  if (BlendedSelection) FSelectionRects.push_back(R);
 }
 
 // ---- Pointer and events -------------------------------------------------------------------------------------------

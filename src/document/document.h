@@ -40,6 +40,7 @@ class TDocSelection;
 class THtDocument;
 class THtImage;
 class THtImages;
+class THtMetaTextRec;
 class THtScriptAdapter;
 class THtStringList;
 class TTableElement;
@@ -155,10 +156,12 @@ class THtDocument : public TElement {
   Boolean FIndexesStale = false;
   Boolean FInLayout = false;
   Boolean FDisplayChanged = false;
-  Boolean SubscribedtoAnimation = false;
+  // Written by the animation thread too.
+  std::atomic<Boolean> SubscribedtoAnimation{false};
   Boolean Calculating = false;
   Boolean Painting = false;
-  Boolean Visible = true;
+  // Read by the animation thread: a hidden document is not advanced.
+  std::atomic<Boolean> Visible{true};
   Boolean EditorMode = false;
   Boolean TouchEnabled = false;
   TObject* TagObject = nullptr;  // the host's; not owned
@@ -237,7 +240,8 @@ class THtDocument : public TElement {
   TElementNotifyEvent BeforeElementDraw;
 
   // --- Paging ---------------------------------------------------------------------------------------------------
-  Boolean Paged = false;
+  // Read by the animation thread.
+  std::atomic<Boolean> Paged{false};
   Integer Page = 0;
   Integer ForcedPage = 0;
   Integer HPage = 0;
@@ -431,6 +435,20 @@ class THtDocument : public TElement {
   void ForEachAnimation(const std::function<void(TAbstractAnimation*)>& Fn);
   // The lock of the animation list; the style pass also reads and refills keyframe clocks under it.
   TCriticalSection& AnimationLock() { return *FAnimationLock; }
+  // Registers the document with the process-wide animation thread (AnimationThread(), made on first use), once
+  // until the thread drops it; the paint pass calls it after an animated image too.
+  void SubscribetoAnimation();
+  // The host's OnAnimationEnd, then "transitionend" queued on A's element, and A's transition stops running. Runs
+  // on the animation thread under the animation lock.
+  void DoAnimationEnd(TAbstractAnimation* A);
+  // Mirrors efHasAnimatedImages for the animation thread (the flag word itself is the main thread's); set when the
+  // document subscribes.
+  std::atomic<Boolean> HasAnimatedImages{false};
+  // Turns what the animation step noted into SetStyleCalculated(False) on the elements whose animations changed
+  // their style; the style pass calls it first.
+  void ApplyAnimatedStyles();
+  // Leaves the animation thread: once it returns no tick sees the document.
+  void UnsubscribeFromAnimation();
 
   // --- Running elements, footnotes, paging ------------------------------------------------------------------------
   void AddRunningElement(TElement* E);
@@ -442,8 +460,14 @@ class THtDocument : public TElement {
   // --- Resources ------------------------------------------------------------------------------------------------
   // OnGetUrl's answer; empty without a handler or on failure.
   String GetURL(const String& Url, TElement* Element);
-  // The image for a URL: data: URLs and the cache for now; nil when none.
+  // The image for a URL (document_images.cpp): a data URL, the cache, a named source, the background loader,
+  // OnGetImageObject, a URL-only image, OnGetImage, a local file (only without OnGetImage and OnGetUrl), GetURL.
+  // Every answer is cached, nil included; nil when none.
   THtImage* GetImage(const String& Url, TElement* Element, Boolean SetURLOnly);
+  // Renders SVG text (or, without text, Bytes read as text) into Image as a recorded vector picture through a
+  // nested document on the recording canvas: laid out in 300 x 150, sized by its content (an empty side 1000).
+  // Safe on the image loader's thread: the nested document has fonts of its own.
+  static void RenderSvgImage(THtImage* Image, const THtBytes& Bytes, const String& Text);
   // The name the custom-font loader registered an @font-face family under; Family itself otherwise.
   String GetCustomFontName(const String& Family);
   // True without a cache; False while a cached image waits for a background load.
@@ -456,8 +480,37 @@ class THtDocument : public TElement {
   // --- Selection output -----------------------------------------------------------------------------------------
   // The HTML of the selection (each element decides in FastInnerHTML what of it is selected).
   String GetSelectedHTML();
+  // Keeps the selected pieces of the pass in reading order (document_paint.cpp).
   void AddSelectionRect(const TRectF& R);
   const std::vector<TRectF>& SelectionRects() const { return FSelectionRects; }
+
+  // --- Painting (document_paint.cpp) ------------------------------------------------------------------------------
+  using TElement::Draw;
+  // Paints into the host's target: a request while a paint runs only sets NeedRepaint; styles and layout are brought
+  // up to date first. Painting is clear afterwards, also when the pass raises.
+  void Draw(TObject* Canvas, const TRect& AViewPort, const TRect& AClipRect, Single ADocOffsetX, Single ADocOffsetY,
+            uintptr_t AWindowHandle);
+  // The same over DrawRect (negative left and top of the clip held at 0), offsets 0, no window.
+  void Draw(TObject* Canvas, const TRect& DrawRect);
+  // The main paint pass on Scene. From BeginScene on, a raising step still ends the scene.
+  void PaintDocument();
+  // Paints the tree into another surface inside a scene the caller has begun there; the own surface is put back.
+  void RawPaint(THtCanvas* ASurface, const THtCanvasScene& AScene);
+  // Every element under a viewport point, topmost layer first, each once.
+  IHtNodeListPtr ElementsFromPoint(Single x, Single y);
+  // The recorded text under (X, Y) of a recorded page; nil without a recording surface or such a page.
+  THtMetaTextRec* GetMetaTextRecAt(Integer Page, Single X, Single Y);
+  // Steps of the pass, each on the surface inside the scene.
+  void PaintBlendedSelection();
+  void PaintTouchMarkers();
+  void PaintResizeHint();
+  void PaintFootNotes();
+  void PaintRunningElements();
+  void PaintRunningElement(TElement* E);
+  // The whole-pixel document offsets the surface's cached scene was made for, and whether it holds the whole
+  // document.
+  TPoint FCachedOffset{0, 0};
+  Boolean FWholeDocumentCached = false;
 
   // --- Pointer and events ---------------------------------------------------------------------------------------
   void DoElementEnter(TElement* E);
@@ -526,10 +579,16 @@ class THtDocument : public TElement {
   std::unique_ptr<THtObjectList> FAnimations;
   // Made with the document: the animation thread may add to the list while the main thread reads it.
   std::unique_ptr<TCriticalSection> FAnimationLock = std::make_unique<TCriticalSection>();
+  // Elements whose style an animation step changed, for the next style pass; guarded by the animation lock.
+  std::vector<TElement*> FAnimatedStyleElements;
+  // Milliseconds of ticks that found the animation lock taken (the step never waits for it), given to the next.
+  std::atomic<Integer> FAnimationBacklog{0};
   std::vector<TElement*> FRunningElements;
   std::vector<TElement*> FFootNotes;
   std::vector<TRectF> FSelectionRects;
   std::unique_ptr<THtImages> FImages;
+  // Adds to the cache under the animation lock (the animation step walks it on its thread).
+  void CacheImage(const String& Key, THtImage* Image);
   std::vector<THtElementEvents*> FDispatching;  // the events ProcessElementEvents runs, outermost first
   std::vector<TElement*> FScriptElements;    // elements whose scripts run now; nil once destroyed
   std::unordered_map<TElement*, uint64_t> FHandleOf;
@@ -567,6 +626,8 @@ class THtDocument : public TElement {
   void CalcSizeSteps(Integer AWidth, Integer AHeight, Boolean WholePass);
   // Steps of CalcSize, in their order.
   void SetClientSize(Integer AWidth, Integer AHeight);
+  // A viewport in device pixels as the layout pass sees it at 96 dpi.
+  TRectF ViewPortAt96(Integer ALeft, Integer ATop, Integer AWidth, Integer AHeight) const;
   void RunStylePassWhenDue();
   void ResetRootFlow();
   void SetRectFromClientSize();

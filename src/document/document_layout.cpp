@@ -129,22 +129,24 @@ void THtDocument::ResetRootFlow() {
 }
 
 void THtDocument::SetClientSize(Integer AWidth, Integer AHeight) {
-  // A negative size from a host is an empty client area; a DPI that is no positive number counts as 96.
-  const double dpi = FDPI > 0 ? FDPI : 96;
-  const double left = Scene.ViewPort.Left, top = Scene.ViewPort.Top;
-  const double width = std::max(0, AWidth) * 96.0 / dpi, height = std::max(0, AHeight) * 96.0 / dpi;
-  if (AdaptiveZoom)
-    FViewPortF = TRectF{static_cast<Single>(left), static_cast<Single>(top), static_cast<Single>(left + width),
-                        static_cast<Single>(top + height)};
-  else
-    FViewPortF = TRectF{static_cast<Single>(left), static_cast<Single>(top),
-                        static_cast<Single>(left) + static_cast<Single>(width),
-                        static_cast<Single>(top) + static_cast<Single>(height)};
+  FViewPortF = ViewPortAt96(Scene.ViewPort.Left, Scene.ViewPort.Top, AWidth, AHeight);
   ClientWidth = RoundPx(FViewPortF.Right - FViewPortF.Left);
   ClientHeight = RoundPx(FViewPortF.Bottom - FViewPortF.Top);
   InnerHeight = static_cast<Single>(ClientHeight);
   ScaledClientWidth = ClientWidth;
   ScaledClientHeight = ClientHeight;
+}
+
+TRectF THtDocument::ViewPortAt96(Integer ALeft, Integer ATop, Integer AWidth, Integer AHeight) const {
+  // A negative size from a host is an empty client area; a DPI that is no positive number counts as 96.
+  const double dpi = FDPI > 0 ? FDPI : 96;
+  const double left = ALeft, top = ATop;
+  const double width = std::max(0, AWidth) * 96.0 / dpi, height = std::max(0, AHeight) * 96.0 / dpi;
+  if (AdaptiveZoom)
+    return TRectF{static_cast<Single>(left), static_cast<Single>(top), static_cast<Single>(left + width),
+                  static_cast<Single>(top + height)};
+  return TRectF{static_cast<Single>(left), static_cast<Single>(top), static_cast<Single>(left) + static_cast<Single>(width),
+                static_cast<Single>(top) + static_cast<Single>(height)};
 }
 
 void THtDocument::SetRectFromClientSize() {

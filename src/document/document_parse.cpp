@@ -79,8 +79,15 @@ void MoveBesideIntoBody(THtDocument& Doc, TElement* Body) {
     else if (BelongsInBody(child, Body))
       (past ? after : before).push_back(AsElement(child));
   }
-  TElement* last = nullptr;
-  for (TElement* e : before) last = Body->InsertAfter(last, e);
+  if (!before.empty()) {
+    // Appended, then the body's own children after them: inserting at the front one by one would halve the room
+    // between neighbouring indexes every time and renumber the whole tree for each node once it is gone.
+    std::vector<TElement*> own;
+    for (Integer i = 0; i < Body->Count(); ++i)
+      if (TElement* e = AsElement(Body->GetNode(i))) own.push_back(e);
+    for (TElement* e : before) Body->Add(e);
+    for (TElement* e : own) Body->Add(e);
+  }
   for (TElement* e : after) Body->Add(e);
 }
 

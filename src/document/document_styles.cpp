@@ -104,6 +104,7 @@ void THtDocument::RecalcStyles() {
 Boolean THtDocument::CalcStyle(TCSSStyleSheet* AStyles) {
   // 1. Elements built while a parse or a paint runs are styled by the pass that follows.
   if (Painting) return false;
+  ApplyAnimatedStyles();
   // 2.
   if (FStyle) FStyle->SetDisplay(dsBlock);
   if (!StyleCalculated()) {

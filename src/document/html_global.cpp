@@ -7,8 +7,10 @@
 #include "base/fast_string.h"
 #include "base/fast_string_list.h"
 #include "css/css_style_sheet.h"
+#include "document/animation_thread.h"
 #include "document/document.h"
 #include "document/file_access.h"
+#include "document/image_loader.h"
 #include "layout/layout_startup.h"
 #include "layout/text_element.h"
 #include "platform/rtl/case_mapping.h"
@@ -139,10 +141,7 @@ String THtGlobal::GetURL(THtDocument* Sender, const String& Url, TElement* Eleme
   return text;
 }
 
-// The background loader comes with its thread; until then a queued image stays as it is.
-void THtGlobal::LoadImage(THtDocument*, const String&, THtImage*, Boolean) {}
-
-void THtGlobal::UnsubscribeLoads(THtDocument*) {}
+// LoadImage and UnsubscribeLoads are the loader's entrance (image_loader.cpp).
 
 TCSSStyleSheet* THtGlobal::StyleSheet() {
   std::lock_guard<std::mutex> guard(FLock);
@@ -240,10 +239,23 @@ void HtGlobalStartup() {
   });
 }
 
+void StopDocumentThreads() {
+  // The animation thread first (its main-thread passes may still restyle documents), then the loader.
+  StopAnimationThread();
+  StopImageLoader();
+}
+
 void HtGlobalShutdown() {
   gHtGlobalLifetime.Shutdown([] {
-    // The shared object goes with its last holder; the caches go now (no document is left to hold their sheets).
+    // Both threads have stopped before anything they read goes: the caches, then the shared object (which goes
+    // with its last holder).
+    StopDocumentThreads();
     std::unique_ptr<THtGlobalModule> module(gModule.exchange(nullptr, std::memory_order_acq_rel));
+    if (module) {
+      module->DocumentStyles.reset();
+      module->InlineStyles.reset();
+      module->HtGlobalRef.reset();
+    }
     THtScriptAdapter::ClearFormMethods();
   });
 }

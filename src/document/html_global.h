@@ -154,5 +154,8 @@ void InitElementClasses(TElementClasses& Registry);
 // form methods.
 void HtGlobalStartup();
 void HtGlobalShutdown();
+// Stops the animation thread and the image loader and waits for both (the loads still queued are dropped). The
+// layer's shut-down calls it before the registries the threads read are freed.
+void StopDocumentThreads();
 
 }  // namespace ht

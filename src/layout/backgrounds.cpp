@@ -247,7 +247,8 @@ void TElement::FillBackgroundImage(const TRectF& R, TBaseElementStyle* AStyle, B
   const Single own = AStyle->Opacity();
   THtImage* image = static_cast<THtImage*>(Previous ? bg.PrevImage : bg.Image);
   const Single opacity = Previous ? AOpacity * own * (1 - t) : AOpacity * own * t;
-  if (!image) return;
+  // An image still loading belongs to the loader thread: it is drawn once it arrives.
+  if (!image || image->LoadState == 1) return;
 
   TRectF b = R;
   const bool root = IsRootBackground(this);

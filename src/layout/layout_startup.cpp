@@ -57,6 +57,8 @@ void LayoutStartup() {
 
 void LayoutShutdown() {
   gLayout.Shutdown([] {
+    // No worker thread may read the registry once it goes.
+    StopDocumentThreads();
     {
       std::lock_guard<std::mutex> guard(RegistryLock());
       gRegistry.store(nullptr, std::memory_order_release);

@@ -125,6 +125,7 @@ TEST(DocumentParse, PrologueAndContentAfterTheBodyKeepOneHtmlDocumentWithOneBody
       {u"<html><head></head><body><p>x</p></body><div>a</div>text<b>b</b></html>", true, "head,body", "p,div,b"},
       // Content before the body joins it at the front.
       {u"<p>before</p><body><p>x</p></body>", true, "body", "p,p"},
+      {u"<h1>a</h1>b<h2>c</h2><body><p>x</p><p>y</p></body><h3>d</h3>", true, "body", "h1,h2,p,p,h3"},
   };
   for (const TWholeDocumentCase& c : cases) {
     SCOPED_TRACE(Utf16ToUtf8(c.Html));
@@ -418,6 +419,41 @@ TEST(DocumentParse, AnImportsMediaListAppliesToItsRules) {
       TElement* p = AsElement(doc->FindNodebyAttr(u"p", u"id", u"p"));
       ASSERT_NE(p, nullptr);
       EXPECT_EQ(p->Style()->TextColor() == 0xFF010203u, c.Applies) << "shared " << shared;
+    }
+  }
+}
+
+TEST(DocumentParse, ASheetWrittenBackAppliesImportedRulesWhereTheImportDid) {
+  TSheetHost host;
+  host.Sheets["a.css"] = u"@media screen { #s { color: #010203 } } @media print, tv { #t { color: #010203 } } "
+                         u"#p { color: #010203 }";
+  const String body = u"<p id=s>s</p><p id=t>t</p><p id=p>p</p>";
+  const struct {
+    TCSSMedia Media;
+    const char* Coloured;  // the ids the imported rules colour
+  } cases[] = {{cmScreen, ""}, {cmPrint, "t,p"}, {cmTV, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Media);
+    auto doc = Construct<THtDocument>(THtTestCanvas::ClassRef());
+    doc->SharedStyles = false;
+    doc->Media = c.Media;
+    host.Attach(*doc);
+    doc->Parse(u"<style>@import \"a.css\" print;</style>" + body, heDefault, 0);
+    // Read again without the host: only the rules written out apply.
+    auto again = Construct<THtDocument>(THtTestCanvas::ClassRef());
+    again->SharedStyles = false;
+    again->Media = c.Media;
+    again->Parse(u"<style>" + doc->Styles->AsString() + u"</style>" + body, heDefault, 0);
+    for (THtDocument* d : {doc.get(), again.get()}) {
+      std::string coloured;
+      for (const char16_t* id : {u"s", u"t", u"p"}) {
+        TElement* e = AsElement(d->FindNodebyAttr(u"p", u"id", id));
+        ASSERT_NE(e, nullptr);
+        if (e->Style()->TextColor() != 0xFF010203u) continue;
+        if (!coloured.empty()) coloured += ",";
+        coloured += Utf16ToUtf8(id);
+      }
+      EXPECT_EQ(coloured, c.Coloured) << (d == doc.get() ? "imported" : "written back");
     }
   }
 }

@@ -1,0 +1,283 @@
+// How a document turns an image URL into a THtImage: one fixed order of sources, every answer (none included)
+// remembered in the document's cache, and SVG text rendered into a recorded picture through a nested document.
+//
+// Threads: GetImage runs on the document's thread. An image queued for the background loader belongs to the loader
+// while it is in state 1. The animation step walks the cache on its own thread under the animation lock, so the
+// cache changes (additions, freeing) happen under that lock too.
+#include <cmath>
+#include <memory>
+
+#include "base/base64.h"
+#include "base/text_routines.h"
+#include "base/url_routines.h"
+#include "canvas/images.h"
+#include "canvas/meta_canvas.h"
+#include "canvas/meta_records.h"
+#include "css/css_background.h"
+#include "css/css_computed_style.h"
+#include "document/document.h"
+#include "document/file_access.h"
+#include "document/html_global.h"
+#include "document/image_loader.h"
+#include "layout/element_layout_helpers.h"
+#include "markup/html_parser.h"
+#include "platform/rtl/case_mapping.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/strings.h"
+
+namespace ht {
+
+namespace {
+
+// The viewport SVG text is laid out in first, and the size a side without content gets.
+constexpr Integer kSvgLayoutWidth = 300;
+constexpr Integer kSvgLayoutHeight = 150;
+constexpr Integer kSvgEmptySide = 1000;
+
+void DetachImages(TStyledHTMLNode* Node) {
+  TBaseElementStyle* style = Node ? Node->BaseStyle() : nullptr;
+  if (!style) return;
+  if (TElementBackground* bg = style->ExistingBackground()) {
+    bg->Image = nullptr;
+    bg->PrevImage = nullptr;
+    bg->LoadedURL.clear();
+  }
+}
+
+Boolean LooksLikeSvgText(StringView Text) { return StrStartsWith(Text, u"<svg") || StrStartsWith(Text, u"<?xml"); }
+
+// Bytes a host or a file delivered, into Image: rendered as SVG when the URL names an SVG file, else decoded.
+void LoadImageBytes(THtImage* Image, const THtBytes& Bytes, const String& Url) {
+  if (Pos(u".svg", AnsiLowerCase(Url)) > 0)
+    THtDocument::RenderSvgImage(Image, Bytes, String());
+  else
+    Image->LoadFromBytes(Bytes);
+}
+
+}  // namespace
+
+// A name from the root becomes one that climbs from the base folder to the root: the content-file check resolves
+// it and still confines it to the allowed folders.
+String LocalImageFileUrl(const THtDocument* Doc, String Name) {
+  if (StrStartsWith(Name, u"file://")) Name.erase(0, 7);
+  if (!StrStartsWith(Name, u"/")) return Name;
+  String climb;
+  for (Char c : ContentBaseFolder(Doc))
+    if (c == u'/') climb += u"../";
+  return climb + Name.substr(1);
+}
+
+// ---- The cache ------------------------------------------------------------------------------------------------------
+
+void THtDocument::CacheImage(const String& Key, THtImage* Image) {
+  TCriticalSectionGuard guard(*FAnimationLock);
+  if (!FImages) FImages = std::make_unique<THtImages>();
+  FImages->AddObject(Key, Image);
+}
+
+Boolean THtDocument::AllImagesLoaded() {
+  if (!FImages) return true;
+  for (Integer i = 0; i < FImages->Count(); ++i)
+    if (auto* image = static_cast<THtImage*>(FImages->Objects(i)); image && image->LoadState == 1) return false;
+  return true;
+}
+
+void THtDocument::ClearSharedImages() {
+  // An image still queued or being filled belongs to the loader: it lets go of them before they are freed.
+  if (!AllImagesLoaded())
+    if (std::shared_ptr<IHtGlobal> global = GetHtGlobal()) global->UnsubscribeLoads(this);
+  // No element keeps a reference into the cache once it is gone.
+  for (TElement* e = this; e; e = e->NextElement()) {
+    DetachImages(e);
+    DetachImages(e->Before);
+    DetachImages(e->After);
+  }
+  // The animation step reads the cached images under the animation lock.
+  TCriticalSectionGuard guard(*FAnimationLock);
+  FImages.reset();
+}
+
+void THtDocument::ResetImageCache() {
+  if (FImages) ClearSharedImages();
+}
+
+// ---- Resolution -----------------------------------------------------------------------------------------------------
+
+THtImage* THtDocument::GetImage(const String& Url, TElement* Element, Boolean SetURLOnly) {
+  THtImageClass cls = FCanvasClass ? FCanvasClass->ImageClass() : THtImage::ClassRef();
+  // Makes the answer of a source: the picture loaded by Load, state 2, cached under Key. A picture that cannot be
+  // decoded is cached as failed (state 3), so that it is not fetched again at every paint.
+  const auto answer = [&](const String& Key, std::unique_ptr<THtImage> Image, const auto& Load) {
+    Image->URL = Url;
+    try {
+      Load(Image.get());
+      Image->LoadState = 2;
+    } catch (const Exception&) {
+      Image->LoadState = 3;
+    }
+    THtImage* result = Image.get();
+    CacheImage(Key, Image.release());
+    return result;
+  };
+
+  // 1. A data URL, cached under its whole text (two pictures that share a prefix never share an entry).
+  if (StrStartsWith(Url, u"data:")) {
+    if (THtImage* cached = FImages ? FImages->FindImage(Url) : nullptr) return cached;
+    String payload;
+    const size_t semi = Url.find(u';');
+    const size_t comma = Url.find(u',');
+    if (semi == String::npos) {
+      payload = Url;
+    } else {
+      const StringView rest = StringView(Url).substr(semi + 1);
+      if (rest.size() > 7 && rest.substr(0, 3) == u"bas")
+        payload = String(rest.substr(7));
+      else if (rest.size() >= 2 && rest.substr(0, 2) == u"ut")
+        payload = URLDecode(rest.size() > 5 ? rest.substr(5) : StringView());
+      else
+        payload = comma == String::npos ? String() : String(StringView(Url).substr(comma + 1));
+    }
+    if (LooksLikeSvgText(payload))
+      return answer(Url, cls->CreateImage(), [&](THtImage* I) { RenderSvgImage(I, THtBytes(), payload); });
+    return answer(Url, cls->CreateImage(), [&](THtImage* I) {
+      const THtBytes bytes = Base64DecodetoBytes(payload);
+      if (THtImage::IsSVG(bytes))
+        RenderSvgImage(I, bytes, String());
+      else if (!bytes.empty())
+        I->LoadFromBytes(bytes);
+    });
+  }
+
+  // 2. The cache: an image, or nil when the URL had none.
+  if (FImages) {
+    Integer at = -1;
+    if (FImages->Find(Url, at)) return static_cast<THtImage*>(FImages->Objects(at));
+  }
+
+  std::shared_ptr<IHtGlobal> global = GetHtGlobal();
+  // 3. A named source ("_resource/NAME" ...); one that delivers nothing lets the others try.
+  if (global && global->IsVirtualImage(Url)) {
+    THtBytes bytes;
+    if (global->GetImage(this, Url, bytes) && !bytes.empty())
+      return answer(Url, cls->CreateImage(), [&](THtImage* I) {
+        if (THtImage::IsSVG(bytes))
+          RenderSvgImage(I, bytes, String());
+        else
+          I->LoadFromBytes(bytes);
+      });
+  }
+
+  // 4. The background loader fills an empty image later; it is cached first, so that it is asked for once.
+  if (BackgroundImageLoading && global) {
+    std::unique_ptr<THtImage> image = cls->CreateImage();
+    image->URL = Url;
+    THtImage* result = image.get();
+    CacheImage(Url, image.release());
+    global->LoadImage(this, Url, result, false);
+    return result;
+  }
+
+  // 5. A ready image from the host, which the cache now owns.
+  if (OnGetImageObject)
+    if (THtImage* image = OnGetImageObject(this, Url, Element)) {
+      image->LoadState = 2;
+      CacheImage(Url, image);
+      return image;
+    }
+
+  // 6. Only the URL, for a surface that takes images by reference.
+  if (SetURLOnly) {
+    std::unique_ptr<THtImage> image = cls->CreateImage();
+    image->URL = Url;
+    THtImage* result = image.get();
+    CacheImage(Url, image.release());
+    return result;
+  }
+
+  // 7. Bytes from the host; none go on to GetURL.
+  if (OnGetImage) {
+    THtBytes bytes;
+    try {
+      bytes = OnGetImage(this, Url, Element);
+    } catch (const Exception&) {
+      bytes.clear();
+    }
+    if (!bytes.empty())
+      return answer(Url, cls->CreateImage(), [&](THtImage* I) { LoadImageBytes(I, bytes, Url); });
+  } else if (!OnGetUrl) {
+    // 8. A local file, only inside the allowed folders; one that cannot be read lets GetURL try.
+    try {
+      RawByteString raw;
+      if (ReadContentFile(this, LocalImageFileUrl(this, Url), raw) && !raw.empty()) {
+        const THtBytes bytes(raw.begin(), raw.end());
+        return answer(Url, cls->CreateImage(), [&](THtImage* I) { LoadImageBytes(I, bytes, Url); });
+      }
+    } catch (const Exception&) {
+    }
+  }
+
+  // 9. The URL fetch (the host's, else the shared object's, which never goes to the network). Nothing: nil is
+  // cached, and the URL is not asked for again.
+  const String text = GetURL(Url, Element);
+  if (text.empty()) {
+    CacheImage(Url, nullptr);
+    return nullptr;
+  }
+  return answer(Url, cls->CreateImage(), [&](THtImage* I) {
+    if (Pos(u".svg", AnsiLowerCase(Url)) > 0)
+      RenderSvgImage(I, THtBytes(), text);
+    else
+      I->LoadFromString(text);
+  });
+}
+
+// ---- SVG pictures ---------------------------------------------------------------------------------------------------
+
+void THtDocument::RenderSvgImage(THtImage* Image, const THtBytes& Bytes, const String& Text) {
+  if (!Image) return;
+  // Fonts of its own: the loader thread renders while the main thread lays out with the shared ones.
+  std::unique_ptr<THtDocument> nested = Construct<THtDocument>(THtMetaCanvas::ClassRef(), true);
+  const String source =
+      Text.empty() ? DecodeMarkupBytes(std::string_view(reinterpret_cast<const char*>(Bytes.data()), Bytes.size()))
+                   : Text;
+  nested->Parse(source);
+  nested->DoubleBuffered = false;
+  nested->CalcSize(TRect{0, 0, kSvgLayoutWidth, kSvgLayoutHeight});
+  const auto side = [](Single Content) {
+    const Integer v = RoundPx(Content);
+    return v == 0 ? kSvgEmptySide : v;
+  };
+  const Integer width = side(nested->ContentWidth);
+  const Integer height = side(nested->ContentHeight);
+  const TRect viewport{0, 0, width, height};
+
+  Image->HasMeta = true;
+  nested->DefaultBackgroundColor = 0;
+  auto* surface = static_cast<THtMetaCanvas*>(nested->Surface.get());
+  THtCanvasScene scene;
+  scene.Init(viewport, Image);
+  surface->BeginScene(scene);
+  {
+    // The scene is ended whatever the tree's paint does.
+    struct TEnd {
+      THtCanvas* S;
+      ~TEnd() { S->EndScene(); }
+    } end{surface};
+    nested->BeforePaint();
+    nested->Draw(nested->FRootFlow.get(), THtDrawInfo{});
+  }
+  // The records outlive the canvas: they keep their own bytes, and the image owns the list.
+  THtMetaList* list = surface->Meta();
+  if (!list) return;
+  list->Unify();
+  // The canvas frees only the list it still points at.
+  surface->SetMeta(nullptr);
+  if (!Image->MetaRef) delete Image->Meta;
+  Image->Meta = list;
+  Image->MetaRef = false;
+  Image->Width = width;
+  Image->Height = height;
+  Image->Kind = 6;
+}
+
+}  // namespace ht
