@@ -137,7 +137,34 @@ Boolean Declares(const TBaseElementStyle* S, TCSSProperty P) { return S->Propert
 // ---- Table -----------------------------------------------------------------------------------------------------
 
 TTableElement::TTableElement() = default;
-TTableElement::~TTableElement() = default;
+
+TTableElement::~TTableElement() {
+  // The rows that name this table outlive it by a moment (the element frees its children later): they forget it
+  // first, so that none reaches the lists freed with it.
+  Flags.Include(efDestroying);
+  std::vector<THtNode*> pending;
+  if (FNodes)
+    for (THtNode* n : *FNodes) pending.push_back(n);
+  while (!pending.empty()) {
+    THtNode* n = pending.back();
+    pending.pop_back();
+    TElement* e = AsElement(n);
+    if (!e) continue;
+    if (Is<TTableRow>(e) && static_cast<TTableRow*>(e)->Table == this) static_cast<TTableRow*>(e)->Table = nullptr;
+    if (THtNodeList* nodes = e->ChildNodeList())
+      for (THtNode* c : *nodes) pending.push_back(c);
+  }
+}
+
+void TTableElement::ForgetRow(TTableRow* ARow) {
+  const Integer before = HeaderCount() + BodyCount();
+  if (Header) Header->RemoveItem(ARow);
+  if (Body) Body->RemoveItem(ARow);
+  if (HeaderCount() + BodyCount() == before) return;
+  RowCount = HeaderCount() + BodyCount();
+  TableFlags.Include(tfNeedPrepare);
+  StyleChanged(true);
+}
 
 void TTableElement::AfterConstruction() {
   inherited::AfterConstruction();
@@ -446,6 +473,18 @@ void TTableElement::Ungroup(const String&, Integer) {}
 
 TTableRow::TTableRow() = default;
 
+TTableRow::~TTableRow() {
+  if (TTableElement* t = Table; t && !t->Flags.Contains(efDestroying)) t->ForgetRow(this);
+}
+
+void TTableRow::SetParent(THtNode* Value) {
+  inherited::SetParent(Value);
+  if (TTableElement* t = Table; t && !HasAsParent(t)) {
+    Table = nullptr;
+    t->ForgetRow(this);
+  }
+}
+
 void TTableRow::AfterConstruction() {
   inherited::AfterConstruction();
   if (BaseStyle()) BaseStyle()->SetDisplay(dsTableRow);
@@ -606,6 +645,7 @@ void TTableCell::AdjustComputedStyle() {
   if (!t) {
     if (s->Display() != dsNone) s->SetDisplay(dsBlock);
     s->UpdateGeneralProps();
+    CalcBoxDeltas();
     return;
   }
   // 2.
@@ -632,6 +672,8 @@ void TTableCell::AdjustComputedStyle() {
     }
   }
   s->UpdateGeneralProps();
+  // The box deltas were read from the style before this adjustment.
+  CalcBoxDeltas();
 }
 
 Integer TTableCell::AbsolutePositionDelta() { return 1; }

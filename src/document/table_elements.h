@@ -114,6 +114,9 @@ class TTableElement : public TElement {
 
   // Undoes the grouping of rows by the column whose header cell has "field" = ColName; nothing yet.
   void Ungroup(const String& ColName, Integer Column);
+  // A registered row leaves the table (freed, or moved out of it): the lists drop it at once and the next style
+  // pass prepares the grid again, so no list ever names a row that is gone.
+  void ForgetRow(TTableRow* ARow);
 
   // --- Column widths (table_columns.cpp) ----------------------------------------------------------------------
   void CalcContentWidth(Single AMinWidth, Single AMaxWidth) override;
@@ -157,7 +160,11 @@ class TTableRow : public TElement {
 
  public:
   TTableRow();
+  // Leaves its table's row lists.
+  ~TTableRow() override;
   void AfterConstruction() override;
+  // A row moved out of its table leaves the table's row lists.
+  void SetParent(THtNode* Value) override;
 
   // --- Fields, in declared order ------------------------------------------------------------------------------
   std::vector<Single> SpanHeights;  // entry k: height needed by cells starting here with row span k + 2

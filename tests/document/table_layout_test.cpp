@@ -339,3 +339,34 @@ TEST(TableLayoutPagedWindow, GroupThatAvoidsBreaksMovesWholeWhenShorterThanMostO
 
 }  // namespace
 }  // namespace ht
+
+namespace ht {
+namespace {
+
+TEST(TableLayout, CollapsedBordersShareTheEdgesAndTheLastCellReachesTheTablesBorder) {
+  // Spacing goes; a cell reaches half its left border (and the table's, first cell) to the left and half its right
+  // border to the right, the last one the smaller of its own and the table's right border.
+  auto doc = LaidOut(u"<table cellpadding=0 style='border-collapse:collapse;border:4px solid'>" + Cols(2) +
+                     u"<tr><td id=a style='border:2px solid'>" + Box(10) + u"</td><td id=b style='border:6px solid'>" +
+                     Box(10) + u"</td></tr></table>");
+  TTableElement* t = TableIn(doc.get());
+  EXPECT_TRUE(t->CollapseBorders);
+  EXPECT_EQ(t->HCellSpacing, 0);
+  EXPECT_EQ(t->VCellSpacing, 0);
+  struct Case {
+    const char16_t* Id;
+    Single Left, Right;
+  };
+  const Case cases[] = {{u"a", -3, 101}, {u"b", 97, 204}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf16ToUtf8(c.Id));
+    TElement* e = ById(doc.get(), c.Id);
+    EXPECT_EQ(e->OuterRect.Left, c.Left);
+    EXPECT_EQ(e->OuterRect.Right, c.Right);
+  }
+  EXPECT_EQ(static_cast<TTableRow*>(t->Row(0))->MaxTopBorder, 6);
+  EXPECT_EQ(t->Row(0)->CalcHeight(), 16);
+}
+
+}  // namespace
+}  // namespace ht

@@ -312,6 +312,7 @@ TEST(TableModel, BorderAttributeGivesTheCellBorderWidth) {
     TTableCell* cell = Cell(doc.get(), u"c");
     EXPECT_EQ(cell->Style()->BorderTopWidthPx(), static_cast<Single>(c.Width));
     EXPECT_EQ(cell->Style()->BorderLeftStyle() == lsSolid, c.Declared);
+    EXPECT_EQ(cell->BorderLeft, static_cast<Single>(c.Width));
   }
 }
 
@@ -327,6 +328,11 @@ TEST(TableModel, CellPaddingFillsOnlyTheSidesTheCellDoesNotDeclare) {
   EXPECT_EQ(b->Style()->PaddingBottomPx(), 4);
   EXPECT_EQ(Cell(doc.get(), u"c")->Style()->PaddingRightPx(), 1);
   EXPECT_EQ(Cell(doc.get(), u"d")->Style()->PaddingRightPx(), 0);
+  // The box takes them too.
+  EXPECT_EQ(a->InnerDeltaX(), 8);
+  EXPECT_EQ(b->InnerDeltaY(), 11);
+  EXPECT_EQ(Cell(doc.get(), u"c")->InnerDeltaX(), 2);
+  EXPECT_EQ(Cell(doc.get(), u"d")->InnerDeltaX(), 0);
 }
 
 TEST(TableModel, CellStyleRulesDropMarginsAndFloatsAndCenterHeaders) {
@@ -371,6 +377,31 @@ TEST(TableModel, SortedRowsAreWrittenInTheirListOrder) {
   t->RowsReordered = true;
   EXPECT_EQ(t->GetOuterHTML(),
             u"<table><tbody><tr><td>3</td></tr><tr><td>2</td></tr><tr><td>1</td></tr></tbody><tbody></tbody></table>");
+}
+
+TEST(TableModel, RowsThatLeaveTheTableLeaveItsListsAtOnce) {
+  auto doc = LaidOut(u"<table id=t><tbody id=g><tr id=a><td>a</td></tr><tr id=b><td>b</td></tr></tbody>"
+                     u"<tbody><tr id=c><td>c</td></tr></tbody></table><div id=away></div>");
+  TTableElement* t = TableIn(doc.get());
+  ASSERT_EQ(t->RowCount, 3);
+  // Freed with its group.
+  ById(doc.get(), u"g")->SetOuterHTML(u"");
+  EXPECT_EQ(t->RowCount, 1);
+  EXPECT_EQ(t->Row(0), ById(doc.get(), u"c"));
+  // Moved out of the table: it no longer names it.
+  auto* c = static_cast<TTableRow*>(ById(doc.get(), u"c"));
+  ById(doc.get(), u"away")->Add(c);
+  EXPECT_EQ(c->Table, nullptr);
+  EXPECT_EQ(t->RowCount, 0);
+  doc->RecalcStyles();
+  doc->Recalc();
+  EXPECT_EQ(t->RowCount, 0);
+  // A table freed before a row that named it.
+  auto* row = static_cast<TTableRow*>(t->AddRow());
+  EXPECT_EQ(row->Table, t);
+  t->SetOuterHTML(u"");
+  doc->RecalcStyles();
+  doc->Recalc();
 }
 
 TEST(TableModel, RowWhoseDisplayChangesRebuildsTheGridOnTheNextPass) {

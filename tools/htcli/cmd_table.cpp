@@ -10,6 +10,7 @@
 #include "base/text_routines.h"
 #include "canvas/test_canvas.h"
 #include "document/document.h"
+#include "document/table_columns.h"
 #include "document/table_elements.h"
 #include "htcli.h"
 #include "layout/element_style.h"
@@ -40,8 +41,15 @@ ht::Integer SizeArgument(const std::string& value) {
 
 std::string Label(ht::THtDocument* doc, ht::TElement* e) { return e ? ElementLabel(doc, e) : "-"; }
 
-// The column lines come with the column widths.
-void AppendColumns(std::string&, ht::TTableElement*) {}
+void AppendColumns(std::string& out, ht::TTableElement* t) {
+  ht::TTableColumns* cols = t->Columns.get();
+  if (!cols) return;
+  for (ht::Integer i = 0; i < cols->Count(); ++i) {
+    ht::TTableColumn& c = (*cols)[i];
+    out += "  col " + std::to_string(i) + " flags=" + std::to_string(c.fFlag.Raw()) + " min=" + Num(c.MinWidth) +
+           " max=" + Num(c.MaxContentWidth) + " px=" + Num(c.Pixels()) + "\n";
+  }
+}
 
 void AppendTable(std::string& out, ht::THtDocument* doc, ht::TTableElement* t) {
   out += "table " + Label(doc, t) + " rows=" + std::to_string(t->RowCount) + " cols=" + std::to_string(t->ColCount) +
