@@ -352,6 +352,20 @@ TEST(TableLayoutColumns, ARowOfCellsSpanningTwoColumnsEachSharesTheSpansOut) {
   EXPECT_NEAR(table->ColWidth(396, 2), 42, 0.01);
 }
 
+TEST(TableLayoutColumns, ATablePrefersItsWidestSpanOnTopOfTheColumnsBeforeIt) {
+  // Inside an outer cell: a 100 px column beside a cell over two columns needing 500 px wants 600 px and spacing.
+  TLaidOut t = LayOut(u"<table><tr><td><table><tr><td>" + Box(100) + u"</td><td colspan=\"2\">" + Box(500) +
+                      u"</td></tr><tr><td>" + Box(10) + u"</td><td>" + Box(10) + u"</td><td>" + Box(10) +
+                      u"</td></tr></table></td></tr></table>");
+  TTableElement* outer = t.Table(0);
+  TTableElement* inner = t.Table(1);
+  ASSERT_TRUE(inner && inner->SelfFlow && outer->Columns);
+  EXPECT_EQ(inner->Columns->TotalMaxWidth(), 600);
+  EXPECT_EQ(inner->SelfFlow->MaxContentWidth, 608);
+  EXPECT_GE((*outer->Columns)[0].MaxContentWidth, 608);
+  EXPECT_NEAR(inner->InnerWidth, 608, 0.01);
+}
+
 TEST(TableLayoutColumns, AnAutoTableBetweenItsMinimumAndMaximumShrinksTheLeftMostColumnsFirst) {
   // Each cell needs 60 at least and 100 at most; 250 px are available, 8 of them spacing: 58 too few.
   const String cell = u"<td><span style=\"display:inline-block;width:40px\"></span>"
