@@ -82,9 +82,18 @@ PCSSValue FindValue(const TCSSWeightList& L, TCSSProperty P) {
   return nullptr;
 }
 
+using TCellDefaultsCache =
+    std::map<std::pair<Integer, Integer>, std::pair<std::unique_ptr<TCSSStyleSheet>, TCellDefaults>>;
+
+// Emptied by the layer's shut-down: its sheets point into the CSS layer's tables, which go with that layer.
+TCellDefaultsCache& CellDefaultsCache() {
+  static TCellDefaultsCache* cache = new TCellDefaultsCache();  // never destroyed after the layers at exit
+  return *cache;
+}
+
 const TCellDefaults& CellDefaults(Integer Padding, Integer Border) {
-  static std::map<std::pair<Integer, Integer>, std::pair<std::unique_ptr<TCSSStyleSheet>, TCellDefaults>> cache;
   std::lock_guard<std::mutex> guard(CellDefaultsLock());
+  TCellDefaultsCache& cache = CellDefaultsCache();
   auto& slot = cache[{Padding, Border}];
   if (!slot.first) {
     const String p = IntToStr(Padding) + u"px", b = IntToStr(Border) + u"px";
@@ -690,6 +699,11 @@ void TTableCell::TakeRowBackground() {
 void TTableCell::FillBackground(const THtDrawInfo& DI) {
   if (!Flags.Contains(efHasBackground)) TakeRowBackground();
   inherited::FillBackground(DI);
+}
+
+void ReleaseTableCellDefaults() {
+  std::lock_guard<std::mutex> guard(CellDefaultsLock());
+  CellDefaultsCache().clear();
 }
 
 }  // namespace ht

@@ -238,5 +238,8 @@ class TTableCell : public TElement {
 
 // Puts "table", "tr", "td" and "th" into the tag registry (the element layer's start-up).
 void RegisterTableElementClasses();
+// Frees the cell declarations made from tables' "cellpadding" and "border" (the element layer's shut-down, once no
+// document is left).
+void ReleaseTableCellDefaults();
 
 }  // namespace ht

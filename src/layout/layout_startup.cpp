@@ -64,6 +64,7 @@ void LayoutShutdown() {
       gRegistry.store(nullptr, std::memory_order_release);
       RegistrySlot().reset();
     }
+    ReleaseTableCellDefaults();
     HtGlobalShutdown();
     CanvasShutdown();
   });
