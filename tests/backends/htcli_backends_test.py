@@ -303,6 +303,14 @@ with tempfile.TemporaryDirectory() as tmp:
     if len(rows) != 6 or len(rows[0]) != 8 or rows[3][3] != (255, 0, 0, 255) or rows[0][7] != (255, 255, 255, 255) \
             or rows[0][0] != (127, 127, 255, 255):
         fail("paint: %r" % rows)
+    # A script that stops with an error mid-scene fails with a message, and the canvas still lets go of its buffer
+    # cleanly (the buffer outlives the canvas).
+    bad = os.path.join(tmp, "bad.txt")
+    with open(bad, "w") as f:
+        f.write("FillRectangle brush(#ffff0000) 2 2 4 4\nNoSuchCommand 1 2\n")
+    proc = run(["paint", bad, out, "--size", "8", "6"], expect_ok=False)
+    if proc.returncode == 0 or b"Sanitizer" in proc.stderr:
+        fail("paint of a failing script: exit %d, %s" % (proc.returncode, proc.stderr.decode(errors="replace")[:400]))
     # One file argument is the document form: options of the script form are refused there.
     proc = run(["paint", script, "--size", "8", "6"], expect_ok=False)
     if proc.returncode == 0:

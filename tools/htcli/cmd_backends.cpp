@@ -162,17 +162,24 @@ int ImageCommand(const Args& args) {
 const char* const kPaintUsage =
     "paint SCRIPT OUT.png [--size W H] | paint FILE.html [--width N] [--height N] [--flags N] [--designer ID]";
 
+// The back buffer lives in a base made before the canvas and freed after it: the canvas's destructor still gives
+// the buffer's drawing target its saved state back.
+struct TPaintBuffer {
+  TPaintBuffer(int W, int H) : Buffer(W, H, true) {}
+  ht::THtBitmapGP Buffer;
+};
+
 // The GDI+ canvas drawing into one back buffer: every scene a script begins draws there, whatever target it names.
-class TPaintCanvas : public ht::THtCanvasGP {
+class TPaintCanvas : private TPaintBuffer, public ht::THtCanvasGP {
  public:
-  TPaintCanvas(int W, int H) : Buffer(W, H, true) {}
+  TPaintCanvas(int W, int H) : TPaintBuffer(W, H) {}
+  using TPaintBuffer::Buffer;
   void BeginScene(const ht::THtCanvasScene& AScene) override {
     ht::THtCanvasScene scene = AScene;
     scene.Canvas = &Buffer;
     scene.Bitmap = &Buffer;
     ht::THtCanvasGP::BeginScene(scene);
   }
-  ht::THtBitmapGP Buffer;
 };
 
 // paint: a canvas script (the notation of htcli canvas) drawn by the GDI+ canvas on white, written as PNG. The
