@@ -25,18 +25,6 @@ namespace {
 constexpr const char* kBoxesUsage = "boxes FILE.html [--width N] [--height N]";
 constexpr const char* kBlocksUsage = "blocks FILE.html [--width N] [--height N]";
 
-// A number as the test canvas log writes it, with no negative zero.
-std::string Num(double v) {
-  std::string s = ht::Utf16ToUtf8(ht::FloatToStrDigits(v, 2));
-  return s == "-0" ? "0" : s;
-}
-
-ht::Integer SizeArgument(const std::string& value, const char* usage) {
-  const double v = ParseNumber(value);
-  if (!(v >= 0 && v <= 1e6)) throw UsageError(std::string("size out of range: ") + value + "; usage: htcli " + usage);
-  return static_cast<ht::Integer>(v);
-}
-
 // Parses the file and runs the layout pass at the given client size: the whole pass, or up to the box step.
 std::unique_ptr<ht::THtDocument> LaidOut(const Args& args, const char* usage, bool WholePass) {
   if (args.empty() || args.size() % 2 != 1) throw UsageError(std::string("usage: htcli ") + usage);
@@ -72,15 +60,15 @@ std::string Hex4(ht::Cardinal v) {
 void AppendBox(std::string& out, ht::THtDocument* doc, ht::TElement* e, size_t depth) {
   out.append(depth * 2, ' ');
   out += ElementLabel(doc, e);
-  out += " w=" + Num(e->InnerWidth) + " h=" + Num(e->InnerHeight);
-  out += " ow=" + Num(e->OuterRect.Right - e->OuterRect.Left) + " oh=" + Num(e->OuterRect.Bottom - e->OuterRect.Top);
-  out += " min=" + Num(e->MinContentWidth()) + " max=" + Num(e->MaxContentWidth());
+  out += " w=" + LayoutNumber(e->InnerWidth) + " h=" + LayoutNumber(e->InnerHeight);
+  out += " ow=" + LayoutNumber(e->OuterRect.Right - e->OuterRect.Left) + " oh=" + LayoutNumber(e->OuterRect.Bottom - e->OuterRect.Top);
+  out += " min=" + LayoutNumber(e->MinContentWidth()) + " max=" + LayoutNumber(e->MaxContentWidth());
   out += " sf=" + Hex4(e->SizeFlags);
   if (e->Style() && e->Style()->HasTransform()) {
     const ht::Boolean drawn = e->CalcTransformMatrix(0, 0);
     const ht::THtMatrixData& m = e->M;
-    out += " tm=" + Num(m.m11()) + "," + Num(m.m12()) + "," + Num(m.m21()) + "," + Num(m.m22()) + "," + Num(m.dx()) +
-           "," + Num(m.dy());
+    out += " tm=" + LayoutNumber(m.m11()) + "," + LayoutNumber(m.m12()) + "," + LayoutNumber(m.m21()) + "," + LayoutNumber(m.m22()) + "," + LayoutNumber(m.dx()) +
+           "," + LayoutNumber(m.dy());
     if (!drawn) out += ",false";
   }
   out += '\n';
@@ -130,9 +118,9 @@ void AppendBlock(std::string& out, ht::THtDocument* doc, const ht::THtLineBlock*
   out += b->E ? ElementLabel(doc, b->E) : std::string("-");
   out += ' ' + std::to_string(b->Start) + '+' + std::to_string(b->Count) + ' ';
   out += b->IsText() ? Quoted(b->Text()) : std::string("-");
-  out += " w=" + Num(b->LogicalWidth) + " h=" + Num(b->LogicalHeight) + " a=" + Num(b->Ascent);
+  out += " w=" + LayoutNumber(b->LogicalWidth) + " h=" + LayoutNumber(b->LogicalHeight) + " a=" + LayoutNumber(b->Ascent);
   out += ' ' + FlagNames(b->Flags);
-  out += " line=" + std::to_string(b->Line) + " x=" + Num(b->Left) + " y=" + Num(b->Top) + '\n';
+  out += " line=" + std::to_string(b->Line) + " x=" + LayoutNumber(b->Left) + " y=" + LayoutNumber(b->Top) + '\n';
 }
 
 int Blocks(const Args& args) {
@@ -142,7 +130,7 @@ int Blocks(const Args& args) {
   for (ht::TElement* e = doc.get(); e; e = e->NextElement()) {
     if (!e->SelfFlow) continue;
     const ht::TFlow& flow = *e->SelfFlow;
-    out += "flow " + ElementLabel(doc.get(), e) + " min=" + Num(flow.MinWidth) + " max=" + Num(flow.MaxContentWidth) +
+    out += "flow " + ElementLabel(doc.get(), e) + " min=" + LayoutNumber(flow.MinWidth) + " max=" + LayoutNumber(flow.MaxContentWidth) +
            '\n';
     // A chain is finite, but a fault must not print forever: at most one line per block that exists.
     size_t budget = 1u << 24;

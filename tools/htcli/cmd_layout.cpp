@@ -26,23 +26,6 @@ namespace {
 
 constexpr const char* kLayoutUsage = "layout FILE.html [--width N] [--height N] | layout --bench N";
 
-// The host control of documents laid out here: headless bars, no window.
-ht::TObject* HeadlessHost() {
-  static ht::TObject host;
-  return &host;
-}
-
-std::string Num(double v) {
-  std::string s = ht::Utf16ToUtf8(ht::FloatToStrDigits(v, 2));
-  return s == "-0" ? "0" : s;
-}
-
-ht::Integer SizeArgument(const std::string& value) {
-  const double v = ParseNumber(value);
-  if (!(v >= 0 && v <= 1e6)) throw UsageError(std::string("size out of range: ") + value + "; usage: htcli " + kLayoutUsage);
-  return static_cast<ht::Integer>(v);
-}
-
 std::string Bar(const ht::TScrollBarValues& V, ht::Boolean Visible) {
   return std::to_string(V.Max) + "/" + std::to_string(V.PageSize) + "/" + std::to_string(V.LargeChange) + "/" +
          (Visible ? "1" : "0");
@@ -51,14 +34,14 @@ std::string Bar(const ht::TScrollBarValues& V, ht::Boolean Visible) {
 void AppendElement(std::string& out, ht::THtDocument* doc, ht::TElement* e, size_t depth) {
   out.append(depth * 2, ' ');
   out += ElementLabel(doc, e);
-  out += " x=" + Num(e->RealLeft() + e->OuterRect.Left) + " y=" + Num(e->RealTop() + e->OuterRect.Top);
-  out += " w=" + Num(e->CalcWidth()) + " h=" + Num(e->CalcHeight());
-  out += " iw=" + Num(e->InnerWidth) + " ih=" + Num(e->InnerHeight);
+  out += " x=" + LayoutNumber(e->RealLeft() + e->OuterRect.Left) + " y=" + LayoutNumber(e->RealTop() + e->OuterRect.Top);
+  out += " w=" + LayoutNumber(e->CalcWidth()) + " h=" + LayoutNumber(e->CalcHeight());
+  out += " iw=" + LayoutNumber(e->InnerWidth) + " ih=" + LayoutNumber(e->InnerHeight);
   if (const ht::TOverflowData* od = e->Overflow()) {
     out += " vbar=" + Bar(od->VValues, od->VVisible);
     out += " hbar=" + Bar(od->HValues, od->HVisible);
   }
-  if (e == doc) out += " cw=" + Num(doc->ContentWidth) + " ch=" + Num(doc->ContentHeight);
+  if (e == doc) out += " cw=" + LayoutNumber(doc->ContentWidth) + " ch=" + LayoutNumber(doc->ContentHeight);
   out += '\n';
 }
 
@@ -68,9 +51,9 @@ int Layout(const std::vector<std::string>& args) {
   ht::Integer width = 800, height = 600;
   for (size_t i = 1; i < args.size(); i += 2) {
     if (args[i] == "--width")
-      width = SizeArgument(args[i + 1]);
+      width = SizeArgument(args[i + 1], kLayoutUsage);
     else if (args[i] == "--height")
-      height = SizeArgument(args[i + 1]);
+      height = SizeArgument(args[i + 1], kLayoutUsage);
     else
       throw UsageError("unknown option " + args[i] + "; usage: htcli " + kLayoutUsage);
   }
@@ -116,8 +99,8 @@ int Bench(const std::vector<std::string>& args) {
     append = std::min(append, Millis(std::chrono::steady_clock::now() - t1));
   }
   std::string out = "balloons=" + std::to_string(balloons) + " elements=" + std::to_string(elements) +
-                    " full_ms=" + Num(full) + " full_us_per_element=" + Num(full * 1000 / static_cast<double>(elements)) +
-                    " append_ms=" + Num(append) + "\n";
+                    " full_ms=" + LayoutNumber(full) + " full_us_per_element=" + LayoutNumber(full * 1000 / static_cast<double>(elements)) +
+                    " append_ms=" + LayoutNumber(append) + "\n";
   std::fwrite(out.data(), 1, out.size(), stdout);
   return 0;
 }

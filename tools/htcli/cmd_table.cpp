@@ -23,22 +23,6 @@ namespace {
 
 constexpr const char* kTableUsage = "table FILE.html [--width N] [--height N]";
 
-ht::TObject* HeadlessHost() {
-  static ht::TObject host;
-  return &host;
-}
-
-std::string Num(double v) {
-  std::string s = ht::Utf16ToUtf8(ht::FloatToStrDigits(v, 2));
-  return s == "-0" ? "0" : s;
-}
-
-ht::Integer SizeArgument(const std::string& value) {
-  const double v = ParseNumber(value);
-  if (!(v >= 0 && v <= 1e6)) throw UsageError(std::string("size out of range: ") + value + "; usage: htcli " + kTableUsage);
-  return static_cast<ht::Integer>(v);
-}
-
 std::string Label(ht::THtDocument* doc, ht::TElement* e) { return e ? ElementLabel(doc, e) : "-"; }
 
 void AppendColumns(std::string& out, ht::TTableElement* t) {
@@ -46,21 +30,21 @@ void AppendColumns(std::string& out, ht::TTableElement* t) {
   if (!cols) return;
   for (ht::Integer i = 0; i < cols->Count(); ++i) {
     ht::TTableColumn& c = (*cols)[i];
-    out += "  col " + std::to_string(i) + " flags=" + std::to_string(c.fFlag.Raw()) + " min=" + Num(c.MinWidth) +
-           " max=" + Num(c.MaxContentWidth) + " px=" + Num(c.Pixels()) + "\n";
+    out += "  col " + std::to_string(i) + " flags=" + std::to_string(c.fFlag.Raw()) + " min=" + LayoutNumber(c.MinWidth) +
+           " max=" + LayoutNumber(c.MaxContentWidth) + " px=" + LayoutNumber(c.Pixels()) + "\n";
   }
 }
 
 void AppendTable(std::string& out, ht::THtDocument* doc, ht::TTableElement* t) {
   out += "table " + Label(doc, t) + " rows=" + std::to_string(t->RowCount) + " cols=" + std::to_string(t->ColCount) +
-         " header=" + std::to_string(t->HeaderCount()) + " iw=" + Num(t->InnerWidth) + " ih=" + Num(t->InnerHeight) +
+         " header=" + std::to_string(t->HeaderCount()) + " iw=" + LayoutNumber(t->InnerWidth) + " ih=" + LayoutNumber(t->InnerHeight) +
          "\n";
   AppendColumns(out, t);
   for (ht::Integer i = 0; i < t->RowCount; ++i) {
     ht::TTableRow* r = t->Row(i);
     if (!r) continue;
-    out += "  row " + std::to_string(i) + " " + Label(doc, r) + " top=" + Num(r->OuterRect.Top) +
-           " h=" + Num(r->CalcHeight()) + "\n";
+    out += "  row " + std::to_string(i) + " " + Label(doc, r) + " top=" + LayoutNumber(r->OuterRect.Top) +
+           " h=" + LayoutNumber(r->CalcHeight()) + "\n";
     if (ht::THtNodeList* nodes = r->ChildNodeList())
       for (ht::THtNode* n : *nodes) {
         ht::TElement* e = ht::AsElement(n);
@@ -68,8 +52,8 @@ void AppendTable(std::string& out, ht::THtDocument* doc, ht::TTableElement* t) {
         auto* c = static_cast<ht::TTableCell*>(e);
         if (!c->InGrid() || !c->Style() || c->Style()->Display() == ht::dsNone) continue;
         out += "    " + Label(doc, c) + " col=" + std::to_string(c->Col) + " span=" + std::to_string(c->ColSpan) +
-               " rowspan=" + std::to_string(c->RowSpan()) + " x=" + Num(c->OuterRect.Left) +
-               " w=" + Num(c->CalcWidth()) + " h=" + Num(c->CalcHeight()) + "\n";
+               " rowspan=" + std::to_string(c->RowSpan()) + " x=" + LayoutNumber(c->OuterRect.Left) +
+               " w=" + LayoutNumber(c->CalcWidth()) + " h=" + LayoutNumber(c->CalcHeight()) + "\n";
       }
   }
   for (ht::Integer i = 0; i < t->RowCount; ++i) {
@@ -91,9 +75,9 @@ int TableCommand(const std::vector<std::string>& args) {
   ht::Integer width = 800, height = 600;
   for (size_t i = 1; i < args.size(); i += 2) {
     if (args[i] == "--width")
-      width = SizeArgument(args[i + 1]);
+      width = SizeArgument(args[i + 1], kTableUsage);
     else if (args[i] == "--height")
-      height = SizeArgument(args[i + 1]);
+      height = SizeArgument(args[i + 1], kTableUsage);
     else
       throw UsageError("unknown option " + args[i] + "; usage: htcli " + kTableUsage);
   }

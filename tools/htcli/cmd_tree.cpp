@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/text_routines.h"
 #include "canvas/test_canvas.h"
 #include "document/document.h"
 #include "htcli.h"
@@ -107,6 +108,22 @@ int Tree(const Args& args) {
 HTCLI_COMMAND("tree", kUsage, Tree);
 
 }  // namespace
+
+std::string LayoutNumber(double v) {
+  std::string s = ht::Utf16ToUtf8(ht::FloatToStrDigits(v, 2));
+  return s == "-0" ? "0" : s;
+}
+
+ht::Integer SizeArgument(const std::string& value, const char* usage) {
+  const double v = ParseNumber(value);
+  if (!(v >= 0 && v <= 1e6)) throw UsageError(std::string("size out of range: ") + value + "; usage: htcli " + usage);
+  return static_cast<ht::Integer>(v);
+}
+
+ht::TObject* HeadlessHost() {
+  static ht::TObject host;
+  return &host;
+}
 
 LayoutLayerUse::LayoutLayerUse() { ht::LayoutStartup(); }
 LayoutLayerUse::~LayoutLayerUse() { ht::LayoutShutdown(); }

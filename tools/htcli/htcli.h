@@ -16,6 +16,7 @@
 
 namespace ht {
 class THtDocument;
+class TObject;
 class TElement;
 }  // namespace ht
 
@@ -62,6 +63,13 @@ ht::String FromUtf8(const std::string& s);
 double ParseNumber(const std::string& s);
 // An element as the tree commands name it: "#document", "#text", or the tag with "#id" when it has an id.
 std::string ElementLabel(ht::THtDocument* doc, ht::TElement* e);
+// A number as the layout commands print it: at most two decimals, no locale, never a negative zero.
+std::string LayoutNumber(double v);
+// A --width or --height value of a layout command: a number from 0 to 1,000,000 (the fraction dropped); throws
+// UsageError "size out of range: ..." with the command's usage otherwise.
+ht::Integer SizeArgument(const std::string& value, const char* usage);
+// The host control of documents the layout commands lay out: headless bars, no window.
+ht::TObject* HeadlessHost();
 // The element layer started for the life of a command (cmd_tree.cpp, as the element helpers above).
 struct LayoutLayerUse {
   LayoutLayerUse();
