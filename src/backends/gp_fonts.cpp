@@ -179,23 +179,36 @@ void TGPPrivateFonts::AddFont(const String& FontName, const String& FontUrl) {
   FontNames.Add(lower);
 }
 
-void TGPPrivateFonts::AddFontData(const String& FontName, TStream& FontData) {
-  const String lower = LowerCase(FontName);
-  if (FontNames.IndexOf(lower) >= 0) return;
-  const std::string name = Utf16ToUtf8(FontName);
-  if (auto* bytes = Is<TBytesStream>(&FontData) ? static_cast<TBytesStream*>(&FontData) : nullptr) {
+namespace {
+
+// The stream's bytes from position 0; empty when it is empty or larger than GPMaxFontFileSize.
+THtBytes StreamFontBytes(TStream& Stream) {
+  if (auto* bytes = Is<TBytesStream>(&Stream) ? static_cast<TBytesStream*>(&Stream) : nullptr) {
     const size_t size = std::min<size_t>(bytes->Bytes().size(), size_t(std::max<Int64>(bytes->Size(), 0)));
-    if (size <= gfx::GfxMaxFontBytes) Fonts.AddFont(name, bytes->Bytes().data(), size);
-  } else {
-    const Int64 size = FontData.Size();
-    if (size > 0 && size <= GPMaxFontFileSize) {
-      std::vector<uint8_t> buffer(static_cast<size_t>(size));
-      FontData.SetPosition(0);
-      const Int64 read = FontData.Read(buffer.data(), size);
-      if (read > 0) Fonts.AddFont(name, buffer.data(), size_t(read));
-    }
+    if (size > size_t(GPMaxFontFileSize)) return {};
+    return THtBytes(bytes->Bytes().begin(), bytes->Bytes().begin() + long(size));
   }
+  const Int64 size = Stream.Size();
+  if (size <= 0 || size > GPMaxFontFileSize) return {};
+  THtBytes result(static_cast<size_t>(size));
+  Stream.SetPosition(0);
+  result.resize(size_t(std::max<Int64>(Stream.Read(result.data(), size), 0)));
+  return result;
+}
+
+}  // namespace
+
+Boolean TGPPrivateFonts::AddFontBytes(const String& FontName, const THtBytes& Bytes) {
+  const String lower = LowerCase(FontName);
+  if (FontNames.IndexOf(lower) >= 0) return Fonts.Has(Utf16ToUtf8(FontName));
+  const Boolean added = !Bytes.empty() && Fonts.AddFont(Utf16ToUtf8(FontName), Bytes.data(), Bytes.size());
   FontNames.Add(lower);
+  return added;
+}
+
+Boolean TGPPrivateFonts::AddFontData(const String& FontName, TStream& FontData) {
+  if (FontNames.IndexOf(LowerCase(FontName)) >= 0) return Fonts.Has(Utf16ToUtf8(FontName));
+  return AddFontBytes(FontName, StreamFontBytes(FontData));
 }
 
 Boolean TGPPrivateFonts::GetFont(const String& FontName) const {
@@ -216,23 +229,27 @@ void THtGPFontCollection::AddFontFile(const String& FontName, const String& File
 }
 
 void THtGPFontCollection::AddFontStream(const String& FontName, TStream& Stream) {
-  PrivateFonts().AddFontData(FontName, Stream);
   const String lower = LowerCase(FontName);
-  if (CustomFonts().Find(lower)) return;  // the first font of a name stays
+  TGPPrivateFonts& fonts = PrivateFonts();
+  if (fonts.FontNames.IndexOf(lower) >= 0 || CustomFonts().Find(lower)) return;  // the first font of a name stays
+  auto bytes = std::make_shared<THtBytes>(StreamFontBytes(Stream));
+  // The font machinery checks the bytes: what it refuses (no font, too large, past its own bounds) is not kept.
+  if (!fonts.AddFontBytes(FontName, *bytes)) return;
+  if (CustomFonts().Count() >= GPMaxCustomFonts) return;
+  std::shared_ptr<const THtBytes> kept;
+  for (Integer i = 0; i < CustomFonts().Capacity() && !kept; ++i) {
+    auto* font = static_cast<THtCustomFont*>(CustomFonts().Items(i).Obj);
+    if (font && font->FontData && *font->FontData == *bytes) kept = font->FontData;
+  }
+  if (!kept) {
+    if (bytes->size() > GPMaxKeptFontBytes - std::min(FKeptFontBytes, GPMaxKeptFontBytes)) return;
+    FKeptFontBytes += bytes->size();
+    kept = std::move(bytes);
+  }
   auto entry = Construct<THtCustomFont>();
   entry->FontNameLower = lower;
   entry->FontName = FontName;
-  if (auto* bytes = Is<TBytesStream>(&Stream) ? static_cast<TBytesStream*>(&Stream) : nullptr) {
-    const size_t size = std::min<size_t>(bytes->Bytes().size(), size_t(std::max<Int64>(bytes->Size(), 0)));
-    if (size <= gfx::GfxMaxFontBytes) entry->FontData.assign(bytes->Bytes().begin(), bytes->Bytes().begin() + long(size));
-  } else {
-    const Int64 size = Stream.Size();
-    if (size > 0 && size <= GPMaxFontFileSize) {
-      entry->FontData.resize(size_t(size));
-      Stream.SetPosition(0);
-      entry->FontData.resize(size_t(std::max<Int64>(Stream.Read(entry->FontData.data(), size), 0)));
-    }
-  }
+  entry->FontData = std::move(kept);
   CustomFonts().Add(entry->FontNameLower, entry.get());
   entry.release();
 }
@@ -241,8 +258,8 @@ void THtGPFontCollection::AssignCustomFonts(THtFontCollection& Source) {
   THtObjectDictionary& source = Source.CustomFonts();
   for (Integer i = 0; i < source.Capacity(); ++i) {
     auto* font = static_cast<THtCustomFont*>(source.Items(i).Obj);
-    if (!font || font->FontData.empty() || CustomFonts().Find(font->FontNameLower)) continue;
-    TBytesStream stream(font->FontData);
+    if (!font || !font->FontData || font->FontData->empty() || CustomFonts().Find(font->FontNameLower)) continue;
+    TBytesStream stream(*font->FontData);
     AddFontStream(font->FontName, stream);
   }
 }

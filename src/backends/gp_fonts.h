@@ -76,6 +76,12 @@ Single GPMeasureString(StringView s, THtFontGP& Font, Boolean RightToLeft, Integ
 // Font files larger than this are not read (a web font or a file alike).
 inline constexpr Int64 GPMaxFontFileSize = Int64(gfx::GfxMaxFontBytes);
 
+// What a collection keeps of the fonts documents bring: the distinct font bytes of its custom-font entries
+// together, and the number of entries. Fonts arrive with messages, so both are bounded; a font past either
+// bound is still registered for drawing but no entry is kept for it (it is not handed to other collections).
+inline constexpr size_t GPMaxKeptFontBytes = size_t(128) << 20;
+inline constexpr Integer GPMaxCustomFonts = 4096;
+
 // The private fonts of a collection: fonts added from files and from memory, found by the names they were added
 // under (whatever family name they carry inside), the first font of a name kept.
 class TGPPrivateFonts : public TObject {
@@ -87,8 +93,11 @@ class TGPPrivateFonts : public TObject {
 
   // Reads the file when it is a regular file of at most GPMaxFontFileSize bytes; nothing when the name is known.
   void AddFont(const String& FontName, const String& FontUrl);
-  // The stream's bytes (from position 0); nothing when the name is known or the stream is too large.
-  void AddFontData(const String& FontName, TStream& FontData);
+  // The stream's bytes (from position 0); nothing when the name is known or the stream is too large. True when
+  // the name stands for a registered font afterwards (now or before).
+  Boolean AddFontData(const String& FontName, TStream& FontData);
+  // The same for bytes in memory.
+  Boolean AddFontBytes(const String& FontName, const THtBytes& Bytes);
   // Whether a font was registered under the name (ASCII case ignored).
   Boolean GetFont(const String& FontName) const;
 
@@ -104,7 +113,8 @@ class THtGPFontCollection : public THtFontCollection {
   ~THtGPFontCollection() override;
 
   void AddFontFile(const String& FontName, const String& FileName) override;
-  // Registers the font and keeps a THtCustomFont with a copy of the bytes under the lower-cased name.
+  // Registers the font and keeps a THtCustomFont with the bytes under the lower-cased name. Bytes that are no
+  // font are refused before anything is kept; identical bytes under several names are kept once.
   void AddFontStream(const String& FontName, TStream& Stream) override;
   // Adds the custom fonts of Source that carry bytes and whose names this collection lacks.
   void AssignCustomFonts(THtFontCollection& Source) override;
@@ -115,6 +125,7 @@ class THtGPFontCollection : public THtFontCollection {
 
  private:
   std::unique_ptr<TGPPrivateFonts> FPrivateFonts;
+  size_t FKeptFontBytes = 0;  // the distinct bytes the custom-font entries hold
 };
 
 }  // namespace ht

@@ -113,7 +113,8 @@ class THtCustomFont : public TObject {
 
   String FontNameLower;  // the key
   String FontName;
-  THtBytes FontData;  // kept only by collections that keep font data
+  // The bytes, shared by the entries of a collection that registered identical bytes; null when not kept.
+  std::shared_ptr<const THtBytes> FontData;
 };
 
 class THtFontCollectionMeta : public TClassMeta {

@@ -558,6 +558,16 @@ void TCSSParser::ParseMedia() {
     if (k.CType == ctIdent) lookup(k.Name);
   }
   lookup(joined);
+  // "not" before a single query of media names applies to every medium it does not name ("not all" to none).
+  const String written = Trim(query);
+  if (written.size() > 4 && SameText(written.substr(0, 4), u"not ") && written.find(u',') == String::npos &&
+      ms->MinWidth == 0 && ms->MaxWidth == 0 && ms->MinDeviceWidth == 0 && ms->MaxDeviceWidth == 0) {
+    TCSSMediaTypes others;
+    if (!ms->Media.Contains(cmAll))
+      for (Integer m = cmAll + 1; m < cmUnknown; ++m)
+        if (!ms->Media.Contains(static_cast<TCSSMedia>(m))) others.Include(static_cast<TCSSMedia>(m));
+    ms->Media = others;
+  }
   // A query that names no medium applies to all media; that is settled here rather than when the block ends, which
   // a text cut short never reaches.
   if (ms->Media.Raw() == 0) ms->Media = Trim(query).empty() ? TCSSMediaTypes{cmAll} : TCSSMediaTypes{cmUnknown};

@@ -85,11 +85,13 @@ std::unique_ptr<TCSSMediaSet> CopyMediaSet(const TCSSMediaSet& M) {
 }
 
 // The media an @import's list names, read as the words of an @media query are ("only" and "and" pass, a word that
-// is no medium names none); nil when the rules apply everywhere. The list keeps names only, so width features of an
-// import are not tested.
+// is no medium names none); nil when the rules apply everywhere. A list that starts with "not" applies to every
+// medium it does not name ("not all" to none). The list keeps names only, so width features of an import are not
+// tested.
 std::unique_ptr<TCSSMediaSet> ImportMediaSet(const TCSSTokens& Media) {
   if (Media.empty()) return nullptr;
   auto ms = std::make_unique<TCSSMediaSet>();
+  const Boolean negated = Media.front().CType == ctIdent && SameText(Trim(Media.front().Name), u"not");
   for (const TCSSToken& t : Media) {
     if (!ms->Tokens.empty()) ms->Tokens.push_back(TCSSToken{ctSpace, u" "});
     ms->Tokens.push_back(t);
@@ -97,6 +99,13 @@ std::unique_ptr<TCSSMediaSet> ImportMediaSet(const TCSSTokens& Media) {
     if ((t.CType != ctIdent && t.CType != ctString) || SameText(t.Name, u"only") || SameText(t.Name, u"and")) continue;
     const Integer v = EnumValueByName<TCSSMedia>(Trim(t.Name), u"cm");
     if (v >= 0 && v <= cmUnknown) ms->Media.Include(static_cast<TCSSMedia>(v));
+  }
+  if (negated) {
+    TCSSMediaTypes others;
+    if (!ms->Media.Contains(cmAll))
+      for (Integer m = cmAll + 1; m < cmUnknown; ++m)
+        if (!ms->Media.Contains(static_cast<TCSSMedia>(m))) others.Include(static_cast<TCSSMedia>(m));
+    ms->Media = others;
   }
   if (ms->Media.Contains(cmAll)) return nullptr;
   if (ms->Media.Raw() == 0) ms->Media = TCSSMediaTypes{cmUnknown};
@@ -313,7 +322,9 @@ void TCSSStyleSheet::Parse(const String& S, Integer SetWeight, Boolean Custom, c
   sortSteps();
   const String& importBase = ImportURL.empty() ? URL : ImportURL;
   for (const TCSSImport& imp : parser.Imports) {
-    const String address = importBase.empty() ? imp.URL.Name : CombineURL(importBase, imp.URL.Name);
+    // A base without a folder is a sheet in the reader's own folder: its imports are read from there too.
+    const Boolean inFolder = importBase.find_first_of(u"/\\") != String::npos;
+    const String address = inFolder ? CombineURL(importBase, imp.URL.Name) : imp.URL.Name;
     // An import's media list travels with its address to whoever fetches it; an import inside an imported text
     // applies only where both lists do.
     std::unique_ptr<TCSSMediaSet> media = ImportMediaSet(imp.Media);

@@ -3,6 +3,7 @@
 // body, and the document's sheet is completed (quirks rules, @import, @font-face, extension sheets) before the first
 // style pass. The inner and outer HTML setters normalise the tree the same way.
 #include <memory>
+#include <set>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -68,27 +69,30 @@ Boolean BelongsInBody(THtNode* Node, const TElement* Body) {
 }
 
 // Moves the content beside the document's own body into it, in order: what stands before the body goes before
-// the body's first child, what follows after its last.
+// the body's first child, what follows after its last. Another body beside it is no body of its own: its content
+// joins the one body where it stands, and the attributes the body lacks are taken from it.
 void MoveBesideIntoBody(THtDocument& Doc, TElement* Body) {
-  std::vector<TElement*> before, after;
+  std::vector<TElement*> before, after, bodies;
   Boolean past = false;
   for (Integer i = 0; i < Doc.Count(); ++i) {
     THtNode* child = Doc.GetNode(i);
-    if (child == Body)
+    if (child == Body) {
       past = true;
-    else if (BelongsInBody(child, Body))
+    } else if (TElement* other = AsElement(child); other && other->Tag() == u"body") {
+      if (const THtAttributes* attributes = other->Attributes())
+        for (const THtAttribute& a : *attributes)
+          if (!Body->HasAttribute(a.Name.Str())) Body->SetAttr(a.Name.Str(), a.Value);
+      for (Integer j = 0; j < other->Count(); ++j)
+        if (TElement* e = AsElement(other->GetNode(j))) (past ? after : before).push_back(e);
+      bodies.push_back(other);
+    } else if (BelongsInBody(child, Body)) {
       (past ? after : before).push_back(AsElement(child));
+    }
   }
-  if (!before.empty()) {
-    // Appended, then the body's own children after them: inserting at the front one by one would halve the room
-    // between neighbouring indexes every time and renumber the whole tree for each node once it is gone.
-    std::vector<TElement*> own;
-    for (Integer i = 0; i < Body->Count(); ++i)
-      if (TElement* e = AsElement(Body->GetNode(i))) own.push_back(e);
-    for (TElement* e : before) Body->Add(e);
-    for (TElement* e : own) Body->Add(e);
-  }
-  for (TElement* e : after) Body->Add(e);
+  // Detached once and linked once: moving one node at a time would search and shift the document's list and
+  // renumber the tree for each.
+  Body->AdoptChildren(before, after);
+  for (TElement* other : bodies) Doc.DeleteChild(other);
 }
 
 // A document that imports more sheets than this stops fetching: a server or host that answers every address with
@@ -160,6 +164,8 @@ Boolean THtDocument::ReadDeclarations(THtmlParser& HP) {
     // an XHTML file's XML declaration stands before its doctype, which must still be read.
     if (HP.TagType == htComment && !declared) {
       more = HP.NextItem();
+      // The line break after such a comment is no content either: a doctype may still follow it.
+      if (more && HP.TagType == htString && HP.Tag.empty() && IsBlank(HP.Value)) more = HP.NextItem();
       continue;
     }
     if (HP.TagType != htCustom && HP.TagType != htDirective) break;
@@ -210,7 +216,7 @@ void THtDocument::NormaliseTree() {
     std::vector<TElement*> after;
     for (Integer i = onlyIndex + 1; i < Count(); ++i)
       if (TElement* e = AsElement(GetNode(i)); e && !IsRemarkTag(e->Tag())) after.push_back(e);
-    for (TElement* e : after) html->Add(e);
+    html->AdoptChildren({}, after);
   }
   if (only) {
     CopyAttributesFrom(only);
@@ -255,7 +261,7 @@ void THtDocument::NormaliseTree() {
       for (Integer i = 0; i < Count(); ++i)
         if (TElement* e = AsElement(GetNode(i)); e && !StaysOutsideBody(e->Tag())) moved.push_back(e);
       Add(made.release());
-      for (TElement* e : moved) newBody->Add(e);
+      newBody->AdoptChildren({}, moved);
       BodyElement = newBody;
       RecalcIndexes();
     } else {
@@ -302,6 +308,8 @@ void THtDocument::SetInnerHTML(const String& Value) {
     SetTag(String());
     TElement::SetInnerHTML(Value);
     if (!HasTopLevelDocumentElement(*this)) SetTag(tag);
+    // The title is the new text's (none when it has none).
+    Title = String();
     NormaliseTree();
   }
   // The style pass the element's setter runs, now on the normalised tree.
@@ -321,6 +329,7 @@ void THtDocument::SetOuterHTML(const String& Value) {
   SetTag(String());
   TElement::SetInnerHTML(Value);
   SetTag(u"html");
+  Title = String();
   NormaliseTree();
 }
 
@@ -348,11 +357,14 @@ void THtDocument::ParseStyles(const String& Text) {
     }
     if (shared) {
       Styles->Assign(*shared);
-      // Taking rules in does not take the sheet's @import addresses: they are this document's to fetch.
+      // Taking rules in does not take the sheet's @import addresses: they are this document's to fetch. An address
+      // already listed under the same media list is not listed again; under another list it is.
       TStringList& own = Styles->Imports();
       TStringList& imports = shared->Imports();
+      std::set<std::pair<String, const TObject*>> listed;
+      for (Integer i = 0; i < own.Count(); ++i) listed.emplace(own[i], own.Objects(i));
       for (Integer i = 0; i < imports.Count(); ++i)
-        if (own.IndexOf(imports[i]) < 0) own.AddObject(imports[i], imports.Objects(i));
+        if (listed.emplace(imports[i], imports.Objects(i)).second) own.AddObject(imports[i], imports.Objects(i));
     }
   }
   Changed = true;
@@ -370,11 +382,22 @@ Boolean THtDocument::TakeStyleSheetAddress(const String& Url) {
 void THtDocument::FetchImports() {
   if (!Styles) return;
   TStringList& imports = Styles->Imports();
-  // An imported sheet's own imports join the list while it is walked; each address is fetched once, so a sheet
-  // that imports itself or a cycle of sheets ends.
+  // An imported sheet's own imports join the list while it is walked; each file is fetched once per media list, so
+  // a sheet that imports itself or a cycle of sheets ends (lists only narrow along a cycle), while a file imported
+  // for print and again for every medium still applies everywhere. All of them count against one bound.
+  auto take = [this](const String& Url, const TCSSMediaSet* Media) {
+    if (!Media) return TakeStyleSheetAddress(Url);
+    if (!FFetchedImports) FFetchedImports = std::make_unique<std::unordered_set<String>>();
+    if (static_cast<Integer>(FFetchedImports->size()) >= kMaxImports) return false;
+    const String file = AllowedContentFile(ContentFileName(this, Url), ContentFolders(this));
+    const String key = (file.empty() ? Url : file) + u"\n" + IntToStr(Int64(Media->Media.Raw())) + u" " +
+                       IntToStr(Media->MinWidth) + u" " + IntToStr(Media->MaxWidth) + u" " +
+                       IntToStr(Media->MinDeviceWidth) + u" " + IntToStr(Media->MaxDeviceWidth);
+    return FFetchedImports->insert(key).second;
+  };
   for (Integer i = 0; i < imports.Count(); ++i) {
     const String url = imports[i];
-    if (!TakeStyleSheetAddress(url)) continue;
+    if (!take(url, static_cast<const TCSSMediaSet*>(imports.Objects(i)))) continue;
     const String text = GetURL(url, this);
     if (text.empty()) continue;
     // The imported sheet's own addresses resolve against its folder while it is read.

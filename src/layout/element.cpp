@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "base/fast_string.h"
 #include "base/text_routines.h"
@@ -730,6 +731,42 @@ TElement* TElement::Add(TElement* E) {
   E->FindContainer();
   if (!exact) RenumberTree();
   return E;
+}
+
+void TElement::AdoptChildren(const std::vector<TElement*>& Front, const std::vector<TElement*>& Back) {
+  if (Front.empty() && Back.empty()) return;
+  std::unordered_set<THtNode*> moving;
+  std::vector<THtNode*> parents;
+  for (const std::vector<TElement*>* run : {&Front, &Back})
+    for (TElement* e : *run) {
+      CheckNotInside(this, e);
+      if (!moving.insert(e).second) throw EArgumentException(String(u"An element cannot move twice"));
+      if (THtNode* parent = e->FParent; parent && parent != this &&
+                                        std::find(parents.begin(), parents.end(), parent) == parents.end())
+        parents.push_back(parent);
+    }
+  // Nothing has changed before this point: a bad argument leaves the tree as it was.
+  for (TElement* e : Front) e->LeaveFlows();
+  for (TElement* e : Back) e->LeaveFlows();
+  for (THtNode* parent : parents)
+    if (THtNodeList* list = parent->ChildNodeList())
+      list->RemoveWhere([&moving](THtNode* n) { return moving.count(n) != 0; });
+  // The own children are taken out whole and put back between the two runs.
+  std::vector<THtNode*> own;
+  THtNodeList* nodes = GetNodes();
+  for (Integer i = 0; i < nodes->Count(); ++i)
+    if (THtNode* n = nodes->GetNode(i); !moving.count(n)) own.push_back(n);
+  nodes->RemoveWhere([](THtNode*) { return true; });
+  auto link = [this, nodes](TElement* e) {
+    nodes->Add(e);
+    e->SetParentElement(this);
+    if (e->IsText()) e->ShareStyle(FStyle.get());
+    e->FindContainer();
+  };
+  for (TElement* e : Front) link(e);
+  for (THtNode* n : own) nodes->Add(n);
+  for (TElement* e : Back) link(e);
+  RenumberTree();
 }
 
 // ---- Navigation -----------------------------------------------------------------------------------------------------

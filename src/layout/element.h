@@ -419,6 +419,10 @@ class TElement : public TStyledHTMLNode {
   TElement* InsertBefore(TElement* EBefore, TElement* E);
   // E as the last child (a child of this element moves to the end).
   TElement* Add(TElement* E);
+  // Front before the first child and Back after the last, each in order (children of this element among them move
+  // too): linear in the children of this element and of the parents the moved ones leave, however many move, and
+  // the tree is numbered once. None may be this element, one of its ancestors or a document.
+  void AdoptChildren(const std::vector<TElement*>& Front, const std::vector<TElement*>& Back);
   // InsertAfter(nil, E): E becomes the first child.
   TElement* AppendChild(TElement* E) { return InsertAfter(nullptr, E); }
 

@@ -323,6 +323,17 @@ void THtNodeList::Move(Integer CurIndex, Integer NewIndex) {
   for (Integer i = from > 0 ? from - 1 : 0; i <= to && i < Count(); ++i) LinkAt(i);
 }
 
+void THtNodeList::RemoveWhere(const std::function<bool(THtNode*)>& Take) {
+  TList::ExtractWhere([this, &Take](void* Item) {
+    THtNode* node = AsNode(Item);
+    if (!Take(node)) return false;
+    if (OwnsObjects()) node->FNextSibling = nullptr;
+    return true;
+  });
+  Changed();
+  if (OwnsObjects()) RelinkSiblings();
+}
+
 Integer THtNodeList::RemoveItem(THtNode* Item) {
   const Integer index = IndexOf(Item);
   if (index < 0) return -1;

@@ -11,6 +11,7 @@
 // own nothing and must not outlive it.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "base/object_list.h"
@@ -105,6 +106,8 @@ class THtNodeList : public THtObjectList, public IHtNodeList, public TPooled {
   void Sort(TListSortCompare Compare);
   // Empties the list (freeing the items when owning).
   void Clear() override;
+  // Takes out, in one pass, every node Take picks, without freeing them (linear, however many go).
+  void RemoveWhere(const std::function<bool(THtNode*)>& Take);
   // Rewrites every FNextSibling from the list order (after a sort of an owning list).
   void RelinkSiblings();
 

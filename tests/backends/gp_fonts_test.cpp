@@ -12,6 +12,7 @@
 #include "canvas/canvas.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
+#include "platform/rtl/strings.h"
 #include "platform/rtl/unicode.h"
 
 namespace ht {
@@ -152,7 +153,8 @@ TEST(GPPrivateFonts, FontsAreFoundByTheirRegisteredName) {
   auto* entry = static_cast<THtCustomFont*>(f.Collection->CustomFonts().Find(u"brand face"));
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->FontName, u"Brand Face");
-  EXPECT_EQ(entry->FontData, FileBytes(kDejaVuSans));
+  ASSERT_NE(entry->FontData, nullptr);
+  EXPECT_EQ(*entry->FontData, FileBytes(kDejaVuSans));
   TBytesStream other(FileBytes(kLiberationSerif));
   f.Collection->AddFontStream(u"BRAND FACE", other);
   EXPECT_EQ(f.Make(u"Brand Face", 20).LineHeight, font.LineHeight);
@@ -160,6 +162,28 @@ TEST(GPPrivateFonts, FontsAreFoundByTheirRegisteredName) {
   TFonts g;
   g.Collection->AssignCustomFonts(*f.Collection);
   EXPECT_TRUE(g.Make(u"Brand Face", 10).Custom);
+}
+
+// Web fonts arrive with messages: the collection keeps only bytes the font machinery takes, and identical bytes
+// once, however many names bring them.
+TEST(GPPrivateFonts, OnlyFontBytesAreKeptAndIdenticalBytesOnce) {
+  TFonts f;
+  const std::vector<Byte> cases[] = {std::vector<Byte>(4096, 7), std::vector<Byte>(1, 0), std::vector<Byte>()};
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    TBytesStream junk(cases[i]);
+    f.Collection->AddFontStream(u"Junk " + IntToStr(Integer(i)), junk);
+  }
+  EXPECT_EQ(f.Collection->CustomFonts().Count(), 0);
+  for (const char16_t* name : {u"One", u"Two", u"Three"}) {
+    TBytesStream stream(FileBytes(kDejaVuSans));
+    f.Collection->AddFontStream(name, stream);
+  }
+  ASSERT_EQ(f.Collection->CustomFonts().Count(), 3);
+  auto* one = static_cast<THtCustomFont*>(f.Collection->CustomFonts().Find(u"one"));
+  auto* three = static_cast<THtCustomFont*>(f.Collection->CustomFonts().Find(u"three"));
+  ASSERT_TRUE(one && three && one->FontData);
+  EXPECT_EQ(one->FontData.get(), three->FontData.get());
+  EXPECT_TRUE(f.Make(u"Three", 12).Custom);
 }
 
 TEST(GPPrivateFonts, OnlyRegularFilesAreRead) {

@@ -177,6 +177,26 @@ TEST(CSSParser, Media) {
   EXPECT_EQ(p.Parser->MediaSets->Count(), 5);
 }
 
+// "not" before a query of media names turns it into every other medium.
+TEST(CSSParser, MediaNotNegatesTheQuery) {
+  const struct {
+    const char* Text;
+    bool Screen, Print;
+  } cases[] = {
+      {"@media not print { p { x: y } }", true, false},
+      {"@media NOT print { p { x: y } }", true, false},
+      {"@media not screen { p { x: y } }", false, true},
+      {"@media not all { p { x: y } }", false, false},
+      {"@media screen { p { x: y } }", true, false},
+  };
+  for (const auto& c : cases) {
+    TParsed p = ParseAll(c.Text);
+    ASSERT_EQ(p.Rules.size(), 1u) << c.Text;
+    EXPECT_EQ(p.Rules[0]->MediaSet->Matches(cmScreen, 800, 0), c.Screen) << c.Text;
+    EXPECT_EQ(p.Rules[0]->MediaSet->Matches(cmPrint, 800, 0), c.Print) << c.Text;
+  }
+}
+
 // A block the text never closes ends with the text: an @media query that names no medium applies to all media
 // there too, as it does when its block is closed.
 TEST(CSSParser, MediaBlockLeftOpenAtTheEnd) {

@@ -63,6 +63,35 @@ TEST(CSSStyleSheet, ImportsFontsAndKeyframes) {
   EXPECT_EQ(steps, (TCSSAnimationSteps{0, 50}));
 }
 
+// An import's media list travels with its address; "not" turns it into every medium it does not name.
+TEST(CSSStyleSheet, ImportMediaListsMayBeNegated) {
+  struct TCase {
+    const char16_t* Media;
+    bool Everywhere;  // no media set at all
+    bool Screen, Print;
+  } const cases[] = {
+      {u"", true, true, true},
+      {u"print", false, false, true},
+      {u"not print", false, true, false},
+      {u"NOT print", false, true, false},
+      {u"not screen", false, false, true},
+      {u"not all", false, false, false},
+      {u"only screen", false, true, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(Utf16ToUtf8(c.Media));
+    TCSSStyleSheet s;
+    s.Parse(u"@import url(x.css) " + String(c.Media) + u";");
+    ASSERT_EQ(s.Imports().Count(), 1);
+    const auto* ms = static_cast<const TCSSMediaSet*>(s.Imports().Objects(0));
+    EXPECT_EQ(ms == nullptr, c.Everywhere);
+    if (!ms) continue;
+    EXPECT_EQ(ms->Media.Contains(cmScreen), c.Screen);
+    EXPECT_EQ(ms->Media.Contains(cmPrint), c.Print);
+    EXPECT_FALSE(ms->Media.Contains(cmAll));
+  }
+}
+
 TEST(CSSStyleSheet, ParseValuesAndInlineValues) {
   TCSSStyleSheet s;
   s.ParseValues(u"   ", static_cast<Integer>(CSSInlineWeight));

@@ -104,18 +104,44 @@ TEST_F(DocumentImportsTest, ACycleSpeltDifferentlyEachRoundIsReadOnce) {
 }
 
 TEST_F(DocumentImportsTest, AnImportInALinkedSheetIsResolvedAgainstThatSheet) {
-  // css/nested.css imports "deeper/more.css": relative to css/, whatever folder the page is read from.
+  // css/nested.css imports "deeper/more.css": relative to css/, whatever folder the page is read from. A sheet in
+  // the page's own folder (top.css) imports relative to that folder, which has no name of its own.
+  Write(Root / "base" / "top.css", "@import \"css/nested.css\";");
+  for (const char16_t* href : {u"css/nested.css", u"top.css", u"./top.css"})
   for (bool relative : {false, true}) {
-    SCOPED_TRACE(relative);
+    SCOPED_TRACE(Utf16ToUtf8(href) + (relative ? " relative" : ""));
     const fs::path saved = fs::current_path();
     if (relative) fs::current_path(Root);
     auto doc = Construct<THtDocument>(THtTestCanvas::ClassRef());
     doc->CurrentFile = relative ? u"base/page.html" : Utf8ToUtf16((Root / "base" / "page.html").string());
-    doc->Parse(u"<link rel=stylesheet href=css/nested.css><p id=nested>n</p><p id=more>m</p>", heDefault, 0);
+    doc->Parse(u"<link rel=stylesheet href=" + String(href) + u"><p id=nested>n</p><p id=more>m</p>", heDefault, 0);
     fs::current_path(saved);
     EXPECT_EQ(ColourOf(doc.get(), u"nested"), 0x000001u);
     EXPECT_EQ(ColourOf(doc.get(), u"more"), 0x000002u);
   }
+}
+
+TEST_F(DocumentImportsTest, AFileImportedUnderAnotherMediaListStillApplies) {
+  Write(Root / "base" / "media.css", "#self { color: #000003 }");
+  const struct {
+    const char* Imports;
+    Cardinal Colour;
+  } cases[] = {
+      {"@import url(media.css) print; @import url(media.css);", 0x000003u},
+      {"@import url(media.css) print; @import url(media.css) screen;", 0x000003u},
+      {"@import url(media.css); @import url(media.css) print;", 0x000003u},
+      {"@import url(media.css) print; @import url(media.css) print;", 0x000000u},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Imports);
+    auto doc = Load(c.Imports);
+    EXPECT_EQ(ColourOf(doc.get(), u"self"), c.Colour);
+  }
+  // Read once per list: a sheet importing itself under a list still ends.
+  Write(Root / "base" / "loop.css", "@import url(loop.css) print; @import url(loop.css) screen; #self { color: #000003 }");
+  auto doc = Load("@import url(loop.css) screen; @import url(loop.css);");
+  EXPECT_EQ(ColourOf(doc.get(), u"self"), 0x000003u);
+  EXPECT_LT(RulesOf(doc.get()), 10);
 }
 
 TEST_F(DocumentImportsTest, ASheetLargerThanTheLimitIsNotRead) {

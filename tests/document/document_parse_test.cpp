@@ -18,6 +18,7 @@
 #include "markup/html_tokenizer.h"
 #include "platform/rtl/string_list.h"
 #include "platform/rtl/unicode.h"
+#include "../cost_growth.h"
 
 namespace ht {
 namespace {
@@ -101,6 +102,22 @@ std::string Tags(TElement* Node) {
   return out;
 }
 
+// Content between the head and the body (and after the body) moves into the body as one run: the cost grows
+// with the content, not with its square.
+TEST(DocumentParse, ContentBesideTheBodyMovesInLinearTime) {
+  auto parse = [](Integer n) {
+    String html = u"<!DOCTYPE html><html><head></head>";
+    for (Integer i = 0; i < n; ++i) html += u"<p>a</p>";
+    html += u"<body><p>b</p></body>";
+    for (Integer i = 0; i < n; ++i) html += u"<i>c</i>";
+    html += u"</html>";
+    auto doc = Parsed(html);
+    ASSERT_NE(doc->BodyElement, nullptr);
+    EXPECT_EQ(doc->BodyElement->Count(), 2 * n + 1);
+  };
+  EXPECT_LT(test_cost::GrowthAtFourTimes(parse, 1000), 9.0);
+}
+
 struct TWholeDocumentCase {
   const char16_t* Html;
   bool QuirksMode;
@@ -116,6 +133,11 @@ TEST(DocumentParse, PrologueAndContentAfterTheBodyKeepOneHtmlDocumentWithOneBody
        u"</body></html>",
        false, "head,body", "p"},
       {u"<?xml version=\"1.0\"?><!-- a --><!DOCTYPE html><html><body><p>x</p></body></html>", false, "body", "p"},
+      // A comment before the doctype on a line of its own hides neither the doctype nor the html element.
+      {u"<!-- a -->\n<!DOCTYPE html><html><body><p>x</p></body></html>", false, "body", "p"},
+      {u"<!-- a -->\r\n  \n<!DOCTYPE html>\n<html><body><p>x</p></body></html>", false, "body", "p"},
+      {u"<?xml version=\"1.0\"?>\n<!-- a -->\n<!DOCTYPE html>\n<html><body><p>x</p></body></html>", false, "body",
+       "p"},
       // Remarks after the doctype stay where they are and leave the html element alone.
       {u"<!DOCTYPE html>\n<!-- a -->\n<html><body><p>x</p></body></html><!-- b --><?pi c?>", false, "!,body,!,?",
        "p"},
@@ -126,6 +148,10 @@ TEST(DocumentParse, PrologueAndContentAfterTheBodyKeepOneHtmlDocumentWithOneBody
       // Content before the body joins it at the front.
       {u"<p>before</p><body><p>x</p></body>", true, "body", "p,p"},
       {u"<h1>a</h1>b<h2>c</h2><body><p>x</p><p>y</p></body><h3>d</h3>", true, "body", "h1,h2,p,p,h3"},
+      // A second body is no body of its own: its content joins the one body where it stands.
+      {u"<!DOCTYPE html><html><body><p>x</p></body><body class=b2><p>y</p></body></html>", false, "body", "p,p"},
+      {u"<html><body><p>x</p></body><div>a</div><body><h1>y</h1></body><body><h2>z</h2></body></html>", true,
+       "body", "p,div,h1,h2"},
   };
   for (const TWholeDocumentCase& c : cases) {
     SCOPED_TRACE(Utf16ToUtf8(c.Html));
@@ -258,6 +284,40 @@ TEST(DocumentParse, TheSettersTakeAWholeDocumentAsTheDocument) {
     doc->CalcSize(400, 300);
     EXPECT_EQ(Tags(doc->BodyElement), c.Inside);
     EXPECT_EQ(Utf16ToUtf8(doc->InnerText()), c.Text);
+  }
+}
+
+// The title is the new text's: one without a title leaves none of the old one.
+TEST(DocumentParse, ASecondBodyGivesTheFirstTheAttributesItLacks) {
+  auto doc = Parsed(u"<html><body id=one><p>x</p></body><body id=two class=b2><p>y</p></body></html>");
+  ASSERT_NE(doc->BodyElement, nullptr);
+  EXPECT_EQ(Utf16ToUtf8(doc->BodyElement->GetAttribute(u"id")), "one");
+  EXPECT_EQ(Utf16ToUtf8(doc->BodyElement->GetAttribute(u"class")), "b2");
+  EXPECT_EQ(Children(doc.get()), "body");
+}
+
+TEST(DocumentParse, TheSettersReplaceTheTitle) {
+  const struct {
+    bool Outer;
+    const char16_t* Html;
+    const char* Title;
+  } cases[] = {
+      {false, u"<p>x</p>", ""},
+      {true, u"<p>x</p>", ""},
+      {false, u"<html><body><p>x</p></body></html>", ""},
+      {true, u"<html><head></head><body><p>x</p></body></html>", ""},
+      {false, u"<head><title>New</title></head><body><p>x</p></body>", "New"},
+      {true, u"<html><head><title>New</title></head><body><p>x</p></body></html>", "New"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Utf16ToUtf8(c.Html));
+    auto doc = Parsed(u"<html><head><title>Old</title></head><body><p>old</p></body></html>");
+    ASSERT_EQ(Utf16ToUtf8(doc->Title), "Old");
+    if (c.Outer)
+      doc->SetOuterHTML(c.Html);
+    else
+      doc->SetInnerHTML(c.Html);
+    EXPECT_EQ(Utf16ToUtf8(doc->Title), c.Title);
   }
 }
 

@@ -36,6 +36,21 @@ class TList : public TObject {
   void Move(Integer CurIndex, Integer NewIndex);
   // Removes the nullptr items.
   void Pack();
+  // Takes out, in one pass, every item Take picks, with the "extracted" notification (owning lists do not free
+  // them); the others keep their order. Take must not change the list.
+  template <class F>
+  void ExtractWhere(F&& Take) {
+    Integer J = 0;
+    for (Integer I = 0; I < FCount; ++I) {
+      void* Item = FList[I];
+      if (Item && Take(Item)) {
+        Notify(Item, lnExtracted);
+      } else {
+        FList[J++] = Item;
+      }
+    }
+    FCount = J;
+  }
   // Orders the items by Compare (stable; a comparison that is not a strict order cannot break the list).
   void Sort(TListSortCompare Compare);
   virtual void Clear();
