@@ -286,17 +286,17 @@ void TTableElement::SetGridColCount(Integer Value) {
 }
 
 void TTableElement::BuildGrid() {
-  // 1. Pending row spans per column; never read or written past the last column a cell may start in.
+  // 1. Per column, the rows a row span still covers, the current row included; every counter of a row counts down
+  // once when the row ends, so a short row or an empty one never leaves a span pending for longer than it spans.
   ColCount = 0;
   std::vector<Integer> pending(static_cast<size_t>(MaxTableColumns), 0);
+  Integer pendingEnd = 0;  // one past the last column with a counter above 0
   const Integer descs = static_cast<Integer>(ColDesc.size());
-  // The advance: the next column not still covered by a row span from above.
+  // The advance: the next column not covered by a row span from above, whether or not a cell starts there yet.
   const auto advance = [&](Integer Col) {
-    for (;;) {
-      ++Col;
-      if (Col >= ColCount || pending[static_cast<size_t>(Col)] == 0) return Col;
-      --pending[static_cast<size_t>(Col)];
-    }
+    do ++Col;
+    while (Col < MaxTableColumns - 1 && pending[static_cast<size_t>(Col)] > 0);
+    return Col;
   };
   Integer index = 0;
   const auto walk = [&](TElementList* Rows) {
@@ -319,11 +319,13 @@ void TTableElement::BuildGrid() {
           }
           col = next;
           if (col >= ColCount) ColCount = static_cast<Word>(col + 1);
-          // 2b.
+          // 2b. Where cells overlap through a column span, the longer row span keeps its columns covered.
           cell->Col = static_cast<Word>(col);
           const Integer rowSpan = cell->GetRowSpan();
           const Integer last = std::min<Integer>(col + cell->ColSpan - 1, MaxTableColumns - 1);
-          for (Integer c = col; c <= last; ++c) pending[static_cast<size_t>(c)] = rowSpan - 1;
+          for (Integer c = col; c <= last; ++c)
+            pending[static_cast<size_t>(c)] = std::max(pending[static_cast<size_t>(c)], rowSpan);
+          pendingEnd = std::max(pendingEnd, last + 1);
           // 2d. Columns reached only by a trailing span count when a "col" describes them.
           col = col + cell->ColSpan - 1;
           if (col >= ColCount && col < descs) ColCount = static_cast<Word>(col + 1);
@@ -333,7 +335,10 @@ void TTableElement::BuildGrid() {
         }
       // 3.
       if (ColCount < descs) ColCount = static_cast<Word>(descs);
-      if (col < ColCount - 1) advance(col);
+      Integer end = 0;
+      for (Integer c = 0; c < pendingEnd; ++c)
+        if (pending[static_cast<size_t>(c)] > 0 && --pending[static_cast<size_t>(c)] > 0) end = c + 1;
+      pendingEnd = end;
     }
   };
   walk(Header.get());
@@ -581,33 +586,51 @@ Integer TTableCell::GetRowSpan() const {
 
 TTableCell* TTableCell::NextRowCell() const {
   for (TElement* e = Next(); e; e = e->Next())
-    if (Is<TTableCell>(e)) return static_cast<TTableCell*>(e);
+    if (Is<TTableCell>(e) && static_cast<TTableCell*>(e)->InGrid()) return static_cast<TTableCell*>(e);
   return nullptr;
 }
 
 TTableCell* TTableCell::PreviousRowCell() const {
   for (TElement* e = Previous(); e; e = e->Previous())
-    if (Is<TTableCell>(e)) return static_cast<TTableCell*>(e);
+    if (Is<TTableCell>(e) && static_cast<TTableCell*>(e)->InGrid()) return static_cast<TTableCell*>(e);
   return nullptr;
 }
+
+namespace {
+
+// The first (Last false) or last grid cell that starts in a row; a row whose columns are all covered from above, or
+// that has no cells, has none.
+TTableCell* EdgeGridCell(TTableRow* Row, Boolean Last) {
+  TTableCell* found = nullptr;
+  if (THtNodeList* nodes = Row ? Row->ChildNodeList() : nullptr)
+    for (THtNode* n : *nodes) {
+      TElement* e = AsElement(n);
+      if (!e || !Is<TTableCell>(e) || !static_cast<TTableCell*>(e)->InGrid()) continue;
+      found = static_cast<TTableCell*>(e);
+      if (!Last) break;
+    }
+  return found;
+}
+
+}  // namespace
 
 TTableCell* TTableCell::NextCell() const {
   if (TTableCell* c = NextRowCell()) return c;
   TTableElement* t = Table();
   if (!t) return nullptr;
-  const Integer r = GetRow();
-  if (r + 1 >= t->RowCount) return nullptr;
-  TTableRow* next = t->Row(r + 1);
-  return next ? next->Cells(0) : nullptr;
+  // Rows whose columns are all taken by spans from above hold no cell to stop at.
+  for (Integer r = GetRow() + 1; r < t->RowCount; ++r)
+    if (TTableCell* c = EdgeGridCell(t->Row(r), false)) return c;
+  return nullptr;
 }
 
 TTableCell* TTableCell::PreviousCell() const {
   if (TTableCell* c = PreviousRowCell()) return c;
   TTableElement* t = Table();
-  const Integer r = GetRow();
-  if (!t || r <= 0) return nullptr;
-  TTableRow* prev = t->Row(r - 1);
-  return prev ? prev->Cells(t->ColCount - 1) : nullptr;
+  if (!t) return nullptr;
+  for (Integer r = std::min(GetRow(), t->RowCount) - 1; r >= 0; --r)
+    if (TTableCell* c = EdgeGridCell(t->Row(r), true)) return c;
+  return nullptr;
 }
 
 void TTableCell::ResetStyle() { inherited::ResetStyle(); }

@@ -149,10 +149,26 @@ TEST(TableModel, SpansPlaceCellsOnTheGrid) {
       {u"<tr><td id=a>a</td><td id=b rowspan=3>b</td></tr><tr><td id=c>c</td></tr><tr><td id=d>d</td><td id=e>e</td>"
        u"</tr><tr><td id=f>f</td><td id=g>g</td></tr>",
        "a b -/c - -/d - e/f g -", 3},
-      // A free column stops the clean-up: the span right of it is not counted down in that row.
+      // A free column left of a span does not keep the span pending: every span counts down once per row.
       {u"<tr><td id=a>a</td><td id=b>b</td><td id=c rowspan=3>c</td></tr><tr><td id=d>d</td></tr>"
        u"<tr><td id=e>e</td><td id=f>f</td><td id=g>g</td></tr><tr><td id=h>h</td><td id=i>i</td><td id=j>j</td></tr>",
-       "a b c -/d - - -/e f - g/h i - j", 4},
+       "a b c -/d - - -/e f - g/h i j -", 4},
+      {u"<tr><td id=a>A</td><td id=b>B</td><td id=c rowspan=2>C</td></tr><tr><td id=d>D</td></tr>"
+       u"<tr><td id=e>E</td><td id=f>F</td><td id=g>G</td></tr>",
+       "a b c/d - -/e f g", 3},
+      // An empty row is still a row the spans above it cover.
+      {u"<tr><td id=a rowspan=2>a</td><td id=b>b</td><td id=c rowspan=2>c</td></tr><tr></tr>"
+       u"<tr><td id=x>x</td><td id=y>y</td><td id=z>z</td></tr>",
+       "a b c/- - -/x y z", 3},
+      // A cell never starts in a column covered from above, also one only a trailing column span reached.
+      {u"<tr><td id=a colspan=2 rowspan=2>A</td></tr><tr><td id=b>B</td></tr>", "a a -/- - b", 3},
+      {u"<tr><td id=a colspan=3 rowspan=3>A</td></tr><tr><td id=b>B</td></tr><tr><td id=c>C</td></tr>"
+       u"<tr><td id=d>D</td></tr>",
+       "a a a -/- - - b/- - - c/d - - -", 4},
+      // Cells overlapping through a column span: the longer row span keeps its column covered.
+      {u"<tr><td id=a>a</td><td id=b rowspan=3>b</td></tr><tr><td id=c colspan=2>c</td></tr>"
+       u"<tr><td id=d>d</td><td id=e>e</td></tr>",
+       "a b -/c c -/d - e", 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Utf16ToUtf8(c.Rows));
@@ -267,6 +283,39 @@ TEST(TableModel, GridQueriesAnswerCellsRowsAndTheWalkBetweenCells) {
   EXPECT_EQ(walk, "edcba");
   EXPECT_EQ(Cell(doc.get(), u"d")->Table(), t);
   EXPECT_EQ(Cell(doc.get(), u"d")->Row(), 1);
+  // The walk goes on past rows that start no cell of their own and leaves out cells outside the grid.
+  struct WalkCase {
+    const char16_t* Rows;
+    const char* Forward;
+    const char* Backward;
+  };
+  const WalkCase walks[] = {
+      {u"<tr><td id=a rowspan=2>a</td><td id=b>b</td></tr><tr><td id=c>c</td></tr>", "abc", "cba"},
+      {u"<tr><td id=a>a</td><td id=b colspan=2 rowspan=2>b</td></tr><tr><td id=c>c</td></tr>", "abc", "cba"},
+      {u"<tr><td id=a rowspan=3>a</td></tr><tr></tr><tr><td id=b>b</td><td id=c>c</td></tr>", "abc", "cba"},
+  };
+  for (const WalkCase& w : walks) {
+    SCOPED_TRACE(Utf16ToUtf8(w.Rows));
+    auto d = Parsed(String(u"<table>") + w.Rows + u"</table>");
+    std::string s;
+    for (TTableCell* c = Cell(d.get(), u"a"); c; c = c->NextCell()) s += Id(c);
+    EXPECT_EQ(s, w.Forward);
+    s.clear();
+    for (TTableCell* c = Cell(d.get(), u"c"); c; c = c->PreviousCell()) s += Id(c);
+    EXPECT_EQ(s, w.Backward);
+  }
+  {
+    std::string html = "<table><tr><td id=a>a</td>";
+    for (int i = 0; i < 3; ++i) html += "<td colspan=1000>w</td>";
+    html += "<td id=out>x</td></tr><tr><td id=c>c</td></tr></table>";
+    auto d = Parsed(Utf8ToUtf16(html));
+    ASSERT_TRUE(Cell(d.get(), u"out"));
+    EXPECT_FALSE(Cell(d.get(), u"out")->InGrid());
+    std::string s;
+    for (TTableCell* c = Cell(d.get(), u"a"); c; c = c->NextCell()) s += c == Cell(d.get(), u"out") ? "!" : Id(c);
+    EXPECT_EQ(s.find('!'), std::string::npos);
+    EXPECT_EQ(s.back(), 'c');
+  }
   auto empty = Parsed(u"<table></table>");
   EXPECT_EQ(TableIn(empty.get())->GetLastCell(), nullptr);
   EXPECT_EQ(TableIn(empty.get())->BodyCell(0), nullptr);
