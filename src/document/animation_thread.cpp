@@ -23,8 +23,8 @@ std::mutex& ThreadLock() {
 
 // Guarded by ThreadLock for changes; read without it by the documents' hooks.
 constinit std::atomic<TAnimationThread*> gThread{nullptr};
-// Set while the layer stops the thread: the calls its wait drains must not make a new one.
-constinit std::atomic<bool> gStopping{false};
+// Above zero while the layer stops its threads: the main-thread calls their waits drain must not make a new one.
+constinit std::atomic<int> gStopping{0};
 
 // Tries the lock without waiting; the guard leaves it when taken.
 struct TTryGuard {
@@ -42,9 +42,10 @@ struct TTryGuard {
 
 TAnimationThread* AnimationThread() {
   if (TAnimationThread* t = gThread.load(std::memory_order_acquire)) return t;
-  if (gStopping.load(std::memory_order_acquire)) return nullptr;
+  if (gStopping.load(std::memory_order_acquire) > 0) return nullptr;
   std::lock_guard<std::mutex> guard(ThreadLock());
   if (TAnimationThread* t = gThread.load(std::memory_order_acquire)) return t;
+  if (gStopping.load(std::memory_order_acquire) > 0) return nullptr;
   TThreadPtr<TAnimationThread> made = ConstructThread<TAnimationThread>();
   gThread.store(made.release(), std::memory_order_release);
   return gThread.load(std::memory_order_acquire);
@@ -52,11 +53,18 @@ TAnimationThread* AnimationThread() {
 
 TAnimationThread* ExistingAnimationThread() { return gThread.load(std::memory_order_acquire); }
 
+TAnimationThreadHold::TAnimationThreadHold() {
+  std::lock_guard<std::mutex> guard(ThreadLock());
+  gStopping.fetch_add(1, std::memory_order_acq_rel);
+}
+
+TAnimationThreadHold::~TAnimationThreadHold() { gStopping.fetch_sub(1, std::memory_order_acq_rel); }
+
 void StopAnimationThread() {
+  TAnimationThreadHold hold;
   TThreadPtr<TAnimationThread> thread;
   {
     std::lock_guard<std::mutex> guard(ThreadLock());
-    gStopping.store(true, std::memory_order_release);
     thread.reset(gThread.exchange(nullptr, std::memory_order_acq_rel));
   }
   try {
@@ -64,7 +72,6 @@ void StopAnimationThread() {
   } catch (...) {
     // Shut-down always completes.
   }
-  gStopping.store(false, std::memory_order_release);
 }
 
 // ---- The thread's hooks -----------------------------------------------------------------------------------------

@@ -41,5 +41,14 @@ TAnimationThread* ExistingAnimationThread();
 // Stops the animation thread, waits for it and frees it (the document layer's shut-down). A later AnimationThread()
 // makes a new one.
 void StopAnimationThread();
+// While one exists, AnimationThread() makes no thread: the layer holds one across the stops of both its threads,
+// whose waits drain the main-thread queue (where a document's queued animation registration would make one again).
+class TAnimationThreadHold {
+ public:
+  TAnimationThreadHold();
+  ~TAnimationThreadHold();
+  TAnimationThreadHold(const TAnimationThreadHold&) = delete;
+  TAnimationThreadHold& operator=(const TAnimationThreadHold&) = delete;
+};
 
 }  // namespace ht

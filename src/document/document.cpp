@@ -56,9 +56,7 @@ THtDocument::THtDocument(THtCanvasClass ACanvasClass, Boolean AThreaded) {
   Event = std::make_unique<THtMouseEvent>();
   Styles = std::make_unique<TCSSStyleSheet>();
   // The host's default style lines, parsed once for the process, come first.
-  if (std::shared_ptr<IHtGlobal> global = GetHtGlobal())
-    if (TFastStringList* lines = global->GetStyles(); lines && lines->Count() > 0)
-      if (TCSSStyleSheet* defaults = global->StyleSheet()) Styles->Assign(*defaults);
+  if (std::shared_ptr<IHtGlobal> global = GetHtGlobal()) global->CopyDefaultStyles(*Styles);
   Surface = FCanvasClass->CreateCanvas();
   if (Surface) Surface->SetFontCollection(FontCollection);
   NeedRecalc = true;

@@ -227,6 +227,9 @@ class THtDocument : public TElement {
   Integer DefaultCursor = 0;
   Boolean BackgroundImageLoading = false;
   Boolean LazyImageLoading = false;
+  // Reads no local file (style sheets, fonts, images, GetURL's files): the document of an SVG picture, which has no
+  // file of its own and must not read from the program's folder what the document showing the picture could not.
+  Boolean NoLocalFiles = false;
   Integer DPI() const { return FDPI; }
   // Also the surface's DPI.
   void SetDPI(Integer Value);
@@ -466,7 +469,8 @@ class THtDocument : public TElement {
   THtImage* GetImage(const String& Url, TElement* Element, Boolean SetURLOnly);
   // Renders SVG text (or, without text, Bytes read as text) into Image as a recorded vector picture through a
   // nested document on the recording canvas: laid out in 300 x 150, sized by its content (an empty side 1000).
-  // Safe on the image loader's thread: the nested document has fonts of its own.
+  // Safe on the image loader's thread: the nested document has fonts of its own. The nested document reads no local
+  // file, and pictures nest at most a few deep on a thread: a deeper one raises (the image fails).
   static void RenderSvgImage(THtImage* Image, const THtBytes& Bytes, const String& Text);
   // The name the custom-font loader registered an @font-face family under; Family itself otherwise.
   String GetCustomFontName(const String& Family);

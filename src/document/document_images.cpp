@@ -33,6 +33,10 @@ namespace {
 constexpr Integer kSvgLayoutWidth = 300;
 constexpr Integer kSvgLayoutHeight = 150;
 constexpr Integer kSvgEmptySide = 1000;
+// How many SVG pictures may be rendered one inside another on a thread. A picture that names itself (or a chain of
+// pictures that name each other) would otherwise render again and again until the stack ends.
+constexpr Integer kSvgNestingLimit = 4;
+thread_local Integer tSvgNesting = 0;
 
 void DetachImages(TStyledHTMLNode* Node) {
   TBaseElementStyle* style = Node ? Node->BaseStyle() : nullptr;
@@ -83,9 +87,10 @@ Boolean THtDocument::AllImagesLoaded() {
 }
 
 void THtDocument::ClearSharedImages() {
-  // An image still queued or being filled belongs to the loader: it lets go of them before they are freed.
-  if (!AllImagesLoaded())
-    if (std::shared_ptr<IHtGlobal> global = GetHtGlobal()) global->UnsubscribeLoads(this);
+  // An image still queued or being filled belongs to the loader: it lets go of them before they are freed. Always
+  // asked: the loader marks an image settled before its handler gets it, so "no image reads 1" does not mean the
+  // loader is done with them (the call returns at once when nothing of this document is queued or in work).
+  if (std::shared_ptr<IHtGlobal> global = GetHtGlobal()) global->UnsubscribeLoads(this);
   // No element keeps a reference into the cache once it is gone.
   for (TElement* e = this; e; e = e->NextElement()) {
     DetachImages(e);
@@ -141,9 +146,11 @@ THtImage* THtDocument::GetImage(const String& Url, TElement* Element, Boolean Se
       return answer(Url, cls->CreateImage(), [&](THtImage* I) { RenderSvgImage(I, THtBytes(), payload); });
     return answer(Url, cls->CreateImage(), [&](THtImage* I) {
       const THtBytes bytes = Base64DecodetoBytes(payload);
+      // A URL without a payload ("data:", "data:;base64,") or one that decodes to nothing is a failed image.
+      if (comma == String::npos || comma + 1 == Url.size() || bytes.empty()) throw Exception(String(u"Data URL holds no picture"));
       if (THtImage::IsSVG(bytes))
         RenderSvgImage(I, bytes, String());
-      else if (!bytes.empty())
+      else
         I->LoadFromBytes(bytes);
     });
   }
@@ -235,11 +242,18 @@ THtImage* THtDocument::GetImage(const String& Url, TElement* Element, Boolean Se
 
 void THtDocument::RenderSvgImage(THtImage* Image, const THtBytes& Bytes, const String& Text) {
   if (!Image) return;
+  if (tSvgNesting >= kSvgNestingLimit) throw Exception(String(u"SVG pictures nested too deep"));
+  ++tSvgNesting;
+  struct TLeave {
+    ~TLeave() { --tSvgNesting; }
+  } leave;
   // Fonts of its own: the loader thread renders while the main thread lays out with the shared ones.
   std::unique_ptr<THtDocument> nested = Construct<THtDocument>(THtMetaCanvas::ClassRef(), true);
   const String source =
       Text.empty() ? DecodeMarkupBytes(std::string_view(reinterpret_cast<const char*>(Bytes.data()), Bytes.size()))
                    : Text;
+  // It has no file: what it names is not read from the disk.
+  nested->NoLocalFiles = true;
   nested->Parse(source);
   nested->DoubleBuffered = false;
   nested->CalcSize(TRect{0, 0, kSvgLayoutWidth, kSvgLayoutHeight});

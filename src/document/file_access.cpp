@@ -104,6 +104,7 @@ String ContentFileName(const THtDocument* Doc, const String& Url) {
 }
 
 std::vector<String> ContentFolders(const THtDocument* Doc) {
+  if (Doc && Doc->NoLocalFiles) return {};
   std::vector<String> folders = GetHtGlobal()->GetAllowedFolders();
   if (folders.empty()) folders.push_back(ContentBaseFolder(Doc));
   return folders;

@@ -22,7 +22,8 @@ String ContentBaseFolder(const THtDocument* Doc);
 // The file name a URL of Doc's content stands for: Url percent-decoded and, unless it then holds ":" or begins with
 // "\\" or "//", put after ContentBaseFolder(Doc). The result is not checked (AllowedContentFile does that).
 String ContentFileName(const THtDocument* Doc, const String& Url);
-// The folders Doc's content may read from: the shared object's setting, else ContentBaseFolder(Doc).
+// The folders Doc's content may read from: the shared object's setting, else ContentBaseFolder(Doc); none for a
+// document with NoLocalFiles.
 std::vector<String> ContentFolders(const THtDocument* Doc);
 
 // The canonical name of FileName when it is an absolute name of a regular file that lies, once links are resolved,

@@ -145,6 +145,15 @@ String THtGlobal::GetURL(THtDocument* Sender, const String& Url, TElement* Eleme
 
 TCSSStyleSheet* THtGlobal::StyleSheet() {
   std::lock_guard<std::mutex> guard(FLock);
+  return ParsedStyleSheet();
+}
+
+void THtGlobal::CopyDefaultStyles(TCSSStyleSheet& Target) {
+  std::lock_guard<std::mutex> guard(FLock);
+  if (Styles->Count() > 0) Target.Assign(*ParsedStyleSheet());
+}
+
+TCSSStyleSheet* THtGlobal::ParsedStyleSheet() {
   const Integer last = Styles->Count() - 1;
   if (!FStyleSheet) {
     FStyleSheet = std::make_unique<TCSSStyleSheet>();
@@ -240,7 +249,9 @@ void HtGlobalStartup() {
 }
 
 void StopDocumentThreads() {
-  // The animation thread first (its main-thread passes may still restyle documents), then the loader.
+  // The animation thread first (its main-thread passes may still restyle documents), then the loader. Neither
+  // wait may bring the animation thread back.
+  TAnimationThreadHold hold;
   StopAnimationThread();
   StopImageLoader();
 }

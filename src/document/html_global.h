@@ -82,6 +82,9 @@ class IHtGlobal {
   // finds no new line leaves the sheet as it is, so documents made on several threads may copy it side by side;
   // lines are added while no document is being made.
   virtual TCSSStyleSheet* StyleSheet() = 0;
+  // Target becomes a copy of the default style sheet when there are default lines, all under the lock: a document
+  // may be made on the loader thread (an SVG picture) while the host changes the lines.
+  virtual void CopyDefaultStyles(TCSSStyleSheet& Target) = 0;
   // Whether Url is "NAME/..." with NAME (any case) a registered source; a URL without "/" names none.
   virtual Boolean IsVirtualImage(const String& Url) = 0;
   // Asks the source named by the text before the first "/" (any case) for the rest; false when none is registered
@@ -119,6 +122,7 @@ class THtGlobal : public TObject, public IHtGlobal {
   void LoadImage(THtDocument* Doc, const String& Url, THtImage* Image, Boolean IsInline) override;
   void UnsubscribeLoads(THtDocument* Doc) override;
   TCSSStyleSheet* StyleSheet() override;
+  void CopyDefaultStyles(TCSSStyleSheet& Target) override;
   Boolean IsVirtualImage(const String& Url) override;
   Boolean GetImage(THtDocument* Sender, const String& URL, THtBytes& ImageData) override;
   void RegisterVirtualImageSource(const String& SourceName,
@@ -128,6 +132,7 @@ class THtGlobal : public TObject, public IHtGlobal {
 
  private:
   THtVirtualImageSource* FindSource(StringView LowerName);
+  TCSSStyleSheet* ParsedStyleSheet();  // FLock held
 
   std::mutex FLock;  // never held while a host handler or a source runs
   std::unique_ptr<TFastStringList> Styles;

@@ -2,6 +2,7 @@
 // only inside the allowed folders, and SVG text rendered into recorded pictures.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,6 +15,7 @@
 #include "canvas/meta_records.h"
 #include "canvas/test_canvas.h"
 #include "document/document.h"
+#include "document/file_access.h"
 #include "document/html_global.h"
 #include "image_test_helpers.h"
 #include "platform/rtl/unicode.h"
@@ -236,6 +238,28 @@ TEST_F(LocalFiles, AreNotReadWhenTheHostFetchesUrls) {
   EXPECT_EQ(asked, u"a.png");
 }
 
+// The document of an SVG picture has no file: it reads no local file, not even one the document showing the picture
+// may read (nor, by default, one of the program's folder).
+TEST_F(LocalFiles, AreNotReadByTheDocumentOfAnSvgPicture) {
+  std::ofstream(Root / "doc" / "big.css") << "div{width:66px;height:77px}";
+  GetHtGlobal()->SetAllowedFolders({Abs("doc")});
+  auto doc = NewDocument();
+  doc->CurrentFile = Abs("doc/page.html");
+  // A name that reaches the file from any base folder (climbing stops at the root).
+  String name;
+  for (int i = 0; i < 32; ++i) name += u"../";
+  name += Abs("doc/big.css").substr(1);
+  String css;
+  EXPECT_TRUE(ReadContentTextFile(doc.get(), name, css));  // the outer document may read it
+  const String svg = u"<svg></svg><style>@import url('" + name + u"');</style><div></div>";
+  THtImage* image = doc->GetImage(u"data:image/svg+xml;utf8," + svg, nullptr, false);
+  GetHtGlobal()->SetAllowedFolders({});
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->LoadState, 2);
+  EXPECT_NE(image->Height, 77);
+  EXPECT_NE(image->Width, 66);
+}
+
 TEST(DocumentImages, ResetImageCacheForgetsEveryAnswer) {
   auto doc = NewDocument();
   int fetches = 0;
@@ -249,6 +273,57 @@ TEST(DocumentImages, ResetImageCacheForgetsEveryAnswer) {
   EXPECT_TRUE(doc->AllImagesLoaded());
   (void)doc->GetImage(u"a.png", nullptr, false);
   EXPECT_EQ(fetches, 2);
+}
+
+// A named source whose SVG picture shows itself as a background, counting how often it is asked.
+class TSelfNamingSource : public THtVirtualImageSource {
+ public:
+  static inline std::atomic<int> Asked{0};
+  Boolean GetImage(const String&, THtBytes& ImageData, Integer) override {
+    Asked.fetch_add(1);
+    ImageData = Text("<svg width='10' height='10'></svg>"
+                     "<div style='width:5px;height:5px;background-image:url(_selfsvg/x.svg)'></div>");
+    return true;
+  }
+};
+
+TEST(DocumentImages, SvgPicturesThatShowThemselvesStopAFewLevelsDown) {
+  if (!GetHtGlobal()->IsVirtualImage(u"_selfsvg/x.svg"))
+    GetHtGlobal()->RegisterVirtualImageSource(u"_selfsvg", std::make_unique<TSelfNamingSource>());
+  TSelfNamingSource::Asked = 0;
+  auto doc = NewDocument();
+  THtImage* image = doc->GetImage(u"_selfsvg/x.svg", nullptr, false);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->LoadState, 2);  // the picture itself renders; only its too deep copies fail
+  EXPECT_EQ(image->Kind, 6);
+  EXPECT_GT(TSelfNamingSource::Asked.load(), 1);
+  EXPECT_LE(TSelfNamingSource::Asked.load(), 8);
+  // The same on the loader's thread, and the bound is per thread: the main thread renders as deep afterwards.
+  auto loading = NewDocument();
+  loading->BackgroundImageLoading = true;
+  loading->OnGetImage = [](THtDocument*, const String&, TElement*) {
+    return Text("<svg width='3' height='3'></svg><div style='width:5px;height:5px;"
+                "background-image:url(_selfsvg/x.svg)'></div>");
+  };
+  THtImage* loaded = loading->GetImage(u"page.svg", nullptr, false);
+  ASSERT_TRUE(image_test::WaitUntil([&] { return loaded->LoadState != 1; }));
+  EXPECT_EQ(loaded->LoadState, 2);
+  const int before = TSelfNamingSource::Asked.load();
+  auto again = NewDocument();
+  ASSERT_NE(again->GetImage(u"_selfsvg/x.svg", nullptr, false), nullptr);
+  EXPECT_GT(TSelfNamingSource::Asked.load() - before, 1);
+}
+
+TEST(DocumentImages, DataUrlsWithoutAPictureFail) {
+  for (const String url : {u"data:", u"data:;base64,", u"data:image/png;base64,!!!!", u"data:image/png;base64,",
+                           u"data:image/png,"}) {
+    SCOPED_TRACE(Utf16ToUtf8(url));
+    auto doc = NewDocument();
+    THtImage* image = doc->GetImage(url, nullptr, false);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->LoadState, 3);
+    EXPECT_EQ(doc->GetImage(url, nullptr, false), image);  // failed once, not decoded at every paint
+  }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "document/html_global.h"
 #include "document/image_loader.h"
 #include "image_test_helpers.h"
+#include "platform/rtl/string_list.h"
 #include "platform/rtl/strings.h"
 #include "platform/rtl/unicode.h"
 
@@ -331,6 +332,74 @@ TEST(DocumentThreads, ShutDownStopsTheThreadsBeforeTheCachesGo) {
   HtGlobalStartup();
   EXPECT_NE(image->LoadState, 0);
   doc.reset();
+}
+
+// The loader marks an image settled before it hands it to the host's handler: a document whose images all read
+// settled must still wait for the loader before its cache goes.
+TEST(ImageLoader, ClearingTheCacheWaitsForTheHandlerOfASettledImage) {
+  auto doc = NewLoadingDocument();
+  std::atomic<bool> inHandler{false};
+  std::atomic<int> width{-1};
+  doc->OnGetImage = [](THtDocument*, const String&, TElement*) { return Png(7, 7); };
+  doc->AfterImageLoaded = [&](THtImage* image) {
+    inHandler = true;
+    // Long enough for the main thread to be in ClearSharedImages.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    width = image->Width;
+  };
+  (void)doc->GetImage(u"a.png", nullptr, false);
+  ASSERT_TRUE(WaitUntil([&] { return inHandler.load(); }));
+  EXPECT_TRUE(doc->AllImagesLoaded());
+  doc->ClearSharedImages();
+  EXPECT_EQ(width.load(), 7);
+}
+
+// Stopping the loader drains the main-thread queue while it waits; an animation registration queued there must not
+// make the animation thread again once it was stopped.
+TEST(DocumentThreads, StoppingTheThreadsLeavesNoAnimationThread) {
+  auto doc = NewLoadingDocument();
+  std::atomic<bool> fetching{false}, release{false};
+  doc->OnGetImage = [&](THtDocument*, const String&, TElement*) {
+    fetching = true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!release && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    return Png(1, 1);
+  };
+  (void)doc->GetImage(u"slow.png", nullptr, false);
+  ASSERT_TRUE(WaitUntil([&] { return fetching.load(); }));
+  struct TForever : TAbstractAnimation {
+    Boolean Active() override { return true; }
+    Boolean NextStep(Integer) override { return true; }
+  };
+  doc->AddAnimation(new TForever);  // its registration waits in the main-thread queue
+  QueueToMainThread([&] { release = true; });  // runs after it, while the loader is being stopped
+  StopDocumentThreads();
+  EXPECT_TRUE(release.load());
+  EXPECT_EQ(ExistingAnimationThread(), nullptr);
+  EXPECT_EQ(GlobalImageLoader(), nullptr);
+  doc.reset();
+  StopDocumentThreads();
+}
+
+// The host changes the default style lines (and a document made on the main thread parses them into the shared
+// sheet) while the loader makes documents for SVG pictures that copy that sheet.
+TEST(DocumentThreads, DefaultStyleLinesChangeWhileTheLoaderRendersSvg) {
+  auto loading = NewLoadingDocument();
+  loading->OnGetImage = [](THtDocument*, const String&, TElement*) {
+    return Text("<svg width='4' height='4'><style>.c{fill:red}</style><rect class='c' width='2' height='2'/></svg>");
+  };
+  std::vector<THtImage*> images;
+  for (int i = 0; i < 20; ++i) images.push_back(loading->GetImage(u"q" + IntToStr(i) + u".svg", nullptr, false));
+  TStringList lines;
+  for (int n = 0; !loading->AllImagesLoaded(); ++n) {
+    lines.Add(u"p.x" + IntToStr(n) + u"{color:red;margin:1px}");
+    GetHtGlobal()->SetStyles(lines);
+    auto doc = Construct<THtDocument>(THtTestCanvas::ClassRef());
+    DrainMainThreadQueue();
+  }
+  for (THtImage* image : images) EXPECT_EQ(image->LoadState, 2);
+  TStringList none;
+  GetHtGlobal()->SetStyles(none);
 }
 
 }  // namespace
