@@ -50,14 +50,14 @@ std::unique_ptr<THtDocument> NewDocument() {
 }
 
 TEST(DocumentAnimations, OneStepAsksForWhatItsAnimationsNeed) {
-  struct Spec {
+  struct TAnimationSteps {
     int Steps;
     Boolean Relayout;
     Boolean Linger;
   };
   struct Case {
     const char* Name;
-    std::vector<Spec> Animations;
+    std::vector<TAnimationSteps> Animations;
     Boolean Repaint, Relayout;
     Integer Left;
   };
@@ -72,7 +72,8 @@ TEST(DocumentAnimations, OneStepAsksForWhatItsAnimationsNeed) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     auto doc = NewDocument();
-    for (const Spec& s : c.Animations) doc->AddAnimation(new TScriptedAnimation(s.Steps, s.Relayout, s.Linger));
+    for (const TAnimationSteps& s : c.Animations)
+      doc->AddAnimation(new TScriptedAnimation(s.Steps, s.Relayout, s.Linger));
     doc->Animate(10);
     EXPECT_EQ(doc->NeedRepaint.load(), c.Repaint);
     EXPECT_EQ(doc->NeedRecalc.load(), c.Relayout);
