@@ -25,30 +25,6 @@ namespace {
 constexpr const char* kBoxesUsage = "boxes FILE.html [--width N] [--height N]";
 constexpr const char* kBlocksUsage = "blocks FILE.html [--width N] [--height N]";
 
-// Parses the file and runs the layout pass at the given client size: the whole pass, or up to the box step.
-std::unique_ptr<ht::THtDocument> LaidOut(const Args& args, const char* usage, bool WholePass) {
-  if (args.empty() || args.size() % 2 != 1) throw UsageError(std::string("usage: htcli ") + usage);
-  ht::Integer width = 800, height = 600;
-  for (size_t i = 1; i < args.size(); i += 2) {
-    if (args[i] == "--width")
-      width = SizeArgument(args[i + 1], usage);
-    else if (args[i] == "--height")
-      height = SizeArgument(args[i + 1], usage);
-    else
-      throw UsageError("unknown option " + args[i] + "; usage: htcli " + usage);
-  }
-  ht::String text = ht::DecodeMarkupBytes(ReadInput(args[0]));
-  std::unique_ptr<ht::THtDocument> doc = ht::Construct<ht::THtDocument>(ht::THtTestCanvas::ClassRef());
-  doc->CurrentFile = FromUtf8(args[0]);
-  doc->Parse(text);
-  doc->RecalcIndexes();
-  if (WholePass)
-    doc->CalcSize(width, height);
-  else
-    doc->CalcSizeToBoxStep(width, height);
-  return doc;
-}
-
 void Write(const std::string& out) { std::fwrite(out.data(), 1, out.size(), stdout); }
 
 std::string Hex4(ht::Cardinal v) {
@@ -76,7 +52,7 @@ void AppendBox(std::string& out, ht::THtDocument* doc, ht::TElement* e, size_t d
 
 int Boxes(const Args& args) {
   LayoutLayerUse layers;
-  std::unique_ptr<ht::THtDocument> doc = LaidOut(args, kBoxesUsage, false);
+  std::unique_ptr<ht::THtDocument> doc = LaidOutDocument(args, kBoxesUsage, false, nullptr);
   std::string out;
   EachElementInOrder(doc.get(), false, [&](ht::TElement* e, size_t depth) {
     AppendBox(out, doc.get(), e, depth);
@@ -125,7 +101,7 @@ void AppendBlock(std::string& out, ht::THtDocument* doc, const ht::THtLineBlock*
 
 int Blocks(const Args& args) {
   LayoutLayerUse layers;
-  std::unique_ptr<ht::THtDocument> doc = LaidOut(args, kBlocksUsage, true);
+  std::unique_ptr<ht::THtDocument> doc = LaidOutDocument(args, kBlocksUsage, true, nullptr);
   std::string out;
   for (ht::TElement* e = doc.get(); e; e = e->NextElement()) {
     if (!e->SelfFlow) continue;

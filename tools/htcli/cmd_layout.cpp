@@ -47,24 +47,8 @@ void AppendElement(std::string& out, ht::THtDocument* doc, ht::TElement* e, size
 
 int Layout(const std::vector<std::string>& args) {
   if (args.size() == 2 && args[0] == "--bench") return 0;  // handled by Bench
-  if (args.empty() || args.size() % 2 != 1) throw UsageError(std::string("usage: htcli ") + kLayoutUsage);
-  ht::Integer width = 800, height = 600;
-  for (size_t i = 1; i < args.size(); i += 2) {
-    if (args[i] == "--width")
-      width = SizeArgument(args[i + 1], kLayoutUsage);
-    else if (args[i] == "--height")
-      height = SizeArgument(args[i + 1], kLayoutUsage);
-    else
-      throw UsageError("unknown option " + args[i] + "; usage: htcli " + kLayoutUsage);
-  }
   LayoutLayerUse layers;
-  const ht::String text = ht::DecodeMarkupBytes(ReadInput(args[0]));
-  std::unique_ptr<ht::THtDocument> doc = ht::Construct<ht::THtDocument>(ht::THtTestCanvas::ClassRef());
-  doc->Control = HeadlessHost();
-  doc->CurrentFile = FromUtf8(args[0]);
-  doc->Parse(text);
-  doc->RecalcIndexes();
-  doc->CalcSize(width, height);
+  std::unique_ptr<ht::THtDocument> doc = LaidOutDocument(args, kLayoutUsage, true, HeadlessHost());
   std::string out;
   EachElementInOrder(doc.get(), false, [&](ht::TElement* e, size_t depth) {
     AppendElement(out, doc.get(), e, depth);

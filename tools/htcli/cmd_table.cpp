@@ -71,24 +71,8 @@ void AppendTable(std::string& out, ht::THtDocument* doc, ht::TTableElement* t) {
 }
 
 int TableCommand(const std::vector<std::string>& args) {
-  if (args.empty() || args.size() % 2 != 1) throw UsageError(std::string("usage: htcli ") + kTableUsage);
-  ht::Integer width = 800, height = 600;
-  for (size_t i = 1; i < args.size(); i += 2) {
-    if (args[i] == "--width")
-      width = SizeArgument(args[i + 1], kTableUsage);
-    else if (args[i] == "--height")
-      height = SizeArgument(args[i + 1], kTableUsage);
-    else
-      throw UsageError("unknown option " + args[i] + "; usage: htcli " + kTableUsage);
-  }
   LayoutLayerUse layers;
-  const ht::String text = ht::DecodeMarkupBytes(ReadInput(args[0]));
-  std::unique_ptr<ht::THtDocument> doc = ht::Construct<ht::THtDocument>(ht::THtTestCanvas::ClassRef());
-  doc->Control = HeadlessHost();
-  doc->CurrentFile = FromUtf8(args[0]);
-  doc->Parse(text);
-  doc->RecalcIndexes();
-  doc->CalcSize(width, height);
+  std::unique_ptr<ht::THtDocument> doc = LaidOutDocument(args, kTableUsage, true, HeadlessHost());
   std::string out;
   EachElementInOrder(doc.get(), false, [&](ht::TElement* e, size_t) {
     if (ht::Is<ht::TTableElement>(e)) AppendTable(out, doc.get(), static_cast<ht::TTableElement*>(e));

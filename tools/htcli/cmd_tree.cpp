@@ -125,6 +125,31 @@ ht::TObject* HeadlessHost() {
   return &host;
 }
 
+std::unique_ptr<ht::THtDocument> LaidOutDocument(const Args& args, const char* usage, bool WholePass,
+                                                 ht::TObject* Host) {
+  if (args.empty() || args.size() % 2 != 1) throw UsageError(std::string("usage: htcli ") + usage);
+  ht::Integer width = 800, height = 600;
+  for (size_t i = 1; i < args.size(); i += 2) {
+    if (args[i] == "--width")
+      width = SizeArgument(args[i + 1], usage);
+    else if (args[i] == "--height")
+      height = SizeArgument(args[i + 1], usage);
+    else
+      throw UsageError("unknown option " + args[i] + "; usage: htcli " + usage);
+  }
+  const ht::String text = ht::DecodeMarkupBytes(ReadInput(args[0]));
+  std::unique_ptr<ht::THtDocument> doc = ht::Construct<ht::THtDocument>(ht::THtTestCanvas::ClassRef());
+  doc->Control = Host;
+  doc->CurrentFile = FromUtf8(args[0]);
+  doc->Parse(text);
+  doc->RecalcIndexes();
+  if (WholePass)
+    doc->CalcSize(width, height);
+  else
+    doc->CalcSizeToBoxStep(width, height);
+  return doc;
+}
+
 LayoutLayerUse::LayoutLayerUse() { ht::LayoutStartup(); }
 LayoutLayerUse::~LayoutLayerUse() { ht::LayoutShutdown(); }
 

@@ -70,6 +70,11 @@ std::string LayoutNumber(double v);
 ht::Integer SizeArgument(const std::string& value, const char* usage);
 // The host control of documents the layout commands lay out: headless bars, no window.
 ht::TObject* HeadlessHost();
+// FILE [--width N] [--height N] (800 x 600 by default) parsed on the test canvas with Host as its control and laid out
+// at that client size: the whole pass, or up to the box step. Throws UsageError with usage on other arguments. The
+// caller holds the element layer (LayoutLayerUse) for the document's life.
+std::unique_ptr<ht::THtDocument> LaidOutDocument(const Args& args, const char* usage, bool WholePass,
+                                                 ht::TObject* Host);
 // The element layer started for the life of a command (cmd_tree.cpp, as the element helpers above).
 struct LayoutLayerUse {
   LayoutLayerUse();
