@@ -113,6 +113,8 @@ TEST(ImageLoader, FailedFetchesEndInStateThreeAndAreReported) {
     } else {
       ASSERT_TRUE(WaitUntil([&] { return Settled(image); }));
     }
+    // The loader settles the state before it reports, so the report may still be on its way.
+    WaitUntil([&] { return failed.load() == c.Reports && loaded.load() == (other ? 1 : 0); });
     GetHtGlobal()->SetOnGetUrl(nullptr);
     EXPECT_EQ(image->LoadState, c.State);
     EXPECT_EQ(failed.load(), c.Reports);
@@ -274,7 +276,9 @@ TEST(DocumentThreads, DocumentsLoadAnimateAndGoWhileTheMainThreadPaints) {
     }
     EXPECT_GT(loaded, 0);
     EXPECT_GT(failed, 0);
-    // Every load ended in one handler call; one more was the background the paint asked for.
+    // Every load ended in one handler call; one more was the background the paint asked for. The last report may
+    // still be on its way, as the loader settles the state first.
+    WaitUntil([&] { return docs[static_cast<size_t>(d)].Handled->load() >= loaded + failed + 1; });
     EXPECT_EQ(docs[static_cast<size_t>(d)].Handled->load(), loaded + failed + 1);
   }
   // No handler of a freed document ran after its destructor returned.
