@@ -151,6 +151,11 @@ TTableElement::~TTableElement() {
   // The rows that name this table outlive it by a moment (the element frees its children later): they forget it
   // first, so that none reaches the lists freed with it.
   Flags.Include(efDestroying);
+  // Rows of a group moved out of the table before a style pass noticed are listed here but no longer below it.
+  for (TElementList* list : {Header.get(), Body.get()})
+    if (list)
+      for (Integer i = 0; i < list->Count(); ++i)
+        if (auto* r = static_cast<TTableRow*>(list->GetElement(i)); r->Table == this) r->Table = nullptr;
   std::vector<THtNode*> pending;
   if (FNodes)
     for (THtNode* n : *FNodes) pending.push_back(n);
@@ -173,6 +178,33 @@ void TTableElement::ForgetRow(TTableRow* ARow) {
   RowCount = HeaderCount() + BodyCount();
   TableFlags.Include(tfNeedPrepare);
   StyleChanged(true);
+}
+
+Boolean TTableElement::RowsMatchMarkup() const {
+  // Every row the grid would take from the markup is registered here, and there are as many as the lists hold.
+  Integer count = 0;
+  Boolean match = true;
+  const auto check = [&](THtNode* N) {
+    if (TTableRow* r = AsGridRow(N)) {
+      ++count;
+      if (r->Table != this) match = false;
+    }
+  };
+  if (FNodes)
+    for (THtNode* n : *FNodes) {
+      if (!match) return false;
+      TElement* e = AsElement(n);
+      if (!e) continue;
+      if (Is<TTableRow>(e)) {
+        check(e);
+        continue;
+      }
+      const String& tag = e->Tag();
+      if (tag == u"thead" || tag == u"tbody" || tag == u"tfoot")
+        if (THtNodeList* nodes = e->ChildNodeList())
+          for (THtNode* c : *nodes) check(c);
+    }
+  return match && count == RowCount;
 }
 
 void TTableElement::AfterConstruction() {
@@ -213,6 +245,10 @@ void TTableElement::Prepare() {
   if (!Header) Header = std::make_unique<TElementList>(false);
   if (!Body) Body = std::make_unique<TElementList>(false);
   if (!TBodies) TBodies = std::make_unique<TElementList>(false);
+  // A row that left with its group keeps no link to this table; the rows still in it register again below.
+  for (TElementList* list : {Header.get(), Body.get()})
+    for (Integer i = 0; i < list->Count(); ++i)
+      if (auto* r = static_cast<TTableRow*>(list->GetElement(i)); r->Table == this) r->Table = nullptr;
   Header->Clear();
   Body->Clear();
   TBodies->Clear();
@@ -453,8 +489,12 @@ void TTableElement::ParseAttribute(const String& Param, const String& Value) {
 Boolean TTableElement::CalcStyle(TCSSStyleSheet* Styles) {
   // 1.
   const Boolean result = inherited::CalcStyle(Styles);
+  // Rows arrive and groups leave through tree edits the table hears nothing of (a group's inner HTML, a row's or a
+  // group's outer HTML, a node moved): the rows in the markup are checked against the lists, at the cost of a walk
+  // over the rows the grid makes anyway.
+  if (!RowsMatchMarkup()) TableFlags.Include(tfNeedPrepare);
   // 2.
-  if (RowCount > 0) BuildGrid();
+  if (RowCount > 0 && !TableFlags.Contains(tfNeedPrepare)) BuildGrid();
   // 3.
   const TDisplayStyle d = DisplayOf(this);
   if (d != dsTable && d != dsInlineTable) Flags.Include(efHasBackground);

@@ -145,6 +145,8 @@ class TTableElement : public TElement {
 
  private:
   void RegisterRow(TElement* ARow, TElementList* List);
+  // False when the rows in the markup are not the ones registered (a row arrived, or left with its group).
+  Boolean RowsMatchMarkup() const;
   void AddColDesc(TElement* Col);
   void MakeImplicitBody();
   // Layout steps.

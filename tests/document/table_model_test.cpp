@@ -465,5 +465,94 @@ TEST(TableModel, RowWhoseDisplayChangesRebuildsTheGridOnTheNextPass) {
   EXPECT_EQ(t->Row(0), ById(doc.get(), u"b"));
 }
 
+TEST(TableModel, RowsArrivingOrLeavingThroughTreeEditsJoinOrLeaveTheGridOnTheNextPass) {
+  struct Case {
+    const char* Name;
+    const char16_t* Html;
+    void (*Edit)(THtDocument*);
+    Integer Rows, Cols, HeaderRows;
+  };
+  const Case cases[] = {
+      {"rows set into an empty group", u"<table id=t><tbody id=g></tbody></table>",
+       [](THtDocument* D) { ById(D, u"g")->SetInnerHTML(u"<tr><td colspan=5>x</td><td>y</td></tr><tr><td>z</td></tr>"); },
+       2, 6, 0},
+      {"rows added to a group", u"<table id=t><tbody id=g><tr><td>a</td></tr></tbody></table>",
+       [](THtDocument* D) { ById(D, u"g")->AddHTML(u"<tr><td>x</td></tr><tr><td>y</td><td>z</td></tr>"); }, 3, 2, 0},
+      {"a header group replaced", u"<table id=t><thead id=h><tr><td>h</td></tr></thead><tr><td>b</td></tr></table>",
+       [](THtDocument* D) { ById(D, u"h")->SetOuterHTML(u"<thead><tr><td>1</td><td>2</td></tr><tr><td>3</td></tr></thead>"); },
+       3, 2, 2},
+      {"a row moved in from another table",
+       u"<table id=o><tr id=r><td>a</td><td>a2</td></tr></table><table id=t><tbody id=g><tr><td>b</td></tr></tbody>"
+       u"</table>",
+       [](THtDocument* D) { ById(D, u"g")->Add(ById(D, u"r")); }, 2, 2, 0},
+      {"a group moved in from another table",
+       u"<table id=o><tbody id=g><tr><td>a</td></tr><tr><td>a</td></tr></tbody></table><table id=t><tr><td>b</td>"
+       u"</tr></table>",
+       [](THtDocument* D) { ById(D, u"t")->Add(ById(D, u"g")); }, 3, 1, 0},
+      {"a group moved out",
+       u"<table id=t><tbody id=g><tr><td>a</td></tr><tr><td>b</td></tr></tbody><tbody><tr><td>c</td></tr></tbody>"
+       u"</table><div id=away></div>",
+       [](THtDocument* D) { ById(D, u"away")->Add(ById(D, u"g")); }, 1, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto doc = LaidOut(c.Html);
+    c.Edit(doc.get());
+    doc->RecalcStyles();
+    doc->Recalc();
+    auto* t = static_cast<TTableElement*>(ById(doc.get(), u"t"));
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->RowCount, c.Rows);
+    EXPECT_EQ(t->ColCount, c.Cols);
+    EXPECT_EQ(t->HeaderCount(), c.HeaderRows);
+    for (Integer r = 0; r < t->RowCount; ++r) {
+      EXPECT_EQ(t->Row(r)->Table, t);
+      EXPECT_EQ(t->Row(r)->Row, r);
+    }
+    // The table it came from, if any, lets go of what left it.
+    if (auto* o = static_cast<TTableElement*>(ById(doc.get(), u"o"))) {
+      EXPECT_EQ(o->RowCount, 0);
+    }
+    if (TElement* g = ById(doc.get(), u"g"); g && !g->HasAsParent(t))
+      for (TElement* e = g; e; e = e->NextElement())
+        if (Is<TTableRow>(e) && e->HasAsParent(g)) EXPECT_NE(static_cast<TTableRow*>(e)->Table, t);
+  }
+}
+
+TEST(TableModel, GroupsAndTablesFreedInAnyOrderAfterAMoveLeaveNoLinkBehind) {
+  // Run under the address sanitizer: a row that still named a freed table would reach it when freed.
+  struct Case {
+    const char* Name;
+    const char16_t* Html;
+    const char16_t* MoveTo;
+    const char16_t* FreeFirst;
+    const char16_t* FreeSecond;
+    Boolean PassBetween;
+  };
+  const Case cases[] = {
+      {"group into another table, old table freed first",
+       u"<table id=a><tbody id=g><tr><td>a</td></tr></tbody></table><table id=b><tr><td>b</td></tr></table>", u"b",
+       u"a", u"g", true},
+      {"group out, both freed with no pass between",
+       u"<table id=a><tbody id=g><tr><td>a</td></tr></tbody></table><div id=b></div>", u"b", u"a", u"g", false},
+      {"group out, group freed first", u"<table id=a><tbody id=g><tr><td>a</td></tr></tbody></table><div id=b></div>",
+       u"b", u"g", u"a", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto doc = LaidOut(c.Html);
+    ById(doc.get(), c.MoveTo)->Add(ById(doc.get(), u"g"));
+    ById(doc.get(), c.FreeFirst)->SetOuterHTML(u"");
+    if (c.PassBetween) {
+      doc->RecalcStyles();
+      doc->Recalc();
+    }
+    ById(doc.get(), c.FreeSecond)->SetOuterHTML(u"");
+    doc->RecalcStyles();
+    doc->Recalc();
+    EXPECT_EQ(ById(doc.get(), u"g"), nullptr);
+  }
+}
+
 }  // namespace
 }  // namespace ht
