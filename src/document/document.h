@@ -273,6 +273,8 @@ class THtDocument : public TElement {
   Cardinal FPositionsMade = 0;
   // The summaries of BeforePaint (FPaintPrepNeeded) hold for the tree of this version.
   Cardinal FPaintPrepMade = 0;
+  // For parents of many children: the children with work before a paint, made by the walk that FPaintPrepMade notes.
+  std::unordered_map<const TElement*, std::vector<TElement*>> FPaintPrepLists;
   // Incremental style passes (document_styles.cpp): RecalcStyles styles only what changed while the sheets, the
   // media and the viewport are those of the last whole pass (FStyleInputs) and nothing restyles unchanged
   // elements by itself (FStylesVolatile: counters, animations, transitions, selectors on farther siblings).

@@ -10,7 +10,10 @@
 // raises: every one is held by a guard.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <memory>
+#include <vector>
 
 #include "base/graphics_routines.h"
 #include "canvas/canvas.h"
@@ -71,6 +74,18 @@ class TTransformScope {
 
 THtCanvas* SurfaceOf(const TElement* E) { return E->Document ? E->Document->Surface.get() : nullptr; }
 
+// The rectangle a box's view test covers: its border box and, with a shadow, the shadow's reach.
+TRectF BoxViewRect(TElement* E, TBaseElementStyle* Style) {
+  TRectF r = E->BorderRect();
+  if (Declares(Style, cspBoxShadow) && !Style->NoShadow()) {
+    TElementShadow sh = Style->BoxShadow();
+    const Single grow = static_cast<Single>(RoundPx(sh.Blur.ToPixels())) +
+                        static_cast<Single>(std::max(std::abs(RoundPx(sh.X.ToPixels())), std::abs(RoundPx(sh.Y.ToPixels()))));
+    r = TRectF{r.Left - grow, r.Top - grow, r.Right + grow, r.Bottom + grow};
+  }
+  return r;
+}
+
 Boolean IsPaged(const TElement* E) { return E->Document && E->Document->Paged; }
 
 // The layer a text block of the painting element's flow belongs to: its element's, except that the text of a
@@ -82,26 +97,151 @@ Integer TextBlockLayer(const TElement* Painter, const THtLineBlock* B) {
   return s ? s->ZIndex : 0;
 }
 
+// One block of a layer pass; P.Block may move on over the text runs merged with it.
+void DrawLayerBlock(TFlowPaint& P, Integer Z, Boolean Merged) {
+  THtLineBlock* b = P.Block;
+  if (b->Flags.Contains(trfHidden) || b->Flags.Contains(trfInlineEnd)) return;
+  if (b->Flags.Contains(trfText)) {
+    if (TextBlockLayer(P.E, b) != Z) return;
+    if (Merged) {
+      // A space where the line ends is not painted.
+      if (b->Flags.Contains(trfSpace) && b->NextBlock() && b->NextBlock()->Line != b->Line) return;
+      DrawTextRuns(P);
+    } else if (b->E) {
+      b->E->DrawChildAtRun(P.Flow, b, P.DI);
+    }
+    return;
+  }
+  if (b->E && b->E->Flags.Contains(efVisible)) b->E->DrawChildAtRun(P.Flow, b, P.DI);
+}
+
+void DrawLayerBlocksFrom(TFlowPaint& P, THtLineBlock* First, Integer Z, Boolean Merged) {
+  for (P.Block = First; P.Block; P.Block = P.Block->NextBlock()) DrawLayerBlock(P, Z, Merged);
+}
+
+// The vertical stretch of the flow's coordinates (before the pass's offset CY) that can reach the surface's clip
+// rectangle: False when the surface's matrix does not keep vertical order (rotated, skewed or flipped).
+Boolean FlowSpanInView(const TFlowPaint& P, Single& Top, Single& Bottom) {
+  THtCanvas* c = P.Surface;
+  const THtMatrixData* m = c ? c->CurrentMatrix() : nullptr;
+  if (!m || m->m12() != 0 || m->m21() != 0 || !(m->m22() > 0) || !std::isfinite(m->m22()) || !std::isfinite(m->dy()))
+    return false;
+  // Two device pixels beyond the clip cover the rounding of DocumentRectInView.
+  const TRect& clip = c->Scene.ClipRect;
+  Top = (static_cast<Single>(clip.Top) - 2 - m->dy()) / m->m22() - P.DI.CY;
+  Bottom = (static_cast<Single>(clip.Bottom) + 2 - m->dy()) / m->m22() - P.DI.CY;
+  return std::isfinite(Top) && std::isfinite(Bottom);
+}
+
+// The cull index of a long flow: which blocks Draw itself would skip when out of view (a plain block box that
+// clips both axes, so that its Draw tests its own rectangle before anything else), with the vertical extent of
+// that test, in flow order. Prefix maxima of the bottoms and suffix minima of the tops make the blocks that can be
+// in view one window found by two binary searches; the other blocks are always visited. Made once per layout
+// version, so a frame of a long chat visits the balloons near the view and not the others.
+}  // namespace
+
+struct TFlowPaintIndex {
+  Cardinal Version = 0;
+  std::vector<THtLineBlock*> Blocks;
+  std::vector<Single> MaxBottom;      // of the cullable blocks up to each index
+  std::vector<Single> MinTop;         // of the cullable blocks from each index on
+  std::vector<uint32_t> AlwaysDrawn;  // indexes of the other blocks, ascending
+};
+
+namespace {
+
+constexpr size_t kIndexedFlowBlocks = 64;
+
+Boolean Cullable(const TElement* Painter, const THtLineBlock* B, TRectF& R) {
+  TElement* e = B->E;
+  if (!e || B->Flags.Contains(trfText) || e->ClassType() != TElement::ClassRef() || e->Container != Painter ||
+      !e->Flags.Contains(efVisible) || !e->Document || e == e->Document->BodyElement)
+    return false;
+  TElementStyle* s = e->Style();
+  if (!s || s->Display() == dsInline || s->Display() == dsNone || s->Visibility == cvHidden ||
+      s->Position() == epRunning || s->OverflowX() != eoHidden || s->OverflowY() != eoHidden)
+    return false;
+  R = BoxViewRect(e, s);
+  return std::isfinite(R.Top) && std::isfinite(R.Bottom);
+}
+
+std::shared_ptr<const TFlowPaintIndex> PaintIndexOf(TFlowPaint& P) {
+  TFlow& f = *P.Flow;
+  THtDocument* doc = P.E->Document;
+  if (!doc || doc->Calculating || doc->BeforeElementDraw) return nullptr;
+  if (f.PaintIndex && f.PaintIndex->Version == doc->FPositionsVersion) return f.PaintIndex;
+  size_t n = 0;
+  for (THtLineBlock* b = f.FirstBlock; b && n < kIndexedFlowBlocks; b = b->NextBlock()) ++n;
+  if (n < kIndexedFlowBlocks) {
+    f.PaintIndex.reset();
+    return nullptr;
+  }
+  auto idx = std::make_shared<TFlowPaintIndex>();
+  idx->Version = doc->FPositionsVersion;
+  std::vector<Single> tops;
+  for (THtLineBlock* b = f.FirstBlock; b; b = b->NextBlock()) {
+    const uint32_t i = static_cast<uint32_t>(idx->Blocks.size());
+    idx->Blocks.push_back(b);
+    TRectF r;
+    Single top = std::numeric_limits<Single>::infinity(), bottom = -top;
+    if (Cullable(P.E, b, r)) {
+      top = r.Top;
+      bottom = r.Bottom;
+      // The walk that drew every block marked each reached box as drawn, which hit testing reads.
+      b->E->Flags.Include(efDrawn);
+    } else {
+      idx->AlwaysDrawn.push_back(i);
+    }
+    idx->MaxBottom.push_back(i == 0 ? bottom : std::max(idx->MaxBottom.back(), bottom));
+    tops.push_back(top);
+  }
+  idx->MinTop.resize(tops.size());
+  Single low = std::numeric_limits<Single>::infinity();
+  for (size_t i = tops.size(); i-- > 0;) idx->MinTop[i] = low = std::min(low, tops[i]);
+  f.PaintIndex = idx;
+  return idx;
+}
+
 void DrawLayerPass(TFlowPaint& P, Integer Z, Boolean SimpleLayouts) {
   P.DI.ZIndex = Z;
   TBaseElementStyle* own = P.E->BaseStyle();
   const Boolean merged = (P.TextLayouts || SimpleLayouts) && own && own->NoTextShadow();
-  for (P.Block = P.Flow->FirstBlock; P.Block; P.Block = P.Block->NextBlock()) {
-    THtLineBlock* b = P.Block;
-    if (b->Flags.Contains(trfHidden) || b->Flags.Contains(trfInlineEnd)) continue;
-    if (b->Flags.Contains(trfText)) {
-      if (TextBlockLayer(P.E, b) != Z) continue;
-      if (merged) {
-        // A space where the line ends is not painted.
-        if (b->Flags.Contains(trfSpace) && b->NextBlock() && b->NextBlock()->Line != b->Line) continue;
-        DrawTextRuns(P);
-      } else if (b->E) {
-        b->E->DrawChildAtRun(P.Flow, b, P.DI);
-      }
-      continue;
-    }
-    if (b->E && b->E->Flags.Contains(efVisible)) b->E->DrawChildAtRun(P.Flow, b, P.DI);
+  const std::shared_ptr<const TFlowPaintIndex> idx = P.Flow->FirstBlock ? PaintIndexOf(P) : nullptr;
+  Single top = 0, bottom = 0;
+  if (!idx || !FlowSpanInView(P, top, bottom)) {
+    DrawLayerBlocksFrom(P, P.Flow->FirstBlock, Z, merged);
+    return;
   }
+  const size_t n = idx->Blocks.size();
+  const size_t lo = static_cast<size_t>(
+      std::lower_bound(idx->MaxBottom.begin(), idx->MaxBottom.end(), top) - idx->MaxBottom.begin());
+  const size_t hi = static_cast<size_t>(
+      std::upper_bound(idx->MinTop.begin(), idx->MinTop.end(), bottom) - idx->MinTop.begin());
+  THtDocument* doc = P.E->Document;
+  const Cardinal version = idx->Version;
+  size_t done = 0;  // blocks before this one are painted (text runs merge over several)
+  // False when the pass changed the layout under the index: the rest is walked through the chain, as without one.
+  const auto visit = [&](size_t i) -> Boolean {
+    if (i < done) return true;
+    P.Block = idx->Blocks[i];
+    DrawLayerBlock(P, Z, merged);
+    if (doc->FPositionsVersion != version) {
+      if (P.Block) DrawLayerBlocksFrom(P, P.Block->NextBlock(), Z, merged);
+      return false;
+    }
+    size_t j = i;
+    while (j < n && idx->Blocks[j] != P.Block) ++j;
+    done = j < n ? j + 1 : i + 1;
+    return true;
+  };
+  size_t k = 0;
+  const std::vector<uint32_t>& always = idx->AlwaysDrawn;
+  for (; k < always.size() && always[k] < lo; ++k)
+    if (!visit(always[k])) return;
+  for (size_t i = lo; i < hi && i < n; ++i)
+    if (!visit(i)) return;
+  for (; k < always.size(); ++k)
+    if (always[k] >= hi && !visit(always[k])) return;
 }
 
 // Paged output: the blocks of the current page in flow order, with the incoming layer.
@@ -146,6 +286,10 @@ void DrawPagedBlocks(TFlowPaint& P, Boolean SimpleLayouts) {
 
 // ---- Before a pass ------------------------------------------------------------------------------------------------
 
+namespace {
+constexpr Integer kListedPrepChildren = 64;
+}  // namespace
+
 // Runs before every paint of an unpaged document: places the scroll bars of the subtree (and, in classes that
 // override it, their hosted controls). A chat of ten thousand balloons has some hundred thousand elements and none
 // of them has work here, so walking them all on every animation frame would cost more than painting the screen.
@@ -159,13 +303,31 @@ void TElement::BeforePaint() {
   if (FOverflow) FOverflow->Updatepos();
   Boolean needed = FOverflow != nullptr ||
                    (ClassType() != TElement::ClassRef() && ClassType() != THtDocument::ClassRef());
-  if (TElementList* L = Elements())
-    for (Integer k = 0; k < L->Count(); ++k) {
-      TElement* c = L->GetElement(k);
-      if (!c || (c->Style() && c->Style()->Display() == dsNone) || !(full || c->FPaintPrepNeeded)) continue;
-      c->BeforePaint();
-      needed = needed || c->FPaintPrepNeeded;
+  if (doc && this == doc && full) doc->FPaintPrepLists.clear();
+  const auto prepare = [&](TElement* c) {
+    if (!c || (c->Style() && c->Style()->Display() == dsNone) || !(full || c->FPaintPrepNeeded)) return;
+    c->BeforePaint();
+    needed = needed || c->FPaintPrepNeeded;
+  };
+  TElementList* L = Elements();
+  const Integer count = L ? L->Count() : 0;
+  // A parent of many children (the conversation itself) notes which of them have work, so that later walks do not
+  // meet the others one by one.
+  const Boolean listed = doc && count >= kListedPrepChildren;
+  if (listed && !full) {
+    if (auto it = doc->FPaintPrepLists.find(this); it != doc->FPaintPrepLists.end()) {
+      for (TElement* c : it->second) prepare(c);
+      FPaintPrepNeeded = needed;
+      return;
     }
+  }
+  std::vector<TElement*> withWork;
+  for (Integer k = 0; k < count; ++k) {
+    TElement* c = L->GetElement(k);
+    prepare(c);
+    if (listed && c && c->FPaintPrepNeeded) withWork.push_back(c);
+  }
+  if (listed && full) doc->FPaintPrepLists[this] = std::move(withWork);
   FPaintPrepNeeded = needed;
   if (doc && this == doc && full && !doc->Calculating) doc->FPaintPrepMade = doc->FPositionsVersion;
 }
@@ -486,13 +648,7 @@ Boolean TElement::IsInView(Single AX, Single AY) {
   TRectF r;
   if (style->Display() != dsInline) {
     // 2.
-    r = BorderRect();
-    if (Declares(style, cspBoxShadow) && !style->NoShadow()) {
-      TElementShadow sh = style->BoxShadow();
-      const Single grow = static_cast<Single>(RoundPx(sh.Blur.ToPixels())) +
-                          static_cast<Single>(std::max(std::abs(RoundPx(sh.X.ToPixels())), std::abs(RoundPx(sh.Y.ToPixels()))));
-      r = TRectF{r.Left - grow, r.Top - grow, r.Right + grow, r.Bottom + grow};
-    }
+    r = BoxViewRect(this, style);
   } else if (IsReplacedElement()) {
     // 3.
     if (!LineBlocks) return false;

@@ -11,6 +11,7 @@
 // plus its old width.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "base/graphics_routines.h"
@@ -22,6 +23,7 @@ namespace ht {
 class TElement;
 class THtLineBlock;
 struct TCSSValue;
+struct TFlowPaintIndex;
 
 // One line of a flow.
 struct THtLineInfo {
@@ -133,6 +135,11 @@ class TFlow : public TObject {
 
   THtLineBlock* FMemoTail = nullptr;
   THtLineBlock* FMemoLast = nullptr;
+
+ public:
+  // The paint walk's cull index of a long flow (element_paint.cpp), valid for one layout version; shared
+  // with a pass that is using it.
+  std::shared_ptr<const TFlowPaintIndex> PaintIndex;
 };
 
 }  // namespace ht

@@ -245,6 +245,51 @@ TEST(PaintCulling, ABoxBelowTheViewportIsNotPainted) {
   EXPECT_EQ(TextAt(lines, "below"), -1);
 }
 
+// A long flow keeps an index of the boxes that cull themselves, so that a frame visits only those near the view.
+// Whatever the scroll position, the frame must be the one the plain walk paints (a draw handler turns the index
+// off): boxes with shadows reaching into the view, boxes that do not clip (visited always), text between the boxes,
+// positioned words with layers of their own, a relatively placed box.
+TEST(PaintCulling, ALongFlowPaintsWhatThePlainWalkPaintsAtEveryScrollPosition) {
+  String html;
+  for (int i = 0; i < 300; ++i) {
+    const std::string n = std::to_string(i);
+    const String id(n.begin(), n.end());
+    if (i % 37 == 5) {
+      html += u"<div style=\"height:40px\">open " + id + u"<span style=\"position:relative;top:60px\">low</span></div>";
+    } else if (i % 41 == 7) {
+      html += u"loose words " + id;
+    } else {
+      String style = u"height:30px;margin:4px;overflow:hidden;background:#eee";
+      if (i % 11 == 3) style += u";box-shadow:0 0 25px 10px #000";
+      if (i % 53 == 9) style += u";position:relative;top:-45px";
+      html += u"<div style=\"" + style + u"\">balloon " + id +
+              (i % 13 == 4 ? u" <span style=\"position:relative;z-index:" + id + u"\">up</span>" : String()) +
+              u"</div>";
+    }
+  }
+  TPaintedDocument d(html, kBase);
+  const Single height = d.Doc->OuterRect.Bottom - d.Doc->OuterRect.Top;
+  ASSERT_GT(height, 3000);
+  const auto frame = [&](Single ScrollY, Boolean Plain) {
+    d.Doc->BeforeElementDraw = Plain ? TElementNotifyEvent([](TElement*) {}) : TElementNotifyEvent();
+    d.Log->Clear();
+    THtDrawInfo di{};
+    di.CY = -ScrollY;
+    d.Doc->Draw(d.Doc->FRootFlow.get(), di);
+    return d.Lines();
+  };
+  for (Single y : {Single(0), Single(17), height / 3, height / 2 + 3, height - 600, height - 10, height + 500}) {
+    SCOPED_TRACE(y);
+    const auto indexed = frame(y, false);
+    EXPECT_EQ(indexed, frame(y, true));
+    EXPECT_EQ(indexed, frame(y, false));
+  }
+  // The frames above did use an index (the body's flow has hundreds of blocks).
+  TElement* body = d.Doc->BodyElement;
+  ASSERT_TRUE(body && body->SelfFlow);
+  EXPECT_TRUE(body->SelfFlow->PaintIndex != nullptr);
+}
+
 // ---- Before a pass -------------------------------------------------------------------------------------------------
 
 // The walk before every frame learns which subtrees have work (scroll bars, classes with their own preparation) and
