@@ -19,12 +19,6 @@
 namespace htcli {
 namespace {
 
-// The back-ends for the length of one command.
-struct TBackends {
-  TBackends() { ht::BackendsStartup(); }
-  ~TBackends() { ht::BackendsShutdown(); }
-};
-
 int ParseInteger(const std::string& s) {
   int v = 0;
   const char* end = s.data() + s.size();
@@ -69,7 +63,7 @@ int FontCommand(const Args& args) {
     else
       throw UsageError(std::string("usage: htcli ") + kFontUsage);
   }
-  TBackends backends;
+  BackendsUse backends;
   auto collection = NewCollection();
   if (!addFile.empty()) collection->AddFontFile(ht::Utf8ToUtf16(args[0]), ht::Utf8ToUtf16(addFile));
   std::unique_ptr<ht::THtFont> holder;
@@ -101,7 +95,7 @@ int PlaceCommand(const Args& args) {
     if (args[3] != "--rtl") throw UsageError(std::string("usage: htcli ") + kPlaceUsage);
     rtl = true;
   }
-  TBackends backends;
+  BackendsUse backends;
   auto collection = NewCollection();
   std::unique_ptr<ht::THtFont> holder;
   ht::THtFontGP& font = MakeFont(*collection, holder, args[0], ParseNumber(args[1]), {});
@@ -139,7 +133,7 @@ int ImageCommand(const Args& args) {
   }
   if (file.empty()) throw UsageError(std::string("usage: htcli ") + kImageUsage);
   const std::string bytes = ReadInput(file);
-  TBackends backends;
+  BackendsUse backends;
   auto image = ht::Construct<ht::THtImageGP>();
   image->LoadFromBytes(ht::THtBytes(bytes.begin(), bytes.end()));
   if (!image->Loaded || !image->ActiveSurface()) throw std::runtime_error("the picture was not decoded");
@@ -213,7 +207,7 @@ int PaintCommand(const Args& args) {
   if (out.empty() || width < 1 || height < 1 || width > 16384 || height > 16384)
     throw UsageError(std::string("usage: htcli ") + kPaintUsage);
   const ht::String text = FromUtf8(ReadInput(file));
-  TBackends backends;
+  BackendsUse backends;
   auto canvas = ht::Construct<TPaintCanvas>(width, height);
   canvas->Buffer.FillRect(ht::TRect{0, 0, width, height}, 0xFFFFFFFF);
   ht::THtCanvasScene scene;
@@ -235,4 +229,8 @@ HTCLI_COMMAND("image", kImageUsage, ImageCommand);
 HTCLI_COMMAND("paint", kPaintUsage, PaintCommand);
 
 }  // namespace
+
+BackendsUse::BackendsUse() { ht::BackendsStartup(); }
+BackendsUse::~BackendsUse() { ht::BackendsShutdown(); }
+
 }  // namespace htcli

@@ -1,15 +1,17 @@
-// The layout pass from the shell: "layout" lays an HTML file out on the test canvas (its documents get a headless
-// host control, so overflowing boxes get 17-pixel scroll bars) and prints every element's margin box in document
-// coordinates, its content size and its scroll bars; "layout --bench N" times the pass on a generated chat of N
-// balloons, whole and after appending one balloon.
+// The layout pass from the shell: "layout" lays an HTML file out on the test canvas, or with --canvas gp on the GDI+
+// canvas with its fonts (its documents get a headless host control, so overflowing boxes get 17-pixel scroll bars),
+// and prints every element's margin box in document coordinates, its content size and its scroll bars;
+// "layout --bench N" times the pass on a generated chat of N balloons, whole and after appending one balloon.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "backends/gp_canvas.h"
 #include "base/text_routines.h"
 #include "canvas/test_canvas.h"
 #include "chat_layout_input.h"
@@ -24,7 +26,8 @@
 namespace htcli {
 namespace {
 
-constexpr const char* kLayoutUsage = "layout FILE.html [--width N] [--height N] | layout --bench N";
+constexpr const char* kLayoutUsage =
+    "layout FILE.html [--width N] [--height N] [--canvas test|gp] | layout --bench N";
 
 std::string Bar(const ht::TScrollBarValues& V, ht::Boolean Visible) {
   return std::to_string(V.Max) + "/" + std::to_string(V.PageSize) + "/" + std::to_string(V.LargeChange) + "/" +
@@ -47,8 +50,20 @@ void AppendElement(std::string& out, ht::THtDocument* doc, ht::TElement* e, size
 
 int Layout(const std::vector<std::string>& args) {
   if (args.size() == 2 && args[0] == "--bench") return 0;  // handled by Bench
+  // "--canvas gp" measures text with the GDI+ back-end's fonts; "--canvas test" (the default) with the test canvas.
+  Args sizeArgs;
+  bool gp = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--canvas" && i + 1 < args.size() && (args[i + 1] == "gp" || args[i + 1] == "test"))
+      gp = args[++i] == "gp";
+    else
+      sizeArgs.push_back(args[i]);
+  }
   LayoutLayerUse layers;
-  std::unique_ptr<ht::THtDocument> doc = LaidOutDocument(args, kLayoutUsage, true, HeadlessHost());
+  std::optional<BackendsUse> backends;
+  if (gp) backends.emplace();
+  std::unique_ptr<ht::THtDocument> doc = LaidOutDocument(sizeArgs, kLayoutUsage, true, HeadlessHost(),
+                                                         gp ? ht::THtCanvasGP::ClassRef() : nullptr);
   std::string out;
   EachElementInOrder(doc.get(), false, [&](ht::TElement* e, size_t depth) {
     AppendElement(out, doc.get(), e, depth);

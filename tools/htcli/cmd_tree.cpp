@@ -125,28 +125,42 @@ ht::TObject* HeadlessHost() {
   return &host;
 }
 
-std::unique_ptr<ht::THtDocument> LaidOutDocument(const Args& args, const char* usage, bool WholePass,
-                                                 ht::TObject* Host) {
+ClientSize ClientSizeOptions(const Args& args, const char* usage) {
   if (args.empty() || args.size() % 2 != 1) throw UsageError(std::string("usage: htcli ") + usage);
-  ht::Integer width = 800, height = 600;
+  ClientSize size;
   for (size_t i = 1; i < args.size(); i += 2) {
-    if (args[i] == "--width")
-      width = SizeArgument(args[i + 1], usage);
-    else if (args[i] == "--height")
-      height = SizeArgument(args[i + 1], usage);
-    else
+    if (args[i] == "--width") {
+      size.Width = SizeArgument(args[i + 1], usage);
+    } else if (args[i] == "--height") {
+      size.Height = SizeArgument(args[i + 1], usage);
+      size.HeightGiven = true;
+    } else {
       throw UsageError("unknown option " + args[i] + "; usage: htcli " + usage);
+    }
   }
-  const ht::String text = ht::DecodeMarkupBytes(ReadInput(args[0]));
-  std::unique_ptr<ht::THtDocument> doc = ht::Construct<ht::THtDocument>(ht::THtTestCanvas::ClassRef());
+  return size;
+}
+
+std::unique_ptr<ht::THtDocument> ParsedDocument(const std::string& path, const ht::THtCanvasMeta* Canvas,
+                                                ht::TObject* Host) {
+  const ht::String text = ht::DecodeMarkupBytes(ReadInput(path));
+  std::unique_ptr<ht::THtDocument> doc =
+      ht::Construct<ht::THtDocument>(Canvas ? Canvas : ht::THtTestCanvas::ClassRef());
   doc->Control = Host;
-  doc->CurrentFile = FromUtf8(args[0]);
+  doc->CurrentFile = FromUtf8(path);
   doc->Parse(text);
   doc->RecalcIndexes();
+  return doc;
+}
+
+std::unique_ptr<ht::THtDocument> LaidOutDocument(const Args& args, const char* usage, bool WholePass,
+                                                 ht::TObject* Host, const ht::THtCanvasMeta* Canvas) {
+  const ClientSize size = ClientSizeOptions(args, usage);
+  std::unique_ptr<ht::THtDocument> doc = ParsedDocument(args[0], Canvas, Host);
   if (WholePass)
-    doc->CalcSize(width, height);
+    doc->CalcSize(size.Width, size.Height);
   else
-    doc->CalcSizeToBoxStep(width, height);
+    doc->CalcSizeToBoxStep(size.Width, size.Height);
   return doc;
 }
 

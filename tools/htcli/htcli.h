@@ -15,6 +15,7 @@
 #include "platform/rtl/types.h"
 
 namespace ht {
+class THtCanvasMeta;
 class THtDocument;
 class TObject;
 class TElement;
@@ -70,11 +71,29 @@ std::string LayoutNumber(double v);
 ht::Integer SizeArgument(const std::string& value, const char* usage);
 // The host control of documents the layout commands lay out: headless bars, no window.
 ht::TObject* HeadlessHost();
-// FILE [--width N] [--height N] (800 x 600 by default) parsed on the test canvas with Host as its control and laid out
-// at that client size: the whole pass, or up to the box step. Throws UsageError with usage on other arguments. The
-// caller holds the element layer (LayoutLayerUse) for the document's life.
+// The client size of FILE [--width N] [--height N]: 800 x 600 unless given; HeightGiven tells whether --height was.
+// Throws UsageError with usage on other arguments.
+struct ClientSize {
+  ht::Integer Width = 800, Height = 600;
+  bool HeightGiven = false;
+};
+ClientSize ClientSizeOptions(const Args& args, const char* usage);
+// FILE (or "-") parsed into a new document on the canvas class Canvas (the test canvas when nil) with Host as its
+// control; CurrentFile is FILE. The caller holds the element layer (LayoutLayerUse) for the document's life.
+std::unique_ptr<ht::THtDocument> ParsedDocument(const std::string& path, const ht::THtCanvasMeta* Canvas,
+                                                ht::TObject* Host);
+// FILE [--width N] [--height N] parsed as ParsedDocument parses it and laid out at that client size: the whole pass,
+// or up to the box step. Throws UsageError with usage on other arguments.
 std::unique_ptr<ht::THtDocument> LaidOutDocument(const Args& args, const char* usage, bool WholePass,
-                                                 ht::TObject* Host);
+                                                 ht::TObject* Host, const ht::THtCanvasMeta* Canvas = nullptr);
+// The graphics back-ends started for the life of a command (cmd_backends.cpp); fonts come from the fontconfig
+// configuration in force (FONTCONFIG_FILE when set).
+struct BackendsUse {
+  BackendsUse();
+  ~BackendsUse();
+  BackendsUse(const BackendsUse&) = delete;
+  BackendsUse& operator=(const BackendsUse&) = delete;
+};
 // The element layer started for the life of a command (cmd_tree.cpp, as the element helpers above).
 struct LayoutLayerUse {
   LayoutLayerUse();
