@@ -5,6 +5,7 @@
 // rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,22 @@
 #include "platform/rtl/unicode.h"
 
 namespace ht {
+
+// A test canvas that, like the real ones, puts the document's scroll offset into its current matrix, so that what
+// is culled follows the scroll.
+class TScrollingTableCanvas : public THtTestCanvas {
+  HT_DECLARE_CLASS_META(TScrollingTableCanvas, THtTestCanvas, THtTestCanvasMeta, THtTestCanvasMetaImpl)
+
+ public:
+  TScrollingTableCanvas() = default;
+  void BeginScene(const THtCanvasScene& AScene) override {
+    THtTestCanvas::BeginScene(AScene);
+    TranslateTransform(static_cast<Single>(Scene.ViewPort.Left) + Scene.OffsetX,
+                       static_cast<Single>(Scene.ViewPort.Top) + Scene.OffsetY);
+  }
+};
+HT_DEFINE_CLASS(TScrollingTableCanvas)
+
 namespace {
 
 TObject gTarget;
@@ -126,6 +143,224 @@ TEST(TablePaintBackgrounds, RowBackgroundGoesAcrossTheRowWithoutSpacingAndThroug
     }
     EXPECT_EQ(green, 1);
   }
+}
+
+TEST(TablePaintLayers, ATableOpeningAStackingContextPaintsItsRowsOnceAmongItsParentsLayers) {
+  // The positioned block gives the body a second layer; the translucent table is painted in its own layer only.
+  TTableDoc d(u"<div style='position:relative;z-index:1'>top</div>"
+              u"<table style='opacity:0.5'><tr style='background:#ff0000'><td>a</td></tr></table>");
+  d.Draw();
+  int texts = 0, fills = 0;
+  for (const std::string& l : d.Lines("DrawString")) texts += l.find("\"a\"") != std::string::npos;
+  for (const std::string& l : d.Lines("FillRectangle")) fills += l.find("ff0000)") != std::string::npos;
+  EXPECT_EQ(texts, 1);
+  EXPECT_EQ(fills, 1);
+}
+
+TEST(TablePaintLayers, ATableThatHidesItsOverflowKeepsItsRowsInsideItsBox) {
+  TTableDoc d(u"<table style='display:block;overflow:hidden;height:30px'>" +
+              Rows(5, u"<td><div style='height:20px'>r#</div></td>") + u"</table>");
+  d.Draw();
+  TTableElement* t = d.Table();
+  ASSERT_LT(t->CalcHeight(), 60);
+  Boolean clipped = false;
+  for (const std::string& l : d.Lines()) {
+    if (l.rfind("IntersectClip", 0) == 0) clipped = true;
+    if (l.find("\"r0\"") != std::string::npos) EXPECT_TRUE(clipped) << "rows painted before the clip";
+  }
+  EXPECT_TRUE(clipped);
+}
+
+// ---- Rows in view -------------------------------------------------------------------------------------------------
+
+TEST(TablePaintInView, OnlyTheRowsInViewArePaintedAndARowSpanningIntoTheViewToo) {
+  // 500 rows of 20 pixels; the first row's first cell spans all of them, the others hold their number.
+  const Integer n = 500;
+  String rows = u"<tr><td rowspan=" + IntToStr(n) +
+                u" style='background:#0000ff;vertical-align:top'>span</td><td>r0</td></tr>";
+  rows += Rows(n - 1, u"<td><div style='height:20px'>r#</div></td>", 1);
+  TTableDoc d(u"<table cellpadding=0 cellspacing=0><col width=100><col width=100>" + rows + u"</table>",
+              TScrollingTableCanvas::ClassRef());
+  // The document offset: the view shows y = -scroll .. -scroll + 600.
+  std::vector<Integer> rowsDrawn;
+  d.Doc->BeforeElementDraw = [&](TElement* E) {
+    if (Is<TTableRow>(E)) rowsDrawn.push_back(static_cast<TTableRow*>(E)->Row);
+  };
+  for (Single scroll : {0.0f, -5000.0f, -9500.0f}) {
+    SCOPED_TRACE(scroll);
+    rowsDrawn.clear();
+    d.Draw(scroll);
+    // Only the rows in view are walked at all, and the first row, whose cell spans down into the view.
+    const Integer first = static_cast<Integer>(-scroll / 20);
+    ASSERT_FALSE(rowsDrawn.empty());
+    EXPECT_EQ(rowsDrawn.front(), 0);
+    for (size_t i = 1; i < rowsDrawn.size(); ++i) {
+      EXPECT_GE(rowsDrawn[i], first - 1);
+      EXPECT_LE(rowsDrawn[i], first + 31);
+    }
+    EXPECT_LE(rowsDrawn.size(), 33u);
+    // A view of 600 pixels holds about 30 rows.
+    const Integer firstInView = static_cast<Integer>(-scroll / 20);
+    int texts = 0;
+    for (const std::string& l : d.Lines("DrawString")) {
+      const size_t q = l.find("\"r");
+      if (q == std::string::npos) continue;
+      ++texts;
+      const Integer row = std::stoi(l.substr(q + 2));
+      EXPECT_GE(row, firstInView - 1) << l;
+      EXPECT_LE(row, firstInView + 31) << l;
+    }
+    EXPECT_GE(texts, 20);
+    // The spanning cell's background reaches every view; its text stands in the first row.
+    int blue = 0;
+    for (const std::string& l : d.Lines("FillRectangle")) blue += l.find("#ff0000ff") != std::string::npos;
+    EXPECT_EQ(blue, 1);
+  }
+}
+
+// ---- Paged --------------------------------------------------------------------------------------------------------
+
+// The recording canvas measures and makes its objects with the test canvas's classes.
+struct TMetaReference {
+  THtCanvasClass Saved = HtMetaRefCanvasClass;
+  TMetaReference() { HtMetaRefCanvasClass = THtTestCanvas::ClassRef(); }
+  ~TMetaReference() { HtMetaRefCanvasClass = Saved; }
+};
+
+// A table printed page after page on the recording canvas, as the paging pass does it: pages of 600 pixels, the
+// table laid out for each page at the top of the page's content and painted onto the page.
+struct TPrintedTable {
+  TMetaReference Reference;
+  std::unique_ptr<TTableDoc> D;
+  TTableElement* T = nullptr;
+  THtMetaCanvas* Canvas = nullptr;
+
+  explicit TPrintedTable(const String& Content) {
+    D = std::make_unique<TTableDoc>(u"<table cellpadding=0 style='border-collapse:separate'><col width=100>"
+                                    u"<col width=100>" + Content + u"</table>",
+                                    THtMetaCanvas::ClassRef());
+    T = D->Table();
+    Canvas = static_cast<THtMetaCanvas*>(D->Doc->Surface.get());
+  }
+  // Prints until the last body row is on a page (at most MaxPages pages).
+  Integer Print(Integer MaxPages = 10) {
+    THtDocument& doc = *D->Doc;
+    THtCanvasScene scene;
+    scene.Init(TRect{0, 0, 100000, 100000}, nullptr);
+    Canvas->BeginScene(scene);
+    Canvas->BeginPaging(210, 297, 96);
+    doc.Paged = true;
+    doc.PageHeightPixels = 600;
+    doc.PageMargins = THtPageMargins();
+    T->BeforeCalcLayout();
+    const Single top = doc.PageMargins.Top;
+    Integer pages = 0;
+    for (Integer page = 0; page < MaxPages; ++page) {
+      if (page > 0) Canvas->NewPage(coPortrait);
+      doc.Page = page;
+      doc.PageHasContent = false;
+      T->OffsetRects(0, static_cast<Single>(page) * 600 + top - T->OuterRect.Top);
+      T->Flags.Exclude(efCompletelyDrawn);
+      EXPECT_TRUE(T->CalcLayout());
+      T->Draw(nullptr, THtDrawInfo{});
+      ++pages;
+      if (T->FirstRow >= T->BodyCount()) break;
+    }
+    return pages;
+  }
+  // The records of a page in the test canvas's notation.
+  std::vector<std::string> PageLines(Integer Page) const {
+    auto* p = static_cast<THtPageMeta*>(Canvas->GetPage(Page));
+    std::vector<std::string> out;
+    if (!p || !p->Meta) return out;
+    auto canvas = Construct<THtTestCanvas>();
+    auto log = std::make_shared<THtCanvasLog>();
+    canvas->SetLog(log);
+    THtCanvasScene scene;
+    scene.Init(TRect{0, 0, 100000, 100000}, nullptr);
+    canvas->BeginScene(scene);
+    log->Clear();
+    p->Meta->Play(canvas.get(), 1);
+    for (const String& l : log->Lines()) out.push_back(Utf16ToUtf8(l));
+    return out;
+  }
+  std::vector<std::string> PageTexts(Integer Page) const {
+    std::vector<std::string> out;
+    auto* p = static_cast<THtPageMeta*>(Canvas->GetPage(Page));
+    if (!p || !p->Meta) return out;
+    for (Integer i = 0; i < p->Meta->Count(); ++i)
+      if (auto* t = dynamic_cast<THtMetaTextRec*>(p->Meta->GetRec(i))) out.push_back(Utf16ToUtf8(t->Text));
+    return out;
+  }
+};
+
+TEST(TablePaintPaged, TwoHeaderRowsRepeatAtTheTopOfEveryPage) {
+  // Rows of 50 pixels: about eleven fit on a page under the header, so 26 rows take three pages.
+  TPrintedTable p(u"<thead><tr><th>H1</th><th>A</th></tr><tr><th>H2</th><th>B</th></tr></thead>" +
+                  Rows(26, u"<td><div style='height:50px'>r#</div></td><td></td>"));
+  ASSERT_EQ(p.Print(), 3);
+  ASSERT_EQ(p.Canvas->PageCount(), 3);
+  Integer bodyRows = 0;
+  for (Integer page = 0; page < 3; ++page) {
+    SCOPED_TRACE(page);
+    const std::vector<std::string> texts = p.PageTexts(page);
+    ASSERT_GE(texts.size(), 4u);
+    // The header first, whole, once.
+    EXPECT_EQ(texts[0], "H1");
+    EXPECT_EQ(texts[1], "A");
+    EXPECT_EQ(texts[2], "H2");
+    EXPECT_EQ(texts[3], "B");
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "H1"), 1);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "H2"), 1);
+    // Then this page's body rows, continuing where the last page stopped.
+    for (size_t i = 4; i < texts.size(); ++i) EXPECT_EQ(texts[i], "r" + std::to_string(bodyRows + Integer(i) - 4));
+    bodyRows += static_cast<Integer>(texts.size()) - 4;
+  }
+  EXPECT_EQ(bodyRows, 26) << "every body row printed once";
+}
+
+TEST(TablePaintPaged, ACellSpanningRowsCutByThePageEndIsPaintedAgainFromTheNextPagesFirstRow) {
+  // Eleven rows of 50 pixels fit on the first page; the eleventh row's cell spans it and the next two.
+  String rows = Rows(10, u"<td><div style='height:50px'>r#</div></td><td></td>");
+  rows += u"<tr><td><div style='height:50px'>r10</div></td>"
+          u"<td rowspan=3 style='background:#0000ff;border:1px solid #00ff00'>s</td></tr>";
+  rows += Rows(5, u"<td><div style='height:50px'>r#</div></td>", 11);
+  TPrintedTable p(rows);
+  ASSERT_EQ(p.Print(), 2);
+  const std::vector<std::string> second = p.PageTexts(1);
+  ASSERT_FALSE(second.empty());
+  ASSERT_EQ(second[0], "r11") << "the spanning cell's row ended the first page";
+  // The cell's background on the second page: from the top of the page's first row (row 11) to the bottom of the
+  // last row it spans there (row 12), in column 1.
+  TTableRow* r11 = p.T->Row(11);
+  TTableRow* r12 = p.T->Row(12);
+  const Single x = p.T->RealLeft() + p.T->OuterRect.Left + p.T->LeftDelta() + p.T->ColumnLeft(1, 1);
+  const Single y = p.T->RealTop() + p.T->OuterRect.Top + p.T->TopDelta() + r11->OuterRect.Top;
+  const Single h = r12->OuterRect.Bottom - r11->OuterRect.Top;
+  String expected = u"FillRectangle brush(#ff0000ff) ";
+  WriteNumber(expected, x);
+  expected += u" ";
+  WriteNumber(expected, y);
+  expected += u" ";
+  WriteNumber(expected, p.T->ColWidth(1, 1));
+  expected += u" ";
+  WriteNumber(expected, h);
+  int blue = 0, green = 0;
+  Boolean found = false;
+  for (const std::string& l : p.PageLines(1)) {
+    blue += l.find("#ff0000ff") != std::string::npos;
+    green += l.find("#ff00ff00") != std::string::npos;
+    found = found || l == Utf16ToUtf8(expected);
+  }
+  EXPECT_TRUE(found) << Utf16ToUtf8(expected);
+  EXPECT_EQ(blue, 1);
+  EXPECT_GT(green, 0) << "its border too";
+  // On the first page it is painted in its own row, once.
+  int firstBlue = 0;
+  for (const std::string& l : p.PageLines(0)) firstBlue += l.find("#ff0000ff") != std::string::npos;
+  EXPECT_EQ(firstBlue, 1);
+  // The rows keep their places after the page was painted.
+  EXPECT_EQ(p.T->Row(10)->OuterRect.Bottom - p.T->Row(10)->OuterRect.Top, 50);
 }
 
 // ---- Insertion marks ----------------------------------------------------------------------------------------------
