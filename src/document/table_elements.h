@@ -143,6 +143,32 @@ class TTableElement : public TElement {
   Integer HeaderHeight();
   void SizeGroupBox(TElement* Group);
 
+  // --- Painting and pointer (table_paint.cpp) -----------------------------------------------------------------
+  // The table paints its caption, background, border, row and cell backgrounds and rows itself; unpaged, only the
+  // rows in view (and rows whose spanning cells reach into view) are painted. In designer-grid mode it shows the
+  // insertion marks AddRowMark and AddColMark.
+  void MouseEnter() override;
+  void MouseLeave() override;
+  void DrawInline(TFlow* Flow, const THtDrawInfo& DI) override;
+  void DrawTable(TFlow* Flow, const THtDrawInfo& DI) override;
+  void FillBackground(const THtDrawInfo& DI) override;
+  // The border box; when SelfOnly asks for positioned elements only, nothing unless the table is positioned.
+  Boolean ContainsPoint(Single X, Single Y, Single ARealLeft, Single ARealTop, Boolean SelfOnly,
+                        Boolean Outside) override;
+  void DrawBlock(TFlow* Flow, const THtDrawInfo& DI) override;
+  void Draw(TFlow* Flow, const THtDrawInfo& DI) override;
+  // Sets the insertion marks in designer-grid mode.
+  Boolean MouseMove(Integer X, Integer Y, TShiftState State, Boolean Outside, const THtDrawInfo& DI) override;
+  // The caption and the rows for layer Z; DI is the table's draw info, DI2 the one of its content.
+  void PaintRows(Integer Z, const THtDrawInfo& DI, const THtDrawInfo& DI2);
+  // The backgrounds of the rows First .. Last (table-wide) and of their cells; DI is the table content's draw info.
+  void PaintRowBackgrounds(Integer First, Integer Last, const THtDrawInfo& DI);
+  // The page's window of rows under the repeated header rows, then the window advances to the next page.
+  void PaintPaged(TFlow* Flow, const THtDrawInfo& DI2, const THtDrawInfo& DI);
+  // The background and border of the cell that covers column Col of the page's first body row from a row above
+  // the page, over the rows it still covers on this page; answers the cell (nil when none was painted).
+  TTableCell* PaintSpannedCellAbove(Integer Col, const THtDrawInfo& DI);
+
  private:
   void RegisterRow(TElement* ARow, TElementList* List);
   // False when the rows in the markup are not the ones registered (a row arrived, or left with its group).
@@ -155,6 +181,11 @@ class TTableElement : public TElement {
   void LayoutBodyRowsPaged(Single Y0, Single& Y, Boolean Movable, Boolean Fixed);
   void StackRows(Single CaptionHeight);
   void FitDeclaredHeight();
+  // Painting steps.
+  void DrawInsertionMarks(const THtDrawInfo& DI2);
+  template <class Fn>
+  void ForRowsToPaint(Integer First, Integer Last, const THtDrawInfo& DI, Fn&& F);
+  void DrawRowGroupBorders(const THtDrawInfo& DI2, Integer First, Integer Last);
 };
 
 class TTableRow : public TElement {
@@ -189,6 +220,23 @@ class TTableRow : public TElement {
   Single MaxSpanHeight() const;
   Single GetSpanHeight(Integer ARowSpan) const;
   void SetSpanHeight(Integer ARowSpan, Single Value);
+
+  // --- Painting and pointer (table_paint.cpp) -----------------------------------------------------------------
+  void DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) override;
+  // The row's box reaches down to the last row its longest row span covers.
+  Boolean ContainsPoint(Single X, Single Y, Single ARealLeft, Single ARealTop, Boolean SelfOnly,
+                        Boolean Outside) override;
+  Boolean IsInView(Single AX, Single AY) override;
+  // No resize cursor where a cell spanning rows continues across the row's bottom edge.
+  Boolean MouseMove(Integer X, Integer Y, TShiftState State, Boolean Outside, const THtDrawInfo& DI) override;
+  void BeginSizing(Boolean Horizontal, Boolean Vertical, Single X, Single Y) override;
+  // False when the point (X - DX, Y - DY) lies within RowResizeZonePixels of the row's bottom, inside the row's
+  // border box, over a cell that continues below the row; True otherwise.
+  Boolean RowResizeZone(Single X, Single Y, Single DX, Single DY);
+
+ private:
+  // The bottom of the last row the row's longest row span covers, in the row's coordinates.
+  Single SpannedBottom();
 };
 
 class TTableCell : public TElement {
@@ -237,6 +285,9 @@ class TTableCell : public TElement {
   // Copies the row's background into a cell without its own.
   void TakeRowBackground();
 };
+
+// How close to a row's bottom edge the pointer resizes the row.
+constexpr Single RowResizeZonePixels = 5;
 
 // Puts "table", "tr", "td" and "th" into the tag registry (the element layer's start-up).
 void RegisterTableElementClasses();
