@@ -339,59 +339,26 @@ String THtDocument::GetSelectedHTML() {
 
 // ---- Pointer and events -------------------------------------------------------------------------------------------
 
-void THtDocument::DoElementEnter(TElement* E) {
-  if (OnElementEnter) OnElementEnter(E);
-  QueueElementEvent(E, u"mouseover", TShiftState());
-}
-
-void THtDocument::DoElementExit(TElement* E) {
-  if (OnElementExit) OnElementExit(E);
-  QueueElementEvent(E, u"mouseout", TShiftState());
-}
-
-void THtDocument::DoOnClick(TElement* E, TShiftState Shift) {
-  QueueElementEvent(E, u"click", Shift);
-  if (Shift.Contains(ssDouble)) QueueElementEvent(E, u"dblclick", Shift);
-}
-
-void THtDocument::QueueElementEvent(TElement* E, const String& EventName, TShiftState Shift) {
-  TElement* target = Event ? Event->Target : nullptr;
-  TCriticalSectionGuard guard(FEventLock);
-  FElementEvents.push_back(THtElementEvent{E, target, EventName, Shift});
-}
-
-void THtDocument::ClearElementsEvents() {
-  TCriticalSectionGuard guard(FEventLock);
-  FElementEvents.clear();
-}
-
-void THtDocument::ProcessElementEvents() {
-  THtElementEvents events;
-  {
-    TCriticalSectionGuard guard(FEventLock);
-    events.swap(FElementEvents);
-  }
-  // No lock is held while script code runs. An element destroyed by an earlier event is forgotten in the queue
-  // (RemoveElementReferences), which the taken copy no longer is: it is kept current below.
-  // A script may dispatch again from inside a handler: every running copy is kept current, not only the innermost.
-  FDispatching.push_back(&events);
-  struct TDone {
-    std::vector<THtElementEvents*>& P;
-    ~TDone() { P.pop_back(); }
-  } done{FDispatching};
-  for (size_t i = 0; i < events.size(); ++i) {
-    if (Event && Event->PropagationStopped) break;
-    TElement* e = events[i].E;
-    if (!e) continue;
-    if (Event) Event->Target = events[i].Target;
-    e->RunImmediateEvent(events[i].Event);
-  }
-  // The mouse handling that queued these events has returned: what it released can go.
-  if (FDispatching.size() == 1) FreeReleasedElements();
-}
-
 void THtDocument::RemoveElementReferences(TElement* E) {
   if (!E) return;
+  // A subtree goes from the top down, and its descendants are still alive while the top element's destructor runs
+  // (and tells the host): the top element's call lets go of every reference into the subtree at once. A descendant
+  // whose parent is going already had its references dropped; its own call only has to match itself.
+  TElement* parent = E->Parent();
+  if (!(parent && parent->Flags.Contains(efDestroying))) {
+    const auto inside = [E](TElement* R) { return R && (R == E || R->HasAsParent(E)); };
+    if (Selection && (inside(Selection->StartElement()) || inside(Selection->EndElement()))) Selection->Clear();
+    if (inside(SizingElement)) SizingElement = nullptr;
+    if (inside(DragElement)) DragElement = nullptr;
+    if (inside(ActiveTable)) ActiveTable = nullptr;
+    if (Event && inside(Event->Target)) Event->Target = nullptr;
+    // Hover and press move above the subtree (ForgetElement takes them from E to its nearest survivor).
+    if (inside(FHoverElement)) FHoverElement = E;
+    if (inside(FMouseDownElement)) FMouseDownElement = E;
+    // The drag-over list is one chain of ancestors, innermost first: what lies inside E comes before E.
+    if (auto it = std::find(FDragOverElements.begin(), FDragOverElements.end(), E); it != FDragOverElements.end())
+      FDragOverElements.erase(FDragOverElements.begin(), it + 1);
+  }
   ForgetElement(E);
   // The host.
   if (OnElementDeleted) OnElementDeleted(E);
@@ -416,7 +383,11 @@ void THtDocument::ForgetElement(TElement* E) {
   };
   if (FHoverElement == E) FHoverElement = survivor(E);
   if (FMouseDownElement == E) FMouseDownElement = survivor(E);
-  // 4. Queued events keep their place with the element forgotten.
+  std::erase(FDragOverElements, E);
+  // 4. Animations first: the animation thread queues "transitionend" for the element of an animation that ends, so
+  // once its animations are gone nothing can queue it again, and the scrub of the queue below is final.
+  DeleteElementAnimations(E, nullptr);
+  // 5. Queued events keep their place with the element forgotten.
   {
     TCriticalSectionGuard guard(FEventLock);
     for (THtElementEvent& ev : FElementEvents) {
@@ -429,8 +400,7 @@ void THtDocument::ForgetElement(TElement* E) {
         if (ev.Target == E) ev.Target = nullptr;
       }
   }
-  // 5. Animations, lists that name elements, script handles.
-  DeleteElementAnimations(E, nullptr);
+  // 6. Lists that name elements, script handles.
   if (FTransitionElements) FTransitionElements->RemoveItem(E);
   std::erase(FRunningElements, E);
   std::erase(FFootNotes, E);

@@ -323,6 +323,13 @@ class THtDocument : public TElement {
   TElement* FMouseDownElement = nullptr;
   THtElementEvents FElementEvents;
   TCriticalSection FEventLock;
+  // The element under the pointer during a drag and its ancestors, innermost first, as the last move found them.
+  std::vector<TElement*> FDragOverElements;
+  // The rounded document offsets at button down: a release after the view scrolled farther is no tap.
+  TPoint FMouseDownOffset{0, 0};
+  // Set while ProcessElementEvents runs: a dispatch asked for from inside an event returns at once, and what the
+  // event queued waits for the next dispatch.
+  Boolean FDispatchingEvents = false;
   // Elements a drop took out of the tree (a group tag on a table header) while the mouse handling still runs on them;
   // freed when the outermost ProcessElementEvents ends, or with the document.
   std::vector<std::unique_ptr<TElement>> FReleasedElements;
@@ -518,7 +525,15 @@ class THtDocument : public TElement {
   TPoint FCachedOffset{0, 0};
   Boolean FWholeDocumentCached = false;
 
-  // --- Pointer and events ---------------------------------------------------------------------------------------
+  // --- Pointer and events (document_input.cpp) ------------------------------------------------------------------
+  // The host's mouse entry points, in viewport pixels: button down (Down) or up, moves, and the wheel. Each ends by
+  // running the queued element events. Exceptions of a move are swallowed; those of buttons and the wheel reach the
+  // host.
+  void OnMouseDown(Integer X, Integer Y, Boolean Down, TShiftState Shift);
+  void OnMouseMove(Integer X, Integer Y, TShiftState State);
+  void OnMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint MousePos);
+  // The element and caret position nearest a document point (nil and 0 when none).
+  void GetNearestElement(Integer x, Integer y, TElement*& E, Integer& CharPos);
   void DoElementEnter(TElement* E);
   void DoElementExit(TElement* E);
   void DoOnClick(TElement* E, TShiftState Shift);
@@ -535,6 +550,9 @@ class THtDocument : public TElement {
   void RemoveElementReferences(TElement* E);
   // The same for an element that moves into another document: the host is not told of a deletion.
   void ForgetElement(TElement* E);
+  // Calls Fn for each of Elements in order, skipping those destroyed by an earlier call (the walks up the parent
+  // chain of the pointer handling, whose calls reach the host and scripts). Answers the last of them still alive.
+  TElement* ForEachLive(const std::vector<TElement*>& Elements, const std::function<void(TElement*)>& Fn);
   // Runs an element's scripts with E marked live: Script answers false when E was destroyed while it ran.
   template <class Fn>
   bool RunForElement(TElement* E, Fn&& Script) {
@@ -609,6 +627,19 @@ class THtDocument : public TElement {
   std::unique_ptr<TStringList> FProcessingInstructins;
   // The @import addresses fetched so far: each is fetched once per document, so cycles and self-imports end.
   std::unique_ptr<std::unordered_set<String>> FFetchedImports;
+
+  // Steps of the pointer handling (document_input.cpp).
+  void FillMouseEvent(Integer X, Integer Y);
+  void DragOver(TShiftState State);
+  void HoverMove(TShiftState State, Boolean ClearedEnd);
+  // The selection end under the pointer while the left button extends it.
+  void ExtendSelection();
+  void PlaceSelectionStart();
+  // The text line block under the page point that belongs to Target's subtree; nil when none.
+  THtLineBlock* TextBlockIn(TElement* Target);
+  // The restyle after hover changes: E (its parent when E is text) and its first following sibling that is not
+  // text (sibling selectors).
+  void RestyleHoverChange(TElement* E);
 
   // Steps of Parse (document_parse.cpp).
   // Reads the declarations before the root; False when the text ends before any other item.

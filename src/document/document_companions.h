@@ -114,7 +114,8 @@ class THtMouseEvent : public TObject {
   // Ends the element-event run at the current element.
   void StopPropagation() { PropagationStopped = true; }
 
-  TMouseButton Button = mbLeft;
+  // The button of the event being dispatched: 1 left, 2 middle, 3 right, 0 none.
+  Integer Button = 0;
   Integer PageX = 0, PageY = 0;      // document coordinates
   Integer ClientX = 0, ClientY = 0;  // viewport coordinates
   TElement* Target = nullptr;

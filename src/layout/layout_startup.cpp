@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "canvas/canvas_startup.h"
+#include "document/details_element.h"
 #include "document/html_global.h"
 #include "document/image_element.h"
 #include "document/table_elements.h"
@@ -52,6 +53,7 @@ void LayoutStartup() {
     HtGlobalStartup();
     RegisterImageElementClasses();
     RegisterTableElementClasses();
+    RegisterDetailsElementClass();
   });
 }
 

@@ -220,9 +220,9 @@ TEST_F(ElementEvents, AScriptThatDestroysItsOwnElementEndsTheEvent) {
   doc->SetScriptAdapter(nullptr);
 }
 
-// A script may make the document dispatch again while an outer dispatch runs; an element destroyed in the inner one
-// is skipped by the outer one too.
-TEST_F(ElementEvents, ANestedDispatchThatDestroysAnElementKeepsTheOuterOneSafe) {
+// A script may ask the document to dispatch while a dispatch runs: that returns at once, the event the script
+// queued waits for the next dispatch, and an element the script destroyed is skipped by the running one.
+TEST_F(ElementEvents, ADispatchAskedForInsideAnEventWaitsAndTheRunningOneStaysSafe) {
   TElement* a = ById(doc.get(), u"a");
   TElement* b = ById(doc.get(), u"b");
   TElement* c = ById(doc.get(), u"c");
@@ -235,7 +235,6 @@ TEST_F(ElementEvents, ANestedDispatchThatDestroysAnElementKeepsTheOuterOneSafe) 
       if (Script == u"nest()") {
         C->RunEvent(u"click", TShiftState());
         Doc->ProcessElementEvents();
-      } else if (Script == u"kill()") {
         TElement* victim = ById(Doc, u"b");
         victim->Parent()->DeleteChild(victim);
       }
@@ -247,13 +246,16 @@ TEST_F(ElementEvents, ANestedDispatchThatDestroysAnElementKeepsTheOuterOneSafe) 
   doc->EnableAttributeScripts = true;
   a->SetAttr(u"onclick", u"nest()");
   b->SetAttr(u"onclick", u"late()");
-  c->SetAttr(u"onclick", u"kill()");
+  c->SetAttr(u"onclick", u"next()");
   a->RunEvent(u"click", TShiftState());
   b->RunEvent(u"click", TShiftState());
   doc->ProcessElementEvents();
-  ASSERT_EQ(nesting.Log.size(), 2u);
+  ASSERT_EQ(nesting.Log.size(), 1u);
   EXPECT_EQ(nesting.Log[0], "run click nest() on a");
-  EXPECT_EQ(nesting.Log[1], "run click kill() on c");
+  EXPECT_EQ(doc->FElementEvents.size(), 1u);
+  doc->ProcessElementEvents();
+  ASSERT_EQ(nesting.Log.size(), 2u);
+  EXPECT_EQ(nesting.Log[1], "run click next() on c");
   doc->SetScriptAdapter(nullptr);
 }
 
