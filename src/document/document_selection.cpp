@@ -315,9 +315,12 @@ Boolean TDocSelection::AtPoint(Integer X, Integer Y, Boolean& Left) const {
 
 namespace {
 
+// Counted wide and held to the Integer range: an end set from outside may stand at any position.
 Integer AbsoluteOf(TElement* E, Integer Pos) {
-  if (TTextElement* t = AsTextElement(E)) return E->AbsoluteLinePosition() + t->VisibleCharIndex(Pos);
-  return E->AbsoluteLinePosition() + Pos;
+  const Int64 within = AsTextElement(E) ? AsTextElement(E)->VisibleCharIndex(Pos) : Pos;
+  return static_cast<Integer>(std::clamp<Int64>(Int64{E->AbsoluteLinePosition()} + within,
+                                                std::numeric_limits<Integer>::min(),
+                                                std::numeric_limits<Integer>::max()));
 }
 
 }  // namespace
@@ -589,19 +592,23 @@ Integer TDocSelection::VisibleLength() const {
   if (Empty()) return 0;
   TElement* rs = RealStartElement();
   TElement* re = RealEndElement();
-  const Integer sp = RealStartPos(), ep = RealEndPos();
-  THtLineBlock* sb = EndBlock(rs, sp);
-  THtLineBlock* eb = EndBlock(re, ep);
-  if (sb && sb == eb) return std::max(0, ep - sp);
+  // Counted wide: ends set from outside may stand at any position.
+  const Int64 sp = RealStartPos(), ep = RealEndPos();
+  const auto held = [](Int64 v) {
+    return static_cast<Integer>(std::min<Int64>(v, std::numeric_limits<Integer>::max()));
+  };
+  THtLineBlock* sb = EndBlock(rs, RealStartPos());
+  THtLineBlock* eb = EndBlock(re, RealEndPos());
+  if (sb && sb == eb) return held(std::max<Int64>(0, ep - sp));
   Int64 n = 0;
   if (rs->IsReplacedElement())
     n += 1;
   else if (IsText(rs) && sb)
-    n += std::max(0, sb->LastChar() - std::max(sp, sb->Start) + 1);
+    n += std::max<Int64>(0, Int64{sb->LastChar()} - std::max<Int64>(sp, sb->Start) + 1);
   if (re->IsReplacedElement())
     n += 1;
   else if (IsText(re) && eb)
-    n += std::max(0, ep - eb->Start);
+    n += std::max<Int64>(0, ep - eb->Start);
   // The blocks between; a start without blocks of its own counts from the first block after it. The walk never
   // passes the end element, whatever the chain holds.
   THtLineBlock* b = sb ? sb->NextVisible() : nullptr;
@@ -612,7 +619,7 @@ Integer TDocSelection::VisibleLength() const {
     if (!b->E || b->E->Index > re->Index) break;
     n += b->VisibleLength();
   }
-  return static_cast<Integer>(std::min<Int64>(n, std::numeric_limits<Integer>::max()));
+  return held(n);
 }
 
 }  // namespace ht

@@ -3,6 +3,7 @@
 // across a re-parse, select-all, shrinking to text, replacing text and the queries the editor asks.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -535,6 +536,36 @@ TEST(DocumentSelection, FontsAreCountedOncePerNameWhateverTheCase) {
   EXPECT_EQ(s.SelectedFontCount(), 1);
   s.Clear();
   EXPECT_EQ(s.SelectedFontCount(), 0);
+}
+
+// Positions come from outside (the editor, htcli): every answer stays defined at the ends of the Integer range.
+TEST(DocumentSelection, EndsAtTheEdgesOfTheIntegerRangeAnswerWithoutOverflow) {
+  const Integer lo = std::numeric_limits<Integer>::min(), hi = std::numeric_limits<Integer>::max();
+  struct Case {
+    const char* start;
+    Integer sp;
+    const char* end;
+    Integer ep;
+  };
+  const Case cases[] = {{"p>0", lo, "p>0", hi}, {"p>0", hi, "p>0", lo}, {"i", lo, "p>2", hi},
+                        {"i", hi, "i", lo},     {"p>0", lo, "p>2", lo}, {"p>2", hi, "i", hi}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.start) + " " + std::to_string(c.sp) + " " + c.end + " " + std::to_string(c.ep));
+    auto doc = LaidOut(u"<p id=p>ab<img id=i width=10 height=10>cd</p>");
+    TDocSelection& s = *doc->Selection;
+    Select(doc.get(), c.start, c.sp, c.end, c.ep);
+    EXPECT_GE(s.VisibleLength(), 0);
+    (void)s.AbsoluteStart();
+    (void)s.AbsoluteEnd();
+    (void)Matching(doc.get(), [&](TElement* e) { return s.FullSelected(e) || s.PartiallyInSelection(e); });
+    (void)s.LastSelected();
+    s.SaveSelection();
+    s.RestoreSelection();
+    Select(doc.get(), c.start, c.sp, c.end, c.ep);
+    s.SetText(u"z");
+    Select(doc.get(), c.start, c.sp, c.end, c.ep);
+    s.ShrinktoText();
+  }
 }
 
 TEST(DocumentSelection, LastSelectedStepsBackFromAnEndBeforeItsText) {
