@@ -80,6 +80,7 @@ class TDocSelection : public TObject {
   Boolean InSelection(TElement* E) const;
   Boolean FullSelected(TElement* E) const;
   Boolean PartiallyInSelection(TElement* E) const;
+  Boolean IsTopSelectedCell(TElement* E) const;
   // In single-table cell mode, the table of the start cell; nil otherwise.
   TElement* SelectedTable() const;
   // Replaces the selected characters of a one-element selection.
@@ -87,15 +88,57 @@ class TDocSelection : public TObject {
   // Whether (X, Y) lies on one of the two touch markers; Left tells which.
   Boolean AtPoint(Integer X, Integer Y, Boolean& Left) const;
 
+  // --- Absolute positions: character counts over the whole document, so that they survive a re-parse ----------
+  // Text ends count their visible characters 1-based; any other end adds its position (0 before, 1 after).
+  Integer GetAbsoluteStart() const;
+  Integer GetAbsoluteEnd() const;
+  Integer AbsoluteStart() const { return GetAbsoluteStart(); }
+  Integer AbsoluteEnd() const { return GetAbsoluteEnd(); }
+  // The element that holds the count becomes the end; a start past the document changes nothing, an end past it
+  // becomes the end of the last element.
+  void SetAbsoluteStart(Integer Value);
+  void SetAbsoluteEnd(Integer Value);
+  // Keeps the ends as absolute positions (-1: nothing selected); RestoreSelection sets them again, clearing the
+  // selection when the kept start no longer lies in the document.
+  void SaveSelection();
+  void RestoreSelection();
+
+  // --- Whole-document and text changes --------------------------------------------------------------------------
+  void SelectAll();
+  Boolean GetAllSelected() const;
+  Boolean AllSelected() const { return GetAllSelected(); }
+  // Moves the ends onto the nearest caret stops inside the selection.
+  void ShrinktoText();
+
+  // --- Queries --------------------------------------------------------------------------------------------------
+  // The smallest element around the selection (asserts that there is a start; check Empty first).
+  TElement* TopElement() const;
+  TElement* TopCell() const;
+  TElement* FirstCell() const;
+  TElement* LastCell() const;
+  TElement* LastSelected() const;
+  Integer SelectedRows() const;
+  Integer SelectedCols() const;
+  Integer SelectedFontCount() const;
+  Integer VisibleLength() const;
+
   Integer StartPos = 0;
   Integer EndPos = 0;
   TPointF LeftPoint;
   TPointF RightPoint;
   Boolean CellMode = false;
   Boolean SingleTable = false;
+  // What SaveSelection kept; public so that a kept selection can be carried to a document made again.
+  Integer FSavedStart = -1;
+  Integer FSavedEnd = -1;
+  Boolean FSavedCellMode = false;
 
  private:
   void UpdateCellMode();
+  // Both ends and positions at once, through the cell-mode update, without looking at the ends they replace.
+  void SetEnds(TElement* AStart, Integer AStartPos, TElement* AEnd, Integer AEndPos);
+  // Puts the ends into document order.
+  void Order();
   THtDocument* FDocument;
   TElement* FStartElement = nullptr;
   TElement* FEndElement = nullptr;

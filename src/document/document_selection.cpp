@@ -1,10 +1,23 @@
 // The document's selection: two ends in the order the user made them; every order test compares Index values.
+//
+// Positions: in a text element a 1-based character index of its Text (the start is the first selected character,
+// the end the index just after the last one); in any other element 0 stands before it and 1 after it. In cell mode
+// the ends are table cells and the selection is the block of cells between them.
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <set>
 
+#include "css/css_computed_style.h"
 #include "document/document.h"
 #include "document/image_element.h"
 #include "document/table_elements.h"
 #include "base/text_routines.h"
+#include "layout/element_style.h"
+#include "layout/line_blocks.h"
+#include "layout/text_element.h"
+#include "canvas/fonts.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/rtl/strings.h"
 
 namespace ht {
@@ -13,22 +26,48 @@ HT_DEFINE_CLASS(TDocSelection)
 
 namespace {
 
+Boolean IsCellTag(const TElement* E) { return E->Tag() == u"td" || E->Tag() == u"th"; }
+
 // The element itself when it is a table cell ("td", "th"), else its nearest cell ancestor.
 TElement* CellOf(TElement* E) {
   for (TElement* p = E; p; p = p->Parent())
-    if (p->Tag() == u"td" || p->Tag() == u"th") return p;
+    if (IsCellTag(p)) return p;
   return nullptr;
 }
 
+// The nearest "table" above an element (the element itself not counted).
 TElement* TableOf(TElement* Cell) {
   for (TElement* p = Cell ? Cell->Parent() : nullptr; p; p = p->Parent())
     if (p->Tag() == u"table") return p;
   return nullptr;
 }
 
+TTableCell* AsCell(TElement* E) { return E && Is<TTableCell>(E) ? static_cast<TTableCell*>(E) : nullptr; }
+
 Boolean IsText(TElement* E) { return E && E->IsTextNode(); }
 
+// E is Ancestor or lies inside it.
+Boolean Inside(TElement* E, TElement* Ancestor) { return E && Ancestor && (E == Ancestor || E->HasAsParent(Ancestor)); }
+
+TDisplayStyle DisplayOfElement(TElement* E) {
+  return E && E->Style() ? E->Style()->Display() : dsInline;
+}
+
+// The position a caret takes at the front of an element: its first character, or before it.
+Integer FrontPos(TElement* E) { return IsText(E) ? 1 : 0; }
+
+// The position just after an element's last character, or after it.
+Integer BackPos(TElement* E) { return IsText(E) ? E->LastChar() + 1 : 1; }
+
+// The line block a selection end lies in: for text the block that holds the position, else the element's first.
+THtLineBlock* EndBlock(TElement* E, Integer Pos) {
+  if (TTextElement* t = AsTextElement(E)) return t->CharBlock(Pos);
+  return E->LineBlocks && E->LineBlocks->Count() > 0 ? E->LineBlocks->GetBlock(0) : nullptr;
+}
+
 }  // namespace
+
+// ---- Ends -------------------------------------------------------------------------------------------------------
 
 void TDocSelection::SetStartElement(TElement* E) {
   FStartElement = E;
@@ -40,6 +79,20 @@ void TDocSelection::SetEndElement(TElement* E) {
   UpdateCellMode();
 }
 
+void TDocSelection::SetEnds(TElement* AStart, Integer AStartPos, TElement* AEnd, Integer AEndPos) {
+  // The old ends may belong to a tree that is gone: the cell-mode update must never see them.
+  FStartElement = nullptr;
+  FEndElement = nullptr;
+  StartPos = AStartPos;
+  SetStartElement(AStart);
+  EndPos = AEndPos;
+  SetEndElement(AEnd);
+}
+
+void TDocSelection::Order() {
+  if (Inverted()) Invert();
+}
+
 void TDocSelection::UpdateCellMode() {
   if (!FStartElement || !FEndElement) {
     if (!FStartElement) CellMode = false;
@@ -49,6 +102,7 @@ void TDocSelection::UpdateCellMode() {
   TElement* c1 = CellOf(FStartElement);
   TElement* c2 = CellOf(FEndElement);
   if (c1 && c2 && c1 != c2) {
+    // From a nested table into the table around it: the nested end widens to its cell of the outer table.
     TElement* t1 = TableOf(c1);
     TElement* t2 = TableOf(c2);
     if (t1 != t2) {
@@ -72,6 +126,14 @@ void TDocSelection::UpdateCellMode() {
   } else if (!c1 && !c2) {
     CellMode = false;
     SingleTable = false;
+  }
+  // Only the end in a cell: cell mode when the cells next to it are already taken whole.
+  if (c2 && !c1) {
+    TTableCell* cell = AsCell(c2);
+    if (TTableCell* next = cell ? cell->NextCell() : nullptr; next && FullSelected(next))
+      CellMode = true;
+    else if (TTableCell* prev = cell ? cell->PreviousCell() : nullptr; prev && FullSelected(prev))
+      CellMode = true;
   }
 }
 
@@ -98,7 +160,10 @@ void TDocSelection::Invert() {
 }
 
 void TDocSelection::Clear() {
-  if (!Empty() && FDocument) FDocument->NeedRepaint = true;
+  if (!Empty() && FDocument) {
+    FDocument->NeedRepaint = true;
+    FDocument->ResetCache();
+  }
   FStartElement = nullptr;
   FEndElement = nullptr;
   StartPos = 0;
@@ -107,9 +172,7 @@ void TDocSelection::Clear() {
   SingleTable = false;
 }
 
-TElement* TDocSelection::SelectedTable() const {
-  return CellMode && SingleTable ? TableOf(RealStartElement()) : nullptr;
-}
+// ---- Membership ---------------------------------------------------------------------------------------------------
 
 Boolean TDocSelection::InSelection(TElement* E) const {
   if (Empty() || !E) return false;
@@ -117,26 +180,44 @@ Boolean TDocSelection::InSelection(TElement* E) const {
   TElement* re = RealEndElement();
   if (!(CellMode && SingleTable)) {
     Boolean r = rs->Index <= E->Index && E->Index <= re->Index;
+    // A replaced start at 1 lies after the selection's start; a text end before its first character is not in.
     if (r && E == rs && E->IsReplacedElement() && RealStartPos() == 1) r = false;
     if (r && E == re && IsText(E) && RealEndPos() < E->FirstChar()) r = false;
     if (!r && CellMode && E->Index > re->Index) r = E->HasAsParent(re);
     return r;
   }
-  // Single-table cell mode: a block of cells.
-  auto* s = Is<TTableCell>(rs) ? static_cast<TTableCell*>(rs) : nullptr;
-  auto* t = Is<TTableCell>(re) ? static_cast<TTableCell*>(re) : nullptr;
+  // Single-table cell mode: the block of cells from S's row and column to T's.
+  TTableCell* s = AsCell(rs);
+  TTableCell* t = AsCell(re);
   if (!s || !t) return rs->Index <= E->Index && E->Index <= re->Index;
-  if (E->Index < rs->Index || (E->Index > re->Index && !E->HasAsParent(re))) return false;
-  if (Is<TTableRow>(E)) {
+  TTableElement* table = t->Table();
+  // The columns between the two cells, also when the end cell lies left of the start cell (a block dragged down
+  // and to the left); with the end on the right these are S.Col to the end of T's span.
+  const Integer left = std::min<Integer>(s->Col, t->Col);
+  const Integer right = std::max<Integer>(s->Col, t->Col + t->ColSpan - 1);
+  if (E->Tag() == u"col" && table && E->Parent() == table) {
+    const Integer i = E->TagIndex();
+    return i >= left && i <= std::max<Integer>(s->Col, t->Col);
+  }
+  // The block spans whole rows of the grid: from S's row to the end of T's row (the cells left of S in its row
+  // and right of T in its row are sorted out by column below).
+  TElement* firstRow = Is<TTableRow>(s->Parent()) ? s->Parent() : s;
+  TElement* lastRow = Is<TTableRow>(t->Parent()) ? t->Parent() : t;
+  if (E->Index < firstRow->Index || (E->Index > t->Index && !Inside(E, lastRow))) {
+    if (E != s->Table()) return false;
+    auto* whole = static_cast<TTableElement*>(E);
+    return s->GetRow() == 0 && s->Col == 0 && t->GetRow() + t->GetRowSpan() == whole->RowCount &&
+           t->Col + t->ColSpan == whole->ColCount;
+  }
+  if (Is<TTableRow>(E) && static_cast<TTableRow*>(E)->Table == table) {
     const Integer row = static_cast<TTableRow*>(E)->Row;
     return row >= s->GetRow() && row <= t->GetRow();
   }
-  for (TElement* p = E; p; p = p->Parent())
-    if (Is<TTableCell>(p)) {
-      auto* c = static_cast<TTableCell*>(p);
-      if (c->Table() != t->Table()) continue;
-      return c->GetRow() >= s->GetRow() && c->GetRow() <= t->GetRow() && c->Col >= s->Col && c->Col <= t->Col;
-    }
+  for (TElement* p = E; p; p = p->Parent()) {
+    TTableCell* c = AsCell(p);
+    if (!c || c->Table() != table) continue;
+    return c->GetRow() >= s->GetRow() && c->GetRow() <= t->GetRow() && c->Col >= left && c->Col <= right;
+  }
   return false;
 }
 
@@ -147,11 +228,17 @@ Boolean TDocSelection::FullSelected(TElement* E) const {
   if (E == re && Is<TImageElement>(E)) return true;
   if (CellMode) {
     if (SingleTable) return InSelection(E);
+    if (Is<TTableElement>(E)) {
+      auto* table = static_cast<TTableElement*>(E);
+      if (table->RowCount > 0 && table->ColCount > 0 && table->GetCells(0, 0) == rs &&
+          (!Inside(re, E) || re == table->LastCell()))
+        return true;
+    }
     if (rs->Index <= E->Index && E->Index <= re->Index) return true;
-    return E->Index > re->Index && E->HasAsParent(re);
+    if (E->Index > re->Index && E->HasAsParent(re)) return true;
   }
   Int64 l = rs->Index;
-  // 3. A selection that starts at the very beginning of a chain of single-child inline wrappers selects them.
+  // A selection that starts at the very beginning of a chain of single-child inline wrappers selects them.
   if (IsText(rs) && rs->HasAsParent(E) && RealStartPos() <= rs->FirstChar()) {
     TElement* p = rs->Parent();
     if (p && p->FirstNonEmptyChild() == rs) {
@@ -191,20 +278,16 @@ Boolean TDocSelection::PartiallyInSelection(TElement* E) const {
   return false;
 }
 
-void TDocSelection::SetText(const String& Value) {
-  if (CellMode || Empty()) return;
-  if (Inverted()) Invert();
-  if (FStartElement != FEndElement || !IsText(FStartElement)) return;
-  String text = FStartElement->Content();
-  const Integer from = std::max(1, StartPos);
-  const Integer count = std::max(0, EndPos - from);
-  text = Copy(text, 1, from - 1) + Value + Copy(text, from + count, static_cast<Integer>(text.size()));
-  FStartElement->SetContent(text);
-  if (FDocument) {
-    FDocument->NeedRecalc = true;
-    FDocument->NeedRepaint = true;
-  }
+Boolean TDocSelection::IsTopSelectedCell(TElement* E) const {
+  if (Empty() || !CellMode || !E || !Is<TTableCell>(E)) return false;
+  TElement* table = TableOf(E);
+  TElement* startTable = TableOf(CellOf(FStartElement));
+  TElement* endTable = TableOf(CellOf(FEndElement));
+  if (table == startTable || table == endTable) return true;
+  return !Inside(E, startTable) && !Inside(E, endTable);
 }
+
+// ---- Markers ------------------------------------------------------------------------------------------------------
 
 Boolean TDocSelection::AtPoint(Integer X, Integer Y, Boolean& Left) const {
   Left = false;
@@ -226,6 +309,317 @@ Boolean TDocSelection::AtPoint(Integer X, Integer Y, Boolean& Left) const {
     return true;
   }
   return false;
+}
+
+// ---- Absolute positions -------------------------------------------------------------------------------------------
+
+namespace {
+
+// Counted wide and held to the Integer range: an end set from outside may stand at any position.
+Integer AbsoluteOf(TElement* E, Integer Pos) {
+  const Int64 within = AsTextElement(E) ? AsTextElement(E)->VisibleCharIndex(Pos) : Pos;
+  return static_cast<Integer>(std::clamp<Int64>(Int64{E->AbsoluteLinePosition()} + within,
+                                                std::numeric_limits<Integer>::min(),
+                                                std::numeric_limits<Integer>::max()));
+}
+
+}  // namespace
+
+Integer TDocSelection::GetAbsoluteStart() const {
+  return Empty() ? 0 : AbsoluteOf(RealStartElement(), RealStartPos());
+}
+
+Integer TDocSelection::GetAbsoluteEnd() const { return Empty() ? 0 : AbsoluteOf(RealEndElement(), RealEndPos()); }
+
+void TDocSelection::SetAbsoluteStart(Integer Value) {
+  if (!FDocument) return;
+  Int64 v = Value;
+  for (TElement* e = FDocument; e; e = e->NextElement()) {
+    const Int64 rest = v - e->AbsolutePositionDelta();
+    if (rest < 0 || (!CellMode && rest == 0)) {
+      Integer pos;
+      if (TTextElement* t = AsTextElement(e))
+        pos = std::max(t->VisibleToCharIndex(static_cast<Integer>(v)), t->FirstChar());
+      else
+        pos = static_cast<Integer>(std::max<Int64>(v, 0));
+      // The position first: a cell end the update makes takes the cell positions.
+      StartPos = pos;
+      SetStartElement(e);
+      return;
+    }
+    v = rest;
+  }
+}
+
+void TDocSelection::SetAbsoluteEnd(Integer Value) {
+  if (!FDocument) return;
+  Int64 v = Value;
+  TElement* last = FDocument;
+  for (TElement* e = FDocument; e; e = e->NextElement()) {
+    const Int64 rest = v - e->AbsolutePositionDelta();
+    if (rest < 0 || (!CellMode && rest <= 1)) {
+      Integer pos;
+      if (TTextElement* t = AsTextElement(e))
+        pos = t->VisibleToCharIndex(static_cast<Integer>(v));
+      else
+        pos = static_cast<Integer>(std::min<Int64>(rest < 0 ? -rest : rest, 1));
+      EndPos = pos;
+      SetEndElement(e);
+      return;
+    }
+    v = rest;
+    last = e;
+  }
+  // Past the document: the end of the last element (after its last character, so that nothing is left out).
+  EndPos = BackPos(last);
+  SetEndElement(last);
+}
+
+void TDocSelection::SaveSelection() {
+  FSavedCellMode = CellMode;
+  if (Empty()) {
+    FSavedStart = FSavedEnd = -1;
+    return;
+  }
+  if (CellMode) {
+    // A cell is kept by its first caret stop, which a re-parse finds again; an empty cell by itself.
+    const auto kept = [](TElement* cell) {
+      TElement* stop = cell->NextLineElement();
+      return (stop && stop->HasAsParent(cell) ? stop : cell)->AbsoluteLinePosition();
+    };
+    FSavedStart = kept(RealStartElement());
+    // The end is kept as a text end at the front of its stop (one more): taken bare, the count is also the end of
+    // the element before, where the restoring walk would stop, a cell too early.
+    FSavedEnd = kept(RealEndElement()) + 1;
+    return;
+  }
+  FSavedStart = GetAbsoluteStart();
+  FSavedEnd = GetAbsoluteEnd();
+}
+
+void TDocSelection::RestoreSelection() {
+  if (FSavedStart < 0) {
+    Clear();
+    return;
+  }
+  // The kept ends may come from a tree that is gone: they are dropped unread, and a kept start that no longer lies
+  // in the document leaves nothing selected.
+  Clear();
+  SetAbsoluteStart(FSavedStart);
+  if (!FStartElement) return;
+  SetAbsoluteEnd(std::max(FSavedEnd, FSavedStart));
+  if (!FSavedCellMode) return;
+  if (!IsCellTag(FStartElement))
+    if (TElement* c = CellOf(FStartElement->Parent())) FStartElement = c;
+  if (!IsCellTag(FEndElement))
+    if (TElement* c = CellOf(FEndElement->Parent())) FEndElement = c;
+  CellMode = IsCellTag(FStartElement) && IsCellTag(FEndElement);
+  // Cell ends take the cell positions, and one table is one block of cells again.
+  if (CellMode) {
+    SingleTable = TableOf(FStartElement) == TableOf(FEndElement);
+    StartPos = 0;
+    EndPos = 1;
+  }
+}
+
+// ---- Whole document -----------------------------------------------------------------------------------------------
+
+void TDocSelection::SelectAll() {
+  TElement* body = FDocument ? FDocument->Body() : nullptr;
+  TElement* first = body ? body->NextVisibleElement() : nullptr;
+  // Nothing visible in the body: nothing to select.
+  if (!first || !first->HasAsParent(body)) {
+    Clear();
+    return;
+  }
+  TElement* last = body->LastDescendant();
+  SetEnds(first, IsText(first) ? first->FirstChar() : 0, last, BackPos(last));
+  if (FDocument) {
+    FDocument->NeedRepaint = true;
+    FDocument->ResetCache();
+  }
+}
+
+Boolean TDocSelection::GetAllSelected() const {
+  if (Empty()) return false;
+  TElement* body = FDocument ? FDocument->Body() : nullptr;
+  if (!body) return false;
+  TElement* re = RealEndElement();
+  return RealStartElement() == body->NextVisibleElement() && RealStartPos() <= 1 && re == body->LastDescendant() &&
+         RealEndPos() >= re->LastChar();
+}
+
+void TDocSelection::ShrinktoText() {
+  if (CellMode || Empty()) return;
+  Order();
+  TElement* body = FDocument ? FDocument->Body() : nullptr;
+  if (body && FStartElement == body && FEndElement == body) {
+    FEndElement = body->LastDescendant();
+    EndPos = BackPos(FEndElement);
+  }
+  if (IsText(FStartElement) && FStartElement != FEndElement && StartPos > FStartElement->LastChar()) {
+    TElement* next = FStartElement->NextLineElement();
+    // (Never past the end: the ends stay in order.)
+    if (next && next->NearestBlockParent() == FStartElement->NearestBlockParent() &&
+        next->Index <= FEndElement->Index) {
+      FStartElement = next;
+      StartPos = FrontPos(next);
+    }
+  }
+  Boolean moved = false;
+  while (FStartElement != FEndElement && !FStartElement->IsLineElement()) {
+    TElement* next = FStartElement->NextElement();
+    if (!next) break;
+    FStartElement = next;
+    StartPos = 1;
+    moved = true;
+  }
+  // A picture or control reached this way is selected: the start stands before it.
+  if (moved && !IsText(FStartElement) && FStartElement->IsLineElement()) StartPos = 0;
+  if (!FEndElement->IsLineElement()) {
+    while (FEndElement != FStartElement && !FEndElement->IsLineElement()) {
+      TElement* prev = FEndElement->PreviousElement();
+      if (!prev) break;
+      FEndElement = prev;
+    }
+    EndPos = BackPos(FEndElement);
+  }
+  UpdateCellMode();
+}
+
+void TDocSelection::SetText(const String& Value) {
+  if (CellMode || Empty()) return;
+  Order();
+  if (EndPos == 0 && FEndElement->PreviousLineElement() == FStartElement) {
+    FEndElement = FStartElement;
+    EndPos = BackPos(FStartElement);
+  }
+  if (FStartElement != FEndElement) return;
+  TTextElement* t = AsTextElement(FStartElement);
+  if (!t) return;
+  // Ends set from outside may lie anywhere: held to the text.
+  const Integer len = static_cast<Integer>(t->Text.size());
+  const Integer from = std::clamp(RealStartPos(), 1, len + 1);
+  const Integer to = std::clamp(RealEndPos(), from, len + 1);
+  const String text = Copy(t->Text, 1, from - 1) + Value + Copy(t->Text, to, len);
+  t->SetAndPrepareContent(text);
+  if (FDocument) FDocument->Refresh();
+}
+
+// ---- Queries ------------------------------------------------------------------------------------------------------
+
+TElement* TDocSelection::TopElement() const {
+  TElement* p = RealStartElement();
+  HT_ASSERT(p != nullptr, "htmldraw");
+  if (IsText(p)) p = p->Parent();
+  TElement* re = RealEndElement();
+  while (p && re && !Inside(re, p)) p = p->Parent();
+  while (p && p->Parent() && p->Count() == 1 &&
+         (DisplayOfElement(p) == dsInline || DisplayOfElement(p) == dsInlineBlock))
+    p = p->Parent();
+  while (p && p->Parent() && (DisplayOfElement(p) == dsTableRow || DisplayOfElement(p) == dsTableRowGroup))
+    p = p->Parent();
+  return p ? p : FDocument;
+}
+
+TElement* TDocSelection::TopCell() const {
+  if (Empty()) return nullptr;
+  TElement* c = AsElement(FStartElement->UpTo({u"td", u"th"}));
+  return c && c == AsElement(FEndElement->UpTo({u"td", u"th"})) ? c : nullptr;
+}
+
+TElement* TDocSelection::SelectedTable() const {
+  return CellMode && SingleTable ? TableOf(RealStartElement()) : nullptr;
+}
+
+Integer TDocSelection::SelectedRows() const {
+  if (Empty() || !CellMode || !SingleTable) return 0;
+  TTableCell* s = AsCell(RealStartElement());
+  TTableCell* t = AsCell(RealEndElement());
+  return s && t ? t->GetRow() - s->GetRow() + 1 : 0;
+}
+
+Integer TDocSelection::SelectedCols() const {
+  if (Empty() || !CellMode || !SingleTable) return 0;
+  TTableCell* s = AsCell(RealStartElement());
+  TTableCell* t = AsCell(RealEndElement());
+  if (!s || !t) return 0;
+  if (s == t) return 1;
+  // As the block's columns in InSelection: also a block whose end cell lies left of its start cell.
+  return std::max<Integer>(s->Col, t->Col + t->ColSpan - 1) - std::min<Integer>(s->Col, t->Col) + 1;
+}
+
+TElement* TDocSelection::FirstCell() const {
+  if (Empty()) return nullptr;
+  TElement* re = RealEndElement();
+  for (TElement* e = RealStartElement(); e && e != re; e = e->NextElement())
+    if (Is<TTableCell>(e)) return e;
+  return Is<TTableCell>(re) ? re : nullptr;
+}
+
+TElement* TDocSelection::LastCell() const {
+  TTableCell* c = AsCell(FirstCell());
+  if (!c) return nullptr;
+  TElement* re = RealEndElement();
+  while (c->Index < re->Index) {
+    TTableCell* next = c->NextCell();
+    // The grid walk only goes forward; a step back would mean a stale grid, and the walk ends there.
+    if (!next || next->Index > re->Index || next->Index <= c->Index) break;
+    c = next;
+  }
+  return c;
+}
+
+TElement* TDocSelection::LastSelected() const {
+  if (Empty()) return nullptr;
+  TElement* re = RealEndElement();
+  if (IsText(re) && RealEndPos() <= re->FirstChar()) return re->PreviousLineElement();
+  return re;
+}
+
+Integer TDocSelection::SelectedFontCount() const {
+  if (Empty()) return 0;
+  std::set<String> names;
+  TElement* re = RealEndElement();
+  for (TElement* e = RealStartElement(); e; e = e->NextElement()) {
+    if (TTextElement* t = AsTextElement(e); t && t->Font) names.insert(UpperCase(t->Font->RealName));
+    if (e == re) break;
+  }
+  return static_cast<Integer>(names.size());
+}
+
+Integer TDocSelection::VisibleLength() const {
+  if (Empty()) return 0;
+  TElement* rs = RealStartElement();
+  TElement* re = RealEndElement();
+  // Counted wide: ends set from outside may stand at any position.
+  const Int64 sp = RealStartPos(), ep = RealEndPos();
+  const auto held = [](Int64 v) {
+    return static_cast<Integer>(std::min<Int64>(v, std::numeric_limits<Integer>::max()));
+  };
+  THtLineBlock* sb = EndBlock(rs, RealStartPos());
+  THtLineBlock* eb = EndBlock(re, RealEndPos());
+  if (sb && sb == eb) return held(std::max<Int64>(0, ep - sp));
+  Int64 n = 0;
+  if (rs->IsReplacedElement())
+    n += 1;
+  else if (IsText(rs) && sb)
+    n += std::max<Int64>(0, Int64{sb->LastChar()} - std::max<Int64>(sp, sb->Start) + 1);
+  if (re->IsReplacedElement())
+    n += 1;
+  else if (IsText(re) && eb)
+    n += std::max<Int64>(0, ep - eb->Start);
+  // The blocks between; a start without blocks of its own counts from the first block after it. The walk never
+  // passes the end element, whatever the chain holds.
+  THtLineBlock* b = sb ? sb->NextVisible() : nullptr;
+  if (!sb)
+    for (TElement* e = rs->NextElement(); e && e->Index <= re->Index && !b; e = e->NextElement())
+      b = e != re ? EndBlock(e, FrontPos(e)) : nullptr;
+  for (; b && b != eb; b = b->NextVisible()) {
+    if (!b->E || b->E->Index > re->Index) break;
+    n += b->VisibleLength();
+  }
+  return held(n);
 }
 
 }  // namespace ht
