@@ -92,7 +92,10 @@ void THtFontGP::SetStyle(THtFontStyles Value) {
   const THtFontStyles decorations = THtFontStyles() + hfsUnderline + hfsStrikeOut;
   const bool onlyDecorations = (Value - decorations) == (FStyle - decorations);
   THtFont::SetStyle(Value);
-  if (!onlyDecorations) UpdateFont();
+  if (onlyDecorations) return;
+  UpdateFont();
+  // Another face measures differently.
+  FWidths->Clear(1023);
 }
 
 void THtFontGP::UpdateFont() {

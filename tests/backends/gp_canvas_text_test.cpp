@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "gp_canvas_fixture.h"
+#include "platform/rtl/strings.h"
 #include "platform/rtl/unicode.h"
 
 namespace ht {
@@ -226,6 +227,45 @@ TEST_F(TGPCanvasTextTest, EveryGlyphOfARunGetsAPosition) {
   EXPECT_NEAR(p[4].X - R.Left, cls->MeasureString(text, &font, Black(), 1, 1, 3), 0.01f);
   EXPECT_GT(p[2].X, p[1].X);
   EXPECT_LT(p[2].X, p[4].X);
+}
+
+// Measured widths are kept by the font (they do not depend on the surface's scale): a repeated word answers what
+// shaping answers, found also inside a longer text; another face, right-to-left runs and long runs are measured
+// afresh, and the kept widths are bounded whatever the text.
+TEST_F(TGPCanvasTextTest, MeasuredWidthsAreKeptPerFontAndAnswerWhatShapingAnswers) {
+  THtFontGP& font = Font(u"Arial", 16);
+  const THtCanvasGPMeta* cls = THtCanvasGP::ClassRef();
+  font.Widths().Clear(1023);
+  const Single shaped = GPMeasureString(u"hello", font, false);
+  ASSERT_GT(shaped, 0);
+  EXPECT_EQ(cls->MeasureString(u"hello", &font, Black(), 1, 1, -1), shaped);
+  EXPECT_EQ(font.Widths().Count(), 1);
+  EXPECT_EQ(cls->MeasureString(u"say hello there", &font, Black(), 1, 5, 5), shaped);
+  EXPECT_EQ(cls->MeasureString(u"hello", &font, Black(), 1, 0, 99), shaped);
+  EXPECT_EQ(font.Widths().Count(), 1);
+
+  THtTextStyle rtl = Black();
+  rtl.RTL = true;
+  EXPECT_EQ(cls->MeasureString(u"\u05E9\u05DC\u05D5\u05DD", &font, rtl, 1, 1, -1),
+            GPMeasureString(u"\u05E9\u05DC\u05D5\u05DD", font, true));
+  const String longRun(100, u'w');
+  EXPECT_EQ(cls->MeasureString(longRun, &font, Black(), 1, 1, -1), GPMeasureString(longRun, font, false));
+  EXPECT_EQ(font.Widths().Count(), 1);
+
+  // Bold is another face: what was kept goes, and the bold width is measured.
+  font.SetStyle(THtFontStyles{hfsBold});
+  EXPECT_EQ(font.Widths().Count(), 0);
+  const Single bold = cls->MeasureString(u"hello", &font, Black(), 1, 1, -1);
+  EXPECT_EQ(bold, GPMeasureString(u"hello", font, false));
+  EXPECT_GT(bold, shaped);
+
+  // Distinct words without end keep the cache bounded.
+  for (Integer i = 0; i < 20000; ++i) {
+    const String word = u"w" + IntToStr(i);
+    (void)cls->MeasureString(word, &font, Black(), 1, 1, -1);
+  }
+  EXPECT_LE(font.Widths().Count(), 16384);
+  EXPECT_EQ(cls->MeasureString(u"w19999", &font, Black(), 1, 1, -1), GPMeasureString(u"w19999", font, false));
 }
 
 }  // namespace
