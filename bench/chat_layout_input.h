@@ -1,6 +1,7 @@
 // The generated chat that the layout benchmark and "htcli layout --bench" lay out: N balloons, in and out in turn,
 // each an inline-block balloon (max-width 70%, padding, radius) holding the author, a paragraph with bold text and a
-// link, and the time. The document is made on the test canvas, so no installed font takes part.
+// link, and the time. The document is made on the test canvas unless another canvas class is given, so no installed
+// font takes part there.
 #pragma once
 
 #include <memory>
@@ -35,8 +36,9 @@ inline ht::String ChatHtml(int Balloons) {
   return html + u"</body></html>";
 }
 
-inline std::unique_ptr<ht::THtDocument> ChatDocument(int Balloons) {
-  auto doc = ht::Construct<ht::THtDocument>(ht::THtTestCanvas::ClassRef());
+// The chat on the canvas class Canvas; the test canvas when nil.
+inline std::unique_ptr<ht::THtDocument> ChatDocument(int Balloons, ht::THtCanvasClass Canvas = nullptr) {
+  auto doc = ht::Construct<ht::THtDocument>(Canvas ? Canvas : ht::THtTestCanvas::ClassRef());
   doc->ParseStyles(ChatLayoutCss());
   doc->Parse(ChatHtml(Balloons));
   doc->RecalcIndexes();

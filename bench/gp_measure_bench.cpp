@@ -1,5 +1,6 @@
 // Measuring the words a layout measures: every word of the chat training sentences in a 16-pixel Arial (Liberation
-// Sans), in words per second: the GDI+ canvas's MeasureString (placement on the measuring font, advances summed),
+// Sans), in words per second: the GDI+ canvas's MeasureString (placement on the measuring font, advances summed;
+// the font keeps the widths of words it measured),
 // a PangoLayout per word (the usual way to measure text with pango), and bare pango_shape on an analysis made once
 // (the shaping alone, the floor any measuring through pango stands on).
 #include <benchmark/benchmark.h>
@@ -13,6 +14,7 @@
 
 #include "backends/backends_startup.h"
 #include "backends/gp_canvas.h"
+#include "backends/gp_fonts.h"
 #include "platform/rtl/unicode.h"
 
 namespace {
@@ -30,6 +32,8 @@ const std::vector<std::string>& Words() {
   return words;
 }
 
+// With Arg 1 the font forgets the widths it kept before every pass, so each distinct word is shaped once per pass
+// (the first layout of a text); with Arg 0 the pass finds them kept (a relayout, or words met before).
 void BM_MeasureString(benchmark::State& state) {
   std::vector<std::u16string> words;
   for (const auto& w : Words()) words.push_back(ht::Utf8ToUtf16(w));
@@ -37,13 +41,31 @@ void BM_MeasureString(benchmark::State& state) {
   auto collection = cls->CreateFontCollection();
   ht::THtFont* font = collection->GetFont(u"Arial", 16, {});
   const ht::THtTextStyle& style = ht::DefaultTextStyle();
+  const bool forget = state.range(0) != 0;
   double total = 0;
-  for (auto _ : state)
+  for (auto _ : state) {
+    if (forget) font->Widths().Clear(1023);
     for (const auto& w : words) total += cls->MeasureString(w, font, style, 1, 1, -1);
+  }
   benchmark::DoNotOptimize(total);
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(words.size()));
 }
-BENCHMARK(BM_MeasureString)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeasureString)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The shaping behind MeasureString alone, every word every time.
+void BM_MeasureStringShaped(benchmark::State& state) {
+  std::vector<std::u16string> words;
+  for (const auto& w : Words()) words.push_back(ht::Utf8ToUtf16(w));
+  const ht::THtCanvasGPMeta* cls = ht::THtCanvasGP::ClassRef();
+  auto collection = cls->CreateFontCollection();
+  auto* font = ht::As<ht::THtFontGP>(collection->GetFont(u"Arial", 16, {}));
+  double total = 0;
+  for (auto _ : state)
+    for (const auto& w : words) total += ht::GPMeasureString(w, *font, false);
+  benchmark::DoNotOptimize(total);
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(words.size()));
+}
+BENCHMARK(BM_MeasureStringShaped)->Unit(benchmark::kMillisecond);
 
 struct TPango {
   PangoFontMap* Map = pango_cairo_font_map_new();

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "canvas/test_canvas.h"
+#include "chat_paint_input.h"
 #include "document/document.h"
 #include "document/document_startup.h"
 #include "layout/flow.h"
@@ -16,36 +17,14 @@
 namespace ht {
 namespace {
 
-const char16_t* const kChatCss =
-    u"body { margin: 0; font-family: Arial; font-size: 14px }"
-    u".balloon { margin: 6px 10px; padding: 8px; border-radius: 10px; background: #e8f0ff; overflow: hidden }"
-    u".sender { font-weight: bold; color: #335 } .time { font-size: 11px; color: #888 }";
-
-// With Layered, every message carries a positioned word with a z-index of its own, so the root's stacking context
-// has one layer per message.
-String Conversation(int Messages, bool Layered = false) {
-  String html;
-  for (int i = 0; i < Messages; ++i) {
-    html += u"<div class=balloon><span class=sender>Ann</span> <span class=time>12:30</span>"
-            u"<p>Hello there, how are you today? I was thinking about the trip we planned for next week.</p>"
-            u"<p>See <a href=x>this link</a> and tell me what you think.</p>";
-    if (Layered) {
-      const std::string z = std::to_string(i + 1);
-      html += u"<span style=\"position:relative;z-index:" + String(z.begin(), z.end()) + u"\">up</span>";
-    }
-    html += u"</div>";
-  }
-  return html;
-}
-
 struct TChat {
   std::unique_ptr<THtDocument> Doc;
   Single Middle = 0;
 
   explicit TChat(int Messages, bool Layered = false) {
     Doc = Construct<THtDocument>(THtTestCanvas::ClassRef());
-    Doc->ParseStyles(kChatCss);
-    Doc->SetInnerHTML(Conversation(Messages, Layered));
+    Doc->ParseStyles(htbench::ChatPaintCss());
+    Doc->SetInnerHTML(htbench::Conversation(Messages, Layered));
     Doc->RecalcIndexes();
     Doc->CalcSize(800, 600);
     Middle = (Doc->OuterRect.Bottom - Doc->OuterRect.Top) / 2;
