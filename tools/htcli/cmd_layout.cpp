@@ -54,10 +54,14 @@ int Layout(const std::vector<std::string>& args) {
   Args sizeArgs;
   bool gp = false;
   for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--canvas" && i + 1 < args.size() && (args[i + 1] == "gp" || args[i + 1] == "test"))
-      gp = args[++i] == "gp";
-    else
+    if (args[i] != "--canvas") {
       sizeArgs.push_back(args[i]);
+      continue;
+    }
+    const std::string canvas = i + 1 < args.size() ? args[++i] : "";
+    if (canvas != "gp" && canvas != "test")
+      throw UsageError("unknown canvas '" + canvas + "'; usage: htcli " + kLayoutUsage);
+    gp = canvas == "gp";
   }
   LayoutLayerUse layers;
   std::optional<BackendsUse> backends;
