@@ -521,8 +521,6 @@ Boolean TTableElement::CalcStyle(TCSSStyleSheet* Styles) {
   return result;
 }
 
-void TTableElement::Ungroup(const String&, Integer) {}
-
 // ---- Row -------------------------------------------------------------------------------------------------------
 
 TTableRow::TTableRow() = default;

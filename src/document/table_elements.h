@@ -112,8 +112,38 @@ class TTableElement : public TElement {
   void ParseAttribute(const String& Param, const String& Value) override;
   Boolean CalcStyle(TCSSStyleSheet* Styles) override;
 
-  // Undoes the grouping of rows by the column whose header cell has "field" = ColName; nothing yet.
-  void Ungroup(const String& ColName, Integer Column);
+  // --- Editing, sorting, grouping and export (table_editing.cpp) ---------------------------------------------
+  // Each operation leaves the grid consistent and brings the document up to date (nested operations once, when the
+  // outermost ends). Cell contents given as text stay text: they never become markup.
+  //
+  // The write accessors of ColCount and RowCount: columns and rows are added or taken at the end. MaxTableColumns
+  // or more columns raise "Too many table columns" before anything changes; a row count of 0 frees the table.
+  void SetColCount(Integer Value);
+  void SetRowCount(Integer Value);
+  // A column before NewColIndex (0 .. ColCount) whose new cells hold CellContent as text; answers the "col" that
+  // describes it. At the column limit it raises "Too many table columns" and the table is as it was.
+  TElement* InsertCol(Integer NewColIndex, const String& CellContent, const String& AWidth);
+  // A row at the table-wide index NewRowIndex (0 .. RowCount) whose new cells hold CellContent as text.
+  void InsertRow(Integer NewRowIndex, const String& CellContent);
+  void DeleteCol(Integer ColIndex);
+  // Raises ERangeError "Table row index out of range" for a row the table does not have. Deleting the last row
+  // frees the table itself: the caller must not touch it afterwards.
+  void DeleteRow(Integer RowIndex);
+  void MoveColumn(Integer Index, Integer NewIndex);
+  void RemoveUnecessaryColspans();
+  void SetColumnStyle(Integer ColumnIndex, const String& AStyle);
+  // Sorts the body rows by Col (-1 clears the sort); the direction toggles when Col is the current sort column.
+  void Sort(Integer Col, Boolean Asc);
+  void SetSortColumn(Integer Value);
+  // The order of two body rows under the current sort (negative: Row1 first).
+  Integer CompareRows(TTableRow* Row1, TTableRow* Row2);
+  void Group(Integer Col);
+  // Undoes the grouping by the column whose cells have "field" = ColName and moves it to column NewIndex.
+  void Ungroup(const String& ColName, Integer NewIndex);
+  // A group caption row before body row Index, showing Value as text ("-" when blank).
+  void InsertGroupRow(Integer Index, const String& Value);
+  // The grid as tab-separated text: each field quoted with quotes doubled, CR LF between rows.
+  String AsCSV();
   // A registered row leaves the table (freed, or moved out of it): the lists drop it at once and the next style
   // pass prepares the grid again, so no list ever names a row that is gone.
   void ForgetRow(TTableRow* ARow);
@@ -211,6 +241,8 @@ class TTableRow : public TElement {
   TTableCell* Cells(Integer Index) const;
   // Appends a new "td" holding CellHTML.
   TTableCell* AddCell(const String& CellHTML);
+  // Moves the cell covering column Index to the place of the one covering NewIndex (table_editing.cpp).
+  void MoveCell(Integer Index, Integer NewIndex);
   Boolean CalcStyle(TCSSStyleSheet* Styles) override;
 
   // --- Layout (table_layout.cpp) ------------------------------------------------------------------------------
@@ -265,6 +297,9 @@ class TTableCell : public TElement {
   TTableCell* PreviousRowCell() const;
   TTableCell* NextCell() const;
   TTableCell* PreviousCell() const;
+  // The write accessors of ColSpan and RowSpan: merge to the right or downwards, or split (table_editing.cpp).
+  void SetColSpan(Integer Value);
+  void SetRowSpan(Integer Value);
 
   // Style hooks, in slot order.
   void SetUserWidth(Integer Value) override;  // table_columns.cpp
