@@ -2,6 +2,10 @@
 // columns each. Per table: load (parse, styles, layout) and the full layout pass, reported per cell, and the
 // relayout that element resizing runs (rectangles, columns and rows again; no style pass, no box step).
 // Goal: the relayout of the 2,000-row table under 30 ms.
+// One frame of a long table (BM_TablePaintFrame): the grid of 1,000 and 10,000 rows painted through the document's
+// Draw in a 1000 x 700 view scrolled to its middle, on a test canvas that scrolls its matrix as the real canvases do
+// (log off). Only the rows in view are walked, so the frame should cost the same for both lengths (goal: under
+// 0.5 ms).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -11,6 +15,25 @@
 #include "document/document.h"
 #include "layout/layout_startup.h"
 #include "platform/rtl/strings.h"
+
+namespace ht {
+
+// The test canvas with the document's scroll offset in its current matrix, as the real canvases keep it, so that the
+// paint walk culls what is scrolled away.
+class TScrollingBenchCanvas : public THtTestCanvas {
+  HT_DECLARE_CLASS_META(TScrollingBenchCanvas, THtTestCanvas, THtTestCanvasMeta, THtTestCanvasMetaImpl)
+
+ public:
+  TScrollingBenchCanvas() = default;
+  void BeginScene(const THtCanvasScene& AScene) override {
+    THtTestCanvas::BeginScene(AScene);
+    TranslateTransform(static_cast<Single>(Scene.ViewPort.Left) + Scene.OffsetX,
+                       static_cast<Single>(Scene.ViewPort.Top) + Scene.OffsetY);
+  }
+};
+HT_DEFINE_CLASS(TScrollingBenchCanvas)
+
+}  // namespace ht
 
 namespace {
 
@@ -58,8 +81,9 @@ ht::String TableHtml(TTableKind Kind, int& Cells) {
   return SpanRowHtml(1000);
 }
 
-std::unique_ptr<ht::THtDocument> Loaded(const ht::String& Html) {
-  auto doc = ht::Construct<ht::THtDocument>(ht::THtTestCanvas::ClassRef());
+std::unique_ptr<ht::THtDocument> Loaded(const ht::String& Html,
+                                        ht::THtCanvasClass Canvas = ht::THtTestCanvas::ClassRef()) {
+  auto doc = ht::Construct<ht::THtDocument>(Canvas);
   doc->Control = Host();
   doc->Parse(Html);
   doc->RecalcIndexes();
@@ -109,6 +133,22 @@ void BM_TableRelayout(benchmark::State& State) {
   State.counters["us_per_cell"] = htbench::TimePerItem(State, cells, 1e6);
 }
 BENCHMARK(BM_TableRelayout)->Arg(tkGrid)->Arg(tkSpanRow)->Unit(benchmark::kMillisecond);
+
+void BM_TablePaintFrame(benchmark::State& State) {
+  TLayerUse layers;
+  const int rows = static_cast<int>(State.range(0));
+  auto doc = Loaded(GridHtml(rows), ht::TScrollingBenchCanvas::ClassRef());
+  const ht::Single middle = (doc->OuterRect.Bottom - doc->OuterRect.Top) / 2;
+  const ht::TRect view{0, 0, 1000, 700};
+  ht::TestCanvasLog()->Enabled = false;
+  for (auto _ : State) {
+    doc->Draw(Host(), view, view, 0, -middle, 0);
+    benchmark::DoNotOptimize(doc->PaintCount);
+  }
+  ht::TestCanvasLog()->Enabled = true;
+  State.counters["rows"] = rows;
+}
+BENCHMARK(BM_TablePaintFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -179,6 +179,9 @@ class TTableElement : public TElement {
   // insertion marks AddRowMark and AddColMark.
   void MouseEnter() override;
   void MouseLeave() override;
+  // Tables, rows and cells have no work of their own before a paint: a subtree without scroll bars or elements that
+  // have some is skipped by later passes, so a long table costs nothing there frame after frame.
+  void BeforePaint() override;
   void DrawInline(TFlow* Flow, const THtDrawInfo& DI) override;
   void DrawTable(TFlow* Flow, const THtDrawInfo& DI) override;
   void FillBackground(const THtDrawInfo& DI) override;
@@ -254,6 +257,7 @@ class TTableRow : public TElement {
   void SetSpanHeight(Integer ARowSpan, Single Value);
 
   // --- Painting and pointer (table_paint.cpp) -----------------------------------------------------------------
+  void BeforePaint() override;
   void DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) override;
   // The row's box reaches down to the last row its longest row span covers.
   Boolean ContainsPoint(Single X, Single Y, Single ARealLeft, Single ARealTop, Boolean SelfOnly,
@@ -311,6 +315,9 @@ class TTableCell : public TElement {
   void AdjustComputedStyle() override;
   Integer AbsolutePositionDelta() override;
   void FillBackground(const THtDrawInfo& DI) override;
+
+  // --- Painting (table_paint.cpp) -----------------------------------------------------------------------------
+  void BeforePaint() override;
 
   // --- User sizing (table_columns.cpp) ------------------------------------------------------------------------
   void ApplyUserSize() override;

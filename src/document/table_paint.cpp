@@ -131,6 +131,37 @@ Boolean OwnBackground(TTableCell* Cell, TElement* Row) {
 
 }  // namespace
 
+// ---- Before a pass --------------------------------------------------------------------------------------------------
+
+namespace {
+
+// Whether an element's subtree has work before a paint, once its own walk is done: scroll bars of its own, or a
+// shown child that has some (as the child's last walk found).
+Boolean PaintPrepNeeded(TElement* E, Boolean OwnOverflow) {
+  if (OwnOverflow) return true;
+  if (THtNodeList* nodes = E->ChildNodeList())
+    for (THtNode* n : *nodes)
+      if (TElement* c = AsElement(n); c && DisplayOf(c) != dsNone && c->FPaintPrepNeeded) return true;
+  return false;
+}
+
+}  // namespace
+
+void TTableElement::BeforePaint() {
+  inherited::BeforePaint();
+  FPaintPrepNeeded = PaintPrepNeeded(this, FOverflow != nullptr);
+}
+
+void TTableRow::BeforePaint() {
+  inherited::BeforePaint();
+  FPaintPrepNeeded = PaintPrepNeeded(this, FOverflow != nullptr);
+}
+
+void TTableCell::BeforePaint() {
+  inherited::BeforePaint();
+  FPaintPrepNeeded = PaintPrepNeeded(this, FOverflow != nullptr);
+}
+
 // ---- Hover --------------------------------------------------------------------------------------------------------
 
 void TTableElement::MouseEnter() {

@@ -48,8 +48,10 @@ struct TTableDoc {
   std::unique_ptr<THtDocument> Doc;
   std::shared_ptr<THtCanvasLog> Log = std::make_shared<THtCanvasLog>();
 
-  explicit TTableDoc(const String& Html, THtCanvasClass Cls = THtTestCanvas::ClassRef()) {
+  // Hosted: the document has a host control (scroll bars are made only then).
+  explicit TTableDoc(const String& Html, THtCanvasClass Cls = THtTestCanvas::ClassRef(), Boolean Hosted = false) {
     Doc = Construct<THtDocument>(Cls);
+    if (Hosted) Doc->Control = &gTarget;
     Doc->SetInnerHTML(Html);
     Doc->RecalcIndexes();
     Doc->CalcSize(800, 600);
@@ -218,6 +220,20 @@ TEST(TablePaintInView, OnlyTheRowsInViewArePaintedAndARowSpanningIntoTheViewToo)
   }
 }
 
+TEST(TablePaintInView, ALongTableHasNoWorkBeforeAPaintUnlessACellScrolls) {
+  TTableDoc d(u"<table><tr id=r0><td>a</td></tr><tr id=r1><td><div id=sc style='overflow:auto;height:20px'>" +
+              String(u"b<br>").append(20, u'b') + u"</div></td></tr><tr id=r2><td>c</td></tr></table>",
+              THtTestCanvas::ClassRef(), true);
+  d.Draw();
+  d.Draw();
+  ASSERT_NE(d.Get(u"sc")->Overflow(), nullptr);
+  EXPECT_TRUE(d.Get(u"sc")->FPaintPrepNeeded);
+  EXPECT_FALSE(d.Get(u"r0")->FPaintPrepNeeded);
+  EXPECT_TRUE(d.Get(u"r1")->FPaintPrepNeeded) << "its cell holds scroll bars to place";
+  EXPECT_FALSE(d.Get(u"r2")->FPaintPrepNeeded);
+  EXPECT_TRUE(d.Table()->FPaintPrepNeeded);
+}
+
 // ---- Paged --------------------------------------------------------------------------------------------------------
 
 // The recording canvas measures and makes its objects with the test canvas's classes.
@@ -235,9 +251,9 @@ struct TPrintedTable {
   TTableElement* T = nullptr;
   THtMetaCanvas* Canvas = nullptr;
 
-  explicit TPrintedTable(const String& Content) {
-    D = std::make_unique<TTableDoc>(u"<table cellpadding=0 style='border-collapse:separate'><col width=100>"
-                                    u"<col width=100>" + Content + u"</table>",
+  explicit TPrintedTable(const String& Content, const String& TableAttributes = String()) {
+    D = std::make_unique<TTableDoc>(u"<table cellpadding=0 " + TableAttributes + u"><col width=100><col width=100>" +
+                                        Content + u"</table>",
                                     THtMetaCanvas::ClassRef());
     T = D->Table();
     Canvas = static_cast<THtMetaCanvas*>(D->Doc->Surface.get());
@@ -320,47 +336,56 @@ TEST(TablePaintPaged, TwoHeaderRowsRepeatAtTheTopOfEveryPage) {
 }
 
 TEST(TablePaintPaged, ACellSpanningRowsCutByThePageEndIsPaintedAgainFromTheNextPagesFirstRow) {
-  // Eleven rows of 50 pixels fit on the first page; the eleventh row's cell spans it and the next two.
-  String rows = Rows(10, u"<td><div style='height:50px'>r#</div></td><td></td>");
-  rows += u"<tr><td><div style='height:50px'>r10</div></td>"
-          u"<td rowspan=3 style='background:#0000ff;border:1px solid #00ff00'>s</td></tr>";
-  rows += Rows(5, u"<td><div style='height:50px'>r#</div></td>", 11);
-  TPrintedTable p(rows);
-  ASSERT_EQ(p.Print(), 2);
-  const std::vector<std::string> second = p.PageTexts(1);
-  ASSERT_FALSE(second.empty());
-  ASSERT_EQ(second[0], "r11") << "the spanning cell's row ended the first page";
-  // The cell's background on the second page: from the top of the page's first row (row 11) to the bottom of the
-  // last row it spans there (row 12), in column 1.
-  TTableRow* r11 = p.T->Row(11);
-  TTableRow* r12 = p.T->Row(12);
-  const Single x = p.T->RealLeft() + p.T->OuterRect.Left + p.T->LeftDelta() + p.T->ColumnLeft(1, 1);
-  const Single y = p.T->RealTop() + p.T->OuterRect.Top + p.T->TopDelta() + r11->OuterRect.Top;
-  const Single h = r12->OuterRect.Bottom - r11->OuterRect.Top;
-  String expected = u"FillRectangle brush(#ff0000ff) ";
-  WriteNumber(expected, x);
-  expected += u" ";
-  WriteNumber(expected, y);
-  expected += u" ";
-  WriteNumber(expected, p.T->ColWidth(1, 1));
-  expected += u" ";
-  WriteNumber(expected, h);
-  int blue = 0, green = 0;
-  Boolean found = false;
-  for (const std::string& l : p.PageLines(1)) {
-    blue += l.find("#ff0000ff") != std::string::npos;
-    green += l.find("#ff00ff00") != std::string::npos;
-    found = found || l == Utf16ToUtf8(expected);
+  // Eleven rows of 50 pixels fit on the first page; the eleventh row's cell spans it and the next two. Without cell
+  // spacing the rows' own background is painted across them first, and the continued cell over it.
+  for (Integer spacing : {2, 0}) {
+    SCOPED_TRACE(spacing);
+    const String tr = spacing == 0 ? String(u"<tr style='background:#ffff00'>") : String(u"<tr>");
+    String rows;
+    for (Integer i = 0; i < 16; ++i) {
+      rows += tr + u"<td><div style='height:50px'>r" + IntToStr(i) + u"</div></td>";
+      if (i == 10) rows += u"<td rowspan=3 style='background:#0000ff;border:1px solid #00ff00'>s</td>";
+      rows += u"</tr>";
+    }
+    TPrintedTable p(rows, u"cellspacing=" + IntToStr(spacing));
+    ASSERT_EQ(p.Print(), 2);
+    const std::vector<std::string> second = p.PageTexts(1);
+    ASSERT_FALSE(second.empty());
+    ASSERT_EQ(second[0], "r11") << "the spanning cell's row ended the first page";
+    // The cell's background on the second page: from the top of the page's first row (row 11) to the bottom of the
+    // last row it spans there (row 12), in column 1.
+    TTableRow* r11 = p.T->Row(11);
+    TTableRow* r12 = p.T->Row(12);
+    const Single x = p.T->RealLeft() + p.T->OuterRect.Left + p.T->LeftDelta() + p.T->ColumnLeft(1, 1);
+    const Single y = p.T->RealTop() + p.T->OuterRect.Top + p.T->TopDelta() + r11->OuterRect.Top;
+    const Single h = r12->OuterRect.Bottom - r11->OuterRect.Top;
+    String expected = u"FillRectangle brush(#ff0000ff) ";
+    WriteNumber(expected, x);
+    expected += u" ";
+    WriteNumber(expected, y);
+    expected += u" ";
+    WriteNumber(expected, p.T->ColWidth(1, 1));
+    expected += u" ";
+    WriteNumber(expected, h);
+    int blue = 0, green = 0, yellowAfterBlue = 0;
+    Boolean found = false;
+    for (const std::string& l : p.PageLines(1)) {
+      if (l.find("#ffffff00") != std::string::npos && blue > 0) ++yellowAfterBlue;
+      blue += l.find("#ff0000ff") != std::string::npos;
+      green += l.find("#ff00ff00") != std::string::npos;
+      found = found || l == Utf16ToUtf8(expected);
+    }
+    EXPECT_TRUE(found) << Utf16ToUtf8(expected);
+    EXPECT_EQ(blue, 1);
+    EXPECT_GT(green, 0) << "its border too";
+    EXPECT_EQ(yellowAfterBlue, 0) << "a row background painted over the continued cell";
+    // On the first page it is painted in its own row, once.
+    int firstBlue = 0;
+    for (const std::string& l : p.PageLines(0)) firstBlue += l.find("#ff0000ff") != std::string::npos;
+    EXPECT_EQ(firstBlue, 1);
+    // The rows keep their places after the page was painted.
+    EXPECT_EQ(p.T->Row(10)->OuterRect.Bottom - p.T->Row(10)->OuterRect.Top, 50);
   }
-  EXPECT_TRUE(found) << Utf16ToUtf8(expected);
-  EXPECT_EQ(blue, 1);
-  EXPECT_GT(green, 0) << "its border too";
-  // On the first page it is painted in its own row, once.
-  int firstBlue = 0;
-  for (const std::string& l : p.PageLines(0)) firstBlue += l.find("#ff0000ff") != std::string::npos;
-  EXPECT_EQ(firstBlue, 1);
-  // The rows keep their places after the page was painted.
-  EXPECT_EQ(p.T->Row(10)->OuterRect.Bottom - p.T->Row(10)->OuterRect.Top, 50);
 }
 
 // ---- Insertion marks ----------------------------------------------------------------------------------------------

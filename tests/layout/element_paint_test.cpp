@@ -295,12 +295,12 @@ TEST(PaintCulling, ALongFlowPaintsWhatThePlainWalkPaintsAtEveryScrollPosition) {
 // The walk before every frame learns which subtrees have work (scroll bars, classes with their own preparation) and
 // skips the others until the tree changes.
 TEST(PaintPreparation, SubtreesWithoutWorkAreSkippedUntilTheTreeChanges) {
-  TPaintedDocument d(u"<div id=a><p>x <b>y</b></p></div><div id=b><table><tr><td>c</td></tr></table></div>", kBase);
+  TPaintedDocument d(u"<div id=a><p>x <b>y</b></p></div><div id=b><img width=5 height=5></div>", kBase);
   d.Doc->BeforePaint();
   EXPECT_FALSE(d.Get(u"a")->FPaintPrepNeeded);
-  EXPECT_TRUE(d.Get(u"b")->FPaintPrepNeeded);  // a table is no plain element: always reached
+  EXPECT_TRUE(d.Get(u"b")->FPaintPrepNeeded);  // an image is no plain element: always reached
   EXPECT_TRUE(d.Doc->FPaintPrepNeeded);
-  d.Get(u"a")->SetInnerHTML(u"<table><tr><td>z</td></tr></table>");
+  d.Get(u"a")->SetInnerHTML(u"<img width=5 height=5>");
   d.Get(u"b")->SetInnerHTML(u"plain");
   d.Doc->CalcSize(800, 600);
   d.Doc->BeforePaint();
