@@ -582,7 +582,9 @@ class THtDocument : public TElement {
   void DoOnClick(TElement* E, TShiftState Shift);
   void QueueElementEvent(TElement* E, const String& EventName, TShiftState Shift);
   // Takes the whole queue under the lock, then runs it outside the lock: events whose element is gone are skipped,
-  // and a stopped propagation ends the run.
+  // and a stopped propagation (a script's, or a link's click) ends the run. One dispatch at a time: asked for while
+  // one runs, it returns at once and what was queued meanwhile waits for the next. Without a script adapter the
+  // queue is dropped.
   void ProcessElementEvents();
   void ClearElementsEvents();
   // Detaches E from its parent now and frees it once the mouse handling has returned (document_hit.cpp).

@@ -206,6 +206,47 @@ TEST(DocumentInput, ATouchTapOutsideTheSelectionDropsItUnlessTheViewScrolledMore
   }
 }
 
+TEST(DocumentInput, APressOnATouchMarkerTakesThatEndInHandAndATouchMoveWithoutOneSelectsNothing) {
+  struct TCase {
+    Integer X;            // on the marker line of a selection from x 10 to x 100 at y 20
+    Boolean Inverted;     // before the press
+    TTouchMarkerTracking Tracking;
+    Boolean InvertedAfter;
+  } cases[] = {{12, false, tmLeft, true}, {98, false, tmRight, false}, {12, true, tmLeft, true},
+               {98, true, tmRight, false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.X);
+    TInputDocument d(u"<p id=a>first line of text</p><p id=b>second</p>");
+    d.Doc->TouchEnabled = true;
+    TElement* text = AsElement(d.Get(u"a")->GetNode(0));
+    d.Doc->Selection->StartPos = c.Inverted ? 8 : 2;
+    d.Doc->Selection->SetStartElement(text);
+    d.Doc->Selection->EndPos = c.Inverted ? 2 : 8;
+    d.Doc->Selection->SetEndElement(text);
+    ASSERT_EQ(d.Doc->Selection->Inverted(), c.Inverted);
+    d.Doc->Selection->LeftPoint = TPointF{10, 20};
+    d.Doc->Selection->RightPoint = TPointF{100, 20};
+    d.Adapter.Log.clear();
+    d.Doc->OnMouseDown(c.X, 20, true, TShiftState{ssLeft, ssTouch});
+    EXPECT_EQ(d.Doc->TouchMarkerTracking, c.Tracking);
+    EXPECT_EQ(d.Doc->Selection->Inverted(), c.InvertedAfter);
+    // Nothing else: no events, the selection kept.
+    EXPECT_TRUE(d.Adapter.Log.empty());
+    EXPECT_FALSE(d.Doc->Selection->Empty());
+  }
+  // A touch move with no marker in hand leaves the selection as it is.
+  TInputDocument d(u"<p id=a>first line of text</p><p id=b>second</p>");
+  TElement* text = AsElement(d.Get(u"a")->GetNode(0));
+  d.Doc->Selection->StartPos = 2;
+  d.Doc->Selection->SetStartElement(text);
+  d.Doc->Selection->EndPos = 8;
+  d.Doc->Selection->SetEndElement(text);
+  const TPoint b = d.Inside(u"b", 20);
+  d.Move(b.X, b.Y, TShiftState{ssLeft, ssTouch});
+  EXPECT_EQ(d.Doc->Selection->EndElement(), text);
+  EXPECT_EQ(d.Doc->Selection->EndPos, 8);
+}
+
 // ---- Dragging -----------------------------------------------------------------------------------------------------
 
 const char16_t* const kDragHtml =
