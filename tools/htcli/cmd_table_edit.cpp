@@ -130,8 +130,17 @@ std::string Marks(ht::THtDocument* doc, ht::TTableElement* t, const Op& op, ht::
   doc->Options.Include(ht::hoAddRowMarks);
   PaintNow(doc, width, height);
   if (!doc->Event) doc->Event = std::make_unique<ht::THtMouseEvent>();
-  // The pointer walk from the root hands every element, the table among them, the draw information its paint had.
-  (void)doc->MouseMove(op.N[0], op.N[1], ht::TShiftState(), false, ht::THtDrawInfo());
+  // The draw information the paint walk hands the table: from the root's zeroed one, each ancestor's drawing offset
+  // and content origin, as the pointer walk passes them down.
+  std::vector<ht::TElement*> chain;
+  for (ht::TElement* p = t->Parent(); p; p = p->Parent()) chain.push_back(p);
+  ht::THtDrawInfo di;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    ht::THtDrawInfo own = di;
+    (*it)->AdjustDrawOffset(own);
+    di = (*it)->ContentDrawInfo(own);
+  }
+  (void)t->MouseMove(op.N[0], op.N[1], ht::TShiftState(), false, di);
   return "marks " + std::to_string(t->AddRowMark) + " " + std::to_string(t->AddColMark) + "\n";
 }
 
