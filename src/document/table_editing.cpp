@@ -493,6 +493,10 @@ TElement* TTableElement::InsertCol(Integer NewColIndex, const String& CellConten
       made->StyleChanged(true);
     }
   }
+  // A column inserts at a place in every row, each halving the room for document order there: numbering the tree
+  // again once per column keeps a run of insertions (the count setter) from running out of room in every row, which
+  // would renumber the whole document once per row.
+  if (Document) Document->RecalcIndexes();
   // 2.
   SetGridColCount(ColCount + 1);
   // 3. The column's description.

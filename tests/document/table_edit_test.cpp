@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "canvas/test_canvas.h"
+#include "../cost_growth.h"
 #include "document/document.h"
 #include "document/table_elements.h"
 #include "layout/element_style.h"
@@ -599,6 +600,34 @@ TEST(TableEditGroup, ManyGroupsStayLinear) {
   EXPECT_EQ(static_cast<TTableRow*>(t->Body->GetElement(0))->GetRawInnerText(), u"x");
   t->Ungroup(u"none", 0);
   EXPECT_EQ(t->BodyCount(), 1500);
+}
+
+// Editing cost grows with the table, not with its square: columns added to every row (each row an insertion place
+// for document order), a sort and two groupings.
+TEST(TableEditCost, ColumnsForEveryRowSortsAndGroupsGrowLinearly) {
+  const auto parsed = [](Integer n) {
+    String rows;
+    for (Integer i = 0; i < n; ++i)
+      rows += u"<tr><td>" + IntToStr((i * 7919) % n) + u"</td><td>" + IntToStr(i % 7) + u"</td></tr>";
+    auto doc = Construct<THtDocument>(THtTestCanvas::ClassRef());
+    doc->Parse(u"<table>" + rows + u"</table>", heDefault, 0);
+    return doc;
+  };
+  const auto columns = [&](Integer n) {
+    auto doc = parsed(n);
+    TableIn(doc.get())->SetColCount(17);
+    EXPECT_EQ(TableIn(doc.get())->ColCount, 17);
+  };
+  EXPECT_LT(test_cost::GrowthAtFourTimes(columns, 40), 9.0);
+  const auto sortAndGroup = [&](Integer n) {
+    auto doc = parsed(n);
+    TTableElement* t = TableIn(doc.get());
+    t->SetSortColumn(0);
+    t->Group(1);
+    t->Group(0);
+    EXPECT_GT(t->BodyCount(), n);
+  };
+  EXPECT_LT(test_cost::GrowthAtFourTimes(sortAndGroup, 100), 9.0);
 }
 
 // ---- Export and notifications ---------------------------------------------------------------------------------------
