@@ -316,8 +316,12 @@ class TTableCell : public TElement {
   Integer AbsolutePositionDelta() override;
   void FillBackground(const THtDrawInfo& DI) override;
 
-  // --- Painting (table_paint.cpp) -----------------------------------------------------------------------------
+  // --- Painting and pointer (table_paint.cpp) -----------------------------------------------------------------
   void BeforePaint() override;
+  // A header cell dropped on another header cell of the table moves its column there; dropped on a group box that
+  // holds no group tag yet, it becomes the box's tag and the table is grouped by its column. A cell whose markup does
+  // not read back as XML is not dropped.
+  void EndDrag(Integer X, Integer Y) override;
 
   // --- User sizing (table_columns.cpp) ------------------------------------------------------------------------
   void ApplyUserSize() override;

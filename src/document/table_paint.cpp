@@ -25,6 +25,9 @@
 #include "layout/element_style.h"
 #include "layout/flow.h"
 #include "layout/line_blocks.h"
+#include "markup/attributes.h"
+#include "markup/xml_node.h"
+#include "platform/rtl/strings.h"
 
 namespace ht {
 
@@ -728,6 +731,73 @@ Boolean TTableRow::MouseMove(Integer X, Integer Y, TShiftState State, Boolean Ou
 
 void TTableRow::BeginSizing(Boolean Horizontal, Boolean Vertical, Single X, Single Y) {
   if (RowResizeZone(X, Y, RealLeft(), RealTop())) inherited::BeginSizing(Horizontal, Vertical, X, Y);
+}
+
+// ---- Cell drop ----------------------------------------------------------------------------------------------------
+
+namespace {
+
+// A group box takes one group tag: it may hold a hint (one node) but no tag yet.
+Boolean AcceptsGroupTag(TElement* Box) {
+  THtNodeList* nodes = Box->ChildNodeList();
+  if (!nodes) return true;
+  if (nodes->Count() > 1) return false;
+  for (THtNode* n : *nodes)
+    if (TElement* e = AsElement(n); e && !e->IsTextNode() && e->HasClass(u"group-tag")) return false;
+  return true;
+}
+
+// The group tag a header cell becomes: its markup read as XML, the root a "div" of class "group-tag", the link in it
+// without its click handler. Empty when the markup does not read as XML.
+String GroupTagMarkup(TTableCell* Cell) {
+  std::unique_ptr<THtXMLNode> root;
+  try {
+    root = THtXMLNode::Create(Cell->OuterHTML());
+  } catch (const Exception&) {
+    return String();
+  }
+  if (!root || root->Tag().empty()) return String();
+  root->SetTag(u"div");
+  if (THtNodeList* nodes = root->ChildNodeList())
+    for (THtNode* n : *nodes)
+      if (n->Tag() == u"a") {
+        if (THtAttributes* a = n->Attributes()) a->ClearAttr(u"onclick");
+        break;
+      }
+  root->SetAttribute(u"class", u"group-tag");
+  return root->Code();
+}
+
+}  // namespace
+
+void TTableCell::EndDrag(Integer X, Integer Y) {
+  // A press and release without a move is no drop.
+  const Boolean moved = Flags.Contains(efDragMoved);
+  // 1.
+  inherited::EndDrag(X, Y);
+  THtDocument* doc = Document;
+  TTableElement* table = Table();
+  if (!moved || !doc || !table || !SameText(Tag(), u"th")) return;
+  const Single x = static_cast<Single>(X), y = static_cast<Single>(Y);
+  // 2. Onto another header cell of the table: the column moves there.
+  THtLineBlock* block = nullptr;
+  doc->GetLineBlockAt(x, y, u"th", String(), block);
+  TElement* target = block ? block->E : nullptr;
+  if (target && Is<TTableCell>(target) && target->Container == Container) {
+    if (target != this) table->MoveColumn(Col, static_cast<TTableCell*>(target)->Col);
+    return;
+  }
+  // 3. Onto a group box: the cell becomes its group tag and the table is grouped by the column.
+  block = nullptr;
+  doc->GetLineBlockAt(x, y, u"div", u"table-group-box", block);
+  TElement* box = block ? block->E : nullptr;
+  if (!box || !AcceptsGroupTag(box)) return;
+  const String markup = GroupTagMarkup(this);
+  if (markup.empty()) return;
+  box->AddHTML(markup);
+  table->Group(Col);
+  doc->Changed = true;
+  doc->NeedRecalc = true;
 }
 
 }  // namespace ht

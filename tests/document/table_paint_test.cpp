@@ -547,6 +547,74 @@ TEST(TableRowResize, NoResizeCursorWhereACellSpanningRowsContinues) {
   }
 }
 
+// ---- Dropping header cells ----------------------------------------------------------------------------------------
+
+// A group box above a table whose header cells carry the field they show.
+struct TGroupingTable : TTableDoc {
+  explicit TGroupingTable(const String& Box, const String& SecondHeader = u"<th field=b>B</th>")
+      : TTableDoc(u"<div class=table-group-box id=box style='height:40px'>" + Box +
+                  u"</div><table cellpadding=0><col width=100><col width=100>"
+                  u"<thead><tr><th field=a id=ha><a href='#' onclick='sort()'>A</a></th>" + SecondHeader +
+                  u"</tr></thead><tr><td>x</td><td>1</td></tr><tr><td>y</td><td>2</td></tr>"
+                  u"<tr><td>x</td><td>3</td></tr></table>") {
+    Draw();
+  }
+  // The cell dragged and dropped at the centre of Target (as the document's drag does it).
+  void Drop(TElement* Cell, TElement* Target) {
+    const TRectF r = Target->BorderRect();
+    const Single x = Target->RealLeft() + (r.Left + r.Right) / 2, y = Target->RealTop() + (r.Top + r.Bottom) / 2;
+    Cell->Flags.Include(efDrag);
+    Cell->Flags.Include(efDragMoved);
+    Cell->EndDrag(static_cast<Integer>(x), static_cast<Integer>(y));
+  }
+  String BoxHTML() { return Get(u"box")->InnerHTML(); }
+  String FirstHeader() { return Table()->Row(0)->Cells(0)->GetAttribute(u"field"); }
+};
+
+TEST(TableHeaderDrop, OnAnEmptyGroupBoxTheHeaderBecomesItsTagAndGroupsTheTable) {
+  TGroupingTable d{String()};
+  const Integer rows = d.Table()->RowCount;
+  d.Drop(d.Get(u"ha"), d.Get(u"box"));
+  const std::string box = Utf16ToUtf8(d.BoxHTML());
+  EXPECT_NE(box.find("group-tag"), std::string::npos) << box;
+  EXPECT_NE(box.find("field=\"a\""), std::string::npos) << box;
+  EXPECT_EQ(box.find("onclick"), std::string::npos) << box;
+  EXPECT_EQ(box.find("<th"), std::string::npos) << box;
+  EXPECT_GT(d.Table()->RowCount, rows) << "group rows were added";
+  EXPECT_TRUE(d.Doc->NeedRecalc.load());
+}
+
+TEST(TableHeaderDrop, IsRefusedWhereItCannotBeTaken) {
+  struct TCase {
+    const char* Why;
+    const char16_t* Box;
+    const char16_t* SecondHeader;
+    const char16_t* Dragged;
+  };
+  const TCase cases[] = {
+      {"the box already holds a tag", u"<div class=group-tag field=b>B</div>", u"<th field=b>B</th>", u"ha"},
+      {"the cell's markup does not read as XML", u"", u"<th field=b id=hb>B<script>if (a<b) f()</script></th>", u"hb"},
+  };
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(k.Why);
+    TGroupingTable d(k.Box, k.SecondHeader);
+    const String before = d.BoxHTML();
+    const Integer rows = d.Table()->RowCount;
+    d.Doc->NeedRecalc = false;
+    EXPECT_NO_THROW(d.Drop(d.Get(k.Dragged), d.Get(u"box")));
+    EXPECT_EQ(d.BoxHTML(), before);
+    EXPECT_EQ(d.Table()->RowCount, rows);
+    EXPECT_EQ(d.FirstHeader(), u"a");
+  }
+}
+
+TEST(TableHeaderDrop, OnAnotherHeaderCellTheColumnMovesThere) {
+  TGroupingTable d(String(), u"<th field=b id=hb>B</th>");
+  d.Drop(d.Get(u"ha"), d.Get(u"hb"));
+  EXPECT_EQ(d.FirstHeader(), u"b");
+  EXPECT_EQ(d.BoxHTML(), String());
+}
+
 // ---- Hit tests ----------------------------------------------------------------------------------------------------
 
 TEST(TableHitTest, ARowReachesDownOverItsSpanningCellsAndATableIsFoundOnlyWhenPositionedForPositionedQueries) {
