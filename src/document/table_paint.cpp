@@ -25,6 +25,7 @@
 #include "layout/element_style.h"
 #include "layout/flow.h"
 #include "layout/line_blocks.h"
+#include "layout/paint_walk.h"
 #include "markup/attributes.h"
 #include "markup/xml_node.h"
 #include "platform/rtl/strings.h"
@@ -58,25 +59,8 @@ Boolean Clips(TElementOverflow O) { return O == eoHidden || O == eoScroll || O =
 
 Boolean Holds(const TRectF& R, Single X, Single Y) { return X >= R.Left && X < R.Right && Y >= R.Top && Y < R.Bottom; }
 
-THtCanvas* SurfaceOf(const TElement* E) { return E->Document ? E->Document->Surface.get() : nullptr; }
 
-Boolean IsPaged(const TElement* E) { return E->Document && E->Document->Paged; }
 
-// A surface state saved for the length of a scope.
-class TSavedState {
- public:
-  explicit TSavedState(THtCanvas* C) : FCanvas(C) {
-    if (FCanvas) FCanvas->SaveState();
-  }
-  ~TSavedState() {
-    if (FCanvas) FCanvas->RestoreState();
-  }
-  TSavedState(const TSavedState&) = delete;
-  TSavedState& operator=(const TSavedState&) = delete;
-
- private:
-  THtCanvas* FCanvas;
-};
 
 // An element's outer box changed for the length of a scope and put back when it ends, also when a step raises.
 class TBoxScope {

@@ -42,21 +42,6 @@ Single UnitOpacity(Single O) { return std::isnan(O) ? 1.0f : std::clamp(O, 0.0f,
 
 Boolean OverflowClips(const TBaseElementStyle* S) { return S->OverflowX() != eoVisible || S->OverflowY() != eoVisible; }
 
-// A surface state saved for the length of a scope.
-class TSavedState {
- public:
-  explicit TSavedState(THtCanvas* C) : FCanvas(C) {
-    if (FCanvas) FCanvas->SaveState();
-  }
-  ~TSavedState() {
-    if (FCanvas) FCanvas->RestoreState();
-  }
-  TSavedState(const TSavedState&) = delete;
-  TSavedState& operator=(const TSavedState&) = delete;
-
- private:
-  THtCanvas* FCanvas;
-};
 
 // The transform ApplyTransform put on the surface, taken off again when the scope ends.
 class TTransformScope {
@@ -72,7 +57,6 @@ class TTransformScope {
   TElement* FElement;
 };
 
-THtCanvas* SurfaceOf(const TElement* E) { return E->Document ? E->Document->Surface.get() : nullptr; }
 
 // The rectangle a box's view test covers: its border box and, with a shadow, the shadow's reach.
 TRectF BoxViewRect(TElement* E, TBaseElementStyle* Style) {
@@ -86,7 +70,6 @@ TRectF BoxViewRect(TElement* E, TBaseElementStyle* Style) {
   return r;
 }
 
-Boolean IsPaged(const TElement* E) { return E->Document && E->Document->Paged; }
 
 // The layer a text block of the painting element's flow belongs to: its element's, except that the text of a
 // stacking context itself is painted in the context's layer-0 pass.

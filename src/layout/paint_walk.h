@@ -1,8 +1,11 @@
 // The state one element shares while it paints its own flow, layer by layer: the merged text painter works on it
-// and moves its current block. Internal to the paint walk (element_paint.cpp, merged_runs.cpp, text_paint.cpp).
+// and moves its current block, and the helpers every painter of the walk uses. Internal to the paint walk
+// (element_paint.cpp, merged_runs.cpp, text_paint.cpp, the table painter).
 #pragma once
 
+#include "canvas/canvas.h"
 #include "canvas/text_runs.h"
+#include "document/document.h"
 #include "layout/element.h"
 
 namespace ht {
@@ -22,6 +25,26 @@ struct TFlowPaint {
 // Paints the current text block together with the following blocks of its line that can share one string, and
 // leaves the state's block on the last block it painted.
 void DrawTextRuns(TFlowPaint& P);
+
+// A surface state saved for the length of a scope.
+class TSavedState {
+ public:
+  explicit TSavedState(THtCanvas* C) : FCanvas(C) {
+    if (FCanvas) FCanvas->SaveState();
+  }
+  ~TSavedState() {
+    if (FCanvas) FCanvas->RestoreState();
+  }
+  TSavedState(const TSavedState&) = delete;
+  TSavedState& operator=(const TSavedState&) = delete;
+
+ private:
+  THtCanvas* FCanvas;
+};
+
+inline THtCanvas* SurfaceOf(const TElement* E) { return E->Document ? E->Document->Surface.get() : nullptr; }
+
+inline Boolean IsPaged(const TElement* E) { return E->Document && E->Document->Paged; }
 
 // An opacity within the default tolerance of 0 paints nothing.
 inline Boolean OpacityIsZero(Single O) { return O <= 0.0001f && O >= -0.0001f; }
