@@ -284,7 +284,7 @@ void THtDocument::OnMouseMove(Integer X, Integer Y, TShiftState State) {
 void THtDocument::HoverMove(TShiftState State, Boolean ClearedEnd) {
   // 9.1 The hit test sets the target, the hover state of the element layer, handles and cursors.
   MouseMove(Event->PageX, Event->PageY, State, false, THtDrawInfo{});
-  TElement* const target = Event->Target;
+  TElement* target = Event->Target;
   // 9.2 Leaving: up from the old hover element to the first element that still holds the pointer.
   if (FHoverElement && FHoverElement != target) {
     std::vector<TElement*> left;
@@ -296,7 +296,9 @@ void THtDocument::HoverMove(TShiftState State, Boolean ClearedEnd) {
       Changed = false;
     }
   }
-  // 9.3 Entering: the target and its ancestors.
+  // 9.3 Entering: the target and its ancestors. A leave handler of the host may have freed the target (the event's
+  // target is cleared with it): it is read again.
+  target = Event->Target;
   if (target) {
     // The cursor is read before MouseEnter, whose host handler may free the element (the hover style is not
     // computed before the restyle below either way).
@@ -438,14 +440,16 @@ void THtDocument::GetNearestElement(Integer x, Integer y, TElement*& E, Integer&
 
 // ---- Element events -----------------------------------------------------------------------------------------------
 
+// The event is queued before the host hears of it: a host handler that frees the element then takes the queued
+// event's element with it, where queued afterwards it would name freed memory.
 void THtDocument::DoElementEnter(TElement* E) {
-  if (OnElementEnter) OnElementEnter(E);
   QueueElementEvent(E, u"mouseover", TShiftState());
+  if (OnElementEnter) OnElementEnter(E);
 }
 
 void THtDocument::DoElementExit(TElement* E) {
-  if (OnElementExit) OnElementExit(E);
   QueueElementEvent(E, u"mouseout", TShiftState());
+  if (OnElementExit) OnElementExit(E);
 }
 
 void THtDocument::DoOnClick(TElement* E, TShiftState Shift) {

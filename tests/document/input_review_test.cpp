@@ -1,0 +1,103 @@
+// The pointer handling against host and script handlers that free or change what it holds while it runs: hover
+// handlers that free the element the pointer leaves or enters.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "layout/element_style.h"
+#include "layout/paint_test_helpers.h"
+
+namespace ht {
+namespace {
+
+using testing::TPaintedDocument;
+
+const char16_t* const kCss = u"body { margin: 0 } p, div { margin: 0; font-size: 16px }";
+
+// A painted document driven as a host drives it: a step, then styles, layout and a paint when the step asked.
+struct TPointerDocument : TPaintedDocument {
+  explicit TPointerDocument(const String& Html, const String& Css = kCss) : TPaintedDocument(Html, Css) {
+    Paint();
+    Doc->OnRepaint = [](TObject*) {};
+  }
+  void Settle() {
+    if (Doc->Changed) Doc->RecalcStyles();
+    if (Doc->NeedRecalc || Doc->NeedRepaint) {
+      Doc->CalcSize(800, 600);
+      Paint();
+      Doc->NeedRepaint = false;
+    }
+  }
+  void Move(TPoint P, TShiftState S = TShiftState()) {
+    Doc->OnMouseMove(P.X, P.Y, S);
+    Settle();
+  }
+  void Click(TPoint P) {
+    Doc->OnMouseDown(P.X, P.Y, true, TShiftState{ssLeft});
+    Settle();
+    Doc->OnMouseDown(P.X, P.Y, false, TShiftState{ssLeft});
+    Settle();
+  }
+  // A point inside the element's first line box.
+  TPoint Inside(const char16_t* Id, Single DX = 2, Single DY = 4) {
+    TElement* e = Get(Id);
+    const TRectF r = e->Rects(0);
+    return TPoint{static_cast<Integer>(e->RealLeft() + r.Left + DX), static_cast<Integer>(e->RealTop() + r.Top + DY)};
+  }
+  void Free(const char16_t* Id) {
+    if (TElement* e = Get(Id)) e->Parent()->DeleteChild(e);
+  }
+};
+
+std::string IdOf(TElement* E) { return E ? Utf16ToUtf8(E->GetAttribute(u"id")) : "nil"; }
+
+// ---- Hover --------------------------------------------------------------------------------------------------------
+
+// The host's enter and leave handlers run in the middle of the hover walk; each case frees an element the walk
+// still holds. The sanitized build checks that nothing freed is read, and hover ends on a live element or none.
+TEST(DocumentInputReview, AHostHoverHandlerFreeingAnElementOfTheWalkLeavesNothingDangling) {
+  struct TCase {
+    const char* Name;
+    bool OnExit;            // the handler is OnElementExit (else OnElementEnter)
+    const char16_t* When;   // the element whose enter or leave runs the handler
+    const char16_t* Victim; // the element it frees
+    const char16_t* From;   // where the pointer rests first
+    const char16_t* To;     // where it moves then
+  } cases[] = {
+      {"leaving frees the element entered next", true, u"a", u"c", u"a", u"c"},
+      {"leaving frees the element left", true, u"a", u"a", u"a", u"c"},
+      {"entering frees the element entered", false, u"c", u"c", u"a", u"c"},
+      {"entering a link frees the link", false, u"l", u"l", u"a", u"l"},
+      {"leaving a link frees the link", true, u"l", u"l", u"l", u"c"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TPointerDocument d(u"<div id=a style=\"height:40px\">a <a id=l href=\"#x\">link</a></div>"
+                       u"<div id=c style=\"height:40px\">c</div><div id=z style=\"height:40px\">z</div>");
+    const TPoint from = d.Inside(c.From);
+    const TPoint to = d.Inside(c.To);
+    d.Move(from);
+    const std::string when = Utf16ToUtf8(c.When);
+    bool ran = false;
+    TElementNotifyEvent handler = [&](TElement* E) {
+      if (ran || IdOf(E) != when) return;
+      ran = true;
+      d.Free(c.Victim);
+    };
+    (c.OnExit ? d.Doc->OnElementExit : d.Doc->OnElementEnter) = handler;
+    d.Move(to);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(d.Get(c.Victim), nullptr);
+    // Hover is a live element of the tree, or none.
+    if (TElement* h = d.Doc->FHoverElement) EXPECT_TRUE(h == d.Doc.get() || h->HasAsParent(d.Doc.get()));
+    d.Doc->OnElementExit = nullptr;
+    d.Doc->OnElementEnter = nullptr;
+    d.Move(d.Inside(u"z"));
+    EXPECT_EQ(IdOf(d.Doc->FHoverElement), "z");
+  }
+}
+
+}  // namespace
+}  // namespace ht
