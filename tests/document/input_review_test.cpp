@@ -1,11 +1,12 @@
 // The pointer handling against host and script handlers that free or change what it holds while it runs: hover
-// handlers that free the element the pointer leaves or enters.
+// handlers that free the element the pointer leaves or enters, and boxes that open and close on a click.
 #include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "document/details_element.h"
 #include "layout/element_style.h"
 #include "layout/paint_test_helpers.h"
 
@@ -97,6 +98,47 @@ TEST(DocumentInputReview, AHostHoverHandlerFreeingAnElementOfTheWalkLeavesNothin
     d.Move(d.Inside(u"z"));
     EXPECT_EQ(IdOf(d.Doc->FHoverElement), "z");
   }
+}
+
+// ---- Disclosure boxes ---------------------------------------------------------------------------------------------
+
+// A click reaches the target and every ancestor: only the box nearest the target opens or closes, and a release that
+// ends a drag is a drop, not a click.
+TEST(DocumentInputReview, AClickTogglesOnlyTheNearestDisclosureBoxAndADropTogglesNone) {
+  const char16_t* const css = u"body { margin: 0 } summary, p, div { display: block; margin: 0; height: 20px }";
+  const char16_t* const html =
+      u"<details id=outer><summary id=os>outer</summary>"
+      u"<details id=inner><summary id=is>inner</summary><p id=ip>inner content</p></details></details>"
+      u"<p id=after>after</p>";
+  TPointerDocument d(html, css);
+  auto* outer = static_cast<TDetailsElement*>(d.Get(u"outer"));
+  auto* inner = static_cast<TDetailsElement*>(d.Get(u"inner"));
+  d.Click(d.Inside(u"os"));
+  ASSERT_TRUE(outer->Open());
+  ASSERT_FALSE(inner->Open());
+  // The inner box's summary: the inner box opens, the outer one stays open.
+  d.Click(d.Inside(u"is"));
+  EXPECT_TRUE(inner->Open());
+  EXPECT_TRUE(outer->Open());
+  d.Click(d.Inside(u"is"));
+  EXPECT_FALSE(inner->Open());
+  EXPECT_TRUE(outer->Open());
+  // A press, a drag and a release on a draggable element inside the open box: the box stays open.
+  TPointerDocument g(u"<details id=box><summary id=s>box</summary>"
+                     u"<div id=drag draggable=\"true\" style=\"width:50px\">drag</div></details><p id=z>z</p>",
+                     css);
+  auto* box = static_cast<TDetailsElement*>(g.Get(u"box"));
+  g.Click(g.Inside(u"s"));
+  ASSERT_TRUE(box->Open());
+  const TPoint p = g.Inside(u"drag");
+  g.Move(p);
+  g.Doc->OnMouseDown(p.X, p.Y, true, TShiftState{ssLeft});
+  g.Settle();
+  ASSERT_EQ(g.Doc->DragElement, g.Get(u"drag"));
+  g.Move(TPoint{p.X + 30, p.Y + 40}, TShiftState{ssLeft});
+  g.Doc->OnMouseDown(p.X + 30, p.Y + 40, false, TShiftState{ssLeft});
+  g.Settle();
+  EXPECT_TRUE(box->Open());
 }
 
 }  // namespace
