@@ -141,5 +141,62 @@ TEST(DocumentInputReview, AClickTogglesOnlyTheNearestDisclosureBoxAndADropToggle
   EXPECT_TRUE(box->Open());
 }
 
+// ---- Scripts that replace the document ----------------------------------------------------------------------------
+
+// Runs a callback from inside an attribute script.
+class TActingAdapter : public THtScriptAdapter {
+ public:
+  using THtScriptAdapter::THtScriptAdapter;
+  using THtScriptAdapter::RunFunction;
+  void Run(TElement* Element, const String& Event, const String&) override {
+    if (OnRun) OnRun(Element, Event);
+  }
+  void RunFunction(THtScriptValue& Result, TElement*, TObject*, const THtScriptValues&) override {
+    Result = THtScriptValue();
+  }
+  std::function<void(TElement*, const String&)> OnRun;
+};
+
+// A script replaces the whole document while the pointer handling still runs on the old tree (the selection start
+// is placed after the press's events, the drag goes on after the move's). Nothing of the old tree is reached.
+TEST(DocumentInputReview, AScriptReplacingTheDocumentMidGestureLeavesNothingDangling) {
+  const char16_t* const events[] = {u"mousedown", u"mousemove", u"mouseover", u"mouseup", u"click", u"dragenter"};
+  for (const char16_t* event : events) {
+    SCOPED_TRACE(Utf16ToUtf8(event));
+    TPointerDocument d(u"<div id=t style=\"height:40px\">some text</div>"
+                       u"<div id=drag draggable=\"true\" style=\"height:20px;width:50px\">drag</div>"
+                       u"<p id=z>z</p>");
+    TActingAdapter adapter(d.Doc.get());
+    d.Doc->SetScriptAdapter(&adapter);
+    d.Doc->EnableAttributeScripts = true;
+    for (const char16_t* id : {u"t", u"drag", u"z"}) d.Get(id)->SetAttr(String(u"on") + event, u"replace");
+    bool replaced = false;
+    adapter.OnRun = [&](TElement*, const String&) {
+      if (replaced) return;
+      replaced = true;
+      d.Doc->SetInnerHTML(u"<p id=n>new</p>");
+    };
+    const TPoint t = d.Inside(u"t", 4);
+    const TPoint drag = d.Inside(u"drag");
+    d.Move(t);
+    d.Doc->OnMouseDown(t.X, t.Y, true, TShiftState{ssLeft});
+    d.Doc->OnMouseMove(t.X + 30, t.Y + 2, TShiftState{ssLeft});
+    d.Doc->OnMouseDown(t.X + 30, t.Y + 2, false, TShiftState{ssLeft});
+    d.Settle();
+    if (!replaced) {
+      d.Move(drag);
+      d.Doc->OnMouseDown(drag.X, drag.Y, true, TShiftState{ssLeft});
+      d.Doc->OnMouseMove(drag.X + 20, t.Y, TShiftState{ssLeft});
+      d.Doc->OnMouseMove(drag.X + 25, t.Y + 5, TShiftState{ssLeft});
+      d.Doc->OnMouseDown(drag.X + 25, t.Y + 5, false, TShiftState{ssLeft});
+      d.Settle();
+    }
+    EXPECT_TRUE(replaced);
+    EXPECT_EQ(d.Get(u"t"), nullptr);
+    d.Move(TPoint{5, 5});
+    d.Doc->SetScriptAdapter(nullptr);
+  }
+}
+
 }  // namespace
 }  // namespace ht
