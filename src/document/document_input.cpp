@@ -138,6 +138,12 @@ void THtDocument::OnMouseDown(Integer X, Integer Y, Boolean Down, TShiftState Sh
         ignore = true;
       }
       DragElement = nullptr;
+    } else if (!FDragOverElements.empty()) {
+      // The dragged element went while it was dragged (a handler freed it): the drag ends all the same for the
+      // elements it was over, which the next drag enters again.
+      Event->Target = FDragOverElements.front();
+      for (TElement* e : FDragOverElements) e->RunEvent(u"dragleave", TShiftState());
+      FDragOverElements.clear();
     }
     // 6.3 The host and the element's "resizeend" may free the element: each step asks whether it is still the one.
     if (TElement* sized = SizingElement) {

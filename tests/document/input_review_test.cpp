@@ -198,5 +198,51 @@ TEST(DocumentInputReview, AScriptReplacingTheDocumentMidGestureLeavesNothingDang
   }
 }
 
+// ---- Dragging -----------------------------------------------------------------------------------------------------
+
+// A drag whose element a script frees still ends for the elements it was over: the next drag over the same elements
+// enters them again.
+TEST(DocumentInputReview, ADragWhoseElementIsFreedStillEndsAndTheNextDragEntersAgain) {
+  TPointerDocument d(u"<div id=outer style=\"height:60px\"><div id=inner style=\"height:30px\">in</div></div>"
+                     u"<div id=one draggable=\"true\" style=\"height:20px;width:50px\">one</div>"
+                     u"<div id=two draggable=\"true\" style=\"height:20px;width:50px\">two</div>");
+  TActingAdapter adapter(d.Doc.get());
+  d.Doc->SetScriptAdapter(&adapter);
+  d.Doc->EnableAttributeScripts = true;
+  for (const char16_t* id : {u"outer", u"inner"}) {
+    d.Get(id)->SetAttr(u"ondragenter", u"log");
+    d.Get(id)->SetAttr(u"ondragleave", u"log");
+  }
+  std::vector<std::string> log;
+  bool freeOne = true;
+  adapter.OnRun = [&](TElement* E, const String& Event) {
+    log.push_back(Utf16ToUtf8(Event) + " " + IdOf(E));
+    if (freeOne && Event == u"dragenter") {
+      freeOne = false;
+      d.Free(u"one");
+    }
+  };
+  const TPoint inner = d.Inside(u"inner");
+  const auto drag = [&](const char16_t* Id) {
+    const TPoint p = d.Inside(Id);
+    d.Move(p);
+    d.Doc->OnMouseDown(p.X, p.Y, true, TShiftState{ssLeft});
+    d.Settle();
+    d.Move(inner, TShiftState{ssLeft});
+    d.Move(TPoint{inner.X + 2, inner.Y + 2}, TShiftState{ssLeft});
+    d.Doc->OnMouseDown(inner.X + 2, inner.Y + 2, false, TShiftState{ssLeft});
+    d.Settle();
+  };
+  drag(u"one");
+  ASSERT_EQ(d.Get(u"one"), nullptr);
+  EXPECT_TRUE(d.Doc->FDragOverElements.empty());
+  log.clear();
+  drag(u"two");
+  EXPECT_EQ(log, (std::vector<std::string>{"dragenter inner", "dragenter outer", "dragleave inner",
+                                           "dragleave outer"}));
+  EXPECT_TRUE(d.Doc->FDragOverElements.empty());
+  d.Doc->SetScriptAdapter(nullptr);
+}
+
 }  // namespace
 }  // namespace ht
