@@ -162,8 +162,10 @@ void THtDocument::OnMouseDown(Integer X, Integer Y, Boolean Down, TShiftState Sh
     Event->Target = FMouseDownElement;
     FMouseDownElement = nullptr;
   } else {
-    // 7. Hover, target and handles first.
+    // 7. Hover, target and handles first. The move's events ran in their own dispatch: a handler that stopped their
+    // propagation does not stop the press's.
     OnMouseMove(X, Y, Shift);
+    Event->PropagationStopped = false;
     FMouseDownElement = Event->Target;
     if (TElement* sized = SizingElement) {
       const TPointF p =

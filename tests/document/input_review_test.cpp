@@ -244,5 +244,33 @@ TEST(DocumentInputReview, ADragWhoseElementIsFreedStillEndsAndTheNextDragEntersA
   d.Doc->SetScriptAdapter(nullptr);
 }
 
+// ---- Stopped propagation ------------------------------------------------------------------------------------------
+
+// A press first runs the move to its point (hover, target) with that move's events: a handler stopping the
+// propagation of one of those ends that dispatch, not the press's own "mousedown".
+TEST(DocumentInputReview, AMoveHandlerStoppingPropagationDoesNotSwallowThePressThatFollows) {
+  const char16_t* const stoppers[] = {u"mousemove", u"mouseover"};
+  for (const char16_t* stopper : stoppers) {
+    SCOPED_TRACE(Utf16ToUtf8(stopper));
+    TPointerDocument d(u"<div id=a style=\"height:40px\">a</div><div id=b style=\"height:40px\">b</div>");
+    TActingAdapter adapter(d.Doc.get());
+    d.Doc->SetScriptAdapter(&adapter);
+    d.Doc->EnableAttributeScripts = true;
+    d.Get(u"b")->SetAttr(String(u"on") + stopper, u"stop");
+    d.Get(u"b")->SetAttr(u"onmousedown", u"down");
+    std::vector<std::string> log;
+    adapter.OnRun = [&](TElement* E, const String& Event) {
+      log.push_back(Utf16ToUtf8(Event) + " " + IdOf(E));
+      if (Event == stopper) d.Doc->Event->PropagationStopped = true;
+    };
+    d.Move(d.Inside(u"a"));
+    const TPoint b = d.Inside(u"b");
+    d.Doc->OnMouseDown(b.X, b.Y, true, TShiftState{ssLeft});
+    d.Settle();
+    EXPECT_EQ(log, (std::vector<std::string>{Utf16ToUtf8(stopper) + " b", "mousedown b"}));
+    d.Doc->SetScriptAdapter(nullptr);
+  }
+}
+
 }  // namespace
 }  // namespace ht
