@@ -43,6 +43,13 @@ std::vector<TElement*> ChainOf(TElement* E) {
 
 Boolean IsHtmlOrBody(TElement* E) { return SameText(E->Tag(), u"html") || SameText(E->Tag(), u"body"); }
 
+// The caret stop nearest X in a text line block, held to the text: a script that ran since the last layout may have
+// shortened the text while its blocks still describe the old one.
+Integer TextStop(THtLineBlock* Block, Integer X) {
+  auto* t = static_cast<TTextElement*>(Block->E);
+  return std::clamp(t->NearestSpace(X, Block), 1, std::max(1, t->LastChar() + 1));
+}
+
 }  // namespace
 
 // ---- Helpers ------------------------------------------------------------------------------------------------------
@@ -205,7 +212,7 @@ void THtDocument::PlaceSelectionStart() {
   if (TElement* target = Event->Target) {
     if (THtLineBlock* block = TextBlockIn(target)) {
       start = block->E;
-      pos = static_cast<TTextElement*>(block->E)->NearestSpace(Event->PageX, block);
+      pos = TextStop(block, Event->PageX);
     }
   }
   if (!start) GetNearestElement(Event->PageX, Event->PageY, start, pos);
@@ -342,7 +349,7 @@ void THtDocument::ExtendSelection() {
   if (TElement* target = Event->Target) {
     if (THtLineBlock* block = TextBlockIn(target)) {
       end = block->E;
-      pos = static_cast<TTextElement*>(block->E)->NearestSpace(Event->PageX, block);
+      pos = TextStop(block, Event->PageX);
     } else {
       GetNearestElement(Event->PageX, Event->PageY, end, pos);
       pastTheEnd();
@@ -442,7 +449,7 @@ void THtDocument::GetNearestElement(Integer x, Integer y, TElement*& E, Integer&
   // 4.
   while (block && !block->IsLineElement()) block = block->NextVisible();
   if (!block || !block->E) return;
-  if (block->IsText()) CharPos = static_cast<TTextElement*>(block->E)->NearestSpace(x, block);
+  if (block->IsText()) CharPos = TextStop(block, x);
   E = block->E;
 }
 

@@ -272,5 +272,30 @@ TEST(DocumentInputReview, AMoveHandlerStoppingPropagationDoesNotSwallowThePressT
   }
 }
 
+// A press's script that shortens the text under the pointer before the selection start is placed there: the start is
+// found on the text as it is now, never past its end.
+TEST(DocumentInputReview, APressScriptShorteningTheTextUnderThePointerKeepsTheSelectionStartInIt) {
+  TPointerDocument d(u"<p id=p>a rather long line of text to press on</p><p id=z>z</p>");
+  TActingAdapter adapter(d.Doc.get());
+  d.Doc->SetScriptAdapter(&adapter);
+  d.Doc->EnableAttributeScripts = true;
+  d.Get(u"p")->SetAttr(u"onmousedown", u"shorten");
+  TElement* text = AsElement(d.Get(u"p")->GetNode(0));
+  adapter.OnRun = [&](TElement*, const String&) { text->SetContent(u"ab"); };
+  const TPoint p = d.Inside(u"p", 200);
+  d.Move(p);
+  d.Doc->OnMouseDown(p.X, p.Y, true, TShiftState{ssLeft});
+  d.Settle();
+  TDocSelection& s = *d.Doc->Selection;
+  EXPECT_EQ(s.StartElement(), text);
+  EXPECT_LE(s.StartPos, 3);
+  d.Doc->OnMouseMove(p.X + 40, p.Y, TShiftState{ssLeft});
+  d.Doc->OnMouseDown(p.X + 40, p.Y, false, TShiftState{ssLeft});
+  d.Settle();
+  EXPECT_EQ(s.EndElement(), text);
+  EXPECT_LE(s.EndPos, 3);
+  d.Doc->SetScriptAdapter(nullptr);
+}
+
 }  // namespace
 }  // namespace ht
