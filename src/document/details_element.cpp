@@ -41,7 +41,13 @@ void TDetailsElement::CalcChildBoxes(TFlow* Flow) {
 
 void TDetailsElement::DoMouseDown(Integer X, Integer Y, Boolean Down, Boolean& Ignore, TShiftState Shift) {
   inherited::DoMouseDown(X, Y, Down, Ignore, Shift);
-  if (Down || !Document) return;
+  // A release that ends a drag is a drop, not a click.
+  if (Down || Ignore || !Document) return;
+  // The release reaches the target and each of its ancestors: a box nested in this one, nearer the target, is the
+  // one the click is for.
+  if (THtMouseEvent* ev = Document->Event.get())
+    for (TElement* p = ev->Target; p && p != this; p = p->Parent())
+      if (Is<TDetailsElement>(p)) return;
   if (TElementStyle* s = Style(); s && OwnsStyle()) {
     s->ApplyPseudoClass(pcChecked, !s->CurrentPC.Contains(pcChecked));
     // The children's display was put aside while the box was closed: their styles are computed again.

@@ -43,6 +43,13 @@ std::vector<TElement*> ChainOf(TElement* E) {
 
 Boolean IsHtmlOrBody(TElement* E) { return SameText(E->Tag(), u"html") || SameText(E->Tag(), u"body"); }
 
+// The caret stop nearest X in a text line block, held to the text: a script that ran since the last layout may have
+// shortened the text while its blocks still describe the old one.
+Integer TextStop(THtLineBlock* Block, Integer X) {
+  auto* t = static_cast<TTextElement*>(Block->E);
+  return std::clamp(t->NearestSpace(X, Block), 1, std::max(1, t->LastChar() + 1));
+}
+
 }  // namespace
 
 // ---- Helpers ------------------------------------------------------------------------------------------------------
@@ -138,6 +145,12 @@ void THtDocument::OnMouseDown(Integer X, Integer Y, Boolean Down, TShiftState Sh
         ignore = true;
       }
       DragElement = nullptr;
+    } else if (!FDragOverElements.empty()) {
+      // The dragged element went while it was dragged (a handler freed it): the drag ends all the same for the
+      // elements it was over, which the next drag enters again.
+      Event->Target = FDragOverElements.front();
+      for (TElement* e : FDragOverElements) e->RunEvent(u"dragleave", TShiftState());
+      FDragOverElements.clear();
     }
     // 6.3 The host and the element's "resizeend" may free the element: each step asks whether it is still the one.
     if (TElement* sized = SizingElement) {
@@ -156,8 +169,10 @@ void THtDocument::OnMouseDown(Integer X, Integer Y, Boolean Down, TShiftState Sh
     Event->Target = FMouseDownElement;
     FMouseDownElement = nullptr;
   } else {
-    // 7. Hover, target and handles first.
+    // 7. Hover, target and handles first. The move's events ran in their own dispatch: a handler that stopped their
+    // propagation does not stop the press's.
     OnMouseMove(X, Y, Shift);
+    Event->PropagationStopped = false;
     FMouseDownElement = Event->Target;
     if (TElement* sized = SizingElement) {
       const TPointF p =
@@ -197,7 +212,7 @@ void THtDocument::PlaceSelectionStart() {
   if (TElement* target = Event->Target) {
     if (THtLineBlock* block = TextBlockIn(target)) {
       start = block->E;
-      pos = static_cast<TTextElement*>(block->E)->NearestSpace(Event->PageX, block);
+      pos = TextStop(block, Event->PageX);
     }
   }
   if (!start) GetNearestElement(Event->PageX, Event->PageY, start, pos);
@@ -284,7 +299,7 @@ void THtDocument::OnMouseMove(Integer X, Integer Y, TShiftState State) {
 void THtDocument::HoverMove(TShiftState State, Boolean ClearedEnd) {
   // 9.1 The hit test sets the target, the hover state of the element layer, handles and cursors.
   MouseMove(Event->PageX, Event->PageY, State, false, THtDrawInfo{});
-  TElement* const target = Event->Target;
+  TElement* target = Event->Target;
   // 9.2 Leaving: up from the old hover element to the first element that still holds the pointer.
   if (FHoverElement && FHoverElement != target) {
     std::vector<TElement*> left;
@@ -296,7 +311,9 @@ void THtDocument::HoverMove(TShiftState State, Boolean ClearedEnd) {
       Changed = false;
     }
   }
-  // 9.3 Entering: the target and its ancestors.
+  // 9.3 Entering: the target and its ancestors. A leave handler of the host may have freed the target (the event's
+  // target is cleared with it): it is read again.
+  target = Event->Target;
   if (target) {
     // The cursor is read before MouseEnter, whose host handler may free the element (the hover style is not
     // computed before the restyle below either way).
@@ -332,7 +349,7 @@ void THtDocument::ExtendSelection() {
   if (TElement* target = Event->Target) {
     if (THtLineBlock* block = TextBlockIn(target)) {
       end = block->E;
-      pos = static_cast<TTextElement*>(block->E)->NearestSpace(Event->PageX, block);
+      pos = TextStop(block, Event->PageX);
     } else {
       GetNearestElement(Event->PageX, Event->PageY, end, pos);
       pastTheEnd();
@@ -432,20 +449,22 @@ void THtDocument::GetNearestElement(Integer x, Integer y, TElement*& E, Integer&
   // 4.
   while (block && !block->IsLineElement()) block = block->NextVisible();
   if (!block || !block->E) return;
-  if (block->IsText()) CharPos = static_cast<TTextElement*>(block->E)->NearestSpace(x, block);
+  if (block->IsText()) CharPos = TextStop(block, x);
   E = block->E;
 }
 
 // ---- Element events -----------------------------------------------------------------------------------------------
 
+// The event is queued before the host hears of it: a host handler that frees the element then takes the queued
+// event's element with it, where queued afterwards it would name freed memory.
 void THtDocument::DoElementEnter(TElement* E) {
-  if (OnElementEnter) OnElementEnter(E);
   QueueElementEvent(E, u"mouseover", TShiftState());
+  if (OnElementEnter) OnElementEnter(E);
 }
 
 void THtDocument::DoElementExit(TElement* E) {
-  if (OnElementExit) OnElementExit(E);
   QueueElementEvent(E, u"mouseout", TShiftState());
+  if (OnElementExit) OnElementExit(E);
 }
 
 void THtDocument::DoOnClick(TElement* E, TShiftState Shift) {

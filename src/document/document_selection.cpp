@@ -102,14 +102,27 @@ void TDocSelection::UpdateCellMode() {
   TElement* c1 = CellOf(FStartElement);
   TElement* c2 = CellOf(FEndElement);
   if (c1 && c2 && c1 != c2) {
-    // From a nested table into the table around it: the nested end widens to its cell of the outer table.
+    // From a nested table into a table around it, at any depth: the nested end widens to its cell of the outer
+    // table, one table level at a time.
     TElement* t1 = TableOf(c1);
     TElement* t2 = TableOf(c2);
-    if (t1 != t2) {
-      if (t1 && t2 && t1->HasAsParent(t2)) {
-        if (TElement* outer = CellOf(c1->Parent())) c1 = outer;
-      } else if (t1 && t2 && t2->HasAsParent(t1)) {
-        if (TElement* outer = CellOf(c2->Parent())) c2 = outer;
+    if (t1 && t2 && t1 != t2) {
+      if (t1->HasAsParent(t2)) {
+        while (t1 && t1 != t2)
+          if (TElement* outer = CellOf(c1->Parent()); outer && outer->HasAsParent(t2)) {
+            c1 = outer;
+            t1 = TableOf(c1);
+          } else {
+            break;
+          }
+      } else if (t2->HasAsParent(t1)) {
+        while (t2 && t2 != t1)
+          if (TElement* outer = CellOf(c2->Parent()); outer && outer->HasAsParent(t1)) {
+            c2 = outer;
+            t2 = TableOf(c2);
+          } else {
+            break;
+          }
       }
     }
     CellMode = true;

@@ -151,15 +151,18 @@ void TTableCell::BeforePaint() {
 
 // ---- Hover --------------------------------------------------------------------------------------------------------
 
+// The host's hover handlers may free the table: the document is taken before them.
 void TTableElement::MouseEnter() {
+  THtDocument* doc = Document;
   inherited::MouseEnter();
   // The designer grid of the cells follows the hover of the table.
-  if (Document && Document->DesignerGrid) Document->NeedRepaint = true;
+  if (doc && doc->DesignerGrid) doc->NeedRepaint = true;
 }
 
 void TTableElement::MouseLeave() {
+  THtDocument* doc = Document;
   inherited::MouseLeave();
-  if (Document && Document->DesignerGrid) Document->NeedRepaint = true;
+  if (doc && doc->DesignerGrid) doc->NeedRepaint = true;
 }
 
 // ---- Entry points -------------------------------------------------------------------------------------------------

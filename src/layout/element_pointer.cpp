@@ -120,20 +120,26 @@ Integer SizingHandleAt(const TRectF& R, Integer X, Integer Y) {
 
 // ---- Hover --------------------------------------------------------------------------------------------------------
 
+// The host's enter and leave handlers may free this element: whether it is a link is read before, and the link
+// handler runs only when the element survived them.
 void TElement::MouseEnter() {
   TElementStyle* s = Style();
-  if (!s || !OwnsStyle() || !Document) return;
+  THtDocument* doc = Document;
+  if (!s || !OwnsStyle() || !doc) return;
   if (!s->ApplyPseudoClass(pcHover, true)) return;
-  Document->DoElementEnter(this);
-  if (s->CurrentPC.Contains(pcLink) && Document->OnURLEnter) Document->OnURLEnter(this);
+  const Boolean link = s->CurrentPC.Contains(pcLink);
+  if (!doc->RunForElement(this, [&] { doc->DoElementEnter(this); })) return;
+  if (link && doc->OnURLEnter) doc->OnURLEnter(this);
 }
 
 void TElement::MouseLeave() {
   TElementStyle* s = Style();
-  if (!s || !OwnsStyle() || !Document || !s->CurrentPC.Contains(pcHover)) return;
+  THtDocument* doc = Document;
+  if (!s || !OwnsStyle() || !doc || !s->CurrentPC.Contains(pcHover)) return;
   if (!s->ApplyPseudoClass(pcHover, false)) return;
-  Document->DoElementExit(this);
-  if (s->CurrentPC.Contains(pcLink) && Document->OnURLExit) Document->OnURLExit(this);
+  const Boolean link = s->CurrentPC.Contains(pcLink);
+  if (!doc->RunForElement(this, [&] { doc->DoElementExit(this); })) return;
+  if (link && doc->OnURLExit) doc->OnURLExit(this);
 }
 
 void TElement::Focus() {}
