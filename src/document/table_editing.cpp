@@ -826,13 +826,27 @@ void TTableElement::DeleteRow(Integer RowIndex) {
     }
     return;
   }
-  // 4. Spans from above that reached the row end one row sooner.
-  if (TableFlags.Contains(tfHasRowspans))
-    for (Integer r = RowIndex - 1; r >= 0; --r)
+  // 4. Spans from above that reached the row end one row sooner. Only the lowest cell of each column above can reach
+  // it, so the walk up ends once every column has met its cell (a count setter deleting thousands of rows would
+  // otherwise read the whole table for each of them).
+  if (TableFlags.Contains(tfHasRowspans)) {
+    std::vector<Boolean> decided(ColCount, false);
+    Integer open = ColCount;
+    for (Integer r = RowIndex - 1; r >= 0 && open > 0; --r)
       for (TTableCell* c : PlacedCells(Row(r))) {
+        Boolean lowest = false;
+        const Integer last = std::min<Integer>(c->Col + c->ColSpan, ColCount);
+        for (Integer col = c->Col; col < last; ++col)
+          if (!decided[col]) {
+            decided[col] = true;
+            --open;
+            lowest = true;
+          }
         Integer v = 0;
-        if (IntAttr(c, u"rowspan", v) && v >= RowIndex - r + 1) SetAttrNotified(c, u"rowspan", IntToStr(v - 1));
+        if (lowest && IntAttr(c, u"rowspan", v) && v >= RowIndex - r + 1)
+          SetAttrNotified(c, u"rowspan", IntToStr(v - 1));
       }
+  }
   scope.Done(this, true, false, true, false);
   if (doc) {
     doc->Changed = true;

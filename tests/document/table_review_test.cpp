@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "canvas/test_canvas.h"
+#include "cost_growth.h"
 #include "document/document.h"
 #include "document/table_elements.h"
 #include "platform/rtl/strings.h"
@@ -29,7 +30,8 @@ TTableElement* TableIn(THtDocument* Doc) {
   return nullptr;
 }
 
-// The grid as text: per row the texts of the cells GetCells answers ("-" for none), rows separated by "/".
+// The grid as text: per row the texts of the cells GetCells answers ("-" for none, and where a span from above
+// covers the column), rows separated by "/".
 std::string Grid(TTableElement* T) {
   std::string s;
   for (Integer r = 0; r < T->RowCount; ++r) {
@@ -102,6 +104,54 @@ TEST(TableReviewSpans, TrimmingColspansNeverLeavesARowShorterThanTheOthers) {
     auto doc = LaidOut(c.Html);
     TTableElement* t = TableIn(doc.get());
     t->RemoveUnecessaryColspans();
+    EXPECT_EQ(Grid(t), c.Grid);
+    ExpectSameGridReadAgain(t);
+  }
+}
+
+// Rows going one after another from a table with row spans: each deletion looks only as far up as the spans that
+// can reach its row, so shrinking grows with the rows deleted, not with their square.
+TEST(TableReviewRows, ShrinkingATableWithRowSpansTakesLinearTime) {
+  const auto table = [](Integer Pairs) {
+    String html = u"<table>";
+    for (Integer i = 0; i < Pairs; ++i) html += u"<tr><td rowspan=2>a</td><td>b</td></tr><tr><td>c</td></tr>";
+    return html + u"</table>";
+  };
+  const auto shrink = [&](Integer Pairs) {
+    auto doc = LaidOut(table(Pairs));
+    TTableElement* t = TableIn(doc.get());
+    t->SetRowCount(3);
+    ASSERT_EQ(t->RowCount, 3);
+    EXPECT_EQ(Grid(t), "a b/- c/a b");
+    ExpectSameGridReadAgain(t);
+  };
+  EXPECT_LT(test_cost::GrowthAtFourTimes(shrink, 300), 9.0);
+}
+
+TEST(TableReviewRows, DeletingARowShortensOnlyTheSpansThatReachIt) {
+  struct Case {
+    const char16_t* Html;
+    Integer Delete;
+    const char* Grid;
+  };
+  const Case cases[] = {
+      // The span of column 0 crosses the deleted row; column 1's cells end above it.
+      {u"<table><tr><td rowspan=3>A</td><td>b</td></tr><tr><td>c</td></tr><tr><td>d</td></tr><tr><td>e</td>"
+       u"<td>f</td></tr></table>",
+       1, "A b/- d/e f"},
+      // A span high up reaches the row past a column of single cells.
+      {u"<table><tr><td rowspan=4>A</td><td>b</td></tr><tr><td>c</td></tr><tr><td>d</td></tr><tr><td>e</td></tr>"
+       u"<tr><td>x</td><td>y</td></tr></table>",
+       3, "A b/- c/- d/x y"},
+      // A wide cell with a span decides both its columns.
+      {u"<table><tr><td colspan=2 rowspan=3>W</td></tr><tr></tr><tr></tr><tr><td>p</td><td>q</td></tr></table>", 2,
+       "W W/- -/p q"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf16ToUtf8(c.Html));
+    auto doc = LaidOut(c.Html);
+    TTableElement* t = TableIn(doc.get());
+    t->DeleteRow(c.Delete);
     EXPECT_EQ(Grid(t), c.Grid);
     ExpectSameGridReadAgain(t);
   }
