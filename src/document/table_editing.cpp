@@ -471,6 +471,13 @@ TElement* TTableElement::InsertCol(Integer NewColIndex, const String& CellConten
         SetAttrNotified(own, u"colspan", IntToStr(wider));
         own->ColSpan = static_cast<Word>(wider);
       } else {
+        // A span reaching past the insertion (a trailing span longer than the table, or one at the span limit)
+        // would push the new cell beyond it: the cell keeps only the columns up to the insertion.
+        if (own->Col + own->ColSpan > at) {
+          const Integer kept = at - own->Col;
+          WriteSpan(own, u"colspan", kept);
+          own->ColSpan = static_cast<Word>(kept);
+        }
         std::unique_ptr<TTableCell> cell = NewCell(own->Tag(), own, CellContent);
         row->InsertAfter(own, cell.get());
         made = Adopted(cell);
@@ -651,6 +658,7 @@ void TTableElement::RemoveUnecessaryColspans() {
   if (!Body) Prepare();
   // Per column, the smallest and largest span of the cells starting in it.
   std::vector<Integer> smallest(ColCount, 9999), largest(ColCount, 1);
+  std::vector<Boolean> starts(ColCount, false);
   const auto each = [this](auto&& Visit) {
     for (Integer r = 0; r < RowCount; ++r)
       for (TTableCell* c : PlacedCells(Row(r)))
@@ -659,13 +667,22 @@ void TTableElement::RemoveUnecessaryColspans() {
   each([&](TTableCell* c) {
     smallest[c->Col] = std::min<Integer>(smallest[c->Col], c->ColSpan);
     largest[c->Col] = std::max<Integer>(largest[c->Col], c->ColSpan);
+    starts[c->Col] = true;
   });
+  // A column's cells give up their common span only when no cell of another row starts in the columns they cover:
+  // that cell would otherwise be left hanging past its row's end.
+  std::vector<Boolean> trim(ColCount, false);
   Boolean changed = false;
   Integer dropped = 0;
-  for (Integer col = 0; col < ColCount; ++col)
-    if (smallest[col] == largest[col] && largest[col] > 1) dropped += largest[col] - 1;
+  for (Integer col = 0; col < ColCount; ++col) {
+    if (smallest[col] != largest[col] || largest[col] < 2) continue;
+    const Integer end = std::min<Integer>(col + largest[col], ColCount);
+    if (std::find(starts.begin() + col + 1, starts.begin() + end, true) != starts.begin() + end) continue;
+    trim[col] = true;
+    dropped += largest[col] - 1;
+  }
   each([&](TTableCell* c) {
-    if (smallest[c->Col] == largest[c->Col] && largest[c->Col] > 1) {
+    if (trim[c->Col]) {
       RemoveAttrNotified(c, u"colspan");
       c->ColSpan = 1;
       changed = true;
@@ -813,13 +830,27 @@ void TTableElement::DeleteRow(Integer RowIndex) {
     }
     return;
   }
-  // 4. Spans from above that reached the row end one row sooner.
-  if (TableFlags.Contains(tfHasRowspans))
-    for (Integer r = RowIndex - 1; r >= 0; --r)
+  // 4. Spans from above that reached the row end one row sooner. Only the lowest cell of each column above can reach
+  // it, so the walk up ends once every column has met its cell (a count setter deleting thousands of rows would
+  // otherwise read the whole table for each of them).
+  if (TableFlags.Contains(tfHasRowspans)) {
+    std::vector<Boolean> decided(ColCount, false);
+    Integer open = ColCount;
+    for (Integer r = RowIndex - 1; r >= 0 && open > 0; --r)
       for (TTableCell* c : PlacedCells(Row(r))) {
+        Boolean lowest = false;
+        const Integer last = std::min<Integer>(c->Col + c->ColSpan, ColCount);
+        for (Integer col = c->Col; col < last; ++col)
+          if (!decided[col]) {
+            decided[col] = true;
+            --open;
+            lowest = true;
+          }
         Integer v = 0;
-        if (IntAttr(c, u"rowspan", v) && v >= RowIndex - r + 1) SetAttrNotified(c, u"rowspan", IntToStr(v - 1));
+        if (lowest && IntAttr(c, u"rowspan", v) && v >= RowIndex - r + 1)
+          SetAttrNotified(c, u"rowspan", IntToStr(v - 1));
       }
+  }
   scope.Done(this, true, false, true, false);
   if (doc) {
     doc->Changed = true;

@@ -51,6 +51,11 @@ double ParseNumber(const std::string& s) {
 
 std::string ReadInput(const std::string& path) {
   if (path == "-") return std::string(std::istreambuf_iterator<char>(std::cin), {});
+  // A directory opens as a stream whose end lies at the largest offset there is: it would be taken for a file of
+  // that size.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    throw std::runtime_error("cannot open " + path + ": it is a directory");
   std::ifstream f(path, std::ios::binary);
   if (!f) throw std::runtime_error("cannot open " + path);
   // A regular file is read with one read into a buffer of its size: a growing string stream would copy a large
