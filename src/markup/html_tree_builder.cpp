@@ -536,7 +536,10 @@ THtNode* HtmlInternalParse(THtmlNode& Node, THtmlParser& HP) {
 
 THtNode* HtmlFindAutoCloseParent(THtmlNode& Node, const String& Tag, THtNode* Stop) {
   const String& own = Node.Tag();
-  if (own == u"tr" && !TagIn(Tag, {u"tr", u"tbody", u"thead", u"tfoot", u"caption", u"td", u"th", u"font"}))
+  // A "desc" in a row is a cell of a grouped column, hidden: it stays in the row, so that a grouped table written
+  // out and read again keeps its rows.
+  if (own == u"tr" &&
+      !TagIn(Tag, {u"tr", u"tbody", u"thead", u"tfoot", u"caption", u"td", u"th", u"font", u"desc"}))
     return AncestorWithTag(Node, {u"table"}, Stop, true);
   if (Tag == u"thead" || Tag == u"tbody") return ChildBelowTag(Node, {u"table"}, Stop);
   if (Tag == u"tr") {

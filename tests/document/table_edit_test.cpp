@@ -559,6 +559,12 @@ TEST(TableEditGroup, RunsOfEqualValuesGetACaptionRowAndUngroupingRestoresTheColu
   EXPECT_EQ(ById(doc.get(), u"hk")->Tag(), u"desc");
   EXPECT_EQ(t->ColCount, 1);
   EXPECT_EQ(Grid(t), "hv/[-]/[4]/[A]/[1]/[3]/[B]/[2]");
+  // Written out and read again (copied, saved, sent), the grouped table keeps its rows and its hidden cells.
+  auto again = LaidOut(t->GetOuterHTML());
+  TTableElement* reread = TableIn(again.get());
+  EXPECT_EQ(reread->RowCount, 8);
+  EXPECT_EQ(Grid(reread), "hv/[-]/[4]/[A]/[1]/[3]/[B]/[2]");
+  EXPECT_EQ(CountTag(reread, u"desc"), 5);
   auto* caption = static_cast<TTableRow*>(t->Body->GetElement(2));
   EXPECT_EQ(caption->GetOuterHTML(), u"<tr class=\"group\"><td colspan=\"2\">A</td></tr>");
   doc->RecalcStyles();
