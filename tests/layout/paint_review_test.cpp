@@ -90,5 +90,53 @@ TEST(PaintCullIndex, ATreeChangeWithoutRelayoutPaintsWhatThePlainWalkPaints) {
 }
 
 
+
+// A long flow inside a transformed, offset or floated box, with balloons out of vertical order: the indexed frame
+// logs what the plain walk logs at scroll positions across the flow.
+TEST(PaintCullIndex, ALongFlowInATransformedBoxPaintsWhatThePlainWalkPaints) {
+  struct TCase {
+    const char16_t* Wrapper;
+    Boolean Painted;  // whether the wrapper's flow is reached at all (and so has an index)
+  };
+  const TCase cases[] = {
+      {u"transform:scale(0.5)", true},           {u"transform:scale(3)", true},
+      {u"transform:translateY(-900px)", true},   {u"transform:rotate(10deg)", true},
+      {u"transform:scaleY(-1)", true},           {u"position:relative;top:-1500px", true},
+      {u"float:left;width:300px", true},         {u"position:absolute;top:200px;z-index:2", true},
+      {u"transform:scale(0.000001)", true},      {u"margin-top:-100000000px", true},
+      {u"transform:translateY(1e30px)", false},
+  };
+  for (const TCase& c : cases) {
+    const char16_t* w = c.Wrapper;
+    SCOPED_TRACE(Utf16ToUtf8(w));
+    String html = u"<div id=w style=\"" + String(w) + u"\">";
+    for (int i = 0; i < 120; ++i) {
+      const std::string n = std::to_string(i);
+      const String id(n.begin(), n.end());
+      // Every seventh balloon pulled far up by a negative margin, every eleventh with a wide shadow.
+      String style = i % 7 == 3 ? u"margin-top:-400px" : u"";
+      if (i % 11 == 5) style += u";box-shadow:0 0 30px 0 #000";
+      html += u"<div class=b style=\"" + style + u"\">balloon " + id + u"</div>";
+    }
+    html += u"</div>";
+    TPaintedDocument d(html, kBase);
+    const auto frame = [&](Single ScrollY, Boolean Plain) {
+      d.Doc->BeforeElementDraw = Plain ? TElementNotifyEvent([](TElement*) {}) : TElementNotifyEvent();
+      d.Log->Clear();
+      THtDrawInfo di{};
+      di.CY = -ScrollY;
+      d.Doc->Draw(d.Doc->FRootFlow.get(), di);
+      return d.Lines();
+    };
+    for (const Single y : {Single(0), Single(333), Single(1500), Single(2990), Single(-700)}) {
+      SCOPED_TRACE(y);
+      EXPECT_EQ(frame(y, false), frame(y, true));
+    }
+    TElement* wrapper = d.Get(u"w");
+    ASSERT_TRUE(wrapper && wrapper->SelfFlow);
+    EXPECT_EQ(wrapper->SelfFlow->PaintIndex != nullptr, c.Painted);
+  }
+}
+
 }  // namespace
 }  // namespace ht
