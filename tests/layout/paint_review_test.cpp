@@ -63,6 +63,10 @@ TEST(PaintCullIndex, AStyleChangeWithoutRelayoutPaintsWhatThePlainWalkPaints) {
     const std::vector<std::string> plain = Frame(d, true);
     EXPECT_NE(plain, before);  // the change does show
     EXPECT_EQ(Frame(d, false), plain);
+    // Frames with nothing restyled in between keep the index they made.
+    const auto* index = body->SelfFlow->PaintIndex.get();
+    (void)Frame(d, false);
+    EXPECT_EQ(body->SelfFlow->PaintIndex.get(), index);
   }
 }
 
