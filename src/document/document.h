@@ -314,6 +314,9 @@ class THtDocument : public TElement {
   // tree and text changes and every flow reset advance.
   Cardinal FPositionsVersion = 1;
   Cardinal FPositionsMade = 0;
+  // Advanced whenever an element is styled again: a style pass alone (a hover, an animation, a style attribute)
+  // changes what paints without a new layout.
+  Cardinal FStylesVersion = 1;
   // The summaries of BeforePaint (FPaintPrepNeeded) hold for the tree of this version.
   Cardinal FPaintPrepMade = 0;
   // For parents of many children: the children with work before a paint, made by the walk that FPaintPrepMade notes.

@@ -120,11 +120,13 @@ Boolean FlowSpanInView(const TFlowPaint& P, Single& Top, Single& Bottom) {
 // clips both axes, so that its Draw tests its own rectangle before anything else), with the vertical extent of
 // that test, in flow order. Prefix maxima of the bottoms and suffix minima of the tops make the blocks that can be
 // in view one window found by two binary searches; the other blocks are always visited. Made once per layout
-// version, so a frame of a long chat visits the balloons near the view and not the others.
+// version and style version (a style pass alone may give a box a shadow or lift its clip), so a frame of a long chat
+// visits the balloons near the view and not the others.
 }  // namespace
 
 struct TFlowPaintIndex {
   Cardinal Version = 0;
+  Cardinal StylesVersion = 0;
   std::vector<THtLineBlock*> Blocks;
   std::vector<Single> MaxBottom;      // of the cullable blocks up to each index
   std::vector<Single> MinTop;         // of the cullable blocks from each index on
@@ -152,7 +154,9 @@ std::shared_ptr<const TFlowPaintIndex> PaintIndexOf(TFlowPaint& P) {
   TFlow& f = *P.Flow;
   THtDocument* doc = P.E->Document;
   if (!doc || doc->Calculating || doc->BeforeElementDraw) return nullptr;
-  if (f.PaintIndex && f.PaintIndex->Version == doc->FPositionsVersion) return f.PaintIndex;
+  if (f.PaintIndex && f.PaintIndex->Version == doc->FPositionsVersion &&
+      f.PaintIndex->StylesVersion == doc->FStylesVersion)
+    return f.PaintIndex;
   size_t n = 0;
   for (THtLineBlock* b = f.FirstBlock; b && n < kIndexedFlowBlocks; b = b->NextBlock()) ++n;
   if (n < kIndexedFlowBlocks) {
@@ -161,6 +165,7 @@ std::shared_ptr<const TFlowPaintIndex> PaintIndexOf(TFlowPaint& P) {
   }
   auto idx = std::make_shared<TFlowPaintIndex>();
   idx->Version = doc->FPositionsVersion;
+  idx->StylesVersion = doc->FStylesVersion;
   std::vector<Single> tops;
   for (THtLineBlock* b = f.FirstBlock; b; b = b->NextBlock()) {
     const uint32_t i = static_cast<uint32_t>(idx->Blocks.size());
@@ -201,14 +206,15 @@ void DrawLayerPass(TFlowPaint& P, Integer Z, Boolean SimpleLayouts) {
   const size_t hi = static_cast<size_t>(
       std::upper_bound(idx->MinTop.begin(), idx->MinTop.end(), bottom) - idx->MinTop.begin());
   THtDocument* doc = P.E->Document;
-  const Cardinal version = idx->Version;
+  const Cardinal version = idx->Version, stylesVersion = idx->StylesVersion;
   size_t done = 0;  // blocks before this one are painted (text runs merge over several)
-  // False when the pass changed the layout under the index: the rest is walked through the chain, as without one.
+  // False when the pass changed the layout or the styles under the index: the rest is walked through the chain, as
+  // without one.
   const auto visit = [&](size_t i) -> Boolean {
     if (i < done) return true;
     P.Block = idx->Blocks[i];
     DrawLayerBlock(P, Z, merged);
-    if (doc->FPositionsVersion != version) {
+    if (doc->FPositionsVersion != version || doc->FStylesVersion != stylesVersion) {
       if (P.Block) DrawLayerBlocksFrom(P, P.Block->NextBlock(), Z, merged);
       return false;
     }

@@ -452,6 +452,7 @@ Boolean TElement::CalcStyle(TCSSStyleSheet* Styles) {
   }
   // Styled again: its layout cannot be kept from the last pass.
   NoteSubtreeChanged();
+  if (doc) ++doc->FStylesVersion;
   TElement* parent = Parent();
   // 6-7.
   if (Tag() == u"a" && HasAttribute(u"href")) style->CurrentPC.Include(pcLink);

@@ -1,0 +1,146 @@
+// The paint walk's cull index of long flows against the plain walk: a frame painted with the index logs exactly what
+// the walk over every block logs, also after changes between frames that restyle without laying out again.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "css/css_computed_style.h"
+#include "layout/element_style.h"
+#include "paint_test_helpers.h"
+
+namespace ht {
+namespace {
+
+using testing::TPaintedDocument;
+
+const char16_t* const kBase =
+    u"body { margin: 0 } .b { height: 30px; overflow: hidden; background: #eee }"
+    u" .h:hover { box-shadow: 0 -900px 10px #f00 }";
+
+// A flow of 100 clipping balloons; balloon 40 lies far below the 600-pixel view at scroll 0.
+String Balloons() {
+  String html;
+  for (int i = 0; i < 100; ++i) {
+    const std::string n = std::to_string(i);
+    const String id(n.begin(), n.end());
+    html += u"<div class=\"b h\" id=b" + id + u">balloon " + id +
+            u"<span style=\"position:relative;top:-1100px\">up</span></div>";
+  }
+  return html;
+}
+
+std::vector<std::string> Frame(TPaintedDocument& D, Boolean Plain) {
+  D.Doc->BeforeElementDraw = Plain ? TElementNotifyEvent([](TElement*) {}) : TElementNotifyEvent();
+  D.Log->Clear();
+  D.Doc->Draw(D.Doc->FRootFlow.get(), THtDrawInfo{});
+  return D.Lines();
+}
+
+// Changes the host makes between two frames and settles with a style pass alone (no new layout), as a frame does
+// for a hover or a style attribute set by a script.
+TEST(PaintCullIndex, AStyleChangeWithoutRelayoutPaintsWhatThePlainWalkPaints) {
+  struct TCase {
+    const char* Name;
+    void (*Change)(TElement*);
+  };
+  const TCase cases[] = {
+      {"a shadow reaching into view",
+       [](TElement* E) { E->SetAttribute(u"style", u"box-shadow: 0 -900px 10px #f00"); }},
+      {"a hover shadow reaching into view", [](TElement* E) { E->SetPseudoClass(pcHover, true, false); }},
+      {"the clip lifted from a box with content in view",
+       [](TElement* E) { E->SetAttribute(u"style", u"overflow: visible"); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TPaintedDocument d(Balloons(), kBase);
+    const std::vector<std::string> before = Frame(d, false);
+    TElement* body = d.Doc->BodyElement;
+    ASSERT_TRUE(body && body->SelfFlow && body->SelfFlow->PaintIndex);
+    c.Change(d.Get(u"b40"));
+    d.Doc->Changed = true;
+    (void)d.Doc->CalcStyle(d.Doc->Styles.get());
+    const std::vector<std::string> plain = Frame(d, true);
+    EXPECT_NE(plain, before);  // the change does show
+    EXPECT_EQ(Frame(d, false), plain);
+    // Frames with nothing restyled in between keep the index they made.
+    const auto* index = body->SelfFlow->PaintIndex.get();
+    (void)Frame(d, false);
+    EXPECT_EQ(body->SelfFlow->PaintIndex.get(), index);
+  }
+}
+
+
+// Tree changes between two frames with no layout in between: the index never walks a block that went, and paints
+// what the plain walk paints.
+TEST(PaintCullIndex, ATreeChangeWithoutRelayoutPaintsWhatThePlainWalkPaints) {
+  struct TCase {
+    const char* Name;
+    void (*Change)(TPaintedDocument&);
+  };
+  const TCase cases[] = {
+      {"a balloon in view deleted", [](TPaintedDocument& D) { D.Doc->BodyElement->DeleteChild(D.Get(u"b3")); }},
+      {"a balloon out of view deleted", [](TPaintedDocument& D) { D.Doc->BodyElement->DeleteChild(D.Get(u"b70")); }},
+      {"a balloon's content replaced", [](TPaintedDocument& D) { D.Get(u"b2")->SetInnerHTML(u"<b>new</b>"); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TPaintedDocument d(Balloons(), kBase);
+    (void)Frame(d, false);
+    c.Change(d);
+    const std::vector<std::string> plain = Frame(d, true);
+    EXPECT_EQ(Frame(d, false), plain);
+  }
+}
+
+
+
+// A long flow inside a transformed, offset or floated box, with balloons out of vertical order: the indexed frame
+// logs what the plain walk logs at scroll positions across the flow.
+TEST(PaintCullIndex, ALongFlowInATransformedBoxPaintsWhatThePlainWalkPaints) {
+  struct TCase {
+    const char16_t* Wrapper;
+    Boolean Painted;  // whether the wrapper's flow is reached at all (and so has an index)
+  };
+  const TCase cases[] = {
+      {u"transform:scale(0.5)", true},           {u"transform:scale(3)", true},
+      {u"transform:translateY(-900px)", true},   {u"transform:rotate(10deg)", true},
+      {u"transform:scaleY(-1)", true},           {u"position:relative;top:-1500px", true},
+      {u"float:left;width:300px", true},         {u"position:absolute;top:200px;z-index:2", true},
+      {u"transform:scale(0.000001)", true},      {u"margin-top:-100000000px", true},
+      {u"transform:translateY(1e30px)", false},
+  };
+  for (const TCase& c : cases) {
+    const char16_t* w = c.Wrapper;
+    SCOPED_TRACE(Utf16ToUtf8(w));
+    String html = u"<div id=w style=\"" + String(w) + u"\">";
+    for (int i = 0; i < 120; ++i) {
+      const std::string n = std::to_string(i);
+      const String id(n.begin(), n.end());
+      // Every seventh balloon pulled far up by a negative margin, every eleventh with a wide shadow.
+      String style = i % 7 == 3 ? u"margin-top:-400px" : u"";
+      if (i % 11 == 5) style += u";box-shadow:0 0 30px 0 #000";
+      html += u"<div class=b style=\"" + style + u"\">balloon " + id + u"</div>";
+    }
+    html += u"</div>";
+    TPaintedDocument d(html, kBase);
+    const auto frame = [&](Single ScrollY, Boolean Plain) {
+      d.Doc->BeforeElementDraw = Plain ? TElementNotifyEvent([](TElement*) {}) : TElementNotifyEvent();
+      d.Log->Clear();
+      THtDrawInfo di{};
+      di.CY = -ScrollY;
+      d.Doc->Draw(d.Doc->FRootFlow.get(), di);
+      return d.Lines();
+    };
+    for (const Single y : {Single(0), Single(333), Single(1500), Single(2990), Single(-700)}) {
+      SCOPED_TRACE(y);
+      EXPECT_EQ(frame(y, false), frame(y, true));
+    }
+    TElement* wrapper = d.Get(u"w");
+    ASSERT_TRUE(wrapper && wrapper->SelfFlow);
+    EXPECT_EQ(wrapper->SelfFlow->PaintIndex != nullptr, c.Painted);
+  }
+}
+
+}  // namespace
+}  // namespace ht
