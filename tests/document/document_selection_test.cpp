@@ -11,6 +11,7 @@
 #include "canvas/test_canvas.h"
 #include "document/document.h"
 #include "document/table_elements.h"
+#include "document_test_helpers.h"
 #include "layout/text_element.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/unicode.h"
@@ -24,12 +25,6 @@ std::unique_ptr<THtDocument> LaidOut(const String& Html, Integer Width = 800) {
   doc->RecalcIndexes();
   doc->CalcSize(Width, 600);
   return doc;
-}
-
-TElement* ById(THtDocument* Doc, const String& Id) {
-  for (TElement* e = Doc; e; e = e->NextElement())
-    if (e->GetAttribute(u"id") == Id) return e;
-  return nullptr;
 }
 
 // "id" names an element, "id>k" its k-th child node.

@@ -11,6 +11,7 @@
 #include "../cost_growth.h"
 #include "document/document.h"
 #include "document/table_elements.h"
+#include "document_test_helpers.h"
 #include "layout/element_style.h"
 #include "platform/rtl/collation.h"
 #include "platform/rtl/exceptions.h"
@@ -25,18 +26,6 @@ std::unique_ptr<THtDocument> LaidOut(const String& Html) {
   doc->Parse(Html, heDefault, 0);
   doc->CalcSize(800, 600);
   return doc;
-}
-
-TElement* ById(THtDocument* Doc, const String& Id) {
-  for (TElement* e = Doc; e; e = e->NextElement())
-    if (e->GetAttribute(u"id") == Id) return e;
-  return nullptr;
-}
-
-TTableElement* TableIn(THtDocument* Doc) {
-  for (TElement* e = Doc; e; e = e->NextElement())
-    if (Is<TTableElement>(e)) return static_cast<TTableElement*>(e);
-  return nullptr;
 }
 
 TTableCell* CellById(THtDocument* Doc, const String& Id) { return static_cast<TTableCell*>(ById(Doc, Id)); }

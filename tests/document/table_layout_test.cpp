@@ -13,6 +13,7 @@
 #include "css/css_computed_style.h"
 #include "document/document.h"
 #include "document/table_elements.h"
+#include "document_test_helpers.h"
 #include "layout/element_style.h"
 #include "layout/flow.h"
 #include "layout/line_blocks.h"
@@ -27,18 +28,6 @@ std::unique_ptr<THtDocument> LaidOut(const String& Html, Integer Width = 800, In
   doc->Parse(Html, heDefault, 0);
   doc->CalcSize(Width, Height);
   return doc;
-}
-
-TElement* ById(THtDocument* Doc, const String& Id) {
-  for (TElement* e = Doc; e; e = e->NextElement())
-    if (e->GetAttribute(u"id") == Id) return e;
-  return nullptr;
-}
-
-TTableElement* TableIn(THtDocument* Doc) {
-  for (TElement* e = Doc; e; e = e->NextElement())
-    if (Is<TTableElement>(e)) return static_cast<TTableElement*>(e);
-  return nullptr;
 }
 
 std::string Rect(const TRectF& R) {

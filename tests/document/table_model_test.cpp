@@ -12,6 +12,7 @@
 #include "css/css_computed_style.h"
 #include "document/document.h"
 #include "document/table_elements.h"
+#include "document_test_helpers.h"
 #include "layout/element_style.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/unicode.h"
@@ -29,18 +30,6 @@ std::unique_ptr<THtDocument> LaidOut(const String& Html) {
   auto doc = Parsed(Html);
   doc->CalcSize(800, 600);
   return doc;
-}
-
-TElement* ById(THtDocument* Doc, const String& Id) {
-  for (TElement* e = Doc; e; e = e->NextElement())
-    if (e->GetAttribute(u"id") == Id) return e;
-  return nullptr;
-}
-
-TTableElement* TableIn(THtDocument* Doc) {
-  for (TElement* e = Doc; e; e = e->NextElement())
-    if (Is<TTableElement>(e)) return static_cast<TTableElement*>(e);
-  return nullptr;
 }
 
 TTableCell* Cell(THtDocument* Doc, const String& Id) {

@@ -11,6 +11,7 @@
 #include "cost_growth.h"
 #include "document/document.h"
 #include "document/table_elements.h"
+#include "document_test_helpers.h"
 #include "platform/rtl/strings.h"
 #include "platform/rtl/unicode.h"
 
@@ -22,12 +23,6 @@ std::unique_ptr<THtDocument> LaidOut(const String& Html) {
   doc->Parse(Html, heDefault, 0);
   doc->CalcSize(800, 600);
   return doc;
-}
-
-TTableElement* TableIn(THtDocument* Doc) {
-  for (TElement* e = Doc; e; e = e->NextElement())
-    if (Is<TTableElement>(e)) return static_cast<TTableElement*>(e);
-  return nullptr;
 }
 
 // The grid as text: per row the texts of the cells GetCells answers ("-" for none, and where a span from above
