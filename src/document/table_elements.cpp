@@ -181,8 +181,10 @@ void TTableElement::ForgetRow(TTableRow* ARow) {
 }
 
 Boolean TTableElement::RowsMatchMarkup() const {
-  // Every row the grid would take from the markup is registered here, and there are as many as the lists hold.
-  Integer count = 0;
+  // Every row the grid would take from the markup is registered here, and there are as many as the lists hold; the
+  // row groups in the markup are the ones noted (compared by address only: a noted group may be gone already).
+  Integer count = 0, bodies = 0;
+  const THtNode *head = nullptr, *foot = nullptr;
   Boolean match = true;
   const auto check = [&](THtNode* N) {
     if (TTableRow* r = AsGridRow(N)) {
@@ -200,11 +202,18 @@ Boolean TTableElement::RowsMatchMarkup() const {
         continue;
       }
       const String& tag = e->Tag();
+      if (tag == u"thead") head = e;
+      if (tag == u"tfoot") foot = e;
+      if (tag == u"tbody") {
+        if (!TBodies || bodies >= TBodies->Count() || TBodies->Get(bodies) != static_cast<TObject*>(e)) match = false;
+        ++bodies;
+      }
       if (tag == u"thead" || tag == u"tbody" || tag == u"tfoot")
         if (THtNodeList* nodes = e->ChildNodeList())
           for (THtNode* c : *nodes) check(c);
     }
-  return match && count == RowCount;
+  return match && count == RowCount && head == THead && foot == TFoot &&
+         bodies == (TBodies ? TBodies->Count() : 0);
 }
 
 void TTableElement::AfterConstruction() {
@@ -492,7 +501,8 @@ Boolean TTableElement::CalcStyle(TCSSStyleSheet* Styles) {
   // Rows arrive and groups leave through tree edits the table hears nothing of (a group's inner HTML, a row's or a
   // group's outer HTML, a node moved): the rows in the markup are checked against the lists, at the cost of a walk
   // over the rows the grid makes anyway.
-  if (!RowsMatchMarkup()) TableFlags.Include(tfNeedPrepare);
+  // Prepared at once: the steps below read the noted groups, which may be gone.
+  if (!RowsMatchMarkup()) Prepare();
   // 2.
   if (RowCount > 0 && !TableFlags.Contains(tfNeedPrepare)) BuildGrid();
   // 3.
