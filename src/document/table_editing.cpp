@@ -213,6 +213,7 @@ void FreeChild(TElement* E) {
 
 // A row freed while the table's lists no longer hold it: it must not report itself gone to them.
 void FreeRow(TTableRow* R) {
+  if (R->Table) R->Table->AdoptedRows.erase(R);
   R->Table = nullptr;
   FreeChild(R);
 }
@@ -1206,6 +1207,7 @@ void TTableElement::Ungroup(const String& ColName, Integer NewIndex) {
     for (TElement* p : parents)
       p->ChildNodeList()->RemoveWhere([&gone](THtNode* n) { return gone.count(n) != 0; });
     for (TTableRow* r : captions) {
+      AdoptedRows.erase(r);
       r->Table = nullptr;
       if (r->Parent()) r->SetParentElement(nullptr);
       delete r;

@@ -156,6 +156,8 @@ TTableElement::~TTableElement() {
     if (list)
       for (Integer i = 0; i < list->Count(); ++i)
         if (auto* r = static_cast<TTableRow*>(list->GetElement(i)); r->Table == this) r->Table = nullptr;
+  for (TTableRow* r : AdoptedRows)
+    if (r->Table == this) r->Table = nullptr;
   std::vector<THtNode*> pending;
   if (FNodes)
     for (THtNode* n : *FNodes) pending.push_back(n);
@@ -171,6 +173,7 @@ TTableElement::~TTableElement() {
 }
 
 void TTableElement::ForgetRow(TTableRow* ARow) {
+  AdoptedRows.erase(ARow);
   const Integer before = HeaderCount() + BodyCount();
   if (Header) Header->RemoveItem(ARow);
   if (Body) Body->RemoveItem(ARow);
@@ -231,6 +234,10 @@ Integer TTableElement::BodyCount() const { return Body ? Body->Count() : 0; }
 
 void TTableElement::RegisterRow(TElement* ARow, TElementList* List) {
   auto* r = static_cast<TTableRow*>(ARow);
+  // A row moved into a table nested in its old one is still below the old table, so it never left it by a parent
+  // change: the old table lets it go here, or its lists would keep the row after it is freed.
+  if (r->Table && r->Table != this) r->Table->ForgetRow(r);
+  AdoptedRows.erase(r);
   r->Row = RowCount;
   r->Table = this;
   List->Add(r);
@@ -585,6 +592,7 @@ Boolean TTableRow::CalcStyle(TCSSStyleSheet* Styles) {
     } else if (c && c->Container && c->Container != c && Is<TTableElement>(AsElement(c->Container))) {
       Table = static_cast<TTableElement*>(AsElement(c->Container));
     }
+    if (Table) Table->AdoptedRows.insert(this);
   }
   // 3.
   if (!Table) {

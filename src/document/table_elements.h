@@ -12,6 +12,7 @@
 #pragma once
 
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "layout/element.h"
@@ -80,6 +81,10 @@ class TTableElement : public TElement {
   TElement* TFoot = nullptr;  // not owned
   std::unique_ptr<TElementList> TBodies;  // the "tbody" elements (not owned; nil before Prepare)
   TElement* Caption = nullptr;            // not owned
+  // Rows that took this table from their container in a style pass without being registered (a row below another
+  // element of the table): they are neither in the lists nor surely below the table later, so the table remembers
+  // them to let them go when it is freed.
+  std::unordered_set<TTableRow*> AdoptedRows;
   Integer AddRowMark = -1, AddColMark = -1;
   Boolean HeaderFit = false, HeaderRepeat = false;  // paged layout
 

@@ -262,9 +262,20 @@ void TElement::ShareOrInheritStyle(THtNode* Child) {
 }
 
 THtNode* TElement::AddChild(THtNodeClass NodeClass) {
+  // The new last child follows this element's whole subtree; tables add implicit bodies, rows and cells anywhere in
+  // a document, so its Index goes between that subtree and what follows it. Only at the end of the document (as
+  // while parsing) does a fresh number from the document fit.
+  TElement* before = Document ? LastDescendant() : nullptr;
   THtNode* child = inherited::AddChild(NodeClass);
   if (TElement* e = AsElement(child)) {
-    if (Document) e->Index = Int64(Document->GenIndex()) * IndexUnit;
+    if (Document) {
+      TElement* after = e->NextElement();
+      if (!after) {
+        // Elements appended at the end by edits are numbered from their neighbour, past the counter.
+        e->Index = std::max(Int64(Document->GenIndex()) * IndexUnit, before->Index + IndexUnit);
+      } else if (!PlaceIndexes(e, before, after))
+        RenumberTree();
+    }
     if (Flags.Contains(efStyleCalculated)) e->FindContainer();
     ShareOrInheritStyle(e);
   }

@@ -543,5 +543,45 @@ TEST(TableModel, GroupsAndTablesFreedInAnyOrderAfterAMoveLeaveNoLinkBehind) {
   }
 }
 
+TEST(TableModel, ARowThatTookItsTableFromItsContainerForgetsItWhenTheTableIsFreed) {
+  // Run under the address sanitizer: a row below another element of the table names the table without being in its
+  // lists; that element leaves, the table is freed, then the row.
+  auto doc = LaidOut(u"<table id=t><tr id=r><td>a</td></tr></table><div id=i>i</div><div id=d></div>");
+  auto* t = static_cast<TTableElement*>(ById(doc.get(), u"t"));
+  t->Add(ById(doc.get(), u"i"));
+  ById(doc.get(), u"i")->Add(ById(doc.get(), u"r"));
+  doc->RecalcStyles();
+  doc->Recalc();
+  // A restyle of the row alone: it finds the table through its container, unregistered.
+  ById(doc.get(), u"r")->SetAttr(u"class", u"x");
+  doc->RecalcStyles();
+  ASSERT_EQ(static_cast<TTableRow*>(ById(doc.get(), u"r"))->Table, t);
+  ById(doc.get(), u"d")->Add(ById(doc.get(), u"i"));
+  t->SetOuterHTML(u"");
+  doc->RecalcStyles();
+  doc->Recalc();
+  ById(doc.get(), u"r")->SetOuterHTML(u"");
+  EXPECT_EQ(ById(doc.get(), u"r"), nullptr);
+}
+
+TEST(TableModel, ABodyMadeForRowsLeftWithoutOneKeepsDocumentOrder) {
+  // The table's own group goes away through an edit; the next pass gives the table a new body, which must be
+  // numbered between the table's content and what follows the table, wherever the table stands.
+  for (const char16_t* after : {u"<p id=p>after</p>", u""}) {
+    auto doc = LaidOut(String(u"<div><table id=t><tbody id=g><tr><td>a</td></tr></tbody></table></div>") + after);
+    TElement* g = ById(doc.get(), u"g");
+    g->Parent()->DeleteChild(g);
+    doc->RecalcStyles();
+    doc->Recalc();
+    TElement* prev = nullptr;
+    for (TElement* e = doc.get(); e; e = e->NextElement()) {
+      if (prev) EXPECT_LT(prev->Index, e->Index) << Utf16ToUtf8(e->Tag());
+      prev = e;
+    }
+    ASSERT_NE(TableIn(doc.get())->TBodies, nullptr);
+    EXPECT_EQ(TableIn(doc.get())->TBodies->Count(), 1);
+  }
+}
+
 }  // namespace
 }  // namespace ht
