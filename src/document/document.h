@@ -632,6 +632,13 @@ class THtDocument : public TElement {
   TPointF DocumenttoViewport(TPointF P) const;
   TPointF ViewporttoDocument(TPointF P) const;
 
+  // --- Print preview and printing (print_preview.cpp, document_print.cpp) --------------------------------------
+  // The HTML of a preview of PrintDoc's pages (empty when PrintDoc is nil or has no pages): Zoom is a percentage,
+  // HPages + VPages chooses one (2), two (3), four (4) or six (5) pages to a sheet, ColumnView the body's class.
+  // Every page is an "img" whose source is its index. This document itself is not used.
+  String GeneratePrintPreviewTemplate(THtDocument* PrintDoc, Integer Zoom, Integer HPages, Integer VPages,
+                                      Boolean ColumnView);
+
   // --- Element slot overrides -------------------------------------------------------------------------------------
   Single GetRealTop() override { return 0; }
   // Tag and attribute names compare without case in quirks mode.
@@ -643,6 +650,8 @@ class THtDocument : public TElement {
   TRectF* ViewportRect() override { return &FViewPortF; }
 
  private:
+  // The preview's pages one to a sheet, F the zoom factor.
+  String GeneratePreviewPages(THtDocument* PrintDoc, Double F);
   THtCanvasClass FCanvasClass = nullptr;
   THtScriptAdapter* FScriptAdapter = nullptr;
   Boolean FOwnsScriptAdapter = false;
