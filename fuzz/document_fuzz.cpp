@@ -2,8 +2,9 @@
 // (declarations, quirks mode, the tree and its normalisation, style elements, @import and @font-face), then laid out
 // at 800 by 600 on the test canvas and painted once through Draw on it and once on the recording canvas. Every sheet
 // the content imports is answered by the host with a sheet that imports its own address and one in the folder above,
-// so self-imports and chains of new addresses are exercised. Nothing may crash, hang or read outside what it owns, the
-// document's size is a finite number, and a paint leaves no canvas state open.
+// so self-imports and chains of new addresses are exercised. The laid-out document is selected whole and read back as
+// text and HTML, and searched. Nothing may crash, hang or read outside what it owns, the document's size is a finite
+// number, and a paint leaves no canvas state open.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -30,6 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   doc->CalcSize(800, 600);
   if (!std::isfinite(doc->ContentWidth) || !std::isfinite(doc->ContentHeight)) std::abort();
   if (doc->DocumentHeight < 600 && doc->CalcHeight() < 600) std::abort();
+  // The document as text: everything selected and read back as text and HTML, and searched for two short words.
+  doc->Selection->SelectAll();
+  (void)doc->SelectedText();
+  (void)doc->GetSelectedHTML();
+  if (doc->FSelectionOnly) std::abort();
+  (void)doc->CreateSearchResult(u"a e", false);
   // One frame on the test canvas through the back buffer, then one recorded; the pass leaves no state open.
   ht::TObject target;
   const ht::TRect view{0, 0, 800, 600};

@@ -18,6 +18,7 @@
 #include "css/css_fonts.h"
 #include "css/css_style_sheet.h"
 #include "canvas/meta_canvas.h"
+#include "document/form_values.h"
 #include "document/html_global.h"
 #include "layout/layout_startup.h"
 #include "layout/line_blocks.h"
@@ -319,22 +320,6 @@ String THtDocument::GetCustomFontName(const String& Family) {
   const auto* font = static_cast<const TCSSCustomFont*>(Styles->CustomFonts->Find(FontFamilyLowerCase(Family)));
   // A family whose font was never loaded keeps its own name (the font falls back as for any unknown family).
   return font && !font->LoadedName.empty() ? font->LoadedName : Family;
-}
-
-// ---- Selection output ---------------------------------------------------------------------------------------------
-
-String THtDocument::GetSelectedHTML() {
-  if (!Selection || Selection->Empty()) return String();
-  struct TRestore {
-    Boolean& Flag;
-    Boolean Old;
-    ~TRestore() { Flag = Old; }
-  } restore{FSelectionOnly, FSelectionOnly};
-  FSelectionOnly = true;
-  TFastString fs;
-  TElement* body = BodyElement ? BodyElement : this;
-  body->FastInnerHTML(fs);
-  return fs.ToString();
 }
 
 // ---- Pointer and events -------------------------------------------------------------------------------------------

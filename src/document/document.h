@@ -37,6 +37,7 @@ class THtmlParser;
 class TStringList;
 class TCSSWeightList;
 class TDocSelection;
+class TFormValuesList;
 class THtDocument;
 class THtImage;
 class THtImages;
@@ -536,9 +537,48 @@ class THtDocument : public TElement {
   // ClearSharedImages when a cache exists.
   void ResetImageCache();
 
-  // --- Selection output -----------------------------------------------------------------------------------------
+  // --- Queries and text search (document_queries.cpp) ------------------------------------------------------------
+  // Lookups in document order after the document itself: the first element whose "id" is AID exactly (nil when
+  // none); every such element; every element whose attribute AttrName is AttrValue exactly (an absent attribute
+  // counts as empty).
+  TElement* GetElementbyId(const String& AID);
+  void GetElementsbyID(const String& ID, THtNodeList& List);
+  void GetElementsbyAttr(const String& AttrName, const String& AttrValue, THtNodeList& List);
+  // The AIndex-th tagged element from the document (0: the document); nil past the last.
+  TElement* ElementbyAbsoluteTagIndex(Integer AIndex);
+  // The caret stop holding a document-wide character position; with SelectRight a position at an element's end
+  // answers the next caret stop. -1 and an empty document give nil.
+  TElement* GetElementbyAbsolutePosition(Integer Value, Boolean SelectRight);
+  // The text block at a document-wide character position; CharPos becomes the character index in its element.
+  THtLineBlock* GetLineBlockbyAbsoluteCharPosition(Integer& CharPos);
+  // Words of the laid-out document for spell checking and replacement: the first word, then the next one after W
+  // (with LettersOnly only words that start with a letter).
+  Boolean GetFirstWord(THtWord& W) override;
+  Boolean GetNextWord(THtWord& W, Boolean LettersOnly);
+  // Replaces W by NewText through the selection; W becomes the first word at or after W's old start.
+  Boolean ReplaceWord(THtWord& W, const String& NewText);
+  // Text from StartElement on, down or up; TextPos is the position to start at in StartElement and becomes the
+  // 1-based position of the hit in the element answered (0 and nil without one).
+  TElement* FindText(const String& Text, Integer& TextPos, TElement* StartElement, Boolean Down,
+                     Boolean CaseSensitive);
+  // False when a form input carries the :invalid pseudo-class.
+  Boolean FormValid();
+  // The name=value lines of the named form inputs (the list is owned by the document). Setting writes every line's
+  // value into every input of that name.
+  TFormValuesList* FormValues();
+  void SetFormValues(const TStringList& Value);
+  // The selected text: CR LF between blocks, one blank between table cells.
+  String SelectedText();
   // The HTML of the selection (each element decides in FastInnerHTML what of it is selected).
   String GetSelectedHTML();
+  // The headings h1 to h5 in document order, each as an element with the heading's tag that holds its text both as
+  // its "content" attribute and as its text.
+  String CreateTableofContents();
+  // Every occurrence of each word of s as a numbered paragraph with a link to its place, under the last "h2" seen;
+  // "<h3>-</h3>" when there is none. AllWords is not consulted.
+  String CreateSearchResult(const String& s, Boolean AllWords);
+
+  // --- Selection output -----------------------------------------------------------------------------------------
   // Keeps the selected pieces of the pass in reading order (document_paint.cpp).
   void AddSelectionRect(const TRectF& R);
   const std::vector<TRectF>& SelectionRects() const { return FSelectionRects; }
@@ -668,6 +708,7 @@ class THtDocument : public TElement {
   std::vector<TElement*> FFootNotes;
   std::vector<TRectF> FSelectionRects;
   std::unique_ptr<THtImages> FImages;
+  std::unique_ptr<TFormValuesList> FFormValues;
   // Adds to the cache under the animation lock (the animation step walks it on its thread).
   void CacheImage(const String& Key, THtImage* Image);
   std::vector<THtElementEvents*> FDispatching;  // the events ProcessElementEvents runs, outermost first

@@ -15,9 +15,9 @@
 // Output, one "Name: value" line each: Empty, Inverted, CellMode, SingleTable, Real (start label and position, end
 // label and position), AbsoluteStart, AbsoluteEnd, AllSelected, InSelection, FullSelected, PartiallyInSelection (the
 // elements answering true, in document order), TopElement, TopCell, SelectedTable, SelectedRows, SelectedCols,
-// FirstCell, LastCell, LastSelected, SelectedFontCount, VisibleLength. Booleans are 0 or 1; no element, an empty list
-// and the top element of an empty selection are "-". Labels are those of "htcli tree"; a text node is its parent's
-// label followed by ">#text".
+// FirstCell, LastCell, LastSelected, SelectedFontCount, VisibleLength, then Text and HTML (the document's selected
+// text and selected HTML, JSON-quoted). Booleans are 0 or 1; no element, an empty list and the top element of an
+// empty selection are "-". Labels are those of "htcli tree"; a text node is its parent's label followed by ">#text".
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -41,11 +41,7 @@ void Print(const std::string& line) {
   std::fputc('\n', stdout);
 }
 
-std::string Label(ht::THtDocument* d, ht::TElement* e) {
-  if (!e) return "-";
-  if (e->IsTextNode() && e->Parent()) return ElementLabel(d, e->Parent()) + ">#text";
-  return ElementLabel(d, e);
-}
+std::string Label(ht::THtDocument* d, ht::TElement* e) { return ElementOrTextLabel(d, e); }
 
 // A whole number in the Integer range.
 ht::Integer Whole(const std::string& value) {
@@ -53,14 +49,6 @@ ht::Integer Whole(const std::string& value) {
   if (!(std::abs(v) <= 2147483647.0) || v != std::trunc(v))
     throw UsageError("not a whole number: " + value + "; usage: htcli " + kUsage);
   return static_cast<ht::Integer>(v);
-}
-
-ht::TElement* ById(ht::THtDocument* d, const ht::String& id) {
-  ht::TElement* found = nullptr;
-  EachElementInOrder(d, false, [&](ht::TElement* e, size_t) {
-    if (!found && e != d && e->GetAttribute(u"id") == id) found = e;
-  });
-  return found;
 }
 
 struct TEnd {
@@ -72,23 +60,8 @@ TEnd ReadEnd(ht::THtDocument* d, const std::string& text) {
   const size_t colon = text.rfind(':');
   if (colon == std::string::npos || colon == 0)
     throw UsageError("not an end REF:POS: " + text + "; usage: htcli " + kUsage);
-  std::string ref = text.substr(0, colon);
   const ht::Integer pos = Whole(text.substr(colon + 1));
-  ht::Integer child = -1;
-  if (const size_t gt = ref.find('>'); gt != std::string::npos) {
-    child = Whole(ref.substr(gt + 1));
-    if (child < 0) throw UsageError("not a child index: " + text + "; usage: htcli " + kUsage);
-    ref = ref.substr(0, gt);
-  }
-  ht::TElement* e = ById(d, FromUtf8(ref));
-  if (!e) throw UsageError("no element with id " + ref);
-  if (child >= 0) {
-    if (child >= e->Count()) throw UsageError(ref + " has no child " + std::to_string(child));
-    ht::TElement* c = ht::AsElement(e->GetNode(child));
-    if (!c) throw UsageError(ref + ">" + std::to_string(child) + " is no element");
-    e = c;
-  }
-  return TEnd{e, pos};
+  return TEnd{ElementByRef(d, text.substr(0, colon), kUsage), pos};
 }
 
 std::string Bool(bool b) { return b ? "1" : "0"; }
@@ -130,6 +103,8 @@ void Report(ht::THtDocument* d) {
   Print("LastSelected: " + Label(d, s.LastSelected()));
   Print("SelectedFontCount: " + std::to_string(s.SelectedFontCount()));
   Print("VisibleLength: " + std::to_string(s.VisibleLength()));
+  Print("Text: " + JsonQuoted(d->SelectedText()));
+  Print("HTML: " + JsonQuoted(d->GetSelectedHTML()));
 }
 
 std::unique_ptr<ht::THtDocument> Open(const std::string& path, ht::Integer width, ht::Integer height) {
@@ -199,6 +174,37 @@ int SelectionCommand(const Args& args) {
 }
 
 }  // namespace
+
+std::string ElementOrTextLabel(ht::THtDocument* doc, ht::TElement* e) {
+  if (!e) return "-";
+  if (e->IsTextNode() && e->Parent()) return ElementLabel(doc, e->Parent()) + ">#text";
+  return ElementLabel(doc, e);
+}
+
+ht::TElement* ElementByRef(ht::THtDocument* doc, const std::string& text, const char* usage) {
+  std::string ref = text;
+  long long child = -1;
+  if (const size_t gt = ref.find('>'); gt != std::string::npos) {
+    const double v = ParseNumber(ref.substr(gt + 1));
+    if (!(v >= 0 && v <= 2147483647.0) || v != std::trunc(v))
+      throw UsageError("not a child index: " + text + "; usage: htcli " + usage);
+    child = static_cast<long long>(v);
+    ref = ref.substr(0, gt);
+  }
+  const ht::String id = FromUtf8(ref);
+  ht::TElement* e = nullptr;
+  EachElementInOrder(doc, false, [&](ht::TElement* x, size_t) {
+    if (!e && x != doc && x->GetAttribute(u"id") == id) e = x;
+  });
+  if (!e) throw UsageError("no element with id " + ref);
+  if (child >= 0) {
+    if (child >= e->Count()) throw UsageError(ref + " has no child " + std::to_string(child));
+    ht::TElement* c = ht::AsElement(e->GetNode(static_cast<ht::Integer>(child)));
+    if (!c) throw UsageError(ref + ">" + std::to_string(child) + " is no element");
+    e = c;
+  }
+  return e;
+}
 
 HTCLI_COMMAND("selection", kUsage, SelectionCommand);
 

@@ -119,5 +119,14 @@ std::unique_ptr<ht::THtDocument> LayOutFile(const std::string& path, ht::Integer
 ht::String PaintOnce(ht::THtDocument* doc, ht::Integer width, ht::Integer height);
 // A whole number between 0 and max given as an option's value; UsageError naming the command's usage otherwise.
 ht::Integer WholeArgument(const std::string& value, double max, const char* usage);
+// An element as the document commands name it: ElementLabel, a text node as its parent's label followed by ">#text",
+// nil as "-" (cmd_selection.cpp).
+std::string ElementOrTextLabel(ht::THtDocument* doc, ht::TElement* e);
+// The element a reference names: an id, or ID>K for the K-th child node of that element (from 0, text nodes
+// counted). UsageError when there is none.
+ht::TElement* ElementByRef(ht::THtDocument* doc, const std::string& ref, const char* usage);
+// Text as a JSON string literal: quotes, backslashes and control characters escaped, a lone surrogate as \uXXXX,
+// everything else as UTF-8 (cmd_query.cpp).
+std::string JsonQuoted(const ht::String& text);
 
 }  // namespace htcli
