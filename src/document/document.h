@@ -34,6 +34,7 @@ class TCSSCustomFont;
 class TCSSStyleSheet;
 class THtBitmap;
 class THtmlParser;
+class TStream;
 class TStringList;
 class TCSSWeightList;
 class TDocSelection;
@@ -537,6 +538,52 @@ class THtDocument : public TElement {
   // ClearSharedImages when a cache exists.
   void ResetImageCache();
 
+  // --- HTML text and files (document_files.cpp) -------------------------------------------------------------------
+  // The processing instructions, then the children; the document's own tags only when it has a tag, two children
+  // or more and no "html" child. Styles are brought up to date first.
+  String GetOuterHTML() override;
+  // The same indented by Spaces blanks per level, without the style pass.
+  String FormattedHTML(Integer Spaces);
+  // heDefault and heUTF8 as UTF-8, heANSI in the system code page, heUTF16 as UTF-16.
+  void SavetoFile(const String& FileName, THtmlEncoding AEncoding);
+  // Each writer announces its own encoding for the duration of the save and puts Encoding and Codepage back
+  // afterwards, also when it raises. Text without an "html" root is wrapped in one (not by the ANSI stream writer).
+  void SaveToFileUTF8(const String& FileName);
+  void SavetoFileUnicode(const String& FileName);
+  // In ACodePage (the system code page when 0); characters it cannot hold become "?".
+  void SaveToFileANSI(const String& FileName, Cardinal ACodePage);
+  // 7-bit text, every code unit from 128 on as a decimal numeric reference.
+  void SaveToFileANSIEncoded(const String& FileName);
+  void SaveToStreamANSIEncoded(TStream& AStream);
+  void SavetoStream(TStream& AStream, THtmlEncoding AEncoding);
+  // Linked style sheets (OnGetUrl, or the shared object) and, with OnGetImage, pictures are written into the
+  // folder FileName + ".files" and the references point there; then SavetoFile. One that fails keeps its reference.
+  void SavetoLocalFile(const String& FileName, THtmlEncoding AEncoding);
+  // A byte-order mark chooses the decoding (and the parse encoding); every line ends in CR LF. Damaged text
+  // behind a mark and files over the size limit raise.
+  void LoadfromFile(const String& FileName);
+  // The rest of the stream from its position: a mark, else AEncoding (heANSI in ACodePage when valid).
+  void LoadfromStream(TStream& AStream, THtmlEncoding AEncoding, Integer ACodePage);
+  // Every "img" whose cached picture is loaded and has file bytes gets them as a Base64 data URL.
+  void EmbedAllImages();
+  // The file's bytes (".bmp" in any case re-encoded as a 24-bit BMP); empty for a blank name or on any failure.
+  static THtBytes ImageFiletoBytes(const String& FileName);
+  // The file's bytes widened one character per byte; empty on any failure.
+  static String ImageFiletoString(const String& FileName);
+
+  // --- Head and style utilities (document_head.cpp) --------------------------------------------------------------
+  // The head element, made as the first child of the "html" element (or of the document) when there is none.
+  TElement* Head();
+  // Every "style" element.
+  IHtNodeListPtr StyleSheets();
+  // A new element added to the document's "head" child (the document without one); its content is not parsed.
+  TElement* AddStyleElement(const String& StyleContent);
+  TElement* AddScriptElement(const String& ScriptContent);
+  // Presentational attributes become declarations appended to each element's "style" and are removed.
+  void ConvertAttributesToStyle();
+  // The CSS property table as an indented XML table, rows sorted by name.
+  static String SupportedCSSProperties();
+
   // --- Queries and text search (document_queries.cpp) ------------------------------------------------------------
   // Lookups in document order after the document itself: the first element whose "id" is AID exactly (nil when
   // none); every such element; every element whose attribute AttrName is AttrValue exactly (an absent attribute
@@ -711,6 +758,8 @@ class THtDocument : public TElement {
   std::unique_ptr<TFormValuesList> FFormValues;
   // Adds to the cache under the animation lock (the animation step walks it on its thread).
   void CacheImage(const String& Key, THtImage* Image);
+  // The picture of a data URL, cached under a key over the whole URL (document_images.cpp).
+  THtImage* DataUrlImage(const String& Url);
   std::vector<THtElementEvents*> FDispatching;  // the events ProcessElementEvents runs, outermost first
   std::vector<TElement*> FScriptElements;    // elements whose scripts run now; nil once destroyed
   std::unordered_map<TElement*, uint64_t> FHandleOf;

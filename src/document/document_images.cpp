@@ -4,6 +4,7 @@
 // Threads: GetImage runs on the document's thread. An image queued for the background loader belongs to the loader
 // while it is in state 1. The animation step walks the cache on its own thread under the animation lock, so the
 // cache changes (additions, freeing) happen under that lock too.
+#include <charconv>
 #include <cmath>
 #include <memory>
 
@@ -24,6 +25,7 @@
 #include "platform/rtl/case_mapping.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/strings.h"
+#include "platform/rtl/unicode.h"
 
 namespace ht {
 
@@ -48,7 +50,12 @@ void DetachImages(TStyledHTMLNode* Node) {
   }
 }
 
-Boolean LooksLikeSvgText(StringView Text) { return StrStartsWith(Text, u"<svg") || StrStartsWith(Text, u"<?xml"); }
+int HexDigitValue(Char c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  return -1;
+}
 
 // Bytes a host or a file delivered, into Image: rendered as SVG when the URL names an SVG file, else decoded.
 void LoadImageBytes(THtImage* Image, const THtBytes& Bytes, const String& Url) {
@@ -56,6 +63,53 @@ void LoadImageBytes(THtImage* Image, const THtBytes& Bytes, const String& Url) {
     THtDocument::RenderSvgImage(Image, Bytes, String());
   else
     Image->LoadFromBytes(Bytes);
+}
+
+// The bytes of a data URL's payload, which follows the first ",": Base64 when the part before it ends in
+// ";base64", else percent-coded byte by byte. Bytes is empty, and the answer False, without a ",".
+Boolean DataUrlBytes(StringView Url, std::string& Bytes) {
+  Bytes.clear();
+  const size_t comma = Url.find(u',');
+  if (comma == StringView::npos) return false;
+  const StringView head = Url.substr(0, comma);
+  const StringView payload = Url.substr(comma + 1);
+  if (head.size() >= 7 && SameText(head.substr(head.size() - 7), u";base64")) {
+    const THtBytes bytes = Base64DecodetoBytes(payload);
+    Bytes.assign(bytes.begin(), bytes.end());
+    return true;
+  }
+  Bytes.reserve(payload.size());
+  for (size_t i = 0; i < payload.size(); ++i) {
+    const Char c = payload[i];
+    if (c == u'%' && i + 2 < payload.size() && HexDigitValue(payload[i + 1]) >= 0 &&
+        HexDigitValue(payload[i + 2]) >= 0) {
+      Bytes.push_back(static_cast<char>(HexDigitValue(payload[i + 1]) * 16 + HexDigitValue(payload[i + 2])));
+      i += 2;
+    } else if (c < 0x80) {
+      Bytes.push_back(static_cast<char>(c));
+    } else {
+      // A character the URL carries unescaped stands for its UTF-8 bytes.
+      const std::string utf8 = Utf16ToUtf8(payload.substr(i, IsHighSurrogate(c) && i + 1 < payload.size() ? 2 : 1));
+      Bytes += utf8;
+      if (IsHighSurrogate(c) && i + 1 < payload.size()) ++i;
+    }
+  }
+  return true;
+}
+
+// The cache key of a data URL: its length and a hash over all of it. Two URLs can share a key, so a hit is
+// confirmed against the URL the cached image was made from.
+String DataUrlKey(StringView Url) {
+  uint64_t h = 14695981039346656037ull;
+  for (Char c : Url) {
+    h ^= static_cast<uint64_t>(c);
+    h *= 1099511628211ull;
+  }
+  char text[48];
+  auto res = std::to_chars(text, text + sizeof text, static_cast<unsigned long long>(Url.size()));
+  *res.ptr++ = ':';
+  res = std::to_chars(res.ptr, text + sizeof text, static_cast<unsigned long long>(h), 16);
+  return u"data:" + Utf8ToUtf16(std::string_view(text, static_cast<size_t>(res.ptr - text)));
 }
 
 }  // namespace
@@ -108,6 +162,42 @@ void THtDocument::ResetImageCache() {
 
 // ---- Resolution -----------------------------------------------------------------------------------------------------
 
+THtImage* THtDocument::DataUrlImage(const String& Url) {
+  // The key names a slot; a slot taken by another URL (a hash collision) sends the URL to the next one.
+  const String base = DataUrlKey(Url);
+  String key = base;
+  for (Integer n = 1;; ++n) {
+    Integer at = -1;
+    if (!FImages || !FImages->Find(key, at)) break;
+    auto* cached = static_cast<THtImage*>(FImages->Objects(at));
+    if (cached && cached->URL == Url) return cached;
+    key = base + u"#" + IntToStr(n);
+  }
+  THtImageClass cls = FCanvasClass ? FCanvasClass->ImageClass() : THtImage::ClassRef();
+  std::unique_ptr<THtImage> image = cls->CreateImage();
+  image->URL = Url;
+  try {
+    std::string bytes;
+    // A URL without a payload ("data:", "data:;base64,") or one that decodes to nothing is a failed image.
+    if (!DataUrlBytes(Url, bytes) || bytes.empty()) throw Exception(String(u"Data URL holds no picture"));
+    if (StrStartsWith(bytes, "<svg") || StrStartsWith(bytes, "<?xml")) {
+      RenderSvgImage(image.get(), THtBytes(), Utf8ToUtf16(bytes));
+    } else {
+      const THtBytes data(bytes.begin(), bytes.end());
+      if (THtImage::IsSVG(data))
+        RenderSvgImage(image.get(), data, String());
+      else
+        image->LoadFromBytes(data);
+    }
+    image->LoadState = 2;
+  } catch (const Exception&) {
+    image->LoadState = 3;
+  }
+  THtImage* result = image.get();
+  CacheImage(key, image.release());
+  return result;
+}
+
 THtImage* THtDocument::GetImage(const String& Url, TElement* Element, Boolean SetURLOnly) {
   THtImageClass cls = FCanvasClass ? FCanvasClass->ImageClass() : THtImage::ClassRef();
   // Makes the answer of a source: the picture loaded by Load, state 2, cached under Key. A picture that cannot be
@@ -125,35 +215,8 @@ THtImage* THtDocument::GetImage(const String& Url, TElement* Element, Boolean Se
     return result;
   };
 
-  // 1. A data URL, cached under its whole text (two pictures that share a prefix never share an entry).
-  if (StrStartsWith(Url, u"data:")) {
-    if (THtImage* cached = FImages ? FImages->FindImage(Url) : nullptr) return cached;
-    String payload;
-    const size_t semi = Url.find(u';');
-    const size_t comma = Url.find(u',');
-    if (semi == String::npos) {
-      payload = Url;
-    } else {
-      const StringView rest = StringView(Url).substr(semi + 1);
-      if (rest.size() > 7 && rest.substr(0, 3) == u"bas")
-        payload = String(rest.substr(7));
-      else if (rest.size() >= 2 && rest.substr(0, 2) == u"ut")
-        payload = URLDecode(rest.size() > 5 ? rest.substr(5) : StringView());
-      else
-        payload = comma == String::npos ? String() : String(StringView(Url).substr(comma + 1));
-    }
-    if (LooksLikeSvgText(payload))
-      return answer(Url, cls->CreateImage(), [&](THtImage* I) { RenderSvgImage(I, THtBytes(), payload); });
-    return answer(Url, cls->CreateImage(), [&](THtImage* I) {
-      const THtBytes bytes = Base64DecodetoBytes(payload);
-      // A URL without a payload ("data:", "data:;base64,") or one that decodes to nothing is a failed image.
-      if (comma == String::npos || comma + 1 == Url.size() || bytes.empty()) throw Exception(String(u"Data URL holds no picture"));
-      if (THtImage::IsSVG(bytes))
-        RenderSvgImage(I, bytes, String());
-      else
-        I->LoadFromBytes(bytes);
-    });
-  }
+  // 1. A data URL.
+  if (StrStartsWith(Url, u"data:")) return DataUrlImage(Url);
 
   // 2. The cache: an image, or nil when the URL had none.
   if (FImages) {

@@ -2,6 +2,7 @@
 // names the content refers to), then what the parse and the tree's normalisation made of it.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "canvas/test_canvas.h"
 #include "css/css_parser.h"
@@ -17,9 +18,58 @@
 namespace htcli {
 namespace {
 
-constexpr const char* kUsage = "doc FILE [--quirks auto|doctype|quirks] [--sheet]";
+constexpr const char* kUsage =
+    "doc FILE [--quirks auto|doctype|quirks] [--sheet] [--load] [--head] [--add-style TEXT] [--add-script TEXT] "
+    "[--convert-attrs] [--formatted N]";
 
 [[noreturn]] void Usage(const std::string& why) { throw UsageError(why + "; usage: htcli " + kUsage); }
+
+const char16_t* EncodingName(ht::THtmlEncoding E) {
+  switch (E) {
+    case ht::heUTF8:
+      return u"heUTF8";
+    case ht::heUTF16:
+      return u"heUTF16";
+    case ht::heANSI:
+      return u"heANSI";
+    default:
+      return u"heDefault";
+  }
+}
+
+// Text as a JSON string: quotes, backslashes and control characters escaped.
+ht::String JsonQuoted(const ht::String& S) {
+  ht::String out = u"\"";
+  for (char16_t c : S) {
+    if (c == u'"' || c == u'\\') {
+      out += u'\\';
+      out += c;
+    } else if (c == u'\n') {
+      out += u"\\n";
+    } else if (c == u'\r') {
+      out += u"\\r";
+    } else if (c == u'\t') {
+      out += u"\\t";
+    } else if (c < 0x20) {
+      static const char16_t kHex[] = u"0123456789abcdef";
+      out += u"\\u00";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out + u"\"";
+}
+
+// The options that change the document, applied in this order whatever their order on the command line.
+struct TDocEdits {
+  bool Load = false;
+  bool Head = false;
+  std::vector<std::string> Styles, Scripts;
+  bool ConvertAttrs = false;
+  int Formatted = -1;
+};
 
 // doc FILE: "tag:" the document's tag, "body:" "." when the document is its own body, else the body's tag path,
 // "quirks:" yes or no, "title:", one "pi:" line per declaration met before the root, "attrs:" the document's
@@ -28,9 +78,25 @@ int Doc(const Args& args) {
   if (args.empty()) Usage("no file");
   ht::THtQuirksMode quirks = ht::qmAuto;
   bool sheet = false;
+  TDocEdits edits;
   for (size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "--sheet") {
       sheet = true;
+    } else if (args[i] == "--load") {
+      edits.Load = true;
+    } else if (args[i] == "--head") {
+      edits.Head = true;
+    } else if (args[i] == "--add-style" || args[i] == "--add-script") {
+      if (i + 1 >= args.size()) Usage(args[i] + " needs a value");
+      (args[i] == "--add-style" ? edits.Styles : edits.Scripts).push_back(args[i + 1]);
+      ++i;
+    } else if (args[i] == "--convert-attrs") {
+      edits.ConvertAttrs = true;
+    } else if (args[i] == "--formatted") {
+      if (i + 1 >= args.size()) Usage("--formatted needs a value");
+      const double n = ParseNumber(args[++i]);
+      if (n < 0 || n > 64 || n != static_cast<int>(n)) Usage("--formatted takes 0 to 64");
+      edits.Formatted = static_cast<int>(n);
     } else if (args[i] == "--quirks") {
       if (i + 1 >= args.size()) Usage("--quirks needs a value");
       const std::string& v = args[++i];
@@ -47,11 +113,19 @@ int Doc(const Args& args) {
     }
   }
   LayoutLayerUse layers;
-  const ht::String text = ht::DecodeMarkupBytes(ReadInput(args[0]));
   std::unique_ptr<ht::THtDocument> doc = ht::Construct<ht::THtDocument>(ht::THtTestCanvas::ClassRef());
-  doc->CurrentFile = FromUtf8(args[0]);
   doc->SetQuirksModeSelector(quirks);
-  doc->Parse(text, ht::heDefault, 0);
+  if (edits.Load) {
+    doc->LoadfromFile(FromUtf8(args[0]));
+  } else {
+    const ht::String text = ht::DecodeMarkupBytes(ReadInput(args[0]));
+    doc->CurrentFile = FromUtf8(args[0]);
+    doc->Parse(text, ht::heDefault, 0);
+  }
+  if (edits.Head) doc->Head();
+  for (const std::string& style : edits.Styles) doc->AddStyleElement(FromUtf8(style));
+  for (const std::string& script : edits.Scripts) doc->AddScriptElement(FromUtf8(script));
+  if (edits.ConvertAttrs) doc->ConvertAttributesToStyle();
 
   ht::String out = u"tag: " + doc->Tag() + u"\n";
   out += u"body: ";
@@ -71,6 +145,8 @@ int Doc(const Args& args) {
     out += u"sheet:\n";
     if (doc->Styles) out += ht::StyleSheetAsText(doc->Styles->AsString());
   }
+  if (edits.Load) out += ht::String(u"encoding: ") + EncodingName(doc->Encoding) + u"\n";
+  if (edits.Formatted >= 0) out += u"formatted: " + JsonQuoted(doc->FormattedHTML(edits.Formatted)) + u"\n";
   WriteText(out);
   return 0;
 }
