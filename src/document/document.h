@@ -319,9 +319,10 @@ class THtDocument : public TElement {
   // Advanced whenever an element is styled again: a style pass alone (a hover, an animation, a style attribute)
   // changes what paints without a new layout.
   Cardinal FStylesVersion = 1;
-  // The summaries of BeforePaint (FPaintPrepNeeded) hold for the tree of this version.
+  // Nonzero once a whole walk of BeforePaint made the notes (FPaintPrepNeeded); edits keep them current since.
   Cardinal FPaintPrepMade = 0;
-  // For parents of many children: the children with work before a paint, made by the walk that FPaintPrepMade notes.
+  // For parents of many children: the children with work before a paint (those the last walk found, and those
+  // inserted or given scroll bars since).
   std::unordered_map<const TElement*, std::vector<TElement*>> FPaintPrepLists;
   // Incremental style passes (document_styles.cpp): RecalcStyles styles only what changed while the sheets, the
   // media and the viewport are those of the last whole pass (FStyleInputs) and nothing restyles unchanged

@@ -16,6 +16,7 @@
 #include "layout/layout_memo.h"
 #include "layout/layout_startup.h"
 #include "layout/line_blocks.h"
+#include "layout/paint_prep.h"
 #include "layout/text_element.h"
 #include "markup/html_output.h"
 #include "platform/rtl/exceptions.h"
@@ -82,7 +83,10 @@ TElement::~TElement() {
   // 1. Everything below (and the document) can tell that this element is going.
   Flags.Include(efDestroying);
   // 2. The document forgets the element: selection, pointer state, queued events, animations.
-  if (Document && Document != this && !Document->Destroying) Document->RemoveElementReferences(this);
+  if (Document && Document != this && !Document->Destroying) {
+    Document->RemoveElementReferences(this);
+    ForgetPaintPrep(this, true);
+  }
   // 3. What the element owns; each reference is cleared before its object goes.
   LineBlocks.reset();
   SelfFlow.reset();
@@ -153,7 +157,10 @@ void TElement::SetStyleCalculated(Boolean Value) {
   }
 }
 
-void TElement::SetOverflow(std::unique_ptr<TOverflowData> Value) { FOverflow = std::move(Value); }
+void TElement::SetOverflow(std::unique_ptr<TOverflowData> Value) {
+  FOverflow = std::move(Value);
+  if (FOverflow) NotePaintPrepChanged(this);
+}
 
 void TElement::CreateSelfFlow() {
   if (!SelfFlow) SelfFlow = std::make_unique<TFlow>(this);
@@ -184,6 +191,7 @@ void TElement::SetParent(THtNode* Value) {
     old->NoteSubtreeChanged();
     NoteStyleDirty();
   }
+  ForgetPaintPrep(this, false);
   inherited::SetParent(Value);
   if (TElement* p = Parent()) p->NoteSubtreeChanged();
   if (TElement* p = AsElement(Value)) {
@@ -191,6 +199,7 @@ void TElement::SetParent(THtNode* Value) {
     // A shared style follows the parent: the old parent may be gone long before this node.
     if (FStyle && !OwnsStyle()) ShareStyle(p->FStyle.get());
   }
+  if (Parent()) NotePaintPrepChanged(this);
   StyleChanged(true);
 }
 
@@ -202,6 +211,7 @@ void TElement::MoveToDocument(THtDocument* NewDocument) {
   const bool forget = old && old != this && !old->Destroying;
   EachInSubtree(this, [&](THtNode* n) {
     if (TElement* e = AsElement(n)) {
+      if (forget) ForgetPaintPrep(e, true);
       e->Document = NewDocument;
       if (forget) old->ForgetElement(e);
     }
@@ -288,6 +298,7 @@ THtNode* TElement::CreateChild(THtNodeClass NodeClass) {
     e->Document = Document;
     if (Document) e->Index = Int64(Document->GenIndex()) * IndexUnit;
     ShareOrInheritStyle(e);
+    NotePaintPrepChanged(e);
   }
   return child;
 }

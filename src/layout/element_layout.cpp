@@ -19,6 +19,7 @@
 #include "layout/flow.h"
 #include "layout/layout_memo.h"
 #include "layout/line_blocks.h"
+#include "layout/paint_prep.h"
 
 namespace ht {
 
@@ -516,6 +517,7 @@ void TElement::UpdateOverflow() {
   if ((Scrolls(ox) || Scrolls(oy)) && !FOverflow && Document && Document->Control) {
     FOverflow = std::make_unique<TOverflowData>(this);
     SetFlag(efHasOverflow, true, true, false);
+    NotePaintPrepChanged(this);
   }
   if (!FOverflow) return;
   TOverflowData& O = *FOverflow;

@@ -26,6 +26,7 @@
 #include "layout/element_style.h"
 #include "layout/flow.h"
 #include "layout/line_blocks.h"
+#include "layout/paint_prep.h"
 #include "layout/paint_walk.h"
 #include "layout/text_element.h"
 #include "platform/rtl/strings.h"
@@ -282,20 +283,22 @@ constexpr Integer kListedPrepChildren = 64;
 // Runs before every paint of an unpaged document: places the scroll bars of the subtree (and, in classes that
 // override it, their hosted controls). A chat of ten thousand balloons has some hundred thousand elements and none
 // of them has work here, so walking them all on every animation frame would cost more than painting the screen.
-// The first walk after a tree, text or layout change visits everything and notes in FPaintPrepNeeded whether a
-// subtree has work; later walks skip the subtrees without any. Only elements of the plain classes can be found
-// without work (a subclass that overrides BeforePaint is always visited); text elements have none, because they
-// refresh their selection range when they are painted.
+// The first walk visits everything and notes in FPaintPrepNeeded whether a subtree has work; later walks skip the
+// subtrees without any. The notes outlive layouts: what can give a subtree work (a child inserted, scroll bars
+// made) marks its way up (NotePaintPrepChanged), so appending a balloon costs its own subtree, not the chat. Only
+// elements of the plain classes can be found without work (a subclass that overrides BeforePaint is always
+// visited); text elements have none, because they refresh their selection range when they are painted. A hidden
+// child is not visited but keeps its note in its parent's, so showing it again finds it.
 void TElement::BeforePaint() {
   THtDocument* doc = Document;
-  const Boolean full = !doc || doc->Calculating || doc->FPaintPrepMade != doc->FPositionsVersion;
+  const Boolean full = !doc || doc->Calculating || doc->FPaintPrepMade == 0;
   if (FOverflow) FOverflow->Updatepos();
   Boolean needed = FOverflow != nullptr ||
                    (ClassType() != TElement::ClassRef() && ClassType() != THtDocument::ClassRef());
   if (doc && this == doc && full) doc->FPaintPrepLists.clear();
   const auto prepare = [&](TElement* c) {
-    if (!c || (c->Style() && c->Style()->Display() == dsNone) || !(full || c->FPaintPrepNeeded)) return;
-    c->BeforePaint();
+    if (!c) return;
+    if (!(c->Style() && c->Style()->Display() == dsNone) && (full || c->FPaintPrepNeeded)) c->BeforePaint();
     needed = needed || c->FPaintPrepNeeded;
   };
   TElementList* L = Elements();
@@ -303,22 +306,57 @@ void TElement::BeforePaint() {
   // A parent of many children (the conversation itself) notes which of them have work, so that later walks do not
   // meet the others one by one.
   const Boolean listed = doc && count >= kListedPrepChildren;
+  std::vector<TElement*> withWork;
   if (listed && !full) {
     if (auto it = doc->FPaintPrepLists.find(this); it != doc->FPaintPrepLists.end()) {
-      for (TElement* c : it->second) prepare(c);
+      // A copy (the walk below may note lists of other parents), each child once.
+      std::vector<TElement*> was = it->second;
+      if (was.size() > 1) {
+        std::sort(was.begin(), was.end());
+        was.erase(std::unique(was.begin(), was.end()), was.end());
+      }
+      for (TElement* c : was) {
+        prepare(c);
+        if (c->FPaintPrepNeeded) withWork.push_back(c);
+      }
+      doc->FPaintPrepLists[this] = std::move(withWork);
       FPaintPrepNeeded = needed;
       return;
     }
   }
-  std::vector<TElement*> withWork;
   for (Integer k = 0; k < count; ++k) {
     TElement* c = L->GetElement(k);
     prepare(c);
     if (listed && c && c->FPaintPrepNeeded) withWork.push_back(c);
   }
-  if (listed && full) doc->FPaintPrepLists[this] = std::move(withWork);
+  if (listed) doc->FPaintPrepLists[this] = std::move(withWork);
   FPaintPrepNeeded = needed;
-  if (doc && this == doc && full && !doc->Calculating) doc->FPaintPrepMade = doc->FPositionsVersion;
+  if (doc && this == doc && full && !doc->Calculating) doc->FPaintPrepMade = 1;
+}
+
+void NotePaintPrepChanged(TElement* E) {
+  E->FPaintPrepNeeded = true;
+  THtDocument* doc = E->Document;
+  // Every element with a note has its place in its parent's list and a parent with a note, so the climb stops at
+  // the first parent that had one. E itself may be new (notes start set) and is always placed; a parent lists a
+  // child at most once in a row here, and the walk drops the rare repeats.
+  for (TElement *c = E, *p = E->Parent(); p; c = p, p = p->Parent()) {
+    if (doc && !doc->FPaintPrepLists.empty())
+      if (auto it = doc->FPaintPrepLists.find(p);
+          it != doc->FPaintPrepLists.end() && (it->second.empty() || it->second.back() != c))
+        it->second.push_back(c);
+    if (p->FPaintPrepNeeded) break;
+    p->FPaintPrepNeeded = true;
+  }
+}
+
+void ForgetPaintPrep(TElement* E, Boolean Own) {
+  THtDocument* doc = E->Document;
+  if (!doc || doc == E || doc->FPaintPrepLists.empty()) return;
+  if (Own) doc->FPaintPrepLists.erase(E);
+  // The parent's list goes whole (its next walk looks at each child once): taking one child out of a long list at
+  // a time would make emptying a parent of many children with work quadratic.
+  if (TElement* p = E->Parent()) doc->FPaintPrepLists.erase(p);
 }
 
 // ---- Draw ---------------------------------------------------------------------------------------------------------

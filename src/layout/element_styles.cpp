@@ -24,6 +24,7 @@
 #include "layout/element_style.h"
 #include "layout/layout_startup.h"
 #include "layout/line_blocks.h"
+#include "layout/paint_prep.h"
 #include "layout/text_element.h"
 #include "base/text_routines.h"
 #include "platform/rtl/enum_names.h"
@@ -554,6 +555,8 @@ Boolean TElement::CalcStyle(TCSSStyleSheet* Styles) {
     doc->NeedRecalc = true;
     doc->NeedRepaint = true;
     doc->FDisplayChanged = true;
+    // Shown again: the walk before a paint reaches it (scroll bars it kept while hidden, ...).
+    if (oldDisplay == dsNone) NotePaintPrepChanged(this);
   } else if (doc && style->Visibility != oldVisibility) {
     doc->NeedRepaint = true;
   }

@@ -1,6 +1,8 @@
 // The paint walk on the test canvas: what an element paints and in which order (layers of stacking contexts,
 // nested contexts painted whole, a context's own text in its layer-0 pass), opacity, overflow clips, the blur
 // filter, culling, the rounded-rectangle paths and the size handles.
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "css/css_computed_style.h"
 #include "layout/element_style.h"
 #include "paint_test_helpers.h"
+#include "platform/rtl/strings.h"
 
 namespace ht {
 namespace {
@@ -306,6 +309,66 @@ TEST(PaintPreparation, SubtreesWithoutWorkAreSkippedUntilTheTreeChanges) {
   d.Doc->BeforePaint();
   EXPECT_TRUE(d.Get(u"a")->FPaintPrepNeeded);
   EXPECT_FALSE(d.Get(u"b")->FPaintPrepNeeded);
+}
+
+// The notes outlive layouts: edits mark what they touch, so a walk after edits finds work wherever a whole walk of
+// the same tree does (for elements shown), among the many children of a listed parent too, and never reaches an
+// element that left.
+TEST(PaintPreparation, NotesKeptAcrossEditsFindWhatAWholeWalkFinds) {
+  static TObject host;
+  String html;
+  for (Integer i = 0; i < 80; ++i)
+    html += String(u"<div id=m") + IntToStr(i) + u"><p>message <b>" + IntToStr(i) + u"</b></p></div>";
+  TPaintedDocument d(html, String(kBase) + u".s{overflow:auto;height:20px}");
+  d.Doc->Control = &host;
+  d.Doc->CalcSize(800, 600);
+  d.Doc->BeforePaint();
+  TElement* body = d.Doc->BodyElement;
+  ASSERT_TRUE(body);
+  EXPECT_FALSE(body->FPaintPrepNeeded);
+  const auto withWork = [&] {
+    std::vector<TElement*> out;
+    for (TElement* e = d.Doc.get(); e; e = e->NextElement())
+      if (e->FPaintPrepNeeded && !e->IsTextNode()) out.push_back(e);
+    return out;
+  };
+  const auto edit = [&](const std::function<void()>& Edit) {
+    Edit();
+    d.Doc->RecalcStyles();
+    d.Doc->CalcSize(800, 600);
+    d.Doc->BeforePaint();
+    const std::vector<TElement*> kept = withWork();
+    // A whole walk of the same tree.
+    d.Doc->FPaintPrepMade = 0;
+    d.Doc->BeforePaint();
+    const std::vector<TElement*> whole = withWork();
+    for (TElement* e : whole)
+      EXPECT_NE(std::find(kept.begin(), kept.end(), e), kept.end()) << Utf16ToUtf8(e->Tag()) << " " << Utf16ToUtf8(e->Id());
+  };
+  // A balloon with scroll bars appended to the listed parent, one inserted in the middle, text given scroll bars by
+  // a new class, children removed and freed, a subtree moved under another parent.
+  edit([&] { body->AddHTML(u"<div id=n1 class=s><p>1</p><p>2</p><p>3</p></div>"); });
+  EXPECT_TRUE(d.Get(u"n1")->FPaintPrepNeeded);
+  edit([&] { d.Get(u"m40")->SetInnerHTML(u"<div id=n2 class=s><p>1</p><p>2</p><p>3</p></div>"); });
+  EXPECT_TRUE(d.Get(u"n2")->FPaintPrepNeeded);
+  EXPECT_FALSE(d.Get(u"m41")->FPaintPrepNeeded);
+  edit([&] { d.Get(u"m10")->SetAttr(u"class", u"s"); });
+  EXPECT_TRUE(d.Get(u"m10")->FPaintPrepNeeded);
+  edit([&] {
+    body->DeleteChild(d.Get(u"n1"));
+    body->DeleteChild(d.Get(u"m40"));
+  });
+  edit([&] { d.Get(u"m3")->Add(d.Get(u"m10")); });
+  EXPECT_TRUE(d.Get(u"m3")->FPaintPrepNeeded);
+  // Hidden and shown again: the scroll bars are still found.
+  edit([&] { d.Get(u"m10")->SetAttr(u"style", u"display:none"); });
+  edit([&] { d.Get(u"m10")->SetAttr(u"style", u""); });
+  EXPECT_TRUE(d.Get(u"m10")->FPaintPrepNeeded);
+  // The same in a table cell (rows note only their shown cells).
+  edit([&] { body->AddHTML(u"<table><tr><td><div id=t1 class=s><p>1</p><p>2</p><p>3</p></div></td></tr></table>"); });
+  edit([&] { d.Get(u"t1")->SetAttr(u"style", u"display:none"); });
+  edit([&] { d.Get(u"t1")->SetAttr(u"style", u""); });
+  EXPECT_TRUE(d.Get(u"t1")->FPaintPrepNeeded);
 }
 
 // ---- Pages --------------------------------------------------------------------------------------------------------

@@ -137,6 +137,18 @@ std::vector<TEdit> Edits() {
                }(),
                800});
   e.push_back({"chat: narrower window", chatCss, Chat(0, 6), 800, [](THtDocument*) {}, Chat(0, 6), 300});
+  e.push_back({"chat: the last balloon deleted", chatCss, Chat(0, 6), 800,
+               [](THtDocument* D) { Body(D)->DeleteChild(Body(D)->GetNode(5)); }, Chat(0, 5), 800});
+  e.push_back({"chat: a balloon appended below a float", chatCss + u".f{float:right;width:120px;height:90px}",
+               u"<div class=f>pinned</div>" + Chat(0, 4), 800,
+               [](THtDocument* D) { Body(D)->AddHTML(htbench::ChatBalloon(4)); },
+               u"<div class=f>pinned</div>" + Chat(0, 5), 800});
+  e.push_back({"chat: a narrower window, then a balloon appended", chatCss, Chat(0, 6), 800,
+               [](THtDocument* D) {
+                 D->CalcSize(420, 600);
+                 Body(D)->AddHTML(htbench::ChatBalloon(6));
+               },
+               Chat(0, 7), 420});
   e.push_back({"blocks: nothing changed", kBlocks, Blocks(), 500, [](THtDocument*) {}, Blocks(), 500});
   e.push_back({"blocks: a float added before", kBlocks, Blocks(), 500,
                [](THtDocument* D) { Body(D)->InsertHTML(u"<div class=f>float</div>"); },
