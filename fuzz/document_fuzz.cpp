@@ -3,8 +3,8 @@
 // at 800 by 600 on the test canvas and painted once through Draw on it and once on the recording canvas. Every sheet
 // the content imports is answered by the host with a sheet that imports its own address and one in the folder above,
 // so self-imports and chains of new addresses are exercised. The laid-out document is selected whole and read back as
-// text and HTML, and searched. Nothing may crash, hang or read outside what it owns, the document's size is a finite
-// number, and a paint leaves no canvas state open.
+// text and HTML, searched, and walked word by word. Nothing may crash, hang or read outside what it owns, the
+// document's size is a finite number, and a paint leaves no canvas state open.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +15,7 @@
 #include "canvas/test_canvas.h"
 #include "document/document.h"
 #include "document/document_startup.h"
+#include "layout/line_blocks.h"
 #include "markup/html_parser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -37,6 +38,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)doc->GetSelectedHTML();
   if (doc->FSelectionOnly) std::abort();
   (void)doc->CreateSearchResult(u"a e", false);
+  // The word walk ends: a step that does not advance would run for ever (far more words than the input could make).
+  ht::THtWord word;
+  size_t words = 0;
+  for (bool found = doc->GetFirstWord(word); found; found = doc->GetNextWord(word, false))
+    if (++words > 1000000) std::abort();
+  ht::Integer textPos = 1;
+  (void)doc->FindText(u"e", textPos, doc.get(), true, false);
+  textPos = 1;
+  (void)doc->FindText(u"e", textPos, doc->LastDescendant(), false, true);
   // One frame on the test canvas through the back buffer, then one recorded; the pass leaves no state open.
   ht::TObject target;
   const ht::TRect view{0, 0, 800, 600};

@@ -596,7 +596,8 @@ void TElement::ProcessSpellcheck() {
   Flags.Include(efSpellChecked);
   if (!Document || !Document->OnSpellCheck || !Document->SpellChecking) return;
   THtWord w;
-  for (Boolean found = GetFirstWord(w); found; found = GetNextSiblingWord(w, true)) {
+  // The own flow's first word: the document's GetFirstWord walks the whole document, whose flows check themselves.
+  for (Boolean found = TElement::GetFirstWord(w); found; found = GetNextSiblingWord(w, true)) {
     const String text = w.Text();
     if (!StartsWithLetter(text)) continue;
     const Boolean correct = Document->OnSpellCheck(w.StartBlock->E, text);

@@ -3,6 +3,7 @@
 // inputs, the selected text and HTML, the table of contents and the search result.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -503,6 +504,23 @@ TEST(DocumentQueries, SearchContextStartsAtASeparatorWithinSixtyCharacters) {
               std::string::npos)
         << r;
   }
+}
+
+TEST(DocumentQueries, SpellCheckingAsksForEveryWordOnceBesideTheDocumentWideWalk) {
+  // The document's word walk runs over the whole document; the paint's spell check of each flow stays within the
+  // flow, so each word is asked for once.
+  auto doc = LaidOut(u"<p>hello world</p><div>again <b>here</b></div>");
+  std::vector<std::string> asked;
+  doc->SpellChecking = true;
+  doc->OnSpellCheck = [&asked](TElement*, const String& Word) {
+    asked.push_back(U8(Word));
+    return true;
+  };
+  TObject target;
+  const TRect view{0, 0, 800, 600};
+  doc->Draw(&target, view, view, 0, 0, 0);
+  std::sort(asked.begin(), asked.end());
+  EXPECT_EQ(asked, (std::vector<std::string>{"again", "hello", "here", "world"}));
 }
 
 }  // namespace
