@@ -172,5 +172,53 @@ TEST_F(TGPPrintTest, RecordedPagesPrintInPrintOrderWithoutDisabledPages) {
   EXPECT_FALSE(std::filesystem::exists(File("none.pdf")));
 }
 
+// The text of a PDF as poppler reads it back.
+std::string PdfText(const std::string& Pdf, const std::string& Out) {
+  const std::string Command = "pdftotext '" + Pdf + "' '" + Out + "'";
+  if (std::system(Command.c_str()) != 0) return {};
+  std::ifstream In(Out, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+}
+
+TEST_F(TGPPrintTest, TextDrawnWhilePagedIsPrintedWithThePageCountFilledIn) {
+  auto Canvas = Construct<THtCanvasGP>();
+  THtTextStyle Black;
+  Black.Color = 0xFF000000;
+  Canvas->BeginPaging(210, 297, 96);
+  Canvas->NewPage(coLandscape);
+  for (Integer i = 0; i < 2; ++i) {
+    THtPage& P = *Canvas->GetPage(i);
+    THtCanvasScene S;
+    S.Init(TRect{0, 0, P.WidthPx, P.HeightPx}, P.AsMetaFile());
+    Canvas->BeginScene(S);
+    THtFont* Font = Canvas->FontCollection()->GetFont(u"DejaVu Sans", 24, {});
+    Canvas->DrawString(i == 0 ? u"Upright page of $$|$#" : u"Turned page of $$|$#", TRectF{20, 20, 700, 60}, Font,
+                       Black, 1, -1);
+    Canvas->EndScene();
+  }
+  Canvas->EndPaging();
+  TPrintDialog Dialog;
+  Dialog.FileName = Utf8ToUtf16(File("text.pdf"));
+  ASSERT_TRUE(Canvas->Print(&Dialog, u"Text"));
+  const auto Boxes = MediaBoxes(File("text.pdf"));
+  ASSERT_EQ(Boxes.size(), 2u);
+  EXPECT_LT(Boxes[0].Width, Boxes[0].Height);
+  EXPECT_GT(Boxes[1].Width, Boxes[1].Height);
+  const std::string Text = PdfText(File("text.pdf"), File("text.txt"));
+  EXPECT_NE(Text.find("Upright page of 2"), std::string::npos) << Text;
+  EXPECT_NE(Text.find("Turned page of 2"), std::string::npos) << Text;
+  EXPECT_EQ(Text.find("$$|$#"), std::string::npos) << Text;
+  // The words are drawn where they were placed, on either page.
+  for (int Page : {1, 2}) {
+    const gfx::TGfxPicture P = Rendered(File("text.pdf"), Page, File(("text" + std::to_string(Page)).c_str()));
+    ASSERT_FALSE(P.Frames.empty());
+    int DarkPixels = 0;
+    for (int y = 20; y < 60; ++y)
+      for (int x = 20; x < 300; ++x) DarkPixels += Dark(P, x, y);
+    EXPECT_GT(DarkPixels, 100) << Page;
+    EXPECT_FALSE(Dark(P, 500, 300)) << Page;
+  }
+}
+
 }  // namespace
 }  // namespace ht
