@@ -199,6 +199,15 @@ Boolean RelIsAlternate(const String& Rel) {
 
 String Quoted(const String& FileName) { return u"File \"" + FileName + u"\""; }
 
+// Opens a file to read whole. Only regular files: a folder has no text, and a pipe or device could block the read
+// or never end.
+std::unique_ptr<TFileStream> OpenRegularFile(const String& FileName) {
+  struct stat st {};
+  if (::stat(Utf16ToUtf8(FileName).c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    throw EFOpenError(Quoted(FileName) + u" is not a regular file");
+  return std::make_unique<TFileStream>(FileName, fmOpenRead | fmShareDenyNone);
+}
+
 // ---- The local copy ----------------------------------------------------------------------------------------------
 
 String FileNamePart(const String& FileName) {
@@ -325,11 +334,11 @@ Boolean HasBmpExtension(const String& FileName) {
 }
 
 RawByteString ReadImageFile(const String& FileName) {
-  TFileStream stream(FileName, fmOpenRead | fmShareDenyNone);
-  const Int64 size = stream.Size();
+  std::unique_ptr<TFileStream> stream = OpenRegularFile(FileName);
+  const Int64 size = stream->Size();
   if (size > kMaxContentFileSize) throw EReadError(Quoted(FileName) + u" is too large");
   RawByteString bytes(static_cast<size_t>(std::max<Int64>(0, size)), '\0');
-  if (!bytes.empty()) stream.ReadBuffer(bytes.data(), static_cast<Int64>(bytes.size()));
+  if (!bytes.empty()) stream->ReadBuffer(bytes.data(), static_cast<Int64>(bytes.size()));
   return bytes;
 }
 
@@ -482,8 +491,8 @@ void THtDocument::SavetoLocalFile(const String& FileName, THtmlEncoding AEncodin
 void THtDocument::LoadfromFile(const String& FileName) {
   RawByteString bytes;
   {
-    TFileStream stream(FileName, fmOpenRead | fmShareDenyNone);
-    bytes = ReadStreamBytes(stream, stream.Size(), Quoted(FileName));
+    std::unique_ptr<TFileStream> stream = OpenRegularFile(FileName);
+    bytes = ReadStreamBytes(*stream, stream->Size(), Quoted(FileName));
   }
   THtmlEncoding encoding = heDefault;
   String text;

@@ -170,6 +170,19 @@ TEST(DocumentWriters, EncodedTextUsesOneReferencePerCodeUnit) {
   for (char c : text) EXPECT_LT(static_cast<unsigned char>(c), 128u);
 }
 
+TEST(DocumentWriters, AnsiStreamAnnouncesTheCodePageItWrites) {
+  auto doc = Parsed(u"<html><head><meta http-equiv=\"Content-Type\" content=\"text/html\"></head>"
+                    u"<body>\u00e9\u0416</body></html>");
+  doc->Codepage = 1251;
+  TMemoryStream stream;
+  doc->SavetoStream(stream, heANSI);
+  const std::string raw(reinterpret_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size()));
+  // The bytes are the system code page's, and so is the declaration (not the 1251 the document came with).
+  EXPECT_NE(raw.find("charset=windows-1252\""), std::string::npos) << raw;
+  EXPECT_NE(raw.find("\xE9?"), std::string::npos) << raw;
+  EXPECT_EQ(doc->Codepage, 1251);
+}
+
 TEST(DocumentWriters, WrapOnlyTextWithoutAnHtmlRoot) {
   struct TCase {
     const char* Name;
@@ -296,6 +309,24 @@ TEST(DocumentReaders, DamagedOrMissingFilesGiveClearErrors) {
   }
   auto doc = Construct<THtDocument>(THtTestCanvas::ClassRef());
   EXPECT_THROW(doc->LoadfromFile(Name(tmp.Path / "none.html")), EFOpenError);
+  try {
+    doc->LoadfromFile(Name(tmp.Path));
+    ADD_FAILURE() << "no exception";
+  } catch (const EFOpenError& e) {
+    EXPECT_NE(std::string(e.what()).find("is not a regular file"), std::string::npos) << e.what();
+  }
+  // A huge file is refused by its size, before anything is read (the file is sparse: it takes no room).
+  {
+    std::ofstream(tmp.Path / "huge.html").put('<');
+  }
+  fs::resize_file(tmp.Path / "huge.html", std::uintmax_t(300) << 20);
+  try {
+    doc->LoadfromFile(Name(tmp.Path / "huge.html"));
+    ADD_FAILURE() << "no exception";
+  } catch (const EReadError& e) {
+    EXPECT_NE(std::string(e.what()).find("is too large to load"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(doc->Count(), 0);
 }
 
 TEST(DocumentReaders, LoadFromStreamReadsFromItsPositionInTheGivenEncoding) {
@@ -533,12 +564,16 @@ TEST(DocumentImageFiles, BmpFilesAreReencodedAt24BitsAnyOtherFileIsReturnedAsIs)
 TEST(DocumentImageFiles, FailuresGiveEmptyResults) {
   TTempFolder tmp;
   WriteBytes(tmp.Path / "text.bmp", "not a bitmap at all");
-  for (const fs::path& p : {fs::path(""), fs::path("  "), tmp.Path / "none.png", tmp.Path / "text.bmp", tmp.Path}) {
+  WriteBytes(tmp.Path / "huge.png", "x");
+  fs::resize_file(tmp.Path / "huge.png", std::uintmax_t(300) << 20);
+  for (const fs::path& p : {fs::path(""), fs::path("  "), tmp.Path / "none.png", tmp.Path / "text.bmp", tmp.Path,
+                            tmp.Path / "huge.png"}) {
     SCOPED_TRACE(p.string());
     EXPECT_TRUE(THtDocument::ImageFiletoBytes(Name(p)).empty());
   }
   EXPECT_TRUE(THtDocument::ImageFiletoString(String()).empty());
   EXPECT_TRUE(THtDocument::ImageFiletoString(Name(tmp.Path / "none.png")).empty());
+  EXPECT_TRUE(THtDocument::ImageFiletoString(Name(tmp.Path / "huge.png")).empty());
 }
 
 TEST(DocumentImageFiles, EmbedAllImagesInlinesLoadedPicturesOnly) {

@@ -74,6 +74,9 @@ struct TDocEdits {
 // doc FILE: "tag:" the document's tag, "body:" "." when the document is its own body, else the body's tag path,
 // "quirks:" yes or no, "title:", one "pi:" line per declaration met before the root, "attrs:" the document's
 // attributes, "html:" the markup of its children; with --sheet, "sheet:" and the document sheet's own rules.
+// --load reads the file through the document's file reader and adds "encoding:" (heDefault, heUTF8 ...); --head,
+// --add-style, --add-script and --convert-attrs change the document first, in that order; --formatted N adds
+// "formatted:" with the indented HTML as a JSON string.
 int Doc(const Args& args) {
   if (args.empty()) Usage("no file");
   ht::THtQuirksMode quirks = ht::qmAuto;
