@@ -3,8 +3,9 @@
 // at 800 by 600 on the test canvas and painted once through Draw on it and once on the recording canvas. Every sheet
 // the content imports is answered by the host with a sheet that imports its own address and one in the folder above,
 // so self-imports and chains of new addresses are exercised. The laid-out document is selected whole and read back as
-// text and HTML, searched, and walked word by word. Nothing may crash, hang or read outside what it owns, the
-// document's size is a finite number, and a paint leaves no canvas state open.
+// text and HTML, searched, and walked word by word. The same bytes are also paged for print on the test canvas (at
+// most 50 pages), which must end. Nothing may crash, hang or read outside what it owns, the document's size is a
+// finite number, and a paint leaves no canvas state open.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -24,10 +25,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)started;
   if (size > 32 * 1024) return 0;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  auto doc = ht::Construct<ht::THtDocument>(ht::THtTestCanvas::ClassRef());
-  doc->OnGetUrl = [](ht::THtDocument*, const ht::String& Url, ht::TElement*) {
+  const auto importer = [](ht::THtDocument*, const ht::String& Url, ht::TElement*) {
     return u"@import \"" + Url + u"\"; @import \"../next.css\"; p { color: red }";
   };
+  // The same bytes paged for print on the test canvas: the run ends, within the page limit.
+  {
+    auto paged = ht::Construct<ht::THtDocument>(ht::THtTestCanvas::ClassRef());
+    paged->OnGetUrl = importer;
+    paged->Parse(ht::DecodeMarkupBytes(bytes), ht::heDefault, 0);
+    paged->PageLimit = 50;
+    paged->GeneratePagesForPrint(0, 0, false, 0);
+    if (paged->Surface->PageCount() < 1 || paged->Surface->PageCount() > 50) std::abort();
+    if (paged->Painting || paged->Surface->StateStackIndex() != -1) std::abort();
+  }
+  auto doc = ht::Construct<ht::THtDocument>(ht::THtTestCanvas::ClassRef());
+  doc->OnGetUrl = importer;
   doc->Parse(ht::DecodeMarkupBytes(bytes), ht::heDefault, 0);
   doc->CalcSize(800, 600);
   if (!std::isfinite(doc->ContentWidth) || !std::isfinite(doc->ContentHeight)) std::abort();

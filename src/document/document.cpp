@@ -1,4 +1,5 @@
 #include "document/document.h"
+#include "document/page_break_element.h"
 
 #include <algorithm>
 #include <cmath>
@@ -289,19 +290,7 @@ Integer THtDocument::AnimationCount() {
 
 // ---- Running elements, footnotes, paging --------------------------------------------------------------------------
 
-void THtDocument::AddRunningElement(TElement* E) {
-  if (E && std::find(FRunningElements.begin(), FRunningElements.end(), E) == FRunningElements.end())
-    FRunningElements.push_back(E);
-}
-
-void THtDocument::AddFootNote(TElement* E) {
-  if (E) FFootNotes.push_back(E);
-}
-
-Single THtDocument::PageBottom() {
-  if (Paged) return static_cast<Single>(Page + 1) * PageHeightPixels - static_cast<Single>(PageMargins.Bottom);
-  return OuterRect.Top + TopDelta() + InnerHeight;
-}
+// (document_paging.cpp)
 
 // ---- Resources ----------------------------------------------------------------------------------------------------
 
@@ -389,6 +378,7 @@ void THtDocument::ForgetElement(TElement* E) {
   if (FTransitionElements) FTransitionElements->RemoveItem(E);
   std::erase(FRunningElements, E);
   std::erase(FFootNotes, E);
+  if (FCurrentSection && static_cast<TElement*>(FCurrentSection) == E) FCurrentSection = nullptr;
   if (auto it = FHandleOf.find(E); it != FHandleOf.end()) {
     FElementOf.erase(it->second);
     FHandleOf.erase(it);

@@ -45,6 +45,7 @@ class THtImages;
 class THtMetaTextRec;
 class THtScriptAdapter;
 class THtStringList;
+class TPageBreakElement;
 class TTableElement;
 
 // ---- Queued element events --------------------------------------------------------------------------------------
@@ -306,6 +307,19 @@ class THtDocument : public TElement {
   Boolean PageHasContent = false;
   Integer PageBreakCount = 0;
   Boolean ShowPageBreaks = false;
+  // ForcedPage when the current page began: a page that is continued keeps it.
+  Integer FSavedForcedPage = 0;
+  // Written directly; read through GetOrientation, which styles the @page rule first.
+  TCSSOrientation Orientation = coPortrait;
+  // GetOrientation has styled the @page rule since the last parse.
+  Boolean FOrientationRead = false;
+  // The section in force: the first one when paging begins, then the last one drawn. Not owned.
+  TPageBreakElement* FCurrentSection = nullptr;
+  // The sections that took an earlier section in this paging run (a freed section is taken out of their chain).
+  std::vector<TPageBreakElement*> FChainedSections;
+  // GeneratePagesForPrint makes at most this many pages (below 1 counts as 1), so that content which never fits a
+  // page cannot page forever.
+  Integer PageLimit = 10000;
 
   // --- Layout ---------------------------------------------------------------------------------------------------
   std::vector<THtFixedRect> FFixedRects;
@@ -516,7 +530,25 @@ class THtDocument : public TElement {
   void AddFootNote(TElement* E);
   const std::vector<TElement*>& RunningElements() const { return FRunningElements; }
   const std::vector<TElement*>& FootNotes() const { return FFootNotes; }
+  // The document y of the usable bottom of the current page (the inner bottom of the document when not paged).
   Single PageBottom();
+  // The bottom of the body's last line below the top page margin; that margin alone without lines.
+  Single LastPageHeight();
+  // Paging (document_paging.cpp): BeginPaging, NextPage until it answers False, EndPaging.
+  TCSSOrientation GetOrientation();
+  // Page size and orientation from a "size" text ("A4 landscape", "150mm 200mm" ...).
+  void SetPageSize(const String& SizeText);
+  // Page size, orientation and fit flag from the @page rule (or CustomPageSize), and the margins the running
+  // header and footer need. DefaultMarginMM is not used.
+  void GetPageBounds(TCSSOrientation CustomOrientation, const String& CustomPageSize, Single DefaultMarginMM);
+  // The margins of the page about to be laid out: @page, the current section's "margins", running elements.
+  void CalcPageMargins();
+  void BeginPaging(Single APageWidthMM, Single APageHeightMM, Boolean AFitInOnePage, Integer ATopOffset);
+  // Lays out and records one page; False when nothing is left for a further page.
+  Boolean NextPage(Integer TopOffset);
+  void EndPaging();
+  // The whole run, at most PageLimit pages; a size of 0 takes the @page size, or A4.
+  void GeneratePagesForPrint(Single APageWidthMM, Single APageHeightMM, Boolean AFitInOnePage, Integer ATopOffset);
 
   // --- Resources ------------------------------------------------------------------------------------------------
   // OnGetUrl's answer; empty without a handler or on failure.
@@ -686,6 +718,8 @@ class THtDocument : public TElement {
   void RemoveElementReferences(TElement* E);
   // The same for an element that moves into another document: the host is not told of a deletion.
   void ForgetElement(TElement* E);
+  // No section refers to E any more (the current one, or the earlier section of another).
+  void ForgetPageSection(TPageBreakElement* E);
   // Calls Fn for each of Elements in order, skipping those destroyed by an earlier call (the walks up the parent
   // chain of the pointer handling, whose calls reach the host and scripts). Answers the last of them still alive.
   TElement* ForEachLive(const std::vector<TElement*>& Elements, const std::function<void(TElement*)>& Fn);

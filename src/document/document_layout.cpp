@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "canvas/canvas.h"
 #include "css/css_computed_style.h"
 #include "css/css_style_sheet.h"
 #include "document/document.h"
@@ -79,7 +80,8 @@ void THtDocument::CalcSizeSteps(Integer AWidth, Integer AHeight, Boolean WholePa
     NeedRecalc = false;
     FDisplayChanged = false;
     NeedRepaint = true;
-    // 6. (Paged output takes its page bounds here once paging exists.)
+    // 6.
+    if (Surface && Surface->Paged()) GetPageBounds(coDefault, String(), 4.0f);
     // 7.
     ResetRootFlow();
     ContentWidth = 0;

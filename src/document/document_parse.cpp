@@ -116,6 +116,7 @@ void THtDocument::Parse(const String& HTML, THtmlEncoding AEncoding, Integer ACo
   FNextIndex = 1;
   Index = 0;
   NeedRecalc = true;
+  FOrientationRead = false;
   // 3-5.
   {
     THtmlParser HP(HTML, false);

@@ -8,6 +8,7 @@
 #include "document/details_element.h"
 #include "document/html_global.h"
 #include "document/image_element.h"
+#include "document/page_break_element.h"
 #include "document/table_elements.h"
 #include "platform/rtl/rtl_startup.h"
 
@@ -54,6 +55,7 @@ void LayoutStartup() {
     RegisterImageElementClasses();
     RegisterTableElementClasses();
     RegisterDetailsElementClass();
+    RegisterPageBreakElementClass();
   });
 }
 

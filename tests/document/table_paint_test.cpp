@@ -269,13 +269,13 @@ struct TPrintedTable {
     doc.PageHeightPixels = 600;
     doc.PageMargins = THtPageMargins();
     T->BeforeCalcLayout();
-    const Single top = doc.PageMargins.Top;
     Integer pages = 0;
     for (Integer page = 0; page < MaxPages; ++page) {
       if (page > 0) Canvas->NewPage(coPortrait);
       doc.Page = page;
       doc.PageHasContent = false;
-      T->OffsetRects(0, static_cast<Single>(page) * 600 + top - T->OuterRect.Top);
+      // Each page lays its content out again from the top of the page's content box.
+      T->OffsetRects(0, -T->OuterRect.Top);
       T->Flags.Exclude(efCompletelyDrawn);
       EXPECT_TRUE(T->CalcLayout());
       T->Draw(nullptr, THtDrawInfo{});

@@ -1,0 +1,462 @@
+// Paged layout on the recording canvas over the test canvas: page sizes and orientation from @page and sections,
+// margins raised by running headers and footnotes, sections inheriting headers, the paging run with its ending rules
+// and its page limit, fitting into one page, and the page count written into recorded text.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "canvas/images.h"
+#include "canvas/meta_canvas.h"
+#include "canvas/test_canvas.h"
+#include "document/document.h"
+#include "document/document_test_helpers.h"
+#include "document/page_break_element.h"
+#include "layout/element_style.h"
+#include "markup/html_tokenizer.h"
+#include "platform/rtl/strings.h"
+#include "platform/rtl/unicode.h"
+
+namespace ht {
+namespace {
+
+// Recording canvases measure with the test canvas while a test runs.
+struct TMetaReference {
+  THtCanvasClass Saved = HtMetaRefCanvasClass;
+  TMetaReference() { HtMetaRefCanvasClass = THtTestCanvas::ClassRef(); }
+  ~TMetaReference() { HtMetaRefCanvasClass = Saved; }
+};
+
+class Paging : public ::testing::Test {
+ protected:
+  std::unique_ptr<THtDocument> Doc;
+  TMetaReference Reference;
+
+  void Load(const String& Html) {
+    Doc = Construct<THtDocument>(THtMetaCanvas::ClassRef());
+    Doc->Parse(Html, heDefault, 0);
+  }
+  THtMetaCanvas& Canvas() { return static_cast<THtMetaCanvas&>(*Doc->Surface); }
+  TElement* Get(const String& Id) { return ById(Doc.get(), Id); }
+  // The text records of a page, joined by "|".
+  std::string PageText(Integer Index) {
+    std::string out;
+    auto* page = dynamic_cast<THtPageMeta*>(Canvas().Pages(Index));
+    if (!page || !page->Meta) return out;
+    for (Integer i = 0; i < page->Meta->Count(); ++i)
+      if (auto* t = dynamic_cast<THtMetaTextRec*>(page->Meta->GetRec(i))) {
+        if (!out.empty()) out += '|';
+        out += Utf16ToUtf8(t->Text);
+      }
+    return out;
+  }
+  // Whether any page recorded a text containing Needle.
+  Integer PageWith(const std::string& Needle) {
+    for (Integer i = 0; i < Canvas().PageCount(); ++i)
+      if (PageText(i).find(Needle) != std::string::npos) return i;
+    return -1;
+  }
+};
+
+// ---- Page size and orientation ------------------------------------------------------------------------------------
+
+TEST_F(Paging, PageRuleSizeGivesSizeOrientationAndFit) {
+  struct TCase {
+    const char* Name;
+    const char16_t* Size;
+    Single W, H;
+    TCSSOrientation O;
+    Boolean Fit;
+  };
+  const TCase cases[] = {
+      {"a named size", u"A5", 148, 210, coPortrait, false},
+      {"named size turned", u"A4 landscape", 297, 210, coLandscape, false},
+      {"lengths turned", u"210mm 297mm landscape", 297, 210, coLandscape, false},
+      {"fit without orientation word is the orientation word", u"A4 fit", 210, 297, coPortrait, false},
+      {"fit after the orientation", u"A4 portrait fit", 210, 297, coPortrait, true},
+      {"names compare exactly", u"a4 landscape", 0, 0, coPortrait, false},
+      {"one length", u"100mm", 100, 0, coPortrait, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Load(u"<style>@page {size: " + String(c.Size) + u"}</style><p>x</p>");
+    Doc->GetPageBounds(coDefault, String(), 4);
+    EXPECT_NEAR(Doc->PageWidthMM, c.W, 0.01);
+    EXPECT_NEAR(Doc->PageHeightMM, c.H, 0.01);
+    EXPECT_EQ(Doc->Orientation, c.O);
+    EXPECT_EQ(Doc->FitInOnePage, c.Fit);
+    EXPECT_TRUE(Doc->Paged);
+    EXPECT_EQ(Doc->Media, cmPrint);
+  }
+}
+
+TEST_F(Paging, CustomSizeAndOrientationWinOverThePageRule) {
+  Load(u"<style>@page {size: A3}</style><p>x</p>");
+  Doc->GetPageBounds(coDefault, u"B5", 4);
+  EXPECT_FLOAT_EQ(Doc->PageWidthMM, 176);
+  EXPECT_FLOAT_EQ(Doc->PageHeightMM, 250);
+  Doc->GetPageBounds(coLandscape, String(), 4);
+  EXPECT_FLOAT_EQ(Doc->PageWidthMM, 420);
+  EXPECT_FLOAT_EQ(Doc->PageHeightMM, 297);
+  EXPECT_EQ(Doc->Orientation, coLandscape);
+}
+
+TEST_F(Paging, ThePageElementLeavesTheTreeAndTheChangeMarks) {
+  Load(u"<style>@page {size: A4; margin-top: 30px}</style><p>x</p>");
+  Doc->CalcSize(800, 600);
+  const Integer children = Doc->Count();
+  Doc->Changed = false;
+  Doc->NeedRecalc = false;
+  Doc->GetPageBounds(coDefault, String(), 4);
+  Doc->CalcPageMargins();
+  (void)Doc->GetOrientation();
+  EXPECT_EQ(Doc->Count(), children);
+  for (TElement* e = Doc.get(); e; e = e->NextElement()) EXPECT_NE(Utf16ToUtf8(e->Tag()), "@page");
+  EXPECT_FALSE(Doc->Changed);
+  EXPECT_FALSE(Doc->NeedRecalc);
+  EXPECT_EQ(Doc->PageMargins.Top, 30);
+}
+
+TEST_F(Paging, SetPageSizeReadsNamesLengthsAndTheOrientationWord) {
+  struct TCase {
+    const char* Name;
+    const char16_t* Size;
+    Single W, H;
+    TCSSOrientation O;
+  };
+  const TCase cases[] = {
+      {"a named size", u"A5", 148, 210, coPortrait},
+      {"named, landscape, not turned here", u"letter landscape", 216, 279, coLandscape},
+      {"lengths in whole millimetres", u"100mm 150mm landscape", 100, 150, coLandscape},
+      {"an unknown word keeps the size", u"huge", 1, 2, coPortrait},
+      {"empty keeps the size", u"", 1, 2, coPortrait},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Load(u"<p>x</p>");
+    Doc->PageWidthMM = 1;
+    Doc->PageHeightMM = 2;
+    Doc->Orientation = coLandscape;
+    Doc->SetPageSize(c.Size);
+    EXPECT_FLOAT_EQ(Doc->PageWidthMM, c.W);
+    EXPECT_FLOAT_EQ(Doc->PageHeightMM, c.H);
+    EXPECT_EQ(Doc->Orientation, c.O);
+  }
+}
+
+TEST_F(Paging, GetOrientationStylesThePageRuleOncePerParse) {
+  Load(u"<p>x</p>");
+  EXPECT_FALSE(Doc->FOrientationRead);
+  Doc->Orientation = coLandscape;
+  EXPECT_EQ(Doc->GetOrientation(), coLandscape);
+  EXPECT_TRUE(Doc->FOrientationRead);
+}
+
+// ---- Margins -------------------------------------------------------------------------------------------------------
+
+TEST_F(Paging, MarginsComeFromThePageRuleThenTheSection) {
+  Load(u"<style>@page {margin-left: 40px; margin-bottom: 1in}</style>"
+       u"<doc-section id=s margins='10px 20px 30px 5mm'></doc-section><p>x</p>");
+  Doc->CalcPageMargins();
+  EXPECT_EQ(Doc->PageMargins.Top, 15);
+  EXPECT_EQ(Doc->PageMargins.Right, 15);
+  EXPECT_EQ(Doc->PageMargins.Bottom, 96);
+  EXPECT_EQ(Doc->PageMargins.Left, 40);
+  Doc->FCurrentSection = static_cast<TPageBreakElement*>(Get(u"s"));
+  Doc->CalcPageMargins();
+  EXPECT_EQ(Doc->PageMargins.Top, 10);
+  EXPECT_EQ(Doc->PageMargins.Right, 20);
+  EXPECT_EQ(Doc->PageMargins.Bottom, 30);
+  EXPECT_EQ(Doc->PageMargins.Left, 19);
+}
+
+TEST_F(Paging, ARunningHeadingRaisesTheTopMarginOnlyOnce) {
+  struct TCase {
+    const char* Name;
+    const char16_t* Html;
+    Integer Top, Bottom;
+  };
+  const TCase cases[] = {
+      {"one heading of 40.4 px", u"<div style='position:running(heading);height:40.4px'>h</div>", 40, 15},
+      {"the later heading counts, the earlier does not",
+       u"<div style='position:running(heading);height:90px'>a</div>"
+       u"<div style='position:running(heading);height:40.4px'>b</div>",
+       40, 15},
+      {"a lower heading leaves the margin",
+       u"<div style='position:running(heading);height:10px;font-size:4px'>h</div>", 15, 15},
+      {"a footer raises the bottom", u"<div style='position:running(footer);height:50px'>f</div>", 15, 50},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Load(String(u"<style>body{margin:0}</style>") + c.Html + u"<p>text</p>");
+    Doc->GeneratePagesForPrint(0, 0, false, 0);
+    EXPECT_EQ(Doc->PageMargins.Top, c.Top);
+    EXPECT_EQ(Doc->PageMargins.Bottom, c.Bottom);
+    EXPECT_EQ(Canvas().PageCount(), 1);
+  }
+}
+
+TEST_F(Paging, AFootNoteAddedTwiceGrowsTheBottomMarginOnce) {
+  Load(u"<style>body{margin:0}</style><div id=n style='height:20.4px;width:100px'>note</div>");
+  Doc->CalcSize(800, 600);
+  Doc->PageMargins = THtPageMargins{};
+  Doc->AddFootNote(Get(u"n"));
+  Doc->AddFootNote(Get(u"n"));
+  EXPECT_EQ(Doc->FootNotes().size(), 1u);
+  EXPECT_EQ(Doc->PageMargins.Bottom, 35);
+}
+
+TEST_F(Paging, AFootNoteIsNeverARunningElement) {
+  Load(u"<div id=n style='float:footnote'>note</div><div id=r style='position:running(heading)'>h</div>");
+  Doc->CalcSize(800, 600);
+  Doc->AddRunningElement(Get(u"n"));
+  Doc->AddRunningElement(Get(u"r"));
+  Doc->AddRunningElement(Get(u"r"));
+  ASSERT_EQ(Doc->RunningElements().size(), 1u);
+  EXPECT_EQ(Doc->RunningElements()[0], Get(u"r"));
+}
+
+// ---- Sections -------------------------------------------------------------------------------------------------------
+
+TEST_F(Paging, DocSectionIsAPageBreakElementThatPaintsNothing) {
+  Load(u"<doc-section id=s size='A5'><header ref=h>never painted</header></doc-section><p>body</p>");
+  ASSERT_TRUE(Is<TPageBreakElement>(Get(u"s")));
+  Doc->GeneratePagesForPrint(0, 0, false, 0);
+  EXPECT_EQ(PageWith("never painted"), -1);
+  EXPECT_NE(PageWith("body"), -1);
+  auto* s = static_cast<TPageBreakElement*>(Get(u"s"));
+  EXPECT_EQ(Doc->FCurrentSection, s);
+  EXPECT_EQ(s->FirstPage, 1);
+  EXPECT_TRUE(s->Flags.Contains(efDrawn));
+}
+
+TEST_F(Paging, ASectionWithoutHeaderOrFooterInheritsTheEarlierOnes) {
+  Load(u"<div id=h1 style='position:running(heading)'>head</div>"
+       u"<div id=f1 style='position:running(footer)'>foot</div>"
+       u"<doc-section id=s1><header ref=h1></header><footer ref=f1></footer></doc-section>"
+       u"<doc-section id=s2></doc-section><doc-section id=s3><header ref=missing></header></doc-section>");
+  // Running elements are listed by the style pass of a paged document.
+  Doc->Paged = true;
+  Doc->Media = cmPrint;
+  Doc->RecalcStyles();
+  ASSERT_EQ(Doc->RunningElements().size(), 2u);
+  auto* s1 = static_cast<TPageBreakElement*>(Get(u"s1"));
+  auto* s2 = static_cast<TPageBreakElement*>(Get(u"s2"));
+  auto* s3 = static_cast<TPageBreakElement*>(Get(u"s3"));
+  Doc->Page = 0;
+  s1->Draw(nullptr, THtDrawInfo{});
+  Doc->Page = 2;
+  s2->Draw(nullptr, THtDrawInfo{});
+  s3->Draw(nullptr, THtDrawInfo{});
+  EXPECT_EQ(s2->FPrevSection, s1);
+  EXPECT_EQ(s3->FPrevSection, s2);
+  EXPECT_EQ(Doc->FCurrentSection, s3);
+  EXPECT_EQ(s2->Header(), Get(u"h1"));
+  EXPECT_EQ(s2->Footer(), Get(u"f1"));
+  EXPECT_EQ(s1->FirstPage, 3) << "the earlier section's header is asked as of the later section's first page";
+  // A header child that names no running element answers nil; its footer is still inherited.
+  EXPECT_EQ(s3->Header(), nullptr);
+  EXPECT_EQ(s3->Footer(), Get(u"f1"));
+}
+
+TEST_F(Paging, SectionsDrawnInALoopStillAnswer) {
+  Load(u"<doc-section id=a></doc-section><doc-section id=b></doc-section>");
+  auto* a = static_cast<TPageBreakElement*>(Get(u"a"));
+  auto* b = static_cast<TPageBreakElement*>(Get(u"b"));
+  a->FPrevSection = b;
+  b->FPrevSection = a;
+  EXPECT_EQ(a->Header(), nullptr);
+  EXPECT_EQ(b->Footer(), nullptr);
+}
+
+TEST_F(Paging, AFreedSectionIsForgotten) {
+  Load(u"<doc-section id=a></doc-section><doc-section id=b></doc-section>");
+  auto* a = static_cast<TPageBreakElement*>(Get(u"a"));
+  auto* b = static_cast<TPageBreakElement*>(Get(u"b"));
+  Doc->FCurrentSection = a;
+  b->Draw(nullptr, THtDrawInfo{});
+  ASSERT_EQ(b->FPrevSection, a);
+  Doc->FCurrentSection = a;
+  a->Parent()->DeleteChild(a);
+  EXPECT_EQ(Doc->FCurrentSection, nullptr);
+  EXPECT_EQ(b->FPrevSection, nullptr);
+}
+
+TEST_F(Paging, ASectionSizeTurnsTheNextPage) {
+  // The first section sets the first page; a later one the page after the one it is drawn on.
+  String html = u"<style>body{margin:0} p{margin:0;font-size:100px}</style><doc-section size='A4'></doc-section>";
+  for (int i = 0; i < 8; ++i) html += u"<p>first</p>";
+  html += u"<doc-section size='A4 landscape'></doc-section>";
+  for (int i = 0; i < 4; ++i) html += u"<p>second" + IntToStr(Int64(i)) + u"</p>";
+  Load(html);
+  Doc->GeneratePagesForPrint(0, 0, false, 0);
+  ASSERT_EQ(Canvas().PageCount(), 2);
+  EXPECT_FLOAT_EQ(Canvas().Pages(0)->WidthMM, 210);
+  EXPECT_FLOAT_EQ(Canvas().Pages(0)->HeightMM, 297);
+  EXPECT_FLOAT_EQ(Canvas().Pages(1)->WidthMM, 297);
+  EXPECT_FLOAT_EQ(Canvas().Pages(1)->HeightMM, 210);
+  EXPECT_EQ(Canvas().Pages(1)->Orientation, coLandscape);
+  EXPECT_EQ(PageWith("second0"), 0);
+  EXPECT_EQ(PageWith("second1"), 1);
+  EXPECT_EQ(static_cast<TPageBreakElement*>(Doc->FCurrentSection)->FirstPage, 1);
+}
+
+// ---- The paging run ----------------------------------------------------------------------------------------------
+
+TEST_F(Paging, WithoutASizeThePageIsA4) {
+  struct TCase {
+    const char* Name;
+    const char16_t* Html;
+    Single W, H;
+  };
+  const TCase cases[] = {
+      {"no page rule", u"<p>x</p>", 210, 297},
+      {"landscape only", u"<style>@page {size: landscape}</style><p>x</p>", 297, 210},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Load(c.Html);
+    Doc->GeneratePagesForPrint(0, 0, false, 0);
+    ASSERT_EQ(Canvas().PageCount(), 1);
+    EXPECT_FLOAT_EQ(Canvas().Pages(0)->WidthMM, c.W);
+    EXPECT_FLOAT_EQ(Canvas().Pages(0)->HeightMM, c.H);
+    EXPECT_FLOAT_EQ(Doc->PageWidthPixels, static_cast<Single>(PixelsForMM(c.W, 96)));
+  }
+}
+
+TEST_F(Paging, TheCallersSizeWinsAndIsTurnedForLandscape) {
+  Load(u"<style>@page {size: A5 landscape}</style><p>x</p>");
+  Doc->GeneratePagesForPrint(100, 200, false, 0);
+  EXPECT_FLOAT_EQ(Canvas().Pages(0)->WidthMM, 200);
+  EXPECT_FLOAT_EQ(Canvas().Pages(0)->HeightMM, 100);
+}
+
+TEST_F(Paging, NextPageOnAPageWithNothingPlacedIsFalse) {
+  Load(u"<style>body{margin:0}</style>");
+  Doc->BeginPaging(0, 0, false, 0);
+  EXPECT_FALSE(Doc->NextPage(0));
+  EXPECT_FALSE(Doc->PageHasContent);
+  Doc->EndPaging();
+  EXPECT_EQ(Canvas().PageCount(), 1);
+}
+
+TEST_F(Paging, ContentFlowsOverPagesUntilAllIsDrawn) {
+  String html = u"<style>body{margin:0} p{margin:0;font-size:100px}</style>";
+  for (int i = 0; i < 20; ++i) html += u"<p>para" + IntToStr(Int64(i)) + u"</p>";
+  Load(html);
+  Doc->BeginPaging(0, 0, false, 0);
+  Integer calls = 0;
+  while (Doc->NextPage(0)) ++calls;
+  Doc->EndPaging();
+  // Lines of 120 px over pages of 1123 - 30 px: nine a page.
+  EXPECT_EQ(Canvas().PageCount(), 3);
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(PageWith("para0"), 0);
+  EXPECT_EQ(PageWith("para8"), 0);
+  EXPECT_EQ(PageWith("para9"), 1);
+  EXPECT_EQ(PageWith("para19"), 2);
+}
+
+TEST_F(Paging, OnNewPageFalseStopsThePaging) {
+  String html = u"<style>p{height:400px}</style>";
+  for (int i = 0; i < 10; ++i) html += u"<p>x</p>";
+  Load(html);
+  std::vector<Integer> asked;
+  Doc->OnNewPage = [&](TObject*, Integer Page) {
+    asked.push_back(Page);
+    return Page < 1;
+  };
+  Doc->GeneratePagesForPrint(0, 0, false, 0);
+  EXPECT_EQ(asked, (std::vector<Integer>{0, 1}));
+  EXPECT_EQ(Canvas().PageCount(), 2) << "the page opened before the question stays";
+}
+
+TEST_F(Paging, ThePageLimitEndsContentThatNeverFits) {
+  struct TCase {
+    const char* Name;
+    Integer Limit;
+    Integer Pages;
+  };
+  const TCase cases[] = {{"the limit", 3, 3}, {"below one counts as one", 0, 1}};
+  String html = u"<style>p{height:300px;page-break-after:always}</style>";
+  for (int i = 0; i < 20; ++i) html += u"<p>x</p>";
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Load(html);
+    Doc->PageLimit = c.Limit;
+    Doc->GeneratePagesForPrint(0, 0, false, 0);
+    EXPECT_EQ(Canvas().PageCount(), c.Pages);
+  }
+}
+
+TEST_F(Paging, AnUnbreakableBlockTallerThanThePageEnds) {
+  Load(u"<div style='height:5000px;page-break-inside:avoid'><img style='width:10px;height:4000px'></div>"
+       u"<table><tr><td style='height:3000px'>cell</td></tr></table>");
+  Doc->PageLimit = 50;
+  Doc->GeneratePagesForPrint(0, 0, false, 0);
+  EXPECT_GE(Canvas().PageCount(), 1);
+  EXPECT_LE(Canvas().PageCount(), 50);
+}
+
+TEST_F(Paging, FitInOnePageShrinksTheZoomDownToAHalf) {
+  struct TCase {
+    const char* Name;
+    Integer Blocks;
+    Boolean Shrunk, Floor;
+  };
+  const TCase cases[] = {
+      {"fits already", 2, false, false},
+      {"a little too tall", 10, true, false},
+      {"far too tall stops at a half", 60, true, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    String html = u"<style>body{margin:0} p{margin:0;font-size:100px}</style>";
+    for (Integer i = 0; i < c.Blocks; ++i) html += u"<p>line</p>";
+    Load(html);
+    Doc->GeneratePagesForPrint(0, 0, true, 0);
+    EXPECT_TRUE(Doc->FitInOnePage);
+    if (!c.Shrunk) EXPECT_FLOAT_EQ(Doc->FZoom, 1);
+    if (c.Shrunk) EXPECT_LT(Doc->FZoom, 1);
+    if (c.Floor) EXPECT_LE(Doc->FZoom, 0.5f);
+    if (!c.Shrunk) EXPECT_EQ(Canvas().PageCount(), 1);
+    EXPECT_GT(Doc->FZoom, 0.45f);
+  }
+}
+
+TEST_F(Paging, ThePageCountIsWrittenIntoRecordedText) {
+  String html = u"<style>p{margin:0} .big{font-size:100px}</style><p>total $$|$#</p>";
+  for (int i = 0; i < 10; ++i) html += u"<p class=big>x</p>";
+  Load(html);
+  Doc->GeneratePagesForPrint(0, 0, false, 0);
+  ASSERT_EQ(Canvas().PageCount(), 2);
+  EXPECT_EQ(PageText(0).substr(0, 10), "total|2|x|") << PageText(0);
+  EXPECT_EQ(PageWith("$$|$#"), -1);
+}
+
+TEST_F(Paging, PageBottomIsThePageLessItsMarginsWhenPaged) {
+  Load(u"<style>html{margin:0}</style><p>x</p>");
+  Doc->CalcSize(800, 600);
+  const Single screen = Doc->PageBottom();
+  EXPECT_FLOAT_EQ(screen, Doc->OuterRect.Top + Doc->TopDelta() + Doc->InnerHeight);
+  Doc->Paged = true;
+  Doc->PageHeightPixels = 1000;
+  Doc->PageMargins = THtPageMargins{40, 15, 60, 15};
+  Doc->FDocOffsetY = 0;
+  EXPECT_FLOAT_EQ(Doc->PageBottom(), 1000 - 40 - 60 - (Doc->OuterRect.Bottom - screen));
+}
+
+TEST_F(Paging, LastPageHeightIsTheBodysLastLineBelowTheTopMargin) {
+  Load(u"<style>body{margin:0} p{margin:0;height:50px}</style><p>a</p><p>b</p>");
+  Doc->CalcSize(800, 600);
+  Doc->PageMargins.Top = 20;
+  EXPECT_FLOAT_EQ(Doc->LastPageHeight(), 120);
+  Load(u"<style>body{margin:0}</style>");
+  Doc->CalcSize(800, 600);
+  Doc->PageMargins.Top = 20;
+  EXPECT_FLOAT_EQ(Doc->LastPageHeight(), 20);
+}
+
+}  // namespace
+}  // namespace ht
