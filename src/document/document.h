@@ -760,6 +760,15 @@ class THtDocument : public TElement {
   // Every page is an "img" whose source is its index. This document itself is not used.
   String GeneratePrintPreviewTemplate(THtDocument* PrintDoc, Integer Zoom, Integer HPages, Integer VPages,
                                       Boolean ColumnView);
+  // AHTML (with AStyles over it when not empty) laid out on default pages by the print canvas of the process's
+  // default canvas class, as the bytes of the PDF exporter registered for the process ("PDF exporter not
+  // registered" without one). Raises when no default canvas class is set.
+  static THtBytes HTMLtoPDF(const String& AHTML, const String& AStyles);
+  // The same PDF written to FileName, which is made only once the whole PDF is.
+  static void HTMLtoPDFFile(const String& AHTML, const String& FileName);
+  // Pages the document on default pages unless it is paged already, then prints its surface's pages through
+  // PrintDialog (a TPrintDialog; nil: the platform's defaults). False when nothing was printed.
+  Boolean Print(TObject* PrintDialog);
 
   // --- Element slot overrides -------------------------------------------------------------------------------------
   Single GetRealTop() override { return 0; }

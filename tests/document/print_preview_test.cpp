@@ -1,19 +1,25 @@
 // The print-preview page: its placeholder formatter, the head sized from the first page and the zoom, and the
-// sheets of one, two, four and six pages (whole pages compared with the files of tests/data/preview).
+// sheets of one, two, four and six pages (whole pages compared with the files of tests/data/preview); and the PDF
+// export of HTML through the exporter registered for the process.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "canvas/meta_canvas.h"
+#include "canvas/paged_exporters.h"
 #include "canvas/test_canvas.h"
 #include "document/document.h"
 #include "document/print_preview.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/streams.h"
 #include "platform/rtl/unicode.h"
 
 namespace ht {
@@ -177,6 +183,95 @@ TEST(PrintPreview, EveryLayoutWritesItsSheetsPieceByPiece) {
     }
     EXPECT_EQ(Html, ReadFile(File));
   }
+}
+
+// ---- PDF export ---------------------------------------------------------------------------------------------------
+
+// The process's default canvas class and reference canvas for a test, put back afterwards.
+struct TDefaultCanvas {
+  THtCanvasClass SavedDefault = HtDefaultCanvasClass, SavedRef = HtMetaRefCanvasClass;
+  explicit TDefaultCanvas(THtCanvasClass Default) {
+    HtDefaultCanvasClass = Default;
+    HtMetaRefCanvasClass = THtTestCanvas::ClassRef();
+  }
+  ~TDefaultCanvas() {
+    HtDefaultCanvasClass = SavedDefault;
+    HtMetaRefCanvasClass = SavedRef;
+  }
+};
+
+// A "PDF" exporter for the length of a test: it writes one line per page it was given.
+class TPageListExporter : public THtPagedExporter {
+  HT_DECLARE_CLASS(TPageListExporter, THtPagedExporter)
+
+ public:
+  void BeginDocument() override { Text.clear(); }
+  void EndDocument() override {}
+  Boolean RenderPage(THtMetaList* AMeta, Integer W, Integer H) override {
+    THtPagedExporter::RenderPage(AMeta, W, H);
+    Text += "page " + std::to_string(W) + "x" + std::to_string(H) + "\n";
+    return true;
+  }
+  void SavetoStream(TStream& AStream) override { AStream.WriteBuffer(Text.data(), Int64(Text.size())); }
+  std::string Text;
+};
+HT_DEFINE_CLASS(TPageListExporter)
+
+struct TPdfExporter {
+  TPdfExporter() { THtPagedExporter::RegisterExporter(u"PDF", TPageListExporter::ClassRef()); }
+  ~TPdfExporter() { THtPagedExporter::RegisterExporter(u"PDF", nullptr); }
+};
+
+std::string Temporary(const char* Name) {
+  return (std::filesystem::temp_directory_path() / ("tamberlook_print_" + std::to_string(getpid()) + "_" + Name))
+      .string();
+}
+
+TEST(DocumentPdf, WithoutAnExporterRaisesAndLeavesNoFile) {
+  TDefaultCanvas Default(THtMetaCanvas::ClassRef());
+  const std::string File = Temporary("none.pdf");
+  std::filesystem::remove(File);
+  try {
+    THtDocument::HTMLtoPDF(u"<p>x</p>", u"");
+    ADD_FAILURE() << "no exception";
+  } catch (const Exception& E) {
+    EXPECT_EQ(E.Message(), u"PDF exporter not registered");
+  }
+  EXPECT_THROW(THtDocument::HTMLtoPDFFile(u"<p>x</p>", Utf8ToUtf16(File)), Exception);
+  EXPECT_FALSE(std::filesystem::exists(File));
+  // A file that was there before is left as it was.
+  std::ofstream(File) << "kept";
+  EXPECT_THROW(THtDocument::HTMLtoPDFFile(u"<p>x</p>", Utf8ToUtf16(File)), Exception);
+  EXPECT_EQ(ReadFile(File), "kept");
+  std::filesystem::remove(File);
+}
+
+TEST(DocumentPdf, WithoutADefaultCanvasClassRaisesBeforeMakingADocument) {
+  TDefaultCanvas Default(nullptr);
+  try {
+    THtDocument::HTMLtoPDF(u"<p>x</p>", u"");
+    ADD_FAILURE() << "no exception";
+  } catch (const Exception& E) {
+    EXPECT_NE(E.Message().find(u"default canvas class is not set"), String::npos);
+  }
+}
+
+TEST(DocumentPdf, TheRegisteredExporterGetsTheDefaultPages) {
+  TDefaultCanvas Default(THtMetaCanvas::ClassRef());
+  TPdfExporter Exporter;
+  const THtBytes Bytes = THtDocument::HTMLtoPDF(u"<p>x</p>", u"");
+  EXPECT_EQ(std::string(Bytes.begin(), Bytes.end()), "page 794x1123\n");
+  const std::string File = Temporary("one.pdf");
+  THtDocument::HTMLtoPDFFile(u"<p>x</p>", Utf8ToUtf16(File));
+  EXPECT_EQ(ReadFile(File), "page 794x1123\n");
+  std::filesystem::remove(File);
+}
+
+TEST(DocumentPdf, StylesGivenWithTheHtmlApplyToThePages) {
+  TDefaultCanvas Default(THtMetaCanvas::ClassRef());
+  TPdfExporter Exporter;
+  const THtBytes Bytes = THtDocument::HTMLtoPDF(u"<p>x</p>", u"@page {size: A4 landscape}");
+  EXPECT_EQ(std::string(Bytes.begin(), Bytes.end()), "page 1123x794\n");
 }
 
 }  // namespace
