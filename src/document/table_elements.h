@@ -211,6 +211,12 @@ class TTableElement : public TElement {
   void RegisterRow(TElement* ARow, TElementList* List);
   // False when the rows in the markup are not the ones registered (a row arrived, or left with its group).
   Boolean RowsMatchMarkup() const;
+  // False when the noted caption or column descriptions are not the ones the markup gives (one was removed, added or
+  // moved by a tree edit the table heard nothing of).
+  Boolean CaptionAndColumnsMatchMarkup() const;
+  // Prepares again when the rows, groups, caption or columns noted are not the markup's. The style pass, the box step
+  // and the layout each check first: a tree edit (a removal most of all) need not bring the table a style pass.
+  void PrepareWhenMarkupDiffers();
   void AddColDesc(TElement* Col);
   void MakeImplicitBody();
   // Layout steps.

@@ -245,6 +245,7 @@ void TTableRow::UpdateHeight(Single NewHeight) {
 // ---- Table -------------------------------------------------------------------------------------------------------
 
 void TTableElement::BeforeCalcLayout() {
+  PrepareWhenMarkupDiffers();
   inherited::BeforeCalcLayout();
   FirstRow = 0;
   PrevLastRow = -1;

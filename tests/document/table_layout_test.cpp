@@ -357,5 +357,66 @@ TEST(TableLayout, CollapsedBordersShareTheEdgesAndTheLastCellReachesTheTablesBor
   EXPECT_EQ(t->Row(0)->CalcHeight(), 16);
 }
 
+TEST(TableLayout, NotedCaptionAndColumnsFollowTreeEditsOnTheNextPass) {
+  // Run under the address sanitizer: a caption or "col" freed by a generic tree edit was still read by the pass.
+  struct Case {
+    const char* Name;
+    const char16_t* Html;
+    void (*Edit)(THtDocument*);
+    const char16_t* CaptionId;  // nullptr: no caption
+    Integer ColDescs;
+    Single FirstColumnWidth;
+  };
+  const Case cases[] = {
+      {"caption moved out and freed",
+       u"<table id=t><caption id=c>cap</caption><col width=50><tr><td>a</td><td>b</td></tr></table><div id=x></div>",
+       [](THtDocument* D) {
+         ById(D, u"x")->Add(ById(D, u"c"));
+         ById(D, u"x")->SetInnerHTML(u"");
+       },
+       nullptr, 1, 50},
+      {"caption in the header group removed by the group's inner HTML",
+       u"<table id=t><thead id=h><caption id=c>cap</caption><tr><td>a</td></tr></thead></table>",
+       [](THtDocument* D) { ById(D, u"h")->SetInnerHTML(u"<tr><td>x</td></tr>"); }, nullptr, 0, -1},
+      {"caption replaced by another",
+       u"<table id=t><caption id=c>cap</caption><tr><td>a</td></tr></table>",
+       [](THtDocument* D) { ById(D, u"c")->SetOuterHTML(u"<caption id=d>new</caption>"); }, u"d", 0, -1},
+      {"col removed from its group by the group's inner HTML",
+       u"<table id=t><colgroup id=g><col width=50><col width=60></colgroup><tr><td>a</td><td>b</td></tr></table>",
+       [](THtDocument* D) { ById(D, u"g")->SetInnerHTML(u"<col width=70>"); }, nullptr, 1, 70},
+      {"col moved out and freed",
+       u"<table id=t><col id=k width=50 span=2><col width=60><tr><td>a</td><td>b</td><td>c</td></tr></table>"
+       u"<div id=x></div>",
+       [](THtDocument* D) {
+         ById(D, u"x")->Add(ById(D, u"k"));
+         ById(D, u"x")->SetInnerHTML(u"");
+       },
+       nullptr, 1, 60},
+      {"column group emptied",
+       u"<table id=t><caption id=c>cap</caption><colgroup id=g><col width=50></colgroup><tr><td>a</td></tr></table>",
+       [](THtDocument* D) { ById(D, u"g")->SetOuterHTML(u""); }, u"c", 0, -1},
+      {"col added to a group",
+       u"<table id=t><colgroup id=g><col width=50></colgroup><tr><td>a</td><td>b</td></tr></table>",
+       [](THtDocument* D) { ById(D, u"g")->AddHTML(u"<col width=80 span=3>"); }, nullptr, 4, 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto doc = LaidOut(c.Html);
+    c.Edit(doc.get());
+    doc->RecalcStyles();
+    doc->Recalc();
+    auto* t = static_cast<TTableElement*>(ById(doc.get(), u"t"));
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->Caption, c.CaptionId ? ById(doc.get(), c.CaptionId) : nullptr);
+    EXPECT_EQ(t->ColDescCount, c.ColDescs);
+    ASSERT_EQ(static_cast<Integer>(t->ColDesc.size()), c.ColDescs);
+    for (TElement* d : t->ColDesc) EXPECT_TRUE(d->HasAsParent(t));
+    if (c.FirstColumnWidth >= 0) EXPECT_EQ(t->ColWidth(0, 1), c.FirstColumnWidth);
+    // The table paints after the edit as well.
+    static TObject target;
+    doc->Draw(&target, TRect{0, 0, 800, 600}, TRect{0, 0, 800, 600}, 0, 0, 0);
+  }
+}
+
 }  // namespace
 }  // namespace ht
