@@ -1,7 +1,8 @@
 // Tables on the test canvas: a 2,000-row table of 8 text cells per row, and one row of 1,000 cells spanning two
 // columns each. Per table: load (parse, styles, layout) and the full layout pass, reported per cell, and the
 // relayout that element resizing runs (rectangles, columns and rows again; no style pass, no box step).
-// Goal: the relayout of the 2,000-row table under 30 ms.
+// Goal: the relayout of the 2,000-row table under 30 ms. BM_TableEditRelayout: the same after one edit (a column
+// resized by the user, or one cell's text).
 // One frame of a long table (BM_TablePaintFrame): the grid of 1,000 and 10,000 rows painted through the document's
 // Draw in a 1000 x 700 view scrolled to its middle, on a test canvas that scrolls its matrix as the real canvases do
 // (log off). Only the rows in view are walked, so the frame should cost the same for both lengths (goal: under
@@ -13,6 +14,8 @@
 #include "bench_counters.h"
 #include "canvas/test_canvas.h"
 #include "document/document.h"
+#include "document/table_columns.h"
+#include "document/table_elements.h"
 #include "layout/layout_startup.h"
 #include "platform/rtl/strings.h"
 
@@ -133,6 +136,38 @@ void BM_TableRelayout(benchmark::State& State) {
   State.counters["us_per_cell"] = htbench::TimePerItem(State, cells, 1e6);
 }
 BENCHMARK(BM_TableRelayout)->Arg(tkGrid)->Arg(tkSpanRow)->Unit(benchmark::kMillisecond);
+
+// The relayout after one edit of the 2,000-row table. Arg 0: the user resizes the first column (the relayout alone
+// follows; the cells of the other columns keep their layout when their width stays). Arg 1: one cell's text changes
+// (the style pass, the box step and the layout follow).
+void BM_TableEditRelayout(benchmark::State& State) {
+  TLayerUse layers;
+  int cells = 0;
+  auto doc = Loaded(TableHtml(tkGrid, cells));
+  doc->RecalcLayout();
+  ht::TElement* table = nullptr;
+  for (ht::TElement* e = doc.get(); e && !table; e = e->NextElement())
+    if (ht::Is<ht::TTableElement>(e)) table = e;
+  auto* t = static_cast<ht::TTableElement*>(table);
+  ht::TElement* cell = nullptr;
+  for (ht::TElement* e = t; e && !cell; e = e->NextElement())
+    if (ht::Is<ht::TTableCell>(e) && static_cast<ht::TTableCell*>(e)->Row() == 1000) cell = e;
+  int n = 0;
+  for (auto _ : State) {
+    ++n;
+    if (State.range(0) == 0) {
+      t->Columns->SetColumnWidth(0, n % 2 ? 150 : 160);
+      doc->RecalcLayout();
+    } else {
+      cell->SetInnerHTML(n % 2 ? u"edited text" : u"edited text again");
+      doc->RecalcStyles();
+      doc->Recalc();
+    }
+    benchmark::DoNotOptimize(doc->DocumentHeight);
+  }
+  State.counters["cells"] = cells;
+}
+BENCHMARK(BM_TableEditRelayout)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_TablePaintFrame(benchmark::State& State) {
   TLayerUse layers;

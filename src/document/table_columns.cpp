@@ -980,6 +980,7 @@ void TTableElement::CalcContentWidth(Single AMinWidth, Single AMaxWidth) {
 
 void TTableElement::CalcBoxes(TFlow* Flow) {
   HT_ASSERT(Container != nullptr, TablesModule);
+  PrepareWhenMarkupDiffers();
   inherited::CalcBoxes(Flow);
   if (SelfFlow && Columns) SelfFlow->MinWidth = Columns->TotalMinWidth();
 }

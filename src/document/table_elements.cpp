@@ -219,6 +219,42 @@ Boolean TTableElement::RowsMatchMarkup() const {
          bodies == (TBodies ? TBodies->Count() : 0);
 }
 
+Boolean TTableElement::CaptionAndColumnsMatchMarkup() const {
+  // Walked as Prepare notes them; the noted parts are compared by address only (they may be gone already).
+  size_t at = 0;
+  Boolean match = true;
+  const auto check = [&](const TElement* Col) {
+    Integer span = 1;
+    if (!IntAttribute(Col, u"span", span) || span < 0) span = 1;
+    span = std::min(span, std::max<Integer>(0, MaxTableColumns - 1 - static_cast<Integer>(at)));
+    for (Integer k = 0; k < span && match; ++k, ++at)
+      if (at >= ColDesc.size() || ColDesc[at] != Col) match = false;
+  };
+  if (FNodes)
+    for (THtNode* n : *FNodes) {
+      if (!match) return false;
+      const TElement* e = AsElement(n);
+      if (!e) continue;
+      if (e->Tag() == u"col") {
+        check(e);
+      } else if (e->Tag() == u"colgroup") {
+        if (THtNodeList* cols = e->ChildNodeList())
+          for (THtNode* c : *cols)
+            if (const TElement* ce = AsElement(c); ce && ce->Tag() == u"col") check(ce);
+      }
+    }
+  if (!match || at != ColDesc.size() || ColDescCount != static_cast<Integer>(at)) return false;
+  // The groups are the markup's here (RowsMatchMarkup ran first).
+  THtNode* caption = NodebyName(u"caption");
+  if (!caption && THead) caption = THead->NodebyName(u"caption");
+  if (!caption && TBodies && TBodies->Count() > 0) caption = TBodies->GetElement(0)->NodebyName(u"caption");
+  return AsElement(caption) == Caption;
+}
+
+void TTableElement::PrepareWhenMarkupDiffers() {
+  if (!RowsMatchMarkup() || !CaptionAndColumnsMatchMarkup()) Prepare();
+}
+
 void TTableElement::AfterConstruction() {
   inherited::AfterConstruction();
   if (BaseStyle()) BaseStyle()->SetDisplay(dsTable);
@@ -505,11 +541,11 @@ void TTableElement::ParseAttribute(const String& Param, const String& Value) {
 Boolean TTableElement::CalcStyle(TCSSStyleSheet* Styles) {
   // 1.
   const Boolean result = inherited::CalcStyle(Styles);
-  // Rows arrive and groups leave through tree edits the table hears nothing of (a group's inner HTML, a row's or a
-  // group's outer HTML, a node moved): the rows in the markup are checked against the lists, at the cost of a walk
-  // over the rows the grid makes anyway.
+  // Rows arrive and groups, captions and "col"s leave through tree edits the table hears nothing of (a group's inner
+  // HTML, a row's or a group's outer HTML, a node moved): the markup is checked against what is noted, at the cost of
+  // a walk over the rows the grid makes anyway.
   // Prepared at once: the steps below read the noted groups, which may be gone.
-  if (!RowsMatchMarkup()) Prepare();
+  PrepareWhenMarkupDiffers();
   // 2.
   if (RowCount > 0 && !TableFlags.Contains(tfNeedPrepare)) BuildGrid();
   // 3.

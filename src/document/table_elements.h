@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "layout/element.h"
+#include "layout/layout_memo.h"
 #include "platform/rtl/enum_names.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/set.h"
@@ -211,6 +212,12 @@ class TTableElement : public TElement {
   void RegisterRow(TElement* ARow, TElementList* List);
   // False when the rows in the markup are not the ones registered (a row arrived, or left with its group).
   Boolean RowsMatchMarkup() const;
+  // False when the noted caption or column descriptions are not the ones the markup gives (one was removed, added or
+  // moved by a tree edit the table heard nothing of).
+  Boolean CaptionAndColumnsMatchMarkup() const;
+  // Prepares again when the rows, groups, caption or columns noted are not the markup's. The style pass, the box step
+  // and the layout each check first: a tree edit (a removal most of all) need not bring the table a style pass.
+  void PrepareWhenMarkupDiffers();
   void AddColDesc(TElement* Col);
   void MakeImplicitBody();
   // Layout steps.
@@ -280,6 +287,26 @@ class TTableRow : public TElement {
   Single SpannedBottom();
 };
 
+// What the last layout of a cell by its row left, so that a pass finding the cell unchanged (no style, content or
+// child edit since, no box step, the same width, container and view) keeps its lines and only moves it.
+struct TCellLayoutKeep {
+  Boolean Valid = false;
+  // Inputs ...
+  Int64 Stamp = 0;  // edit count when that layout started
+  Single Width = 0;
+  Cardinal SizeFlagsIn = 0;
+  TStyledHTMLNode* Container = nullptr;
+  Single ContainerWidth = 0;
+  Cardinal ContainerFlags = 0;
+  TLayoutViewKey View;
+  // ... and results (the box relative to the place the row gave).
+  Boolean Result = true;
+  Cardinal SizeFlags = 0;
+  Single InnerWidth = 0, InnerHeight = 0, ContentWidth = 0, ContentHeight = 0, VDelta = 0;
+  TRectF Outer;
+  Single BlockWidth = 0, BlockHeight = 0, BlockAscent = 0;
+};
+
 class TTableCell : public TElement {
   HT_DECLARE_CLASS(TTableCell, TElement)
 
@@ -321,6 +348,16 @@ class TTableCell : public TElement {
   Integer AbsolutePositionDelta() override;
   void FillBackground(const THtDrawInfo& DI) override;
 
+  // --- Layout (table_layout.cpp) ------------------------------------------------------------------------------
+  // A box step makes the lines of the cell again: the kept layout goes.
+  void CalcBoxes(TFlow* Flow) override;
+  // A cell that may keep its layout leaves its lines as they are until its row knows its width.
+  void BeforeCalcLayout() override;
+  Boolean CalcLayout() override;
+  // The row's layout of the cell: the kept one when the cell and its inputs did not change (Result as it gave),
+  // else a new one, remembered for the next pass. Left and Top: where the row puts the cell.
+  Boolean LayoutInRow(Single Left, Single Top);
+
   // --- Painting and pointer (table_paint.cpp) -----------------------------------------------------------------
   void BeforePaint() override;
   // A header cell dropped on another header cell of the table moves its column there; dropped on a group box that
@@ -335,6 +372,11 @@ class TTableCell : public TElement {
  private:
   // Copies the row's background into a cell without its own.
   void TakeRowBackground();
+  // The kept layout may be used in this pass, and the cell's subtree reaches nothing outside it.
+  Boolean MayKeepLayout() const;
+  Boolean SubtreeKeepsToItself();
+  TCellLayoutKeep FKeep;
+  Boolean FPreparationDeferred = false;  // BeforeCalcLayout left the lines for the row to keep or lay out again
 };
 
 // How close to a row's bottom edge the pointer resizes the row.

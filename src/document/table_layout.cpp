@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "css/css_block_floats.h"
 #include "css/css_computed_style.h"
 #include "document/document.h"
 #include "document/table_elements.h"
@@ -58,6 +59,132 @@ Boolean AvoidsBreakInside(const TElement* E) {
 Single RoundEven(Single V) { return std::nearbyint(V); }
 
 }  // namespace
+
+// ---- Cell: the layout kept from the last pass ----------------------------------------------------------------------
+
+namespace {
+
+TLayoutViewKey ViewOf(THtDocument* D) {
+  return TLayoutViewKey{D->ClientWidth, D->ClientHeight, D->ScaledClientWidth, D->ScaledClientHeight, D->FZoom,
+                        D->LeftDelta(), D->TopDelta()};
+}
+
+Boolean NoFloatsIn(TStyledHTMLNode* C) {
+  TBlockFloats* fm = C ? C->ExistingFloatMap() : nullptr;
+  return !fm || (fm->Left.Recs.empty() && fm->Right.Recs.empty());
+}
+
+}  // namespace
+
+Boolean TTableCell::MayKeepLayout() const {
+  // Paged passes place cells by the page; an element being sized or dragged inside the cell changes it without an
+  // edit count.
+  const THtDocument* D = Document;
+  if (!D || D->Paged) return false;
+  for (const TElement* e : {D->SizingElement, D->DragElement})
+    if (e && e != this && e->HasAsParent(this)) return false;
+  return true;
+}
+
+Boolean TTableCell::SubtreeKeepsToItself() {
+  // As the box step judges plain block subtrees, the cell itself being a cell.
+  TBaseElementStyle* s = BaseStyle();
+  if (!s || s->Position() != epStatic || s->Float() != fNone || s->HasTransform() || s->Filter()) return false;
+  if (s->OverflowX() != eoVisible || s->OverflowY() != eoVisible || s->WritingMode() != wmHorizontalTB) return false;
+  if (Flags.Contains(efVertical) || Flags.Contains(efHasOutOfFlowElements)) return false;
+  if (IsReplacedElement() || Overflow() || Before || After || ColumnCount() > 1)
+    return false;
+  if (FNodes)
+    for (THtNode* n : *FNodes) {
+      TElement* e = AsElement(n);
+      if (!e) return false;
+      if (e->IsTextNode() || DisplayOf(e) == dsNone) continue;
+      if (!e->FSubtreePlain) return false;
+    }
+  return true;
+}
+
+void TTableCell::CalcBoxes(TFlow* Flow) {
+  FKeep.Valid = false;
+  FPreparationDeferred = false;
+  inherited::CalcBoxes(Flow);
+}
+
+void TTableCell::BeforeCalcLayout() {
+  if (FKeep.Valid && FEditStamp <= FKeep.Stamp && MayKeepLayout()) {
+    // What the preparation does to the cell itself; its flow and subtree wait for the row.
+    StartPage = -1;
+    Flags.Exclude(efPBBeforeProcessed);
+    Flags.Exclude(efPBAfterProcessed);
+    ResolveMargins();
+    if (THtLineBlock* b = FirstRun()) b->Flags.Exclude(trfProcessed);
+    FPreparationDeferred = true;
+    return;
+  }
+  FKeep.Valid = false;
+  FPreparationDeferred = false;
+  inherited::BeforeCalcLayout();
+}
+
+Boolean TTableCell::CalcLayout() {
+  FKeep.Valid = false;
+  if (FPreparationDeferred) {
+    FPreparationDeferred = false;
+    inherited::BeforeCalcLayout();
+  }
+  return inherited::CalcLayout();
+}
+
+Boolean TTableCell::LayoutInRow(Single Left, Single Top) {
+  TCellLayoutKeep& k = FKeep;
+  THtDocument* D = Document;
+  const Boolean allowed = MayKeepLayout();
+  const TLayoutViewKey view = D ? ViewOf(D) : TLayoutViewKey();
+  THtLineBlock* first = FirstRun();
+  if (k.Valid && FPreparationDeferred && allowed && first && FEditStamp <= k.Stamp && InnerWidth == k.Width &&
+      SizeFlags == k.SizeFlagsIn && Container == k.Container && Container &&
+      Container->InnerWidth == k.ContainerWidth && Container->SizeFlags == k.ContainerFlags && NoFloatsIn(Container) &&
+      view == k.View) {
+    // Unchanged since the last pass: its lines stay, the box moves to the row's place.
+    FPreparationDeferred = false;
+    Flags.Exclude(efVMProcessed);
+    SizeFlags = k.SizeFlags;
+    InnerWidth = k.InnerWidth;
+    InnerHeight = k.InnerHeight;
+    ContentWidth = k.ContentWidth;
+    ContentHeight = k.ContentHeight;
+    VDelta = k.VDelta;
+    OuterRect = TRectF{Left + k.Outer.Left, Top + k.Outer.Top, Left + k.Outer.Right, Top + k.Outer.Bottom};
+    CalcRects();
+    first->LogicalWidth = k.BlockWidth;
+    first->LogicalHeight = k.BlockHeight;
+    first->Ascent = k.BlockAscent;
+    return k.Result;
+  }
+  k.Stamp = NewEditStamp();
+  k.Width = InnerWidth;
+  k.SizeFlagsIn = SizeFlags;
+  k.Container = Container;
+  k.ContainerWidth = Container ? Container->InnerWidth : 0;
+  k.ContainerFlags = Container ? Container->SizeFlags : 0;
+  k.View = view;
+  const Boolean result = CalcLayout();
+  first = FirstRun();
+  if (!allowed || !first || !NoFloatsIn(Container) || !SubtreeKeepsToItself()) return result;
+  k.Valid = true;
+  k.Result = result;
+  k.SizeFlags = SizeFlags;
+  k.InnerWidth = InnerWidth;
+  k.InnerHeight = InnerHeight;
+  k.ContentWidth = ContentWidth;
+  k.ContentHeight = ContentHeight;
+  k.VDelta = VDelta;
+  k.Outer = TRectF{OuterRect.Left - Left, OuterRect.Top - Top, OuterRect.Right - Left, OuterRect.Bottom - Top};
+  k.BlockWidth = first->LogicalWidth;
+  k.BlockHeight = first->LogicalHeight;
+  k.BlockAscent = first->Ascent;
+  return result;
+}
 
 // ---- Row ---------------------------------------------------------------------------------------------------------
 
@@ -152,7 +279,7 @@ Boolean TTableRow::CalcLayout() {
         b->Left = left;
         b->Top = top;
       }
-      if (cell->CalcLayout()) result = true;
+      if (cell->LayoutInRow(left, top)) result = true;
       cell->SizeFlags |= szWidthKnown;
       cell->OuterRect.Left = left;
       cell->OuterRect.Right = right;
@@ -245,6 +372,7 @@ void TTableRow::UpdateHeight(Single NewHeight) {
 // ---- Table -------------------------------------------------------------------------------------------------------
 
 void TTableElement::BeforeCalcLayout() {
+  PrepareWhenMarkupDiffers();
   inherited::BeforeCalcLayout();
   FirstRow = 0;
   PrevLastRow = -1;
@@ -451,8 +579,14 @@ Boolean TTableElement::CalcLayout() {
   // 3-4.
   if (!paged) {
     LastRow = RowCount - 1;
-    for (Integer i = 0; i < HeaderCount(); ++i) Header->GetElement(i)->CalcLayout();
-    for (Integer i = FirstRow; i < BodyCount(); ++i) Body->GetElement(i)->CalcLayout();
+    // Each row is measured at the table's top, not where the last pass stacked it: its height, taken as the difference
+    // of its edges, then comes out the same in every pass.
+    const auto layOut = [](TElement* R) {
+      MoveBoxTo(R, 0, 0);
+      R->CalcLayout();
+    };
+    for (Integer i = 0; i < HeaderCount(); ++i) layOut(Header->GetElement(i));
+    for (Integer i = FirstRow; i < BodyCount(); ++i) layOut(Body->GetElement(i));
     for (Integer i = 0; i < RowCount; ++i) DistributeSpanHeight(i);
   } else if (!LayoutRowsPaged(captionHeight, fixed)) {
     if (Document) {

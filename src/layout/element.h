@@ -372,6 +372,8 @@ class TElement : public TStyledHTMLNode {
   // descendant's style pass is pending.
   void NoteSubtreeChanged();
   void NoteStyleDirty();
+  // A new edit count for a layout memo taken now: an edit after it notes a larger one (NoteSubtreeChanged).
+  static Int64 NewEditStamp();
   // The box step keeps an unchanged block subtree and adds its block to Flow as the last pass left it; False when
   // the subtree must be boxed.
   Boolean ReuseBoxes(TFlow* Flow);

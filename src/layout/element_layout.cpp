@@ -112,6 +112,8 @@ void TElement::NoteSubtreeChanged() {
   for (TElement* e = this; e && e->FEditStamp != s; e = e->Parent()) e->FEditStamp = s;
 }
 
+Int64 TElement::NewEditStamp() { return gEditCount.fetch_add(1, std::memory_order_relaxed) + 1; }
+
 void TElement::NoteStyleDirty() {
   for (TElement* p = Parent(); p && !p->FStyleDirtyBelow; p = p->Parent()) p->FStyleDirtyBelow = true;
 }

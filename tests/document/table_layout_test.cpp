@@ -6,12 +6,14 @@
 // declared and the numbers below depend on the rows only.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
 #include "canvas/test_canvas.h"
 #include "css/css_computed_style.h"
 #include "document/document.h"
+#include "document/table_columns.h"
 #include "document/table_elements.h"
 #include "document_test_helpers.h"
 #include "layout/element_style.h"
@@ -355,6 +357,177 @@ TEST(TableLayout, CollapsedBordersShareTheEdgesAndTheLastCellReachesTheTablesBor
   }
   EXPECT_EQ(static_cast<TTableRow*>(t->Row(0))->MaxTopBorder, 6);
   EXPECT_EQ(t->Row(0)->CalcHeight(), 16);
+}
+
+TEST(TableLayout, NotedCaptionAndColumnsFollowTreeEditsOnTheNextPass) {
+  // Run under the address sanitizer: a caption or "col" freed by a generic tree edit was still read by the pass.
+  struct Case {
+    const char* Name;
+    const char16_t* Html;
+    void (*Edit)(THtDocument*);
+    const char16_t* CaptionId;  // nullptr: no caption
+    Integer ColDescs;
+    Single FirstColumnWidth;
+  };
+  const Case cases[] = {
+      {"caption moved out and freed",
+       u"<table id=t><caption id=c>cap</caption><col width=50><tr><td>a</td><td>b</td></tr></table><div id=x></div>",
+       [](THtDocument* D) {
+         ById(D, u"x")->Add(ById(D, u"c"));
+         ById(D, u"x")->SetInnerHTML(u"");
+       },
+       nullptr, 1, 50},
+      {"caption in the header group removed by the group's inner HTML",
+       u"<table id=t><thead id=h><caption id=c>cap</caption><tr><td>a</td></tr></thead></table>",
+       [](THtDocument* D) { ById(D, u"h")->SetInnerHTML(u"<tr><td>x</td></tr>"); }, nullptr, 0, -1},
+      {"caption replaced by another",
+       u"<table id=t><caption id=c>cap</caption><tr><td>a</td></tr></table>",
+       [](THtDocument* D) { ById(D, u"c")->SetOuterHTML(u"<caption id=d>new</caption>"); }, u"d", 0, -1},
+      {"col removed from its group by the group's inner HTML",
+       u"<table id=t><colgroup id=g><col width=50><col width=60></colgroup><tr><td>a</td><td>b</td></tr></table>",
+       [](THtDocument* D) { ById(D, u"g")->SetInnerHTML(u"<col width=70>"); }, nullptr, 1, 70},
+      {"col moved out and freed",
+       u"<table id=t><col id=k width=50 span=2><col width=60><tr><td>a</td><td>b</td><td>c</td></tr></table>"
+       u"<div id=x></div>",
+       [](THtDocument* D) {
+         ById(D, u"x")->Add(ById(D, u"k"));
+         ById(D, u"x")->SetInnerHTML(u"");
+       },
+       nullptr, 1, 60},
+      {"column group emptied",
+       u"<table id=t><caption id=c>cap</caption><colgroup id=g><col width=50></colgroup><tr><td>a</td></tr></table>",
+       [](THtDocument* D) { ById(D, u"g")->SetOuterHTML(u""); }, u"c", 0, -1},
+      {"col added to a group",
+       u"<table id=t><colgroup id=g><col width=50></colgroup><tr><td>a</td><td>b</td></tr></table>",
+       [](THtDocument* D) { ById(D, u"g")->AddHTML(u"<col width=80 span=3>"); }, nullptr, 4, 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto doc = LaidOut(c.Html);
+    c.Edit(doc.get());
+    doc->RecalcStyles();
+    doc->Recalc();
+    auto* t = static_cast<TTableElement*>(ById(doc.get(), u"t"));
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->Caption, c.CaptionId ? ById(doc.get(), c.CaptionId) : nullptr);
+    EXPECT_EQ(t->ColDescCount, c.ColDescs);
+    ASSERT_EQ(static_cast<Integer>(t->ColDesc.size()), c.ColDescs);
+    for (TElement* d : t->ColDesc) EXPECT_TRUE(d->HasAsParent(t));
+    if (c.FirstColumnWidth >= 0) EXPECT_EQ(t->ColWidth(0, 1), c.FirstColumnWidth);
+    // The table paints after the edit as well.
+    static TObject target;
+    doc->Draw(&target, TRect{0, 0, 800, 600}, TRect{0, 0, 800, 600}, 0, 0, 0);
+  }
+}
+
+// Everything the layout gives what the table holds: per element its margin box in document coordinates, inner and
+// content sizes and the vertical alignment shift; per flow with blocks its lines and content rectangle; per line
+// block its place, size and baseline. (The table's own block is placed by the body's lines, and an empty box may
+// keep a flow made for it earlier; neither is the table's doing.)
+std::string LayoutDump(THtDocument* Doc) {
+  const auto num = [](Single V) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(V));
+    return std::string(buf);
+  };
+  std::string out = "doc w=" + std::to_string(Doc->DocumentWidth) + " h=" + std::to_string(Doc->DocumentHeight) + "\n";
+  TElement* table = TableIn(Doc);
+  for (TElement* e = table; e; e = e->NextElement()) {
+    if (e != table && !e->HasAsParent(table)) continue;
+    out += e->IsTextNode() ? "#text '" + Utf16ToUtf8(e->Content()) + "'" : "<" + Utf16ToUtf8(e->Tag()) + ">";
+    out += " x=" + num(e->RealLeft() + e->OuterRect.Left) + " y=" + num(e->RealTop() + e->OuterRect.Top) +
+           " w=" + num(e->OuterRect.Right - e->OuterRect.Left) + " h=" + num(e->OuterRect.Bottom - e->OuterRect.Top) +
+           " iw=" + num(e->InnerWidth) + " ih=" + num(e->InnerHeight) + " cw=" + num(e->ContentWidth) +
+           " ch=" + num(e->ContentHeight) + " vd=" + num(e->VDelta) + "\n";
+    if (e->SelfFlow && e->SelfFlow->FirstBlock) {
+      const TRectF& r = e->SelfFlow->ContentRect;
+      out += "  flow lines=" + std::to_string(e->SelfFlow->LineCount()) + " ch=" + num(e->SelfFlow->ContentHeight) +
+             " rect=" + num(r.Left) + "," + num(r.Top) + "," + num(r.Right) + "," + num(r.Bottom) + "\n";
+    }
+    for (Integer i = e == table ? 1 : 0; i < e->LineBlocks->Count(); ++i) {
+      const THtLineBlock* b = e->LineBlocks->GetBlock(i);
+      out += "  block l=" + num(b->Left) + " t=" + num(b->Top) + " w=" + num(b->LogicalWidth) +
+             " h=" + num(b->LogicalHeight) + " a=" + num(b->Ascent) + " line=" + std::to_string(b->Line) +
+             (b->Flags.Contains(trfHidden) ? " hidden" : "") + "\n";
+    }
+  }
+  return out;
+}
+
+// A table of text, inline and block content, aligned cells, spans and borders.
+String EditedTable(const String& Col1Width, const String& CellB2, const String& ExtraRows) {
+  return u"<table id=t border=1 cellpadding=3><col id=k width=" + Col1Width + u"><col><col>"
+         u"<tr><td>one two three four five six</td><td valign=middle>mid</td><td><b>bold</b> and plain</td></tr>"
+         u"<tr><td rowspan=2 valign=bottom>low</td><td id=b2>" + CellB2 + u"</td><td>" + Box(30) + u"</td></tr>"
+         u"<tr id=r3><td colspan=2>wide cell with several words in it</td></tr>"
+         u"<tr><td>x</td><td style='text-align:right'>right</td><td>y</td></tr>" + ExtraRows +
+         u"</table><div id=x></div>";
+}
+
+TEST(TableLayout, RelayoutAfterEditsGivesTheLayoutFromScratch) {
+  // Cells nothing changed in keep their lines from the pass before and are only moved; every box, flow and block
+  // must be as a document laid out from scratch with the edited markup gives them.
+  struct Case {
+    const char* Name;
+    void (*Edit)(THtDocument*);
+    Boolean BoxStep;  // the edit needs the style pass and the box step; else the relayout alone follows it
+    String Expected;
+  };
+  const String base = EditedTable(u"80", u"short", u"");
+  const Case cases[] = {
+      {"nothing changed", [](THtDocument*) {}, false, base},
+      {"a cell's text", [](THtDocument* D) { ById(D, u"b2")->SetInnerHTML(u"a much longer text that wraps here"); },
+       true, EditedTable(u"80", u"a much longer text that wraps here", u"")},
+      {"a row added",
+       [](THtDocument* D) { ById(D, u"r3")->Parent()->AddHTML(u"<tr><td>new</td><td>row</td></tr>"); },
+       true, EditedTable(u"80", u"short", u"<tr><td>new</td><td>row</td></tr>")},
+      {"a row removed",
+       [](THtDocument* D) {
+         ById(D, u"x")->Add(ById(D, u"r3"));
+         ById(D, u"x")->SetInnerHTML(u"");
+       },
+       true,
+       u"<table id=t border=1 cellpadding=3><col id=k width=80><col><col>"
+       u"<tr><td>one two three four five six</td><td valign=middle>mid</td><td><b>bold</b> and plain</td></tr>"
+       u"<tr><td rowspan=2 valign=bottom>low</td><td id=b2>short</td><td>" + Box(30) + u"</td></tr>"
+       u"<tr><td>x</td><td style='text-align:right'>right</td><td>y</td></tr></table><div id=x></div>"},
+      {"a column's width", [](THtDocument* D) { ById(D, u"k")->SetAttribute(u"width", u"150"); }, true,
+       EditedTable(u"150", u"short", u"")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto doc = LaidOut(base);
+    doc->RecalcLayout();
+    c.Edit(doc.get());
+    if (c.BoxStep) {
+      doc->RecalcStyles();
+      doc->Recalc();
+    } else {
+      doc->RecalcLayout();
+    }
+    auto fresh = LaidOut(c.Expected);
+    const std::string want = LayoutDump(fresh.get());
+    EXPECT_EQ(LayoutDump(doc.get()), want);
+    // The passes after it keep what did not change.
+    doc->RecalcLayout();
+    EXPECT_EQ(LayoutDump(doc.get()), want);
+    doc->RecalcLayout();
+    EXPECT_EQ(LayoutDump(doc.get()), want);
+  }
+}
+
+TEST(TableLayout, ColumnResizedByTheUserRelaysOutAsFromScratch) {
+  // The resize runs only the relayout: the cells of the other columns keep their lines when their width stays.
+  auto doc = LaidOut(EditedTable(u"80", u"short", u""));
+  doc->RecalcLayout();
+  TTableElement* t = TableIn(doc.get());
+  t->Columns->SetColumnWidth(0, 140);
+  doc->RecalcLayout();
+  const std::string edited = LayoutDump(doc.get());
+  auto fresh = LaidOut(t->GetOuterHTML());
+  fresh->RecalcLayout();
+  EXPECT_EQ(edited, LayoutDump(fresh.get()));
+  EXPECT_EQ(ById(doc.get(), u"b2")->OuterRect.Left, ById(fresh.get(), u"b2")->OuterRect.Left);
 }
 
 }  // namespace
