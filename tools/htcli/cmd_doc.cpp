@@ -37,31 +37,6 @@ const char16_t* EncodingName(ht::THtmlEncoding E) {
   }
 }
 
-// Text as a JSON string: quotes, backslashes and control characters escaped.
-ht::String JsonQuoted(const ht::String& S) {
-  ht::String out = u"\"";
-  for (char16_t c : S) {
-    if (c == u'"' || c == u'\\') {
-      out += u'\\';
-      out += c;
-    } else if (c == u'\n') {
-      out += u"\\n";
-    } else if (c == u'\r') {
-      out += u"\\r";
-    } else if (c == u'\t') {
-      out += u"\\t";
-    } else if (c < 0x20) {
-      static const char16_t kHex[] = u"0123456789abcdef";
-      out += u"\\u00";
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    } else {
-      out += c;
-    }
-  }
-  return out + u"\"";
-}
-
 // The options that change the document, applied in this order whatever their order on the command line.
 struct TDocEdits {
   bool Load = false;
@@ -149,7 +124,7 @@ int Doc(const Args& args) {
     if (doc->Styles) out += ht::StyleSheetAsText(doc->Styles->AsString());
   }
   if (edits.Load) out += ht::String(u"encoding: ") + EncodingName(doc->Encoding) + u"\n";
-  if (edits.Formatted >= 0) out += u"formatted: " + JsonQuoted(doc->FormattedHTML(edits.Formatted)) + u"\n";
+  if (edits.Formatted >= 0) out += u"formatted: " + ht::Utf8ToUtf16(JsonQuoted(doc->FormattedHTML(edits.Formatted))) + u"\n";
   WriteText(out);
   return 0;
 }
