@@ -192,6 +192,20 @@ Boolean DecodeMarked(std::string_view Bytes, const String& What, THtmlEncoding& 
   return false;
 }
 
+// The text's lines, each followed by CR LF; a line ends at CR LF, LF or CR, and a last line without an end gets one.
+String LinesJoinedByCrLf(StringView Text) {
+  String out;
+  out.reserve(Text.size() + Text.size() / 8 + 2);
+  for (size_t i = 0; i < Text.size();) {
+    const size_t end = std::min(Text.find_first_of(u"\r\n", i), Text.size());
+    out.append(Text.substr(i, end - i)).append(u"\r\n");
+    i = end;
+    if (i < Text.size() && Text[i] == u'\r') ++i;
+    if (i < Text.size() && Text[i] == u'\n') ++i;
+  }
+  return out;
+}
+
 // "alternate stylesheet" (any case): a sheet the reader may pick, which stays where it is.
 Boolean RelIsAlternate(const String& Rel) {
   return Rel.size() >= 9 && SameText(StringView(Rel).substr(0, 9), u"alternate");
@@ -500,15 +514,10 @@ void THtDocument::LoadfromFile(const String& FileName) {
   // else the system code page.
   if (!DecodeMarked(bytes, Quoted(FileName), encoding, text)) text = DecodeMarkupBytes(bytes);
   bytes = RawByteString();
-  // The text goes through the line list: every line ends in CR LF, whatever broke it in the file.
-  TStringList lines;
-  lines.SetText(text);
+  // Every line ends in CR LF, whatever broke it in the file (CR LF, LF or CR), as a line list would join it. Done
+  // in one pass over the text: a list of lines costs tens of bytes per line, which a file of line breaks multiplies.
+  String joined = LinesJoinedByCrLf(text);
   text = String();
-  String joined;
-  size_t total = 0;
-  for (Integer i = 0; i < lines.Count(); ++i) total += lines[i].size() + 2;
-  joined.reserve(total);
-  for (Integer i = 0; i < lines.Count(); ++i) joined.append(lines[i]).append(u"\r\n");
   CurrentFile = FileName;
   Parse(joined, encoding, 0);
 }

@@ -269,6 +269,7 @@ TEST(DocumentReaders, LoadFromFileFollowsTheMarkAndEndsLinesInCrLf) {
       {"UTF-16 big-endian mark", utf16be, heUTF16, u"\u00e9\r\nx"},
       {"UTF-8 without a mark", "<p id=p>\xC3\xA9\r\nx", heDefault, u"\u00e9\r\nx"},
       {"system code page", "<p id=p>\xE9\rx", heDefault, u"\u00e9\r\nx"},
+      {"every break kind and empty lines", "<p id=p>a\n\rb\r\r\n\nc", heDefault, u"a\r\n\r\nb\r\n\r\n\r\nc"},
   };
   TTempFolder tmp;
   for (const TCase& c : cases) {
