@@ -121,17 +121,22 @@ RawByteString Utf16LeBytes(StringView Text) {
   return out;
 }
 
-// 7-bit text: every code unit from 128 on as its decimal numeric reference.
+// 7-bit text: every character from 128 on as its decimal numeric reference.
 RawByteString EncodedBytes(StringView Text) {
   RawByteString out;
   out.reserve(Text.size());
   char digits[8];
-  for (Char c : Text) {
+  for (size_t i = 0; i < Text.size(); ++i) {
+    const Char c = Text[i];
     if (c < 128) {
       out.push_back(static_cast<char>(c));
       continue;
     }
-    const auto res = std::to_chars(digits, digits + sizeof digits, static_cast<unsigned>(c));
+    // A surrogate pair is one character and gets one reference: a reference to either half reads back as U+FFFD.
+    unsigned value = c;
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < Text.size() && Text[i + 1] >= 0xDC00 && Text[i + 1] <= 0xDFFF)
+      value = 0x10000u + ((c - 0xD800u) << 10) + (Text[++i] - 0xDC00u);
+    const auto res = std::to_chars(digits, digits + sizeof digits, value);
     out += "&#";
     out.append(digits, res.ptr);
     out.push_back(';');
