@@ -121,17 +121,22 @@ RawByteString Utf16LeBytes(StringView Text) {
   return out;
 }
 
-// 7-bit text: every code unit from 128 on as its decimal numeric reference.
+// 7-bit text: every character from 128 on as its decimal numeric reference.
 RawByteString EncodedBytes(StringView Text) {
   RawByteString out;
   out.reserve(Text.size());
   char digits[8];
-  for (Char c : Text) {
+  for (size_t i = 0; i < Text.size(); ++i) {
+    const Char c = Text[i];
     if (c < 128) {
       out.push_back(static_cast<char>(c));
       continue;
     }
-    const auto res = std::to_chars(digits, digits + sizeof digits, static_cast<unsigned>(c));
+    // A surrogate pair is one character and gets one reference: a reference to either half reads back as U+FFFD.
+    unsigned value = c;
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < Text.size() && Text[i + 1] >= 0xDC00 && Text[i + 1] <= 0xDFFF)
+      value = 0x10000u + ((c - 0xD800u) << 10) + (Text[++i] - 0xDC00u);
+    const auto res = std::to_chars(digits, digits + sizeof digits, value);
     out += "&#";
     out.append(digits, res.ptr);
     out.push_back(';');
@@ -190,6 +195,20 @@ Boolean DecodeMarked(std::string_view Bytes, const String& What, THtmlEncoding& 
     return true;
   }
   return false;
+}
+
+// The text's lines, each followed by CR LF; a line ends at CR LF, LF or CR, and a last line without an end gets one.
+String LinesJoinedByCrLf(StringView Text) {
+  String out;
+  out.reserve(Text.size() + Text.size() / 8 + 2);
+  for (size_t i = 0; i < Text.size();) {
+    const size_t end = std::min(Text.find_first_of(u"\r\n", i), Text.size());
+    out.append(Text.substr(i, end - i)).append(u"\r\n");
+    i = end;
+    if (i < Text.size() && Text[i] == u'\r') ++i;
+    if (i < Text.size() && Text[i] == u'\n') ++i;
+  }
+  return out;
 }
 
 // "alternate stylesheet" (any case): a sheet the reader may pick, which stays where it is.
@@ -500,15 +519,10 @@ void THtDocument::LoadfromFile(const String& FileName) {
   // else the system code page.
   if (!DecodeMarked(bytes, Quoted(FileName), encoding, text)) text = DecodeMarkupBytes(bytes);
   bytes = RawByteString();
-  // The text goes through the line list: every line ends in CR LF, whatever broke it in the file.
-  TStringList lines;
-  lines.SetText(text);
+  // Every line ends in CR LF, whatever broke it in the file (CR LF, LF or CR), as a line list would join it. Done
+  // in one pass over the text: a list of lines costs tens of bytes per line, which a file of line breaks multiplies.
+  String joined = LinesJoinedByCrLf(text);
   text = String();
-  String joined;
-  size_t total = 0;
-  for (Integer i = 0; i < lines.Count(); ++i) total += lines[i].size() + 2;
-  joined.reserve(total);
-  for (Integer i = 0; i < lines.Count(); ++i) joined.append(lines[i]).append(u"\r\n");
   CurrentFile = FileName;
   Parse(joined, encoding, 0);
 }

@@ -159,15 +159,22 @@ TEST(DocumentWriters, UnicodeFileStartsWithExactlyOneMark) {
   EXPECT_EQ(bytes.substr(2, 2), std::string("<\0", 2));
 }
 
-TEST(DocumentWriters, EncodedTextUsesOneReferencePerCodeUnit) {
+TEST(DocumentWriters, EncodedTextUsesOneReferencePerCharacter) {
   TMemoryStream stream;
   // The tree writer already writes a character outside the basic plane in text as one reference; raw text (a
-  // comment) reaches the encoder as two code units.
-  auto doc = Parsed(u"<html><body>\u00e9<!--\U0001F600--></body></html>");
+  // comment, an attribute value) reaches the encoder as a surrogate pair, which must become one reference too: a
+  // reference to either half reads back as U+FFFD.
+  auto doc = Parsed(u"<html><body>\u00e9<!--\U0001F600--><p id=p title=\"\U0001F600\u00e9\">x</p></body></html>");
   doc->SaveToStreamANSIEncoded(stream);
   const std::string text(reinterpret_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size()));
-  EXPECT_NE(text.find("&#233;<!--&#55357;&#56832;-->"), std::string::npos) << text;
+  EXPECT_NE(text.find("&#233;<!--&#128512;-->"), std::string::npos) << text;
   for (char c : text) EXPECT_LT(static_cast<unsigned char>(c), 128u);
+  TTempFolder tmp;
+  doc->SaveToFileANSIEncoded(Name(tmp.Path / "e.html"));
+  auto back = Loaded(tmp.Path / "e.html");
+  TElement* p = ById(back.get(), u"p");
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(Utf16ToUtf8(p->GetAttribute(u"title")), "\xF0\x9F\x98\x80\xC3\xA9");
 }
 
 TEST(DocumentWriters, AnsiStreamAnnouncesTheCodePageItWrites) {
@@ -269,6 +276,7 @@ TEST(DocumentReaders, LoadFromFileFollowsTheMarkAndEndsLinesInCrLf) {
       {"UTF-16 big-endian mark", utf16be, heUTF16, u"\u00e9\r\nx"},
       {"UTF-8 without a mark", "<p id=p>\xC3\xA9\r\nx", heDefault, u"\u00e9\r\nx"},
       {"system code page", "<p id=p>\xE9\rx", heDefault, u"\u00e9\r\nx"},
+      {"every break kind and empty lines", "<p id=p>a\n\rb\r\r\n\nc", heDefault, u"a\r\n\r\nb\r\n\r\n\r\nc"},
   };
   TTempFolder tmp;
   for (const TCase& c : cases) {
