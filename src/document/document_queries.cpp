@@ -63,18 +63,6 @@ Boolean IsHeadingTag(const String& Tag) {
 // content before it: every entry reads the same wherever its heading stands.
 String HeadingText(TElement* E) { return Trim(E->InnerText()); }
 
-// Where the context of a search hit may start: the snippet begins after one of these.
-Boolean IsSnippetSeparator(Char C) {
-  switch (C) {
-    case u'\t': case u'\n': case u'\r': case u' ': case 0x00A0: case u'+': case u'-': case u',': case u'.':
-    case u':': case u';': case u'/': case u'\\': case u'=': case u'[': case u']': case u'(': case u')':
-    case u'!': case u'~': case u'<': case u'>': case u'"': case u'|': case u'?': case 0x2026: case u'*':
-      return true;
-    default:
-      return false;
-  }
-}
-
 }  // namespace
 
 // ---- Lookups ------------------------------------------------------------------------------------------------------
@@ -349,7 +337,7 @@ String THtDocument::CreateSearchResult(const String& s, Boolean AllWords) {
         }
         Integer c = std::max(p - 30, 1);
         while (c >= 2 && p - c < 60 && static_cast<size_t>(c) <= text.size() &&
-               !IsSnippetSeparator(text[static_cast<size_t>(c) - 1])) --c;
+               !IsWordSeparator(text[static_cast<size_t>(c) - 1])) --c;
         out.Add(u"<p>").Add(n + 1).Add(u". <a href=\"").Add(n).Add(u"\" pos=\"").Add(e->AbsoluteLinePosition());
         out.Add(u"\" charpos=\"").Add(p).Add(u"\">");
         out.Add(EscapeHTMLEntities(Copy(text, c, p - c))).Add(u"<span>");

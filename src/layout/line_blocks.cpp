@@ -46,6 +46,10 @@ TElement* ContainerOf(const TElement* E) { return E ? AsElement(E->Container) : 
 // deep (a container chain that does not end is not followed forever).
 constexpr Integer MaxContainerDepth = 1 << 20;
 
+Boolean IsBlankChar(Char C) { return C == u'\t' || C == u' ' || C == 0x00A0; }
+
+}  // namespace
+
 Boolean IsWordSeparator(Char C) {
   switch (C) {
     case u'\t': case u'\n': case u'\r': case u' ': case 0x00A0: case u'+': case u'-': case u',': case u'.':
@@ -56,10 +60,6 @@ Boolean IsWordSeparator(Char C) {
       return false;
   }
 }
-
-Boolean IsBlankChar(Char C) { return C == u'\t' || C == u' ' || C == 0x00A0; }
-
-}  // namespace
 
 // ---- Lifetime and links -------------------------------------------------------------------------------------------
 

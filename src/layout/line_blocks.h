@@ -139,4 +139,7 @@ struct THtWord {
   Integer Select() const;
 };
 
+// The characters a word ends at (also where a search hit's context may start).
+Boolean IsWordSeparator(Char C);
+
 }  // namespace ht
