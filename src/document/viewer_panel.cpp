@@ -84,6 +84,8 @@ THtPanel::THtPanel(TComponent* AOwner) : TWinControl(AOwner) {
     TouchScroll = false;
     FTouchEnabled = true;
   }
+  // Elements that scroll their overflow get native bars on their host panel (headless ones elsewhere).
+  HtUseControlScrollBars(true);
   // The client area: a drawing area under the panel's scroll bars; both bars hidden until the modes show them.
   FArea = std::make_unique<THtDrawingArea>(*this, [this](void* Context, const TRect& Clip) { DrawClient(Context, Clip); });
   FHBar = HtCreateControlScrollBar(*this, sbHorizontal);

@@ -12,6 +12,7 @@
 #include "canvas/test_canvas.h"
 #include "document/document.h"
 #include "document/document_companions.h"
+#include "document/overflow_data.h"
 #include "document/viewer_panel.h"
 #include "platform/gfx/gfx_startup.h"
 #include "platform/rtl/string_list.h"
@@ -38,6 +39,8 @@ class TTestPanel : public THtPanel {
 // Records what the document hands its script adapter.
 class TRecordingAdapter : public THtScriptAdapter {
  public:
+  void Run(TElement*, const String& Event, const String& Script) override { Runs.push_back(Event + u":" + Script); }
+  std::vector<String> Runs;
   void AddScript(const String& Script, const String& ScriptType) override {
     Scripts.push_back(Script);
     Types.push_back(ScriptType);
@@ -312,6 +315,52 @@ TEST_F(ViewerPanel, DocumentDrivenLocalReadsStayInsideTheAllowedFolders) {
     EXPECT_TRUE(p->DoGetImage(d, url, nullptr).empty()) << Utf16ToUtf8(url);
   }
   fs::remove_all(dir);
+}
+
+// An element whose overflow scrolls gets native bars on the panel when one is first shown, both as thick as a
+// horizontal bar is high, placed along its border box; a user move scrolls it and runs its "scroll" event.
+TEST_F(ViewerPanel, OverflowBarsAreNativeBarsOnThePanel) {
+  TRecordingAdapter adapter;
+  TTestPanel* p = NewPanel();
+  p->SetBounds(0, 0, 300, 200);
+  p->SetScriptAdapter(&adapter);
+  p->HTML().SetText(
+      u"<body style='margin:0'><div id=fits style='overflow:auto;height:40px'>short</div>"
+      u"<div id=s onscroll='moved' style='overflow:auto;width:120px;height:60px;padding:5px;border:2px solid'>"
+      u"<div style='height:400px'>tall</div></div></body>");
+  p->SetParent(FForm.get());
+  THtDocument* d = p->Doc();
+  ASSERT_NE(d, nullptr);
+  d->EnableAttributeScripts = true;
+  p->PaintTo(nullptr, TRect{});
+  TElement* fits = d->GetElementbyId(u"fits");
+  TElement* s = d->GetElementbyId(u"s");
+  ASSERT_TRUE(fits && s);
+  // Content that fits makes no bars at all.
+  ASSERT_NE(fits->Overflow(), nullptr);
+  EXPECT_FALSE(fits->Overflow()->HasBars());
+  TOverflowData* o = s->Overflow();
+  ASSERT_NE(o, nullptr);
+  ASSERT_TRUE(o->HasBars());
+  EXPECT_EQ(dynamic_cast<THtHeadlessScrollBar*>(o->VBar.get()), nullptr);
+  EXPECT_TRUE(o->VBar->Visible());
+  EXPECT_FALSE(o->HBar->Visible());
+  EXPECT_EQ(o->BarSize(), o->HBar->Thickness());
+  // Right edge of the border box (2 + 5 + 120 + 5 + 2 = 134 wide, 40 down), padding box high (70).
+  const TRect r = o->VBar->Bounds();
+  EXPECT_EQ(r.Right, 134);
+  EXPECT_EQ(r.Left, 134 - o->BarSize());
+  EXPECT_EQ(r.Top, 40);
+  EXPECT_EQ(r.Bottom - r.Top, 70);
+  // The user drags the bar.
+  o->VBar->SetPositionSilently(100);
+  ASSERT_TRUE(static_cast<bool>(o->VBar->OnChange));
+  o->VBar->OnChange(o->VBar.get());
+  EXPECT_EQ(o->VOffset(), 100);
+  EXPECT_TRUE(d->NeedRepaint);
+  ASSERT_FALSE(adapter.Runs.empty());
+  EXPECT_EQ(adapter.Runs.back(), u"scroll:moved");
+  p->SetScriptAdapter(nullptr);
 }
 
 }  // namespace

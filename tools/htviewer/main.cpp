@@ -206,7 +206,6 @@ int main(int argc, char** argv) {
   int rc = 0;
   try {
     HtRequireDisplay();
-    HtUseControlScrollBars(true);
     auto window = std::make_unique<TViewerWindow>(options);
     window->Show();
     HtRunMainLoop();
@@ -214,7 +213,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "htviewer: %s\n", e.what());
     rc = 1;
   }
-  HtUseControlScrollBars(false);
   DocumentShutdown();
   BackendsShutdown();
   return rc;
