@@ -285,6 +285,9 @@ class THtPanel : public TWinControl {
   Boolean LoadingState() const { return ComponentState().Contains(csLoading); }
   Boolean DestroyingState() const { return ComponentState().Contains(csDestroying); }
   void ApplyScrollBarValues();
+  // Which of the panel's bars the modes and the content size show.
+  void ChooseScrollBars();
+  Boolean FInUpdateScrollBars = false;
   Integer MaxOffsetX();
   Integer MaxOffsetY();
 

@@ -61,22 +61,40 @@ Integer THtPanel::GetViewportHeight() { return ClientHeight(); }
 Integer THtPanel::MaxOffsetX() { return std::max(0, GetContentWidth() - ClientWidth()); }
 Integer THtPanel::MaxOffsetY() { return std::max(0, GetContentHeight() - ClientHeight()); }
 
-void THtPanel::UpdateScrollBars() {
-  const Boolean oldV = VBarVisible, oldH = HBarVisible;
+void THtPanel::ChooseScrollBars() {
   if (!FDoc) {
     VBarVisible = VerticalScrollBar == hsbAlways;
     HBarVisible = HorizontalScrollBar == hsbAlways;
-  } else {
-    const Integer cw = GetContentWidth(), ch = GetContentHeight();
-    const Integer vb = FVBar->Thickness(), hb = FHBar->Thickness();
-    // A bar that appears takes room from the other direction: decided twice so both see the other's choice.
-    Boolean v = VerticalScrollBar == hsbAlways, h = HorizontalScrollBar == hsbAlways;
-    for (int pass = 0; pass < 2; ++pass) {
-      if (VerticalScrollBar == hsbAuto) v = ch > Height() - (h ? hb : 0);
-      if (HorizontalScrollBar == hsbAuto) h = cw > Width() - (v ? vb : 0);
-    }
-    VBarVisible = v;
-    HBarVisible = h;
+    return;
+  }
+  const Integer cw = GetContentWidth(), ch = GetContentHeight();
+  const Integer vb = FVBar->Thickness(), hb = FHBar->Thickness();
+  // A bar that appears takes room from the other direction: decided twice so both see the other's choice.
+  Boolean v = VerticalScrollBar == hsbAlways, h = HorizontalScrollBar == hsbAlways;
+  for (int pass = 0; pass < 2; ++pass) {
+    if (VerticalScrollBar == hsbAuto) v = ch > Height() - (h ? hb : 0);
+    if (HorizontalScrollBar == hsbAuto) h = cw > Width() - (v ? vb : 0);
+  }
+  VBarVisible = v;
+  HBarVisible = h;
+}
+
+void THtPanel::UpdateScrollBars() {
+  // The layout below reports size changes, which come back here.
+  if (FInUpdateScrollBars) return;
+  FInUpdateScrollBars = true;
+  struct TEnd {
+    Boolean& F;
+    ~TEnd() { F = false; }
+  } end{FInUpdateScrollBars};
+  const Boolean oldV = VBarVisible, oldH = HBarVisible;
+  const Integer width = ClientWidth();
+  ChooseScrollBars();
+  // A vertical bar that came or went changed the width the document has: it is laid out again for it, and the
+  // bars are chosen again for that layout.
+  if (FDoc && ClientWidth() != width && !FDoc->Painting && !FDoc->Calculating) {
+    FDoc->CalcSize(LayoutViewPort());
+    ChooseScrollBars();
   }
   OffsetX = std::clamp(OffsetX, 0, MaxOffsetX());
   OffsetY = std::clamp(OffsetY, 0, MaxOffsetY());

@@ -317,6 +317,37 @@ TEST_F(ViewerPanel, DocumentDrivenLocalReadsStayInsideTheAllowedFolders) {
   fs::remove_all(dir);
 }
 
+TEST_F(ViewerPanel, AutoBarsFollowTheContentAndScrollingMovesTheOffsets) {
+  TTestPanel* p = NewPanel();
+  p->SetBounds(0, 0, 300, 200);
+  p->VerticalScrollBar = hsbAuto;
+  p->HorizontalScrollBar = hsbAuto;
+  p->HTML().SetText(u"<body style='margin:0'><div style='height:1000px'>tall</div></body>");
+  p->SetParent(FForm.get());
+  THtDocument* d = p->Doc();
+  ASSERT_NE(d, nullptr);
+  EXPECT_TRUE(p->VBarVisible);
+  EXPECT_FALSE(p->HBarVisible);
+  EXPECT_EQ(p->ClientWidth(), 300 - p->VBar()->Thickness());
+  EXPECT_EQ(p->ClientHeight(), 200);
+  // The document is laid out for the room beside the bar.
+  EXPECT_EQ(d->ClientWidth, p->ClientWidth());
+  int scrolls = 0;
+  p->OnScroll = [&](TObject*) { ++scrolls; };
+  p->Scroll(0, 50, false);
+  EXPECT_EQ(p->OffsetY, 50);
+  EXPECT_EQ(p->VBar()->Position(), 50);
+  p->Scroll(0, 5000, false);
+  EXPECT_EQ(p->OffsetY, 1000 - 200);
+  p->Scroll(0, 10, false);  // at the end: no move, no event
+  EXPECT_EQ(scrolls, 2);
+  // Short content: the bar goes and the document takes the whole width again.
+  p->HTML().SetText(u"<body style='margin:0'><div style='height:50px'>short</div></body>");
+  EXPECT_FALSE(p->VBarVisible);
+  EXPECT_EQ(p->OffsetY, 0);
+  EXPECT_EQ(p->Doc()->ClientWidth, 300);
+}
+
 // An element whose overflow scrolls gets native bars on the panel when one is first shown, both as thick as a
 // horizontal bar is high, placed along its border box; a user move scrolls it and runs its "scroll" event.
 TEST_F(ViewerPanel, OverflowBarsAreNativeBarsOnThePanel) {

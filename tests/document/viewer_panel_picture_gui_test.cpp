@@ -198,6 +198,17 @@ TEST_F(ViewerPicture, AfterAResizeTheWindowShowsTheNewLayout) {
   ExpectSamePicture(h, Path("page.html"), "after the resize");
 }
 
+TEST_F(ViewerPicture, BesideAScrollBarTheClientAreaShowsTheDocumentLaidOutForIt) {
+  WriteFile("tall.html", std::string(kPage).replace(std::string(kPage).find("</body>"), 7,
+                                                    "<div style='height:900px;background:#9cf'></div></body>"));
+  TChild viewer({TAMBERLOOK_HTVIEWER, Path("tall.html"), "--size", "360x240", "--log"});
+  const TGeometry g = ParseReady(viewer.WaitFor("ready "));
+  // The vertical bar takes its width from the client area; no horizontal bar is needed.
+  EXPECT_LT(g.W, 360);
+  EXPECT_EQ(g.H, 240);
+  ExpectSamePicture(g, Path("tall.html"), "beside the bar");
+}
+
 TEST_F(ViewerPicture, ALocalBackgroundPictureIsShownAsTheRendererShowsIt) {
   gfx::TGfxSurface tile(8, 8);
   tile.Fill(gfx::TGfxRect{0, 0, 8, 8}, 0xFFF0E020u);
