@@ -117,7 +117,6 @@ THtPanel::~THtPanel() {
   { auto l = std::move(FHTML); }
   { auto l = std::move(FStyles); }
   { auto l = std::move(FScript); }
-  { auto c = std::move(fInetClient); }
   fUrlClickList.clear();
   FHBar.reset();
   FVBar.reset();
@@ -344,10 +343,7 @@ void THtPanel::LoadfromResource(const String& AResourceName, THtmlEncoding AEnco
   LoadFromString(text, AEncoding, 0);
 }
 
-THtInetClient& THtPanel::InetClient() {
-  std::call_once(fInetClientOnce, [this] { fInetClient = std::make_unique<THtInetClient>(); });
-  return *fInetClient;
-}
+THtInetClient& THtPanel::InetClient() { return fInetClient.Get(); }
 
 // ---- Properties -----------------------------------------------------------------------------------------------
 

@@ -20,6 +20,7 @@
 #include "base/base64.h"
 #include "document/document.h"
 #include "document/html_global.h"
+#include "document/viewer_panel_client.h"
 #include "markup/html_parser.h"
 #include "platform/rtl/enum_names.h"
 #include "platform/ui/controls.h"
@@ -263,8 +264,7 @@ class THtPanel : public TWinControl {
   Boolean FInDocEvent = false;
   Boolean FHTMLChanged = false;
   std::vector<TElement*> fUrlClickList;
-  std::unique_ptr<THtInetClient> fInetClient;
-  std::once_flag fInetClientOnce;
+  THtLazyInetClient fInetClient;
   String FHintStr;
   TElement* HintElement = nullptr;
   Integer FScrollDX = 0, FScrollDY = 0;
