@@ -3,6 +3,8 @@
 // viewer_panel_input.cpp, the URL and image requests in viewer_panel_urls.cpp.
 #include "document/viewer_panel.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdlib>
 
@@ -17,7 +19,9 @@
 #include "platform/gfx/fonts.h"
 #include "platform/rtl/code_pages.h"
 #include "platform/rtl/embedded_resources.h"
+#include "platform/rtl/streams.h"
 #include "platform/rtl/string_list.h"
+#include "platform/rtl/strings.h"
 #include "platform/rtl/unicode.h"
 #include "platform/ui/system_info.h"
 #include "platform/ui/viewer_window.h"
@@ -35,6 +39,26 @@ namespace {
 
 // Files the panel loads as its HTML are refused beyond this size, as the document's own file loader refuses them.
 constexpr UInt64 kMaxHTMLFileSize = UInt64(256) << 20;
+
+// The bytes of an HTML file the panel is to show: a regular file only (a pipe or a device could block the read or
+// never end) and no more than the limit, counted while reading (the size can change under a writer).
+RawByteString ReadHTMLFile(const String& FileName) {
+  struct stat st {};
+  if (::stat(Utf16ToUtf8(FileName).c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    throw EFOpenError(u"File \"" + FileName + u"\" is not a regular file");
+  TFileStream f(FileName, fmOpenRead | fmShareDenyNone);
+  RawByteString data;
+  char block[65536];
+  for (;;) {
+    const Int64 n = f.Read(block, sizeof block);
+    if (n <= 0) break;
+    if (data.size() + static_cast<size_t>(n) > kMaxHTMLFileSize)
+      throw EReadError(u"File \"" + FileName + u"\" is too large to show (at most " +
+                       IntToStr(static_cast<Int64>(kMaxHTMLFileSize)) + u" bytes)");
+    data.append(block, static_cast<size_t>(n));
+  }
+  return data;
+}
 
 std::unique_ptr<THtDocument> MakePlainDocument(THtCanvasClass ACanvasClass, Boolean AThreaded) {
   return Construct<THtDocument>(ACanvasClass, AThreaded);
@@ -294,9 +318,7 @@ void THtPanel::LoadFromFile(const String& FileName) {
     return;
   }
   // Read before anything changes: a missing or oversized file leaves the panel as it was.
-  const RawByteString bytes = LoadFileToRawString(FileName);
-  if (bytes.size() > kMaxHTMLFileSize)
-    throw EFOpenError(u"Cannot open file \"" + FileName + u"\". The file is too large");
+  const RawByteString bytes = ReadHTMLFile(FileName);
   Integer codePage = 0;
   const THtmlEncoding found = THtmlParser::GetBufferEncoding(bytes, codePage);
   const String text = DecodeMarkupBytes(bytes);

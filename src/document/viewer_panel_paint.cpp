@@ -190,7 +190,6 @@ void THtPanel::Paint() {
   // The target's pixels go onto the window inside the paint's clip.
   gfx::TGfxSurface& pixels = FTarget->Surface();
   if (FPaintContext) {
-    if (FTransparentFlag) HtFillRect(FPaintContext, C, 0, true);
     HtPaintPixels(FPaintContext, pixels.TopRow(), pixels.Width(), pixels.Height(), pixels.Stride(), R.Left, R.Top);
   }
   // 9. A repaint asked for while the document painted was only noted: it is asked for again now.

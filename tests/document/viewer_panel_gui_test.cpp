@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "canvas/test_canvas.h"
@@ -289,7 +290,11 @@ TEST_F(ViewerPanel, LoadFromFileReadsTheFileAndAMissingOneChangesNothing) {
   EXPECT_EQ(p->CurrentFile, file);
   EXPECT_EQ(p->HTML().Encoding(), seUTF8);
   EXPECT_NE(BodyText(p).find(u"caf\u00e9"), String::npos);
+  // A missing file, a folder and a pipe (which would block a read) are refused and change nothing.
   EXPECT_ANY_THROW(p->LoadFromFile(Utf8ToUtf16((dir / "missing.html").string())));
+  EXPECT_ANY_THROW(p->LoadFromFile(Utf8ToUtf16(dir.string())));
+  ASSERT_EQ(mkfifo((dir / "pipe.html").c_str(), 0600), 0);
+  EXPECT_ANY_THROW(p->LoadFromFile(Utf8ToUtf16((dir / "pipe.html").string())));
   EXPECT_EQ(p->CurrentFile, file);
   EXPECT_NE(BodyText(p).find(u"caf\u00e9"), String::npos);
   fs::remove_all(dir);
