@@ -137,6 +137,36 @@ TEST_F(ViewerPanel, Scale150SurvivesAReload) {
   EXPECT_EQ(p->Scale(), 150);
 }
 
+TEST_F(ViewerPanel, ADPIChangeKeepsTheZoomPercentage) {
+  TTestPanel* p = ParentedPanel(u"<p>x</p>");
+  p->SetScale(125);
+  p->SetDPI(192);
+  EXPECT_EQ(p->CurrentDPI, 192);
+  EXPECT_EQ(p->Doc()->DPI(), 192);
+  EXPECT_EQ(p->Scale(), 125);
+  EXPECT_FLOAT_EQ(p->Doc()->Surface->ScaleFactor(), 2.5f);
+  // Without a document only the DPI changes.
+  TTestPanel* q = NewPanel();
+  q->SetDPI(144);
+  EXPECT_EQ(q->CurrentDPI, 144);
+  EXPECT_EQ(q->Doc(), nullptr);
+}
+
+TEST_F(ViewerPanel, Screen2DocTakesOffsetsAndScaleIntoAccount) {
+  TTestPanel* p = NewPanel();
+  p->VerticalScrollBar = hsbAuto;
+  p->HTML().SetText(u"<body style='margin:0'><div style='height:2000px'></div></body>");
+  p->SetParent(FForm.get());
+  FForm->Show();
+  ASSERT_TRUE(HtRunMainLoopUntil([&] { return p->Doc()->PaintCount > 0; }, 10000));
+  p->SetScale(200);
+  p->Scroll(0, 60, false);
+  const TPoint origin = p->ClientToScreen(TPoint{0, 0});
+  const TPoint d = p->Screen2Doc(origin.X + 30, origin.Y + 40);
+  EXPECT_EQ(d.X, 15);
+  EXPECT_EQ(d.Y, 50);
+}
+
 TEST_F(ViewerPanel, LoadFromStringLeavesTheHTMLLines) {
   TTestPanel* p = ParentedPanel(u"<p>from the lines</p>");
   p->LoadFromString(u"<p>direct</p>");
