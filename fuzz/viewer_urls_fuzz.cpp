@@ -1,8 +1,8 @@
 // Local names of a viewer's URL and image requests from hostile text: the answer is the canonical name of a regular
 // file inside the allowed folders, or a refusal, never anything else. The scratch tree holds a link to a file
-// outside and a linked folder outside, and the working folder is the outside folder, so a name that escaped by
-// "../", an absolute name, a link or a name left relative would show. The first byte picks the base document, the
-// name's spelling and whether the host set the allowed folders; the rest is the URL (UTF-8).
+// outside and a linked folder outside, so a name that escaped by "../", an absolute name or a link would show; every
+// name before the check must be absolute (a relative one would be completed by the working folder). The first byte
+// picks the base document, the name's spelling and whether the host set the allowed folders; the rest is the URL.
 #include <unistd.h>
 
 #include <cstddef>
@@ -30,21 +30,25 @@ struct TTree {
 };
 
 const TTree& Tree() {
-  static const TTree tree = [] {
-    TTree t;
+  // Never destroyed: the exit handler that removes the folder needs its name.
+  static const TTree& tree = *[] {
+    auto* t = new TTree;
     std::string pattern = (fs::temp_directory_path() / "ht_viewer_urls_fuzz_XXXXXX").string();
     if (!::mkdtemp(pattern.data())) std::abort();
-    t.Root = fs::canonical(pattern);
-    fs::create_directories(t.Root / "base" / "nested");
-    fs::create_directories(t.Root / "outside");
-    std::ofstream(t.Root / "base" / "top.png") << "top";
-    std::ofstream(t.Root / "base" / "nested" / "inner.png") << "inner";
-    std::ofstream(t.Root / "outside" / "secret.png") << t.Secret;
-    std::ofstream(t.Root / "outside" / "inner.png") << t.Secret;
-    std::ofstream(t.Root / "outside" / "top.png") << t.Secret;
-    fs::create_symlink(t.Root / "outside" / "secret.png", t.Root / "base" / "link-out.png");
-    fs::create_symlink(t.Root / "outside", t.Root / "base" / "dir-out");
-    fs::current_path(t.Root / "outside");
+    t->Root = fs::canonical(pattern);
+    fs::create_directories(t->Root / "base" / "nested");
+    fs::create_directories(t->Root / "outside");
+    std::ofstream(t->Root / "base" / "top.png") << "top";
+    std::ofstream(t->Root / "base" / "nested" / "inner.png") << "inner";
+    std::ofstream(t->Root / "outside" / "secret.png") << t->Secret;
+    std::ofstream(t->Root / "outside" / "inner.png") << t->Secret;
+    std::ofstream(t->Root / "outside" / "top.png") << t->Secret;
+    fs::create_symlink(t->Root / "outside" / "secret.png", t->Root / "base" / "link-out.png");
+    fs::create_symlink(t->Root / "outside", t->Root / "base" / "dir-out");
+    std::atexit([] {
+      std::error_code ec;
+      fs::remove_all(Tree().Root, ec);
+    });
     return t;
   }();
   return tree;
