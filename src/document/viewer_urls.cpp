@@ -125,7 +125,8 @@ THtBytes FormComponentImage(const TViewerRequestContext& C, const String& Url) {
 
 std::vector<String> ViewerAllowedFolders(const TViewerRequestContext& C) {
   if (C.Doc && C.Doc->NoLocalFiles) return {};
-  std::vector<String> folders = GetHtGlobal()->GetAllowedFolders();
+  std::vector<String> folders;
+  if (std::shared_ptr<IHtGlobal> global = GetHtGlobal()) folders = global->GetAllowedFolders();
   if (folders.empty()) {
     String folder = BaseFolder(C);
     if (!folder.empty()) folders.push_back(std::move(folder));
