@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "base/inet_client.h"
@@ -62,14 +63,21 @@ String BaseFolder(const TViewerRequestContext& C) {
   if (IsWebName(base)) return String();  // an address has no local folder
   const size_t slash = base.find_last_of(u'/');
   String folder = slash == String::npos ? String() : base.substr(0, slash + 1);
-  if (folder.starts_with(u'/')) return folder;
-  std::error_code ec;
-  const std::filesystem::path cwd = std::filesystem::current_path(ec);
-  if (ec) return String();
-  String absolute = Utf8ToUtf16(cwd.string());
-  if (!absolute.starts_with(u'/')) return String();
-  if (!absolute.ends_with(u'/')) absolute.push_back(u'/');
-  return absolute + folder;
+  if (!folder.starts_with(u'/')) {
+    std::error_code ec;
+    const std::filesystem::path cwd = std::filesystem::current_path(ec);
+    if (ec) return String();
+    String absolute = Utf8ToUtf16(cwd.string());
+    if (!absolute.starts_with(u'/')) return String();
+    if (!absolute.ends_with(u'/')) absolute.push_back(u'/');
+    folder = absolute + folder;
+  }
+  // "." and ".." of the base go now, so that each "../" of a name climbs one real folder.
+  const std::optional<UTF8String> bytes = Utf16ToUtf8Strict(folder);
+  if (!bytes) return String();
+  folder = Utf8ToUtf16(std::filesystem::path(*bytes).lexically_normal().string());
+  if (!folder.ends_with(u'/')) folder.push_back(u'/');
+  return folder;
 }
 
 // Reads a regular file of at most MaxSize bytes whole, opened without following a last link and without blocking

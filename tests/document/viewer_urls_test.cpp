@@ -138,6 +138,19 @@ TEST_F(ViewerUrlsTest, NamesAreMadeAbsoluteAgainstTheBaseFolder) {
       {u"//host/a.png", TViewerLocalName::Image, u""},
   };
   for (const auto& c : cases) EXPECT_EQ(ViewerLocalFileName(C, c.Url, c.Kind), c.Name) << Utf16ToUtf8(c.Url);
+
+  // "." and ".." in the base do not count as folders to climb out of.
+  C.BaseFile = Path(Root / "base" / "nested") + u"/./x/../doc.html";
+  EXPECT_EQ(ViewerLocalFileName(C, u"../pic.png", TViewerLocalName::Image), base + u"pic.png");
+  // A relative base is taken from the working folder.
+  const fs::path saved = fs::current_path();
+  fs::current_path(Root / "base");
+  C.BaseFile = u"nested/doc.html";
+  EXPECT_EQ(ViewerLocalFileName(C, u"../pic.png", TViewerLocalName::Image), base + u"pic.png");
+  EXPECT_EQ(Image(u"inner.png"), "inner");
+  C.BaseFile = u"doc.html";
+  EXPECT_EQ(ViewerLocalFileName(C, u"pic.png", TViewerLocalName::Image), base + u"pic.png");
+  fs::current_path(saved);
 }
 
 TEST_F(ViewerUrlsTest, AFolderClimbedPastTheRootIsARefusalNotTheWorkingFolder) {
