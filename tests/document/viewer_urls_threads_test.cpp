@@ -25,6 +25,13 @@ TEST(ViewerUrlsThreads, RequestsFromSeveralThreadsShareOneClient) {
   std::string pattern = (fs::temp_directory_path() / "ht_viewer_urls_threads_XXXXXX").string();
   ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
   const fs::path root = fs::canonical(pattern);
+  struct TRemover {
+    fs::path Root;
+    ~TRemover() {
+      std::error_code ec;
+      fs::remove_all(Root, ec);
+    }
+  } remover{root};
   std::ofstream(root / "local.css", std::ios::binary) << "local{}";
   std::ofstream(root / "local.png", std::ios::binary) << "local png";
 
@@ -83,8 +90,6 @@ TEST(ViewerUrlsThreads, RequestsFromSeveralThreadsShareOneClient) {
   EXPECT_EQ(wrong.load(), 0);
   EXPECT_EQ(made.load(), 1);
   EXPECT_EQ(server.Requests().size(), static_cast<size_t>(kThreads * kRounds * 2));
-  std::error_code ec;
-  fs::remove_all(root, ec);
 }
 
 }  // namespace
