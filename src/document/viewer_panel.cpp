@@ -291,10 +291,10 @@ void THtPanel::CreateDocument() {
   D.HighlightTextColor = FHighlightTextColor;
   D.AdaptiveZoom = FAdaptiveZoom;
   D.OnShowResizeHint = FOnShowResizeHint;
+  // The panel's own adapter starts empty for every document it is given to.
   if (FScriptAdapter) {
-    THtScriptAdapter* adapter = FScriptAdapter;
-    D.SetScriptAdapter(nullptr);
-    D.SetScriptAdapter(adapter);
+    FScriptAdapter->Clear();
+    D.SetScriptAdapter(FScriptAdapter);
   }
   if (IsTrueTypeFont(Font().Name())) D.DefaultFontName = Font().Name();
   D.DefaultFontSize = DocumentFontSize();

@@ -12,6 +12,7 @@
 
 #include "canvas/test_canvas.h"
 #include "document/document.h"
+#include "document/clipboard.h"
 #include "document/document_companions.h"
 #include "document/overflow_data.h"
 #include "document/viewer_panel.h"
@@ -40,6 +41,12 @@ class TTestPanel : public THtPanel {
 // Records what the document hands its script adapter.
 class TRecordingAdapter : public THtScriptAdapter {
  public:
+  void Clear() override {
+    ++Clears;
+    Scripts.clear();
+    Types.clear();
+  }
+  int Clears = 0;
   void Run(TElement*, const String& Event, const String& Script) override { Runs.push_back(Event + u":" + Script); }
   std::vector<String> Runs;
   void AddScript(const String& Script, const String& ScriptType) override {
@@ -186,6 +193,9 @@ TEST_F(ViewerPanel, ARebuildKeepsANonZeroBackgroundAndHandsTheScriptOver) {
   p->SetParent(FForm.get());
   ASSERT_NE(p->Doc(), nullptr);
   ASSERT_FALSE(adapter.Types.empty());
+  // Cleared for the new document, then given the panel's script.
+  EXPECT_GE(adapter.Clears, 1);
+  ASSERT_EQ(adapter.Types.size(), 1u);
   EXPECT_EQ(adapter.Types.back(), u"passcript");
   EXPECT_EQ(adapter.Scripts.back(), u"var a = 1;\n");
   p->Doc()->DefaultBackgroundColor = 0xFF00FF00u;
@@ -381,6 +391,26 @@ TEST_F(ViewerPanel, AutoBarsFollowTheContentAndScrollingMovesTheOffsets) {
   EXPECT_FALSE(p->VBarVisible);
   EXPECT_EQ(p->OffsetY, 0);
   EXPECT_EQ(p->Doc()->ClientWidth, 300);
+}
+
+TEST_F(ViewerPanel, CopyCommandsPutTheDocumentOrItsSelectionOnTheClipboard) {
+  TTestPanel* p = ParentedPanel(u"<p>alpha <b>beta</b></p>");
+  p->CurrentFile = u"/tmp/page.html";
+  p->CopytoClipboard();
+  ASSERT_TRUE(THtClipboard::HasHTML());
+  EXPECT_NE(THtClipboard::GetHTML().find(u"<b>beta</b>"), String::npos);
+  EXPECT_NE(THtClipboard::GetText().find(u"alpha beta"), String::npos);
+  // Nothing selected: the clipboard keeps what it has.
+  p->HTML().SetText(u"<p>gamma</p>");
+  p->CopySelectiontoClipboard();
+  EXPECT_NE(THtClipboard::GetText().find(u"alpha beta"), String::npos);
+  p->PaintTo(nullptr, TRect{});
+  p->Doc()->Selection->SelectAll();
+  ASSERT_FALSE(p->Doc()->Selection->Empty());
+  p->CopySelectiontoClipboard();
+  const String html = THtClipboard::GetHTML();
+  EXPECT_NE(html.find(u"<p>gamma</p>"), String::npos);
+  EXPECT_EQ(html.find(u"alpha"), String::npos);
 }
 
 // An element whose overflow scrolls gets native bars on the panel when one is first shown, both as thick as a
