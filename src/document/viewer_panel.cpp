@@ -230,7 +230,7 @@ void THtPanel::HTMLChanged() {
   // 12. GTK composes the frames itself: there is no drawing to lock while the document is laid out.
   FDoc->CalcSize(LayoutViewPort());
   // 13.
-  if (FAutoHeight) SetHeight(static_cast<Integer>(Round(FDoc->ContentHeight * CurrentDPI / 96.0)));
+  if (FAutoHeight) SetHeight(ContentPixelHeight());
   // 14. The scene's target is the window target the paint hands over (DrawClient).
   FDoc->Scene.Canvas = FTarget.get();
   // 15.

@@ -63,6 +63,8 @@ using THtPanelAfterControlCreated = std::function<void(TElement* AElement, TObje
 
 // The message the animation step posts when the document's host must repaint it.
 inline constexpr Cardinal WM_HTREPAINT = WM_USER + 1;
+// The largest side a panel takes by itself (automatic height): the largest window the desktop makes.
+inline constexpr Integer kMaxPanelSide = 32767;
 
 class THtPanel : public TWinControl {
   HT_DECLARE_CLASS(THtPanel, TWinControl)
@@ -250,6 +252,8 @@ class THtPanel : public TWinControl {
   TViewerRequestContext RequestContext(THtDocument* Sender);
   // The default font size of a document for the panel's font: points x 4/3, scaled to CurrentDPI.
   Single DocumentFontSize() const;
+  // The content height in device pixels (ContentHeight x CurrentDPI / 96, rounded), at most kMaxPanelSide.
+  Integer ContentPixelHeight() const;
   // The viewport of the layout: the client rectangle down to the viewport height.
   TRect LayoutViewPort();
   // Lays the scroll bars and the drawing area out for the current client rectangle.

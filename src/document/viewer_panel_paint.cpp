@@ -264,7 +264,7 @@ void THtPanel::AdjustSize() {
   } end{*this};
   if (FAutoHeight) {
     FDoc->CalcSize(TRect{0, 0, ClientWidth(), 0});
-    SetHeight(static_cast<Integer>(Round(FDoc->ContentHeight * CurrentDPI / 96.0)));
+    SetHeight(ContentPixelHeight());
   } else {
     TNotifyEvent keep = std::move(FDoc->OnSizeChanged);
     FDoc->OnSizeChanged = nullptr;
@@ -293,7 +293,14 @@ void THtPanel::DocumentSizeChanged(TObject*) {
     FDoc->NeedRecalc = true;
   }
   if (FAutoHeight && !LoadingState() && Visible() && FDoc)
-    SetHeight(static_cast<Integer>(Round(FDoc->ContentHeight * CurrentDPI / 96.0)));
+    SetHeight(ContentPixelHeight());
+}
+
+Integer THtPanel::ContentPixelHeight() const {
+  if (!FDoc) return Height();
+  const Double h = Round(static_cast<Double>(FDoc->ContentHeight) * CurrentDPI / 96.0);
+  // A window is never taller than the desktop can make one; a document's content can be.
+  return static_cast<Integer>(std::clamp<Double>(h, 0, kMaxPanelSide));
 }
 
 // ---- Scale ----------------------------------------------------------------------------------------------------

@@ -289,6 +289,9 @@ TEST_F(ViewerPanel, AutoHeightTakesTheContentHeight) {
   EXPECT_EQ(p->Height(), 150);
   p->HTML().SetText(u"<body style='margin:0'><div style='height:230px'></div></body>");
   EXPECT_EQ(p->Height(), 230);
+  // Content taller than any window: the panel stops at the largest side a window can have.
+  p->HTML().SetText(u"<body style='margin:0'><div style='height:5000000px'></div></body>");
+  EXPECT_EQ(p->Height(), kMaxPanelSide);
 }
 
 TEST_F(ViewerPanel, LocationNamesLocalFilesAsFileURLs) {
