@@ -22,6 +22,7 @@
 #include "document/table_elements.h"
 #include "layout/element.h"
 #include "layout/element_style.h"
+#include "layout/flow.h"
 #include "layout/layout_startup.h"
 #include "layout/line_blocks.h"
 #include "layout/paint_prep.h"
@@ -451,8 +452,9 @@ Boolean TElement::CalcStyle(TCSSStyleSheet* Styles) {
     if (TElement* p = Parent(); p && !p->StyleCalculated()) Flags.Exclude(efStyleCalculated);
     if (Flags.Contains(efStyleCalculated)) return CalcChildStyles(Styles) || result;
   }
-  // Styled again: its layout cannot be kept from the last pass.
+  // Styled again: its layout cannot be kept from the last pass, nor its lines.
   NoteSubtreeChanged();
+  if (SelfFlow) SelfFlow->Resume.reset();
   if (doc) ++doc->FStylesVersion;
   TElement* parent = Parent();
   // 6-7.
