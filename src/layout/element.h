@@ -506,7 +506,8 @@ class TElement : public TStyledHTMLNode {
   Boolean CalcLayoutSteps();
   // Incremental layout (element_layout.cpp).
   Boolean ReuseUnit();
-  void UpdateSubtreePlain();
+  // From: the children before it are known to be plain.
+  void UpdateSubtreePlain(Integer From = 0);
   void RememberBoxes(THtLineBlock* Block);
   // What the box step last gave the box, taken back (its subtree keeps what the last layout left).
   void RestoreBoxStep();
@@ -520,6 +521,8 @@ class TElement : public TStyledHTMLNode {
   // size and flags it started with); the records are then valid when the flow still qualifies.
   void NoteBoxKey(TFlowResume& R, Integer Kept);
   void NoteLinesKey(TFlowResume& R, Single Width, Single Height, Cardinal SizeFlagsAtStart);
+  // After the line Line of Owner's flow, holding Block alone: the child could be kept as it stands.
+  Boolean KeepableInLines(TElement* Owner, THtLineBlock* Block, Integer Line);
  private:
   Boolean ReuseLayout(Boolean& Result);
   void RememberLayout(Boolean Result, Single LocalWidth, Single LocalHeight, Int64 Stamp, Boolean MarginsKept);

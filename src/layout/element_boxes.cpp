@@ -160,7 +160,8 @@ void TElement::CalcBlockBoxes(TFlow* Flow) {
   GeneratedBoxes(Before);
   if (Count() > 0) CalcChildBoxes(SelfFlow.get());
   GeneratedBoxes(After);
-  UpdateSubtreePlain();
+  // Children whose lines were kept hold plain subtrees.
+  UpdateSubtreePlain(SelfFlow && SelfFlow->Resume ? SelfFlow->Resume->From : 0);
   CalcContentWidth(minW, maxW);
   // An inline-level box without a known width shrinks to its content.
   if ((d == dsInlineBlock || d == dsInlineFlex) && !(SizeFlags & szWidthKnown)) InnerWidth = FiniteLength(MaxContentWidth());

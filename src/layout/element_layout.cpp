@@ -109,7 +109,14 @@ Boolean WholeAndSmall(Single V) { return V == NoExtent || (V == std::trunc(V) &&
 
 void TElement::NoteSubtreeChanged() {
   const Int64 s = gEditCount.load(std::memory_order_relaxed) + 1;
-  for (TElement* e = this; e && e->FEditStamp != s; e = e->Parent()) e->FEditStamp = s;
+  for (TElement* e = this; e && e->FEditStamp != s;) {
+    e->FEditStamp = s;
+    TElement* p = e->Parent();
+    // A parent that keeps lines from pass to pass learns which child changed, so that its box step need not ask
+    // every child.
+    if (p && p->SelfFlow && p->SelfFlow->Resume) p->SelfFlow->Resume->NoteChanged(e);
+    e = p;
+  }
 }
 
 Int64 TElement::NewEditStamp() { return gEditCount.fetch_add(1, std::memory_order_relaxed) + 1; }
@@ -127,11 +134,11 @@ Boolean TElement::ReuseUnit() {
   return cd != dsFlex && cd != dsInlineFlex;
 }
 
-void TElement::UpdateSubtreePlain() {
+void TElement::UpdateSubtreePlain(Integer From) {
   Boolean plain = PlainBox(this);
   if (plain && FNodes)
-    for (THtNode* n : *FNodes) {
-      TElement* e = AsElement(n);
+    for (Integer i = From, count = FNodes->Count(); i < count; ++i) {
+      TElement* e = AsElement(FNodes->GetNode(i));
       if (!e) {
         plain = false;
         break;
@@ -234,28 +241,62 @@ Integer TElement::KeepLinePrefix() {
   TFlowResume* R = F.Resume.get();
   if (!R) return 0;
   R->From = 0;
+  // The changes noted since the last box step; from here on the next ones are noted.
+  std::vector<const TElement*> changed;
+  changed.swap(R->Changed);
+  const Boolean overflowed = R->Overflowed;
+  R->Overflowed = false;
   if (!R->Valid || !FNodes || !KeepsLines() || R->BoxWidth != InnerWidth || R->BoxFlags != SizeFlags ||
       R->TextIndent != F.TextIndent || !(R->BoxView == ViewKey(Document)))
     return 0;
-  const Integer n = std::min({FNodes->Count(), static_cast<Integer>(R->Boxes.size()),
-                              static_cast<Integer>(R->Lines.size()), F.LineCount()});
-  THtLineBlock* first = nullptr;
-  THtLineBlock* last = nullptr;
+  Integer n = std::min({FNodes->Count(), static_cast<Integer>(R->Boxes.size()), static_cast<Integer>(R->Lines.size()),
+                        F.LineCount()});
+  // No line from the first changed child on is kept.
+  if (!overflowed)
+    for (const TElement* c : changed)
+      for (Integer k = 0; k < n; ++k)
+        if (R->Lines[static_cast<size_t>(k)].Child == c) {
+          n = k;
+          break;
+        }
   Integer r = 0;
-  for (; r < n; ++r) {
-    TElement* e = AsElement(FNodes->GetNode(r));
-    if (!e || !e->KeptInLines(this) || !(e->FLayoutMemo->View == R->BoxView)) break;
-    THtLineBlock* b = e->FirstRun();
-    const THtLineInfo& L = F.Lines[static_cast<size_t>(r)];
-    if (!L.IsBlock || L.FirstBox != b || b->Line != r || b->PreviousBlock() != last) break;
-    if (!first) first = b;
-    last = b;
-    // As ReuseBoxes: the words are checked again after the layout.
-    e->Flags.Exclude(efSpellChecked);
+  if (!overflowed) {
+    // A child that is the one its line held, could be kept then and saw no change since stands as it stood.
+    while (r < n && R->Lines[static_cast<size_t>(r)].Keepable &&
+           FNodes->GetNode(r) == static_cast<const THtNode*>(R->Lines[static_cast<size_t>(r)].Child))
+      ++r;
+  } else {
+    // Too many changes to note: every child is asked.
+    THtLineBlock* last = nullptr;
+    for (; r < n; ++r) {
+      TElement* e = AsElement(FNodes->GetNode(r));
+      if (!e || !e->KeptInLines(this) || !(e->FLayoutMemo->View == R->BoxView)) break;
+      THtLineBlock* b = e->FirstRun();
+      const THtLineInfo& L = F.Lines[static_cast<size_t>(r)];
+      if (!L.IsBlock || L.FirstBox != b || b->Line != r || b->PreviousBlock() != last) break;
+      last = b;
+    }
   }
-  if (r > 0) F.KeepHead(first, last, R->Boxes[static_cast<size_t>(r - 1)]);
+  if (r > 0) {
+    THtLineBlock* first = F.Lines[0].FirstBox;
+    THtLineBlock* last = F.Lines[static_cast<size_t>(r - 1)].FirstBox;
+    // As ReuseBoxes: the words of a kept box are checked again after the layout (only a host that checks them
+    // reads the mark).
+    if (Document->OnSpellCheck || Document->SpellChecking)
+      for (Integer i = 0; i < r; ++i) AsElement(FNodes->GetNode(i))->Flags.Exclude(efSpellChecked);
+    F.KeepHead(first, last, R->Boxes[static_cast<size_t>(r - 1)]);
+  }
   R->From = r;
   return r;
+}
+
+Boolean TElement::KeepableInLines(TElement* Owner, THtLineBlock* Block, Integer Line) {
+  if (!KeptInLines(Owner) || !(FLayoutMemo->View == ViewKey(Document)) || FirstRun() != Block || Block->Line != Line)
+    return false;
+  // The block before is the previous line's: the chain holds one block per line.
+  THtLineBlock* prev = Block->PreviousBlock();
+  return Line == 0 ? prev == nullptr
+                   : Owner->SelfFlow->LineCount() >= Line && prev == Owner->SelfFlow->Lines[static_cast<size_t>(Line - 1)].FirstBox;
 }
 
 void TElement::NoteBoxKey(TFlowResume& R, Integer Kept) {

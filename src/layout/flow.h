@@ -64,7 +64,21 @@ struct TFlowResume {
     TRectF ContentRect;
     Single DocWidth = 0, DocHeight = 0;  // the document's scrollable area grown by the lines so far (-1e30: none)
     Boolean Result = false;
+    // The line holds the block box of this child alone (else nil), which could be kept as it stood after the line.
+    Boolean Keepable = false;
+    const TElement* Child = nullptr;
   };
+  // Children of the owner whose subtree changed since the box step last read this list (compared, never followed:
+  // a child may be gone); Overflowed when there were too many to note.
+  static constexpr size_t MaxNotedChanges = 64;
+  std::vector<const TElement*> Changed;
+  Boolean Overflowed = false;
+  void NoteChanged(const TElement* Child) {
+    if (Changed.size() < MaxNotedChanges)
+      Changed.push_back(Child);
+    else
+      Overflowed = true;
+  }
   Boolean Valid = false;  // the last line breaking left the records below
   // This pass: the box step kept the first From children, their blocks and lines (0: it kept none). Kept: how many
   // lines the last line breaking kept.

@@ -676,8 +676,14 @@ Boolean TLineBreaker::Run() {
       rec = nullptr;
       return;
     }
-    rec->Lines.push_back(TFlowResume::TLineState{F.ContentHeight, F.ContentWidth, F.ContentRect, Doc->ContentWidth,
-                                                 Doc->ContentHeight, Result});
+    TFlowResume::TLineState S{F.ContentHeight, F.ContentWidth, F.ContentRect, Doc->ContentWidth, Doc->ContentHeight,
+                              Result};
+    const THtLineInfo& L = *F.CurrentLine();
+    if (L.IsBlock && L.FirstBox == LineFirst && LineFirst == Cur && Cur->E && Cur->E->Parent() == O) {
+      S.Child = Cur->E;
+      S.Keepable = Cur->E->KeepableInLines(O, Cur, F.Line);
+    }
+    rec->Lines.push_back(S);
   };
   const auto Done = [&] {
     Finish();
