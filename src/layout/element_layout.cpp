@@ -934,7 +934,11 @@ void TElement::ExtendContentArea() {
   }
   const Single rl = RealLeft(), rt = RealTop();
   R = Shifted(R, rl, rt);
-  if (CalcTransformMatrix(rl, rt) && !(M.Flags == mfIdentity)) R = M.TransformRect(R);
+  if (CalcTransformMatrix(rl, rt) && !(M.Flags == mfIdentity)) {
+    // A huge scale takes a box's corners beyond what a Single holds; the content area stays within the size limit.
+    R = M.TransformRect(R);
+    R = TRectF{FiniteLength(R.Left), FiniteLength(R.Top), FiniteLength(R.Right), FiniteLength(R.Bottom)};
+  }
   if (GrowX) Doc->ContentWidth = std::max(Doc->ContentWidth, R.Right - Doc->LeftDelta());
   if (GrowY) Doc->ContentHeight = std::max(Doc->ContentHeight, R.Bottom - Doc->TopDelta());
   R = Shifted(R, -rl, -rt);
