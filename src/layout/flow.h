@@ -198,6 +198,10 @@ class TFlow : public TObject {
   // The paint walk's cull index of a long flow (element_paint.cpp), valid for one layout version; shared
   // with a pass that is using it.
   std::shared_ptr<const TFlowPaintIndex> PaintIndex;
+  // How many blocks at the head of the chain the line breakings since that index was made kept as they stood, and
+  // the document's style version after the last of them.
+  Integer PaintKeep = 0;
+  Cardinal PaintStylesVersion = 0;
 };
 
 }  // namespace ht

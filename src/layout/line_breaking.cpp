@@ -638,6 +638,9 @@ Boolean TLineBreaker::Run() {
   Integer kept = F.Resume && F.Resume->From > 0 ? F.Resume->From : 0;
   if (kept > 0 && !O->ResumeKeptLines()) kept = 0;
   if (F.Resume) F.Resume->Kept = kept;
+  // The paint index may keep its entries for the kept head only.
+  F.PaintKeep = std::min(F.PaintKeep, kept);
+  if (Doc) F.PaintStylesVersion = Doc->FStylesVersion;
   F.CurX = static_cast<Single>(F.TextIndent);
   F.CurY = static_cast<Single>(F.StartY);
   F.TabStops = OS->TabStops();
