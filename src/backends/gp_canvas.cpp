@@ -14,6 +14,7 @@
 #include "platform/rtl/numbers.h"
 #include "platform/rtl/string_list.h"
 #include "platform/rtl/unicode.h"
+#include "platform/ui/image_list.h"
 
 namespace ht {
 
@@ -92,8 +93,10 @@ void THtCanvasGPMeta::GetFonts(TStringList& List) const {
   }
 }
 
-THtBytes THtCanvasGPMeta::ImageListItemtoBytes(TObject*, Integer) const {
-  throw EInvalidCast(String(u"Invalid class typecast"));
+THtBytes THtCanvasGPMeta::ImageListItemtoBytes(TObject* ImageList, Integer Index) const {
+  // Nothing but an image list has entries: any other object is a caller's mistake, as a failed cast.
+  if (!ImageList) return THtBytes();
+  return As<TCustomImageList>(ImageList)->GetPng(Index);
 }
 
 namespace {

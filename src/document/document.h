@@ -601,6 +601,9 @@ class THtDocument : public TElement {
   void EmbedAllImages();
   // The file's bytes (".bmp" in any case re-encoded as a 24-bit BMP); empty for a blank name or on any failure.
   static THtBytes ImageFiletoBytes(const String& FileName);
+  // The encoded bytes of entry Index of an image list: PNG bytes for a TCustomImageList (empty for an index out of
+  // range), else what the default canvas class answers (document_image_list.cpp).
+  static THtBytes ImageListItemtoBytes(TObject* ImageList, Integer Index);
   // The file's bytes widened one character per byte; empty on any failure.
   static String ImageFiletoString(const String& FileName);
 

@@ -20,8 +20,16 @@ TOverflowData::~TOverflowData() = default;
 
 void TOverflowData::WireBars() {
   // A user move scrolls the element.
-  HBar->OnChange = [this](IHtScrollBar* Bar) { FHOffset = Bar->Position(); if (FElement && FElement->Document) FElement->Document->Repaint(); };
-  VBar->OnChange = [this](IHtScrollBar* Bar) { FVOffset = Bar->Position(); if (FElement && FElement->Document) FElement->Document->Repaint(); };
+  HBar->OnChange = [this](IHtScrollBar*) { Change(); };
+  VBar->OnChange = [this](IHtScrollBar*) { Change(); };
+}
+
+void TOverflowData::Change() {
+  SetVOffset(VBar->Position());
+  SetHOffset(HBar->Position());
+  THtDocument* doc = FElement ? FElement->Document : nullptr;
+  if (doc) doc->NeedRepaint = true;
+  if (FElement) FElement->RunImmediateEvent(u"scroll");
 }
 
 void TOverflowData::MakeBars() {
@@ -29,6 +37,8 @@ void TOverflowData::MakeBars() {
   FBarsMade = true;
   TObject* host = FElement && FElement->Document ? FElement->Document->Control : nullptr;
   HBar = CreateScrollBar(host, sbHorizontal);
+  // Both bars take the height of a horizontal bar as their thickness.
+  FBarSize = HBar->Thickness();
   VBar = CreateScrollBar(host, sbVertical);
   HBar->SetVisible(false);
   VBar->SetVisible(false);
@@ -39,9 +49,9 @@ void TOverflowData::MakeBars() {
   WireBars();
 }
 
-Integer TOverflowData::BarThickness(TScrollBarKind Kind) {
+Integer TOverflowData::BarThickness(TScrollBarKind) {
   MakeBars();
-  return Kind == sbVertical ? VBar->Thickness() : HBar->Thickness();
+  return FBarSize;
 }
 
 void TOverflowData::SetBars(const TScrollBarValues& V, const TScrollBarValues& H, Boolean AVVisible,
@@ -58,6 +68,7 @@ void TOverflowData::SetBars(const TScrollBarValues& V, const TScrollBarValues& H
 void TOverflowData::SetOffset(IHtScrollBar& Bar, Integer& Offset, Integer Value) {
   const Integer high = std::max(0, Bar.Max() - Bar.PageSize());
   Value = std::clamp(Value, 0, high);
+  if (Value == Offset) return;
   Bar.SetPositionSilently(Value);
   Offset = Value;
   if (FElement && FElement->Document) FElement->Document->Repaint();
@@ -76,21 +87,32 @@ void TOverflowData::Updatepos() {
     VBar->SetVisible(false);
     return;
   }
-  const Single scale = doc && doc->Surface ? doc->Surface->Scene.Scale : 1;
-  const Single offX = doc ? doc->FDocOffsetX : 0;
-  const Single offY = doc ? doc->FDocOffsetY : 0;
-  TRectF b = FElement->BorderRect();
-  const Single left = (FElement->GetRealLeft() + b.Left + offX) * scale;
-  const Single top = (FElement->GetRealTop() + b.Top + offY) * scale;
-  const Single right = (FElement->GetRealLeft() + b.Right + offX) * scale;
-  const Single bottom = (FElement->GetRealTop() + b.Bottom + offY) * scale;
-  const auto px = [](Single v) { return static_cast<Integer>(std::nearbyint(std::clamp(v, -1e9f, 1e9f))); };
-  const Integer vw = VBar->Thickness();
-  const Integer hh = HBar->Thickness();
-  VBar->SetBounds(TRect{px(right) - vw, px(top), px(right), px(bottom) - (HVisible ? hh : 0)});
-  HBar->SetBounds(TRect{px(left), px(bottom) - hh, px(right) - (VVisible ? vw : 0), px(bottom)});
-  VBar->SetVisible(VVisible);
+  THtCanvas* surface = doc ? doc->Surface.get() : nullptr;
+  const auto device = [surface](Single v) {
+    return surface ? surface->Scale(v) : static_cast<Integer>(std::nearbyint(std::clamp(v, -1e9f, 1e9f)));
+  };
+  const auto round = [](Single v) { return static_cast<Integer>(std::nearbyint(std::clamp(v, -1e9f, 1e9f))); };
+  // The border box's corners in host-control pixels.
+  const TRectF b = FElement->BorderRect();
+  const TPoint topLeft = FElement->ClientToDestCanvas(TPoint{round(b.Left), round(b.Top)});
+  const TPoint bottomRight = FElement->ClientToDestCanvas(TPoint{round(b.Right), round(b.Bottom)});
   HBar->SetVisible(HVisible);
+  VBar->SetVisible(VVisible);
+  if (HVisible) {
+    const Integer width = device(b.Right - b.Left) - (VVisible ? FBarSize : 0);
+    const TRect r{topLeft.X, bottomRight.Y - FBarSize, topLeft.X + width, bottomRight.Y};
+    const TRect now = HBar->Bounds();
+    if (now.Left != r.Left || now.Top != r.Top || now.Right - now.Left != r.Right - r.Left) HBar->SetBounds(r);
+  }
+  if (VVisible) {
+    const Integer height = device(FElement->InnerHeight + FElement->PaddingTop + FElement->PaddingBottom);
+    const TRect r{bottomRight.X - FBarSize, topLeft.Y, bottomRight.X, topLeft.Y + height};
+    const TRect now = VBar->Bounds();
+    if (now.Left != r.Left || now.Top != r.Top || now.Bottom - now.Top != r.Bottom - r.Top) {
+      VBar->SetBounds(r);
+      if (doc) doc->NeedRepaint = true;
+    }
+  }
 }
 
 }  // namespace ht

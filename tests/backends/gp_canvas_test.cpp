@@ -7,8 +7,10 @@
 #include "canvas/test_canvas.h"
 #include "gp_canvas_fixture.h"
 #include "platform/gfx/draw_target.h"
+#include "platform/gfx/pictures.h"
 #include "platform/rtl/string_list.h"
 #include "platform/rtl/unicode.h"
+#include "platform/ui/image_list.h"
 
 namespace ht {
 namespace {
@@ -47,8 +49,21 @@ TEST(GPCanvasClass, ListsInstalledFamiliesAndTheMetricCompatibleNames) {
   EXPECT_FALSE(THtCanvasGP::ClassRef()->HasFont(u"No Such Family"));
 }
 
-TEST(GPCanvasClass, HasNoImageListsYet) {
-  EXPECT_THROW(THtCanvasGP::ClassRef()->ImageListItemtoBytes(nullptr, 0), EInvalidCast);
+TEST(GPCanvasClass, ImageListEntriesArePngBytes) {
+  TImageList list(nullptr, 2, 1);
+  list.Add(TPicture(2, 1, {0xFF336699, 0x80FFFFFF}));
+  const THtBytes png = THtCanvasGP::ClassRef()->ImageListItemtoBytes(&list, 0);
+  ASSERT_FALSE(png.empty());
+  const gfx::TGfxPicture picture = gfx::DecodePicture(png.data(), png.size());
+  EXPECT_EQ(picture.Format, gfx::gpfPNG);
+  ASSERT_EQ(picture.Frames.size(), 1u);
+  EXPECT_EQ(picture.Frames[0].Pixels.Pixel(0, 0), 0xFF336699u);
+  EXPECT_EQ(picture.Frames[0].Pixels.Pixel(1, 0) >> 24, 0x80u);
+  EXPECT_TRUE(THtCanvasGP::ClassRef()->ImageListItemtoBytes(&list, 1).empty());
+  EXPECT_TRUE(THtCanvasGP::ClassRef()->ImageListItemtoBytes(nullptr, 0).empty());
+  // Any other object is no image list.
+  TComponent other;
+  EXPECT_THROW(THtCanvasGP::ClassRef()->ImageListItemtoBytes(&other, 0), EInvalidCast);
 }
 
 TEST(GPCanvasClass, PointInPathFollowsThePath) {

@@ -42,6 +42,38 @@ Integer TStringList::AddObject(StringView S, TObject* AObject) {
 
 void TStringList::InsertItem(Integer Index, StringView S, TObject* AObject) {
   FList.insert(FList.begin() + Index, TStringItem{String(S), AObject});
+  Changed();
+}
+
+void TStringList::Changed() {
+  if (FUpdateCount > 0) {
+    FChangedInUpdate = true;
+    return;
+  }
+  if (OnChange) OnChange(this);
+}
+
+void TStringList::BeginUpdate() { ++FUpdateCount; }
+
+void TStringList::EndUpdate() {
+  if (FUpdateCount <= 0) return;
+  if (--FUpdateCount > 0 || !FChangedInUpdate) return;
+  FChangedInUpdate = false;
+  if (OnChange) OnChange(this);
+}
+
+void TStringList::Assign(const TStringList& Source) {
+  if (&Source == this) return;
+  BeginUpdate();
+  struct TEnd {
+    TStringList& L;
+    ~TEnd() { L.EndUpdate(); }
+  } end{*this};
+  Clear();
+  for (const TStringItem& Item : Source.FList) AddObject(Item.FString, Item.FObject);
+  FEncoding = Source.FEncoding;
+  // Two empty lists: still one notification, as a text was given.
+  Changed();
 }
 
 void TStringList::Insert(Integer Index, StringView S) { InsertObject(Index, S, nullptr); }
@@ -55,17 +87,21 @@ void TStringList::InsertObject(Integer Index, StringView S, TObject* AObject) {
 void TStringList::Delete(Integer Index) {
   CheckIndex(Index);
   FList.erase(FList.begin() + Index);
+  Changed();
 }
 
 void TStringList::Clear() {
+  const bool had = !FList.empty();
   FList.clear();
   FList.shrink_to_fit();
+  if (had) Changed();
 }
 
 void TStringList::Exchange(Integer Index1, Integer Index2) {
   CheckIndex(Index1);
   CheckIndex(Index2);
   std::swap(FList[static_cast<size_t>(Index1)], FList[static_cast<size_t>(Index2)]);
+  Changed();
 }
 
 void TStringList::Move(Integer CurIndex, Integer NewIndex) {
@@ -76,6 +112,7 @@ void TStringList::Move(Integer CurIndex, Integer NewIndex) {
   TStringItem Item = std::move(FList[static_cast<size_t>(CurIndex)]);
   FList.erase(FList.begin() + CurIndex);
   FList.insert(FList.begin() + NewIndex, std::move(Item));
+  Changed();
 }
 
 Integer TStringList::IndexOf(StringView S) const {
@@ -118,6 +155,7 @@ void TStringList::Sort() {
   std::stable_sort(FList.begin(), FList.end(), [this](const TStringItem& A, const TStringItem& B) {
     return CompareStrings(A.FString, B.FString) < 0;
   });
+  Changed();
 }
 
 void TStringList::CustomSort(TStringListSortCompare Compare) {
@@ -130,6 +168,7 @@ void TStringList::CustomSort(TStringListSortCompare Compare) {
   Sorted.reserve(FList.size());
   for (Integer I : Order) Sorted.push_back(std::move(FList[static_cast<size_t>(I)]));
   FList.swap(Sorted);
+  Changed();
 }
 
 void TStringList::SetCapacity(Integer NewCapacity) {
@@ -145,6 +184,7 @@ void TStringList::Put(Integer Index, StringView S) {
   if (FSorted) Error(SSortedListError, 0);
   CheckIndex(Index);
   FList[static_cast<size_t>(Index)].FString = String(S);
+  Changed();
 }
 
 TObject* TStringList::Objects(Integer Index) const {
@@ -179,7 +219,14 @@ String TStringList::Text() const {
 }
 
 void TStringList::SetText(StringView Value) {
+  BeginUpdate();
+  struct TEnd {
+    TStringList& L;
+    ~TEnd() { L.EndUpdate(); }
+  } end{*this};
   Clear();
+  // Setting a text is a change even when the list was and stays empty.
+  Changed();
   size_t I = 0;
   const size_t N = Value.size();
   while (I < N) {
@@ -220,7 +267,13 @@ String TStringList::CommaText() const {
 }
 
 void TStringList::SetCommaText(StringView Value) {
+  BeginUpdate();
+  struct TEnd {
+    TStringList& L;
+    ~TEnd() { L.EndUpdate(); }
+  } end{*this};
   Clear();
+  Changed();
   size_t I = 0;
   const size_t N = Value.size();
   auto SkipBlanks = [&] {

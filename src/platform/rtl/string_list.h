@@ -1,15 +1,19 @@
 // TStringList: strings with an attached object each, optionally kept sorted, compared ordinally (ASCII case folding
-// only when not case-sensitive).
+// only when not case-sensitive). A list tells its owner about changes (OnChange, once per whole-list operation and
+// once per BeginUpdate/EndUpdate bracket that changed it) and remembers the encoding its text was read in.
 #pragma once
 
 #include <vector>
 
+#include "platform/rtl/component.h"
 #include "platform/rtl/object.h"
 #include "platform/rtl/types.h"
 
 namespace ht {
 
 enum TDuplicates { dupIgnore, dupAccept, dupError };
+// The encoding a list's text came in: seDefault for the system code page (or text that never was bytes).
+enum TStringsEncoding { seDefault, seUTF8, seUTF16 };
 
 struct TStringItem {
   String FString;
@@ -75,7 +79,21 @@ class TStringList : public TObject {
 
   String LineBreak = u"\n";
 
+  // The text of Source (and its objects), with one change notification.
+  void Assign(const TStringList& Source);
+  // Changes between BeginUpdate and the matching EndUpdate notify once, at the end, and only when something changed.
+  void BeginUpdate();
+  void EndUpdate();
+  Integer UpdateCount() const { return FUpdateCount; }
+  TStringsEncoding Encoding() const { return FEncoding; }
+  // Set by whoever read the text from bytes (a file's byte-order mark or the markup rules); no change notification.
+  void SetEncoding(TStringsEncoding Value) { FEncoding = Value; }
+  // After every change of the strings (not of the attached objects), unless an update bracket is open.
+  TNotifyEvent OnChange;
+
  protected:
+  // Notes a change: OnChange now, or at the end of the open update bracket.
+  void Changed();
   virtual Integer CompareStrings(StringView S1, StringView S2) const;
   virtual void InsertItem(Integer Index, StringView S, TObject* AObject);
   [[noreturn]] void Error(const char* Msg, Integer Data) const;
@@ -87,6 +105,9 @@ class TStringList : public TObject {
   bool FSorted = false;
   bool FCaseSensitive = false;
   TDuplicates FDuplicates = dupIgnore;
+  TStringsEncoding FEncoding = seDefault;
+  Integer FUpdateCount = 0;
+  bool FChangedInUpdate = false;
 };
 
 }  // namespace ht

@@ -183,7 +183,13 @@ class TWinControl : public TComponent, public THtMessageTarget {
 };
 
 HT_ENUM(TFormBorderStyle, bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin)
+// The close actions are declared in a namespace of their own and made visible here by a using-directive: the CSS
+// layer's appearance values have a "caNone" too, and code that sees both headers (a control that hosts a document)
+// can then include them together as long as it names neither.
+namespace form_close {
 HT_ENUM(TCloseAction, caNone, caHide, caFree, caMinimize)
+}  // namespace form_close
+using namespace form_close;
 using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
 
 // A top-level window. Left and Top are screen pixels, Width and Height its size; the client area is the whole

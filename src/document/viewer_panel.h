@@ -1,0 +1,310 @@
+// THtPanel: the window control that hosts and shows one document. Its HTML, style and script lines build a new
+// document whenever one of them changes (or the panel gets a parent window); the document lays itself out for the
+// client area, paints double-buffered through the draw callback of the panel's drawing area, asks the panel for
+// URLs, images and parameters, and reports clicks and hovering through the panel's events.
+//
+// Native structure: the control's own window (a fixed container) holds a drawing area over the client rectangle,
+// the panel's two scroll bars along the right and bottom edges, and any controls that elements host, placed in
+// device pixels. The client rectangle is the control minus the visible bars.
+//
+// Threads: main thread, except that the image loader thread raises OnAfterImageLoaded and OnImageLoadFailed and
+// asks DoGetImage and DoGetURL (through the shared object); those paths touch only the request context and the
+// internet client, which is made once under a lock.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "base/base64.h"
+#include "document/document.h"
+#include "document/html_global.h"
+#include "markup/html_parser.h"
+#include "platform/rtl/enum_names.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/scroll_bar.h"
+
+namespace ht {
+
+class TAbstractAnimation;
+class TCustomImageList;
+class TElement;
+class THtDocument;
+class THtDrawingArea;
+class THtImage;
+class THtInetClient;
+class THtScriptAdapter;
+class TStringList;
+struct TViewerRequestContext;
+namespace gfx {
+class TCanvas;
+}
+
+HT_ENUM(THtScrollbar, hsbNone, hsbAlways, hsbAuto)
+HT_ENUM(THtSelectHandleStyle, shPlatform, shiOS, shWindows)
+
+// The document class a panel makes: a maker of a new document on a canvas class (threaded or not). The editor
+// panel gives its own; the default makes a THtDocument.
+using THtDocumentClass = std::function<std::unique_ptr<THtDocument>(THtCanvasClass ACanvasClass, Boolean AThreaded)>;
+using TElementClickEx = std::function<void(TElement* Sender, TMouseButton Button, TShiftState Shift)>;
+// Sender: the scroll bar's style hook (none on this platform); DC: the native drawing context.
+using TVScrollBarPaintEvent = std::function<void(TObject* Sender, void* DC)>;
+using TAfterImageLoaded = std::function<void(TObject* Sender, THtImage* Image)>;
+using THtElementNotifyEvent = std::function<void(TElement* Sender)>;
+using THtPanelDragEndEvent = std::function<void(TElement* Element, TPoint Point)>;
+using THtPanelGetParamEvent = std::function<String(TElement* Element, const String& Param)>;
+using THtPanelGetImageObject = std::function<THtImage*(THtDocument* Sender, const String& Url, TElement* Element)>;
+using THtPanelTableColumnMoveEvent = std::function<void(TElement* Table, Integer OldIndex, Integer NewIndex)>;
+using THtPanelAniNotifyEvent = std::function<void(TObject* Sender, TAbstractAnimation* AAnimation)>;
+using THtPanelCreateControlEvent = std::function<void(TObject* Sender, TElement* Element, TObject*& Control)>;
+using THtPanelAfterControlCreated = std::function<void(TElement* AElement, TObject* AControl)>;
+
+// The message the animation step posts when the document's host must repaint it.
+inline constexpr Cardinal WM_HTREPAINT = WM_USER + 1;
+
+class THtPanel : public TWinControl {
+  HT_DECLARE_CLASS(THtPanel, TWinControl)
+
+ public:
+  explicit THtPanel(TComponent* AOwner = nullptr);
+  ~THtPanel() override;
+
+  // --- Published properties ---------------------------------------------------------------------------------------
+  Boolean Active() const { return FActive; }
+  void SetActive(Boolean Value);
+  Boolean AllowFocus = true;
+  Boolean AllowScaling = true;
+  Boolean AdaptiveZoom() const { return FAdaptiveZoom; }
+  void SetAdaptiveZoom(Boolean Value);
+  Boolean AutoHeight() const { return FAutoHeight; }
+  void SetAutoHeight(Boolean Value);
+  Boolean BackgroundImageLoading = false;
+  Boolean CleartypeText = true;
+  Boolean ClearHTMLAfterLoad = false;
+  String CurrentFile;
+  Boolean EnableSelection() const { return GetEnableSelection(); }
+  Cardinal HighlightTextColor() const { return FHighlightTextColor; }
+  void SetHighlightTextColor(Cardinal Value);
+  THtScrollbar HorizontalScrollBar = hsbNone;
+  THtScrollbar VerticalScrollBar = hsbNone;
+  TStringList& HTML() { return *FHTML; }
+  // Copies the lines (which rebuilds the document through the list's change event).
+  void SetHTML(const TStringList& Value);
+  TCustomImageList* Images = nullptr;
+  Boolean LazyImageLoading = false;
+  Boolean PreservePositionOnHTMLChange = false;
+  THtQuirksMode QuirksModeSelector() const { return FQuirksModeSelector; }
+  void SetQuirksModeSelector(THtQuirksMode Value);
+  Integer Scale() const;
+  Boolean ScaleFromCenter = false;
+  Single ScaleMin = 10, ScaleMax = 1000;
+  TStringList& Script() { return *FScript; }
+  void SetScript(const TStringList& Value);
+  THtSelectHandleStyle SelectHandleStyle = shPlatform;
+  TStringList& Styles() { return *FStyles; }
+  void SetStyles(const TStringList& Value);
+  Boolean TouchScroll = true;
+  Boolean Transparent() const { return FTransparentFlag; }
+  void SetTransparent(Boolean Value);
+  Boolean WebLoading = true;
+
+  // --- Published events ---------------------------------------------------------------------------------------------
+  THtPanelAfterControlCreated AfterControlCreated;
+  TNotifyEvent AfterPaint;
+  THtPanelTableColumnMoveEvent AfterTableColumnMoved;
+  TAfterImageLoaded OnAfterImageLoaded, OnImageLoadFailed;
+  THtPanelAniNotifyEvent OnAnimationEnd;
+  THtPanelCreateControlEvent OnCreateControl;
+  THtElementNotifyEvent OnElementClick, OnElementEnter, OnElementExit, OnElementResizeEnd, OnUrlClick;
+  THtElementNotifyEvent OnShowResizeHint() const { return FOnShowResizeHint; }
+  void SetOnShowResizeHint(THtElementNotifyEvent Value);
+  TNotifyEvent OnURLEnter, OnURLExit;
+  TElementClickEx OnElementClickEx;
+  THtPanelDragEndEvent OnElementDragEnd;
+  TGetImageEvent OnGetImage;
+  THtPanelGetParamEvent OnGetParam;
+  TGetUrlEvent OnGetURL;
+  TNotifyEvent OnScroll;
+  TVScrollBarPaintEvent OnVScrollBarPaint;
+
+  // --- Public, not published ------------------------------------------------------------------------------------
+  THtDocument* Doc() const { return FDoc.get(); }
+  THtDocument* Document() const { return FDoc.get(); }
+  THtCanvasClass CanvasClass() const { return FCanvasClass; }
+  void SetCanvasClass(THtCanvasClass Value);
+  THtScriptAdapter* ScriptAdapter() const { return FScriptAdapter; }
+  void SetScriptAdapter(THtScriptAdapter* Value);
+  THtPanelGetImageObject OnGetImageObject;
+  // CurrentFile as a URL: unchanged for "http:", "https:" and "file:" addresses, else "file://" + CurrentFile.
+  String Location() const;
+  Integer InnerWidth() const;
+  Integer InnerHeight() const;
+  Integer OuterWidth() const { return InnerWidth(); }
+  Integer OuterHeight() const { return InnerHeight(); }
+  // The client area without the visible scroll bars.
+  TRect ClientRect() const override;
+
+  // The element hint window; made by the floating-window module (none until then).
+  TObject* HtFloatHint = nullptr;
+  Integer OffsetX = 0, OffsetY = 0;
+  THtDocumentClass DocumentClass;
+  Integer CurrentDPI = 96;
+  TObject* TagObject = nullptr;
+  Int64 LastPaintTime = 0;
+
+  // --- Operations ---------------------------------------------------------------------------------------------------
+  void NotifyDocumentChanged();
+  void Print(TObject* PrintDialog, Single PrintScale);
+  // A screen point as a document point: client coordinates plus the offsets, over the surface scale, rounded.
+  TPoint Screen2Doc(Integer X, Integer Y) const;
+  void SetDPI(Integer NewDPI);
+  // The scroll bars' ranges and visibility for the content and the modes; the client rectangle follows.
+  void UpdateScrollBars();
+  // Sets the change events of HTML, Styles and Script to HTMLChanged, then rebuilds once.
+  void ConnectLists();
+  // After the owner finished loading its stored properties.
+  virtual void Loaded();
+  void SetParent(TWinControl* AParent) override;
+  // Drops the document's cached scene and invalidates the client area.
+  virtual void Repaint();
+  // The document's repaint request: invalidates without dropping the cached scene.
+  void DoRepaint(TObject* Sender);
+  // The document's OnSizeChanged.
+  void DocumentSizeChanged(TObject* Sender);
+  void ChangeScale(Integer M, Integer D);
+  void WndProc(TMessage& Message) override;
+  // The drawing area's native paint context and rectangle while Paint runs (nil outside).
+  void* PaintContext() const { return FPaintContext; }
+  const TRect& PaintClipRect() const { return FPaintClip; }
+  // Runs the paint as the draw callback does, for a context and clip (tests, printing a window).
+  void PaintTo(void* Context, const TRect& Clip);
+  // The client size the window shows now (it follows a change of bounds at the main loop's next layout).
+  TPoint ShownClientSize() const;
+  // The native scroll bars of the panel (made with it, hidden until the modes show them).
+  IHtScrollBar* HBar() const { return FHBar.get(); }
+  IHtScrollBar* VBar() const { return FVBar.get(); }
+  Boolean VBarVisible = false, HBarVisible = false;
+  // Sets the scale in percent of the DPI-scaled size (the document is laid out again).
+  void SetScalePercent(Integer Value) { SetScale(Value); }
+
+  // --- Virtual operations added by the class, in slot order -----------------------------------------------------
+  virtual void SetScale(Integer Value);
+  virtual String GetHTMLText();
+  virtual void HTMLChanged();
+  virtual String DoGetURL(THtDocument* Sender, const String& Url, TElement* Element);
+  virtual THtImage* DoGetImageObject(THtDocument* Sender, const String& Url, TElement* Element);
+  virtual void DoDocumentClick(TObject* Sender);
+  virtual void DoElementResizeEnd(TElement* Sender);
+  virtual void DoElementDragEnd(TElement* Element, TPoint Point);
+  virtual String DoGetParam(TElement* Element, const String& Param);
+  virtual Boolean GetEnableSelection() const;
+  virtual void SetEnableSelection(Boolean Value);
+  virtual void DoElementDeleted(TElement* E);
+  virtual Integer GetContentWidth();
+  virtual Integer GetContentHeight();
+  virtual void CreateDocument();
+  virtual Integer GetViewportHeight();
+  virtual void BeginSmoothScroll();
+  virtual void EndSmoothScroll();
+  virtual void Scroll(Integer DX, Integer DY, Boolean Smooth);
+  virtual void DoUrlEnter(TObject* Sender);
+  virtual void DoUrlExit(TObject* Sender);
+  virtual void DoElementEnter(TElement* E);
+  virtual void DoElementExit(TElement* E);
+  virtual void CopySelectiontoClipboard();
+  virtual void CopytoClipboard();
+  virtual void LoadFromFile(const String& FileName);
+  virtual void LoadFromURL(const String& AURL);
+  virtual void LoadFromString(const String& s, THtmlEncoding AEncoding = heDefault, Integer ACodePage = 0);
+  virtual void LoadfromResource(const String& AResourceName, THtmlEncoding AEncoding = heDefault);
+
+  // The image callbacks that are not virtual.
+  THtBytes DoGetImage(THtDocument* Sender, const String& Url, TElement* Element);
+  THtBytes DefaultGetImage(THtDocument* Sender, const String& Url, TElement* Element);
+
+  // The panel's internet client, made on first use (from any thread, once).
+  THtInetClient& InetClient();
+
+ protected:
+  void Paint() override;
+  void Resize() override;
+  virtual void AdjustSize();
+  void VisibleChanging() override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+  void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+  void MouseLeave() override;
+  bool DoMouseWheel(TShiftState Shift, Integer WheelDelta, const TPoint& MousePos) override;
+  void FontChanged() override;
+  void ColorChanged() override;
+  bool HintShow(String& HintStr) override;
+
+  // Document wiring that raises the panel's own events.
+  void DoTableColumnMoved(TElement* Table, Integer OldIndex, Integer NewIndex);
+  void DoAnimationEnd(TObject* Sender, TAbstractAnimation* AAnimation);
+  void DoAfterImageLoaded(THtImage* Image);
+  void DoImageLoadFailed(THtImage* Image);
+  // The request context of one document's request (base file, flags, owner, list and client).
+  TViewerRequestContext RequestContext(THtDocument* Sender);
+  // The default font size of a document for the panel's font: points x 4/3, scaled to CurrentDPI.
+  Single DocumentFontSize() const;
+  // The viewport of the layout: the client rectangle down to the viewport height.
+  TRect LayoutViewPort();
+  // Lays the scroll bars and the drawing area out for the current client rectangle.
+  void PlaceClientParts();
+
+  // Internal state.
+  std::unique_ptr<THtDocument> FDoc;
+  std::unique_ptr<TStringList> FStyles, FScript, FHTML;
+  String FDirectHTML;
+  THtmlEncoding fForcedEncoding = heDefault;
+  Integer fForcedCodePage = 0;
+  Boolean FInDocEvent = false;
+  Boolean FHTMLChanged = false;
+  std::vector<TElement*> fUrlClickList;
+  std::unique_ptr<THtInetClient> fInetClient;
+  std::once_flag fInetClientOnce;
+  String FHintStr;
+  TElement* HintElement = nullptr;
+  Integer FScrollDX = 0, FScrollDY = 0;
+  Int64 FLastFullPaintTime = 0;
+  Integer FLastAdjustWidth = 0, FLastAdjustHeight = 0;
+  Boolean FInAdjust = false;
+  Boolean fEditorMode = false;
+  Boolean fDisableKeyboard = false;
+  Boolean FTouchEnabled = false;
+  TPoint MouseDownPos;
+  Boolean fIsDoubleClick = false;
+
+ private:
+  void DrawClient(void* Context, const TRect& Clip);
+  // The lists' change event.
+  void ListChanged(TObject*) { HTMLChanged(); }
+  Boolean Designing() const { return ComponentState().Contains(csDesigning); }
+  Boolean LoadingState() const { return ComponentState().Contains(csLoading); }
+  Boolean DestroyingState() const { return ComponentState().Contains(csDestroying); }
+  void ApplyScrollBarValues();
+  Integer MaxOffsetX();
+  Integer MaxOffsetY();
+
+  Boolean FActive = true;
+  Boolean FAdaptiveZoom = false;
+  Boolean FAutoHeight = false;
+  Boolean FEnableSelection = false;
+  Cardinal FHighlightTextColor = 0xFFFFEF80u;
+  THtQuirksMode FQuirksModeSelector = qmAuto;
+  Boolean FTransparentFlag = false;
+  THtCanvasClass FCanvasClass = nullptr;
+  THtScriptAdapter* FScriptAdapter = nullptr;
+  THtElementNotifyEvent FOnShowResizeHint;
+  std::unique_ptr<THtDrawingArea> FArea;
+  std::unique_ptr<IHtScrollBar> FHBar, FVBar;
+  // The window target the document paints on: pixels of the client size kept between paints.
+  std::unique_ptr<gfx::TCanvas> FTarget;
+  void* FPaintContext = nullptr;
+  TRect FPaintClip;
+  Boolean FListsConnected = false;
+};
+
+}  // namespace ht
