@@ -42,6 +42,7 @@ struct THtWord;
 struct TElementShadow;
 class THtPath;
 struct TLayoutMemo;
+struct TFlowResume;
 
 // The flags of a text element (TTextElement::TextFlags); declared here because every element passes them on
 // (SetTextFlag).
@@ -377,6 +378,15 @@ class TElement : public TStyledHTMLNode {
   // The box step keeps an unchanged block subtree and adds its block to Flow as the last pass left it; False when
   // the subtree must be boxed.
   Boolean ReuseBoxes(TFlow* Flow);
+  // Line breaking of the own flow when the box step kept its first lines (SelfFlow->Resume->From > 0): True when
+  // the lines resume there (the state after the kept lines restored); otherwise the kept children are prepared as
+  // a pass that boxes them would have and the lines are broken from the first (False).
+  Boolean ResumeKeptLines();
+  // The own flow's lines may be kept from pass to pass: a block container with nothing that reaches across its lines
+  // (floats, columns, paging, flex, scrolling, generated boxes, margins that pass through it).
+  Boolean KeepsLines();
+  // Where the own content's coordinates start in the document.
+  void ContentOrigin(Single& X, Single& Y);
 
   // --- Box step (element_boxes.cpp) ---------------------------------------------------------------------------
   void CalcBlockBoxes(TFlow* Flow);
@@ -496,8 +506,24 @@ class TElement : public TStyledHTMLNode {
   Boolean CalcLayoutSteps();
   // Incremental layout (element_layout.cpp).
   Boolean ReuseUnit();
-  void UpdateSubtreePlain();
+  // From: the children before it are known to be plain.
+  void UpdateSubtreePlain(Integer From = 0);
   void RememberBoxes(THtLineBlock* Block);
+  // What the box step last gave the box, taken back (its subtree keeps what the last layout left).
+  void RestoreBoxStep();
+  // The box step of the own flow: how many of the first children stand as the last pass left them (their blocks
+  // are then the head of the chain); 0 when none.
+  Integer KeepLinePrefix();
+  // The child stands in Owner's flow as the last pass left it and may stay untouched.
+  Boolean KeptInLines(TElement* Owner);
+ public:
+  // The records' keys: the box step's (Kept children were kept), and the line breaking's once it is over (with the
+  // size and flags it started with); the records are then valid when the flow still qualifies.
+  void NoteBoxKey(TFlowResume& R, Integer Kept);
+  void NoteLinesKey(TFlowResume& R, Single Width, Single Height, Cardinal SizeFlagsAtStart);
+  // After the line Line of Owner's flow, holding Block alone: the child could be kept as it stands.
+  Boolean KeepableInLines(TElement* Owner, THtLineBlock* Block, Integer Line);
+ private:
   Boolean ReuseLayout(Boolean& Result);
   void RememberLayout(Boolean Result, Single LocalWidth, Single LocalHeight, Int64 Stamp, Boolean MarginsKept);
   // The style pass (element_styles.cpp).

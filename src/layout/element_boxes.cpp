@@ -7,6 +7,7 @@
 // Sizes come from outside input (chat CSS): every result is finite (NaN counts 0, infinities stop at the size limit).
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "canvas/fonts.h"
 #include "css/css_block_floats.h"
@@ -105,13 +106,25 @@ void TElement::CalcBoxes(TFlow* Flow) {
 
 void TElement::CalcChildBoxes(TFlow* Flow) {
   if (!FNodes) return;
-  for (THtNode* child : *FNodes) {
-    TElement* e = AsElement(child);
-    if (!e) continue;
-    if (DisplayOf(e) == dsNone)
-      e->HideControls();
-    else
-      e->CalcBoxes(Flow);
+  // The own flow of a box whose lines may be kept from pass to pass: the children that the last pass left as they
+  // are keep their blocks at the head of the chain, and the widths gathered after each child are noted.
+  TFlowResume* R = nullptr;
+  if (Flow && Flow == SelfFlow.get()) {
+    if (!KeepsLines())
+      Flow->Resume.reset();
+    else if (!(R = Flow->Resume.get()))
+      R = (Flow->Resume = std::make_unique<TFlowResume>()).get();
+  }
+  Integer i = 0;
+  if (R) NoteBoxKey(*R, i = KeepLinePrefix());
+  for (const Integer n = FNodes->Count(); i < n; ++i) {
+    if (TElement* e = AsElement(FNodes->GetNode(i))) {
+      if (DisplayOf(e) == dsNone)
+        e->HideControls();
+      else
+        e->CalcBoxes(Flow);
+    }
+    if (R) R->Boxes.push_back(TFlowResume::TBoxState{Flow->MinWidth, Flow->MaxContentWidth});
   }
 }
 
@@ -147,7 +160,8 @@ void TElement::CalcBlockBoxes(TFlow* Flow) {
   GeneratedBoxes(Before);
   if (Count() > 0) CalcChildBoxes(SelfFlow.get());
   GeneratedBoxes(After);
-  UpdateSubtreePlain();
+  // Children whose lines were kept hold plain subtrees.
+  UpdateSubtreePlain(SelfFlow && SelfFlow->Resume ? SelfFlow->Resume->From : 0);
   CalcContentWidth(minW, maxW);
   // An inline-level box without a known width shrinks to its content.
   if ((d == dsInlineBlock || d == dsInlineFlex) && !(SizeFlags & szWidthKnown)) InnerWidth = FiniteLength(MaxContentWidth());

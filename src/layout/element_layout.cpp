@@ -109,7 +109,14 @@ Boolean WholeAndSmall(Single V) { return V == NoExtent || (V == std::trunc(V) &&
 
 void TElement::NoteSubtreeChanged() {
   const Int64 s = gEditCount.load(std::memory_order_relaxed) + 1;
-  for (TElement* e = this; e && e->FEditStamp != s; e = e->Parent()) e->FEditStamp = s;
+  for (TElement* e = this; e && e->FEditStamp != s;) {
+    e->FEditStamp = s;
+    TElement* p = e->Parent();
+    // A parent that keeps lines from pass to pass learns which child changed, so that its box step need not ask
+    // every child.
+    if (p && p->SelfFlow && p->SelfFlow->Resume) p->SelfFlow->Resume->NoteChanged(e);
+    e = p;
+  }
 }
 
 Int64 TElement::NewEditStamp() { return gEditCount.fetch_add(1, std::memory_order_relaxed) + 1; }
@@ -127,11 +134,11 @@ Boolean TElement::ReuseUnit() {
   return cd != dsFlex && cd != dsInlineFlex;
 }
 
-void TElement::UpdateSubtreePlain() {
+void TElement::UpdateSubtreePlain(Integer From) {
   Boolean plain = PlainBox(this);
   if (plain && FNodes)
-    for (THtNode* n : *FNodes) {
-      TElement* e = AsElement(n);
+    for (Integer i = From, count = FNodes->Count(); i < count; ++i) {
+      TElement* e = AsElement(FNodes->GetNode(i));
       if (!e) {
         plain = false;
         break;
@@ -177,6 +184,13 @@ Boolean TElement::ReuseBoxes(TFlow* Flow) {
     return false;
   THtLineBlock* b = FirstRun();
   if (!b || LineBlocks->Count() != 1) return false;
+  RestoreBoxStep();
+  (void)Flow->AddBlock(b);
+  return true;
+}
+
+void TElement::RestoreBoxStep() {
+  const TLayoutMemo* m = FLayoutMemo.get();
   // What the box step gave the box last time; its subtree keeps what the last layout left.
   SizeFlags = m->BoxSizeFlags;
   InnerWidth = m->BoxInnerWidth;
@@ -185,10 +199,162 @@ Boolean TElement::ReuseBoxes(TFlow* Flow) {
   ContentHeight = m->BoxContentHeight;
   OuterRect.Right = OuterRect.Left + m->BoxOuterWidth;
   OuterRect.Bottom = OuterRect.Top + m->BoxOuterHeight;
-  RestoreBlock(b, m->BoxBlock);
-  (void)Flow->AddBlock(b);
+  RestoreBlock(FirstRun(), m->BoxBlock);
   Flags.Exclude(efSpellChecked);
   FReuseArmed = true;
+}
+
+// ---- Lines kept from pass to pass ---------------------------------------------------------------------------------
+
+Boolean TElement::KeepsLines() {
+  THtDocument* D = Document;
+  if (!SelfFlow || !FStyle || !D || D == this || D->Paged || D->SizingElement || D->DragElement || IsTextNode() ||
+      IsReplacedElement())
+    return false;
+  const TBaseElementStyle* s = FStyle.get();
+  if (s->Display() != dsBlock || Before || After || FOverflow || Flags.Contains(efVertical) || ColumnCount() > 1)
+    return false;
+  if (s->Position() != epStatic || s->Float() != fNone || s->HasTransform() || s->OverflowX() != eoVisible ||
+      s->OverflowY() != eoVisible || s->WritingMode() != wmHorizontalTB)
+    return false;
+  // A first child's top margin that passes through the box reaches further up, and the first line is not broken
+  // again: only the body, where that margin stops, takes it in (and gets it back when its lines are kept).
+  return D->BodyElement == this || (!MarginCollapsible(0) && !MarginCollapsible(2));
+}
+
+void TElement::ContentOrigin(Single& X, Single& Y) {
+  X = RealLeft() + OuterRect.Left + LeftDelta();
+  Y = RealTop() + OuterRect.Top + TopDelta();
+}
+
+Boolean TElement::KeptInLines(TElement* Owner) {
+  if (IsTextNode() || !FStyle || FReuseArmed || Container != Owner || LineBlocks->Count() != 1) return false;
+  const TLayoutMemo* m = FLayoutMemo.get();
+  if (!m || !m->Valid || !m->BoxTaken || FEditStamp > m->BoxStamp || !FSubtreePlain || !ReuseUnit()) return false;
+  // As ReuseBoxes asks (the view is the owner's to compare, once).
+  return m->Container == Owner && m->BoxContainerFlags == Owner->SizeFlags &&
+         m->BoxContainerWidth == Owner->InnerWidth;
+}
+
+Integer TElement::KeepLinePrefix() {
+  TFlow& F = *SelfFlow;
+  TFlowResume* R = F.Resume.get();
+  if (!R) return 0;
+  R->From = 0;
+  // The changes noted since the last box step; from here on the next ones are noted.
+  std::vector<const TElement*> changed;
+  changed.swap(R->Changed);
+  const Boolean overflowed = R->Overflowed;
+  R->Overflowed = false;
+  if (!R->Valid || !FNodes || !KeepsLines() || R->BoxWidth != InnerWidth || R->BoxFlags != SizeFlags ||
+      R->TextIndent != F.TextIndent || !(R->BoxView == ViewKey(Document)))
+    return 0;
+  Integer n = std::min({FNodes->Count(), static_cast<Integer>(R->Boxes.size()), static_cast<Integer>(R->Lines.size()),
+                        F.LineCount()});
+  // No line from the first changed child on is kept.
+  if (!overflowed)
+    for (const TElement* c : changed)
+      for (Integer k = 0; k < n; ++k)
+        if (R->Lines[static_cast<size_t>(k)].Child == c) {
+          n = k;
+          break;
+        }
+  Integer r = 0;
+  if (!overflowed) {
+    // A child that is the one its line held, could be kept then and saw no change since stands as it stood.
+    while (r < n && R->Lines[static_cast<size_t>(r)].Keepable &&
+           FNodes->GetNode(r) == static_cast<const THtNode*>(R->Lines[static_cast<size_t>(r)].Child))
+      ++r;
+  } else {
+    // Too many changes to note: every child is asked.
+    THtLineBlock* last = nullptr;
+    for (; r < n; ++r) {
+      TElement* e = AsElement(FNodes->GetNode(r));
+      if (!e || !e->KeptInLines(this) || !(e->FLayoutMemo->View == R->BoxView)) break;
+      THtLineBlock* b = e->FirstRun();
+      const THtLineInfo& L = F.Lines[static_cast<size_t>(r)];
+      if (!L.IsBlock || L.FirstBox != b || b->Line != r || b->PreviousBlock() != last) break;
+      last = b;
+    }
+  }
+  if (r > 0) {
+    THtLineBlock* first = F.Lines[0].FirstBox;
+    THtLineBlock* last = F.Lines[static_cast<size_t>(r - 1)].FirstBox;
+    // As ReuseBoxes: the words of a kept box are checked again after the layout (only a host that checks them
+    // reads the mark).
+    if (Document->OnSpellCheck || Document->SpellChecking)
+      for (Integer i = 0; i < r; ++i) AsElement(FNodes->GetNode(i))->Flags.Exclude(efSpellChecked);
+    F.KeepHead(first, last, R->Boxes[static_cast<size_t>(r - 1)]);
+  }
+  R->From = r;
+  return r;
+}
+
+Boolean TElement::KeepableInLines(TElement* Owner, THtLineBlock* Block, Integer Line) {
+  if (!KeptInLines(Owner) || !(FLayoutMemo->View == ViewKey(Document)) || FirstRun() != Block || Block->Line != Line)
+    return false;
+  // The block before is the previous line's: the chain holds one block per line.
+  THtLineBlock* prev = Block->PreviousBlock();
+  return Line == 0 ? prev == nullptr
+                   : Owner->SelfFlow->LineCount() >= Line && prev == Owner->SelfFlow->Lines[static_cast<size_t>(Line - 1)].FirstBox;
+}
+
+void TElement::NoteBoxKey(TFlowResume& R, Integer Kept) {
+  R.Valid = false;
+  R.Boxes.resize(static_cast<size_t>(Kept));
+  R.BoxWidth = InnerWidth;
+  R.BoxFlags = SizeFlags;
+  R.TextIndent = SelfFlow->TextIndent;
+  R.BoxView = ViewKey(Document);
+}
+
+void TElement::NoteLinesKey(TFlowResume& R, Single Width, Single Height, Cardinal SizeFlagsAtStart) {
+  R.Width = Width;
+  R.Height = Height;
+  R.Flags = SizeFlagsAtStart;
+  R.View = ViewKey(Document);
+  R.MarginTop = MarginTop;
+  ContentOrigin(R.OriginX, R.OriginY);
+  R.Valid = KeepsLines() && NoFloatsAround(this) && FNodes &&
+            static_cast<Integer>(R.Boxes.size()) == FNodes->Count();
+}
+
+Boolean TElement::ResumeKeptLines() {
+  TFlow& F = *SelfFlow;
+  TFlowResume& R = *F.Resume;
+  const Integer r = R.From;
+  R.From = 0;
+  Boolean keep = KeepsLines() && InnerWidth == R.Width && InnerHeight == R.Height &&
+                 SizeFlags == R.Flags && R.View == ViewKey(Document) && NoFloatsAround(this) &&
+                 r <= F.LineCount() && r <= static_cast<Integer>(R.Lines.size());
+  if (keep) {
+    // The first line, kept, gave the body the top margin it passed through last time.
+    const Single margin = MarginTop;
+    if (MarginTop != R.MarginTop) {
+      MarginTop = R.MarginTop;
+      CalcRects();
+    }
+    Single x = 0, y = 0;
+    ContentOrigin(x, y);
+    keep = x == R.OriginX && y == R.OriginY;
+    if (!keep && MarginTop != margin) {
+      MarginTop = margin;
+      CalcRects();
+    }
+  }
+  if (!keep) {
+    // The kept children take what the box step would have given them, and all lines are broken.
+    for (Integer i = 0; i < r; ++i) {
+      TElement* e = AsElement(FNodes->GetNode(i));
+      e->RestoreBoxStep();
+      e->BeforeCalcLayout();
+    }
+    PrepareSelfFlow();
+    return false;
+  }
+  // The old last line gave part of its height to the owner's bottom margin; it is no longer the last.
+  if (R.FinishLine == r - 1) F.Lines[static_cast<size_t>(r - 1)].Height += R.FinishCut;
+  F.Lines.resize(static_cast<size_t>(r) + 1);
   return true;
 }
 
@@ -296,6 +462,14 @@ void TElement::PrepareSelfFlow() {
   }
   F.FirstNonPrintedBlock = F.FirstBlock;
   F.Line = 0;
+  F.ContentHeight = 0;
+  F.StartY = 0;
+  F.CurY = VDelta;
+  // Lines kept by the box step stay as they are until the line breaking resumes after them.
+  if (F.Resume) {
+    if (F.Resume->From > 0) return;
+    F.Resume->Valid = false;
+  }
   F.Lines.assign(1, THtLineInfo());
   const Single lh = LineHeightPx(Style());
   F.Lines[0].Height = lh;
@@ -303,9 +477,6 @@ void TElement::PrepareSelfFlow() {
   const Single h = std::max<Single>(1, lh);
   F.Lines[0].LeftOffset = RoundPx(GetLeft(0, h) + static_cast<Single>(F.TextIndent));
   F.Lines[0].RightOffset = RoundPx(GetRight(0, h));
-  F.ContentHeight = 0;
-  F.StartY = 0;
-  F.CurY = VDelta;
 }
 
 void TElement::BeforeCalcLayout() {
@@ -322,8 +493,10 @@ void TElement::BeforeCalcLayout() {
   if (SelfFlow) PrepareSelfFlow();
   if (THtLineBlock* b = FirstRun()) b->Flags.Exclude(trfProcessed);
   if (TElement* b = AsElement(Before)) b->BeforeCalcLayout();
+  // Children whose lines the box step kept are left as the last pass left them.
+  const Integer kept = SelfFlow && SelfFlow->Resume ? SelfFlow->Resume->From : 0;
   if (TElementList* L = Elements())
-    for (Integer k = 0; k < L->Count(); ++k) {
+    for (Integer k = kept; k < L->Count(); ++k) {
       TElement* C = L->GetElement(k);
       if (C && !(C->Style() && C->Style()->Display() == dsNone)) C->BeforeCalcLayout();
     }
@@ -437,9 +610,14 @@ Boolean TElement::CalcContentLayout(Boolean ARecalcFloats, Boolean AUpdateHeight
   const TElementPosition pos = s ? s->Position() : epStatic;
   const Boolean Floated = s && s->Float() != fNone;
   // Trailing spaces hung at the end of a line last pass get their width back.
-  if (SelfFlow)
-    for (THtLineBlock* b = SelfFlow->FirstBlock; b && b != SelfFlow->LastBlock; b = b->NextBlock())
+  // Kept lines hold block boxes only: the walk starts after them.
+  if (SelfFlow) {
+    THtLineBlock* from = SelfFlow->FirstBlock;
+    if (const TFlowResume* R = SelfFlow->Resume.get(); R && R->From > 0 && R->From <= SelfFlow->LineCount())
+      from = SelfFlow->Lines[static_cast<size_t>(R->From - 1)].FirstBox;
+    for (THtLineBlock* b = from; b && b != SelfFlow->LastBlock; b = b->NextBlock())
       if (b->Flags.Contains(trfSpace) && b->XSize() < 0) b->SetXSize(-b->XSize());
+  }
   SizeFirstRun(First, d);
   if ((d == dsInlineBlock || d == dsFlex || d == dsInlineFlex) && SelfFlow && !IsOutOfFlowPosition(pos) &&
       !Floated && s->OverflowX() == eoVisible && s->Width().GetAuto() && SelfFlow->MinWidth > InnerWidth) {

@@ -129,6 +129,7 @@ struct TFlowPaintIndex {
   Cardinal Version = 0;
   Cardinal StylesVersion = 0;
   std::vector<THtLineBlock*> Blocks;
+  std::vector<Single> Tops;           // of each cullable block (+infinity for the others)
   std::vector<Single> MaxBottom;      // of the cullable blocks up to each index
   std::vector<Single> MinTop;         // of the cullable blocks from each index on
   std::vector<uint32_t> AlwaysDrawn;  // indexes of the other blocks, ascending
@@ -145,9 +146,26 @@ Boolean Cullable(const TElement* Painter, const THtLineBlock* B, TRectF& R) {
     return false;
   TElementStyle* s = e->Style();
   if (!s || s->Display() == dsInline || s->Display() == dsNone || s->Visibility == cvHidden ||
-      s->Position() == epRunning || s->OverflowX() != eoHidden || s->OverflowY() != eoHidden)
+      s->Position() == epRunning)
     return false;
-  R = BoxViewRect(e, s);
+  if (s->OverflowX() == eoHidden && s->OverflowY() == eoHidden) {
+    R = BoxViewRect(e, s);
+  } else {
+    // A static block that clips nothing: out of view, Draw paints none of its own box (its view rectangle is out),
+    // and its content's walk stops at the content rectangle of its flow (no out-of-flow descendants). Both tests
+    // read the same rectangles as here.
+    if (s->Display() != dsBlock || s->Position() != epStatic || s->OverflowX() != eoVisible ||
+        s->OverflowY() != eoVisible || s->HasTransform() || e->IsReplacedElement() ||
+        e->Flags.Contains(efHasOutOfFlowElements) || e->Flags.Contains(efDesignerSelected) ||
+        e->Flags.Contains(efStackingContext))
+      return false;
+    R = BoxViewRect(e, s);
+    if (e->SelfFlow && e->SelfFlow->FirstBlock) {
+      const TRectF c = Shifted(e->SelfFlow->ContentRect, e->OuterRect.Left, e->OuterRect.Top);
+      R.Top = std::min(R.Top, c.Top);
+      R.Bottom = std::max(R.Bottom, c.Bottom);
+    }
+  }
   return std::isfinite(R.Top) && std::isfinite(R.Bottom);
 }
 
@@ -167,8 +185,21 @@ std::shared_ptr<const TFlowPaintIndex> PaintIndexOf(TFlowPaint& P) {
   auto idx = std::make_shared<TFlowPaintIndex>();
   idx->Version = doc->FPositionsVersion;
   idx->StylesVersion = doc->FStylesVersion;
-  std::vector<Single> tops;
-  for (THtLineBlock* b = f.FirstBlock; b; b = b->NextBlock()) {
+  // The head of the flow whose lines the layouts since the last index kept, with no style pass after the last of
+  // them, stands as the last index saw it: its entries are taken over (the tail's suffix minima are made again).
+  THtLineBlock* from = f.FirstBlock;
+  if (const TFlowPaintIndex* old = f.PaintIndex.get();
+      old && f.PaintKeep > 0 && f.PaintStylesVersion == doc->FStylesVersion && !old->Blocks.empty() &&
+      old->Blocks.front() == f.FirstBlock) {
+    const size_t keep = std::min(static_cast<size_t>(f.PaintKeep), old->Blocks.size());
+    idx->Blocks.assign(old->Blocks.begin(), old->Blocks.begin() + static_cast<std::ptrdiff_t>(keep));
+    idx->Tops.assign(old->Tops.begin(), old->Tops.begin() + static_cast<std::ptrdiff_t>(keep));
+    idx->MaxBottom.assign(old->MaxBottom.begin(), old->MaxBottom.begin() + static_cast<std::ptrdiff_t>(keep));
+    for (uint32_t a : old->AlwaysDrawn)
+      if (a < keep) idx->AlwaysDrawn.push_back(a);
+    from = idx->Blocks.back()->NextBlock();
+  }
+  for (THtLineBlock* b = from; b; b = b->NextBlock()) {
     const uint32_t i = static_cast<uint32_t>(idx->Blocks.size());
     idx->Blocks.push_back(b);
     TRectF r;
@@ -182,12 +213,14 @@ std::shared_ptr<const TFlowPaintIndex> PaintIndexOf(TFlowPaint& P) {
       idx->AlwaysDrawn.push_back(i);
     }
     idx->MaxBottom.push_back(i == 0 ? bottom : std::max(idx->MaxBottom.back(), bottom));
-    tops.push_back(top);
+    idx->Tops.push_back(top);
   }
+  const std::vector<Single>& tops = idx->Tops;
   idx->MinTop.resize(tops.size());
   Single low = std::numeric_limits<Single>::infinity();
   for (size_t i = tops.size(); i-- > 0;) idx->MinTop[i] = low = std::min(low, tops[i]);
   f.PaintIndex = idx;
+  f.PaintKeep = std::numeric_limits<Integer>::max();
   return idx;
 }
 

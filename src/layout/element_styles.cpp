@@ -22,6 +22,7 @@
 #include "document/table_elements.h"
 #include "layout/element.h"
 #include "layout/element_style.h"
+#include "layout/flow.h"
 #include "layout/layout_startup.h"
 #include "layout/line_blocks.h"
 #include "layout/paint_prep.h"
@@ -52,6 +53,10 @@ struct TStylePassContext {
     std::unordered_map<String, std::pair<THtNode*, Integer>> Types;  // tag -> first child of it, count
   };
   std::unordered_map<const THtNode*, TChildFacts> Parents;
+  // The child the parent's CalcChildStyles is styling now and its index, so that its structural states can be read
+  // from its near siblings instead of a table of all of them (one message appended to a long chat).
+  const THtNode* Styling = nullptr;
+  Integer StylingIndex = -1;
 
   const TChildFacts& FactsOf(THtNode* Parent) {
     auto [it, added] = Parents.try_emplace(Parent);
@@ -274,6 +279,10 @@ Boolean TElement::CalcChildStyles(TCSSStyleSheet* Styles) {
   for (Integer i = 0; i < FNodes->Count(); ++i) {
     TElement* e = AsElement(FNodes->GetNode(i));
     if (!e || (skipClean && e->StyleCalculated() && !e->FStyleDirtyBelow)) continue;
+    if (tPass) {
+      tPass->Styling = e;
+      tPass->StylingIndex = i;
+    }
     result = e->CalcStyle(Styles) || result;
   }
   return result;
@@ -346,12 +355,78 @@ void TElement::BuildSelfStyleSheet() {
 
 // ---- The pass -----------------------------------------------------------------------------------------------------
 
+namespace {
+
+// The structural facts of the child at index I of Kids, found among its near siblings: False when that takes more
+// than a few steps (the caller then makes the table of all children).
+Boolean NearStructuralFacts(THtNodeList& Kids, Integer I, Boolean& First, Boolean& Last, Boolean& FirstOfType,
+                            Boolean& Alone) {
+  constexpr Integer Budget = 32;
+  const Integer n = Kids.Count();
+  THtNode* self = Kids.GetNode(I);
+  const String& tag = self->Tag();
+  if (tag.empty()) return false;
+  // First and last tagged child.
+  First = Last = true;
+  for (Integer k = I - 1, steps = 0; k >= 0; --k) {
+    if (++steps > Budget) return false;
+    if (!Kids.GetNode(k)->Tag().empty()) {
+      First = false;
+      break;
+    }
+  }
+  for (Integer k = I + 1, steps = 0; k < n; ++k) {
+    if (++steps > Budget) return false;
+    if (!Kids.GetNode(k)->Tag().empty()) {
+      Last = false;
+      break;
+    }
+  }
+  // The first of its tag, and whether another child shares it.
+  FirstOfType = true;
+  Alone = true;
+  for (Integer k = I - 1, steps = 0; k >= 0; --k) {
+    if (++steps > Budget) return false;
+    if (Kids.GetNode(k)->Tag() == tag) {
+      FirstOfType = Alone = false;
+      return true;
+    }
+  }
+  for (Integer k = I + 1, steps = 0; k < n; ++k) {
+    if (++steps > Budget) return false;
+    if (Kids.GetNode(k)->Tag() == tag) {
+      Alone = false;
+      return true;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 void TElement::SetStructuralPseudoClasses(TElementStyle* S) {
   TElement* parent = Parent();
   FStructBits = 0;
   if (!parent || !parent->FNodes) return;
-  TStylePassContext::TChildFacts const& f = tPass->FactsOf(parent);
   TCSSPseudo& pc = S->CurrentPC;
+  THtNodeList& kids = *parent->FNodes;
+  Boolean nearFirst = false, nearLast = false, nearFirstOfType = false, nearAlone = false;
+  if (tPass->Styling == this && !tPass->Parents.count(parent) && tPass->StylingIndex >= 0 &&
+      tPass->StylingIndex < kids.Count() && kids.GetNode(tPass->StylingIndex) == this && kids.Count() > 1 &&
+      NearStructuralFacts(kids, tPass->StylingIndex, nearFirst, nearLast, nearFirstOfType, nearAlone)) {
+    // As the table of all children gives them (below).
+    FStructBits = static_cast<Byte>((nearFirst ? 1 : 0) | (nearLast ? 2 : 0));
+    if (nearFirst) pc.Include(pcFirstChild);
+    if (nearLast) pc.Include(pcLastChild);
+    if (nearFirst && nearLast) pc.Include(pcOnlyChild);
+    if (nearAlone)
+      pc.Include(pcOnlyOfType);
+    else
+      pc.Exclude(pcOnlyOfType);
+    if (nearFirstOfType) pc.Include(pcFirstOfType);
+    return;
+  }
+  TStylePassContext::TChildFacts const& f = tPass->FactsOf(parent);
   FStructBits = f.Children == 1 ? 3 : static_cast<Byte>((f.FirstTagged == this ? 1 : 0) | (f.LastTagged == this ? 2 : 0));
   if (f.Children == 1) {
     pc.Include(pcFirstChild);
@@ -451,8 +526,9 @@ Boolean TElement::CalcStyle(TCSSStyleSheet* Styles) {
     if (TElement* p = Parent(); p && !p->StyleCalculated()) Flags.Exclude(efStyleCalculated);
     if (Flags.Contains(efStyleCalculated)) return CalcChildStyles(Styles) || result;
   }
-  // Styled again: its layout cannot be kept from the last pass.
+  // Styled again: its layout cannot be kept from the last pass, nor its lines.
   NoteSubtreeChanged();
+  if (SelfFlow) SelfFlow->Resume.reset();
   if (doc) ++doc->FStylesVersion;
   TElement* parent = Parent();
   // 6-7.

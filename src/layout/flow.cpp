@@ -110,6 +110,17 @@ void TFlow::Reset() {
   ContentRect = TRectF();
 }
 
+void TFlow::KeepHead(THtLineBlock* First, THtLineBlock* Last, const TFlowResume::TBoxState& State) {
+  FirstBlock = First;
+  LastBlock = Last;
+  if (Last->NextBlock()) Last->SetNextBlock(nullptr);
+  FMemoTail = FMemoLast = Last;
+  // As AddBlock leaves them after a block box of a flow that is no flex container.
+  MinWidth = State.MinWidth;
+  MaxContentWidth = State.MaxContentWidth;
+  LineMinWidth = LineMaxWidth = FloatsWidth = 0;
+}
+
 THtLineBlock* TFlow::LastContentBlock() {
   if (LastBlock && LastBlock == FMemoTail) return FMemoLast;
   THtLineBlock* b = LastBlock;

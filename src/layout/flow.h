@@ -16,6 +16,7 @@
 
 #include "base/graphics_routines.h"
 #include "css/css_properties.h"
+#include "layout/layout_memo.h"
 #include "platform/rtl/object.h"
 
 namespace ht {
@@ -48,6 +49,58 @@ struct THtLineSize {
   Single MarginHeight() const;
 };
 
+// What a flow whose lines each hold one block box of the owner's children keeps of its last pass, so that the next
+// pass keeps the lines of an unchanged prefix of children as they stand and resumes at the first child that changed
+// (a message appended to a long chat breaks one line, not ten thousand). The state after each child's block and
+// after each line is what the pass that kept the prefix would have reached there; the keys are what that state
+// depends on besides the children themselves.
+struct TFlowResume {
+  struct TBoxState {
+    Single MinWidth = 0, MaxContentWidth = 0;
+  };
+  struct TLineState {
+    Single ContentHeight = 0;
+    Integer ContentWidth = 0;
+    TRectF ContentRect;
+    Single DocWidth = 0, DocHeight = 0;  // the document's scrollable area grown by the lines so far (-1e30: none)
+    Boolean Result = false;
+    // The line holds the block box of this child alone (else nil), which could be kept as it stood after the line.
+    Boolean Keepable = false;
+    const TElement* Child = nullptr;
+  };
+  // Children of the owner whose subtree changed since the box step last read this list (compared, never followed:
+  // a child may be gone); Overflowed when there were too many to note.
+  static constexpr size_t MaxNotedChanges = 64;
+  std::vector<const TElement*> Changed;
+  Boolean Overflowed = false;
+  void NoteChanged(const TElement* Child) {
+    if (Changed.size() < MaxNotedChanges)
+      Changed.push_back(Child);
+    else
+      Overflowed = true;
+  }
+  Boolean Valid = false;  // the last line breaking left the records below
+  // This pass: the box step kept the first From children, their blocks and lines (0: it kept none). Kept: how many
+  // lines the last line breaking kept.
+  Integer From = 0, Kept = 0;
+  // The box step's key.
+  Single BoxWidth = 0;
+  Cardinal BoxFlags = 0;
+  Integer TextIndent = 0;
+  TLayoutViewKey BoxView;
+  // The line breaking's key: the owner's size and flags, where its content starts in the document, its top margin
+  // as its first child's margin left it, and the view.
+  Single Width = 0, Height = 0;
+  Cardinal Flags = 0;
+  Single OriginX = 0, OriginY = 0, MarginTop = 0;
+  TLayoutViewKey View;
+  // The last line gave the owner's bottom margin this much of its height.
+  Integer FinishLine = -1;
+  Single FinishCut = 0;
+  std::vector<TBoxState> Boxes;  // after each child of the owner
+  std::vector<TLineState> Lines;  // after each line
+};
+
 class TFlow : public TObject {
   HT_DECLARE_CLASS(TFlow, TObject)
 
@@ -77,6 +130,8 @@ class TFlow : public TObject {
   THtLineBlock* LastBlocktoPrint = nullptr;
   THtLineBlock* FirstNonPrintedBlock = nullptr;
   TRectF ContentRect;
+  // The records of an owner whose lines may be kept from pass to pass (nil for any other).
+  std::unique_ptr<TFlowResume> Resume;
 
   // --- Adding blocks ------------------------------------------------------------------------------------------
   // Starts a new layout: indent, width bookkeeping and the chain start afresh; lines and print markers are kept.
@@ -88,6 +143,9 @@ class TFlow : public TObject {
   void UpdateMinMax();
   void UpdateContentRect(const TRectF& R);
   Boolean IsLineStart() const { return FirstBlock == nullptr; }
+  // After Reset: the chain from First to Last as the last pass left it stands for the blocks added so far, with the
+  // widths they gathered (every one a block box).
+  void KeepHead(THtLineBlock* First, THtLineBlock* Last, const TFlowResume::TBoxState& State);
 
   // --- Lines --------------------------------------------------------------------------------------------------
   Integer LineCount() const { return static_cast<Integer>(Lines.size()); }
@@ -140,6 +198,10 @@ class TFlow : public TObject {
   // The paint walk's cull index of a long flow (element_paint.cpp), valid for one layout version; shared
   // with a pass that is using it.
   std::shared_ptr<const TFlowPaintIndex> PaintIndex;
+  // How many blocks at the head of the chain the line breakings since that index was made kept as they stood, and
+  // the document's style version after the last of them.
+  Integer PaintKeep = 0;
+  Cardinal PaintStylesVersion = 0;
 };
 
 }  // namespace ht

@@ -615,6 +615,7 @@ void TLineBreaker::UpdateFloatExtent(THtLineBlock* B) {
 void TLineBreaker::Finish() {
   if (Columns > 1) F.ArrangeColumns();
   if (OS->WritingMode() != wmHorizontalTB) F.ApplyWritingMode(OS->WritingMode());
+  if (F.Resume) F.Resume->FinishCut = 0;
   // The bottom margin of the last block passes out of the owner: the owner's flow ends that much higher.
   if (F.LineCount() > 0 && (O->SizeFlags & (szHeightFixed | szHeightKnown)) == 0) {
     THtLineInfo& L = F.Lines.back();
@@ -622,6 +623,7 @@ void TLineBreaker::Finish() {
       const Single m = std::min(O->MarginBottom, static_cast<Single>(L.FirstBox->E->CollapseBottomMargin(&F)));
       L.Height -= m;
       F.ContentHeight -= m;
+      if (F.Resume) F.Resume->FinishCut = m;
     }
   }
 }
@@ -630,6 +632,15 @@ Boolean TLineBreaker::Run() {
   if (!O || !(OS = O->Style())) return false;
   Doc = O->Document;
   Paged = Doc && Doc->Paged;
+  const Single startWidth = O->InnerWidth, startHeight = O->InnerHeight;
+  const Cardinal startFlags = O->SizeFlags;
+  // Lines kept by the box step: the breaking resumes after them when nothing they depend on changed.
+  Integer kept = F.Resume && F.Resume->From > 0 ? F.Resume->From : 0;
+  if (kept > 0 && !O->ResumeKeptLines()) kept = 0;
+  if (F.Resume) F.Resume->Kept = kept;
+  // The paint index may keep its entries for the kept head only.
+  F.PaintKeep = std::min(F.PaintKeep, kept);
+  if (Doc) F.PaintStylesVersion = Doc->FStylesVersion;
   F.CurX = static_cast<Single>(F.TextIndent);
   F.CurY = static_cast<Single>(F.StartY);
   F.TabStops = OS->TabStops();
@@ -639,13 +650,85 @@ Boolean TLineBreaker::Run() {
   F.FirstBlocktoPrint = First;
   if (OS->Display() == dsFlex && !Paged) return F.CalcFlexLines();
   if (F.Lines.empty()) F.Lines.resize(1);
+  if (kept > 0) F.Line = kept;
   F.Line = std::clamp(F.Line, 0, F.LineCount() - 1);
   SetUp(First);
-  if (!First) {
-    Finish();
-    return Result;
+  // The records for the next pass: the state after each line, the document's scrollable area gathered apart.
+  TFlowResume* rec = F.Resume && Doc && !Paged ? F.Resume.get() : nullptr;
+  struct TDocExtent {
+    THtDocument* D = nullptr;
+    Single W = 0, H = 0;
+    ~TDocExtent() {
+      if (D) {
+        D->ContentWidth = std::max(W, D->ContentWidth);
+        D->ContentHeight = std::max(H, D->ContentHeight);
+      }
+    }
+  } extent;
+  if (rec) {
+    rec->Valid = false;
+    rec->Lines.resize(static_cast<size_t>(kept));
+    extent.W = Doc->ContentWidth;
+    extent.H = Doc->ContentHeight;
+    extent.D = Doc;
+    Doc->ContentWidth = Doc->ContentHeight = -1e30f;
   }
+  const auto NoteLine = [&] {
+    if (!rec) return;
+    if (F.Line != static_cast<Integer>(rec->Lines.size())) {
+      rec = nullptr;
+      return;
+    }
+    TFlowResume::TLineState S{F.ContentHeight, F.ContentWidth, F.ContentRect, Doc->ContentWidth, Doc->ContentHeight,
+                              Result};
+    const THtLineInfo& L = *F.CurrentLine();
+    if (L.IsBlock && L.FirstBox == LineFirst && LineFirst == Cur && Cur->E && Cur->E->Parent() == O) {
+      S.Child = Cur->E;
+      S.Keepable = Cur->E->KeepableInLines(O, Cur, F.Line);
+    }
+    rec->Lines.push_back(S);
+  };
+  const auto Done = [&] {
+    Finish();
+    if (rec) {
+      rec->FinishLine = F.LineCount() - 1;
+      O->NoteLinesKey(*rec, startWidth, startHeight, startFlags);
+    }
+    return Result;
+  };
+  if (!First) return Done();
   THtLineBlock* From = First;
+  if (kept > 0) {
+    // As the loop below leaves the last kept line.
+    const TFlowResume::TLineState& S = F.Resume->Lines[static_cast<size_t>(kept - 1)];
+    F.ContentHeight = S.ContentHeight;
+    F.ContentWidth = S.ContentWidth;
+    F.ContentRect = S.ContentRect;
+    if (rec) {
+      Doc->ContentWidth = S.DocWidth;
+      Doc->ContentHeight = S.DocHeight;
+    } else {
+      Doc->ContentWidth = std::max(Doc->ContentWidth, S.DocWidth);
+      Doc->ContentHeight = std::max(Doc->ContentHeight, S.DocHeight);
+    }
+    Result = S.Result;
+    F.Line = kept - 1;
+    THtLineInfo& L = *F.CurrentLine();
+    F.CurY = L.Y;
+    Cur = L.FirstBox;
+    F.LastBlocktoPrint = Cur->NextBlock();
+    if (Cur == F.LastBlock || !Cur->NextBlock()) {
+      // The kept lines are all there is.
+      F.Lines.resize(static_cast<size_t>(kept));
+      return Done();
+    }
+    LineFirst = Cur = From = Cur->NextBlock();
+    F.CurX = 0;
+    BreakCand = WordCand = Prev = nullptr;
+    F.NextLine();
+    BeginLine();
+    if (!AvoidBreakInside() && !InFixed()) MayBreak = true;
+  }
   for (;;) {
     LineEnded = false;
     Cur = nullptr;
@@ -663,6 +746,7 @@ Boolean TLineBreaker::Run() {
     if (F.CalcCurrentLine(LineFirst, Cur, Size, static_cast<Single>(Avail), 0, Cur == F.LastBlock || LineEnded,
                           HasRTL))
       Result = true;
+    NoteLine();
     F.LastBlocktoPrint = Cur->NextBlock();
     if (Paged) {
       if (!Cur->IsText() && Cur->E && StyleOf(Cur)) {
@@ -701,8 +785,7 @@ Boolean TLineBreaker::Run() {
     BeginLine();
     if (!AvoidBreakInside() && !InFixed()) MayBreak = true;
   }
-  Finish();
-  return Result;
+  return Done();
 }
 
 

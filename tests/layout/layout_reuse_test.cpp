@@ -43,9 +43,26 @@ std::string Dump(THtDocument* Doc) {
            " w=" + Num(e->OuterRect.Right - e->OuterRect.Left) + " h=" + Num(e->OuterRect.Bottom - e->OuterRect.Top) +
            " iw=" + Num(e->InnerWidth) + " ih=" + Num(e->InnerHeight) + " cw=" + Num(e->ContentWidth) +
            " ch=" + Num(e->ContentHeight) + " m=" + Num(e->MarginTop) + "/" + Num(e->MarginBottom) + "\n";
-    if (e->SelfFlow)
-      out += "  flow lines=" + std::to_string(e->SelfFlow->LineCount()) + " ch=" + Num(e->SelfFlow->ContentHeight) +
-             " cw=" + std::to_string(e->SelfFlow->ContentWidth) + "\n";
+    if (e->SelfFlow) {
+      const TFlow& f = *e->SelfFlow;
+      out += "  flow lines=" + std::to_string(f.LineCount()) + " ch=" + Num(f.ContentHeight) +
+             " cw=" + std::to_string(f.ContentWidth) + " min=" + Num(f.MinWidth) + " max=" + Num(f.MaxContentWidth) +
+             " rect=" + Num(f.ContentRect.Left) + "," + Num(f.ContentRect.Top) + "," + Num(f.ContentRect.Right) + "," +
+             Num(f.ContentRect.Bottom) + "\n";
+      for (const THtLineInfo& l : f.Lines)
+        out += "  line y=" + Num(l.Y) + " h=" + Num(l.Height) + " a=" + Num(l.Ascent) + " m=" + Num(l.TopMargin) +
+               "/" + Num(l.BottomMargin) + " w=" + std::to_string(l.Width) + " o=" + std::to_string(l.LeftOffset) +
+               "/" + std::to_string(l.RightOffset) + " al=" + std::to_string(static_cast<int>(l.Align)) +
+               (l.IsBlock ? " block" : "") + "\n";
+      // The chain of blocks, in order, by the element each belongs to.
+      int n = 0;
+      const THtLineBlock* last = nullptr;
+      for (const THtLineBlock* b = f.FirstBlock; b; b = b->NextBlock()) {
+        ++n;
+        last = b;
+      }
+      out += "  chain=" + std::to_string(n) + (last == f.LastBlock ? "" : " (last block elsewhere)") + "\n";
+    }
     for (Integer i = 0; i < e->LineBlocks->Count(); ++i) {
       const THtLineBlock* b = e->LineBlocks->GetBlock(i);
       out += "  block l=" + Num(b->Left) + " t=" + Num(b->Top) + " w=" + Num(b->LogicalWidth) +
@@ -55,11 +72,13 @@ std::string Dump(THtDocument* Doc) {
   return out;
 }
 
-std::unique_ptr<THtDocument> Document(const String& Css, const String& Html, Integer Width) {
+std::unique_ptr<THtDocument> Document(const String& Css, const String& Html, Integer Width,
+                                      const std::function<void(THtDocument*)>& Setup = nullptr) {
   auto doc = Construct<THtDocument>(THtTestCanvas::ClassRef());
   doc->Control = HostControl();
   doc->ParseStyles(Css);
   doc->SetInnerHTML(Html);
+  if (Setup) Setup(doc.get());
   doc->RecalcIndexes();
   doc->RecalcStyles();
   doc->CalcSize(Width, 600);
@@ -81,6 +100,11 @@ TElement* FirstText(TElement* E) {
   return nullptr;
 }
 
+void Pass(THtDocument* D) {
+  D->RecalcStyles();
+  D->Recalc();
+}
+
 struct TEdit {
   const char* Name;
   String Css;
@@ -89,6 +113,7 @@ struct TEdit {
   std::function<void(THtDocument*)> Edit;  // then edited, restyled and laid out again
   String After;   // the same markup, laid out from scratch
   Integer AfterWidth;
+  std::function<void(THtDocument*)> AfterSetup = nullptr;  // what the markup cannot say, before that layout
 };
 
 const String kBlocks = u"div{margin:3px 5px}p{margin:6px 0}.c{text-align:center}.r{text-align:right}"
@@ -149,6 +174,109 @@ std::vector<TEdit> Edits() {
                  Body(D)->AddHTML(htbench::ChatBalloon(6));
                },
                Chat(0, 7), 420});
+  // Lines kept from pass to pass: every edit below meets a body (or a container) whose lines were kept before.
+  e.push_back({"chat: balloons appended one by one, each laid out", chatCss, Chat(0, 4), 800,
+               [](THtDocument* D) {
+                 for (int i = 4; i < 9; ++i) {
+                   Body(D)->AddHTML(htbench::ChatBalloon(i));
+                   Pass(D);
+                 }
+                 Body(D)->AddHTML(htbench::ChatBalloon(9));
+               },
+               Chat(0, 10), 800});
+  e.push_back({"chat: appended, then an early message's text changed", chatCss, Chat(0, 6), 800,
+               [](THtDocument* D) {
+                 Body(D)->AddHTML(htbench::ChatBalloon(6));
+                 Pass(D);
+                 FirstText(AsElement(Body(D)->GetNode(1)))->SetContent(u"Carol and Dave");
+               },
+               [&] {
+                 String h = Chat(0, 7);
+                 const size_t at = h.find(u"Bob");
+                 return h.replace(at, 3, u"Carol and Dave");
+               }(),
+               800});
+  e.push_back({"chat: appended, then an early balloon's class changed, then appended", chatCss, Chat(0, 6), 800,
+               [](THtDocument* D) {
+                 Body(D)->AddHTML(htbench::ChatBalloon(6));
+                 Pass(D);
+                 AsElement(Body(D)->GetNode(2))->SetAttr(u"class", u"msg out");
+                 Pass(D);
+                 Body(D)->AddHTML(htbench::ChatBalloon(7));
+               },
+               [&] {
+                 String h = Chat(0, 8);
+                 const size_t at = h.find(u"msg in", h.find(u"msg in") + 1);
+                 return h.replace(at, 6, u"msg out");
+               }(),
+               800});
+  e.push_back({"chat: appended, then a narrower window, then appended", chatCss, Chat(0, 6), 800,
+               [](THtDocument* D) {
+                 Body(D)->AddHTML(htbench::ChatBalloon(6));
+                 Pass(D);
+                 D->CalcSize(333, 600);
+                 Body(D)->AddHTML(htbench::ChatBalloon(7));
+                 D->RecalcStyles();
+                 D->CalcSize(333, 600);
+                 Body(D)->AddHTML(htbench::ChatBalloon(8));
+               },
+               Chat(0, 9), 333});
+  e.push_back({"chat: the last balloons deleted, then one appended", chatCss, Chat(0, 6), 800,
+               [](THtDocument* D) {
+                 Body(D)->DeleteChild(Body(D)->GetNode(5));
+                 Body(D)->DeleteChild(Body(D)->GetNode(4));
+                 Pass(D);
+                 Body(D)->AddHTML(htbench::ChatBalloon(9));
+               },
+               Chat(0, 4) + htbench::ChatBalloon(9), 800});
+  e.push_back({"chat: a balloon in the middle deleted after an append", chatCss, Chat(0, 6), 800,
+               [](THtDocument* D) {
+                 Body(D)->AddHTML(htbench::ChatBalloon(6));
+                 Pass(D);
+                 Body(D)->DeleteChild(Body(D)->GetNode(3));
+               },
+               Chat(0, 3) + Chat(4, 7), 800});
+  e.push_back({"chat: the body restyled, then a balloon appended", chatCss + u".roomy{margin:12px 30px}", Chat(0, 6),
+               800,
+               [](THtDocument* D) {
+                 Body(D)->AddHTML(htbench::ChatBalloon(6));
+                 Pass(D);
+                 Body(D)->SetAttr(u"class", u"roomy");
+                 Pass(D);
+                 Body(D)->AddHTML(htbench::ChatBalloon(7));
+               },
+               Chat(0, 8), 800, [](THtDocument* D) { Body(D)->SetAttr(u"class", u"roomy"); }});
+  e.push_back({"chat: the first balloon's margin passes into the body", chatCss + u"body{margin:2px 0}.msg{margin:9px}",
+               Chat(0, 5), 800,
+               [](THtDocument* D) {
+                 Body(D)->AddHTML(htbench::ChatBalloon(5));
+                 Pass(D);
+                 Body(D)->AddHTML(htbench::ChatBalloon(6));
+               },
+               Chat(0, 7), 800});
+  e.push_back({"chat: blanks between the balloons", chatCss, Chat(0, 3) + u" \n " + Chat(3, 5), 800,
+               [](THtDocument* D) {
+                 Body(D)->AddHTML(htbench::ChatBalloon(5));
+                 Pass(D);
+                 Body(D)->AddHTML(htbench::ChatBalloon(6));
+               },
+               Chat(0, 3) + u" \n " + Chat(3, 7), 800});
+  for (const char16_t* box : {u"<div id=box style='padding:1px 3px'>", u"<div id=box>"})
+    e.push_back({"chat: balloons appended to a container", chatCss, String(u"<p>top</p>") + box + Chat(0, 5) + u"</div>",
+                 800,
+                 [](THtDocument* D) {
+                   ById(D, u"box")->AddHTML(htbench::ChatBalloon(5));
+                   Pass(D);
+                   ById(D, u"box")->AddHTML(htbench::ChatBalloon(6));
+                   Pass(D);
+                   FirstText(AsElement(ById(D, u"box")->GetNode(4)))->SetContent(u"Eve");
+                 },
+                 [&] {
+                   String h = String(u"<p>top</p>") + box + Chat(0, 7) + u"</div>";
+                   const size_t at = h.find(u"Alice", h.find(u"Message 3"));
+                   return h.replace(at, 5, u"Eve");
+                 }(),
+                 800});
   e.push_back({"blocks: nothing changed", kBlocks, Blocks(), 500, [](THtDocument*) {}, Blocks(), 500});
   e.push_back({"blocks: a float added before", kBlocks, Blocks(), 500,
                [](THtDocument* D) { Body(D)->InsertHTML(u"<div class=f>float</div>"); },
@@ -178,25 +306,30 @@ std::vector<TEdit> Edits() {
 }
 
 TEST(LayoutReuse, EditedDocumentsLayOutAsFromScratch) {
-  for (const TEdit& c : Edits()) {
-    SCOPED_TRACE(c.Name);
-    auto doc = Document(c.Css, c.Before, c.Width);
-    doc->Recalc();  // a second pass, so that the edit meets boxes kept from a pass before
-    c.Edit(doc.get());
-    doc->RecalcStyles();
-    doc->CalcSize(c.AfterWidth, 600);
-    auto fresh = Document(c.Css, c.After, c.AfterWidth);
-    EXPECT_EQ(Dump(doc.get()), Dump(fresh.get()));
-    // One more pass without a change keeps everything where it is.
-    const std::string kept = Dump(doc.get());
-    doc->RecalcStyles();
-    doc->Recalc();
-    EXPECT_EQ(Dump(doc.get()), kept);
-  }
+  // Each edit on the markup as it stands (laid out in the document's own flow) and inside a body (whose lines are
+  // kept from pass to pass).
+  for (const Boolean inBody : {false, true})
+    for (const TEdit& c : Edits()) {
+      SCOPED_TRACE(std::string(c.Name) + (inBody ? " (in a body)" : ""));
+      const auto wrap = [&](const String& H) { return inBody ? u"<html><body>" + H + u"</body></html>" : H; };
+      auto doc = Document(c.Css, wrap(c.Before), c.Width);
+      doc->Recalc();  // a second pass, so that the edit meets boxes kept from a pass before
+      c.Edit(doc.get());
+      doc->RecalcStyles();
+      doc->CalcSize(c.AfterWidth, 600);
+      auto fresh = Document(c.Css, wrap(c.After), c.AfterWidth, c.AfterSetup);
+      EXPECT_EQ(Dump(doc.get()), Dump(fresh.get()));
+      // One more pass without a change keeps everything where it is.
+      const std::string kept = Dump(doc.get());
+      doc->RecalcStyles();
+      doc->Recalc();
+      EXPECT_EQ(Dump(doc.get()), kept);
+    }
 }
 
 TEST(LayoutReuse, UnchangedBalloonsKeepTheirLayoutWhenOneIsAppended) {
-  auto doc = Document(htbench::ChatLayoutCss(), Chat(0, 8), 800);
+  auto doc = Document(htbench::ChatLayoutCss(), u"<html><body>" + Chat(0, 8) + u"</body></html>", 800);
+  ASSERT_TRUE(doc->BodyElement);
   TElement* first = AsElement(Body(doc.get())->GetNode(0));
   const Int64 before = first->FEditStamp;
   ASSERT_TRUE(first->FLayoutMemo && first->FLayoutMemo->Valid);
@@ -208,7 +341,11 @@ TEST(LayoutReuse, UnchangedBalloonsKeepTheirLayoutWhenOneIsAppended) {
   doc->Recalc();
   EXPECT_EQ(first->OuterRect.Top, top);
   EXPECT_FALSE(first->FReuseArmed);
-  EXPECT_EQ(Dump(doc.get()), Dump(Document(htbench::ChatLayoutCss(), Chat(0, 9), 800).get()));
+  // The body's lines of the old balloons were kept: the line breaking resumed at the new one.
+  ASSERT_TRUE(Body(doc.get())->SelfFlow->Resume);
+  EXPECT_EQ(Body(doc.get())->SelfFlow->Resume->Kept, 8);
+  EXPECT_EQ(Dump(doc.get()),
+            Dump(Document(htbench::ChatLayoutCss(), u"<html><body>" + Chat(0, 9) + u"</body></html>", 800).get()));
 }
 
 TEST(LayoutReuse, AChildAppendedRestylesTheOneBeforeAsAWholePassWould) {

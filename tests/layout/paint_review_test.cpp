@@ -1,10 +1,12 @@
 // The paint walk's cull index of long flows against the plain walk: a frame painted with the index logs exactly what
 // the walk over every block logs, also after changes between frames that restyle without laying out again.
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "../../bench/chat_layout_input.h"
 #include "css/css_computed_style.h"
 #include "layout/element_style.h"
 #include "paint_test_helpers.h"
@@ -140,6 +142,81 @@ TEST(PaintCullIndex, ALongFlowInATransformedBoxPaintsWhatThePlainWalkPaints) {
     ASSERT_TRUE(wrapper && wrapper->SelfFlow);
     EXPECT_EQ(wrapper->SelfFlow->PaintIndex != nullptr, c.Painted);
   }
+}
+
+
+// A chat whose body keeps its lines from pass to pass, and whose balloons (blocks that clip nothing) the index culls
+// by their boxes and content: after each edit and pass, frames across the chat log what the plain walk logs and what
+// a document laid out from scratch with the same markup logs.
+TEST(PaintCullIndex, AChatKeptFromPassToPassPaintsWhatThePlainWalkAndAFreshDocumentPaint) {
+  const String css = String(htbench::ChatLayoutCss()) + u"body{margin:0}.hot{box-shadow:0 -300px 0 9px #f00}";
+  const auto chat = [](int From, int To, int Hot) {
+    String h;
+    for (int i = From; i < To; ++i) {
+      String b = htbench::ChatBalloon(i);
+      if (i == Hot) b.replace(b.find(u"class=\"balloon\""), 15, u"class=\"balloon hot\"");
+      // A message squeezed to 2 pixels: its balloon hangs out below its box.
+      if (i == 40) b.replace(b.find(u"\"><div class=\"balloon"), 1, u"\" style=\"height:2px\"");
+      h += b;
+    }
+    return h;
+  };
+  TPaintedDocument d(u"<html><body>" + chat(0, 120, -1) + u"</body></html>", css);
+  TElement* body = d.Doc->BodyElement;
+  ASSERT_TRUE(body);
+  const auto pass = [&] {
+    d.Doc->RecalcStyles();
+    d.Doc->CalcSize(800, 600);
+  };
+  const auto frames = [&](TPaintedDocument& D, Boolean Plain) {
+    std::vector<std::vector<std::string>> out;
+    const Single height = D.Doc->OuterRect.Bottom - D.Doc->OuterRect.Top;
+    // Also just below the squeezed message's box, with its balloon hanging into the view.
+    TElement* squeezed = AsElement(D.Doc->BodyElement->GetNode(40));
+    const Single below = squeezed->RealTop() + squeezed->OuterRect.Bottom + 3;
+    for (Single y : {Single(0), height / 3, height / 2 + 7, height - 600, height - 250, below}) {
+      D.Doc->BeforeElementDraw = Plain ? TElementNotifyEvent([](TElement*) {}) : TElementNotifyEvent();
+      D.Log->Clear();
+      THtDrawInfo di{};
+      di.CY = -y;
+      D.Doc->Draw(D.Doc->FRootFlow.get(), di);
+      out.push_back(D.Lines());
+    }
+    D.Doc->BeforeElementDraw = TElementNotifyEvent();
+    return out;
+  };
+  (void)frames(d, false);
+  struct TStep {
+    const char* Name;
+    std::function<void()> Edit;
+    String Markup;  // the chat after the edit
+  };
+  const TStep steps[] = {
+      {"one balloon appended", [&] { body->AddHTML(htbench::ChatBalloon(120)); }, chat(0, 121, -1)},
+      {"two more appended", [&] {
+         body->AddHTML(htbench::ChatBalloon(121));
+         pass();
+         body->AddHTML(htbench::ChatBalloon(122));
+       },
+       chat(0, 123, -1)},
+      {"an early balloon given a shadow reaching far up",
+       [&] { AsElement(AsElement(body->GetNode(60))->GetNode(0))->SetAttr(u"class", u"balloon hot"); },
+       chat(0, 123, 60)},
+      {"then one appended", [&] { body->AddHTML(htbench::ChatBalloon(123)); }, chat(0, 124, 60)},
+  };
+  for (const TStep& s : steps) {
+    SCOPED_TRACE(s.Name);
+    s.Edit();
+    pass();
+    const auto indexed = frames(d, false);
+    EXPECT_EQ(indexed, frames(d, true));
+    TPaintedDocument fresh(u"<html><body>" + s.Markup + u"</body></html>", css);
+    EXPECT_EQ(indexed, frames(fresh, true));
+  }
+  // The balloons were culled through the index (none of them is drawn whatever the scroll position).
+  ASSERT_TRUE(body->SelfFlow && body->SelfFlow->PaintIndex);
+  ASSERT_TRUE(body->SelfFlow->Resume);
+  EXPECT_GT(body->SelfFlow->Resume->Kept, 100);
 }
 
 }  // namespace
