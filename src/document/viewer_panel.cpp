@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "base/inet_client.h"
 #include "canvas/raster_routines.h"
@@ -161,6 +162,11 @@ void THtPanel::HTMLChanged() {
     FHTMLChanged = true;
     return;
   }
+  if (FDeferredLoad) {
+    FDeferredLoad = false;
+    LoadFromString(std::exchange(FDeferredHTML, String()), FDeferredEncoding, FDeferredCodePage);
+    return;
+  }
   // 3.
   if (FDoc) FDoc->UnsubscribeFromAnimation();
   EndSmoothScroll();
@@ -315,6 +321,15 @@ void THtPanel::LoadFromURL(const String& AURL) {
 }
 
 void THtPanel::LoadFromString(const String& s, THtmlEncoding AEncoding, Integer ACodePage) {
+  if (FInDocEvent) {
+    // The rebuild waits for the document's event to end; it must then show this text, not the lines.
+    FDeferredLoad = true;
+    FDeferredHTML = s;
+    FDeferredEncoding = AEncoding;
+    FDeferredCodePage = ACodePage;
+    HTMLChanged();
+    return;
+  }
   struct TReset {
     THtPanel& P;
     ~TReset() {

@@ -262,6 +262,12 @@ class THtPanel : public TWinControl {
   Integer fForcedCodePage = 0;
   Boolean FInDocEvent = false;
   Boolean FHTMLChanged = false;
+  // A LoadFromString that came while the rebuild waited for a document event: the rebuild shows that text (a later
+  // change of the lines in the same event takes its place).
+  Boolean FDeferredLoad = false;
+  String FDeferredHTML;
+  THtmlEncoding FDeferredEncoding = heDefault;
+  Integer FDeferredCodePage = 0;
   std::vector<TElement*> fUrlClickList;
   std::unique_ptr<THtInetClient> fInetClient;
   std::once_flag fInetClientOnce;
@@ -280,7 +286,10 @@ class THtPanel : public TWinControl {
  private:
   void DrawClient(void* Context, const TRect& Clip);
   // The lists' change event.
-  void ListChanged(TObject*) { HTMLChanged(); }
+  void ListChanged(TObject*) {
+    FDeferredLoad = false;
+    HTMLChanged();
+  }
   Boolean Designing() const { return ComponentState().Contains(csDesigning); }
   Boolean LoadingState() const { return ComponentState().Contains(csLoading); }
   Boolean DestroyingState() const { return ComponentState().Contains(csDestroying); }
