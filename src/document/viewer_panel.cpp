@@ -143,6 +143,17 @@ void THtPanel::SetParent(TWinControl* AParent) {
   if (AParent && !LoadingState()) ConnectLists();
 }
 
+void THtPanel::ListChanged(TObject*) {
+  // Lines changed while a rebuild waits take the place of any string loaded before, also of the one being built.
+  FDeferredLoad = false;
+  if (FInDocEvent) {
+    FDirectHTML.clear();
+    fForcedEncoding = heDefault;
+    fForcedCodePage = 0;
+  }
+  HTMLChanged();
+}
+
 void THtPanel::SetHTML(const TStringList& Value) { FHTML->Assign(Value); }
 void THtPanel::SetStyles(const TStringList& Value) { FStyles->Assign(Value); }
 void THtPanel::SetScript(const TStringList& Value) { FScript->Assign(Value); }
@@ -180,6 +191,8 @@ void THtPanel::HTMLChanged() {
   }
   // 4.
   if (!Parent()) return;
+  // The new document asks the request handlers while it is built and laid out: HTML they replace waits.
+  TRebuildWait wait(*this);
   // 5.
   CreateDocument();
   if (background != 0) FDoc->DefaultBackgroundColor = background;
@@ -226,6 +239,7 @@ void THtPanel::HTMLChanged() {
   // 17.
   UpdateScrollBars();
   FDoc->OnSizeChanged = [this](TObject* Sender) { DocumentSizeChanged(Sender); };
+  wait.Done();
 }
 
 void THtPanel::CreateDocument() {

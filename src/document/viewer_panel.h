@@ -285,11 +285,24 @@ class THtPanel : public TWinControl {
 
  private:
   void DrawClient(void* Context, const TRect& Clip);
+  // Holds changes of the HTML back while the document does work of its own (building, laying out, painting), as
+  // during a mouse event: a request handler that replaces the HTML must not free the document under its own call.
+  // Done() ends the wait and runs the rebuild that came meanwhile; leaving by an exception only ends the wait.
+  class TRebuildWait {
+   public:
+    explicit TRebuildWait(THtPanel& P) : FPanel(P), FOuter(P.FInDocEvent) { P.FInDocEvent = true; }
+    ~TRebuildWait() { FPanel.FInDocEvent = FOuter; }
+    void Done() {
+      FPanel.FInDocEvent = FOuter;
+      if (!FOuter && FPanel.FHTMLChanged) FPanel.HTMLChanged();
+    }
+
+   private:
+    THtPanel& FPanel;
+    Boolean FOuter;
+  };
   // The lists' change event.
-  void ListChanged(TObject*) {
-    FDeferredLoad = false;
-    HTMLChanged();
-  }
+  void ListChanged(TObject*);
   Boolean Designing() const { return ComponentState().Contains(csDesigning); }
   Boolean LoadingState() const { return ComponentState().Contains(csLoading); }
   Boolean DestroyingState() const { return ComponentState().Contains(csDestroying); }

@@ -106,5 +106,37 @@ TEST_F(ViewerPanelHandlers, LoadFromStringInAClickHandlerShowsThatString) {
   }
 }
 
+// The request handlers run while the document that asks is being built, laid out or painted: HTML replaced from
+// there must not free that document under itself; the replacement is shown once the document is done.
+TEST_F(ViewerPanelHandlers, HTMLReplacedFromARequestHandlerIsShownAfterTheRequest) {
+  for (int which : {1, 0}) {
+    auto* p = new TClickPanel(FForm.get());
+    p->SetCanvasClass(THtTestCanvas::ClassRef());
+    p->SetBounds(0, 0, 200, 100);
+    int asked = 0;
+    auto replace = [&] {
+      if (asked++ == 0) p->HTML().SetText(u"<p>replaced from the handler</p>");
+    };
+    if (which == 0)
+      p->OnGetURL = [&](THtDocument*, const String&, TElement*) {
+        replace();
+        return String(u"p { color: red }");
+      };
+    else
+      p->OnGetImage = [&](THtDocument*, const String&, TElement*) {
+        replace();
+        return THtBytes();
+      };
+    p->HTML().SetText(u"<link rel=stylesheet href='a.css'><p>first</p>"
+                      u"<div style='height:20px;background-image:url(pic.png)'></div>");
+    p->SetParent(FForm.get());
+    p->PaintTo(nullptr, TRect{});
+    p->PaintTo(nullptr, TRect{});
+    EXPECT_GE(asked, 1) << which;
+    EXPECT_NE(BodyText(p).find(u"replaced from the handler"), String::npos) << which;
+    delete p;
+  }
+}
+
 }  // namespace
 }  // namespace ht
