@@ -130,7 +130,11 @@ std::optional<std::filesystem::path> AllowedPath(const String& FileName, const s
 
 String AllowedContentFile(const String& FileName, const std::vector<String>& Folders) {
   const std::optional<std::filesystem::path> path = AllowedPath(FileName, Folders);
-  return path ? Utf8ToUtf16(path->string()) : String();
+  if (!path) return String();
+  // The answer is read again by its text: a name that is not UTF-8 has no exact text, and the replacement
+  // characters of a loose conversion would name another file, possibly through a link that leads out.
+  std::optional<String> text = Utf8ToUtf16Strict(path->string());
+  return text ? std::move(*text) : String();
 }
 
 Boolean ReadContentFile(const THtDocument* Doc, const String& Url, RawByteString& Bytes, Int64 MaxSize) {

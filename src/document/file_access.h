@@ -27,7 +27,8 @@ String ContentFileName(const THtDocument* Doc, const String& Url);
 std::vector<String> ContentFolders(const THtDocument* Doc);
 
 // The canonical name of FileName when it is an absolute name of a regular file that lies, once links are resolved,
-// inside one of Folders (each made canonical too); empty otherwise. A name beginning with "//" is never a file here.
+// inside one of Folders (each made canonical too); empty otherwise. A name beginning with "//" is never a file here,
+// nor one whose canonical name is not UTF-8 (its text would name another file).
 String AllowedContentFile(const String& FileName, const std::vector<String>& Folders);
 
 // The largest file content may have read whole: a name in a message can point at any file the folders hold (a

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "base/inet_client.h"
 #include "canvas/raster_routines.h"
@@ -165,6 +166,17 @@ void THtPanel::SetParent(TWinControl* AParent) {
   if (AParent && !LoadingState()) ConnectLists();
 }
 
+void THtPanel::ListChanged(TObject*) {
+  // Lines changed while a rebuild waits take the place of any string loaded before, also of the one being built.
+  FDeferredLoad = false;
+  if (FInDocEvent) {
+    FDirectHTML.clear();
+    fForcedEncoding = heDefault;
+    fForcedCodePage = 0;
+  }
+  HTMLChanged();
+}
+
 void THtPanel::SetHTML(const TStringList& Value) { FHTML->Assign(Value); }
 void THtPanel::SetStyles(const TStringList& Value) { FStyles->Assign(Value); }
 void THtPanel::SetScript(const TStringList& Value) { FScript->Assign(Value); }
@@ -184,6 +196,11 @@ void THtPanel::HTMLChanged() {
     FHTMLChanged = true;
     return;
   }
+  if (FDeferredLoad) {
+    FDeferredLoad = false;
+    LoadFromString(std::exchange(FDeferredHTML, String()), FDeferredEncoding, FDeferredCodePage);
+    return;
+  }
   // 3.
   if (FDoc) FDoc->UnsubscribeFromAnimation();
   EndSmoothScroll();
@@ -197,6 +214,8 @@ void THtPanel::HTMLChanged() {
   }
   // 4.
   if (!Parent()) return;
+  // The new document asks the request handlers while it is built and laid out: HTML they replace waits.
+  TRebuildWait wait(*this);
   // 5.
   CreateDocument();
   if (background != 0) FDoc->DefaultBackgroundColor = background;
@@ -243,6 +262,7 @@ void THtPanel::HTMLChanged() {
   // 17.
   UpdateScrollBars();
   FDoc->OnSizeChanged = [this](TObject* Sender) { DocumentSizeChanged(Sender); };
+  wait.Done();
 }
 
 void THtPanel::CreateDocument() {
@@ -336,6 +356,15 @@ void THtPanel::LoadFromURL(const String& AURL) {
 }
 
 void THtPanel::LoadFromString(const String& s, THtmlEncoding AEncoding, Integer ACodePage) {
+  if (FInDocEvent) {
+    // The rebuild waits for the document's event to end; it must then show this text, not the lines.
+    FDeferredLoad = true;
+    FDeferredHTML = s;
+    FDeferredEncoding = AEncoding;
+    FDeferredCodePage = ACodePage;
+    HTMLChanged();
+    return;
+  }
   struct TReset {
     THtPanel& P;
     ~TReset() {

@@ -267,6 +267,12 @@ class THtPanel : public TWinControl {
   Integer fForcedCodePage = 0;
   Boolean FInDocEvent = false;
   Boolean FHTMLChanged = false;
+  // A LoadFromString that came while the rebuild waited for a document event: the rebuild shows that text (a later
+  // change of the lines in the same event takes its place).
+  Boolean FDeferredLoad = false;
+  String FDeferredHTML;
+  THtmlEncoding FDeferredEncoding = heDefault;
+  Integer FDeferredCodePage = 0;
   std::vector<TElement*> fUrlClickList;
   THtLazyInetClient fInetClient;
   String FHintStr;
@@ -283,8 +289,24 @@ class THtPanel : public TWinControl {
 
  private:
   void DrawClient(void* Context, const TRect& Clip);
+  // Holds changes of the HTML back while the document does work of its own (building, laying out, painting), as
+  // during a mouse event: a request handler that replaces the HTML must not free the document under its own call.
+  // Done() ends the wait and runs the rebuild that came meanwhile; leaving by an exception only ends the wait.
+  class TRebuildWait {
+   public:
+    explicit TRebuildWait(THtPanel& P) : FPanel(P), FOuter(P.FInDocEvent) { P.FInDocEvent = true; }
+    ~TRebuildWait() { FPanel.FInDocEvent = FOuter; }
+    void Done() {
+      FPanel.FInDocEvent = FOuter;
+      if (!FOuter && FPanel.FHTMLChanged) FPanel.HTMLChanged();
+    }
+
+   private:
+    THtPanel& FPanel;
+    Boolean FOuter;
+  };
   // The lists' change event.
-  void ListChanged(TObject*) { HTMLChanged(); }
+  void ListChanged(TObject*);
   Boolean Designing() const { return ComponentState().Contains(csDesigning); }
   Boolean LoadingState() const { return ComponentState().Contains(csLoading); }
   Boolean DestroyingState() const { return ComponentState().Contains(csDestroying); }

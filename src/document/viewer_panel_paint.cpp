@@ -157,6 +157,8 @@ void THtPanel::Paint() {
   const Boolean clipHasArea = C.Right > C.Left || C.Bottom > C.Top;
   if (!clipHasArea) C = R;
   if (!RectsMeet(R, C)) return;
+  // The document asks the request handlers while it paints: HTML they replace waits for the paint's end.
+  TRebuildWait wait(*this);
   // 3.
   if (THtPanel* parent = dynamic_cast<THtPanel*>(Parent()))
     if (FDoc->Opacity != 1.0f && parent->FDoc) {
@@ -196,6 +198,7 @@ void THtPanel::Paint() {
   if (FDoc && FDoc->NeedRepaint && FArea) FArea->Invalidate();
   // 10.
   if (AfterPaint) AfterPaint(this);
+  wait.Done();
 }
 
 void THtPanel::Repaint() {
