@@ -1,0 +1,264 @@
+// The viewer panel moving through a document on a real display: steps of the bars landing on exact pixels, the
+// bars' ranges, the animated scroll and zoom driven by hand-given ticks (the animation thread is held still and the
+// posted steps are drained), zoom about a point, and a step message that outlives its panel.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "canvas/test_canvas.h"
+#include "document/animation_thread.h"
+#include "document/document.h"
+#include "document/viewer_panel.h"
+#include "platform/gfx/gfx_startup.h"
+#include "platform/rtl/string_list.h"
+#include "platform/rtl/strings.h"
+#include "platform/rtl/threads.h"
+#include "platform/ui/main_loop.h"
+
+namespace ht {
+namespace {
+
+class ViewerPanelScroll : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    HtRequireDisplay();
+    gfx::GfxStartup();
+    // The thread only sleeps: the tests give the ticks themselves.
+    AnimationThread()->Disabled = true;
+    FForm = std::make_unique<TCustomForm>();
+    FForm->SetBounds(0, 0, 640, 480);
+  }
+  void TearDown() override {
+    FForm.reset();
+    DrainMainThreadQueue();
+    if (TAnimationThread* t = ExistingAnimationThread()) t->Disabled = false;
+    gfx::GfxShutdown();
+  }
+
+  // A 300 x 200 panel on the test canvas with auto bars over a body of W x H CSS pixels (zoom 100).
+  THtPanel* Panel(Integer W, Integer H, THtScrollbar Bars = hsbAuto) {
+    auto* p = new THtPanel(FForm.get());
+    p->SetCanvasClass(THtTestCanvas::ClassRef());
+    p->SetBounds(0, 0, 300, 200);
+    p->VerticalScrollBar = Bars;
+    p->HorizontalScrollBar = Bars;
+    p->CurrentDPI = 96;
+    p->HTML().SetText(Body(W, H));
+    p->SetParent(FForm.get());
+    p->SetScale(100);
+    p->LastPaintTime = 0;
+    DrainMainThreadQueue();
+    return p;
+  }
+  static String Body(Integer W, Integer H) {
+    return u"<body style='margin:0'><div style='width:" + IntToStr(W) + u"px;height:" + IntToStr(H) +
+           u"px'>x</div></body>";
+  }
+  // One animation tick of Ms and the step it posted.
+  static void Tick(THtPanel* P, Integer Ms) {
+    P->LastPaintTime = 0;
+    P->AnimationStep(Ms);
+    DrainMainThreadQueue();
+  }
+
+  std::unique_ptr<TCustomForm> FForm;
+};
+
+TEST_F(ViewerPanelScroll, BarStepsLandOnExactPixels) {
+  THtPanel* p = Panel(100, 1000);
+  ASSERT_TRUE(p->VBarVisible);
+  ASSERT_EQ(p->ClientHeight(), 200);
+  // Scrollable 0 .. 800. Each row: start offset, code, offset after the step has run to its end.
+  struct TCase {
+    Integer From, Code, To;
+  } cases[] = {
+      {0, SB_LINEDOWN, 5},    {5, SB_LINEUP, 0},     {0, SB_LINEUP, 0},      {798, SB_LINEDOWN, 800},
+      {0, SB_BOTTOM, 800},    {0, SB_PAGEDOWN, 200}, {700, SB_PAGEDOWN, 800}, {800, SB_PAGEDOWN, 800},
+      {150, SB_PAGEUP, 0},    {500, SB_PAGEUP, 300}, {100, SB_THUMBTRACK, 640},
+  };
+  for (const TCase& c : cases) {
+    p->ScrollY(c.From - p->OffsetY);
+    ASSERT_EQ(p->OffsetY, c.From);
+    p->VScrollCode(c.Code, 640);
+    for (int i = 0; i < 30 && p->InSmoothScroll(); ++i) Tick(p, 10);
+    EXPECT_FALSE(p->InSmoothScroll());
+    EXPECT_EQ(p->OffsetY, c.To) << "from " << c.From << " code " << c.Code;
+    EXPECT_EQ(p->VBar()->Position(), c.To) << "from " << c.From << " code " << c.Code;
+  }
+  // A page down with nothing left starts no animation at all.
+  p->ScrollY(1000);
+  p->VScrollCode(SB_PAGEDOWN, 0);
+  EXPECT_FALSE(p->InSmoothScroll());
+  EXPECT_FALSE(p->SubscribedtoAnimation());
+}
+
+TEST_F(ViewerPanelScroll, TheEndOfTheContentStopsAStepShort) {
+  THtPanel* p = Panel(1000, 1000);
+  const Integer maxX = p->GetContentWidth() - p->ClientWidth();
+  const Integer maxY = p->GetContentHeight() - p->ClientHeight();
+  p->Scroll(static_cast<Single>(maxX - 2), static_cast<Single>(maxY - 2), false);
+  p->Scroll(5, 5, false);
+  EXPECT_EQ(p->OffsetX, maxX);
+  EXPECT_EQ(p->OffsetY, maxY);
+}
+
+TEST_F(ViewerPanelScroll, ContentThatFitsIsPulledBackUnlessScaledFromTheCentre) {
+  for (Boolean fromCentre : {false, true}) {
+    THtPanel* p = Panel(100, 1000);
+    p->ScaleFromCenter = fromCentre;
+    p->OffsetX = 30;
+    p->Scroll(0, 10, false);
+    EXPECT_EQ(p->OffsetY, 10);
+    EXPECT_EQ(p->OffsetX, fromCentre ? 30 : 0) << fromCentre;
+  }
+}
+
+TEST_F(ViewerPanelScroll, AContentAsHighAsTheViewOrOnePixelMoreHasNoRange) {
+  struct TCase {
+    Integer Height, Max;
+  } cases[] = {{200, 199}, {201, 199}, {202, 202}, {1000, 1000}};
+  for (const TCase& c : cases) {
+    THtPanel* p = Panel(100, c.Height, hsbAlways);
+    p->HorizontalScrollBar = hsbNone;
+    p->HTML().SetText(Body(100, c.Height));
+    ASSERT_TRUE(p->VBarVisible);
+    ASSERT_EQ(p->ClientHeight(), 200);
+    EXPECT_EQ(p->VBar()->Max(), c.Max) << c.Height;
+    EXPECT_EQ(p->VBar()->PageSize(), 200);
+  }
+}
+
+TEST_F(ViewerPanelScroll, TheEaseOutFollowsItsCurveAndSnapsToTheGoal) {
+  THtPanel* p = Panel(100, 1000);
+  p->SetTargetPosition(0, 800);
+  ASSERT_TRUE(p->InSmoothScroll());
+  ASSERT_TRUE(p->SubscribedtoAnimation());
+  // 800 x u x (2 - u), u = t / 200: t 10 -> 78, t 100 -> 600, t 180 -> 792 (8 short), t 190 -> 798 (2 short: snap).
+  struct TStep {
+    Integer Time, Offset;
+    Boolean Running;
+  } steps[] = {{10, 78, true}, {100, 600, true}, {180, 792, true}, {190, 800, false}};
+  Integer t = 0;
+  for (const TStep& s : steps) {
+    while (t < s.Time) {
+      Tick(p, 10);
+      t += 10;
+    }
+    EXPECT_EQ(p->OffsetY, s.Offset) << s.Time;
+    EXPECT_EQ(p->InSmoothScroll(), s.Running) << s.Time;
+  }
+  EXPECT_FALSE(p->SubscribedtoAnimation());
+  // Idle: a tick posts nothing.
+  p->AnimationStep(10);
+  EXPECT_EQ(DrainMainThreadQueue(), 0u);
+}
+
+TEST_F(ViewerPanelScroll, TheSameGoalKeepsTheCurveAndANewGoalRestartsIt) {
+  for (Boolean sameGoal : {true, false}) {
+    THtPanel* p = Panel(100, 1000);
+    p->SetTargetPosition(0, 800);
+    for (int i = 0; i < 10; ++i) Tick(p, 10);
+    ASSERT_EQ(p->OffsetY, 600);
+    p->SetTargetPosition(0, sameGoal ? 800 : 400);
+    Tick(p, 10);
+    // Same goal: t 110 on the first curve, 800 x 0.7975. New goal: 600 -> 400 restarted, t 10: 600 - 19.5.
+    EXPECT_EQ(p->OffsetY, sameGoal ? 638 : 580) << sameGoal;
+  }
+}
+
+TEST_F(ViewerPanelScroll, ASlowPaintGetsAVerticalStepAtMostEveryTenMilliseconds) {
+  THtPanel* p = Panel(100, 1000);
+  p->SetTargetPosition(0, 800);
+  Integer moves = 0, last = p->OffsetY;
+  for (int i = 0; i < 12; ++i) {
+    p->LastPaintTime = 30;
+    p->AnimationStep(5);
+    DrainMainThreadQueue();
+    if (p->OffsetY != last) ++moves;
+    last = p->OffsetY;
+  }
+  // 60 ms of 5 ms ticks: a step whenever more than 10 ms passed since the last one (at 15, 30, 45, 60).
+  EXPECT_EQ(moves, 4);
+}
+
+TEST_F(ViewerPanelScroll, TheHorizontalSnapIsCloserThanTheVertical) {
+  // At t 190 both axes are 2 pixels short of a goal of 800: the vertical step snaps, the horizontal one not yet.
+  THtPanel* p = Panel(2000, 2000);
+  p->SetTargetPosition(800, 0);
+  for (int i = 0; i < 19; ++i) Tick(p, 10);
+  EXPECT_EQ(p->OffsetX, 798);
+  EXPECT_TRUE(p->InSmoothScroll());
+  Tick(p, 10);
+  EXPECT_EQ(p->OffsetX, 800);
+  EXPECT_FALSE(p->InSmoothScroll());
+  EXPECT_FALSE(p->SubscribedtoAnimation());
+}
+
+TEST_F(ViewerPanelScroll, TheZoomIsLinearOverAHundredMillisecondsAndSnaps) {
+  struct TCase {
+    Integer Target, Ticks;
+  } cases[] = {{200, 10}, {101, 1}, {50, 10}};
+  for (const TCase& c : cases) {
+    THtPanel* p = Panel(100, 1000);
+    p->SetTargetScale(c.Target);
+    ASSERT_TRUE(p->InSmoothZoom());
+    Integer ticks = 0;
+    while (p->InSmoothZoom() && ticks < 30) {
+      Tick(p, 10);
+      ++ticks;
+      if (c.Target == 200 && ticks == 5) EXPECT_EQ(p->Scale(), 150);
+    }
+    EXPECT_EQ(ticks, c.Ticks) << c.Target;
+    EXPECT_EQ(p->Scale(), c.Target);
+    EXPECT_FALSE(p->SubscribedtoAnimation());
+  }
+}
+
+TEST_F(ViewerPanelScroll, ZoomAboutAPointKeepsThatPointInPlace) {
+  THtPanel* p = Panel(2000, 2000);
+  p->ScaleFromCenter = true;
+  p->OffsetX = 100;
+  const TPoint centre{50, 0};
+  const Double before = (p->OffsetX + centre.X) / 1.0;
+  p->ScalefromPoint(200, centre, false);
+  EXPECT_EQ(p->Scale(), 200);
+  EXPECT_DOUBLE_EQ((p->OffsetX + centre.X) / 2.0, before);
+  // Without it the offsets scale with the zoom (the origin stays).
+  THtPanel* q = Panel(2000, 2000);
+  q->Scroll(100, 40, false);
+  q->ScalefromPoint(150, centre, false);
+  EXPECT_EQ(q->OffsetX, 150);
+  EXPECT_EQ(q->OffsetY, 60);
+}
+
+TEST_F(ViewerPanelScroll, AZeroSizedClientAreaZoomsWithoutNaNOffsets) {
+  THtPanel* p = Panel(2000, 2000, hsbNone);
+  p->SetBounds(0, 0, 0, 0);
+  p->ScaleFromCenter = true;
+  p->OffsetX = 100;
+  p->ScalefromPoint(200, TPoint{50, 50}, false);
+  EXPECT_EQ(p->OffsetX, 200);
+}
+
+TEST_F(ViewerPanelScroll, AStepMessageThatOutlivesItsPanelFindsNothingToDo) {
+  THtPanel* p = Panel(100, 1000);
+  p->SetTargetPosition(0, 800);
+  p->AnimationStep(10);
+  p->AnimationStep(10);
+  delete p;
+  // The queued steps are for a window that is gone: dropped, the freed panel is never reached.
+  DrainMainThreadQueue();
+  SUCCEED();
+}
+
+TEST_F(ViewerPanelScroll, AlignedChildrenMoveWithTheContentAlongExistingBars) {
+  THtPanel* p = Panel(100, 1000);
+  p->ScrollY(120);
+  const TRect r = p->AdjustClientRect();
+  EXPECT_EQ(r.Top, -120);
+  EXPECT_EQ(r.Left, 0);
+  EXPECT_EQ(r.Bottom - r.Top, p->ClientHeight());
+}
+
+}  // namespace
+}  // namespace ht
