@@ -217,6 +217,11 @@ class THtPanel : public TWinControl {
   // A document rectangle (CSS pixels) brought into the view; a client rectangle centred in it.
   void ScrollRectIntoView(const TRect& R);
   void ScrollCanvasRectIntoCenter(const TRect& R);
+  // An element's first box brought into the view; to 10 CSS pixels below the view's top; to the view's middle
+  // (animated, horizontally to 0).
+  void ScrollIntoView(TElement* E);
+  void ScrollIntoTop(TElement* E);
+  void ScrollIntoCenter(TElement* E);
   // The user's action on the vertical / horizontal bar: a code above, and the thumb's place for the others.
   void VScrollCode(Integer Code, Integer TrackPos);
   void HScrollCode(Integer Code, Integer TrackPos);

@@ -10,6 +10,7 @@
 #include "document/animation_thread.h"
 #include "document/document.h"
 #include "document/viewer_panel.h"
+#include "layout/element.h"
 #include "platform/gfx/draw_target.h"
 #include "platform/rtl/numbers.h"
 #include "platform/ui/messages.h"
@@ -251,6 +252,45 @@ void THtPanel::ScrollRectIntoView(const TRect& R) {
     ScrollX(RoundI((R.Left + dox) * S));
   else if (dox + R.Right > cw / S)
     Scroll(static_cast<Single>(RoundI((R.Right + dox) * S) - cw), 0, true);
+}
+
+namespace {
+
+// The element's first box in document pixels.
+TRectF ElementRect(TElement* E) {
+  const TRectF r = E->Rects(0);
+  const Single left = E->RealLeft(), top = static_cast<Single>(Round(E->RealTop()));
+  return TRectF{r.Left + left, r.Top + top, r.Right + left, r.Bottom + top};
+}
+
+}  // namespace
+
+void THtPanel::ScrollIntoView(TElement* E) {
+  if (!E || !FDoc || !FDoc->Surface) return;
+  const Double S = FDoc->Surface->ScaleFactor();
+  const TRectF r = ElementRect(E);
+  const Double dox = FDoc->DocOffsetX(), doy = FDoc->DocOffsetY();
+  const Integer cw = ClientWidth(), ch = ClientHeight();
+  if (r.Top + doy < 0)
+    ScrollY(RoundI((r.Top + doy) * S));
+  else if ((doy + r.Bottom) * S > ch)
+    Scroll(0, static_cast<Single>(RoundI((r.Bottom + doy) * S) - ch), true);
+  if (r.Left + dox < 0)
+    ScrollX(RoundI((r.Left + dox) * S));
+  else if ((dox + r.Right) * S > cw)
+    Scroll(static_cast<Single>(RoundI((r.Right + dox) * S) - cw), 0, true);
+}
+
+void THtPanel::ScrollIntoTop(TElement* E) {
+  if (!E || !FDoc || !FDoc->Surface) return;
+  const Double S = FDoc->Surface->ScaleFactor();
+  Scroll(0, static_cast<Single>(RoundI((ElementRect(E).Top + FDoc->DocOffsetY() - 10) * S)), true);
+}
+
+void THtPanel::ScrollIntoCenter(TElement* E) {
+  if (!E || !FDoc || !FDoc->Surface) return;
+  const Double S = FDoc->Surface->ScaleFactor();
+  SetTargetPosition(0, RoundI(E->PageY() * S - ClientHeight() / 2));
 }
 
 void THtPanel::ScrollCanvasRectIntoCenter(const TRect& R) {

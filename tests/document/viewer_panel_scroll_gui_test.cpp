@@ -251,6 +251,51 @@ TEST_F(ViewerPanelScroll, AStepMessageThatOutlivesItsPanelFindsNothingToDo) {
   SUCCEED();
 }
 
+TEST_F(ViewerPanelScroll, ScrollIntoViewBringsAnElementToTheNearerEdge) {
+  THtPanel* p = Panel(100, 100);
+  p->HTML().SetText(
+      u"<body style='margin:0'><div style='width:2000px;height:500px'></div>"
+      u"<div id=t style='margin-left:600px;width:50px;height:50px'>t</div><div style='height:1000px'></div></body>");
+  p->PaintTo(nullptr, TRect{});
+  TElement* t = p->Doc()->GetElementbyId(u"t");
+  ASSERT_NE(t, nullptr);
+  const Integer cw = p->ClientWidth();
+  ASSERT_LT(cw, 600);
+  // Below and right of the view: its bottom-right corner comes to the view's bottom-right corner.
+  p->ScrollIntoView(t);
+  EXPECT_EQ(p->OffsetY, 550 - p->ClientHeight());
+  EXPECT_EQ(p->OffsetX, 650 - cw);
+  // Above and left of it: its top-left corner comes to the view's top-left corner.
+  p->Scroll(static_cast<Single>(800 - p->OffsetX), static_cast<Single>(700 - p->OffsetY), false);
+  p->PaintTo(nullptr, TRect{});
+  p->ScrollIntoView(t);
+  EXPECT_EQ(p->OffsetY, 500);
+  EXPECT_EQ(p->OffsetX, 600);
+  // To the top: 10 CSS pixels (times the zoom) above it.
+  p->SetScale(200);
+  p->PaintTo(nullptr, TRect{});
+  p->ScrollIntoTop(t);
+  EXPECT_EQ(p->OffsetY, 2 * (500 - 10));
+}
+
+TEST_F(ViewerPanelScroll, TheHorizontalWheelMovesSmoothlyFromTheRunningGoal) {
+  THtPanel* p = Panel(2000, 100);
+  auto wheel = [p](Integer Delta) {
+    TMessage m{0x020E, static_cast<UInt64>(static_cast<Word>(static_cast<SmallInt>(Delta))) << 16, 0};
+    p->WndProc(m);
+  };
+  wheel(120);
+  ASSERT_TRUE(p->InSmoothScroll());
+  Tick(p, 10);
+  // A second notch while the first runs adds to its goal, not to where the view is now.
+  wheel(120);
+  for (int i = 0; i < 30 && p->InSmoothScroll(); ++i) Tick(p, 10);
+  EXPECT_EQ(p->OffsetX, 240);
+  wheel(-1000);
+  for (int i = 0; i < 30 && p->InSmoothScroll(); ++i) Tick(p, 10);
+  EXPECT_EQ(p->OffsetX, 0);
+}
+
 TEST_F(ViewerPanelScroll, AlignedChildrenMoveWithTheContentAlongExistingBars) {
   THtPanel* p = Panel(100, 1000);
   p->ScrollY(120);
