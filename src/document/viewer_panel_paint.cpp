@@ -44,14 +44,21 @@ void THtPanel::PlaceClientParts() {
   }
 }
 
+// The document's size in device pixels: with adaptive zoom the laid-out size is already in them.
 Integer THtPanel::GetContentWidth() {
   if (!FDoc || !FDoc->Surface) return 0;
-  return static_cast<Integer>(Round(static_cast<Double>(FDoc->DocumentWidth) * FDoc->Surface->ScaleFactor()));
+  const Double S = FDoc->Surface->ScaleFactor();
+  if (FDoc->AdaptiveZoom)
+    return static_cast<Integer>(std::trunc(std::max<Double>(FDoc->DocumentWidth, FDoc->ContentWidth * S)));
+  return static_cast<Integer>(std::trunc(std::max<Double>(FDoc->CalcWidth(), FDoc->ContentWidth) * S));
 }
 
 Integer THtPanel::GetContentHeight() {
   if (!FDoc || !FDoc->Surface) return 0;
-  return static_cast<Integer>(Round(static_cast<Double>(FDoc->DocumentHeight) * FDoc->Surface->ScaleFactor()));
+  const Double S = FDoc->Surface->ScaleFactor();
+  if (FDoc->AdaptiveZoom)
+    return static_cast<Integer>(std::trunc(std::max<Double>(FDoc->DocumentHeight, FDoc->ContentHeight * S)));
+  return static_cast<Integer>(std::trunc(std::max<Double>(FDoc->CalcHeight(), FDoc->ContentHeight) * S));
 }
 
 TPoint THtPanel::ShownClientSize() const { return FArea ? FArea->AllocatedSize() : TPoint{0, 0}; }

@@ -129,7 +129,10 @@ void THtPanel::UpdateScrollBars() {
   const Integer ch = ClientHeight(), cw = ClientWidth();
   Integer H = GetContentHeight();
   if (ch > H && OffsetY != 0 && !ScaleFromCenter) Scroll(0, static_cast<Single>(-OffsetY), false);
-  Integer W = GetContentWidth();
+  // The horizontal range: the document's width or its content with the root's borders and padding.
+  const Double S = FDoc->Surface ? FDoc->Surface->ScaleFactor() : 1.0;
+  Integer W = static_cast<Integer>(std::trunc(
+      std::max<Double>(FDoc->DocumentWidth, FDoc->ContentWidth + FDoc->OuterDeltaX() + FDoc->InnerDeltaX()) * S));
   if (cw >= W && OffsetX != 0 && !ScaleFromCenter) Scroll(static_cast<Single>(-OffsetX), 0, false);
   if (VBarVisible && FVBar) {
     // A view that lies below the content (the content shrank) keeps its place: the range reaches it.
