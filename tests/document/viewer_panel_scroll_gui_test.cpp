@@ -90,6 +90,12 @@ TEST_F(ViewerPanelScroll, BarStepsLandOnExactPixels) {
   p->VScrollCode(SB_PAGEDOWN, 0);
   EXPECT_FALSE(p->InSmoothScroll());
   EXPECT_FALSE(p->SubscribedtoAnimation());
+  // A page is the control's height, at once.
+  p->ScrollY(-10000);
+  p->PageDown();
+  EXPECT_EQ(p->OffsetY, 200);
+  p->PageUp();
+  EXPECT_EQ(p->OffsetY, 0);
 }
 
 TEST_F(ViewerPanelScroll, TheEndOfTheContentStopsAStepShort) {
