@@ -302,6 +302,50 @@ TEST_F(ViewerPanelScroll, TheHorizontalWheelMovesSmoothlyFromTheRunningGoal) {
   EXPECT_EQ(p->OffsetX, 0);
 }
 
+// The test canvas class answers the given capabilities while the object lives.
+class TFlagsScope {
+ public:
+  explicit TFlagsScope(THtCanvasFlags F) : FSaved(THtTestCanvas::ClassRef()->GetFlags()) {
+    THtTestCanvas::ClassRef()->SetFlags(F);
+  }
+  ~TFlagsScope() { THtTestCanvas::ClassRef()->SetFlags(FSaved); }
+
+ private:
+  THtCanvasFlags FSaved;
+};
+
+TEST_F(ViewerPanelScroll, IntegerCoordinateCanvasesScrollOnWholeDocumentPixels) {
+  THtPanel* p = Panel(2000, 2000);
+  p->SetScale(150);
+  EXPECT_FLOAT_EQ(p->AlignToDevicePixels(10), 10);
+  {
+    TFlagsScope flags{THtCanvasFlags{hcfNeedBuffer, hcfCacheTextWidth, hcfScaleCanvasDrawing, hcfIntCoordinates}};
+    // 10 device pixels are 6.67 document pixels at 1.5: the grid's nearest point is 7, that is 10.5.
+    EXPECT_FLOAT_EQ(p->AlignToDevicePixels(10), 10.5f);
+    p->Scroll(0, 10, false);
+    EXPECT_EQ(p->OffsetY, 10);  // 10.5 rounded to even
+    p->Scroll(0, 2, false);     // 12 -> 8 document pixels -> 12
+    EXPECT_EQ(p->OffsetY, 12);
+  }
+}
+
+TEST_F(ViewerPanelScroll, ACanvasThatCannotScaleItsDrawingIsLaidOutAgainAfterAZoom) {
+  struct TCase {
+    Boolean Scales, InZoom, Relayout;
+  } cases[] = {{true, false, false}, {false, false, true}, {false, true, false}};
+  for (const TCase& c : cases) {
+    // No bars: a bar that came would lay the document out at once.
+    THtPanel* p = Panel(100, 100, hsbNone);
+    TFlagsScope flags{c.Scales ? THtCanvasFlags{hcfNeedBuffer, hcfCacheTextWidth, hcfScaleCanvasDrawing}
+                               : THtCanvasFlags{hcfNeedBuffer, hcfCacheTextWidth}};
+    p->fInZoom = c.InZoom;
+    p->Doc()->NeedRecalc = false;
+    p->ScalefromPoint(200, TPoint{0, 0}, false);
+    EXPECT_EQ(p->Scale(), 200);
+    EXPECT_EQ(static_cast<Boolean>(p->Doc()->NeedRecalc), c.Relayout) << c.Scales << c.InZoom;
+  }
+}
+
 TEST_F(ViewerPanelScroll, AlignedChildrenMoveWithTheContentAlongExistingBars) {
   THtPanel* p = Panel(100, 1000);
   p->ScrollY(120);
