@@ -117,6 +117,16 @@ THtPanel::THtPanel(TComponent* AOwner) : TWinControl(AOwner) {
   FVBar = HtCreateControlScrollBar(*this, sbVertical);
   FHBar->OnChange = [this](IHtScrollBar* Bar) { Scroll(Bar->Position() - OffsetX, 0, false); };
   FVBar->OnChange = [this](IHtScrollBar* Bar) { Scroll(0, Bar->Position() - OffsetY, false); };
+  // What the user did to a bar arrives as a code; the panel moves the view (and the thumb) itself.
+  FHBar->OnScrollCode = [this](IHtScrollBar*, Integer Code, Integer Value) {
+    HScrollCode(Code, Value);
+    return true;
+  };
+  FVBar->OnScrollCode = [this](IHtScrollBar*, Integer Code, Integer Value) {
+    VScrollCode(Code, Value);
+    return true;
+  };
+  FAnimation->Window = Handle();
   // 5.
   const TComponent* owner = Owner();
   if (!Designing() && !(owner && owner->ComponentState().Contains(csLoading))) Loaded();
@@ -130,6 +140,11 @@ THtPanel::THtPanel(TComponent* AOwner) : TWinControl(AOwner) {
 THtPanel::~THtPanel() {
   // Children and owned components go while the panel is whole.
   BeginDestruction();
+  // A tick that still runs holds only the shared state: its post finds no window.
+  FAnimation->Window = 0;
+  FAnimation->InSmoothScroll = false;
+  FAnimation->InSmoothZoom = false;
+  UnsubscribeAnimation();
   if (FDoc) FDoc->UnsubscribeFromAnimation();
   HtFloatHint = nullptr;
   {
@@ -204,6 +219,8 @@ void THtPanel::HTMLChanged() {
   // 3.
   if (FDoc) FDoc->UnsubscribeFromAnimation();
   EndSmoothScroll();
+  FAnimation->InSmoothZoom = false;
+  UnsubscribeAnimation();
   FHTMLChanged = false;
   fUrlClickList.clear();
   FHintStr = Hint();
