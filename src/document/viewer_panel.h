@@ -242,6 +242,8 @@ class THtPanel : public TWinControl {
   // X on the device pixel grid when the canvas draws at integer coordinates.
   Single AlignToDevicePixels(Single X) const;
   Boolean fInZoom = false;
+  // A pan gesture extends the selection instead of scrolling.
+  Boolean TouchSelectionMode = false;
 
   // --- Virtual operations added by the class, in slot order -----------------------------------------------------
   virtual void SetScale(Integer Value);
@@ -291,6 +293,9 @@ class THtPanel : public TWinControl {
   void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
   void MouseLeave() override;
   bool DoMouseWheel(TShiftState Shift, Integer WheelDelta, const TPoint& MousePos) override;
+  void KeyDown(Word& Key, TShiftState Shift) override;
+  // A link to "#id" brings the first element with that id to the view's top.
+  void JumpToFragment(TElement* Link, TShiftState Shift);
   void FontChanged() override;
   void ColorChanged() override;
   bool HintShow(String& HintStr) override;
@@ -338,6 +343,11 @@ class THtPanel : public TWinControl {
   Boolean FTouchEnabled = false;
   TPoint MouseDownPos;
   Boolean fIsDoubleClick = false;
+  // The last press came from touch; the current press turned into a scroll (no click is raised for it).
+  Boolean fIsTouchClick = false;
+  Boolean fTouchScrolled = false;
+  // Tick count of the last double click: a click soon after it is a triple click.
+  Int64 DoubleClickTime = 0;
 
  private:
   void DrawClient(void* Context, const TRect& Clip);

@@ -1,30 +1,47 @@
 // THtPanel: the pointer and the wheel delivered to the document, the click events raised after a release, hovering
 // and hints, and scrolling by offsets.
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
+#include "canvas/canvas.h"
 #include "document/document.h"
 #include "document/viewer_panel.h"
+#include "layout/text_element.h"
+#include "platform/rtl/numbers.h"
+#include "platform/ui/system_info.h"
 #include "platform/ui/viewer_window.h"
 
 namespace ht {
 
 // ---- Pointer --------------------------------------------------------------------------------------------------
 
+namespace {
+
+// Sets a flag for the length of a scope, clearing it also when a handler throws.
+struct TFlagScope {
+  explicit TFlagScope(Boolean& AFlag) : F(AFlag) { F = true; }
+  ~TFlagScope() { F = false; }
+  TFlagScope(const TFlagScope&) = delete;
+  TFlagScope& operator=(const TFlagScope&) = delete;
+  Boolean& F;
+};
+
+}  // namespace
+
 void THtPanel::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+  fTouchScrolled = false;
   TWinControl::MouseDown(Button, Shift, X, Y);
   fIsDoubleClick = Shift.Contains(ssDouble);
-  if (FDoc) FDoc->TouchEnabled = FTouchEnabled && Shift.Contains(ssTouch);
+  fIsTouchClick = Shift.Contains(ssTouch);
+  if (FDoc) FDoc->TouchEnabled = FTouchEnabled && fIsTouchClick;
   MouseDownPos = TPoint{X, Y};
   FHintStr.clear();
   if (AllowFocus && CanFocus()) SetFocus();
   if (!FDoc) return;
   {
     // The document stays alive while it handles the press, whatever its handlers do to the HTML.
-    FInDocEvent = true;
-    struct TEnd {
-      Boolean& F;
-      ~TEnd() { F = false; }
-    } end{FInDocEvent};
+    TFlagScope inEvent(FInDocEvent);
     FDoc->OnMouseDown(X, Y, true, Shift);
   }
   if (FHTMLChanged) HTMLChanged();
@@ -33,33 +50,57 @@ void THtPanel::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Inte
 void THtPanel::MouseMove(TShiftState Shift, Integer X, Integer Y) {
   TWinControl::MouseMove(Shift, X, Y);
   if (!FDoc) return;
+  if (fIsTouchClick) Shift.Include(ssTouch);
+  FDoc->TouchEnabled = FTouchEnabled && fIsTouchClick;
   const Boolean leftDown = Shift.Contains(ssLeft);
-  if (!leftDown || !TouchScroll || FDoc->DragElement || FDoc->SizingElement) {
-    FInDocEvent = true;
-    struct TEnd {
-      Boolean& F;
-      ~TEnd() { F = false; }
-    } end{FInDocEvent};
-    FDoc->OnMouseMove(X, Y, Shift);
+  // A finger on a touch screen moves the view (below), it does not hover or select.
+  if (!(fIsTouchClick && FTouchEnabled) &&
+      (!leftDown || !TouchScroll || FDoc->DragElement || FDoc->SizingElement)) {
+    {
+      TFlagScope inEvent(FInDocEvent);
+      FDoc->OnMouseMove(X, Y, Shift);
+    }
+    if (FHTMLChanged) {
+      HTMLChanged();
+      return;
+    }
   }
-  if (FHTMLChanged) {
-    HTMLChanged();
-    return;
-  }
-  // Dragging with the left button scrolls the view.
-  if (FDoc && TouchScroll && !FDoc->DragElement && !FDoc->SizingElement && leftDown && !Shift.Contains(ssShift) &&
+  if (!FDoc) return;
+  // Dragging with the left button scrolls the view; the release after it is no click.
+  if (TouchScroll && !FDoc->DragElement && !FDoc->SizingElement && leftDown && !Shift.Contains(ssShift) &&
       !Shift.Contains(ssCtrl)) {
-    if (X != MouseDownPos.X || Y != MouseDownPos.Y) Scroll(MouseDownPos.X - X, MouseDownPos.Y - Y, true);
+    if (X != MouseDownPos.X || Y != MouseDownPos.Y) {
+      Scroll(static_cast<Single>(MouseDownPos.X - X), static_cast<Single>(MouseDownPos.Y - Y), true);
+      fTouchScrolled = true;
+    }
     MouseDownPos = TPoint{X, Y};
   }
+  // Selecting past the top or the bottom edge brings the next lines in.
+  if (FDoc && FDoc->EnableSelection && leftDown) {
+    if (Y > Height())
+      Scroll(0, 10, true);
+    else if (Y < 0)
+      Scroll(0, -10, true);
+  }
+}
+
+void THtPanel::JumpToFragment(TElement* Link, TShiftState Shift) {
+  const String href = Link->GetAttribute(u"href");
+  if (href.empty() || href[0] != u'#' || (fEditorMode && !Shift.Contains(ssCtrl)) || !FDoc) return;
+  const String id = href.substr(1);
+  for (TElement* E = FDoc->NextElement(); E; E = E->NextElement())
+    if (E->GetAttribute(u"id") == id) {
+      ScrollIntoTop(E);
+      return;
+    }
 }
 
 void THtPanel::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
   TWinControl::MouseUp(Button, Shift, X, Y);
+  fIsTouchClick = false;
   if (fIsDoubleClick) Shift.Include(ssDouble);
   Shift.Include(Button == mbLeft ? ssLeft : Button == mbRight ? ssRight : ssMiddle);
   FHintStr = Hint();
-  FInDocEvent = true;
   {
     struct TEnd {
       THtPanel& P;
@@ -68,16 +109,54 @@ void THtPanel::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Intege
         P.FInDocEvent = false;
       }
     } end{*this};
-    if (FDoc) FDoc->OnMouseDown(X, Y, false, Shift);
+    FInDocEvent = true;
+    if (FDoc) {
+      if (fTouchScrolled)
+        FDoc->SetPseudoClass(pcActive, false, true);
+      else
+        FDoc->OnMouseDown(X, Y, false, Shift);
+    }
+    // A press that scrolled the view clicked nothing.
+    if (fTouchScrolled) fUrlClickList.clear();
     // Each clicked element, in the order the document reported them: the link, then the two click events.
     while (!fUrlClickList.empty()) {
       TElement* E = fUrlClickList.front();
-      if (E->Tag() == u"a" && Button == mbLeft && OnUrlClick) OnUrlClick(E);
-      if (fUrlClickList.empty() || fUrlClickList.front() != E) break;
+      if (E->Tag() == u"a") {
+        if (OnUrlClick && Button == mbLeft)
+          OnUrlClick(E);
+        else if (Button == mbLeft)
+          JumpToFragment(E, Shift);
+      }
+      if (fUrlClickList.empty() || fUrlClickList.front() != E) {
+        if (fUrlClickList.empty()) break;
+        continue;  // the element went while its link was handled
+      }
       if (Button == mbLeft && OnElementClick) OnElementClick(E);
-      if (fUrlClickList.empty() || fUrlClickList.front() != E) break;
+      if (fUrlClickList.empty() || fUrlClickList.front() != E) {
+        if (fUrlClickList.empty()) break;
+        continue;
+      }
       if (OnElementClickEx) OnElementClickEx(E, Button, Shift);
       if (!fUrlClickList.empty() && fUrlClickList.front() == E) fUrlClickList.erase(fUrlClickList.begin());
+    }
+    if (Button == mbLeft && FDoc && FDoc->Selection) {
+      auto* text = dynamic_cast<TTextElement*>(FDoc->Selection->StartElement());
+      const Int64 now = static_cast<Int64>(GetTickCount64());
+      if (DoubleClickTime != 0 && now - DoubleClickTime <= static_cast<Int64>(ht::DoubleClickTime())) {
+        // A click soon after a double click: the third of a triple click.
+        if (text) {
+          text->SelectPara();
+          Repaint();
+        }
+      } else if (fIsDoubleClick) {
+        DoubleClickTime = now;
+      }
+      if (fIsDoubleClick) {
+        if (auto* start = dynamic_cast<TTextElement*>(FDoc->Selection->StartElement())) {
+          start->SelectWordAt(FDoc->Selection->StartPos);
+          Repaint();
+        }
+      }
     }
   }
   if (FHTMLChanged) HTMLChanged();
@@ -86,12 +165,8 @@ void THtPanel::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Intege
 void THtPanel::MouseLeave() {
   TWinControl::MouseLeave();
   if (FDoc) {
-    FInDocEvent = true;
     {
-      struct TEnd {
-        Boolean& F;
-        ~TEnd() { F = false; }
-      } end{FInDocEvent};
+      TFlagScope inEvent(FInDocEvent);
       FDoc->OnMouseMove(-1000, -1000, TShiftState());
     }
     if (FHTMLChanged) HTMLChanged();
@@ -101,17 +176,72 @@ void THtPanel::MouseLeave() {
 
 bool THtPanel::DoMouseWheel(TShiftState Shift, Integer WheelDelta, const TPoint& MousePos) {
   if (!FDoc) return false;
+  // The window layer hands over the turns that queued up as one delta, summed with their signs.
+  const Integer Delta = WheelDelta;
+  if (std::abs(Delta) > 3) fTouchScrolled = true;
   bool handled = false;
-  if (OnMouseWheel) OnMouseWheel(this, Shift, WheelDelta, MousePos, handled);
+  if (OnMouseWheel) OnMouseWheel(this, Shift, Delta, MousePos, handled);
   if (handled) return true;
-  Scroll(0, -WheelDelta / 120 * 3 * 16, false);
-  return true;
+  TPoint P = ScreenToClient(MousePos);
+  if (Shift.Contains(ssCtrl) && AllowScaling) {
+    const Integer base = InSmoothZoom() ? FTargetScale : Scale();
+    const Integer sign = Delta > 0 ? 1 : Delta < 0 ? -1 : 0;
+    const double s = base + static_cast<double>(base) * Delta / 1000.0 + sign;
+    FLastZoomCenter = ScaleFromCenter ? P : TPoint{0, P.Y};
+    SetTargetScale(std::max<Integer>(20, static_cast<Integer>(std::lround(s))));
+    return true;
+  }
+  const Integer base = FSubscribedtoAnimation && InSmoothScroll() ? FTargetYOffset : OffsetY;
+  SetTargetPosition(OffsetX, base - Delta);
+  if (!FDoc) return true;
+  const Single S = FDoc->Surface && FDoc->Surface->ScaleFactor() > 0 ? FDoc->Surface->ScaleFactor() : 1.0f;
+  P.X += static_cast<Integer>(Round(OffsetX / S));
+  P.Y += static_cast<Integer>(Round(OffsetY / S));
+  FDoc->OnMouseWheel(Shift, Delta, P);
+  return ControlCount() == 0;
 }
 
 bool THtPanel::HintShow(String& HintStr) {
   if (FHintStr.empty()) return false;
   HintStr = FHintStr;
   return true;
+}
+
+// ---- Keyboard -------------------------------------------------------------------------------------------------
+
+void THtPanel::KeyDown(Word& Key, TShiftState Shift) {
+  TWinControl::KeyDown(Key, Shift);
+  if (fDisableKeyboard) return;
+  const Boolean ctrl = Shift.Contains(ssCtrl);
+  switch (Key) {
+    case VK_UP: ScrollY(-16); break;
+    case VK_DOWN: ScrollY(16); break;
+    case VK_PRIOR: PageUp(); break;
+    case VK_NEXT: PageDown(); break;
+    case VK_HOME:
+      if (ctrl) ScrollY(-OffsetY);
+      break;
+    case VK_END:
+      if (ctrl) ScrollY(0x3FFFFFFF);
+      break;
+    case VK_INSERT:
+      if (ctrl) CopySelectiontoClipboard();
+      break;
+    case 'C':
+      if (ctrl && !Shift.Contains(ssAlt)) CopySelectiontoClipboard();
+      break;
+    case '0':
+    case VK_NUMPAD0:
+      if (ctrl) SetScale(100);
+      break;
+    case VK_ADD:
+      if (ctrl) SetScale(Scale() + 10);
+      break;
+    case VK_SUBTRACT:
+      if (ctrl) SetScale(std::max<Integer>(Scale() - 10, 10));
+      break;
+    default: break;
+  }
 }
 
 // ---- Document callbacks ---------------------------------------------------------------------------------------
@@ -136,7 +266,8 @@ void THtPanel::DoUrlExit(TObject* Sender) {
 
 void THtPanel::DoElementEnter(TElement* E) {
   if (OnElementEnter) OnElementEnter(E);
-  if (E && !E->GetAttribute(u"title").empty() && ShowHint()) {
+  // No tooltip springs up while the left button selects or drags.
+  if (E && !E->GetAttribute(u"title").empty() && !IsKeyDown(VK_LBUTTON) && ShowHint()) {
     FHintStr = E->GetAttribute(u"title");
     HintElement = E;
   }

@@ -195,7 +195,7 @@ struct TWidgetSignals {
     // Double clicks are told by the desktop's time and distance at each press; GTK's own double-press events
     // would repeat the press.
     if (e->type != GDK_BUTTON_PRESS || !ButtonOf(e->button, button)) return TRUE;
-    const Integer x = static_cast<Integer>(std::floor(e->x)), y = static_cast<Integer>(std::floor(e->y));
+    const Integer x = static_cast<Integer>(std::lround(e->x)), y = static_cast<Integer>(std::lround(e->y));
     TShiftState shift = ShiftFromState(e->state) + c->ClickShift(button, x, y, e->time);
     shift.Include(ShiftOfButton(button));
     ui_internal::GuardCallback([=] { c->MouseDown(button, shift, x, y); });
@@ -208,7 +208,7 @@ struct TWidgetSignals {
     if (!ButtonOf(e->button, button)) return TRUE;
     TShiftState shift = ShiftFromState(e->state);
     shift.Exclude(ShiftOfButton(button));
-    const Integer x = static_cast<Integer>(std::floor(e->x)), y = static_cast<Integer>(std::floor(e->y));
+    const Integer x = static_cast<Integer>(std::lround(e->x)), y = static_cast<Integer>(std::lround(e->y));
     ui_internal::GuardCallback([=] { c->MouseUp(button, shift, x, y); });
     return TRUE;
   }
@@ -216,7 +216,7 @@ struct TWidgetSignals {
   static gboolean Motion(GtkWidget*, GdkEventMotion* e, gpointer p) {
     TWinControl* c = Self(p);
     const TShiftState shift = ShiftFromState(e->state);
-    const Integer x = static_cast<Integer>(std::floor(e->x)), y = static_cast<Integer>(std::floor(e->y));
+    const Integer x = static_cast<Integer>(std::lround(e->x)), y = static_cast<Integer>(std::lround(e->y));
     ui_internal::GuardCallback([=] { c->MouseMove(shift, x, y); });
     return TRUE;
   }
@@ -235,9 +235,9 @@ struct TWidgetSignals {
         break;
     }
     const TShiftState shift = ShiftFromState(e->state);
-    const TPoint pos{static_cast<Integer>(std::floor(e->x_root)), static_cast<Integer>(std::floor(e->y_root))};
+    const TPoint pos{static_cast<Integer>(std::lround(e->x_root)), static_cast<Integer>(std::lround(e->y_root))};
     ui_internal::GuardCallback([=] {
-      if (dy != 0) c->DoMouseWheel(shift, dy, pos);
+      if (dy != 0) c->QueueMouseWheel(shift, dy, pos);
       if (dx != 0) {
         constexpr Cardinal WM_MOUSEHWHEEL = 0x020E;
         TMessage m{WM_MOUSEHWHEEL, static_cast<UInt64>(static_cast<Word>(static_cast<SmallInt>(dx))) << 16,
@@ -364,6 +364,8 @@ TWinControl::~TWinControl() {
   BeginDestruction();
   HtReleaseWindowId(FHandle);
   FHandle = 0;
+  if (FWheelIdle) g_source_remove(FWheelIdle);
+  FWheelIdle = 0;
   g_signal_handlers_disconnect_by_data(W(FClient), this);
   if (FWidget != FClient) g_signal_handlers_disconnect_by_data(W(FWidget), this);
   while (!FControls.empty()) FControls.back()->SetParent(nullptr);
@@ -549,6 +551,29 @@ TShiftState TWinControl::ClickShift(TMouseButton Button, Integer X, Integer Y, U
   TShiftState shift;
   if (isDouble) shift.Include(ssDouble);
   return shift;
+}
+
+void TWinControl::QueueMouseWheel(TShiftState Shift, Integer WheelDelta, const TPoint& MousePos) {
+  FWheelSum += WheelDelta;
+  FWheelShift = Shift;
+  FWheelPos = MousePos;
+  if (FWheelIdle) return;
+  // Idle priority: the turns the display server has already sent are all read before the sum goes out.
+  FWheelIdle = g_idle_add_full(
+      G_PRIORITY_DEFAULT_IDLE,
+      +[](gpointer p) -> gboolean {
+        auto* c = static_cast<TWinControl*>(p);
+        c->FWheelIdle = 0;
+        const Integer delta = c->FWheelSum;
+        c->FWheelSum = 0;
+        if (delta != 0) {
+          const TShiftState shift = c->FWheelShift;
+          const TPoint pos = c->FWheelPos;
+          ui_internal::GuardCallback([=] { c->DoMouseWheel(shift, delta, pos); });
+        }
+        return G_SOURCE_REMOVE;
+      },
+      this, nullptr);
 }
 
 void TWinControl::WndProc(TMessage&) {}

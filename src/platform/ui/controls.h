@@ -134,6 +134,10 @@ class TWinControl : public TComponent, public THtMessageTarget {
   // WheelDelta is 120 per notch, positive away from the user; MousePos in screen pixels. True when handled.
   // A horizontal wheel arrives as the message WM_MOUSEHWHEEL (delta in the high word of WParam, positive right).
   virtual bool DoMouseWheel(TShiftState Shift, Integer WheelDelta, const TPoint& MousePos);
+  // A vertical wheel turn as the desktop reports it. Turns that arrive before the main loop has nothing else to do
+  // reach DoMouseWheel once, their deltas summed with their signs (a turn back takes a notch away); the shift state
+  // and the position are the last turn's.
+  void QueueMouseWheel(TShiftState Shift, Integer WheelDelta, const TPoint& MousePos);
   virtual void MouseEnter();
   virtual void MouseLeave();
   virtual void KeyDown(Word& Key, TShiftState Shift);
@@ -180,6 +184,11 @@ class TWinControl : public TComponent, public THtMessageTarget {
   TPoint FLastClickPos;
   UInt64 FLastClickTime = 0;
   bool FLastClickWasDouble = true;
+  // Wheel turns waiting for the main loop's idle time, and the idle source that delivers them (0: none).
+  Integer FWheelSum = 0;
+  TShiftState FWheelShift;
+  TPoint FWheelPos;
+  unsigned FWheelIdle = 0;
 };
 
 HT_ENUM(TFormBorderStyle, bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin)
