@@ -113,6 +113,10 @@ THtPanel::THtPanel(TComponent* AOwner) : TWinControl(AOwner) {
   HtUseControlScrollBars(true);
   // The client area: a drawing area under the panel's scroll bars; both bars hidden until the modes show them.
   FArea = std::make_unique<THtDrawingArea>(*this, [this](void* Context, const TRect& Clip) { DrawClient(Context, Clip); });
+  FZoomGesture = std::make_unique<THtZoomGesture>(*this, [this](Integer Phase, Integer Distance) {
+    ZoomGesture(Phase == 0 ? TZoomGesturePhase::Begin : Phase == 1 ? TZoomGesturePhase::Change : TZoomGesturePhase::End,
+                Distance);
+  });
   FHBar = HtCreateControlScrollBar(*this, sbHorizontal);
   FVBar = HtCreateControlScrollBar(*this, sbVertical);
   FHBar->OnChange = [this](IHtScrollBar* Bar) { Scroll(Bar->Position() - OffsetX, 0, false); };
@@ -160,6 +164,7 @@ THtPanel::~THtPanel() {
   fUrlClickList.clear();
   FHBar.reset();
   FVBar.reset();
+  FZoomGesture.reset();
   FArea.reset();
   FTarget.reset();
 }

@@ -34,6 +34,7 @@ class TCustomImageList;
 class TElement;
 class THtDocument;
 class THtDrawingArea;
+class THtZoomGesture;
 class THtImage;
 class THtInetClient;
 class THtScriptAdapter;
@@ -244,6 +245,10 @@ class THtPanel : public TWinControl {
   Boolean fInZoom = false;
   // A pan gesture extends the selection instead of scrolling.
   Boolean TouchSelectionMode = false;
+  // A two-finger zoom: Begin with the fingers' distance, then each change and the End with the distance now. The
+  // zoom follows the distance from the scale at the beginning; near 100 % it snaps to 100.
+  enum class TZoomGesturePhase { Begin, Change, End };
+  void ZoomGesture(TZoomGesturePhase Phase, Integer Distance);
 
   // --- Virtual operations added by the class, in slot order -----------------------------------------------------
   virtual void SetScale(Integer Value);
@@ -348,6 +353,7 @@ class THtPanel : public TWinControl {
   Boolean fTouchScrolled = false;
   // Tick count of the last double click: a click soon after it is a triple click.
   Int64 DoubleClickTime = 0;
+  Integer fZoomStartDistance = 0, fZoomStartScale = 100;
 
  private:
   void DrawClient(void* Context, const TRect& Clip);
@@ -405,6 +411,7 @@ class THtPanel : public TWinControl {
   THtScriptAdapter* FScriptAdapter = nullptr;
   THtElementNotifyEvent FOnShowResizeHint;
   std::unique_ptr<THtDrawingArea> FArea;
+  std::unique_ptr<THtZoomGesture> FZoomGesture;
   std::unique_ptr<IHtScrollBar> FHBar, FVBar;
   // The window target the document paints on: pixels of the client size kept between paints.
   std::unique_ptr<gfx::TCanvas> FTarget;

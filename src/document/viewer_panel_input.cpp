@@ -207,6 +207,29 @@ bool THtPanel::HintShow(String& HintStr) {
   return true;
 }
 
+// ---- Gestures -------------------------------------------------------------------------------------------------
+
+void THtPanel::ZoomGesture(TZoomGesturePhase Phase, Integer Distance) {
+  if (!FDoc) return;
+  if (Phase == TZoomGesturePhase::Begin) {
+    fZoomStartDistance = std::max<Integer>(1, Distance);
+    fZoomStartScale = Scale();
+    fInZoom = true;
+    return;
+  }
+  if (Phase == TZoomGesturePhase::End) {
+    fInZoom = false;
+    FDoc->Recalc();
+  }
+  if (fZoomStartDistance <= 0) return;
+  Integer s = std::max<Integer>(
+      20, static_cast<Integer>(std::lround(static_cast<double>(fZoomStartScale) * Distance / fZoomStartDistance)));
+  // A pinch that ends close to the natural size means the natural size.
+  if (s >= 96 && s <= 104) s = 100;
+  SetScale(s);
+  if (Phase == TZoomGesturePhase::End) fZoomStartDistance = 0;
+}
+
 // ---- Keyboard -------------------------------------------------------------------------------------------------
 
 void THtPanel::KeyDown(Word& Key, TShiftState Shift) {

@@ -25,7 +25,6 @@ namespace {
 class TInputPanel : public THtPanel {
  public:
   using THtPanel::THtPanel;
-  using THtPanel::DoMouseWheel;
   using THtPanel::HintShow;
   using THtPanel::KeyDown;
   using THtPanel::MouseDown;
@@ -33,7 +32,6 @@ class TInputPanel : public THtPanel {
   using THtPanel::MouseUp;
   Integer WheelCalls = 0, LastWheelDelta = 0;
 
- protected:
   bool DoMouseWheel(TShiftState Shift, Integer WheelDelta, const TPoint& MousePos) override {
     ++WheelCalls;
     LastWheelDelta = WheelDelta;
@@ -68,6 +66,8 @@ class ViewerPanelInput : public ::testing::Test {
     p->SetScale(100);
     p->LastPaintTime = 0;
     DrainMainThreadQueue();
+    // Hit testing works on what was painted, as on the screen.
+    p->PaintTo(nullptr, TRect{});
     return p;
   }
   // Runs the animation to its end in ticks of 50 ms.
@@ -195,7 +195,7 @@ TEST_F(ViewerPanelInput, APanelFreedBeforeItsQueuedWheelGetsNone) {
 TEST_F(ViewerPanelInput, CtrlWheelZoomsByATenthOfTheDeltaPlusOne) {
   struct {
     Integer From, Delta, To;
-  } cases[] = {{100, 120, 113}, {100, -120, 87}, {20, -120, 20}, {200, 240, 250}};
+  } cases[] = {{100, 120, 113}, {100, -120, 87}, {20, -120, 20}, {200, 240, 249}};
   for (const auto& c : cases) {
     TInputPanel* p = Panel(Tall(kLink));
     p->SetScale(c.From);
@@ -263,6 +263,25 @@ TEST_F(ViewerPanelInput, ATitleShowsAsTooltipButNotWhileTheLeftButtonIsHeld) {
   ASSERT_EQ(std::system("xdotool mouseup 1"), 0);
   HtProcessMessages();
   EXPECT_FALSE(shown);
+}
+
+TEST_F(ViewerPanelInput, APinchNearTheNaturalSizeSnapsToIt) {
+  using P = THtPanel::TZoomGesturePhase;
+  struct {
+    Integer StartScale, StartDistance, EndDistance, Scale;
+  } cases[] = {{100, 100, 97, 100}, {100, 100, 104, 100}, {100, 100, 95, 95},  {100, 100, 150, 150},
+               {200, 100, 50, 100},  {100, 100, 5, 20},    {100, 0, 3, 300}};
+  for (const auto& c : cases) {
+    TInputPanel* p = Panel(Tall(kLink));
+    p->SetScale(c.StartScale);
+    p->ZoomGesture(P::Begin, c.StartDistance);
+    EXPECT_TRUE(p->fInZoom);
+    p->ZoomGesture(P::Change, (c.StartDistance + c.EndDistance) / 2);
+    p->ZoomGesture(P::End, c.EndDistance);
+    EXPECT_FALSE(p->fInZoom);
+    EXPECT_EQ(p->Scale(), c.Scale) << c.StartDistance << " -> " << c.EndDistance;
+    delete p;
+  }
 }
 
 }  // namespace

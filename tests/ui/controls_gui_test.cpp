@@ -154,13 +154,37 @@ TEST_F(ControlsGui, ClicksDoubleClicksAndTheWheelArriveWithTheirShiftState) {
   EXPECT_EQ(FChild->Mouse[4].button, mbRight);
   EXPECT_FALSE(FChild->Mouse[4].shift.Contains(ssDouble));
   FChild->Mouse.clear();
-  XDoTool("click 4 click 5");
+  // Turns that queue up reach the control as one; apart, each is its own.
+  XDoTool("click 4");
+  ASSERT_TRUE(Wait([&] { return FChild->Mouse.size() >= 1; }));
+  XDoTool("click 5");
   ASSERT_TRUE(Wait([&] { return FChild->Mouse.size() >= 2; }));
   EXPECT_EQ(FChild->Mouse[0].delta, 120);
   EXPECT_EQ(FChild->Mouse[1].delta, -120);
   const TPoint screen = FChild->ClientToScreen(TPoint{50 + DoubleClickDistance() + 10, 25});
   EXPECT_EQ(FChild->Mouse[0].x, screen.X);
   EXPECT_EQ(GetCursorPos().X, screen.X);
+}
+
+TEST_F(ControlsGui, WheelTurnsQueuedBeforeTheLoopIsIdleArriveAsOneSignedSum) {
+  struct {
+    std::vector<Integer> Turns;
+    Integer Sum;
+  } cases[] = {{{-120, -120, -120, -120}, -480}, {{-120, -120, 120}, -120}, {{36, 12}, 48}};
+  for (const auto& c : cases) {
+    FChild->Mouse.clear();
+    for (Integer turn : c.Turns) FChild->QueueMouseWheel(TShiftState{}, turn, TPoint{1, 2});
+    EXPECT_TRUE(FChild->Mouse.empty());
+    HtProcessMessages();
+    ASSERT_EQ(FChild->Mouse.size(), 1u);
+    EXPECT_EQ(FChild->Mouse[0].delta, c.Sum);
+  }
+  // Turns that cancel out deliver nothing.
+  FChild->Mouse.clear();
+  FChild->QueueMouseWheel(TShiftState{}, 120, TPoint{1, 2});
+  FChild->QueueMouseWheel(TShiftState{}, -120, TPoint{1, 2});
+  HtProcessMessages();
+  EXPECT_TRUE(FChild->Mouse.empty());
 }
 
 TEST_F(ControlsGui, TheFocusedControlGetsKeysAndTypedCharacters) {

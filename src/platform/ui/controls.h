@@ -111,6 +111,10 @@ class TWinControl : public TComponent, public THtMessageTarget {
   TMouseEvent OnMouseDown, OnMouseUp;
   TMouseMoveEvent OnMouseMove;
   TMouseWheelEvent OnMouseWheel;
+  // A vertical wheel turn as the desktop reports it. Turns that arrive before the main loop has nothing else to do
+  // reach DoMouseWheel once, their deltas summed with their signs (a turn back takes a notch away); the shift state
+  // and the position are the last turn's.
+  void QueueMouseWheel(TShiftState Shift, Integer WheelDelta, const TPoint& MousePos);
   TKeyEvent OnKeyDown, OnKeyUp;
   TKeyPressEvent OnKeyPress;
 
@@ -134,10 +138,6 @@ class TWinControl : public TComponent, public THtMessageTarget {
   // WheelDelta is 120 per notch, positive away from the user; MousePos in screen pixels. True when handled.
   // A horizontal wheel arrives as the message WM_MOUSEHWHEEL (delta in the high word of WParam, positive right).
   virtual bool DoMouseWheel(TShiftState Shift, Integer WheelDelta, const TPoint& MousePos);
-  // A vertical wheel turn as the desktop reports it. Turns that arrive before the main loop has nothing else to do
-  // reach DoMouseWheel once, their deltas summed with their signs (a turn back takes a notch away); the shift state
-  // and the position are the last turn's.
-  void QueueMouseWheel(TShiftState Shift, Integer WheelDelta, const TPoint& MousePos);
   virtual void MouseEnter();
   virtual void MouseLeave();
   virtual void KeyDown(Word& Key, TShiftState Shift);

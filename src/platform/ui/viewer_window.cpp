@@ -78,6 +78,46 @@ TPoint THtDrawingArea::AllocatedSize() const {
 
 Integer THtDrawingArea::ScaleFactor() const { return std::max(1, gtk_widget_get_scale_factor(W(FWidget))); }
 
+// ---- Zoom gesture ---------------------------------------------------------------------------------------------
+
+THtZoomGesture::THtZoomGesture(TWinControl& Host, TZoomEvent OnZoom) : FOnZoom(std::move(OnZoom)) {
+  GtkWidget* widget = static_cast<GtkWidget*>(Host.NativeWidget());
+  gtk_widget_add_events(widget, GDK_TOUCH_MASK);
+  GtkGesture* gesture = gtk_gesture_zoom_new(widget);
+  FGesture = gesture;
+  gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(gesture), GTK_PHASE_BUBBLE);
+  g_signal_connect(gesture, "begin", G_CALLBACK(+[](GtkGesture*, GdkEventSequence*, gpointer p) {
+                     auto* self = static_cast<THtZoomGesture*>(p);
+                     self->FLast = 1000;
+                     ui_internal::GuardCallback([self] {
+                       if (self->FOnZoom) self->FOnZoom(0, 1000);
+                     });
+                   }),
+                   this);
+  g_signal_connect(gesture, "scale-changed", G_CALLBACK(+[](GtkGestureZoom*, gdouble Scale, gpointer p) {
+                     auto* self = static_cast<THtZoomGesture*>(p);
+                     self->FLast = static_cast<Integer>(std::lround(std::clamp(Scale, 0.001, 1000.0) * 1000));
+                     const Integer d = self->FLast;
+                     ui_internal::GuardCallback([self, d] {
+                       if (self->FOnZoom) self->FOnZoom(1, d);
+                     });
+                   }),
+                   this);
+  g_signal_connect(gesture, "end", G_CALLBACK(+[](GtkGesture*, GdkEventSequence*, gpointer p) {
+                     auto* self = static_cast<THtZoomGesture*>(p);
+                     const Integer d = self->FLast;
+                     ui_internal::GuardCallback([self, d] {
+                       if (self->FOnZoom) self->FOnZoom(2, d);
+                     });
+                   }),
+                   this);
+}
+
+THtZoomGesture::~THtZoomGesture() {
+  g_signal_handlers_disconnect_by_data(FGesture, this);
+  g_object_unref(FGesture);
+}
+
 // ---- Pixels onto a paint --------------------------------------------------------------------------------------
 
 void HtPaintPixels(void* Context, const void* TopRow, Integer Width, Integer Height, std::ptrdiff_t Stride, Integer X,

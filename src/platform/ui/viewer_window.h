@@ -48,6 +48,22 @@ class THtDrawingArea {
   TRect FBounds;
 };
 
+// A two-finger zoom on a control's window. OnZoom gets 0 at the beginning, 1 for each change and 2 at the end,
+// with the fingers' distance in thousandths of the distance at the beginning (1000 at the beginning).
+class THtZoomGesture {
+ public:
+  using TZoomEvent = std::function<void(Integer Phase, Integer Distance)>;
+  THtZoomGesture(TWinControl& Host, TZoomEvent OnZoom);
+  ~THtZoomGesture();
+  THtZoomGesture(const THtZoomGesture&) = delete;
+  THtZoomGesture& operator=(const THtZoomGesture&) = delete;
+
+ private:
+  void* FGesture = nullptr;  // GtkGesture*, one reference held
+  TZoomEvent FOnZoom;
+  Integer FLast = 1000;
+};
+
 // Blends Width x Height premultiplied 0xAARRGGBB pixels (top row first, Stride signed bytes per row) onto the
 // paint's context with their top-left corner at (X, Y); the context's clip applies.
 void HtPaintPixels(void* Context, const void* TopRow, Integer Width, Integer Height, std::ptrdiff_t Stride,
