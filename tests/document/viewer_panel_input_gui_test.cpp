@@ -265,6 +265,44 @@ TEST_F(ViewerPanelInput, ATitleShowsAsTooltipButNotWhileTheLeftButtonIsHeld) {
   EXPECT_FALSE(shown);
 }
 
+TEST_F(ViewerPanelInput, TwoQuickClicksSelectTheWordAndAThirdTheParagraph) {
+  TInputPanel* p = Panel(u"<body style='margin:0'><p style='margin:0'>alpha beta gamma delta</p>"
+                         u"<p style='margin:0'>next</p></body>");
+  p->SetEnableSelection(true);
+  p->TouchScroll = false;
+  TDocSelection& sel = *p->Doc()->Selection;
+  // The desktop marks the second press of a pair as a double click and the third as single again.
+  p->MouseDown(mbLeft, TShiftState{ssLeft}, 3, 5);
+  p->MouseUp(mbLeft, TShiftState{}, 3, 5);
+  p->MouseDown(mbLeft, TShiftState{ssLeft, ssDouble}, 3, 5);
+  p->MouseUp(mbLeft, TShiftState{}, 3, 5);
+  const Integer word = sel.RealEndPos() - sel.RealStartPos();
+  p->MouseDown(mbLeft, TShiftState{ssLeft}, 3, 5);
+  p->MouseUp(mbLeft, TShiftState{}, 3, 5);
+  const Integer para = sel.RealEndPos() - sel.RealStartPos();
+  EXPECT_EQ(sel.RealStartPos(), 1);
+  EXPECT_EQ(word, 5);   // "alpha"
+  EXPECT_EQ(para, 22);  // the whole first paragraph, not the next
+}
+
+TEST_F(ViewerPanelInput, SelectingPastAnEdgeScrollsTenPixelsAMove) {
+  TInputPanel* p = Panel(Tall(kLink));
+  p->SetEnableSelection(true);
+  p->TouchScroll = false;
+  p->MouseDown(mbLeft, TShiftState{ssLeft}, 20, 100);
+  p->MouseMove(TShiftState{ssLeft}, 20, 250);
+  p->MouseMove(TShiftState{ssLeft}, 20, 260);
+  EXPECT_EQ(p->OffsetY, 20);
+  p->MouseMove(TShiftState{ssLeft}, 20, -1);
+  EXPECT_EQ(p->OffsetY, 10);
+  p->MouseMove(TShiftState{ssLeft}, 20, 100);
+  EXPECT_EQ(p->OffsetY, 10);
+  p->MouseUp(mbLeft, TShiftState{}, 20, 100);
+  // Without the button a move past the edge is only hovering.
+  p->MouseMove(TShiftState{}, 20, 250);
+  EXPECT_EQ(p->OffsetY, 10);
+}
+
 TEST_F(ViewerPanelInput, APinchNearTheNaturalSizeSnapsToIt) {
   using P = THtPanel::TZoomGesturePhase;
   struct {
