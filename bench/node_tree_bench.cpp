@@ -2,7 +2,8 @@
 // and attribute lists) per element node (two attributes and a short text
 // child, the text node counted with its element) in a generated tree of a million nodes, the time to build and to
 // free that tree, and attribute lookup on nodes with 1, 8 and 64 attributes. The same tree of styled nodes (each
-// with its computed style, before any style pass) shows what the CSS layer adds per node.
+// with its computed style, before any style pass) shows what the CSS layer adds per node. When the build found
+// libxml2, its tree API builds and frees the same tree in the same run (its document free is the peer of ours).
 #include <benchmark/benchmark.h>
 
 #include "alloc_counter.h"
@@ -10,6 +11,7 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/small_blocks.h"
@@ -17,6 +19,10 @@
 #include "css/css_styled_node.h"
 #include "markup/node.h"
 #include "platform/rtl/strings.h"
+
+#ifdef TAMBERLOOK_BENCH_LIBXML2
+#include <libxml/tree.h>
+#endif
 
 namespace ht {
 namespace {
@@ -102,6 +108,51 @@ void BM_BuildAndFreeMillionStyledNodeTree(benchmark::State& state) {
   state.counters["sizeof_TStyledHTMLNode"] = double(sizeof(TStyledHTMLNode));
 }
 BENCHMARK(BM_BuildAndFreeMillionStyledNodeTree)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+#ifdef TAMBERLOOK_BENCH_LIBXML2
+// The same shape through libxml2's tree API: a body of 1000 div sections of 499 p elements, each with the
+// attributes class and id and a text child; the document free is timed as ours is.
+void BM_Libxml2BuildAndFreeMillionNodeTree(benchmark::State& state) {
+  std::vector<std::string> ids;
+  for (int i = 0; i < 4096; ++i) ids.push_back("n" + std::to_string(i));
+  double bytesPerElement = 0, allocationsPerElement = 0, buildSeconds = 0, freeSeconds = 0;
+  const auto x = [](const char* s) { return reinterpret_cast<const xmlChar*>(s); };
+  for (auto _ : state) {
+    const size_t before = HeapInUse();
+    const uint64_t allocationsBefore = htbench::AllocationCount();
+    auto t0 = std::chrono::steady_clock::now();
+    xmlDocPtr doc = xmlNewDoc(x("1.0"));
+    xmlNodePtr body = xmlNewDocNode(doc, nullptr, x("body"), nullptr);
+    xmlDocSetRootElement(doc, body);
+    size_t next = 0;
+    for (int s = 0; s < kSections; ++s) {
+      xmlNodePtr section = xmlNewChild(body, nullptr, x("div"), nullptr);
+      for (int p = 0; p < kParagraphs; ++p) {
+        xmlNodePtr para = xmlNewChild(section, nullptr, x("p"), nullptr);
+        xmlNewProp(para, x("class"), x("note"));
+        xmlNewProp(para, x("id"), x(ids[next++ % ids.size()].c_str()));
+        xmlAddChild(para, xmlNewDocText(doc, x("Hello!")));
+      }
+    }
+    auto t1 = std::chrono::steady_clock::now();
+    const double heap = double(HeapInUse()) - double(before);
+    const uint64_t allocations = htbench::AllocationCount() - allocationsBefore;
+    xmlFreeDoc(doc);
+    auto t2 = std::chrono::steady_clock::now();
+    const double elements = double(kSections) * kParagraphs;
+    bytesPerElement = heap / elements;
+    allocationsPerElement = double(allocations) / elements;
+    buildSeconds = std::chrono::duration<double>(t1 - t0).count();
+    freeSeconds = std::chrono::duration<double>(t2 - t1).count();
+    state.SetIterationTime(buildSeconds + freeSeconds);
+  }
+  state.counters["bytes_per_element"] = bytesPerElement;
+  state.counters["allocs_per_element"] = allocationsPerElement;
+  state.counters["build_ms"] = buildSeconds * 1e3;
+  state.counters["free_ms"] = freeSeconds * 1e3;
+}
+BENCHMARK(BM_Libxml2BuildAndFreeMillionNodeTree)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+#endif
 
 void BM_AttributeLookup(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));

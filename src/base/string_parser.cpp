@@ -21,6 +21,24 @@
 namespace ht {
 
 namespace {
+
+// The line feeds in [From, To), counted in 16-bit lanes that the compiler keeps in vector registers (a count
+// with a wide result widens every unit first), summed before a lane can overflow.
+Integer CountLineFeeds(const Char* From, const Char* To) {
+  constexpr size_t kLanes = 16;
+  constexpr size_t kBlock = kLanes * 0xFFFF;
+  size_t total = 0;
+  while (static_cast<size_t>(To - From) >= kLanes) {
+    const size_t n = std::min(static_cast<size_t>(To - From), kBlock) / kLanes * kLanes;
+    uint16_t lanes[kLanes] = {};
+    for (size_t i = 0; i < n; i += kLanes)
+      for (size_t k = 0; k < kLanes; ++k) lanes[k] = static_cast<uint16_t>(lanes[k] + (From[i + k] == 0x0A));
+    for (uint16_t v : lanes) total += v;
+    From += n;
+  }
+  for (; From < To; ++From) total += *From == 0x0A;
+  return static_cast<Integer>(total);
+}
 inline bool IsDigit(Char c) { return c >= '0' && c <= '9'; }
 inline bool IsBlank(Char c) { return c <= 0x20; }
 inline int HexValue(Char c) {
@@ -81,7 +99,7 @@ void TStringParser::ReleasePages(PChar At) {
   const uintptr_t to = (reinterpret_cast<uintptr_t>(At) & ~(page - 1)) - page;
   if (to <= from || to - from < page) return;
   const auto* end = reinterpret_cast<PChar>(to);
-  fReleasedLines += static_cast<Integer>(std::count(fReleased, end, Char(0x0A)));
+  fReleasedLines += CountLineFeeds(fReleased, end);
   DiscardMemoryPages(reinterpret_cast<void*>(from), to - from);
   // The sanitizer builds report any read of it.
   ASAN_POISON_MEMORY_REGION(reinterpret_cast<void*>(from), to - from);

@@ -369,6 +369,10 @@ void TCSSSection::ExpandTextDecoration(TCSSValue& V) {
 
 void TCSSSection::Compile() {
   for (auto& v : CompiledValues.ExtractAll()) Retire(std::move(v));
+  // One longhand per member of a shorthand, one value for anything else: the list grows once.
+  size_t expected = 0;
+  for (const TCSSValue& V : Values) expected += V.PropRec ? std::max<size_t>(1, V.PropRec->Members.size()) : 1;
+  CompiledValues.Reserve(expected);
   for (TCSSValue& V : Values) {
     if (V.Prefixed || (!V.Name.empty() && V.Name[0] == '-') || V.PropID() == cspUnknown) continue;
     const TCSSPropRec& row = *V.PropRec;

@@ -1,5 +1,6 @@
 #include "css/css_values.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "base/color_values.h"
@@ -664,8 +665,12 @@ Integer AddDeclarations(TCSSSection& ASection, const String& Text) {
   TDeclarationTokens t(Text);
   Integer kept = 0;
   // A value's tokens are gathered here first and then moved into storage of their exact number: one allocation per
-  // declaration instead of one per growth step, and no spare room kept for the rule's lifetime.
-  TCSSTokens gathered;
+  // declaration instead of one per growth step, and no spare room kept for the rule's lifetime. The gathering room
+  // is the thread's, kept from call to call (it is empty whenever anything else runs).
+  static thread_local TCSSTokens gathered;
+  gathered.clear();
+  // Every declaration but the last ends at a ";": the rule's list grows once.
+  ASection.Values.Reserve(ASection.Values.size() + static_cast<size_t>(std::count(Text.begin(), Text.end(), u';')) + 1);
   while (t.Has()) {
     if (t.Cur().CType != ctIdent || !t.HasNext() || t.Next().CType != ctColon) {
       while (t.Has() && !EndsDeclaration(t.Cur())) t.Advance();

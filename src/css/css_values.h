@@ -85,6 +85,8 @@ class TCSSValues {
 
   TCSSValue& Add(const TCSSValue& V);
   TCSSValue& Add(TCSSValue&& V);
+  // Room for Count items in all, so that a list filled in one go grows once (the items themselves never move).
+  void Reserve(size_t Count) { FItems.reserve(Count); }
   // Removes the item and hands it back (its storage is not freed).
   std::unique_ptr<TCSSValue> Extract(Integer Index);
   std::unique_ptr<TCSSValue> ExtractLast();

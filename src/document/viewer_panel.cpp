@@ -3,6 +3,8 @@
 // viewer_panel_input.cpp, the URL and image requests in viewer_panel_urls.cpp.
 #include "document/viewer_panel.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdlib>
 
@@ -17,7 +19,9 @@
 #include "platform/gfx/fonts.h"
 #include "platform/rtl/code_pages.h"
 #include "platform/rtl/embedded_resources.h"
+#include "platform/rtl/streams.h"
 #include "platform/rtl/string_list.h"
+#include "platform/rtl/strings.h"
 #include "platform/rtl/unicode.h"
 #include "platform/ui/system_info.h"
 #include "platform/ui/viewer_window.h"
@@ -35,6 +39,26 @@ namespace {
 
 // Files the panel loads as its HTML are refused beyond this size, as the document's own file loader refuses them.
 constexpr UInt64 kMaxHTMLFileSize = UInt64(256) << 20;
+
+// The bytes of an HTML file the panel is to show: a regular file only (a pipe or a device could block the read or
+// never end) and no more than the limit, counted while reading (the size can change under a writer).
+RawByteString ReadHTMLFile(const String& FileName) {
+  struct stat st {};
+  if (::stat(Utf16ToUtf8(FileName).c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    throw EFOpenError(u"File \"" + FileName + u"\" is not a regular file");
+  TFileStream f(FileName, fmOpenRead | fmShareDenyNone);
+  RawByteString data;
+  char block[65536];
+  for (;;) {
+    const Int64 n = f.Read(block, sizeof block);
+    if (n <= 0) break;
+    if (data.size() + static_cast<size_t>(n) > kMaxHTMLFileSize)
+      throw EReadError(u"File \"" + FileName + u"\" is too large to show (at most " +
+                       IntToStr(static_cast<Int64>(kMaxHTMLFileSize)) + u" bytes)");
+    data.append(block, static_cast<size_t>(n));
+  }
+  return data;
+}
 
 std::unique_ptr<THtDocument> MakePlainDocument(THtCanvasClass ACanvasClass, Boolean AThreaded) {
   return Construct<THtDocument>(ACanvasClass, AThreaded);
@@ -117,7 +141,6 @@ THtPanel::~THtPanel() {
   { auto l = std::move(FHTML); }
   { auto l = std::move(FStyles); }
   { auto l = std::move(FScript); }
-  { auto c = std::move(fInetClient); }
   fUrlClickList.clear();
   FHBar.reset();
   FVBar.reset();
@@ -207,7 +230,7 @@ void THtPanel::HTMLChanged() {
   // 12. GTK composes the frames itself: there is no drawing to lock while the document is laid out.
   FDoc->CalcSize(LayoutViewPort());
   // 13.
-  if (FAutoHeight) SetHeight(static_cast<Integer>(Round(FDoc->ContentHeight * CurrentDPI / 96.0)));
+  if (FAutoHeight) SetHeight(ContentPixelHeight());
   // 14. The scene's target is the window target the paint hands over (DrawClient).
   FDoc->Scene.Canvas = FTarget.get();
   // 15.
@@ -268,10 +291,10 @@ void THtPanel::CreateDocument() {
   D.HighlightTextColor = FHighlightTextColor;
   D.AdaptiveZoom = FAdaptiveZoom;
   D.OnShowResizeHint = FOnShowResizeHint;
+  // The panel's own adapter starts empty for every document it is given to.
   if (FScriptAdapter) {
-    THtScriptAdapter* adapter = FScriptAdapter;
-    D.SetScriptAdapter(nullptr);
-    D.SetScriptAdapter(adapter);
+    FScriptAdapter->Clear();
+    D.SetScriptAdapter(FScriptAdapter);
   }
   if (IsTrueTypeFont(Font().Name())) D.DefaultFontName = Font().Name();
   D.DefaultFontSize = DocumentFontSize();
@@ -295,9 +318,7 @@ void THtPanel::LoadFromFile(const String& FileName) {
     return;
   }
   // Read before anything changes: a missing or oversized file leaves the panel as it was.
-  const RawByteString bytes = LoadFileToRawString(FileName);
-  if (bytes.size() > kMaxHTMLFileSize)
-    throw EFOpenError(u"Cannot open file \"" + FileName + u"\". The file is too large");
+  const RawByteString bytes = ReadHTMLFile(FileName);
   Integer codePage = 0;
   const THtmlEncoding found = THtmlParser::GetBufferEncoding(bytes, codePage);
   const String text = DecodeMarkupBytes(bytes);
@@ -344,10 +365,7 @@ void THtPanel::LoadfromResource(const String& AResourceName, THtmlEncoding AEnco
   LoadFromString(text, AEncoding, 0);
 }
 
-THtInetClient& THtPanel::InetClient() {
-  std::call_once(fInetClientOnce, [this] { fInetClient = std::make_unique<THtInetClient>(); });
-  return *fInetClient;
-}
+THtInetClient& THtPanel::InetClient() { return fInetClient.Get(); }
 
 // ---- Properties -----------------------------------------------------------------------------------------------
 

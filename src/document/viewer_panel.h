@@ -20,6 +20,7 @@
 #include "base/base64.h"
 #include "document/document.h"
 #include "document/html_global.h"
+#include "document/viewer_panel_client.h"
 #include "markup/html_parser.h"
 #include "platform/rtl/enum_names.h"
 #include "platform/ui/controls.h"
@@ -62,6 +63,8 @@ using THtPanelAfterControlCreated = std::function<void(TElement* AElement, TObje
 
 // The message the animation step posts when the document's host must repaint it.
 inline constexpr Cardinal WM_HTREPAINT = WM_USER + 1;
+// The largest side a panel takes by itself (automatic height): the largest window the desktop makes.
+inline constexpr Integer kMaxPanelSide = 32767;
 
 class THtPanel : public TWinControl {
   HT_DECLARE_CLASS(THtPanel, TWinControl)
@@ -249,6 +252,8 @@ class THtPanel : public TWinControl {
   TViewerRequestContext RequestContext(THtDocument* Sender);
   // The default font size of a document for the panel's font: points x 4/3, scaled to CurrentDPI.
   Single DocumentFontSize() const;
+  // The content height in device pixels (ContentHeight x CurrentDPI / 96, rounded), at most kMaxPanelSide.
+  Integer ContentPixelHeight() const;
   // The viewport of the layout: the client rectangle down to the viewport height.
   TRect LayoutViewPort();
   // Lays the scroll bars and the drawing area out for the current client rectangle.
@@ -263,8 +268,7 @@ class THtPanel : public TWinControl {
   Boolean FInDocEvent = false;
   Boolean FHTMLChanged = false;
   std::vector<TElement*> fUrlClickList;
-  std::unique_ptr<THtInetClient> fInetClient;
-  std::once_flag fInetClientOnce;
+  THtLazyInetClient fInetClient;
   String FHintStr;
   TElement* HintElement = nullptr;
   Integer FScrollDX = 0, FScrollDY = 0;
@@ -285,6 +289,9 @@ class THtPanel : public TWinControl {
   Boolean LoadingState() const { return ComponentState().Contains(csLoading); }
   Boolean DestroyingState() const { return ComponentState().Contains(csDestroying); }
   void ApplyScrollBarValues();
+  // Which of the panel's bars the modes and the content size show.
+  void ChooseScrollBars();
+  Boolean FInUpdateScrollBars = false;
   Integer MaxOffsetX();
   Integer MaxOffsetY();
 

@@ -61,22 +61,40 @@ Integer THtPanel::GetViewportHeight() { return ClientHeight(); }
 Integer THtPanel::MaxOffsetX() { return std::max(0, GetContentWidth() - ClientWidth()); }
 Integer THtPanel::MaxOffsetY() { return std::max(0, GetContentHeight() - ClientHeight()); }
 
-void THtPanel::UpdateScrollBars() {
-  const Boolean oldV = VBarVisible, oldH = HBarVisible;
+void THtPanel::ChooseScrollBars() {
   if (!FDoc) {
     VBarVisible = VerticalScrollBar == hsbAlways;
     HBarVisible = HorizontalScrollBar == hsbAlways;
-  } else {
-    const Integer cw = GetContentWidth(), ch = GetContentHeight();
-    const Integer vb = FVBar->Thickness(), hb = FHBar->Thickness();
-    // A bar that appears takes room from the other direction: decided twice so both see the other's choice.
-    Boolean v = VerticalScrollBar == hsbAlways, h = HorizontalScrollBar == hsbAlways;
-    for (int pass = 0; pass < 2; ++pass) {
-      if (VerticalScrollBar == hsbAuto) v = ch > Height() - (h ? hb : 0);
-      if (HorizontalScrollBar == hsbAuto) h = cw > Width() - (v ? vb : 0);
-    }
-    VBarVisible = v;
-    HBarVisible = h;
+    return;
+  }
+  const Integer cw = GetContentWidth(), ch = GetContentHeight();
+  const Integer vb = FVBar->Thickness(), hb = FHBar->Thickness();
+  // A bar that appears takes room from the other direction: decided twice so both see the other's choice.
+  Boolean v = VerticalScrollBar == hsbAlways, h = HorizontalScrollBar == hsbAlways;
+  for (int pass = 0; pass < 2; ++pass) {
+    if (VerticalScrollBar == hsbAuto) v = ch > Height() - (h ? hb : 0);
+    if (HorizontalScrollBar == hsbAuto) h = cw > Width() - (v ? vb : 0);
+  }
+  VBarVisible = v;
+  HBarVisible = h;
+}
+
+void THtPanel::UpdateScrollBars() {
+  // The layout below reports size changes, which come back here.
+  if (FInUpdateScrollBars) return;
+  FInUpdateScrollBars = true;
+  struct TEnd {
+    Boolean& F;
+    ~TEnd() { F = false; }
+  } end{FInUpdateScrollBars};
+  const Boolean oldV = VBarVisible, oldH = HBarVisible;
+  const Integer width = ClientWidth();
+  ChooseScrollBars();
+  // A vertical bar that came or went changed the width the document has: it is laid out again for it, and the
+  // bars are chosen again for that layout.
+  if (FDoc && ClientWidth() != width && !FDoc->Painting && !FDoc->Calculating) {
+    FDoc->CalcSize(LayoutViewPort());
+    ChooseScrollBars();
   }
   OffsetX = std::clamp(OffsetX, 0, MaxOffsetX());
   OffsetY = std::clamp(OffsetY, 0, MaxOffsetY());
@@ -172,7 +190,6 @@ void THtPanel::Paint() {
   // The target's pixels go onto the window inside the paint's clip.
   gfx::TGfxSurface& pixels = FTarget->Surface();
   if (FPaintContext) {
-    if (FTransparentFlag) HtFillRect(FPaintContext, C, 0, true);
     HtPaintPixels(FPaintContext, pixels.TopRow(), pixels.Width(), pixels.Height(), pixels.Stride(), R.Left, R.Top);
   }
   // 9. A repaint asked for while the document painted was only noted: it is asked for again now.
@@ -247,7 +264,7 @@ void THtPanel::AdjustSize() {
   } end{*this};
   if (FAutoHeight) {
     FDoc->CalcSize(TRect{0, 0, ClientWidth(), 0});
-    SetHeight(static_cast<Integer>(Round(FDoc->ContentHeight * CurrentDPI / 96.0)));
+    SetHeight(ContentPixelHeight());
   } else {
     TNotifyEvent keep = std::move(FDoc->OnSizeChanged);
     FDoc->OnSizeChanged = nullptr;
@@ -276,7 +293,14 @@ void THtPanel::DocumentSizeChanged(TObject*) {
     FDoc->NeedRecalc = true;
   }
   if (FAutoHeight && !LoadingState() && Visible() && FDoc)
-    SetHeight(static_cast<Integer>(Round(FDoc->ContentHeight * CurrentDPI / 96.0)));
+    SetHeight(ContentPixelHeight());
+}
+
+Integer THtPanel::ContentPixelHeight() const {
+  if (!FDoc) return Height();
+  const Double h = Round(static_cast<Double>(FDoc->ContentHeight) * CurrentDPI / 96.0);
+  // A window is never taller than the desktop can make one; a document's content can be.
+  return static_cast<Integer>(std::clamp<Double>(h, 0, kMaxPanelSide));
 }
 
 // ---- Scale ----------------------------------------------------------------------------------------------------

@@ -106,6 +106,68 @@ Boolean IsBooleanAttribute(StringView Name) {
   return false;
 }
 
+namespace {
+
+THtAttribute* NewEntries(Integer Count) {
+  THtAttribute* entries = TPoolAllocator<THtAttribute>().allocate(static_cast<size_t>(Count));
+  for (Integer i = 0; i < Count; ++i) ::new (static_cast<void*>(entries + i)) THtAttribute();
+  return entries;
+}
+
+void FreeEntries(THtAttribute* Entries, Integer Count) noexcept {
+  if (!Entries) return;
+  for (Integer i = 0; i < Count; ++i) Entries[i].~THtAttribute();
+  TPoolAllocator<THtAttribute>().deallocate(Entries, static_cast<size_t>(Count));
+}
+
+size_t BlockSize(Integer Room) { return sizeof(THtAttributes) + static_cast<size_t>(Room) * sizeof(THtAttribute); }
+
+}  // namespace
+
+THtAttributes::~THtAttributes() {
+  if (!InRoom()) FreeEntries(FList, FCapacity);
+  THtAttribute* room = RoomEntries();
+  for (Integer i = 0; i < FRoom; ++i) room[i].~THtAttribute();
+}
+
+std::unique_ptr<THtAttributes> THtAttributes::NewWithRoom(bool caseSensitive, Integer Room) {
+  if (Room < 0 || Room > 255) Room = 0;
+  const size_t size = BlockSize(Room);
+  void* block = PoolSmallObjects && size <= SmallBlocks::MaxSize ? SmallBlocks::Allocate(size) : ::operator new(size);
+  auto* list = ::new (block) THtAttributes(caseSensitive);
+  list->FRoom = static_cast<uint8_t>(Room);
+  if (Room > 0) {
+    THtAttribute* room = list->RoomEntries();
+    for (Integer i = 0; i < Room; ++i) ::new (static_cast<void*>(room + i)) THtAttribute();
+    list->FList = room;
+    list->FCapacity = Room;
+  }
+  return std::unique_ptr<THtAttributes>(list);
+}
+
+void THtAttributes::operator delete(THtAttributes* List, std::destroying_delete_t) noexcept {
+  const size_t size = BlockSize(List->FRoom);
+  List->~THtAttributes();
+  // Lists made by a plain new have no room and came from TPooled's operator new, which this mirrors.
+  if (PoolSmallObjects && size <= SmallBlocks::MaxSize)
+    SmallBlocks::Free(List, size);
+  else
+    ::operator delete(static_cast<void*>(List));
+}
+
+void THtAttributes::SetCapacityTo(Integer NewCapacity) {
+  THtAttribute* entries = NewEntries(NewCapacity);
+  std::move(FList, FList + FCount, entries);
+  if (InRoom()) {
+    // The room stays part of the block; its entries are only emptied.
+    for (Integer i = 0; i < FRoom; ++i) FList[i] = THtAttribute();
+  } else {
+    FreeEntries(FList, FCapacity);
+  }
+  FList = entries;
+  FCapacity = NewCapacity;
+}
+
 Integer THtAttributes::Compare(StringView Stored, StringView Searched) const {
   if (Stored.size() == Searched.size() && (Stored.data() == Searched.data() || Stored == Searched)) return 0;
   if (CaseSensitive) {
@@ -190,7 +252,7 @@ void THtAttributes::Add(StringView AttrName, String&& AttrValue) {
 }
 
 void THtAttributes::Reserve(Integer ACapacity) {
-  if (ACapacity > Capacity()) FList.resize(static_cast<size_t>(ACapacity));
+  if (ACapacity > FCapacity) SetCapacityTo(ACapacity);
 }
 
 THtName THtAttributes::StoredName(StringView Name) const {
@@ -207,7 +269,7 @@ THtName THtAttributes::StoredName(StringView Name) const {
 
 void THtAttributes::GrowForOneMore() {
   // Geometric growth: a parser that adds attributes one by one must not copy the array on every insertion.
-  if (FCount == Capacity()) FList.resize(FList.empty() ? 2 : FList.size() * 2);
+  if (FCount == FCapacity) SetCapacityTo(FCapacity == 0 ? 2 : FCapacity * 2);
 }
 
 void THtAttributes::InsertAt(Integer Index, StringView Name, String Value) {
@@ -308,7 +370,7 @@ void THtAttributes::SortAppended(Integer First, const std::vector<bool>* Replace
   for (Integer i = First; i < last; ++i) FList[i] = THtAttribute();
 
   if (First == 0) {
-    std::move(fresh.begin(), fresh.end(), FList.begin());
+    std::move(fresh.begin(), fresh.end(), FList);
     FCount = static_cast<Integer>(fresh.size());
     return;
   }
@@ -317,11 +379,11 @@ void THtAttributes::SortAppended(Integer First, const std::vector<bool>* Replace
   std::vector<THtAttribute> merged;
   merged.reserve(static_cast<size_t>(First) + fresh.size());
   std::move(fresh.begin(), fresh.begin() + static_cast<std::ptrdiff_t>(empties), std::back_inserter(merged));
-  std::merge(std::make_move_iterator(FList.begin()), std::make_move_iterator(FList.begin() + First),
+  std::merge(std::make_move_iterator(FList), std::make_move_iterator(FList + First),
              std::make_move_iterator(fresh.begin() + static_cast<std::ptrdiff_t>(empties)),
              std::make_move_iterator(fresh.end()), std::back_inserter(merged),
              [this](const THtAttribute& a, const THtAttribute& b) { return Compare(a.Name.View(), b.Name.View()) < 0; });
-  std::move(merged.begin(), merged.end(), FList.begin());
+  std::move(merged.begin(), merged.end(), FList);
   FCount = static_cast<Integer>(merged.size());
 }
 
@@ -342,15 +404,9 @@ void THtAttributes::TakeEntries(THtAttributes& Source) {
   if (&Source == this) return;
   Clear();
   CaseSensitive = Source.CaseSensitive;
-  const auto first = Source.FList.begin();
-  const auto last = first + Source.FCount;
-  if (Capacity() < Source.FCount) {
-    // A vector built from a range holds exactly that many entries.
-    decltype(FList) list(std::make_move_iterator(first), std::make_move_iterator(last));
-    FList.swap(list);
-  } else {
-    std::move(first, last, FList.begin());
-  }
+  // A list too small for them gets storage of exactly their number.
+  if (FCapacity < Source.FCount) SetCapacityTo(Source.FCount);
+  std::move(Source.FList, Source.FList + Source.FCount, FList);
   FCount = Source.FCount;
   Source.Clear();
 }

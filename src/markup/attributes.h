@@ -3,6 +3,9 @@
 // default) they are stored with A-Z lowered.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "base/small_blocks.h"
@@ -29,12 +32,20 @@ class THtAttributes : public TObject, public TPooled {
  public:
   THtAttributes() = default;
   explicit THtAttributes(bool caseSensitive) : CaseSensitive(caseSensitive) {}
+  ~THtAttributes() override;
+
+  // A list whose first Room entries live in the list's own block (Room above 255 gets none there): a node's list
+  // and its usual one or two attributes are one block instead of two. The list still grows past Room as any list
+  // does; its address never changes.
+  static std::unique_ptr<THtAttributes> NewWithRoom(bool caseSensitive, Integer Room);
+  // Frees the list's block with the room it was made with.
+  static void operator delete(THtAttributes* List, std::destroying_delete_t) noexcept;
 
   // False: names compare without regard to ASCII case and are stored lowered. True: stored and compared exactly.
   bool CaseSensitive = false;
 
   Integer Count() const noexcept { return FCount; }
-  Integer Capacity() const noexcept { return static_cast<Integer>(FList.size()); }
+  Integer Capacity() const noexcept { return FCapacity; }
 
   // Binary search: True and the index of the (first) entry when present, else False and the insertion point.
   // An empty name is never found.
@@ -84,19 +95,28 @@ class THtAttributes : public TObject, public TPooled {
   void FastAsUTF8String(TFastRawString& FS) const;
 
   // Range access to the pairs in use.
-  const THtAttribute* begin() const noexcept { return FList.data(); }
-  const THtAttribute* end() const noexcept { return FList.data() + FCount; }
+  const THtAttribute* begin() const noexcept { return FList; }
+  const THtAttribute* end() const noexcept { return FList + FCount; }
 
  private:
   Integer Compare(StringView Stored, StringView Searched) const;
   void InsertAt(Integer Index, StringView Name, String Value);
   THtName StoredName(StringView Name) const;
   void GrowForOneMore();
+  // Moves the entries into storage of NewCapacity entries (more than now), from the small-block pool.
+  void SetCapacityTo(Integer NewCapacity);
   void CheckIndex(Integer Index) const;
+  THtAttribute* RoomEntries() noexcept { return reinterpret_cast<THtAttribute*>(this + 1); }
+  // Without room of its own the memory behind the object is another block's, whatever FList points to.
+  bool InRoom() noexcept { return FRoom > 0 && FList == RoomEntries(); }
 
+  // Entries FCount..FCapacity-1 are empty and kept for reuse. FList is either the room behind the object (FRoom
+  // entries, made with NewWithRoom) or an array of its own.
+  uint8_t FRoom = 0;
   Integer FCount = 0;
-  // size() is the capacity; entries FCount.. are empty and kept for reuse. From the small-block pool, as the list.
-  std::vector<THtAttribute, TPoolAllocator<THtAttribute>> FList;
+  Integer FCapacity = 0;
+  THtAttribute* FList = nullptr;
 };
+static_assert(sizeof(THtAttributes) % alignof(THtAttribute) == 0, "the room behind a list is aligned for entries");
 
 }  // namespace ht

@@ -210,7 +210,7 @@ const THtName& THtmlParser::TagName() {
 std::unique_ptr<THtAttributes> THtmlParser::TakeAttributes() {
   if (!Attributes) return nullptr;
   // The parser's list keeps its room for the next tags; the node gets storage for exactly its entries.
-  auto list = std::make_unique<THtAttributes>(Attributes->CaseSensitive);
+  auto list = THtAttributes::NewWithRoom(Attributes->CaseSensitive, Attributes->Count());
   list->TakeEntries(*Attributes);
   FSpareAttributes = std::move(Attributes);
   return list;

@@ -176,7 +176,8 @@ THtNode* THtNode::CreateChild(THtNodeClass NodeClass) {
   return child.release();
 }
 
-std::unique_ptr<THtAttributes> THtNode::CreateAttributes() { return std::make_unique<THtAttributes>(false); }
+// Room for the usual one or two attributes in the list's own block.
+std::unique_ptr<THtAttributes> THtNode::CreateAttributes() { return THtAttributes::NewWithRoom(false, 2); }
 
 THtNode* THtNode::AddChild(THtNodeClass NodeClass) {
   std::unique_ptr<THtNode> child = NewNode(NodeClass);

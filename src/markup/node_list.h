@@ -214,7 +214,7 @@ class THtNodeList : public THtObjectList, public IHtNodeList, public TPooled {
   TPositions& Positions() const;
   // What most lists never need, in one block made on first use: the position index of an owning list (see
   // PositionOf) and, for a reference-counted list (made with it), the counted flag and the control block of its
-  // live references. A child list is then 72 bytes.
+  // live references. A child list is then 64 bytes.
   struct TSide;
   TSide& Side() const;
 

@@ -7,10 +7,12 @@
 #include <memory>
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "canvas/test_canvas.h"
 #include "document/document.h"
+#include "document/clipboard.h"
 #include "document/document_companions.h"
 #include "document/overflow_data.h"
 #include "document/viewer_panel.h"
@@ -39,6 +41,12 @@ class TTestPanel : public THtPanel {
 // Records what the document hands its script adapter.
 class TRecordingAdapter : public THtScriptAdapter {
  public:
+  void Clear() override {
+    ++Clears;
+    Scripts.clear();
+    Types.clear();
+  }
+  int Clears = 0;
   void Run(TElement*, const String& Event, const String& Script) override { Runs.push_back(Event + u":" + Script); }
   std::vector<String> Runs;
   void AddScript(const String& Script, const String& ScriptType) override {
@@ -136,6 +144,36 @@ TEST_F(ViewerPanel, Scale150SurvivesAReload) {
   EXPECT_EQ(p->Scale(), 150);
 }
 
+TEST_F(ViewerPanel, ADPIChangeKeepsTheZoomPercentage) {
+  TTestPanel* p = ParentedPanel(u"<p>x</p>");
+  p->SetScale(125);
+  p->SetDPI(192);
+  EXPECT_EQ(p->CurrentDPI, 192);
+  EXPECT_EQ(p->Doc()->DPI(), 192);
+  EXPECT_EQ(p->Scale(), 125);
+  EXPECT_FLOAT_EQ(p->Doc()->Surface->ScaleFactor(), 2.5f);
+  // Without a document only the DPI changes.
+  TTestPanel* q = NewPanel();
+  q->SetDPI(144);
+  EXPECT_EQ(q->CurrentDPI, 144);
+  EXPECT_EQ(q->Doc(), nullptr);
+}
+
+TEST_F(ViewerPanel, Screen2DocTakesOffsetsAndScaleIntoAccount) {
+  TTestPanel* p = NewPanel();
+  p->VerticalScrollBar = hsbAuto;
+  p->HTML().SetText(u"<body style='margin:0'><div style='height:2000px'></div></body>");
+  p->SetParent(FForm.get());
+  FForm->Show();
+  ASSERT_TRUE(HtRunMainLoopUntil([&] { return p->Doc()->PaintCount > 0; }, 10000));
+  p->SetScale(200);
+  p->Scroll(0, 60, false);
+  const TPoint origin = p->ClientToScreen(TPoint{0, 0});
+  const TPoint d = p->Screen2Doc(origin.X + 30, origin.Y + 40);
+  EXPECT_EQ(d.X, 15);
+  EXPECT_EQ(d.Y, 50);
+}
+
 TEST_F(ViewerPanel, LoadFromStringLeavesTheHTMLLines) {
   TTestPanel* p = ParentedPanel(u"<p>from the lines</p>");
   p->LoadFromString(u"<p>direct</p>");
@@ -155,6 +193,9 @@ TEST_F(ViewerPanel, ARebuildKeepsANonZeroBackgroundAndHandsTheScriptOver) {
   p->SetParent(FForm.get());
   ASSERT_NE(p->Doc(), nullptr);
   ASSERT_FALSE(adapter.Types.empty());
+  // Cleared for the new document, then given the panel's script.
+  EXPECT_GE(adapter.Clears, 1);
+  ASSERT_EQ(adapter.Types.size(), 1u);
   EXPECT_EQ(adapter.Types.back(), u"passcript");
   EXPECT_EQ(adapter.Scripts.back(), u"var a = 1;\n");
   p->Doc()->DefaultBackgroundColor = 0xFF00FF00u;
@@ -248,6 +289,9 @@ TEST_F(ViewerPanel, AutoHeightTakesTheContentHeight) {
   EXPECT_EQ(p->Height(), 150);
   p->HTML().SetText(u"<body style='margin:0'><div style='height:230px'></div></body>");
   EXPECT_EQ(p->Height(), 230);
+  // Content taller than any window: the panel stops at the largest side a window can have.
+  p->HTML().SetText(u"<body style='margin:0'><div style='height:5000000px'></div></body>");
+  EXPECT_EQ(p->Height(), kMaxPanelSide);
 }
 
 TEST_F(ViewerPanel, LocationNamesLocalFilesAsFileURLs) {
@@ -289,7 +333,11 @@ TEST_F(ViewerPanel, LoadFromFileReadsTheFileAndAMissingOneChangesNothing) {
   EXPECT_EQ(p->CurrentFile, file);
   EXPECT_EQ(p->HTML().Encoding(), seUTF8);
   EXPECT_NE(BodyText(p).find(u"caf\u00e9"), String::npos);
+  // A missing file, a folder and a pipe (which would block a read) are refused and change nothing.
   EXPECT_ANY_THROW(p->LoadFromFile(Utf8ToUtf16((dir / "missing.html").string())));
+  EXPECT_ANY_THROW(p->LoadFromFile(Utf8ToUtf16(dir.string())));
+  ASSERT_EQ(mkfifo((dir / "pipe.html").c_str(), 0600), 0);
+  EXPECT_ANY_THROW(p->LoadFromFile(Utf8ToUtf16((dir / "pipe.html").string())));
   EXPECT_EQ(p->CurrentFile, file);
   EXPECT_NE(BodyText(p).find(u"caf\u00e9"), String::npos);
   fs::remove_all(dir);
@@ -315,6 +363,57 @@ TEST_F(ViewerPanel, DocumentDrivenLocalReadsStayInsideTheAllowedFolders) {
     EXPECT_TRUE(p->DoGetImage(d, url, nullptr).empty()) << Utf16ToUtf8(url);
   }
   fs::remove_all(dir);
+}
+
+TEST_F(ViewerPanel, AutoBarsFollowTheContentAndScrollingMovesTheOffsets) {
+  TTestPanel* p = NewPanel();
+  p->SetBounds(0, 0, 300, 200);
+  p->VerticalScrollBar = hsbAuto;
+  p->HorizontalScrollBar = hsbAuto;
+  p->HTML().SetText(u"<body style='margin:0'><div style='height:1000px'>tall</div></body>");
+  p->SetParent(FForm.get());
+  THtDocument* d = p->Doc();
+  ASSERT_NE(d, nullptr);
+  EXPECT_TRUE(p->VBarVisible);
+  EXPECT_FALSE(p->HBarVisible);
+  EXPECT_EQ(p->ClientWidth(), 300 - p->VBar()->Thickness());
+  EXPECT_EQ(p->ClientHeight(), 200);
+  // The document is laid out for the room beside the bar.
+  EXPECT_EQ(d->ClientWidth, p->ClientWidth());
+  int scrolls = 0;
+  p->OnScroll = [&](TObject*) { ++scrolls; };
+  p->Scroll(0, 50, false);
+  EXPECT_EQ(p->OffsetY, 50);
+  EXPECT_EQ(p->VBar()->Position(), 50);
+  p->Scroll(0, 5000, false);
+  EXPECT_EQ(p->OffsetY, 1000 - 200);
+  p->Scroll(0, 10, false);  // at the end: no move, no event
+  EXPECT_EQ(scrolls, 2);
+  // Short content: the bar goes and the document takes the whole width again.
+  p->HTML().SetText(u"<body style='margin:0'><div style='height:50px'>short</div></body>");
+  EXPECT_FALSE(p->VBarVisible);
+  EXPECT_EQ(p->OffsetY, 0);
+  EXPECT_EQ(p->Doc()->ClientWidth, 300);
+}
+
+TEST_F(ViewerPanel, CopyCommandsPutTheDocumentOrItsSelectionOnTheClipboard) {
+  TTestPanel* p = ParentedPanel(u"<p>alpha <b>beta</b></p>");
+  p->CurrentFile = u"/tmp/page.html";
+  p->CopytoClipboard();
+  ASSERT_TRUE(THtClipboard::HasHTML());
+  EXPECT_NE(THtClipboard::GetHTML().find(u"<b>beta</b>"), String::npos);
+  EXPECT_NE(THtClipboard::GetText().find(u"alpha beta"), String::npos);
+  // Nothing selected: the clipboard keeps what it has.
+  p->HTML().SetText(u"<p>gamma</p>");
+  p->CopySelectiontoClipboard();
+  EXPECT_NE(THtClipboard::GetText().find(u"alpha beta"), String::npos);
+  p->PaintTo(nullptr, TRect{});
+  p->Doc()->Selection->SelectAll();
+  ASSERT_FALSE(p->Doc()->Selection->Empty());
+  p->CopySelectiontoClipboard();
+  const String html = THtClipboard::GetHTML();
+  EXPECT_NE(html.find(u"<p>gamma</p>"), String::npos);
+  EXPECT_EQ(html.find(u"alpha"), String::npos);
 }
 
 // An element whose overflow scrolls gets native bars on the panel when one is first shown, both as thick as a

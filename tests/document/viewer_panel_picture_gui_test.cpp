@@ -198,6 +198,51 @@ TEST_F(ViewerPicture, AfterAResizeTheWindowShowsTheNewLayout) {
   ExpectSamePicture(h, Path("page.html"), "after the resize");
 }
 
+TEST_F(ViewerPicture, BesideAScrollBarTheClientAreaShowsTheDocumentLaidOutForIt) {
+  WriteFile("tall.html", std::string(kPage).replace(std::string(kPage).find("</body>"), 7,
+                                                    "<div style='height:900px;background:#9cf'></div></body>"));
+  TChild viewer({TAMBERLOOK_HTVIEWER, Path("tall.html"), "--size", "360x240", "--log"});
+  const TGeometry g = ParseReady(viewer.WaitFor("ready "));
+  // The vertical bar takes its width from the client area; no horizontal bar is needed.
+  EXPECT_LT(g.W, 360);
+  EXPECT_EQ(g.H, 240);
+  ExpectSamePicture(g, Path("tall.html"), "beside the bar");
+}
+
+// The log lines scripts and tests read: the view after a zoomed first paint, clicks with their buttons, links with
+// --links, and scrolling by the wheel.
+TEST_F(ViewerPicture, HtviewerLogsTheViewClicksLinksAndScrolling) {
+  WriteFile("log.html",
+            "<html><body style='margin:0;font:16px Arial'><div id=top style='height:40px'>Top "
+            "<a id=lnk href='#end'>link</a></div><div style='height:900px'></div><p id=end>end</p></body></html>");
+  TChild viewer({TAMBERLOOK_HTVIEWER, Path("log.html"), "--size", "300x200", "--scale", "150", "--links", "--log"});
+  const TGeometry g = ParseReady(viewer.WaitFor("ready "));
+  ASSERT_GT(g.W, 0);
+  EXPECT_EQ(viewer.ReadLine(), "view 0 0 150");
+  const auto xdotool = [](std::vector<std::string> args) {
+    args.insert(args.begin(), "/usr/bin/xdotool");
+    TChild tool(args);
+    return tool.Wait();
+  };
+  // A right click in the empty block: only the extended click, for the block, the body and the root.
+  ASSERT_EQ(xdotool({"mousemove", std::to_string(g.X + 100), std::to_string(g.Y + 150), "click", "3"}), 0);
+  EXPECT_EQ(viewer.ReadLine(), "element-click-ex div right");
+  EXPECT_EQ(viewer.ReadLine(), "element-click-ex body right");
+  EXPECT_EQ(viewer.ReadLine(), "element-click-ex html right");
+  // The link at 1.5 times ("Top " is about 45 pixels wide there): the link's click is the click.
+  ASSERT_EQ(xdotool({"mousemove", std::to_string(g.X + 75), std::to_string(g.Y + 15), "click", "1"}), 0);
+  EXPECT_EQ(viewer.ReadLine(), "url-click #lnk #end");
+  EXPECT_EQ(viewer.ReadLine(), "element-click #lnk");
+  EXPECT_EQ(viewer.ReadLine(), "element-click-ex #lnk left");
+  // One notch of the wheel down.
+  ASSERT_EQ(xdotool({"click", "5"}), 0);
+  const std::string scroll = viewer.WaitFor("scroll ");
+  EXPECT_EQ(scroll.rfind("scroll 0 ", 0), 0u) << scroll;
+  EXPECT_NE(scroll, "scroll 0 0");
+  const std::string view = viewer.WaitFor("view ");
+  EXPECT_EQ(view, "view 0 " + scroll.substr(9) + " 150");
+}
+
 TEST_F(ViewerPicture, ALocalBackgroundPictureIsShownAsTheRendererShowsIt) {
   gfx::TGfxSurface tile(8, 8);
   tile.Fill(gfx::TGfxRect{0, 0, 8, 8}, 0xFFF0E020u);

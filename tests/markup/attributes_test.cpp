@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -195,6 +196,51 @@ TEST(Attributes, ReserveAndTakeEntries) {
   exact.TakeEntries(target);
   EXPECT_EQ(exact.Capacity(), 5);
   EXPECT_EQ(exact.GetAttribute(u"a"), u"a!");
+}
+
+// Lists whose first entries live in the list's own block: filled past that room (the entries move to storage of
+// their own), emptied and refilled, handed entries from another list, and freed. Under ASan an entry left in the
+// room, or freed with the wrong size, shows up.
+TEST(Attributes, ListsWithRoomOfTheirOwnGrowPastIt) {
+  for (Integer room : {0, 1, 2, 3, 300}) {
+    for (Integer n : {0, 1, 2, 3, 7}) {
+      SCOPED_TRACE(testing::Message() << "room " << room << ", entries " << n);
+      std::unique_ptr<THtAttributes> list = THtAttributes::NewWithRoom(false, room);
+      const THtAttributes* address = list.get();
+      EXPECT_EQ(list->Capacity(), room > 255 ? 0 : room);
+      String expected;
+      for (Integer i = n; i-- > 0;) list->SetAttribute(u"N" + IntToStr(i), u"a value longer than the short form " + IntToStr(i));
+      for (Integer i = 0; i < n; ++i) expected += (i ? u" n" : u"n") + IntToStr(i);
+      EXPECT_EQ(Names(*list), expected);
+      for (Integer i = 0; i < n; ++i)
+        EXPECT_EQ(list->GetAttribute(u"n" + IntToStr(i)), u"a value longer than the short form " + IntToStr(i));
+      EXPECT_EQ(list.get(), address);
+      if (n > 0) list->ClearAttr(u"n0");
+      EXPECT_EQ(list->Count(), n > 0 ? n - 1 : 0);
+
+      THtAttributes source(true);
+      source.Add(u"B", u"second");
+      source.Add(u"a", u"first");
+      list->TakeEntries(source);
+      EXPECT_EQ(list->AsString(), u"B=\"second\" a=\"first\"");
+      list->Clear();
+      list->SetAttribute(u"id", u"again");
+      EXPECT_EQ(list->GetAttribute(u"id"), u"again");
+    }
+  }
+  // A node's own list and the parser's exact one hold their attributes the same way.
+  THtmlNode node;
+  node.SetAttr(u"class", u"note");
+  node.SetAttr(u"id", u"n1");
+  node.SetAttr(u"title", u"grown past the room");
+  EXPECT_EQ(node.Attributes()->AsString(), u"class=\"note\" id=\"n1\" title=\"grown past the room\"");
+  auto parsed = THtmlNode::CreateTagged(u"");
+  parsed->Parse(u"<p b=2 a=1 c=3>x</p><i z=1></i>");
+  THtNode* p = parsed->FindNode(u"p");
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->Attributes()->Capacity(), 3);
+  p->SetAttr(u"d", u"4");
+  EXPECT_EQ(p->Attributes()->AsString(), u"a=\"1\" b=\"2\" c=\"3\" d=\"4\"");
 }
 
 TEST(Attributes, CopyingAnEntryOntoTheSameListIsSafe) {

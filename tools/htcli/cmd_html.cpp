@@ -24,10 +24,22 @@ std::unique_ptr<ht::THtmlNode> ParseFile(const std::string& path) {
   return root;
 }
 
-// Every node below the root.
-ht::Integer CountNodes(const ht::THtNode& node) {
+// Every node below the root, walked along the sibling links without recursion (a deep tree must not exhaust the
+// stack, and asking a list for each index costs more than the walk).
+ht::Integer CountNodes(const ht::THtNode& root) {
   ht::Integer n = 0;
-  for (ht::Integer i = 0; i < node.Count(); ++i) n += 1 + CountNodes(*node.GetNode(i));
+  const ht::THtNode* node = &root;
+  for (;;) {
+    const ht::THtNodeList* children = node->ChildNodeList();
+    if (children && children->Count() > 0) {
+      node = children->FirstNode();
+    } else {
+      while (node != &root && !node->NextSibling()) node = node->Parent();
+      if (node == &root) break;
+      node = node->NextSibling();
+    }
+    ++n;
+  }
   return n;
 }
 

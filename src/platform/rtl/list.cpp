@@ -25,7 +25,10 @@ TList::~TList() {
 }
 
 void TList::UseInlineStorage(void** Buffer, Byte Slots) noexcept {
-  FInline = Buffer;
+  const ptrdiff_t offset = reinterpret_cast<char*>(Buffer) - reinterpret_cast<char*>(this);
+  // Only slots inside the object itself can be found again from it.
+  if (offset <= 0 || offset > 0xFFFF) return;
+  FInlineOffset = static_cast<uint16_t>(offset);
   FInlineSlots = Slots;
   if (!FList) FList = Buffer;
 }
@@ -46,12 +49,12 @@ void TList::Notify(void*, TListNotification) {}
 void TList::SetCapacity(Integer NewCapacity) {
   if (NewCapacity < FCount || NewCapacity > MaxListSize) Error(SListCapacityError, NewCapacity);
   if (NewCapacity == FCapacity) return;
-  if (FInline && NewCapacity <= FInlineSlots) {
+  if (FInlineOffset && NewCapacity <= FInlineSlots) {
     // Small enough for the object's own slots: no heap array.
     if (!ItemsInline()) {
-      if (FCount) std::memcpy(FInline, FList, static_cast<size_t>(FCount) * sizeof(void*));
+      if (FCount) std::memcpy(InlineBuffer(), FList, static_cast<size_t>(FCount) * sizeof(void*));
       std::free(FList);
-      FList = FInline;
+      FList = InlineBuffer();
     }
   } else if (NewCapacity == 0) {
     std::free(FList);
@@ -59,7 +62,7 @@ void TList::SetCapacity(Integer NewCapacity) {
   } else if (ItemsInline()) {
     void* P = std::malloc(static_cast<size_t>(NewCapacity) * sizeof(void*));
     if (!P) throw std::bad_alloc();
-    if (FCount) std::memcpy(P, FInline, static_cast<size_t>(FCount) * sizeof(void*));
+    if (FCount) std::memcpy(P, InlineBuffer(), static_cast<size_t>(FCount) * sizeof(void*));
     FList = static_cast<void**>(P);
   } else {
     void* P = std::realloc(FList, static_cast<size_t>(NewCapacity) * sizeof(void*));

@@ -2,6 +2,8 @@
 // notification, so that owning descendants can free what leaves them.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/rtl/object.h"
 #include "platform/rtl/types.h"
 
@@ -82,12 +84,18 @@ class TList : public TObject {
   void UseInlineStorage(void** Buffer, Byte Slots) noexcept;
 
  private:
-  bool ItemsInline() const noexcept { return FList == FInline && FInline; }
+  // The slots inside the object, kept as their distance from the object's start (two bytes instead of a pointer:
+  // a node's child list is made by the hundred thousand).
+  void** InlineBuffer() const noexcept {
+    return FInlineOffset ? reinterpret_cast<void**>(reinterpret_cast<char*>(const_cast<TList*>(this)) + FInlineOffset)
+                         : nullptr;
+  }
+  bool ItemsInline() const noexcept { return FInlineOffset && FList == InlineBuffer(); }
 
   void** FList = nullptr;
   Integer FCount = 0;
   Integer FCapacity = 0;
-  void** FInline = nullptr;
+  uint16_t FInlineOffset = 0;
   Byte FInlineSlots = 0;
 };
 
