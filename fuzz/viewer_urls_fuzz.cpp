@@ -45,6 +45,11 @@ const TTree& Tree() {
     std::ofstream(t->Root / "outside" / "top.png") << t->Secret;
     fs::create_symlink(t->Root / "outside" / "secret.png", t->Root / "base" / "link-out.png");
     fs::create_symlink(t->Root / "outside", t->Root / "base" / "dir-out");
+    // A folder whose name is not UTF-8, reached through a link, beside a link named as its loose text would be.
+    fs::create_directories(t->Root / "base" / std::string("\xFF"));
+    std::ofstream(t->Root / "base" / std::string("\xFF") / "secret.png") << "inside";
+    fs::create_symlink(t->Root / "base" / std::string("\xFF"), t->Root / "base" / "alias");
+    fs::create_symlink(t->Root / "outside", t->Root / "base" / std::string("\xEF\xBF\xBD"));
     std::atexit([] {
       std::error_code ec;
       fs::remove_all(Tree().Root, ec);

@@ -45,10 +45,8 @@ bool IsInside(const std::filesystem::path& Path, const std::filesystem::path& Fo
   return true;
 }
 
-// Reads a regular file of at most MaxSize bytes whole. Opened without following a last link and without blocking (a
-// pipe put in place of the checked file after the check must not hang the reader), then checked again on the open
-// descriptor; the size is checked there and again while reading, since a file may grow after the check.
-bool ReadRegularFile(const std::filesystem::path& Path, RawByteString& Bytes, Int64 MaxSize) {
+// ReadRegularFile on a path.
+bool ReadPath(const std::filesystem::path& Path, RawByteString& Bytes, Int64 MaxSize) {
   const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return false;
   struct FdCloser {
@@ -130,13 +128,21 @@ std::optional<std::filesystem::path> AllowedPath(const String& FileName, const s
 
 String AllowedContentFile(const String& FileName, const std::vector<String>& Folders) {
   const std::optional<std::filesystem::path> path = AllowedPath(FileName, Folders);
-  return path ? Utf8ToUtf16(path->string()) : String();
+  if (!path) return String();
+  // The answer is read again by its text: a name that is not UTF-8 has no exact text, and the replacement
+  // characters of a loose conversion would name another file, possibly through a link that leads out.
+  std::optional<String> text = Utf8ToUtf16Strict(path->string());
+  return text ? std::move(*text) : String();
+}
+
+Boolean ReadRegularFile(const String& FileName, RawByteString& Bytes, Int64 MaxSize) {
+  return ReadPath(std::filesystem::path(Utf16ToUtf8(FileName)), Bytes, MaxSize);
 }
 
 Boolean ReadContentFile(const THtDocument* Doc, const String& Url, RawByteString& Bytes, Int64 MaxSize) {
   Bytes.clear();
   const std::optional<std::filesystem::path> path = AllowedPath(ContentFileName(Doc, Url), ContentFolders(Doc));
-  return path && ReadRegularFile(*path, Bytes, MaxSize);
+  return path && ReadPath(*path, Bytes, MaxSize);
 }
 
 Boolean ReadContentTextFile(const THtDocument* Doc, const String& Url, String& Text) {

@@ -27,7 +27,8 @@ String ContentFileName(const THtDocument* Doc, const String& Url);
 std::vector<String> ContentFolders(const THtDocument* Doc);
 
 // The canonical name of FileName when it is an absolute name of a regular file that lies, once links are resolved,
-// inside one of Folders (each made canonical too); empty otherwise. A name beginning with "//" is never a file here.
+// inside one of Folders (each made canonical too); empty otherwise. A name beginning with "//" is never a file here,
+// nor one whose canonical name is not UTF-8 (its text would name another file).
 String AllowedContentFile(const String& FileName, const std::vector<String>& Folders);
 
 // The largest file content may have read whole: a name in a message can point at any file the folders hold (a
@@ -37,6 +38,12 @@ inline constexpr Int64 kMaxContentTextFileSize = Int64(4) << 20;
 inline constexpr Int64 kMaxContentFileSize = Int64(64) << 20;
 // A font file of @font-face: the size the font back-ends take at most.
 inline constexpr Int64 kMaxFontFileSize = Int64(64) << 20;
+
+// Reads FileName whole when it is a regular file of at most MaxSize bytes: opened without following a last link and
+// without blocking (a pipe put in place of a checked file must not hang the reader), checked again on the open
+// descriptor, and its size counted while reading, since a file may grow meanwhile. The name is not checked against
+// any folder (AllowedContentFile does that). False, with Bytes untouched, when it cannot be read so.
+Boolean ReadRegularFile(const String& FileName, RawByteString& Bytes, Int64 MaxSize);
 
 // Reads the file that Url of Doc's content names (ContentFileName) when ContentFolders(Doc) allow it and it holds
 // at most MaxSize bytes (checked on its size and again while reading, as a file may grow meanwhile). False, with

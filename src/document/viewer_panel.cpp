@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "base/inet_client.h"
 #include "canvas/raster_routines.h"
@@ -116,6 +117,16 @@ THtPanel::THtPanel(TComponent* AOwner) : TWinControl(AOwner) {
   FVBar = HtCreateControlScrollBar(*this, sbVertical);
   FHBar->OnChange = [this](IHtScrollBar* Bar) { Scroll(Bar->Position() - OffsetX, 0, false); };
   FVBar->OnChange = [this](IHtScrollBar* Bar) { Scroll(0, Bar->Position() - OffsetY, false); };
+  // What the user did to a bar arrives as a code; the panel moves the view (and the thumb) itself.
+  FHBar->OnScrollCode = [this](IHtScrollBar*, Integer Code, Integer Value) {
+    HScrollCode(Code, Value);
+    return true;
+  };
+  FVBar->OnScrollCode = [this](IHtScrollBar*, Integer Code, Integer Value) {
+    VScrollCode(Code, Value);
+    return true;
+  };
+  FAnimation->Window = Handle();
   // 5.
   const TComponent* owner = Owner();
   if (!Designing() && !(owner && owner->ComponentState().Contains(csLoading))) Loaded();
@@ -129,6 +140,11 @@ THtPanel::THtPanel(TComponent* AOwner) : TWinControl(AOwner) {
 THtPanel::~THtPanel() {
   // Children and owned components go while the panel is whole.
   BeginDestruction();
+  // A tick that still runs holds only the shared state: its post finds no window.
+  FAnimation->Window = 0;
+  FAnimation->InSmoothScroll = false;
+  FAnimation->InSmoothZoom = false;
+  UnsubscribeAnimation();
   if (FDoc) FDoc->UnsubscribeFromAnimation();
   HtFloatHint = nullptr;
   {
@@ -165,6 +181,17 @@ void THtPanel::SetParent(TWinControl* AParent) {
   if (AParent && !LoadingState()) ConnectLists();
 }
 
+void THtPanel::ListChanged(TObject*) {
+  // Lines changed while a rebuild waits take the place of any string loaded before, also of the one being built.
+  FDeferredLoad = false;
+  if (FInDocEvent) {
+    FDirectHTML.clear();
+    fForcedEncoding = heDefault;
+    fForcedCodePage = 0;
+  }
+  HTMLChanged();
+}
+
 void THtPanel::SetHTML(const TStringList& Value) { FHTML->Assign(Value); }
 void THtPanel::SetStyles(const TStringList& Value) { FStyles->Assign(Value); }
 void THtPanel::SetScript(const TStringList& Value) { FScript->Assign(Value); }
@@ -184,9 +211,16 @@ void THtPanel::HTMLChanged() {
     FHTMLChanged = true;
     return;
   }
+  if (FDeferredLoad) {
+    FDeferredLoad = false;
+    LoadFromString(std::exchange(FDeferredHTML, String()), FDeferredEncoding, FDeferredCodePage);
+    return;
+  }
   // 3.
   if (FDoc) FDoc->UnsubscribeFromAnimation();
   EndSmoothScroll();
+  FAnimation->InSmoothZoom = false;
+  UnsubscribeAnimation();
   FHTMLChanged = false;
   fUrlClickList.clear();
   FHintStr = Hint();
@@ -197,6 +231,8 @@ void THtPanel::HTMLChanged() {
   }
   // 4.
   if (!Parent()) return;
+  // The new document asks the request handlers while it is built and laid out: HTML they replace waits.
+  TRebuildWait wait(*this);
   // 5.
   CreateDocument();
   if (background != 0) FDoc->DefaultBackgroundColor = background;
@@ -243,6 +279,7 @@ void THtPanel::HTMLChanged() {
   // 17.
   UpdateScrollBars();
   FDoc->OnSizeChanged = [this](TObject* Sender) { DocumentSizeChanged(Sender); };
+  wait.Done();
 }
 
 void THtPanel::CreateDocument() {
@@ -336,6 +373,15 @@ void THtPanel::LoadFromURL(const String& AURL) {
 }
 
 void THtPanel::LoadFromString(const String& s, THtmlEncoding AEncoding, Integer ACodePage) {
+  if (FInDocEvent) {
+    // The rebuild waits for the document's event to end; it must then show this text, not the lines.
+    FDeferredLoad = true;
+    FDeferredHTML = s;
+    FDeferredEncoding = AEncoding;
+    FDeferredCodePage = ACodePage;
+    HTMLChanged();
+    return;
+  }
   struct TReset {
     THtPanel& P;
     ~TReset() {

@@ -12,6 +12,7 @@
 // internet client, which is made once under a lock.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -63,6 +64,23 @@ using THtPanelAfterControlCreated = std::function<void(TElement* AElement, TObje
 
 // The message the animation step posts when the document's host must repaint it.
 inline constexpr Cardinal WM_HTREPAINT = WM_USER + 1;
+// One step of the animated scroll and of the animated zoom; LParam carries the tick's milliseconds.
+inline constexpr Cardinal WM_HTSMOOTHSCROLL = WM_USER + 3;
+inline constexpr Cardinal WM_HTSMOOTHZOOM = WM_USER + 4;
+// What the user did to one of the panel's bars (the native bar's change, told by kind).
+inline constexpr Integer SB_LINEUP = 0, SB_LINEDOWN = 1, SB_PAGEUP = 2, SB_PAGEDOWN = 3, SB_THUMBPOSITION = 4,
+                         SB_THUMBTRACK = 5, SB_TOP = 6, SB_BOTTOM = 7, SB_ENDSCROLL = 8;
+inline constexpr Integer SB_LINELEFT = SB_LINEUP, SB_LINERIGHT = SB_LINEDOWN, SB_PAGELEFT = SB_PAGEUP,
+                         SB_PAGERIGHT = SB_PAGEDOWN, SB_LEFT = SB_TOP, SB_RIGHT = SB_BOTTOM;
+
+// What the animation thread may touch of a panel: the two mode flags and the window id. The subscribed step holds
+// this, never the panel, so a tick that runs after the panel went posts to a gone id, and the message is dropped.
+struct THtPanelAnimationState {
+  std::atomic<Boolean> InSmoothScroll{false}, InSmoothZoom{false};
+  std::atomic<THtWindowId> Window{0};
+  // Posts one scroll step while a scroll runs, else one zoom step while a zoom runs.
+  void Step(Integer Ms);
+};
 // The largest side a panel takes by itself (automatic height): the largest window the desktop makes.
 inline constexpr Integer kMaxPanelSide = 32767;
 
@@ -191,6 +209,40 @@ class THtPanel : public TWinControl {
   // Sets the scale in percent of the DPI-scaled size (the document is laid out again).
   void SetScalePercent(Integer Value) { SetScale(Value); }
 
+  // --- Moving the view --------------------------------------------------------------------------------------------
+  void ScrollX(Integer DX) { Scroll(static_cast<Single>(DX), 0, false); }
+  void ScrollY(Integer DY) { Scroll(0, static_cast<Single>(DY), false); }
+  void PageDown() { Scroll(0, static_cast<Single>(Height()), true); }
+  void PageUp() { Scroll(0, -static_cast<Single>(Height()), true); }
+  // A document rectangle (CSS pixels) brought into the view; a client rectangle centred in it.
+  void ScrollRectIntoView(const TRect& R);
+  void ScrollCanvasRectIntoCenter(const TRect& R);
+  // An element's first box brought into the view; to 10 CSS pixels below the view's top; to the view's middle
+  // (animated, horizontally to 0).
+  void ScrollIntoView(TElement* E);
+  void ScrollIntoTop(TElement* E);
+  void ScrollIntoCenter(TElement* E);
+  // The user's action on the vertical / horizontal bar: a code above, and the thumb's place for the others.
+  void VScrollCode(Integer Code, Integer TrackPos);
+  void HScrollCode(Integer Code, Integer TrackPos);
+  // The horizontal wheel (positive: right).
+  void HorizontalWheel(Integer Delta);
+  // Where aligned child controls go: the client area moved by the offsets of the bars that exist.
+  TRect AdjustClientRect() const;
+  // Animated scroll and zoom.
+  void SetTargetPosition(Integer TargetX, Integer TargetY);
+  void SetTargetScale(Integer TargetScale);
+  // The animation thread's step (tests call it with chosen milliseconds and drain the posted messages).
+  void AnimationStep(Integer Ms) { FAnimation->Step(Ms); }
+  Boolean InSmoothScroll() const { return FAnimation->InSmoothScroll; }
+  Boolean InSmoothZoom() const { return FAnimation->InSmoothZoom; }
+  Boolean SubscribedtoAnimation() const { return FSubscribedtoAnimation; }
+  // Zooms so that the client point Center stays where it is; Fast may stretch the old image while paints are slow.
+  void ScalefromPoint(Integer ScalePercent, TPoint Center, Boolean Fast);
+  // X on the device pixel grid when the canvas draws at integer coordinates.
+  Single AlignToDevicePixels(Single X) const;
+  Boolean fInZoom = false;
+
   // --- Virtual operations added by the class, in slot order -----------------------------------------------------
   virtual void SetScale(Integer Value);
   virtual String GetHTMLText();
@@ -210,7 +262,7 @@ class THtPanel : public TWinControl {
   virtual Integer GetViewportHeight();
   virtual void BeginSmoothScroll();
   virtual void EndSmoothScroll();
-  virtual void Scroll(Integer DX, Integer DY, Boolean Smooth);
+  virtual void Scroll(Single DX, Single DY, Boolean AUpdateScrollBars);
   virtual void DoUrlEnter(TObject* Sender);
   virtual void DoUrlExit(TObject* Sender);
   virtual void DoElementEnter(TElement* E);
@@ -267,6 +319,12 @@ class THtPanel : public TWinControl {
   Integer fForcedCodePage = 0;
   Boolean FInDocEvent = false;
   Boolean FHTMLChanged = false;
+  // A LoadFromString that came while the rebuild waited for a document event: the rebuild shows that text (a later
+  // change of the lines in the same event takes its place).
+  Boolean FDeferredLoad = false;
+  String FDeferredHTML;
+  THtmlEncoding FDeferredEncoding = heDefault;
+  Integer FDeferredCodePage = 0;
   std::vector<TElement*> fUrlClickList;
   THtLazyInetClient fInetClient;
   String FHintStr;
@@ -283,8 +341,24 @@ class THtPanel : public TWinControl {
 
  private:
   void DrawClient(void* Context, const TRect& Clip);
+  // Holds changes of the HTML back while the document does work of its own (building, laying out, painting), as
+  // during a mouse event: a request handler that replaces the HTML must not free the document under its own call.
+  // Done() ends the wait and runs the rebuild that came meanwhile; leaving by an exception only ends the wait.
+  class TRebuildWait {
+   public:
+    explicit TRebuildWait(THtPanel& P) : FPanel(P), FOuter(P.FInDocEvent) { P.FInDocEvent = true; }
+    ~TRebuildWait() { FPanel.FInDocEvent = FOuter; }
+    void Done() {
+      FPanel.FInDocEvent = FOuter;
+      if (!FOuter && FPanel.FHTMLChanged) FPanel.HTMLChanged();
+    }
+
+   private:
+    THtPanel& FPanel;
+    Boolean FOuter;
+  };
   // The lists' change event.
-  void ListChanged(TObject*) { HTMLChanged(); }
+  void ListChanged(TObject*);
   Boolean Designing() const { return ComponentState().Contains(csDesigning); }
   Boolean LoadingState() const { return ComponentState().Contains(csLoading); }
   Boolean DestroyingState() const { return ComponentState().Contains(csDestroying); }
@@ -292,6 +366,21 @@ class THtPanel : public TWinControl {
   // Which of the panel's bars the modes and the content size show.
   void ChooseScrollBars();
   Boolean FInUpdateScrollBars = false;
+  void SubscribeAnimation();
+  void UnsubscribeAnimation();
+  void SmoothScrollStep(Integer Ms);
+  void SmoothZoomStep(Integer Ms);
+  // The step messages and the horizontal wheel; False for any other message.
+  Boolean ScrollMessage(TMessage& Message);
+  std::shared_ptr<THtPanelAnimationState> FAnimation = std::make_shared<THtPanelAnimationState>();
+  Boolean FSubscribedtoAnimation = false;
+  Integer FInitialYOffset = 0, FTargetYOffset = 0, FInitialXOffset = 0, FTargetXOffset = 0;
+  Integer FScrollTimeCounter = 0, FLastScrollCounter = 0;
+  Integer FInitialScale = 100, FTargetScale = 100;
+  Integer FZoomTimeCounter = 0, FLastZoomTimeCounter = 0;
+  TPoint FLastZoomCenter;
+  Boolean FZoomUp = false;
+  Int64 FLastZoomTime = 0;
   Integer MaxOffsetX();
   Integer MaxOffsetY();
 

@@ -172,26 +172,4 @@ void THtPanel::DoImageLoadFailed(THtImage* Image) {
   if (OnImageLoadFailed) OnImageLoadFailed(this, Image);
 }
 
-// ---- Scrolling ------------------------------------------------------------------------------------------------
-
-void THtPanel::BeginSmoothScroll() {}
-
-void THtPanel::EndSmoothScroll() {}
-
-void THtPanel::Scroll(Integer DX, Integer DY, Boolean) {
-  if (!FDoc) return;
-  const Integer x = std::clamp(OffsetX + DX, 0, MaxOffsetX());
-  const Integer y = std::clamp(OffsetY + DY, 0, MaxOffsetY());
-  const Integer dx = x - OffsetX, dy = y - OffsetY;
-  if (dx == 0 && dy == 0) return;
-  OffsetX = x;
-  OffsetY = y;
-  // The back-end moves its back buffer by the distance at the next paint; only the uncovered strips are drawn.
-  FScrollDX += dx;
-  FScrollDY += dy;
-  ApplyScrollBarValues();
-  if (FArea) FArea->Invalidate();
-  if (OnScroll) OnScroll(this);
-}
-
 }  // namespace ht

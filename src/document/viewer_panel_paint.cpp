@@ -44,14 +44,21 @@ void THtPanel::PlaceClientParts() {
   }
 }
 
+// The document's size in device pixels: with adaptive zoom the laid-out size is already in them.
 Integer THtPanel::GetContentWidth() {
   if (!FDoc || !FDoc->Surface) return 0;
-  return static_cast<Integer>(Round(static_cast<Double>(FDoc->DocumentWidth) * FDoc->Surface->ScaleFactor()));
+  const Double S = FDoc->Surface->ScaleFactor();
+  if (FDoc->AdaptiveZoom)
+    return static_cast<Integer>(std::trunc(std::max<Double>(FDoc->DocumentWidth, FDoc->ContentWidth * S)));
+  return static_cast<Integer>(std::trunc(std::max<Double>(FDoc->CalcWidth(), FDoc->ContentWidth) * S));
 }
 
 Integer THtPanel::GetContentHeight() {
   if (!FDoc || !FDoc->Surface) return 0;
-  return static_cast<Integer>(Round(static_cast<Double>(FDoc->DocumentHeight) * FDoc->Surface->ScaleFactor()));
+  const Double S = FDoc->Surface->ScaleFactor();
+  if (FDoc->AdaptiveZoom)
+    return static_cast<Integer>(std::trunc(std::max<Double>(FDoc->DocumentHeight, FDoc->ContentHeight * S)));
+  return static_cast<Integer>(std::trunc(std::max<Double>(FDoc->CalcHeight(), FDoc->ContentHeight) * S));
 }
 
 TPoint THtPanel::ShownClientSize() const { return FArea ? FArea->AllocatedSize() : TPoint{0, 0}; }
@@ -77,37 +84,6 @@ void THtPanel::ChooseScrollBars() {
   }
   VBarVisible = v;
   HBarVisible = h;
-}
-
-void THtPanel::UpdateScrollBars() {
-  // The layout below reports size changes, which come back here.
-  if (FInUpdateScrollBars) return;
-  FInUpdateScrollBars = true;
-  struct TEnd {
-    Boolean& F;
-    ~TEnd() { F = false; }
-  } end{FInUpdateScrollBars};
-  const Boolean oldV = VBarVisible, oldH = HBarVisible;
-  const Integer width = ClientWidth();
-  ChooseScrollBars();
-  // A vertical bar that came or went changed the width the document has: it is laid out again for it, and the
-  // bars are chosen again for that layout.
-  if (FDoc && ClientWidth() != width && !FDoc->Painting && !FDoc->Calculating) {
-    FDoc->CalcSize(LayoutViewPort());
-    ChooseScrollBars();
-  }
-  OffsetX = std::clamp(OffsetX, 0, MaxOffsetX());
-  OffsetY = std::clamp(OffsetY, 0, MaxOffsetY());
-  ApplyScrollBarValues();
-  PlaceClientParts();
-  if (oldV != VBarVisible || oldH != HBarVisible) FArea->Invalidate();
-}
-
-void THtPanel::ApplyScrollBarValues() {
-  FVBar->SetParams(0, std::max(GetContentHeight(), ClientHeight()), ClientHeight());
-  FVBar->SetPositionSilently(OffsetY);
-  FHBar->SetParams(0, std::max(GetContentWidth(), ClientWidth()), ClientWidth());
-  FHBar->SetPositionSilently(OffsetX);
 }
 
 TRect THtPanel::LayoutViewPort() {
@@ -157,6 +133,8 @@ void THtPanel::Paint() {
   const Boolean clipHasArea = C.Right > C.Left || C.Bottom > C.Top;
   if (!clipHasArea) C = R;
   if (!RectsMeet(R, C)) return;
+  // The document asks the request handlers while it paints: HTML they replace waits for the paint's end.
+  TRebuildWait wait(*this);
   // 3.
   if (THtPanel* parent = dynamic_cast<THtPanel*>(Parent()))
     if (FDoc->Opacity != 1.0f && parent->FDoc) {
@@ -196,6 +174,7 @@ void THtPanel::Paint() {
   if (FDoc && FDoc->NeedRepaint && FArea) FArea->Invalidate();
   // 10.
   if (AfterPaint) AfterPaint(this);
+  wait.Done();
 }
 
 void THtPanel::Repaint() {
@@ -211,6 +190,7 @@ void THtPanel::DoRepaint(TObject*) {
 // ---- Messages and notifications -------------------------------------------------------------------------------
 
 void THtPanel::WndProc(TMessage& Message) {
+  if (ScrollMessage(Message)) return;
   if (Message.Msg == WM_HTREPAINT) {
     if (!FDoc) return;
     while (FDoc->Changed && FDoc->Styles) {
@@ -301,22 +281,6 @@ Integer THtPanel::ContentPixelHeight() const {
   const Double h = Round(static_cast<Double>(FDoc->ContentHeight) * CurrentDPI / 96.0);
   // A window is never taller than the desktop can make one; a document's content can be.
   return static_cast<Integer>(std::clamp<Double>(h, 0, kMaxPanelSide));
-}
-
-// ---- Scale ----------------------------------------------------------------------------------------------------
-
-Integer THtPanel::Scale() const {
-  if (!FDoc || !FDoc->Surface) return 100;
-  return static_cast<Integer>(Round(FDoc->Surface->ScaleFactor() * 100.0f * 96.0f / static_cast<Single>(CurrentDPI)));
-}
-
-void THtPanel::SetScale(Integer Value) {
-  if (!FDoc || !FDoc->Surface || Value <= 0) return;
-  FDoc->Surface->Scene.Scale = static_cast<Single>(Value) / 100.0f * static_cast<Single>(CurrentDPI) / 96.0f;
-  FDoc->ResetCache();
-  FDoc->CalcSize(LayoutViewPort());
-  UpdateScrollBars();
-  Repaint();
 }
 
 }  // namespace ht

@@ -1,10 +1,5 @@
 #include "document/viewer_urls.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -78,35 +73,6 @@ String BaseFolder(const TViewerRequestContext& C) {
   folder = Utf8ToUtf16(std::filesystem::path(*bytes).lexically_normal().string());
   if (!folder.ends_with(u'/')) folder.push_back(u'/');
   return folder;
-}
-
-// Reads a regular file of at most MaxSize bytes whole, opened without following a last link and without blocking
-// (a pipe put where the checked file was must not hang the image loader), checked again on the open descriptor.
-bool ReadCheckedFile(const String& FileName, RawByteString& Bytes, Int64 MaxSize) {
-  const UTF8String name = Utf16ToUtf8(FileName);
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return false;
-  struct FdCloser {
-    int Fd;
-    ~FdCloser() { ::close(Fd); }
-  } closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 || st.st_size > MaxSize) return false;
-  RawByteString data;
-  data.reserve(static_cast<size_t>(st.st_size));
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) break;
-    if (static_cast<Int64>(data.size()) + n > MaxSize) return false;
-    data.append(buffer, static_cast<size_t>(n));
-  }
-  Bytes = std::move(data);
-  return true;
 }
 
 bool HasBmpExtension(const String& FileName) {
@@ -210,7 +176,7 @@ String ViewerFetchUrl(const TViewerRequestContext& C, const String& Url) {
     }
     const String file = ViewerLocalFile(C, Url, TViewerLocalName::Text);
     RawByteString bytes;
-    if (file.empty() || !ReadCheckedFile(file, bytes, kMaxContentTextFileSize)) return String();
+    if (file.empty() || !ReadRegularFile(file, bytes, kMaxContentTextFileSize)) return String();
     return SystemCodePageToString(bytes);
   } catch (...) {
     // A failed fetch is a missing resource to the document.
@@ -234,7 +200,7 @@ THtBytes ViewerDefaultImage(const TViewerRequestContext& C, const String& Url) {
     // A bitmap is handed on re-encoded, as every local picture of a document is.
     if (HasBmpExtension(file)) return THtDocument::ImageFiletoBytes(file);
     RawByteString bytes;
-    if (!ReadCheckedFile(file, bytes, kMaxContentFileSize)) return THtBytes();
+    if (!ReadRegularFile(file, bytes, kMaxContentFileSize)) return THtBytes();
     return THtBytes(bytes.begin(), bytes.end());
   } catch (...) {
     return THtBytes();

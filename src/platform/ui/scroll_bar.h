@@ -38,6 +38,9 @@ class IHtScrollBar {
 
   // Called when the user moves the bar.
   std::function<void(IHtScrollBar* Sender)> OnChange;
+  // Called first, on a native bar, with what the user did (line, page, end or thumb: the host's codes 0 .. 7) and
+  // the value the bar would take; True: the host moves the view and the thumb itself (OnChange does not run).
+  std::function<Boolean(IHtScrollBar* Sender, Integer Code, Integer Value)> OnScrollCode;
 };
 
 // Makes a bar of the kind on a host control (nil: none).

@@ -165,6 +165,7 @@ class THtControlScrollBar : public IHtScrollBar {
       gtk_widget_get_preferred_width(FBar, &minimum, &natural);
     FThickness = std::max(1, minimum);
     g_signal_connect(FAdjustment, "value-changed", G_CALLBACK(ValueChanged), this);
+    g_signal_connect(FBar, "change-value", G_CALLBACK(ChangeValue), this);
     gtk_fixed_put(GTK_FIXED(Host.NativeWidget()), FBox, 0, 0);
     gtk_widget_set_visible(FBox, FALSE);
   }
@@ -216,6 +217,41 @@ class THtControlScrollBar : public IHtScrollBar {
     gtk_adjustment_configure(FAdjustment, FPosition, FMin, FMax, 1, std::max(1, FPageSize),
                              FPageSize);
     FSilent = false;
+  }
+  // The kind of change as the host's code: 0/1 line back/forward, 2/3 page back/forward, 5 thumb, 6 start, 7 end.
+  static Integer ScrollCode(GtkScrollType Type) {
+    switch (Type) {
+      case GTK_SCROLL_STEP_BACKWARD:
+      case GTK_SCROLL_STEP_UP:
+      case GTK_SCROLL_STEP_LEFT:
+        return 0;
+      case GTK_SCROLL_STEP_FORWARD:
+      case GTK_SCROLL_STEP_DOWN:
+      case GTK_SCROLL_STEP_RIGHT:
+        return 1;
+      case GTK_SCROLL_PAGE_BACKWARD:
+      case GTK_SCROLL_PAGE_UP:
+      case GTK_SCROLL_PAGE_LEFT:
+        return 2;
+      case GTK_SCROLL_PAGE_FORWARD:
+      case GTK_SCROLL_PAGE_DOWN:
+      case GTK_SCROLL_PAGE_RIGHT:
+        return 3;
+      case GTK_SCROLL_START:
+        return 6;
+      case GTK_SCROLL_END:
+        return 7;
+      default:
+        return 5;
+    }
+  }
+  static gboolean ChangeValue(GtkRange*, GtkScrollType Type, gdouble Value, gpointer p) {
+    auto* self = static_cast<THtControlScrollBar*>(p);
+    if (!self->OnScrollCode) return FALSE;
+    const Integer value = self->Clamp(static_cast<Integer>(std::lround(Value)));
+    Boolean handled = false;
+    ui_internal::GuardCallback([&] { handled = self->OnScrollCode(self, ScrollCode(Type), value); });
+    return handled ? TRUE : FALSE;
   }
   static void ValueChanged(GtkAdjustment* a, gpointer p) {
     auto* self = static_cast<THtControlScrollBar*>(p);
