@@ -15,6 +15,7 @@
 #include "document/table_elements.h"
 #include "layout/layout_memo.h"
 #include "layout/layout_startup.h"
+#include "layout/flow.h"
 #include "layout/line_blocks.h"
 #include "layout/paint_prep.h"
 #include "layout/text_element.h"
@@ -193,7 +194,12 @@ void TElement::SetParent(THtNode* Value) {
   }
   ForgetPaintPrep(this, false);
   inherited::SetParent(Value);
-  if (TElement* p = Parent()) p->NoteSubtreeChanged();
+  if (TElement* p = Parent()) {
+    p->NoteSubtreeChanged();
+    // A parent that keeps its lines takes no line of a child put in as kept (one may take the place and address of
+    // a child freed before).
+    if (p->SelfFlow && p->SelfFlow->Resume) p->SelfFlow->Resume->NoteChanged(this);
+  }
   if (TElement* p = AsElement(Value)) {
     if (p->Document != Document) MoveToDocument(p->Document);
     // A shared style follows the parent: the old parent may be gone long before this node.

@@ -100,6 +100,9 @@ class TElement : public TStyledHTMLNode {
   THtMatrixData M;                           // own transform (identity after construction)
   Integer FAbsolutePosition = 0;             // AbsoluteLinePosition as the document's prefix sums last gave it
   Boolean FPaintPrepNeeded = true;           // BeforePaint has work in this subtree (as the last full walk found)
+  // No entry for this element in its parent's list of children with work (FPaintPrepLists) stands before this
+  // index (the largest Integer: it has none).
+  Integer FPrepListedAt = 0x7FFFFFFF;
   std::unique_ptr<THtCustomMatrix> MJoint;   // accumulated transform, made on demand by painting and hit testing
   // Incremental passes. FEditStamp: the edit count (NextEditStamp) of the last change of style, content or children
   // in this element's subtree. FStyleDirtyBelow: a descendant waits for its style pass. FSubtreePlain: the box step

@@ -311,6 +311,7 @@ void DrawPagedBlocks(TFlowPaint& P, Boolean SimpleLayouts) {
 
 namespace {
 constexpr Integer kListedPrepChildren = 64;
+constexpr Integer kNotListed = std::numeric_limits<Integer>::max();
 }  // namespace
 
 // Runs before every paint of an unpaged document: places the scroll bars of the subtree (and, in classes that
@@ -331,8 +332,14 @@ void TElement::BeforePaint() {
   if (doc && this == doc && full) doc->FPaintPrepLists.clear();
   const auto prepare = [&](TElement* c) {
     if (!c) return;
+    // The list is made again: where the child stands in it is known again once it is placed.
+    c->FPrepListedAt = kNotListed;
     if (!(c->Style() && c->Style()->Display() == dsNone) && (full || c->FPaintPrepNeeded)) c->BeforePaint();
     needed = needed || c->FPaintPrepNeeded;
+  };
+  const auto list = [&](std::vector<TElement*>& L, TElement* c) {
+    c->FPrepListedAt = std::min(c->FPrepListedAt, static_cast<Integer>(L.size()));
+    L.push_back(c);
   };
   TElementList* L = Elements();
   const Integer count = L ? L->Count() : 0;
@@ -350,7 +357,7 @@ void TElement::BeforePaint() {
       }
       for (TElement* c : was) {
         prepare(c);
-        if (c->FPaintPrepNeeded) withWork.push_back(c);
+        if (c && c->FPaintPrepNeeded) list(withWork, c);
       }
       doc->FPaintPrepLists[this] = std::move(withWork);
       FPaintPrepNeeded = needed;
@@ -360,7 +367,7 @@ void TElement::BeforePaint() {
   for (Integer k = 0; k < count; ++k) {
     TElement* c = L->GetElement(k);
     prepare(c);
-    if (listed && c && c->FPaintPrepNeeded) withWork.push_back(c);
+    if (listed && c && c->FPaintPrepNeeded) list(withWork, c);
   }
   if (listed) doc->FPaintPrepLists[this] = std::move(withWork);
   FPaintPrepNeeded = needed;
@@ -376,8 +383,10 @@ void NotePaintPrepChanged(TElement* E) {
   for (TElement *c = E, *p = E->Parent(); p; c = p, p = p->Parent()) {
     if (doc && !doc->FPaintPrepLists.empty())
       if (auto it = doc->FPaintPrepLists.find(p);
-          it != doc->FPaintPrepLists.end() && (it->second.empty() || it->second.back() != c))
+          it != doc->FPaintPrepLists.end() && (it->second.empty() || it->second.back() != c)) {
+        c->FPrepListedAt = std::min(c->FPrepListedAt, static_cast<Integer>(it->second.size()));
         it->second.push_back(c);
+      }
     if (p->FPaintPrepNeeded) break;
     p->FPaintPrepNeeded = true;
   }
@@ -385,11 +394,26 @@ void NotePaintPrepChanged(TElement* E) {
 
 void ForgetPaintPrep(TElement* E, Boolean Own) {
   THtDocument* doc = E->Document;
+  const Integer at = E->FPrepListedAt;
+  E->FPrepListedAt = kNotListed;
   if (!doc || doc == E || doc->FPaintPrepLists.empty()) return;
   if (Own) doc->FPaintPrepLists.erase(E);
-  // The parent's list goes whole (its next walk looks at each child once): taking one child out of a long list at
-  // a time would make emptying a parent of many children with work quadratic.
-  if (TElement* p = E->Parent()) doc->FPaintPrepLists.erase(p);
+  TElement* p = E->Parent();
+  if (!p || at == kNotListed) return;  // not in its parent's list
+  auto it = doc->FPaintPrepLists.find(p);
+  if (it == doc->FPaintPrepLists.end()) return;
+  std::vector<TElement*>& L = it->second;
+  // A child listed near the end (one just added, as the holder of a balloon's markup while it is parsed) leaves a
+  // hole where it stood, so that the places the others know stay true. Otherwise the parent's list goes whole (its
+  // next walk looks at each child once): taking one child out of a long list at a time would make emptying a parent
+  // of many children with work quadratic.
+  constexpr size_t kNearEnd = 64;
+  if (at >= 0 && static_cast<size_t>(at) <= L.size() && L.size() - static_cast<size_t>(at) <= kNearEnd) {
+    for (size_t i = static_cast<size_t>(at); i < L.size(); ++i)
+      if (L[i] == E) L[i] = nullptr;
+  } else {
+    doc->FPaintPrepLists.erase(it);
+  }
 }
 
 // ---- Draw ---------------------------------------------------------------------------------------------------------

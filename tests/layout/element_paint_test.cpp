@@ -369,6 +369,15 @@ TEST(PaintPreparation, NotesKeptAcrossEditsFindWhatAWholeWalkFinds) {
   edit([&] { d.Get(u"t1")->SetAttr(u"style", u"display:none"); });
   edit([&] { d.Get(u"t1")->SetAttr(u"style", u""); });
   EXPECT_TRUE(d.Get(u"t1")->FPaintPrepNeeded);
+  // Markup added (through a holder added and freed at once) and a child just added freed again leave the body's
+  // list in place, so that the next walk does not meet every child.
+  edit([&] {
+    body->AddHTML(u"<div id=n3 class=s><p>1</p><p>2</p><p>3</p></div>");
+    body->AddHTML(u"<div id=n4><p>x</p></div>");
+    body->DeleteChild(d.Get(u"n4"));
+    EXPECT_EQ(d.Doc->FPaintPrepLists.count(body), 1u);
+  });
+  EXPECT_TRUE(d.Get(u"n3")->FPaintPrepNeeded);
 }
 
 // ---- Pages --------------------------------------------------------------------------------------------------------
