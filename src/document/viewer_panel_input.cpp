@@ -254,7 +254,6 @@ void THtPanel::KeyDown(Word& Key, TShiftState Shift) {
       if (ctrl && !Shift.Contains(ssAlt)) CopySelectiontoClipboard();
       break;
     case '0':
-    case VK_NUMPAD0:
       if (ctrl) SetScale(100);
       break;
     case VK_ADD:
