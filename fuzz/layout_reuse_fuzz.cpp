@@ -299,14 +299,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           d->CalcSize(kWidths[arg % std::size(kWidths)], 600);
           break;
         case 10:
-          // The first whole pass after a zoom change gives inline boxes the heights of the zoom before (the second
-          // corrects them), whatever is kept: a zoom change is laid out twice from scratch here, so that the kept
-          // passes after it start from settled boxes.
           d->FZoom = kZooms[arg % std::size(kZooms)];
-          Forget(d);
-          d->RecalcStyles();
-          d->Recalc();
-          Forget(d);
           break;
         case 11:
           Body(d)->InsertHTML((arg & 1) ? u"<div class=fl>float</div>" : u"<div class=fr>float</div>");
