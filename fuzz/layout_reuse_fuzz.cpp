@@ -234,7 +234,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TPair p;
   String html = u"<html><body>";
   if (shape & 0x80) html += u"<div class=fl>pinned</div>";
-  const int n = shape & 0x0f;
+  // A long chat: structural states are then read from near siblings, not from a table of all children.
+  const int n = (shape & 0x0f) + ((shape & 0x10) ? 36 : 0);
   for (int i = 0; i < n; ++i) {
     html += Balloon(p.Next++);
     if ((shape & 0x40) && i == 1) html += u" \n ";
