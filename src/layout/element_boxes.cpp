@@ -559,7 +559,11 @@ void TElement::CalcContentWidth(Single AMinWidth, Single AMaxWidth) {
 }
 
 THtFont* TElement::InlineFont() {
-  if (TTextElement* t = AsTextElement(GetNode(0)); t && t->Font) return t->Font;
+  // The text's font is taken in the text's own box step, after this box's opening edge: once the text was styled
+  // again it may still be the font of the last pass (a larger font would give the edge the old line height).
+  if (TTextElement* t = AsTextElement(GetNode(0));
+      t && t->Font && !t->TextFlags.Contains(tfFontChanged) && !t->TextFlags.Contains(tfRelativeFont))
+    return t->Font;
   TElementStyle* s = ElementStyleOf(this);
   return s ? s->GetFont() : nullptr;
 }

@@ -161,6 +161,39 @@ std::vector<TEdit> Edits() {
                  return h.replace(at, 7, u"msg in");
                }(),
                800});
+  // The bold and link boxes of the message take the line height of the new font in the first pass after the
+  // change, not the one their text had before it.
+  e.push_back({"chat: a balloon's font made larger, then one appended", chatCss + u".big{font-size:20px}", Chat(0, 6),
+               800,
+               [](THtDocument* D) {
+                 AsElement(Body(D)->GetNode(1))->SetAttr(u"class", u"msg out big");
+                 Pass(D);
+                 Body(D)->AddHTML(htbench::ChatBalloon(6));
+               },
+               [&] {
+                 String h = Chat(0, 7);
+                 const size_t at = h.find(u"msg out");
+                 return h.replace(at, 7, u"msg out big");
+               }(),
+               800});
+  // More changed balloons than the body notes between two passes: every balloon is asked, and the lines up to the
+  // first changed one are kept.
+  e.push_back({"chat: more balloons changed than are noted", chatCss, Chat(0, 72), 800,
+               [](THtDocument* D) {
+                 Body(D)->AddHTML(htbench::ChatBalloon(72));
+                 Pass(D);
+                 for (int i = 71; i >= 3; --i) FirstText(AsElement(Body(D)->GetNode(i)))->SetContent(u"Eve");
+               },
+               [] {
+                 String h;
+                 for (int i = 0; i < 73; ++i) {
+                   String b = htbench::ChatBalloon(i);
+                   if (i >= 3 && i <= 71) b.replace(b.find(i % 2 ? u"Bob" : u"Alice"), i % 2 ? 3 : 5, u"Eve");
+                   h += b;
+                 }
+                 return h;
+               }(),
+               800});
   e.push_back({"chat: narrower window", chatCss, Chat(0, 6), 800, [](THtDocument*) {}, Chat(0, 6), 300});
   e.push_back({"chat: the last balloon deleted", chatCss, Chat(0, 6), 800,
                [](THtDocument* D) { Body(D)->DeleteChild(Body(D)->GetNode(5)); }, Chat(0, 5), 800});

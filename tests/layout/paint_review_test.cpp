@@ -203,6 +203,28 @@ TEST(PaintCullIndex, AChatKeptFromPassToPassPaintsWhatThePlainWalkAndAFreshDocum
        [&] { AsElement(AsElement(body->GetNode(60))->GetNode(0))->SetAttr(u"class", u"balloon hot"); },
        chat(0, 123, 60)},
       {"then one appended", [&] { body->AddHTML(htbench::ChatBalloon(123)); }, chat(0, 124, 60)},
+      // Edits below kept lines: the index keeps the entries of the lines before the edit only.
+      {"a balloon in the middle deleted", [&] { body->DeleteChild(body->GetNode(70)); },
+       chat(0, 70, 60) + chat(71, 124, 60)},
+      {"then one appended after it", [&] { body->AddHTML(htbench::ChatBalloon(124)); },
+       chat(0, 70, 60) + chat(71, 125, 60)},
+      {"an early balloon hidden", [&] { AsElement(body->GetNode(20))->SetAttr(u"style", u"display:none"); },
+       [&] {
+         String h = chat(0, 70, 60) + chat(71, 125, 60);
+         const size_t at = h.find(u"Message 20:");
+         return h.replace(h.rfind(u"\"msg ", at) + 7, 0, u"\" style=\"display:none");
+       }()},
+      // (A hidden child holds no line: the lines after it are not kept, so it is shown again before the last
+      // append.)
+      {"a balloon put at the front, the hidden one shown again",
+       [&] {
+         body->InsertHTML(htbench::ChatBalloon(500));
+         pass();
+         AsElement(body->GetNode(21))->SetAttr(u"style", u"");
+         pass();
+         body->AddHTML(htbench::ChatBalloon(125));
+       },
+       htbench::ChatBalloon(500) + chat(0, 70, 60) + chat(71, 126, 60)},
   };
   for (const TStep& s : steps) {
     SCOPED_TRACE(s.Name);
