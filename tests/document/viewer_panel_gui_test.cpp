@@ -16,6 +16,7 @@
 #include "document/document_companions.h"
 #include "document/overflow_data.h"
 #include "document/viewer_panel.h"
+#include "document/viewer_panel_test_helpers.h"
 #include "platform/gfx/gfx_startup.h"
 #include "platform/rtl/string_list.h"
 #include "platform/rtl/unicode.h"
@@ -56,20 +57,9 @@ class TRecordingAdapter : public THtScriptAdapter {
   std::vector<String> Scripts, Types;
 };
 
-class ViewerPanel : public ::testing::Test {
+class ViewerPanel : public TPanelFormTest {
  protected:
-  void SetUp() override {
-    HtRequireDisplay();
-    // The font configuration answers whether the panel's family is known.
-    gfx::GfxStartup();
-    FForm = std::make_unique<TCustomForm>();
-    FForm->SetBounds(0, 0, 320, 240);
-  }
-  void TearDown() override {
-    FForm.reset();
-    gfx::GfxShutdown();
-  }
-
+  ViewerPanel() : TPanelFormTest(320, 240, false) {}
   // A panel owned by the form, on the test canvas, 200 x 100, not yet parented.
   TTestPanel* NewPanel() {
     auto* p = new TTestPanel(FForm.get());
@@ -85,7 +75,6 @@ class ViewerPanel : public ::testing::Test {
   }
   static String BodyText(THtPanel* P) { return P->Doc() ? P->Doc()->InnerText() : u"<no document>"; }
 
-  std::unique_ptr<TCustomForm> FForm;
 };
 
 TEST_F(ViewerPanel, NoParentNoDocumentAndParentingMakesOne) {

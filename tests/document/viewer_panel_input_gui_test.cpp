@@ -12,6 +12,7 @@
 #include "document/animation_thread.h"
 #include "document/document.h"
 #include "document/viewer_panel.h"
+#include "document/viewer_panel_test_helpers.h"
 #include "platform/gfx/gfx_startup.h"
 #include "platform/rtl/string_list.h"
 #include "platform/rtl/strings.h"
@@ -39,22 +40,9 @@ class TInputPanel : public THtPanel {
   }
 };
 
-class ViewerPanelInput : public ::testing::Test {
+class ViewerPanelInput : public TPanelFormTest {
  protected:
-  void SetUp() override {
-    HtRequireDisplay();
-    gfx::GfxStartup();
-    AnimationThread()->Disabled = true;
-    FForm = std::make_unique<TCustomForm>();
-    FForm->SetBounds(0, 0, 640, 480);
-  }
-  void TearDown() override {
-    FForm.reset();
-    DrainMainThreadQueue();
-    if (TAnimationThread* t = ExistingAnimationThread()) t->Disabled = false;
-    gfx::GfxShutdown();
-  }
-
+  ViewerPanelInput() : TPanelFormTest(640, 480, true) {}
   // A 300 x 200 panel on the test canvas at zoom 100.
   TInputPanel* Panel(const String& Html) {
     auto* p = new TInputPanel(FForm.get());
@@ -98,7 +86,6 @@ class ViewerPanelInput : public ::testing::Test {
     return u"<body style='margin:0'>" + Top + u"<div style='height:2000px'>tail</div></body>";
   }
 
-  std::unique_ptr<TCustomForm> FForm;
   std::vector<std::string> FLog;
 };
 

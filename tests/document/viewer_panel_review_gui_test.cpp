@@ -9,6 +9,7 @@
 #include "canvas/test_canvas.h"
 #include "document/document.h"
 #include "document/viewer_panel.h"
+#include "document/viewer_panel_test_helpers.h"
 #include "platform/gfx/gfx_startup.h"
 #include "platform/rtl/string_list.h"
 #include "platform/rtl/unicode.h"
@@ -26,18 +27,9 @@ class TClickPanel : public THtPanel {
   }
 };
 
-class ViewerPanelHandlers : public ::testing::Test {
+class ViewerPanelHandlers : public TPanelFormTest {
  protected:
-  void SetUp() override {
-    HtRequireDisplay();
-    gfx::GfxStartup();
-    FForm = std::make_unique<TCustomForm>();
-    FForm->SetBounds(0, 0, 320, 240);
-  }
-  void TearDown() override {
-    FForm.reset();
-    gfx::GfxShutdown();
-  }
+  ViewerPanelHandlers() : TPanelFormTest(320, 240, false) {}
   TClickPanel* ParentedPanel(const String& Html) {
     auto* p = new TClickPanel(FForm.get());
     p->SetCanvasClass(THtTestCanvas::ClassRef());
@@ -48,7 +40,6 @@ class ViewerPanelHandlers : public ::testing::Test {
   }
   static String BodyText(THtPanel* P) { return P->Doc() ? P->Doc()->InnerText() : u"<no document>"; }
 
-  std::unique_ptr<TCustomForm> FForm;
 };
 
 // A string loaded from a click handler is what the panel shows after the click, not the HTML lines again; the lines

@@ -9,6 +9,7 @@
 #include "document/animation_thread.h"
 #include "document/document.h"
 #include "document/viewer_panel.h"
+#include "document/viewer_panel_test_helpers.h"
 #include "platform/gfx/gfx_startup.h"
 #include "platform/rtl/string_list.h"
 #include "platform/rtl/strings.h"
@@ -18,23 +19,9 @@
 namespace ht {
 namespace {
 
-class ViewerPanelScroll : public ::testing::Test {
+class ViewerPanelScroll : public TPanelFormTest {
  protected:
-  void SetUp() override {
-    HtRequireDisplay();
-    gfx::GfxStartup();
-    // The thread only sleeps: the tests give the ticks themselves.
-    AnimationThread()->Disabled = true;
-    FForm = std::make_unique<TCustomForm>();
-    FForm->SetBounds(0, 0, 640, 480);
-  }
-  void TearDown() override {
-    FForm.reset();
-    DrainMainThreadQueue();
-    if (TAnimationThread* t = ExistingAnimationThread()) t->Disabled = false;
-    gfx::GfxShutdown();
-  }
-
+  ViewerPanelScroll() : TPanelFormTest(640, 480, true) {}
   // A 300 x 200 panel on the test canvas with auto bars over a body of W x H CSS pixels (zoom 100).
   THtPanel* Panel(Integer W, Integer H, THtScrollbar Bars = hsbAuto) {
     auto* p = new THtPanel(FForm.get());
@@ -61,7 +48,6 @@ class ViewerPanelScroll : public ::testing::Test {
     DrainMainThreadQueue();
   }
 
-  std::unique_ptr<TCustomForm> FForm;
 };
 
 TEST_F(ViewerPanelScroll, BarStepsLandOnExactPixels) {
