@@ -65,6 +65,31 @@ std::string CssString(const String& Text) {
 
 Integer FontPixels(const TFont& Font) { return std::abs(Font.Height()); }
 
+// A pango font for a control font.
+PangoFontDescription* PangoFontOf(const TFont& Font) {
+  PangoFontDescription* d = pango_font_description_new();
+  const std::string family = Utf16ToUtf8(Font.Name());
+  pango_font_description_set_family(d, family.empty() ? "sans-serif" : family.c_str());
+  pango_font_description_set_absolute_size(d, std::max(FontPixels(Font), 1) * static_cast<double>(PANGO_SCALE));
+  pango_font_description_set_weight(d, Font.Style().Contains(fsBold) ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+  pango_font_description_set_style(d, Font.Style().Contains(fsItalic) ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+  return d;
+}
+
+// The height of a line of the font's text.
+Integer FontLineHeight(const TFont& Font) {
+  PangoFontMap* map = pango_cairo_font_map_get_default();
+  PangoContext* context = pango_font_map_create_context(map);
+  PangoFontDescription* font = PangoFontOf(Font);
+  PangoFontMetrics* metrics = pango_context_get_metrics(context, font, nullptr);
+  const Integer line =
+      PANGO_PIXELS_CEIL(pango_font_metrics_get_ascent(metrics) + pango_font_metrics_get_descent(metrics));
+  pango_font_metrics_unref(metrics);
+  pango_font_description_free(font);
+  g_object_unref(context);
+  return line;
+}
+
 // The font and text colour as declarations.
 std::string CssFont(const TFont& Font) {
   std::string css;
@@ -109,8 +134,20 @@ void FreeProvider(void*& Provider) {
   Provider = nullptr;
 }
 
+// Brings the part's style (and the font its text is measured with) up to date now: GTK would do it before the
+// next frame, but a control's height is asked for at once.
+void RefreshStyle(GtkWidget* Part) {
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  gtk_style_context_invalidate(gtk_widget_get_style_context(Part));
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  if (GTK_IS_CONTAINER(Part))
+    gtk_container_forall(
+        GTK_CONTAINER(Part), +[](GtkWidget* child, gpointer) { RefreshStyle(child); }, nullptr);
+}
+
 // The part's natural height, whatever size it was asked to take.
 Integer NaturalHeight(GtkWidget* Part) {
+  RefreshStyle(Part);
   gint w = -1, h = -1;
   gtk_widget_get_size_request(Part, &w, &h);
   gtk_widget_set_size_request(Part, -1, -1);
@@ -372,6 +409,16 @@ struct TFormControlSignals {
 
 // ---- TEdit ----
 
+namespace {
+// A line of text, the padding the edit's style gives it (1 pixel above and below) and the frame. Counted here
+// rather than asked of the entry, whose style catches up with a new font only before the next frame.
+Integer EditHeight(const TFont& Font, TFormBorderStyle Border) {
+  return FontLineHeight(Font) + 2 + (Border == bsNone ? 0 : 2);
+}
+
+}  // namespace
+
+
 TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner) {
   GtkWidget* entry = gtk_entry_new();
   FEntry = entry;
@@ -385,7 +432,7 @@ TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner) {
   FFocus->Watch(entry);
   SetColor(clWindow);
   ApplyStyle();
-  SetBounds(0, 0, 121, NaturalHeight(entry));
+  SetBounds(0, 0, 121, EditHeight(Font(), FBorderStyle));
 }
 
 TEdit::~TEdit() {
@@ -466,7 +513,7 @@ void TEdit::SetAutoSize(bool Value) {
 }
 
 void TEdit::ApplyAutoSize() {
-  if (FAutoSize) SetHeight(NaturalHeight(W(FEntry)));
+  if (FAutoSize) SetHeight(EditHeight(Font(), FBorderStyle));
 }
 
 void TEdit::ApplyStyle() {
@@ -1226,17 +1273,6 @@ void TComboBox::ColorChanged() {
 
 namespace {
 
-// A pango font for a control font.
-PangoFontDescription* PangoFontOf(const TFont& Font) {
-  PangoFontDescription* d = pango_font_description_new();
-  const std::string family = Utf16ToUtf8(Font.Name());
-  pango_font_description_set_family(d, family.empty() ? "sans-serif" : family.c_str());
-  pango_font_description_set_absolute_size(d, std::max(FontPixels(Font), 1) * static_cast<double>(PANGO_SCALE));
-  pango_font_description_set_weight(d, Font.Style().Contains(fsBold) ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-  pango_font_description_set_style(d, Font.Style().Contains(fsItalic) ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-  return d;
-}
-
 void SetSource(cairo_t* cr, TColor Color) {
   const Cardinal rgb = ControlColorToRGB(Color);
   cairo_set_source_rgb(cr, (rgb >> 16 & 255) / 255.0, (rgb >> 8 & 255) / 255.0, (rgb & 255) / 255.0);
@@ -1382,6 +1418,7 @@ void TListBox::EnsureHeights() {
     ~TBack() { F = false; }
   } back{FMeasuring};
   const Integer n = FItems->Count();
+  if (n == 0) FScrollY = 0;
   FHeights.assign(static_cast<size_t>(n), FItemHeight);
   FMeasuredWidth = width;
   if (FStyle == lbOwnerDrawVariable && n > 0) {
@@ -1409,6 +1446,9 @@ void TListBox::EnsureHeights() {
   }
   FHeights.resize(static_cast<size_t>(FItems->Count()), FItemHeight);
   FHeightsValid = true;
+  back.F = false;
+  // New heights: the scroll position and the bar follow.
+  UpdateScrollBar();
 }
 
 Integer TListBox::ContentHeight() {
@@ -1610,16 +1650,7 @@ void TListBox::Resize() {
 void TListBox::FontChanged() {
   if (!FItemHeightSet) {
     // A line of the font, as the list shows its text.
-    PangoFontMap* map = pango_cairo_font_map_get_default();
-    PangoContext* context = pango_font_map_create_context(map);
-    PangoFontDescription* font = PangoFontOf(Font());
-    PangoFontMetrics* metrics = pango_context_get_metrics(context, font, nullptr);
-    const Integer line = PANGO_PIXELS_CEIL(pango_font_metrics_get_ascent(metrics) +
-                                           pango_font_metrics_get_descent(metrics));
-    pango_font_metrics_unref(metrics);
-    pango_font_description_free(font);
-    g_object_unref(context);
-    FItemHeight = std::clamp(line + 2, 1, kMaxItemHeight);
+    FItemHeight = std::clamp(FontLineHeight(Font()) + 2, 1, kMaxItemHeight);
   }
   FHeightsValid = false;
   ScheduleLayout();
