@@ -17,6 +17,10 @@
 namespace ht {
 namespace {
 
+// The form's own colour, which no control uses: a control that paints beyond its bounds shows on it.
+constexpr TColor kFormColor = 0x403020;
+constexpr uint32_t kFormRGB = 0x203040;
+
 std::string RectText(const TRect& R) {
   return std::to_string(R.Left) + "," + std::to_string(R.Top) + "," + std::to_string(R.Right) + "," +
          std::to_string(R.Bottom);
@@ -29,7 +33,7 @@ class FormControlsGui : public ::testing::Test {
     FForm = std::make_unique<TCustomForm>();
     FForm->SetBounds(60, 40, 640, 420);
     FForm->SetBorderStyle(bsNone);
-    FForm->SetColor(clWhite);
+    FForm->SetColor(kFormColor);
     FForm->Show();
     ASSERT_TRUE(Wait([&] { return FForm->Showing(); }));
   }
@@ -104,11 +108,17 @@ TEST_F(FormControlsGui, SixControlsSitExactlyAtTheirBounds) {
     EXPECT_EQ(p.C->Width(), p.R.Right - p.R.Left);
     EXPECT_EQ(p.C->Height(), p.R.Bottom - p.R.Top);
   }
+  // Nothing of any control shows outside its bounds (left of and above each, inside the form).
+  for (const Placed& p : placed) {
+    EXPECT_TRUE(PixelIs(FForm.get(), p.R.Left - 1, p.R.Top - 1, kFormRGB));
+    EXPECT_TRUE(PixelIs(FForm.get(), 5, p.R.Top + 2, kFormRGB));
+    EXPECT_TRUE(PixelIs(FForm.get(), p.R.Left + 2, 5, kFormRGB));
+  }
   // The list's own colour covers its bounds to the pixel and not one pixel more.
   EXPECT_TRUE(PixelIs(list, 0, 0, 0x00FF00));
   EXPECT_TRUE(PixelIs(list, 139, 47, 0x00FF00));
-  EXPECT_EQ(Pixel(list, 140, 20), 0xFFFFFFu);
-  EXPECT_EQ(Pixel(list, 20, 48), 0xFFFFFFu);
+  EXPECT_EQ(Pixel(list, 140, 20), kFormRGB);
+  EXPECT_EQ(Pixel(list, 20, 48), kFormRGB);
   // Moving by a pixel moves on the screen too.
   list->SetBounds(181, 61, 140, 48);
   EXPECT_TRUE(Wait([&] { return Offset(list).X == 181 && Offset(list).Y == 61; }));
@@ -123,12 +133,27 @@ TEST_F(FormControlsGui, ColoursArriveAsControlColoursAndShowAsTheElementsColours
   edit->SetColor(ARGBToControlColor(0xFF0000FFu));
   EXPECT_TRUE(PixelIs(edit, 60, 15, 0x0000FF));
   // Nothing of the edit shows outside its bounds.
-  EXPECT_EQ(Pixel(edit, 121, 15), 0xFFFFFFu);
-  EXPECT_EQ(Pixel(edit, 60, 31), 0xFFFFFFu);
+  EXPECT_EQ(Pixel(edit, 121, 15), kFormRGB);
+  EXPECT_EQ(Pixel(edit, 60, 31), kFormRGB);
   auto* memo = Make<TMemo>(200, 20, 120, 60);
   memo->SetBorderStyle(bsNone);
   memo->SetColor(ARGBToControlColor(0xFF00FF00u));
   EXPECT_TRUE(PixelIs(memo, 60, 40, 0x00FF00));
+}
+
+TEST_F(FormControlsGui, OutsideTextStaysTextInStylesAndHints) {
+  auto* edit = Make<TEdit>(20, 20, 160, 30);
+  edit->SetColor(clLime);
+  // A family name written to break out of the style sheet changes nothing but the family.
+  edit->Font().SetName(u"a\" } entry { background-color: #ff0000; } x { font-family: \"b\n\\");
+  edit->SetTextHint(u"<b>hint</b> &amp;");
+  edit->SetText(u"<i>x</i>&lt;");
+  EXPECT_EQ(edit->Text(), u"<i>x</i>&lt;");
+  EXPECT_EQ(edit->TextHint(), u"<b>hint</b> &amp;");
+  ASSERT_TRUE(Placed(edit));
+  EXPECT_TRUE(PixelIs(edit, 150, 15, 0x00FF00));
+  HtProcessMessages();
+  EXPECT_EQ(Pixel(edit, 150, 15), 0x00FF00u);
 }
 
 TEST_F(FormControlsGui, TypingIntoAnEditUpdatesTextAndRaisesOnChange) {
@@ -275,7 +300,7 @@ TEST_F(FormControlsGui, AListOfThreeItemsOf16PixelsIs48PixelsHigh) {
   EXPECT_EQ(RectText(list->ItemRect(2)), "0,32,120,48");  // the full width: no scroll bar
   EXPECT_TRUE(PixelIs(list, 60, 47, 0xFF0000));
   EXPECT_TRUE(PixelIs(list, 60, 16, 0x0000FF));
-  EXPECT_EQ(Pixel(list, 60, 48), 0xFFFFFFu);
+  EXPECT_EQ(Pixel(list, 60, 48), kFormRGB);
   // A fourth item does not fit: the list scrolls, with a bar beside the items.
   list->AddItem(u"d");
   EXPECT_TRUE(Wait([&] { return list->ItemRect(0).Right < 120; }));
@@ -522,7 +547,7 @@ TEST_F(FormControlsGui, AnEditTakesTheHeightItsFontNeedsOrTheOneItIsGiven) {
   EXPECT_EQ(edit->Height(), 28);
   edit->SetColor(clLime);
   EXPECT_TRUE(PixelIs(edit, 60, 26, 0x00FF00));
-  EXPECT_EQ(Pixel(edit, 60, 28), 0xFFFFFFu);
+  EXPECT_EQ(Pixel(edit, 60, 28), kFormRGB);
   edit->SetAutoSize(false);
   edit->Font().SetHeight(-11);
   EXPECT_EQ(edit->Height(), 28);

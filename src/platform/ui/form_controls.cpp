@@ -157,9 +157,20 @@ Integer NaturalHeight(GtkWidget* Part) {
   return std::max(minimum, natural);
 }
 
+// A container with a window of its own counts its children's drawing areas, which lie in its window, as if they
+// lay in its parent: the area it may draw in would reach from the parent's origin to its own far corner, and the
+// control's background would be painted over its neighbours. Its own bounds are the area it draws in.
+void ClipToBounds(TWinControl& Control) {
+  g_signal_connect_after(
+      Control.NativeWidget(), "size-allocate",
+      G_CALLBACK(+[](GtkWidget* widget, GdkRectangle* allocation, gpointer) { gtk_widget_set_clip(widget, allocation); }),
+      nullptr);
+}
+
 // The part fills the control: it is asked for exactly the control's size (a theme minimum above it is clipped by
 // the control's window).
 void PutPart(TWinControl& Control, GtkWidget* Part) {
+  ClipToBounds(Control);
   gtk_fixed_put(GTK_FIXED(Control.NativeWidget()), Part, 0, 0);
   gtk_widget_show_all(Part);
   // The window of the control itself takes no focus: its part does.
@@ -1158,25 +1169,21 @@ String TComboBox::Text() const {
 }
 
 void TComboBox::SetText(const String& Value) {
-  GtkWidget* entry = gtk_bin_get_child(GTK_BIN(FCombo));
-  if (entry && GTK_IS_ENTRY(entry)) {
-    ++FQuiet;
-    // The item of that text, if there is one, is the chosen one.
-    const Integer index = FItems->IndexOf(Value);
-    if (index >= 0 && FItems->Strings(index) == Value)
-      gtk_combo_box_set_active(GTK_COMBO_BOX(FCombo), index);
-    else
-      gtk_combo_box_set_active(GTK_COMBO_BOX(FCombo), -1);
-    gtk_entry_set_text(GTK_ENTRY(entry), Utf16ToUtf8(Value).c_str());
-    --FQuiet;
-    return;
-  }
+  // The item of exactly that text, if there is one, is the chosen one.
   Integer index = -1;
   for (Integer i = 0; i < FItems->Count(); ++i)
     if (FItems->Strings(i) == Value) {
       index = i;
       break;
     }
+  GtkWidget* entry = gtk_bin_get_child(GTK_BIN(FCombo));
+  if (entry && GTK_IS_ENTRY(entry)) {
+    ++FQuiet;
+    gtk_combo_box_set_active(GTK_COMBO_BOX(FCombo), index);
+    gtk_entry_set_text(GTK_ENTRY(entry), Utf16ToUtf8(Value).c_str());
+    --FQuiet;
+    return;
+  }
   SetItemIndex(index);
 }
 
@@ -1293,6 +1300,7 @@ TListBox::TListBox(TComponent* AOwner) : TWinControl(AOwner), FItems(std::make_u
   FItems->OnChange = [this](TObject*) { ItemsChanged(); };
   TabStop = true;
   SetColor(clWindow);
+  ClipToBounds(*this);
   FScrollBar = HtCreateControlScrollBar(*this, sbVertical);
   FScrollBar->OnChange = [this](IHtScrollBar* bar) {
     FScrollY = bar->Position();
