@@ -8,6 +8,7 @@
 #include "document/details_element.h"
 #include "document/html_global.h"
 #include "document/image_element.h"
+#include "document/input_element.h"
 #include "document/page_break_element.h"
 #include "document/table_elements.h"
 #include "platform/rtl/rtl_startup.h"
@@ -56,6 +57,7 @@ void LayoutStartup() {
     RegisterTableElementClasses();
     RegisterDetailsElementClass();
     RegisterPageBreakElementClass();
+    RegisterInputElementClass();
   });
 }
 
