@@ -11,11 +11,6 @@
 
 namespace ht {
 
-#ifdef HT_FORM_CONTROLS_PENDING
-HT_DEFINE_CLASS(TComboBox)
-HT_DEFINE_CLASS(TListBox)
-HT_DEFINE_CLASS(TMemo)
-#endif
 HT_DEFINE_CLASS(TInternalListBox)
 
 namespace {

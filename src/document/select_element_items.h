@@ -5,7 +5,7 @@
 #pragma once
 
 #include "layout/element.h"
-#include "document/form_controls_use.h"
+#include "platform/ui/form_controls.h"
 
 namespace ht {
 

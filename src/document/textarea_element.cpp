@@ -5,7 +5,7 @@
 
 #include "canvas/canvas.h"
 #include "document/document.h"
-#include "document/form_controls_use.h"
+#include "platform/ui/form_controls.h"
 #include "layout/element_style.h"
 #include "platform/rtl/numbers.h"
 #include "platform/rtl/strings.h"
