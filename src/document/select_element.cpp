@@ -268,6 +268,8 @@ Boolean TSelectElement::CalcStyle(TCSSStyleSheet* Styles) {
 }
 
 void TSelectElement::BeforePaint() {
+  // The element layer's own step first (scroll bars, the walk's notes); options are never shown.
+  inherited::BeforePaint();
   TWinControl* c = Control();
   if (!c || !LineBlocks || LineBlocks->Count() == 0 || !Document || !Document->Surface) return;
   THtCanvas* surface = Document->Surface.get();

@@ -78,6 +78,7 @@ void TTextAreaElement::CalcBoxes(TFlow* Flow) {
 }
 
 void TTextAreaElement::BeforePaint() {
+  inherited::BeforePaint();
   if (!FControl || !Document || !Document->Surface) return;
   THtCanvas* surface = Document->Surface.get();
   const Integer size =

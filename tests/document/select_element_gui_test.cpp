@@ -164,6 +164,10 @@ TEST_F(FormControls, AControlOnePixelOffItsBoxIsNotMoved) {
   TWinControl* c = drop->Control();
   const Integer left = c->Left(), top = c->Top();
   EXPECT_TRUE(c->Visible());
+  // Over the content box: the window position of the element's content box, as every hosted control.
+  EXPECT_NEAR(left, drop->ControlLeft(), 1);
+  EXPECT_NEAR(top, drop->ControlTop(), 1);
+  EXPECT_GT(top, 10);
   c->SetBounds(left + 1, top - 1, c->Width(), c->Height());
   drop->BeforePaint();
   EXPECT_EQ(c->Left(), left + 1);
