@@ -59,14 +59,19 @@ void THtLabelElement::StyleChanged(Boolean ForceRecalc) {
 
 void THtLabelElement::DoMouseDown(Integer X, Integer Y, Boolean Down, Boolean& Ignore, TShiftState Shift) {
   TElement* target = Target();
-  // The label itself can be its own target only through a "for" naming it: forwarding would never end.
-  if (target && target != this) {
+  // A label can name itself, or labels can name each other in a ring: an event is passed on by each label once.
+  if (target && target != this && !FForwarding) {
     const TElementStyle* ts = target->Style();
     const Boolean active = ts && ts->CurrentPC.Contains(pcActive);
     // Only a button event that changes the target's state is passed on: a check box inside the label that has seen
     // the press (and is active) gets no second press, and one that has seen the release gets no second release.
     if (Down != active) {
       const TRectF r = target->Rects(0);
+      FForwarding = true;
+      struct TReset {
+        Boolean& Flag;
+        ~TReset() { Flag = false; }
+      } reset{FForwarding};
       target->DoMouseDown(static_cast<Integer>(Round(target->RealLeft() + r.Left)),
                           static_cast<Integer>(Round(target->RealTop() + r.Top)), Down, Ignore, Shift);
     }

@@ -276,7 +276,11 @@ void TSelectElement::BeforePaint() {
   const Integer px = FontPx();
   const Integer size = surface->Scale(static_cast<Single>(px) * 72 / static_cast<Single>(c->Font().PixelsPerInch()));
   if (std::abs(c->Font().Size()) != size) c->Font().SetSize(size);
-  if (FListBox) FListBox->SetItemHeight(std::max(1, std::abs(FListBox->Font().Height())));
+  // Compared first: a new item height makes the list measure every item again.
+  if (FListBox) {
+    const Integer itemHeight = std::max(1, std::abs(FListBox->Font().Height()));
+    if (FListBox->ItemHeight() != itemHeight) FListBox->SetItemHeight(itemHeight);
+  }
   const TRectF inner = InnerRect();
   const TPoint p = ClientToDestCanvas(TPoint{ControlPixels(Round(inner.Left)), ControlPixels(Round(inner.Top))});
   // One pixel of difference is rounding, not a move: the control stays where it is.

@@ -108,6 +108,19 @@ TEST(LabelElement, ForNamesTheTargetAndANameOfNoElementForwardsNothing) {
   EXPECT_EQ(d.Input->Toggles, 1);
 }
 
+TEST(LabelElement, LabelsThatNameThemselvesOrEachOtherPassAClickOnOnce) {
+  TLabelDocument d(u"<label id=a for=b>first<span id=slot></span></label><label id=b for=a>second</label>"
+                   u"<label id=self for=self>self</label>",
+                   u"slot");
+  TElement* a = d.Get(u"a");
+  d.Click(200, static_cast<Integer>(a->RealTop() + a->OuterRect.Top + 10));
+  TElement* self = d.Get(u"self");
+  d.Click(200, static_cast<Integer>(self->RealTop() + self->OuterRect.Top + 10));
+  // The ring ends; the box inside the first label is no label's target and stays as it is.
+  EXPECT_EQ(d.Input->Toggles, 0);
+  EXPECT_FALSE(a->Style()->CurrentPC.Contains(pcActive));
+}
+
 TEST(LabelElement, ThePointerOverTheLabelShowsItsInputHovered) {
   TLabelDocument d(u"<label id=l><span id=slot></span> hover here</label>", u"slot");
   d.Doc->OnMouseMove(200, 10, TShiftState());
