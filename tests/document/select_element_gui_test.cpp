@@ -24,6 +24,15 @@ class FormControls : public TPanelFormTest {
  protected:
   FormControls() : TPanelFormTest(800, 600, false) {}
 
+  void SetUp() override {
+    TPanelFormTest::SetUp();
+    // A tree whose form controls are still the interface alone (nothing behind the calls) has nothing to show.
+    TComboBox probe(nullptr);
+    probe.Items().Add(u"x");
+    probe.SetItemIndex(0);
+    if (probe.ItemIndex() != 0) GTEST_SKIP() << "the platform's form controls are not built in this tree";
+  }
+
   // A panel over the whole form, on the test canvas (scale 1), with HTML; every control made is recorded.
   THtPanel* Panel(const String& Html) {
     auto* p = new THtPanel(FForm.get());
@@ -154,6 +163,23 @@ TEST_F(FormControls, ATextAreaIsAMemoSizedByColsAndRows) {
   ASSERT_NE(u->Control(), nullptr);
   EXPECT_EQ(u->Cols(), 0);
   EXPECT_EQ(u->RowCount(), 0);
+}
+
+TEST_F(FormControls, ListItemsAreHTMLDocumentsOfTheirOwnHeights) {
+  // The item documents are made on the process's default class: the test canvas here.
+  const THtCanvasClass saved = HtDefaultCanvasClass;
+  HtDefaultCanvasClass = THtTestCanvas::ClassRef();
+  THtPanel* p = Panel(u"<select id=list size=3 style=\"width: 200px\"><option>plain</option>"
+                      u"<option><div style=\"height: 40px\">tall</div></option><option>x</option></select>");
+  auto* list = Get<TSelectElement>(p, u"list");
+  ASSERT_NE(list->ListBox(), nullptr);
+  TListBox* box = list->ListBox();
+  ASSERT_EQ(box->Count(), 3);
+  EXPECT_EQ(box->Items().Get(1), u"<div style=\"height: 40px\">tall</div>");
+  const TRect tall = box->ItemRect(1);
+  EXPECT_EQ(tall.Bottom - tall.Top, 40 + 6);
+  EXPECT_EQ(box->ItemRect(2).Top, tall.Bottom);
+  HtDefaultCanvasClass = saved;
 }
 
 TEST_F(FormControls, AControlOnePixelOffItsBoxIsNotMoved) {
