@@ -117,6 +117,9 @@ TElement* TFieldSetElement::Legend() {
   // the box pass that found it is dropped, never dereferenced.
   THtNodeList* nodes = ChildNodeList();
   if (!nodes || nodes->IndexOf(FLegend) < 0) FLegend = nullptr;
+  // A child at the address of a legend freed earlier is another element: it is read only once it is known to be a
+  // child, and kept only when it is a legend.
+  if (FLegend && FLegend->Tag() != u"legend") FLegend = nullptr;
   return FLegend;
 }
 

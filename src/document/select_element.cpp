@@ -291,6 +291,7 @@ void TSelectElement::BeforePaint() {
 }
 
 void TSelectElement::HideControls() {
+  inherited::HideControls();
   if (TWinControl* c = Control(); c && c->Visible()) c->Hide();
 }
 

@@ -94,6 +94,7 @@ void TTextAreaElement::BeforePaint() {
 }
 
 void TTextAreaElement::HideControls() {
+  inherited::HideControls();
   if (FControl && FControl->Visible()) FControl->Hide();
 }
 

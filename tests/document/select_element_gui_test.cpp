@@ -206,5 +206,21 @@ TEST_F(FormControls, AControlOnePixelOffItsBoxIsNotMoved) {
   EXPECT_FALSE(c->Visible());
 }
 
+TEST_F(FormControls, ControlsOfElementsThatAreNotLaidOutAreHidden) {
+  THtPanel* p = Panel(u"<div id=box><select id=s><option>a</option></select><textarea id=t>x</textarea></div>");
+  auto* s = Get<TSelectElement>(p, u"s");
+  auto* t = Get<TTextAreaElement>(p, u"t");
+  ASSERT_NE(s->Control(), nullptr);
+  ASSERT_NE(t->Control(), nullptr);
+  s->BeforePaint();
+  t->BeforePaint();
+  EXPECT_TRUE(s->Control()->Visible());
+  EXPECT_TRUE(t->Control()->Visible());
+  p->Doc()->GetElementbyId(u"box")->CSS(u"display: none");
+  Layout(p);
+  EXPECT_FALSE(s->Control()->Visible());
+  EXPECT_FALSE(t->Control()->Visible());
+}
+
 }  // namespace
 }  // namespace ht
