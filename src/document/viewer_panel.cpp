@@ -230,6 +230,7 @@ void THtPanel::HTMLChanged() {
   fUrlClickList.clear();
   FHintStr = Hint();
   HintElement = nullptr;
+  fPopupMenuOrigin = 0;
   {
     std::unique_ptr<THtDocument> old = std::move(FDoc);
     old.reset();
@@ -284,6 +285,8 @@ void THtPanel::HTMLChanged() {
   // 17.
   UpdateScrollBars();
   FDoc->OnSizeChanged = [this](TObject* Sender) { DocumentSizeChanged(Sender); };
+  // 18.
+  InstallPopupMenuHandler();
   wait.Done();
 }
 
@@ -535,6 +538,7 @@ void THtPanel::ChangeScale(Integer M, Integer D) {
 void THtPanel::NotifyDocumentChanged() {
   fUrlClickList.clear();
   HintElement = nullptr;
+  fPopupMenuOrigin = 0;
 }
 
 // ---- Clipboard and printing -----------------------------------------------------------------------------------

@@ -32,12 +32,15 @@ namespace ht {
 class TAbstractAnimation;
 class TCustomImageList;
 class TElement;
+class TFindDialog;
 class THtDocument;
 class THtDrawingArea;
 class THtZoomGesture;
 class THtImage;
 class THtInetClient;
 class THtScriptAdapter;
+class TPopupMenu;
+class TReplaceDialog;
 class TStringList;
 struct TViewerRequestContext;
 namespace gfx {
@@ -250,6 +253,23 @@ class THtPanel : public TWinControl {
   enum class TZoomGesturePhase { Begin, Change, End };
   void ZoomGesture(TZoomGesturePhase Phase, Integer Distance);
 
+  // --- Popup menu, find and replace (viewer_panel_menu.cpp, viewer_panel_find.cpp) -------------------------------
+  // The menu a right click or the menu key opens. Setting a menu without an OnPopup handler installs
+  // PopupMenuPopup, which adds the items the document describes for the clicked element.
+  TPopupMenu* PopupMenu() const { return FPopupMenu; }
+  void SetPopupMenu(TPopupMenu* Value);
+  // Opens the popup menu at a client point (nothing without a menu).
+  void ContextPopup(TPoint ClientPos);
+  void PopupMenuPopup(TObject* Sender);
+  void PopupItemClick(TObject* Sender);
+  // The element the last popup was opened over; nil once it is gone.
+  TElement* PopupMenuOrigin() const;
+  // Shows the find or the replace dialog, modeless; nil means the panel's own, made on first use.
+  void FindDialog(TFindDialog* ADialog = nullptr);
+  void ReplaceDialog(TReplaceDialog* ADialog = nullptr);
+  void FindDialogFind(TObject* Sender);
+  void ReplaceDialogReplace(TObject* Sender);
+
   // --- Virtual operations added by the class, in slot order -----------------------------------------------------
   virtual void SetScale(Integer Value);
   virtual String GetHTMLText();
@@ -304,6 +324,9 @@ class THtPanel : public TWinControl {
   void FontChanged() override;
   void ColorChanged() override;
   bool HintShow(String& HintStr) override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+  // The menu key and Shift+F10 open the popup menu: True when the key was taken.
+  Boolean PopupMenuKey(Word Key, TShiftState Shift);
 
   // Document wiring that raises the panel's own events.
   void DoTableColumnMoved(TElement* Table, Integer OldIndex, Integer NewIndex);
@@ -354,6 +377,15 @@ class THtPanel : public TWinControl {
   // Tick count of the last double click: a click soon after it is a triple click.
   Int64 DoubleClickTime = 0;
   Integer fZoomStartDistance = 0, fZoomStartScale = 100;
+  // The popup menu and the dialogs; the origin as a handle of the document's, which stops resolving when the
+  // element goes. Handlers given to the menu and the dialogs hold FAlive weakly: they outlive the panel.
+  TPopupMenu* FPopupMenu = nullptr;
+  TNotifyEvent fPopupMenuSave;
+  uint64_t fPopupMenuOrigin = 0;
+  TFindDialog* fFindDialog = nullptr;
+  TReplaceDialog* fReplaceDialog = nullptr;
+  std::shared_ptr<Boolean> FAlive = std::make_shared<Boolean>(true);
+  void InstallPopupMenuHandler();
 
  private:
   void DrawClient(void* Context, const TRect& Clip);

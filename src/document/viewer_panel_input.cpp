@@ -160,6 +160,7 @@ void THtPanel::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Intege
     }
   }
   if (FHTMLChanged) HTMLChanged();
+  if (Button == mbRight) ContextPopup(TPoint{X, Y});
 }
 
 void THtPanel::MouseLeave() {
@@ -235,6 +236,7 @@ void THtPanel::ZoomGesture(TZoomGesturePhase Phase, Integer Distance) {
 void THtPanel::KeyDown(Word& Key, TShiftState Shift) {
   TWinControl::KeyDown(Key, Shift);
   if (fDisableKeyboard) return;
+  if (PopupMenuKey(Key, Shift)) return;
   const Boolean ctrl = Shift.Contains(ssCtrl);
   switch (Key) {
     case VK_UP: ScrollY(-16); break;
