@@ -223,6 +223,10 @@ class THtPanel : public TWinControl {
   void ScrollIntoView(TElement* E);
   void ScrollIntoTop(TElement* E);
   void ScrollIntoCenter(TElement* E);
+  // The selection brought into the view (nothing for an empty selection); its middle line to the view's middle
+  // (animated, horizontally to 0).
+  void ScrollSelectionIntoView();
+  void ScrollSelectionIntoCenter();
   // The user's action on the vertical / horizontal bar: a code above, and the thumb's place for the others.
   void VScrollCode(Integer Code, Integer TrackPos);
   void HScrollCode(Integer Code, Integer TrackPos);
