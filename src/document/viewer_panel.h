@@ -35,6 +35,7 @@ class TElement;
 class THtDocument;
 class THtDrawingArea;
 class THtZoomGesture;
+class THtPanGesture;
 class THtImage;
 class THtInetClient;
 class THtScriptAdapter;
@@ -253,6 +254,12 @@ class THtPanel : public TWinControl {
   // zoom follows the distance from the scale at the beginning; near 100 % it snaps to 100.
   enum class TZoomGesturePhase { Begin, Change, End };
   void ZoomGesture(TZoomGesturePhase Phase, Integer Distance);
+  // A one-finger pan on a touch screen: Begin where the finger goes down, each Change and the End with the finger's
+  // client point. A pan that starts on the selection's markers extends the selection (TouchSelectionMode); one
+  // while an element is dragged or resized moves it; any other moves the view with the finger. Answers whether the
+  // panel took the step itself (False: the view followed the finger).
+  enum class TPanGesturePhase { Begin, Change, End };
+  Boolean PanGesture(TPanGesturePhase Phase, Integer X, Integer Y);
 
   // --- Virtual operations added by the class, in slot order -----------------------------------------------------
   virtual void SetScale(Integer Value);
@@ -416,6 +423,11 @@ class THtPanel : public TWinControl {
   THtElementNotifyEvent FOnShowResizeHint;
   std::unique_ptr<THtDrawingArea> FArea;
   std::unique_ptr<THtZoomGesture> FZoomGesture;
+  std::unique_ptr<THtPanGesture> FPanGesture;
+  // The finger's last point of a pan that moves the view.
+  TPoint FPanLast;
+  // The pan's own handling; False leaves the step to the view's default (following the finger).
+  Boolean DoPanGesture(TPanGesturePhase Phase, TPoint P);
   std::unique_ptr<IHtScrollBar> FHBar, FVBar;
   // The window target the document paints on: pixels of the client size kept between paints.
   std::unique_ptr<gfx::TCanvas> FTarget;
