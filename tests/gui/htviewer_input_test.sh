@@ -133,8 +133,9 @@ xdotool keydown ctrl click 4 keyup ctrl
 wait_line "$mark" 'view 0 [0-9]+ 113' >/dev/null
 read -r _ _ y113 s <<<"$(settled_view)"
 [ "$s" = 113 ] || fail "Ctrl + wheel ends at $s %"
+# Each of the zoom's steps (at most 11 in its 100 ms) rounds the offset it scales: half a pixel apiece.
 expected=$(((max_offset - 120) * 113 / 100))
-((y113 >= expected - 3 && y113 <= expected + 3)) || fail "offset $y113 at 113 %, about $expected expected"
+((y113 >= expected - 7 && y113 <= expected + 7)) || fail "offset $y113 at 113 %, about $expected expected"
 
 # Ctrl + keypad plus: 10 more, at once; the offset scales with it.
 y123=$(((y113 * 123 * 2 + 113) / (113 * 2)))
