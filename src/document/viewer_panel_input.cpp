@@ -290,7 +290,8 @@ Boolean THtPanel::DoPanGesture(TPanGesturePhase Phase, TPoint P) {
     return true;
   }
   if (Phase == TPanGesturePhase::Change && (FDoc->DragElement || FDoc->SizingElement)) {
-    FDoc->OnMouseMove(P.X, P.Y, TShiftState());
+    // With the button held: a move without it would end the drag instead of carrying the element along.
+    FDoc->OnMouseMove(P.X, P.Y, TShiftState{ssLeft});
     return true;
   }
   return false;

@@ -147,5 +147,35 @@ TEST_F(ViewerPanelTouch, APanBesideTheSelectionMovesTheViewAndKeepsTheSelection)
   EXPECT_TRUE(FClicks.empty());
 }
 
+TEST_F(ViewerPanelTouch, APanCarriesAnElementBeingDraggedAndNotTheView) {
+  TTouchPanel* p = Panel();
+  p->HTML().SetText(
+      u"<body style='margin:0;font:20px Arial'><p id=p style='margin:0'>aaaa bbbb</p>"
+      u"<div id=drag draggable=true style='width:50px;height:50px;background:red'></div>"
+      u"<div style='height:2000px'></div></body>");
+  DrainMainThreadQueue();
+  p->PaintTo(nullptr, TRect{});
+  TTextElement* t = Text(p);
+  ASSERT_NE(t, nullptr);
+  // Something is selected elsewhere, so the pan looks at what the document does.
+  TDocSelection& sel = *p->Doc()->Selection;
+  sel.SetStartElement(t);
+  sel.StartPos = 1;
+  sel.SetEndElement(t);
+  sel.EndPos = 5;
+  TElement* drag = p->Doc()->GetElementbyId(u"drag");
+  ASSERT_NE(drag, nullptr);
+  using Ph = THtPanel::TPanGesturePhase;
+  EXPECT_FALSE(p->PanGesture(Ph::Begin, 20, 53));
+  p->MouseDown(mbLeft, TShiftState{ssLeft, ssTouch}, 20, 53);
+  ASSERT_EQ(p->Doc()->DragElement, drag);
+  // The finger's move carries the element (40 px right of the press); the drag stays in hand.
+  EXPECT_TRUE(p->PanGesture(Ph::Change, 60, 93));
+  EXPECT_EQ(p->Doc()->DragElement, drag);
+  EXPECT_TRUE(drag->Flags.Contains(efDragMoved));
+  EXPECT_EQ(p->Doc()->DragX, 40);
+  EXPECT_EQ(p->OffsetY, 0);
+}
+
 }  // namespace
 }  // namespace ht
