@@ -13,7 +13,8 @@ class TWinControl;
 class THtPanGesture {
  public:
   // Phase 0 when the finger goes down, 1 for each move and 2 when it lifts; X, Y the finger's point in the host's
-  // client pixels (rounded). Only touch screens pan: a mouse drag is no pan.
+  // client pixels (rounded). Only touch screens pan: a mouse drag is no pan, nor is a finger on a scroll bar or on
+  // a control that the host holds.
   using TPanEvent = std::function<void(Integer Phase, Integer X, Integer Y)>;
   THtPanGesture(TWinControl& Host, TPanEvent OnPan);
   ~THtPanGesture();
@@ -25,6 +26,7 @@ class THtPanGesture {
   void* FGesture = nullptr;  // GtkGesture*, one reference held
   TPanEvent FOnPan;
   double FStartX = 0, FStartY = 0;
+  bool FActive = false;  // a pan began and has not ended
 };
 
 }  // namespace ht
