@@ -70,8 +70,8 @@ void THtPanel::MouseMove(TShiftState Shift, Integer X, Integer Y) {
   if (!FDoc) return;
   // Dragging with the left button scrolls the view; the release after it is no click. A finger's drag on a touch
   // screen is the pan gesture's, which moves the view itself.
-  if (TouchScroll && !(fIsTouchClick && FTouchEnabled) && !FDoc->DragElement && !FDoc->SizingElement && leftDown && !Shift.Contains(ssShift) &&
-      !Shift.Contains(ssCtrl)) {
+  if (TouchScroll && !(fIsTouchClick && FTouchEnabled) && !FDoc->DragElement && !FDoc->SizingElement && leftDown &&
+      !Shift.Contains(ssShift) && !Shift.Contains(ssCtrl)) {
     if (X != MouseDownPos.X || Y != MouseDownPos.Y) {
       Scroll(static_cast<Single>(MouseDownPos.X - X), static_cast<Single>(MouseDownPos.Y - Y), true);
       fTouchScrolled = true;
