@@ -24,6 +24,7 @@
 #include "platform/rtl/string_list.h"
 #include "platform/rtl/strings.h"
 #include "platform/rtl/unicode.h"
+#include "platform/ui/pan_gesture.h"
 #include "platform/ui/system_info.h"
 #include "platform/ui/viewer_window.h"
 #include "base/files.h"
@@ -117,6 +118,10 @@ THtPanel::THtPanel(TComponent* AOwner) : TWinControl(AOwner) {
     ZoomGesture(Phase == 0 ? TZoomGesturePhase::Begin : Phase == 1 ? TZoomGesturePhase::Change : TZoomGesturePhase::End,
                 Distance);
   });
+  FPanGesture = std::make_unique<THtPanGesture>(*this, [this](Integer Phase, Integer X, Integer Y) {
+    PanGesture(Phase == 0 ? TPanGesturePhase::Begin : Phase == 1 ? TPanGesturePhase::Change : TPanGesturePhase::End,
+               X, Y);
+  });
   FHBar = HtCreateControlScrollBar(*this, sbHorizontal);
   FVBar = HtCreateControlScrollBar(*this, sbVertical);
   FHBar->OnChange = [this](IHtScrollBar* Bar) { Scroll(Bar->Position() - OffsetX, 0, false); };
@@ -165,6 +170,7 @@ THtPanel::~THtPanel() {
   FHBar.reset();
   FVBar.reset();
   FZoomGesture.reset();
+  FPanGesture.reset();
   FArea.reset();
   FTarget.reset();
 }
