@@ -2,6 +2,7 @@
 
 #include "canvas/canvas_startup.h"
 #include "document/html_global.h"
+#include "document/named_image_sources.h"
 #include "layout/layout_startup.h"
 #include "platform/rtl/rtl_startup.h"
 #include "platform/ui/main_loop.h"
@@ -17,6 +18,7 @@ void DocumentStartup() {
     CanvasStartup();
     LayoutStartup();
     PlatformUiStartup();
+    RegisterViewerImageSources();
   });
 }
 
