@@ -2,7 +2,6 @@
 
 #include "canvas/canvas_startup.h"
 #include "document/html_global.h"
-#include "document/named_image_sources.h"
 #include "layout/layout_startup.h"
 #include "platform/rtl/rtl_startup.h"
 #include "platform/ui/main_loop.h"
@@ -18,7 +17,6 @@ void DocumentStartup() {
     CanvasStartup();
     LayoutStartup();
     PlatformUiStartup();
-    RegisterViewerImageSources();
   });
 }
 

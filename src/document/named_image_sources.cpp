@@ -124,8 +124,7 @@ Boolean THtImageListSource::GetImage(const String& URL, THtBytes& ImageData, Int
 void RegisterViewerImageSources() {
   std::shared_ptr<IHtGlobal> global = GetHtGlobal();
   if (!global) return;
-  // A later start-up of the layer finds its sources already there (the shared object outlives a document layer
-  // that was started and stopped while a lower layer held it).
+  // Once per shared object: a second call finds the sources there.
   if (!global->IsVirtualImage(u"_shellsmallicons/")) {
     global->RegisterVirtualImageSource(u"_shellsmallicons", std::make_unique<TWinShellIcons>());
     global->RegisterVirtualImageSource(u"_shelllargeicons", std::make_unique<TWinShellLargeIcons>());

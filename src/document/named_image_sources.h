@@ -58,9 +58,10 @@ const char* DialogIconThemeName(const String& Name);
 // characters, and no "/", "\", ".." or control character.
 Boolean IsPlainFileName(const String& Name);
 
-// The viewer module's part of start-up: registers the four sources with the shared object, in the order
-// "_shellsmallicons", "_shelllargeicons", "_dialogicons", "_forms" (once per shared object), and installs
-// StyleThemeColor as the markup layer's theme colour callback.
+// The viewer module's part of start-up, run by the shared object's start-up after "_resource" (so a shared object
+// made anew has them too): registers the four sources in the order "_shellsmallicons", "_shelllargeicons",
+// "_dialogicons", "_forms" (once per shared object), and installs StyleThemeColor as the markup layer's theme
+// colour callback.
 void RegisterViewerImageSources();
 
 }  // namespace ht
