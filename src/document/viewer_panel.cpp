@@ -15,9 +15,9 @@
 #include "document/clipboard.h"
 #include "document/document.h"
 #include "document/document_companions.h"
+#include "document/window_utilities.h"
 #include "markup/html_parser.h"
 #include "platform/gfx/draw_target.h"
-#include "platform/gfx/fonts.h"
 #include "platform/rtl/code_pages.h"
 #include "platform/rtl/embedded_resources.h"
 #include "platform/rtl/streams.h"
@@ -75,13 +75,6 @@ Boolean StartsWithText(const String& S, StringView Prefix) {
     if (a != b) return false;
   }
   return true;
-}
-
-// Whether the family is drawn from an outline font of its own or of a family the font configuration puts in its
-// place with the same metrics: the platform's test for a TrueType family.
-Boolean IsTrueTypeFont(const String& FontName) {
-  if (FontName.empty()) return false;
-  return gfx::MatchFont(Utf16ToUtf8(FontName), false, false).Found;
 }
 
 }  // namespace

@@ -152,6 +152,8 @@ class THtPanel : public TWinControl {
   THtPanelGetParamEvent OnGetParam;
   TGetUrlEvent OnGetURL;
   TNotifyEvent OnScroll;
+  // Never raised: the toolkit draws the scroll bars and no style engine exists to register a scrolling style hook
+  // with, the hook that would raise it.
   TVScrollBarPaintEvent OnVScrollBarPaint;
 
   // --- Public, not published ------------------------------------------------------------------------------------
