@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "canvas/test_canvas.h"
+#include "document/balloon_hint.h"
 #include "document/document.h"
 #include "document/document_test_helpers.h"
 #include "document/float_window.h"
@@ -206,6 +207,26 @@ TEST_F(FloatWindow, ALinkClickedInThePopupReachesTheWindowsEvent) {
   EXPECT_FALSE(old->Visible());
   DrainMainThreadQueue();
   EXPECT_NE(w.HTML().find(u"next"), String::npos);
+}
+
+TEST_F(FloatWindow, ABalloonHintShowsShapedBelowItsPointOrAboveNearTheBottom) {
+  THtBalloonHint hint;
+  hint.Description = u"<b>tip</b> text";
+  hint.ShowHint(TPoint{300, 300});
+  TCustomHintWindow* w = hint.ScreenWindow();
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(HtRunMainLoopUntil([&] { return hint.ShowingHint(); }, 1000));
+  EXPECT_FALSE(w->PopAbove);
+  EXPECT_EQ(w->Top(), 300);
+  EXPECT_EQ(w->Left(), 290);
+  ASSERT_EQ(w->Shape().size(), static_cast<size_t>(w->Width()) * w->Height());
+  EXPECT_EQ(w->Shape()[0], 0);  // the stem's band beside the stem
+  const Integer bottom = MonitorFromPoint(TPoint{300, 300}).BoundsRect.Bottom;
+  hint.ShowHint(TPoint{300, bottom - 5});
+  EXPECT_TRUE(w->PopAbove);
+  EXPECT_EQ(w->Top(), bottom - 5 - w->Height());
+  hint.HideHint();
+  EXPECT_FALSE(hint.ShowingHint());
 }
 
 // ---- The viewer panel's element hints ------------------------------------------------------------------------

@@ -57,8 +57,13 @@ struct TPopupSignals {
     auto* form = static_cast<THtPopupForm*>(p);
     GtkGesture* gesture = GTK_GESTURE(drag);
     const TPoint pointer = RootPointOf(gesture);
+    // Only a press on the popup's own pixels is a press on its frame: one on a control inside belongs to it.
+    const GdkEvent* e =
+        gtk_gesture_get_last_event(gesture, gtk_gesture_single_get_current_sequence(GTK_GESTURE_SINGLE(gesture)));
+    GtkWidget* target = e ? gtk_get_event_widget(const_cast<GdkEvent*>(e)) : nullptr;
+    const bool own = target == W(form->NativeWidget()) || target == W(form->ClientWidget());
     Integer code = HTCLIENT;
-    ui_internal::GuardCallback([&] { code = form->EdgeResize ? form->NCHitTest(pointer) : HTCLIENT; });
+    if (own) ui_internal::GuardCallback([&] { code = form->EdgeResize ? form->NCHitTest(pointer) : HTCLIENT; });
     if (code < HTLEFT || code > HTBOTTOMRIGHT) {
       gtk_gesture_set_state(gesture, GTK_EVENT_SEQUENCE_DENIED);
       return;

@@ -45,8 +45,8 @@ class THtPopupForm : public TCustomForm {
   // row by row from the window's top-left corner). An empty mask gives the whole window back.
   void SetShape(Integer AWidth, Integer AHeight, const std::vector<Byte>& Inside);
 
-  // The hit test for a screen point on the window: the base answers HTCLIENT. A press where it answers an edge
-  // code resizes the window while EdgeResize is on.
+  // The hit test for a screen point on the window: the base answers HTCLIENT. A press on the popup's own pixels
+  // (not on a control inside it) where it answers an edge code resizes the window while EdgeResize is on.
   virtual Integer NCHitTest(const TPoint& ScreenPoint);
   bool EdgeResize = true;
   // A resize by an edge drag is under way.
