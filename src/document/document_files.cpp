@@ -244,6 +244,15 @@ String LocalName(const String& Reference, Integer Index) {
   for (Char& c : name)
     if (c == u'*' || c == u'/' || c == u'\\' || c == u'?' || c == u'#' || c == u'%' || c == u'$' || c < 0x20)
       c = u'_';
+  // A surrogate without its partner has no form in a file name (it would be written as U+FFFD): it becomes "_"
+  // here, so that two references differing only there meet as one name and the second gets its own.
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (name[i] >= 0xD800 && name[i] <= 0xDBFF && i + 1 < name.size() && name[i + 1] >= 0xDC00 &&
+        name[i + 1] <= 0xDFFF)
+      ++i;
+    else if (name[i] >= 0xD800 && name[i] <= 0xDFFF)
+      name[i] = u'_';
+  }
   if (name.empty() || name == u"." || name == u"..") name = IntToStr(Index);
   return name;
 }
@@ -469,7 +478,21 @@ void THtDocument::SavetoStream(TStream& AStream, THtmlEncoding AEncoding) {
 
 void THtDocument::SavetoLocalFile(const String& FileName, THtmlEncoding AEncoding) {
   const String folder = FileName + u".files";
-  const String hrefBase = FileNamePart(FileName) + u".files/";
+  // The page's own name may hold characters that mean something in a URL ("50%25.html", "a#b.html", "c:d.html"):
+  // escaped in the references, which would otherwise lead to another folder, a fragment of the page or a scheme.
+  String hrefBase;
+  for (Char c : FileNamePart(FileName) + u".files/") {
+    if (c == u'%')
+      hrefBase += u"%25";
+    else if (c == u'#')
+      hrefBase += u"%23";
+    else if (c == u'?')
+      hrefBase += u"%3F";
+    else if (c == u':')
+      hrefBase += u"%3A";  // "c:d.html.files/x" would be a URL of the scheme "c"
+    else
+      hrefBase += c;
+  }
   TLocalCopy copy(folder);
   // One linked sheet or picture that cannot be fetched or written keeps its reference; the save goes on.
   const auto each = [this](const String& Path, const auto& Step) {

@@ -122,16 +122,17 @@ TEST(FilesReview, LocalNamesThatOnlyDifferInUnwritableCharactersStayApart) {
   EXPECT_EQ(ReadBytes(tmp.Path / Utf16ToUtf8(b)), std::to_string(0xD801));
 }
 
-// The saved page finds its side folder whatever its file is called: a "%", "#" or "?" in the page's name is no
-// escape, fragment or query in the references to the folder.
+// The saved page finds its side folder whatever its file is called: a "%", "#", "?" or ":" in the page's name is
+// no escape, fragment, query or scheme in the references to the folder.
 TEST(FilesReview, ReferencesToTheSideFolderSurviveUrlCharactersInThePageName) {
   TTempFolder tmp;
-  for (const char* page : {"50%25 off.html", "a#b.html", "q?x.html"}) {
+  for (const char* page : {"50%25 off.html", "a#b.html", "q?x.html", "c:d.html"}) {
     SCOPED_TRACE(page);
     auto doc = Parsed(u"<img id=i src=\"pic.png\">");
     doc->OnGetImage = [](THtDocument*, const String&, TElement*) { return THtBytes{'P'}; };
     doc->SavetoLocalFile(Name(tmp.Path / page), heUTF8);
     const std::string src = Utf16ToUtf8(ById(doc.get(), u"i")->GetAttribute(u"src"));
+    EXPECT_LT(src.find('/'), src.find(':')) << src;
     // Decoded as a URL path, the reference names the file that was written.
     std::string path;
     bool cut = false;
