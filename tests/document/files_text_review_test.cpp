@@ -220,3 +220,38 @@ TEST(FilesReview, ASectionSizeThatIsNoSizeKeepsThePage) {
 
 }  // namespace
 }  // namespace ht
+
+namespace ht {
+namespace {
+
+// A reference longer than a file name may be is still copied: its side-folder name is cut to a length every file
+// system takes, keeping its extension (a second name cut alike gets its suffix after it), and two such references
+// sharing their start stay two files.
+TEST(FilesReview, LongReferencesAreCopiedUnderShortenedNames) {
+  TTempFolder tmp;
+  const String longA = String(300, u'a') + u"1.png";
+  const String longB = String(300, u'a') + u"2.png";
+  const String longC = String(200, u'\u00E9') + String(100, u'\u4E2D') + u".gif";
+  auto doc = Parsed(u"<img id=a src=\"" + longA + u"\"><img id=b src=\"" + longB + u"\"><img id=c src=\"" + longC +
+                    u"\">");
+  doc->OnGetImage = [](THtDocument*, const String& Url, TElement*) {
+    return THtBytes{static_cast<Byte>(Url[Url.size() - 5])};
+  };
+  doc->SavetoLocalFile(Name(tmp.Path / "p.html"), heUTF8);
+  std::set<std::string> names;
+  for (const char16_t* id : {u"a", u"b", u"c"}) {
+    SCOPED_TRACE(Utf16ToUtf8(id));
+    const std::string src = Utf16ToUtf8(ById(doc.get(), id)->GetAttribute(u"src"));
+    ASSERT_EQ(src.rfind("p.html.files/", 0), 0u) << src;
+    const std::string name = src.substr(13);
+    EXPECT_LE(name.size(), 255u);
+    if (id != std::u16string_view(u"b"))
+      EXPECT_EQ(name.substr(name.size() - 4), id == std::u16string_view(u"c") ? ".gif" : ".png");
+    EXPECT_EQ(ReadBytes(tmp.Path / src).size(), 1u);
+    names.insert(name);
+  }
+  EXPECT_EQ(names.size(), 3u);
+}
+
+}  // namespace
+}  // namespace ht
