@@ -234,6 +234,28 @@ String FileNamePart(const String& FileName) {
   return slash == String::npos ? FileName : FileName.substr(slash + 1);
 }
 
+// The UTF-8 length of one code unit as a file name holds it (a pair counts four, two per half).
+size_t Utf8Units(Char c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : (c >= 0xD800 && c <= 0xDFFF) ? 2 : 3; }
+
+// A name no longer than file systems take (255 bytes), with room left for a collision suffix: a longer one is cut
+// to its first characters (never inside a pair) and keeps a short extension, so that the picture is still copied
+// and still reads as the kind it is.
+String ShortFileName(const String& Name) {
+  constexpr size_t kMaxBytes = 200;
+  size_t bytes = 0;
+  for (Char c : Name) bytes += Utf8Units(c);
+  if (bytes <= kMaxBytes) return Name;
+  String ext;
+  if (const size_t dot = Name.find_last_of(u'.'); dot != String::npos && dot > 0 && Name.size() - dot <= 16)
+    ext = Name.substr(dot);
+  size_t budget = kMaxBytes;
+  for (Char c : ext) budget -= Utf8Units(c);
+  size_t keep = 0;
+  for (bytes = 0; keep < Name.size() && bytes + Utf8Units(Name[keep]) <= budget; ++keep) bytes += Utf8Units(Name[keep]);
+  if (keep > 0 && Name[keep - 1] >= 0xD800 && Name[keep - 1] <= 0xDBFF) --keep;
+  return Name.substr(0, keep) + ext;
+}
+
 // The name a reference gets in the side folder: no leading "/", a query cut one character after its "?", and no
 // character that separates folders or means something in URLs and shells. What is left never names a folder.
 String LocalName(const String& Reference, Integer Index) {
@@ -254,7 +276,7 @@ String LocalName(const String& Reference, Integer Index) {
       name[i] = u'_';
   }
   if (name.empty() || name == u"." || name == u"..") name = IntToStr(Index);
-  return name;
+  return ShortFileName(name);
 }
 
 // The side folder of one save and the names written into it so far: a name already taken for another reference
