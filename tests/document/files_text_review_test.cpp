@@ -255,3 +255,30 @@ TEST(FilesReview, LongReferencesAreCopiedUnderShortenedNames) {
 
 }  // namespace
 }  // namespace ht
+
+namespace ht {
+namespace {
+
+// The root a writer adds goes after the declarations: a doctype inside "html" is ignored by every reader, so the
+// page read back had lost its doctype and its standards mode (and an XHTML page its letter case).
+TEST(FilesReview, TheAddedRootFollowsTheDoctype) {
+  TTempFolder tmp;
+  for (const char16_t* html : {u"<!DOCTYPE html><p id=t>x</p><p>y</p>", u"<!DOCTYPE xhtml><Foo><p id=t>x</p></Foo>"}) {
+    SCOPED_TRACE(Utf16ToUtf8(html));
+    auto doc = Parsed(html);
+    ASSERT_FALSE(doc->CaseInsensitive());
+    const fs::path out = tmp.Path / "page.html";
+    doc->SaveToFileUTF8(Name(out));
+    const std::string bytes = ReadBytes(out);
+    EXPECT_EQ(bytes.find("<!DOCTYPE"), 3u) << bytes;
+    auto back = Construct<THtDocument>(THtTestCanvas::ClassRef());
+    back->LoadfromFile(Name(out));
+    EXPECT_FALSE(back->CaseInsensitive()) << bytes;
+    ASSERT_NE(back->ProcessingInstructins(), nullptr);
+    EXPECT_EQ(back->ProcessingInstructins()->Count(), 1);
+    EXPECT_EQ(BodyText(*back), "x");
+  }
+}
+
+}  // namespace
+}  // namespace ht
