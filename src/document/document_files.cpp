@@ -105,10 +105,19 @@ void WriteProcessingInstructions(THtDocument& Doc, TFastString& FS) {
     for (Integer i = 0; i < pis->Count(); ++i) FS.Add((*pis)[i]).Add(u"\r\n");
 }
 
-// Files and streams carry a whole HTML document: text that has no "html" root gets one.
+// Files and streams carry a whole HTML document: text that has no "html" root gets one. The declarations written
+// before the document's content (a doctype) stay in front of it: inside "html" every reader ignores them, and the
+// page read back would lose its doctype and with it its standards mode.
 String Wrapped(THtDocument& Doc, String Text) {
   if (SameText(Doc.Tag(), u"html") || HasDirectChild(Doc, u"html")) return Text;
-  return u"<html>" + Text + u"</html>";
+  size_t head = 0;
+  if (const TStringList* pis = Doc.ProcessingInstructins())
+    for (Integer i = 0; i < pis->Count(); ++i) {
+      const String line = (*pis)[i] + u"\r\n";
+      if (Text.compare(head, line.size(), line) != 0) break;
+      head += line.size();
+    }
+  return Text.substr(0, head) + u"<html>" + Text.substr(head) + u"</html>";
 }
 
 RawByteString Utf16LeBytes(StringView Text) {

@@ -276,7 +276,7 @@ TEST(FilesReview, TheAddedRootFollowsTheDoctype) {
     EXPECT_FALSE(back->CaseInsensitive()) << bytes;
     ASSERT_NE(back->ProcessingInstructins(), nullptr);
     EXPECT_EQ(back->ProcessingInstructins()->Count(), 1);
-    EXPECT_EQ(BodyText(*back), "x");
+    EXPECT_EQ(BodyText(*back), BodyText(*doc));
   }
 }
 
