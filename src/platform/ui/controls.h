@@ -79,9 +79,10 @@ class TWinControl : public TComponent, public THtMessageTarget {
 
   // Visible and enabled with all its parents, on a form.
   bool CanFocus() const;
-  void SetFocus();
+  // Controls made of native parts give the focus to (and look for it in) the part that takes keys.
+  virtual void SetFocus();
   // The control holds the keyboard focus of its window.
-  bool Focused() const;
+  virtual bool Focused() const;
   bool TabStop = false;
 
   // Marks the whole client area (or a rectangle of it) for the next paint; nothing is erased first.
