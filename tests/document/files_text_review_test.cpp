@@ -282,3 +282,33 @@ TEST(FilesReview, TheAddedRootFollowsTheDoctype) {
 
 }  // namespace
 }  // namespace ht
+
+namespace ht {
+namespace {
+
+// The 7-bit writer turns characters into references only where references mean characters: the bodies of style
+// and script elements take their own escapes, so a style sheet's generated content and font names and a script's
+// strings read back as they were, not as "&#233;".
+TEST(FilesReview, EncodedSavesEscapeStyleAndScriptBodiesInTheirOwnLanguage) {
+  TTempFolder tmp;
+  auto doc = Parsed(
+      u"<html><head><style>p::before{content:\"\u00E9\u2192\U0001F600\"}</style>"
+      u"<!-- <style> \u00E9 --></head><body><p id=t title=\"\u00E9<style>\">\u00E9</p>"
+      u"<script>var s=\"\u00E9\U0001F600\";</script></body></html>");
+  const fs::path out = tmp.Path / "page.html";
+  doc->SaveToFileANSIEncoded(Name(out));
+  const std::string bytes = ReadBytes(out);
+  for (unsigned char c : bytes) ASSERT_LT(c, 0x80) << bytes;
+  EXPECT_NE(bytes.find("<style>p::before{content:\"\\E9 \\2192 \\1F600 \"}</style>"), std::string::npos) << bytes;
+  EXPECT_NE(bytes.find("<script>var s=\"\\u00E9\\uD83D\\uDE00\";</script>"), std::string::npos) << bytes;
+  // Text, attribute values and comments keep their references.
+  EXPECT_NE(bytes.find("<!-- <style> &#233; -->"), std::string::npos) << bytes;
+  EXPECT_NE(bytes.find("title=\"&#233;"), std::string::npos) << bytes;
+  EXPECT_NE(bytes.find(">&#233;</p>"), std::string::npos) << bytes;
+  auto back = Construct<THtDocument>(THtTestCanvas::ClassRef());
+  back->LoadfromFile(Name(out));
+  EXPECT_EQ(BodyText(*back), "\xC3\xA9");
+}
+
+}  // namespace
+}  // namespace ht
