@@ -10,11 +10,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "base/base64.h"
 #include "base/fast_string.h"
@@ -130,21 +132,87 @@ RawByteString Utf16LeBytes(StringView Text) {
   return out;
 }
 
-// 7-bit text: every character from 128 on as its decimal numeric reference.
+// The bodies of the style and script elements in the serialised text, where a numeric reference is no character
+// but the text "&#233;". The serialiser's own output is read: text and attribute values hold no raw "<", and a
+// comment, declaration or CDATA section is skipped whole, so only real start tags are met.
+struct TRawBody {
+  size_t Begin, End;
+  Boolean Script;
+};
+
+std::vector<TRawBody> RawBodies(StringView Text) {
+  std::vector<TRawBody> bodies;
+  const size_t n = Text.size();
+  const auto after = [&](StringView Mark, size_t From) {
+    const size_t at = Text.find(Mark, From);
+    return at == StringView::npos ? n : at + Mark.size();
+  };
+  for (size_t i = Text.find(u'<'); i != StringView::npos && i < n; i = Text.find(u'<', i)) {
+    const StringView rest = Text.substr(i);
+    if (rest.starts_with(u"<!--")) {
+      i = after(u"-->", i + 4);
+    } else if (rest.starts_with(u"<![CDATA[")) {
+      i = after(u"]]>", i + 9);
+    } else if (rest.starts_with(u"<!") || rest.starts_with(u"<?")) {
+      i = after(u">", i + 2);
+    } else {
+      size_t j = i + 1;
+      while (j < n && ((Text[j] >= u'a' && Text[j] <= u'z') || (Text[j] >= u'A' && Text[j] <= u'Z') ||
+                       (Text[j] >= u'0' && Text[j] <= u'9') || Text[j] == u'-' || Text[j] == u':'))
+        ++j;
+      const StringView name = Text.substr(i + 1, j - i - 1);
+      Char quote = 0;
+      for (; j < n && (quote != 0 || Text[j] != u'>'); ++j)
+        if (quote != 0 ? Text[j] == quote : (Text[j] == u'"' || Text[j] == u'\''))
+          quote = quote != 0 ? Char(0) : Text[j];
+      i = std::min(j + 1, n);
+      // The serialiser writes these two (lower case) with their body raw and "</" + tag + ">" after it.
+      if (name == u"style" || name == u"script") {
+        const String close = String(u"</") + String(name) + u">";
+        const size_t end = std::min(Text.find(close, i), n);
+        bodies.push_back({i, end, name == u"script"});
+        i = end;
+      }
+    }
+  }
+  return bodies;
+}
+
+// 7-bit text: every character from 128 on as its decimal numeric reference; inside a style sheet as a CSS escape
+// and inside a script as "\u" escapes of its code units, the forms those languages read.
 RawByteString EncodedBytes(StringView Text) {
   RawByteString out;
   out.reserve(Text.size());
   char digits[8];
+  const std::vector<TRawBody> bodies = RawBodies(Text);
+  size_t body = 0;
   for (size_t i = 0; i < Text.size(); ++i) {
     const Char c = Text[i];
     if (c < 128) {
       out.push_back(static_cast<char>(c));
       continue;
     }
+    while (body < bodies.size() && bodies[body].End <= i) ++body;
+    const Boolean raw = body < bodies.size() && bodies[body].Begin <= i;
+    if (raw && bodies[body].Script) {
+      const auto res = std::to_chars(digits, digits + sizeof digits, unsigned(c), 16);
+      out += "\\u";
+      out.append(4 - static_cast<size_t>(res.ptr - digits), '0');
+      for (const char* d = digits; d < res.ptr; ++d) out.push_back(static_cast<char>(std::toupper(*d)));
+      continue;
+    }
     // A surrogate pair is one character and gets one reference: a reference to either half reads back as U+FFFD.
     unsigned value = c;
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < Text.size() && Text[i + 1] >= 0xDC00 && Text[i + 1] <= 0xDFFF)
       value = 0x10000u + ((c - 0xD800u) << 10) + (Text[++i] - 0xDC00u);
+    if (raw) {
+      // A CSS escape: hex digits and the blank that ends them.
+      const auto res = std::to_chars(digits, digits + sizeof digits, value, 16);
+      out.push_back('\\');
+      for (const char* d = digits; d < res.ptr; ++d) out.push_back(static_cast<char>(std::toupper(*d)));
+      out.push_back(' ');
+      continue;
+    }
     const auto res = std::to_chars(digits, digits + sizeof digits, value);
     out += "&#";
     out.append(digits, res.ptr);
