@@ -181,7 +181,7 @@ TEST_F(InputControls, TypingIntoAnEditWritesTheValueAndFiresChange) {
   i->AddEventListener(u"change", &change);
   FForm->Show();
   ASSERT_TRUE(HtRunMainLoopUntil([&] { return i->Control()->Showing(); }, 10000));
-  // Keys go where the pointer is (no window manager gives the form the focus).
+  // Keys go where the pointer is: no window manager gives the form the focus.
   const TPoint at = i->Control()->ClientToScreen(TPoint{5, 5});
   ASSERT_EQ(std::system(("xdotool mousemove " + std::to_string(at.X) + " " + std::to_string(at.Y)).c_str()), 0);
   i->Focus();
