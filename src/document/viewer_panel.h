@@ -36,6 +36,7 @@ class TFindDialog;
 class THtDocument;
 class THtDrawingArea;
 class THtZoomGesture;
+class THtPanGesture;
 class THtImage;
 class THtInetClient;
 class THtScriptAdapter;
@@ -151,6 +152,8 @@ class THtPanel : public TWinControl {
   THtPanelGetParamEvent OnGetParam;
   TGetUrlEvent OnGetURL;
   TNotifyEvent OnScroll;
+  // Never raised: the toolkit draws the scroll bars and no style engine exists to register a scrolling style hook
+  // with, the hook that would raise it.
   TVScrollBarPaintEvent OnVScrollBarPaint;
 
   // --- Public, not published ------------------------------------------------------------------------------------
@@ -226,6 +229,10 @@ class THtPanel : public TWinControl {
   void ScrollIntoView(TElement* E);
   void ScrollIntoTop(TElement* E);
   void ScrollIntoCenter(TElement* E);
+  // The selection brought into the view (nothing for an empty selection); its middle line to the view's middle
+  // (animated, horizontally to 0).
+  void ScrollSelectionIntoView();
+  void ScrollSelectionIntoCenter();
   // The user's action on the vertical / horizontal bar: a code above, and the thumb's place for the others.
   void VScrollCode(Integer Code, Integer TrackPos);
   void HScrollCode(Integer Code, Integer TrackPos);
@@ -252,6 +259,12 @@ class THtPanel : public TWinControl {
   // zoom follows the distance from the scale at the beginning; near 100 % it snaps to 100.
   enum class TZoomGesturePhase { Begin, Change, End };
   void ZoomGesture(TZoomGesturePhase Phase, Integer Distance);
+  // A one-finger pan on a touch screen: Begin where the finger goes down, each Change and the End with the finger's
+  // client point. A pan that starts on the selection's markers extends the selection (TouchSelectionMode); one
+  // while an element is dragged or resized moves it; any other moves the view with the finger. Answers whether the
+  // panel took the step itself (False: the view followed the finger).
+  enum class TPanGesturePhase { Begin, Change, End };
+  Boolean PanGesture(TPanGesturePhase Phase, Integer X, Integer Y);
 
   // --- Popup menu, find and replace (viewer_panel_menu.cpp, viewer_panel_find.cpp) -------------------------------
   // The menu a right click or the menu key opens. Setting a menu without an OnPopup handler installs
@@ -444,6 +457,11 @@ class THtPanel : public TWinControl {
   THtElementNotifyEvent FOnShowResizeHint;
   std::unique_ptr<THtDrawingArea> FArea;
   std::unique_ptr<THtZoomGesture> FZoomGesture;
+  std::unique_ptr<THtPanGesture> FPanGesture;
+  // The finger's last point of a pan that moves the view.
+  TPoint FPanLast;
+  // The pan's own handling; False leaves the step to the view's default (following the finger).
+  Boolean DoPanGesture(TPanGesturePhase Phase, TPoint P);
   std::unique_ptr<IHtScrollBar> FHBar, FVBar;
   // The window target the document paints on: pixels of the client size kept between paints.
   std::unique_ptr<gfx::TCanvas> FTarget;
