@@ -234,7 +234,7 @@ void THtPanel::FindDialogFind(TObject* Sender) {
   if (!dialog || !FDoc) return;
   const String text = dialog->FindText();
   if (text.empty()) return;
-  if (TElement* hit = FindNextInDocument(*FDoc, text, FindOptionsOf(*dialog))) ScrollIntoView(hit);
+  if (FindNextInDocument(*FDoc, text, FindOptionsOf(*dialog))) ScrollSelectionIntoView();
   Repaint();
 }
 
@@ -248,7 +248,7 @@ void THtPanel::ReplaceDialogReplace(TObject* Sender) {
     ReplaceAllInDocument(*FDoc, text, dialog->ReplaceText(), options);
   } else {
     ReplaceSelectedHit(*FDoc, text, dialog->ReplaceText(), options);
-    if (FDoc->Selection && !FDoc->Selection->Empty()) ScrollIntoView(FDoc->Selection->RealStartElement());
+    ScrollSelectionIntoView();
   }
   UpdateScrollBars();
   Repaint();
