@@ -30,8 +30,8 @@ struct TFormatSettings {
                                u"July",    u"August",   u"September", u"October", u"November", u"December"};
   String ShortDayNames[7] = {u"Sun", u"Mon", u"Tue", u"Wed", u"Thu", u"Fri", u"Sat"};
   String LongDayNames[7] = {u"Sunday", u"Monday", u"Tuesday", u"Wednesday", u"Thursday", u"Friday", u"Saturday"};
-  // Two-digit years read as the year of the hundred years that end this many years after now (0: as written,
-  // in the first century).
+  // One- and two-digit years read as a year of the hundred years that begin this many years before this year
+  // (0: as written, in the first century).
   Word TwoDigitYearCenturyWindow = 50;
 
   // The settings of a named locale ("de_DE.UTF-8"; empty: the user's), the invariant ones when it cannot be

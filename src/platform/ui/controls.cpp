@@ -198,6 +198,9 @@ struct TWidgetSignals {
     const Integer x = static_cast<Integer>(std::lround(e->x)), y = static_cast<Integer>(std::lround(e->y));
     TShiftState shift = ShiftFromState(e->state) + c->ClickShift(button, x, y, e->time);
     shift.Include(ShiftOfButton(button));
+    // GTK turns a finger's touch into pointer events: such a press says that it came from touch.
+    GdkDevice* source = gdk_event_get_source_device(reinterpret_cast<GdkEvent*>(e));
+    if (source && gdk_device_get_source(source) == GDK_SOURCE_TOUCHSCREEN) shift.Include(ssTouch);
     ui_internal::GuardCallback([=] { c->MouseDown(button, shift, x, y); });
     return TRUE;
   }

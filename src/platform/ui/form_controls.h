@@ -45,6 +45,9 @@ HT_ENUM(TOwnerDrawStateItem, odSelected, odGrayed, odDisabled, odChecked, odFocu
         odInactive, odNoAccel, odNoFocusRect, odReserved1, odReserved2, odComboBoxEdit)
 using TOwnerDrawState = TSet<TOwnerDrawStateItem, uint32_t>;
 
+// Follows the keyboard focus through the native parts of one control (OnEnter, OnExit).
+class TFocusFollower;
+
 // 0xAARRGGBB (alpha ignored) to a control colour 0x00BBGGRR.
 constexpr TColor ARGBToControlColor(Cardinal ARGB) noexcept {
   return static_cast<TColor>(((ARGB & 0xFFu) << 16) | (ARGB & 0xFF00u) | ((ARGB >> 16) & 0xFFu));
@@ -118,15 +121,19 @@ class TEdit : public TWinControl {
   TAlignment FAlignment = taLeftJustify;
   TFormBorderStyle FBorderStyle = bsSingle;
   bool FAutoSize = true;
+  bool FSettingText = false;
+  std::unique_ptr<TFocusFollower> FFocus;
 };
 
 // ---- TNumberBox: a number with up and down steps ----
 //
 // Text is what the box shows; Value is that text read as a number ("." for the decimal point, whatever the
-// locale), held inside the limits. Numbers are shown with "." too: whole numbers in nbmInteger, up to Decimal
-// digits after the point (trailing zeros dropped) in nbmFloat, exactly Decimal digits in nbmCurrency. The limits
-// apply when MaxValue > MinValue; both are 0 at first, which sets no limit. Typed text that is not a number
-// stands until the user leaves the box or presses Enter, when it becomes the last valid value.
+// locale; "," is taken for it too when there is no "."), held inside the limits. Numbers are shown with "."
+// too: whole numbers in nbmInteger, up to Decimal digits after the point (trailing zeros dropped) in nbmFloat,
+// exactly Decimal digits in nbmCurrency. Limits: both are 0 at first, which sets none; MinValue is the lowest
+// value once it is not 0 or lies below MaxValue, and MaxValue the highest once it lies above MinValue. Typed text
+// that is not a number stands until the user leaves the box or presses Enter, when the last valid value comes
+// back.
 
 class TNumberBox : public TWinControl {
   HT_DECLARE_CLASS(TNumberBox, TWinControl)
@@ -136,7 +143,7 @@ class TNumberBox : public TWinControl {
 
   String Text() const;
   // A number is held inside the limits and shown in the mode's form; other text (an empty one included) leaves
-  // the box empty with Value 0.
+  // the box empty, and Value is then 0 held inside the limits.
   void SetText(const String& Value);
   Double Value() const;
   void SetValue(Double Value);
@@ -154,6 +161,9 @@ class TNumberBox : public TWinControl {
   void SetMaxValue(Double Value);
   // True when MaxValue > MinValue, so that Value is held between them.
   bool HasLimits() const noexcept { return FMaxValue > FMinValue; }
+  // The lowest and highest value the box takes (the limits that apply, else the range a double holds exactly).
+  Double LowestValue() const noexcept;
+  Double HighestValue() const noexcept;
   // The step of the arrow buttons and keys (default 1) and of Page Up / Page Down (default 10).
   Double SmallStep() const noexcept { return FSmallStep; }
   void SetSmallStep(Double Value);
@@ -197,6 +207,7 @@ class TNumberBox : public TWinControl {
   TAlignment FAlignment = taLeftJustify;
   TFormBorderStyle FBorderStyle = bsSingle;
   bool FSettingText = false;
+  std::unique_ptr<TFocusFollower> FFocus;
 };
 
 // ---- TDateTimePicker: a date (typed, or picked on a calendar that drops down) or a time of day ----
@@ -238,6 +249,11 @@ class TDateTimePicker : public TWinControl {
   // The value's text as the picker writes it.
   String FormatValue(TDateTime Value) const;
 
+  // As if the user typed Text into the field and pressed Enter: read with the format settings (by Kind, or as a
+  // date and time with a Format of its own); a value that changed raises OnChange. Text that does not read puts
+  // the last value back and answers False.
+  bool EnterText(const String& Text);
+
   // The calendar of a date picker (nothing for dtkTime).
   bool DroppedDown() const;
   void SetDroppedDown(bool Value);
@@ -256,7 +272,7 @@ class TDateTimePicker : public TWinControl {
   friend struct TFormControlSignals;
   TDateTime Limit(TDateTime Value) const;
   void ShowValue();
-  void CommitText();
+  bool CommitText();
   void UserSetDateTime(TDateTime Value);
   void ApplyStyle();
   void Layout();
@@ -272,8 +288,7 @@ class TDateTimePicker : public TWinControl {
   String FFormat;
   TFormatSettings FFormatSettings;
   bool FShowing = false;
-  bool FFocusInside = false;
-  unsigned FExitCheck = 0;  // idle source that looks where the focus went
+  std::unique_ptr<TFocusFollower> FFocus;
 };
 
 // ---- TComboBox: a list that drops down ----
@@ -298,7 +313,8 @@ class TComboBox : public TWinControl {
   void SetText(const String& Value);
   TComboBoxStyle Style() const noexcept { return FStyle; }
   void SetStyle(TComboBoxStyle Value);
-  // Rows the open list shows before it scrolls (default 8).
+  // Rows the open list should show before it scrolls (default 8). Kept for the caller: the desktop's drop-down
+  // menu shows as many rows as the screen holds.
   Integer DropDownCount() const noexcept { return FDropDownCount; }
   void SetDropDownCount(Integer Value);
   TBevelKind BevelKind() const noexcept { return FBevelKind; }
@@ -308,6 +324,9 @@ class TComboBox : public TWinControl {
   // Adds an item; the same as Items().Add.
   void AddItem(const String& Item);
   void Clear();
+  // Chooses the item as the user does in the open list: the user's events follow (an index out of range does
+  // nothing).
+  void PickItem(Integer Index);
 
   void SetFocus() override;
   bool Focused() const override;
@@ -322,7 +341,7 @@ class TComboBox : public TWinControl {
 
  private:
   friend struct TFormControlSignals;
-  void Rebuild();
+  void MakeWidget();
   void FillWidget();
   void ApplyStyle();
   void UserChanged();
@@ -333,8 +352,7 @@ class TComboBox : public TWinControl {
   Integer FDropDownCount = 8;
   TBevelKind FBevelKind = bkNone;
   Integer FQuiet = 0;  // changes made by code, not to be reported
-  bool FFocusInside = false;
-  unsigned FExitCheck = 0;
+  std::unique_ptr<TFocusFollower> FFocus;
 };
 
 // ---- TListBox: a list of items drawn by the control or by its owner ----
@@ -411,6 +429,9 @@ class TListBox : public TWinControl {
   void SetBevelKind(TBevelKind Value);
   // Forgets every measured height (the items are measured again before they are next needed) and repaints.
   void RecreateWnd();
+  // Chooses the item as a click on it does (Shift and Ctrl as with the click): OnClick follows (an index out of
+  // range does nothing).
+  void PickItem(Integer Index, TShiftState Shift = TShiftState());
 
   // The user chose an item (a click, or a key that moved the choice).
   TNotifyEvent OnClick, OnDblClick;
@@ -435,6 +456,7 @@ class TListBox : public TWinControl {
   void ItemsChanged();
   void EnsureHeights();
   void UpdateScrollBar();
+  void ScheduleLayout();
   Integer Border() const;
   TRect ItemsArea() const;
   void ScrollTo(Integer Y);
@@ -449,6 +471,7 @@ class TListBox : public TWinControl {
   Integer FMeasuredWidth = -1;
   TListBoxStyle FStyle = lbStandard;
   Integer FItemHeight = 16;
+  bool FItemHeightSet = false;  // set by the caller, no longer following the font
   Integer FItemIndex = -1;
   Integer FAnchor = -1;
   bool FMultiSelect = false;
@@ -456,6 +479,7 @@ class TListBox : public TWinControl {
   TFormBorderStyle FBorderStyle = bsSingle;
   TBevelKind FBevelKind = bkNone;
   bool FMeasuring = false;
+  unsigned FLayoutIdle = 0;  // idle source that measures and places the scroll bar
 };
 
 // ---- TMemo: several lines of text ----
@@ -519,6 +543,8 @@ class TMemo : public TWinControl {
   TFormBorderStyle FBorderStyle = bsSingle;
   bool FWantTabs = false;
   bool FLimiting = false;
+  bool FSettingText = false;
+  std::unique_ptr<TFocusFollower> FFocus;
 };
 
 }  // namespace ht
