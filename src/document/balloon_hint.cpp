@@ -17,8 +17,9 @@ HT_DEFINE_CLASS(THtBalloonHint)
 
 namespace {
 
-// The hint's own rule: a margin around the text, which never wraps.
-constexpr const char16_t* kHintStyle = u".hint {margin: 8 8; white-space: nowrap}";
+// The hint's own rule (the CSS reader takes the stray colon after the class as nothing): a margin around the
+// text, which never wraps.
+constexpr const char16_t* kHintStyle = u".hint: {margin: 8 8; white-space: nowrap}";
 
 uint32_t OpaqueFromWinColor(Integer C) {
   return 0xFF000000u | (static_cast<uint32_t>(C & 0xFF) << 16) | (static_cast<uint32_t>(C) & 0xFF00u) |

@@ -218,5 +218,23 @@ TEST_F(BalloonHint, SizesTheWindowForItsDocumentStemAndImageColumn) {
   EXPECT_EQ(hint.fHintWindow, &window);
 }
 
+TEST_F(BalloonHint, TheHintsOwnRuleKeepsTheTextOnOneLineWithinItsMargins) {
+  // Laid out for no width at all, text would break at every space but for the rule's nowrap.
+  THtBalloonHint hint;
+  TCustomHintWindow window(&hint);
+  hint.Description = u"one";
+  hint.SetHintSize(&window);
+  const Integer oneHeight = window.Height(), oneWidth = window.Width();
+  hint.Description = u"one two three four five six";
+  hint.SetHintSize(&window);
+  EXPECT_EQ(window.Height(), oneHeight);
+  EXPECT_GT(window.Width(), oneWidth * 3);
+  // The extra styles come after the rule and win over it.
+  hint.Styles().SetText(u".hint {white-space: normal}");
+  hint.Description = u"one two three four five six ";
+  hint.SetHintSize(&window);
+  EXPECT_GT(window.Height(), oneHeight * 2);
+}
+
 }  // namespace
 }  // namespace ht

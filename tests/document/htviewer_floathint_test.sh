@@ -16,7 +16,9 @@ xdotool mousemove 700 500
 pid=$!
 for _ in $(seq 50); do grep -q '^ready' "$work/log" && break; sleep 0.1; done
 grep -q '^ready' "$work/log" || fail "htviewer did not show"
-main=$(xdotool search --sync --onlyvisible --pid $pid --name htviewer | head -1)
+main=
+for _ in $(seq 50); do main=$(xdotool search --onlyvisible --pid $pid --name htviewer 2>/dev/null | head -1); [ -n "$main" ] && break; sleep 0.1; done
+[ -n "$main" ] || fail "no htviewer window"
 # The popups of the process other than the main window, mapped ones only.
 popups() {
   for w in $(xwininfo -root -children | grep '"htviewer"' | awk '{print $1}'); do
