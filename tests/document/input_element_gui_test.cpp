@@ -3,6 +3,7 @@
 // element, and typing into an edit that writes "value" and fires "change".
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -139,6 +140,25 @@ TEST_F(InputControls, AControlOnePixelOffIsNotMovedButTwoPixelsOffIs) {
   }
 }
 
+TEST_F(InputControls, ZoomedTheControlIsPlacedInDevicePixelsAndTheBoxKeepsDocumentPixels) {
+  THtPanel* p = Panel(u"<body style='margin:10px'><input id=t style='border: 0; padding: 0'></body>");
+  TInputElement* i = Input(p, u"t");
+  ASSERT_TRUE(i && i->Control());
+  p->SetScale(150);
+  p->Doc()->Recalc();
+  p->PaintTo(nullptr, TRect{});
+  ASSERT_FLOAT_EQ(p->Doc()->Surface->ScaleFactor(), 1.5f);
+  const TRect target = Target(i);
+  EXPECT_EQ(i->Control()->Left(), target.Left);
+  EXPECT_EQ(i->Control()->Top(), target.Top);
+  EXPECT_EQ(i->Control()->Width(), target.Right - target.Left);
+  EXPECT_EQ(i->Control()->Width(), 225);  // 150 document pixels
+  Integer w = 0, h = 0;
+  Boolean ratio = false;
+  ASSERT_TRUE(i->HasIntrinsicSize(w, h, ratio));
+  EXPECT_EQ(h, static_cast<Integer>(std::nearbyint(i->Control()->Height() / 1.5)));
+}
+
 TEST_F(InputControls, AControlIsHiddenWithItsElement) {
   THtPanel* p = Panel(u"<body><div id=box><input id=t></div></body>");
   TInputElement* i = Input(p, u"t");
@@ -161,6 +181,9 @@ TEST_F(InputControls, TypingIntoAnEditWritesTheValueAndFiresChange) {
   i->AddEventListener(u"change", &change);
   FForm->Show();
   ASSERT_TRUE(HtRunMainLoopUntil([&] { return i->Control()->Showing(); }, 10000));
+  // Keys go where the pointer is: no window manager gives the form the focus.
+  const TPoint at = i->Control()->ClientToScreen(TPoint{5, 5});
+  ASSERT_EQ(std::system(("xdotool mousemove " + std::to_string(at.X) + " " + std::to_string(at.Y)).c_str()), 0);
   i->Focus();
   ASSERT_TRUE(HtRunMainLoopUntil([&] { return i->Focused(); }, 10000));
   ASSERT_EQ(std::system("xdotool type --delay 20 abc"), 0);
