@@ -234,7 +234,9 @@ Boolean TInputElement::HasIntrinsicSize(Integer& Width, Integer& Height, Boolean
   TElementStyle* s = Style();
   const auto textHeight = [&]() -> Integer {
     if (FControl) {
-      const Single scale = FSurfaceScale > 0 ? FSurfaceScale : 1;
+      // The control is in device pixels: the box takes its height back in document pixels.
+      const THtCanvas* surface = Document ? Document->Surface.get() : nullptr;
+      const Single scale = surface && surface->ScaleFactor() > 0 ? surface->ScaleFactor() : 1;
       Integer h = RoundWhole(FControl->Height() / scale);
       if (s && s->BorderPresent()) h += 4;
       return h;

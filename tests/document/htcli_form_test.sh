@@ -2,16 +2,34 @@
 # htcli form on the hand-made fixtures of tests/data/forms, without a host: radio groups across the document (also
 # under a name holding a quote and a bracket) with their change events, a check box toggled by a click, values set
 # and inputs disabled, and the rows printed for every input.
-# Usage: htcli_form_test.sh HTCLI DATA_DIR
+# With "display" as third argument: the same file with --gtk in the viewer control on the display, where the text
+# inputs get their controls.
+# Usage: htcli_form_test.sh HTCLI DATA_DIR [display]
 set -euo pipefail
 htcli=$1
 data=$2
+mode=${3:-headless}
 fail() { echo "FAIL: $*" >&2; exit 1; }
 # The change events and the rows (the pointer's other events are htcli mouse's business).
 run() { "$htcli" form "$@" | grep -E '^(event change |input)' || true; }
 
 out=$(run "$data/inputs.html" click:r3 click:agree click:q2 value:name:Bob disable:mail)
 diff <(echo "$out") "$data/inputs-clicks.expected" >&2 || fail "clicks, value and disable"
+
+if [ "$mode" = display ]; then
+  out=$("$htcli" form "$data/inputs.html" --gtk type:name:Bob click:r2 | grep -E '^(event change |input)' || true)
+  for kind in name:edit mail:edit pw:edit count:number day:datetime at:datetime agree:- go:-; do
+    echo "$out" | grep -q "^input#${kind%%:*} .* control=${kind#*:}" || fail "control of ${kind%%:*}: $out"
+  done
+  echo "$out" | grep -q '^input#name .* value="Bob" .* visible=1' || fail "typed value: $out"
+  echo "$out" | grep -qx 'event change input#r2' || fail "radio change under --gtk: $out"
+  # Where the controls are real widgets (taller than a pixel), typing fires "change".
+  if ! echo "$out" | grep -Eq '^input#name .* ch=[01] '; then
+    echo "$out" | grep -qx 'event change input#name' || fail "typing fires change: $out"
+  fi
+  echo ok
+  exit 0
+fi
 
 # Nothing done: the rows as parsed; the required input is invalid while it is empty.
 out=$(run "$data/inputs.html")

@@ -3,6 +3,7 @@
 // element, and typing into an edit that writes "value" and fires "change".
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -137,6 +138,25 @@ TEST_F(InputControls, AControlOnePixelOffIsNotMovedButTwoPixelsOffIs) {
       EXPECT_EQ(c->Width(), target.Right - target.Left + k.DW);
     }
   }
+}
+
+TEST_F(InputControls, ZoomedTheControlIsPlacedInDevicePixelsAndTheBoxKeepsDocumentPixels) {
+  THtPanel* p = Panel(u"<body style='margin:10px'><input id=t style='border: 0; padding: 0'></body>");
+  TInputElement* i = Input(p, u"t");
+  ASSERT_TRUE(i && i->Control());
+  p->SetScale(150);
+  p->Doc()->Recalc();
+  p->PaintTo(nullptr, TRect{});
+  ASSERT_FLOAT_EQ(p->Doc()->Surface->ScaleFactor(), 1.5f);
+  const TRect target = Target(i);
+  EXPECT_EQ(i->Control()->Left(), target.Left);
+  EXPECT_EQ(i->Control()->Top(), target.Top);
+  EXPECT_EQ(i->Control()->Width(), target.Right - target.Left);
+  EXPECT_EQ(i->Control()->Width(), 225);  // 150 document pixels
+  Integer w = 0, h = 0;
+  Boolean ratio = false;
+  ASSERT_TRUE(i->HasIntrinsicSize(w, h, ratio));
+  EXPECT_EQ(h, static_cast<Integer>(std::nearbyint(i->Control()->Height() / 1.5)));
 }
 
 TEST_F(InputControls, AControlIsHiddenWithItsElement) {
