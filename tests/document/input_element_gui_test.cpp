@@ -161,6 +161,9 @@ TEST_F(InputControls, TypingIntoAnEditWritesTheValueAndFiresChange) {
   i->AddEventListener(u"change", &change);
   FForm->Show();
   ASSERT_TRUE(HtRunMainLoopUntil([&] { return i->Control()->Showing(); }, 10000));
+  // Keys go where the pointer is: no window manager gives the form the focus.
+  const TPoint at = i->Control()->ClientToScreen(TPoint{5, 5});
+  ASSERT_EQ(std::system(("xdotool mousemove " + std::to_string(at.X) + " " + std::to_string(at.Y)).c_str()), 0);
   i->Focus();
   ASSERT_TRUE(HtRunMainLoopUntil([&] { return i->Focused(); }, 10000));
   ASSERT_EQ(std::system("xdotool type --delay 20 abc"), 0);
