@@ -2,6 +2,9 @@
 // a line that never wraps) must still get a window that fits its monitor.
 #include <gtest/gtest.h>
 
+#include "canvas/test_canvas.h"
+#include "document/balloon_hint.h"
+#include "document/document.h"
 #include "document/float_window.h"
 
 namespace ht {
@@ -31,6 +34,37 @@ TEST(FitFloatWindowReview, ContentWiderThanTheMonitorGetsAWindowNoWiderThanTheMo
     EXPECT_LE(width, 1280) << c.ContentWidth;
     EXPECT_GE(b.Bounds.Left, 0) << c.ContentWidth;
   }
+}
+
+// A balloon hint lays its text out on one line: a huge description must still give a window, and a picture,
+// of a size the desktop can make.
+TEST(BalloonHintReview, AHugeDescriptionGivesAWindowTheDesktopCanMake) {
+  const THtCanvasClass saved = HtDefaultCanvasClass;
+  HtDefaultCanvasClass = THtTestCanvas::ClassRef();
+  {
+    THtBalloonHint hint;
+    TCustomHintWindow window(&hint);
+    struct TCase {
+      const char* Name;
+      String Description;
+    } cases[] = {
+        {"one long line", String(200000, u'x')},
+        {"many lines", [] {
+           String s;
+           for (int i = 0; i < 20000; ++i) s += u"x<br>";
+           return s;
+         }()},
+    };
+    for (const TCase& c : cases) {
+      hint.Description = c.Description;
+      hint.SetHintSize(&window);
+      EXPECT_GT(window.Width(), 0) << c.Name;
+      EXPECT_LE(window.Width(), 32767) << c.Name;
+      EXPECT_GT(window.Height(), 0) << c.Name;
+      EXPECT_LE(window.Height(), 32767) << c.Name;
+    }
+  }
+  HtDefaultCanvasClass = saved;
 }
 
 }  // namespace
