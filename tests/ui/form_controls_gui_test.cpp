@@ -183,6 +183,33 @@ TEST_F(FormControlsGui, TypingIntoAnEditUpdatesTextAndRaisesOnChange) {
   EXPECT_EQ(edit->Text(), u"abc");
 }
 
+TEST_F(FormControlsGui, ThePointerOverAControlReachesOnMouseMoveOnceInTheControlsPixels) {
+  auto* edit = Make<TEdit>(40, 30, 200, 28);
+  auto* memo = Make<TMemo>(40, 80, 200, 80);
+  std::vector<std::pair<TObject*, TPoint>> moves;
+  for (TWinControl* c : {static_cast<TWinControl*>(edit), static_cast<TWinControl*>(memo)})
+    c->OnMouseMove = [&](TObject* sender, TShiftState, Integer x, Integer y) { moves.push_back({sender, {x, y}}); };
+  ASSERT_TRUE(Placed(edit));
+  ASSERT_TRUE(Placed(memo));
+  // The pointer may rest where the form appeared: the desktop's first move over a new window goes to the window
+  // itself, so the pointer crosses the form first.
+  PointAt(FForm.get(), 5, 5);
+  Settle();
+  PointAt(edit, 50, 12);
+  ASSERT_TRUE(Wait([&] { return !moves.empty() && moves.back().second.X == 50; }));
+  moves.clear();
+  PointAt(edit, 61, 14);
+  PointAt(memo, 70, 40);
+  ASSERT_TRUE(Wait([&] { return !moves.empty() && moves.back().first == memo; }));
+  Settle();
+  ASSERT_EQ(moves.size(), 2u);
+  EXPECT_EQ(moves[0].first, edit);
+  EXPECT_EQ(moves[0].second.X, 61);
+  EXPECT_EQ(moves[0].second.Y, 14);
+  EXPECT_EQ(moves[1].second.X, 70);
+  EXPECT_EQ(moves[1].second.Y, 40);
+}
+
 TEST_F(FormControlsGui, AReadOnlyOrDisabledEditTakesNoTyping) {
   auto* edit = Make<TEdit>(20, 20, 200, 28);
   auto* other = Make<TEdit>(20, 60, 200, 28);

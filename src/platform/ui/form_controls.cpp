@@ -319,6 +319,11 @@ struct TFormControlSignals {
   static void WatchMotion(TWinControl* c, GtkWidget* part) {
     gtk_widget_add_events(part, GDK_POINTER_MOTION_MASK);
     g_signal_connect(part, "motion-notify-event", G_CALLBACK(Motion), c);
+    // Reported once: the move goes no further up to the control's own window, which would report it again in the
+    // part's coordinates.
+    g_signal_connect_after(part, "motion-notify-event",
+                           G_CALLBACK(+[](GtkWidget*, GdkEventMotion*, gpointer) -> gboolean { return TRUE; }),
+                           nullptr);
   }
 
   static void EditChanged(GtkEditable*, gpointer p) {
