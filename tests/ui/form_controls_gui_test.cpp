@@ -191,12 +191,16 @@ TEST_F(FormControlsGui, ThePointerOverAControlReachesOnMouseMoveOnceInTheControl
     c->OnMouseMove = [&](TObject* sender, TShiftState, Integer x, Integer y) { moves.push_back({sender, {x, y}}); };
   ASSERT_TRUE(Placed(edit));
   ASSERT_TRUE(Placed(memo));
-  // The pointer may rest where the form appeared: the desktop's first move over a new window goes to the window
-  // itself, so the pointer crosses the form first.
-  PointAt(FForm.get(), 5, 5);
-  Settle();
-  PointAt(edit, 50, 12);
-  ASSERT_TRUE(Wait([&] { return !moves.empty() && moves.back().second.X == 50; }));
+  // A new window that appears under a resting pointer may see the first move as its own: the pointer comes in
+  // from the form's corner until the edit reports it.
+  bool arrived = false;
+  for (Integer attempt = 0; attempt < 5 && !arrived; ++attempt) {
+    PointAt(FForm.get(), 5 + attempt, 5);
+    Settle();
+    PointAt(edit, 50, 12);
+    arrived = HtRunMainLoopUntil([&] { return !moves.empty() && moves.back().second.X == 50; }, 2000);
+  }
+  ASSERT_TRUE(arrived);
   moves.clear();
   PointAt(edit, 61, 14);
   PointAt(memo, 70, 40);

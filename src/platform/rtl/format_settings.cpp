@@ -635,6 +635,7 @@ const TFormatSettings& FormatSettings() {
 }
 
 String FormatDateTime(StringView Format, TDateTime Value, const TFormatSettings& Settings) {
+  if (!std::isfinite(Value)) Value = 0;
   TWriter w{Settings, 0, 0, 0, 0, 0, 0, 0, 1, Value, String()};
   DecodeDate(Value, w.Year, w.Month, w.Day);
   DecodeTime(Value, w.Hour, w.Min, w.Sec, w.MSec);
