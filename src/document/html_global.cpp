@@ -11,6 +11,7 @@
 #include "document/document.h"
 #include "document/file_access.h"
 #include "document/image_loader.h"
+#include "document/named_image_sources.h"
 #include "layout/layout_startup.h"
 #include "layout/text_element.h"
 #include "platform/rtl/case_mapping.h"
@@ -245,6 +246,8 @@ void HtGlobalStartup() {
     gModule.store(module.release(), std::memory_order_release);
     (void)ElementClasses();
     GetHtGlobal()->RegisterVirtualImageSource(u"_resource", std::make_unique<THtVirtualImageRes>());
+    // The viewer's sources come with every shared object, so that one made anew still serves them.
+    RegisterViewerImageSources();
   });
 }
 

@@ -155,7 +155,7 @@ void RegisterElementClass(const String& Tag, THtNodeClass NodeClass);
 void InitElementClasses(TElementClasses& Registry);
 
 // Start-up and shut-down of the shared object and its companions (counted): the two style-sheet caches, the tag
-// registry, the shared object with its "_resource" source; the last shut-down drops them and the host's list of
+// registry, the shared object with its "_resource" source and the viewer's (named_image_sources.h); the last shut-down drops them and the host's list of
 // form methods.
 void HtGlobalStartup();
 void HtGlobalShutdown();

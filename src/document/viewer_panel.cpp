@@ -15,15 +15,16 @@
 #include "document/clipboard.h"
 #include "document/document.h"
 #include "document/document_companions.h"
+#include "document/window_utilities.h"
 #include "markup/html_parser.h"
 #include "platform/gfx/draw_target.h"
-#include "platform/gfx/fonts.h"
 #include "platform/rtl/code_pages.h"
 #include "platform/rtl/embedded_resources.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/string_list.h"
 #include "platform/rtl/strings.h"
 #include "platform/rtl/unicode.h"
+#include "platform/ui/pan_gesture.h"
 #include "platform/ui/system_info.h"
 #include "platform/ui/viewer_window.h"
 #include "base/files.h"
@@ -76,13 +77,6 @@ Boolean StartsWithText(const String& S, StringView Prefix) {
   return true;
 }
 
-// Whether the family is drawn from an outline font of its own or of a family the font configuration puts in its
-// place with the same metrics: the platform's test for a TrueType family.
-Boolean IsTrueTypeFont(const String& FontName) {
-  if (FontName.empty()) return false;
-  return gfx::MatchFont(Utf16ToUtf8(FontName), false, false).Found;
-}
-
 }  // namespace
 
 // ---- Construction and destruction -----------------------------------------------------------------------------
@@ -117,6 +111,10 @@ THtPanel::THtPanel(TComponent* AOwner) : TWinControl(AOwner) {
     ZoomGesture(Phase == 0 ? TZoomGesturePhase::Begin : Phase == 1 ? TZoomGesturePhase::Change : TZoomGesturePhase::End,
                 Distance);
   });
+  FPanGesture = std::make_unique<THtPanGesture>(*this, [this](Integer Phase, Integer X, Integer Y) {
+    PanGesture(Phase == 0 ? TPanGesturePhase::Begin : Phase == 1 ? TPanGesturePhase::Change : TPanGesturePhase::End,
+               X, Y);
+  });
   FHBar = HtCreateControlScrollBar(*this, sbHorizontal);
   FVBar = HtCreateControlScrollBar(*this, sbVertical);
   FHBar->OnChange = [this](IHtScrollBar* Bar) { Scroll(Bar->Position() - OffsetX, 0, false); };
@@ -136,7 +134,9 @@ THtPanel::THtPanel(TComponent* AOwner) : TWinControl(AOwner) {
   if (!Designing() && !(owner && owner->ComponentState().Contains(csLoading))) Loaded();
   // 7.
   CurrentDPI = 96 * FArea->ScaleFactor();
-  HtFloatHint = nullptr;
+  HtFloatHint = new THtFloatWindow(this);
+  HtFloatHint->SetBackgroundImageLoading(false);
+  HtFloatHint->SetWebLoading(false);
   ScaleMin = 10.0f;
   ScaleMax = 1000.0f;
 }
@@ -165,6 +165,7 @@ THtPanel::~THtPanel() {
   FHBar.reset();
   FVBar.reset();
   FZoomGesture.reset();
+  FPanGesture.reset();
   FArea.reset();
   FTarget.reset();
 }
@@ -230,6 +231,7 @@ void THtPanel::HTMLChanged() {
   fUrlClickList.clear();
   FHintStr = Hint();
   HintElement = nullptr;
+  fPopupMenuOrigin = 0;
   {
     std::unique_ptr<THtDocument> old = std::move(FDoc);
     old.reset();
@@ -284,6 +286,8 @@ void THtPanel::HTMLChanged() {
   // 17.
   UpdateScrollBars();
   FDoc->OnSizeChanged = [this](TObject* Sender) { DocumentSizeChanged(Sender); };
+  // 18.
+  InstallPopupMenuHandler();
   wait.Done();
 }
 
@@ -535,6 +539,7 @@ void THtPanel::ChangeScale(Integer M, Integer D) {
 void THtPanel::NotifyDocumentChanged() {
   fUrlClickList.clear();
   HintElement = nullptr;
+  fPopupMenuOrigin = 0;
 }
 
 // ---- Clipboard and printing -----------------------------------------------------------------------------------

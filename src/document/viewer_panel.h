@@ -20,6 +20,7 @@
 
 #include "base/base64.h"
 #include "document/document.h"
+#include "document/float_window.h"
 #include "document/html_global.h"
 #include "document/viewer_panel_client.h"
 #include "markup/html_parser.h"
@@ -32,12 +33,16 @@ namespace ht {
 class TAbstractAnimation;
 class TCustomImageList;
 class TElement;
+class TFindDialog;
 class THtDocument;
 class THtDrawingArea;
 class THtZoomGesture;
+class THtPanGesture;
 class THtImage;
 class THtInetClient;
 class THtScriptAdapter;
+class TPopupMenu;
+class TReplaceDialog;
 class TStringList;
 struct TViewerRequestContext;
 namespace gfx {
@@ -148,6 +153,8 @@ class THtPanel : public TWinControl {
   THtPanelGetParamEvent OnGetParam;
   TGetUrlEvent OnGetURL;
   TNotifyEvent OnScroll;
+  // Never raised: the toolkit draws the scroll bars and no style engine exists to register a scrolling style hook
+  // with, the hook that would raise it.
   TVScrollBarPaintEvent OnVScrollBarPaint;
 
   // --- Public, not published ------------------------------------------------------------------------------------
@@ -167,8 +174,8 @@ class THtPanel : public TWinControl {
   // The client area without the visible scroll bars.
   TRect ClientRect() const override;
 
-  // The element hint window; made by the floating-window module (none until then).
-  TObject* HtFloatHint = nullptr;
+  // The element hint window ("floathint"), owned by the panel.
+  THtFloatWindow* HtFloatHint = nullptr;
   Integer OffsetX = 0, OffsetY = 0;
   THtDocumentClass DocumentClass;
   Integer CurrentDPI = 96;
@@ -223,6 +230,10 @@ class THtPanel : public TWinControl {
   void ScrollIntoView(TElement* E);
   void ScrollIntoTop(TElement* E);
   void ScrollIntoCenter(TElement* E);
+  // The selection brought into the view (nothing for an empty selection); its middle line to the view's middle
+  // (animated, horizontally to 0).
+  void ScrollSelectionIntoView();
+  void ScrollSelectionIntoCenter();
   // The user's action on the vertical / horizontal bar: a code above, and the thumb's place for the others.
   void VScrollCode(Integer Code, Integer TrackPos);
   void HScrollCode(Integer Code, Integer TrackPos);
@@ -249,6 +260,29 @@ class THtPanel : public TWinControl {
   // zoom follows the distance from the scale at the beginning; near 100 % it snaps to 100.
   enum class TZoomGesturePhase { Begin, Change, End };
   void ZoomGesture(TZoomGesturePhase Phase, Integer Distance);
+  // A one-finger pan on a touch screen: Begin where the finger goes down, each Change and the End with the finger's
+  // client point. A pan that starts on the selection's markers extends the selection (TouchSelectionMode); one
+  // while an element is dragged or resized moves it; any other moves the view with the finger. Answers whether the
+  // panel took the step itself (False: the view followed the finger).
+  enum class TPanGesturePhase { Begin, Change, End };
+  Boolean PanGesture(TPanGesturePhase Phase, Integer X, Integer Y);
+
+  // --- Popup menu, find and replace (viewer_panel_menu.cpp, viewer_panel_find.cpp) -------------------------------
+  // The menu a right click or the menu key opens. Setting a menu without an OnPopup handler installs
+  // PopupMenuPopup, which adds the items the document describes for the clicked element.
+  TPopupMenu* PopupMenu() const { return FPopupMenu; }
+  void SetPopupMenu(TPopupMenu* Value);
+  // Opens the popup menu at a client point (nothing without a menu).
+  void ContextPopup(TPoint ClientPos);
+  void PopupMenuPopup(TObject* Sender);
+  void PopupItemClick(TObject* Sender);
+  // The element the last popup was opened over; nil once it is gone.
+  TElement* PopupMenuOrigin() const;
+  // Shows the find or the replace dialog, modeless; nil means the panel's own, made on first use.
+  void FindDialog(TFindDialog* ADialog = nullptr);
+  void ReplaceDialog(TReplaceDialog* ADialog = nullptr);
+  void FindDialogFind(TObject* Sender);
+  void ReplaceDialogReplace(TObject* Sender);
 
   // --- Virtual operations added by the class, in slot order -----------------------------------------------------
   virtual void SetScale(Integer Value);
@@ -281,6 +315,13 @@ class THtPanel : public TWinControl {
   virtual void LoadFromString(const String& s, THtmlEncoding AEncoding = heDefault, Integer ACodePage = 0);
   virtual void LoadfromResource(const String& AResourceName, THtmlEncoding AEncoding = heDefault);
 
+  // The element hint window (float_window_panel.cpp): shows Template for AElement at the pointer (500 x 500 at
+  // most), hides it, or shows an element's "floathint" (200 x 200, no animation).
+  void ShowFloatHint(TElement* AElement, const String& Template, THtFloatWindowAnimation Animation);
+  void HideFloatHint();
+  void ShowElementFloatHint(TElement* AElement);
+  Boolean FloatHintShowing() const;
+
   // The image callbacks that are not virtual.
   THtBytes DoGetImage(THtDocument* Sender, const String& Url, TElement* Element);
   THtBytes DefaultGetImage(THtDocument* Sender, const String& Url, TElement* Element);
@@ -304,6 +345,9 @@ class THtPanel : public TWinControl {
   void FontChanged() override;
   void ColorChanged() override;
   bool HintShow(String& HintStr) override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+  // The menu key and Shift+F10 open the popup menu: True when the key was taken.
+  Boolean PopupMenuKey(Word Key, TShiftState Shift);
 
   // Document wiring that raises the panel's own events.
   void DoTableColumnMoved(TElement* Table, Integer OldIndex, Integer NewIndex);
@@ -354,6 +398,15 @@ class THtPanel : public TWinControl {
   // Tick count of the last double click: a click soon after it is a triple click.
   Int64 DoubleClickTime = 0;
   Integer fZoomStartDistance = 0, fZoomStartScale = 100;
+  // The popup menu and the dialogs; the origin as a handle of the document's, which stops resolving when the
+  // element goes. Handlers given to the menu and the dialogs hold FAlive weakly: they outlive the panel.
+  TPopupMenu* FPopupMenu = nullptr;
+  TNotifyEvent fPopupMenuSave;
+  uint64_t fPopupMenuOrigin = 0;
+  TFindDialog* fFindDialog = nullptr;
+  TReplaceDialog* fReplaceDialog = nullptr;
+  std::shared_ptr<Boolean> FAlive = std::make_shared<Boolean>(true);
+  void InstallPopupMenuHandler();
 
  private:
   void DrawClient(void* Context, const TRect& Clip);
@@ -412,6 +465,11 @@ class THtPanel : public TWinControl {
   THtElementNotifyEvent FOnShowResizeHint;
   std::unique_ptr<THtDrawingArea> FArea;
   std::unique_ptr<THtZoomGesture> FZoomGesture;
+  std::unique_ptr<THtPanGesture> FPanGesture;
+  // The finger's last point of a pan that moves the view.
+  TPoint FPanLast;
+  // The pan's own handling; False leaves the step to the view's default (following the finger).
+  Boolean DoPanGesture(TPanGesturePhase Phase, TPoint P);
   std::unique_ptr<IHtScrollBar> FHBar, FVBar;
   // The window target the document paints on: pixels of the client size kept between paints.
   std::unique_ptr<gfx::TCanvas> FTarget;

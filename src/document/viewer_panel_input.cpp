@@ -39,6 +39,8 @@ void THtPanel::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Inte
   FHintStr.clear();
   if (AllowFocus && CanFocus()) SetFocus();
   if (!FDoc) return;
+  // A finger that went down on the selection's marker: the pan has delivered its press already.
+  if (fIsTouchClick && TouchSelectionMode) return;
   {
     // The document stays alive while it handles the press, whatever its handlers do to the HTML.
     TFlagScope inEvent(FInDocEvent);
@@ -49,6 +51,8 @@ void THtPanel::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Inte
 
 void THtPanel::MouseMove(TShiftState Shift, Integer X, Integer Y) {
   TWinControl::MouseMove(Shift, X, Y);
+  // An element hint outlives its element only until the pointer moves on.
+  if (!HintElement && FloatHintShowing()) HideFloatHint();
   if (!FDoc) return;
   if (fIsTouchClick) Shift.Include(ssTouch);
   FDoc->TouchEnabled = FTouchEnabled && fIsTouchClick;
@@ -66,9 +70,10 @@ void THtPanel::MouseMove(TShiftState Shift, Integer X, Integer Y) {
     }
   }
   if (!FDoc) return;
-  // Dragging with the left button scrolls the view; the release after it is no click.
-  if (TouchScroll && !FDoc->DragElement && !FDoc->SizingElement && leftDown && !Shift.Contains(ssShift) &&
-      !Shift.Contains(ssCtrl)) {
+  // Dragging with the left button scrolls the view; the release after it is no click. A finger's drag on a touch
+  // screen is the pan gesture's, which moves the view itself.
+  if (TouchScroll && !(fIsTouchClick && FTouchEnabled) && !FDoc->DragElement && !FDoc->SizingElement && leftDown &&
+      !Shift.Contains(ssShift) && !Shift.Contains(ssCtrl)) {
     if (X != MouseDownPos.X || Y != MouseDownPos.Y) {
       Scroll(static_cast<Single>(MouseDownPos.X - X), static_cast<Single>(MouseDownPos.Y - Y), true);
       fTouchScrolled = true;
@@ -160,6 +165,7 @@ void THtPanel::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Intege
     }
   }
   if (FHTMLChanged) HTMLChanged();
+  if (Button == mbRight) ContextPopup(TPoint{X, Y});
 }
 
 void THtPanel::MouseLeave() {
@@ -171,6 +177,7 @@ void THtPanel::MouseLeave() {
     }
     if (FHTMLChanged) HTMLChanged();
   }
+  if (FloatHintShowing()) HideFloatHint();
   HintElement = nullptr;
 }
 
@@ -230,11 +237,76 @@ void THtPanel::ZoomGesture(TZoomGesturePhase Phase, Integer Distance) {
   if (Phase == TZoomGesturePhase::End) fZoomStartDistance = 0;
 }
 
+Boolean THtPanel::PanGesture(TPanGesturePhase Phase, Integer X, Integer Y) {
+  if (!FDoc) return false;
+  // The point under the finger's tip, a little above where the touch is centred.
+  const TPoint P{X, Y - 3};
+  Boolean handled;
+  {
+    // The document stays alive while it handles the pan, whatever its handlers do to the HTML.
+    TFlagScope inEvent(FInDocEvent);
+    handled = DoPanGesture(Phase, P);
+  }
+  if (FHTMLChanged) {
+    HTMLChanged();
+    return handled;
+  }
+  // A finger that moved made no click, whoever took the move: the release after it raises none.
+  if (Phase != TPanGesturePhase::Begin && (P.X != FPanLast.X || P.Y != FPanLast.Y)) fTouchScrolled = true;
+  // Not taken: the view follows the finger.
+  if (!handled && Phase != TPanGesturePhase::Begin && FDoc)
+    Scroll(static_cast<Single>(FPanLast.X - P.X), static_cast<Single>(FPanLast.Y - P.Y), true);
+  FPanLast = P;
+  return handled;
+}
+
+Boolean THtPanel::DoPanGesture(TPanGesturePhase Phase, TPoint P) {
+  // A pan is a finger's: touch markers count.
+  FDoc->TouchEnabled = FTouchEnabled;
+  TDocSelection* sel = FDoc->Selection.get();
+  const Boolean noSelection = !sel || sel->Empty();
+  if (Phase != TPanGesturePhase::End && noSelection && !TouchSelectionMode) return false;
+  if (Phase == TPanGesturePhase::End && TouchSelectionMode) {
+    FDoc->OnMouseDown(P.X, P.Y, false, TShiftState());
+    TouchSelectionMode = false;
+    return true;
+  }
+  if (Phase == TPanGesturePhase::Begin) {
+    TouchSelectionMode = false;
+    const Double S = FDoc->Surface && FDoc->Surface->ScaleFactor() > 0 ? FDoc->Surface->ScaleFactor() : 1.0;
+    const Integer x = static_cast<Integer>(RoundHalfAway(P.X / S)) - FDoc->DocOffsetX();
+    const Integer y = static_cast<Integer>(RoundHalfAway(P.Y / S)) - FDoc->DocOffsetY();
+    Boolean left = false;
+    if (sel && sel->AtPoint(x, y, left)) {
+      // On a marker: the finger moves that end of the selection.
+      TouchSelectionMode = true;
+      FDoc->OnMouseDown(P.X, P.Y, true, TShiftState{ssLeft});
+      return true;
+    }
+    return false;
+  }
+  if (Phase == TPanGesturePhase::Change && TouchSelectionMode && sel) {
+    const TElement* endElement = sel->EndElement();
+    const Integer endPos = sel->EndPos;
+    FDoc->OnMouseMove(P.X, P.Y, TShiftState{ssLeft, ssTouch});
+    if (FDoc && FDoc->Selection && (FDoc->Selection->EndElement() != endElement || FDoc->Selection->EndPos != endPos))
+      Repaint();
+    return true;
+  }
+  if (Phase == TPanGesturePhase::Change && (FDoc->DragElement || FDoc->SizingElement)) {
+    // With the button held: a move without it would end the drag instead of carrying the element along.
+    FDoc->OnMouseMove(P.X, P.Y, TShiftState{ssLeft});
+    return true;
+  }
+  return false;
+}
+
 // ---- Keyboard -------------------------------------------------------------------------------------------------
 
 void THtPanel::KeyDown(Word& Key, TShiftState Shift) {
   TWinControl::KeyDown(Key, Shift);
   if (fDisableKeyboard) return;
+  if (PopupMenuKey(Key, Shift)) return;
   const Boolean ctrl = Shift.Contains(ssCtrl);
   switch (Key) {
     case VK_UP: ScrollY(-16); break;
@@ -292,13 +364,18 @@ void THtPanel::DoElementEnter(TElement* E) {
   if (E && !E->GetAttribute(u"title").empty() && !IsKeyDown(VK_LBUTTON) && ShowHint()) {
     FHintStr = E->GetAttribute(u"title");
     HintElement = E;
+  } else if (E && !E->GetAttribute(u"floathint").empty() && !IsKeyDown(VK_LBUTTON)) {
+    if (!(HintElement == E && FloatHintShowing())) ShowElementFloatHint(E);
   }
 }
 
 void THtPanel::DoElementExit(TElement* E) {
   if (OnElementExit) OnElementExit(E);
   if (E && !E->GetAttribute(u"title").empty()) FHintStr = Hint();
-  if (HintElement == E) HintElement = nullptr;
+  if (HintElement == E) {
+    if (FloatHintShowing()) HideFloatHint();
+    HintElement = nullptr;
+  }
 }
 
 void THtPanel::DoElementResizeEnd(TElement* Sender) {

@@ -11,6 +11,8 @@
 #include "document/document.h"
 #include "document/viewer_panel.h"
 #include "layout/element.h"
+#include "layout/line_blocks.h"
+#include "layout/text_element.h"
 #include "platform/gfx/draw_target.h"
 #include "platform/rtl/numbers.h"
 #include "platform/ui/messages.h"
@@ -296,6 +298,76 @@ void THtPanel::ScrollIntoCenter(TElement* E) {
   SetTargetPosition(0, RoundI(E->PageY() * S - ClientHeight() / 2));
 }
 
+namespace {
+
+// The selection's ends in document order, with the positions that go with them.
+struct TSelectionEnds {
+  TElement* First = nullptr;
+  TElement* Last = nullptr;
+  Integer StartPos = 0, EndPos = 0;
+};
+
+Boolean SelectionEnds(THtDocument* Doc, TSelectionEnds& Ends) {
+  if (!Doc || !Doc->Selection || Doc->Selection->Empty()) return false;
+  const TDocSelection& sel = *Doc->Selection;
+  Ends.First = sel.RealStartElement();
+  Ends.Last = sel.RealEndElement();
+  Ends.StartPos = sel.RealStartPos();
+  Ends.EndPos = sel.RealEndPos();
+  return Ends.First && Ends.Last;
+}
+
+}  // namespace
+
+void THtPanel::ScrollSelectionIntoView() {
+  TSelectionEnds ends;
+  if (!SelectionEnds(FDoc.get(), ends) || !FDoc->Surface) return;
+  TRectF r;
+  if (auto* t = dynamic_cast<TTextElement*>(ends.First)) {
+    const TPointF p = t->CharPoint(ends.StartPos, false);
+    r.Left = p.X;
+    r.Top = p.Y;
+  } else {
+    const TRectF e = ElementRect(ends.First);
+    r.Left = e.Left;
+    r.Top = e.Top;
+  }
+  if (auto* t = dynamic_cast<TTextElement*>(ends.Last)) {
+    // The end stays on the line it ends, also at a wrap; the rectangle covers that line's height.
+    const TPointF p = t->CharPoint(ends.EndPos, true);
+    r.Right = p.X;
+    r.Bottom = p.Y + std::ceil(t->LineHeight());
+  } else {
+    const TRectF e = ElementRect(ends.Last);
+    r.Right = e.Right;
+    r.Bottom = e.Bottom;
+  }
+  // A selection that ends left of where it starts spans lines: it reaches the right of its first block.
+  if (r.Left > r.Right) {
+    auto* block = dynamic_cast<TElement*>(ends.First->NearestBlockParent());
+    r.Right = ElementRect(block ? block : ends.First).Right;
+  }
+  ScrollRectIntoView(TRect{RoundI(r.Left), RoundI(r.Top), RoundI(r.Right), RoundI(r.Bottom)});
+}
+
+void THtPanel::ScrollSelectionIntoCenter() {
+  TSelectionEnds ends;
+  if (!SelectionEnds(FDoc.get(), ends) || !FDoc->Surface) return;
+  const Double S = FDoc->Surface->ScaleFactor();
+  // The line block of a text end, else the element's page position.
+  auto corner = [](TElement* E, Integer Pos, Boolean TopLeft) {
+    if (auto* t = dynamic_cast<TTextElement*>(E))
+      if (THtLineBlock* b = t->CharBlock(Pos)) {
+        const TRectF r = b->RealRect();
+        return TopLeft ? TPointF{r.Left, r.Top} : TPointF{r.Right, r.Bottom};
+      }
+    return TPointF{static_cast<Single>(E->PageX()), static_cast<Single>(E->PageY())};
+  };
+  const TPointF a = corner(ends.First, ends.StartPos, true), b = corner(ends.Last, ends.EndPos, false);
+  const Double top = std::min(a.Y, b.Y), bottom = std::max(a.Y, b.Y);
+  SetTargetPosition(0, RoundI((top + (bottom - top) / 2) * S - Height() / 2.0));
+}
+
 void THtPanel::ScrollCanvasRectIntoCenter(const TRect& R) {
   ScrollY(RoundI((R.Top + R.Bottom) / 2.0 - ClientHeight() / 2.0));
   ScrollX(RoundI((R.Left + R.Right) / 2.0 - ClientWidth() / 2.0));
@@ -333,7 +405,9 @@ void THtPanel::SetTargetPosition(Integer TargetX, Integer TargetY) {
       Goal = Initial = Offset;
       return;
     }
-    if (InSmoothScroll() && Goal == g) return;
+    // Only an axis that is still on its way counts as running toward its goal: a goal kept from an earlier
+    // scroll (or the first one, 0) must not hold back a new scroll of that axis.
+    if (InSmoothScroll() && Goal == g && Initial != Goal) return;
     Initial = Offset;
     FScrollTimeCounter = 0;
     FLastScrollCounter = 0;
@@ -353,16 +427,25 @@ void THtPanel::SmoothScrollStep(Integer Ms) {
     const Double u = std::min(FScrollTimeCounter, kScrollDuration) / static_cast<Double>(kScrollDuration);
     return RoundI(Initial + (Target - Initial) * u * (2 - u));
   };
+  // An axis that reached its goal is done (its start becomes its goal); the scroll ends when both are, so that
+  // the axis that snaps first does not stop the other one short of its goal.
   auto finish = [this] {
+    if (FTargetYOffset != FInitialYOffset || FTargetXOffset != FInitialXOffset) return;
     EndSmoothScroll();
     if (FSubscribedtoAnimation && !InSmoothZoom()) UnsubscribeAnimation();
   };
+  // A scroll retargeted to where the view already is has nothing left to do.
+  if (FTargetYOffset == FInitialYOffset && FTargetXOffset == FInitialXOffset) {
+    finish();
+    return;
+  }
   // A slow paint gets fewer, larger vertical steps; never more than one per 10 ms.
   const Int64 pace = std::min<Int64>(LastPaintTime, 10);
   if (FScrollTimeCounter - FLastScrollCounter > pace && FTargetYOffset != FInitialYOffset) {
     Integer y = eased(FInitialYOffset, FTargetYOffset);
     if (std::abs(y - FTargetYOffset) < kScrollSnap) {
       y = FTargetYOffset;
+      FInitialYOffset = FTargetYOffset;
       finish();
     }
     FLastScrollCounter = FScrollTimeCounter;
@@ -372,6 +455,7 @@ void THtPanel::SmoothScrollStep(Integer Ms) {
     Integer x = eased(FInitialXOffset, FTargetXOffset);
     if (std::abs(x - FTargetXOffset) < kHScrollSnap) {
       x = FTargetXOffset;
+      FInitialXOffset = FTargetXOffset;
       finish();
     }
     FLastScrollCounter = FScrollTimeCounter;

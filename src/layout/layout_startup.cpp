@@ -6,6 +6,7 @@
 
 #include "canvas/canvas_startup.h"
 #include "document/details_element.h"
+#include "document/form_misc_elements.h"
 #include "document/html_global.h"
 #include "document/image_element.h"
 #include "document/page_break_element.h"
@@ -56,6 +57,7 @@ void LayoutStartup() {
     RegisterTableElementClasses();
     RegisterDetailsElementClass();
     RegisterPageBreakElementClass();
+    FormElementsStartup();
   });
 }
 
@@ -63,6 +65,7 @@ void LayoutShutdown() {
   gLayout.Shutdown([] {
     // No worker thread may read the registry once it goes.
     StopDocumentThreads();
+    FormElementsShutdown();
     {
       std::lock_guard<std::mutex> guard(RegistryLock());
       gRegistry.store(nullptr, std::memory_order_release);

@@ -258,6 +258,8 @@ TGfxFontMatch MatchFont(std::string_view Family, bool Bold, bool Italic) {
       }
     }
     if (FcPatternGetString(match, FC_FILE, 0, &value) == FcResultMatch) result.File = reinterpret_cast<const char*>(value);
+    if (FcPatternGetString(match, FC_FONTFORMAT, 0, &value) == FcResultMatch)
+      result.Format = reinterpret_cast<const char*>(value);
     int index = 0;
     if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) result.Index = index;
     FcPatternDestroy(match);

@@ -52,6 +52,7 @@ struct TGfxFontMatch {
   std::string Family;  // the family of the matched face (empty when no font exists at all)
   std::string File;
   int32_t Index = 0;
+  std::string Format;  // the matched face's file format as fontconfig names it: "TrueType", "CFF", "Type 1" ...
 };
 
 TGfxFontMatch MatchFont(std::string_view Family, bool Bold, bool Italic);
