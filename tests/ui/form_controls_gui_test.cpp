@@ -566,7 +566,7 @@ TEST_F(FormControlsGui, AMemoKeepsLinesAndReportsEachChangeOnce) {
   EXPECT_EQ(seen, (std::vector<String>{u"a", u"ab", u"ab\n", u"ab\nc"}));
 }
 
-TEST_F(FormControlsGui, AnEditTakesTheHeightItsFontNeedsOrTheOneItIsGiven) {
+TEST_F(FormControlsGui, TextControlsTakeTheHeightTheirFontNeedsOrTheOneTheyAreGiven) {
   auto* edit = Make<TEdit>(20, 20, 120, 40);
   edit->Font().SetHeight(-12);
   const Integer small = edit->Height();
@@ -582,6 +582,18 @@ TEST_F(FormControlsGui, AnEditTakesTheHeightItsFontNeedsOrTheOneItIsGiven) {
   edit->SetAutoSize(false);
   edit->Font().SetHeight(-11);
   EXPECT_EQ(edit->Height(), 28);
+  // A number box, a picker and a combo box grow with their font too, by the growth of a line of text.
+  for (TWinControl* c : {static_cast<TWinControl*>(Make<TNumberBox>(20, 80, 150, 10)),
+                         static_cast<TWinControl*>(Make<TDateTimePicker>(20, 80, 150, 10)),
+                         static_cast<TWinControl*>(Make<TComboBox>(20, 80, 150, 10))}) {
+    SCOPED_TRACE(Utf16ToUtf8(c->ClassType()->ClassName()));
+    c->Font().SetHeight(-12);
+    const Integer before = c->Height();
+    EXPECT_GT(before, 12);
+    c->Font().SetHeight(-24);
+    EXPECT_GE(c->Height(), before + 10);
+    EXPECT_LE(c->Height(), before + 20);
+  }
 }
 
 }  // namespace
