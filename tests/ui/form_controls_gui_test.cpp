@@ -124,6 +124,19 @@ TEST_F(FormControlsGui, SixControlsSitExactlyAtTheirBounds) {
   EXPECT_TRUE(Wait([&] { return Offset(list).X == 181 && Offset(list).Y == 61; }));
 }
 
+TEST_F(FormControlsGui, AHostHoldingControlsPaintsOnlyItsOwnBounds) {
+  // A host (as the viewer panel is) with a form control on it, away from the form's corner.
+  auto* host = Make<TWinControl>(100, 80, 200, 120);
+  host->SetColor(clLime);
+  auto* edit = new TEdit(host);
+  edit->SetParent(host);
+  edit->SetBounds(10, 10, 100, 24);
+  ASSERT_TRUE(Placed(host));
+  EXPECT_TRUE(PixelIs(host, 150, 100, 0x00FF00));
+  EXPECT_EQ(Pixel(FForm.get(), 50, 50), kFormRGB);
+  EXPECT_EQ(Pixel(FForm.get(), 99, 79), kFormRGB);
+}
+
 TEST_F(FormControlsGui, ColoursArriveAsControlColoursAndShowAsTheElementsColours) {
   auto* edit = Make<TEdit>(20, 20, 120, 30);
   // The element's 0xFFFF0000 (red) arrives red/blue swapped.
