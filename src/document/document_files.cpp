@@ -10,11 +10,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "base/base64.h"
 #include "base/fast_string.h"
@@ -105,10 +107,19 @@ void WriteProcessingInstructions(THtDocument& Doc, TFastString& FS) {
     for (Integer i = 0; i < pis->Count(); ++i) FS.Add((*pis)[i]).Add(u"\r\n");
 }
 
-// Files and streams carry a whole HTML document: text that has no "html" root gets one.
+// Files and streams carry a whole HTML document: text that has no "html" root gets one. The declarations written
+// before the document's content (a doctype) stay in front of it: inside "html" every reader ignores them, and the
+// page read back would lose its doctype and with it its standards mode.
 String Wrapped(THtDocument& Doc, String Text) {
   if (SameText(Doc.Tag(), u"html") || HasDirectChild(Doc, u"html")) return Text;
-  return u"<html>" + Text + u"</html>";
+  size_t head = 0;
+  if (const TStringList* pis = Doc.ProcessingInstructins())
+    for (Integer i = 0; i < pis->Count(); ++i) {
+      const String line = (*pis)[i] + u"\r\n";
+      if (Text.compare(head, line.size(), line) != 0) break;
+      head += line.size();
+    }
+  return Text.substr(0, head) + u"<html>" + Text.substr(head) + u"</html>";
 }
 
 RawByteString Utf16LeBytes(StringView Text) {
@@ -121,21 +132,87 @@ RawByteString Utf16LeBytes(StringView Text) {
   return out;
 }
 
-// 7-bit text: every character from 128 on as its decimal numeric reference.
+// The bodies of the style and script elements in the serialised text, where a numeric reference is no character
+// but the text "&#233;". The serialiser's own output is read: text and attribute values hold no raw "<", and a
+// comment, declaration or CDATA section is skipped whole, so only real start tags are met.
+struct TRawBody {
+  size_t Begin, End;
+  Boolean Script;
+};
+
+std::vector<TRawBody> RawBodies(StringView Text) {
+  std::vector<TRawBody> bodies;
+  const size_t n = Text.size();
+  const auto after = [&](StringView Mark, size_t From) {
+    const size_t at = Text.find(Mark, From);
+    return at == StringView::npos ? n : at + Mark.size();
+  };
+  for (size_t i = Text.find(u'<'); i != StringView::npos && i < n; i = Text.find(u'<', i)) {
+    const StringView rest = Text.substr(i);
+    if (rest.starts_with(u"<!--")) {
+      i = after(u"-->", i + 4);
+    } else if (rest.starts_with(u"<![CDATA[")) {
+      i = after(u"]]>", i + 9);
+    } else if (rest.starts_with(u"<!") || rest.starts_with(u"<?")) {
+      i = after(u">", i + 2);
+    } else {
+      size_t j = i + 1;
+      while (j < n && ((Text[j] >= u'a' && Text[j] <= u'z') || (Text[j] >= u'A' && Text[j] <= u'Z') ||
+                       (Text[j] >= u'0' && Text[j] <= u'9') || Text[j] == u'-' || Text[j] == u':'))
+        ++j;
+      const StringView name = Text.substr(i + 1, j - i - 1);
+      Char quote = 0;
+      for (; j < n && (quote != 0 || Text[j] != u'>'); ++j)
+        if (quote != 0 ? Text[j] == quote : (Text[j] == u'"' || Text[j] == u'\''))
+          quote = quote != 0 ? Char(0) : Text[j];
+      i = std::min(j + 1, n);
+      // The serialiser writes these two (lower case) with their body raw and "</" + tag + ">" after it.
+      if (name == u"style" || name == u"script") {
+        const String close = String(u"</") + String(name) + u">";
+        const size_t end = std::min(Text.find(close, i), n);
+        bodies.push_back({i, end, name == u"script"});
+        i = end;
+      }
+    }
+  }
+  return bodies;
+}
+
+// 7-bit text: every character from 128 on as its decimal numeric reference; inside a style sheet as a CSS escape
+// and inside a script as "\u" escapes of its code units, the forms those languages read.
 RawByteString EncodedBytes(StringView Text) {
   RawByteString out;
   out.reserve(Text.size());
   char digits[8];
+  const std::vector<TRawBody> bodies = RawBodies(Text);
+  size_t body = 0;
   for (size_t i = 0; i < Text.size(); ++i) {
     const Char c = Text[i];
     if (c < 128) {
       out.push_back(static_cast<char>(c));
       continue;
     }
+    while (body < bodies.size() && bodies[body].End <= i) ++body;
+    const Boolean raw = body < bodies.size() && bodies[body].Begin <= i;
+    if (raw && bodies[body].Script) {
+      const auto res = std::to_chars(digits, digits + sizeof digits, unsigned(c), 16);
+      out += "\\u";
+      out.append(4 - static_cast<size_t>(res.ptr - digits), '0');
+      for (const char* d = digits; d < res.ptr; ++d) out.push_back(static_cast<char>(std::toupper(*d)));
+      continue;
+    }
     // A surrogate pair is one character and gets one reference: a reference to either half reads back as U+FFFD.
     unsigned value = c;
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < Text.size() && Text[i + 1] >= 0xDC00 && Text[i + 1] <= 0xDFFF)
       value = 0x10000u + ((c - 0xD800u) << 10) + (Text[++i] - 0xDC00u);
+    if (raw) {
+      // A CSS escape: hex digits and the blank that ends them.
+      const auto res = std::to_chars(digits, digits + sizeof digits, value, 16);
+      out.push_back('\\');
+      for (const char* d = digits; d < res.ptr; ++d) out.push_back(static_cast<char>(std::toupper(*d)));
+      out.push_back(' ');
+      continue;
+    }
     const auto res = std::to_chars(digits, digits + sizeof digits, value);
     out += "&#";
     out.append(digits, res.ptr);
@@ -234,6 +311,28 @@ String FileNamePart(const String& FileName) {
   return slash == String::npos ? FileName : FileName.substr(slash + 1);
 }
 
+// The UTF-8 length of one code unit as a file name holds it (a pair counts four, two per half).
+size_t Utf8Units(Char c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : (c >= 0xD800 && c <= 0xDFFF) ? 2 : 3; }
+
+// A name no longer than file systems take (255 bytes), with room left for a collision suffix: a longer one is cut
+// to its first characters (never inside a pair) and keeps a short extension, so that the picture is still copied
+// and still reads as the kind it is.
+String ShortFileName(const String& Name) {
+  constexpr size_t kMaxBytes = 200;
+  size_t bytes = 0;
+  for (Char c : Name) bytes += Utf8Units(c);
+  if (bytes <= kMaxBytes) return Name;
+  String ext;
+  if (const size_t dot = Name.find_last_of(u'.'); dot != String::npos && dot > 0 && Name.size() - dot <= 16)
+    ext = Name.substr(dot);
+  size_t budget = kMaxBytes;
+  for (Char c : ext) budget -= Utf8Units(c);
+  size_t keep = 0;
+  for (bytes = 0; keep < Name.size() && bytes + Utf8Units(Name[keep]) <= budget; ++keep) bytes += Utf8Units(Name[keep]);
+  if (keep > 0 && Name[keep - 1] >= 0xD800 && Name[keep - 1] <= 0xDBFF) --keep;
+  return Name.substr(0, keep) + ext;
+}
+
 // The name a reference gets in the side folder: no leading "/", a query cut one character after its "?", and no
 // character that separates folders or means something in URLs and shells. What is left never names a folder.
 String LocalName(const String& Reference, Integer Index) {
@@ -244,8 +343,17 @@ String LocalName(const String& Reference, Integer Index) {
   for (Char& c : name)
     if (c == u'*' || c == u'/' || c == u'\\' || c == u'?' || c == u'#' || c == u'%' || c == u'$' || c < 0x20)
       c = u'_';
+  // A surrogate without its partner has no form in a file name (it would be written as U+FFFD): it becomes "_"
+  // here, so that two references differing only there meet as one name and the second gets its own.
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (name[i] >= 0xD800 && name[i] <= 0xDBFF && i + 1 < name.size() && name[i + 1] >= 0xDC00 &&
+        name[i + 1] <= 0xDFFF)
+      ++i;
+    else if (name[i] >= 0xD800 && name[i] <= 0xDFFF)
+      name[i] = u'_';
+  }
   if (name.empty() || name == u"." || name == u"..") name = IntToStr(Index);
-  return name;
+  return ShortFileName(name);
 }
 
 // The side folder of one save and the names written into it so far: a name already taken for another reference
@@ -469,7 +577,21 @@ void THtDocument::SavetoStream(TStream& AStream, THtmlEncoding AEncoding) {
 
 void THtDocument::SavetoLocalFile(const String& FileName, THtmlEncoding AEncoding) {
   const String folder = FileName + u".files";
-  const String hrefBase = FileNamePart(FileName) + u".files/";
+  // The page's own name may hold characters that mean something in a URL ("50%25.html", "a#b.html", "c:d.html"):
+  // escaped in the references, which would otherwise lead to another folder, a fragment of the page or a scheme.
+  String hrefBase;
+  for (Char c : FileNamePart(FileName) + u".files/") {
+    if (c == u'%')
+      hrefBase += u"%25";
+    else if (c == u'#')
+      hrefBase += u"%23";
+    else if (c == u'?')
+      hrefBase += u"%3F";
+    else if (c == u':')
+      hrefBase += u"%3A";  // "c:d.html.files/x" would be a URL of the scheme "c"
+    else
+      hrefBase += c;
+  }
   TLocalCopy copy(folder);
   // One linked sheet or picture that cannot be fetched or written keeps its reference; the save goes on.
   const auto each = [this](const String& Path, const auto& Step) {

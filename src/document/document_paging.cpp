@@ -214,10 +214,14 @@ void THtDocument::SetPageSize(const String& SizeText) {
     TMeasure m;
     if (PageLength(T, FStyle.get(), m)) {
       const Single dpi = SurfaceDPI(*this);
-      PageWidthMM = static_cast<Single>(Round(m.ToIntPixels() * 25.4 / dpi));
+      // A length that is no page size (nothing, negative, beyond any number) keeps the size the page has: a page
+      // of no height holds nothing, and everything after the section would silently go unprinted.
+      const auto mm = [&] { return SaneMM(static_cast<Single>(Round(m.ToIntPixels() * 25.4 / dpi))); };
+      if (const Single w = mm(); w > 0) PageWidthMM = w;
       if (!text.empty()) {
         const String next = CutToken(text, kBlank, true);
-        if (PageLength(next, FStyle.get(), m)) PageHeightMM = static_cast<Single>(Round(m.ToIntPixels() * 25.4 / dpi));
+        if (PageLength(next, FStyle.get(), m))
+          if (const Single h = mm(); h > 0) PageHeightMM = h;
       }
       T.clear();
     }

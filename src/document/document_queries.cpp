@@ -55,6 +55,13 @@ String EscapeAttributeText(const String& Escaped) {
   return out;
 }
 
+// Whether the 1-based position P of S holds the second half of a surrogate pair.
+Boolean IsLowSurrogateAt(const String& S, Integer P) {
+  return P >= 2 && static_cast<size_t>(P) <= S.size() && S[static_cast<size_t>(P) - 1] >= 0xDC00 &&
+         S[static_cast<size_t>(P) - 1] <= 0xDFFF && S[static_cast<size_t>(P) - 2] >= 0xD800 &&
+         S[static_cast<size_t>(P) - 2] <= 0xDBFF;
+}
+
 Boolean IsHeadingTag(const String& Tag) {
   return Tag.size() == 2 && Tag[0] == u'h' && Tag[1] >= u'1' && Tag[1] <= u'5';
 }
@@ -338,11 +345,15 @@ String THtDocument::CreateSearchResult(const String& s, Boolean AllWords) {
         Integer c = std::max(p - 30, 1);
         while (c >= 2 && p - c < 60 && static_cast<size_t>(c) <= text.size() &&
                !IsWordSeparator(text[static_cast<size_t>(c) - 1])) --c;
+        // The context is cut between characters: a cut inside a surrogate pair would leave half a character.
+        if (IsLowSurrogateAt(text, c) && c < p) ++c;
+        Integer tail = 50;
+        if (IsLowSurrogateAt(text, p + length + tail)) --tail;
         out.Add(u"<p>").Add(n + 1).Add(u". <a href=\"").Add(n).Add(u"\" pos=\"").Add(e->AbsoluteLinePosition());
         out.Add(u"\" charpos=\"").Add(p).Add(u"\">");
         out.Add(EscapeHTMLEntities(Copy(text, c, p - c))).Add(u"<span>");
         out.Add(EscapeHTMLEntities(Copy(text, p, length))).Add(u"</span>");
-        out.Add(EscapeHTMLEntities(Copy(text, p + length, 50))).Add(u"</a></p>");
+        out.Add(EscapeHTMLEntities(Copy(text, p + length, tail))).Add(u"</a></p>");
         ++n;
       }
     }

@@ -134,7 +134,9 @@ THtPanel::THtPanel(TComponent* AOwner) : TWinControl(AOwner) {
   if (!Designing() && !(owner && owner->ComponentState().Contains(csLoading))) Loaded();
   // 7.
   CurrentDPI = 96 * FArea->ScaleFactor();
-  HtFloatHint = nullptr;
+  HtFloatHint = new THtFloatWindow(this);
+  HtFloatHint->SetBackgroundImageLoading(false);
+  HtFloatHint->SetWebLoading(false);
   ScaleMin = 10.0f;
   ScaleMax = 1000.0f;
 }

@@ -20,6 +20,7 @@
 
 #include "base/base64.h"
 #include "document/document.h"
+#include "document/float_window.h"
 #include "document/html_global.h"
 #include "document/viewer_panel_client.h"
 #include "markup/html_parser.h"
@@ -173,8 +174,8 @@ class THtPanel : public TWinControl {
   // The client area without the visible scroll bars.
   TRect ClientRect() const override;
 
-  // The element hint window; made by the floating-window module (none until then).
-  TObject* HtFloatHint = nullptr;
+  // The element hint window ("floathint"), owned by the panel.
+  THtFloatWindow* HtFloatHint = nullptr;
   Integer OffsetX = 0, OffsetY = 0;
   THtDocumentClass DocumentClass;
   Integer CurrentDPI = 96;
@@ -313,6 +314,13 @@ class THtPanel : public TWinControl {
   virtual void LoadFromURL(const String& AURL);
   virtual void LoadFromString(const String& s, THtmlEncoding AEncoding = heDefault, Integer ACodePage = 0);
   virtual void LoadfromResource(const String& AResourceName, THtmlEncoding AEncoding = heDefault);
+
+  // The element hint window (float_window_panel.cpp): shows Template for AElement at the pointer (500 x 500 at
+  // most), hides it, or shows an element's "floathint" (200 x 200, no animation).
+  void ShowFloatHint(TElement* AElement, const String& Template, THtFloatWindowAnimation Animation);
+  void HideFloatHint();
+  void ShowElementFloatHint(TElement* AElement);
+  Boolean FloatHintShowing() const;
 
   // The image callbacks that are not virtual.
   THtBytes DoGetImage(THtDocument* Sender, const String& Url, TElement* Element);

@@ -2,6 +2,7 @@
 #include "document/viewer_panel_find.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "document/document.h"
 #include "document/viewer_panel.h"
@@ -147,26 +148,39 @@ Integer ReplaceAllInDocument(THtDocument& Doc, const String& Text, const String&
                              const THtFindOptions& Options) {
   if (Text.empty() || !Doc.Selection) return 0;
   const Integer len = static_cast<Integer>(Text.size());
-  Integer count = 0;
+  // Every hit of the text as it is now: a replacement that holds the search text is never searched again.
+  struct THit {
+    TTextElement* T;
+    Integer Pos;
+  };
+  std::vector<THit> hits;
   TSearchPoint at{&Doc, 1};
-  while (count < kMaxReplaceAll) {
-    TElement* hit = FindHit(Doc, Text, at, true, Options.MatchCase, Options.WholeWord);
-    TTextElement* t = AsTextElement(hit);
+  while (static_cast<Integer>(hits.size()) < kMaxReplaceAll) {
+    TTextElement* t = AsTextElement(FindHit(Doc, Text, at, true, Options.MatchCase, Options.WholeWord));
     if (!t) break;
-    const Integer pos = at.Pos;
-    // A hit that is its own replacement leaves the text as it was, and counts.
-    const Boolean same = Copy(t->Text, pos, len) == Replacement;
-    SelectHit(Doc, t, pos, len);
-    Boolean changed = false;
-    const Integer delta = ReplaceSelected(Doc, t, Replacement, changed);
-    // On past the inserted text: a replacement that holds the search text is not found again. A hit the
-    // selection could not replace is stepped over.
+    hits.push_back(THit{t, at.Pos});
     at.E = t;
-    at.Pos = changed ? std::max(pos, pos + len + delta) : pos + len;
-    if (changed || same) ++count;
+    at.Pos += len;
   }
   Doc.Selection->Clear();
-  return count;
+  if (hits.empty()) return 0;
+  // One new text for each element and one layout for the whole document: a layout after every replacement made
+  // replacing in a long chat cost hits times its size. The hits of an element come one after the other.
+  for (size_t i = 0; i < hits.size();) {
+    TTextElement* t = hits[i].T;
+    const String old = t->Text;
+    String text;
+    Integer from = 1;
+    for (; i < hits.size() && hits[i].T == t; ++i) {
+      text += Copy(old, from, hits[i].Pos - from);
+      text += Replacement;
+      from = hits[i].Pos + len;
+    }
+    text += Copy(old, from, static_cast<Integer>(old.size()) - from + 1);
+    t->SetAndPrepareContent(text);
+  }
+  Doc.Refresh();
+  return static_cast<Integer>(hits.size());
 }
 
 // ---- The panel's dialogs --------------------------------------------------------------------------------------
@@ -220,7 +234,7 @@ void THtPanel::FindDialogFind(TObject* Sender) {
   if (!dialog || !FDoc) return;
   const String text = dialog->FindText();
   if (text.empty()) return;
-  if (TElement* hit = FindNextInDocument(*FDoc, text, FindOptionsOf(*dialog))) ScrollIntoView(hit);
+  if (FindNextInDocument(*FDoc, text, FindOptionsOf(*dialog))) ScrollSelectionIntoView();
   Repaint();
 }
 
@@ -234,7 +248,7 @@ void THtPanel::ReplaceDialogReplace(TObject* Sender) {
     ReplaceAllInDocument(*FDoc, text, dialog->ReplaceText(), options);
   } else {
     ReplaceSelectedHit(*FDoc, text, dialog->ReplaceText(), options);
-    if (FDoc->Selection && !FDoc->Selection->Empty()) ScrollIntoView(FDoc->Selection->RealStartElement());
+    ScrollSelectionIntoView();
   }
   UpdateScrollBars();
   Repaint();

@@ -31,9 +31,9 @@ TElement* FindNextInDocument(THtDocument& Doc, const String& Text, const THtFind
 Boolean ReplaceSelectedHit(THtDocument& Doc, const String& Text, const String& Replacement,
                            const THtFindOptions& Options);
 
-// Replaces every hit of Text in the whole document, top to bottom (Options.Down is not used), and answers how many.
-// The search goes on after each inserted replacement, so a replacement that contains Text is not searched again.
-// At most kMaxReplaceAll replacements are made in one call.
+// Replaces every hit of Text in the whole document (Options.Down is not used) and answers how many. The hits are
+// those of the text before any replacement, so a replacement that contains Text is not searched again; the
+// document is laid out once at the end. At most kMaxReplaceAll replacements are made in one call.
 inline constexpr Integer kMaxReplaceAll = 100000;
 Integer ReplaceAllInDocument(THtDocument& Doc, const String& Text, const String& Replacement,
                              const THtFindOptions& Options);

@@ -51,6 +51,8 @@ void THtPanel::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Inte
 
 void THtPanel::MouseMove(TShiftState Shift, Integer X, Integer Y) {
   TWinControl::MouseMove(Shift, X, Y);
+  // An element hint outlives its element only until the pointer moves on.
+  if (!HintElement && FloatHintShowing()) HideFloatHint();
   if (!FDoc) return;
   if (fIsTouchClick) Shift.Include(ssTouch);
   FDoc->TouchEnabled = FTouchEnabled && fIsTouchClick;
@@ -175,6 +177,7 @@ void THtPanel::MouseLeave() {
     }
     if (FHTMLChanged) HTMLChanged();
   }
+  if (FloatHintShowing()) HideFloatHint();
   HintElement = nullptr;
 }
 
@@ -361,13 +364,18 @@ void THtPanel::DoElementEnter(TElement* E) {
   if (E && !E->GetAttribute(u"title").empty() && !IsKeyDown(VK_LBUTTON) && ShowHint()) {
     FHintStr = E->GetAttribute(u"title");
     HintElement = E;
+  } else if (E && !E->GetAttribute(u"floathint").empty() && !IsKeyDown(VK_LBUTTON)) {
+    if (!(HintElement == E && FloatHintShowing())) ShowElementFloatHint(E);
   }
 }
 
 void THtPanel::DoElementExit(TElement* E) {
   if (OnElementExit) OnElementExit(E);
   if (E && !E->GetAttribute(u"title").empty()) FHintStr = Hint();
-  if (HintElement == E) HintElement = nullptr;
+  if (HintElement == E) {
+    if (FloatHintShowing()) HideFloatHint();
+    HintElement = nullptr;
+  }
 }
 
 void THtPanel::DoElementResizeEnd(TElement* Sender) {

@@ -117,6 +117,8 @@ void THtPanel::PopupMenuPopup(TObject* Sender) {
   const TPoint p = ScreenToClient(menu->PopupPoint);
   fPopupMenuOrigin = 0;
   if (!FDoc) return;
+  // The document stays while its tree is read, whatever a request handler does to the HTML meanwhile.
+  TRebuildWait wait(*this);
   TElement* origin = FDoc->GetElementAt(p.X, p.Y, u"*", String());
   fPopupMenuOrigin = FDoc->ElementHandle(origin);
   // 3.-5.
@@ -124,6 +126,7 @@ void THtPanel::PopupMenuPopup(TObject* Sender) {
   AddDocumentMenuItems(*menu, DocumentPopupMenuNode(origin), [this, alive](TObject* Item) {
     if (!alive.expired()) PopupItemClick(Item);
   });
+  wait.Done();
 }
 
 void THtPanel::PopupItemClick(TObject* Sender) {

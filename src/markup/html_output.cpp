@@ -184,10 +184,19 @@ void WriteChildFormatted(THtNode* Child, TFastString& FS, Integer Level, Integer
     WriteFastFormattedHTML(*Child, FS, Level, Spaces, AfterBlock);
 }
 
-// The start tag's attributes; a content-type declaration always states the output's own character set.
+// The start tag's attributes; a content-type declaration always states the output's own character set, and so does
+// the short "charset" form: a page saved in another encoding than it was read in must not name the old one, or
+// reading the file back decodes its bytes in the wrong character set.
 void WriteAttributes(const THtNode& Node, TFastString& FS) {
   const THtAttributes* attrs = Node.Attributes();
   if (!attrs) return;
+  if (Node.Tag() == u"meta" && !FS.Charset.empty() && attrs->Indexof(u"charset") >= 0) {
+    THtAttributes own(attrs->CaseSensitive);
+    for (Integer i = 0; i < attrs->Count(); ++i)
+      own.Add(attrs->GetName(i), SameText(attrs->GetName(i), u"charset") ? FS.Charset : attrs->GetValue(i));
+    own.FastAsString(FS);
+    return;
+  }
   if (Node.Tag() == u"meta" && SameText(attrs->GetAttribute(u"http-equiv"), u"content-type")) {
     if (!FS.Charset.empty())
       FS.Add(u" http-equiv=\"Content-Type\" content=\"text/html; charset=").Add(FS.Charset).AddChar(u'"');

@@ -449,7 +449,8 @@ Integer THtmlParser::CharsettoCodepage(const String& ACharset) {
     const auto at = ACharset.find(e.Name);
     if (at == String::npos) continue;
     if (e.Codepage >= 0) return e.Codepage;
-    // The (up to) four characters after "windows-" as a number.
+    // The (up to) four characters after "windows-" as a number, and a fifth digit right after four: the writers
+    // announce every code page as "windows-" and its number, and 28595 read as 2859 is another page or none.
     const String digits = ACharset.substr(at + 8, 4);
     if (digits.empty()) return 0;
     Integer v = 0;
@@ -457,6 +458,8 @@ Integer THtmlParser::CharsettoCodepage(const String& ACharset) {
       if (c < '0' || c > '9') return 0;
       v = v * 10 + (c - '0');
     }
+    if (digits.size() == 4 && at + 12 < ACharset.size() && ACharset[at + 12] >= '0' && ACharset[at + 12] <= '9')
+      v = v * 10 + (ACharset[at + 12] - '0');
     return v;
   }
   return 0;

@@ -78,6 +78,22 @@ TEST_F(ViewerPanelFind, FindNextFollowsTheDialogsOptions) {
   EXPECT_FALSE(dialog.Showing());
 }
 
+TEST_F(ViewerPanelFind, AHitBelowTheViewIsScrolledIn) {
+  THtPanel* p = Panel(u"<body style='margin:0'><div style='height:1000px'>top</div><p>needle</p></body>");
+  ASSERT_EQ(p->OffsetY, 0);
+  TFindDialog dialog;
+  p->FindDialog(&dialog);
+  dialog.SetFindText(u"needle");
+  dialog.Click(fdbFindNext);
+  for (int i = 0; i < 50 && p->InSmoothScroll(); ++i) {
+    p->AnimationStep(20);
+    DrainMainThreadQueue();
+    HtProcessMessages();
+  }
+  EXPECT_GT(p->OffsetY, 1000 - 200);
+  EXPECT_LE(p->OffsetY, 1000);
+}
+
 TEST_F(ViewerPanelFind, ReplaceAndReplaceAll) {
   THtPanel* p = Panel(u"<p>cat concatenate cat</p>");
   TReplaceDialog dialog;

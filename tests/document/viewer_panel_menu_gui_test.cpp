@@ -4,6 +4,7 @@
 // panels may go in either order.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,8 +30,12 @@ class TMenuHost : public TComponent {
 
  public:
   TMenuHost() = default;
-  void QuoteIt(TObject* Sender) { Quoted.push_back(Sender); }
+  void QuoteIt(TObject* Sender) {
+    Quoted.push_back(Sender);
+    if (OnQuote) OnQuote();
+  }
   std::vector<TObject*> Quoted;
+  std::function<void()> OnQuote;
 };
 HT_DEFINE_CLASS(TMenuHost)
 
@@ -182,6 +187,19 @@ TEST_F(ViewerPanelMenu, AnItemOfADocumentThatWasReplacedRunsNothing) {
   EXPECT_EQ(P->PopupMenuOrigin(), nullptr);
   Menu->ChooseShownRow(2);
   EXPECT_TRUE(Host->Quoted.empty());
+}
+
+TEST_F(ViewerPanelMenu, AnItemsScriptMayReplaceTheHtml) {
+  P->Doc()->EnableAttributeScripts = true;
+  THtScriptAdapter::AllowFormMethod(u"QuoteIt");
+  // The document whose script runs stays until the script returns; then the new HTML is shown.
+  Host->OnQuote = [this] { P->HTML().SetText(u"<p id=fresh>new</p>"); };
+  P->RightClick(5, 5);
+  Menu->ChooseShownRow(2);
+  ASSERT_EQ(Host->Quoted.size(), 1u);
+  ASSERT_NE(P->Doc(), nullptr);
+  EXPECT_NE(P->Doc()->GetElementbyId(u"fresh"), nullptr);
+  EXPECT_EQ(P->PopupMenuOrigin(), nullptr);
 }
 
 TEST_F(ViewerPanelMenu, MenuAndPanelMayGoInEitherOrder) {

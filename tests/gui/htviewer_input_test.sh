@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# htviewer driven as a person drives it, on an Xvfb display of the test's own: keys, the wheel and Ctrl + wheel
-# move and zoom the view to the offsets and scales that the viewer logs ("view X Y SCALE"), the window then shows
-# the rows of "htcli render" at that offset, and a double / triple click with Ctrl+C put the word / the paragraph on
-# the clipboard. Exits 77 (skipped) when xdotool or Xvfb is missing.
+# htviewer driven as a person drives it, on the display in DISPLAY or else on an Xvfb display of its own: keys,
+# the wheel and Ctrl + wheel move and zoom the view to the offsets and scales that the viewer logs ("view X Y
+# SCALE"), the window then shows the rows of "htcli render" at that offset, and a double / triple click with Ctrl+C
+# put the word / the paragraph on the clipboard. Exits 77 (skipped) when xdotool is missing, or when there is
+# neither a display nor Xvfb.
 # Usage: htviewer_input_test.sh HTVIEWER HTCLI SCREEN_COMPARE FONTS_CONF
 set -euo pipefail
 htviewer=$1
@@ -10,7 +11,7 @@ htcli=$2
 screen_compare=$3
 fonts_conf=$4
 command -v xdotool >/dev/null || { echo "xdotool is not installed: skipped"; exit 77; }
-command -v Xvfb >/dev/null || { echo "Xvfb is not installed: skipped"; exit 77; }
+[ -n "${DISPLAY:-}" ] || command -v Xvfb >/dev/null || { echo "no display and no Xvfb: skipped"; exit 77; }
 
 dir=$(mktemp -d)
 xvfb_pid=
@@ -28,16 +29,18 @@ fail() {
   exit 1
 }
 
-# A display of our own: the pointer, the keyboard focus and the clipboard are the test's alone.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$dir/display" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || break
-  sleep 0.1
-done
-[ -s "$dir/display" ] || { cat "$dir/xvfb.log"; fail "Xvfb did not start"; }
-export DISPLAY=":$(head -n 1 "$dir/display")"
+# Like scripts/test.sh: the display in DISPLAY, or, without one, an Xvfb display of the test's own.
+if [ -z "${DISPLAY:-}" ]; then
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    [ -s "$dir/display" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -s "$dir/display" ] || { cat "$dir/xvfb.log"; fail "Xvfb did not start"; }
+  export DISPLAY=":$(head -n 1 "$dir/display")"
+fi
 mkdir -p "$dir/runtime" "$dir/config" "$dir/cache" "$dir/data"
 chmod 700 "$dir/runtime"
 export XDG_RUNTIME_DIR="$dir/runtime" XDG_CONFIG_HOME="$dir/config" XDG_CACHE_HOME="$dir/cache"

@@ -653,9 +653,9 @@ bool TWinControl::HintShow(String& HintStr) {
 // ---- TCustomForm ----
 
 namespace {
-TWinControl::TNativeWindow NewFormWindow() {
+TWinControl::TNativeWindow NewFormWindow(GtkWindowType type = GTK_WINDOW_TOPLEVEL) {
   HtRequireDisplay();
-  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWidget* window = gtk_window_new(type);
   GtkWidget* client = NewHtFixed(false);
   gtk_container_add(GTK_CONTAINER(window), client);
   return {window, client};
@@ -663,7 +663,13 @@ TWinControl::TNativeWindow NewFormWindow() {
 GtkWindow* WindowOf(void* widget) { return GTK_WINDOW(widget); }
 }  // namespace
 
-TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner, NewFormWindow()) {
+TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner, NewFormWindow()) { InitForm(); }
+
+TCustomForm::TCustomForm(TComponent* AOwner, TPopupKind) : TWinControl(AOwner, NewFormWindow(GTK_WINDOW_POPUP)) {
+  InitForm();
+}
+
+void TCustomForm::InitForm() {
   GtkWidget* window = W(NativeWidget());
   g_signal_connect(window, "delete-event", G_CALLBACK(TWidgetSignals::Delete), static_cast<TWinControl*>(this));
   g_signal_connect(window, "configure-event", G_CALLBACK(TWidgetSignals::Configure),

@@ -233,8 +233,14 @@ class TCustomForm : public TWinControl {
 
   TCloseEvent OnClose;
 
+ protected:
+  // A popup window: the window manager neither decorates nor places it, and it never takes the focus.
+  struct TPopupKind {};
+  TCustomForm(TComponent* AOwner, TPopupKind);
+
  private:
   friend struct TWidgetSignals;
+  void InitForm();
   String FCaption;
   TFormBorderStyle FBorderStyle = bsSizeable;
   Byte FAlphaBlendValue = 255;
