@@ -172,6 +172,19 @@ TEST_F(InputControls, ZoomedTheControlIsPlacedInDevicePixelsAndTheBoxKeepsDocume
   EXPECT_EQ(h, static_cast<Integer>(std::nearbyint(i->Control()->Height() / 1.5)));
 }
 
+TEST_F(InputControls, APointerOverTheControlHoversItsElementAlsoWhenScrolled) {
+  THtPanel* p = Panel(u"<body style='margin:0'><div style='height:400px'></div><input id=t style='margin:0'>"
+                      u"<div style='height:800px'></div></body>");
+  TInputElement* i = Input(p, u"t");
+  ASSERT_TRUE(i && i->Control());
+  p->Scroll(0, 350, false);
+  p->PaintTo(nullptr, TRect{});
+  ASSERT_LT(i->Control()->Top(), 100);  // the control moved up with the view
+  p->Doc()->FHoverElement = nullptr;
+  i->ControlMouseMove(i->Control(), TShiftState{}, 3, 3);
+  EXPECT_EQ(p->Doc()->FHoverElement, i);
+}
+
 TEST_F(InputControls, AControlIsHiddenWithItsElement) {
   THtPanel* p = Panel(u"<body><div id=box><input id=t></div></body>");
   TInputElement* i = Input(p, u"t");
