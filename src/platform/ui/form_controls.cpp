@@ -1088,6 +1088,7 @@ TComboBox::TComboBox(TComponent* AOwner) : TWinControl(AOwner), FItems(std::make
 }
 
 TComboBox::~TComboBox() {
+  if (FFreed) *FFreed = true;
   FFocus.reset();
   if (FCombo) g_signal_handlers_disconnect_by_data(W(FCombo), this);
   if (FCombo)
@@ -1234,9 +1235,21 @@ void TComboBox::PickItem(Integer Index) {
 }
 
 void TComboBox::UserChanged() {
-  if (OnClick) OnClick(this);
-  if (OnChange) OnChange(this);
-  if (OnSelect) OnSelect(this);
+  // Each handler may free the combo box: the flag lives on this frame, and a nested report passes its end on.
+  bool freed = false;
+  bool* const outer = FFreed;
+  FFreed = &freed;
+  // A copy runs: the handler's own closure lives in the combo box that it may free.
+  const auto run = [&](const TNotifyEvent& Event) {
+    if (const TNotifyEvent e = Event; e) e(this);
+    return !freed;
+  };
+  if (run(OnClick) && run(OnChange)) (void)run(OnSelect);
+  if (freed) {
+    if (outer) *outer = true;
+    return;
+  }
+  FFreed = outer;
 }
 
 void TComboBox::ApplyStyle() {

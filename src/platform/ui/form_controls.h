@@ -353,6 +353,9 @@ class TComboBox : public TWinControl {
   TBevelKind FBevelKind = bkNone;
   Integer FQuiet = 0;  // changes made by code, not to be reported
   std::unique_ptr<TFocusFollower> FFocus;
+  // Set by the destructor while the user's notifications run: a handler may free the combo box (its owner's change
+  // script replacing the document), and the notifications after it must then not read it.
+  bool* FFreed = nullptr;
 };
 
 // ---- TListBox: a list of items drawn by the control or by its owner ----
