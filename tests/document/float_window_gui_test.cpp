@@ -267,7 +267,11 @@ TEST_F(FloatHint, AFloathintShowsAtThePointerWithoutTheFocusAndGoesAfterLeaving)
   THintPanel* p = Panel(u"<body><div id=h floathint='<b>hint</b>'>x</div></body>", true);
   TElement* e = ById(p->Doc(), u"h");
   ASSERT_NE(e, nullptr);
+  // Where the popup has room on every side.
+  ASSERT_EQ(std::system("xdotool mousemove 100 80"), 0);
+  HtProcessMessages();
   const TPoint pointer = GetCursorPos();
+  ASSERT_EQ(pointer.X, 100);
   FFake->Cursor = pointer;
   p->DoElementEnter(e);
   ASSERT_TRUE(p->FloatHintShowing());
@@ -316,6 +320,30 @@ TEST_F(FloatHint, ATitleBeatsAFloathintAndNeitherShowsWithTheLeftButtonHeld) {
   EXPECT_FALSE(floated);
   p->DoElementEnter(floating);
   EXPECT_TRUE(p->FloatHintShowing());
+}
+
+TEST_F(FloatHint, ATemplateHintShowsWithItsAnimationAndHidesByTheDelay) {
+  THintPanel* p = Panel(u"<body><div id=h>x</div></body>", true);
+  TElement* e = ById(p->Doc(), u"h");
+  ASSERT_NE(e, nullptr);
+  FFake->Cursor = TPoint{5000, 5000};  // far from wherever the popup goes
+  p->ShowFloatHint(e, u"<p>template</p>", fwaBlend);
+  EXPECT_EQ(FFake->State(), fwsShowing);
+  EXPECT_NE(FFake->HTML().find(u"template"), String::npos);
+  // A blend still waiting is hidden before it ever shows.
+  p->HideFloatHint();
+  EXPECT_EQ(FFake->State(), fwsHiding);
+  FFake->DelayElapsed(FFake->ST);
+  EXPECT_EQ(FFake->State(), fwsHidden);
+  EXPECT_FALSE(FFake->Form()->Visible());
+  // Without AutoHide nothing hides it but a forced hide.
+  FFake->AutoHide = false;
+  p->ShowFloatHint(e, u"<p>again</p>", fwaNone);
+  p->HideFloatHint();
+  FFake->MouseMonitor(FFake->MouseMon);
+  FFake->MouseMonitor(FFake->MouseMon);
+  EXPECT_EQ(FFake->State(), fwsVisible);
+  EXPECT_FALSE(FFake->ST->Enabled());
 }
 
 TEST_F(FloatHint, LeavingThePanelHidesTheHintOnceThePointerIsAway) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "document/form_misc_elements.h"
+#include "document/input_element.h"
 #include "document/select_element.h"
 #include "document/textarea_element.h"
 #include "layout/element_style.h"
@@ -92,6 +93,29 @@ TEST(LabelElement, AClickOnTheLabelOrOnTheBoxInsideItTogglesTheBoxOnce) {
   d.Click(10, 10);
   EXPECT_EQ(d.Input->Toggles, 2);
   EXPECT_FALSE(d.Input->Style()->CurrentPC.Contains(pcActive));
+}
+
+TEST(LabelElement, ARealCheckBoxInsideOrNamedByALabelTogglesOncePerClick) {
+  TPaintedDocument d(u"<label id=l>wrapping text <input id=in type=checkbox></label>"
+                     u"<label id=f for=out>naming text</label><input id=out type=checkbox>",
+                     kCss);
+  auto* in = static_cast<TInputElement*>(d.Get(u"in"));
+  auto* out = static_cast<TInputElement*>(d.Get(u"out"));
+  ASSERT_TRUE(Is<TInputElement>(in) && Is<TInputElement>(out));
+  d.Paint();  // hit testing finds what was painted
+  const auto click = [&](TElement* E, Single DX) {
+    const TRectF r = E->Rects(0);
+    const Integer x = static_cast<Integer>(E->RealLeft() + r.Left + DX), y = static_cast<Integer>(E->RealTop() + r.Top + 5);
+    d.Doc->OnMouseDown(x, y, true, TShiftState{ssLeft});
+    d.Doc->OnMouseDown(x, y, false, TShiftState{ssLeft});
+  };
+  click(d.Get(u"l"), 4);  // the label's text
+  EXPECT_TRUE(in->Checked());
+  click(in, 4);  // the box inside the label
+  EXPECT_FALSE(in->Checked());
+  click(d.Get(u"f"), 4);
+  EXPECT_TRUE(out->Checked());
+  EXPECT_FALSE(in->Checked());
 }
 
 TEST(LabelElement, ForNamesTheTargetAndANameOfNoElementForwardsNothing) {

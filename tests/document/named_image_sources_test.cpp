@@ -15,6 +15,7 @@
 #include "document/document.h"
 #include "document/window_utilities.h"
 #include "markup/node.h"
+#include "platform/gfx/fonts.h"
 #include "platform/gfx/pictures.h"
 #include "platform/rtl/system_colors.h"
 #include "platform/rtl/unicode.h"
@@ -217,13 +218,18 @@ TEST(WindowUtilitiesTest, OutlineFontsAreFoundByNameOrMetricAlias) {
   } cases[] = {
       {u"DejaVu Sans", true},
       {u"Liberation Serif", true},
-      {u"Arial", true},            // Liberation Sans stands in with the same metrics
-      {u"Times New Roman", true},  // Liberation Serif
       {u"No Such Family 7", false},
       {u"", false},
       {String(100'000, u'x'), false},
   };
   for (const auto& c : cases) EXPECT_EQ(IsTrueTypeFont(c.Name), c.TrueType) << Utf16ToUtf8(c.Name.substr(0, 40));
+  // Another platform's families count where the configuration binds them to an installed outline font with the
+  // same metrics (the machine's usual configuration does; the tests' own, which keeps every golden on DejaVu,
+  // does not), and never through the catch-all fallback family.
+  for (const char* name : {"Arial", "Times New Roman"}) {
+    const gfx::TGfxFontMatch bound = gfx::MatchFont(name, false, false);
+    EXPECT_EQ(IsTrueTypeFont(Utf8ToUtf16(name)), bound.Found && bound.Family.rfind("Liberation", 0) == 0) << name;
+  }
 }
 
 }  // namespace

@@ -125,10 +125,13 @@ void ClickAt(ht::THtDocument* doc, ht::TElement* e) {
 }
 
 void RunOp(ht::THtDocument* doc, const TOp& op) {
-  ht::TBaseInputElement* e = FormElement(doc, op.Id);
+  // A click goes through the document to any element: a label passes it on to its input.
   if (op.Kind == "click") {
-    ClickAt(doc, e);
-  } else if (op.Kind == "value") {
+    ClickAt(doc, ElementByRef(doc, op.Id, kFormUsage));
+    return;
+  }
+  ht::TBaseInputElement* e = FormElement(doc, op.Id);
+  if (op.Kind == "value") {
     e->SetValue(FromUtf8(op.Text));
   } else if (op.Kind == "disable") {
     e->SetDisabled(true);
