@@ -59,5 +59,37 @@ TEST_F(FormControlsReviewGui, AComboBoxFreedByOneOfItsChoiceNotificationsReadsNo
   }
 }
 
+// The list box's protected button handling, as the display's press reaches it.
+class TPressedList : public TListBox {
+ public:
+  using TListBox::TListBox;
+  using TListBox::MouseDown;
+};
+
+// A double click whose choice frees the list box (OnClick) reports no double click on the freed list.
+TEST_F(FormControlsReviewGui, AListBoxFreedByItsClickReportsNoDoubleClickAfterwards) {
+  auto* list = new TPressedList(nullptr);
+  list->SetParent(FForm.get());
+  list->SetBounds(10, 60, 200, 100);
+  list->SetItemHeight(20);
+  list->Items().Add(u"zero");
+  list->Items().Add(u"one");
+  int clicks = 0, doubles = 0;
+  list->OnClick = [&](TObject*) {
+    TPressedList* gone = list;
+    list = nullptr;
+    ++clicks;
+    delete gone;  // the last thing the handler does: its closure may live in the list box
+  };
+  list->OnDblClick = [&](TObject*) { ++doubles; };
+  ASSERT_EQ(list->ItemAtPos(TPoint{5, 25}), 1);
+  list->MouseDown(mbLeft, TShiftState{ssLeft, ssDouble}, 5, 25);
+  (void)HtProcessMessages();
+  EXPECT_EQ(list, nullptr);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(doubles, 0);
+  delete list;
+}
+
 }  // namespace
 }  // namespace ht

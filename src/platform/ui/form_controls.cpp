@@ -1324,6 +1324,7 @@ TListBox::TListBox(TComponent* AOwner) : TWinControl(AOwner), FItems(std::make_u
 }
 
 TListBox::~TListBox() {
+  if (FFreed) *FFreed = true;
   if (FLayoutIdle) g_source_remove(FLayoutIdle);
   FLayoutIdle = 0;
   FItems->OnChange = nullptr;
@@ -1710,7 +1711,15 @@ void TListBox::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Inte
   if (Button != mbLeft) return;
   const Integer index = ItemAtPos(TPoint{X, Y});
   if (index < 0) return;
+  bool freed = false;
+  bool* const outer = FFreed;
+  FFreed = &freed;
   UserChoose(index, Shift);
+  if (freed) {
+    if (outer) *outer = true;
+    return;
+  }
+  FFreed = outer;
   if (Shift.Contains(ssDouble) && OnDblClick) OnDblClick(this);
 }
 

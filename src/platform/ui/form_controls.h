@@ -465,6 +465,9 @@ class TListBox : public TWinControl {
   void ScrollTo(Integer Y);
   void MakeVisible(Integer Index);
   void UserChoose(Integer Index, TShiftState Shift);
+  // Set by the destructor while a press is handled: OnClick may free the list box (its owner's change script
+  // replacing the document), and the press must then not go on reading it.
+  bool* FFreed = nullptr;
   void DrawDefaultItem(Integer Index, const TRect& Rect, TOwnerDrawState State, const TListItemCanvas& Canvas);
   std::unique_ptr<TStringList> FItems;
   std::unique_ptr<IHtScrollBar> FScrollBar;
