@@ -83,5 +83,30 @@ TEST_F(FormsReviewGui, ATypeChangedByAScriptGivesTheControlOfTheNewTypeOrNone) {
   EXPECT_EQ(static_cast<TDateTimePicker*>(i->Control())->Kind(), dtkTime);
 }
 
+// Freeing the panel, or the form it sits on, with every kind of control live and shown frees each control once.
+TEST_F(FormsReviewGui, FreeingThePanelOrItsFormWithControlsLiveFreesEachControlOnce) {
+  const char16_t* const html =
+      u"<body><input id=t value=a> <input type=number> <input type=date> <select><option>x</option></select>"
+      u" <select size=2 multiple><option selected>y</option><option>z</option></select>"
+      u" <textarea rows=2 cols=10>w</textarea></body>";
+  for (const Boolean wholeForm : {false, true}) {
+    SCOPED_TRACE(wholeForm ? "form" : "panel");
+    THtPanel* p = Panel(html);
+    FForm->Show();
+    (void)HtRunMainLoopUntil([&] { return p->Showing(); }, 10000);
+    p->SetScale(150);
+    p->Doc()->Recalc();
+    p->PaintTo(nullptr, TRect{});
+    (void)HtProcessMessages();
+    if (wholeForm) {
+      FForm.reset();
+      FForm = std::make_unique<TCustomForm>();
+    } else {
+      delete p;
+    }
+    (void)HtProcessMessages();
+  }
+}
+
 }  // namespace
 }  // namespace ht
