@@ -5,6 +5,7 @@
 #include "document/document.h"
 #include "document/window_utilities.h"
 #include "markup/node.h"
+#include "platform/rtl/strings.h"
 #include "platform/ui/application.h"
 #include "platform/ui/icon_theme.h"
 #include "platform/rtl/unicode.h"
@@ -23,23 +24,6 @@ constexpr Integer kSmallIconSize = 16;
 constexpr Integer kLargeIconSize = 32;
 constexpr Integer kDialogIconSize = 32;
 
-// A whole decimal integer of 32 bits, with an optional sign.
-bool TryInteger(StringView S, Integer& Value) {
-  size_t i = 0;
-  bool negative = false;
-  if (i < S.size() && (S[i] == u'-' || S[i] == u'+')) negative = S[i++] == u'-';
-  if (i == S.size()) return false;
-  int64_t v = 0;
-  for (; i < S.size(); ++i) {
-    if (S[i] < u'0' || S[i] > u'9') return false;
-    v = v * 10 + (S[i] - u'0');
-    if (v > int64_t(1) << 31) return false;
-  }
-  if (negative) v = -v;
-  if (v > INT32_MAX || v < INT32_MIN) return false;
-  Value = static_cast<Integer>(v);
-  return true;
-}
 
 Boolean FileTypeIcon(const String& URL, THtBytes& ImageData, Integer Size) {
   if (!IsPlainFileName(URL)) return false;
@@ -111,7 +95,7 @@ Boolean THtImageListSource::GetImage(const String& URL, THtBytes& ImageData, Int
     return true;
   }
   Integer entry = 0;
-  if (Is<TCustomImageList>(component) && TryInteger(index, entry)) {
+  if (Is<TCustomImageList>(component) && TryStrToIntStrict(index, entry)) {
     // An entry that does not exist is no picture: answering true with nothing would cache an empty image as found.
     THtBytes bytes = THtDocument::ImageListItemtoBytes(component, entry);
     if (bytes.empty()) return false;

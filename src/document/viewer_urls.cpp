@@ -11,6 +11,7 @@
 #include "document/html_global.h"
 #include "platform/rtl/code_pages.h"
 #include "platform/rtl/component.h"
+#include "platform/rtl/strings.h"
 #include "platform/rtl/unicode.h"
 #include "platform/ui/image_list.h"
 
@@ -31,23 +32,6 @@ bool StartsTextAscii(StringView S, StringView Prefix) {
 
 bool IsWebName(StringView S) { return StartsTextAscii(S, u"http:") || StartsTextAscii(S, u"https:"); }
 
-// A whole integer of at most 32 bits: an optional sign and decimal digits, nothing else.
-bool TryIndex(StringView S, Integer& Value) {
-  size_t i = 0;
-  bool negative = false;
-  if (i < S.size() && (S[i] == u'-' || S[i] == u'+')) negative = S[i++] == u'-';
-  if (i == S.size()) return false;
-  int64_t v = 0;
-  for (; i < S.size(); ++i) {
-    if (S[i] < u'0' || S[i] > u'9') return false;
-    v = v * 10 + (S[i] - u'0');
-    if (v > int64_t(1) << 31) return false;
-  }
-  if (negative) v = -v;
-  if (v > INT32_MAX || v < INT32_MIN) return false;
-  Value = static_cast<Integer>(v);
-  return true;
-}
 
 // The folder of the request's base with its trailing "/", always absolute: the folder of B (a relative B is taken
 // from the working folder, once, now), else the program's. Empty when no absolute folder can be had.
@@ -90,7 +74,7 @@ THtBytes FormComponentImage(const TViewerRequestContext& C, const String& Url) {
     return image->SavePictureToBytes();
   if (auto* list = Is<TCustomImageList>(component) ? static_cast<TCustomImageList*>(component) : nullptr) {
     Integer index = 0;
-    if (TryIndex(after, index)) return THtDocument::ImageListItemtoBytes(list, index);
+    if (TryStrToIntStrict(after, index)) return THtDocument::ImageListItemtoBytes(list, index);
   }
   return THtBytes();
 }
@@ -187,7 +171,7 @@ String ViewerFetchUrl(const TViewerRequestContext& C, const String& Url) {
 THtBytes ViewerDefaultImage(const TViewerRequestContext& C, const String& Url) {
   try {
     Integer index = 0;
-    if (C.Images && TryIndex(Url, index)) return THtDocument::ImageListItemtoBytes(C.Images, index);
+    if (C.Images && TryStrToIntStrict(Url, index)) return THtDocument::ImageListItemtoBytes(C.Images, index);
     if (ViewerIsWebRequest(C, Url)) {
       if (!C.WebLoading || C.Designing || !C.InetClient) return THtBytes();
       const String u = ViewerWebUrl(C, Url);

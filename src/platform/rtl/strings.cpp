@@ -114,6 +114,23 @@ String IntToHex(UInt64 v, Integer digits) {
   return s;
 }
 
+bool TryStrToIntStrict(StringView s, Integer& value) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < s.size() && (s[i] == u'-' || s[i] == u'+')) negative = s[i++] == u'-';
+  if (i == s.size()) return false;
+  Int64 v = 0;
+  for (; i < s.size(); ++i) {
+    if (s[i] < u'0' || s[i] > u'9') return false;
+    v = v * 10 + (s[i] - u'0');
+    if (v > (Int64(1) << 31)) return false;
+  }
+  if (negative) v = -v;
+  if (v > INT32_MAX || v < INT32_MIN) return false;
+  value = static_cast<Integer>(v);
+  return true;
+}
+
 bool TryStrToInt(StringView s, Integer& value) {
   size_t i = 0, n = s.size();
   while (i < n && s[i] == ' ') ++i;

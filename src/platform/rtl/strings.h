@@ -39,6 +39,9 @@ String IntToHex(UInt64 v, Integer digits);  // upper-case, at least digits digit
 // Decimal integer with optional sign and surrounding blanks; hexadecimal with "$" or "0x". Failure gives def.
 Integer StrToIntDef(StringView s, Integer def);
 bool TryStrToInt(StringView s, Integer& value);
+// Strictly a decimal integer of 32 bits: an optional sign and digits, no blanks, no hexadecimal (an index taken from
+// a name or a URL, where anything else means the name is not an index).
+bool TryStrToIntStrict(StringView s, Integer& value);
 Integer StrToInt(StringView s);  // raises EConvertError "'<s>' is not a valid integer value"
 
 // ASCII-only conversions for literals and identifiers.

@@ -80,17 +80,6 @@ GtkWidget* NewHtFixed(bool exact) {
   return w;
 }
 
-TShiftState ShiftFromState(guint state) {
-  TShiftState shift;
-  if (state & GDK_SHIFT_MASK) shift.Include(ssShift);
-  if (state & GDK_CONTROL_MASK) shift.Include(ssCtrl);
-  if (state & GDK_MOD1_MASK) shift.Include(ssAlt);
-  if (state & GDK_BUTTON1_MASK) shift.Include(ssLeft);
-  if (state & GDK_BUTTON2_MASK) shift.Include(ssMiddle);
-  if (state & GDK_BUTTON3_MASK) shift.Include(ssRight);
-  return shift;
-}
-
 bool ButtonOf(guint button, TMouseButton& result) {
   switch (button) {
     case 1: result = mbLeft; return true;
@@ -196,7 +185,7 @@ struct TWidgetSignals {
     // would repeat the press.
     if (e->type != GDK_BUTTON_PRESS || !ButtonOf(e->button, button)) return TRUE;
     const Integer x = static_cast<Integer>(std::lround(e->x)), y = static_cast<Integer>(std::lround(e->y));
-    TShiftState shift = ShiftFromState(e->state) + c->ClickShift(button, x, y, e->time);
+    TShiftState shift = ui_internal::ShiftFromState(e->state) + c->ClickShift(button, x, y, e->time);
     shift.Include(ShiftOfButton(button));
     // GTK turns a finger's touch into pointer events: such a press says that it came from touch.
     GdkDevice* source = gdk_event_get_source_device(reinterpret_cast<GdkEvent*>(e));
@@ -209,7 +198,7 @@ struct TWidgetSignals {
     TWinControl* c = Self(p);
     TMouseButton button;
     if (!ButtonOf(e->button, button)) return TRUE;
-    TShiftState shift = ShiftFromState(e->state);
+    TShiftState shift = ui_internal::ShiftFromState(e->state);
     shift.Exclude(ShiftOfButton(button));
     const Integer x = static_cast<Integer>(std::lround(e->x)), y = static_cast<Integer>(std::lround(e->y));
     ui_internal::GuardCallback([=] { c->MouseUp(button, shift, x, y); });
@@ -218,7 +207,7 @@ struct TWidgetSignals {
 
   static gboolean Motion(GtkWidget*, GdkEventMotion* e, gpointer p) {
     TWinControl* c = Self(p);
-    const TShiftState shift = ShiftFromState(e->state);
+    const TShiftState shift = ui_internal::ShiftFromState(e->state);
     const Integer x = static_cast<Integer>(std::lround(e->x)), y = static_cast<Integer>(std::lround(e->y));
     ui_internal::GuardCallback([=] { c->MouseMove(shift, x, y); });
     return TRUE;
@@ -237,7 +226,7 @@ struct TWidgetSignals {
         dx = static_cast<Integer>(std::lround(e->delta_x * 120));
         break;
     }
-    const TShiftState shift = ShiftFromState(e->state);
+    const TShiftState shift = ui_internal::ShiftFromState(e->state);
     const TPoint pos{static_cast<Integer>(std::lround(e->x_root)), static_cast<Integer>(std::lround(e->y_root))};
     ui_internal::GuardCallback([=] {
       if (dy != 0) c->QueueMouseWheel(shift, dy, pos);
@@ -266,7 +255,7 @@ struct TWidgetSignals {
 
   static gboolean Key(GtkWidget*, GdkEventKey* e, gpointer p) {
     TWinControl* c = Self(p);
-    const TShiftState shift = ShiftFromState(e->state);
+    const TShiftState shift = ui_internal::ShiftFromState(e->state);
     const bool down = e->type == GDK_KEY_PRESS;
     const Word vk = VirtualKeyOf(e->keyval);
     if (vk) NoteKeyState(vk, down);
@@ -734,6 +723,17 @@ void TCustomForm::Close() {
   TCloseAction action = caHide;
   if (OnClose) OnClose(this, action);
   if (action != caNone) Hide();
+}
+
+TShiftState ui_internal::ShiftFromState(unsigned state) {
+  TShiftState shift;
+  if (state & GDK_SHIFT_MASK) shift.Include(ssShift);
+  if (state & GDK_CONTROL_MASK) shift.Include(ssCtrl);
+  if (state & GDK_MOD1_MASK) shift.Include(ssAlt);
+  if (state & GDK_BUTTON1_MASK) shift.Include(ssLeft);
+  if (state & GDK_BUTTON2_MASK) shift.Include(ssMiddle);
+  if (state & GDK_BUTTON3_MASK) shift.Include(ssRight);
+  return shift;
 }
 
 }  // namespace ht

@@ -210,17 +210,6 @@ Integer CodePointCount(const String& Text) { return Utf16ToCodePoints(Text, stat
 
 gfloat AlignmentX(TAlignment A) { return A == taCenter ? 0.5f : A == taRightJustify ? 1.0f : 0.0f; }
 
-TShiftState ShiftOf(guint state) {
-  TShiftState shift;
-  if (state & GDK_SHIFT_MASK) shift.Include(ssShift);
-  if (state & GDK_CONTROL_MASK) shift.Include(ssCtrl);
-  if (state & GDK_MOD1_MASK) shift.Include(ssAlt);
-  if (state & GDK_BUTTON1_MASK) shift.Include(ssLeft);
-  if (state & GDK_BUTTON2_MASK) shift.Include(ssMiddle);
-  if (state & GDK_BUTTON3_MASK) shift.Include(ssRight);
-  return shift;
-}
-
 }  // namespace
 
 // ---- Focus through native parts ----
@@ -310,7 +299,7 @@ struct TFormControlSignals {
     const TPoint origin = c->ClientToScreen(TPoint{});
     const Integer x = static_cast<Integer>(std::lround(e->x_root)) - origin.X;
     const Integer y = static_cast<Integer>(std::lround(e->y_root)) - origin.Y;
-    const TShiftState shift = ShiftOf(e->state);
+    const TShiftState shift = ui_internal::ShiftFromState(e->state);
     ui_internal::GuardCallback([=] {
       if (c->OnMouseMove) c->OnMouseMove(c, shift, x, y);
     });

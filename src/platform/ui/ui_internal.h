@@ -4,6 +4,8 @@
 #include <exception>
 #include <utility>
 
+#include "platform/ui/ui_types.h"
+
 namespace ht::ui_internal {
 
 // Keeps the first exception a handler raised under the main loop (no exception may cross GLib's C frames) and
@@ -21,6 +23,9 @@ void GuardCallback(F&& f) noexcept {
 
 // Raises the kept exception, if any, and forgets it.
 void RaiseKeptException();
+
+// The keys and buttons held, from a GDK event's modifier state.
+TShiftState ShiftFromState(unsigned State);
 
 // The clipboard's part in the last shut-down: hand what this program owns to a clipboard manager.
 void StoreClipboardAtExit() noexcept;
