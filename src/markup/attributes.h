@@ -28,11 +28,15 @@ using PHtAttribute = THtAttribute*;
 // the only ones the writer shortens to their bare name.
 Boolean IsBooleanAttribute(StringView Name);
 
-class THtAttributes : public TObject, public TPooled {
+// Not a TObject: nothing reaches a list through the object model, and the list stays a pointer smaller (a list
+// and its two usual attributes are one block of 104 bytes).
+class THtAttributes : public TPooled {
  public:
   THtAttributes() = default;
   explicit THtAttributes(bool caseSensitive) : CaseSensitive(caseSensitive) {}
-  ~THtAttributes() override;
+  ~THtAttributes();
+  THtAttributes(const THtAttributes&) = delete;
+  THtAttributes& operator=(const THtAttributes&) = delete;
 
   // A list whose first Room entries live in the list's own block (Room above 255 gets none there): a node's list
   // and its usual one or two attributes are one block instead of two. The list still grows past Room as any list
