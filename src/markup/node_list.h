@@ -42,29 +42,35 @@ class THtNodeListEnumerator {
 class IHtNodeList;
 using IHtNodeListPtr = std::shared_ptr<IHtNodeList>;
 
+// What a holder of an IHtNodeListPtr may do with the list. THtNodeList is the only list behind it, so the calls go
+// straight to the list's own functions: no table of virtual functions, and a child list is a pointer smaller.
 class IHtNodeList {
  public:
-  virtual THtNode* GetNode(Integer Index) const = 0;
-  virtual Integer GetCount() const = 0;
-  virtual THtNodeListEnumerator GetEnumerator() = 0;
-  virtual THtNode* AddNode(THtNode* Node) = 0;
-  virtual String GetAttr(const String& Name) = 0;
-  virtual void SetAttr(const String& Name, const String& Value) = 0;
-  virtual String GetCSS(const String& Name) = 0;
-  virtual void SetCSS(const String& Name, const String& Value) = 0;
-  virtual String GetHTML() = 0;
-  virtual void SetHTML(const String& Value) = 0;
-  virtual String GetText() = 0;
-  virtual void SetText(const String& Value) = 0;
+  THtNode* GetNode(Integer Index) const;
+  Integer GetCount() const;
+  THtNodeListEnumerator GetEnumerator();
+  THtNode* AddNode(THtNode* Node);
+  String GetAttr(const String& Name);
+  void SetAttr(const String& Name, const String& Value);
+  String GetCSS(const String& Name);
+  void SetCSS(const String& Name, const String& Value);
+  String GetHTML();
+  void SetHTML(const String& Value);
+  String GetText();
+  void SetText(const String& Value);
   // Apply to every node and give the same list back as a new reference.
-  virtual IHtNodeListPtr AddClass(const String& ClassName) = 0;
-  virtual IHtNodeListPtr RemoveClass(const String& ClassName) = 0;
-  virtual IHtNodeListPtr ToggleClass(const String& ClassName) = 0;
-  virtual void Remove() = 0;
+  IHtNodeListPtr AddClass(const String& ClassName);
+  IHtNodeListPtr RemoveClass(const String& ClassName);
+  IHtNodeListPtr ToggleClass(const String& ClassName);
+  void Remove();
 
  protected:
   // Lists are freed through their own type, never through the interface.
   ~IHtNodeList() = default;
+
+ private:
+  THtNodeList* List() noexcept;
+  const THtNodeList* List() const noexcept;
 };
 
 class THtNodeList : public THtObjectList, public IHtNodeList, public TPooled {
@@ -111,13 +117,13 @@ class THtNodeList : public THtObjectList, public IHtNodeList, public TPooled {
   // Rewrites every FNextSibling from the list order (after a sort of an owning list).
   void RelinkSiblings();
 
-  THtNode* GetNode(Integer Index) const override;
+  THtNode* GetNode(Integer Index) const;
   THtNode* operator[](Integer Index) const { return GetNode(Index); }
   // The first and last node (nullptr when empty). First() and Last() are the reshaping operations below.
   THtNode* FirstNode() const;
   THtNode* LastNode() const;
   Integer IndexOf(const THtNode* Node) const;
-  Integer GetCount() const override { return Count(); }
+  Integer GetCount() const { return Count(); }
 
   // --- Positions, for the nodes' sibling and index questions --------------------------------------------------
   // An owning list answers these from an index it builds on first use and drops whenever its order, its membership
@@ -135,7 +141,7 @@ class THtNodeList : public THtObjectList, public IHtNodeList, public TPooled {
   Integer SameTagBefore(Integer Position) const;
   // A child's tag changed (THtNode::SetTag reports it): the counts are worked out again when next asked for.
   void TagsChanged() noexcept;
-  THtNodeListEnumerator GetEnumerator() override { return THtNodeListEnumerator(this); }
+  THtNodeListEnumerator GetEnumerator() { return THtNodeListEnumerator(this); }
 
   // Range-for over the nodes (the list must not change during the loop).
   class iterator {
@@ -156,25 +162,25 @@ class THtNodeList : public THtObjectList, public IHtNodeList, public TPooled {
   iterator end() const { return iterator(this, Count()); }
 
   // --- Operations on every node of the set --------------------------------------------------------------------
-  THtNode* AddNode(THtNode* Node) override;
+  THtNode* AddNode(THtNode* Node);
   // The values of all nodes joined by "," (an empty value at the start is dropped, later ones are kept).
-  String GetAttr(const String& Name) override;
-  void SetAttr(const String& Name, const String& Value) override;
-  String GetCSS(const String& Name) override;
-  void SetCSS(const String& Name, const String& Value) override;
+  String GetAttr(const String& Name);
+  void SetAttr(const String& Name, const String& Value);
+  String GetCSS(const String& Name);
+  void SetCSS(const String& Name, const String& Value);
   // The inner HTML of the first node.
-  String GetHTML() override;
-  void SetHTML(const String& Value) override;
+  String GetHTML();
+  void SetHTML(const String& Value);
   // The inner text of every node, concatenated.
-  String GetText() override;
+  String GetText();
   // Appends a text child holding Value to every node; the list then holds the new text nodes.
-  void SetText(const String& Value) override;
-  IHtNodeListPtr AddClass(const String& ClassName) override;
-  IHtNodeListPtr RemoveClass(const String& ClassName) override;
-  IHtNodeListPtr ToggleClass(const String& ClassName) override;
+  void SetText(const String& Value);
+  IHtNodeListPtr AddClass(const String& ClassName);
+  IHtNodeListPtr RemoveClass(const String& ClassName);
+  IHtNodeListPtr ToggleClass(const String& ClassName);
   // Empties the list from the end, deleting each node from its parent (which frees it). A node inside another
   // entry, and a repeated entry, is freed once, with its ancestor.
-  void Remove() override;
+  void Remove();
 
   // --- Actions returning the list, reshaping and sorting (views; see node_sets.h) --------------------------------
   THtNodeList& Attribute(const String& Name, const String& Value);
@@ -214,7 +220,7 @@ class THtNodeList : public THtObjectList, public IHtNodeList, public TPooled {
   TPositions& Positions() const;
   // What most lists never need, in one block made on first use: the position index of an owning list (see
   // PositionOf) and, for a reference-counted list (made with it), the counted flag and the control block of its
-  // live references. A child list is then 64 bytes.
+  // live references. A child list is then 56 bytes.
   struct TSide;
   TSide& Side() const;
 
@@ -222,5 +228,24 @@ class THtNodeList : public THtObjectList, public IHtNodeList, public TPooled {
   // Most elements hold one or two children: those live here, without an array of their own.
   void* FInlineItems[2] = {};
 };
+
+inline THtNodeList* IHtNodeList::List() noexcept { return static_cast<THtNodeList*>(this); }
+inline const THtNodeList* IHtNodeList::List() const noexcept { return static_cast<const THtNodeList*>(this); }
+inline THtNode* IHtNodeList::GetNode(Integer Index) const { return List()->GetNode(Index); }
+inline Integer IHtNodeList::GetCount() const { return List()->GetCount(); }
+inline THtNodeListEnumerator IHtNodeList::GetEnumerator() { return List()->GetEnumerator(); }
+inline THtNode* IHtNodeList::AddNode(THtNode* Node) { return List()->AddNode(Node); }
+inline String IHtNodeList::GetAttr(const String& Name) { return List()->GetAttr(Name); }
+inline void IHtNodeList::SetAttr(const String& Name, const String& Value) { List()->SetAttr(Name, Value); }
+inline String IHtNodeList::GetCSS(const String& Name) { return List()->GetCSS(Name); }
+inline void IHtNodeList::SetCSS(const String& Name, const String& Value) { List()->SetCSS(Name, Value); }
+inline String IHtNodeList::GetHTML() { return List()->GetHTML(); }
+inline void IHtNodeList::SetHTML(const String& Value) { List()->SetHTML(Value); }
+inline String IHtNodeList::GetText() { return List()->GetText(); }
+inline void IHtNodeList::SetText(const String& Value) { List()->SetText(Value); }
+inline IHtNodeListPtr IHtNodeList::AddClass(const String& ClassName) { return List()->AddClass(ClassName); }
+inline IHtNodeListPtr IHtNodeList::RemoveClass(const String& ClassName) { return List()->RemoveClass(ClassName); }
+inline IHtNodeListPtr IHtNodeList::ToggleClass(const String& ClassName) { return List()->ToggleClass(ClassName); }
+inline void IHtNodeList::Remove() { List()->Remove(); }
 
 }  // namespace ht
