@@ -472,7 +472,7 @@ void TIFrameElement::LoadImage() {
   THtDocument* doc = Document;
   if (FUrl.empty() || !doc || doc->EditorMode) return;
   // The nested document stays while the URL does: a size query must not fetch the text again.
-  if (FInnerDocument && FLoadedUrl == FUrl) return;
+  if (FLoadedUrl == FUrl) return;
   if (!FRefusedUrl.empty() && FRefusedUrl == FUrl) return;
   const String file = CombineURL(doc->CurrentFile, FUrl);
   // A frame showing its own document, or one above it, would nest without end; so would any chain of frames, which
@@ -492,6 +492,9 @@ void TIFrameElement::LoadImage() {
   }
   ++FetchCount;
   const String text = doc->GetURL(FUrl, this);
+  // An empty answer keeps the document there was; the URL counts as tried, so that a failing address is not fetched
+  // again at every size query either.
+  FLoadedUrl = FUrl;
   if (text.empty()) return;
   THtCanvasClass cls = doc->CanvasClass();
   if (cls && cls->InheritsFrom(THtMetaCanvas::ClassRef())) cls = static_cast<const THtMetaCanvasMeta*>(cls)->RefCanvas();
@@ -507,7 +510,6 @@ void TIFrameElement::LoadImage() {
   // Laid out by its first paint, at the frame's size.
   inner->NeedRecalc = true;
   FInnerDocument = std::move(inner);
-  FLoadedUrl = FUrl;
 }
 
 void TIFrameElement::CalcIntrinsicSize() {

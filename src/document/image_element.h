@@ -93,7 +93,7 @@ class TIFrameElement : public TImageElement {
 
  private:
   std::unique_ptr<THtDocument> FInnerDocument;
-  // The URL the nested document was built from; a different Url builds it again.
+  // The URL last fetched (answered or not); only a different Url fetches again.
   String FLoadedUrl;
   // The load was refused (the frame names a document above it, or nests too deep): not retried for this Url.
   String FRefusedUrl;

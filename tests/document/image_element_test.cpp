@@ -380,6 +380,19 @@ TEST(IFrameElement, NestedDocumentIsFetchedOnceAndPainted) {
   EXPECT_EQ(frame->InnerDocument()->CurrentFile, u"/pages/other.html");
 }
 
+TEST(IFrameElement, AMissingPageIsAskedForOnce) {
+  TPictureDocument d;
+  d.Load(u"<iframe id=f src=\"missing.html\" style=\"width: 30px; height: 20px\"></iframe>");
+  auto* frame = static_cast<TIFrameElement*>(d.Img(u"f"));
+  for (int i = 0; i < 3; ++i) {
+    d.Doc()->NeedRecalc = true;
+    d.Relayout();
+    (void)d.Paint();
+  }
+  EXPECT_EQ(frame->InnerDocument(), nullptr);
+  EXPECT_EQ(d.Fetches[u"missing.html"], 1);
+}
+
 // A frame of 100 x 50 showing Src.
 String Frame(const String& Src, const String& Id = String()) {
   return u"<iframe" + (Id.empty() ? String() : u" id=" + Id) + u" style=\"width: 100px; height: 50px\" src=\"" + Src +
