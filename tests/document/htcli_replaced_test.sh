@@ -2,16 +2,34 @@
 # htcli replaced on the hand-made fixtures of tests/data/replaced, on the test canvas: picture sizes from the file and
 # the CSS, a missing picture, an embedded picture written back, a resize, and frames that include themselves, each
 # other or a long chain.
-# Usage: htcli_replaced_test.sh HTCLI DATA_DIR
+# With "display" as third argument: the pictures, the frames and the editor-mode placeholder with --gtk in the viewer
+# control on the display (the nested documents paint onto the window).
+# Usage: htcli_replaced_test.sh HTCLI DATA_DIR [display]
 set -euo pipefail
 htcli=$1
 data=$2
+mode=${3:-headless}
 fail() { echo "FAIL: $*" >&2; exit 1; }
 # The body's HTML: from the "html: " line to the end (it spans lines).
 html() { echo "$out" | sed -n '/^html: /,$p'; }
 row() { echo "$out" | grep -qxF -- "$1" || fail "expected row: $1
 got:
 $out"; }
+
+if [ "$mode" = display ]; then
+  out=$("$htcli" replaced "$data/images.html" --gtk)
+  row 'img#wide state=2 w=50 h=25 src="wide.png"'
+  row 'img#gone state=- w=16 h=16 src="missing.png"'
+  row 'img#inline state=2 w=3 h=2 src=""'
+  out=$("$htcli" replaced "$data/frames.html" --gtk)
+  row 'iframe#own nested=0 w=200 h=100'
+  row 'iframe#ping nested=2 w=200 h=100'
+  row 'iframe#chain nested=4 w=200 h=100'
+  out=$("$htcli" replaced "$data/editor.html" --gtk --editor)
+  row 'iframe#f nested=0 w=300 h=150'
+  echo ok
+  exit 0
+fi
 
 out=$("$htcli" replaced "$data/images.html")
 row 'img#wide state=2 w=50 h=25 src="wide.png"'

@@ -184,12 +184,18 @@ int Headless(const std::string& path, bool editor, bool log, const std::vector<T
   return 0;
 }
 
+// The viewer control in editor mode from the start, as the editor makes its documents.
+class TReplacedPanel : public ht::THtPanel {
+ public:
+  TReplacedPanel(ht::TComponent* AOwner, bool Editor) : ht::THtPanel(AOwner) { fEditorMode = Editor; }
+};
+
 class TReplacedWindow : public ht::TCustomForm {
  public:
-  TReplacedWindow() : ht::TCustomForm(nullptr) {
+  explicit TReplacedWindow(bool Editor) : ht::TCustomForm(nullptr) {
     SetBorderStyle(ht::bsNone);
     SetBounds(0, 0, 800, 600);
-    Panel = new ht::THtPanel(this);
+    Panel = new TReplacedPanel(this, Editor);
     Panel->SetColor(ht::clWhite);
     Panel->SetBounds(0, 0, 800, 600);
     Panel->SetParent(this);
@@ -218,14 +224,9 @@ int Gtk(const std::string& path, bool editor, const std::vector<TOp>& ops) {
   std::error_code ec;
   const std::filesystem::path file = std::filesystem::absolute(path, ec);
   if (ec) throw std::runtime_error("cannot open " + path);
-  auto window = std::make_unique<TReplacedWindow>();
+  auto window = std::make_unique<TReplacedWindow>(editor);
   ht::THtPanel* panel = window->Panel;
   panel->LoadFromFile(ht::Utf8ToUtf16(file.string()));
-  if (editor && panel->Doc()) {
-    panel->Doc()->EditorMode = true;
-    panel->Doc()->RecalcStyles();
-    panel->Doc()->Recalc();
-  }
   window->Show();
   if (!ht::HtRunMainLoopUntil([&] { return panel->Doc() && panel->Doc()->PaintCount > 0; }, 10000))
     throw std::runtime_error("the window was not painted");
