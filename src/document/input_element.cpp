@@ -95,6 +95,9 @@ void TInputElement::ParseAttribute(const String& Param, const String& Value) {
   } else if (Param == u"value") {
     SetValue(Value);
   }
+  // A control made for another type goes: the next box pass makes the one the new type needs, or none for a box
+  // the canvas draws. What was typed is in "value" already, and the new control starts from it.
+  if (FControl && (InputType != itText || GetAttribute(u"type") != FControlType)) DropControl(false);
 }
 
 Boolean TInputElement::ApplyOwnPseudoClass(TCSSPseudoClass PClass, Boolean Add) {
@@ -173,8 +176,10 @@ void TInputElement::ControlExit(TObject*) {
 }
 
 void TInputElement::ControlMouseMove(TObject*, TShiftState Shift, Integer X, Integer Y) {
-  // Hover and the cursor go on over the control as over the element.
-  if (Document) Document->OnMouseMove(PageX() + X, PageY() + Y, Shift);
+  // Hover and the cursor go on over the control as over the element. The document takes viewport pixels, and the
+  // control sits on the host at viewport pixels: its own point is moved by its place (the page position would be
+  // off by the scroll offsets and the zoom).
+  if (Document && FControl) Document->OnMouseMove(FControl->Left() + X, FControl->Top() + Y, Shift);
 }
 
 // ---- Style ----------------------------------------------------------------------------------------------------------
