@@ -339,6 +339,70 @@ TEST(ImageElement, DraggedPictureIsPaintedAtOpacityOneFifth) {
   EXPECT_EQ(images[0].substr(images[0].rfind(' ') + 1), ".2");
 }
 
+TEST(ImageElement, BorderedPictureIsClippedToItsBorder) {
+  TPictureDocument d;
+  d.Pictures[u"p.png"] = Png(20, 10);
+  d.Load(u"<img id=i src=\"p.png\" style=\"border: 2px solid red; border-radius: 4px\">");
+  const std::vector<std::string> lines = d.Paint();
+  size_t at = lines.size();
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (testing::StartsWith(lines[i], "DrawImage ")) at = i;
+  ASSERT_LT(at, lines.size());
+  EXPECT_TRUE(testing::ClippedAt(lines, at));
+  EXPECT_EQ(d.P->Doc->Surface->StateStackIndex(), -1);
+}
+
+TEST(ImageElement, SelectedPictureIsTintedOrAddedToTheBlendedSelection) {
+  for (const bool blended : {false, true}) {
+    TPictureDocument d;
+    d.Pictures[u"p.png"] = Png(20, 10);
+    d.Load(u"<p>a<img id=i src=\"p.png\">b</p>", [&](THtDocument* Doc) { Doc->BlendedSelection = blended; });
+    d.Doc()->Selection->SelectAll();
+    const std::vector<std::string> lines = d.Paint();
+    Boolean tinted = false;
+    for (const std::string& l : Calls(lines, "FillRectangle")) tinted = tinted || l.find("(#30") != std::string::npos;
+    EXPECT_EQ(tinted, !blended) << Calls(lines, "FillRectangle").size();
+    if (blended) EXPECT_FALSE(d.Doc()->SelectionRects().empty());
+  }
+}
+
+TEST(ImageElement, LazyPictureIsFetchedAtItsFirstPaint) {
+  TPictureDocument d;
+  d.Pictures[u"p.png"] = Png(20, 10);
+  d.Load(u"<img id=i src=\"p.png\">", [](THtDocument* Doc) { Doc->LazyImageLoading = true; });
+  TImageElement* img = d.Img(u"i");
+  EXPECT_EQ(img->HI, nullptr);
+  d.Doc()->NeedRecalc = false;
+  (void)d.Paint();
+  ASSERT_NE(img->HI, nullptr);
+  EXPECT_TRUE(d.Doc()->NeedRecalc);
+  d.Relayout();
+  EXPECT_FLOAT_EQ(img->ContentWidth, 20);
+}
+
+TEST(ImageElement, SurfaceTakingImageReferencesGetsOnlyTheUrl) {
+  const THtCanvasFlags saved = THtTestCanvas::ClassRef()->GetFlags();
+  THtCanvasFlags flags = saved;
+  flags.Include(hcfSupportsImageRef);
+  THtTestCanvas::ClassRef()->SetFlags(flags);
+  TPictureDocument d;
+  int asked = 0;
+  d.Load(u"<img id=i src=\"p.png\" style=\"width: 40px; height: 30px\">", [&](THtDocument* Doc) {
+    Doc->OnGetImage = [&](THtDocument*, const String&, TElement*) {
+      ++asked;
+      return Png(20, 10);
+    };
+  });
+  TImageElement* img = d.Img(u"i");
+  const std::vector<std::string> images = Calls(d.Paint(), "DrawImage");
+  THtTestCanvas::ClassRef()->SetFlags(saved);
+  ASSERT_NE(img->HI, nullptr);
+  EXPECT_EQ(img->HI->URL, u"p.png");
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(images.size(), 1u);
+  EXPECT_FLOAT_EQ(img->ContentWidth, 40);
+}
+
 // ---- Inline frames --------------------------------------------------------------------------------------------------
 
 TEST(IFrameElement, EditorModeShowsThePlaceholderWithItsSize) {
