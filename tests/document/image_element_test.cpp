@@ -403,6 +403,34 @@ TEST(ImageElement, SurfaceTakingImageReferencesGetsOnlyTheUrl) {
   EXPECT_FLOAT_EQ(img->ContentWidth, 40);
 }
 
+TEST(ImageElement, SizingShowsThePictureOrVeilsWhatACropDrops) {
+  for (const bool crop : {false, true}) {
+    TPictureDocument d;
+    d.Pictures[u"p.png"] = Png(200, 100);
+    d.Load(u"<img id=i src=\"p.png\" style=\"resize: both\">");
+    TImageElement* img = d.Img(u"i");
+    d.Doc()->SizingElement = img;
+    d.Doc()->FSizingHandle = 5;
+    d.Doc()->FCropMark = crop;
+    img->SetUserWidth(100);
+    const std::vector<std::string> lines = d.Paint();
+    d.Doc()->SizingElement = nullptr;
+    d.Doc()->FCropMark = false;
+    img->SetUserWidth(0);
+    const std::vector<std::string> images = Calls(lines, "DrawImage");
+    const std::vector<std::string> fills = Calls(lines, "FillPath");
+    if (crop) {
+      ASSERT_EQ(fills.size(), 1u);
+      EXPECT_NE(fills[0].find("#bbffffff"), std::string::npos) << fills[0];
+      EXPECT_EQ(images.size(), 1u);
+    } else {
+      ASSERT_EQ(images.size(), 2u);
+      EXPECT_NE(images[1].find(" 0,0,100,100 .5"), std::string::npos) << images[1];
+      EXPECT_TRUE(fills.empty());
+    }
+  }
+}
+
 // ---- Inline frames --------------------------------------------------------------------------------------------------
 
 TEST(IFrameElement, EditorModeShowsThePlaceholderWithItsSize) {
