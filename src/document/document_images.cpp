@@ -19,6 +19,7 @@
 #include "document/document.h"
 #include "document/file_access.h"
 #include "document/html_global.h"
+#include "document/image_element.h"
 #include "document/image_loader.h"
 #include "layout/element_layout_helpers.h"
 #include "markup/html_parser.h"
@@ -150,6 +151,8 @@ void THtDocument::ClearSharedImages() {
     DetachImages(e);
     DetachImages(e->Before);
     DetachImages(e->After);
+    // A picture element asks for its picture again (from its URL) at its next size query or paint.
+    if (Is<TImageElement>(e)) static_cast<TImageElement*>(e)->HI = nullptr;
   }
   // The animation step reads the cached images under the animation lock.
   TCriticalSectionGuard guard(*FAnimationLock);

@@ -19,12 +19,14 @@ using testing::ById;
 using testing::RestyleDocument;
 using testing::StyledDocument;
 
-// An image whose picture is 200 x 100.
+// An image whose picture is 200 x 100. It keeps the display its style computes (a picture element lays out inline
+// as an inline block), so that the inline path of replaced boxes is the one measured.
 class TIntrinsicBox : public TImageElement {
   HT_DECLARE_CLASS(TIntrinsicBox, TImageElement)
 
  public:
   TIntrinsicBox() = default;
+  Boolean CalcStyle(TCSSStyleSheet* Styles) override { return TElement::CalcStyle(Styles); }
   Boolean HasIntrinsicSize(Integer& Width, Integer& Height, Boolean& HasRatio) override {
     Width = 200;
     Height = 100;
