@@ -17,6 +17,9 @@ HT_DEFINE_CLASS(THtBalloonHint)
 
 namespace {
 
+// The largest side of a window the desktop makes.
+constexpr Integer kMaxHintSide = 32767;
+
 // The hint's own rule (the CSS reader takes the stray colon after the class as nothing): a margin around the
 // text, which never wraps.
 constexpr const char16_t* kHintStyle = u".hint: {margin: 8 8; white-space: nowrap}";
@@ -142,11 +145,16 @@ void THtBalloonHint::SetHintSize(TCustomHintWindow* HintWindow) {
   UpdateDocument();
   const Double scale = Doc->Surface ? Doc->Surface->ScaleFactor() : CurrentDPI / 96.0;
   Doc->CalcSize(TRect{0, 0, 0, 0});
-  const Integer w = static_cast<Integer>(Round(std::max<Double>(Doc->DocumentWidth, Doc->ContentWidth) * scale)) + 5;
-  const Integer h = static_cast<Integer>(Round(std::max<Double>(Doc->DocumentHeight, Doc->ContentHeight) * scale)) + 2;
+  // The text never wraps: a huge description is cut to the largest window the desktop makes, not a window (and a
+  // picture painted for it) of any size.
+  auto side = [scale](Double V, Integer Extra) {
+    return static_cast<Integer>(Round(std::clamp(V * scale, 0.0, static_cast<Double>(kMaxHintSide)))) + Extra;
+  };
+  const Integer w = side(std::max<Double>(Doc->DocumentWidth, Doc->ContentWidth), 5);
+  const Integer h = side(std::max<Double>(Doc->DocumentHeight, Doc->ContentHeight), 2);
   Doc->CalcSize(TRect{0, 0, w, h});
-  HintWindow->SetBounds(HintWindow->Left(), HintWindow->Top(), imageWidth + w + 4,
-                        std::max(h + 4, imageHeight) + extra);
+  HintWindow->SetBounds(HintWindow->Left(), HintWindow->Top(), std::min(imageWidth + w + 4, kMaxHintSide),
+                        std::min(std::max(h + 4, imageHeight) + extra, kMaxHintSide));
 }
 
 void THtBalloonHint::PaintHint(TCustomHintWindow* HintWindow) {

@@ -22,6 +22,9 @@ namespace {
 constexpr const char16_t* kPopupStyles =
     u"body {font-family: 'Segoe UI'; font-size: 10pt; padding: 10px 10px; }  table {border-collapse: collapse}";
 
+// Wider than any monitor, and small enough to scale by any DPI within 32 bits.
+constexpr Double kWidestFloatContent = 1.0e6;
+
 // The colour of a one-pixel window frame (the classic window-frame system colour).
 constexpr TColor kFrameColor = clSystemColor | 6;
 
@@ -62,7 +65,9 @@ TFloatBounds FitFloatWindow(const TFloatBoundsInput& In) {
   const Integer monitorWidth = In.Monitor.Right - In.Monitor.Left;
   const Integer monitorHeight = In.Monitor.Bottom - In.Monitor.Top;
   Integer X = In.UserX, Y = In.UserY;
-  const Integer w = static_cast<Integer>(Round(In.ContentWidth));
+  // Content wider than any screen (one long word, a line that never wraps) is cut before it is scaled, so that the
+  // numbers stay in range; the window is then no wider than its monitor, and the panel scrolls the rest.
+  const Integer w = static_cast<Integer>(Round(std::clamp(In.ContentWidth, 0.0, kWidestFloatContent)));
   const Integer dh = In.DocumentHeight;
   Integer W = In.AutoSize ? S(w) + 2 : S(std::min(w, In.UserWidth)) + 2;
   const Integer H = In.AutoSize ? S(dh) + 2 : In.UserHeight > 0 ? In.UserHeight + 2 : S(dh) + 2;
@@ -78,6 +83,7 @@ TFloatBounds FitFloatWindow(const TFloatBoundsInput& In) {
     W += 20;
     out.ScrollBar = true;
   }
+  if (monitorWidth - In.FrameWidth > 0) W = std::min(W, monitorWidth - In.FrameWidth);
   if (In.FollowCursor) {
     const TPoint C = In.Cursor;
     if (C.X < X + 10) X = C.X - 10;

@@ -173,8 +173,10 @@ void TInputElement::ControlExit(TObject*) {
 }
 
 void TInputElement::ControlMouseMove(TObject*, TShiftState Shift, Integer X, Integer Y) {
-  // Hover and the cursor go on over the control as over the element.
-  if (Document) Document->OnMouseMove(PageX() + X, PageY() + Y, Shift);
+  // Hover and the cursor go on over the control as over the element. The document takes viewport pixels, and the
+  // control sits on the host at viewport pixels: its own point is moved by its place (the page position would be
+  // off by the scroll offsets and the zoom).
+  if (Document && FControl) Document->OnMouseMove(FControl->Left() + X, FControl->Top() + Y, Shift);
 }
 
 // ---- Style ----------------------------------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -89,6 +90,17 @@ struct THtPanelAnimationState {
 };
 // The largest side a panel takes by itself (automatic height): the largest window the desktop makes.
 inline constexpr Integer kMaxPanelSide = 32767;
+// The largest zoom in percent: the wheel, a pinch and code all stop here, so that the scale, the offsets and the
+// scaled content sizes stay within 32 bits.
+inline constexpr Integer kMaxPanelScale = 10000;
+// A scaled content size in whole pixels, towards zero and saturated to 32 bits (0 for NaN): a long document at a
+// large zoom must give the largest range, not a wrapped one.
+inline Integer TruncToInteger(Double V) {
+  if (std::isnan(V)) return 0;
+  if (V >= 2147483647.0) return 2147483647;
+  if (V <= -2147483648.0) return -2147483647 - 1;
+  return static_cast<Integer>(V);
+}
 
 class THtPanel : public TWinControl {
   HT_DECLARE_CLASS(THtPanel, TWinControl)

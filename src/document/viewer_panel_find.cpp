@@ -70,10 +70,10 @@ TElement* FindHit(THtDocument& Doc, const String& Text, TSearchPoint& At, Boolea
     const TTextElement* t = AsTextElement(hit);
     if (!WholeWord || !t || IsWholeWordHit(t->Text, At.Pos, len)) return hit;
     // Part of a longer word: the search goes on from inside this hit, past its first character (down) or before
-    // its last one (up), so that it never finds the same hit again (a one-character text included).
+    // its last one (up), so that it never finds the same hit again (a one-character text included) but still finds
+    // a whole word that overlaps it ("1.1.1" in "x1.1.1.1").
     At.E = hit;
-    const Integer step = std::max<Integer>(len - 1, 1);
-    At.Pos = Down ? At.Pos + step : At.Pos + len - 1 - step;
+    At.Pos = Down ? At.Pos + 1 : At.Pos + len - 2;
   }
 }
 

@@ -195,7 +195,8 @@ bool THtPanel::DoMouseWheel(TShiftState Shift, Integer WheelDelta, const TPoint&
     const Integer sign = Delta > 0 ? 1 : Delta < 0 ? -1 : 0;
     const double s = base + static_cast<double>(base) * Delta / 1000.0 + sign;
     FLastZoomCenter = ScaleFromCenter ? P : TPoint{0, P.Y};
-    SetTargetScale(std::max<Integer>(20, static_cast<Integer>(std::lround(s))));
+    // Clamped before it becomes an integer: the summed delta of a flood of turns must not wrap the goal.
+    SetTargetScale(static_cast<Integer>(std::lround(std::clamp(s, 20.0, static_cast<double>(kMaxPanelScale)))));
     return true;
   }
   const Integer base = FSubscribedtoAnimation && InSmoothScroll() ? FTargetYOffset : OffsetY;
@@ -229,8 +230,9 @@ void THtPanel::ZoomGesture(TZoomGesturePhase Phase, Integer Distance) {
     FDoc->Recalc();
   }
   if (fZoomStartDistance <= 0) return;
-  Integer s = std::max<Integer>(
-      20, static_cast<Integer>(std::lround(static_cast<double>(fZoomStartScale) * Distance / fZoomStartDistance)));
+  // Clamped before it becomes an integer: fingers spread far from a tiny start must not wrap the scale.
+  Integer s = static_cast<Integer>(std::lround(std::clamp(
+      static_cast<double>(fZoomStartScale) * Distance / fZoomStartDistance, 20.0, static_cast<double>(kMaxPanelScale))));
   // A pinch that ends close to the natural size means the natural size.
   if (s >= 96 && s <= 104) s = 100;
   SetScale(s);

@@ -49,16 +49,16 @@ Integer THtPanel::GetContentWidth() {
   if (!FDoc || !FDoc->Surface) return 0;
   const Double S = FDoc->Surface->ScaleFactor();
   if (FDoc->AdaptiveZoom)
-    return static_cast<Integer>(std::trunc(std::max<Double>(FDoc->DocumentWidth, FDoc->ContentWidth * S)));
-  return static_cast<Integer>(std::trunc(std::max<Double>(FDoc->CalcWidth(), FDoc->ContentWidth) * S));
+    return TruncToInteger(std::max<Double>(FDoc->DocumentWidth, FDoc->ContentWidth * S));
+  return TruncToInteger(std::max<Double>(FDoc->CalcWidth(), FDoc->ContentWidth) * S);
 }
 
 Integer THtPanel::GetContentHeight() {
   if (!FDoc || !FDoc->Surface) return 0;
   const Double S = FDoc->Surface->ScaleFactor();
   if (FDoc->AdaptiveZoom)
-    return static_cast<Integer>(std::trunc(std::max<Double>(FDoc->DocumentHeight, FDoc->ContentHeight * S)));
-  return static_cast<Integer>(std::trunc(std::max<Double>(FDoc->CalcHeight(), FDoc->ContentHeight) * S));
+    return TruncToInteger(std::max<Double>(FDoc->DocumentHeight, FDoc->ContentHeight * S));
+  return TruncToInteger(std::max<Double>(FDoc->CalcHeight(), FDoc->ContentHeight) * S);
 }
 
 TPoint THtPanel::ShownClientSize() const { return FArea ? FArea->AllocatedSize() : TPoint{0, 0}; }

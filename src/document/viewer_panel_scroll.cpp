@@ -133,8 +133,8 @@ void THtPanel::UpdateScrollBars() {
   if (ch > H && OffsetY != 0 && !ScaleFromCenter) Scroll(0, static_cast<Single>(-OffsetY), false);
   // The horizontal range: the document's width or its content with the root's borders and padding.
   const Double S = FDoc->Surface ? FDoc->Surface->ScaleFactor() : 1.0;
-  Integer W = static_cast<Integer>(std::trunc(
-      std::max<Double>(FDoc->DocumentWidth, FDoc->ContentWidth + FDoc->OuterDeltaX() + FDoc->InnerDeltaX()) * S));
+  Integer W = TruncToInteger(
+      std::max<Double>(FDoc->DocumentWidth, FDoc->ContentWidth + FDoc->OuterDeltaX() + FDoc->InnerDeltaX()) * S);
   if (cw >= W && OffsetX != 0 && !ScaleFromCenter) Scroll(static_cast<Single>(-OffsetX), 0, false);
   if (VBarVisible && FVBar) {
     // A view that lies below the content (the content shrank) keeps its place: the range reaches it.
@@ -466,6 +466,7 @@ void THtPanel::SmoothScrollStep(Integer Ms) {
 // ---- Animated zoom ----------------------------------------------------------------------------------------------
 
 void THtPanel::SetTargetScale(Integer TargetScale) {
+  TargetScale = std::min(TargetScale, kMaxPanelScale);
   if (InSmoothZoom() && FTargetScale == TargetScale) return;
   FTargetScale = TargetScale;
   FInitialScale = Scale();
@@ -514,6 +515,7 @@ void THtPanel::SetScale(Integer Value) {
 
 void THtPanel::ScalefromPoint(Integer ScalePercent, TPoint Center, Boolean Fast) {
   if (!FDoc || !FDoc->Surface) return;
+  ScalePercent = std::min(ScalePercent, kMaxPanelScale);
   const Double S0 = FDoc->Surface->ScaleFactor();
   const Double S1 = ScalePercent / 100.0 * CurrentDPI / 96.0;
   if (S1 <= 0 || S0 <= 0 || std::abs(S1 - S0) <= 1e-6 * std::max(std::abs(S0), std::abs(S1))) return;

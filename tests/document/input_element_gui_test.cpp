@@ -80,7 +80,7 @@ class InputControls : public TPanelFormTest {
 TEST_F(InputControls, EachTextTypeGetsItsControlOverItsContentBox) {
   THtPanel* p = Panel(u"<body style='margin:5px'><p><input id=t> <input id=pw type=password maxlength=x>"
                       u" <input id=n type=number maxvalue=abc> <input id=d type=date> <input id=h type=time>"
-                      u" <input id=D type=Date> <input id=n2 type=number></p>"
+                      u" <input id=D type=Date> <input id=n2 type=number> <input id=ro disabled value=fixed></p>"
                       u"<p><input id=c type=checkbox> <input id=b type=submit></p></body>");
   struct TCase {
     const char16_t* Id;
@@ -100,7 +100,7 @@ TEST_F(InputControls, EachTextTypeGetsItsControlOverItsContentBox) {
     EXPECT_EQ(i->Control()->Parent(), p);
   }
   // Every control made is reported once, after it is set up (a maxlength that is no number included).
-  ASSERT_EQ(Created.size(), 7u);
+  ASSERT_EQ(Created.size(), 8u);
   EXPECT_EQ(Created[1].first, Input(p, u"pw"));
   EXPECT_EQ(Created[1].second, Input(p, u"pw")->Control());
   EXPECT_EQ(static_cast<TEdit*>(Input(p, u"pw")->Control())->PasswordChar(), u'*');
@@ -108,6 +108,19 @@ TEST_F(InputControls, EachTextTypeGetsItsControlOverItsContentBox) {
   EXPECT_EQ(static_cast<TNumberBox*>(Input(p, u"n")->Control())->MaxValue(), 1000);
   EXPECT_EQ(static_cast<TNumberBox*>(Input(p, u"n2")->Control())->MaxValue(), 0);  // the control's own default
   EXPECT_EQ(static_cast<TDateTimePicker*>(Input(p, u"h")->Control())->Kind(), dtkTime);
+  // A "disabled" attribute makes the control read-only (still enabled, so its text can be selected and copied);
+  // the element reports itself disabled all the same.
+  EXPECT_FALSE(Input(p, u"t")->Disabled());
+  TInputElement* ro = Input(p, u"ro");
+  ASSERT_TRUE(ro && ro->Control());
+  EXPECT_TRUE(static_cast<TEdit*>(ro->Control())->ReadOnly());
+  EXPECT_TRUE(ro->Control()->Enabled());
+  EXPECT_TRUE(ro->Disabled());
+  ro->SetDisabled(false);
+  EXPECT_FALSE(ro->Disabled());
+  Input(p, u"t")->SetDisabled(true);
+  EXPECT_FALSE(Input(p, u"t")->Control()->Enabled());
+  EXPECT_TRUE(Input(p, u"t")->Disabled());
   // Check boxes and buttons are drawn, never controls.
   EXPECT_EQ(Input(p, u"c")->Control(), nullptr);
   EXPECT_EQ(Input(p, u"b")->Control(), nullptr);
@@ -157,6 +170,19 @@ TEST_F(InputControls, ZoomedTheControlIsPlacedInDevicePixelsAndTheBoxKeepsDocume
   Boolean ratio = false;
   ASSERT_TRUE(i->HasIntrinsicSize(w, h, ratio));
   EXPECT_EQ(h, static_cast<Integer>(std::nearbyint(i->Control()->Height() / 1.5)));
+}
+
+TEST_F(InputControls, APointerOverTheControlHoversItsElementAlsoWhenScrolled) {
+  THtPanel* p = Panel(u"<body style='margin:0'><div style='height:400px'></div><input id=t style='margin:0'>"
+                      u"<div style='height:800px'></div></body>");
+  TInputElement* i = Input(p, u"t");
+  ASSERT_TRUE(i && i->Control());
+  p->Scroll(0, 350, false);
+  p->PaintTo(nullptr, TRect{});
+  ASSERT_LT(i->Control()->Top(), 100);  // the control moved up with the view
+  p->Doc()->FHoverElement = nullptr;
+  i->ControlMouseMove(i->Control(), TShiftState{}, 3, 3);
+  EXPECT_EQ(p->Doc()->FHoverElement, i);
 }
 
 TEST_F(InputControls, AControlIsHiddenWithItsElement) {

@@ -141,6 +141,17 @@ TEST(FormatSettings, WrittenValuesReadBackTheSame) {
   }
 }
 
+TEST(FormatSettings, PatternsThatNamePatternsStopGrowing) {
+  TFormatSettings s = English();
+  // Every "c" writes the short date pattern, which is many "c"s again.
+  s.ShortDateFormat = String(200, u'c');
+  s.LongTimeFormat = String(200, u't');
+  s.ShortTimeFormat = String(200, u'c');
+  const String text = FormatDateTime(String(200, u'c'), EncodeDateTime(2024, 1, 2, 3, 4, 5, 0), s);
+  EXPECT_LE(text.size(), 8192u);
+  EXPECT_FALSE(text.empty());
+}
+
 TEST(FormatSettings, TheCLocaleGivesFourDigitYearsAndA24HourClock) {
   const TFormatSettings c = TFormatSettings::Create("C");
   EXPECT_EQ(c.ShortDateFormat, u"MM/dd/yyyy");  // the locale's %m/%d/%y, widened so the century survives

@@ -124,6 +124,19 @@ TEST_F(FormControlsGui, SixControlsSitExactlyAtTheirBounds) {
   EXPECT_TRUE(Wait([&] { return Offset(list).X == 181 && Offset(list).Y == 61; }));
 }
 
+TEST_F(FormControlsGui, AHostHoldingControlsPaintsOnlyItsOwnBounds) {
+  // A host (as the viewer panel is) with a form control on it, away from the form's corner.
+  auto* host = Make<TWinControl>(100, 80, 200, 120);
+  host->SetColor(clLime);
+  auto* edit = new TEdit(host);
+  edit->SetParent(host);
+  edit->SetBounds(10, 10, 100, 24);
+  ASSERT_TRUE(Placed(host));
+  EXPECT_TRUE(PixelIs(host, 150, 100, 0x00FF00));
+  EXPECT_EQ(Pixel(FForm.get(), 50, 50), kFormRGB);
+  EXPECT_EQ(Pixel(FForm.get(), 99, 79), kFormRGB);
+}
+
 TEST_F(FormControlsGui, ColoursArriveAsControlColoursAndShowAsTheElementsColours) {
   auto* edit = Make<TEdit>(20, 20, 120, 30);
   // The element's 0xFFFF0000 (red) arrives red/blue swapped.
@@ -181,6 +194,37 @@ TEST_F(FormControlsGui, TypingIntoAnEditUpdatesTextAndRaisesOnChange) {
   EXPECT_EQ(edit->Text(), u"123");
   edit->SetText(u"abcdef");
   EXPECT_EQ(edit->Text(), u"abc");
+}
+
+TEST_F(FormControlsGui, ThePointerOverAControlReachesOnMouseMoveOnceInTheControlsPixels) {
+  auto* edit = Make<TEdit>(40, 30, 200, 28);
+  auto* memo = Make<TMemo>(40, 80, 200, 80);
+  std::vector<std::pair<TObject*, TPoint>> moves;
+  for (TWinControl* c : {static_cast<TWinControl*>(edit), static_cast<TWinControl*>(memo)})
+    c->OnMouseMove = [&](TObject* sender, TShiftState, Integer x, Integer y) { moves.push_back({sender, {x, y}}); };
+  ASSERT_TRUE(Placed(edit));
+  ASSERT_TRUE(Placed(memo));
+  // A new window that appears under a resting pointer may see the first move as its own: the pointer comes in
+  // from the form's corner until the edit reports it.
+  bool arrived = false;
+  for (Integer attempt = 0; attempt < 5 && !arrived; ++attempt) {
+    PointAt(FForm.get(), 5 + attempt, 5);
+    Settle();
+    PointAt(edit, 50, 12);
+    arrived = HtRunMainLoopUntil([&] { return !moves.empty() && moves.back().second.X == 50; }, 2000);
+  }
+  ASSERT_TRUE(arrived);
+  moves.clear();
+  PointAt(edit, 61, 14);
+  PointAt(memo, 70, 40);
+  ASSERT_TRUE(Wait([&] { return !moves.empty() && moves.back().first == memo; }));
+  Settle();
+  ASSERT_EQ(moves.size(), 2u);
+  EXPECT_EQ(moves[0].first, edit);
+  EXPECT_EQ(moves[0].second.X, 61);
+  EXPECT_EQ(moves[0].second.Y, 14);
+  EXPECT_EQ(moves[1].second.X, 70);
+  EXPECT_EQ(moves[1].second.Y, 40);
 }
 
 TEST_F(FormControlsGui, AReadOnlyOrDisabledEditTakesNoTyping) {
@@ -535,7 +579,7 @@ TEST_F(FormControlsGui, AMemoKeepsLinesAndReportsEachChangeOnce) {
   EXPECT_EQ(seen, (std::vector<String>{u"a", u"ab", u"ab\n", u"ab\nc"}));
 }
 
-TEST_F(FormControlsGui, AnEditTakesTheHeightItsFontNeedsOrTheOneItIsGiven) {
+TEST_F(FormControlsGui, TextControlsTakeTheHeightTheirFontNeedsOrTheOneTheyAreGiven) {
   auto* edit = Make<TEdit>(20, 20, 120, 40);
   edit->Font().SetHeight(-12);
   const Integer small = edit->Height();
@@ -551,6 +595,18 @@ TEST_F(FormControlsGui, AnEditTakesTheHeightItsFontNeedsOrTheOneItIsGiven) {
   edit->SetAutoSize(false);
   edit->Font().SetHeight(-11);
   EXPECT_EQ(edit->Height(), 28);
+  // A number box, a picker and a combo box grow with their font too, by the growth of a line of text.
+  for (TWinControl* c : {static_cast<TWinControl*>(Make<TNumberBox>(20, 80, 150, 10)),
+                         static_cast<TWinControl*>(Make<TDateTimePicker>(20, 80, 150, 10)),
+                         static_cast<TWinControl*>(Make<TComboBox>(20, 80, 150, 10))}) {
+    SCOPED_TRACE(Utf16ToUtf8(c->ClassType()->ClassName()));
+    c->Font().SetHeight(-12);
+    const Integer before = c->Height();
+    EXPECT_GT(before, 12);
+    c->Font().SetHeight(-24);
+    EXPECT_GE(c->Height(), before + 10);
+    EXPECT_LE(c->Height(), before + 20);
+  }
 }
 
 }  // namespace

@@ -209,6 +209,8 @@ bool MarkerFollows(StringView f, size_t from) {
   return false;
 }
 
+constexpr size_t kMaxFormattedLength = 4096;
+
 struct TWriter {
   const TFormatSettings& S;
   Word Year, Month, Day, Hour, Min, Sec, MSec, DayOfWeek;
@@ -227,6 +229,8 @@ struct TWriter {
       return n;
     };
     while (i < f.size()) {
+      // Patterns that name patterns (c, ddddd, t) multiply: the text stops growing at a length no date needs.
+      if (Out.size() > kMaxFormattedLength) return;
       const Char c = f[i];
       const Char u = Upper(c);
       if (c == u'"' || c == u'\'') {
@@ -635,6 +639,7 @@ const TFormatSettings& FormatSettings() {
 }
 
 String FormatDateTime(StringView Format, TDateTime Value, const TFormatSettings& Settings) {
+  if (!std::isfinite(Value)) Value = 0;
   TWriter w{Settings, 0, 0, 0, 0, 0, 0, 0, 1, Value, String()};
   DecodeDate(Value, w.Year, w.Month, w.Day);
   DecodeTime(Value, w.Hour, w.Min, w.Sec, w.MSec);

@@ -319,6 +319,11 @@ struct TFormControlSignals {
   static void WatchMotion(TWinControl* c, GtkWidget* part) {
     gtk_widget_add_events(part, GDK_POINTER_MOTION_MASK);
     g_signal_connect(part, "motion-notify-event", G_CALLBACK(Motion), c);
+    // Reported once: the move goes no further up to the control's own window, which would report it again in the
+    // part's coordinates.
+    g_signal_connect_after(part, "motion-notify-event",
+                           G_CALLBACK(+[](GtkWidget*, GdkEventMotion*, gpointer) -> gboolean { return TRUE; }),
+                           nullptr);
   }
 
   static void EditChanged(GtkEditable*, gpointer p) {
@@ -665,7 +670,10 @@ TNumberBox::TNumberBox(TComponent* AOwner) : TWinControl(AOwner) {
   gtk_entry_set_text(GTK_ENTRY(spin), "0");
   FSettingText = false;
   FLastText = u"0";
-  SetBounds(0, 0, 121, NaturalHeight(spin));
+  // What the box needs beyond a line of text (padding, frame, the buttons' least height), as measured with the
+  // first font; a new font keeps it (the part's style catches up with a new font only before the next frame).
+  FChrome = std::max(0, NaturalHeight(spin) - FontLineHeight(Font()));
+  SetBounds(0, 0, 121, FontLineHeight(Font()) + FChrome);
 }
 
 TNumberBox::~TNumberBox() {
@@ -833,6 +841,7 @@ void TNumberBox::Resize() {
 
 void TNumberBox::FontChanged() {
   ApplyStyle();
+  SetHeight(FontLineHeight(Font()) + FChrome);
   TWinControl::FontChanged();
 }
 
@@ -888,7 +897,8 @@ TDateTimePicker::TDateTimePicker(TComponent* AOwner)
   ApplyStyle();
   Layout();
   ShowValue();
-  SetBounds(0, 0, 186, NaturalHeight(box));
+  FChrome = std::max(0, NaturalHeight(box) - FontLineHeight(Font()));
+  SetBounds(0, 0, 186, FontLineHeight(Font()) + FChrome);
 }
 
 TDateTimePicker::~TDateTimePicker() {
@@ -1068,6 +1078,7 @@ void TDateTimePicker::Resize() {
 
 void TDateTimePicker::FontChanged() {
   ApplyStyle();
+  SetHeight(FontLineHeight(Font()) + FChrome);
   TWinControl::FontChanged();
 }
 
@@ -1084,7 +1095,8 @@ TComboBox::TComboBox(TComponent* AOwner) : TWinControl(AOwner), FItems(std::make
   FFocus = std::make_unique<TFocusFollower>([this] { DoEnter(); }, [this] { DoExit(); });
   SetColor(clWindow);
   MakeWidget();
-  SetBounds(0, 0, 145, NaturalHeight(W(FCombo)));
+  FChrome = std::max(0, NaturalHeight(W(FCombo)) - FontLineHeight(Font()));
+  SetBounds(0, 0, 145, FontLineHeight(Font()) + FChrome);
 }
 
 TComboBox::~TComboBox() {
@@ -1268,6 +1280,7 @@ void TComboBox::Resize() {
 
 void TComboBox::FontChanged() {
   ApplyStyle();
+  SetHeight(FontLineHeight(Font()) + FChrome);
   TWinControl::FontChanged();
 }
 

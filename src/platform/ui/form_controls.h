@@ -135,6 +135,8 @@ class TEdit : public TWinControl {
 // that is not a number stands until the user leaves the box or presses Enter, when the last valid value comes
 // back.
 
+// Its height follows its font (a line of text and the box around it), as a picker's and a combo box's do; SetBounds
+// and SetHeight still set any height until the font changes again.
 class TNumberBox : public TWinControl {
   HT_DECLARE_CLASS(TNumberBox, TWinControl)
  public:
@@ -207,6 +209,7 @@ class TNumberBox : public TWinControl {
   TAlignment FAlignment = taLeftJustify;
   TFormBorderStyle FBorderStyle = bsSingle;
   bool FSettingText = false;
+  Integer FChrome = 0;  // height beyond a line of text
   std::unique_ptr<TFocusFollower> FFocus;
 };
 
@@ -288,6 +291,7 @@ class TDateTimePicker : public TWinControl {
   String FFormat;
   TFormatSettings FFormatSettings;
   bool FShowing = false;
+  Integer FChrome = 0;
   std::unique_ptr<TFocusFollower> FFocus;
 };
 
@@ -352,6 +356,7 @@ class TComboBox : public TWinControl {
   Integer FDropDownCount = 8;
   TBevelKind FBevelKind = bkNone;
   Integer FQuiet = 0;  // changes made by code, not to be reported
+  Integer FChrome = 0;
   std::unique_ptr<TFocusFollower> FFocus;
 };
 
