@@ -19,6 +19,16 @@
 #include "platform/ui/progress_bar.h"
 
 namespace ht {
+
+// A control class that publishes its font, as a text control would.
+class TLabelForTest : public TWinControl {
+  HT_DECLARE_CLASS(TLabelForTest, TWinControl)
+ public:
+  using TWinControl::TWinControl;
+  TFont* FontObject() const { return const_cast<TFont*>(&Font()); }
+};
+HT_DEFINE_CLASS(TLabelForTest)
+
 namespace {
 
 class ControlElements : public TPanelFormTest {
@@ -28,6 +38,17 @@ class ControlElements : public TPanelFormTest {
   void SetUp() override {
     TPanelFormTest::SetUp();
     RegisterProgressBarClass();
+    static const bool published = [] {
+      PublishClass<TLabelForTest>().ReadOnlyProperty(u"Font", &TLabelForTest::FontObject);
+      return true;
+    }();
+    (void)published;
+    RegisterControlClass(
+        u"TLabelForTest", TLabelForTest::ClassRef(), [](TComponent* O) { return new TLabelForTest(O); }, {u"Width"});
+  }
+  void TearDown() override {
+    UnregisterControlClass(u"TLabelForTest");
+    TPanelFormTest::TearDown();
   }
 
   struct TMade {
@@ -117,6 +138,24 @@ TEST_F(ControlElements, ACssHeightIsKeptWhileTheProgramChangesTheHeightAndWithou
   p->PaintTo(nullptr, TRect{});
   EXPECT_EQ(a->Height(), 40);
   EXPECT_EQ(b->Height(), 23);
+}
+
+TEST_F(ControlElements, AClassWithAFontGetsTheElementsFontSizeInPointsAt96Dpi) {
+  THtPanel* p = Panel(u"<body><control id=a type=tlabelfortest style='font-size:24px'></control>"
+                      u"<control id=b type=tlabelfortest style='font-size:8px'></control>"
+                      u"<control id=c type=tprogressbar style='font-size:24px'></control></body>");
+  struct TCase {
+    const char16_t* Id;
+    Integer Size;
+  } cases[] = {{u"a", 18}, {u"b", 6}};
+  for (const TCase& c : cases) {
+    TControlElement* e = Element(p, c.Id);
+    ASSERT_TRUE(e && e->Control()) << Utf16ToUtf8(c.Id);
+    EXPECT_EQ(e->Control()->Font().Size(), c.Size) << Utf16ToUtf8(c.Id);
+  }
+  // A class without a published font keeps its own.
+  TProgressBar fresh;
+  EXPECT_EQ(Bar(p, u"c")->Font().Size(), fresh.Font().Size());
 }
 
 TEST_F(ControlElements, WritingTheDocumentWritesThePropertiesBackAndLeavesOtherAttributes) {
