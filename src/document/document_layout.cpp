@@ -99,6 +99,10 @@ void THtDocument::CalcSizeSteps(Integer AWidth, Integer AHeight, Boolean WholePa
     }
     // 9.
     ContentHeight += InnerDeltaY() + OuterDeltaY();
+    // Outside CSS can make a box of any size (a zoom of 1e30 on an inline block); the document's own extent stays a
+    // finite number within the size limit, as scroll bars and paging count with it.
+    ContentWidth = FiniteLength(ContentWidth);
+    ContentHeight = FiniteLength(ContentHeight);
     ResetCache();
   }
   // 10.

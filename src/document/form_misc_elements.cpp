@@ -1,5 +1,6 @@
 #include "document/form_misc_elements.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/string_parser.h"
@@ -48,6 +49,25 @@ void FormElementsShutdown() {
 
 // ---- Label ----------------------------------------------------------------------------------------------------
 
+namespace {
+
+// The labels passing a button event on, innermost last. Kept apart from the labels themselves: the target's handlers
+// may free the label that forwards, and ending the forward must not write into it.
+thread_local std::vector<const THtLabelElement*> gForwardingLabels;
+
+struct TForwarding {
+  explicit TForwarding(const THtLabelElement* L) { gForwardingLabels.push_back(L); }
+  ~TForwarding() { gForwardingLabels.pop_back(); }
+  TForwarding(const TForwarding&) = delete;
+  TForwarding& operator=(const TForwarding&) = delete;
+};
+
+Boolean IsForwarding(const THtLabelElement* L) {
+  return std::find(gForwardingLabels.begin(), gForwardingLabels.end(), L) != gForwardingLabels.end();
+}
+
+}  // namespace
+
 TElement* THtLabelElement::Target() {
   const String& forId = GetAttribute(u"for");
   if (!forId.empty()) return Document ? Document->GetElementbyId(forId) : nullptr;
@@ -62,20 +82,24 @@ void THtLabelElement::StyleChanged(Boolean ForceRecalc) {
 void THtLabelElement::DoMouseDown(Integer X, Integer Y, Boolean Down, Boolean& Ignore, TShiftState Shift) {
   TElement* target = Target();
   // A label can name itself, or labels can name each other in a ring: an event is passed on by each label once.
-  if (target && target != this && !FForwarding) {
+  if (target && target != this && !IsForwarding(this)) {
     const TElementStyle* ts = target->Style();
     const Boolean active = ts && ts->CurrentPC.Contains(pcActive);
     // Only a button event that changes the target's state is passed on: a check box inside the label that has seen
     // the press (and is active) gets no second press, and one that has seen the release gets no second release.
     if (Down != active) {
       const TRectF r = target->Rects(0);
-      FForwarding = true;
-      struct TReset {
-        Boolean& Flag;
-        ~TReset() { Flag = false; }
-      } reset{FForwarding};
-      target->DoMouseDown(static_cast<Integer>(Round(target->RealLeft() + r.Left)),
-                          static_cast<Integer>(Round(target->RealTop() + r.Top)), Down, Ignore, Shift);
+      const auto forward = [&] {
+        const TForwarding forwarding(this);
+        target->DoMouseDown(static_cast<Integer>(Round(target->RealLeft() + r.Left)),
+                            static_cast<Integer>(Round(target->RealTop() + r.Top)), Down, Ignore, Shift);
+      };
+      // The target's scripts may free this label (a change script replacing the document): then it ends here.
+      if (THtDocument* doc = Document) {
+        if (!doc->RunForElement(this, forward)) return;
+      } else {
+        forward();
+      }
     }
   }
   inherited::DoMouseDown(X, Y, Down, Ignore, Shift);

@@ -29,7 +29,6 @@ class THtLabelElement : public TElement {
  private:
   // The label's hover state becomes its input's.
   void CopyHoverToTarget();
-  Boolean FForwarding = false;  // a button event is being passed on to the target
 };
 
 // "fieldset": its border leaves a notch behind its legend. The legend is painted by the paint walk like any child

@@ -95,6 +95,9 @@ void TInputElement::ParseAttribute(const String& Param, const String& Value) {
   } else if (Param == u"value") {
     SetValue(Value);
   }
+  // A control made for another type goes: the next box pass makes the one the new type needs, or none for a box
+  // the canvas draws. What was typed is in "value" already, and the new control starts from it.
+  if (FControl && (InputType != itText || GetAttribute(u"type") != FControlType)) DropControl(false);
 }
 
 Boolean TInputElement::ApplyOwnPseudoClass(TCSSPseudoClass PClass, Boolean Add) {

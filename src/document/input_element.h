@@ -38,6 +38,7 @@ class TInputElement : public TBaseInputElement {
   TWinControl* FControl = nullptr;  // owned (see the file comment); nil until the box pass makes one
   Single FSurfaceScale = 1;         // the drawing surface's scale at the last BeforePaint
   Boolean FDisabled = false;        // the disabled state kept by the element (used without a control)
+  String FControlType;              // the "type" attribute the control was made for
 
  public:
   TInputType InputType = itText;

@@ -84,6 +84,7 @@ void TInputElement::CreateControl() {
     control = edit;
   }
   FControl = control;
+  FControlType = type;
   if (!FWatch) FWatch = std::make_unique<TInputControlWatch>(this);
   control->FreeNotification(FWatch.get());
   control->SetVisible(false);

@@ -369,7 +369,8 @@ void TSelectElement::SetDisabled(Boolean Value) {
 }
 
 void TSelectElement::ControlChange() {
-  RunImmediateEvent(u"change");
+  // The change script may free the select (it may replace the document's HTML): nothing of it is read after that.
+  if (THtDocument* doc = Document; doc && !doc->RunForElement(this, [&] { RunImmediateEvent(u"change"); })) return;
   StyleChanged(true);
   const String v = GetValue();
   if (THtNodeList* nodes = ChildNodeList())

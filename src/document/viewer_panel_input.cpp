@@ -185,7 +185,7 @@ bool THtPanel::DoMouseWheel(TShiftState Shift, Integer WheelDelta, const TPoint&
   if (!FDoc) return false;
   // The window layer hands over the turns that queued up as one delta, summed with their signs.
   const Integer Delta = WheelDelta;
-  if (std::abs(Delta) > 3) fTouchScrolled = true;
+  if (Delta > 3 || Delta < -3) fTouchScrolled = true;
   bool handled = false;
   if (OnMouseWheel) OnMouseWheel(this, Shift, Delta, MousePos, handled);
   if (handled) return true;
@@ -200,7 +200,9 @@ bool THtPanel::DoMouseWheel(TShiftState Shift, Integer WheelDelta, const TPoint&
     return true;
   }
   const Integer base = FSubscribedtoAnimation && InSmoothScroll() ? FTargetYOffset : OffsetY;
-  SetTargetPosition(OffsetX, base - Delta);
+  // In 64 bits: a summed delta may reach the integer limits, and the goal is held to the content anyway.
+  const Int64 goal = static_cast<Int64>(base) - Delta;
+  SetTargetPosition(OffsetX, static_cast<Integer>(std::clamp<Int64>(goal, INT32_MIN, INT32_MAX)));
   if (!FDoc) return true;
   const Single S = FDoc->Surface && FDoc->Surface->ScaleFactor() > 0 ? FDoc->Surface->ScaleFactor() : 1.0f;
   P.X += static_cast<Integer>(Round(OffsetX / S));

@@ -3,6 +3,7 @@
 // failing pass, and the canvas-class setter.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <future>
 #include <memory>
 #include <thread>
@@ -71,6 +72,17 @@ TEST(DocumentLayout, TallContentGrowsTheDocument) {
   doc->CalcSize(300, 500);
   EXPECT_GE(doc->DocumentHeight, 2000);
   EXPECT_GE(doc->CalcHeight(), 2000);
+}
+
+TEST(DocumentLayout, BoxesOfAnySizeLeaveTheDocumentAFiniteExtent) {
+  for (const char16_t* html : {u"<input style=\"zoom:1e30\">", u"<input type=checkbox style=\"zoom:0\"><input "
+                                                                 u"t9pe=submit style=\"zoom:1e30\">",
+                               u"<div style=\"width:1e30px;height:1e30px\">x</div>"}) {
+    auto doc = Parsed(html);
+    doc->CalcSize(800, 600);
+    EXPECT_TRUE(std::isfinite(doc->ContentWidth) && std::isfinite(doc->ContentHeight)) << Utf16ToUtf8(html);
+    EXPECT_GE(doc->DocumentHeight, 600) << Utf16ToUtf8(html);
+  }
 }
 
 TEST(DocumentLayout, SizeChangedFiresAboveOnePixelOnly) {

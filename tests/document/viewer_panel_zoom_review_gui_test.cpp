@@ -79,6 +79,22 @@ TEST_F(ViewerPanelZoomReview, CtrlWheelFloodsZoomInWithoutWrapping) {
   delete p;
 }
 
+TEST_F(ViewerPanelZoomReview, AWheelDeltaAtTheIntegerLimitsScrollsToAnEnd) {
+  struct TCase {
+    Integer Delta;
+    bool ToBottom;
+  } cases[] = {{INT_MIN, true}, {INT_MAX, false}, {INT_MIN + 1, true}};
+  for (const TCase& c : cases) {
+    TZoomPanel* p = Panel();
+    p->ScrollY(100);
+    p->DoMouseWheel(TShiftState{}, c.Delta, p->ClientToScreen(TPoint{10, 10}));
+    Settle(p);
+    EXPECT_EQ(p->OffsetY, c.ToBottom ? p->GetContentHeight() - p->ClientHeight() : 0) << c.Delta;
+    ExpectSane(p, "wheel scroll");
+    delete p;
+  }
+}
+
 TEST_F(ViewerPanelZoomReview, APinchSpreadFarKeepsASaneView) {
   TZoomPanel* p = Panel();
   p->ZoomGesture(THtPanel::TZoomGesturePhase::Begin, 1);

@@ -1100,6 +1100,7 @@ TComboBox::TComboBox(TComponent* AOwner) : TWinControl(AOwner), FItems(std::make
 }
 
 TComboBox::~TComboBox() {
+  if (FFreed) *FFreed = true;
   FFocus.reset();
   if (FCombo) g_signal_handlers_disconnect_by_data(W(FCombo), this);
   if (FCombo)
@@ -1246,9 +1247,21 @@ void TComboBox::PickItem(Integer Index) {
 }
 
 void TComboBox::UserChanged() {
-  if (OnClick) OnClick(this);
-  if (OnChange) OnChange(this);
-  if (OnSelect) OnSelect(this);
+  // Each handler may free the combo box: the flag lives on this frame, and a nested report passes its end on.
+  bool freed = false;
+  bool* const outer = FFreed;
+  FFreed = &freed;
+  // A copy runs: the handler's own closure lives in the combo box that it may free.
+  const auto run = [&](const TNotifyEvent& Event) {
+    if (const TNotifyEvent e = Event; e) e(this);
+    return !freed;
+  };
+  if (run(OnClick) && run(OnChange)) (void)run(OnSelect);
+  if (freed) {
+    if (outer) *outer = true;
+    return;
+  }
+  FFreed = outer;
 }
 
 void TComboBox::ApplyStyle() {
@@ -1324,6 +1337,7 @@ TListBox::TListBox(TComponent* AOwner) : TWinControl(AOwner), FItems(std::make_u
 }
 
 TListBox::~TListBox() {
+  if (FFreed) *FFreed = true;
   if (FLayoutIdle) g_source_remove(FLayoutIdle);
   FLayoutIdle = 0;
   FItems->OnChange = nullptr;
@@ -1710,7 +1724,15 @@ void TListBox::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Inte
   if (Button != mbLeft) return;
   const Integer index = ItemAtPos(TPoint{X, Y});
   if (index < 0) return;
+  bool freed = false;
+  bool* const outer = FFreed;
+  FFreed = &freed;
   UserChoose(index, Shift);
+  if (freed) {
+    if (outer) *outer = true;
+    return;
+  }
+  FFreed = outer;
   if (Shift.Contains(ssDouble) && OnDblClick) OnDblClick(this);
 }
 

@@ -358,6 +358,9 @@ class TComboBox : public TWinControl {
   Integer FQuiet = 0;  // changes made by code, not to be reported
   Integer FChrome = 0;
   std::unique_ptr<TFocusFollower> FFocus;
+  // Set by the destructor while the user's notifications run: a handler may free the combo box (its owner's change
+  // script replacing the document), and the notifications after it must then not read it.
+  bool* FFreed = nullptr;
 };
 
 // ---- TListBox: a list of items drawn by the control or by its owner ----
@@ -467,6 +470,9 @@ class TListBox : public TWinControl {
   void ScrollTo(Integer Y);
   void MakeVisible(Integer Index);
   void UserChoose(Integer Index, TShiftState Shift);
+  // Set by the destructor while a press is handled: OnClick may free the list box (its owner's change script
+  // replacing the document), and the press must then not go on reading it.
+  bool* FFreed = nullptr;
   void DrawDefaultItem(Integer Index, const TRect& Rect, TOwnerDrawState State, const TListItemCanvas& Canvas);
   std::unique_ptr<TStringList> FItems;
   std::unique_ptr<IHtScrollBar> FScrollBar;
