@@ -418,6 +418,10 @@ class THtDocument : public TElement {
   THtTableColumnMoveEvent AfterTableColumnMoved;
   THtCreateControlEvent OnCreateControl;
   TAfterControlCreated AfterControlCreated;
+  // Lets "control" elements take a control of the host's form by their "name" and read component text from their
+  // content. Off by default: markup from outside (a message) must never reach the form's own controls or make
+  // objects of its choosing; only a host that shows its own markup turns it on.
+  Boolean TrustControlMarkup = false;
   TAniNotifyEvent OnAnimationEnd;
   TAfterImageLoadedEvent AfterImageLoaded, OnImageLoadedFailed;
   THtSceneNotifyEvent BeforeBeginScene, BeforeEndScene;

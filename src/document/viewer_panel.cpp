@@ -324,6 +324,7 @@ void THtPanel::CreateDocument() {
   D.OnAnimationEnd = [this](TObject* Sender, TAbstractAnimation* A) { DoAnimationEnd(Sender, A); };
   D.AfterControlCreated = AfterControlCreated;
   D.OnCreateControl = OnCreateControl;
+  D.TrustControlMarkup = TrustControlMarkup;
   D.AfterImageLoaded = [this](THtImage* Image) { DoAfterImageLoaded(Image); };
   D.OnImageLoadedFailed = [this](THtImage* Image) { DoImageLoadFailed(Image); };
   D.TagObject = TagObject;

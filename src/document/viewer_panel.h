@@ -147,6 +147,8 @@ class THtPanel : public TWinControl {
   Boolean Transparent() const { return FTransparentFlag; }
   void SetTransparent(Boolean Value);
   Boolean WebLoading = true;
+  // Handed to the document (see THtDocument::TrustControlMarkup); off by default.
+  Boolean TrustControlMarkup = false;
 
   // --- Published events ---------------------------------------------------------------------------------------------
   THtPanelAfterControlCreated AfterControlCreated;

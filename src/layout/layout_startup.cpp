@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "canvas/canvas_startup.h"
+#include "document/control_element.h"
 #include "document/details_element.h"
 #include "document/form_misc_elements.h"
 #include "document/html_global.h"
@@ -54,6 +55,7 @@ void LayoutStartup() {
     // element modules add theirs.
     HtGlobalStartup();
     RegisterImageElementClasses();
+    RegisterControlElementClass();
     RegisterTableElementClasses();
     RegisterDetailsElementClass();
     RegisterPageBreakElementClass();

@@ -403,6 +403,11 @@ struct MemberFnTraits<R (C::*)(A...) const> {
   using Result = R;
   static constexpr std::size_t Arity = sizeof...(A);
 };
+// Getters declared noexcept (the controls' accessors) are published like any other.
+template <class C, class R, class... A>
+struct MemberFnTraits<R (C::*)(A...) noexcept> : MemberFnTraits<R (C::*)(A...)> {};
+template <class C, class R, class... A>
+struct MemberFnTraits<R (C::*)(A...) const noexcept> : MemberFnTraits<R (C::*)(A...) const> {};
 
 [[noreturn]] void RaiseArgumentCount(StringView Name, std::size_t Expected, std::size_t Given);
 
