@@ -7,6 +7,7 @@
 
 #include "css/css_computed_style.h"
 #include "document/document.h"
+#include "layout/element_layout_helpers.h"
 #include "layout/element_style.h"
 #include "platform/rtl/component.h"
 #include "platform/rtl/strings.h"
@@ -35,15 +36,10 @@ class TControlElementWatch : public TComponent {
 
 namespace {
 
-Integer RoundWhole(double V) {
-  if (!std::isfinite(V)) return 0;
-  return static_cast<Integer>(std::nearbyint(std::clamp(V, -1e9, 1e9)));
-}
-
 // A CSS length given in absolute units, in whole px; 0 when it is auto, relative or not positive.
 Integer SetLengthPx(TMeasure M) {
   if (M.Relative()) return 0;
-  return std::max(RoundWhole(M.ToPixels()), 0);
+  return std::max(RoundFinitePx(M.ToPixels()), 0);
 }
 
 }  // namespace
@@ -185,7 +181,7 @@ void TControlElement::UpdateControlFont() {
     TElementStyle* s = Style();
     // Hosted controls take points at a fixed 96 dpi, whatever the control's own font resolution.
     const Single pt = (s ? s->IntFontSize : 16) * 72 / 96;
-    const Integer target = Document->Surface ? Document->Surface->Scale(pt) : RoundWhole(pt);
+    const Integer target = Document->Surface ? Document->Surface->Scale(pt) : RoundFinitePx(pt);
     if (std::abs(font->Size()) != target || FDesignHeight < 0) font->SetSize(target);
   }
   if (FDesignHeight < 0 && FControl->Height() >= 0) FDesignHeight = FControl->Height();
@@ -227,7 +223,7 @@ void TControlElement::BeforePaint() {
   if (TElementStyle* s = Style())
     if (const Integer h = SetLengthPx(s->Height()); h > 0) FDesignHeight = h;
   const THtCanvas* surface = Document->Surface.get();
-  const Integer w = surface ? surface->Scale(InnerWidth) : RoundWhole(InnerWidth);
+  const Integer w = surface ? surface->Scale(InnerWidth) : RoundFinitePx(InnerWidth);
   const Integer h = std::max(surface ? surface->Scale(static_cast<Single>(FDesignHeight)) : FDesignHeight, 0);
   // One pixel off is left alone: rounding must not move the control on every paint.
   if (std::abs(p.X - FControl->Left()) > 1 || std::abs(p.Y - FControl->Top()) > 1 ||

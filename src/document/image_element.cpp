@@ -36,13 +36,6 @@ HT_DEFINE_CLASS(TIFrameElement)
 
 namespace {
 
-// Halves to the even neighbour, as the layout rounds.
-Integer RoundEven(double V) {
-  if (!std::isfinite(V)) return 0;
-  V = std::clamp(V, -2147483647.0, 2147483647.0);
-  return static_cast<Integer>(std::nearbyint(V));
-}
-
 Boolean DeclaresProperty(const TBaseElementStyle* S, TCSSProperty P) {
   return S && S->PropertySet[static_cast<size_t>(P)];
 }
@@ -353,7 +346,7 @@ void TImageElement::ApplyUserSize() {
   } else if (TElementStyle* s = Style()) {
     const auto side = [&](Integer User, TMeasure M, Single Content) -> Integer {
       if (User > 0) return User;
-      if (!CssSet(M) && Content != 0) return RoundEven(Content);
+      if (!CssSet(M) && Content != 0) return RoundFinitePx(Content);
       return 0;
     };
     const Integer w = side(GetUserWidth(), s->Width(), ContentWidth);
@@ -391,8 +384,8 @@ void TImageElement::ApplyCrop() {
   std::shared_ptr<IHtImageConverter> conv = THtDocumentConverter::ImageConverter();
   if (!conv) return;
   const double sx = static_cast<double>(HI->Width) / ow, sy = static_cast<double>(HI->Height) / oh;
-  const TRect px{RoundEven((c.Left - o.Left) * sx), RoundEven((c.Top - o.Top) * sy), RoundEven((c.Right - o.Left) * sx),
-                 RoundEven((c.Bottom - o.Top) * sy)};
+  const TRect px{RoundFinitePx((c.Left - o.Left) * sx), RoundFinitePx((c.Top - o.Top) * sy), RoundFinitePx((c.Right - o.Left) * sx),
+                 RoundFinitePx((c.Bottom - o.Top) * sy)};
   const THtBytes bytes = HI->GetBytes();
   if (bytes.empty()) return;
   std::unique_ptr<THtBitmapData> bitmap;
@@ -537,12 +530,12 @@ void TIFrameElement::DrawImage(TRectF R, const THtDrawInfo& DI) {
       if (path) surface->IntersectClip(path.get());
     }
     if (FInnerDocument->Surface) FInnerDocument->Surface->Scene.Scale = surface->ScaleFactor();
-    const TRect r{RoundEven(box.Left), RoundEven(box.Top), RoundEven(box.Right), RoundEven(box.Bottom)};
+    const TRect r{RoundFinitePx(box.Left), RoundFinitePx(box.Top), RoundFinitePx(box.Right), RoundFinitePx(box.Bottom)};
     FInnerDocument->Draw(doc->DestCanvas(), r, r, 0, 0, 0);
   } else if (ContentWidth > 0 && ContentHeight > 0 && !doc->Paged) {
     surface->DrawRectangle(surface->GetPen(0xFF909090u, 1), box);
     if (doc->FontCollection) {
-      const String text = u"IFRAME " + IntToStr(RoundEven(ContentWidth)) + u"x" + IntToStr(RoundEven(ContentHeight));
+      const String text = u"IFRAME " + IntToStr(RoundFinitePx(ContentWidth)) + u"x" + IntToStr(RoundFinitePx(ContentHeight));
       THtFont* font = doc->FontCollection->GetFont(u"Arial", 13, THtFontStyles());
       font->SetScale(surface->ScaleFactor());
       THtTextStyle style;

@@ -10,6 +10,7 @@
 #include "css/css_computed_style.h"
 #include "document/document.h"
 #include "document/html_global.h"
+#include "layout/element_layout_helpers.h"
 #include "layout/element_style.h"
 #include "layout/line_blocks.h"
 #include "layout/paint_walk.h"
@@ -24,11 +25,6 @@ HT_DEFINE_CLASS(TInputElement)
 void RegisterInputElementClass() { RegisterElementClass(u"input", TInputElement::ClassRef()); }
 
 namespace {
-
-Integer RoundWhole(double V) {
-  if (!std::isfinite(V)) return 0;
-  return static_cast<Integer>(std::nearbyint(std::clamp(V, -1e9, 1e9)));
-}
 
 // A "size" value that is a plain positive number ("20", "7.5"). Anything else (units, signs, declarations) sets no
 // width: the value is written into CSS text, and markup from outside must not add declarations through it.
@@ -51,7 +47,7 @@ Boolean DeclaresAppearance(const TBaseElementStyle* S) {
 }
 
 TRect Rounded(const TRectF& R) {
-  return TRect{RoundWhole(R.Left), RoundWhole(R.Top), RoundWhole(R.Right), RoundWhole(R.Bottom)};
+  return TRect{RoundFinitePx(R.Left), RoundFinitePx(R.Top), RoundFinitePx(R.Right), RoundFinitePx(R.Bottom)};
 }
 
 }  // namespace
@@ -242,16 +238,16 @@ Boolean TInputElement::HasIntrinsicSize(Integer& Width, Integer& Height, Boolean
       // The control is in device pixels: the box takes its height back in document pixels.
       const THtCanvas* surface = Document ? Document->Surface.get() : nullptr;
       const Single scale = surface && surface->ScaleFactor() > 0 ? surface->ScaleFactor() : 1;
-      Integer h = RoundWhole(FControl->Height() / scale);
+      Integer h = RoundFinitePx(FControl->Height() / scale);
       if (s && s->BorderPresent()) h += 4;
       return h;
     }
-    return (s ? RoundWhole(s->IntFontSize) : 16) + 4;
+    return (s ? RoundFinitePx(s->IntFontSize) : 16) + 4;
   };
   switch (InputType) {
     case itCheck:
     case itRadio:
-      Width = RoundWhole((s ? s->Zoom : 1) * 14);
+      Width = RoundFinitePx((s ? s->Zoom : 1) * 14);
       Height = Width;
       HasRatio = true;
       break;
@@ -261,7 +257,7 @@ Boolean TInputElement::HasIntrinsicSize(Integer& Width, Integer& Height, Boolean
       if (font && Document && !Caption().empty())
         w = Document->CanvasClass()->MeasureString(Caption(), font, DefaultTextStyle(), 1, 1,
                                                    static_cast<Integer>(Caption().size()));
-      Width = RoundWhole(w + 16);
+      Width = RoundFinitePx(w + 16);
       Height = textHeight();
       HasRatio = false;
       break;
@@ -321,9 +317,9 @@ void TInputElement::DrawButtonFace(TRectF R) {
   ts.Color = s->TextColor();
   ts.RTL = s->Direction() == cdRTL;
   const Integer w =
-      RoundWhole(Document->CanvasClass()->MeasureString(caption, font, ts, c->ScaleFactor(), 1, length));
+      RoundFinitePx(Document->CanvasClass()->MeasureString(caption, font, ts, c->ScaleFactor(), 1, length));
   R.Left += ((R.Right - R.Left) - static_cast<Single>(w)) / 2;
-  R.Top += static_cast<Single>(RoundWhole(((R.Bottom - R.Top) - font->LineHeight) / 2));
+  R.Top += static_cast<Single>(RoundFinitePx(((R.Bottom - R.Top) - font->LineHeight) / 2));
   c->DrawString(caption, R, font, ts, 1, length);
 }
 
@@ -382,8 +378,8 @@ void TInputElement::BeforePaint() {
   if (surface) FSurfaceScale = surface->ScaleFactor();
   if (!FControl) return;
   const TRectF inner = InnerRect();
-  const TPoint p = ClientToDestCanvas(TPoint{RoundWhole(inner.Left), RoundWhole(inner.Top)});
-  const Integer w = surface ? surface->Scale(InnerWidth) : RoundWhole(InnerWidth);
+  const TPoint p = ClientToDestCanvas(TPoint{RoundFinitePx(inner.Left), RoundFinitePx(inner.Top)});
+  const Integer w = surface ? surface->Scale(InnerWidth) : RoundFinitePx(InnerWidth);
   // One pixel off is left alone: rounding must not move the control on every paint.
   if (std::abs(p.X - FControl->Left()) > 1 || std::abs(p.Y - FControl->Top()) > 1 ||
       std::abs(FControl->Width() - w) > 1)

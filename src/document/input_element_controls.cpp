@@ -7,6 +7,7 @@
 #include "css/css_computed_style.h"
 #include "document/document.h"
 #include "document/input_element.h"
+#include "layout/element_layout_helpers.h"
 #include "layout/element_style.h"
 #include "platform/rtl/component.h"
 #include "platform/rtl/format_settings.h"
@@ -30,11 +31,6 @@ class TInputControlWatch : public TComponent {
 };
 
 namespace {
-
-Integer RoundWhole(double V) {
-  if (!std::isfinite(V)) return 0;
-  return static_cast<Integer>(std::nearbyint(std::clamp(V, -1e9, 1e9)));
-}
 
 // An integer attribute, or Fallback when it is not one.
 Integer IntAttribute(const TElement* E, StringView Name, Integer Fallback) {
@@ -91,8 +87,8 @@ void TInputElement::CreateControl() {
   control->SetParent(host);
   UpdateControlStyle();
   const TRectF inner = InnerRect();
-  control->SetBounds(RoundWhole(SurfaceLeft() + inner.Left), RoundWhole(SurfaceTop() + inner.Top),
-                     RoundWhole(ContentWidth), control->Height());
+  control->SetBounds(RoundFinitePx(SurfaceLeft() + inner.Left), RoundFinitePx(SurfaceTop() + inner.Top),
+                     RoundFinitePx(ContentWidth), control->Height());
   TElementStyle* s = Style();
   if (edit) {
     if (s) edit->Font().SetColor(ARGBToControlColor(s->TextColor()));
@@ -146,10 +142,10 @@ void TInputElement::UpdateControlStyle() {
   TElementStyle* s = Style();
   if (!FControl || !s || !Document) return;
   TFont& font = FControl->Font();
-  const Integer px = RoundWhole(s->IntFontSize);
+  const Integer px = RoundFinitePx(s->IntFontSize);
   const Integer ppi = font.PixelsPerInch() > 0 ? font.PixelsPerInch() : 96;
   const Single scaled = static_cast<Single>(px) * 72 / static_cast<Single>(ppi);
-  const Integer size = Document->Surface ? Document->Surface->Scale(scaled) : RoundWhole(scaled);
+  const Integer size = Document->Surface ? Document->Surface->Scale(scaled) : RoundFinitePx(scaled);
   if (font.Size() != size) font.SetSize(size);
   const String family = s->FontFamily();
   if (!family.empty() && font.Name() != family) font.SetName(family);

@@ -18,6 +18,9 @@ inline Integer ClampPx(Int64 V) { return static_cast<Integer>(std::clamp<Int64>(
 inline Integer RoundPx(double V) { return ClampPx(Round(V)); }
 // Rounded up, saturating.
 inline Integer CeilPx(double V) { return std::isnan(V) ? 0 : ClampPx(Ceil(V)); }
+// Rounded like RoundPx, except that a value that is no finite number counts 0: a box from outside input placed as a
+// control or a picture lands at the origin rather than at the size limit.
+inline Integer RoundFinitePx(double V) { return std::isfinite(V) ? RoundPx(V) : 0; }
 // Truncated toward zero, saturating.
 inline Integer TruncPx(double V) { return ClampPx(Trunc(V)); }
 
