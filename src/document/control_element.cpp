@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "css/css_computed_style.h"
+#include "document/control_watch.h"
 #include "document/document.h"
 #include "layout/element_layout_helpers.h"
 #include "layout/element_style.h"
@@ -20,19 +21,6 @@ namespace ht {
 HT_DEFINE_CLASS(TControlElement)
 
 void RegisterControlElementClass() { RegisterElementClass(u"control", TControlElement::ClassRef()); }
-
-// Told when the control goes: its owner (the host's form, or the host itself) may free it before the element does.
-class TControlElementWatch : public TComponent {
- public:
-  explicit TControlElementWatch(TControlElement* AElement) : Element(AElement) {}
-  TControlElement* Element;
-
- protected:
-  void Notification(TComponent* AComponent, TOperation Operation) override {
-    TComponent::Notification(AComponent, Operation);
-    if (Operation == opRemove && Element->FControl && AComponent == Element->FControl) Element->DropControl(true);
-  }
-};
 
 namespace {
 
@@ -128,7 +116,7 @@ void TControlElement::CreateControl() {
   // 4. Taking it in.
   FControl = control;
   FOwnsControl = owns;
-  if (!FWatch) FWatch = std::make_unique<TControlElementWatch>(this);
+  if (!FWatch) FWatch = std::make_unique<TControlWatch<TControlElement>>(this);
   control->FreeNotification(FWatch.get());
   if (!control->Parent()) control->Hide();
   if (TElementStyle* s = Style()) {

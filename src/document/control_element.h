@@ -21,7 +21,8 @@
 namespace ht {
 
 class TWinControl;
-class TControlElementWatch;
+template <class>
+class TControlWatch;
 
 class TControlElement : public TElement {
   HT_DECLARE_CLASS(TControlElement, TElement)
@@ -62,8 +63,9 @@ class TControlElement : public TElement {
   void ReadControlProperties();
 
  private:
-  friend class TControlElementWatch;
-  std::unique_ptr<TControlElementWatch> FWatch;  // tells the element when the control is freed elsewhere
+  template <class>
+  friend class TControlWatch;
+  std::unique_ptr<TControlWatch<TControlElement>> FWatch;  // tells the element when the control is freed elsewhere
   void AdoptControl(TWinControl* AControl, Boolean Owns);
   void ApplyAttributes();
   void DropControl(Boolean Freed);

@@ -21,7 +21,8 @@
 namespace ht {
 
 class TWinControl;
-class TInputControlWatch;
+template <class>
+class TControlWatch;
 
 HT_ENUM(TInputType, itText, itCheck, itRadio, itButton)
 
@@ -93,8 +94,9 @@ class TInputElement : public TBaseInputElement {
   String ControlKind() const;
 
  private:
-  friend class TInputControlWatch;
-  std::unique_ptr<TInputControlWatch> FWatch;  // tells the element when the host frees the control first
+  template <class>
+  friend class TControlWatch;
+  std::unique_ptr<TControlWatch<TInputElement>> FWatch;  // tells the element when the host frees the control first
 
   // Derives InputType from the "type" attribute (and a button's caption).
   void DeriveInputType();

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "css/css_computed_style.h"
+#include "document/control_watch.h"
 #include "document/document.h"
 #include "document/input_element.h"
 #include "layout/element_layout_helpers.h"
@@ -16,19 +17,6 @@
 #include "platform/ui/form_controls.h"
 
 namespace ht {
-
-// Told when the control goes: the host (its owner) may free it before the element does.
-class TInputControlWatch : public TComponent {
- public:
-  explicit TInputControlWatch(TInputElement* AElement) : Element(AElement) {}
-  TInputElement* Element;
-
- protected:
-  void Notification(TComponent* AComponent, TOperation Operation) override {
-    TComponent::Notification(AComponent, Operation);
-    if (Operation == opRemove && Element->FControl && AComponent == Element->FControl) Element->DropControl(true);
-  }
-};
 
 namespace {
 
@@ -81,7 +69,7 @@ void TInputElement::CreateControl() {
   }
   FControl = control;
   FControlType = type;
-  if (!FWatch) FWatch = std::make_unique<TInputControlWatch>(this);
+  if (!FWatch) FWatch = std::make_unique<TControlWatch<TInputElement>>(this);
   control->FreeNotification(FWatch.get());
   control->SetVisible(false);
   control->SetParent(host);
