@@ -73,6 +73,10 @@ void TImageElement::SetUrl(const String& Value) {
   StyleChanged(false);
 }
 
+void TImageElement::DropForeignPicture() {
+  if (HI && FPictureDocument != Document) HI = nullptr;
+}
+
 void TImageElement::StoreSrc(const String& Value) { EnsureAttributes()->SetAttribute(u"src", Value); }
 
 Boolean TImageElement::Embedded() const { return !InlinePrefix.empty() || StrStartsWith(TrimLeft(FUrl), u"data:"); }
@@ -107,6 +111,7 @@ void TImageElement::LoadImage() {
   const THtCanvasClass cls = Document->CanvasClass();
   const Boolean urlOnly = cls && cls->GetFlags().Contains(hcfSupportsImageRef);
   HI = Document->GetImage(FUrl, this, urlOnly);
+  FPictureDocument = Document;
   if (!HI) {
     FUrl.clear();
     return;
@@ -120,9 +125,15 @@ void TImageElement::LoadImage() {
   }
 }
 
-Boolean TImageElement::Loaded() { return Decoded(HI); }
+Boolean TImageElement::Loaded() {
+  DropForeignPicture();
+  return Decoded(HI);
+}
 
-TObject* TImageElement::InternalObject() { return HI; }
+TObject* TImageElement::InternalObject() {
+  DropForeignPicture();
+  return HI;
+}
 
 void TImageElement::ClearJointMatrices() {
   inherited::ClearJointMatrices();
@@ -148,6 +159,7 @@ Boolean TImageElement::CalcStyle(TCSSStyleSheet* Styles) {
 
 Boolean TImageElement::HasIntrinsicSize(Integer& Width, Integer& Height, Boolean& HasRatio) {
   HasRatio = false;
+  DropForeignPicture();
   TElementStyle* s = Style();
   if (s && s->Display() == dsNone) return false;
   if (!HI && Document) {
@@ -173,6 +185,7 @@ Boolean TImageElement::HasIntrinsicSize(Integer& Width, Integer& Height, Boolean
 }
 
 void TImageElement::CalcIntrinsicSize() {
+  DropForeignPicture();
   TElementStyle* s = Style();
   if (!s) return;
   double ratio = 1;
@@ -251,6 +264,7 @@ void TImageElement::DrawImage(TRectF R, const THtDrawInfo& DI) {
   TElementStyle* s = Style();
   THtCanvas* surface = SurfaceOf(this);
   if (!doc || !s || !surface || !doc->ShowImages) return;
+  DropForeignPicture();
   const auto askRelayout = [&] {
     if (s->Position() != epAbsolute && s->Position() != epFixed) doc->NeedRecalc = true;
     doc->NeedRepaint = true;
@@ -312,14 +326,28 @@ void TImageElement::DrawPlaceholder(const TRectF& R) {
 
 template <class Fn>
 void TImageElement::WithDataUrl(Fn&& Write) {
-  TStream* stream = !InlinePrefix.empty() && HI && HI->LoadState.load(std::memory_order_acquire) != 1
-                        ? HI->GetStream()
-                        : nullptr;
-  if (!stream) {
+  DropForeignPicture();
+  if (InlinePrefix.empty()) {
     Write();
     return;
   }
-  StoreSrc(InlinePrefix + FastBase64Encode(HI->GetBytes()));
+  // A Base64 payload is written from the picture's bytes. Anything else goes out as the URL it came as: a text
+  // payload ("utf8," or percent-escaped) re-encoded as Base64 under its own prefix would read back as other bytes,
+  // and a picture without file bytes (a rendered SVG, one that is not decoded, none since a canvas change) would be
+  // written with an empty "src".
+  const Boolean base64 = InlinePrefix.size() >= 8 && SameText(StringView(InlinePrefix).substr(InlinePrefix.size() - 8),
+                                                              u";base64,");
+  String url;
+  if (base64 && HI && HI->LoadState.load(std::memory_order_acquire) != 1 && HI->GetStream()) {
+    const THtBytes bytes = HI->GetBytes();
+    if (!bytes.empty()) url = InlinePrefix + FastBase64Encode(bytes);
+  }
+  if (url.empty() && StrStartsWith(TrimLeft(FUrl), u"data:")) url = TrimLeft(FUrl);
+  if (url.empty()) {
+    Write();
+    return;
+  }
+  StoreSrc(url);
   struct TEmpty {
     TImageElement* E;
     ~TEmpty() { E->StoreSrc(String()); }
@@ -340,6 +368,7 @@ String TImageElement::GetRawInnerText() { return u" "; }
 // ---- Resizing and cropping ----------------------------------------------------------------------------------------
 
 void TImageElement::ApplyUserSize() {
+  DropForeignPicture();
   THtDocument* doc = Document;
   if (doc && doc->FCropMark) {
     ApplyCrop();
@@ -411,6 +440,7 @@ void TImageElement::ApplyCrop() {
     InlinePrefix = u"data:image/png;base64,";
     FUrl = InlinePrefix + FastBase64Encode(png);
     HI = doc->GetImage(FUrl, this, false);
+    FPictureDocument = doc;
     StoreSrc(String());
     doc->NeedRecalc = true;
   } catch (const Exception&) {
@@ -422,6 +452,7 @@ void TImageElement::DrawSizingImage(const THtDrawInfo& DI) {
   THtDocument* doc = Document;
   THtCanvas* surface = SurfaceOf(this);
   if (!doc || !surface) return;
+  DropForeignPicture();
   TRectF S = Shifted(SizingRect(), SurfaceLeft(), SurfaceTop());
   if (!Decoded(HI)) return;
   if (!doc->FCropMark) {
@@ -452,11 +483,32 @@ TIFrameElement::~TIFrameElement() = default;
 
 namespace {
 
-// A document's file as a comparable name: percent-decoded, without a fragment, "." and ".." resolved.
+// The document of a frame knows the frame: the chain of documents above a frame is taken through the frames that
+// own them, which stay right when a frame moves to another document (and the document it left is freed).
+class TIFrameDocument final : public THtDocument {
+ public:
+  using THtDocument::THtDocument;
+  TIFrameElement* OwnerFrame = nullptr;
+};
+
+TIFrameElement* OwnerFrameOf(THtDocument* Doc) {
+  auto* frameDoc = dynamic_cast<TIFrameDocument*>(Doc);
+  return frameDoc ? frameDoc->OwnerFrame : nullptr;
+}
+
+// A document's file as a comparable name: percent-decoded, without a fragment, "." and ".." resolved and, for a
+// local file, links resolved as far as they exist (a link, or a folder link, to the same file is the same file).
 std::string FrameFileKey(const String& Name) {
   String s = URLDecode(Name);
   if (const size_t hash = s.find(u'#'); hash != String::npos) s.resize(hash);
-  return std::filesystem::path(Utf16ToUtf8(s)).lexically_normal().string();
+  if (StrStartsWith(s, u"file://")) s.erase(0, 7);
+  const std::filesystem::path path = std::filesystem::path(Utf16ToUtf8(s)).lexically_normal();
+  if (path.is_absolute()) {
+    std::error_code ec;
+    const std::filesystem::path real = std::filesystem::weakly_canonical(path, ec);
+    if (!ec) return real.string();
+  }
+  return path.string();
 }
 
 }  // namespace
@@ -464,22 +516,28 @@ std::string FrameFileKey(const String& Name) {
 void TIFrameElement::LoadImage() {
   THtDocument* doc = Document;
   if (FUrl.empty() || !doc || doc->EditorMode) return;
+  if (FInnerDocument) FInnerDocument->ParentDocument = doc;
   // The nested document stays while the URL does: a size query must not fetch the text again.
   if (FLoadedUrl == FUrl) return;
   if (!FRefusedUrl.empty() && FRefusedUrl == FUrl) return;
   const String file = CombineURL(doc->CurrentFile, FUrl);
   // A frame showing its own document, or one above it, would nest without end; so would any chain of frames, which
-  // stops a fixed number of documents down.
+  // stops a fixed number of documents down. Frames that hold several frames at every level multiply within that
+  // depth: the frame of the top-level document counts the documents made below it and stops at a fixed number.
   const std::string key = FrameFileKey(file);
   Integer depth = 0;
-  for (THtDocument* d = doc; d; d = d->ParentDocument) {
+  TIFrameElement* top = this;
+  for (THtDocument* d = doc; d;) {
     ++depth;
     if (!d->CurrentFile.empty() && FrameFileKey(d->CurrentFile) == key) {
       FRefusedUrl = FUrl;
       return;
     }
+    TIFrameElement* owner = OwnerFrameOf(d);
+    if (owner) top = owner;
+    d = owner ? owner->Document : d->ParentDocument;
   }
-  if (depth > kMaxNesting) {
+  if (depth > kMaxNesting || (top != this && top->FDocumentsMade >= kMaxDocuments)) {
     FRefusedUrl = FUrl;
     return;
   }
@@ -491,7 +549,8 @@ void TIFrameElement::LoadImage() {
   if (text.empty()) return;
   THtCanvasClass cls = doc->CanvasClass();
   if (cls && cls->InheritsFrom(THtMetaCanvas::ClassRef())) cls = static_cast<const THtMetaCanvasMeta*>(cls)->RefCanvas();
-  std::unique_ptr<THtDocument> inner = Construct<THtDocument>(cls, false);
+  std::unique_ptr<TIFrameDocument> inner = Construct<TIFrameDocument>(cls, false);
+  inner->OwnerFrame = this;
   inner->ParentDocument = doc;
   inner->OnGetImage = doc->OnGetImage;
   inner->OnGetUrl = doc->OnGetUrl;
@@ -502,6 +561,9 @@ void TIFrameElement::LoadImage() {
   inner->CalcStyle(inner->Styles.get());
   // Laid out by its first paint, at the frame's size.
   inner->NeedRecalc = true;
+  // A frame of the top-level document starts its count again with its new document (the old one goes with its own).
+  if (top == this) FDocumentsMade = 0;
+  ++top->FDocumentsMade;
   FInnerDocument = std::move(inner);
 }
 
@@ -509,8 +571,10 @@ void TIFrameElement::CalcIntrinsicSize() {
   TElementStyle* s = Style();
   if (!s) return;
   TMeasure w = s->Width(), h = s->Height();
-  ContentWidth = CssSet(w) ? w.ToPixels() : 0;
-  ContentHeight = CssSet(h) ? h.ToPixels() : 0;
+  // A side without a CSS size keeps the content box the layout gave the frame (16 x 16 without any size): taken as
+  // 0 it would paint neither the nested document nor the placeholder into the box the frame holds.
+  ContentWidth = CssSet(w) ? w.ToPixels() : InnerWidth;
+  ContentHeight = CssSet(h) ? h.ToPixels() : InnerHeight;
 }
 
 void TIFrameElement::DrawImage(TRectF R, const THtDrawInfo& DI) {
@@ -530,6 +594,8 @@ void TIFrameElement::DrawImage(TRectF R, const THtDrawInfo& DI) {
       if (path) surface->IntersectClip(path.get());
     }
     if (FInnerDocument->Surface) FInnerDocument->Surface->Scene.Scale = surface->ScaleFactor();
+    // The document above may have changed since the nested one was made (the frame moved to another document).
+    FInnerDocument->ParentDocument = doc;
     const TRect r{RoundFinitePx(box.Left), RoundFinitePx(box.Top), RoundFinitePx(box.Right), RoundFinitePx(box.Bottom)};
     FInnerDocument->Draw(doc->DestCanvas(), r, r, 0, 0, 0);
   } else if (ContentWidth > 0 && ContentHeight > 0 && !doc->Paged) {
