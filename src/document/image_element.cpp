@@ -53,6 +53,15 @@ Boolean Decoded(THtImage* I) {
 
 Boolean CssSet(TMeasure M) { return !M.GetAuto(); }
 
+// The number of an "hspace" or "vspace" attribute, trimmed; empty unless it is made of digits, signs and points
+// only. The value goes into a declaration as it is: anything else could end it and add declarations of its own.
+String SpacingNumber(const String& Value) {
+  const String n = Trim(Value);
+  for (Char c : n)
+    if (!((c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'+')) return String();
+  return n;
+}
+
 // The platform's highlight colour as a colour value (a system colour).
 constexpr Integer clHighlight = static_cast<Integer>(0xFF000000u | static_cast<Cardinal>(COLOR_HIGHLIGHT));
 
@@ -89,11 +98,15 @@ void TImageElement::ParseAttribute(const String& Param, const String& Value) {
     if (!StrStartsWith(FUrl, u"data:")) FUrl = URLDecode(FUrl);
     if (SameText(Param, u"src") && FUrl.size() < 1000) StoreContent(this, FUrl);
   } else if (SameText(Param, u"hspace")) {
-    AddVirtualCSS(u"margin-left: " + Value + u"px;");
-    AddVirtualCSS(u"margin-right: " + Value + u"px;");
+    if (const String n = SpacingNumber(Value); !n.empty()) {
+      AddVirtualCSS(u"margin-left: " + n + u"px;");
+      AddVirtualCSS(u"margin-right: " + n + u"px;");
+    }
   } else if (SameText(Param, u"vspace")) {
-    AddVirtualCSS(u"margin-top: " + Value + u"px;");
-    AddVirtualCSS(u"margin-bottom: " + Value + u"px;");
+    if (const String n = SpacingNumber(Value); !n.empty()) {
+      AddVirtualCSS(u"margin-top: " + n + u"px;");
+      AddVirtualCSS(u"margin-bottom: " + n + u"px;");
+    }
   }
   if (FUrl != old && HI) {
     HI = nullptr;

@@ -22,6 +22,7 @@
 #include "document/image_element.h"
 #include "document_test_helpers.h"
 #include "image_test_helpers.h"
+#include "layout/element_style.h"
 #include "layout/paint_test_helpers.h"
 #include "platform/rtl/strings.h"
 #include "platform/rtl/unicode.h"
@@ -145,6 +146,35 @@ TEST(ReplacedReview, AnEmbeddedPictureIsWrittenBackAsADataUrlThatReadsAsTheSameP
     // A new canvas class drops every picture reference; what is written then is still the picture.
     img->ClearJointMatrices();
     EXPECT_EQ(decoded(SrcAfterReparse(Utf8ToUtf16(d.Html()))), decoded(c.Url)) << c.Behaviour << " (no picture)";
+  }
+}
+
+// ---- Attributes -------------------------------------------------------------------------------------------------------
+
+struct TSpacingCase {
+  const char* Behaviour;
+  const char16_t* Value;
+  Single Margin;
+};
+
+TEST(ReplacedReview, HspaceAndVspaceTakeANumberAndNothingElse) {
+  const TSpacingCase cases[] = {
+      {"a number", u"4", 4},
+      {"a number with blanks", u" 2.5 ", 2.5},
+      {"declarations after the number", u"1px;position:absolute;left:300px;top:0;width:700px;x:1", 0},
+      {"a comment and a block", u"1/**/;} p { color: red", 0},
+      {"not a number", u"nan", 0},
+  };
+  for (const TSpacingCase& c : cases) {
+    TReviewDocument d;
+    d.Picture = [](const String&) { return Png(20, 10); };
+    d.Load(u"<p>x<img id=i src=\"p.png\" hspace=\"" + String(c.Value) + u"\" vspace=\"" + String(c.Value) +
+           u"\"></p>");
+    TImageElement* img = d.Img(u"i");
+    EXPECT_FLOAT_EQ(img->MarginLeft, c.Margin) << c.Behaviour;
+    EXPECT_FLOAT_EQ(img->MarginTop, c.Margin) << c.Behaviour;
+    EXPECT_EQ(img->Style()->Position(), epStatic) << c.Behaviour;
+    EXPECT_FLOAT_EQ(img->ContentWidth, 20) << c.Behaviour;
   }
 }
 
