@@ -5,15 +5,36 @@
 # - hostile sizes, names and data URLs end with rows for every element, in bounded time and memory;
 # - a page that frames itself through links (made here, in a scratch folder) loads no copy of itself, and frames
 #   that multiply at every level stop.
-# Usage: htcli_replaced_review_test.sh HTCLI DATA_DIR
+# With "display" as third argument: hostile control markup (tests/data/replaced_review/controls.html) with --gtk in
+# the viewer control, the progress bar registered: sizes and values that do not convert, odd class names, "name"
+# and component text from untrusted markup, and a progress bar inside a frame's document.
+# Usage: htcli_replaced_review_test.sh HTCLI DATA_DIR [display]
 set -euo pipefail
 htcli=$1
 data=$2
+mode=${3:-headless}
 fail() { echo "FAIL: $*" >&2; exit 1; }
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-# Bounded: no run may take more than 60 s or 2 GiB of address space beyond what the sanitizer reserves.
+# Bounded: no run may take more than 60 s.
 run() { timeout 60 "$htcli" replaced "$@"; }
+
+if [ "$mode" = display ]; then
+  out=$(run "$data/controls.html" --gtk get:e:position get:e:align get:b:max) || fail "controls.html: exit $?"
+  for id in a b c d e j l m; do
+    echo "$out" | grep -Eq "^control#$id control=TProgressBar cname=\"\" " || fail "no bar for control#$id: $out"
+  done
+  # Odd class names make nothing; nor does component text from markup the viewer does not trust.
+  for id in f g h i k; do
+    echo "$out" | grep -qx "control#$id control=- cname=\"\" x=0 y=0 cw=0 ch=0 visible=0" || fail "control#$id: $out"
+  done
+  echo "$out" | grep -qx 'prop e position 0' || fail "position -0: $out"
+  echo "$out" | grep -qx 'prop e align alNone' || fail "align garbage: $out"
+  echo "$out" | grep -qx 'prop b max 100' || fail "max nan: $out"
+  echo "$out" | grep -q '^iframe#n nested=1 ' || fail "frame: $out"
+  echo ok
+  exit 0
+fi
 
 # ---- Written HTML against the markup, through an independent parser ----
 out=$(run "$data/writeback.html")

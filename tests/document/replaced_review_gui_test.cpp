@@ -10,6 +10,7 @@
 #include "document/control_element.h"
 #include "document/document.h"
 #include "document/document_test_helpers.h"
+#include "document/image_element.h"
 #include "document/viewer_panel.h"
 #include "document/viewer_panel_test_helpers.h"
 #include "platform/rtl/unicode.h"
@@ -69,6 +70,36 @@ TEST_F(ReplacedReviewControls, TrustedMarkupNamingTheViewerOrAWindowAroundItTake
     EXPECT_EQ(box->Parent(), FForm.get());
     delete p;
   }
+}
+
+TEST_F(ReplacedReviewControls, AFramesDocumentHostsNoControlEvenInATrustingViewer) {
+  // The frame's page is outside markup whatever the viewer trusts: no host, no form, no component text.
+  auto* p = new THtPanel(FForm.get());
+  p->SetCanvasClass(THtTestCanvas::ClassRef());
+  p->SetBounds(0, 0, 400, 300);
+  p->CurrentDPI = 96;
+  p->TrustControlMarkup = true;
+  p->OnGetURL = [](THtDocument*, const String&, TElement*) {
+    return String(u"<body><control id=made type=tprogressbar width=100></control>"
+                  u"<control id=text>object Bar9: TProgressBar\n Position = 5\nend</control></body>");
+  };
+  p->HTML().SetText(u"<body><iframe id=f src=\"page.html\" style=\"width:300px;height:100px\"></iframe></body>");
+  p->SetParent(FForm.get());
+  p->SetScale(100);
+  DrainMainThreadQueue();
+  p->PaintTo(nullptr, TRect{});
+  p->PaintTo(nullptr, TRect{});
+  auto* frame = dynamic_cast<TIFrameElement*>(ById(p->Doc(), u"f"));
+  ASSERT_NE(frame, nullptr);
+  THtDocument* inner = frame->InnerDocument();
+  ASSERT_NE(inner, nullptr);
+  for (const char16_t* id : {u"made", u"text"}) {
+    auto* e = dynamic_cast<TControlElement*>(ById(inner, id));
+    ASSERT_NE(e, nullptr) << Utf16ToUtf8(id);
+    EXPECT_EQ(e->Control(), nullptr) << Utf16ToUtf8(id);
+  }
+  EXPECT_EQ(FForm->FindComponent(u"Bar9"), nullptr);
+  delete p;
 }
 
 struct TOwnershipCase {
