@@ -610,6 +610,14 @@ void TIFrameElement::DrawImage(TRectF R, const THtDrawInfo& DI) {
     // The document above may have changed since the nested one was made (the frame moved to another document).
     FInnerDocument->ParentDocument = doc;
     const TRect r{RoundFinitePx(box.Left), RoundFinitePx(box.Top), RoundFinitePx(box.Right), RoundFinitePx(box.Bottom)};
+    // The nested document paints onto the same target as this document, through a back buffer of its own as large
+    // as the frame: a frame larger than this document's own paint (markup may make it far larger than any bitmap)
+    // paints straight onto the target instead.
+    const TRect& host = doc->Scene.ClipRect;
+    const Boolean fits = host.Right <= host.Left || host.Bottom <= host.Top ||
+                         (static_cast<Int64>(r.Right) - r.Left <= static_cast<Int64>(host.Right) - host.Left &&
+                          static_cast<Int64>(r.Bottom) - r.Top <= static_cast<Int64>(host.Bottom) - host.Top);
+    FInnerDocument->DoubleBuffered = fits;
     FInnerDocument->Draw(doc->DestCanvas(), r, r, 0, 0, 0);
   } else if (ContentWidth > 0 && ContentHeight > 0 && !doc->Paged) {
     surface->DrawRectangle(surface->GetPen(0xFF909090u, 1), box);

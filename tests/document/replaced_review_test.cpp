@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -327,6 +328,31 @@ TEST(ReplacedReview, AFrameWithoutACssSizeShowsItsDocumentOrPlaceholderInTheBoxI
       // The nested document was laid out at the frame's size when it painted.
       EXPECT_GT(frame->InnerDocument()->ContentWidth, 0);
     }
+  }
+}
+
+TEST(ReplacedReview, AHugeFramePaintsOnlyThePartTheViewShows) {
+  // The frame's document used to get a back buffer of the whole frame: far beyond any bitmap, the paint raised.
+  for (const char16_t* size : {u"width=40000 height=40000", u"width=2147483647 height=2147483647"}) {
+    TReviewDocument d;
+    d.Page = [](const String&) { return String(u"<p>inner</p>"); };
+    d.Load(u"<p>x</p><iframe id=f src=\"inner.html\" " + String(size) + u"></iframe>");
+    TIFrameElement* frame = d.Frame(u"f");
+    const TRect view{0, 0, 800, 600};
+    TestCanvasLog()->Clear();
+    EXPECT_NO_THROW(d.Doc()->Draw(&d.Target, view, view, 0, 0, 0)) << Utf16ToUtf8(size);
+    ASSERT_NE(frame->InnerDocument(), nullptr);
+    EXPECT_GT(frame->InnerDocument()->PaintCount, 0) << Utf16ToUtf8(size);
+    // Every back buffer of the pass, the frame's included, is no larger than the view.
+    int bitmaps = 0;
+    for (const String& line : TestCanvasLog()->Lines()) {
+      int w = 0, h = 0;
+      if (std::sscanf(Utf16ToUtf8(line).c_str(), "CreateBitmap %d %d", &w, &h) != 2) continue;
+      ++bitmaps;
+      EXPECT_LE(w, 800) << Utf16ToUtf8(size) << ": " << Utf16ToUtf8(line);
+      EXPECT_LE(h, 600) << Utf16ToUtf8(size) << ": " << Utf16ToUtf8(line);
+    }
+    EXPECT_GT(bitmaps, 0) << Utf16ToUtf8(size);
   }
 }
 
