@@ -609,16 +609,20 @@ void TIFrameElement::DrawImage(TRectF R, const THtDrawInfo& DI) {
     if (FInnerDocument->Surface) FInnerDocument->Surface->Scene.Scale = surface->ScaleFactor();
     // The document above may have changed since the nested one was made (the frame moved to another document).
     FInnerDocument->ParentDocument = doc;
-    const TRect r{RoundFinitePx(box.Left), RoundFinitePx(box.Top), RoundFinitePx(box.Right), RoundFinitePx(box.Bottom)};
-    // The nested document paints onto the same target as this document, through a back buffer of its own as large
-    // as the frame: a frame larger than this document's own paint (markup may make it far larger than any bitmap)
-    // paints straight onto the target instead.
-    const TRect& host = doc->Scene.ClipRect;
+    // The nested document paints where this paint goes, at the frame's place there: onto this document's back
+    // buffer while it has one (what goes onto the final target directly is covered when the buffer is copied
+    // there), with the content box taken through the surface's transform (scroll offsets and zoom).
+    TObject* target = surface->Scene.Canvas ? surface->Scene.Canvas : doc->DestCanvas();
+    const TRectF t = surface->CurrentMatrix()->TransformRect(box);
+    const TRect r{RoundFinitePx(t.Left), RoundFinitePx(t.Top), RoundFinitePx(t.Right), RoundFinitePx(t.Bottom)};
+    // Through a back buffer of its own as large as the frame: a frame larger than this paint (markup may make it
+    // far larger than any bitmap) paints straight onto the target instead.
+    const TRect& host = surface->Scene.ClipRect;
     const Boolean fits = host.Right <= host.Left || host.Bottom <= host.Top ||
                          (static_cast<Int64>(r.Right) - r.Left <= static_cast<Int64>(host.Right) - host.Left &&
                           static_cast<Int64>(r.Bottom) - r.Top <= static_cast<Int64>(host.Bottom) - host.Top);
     FInnerDocument->DoubleBuffered = fits;
-    FInnerDocument->Draw(doc->DestCanvas(), r, r, 0, 0, 0);
+    FInnerDocument->Draw(target, r, r, 0, 0, 0);
   } else if (ContentWidth > 0 && ContentHeight > 0 && !doc->Paged) {
     surface->DrawRectangle(surface->GetPen(0xFF909090u, 1), box);
     if (doc->FontCollection) {
