@@ -210,6 +210,13 @@ void TControlElement::BeforePaint() {
   if (!FControl || !Document) return;
   UpdateControlFont();
   if (!FControl) return;
+  // An element moved into another viewer's document takes its control along: left in the viewer it came from, the
+  // control would show there, or nowhere once that viewer is gone.
+  if (auto* host = dynamic_cast<TWinControl*>(Document->Control); host && FControl->Parent() != host) {
+    Boolean around = false;
+    for (TWinControl* p = host; p && !around; p = p->Parent()) around = p == FControl;
+    if (!around) FControl->SetParent(host);
+  }
   const TPoint p{ControlLeft(), ControlTop()};
   if (TElementStyle* s = Style())
     if (const Integer h = SetLengthPx(s->Height()); h > 0) FDesignHeight = h;

@@ -102,6 +102,28 @@ TEST_F(ReplacedReviewControls, AFramesDocumentHostsNoControlEvenInATrustingViewe
   delete p;
 }
 
+TEST_F(ReplacedReviewControls, AControlElementMovedToAnotherViewersDocumentTakesItsControlAlong) {
+  THtPanel* a = Panel(u"<body><control id=c type=tprogressbar width=120></control></body>", false);
+  THtPanel* b = Panel(u"<body><p id=host>b</p></body>", false);
+  TControlElement* e = Element(a, u"c");
+  ASSERT_NE(e, nullptr);
+  TWinControl* bar = e->Control();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_EQ(bar->Parent(), a);
+  ById(b->Doc(), u"host")->Add(e);
+  b->Doc()->Changed = true;
+  b->Doc()->NeedRecalc = true;
+  b->PaintTo(nullptr, TRect{});
+  EXPECT_EQ(e->Control(), bar);
+  EXPECT_EQ(bar->Parent(), b);
+  EXPECT_TRUE(bar->Visible());
+  // The viewer it left goes first; the bar lives on in the other one, and goes with its element.
+  delete a;
+  b->PaintTo(nullptr, TRect{});
+  EXPECT_EQ(bar->Parent(), b);
+  delete b;
+}
+
 struct TOwnershipCase {
   const char* Behaviour;
   const char16_t* Html;
