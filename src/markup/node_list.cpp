@@ -362,16 +362,15 @@ void THtNodeList::Sort(TListSortCompare Compare) {
 void THtNodeList::PrefetchOwnedBlocks(const THtNode* Node) noexcept {
   if (!Node) return;
   if (const THtNodeList* list = Node->FNodes.get()) __builtin_prefetch(list, 1);
-  if (const THtAttributes* attributes = Node->FAttributes.get()) __builtin_prefetch(attributes, 1);
-  // A long text lives in a heap block of its own (a short one inside the node, which costs nothing here).
-  __builtin_prefetch(Node->FContent.data(), 1);
+  // The attribute list or the text (or the block that holds both).
+  if (const void* data = Node->FData.Block()) __builtin_prefetch(data, 1);
 }
 
 void THtNodeList::PrefetchOwnedArrays(const THtNode* Node) noexcept {
   if (!Node) return;
   if (const THtNodeList* list = Node->FNodes.get())
     if (list->TList::List() != list->FInlineItems) __builtin_prefetch(list->TList::List(), 0);
-  if (const THtAttributes* attributes = Node->FAttributes.get()) __builtin_prefetch(attributes->begin(), 1);
+  if (const THtAttributes* attributes = Node->FData.Attributes()) __builtin_prefetch(attributes->begin(), 1);
 }
 
 void THtNodeList::Clear() {

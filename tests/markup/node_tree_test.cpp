@@ -513,6 +513,67 @@ TEST(NodeTree, SubtreesMovedBetweenTreesOutliveTheirFirstTree) {
   second.reset();
 }
 
+// A node keeps its text and its attribute list in one word, whichever arrived first: each keeps its address when
+// the other comes or goes, so a reference to the text survives attribute edits and a list pointer survives text.
+class TListTakingNode : public THtmlNode {
+ public:
+  using THtNode::SetAttributesList;
+};
+
+TEST(NodeTree, TextAndAttributesKeepTheirAddressesWhicheverComesFirst) {
+  enum TStep { TextFirst, AttributesFirst, ListTakenOver, ListDropped, EmptyTextOnly };
+  for (TStep step : {TextFirst, AttributesFirst, ListTakenOver, ListDropped, EmptyTextOnly}) {
+    SCOPED_TRACE(static_cast<int>(step));
+    auto root = THtmlNode::CreateTagged(u"div");
+    auto* node = new TListTakingNode();
+    root->AddNode(node);
+    node->SetParent(root.get());
+    if (step == AttributesFirst) node->SetAttr(u"id", u"n1");
+    node->SetContent(step == EmptyTextOnly ? u"" : u"text");
+    const String& text = node->Content();
+    EXPECT_EQ(text, step == EmptyTextOnly ? u"" : u"text");
+    if (step == EmptyTextOnly) {
+      // Nothing was stored: the node answers empty text and makes no attribute list for it.
+      EXPECT_EQ(node->Attributes(), nullptr);
+      continue;
+    }
+    node->SetAttr(u"id", u"n1");
+    THtAttributes* list = node->Attributes();
+    ASSERT_NE(list, nullptr);
+    const String& id = node->GetAttribute(u"id");
+    if (step == ListTakenOver || step == ListDropped) {
+      auto other = THtAttributes::NewWithRoom(false, 2);
+      other->Add(u"lang", u"en");
+      if (step == ListDropped) other.reset();
+      const bool dropped = !other;
+      node->SetAttributesList(std::move(other));
+      EXPECT_EQ(node->GetAttribute(u"lang"), dropped ? u"" : u"en");
+      EXPECT_EQ(node->Attributes() == nullptr, dropped);
+      list = node->Attributes();
+    } else {
+      node->SetContent(u"more text, longer than fits inside a string object");
+      EXPECT_EQ(node->Attributes(), list);
+      EXPECT_EQ(id, u"n1");
+      node->SetAttr(u"class", u"c");
+      node->SetAttr(u"title", u"t");
+    }
+    EXPECT_EQ(&node->Content(), &text);
+    node->SetContent(u"last");
+    EXPECT_EQ(text, u"last");
+    EXPECT_EQ(node->Attributes(), list);
+    // Moved into another tree, which outlives the first one.
+    auto second = THtmlNode::CreateTagged(u"p");
+    ASSERT_GE(root->Nodes()->RemoveItem(node), 0);
+    second->AddNode(node);
+    node->SetParent(second.get());
+    root.reset();
+    EXPECT_EQ(text, u"last");
+    EXPECT_EQ(second->TextContent(), u"last");
+    node->SetAttr(u"data-x", u"1");
+    second->DeleteChild(node);
+  }
+}
+
 TEST(NodeTree, EnumeratorsYieldTheListInOrder) {
   THtmlNode root;
   THtNodeListEnumerator none(nullptr);
