@@ -574,6 +574,39 @@ TEST(NodeTree, TextAndAttributesKeepTheirAddressesWhicheverComesFirst) {
   }
 }
 
+// A child list keeps one or two children inside itself and longer lists in an array with a position index on the
+// side; lists that grow past the index size, shrink, empty and grow again must answer positions right at every
+// size and leak nothing (the index shares its place with the inline children).
+TEST(NodeTree, ListsGrowShrinkAndEmptyAcrossTheirInlineAndIndexedSizes) {
+  THtmlNode root;
+  THtNodeList* list = root.Nodes();
+  for (Integer target : {30, 2, 0, 1, 40, 17, 3, 0, 2, 25, 1}) {
+    SCOPED_TRACE(target);
+    if (target == 0) {
+      list->Clear();
+    } else {
+      while (list->Count() < target) Child(&root, list->Count() % 2 ? u"a" : u"b");
+      while (list->Count() > target) root.DeleteChild(root.GetNode(list->Count() / 2));
+    }
+    ASSERT_EQ(list->Count(), target);
+    ExpectLinksInOrder(&root);
+    for (Integer i = 0; i < target; ++i) {
+      THtNode* node = list->GetNode(i);
+      ASSERT_EQ(node->NodeIndex(), i);
+      ASSERT_EQ(node->PreviousSibling(), i > 0 ? list->GetNode(i - 1) : nullptr);
+      ASSERT_EQ(node->ChildIndex(), i);
+    }
+  }
+  // A counted view never keeps items in its slots, at any size.
+  for (Integer size : {0, 1, 2, 3, 20}) {
+    IHtNodeListPtr view = THtNodeList::NewRefCounted();
+    for (Integer i = 0; i < size; ++i) view->AddNode(list->GetNode(i % list->Count()));
+    EXPECT_EQ(view->GetCount(), size);
+    IHtNodeListPtr again = view->AddClass(u"v");
+    EXPECT_EQ(again.get(), view.get());
+  }
+}
+
 TEST(NodeTree, EnumeratorsYieldTheListInOrder) {
   THtmlNode root;
   THtNodeListEnumerator none(nullptr);
