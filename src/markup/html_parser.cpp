@@ -651,78 +651,17 @@ THtmlEncoding THtmlParser::GetFileEncoding(const String& AFileName, Integer& ACo
   return GetBufferEncoding(buf, ACodePage);
 }
 
-namespace {
-
-// UTF-8 markup as text, exactly as Utf8ToUtf16 reads it but written straight into a buffer sized once: markup is
-// mostly ASCII, then two- and three-byte letters. A byte below 0x80 never belongs to another character, so the
-// rare rest (four-byte sequences, broken bytes) goes to the general decoder a run at a time with the same result.
-String DecodeUtf8Markup(std::string_view Bytes) {
-  // The text is reserved once at its largest size (never more characters than bytes) and filled from a small
-  // buffer, so each of its pages is written once: sizing it with resize would clear the whole text first.
-  String out;
-  out.reserve(Bytes.size());
-  constexpr size_t kChunk = 4096;
-  Char chunk[kChunk];
-  Char* o = chunk;
-  Char* const chunkEnd = chunk + kChunk;
-  auto flush = [&] {
-    out.append(chunk, static_cast<size_t>(o - chunk));
-    o = chunk;
-  };
-  const auto* b = reinterpret_cast<const unsigned char*>(Bytes.data());
-  const auto* const end = b + Bytes.size();
-  while (b < end) {
-    // Eight ASCII bytes at a time, then one by one.
-    while (end - b >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, b, 8);
-      if (word & 0x8080808080808080ull) break;
-      if (chunkEnd - o < 8) flush();
-      for (int k = 0; k < 8; ++k) o[k] = b[k];
-      o += 8;
-      b += 8;
-    }
-    if (b == end) break;
-    if (o == chunkEnd) flush();
-    if (*b < 0x80) {
-      *o++ = *b++;
-      continue;
-    }
-    const unsigned char c = *b;
-    if (c >= 0xC2 && c <= 0xDF && end - b >= 2 && Cont(b[1])) {
-      *o++ = static_cast<Char>(((c & 0x1F) << 6) | (b[1] & 0x3F));
-      b += 2;
-      continue;
-    }
-    if (c >= 0xE0 && c <= 0xEF && end - b >= 3 && Cont(b[1]) && Cont(b[2]) && !(c == 0xE0 && b[1] < 0xA0) &&
-        !(c == 0xED && b[1] > 0x9F)) {
-      *o++ = static_cast<Char>(((c & 0x0F) << 12) | ((b[1] & 0x3F) << 6) | (b[2] & 0x3F));
-      b += 3;
-      continue;
-    }
-    const auto* r = b;
-    while (r < end && *r >= 0x80) ++r;
-    flush();
-    out += Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(b), static_cast<size_t>(r - b)));
-    b = r;
-  }
-  flush();
-  return out;
-}
-
-}  // namespace
-
 String DecodeMarkupBytes(std::string_view Bytes) {
   Integer cp = 0;
   switch (THtmlParser::GetBufferEncoding(Bytes, cp)) {
     case heUTF8:
       if (Bytes.substr(0, 3) == "\xEF\xBB\xBF") Bytes.remove_prefix(3);
-      return DecodeUtf8Markup(Bytes);
+      return Utf8ToUtf16(Bytes);
     case heUTF16:
       if (Bytes.substr(0, 2) == "\xFF\xFE") Bytes.remove_prefix(2);
       return CodePageToString(Bytes, CP_UTF16);
     default:
-      if (cp == static_cast<Integer>(CP_UTF8)) return DecodeUtf8Markup(Bytes);  // declared UTF-8 that the probe could not tell (all ASCII)
+      if (cp == static_cast<Integer>(CP_UTF8)) return Utf8ToUtf16(Bytes);  // declared UTF-8 that the probe could not tell (all ASCII)
       if (cp != 0 && IsValidCodePage(static_cast<Cardinal>(cp))) return CodePageToString(Bytes, static_cast<Cardinal>(cp));
       return SystemCodePageToString(Bytes);
   }

@@ -34,5 +34,30 @@ TEST(Unicode, LoneSurrogatesAreReplacedOrRefused) {
   EXPECT_FALSE(Utf16ToUtf8Strict(lone).has_value());
 }
 
+// Long texts go through a buffer and an eight-byte ASCII step: every kind of character (and every broken sequence)
+// must come out the same whatever its place against those boundaries. The short forms above are the reference: a
+// byte below 0x80 never belongs to another character, so a text is the concatenation of its pieces between them.
+TEST(Unicode, LongTextsDecodeAsTheirPiecesWhateverTheBoundaries) {
+  const std::string pieces[] = {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xC0\xAF", "\xE2\x82", "\xFF"};
+  for (const std::string& piece : pieces) {
+    for (size_t lead = 1000; lead < 1040; ++lead) {
+      const std::string ascii(lead, 'a');
+      const std::string text = ascii + piece + "b" + ascii + piece;
+      const String expected = Utf8ToUtf16(ascii) + Utf8ToUtf16(piece) + u"b" + Utf8ToUtf16(ascii) + Utf8ToUtf16(piece);
+      ASSERT_EQ(Utf8ToUtf16(text), expected) << lead;
+      // Well-formed text comes back byte for byte, and as the strict reader reads it.
+      if (Utf8ToUtf16Strict(piece)) {
+        ASSERT_EQ(Utf16ToUtf8(expected), text) << lead;
+        ASSERT_EQ(Utf8ToUtf16Strict(text), expected) << lead;
+      }
+    }
+  }
+  // A lone surrogate after a long ASCII run is written as U+FFFD, as it is in a short text.
+  for (size_t lead = 1020; lead < 1030; ++lead) {
+    const String text = String(lead, u'x') + u"\xD800" + u"y";
+    EXPECT_EQ(Utf16ToUtf8(text), std::string(lead, 'x') + "\xEF\xBF\xBDy") << lead;
+  }
+}
+
 }  // namespace
 }  // namespace ht

@@ -1,5 +1,8 @@
 #include "platform/rtl/unicode.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace ht {
 
 namespace {
@@ -80,19 +83,49 @@ void AppendCodePointUtf8(std::string& out, char32_t cp) {
 }
 
 String Utf8ToUtf16(std::string_view utf8) {
+  // Reserved once at its largest size (never more UTF-16 units than bytes) and filled from a small buffer: a large
+  // text's pages are then written once (sizing it with resize would clear them first), and no character pays a
+  // capacity check. Text is mostly ASCII, taken eight bytes at a time; a byte below 0x80 never belongs to another
+  // character, so everything else goes through the one decoder.
   String out;
   out.reserve(utf8.size());
+  constexpr size_t kChunk = 1024;
+  Char chunk[kChunk];
+  size_t n = 0;
+  const auto* const b = reinterpret_cast<const unsigned char*>(utf8.data());
+  const size_t size = utf8.size();
   size_t i = 0;
-  while (i < utf8.size()) {
-    const auto b = static_cast<unsigned char>(utf8[i]);
-    if (b < 0x80) {  // ASCII run: the common case
-      out.push_back(b);
-      ++i;
+  while (i < size) {
+    // Room for eight units (or one surrogate pair) before every step.
+    if (kChunk - n < 8) {
+      out.append(chunk, n);
+      n = 0;
+    }
+    if (size - i >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, b + i, 8);
+      if ((word & 0x8080808080808080ull) == 0) {
+        for (int k = 0; k < 8; ++k) chunk[n + k] = b[i + k];
+        n += 8;
+        i += 8;
+        continue;
+      }
+    }
+    if (b[i] < 0x80) {
+      chunk[n++] = b[i++];
       continue;
     }
-    auto cp = DecodeUtf8(utf8, i);
-    AppendCodePoint(out, cp ? *cp : kReplacement);
+    const auto cp = DecodeUtf8(utf8, i);
+    char32_t c = cp ? *cp : kReplacement;
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      chunk[n++] = static_cast<Char>(0xD800 + (c >> 10));
+      chunk[n++] = static_cast<Char>(0xDC00 + (c & 0x3FF));
+    } else {
+      chunk[n++] = static_cast<Char>(c);
+    }
   }
+  out.append(chunk, n);
   return out;
 }
 
@@ -111,23 +144,52 @@ std::optional<String> Utf8ToUtf16Strict(std::string_view utf8) {
 namespace {
 template <bool Strict>
 std::optional<UTF8String> EncodeUtf8(StringView text) {
+  // As the decoder: reserved for the ASCII size, filled from a small buffer, ASCII taken four units at a time.
   UTF8String out;
   out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    char32_t c = text[i];
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
+  constexpr size_t kChunk = 1024;
+  char chunk[kChunk];
+  size_t n = 0;
+  const size_t size = text.size();
+  for (size_t i = 0; i < size;) {
+    // Room for four units' bytes before every step.
+    if (kChunk - n < 8) {
+      out.append(chunk, n);
+      n = 0;
+    }
+    if (size - i >= 4 && (text[i] | text[i + 1] | text[i + 2] | text[i + 3]) < 0x80) {
+      for (int k = 0; k < 4; ++k) chunk[n + k] = static_cast<char>(text[i + k]);
+      n += 4;
+      i += 4;
       continue;
     }
-    if (IsHighSurrogate(static_cast<Char>(c)) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+    char32_t c = text[i++];
+    if (c < 0x80) {
+      chunk[n++] = static_cast<char>(c);
+      continue;
+    }
+    if (IsHighSurrogate(static_cast<Char>(c)) && i < size && IsLowSurrogate(text[i])) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i] - 0xDC00);
       ++i;
     } else if (IsSurrogate(static_cast<Char>(c))) {
       if (Strict) return std::nullopt;
       c = kReplacement;
     }
-    AppendCodePointUtf8(out, c);
+    if (c < 0x800) {
+      chunk[n++] = static_cast<char>(0xC0 | (c >> 6));
+      chunk[n++] = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      chunk[n++] = static_cast<char>(0xE0 | (c >> 12));
+      chunk[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      chunk[n++] = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      chunk[n++] = static_cast<char>(0xF0 | (c >> 18));
+      chunk[n++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      chunk[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      chunk[n++] = static_cast<char>(0x80 | (c & 0x3F));
+    }
   }
+  out.append(chunk, n);
   return out;
 }
 }  // namespace
