@@ -108,16 +108,30 @@ Boolean IsBooleanAttribute(StringView Name) {
 
 namespace {
 
+// An array of entries of its own carries its capacity in a word in front of the entries (the list header then
+// needs no field for it): a list that holds its entries in its room knows the capacity from the room's size.
+constexpr size_t kArrayHeader = sizeof(int64_t);
+static_assert(kArrayHeader % alignof(THtAttribute) == 0, "entries after the header stay aligned");
+
+size_t ArrayBytes(Integer Count) { return kArrayHeader + static_cast<size_t>(Count) * sizeof(THtAttribute); }
+
+Integer ArrayCapacity(const THtAttribute* Entries) noexcept {
+  return static_cast<Integer>(*reinterpret_cast<const int64_t*>(reinterpret_cast<const char*>(Entries) - kArrayHeader));
+}
+
 THtAttribute* NewEntries(Integer Count) {
-  THtAttribute* entries = TPoolAllocator<THtAttribute>().allocate(static_cast<size_t>(Count));
+  char* block = TPoolAllocator<char>().allocate(ArrayBytes(Count));
+  *reinterpret_cast<int64_t*>(block) = Count;
+  auto* entries = reinterpret_cast<THtAttribute*>(block + kArrayHeader);
   for (Integer i = 0; i < Count; ++i) ::new (static_cast<void*>(entries + i)) THtAttribute();
   return entries;
 }
 
-void FreeEntries(THtAttribute* Entries, Integer Count) noexcept {
+void FreeEntries(THtAttribute* Entries) noexcept {
   if (!Entries) return;
-  for (Integer i = 0; i < Count; ++i) Entries[i].~THtAttribute();
-  TPoolAllocator<THtAttribute>().deallocate(Entries, static_cast<size_t>(Count));
+  const Integer count = ArrayCapacity(Entries);
+  for (Integer i = 0; i < count; ++i) Entries[i].~THtAttribute();
+  TPoolAllocator<char>().deallocate(reinterpret_cast<char*>(Entries) - kArrayHeader, ArrayBytes(count));
 }
 
 size_t BlockSize(Integer Room) { return sizeof(THtAttributes) + static_cast<size_t>(Room) * sizeof(THtAttribute); }
@@ -125,7 +139,7 @@ size_t BlockSize(Integer Room) { return sizeof(THtAttributes) + static_cast<size
 }  // namespace
 
 THtAttributes::~THtAttributes() {
-  if (!InRoom()) FreeEntries(FList, FCapacity);
+  if (!InRoom()) FreeEntries(FList);
   THtAttribute* room = RoomEntries();
   for (Integer i = 0; i < FRoom; ++i) room[i].~THtAttribute();
 }
@@ -140,7 +154,6 @@ std::unique_ptr<THtAttributes> THtAttributes::NewWithRoom(bool caseSensitive, In
     THtAttribute* room = list->RoomEntries();
     for (Integer i = 0; i < Room; ++i) ::new (static_cast<void*>(room + i)) THtAttribute();
     list->FList = room;
-    list->FCapacity = Room;
   }
   return std::unique_ptr<THtAttributes>(list);
 }
@@ -155,6 +168,11 @@ void THtAttributes::operator delete(THtAttributes* List, std::destroying_delete_
     ::operator delete(static_cast<void*>(List));
 }
 
+Integer THtAttributes::Capacity() const noexcept {
+  if (!FList) return 0;
+  return InRoom() ? FRoom : ArrayCapacity(FList);
+}
+
 void THtAttributes::SetCapacityTo(Integer NewCapacity) {
   THtAttribute* entries = NewEntries(NewCapacity);
   std::move(FList, FList + FCount, entries);
@@ -162,10 +180,9 @@ void THtAttributes::SetCapacityTo(Integer NewCapacity) {
     // The room stays part of the block; its entries are only emptied.
     for (Integer i = 0; i < FRoom; ++i) FList[i] = THtAttribute();
   } else {
-    FreeEntries(FList, FCapacity);
+    FreeEntries(FList);
   }
   FList = entries;
-  FCapacity = NewCapacity;
 }
 
 Integer THtAttributes::Compare(StringView Stored, StringView Searched) const {
@@ -252,7 +269,7 @@ void THtAttributes::Add(StringView AttrName, String&& AttrValue) {
 }
 
 void THtAttributes::Reserve(Integer ACapacity) {
-  if (ACapacity > FCapacity) SetCapacityTo(ACapacity);
+  if (ACapacity > Capacity()) SetCapacityTo(ACapacity);
 }
 
 THtName THtAttributes::StoredName(StringView Name) const {
@@ -269,7 +286,7 @@ THtName THtAttributes::StoredName(StringView Name) const {
 
 void THtAttributes::GrowForOneMore() {
   // Geometric growth: a parser that adds attributes one by one must not copy the array on every insertion.
-  if (FCount == FCapacity) SetCapacityTo(FCapacity == 0 ? 2 : FCapacity * 2);
+  if (const Integer capacity = Capacity(); FCount == capacity) SetCapacityTo(capacity == 0 ? 2 : capacity * 2);
 }
 
 void THtAttributes::InsertAt(Integer Index, StringView Name, String Value) {
@@ -405,7 +422,7 @@ void THtAttributes::TakeEntries(THtAttributes& Source) {
   Clear();
   CaseSensitive = Source.CaseSensitive;
   // A list too small for them gets storage of exactly their number.
-  if (FCapacity < Source.FCount) SetCapacityTo(Source.FCount);
+  if (Capacity() < Source.FCount) SetCapacityTo(Source.FCount);
   std::move(Source.FList, Source.FList + Source.FCount, FList);
   FCount = Source.FCount;
   Source.Clear();

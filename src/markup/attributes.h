@@ -29,7 +29,7 @@ using PHtAttribute = THtAttribute*;
 Boolean IsBooleanAttribute(StringView Name);
 
 // Not a TObject: nothing reaches a list through the object model, and the list stays a pointer smaller (a list
-// and its two usual attributes are one block of 104 bytes).
+// and its two usual attributes are one block of 96 bytes).
 class THtAttributes : public TPooled {
  public:
   THtAttributes() = default;
@@ -45,11 +45,9 @@ class THtAttributes : public TPooled {
   // Frees the list's block with the room it was made with.
   static void operator delete(THtAttributes* List, std::destroying_delete_t) noexcept;
 
-  // False: names compare without regard to ASCII case and are stored lowered. True: stored and compared exactly.
-  bool CaseSensitive = false;
 
   Integer Count() const noexcept { return FCount; }
-  Integer Capacity() const noexcept { return FCapacity; }
+  Integer Capacity() const noexcept;
 
   // Binary search: True and the index of the (first) entry when present, else False and the insertion point.
   // An empty name is never found.
@@ -112,15 +110,23 @@ class THtAttributes : public TPooled {
   void CheckIndex(Integer Index) const;
   THtAttribute* RoomEntries() noexcept { return reinterpret_cast<THtAttribute*>(this + 1); }
   // Without room of its own the memory behind the object is another block's, whatever FList points to.
-  bool InRoom() noexcept { return FRoom > 0 && FList == RoomEntries(); }
+  bool InRoom() const noexcept {
+    return FRoom > 0 && FList == reinterpret_cast<const THtAttribute*>(this + 1);
+  }
 
-  // Entries FCount..FCapacity-1 are empty and kept for reuse. FList is either the room behind the object (FRoom
-  // entries, made with NewWithRoom) or an array of its own.
-  uint8_t FRoom = 0;
-  Integer FCount = 0;
-  Integer FCapacity = 0;
+  // Entries FCount..Capacity()-1 are empty and kept for reuse. FList is either the room behind the object (FRoom
+  // entries, made with NewWithRoom) or an array of its own, which keeps its capacity in front of its entries: the
+  // list is 16 bytes, and a list with its two usual attributes one block of 96.
   THtAttribute* FList = nullptr;
+  Integer FCount = 0;
+  uint8_t FRoom = 0;
+
+ public:
+  // False: names compare without regard to ASCII case and are stored lowered. True: stored and compared exactly.
+  // (Declared last, beside FRoom, so that the header keeps to two words.)
+  bool CaseSensitive = false;
 };
+static_assert(sizeof(THtAttributes) == 16, "a node's attribute list header stays two words");
 static_assert(sizeof(THtAttributes) % alignof(THtAttribute) == 0, "the room behind a list is aligned for entries");
 
 }  // namespace ht

@@ -54,7 +54,67 @@ THtNode::~THtNode() {
 #endif
   // The children first (the whole subtree goes with them), then the attributes.
   if (FNodes) FreeChildList();
-  FAttributes.reset();
+  FData.Reset();
+}
+
+String& TNodeData::EnsureText() {
+  if (String* text = Text()) return *text;
+  auto text = std::make_unique<TText>();
+  String& result = text->Value;
+  if (FBits == 0) {
+    FBits = reinterpret_cast<uintptr_t>(text.release()) | kText;
+  } else {
+    auto* pair = new TPair{{}, reinterpret_cast<THtAttributes*>(FBits), text.release()};
+    FBits = reinterpret_cast<uintptr_t>(pair) | kBoth;
+  }
+  return result;
+}
+
+std::unique_ptr<THtAttributes> TNodeData::ExchangeAttributes(std::unique_ptr<THtAttributes> Value) {
+  std::unique_ptr<THtAttributes> old(Attributes());
+  switch (FBits & kKindMask) {
+    case kList:
+      FBits = reinterpret_cast<uintptr_t>(Value.release());
+      break;
+    case kBoth:
+      if (Value) {
+        Pair()->Attributes = Value.release();
+      } else {
+        TPair* pair = Pair();
+        FBits = reinterpret_cast<uintptr_t>(pair->Text) | kText;
+        delete pair;
+      }
+      break;
+    default:  // text alone
+      if (Value) {
+        // The pair is the one allocation here that may fail: the new list goes with it rather than leak.
+        auto* pair = new TPair{{}, Value.get(), reinterpret_cast<TText*>(FBits & ~kKindMask)};
+        Value.release();
+        FBits = reinterpret_cast<uintptr_t>(pair) | kBoth;
+      }
+      break;
+  }
+  return old;
+}
+
+void TNodeData::Reset() noexcept {
+  const uintptr_t bits = FBits;
+  if (bits == 0) return;
+  FBits = 0;
+  switch (bits & kKindMask) {
+    case kList:
+      delete reinterpret_cast<THtAttributes*>(bits);
+      break;
+    case kText:
+      delete reinterpret_cast<TText*>(bits & ~kKindMask);
+      break;
+    default: {
+      TPair* pair = reinterpret_cast<TPair*>(bits & ~kKindMask);
+      delete pair->Attributes;
+      delete pair->Text;
+      delete pair;
+    }
+  }
 }
 
 namespace {
@@ -117,7 +177,7 @@ void THtNode::TagChanged() noexcept {
 
 Integer THtNode::Count() const noexcept { return FNodes ? FNodes->Count() : 0; }
 
-void THtNode::SetAttributesList(std::unique_ptr<THtAttributes> Value) { FAttributes = std::move(Value); }
+void THtNode::SetAttributesList(std::unique_ptr<THtAttributes> Value) { FData.ExchangeAttributes(std::move(Value)); }
 
 std::unique_ptr<THtNodeList> THtNode::ReplaceNodesList(std::unique_ptr<THtNodeList> Value) {
   std::swap(FNodes, Value);
@@ -125,8 +185,16 @@ std::unique_ptr<THtNodeList> THtNode::ReplaceNodesList(std::unique_ptr<THtNodeLi
 }
 
 THtAttributes* THtNode::EnsureAttributes() {
-  if (!FAttributes) FAttributes = CreateAttributes();
-  return FAttributes.get();
+  if (THtAttributes* list = FData.Attributes()) return list;
+  FData.ExchangeAttributes(CreateAttributes());
+  return FData.Attributes();
+}
+
+void THtNode::WriteContent(String Value) {
+  if (String* text = FData.Text())
+    *text = std::move(Value);
+  else if (!Value.empty())
+    FData.EnsureText() = std::move(Value);
 }
 
 void THtNode::TakeChildren(std::vector<THtNode*>& Out) {
@@ -154,7 +222,7 @@ THtNodeList* THtNode::GetNodes() {
 
 void THtNode::SetParent(THtNode* Value) { FParent = Value; }
 
-void THtNode::SetContent(const String& Value) { FContent = Value; }
+void THtNode::SetContent(const String& Value) { WriteContent(Value); }
 
 void THtNode::ExecFunction(TObject*) {}
 
@@ -203,7 +271,7 @@ String THtNode::XPathValue(const String& Path, THtNode* Current) { return NodeXP
 String THtNode::TextContent() {
   // One buffer for the whole subtree: joining each child's text into its parent's would copy deep text once per
   // level above it.
-  if (!FNodes || FNodes->Count() == 0) return FContent;
+  if (!FNodes || FNodes->Count() == 0) return Content();
   String result;
   TextPieces([&result](const String& Content) {
     result += Content;
@@ -213,7 +281,7 @@ String THtNode::TextContent() {
 }
 
 void THtNode::TextPieces(const std::function<bool(const String& Content)>& Piece) const {
-  if (!Piece(FContent)) return;
+  if (!Piece(Content())) return;
   // Pre-order with an explicit stack of (node, next child): a deep tree must not exhaust the call stack.
   std::vector<std::pair<const THtNode*, Integer>> open;
   const THtNode* node = this;
@@ -222,7 +290,7 @@ void THtNode::TextPieces(const std::function<bool(const String& Content)>& Piece
     const THtNodeList* list = node->FNodes.get();
     if (list && next < list->Count()) {
       const THtNode* child = list->GetNode(next++);
-      if (!Piece(child->FContent)) return;
+      if (!Piece(child->Content())) return;
       // A child without tag (text) gives its content only.
       if (!child->Tag().empty() && child->FNodes && child->FNodes->Count() > 0) {
         open.emplace_back(node, next);

@@ -76,6 +76,55 @@ class TNodeTagType {
 [[noreturn]] void NodeTreeMisuse(const char* what);
 #endif
 
+// A node's attribute list and its text, in one word (most nodes have one of the two, many neither): the word points
+// to the attribute list, to a pool block holding the text, or, for a node with both, to a pool block holding the
+// two pointers. The list and the text each keep their address from the moment they are made until the node goes,
+// whatever happens to the other: references to the text or to attribute values survive the other one's arrival.
+class TNodeData {
+ public:
+  TNodeData() noexcept = default;
+  ~TNodeData() { Reset(); }
+  TNodeData(const TNodeData&) = delete;
+  TNodeData& operator=(const TNodeData&) = delete;
+
+  THtAttributes* Attributes() const noexcept {
+    switch (FBits & kKindMask) {
+      case kList: return reinterpret_cast<THtAttributes*>(FBits);
+      case kBoth: return Pair()->Attributes;
+      default: return nullptr;
+    }
+  }
+  // The text; nullptr when none was ever stored.
+  String* Text() const noexcept {
+    switch (FBits & kKindMask) {
+      case kText: return &reinterpret_cast<TText*>(FBits & ~kKindMask)->Value;
+      case kBoth: return &Pair()->Text->Value;
+      default: return nullptr;
+    }
+  }
+  // The text made on first use.
+  String& EnsureText();
+  // Puts Value in place of the attribute list and gives the old list back.
+  std::unique_ptr<THtAttributes> ExchangeAttributes(std::unique_ptr<THtAttributes> Value);
+  // Frees the attribute list, then the text.
+  void Reset() noexcept;
+  // The block the word points to (for prefetching ahead of a free).
+  const void* Block() const noexcept { return reinterpret_cast<const void*>(FBits & ~kKindMask); }
+
+ private:
+  struct TText : TPooled {
+    String Value;
+  };
+  struct TPair : TPooled {
+    THtAttributes* Attributes;
+    TText* Text;
+  };
+  static constexpr uintptr_t kList = 0, kText = 1, kBoth = 2, kKindMask = 3;
+  TPair* Pair() const noexcept { return reinterpret_cast<TPair*>(FBits & ~kKindMask); }
+
+  uintptr_t FBits = 0;
+};
+
 // Nodes of every class take their memory from the small-block pool (base/small_blocks.h).
 class THtNode : public TObject, public TPooled {
   HT_DECLARE_CLASS_META(THtNode, TObject, THtNodeMeta, THtNodeMetaImpl)
@@ -94,13 +143,16 @@ class THtNode : public TObject, public TPooled {
   void SetTag(StringView Value);
   void SetTag(const THtName& Value);
   Integer TagHash() const noexcept { return FTagHash; }
-  const String& Content() const noexcept { return FContent; }
+  const String& Content() const noexcept {
+    const String* text = FData.Text();
+    return text ? *text : THtName::EmptyString();
+  }
   // Writes a node's content without the SetContent hook (re-decoding text that is already there).
-  static void StoreContent(THtNode* Node, String Value) { Node->FContent = std::move(Value); }
+  static void StoreContent(THtNode* Node, String Value) { Node->WriteContent(std::move(Value)); }
   THtNode* Parent() const noexcept { return FParent; }
   THtNodeList* Nodes() { return GetNodes(); }
   THtNodeList* ChildNodeList() const noexcept { return FNodes.get(); }
-  THtAttributes* Attributes() const noexcept { return FAttributes.get(); }
+  THtAttributes* Attributes() const noexcept { return FData.Attributes(); }
   Integer Count() const noexcept;
 
   // --- Virtual operations, in slot order ----------------------------------------------------------------------
@@ -216,6 +268,10 @@ class THtNode : public TObject, public TPooled {
   void SetAttributesList(std::unique_ptr<THtAttributes> Value);
   std::unique_ptr<THtNodeList> ReplaceNodesList(std::unique_ptr<THtNodeList> Value);
   THtAttributes* EnsureAttributes();
+  // Stores the content without the SetContent hook; an empty value on a node without text makes none.
+  void WriteContent(String Value);
+  // The content for appending to, made on first use.
+  String& ContentForWrite() { return FData.EnsureText(); }
   // Takes every child out of the child list without freeing it (links cleared), appending them to Out in order.
   void TakeChildren(std::vector<THtNode*>& Out);
 
@@ -237,8 +293,8 @@ class THtNode : public TObject, public TPooled {
 
  protected:
   std::unique_ptr<THtNodeList> FNodes;
-  std::unique_ptr<THtAttributes> FAttributes;
-  String FContent;
+  // The attribute list (created on first use) and the content.
+  TNodeData FData;
   THtNode* FNextSibling = nullptr;
   THtNode* FParent = nullptr;
 };

@@ -122,17 +122,35 @@ THtNode* THtNodeList::iterator::operator*() const { return AsNode(FList->TList::
 
 THtNodeList::THtNodeList(bool AOwnsObjects, bool AIsRefCounted)
     : THtObjectList(AOwnsObjects) {
-  UseInlineStorage(FInlineItems, 2);
-  if (AIsRefCounted) Side().RefCounted = true;
+  static_assert(sizeof(THtNodeList) == 48, "a child list is six words");
+  if (AIsRefCounted) {
+    // Its side block is made now and stays: the slots hold its pointer, never items.
+    FSlots[0] = new TSide();
+    FHasSide = true;
+    SideOrNull()->RefCounted = true;
+  } else {
+    UseInlineStorage(FSlots, 2);
+  }
 }
 
 THtNodeList::~THtNodeList() {
 #ifndef NDEBUG
   // Destroying a counted list behind the back of its references leaves them dangling.
-  if (IsRefCounted() && !FSide->Self.expired()) NodeTreeMisuse("a reference-counted node list was freed while referenced");
+  if (IsRefCounted() && !SideOrNull()->Self.expired())
+    NodeTreeMisuse("a reference-counted node list was freed while referenced");
 #endif
   // Our own Clear, while this is still a THtNodeList: it resets the nodes' listed marks before they are freed.
   Clear();
+  delete SideOrNull();
+  FHasSide = false;
+}
+
+void THtNodeList::DropSide() noexcept {
+  // A counted list keeps its block (and its items out of the slots).
+  if (!FHasSide || SideOrNull()->RefCounted) return;
+  delete SideOrNull();
+  FHasSide = false;
+  FSlots[0] = nullptr;
 }
 
 IHtNodeListPtr THtNodeList::NewRefCounted(bool AOwnsObjects) {
@@ -141,22 +159,22 @@ IHtNodeListPtr THtNodeList::NewRefCounted(bool AOwnsObjects) {
 
 void THtNodeList::Free(THtNodeList* List) {
   if (!List) return;
-  if (List->IsRefCounted() && !List->FSide->Self.expired()) throw EInvalidPointer(List->ClassName());
+  if (List->IsRefCounted() && !List->SideOrNull()->Self.expired()) throw EInvalidPointer(List->ClassName());
   delete List;
 }
 
-bool THtNodeList::IsRefCounted() const noexcept { return FSide && FSide->RefCounted; }
+bool THtNodeList::IsRefCounted() const noexcept { return FHasSide && SideOrNull()->RefCounted; }
 
 Integer THtNodeList::RefCount() const noexcept {
-  return IsRefCounted() ? static_cast<Integer>(FSide->Self.use_count()) : 0;
+  return IsRefCounted() ? static_cast<Integer>(SideOrNull()->Self.use_count()) : 0;
 }
 
 IHtNodeListPtr THtNodeList::AsInterface() {
   IHtNodeList* self = this;
   if (!IsRefCounted()) return IHtNodeListPtr(std::shared_ptr<void>(), self);  // owns nothing
-  if (auto existing = FSide->Self.lock()) return existing;
+  if (auto existing = SideOrNull()->Self.lock()) return existing;
   std::shared_ptr<THtNodeList> owner(this, [](THtNodeList* list) { delete list; });
-  FSide->Self = owner;
+  SideOrNull()->Self = owner;
   return owner;
 }
 
@@ -169,21 +187,28 @@ void THtNodeList::Notify(void* Ptr, TListNotification Action) {
 }
 
 void THtNodeList::Changed() noexcept {
-  if (!FSide) return;
-  FSide->Positions.SlotsValid = false;
-  FSide->Positions.TaggedValid = false;
-  FSide->Positions.SameTagValid = false;
+  TSide* side = SideOrNull();
+  if (!side) return;
+  side->Positions.SlotsValid = false;
+  side->Positions.TaggedValid = false;
+  side->Positions.SameTagValid = false;
 }
 
 void THtNodeList::TagsChanged() noexcept {
-  if (!FSide) return;
-  FSide->Positions.TaggedValid = false;
-  FSide->Positions.SameTagValid = false;
+  TSide* side = SideOrNull();
+  if (!side) return;
+  side->Positions.TaggedValid = false;
+  side->Positions.SameTagValid = false;
 }
 
 THtNodeList::TSide& THtNodeList::Side() const {
-  if (!FSide) FSide = std::make_unique<TSide>();
-  return *FSide;
+  if (!FHasSide) {
+    // Only a list whose items have left the slots asks (the index serves long lists alone): the slots are free.
+    if (ItemsInSlots()) Error("List index out of bounds (%d)", Count());
+    FSlots[0] = new TSide();
+    FHasSide = true;
+  }
+  return *SideOrNull();
 }
 
 THtNodeList::TPositions& THtNodeList::Positions() const { return Side().Positions; }
@@ -285,13 +310,13 @@ void THtNodeList::CheckInsertable(const THtNode* Node) const {
 Integer THtNodeList::Add(THtNode* Node) {
   CheckInsertable(Node);
   // Appending keeps the positions of the others: an index that was up to date only takes the new one in.
-  const bool keepSlots = FSide && FSide->Positions.SlotsValid && FSide->Positions.Indexed == Count();
+  const bool keepSlots = FHasSide && SideOrNull()->Positions.SlotsValid && SideOrNull()->Positions.Indexed == Count();
   const Integer index = THtObjectList::Add(AsObject(Node));
   if (OwnsObjects()) {
     Node->FNextSibling = nullptr;
     if (index > 0) AsNode(TList::List()[index - 1])->FNextSibling = Node;
   }
-  if (keepSlots && Node) FSide->Positions.Append(TList::List(), Count());
+  if (keepSlots && Node) SideOrNull()->Positions.Append(TList::List(), Count());
   return index;
 }
 
@@ -362,16 +387,15 @@ void THtNodeList::Sort(TListSortCompare Compare) {
 void THtNodeList::PrefetchOwnedBlocks(const THtNode* Node) noexcept {
   if (!Node) return;
   if (const THtNodeList* list = Node->FNodes.get()) __builtin_prefetch(list, 1);
-  if (const THtAttributes* attributes = Node->FAttributes.get()) __builtin_prefetch(attributes, 1);
-  // A long text lives in a heap block of its own (a short one inside the node, which costs nothing here).
-  __builtin_prefetch(Node->FContent.data(), 1);
+  // The attribute list or the text (or the block that holds both).
+  if (const void* data = Node->FData.Block()) __builtin_prefetch(data, 1);
 }
 
 void THtNodeList::PrefetchOwnedArrays(const THtNode* Node) noexcept {
   if (!Node) return;
   if (const THtNodeList* list = Node->FNodes.get())
-    if (list->TList::List() != list->FInlineItems) __builtin_prefetch(list->TList::List(), 0);
-  if (const THtAttributes* attributes = Node->FAttributes.get()) __builtin_prefetch(attributes->begin(), 1);
+    if (!list->ItemsInSlots()) __builtin_prefetch(list->TList::List(), 0);
+  if (const THtAttributes* attributes = Node->FData.Attributes()) __builtin_prefetch(attributes->begin(), 1);
 }
 
 void THtNodeList::Clear() {
@@ -397,6 +421,8 @@ void THtNodeList::Clear() {
       delete static_cast<TObject*>(item);
     }
   }
+  // The base empties the array and brings the list back to its slots: the side block must be gone by then.
+  DropSide();
   THtObjectList::Clear();
 }
 

@@ -220,13 +220,20 @@ class THtNodeList : public THtObjectList, public IHtNodeList, public TPooled {
   TPositions& Positions() const;
   // What most lists never need, in one block made on first use: the position index of an owning list (see
   // PositionOf) and, for a reference-counted list (made with it), the counted flag and the control block of its
-  // live references. A child list is then 56 bytes.
+  // live references. Its pointer has no field of its own: it lives in the first inline slot, which is free
+  // whenever the block exists. An owning list makes the block only once it holds more items than the slots (the
+  // items are then in an array of their own) and drops it before its items can come back into the slots; a
+  // reference-counted list keeps its items out of the slots for its whole life. A child list is then 48 bytes.
   struct TSide;
   TSide& Side() const;
+  TSide* SideOrNull() const noexcept { return FHasSide ? static_cast<TSide*>(FSlots[0]) : nullptr; }
+  bool ItemsInSlots() const noexcept { return TList::List() == FSlots; }
+  void DropSide() noexcept;
 
-  mutable std::unique_ptr<TSide> FSide;
+  // Placed by the compiler in the base's tail padding: it costs no bytes.
+  mutable bool FHasSide = false;
   // Most elements hold one or two children: those live here, without an array of their own.
-  void* FInlineItems[2] = {};
+  mutable void* FSlots[2] = {};
 };
 
 inline THtNodeList* IHtNodeList::List() noexcept { return static_cast<THtNodeList*>(this); }

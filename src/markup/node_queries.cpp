@@ -100,17 +100,17 @@ bool IsNumbered(const THtNode* node) {
 // ---- Attribute access -------------------------------------------------------------------------------------------
 
 const String& THtNode::GetAttribute(StringView Name) const {
-  return FAttributes ? FAttributes->GetAttribute(Name) : THtName::EmptyString();
+  return Attributes() ? Attributes()->GetAttribute(Name) : THtName::EmptyString();
 }
 
 bool THtNode::SetAttribute(const String& Name, const String& Value) {
-  if (!FAttributes) {
+  if (!Attributes()) {
     if (Value.empty()) return false;
     EnsureAttributes()->Add(Name, Value);
     AttributeWritten();
     return true;
   }
-  if (!FAttributes->SetAttribute(Name, Value)) return false;
+  if (!Attributes()->SetAttribute(Name, Value)) return false;
   AttributeWritten();
   return true;
 }
@@ -119,18 +119,18 @@ void THtNode::SetAttr(const String& Name, const String& Value) { (void)SetAttrib
 
 bool THtNode::HasAttribute(StringView AttrName) const {
   Integer index;
-  return FAttributes && FAttributes->Find(AttrName, index);
+  return Attributes() && Attributes()->Find(AttrName, index);
 }
 
 bool THtNode::HasAttributeValue(StringView AttrName, StringView AttrValue) const {
   Integer index;
-  if (FAttributes && FAttributes->Find(AttrName, index)) return FAttributes->GetValue(index) == AttrValue;
+  if (Attributes() && Attributes()->Find(AttrName, index)) return Attributes()->GetValue(index) == AttrValue;
   return AttrValue.empty();
 }
 
 void THtNode::CopyAttributesFrom(const THtNode* Source) {
-  if (!Source || !Source->FAttributes || Source == this) return;
-  for (const THtAttribute& a : *Source->FAttributes) SetAttr(a.Name.Str(), a.Value);
+  if (!Source || !Source->Attributes() || Source == this) return;
+  for (const THtAttribute& a : *Source->Attributes()) SetAttr(a.Name.Str(), a.Value);
 }
 
 // ---- Typed attributes -------------------------------------------------------------------------------------------

@@ -191,7 +191,7 @@ std::unique_ptr<THtXMLNode> THtXMLNode::CreateFromName(const String& AName, cons
                                                        THtXMLNode* AParent) {
   std::unique_ptr<THtXMLNode> node = Create();
   node->SetTag(AName);
-  node->FContent = AValue;
+  StoreContent(node.get(), AValue);
   node->FParent = AParent;
   return node;
 }
@@ -246,7 +246,7 @@ void THtXMLNode::ReadXML(THtmlParser* HP) {
   TagType = HP->TagType;
   if (HP->Attributes && HP->Attributes->Count() > 0) {
     SetAttributesList(HP->TakeAttributes());
-    FAttributes->CaseSensitive = true;
+    Attributes()->CaseSensitive = true;
     FPreserveSpace = HasAttributeValue(u"xml:space", u"preserve");
   }
   if (HP->TagClosed) return;
@@ -259,11 +259,11 @@ void THtXMLNode::ReadXML(THtmlParser* HP) {
     const THTMLTokenType kind = HP->TagType;
     if (HP->Tag.empty() && (kind == htIdent || kind == htSpace || kind == htString)) {
       if ((kind == htSpace || IsBlank(HP->Value)) && !FPreserveSpace) {
-        FContent += HP->Value;
+        ContentForWrite() += HP->Value;
         continue;
       }
-      if ((!FNodes || FNodes->Count() == 0) && FContent.empty()) {
-        FContent = HP->Value;
+      if ((!FNodes || FNodes->Count() == 0) && Content().empty()) {
+        WriteContent(HP->Value);
         continue;
       }
     }
@@ -275,7 +275,7 @@ void THtXMLNode::ReadXML(THtmlParser* HP) {
     if (!HP->Tag.empty())
       child->ReadXML(HP);
     else
-      child->FContent = HP->Value;
+      StoreContent(child, HP->Value);
   }
 }
 
@@ -443,11 +443,11 @@ void THtXMLNode::Extract(THtXMLNode* Node) {
 std::unique_ptr<THtXMLNode> THtXMLNode::Clone() const {
   std::unique_ptr<THtXMLNode> copy = Construct<THtXMLNode>();
   copy->SetTag(TagName());
-  copy->FContent = FContent;
-  if (FAttributes && FAttributes->Count() > 0) {
+  StoreContent(copy.get(), Content());
+  if (Attributes() && Attributes()->Count() > 0) {
     THtAttributes* list = copy->EnsureAttributes();
     list->CaseSensitive = true;
-    for (const THtAttribute& a : *FAttributes) list->SetAttribute(a.Name.Str(), a.Value);
+    for (const THtAttribute& a : *Attributes()) list->SetAttribute(a.Name.Str(), a.Value);
   }
   if (FNodes)
     for (THtNode* child : *FNodes) copy->AddNode(static_cast<const THtXMLNode*>(child)->Clone());
@@ -455,22 +455,22 @@ std::unique_ptr<THtXMLNode> THtXMLNode::Clone() const {
 }
 
 void THtXMLNode::CopyAttributesFrom(const THtXMLNode* XN) {
-  if (!XN || !XN->FAttributes || XN->FAttributes->Count() == 0) return;
+  if (!XN || !XN->Attributes() || XN->Attributes()->Count() == 0) return;
   THtAttributes* list = EnsureAttributes();
   list->Clear();
-  for (const THtAttribute& a : *XN->FAttributes)
+  for (const THtAttribute& a : *XN->Attributes())
     list->SetAttribute(list->CaseSensitive ? a.Name.Str() : LowerCase(a.Name.Str()), a.Value);
 }
 
 void THtXMLNode::LowerAttributes() {
-  if (!FAttributes || FAttributes->Count() == 0) return;
+  if (!Attributes() || Attributes()->Count() == 0) return;
   std::vector<std::pair<String, String>> pairs;
-  pairs.reserve(static_cast<size_t>(FAttributes->Count()));
-  for (const THtAttribute& a : *FAttributes) pairs.emplace_back(LowerCase(a.Name.Str()), a.Value);
-  FAttributes->Clear();
+  pairs.reserve(static_cast<size_t>(Attributes()->Count()));
+  for (const THtAttribute& a : *Attributes()) pairs.emplace_back(LowerCase(a.Name.Str()), a.Value);
+  Attributes()->Clear();
   // The list inserts a repeated name before the entries of that name already there: adding from the back keeps
   // the former first entry first.
-  for (auto it = pairs.rbegin(); it != pairs.rend(); ++it) FAttributes->Add(it->first, it->second);
+  for (auto it = pairs.rbegin(); it != pairs.rend(); ++it) Attributes()->Add(it->first, it->second);
 }
 
 void THtXMLNode::SortbyAttr(const String& AttrName, Boolean Asc) {
@@ -539,25 +539,25 @@ THtXMLNode* THtXMLNode::GetNode(Integer Index) const {
 
 Boolean THtXMLNode::HasChildNodes() const { return FNodes && FNodes->Count() > 0; }
 
-Boolean THtXMLNode::IsTextElement() const { return TagType != htComment && !FContent.empty(); }
+Boolean THtXMLNode::IsTextElement() const { return TagType != htComment && !Content().empty(); }
 
 String THtXMLNode::Value() const {
-  if (Tag().empty() || !FNodes || FNodes->Count() == 0) return FContent;
-  String result = FContent;
+  if (Tag().empty() || !FNodes || FNodes->Count() == 0) return Content();
+  String result = Content();
   for (THtNode* child : *FNodes)
     if (child->Tag().empty()) result += child->Content();
   return result;
 }
 
 void THtXMLNode::SetValue(const String& AValue) {
-  if (!Tag().empty() && FContent.empty() && FNodes && FNodes->Count() > 0) {
+  if (!Tag().empty() && Content().empty() && FNodes && FNodes->Count() > 0) {
     for (THtNode* child : *FNodes)
       if (child->Tag().empty()) {
-        static_cast<THtXMLNode*>(child)->FContent = AValue;
+        StoreContent(child, AValue);
         return;
       }
   }
-  FContent = AValue;
+  WriteContent(AValue);
 }
 
 String THtXMLNode::LocalName() const {

@@ -350,9 +350,9 @@ UTF8String THtXMLNode::UTF8FormattedCode(Boolean AddHeader) {
 
 String THtXMLNode::InnerCode() {
   if (Tag().empty()) return String();
-  if (!HasChildNodes()) return FContent;
+  if (!HasChildNodes()) return Content();
   TFastString fs(kFormattedChunk);
-  fs.Add(FContent);
+  fs.Add(Content());
   for (THtNode* child : *FNodes) WriteCompact<TFastString, false>(fs, *child);
   return fs.ToString();
 }
@@ -371,10 +371,10 @@ void THtXMLNode::SaveToFileUTF8Format(const String& FileName) {
 
 void THtXMLNode::Assign(const THtXMLNode* Source) {
   if (FNodes) FNodes->Clear();
-  if (FAttributes) FAttributes->Clear();
-  if (Source->FAttributes && Source->FAttributes->Count() > 0) {
+  if (Attributes()) Attributes()->Clear();
+  if (Source->Attributes() && Source->Attributes()->Count() > 0) {
     THtAttributes* list = EnsureAttributes();
-    for (const THtAttribute& a : *Source->FAttributes) list->Add(a.Name.Str(), a.Value);
+    for (const THtAttribute& a : *Source->Attributes()) list->Add(a.Name.Str(), a.Value);
   }
   if (Source->HasChildNodes()) {
     THtNodeList* list = GetNodes();
@@ -388,7 +388,7 @@ void THtXMLNode::Assign(const THtXMLNode* Source) {
         // element): they are copied as they are.
         copy = CreateXMLNode(static_cast<THtNodeClass>(static_cast<const THtNodeMeta*>(src->ClassType())));
         copy->TagType = src->TagType;
-        copy->FContent = src->FContent;
+        StoreContent(copy.get(), src->Content());
       }
       copy->FParent = this;
       list->Add(copy.release());

@@ -513,6 +513,100 @@ TEST(NodeTree, SubtreesMovedBetweenTreesOutliveTheirFirstTree) {
   second.reset();
 }
 
+// A node keeps its text and its attribute list in one word, whichever arrived first: each keeps its address when
+// the other comes or goes, so a reference to the text survives attribute edits and a list pointer survives text.
+class TListTakingNode : public THtmlNode {
+ public:
+  using THtNode::SetAttributesList;
+};
+
+TEST(NodeTree, TextAndAttributesKeepTheirAddressesWhicheverComesFirst) {
+  enum TStep { TextFirst, AttributesFirst, ListTakenOver, ListDropped, EmptyTextOnly };
+  for (TStep step : {TextFirst, AttributesFirst, ListTakenOver, ListDropped, EmptyTextOnly}) {
+    SCOPED_TRACE(static_cast<int>(step));
+    auto root = THtmlNode::CreateTagged(u"div");
+    auto* node = new TListTakingNode();
+    root->AddNode(node);
+    node->SetParent(root.get());
+    if (step == AttributesFirst) node->SetAttr(u"id", u"n1");
+    node->SetContent(step == EmptyTextOnly ? u"" : u"text");
+    const String& text = node->Content();
+    EXPECT_EQ(text, step == EmptyTextOnly ? u"" : u"text");
+    if (step == EmptyTextOnly) {
+      // Nothing was stored: the node answers empty text and makes no attribute list for it.
+      EXPECT_EQ(node->Attributes(), nullptr);
+      continue;
+    }
+    node->SetAttr(u"id", u"n1");
+    THtAttributes* list = node->Attributes();
+    ASSERT_NE(list, nullptr);
+    const String& id = node->GetAttribute(u"id");
+    if (step == ListTakenOver || step == ListDropped) {
+      auto other = THtAttributes::NewWithRoom(false, 2);
+      other->Add(u"lang", u"en");
+      if (step == ListDropped) other.reset();
+      const bool dropped = !other;
+      node->SetAttributesList(std::move(other));
+      EXPECT_EQ(node->GetAttribute(u"lang"), dropped ? u"" : u"en");
+      EXPECT_EQ(node->Attributes() == nullptr, dropped);
+      list = node->Attributes();
+    } else {
+      node->SetContent(u"more text, longer than fits inside a string object");
+      EXPECT_EQ(node->Attributes(), list);
+      EXPECT_EQ(id, u"n1");
+      node->SetAttr(u"class", u"c");
+      node->SetAttr(u"title", u"t");
+    }
+    EXPECT_EQ(&node->Content(), &text);
+    node->SetContent(u"last");
+    EXPECT_EQ(text, u"last");
+    EXPECT_EQ(node->Attributes(), list);
+    // Moved into another tree, which outlives the first one.
+    auto second = THtmlNode::CreateTagged(u"p");
+    ASSERT_GE(root->Nodes()->RemoveItem(node), 0);
+    second->AddNode(node);
+    node->SetParent(second.get());
+    root.reset();
+    EXPECT_EQ(text, u"last");
+    EXPECT_EQ(second->TextContent(), u"last");
+    node->SetAttr(u"data-x", u"1");
+    second->DeleteChild(node);
+  }
+}
+
+// A child list keeps one or two children inside itself and longer lists in an array with a position index on the
+// side; lists that grow past the index size, shrink, empty and grow again must answer positions right at every
+// size and leak nothing (the index shares its place with the inline children).
+TEST(NodeTree, ListsGrowShrinkAndEmptyAcrossTheirInlineAndIndexedSizes) {
+  THtmlNode root;
+  THtNodeList* list = root.Nodes();
+  for (Integer target : {30, 2, 0, 1, 40, 17, 3, 0, 2, 25, 1}) {
+    SCOPED_TRACE(target);
+    if (target == 0) {
+      list->Clear();
+    } else {
+      while (list->Count() < target) Child(&root, list->Count() % 2 ? u"a" : u"b");
+      while (list->Count() > target) root.DeleteChild(root.GetNode(list->Count() / 2));
+    }
+    ASSERT_EQ(list->Count(), target);
+    ExpectLinksInOrder(&root);
+    for (Integer i = 0; i < target; ++i) {
+      THtNode* node = list->GetNode(i);
+      ASSERT_EQ(node->NodeIndex(), i);
+      ASSERT_EQ(node->PreviousSibling(), i > 0 ? list->GetNode(i - 1) : nullptr);
+      ASSERT_EQ(node->ChildIndex(), i);
+    }
+  }
+  // A counted view never keeps items in its slots, at any size.
+  for (Integer size : {0, 1, 2, 3, 20}) {
+    IHtNodeListPtr view = THtNodeList::NewRefCounted();
+    for (Integer i = 0; i < size; ++i) view->AddNode(list->GetNode(i % list->Count()));
+    EXPECT_EQ(view->GetCount(), size);
+    IHtNodeListPtr again = view->AddClass(u"v");
+    EXPECT_EQ(again.get(), view.get());
+  }
+}
+
 TEST(NodeTree, EnumeratorsYieldTheListInOrder) {
   THtmlNode root;
   THtNodeListEnumerator none(nullptr);
