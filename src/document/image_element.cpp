@@ -4,6 +4,7 @@
 #include "document/image_element.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 
@@ -498,10 +499,24 @@ namespace {
 
 // The document of a frame knows the frame: the chain of documents above a frame is taken through the frames that
 // own them, which stay right when a frame moves to another document (and the document it left is freed).
+std::atomic<Integer> gFrameDocuments{0};
+std::atomic<Int64> gFrameText{0};
+
 class TIFrameDocument final : public THtDocument {
  public:
-  using THtDocument::THtDocument;
+  TIFrameDocument(THtCanvasClass ACanvasClass, Int64 ATextSize) : THtDocument(ACanvasClass, false), FTextSize(ATextSize) {
+    gFrameDocuments.fetch_add(1);
+    gFrameText.fetch_add(FTextSize);
+  }
+  ~TIFrameDocument() override {
+    gFrameDocuments.fetch_sub(1);
+    gFrameText.fetch_sub(FTextSize);
+  }
   TIFrameElement* OwnerFrame = nullptr;
+  Int64 TextSize() const { return FTextSize; }
+
+ private:
+  Int64 FTextSize;
 };
 
 TIFrameElement* OwnerFrameOf(THtDocument* Doc) {
@@ -525,6 +540,9 @@ std::string FrameFileKey(const String& Name) {
 }
 
 }  // namespace
+
+Integer TIFrameElement::LiveDocuments() { return gFrameDocuments.load(); }
+Int64 TIFrameElement::LiveText() { return gFrameText.load(); }
 
 void TIFrameElement::LoadImage() {
   THtDocument* doc = Document;
@@ -550,7 +568,8 @@ void TIFrameElement::LoadImage() {
     if (owner) top = owner;
     d = owner ? owner->Document : d->ParentDocument;
   }
-  if (depth > kMaxNesting || (top != this && top->FDocumentsMade >= kMaxDocuments)) {
+  if (depth > kMaxNesting || (top != this && top->FDocumentsMade >= kMaxDocuments) ||
+      gFrameDocuments.load() >= kMaxLiveDocuments) {
     FRefusedUrl = FUrl;
     return;
   }
@@ -560,9 +579,13 @@ void TIFrameElement::LoadImage() {
   // again at every size query either.
   FLoadedUrl = FUrl;
   if (text.empty()) return;
+  // The documents of all frames together are held to a fixed amount of page text (the document this frame had is
+  // not counted: it goes when the new one comes).
+  const Int64 held = FInnerDocument ? static_cast<TIFrameDocument*>(FInnerDocument.get())->TextSize() : 0;
+  if (gFrameText.load() - held + static_cast<Int64>(text.size()) > kMaxLiveText) return;
   THtCanvasClass cls = doc->CanvasClass();
   if (cls && cls->InheritsFrom(THtMetaCanvas::ClassRef())) cls = static_cast<const THtMetaCanvasMeta*>(cls)->RefCanvas();
-  std::unique_ptr<TIFrameDocument> inner = Construct<TIFrameDocument>(cls, false);
+  std::unique_ptr<TIFrameDocument> inner = Construct<TIFrameDocument>(cls, static_cast<Int64>(text.size()));
   inner->OwnerFrame = this;
   inner->ParentDocument = doc;
   inner->OnGetImage = doc->OnGetImage;

@@ -96,6 +96,13 @@ class TIFrameElement : public TImageElement {
   // How many documents may be made below a frame of a top-level document, its own included: frames that hold
   // several frames at every level would otherwise multiply to thousands of documents within the nesting limit.
   static constexpr Integer kMaxDocuments = 16;
+  // How many frame documents the process holds at once, and how many characters of page text they were built from:
+  // markup that names a large page from many frames would otherwise build it once a frame.
+  static constexpr Integer kMaxLiveDocuments = 256;
+  static constexpr Int64 kMaxLiveText = Int64(4) << 20;
+  // The frame documents the process holds now, and the characters of text they were built from.
+  static Integer LiveDocuments();
+  static Int64 LiveText();
   // The number of fetches this frame made (a kept document is not fetched again).
   Integer FetchCount = 0;
 

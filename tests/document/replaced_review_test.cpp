@@ -248,6 +248,39 @@ TEST(ReplacedReview, FramesThatMultiplyAtEveryLevelStopAtAFixedNumberOfDocuments
   for (const auto& [url, n] : d.Fetches) EXPECT_EQ(n, 1) << Utf16ToUtf8(url);
 }
 
+TEST(ReplacedReview, FramesNamingLargePagesStopAtAFixedAmountOfTextAndDocuments) {
+  // Twenty frames of a page of a million characters (a comment: parsed at once, nothing to lay out) would hold
+  // twenty million characters of text; three hundred frames of a small page three hundred documents.
+  struct TCase {
+    const char* Behaviour;
+    int Frames;
+    size_t PageSize;
+  } cases[] = {{"large pages", 20, 1000000}, {"many small pages", 300, 20}};
+  for (const TCase& c : cases) {
+    const String page = u"<!--" + String(c.PageSize, u'x') + u"-->";
+    {
+      TReviewDocument d;
+      d.Page = [&](const String&) { return page; };
+      std::vector<String> srcs;
+      for (int i = 0; i < c.Frames; ++i) srcs.push_back(u"p" + IntToStr(i) + u".html");
+      d.Load(StackedFrames(srcs));
+      (void)d.Paint();
+      int built = 0;
+      for (TElement* e = d.Doc(); e; e = e->NextElement())
+        if (Is<TIFrameElement>(e) && static_cast<TIFrameElement*>(e)->InnerDocument()) ++built;
+      EXPECT_GT(built, 0) << c.Behaviour;
+      EXPECT_LT(built, c.Frames) << c.Behaviour;
+      EXPECT_EQ(TIFrameElement::LiveDocuments(), built) << c.Behaviour;
+      EXPECT_LE(TIFrameElement::LiveDocuments(), TIFrameElement::kMaxLiveDocuments) << c.Behaviour;
+      EXPECT_LE(TIFrameElement::LiveText(), TIFrameElement::kMaxLiveText) << c.Behaviour;
+      for (const auto& [url, n] : d.Fetches) EXPECT_LE(n, 1) << c.Behaviour << ": " << Utf16ToUtf8(url);
+    }
+    // Freed with their frames.
+    EXPECT_EQ(TIFrameElement::LiveDocuments(), 0) << c.Behaviour;
+    EXPECT_EQ(TIFrameElement::LiveText(), 0) << c.Behaviour;
+  }
+}
+
 // A folder of its own with the files given, removed afterwards.
 struct TTempFolder {
   std::filesystem::path Dir;
