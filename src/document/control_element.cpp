@@ -79,6 +79,9 @@ void TControlElement::CreateControl() {
   // 1. A control of the host's form by name: only for a host that trusts its markup.
   if (trusted && host && !Name.empty()) {
     control = FindChildControl(Name, dynamic_cast<TWinControl*>(owner));
+    // The viewer itself, or a window around it, would become a child of the viewer: not a control to host.
+    for (TWinControl* p = host; control && p; p = p->Parent())
+      if (p == control) control = nullptr;
     if (control) {
       owns = false;
       control->SetParent(host);

@@ -53,6 +53,15 @@ Boolean Decoded(THtImage* I) {
 
 Boolean CssSet(TMeasure M) { return !M.GetAuto(); }
 
+// The number of an "hspace" or "vspace" attribute, trimmed; empty unless it is made of digits, signs and points
+// only. The value goes into a declaration as it is: anything else could end it and add declarations of its own.
+String SpacingNumber(const String& Value) {
+  const String n = Trim(Value);
+  for (Char c : n)
+    if (!((c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'+')) return String();
+  return n;
+}
+
 // The platform's highlight colour as a colour value (a system colour).
 constexpr Integer clHighlight = static_cast<Integer>(0xFF000000u | static_cast<Cardinal>(COLOR_HIGHLIGHT));
 
@@ -73,6 +82,10 @@ void TImageElement::SetUrl(const String& Value) {
   StyleChanged(false);
 }
 
+void TImageElement::DropForeignPicture() {
+  if (HI && FPictureDocument != Document) HI = nullptr;
+}
+
 void TImageElement::StoreSrc(const String& Value) { EnsureAttributes()->SetAttribute(u"src", Value); }
 
 Boolean TImageElement::Embedded() const { return !InlinePrefix.empty() || StrStartsWith(TrimLeft(FUrl), u"data:"); }
@@ -85,11 +98,15 @@ void TImageElement::ParseAttribute(const String& Param, const String& Value) {
     if (!StrStartsWith(FUrl, u"data:")) FUrl = URLDecode(FUrl);
     if (SameText(Param, u"src") && FUrl.size() < 1000) StoreContent(this, FUrl);
   } else if (SameText(Param, u"hspace")) {
-    AddVirtualCSS(u"margin-left: " + Value + u"px;");
-    AddVirtualCSS(u"margin-right: " + Value + u"px;");
+    if (const String n = SpacingNumber(Value); !n.empty()) {
+      AddVirtualCSS(u"margin-left: " + n + u"px;");
+      AddVirtualCSS(u"margin-right: " + n + u"px;");
+    }
   } else if (SameText(Param, u"vspace")) {
-    AddVirtualCSS(u"margin-top: " + Value + u"px;");
-    AddVirtualCSS(u"margin-bottom: " + Value + u"px;");
+    if (const String n = SpacingNumber(Value); !n.empty()) {
+      AddVirtualCSS(u"margin-top: " + n + u"px;");
+      AddVirtualCSS(u"margin-bottom: " + n + u"px;");
+    }
   }
   if (FUrl != old && HI) {
     HI = nullptr;
@@ -107,6 +124,7 @@ void TImageElement::LoadImage() {
   const THtCanvasClass cls = Document->CanvasClass();
   const Boolean urlOnly = cls && cls->GetFlags().Contains(hcfSupportsImageRef);
   HI = Document->GetImage(FUrl, this, urlOnly);
+  FPictureDocument = Document;
   if (!HI) {
     FUrl.clear();
     return;
@@ -120,9 +138,15 @@ void TImageElement::LoadImage() {
   }
 }
 
-Boolean TImageElement::Loaded() { return Decoded(HI); }
+Boolean TImageElement::Loaded() {
+  DropForeignPicture();
+  return Decoded(HI);
+}
 
-TObject* TImageElement::InternalObject() { return HI; }
+TObject* TImageElement::InternalObject() {
+  DropForeignPicture();
+  return HI;
+}
 
 void TImageElement::ClearJointMatrices() {
   inherited::ClearJointMatrices();
@@ -148,6 +172,7 @@ Boolean TImageElement::CalcStyle(TCSSStyleSheet* Styles) {
 
 Boolean TImageElement::HasIntrinsicSize(Integer& Width, Integer& Height, Boolean& HasRatio) {
   HasRatio = false;
+  DropForeignPicture();
   TElementStyle* s = Style();
   if (s && s->Display() == dsNone) return false;
   if (!HI && Document) {
@@ -173,6 +198,7 @@ Boolean TImageElement::HasIntrinsicSize(Integer& Width, Integer& Height, Boolean
 }
 
 void TImageElement::CalcIntrinsicSize() {
+  DropForeignPicture();
   TElementStyle* s = Style();
   if (!s) return;
   double ratio = 1;
@@ -251,6 +277,7 @@ void TImageElement::DrawImage(TRectF R, const THtDrawInfo& DI) {
   TElementStyle* s = Style();
   THtCanvas* surface = SurfaceOf(this);
   if (!doc || !s || !surface || !doc->ShowImages) return;
+  DropForeignPicture();
   const auto askRelayout = [&] {
     if (s->Position() != epAbsolute && s->Position() != epFixed) doc->NeedRecalc = true;
     doc->NeedRepaint = true;
@@ -312,14 +339,28 @@ void TImageElement::DrawPlaceholder(const TRectF& R) {
 
 template <class Fn>
 void TImageElement::WithDataUrl(Fn&& Write) {
-  TStream* stream = !InlinePrefix.empty() && HI && HI->LoadState.load(std::memory_order_acquire) != 1
-                        ? HI->GetStream()
-                        : nullptr;
-  if (!stream) {
+  DropForeignPicture();
+  if (InlinePrefix.empty()) {
     Write();
     return;
   }
-  StoreSrc(InlinePrefix + FastBase64Encode(HI->GetBytes()));
+  // A Base64 payload is written from the picture's bytes. Anything else goes out as the URL it came as: a text
+  // payload ("utf8," or percent-escaped) re-encoded as Base64 under its own prefix would read back as other bytes,
+  // and a picture without file bytes (a rendered SVG, one that is not decoded, none since a canvas change) would be
+  // written with an empty "src".
+  const Boolean base64 = InlinePrefix.size() >= 8 && SameText(StringView(InlinePrefix).substr(InlinePrefix.size() - 8),
+                                                              u";base64,");
+  String url;
+  if (base64 && HI && HI->LoadState.load(std::memory_order_acquire) != 1 && HI->GetStream()) {
+    const THtBytes bytes = HI->GetBytes();
+    if (!bytes.empty()) url = InlinePrefix + FastBase64Encode(bytes);
+  }
+  if (url.empty() && StrStartsWith(TrimLeft(FUrl), u"data:")) url = TrimLeft(FUrl);
+  if (url.empty()) {
+    Write();
+    return;
+  }
+  StoreSrc(url);
   struct TEmpty {
     TImageElement* E;
     ~TEmpty() { E->StoreSrc(String()); }
@@ -340,6 +381,7 @@ String TImageElement::GetRawInnerText() { return u" "; }
 // ---- Resizing and cropping ----------------------------------------------------------------------------------------
 
 void TImageElement::ApplyUserSize() {
+  DropForeignPicture();
   THtDocument* doc = Document;
   if (doc && doc->FCropMark) {
     ApplyCrop();
@@ -411,6 +453,7 @@ void TImageElement::ApplyCrop() {
     InlinePrefix = u"data:image/png;base64,";
     FUrl = InlinePrefix + FastBase64Encode(png);
     HI = doc->GetImage(FUrl, this, false);
+    FPictureDocument = doc;
     StoreSrc(String());
     doc->NeedRecalc = true;
   } catch (const Exception&) {
@@ -422,6 +465,7 @@ void TImageElement::DrawSizingImage(const THtDrawInfo& DI) {
   THtDocument* doc = Document;
   THtCanvas* surface = SurfaceOf(this);
   if (!doc || !surface) return;
+  DropForeignPicture();
   TRectF S = Shifted(SizingRect(), SurfaceLeft(), SurfaceTop());
   if (!Decoded(HI)) return;
   if (!doc->FCropMark) {
@@ -452,11 +496,32 @@ TIFrameElement::~TIFrameElement() = default;
 
 namespace {
 
-// A document's file as a comparable name: percent-decoded, without a fragment, "." and ".." resolved.
+// The document of a frame knows the frame: the chain of documents above a frame is taken through the frames that
+// own them, which stay right when a frame moves to another document (and the document it left is freed).
+class TIFrameDocument final : public THtDocument {
+ public:
+  using THtDocument::THtDocument;
+  TIFrameElement* OwnerFrame = nullptr;
+};
+
+TIFrameElement* OwnerFrameOf(THtDocument* Doc) {
+  auto* frameDoc = dynamic_cast<TIFrameDocument*>(Doc);
+  return frameDoc ? frameDoc->OwnerFrame : nullptr;
+}
+
+// A document's file as a comparable name: percent-decoded, without a fragment, "." and ".." resolved and, for a
+// local file, links resolved as far as they exist (a link, or a folder link, to the same file is the same file).
 std::string FrameFileKey(const String& Name) {
   String s = URLDecode(Name);
   if (const size_t hash = s.find(u'#'); hash != String::npos) s.resize(hash);
-  return std::filesystem::path(Utf16ToUtf8(s)).lexically_normal().string();
+  if (StrStartsWith(s, u"file://")) s.erase(0, 7);
+  const std::filesystem::path path = std::filesystem::path(Utf16ToUtf8(s)).lexically_normal();
+  if (path.is_absolute()) {
+    std::error_code ec;
+    const std::filesystem::path real = std::filesystem::weakly_canonical(path, ec);
+    if (!ec) return real.string();
+  }
+  return path.string();
 }
 
 }  // namespace
@@ -464,22 +529,28 @@ std::string FrameFileKey(const String& Name) {
 void TIFrameElement::LoadImage() {
   THtDocument* doc = Document;
   if (FUrl.empty() || !doc || doc->EditorMode) return;
+  if (FInnerDocument) FInnerDocument->ParentDocument = doc;
   // The nested document stays while the URL does: a size query must not fetch the text again.
   if (FLoadedUrl == FUrl) return;
   if (!FRefusedUrl.empty() && FRefusedUrl == FUrl) return;
   const String file = CombineURL(doc->CurrentFile, FUrl);
   // A frame showing its own document, or one above it, would nest without end; so would any chain of frames, which
-  // stops a fixed number of documents down.
+  // stops a fixed number of documents down. Frames that hold several frames at every level multiply within that
+  // depth: the frame of the top-level document counts the documents made below it and stops at a fixed number.
   const std::string key = FrameFileKey(file);
   Integer depth = 0;
-  for (THtDocument* d = doc; d; d = d->ParentDocument) {
+  TIFrameElement* top = this;
+  for (THtDocument* d = doc; d;) {
     ++depth;
     if (!d->CurrentFile.empty() && FrameFileKey(d->CurrentFile) == key) {
       FRefusedUrl = FUrl;
       return;
     }
+    TIFrameElement* owner = OwnerFrameOf(d);
+    if (owner) top = owner;
+    d = owner ? owner->Document : d->ParentDocument;
   }
-  if (depth > kMaxNesting) {
+  if (depth > kMaxNesting || (top != this && top->FDocumentsMade >= kMaxDocuments)) {
     FRefusedUrl = FUrl;
     return;
   }
@@ -491,7 +562,8 @@ void TIFrameElement::LoadImage() {
   if (text.empty()) return;
   THtCanvasClass cls = doc->CanvasClass();
   if (cls && cls->InheritsFrom(THtMetaCanvas::ClassRef())) cls = static_cast<const THtMetaCanvasMeta*>(cls)->RefCanvas();
-  std::unique_ptr<THtDocument> inner = Construct<THtDocument>(cls, false);
+  std::unique_ptr<TIFrameDocument> inner = Construct<TIFrameDocument>(cls, false);
+  inner->OwnerFrame = this;
   inner->ParentDocument = doc;
   inner->OnGetImage = doc->OnGetImage;
   inner->OnGetUrl = doc->OnGetUrl;
@@ -502,6 +574,9 @@ void TIFrameElement::LoadImage() {
   inner->CalcStyle(inner->Styles.get());
   // Laid out by its first paint, at the frame's size.
   inner->NeedRecalc = true;
+  // A frame of the top-level document starts its count again with its new document (the old one goes with its own).
+  if (top == this) FDocumentsMade = 0;
+  ++top->FDocumentsMade;
   FInnerDocument = std::move(inner);
 }
 
@@ -509,8 +584,10 @@ void TIFrameElement::CalcIntrinsicSize() {
   TElementStyle* s = Style();
   if (!s) return;
   TMeasure w = s->Width(), h = s->Height();
-  ContentWidth = CssSet(w) ? w.ToPixels() : 0;
-  ContentHeight = CssSet(h) ? h.ToPixels() : 0;
+  // A side without a CSS size keeps the content box the layout gave the frame (16 x 16 without any size): taken as
+  // 0 it would paint neither the nested document nor the placeholder into the box the frame holds.
+  ContentWidth = CssSet(w) ? w.ToPixels() : InnerWidth;
+  ContentHeight = CssSet(h) ? h.ToPixels() : InnerHeight;
 }
 
 void TIFrameElement::DrawImage(TRectF R, const THtDrawInfo& DI) {
@@ -530,8 +607,22 @@ void TIFrameElement::DrawImage(TRectF R, const THtDrawInfo& DI) {
       if (path) surface->IntersectClip(path.get());
     }
     if (FInnerDocument->Surface) FInnerDocument->Surface->Scene.Scale = surface->ScaleFactor();
-    const TRect r{RoundFinitePx(box.Left), RoundFinitePx(box.Top), RoundFinitePx(box.Right), RoundFinitePx(box.Bottom)};
-    FInnerDocument->Draw(doc->DestCanvas(), r, r, 0, 0, 0);
+    // The document above may have changed since the nested one was made (the frame moved to another document).
+    FInnerDocument->ParentDocument = doc;
+    // The nested document paints where this paint goes, at the frame's place there: onto this document's back
+    // buffer while it has one (what goes onto the final target directly is covered when the buffer is copied
+    // there), with the content box taken through the surface's transform (scroll offsets and zoom).
+    TObject* target = surface->Scene.Canvas ? surface->Scene.Canvas : doc->DestCanvas();
+    const TRectF t = surface->CurrentMatrix()->TransformRect(box);
+    const TRect r{RoundFinitePx(t.Left), RoundFinitePx(t.Top), RoundFinitePx(t.Right), RoundFinitePx(t.Bottom)};
+    // Through a back buffer of its own as large as the frame: a frame larger than this paint (markup may make it
+    // far larger than any bitmap) paints straight onto the target instead.
+    const TRect& host = surface->Scene.ClipRect;
+    const Boolean fits = host.Right <= host.Left || host.Bottom <= host.Top ||
+                         (static_cast<Int64>(r.Right) - r.Left <= static_cast<Int64>(host.Right) - host.Left &&
+                          static_cast<Int64>(r.Bottom) - r.Top <= static_cast<Int64>(host.Bottom) - host.Top);
+    FInnerDocument->DoubleBuffered = fits;
+    FInnerDocument->Draw(target, r, r, 0, 0, 0);
   } else if (ContentWidth > 0 && ContentHeight > 0 && !doc->Paged) {
     surface->DrawRectangle(surface->GetPen(0xFF909090u, 1), box);
     if (doc->FontCollection) {

@@ -22,7 +22,8 @@ class TImageElement : public TElement {
   // Also sets "src" (the editor's image insertion).
   void SetUrl(const String& Value);
 
-  // The picture; it belongs to the document's image cache, the element only refers to it.
+  // The picture; it belongs to the document's image cache, the element only refers to it (and drops it when it
+  // finds itself in another document than the one whose cache holds it).
   THtImage* HI = nullptr;
   // For an embedded picture, the data-URL prefix up to and including its first "," ("data:image/png;base64,").
   String InlinePrefix;
@@ -63,6 +64,10 @@ class TImageElement : public TElement {
 
  protected:
   String FUrl;
+  // The document whose image cache holds HI: an element moved to another document must not keep a picture that
+  // the document it left frees with its cache.
+  THtDocument* FPictureDocument = nullptr;
+  void DropForeignPicture();
   // "src" set to the data URL of an embedded picture while Write runs, emptied again afterwards.
   template <class Fn>
   void WithDataUrl(Fn&& Write);
@@ -88,10 +93,15 @@ class TIFrameElement : public TImageElement {
 
   // How deep frames may nest: a frame this many documents below the top shows its placeholder instead.
   static constexpr Integer kMaxNesting = 4;
+  // How many documents may be made below a frame of a top-level document, its own included: frames that hold
+  // several frames at every level would otherwise multiply to thousands of documents within the nesting limit.
+  static constexpr Integer kMaxDocuments = 16;
   // The number of fetches this frame made (a kept document is not fetched again).
   Integer FetchCount = 0;
 
  private:
+  // Documents made below this frame, its own included, while it is a frame of a top-level document.
+  Integer FDocumentsMade = 0;
   std::unique_ptr<THtDocument> FInnerDocument;
   // The URL last fetched (answered or not); only a different Url fetches again.
   String FLoadedUrl;
