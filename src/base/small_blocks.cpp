@@ -30,6 +30,15 @@ TDepot& Depot() {
   return *depot;
 }
 
+// Bit c is set while the depot's list of size class c holds blocks. A thread whose own list of a class is empty
+// looks into the depot, and takes its lock, only when the bit says there is something there: building a tree cuts
+// most of its blocks from fresh chunk space, and asked the depot for every one of them. The bit is a hint read
+// without the lock; the lists themselves change under the lock only.
+std::atomic<uint64_t> gDepotClasses{0};
+static_assert(kClasses <= 64, "one bit per size class");
+
+uint64_t ClassBit(size_t cls) noexcept { return uint64_t(1) << cls; }
+
 std::atomic<int64_t> gInUse{0};
 std::atomic<int64_t> gBytesInUse{0};
 std::atomic<uint64_t> gHandedOut{0};
@@ -65,11 +74,12 @@ struct TCache {
 
   void* Refill(size_t cls) {
     if ((HandedOut & 1023) == 0) Flush();
-    {
+    if (gDepotClasses.load(std::memory_order_relaxed) & ClassBit(cls)) {
       TDepot& depot = Depot();
       std::lock_guard<std::mutex> lock(depot.Lock);
       if (TFreeBlock* list = depot.Free[cls]) {
         depot.Free[cls] = nullptr;
+        gDepotClasses.fetch_and(~ClassBit(cls), std::memory_order_relaxed);
         Free[cls] = list->Next;
         return list;
       }
@@ -127,6 +137,7 @@ TCache::~TCache() {
   for (size_t c = 0; c < kClasses; ++c) {
     depot.Free[c] = Splice(Free[c], depot.Free[c]);
     Free[c] = nullptr;
+    if (depot.Free[c]) gDepotClasses.fetch_or(ClassBit(c), std::memory_order_relaxed);
   }
   // The rest of the current chunk is not cut up: it is at most one chunk per ended thread.
 }
@@ -171,6 +182,7 @@ void Free(void* Block, size_t Size) noexcept {
     std::lock_guard<std::mutex> lock(depot.Lock);
     b->Next = depot.Free[cls];
     depot.Free[cls] = b;
+    gDepotClasses.fetch_or(ClassBit(cls), std::memory_order_relaxed);
     return;
   }
   TCache& cache = tCache;

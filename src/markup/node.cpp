@@ -186,8 +186,10 @@ std::unique_ptr<THtNodeList> THtNode::ReplaceNodesList(std::unique_ptr<THtNodeLi
 
 THtAttributes* THtNode::EnsureAttributes() {
   if (THtAttributes* list = FData.Attributes()) return list;
-  FData.ExchangeAttributes(CreateAttributes());
-  return FData.Attributes();
+  std::unique_ptr<THtAttributes> list = CreateAttributes();
+  THtAttributes* result = list.get();
+  FData.ExchangeAttributes(std::move(list));
+  return result;
 }
 
 void THtNode::WriteContent(String Value) {
@@ -222,7 +224,13 @@ THtNodeList* THtNode::GetNodes() {
 
 void THtNode::SetParent(THtNode* Value) { FParent = Value; }
 
-void THtNode::SetContent(const String& Value) { WriteContent(Value); }
+void THtNode::SetContent(const String& Value) {
+  // Straight into the text (one copy), as WriteContent stores it.
+  if (String* text = FData.Text())
+    *text = Value;
+  else if (!Value.empty())
+    FData.EnsureText() = Value;
+}
 
 void THtNode::ExecFunction(TObject*) {}
 

@@ -122,14 +122,14 @@ THtNode* THtNodeList::iterator::operator*() const { return AsNode(FList->TList::
 
 THtNodeList::THtNodeList(bool AOwnsObjects, bool AIsRefCounted)
     : THtObjectList(AOwnsObjects) {
-  static_assert(sizeof(THtNodeList) == 48, "a child list is six words");
+  static_assert(sizeof(THtNodeList) == 40, "a child list is five words");
   if (AIsRefCounted) {
-    // Its side block is made now and stays: the slots hold its pointer, never items.
+    // Its side block is made now and stays: the slot holds its pointer, never an item.
     FSlots[0] = new TSide();
     FHasSide = true;
     SideOrNull()->RefCounted = true;
   } else {
-    UseInlineStorage(FSlots, 2);
+    UseInlineStorage(FSlots, 1);
   }
 }
 
@@ -146,7 +146,7 @@ THtNodeList::~THtNodeList() {
 }
 
 void THtNodeList::DropSide() noexcept {
-  // A counted list keeps its block (and its items out of the slots).
+  // A counted list keeps its block (and its items out of the slot).
   if (!FHasSide || SideOrNull()->RefCounted) return;
   delete SideOrNull();
   FHasSide = false;
@@ -203,7 +203,7 @@ void THtNodeList::TagsChanged() noexcept {
 
 THtNodeList::TSide& THtNodeList::Side() const {
   if (!FHasSide) {
-    // Only a list whose items have left the slots asks (the index serves long lists alone): the slots are free.
+    // Only a list whose items have left the slot asks (the index serves long lists alone): the slot is free.
     if (ItemsInSlots()) Error("List index out of bounds (%d)", Count());
     FSlots[0] = new TSide();
     FHasSide = true;
@@ -278,7 +278,7 @@ Integer THtNodeList::SameTagBefore(Integer Position) const {
 void THtNodeList::Grow() {
   const Integer capacity = Capacity();
   if (capacity < 8)
-    SetCapacity(capacity < 2 ? 2 : capacity * 2);
+    SetCapacity(capacity < 1 ? 1 : capacity < 4 ? 4 : capacity * 2);
   else
     THtObjectList::Grow();
 }
@@ -421,7 +421,7 @@ void THtNodeList::Clear() {
       delete static_cast<TObject*>(item);
     }
   }
-  // The base empties the array and brings the list back to its slots: the side block must be gone by then.
+  // The base empties the array and brings the list back to its slot: the side block must be gone by then.
   DropSide();
   THtObjectList::Clear();
 }

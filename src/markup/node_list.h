@@ -204,7 +204,7 @@ class THtNodeList : public THtObjectList, public IHtNodeList, public TPooled {
 
  protected:
   void Notify(void* Ptr, TListNotification Action) override;
-  // Most elements hold one or two children: small lists start small.
+  // Most elements hold one child, kept in the list object; a second one starts an array of four.
   void Grow() override;
 
  private:
@@ -220,10 +220,10 @@ class THtNodeList : public THtObjectList, public IHtNodeList, public TPooled {
   TPositions& Positions() const;
   // What most lists never need, in one block made on first use: the position index of an owning list (see
   // PositionOf) and, for a reference-counted list (made with it), the counted flag and the control block of its
-  // live references. Its pointer has no field of its own: it lives in the first inline slot, which is free
-  // whenever the block exists. An owning list makes the block only once it holds more items than the slots (the
-  // items are then in an array of their own) and drops it before its items can come back into the slots; a
-  // reference-counted list keeps its items out of the slots for its whole life. A child list is then 48 bytes.
+  // live references. Its pointer has no field of its own: it lives in the inline slot, which is free
+  // whenever the block exists. An owning list makes the block only once it holds more items than the slot (the
+  // items are then in an array of their own) and drops it before its items can come back into the slot; a
+  // reference-counted list keeps its items out of the slot for its whole life. A child list is then 40 bytes.
   struct TSide;
   TSide& Side() const;
   TSide* SideOrNull() const noexcept { return FHasSide ? static_cast<TSide*>(FSlots[0]) : nullptr; }
@@ -232,8 +232,10 @@ class THtNodeList : public THtObjectList, public IHtNodeList, public TPooled {
 
   // Placed by the compiler in the base's tail padding: it costs no bytes.
   mutable bool FHasSide = false;
-  // Most elements hold one or two children: those live here, without an array of their own.
-  mutable void* FSlots[2] = {};
+  // Most elements hold one child (a text, an element): it lives here, without an array of its own. Two slots would
+  // make every list a word longer for the elements with exactly two children, which are fewer (the peak of a
+  // parsed book stays the same either way).
+  mutable void* FSlots[1] = {};
 };
 
 inline THtNodeList* IHtNodeList::List() noexcept { return static_cast<THtNodeList*>(this); }

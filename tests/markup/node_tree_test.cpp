@@ -463,7 +463,7 @@ TEST(NodeTree, FreesAVeryDeepTree) {
   SUCCEED();
 }
 
-// Subtrees of every size (no child, one or two children held in the list object itself, many on the heap) leave
+// Subtrees of every size (no child, one child held in the list object itself, many on the heap) leave
 // one parsed tree for another; the first tree is freed, then the second is edited across the same sizes and freed.
 // Under ASan any node, child array or attribute left pointing into the freed tree shows up.
 TEST(NodeTree, SubtreesMovedBetweenTreesOutliveTheirFirstTree) {
@@ -574,9 +574,9 @@ TEST(NodeTree, TextAndAttributesKeepTheirAddressesWhicheverComesFirst) {
   }
 }
 
-// A child list keeps one or two children inside itself and longer lists in an array with a position index on the
+// A child list keeps one child inside itself and longer lists in an array with a position index on the
 // side; lists that grow past the index size, shrink, empty and grow again must answer positions right at every
-// size and leak nothing (the index shares its place with the inline children).
+// size and leak nothing (the index shares its place with the inline child).
 TEST(NodeTree, ListsGrowShrinkAndEmptyAcrossTheirInlineAndIndexedSizes) {
   THtmlNode root;
   THtNodeList* list = root.Nodes();
