@@ -497,11 +497,14 @@ TIFrameElement::~TIFrameElement() = default;
 
 namespace {
 
-// The document of a frame knows the frame: the chain of documents above a frame is taken through the frames that
-// own them, which stay right when a frame moves to another document (and the document it left is freed).
+// The frame documents of the process and the page text they were built from (documents of pictures are made on the
+// loader thread, and a picture's document may hold frames).
 std::atomic<Integer> gFrameDocuments{0};
 std::atomic<Int64> gFrameText{0};
 
+// The document of a frame knows the frame: the chain of documents above a frame is taken through the frames that
+// own them, which stay right when a frame moves to another document (and the document it left is freed). It counts
+// itself and its text in the process's totals while it lives.
 class TIFrameDocument final : public THtDocument {
  public:
   TIFrameDocument(THtCanvasClass ACanvasClass, Int64 ATextSize) : THtDocument(ACanvasClass, false), FTextSize(ATextSize) {
