@@ -28,6 +28,7 @@
 #include "document/input_element.h"
 #include "document/viewer_panel.h"
 #include "htcli.h"
+#include "viewer_window.h"
 #include "layout/element_style.h"
 #include "markup/html_parser.h"
 #include "platform/rtl/strings.h"
@@ -210,59 +211,24 @@ int HeadlessForm(const std::string& path, const std::vector<TOp>& ops) {
   return 0;
 }
 
-// The viewer control in a window of its own on the display.
-class TFormWindow : public ht::TCustomForm {
- public:
-  explicit TFormWindow(const ht::String& Html) : ht::TCustomForm(nullptr) {
-    SetBorderStyle(ht::bsNone);
-    SetBounds(0, 0, 800, 600);
-    Panel = new ht::THtPanel(this);
-    Panel->SetColor(ht::clWhite);
-    Panel->SetBounds(0, 0, 800, 600);
-    Panel->SetParent(this);
-    Panel->LoadFromString(Html);
-  }
-  ht::THtPanel* Panel = nullptr;
-};
-
-void PaintPanel(ht::THtPanel* panel) {
-  ht::THtDocument* doc = panel->Doc();
-  const ht::Integer before = doc->PaintCount;
-  panel->Invalidate();
-  (void)ht::HtRunMainLoopUntil([&] { return doc->PaintCount > before; }, 10000);
-  (void)ht::HtProcessMessages();
-}
-
-// The document layer with the user interface, for the life of a --gtk run.
-struct TDocumentLayerUse {
-  TDocumentLayerUse() { ht::DocumentStartup(); }
-  ~TDocumentLayerUse() { ht::DocumentShutdown(); }
-};
-
 int GtkForm(const std::string& path, const std::vector<TOp>& ops) {
   BackendsUse backends;
   TDocumentLayerUse layers;
   ht::HtRequireDisplay();
   const ht::String html = ht::DecodeMarkupBytes(ReadInput(path));
-  auto window = std::make_unique<TFormWindow>(html);
-  window->Show();
-  ht::THtPanel* panel = window->Panel;
-  if (!ht::HtRunMainLoopUntil([&] { return panel->Doc() && panel->Doc()->PaintCount > 0; }, 10000))
-    throw std::runtime_error("the window was not painted");
-  ht::THtDocument* doc = panel->Doc();
+  auto window = std::make_unique<TViewerWindow>([](ht::TComponent* Owner) { return new ht::THtPanel(Owner); });
+  window->Panel->LoadFromString(html);
+  ht::THtDocument* doc = window->ShowPainted();
   {
     TEventLogging logging(doc);
     for (const TOp& op : ops) {
       RunOp(doc, op);
       (void)ht::HtProcessMessages();
     }
-    doc->RecalcStyles();
-    doc->Recalc();
-    PaintPanel(panel);
+    window->Repaint();
     PrintRows(doc, true);
   }
-  window.reset();
-  (void)ht::HtProcessMessages();
+  CloseViewerWindow(std::move(window));
   return 0;
 }
 

@@ -27,6 +27,7 @@
 #include "document/image_element.h"
 #include "document/viewer_panel.h"
 #include "htcli.h"
+#include "viewer_window.h"
 #include "markup/html_parser.h"
 #include "platform/rtl/strings.h"
 #include "platform/rtl/unicode.h"
@@ -190,32 +191,6 @@ class TReplacedPanel : public ht::THtPanel {
   TReplacedPanel(ht::TComponent* AOwner, bool Editor) : ht::THtPanel(AOwner) { fEditorMode = Editor; }
 };
 
-class TReplacedWindow : public ht::TCustomForm {
- public:
-  explicit TReplacedWindow(bool Editor) : ht::TCustomForm(nullptr) {
-    SetBorderStyle(ht::bsNone);
-    SetBounds(0, 0, 800, 600);
-    Panel = new TReplacedPanel(this, Editor);
-    Panel->SetColor(ht::clWhite);
-    Panel->SetBounds(0, 0, 800, 600);
-    Panel->SetParent(this);
-  }
-  ht::THtPanel* Panel = nullptr;
-};
-
-struct TDocumentLayerUse {
-  TDocumentLayerUse() { ht::DocumentStartup(); }
-  ~TDocumentLayerUse() { ht::DocumentShutdown(); }
-};
-
-void PaintPanel(ht::THtPanel* panel) {
-  ht::THtDocument* doc = panel->Doc();
-  const ht::Integer before = doc->PaintCount;
-  panel->Invalidate();
-  (void)ht::HtRunMainLoopUntil([&] { return doc->PaintCount > before; }, 10000);
-  (void)ht::HtProcessMessages();
-}
-
 int Gtk(const std::string& path, bool editor, const std::vector<TOp>& ops) {
   BackendsUse backends;
   TDocumentLayerUse layers;
@@ -224,23 +199,17 @@ int Gtk(const std::string& path, bool editor, const std::vector<TOp>& ops) {
   std::error_code ec;
   const std::filesystem::path file = std::filesystem::absolute(path, ec);
   if (ec) throw std::runtime_error("cannot open " + path);
-  auto window = std::make_unique<TReplacedWindow>(editor);
-  ht::THtPanel* panel = window->Panel;
-  panel->LoadFromFile(ht::Utf8ToUtf16(file.string()));
-  window->Show();
-  if (!ht::HtRunMainLoopUntil([&] { return panel->Doc() && panel->Doc()->PaintCount > 0; }, 10000))
-    throw std::runtime_error("the window was not painted");
-  ht::THtDocument* doc = panel->Doc();
+  auto window = std::make_unique<TViewerWindow>(
+      [editor](ht::TComponent* Owner) { return new TReplacedPanel(Owner, editor); });
+  window->Panel->LoadFromFile(ht::Utf8ToUtf16(file.string()));
+  ht::THtDocument* doc = window->ShowPainted();
   for (const TOp& op : ops) {
     RunOps(doc, {op}, true);
     (void)ht::HtProcessMessages();
   }
-  doc->RecalcStyles();
-  doc->Recalc();
-  PaintPanel(panel);
+  window->Repaint();
   PrintRows(doc, true);
-  window.reset();
-  (void)ht::HtProcessMessages();
+  CloseViewerWindow(std::move(window));
   return 0;
 }
 

@@ -147,17 +147,21 @@ int main(int argc, char** argv) {
 #ifdef HTCLI_MIMALLOC
   // A large document is a hundred megabytes of fresh blocks, and on a virtual machine the first touch of each 4 KiB
   // page costs more than the parse itself; 2 MiB pages take one fault where small ones take 512 (the 15 MB test
-  // page: 8,400 faults against 500). The allocator takes this choice from the environment when it starts, before
+  // page: 8,400 faults against 700). The allocator takes this choice from the environment when it starts, before
   // main, and enabling it from here changes little (measured), so the driver starts itself again once with the
-  // choice in its environment. A MIMALLOC_LARGE_OS_PAGES the user set stands (0 turns large pages off); where the
-  // program cannot be started again it simply goes on.
-  if (!std::getenv("MIMALLOC_LARGE_OS_PAGES") && ::setenv("MIMALLOC_LARGE_OS_PAGES", "1", 0) == 0) {
-    ::execv("/proc/self/exe", argv);
-    mi_option_enable(mi_option_large_os_pages);
-  }
+  // choice in its environment (a command of the full program gets it as that program starts). A
+  // MIMALLOC_LARGE_OS_PAGES the user set stands (0 turns large pages off); where the program cannot be started
+  // again it simply goes on.
+  const bool startAgain = !std::getenv("MIMALLOC_LARGE_OS_PAGES") && ::setenv("MIMALLOC_LARGE_OS_PAGES", "1", 0) == 0;
 #endif
 #ifdef HTCLI_FULL_PROGRAM
   if (argc < 2 || !htcli::Table().contains(argv[1])) RunFullProgram(argv);
+#endif
+#ifdef HTCLI_MIMALLOC
+  if (startAgain) {
+    ::execv("/proc/self/exe", argv);
+    mi_option_enable(mi_option_large_os_pages);
+  }
 #endif
   if (argc < 2) {
     PrintUsage();

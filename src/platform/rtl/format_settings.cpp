@@ -666,24 +666,27 @@ String DateTimeToStr(TDateTime Value, const TFormatSettings& Settings) {
   return FormatDateTime(u"c", Value, Settings);
 }
 
-bool TryStrToDate(StringView Text, TDateTime& Value, const TFormatSettings& Settings) {
+namespace {
+
+// The whole text as one date or one time (blanks may follow it); Value is left alone otherwise.
+bool ReadWhole(bool (*Read)(TReader&, TDateTime&), StringView Text, TDateTime& Value, const TFormatSettings& Settings) {
   TReader r{Text, 0, Settings};
-  TDateTime d = 0;
-  if (!ReadDate(r, d)) return false;
+  TDateTime v = 0;
+  if (!Read(r, v)) return false;
   r.SkipBlanks();
   if (!r.AtEnd()) return false;
-  Value = d;
+  Value = v;
   return true;
 }
 
+}  // namespace
+
+bool TryStrToDate(StringView Text, TDateTime& Value, const TFormatSettings& Settings) {
+  return ReadWhole(&ReadDate, Text, Value, Settings);
+}
+
 bool TryStrToTime(StringView Text, TDateTime& Value, const TFormatSettings& Settings) {
-  TReader r{Text, 0, Settings};
-  TDateTime t = 0;
-  if (!ReadTime(r, t)) return false;
-  r.SkipBlanks();
-  if (!r.AtEnd()) return false;
-  Value = t;
-  return true;
+  return ReadWhole(&ReadTime, Text, Value, Settings);
 }
 
 bool TryStrToDateTime(StringView Text, TDateTime& Value, const TFormatSettings& Settings) {
