@@ -559,12 +559,18 @@ void TIFrameElement::LoadImage() {
   // stops a fixed number of documents down. Frames that hold several frames at every level multiply within that
   // depth: the frame of the top-level document counts the documents made below it and stops at a fixed number.
   const std::string key = FrameFileKey(file);
+  // A refused URL shows the placeholder: the page of an earlier URL goes rather than stand for this one.
+  const auto refuse = [this] {
+    FRefusedUrl = FUrl;
+    FLoadedUrl.clear();
+    FInnerDocument.reset();
+  };
   Integer depth = 0;
   TIFrameElement* top = this;
   for (THtDocument* d = doc; d;) {
     ++depth;
     if (!d->CurrentFile.empty() && FrameFileKey(d->CurrentFile) == key) {
-      FRefusedUrl = FUrl;
+      refuse();
       return;
     }
     TIFrameElement* owner = OwnerFrameOf(d);
@@ -573,7 +579,7 @@ void TIFrameElement::LoadImage() {
   }
   if (depth > kMaxNesting || (top != this && top->FDocumentsMade >= kMaxDocuments) ||
       gFrameDocuments.load() >= kMaxLiveDocuments) {
-    FRefusedUrl = FUrl;
+    refuse();
     return;
   }
   ++FetchCount;

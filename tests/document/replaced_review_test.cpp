@@ -227,6 +227,24 @@ TEST(ReplacedReview, AFrameMovedToAnotherDocumentOutlivesTheOneItLeft) {
   EXPECT_EQ(DocumentsBelow(frame), 2);
 }
 
+TEST(ReplacedReview, AFrameWhoseUrlTurnsToARefusedOneShowsThePlaceholderAndNotItsOldPage) {
+  TReviewDocument r;
+  r.Page = [](const String& Url) { return Url == u"a.html" ? String(u"<p>a</p>") : String(); };
+  r.Load(u"<iframe id=f style=\"width:40px; height:40px\" src=\"a.html\"></iframe>");
+  (void)r.Paint();
+  ASSERT_NE(r.Frame(u"f")->InnerDocument(), nullptr);
+  // Its own page: refused.
+  r.Frame(u"f")->SetAttribute(u"src", u"top.html");
+  r.Relayout();
+  (void)r.Paint();
+  EXPECT_EQ(r.Frame(u"f")->InnerDocument(), nullptr);
+  // Back to the page it had: loaded again.
+  r.Frame(u"f")->SetAttribute(u"src", u"a.html");
+  r.Relayout();
+  (void)r.Paint();
+  EXPECT_NE(r.Frame(u"f")->InnerDocument(), nullptr);
+}
+
 // ---- Frames that multiply or name themselves --------------------------------------------------------------------------
 
 TEST(ReplacedReview, FramesThatMultiplyAtEveryLevelStopAtAFixedNumberOfDocuments) {
