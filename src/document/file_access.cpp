@@ -95,7 +95,11 @@ String ContentBaseFolder(const THtDocument* Doc) {
 }
 
 String ContentFileName(const THtDocument* Doc, const String& Url) {
+  // A NUL ends no file name: decoding would cut the name there and name another file ("x.png%00.txt" is not
+  // "x.png"), so such a URL names none.
+  if (Url.find(u'\0') != String::npos) return String();
   String name = URLDecode(Url);
+  if (name.find(u'\0') != String::npos) return String();
   if (name.find(u':') == String::npos && !name.starts_with(u"\\\\") && !name.starts_with(u"//"))
     name = ContentBaseFolder(Doc) + name;
   return name;

@@ -20,7 +20,8 @@ String ProgramFolder();
 // program's.
 String ContentBaseFolder(const THtDocument* Doc);
 // The file name a URL of Doc's content stands for: Url percent-decoded and, unless it then holds ":" or begins with
-// "\\" or "//", put after ContentBaseFolder(Doc). The result is not checked (AllowedContentFile does that).
+// "\\" or "//", put after ContentBaseFolder(Doc). The result is not checked (AllowedContentFile does that); a URL that
+// holds a NUL, or decodes to one, gives the empty string (no file).
 String ContentFileName(const THtDocument* Doc, const String& Url);
 // The folders Doc's content may read from: the shared object's setting, else ContentBaseFolder(Doc); none for a
 // document with NoLocalFiles.

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/url_routines.h"
 #include "canvas/fonts.h"
 #include "canvas/test_canvas.h"
 #include "document/document.h"
@@ -95,6 +96,16 @@ TEST_F(FileAccessTest, AllowedFoldersAreAHostSetting) {
   Write(Root / "base-twin" / "x.css", "x{}");
   EXPECT_EQ(Fetch(u"../base-twin/x.css"), u"");
   EXPECT_EQ(Fetch(u"top.css"), u"p{}");
+}
+
+TEST_F(FileAccessTest, ANameWithANulNamesNoFileRatherThanTheFileBeforeIt) {
+  Write(Root / "base" / "x.css", "x{}");
+  ASSERT_EQ(Fetch(u"x.css"), u"x{}");
+  EXPECT_EQ(Fetch(u"x.css%00.txt"), u"");
+  EXPECT_EQ(Fetch(String(u"x.css\0.txt", 10)), u"");
+  // An element decodes its URL before asking (an img's "src"): the decoded NUL names no file either.
+  EXPECT_EQ(Fetch(URLDecode(u"x.css%00.txt")), u"");
+  EXPECT_EQ(ContentFileName(Doc.get(), u"x.css%00.txt"), u"");
 }
 
 TEST_F(FileAccessTest, TheHostsUrlHookIsAskedInsteadOfTheDisk) {
