@@ -24,6 +24,13 @@ void RegisterControlElementClass() { RegisterElementClass(u"control", TControlEl
 
 namespace {
 
+// Whether Control is Host or a window around it.
+Boolean IsOrHolds(TWinControl* Control, TWinControl* Host) {
+  for (TWinControl* p = Host; p; p = p->Parent())
+    if (p == Control) return true;
+  return false;
+}
+
 // A CSS length given in absolute units, in whole px; 0 when it is auto, relative or not positive.
 Integer SetLengthPx(TMeasure M) {
   if (M.Relative()) return 0;
@@ -80,8 +87,7 @@ void TControlElement::CreateControl() {
   if (trusted && host && !Name.empty()) {
     control = FindChildControl(Name, dynamic_cast<TWinControl*>(owner));
     // The viewer itself, or a window around it, would become a child of the viewer: not a control to host.
-    for (TWinControl* p = host; control && p; p = p->Parent())
-      if (p == control) control = nullptr;
+    if (control && IsOrHolds(control, host)) control = nullptr;
     if (control) {
       owns = false;
       control->SetParent(host);
@@ -212,11 +218,9 @@ void TControlElement::BeforePaint() {
   if (!FControl) return;
   // An element moved into another viewer's document takes its control along: left in the viewer it came from, the
   // control would show there, or nowhere once that viewer is gone.
-  if (auto* host = dynamic_cast<TWinControl*>(Document->Control); host && FControl->Parent() != host) {
-    Boolean around = false;
-    for (TWinControl* p = host; p && !around; p = p->Parent()) around = p == FControl;
-    if (!around) FControl->SetParent(host);
-  }
+  if (auto* host = dynamic_cast<TWinControl*>(Document->Control);
+      host && FControl->Parent() != host && !IsOrHolds(FControl, host))
+    FControl->SetParent(host);
   const TPoint p{ControlLeft(), ControlTop()};
   if (TElementStyle* s = Style())
     if (const Integer h = SetLengthPx(s->Height()); h > 0) FDesignHeight = h;

@@ -83,9 +83,9 @@ void TImageElement::SetUrl(const String& Value) {
   StyleChanged(false);
 }
 
-void TImageElement::DropForeignPicture() {
-  if (HI && FPictureDocument != Document) HI = nullptr;
-}
+// The picture belongs to the image cache of the document left, which frees it with the cache: the new document is
+// asked again.
+void TImageElement::MovedToDocument(THtDocument*) { HI = nullptr; }
 
 void TImageElement::StoreSrc(const String& Value) { EnsureAttributes()->SetAttribute(u"src", Value); }
 
@@ -125,7 +125,6 @@ void TImageElement::LoadImage() {
   const THtCanvasClass cls = Document->CanvasClass();
   const Boolean urlOnly = cls && cls->GetFlags().Contains(hcfSupportsImageRef);
   HI = Document->GetImage(FUrl, this, urlOnly);
-  FPictureDocument = Document;
   if (!HI) {
     FUrl.clear();
     return;
@@ -139,15 +138,9 @@ void TImageElement::LoadImage() {
   }
 }
 
-Boolean TImageElement::Loaded() {
-  DropForeignPicture();
-  return Decoded(HI);
-}
+Boolean TImageElement::Loaded() { return Decoded(HI); }
 
-TObject* TImageElement::InternalObject() {
-  DropForeignPicture();
-  return HI;
-}
+TObject* TImageElement::InternalObject() { return HI; }
 
 void TImageElement::ClearJointMatrices() {
   inherited::ClearJointMatrices();
@@ -173,7 +166,6 @@ Boolean TImageElement::CalcStyle(TCSSStyleSheet* Styles) {
 
 Boolean TImageElement::HasIntrinsicSize(Integer& Width, Integer& Height, Boolean& HasRatio) {
   HasRatio = false;
-  DropForeignPicture();
   TElementStyle* s = Style();
   if (s && s->Display() == dsNone) return false;
   if (!HI && Document) {
@@ -199,7 +191,6 @@ Boolean TImageElement::HasIntrinsicSize(Integer& Width, Integer& Height, Boolean
 }
 
 void TImageElement::CalcIntrinsicSize() {
-  DropForeignPicture();
   TElementStyle* s = Style();
   if (!s) return;
   double ratio = 1;
@@ -278,7 +269,6 @@ void TImageElement::DrawImage(TRectF R, const THtDrawInfo& DI) {
   TElementStyle* s = Style();
   THtCanvas* surface = SurfaceOf(this);
   if (!doc || !s || !surface || !doc->ShowImages) return;
-  DropForeignPicture();
   const auto askRelayout = [&] {
     if (s->Position() != epAbsolute && s->Position() != epFixed) doc->NeedRecalc = true;
     doc->NeedRepaint = true;
@@ -340,7 +330,6 @@ void TImageElement::DrawPlaceholder(const TRectF& R) {
 
 template <class Fn>
 void TImageElement::WithDataUrl(Fn&& Write) {
-  DropForeignPicture();
   if (InlinePrefix.empty()) {
     Write();
     return;
@@ -382,7 +371,6 @@ String TImageElement::GetRawInnerText() { return u" "; }
 // ---- Resizing and cropping ----------------------------------------------------------------------------------------
 
 void TImageElement::ApplyUserSize() {
-  DropForeignPicture();
   THtDocument* doc = Document;
   if (doc && doc->FCropMark) {
     ApplyCrop();
@@ -454,7 +442,6 @@ void TImageElement::ApplyCrop() {
     InlinePrefix = u"data:image/png;base64,";
     FUrl = InlinePrefix + FastBase64Encode(png);
     HI = doc->GetImage(FUrl, this, false);
-    FPictureDocument = doc;
     StoreSrc(String());
     doc->NeedRecalc = true;
   } catch (const Exception&) {
@@ -466,7 +453,6 @@ void TImageElement::DrawSizingImage(const THtDrawInfo& DI) {
   THtDocument* doc = Document;
   THtCanvas* surface = SurfaceOf(this);
   if (!doc || !surface) return;
-  DropForeignPicture();
   TRectF S = Shifted(SizingRect(), SurfaceLeft(), SurfaceTop());
   if (!Decoded(HI)) return;
   if (!doc->FCropMark) {
@@ -550,7 +536,6 @@ Int64 TIFrameElement::LiveText() { return gFrameText.load(); }
 void TIFrameElement::LoadImage() {
   THtDocument* doc = Document;
   if (FUrl.empty() || !doc || doc->EditorMode) return;
-  if (FInnerDocument) FInnerDocument->ParentDocument = doc;
   // The nested document stays while the URL does: a size query must not fetch the text again.
   if (FLoadedUrl == FUrl) return;
   if (!FRefusedUrl.empty() && FRefusedUrl == FUrl) return;
@@ -612,6 +597,11 @@ void TIFrameElement::LoadImage() {
   FInnerDocument = std::move(inner);
 }
 
+void TIFrameElement::MovedToDocument(THtDocument* Old) {
+  inherited::MovedToDocument(Old);
+  if (FInnerDocument) FInnerDocument->ParentDocument = Document;
+}
+
 void TIFrameElement::CalcIntrinsicSize() {
   TElementStyle* s = Style();
   if (!s) return;
@@ -639,8 +629,6 @@ void TIFrameElement::DrawImage(TRectF R, const THtDrawInfo& DI) {
       if (path) surface->IntersectClip(path.get());
     }
     if (FInnerDocument->Surface) FInnerDocument->Surface->Scene.Scale = surface->ScaleFactor();
-    // The document above may have changed since the nested one was made (the frame moved to another document).
-    FInnerDocument->ParentDocument = doc;
     // The nested document paints where this paint goes, at the frame's place there: onto this document's back
     // buffer while it has one (what goes onto the final target directly is covered when the buffer is copied
     // there), with the content box taken through the surface's transform (scroll offsets and zoom).

@@ -23,7 +23,7 @@ class TImageElement : public TElement {
   void SetUrl(const String& Value);
 
   // The picture; it belongs to the document's image cache, the element only refers to it (and drops it when it
-  // finds itself in another document than the one whose cache holds it).
+  // moves to another document).
   THtImage* HI = nullptr;
   // For an embedded picture, the data-URL prefix up to and including its first "," ("data:image/png;base64,").
   String InlinePrefix;
@@ -64,10 +64,7 @@ class TImageElement : public TElement {
 
  protected:
   String FUrl;
-  // The document whose image cache holds HI: an element moved to another document must not keep a picture that
-  // the document it left frees with its cache.
-  THtDocument* FPictureDocument = nullptr;
-  void DropForeignPicture();
+  void MovedToDocument(THtDocument* Old) override;
   // "src" set to the data URL of an embedded picture while Write runs, emptied again afterwards.
   template <class Fn>
   void WithDataUrl(Fn&& Write);
@@ -107,6 +104,7 @@ class TIFrameElement : public TImageElement {
   Integer FetchCount = 0;
 
  private:
+  void MovedToDocument(THtDocument* Old) override;
   // Documents made below this frame, its own included, while it is a frame of a top-level document.
   Integer FDocumentsMade = 0;
   std::unique_ptr<THtDocument> FInnerDocument;

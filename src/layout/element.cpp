@@ -219,6 +219,7 @@ void TElement::MoveToDocument(THtDocument* NewDocument) {
     if (TElement* e = AsElement(n)) {
       if (forget) ForgetPaintPrep(e, true);
       e->Document = NewDocument;
+      e->MovedToDocument(old);
       if (forget) old->ForgetElement(e);
     }
   });
