@@ -45,7 +45,6 @@ class THtAttributes : public TPooled {
   // Frees the list's block with the room it was made with.
   static void operator delete(THtAttributes* List, std::destroying_delete_t) noexcept;
 
-
   Integer Count() const noexcept { return FCount; }
   Integer Capacity() const noexcept;
 

@@ -1,8 +1,6 @@
 #include "markup/html_parser.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <cstring>
 
 #include "base/dictionary.h"
 #include "base/object_list.h"

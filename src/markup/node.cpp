@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "base/color_values.h"
@@ -192,12 +193,21 @@ THtAttributes* THtNode::EnsureAttributes() {
   return result;
 }
 
-void THtNode::WriteContent(String Value) {
-  if (String* text = FData.Text())
-    *text = std::move(Value);
+namespace {
+
+// Into the node's text when it has one (a copy then reuses the text's buffer); an empty value on a node without text
+// makes none.
+template <class S>
+void AssignText(TNodeData& Data, S&& Value) {
+  if (String* text = Data.Text())
+    *text = std::forward<S>(Value);
   else if (!Value.empty())
-    FData.EnsureText() = std::move(Value);
+    Data.EnsureText() = std::forward<S>(Value);
 }
+
+}  // namespace
+
+void THtNode::WriteContent(String Value) { AssignText(FData, std::move(Value)); }
 
 void THtNode::TakeChildren(std::vector<THtNode*>& Out) {
   if (!FNodes) return;
@@ -224,13 +234,7 @@ THtNodeList* THtNode::GetNodes() {
 
 void THtNode::SetParent(THtNode* Value) { FParent = Value; }
 
-void THtNode::SetContent(const String& Value) {
-  // Straight into the text (one copy), as WriteContent stores it.
-  if (String* text = FData.Text())
-    *text = Value;
-  else if (!Value.empty())
-    FData.EnsureText() = Value;
-}
+void THtNode::SetContent(const String& Value) { AssignText(FData, Value); }
 
 void THtNode::ExecFunction(TObject*) {}
 
