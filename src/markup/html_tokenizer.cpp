@@ -450,7 +450,7 @@ void THTMLTokenizer::ReadTagName() {
 void THTMLTokenizer::ReadString() {
   TStringParser& P = *Parser;
   const Char quote = *P.p++;
-  const Char* stop = std::find(P.p, P.pend, quote);
+  const Char* stop = FindUnit(P.p, P.pend, quote);
   Token.Name.clear();
   AppendDecoded(Token.Name, stop);
   if (P.p < P.pend) ++P.p;  // the closing quote
@@ -459,7 +459,7 @@ void THTMLTokenizer::ReadString() {
 
 void THTMLTokenizer::ReadText() {
   TStringParser& P = *Parser;
-  const Char* stop = std::find(P.p, P.pend, Char('<'));
+  const Char* stop = FindUnit(P.p, P.pend, Char('<'));
   Token.Name.clear();
   AppendDecoded(Token.Name, stop);
   Token.CType = htString;
@@ -468,14 +468,16 @@ void THTMLTokenizer::ReadText() {
 void THTMLTokenizer::AppendDecoded(String& out, const Char* stop) {
   TStringParser& P = *Parser;
   while (P.p < stop) {
-    const Char* amp = std::find(P.p, stop, Char('&'));
+    const Char* amp = FindEitherUnit(P.p, stop, Char('&'), Char(0));
     out.append(P.p, amp);
-    // A NUL in text or in a value is U+FFFD, as for every HTML reader (and as its reference "&#0;" reads).
-    if (std::find(P.p, amp, Char(0)) != amp)
-      std::replace(out.end() - (amp - P.p), out.end(), Char(0), Char(0xFFFD));
     P.p = amp;
     if (amp == stop) break;
     ++P.p;
+    if (*amp == 0) {
+      // A NUL in text or in a value is U+FFFD, as for every HTML reader (and as its reference "&#0;" reads).
+      out += Char(0xFFFD);
+      continue;
+    }
     // A reference never reaches past the run it stands in, so it cannot swallow a quote or a tag.
     const Char* saved = P.pend;
     P.pend = stop;

@@ -1,6 +1,7 @@
 #include "markup/html_tree_builder.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
@@ -26,28 +27,163 @@ struct TNodeSlots : THtNode {
   }
 };
 
-bool TagIn(StringView Tag, std::initializer_list<StringView> Set) {
-  for (StringView s : Set)
-    if (s == Tag) return true;
-  return false;
-}
+// ---- The tags the builder knows ------------------------------------------------------------------------------
+// What the rules below ask of a tag (which lists it is in, which of the index's kinds it is), found with one look-up
+// instead of a comparison with every name of every list: the rules ask for each start and end tag.
 
-bool IsVoidTag(StringView T) {
-  return TagIn(T, {u"br", u"img", u"link", u"col", u"hr", u"frame", u"input", u"meta", u"wbr"});
+enum TTagBit : uint32_t {
+  tbVoid = 1u << 0,
+  tbFormatting = 1u << 1,      // reopened after an end tag closes it early
+  tbRowPart = 1u << 2,         // tr td th p
+  tbTable = 1u << 3,           // table tr td th
+  tbTableContainer = 1u << 4,  // table thead tbody
+  tbCellContent = 1u << 5,     // p span ul div: goes into the preceding cell when met between cells
+  tbClosesP = 1u << 6,
+  tbInHead = 1u << 7,          // may stay in head
+  tbInRow = 1u << 8,           // may stay in a row: tr tbody thead tfoot caption td th font desc
+  tbRowGroup = 1u << 9,        // thead tbody tfoot table
+};
+
+// The index's kinds (THtmlOpenElements::Nearest).
+enum TOpenKind : int {
+  okNone = -1, okA, okP, okTr, okTd, okTh, okUl, okOl, okDl, okDd, okDiv, okHead, okBody, okHtml, okTable, okThead,
+  okTbody, okTfoot
+};
+
+struct TTagInfo {
+  StringView Name;
+  uint32_t Bits = 0;
+  TOpenKind Kind = okNone;
+};
+
+constexpr TTagInfo kKnownTags[] = {
+    {u"a", tbFormatting, okA},
+    {u"address", tbClosesP},
+    {u"article", tbClosesP},
+    {u"aside", tbClosesP},
+    {u"b", tbFormatting},
+    {u"base", tbInHead},
+    {u"basefont", tbInHead},
+    {u"bgsound", tbInHead},
+    {u"big", tbFormatting},
+    {u"blockquote", tbClosesP},
+    {u"body", 0, okBody},
+    {u"br", tbVoid},
+    {u"caption", tbInRow},
+    {u"center", tbClosesP},
+    {u"code", tbFormatting},
+    {u"col", tbVoid},
+    {u"dd", 0, okDd},
+    {u"desc", tbInRow},
+    {u"details", tbClosesP},
+    {u"dir", tbClosesP},
+    {u"div", tbCellContent | tbClosesP, okDiv},
+    {u"dl", tbClosesP, okDl},
+    {u"em", tbFormatting},
+    {u"fieldset", tbClosesP},
+    {u"figcaption", tbClosesP},
+    {u"figure", tbClosesP},
+    {u"font", tbFormatting | tbInRow},
+    {u"footer", tbClosesP},
+    {u"frame", tbVoid},
+    {u"h1", tbClosesP},
+    {u"h2", tbClosesP},
+    {u"h3", tbClosesP},
+    {u"h4", tbClosesP},
+    {u"h5", tbClosesP},
+    {u"h6", tbClosesP},
+    {u"head", 0, okHead},
+    {u"header", tbClosesP},
+    {u"hgroup", tbClosesP},
+    {u"hr", tbVoid},
+    {u"html", 0, okHtml},
+    {u"i", tbFormatting},
+    {u"img", tbVoid},
+    {u"input", tbVoid},
+    {u"link", tbVoid | tbInHead},
+    {u"menu", tbClosesP},
+    {u"meta", tbVoid | tbInHead},
+    {u"nav", tbClosesP},
+    {u"nobr", tbFormatting},
+    {u"noscript", tbInHead},
+    {u"ol", tbClosesP, okOl},
+    {u"p", tbRowPart | tbCellContent | tbClosesP, okP},
+    {u"pre", tbClosesP},
+    {u"s", tbFormatting},
+    {u"script", tbInHead},
+    {u"section", tbClosesP},
+    {u"small", tbFormatting},
+    {u"span", tbCellContent},
+    {u"strike", tbFormatting},
+    {u"strong", tbFormatting},
+    {u"style", tbInHead},
+    {u"summary", tbClosesP},
+    {u"table", tbTable | tbTableContainer | tbRowGroup, okTable},
+    {u"tbody", tbTableContainer | tbInRow | tbRowGroup, okTbody},
+    {u"td", tbRowPart | tbTable | tbInRow, okTd},
+    {u"tfoot", tbInRow | tbRowGroup, okTfoot},
+    {u"th", tbRowPart | tbTable | tbInRow, okTh},
+    {u"thead", tbTableContainer | tbInRow | tbRowGroup, okThead},
+    {u"title", tbInHead},
+    {u"tr", tbRowPart | tbTable | tbInRow, okTr},
+    {u"tt", tbFormatting},
+    {u"u", tbFormatting},
+    {u"ul", tbCellContent | tbClosesP, okUl},
+    {u"wbr", tbVoid},
+};
+
+// An open-addressed table over kKnownTags, keyed by a hash of the name (names of 1 to 12 ASCII characters).
+class TKnownTags {
+ public:
+  TKnownTags() {
+    for (const TTagInfo& info : kKnownTags) {
+      Cardinal i = Slot(info.Name);
+      while (FSlots[i]) i = (i + 1) & (kSlots - 1);
+      FSlots[i] = &info;
+    }
+  }
+  const TTagInfo& Find(StringView T) const noexcept {
+    static constexpr TTagInfo kUnknown{};
+    if (T.empty() || T.size() > 12) return kUnknown;
+    for (Cardinal i = Slot(T);; i = (i + 1) & (kSlots - 1)) {
+      const TTagInfo* info = FSlots[i];
+      if (!info) return kUnknown;
+      if (SameName(info->Name, T)) return *info;
+    }
+  }
+
+ private:
+  static constexpr Cardinal kSlots = 512;
+  // Names are short: a loop the compiler keeps inline beats a call of the library's comparison.
+  static bool SameName(StringView a, StringView b) noexcept {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  }
+  // The length and the first, second and last characters, mixed so that no two known names share a slot: a known
+  // name is found at the first slot, and an unknown one mostly meets an empty slot there. (The probing only keeps
+  // the table correct should a name added later collide.)
+  static Cardinal Slot(StringView T) noexcept {
+    const Cardinal second = T.size() > 1 ? T[1] : 0;
+    const Cardinal h = static_cast<Cardinal>(T.size()) * 23u + T[0] * 11u + second * 3u + T.back() * 5u;
+    return (h * 0x9E3779B1u >> 20) & (kSlots - 1);
+  }
+  const TTagInfo* FSlots[kSlots] = {};
+};
+
+const TTagInfo& TagInfo(StringView T) noexcept {
+  static const TKnownTags table;
+  return table.Find(T);
 }
-bool IsFormattingTag(StringView T) {
-  return TagIn(T, {u"a", u"b", u"big", u"code", u"em", u"font", u"i", u"nobr", u"s", u"small", u"strike",
-                   u"strong", u"tt", u"u"});
-}
-bool IsRowPartTag(StringView T) { return TagIn(T, {u"tr", u"td", u"th", u"p"}); }
-bool IsTableTag(StringView T) { return TagIn(T, {u"table", u"tr", u"td", u"th"}); }
-bool IsTableContainerTag(StringView T) { return TagIn(T, {u"table", u"thead", u"tbody"}); }
-bool IsCellContentTag(StringView T) { return TagIn(T, {u"p", u"span", u"ul", u"div"}); }
-bool IsBlockClosingP(StringView T) {
-  return TagIn(T, {u"address", u"article", u"aside", u"blockquote", u"center", u"details", u"dir", u"div", u"dl",
-                   u"fieldset", u"figcaption", u"figure", u"footer", u"header", u"hgroup", u"menu", u"nav", u"ol",
-                   u"p", u"pre", u"section", u"summary", u"ul", u"h1", u"h2", u"h3", u"h4", u"h5", u"h6"});
-}
+bool TagHas(StringView T, uint32_t Bits) noexcept { return (TagInfo(T).Bits & Bits) != 0; }
+
+bool IsVoidTag(StringView T) { return TagHas(T, tbVoid); }
+bool IsFormattingTag(StringView T) { return TagHas(T, tbFormatting); }
+bool IsRowPartTag(StringView T) { return TagHas(T, tbRowPart); }
+bool IsTableTag(StringView T) { return TagHas(T, tbTable); }
+bool IsTableContainerTag(StringView T) { return TagHas(T, tbTableContainer); }
+bool IsCellContentTag(StringView T) { return TagHas(T, tbCellContent); }
 
 bool IsBlank(StringView s) {
   for (Char c : s)
@@ -81,47 +217,48 @@ class TOpenFrame {
 };
 
 // The searches of the implied closes: through the index when it answers, else up the tree.
-THtNode* AncestorWithTag(const THtNode& Node, std::initializer_list<StringView> Tags, THtNode* Stop,
-                         bool CrossTables) {
-  THtNode* result = nullptr;
-  if (tOpenElements && tOpenElements->Answers(&Node, Stop) &&
-      tOpenElements->AncestorWithTag(Tags, CrossTables, result))
-    return result;
-  return Node.AncestorWithTag(Tags, Stop, CrossTables);
+// The names of the index's kinds, for the searches up the tree.
+constexpr StringView kKindNames[] = {u"a",    u"p",    u"tr",   u"td",    u"th",    u"ul",    u"ol",    u"dl",   u"dd",
+                                     u"div",  u"head", u"body", u"html",  u"table", u"thead", u"tbody", u"tfoot"};
+static_assert(std::size(kKindNames) == THtmlOpenElements::kKinds && okTfoot + 1 == THtmlOpenElements::kKinds);
+
+unsigned KindMask(std::initializer_list<TOpenKind> Kinds) {
+  unsigned mask = 0;
+  for (const TOpenKind k : Kinds) mask |= 1u << k;
+  return mask;
 }
 
-THtNode* ChildBelowTag(const THtNode& Node, std::initializer_list<StringView> Tags, THtNode* Stop) {
-  THtNode* result = nullptr;
-  if (tOpenElements && tOpenElements->Answers(&Node, Stop) && tOpenElements->ChildBelowTag(Tags, result))
-    return result;
-  return Node.ChildBelowTag(Tags, Stop);
+// Calls Walk with the names of Kinds (at most four), as the node's own searches take them.
+template <class F>
+THtNode* WithKindNames(std::initializer_list<TOpenKind> Kinds, F&& Walk) {
+  StringView n[4];
+  size_t count = 0;
+  for (const TOpenKind k : Kinds) n[count++] = kKindNames[k];
+  switch (count) {
+    case 1: return Walk({n[0]});
+    case 2: return Walk({n[0], n[1]});
+    case 3: return Walk({n[0], n[1], n[2]});
+    default: return Walk({n[0], n[1], n[2], n[3]});
+  }
+}
+
+// The searches of the implied closes: through the index when it answers, else up the tree.
+THtNode* AncestorWithTag(const THtNode& Node, std::initializer_list<TOpenKind> Kinds, THtNode* Stop,
+                         bool CrossTables) {
+  if (tOpenElements && tOpenElements->Answers(&Node, Stop))
+    return tOpenElements->AncestorWithTag(KindMask(Kinds), CrossTables);
+  return WithKindNames(Kinds, [&](std::initializer_list<StringView> Tags) {
+    return Node.AncestorWithTag(Tags, Stop, CrossTables);
+  });
+}
+
+THtNode* ChildBelowTag(const THtNode& Node, std::initializer_list<TOpenKind> Kinds, THtNode* Stop) {
+  if (tOpenElements && tOpenElements->Answers(&Node, Stop)) return tOpenElements->ChildBelowTag(KindMask(Kinds));
+  return WithKindNames(Kinds, [&](std::initializer_list<StringView> Tags) { return Node.ChildBelowTag(Tags, Stop); });
 }
 
 // The tags the index keeps, in the order of its arrays; -1 for every other tag.
-int OpenKindOf(StringView T) {
-  switch (T.size()) {
-    case 1:
-      return T[0] == u'a' ? 0 : T[0] == u'p' ? 1 : -1;
-    case 2:
-      for (int k = 0; const char16_t* t : {u"tr", u"td", u"th", u"ul", u"ol", u"dl", u"dd"}) {
-        if (T == t) return 2 + k;
-        ++k;
-      }
-      return -1;
-    case 3:
-      return T == u"div" ? 9 : -1;
-    case 4:
-      return T == u"head" ? 10 : T == u"body" ? 11 : T == u"html" ? 12 : -1;
-    case 5:
-      for (int k = 0; const char16_t* t : {u"table", u"thead", u"tbody", u"tfoot"}) {
-        if (T == t) return 13 + k;
-        ++k;
-      }
-      return -1;
-    default:
-      return -1;
-  }
-}
+int OpenKindOf(StringView T) { return TagInfo(T).Kind; }
 
 Integer OpenBucket(Integer Hash) { return static_cast<Integer>(static_cast<Cardinal>(Hash) & 255u); }
 
@@ -286,9 +423,9 @@ TStep PlaceTextOrElement(THtmlNode& Node, THtmlParser& HP, TLastCell& LastCell) 
       THtNode* R = nullptr;
       if (!(container && T == u"p")) {
         if (T == u"td") {
-          R = ChildBelowTag(Node, {u"tr"}, HP.Root);
+          R = ChildBelowTag(Node, {okTr}, HP.Root);
         } else if (T == u"tr" && own == u"tr") {
-          R = AncestorWithTag(Node, {u"tr"}, HP.Root, true);
+          R = AncestorWithTag(Node, {okTr}, HP.Root, true);
         } else if (own == u"tr" && IsCellContentTag(T)) {
           // Content found between cells goes into the preceding cell.
           THtNode* cell = LastCell.Find(Node);
@@ -437,58 +574,47 @@ bool THtmlOpenElements::Answers(const THtNode* Node, const THtNode* Stop) const 
          FFrames[static_cast<size_t>(FStopFrame)].Node == Stop;
 }
 
-bool THtmlOpenElements::AncestorWithTag(std::initializer_list<StringView> Tags, bool CrossTables,
-                                        THtNode*& Result) const {
+Integer THtmlOpenElements::NearestOf(unsigned Kinds) const noexcept {
   const TFrame& top = FFrames.back();
-  unsigned wanted = 0;
   Integer match = -1;
-  for (StringView t : Tags) {
-    const int kind = OpenKindOf(t);
-    if (kind < 0) return false;
-    wanted |= 1u << kind;
-    match = std::max(match, top.Nearest[kind]);
-  }
+  for (int kind = 0; kind < kKinds; ++kind)
+    if (Kinds & (1u << kind)) match = std::max(match, top.Nearest[kind]);
+  return match;
+}
+
+THtNode* THtmlOpenElements::AncestorWithTag(unsigned Kinds, bool CrossTables) const noexcept {
+  const TFrame& top = FFrames.back();
+  Integer match = NearestOf(Kinds);
   // The stop node is not examined: a match at or below it is none.
   if (match <= FStopFrame) match = -1;
   if (!CrossTables)
-    for (StringView t : {u"td", u"th", u"tr", u"table", u"tbody", u"thead"}) {
-      const int kind = OpenKindOf(t);
-      if (!(wanted & (1u << kind)) && top.Nearest[kind] > FStopFrame && top.Nearest[kind] > match) {
-        Result = nullptr;  // the search leaves the table first
-        return true;
-      }
-    }
-  Result = match >= 0 ? FFrames[static_cast<size_t>(match)].Node : nullptr;
-  return true;
+    for (const int kind : {okTd, okTh, okTr, okTable, okTbody, okThead})
+      if (!(Kinds & (1u << kind)) && top.Nearest[kind] > FStopFrame && top.Nearest[kind] > match)
+        return nullptr;  // the search leaves the table first
+  return match >= 0 ? FFrames[static_cast<size_t>(match)].Node : nullptr;
 }
 
-bool THtmlOpenElements::ChildBelowTag(std::initializer_list<StringView> Tags, THtNode*& Result) const {
-  const TFrame& top = FFrames.back();
-  Integer match = -1;
-  for (StringView t : Tags) {
-    const int kind = OpenKindOf(t);
-    if (kind < 0) return false;
-    match = std::max(match, top.Nearest[kind]);
-  }
+THtNode* THtmlOpenElements::ChildBelowTag(unsigned Kinds) const noexcept {
+  const Integer match = NearestOf(Kinds);
   const Integer last = static_cast<Integer>(FFrames.size()) - 1;
   // None when nothing matches above the stop node, and none when the innermost element matches itself.
-  Result = match > FStopFrame && match < last ? FFrames[static_cast<size_t>(match) + 1].Node : nullptr;
-  return true;
+  return match > FStopFrame && match < last ? FFrames[static_cast<size_t>(match) + 1].Node : nullptr;
 }
 
 bool THtmlOpenElements::MayBeClosedByEndTag(const String& End) const {
   // The end-tag search examines the stop node too, and gives up at the first element of the tags below (before
   // looking at its name). An end table tag jumps over rows and bodies; for it only the stop node bounds the search.
   Integer limit = FStopFrame - 1;
-  if (End != u"table") {
+  const TTagInfo& end = TagInfo(End);
+  if (end.Kind != okTable) {
     const TFrame& top = FFrames.back();
-    auto bound = [&](StringView Tag) { limit = std::max(limit, top.Nearest[OpenKindOf(Tag)]); };
-    bound(u"body");
-    bound(u"html");
-    if (IsRowPartTag(End)) bound(u"table");
-    if (!IsTableTag(End))
-      for (StringView t : {u"table", u"tr", u"td", u"th"}) bound(t);
-    if (End == u"span") bound(u"div");
+    auto bound = [&](int Kind) { limit = std::max(limit, top.Nearest[Kind]); };
+    bound(okBody);
+    bound(okHtml);
+    if (end.Bits & tbRowPart) bound(okTable);
+    if (!(end.Bits & tbTable))
+      for (const int kind : {okTable, okTr, okTd, okTh}) bound(kind);
+    if (End == u"span") bound(okDiv);
   }
   for (Integer i = FBucketTop[OpenBucket(LowerNameHash(End))]; i > limit;
        i = FFrames[static_cast<size_t>(i)].PreviousSameBucket)
@@ -535,33 +661,43 @@ THtNode* HtmlInternalParse(THtmlNode& Node, THtmlParser& HP) {
 }
 
 THtNode* HtmlFindAutoCloseParent(THtmlNode& Node, const String& Tag, THtNode* Stop) {
-  const String& own = Node.Tag();
+  const TTagInfo& tag = TagInfo(Tag);
+  const TTagInfo& own = TagInfo(Node.Tag());
   // A "desc" in a row is a cell of a grouped column, hidden: it stays in the row, so that a grouped table written
   // out and read again keeps its rows.
-  if (own == u"tr" &&
-      !TagIn(Tag, {u"tr", u"tbody", u"thead", u"tfoot", u"caption", u"td", u"th", u"font", u"desc"}))
-    return AncestorWithTag(Node, {u"table"}, Stop, true);
-  if (Tag == u"thead" || Tag == u"tbody") return ChildBelowTag(Node, {u"table"}, Stop);
-  if (Tag == u"tr") {
-    if (THtNode* r = ChildBelowTag(Node, {u"thead", u"tbody", u"tfoot", u"table"}, Stop)) return r;
-    if (TagIn(own, {u"thead", u"tbody", u"tfoot", u"table"})) return nullptr;
-    return AncestorWithTag(Node, {u"tr"}, Stop, true);
+  if (own.Kind == okTr && !(tag.Bits & tbInRow)) return AncestorWithTag(Node, {okTable}, Stop, true);
+  switch (tag.Kind) {
+    case okThead:
+    case okTbody:
+      return ChildBelowTag(Node, {okTable}, Stop);
+    case okTr:
+      if (THtNode* r = ChildBelowTag(Node, {okThead, okTbody, okTfoot, okTable}, Stop)) return r;
+      if (own.Bits & tbRowGroup) return nullptr;
+      return AncestorWithTag(Node, {okTr}, Stop, true);
+    case okTd:
+    case okTh:
+      return ChildBelowTag(Node, {okTr}, Stop);
+    case okTable:
+      return own.Kind == okTable ? AncestorWithTag(Node, {okTable}, Stop, true) : nullptr;
+    default:
+      break;
   }
-  if (Tag == u"td" || Tag == u"th") return ChildBelowTag(Node, {u"tr"}, Stop);
-  if (Tag == u"table") return own == u"table" ? AncestorWithTag(Node, {u"table"}, Stop, true) : nullptr;
   if (!Tag.empty() && Tag[0] == u't') return nullptr;
-  if (Tag == u"li") return ChildBelowTag(Node, {u"ul", u"ol"}, Stop);
-  if (Tag == u"dt") return ChildBelowTag(Node, {u"dl"}, Stop);
-  if (Tag == u"dd") {
-    if (THtNode* r = ChildBelowTag(Node, {u"dl"}, Stop)) return r;
-    return AncestorWithTag(Node, {u"dd"}, Stop, false);
+  switch (tag.Kind) {
+    case okDd:
+      if (THtNode* r = ChildBelowTag(Node, {okDl}, Stop)) return r;
+      return AncestorWithTag(Node, {okDd}, Stop, false);
+    case okBody:
+      return AncestorWithTag(Node, {okHead}, Stop, false);
+    case okA:
+      return AncestorWithTag(Node, {okA}, Stop, false);
+    default:
+      break;
   }
-  if (Tag == u"body") return AncestorWithTag(Node, {u"head"}, Stop, false);
-  if (Tag == u"a") return AncestorWithTag(Node, {u"a"}, Stop, false);
-  if (own == u"head" && !TagIn(Tag, {u"base", u"basefont", u"bgsound", u"link", u"meta", u"script", u"style",
-                                     u"title", u"noscript"}))
-    return AncestorWithTag(Node, {u"head"}, Stop, false);
-  if (IsBlockClosingP(Tag)) return AncestorWithTag(Node, {u"p"}, Stop, false);
+  if (Tag == u"li") return ChildBelowTag(Node, {okUl, okOl}, Stop);
+  if (Tag == u"dt") return ChildBelowTag(Node, {okDl}, Stop);
+  if (own.Kind == okHead && !(tag.Bits & tbInHead)) return AncestorWithTag(Node, {okHead}, Stop, false);
+  if (tag.Bits & tbClosesP) return AncestorWithTag(Node, {okP}, Stop, false);
   return nullptr;
 }
 

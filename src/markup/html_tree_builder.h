@@ -36,16 +36,20 @@ class THtmlOpenElements {
   void Pop() noexcept;
   // True when the index answers searches from Node that stop at Stop.
   bool Answers(const THtNode* Node, const THtNode* Stop) const noexcept;
-  // THtNode::AncestorWithTag and ChildBelowTag from the innermost element, up to the stop node; False (Result
-  // untouched) when a tag is not one the index keeps.
-  bool AncestorWithTag(std::initializer_list<StringView> Tags, bool CrossTables, THtNode*& Result) const;
-  bool ChildBelowTag(std::initializer_list<StringView> Tags, THtNode*& Result) const;
+  // THtNode::AncestorWithTag and ChildBelowTag from the innermost element, up to the stop node, for the tags
+  // whose kinds (bit k for kind k, in the order of the index's arrays) are set in Kinds.
+  THtNode* AncestorWithTag(unsigned Kinds, bool CrossTables) const noexcept;
+  THtNode* ChildBelowTag(unsigned Kinds) const noexcept;
   // False when the end tag End certainly closes nothing: no open element of that name lies between the innermost
   // element and the nearer of the stop node and the element at which the builder's end-tag search gives up.
   bool MayBeClosedByEndTag(const String& End) const;
 
- private:
+  // The tags the index keeps: a p tr td th ul ol dl dd div head body html table thead tbody tfoot.
   static constexpr int kKinds = 17;
+
+ private:
+  // The nearest frame, at or below the innermost, of any of Kinds; -1 none.
+  Integer NearestOf(unsigned Kinds) const noexcept;
   static constexpr int kBuckets = 256;
   struct TFrame {
     THtNode* Node;

@@ -1,5 +1,7 @@
 #include "platform/rtl/strings.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "platform/rtl/exceptions.h"
@@ -59,6 +61,29 @@ TEST(Numbers, RoundingModes) {
   EXPECT_EQ(MulDiv(5, 3, 2), 8);    // 7.5 away from zero
   EXPECT_EQ(MulDiv(-5, 3, 2), -8);
   EXPECT_EQ(MulDiv(1, 1, 0), -1);
+}
+
+// The vector scan must answer as a plain loop does wherever the unit sits against its eight-unit steps, and must not
+// take a unit that shares only one byte with the one looked for.
+TEST(Strings, FindUnitAnswersAsALoopAtEveryPlace) {
+  for (size_t size = 0; size <= 40; ++size) {
+    for (size_t at = 0; at <= size; ++at) {
+      String text(size, u'x');
+      for (size_t i = 0; i < size; i += 3) text[i] = i % 2 ? Char(0x3C00) : Char(0x013C);  // '<' in one byte only
+      if (at < size) text[at] = u'<';
+      const Char* begin = text.data();
+      const Char* end = begin + size;
+      const Char* expected = std::find(begin, end, u'<');
+      ASSERT_EQ(FindUnit(begin, end, u'<'), expected) << size << " " << at;
+      ASSERT_EQ(FindEitherUnit(begin, end, u'<', u'&'), expected) << size << " " << at;
+      if (at < size) {
+        text[at] = u'&';
+        ASSERT_EQ(FindEitherUnit(begin, end, u'<', u'&'), begin + at) << size << " " << at;
+        text[at] = 0;
+        ASSERT_EQ(FindEitherUnit(begin, end, u'&', Char(0)), begin + at) << size << " " << at;
+      }
+    }
+  }
 }
 
 }  // namespace

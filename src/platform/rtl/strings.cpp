@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <charconv>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/unicode.h"
 
@@ -175,5 +179,46 @@ Integer StrToInt(StringView s) {
 }
 
 String AsciiToString(std::string_view s) { return String(s.begin(), s.end()); }
+
+namespace {
+
+// The first unit in [p, end) that Match accepts; Vector answers the same for eight units at once (a bit mask of
+// the units' bytes, as _mm_movemask_epi8 gives it).
+template <class TMatch, class TVector>
+const Char* FindFirst(const Char* p, const Char* end, TMatch Match, [[maybe_unused]] TVector Vector) noexcept {
+#if defined(__SSE2__)
+  for (; end - p >= 8; p += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if (const int mask = Vector(v)) return p + __builtin_ctz(static_cast<unsigned>(mask)) / 2;
+  }
+#endif
+  for (; p < end; ++p)
+    if (Match(*p)) return p;
+  return end;
+}
+
+}  // namespace
+
+const Char* FindUnit(const Char* p, const Char* end, Char c) noexcept {
+#if defined(__SSE2__)
+  const __m128i cv = _mm_set1_epi16(static_cast<short>(c));
+  auto vector = [cv](__m128i v) { return _mm_movemask_epi8(_mm_cmpeq_epi16(v, cv)); };
+#else
+  auto vector = nullptr;
+#endif
+  return FindFirst(p, end, [c](Char u) { return u == c; }, vector);
+}
+
+const Char* FindEitherUnit(const Char* p, const Char* end, Char a, Char b) noexcept {
+#if defined(__SSE2__)
+  const __m128i av = _mm_set1_epi16(static_cast<short>(a)), bv = _mm_set1_epi16(static_cast<short>(b));
+  auto vector = [av, bv](__m128i v) {
+    return _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, av), _mm_cmpeq_epi16(v, bv)));
+  };
+#else
+  auto vector = nullptr;
+#endif
+  return FindFirst(p, end, [a, b](Char u) { return u == a || u == b; }, vector);
+}
 
 }  // namespace ht

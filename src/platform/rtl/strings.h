@@ -44,6 +44,11 @@ bool TryStrToInt(StringView s, Integer& value);
 bool TryStrToIntStrict(StringView s, Integer& value);
 Integer StrToInt(StringView s);  // raises EConvertError "'<s>' is not a valid integer value"
 
+// The first unit equal to c in [p, end), or end; eight units a step where the processor has vector registers.
+const Char* FindUnit(const Char* p, const Char* end, Char c) noexcept;
+// The first unit equal to a or to b in [p, end), or end.
+const Char* FindEitherUnit(const Char* p, const Char* end, Char a, Char b) noexcept;
+
 // ASCII-only conversions for literals and identifiers.
 String AsciiToString(std::string_view s);
 

@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ht {
 
 namespace {
@@ -96,11 +100,25 @@ String Utf8ToUtf16(std::string_view utf8) {
   const size_t size = utf8.size();
   size_t i = 0;
   while (i < size) {
-    // Room for eight units (or one surrogate pair) before every step.
-    if (kChunk - n < 8) {
+    // Room for sixteen units (or one surrogate pair) before every step.
+    if (kChunk - n < 16) {
       out.append(chunk, n);
       n = 0;
     }
+#if defined(__SSE2__)
+    // Sixteen ASCII bytes widened in two steps.
+    if (size - i >= 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+      if (_mm_movemask_epi8(v) == 0) {
+        const __m128i zero = _mm_setzero_si128();
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(chunk + n), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(chunk + n + 8), _mm_unpackhi_epi8(v, zero));
+        n += 16;
+        i += 16;
+        continue;
+      }
+    }
+#endif
     if (size - i >= 8) {
       std::uint64_t word;
       std::memcpy(&word, b + i, 8);
