@@ -159,7 +159,11 @@ void* Allocate(size_t Size) {
   cache.BytesInUse += static_cast<int64_t>((cls + 1) * kStep);
   ++cache.HandedOut;
   if (TFreeBlock* b = cache.Free[cls]) {
-    cache.Free[cls] = b->Next;
+    // Freed blocks lie wherever their objects were: the next one of the list is asked for now, so that the next
+    // request of this size does not wait for memory to read its link.
+    TFreeBlock* next = b->Next;
+    cache.Free[cls] = next;
+    if (next) __builtin_prefetch(next, 1);
     return b;
   }
   return cache.Refill(cls);
