@@ -7,6 +7,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "html_builder_test_node.h"
 #include "markup/attributes.h"
@@ -109,6 +110,86 @@ const RepairCase kRepairs[] = {
 
 TEST(HtmlTreeBuilder, RepairsBrokenMarkup) {
   for (const RepairCase& c : kRepairs) EXPECT_EQ(U8(ParsedInner(c.Input)), U8(c.Expected)) << U8(c.Input);
+}
+
+// Which lists a tag is in (void, closing a paragraph, allowed in the head, allowed in a row, content between cells,
+// formatting) decides where it lands. Every tag the builder knows, and names that miss one by a character or an
+// accent or run past the longest known name, each in a context that tells the lists apart. In each template "%"
+// stands for the tag; a tag not named in a group lands as the case's Others say.
+TEST(HtmlTreeBuilder, EachKnownTagLandsWhereItsListsSay) {
+  const String kNames =
+      u"a address article aside b base basefont bgsound big blockquote br caption center code col dd desc details "
+      u"dir div dl dt em fieldset figcaption figure font footer frame h1 h2 h3 h4 h5 h6 header hgroup hr i img input "
+      u"li link menu meta nav nobr noscript ol p pre s script section small span strike strong style summary table "
+      u"tbody td tfoot th thead title tr tt u ul wbr "
+      u"h h7 x dv brx hrx bold spam desk fonts blockquotes blockquotexx figcaptionxyz p\u00e9 t\u00e4 tbod tfoo trx "
+      u"tablexyzabcd";
+  struct Group {
+    const char16_t* Expected;
+    const char16_t* Names;
+  };
+  struct Case {
+    const char16_t* Template;
+    const char16_t* Others;
+    std::vector<Group> Groups;
+  };
+  const char16_t* const kVoid = u"br col frame hr img input link meta wbr";
+  const char16_t* const kRaw = u"script style";
+  const Case kCases[] = {
+      {u"<p>a<%>b",
+       u"<p>a<%>b</%></p>",
+       {{u"<p>a</p><%>b</%>",
+         u"address article aside blockquote center details dir div dl fieldset figcaption figure footer h1 h2 h3 h4 "
+         u"h5 h6 header hgroup menu nav ol pre section summary ul"},
+        {u"<p>a<%/>b</p>", kVoid},
+        {u"<p>a</p><p>b</p>", u"p"}}},
+      {u"<head><%>b",
+       u"<head></head><%>b</%>",
+       {{u"<head><%>b</%></head>",
+         u"a base basefont bgsound dd dt li noscript script style table tbody td tfoot th thead title tr tt "
+         u"t\u00e4 tbod tfoo trx tablexyzabcd"},
+        {u"<head><%/>b</head>", kVoid}}},
+      {u"<table><tr><td>a</td><%>b</%></tr></table>",
+       u"<table><tr><td>a</td></tr></table><%>b</%>",
+       {{u"<table><tr><td>a</td><%/>b</tr></table>", kVoid},
+        {u"<table><tr><td>a</td><%>b</%></tr></table>", u"caption desc font script style tfoot th"},
+        {u"<table><tr><td>a<%>b</%></td></tr></table>", u"div p span ul"},
+        {u"<table><tr><td>a</td></tr></table><table>b</table>", u"table"},
+        {u"<table><tr><td>a</td></tr><%>b</%></table>", u"tbody thead"},
+        {u"<table><tr><td>a</td><td>b</td></tr></table>", u"td"},
+        {u"<table><tr><td>a</td></tr><tr>b</tr></table>", u"tr"}}},
+      {u"<div><%>x</div>y",
+       u"<div><%>x</%></div>y",
+       {{u"<div><%>x</%></div><%>y</%>", u"a b big code em font i nobr s small strike strong tt u"},
+        {u"<div><%/>x</div>y", kVoid},
+        {u"<div><div>x</div>y</div>", u"div"},
+        {u"<div><%>x</div>y</%></div>", kRaw},
+        {u"<div><%>xy</%></div>", u"table td th tr"}}},
+  };
+  auto words = [](StringView list) {
+    std::vector<String> out;
+    for (size_t at = 0; at < list.size();) {
+      size_t end = list.find(u' ', at);
+      if (end == StringView::npos) end = list.size();
+      if (end > at) out.emplace_back(list.substr(at, end - at));
+      at = end + 1;
+    }
+    return out;
+  };
+  auto fill = [](StringView pattern, const String& name) {
+    String out;
+    for (Char c : pattern) out += c == u'%' ? name : String(1, c);
+    return out;
+  };
+  for (const Case& c : kCases) {
+    for (const String& name : words(kNames)) {
+      StringView expected = c.Others;
+      for (const Group& g : c.Groups)
+        for (const String& member : words(g.Names))
+          if (member == name) expected = g.Expected;
+      EXPECT_EQ(U8(ParsedInner(fill(c.Template, name))), U8(fill(expected, name))) << U8(fill(c.Template, name));
+    }
+  }
 }
 
 // In a row, content between cells goes into the cell before it; before the first cell it stays in the row. The
