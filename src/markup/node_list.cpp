@@ -420,6 +420,8 @@ void THtNodeList::Clear() {
       AsNode(item)->FListed = false;
       delete static_cast<TObject*>(item);
     }
+    // Every slot is empty now: the base need not look at them again.
+    TList::SetCount(0);
   }
   // The base empties the array and brings the list back to its slot: the side block must be gone by then.
   DropSide();

@@ -79,6 +79,9 @@ void TList::SetCount(Integer NewCount) {
     std::memset(FList + FCount, 0, static_cast<size_t>(NewCount - FCount) * sizeof(void*));
     FCount = NewCount;
   } else {
+    // Empty slots at the end go without a Delete each: there is nothing to move and nothing to announce (an owning
+    // list empties every slot before it frees the item, so clearing it is this loop).
+    while (FCount > NewCount && !FList[FCount - 1]) --FCount;
     for (Integer I = FCount - 1; I >= NewCount; --I) Delete(I);
   }
 }
