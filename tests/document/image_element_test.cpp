@@ -13,6 +13,7 @@
 #include "canvas/images.h"
 #include "canvas/test_canvas.h"
 #include "document/image_element.h"
+#include "answering_document_helpers.h"
 #include "document_test_helpers.h"
 #include "image_test_helpers.h"
 #include "layout/paint_test_helpers.h"
@@ -25,42 +26,20 @@ namespace {
 using image_test::Png;
 using testing::Calls;
 
-const char16_t* const kCss = u"body { margin: 0 } img, iframe { border: 0 }";
-
-// A document on the test canvas whose pictures and frame texts come from the maps below (by URL as written).
-struct TPictureDocument {
+// The answering document, its pictures and frame texts from the maps below (by URL as written).
+struct TPictureDocument : image_test::TAnsweringDocument {
   std::map<String, THtBytes> Pictures;
   std::map<String, String> Pages;
-  std::map<String, int> Fetches;
-  TObject Target;
-  std::unique_ptr<testing::TPaintedDocument> P;
 
-  void Load(const String& Html, const std::function<void(THtDocument*)>& Setup = nullptr) {
-    P = std::make_unique<testing::TPaintedDocument>(u"", kCss);
-    THtDocument* doc = P->Doc.get();
-    doc->CurrentFile = u"/pages/top.html";
-    doc->OnGetImage = [this](THtDocument*, const String& Url, TElement*) {
+  TPictureDocument() {
+    Picture = [this](const String& Url) {
       auto it = Pictures.find(Url);
       return it == Pictures.end() ? THtBytes() : it->second;
     };
-    doc->OnGetUrl = [this](THtDocument*, const String& Url, TElement*) {
-      ++Fetches[Url];
+    Page = [this](const String& Url) {
       auto it = Pages.find(Url);
       return it == Pages.end() ? String() : it->second;
     };
-    if (Setup) Setup(doc);
-    doc->SetInnerHTML(Html);
-    doc->RecalcIndexes();
-    doc->CalcSize(800, 600);
-    // Nested documents paint onto the target of the document's scene (and lay out their own frames then).
-    doc->Scene.Canvas = &Target;
-  }
-  THtDocument* Doc() { return P->Doc.get(); }
-  TImageElement* Img(const char16_t* Id) { return static_cast<TImageElement*>(P->Get(Id)); }
-  std::vector<std::string> Paint() { return P->Paint(); }
-  void Relayout() {
-    Doc()->RecalcStyles();
-    Doc()->Recalc();
   }
 };
 

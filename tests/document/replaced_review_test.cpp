@@ -21,6 +21,7 @@
 #include "canvas/test_canvas.h"
 #include "document/file_access.h"
 #include "document/image_element.h"
+#include "answering_document_helpers.h"
 #include "document_test_helpers.h"
 #include "image_test_helpers.h"
 #include "layout/element_style.h"
@@ -34,38 +35,9 @@ namespace {
 using image_test::Png;
 using testing::Calls;
 
-// A document on the test canvas whose pictures and frame texts the test answers (by URL as written).
-struct TReviewDocument {
-  std::function<THtBytes(const String&)> Picture = [](const String&) { return THtBytes(); };
-  std::function<String(const String&)> Page = [](const String&) { return String(); };
-  std::map<String, int> Fetches;
-  TObject Target;
-  std::unique_ptr<testing::TPaintedDocument> P;
-
-  void Load(const String& Html, const std::function<void(THtDocument*)>& Setup = nullptr) {
-    P = std::make_unique<testing::TPaintedDocument>(u"", u"body { margin: 0 } img, iframe { border: 0 }");
-    THtDocument* doc = P->Doc.get();
-    doc->CurrentFile = u"/pages/top.html";
-    doc->OnGetImage = [this](THtDocument*, const String& Url, TElement*) { return Picture(Url); };
-    doc->OnGetUrl = [this](THtDocument*, const String& Url, TElement*) {
-      ++Fetches[Url];
-      return Page(Url);
-    };
-    if (Setup) Setup(doc);
-    doc->SetInnerHTML(Html);
-    doc->RecalcIndexes();
-    doc->CalcSize(800, 600);
-    // Nested documents paint onto the target of the document's scene (and lay out their own frames then).
-    doc->Scene.Canvas = &Target;
-  }
-  THtDocument* Doc() { return P->Doc.get(); }
-  TImageElement* Img(const char16_t* Id) { return static_cast<TImageElement*>(P->Get(Id)); }
+// The answering document, with the frames and the body written back.
+struct TReviewDocument : image_test::TAnsweringDocument {
   TIFrameElement* Frame(const char16_t* Id) { return static_cast<TIFrameElement*>(P->Get(Id)); }
-  std::vector<std::string> Paint() { return P->Paint(); }
-  void Relayout() {
-    Doc()->RecalcStyles();
-    Doc()->Recalc();
-  }
   std::string Html() { return Utf16ToUtf8(Doc()->Body() ? Doc()->Body()->InnerHTML() : Doc()->InnerHTML()); }
 };
 
