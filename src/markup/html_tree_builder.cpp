@@ -257,9 +257,6 @@ THtNode* ChildBelowTag(const THtNode& Node, std::initializer_list<TOpenKind> Kin
   return WithKindNames(Kinds, [&](std::initializer_list<StringView> Tags) { return Node.ChildBelowTag(Tags, Stop); });
 }
 
-// The tags the index keeps, in the order of its arrays; -1 for every other tag.
-int OpenKindOf(StringView T) { return TagInfo(T).Kind; }
-
 Integer OpenBucket(Integer Hash) { return static_cast<Integer>(static_cast<Cardinal>(Hash) & 255u); }
 
 THtmlNode* AsHtml(THtNode* Node) { return Is<THtmlNode>(Node) ? static_cast<THtmlNode*>(Node) : nullptr; }
@@ -556,7 +553,7 @@ void THtmlOpenElements::Push(THtNode* Node, const THtNode* Root) {
   frame.Chained = index == FStopFrame ||
                   (FStopFrame >= 0 && index > 0 && FFrames[static_cast<size_t>(index) - 1].Chained &&
                    Node->Parent() == FFrames[static_cast<size_t>(index) - 1].Node);
-  if (const int kind = OpenKindOf(Node->Tag()); kind >= 0) frame.Nearest[kind] = index;
+  if (const int kind = TagInfo(Node->Tag()).Kind; kind != okNone) frame.Nearest[kind] = index;
   Integer& top = FBucketTop[OpenBucket(Node->TagHash())];
   frame.PreviousSameBucket = top;
   top = index;
