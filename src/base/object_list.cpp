@@ -10,7 +10,10 @@ HT_DEFINE_CLASS(THtObjectList)
 
 THtObjectList::THtObjectList(bool AOwnsObjects) : FOwnsObjects(AOwnsObjects) {}
 
-THtObjectList::~THtObjectList() { Clear(); }
+THtObjectList::~THtObjectList() {
+  // An empty list has nothing to free but its array, which the base gives back.
+  if (Count() != 0) Clear();
+}
 
 void THtObjectList::Notify(void* Ptr, TListNotification Action) {
   if (FOwnsObjects && Action == lnDeleted) delete static_cast<TObject*>(Ptr);

@@ -54,14 +54,18 @@ void* NewChunk() {
 }
 
 // One thread's blocks. Counters are kept here and summed into the globals in batches, so the common path touches no
-// shared memory.
+// shared memory. The state has no constructor or destructor of its own, so that reaching it is one access to the
+// thread's storage without a first-use check; the thread's first block registers the hand-over at its end (TCacheOwner).
 struct TCache {
-  TFreeBlock* Free[kClasses] = {};
-  char* Next = nullptr;  // the uncut rest of the current chunk
-  char* End = nullptr;
-  int64_t InUse = 0;
-  int64_t BytesInUse = 0;
-  uint64_t HandedOut = 0;
+  TFreeBlock* Free[kClasses];
+  char* Next;  // the uncut rest of the current chunk
+  char* End;
+  int64_t InUse;
+  int64_t BytesInUse;
+  uint64_t HandedOut;
+  // Set once the thread-end hand-over is registered; cleared again when it has run (Gone).
+  bool Live;
+  bool Gone;
 
   void Flush() noexcept {
     gInUse.fetch_add(InUse, std::memory_order_relaxed);
@@ -102,8 +106,6 @@ struct TCache {
     Next += size;
     return block;
   }
-
-  ~TCache();
 };
 
 // One list made of two. The two are walked side by side, so the cost is the length of the shorter one: a thread
@@ -126,50 +128,73 @@ TFreeBlock* Splice(TFreeBlock* a, TFreeBlock* b) noexcept {
   return b;
 }
 
-thread_local bool tCacheGone = false;
-thread_local TCache tCache;
+constinit thread_local TCache tCache{};
 
-TCache::~TCache() {
-  tCacheGone = true;
-  Flush();
+// Hands the thread's lists to the depot when the thread ends.
+struct TCacheOwner {
+  ~TCacheOwner() {
+    TCache& cache = tCache;
+    cache.Live = false;
+    cache.Gone = true;
+    cache.Flush();
+    TDepot& depot = Depot();
+    std::lock_guard<std::mutex> lock(depot.Lock);
+    for (size_t c = 0; c < kClasses; ++c) {
+      depot.Free[c] = Splice(cache.Free[c], depot.Free[c]);
+      cache.Free[c] = nullptr;
+      if (depot.Free[c]) gDepotClasses.fetch_or(ClassBit(c), std::memory_order_relaxed);
+    }
+    // The rest of the current chunk is not cut up: it is at most one chunk per ended thread.
+  }
+};
+thread_local TCacheOwner tCacheOwner;
+
+// The thread's cache, its hand-over registered; nullptr once the thread's statics are being destroyed.
+TCache* LiveCache() noexcept {
+  TCache& cache = tCache;
+  if (cache.Live) return &cache;
+  if (cache.Gone) return nullptr;
+  (void)&tCacheOwner;  // the first use registers its destructor
+  cache.Live = true;
+  return &cache;
+}
+
+// A block for a thread whose statics are being destroyed: from the system allocator, counted as a pool block.
+void* AllocateAfterThreadEnd(size_t cls) {
+  gInUse.fetch_add(1, std::memory_order_relaxed);
+  gBytesInUse.fetch_add(static_cast<int64_t>((cls + 1) * kStep), std::memory_order_relaxed);
+  gHandedOut.fetch_add(1, std::memory_order_relaxed);
+  return ::operator new((cls + 1) * kStep);
+}
+
+// A pool block freed after this thread's lists went to the depot goes there too. (A block that the system
+// allocator made after that point joins the depot as well: it is never given back, like the chunks.)
+void FreeAfterThreadEnd(TFreeBlock* b, size_t cls) noexcept {
+  gInUse.fetch_sub(1, std::memory_order_relaxed);
+  gBytesInUse.fetch_sub(static_cast<int64_t>((cls + 1) * kStep), std::memory_order_relaxed);
   TDepot& depot = Depot();
   std::lock_guard<std::mutex> lock(depot.Lock);
-  for (size_t c = 0; c < kClasses; ++c) {
-    depot.Free[c] = Splice(Free[c], depot.Free[c]);
-    Free[c] = nullptr;
-    if (depot.Free[c]) gDepotClasses.fetch_or(ClassBit(c), std::memory_order_relaxed);
-  }
-  // The rest of the current chunk is not cut up: it is at most one chunk per ended thread.
+  b->Next = depot.Free[cls];
+  depot.Free[cls] = b;
+  gDepotClasses.fetch_or(ClassBit(cls), std::memory_order_relaxed);
 }
 
-}  // namespace
-
-void* Allocate(size_t Size) {
+[[gnu::noinline]] void* AllocateSlow(size_t Size) {
   if (Size > MaxSize) return ::operator new(Size);
   const size_t cls = ClassOf(Size);
-  if (tCacheGone) {
-    // Objects made while this thread's statics are destroyed: from the depot's chunks' system allocator.
-    gInUse.fetch_add(1, std::memory_order_relaxed);
-    gBytesInUse.fetch_add(static_cast<int64_t>((cls + 1) * kStep), std::memory_order_relaxed);
-    gHandedOut.fetch_add(1, std::memory_order_relaxed);
-    return ::operator new((cls + 1) * kStep);
-  }
-  TCache& cache = tCache;
-  ++cache.InUse;
-  cache.BytesInUse += static_cast<int64_t>((cls + 1) * kStep);
-  ++cache.HandedOut;
-  if (TFreeBlock* b = cache.Free[cls]) {
-    // Freed blocks lie wherever their objects were: the next one of the list is asked for now, so that the next
-    // request of this size does not wait for memory to read its link.
-    TFreeBlock* next = b->Next;
-    cache.Free[cls] = next;
-    if (next) __builtin_prefetch(next, 1);
+  TCache* cache = LiveCache();
+  if (!cache) return AllocateAfterThreadEnd(cls);
+  ++cache->InUse;
+  cache->BytesInUse += static_cast<int64_t>((cls + 1) * kStep);
+  ++cache->HandedOut;
+  if (TFreeBlock* b = cache->Free[cls]) {
+    cache->Free[cls] = b->Next;
     return b;
   }
-  return cache.Refill(cls);
+  return cache->Refill(cls);
 }
 
-void Free(void* Block, size_t Size) noexcept {
+[[gnu::noinline]] void FreeSlow(void* Block, size_t Size) noexcept {
   if (!Block) return;
   if (Size > MaxSize) {
     ::operator delete(Block);
@@ -177,37 +202,63 @@ void Free(void* Block, size_t Size) noexcept {
   }
   const size_t cls = ClassOf(Size);
   auto* b = static_cast<TFreeBlock*>(Block);
-  if (tCacheGone) {
-    // A pool block freed after this thread's lists went to the depot goes there too. (A block that the system
-    // allocator made after that point joins the depot as well: it is never given back, like the chunks.)
-    gInUse.fetch_sub(1, std::memory_order_relaxed);
-    gBytesInUse.fetch_sub(static_cast<int64_t>((cls + 1) * kStep), std::memory_order_relaxed);
-    TDepot& depot = Depot();
-    std::lock_guard<std::mutex> lock(depot.Lock);
-    b->Next = depot.Free[cls];
-    depot.Free[cls] = b;
-    gDepotClasses.fetch_or(ClassBit(cls), std::memory_order_relaxed);
+  TCache* cache = LiveCache();
+  if (!cache) return FreeAfterThreadEnd(b, cls);
+  --cache->InUse;
+  cache->BytesInUse -= static_cast<int64_t>((cls + 1) * kStep);
+  b->Next = cache->Free[cls];
+  cache->Free[cls] = b;
+}
+
+}  // namespace
+
+// The common paths touch only the thread's own state: a size of the pool, a registered thread, a list that has a
+// block (allocating) or a block at all (freeing). Everything else is the slow path's.
+void* Allocate(size_t Size) {
+  TCache& cache = tCache;
+  if (Size - 1 < MaxSize && cache.Live) {
+    const size_t cls = (Size - 1) / kStep;
+    if (TFreeBlock* b = cache.Free[cls]) {
+      // Freed blocks lie wherever their objects were: the next one of the list is asked for now, so that the next
+      // request of this size does not wait for memory to read its link.
+      TFreeBlock* next = b->Next;
+      cache.Free[cls] = next;
+      if (next) __builtin_prefetch(next, 1);
+      ++cache.InUse;
+      cache.BytesInUse += static_cast<int64_t>((cls + 1) * kStep);
+      ++cache.HandedOut;
+      return b;
+    }
+  }
+  return AllocateSlow(Size);
+}
+
+void Free(void* Block, size_t Size) noexcept {
+  TCache& cache = tCache;
+  if (Block && Size - 1 < MaxSize && cache.Live) {
+    const size_t cls = (Size - 1) / kStep;
+    auto* b = static_cast<TFreeBlock*>(Block);
+    --cache.InUse;
+    cache.BytesInUse -= static_cast<int64_t>((cls + 1) * kStep);
+    b->Next = cache.Free[cls];
+    cache.Free[cls] = b;
     return;
   }
-  TCache& cache = tCache;
-  --cache.InUse;
-  cache.BytesInUse -= static_cast<int64_t>((cls + 1) * kStep);
-  b->Next = cache.Free[cls];
-  cache.Free[cls] = b;
+  FreeSlow(Block, Size);
 }
 
 int64_t BlocksInUse() noexcept {
-  if (!tCacheGone) tCache.Flush();
+  if (!tCache.Gone) tCache.Flush();
   return gInUse.load(std::memory_order_relaxed);
 }
 
 int64_t BytesInUse() noexcept {
-  if (!tCacheGone) tCache.Flush();
+  if (!tCache.Gone) tCache.Flush();
   return gBytesInUse.load(std::memory_order_relaxed);
 }
 
 uint64_t BlocksHandedOut() noexcept {
-  if (!tCacheGone) tCache.Flush();
+  if (!tCache.Gone) tCache.Flush();
   return gHandedOut.load(std::memory_order_relaxed);
 }
 

@@ -420,8 +420,11 @@ void THtNodeList::Clear() {
       AsNode(item)->FListed = false;
       delete static_cast<TObject*>(item);
     }
-    // Every slot is empty now: the base need not look at them again.
-    TList::SetCount(0);
+    // Every slot is empty now: the array goes without the base walking the slots again. The side block must be
+    // gone before the list comes back to its slot.
+    DropSide();
+    ReleaseEmptied();
+    return;
   }
   // The base empties the array and brings the list back to its slot: the side block must be gone by then.
   DropSide();

@@ -143,5 +143,31 @@ TEST(SmallBlocksThreads, EndedThreadsLeaveEveryFreedBlock) {
   EXPECT_EQ(SmallBlocks::ChunkBytes(), chunks);
 }
 
+// A thread that frees blocks without ever making one (a document built on another thread and freed here) leaves
+// them to the threads after it as well.
+TEST(SmallBlocksThreads, AThreadThatOnlyFreesLeavesItsBlocks) {
+  constexpr size_t kSize = 440;  // unused by the other tests
+  constexpr size_t kCount = 300;
+  std::vector<void*> blocks;
+  std::thread([&blocks] {
+    for (size_t i = 0; i < kCount; ++i) blocks.push_back(SmallBlocks::Allocate(kSize));
+  }).join();
+  std::thread([&blocks] {
+    for (void* b : blocks) SmallBlocks::Free(b, kSize);
+  }).join();
+  const uint64_t chunks = SmallBlocks::ChunkBytes();
+  std::set<void*> seen;
+  std::thread([&seen] {
+    std::vector<void*> again;
+    for (size_t i = 0; i < kCount; ++i) {
+      again.push_back(SmallBlocks::Allocate(kSize));
+      seen.insert(again.back());
+    }
+    for (void* b : again) SmallBlocks::Free(b, kSize);
+  }).join();
+  EXPECT_EQ(seen, std::set<void*>(blocks.begin(), blocks.end()));
+  EXPECT_EQ(SmallBlocks::ChunkBytes(), chunks);
+}
+
 }  // namespace
 }  // namespace ht

@@ -21,7 +21,14 @@ const char* const SListCountError = "List count out of bounds (%d)";
 
 TList::~TList() {
   // Descendants clear themselves in their own destructors; here only the array goes.
-  if (!ItemsInline()) std::free(FList);
+  if (FList && !ItemsInline()) std::free(FList);
+}
+
+void TList::ReleaseEmptied() noexcept {
+  if (FList && !ItemsInline()) std::free(FList);
+  FList = InlineBuffer();
+  FCount = 0;
+  FCapacity = 0;
 }
 
 void TList::UseInlineStorage(void** Buffer, Byte Slots) noexcept {

@@ -82,6 +82,9 @@ class TList : public TObject {
   // children): the list holds its items in Buffer (Slots entries, living as long as the list) whenever its
   // capacity fits there, and on the heap otherwise. Called once, on the empty list, from the constructor.
   void UseInlineStorage(void** Buffer, Byte Slots) noexcept;
+  // Forgets every item at once, without notifications, and gives the item array back: for a descendant that has
+  // already emptied every slot itself (an owning list that freed its items), where Clear would only walk them again.
+  void ReleaseEmptied() noexcept;
 
  private:
   // The slots inside the object, kept as their distance from the object's start (two bytes instead of a pointer:
