@@ -139,7 +139,8 @@ THtNodeList::~THtNodeList() {
   if (IsRefCounted() && !SideOrNull()->Self.expired())
     NodeTreeMisuse("a reference-counted node list was freed while referenced");
 #endif
-  // Our own Clear, while this is still a THtNodeList: it resets the nodes' listed marks before they are freed.
+  // Our own Clear, while this is still a THtNodeList: it resets the nodes' listed marks before they are freed, and
+  // gives the item array back to the pool it came from (the base's destructor would take it for a heap block).
   Clear();
   delete SideOrNull();
   FHasSide = false;
@@ -281,6 +282,14 @@ void THtNodeList::Grow() {
     SetCapacity(capacity < 1 ? 1 : capacity < 4 ? 4 : capacity * 2);
   else
     THtObjectList::Grow();
+}
+
+void** THtNodeList::NewItemArray(Integer Capacity) {
+  return TPoolAllocator<void*>().allocate(static_cast<size_t>(Capacity));
+}
+
+void THtNodeList::FreeItemArray(void** Items, Integer Capacity) noexcept {
+  TPoolAllocator<void*>().deallocate(Items, static_cast<size_t>(Capacity));
 }
 
 // Repairs the links around position Index: the item before it links to it, it links to the item after it.

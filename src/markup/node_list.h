@@ -206,6 +206,9 @@ class THtNodeList : public THtObjectList, public IHtNodeList, public TPooled {
   void Notify(void* Ptr, TListNotification Action) override;
   // Most elements hold one child, kept in the list object; a second one starts an array of four.
   void Grow() override;
+  // Arrays of up to 64 items come from the small-block pool, as the list itself does (Clear gives them back).
+  void** NewItemArray(Integer Capacity) override;
+  void FreeItemArray(void** Items, Integer Capacity) noexcept override;
 
  private:
   void LinkAt(Integer Index);

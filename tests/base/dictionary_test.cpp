@@ -305,7 +305,9 @@ TEST(Dictionary, PointerTables) {
   EXPECT_LT(U8.IndexOfKey("alph"), 0);
 
   THtIdPointerDictionary Ids(0);
-  EXPECT_EQ(Ids.SetValue(5, &Recs[0]), Ids.SetValue(5, &Recs[1]));  // replaces in place
+  // Two statements: the order in which a call's arguments are evaluated is the compiler's choice.
+  const auto first = Ids.SetValue(5, &Recs[0]);
+  EXPECT_EQ(Ids.SetValue(5, &Recs[1]), first);  // replaces in place
   EXPECT_EQ(Ids.ValueOf(5), &Recs[1]);
   EXPECT_EQ(Ids.Extract(5), &Recs[1]);
   EXPECT_EQ(Ids.Count(), 0);

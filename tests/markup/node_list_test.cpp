@@ -2,6 +2,7 @@
 
 #include "markup/node.h"
 #include "markup/node_list.h"
+#include "base/small_blocks.h"
 #include "platform/rtl/exceptions.h"
 
 namespace ht {
@@ -122,6 +123,38 @@ TEST(NodeList, RemoveOnAChildListFreesTheChildren) {
   Child(&root, u"b");
   root.Nodes()->Remove();
   EXPECT_EQ(root.Count(), 0);
+}
+
+// A list's item array moves between the list's own slot, arrays of the small-block pool and, past 64 items, the
+// heap, growing and shrinking; every array goes back where it came from (a sanitizer build checks the pairing, a
+// plain build the pool's count), owning, viewing and counted lists alike.
+TEST(NodeList, ItemArraysGoBackWhereTheyCameFromAtEverySize) {
+  const int64_t before = SmallBlocks::BlocksInUse();
+  for (const int n : {1, 2, 4, 5, 8, 9, 64, 65, 200}) {
+    {
+      THtmlNode root;
+      for (int i = 0; i < n; ++i) Child(&root, u"p");
+      THtNodeList view(false);
+      IHtNodeListPtr counted = THtNodeList::NewRefCounted();
+      for (int i = 0; i < n; ++i) {
+        view.Add(root.GetNode(i));
+        counted->AddNode(root.GetNode(i));
+      }
+      // Down to a few items, the array shrunk to fit, then back up.
+      while (root.Count() > 2) root.DeleteChild(root.GetNode(root.Count() - 1));
+      root.Nodes()->SetCapacity(root.Count());
+      view.SetCount(1);
+      view.SetCapacity(1);
+      const int kept = root.Count();
+      for (int i = 0; i < n; ++i) Child(&root, u"q");
+      ASSERT_EQ(root.Count(), kept + n);
+      int linked = 0;
+      for (THtNode* c = root.GetNode(0); c; c = c->NextSibling()) ++linked;
+      EXPECT_EQ(linked, kept + n);
+      view.Clear();
+    }
+    EXPECT_EQ(SmallBlocks::BlocksInUse(), before) << n;
+  }
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ TList::~TList() {
 }
 
 void TList::ReleaseEmptied() noexcept {
-  if (FList && !ItemsInline()) std::free(FList);
+  if (FList && !ItemsInline()) FreeItemArray(FList, FCapacity);
   FList = InlineBuffer();
   FCount = 0;
   FCapacity = 0;
@@ -53,28 +53,33 @@ void TList::Grow() {
 
 void TList::Notify(void*, TListNotification) {}
 
+void** TList::NewItemArray(Integer Capacity) {
+  void* P = std::malloc(static_cast<size_t>(Capacity) * sizeof(void*));
+  if (!P) throw std::bad_alloc();
+  return static_cast<void**>(P);
+}
+
+void TList::FreeItemArray(void** Items, Integer) noexcept { std::free(Items); }
+
 void TList::SetCapacity(Integer NewCapacity) {
   if (NewCapacity < FCount || NewCapacity > MaxListSize) Error(SListCapacityError, NewCapacity);
   if (NewCapacity == FCapacity) return;
   if (FInlineOffset && NewCapacity <= FInlineSlots) {
-    // Small enough for the object's own slots: no heap array.
+    // Small enough for the object's own slots: no array of its own.
     if (!ItemsInline()) {
       if (FCount) std::memcpy(InlineBuffer(), FList, static_cast<size_t>(FCount) * sizeof(void*));
-      std::free(FList);
+      if (FList) FreeItemArray(FList, FCapacity);
       FList = InlineBuffer();
     }
   } else if (NewCapacity == 0) {
-    std::free(FList);
+    if (FList) FreeItemArray(FList, FCapacity);
     FList = nullptr;
-  } else if (ItemsInline()) {
-    void* P = std::malloc(static_cast<size_t>(NewCapacity) * sizeof(void*));
-    if (!P) throw std::bad_alloc();
-    if (FCount) std::memcpy(P, InlineBuffer(), static_cast<size_t>(FCount) * sizeof(void*));
-    FList = static_cast<void**>(P);
   } else {
-    void* P = std::realloc(FList, static_cast<size_t>(NewCapacity) * sizeof(void*));
-    if (!P) throw std::bad_alloc();
-    FList = static_cast<void**>(P);
+    void** P = NewItemArray(NewCapacity);
+    const bool inlineItems = ItemsInline();
+    if (FCount) std::memcpy(P, FList, static_cast<size_t>(FCount) * sizeof(void*));
+    if (FList && !inlineItems) FreeItemArray(FList, FCapacity);
+    FList = P;
   }
   FCapacity = NewCapacity;
 }

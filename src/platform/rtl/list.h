@@ -82,6 +82,11 @@ class TList : public TObject {
   // children): the list holds its items in Buffer (Slots entries, living as long as the list) whenever its
   // capacity fits there, and on the heap otherwise. Called once, on the empty list, from the constructor.
   void UseInlineStorage(void** Buffer, Byte Slots) noexcept;
+  // Where the item array lives: the heap here. A descendant that keeps its arrays elsewhere must have given its
+  // array back by the end of its own destructor (Clear does), since the base's destructor no longer reaches the
+  // override. Items is what NewItemArray made for Capacity entries.
+  virtual void** NewItemArray(Integer Capacity);
+  virtual void FreeItemArray(void** Items, Integer Capacity) noexcept;
   // Forgets every item at once, without notifications, and gives the item array back: for a descendant that has
   // already emptied every slot itself (an owning list that freed its items), where Clear would only walk them again.
   void ReleaseEmptied() noexcept;
