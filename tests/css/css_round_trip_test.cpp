@@ -38,6 +38,8 @@ const char16_t* const kProperties[] = {u"color", u"content", u"font-family", u"b
                                        u"--x", u"unicode-range", u"width", u"x-unknown", u"background-image",
                                        u"font", u"border"};
 
+// Every random draw is a statement of its own, in the order the text is written: the operands of one expression
+// are evaluated in an order the compiler chooses, and two compilers would then test different sheets.
 class TCSSGenerator {
  public:
   explicit TCSSGenerator(unsigned seed) : rng(seed) {}
@@ -45,14 +47,23 @@ class TCSSGenerator {
   String Sheet() {
     String s;
     if (Pick(4) == 0) s += u"@charset " + Quoted() + u";";
-    if (Pick(4) == 0) s += u"@import " + Address() + u" screen, " + Ident() + u";";
+    if (Pick(4) == 0) {
+      s += u"@import " + Address();
+      s += u" screen, " + Ident() + u";";
+    }
     const int n = 1 + Pick(5);
     for (int i = 0; i < n; ++i) {
       switch (Pick(5)) {
-        case 0: s += u"@media " + MediaPrelude() + u"{" + Rule() + Rule() + u"}"; break;
-        case 1: s += u"@keyframes " + (Pick(2) ? Ident() : Quoted()) + u"{from{" + Declarations() + u"}50%{" +
-                     Declarations() + u"}}";
-                break;
+        case 0:
+          s += u"@media " + MediaPrelude() + u"{";
+          s += Rule();
+          s += Rule() + u"}";
+          break;
+        case 1:
+          s += u"@keyframes " + (Pick(2) ? Ident() : Quoted()) + u"{from{";
+          s += Declarations() + u"}50%{";
+          s += Declarations() + u"}}";
+          break;
         case 2: s += u"@font-face{" + Declarations() + u"}"; break;
         default: s += Rule(); break;
       }
@@ -65,7 +76,8 @@ class TCSSGenerator {
     const int n = 1 + Pick(4);
     for (int i = 0; i < n; ++i) {
       s += kProperties[Pick(static_cast<int>(std::size(kProperties)))];
-      s += u":" + Value() + (Pick(6) == 0 ? u" !important" : u"") + u";";
+      s += u":" + Value();
+      s += (Pick(6) == 0 ? u" !important;" : u";");
     }
     return s;
   }
@@ -131,7 +143,10 @@ class TCSSGenerator {
       case 4: return u"[a " + Noise(1);  // unbalanced
       case 5: return u"rgb(1, 2, 3";
       case 6: return u"{a}";
-      case 7: return Ident() + u" #" + Ident();
+      case 7: {
+        const String first = Ident();
+        return first + u" #" + Ident();
+      }
       default: return u"red " + Noise(2);
     }
   }
@@ -278,13 +293,16 @@ TEST(CSSRoundTrip, StyleSheetObjectsWriteBackTheSameRules) {
   }
 }
 
-// A sheet's keyframes as the cascade sees them (each name's steps by percentage), its @charset and its imports.
+// A sheet's keyframes as the cascade sees them (each name's steps by percentage), its @charset and its imports. A
+// name without steps (a block of rules none of which names a step) is left out: an animation of it has no step to
+// go through, just as one of a name no block gives, and the writer has no step to write for it.
 String SheetExtrasCanon(const TCSSStyleSheet& Sheet) {
   std::vector<String> lists;
   if (const TCSSKeyFrameMap* frames = Sheet.KeyFrames()) {
     Integer pos = 0;
     while (TObject* o = frames->GetNext(pos)) {
       const auto* list = static_cast<const TCSSKeyFrameList*>(o);
+      if (list->Count() == 0) continue;
       String s = u"@keyframes[" + list->Name + u"]";
       for (Integer i = 0; i < list->Count(); ++i)
         s += IntToStr(list->Get(i)) + u"{" + DeclarationsCanon(*static_cast<const TCSSSection*>(list->GetObject(i))) +
@@ -321,6 +339,8 @@ TEST(CSSRoundTrip, StyleSheetObjectsWriteBackTheirKeyframesImportsAndCharset) {
       u"@keyframes \"-\" { from { top: 0 } } @keyframes \"--0\" { to { top: 0 } } @keyframes \"-0\" { to { top: 0 } }",
       u"@keyframes k { 50.5% { top: 1px } 1e2% { left: 1px } -0% { top: 2px } } @keyframes \"k\" { from, 10% { top: 0 } }",
       u"@keyframes k { from { top: 0 } } @media print { @keyframes k { to { left: 0 } } q { color: red } }",
+      (u"@keyframes \"a(\" { from { x: {[; } 50% { top: 0 } } #b { top: 1px } } @keyframes e { bogus { top: 0 } } "
+       u"p { top: 0 }"),
   };
   TCSSGenerator gen(2236);
   std::vector<String> sheets(std::begin(fixed), std::end(fixed));
