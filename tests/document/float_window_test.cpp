@@ -191,12 +191,17 @@ TEST_F(BalloonHint, RebuildsItsDocumentOnlyForANewDescription) {
     bool Rebuilt;
   };
   const TStep steps[] = {{u"<b>one</b>", false}, {u"<b>two</b>", true}, {u"<b>two</b>", false}, {u"", true}};
+  // The document in place is marked with a background colour the hint never sets; a new document lacks the mark.
+  // (Its address would not tell: a new document may be made where the old one was freed.)
+  constexpr Cardinal kMark = 0x123456u;
   for (const TStep& s : steps) {
-    THtDocument* before = hint.Doc.get();
+    hint.Doc->DefaultBackgroundColor = kMark;
     hint.Description = s.Description;
     hint.CurrentDPI = 144;
     hint.UpdateDocument();
-    EXPECT_EQ(hint.Doc.get() != before, s.Rebuilt) << LastDescriptionText(hint);
+    ASSERT_NE(hint.Doc, nullptr);
+    EXPECT_EQ(hint.Doc->DefaultBackgroundColor != kMark, s.Rebuilt) << LastDescriptionText(hint);
+    EXPECT_EQ(hint.LastDescription, s.Description);
     // The DPI is set every time.
     EXPECT_EQ(hint.Doc->DPI(), 144);
   }
