@@ -76,7 +76,7 @@ struct TCache {
     HandedOut = 0;
   }
 
-  void* Refill(size_t cls) {
+  [[gnu::noinline]] void* Refill(size_t cls) {
     if ((HandedOut & 1023) == 0) Flush();
     if (gDepotClasses.load(std::memory_order_relaxed) & ClassBit(cls)) {
       TDepot& depot = Depot();
@@ -218,17 +218,27 @@ void* Allocate(size_t Size) {
   TCache& cache = tCache;
   if (Size - 1 < MaxSize && cache.Live) {
     const size_t cls = (Size - 1) / kStep;
+    const size_t size = (cls + 1) * kStep;
+    ++cache.InUse;
+    cache.BytesInUse += static_cast<int64_t>(size);
+    ++cache.HandedOut;
     if (TFreeBlock* b = cache.Free[cls]) {
       // Freed blocks lie wherever their objects were: the next one of the list is asked for now, so that the next
       // request of this size does not wait for memory to read its link.
       TFreeBlock* next = b->Next;
       cache.Free[cls] = next;
       if (next) __builtin_prefetch(next, 1);
-      ++cache.InUse;
-      cache.BytesInUse += static_cast<int64_t>((cls + 1) * kStep);
-      ++cache.HandedOut;
       return b;
     }
+    // A tree built in a fresh process cuts nearly every block from the current chunk: that stays here too, unless
+    // the counters are due to be summed or another thread left blocks of this size in the depot.
+    if (size <= static_cast<size_t>(cache.End - cache.Next) && (cache.HandedOut & 1023) != 0 &&
+        !(gDepotClasses.load(std::memory_order_relaxed) & ClassBit(cls))) {
+      void* block = cache.Next;
+      cache.Next += size;
+      return block;
+    }
+    return cache.Refill(cls);
   }
   return AllocateSlow(Size);
 }
