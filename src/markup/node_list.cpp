@@ -284,6 +284,11 @@ void THtNodeList::Grow() {
     THtObjectList::Grow();
 }
 
+void THtNodeList::SetCapacity(Integer NewCapacity) {
+  if (NewCapacity <= 1 && NewCapacity >= Count()) DropSide();
+  TList::SetCapacity(NewCapacity);
+}
+
 void** THtNodeList::NewItemArray(Integer Capacity) {
   return TPoolAllocator<void*>().allocate(static_cast<size_t>(Capacity));
 }

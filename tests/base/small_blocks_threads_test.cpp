@@ -169,5 +169,49 @@ TEST(SmallBlocksThreads, AThreadThatOnlyFreesLeavesItsBlocks) {
   EXPECT_EQ(SmallBlocks::ChunkBytes(), chunks);
 }
 
+// A thread's thread_local object made before the thread's first block is destroyed after the pool handed the
+// thread's lists on. What its destructor frees then goes to the depot, and what it makes and frees there is counted:
+// the counts come out even, and a new thread gets every one of those blocks back without cutting a new chunk.
+constexpr size_t kLateSize = 424;  // unused by the other tests
+constexpr size_t kLateCount = 300;
+constexpr size_t kMadeLate = 40;
+struct TLateHolder {
+  std::vector<void*> Blocks;
+  ~TLateHolder() {
+    for (void* b : Blocks) SmallBlocks::Free(b, kLateSize);
+    std::vector<void*> late;
+    for (size_t i = 0; i < kMadeLate; ++i) late.push_back(SmallBlocks::Allocate(kLateSize));
+    for (void* b : late) SmallBlocks::Free(b, kLateSize);
+  }
+};
+thread_local TLateHolder tLateHolder;
+
+TEST(SmallBlocksThreads, BlocksFreedAfterTheThreadsHandOverReachTheDepot) {
+  const int64_t blocks = SmallBlocks::BlocksInUse();
+  const int64_t bytes = SmallBlocks::BytesInUse();
+  std::vector<void*> made;
+  std::thread([&made] {
+    TLateHolder& holder = tLateHolder;  // before the thread's first block
+    for (size_t i = 0; i < kLateCount; ++i) holder.Blocks.push_back(SmallBlocks::Allocate(kLateSize));
+    made = holder.Blocks;
+  }).join();
+  EXPECT_EQ(SmallBlocks::BlocksInUse(), blocks);
+  EXPECT_EQ(SmallBlocks::BytesInUse(), bytes);
+  const uint64_t chunks = SmallBlocks::ChunkBytes();
+  std::set<void*> seen;
+  std::thread([&seen] {
+    std::vector<void*> again;
+    for (size_t i = 0; i < kLateCount + kMadeLate; ++i) {
+      again.push_back(SmallBlocks::Allocate(kLateSize));
+      seen.insert(again.back());
+    }
+    for (void* b : again) SmallBlocks::Free(b, kLateSize);
+  }).join();
+  EXPECT_EQ(seen.size(), kLateCount + kMadeLate);
+  for (void* b : made) EXPECT_EQ(seen.count(b), 1u);
+  EXPECT_EQ(SmallBlocks::ChunkBytes(), chunks);
+  EXPECT_EQ(SmallBlocks::BlocksInUse(), blocks);
+}
+
 }  // namespace
 }  // namespace ht

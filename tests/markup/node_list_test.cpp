@@ -157,5 +157,26 @@ TEST(NodeList, ItemArraysGoBackWhereTheyCameFromAtEverySize) {
   }
 }
 
+// A long child list asked for positions keeps an index whose pointer sits in the list's one-item slot; shrinking the
+// list's room to what the slot holds brings the items back there, and must not write them over that pointer.
+TEST(NodeList, ShrinkingALongChildListIntoItsSlotKeepsItWhole) {
+  for (const int kept : {0, 1}) {
+    THtmlNode root;
+    THtNodeList* kids = root.Nodes();
+    for (int i = 0; i < 20; ++i) Child(&root, u"p");
+    ASSERT_EQ(kids->PositionOf(kids->GetNode(19)), 19);
+    while (kids->Count() > kept) root.DeleteChild(kids->GetNode(kids->Count() - 1));
+    kids->SetCapacity(kept);
+    for (int i = 0; i < 20; ++i) Child(&root, u"q");
+    ASSERT_EQ(kids->Count(), kept + 20) << kept;
+    EXPECT_EQ(kids->PositionOf(kids->GetNode(kept + 19)), kept + 19) << kept;
+    EXPECT_EQ(kids->GetNode(kept + 19)->ChildIndex(), kept + 19) << kept;
+    EXPECT_EQ(kids->GetNode(kept + 19)->TagIndex(), 19) << kept;
+    int linked = 0;
+    for (THtNode* c = kids->GetNode(0); c; c = c->NextSibling()) ++linked;
+    EXPECT_EQ(linked, kept + 20) << kept;
+  }
+}
+
 }  // namespace
 }  // namespace ht
