@@ -113,8 +113,8 @@ class THtNodeList : public THtObjectList, public IHtNodeList, public TPooled {
   // Empties the list (freeing the items when owning).
   void Clear() override;
   // Room for NewCapacity items. A capacity the slot can hold brings the items back into it: the position index, whose
-  // pointer lives there meanwhile, goes first.
-  void SetCapacity(Integer NewCapacity);
+  // pointer lives there meanwhile, goes first (the base's own calls come here too).
+  void SetCapacity(Integer NewCapacity) override;
   // Takes out, in one pass, every node Take picks, without freeing them (linear, however many go).
   void RemoveWhere(const std::function<bool(THtNode*)>& Take);
   // Rewrites every FNextSibling from the list order (after a sort of an owning list).

@@ -61,7 +61,8 @@ class TList : public TObject {
   // Growing fills with nullptr; shrinking deletes the items past the new count (with notifications).
   void SetCount(Integer NewCount);
   Integer Capacity() const { return FCapacity; }
-  void SetCapacity(Integer NewCapacity);
+  // Virtual: a descendant that keeps something of its own in the inline slots clears them before items come back.
+  virtual void SetCapacity(Integer NewCapacity);
 
   void* Get(Integer Index) const;
   void Put(Integer Index, void* Item);
