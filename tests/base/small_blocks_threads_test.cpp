@@ -28,6 +28,20 @@ bool Intact(const TBlock& b) {
   return true;
 }
 
+// The blocks a new thread gets when it asks for Count blocks of Size (it frees them again before it ends).
+std::set<void*> BlocksANewThreadGets(size_t Size, size_t Count) {
+  std::set<void*> seen;
+  std::thread([&seen, Size, Count] {
+    std::vector<void*> blocks;
+    for (size_t i = 0; i < Count; ++i) {
+      blocks.push_back(SmallBlocks::Allocate(Size));
+      seen.insert(blocks.back());
+    }
+    for (void* b : blocks) SmallBlocks::Free(b, Size);
+  }).join();
+  return seen;
+}
+
 TEST(SmallBlocks, BlocksOfEverySizeAreDistinctAlignedAndReused) {
   const int64_t inUse = SmallBlocks::BlocksInUse();
   std::vector<TBlock> blocks;
@@ -130,16 +144,7 @@ TEST(SmallBlocksThreads, EndedThreadsLeaveEveryFreedBlock) {
     });
   for (auto& t : threads) t.join();
   const uint64_t chunks = SmallBlocks::ChunkBytes();
-  std::set<void*> seen;
-  std::thread([&seen, total] {
-    std::vector<void*> blocks;
-    for (size_t i = 0; i < total; ++i) {
-      blocks.push_back(SmallBlocks::Allocate(kSize));
-      seen.insert(blocks.back());
-    }
-    for (void* b : blocks) SmallBlocks::Free(b, kSize);
-  }).join();
-  EXPECT_EQ(seen.size(), total);
+  EXPECT_EQ(BlocksANewThreadGets(kSize, total).size(), total);
   EXPECT_EQ(SmallBlocks::ChunkBytes(), chunks);
 }
 
@@ -156,16 +161,7 @@ TEST(SmallBlocksThreads, AThreadThatOnlyFreesLeavesItsBlocks) {
     for (void* b : blocks) SmallBlocks::Free(b, kSize);
   }).join();
   const uint64_t chunks = SmallBlocks::ChunkBytes();
-  std::set<void*> seen;
-  std::thread([&seen] {
-    std::vector<void*> again;
-    for (size_t i = 0; i < kCount; ++i) {
-      again.push_back(SmallBlocks::Allocate(kSize));
-      seen.insert(again.back());
-    }
-    for (void* b : again) SmallBlocks::Free(b, kSize);
-  }).join();
-  EXPECT_EQ(seen, std::set<void*>(blocks.begin(), blocks.end()));
+  EXPECT_EQ(BlocksANewThreadGets(kSize, kCount), std::set<void*>(blocks.begin(), blocks.end()));
   EXPECT_EQ(SmallBlocks::ChunkBytes(), chunks);
 }
 
@@ -198,15 +194,7 @@ TEST(SmallBlocksThreads, BlocksFreedAfterTheThreadsHandOverReachTheDepot) {
   EXPECT_EQ(SmallBlocks::BlocksInUse(), blocks);
   EXPECT_EQ(SmallBlocks::BytesInUse(), bytes);
   const uint64_t chunks = SmallBlocks::ChunkBytes();
-  std::set<void*> seen;
-  std::thread([&seen] {
-    std::vector<void*> again;
-    for (size_t i = 0; i < kLateCount + kMadeLate; ++i) {
-      again.push_back(SmallBlocks::Allocate(kLateSize));
-      seen.insert(again.back());
-    }
-    for (void* b : again) SmallBlocks::Free(b, kLateSize);
-  }).join();
+  const std::set<void*> seen = BlocksANewThreadGets(kLateSize, kLateCount + kMadeLate);
   EXPECT_EQ(seen.size(), kLateCount + kMadeLate);
   for (void* b : made) EXPECT_EQ(seen.count(b), 1u);
   EXPECT_EQ(SmallBlocks::ChunkBytes(), chunks);
