@@ -89,21 +89,26 @@ struct TCache {
       }
     }
     const size_t size = (cls + 1) * kStep;
-    if (static_cast<size_t>(End - Next) < size) {
-      // The tail of the old chunk is too small for this size: it serves the smaller sizes it fits.
-      while (static_cast<size_t>(End - Next) >= kStep) {
-        const size_t rest = static_cast<size_t>(End - Next);
-        const size_t c = ClassOf(rest < MaxSize ? rest : MaxSize);
-        auto* b = reinterpret_cast<TFreeBlock*>(Next);
-        b->Next = Free[c];
-        Free[c] = b;
-        Next += (c + 1) * kStep;
-      }
-      Next = static_cast<char*>(NewChunk());
-      End = Next + kChunkSize;
+    if (void* block = Cut(size)) return block;
+    // The tail of the old chunk is too small for this size: it serves the smaller sizes it fits.
+    while (static_cast<size_t>(End - Next) >= kStep) {
+      const size_t rest = static_cast<size_t>(End - Next);
+      const size_t c = ClassOf(rest < MaxSize ? rest : MaxSize);
+      auto* b = reinterpret_cast<TFreeBlock*>(Next);
+      b->Next = Free[c];
+      Free[c] = b;
+      Next += (c + 1) * kStep;
     }
+    Next = static_cast<char*>(NewChunk());
+    End = Next + kChunkSize;
+    return Cut(size);
+  }
+
+  // A block of Size cut from the rest of the current chunk; nullptr when the rest is smaller.
+  void* Cut(size_t Size) noexcept {
+    if (static_cast<size_t>(End - Next) < Size) return nullptr;
     void* block = Next;
-    Next += size;
+    Next += Size;
     return block;
   }
 };
@@ -179,35 +184,24 @@ void FreeAfterThreadEnd(TFreeBlock* b, size_t cls) noexcept {
   gDepotClasses.fetch_or(ClassBit(cls), std::memory_order_relaxed);
 }
 
+// What the common paths below leave: sizes outside the pool, and a thread whose cache is not registered yet (it is
+// registered here, and the common path then serves the call) or has been handed over already.
 [[gnu::noinline]] void* AllocateSlow(size_t Size) {
+  if (Size == 0) Size = 1;  // counts as 1, and so finds the common path below
   if (Size > MaxSize) return ::operator new(Size);
-  const size_t cls = ClassOf(Size);
-  TCache* cache = LiveCache();
-  if (!cache) return AllocateAfterThreadEnd(cls);
-  ++cache->InUse;
-  cache->BytesInUse += static_cast<int64_t>((cls + 1) * kStep);
-  ++cache->HandedOut;
-  if (TFreeBlock* b = cache->Free[cls]) {
-    cache->Free[cls] = b->Next;
-    return b;
-  }
-  return cache->Refill(cls);
+  if (!LiveCache()) return AllocateAfterThreadEnd(ClassOf(Size));
+  return Allocate(Size);
 }
 
 [[gnu::noinline]] void FreeSlow(void* Block, size_t Size) noexcept {
   if (!Block) return;
+  if (Size == 0) Size = 1;
   if (Size > MaxSize) {
     ::operator delete(Block);
     return;
   }
-  const size_t cls = ClassOf(Size);
-  auto* b = static_cast<TFreeBlock*>(Block);
-  TCache* cache = LiveCache();
-  if (!cache) return FreeAfterThreadEnd(b, cls);
-  --cache->InUse;
-  cache->BytesInUse -= static_cast<int64_t>((cls + 1) * kStep);
-  b->Next = cache->Free[cls];
-  cache->Free[cls] = b;
+  if (!LiveCache()) return FreeAfterThreadEnd(static_cast<TFreeBlock*>(Block), ClassOf(Size));
+  Free(Block, Size);
 }
 
 }  // namespace
@@ -232,12 +226,8 @@ void* Allocate(size_t Size) {
     }
     // A tree built in a fresh process cuts nearly every block from the current chunk: that stays here too, unless
     // the counters are due to be summed or another thread left blocks of this size in the depot.
-    if (size <= static_cast<size_t>(cache.End - cache.Next) && (cache.HandedOut & 1023) != 0 &&
-        !(gDepotClasses.load(std::memory_order_relaxed) & ClassBit(cls))) {
-      void* block = cache.Next;
-      cache.Next += size;
-      return block;
-    }
+    if ((cache.HandedOut & 1023) != 0 && !(gDepotClasses.load(std::memory_order_relaxed) & ClassBit(cls)))
+      if (void* block = cache.Cut(size)) return block;
     return cache.Refill(cls);
   }
   return AllocateSlow(Size);

@@ -20,12 +20,17 @@ const char* const SListCountError = "List count out of bounds (%d)";
 }  // namespace
 
 TList::~TList() {
-  // Descendants clear themselves in their own destructors; here only the array goes.
-  if (FList && !ItemsInline()) std::free(FList);
+  // Descendants clear themselves in their own destructors; here only the array goes (to the heap: a descendant's
+  // override is no longer reached here).
+  FreeOwnArray();
+}
+
+void TList::FreeOwnArray() noexcept {
+  if (FList && !ItemsInline()) FreeItemArray(FList, FCapacity);
 }
 
 void TList::ReleaseEmptied() noexcept {
-  if (FList && !ItemsInline()) FreeItemArray(FList, FCapacity);
+  FreeOwnArray();
   FList = InlineBuffer();
   FCount = 0;
   FCapacity = 0;
@@ -68,17 +73,16 @@ void TList::SetCapacity(Integer NewCapacity) {
     // Small enough for the object's own slots: no array of its own.
     if (!ItemsInline()) {
       if (FCount) std::memcpy(InlineBuffer(), FList, static_cast<size_t>(FCount) * sizeof(void*));
-      if (FList) FreeItemArray(FList, FCapacity);
+      FreeOwnArray();
       FList = InlineBuffer();
     }
   } else if (NewCapacity == 0) {
-    if (FList) FreeItemArray(FList, FCapacity);
+    FreeOwnArray();
     FList = nullptr;
   } else {
     void** P = NewItemArray(NewCapacity);
-    const bool inlineItems = ItemsInline();
     if (FCount) std::memcpy(P, FList, static_cast<size_t>(FCount) * sizeof(void*));
-    if (FList && !inlineItems) FreeItemArray(FList, FCapacity);
+    FreeOwnArray();
     FList = P;
   }
   FCapacity = NewCapacity;

@@ -100,6 +100,8 @@ class TList : public TObject {
                          : nullptr;
   }
   bool ItemsInline() const noexcept { return FInlineOffset && FList == InlineBuffer(); }
+  // Gives back the array of its own the list holds, if any (FList is left as it was).
+  void FreeOwnArray() noexcept;
 
   void** FList = nullptr;
   Integer FCount = 0;
