@@ -1,5 +1,6 @@
 #include "markup/node_names.h"
 
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 
@@ -23,12 +24,12 @@ Integer HashOf(StringView s) noexcept {
 }
 
 THtNameRec* NewRecord(StringView s, bool interned) {
-  auto* rec = new THtNameRec;
+  auto rec = std::make_unique<THtNameRec>();
   rec->Value.assign(s);
   rec->Hash = HashOf<false>(s);
   rec->LowerHash = HashOf<true>(s);
   rec->Interned = interned;
-  return rec;
+  return rec.release();
 }
 
 // The table and its records live until the process ends (they stay reachable through this pointer), so a
@@ -71,10 +72,11 @@ const THtNameRec* THtName::Lookup(StringView s) {
     return it->second;
   }
   if (table.Map.size() >= static_cast<size_t>(MaxInternedNames)) return NewRecord(s, false);
-  THtNameRec* rec = NewRecord(s, true);
-  table.Map.emplace(StringView(rec->Value), rec);
-  slot = rec;
-  return rec;
+  // The record goes with a failing insert rather than leak.
+  std::unique_ptr<THtNameRec> rec(NewRecord(s, true));
+  table.Map.emplace(StringView(rec->Value), rec.get());
+  slot = rec.get();
+  return rec.release();
 }
 
 const THtNameRec* THtName::Share(const THtNameRec* rec) {

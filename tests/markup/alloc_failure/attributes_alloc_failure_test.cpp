@@ -157,5 +157,25 @@ TEST(AttributesAllocationFailure, AFailedChangeLeavesTheListAsItWas) {
   }
 }
 
+// A name interned for the first time whose table insert fails leaves no record behind (the leak checker watches
+// at exit), and the name can still be interned afterwards.
+TEST(AttributesAllocationFailure, AFailedNameInsertLeavesNoRecord) {
+  for (long fail = 0;; ++fail) {
+    const String name = u"never-seen-" + IntToStr(static_cast<Integer>(fail));
+    bool made = false;
+    tAllocationsBeforeFailure = fail;
+    try {
+      THtName interned(name);
+      made = true;
+      tAllocationsBeforeFailure = -1;
+      EXPECT_EQ(interned.Str(), name);
+    } catch (const std::bad_alloc&) {
+    }
+    tAllocationsBeforeFailure = -1;
+    if (made) break;
+    EXPECT_EQ(THtName(name).Str(), name);
+  }
+}
+
 }  // namespace
 }  // namespace ht
