@@ -16,7 +16,7 @@ namespace ht {
 
 HT_DEFINE_CLASS(THtXMLNode)
 
-std::unique_ptr<THtXMLNode> THtXMLNodeMeta::CreateXML(const String&) const { RaiseAbstract(); }
+std::unique_ptr<THtXMLNode> THtXMLNodeMeta::CreateXML(String) const { RaiseAbstract(); }
 
 namespace {
 
@@ -224,8 +224,8 @@ std::unique_ptr<THtAttributes> THtXMLNode::CreateAttributes() {
 
 // ---- Reading XML ----------------------------------------------------------------------------------------------
 
-void THtXMLNode::ParseXMLText(const String& XML) {
-  THtmlParser hp(XML, true);
+void THtXMLNode::ParseXMLText(String XML) {
+  THtmlParser hp(std::move(XML), true);
   hp.SetCaseSensitive(true);
   while (hp.NextItem()) {
     if (hp.TagType == htDirective && hp.Tag.empty()) {
