@@ -336,12 +336,14 @@ Boolean THTMLTokenizer::NextToken(Boolean AllowString) {
       case 4: {
         const Char* q = P.p;
         const Char next = q + 1 < P.pend ? q[1] : Char(0);
-        if (MatchesExact(q, P.pend, u"<!--")) {
-          ReadComment();
-        } else if (MatchesExact(q, P.pend, u"<![CDA")) {
-          ReadCData();
-        } else if (next == '!') {
-          ReadDirective();
+        // A tag is the common case: the markup declarations are looked for only after "<!".
+        if (next == '!') {
+          if (MatchesExact(q, P.pend, u"<!--"))
+            ReadComment();
+          else if (MatchesExact(q, P.pend, u"<![CDA"))
+            ReadCData();
+          else
+            ReadDirective();
         } else if (next == '?') {
           ReadInstruction();
         } else if (q + 1 < P.pend && OpensTag(next)) {

@@ -102,7 +102,9 @@ TEST(HtmlParser, InternsNames) {
   EXPECT_EQ(HP.TagRec, first);
   EXPECT_EQ(HP.Attributes->GetAttribute(u"a"), u"2");
   EXPECT_EQ(HP.TagList->Count(), 2);  // "*" and "div"
-  EXPECT_EQ(HP.AttrList->Count(), 1);
+  // Attribute names are interned by the list that stores them, lowered first.
+  ASSERT_EQ(HP.Attributes->Count(), 1);
+  EXPECT_TRUE(HP.Attributes->begin()->Name.SameRecord(THtName(u"a")));
   EXPECT_FALSE(HP.NextItem());
 }
 
