@@ -242,6 +242,12 @@ Boolean THtmlParser::ReadTagItems() {
         // in "/" leaves its value to nobody.
         bool valueless = false;
         if (!XMLMode && attrname.find(u'/') != String::npos) valueless = SplitAttributeName();
+        if (T.ReadQuotedValue()) {  // name="value": the usual attribute, without a token for the "="
+          attrvalue.swap(T.Token.Name);
+          ok = T.NextToken(false);
+          if (!valueless) StoreAttribute(attrname, attrvalue, false);
+          break;
+        }
         do ok = T.NextToken(false);
         while (ok && (T.Token.CType == htSpace || T.Token.CType == htComment || T.Token.CType == htDirective));
         if (!ok) return false;

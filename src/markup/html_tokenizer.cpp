@@ -388,6 +388,17 @@ Boolean THTMLTokenizer::NextToken(Boolean AllowString) {
   return result;
 }
 
+Boolean THTMLTokenizer::ReadQuotedValue() {
+  TStringParser& P = *Parser;
+  if (P.pend - P.p < 2 || P.p[0] != '=' || (P.p[1] != '"' && P.p[1] != '\'')) return false;
+  ++P.p;
+  Token.StartPos = P.Offset();
+  Token.Rec = nullptr;
+  ReadString();
+  Token.EndPos = P.Offset();
+  return true;
+}
+
 void THTMLTokenizer::ReadIdent() {
   TStringParser& P = *Parser;
   const Char* start = P.p++;

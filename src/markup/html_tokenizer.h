@@ -61,6 +61,9 @@ class THTMLTokenizer : public TObject {
   ~THTMLTokenizer() override;
 
   Boolean NextToken(Boolean AllowString);
+  // At "=" directly followed by a quote, the common form of an attribute's value: reads both as NextToken(False)
+  // and NextToken(True) would, leaving Token as the quoted value (htString). False, and nothing read, otherwise.
+  Boolean ReadQuotedValue();
 
   std::unique_ptr<TStringParser> Parser;
   String LastTag;

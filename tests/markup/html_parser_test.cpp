@@ -180,6 +180,42 @@ TEST(HtmlParser, XmlMode) {
   }
 }
 
+// name="value" right after the name is read on a short path; blanks around the "=" take the general one. Both must
+// give the same items (or both fail) for every kind of value and whatever follows it, in both modes.
+TEST(HtmlParser, QuotedValuesReadAlikeWithOrWithoutBlanksAroundTheEquals) {
+  const auto itemsOrError = [](const String& text, bool xml) {
+    try {
+      return Items(text, xml);
+    } catch (const EHtmlParserException&) {
+      return std::string("error");
+    }
+  };
+  const struct {
+    String name, quoted, rest;
+  } cases[] = {
+      {u"a", u"\"v\"", u">x"},
+      {u"a", u"''", u"/>"},
+      {u"a", u"'x \"y\" &amp; z &#x1F600; &bogus;'", u">"},
+      {u"a", String(u"\"n\0l\"", 5), u">"},  // a NUL in the value
+      {u"a", u"\"1\"", u"b='2'>"},           // the next attribute without a blank
+      {u"a", u"\"<b>\"", u"></t>"},          // markup inside the value
+      {u"a", u"\"v\"", u"<p>"},              // a new tag before this one's end
+      {u"a", u"\"v\"", u" a='w' a>"},        // repeated names
+      {u"A", u"\"V\"", u">"},
+      {u"x/a", u"\"v\"", u">"},
+      {u"x/", u"\"v\"", u">"},  // a name that ends in "/" leaves its value to nobody
+      {u"a", u"\"cut short", u""},
+      {u"a", u"\"v\"", u""},
+  };
+  for (const auto& c : cases) {
+    const String compact = u"<t " + c.name + u"=" + c.quoted + c.rest;
+    const String spaced = u"<t " + c.name + u" = " + c.quoted + c.rest;
+    for (bool xml : {false, true})
+      EXPECT_EQ(itemsOrError(compact, xml), itemsOrError(spaced, xml)) << Utf16ToUtf8(compact) << " xml " << xml;
+  }
+  EXPECT_EQ(Items(u"<t a=\"1\"b='&lt;2'/>", true), "<t a=1 b=<2/>");
+}
+
 // ---- Encodings --------------------------------------------------------------------------------------------------
 
 TEST(HtmlEncoding, CharsetNames) {
