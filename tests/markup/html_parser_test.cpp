@@ -6,10 +6,12 @@
 #include <fstream>
 
 #include "base/files.h"
+#include "base/string_parser.h"
 #include "markup/attributes.h"
 #include "markup/node.h"
 #include "platform/rtl/code_pages.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/strings.h"
 #include "platform/rtl/unicode.h"
 
 namespace ht {
@@ -214,6 +216,38 @@ TEST(HtmlParser, QuotedValuesReadAlikeWithOrWithoutBlanksAroundTheEquals) {
       EXPECT_EQ(itemsOrError(compact, xml), itemsOrError(spaced, xml)) << Utf16ToUtf8(compact) << " xml " << xml;
   }
   EXPECT_EQ(Items(u"<t a=\"1\"b='&lt;2'/>", true), "<t a=1 b=<2/>");
+}
+
+// The text of a large document is given back as the reading passes it, a small one is held whole; either way the
+// items come out complete and an error still reports the line and position in the whole text.
+TEST(HtmlParser, LargeTextIsGivenBackAsItIsRead) {
+  for (const size_t units : {size_t{1} << 20, size_t{9} << 19}) {
+    const String record = u"<a b='c'>x &amp; y</a>\n";
+    String text;
+    Integer records = 0;
+    for (; text.size() < units; ++records) text += record;
+    const auto errorAt = static_cast<Integer>(text.size()) + 1;
+    text += u"< ";
+    THtmlParser HP(std::move(text), true);
+    HP.SetCaseSensitive(true);
+    Integer tags = 0;
+    try {
+      while (HP.NextItem())
+        if (HP.TagType == htIdent && !HP.IsCloseTag) {
+          ASSERT_EQ(HP.Attributes->GetAttribute(u"b"), u"c");
+          ++tags;
+        }
+      ADD_FAILURE() << "no exception at the end";
+    } catch (const EHtmlParserException& x) {
+      EXPECT_EQ(x.Message(), u"Invalid tag name  . Line " + IntToStr(records) + u" position " + IntToStr(errorAt));
+    }
+    EXPECT_EQ(tags, records);
+    const Integer released = HP.GetTokenizer().Parser->ReleasedChars();
+    if (units < (size_t{4} << 20))
+      EXPECT_EQ(released, 0) << units;
+    else
+      EXPECT_GT(released, static_cast<Integer>(units) - (1 << 20)) << units;
+  }
 }
 
 // ---- Encodings --------------------------------------------------------------------------------------------------
