@@ -244,7 +244,7 @@ Boolean THtmlParser::ReadTagItems() {
         if (!XMLMode && attrname.find(u'/') != String::npos) valueless = SplitAttributeName();
         if (T.ReadQuotedValue()) {  // name="value": the usual attribute, without a token for the "="
           attrvalue.swap(T.Token.Name);
-          ok = T.NextToken(false);
+          ok = T.SkipTagBlanks() && T.NextToken(false);
           if (!valueless) StoreAttribute(attrname, attrvalue, false);
           break;
         }

@@ -404,6 +404,13 @@ Boolean THTMLTokenizer::ReadQuotedValue() {
   return true;
 }
 
+Boolean THTMLTokenizer::SkipTagBlanks() {
+  TStringParser& P = *Parser;
+  if (P.p >= P.pend || ClassOf(*P.p, kInTag) != 2) return true;
+  while (P.p < P.pend && *P.p <= 0x20) ++P.p;  // as the blank token runs
+  return P.p < P.pend;
+}
+
 void THTMLTokenizer::ReadIdent() {
   TStringParser& P = *Parser;
   const Char* start = P.p++;

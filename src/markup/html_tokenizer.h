@@ -64,6 +64,9 @@ class THTMLTokenizer : public TObject {
   // At "=" directly followed by a quote, the common form of an attribute's value: reads both as NextToken(False)
   // and NextToken(True) would, leaving Token as the quoted value (htString). False, and nothing read, otherwise.
   Boolean ReadQuotedValue();
+  // Inside a tag, steps over the blanks that NextToken would return as a token of their own (which the readers
+  // pass over); False when they run to the end of the text, where that token would have ended the reading.
+  Boolean SkipTagBlanks();
 
   std::unique_ptr<TStringParser> Parser;
   String LastTag;

@@ -208,6 +208,10 @@ TEST(HtmlParser, QuotedValuesReadAlikeWithOrWithoutBlanksAroundTheEquals) {
       {u"x/", u"\"v\"", u">"},  // a name that ends in "/" leaves its value to nobody
       {u"a", u"\"cut short", u""},
       {u"a", u"\"v\"", u""},
+      {u"a", u"\"v\"", u" \t\n "},                // blanks to the end
+      {u"a", u"\"v\"", u" \x01\x1F b='w'\t/>"},   // control characters inside a blank run
+      {u"a", u"\"v\"", u"\x01 b='w'>"},            // and at its start
+      {u"a", u"\"v\"", u"\"\" b>"},                // stray quotes
   };
   for (const auto& c : cases) {
     const String compact = u"<t " + c.name + u"=" + c.quoted + c.rest;
