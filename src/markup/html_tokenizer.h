@@ -88,6 +88,9 @@ class THTMLTokenizer : public TObject {
   void ReadInstruction();
   void ReadScript();
   void ReadStyle();
+  // Token.Name: the text from the cursor up to the first Stop (exclusive) or the end, with character references
+  // decoded; the cursor stops on that Stop.
+  void ReadDecodedUpTo(Char Stop);
   // Appends the text from the cursor up to stop (exclusive) with character references decoded.
   void AppendDecoded(String& out, const Char* stop);
   void ReadEntity(String& out);

@@ -222,6 +222,26 @@ TEST(HtmlParser, QuotedValuesReadAlikeWithOrWithoutBlanksAroundTheEquals) {
   EXPECT_EQ(Items(u"<t a=\"1\"b='&lt;2'/>", true), "<t a=1 b=<2/>");
 }
 
+// Text and quoted values are scanned eight characters a step for their end, a reference or a NUL: each of those
+// must be found wherever it falls against the steps.
+TEST(HtmlParser, ReferencesAndNulsAreFoundAtEveryOffset) {
+  const struct {
+    String piece;
+    std::string decoded;
+  } pieces[] = {
+      {u"&amp;", "&"}, {u"&#x41;", "A"}, {u"&", "&"}, {String(1, u'\0'), "\xEF\xBF\xBD"}, {u"&lt;&gt;", "<>"},
+  };
+  for (const auto& c : pieces) {
+    for (size_t lead = 1; lead < 19; ++lead) {  // (blanks and NULs at the very start of a text are skipped)
+      const String run = String(lead, u'x') + c.piece + u"y";
+      const std::string expected = std::string(lead, 'x') + c.decoded + "y";
+      EXPECT_EQ(Items(run + u"<i>"), "T:" + expected + " | <i>") << lead;
+      EXPECT_EQ(Items(u"<t a=\"" + run + u"\" b='" + run + u"'>", true), "<t a=" + expected + " b=" + expected + ">")
+          << lead;
+    }
+  }
+}
+
 // The text of a large document is given back as the reading passes it, a small one is held whole; either way the
 // items come out complete and an error still reports the line and position in the whole text.
 TEST(HtmlParser, LargeTextIsGivenBackAsItIsRead) {

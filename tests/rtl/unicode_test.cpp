@@ -37,9 +37,10 @@ TEST(Unicode, LoneSurrogatesAreReplacedOrRefused) {
   EXPECT_FALSE(Utf16ToUtf8Strict(lone).has_value());
 }
 
-// Long texts go through a buffer, a sixteen-byte ASCII step and a short path for two-byte sequences: every kind of character (and every broken sequence)
-// must come out the same whatever its place against those boundaries. The short forms above are the reference: a
-// byte below 0x80 never belongs to another character, so a text is the concatenation of its pieces between them.
+// Long texts go through a buffer, a sixteen-byte ASCII step and a short path for two-byte sequences: every kind of
+// character (and every broken sequence) must come out the same whatever its place against those boundaries. The
+// short forms above are the reference: a byte below 0x80 never belongs to another character, so a text is the
+// concatenation of its pieces between them.
 TEST(Unicode, LongTextsDecodeAsTheirPiecesWhateverTheBoundaries) {
   const std::string pieces[] = {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xC0\xAF", "\xE2\x82", "\xFF",
                                 "\xC2\x80\xDF\xBF\xD0\x96",  // a run of two-byte characters, both ends of their range
