@@ -288,9 +288,13 @@ THtXMLNode* THtXMLNode::NewChild(const String& ATag) {
 }
 
 void THtXMLNode::ParseFile(const String& FileName, THtmlEncoding Encoding) {
-  const RawByteString bytes = LoadFileToRawString(FileName);
-  if (bytes.size() < 3) throw EHtXML(u"Incorrect XML file " + FileName);
-  ParseXMLText(DecodeXMLFileBytes(bytes, Encoding));
+  String text;
+  {  // the file's bytes are let go before the reading: a large file is not held as bytes, text and tree at once
+    const RawByteString bytes = LoadFileToRawString(FileName);
+    if (bytes.size() < 3) throw EHtXML(u"Incorrect XML file " + FileName);
+    text = DecodeXMLFileBytes(bytes, Encoding);
+  }
+  ParseXMLText(std::move(text));
 }
 
 // ---- Reading JSON ---------------------------------------------------------------------------------------------
