@@ -493,8 +493,8 @@ void THtAttributes::FastAsString(TFastString& FS) const {
     Integer extra = EscapeExtra(a.Value);
     if (CaseSensitive)
       FS.Add(EscapeXMLAttributeValue(a.Value, extra));
-    else if (extra == 0 && a.Value.find(u'\r') == String::npos)
-      FS.Add(a.Value);  // the common case: nothing to escape, nothing copied
+    else if (extra == 0 && a.Value.Str().find(u'\r') == String::npos)
+      FS.Add(a.Value.Str());  // the common case: nothing to escape, nothing copied
     else
       FS.Add(EscapeHTMLAttributeValue(a.Value, extra));
     FS.AddChar(u'"');

@@ -10,6 +10,7 @@
 
 #include "base/small_blocks.h"
 #include "markup/node_names.h"
+#include "markup/attribute_value.h"
 #include "platform/rtl/object.h"
 #include "platform/rtl/types.h"
 
@@ -18,9 +19,11 @@ namespace ht {
 class TFastString;
 class TFastRawString;
 
+// Two words: the interned name and the value's handle (a short value is shared with every other entry, in any tree,
+// that holds the same text).
 struct THtAttribute {
   THtName Name;
-  String Value;
+  THtAttrValue Value;
 };
 using PHtAttribute = THtAttribute*;
 
@@ -29,7 +32,7 @@ using PHtAttribute = THtAttribute*;
 Boolean IsBooleanAttribute(StringView Name);
 
 // Not a TObject: nothing reaches a list through the object model, and the list stays a pointer smaller (a list
-// and its two usual attributes are one block of 96 bytes).
+// and its two usual attributes are one block of 48 bytes).
 class THtAttributes : public TPooled {
  public:
   THtAttributes() = default;
@@ -115,7 +118,7 @@ class THtAttributes : public TPooled {
 
   // Entries FCount..Capacity()-1 are empty and kept for reuse. FList is either the room behind the object (FRoom
   // entries, made with NewWithRoom) or an array of its own, which keeps its capacity in front of its entries: the
-  // list is 16 bytes, and a list with its two usual attributes one block of 96.
+  // list is 16 bytes, and a list with its two usual attributes one block of 48.
   THtAttribute* FList = nullptr;
   Integer FCount = 0;
   uint8_t FRoom = 0;

@@ -337,5 +337,54 @@ TEST(Attributes, ReadersSortManyAttributesOnce) {
   EXPECT_EQ(THtXMLNode::CreatefromJSON(u"{\"o\":{\"p\":[1]}}")->Attributes(), nullptr);
 }
 
+// Short values are held once and shared by every entry that holds the same text, in any list; longer ones each
+// have their own. Writing one entry never shows in another, a value survives the table that shared it moving on,
+// and a reference to a value stays valid while the list around it grows.
+TEST(AttributeValues, ShortValuesAreSharedAndEntriesStayApart) {
+  struct TCase {
+    StringView Value;
+    bool Shared;
+  };
+  const TCase cases[] = {
+      {u"", false},          {u"a", true},          {u"seven77", true}, {u"eight888", false},
+      {StringView(u"a\0b", 3), true}, {u"\U0001F600x", true}, {u"a longer value with blanks", false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(Utf16ToUtf8(c.Value));
+    auto first = THtAttributes::NewWithRoom(false, 2);
+    THtAttributes second;
+    first->SetAttribute(u"v", String(c.Value));
+    second.SetAttribute(u"v", String(c.Value));
+    const String& one = first->GetAttribute(u"v");
+    const String& two = second.GetAttribute(u"v");
+    EXPECT_EQ(one, c.Value);
+    EXPECT_EQ(&one == &two, c.Shared || c.Value.empty());  // every empty value is the one empty string
+    EXPECT_EQ(first->GetItem(0)->Value.IsShared(), c.Shared);
+    // Copying an entry's value onto itself, and onto another entry, keeps it.
+    first->SetValue(0, first->GetValue(0));
+    EXPECT_EQ(first->GetAttribute(u"v"), c.Value);
+    first->SetAttribute(u"w", first->GetValue(0));
+    EXPECT_EQ(first->GetAttribute(u"w"), c.Value);
+    // The list grows past its room: the earlier reference still reads the value.
+    const String& kept = first->GetAttribute(u"v");
+    for (int i = 0; i < 20; ++i) first->SetAttribute(u"x" + IntToStr(i), IntToStr(i));
+    EXPECT_EQ(kept, c.Value);
+    // Writing one list leaves the other alone.
+    first->SetAttribute(u"v", u"other");
+    EXPECT_EQ(second.GetAttribute(u"v"), c.Value);
+    first.reset();
+    EXPECT_EQ(two, c.Value);
+  }
+  // Tens of thousands of other short values push a value out of the thread's table: the entry still holds it.
+  THtAttributes held;
+  held.SetAttribute(u"id", u"k0");
+  const String& k0 = held.GetAttribute(u"id");
+  THtAttributes churn;
+  for (int i = 0; i < 60000; ++i) churn.SetAttribute(u"id", u"c" + IntToStr(i));
+  EXPECT_EQ(k0, u"k0");
+  THtAttributes again;
+  again.SetAttribute(u"id", u"k0");
+  EXPECT_EQ(again.GetAttribute(u"id"), u"k0");
+}
+
 }  // namespace
 }  // namespace ht

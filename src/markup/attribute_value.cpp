@@ -1,0 +1,130 @@
+#include "markup/attribute_value.h"
+
+#include <cstring>
+#include <new>
+
+namespace ht {
+
+// The short values a thread made most recently, by hash, in sets of two slots (the newer first): a value met again
+// while its set still holds it is shared. Each slot holds one reference, so a value in the table stays until two newer
+// values of its set push it out or the thread ends; the table is bounded (kSlots values, at most about 800 KB a
+// thread with the values) and made on the thread's first short value. The state is trivially destructible, so the
+// common path needs no first-use check; the first use registers TOwner, whose destructor lets the values go at
+// thread end.
+struct TShareCache {
+  using TShared = THtAttrValue::TShared;
+  static constexpr size_t kSlots = 16384;
+
+  struct TState {
+    TShared** Slots;
+    bool Gone;  // the thread's statics are being destroyed: values made now are not kept
+  };
+  static constinit thread_local TState State;
+
+  struct TOwner {
+    ~TOwner() {
+      TState& state = State;
+      TShared** slots = std::exchange(state.Slots, nullptr);
+      state.Gone = true;
+      if (!slots) return;
+      for (size_t i = 0; i < kSlots; ++i)
+        if (slots[i]) Let(slots[i]);
+      delete[] slots;
+    }
+  };
+  static thread_local TOwner Owner;
+
+  // Value has 1..kSharedUpTo units: from four units on, two overlapping loads of four cover them all; below, the
+  // first, middle and last unit do.
+  static uint32_t Hash(StringView Value) noexcept {
+    const size_t n = Value.size();
+    const Char* p = Value.data();
+    uint64_t a = 0, b = n;
+    if (n >= 4) {
+      std::memcpy(&a, p, 8);
+      std::memcpy(&b, p + n - 4, 8);
+    } else {
+      a = uint64_t(p[0]) | uint64_t(p[n / 2]) << 16 | uint64_t(p[n - 1]) << 32 | uint64_t(n) << 48;
+    }
+    // A multiply carries a difference only upwards, and the last unit sits in the top bits: fold before and after.
+    uint64_t h = a ^ (b * 0x9E3779B97F4A7C15ull);
+    h = (h ^ (h >> 33)) * 0xFF51AFD7ED558CCDull;
+    return static_cast<uint32_t>(h ^ (h >> 29));
+  }
+
+  static void Let(TShared* Block) noexcept {
+    if (Block->Refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete Block;
+  }
+
+  static TShared* NewShared(StringView Value, uint32_t Hash, uint32_t Refs) {
+    auto* block = new TShared;
+    block->Value.assign(Value.data(), Value.size());
+    block->Hash = Hash;
+    block->Refs.store(Refs, std::memory_order_relaxed);
+    return block;
+  }
+
+  // A shared block holding Value (1..kSharedUpTo units), with one reference for the caller.
+  static TShared* Share(StringView Value) {
+    TState& state = State;
+    const uint32_t hash = Hash(Value);
+    if (!state.Slots) {
+      if (state.Gone) return NewShared(Value, hash, 1);
+      (void)&Owner;  // the first use registers its destructor
+      state.Slots = new TShared*[kSlots]();
+    }
+    TShared** set = state.Slots + (hash & (kSlots - 2));
+    for (int way = 0; way < 2; ++way)
+      if (TShared* held = set[way]; held && held->Hash == hash && StringView(held->Value) == Value) {
+        held->Refs.fetch_add(1, std::memory_order_relaxed);
+        if (way == 1) std::swap(set[0], set[1]);
+        return held;
+      }
+    TShared* block = NewShared(Value, hash, 2);  // the slot's reference and the caller's
+    if (set[1]) Let(set[1]);
+    set[1] = set[0];
+    set[0] = block;
+    return block;
+  }
+};
+
+constinit thread_local TShareCache::TState TShareCache::State{nullptr, false};
+thread_local TShareCache::TOwner TShareCache::Owner;
+
+uintptr_t THtAttrValue::Make(StringView Value) {
+  if (Value.empty()) return 0;
+  if (Value.size() <= kSharedUpTo) return reinterpret_cast<uintptr_t>(TShareCache::Share(Value)) | kSharedBit;
+  auto* block = new TBlock;
+  try {
+    block->Value.assign(Value.data(), Value.size());
+  } catch (...) {
+    delete block;
+    throw;
+  }
+  return reinterpret_cast<uintptr_t>(block);
+}
+
+uintptr_t THtAttrValue::Make(String&& Value) {
+  if (Value.size() <= kSharedUpTo) return Make(StringView(Value));
+  // A long text keeps its buffer: the block takes the string over.
+  auto* block = new TBlock;
+  block->Value = std::move(Value);
+  return reinterpret_cast<uintptr_t>(block);
+}
+
+uintptr_t THtAttrValue::Copy() const {
+  if (FBits & kSharedBit) {
+    reinterpret_cast<TShared*>(FBits & ~kSharedBit)->Refs.fetch_add(1, std::memory_order_relaxed);
+    return FBits;
+  }
+  return FBits ? Make(StringView(Block()->Value)) : 0;
+}
+
+void THtAttrValue::Let(uintptr_t Bits) noexcept {
+  if (Bits & kSharedBit)
+    TShareCache::Let(reinterpret_cast<TShared*>(Bits & ~kSharedBit));
+  else
+    delete reinterpret_cast<TBlock*>(Bits);
+}
+
+}  // namespace ht
