@@ -34,8 +34,9 @@ struct TShareCache {
   };
   static thread_local TOwner Owner;
 
-  // Value has 1..kSharedUpTo units: from four units on, two overlapping loads of four cover them all; below, the
-  // first, middle and last unit do.
+  // Value has 1..kSharedUpTo units: from four units on, two overlapping loads of four cover them all, and the length
+  // tells apart the texts whose loads agree (runs of one unit: "0000" to "0000000"); below, the first, middle and
+  // last unit do.
   static uint32_t Hash(StringView Value) noexcept {
     const size_t n = Value.size();
     const Char* p = Value.data();
@@ -43,6 +44,7 @@ struct TShareCache {
     if (n >= 4) {
       std::memcpy(&a, p, 8);
       std::memcpy(&b, p + n - 4, 8);
+      b ^= n;
     } else {
       a = uint64_t(p[0]) | uint64_t(p[n / 2]) << 16 | uint64_t(p[n - 1]) << 32 | uint64_t(n) << 48;
     }

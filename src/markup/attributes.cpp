@@ -291,22 +291,25 @@ void THtAttributes::GrowForOneMore() {
 
 void THtAttributes::InsertAt(Integer Index, StringView Name, String Value) {
   // Name and Value may live in this very list (copying one attribute onto another): the value arrives as a copy
-  // and the name is taken before the array moves.
+  // and the name is taken before the array moves. Making the value's block may fail, so it is made before any entry
+  // moves: a failure after the shift would leave the new name without its value and the last entry past the end.
   THtName name = StoredName(Name);
+  THtAttrValue value(std::move(Value));
   GrowForOneMore();
   for (Integer i = FCount; i > Index; --i) FList[i] = std::move(FList[i - 1]);
   THtAttribute& entry = FList[Index];
   entry.Name = std::move(name);
-  entry.Value = std::move(Value);
+  entry.Value = std::move(value);
   ++FCount;
 }
 
 void THtAttributes::AppendUnsorted(StringView AttrName, String AttrValue) {
   THtName name = StoredName(AttrName);
+  THtAttrValue value(std::move(AttrValue));
   GrowForOneMore();
   THtAttribute& entry = FList[FCount];
   entry.Name = std::move(name);
-  entry.Value = std::move(AttrValue);
+  entry.Value = std::move(value);
   ++FCount;
 }
 
@@ -360,9 +363,13 @@ void THtAttributes::SortAppended(Integer First, const std::vector<bool>* Replace
   // One entry per run of equal names: the entry of that name already there (the first, as Find sees it) or else
   // the run's first; each later one of the run with its flag set then replaces the value. An empty name is never
   // found, so each such entry went in at the front: newest first.
-  FCount = First;  // Find now searches the entries that were in order before
+  // Both vectors are allocated before the first entry moves out: a failure then leaves the appended entries where
+  // they were, not past the end of the list.
   std::vector<THtAttribute> fresh;  // in name order; the empty names first, newest first
   fresh.reserve(order.size());
+  std::vector<THtAttribute> merged;
+  if (First > 0) merged.reserve(static_cast<size_t>(First) + order.size());
+  FCount = First;  // Find now searches the entries that were in order before
   size_t empties = 0;
   while (empties < order.size() && FList[order[empties]].Name.View().empty()) ++empties;
   for (size_t i = empties; i-- > 0;) fresh.push_back(std::move(FList[order[i]]));
@@ -393,8 +400,6 @@ void THtAttributes::SortAppended(Integer First, const std::vector<bool>* Replace
   }
   // The earlier entries and the new ones share no name (empty names aside, which go first): merging them gives the
   // sorted list.
-  std::vector<THtAttribute> merged;
-  merged.reserve(static_cast<size_t>(First) + fresh.size());
   std::move(fresh.begin(), fresh.begin() + static_cast<std::ptrdiff_t>(empties), std::back_inserter(merged));
   std::merge(std::make_move_iterator(FList), std::make_move_iterator(FList + First),
              std::make_move_iterator(fresh.begin() + static_cast<std::ptrdiff_t>(empties)),

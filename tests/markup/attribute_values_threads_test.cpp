@@ -3,6 +3,7 @@
 // ThreadSanitizer too).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -113,6 +114,57 @@ TEST(AttributeValuesThreads, ValuesMadeAfterTheThreadsTableWentAreFreed) {
     auto tree = MakeTree(1);
     CheckTree(*tree);
   }).join();
+}
+
+// A thread whose first short value is made while its statics are being destroyed gets its table then, and lets it
+// go too (the leak checker and valgrind see it otherwise); a value made then may outlive the thread.
+std::unique_ptr<THtAttrValue> gMadeAtThreadEnd;
+
+TEST(AttributeValuesThreads, AThreadsFirstValueMadeAtItsEnd) {
+  struct TLate {
+    ~TLate() {
+      auto tree = MakeTree(5);
+      CheckTree(*tree);
+      gMadeAtThreadEnd = std::make_unique<THtAttrValue>(StringView(u"late"));
+    }
+  };
+  std::thread([] {
+    static thread_local TLate late;
+    (void)&late;
+  }).join();
+  ASSERT_TRUE(gMadeAtThreadEnd);
+  EXPECT_EQ(gMadeAtThreadEnd->Str(), u"late");
+  gMadeAtThreadEnd.reset();
+}
+
+// Many threads copy and drop the values of one tree at once, while the thread that made them pushes them out of its
+// table: the counts of the shared blocks never reach zero early.
+TEST(AttributeValuesThreads, CopiesOfOneTreesValuesOnManyThreads) {
+  std::unique_ptr<THtmlNode> tree;
+  std::atomic<bool> made{false}, stop{false};
+  std::thread maker([&] {
+    tree = MakeTree(9);
+    made = true;
+    THtAttributes churn;
+    for (int i = 0; !stop && i < 200000; ++i) churn.SetAttribute(u"id", u"q" + IntToStr(i));
+  });
+  while (!made) std::this_thread::yield();
+  std::vector<std::thread> readers;
+  for (int r = 0; r < 4; ++r)
+    readers.emplace_back([&tree] {
+      for (int round = 0; round < 50; ++round)
+        for (THtNode* p : *tree->Nodes()) {
+          std::vector<THtAttribute> copies(p->Attributes()->begin(), p->Attributes()->end());
+          THtAttrValue again(p->GetAttribute(u"class"));  // found through this thread's own table
+          ASSERT_EQ(copies[0].Value.Str(), u"note");
+          ASSERT_EQ(again, copies[0].Value);
+        }
+    });
+  for (auto& t : readers) t.join();
+  stop = true;
+  maker.join();
+  CheckTree(*tree);
+  tree.reset();
 }
 
 }  // namespace

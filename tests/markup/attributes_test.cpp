@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <random>
 #include <vector>
@@ -384,6 +385,24 @@ TEST(AttributeValues, ShortValuesAreSharedAndEntriesStayApart) {
   THtAttributes again;
   again.SetAttribute(u"id", u"k0");
   EXPECT_EQ(again.GetAttribute(u"id"), u"k0");
+}
+
+// Values that repeat one unit at several lengths ("0000", "00000" ...) are different values and each keeps its own
+// place among the thread's recent values: met again, each is still the block made for it.
+TEST(AttributeValues, RunsOfOneUnitAtSeveralLengthsAreEachShared) {
+  const StringView runs[][4] = {{u"0000", u"00000", u"000000", u"0000000"},
+                                {u"----", u"-----", u"------", u"-------"},
+                                {u"\u00A0\u00A0\u00A0\u00A0", u"\u00A0\u00A0\u00A0\u00A0\u00A0",
+                                 u"\u00A0\u00A0\u00A0\u00A0\u00A0\u00A0", u"\u00A0\u00A0\u00A0\u00A0\u00A0\u00A0\u00A0"}};
+  for (const auto& group : runs) {
+    SCOPED_TRACE(Utf16ToUtf8(group[0]));
+    std::vector<THtAttrValue> first;
+    for (StringView v : group) first.emplace_back(v);
+    for (size_t i = 0; i < std::size(group); ++i) {
+      const THtAttrValue again(group[i]);
+      EXPECT_EQ(&again.Str(), &first[i].Str()) << group[i].size() << " units";
+    }
+  }
 }
 
 }  // namespace
