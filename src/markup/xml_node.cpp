@@ -26,6 +26,14 @@ bool IsBlank(StringView s) {
   return true;
 }
 
+// Whether a tag's attributes hold xml:space: a pass over its few names is cheaper than the search for it, which only
+// the rare tag that has it needs.
+bool NamesXMLSpace(const THtAttributes& List) {
+  for (const THtAttribute& a : List)
+    if (a.Name.View() == u"xml:space") return true;
+  return false;
+}
+
 // Keeps the reader's nesting counter in step, also when a level is left by an exception.
 class TDepthGuard {
  public:
@@ -247,7 +255,7 @@ void THtXMLNode::ReadXML(THtmlParser* HP) {
   if (HP->Attributes && HP->Attributes->Count() > 0) {
     SetAttributesList(HP->TakeAttributes());
     Attributes()->CaseSensitive = true;
-    FPreserveSpace = HasAttributeValue(u"xml:space", u"preserve");
+    FPreserveSpace = NamesXMLSpace(*Attributes()) && HasAttributeValue(u"xml:space", u"preserve");
   }
   if (HP->TagClosed) return;
   while (HP->NextItem()) {
