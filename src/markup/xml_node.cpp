@@ -467,7 +467,8 @@ std::unique_ptr<THtXMLNode> THtXMLNode::Clone() const {
 }
 
 void THtXMLNode::CopyAttributesFrom(const THtXMLNode* XN) {
-  if (!XN || !XN->Attributes() || XN->Attributes()->Count() == 0) return;
+  // From itself: clearing the list first would lose every value.
+  if (!XN || XN == this || !XN->Attributes() || XN->Attributes()->Count() == 0) return;
   THtAttributes* list = EnsureAttributes();
   list->Clear();
   for (const THtAttribute& a : *XN->Attributes())

@@ -370,6 +370,15 @@ void THtXMLNode::SaveToFileUTF8Format(const String& FileName) {
 }
 
 void THtXMLNode::Assign(const THtXMLNode* Source) {
+  if (Source == this) return;
+  // Clearing this node would free a descendant before it is read: it is copied out first.
+  for (const THtNode* n = Source->Parent(); n; n = n->Parent())
+    if (n == this) {
+      std::unique_ptr<THtXMLNode> copy = CreateXMLNode(static_cast<THtNodeClass>(ClassType()));
+      copy->Assign(Source);
+      Assign(copy.get());
+      return;
+    }
   if (FNodes) FNodes->Clear();
   if (Attributes()) Attributes()->Clear();
   if (Source->Attributes() && Source->Attributes()->Count() > 0) {

@@ -152,6 +152,23 @@ TEST(XmlWrite, AssignCopiesChildrenKeepsOwnContent) {
   EXPECT_EQ(dst->GetNode(0)->Parent(), dst.get());
 }
 
+// Assigning a node from itself changes nothing, and from one of its own descendants takes that descendant's copy
+// (clearing the node first would have freed what was still to be read); attributes copied from the node itself stay.
+TEST(XmlWrite, AssignFromItselfOrADescendant) {
+  const String xml = u"<s k=\"1\"><a x=\"2\"><b y=\"3\">t</b></a><c/></s>";
+  auto self = Read(xml);
+  const String before = self->Code();
+  self->Assign(self.get());
+  self->CopyAttributesFrom(self.get());
+  EXPECT_EQ(self->Code(), before);
+  self->Assign(static_cast<THtXMLNode*>(self->GetNode(0)));
+  EXPECT_EQ(self->Code(), u"<a x=\"2\"><b y=\"3\">t</b></a>");
+  EXPECT_EQ(self->GetNode(0)->Parent(), self.get());
+  auto deeper = Read(xml);
+  deeper->Assign(static_cast<THtXMLNode*>(deeper->GetNode(0)->GetNode(0)));
+  EXPECT_EQ(deeper->Code(), u"<b y=\"3\"></b>");  // the node's own (empty) content stays, as Assign does
+}
+
 bool HasControlReference(const String& code) {
   for (size_t at = code.find(u"&#"); at != String::npos; at = code.find(u"&#", at + 2)) {
     Integer v = 0;
