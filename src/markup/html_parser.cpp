@@ -18,8 +18,6 @@ namespace ht {
 
 namespace {
 
-// Attribute names this long or longer are not interned (they are rarely repeated).
-constexpr size_t kMaxInternedAttrName = 16;
 // Bytes that the encoding detection looks at.
 constexpr size_t kEncodingProbeSize = 4096;
 
@@ -113,7 +111,6 @@ THtmlParser::THtmlParser(String text, Boolean AXMLMode, Boolean ADecodedFromByte
   if (s.size() > 1 && s[0] == 0xFEFF) Tokenizer->Parser->Skip(1);
   Tokenizer->XMLMode = AXMLMode;
   TagList = std::make_unique<THtObjectDictionary>(256, true, FieldOffset<&THtStringRec::Value>);
-  AttrList = std::make_unique<THtObjectDictionary>(512, true, FieldOffset<&THtStringRec::Value>);
   if (!XMLMode) TagList->AddItem(new THtStringRec(u"*"));
   Tokenizer->TagList = TagList.get();
 }
@@ -241,20 +238,16 @@ Boolean THtmlParser::ReadTagItems() {
         }
         attrname.swap(T.Token.Name);  // the token's text is not needed again
         if (!FCaseSensitive && HasAsciiUpper(attrname) && attrname.find(u'{') == String::npos) LowerInPlace(attrname);
-        if (attrname.size() < kMaxInternedAttrName) {
-          const Integer h = AttrList->HashOf(attrname);
-          const Integer slot = AttrList->IndexOfKey(h, attrname);
-          if (slot >= 0) {
-            attrname = static_cast<THtStringRec*>(AttrList->Items(slot).Obj)->Value;
-          } else {
-            auto* rec = new THtStringRec(attrname);
-            AttrList->AddHashed(h, rec->Value, rec);
-          }
-        }
         // A "/" inside a name separates attributes, as in every browser ("a/b=1" is a and b=1); a name that ends
         // in "/" leaves its value to nobody.
         bool valueless = false;
         if (!XMLMode && attrname.find(u'/') != String::npos) valueless = SplitAttributeName();
+        if (T.ReadQuotedValue()) {  // name="value": the usual attribute, without a token for the "="
+          attrvalue.swap(T.Token.Name);
+          ok = T.SkipTagBlanks() && T.NextToken(false);
+          if (!valueless) StoreAttribute(attrname, attrvalue, false);
+          break;
+        }
         do ok = T.NextToken(false);
         while (ok && (T.Token.CType == htSpace || T.Token.CType == htComment || T.Token.CType == htDirective));
         if (!ok) return false;

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <iterator>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/color_values.h"
 #include "base/string_parser.h"
 #include "platform/rtl/rtl_startup.h"
@@ -32,6 +36,11 @@ constexpr TEntitySource kEntitySource[] = {
 };
 static_assert(std::size(kEntitySource) == 2125);
 
+// Texts shorter than this (in characters, 8 MB) are held whole while they are read. Giving pages back costs a
+// system call per megabyte and then a page fault per page when the allocator hands that memory out again, which
+// the few megabytes saved for the moment of the reading do not repay; for a large document they do.
+constexpr size_t kGiveBackFrom = size_t{4} << 20;
+
 constexpr int kInTag = 0;
 constexpr int kOutside = 1;
 // Longest reference name looked for; longer names stay literal.
@@ -48,6 +57,25 @@ std::vector<THtmlEntity>& Entities() {
 inline bool OpensTag(Char c) {
   return c == '-' || c == '.' || c == '/' || c == ':' || (c >= 'A' && c <= 'Z') || c == '_' ||
          (c >= 'a' && c <= 'z') || c >= 0x80;
+}
+
+// The first Stop, "&" or U+0000 in [p, end), or end: the end of the part of a text or value that is taken as it
+// stands. Eight units a step, as most runs hold none of them.
+const Char* FindPlainEnd(const Char* p, const Char* end, Char Stop) {
+#if defined(__SSE2__)
+  const __m128i sv = _mm_set1_epi16(static_cast<short>(Stop));
+  const __m128i av = _mm_set1_epi16(static_cast<short>('&'));
+  const __m128i zero = _mm_setzero_si128();
+  for (; end - p >= 8; p += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hit =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, sv), _mm_cmpeq_epi16(v, av)), _mm_cmpeq_epi16(v, zero));
+    if (const int mask = _mm_movemask_epi8(hit)) return p + __builtin_ctz(static_cast<unsigned>(mask)) / 2;
+  }
+#endif
+  for (; p < end; ++p)
+    if (*p == Stop || *p == '&' || *p == 0) return p;
+  return end;
 }
 
 inline int ClassOf(Char c, int row) { return c >= 0x100 ? 0 : HtmlCharClass[row][c]; }
@@ -293,7 +321,7 @@ Boolean THTMLTokenizer::NextToken(Boolean AllowString) {
   }
   // Nothing before this token is read again (a tag body steps back over one "<" at most): a large document's text
   // is given back as the tree is built from it.
-  P.ReleaseBefore(P.p);
+  if (P.Text().size() >= kGiveBackFrom) P.ReleaseBefore(P.p);
   const THTMLTokenType prev = Token.CType;
   Token.StartPos = P.Offset();
   Token.Rec = nullptr;
@@ -336,12 +364,14 @@ Boolean THTMLTokenizer::NextToken(Boolean AllowString) {
       case 4: {
         const Char* q = P.p;
         const Char next = q + 1 < P.pend ? q[1] : Char(0);
-        if (MatchesExact(q, P.pend, u"<!--")) {
-          ReadComment();
-        } else if (MatchesExact(q, P.pend, u"<![CDA")) {
-          ReadCData();
-        } else if (next == '!') {
-          ReadDirective();
+        // A tag is the common case: the markup declarations are looked for only after "<!".
+        if (next == '!') {
+          if (MatchesExact(q, P.pend, u"<!--"))
+            ReadComment();
+          else if (MatchesExact(q, P.pend, u"<![CDA"))
+            ReadCData();
+          else
+            ReadDirective();
         } else if (next == '?') {
           ReadInstruction();
         } else if (q + 1 < P.pend && OpensTag(next)) {
@@ -384,6 +414,24 @@ Boolean THTMLTokenizer::NextToken(Boolean AllowString) {
   }
   Token.EndPos = P.Offset();
   return result;
+}
+
+Boolean THTMLTokenizer::ReadQuotedValue() {
+  TStringParser& P = *Parser;
+  if (P.pend - P.p < 2 || P.p[0] != '=' || (P.p[1] != '"' && P.p[1] != '\'')) return false;
+  ++P.p;
+  Token.StartPos = P.Offset();
+  Token.Rec = nullptr;
+  ReadString();
+  Token.EndPos = P.Offset();
+  return true;
+}
+
+Boolean THTMLTokenizer::SkipTagBlanks() {
+  TStringParser& P = *Parser;
+  if (P.p >= P.pend || ClassOf(*P.p, kInTag) != 2) return true;
+  while (P.p < P.pend && *P.p <= 0x20) ++P.p;  // as the blank token runs
+  return P.p < P.pend;
 }
 
 void THTMLTokenizer::ReadIdent() {
@@ -447,21 +495,25 @@ void THTMLTokenizer::ReadTagName() {
   LastTag = rec->Value;
 }
 
+void THTMLTokenizer::ReadDecodedUpTo(Char Stop) {
+  TStringParser& P = *Parser;
+  // Most runs hold no reference and no NUL: one scan finds their end and they are taken whole.
+  const Char* plain = FindPlainEnd(P.p, P.pend, Stop);
+  Token.Name.assign(P.p, plain);
+  P.p = plain;
+  if (plain < P.pend && *plain != Stop) AppendDecoded(Token.Name, FindUnit(plain, P.pend, Stop));
+}
+
 void THTMLTokenizer::ReadString() {
   TStringParser& P = *Parser;
   const Char quote = *P.p++;
-  const Char* stop = FindUnit(P.p, P.pend, quote);
-  Token.Name.clear();
-  AppendDecoded(Token.Name, stop);
+  ReadDecodedUpTo(quote);
   if (P.p < P.pend) ++P.p;  // the closing quote
   Token.CType = htString;
 }
 
 void THTMLTokenizer::ReadText() {
-  TStringParser& P = *Parser;
-  const Char* stop = FindUnit(P.p, P.pend, Char('<'));
-  Token.Name.clear();
-  AppendDecoded(Token.Name, stop);
+  ReadDecodedUpTo(Char('<'));
   Token.CType = htString;
 }
 

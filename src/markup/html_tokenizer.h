@@ -61,6 +61,12 @@ class THTMLTokenizer : public TObject {
   ~THTMLTokenizer() override;
 
   Boolean NextToken(Boolean AllowString);
+  // At "=" directly followed by a quote, the common form of an attribute's value: reads both as NextToken(False)
+  // and NextToken(True) would, leaving Token as the quoted value (htString). False, and nothing read, otherwise.
+  Boolean ReadQuotedValue();
+  // Inside a tag, steps over the blanks that NextToken would return as a token of their own (which the readers
+  // pass over); False when they run to the end of the text, where that token would have ended the reading.
+  Boolean SkipTagBlanks();
 
   std::unique_ptr<TStringParser> Parser;
   String LastTag;
@@ -82,6 +88,9 @@ class THTMLTokenizer : public TObject {
   void ReadInstruction();
   void ReadScript();
   void ReadStyle();
+  // Token.Name: the text from the cursor up to the first Stop (exclusive) or the end, with character references
+  // decoded; the cursor stops on that Stop.
+  void ReadDecodedUpTo(Char Stop);
   // Appends the text from the cursor up to stop (exclusive) with character references decoded.
   void AppendDecoded(String& out, const Char* stop);
   void ReadEntity(String& out);

@@ -16,7 +16,7 @@ namespace ht {
 
 HT_DEFINE_CLASS(THtXMLNode)
 
-std::unique_ptr<THtXMLNode> THtXMLNodeMeta::CreateXML(const String&) const { RaiseAbstract(); }
+std::unique_ptr<THtXMLNode> THtXMLNodeMeta::CreateXML(String) const { RaiseAbstract(); }
 
 namespace {
 
@@ -24,6 +24,14 @@ bool IsBlank(StringView s) {
   for (Char c : s)
     if (c >= 33) return false;
   return true;
+}
+
+// Whether a tag's attributes hold xml:space: a pass over its few names is cheaper than the search for it, which only
+// the rare tag that has it needs.
+bool NamesXMLSpace(const THtAttributes& List) {
+  for (const THtAttribute& a : List)
+    if (a.Name.View() == u"xml:space") return true;
+  return false;
 }
 
 // Keeps the reader's nesting counter in step, also when a level is left by an exception.
@@ -224,8 +232,8 @@ std::unique_ptr<THtAttributes> THtXMLNode::CreateAttributes() {
 
 // ---- Reading XML ----------------------------------------------------------------------------------------------
 
-void THtXMLNode::ParseXMLText(const String& XML) {
-  THtmlParser hp(XML, true);
+void THtXMLNode::ParseXMLText(String XML) {
+  THtmlParser hp(std::move(XML), true);
   hp.SetCaseSensitive(true);
   while (hp.NextItem()) {
     if (hp.TagType == htDirective && hp.Tag.empty()) {
@@ -247,7 +255,7 @@ void THtXMLNode::ReadXML(THtmlParser* HP) {
   if (HP->Attributes && HP->Attributes->Count() > 0) {
     SetAttributesList(HP->TakeAttributes());
     Attributes()->CaseSensitive = true;
-    FPreserveSpace = HasAttributeValue(u"xml:space", u"preserve");
+    FPreserveSpace = NamesXMLSpace(*Attributes()) && HasAttributeValue(u"xml:space", u"preserve");
   }
   if (HP->TagClosed) return;
   while (HP->NextItem()) {
@@ -288,9 +296,13 @@ THtXMLNode* THtXMLNode::NewChild(const String& ATag) {
 }
 
 void THtXMLNode::ParseFile(const String& FileName, THtmlEncoding Encoding) {
-  const RawByteString bytes = LoadFileToRawString(FileName);
-  if (bytes.size() < 3) throw EHtXML(u"Incorrect XML file " + FileName);
-  ParseXMLText(DecodeXMLFileBytes(bytes, Encoding));
+  String text;
+  {  // the file's bytes are let go before the reading: a large file is not held as bytes, text and tree at once
+    const RawByteString bytes = LoadFileToRawString(FileName);
+    if (bytes.size() < 3) throw EHtXML(u"Incorrect XML file " + FileName);
+    text = DecodeXMLFileBytes(bytes, Encoding);
+  }
+  ParseXMLText(std::move(text));
 }
 
 // ---- Reading JSON ---------------------------------------------------------------------------------------------

@@ -40,8 +40,9 @@ class THtXMLNodeMeta : public THtNodeMeta {
  public:
   using THtNodeMeta::THtNodeMeta;
   using THtNodeMeta::Create;
-  // A node of this class built from XML text; raises EAbstractError for an abstract class.
-  virtual std::unique_ptr<THtXMLNode> CreateXML(const String& XML) const;
+  // A node of this class built from XML text; raises EAbstractError for an abstract class. The reader works on its
+  // own copy of the text: a caller done with it hands it over (std::move) and saves copying it.
+  virtual std::unique_ptr<THtXMLNode> CreateXML(String XML) const;
 };
 
 template <class T>
@@ -55,10 +56,10 @@ class THtXMLNodeMetaImpl : public TClassMetaImpl<T, THtXMLNodeMeta> {
     else
       this->RaiseAbstract();
   }
-  std::unique_ptr<THtXMLNode> CreateXML(const String& XML) const override {
+  std::unique_ptr<THtXMLNode> CreateXML(String XML) const override {
     if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>) {
       std::unique_ptr<T> node = Construct<T>();
-      node->ParseXMLText(XML);  // a failure frees the half-built node on the way out
+      node->ParseXMLText(std::move(XML));  // a failure frees the half-built node on the way out
       return node;
     } else {
       this->RaiseAbstract();
@@ -83,8 +84,10 @@ class THtXMLNode : public THtNode {
   // --- Constructors ---------------------------------------------------------------------------------------------
   // An empty node of this class (no tag, no content, no lists).
   static std::unique_ptr<THtXMLNode> Create() { return CreateXMLNode(ClassRef()); }
-  // XML text read into a new node (EHtXML, EHtmlParserException on bad input).
-  static std::unique_ptr<THtXMLNode> Create(const String& XML) { return ClassRef()->CreateXML(XML); }
+  // XML text read into a new node (EHtXML, EHtmlParserException on bad input). A text handed over (a temporary or
+  // std::move) is read in place and given back to the system as the reading passes it, so a large document is not
+  // held twice, as text and as tree.
+  static std::unique_ptr<THtXMLNode> Create(String XML) { return ClassRef()->CreateXML(std::move(XML)); }
   static std::unique_ptr<THtXMLNode> CreateWithTag(const String& XML, TObject* ATagObject);
   // Tag, content and parent pointer; the node is not added to the parent's child list.
   static std::unique_ptr<THtXMLNode> CreateFromName(const String& AName, const String& AValue,
@@ -98,7 +101,7 @@ class THtXMLNode : public THtNode {
   static std::unique_ptr<THtXMLNode> CreateXMLNode(THtNodeClass NodeClass);
 
   // The bodies of the constructors above, on an already created (empty) node.
-  void ParseXMLText(const String& XML);
+  void ParseXMLText(String XML);
   void ParseJSONText(const String& JSON) { ParseJSONText(String(JSON)); }
   void ParseJSONText(String&& JSON);
   void ParseFile(const String& FileName, THtmlEncoding Encoding);

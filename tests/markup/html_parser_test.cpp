@@ -6,10 +6,12 @@
 #include <fstream>
 
 #include "base/files.h"
+#include "base/string_parser.h"
 #include "markup/attributes.h"
 #include "markup/node.h"
 #include "platform/rtl/code_pages.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/strings.h"
 #include "platform/rtl/unicode.h"
 
 namespace ht {
@@ -102,7 +104,9 @@ TEST(HtmlParser, InternsNames) {
   EXPECT_EQ(HP.TagRec, first);
   EXPECT_EQ(HP.Attributes->GetAttribute(u"a"), u"2");
   EXPECT_EQ(HP.TagList->Count(), 2);  // "*" and "div"
-  EXPECT_EQ(HP.AttrList->Count(), 1);
+  // Attribute names are interned by the list that stores them, lowered first.
+  ASSERT_EQ(HP.Attributes->Count(), 1);
+  EXPECT_TRUE(HP.Attributes->begin()->Name.SameRecord(THtName(u"a")));
   EXPECT_FALSE(HP.NextItem());
 }
 
@@ -175,6 +179,98 @@ TEST(HtmlParser, XmlMode) {
     } catch (const EHtmlParserException& x) {
       EXPECT_EQ(x.Message(), e.message);
     }
+  }
+}
+
+// name="value" right after the name is read on a short path; blanks around the "=" take the general one. Both must
+// give the same items (or both fail) for every kind of value and whatever follows it, in both modes.
+TEST(HtmlParser, QuotedValuesReadAlikeWithOrWithoutBlanksAroundTheEquals) {
+  const auto itemsOrError = [](const String& text, bool xml) {
+    try {
+      return Items(text, xml);
+    } catch (const EHtmlParserException&) {
+      return std::string("error");
+    }
+  };
+  const struct {
+    String name, quoted, rest;
+  } cases[] = {
+      {u"a", u"\"v\"", u">x"},
+      {u"a", u"''", u"/>"},
+      {u"a", u"'x \"y\" &amp; z &#x1F600; &bogus;'", u">"},
+      {u"a", String(u"\"n\0l\"", 5), u">"},  // a NUL in the value
+      {u"a", u"\"1\"", u"b='2'>"},           // the next attribute without a blank
+      {u"a", u"\"<b>\"", u"></t>"},          // markup inside the value
+      {u"a", u"\"v\"", u"<p>"},              // a new tag before this one's end
+      {u"a", u"\"v\"", u" a='w' a>"},        // repeated names
+      {u"A", u"\"V\"", u">"},
+      {u"x/a", u"\"v\"", u">"},
+      {u"x/", u"\"v\"", u">"},  // a name that ends in "/" leaves its value to nobody
+      {u"a", u"\"cut short", u""},
+      {u"a", u"\"v\"", u""},
+      {u"a", u"\"v\"", u" \t\n "},                // blanks to the end
+      {u"a", u"\"v\"", u" \x01\x1F b='w'\t/>"},   // control characters inside a blank run
+      {u"a", u"\"v\"", u"\x01 b='w'>"},            // and at its start
+      {u"a", u"\"v\"", u"\"\" b>"},                // stray quotes
+  };
+  for (const auto& c : cases) {
+    const String compact = u"<t " + c.name + u"=" + c.quoted + c.rest;
+    const String spaced = u"<t " + c.name + u" = " + c.quoted + c.rest;
+    for (bool xml : {false, true})
+      EXPECT_EQ(itemsOrError(compact, xml), itemsOrError(spaced, xml)) << Utf16ToUtf8(compact) << " xml " << xml;
+  }
+  EXPECT_EQ(Items(u"<t a=\"1\"b='&lt;2'/>", true), "<t a=1 b=<2/>");
+}
+
+// Text and quoted values are scanned eight characters a step for their end, a reference or a NUL: each of those
+// must be found wherever it falls against the steps.
+TEST(HtmlParser, ReferencesAndNulsAreFoundAtEveryOffset) {
+  const struct {
+    String piece;
+    std::string decoded;
+  } pieces[] = {
+      {u"&amp;", "&"}, {u"&#x41;", "A"}, {u"&", "&"}, {String(1, u'\0'), "\xEF\xBF\xBD"}, {u"&lt;&gt;", "<>"},
+  };
+  for (const auto& c : pieces) {
+    for (size_t lead = 1; lead < 19; ++lead) {  // (blanks and NULs at the very start of a text are skipped)
+      const String run = String(lead, u'x') + c.piece + u"y";
+      const std::string expected = std::string(lead, 'x') + c.decoded + "y";
+      EXPECT_EQ(Items(run + u"<i>"), "T:" + expected + " | <i>") << lead;
+      EXPECT_EQ(Items(u"<t a=\"" + run + u"\" b='" + run + u"'>", true), "<t a=" + expected + " b=" + expected + ">")
+          << lead;
+    }
+  }
+}
+
+// The text of a large document is given back as the reading passes it, a small one is held whole; either way the
+// items come out complete and an error still reports the line and position in the whole text.
+TEST(HtmlParser, LargeTextIsGivenBackAsItIsRead) {
+  for (const size_t units : {size_t{1} << 20, size_t{9} << 19}) {
+    const String record = u"<a b='c'>x &amp; y</a>\n";
+    String text;
+    Integer records = 0;
+    for (; text.size() < units; ++records) text += record;
+    const auto errorAt = static_cast<Integer>(text.size()) + 1;
+    text += u"< ";
+    THtmlParser HP(std::move(text), true);
+    HP.SetCaseSensitive(true);
+    Integer tags = 0;
+    try {
+      while (HP.NextItem())
+        if (HP.TagType == htIdent && !HP.IsCloseTag) {
+          ASSERT_EQ(HP.Attributes->GetAttribute(u"b"), u"c");
+          ++tags;
+        }
+      ADD_FAILURE() << "no exception at the end";
+    } catch (const EHtmlParserException& x) {
+      EXPECT_EQ(x.Message(), u"Invalid tag name  . Line " + IntToStr(records) + u" position " + IntToStr(errorAt));
+    }
+    EXPECT_EQ(tags, records);
+    const Integer released = HP.GetTokenizer().Parser->ReleasedChars();
+    if (units < (size_t{4} << 20))
+      EXPECT_EQ(released, 0) << units;
+    else
+      EXPECT_GT(released, static_cast<Integer>(units) - (1 << 20)) << units;
   }
 }
 

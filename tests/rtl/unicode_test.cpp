@@ -21,6 +21,9 @@ TEST(Unicode, IllFormedInputBecomesReplacementCharacters) {
       {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},  // encoded surrogate
       {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
       {"a\xFFz", u"a\uFFFDz"},
+      {"\xC3", u"\uFFFD"},                   // two-byte lead at the end
+      {"\xC3z", u"\uFFFDz"},                 // two-byte lead before ASCII
+      {"\xC3\xC3\xA9", u"\uFFFD\u00E9"},     // a lead cut short by the next character
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Utf8ToUtf16(c.in), c.out) << c.in;
@@ -34,11 +37,14 @@ TEST(Unicode, LoneSurrogatesAreReplacedOrRefused) {
   EXPECT_FALSE(Utf16ToUtf8Strict(lone).has_value());
 }
 
-// Long texts go through a buffer and an eight-byte ASCII step: every kind of character (and every broken sequence)
-// must come out the same whatever its place against those boundaries. The short forms above are the reference: a
-// byte below 0x80 never belongs to another character, so a text is the concatenation of its pieces between them.
+// Long texts go through a buffer, a sixteen-byte ASCII step and a short path for two-byte sequences: every kind of
+// character (and every broken sequence) must come out the same whatever its place against those boundaries. The
+// short forms above are the reference: a byte below 0x80 never belongs to another character, so a text is the
+// concatenation of its pieces between them.
 TEST(Unicode, LongTextsDecodeAsTheirPiecesWhateverTheBoundaries) {
-  const std::string pieces[] = {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xC0\xAF", "\xE2\x82", "\xFF"};
+  const std::string pieces[] = {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xC0\xAF", "\xE2\x82", "\xFF",
+                                "\xC2\x80\xDF\xBF\xD0\x96",  // a run of two-byte characters, both ends of their range
+                                "\xC1\xBF", "\xC3", "\xC3\xC3\xA9", "\x80"};
   for (const std::string& piece : pieces) {
     for (size_t lead = 1000; lead < 1040; ++lead) {
       const std::string ascii(lead, 'a');

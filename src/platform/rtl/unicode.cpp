@@ -89,8 +89,8 @@ void AppendCodePointUtf8(std::string& out, char32_t cp) {
 String Utf8ToUtf16(std::string_view utf8) {
   // Reserved once at its largest size (never more UTF-16 units than bytes) and filled from a small buffer: a large
   // text's pages are then written once (sizing it with resize would clear them first), and no character pays a
-  // capacity check. Text is mostly ASCII, taken eight bytes at a time; a byte below 0x80 never belongs to another
-  // character, so everything else goes through the one decoder.
+  // capacity check. Text is mostly ASCII, taken sixteen bytes at a time; a byte below 0x80 never belongs to another
+  // character, so everything else goes through the decoders.
   String out;
   out.reserve(utf8.size());
   constexpr size_t kChunk = 1024;
@@ -100,37 +100,46 @@ String Utf8ToUtf16(std::string_view utf8) {
   const size_t size = utf8.size();
   size_t i = 0;
   while (i < size) {
-    // Room for sixteen units (or one surrogate pair) before every step.
-    if (kChunk - n < 16) {
+    // Room for sixteen units and one more character (a surrogate pair) before every step.
+    if (kChunk - n < 18) {
       out.append(chunk, n);
       n = 0;
     }
 #if defined(__SSE2__)
-    // Sixteen ASCII bytes widened in two steps.
+    // Sixteen bytes widened in two steps; the ASCII ones before the first other byte are kept (the units after it
+    // are written over), so a character outside ASCII costs no more than its own decoding.
     if (size - i >= 16) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-      if (_mm_movemask_epi8(v) == 0) {
-        const __m128i zero = _mm_setzero_si128();
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(chunk + n), _mm_unpacklo_epi8(v, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(chunk + n + 8), _mm_unpackhi_epi8(v, zero));
-        n += 16;
-        i += 16;
-        continue;
-      }
-    }
+      const __m128i zero = _mm_setzero_si128();
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(chunk + n), _mm_unpacklo_epi8(v, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(chunk + n + 8), _mm_unpackhi_epi8(v, zero));
+      const auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
+      const unsigned ascii = high == 0 ? 16 : static_cast<unsigned>(__builtin_ctz(high));
+      n += ascii;
+      i += ascii;
+      if (ascii == 16) continue;
+    } else
 #endif
-    if (size - i >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, b + i, 8);
-      if ((word & 0x8080808080808080ull) == 0) {
-        for (int k = 0; k < 8; ++k) chunk[n + k] = b[i + k];
-        n += 8;
-        i += 8;
+    {
+      if (size - i >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, b + i, 8);
+        if ((word & 0x8080808080808080ull) == 0) {
+          for (int k = 0; k < 8; ++k) chunk[n + k] = b[i + k];
+          n += 8;
+          i += 8;
+          continue;
+        }
+      }
+      if (b[i] < 0x80) {
+        chunk[n++] = b[i++];
         continue;
       }
     }
-    if (b[i] < 0x80) {
-      chunk[n++] = b[i++];
+    // Two-byte sequences (Latin, Greek, Cyrillic, Hebrew, Arabic ...) without the general decoder.
+    if (b[i] >= 0xC2 && b[i] <= 0xDF && i + 1 < size && (b[i + 1] & 0xC0) == 0x80) {
+      chunk[n++] = static_cast<Char>(((b[i] & 0x1F) << 6) | (b[i + 1] & 0x3F));
+      i += 2;
       continue;
     }
     const auto cp = DecodeUtf8(utf8, i);
