@@ -18,6 +18,8 @@ namespace ht {
 
 namespace {
 
+// Attribute names this long or longer are not interned (they are rarely repeated).
+constexpr size_t kMaxInternedAttrName = 16;
 // Bytes that the encoding detection looks at.
 constexpr size_t kEncodingProbeSize = 4096;
 
@@ -111,6 +113,7 @@ THtmlParser::THtmlParser(String text, Boolean AXMLMode, Boolean ADecodedFromByte
   if (s.size() > 1 && s[0] == 0xFEFF) Tokenizer->Parser->Skip(1);
   Tokenizer->XMLMode = AXMLMode;
   TagList = std::make_unique<THtObjectDictionary>(256, true, FieldOffset<&THtStringRec::Value>);
+  AttrList = std::make_unique<THtObjectDictionary>(512, true, FieldOffset<&THtStringRec::Value>);
   if (!XMLMode) TagList->AddItem(new THtStringRec(u"*"));
   Tokenizer->TagList = TagList.get();
 }
@@ -238,6 +241,15 @@ Boolean THtmlParser::ReadTagItems() {
         }
         attrname.swap(T.Token.Name);  // the token's text is not needed again
         if (!FCaseSensitive && HasAsciiUpper(attrname) && attrname.find(u'{') == String::npos) LowerInPlace(attrname);
+        // A short name is recorded once per document. The stored text equals the name, so a name already there is
+        // not copied over it; the attribute list interns the name it stores (THtName) either way.
+        if (attrname.size() < kMaxInternedAttrName) {
+          const Integer h = AttrList->HashOf(attrname);
+          if (AttrList->IndexOfKey(h, attrname) < 0) {
+            auto* rec = new THtStringRec(attrname);
+            AttrList->AddHashed(h, rec->Value, rec);
+          }
+        }
         // A "/" inside a name separates attributes, as in every browser ("a/b=1" is a and b=1); a name that ends
         // in "/" leaves its value to nobody.
         bool valueless = false;

@@ -2,9 +2,8 @@
 // of text, a comment, CDATA, a declaration or instruction, the raw body of a script or style element) for the HTML
 // and XML tree builders, which pull them one at a time with NextItem.
 //
-// It also interns tag names (attribute names are interned once, by the attribute list that stores them), switches
-// the decoding of the rest of the text when a meta element declares a character set, and guesses the encoding of
-// markup files.
+// It also interns tag and attribute names, switches the decoding of the rest of the text when a meta element
+// declares a character set, and guesses the encoding of markup files.
 #pragma once
 
 #include <memory>
@@ -105,6 +104,7 @@ class THtmlParser : public TObject {
   Cardinal Codepage = 0;
   Integer StartPos = 0;
   std::unique_ptr<THtObjectDictionary> TagList;
+  std::unique_ptr<THtObjectDictionary> AttrList;
   std::unique_ptr<THtObjectList> IncorrectStack;
   Boolean IgnoreMetaEncoding = false;
   // True when the text was decoded from bytes one character per byte through the system code page, so that a

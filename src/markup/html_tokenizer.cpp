@@ -36,11 +36,6 @@ constexpr TEntitySource kEntitySource[] = {
 };
 static_assert(std::size(kEntitySource) == 2125);
 
-// Texts shorter than this (in characters, 8 MB) are held whole while they are read. Giving pages back costs a
-// system call per megabyte and then a page fault per page when the allocator hands that memory out again, which
-// the few megabytes saved for the moment of the reading do not repay; for a large document they do.
-constexpr size_t kGiveBackFrom = size_t{4} << 20;
-
 constexpr int kInTag = 0;
 constexpr int kOutside = 1;
 // Longest reference name looked for; longer names stay literal.
@@ -321,7 +316,7 @@ Boolean THTMLTokenizer::NextToken(Boolean AllowString) {
   }
   // Nothing before this token is read again (a tag body steps back over one "<" at most): a large document's text
   // is given back as the tree is built from it.
-  if (P.Text().size() >= kGiveBackFrom) P.ReleaseBefore(P.p);
+  P.ReleaseBefore(P.p);
   const THTMLTokenType prev = Token.CType;
   Token.StartPos = P.Offset();
   Token.Rec = nullptr;

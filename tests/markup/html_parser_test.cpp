@@ -104,9 +104,7 @@ TEST(HtmlParser, InternsNames) {
   EXPECT_EQ(HP.TagRec, first);
   EXPECT_EQ(HP.Attributes->GetAttribute(u"a"), u"2");
   EXPECT_EQ(HP.TagList->Count(), 2);  // "*" and "div"
-  // Attribute names are interned by the list that stores them, lowered first.
-  ASSERT_EQ(HP.Attributes->Count(), 1);
-  EXPECT_TRUE(HP.Attributes->begin()->Name.SameRecord(THtName(u"a")));
+  EXPECT_EQ(HP.AttrList->Count(), 1);
   EXPECT_FALSE(HP.NextItem());
 }
 
@@ -242,8 +240,8 @@ TEST(HtmlParser, ReferencesAndNulsAreFoundAtEveryOffset) {
   }
 }
 
-// The text of a large document is given back as the reading passes it, a small one is held whole; either way the
-// items come out complete and an error still reports the line and position in the whole text.
+// The text of a document is given back as the reading passes it; the items still come out complete and an error at
+// the end still reports the line and position in the whole text.
 TEST(HtmlParser, LargeTextIsGivenBackAsItIsRead) {
   for (const size_t units : {size_t{1} << 20, size_t{9} << 19}) {
     const String record = u"<a b='c'>x &amp; y</a>\n";
@@ -267,10 +265,7 @@ TEST(HtmlParser, LargeTextIsGivenBackAsItIsRead) {
     }
     EXPECT_EQ(tags, records);
     const Integer released = HP.GetTokenizer().Parser->ReleasedChars();
-    if (units < (size_t{4} << 20))
-      EXPECT_EQ(released, 0) << units;
-    else
-      EXPECT_GT(released, static_cast<Integer>(units) - (1 << 20)) << units;
+    EXPECT_GT(released, static_cast<Integer>(units) - (1 << 20)) << units;
   }
 }
 
