@@ -44,7 +44,10 @@ TEST(Unicode, LoneSurrogatesAreReplacedOrRefused) {
 TEST(Unicode, LongTextsDecodeAsTheirPiecesWhateverTheBoundaries) {
   const std::string pieces[] = {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xC0\xAF", "\xE2\x82", "\xFF",
                                 "\xC2\x80\xDF\xBF\xD0\x96",  // a run of two-byte characters, both ends of their range
-                                "\xC1\xBF", "\xC3", "\xC3\xC3\xA9", "\x80"};
+                                "\xC1\xBF", "\xC3", "\xC3\xC3\xA9", "\x80",
+                                // characters of every length and broken ones back to back, inside one step
+                                "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xC3\xE2\x82\xC0\xAF",
+                                "\xF0\x9F\x98\xED\xA0\x80\xF4\x90\x80\x80\x80\xDF"};
   for (const std::string& piece : pieces) {
     for (size_t lead = 1000; lead < 1040; ++lead) {
       const std::string ascii(lead, 'a');
