@@ -269,6 +269,43 @@ TEST(HtmlParser, LargeTextIsGivenBackAsItIsRead) {
   }
 }
 
+// A text cut off inside a tag, a value, a reference or a declaration ends as it does in a small text when its start
+// has already been given back: the same items, the same error. (The sanitizer builds also report any read of the
+// text given back.)
+TEST(HtmlParser, CutOffEndsReadAlikeAfterTheTextWasGivenBack) {
+  const String record = u"<a b='c' d=\"e&amp;f\" g>x &lt; y</a>";
+  String prefix;
+  Integer records = 0;
+  for (; prefix.size() < (size_t{33} << 14); ++records) prefix += record;  // a little more than is given back at once
+  // The items after the prefix's records, or "error: " and the message without its line and position (which count
+  // the whole text); released receives what the reading gave back.
+  const auto tail = [&](const String& text, bool xml, Integer skip, Integer& released) {
+    THtmlParser HP(text, xml);
+    if (xml) HP.SetCaseSensitive(true);
+    std::string out;
+    Integer seen = 0;
+    try {
+      while (HP.NextItem())
+        if (++seen > skip) out += Item(HP) + " | ";
+    } catch (const EHtmlParserException& x) {
+      const String m = x.Message();
+      out += "error: " + Utf16ToUtf8(m.substr(0, m.find(u". Line ")));
+    }
+    released = HP.GetTokenizer().Parser->ReleasedChars();
+    return out;
+  };
+  const String ends[] = {u"<a b=\"", u"<a b=",  u"<a b=\"x", u"<a b='x' ",  u"<!",
+                         u"<!-",    u"<![CDA", u"&",        u"<a b=\"&amp", String(u"<a b='\0", 7), u"x&#", u"<a b=>"};
+  for (const String& end : ends)
+    for (bool xml : {false, true}) {
+      Integer small = 0, large = 0;
+      const std::string expected = tail(record + end, xml, 3, small);
+      EXPECT_EQ(tail(prefix + end, xml, 3 * records, large), expected) << Utf16ToUtf8(end) << " xml " << xml;
+      EXPECT_EQ(small, 0);
+      EXPECT_GT(large, 0) << Utf16ToUtf8(end);
+    }
+}
+
 // ---- Encodings --------------------------------------------------------------------------------------------------
 
 TEST(HtmlEncoding, CharsetNames) {
