@@ -235,7 +235,10 @@ Boolean THtmlParser::ReadTagItems() {
   while (ok) {
     switch (T.Token.CType) {
       case htIdent: {
-        if (IsCloseTag) {
+        // An HTML end tag's attributes are read as a start tag's and dropped: stepping over their tokens one by one
+        // would skip a value's quotes and end the tag at a ">" inside it, and the rest of the value would become
+        // markup. (XML end tags hold none: whatever stands there is stepped over.)
+        if (IsCloseTag && XMLMode) {
           ok = T.NextToken(false);
           break;
         }
@@ -252,8 +255,8 @@ Boolean THtmlParser::ReadTagItems() {
         }
         // A "/" inside a name separates attributes, as in every browser ("a/b=1" is a and b=1); a name that ends
         // in "/" leaves its value to nobody.
-        bool valueless = false;
-        if (!XMLMode && attrname.find(u'/') != String::npos) valueless = SplitAttributeName();
+        bool valueless = IsCloseTag;
+        if (!XMLMode && !IsCloseTag && attrname.find(u'/') != String::npos) valueless = SplitAttributeName();
         if (T.ReadQuotedValue()) {  // name="value": the usual attribute, without a token for the "="
           attrvalue.swap(T.Token.Name);
           ok = T.SkipTagBlanks() && T.NextToken(false);

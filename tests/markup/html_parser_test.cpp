@@ -73,6 +73,9 @@ TEST(HtmlParser, Items) {
       {u"<br/>", "<br/>"},
       {u"<br />", "<br/>"},
       {u"</div class=x>", "</div>"},
+      // An end tag's quoted values are values: their ">" ends nothing, their markup stays inside.
+      {u"<p>a</p title=\"<img src=x>\">z", "<p> | T:a | </p> | T:z"},
+      {u"</p title = 'x>y' b=\"<i>\">z", "</p> | T:z"},
       {u"<p <b>", "<p> | <b>"},
       {u"<p class=a", ""},
       {u"x<p class=a", "T:x"},
