@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <iterator>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "base/color_values.h"
 #include "base/string_parser.h"
 #include "platform/rtl/rtl_startup.h"
@@ -52,25 +48,6 @@ std::vector<THtmlEntity>& Entities() {
 inline bool OpensTag(Char c) {
   return c == '-' || c == '.' || c == '/' || c == ':' || (c >= 'A' && c <= 'Z') || c == '_' ||
          (c >= 'a' && c <= 'z') || c >= 0x80;
-}
-
-// The first Stop, "&" or U+0000 in [p, end), or end: the end of the part of a text or value that is taken as it
-// stands. Eight units a step, as most runs hold none of them.
-const Char* FindPlainEnd(const Char* p, const Char* end, Char Stop) {
-#if defined(__SSE2__)
-  const __m128i sv = _mm_set1_epi16(static_cast<short>(Stop));
-  const __m128i av = _mm_set1_epi16(static_cast<short>('&'));
-  const __m128i zero = _mm_setzero_si128();
-  for (; end - p >= 8; p += 8) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i hit =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, sv), _mm_cmpeq_epi16(v, av)), _mm_cmpeq_epi16(v, zero));
-    if (const int mask = _mm_movemask_epi8(hit)) return p + __builtin_ctz(static_cast<unsigned>(mask)) / 2;
-  }
-#endif
-  for (; p < end; ++p)
-    if (*p == Stop || *p == '&' || *p == 0) return p;
-  return end;
 }
 
 inline int ClassOf(Char c, int row) { return c >= 0x100 ? 0 : HtmlCharClass[row][c]; }
@@ -493,7 +470,7 @@ void THTMLTokenizer::ReadTagName() {
 void THTMLTokenizer::ReadDecodedUpTo(Char Stop) {
   TStringParser& P = *Parser;
   // Most runs hold no reference and no NUL: one scan finds their end and they are taken whole.
-  const Char* plain = FindPlainEnd(P.p, P.pend, Stop);
+  const Char* plain = FindAnyUnit(P.p, P.pend, Stop, Char('&'), Char(0));
   Token.Name.assign(P.p, plain);
   P.p = plain;
   if (plain < P.pend && *plain != Stop) AppendDecoded(Token.Name, FindUnit(plain, P.pend, Stop));

@@ -221,4 +221,18 @@ const Char* FindEitherUnit(const Char* p, const Char* end, Char a, Char b) noexc
   return FindFirst(p, end, [a, b](Char u) { return u == a || u == b; }, vector);
 }
 
+const Char* FindAnyUnit(const Char* p, const Char* end, Char a, Char b, Char c) noexcept {
+#if defined(__SSE2__)
+  const __m128i av = _mm_set1_epi16(static_cast<short>(a)), bv = _mm_set1_epi16(static_cast<short>(b)),
+                cv = _mm_set1_epi16(static_cast<short>(c));
+  auto vector = [av, bv, cv](__m128i v) {
+    return _mm_movemask_epi8(
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, av), _mm_cmpeq_epi16(v, bv)), _mm_cmpeq_epi16(v, cv)));
+  };
+#else
+  auto vector = nullptr;
+#endif
+  return FindFirst(p, end, [a, b, c](Char u) { return u == a || u == b || u == c; }, vector);
+}
+
 }  // namespace ht

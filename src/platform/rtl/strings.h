@@ -48,6 +48,8 @@ Integer StrToInt(StringView s);  // raises EConvertError "'<s>' is not a valid i
 const Char* FindUnit(const Char* p, const Char* end, Char c) noexcept;
 // The first unit equal to a or to b in [p, end), or end.
 const Char* FindEitherUnit(const Char* p, const Char* end, Char a, Char b) noexcept;
+// The first unit equal to a, b or c in [p, end), or end.
+const Char* FindAnyUnit(const Char* p, const Char* end, Char a, Char b, Char c) noexcept;
 
 // ASCII-only conversions for literals and identifiers.
 String AsciiToString(std::string_view s);
