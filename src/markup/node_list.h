@@ -209,7 +209,8 @@ class THtNodeList : public THtObjectList, public IHtNodeList, public TPooled {
   void Notify(void* Ptr, TListNotification Action) override;
   // Most elements hold one child, kept in the list object; a second one starts an array of four.
   void Grow() override;
-  // Arrays of up to 64 items come from the small-block pool, as the list itself does (Clear gives them back).
+  // Arrays of up to 63 items (with the word in front that keeps their capacity) come from the small-block pool, as
+  // the list itself does (Clear gives them back).
   void** NewItemArray(Integer Capacity) override;
   void FreeItemArray(void** Items, Integer Capacity) noexcept override;
 
@@ -229,15 +230,15 @@ class THtNodeList : public THtObjectList, public IHtNodeList, public TPooled {
   // live references. Its pointer has no field of its own: it lives in the inline slot, which is free
   // whenever the block exists. An owning list makes the block only once it holds more items than the slot (the
   // items are then in an array of their own) and drops it before its items can come back into the slot; a
-  // reference-counted list keeps its items out of the slot for its whole life. A child list is then 40 bytes.
+  // reference-counted list keeps its items out of the slot for its whole life. Whether the block exists needs no
+  // flag either: the slot holds it exactly when the items are elsewhere and the slot is not null (the base empties
+  // the slot when the items leave it, and the block goes before they come back).
   struct TSide;
   TSide& Side() const;
-  TSide* SideOrNull() const noexcept { return FHasSide ? static_cast<TSide*>(FSlots[0]) : nullptr; }
+  TSide* SideOrNull() const noexcept { return ItemsInSlots() ? nullptr : static_cast<TSide*>(FSlots[0]); }
   bool ItemsInSlots() const noexcept { return TList::List() == FSlots; }
   void DropSide() noexcept;
 
-  // Placed by the compiler in the base's tail padding: it costs no bytes.
-  mutable bool FHasSide = false;
   // Most elements hold one child (a text, an element): it lives here, without an array of its own. Two slots would
   // make every list a word longer for the elements with exactly two children, which are fewer (the peak of a
   // parsed book stays the same either way).
