@@ -124,11 +124,13 @@ THtNodeList::THtNodeList(bool AOwnsObjects, bool AIsRefCounted)
     : THtObjectList(AOwnsObjects) {
   // Every element has a child list: its header and one child fit four words (the base three, the slot one).
   static_assert(sizeof(THtNodeList) == 32, "a child list is four words");
+  static_assert(alignof(TSide) > kSideMark && alignof(THtNode) > kSideMark,
+                "the side block's mark is a bit that no item's address and no block's has");
   if (AIsRefCounted) {
     // Its side block is made now and stays: the slot holds its pointer, never an item (no inline storage).
     auto* side = new TSide();
     side->RefCounted = true;
-    FSlots[0] = side;
+    SetSide(side);
   } else {
     UseInlineStorage(FSlots, 1);
   }
@@ -144,7 +146,7 @@ THtNodeList::~THtNodeList() {
   // gives the item array back to the pool it came from (the base's destructor would take it for a heap block).
   Clear();
   delete SideOrNull();
-  FSlots[0] = nullptr;
+  SetSide(nullptr);
 }
 
 void THtNodeList::DropSide() noexcept {
@@ -152,7 +154,7 @@ void THtNodeList::DropSide() noexcept {
   TSide* side = SideOrNull();
   if (!side || side->RefCounted) return;
   delete side;
-  FSlots[0] = nullptr;
+  SetSide(nullptr);
 }
 
 IHtNodeListPtr THtNodeList::NewRefCounted(bool AOwnsObjects) {
@@ -211,7 +213,7 @@ THtNodeList::TSide& THtNodeList::Side() const {
   // Only a list whose items have left the slot asks (the index serves long lists alone): the slot is free.
   if (ItemsInSlots()) Error("List index out of bounds (%d)", Count());
   auto* side = new TSide();
-  FSlots[0] = side;
+  SetSide(side);
   return *side;
 }
 

@@ -11,6 +11,7 @@
 // own nothing and must not outlive it.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -231,13 +232,20 @@ class THtNodeList : public THtObjectList, public IHtNodeList, public TPooled {
   // whenever the block exists. An owning list makes the block only once it holds more items than the slot (the
   // items are then in an array of their own) and drops it before its items can come back into the slot; a
   // reference-counted list keeps its items out of the slot for its whole life. Whether the block exists needs no
-  // flag either: the slot holds it exactly when the items are elsewhere and the slot is not null (the base empties
-  // the slot when the items leave it, and the block goes before they come back).
+  // flag either: its pointer is stored with the lowest bit set, which no item has (objects are aligned to 8), so a
+  // glance at the slot tells an item or nothing from the block.
   struct TSide;
   TSide& Side() const;
-  TSide* SideOrNull() const noexcept { return ItemsInSlots() ? nullptr : static_cast<TSide*>(FSlots[0]); }
+  TSide* SideOrNull() const noexcept {
+    const auto marked = reinterpret_cast<uintptr_t>(FSlots[0]);
+    return marked & kSideMark ? reinterpret_cast<TSide*>(marked - kSideMark) : nullptr;
+  }
+  void SetSide(TSide* Side) const noexcept {
+    FSlots[0] = Side ? reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(Side) + kSideMark) : nullptr;
+  }
   bool ItemsInSlots() const noexcept { return TList::List() == FSlots; }
   void DropSide() noexcept;
+  static constexpr uintptr_t kSideMark = 1;
 
   // Most elements hold one child (a text, an element): it lives here, without an array of its own. Two slots would
   // make every list a word longer for the elements with exactly two children, which are fewer (the peak of a

@@ -43,16 +43,6 @@ void TList::ReleaseEmptied() noexcept {
   FShortCapacity = 0;
 }
 
-void TList::UseInlineStorage(void** Buffer, Byte Slots) noexcept {
-  const ptrdiff_t offset = reinterpret_cast<char*>(Buffer) - reinterpret_cast<char*>(this);
-  // Only slots inside the object itself can be found again from it, and their distance must fit the byte.
-  if (offset <= 0 || offset % sizeof(void*) != 0 || offset / sizeof(void*) > 0xFF) return;
-  FInlineOffset = static_cast<Byte>(offset / sizeof(void*));
-  // A capacity of kLongCapacity would send Capacity to an array header the slots do not have.
-  FInlineSlots = Slots < kLongCapacity ? Slots : kLongCapacity - 1;
-  if (!FList) FList = Buffer;
-}
-
 void TList::Error(const char* Msg, Int64 Data) const {
   std::string Text(Msg);
   const size_t At = Text.find("%d");
@@ -92,10 +82,11 @@ void TList::SetCapacity(Integer NewCapacity) {
     // The one step that can fail comes first: a list whose array cannot be had stays exactly as it was.
     void** P = NewOwnArray(NewCapacity);
     if (FCount) std::memcpy(P, FList, static_cast<size_t>(FCount) * sizeof(void*));
-    if (ItemsInline())
-      std::memset(FList, 0, static_cast<size_t>(FInlineSlots) * sizeof(void*));  // the slots hold no stale items
-    else
+    if (ItemsInline()) {
+      for (Integer I = 0; I < FInlineSlots; ++I) FList[I] = nullptr;  // the slots hold no stale items
+    } else {
       FreeOwnArray();
+    }
     FList = P;
   }
   SetShortCapacity(NewCapacity);
@@ -117,8 +108,7 @@ void TList::SetCount(Integer NewCount) {
 
 Integer TList::Add(void* Item) {
   const Integer Result = FCount;
-  // Below the short capacity (nearly every call) one compare decides; only there can the list be full.
-  if (Result >= FShortCapacity && Result == Capacity()) Grow();
+  if (Full()) Grow();
   FList[Result] = Item;
   ++FCount;
   if (Item) Notify(Item, lnAdded);
@@ -127,7 +117,7 @@ Integer TList::Add(void* Item) {
 
 void TList::Insert(Integer Index, void* Item) {
   if (Index < 0 || Index > FCount) Error(SListIndexError, Index);
-  if (FCount >= FShortCapacity && FCount == Capacity()) Grow();
+  if (Full()) Grow();
   if (Index < FCount)
     std::memmove(FList + Index + 1, FList + Index, static_cast<size_t>(FCount - Index) * sizeof(void*));
   FList[Index] = Item;

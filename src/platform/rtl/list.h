@@ -2,6 +2,7 @@
 // notification, so that owning descendants can free what leaves them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/rtl/object.h"
@@ -86,7 +87,16 @@ class TList : public TObject {
   // capacity fits there, and in an array of its own otherwise. Called once, on the empty list, from the constructor;
   // Buffer must lie within the object's first 255 words (farther slots are not used). While the items are in an
   // array, the slots hold nullptr (a descendant may keep something of its own there meanwhile).
-  void UseInlineStorage(void** Buffer, Byte Slots) noexcept;
+  // (Inline: a constructor's call then folds to three stores.)
+  void UseInlineStorage(void** Buffer, Byte Slots) noexcept {
+    const ptrdiff_t Offset = reinterpret_cast<char*>(Buffer) - reinterpret_cast<char*>(this);
+    // Only slots inside the object itself can be found again from it, and their distance must fit the byte.
+    if (Offset <= 0 || Offset % sizeof(void*) != 0 || Offset / sizeof(void*) > 0xFF) return;
+    FInlineOffset = static_cast<Byte>(Offset / sizeof(void*));
+    // A capacity of kLongCapacity would send Capacity to an array header the slots do not have.
+    FInlineSlots = Slots < kLongCapacity ? Slots : kLongCapacity - 1;
+    if (!FList) FList = Buffer;
+  }
   // An item array of its own is one block of ItemArrayWords(Capacity) words: the capacity in the first, the
   // entries after it (the list object keeps no capacity field of its own).
   static constexpr size_t ItemArrayWords(Integer Capacity) noexcept { return static_cast<size_t>(Capacity) + 1; }
@@ -114,6 +124,12 @@ class TList : public TObject {
   void** NewOwnArray(Integer Capacity);
   // Gives back the array of its own the list holds, if any (FList is left as it was).
   void FreeOwnArray() noexcept;
+  // Below the short capacity (nearly every call of Add) one compare decides; at or above it the list is full unless
+  // the capacity is a long one, read from the array.
+  bool Full() const noexcept {
+    const Byte Short = FShortCapacity;
+    return FCount >= Short && (Short != kLongCapacity || FCount == ArrayCapacity(FList));
+  }
   void SetShortCapacity(Integer Capacity) noexcept {
     FShortCapacity = Capacity < kLongCapacity ? static_cast<Byte>(Capacity) : kLongCapacity;
   }
