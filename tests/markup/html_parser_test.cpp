@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <vector>
 
 #include "base/files.h"
 #include "base/string_parser.h"
@@ -16,6 +17,12 @@
 
 namespace ht {
 namespace {
+
+bool HasUpper(StringView s) {
+  for (Char c : s)
+    if (c >= u'A' && c <= u'Z') return true;
+  return false;
+}
 
 // One item as text: "<tag a=v ...>" ("/>" when closed, "</tag>" for an end tag), "T:text", "C:comment",
 // "S:body" (script), "Y:body" (style), "V:body" (a closed script or style element delivered without its body),
@@ -221,6 +228,46 @@ TEST(HtmlParser, QuotedValuesReadAlikeWithOrWithoutBlanksAroundTheEquals) {
       EXPECT_EQ(itemsOrError(compact, xml), itemsOrError(spaced, xml)) << Utf16ToUtf8(compact) << " xml " << xml;
   }
   EXPECT_EQ(Items(u"<t a=\"1\"b='&lt;2'/>", true), "<t a=1 b=<2/>");
+}
+
+// A name met before is stored from the parser's own record of it rather than looked up again: whatever the names
+// before it (many, so that they push one another out of that record), each stored name is the very name the name
+// table holds for its text, in the form the list keeps (lowered in HTML), and every tag reads as it reads alone.
+TEST(HtmlParser, AttributeNamesAreStoredAsTheListWouldInternThem) {
+  std::vector<String> names = {u"id",      u"ID",   u"Id",          u"from",  u"x:y",   u"a{B}c",
+                               u"p/q",     u"p/",   u"data-longer-name-1", u"déjà", u"v",     u"value"};
+  for (int i = 0; i < 150; ++i) names.push_back(u"n" + IntToStr(i * 37 % 1000));
+  for (bool xml : {false, true}) {
+    String text;
+    std::vector<String> tags;
+    for (size_t t = 0; t < 120; ++t) {
+      String tag = u"<t" + IntToStr(static_cast<Integer>(t % 3));
+      for (size_t k = 0; k < 1 + t % 5; ++k) {
+        const String& n = names[(t * 7 + k * 13) % names.size()];
+        if (xml && n.find(u'/') != String::npos) continue;  // no XML name
+        tag += (k % 2 == 0 ? u" " : u"\n") + n + u"=\"" + IntToStr(static_cast<Integer>(t + k)) + u"\"";
+      }
+      tag += t % 4 == 0 ? u"/>" : u">";
+      tags.push_back(tag);
+      text += tag;
+    }
+    THtmlParser HP(text, xml);
+    if (xml) HP.SetCaseSensitive(true);
+    size_t t = 0;
+    while (HP.NextItem()) {
+      ASSERT_LT(t, tags.size());
+      EXPECT_EQ(Item(HP), Items(tags[t], xml)) << Utf16ToUtf8(tags[t]) << " xml " << xml;
+      if (HP.Attributes)
+        for (Integer i = 0; i < HP.Attributes->Count(); ++i) {
+          const THtName& stored = HP.Attributes->GetNameRec(i);
+          EXPECT_TRUE(stored.SameRecord(THtName(stored.View()))) << Utf16ToUtf8(stored.Str());
+          EXPECT_FALSE(!xml && HasUpper(stored.View())) << Utf16ToUtf8(stored.Str());
+          EXPECT_GE(HP.Attributes->Indexof(stored.View()), 0);
+        }
+      ++t;
+    }
+    EXPECT_EQ(t, tags.size());
+  }
 }
 
 // Text and quoted values are scanned eight characters a step for their end, a reference or a NUL: each of those
