@@ -231,7 +231,9 @@ Boolean THtmlParser::ReadTagBody() {
 
 Boolean THtmlParser::ReadTagItems() {
   THTMLTokenizer& T = *Tokenizer;
-  Boolean ok = T.NextToken(false);
+  // The blanks after the tag's name are stepped over as the blank token would be (which the loop passes over), and
+  // a name after them is read straight away.
+  Boolean ok = T.SkipTagBlanks() && (T.ReadAttributeName() || T.NextToken(false));
   while (ok) {
     switch (T.Token.CType) {
       case htIdent: {
@@ -270,7 +272,7 @@ Boolean THtmlParser::ReadTagItems() {
         }
         if (T.ReadQuotedValue()) {  // name="value": the usual attribute, without a token for the "="
           attrvalue.swap(T.Token.Name);
-          ok = T.SkipTagBlanks() && T.NextToken(false);
+          ok = T.SkipTagBlanks() && (T.ReadAttributeName() || T.NextToken(false));
           if (!valueless) StoreAttribute(attrname, attrvalue, false, interned);
           break;
         }

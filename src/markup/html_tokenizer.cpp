@@ -406,6 +406,19 @@ Boolean THTMLTokenizer::SkipTagBlanks() {
   return P.p < P.pend;
 }
 
+Boolean THTMLTokenizer::ReadAttributeName() {
+  TStringParser& P = *Parser;
+  // NextToken would read text after ">" and a tag name after "<"; a quote (class 3) it would step over first.
+  if (P.p >= P.pend || !InTag || Token.CType == htTagStart || Token.CType == htTagEnd || ClassOf(*P.p, kInTag) > 1)
+    return false;
+  P.ReleaseBefore(P.p);
+  Token.StartPos = P.Offset();
+  Token.Rec = nullptr;
+  ReadIdent();
+  Token.EndPos = P.Offset();
+  return true;
+}
+
 void THTMLTokenizer::ReadIdent() {
   TStringParser& P = *Parser;
   const Char* start = P.p++;
