@@ -251,15 +251,18 @@ Boolean THtmlParser::ReadTagItems() {
         // so a name met before is not looked up a second time there.
         const THtName* interned = nullptr;
         if (attrname.size() < kMaxInternedAttrName) {
-          const Integer h = AttrList->HashOf(attrname);
-          const Integer slot = AttrList->IndexOfKey(h, attrname);
-          const THtStringRec* rec;
-          if (slot >= 0) {
-            rec = static_cast<const THtStringRec*>(AttrList->Items(slot).Obj);
-          } else {
-            auto* added = new THtStringRec(attrname);
-            AttrList->AddHashed(h, added->Value, added);
-            rec = added;
+          const THtStringRec* rec = FAttrMemo.Find(AttrList.get(), attrname.data(), attrname.size());
+          if (!rec) {
+            const Integer h = AttrList->HashOf(attrname);
+            const Integer slot = AttrList->IndexOfKey(h, attrname);
+            if (slot >= 0) {
+              rec = static_cast<const THtStringRec*>(AttrList->Items(slot).Obj);
+            } else {
+              auto* added = new THtStringRec(attrname);
+              AttrList->AddHashed(h, added->Value, added);
+              rec = added;
+            }
+            FAttrMemo.Remember(AttrList.get(), rec);
           }
           interned = &AttrNameOf(rec);
         }

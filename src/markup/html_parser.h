@@ -93,6 +93,7 @@ class THtmlParser : public TObject {
   };
   static constexpr Cardinal kAttrNameSlots = 64;
   TAttrNameSlot FAttrNames[kAttrNameSlots];
+  THtNameRecMemo FAttrMemo;  // AttrList's records met last
   std::unique_ptr<THtAttributes> FSpareAttributes;  // the storage of a list handed out by TakeAttributes
   std::vector<bool> FAttrReplaces;  // per attribute of the current tag: whether it replaces an earlier value
 

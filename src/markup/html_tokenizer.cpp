@@ -460,6 +460,12 @@ void THTMLTokenizer::ReadTagName() {
   Integer h, slot;
   String lowered;
   if (CaseSensitive || !hasUpper) {
+    if (const THtStringRec* known = TagMemo.Find(TagList, start, static_cast<size_t>(len))) {
+      Token.Name = known->Value;
+      Token.Rec = known;
+      LastTag = known->Value;
+      return;
+    }
     h = TagList->HashOf(start, len);
     slot = TagList->IndexOfBuffer(h, start, len);
   } else {
@@ -475,6 +481,7 @@ void THTMLTokenizer::ReadTagName() {
     rec = new THtStringRec(lowered.empty() ? String(start, P.p) : lowered);
     TagList->AddHashed(h, rec->Value, rec);
   }
+  TagMemo.Remember(TagList, rec);
   Token.Name = rec->Value;
   Token.Rec = rec;
   LastTag = rec->Value;

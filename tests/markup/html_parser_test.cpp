@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <vector>
@@ -267,6 +268,49 @@ TEST(HtmlParser, AttributeNamesAreStoredAsTheListWouldInternThem) {
       ++t;
     }
     EXPECT_EQ(t, tags.size());
+  }
+}
+
+// Tag and attribute names met before are found again among the names met last without a dictionary look-up: for
+// many names that share lengths, first and last letters (and so push one another out), every tag still carries the
+// very record its dictionary holds for its name, and each short name is recorded once.
+TEST(HtmlParser, NamesMetBeforeAreTheDictionaryRecords) {
+  std::vector<String> names;
+  for (const char16_t* stem : {u"a", u"ab", u"abc", u"b", u"ba", u"x1y", u"x2y", u"x\u00e9y", u"longer-name-abc"})
+    for (int i = 0; i < 12; ++i) names.push_back(String(stem) + (i % 3 == 0 ? String() : IntToStr(i)) + u"z");
+  for (bool xml : {false, true}) {
+    String text;
+    for (size_t t = 0; t < 400; ++t) {
+      const String& tag = names[(t * 11) % names.size()];
+      text += u"<" + tag;
+      for (size_t k = 0; k < t % 4; ++k) text += u" " + names[(t * 5 + k * 17) % names.size()] + u"=\"v\"";
+      text += u">x</" + tag + u">";
+    }
+    THtmlParser HP(text, xml);
+    if (xml) HP.SetCaseSensitive(true);
+    std::vector<String> attrNames;
+    while (HP.NextItem()) {
+      if (HP.TagType != htIdent || HP.IsCloseTag) continue;
+      const Integer slot = HP.TagList->IndexOfKey(HP.TagList->HashOf(HP.Tag), HP.Tag);
+      ASSERT_GE(slot, 0) << Utf16ToUtf8(HP.Tag);
+      EXPECT_EQ(HP.TagRec, HP.TagList->Items(slot).Obj) << Utf16ToUtf8(HP.Tag);
+      if (HP.Attributes)
+        for (const auto& a : *HP.Attributes) attrNames.push_back(a.Name.Str());
+    }
+    std::sort(attrNames.begin(), attrNames.end());
+    attrNames.erase(std::unique(attrNames.begin(), attrNames.end()), attrNames.end());
+    Integer shortNames = 0;
+    for (const String& n : attrNames) {
+      if (n.size() >= 16) continue;
+      ++shortNames;
+      EXPECT_GE(HP.AttrList->IndexOfKey(HP.AttrList->HashOf(n), n), 0) << Utf16ToUtf8(n);
+    }
+    EXPECT_EQ(HP.AttrList->Count(), shortNames);
+    std::vector<String> tags;
+    for (size_t t = 0; t < 400; ++t) tags.push_back(names[(t * 11) % names.size()]);
+    std::sort(tags.begin(), tags.end());
+    tags.erase(std::unique(tags.begin(), tags.end()), tags.end());
+    EXPECT_EQ(HP.TagList->Count(), static_cast<Integer>(tags.size()) + (xml ? 0 : 1));  // HTML's list holds "*" too
   }
 }
 
