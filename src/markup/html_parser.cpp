@@ -154,10 +154,10 @@ Boolean THtmlParser::NextItem() {
       ok = T.NextToken(true);
       continue;
     }
-    if (!T.NextToken(false)) return false;
+    if (!T.ReadName() && !T.NextToken(false)) return false;
     if (T.Token.CType == htTagClose) {
       IsCloseTag = true;
-      if (!T.NextToken(false)) return false;
+      if (!T.ReadName() && !T.NextToken(false)) return false;
     }
     if (T.Token.CType != htIdent) {
       IsCloseTag = false;  // "</" without a name ("</>", "</ x") is no end tag
@@ -233,7 +233,7 @@ Boolean THtmlParser::ReadTagItems() {
   THTMLTokenizer& T = *Tokenizer;
   // The blanks after the tag's name are stepped over as the blank token would be (which the loop passes over), and
   // a name after them is read straight away.
-  Boolean ok = T.SkipTagBlanks() && (T.ReadAttributeName() || T.NextToken(false));
+  Boolean ok = T.SkipTagBlanks() && (T.ReadName() || T.NextToken(false));
   while (ok) {
     switch (T.Token.CType) {
       case htIdent: {
@@ -275,7 +275,7 @@ Boolean THtmlParser::ReadTagItems() {
         }
         if (T.ReadQuotedValue()) {  // name="value": the usual attribute, without a token for the "="
           attrvalue.swap(T.Token.Name);
-          ok = T.SkipTagBlanks() && (T.ReadAttributeName() || T.NextToken(false));
+          ok = T.SkipTagBlanks() && (T.ReadName() || T.NextToken(false));
           if (!valueless) StoreAttribute(attrname, attrvalue, false, interned);
           break;
         }

@@ -406,15 +406,20 @@ Boolean THTMLTokenizer::SkipTagBlanks() {
   return P.p < P.pend;
 }
 
-Boolean THTMLTokenizer::ReadAttributeName() {
+Boolean THTMLTokenizer::ReadName() {
   TStringParser& P = *Parser;
-  // NextToken would read text after ">" and a tag name after "<"; a quote (class 3) it would step over first.
-  if (P.p >= P.pend || !InTag || Token.CType == htTagStart || Token.CType == htTagEnd || ClassOf(*P.p, kInTag) > 1)
-    return false;
+  // NextToken reads text after ">"; a quote (class 3) it would step over first.
+  const THTMLTokenType prev = Token.CType;
+  if (P.p >= P.pend || !InTag || prev == htTagEnd) return false;
+  const int cls = ClassOf(*P.p, kInTag);
+  if (cls > 1) return false;
   P.ReleaseBefore(P.p);
   Token.StartPos = P.Offset();
   Token.Rec = nullptr;
-  ReadIdent();
+  if (cls == 1 && prev == htTagStart)
+    ReadTagName();
+  else
+    ReadIdent();
   Token.EndPos = P.Offset();
   return true;
 }

@@ -105,10 +105,10 @@ class THTMLTokenizer : public TObject {
   // Inside a tag, steps over the blanks that NextToken would return as a token of their own (which the readers
   // pass over); False when they run to the end of the text, where that token would have ended the reading.
   Boolean SkipTagBlanks();
-  // Inside a tag, after anything but its "<" or ">", at a character that starts a name: reads the name exactly as
-  // NextToken(False) would, without going through the choice among all the kinds of token. False, and nothing
-  // read, at any other character (NextToken then reads what stands there).
-  Boolean ReadAttributeName();
+  // Inside a tag, at a character that starts a name: reads the name (the tag's own after "<", an attribute's or an
+  // end tag's otherwise) exactly as NextToken(False) would, without going through the choice among all the kinds
+  // of token. False, and nothing read, at any other character (NextToken then reads what stands there).
+  Boolean ReadName();
 
   std::unique_ptr<TStringParser> Parser;
   String LastTag;

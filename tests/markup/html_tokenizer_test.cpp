@@ -142,9 +142,9 @@ TEST(HtmlTokenizer, BlanksAtTheEndOfATagEndTheStream) {
   EXPECT_TRUE(T.Eof);
 }
 
-// ReadAttributeName reads a name inside a tag exactly as NextToken(False) does and refuses everything else: two
-// tokenizers over the same text, one asking it first at every step and one never, stay alike token by token.
-TEST(HtmlTokenizer, AttributeNamesReadAsByTheTokenChoice) {
+// ReadName reads a name inside a tag exactly as NextToken(False) does and refuses everything else: two tokenizers
+// over the same text, one asking it first at every step and one never, stay alike token by token.
+TEST(HtmlTokenizer, NamesReadAsByTheTokenChoice) {
   const String texts[] = {
       u"<t a=\"1\" b='2'>x",  u"<t a b c>",          u"<t a=1 b=2/>",       u"<t\n\ta=\"1\"\nb >",
       u"<t \"x\" a>",         u"<t a/b=1>",          u"<t a/>",             u"<t /a>",
@@ -153,6 +153,9 @@ TEST(HtmlTokenizer, AttributeNamesReadAsByTheTokenChoice) {
       u"</t a>",               u"<t a=",              u"<t a",               u"<t ",
       u"<t a=\"x",            u"<t><u a>",           u"<t a='1'/ b>",       u"<t\x01" u"a>",
       u"<t a='1'\f\x02" u"b>",     u"<t A=\"1\" B>",     u"<a<b c>",            u"<t a==b>",
+      u"<T a>x</T >",          u"<-x>",               u"<:a b>",             u"<.a/>",
+      u"<\u00e9t>",            u"<\u4e2d a>",         u"<a0:b-c.d e>",       u"</ t>",
+      u"<//t>",                u"<t/>x<u/>",          u"</T\ta>",            u"<_a\u00ff>",
   };
   for (const String& text : texts)
     for (bool xml : {false, true}) {
@@ -167,7 +170,7 @@ TEST(HtmlTokenizer, AttributeNamesReadAsByTheTokenChoice) {
           a = "error";
         }
         try {
-          b = fast.ReadAttributeName() || fast.NextToken(allow) ? "T" : "F";
+          b = fast.ReadName() || fast.NextToken(allow) ? "T" : "F";
         } catch (const EHtmlParserException&) {
           b = "error";
         }
