@@ -312,6 +312,23 @@ void THtAttributes::AppendUnsorted(StringView AttrName, String AttrValue) {
   ++FCount;
 }
 
+void THtAttributes::AppendUnsorted(const THtName& AttrName, String AttrValue) {
+  bool lower = false;
+  if (!CaseSensitive)
+    for (Char c : AttrName.View())
+      if (c >= u'A' && c <= u'Z') {
+        lower = true;
+        break;
+      }
+  THtName name = lower ? StoredName(AttrName.View()) : AttrName;
+  THtAttrValue value(std::move(AttrValue));
+  GrowForOneMore();
+  THtAttribute& entry = FList[FCount];
+  entry.Name = std::move(name);
+  entry.Value = std::move(value);
+  ++FCount;
+}
+
 namespace {
 
 // A few entries (the usual tag) are stored one by one, in place; more are sorted once.
@@ -326,6 +343,15 @@ void THtAttributes::SortAppended(Integer First, const std::vector<bool>* Replace
   auto replaces = [Replaces](Integer k) {
     return !Replaces || (static_cast<size_t>(k) < Replaces->size() && (*Replaces)[static_cast<size_t>(k)]);
   };
+
+  // Entries that came in order, each after every entry before it, are where storing them one by one puts them
+  // (none is found, each goes in at the end): the list stays as it is. An empty name is never found and would have
+  // gone in at the front, so it does not count as in order.
+  Integer inOrder = First;
+  while (inOrder < last && !FList[inOrder].Name.View().empty() &&
+         (inOrder == 0 || Compare(FList[inOrder - 1].Name.View(), FList[inOrder].Name.View()) < 0))
+    ++inOrder;
+  if (inOrder == last) return;
 
   if (last - First <= kSortAppendedFrom) {
     // Exactly what storing them in turn does: entries 0..w-1 are in order, those from r on still wait, and the

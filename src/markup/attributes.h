@@ -74,6 +74,9 @@ class THtAttributes : public TPooled {
   // when Replaces is null; the flags count from First), and otherwise only when the name is not there yet. Until
   // SortAppended runs, only the index access is meaningful.
   void AppendUnsorted(StringView AttrName, String AttrValue);
+  // The same with the name already interned (as a reader keeps the names it meets): stored as it is unless the list
+  // would lower it.
+  void AppendUnsorted(const THtName& AttrName, String AttrValue);
   void SortAppended(Integer First, const std::vector<bool>* Replaces);
   void ClearAttr(StringView Name);
   // Empties the list; the storage stays for reuse.

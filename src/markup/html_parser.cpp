@@ -154,10 +154,10 @@ Boolean THtmlParser::NextItem() {
       ok = T.NextToken(true);
       continue;
     }
-    if (!T.NextToken(false)) return false;
+    if (!T.ReadName() && !T.NextToken(false)) return false;
     if (T.Token.CType == htTagClose) {
       IsCloseTag = true;
-      if (!T.NextToken(false)) return false;
+      if (!T.ReadName() && !T.NextToken(false)) return false;
     }
     if (T.Token.CType != htIdent) {
       IsCloseTag = false;  // "</" without a name ("</>", "</ x") is no end tag
@@ -231,7 +231,9 @@ Boolean THtmlParser::ReadTagBody() {
 
 Boolean THtmlParser::ReadTagItems() {
   THTMLTokenizer& T = *Tokenizer;
-  Boolean ok = T.NextToken(false);
+  // The blanks after the tag's name are stepped over as the blank token would be (which the loop passes over), and
+  // a name after them is read straight away.
+  Boolean ok = T.SkipTagBlanks() && (T.ReadName() || T.NextToken(false));
   while (ok) {
     switch (T.Token.CType) {
       case htIdent: {
@@ -245,29 +247,43 @@ Boolean THtmlParser::ReadTagItems() {
         attrname.swap(T.Token.Name);  // the token's text is not needed again
         if (!FCaseSensitive && HasAsciiUpper(attrname) && attrname.find(u'{') == String::npos) LowerInPlace(attrname);
         // A short name is recorded once per document. The stored text equals the name, so a name already there is
-        // not copied over it; the attribute list interns the name it stores (THtName) either way.
+        // not copied over it. Its record also leads to the name in the form the attribute list stores (THtName),
+        // so a name met before is not looked up a second time there.
+        const THtName* interned = nullptr;
         if (attrname.size() < kMaxInternedAttrName) {
-          const Integer h = AttrList->HashOf(attrname);
-          if (AttrList->IndexOfKey(h, attrname) < 0) {
-            auto* rec = new THtStringRec(attrname);
-            AttrList->AddHashed(h, rec->Value, rec);
+          const THtStringRec* rec = FAttrMemo.Find(AttrList.get(), attrname.data(), attrname.size());
+          if (!rec) {
+            const Integer h = AttrList->HashOf(attrname);
+            const Integer slot = AttrList->IndexOfKey(h, attrname);
+            if (slot >= 0) {
+              rec = static_cast<const THtStringRec*>(AttrList->Items(slot).Obj);
+            } else {
+              auto* added = new THtStringRec(attrname);
+              AttrList->AddHashed(h, added->Value, added);
+              rec = added;
+            }
+            FAttrMemo.Remember(AttrList.get(), rec);
           }
+          interned = &AttrNameOf(rec);
         }
         // A "/" inside a name separates attributes, as in every browser ("a/b=1" is a and b=1); a name that ends
         // in "/" leaves its value to nobody.
         bool valueless = IsCloseTag;
-        if (!XMLMode && !IsCloseTag && attrname.find(u'/') != String::npos) valueless = SplitAttributeName();
+        if (!XMLMode && !IsCloseTag && attrname.find(u'/') != String::npos) {
+          valueless = SplitAttributeName();
+          interned = nullptr;  // the name is now the last part only
+        }
         if (T.ReadQuotedValue()) {  // name="value": the usual attribute, without a token for the "="
           attrvalue.swap(T.Token.Name);
-          ok = T.SkipTagBlanks() && T.NextToken(false);
-          if (!valueless) StoreAttribute(attrname, attrvalue, false);
+          ok = T.SkipTagBlanks() && (T.ReadName() || T.NextToken(false));
+          if (!valueless) StoreAttribute(attrname, attrvalue, false, interned);
           break;
         }
         do ok = T.NextToken(false);
         while (ok && (T.Token.CType == htSpace || T.Token.CType == htComment || T.Token.CType == htDirective));
         if (!ok) return false;
         if (T.Token.CType != htEq) {
-          if (!valueless) StoreAttribute(attrname, attrname, true);  // no value: the attribute stands for itself
+          if (!valueless) StoreAttribute(attrname, attrname, true, interned);  // no value: it stands for itself
           break;                                                      // the token is examined by the loop
         }
         do ok = T.NextToken(true);
@@ -310,7 +326,7 @@ Boolean THtmlParser::ReadTagItems() {
             ok = T.NextToken(false);
           }
         }
-        if (!valueless) StoreAttribute(attrname, attrvalue, false);
+        if (!valueless) StoreAttribute(attrname, attrvalue, false, interned);
         break;
       }
       case htTagStart:
@@ -351,7 +367,19 @@ Boolean THtmlParser::SplitAttributeName() {
   return attrname.empty();
 }
 
-void THtmlParser::StoreAttribute(const String& name, const String& value, Boolean replace) {
+const THtName& THtmlParser::AttrNameOf(const THtStringRec* Rec) {
+  // The hash's low bits alone set the few names of one tag on the same slot too often: they are mixed in first.
+  static_assert(kAttrNameSlots == 64, "the mixed hash keeps six bits");
+  TAttrNameSlot& slot = FAttrNames[(static_cast<Cardinal>(Rec->Hash) * 0x9E3779B9u) >> 26];
+  // A record stays in AttrList, unchanged, for the parser's whole life: the record alone identifies the name.
+  if (slot.Rec != Rec) {
+    slot.Name = StringView(Rec->Value);
+    slot.Rec = Rec;
+  }
+  return slot.Name;
+}
+
+void THtmlParser::StoreAttribute(const String& name, const String& value, Boolean replace, const THtName* Interned) {
   if (!Attributes) {
     if (FSpareAttributes) {
       Attributes = std::move(FSpareAttributes);
@@ -363,7 +391,10 @@ void THtmlParser::StoreAttribute(const String& name, const String& value, Boolea
   }
   // A repeated name: an attribute without value replaces the value, a valued one is dropped (the first valued
   // occurrence wins).
-  Attributes->AppendUnsorted(name, value);
+  if (Interned)
+    Attributes->AppendUnsorted(*Interned, value);
+  else
+    Attributes->AppendUnsorted(name, value);
   FAttrReplaces.push_back(replace);
 }
 

@@ -85,6 +85,15 @@ class THtmlParser : public TObject {
   static constexpr Cardinal kTagNameSlots = 64;
   TTagNameSlot FTagNames[kTagNameSlots];
   THtName FOtherTagName;  // a tag without a record (lowered here, or an end tag)
+  // The interned name of an attribute name recorded in AttrList, by its record: a name met before is stored without
+  // hashing it once more for the name table.
+  struct TAttrNameSlot {
+    const THtStringRec* Rec = nullptr;
+    THtName Name;
+  };
+  static constexpr Cardinal kAttrNameSlots = 64;
+  TAttrNameSlot FAttrNames[kAttrNameSlots];
+  THtNameRecMemo FAttrMemo;  // AttrList's records met last
   std::unique_ptr<THtAttributes> FSpareAttributes;  // the storage of a list handed out by TakeAttributes
   std::vector<bool> FAttrReplaces;  // per attribute of the current tag: whether it replaces an earlier value
 
@@ -119,7 +128,10 @@ class THtmlParser : public TObject {
   // Collects a script or style body read as ordinary tokens and consumes its end tag.
   void ReadRawElement(StringView name);
   void ProcessMetaCharset();
-  void StoreAttribute(const String& name, const String& value, Boolean replace);
+  // Interned, when given, is the name's interned form (AttrNameOf).
+  void StoreAttribute(const String& name, const String& value, Boolean replace, const THtName* Interned = nullptr);
+  // The interned name of the text of Rec (an AttrList record), from the slots above.
+  const THtName& AttrNameOf(const THtStringRec* Rec);
   // Stores the valueless attributes before the last "/" of attrname and leaves the last part there; True when that
   // part is empty.
   Boolean SplitAttributeName();

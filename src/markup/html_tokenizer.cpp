@@ -406,6 +406,24 @@ Boolean THTMLTokenizer::SkipTagBlanks() {
   return P.p < P.pend;
 }
 
+Boolean THTMLTokenizer::ReadName() {
+  TStringParser& P = *Parser;
+  // NextToken reads text after ">"; a quote (class 3) it would step over first.
+  const THTMLTokenType prev = Token.CType;
+  if (P.p >= P.pend || !InTag || prev == htTagEnd) return false;
+  const int cls = ClassOf(*P.p, kInTag);
+  if (cls > 1) return false;
+  P.ReleaseBefore(P.p);
+  Token.StartPos = P.Offset();
+  Token.Rec = nullptr;
+  if (cls == 1 && prev == htTagStart)
+    ReadTagName();
+  else
+    ReadIdent();
+  Token.EndPos = P.Offset();
+  return true;
+}
+
 void THTMLTokenizer::ReadIdent() {
   TStringParser& P = *Parser;
   const Char* start = P.p++;
@@ -447,6 +465,12 @@ void THTMLTokenizer::ReadTagName() {
   Integer h, slot;
   String lowered;
   if (CaseSensitive || !hasUpper) {
+    if (const THtStringRec* known = TagMemo.Find(TagList, start, static_cast<size_t>(len))) {
+      Token.Name = known->Value;
+      Token.Rec = known;
+      LastTag = known->Value;
+      return;
+    }
     h = TagList->HashOf(start, len);
     slot = TagList->IndexOfBuffer(h, start, len);
   } else {
@@ -462,6 +486,7 @@ void THTMLTokenizer::ReadTagName() {
     rec = new THtStringRec(lowered.empty() ? String(start, P.p) : lowered);
     TagList->AddHashed(h, rec->Value, rec);
   }
+  TagMemo.Remember(TagList, rec);
   Token.Name = rec->Value;
   Token.Rec = rec;
   LastTag = rec->Value;

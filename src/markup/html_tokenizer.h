@@ -6,6 +6,9 @@
 // decide what a character starts. Its only user is the pull parser (html_parser.h).
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -46,6 +49,41 @@ class THtStringRec : public TObject {
   Integer Hash;  // RSHash of Value
 };
 
+// The records of a name dictionary met last, found again by their text without hashing it (a document repeats a
+// few dozen names): a record found here is the one the dictionary holds for that text. Valid while its records
+// stay in the dictionary unchanged, as the parser's do for its whole life; Find answers nullptr for a dictionary
+// other than the one it was filled from.
+class THtNameRecMemo {
+ public:
+  const THtStringRec* Find(const THtObjectDictionary* Dictionary, const Char* P, size_t N) const noexcept {
+    if (Dictionary != FDictionary || N == 0) return nullptr;
+    const THtStringRec* rec = FSlots[Slot(P, N)];
+    if (!rec || rec->Value.size() != N) return nullptr;
+    const Char* q = rec->Value.data();
+    for (size_t i = 0; i < N; ++i)
+      if (q[i] != P[i]) return nullptr;
+    return rec;
+  }
+  void Remember(const THtObjectDictionary* Dictionary, const THtStringRec* Rec) noexcept {
+    if (Dictionary != FDictionary) {
+      std::fill(std::begin(FSlots), std::end(FSlots), nullptr);
+      FDictionary = Dictionary;
+    }
+    if (!Rec->Value.empty()) FSlots[Slot(Rec->Value.data(), Rec->Value.size())] = Rec;
+  }
+
+ private:
+  static constexpr size_t kSlots = 64;
+  static size_t Slot(const Char* P, size_t N) noexcept {
+    const uint32_t key = static_cast<uint32_t>(N) * 0x9E3779B9u + P[0] * 0x85EBCA6Bu + P[N - 1] * 0xC2B2AE35u +
+                         (N > 2 ? P[1] * 0x27D4EB2Fu : 0u);
+    return key >> 26;
+  }
+  static_assert(kSlots == 64, "the slot keeps six bits of the key");
+  const THtObjectDictionary* FDictionary = nullptr;
+  const THtStringRec* FSlots[kSlots] = {};
+};
+
 struct THTMLToken {
   THTMLTokenType CType = htUnknown;
   String Name;  // kept by the one-character tokens "<", ">", "/" and "="
@@ -67,6 +105,10 @@ class THTMLTokenizer : public TObject {
   // Inside a tag, steps over the blanks that NextToken would return as a token of their own (which the readers
   // pass over); False when they run to the end of the text, where that token would have ended the reading.
   Boolean SkipTagBlanks();
+  // Inside a tag, at a character that starts a name: reads the name (the tag's own after "<", an attribute's or an
+  // end tag's otherwise) exactly as NextToken(False) would, without going through the choice among all the kinds
+  // of token. False, and nothing read, at any other character (NextToken then reads what stands there).
+  Boolean ReadName();
 
   std::unique_ptr<TStringParser> Parser;
   String LastTag;
@@ -76,6 +118,8 @@ class THTMLTokenizer : public TObject {
   Boolean Eof = false;
   Boolean XMLMode = false;
   THtObjectDictionary* TagList = nullptr;  // not owned
+  // Tag names met last, for ReadTagName.
+  THtNameRecMemo TagMemo;
 
  private:
   void ReadIdent();

@@ -328,6 +328,69 @@ TEST(Attributes, SortAppendedStoresAsOneByOne) {
   }
 }
 
+// Entries that come in order are left where they are: the list is the one storing them one by one makes, also
+// where a name follows one it only extends, differs from in letter case only, or repeats, where an empty name comes
+// along, and after entries that were there before.
+TEST(Attributes, SortAppendedLeavesEntriesThatCameInOrder) {
+  const struct {
+    std::vector<const char16_t*> before, appended;
+  } cases[] = {
+      {{}, {u"a", u"b", u"c"}},
+      {{}, {u"a", u"ab", u"abc"}},
+      {{}, {u"a", u"A", u"b"}},
+      {{}, {u"A", u"a"}},
+      {{}, {u"a", u"a"}},
+      {{}, {u"", u"a"}},
+      {{}, {u"a", u""}},
+      {{}, {u"_x", u"a", u"x_", u"xa"}},
+      {{}, {u"a[", u"a`", u"aa"}},
+      {{u"a", u"b"}, {u"c", u"d"}},
+      {{u"a", u"c"}, {u"b", u"d"}},
+      {{u"b", u"b"}, {u"c"}},
+      {{u"b", u"b"}, {u"b", u"c"}},
+      {{u"c"}, {u"C"}},
+  };
+  for (bool caseSensitive : {false, true})
+    for (bool replaceAll : {false, true})
+      for (const auto& c : cases) {
+        THtAttributes expected(caseSensitive), actual(caseSensitive);
+        for (const char16_t* n : c.before) {
+          expected.Add(n, u"old");
+          actual.Add(n, u"old");
+        }
+        std::vector<bool> replaces;
+        Integer value = 0;
+        for (const char16_t* n : c.appended) {
+          const String v = IntToStr(value++);
+          Integer index;
+          if (replaceAll)
+            expected.SetAttribute(n, v);
+          else if (!expected.Find(n, index))
+            expected.Add(n, v);
+          actual.AppendUnsorted(n, v);
+          replaces.push_back(replaceAll);
+        }
+        actual.SortAppended(static_cast<Integer>(c.before.size()), &replaces);
+        String all;
+        for (const char16_t* n : c.appended) all += String(u"[") + n + u"]";
+        EXPECT_EQ(Utf16ToUtf8(Entries(actual)), Utf16ToUtf8(Entries(expected)))
+            << Utf16ToUtf8(all) << (caseSensitive ? " case-sensitive" : "") << (replaceAll ? " replacing" : "");
+      }
+}
+
+// An interned name appended is stored as the list stores its text: lowered in a case-insensitive list.
+TEST(Attributes, AppendUnsortedWithAnInternedNameStoresItAsItsText) {
+  for (bool caseSensitive : {false, true})
+    for (const char16_t* n : {u"a", u"Ab", u"x:Y", u"data-x", u"\u00c9t\u00e9"}) {
+      THtAttributes byText(caseSensitive), byName(caseSensitive);
+      byText.AppendUnsorted(StringView(n), u"v");
+      byName.AppendUnsorted(THtName(StringView(n)), u"v");
+      ASSERT_EQ(byName.Count(), 1);
+      EXPECT_TRUE(byName.GetNameRec(0).SameRecord(byText.GetNameRec(0))) << Utf16ToUtf8(n);
+      EXPECT_EQ(byName.GetValue(0), u"v");
+    }
+}
+
 // The readers put a tag's (an object's) attributes in order once: many names in descending order come out sorted,
 // and repeated names keep the value they kept before (HTML and XML: the first valued occurrence, replaced by a
 // later one without value; JSON: the last member).

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <vector>
 
 #include "base/files.h"
 #include "base/string_parser.h"
@@ -16,6 +18,12 @@
 
 namespace ht {
 namespace {
+
+bool HasUpper(StringView s) {
+  for (Char c : s)
+    if (c >= u'A' && c <= u'Z') return true;
+  return false;
+}
 
 // One item as text: "<tag a=v ...>" ("/>" when closed, "</tag>" for an end tag), "T:text", "C:comment",
 // "S:body" (script), "Y:body" (style), "V:body" (a closed script or style element delivered without its body),
@@ -221,6 +229,89 @@ TEST(HtmlParser, QuotedValuesReadAlikeWithOrWithoutBlanksAroundTheEquals) {
       EXPECT_EQ(itemsOrError(compact, xml), itemsOrError(spaced, xml)) << Utf16ToUtf8(compact) << " xml " << xml;
   }
   EXPECT_EQ(Items(u"<t a=\"1\"b='&lt;2'/>", true), "<t a=1 b=<2/>");
+}
+
+// A name met before is stored from the parser's own record of it rather than looked up again: whatever the names
+// before it (many, so that they push one another out of that record), each stored name is the very name the name
+// table holds for its text, in the form the list keeps (lowered in HTML), and every tag reads as it reads alone.
+TEST(HtmlParser, AttributeNamesAreStoredAsTheListWouldInternThem) {
+  std::vector<String> names = {u"id",      u"ID",   u"Id",          u"from",  u"x:y",   u"a{B}c",
+                               u"p/q",     u"p/",   u"data-longer-name-1", u"déjà", u"v",     u"value"};
+  for (int i = 0; i < 150; ++i) names.push_back(u"n" + IntToStr(i * 37 % 1000));
+  for (bool xml : {false, true}) {
+    String text;
+    std::vector<String> tags;
+    for (size_t t = 0; t < 120; ++t) {
+      String tag = u"<t" + IntToStr(static_cast<Integer>(t % 3));
+      for (size_t k = 0; k < 1 + t % 5; ++k) {
+        const String& n = names[(t * 7 + k * 13) % names.size()];
+        if (xml && n.find(u'/') != String::npos) continue;  // no XML name
+        tag += (k % 2 == 0 ? u" " : u"\n") + n + u"=\"" + IntToStr(static_cast<Integer>(t + k)) + u"\"";
+      }
+      tag += t % 4 == 0 ? u"/>" : u">";
+      tags.push_back(tag);
+      text += tag;
+    }
+    THtmlParser HP(text, xml);
+    if (xml) HP.SetCaseSensitive(true);
+    size_t t = 0;
+    while (HP.NextItem()) {
+      ASSERT_LT(t, tags.size());
+      EXPECT_EQ(Item(HP), Items(tags[t], xml)) << Utf16ToUtf8(tags[t]) << " xml " << xml;
+      if (HP.Attributes)
+        for (Integer i = 0; i < HP.Attributes->Count(); ++i) {
+          const THtName& stored = HP.Attributes->GetNameRec(i);
+          EXPECT_TRUE(stored.SameRecord(THtName(stored.View()))) << Utf16ToUtf8(stored.Str());
+          EXPECT_FALSE(!xml && HasUpper(stored.View())) << Utf16ToUtf8(stored.Str());
+          EXPECT_GE(HP.Attributes->Indexof(stored.View()), 0);
+        }
+      ++t;
+    }
+    EXPECT_EQ(t, tags.size());
+  }
+}
+
+// Tag and attribute names met before are found again among the names met last without a dictionary look-up: for
+// many names that share lengths, first and last letters (and so push one another out), every tag still carries the
+// very record its dictionary holds for its name, and each short name is recorded once.
+TEST(HtmlParser, NamesMetBeforeAreTheDictionaryRecords) {
+  std::vector<String> names;
+  for (const char16_t* stem : {u"a", u"ab", u"abc", u"b", u"ba", u"x1y", u"x2y", u"x\u00e9y", u"longer-name-abc"})
+    for (int i = 0; i < 12; ++i) names.push_back(String(stem) + (i % 3 == 0 ? String() : IntToStr(i)) + u"z");
+  for (bool xml : {false, true}) {
+    String text;
+    for (size_t t = 0; t < 400; ++t) {
+      const String& tag = names[(t * 11) % names.size()];
+      text += u"<" + tag;
+      for (size_t k = 0; k < t % 4; ++k) text += u" " + names[(t * 5 + k * 17) % names.size()] + u"=\"v\"";
+      text += u">x</" + tag + u">";
+    }
+    THtmlParser HP(text, xml);
+    if (xml) HP.SetCaseSensitive(true);
+    std::vector<String> attrNames;
+    while (HP.NextItem()) {
+      if (HP.TagType != htIdent || HP.IsCloseTag) continue;
+      const Integer slot = HP.TagList->IndexOfKey(HP.TagList->HashOf(HP.Tag), HP.Tag);
+      ASSERT_GE(slot, 0) << Utf16ToUtf8(HP.Tag);
+      EXPECT_EQ(HP.TagRec, HP.TagList->Items(slot).Obj) << Utf16ToUtf8(HP.Tag);
+      if (HP.Attributes)
+        for (const auto& a : *HP.Attributes) attrNames.push_back(a.Name.Str());
+    }
+    std::sort(attrNames.begin(), attrNames.end());
+    attrNames.erase(std::unique(attrNames.begin(), attrNames.end()), attrNames.end());
+    Integer shortNames = 0;
+    for (const String& n : attrNames) {
+      if (n.size() >= 16) continue;
+      ++shortNames;
+      EXPECT_GE(HP.AttrList->IndexOfKey(HP.AttrList->HashOf(n), n), 0) << Utf16ToUtf8(n);
+    }
+    EXPECT_EQ(HP.AttrList->Count(), shortNames);
+    std::vector<String> tags;
+    for (size_t t = 0; t < 400; ++t) tags.push_back(names[(t * 11) % names.size()]);
+    std::sort(tags.begin(), tags.end());
+    tags.erase(std::unique(tags.begin(), tags.end()), tags.end());
+    EXPECT_EQ(HP.TagList->Count(), static_cast<Integer>(tags.size()) + (xml ? 0 : 1));  // HTML's list holds "*" too
+  }
 }
 
 // Text and quoted values are scanned eight characters a step for their end, a reference or a NUL: each of those

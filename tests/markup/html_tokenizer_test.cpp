@@ -142,6 +142,50 @@ TEST(HtmlTokenizer, BlanksAtTheEndOfATagEndTheStream) {
   EXPECT_TRUE(T.Eof);
 }
 
+// ReadName reads a name inside a tag exactly as NextToken(False) does and refuses everything else: two tokenizers
+// over the same text, one asking it first at every step and one never, stay alike token by token.
+TEST(HtmlTokenizer, NamesReadAsByTheTokenChoice) {
+  const String texts[] = {
+      u"<t a=\"1\" b='2'>x",  u"<t a b c>",          u"<t a=1 b=2/>",       u"<t\n\ta=\"1\"\nb >",
+      u"<t \"x\" a>",         u"<t a/b=1>",          u"<t a/>",             u"<t /a>",
+      u"<t a\x01" u"b c>",         u"<t \u00e9=\"1\">", u"<t \u4e2d=1>",        u"<t a=<b>",
+      u"<t a=\"1\"b=\"2\">", u"<t -a .b :c _d #e>", u"<t !a $b ~c>",       String(u"<t a\0b \0c>", 10),
+      u"</t a>",               u"<t a=",              u"<t a",               u"<t ",
+      u"<t a=\"x",            u"<t><u a>",           u"<t a='1'/ b>",       u"<t\x01" u"a>",
+      u"<t a='1'\f\x02" u"b>",     u"<t A=\"1\" B>",     u"<a<b c>",            u"<t a==b>",
+      u"<T a>x</T >",          u"<-x>",               u"<:a b>",             u"<.a/>",
+      u"<\u00e9t>",            u"<\u4e2d a>",         u"<a0:b-c.d e>",       u"</ t>",
+      u"<//t>",                u"<t/>x<u/>",          u"</T\ta>",            u"<_a\u00ff>",
+  };
+  for (const String& text : texts)
+    for (bool xml : {false, true}) {
+      THTMLTokenizer general(text, xml), fast(text, xml);
+      general.XMLMode = fast.XMLMode = xml;
+      for (int step = 0; step < 64; ++step) {
+        const bool allow = !general.InTag;
+        std::string a, b;
+        try {
+          a = general.NextToken(allow) ? "T" : "F";
+        } catch (const EHtmlParserException&) {
+          a = "error";
+        }
+        try {
+          b = fast.ReadName() || fast.NextToken(allow) ? "T" : "F";
+        } catch (const EHtmlParserException&) {
+          b = "error";
+        }
+        const auto state = [](const THTMLTokenizer& T, const std::string& result) {
+          return result + " " + KindName(T.Token.CType) + ":" + Utf16ToUtf8(T.Token.Name) + " " +
+                 std::to_string(T.Token.StartPos) + "-" + std::to_string(T.Token.EndPos) + " at " +
+                 std::to_string(T.Parser->Offset()) + (T.InTag ? " in" : " out") + (T.Eof ? " eof" : "") +
+                 " last " + Utf16ToUtf8(T.LastTag);
+        };
+        ASSERT_EQ(state(fast, b), state(general, a)) << Utf16ToUtf8(text) << " xml " << xml << " step " << step;
+        if (a != "T") break;
+      }
+    }
+}
+
 TEST(HtmlTokenizer, Positions) {
   THTMLTokenizer T(u"ab<c>", false);
   ASSERT_TRUE(T.NextToken(true));
