@@ -43,7 +43,7 @@ bool Reads(const THtName& Name, const String& Text) {
 }
 
 TEST(NodeNamesThreads, InterningAndPrivateNamesAcrossThreads) {
-  constexpr int kMakers = 4, kReaders = 3, kRounds = 300;
+  constexpr int kMakers = 4, kReaders = 3, kRounds = 1500;
   const Integer privatesBefore = THtName::PrivateCount();
   // Read by every thread at once while the others intern and free.
   const std::vector<THtName> shared = {THtName(u"div"), THtName(LongText(-1)), THtName(u"shared-name")};
