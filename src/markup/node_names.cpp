@@ -54,7 +54,8 @@ struct TPrivateChunk {
   uint32_t NextFree[kChunkSize];
 };
 
-TPrivateChunk* gPrivateChunks[kMaxChunks];
+// The chunks themselves, for their free lists (gPrivateChunks has their first records, for readers).
+TPrivateChunk* gChunks[kMaxChunks];
 
 struct TPrivateRegistry {
   std::mutex Lock;
@@ -69,8 +70,7 @@ TPrivateRegistry& Registry() {
 }
 
 THtNameRec* PrivateSlot(uint32_t index) noexcept {
-  return std::launder(reinterpret_cast<THtNameRec*>(gPrivateChunks[index >> kChunkShift]->Recs) +
-                      (index & (kChunkSize - 1)));
+  return const_cast<THtNameRec*>(PrivateRec(kPrivateBit | index));
 }
 
 uint32_t NewPrivate(String value, Integer hash, Integer lowerHash) {
@@ -80,12 +80,15 @@ uint32_t NewPrivate(String value, Integer hash, Integer lowerHash) {
     std::lock_guard<std::mutex> guard(registry.Lock);
     if (registry.FreeHead != kNoSlot) {
       index = registry.FreeHead;
-      registry.FreeHead = gPrivateChunks[index >> kChunkShift]->NextFree[index & (kChunkSize - 1)];
+      registry.FreeHead = gChunks[index >> kChunkShift]->NextFree[index & (kChunkSize - 1)];
     } else {
       if (registry.Made == kChunkSize * kMaxChunks)
         throw EOutOfMemory("Too many long or unshared names in use at once");
-      if ((registry.Made & (kChunkSize - 1)) == 0)
-        gPrivateChunks[registry.Made >> kChunkShift] = std::make_unique<TPrivateChunk>().release();
+      if ((registry.Made & (kChunkSize - 1)) == 0) {
+        TPrivateChunk* chunk = std::make_unique<TPrivateChunk>().release();
+        gChunks[registry.Made >> kChunkShift] = chunk;
+        gPrivateChunks[registry.Made >> kChunkShift] = std::launder(reinterpret_cast<THtNameRec*>(chunk->Recs));
+      }
       index = registry.Made++;
     }
     ++registry.Live;
@@ -102,18 +105,22 @@ uint32_t NewPrivate(StringView s) { return NewPrivate(String(s), HashOf<false>(s
 namespace name_detail {
 
 alignas(THtNameRec) unsigned char gInterned[(kMaxInterned + 1) * sizeof(THtNameRec)];
+THtNameRec* gPrivateChunks[kMaxChunks];
 
-const THtNameRec* PrivateRec(uint32_t id) noexcept { return PrivateSlot(id & ~kPrivateBit); }
+namespace {
+
+// Makes the empty name's record ahead of the program's ordinary start-up code, which may already read names.
+struct TEmptyNameRecord {
+  TEmptyNameRecord() noexcept { new (const_cast<THtNameRec*>(InternedRec(0))) THtNameRec(); }
+};
+__attribute__((init_priority(101))) TEmptyNameRecord gEmptyNameRecord;
+
+}  // namespace
 
 }  // namespace name_detail
 
 Integer NameHash(StringView s) noexcept { return HashOf<false>(s); }
 Integer LowerNameHash(StringView s) noexcept { return HashOf<true>(s); }
-
-const String& THtName::EmptyString() noexcept {
-  static const String empty;
-  return empty;
-}
 
 uint32_t THtName::Lookup(StringView s) {
   if (s.empty()) return 0;
@@ -161,7 +168,7 @@ void THtName::Release(uint32_t id) noexcept {
   PrivateSlot(index)->~THtNameRec();
   TPrivateRegistry& registry = Registry();
   std::lock_guard<std::mutex> guard(registry.Lock);
-  gPrivateChunks[index >> kChunkShift]->NextFree[index & (kChunkSize - 1)] = registry.FreeHead;
+  gChunks[index >> kChunkShift]->NextFree[index & (kChunkSize - 1)] = registry.FreeHead;
   registry.FreeHead = index;
   --registry.Live;
 }

@@ -9,11 +9,12 @@
 //
 // Ids: 0 is the empty name; 1 .. MaxInternedNames index the table's records, which are built in place in one
 // fixed static region (its pages are only backed by memory once touched) and never move or die, so reading one is
-// a single indexed load with no lock. Ids with the top bit set are private records, kept in fixed chunks of
-// THtName::PrivateChunkSize records that are never freed once made, with freed slots reused; at most
-// THtName::MaxPrivateNames of them live at once, beyond that making one raises EOutOfMemory. An id is only ever read
-// by a thread that got it under the table's lock or from a handle handed over with the usual synchronisation, so
-// the record's construction is always visible to the reader.
+// a single indexed load with no lock. The empty name's record sits at id 0, made before any other start-up code of
+// the program runs, so the empty name needs no path of its own. Ids with the top bit set are private records, kept
+// in fixed chunks of THtName::PrivateChunkSize records that are never freed once made, with freed slots reused; at
+// most THtName::MaxPrivateNames of them live at once, beyond that making one raises EOutOfMemory. An id is only
+// ever read by a thread that got it under the table's lock or from a handle handed over with the usual
+// synchronisation, so the record's construction is always visible to the reader.
 #pragma once
 
 #include <cstdint>
@@ -39,10 +40,15 @@ inline constexpr uint32_t kChunkShift = 10;
 inline constexpr uint32_t kChunkSize = 1u << kChunkShift;
 inline constexpr uint32_t kMaxChunks = 1u << 14;
 
-// Records of the interned table, indexed by id (slot 0 stays unused); raw storage so that nothing runs at start-up
-// or at exit, and pages no name reaches are never touched.
+// Records of the interned table, indexed by id (slot 0 is the empty name); raw storage so that nothing runs at
+// exit, and pages no name reaches are never touched.
 extern unsigned char gInterned[];
-const THtNameRec* PrivateRec(uint32_t id) noexcept;
+// The first record of each chunk of private records; an entry is written once, under the registry's lock, before
+// any id in its chunk is given out, and never changes after.
+extern THtNameRec* gPrivateChunks[];
+inline const THtNameRec* PrivateRec(uint32_t id) noexcept {
+  return gPrivateChunks[(id & ~kPrivateBit) >> kChunkShift] + (id & (kChunkSize - 1));
+}
 
 inline const THtNameRec* InternedRec(uint32_t id) noexcept {
   return std::launder(reinterpret_cast<const THtNameRec*>(gInterned) + id);
@@ -69,24 +75,26 @@ class THtName {
   THtName& operator=(THtName&& other) noexcept;
   THtName& operator=(StringView s);
 
+  // A table id and the empty name (whose record sits at id 0) read their record straight from the table; only
+  // private names take the other path.
   const String& Str() const noexcept {
-    const THtNameRec* rec = Rec(FId);
-    return rec ? rec->Value : EmptyString();
+    if (InTable(FId)) [[likely]]
+      return name_detail::InternedRec(FId)->Value;
+    return name_detail::PrivateRec(FId)->Value;
   }
   operator const String&() const noexcept { return Str(); }  // NOLINT: a name reads as its text
   StringView View() const noexcept { return Str(); }
   bool Empty() const noexcept { return FId == 0; }
-  Integer Length() const noexcept {
-    const THtNameRec* rec = Rec(FId);
-    return rec ? static_cast<Integer>(rec->Value.size()) : 0;
-  }
+  Integer Length() const noexcept { return static_cast<Integer>(Str().size()); }
   Integer Hash() const noexcept {
-    const THtNameRec* rec = Rec(FId);
-    return rec ? rec->Hash : 0;
+    if (InTable(FId)) [[likely]]
+      return name_detail::InternedRec(FId)->Hash;
+    return name_detail::PrivateRec(FId)->Hash;
   }
   Integer LowerHash() const noexcept {
-    const THtNameRec* rec = Rec(FId);
-    return rec ? rec->LowerHash : 0;
+    if (InTable(FId)) [[likely]]
+      return name_detail::InternedRec(FId)->LowerHash;
+    return name_detail::PrivateRec(FId)->LowerHash;
   }
   // True when both handles hold the same record (always so for equal interned names).
   bool SameRecord(const THtName& other) const noexcept { return FId == other.FId; }
@@ -99,19 +107,14 @@ class THtName {
   }
   friend bool operator==(const THtName& a, StringView b) noexcept { return a.View() == b; }
 
-  static const String& EmptyString() noexcept;
+  static const String& EmptyString() noexcept { return name_detail::InternedRec(0)->Value; }
   // Number of records in the process-wide table (for tests and benchmarks).
   static Integer InternedCount();
   // Number of private records alive now (for tests).
   static Integer PrivateCount();
 
  private:
-  // The record of an id, nullptr for the empty name.
-  static const THtNameRec* Rec(uint32_t id) noexcept {
-    if (id - 1u < name_detail::kMaxInterned) [[likely]]
-      return name_detail::InternedRec(id);
-    return id ? name_detail::PrivateRec(id) : nullptr;
-  }
+  static bool InTable(uint32_t id) noexcept { return id <= name_detail::kMaxInterned; }
   static uint32_t Lookup(StringView s);
   static uint32_t Share(uint32_t id);
   static void Release(uint32_t id) noexcept;

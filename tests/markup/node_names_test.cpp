@@ -82,14 +82,14 @@ TEST(NodeNames, PrivateRecordsBelongToTheirHandle) {
   EXPECT_EQ(THtName::PrivateCount(), before);
   // Many alive at once, freed in another order than made, are all read back right.
   std::vector<THtName> names;
-  for (Integer i = 0; i < 2 * THtName::PrivateChunkSize + 5; ++i) names.emplace_back(LongName(u'y') + IntToStr(i));
+  const size_t first = static_cast<size_t>(2 * THtName::PrivateChunkSize + 5);
+  for (size_t i = 0; i < first; ++i) names.emplace_back(LongName(u'y') + IntToStr(static_cast<Int64>(i)));
   for (size_t i = 0; i < names.size(); i += 2) names[i] = THtName();
   for (Integer i = 0; i < THtName::PrivateChunkSize; ++i) names.emplace_back(LongName(u'z') + IntToStr(i));
   for (size_t i = 0; i < names.size(); ++i) {
     if (names[i].Empty()) continue;
-    const String expected = i < 2 * THtName::PrivateChunkSize + 5
-                                ? LongName(u'y') + IntToStr(static_cast<Int64>(i))
-                                : LongName(u'z') + IntToStr(static_cast<Int64>(i - (2 * THtName::PrivateChunkSize + 5)));
+    const String expected = i < first ? LongName(u'y') + IntToStr(static_cast<Int64>(i))
+                                      : LongName(u'z') + IntToStr(static_cast<Int64>(i - first));
     ASSERT_EQ(names[i].Str(), expected) << i;
     ASSERT_EQ(names[i].Hash(), RSHash(expected)) << i;
   }

@@ -64,7 +64,7 @@ TEST(NodeNamesThreads, InterningAndPrivateNamesAcrossThreads) {
         batch.push_back(copy);
         batch.emplace_back(u"SHARED-NAME");
         if (!batch[0].SameRecord(THtName(common)) || !Reads(batch[1], fresh) || copy.SameRecord(batch[2]) ||
-            !(copy == batch[2]) || !Reads(shared[1], LongText(-1)) || !(THtName(u"shared-name").SameRecord(shared[2])))
+            !(copy == batch[2]) || !Reads(shared[1], LongText(-1)) || !THtName(u"shared-name").SameRecord(shared[2]))
           ++failures;
         queue.Push(std::move(batch));
       }
