@@ -48,7 +48,12 @@ void* NewChunk() {
   void* chunk = ::operator new(kChunkSize);
   TDepot& depot = Depot();
   std::lock_guard<std::mutex> lock(depot.Lock);
-  depot.Chunks.push_back(chunk);
+  try {
+    depot.Chunks.push_back(chunk);
+  } catch (...) {
+    ::operator delete(chunk);  // unrecorded, it would be lost for good
+    throw;
+  }
   gChunkBytes.fetch_add(kChunkSize, std::memory_order_relaxed);
   return chunk;
 }
@@ -99,7 +104,17 @@ struct TCache {
       Free[c] = b;
       Next += (c + 1) * kStep;
     }
-    Next = static_cast<char*>(NewChunk());
+    char* chunk;
+    try {
+      chunk = static_cast<char*>(NewChunk());
+    } catch (...) {
+      // Allocate counted the block before it came here: no block, no count.
+      --InUse;
+      BytesInUse -= static_cast<int64_t>(size);
+      --HandedOut;
+      throw;
+    }
+    Next = chunk;
     End = Next + kChunkSize;
     return Cut(size);
   }
@@ -166,10 +181,11 @@ TCache* LiveCache() noexcept {
 
 // A block for a thread whose statics are being destroyed: from the system allocator, counted as a pool block.
 void* AllocateAfterThreadEnd(size_t cls) {
+  void* block = ::operator new((cls + 1) * kStep);  // counted once it is there
   gInUse.fetch_add(1, std::memory_order_relaxed);
   gBytesInUse.fetch_add(static_cast<int64_t>((cls + 1) * kStep), std::memory_order_relaxed);
   gHandedOut.fetch_add(1, std::memory_order_relaxed);
-  return ::operator new((cls + 1) * kStep);
+  return block;
 }
 
 // A pool block freed after this thread's lists went to the depot goes there too. (A block that the system

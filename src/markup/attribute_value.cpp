@@ -5,15 +5,19 @@
 
 namespace ht {
 
-// The short values a thread made most recently, by hash, in sets of two slots (the newer first): a value met again
-// while its set still holds it is shared. Each slot holds one reference, so a value in the table stays until two newer
-// values of its set push it out or the thread ends; the table is bounded (kSlots values, at most about 800 KB a
-// thread with the values) and made on the thread's first short value. The state is trivially destructible, so the
+// The short values a thread made most recently, by hash, in sets of four slots (the most recently used first): a
+// value met again while its set still holds it is shared. Each slot holds one reference, so a value in the table
+// stays until four newer values of its set push it out or the thread ends; the table is bounded (kSlots values, at
+// most about 800 KB a thread with the values) and made on the thread's first short value. Four ways rather than two:
+// a document that repeats a few thousand distinct short values (ids, class names) fills a quarter of the table, and
+// with sets of two about one value in eleven then meets two others in its set and is pushed out before it comes again;
+// with four, about one in fifty. The state is trivially destructible, so the
 // common path needs no first-use check; the first use registers TOwner, whose destructor lets the values go at
 // thread end.
 struct TShareCache {
   using TShared = THtAttrValue::TShared;
   static constexpr size_t kSlots = 16384;
+  static constexpr size_t kWays = 4;
 
   struct TState {
     TShared** Slots;
@@ -75,16 +79,17 @@ struct TShareCache {
       (void)&Owner;  // the first use registers its destructor
       state.Slots = new TShared*[kSlots]();
     }
-    TShared** set = state.Slots + (hash & (kSlots - 2));
-    for (int way = 0; way < 2; ++way)
+    TShared** set = state.Slots + (hash & (kSlots - kWays));
+    for (size_t way = 0; way < kWays; ++way)
       if (TShared* held = set[way]; held && held->Hash == hash && StringView(held->Value) == Value) {
         held->Refs.fetch_add(1, std::memory_order_relaxed);
-        if (way == 1) std::swap(set[0], set[1]);
+        for (; way > 0; --way) set[way] = set[way - 1];
+        set[0] = held;
         return held;
       }
     TShared* block = NewShared(Value, hash, 2);  // the slot's reference and the caller's
-    if (set[1]) Let(set[1]);
-    set[1] = set[0];
+    if (set[kWays - 1]) Let(set[kWays - 1]);
+    for (size_t way = kWays - 1; way > 0; --way) set[way] = set[way - 1];
     set[0] = block;
     return block;
   }

@@ -223,11 +223,10 @@ bool THtAttributes::Find(StringView AttrName, Integer& Index) const {
     if (c < 0) {
       lo = mid + 1;
     } else {
+      // An equal entry does not end the search: an earlier one may hold the same name (Add puts a repeat in
+      // front), and lo ends on the first of them.
       hi = mid - 1;
-      if (c == 0) {
-        found = true;
-        lo = mid;
-      }
+      if (c == 0) found = true;
     }
   }
   Index = lo;
@@ -328,12 +327,7 @@ void THtAttributes::SortAppended(Integer First, const std::vector<bool>* Replace
     return !Replaces || (static_cast<size_t>(k) < Replaces->size() && (*Replaces)[static_cast<size_t>(k)]);
   };
 
-  // Which of several entries of one name a binary search meets depends on the list's size: where the earlier
-  // entries hold such repeats (only Add makes them), the entries are stored one by one, as they would have been.
-  bool repeats = false;
-  for (Integer i = 1; i < First && !repeats; ++i)
-    repeats = !FList[i].Name.View().empty() && Compare(FList[i - 1].Name.View(), FList[i].Name.View()) == 0;
-  if (last - First <= kSortAppendedFrom || repeats) {
+  if (last - First <= kSortAppendedFrom) {
     // Exactly what storing them in turn does: entries 0..w-1 are in order, those from r on still wait, and the
     // slots between are free.
     Integer w = First;

@@ -122,12 +122,15 @@ THtNode* THtNodeList::iterator::operator*() const { return AsNode(FList->TList::
 
 THtNodeList::THtNodeList(bool AOwnsObjects, bool AIsRefCounted)
     : THtObjectList(AOwnsObjects) {
-  static_assert(sizeof(THtNodeList) == 40, "a child list is five words");
+  // Every element has a child list: its header and one child fit four words (the base three, the slot one).
+  static_assert(sizeof(THtNodeList) == 32, "a child list is four words");
+  static_assert(alignof(TSide) > kSideMark && alignof(THtNode) > kSideMark,
+                "the side block's mark is a bit that no item's address and no block's has");
   if (AIsRefCounted) {
-    // Its side block is made now and stays: the slot holds its pointer, never an item.
-    FSlots[0] = new TSide();
-    FHasSide = true;
-    SideOrNull()->RefCounted = true;
+    // Its side block is made now and stays: the slot holds its pointer, never an item (no inline storage).
+    auto* side = new TSide();
+    side->RefCounted = true;
+    SetSide(side);
   } else {
     UseInlineStorage(FSlots, 1);
   }
@@ -143,15 +146,15 @@ THtNodeList::~THtNodeList() {
   // gives the item array back to the pool it came from (the base's destructor would take it for a heap block).
   Clear();
   delete SideOrNull();
-  FHasSide = false;
+  SetSide(nullptr);
 }
 
 void THtNodeList::DropSide() noexcept {
   // A counted list keeps its block (and its items out of the slot).
-  if (!FHasSide || SideOrNull()->RefCounted) return;
-  delete SideOrNull();
-  FHasSide = false;
-  FSlots[0] = nullptr;
+  TSide* side = SideOrNull();
+  if (!side || side->RefCounted) return;
+  delete side;
+  SetSide(nullptr);
 }
 
 IHtNodeListPtr THtNodeList::NewRefCounted(bool AOwnsObjects) {
@@ -164,7 +167,10 @@ void THtNodeList::Free(THtNodeList* List) {
   delete List;
 }
 
-bool THtNodeList::IsRefCounted() const noexcept { return FHasSide && SideOrNull()->RefCounted; }
+bool THtNodeList::IsRefCounted() const noexcept {
+  const TSide* side = SideOrNull();
+  return side && side->RefCounted;
+}
 
 Integer THtNodeList::RefCount() const noexcept {
   return IsRefCounted() ? static_cast<Integer>(SideOrNull()->Self.use_count()) : 0;
@@ -203,13 +209,12 @@ void THtNodeList::TagsChanged() noexcept {
 }
 
 THtNodeList::TSide& THtNodeList::Side() const {
-  if (!FHasSide) {
-    // Only a list whose items have left the slot asks (the index serves long lists alone): the slot is free.
-    if (ItemsInSlots()) Error("List index out of bounds (%d)", Count());
-    FSlots[0] = new TSide();
-    FHasSide = true;
-  }
-  return *SideOrNull();
+  if (TSide* side = SideOrNull()) return *side;
+  // Only a list whose items have left the slot asks (the index serves long lists alone): the slot is free.
+  if (ItemsInSlots()) Error("List index out of bounds (%d)", Count());
+  auto* side = new TSide();
+  SetSide(side);
+  return *side;
 }
 
 THtNodeList::TPositions& THtNodeList::Positions() const { return Side().Positions; }
@@ -290,11 +295,12 @@ void THtNodeList::SetCapacity(Integer NewCapacity) {
 }
 
 void** THtNodeList::NewItemArray(Integer Capacity) {
-  return TPoolAllocator<void*>().allocate(static_cast<size_t>(Capacity));
+  return TPoolAllocator<void*>().allocate(ItemArrayWords(Capacity));
 }
 
-void THtNodeList::FreeItemArray(void** Items, Integer Capacity) noexcept {
-  TPoolAllocator<void*>().deallocate(Items, static_cast<size_t>(Capacity));
+void THtNodeList::FreeItemArray(void** Block, Integer Capacity) noexcept {
+  // The size given back must be the size taken: the pool files blocks by size.
+  TPoolAllocator<void*>().deallocate(Block, ItemArrayWords(Capacity));
 }
 
 // Repairs the links around position Index: the item before it links to it, it links to the item after it.
@@ -324,7 +330,8 @@ void THtNodeList::CheckInsertable(const THtNode* Node) const {
 Integer THtNodeList::Add(THtNode* Node) {
   CheckInsertable(Node);
   // Appending keeps the positions of the others: an index that was up to date only takes the new one in.
-  const bool keepSlots = FHasSide && SideOrNull()->Positions.SlotsValid && SideOrNull()->Positions.Indexed == Count();
+  const TSide* side = SideOrNull();
+  const bool keepSlots = side && side->Positions.SlotsValid && side->Positions.Indexed == Count();
   const Integer index = THtObjectList::Add(AsObject(Node));
   if (OwnsObjects()) {
     Node->FNextSibling = nullptr;

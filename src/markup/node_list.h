@@ -11,6 +11,7 @@
 // own nothing and must not outlive it.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -209,7 +210,8 @@ class THtNodeList : public THtObjectList, public IHtNodeList, public TPooled {
   void Notify(void* Ptr, TListNotification Action) override;
   // Most elements hold one child, kept in the list object; a second one starts an array of four.
   void Grow() override;
-  // Arrays of up to 64 items come from the small-block pool, as the list itself does (Clear gives them back).
+  // Arrays of up to 63 items (with the word in front that keeps their capacity) come from the small-block pool, as
+  // the list itself does (Clear gives them back).
   void** NewItemArray(Integer Capacity) override;
   void FreeItemArray(void** Items, Integer Capacity) noexcept override;
 
@@ -229,15 +231,22 @@ class THtNodeList : public THtObjectList, public IHtNodeList, public TPooled {
   // live references. Its pointer has no field of its own: it lives in the inline slot, which is free
   // whenever the block exists. An owning list makes the block only once it holds more items than the slot (the
   // items are then in an array of their own) and drops it before its items can come back into the slot; a
-  // reference-counted list keeps its items out of the slot for its whole life. A child list is then 40 bytes.
+  // reference-counted list keeps its items out of the slot for its whole life. Whether the block exists needs no
+  // flag either: its pointer is stored with the lowest bit set, which no item has (objects are aligned to 8), so a
+  // glance at the slot tells an item or nothing from the block.
   struct TSide;
   TSide& Side() const;
-  TSide* SideOrNull() const noexcept { return FHasSide ? static_cast<TSide*>(FSlots[0]) : nullptr; }
+  TSide* SideOrNull() const noexcept {
+    const auto marked = reinterpret_cast<uintptr_t>(FSlots[0]);
+    return marked & kSideMark ? reinterpret_cast<TSide*>(marked - kSideMark) : nullptr;
+  }
+  void SetSide(TSide* Side) const noexcept {
+    FSlots[0] = Side ? reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(Side) + kSideMark) : nullptr;
+  }
   bool ItemsInSlots() const noexcept { return TList::List() == FSlots; }
   void DropSide() noexcept;
+  static constexpr uintptr_t kSideMark = 1;
 
-  // Placed by the compiler in the base's tail padding: it costs no bytes.
-  mutable bool FHasSide = false;
   // Most elements hold one child (a text, an element): it lives here, without an array of its own. Two slots would
   // make every list a word longer for the elements with exactly two children, which are fewer (the peak of a
   // parsed book stays the same either way).

@@ -65,6 +65,26 @@ TEST(ObjectList, OwningListFreesOnDeleteReplaceAndClearNeverOnExtract) {
   EXPECT_EQ(Kept, 0);
 }
 
+// An owning list frees each of its objects exactly once, whether its array is short or past the byte the list
+// object keeps its capacity in, when the count shrinks, when it is cleared and when it goes.
+TEST(ObjectList, OwningListFreesEveryObjectOnceAtEverySize) {
+  for (const int N : {1, 4, 5, 254, 255, 256, 400}) {
+    int Freed = 0;
+    {
+      THtObjectList L(true);
+      for (int I = 0; I < N; ++I) L.Add(new TCounted(Freed));
+      L.SetCount(N / 2);
+      EXPECT_EQ(Freed, N - N / 2) << N;
+      for (int I = 0; I < N; ++I) L.Add(new TCounted(Freed));
+      L.Clear();
+      EXPECT_EQ(Freed, 2 * N) << N;
+      EXPECT_EQ(L.Capacity(), 0) << N;
+      for (int I = 0; I < N; ++I) L.Add(new TCounted(Freed));
+    }
+    EXPECT_EQ(Freed, 3 * N) << N;
+  }
+}
+
 TEST(ObjectList, ClassReferenceCreatesTheDescendant) {
   const THtObjectListMeta* Ref = TCountedList::ClassRef();
   std::unique_ptr<THtObjectList> L = Ref->Create(true);

@@ -96,6 +96,28 @@ TEST(Attributes, AddKeepsDuplicatesAndTheNewerOneWins) {
   EXPECT_EQ(a.GetAttribute(u"x"), u"old");
 }
 
+// Whatever the list's size and wherever the repeated name sorts, lookups land on the first of the equal entries,
+// which Add put in front: the newer value, then the older one once the newer is cleared.
+TEST(Attributes, LookupsLandOnTheFirstOfEqualNamesAtEverySize) {
+  for (Integer size = 1; size <= 33; ++size)
+    for (Integer k = 0; k < size; ++k)
+      for (Integer repeats = 1; repeats <= 3; ++repeats) {
+        THtAttributes a;
+        for (Integer i = 0; i < size; ++i) a.SetAttribute(u"n" + String(i < 10 ? u"0" : u"") + IntToStr(i), u"v");
+        const String name = u"n" + String(k < 10 ? u"0" : u"") + IntToStr(k);
+        for (Integer r = 1; r <= repeats; ++r) a.Add(name, IntToStr(r));
+        SCOPED_TRACE(testing::Message() << "size " << size << ", repeated " << k << ", " << repeats << " times");
+        Integer index = -1;
+        ASSERT_TRUE(a.Find(name, index));
+        EXPECT_EQ(index, k);
+        EXPECT_EQ(a.GetAttribute(name), IntToStr(repeats));
+        EXPECT_TRUE(a.SetAttribute(name, u"set"));
+        EXPECT_EQ(a.GetValue(k), u"set");
+        a.ClearAttr(name);
+        EXPECT_EQ(a.GetAttribute(name), repeats > 1 ? IntToStr(repeats - 1) : String(u"v"));
+      }
+}
+
 TEST(Attributes, SetAttributeReportsChangeAndClearAttrKeepsOrder) {
   THtAttributes a;
   EXPECT_TRUE(a.SetAttribute(u"a", u"1"));

@@ -178,5 +178,68 @@ TEST(NodeList, ShrinkingALongChildListIntoItsSlotKeepsItWhole) {
   }
 }
 
+// The capacity of each kind of list through the slot, pool arrays and heap arrays, with the position index made on
+// a long list, the list shrunk back to one item (an owning list's items return to the slot, where the index's
+// pointer was), grown and indexed again, and cleared. The counted view keeps its items out of the slot and its
+// count whatever happens; the others never read as counted (a slot mistaken for the side block would).
+TEST(NodeList, CapacityThroughSlotArraysAndPositionIndex) {
+  struct TGrowth {
+    Integer Count;
+    Integer Capacity;
+  };
+  const TGrowth Growth[] = {{0, 0}, {1, 1}, {2, 4}, {5, 8}, {9, 12}, {13, 28}, {29, 44}, {80, 95}};
+  enum TKind { Owning, View, Counted };
+  for (const TKind kind : {Owning, View, Counted}) {
+    THtmlNode root;
+    THtNodeList view(false);
+    IHtNodeListPtr counted = THtNodeList::NewRefCounted();
+    THtNodeList* list = kind == Owning ? root.Nodes() : kind == View ? &view : static_cast<THtNodeList*>(counted.get());
+    const auto growTo = [&](Integer n) {
+      while (list->Count() < n) {
+        THtmlNode* child = Child(&root, u"p");
+        if (kind != Owning) list->Add(child);
+      }
+    };
+    const auto shrinkTo = [&](Integer n) {
+      while (list->Count() > n) {
+        if (kind == Owning)
+          root.DeleteChild(list->GetNode(list->Count() - 1));
+        else
+          list->Delete(list->Count() - 1);
+      }
+    };
+    const auto check = [&](const char* step) {
+      EXPECT_EQ(list->IsRefCounted(), kind == Counted) << kind << " " << step;
+      EXPECT_EQ(list->RefCount(), kind == Counted ? 1 : 0) << kind << " " << step;
+      const Integer last = list->Count() - 1;
+      if (last >= 0) EXPECT_EQ(list->PositionOf(list->GetNode(last)), last) << kind << " " << step;
+      if (kind != Owning) return;
+      int linked = 0;
+      for (THtNode* c = list->Count() ? list->GetNode(0) : nullptr; c; c = c->NextSibling()) ++linked;
+      EXPECT_EQ(linked, list->Count()) << step;
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+      for (const TGrowth& g : Growth) {
+        if (g.Count < list->Count()) continue;
+        growTo(g.Count);
+        EXPECT_EQ(list->Capacity(), g.Capacity) << kind << " at " << g.Count;
+        check("growing");
+      }
+      shrinkTo(1);
+      EXPECT_EQ(list->Capacity(), 95) << kind;
+      list->SetCapacity(1);
+      EXPECT_EQ(list->Capacity(), 1) << kind;
+      check("back to one");
+      growTo(2);
+      EXPECT_EQ(list->Capacity(), 4) << kind;
+      check("second item");
+      shrinkTo(0);
+      list->Clear();
+      EXPECT_EQ(list->Capacity(), 0) << kind;
+      check("cleared");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ht

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/exceptions.h"
@@ -167,6 +171,152 @@ TEST(List, InlineSlotsHoldSmallListsAndHandOverToTheHeap) {
   L.Add(&B);
   EXPECT_EQ(Items(L), "b");
   EXPECT_THROW(L.SetCapacity(0), EListError);  // fewer than the items, as for any list
+}
+
+}  // namespace
+}  // namespace ht
+
+namespace ht {
+namespace {
+
+// A list with two inline slots whose arrays are watched: every block handed out must come back once, with the
+// capacity it was made for, and a block can be refused (thrown or null) to check that the list is then untouched.
+class TWatchedList : public TList {
+ public:
+  explicit TWatchedList(bool Inline) {
+    if (Inline) UseInlineStorage(FSlots, 2);
+  }
+  ~TWatchedList() override { Clear(); }
+  bool InSlots() const { return List() == FSlots; }
+  bool SlotsEmpty() const { return !FSlots[0] && !FSlots[1]; }
+  using TList::ReleaseEmptied;
+
+  enum { Give, Throw, Null } Refuse = Give;
+  std::vector<std::pair<void**, Integer>> Live;  // blocks out, with the capacity they were made for
+  std::string Faults;
+
+ protected:
+  void** NewItemArray(Integer Capacity) override {
+    if (Refuse == Throw) throw std::bad_alloc();
+    if (Refuse == Null) return nullptr;
+    void** Block = TList::NewItemArray(Capacity);
+    Live.emplace_back(Block, Capacity);
+    return Block;
+  }
+  void FreeItemArray(void** Block, Integer Capacity) noexcept override {
+    auto It = std::find_if(Live.begin(), Live.end(), [Block](const auto& B) { return B.first == Block; });
+    if (It == Live.end()) {
+      Faults += "unknown block;";
+    } else {
+      if (It->second != Capacity) Faults += "freed with another capacity;";
+      Live.erase(It);
+    }
+    TList::FreeItemArray(Block, Capacity);
+  }
+
+ private:
+  void* FSlots[2] = {};
+};
+
+// Capacity reads the same through the three places the items can be (no array, the inline slots, an array of the
+// list's own, short or past the byte the object keeps) and across every move between them.
+TEST(List, CapacityThroughEveryStorage) {
+  struct TStep {
+    const char* What;
+    void (*Run)(TWatchedList&);
+    Integer Capacity;
+    bool InSlots;
+  };
+  const TStep InlineSteps[] = {
+      {"fresh", [](TWatchedList&) {}, 0, true},
+      {"one slot asked for", [](TWatchedList& L) { L.SetCapacity(1); }, 1, true},
+      {"first item", [](TWatchedList& L) { L.Add(&A); }, 1, true},
+      {"grow out of the slots", [](TWatchedList& L) { L.Add(&B); }, 5, false},
+      {"back into the slots", [](TWatchedList& L) { L.SetCapacity(2); }, 2, true},
+      {"full slots grow", [](TWatchedList& L) { L.Insert(0, &C); }, 6, false},
+      {"last short capacity", [](TWatchedList& L) { L.SetCapacity(254); }, 254, false},
+      {"first long capacity", [](TWatchedList& L) { L.SetCapacity(255); }, 255, false},
+      {"count up to it", [](TWatchedList& L) { L.SetCount(255); }, 255, false},
+      {"grow a long array", [](TWatchedList& L) { L.Add(&D); }, 318, false},
+      {"count past it", [](TWatchedList& L) { L.SetCount(400); }, 400, false},
+      {"shrink the count", [](TWatchedList& L) { L.SetCount(3); }, 400, false},
+      {"pack", [](TWatchedList& L) { L.Put(1, nullptr); L.Pack(); }, 400, false},
+      {"short again", [](TWatchedList& L) { L.SetCapacity(3); }, 3, false},
+      {"into the slots", [](TWatchedList& L) { L.SetCapacity(2); }, 2, true},
+      {"clear", [](TWatchedList& L) { L.Clear(); }, 0, true},
+      {"out again", [](TWatchedList& L) { L.SetCount(7); }, 7, false},
+      {"emptied and released", [](TWatchedList& L) { L.ReleaseEmptied(); }, 0, true},
+  };
+  const TStep PlainSteps[] = {
+      {"fresh", [](TWatchedList&) {}, 0, false},
+      {"first item", [](TWatchedList& L) { L.Add(&A); }, 4, false},
+      {"room for one", [](TWatchedList& L) { L.SetCapacity(1); }, 1, false},
+      {"long", [](TWatchedList& L) { L.SetCapacity(1000); }, 1000, false},
+      {"count to it", [](TWatchedList& L) { L.SetCount(1000); }, 1000, false},
+      {"grow", [](TWatchedList& L) { L.Insert(0, &B); }, 1250, false},
+      {"count shrinks, room stays", [](TWatchedList& L) { L.SetCount(0); }, 1250, false},
+      {"no array", [](TWatchedList& L) { L.SetCapacity(0); }, 0, false},
+      {"grown by count", [](TWatchedList& L) { L.SetCount(300); }, 300, false},
+      {"cleared", [](TWatchedList& L) { L.Clear(); }, 0, false},
+  };
+  for (const bool Inline : {true, false}) {
+    TWatchedList L(Inline);
+    for (const TStep& S : Inline ? std::vector<TStep>(std::begin(InlineSteps), std::end(InlineSteps))
+                                 : std::vector<TStep>(std::begin(PlainSteps), std::end(PlainSteps))) {
+      S.Run(L);
+      EXPECT_EQ(L.Capacity(), S.Capacity) << S.What;
+      EXPECT_EQ(L.InSlots(), S.InSlots) << S.What;
+      // An array of its own leaves no stale item behind in the slots.
+      if (Inline && !L.InSlots()) EXPECT_TRUE(L.SlotsEmpty()) << S.What;
+      EXPECT_EQ(L.Live.size(), L.InSlots() || L.Capacity() == 0 ? 0u : 1u) << S.What;
+      EXPECT_EQ(L.Faults, "") << S.What;
+    }
+  }
+}
+
+// An item array that cannot be had (the allocator raises, or gives null) leaves the list exactly as it was: its
+// items, count, capacity and storage; the same change then goes through once memory is there.
+TEST(List, FailedItemArrayLeavesTheListAsItWas) {
+  struct TCase {
+    const char* What;
+    bool Inline;
+    int Fill;
+    Integer Capacity;  // room before the change (the list is full at Fill == Capacity)
+    void (*Change)(TWatchedList&);
+  };
+  const TCase Cases[] = {
+      {"add to an empty list", false, 0, 0, [](TWatchedList& L) { L.Add(&D); }},
+      {"add to full slots", true, 2, 2, [](TWatchedList& L) { L.Add(&D); }},
+      {"insert into full slots", true, 2, 2, [](TWatchedList& L) { L.Insert(0, &D); }},
+      {"add to a full array", true, 6, 6, [](TWatchedList& L) { L.Add(&D); }},
+      {"add to a full long array", false, 300, 300, [](TWatchedList& L) { L.Add(&D); }},
+      {"count past the room", true, 1, 2, [](TWatchedList& L) { L.SetCount(9); }},
+      {"smaller array", false, 3, 300, [](TWatchedList& L) { L.SetCapacity(4); }},
+      {"out of the slots", true, 2, 2, [](TWatchedList& L) { L.SetCapacity(3); }},
+  };
+  for (const auto Refusal : {TWatchedList::Throw, TWatchedList::Null}) {
+    for (const TCase& Case : Cases) {
+      TWatchedList L(Case.Inline);
+      L.SetCapacity(Case.Capacity);
+      for (int I = 0; I < Case.Fill; ++I) L.Add(I % 2 ? &B : &A);
+      const std::string Items0 = Items(L);
+      const bool InSlots0 = L.InSlots();
+      const size_t Live0 = L.Live.size();
+      L.Refuse = Refusal;
+      EXPECT_THROW(Case.Change(L), std::bad_alloc) << Case.What;
+      EXPECT_EQ(Items(L), Items0) << Case.What;
+      EXPECT_EQ(L.Count(), Case.Fill) << Case.What;
+      EXPECT_EQ(L.Capacity(), Case.Capacity) << Case.What;
+      EXPECT_EQ(L.InSlots(), InSlots0) << Case.What;
+      EXPECT_EQ(L.Live.size(), Live0) << Case.What;
+      L.Refuse = TWatchedList::Give;
+      Case.Change(L);
+      EXPECT_TRUE(L.Count() != Case.Fill || L.Capacity() != Case.Capacity) << Case.What;
+      L.Clear();
+      EXPECT_EQ(L.Live.size(), 0u) << Case.What;
+      EXPECT_EQ(L.Faults, "") << Case.What;
+    }
+  }
 }
 
 }  // namespace

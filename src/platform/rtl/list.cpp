@@ -25,24 +25,22 @@ TList::~TList() {
   FreeOwnArray();
 }
 
+void** TList::NewOwnArray(Integer Capacity) {
+  void** Block = NewItemArray(Capacity);
+  if (!Block) throw std::bad_alloc();
+  reinterpret_cast<intptr_t*>(Block)[0] = Capacity;
+  return Block + 1;
+}
+
 void TList::FreeOwnArray() noexcept {
-  if (FList && !ItemsInline()) FreeItemArray(FList, FCapacity);
+  if (FList && !ItemsInline()) FreeItemArray(FList - 1, ArrayCapacity(FList));
 }
 
 void TList::ReleaseEmptied() noexcept {
   FreeOwnArray();
   FList = InlineBuffer();
   FCount = 0;
-  FCapacity = 0;
-}
-
-void TList::UseInlineStorage(void** Buffer, Byte Slots) noexcept {
-  const ptrdiff_t offset = reinterpret_cast<char*>(Buffer) - reinterpret_cast<char*>(this);
-  // Only slots inside the object itself can be found again from it.
-  if (offset <= 0 || offset > 0xFFFF) return;
-  FInlineOffset = static_cast<uint16_t>(offset);
-  FInlineSlots = Slots;
-  if (!FList) FList = Buffer;
+  FShortCapacity = 0;
 }
 
 void TList::Error(const char* Msg, Int64 Data) const {
@@ -53,22 +51,23 @@ void TList::Error(const char* Msg, Int64 Data) const {
 }
 
 void TList::Grow() {
-  SetCapacity(FCapacity + ListGrowthDelta(FCapacity));
+  const Integer Current = Capacity();
+  SetCapacity(Current + ListGrowthDelta(Current));
 }
 
 void TList::Notify(void*, TListNotification) {}
 
 void** TList::NewItemArray(Integer Capacity) {
-  void* P = std::malloc(static_cast<size_t>(Capacity) * sizeof(void*));
+  void* P = std::malloc(ItemArrayWords(Capacity) * sizeof(void*));
   if (!P) throw std::bad_alloc();
   return static_cast<void**>(P);
 }
 
-void TList::FreeItemArray(void** Items, Integer) noexcept { std::free(Items); }
+void TList::FreeItemArray(void** Block, Integer) noexcept { std::free(Block); }
 
 void TList::SetCapacity(Integer NewCapacity) {
   if (NewCapacity < FCount || NewCapacity > MaxListSize) Error(SListCapacityError, NewCapacity);
-  if (NewCapacity == FCapacity) return;
+  if (NewCapacity == Capacity()) return;
   if (FInlineOffset && NewCapacity <= FInlineSlots) {
     // Small enough for the object's own slots: no array of its own.
     if (!ItemsInline()) {
@@ -80,17 +79,22 @@ void TList::SetCapacity(Integer NewCapacity) {
     FreeOwnArray();
     FList = nullptr;
   } else {
-    void** P = NewItemArray(NewCapacity);
+    // The one step that can fail comes first: a list whose array cannot be had stays exactly as it was.
+    void** P = NewOwnArray(NewCapacity);
     if (FCount) std::memcpy(P, FList, static_cast<size_t>(FCount) * sizeof(void*));
-    FreeOwnArray();
+    if (ItemsInline()) {
+      for (Integer I = 0; I < FInlineSlots; ++I) FList[I] = nullptr;  // the slots hold no stale items
+    } else {
+      FreeOwnArray();
+    }
     FList = P;
   }
-  FCapacity = NewCapacity;
+  SetShortCapacity(NewCapacity);
 }
 
 void TList::SetCount(Integer NewCount) {
   if (NewCount < 0 || NewCount > MaxListSize) Error(SListCountError, NewCount);
-  if (NewCount > FCapacity) SetCapacity(NewCount);
+  if (NewCount > Capacity()) SetCapacity(NewCount);
   if (NewCount > FCount) {
     std::memset(FList + FCount, 0, static_cast<size_t>(NewCount - FCount) * sizeof(void*));
     FCount = NewCount;
@@ -104,7 +108,7 @@ void TList::SetCount(Integer NewCount) {
 
 Integer TList::Add(void* Item) {
   const Integer Result = FCount;
-  if (Result == FCapacity) Grow();
+  if (Full()) Grow();
   FList[Result] = Item;
   ++FCount;
   if (Item) Notify(Item, lnAdded);
@@ -113,7 +117,7 @@ Integer TList::Add(void* Item) {
 
 void TList::Insert(Integer Index, void* Item) {
   if (Index < 0 || Index > FCount) Error(SListIndexError, Index);
-  if (FCount == FCapacity) Grow();
+  if (Full()) Grow();
   if (Index < FCount)
     std::memmove(FList + Index + 1, FList + Index, static_cast<size_t>(FCount - Index) * sizeof(void*));
   FList[Index] = Item;

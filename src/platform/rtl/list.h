@@ -2,6 +2,7 @@
 // notification, so that owning descendants can free what leaves them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/rtl/object.h"
@@ -60,7 +61,9 @@ class TList : public TObject {
   Integer Count() const { return FCount; }
   // Growing fills with nullptr; shrinking deletes the items past the new count (with notifications).
   void SetCount(Integer NewCount);
-  Integer Capacity() const { return FCapacity; }
+  Integer Capacity() const noexcept {
+    return FShortCapacity != kLongCapacity ? FShortCapacity : ArrayCapacity(FList);
+  }
   // Virtual: a descendant that keeps something of its own in the inline slots clears them before items come back.
   virtual void SetCapacity(Integer NewCapacity);
 
@@ -81,33 +84,70 @@ class TList : public TObject {
   virtual void Notify(void* Ptr, TListNotification Action);
   // For descendants that keep their first few items inside the object, where most of their lists stay (a node's
   // children): the list holds its items in Buffer (Slots entries, living as long as the list) whenever its
-  // capacity fits there, and on the heap otherwise. Called once, on the empty list, from the constructor.
-  void UseInlineStorage(void** Buffer, Byte Slots) noexcept;
-  // Where the item array lives: the heap here. A descendant that keeps its arrays elsewhere must have given its
-  // array back by the end of its own destructor (Clear does), since the base's destructor no longer reaches the
-  // override. Items is what NewItemArray made for Capacity entries.
+  // capacity fits there, and in an array of its own otherwise. Called once, on the empty list, from the constructor;
+  // Buffer must lie within the object's first 255 words (farther slots are not used). While the items are in an
+  // array, the slots hold nullptr (a descendant may keep something of its own there meanwhile).
+  // (Inline: a constructor's call then folds to three stores.)
+  void UseInlineStorage(void** Buffer, Byte Slots) noexcept {
+    const ptrdiff_t Offset = reinterpret_cast<char*>(Buffer) - reinterpret_cast<char*>(this);
+    // Only slots inside the object itself can be found again from it, and their distance must fit the byte.
+    if (Offset <= 0 || Offset % sizeof(void*) != 0 || Offset / sizeof(void*) > 0xFF) return;
+    FInlineOffset = static_cast<Byte>(Offset / sizeof(void*));
+    // A capacity of kLongCapacity would send Capacity to an array header the slots do not have.
+    FInlineSlots = Slots < kLongCapacity ? Slots : kLongCapacity - 1;
+    if (!FList) FList = Buffer;
+  }
+  // An item array of its own is one block of ItemArrayWords(Capacity) words: the capacity in the first, the
+  // entries after it (the list object keeps no capacity field of its own).
+  static constexpr size_t ItemArrayWords(Integer Capacity) noexcept { return static_cast<size_t>(Capacity) + 1; }
+  // Where the item arrays live: the heap here. NewItemArray gives a block of ItemArrayWords(Capacity) words or
+  // raises; FreeItemArray takes back such a Block with the same Capacity. A descendant that keeps its arrays
+  // elsewhere must have given its array back by the end of its own destructor (Clear does), since the base's
+  // destructor no longer reaches the override.
   virtual void** NewItemArray(Integer Capacity);
-  virtual void FreeItemArray(void** Items, Integer Capacity) noexcept;
+  virtual void FreeItemArray(void** Block, Integer Capacity) noexcept;
   // Forgets every item at once, without notifications, and gives the item array back: for a descendant that has
   // already emptied every slot itself (an owning list that freed its items), where Clear would only walk them again.
   void ReleaseEmptied() noexcept;
 
  private:
-  // The slots inside the object, kept as their distance from the object's start (two bytes instead of a pointer:
-  // a node's child list is made by the hundred thousand).
+  // The slots inside the object, found from FInlineOffset.
   void** InlineBuffer() const noexcept {
-    return FInlineOffset ? reinterpret_cast<void**>(reinterpret_cast<char*>(const_cast<TList*>(this)) + FInlineOffset)
-                         : nullptr;
+    return FInlineOffset ? reinterpret_cast<void**>(const_cast<TList*>(this)) + FInlineOffset : nullptr;
   }
   bool ItemsInline() const noexcept { return FInlineOffset && FList == InlineBuffer(); }
+  // The capacity an array of its own keeps in the word in front of its entries.
+  static Integer ArrayCapacity(void* const* Items) noexcept {
+    return static_cast<Integer>(reinterpret_cast<const intptr_t*>(Items)[-1]);
+  }
+  // A new array of its own for Capacity entries, its capacity written in front; the list is not touched.
+  void** NewOwnArray(Integer Capacity);
   // Gives back the array of its own the list holds, if any (FList is left as it was).
   void FreeOwnArray() noexcept;
+  // Below the short capacity (nearly every call of Add) one compare decides; at or above it the list is full unless
+  // the capacity is a long one, read from the array.
+  bool Full() const noexcept {
+    const Byte Short = FShortCapacity;
+    return FCount >= Short && (Short != kLongCapacity || FCount == ArrayCapacity(FList));
+  }
+  void SetShortCapacity(Integer Capacity) noexcept {
+    FShortCapacity = Capacity < kLongCapacity ? static_cast<Byte>(Capacity) : kLongCapacity;
+  }
 
-  void** FList = nullptr;
+  // FShortCapacity at this value: the capacity is that of the array, in the word in front of its entries.
+  static constexpr Byte kLongCapacity = 255;
+
+  void** FList = nullptr;  // nullptr, the inline slots, or the entries of an array of its own
   Integer FCount = 0;
-  Integer FCapacity = 0;
-  uint16_t FInlineOffset = 0;
+  // The inline slots' distance from the object's start, in words (a byte instead of a pointer: a node's child list
+  // is made by the hundred thousand); 0 for none.
+  Byte FInlineOffset = 0;
   Byte FInlineSlots = 0;
+  // The capacity while it is below kLongCapacity (most lists, and always the inline slots, whose capacity is 0 until
+  // one is asked for): Add compares the count with a byte of the object. The three small fields fill the word after
+  // FCount but its last byte, where a descendant's flag fits: TList is three words.
+  Byte FShortCapacity = 0;
 };
+static_assert(sizeof(void*) != 8 || sizeof(TList) == 24, "a list's own fields fill three words, but a byte");
 
 }  // namespace ht
