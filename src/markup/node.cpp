@@ -21,6 +21,11 @@ namespace ht {
 HT_DEFINE_CLASS(THtNode)
 HT_DEFINE_CLASS(THtmlNode)
 
+// A document holds one of these per element and text; the tag is a four-byte name id beside the node's two flag
+// bytes (the tag hash is read from the name's record), so the whole node is six words. A field added here costs
+// every tree a word per node.
+static_assert(sizeof(void*) != 8 || sizeof(THtmlNode) == 48, "an element node is six words");
+
 namespace {
 
 bool TagIn(const String& tag, std::initializer_list<StringView> tags) {
@@ -161,13 +166,11 @@ std::unique_ptr<THtNode> THtNode::NewNode(THtNodeClass NodeClass) {
 
 void THtNode::SetTag(StringView Value) {
   FTag = Value;
-  FTagHash = FTag.LowerHash();
   TagChanged();
 }
 
 void THtNode::SetTag(const THtName& Value) {
   FTag = Value;
-  FTagHash = FTag.LowerHash();
   TagChanged();
 }
 

@@ -142,7 +142,7 @@ class THtNode : public TObject, public TPooled {
   // Stores the tag exactly; the hash is that of the tag with A-Z lowered.
   void SetTag(StringView Value);
   void SetTag(const THtName& Value);
-  Integer TagHash() const noexcept { return FTagHash; }
+  Integer TagHash() const noexcept { return FTag.LowerHash(); }
   const String& Content() const noexcept {
     const String* text = FData.Text();
     return text ? *text : THtName::EmptyString();
@@ -281,7 +281,6 @@ class THtNode : public TObject, public TPooled {
   void TagChanged() noexcept;
 
   THtName FTag;
-  Integer FTagHash = 0;
 
  public:
   // The item kind the node was built from (htIdent element, htString text, htComment ...).
