@@ -8,7 +8,7 @@ namespace ht {
 // The short values a thread made most recently, by hash, in sets of four slots (the most recently used first): a
 // value met again while its set still holds it is shared. Each slot holds one reference, so a value in the table
 // stays until four newer values of its set push it out or the thread ends; the table is bounded (kSlots values, at
-// most about 800 KB a thread with the values) and made on the thread's first short value. Four ways rather than two:
+// most about 850 KB a thread with the values) and made on the thread's first short value. Four ways rather than two:
 // a document that repeats a few thousand distinct short values (ids, class names) fills a quarter of the table, and
 // with sets of two about one value in eleven then meets two others in its set and is pushed out before it comes again;
 // with four, about one in fifty. The state is trivially destructible, so the
@@ -18,9 +18,17 @@ struct TShareCache {
   using TShared = THtAttrValue::TShared;
   static constexpr size_t kSlots = 16384;
   static constexpr size_t kWays = 4;
+  static constexpr size_t kSets = kSlots / kWays;
+
+  // The hashes of a set's values sit beside their blocks: a value met for the first time (most ids and numbers)
+  // is told apart from the four by one read of the set, without a visit to four blocks scattered over the heap.
+  struct TSet {
+    uint32_t Hash[kWays];
+    TShared* Block[kWays];
+  };
 
   struct TState {
-    TShared** Slots;
+    TSet* Sets;
     bool Gone;  // the thread's statics are being destroyed: values made now are not kept
   };
   static constinit thread_local TState State;
@@ -28,12 +36,13 @@ struct TShareCache {
   struct TOwner {
     ~TOwner() {
       TState& state = State;
-      TShared** slots = std::exchange(state.Slots, nullptr);
+      TSet* sets = std::exchange(state.Sets, nullptr);
       state.Gone = true;
-      if (!slots) return;
-      for (size_t i = 0; i < kSlots; ++i)
-        if (slots[i]) Let(slots[i]);
-      delete[] slots;
+      if (!sets) return;
+      for (size_t i = 0; i < kSets; ++i)
+        for (TShared* block : sets[i].Block)
+          if (block) Let(block);
+      delete[] sets;
     }
   };
   static thread_local TOwner Owner;
@@ -74,23 +83,31 @@ struct TShareCache {
   static TShared* Share(StringView Value) {
     TState& state = State;
     const uint32_t hash = Hash(Value);
-    if (!state.Slots) {
+    if (!state.Sets) {
       if (state.Gone) return NewShared(Value, hash, 1);
       (void)&Owner;  // the first use registers its destructor
-      state.Slots = new TShared*[kSlots]();
+      state.Sets = new TSet[kSets]();
     }
-    TShared** set = state.Slots + (hash & (kSlots - kWays));
+    TSet& set = state.Sets[hash & (kSets - 1)];
     for (size_t way = 0; way < kWays; ++way)
-      if (TShared* held = set[way]; held && held->Hash == hash && StringView(held->Value) == Value) {
+      if (TShared* held = set.Block[way]; set.Hash[way] == hash && held && StringView(held->Value) == Value) {
         held->Refs.fetch_add(1, std::memory_order_relaxed);
-        for (; way > 0; --way) set[way] = set[way - 1];
-        set[0] = held;
+        for (; way > 0; --way) {
+          set.Hash[way] = set.Hash[way - 1];
+          set.Block[way] = set.Block[way - 1];
+        }
+        set.Hash[0] = hash;
+        set.Block[0] = held;
         return held;
       }
     TShared* block = NewShared(Value, hash, 2);  // the slot's reference and the caller's
-    if (set[kWays - 1]) Let(set[kWays - 1]);
-    for (size_t way = kWays - 1; way > 0; --way) set[way] = set[way - 1];
-    set[0] = block;
+    if (set.Block[kWays - 1]) Let(set.Block[kWays - 1]);
+    for (size_t way = kWays - 1; way > 0; --way) {
+      set.Hash[way] = set.Hash[way - 1];
+      set.Block[way] = set.Block[way - 1];
+    }
+    set.Hash[0] = hash;
+    set.Block[0] = block;
     return block;
   }
 };
