@@ -3,11 +3,16 @@
 // until the change goes through.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <new>
+#include <vector>
 
 #include "failing_new.h"
 #include "markup/node.h"
 #include "markup/node_list.h"
+#include "markup/xml_node.h"
+#include "platform/rtl/strings.h"
 
 namespace ht {
 namespace {
@@ -55,6 +60,62 @@ TEST(NodeListAllocationFailure, AFailedAppendToAnIndexedListKeepsTheTreeWhole) {
         ++linked;
       }
       EXPECT_EQ(linked, count);
+    }
+  }
+}
+
+// Children moved as a group (to another element, up to the parent, or put back in a new order) all arrive or all
+// stay where they were when the list they go to cannot grow: taking a child out before its new list had room for it
+// lost the child and every one after it.
+TEST(NodeListAllocationFailure, AFailedMoveOfChildrenLosesNone) {
+  constexpr int kMoving = 5;  // past the child list's slot and its first array
+  struct TCase {
+    const char* Name;
+    bool Xml;
+    std::function<void(THtNode& From, THtNode& To)> Move;
+  };
+  const TCase cases[] = {
+      {"to another element", false,
+       [](THtNode& from, THtNode& to) {
+         static_cast<THtmlNode&>(from).MoveChildrento(static_cast<THtmlNode*>(&to), 0);
+       }},
+      {"up to the parent", false,
+       [](THtNode& from, THtNode&) { static_cast<THtmlNode&>(from).MoveChildrentoParent(true); }},
+      {"sorted in place", true,
+       [](THtNode& from, THtNode&) { static_cast<THtXMLNode&>(from).SortbyAttr(u"k", true); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    bool threw = true;
+    for (long failAt = 0; threw; ++failAt) {
+      SCOPED_TRACE(failAt);
+      std::unique_ptr<THtNode> root = THtNode::NewNode(c.Xml ? THtXMLNode::ClassRef() : THtmlNode::ClassRef());
+      THtNode* from = root->AddChild(root->ClassType());
+      THtNode* to = root->AddChild(root->ClassType());
+      for (int i = 0; i < kMoving; ++i) from->AddChild(root->ClassType())->SetAttribute(u"k", IntToStr(kMoving - i));
+      threw = false;
+      tAllocationsBeforeFailure = failAt;
+      try {
+        c.Move(*from, *to);
+      } catch (const std::bad_alloc&) {
+        threw = true;
+      }
+      tAllocationsBeforeFailure = -1;
+      // Every moved child is somewhere in the tree, once, below the parent it names.
+      std::vector<THtNode*> open{root.get()};
+      int found = 0;
+      while (!open.empty()) {
+        THtNode* node = open.back();
+        open.pop_back();
+        for (Integer i = 0; i < node->Count(); ++i) {
+          THtNode* child = node->GetNode(i);
+          EXPECT_EQ(child->Parent(), node);
+          if (!child->GetAttribute(u"k").empty()) ++found;
+          open.push_back(child);
+        }
+      }
+      EXPECT_EQ(found, kMoving);
+      if (threw) EXPECT_EQ(from->Count(), kMoving);  // nothing moved
     }
   }
 }
