@@ -224,7 +224,9 @@ void THtNode::TakeChildren(std::vector<THtNode*>& Out) {
   }
   const bool owns = FNodes->OwnsObjects();
   FNodes->SetOwnsObjects(false);
-  FNodes->Clear();
+  // The item array stays: a caller that puts the children back (in a new order) then needs no memory for them, and
+  // so cannot lose them half-way.
+  FNodes->SetCount(0);
   FNodes->SetOwnsObjects(owns);
 }
 
@@ -541,6 +543,9 @@ void THtmlNode::MoveChildrentoParent(bool ABefore) {
   Integer position = target->IndexOf(this);
   if (position < 0) target->Error("List index out of bounds (%d)", position);
   if (!ABefore) ++position;
+  // Room for every child before the first leaves: an insert that cannot grow the parent's list would lose the
+  // children not yet moved.
+  if (const Integer room = target->Count() + Count(); target->Capacity() < room) target->SetCapacity(room);
   std::vector<THtNode*> children;
   TakeChildren(children);
   for (THtNode* child : children) {
@@ -562,6 +567,8 @@ void THtmlNode::MoveChildrento(THtmlNode* E, Integer Index) {
   if (position > target->Count()) target->Error("List index out of bounds (%d)", position);
   std::vector<THtNode*> children;
   children.reserve(static_cast<size_t>(moving));
+  // Room for every child before the first leaves: a child taken out with no place to go would be lost.
+  if (const Integer room = target->Count() + moving; target->Capacity() < room) target->SetCapacity(room);
   for (THtNode* child : *own)
     if (child != E) children.push_back(child);
   for (THtNode* child : children) {

@@ -1,6 +1,7 @@
 #include "markup/node_list.h"
 
 #include <cstdint>
+#include <new>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -337,7 +338,14 @@ Integer THtNodeList::Add(THtNode* Node) {
     Node->FNextSibling = nullptr;
     if (index > 0) AsNode(TList::List()[index - 1])->FNextSibling = Node;
   }
-  if (keepSlots && Node) SideOrNull()->Positions.Append(TList::List(), Count());
+  if (keepSlots && Node) {
+    // The node is in the list now: a caller that sees an exception would free it. The index is only a cache, left
+    // out of date (the add marked it so) and built again when next asked for.
+    try {
+      SideOrNull()->Positions.Append(TList::List(), Count());
+    } catch (const std::bad_alloc&) {
+    }
+  }
   return index;
 }
 
