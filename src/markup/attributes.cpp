@@ -303,13 +303,7 @@ void THtAttributes::InsertAt(Integer Index, StringView Name, String Value) {
 }
 
 void THtAttributes::AppendUnsorted(StringView AttrName, String AttrValue) {
-  THtName name = StoredName(AttrName);
-  THtAttrValue value(std::move(AttrValue));
-  GrowForOneMore();
-  THtAttribute& entry = FList[FCount];
-  entry.Name = std::move(name);
-  entry.Value = std::move(value);
-  ++FCount;
+  AppendStored(StoredName(AttrName), std::move(AttrValue));
 }
 
 void THtAttributes::AppendUnsorted(const THtName& AttrName, String AttrValue) {
@@ -320,11 +314,15 @@ void THtAttributes::AppendUnsorted(const THtName& AttrName, String AttrValue) {
         lower = true;
         break;
       }
-  THtName name = lower ? StoredName(AttrName.View()) : AttrName;
+  AppendStored(lower ? StoredName(AttrName.View()) : AttrName, std::move(AttrValue));
+}
+
+// The name and the value are made before the list grows: a failure leaves the list as it was.
+void THtAttributes::AppendStored(THtName Name, String AttrValue) {
   THtAttrValue value(std::move(AttrValue));
   GrowForOneMore();
   THtAttribute& entry = FList[FCount];
-  entry.Name = std::move(name);
+  entry.Name = std::move(Name);
   entry.Value = std::move(value);
   ++FCount;
 }

@@ -110,6 +110,7 @@ class THtAttributes : public TPooled {
   void InsertAt(Integer Index, StringView Name, String Value);
   THtName StoredName(StringView Name) const;
   void GrowForOneMore();
+  void AppendStored(THtName Name, String AttrValue);
   // Moves the entries into storage of NewCapacity entries (more than now), from the small-block pool.
   void SetCapacityTo(Integer NewCapacity);
   void CheckIndex(Integer Index) const;
