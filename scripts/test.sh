@@ -54,17 +54,33 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300
 t3=$SECONDS
 
-for target in "$build"/bin/fuzz_*; do
-  [ -x "$target" ] || continue
-  name=${target##*/fuzz_}
+# The fuzz targets run side by side, as many at once as there are jobs; each keeps its scratch folder and log to
+# itself, and the first that fails stops the script once the running ones have ended.
+fuzz_one() {
+  local target=$1 name=${1##*/fuzz_} scratch corpus=()
   scratch=$(mktemp -d)
-  corpus=()
   [ -d "fuzz/corpus/$name" ] && corpus=("fuzz/corpus/$name")
   echo "fuzz $name: ${fuzz_seconds}s"
   "$target" "$scratch" "${corpus[@]}" -max_total_time="$fuzz_seconds" -print_final_stats=0 2>"$scratch.log" || {
-    tail -n 40 "$scratch.log"; echo "fuzz target $name failed"; exit 1; }
+    tail -n 40 "$scratch.log"; echo "fuzz target $name failed"; rm -rf "$scratch" "$scratch.log"; return 1; }
   rm -rf "$scratch" "$scratch.log"
+}
+fuzz_pids=()
+fuzz_failed=0
+reap_fuzz() {
+  local done_pid remaining=()
+  wait -n -p done_pid "${fuzz_pids[@]}" || fuzz_failed=1
+  for pid in "${fuzz_pids[@]}"; do [ "$pid" = "$done_pid" ] || remaining+=("$pid"); done
+  fuzz_pids=("${remaining[@]}")
+}
+for target in "$build"/bin/fuzz_*; do
+  [ -x "$target" ] || continue
+  [ "${#fuzz_pids[@]}" -ge "$jobs" ] && reap_fuzz
+  fuzz_one "$target" &
+  fuzz_pids+=($!)
 done
+while [ "${#fuzz_pids[@]}" -gt 0 ]; do reap_fuzz; done
+[ "$fuzz_failed" = 0 ] || exit 1
 t4=$SECONDS
 
 CC=clang CXX=clang++ cmake -S . -B "$tsan_build" -G Ninja -DTAMBERLOOK_SANITIZE=thread >/dev/null

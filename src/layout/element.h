@@ -504,7 +504,7 @@ class TElement : public TStyledHTMLNode {
   void PlaceOutOfFlow(THtLineBlock* B);
   // The element has followed its new parent from Old (possibly none) into Document: what it holds of Old (a picture
   // of its image cache, a nested document's link to it) must go or follow.
-  virtual void MovedToDocument(THtDocument* Old) {}
+  virtual void MovedToDocument([[maybe_unused]] THtDocument* Old) {}
 
  private:
   void RestyleNewFirstAndLast();
