@@ -80,6 +80,16 @@ struct TShareCache {
   }
 
   // A shared block holding Value (1..kSharedUpTo units), with one reference for the caller.
+  // Puts a value first in its set, the ways before Way moving one down over it (Way's own entry is overwritten).
+  static void PutFirst(TSet& Set, size_t Way, uint32_t Hash, TShared* Block) noexcept {
+    for (; Way > 0; --Way) {
+      Set.Hash[Way] = Set.Hash[Way - 1];
+      Set.Block[Way] = Set.Block[Way - 1];
+    }
+    Set.Hash[0] = Hash;
+    Set.Block[0] = Block;
+  }
+
   static TShared* Share(StringView Value) {
     TState& state = State;
     const uint32_t hash = Hash(Value);
@@ -92,22 +102,12 @@ struct TShareCache {
     for (size_t way = 0; way < kWays; ++way)
       if (TShared* held = set.Block[way]; set.Hash[way] == hash && held && StringView(held->Value) == Value) {
         held->Refs.fetch_add(1, std::memory_order_relaxed);
-        for (; way > 0; --way) {
-          set.Hash[way] = set.Hash[way - 1];
-          set.Block[way] = set.Block[way - 1];
-        }
-        set.Hash[0] = hash;
-        set.Block[0] = held;
+        PutFirst(set, way, hash, held);
         return held;
       }
     TShared* block = NewShared(Value, hash, 2);  // the slot's reference and the caller's
     if (set.Block[kWays - 1]) Let(set.Block[kWays - 1]);
-    for (size_t way = kWays - 1; way > 0; --way) {
-      set.Hash[way] = set.Hash[way - 1];
-      set.Block[way] = set.Block[way - 1];
-    }
-    set.Hash[0] = hash;
-    set.Block[0] = block;
+    PutFirst(set, kWays - 1, hash, block);
     return block;
   }
 };

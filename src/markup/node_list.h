@@ -213,7 +213,7 @@ class THtNodeList : public THtObjectList, public IHtNodeList, public TPooled {
   // Arrays of up to 63 items (with the word in front that keeps their capacity) come from the small-block pool, as
   // the list itself does (Clear gives them back).
   void** NewItemArray(Integer Capacity) override;
-  void FreeItemArray(void** Items, Integer Capacity) noexcept override;
+  void FreeItemArray(void** Block, Integer Capacity) noexcept override;
 
  private:
   void LinkAt(Integer Index);
