@@ -3,6 +3,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
+
 namespace ht {
 
 size_t MemoryPageSize() {
@@ -10,6 +12,14 @@ size_t MemoryPageSize() {
   return page;
 }
 
-void DiscardMemoryPages(void* From, size_t Bytes) { ::madvise(From, Bytes, MADV_DONTNEED); }
+void DiscardMemoryPages(void* From, size_t Bytes) {
+  // Lazily: the system takes the pages when it needs memory, and until then a write to them (the allocator handing
+  // the block out again) costs nothing. Dropping them at once would make every page of a reused buffer fault back
+  // in. A kernel without lazy freeing refuses it, and then the pages are dropped at once.
+  static std::atomic<bool> lazy{true};
+  if (lazy.load(std::memory_order_relaxed) && ::madvise(From, Bytes, MADV_FREE) == 0) return;
+  lazy.store(false, std::memory_order_relaxed);
+  ::madvise(From, Bytes, MADV_DONTNEED);
+}
 
 }  // namespace ht

@@ -7,8 +7,9 @@ namespace ht {
 
 // The size of a memory page in bytes.
 size_t MemoryPageSize();
-// Hands the pages from From (page-aligned) for Bytes (whole pages) back to the system. They stay mapped and
-// writable; their contents read back as zeros.
+// Hands the pages from From (page-aligned) for Bytes (whole pages) back to the system, which takes them when it
+// needs memory. They stay mapped and writable; until they are written again their contents are undefined (the old
+// bytes or zeros).
 void DiscardMemoryPages(void* From, size_t Bytes);
 
 }  // namespace ht
