@@ -571,8 +571,10 @@ void THtmlNode::MoveChildrento(THtmlNode* E, Integer Index) {
   if (const Integer room = target->Count() + moving; target->Capacity() < room) target->SetCapacity(room);
   for (THtNode* child : *own)
     if (child != E) children.push_back(child);
+  // All of them leave in one pass: taken out one by one, each was searched for and the rest shifted over it, which
+  // was quadratic in a long list.
+  own->RemoveWhere([E](THtNode* child) { return child != E; });
   for (THtNode* child : children) {
-    own->RemoveItem(child);
     target->Insert(position++, child);
     child->SetParent(E);
   }

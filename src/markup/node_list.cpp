@@ -11,6 +11,7 @@
 
 #include "markup/node.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/memory_pages.h"
 
 namespace ht {
 
@@ -295,13 +296,28 @@ void THtNodeList::SetCapacity(Integer NewCapacity) {
   TList::SetCapacity(NewCapacity);
 }
 
+namespace {
+
+// A child list this long (8,191 children and more) has pages of its own for its array. The heap, given back a block
+// this large, first sweeps and merges every small block freed before it: freeing a tree whose body lists thousands
+// of children did that sweep over all the texts freed so far, and it took a fifth of the whole free.
+constexpr size_t kMappedArrayBytes = size_t{64} << 10;
+
+}  // namespace
+
 void** THtNodeList::NewItemArray(Integer Capacity) {
-  return TPoolAllocator<void*>().allocate(ItemArrayWords(Capacity));
+  const size_t words = ItemArrayWords(Capacity);
+  if (words * sizeof(void*) >= kMappedArrayBytes) return static_cast<void**>(MapPages(words * sizeof(void*)));
+  return TPoolAllocator<void*>().allocate(words);
 }
 
 void THtNodeList::FreeItemArray(void** Block, Integer Capacity) noexcept {
-  // The size given back must be the size taken: the pool files blocks by size.
-  TPoolAllocator<void*>().deallocate(Block, ItemArrayWords(Capacity));
+  // The size given back must be the size taken: the pool files blocks by size, and a mapped array is told apart by it.
+  const size_t words = ItemArrayWords(Capacity);
+  if (words * sizeof(void*) >= kMappedArrayBytes)
+    UnmapPages(Block, words * sizeof(void*));
+  else
+    TPoolAllocator<void*>().deallocate(Block, words);
 }
 
 // Repairs the links around position Index: the item before it links to it, it links to the item after it.

@@ -157,6 +157,43 @@ TEST(NodeList, ItemArraysGoBackWhereTheyCameFromAtEverySize) {
   }
 }
 
+// Arrays of 8,191 items and more have pages of their own. Lists cross that size both ways (an exact capacity on
+// either side, growth by adding, shrinking to fit, all children moved out and back) and are freed; every array must
+// go back the way it came (a heap block given to the page mapper, or pages given to the heap, crash or are
+// reported), and the children stay whole and linked.
+TEST(NodeList, ArraysCrossIntoPagesOfTheirOwnAndBack) {
+  const int64_t before = SmallBlocks::BlocksInUse();
+  for (const Integer n : {8190, 8191, 8192, 20000}) {
+    THtmlNode root;
+    THtNodeList* kids = root.Nodes();
+    kids->SetCapacity(8190);
+    kids->SetCapacity(8191);
+    kids->SetCapacity(8190);
+    for (Integer i = 0; i < n; ++i) Child(&root, i % 2 ? u"p" : u"q");
+    ASSERT_EQ(kids->PositionOf(kids->GetNode(n - 1)), n - 1);
+    THtNodeList view(false);
+    for (Integer i = 0; i < n; ++i) view.Add(kids->GetNode(i));
+    view.SetCount(100);
+    view.SetCapacity(100);
+    EXPECT_EQ(view.GetNode(99), kids->GetNode(99));
+    // Out to a short list, the empty array shrunk, and back.
+    THtmlNode other;
+    Child(&other, u"x");
+    root.MoveChildrento(&other, -1);
+    ASSERT_EQ(other.Count(), n + 1) << n;
+    kids->SetCapacity(0);
+    other.MoveChildrento(&root, -1);
+    ASSERT_EQ(root.Count(), n + 1) << n;
+    for (Integer i = 0; i < n; ++i) Child(&root, u"r");
+    int linked = 0;
+    for (THtNode* c = root.GetNode(0); c; c = c->NextSibling()) ++linked;
+    EXPECT_EQ(linked, 2 * n + 1) << n;
+    EXPECT_EQ(root.GetNode(2 * n)->ChildIndex(), 2 * n) << n;
+    EXPECT_EQ(root.GetNode(2 * n)->Parent(), &root) << n;
+  }
+  EXPECT_EQ(SmallBlocks::BlocksInUse(), before);
+}
+
 // A long child list asked for positions keeps an index whose pointer sits in the list's one-item slot; shrinking the
 // list's room to what the slot holds brings the items back there, and must not write them over that pointer.
 TEST(NodeList, ShrinkingALongChildListIntoItsSlotKeepsItWhole) {

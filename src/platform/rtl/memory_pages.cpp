@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <new>
 
 namespace ht {
 
@@ -20,6 +21,16 @@ void DiscardMemoryPages(void* From, size_t Bytes) {
   if (lazy.load(std::memory_order_relaxed) && ::madvise(From, Bytes, MADV_FREE) == 0) return;
   lazy.store(false, std::memory_order_relaxed);
   ::madvise(From, Bytes, MADV_DONTNEED);
+}
+
+void* MapPages(size_t Bytes) {
+  void* block = ::mmap(nullptr, Bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (block == MAP_FAILED) throw std::bad_alloc();
+  return block;
+}
+
+void UnmapPages(void* Block, size_t Bytes) noexcept {
+  if (Block) ::munmap(Block, Bytes);
 }
 
 }  // namespace ht

@@ -12,4 +12,9 @@ size_t MemoryPageSize();
 // bytes or zeros).
 void DiscardMemoryPages(void* From, size_t Bytes);
 
+// A block of Bytes (rounded up to whole pages) mapped for it alone, readable and writable; raises std::bad_alloc
+// when the system has none. Its pages go back to the system with UnmapPages(Block, Bytes), the same Bytes.
+void* MapPages(size_t Bytes);
+void UnmapPages(void* Block, size_t Bytes) noexcept;
+
 }  // namespace ht
