@@ -5,6 +5,18 @@
 #include "base/small_blocks.h"
 #include "platform/rtl/exceptions.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HT_TEST_LSAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define HT_TEST_LSAN 1
+#endif
+#ifdef HT_TEST_LSAN
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace ht {
 namespace {
 
@@ -193,6 +205,17 @@ TEST(NodeList, ArraysCrossIntoPagesOfTheirOwnAndBack) {
   }
   EXPECT_EQ(SmallBlocks::BlocksInUse(), before);
 }
+
+#ifdef HT_TEST_LSAN
+// The children of a list whose array is pages of its own are reached through those pages: the leak checker must
+// not take them for lost while the tree lives.
+TEST(NodeList, ChildrenOfAPagedArrayAreNoLeak) {
+  auto root = std::make_unique<THtmlNode>();
+  for (int i = 0; i < 9000; ++i) Child(root.get(), u"p")->SetAttr(u"k", u"v");
+  EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+  EXPECT_EQ(root->Count(), 9000);
+}
+#endif
 
 // A long child list asked for positions keeps an index whose pointer sits in the list's one-item slot; shrinking the
 // list's room to what the slot holds brings the items back there, and must not write them over that pointer.

@@ -6,6 +6,18 @@
 #include <atomic>
 #include <new>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HT_PAGES_LSAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define HT_PAGES_LSAN 1
+#endif
+#ifdef HT_PAGES_LSAN
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace ht {
 
 size_t MemoryPageSize() {
@@ -26,11 +38,20 @@ void DiscardMemoryPages(void* From, size_t Bytes) {
 void* MapPages(size_t Bytes) {
   void* block = ::mmap(nullptr, Bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (block == MAP_FAILED) throw std::bad_alloc();
+#ifdef HT_PAGES_LSAN
+  // The leak checker scans heap blocks for pointers, not mappings of our own: what only a mapped block points to
+  // (the children of a long child list) would be reported as lost while still in use.
+  __lsan_register_root_region(block, Bytes);
+#endif
   return block;
 }
 
 void UnmapPages(void* Block, size_t Bytes) noexcept {
-  if (Block) ::munmap(Block, Bytes);
+  if (!Block) return;
+#ifdef HT_PAGES_LSAN
+  __lsan_unregister_root_region(Block, Bytes);
+#endif
+  ::munmap(Block, Bytes);
 }
 
 }  // namespace ht
