@@ -79,7 +79,6 @@ struct TShareCache {
     return block;
   }
 
-  // A shared block holding Value (1..kSharedUpTo units), with one reference for the caller.
   // Puts a value first in its set, the ways before Way moving one down over it (Way's own entry is overwritten).
   static void PutFirst(TSet& Set, size_t Way, uint32_t Hash, TShared* Block) noexcept {
     for (; Way > 0; --Way) {
@@ -90,6 +89,7 @@ struct TShareCache {
     Set.Block[0] = Block;
   }
 
+  // A shared block holding Value (1..kSharedUpTo units), with one reference for the caller.
   static TShared* Share(StringView Value) {
     TState& state = State;
     const uint32_t hash = Hash(Value);

@@ -4,16 +4,9 @@
 #include "markup/node_list.h"
 #include "base/small_blocks.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/sanitizers.h"
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define HT_TEST_LSAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define HT_TEST_LSAN 1
-#endif
-#ifdef HT_TEST_LSAN
+#ifdef HT_ADDRESS_SANITIZER
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -206,7 +199,7 @@ TEST(NodeList, ArraysCrossIntoPagesOfTheirOwnAndBack) {
   EXPECT_EQ(SmallBlocks::BlocksInUse(), before);
 }
 
-#ifdef HT_TEST_LSAN
+#ifdef HT_ADDRESS_SANITIZER
 // The children of a list whose array is pages of its own are reached through those pages: the leak checker must
 // not take them for lost while the tree lives.
 TEST(NodeList, ChildrenOfAPagedArrayAreNoLeak) {

@@ -4,6 +4,7 @@
 
 #include "platform/gfx/fonts_internal.h"
 #include "platform/rtl/rtl_startup.h"
+#include "platform/rtl/sanitizers.h"
 
 namespace ht::gfx {
 
@@ -33,16 +34,7 @@ void GfxShutdown() {
 
 }  // namespace ht::gfx
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define HT_GFX_LSAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define HT_GFX_LSAN 1
-#endif
-
-#ifdef HT_GFX_LSAN
+#ifdef HT_ADDRESS_SANITIZER
 // fontconfig 2.14 copies a string onto itself with memcpy while it reads the names of some fonts (harmless with
 // the C library's copy, but undefined); fonts arriving with messages reach that code, so the checker is told to
 // let that one library's copies pass.

@@ -6,15 +6,9 @@
 #include <atomic>
 #include <new>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define HT_PAGES_LSAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define HT_PAGES_LSAN 1
-#endif
-#ifdef HT_PAGES_LSAN
+#include "platform/rtl/sanitizers.h"
+
+#ifdef HT_ADDRESS_SANITIZER
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -38,7 +32,7 @@ void DiscardMemoryPages(void* From, size_t Bytes) {
 void* MapPages(size_t Bytes) {
   void* block = ::mmap(nullptr, Bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (block == MAP_FAILED) throw std::bad_alloc();
-#ifdef HT_PAGES_LSAN
+#ifdef HT_ADDRESS_SANITIZER
   // The leak checker scans heap blocks for pointers, not mappings of our own: what only a mapped block points to
   // (the children of a long child list) would be reported as lost while still in use.
   __lsan_register_root_region(block, Bytes);
@@ -48,7 +42,7 @@ void* MapPages(size_t Bytes) {
 
 void UnmapPages(void* Block, size_t Bytes) noexcept {
   if (!Block) return;
-#ifdef HT_PAGES_LSAN
+#ifdef HT_ADDRESS_SANITIZER
   __lsan_unregister_root_region(Block, Bytes);
 #endif
   ::munmap(Block, Bytes);

@@ -1,18 +1,10 @@
 #include "platform/rtl/rtl_startup.h"
 
 #include "platform/rtl/cpu_features.h"
+#include "platform/rtl/sanitizers.h"
 #include "platform/rtl/threads.h"
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define HT_RTL_LSAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define HT_RTL_LSAN 1
-#endif
-
-#ifdef HT_RTL_LSAN
+#ifdef HT_ADDRESS_SANITIZER
 // The leak checker takes one list per program, so the platform layers' entries live here, in the file every
 // program links, as names only (no library is included). GLib's type system and the caches of fontconfig, pango,
 // cairo and gdk-pixbuf live for the process and are never freed. GTK loses a byte of its own in every incremental
