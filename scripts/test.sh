@@ -61,9 +61,24 @@ fuzz_one() {
   scratch=$(mktemp -d)
   [ -d "fuzz/corpus/$name" ] && corpus=("fuzz/corpus/$name")
   echo "fuzz $name: ${fuzz_seconds}s"
-  "$target" "$scratch" "${corpus[@]}" -max_total_time="$fuzz_seconds" -print_final_stats=0 2>"$scratch.log" || {
-    tail -n 40 "$scratch.log"; echo "fuzz target $name failed"; rm -rf "$scratch" "$scratch.log"; return 1; }
+  "$target" "$scratch" "${corpus[@]}" -max_total_time="$fuzz_seconds" -print_final_stats=0 \
+    -artifact_prefix="$scratch.unit-" 2>"$scratch.log" || { fuzz_report "$name" "$scratch"; return 1; }
   rm -rf "$scratch" "$scratch.log"
+}
+# A failure shows where it began (the top of the report, not the tail of a deep stack) and the input that caused
+# it, so that the run's own log is enough to reproduce it: the unit is written nowhere in the tree.
+fuzz_report() {
+  local name=$1 scratch=$2 unit
+  grep -m1 -A30 -E '^==[0-9]+==ERROR|runtime error|deadly signal|ALARM|out-of-memory' "$scratch.log" ||
+    tail -n 40 "$scratch.log"
+  grep -E '^SUMMARY' "$scratch.log" || true
+  for unit in "$scratch".unit-*; do
+    [ -f "$unit" ] || continue
+    echo "input ($(stat -c %s "$unit") bytes, base64):"
+    head -c 8192 "$unit" | base64 -w 120
+  done
+  echo "fuzz target $name failed"
+  rm -rf "$scratch" "$scratch.log" "$scratch".unit-*
 }
 fuzz_pids=()
 fuzz_failed=0

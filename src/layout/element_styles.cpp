@@ -581,8 +581,12 @@ Boolean TElement::CalcStyle(TCSSStyleSheet* Styles) {
     if (Styles) lookup(Styles, Styles->*Index, L, PseudoBit(P));
     return &L;
   };
-  TCSSWeightList* beforeRules = boxRules(pcBefore, &TCSSStyleSheet::Before, beforeList);
-  TCSSWeightList* afterRules = boxRules(pcAfter, &TCSSStyleSheet::After, afterList);
+  // A picture put into a ::before or ::after box is generated content itself: it gets no boxes of its own, or
+  // "*::before { content: url(...) }" would nest boxes without end.
+  const Boolean generated = parent && parent->Parent() &&
+                            (parent->Parent()->Before == parent || parent->Parent()->After == parent);
+  TCSSWeightList* beforeRules = generated ? nullptr : boxRules(pcBefore, &TCSSStyleSheet::Before, beforeList);
+  TCSSWeightList* afterRules = generated ? nullptr : boxRules(pcAfter, &TCSSStyleSheet::After, afterList);
   // 16-17.
   style->ApplyWeightList(main, false);
   style->IntFontSize = style->Zoom == 0 ? 1 : style->FontSize().ToPixels() / style->Zoom;

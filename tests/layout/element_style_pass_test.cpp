@@ -421,5 +421,21 @@ TEST(ElementStylePass, HostileCountersAndContentStayBounded) {
   SUCCEED();
 }
 
+TEST(ElementStylePass, APictureInAGeneratedBoxGetsNoBoxesOfItsOwn) {
+  // Every element matches, the generated picture too: its own ::before would hold another picture, and so on.
+  auto doc = Styled(u"<style>*::before,*::after{content:'data:image/png,x'}</style><p id=p>a</p>");
+  TElement* p = ById(doc.get(), u"p");
+  for (TStyledHTMLNode* slot : {p->Before, p->After}) {
+    TElement* box = AsElement(slot);
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->Count(), 1);
+    TElement* picture = AsElement(box->GetNode(0));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(Utf16ToUtf8(picture->Tag()), "img");
+    EXPECT_EQ(picture->Before, nullptr);
+    EXPECT_EQ(picture->After, nullptr);
+  }
+}
+
 }  // namespace
 }  // namespace ht
