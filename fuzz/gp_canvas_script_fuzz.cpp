@@ -39,7 +39,9 @@ bool SmallBitmaps(const std::string& s) {
     if (r.ec != std::errc() || r.ptr >= end || *r.ptr != ',') continue;
     r = std::from_chars(r.ptr + 1, end, h);
     if (r.ec != std::errc()) continue;
-    if (w * h > (1 << 20)) return false;
+    // Each side first, so that the product cannot overflow; a negative size counts by its magnitude.
+    const auto large = [](long v) { return v > (1 << 20) || v < -(1 << 20); };
+    if (large(w) || large(h) || w * h > (1 << 20) || w * h < -(1 << 20)) return false;
   }
   return true;
 }
