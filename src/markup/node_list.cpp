@@ -429,14 +429,16 @@ void THtNodeList::Sort(TListSortCompare Compare) {
   if (OwnsObjects()) RelinkSiblings();
 }
 
-void THtNodeList::PrefetchOwnedBlocks(const THtNode* Node) noexcept {
+// Both are inlined into the walk: a call to a function whose only effect is a prefetch counts as free of effects to
+// the compiler, which drops it.
+[[gnu::always_inline]] inline void THtNodeList::PrefetchOwnedBlocks(const THtNode* Node) noexcept {
   if (!Node) return;
   if (const THtNodeList* list = Node->FNodes.get()) __builtin_prefetch(list, 1);
   // The attribute list or the text (or the block that holds both).
   if (const void* data = Node->FData.Block()) __builtin_prefetch(data, 1);
 }
 
-void THtNodeList::PrefetchOwnedArrays(const THtNode* Node) noexcept {
+[[gnu::always_inline]] inline void THtNodeList::PrefetchOwnedArrays(const THtNode* Node) noexcept {
   if (!Node) return;
   if (const THtNodeList* list = Node->FNodes.get())
     if (!list->ItemsInSlots()) __builtin_prefetch(list->TList::List(), 0);
