@@ -51,6 +51,14 @@ void DetachImages(TStyledHTMLNode* Node) {
   }
 }
 
+// The element's background pictures and, for a picture element, its picture: it asks for them again (from their
+// URLs) at its next size query or paint.
+void DetachCachedImages(TElement* E) {
+  if (!E) return;
+  DetachImages(E);
+  if (Is<TImageElement>(E)) static_cast<TImageElement*>(E)->HI = nullptr;
+}
+
 int HexDigitValue(Char c) {
   if (c >= u'0' && c <= u'9') return c - u'0';
   if (c >= u'a' && c <= u'f') return c - u'a' + 10;
@@ -148,11 +156,14 @@ void THtDocument::ClearSharedImages() {
   if (std::shared_ptr<IHtGlobal> global = GetHtGlobal()) global->UnsubscribeLoads(this);
   // No element keeps a reference into the cache once it is gone.
   for (TElement* e = this; e; e = e->NextElement()) {
-    DetachImages(e);
-    DetachImages(e->Before);
-    DetachImages(e->After);
-    // A picture element asks for its picture again (from its URL) at its next size query or paint.
-    if (Is<TImageElement>(e)) static_cast<TImageElement*>(e)->HI = nullptr;
+    DetachCachedImages(e);
+    // The ::before and ::after boxes are no children: the walk does not reach them, nor the picture one holds.
+    for (TStyledHTMLNode* slot : {e->Before, e->After}) {
+      TElement* box = AsElement(slot);
+      if (!box) continue;
+      DetachCachedImages(box);
+      for (Integer i = 0; i < box->Count(); ++i) DetachCachedImages(AsElement(box->GetNode(i)));
+    }
   }
   // The animation step reads the cached images under the animation lock.
   TCriticalSectionGuard guard(*FAnimationLock);

@@ -14,9 +14,12 @@
 #include "canvas/images.h"
 #include "canvas/meta_records.h"
 #include "canvas/test_canvas.h"
+#include "css/css_background.h"
+#include "css/css_computed_style.h"
 #include "document/document.h"
 #include "document/file_access.h"
 #include "document/html_global.h"
+#include "document/image_element.h"
 #include "image_test_helpers.h"
 #include "platform/rtl/unicode.h"
 
@@ -273,6 +276,34 @@ TEST(DocumentImages, ResetImageCacheForgetsEveryAnswer) {
   EXPECT_TRUE(doc->AllImagesLoaded());
   (void)doc->GetImage(u"a.png", nullptr, false);
   EXPECT_EQ(fetches, 2);
+}
+
+TEST(DocumentImages, ResetImageCacheReachesThePicturesOfGeneratedBoxes) {
+  // A ::before box holds its picture as a child, which no walk over the tree's children reaches.
+  const String url = u"data:image/png;base64," + FastBase64Encode(Png(2, 2));
+  auto doc = NewDocument();
+  doc->SetInnerHTML(u"<style>p::before{content:'" + url + u"'} img{background-image:url(" + url + u")}</style>"
+                    u"<p>x</p>");
+  doc->CalcSize(400, 300);
+  TElement* p = nullptr;
+  for (TElement* e = doc.get(); e && !p; e = e->NextElement())
+    if (e->Tag() == u"p") p = e;
+  ASSERT_NE(p, nullptr);
+  TElement* box = AsElement(p->Before);
+  ASSERT_NE(box, nullptr);
+  ASSERT_EQ(box->Count(), 1);
+  ASSERT_TRUE(Is<TImageElement>(box->GetNode(0)));
+  auto* picture = static_cast<TImageElement*>(box->GetNode(0));
+  ASSERT_NE(picture->HI, nullptr);
+  // As a paint leaves it.
+  picture->BaseStyle()->Background().Image = doc->GetImage(url, nullptr, false);
+  doc->ResetImageCache();
+  EXPECT_EQ(picture->HI, nullptr);
+  EXPECT_EQ(picture->BaseStyle()->Background().Image, nullptr);
+  // The next layout asks the new cache.
+  doc->NeedRecalc = true;
+  doc->CalcSize(400, 300);
+  EXPECT_EQ(picture->HI, doc->GetImage(url, nullptr, false));
 }
 
 // A named source whose SVG picture shows itself as a background, counting how often it is asked.
