@@ -58,6 +58,18 @@ void EachInSubtree(THtNode* Root, Fn&& F) {
   }
 }
 
+// As EachInSubtree, and after each element its ::before and ::after boxes with what they hold: the boxes are no
+// children, yet they belong to the subtree (its document, its flows) as much as the children do.
+template <class Fn>
+void EachInSubtreeAndBoxes(THtNode* Root, Fn&& F) {
+  EachInSubtree(Root, [&F](THtNode* n) {
+    F(n);
+    if (TElement* e = AsElement(n))
+      for (TStyledHTMLNode* box : {e->Before, e->After})
+        if (box) EachInSubtree(box, F);
+  });
+}
+
 // Numbers a tree (or a detached subtree) with the whole numbers Next gives, in pre-order.
 template <class Gen>
 void NumberSubtree(THtNode* Root, Gen&& Next) {
@@ -215,7 +227,7 @@ void TElement::SetParent(THtNode* Value) {
 void TElement::MoveToDocument(THtDocument* NewDocument) {
   THtDocument* old = Document;
   const bool forget = old && old != this && !old->Destroying;
-  EachInSubtree(this, [&](THtNode* n) {
+  EachInSubtreeAndBoxes(this, [&](THtNode* n) {
     if (TElement* e = AsElement(n)) {
       if (forget) ForgetPaintPrep(e, true);
       e->Document = NewDocument;
@@ -231,7 +243,7 @@ void TElement::MoveToDocument(THtDocument* NewDocument) {
 void TElement::LeaveFlows() {
   const auto inside = [this](const TStyledHTMLNode* N) { return N == this || N->HasAsParent(this); };
   std::vector<TElement*> containers;
-  EachInSubtree(this, [&](THtNode* n) {
+  EachInSubtreeAndBoxes(this, [&](THtNode* n) {
     TElement* e = AsElement(n);
     if (!e) return;
     if (e->LineBlocks)

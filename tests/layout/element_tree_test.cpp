@@ -227,6 +227,31 @@ TEST(ElementInsertion, ASubtreeMovedBetweenDocumentsBelongsWhollyToTheNewOne) {
   doc2.reset();
 }
 
+TEST(ElementInsertion, GeneratedBoxesMoveWithTheirElementIntoAnotherDocument) {
+  // The ::before and ::after boxes and what they hold are no children, yet they belong to the moved subtree.
+  auto doc1 = NewDocument(u"<style>span::before{content:'data:image/png,x'} span::after{content:'a'}</style>"
+                          u"<div><span id=x>t</span></div>");
+  doc1->RecalcStyles();
+  TElement* x = ById(doc1.get(), u"x");
+  ASSERT_NE(x->Before, nullptr);
+  ASSERT_NE(x->After, nullptr);
+  auto doc2 = NewDocument(u"<div id=b></div>");
+  ById(doc2.get(), u"b")->Add(x);
+  for (TStyledHTMLNode* slot : {x->Before, x->After}) {
+    TElement* box = AsElement(slot);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->Document, doc2.get());
+    EXPECT_TRUE(!box->Container || box->Container == x || box->Container->HasAsParent(x));
+    ASSERT_EQ(box->Count(), 1);
+    EXPECT_EQ(AsElement(box->GetNode(0))->Document, doc2.get());
+  }
+  // The old document goes first; the new one has no rules for the boxes and frees them.
+  doc1.reset();
+  doc2->RecalcStyles();
+  EXPECT_EQ(x->Before, nullptr);
+  EXPECT_EQ(x->After, nullptr);
+}
+
 TEST(ElementInsertion, ReferenceNotAChildFailsBeforeAnythingMoves) {
   auto doc = NewDocument(u"<div id=a><p id=b></p></div><div id=c><p id=d></p></div>");
   TElement* a = ById(doc.get(), u"a");
