@@ -792,18 +792,32 @@ String TElement::BuildContent(TElement* Owner) {
   if (!v) return text;
   const TCSSTokens& tokens = v->Tokens;
   THtDocument* doc = Owner->Document;
+  // A message's rule may repeat attr(), counters() or a string as often as it likes, for every element it matches,
+  // and each box keeps its text and lays it out: once a few kilobytes are built, the text takes no further piece.
+  // A first piece is kept whole, however long, so that a picture's address as the whole content still works.
+  constexpr size_t kMaxGenerated = 4096;
+  Boolean full = false;
+  const auto add = [&](const String& Piece) {
+    if (full || (!text.empty() && text.size() + Piece.size() > kMaxGenerated)) {
+      full = true;
+      return;
+    }
+    text += Piece;
+  };
   for (size_t i = 0; i < tokens.size();) {
     const TCSSToken& t = tokens[i];
     switch (t.CType) {
       case ctIdent:
-        if (SameText(t.Name, u"none"))
+        if (SameText(t.Name, u"none")) {
           text.clear();
-        else
-          text += t.Name;
+          full = false;
+        } else {
+          add(t.Name);
+        }
         ++i;
         continue;
       case ctString:
-        text += t.Name;
+        add(t.Name);
         ++i;
         continue;
       case ctFunction:
@@ -814,16 +828,16 @@ String TElement::BuildContent(TElement* Owner) {
     }
     size_t next = i + 1;
     const auto args = CallArguments(tokens, i, next);
-    const String fn = LowerCase(t.Name);
+    const String fn = full ? String() : LowerCase(t.Name);
     if (fn == u"attr") {
       const String name = ArgText(args, 0);
-      if (!name.empty() && Owner->HasAttribute(name)) text += Owner->GetAttribute(name);
+      if (!name.empty() && Owner->HasAttribute(name)) add(Owner->GetAttribute(name));
     } else if (fn == u"counter") {
       const String name = ArgText(args, 0);
       if (name == u"page") {
-        text += Decimal(Int64(doc ? doc->Page : 0) + 1);
+        add(Decimal(Int64(doc ? doc->Page : 0) + 1));
       } else if (name == u"pagecount") {
-        text += PageCountPlaceholder;
+        add(PageCountPlaceholder);
       } else if (!name.empty()) {
         String styleName = ArgText(args, 1);
         styleName.erase(std::remove(styleName.begin(), styleName.end(), u'-'), styleName.end());
@@ -832,9 +846,9 @@ String TElement::BuildContent(TElement* Owner) {
           Integer start = 1;
           if (TStyledHTMLNode* c = Owner->Container; c && c != Owner) start = IntegerOr(c->GetAttribute(u"start"), 1);
           const Int64 n = Int64(Owner->TagIndex()) + start;
-          text += FormatCounter(lst, static_cast<Integer>(std::clamp<Int64>(n, INT32_MIN, INT32_MAX)));
+          add(FormatCounter(lst, static_cast<Integer>(std::clamp<Int64>(n, INT32_MIN, INT32_MAX))));
         } else if (TCSSCounter* c = Owner->NearestCounter(name, nullptr)) {
-          text += FormatCounter(lst, c->Value);
+          add(FormatCounter(lst, c->Value));
         }
       }
     } else if (fn == u"counters") {
@@ -859,7 +873,7 @@ String TElement::BuildContent(TElement* Owner) {
         if (joined.size() + value.size() > kMaxJoined) break;
         joined += value;
       }
-      text += joined;
+      add(joined);
     }
     i = std::max(next, i + 1);
   }

@@ -421,6 +421,27 @@ TEST(ElementStylePass, HostileCountersAndContentStayBounded) {
   SUCCEED();
 }
 
+TEST(ElementStylePass, GeneratedTextStopsBetweenWholePiecesAfterAFewKilobytes) {
+  // One rule repeats an attribute of 1,000 characters a hundred times: 100,000 characters for every box.
+  const String value(1000, u'v');
+  String calls;
+  for (int i = 0; i < 100; ++i) calls += u" attr(x)";
+  auto doc = Styled(u"<style>#p::before{content:" + calls + u"} #q::before{content:attr(x)}"
+                    u" #r::before{content:'data:image/png," + String(5000, u'x') + u"'}</style><p id=p x=" + value +
+                    u">a</p><p id=q x=" + String(5000, u'w') + u">b</p><p id=r>c</p>");
+  const String text = BoxText(ById(doc.get(), u"p")->Before);
+  EXPECT_EQ(text.size(), 4000u);
+  EXPECT_EQ(text.find_first_not_of(u'v'), String::npos);
+  // A first piece stays whole, however long: an attribute, a picture's address.
+  EXPECT_EQ(BoxText(ById(doc.get(), u"q")->Before).size(), 5000u);
+  TElement* box = AsElement(ById(doc.get(), u"r")->Before);
+  ASSERT_NE(box, nullptr);
+  ASSERT_EQ(box->Count(), 1);
+  TElement* picture = AsElement(box->GetNode(0));
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(Utf16ToUtf8(picture->Tag()), "img");
+}
+
 TEST(ElementStylePass, APictureInAGeneratedBoxGetsNoBoxesOfItsOwn) {
   // Every element matches, the generated picture too: its own ::before would hold another picture, and so on.
   auto doc = Styled(u"<style>*::before,*::after{content:'data:image/png,x'}</style><p id=p>a</p>");
