@@ -748,6 +748,15 @@ void TElement::BuildPseudoBox(TStyledHTMLNode*& Slot, TCSSWeightList* Rules, TCS
 void TElement::BuildBoxContent(TElement* Box, const String& Content, TCSSStyleSheet* Styles) {
   TElement* first = Box->Count() > 0 ? AsElement(Box->GetNode(0)) : nullptr;
   if (Content.empty()) {
+    // Built empty by the document's pass (an attribute that emptied, a rule that now adds nothing), the box shows
+    // nothing: the text or picture of an earlier pass goes. Outside that pass no text is built, and what the box
+    // holds stays until the pass builds it again.
+    if (first && Document && Document->FInLayout) {
+      Box->DeleteChild(first);
+      Document->NeedRecalc = true;
+      Document->NeedRepaint = true;
+      return;
+    }
     Box->CalcChildStyles(Styles);
     return;
   }

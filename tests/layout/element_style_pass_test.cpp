@@ -268,6 +268,19 @@ TEST(ElementStylePass, ABeforeRuleThatStopsMatchingFreesItsBoxAndFlagsRelayout) 
   EXPECT_TRUE(doc->NeedRepaint);
 }
 
+TEST(ElementStylePass, ABoxWhoseContentEmptiesLetsGoOfItsTextOrPicture) {
+  for (const char16_t* value : {u"old", u"data:image/png,x"}) {
+    auto doc = Styled(String(u"<style>p::before{content:attr(data-x)}</style><p id=p data-x='") + value + u"'>a</p>");
+    TElement* p = ById(doc.get(), u"p");
+    ASSERT_NE(p->Before, nullptr);
+    ASSERT_EQ(AsElement(p->Before)->Count(), 1);
+    p->SetAttribute(u"data-x", u"");
+    doc->RecalcStyles();
+    ASSERT_NE(p->Before, nullptr);
+    EXPECT_EQ(AsElement(p->Before)->Count(), 0) << Utf16ToUtf8(value);
+  }
+}
+
 TEST(ElementStylePass, MarkerRulesGiveAListItemItsMarkerText) {
   auto doc = Styled(u"<style>li::marker{content:counter(list-item) \")\"}</style><ol><li>a<li id=b>b</ol>");
   EXPECT_EQ(Utf16ToUtf8(ById(doc.get(), u"b")->Content()), "2)");
