@@ -443,6 +443,10 @@ void THtNodeList::Sort(TListSortCompare Compare) {
   if (const THtNodeList* list = Node->FNodes.get())
     if (!list->ItemsInSlots()) __builtin_prefetch(list->TList::List(), 0);
   if (const THtAttributes* attributes = Node->FData.Attributes()) __builtin_prefetch(attributes->begin(), 1);
+  // A long text's characters are a heap block whose free reads the word before them; a short text's characters sit
+  // in the text block itself, already asked for.
+  if (const String* text = Node->FData.Text())
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(text->data()) - sizeof(void*)), 1);
 }
 
 void THtNodeList::Clear() {

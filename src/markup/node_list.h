@@ -219,7 +219,7 @@ class THtNodeList : public THtObjectList, public IHtNodeList, public TPooled {
   void LinkAt(Integer Index);
   // Asks for the memory of the blocks Node owns (its child list, its attributes, its text), about to be freed.
   static void PrefetchOwnedBlocks(const THtNode* Node) noexcept;
-  // The same one step further: the arrays of its child list and attribute list.
+  // The same one step further: the arrays of its child list and attribute list, and the heap block of a long text.
   static void PrefetchOwnedArrays(const THtNode* Node) noexcept;
   void CheckInsertable(const THtNode* Node) const;
   // Order or membership changed: the position index is out of date.
