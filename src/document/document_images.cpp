@@ -155,16 +155,8 @@ void THtDocument::ClearSharedImages() {
   // loader is done with them (the call returns at once when nothing of this document is queued or in work).
   if (std::shared_ptr<IHtGlobal> global = GetHtGlobal()) global->UnsubscribeLoads(this);
   // No element keeps a reference into the cache once it is gone.
-  for (TElement* e = this; e; e = e->NextElement()) {
-    DetachCachedImages(e);
-    // The ::before and ::after boxes are no children: the walk does not reach them, nor the picture one holds.
-    for (TStyledHTMLNode* slot : {e->Before, e->After}) {
-      TElement* box = AsElement(slot);
-      if (!box) continue;
-      DetachCachedImages(box);
-      for (Integer i = 0; i < box->Count(); ++i) DetachCachedImages(AsElement(box->GetNode(i)));
-    }
-  }
+  // The ::before and ::after boxes are no children, yet a box can hold a picture: the walk takes them in too.
+  EachInSubtreeAndBoxes(this, [](THtNode* n) { DetachCachedImages(AsElement(n)); });
   // The animation step reads the cached images under the animation lock.
   TCriticalSectionGuard guard(*FAnimationLock);
   FImages.reset();

@@ -42,34 +42,6 @@ Boolean IsBlockLevel(TDisplayStyle D) {
   return D == dsBlock || D == dsTable || D == dsTableRow || D == dsTableRowGroup || D == dsListItem || D == dsFlex;
 }
 
-// Calls Fn for every node of a subtree in pre-order, walking without recursion.
-template <class Fn>
-void EachInSubtree(THtNode* Root, Fn&& F) {
-  THtNode* n = Root;
-  while (n) {
-    F(n);
-    if (n->Count() > 0) {
-      n = n->GetNode(0);
-      continue;
-    }
-    while (n != Root && !n->NextSibling()) n = n->Parent();
-    if (n == Root) break;
-    n = n->NextSibling();
-  }
-}
-
-// As EachInSubtree, and after each element its ::before and ::after boxes with what they hold: the boxes are no
-// children, yet they belong to the subtree (its document, its flows) as much as the children do.
-template <class Fn>
-void EachInSubtreeAndBoxes(THtNode* Root, Fn&& F) {
-  EachInSubtree(Root, [&F](THtNode* n) {
-    F(n);
-    if (TElement* e = AsElement(n))
-      for (TStyledHTMLNode* box : {e->Before, e->After})
-        if (box) EachInSubtree(box, F);
-  });
-}
-
 // Numbers a tree (or a detached subtree) with the whole numbers Next gives, in pre-order.
 template <class Gen>
 void NumberSubtree(THtNode* Root, Gen&& Next) {

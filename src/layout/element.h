@@ -606,4 +606,32 @@ class TBaseInputElement : public TElement {
   Boolean Disabled() { return GetDisabled(); }
 };
 
+// Calls Fn for every node of a subtree in pre-order, walking without recursion.
+template <class Fn>
+void EachInSubtree(THtNode* Root, Fn&& F) {
+  THtNode* n = Root;
+  while (n) {
+    F(n);
+    if (n->Count() > 0) {
+      n = n->GetNode(0);
+      continue;
+    }
+    while (n != Root && !n->NextSibling()) n = n->Parent();
+    if (n == Root) break;
+    n = n->NextSibling();
+  }
+}
+
+// As EachInSubtree, and after each element its ::before and ::after boxes with what they hold: the boxes are no
+// children, yet they belong to the subtree (its document, its flows, its cached pictures) as much as the children do.
+template <class Fn>
+void EachInSubtreeAndBoxes(THtNode* Root, Fn&& F) {
+  EachInSubtree(Root, [&F](THtNode* n) {
+    F(n);
+    if (TElement* e = AsElement(n))
+      for (TStyledHTMLNode* box : {e->Before, e->After})
+        if (box) EachInSubtree(box, F);
+  });
+}
+
 }  // namespace ht
