@@ -69,6 +69,16 @@ function(tamberlook_layer_tests name)
   endif()
 endfunction()
 
+# Adds variables (VAR=VALUE ...) to the environment of every shard of a layer's test program.
+function(tamberlook_test_environment name)
+  math(EXPR _last "${TAMBERLOOK_TEST_SHARDS} - 1")
+  foreach(_i RANGE ${_last})
+    if(TEST ${name}/${_i})
+      set_property(TEST ${name}/${_i} APPEND PROPERTY ENVIRONMENT ${ARGN})
+    endif()
+  endforeach()
+endfunction()
+
 function(tamberlook_test_program name deps)
   target_link_libraries(${name} PRIVATE ${deps} GTest::gtest GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
