@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, only those that are missing.
+# Installs the Debian packages the build and the tests need, only those that are missing, without recommended
+# packages (an aspell-en brought in that way would serve English ahead of hunspell in enchant's default ordering).
 set -euo pipefail
 packages=(
   cmake ninja-build ccache pkg-config g++ clang libclang-rt-14-dev python3
@@ -10,6 +11,7 @@ packages=(
   libgtk-3-dev xvfb xauth xdotool x11-utils poppler-utils
   libpango1.0-dev libharfbuzz-dev libfreetype-dev libfontconfig-dev webp-pixbuf-loader
   fonts-liberation2 fonts-dejavu-core fonts-noto-color-emoji fonts-droid-fallback
+  libenchant-2-dev hunspell hunspell-en-us python3-enchant
 )
 missing=()
 for p in "${packages[@]}"; do
