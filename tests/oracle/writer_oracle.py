@@ -48,6 +48,13 @@ def merge(events):
     return out
 
 
+def comment_as_written(text):
+    """A comment's text as written: a blank in front of a leading ">" or "->", and between the dashes of every "--"
+    that would end the comment ("-->", "--!>")."""
+    text = re.sub(r"-(?=-!?>)", "- ", text)
+    return " " + text if text.startswith((">", "->")) else text
+
+
 def engine_events(tree):
     """The engine's tree (lines of [depth, kind, tag, attributes, content]) as the events a tokenizer reports."""
     events, stack = [], []
@@ -72,6 +79,10 @@ def engine_events(tree):
             events.append(("pi", content))
         elif kind == "cdata" and foreign:
             events.append(("cdata", content))
+        elif kind == "cdata":
+            # Outside svg and math a CDATA section shows nothing: it is written as a comment, which shows nothing
+            # either, with a blank that keeps any comment end inside from ending it.
+            events.append(("comment", comment_as_written(content)))
         else:
             # Written as text, a NUL goes out as "&#0;", which reads as U+FFFD.
             events.append(("text", content.replace("\0", "\ufffd")))
