@@ -113,6 +113,7 @@ void TRTFState::Assign(const TRTFState& Source) {
   InTable = Source.InTable;
   ListID = Source.ListID;
   ListLevel = Source.ListLevel;
+  UnicodeSymbolTail = Source.UnicodeSymbolTail;
   Border.AssignSides(Source.Border);
 }
 
@@ -185,6 +186,7 @@ String TRTFParser::ConvertStream(TStream& Stream) {
 
 void TRTFParser::Parse() {
   OutStream->Add(u"<div class=\"part docbody\">");
+  State->UnicodeSymbolTail = Tokenizer->UnicodeSymbolTail;
   while (Tokenizer->NextToken()) HandleToken();
   FlushSection();
   if (!ParaText.empty()) EndParagraph();
@@ -299,9 +301,10 @@ void TRTFParser::GroupEnd() {
     FlushSection();
     EndParagraph();
   }
-  // 5. The enclosing group's formatting and code page come back.
+  // 5. The enclosing group's formatting, code page and fallback length come back.
   Stack.Pop(State);
   SetCodePage(State->CodePage);
+  Tokenizer->UnicodeSymbolTail = State->UnicodeSymbolTail;
   Tokenizer->Font = nullptr;
 }
 
@@ -363,7 +366,10 @@ Boolean TRTFParser::ApplyOtherWord(Integer Word, Integer P) {
       AddUnicodeChar(P);
       Tokenizer->SkipUnicodeFallback();
       break;
-    case rwUc: Tokenizer->UnicodeSymbolTail = P; break;
+    case rwUc:
+      State->UnicodeSymbolTail = P;
+      Tokenizer->UnicodeSymbolTail = P;
+      break;
     case rwTab:
       AddSectionText(kTabHTML);
       ParaHasText = true;

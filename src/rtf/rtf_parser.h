@@ -54,6 +54,8 @@ class TRTFState : public TObject {
   Integer ListID = 0;
   Integer ListLevel = 0;
   String ListText;
+  // The \uc fallback length, which ends with its group like any other property.
+  Integer UnicodeSymbolTail = 1;
   // Copies the formatting; GroupName, HasPard, IsCellEnd, IsRowEnd, ListText and the border's side index start
   // empty in the copy.
   void Assign(const TRTFState& Source);
