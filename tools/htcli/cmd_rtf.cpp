@@ -36,7 +36,12 @@ struct Options {
 };
 
 ht::Integer IntegerArgument(const std::string& value) {
-  const double v = ParseNumber(value);
+  double v = 0;
+  try {
+    v = ParseNumber(value);
+  } catch (const UsageError&) {
+    throw UsageError(std::string("usage: htcli ") + kUsage);
+  }
   if (v != static_cast<double>(static_cast<ht::Integer>(v)) || v < -2147483648.0 || v > 2147483647.0)
     throw UsageError(std::string("usage: htcli ") + kUsage);
   return static_cast<ht::Integer>(v);
