@@ -26,7 +26,8 @@ bool Allowed(const ht::String& tag) {
 }
 
 void CheckElements(const ht::THtNode& root) {
-  std::vector<const ht::THtNode*> todo{&root};
+  std::vector<const ht::THtNode*> todo;
+  for (ht::Integer i = 0; i < root.Count(); ++i) todo.push_back(root.GetNode(i));
   while (!todo.empty()) {
     const ht::THtNode* n = todo.back();
     todo.pop_back();
