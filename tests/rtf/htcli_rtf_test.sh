@@ -42,6 +42,9 @@ text "y\\"'
 "$htcli" rtf "$dir/b.rtf" --codepage 1251 --uc 2 | grep -q 'А&#1055;x;' ||
   fail "conversion with options: $("$htcli" rtf "$dir/b.rtf" --codepage 1251 --uc 2)"
 
+# A fallback length ends with its group.
+[ "$(printf '{\\uc2 a}\\u1055ab' | "$htcli" rtf - --tokens | tail -1)" = 'text "b"' ] || fail "\\uc inside a group"
+
 # A word processor's document converts; its words are there.
 out=$("$htcli" rtf "$data/lo_scripts.rtf")
 grep -q '&#1056;&#1091;&#1089;&#1089;&#1082;&#1080;&#1081;' <<<"$out" || fail "Cyrillic of lo_scripts"

@@ -5,10 +5,11 @@
 //
 // The HTML is written exactly as the conversion returns it, in UTF-8 (CR LF kept). --tokens prints "{", "}", ";",
 // "word NAME PARAM", "symbol "C"", "text "..."" and "utext "..."" (JSON strings); after "word u" the fallback is
-// skipped and after "word uc" the fallback length changes, as in a conversion. The options set the group's code page,
+// skipped, and "word uc" sets the fallback length up to its group's end, as in a conversion. The options set the group's code page,
 // a selected font's code page and the fallback length before the first token.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "base/string_parser.h"
 #include "base/fast_string.h"
@@ -88,10 +89,21 @@ void PrintTokens(const ht::String& text, const Options& o) {
   Configure(o, tokenizer, font);
   std::string out;
   const ht::TRTFToken& t = tokenizer.Token;
+  // A \uc length ends with its group, as in a conversion.
+  std::vector<ht::Integer> tails;
   while (tokenizer.NextToken()) {
     switch (t.CType) {
-      case ht::rtGroupStart: out += "{"; break;
-      case ht::rtGroupEnd: out += "}"; break;
+      case ht::rtGroupStart:
+        out += "{";
+        tails.push_back(tokenizer.UnicodeSymbolTail);
+        break;
+      case ht::rtGroupEnd:
+        out += "}";
+        if (!tails.empty()) {
+          tokenizer.UnicodeSymbolTail = tails.back();
+          tails.pop_back();
+        }
+        break;
       case ht::rtSemicolon: out += ";"; break;
       case ht::rtControlword:
         out += "word " + ht::Utf16ToUtf8(t.Name) + " " + std::to_string(t.Param);
