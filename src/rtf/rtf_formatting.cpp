@@ -106,7 +106,7 @@ Boolean TRTFParser::ApplyParaWordId(Integer Word, Integer P, TCSSStyleSet& Para,
   auto setSide = [&](Integer Width, StringView Style) {
     if (side < 0 || side > 3) return;
     Border.BorderWidth[side] = Width;
-    if (!Style.empty()) Border.BorderStyle[side] = String(Style);
+    if (!Style.empty()) Border.BorderStyle[side] = Style;
   };
   switch (Word) {
     case rwLi: Para.SetValue(u"margin-left", IntText(TwipsToPixels(P)) + u"px"); break;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/color_values.h"
+#include "base/dictionary.h"
 #include "base/fast_string.h"
 #include "base/files.h"
 #include "base/text_routines.h"
@@ -141,6 +142,8 @@ TRTFParser::~TRTFParser() = default;
 void TRTFParser::Init() {
   OutStream = std::make_unique<TFastString>(65535);
   State = std::make_unique<TRTFState>();
+  ListTable = std::make_unique<THtIdObjectDictionary>(16, true);
+  ListOverrideTable = std::make_unique<THtIdObjectDictionary>(16, true);
 }
 
 void TRTFParser::SetCodePage(Integer Value) {
@@ -190,6 +193,7 @@ void TRTFParser::Parse() {
   while (Tokenizer->NextToken()) HandleToken();
   FlushSection();
   if (!ParaText.empty()) EndParagraph();
+  ResolveLists();
   WriteParagraphs();
   OutStream->Add(BottomHTML).Add(u"</div>");
 }
@@ -263,9 +267,12 @@ void TRTFParser::GroupStart() {
     if (name == u"rtlch") return State->Span.SetValue(u"direction", u"rtl");
     if (name == u"ltrch") return State->Span.SetValue(u"direction", u"");
     if (name == u"htmltag") return ReadHtmlTag();
-    if (name == u"listtable" || name == u"listoverridetable" || name == u"shp" || name == u"shppict" ||
-        name == u"pict" || name == u"background" || name == u"fldinst" || name == u"nonshppict")
-      return SkipGroup();
+    if (name == u"listtable") return ReadListTable();
+    if (name == u"listoverridetable") return ReadListOverrideTable();
+    if (name == u"shp" || name == u"shppict" || name == u"pict") return AddSectionText(ReadPicture(name));
+    if (name == u"background") return ReadBackground();
+    if (name == u"fldinst") return ReadFieldInstruction();
+    if (name == u"nonshppict") return SkipGroup();
     if (starred || name == u"generator" || name == u"info" || name == u"footerr" || name == u"headerr")
       return SkipGroup();
   } else if (starred) {
@@ -310,12 +317,16 @@ void TRTFParser::GroupEnd() {
 
 void TRTFParser::SkipGroup(Integer Depth) {
   TRTFTokenizer& tk = *Tokenizer;
+  const TRTFToken& t = tk.Token;
   while (tk.NextToken()) {
-    if (tk.Token.CType == rtGroupStart) {
+    if (t.CType == rtGroupStart) {
       ++Depth;
-    } else if (tk.Token.CType == rtGroupEnd) {
+    } else if (t.CType == rtGroupEnd) {
       if (Depth == 0) return GroupEnd();
       --Depth;
+    } else if (t.CType == rtString || t.CType == rtUString) {
+      // A link instruction in a group being skipped still opens its link.
+      if (Trim(t.Name).starts_with(u"HYPERLINK") && !SkippedHyperlink(Depth)) return;
     }
   }
 }
@@ -323,7 +334,12 @@ void TRTFParser::SkipGroup(Integer Depth) {
 Boolean TRTFParser::HandleControlWord(StringView N, Integer P) {
   const TRTFWord w = RTFWordOf(N);
   if (w == rwNone) return false;
-  if (IsParaWord(w) && ApplyParaWordId(w, P, State->Para, State->Border)) return true;
+  if (IsParaWord(w)) {
+    // While a row is defined, paragraph words describe the cell being defined.
+    TRTFCellProp* cell = InTRowd ? CurrentCell() : nullptr;
+    if (cell ? ApplyParaWordId(w, P, cell->Style, cell->Border) : ApplyParaWordId(w, P, State->Para, State->Border))
+      return true;
+  }
   if (IsCharWord(w) && ApplyCharWordId(w, P, State->Span)) return true;
   return IsOtherWord(w) && ApplyOtherWord(w, P);
 }
@@ -392,7 +408,7 @@ Boolean TRTFParser::ApplyOtherWord(Integer Word, Integer P) {
     case rwContextualspace: break;
     case rwLs: State->ListID = P; break;
     case rwIlvl: State->ListLevel = P; break;
-    default: return false;
+    default: return ApplyRowWord(Word, P);
   }
   return true;
 }
@@ -720,9 +736,12 @@ void TRTFParser::EndParagraph() {
   para->Style->ListText = std::move(FListText);
   FListText.clear();
   para->Style->HasPard = HasPard;
-  // 3. Formatting carries on into the next paragraph.
+  // 3. Formatting carries on into the next paragraph. The finished paragraph keeps only what its output needs: a
+  // document of many paragraphs then holds no character formatting per paragraph.
   State = std::make_unique<TRTFState>();
   State->Assign(*para->Style);
+  para->Style->Span = TCSSStyleSet();
+  para->Style->GroupName = String();
   // 4. The pieces make the paragraph; an empty one outside a table keeps its line.
   size_t length = 0;
   for (const String& piece : ParaText) length += piece.size();
@@ -755,8 +774,6 @@ void TRTFParser::ParagraphReset() {
 
 // ---- output ----
 
-namespace {
-
 void BorderToCSS(const TRTFBorder& Border, TCSSStyleSet& Set) {
   static constexpr const Char* kSides[4] = {u"border-top", u"border-right", u"border-bottom", u"border-left"};
   for (int i = 0; i < 4; ++i) {
@@ -766,18 +783,24 @@ void BorderToCSS(const TRTFBorder& Border, TCSSStyleSet& Set) {
   }
 }
 
-}  // namespace
-
 void TRTFParser::WriteParagraphs() {
   TFastString& out = *OutStream;
-  for (const auto& item : ParaList) {
-    const TRTFPara& para = *item;
+  for (size_t i = 0; i < ParaList.size();) {
+    TRTFPara& para = *ParaList[i];
     const TRTFState& st = *para.Style;
     // 1. A border wrapper ends where a new paragraph definition or a table row begins.
     if (HasBorderDiv && (st.HasPard || para.IsRow)) {
       out.Add(u"</div>");
       HasBorderDiv = false;
     }
+    // 2. A table is written whole with its paragraphs.
+    if (st.InTable) {
+      i = WriteTable(i);
+      continue;
+    }
+    ++i;
+    // 3. A paragraph that opens a list level opens its list.
+    if (para.ListStartType >= 0) WriteListOpening(para);
     // 4. A paragraph defined with a border is wrapped in a div that draws it (each such paragraph's own border).
     if (st.HasPard) {
       TCSSStyleSet borders;
@@ -788,12 +811,17 @@ void TRTFParser::WriteParagraphs() {
         HasBorderDiv = true;
       }
     }
-    // 5. The paragraph itself.
-    out.Add(u"<p class=\"MsoNormal\" style=\"")
-        .Add(EscapeRTFAttribute(st.Para.AsString()))
-        .Add(u"\">")
-        .Add(para.HTML)
-        .Add(u"</p>");
+    // 5. A list item, or the paragraph itself.
+    if (para.List)
+      WriteListItem(para);
+    else
+      out.Add(u"<p class=\"MsoNormal\" style=\"")
+          .Add(EscapeRTFAttribute(st.Para.AsString()))
+          .Add(u"\">")
+          .Add(para.HTML)
+          .Add(u"</p>");
+    // 6. The list levels that end here; each but the last also ends the item that held it.
+    for (Integer n = para.ListCloseCount; n > 0; --n) out.Add(n > 1 ? u"</ul></li>" : u"</ul>");
   }
 }
 

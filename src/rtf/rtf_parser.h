@@ -23,6 +23,7 @@
 namespace ht {
 
 class IHtImageConverter;
+class THtIdObjectDictionary;
 class TFastString;
 class TStream;
 
@@ -33,7 +34,8 @@ struct TRTFBorder {
   Integer BorderIndex = 0;
   Integer BorderWidth[4] = {0, 0, 0, 0};    // pixels
   Cardinal BorderColor[4] = {0, 0, 0, 0};   // ARGB; 0: not set
-  String BorderStyle[4];                    // "solid", "dotted", "dashed"; recorded only
+  // "solid", "dotted", "dashed" (static texts, so that the many states that copy a border stay small); recorded only.
+  StringView BorderStyle[4];
   // Widths, colours and styles; the side index stays.
   void AssignSides(const TRTFBorder& Source);
 };
@@ -75,16 +77,61 @@ class TRTFStack {
   std::vector<std::unique_ptr<TRTFState>> FL;
 };
 
+// One level of a list definition; only the number format reaches the output.
+struct TRTFListLevel {
+  Integer LevelStart = 0;     // \levelstartat
+  Integer ListStyleType = 0;  // \levelnfc, \levelnfcn
+  Integer Align = 0;          // \leveljc
+  Integer LevelFollowText = 0;
+  Integer LevelPicture = 0;
+};
+using PRTFListLevel = TRTFListLevel*;
+
+// A list definition of the list table.
+class TRTFListStyle : public TObject {
+ public:
+  Integer ListID = 0;
+  Integer ListTemplateID = 0;
+  Boolean IsOneLevel = false;
+  Integer ListStyleId = 0;
+  std::vector<TRTFListLevel> Levels;
+  // The level at index i (the first for a negative one), or the last level beyond them; nil without levels.
+  PRTFListLevel Level(Integer i);
+};
+
+// An entry of the list override table: the \ls number paragraphs use and the list it stands for.
+class TRTFListOverride : public TObject {
+ public:
+  Integer ID = 0;
+  TRTFListStyle* Style = nullptr;  // not owned; nil when the list table has no list of its id
+};
+
+// A cell definition of a table row (one per \cellx).
+struct TRTFCellProp {
+  Integer ColSpan = 0;
+  Integer RowSpan = 0;
+  Integer WidthUnit = 0;  // \clftsWidth: 2 fiftieths of a percent, 3 twips, others no width
+  Double ColPos = 0;      // the right edge in pixels
+  Double Width = 0;       // \clwWidth as given
+  Boolean VMerged = false;
+  TRTFBorder Border;
+  TCSSStyleSet Style;  // shading and borders
+};
+
 // A finished paragraph.
 class TRTFPara : public TObject {
  public:
   std::unique_ptr<TRTFState> Style;  // the state current when the paragraph ended
   String HTML;                       // inner HTML
-  Integer ListStartType = -1;
-  Integer ListCloseCount = 0;
-  Boolean IncListLevel = false;
+  TRTFListOverride* List = nullptr;  // not owned; nil outside lists
+  Integer ListStartType = -1;        // the number format of a list level this paragraph opens, or -1
+  Integer ListCloseCount = 0;        // list levels that end after this paragraph
+  Boolean IncListLevel = false;      // the next item is a level deeper, so this one stays open
   Boolean IsRow = false;
-  String TableAlign;
+  std::vector<TRTFCellProp> Row;  // the cell definitions of a row paragraph
+  String TableAlign;              // "left", "center", "right" or empty
+  // The CSS list style of ListStartType.
+  String CSSListType() const;
 };
 using TRTFParaList = std::vector<std::unique_ptr<TRTFPara>>;
 
@@ -94,6 +141,8 @@ using TRTFPrepareImageEvent = std::function<void(TObject* Sender, TRTFBytes& Pic
 
 // 0 gives 0, 1 to 15 give 1, other values twips / 15 rounded half to even.
 Integer TwipsToPixels(Integer v);
+// "border-top" ... "border-left" for every side with a width ("solid", the colour or black, the width in px).
+void BorderToCSS(const TRTFBorder& Border, TCSSStyleSet& Set);
 
 class TRTFParser : public TObject {
  public:
@@ -142,14 +191,19 @@ class TRTFParser : public TObject {
   String BodyBackground;
   String BottomHTML;
   TRTFParaList ParaList;
+  std::unique_ptr<THtIdObjectDictionary> ListTable;          // list id to TRTFListStyle; owning
+  std::unique_ptr<THtIdObjectDictionary> ListOverrideTable;  // \ls number to TRTFListOverride; owning
   TRTFPara* RowPara = nullptr;  // the open table row, in ParaList; nil when none
   Boolean InTRowd = false;      // a row definition is being read
+  Integer CellIndex = 0;        // the cell definition the row words describe
   Boolean HasBorderDiv = false;
   Boolean EmbedImages = true;
   Boolean LoadImages = true;
   TRTFPrepareImageEvent OnPrepareImage;
   std::shared_ptr<IHtImageConverter> ImageConverter;
   String ImageURL;
+  std::vector<TRTFBytes> Pictures;  // the bytes of each picture when pictures are not embedded
+  TCSSStyleSet ShapeProps;          // the shape properties of the last picture read
 
   // The font table in the order read; a number defined twice is found at its first definition.
   TRTFFont* FindFont(StringView Key) const;
@@ -182,6 +236,39 @@ class TRTFParser : public TObject {
   void ReadStyleSheet();
   void ReadStyle();
   void ReadHtmlTag();
+  // Lists.
+  void ReadListTable();
+  void ReadList();
+  void ReadListLevel(TRTFListStyle& List);
+  void ReadListOverrideTable();
+  void ReadListOverride();
+  void ResolveLists();
+  void WriteListOpening(TRTFPara& Para);
+  void WriteListItem(TRTFPara& Para);
+  // Tables.
+  void StartRow();
+  TRTFCellProp* CurrentCell();
+  Boolean ApplyRowWord(Integer Word, Integer P);
+  // Writes the table whose first paragraph is ParaList[First]; returns the index after its last paragraph.
+  size_t WriteTable(size_t First);
+  // Fields.
+  void ReadFieldInstruction();
+  // A HYPERLINK instruction met in a group being skipped; returns False when the skipped group ended meanwhile.
+  Boolean SkippedHyperlink(Integer& Depth);
+  void OpenHyperlink(const String& Target);
+  // Pictures.
+  struct TPicture;
+  String ReadPicture(const String& Kind);
+  void ReadShape(TPicture& Pict);
+  void ReadPictBody(TPicture& Pict);
+  void AppendHexData(TPicture& Pict, StringView Text);
+  void ReadShapeInstance(TPicture& Pict);
+  void ReadShapeProperty(TPicture& Pict);
+  void ReadShapeValue(TPicture& Pict, String& Value);
+  // The nested group that just started: pushed, a "*" passed over; its first token's name, or False when it ended at
+  // once or the text ended.
+  Boolean EnterNestedGroup(String& Name);
+  void ReadBackground();
   void ParagraphReset();
   String DecodeText(const String& S);
   void AddSectionText(StringView S) { SectionText += S; }

@@ -65,7 +65,7 @@ TEST(RTFConverter, RunsSpacesAndParagraphs) {
       {u"{\\rtf1 {\\*\\generator G;}a{\\pntext 1.\\tab}b}", P("", "ab")},
       {u"{\\rtf1 a{\\*\\fldinst x}b{\\fldrslt c}}", P("", "abc")},
       {u"{\\rtf1 x\\b0\\*\\unknownword y}z}", P("", "xz")},
-      {u"{\\rtf1 {\\field{\\*\\fldinst HYPERLINK x}{\\fldrslt link}}}", P("", "link")},
+      {u"{\\rtf1 {\\field{\\*\\fldinst HYPERLINK x}{\\fldrslt link}}}", P("", "<a href=\"x\">link</a>")},
       {u"{\\rtf1 a\\fldinst dropped b}", P("", "a")},
       {u"{\\rtf1 {\\*\\htmltag84 <b a=\"1\">}x{\\*\\htmltag <br>\\tab}}", P("", "<b a=\"1\">x<br>\t")},
   });
