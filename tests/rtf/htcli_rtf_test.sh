@@ -49,7 +49,18 @@ text "y\\"'
 out=$("$htcli" rtf "$data/lo_scripts.rtf")
 grep -q '&#1056;&#1091;&#1089;&#1089;&#1082;&#1080;&#1081;' <<<"$out" || fail "Cyrillic of lo_scripts"
 
-for bad in "" "--tokens" "$dir/a.rtf --uc" "$dir/a.rtf --uc x" "$dir/a.rtf $dir/b.rtf" "$dir/a.rtf --bogus"; do
+# Pictures: embedded, left out, or linked with their bytes in files.
+printf '{\\rtf1{\\pict\\pngblip 89504e47}{\\pict\\jpegblip ffd8ff}}' >"$dir/p.rtf"
+"$htcli" rtf "$dir/p.rtf" | grep -q '<img src="data:image/bitmap;base64,iVBORw==" />' || fail "embedded picture"
+"$htcli" rtf "$dir/p.rtf" --no-images | grep -q '<img' && fail "--no-images wrote a picture"
+mkdir "$dir/pics"
+"$htcli" rtf "$dir/p.rtf" --link-images 'pic:' "$dir/pics" | grep -q '<img src="pic:0"/><img src="pic:1"/>' ||
+  fail "linked pictures"
+[ "$(od -An -tx1 "$dir/pics/1.bin" | tr -d ' ')" = ffd8ff ] || fail "picture bytes"
+[ "$(wc -c <"$dir/pics/0.bin")" = 4 ] || fail "picture 0 bytes"
+if "$htcli" rtf "$dir/p.rtf" --link-images 'pic:' "$dir/missing/dir" >/dev/null 2>&1; then fail "unwritable DIR"; fi
+
+for bad in "" "--tokens" "$dir/a.rtf --link-images x" "$dir/a.rtf --uc" "$dir/a.rtf --uc x" "$dir/a.rtf $dir/b.rtf" "$dir/a.rtf --bogus"; do
   # shellcheck disable=SC2086
   if "$htcli" rtf $bad >/dev/null 2>"$dir/err.txt"; then fail "accepted: rtf $bad"; fi
   grep -q "usage: htcli rtf" "$dir/err.txt" || fail "message for rtf $bad: $(cat "$dir/err.txt")"

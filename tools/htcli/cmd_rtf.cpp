@@ -1,13 +1,17 @@
 // The RTF converter from the shell: FILE's bytes (read as the system code page, as a file conversion reads them)
 // converted to HTML, or the tokenizer's tokens one a line.
 //
-//   htcli rtf FILE.rtf|- [--tokens] [--codepage N] [--font-codepage N] [--uc N]
+//   htcli rtf FILE.rtf|- [--tokens] [--codepage N] [--font-codepage N] [--uc N] [--no-images]
+//             [--link-images URL DIR]
 //
 // The HTML is written exactly as the conversion returns it, in UTF-8 (CR LF kept). --tokens prints "{", "}", ";",
 // "word NAME PARAM", "symbol "C"", "text "..."" and "utext "..."" (JSON strings); after "word u" the fallback is
 // skipped, and "word uc" sets the fallback length up to its group's end, as in a conversion. The options set the group's code page,
-// a selected font's code page and the fallback length before the first token.
+// a selected font's code page and the fallback length before the first token. --no-images writes no pictures;
+// --link-images names each picture URL followed by its index and writes its bytes to DIR/INDEX.bin.
 #include <cstdio>
+#include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -22,7 +26,8 @@
 namespace htcli {
 namespace {
 
-constexpr const char* kUsage = "rtf FILE.rtf|- [--tokens] [--codepage N] [--font-codepage N] [--uc N]";
+constexpr const char* kUsage =
+    "rtf FILE.rtf|- [--tokens] [--codepage N] [--font-codepage N] [--uc N] [--no-images] [--link-images URL DIR]";
 
 struct RtfLayer {
   RtfLayer() { ht::RtfStartup(); }
@@ -32,6 +37,9 @@ struct RtfLayer {
 struct Options {
   std::string Path;
   bool Tokens = false;
+  bool NoImages = false;
+  bool LinkImages = false;
+  std::string ImageURL, ImageDir;
   bool HasCodePage = false, HasFontCodePage = false, HasUc = false;
   ht::Integer CodePage = 0, FontCodePage = 0, Uc = 1;
 };
@@ -55,6 +63,12 @@ Options ReadOptions(const Args& args) {
     const bool hasValue = i + 1 < args.size();
     if (a == "--tokens") {
       o.Tokens = true;
+    } else if (a == "--no-images") {
+      o.NoImages = true;
+    } else if (a == "--link-images" && i + 2 < args.size()) {
+      o.LinkImages = true;
+      o.ImageURL = args[++i];
+      o.ImageDir = args[++i];
     } else if (a == "--codepage" && hasValue) {
       o.HasCodePage = true;
       o.CodePage = IntegerArgument(args[++i]);
@@ -140,7 +154,19 @@ int Rtf(const Args& args) {
   ht::TRTFFont font;
   if (o.HasCodePage) parser.SetCodePage(o.CodePage);
   Configure(o, *parser.Tokenizer, font);
+  if (o.NoImages) parser.LoadImages = false;
+  if (o.LinkImages) {
+    parser.EmbedImages = false;
+    parser.ImageURL = FromUtf8(o.ImageURL);
+  }
   parser.Parse();
+  for (size_t i = 0; i < parser.Pictures.size(); ++i) {
+    const std::string path = o.ImageDir + "/" + std::to_string(i) + ".bin";
+    std::ofstream file(path, std::ios::binary);
+    const ht::TRTFBytes& bytes = parser.Pictures[i];
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!file.flush()) throw std::runtime_error("cannot write " + path);
+  }
   WriteText(u"<style>\r\n" + parser.Style() + u"\r\n</style>");
   WriteText(parser.OutStream->AsString());
   return 0;
