@@ -18,8 +18,10 @@ htcli=${3:-$root/build-bench/bin/htcli}
 command -v unrtf >/dev/null || { echo "unrtf is not installed (Debian: unrtf)" >&2; exit 1; }
 source "$root/bench/paired_runs.sh"
 
+file=$(realpath "$file")
 ours() { measure "$tmp/ours" "$htcli" rtf "$file"; }
-peer() { measure "$tmp/peer" unrtf --html "$file"; }
+# unrtf writes the document's pictures into the folder it runs in.
+peer() { (cd "$tmp" && measure "$tmp/peer" unrtf --html "$file"); }
 
 run_pairs "$runs"
 summarize "$file" "htcli rtf" "unrtf --html" unrtf
