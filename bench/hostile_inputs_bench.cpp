@@ -4,8 +4,11 @@
 // element it closes), attributes in descending name order, position conditions over many siblings,
 // text conditions on a deep tree, sibling combinators, the of-type pseudo-classes over many distinct tags, long
 // descendant chains over nested elements (matched alone and through a style pass), one rule with many custom
-// properties, a long list of counted items, thousands of rules of falling weight matching one element, and byte
-// keys made to share one hash.
+// properties, a long list of counted items, thousands of rules of falling weight matching one element, byte
+// keys made to share one hash, and pasted RTF: deep groups, a font table used font by font, a long style sheet
+// applied style by style, long runs of \u escapes and of double-byte escapes, one table row of many cells, many rows
+// merging down, list paragraphs alternating two lists, deeply nested list levels, many small pictures and one large
+// one.
 //
 // Every case runs at n and at 8n (n = 128 KiB of input unless the one argument left after the benchmark flags gives
 // another n in bytes; the descendant chain over nested divs counts divs instead, 250 and 2,000). The table printed
@@ -36,6 +39,8 @@
 #include "markup/xpath.h"
 #include "platform/rtl/strings.h"
 #include "platform/rtl/unicode.h"
+#include "rtf/rtf_parser.h"
+#include "rtf/rtf_startup.h"
 
 namespace {
 
@@ -286,6 +291,81 @@ void CollidingByteKeys(benchmark::State& state, Integer Bytes) {
   }
 }
 
+// 12. RTF pasted from someone else's document.
+void RtfCase(benchmark::State& state, const std::string& text) {
+  const String rtf = ht::Utf8ToUtf16(text);
+  for (auto _ : state) benchmark::DoNotOptimize(ht::RTFtoHTML(rtf).size());
+}
+
+void RtfDeepGroups(benchmark::State& state, Integer Bytes) {
+  const std::string open = Repeat("{\\rtf1 ", "{", "", Bytes / 2);
+  RtfCase(state, open + "\\b x" + std::string(open.size(), '}'));
+}
+
+// A font table of many fonts, then each font selected once.
+void RtfFontsUsed(benchmark::State& state, Integer Bytes) {
+  std::string table = "{\\rtf1{\\fonttbl", body;
+  for (long i = 0; static_cast<Integer>(table.size() + body.size()) < Bytes; ++i) {
+    table += "{\\f" + std::to_string(i) + " " + Name7("F", i) + ";}";
+    body += "\\f" + std::to_string(i) + " x";
+  }
+  RtfCase(state, table + "}" + body + "}");
+}
+
+// A style sheet of many styles, then each style applied to a paragraph.
+void RtfStyles(benchmark::State& state, Integer Bytes) {
+  std::string sheet = "{\\rtf1{\\stylesheet", body;
+  for (long i = 0; static_cast<Integer>(sheet.size() + body.size()) < Bytes; ++i) {
+    sheet += "{\\s" + std::to_string(i) + "\\qc\\sb" + std::to_string(i % 500) + " S;}";
+    body += "\\s" + std::to_string(i) + " x\\par ";
+  }
+  RtfCase(state, sheet + "}" + body + "}");
+}
+
+void RtfUnicodeRun(benchmark::State& state, Integer Bytes) { RtfCase(state, Repeat("{\\rtf1 ", "\\u1055?", "}", Bytes)); }
+
+void RtfDoubleByteRun(benchmark::State& state, Integer Bytes) {
+  RtfCase(state, Repeat("{\\rtf1\\ansicpg932 ", "\\'82\\'a0", "}", Bytes));
+}
+
+// The list table and overrides of two lists, 1 (bullets, then numbers) and 2.
+const char* kRtfLists =
+    "{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc23}{\\listlevel\\levelnfc0}\\listid1}"
+    "{\\list{\\listlevel\\levelnfc4}\\listid2}}{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}"
+    "{\\listoverride\\listid2\\ls2}}";
+
+void RtfRowOfCells(benchmark::State& state, Integer Bytes) {
+  std::string row = "{\\rtf1\\trowd", cells = "\\pard\\intbl ";
+  for (long i = 1; static_cast<Integer>(row.size() + cells.size()) < Bytes; ++i) {
+    row += "\\cellx" + std::to_string(i * 30);
+    cells += "c\\cell ";
+  }
+  RtfCase(state, row + cells + "\\row}");
+}
+
+void RtfRowsMergingDown(benchmark::State& state, Integer Bytes) {
+  RtfCase(state, Repeat("{\\rtf1\\trowd\\cellx1440\\cellx2880\\pard\\intbl top\\cell b\\cell\\row",
+                        "\\trowd\\clvmrg\\cellx1440\\cellx2880\\pard\\intbl\\cell b\\cell\\row", "}", Bytes));
+}
+
+void RtfAlternatingLists(benchmark::State& state, Integer Bytes) {
+  RtfCase(state, Repeat(kRtfLists, "\\pard\\ls1 a\\par\\pard\\ls2 b\\par", "}", Bytes));
+}
+
+void RtfNestedListLevels(benchmark::State& state, Integer Bytes) {
+  std::string s = kRtfLists;
+  for (long i = 0; static_cast<Integer>(s.size()) < Bytes; ++i) s += "\\pard\\ls1\\ilvl" + std::to_string(i) + " a\\par";
+  RtfCase(state, s + "}");
+}
+
+void RtfSmallPictures(benchmark::State& state, Integer Bytes) {
+  RtfCase(state, Repeat("{\\rtf1 ", "{\\pict\\pngblip\\picwgoal150\\pichgoal150 89504e470d0a1a0a}", "}", Bytes));
+}
+
+void RtfLargePicture(benchmark::State& state, Integer Bytes) {
+  RtfCase(state, Repeat("{\\rtf1{\\pict\\pngblip ", "0123456789abcdef", "}}", Bytes));
+}
+
 // --- Registration and the summary table ---------------------------------------------------------------------------
 
 struct TCase {
@@ -317,6 +397,17 @@ const std::vector<TCase>& Cases() {
       {"9 counted list items", CountedListItems},
       {"10 rules, falling weight", RulesOfFallingWeight},
       {"11 colliding byte keys", CollidingByteKeys},
+      {"12 rtf deep groups", RtfDeepGroups},
+      {"12 rtf fonts used by \\f", RtfFontsUsed},
+      {"12 rtf styles used by \\s", RtfStyles},
+      {"12 rtf \\u run", RtfUnicodeRun},
+      {"12 rtf double-byte run", RtfDoubleByteRun},
+      {"13 rtf row of cells", RtfRowOfCells},
+      {"13 rtf rows merging down", RtfRowsMergingDown},
+      {"13 rtf alternating lists", RtfAlternatingLists},
+      {"13 rtf nested list levels", RtfNestedListLevels},
+      {"13 rtf small pictures", RtfSmallPictures},
+      {"13 rtf large picture", RtfLargePicture},
   };
   return cases;
 }
@@ -358,6 +449,7 @@ void PrintTable(const TCollectingReporter& reporter) {
 
 int main(int argc, char** argv) {
   ht::CssStartup();
+  ht::RtfStartup();
   benchmark::Initialize(&argc, argv);
   if (argc > 1) {
     char* end = nullptr;
@@ -378,6 +470,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   PrintTable(reporter);
   benchmark::Shutdown();
+  ht::RtfShutdown();
   ht::CssShutdown();
   return 0;
 }

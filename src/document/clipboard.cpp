@@ -6,6 +6,7 @@
 
 #include "base/url_routines.h"
 #include "canvas/images.h"
+#include "platform/rtl/code_pages.h"
 #include "platform/rtl/unicode.h"
 #include "platform/ui/clipboard_service.h"
 
@@ -250,9 +251,14 @@ bool THtClipboard::HasRTF() { return OffersAny(Service().Targets(), kRTFTargets)
 String THtClipboard::GetRTF() {
   THtClipboardService& service = Service();
   const std::vector<std::string> targets = service.Targets();
+  // RTF is bytes (7-bit text with escapes, and raw bytes of the document's code page where a writer left them): they
+  // travel one character per byte, as a file conversion reads them, for the converter to decode.
   for (std::string_view target : kRTFTargets)
     if (Offers(targets, target))
-      if (auto bytes = service.GetBytes(target)) return TextUpToNul(*bytes);
+      if (auto bytes = service.GetBytes(target)) {
+        const std::string_view view(*bytes);
+        return SystemCodePageToString(view.substr(0, view.find('\0')));
+      }
   return String();
 }
 

@@ -276,9 +276,10 @@ TEST_F(ClipboardTest, ImagesAreReadJpegFirstAndNotAtAllBesideRTF) {
 }
 
 TEST_F(ClipboardTest, RTFAndMathMLAreReadUpToTheirFirstNul) {
-  Offer({{"application/rtf", std::string("{\\rtf1 caf\xc3\xa9}\0tail", 19)}});
+  // RTF bytes come one character per byte (the system code page), not as UTF-8: the converter decodes them.
+  Offer({{"application/rtf", std::string("{\\rtf1 caf\xc3\xa9 \x80}\0tail", 21)}});
   EXPECT_TRUE(THtClipboard::HasRTF());
-  EXPECT_EQ(THtClipboard::GetRTF(), u"{\\rtf1 caf\u00e9}");
+  EXPECT_EQ(THtClipboard::GetRTF(), u"{\\rtf1 caf\u00c3\u00a9 \u20ac}");
   Offer({{"text/rtf", "{\\rtf1 a}"}, {"application/rtf", "{\\rtf1 b}"}});
   EXPECT_EQ(THtClipboard::GetRTF(), u"{\\rtf1 a}");
   Offer({{"application/mathml+xml", std::string("<math/>\0x", 9)}});

@@ -7,7 +7,7 @@
 //                                               program owns it or S seconds (default 10) pass
 //   htcli clip has                              "html", "text", "image", "rtf", "mathml", "emf" lines, each with
 //                                               "yes" or "no"
-//   htcli clip get html|text|rtf|mathml         the text
+//   htcli clip get html|text|rtf|mathml         the text (RTF as its own bytes)
 //   htcli clip get image|bitmap OUT             the bytes into OUT (exit 1 when there are none)
 #include <charconv>
 #include <cstdio>
@@ -19,6 +19,7 @@
 #include "document/clipboard.h"
 #include "document/document_startup.h"
 #include "htcli.h"
+#include "platform/rtl/code_pages.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/unicode.h"
 #include "platform/ui/clipboard_service.h"
@@ -139,8 +140,11 @@ int Get(const Args& args) {
     WriteText(ht::THtClipboard::GetHTML());
   else if (what == "text")
     WriteText(ht::THtClipboard::GetText());
-  else if (what == "rtf")
-    WriteText(ht::THtClipboard::GetRTF());
+  else if (what == "rtf") {
+    // The RTF's own bytes (they come one character per byte).
+    const std::string bytes = ht::StringToSystemCodePage(ht::THtClipboard::GetRTF());
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+  }
   else if (what == "mathml")
     WriteText(ht::THtClipboard::GetMathML());
   else
