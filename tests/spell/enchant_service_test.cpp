@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -157,6 +158,32 @@ TEST(EnchantService, ALanguageWhoseDictionaryCannotLoadGivesNoAnswerAndTheOthers
   EXPECT_TRUE(suggestions.empty());
   EXPECT_EQ(kept->Check(u"hello"), saCorrect);
   EXPECT_EQ(kept->Check(u"wrod"), saWrong);
+}
+
+// Enchant looks through the personal word list for every character of the word to suggest for, which took seconds
+// for a pasted word of a few hundred kilobytes; the dictionary itself has nothing for a word of 300 bytes or more.
+TEST(EnchantService, AWordTooLongForTheDictionaryGetsNoSuggestionsFromThePersonalList) {
+  const fs::path dir = fs::path(spelltest::SpellTestConfigDir()) / "personal";
+  fs::create_directories(dir);
+  fs::copy(fs::path(spelltest::SpellTestConfigDir()) / "hunspell", dir / "hunspell");
+  const std::string longWord(300, 'a');
+  {
+    std::ofstream personal(dir / "xx_TEST.dic");
+    personal << std::string(299, 'a') << "\n" << longWord << "\nwordy\n";
+  }
+  ScopedEnv env;
+  env.Set("ENCHANT_CONFIG_DIR", dir.c_str());
+  const auto service = CreateEnchantService();
+  auto checker = TestDictionary(service);
+  ASSERT_TRUE(checker);
+  std::vector<String> suggestions{u"stale"};
+  EXPECT_TRUE(checker->Suggest(U(std::string(299, 'a') + "b"), suggestions));
+  EXPECT_TRUE(suggestions.empty());
+  // Shorter words still get the personal list's words.
+  EXPECT_TRUE(checker->Suggest(U(std::string(298, 'a') + "b"), suggestions));
+  EXPECT_NE(std::find(suggestions.begin(), suggestions.end(), U(std::string(299, 'a'))), suggestions.end());
+  EXPECT_TRUE(checker->Suggest(u"wordz", suggestions));
+  EXPECT_NE(std::find(suggestions.begin(), suggestions.end(), u"wordy"), suggestions.end());
 }
 
 TEST(EnchantService, HasNoCheckerForATagItDoesNotList) {

@@ -14,6 +14,11 @@ namespace {
 // Hunspell first for every tag: Debian's enchant.ordering puts aspell before it for English.
 constexpr const char* kProviderOrder = "hunspell,nuspell,aspell";
 
+// The longest word, in UTF-8 bytes, enchant is asked to suggest for. Hunspell neither accepts nor suggests for a
+// word of 300 bytes or more, and enchant looks through the personal word list at a cost that grows with every
+// character of the word (seconds for a pasted word of a few hundred kilobytes): a longer word has no suggestions.
+constexpr size_t kLongestSuggestedWord = 299;
+
 // The language part of a tag: "de" of "de_DE" and of "de".
 std::string_view LanguageOf(std::string_view tag) { return tag.substr(0, tag.find_first_of("_-")); }
 
@@ -83,6 +88,7 @@ class TEnchantChecker : public TSpellLanguageChecker {
     EnchantDict* dict = Dict();
     if (!dict) return false;
     const std::string& word = Utf8Of(AWord);
+    if (word.size() > kLongestSuggestedWord) return true;
     size_t count = 0;
     char** list = enchant_dict_suggest(dict, word.data(), static_cast<ssize_t>(word.size()), &count);
     const bool failed = enchant_dict_get_error(dict) != nullptr;
