@@ -1,0 +1,286 @@
+#include "gif/gif_image.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "platform/rtl/buffered_file_stream.h"
+
+namespace ht {
+
+HT_DEFINE_CLASS(TGIFImageList)
+HT_DEFINE_CLASS(THtGifImage)
+
+static_assert(std::endian::native == std::endian::little, "composed pixels are stored as little-endian words");
+
+// ---- TGIFImageList ----------------------------------------------------------------------------------------------
+
+namespace {
+
+// The next byte that is not 0; -1 at the end of the stream.
+Integer NextBlockByte(TStream& Stream) {
+  Integer b;
+  do b = StreamReadByte(Stream);
+  while (b == 0);
+  return b;
+}
+
+}  // namespace
+
+void TGIFImageList::LoadFromStream(TStream& Stream) {
+  Integer b = NextBlockByte(Stream);
+  if (b < 0) return;
+  while (b != bsTrailer) {
+    Stream.Seek(-1, soCurrent);
+    if (b != bsExtensionIntroducer && b != bsImageSeparator) return;
+    // The frame has joined the list; a failing read frees it, which takes it out again.
+    auto frame = std::make_unique<THtGIFFrame>(FImage);
+    frame->LoadFromStream(Stream);
+    if (frame->Empty() && frame->Extensions().Count() == 0)
+      frame.reset();
+    else
+      frame.release();
+    b = NextBlockByte(Stream);
+    if (b < 0) return;
+  }
+  Stream.Seek(-1, soCurrent);  // the image reads the trailer
+}
+
+// ---- THtGifImage ------------------------------------------------------------------------------------------------
+
+THtGifImage::THtGifImage()
+    : FFrames(std::make_unique<TGIFImageList>(this)), FHeader(std::make_unique<TGIFHeader>(this)) {
+  Clear();
+  FTransparent = true;
+}
+
+THtGifImage::~THtGifImage() {
+  Clear();
+  FFrames.reset();
+  FHeader.reset();
+}
+
+void THtGifImage::Clear() {
+  FBitmap.reset();
+  FFrames->Clear();
+  FHeader->ColorTable()->Clear();
+  FHeader->SetWidth(0);
+  FHeader->SetHeight(0);
+  FHeader->Prepare();
+  FGlobalPalette.clear();
+  FFrameIndex = -1;
+  FDecodedBytes = 0;
+}
+
+THtGIFVersion THtGifImage::Version() const {
+  THtGIFVersion v = gvUnknown;
+  for (Integer i = 0; i < FFrames->Count() && v != gv89a; ++i) v = std::max(v, FFrames->GetFrame(i)->Version());
+  return v;
+}
+
+Integer THtGifImage::ColorResolution() const {
+  Integer r = FHeader->BitsPerPixel() - 1;
+  for (Integer i = 0; i < FFrames->Count(); ++i) r = std::max(r, FFrames->GetFrame(i)->ColorResolution());
+  return r;
+}
+
+Integer THtGifImage::BitsPerPixel() const {
+  Integer b = FHeader->BitsPerPixel();
+  for (Integer i = 0; i < FFrames->Count(); ++i) b = std::max(b, FFrames->GetFrame(i)->BitsPerPixel());
+  return b;
+}
+
+bool THtGifImage::IsTransparent() const {
+  for (Integer i = 0; i < FFrames->Count(); ++i)
+    if (FFrames->GetFrame(i)->Transparent()) return true;
+  return false;
+}
+
+void THtGifImage::SetReductionBits(Integer Value) {
+  if (Value < 3 || Value > 8) GIFError(u"Invalid Bits Per Pixel value");
+  FReductionBits = Value;
+}
+
+void THtGifImage::SetWidth(Integer Value) {
+  if (Value < 0 || Value > 65535) Value = 0;
+  for (Integer i = 0; i < FFrames->Count(); ++i) {
+    const THtGIFFrame* f = FFrames->GetFrame(i);
+    Value = std::max(Value, f->Left() + f->Width());
+  }
+  if (Value != FHeader->Width()) {
+    FHeader->SetWidth(Value);
+    FBitmap.reset();
+  }
+}
+
+void THtGifImage::SetHeight(Integer Value) {
+  if (Value < 0 || Value > 65535) Value = 0;
+  for (Integer i = 0; i < FFrames->Count(); ++i) {
+    const THtGIFFrame* f = FFrames->GetFrame(i);
+    Value = std::max(Value, f->Top() + f->Height());
+  }
+  if (Value != FHeader->Height()) {
+    FHeader->SetHeight(Value);
+    FBitmap.reset();
+  }
+}
+
+void THtGifImage::GrowScreen(Integer ARight, Integer ABottom) {
+  if (ARight > FHeader->Width()) {
+    FHeader->SetWidth(ARight);
+    FBitmap.reset();
+  }
+  if (ABottom > FHeader->Height()) {
+    FHeader->SetHeight(ABottom);
+    FBitmap.reset();
+  }
+}
+
+void THtGifImage::ChargeDecodedBytes(Int64 Count) {
+  if (Count > GIFMaxDecodedBytes() - FDecodedBytes) GIFError(u"Image is too large");
+  FDecodedBytes += Count;
+}
+
+const TGIFPalette& THtGifImage::Palette() {
+  // The first frame without a table of its own asks the image again: neither has one.
+  if (IsInsideGetPalette) GIFError(u"No global or local color table defined");
+  IsInsideGetPalette = true;
+  struct TGuard {
+    bool& Flag;
+    ~TGuard() { Flag = false; }
+  } guard{IsInsideGetPalette};
+  if (FBitmap && !FBitmap->Palette().empty()) return FBitmap->Palette();
+  if (!FGlobalPalette.empty()) return FGlobalPalette;
+  const TGIFColorTable* global = FHeader->ColorTable();
+  if (global->Count() > 0) {
+    FGlobalPalette.assign(global->Data().begin(), global->Data().begin() + global->Count());
+    return FGlobalPalette;
+  }
+  if (FFrames->Count() > 0) return FFrames->GetFrame(0)->Palette();
+  return FGlobalPalette;
+}
+
+Integer THtGifImage::LoopCount() const {
+  for (Integer i = 0; i < FFrames->Count(); ++i) {
+    const TGIFExtensionList& extensions = FFrames->GetFrame(i)->Extensions();
+    for (Integer j = 0; j < extensions.Count(); ++j) {
+      const TGIFExtension* extension = extensions.GetExtension(j);
+      if (!Is<TGIFAppExtNSLoop>(extension)) continue;
+      const Word loops = static_cast<const TGIFAppExtNSLoop*>(extension)->Loops();
+      return loops == 0 ? 0 : loops + 1;
+    }
+  }
+  return 1;
+}
+
+Cardinal THtGifImage::EffectiveBackgroundColor() const {
+  if (FDrawBackgroundColor != 0x1FFFFFFF) return FDrawBackgroundColor;
+  if (FHeader->ColorTable()->Count() > 0) return FHeader->BackgroundColor();
+  return 0xFFFFFFFF;
+}
+
+TGifBitmap* THtGifImage::Bitmap() {
+  if (FFrames->Count() == 0) return nullptr;
+  if (!FBitmap) SetFrameIndex(0);
+  return FBitmap.get();
+}
+
+void THtGifImage::SetFrameIndex(Integer Value) {
+  const Integer last = FFrames->Count() - 1;
+  Value = std::min(std::max(Value, 0), last);
+  if (Value < FFrameIndex) FFrameIndex = -1;
+  if (!FBitmap) {
+    // The screen is checked before its pixels are allocated.
+    CheckGIFPictureSize(Width(), Height());
+    auto bitmap = std::make_unique<TGifBitmap>();
+    bitmap->SetPixelFormat(gpf32bit);
+    bitmap->SetWidth(Width());
+    bitmap->SetHeight(Height());
+    FBitmap = std::move(bitmap);
+    FFrameIndex = -1;
+  }
+  if (FFrames->Count() == 1) {
+    // A single frame is shown by its own 8-bit view.
+    FBitmap->Assign(FFrames->GetFrame(0)->Bitmap());
+    return;
+  }
+  if (FFrameIndex < 0) std::fill(FBitmap->Data().begin(), FBitmap->Data().end(), Byte(0));
+  while (FFrameIndex < Value) {
+    ++FFrameIndex;
+    Compose(*FFrames->GetFrame(FFrameIndex), FFrameIndex);
+  }
+}
+
+// Disposes of the frame before Frame, then draws Frame's opaque pixels onto the composed bitmap.
+void THtGifImage::Compose(THtGIFFrame& Frame, Integer Index) {
+  TGifBitmap* b = Frame.Bitmap();
+  if (!b) return;
+  if (Index > 0) {
+    const THtGIFFrame& previous = *FFrames->GetFrame(Index - 1);
+    const TGIFGraphicControlExtension* gce = previous.GraphicControlExtension();
+    const TFrameDisposalMethod disposal = gce ? gce->Disposal() : fdmUnspecified;
+    // The colour goes in as it stands: a colour from a table has alpha 0, so the area turns see-through while it
+    // keeps the colour. Disposal to the previous frame clears to transparent instead of restoring.
+    if (disposal == fdmBackground)
+      FBitmap->FillRect(previous.BoundsRect(), Frame.Transparent() ? 0 : EffectiveBackgroundColor());
+    else if (disposal == fdmPreviousFrame)
+      FBitmap->FillRect(previous.BoundsRect(), 0);
+  }
+  // The frame's indices and the colours they draw; a bitmap that is not 8-bit is drawn from the frame's own
+  // indices and active table.
+  const bool indexed = b->PixelFormat() == gpf8bit;
+  const TGIFPalette* palette = &b->Palette();
+  TGIFPalette active;
+  Integer transparent = b->Transparent() ? b->TransparentIndex() : -1;
+  if (!indexed) {
+    const TGIFColorTable* table = Frame.ActiveColorTable();
+    active.assign(table->Data().begin(), table->Data().begin() + table->Count());
+    palette = &active;
+    transparent = Frame.Transparent() ? Frame.GraphicControlExtension()->TransparentColorIndex() : -1;
+    if (!Frame.Data()) return;
+  }
+  uint32_t colors[256];
+  bool drawn[256];
+  for (Integer d = 0; d < 256; ++d) {
+    drawn[d] = d != transparent && d < static_cast<Integer>(palette->size());
+    const TGIFColor c = drawn[d] ? (*palette)[static_cast<size_t>(d)] : TGIFColor{};
+    colors[d] = uint32_t(c.Red) | uint32_t(c.Green) << 8 | uint32_t(c.Blue) << 16 | 0xFF000000u;
+  }
+  const TRect r = Frame.BoundsRect();
+  const Integer x0 = std::max(r.Left, 0), x1 = std::min(r.Right, FBitmap->Width());
+  const Integer y0 = std::max(r.Top, 0), y1 = std::min(r.Bottom, FBitmap->Height());
+  const size_t frameWidth = static_cast<size_t>(Frame.Width());
+  for (Integer y = y0; y < y1; ++y) {
+    const Byte* src = (indexed ? b->GetScanLine(y - r.Top) : Frame.Data() + static_cast<size_t>(y - r.Top) * frameWidth) +
+                      (x0 - r.Left);
+    Byte* dst = FBitmap->GetScanLine(y) + static_cast<size_t>(x0) * 4;
+    for (Integer x = x0; x < x1; ++x, ++src, dst += 4)
+      if (drawn[*src]) std::memcpy(dst, &colors[*src], 4);
+  }
+}
+
+void THtGifImage::LoadFromStream(TStream& Stream) {
+  Clear();
+  FHeader->LoadFromStream(Stream);
+  FFrames->LoadFromStream(Stream);
+  StreamReadByte(Stream);  // the trailer, whatever it holds
+}
+
+void THtGifImage::SaveToStream(TStream& Stream) {
+  FHeader->SaveToStream(Stream);
+  FFrames->SaveToStream(Stream);
+  StreamWriteByte(Stream, bsTrailer);
+}
+
+void THtGifImage::LoadfromFile(const String& FileName) {
+  TBufferedFileStream stream(FileName, fmOpenRead | fmShareDenyWrite);
+  LoadFromStream(stream);
+}
+
+void THtGifImage::SaveToFile(const String& Filename) {
+  TBufferedFileStream stream(Filename, fmCreate);
+  SaveToStream(stream);
+  stream.FlushBuffer();
+}
+
+}  // namespace ht
