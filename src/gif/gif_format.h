@@ -19,7 +19,8 @@ class TStringList;
 HT_DECLARE_EXCEPTION(EHtGIFException, Exception)
 
 HT_ENUM(THtGIFVersion, gvUnknown, gv87a, gv89a)
-HT_ENUM(TFrameDisposalMethod, fdmUnspecified, fdmNoDisposal, fdmBackground, fdmPreviousFrame)
+// A byte wide, because a file may store the values 4 to 7 beyond the named methods and they are kept as read.
+enum TFrameDisposalMethod : Byte { fdmUnspecified, fdmNoDisposal, fdmBackground, fdmPreviousFrame };
 
 // Raises EHtGIFException with Msg.
 [[noreturn]] void GIFError(StringView Msg);

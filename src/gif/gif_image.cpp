@@ -212,9 +212,13 @@ void THtGifImage::SetFrameIndex(Integer Value) {
 }
 
 // Disposes of the frame before Frame, then draws Frame's opaque pixels onto the composed bitmap.
+//
+// A frame is drawn from its cached 8-bit view when it has one; otherwise from its indices through its palette,
+// exactly as that view would show them (indices past the palette as its last entry), without making the view:
+// a long animation would otherwise hold a second copy of every frame.
 void THtGifImage::Compose(THtGIFFrame& Frame, Integer Index) {
-  TGifBitmap* b = Frame.Bitmap();
-  if (!b) return;
+  TGifBitmap* cached = Frame.HasBitmap() ? Frame.Bitmap() : nullptr;
+  if (!cached && Frame.Empty()) return;  // nothing is disposed or drawn for a frame without pixels
   if (Index > 0) {
     const THtGIFFrame& previous = *FFrames->GetFrame(Index - 1);
     const TGIFGraphicControlExtension* gce = previous.GraphicControlExtension();
@@ -226,33 +230,48 @@ void THtGifImage::Compose(THtGIFFrame& Frame, Integer Index) {
     else if (disposal == fdmPreviousFrame)
       FBitmap->FillRect(previous.BoundsRect(), 0);
   }
-  // The frame's indices and the colours they draw; a bitmap that is not 8-bit is drawn from the frame's own
-  // indices and active table.
-  const bool indexed = b->PixelFormat() == gpf8bit;
-  const TGIFPalette* palette = &b->Palette();
-  TGIFPalette active;
-  Integer transparent = b->Transparent() ? b->TransparentIndex() : -1;
-  if (!indexed) {
-    const TGIFColorTable* table = Frame.ActiveColorTable();
-    active.assign(table->Data().begin(), table->Data().begin() + table->Count());
-    palette = &active;
-    transparent = Frame.Transparent() ? Frame.GraphicControlExtension()->TransparentColorIndex() : -1;
+  const Byte* pixels;
+  Integer sourceWidth, sourceHeight;
+  TGIFPalette palette;
+  Integer transparent = -1;
+  bool clamp = false;
+  if (cached && cached->PixelFormat() == gpf8bit) {
+    pixels = cached->Data().data();
+    sourceWidth = cached->Width();
+    sourceHeight = cached->Height();
+    palette = cached->Palette();
+    if (cached->Transparent()) transparent = cached->TransparentIndex();
+  } else {
     if (!Frame.Data()) return;
+    pixels = Frame.Data();
+    sourceWidth = Frame.Width();
+    sourceHeight = Frame.Height();
+    if (cached) {
+      // A view that is not 8-bit: the frame's own indices and active table.
+      const TGIFColorTable* table = Frame.ActiveColorTable();
+      palette.assign(table->Data().begin(), table->Data().begin() + table->Count());
+    } else {
+      palette = Frame.Palette();
+      clamp = true;
+    }
+    if (Frame.Transparent()) transparent = Frame.GraphicControlExtension()->TransparentColorIndex();
   }
+  const Integer last = static_cast<Integer>(palette.size()) - 1;
   uint32_t colors[256];
   bool drawn[256];
   for (Integer d = 0; d < 256; ++d) {
-    drawn[d] = d != transparent && d < static_cast<Integer>(palette->size());
-    const TGIFColor c = drawn[d] ? (*palette)[static_cast<size_t>(d)] : TGIFColor{};
+    const Integer shown = clamp && last >= 0 ? std::min(d, last) : d;
+    drawn[d] = shown != transparent && shown <= last;
+    const TGIFColor c = drawn[d] ? palette[static_cast<size_t>(shown)] : TGIFColor{};
     colors[d] = uint32_t(c.Red) | uint32_t(c.Green) << 8 | uint32_t(c.Blue) << 16 | 0xFF000000u;
   }
-  const TRect r = Frame.BoundsRect();
-  const Integer x0 = std::max(r.Left, 0), x1 = std::min(r.Right, FBitmap->Width());
-  const Integer y0 = std::max(r.Top, 0), y1 = std::min(r.Bottom, FBitmap->Height());
-  const size_t frameWidth = static_cast<size_t>(Frame.Width());
+  // The source's rows at the frame's place, clipped to the screen (a frame lies inside it, but a caller may have
+  // moved one since).
+  const Integer left = Frame.Left(), top = Frame.Top();
+  const Integer x0 = std::max(left, 0), x1 = std::min(left + sourceWidth, FBitmap->Width());
+  const Integer y0 = std::max(top, 0), y1 = std::min(top + sourceHeight, FBitmap->Height());
   for (Integer y = y0; y < y1; ++y) {
-    const Byte* src = (indexed ? b->GetScanLine(y - r.Top) : Frame.Data() + static_cast<size_t>(y - r.Top) * frameWidth) +
-                      (x0 - r.Left);
+    const Byte* src = pixels + static_cast<size_t>(y - top) * static_cast<size_t>(sourceWidth) + (x0 - left);
     Byte* dst = FBitmap->GetScanLine(y) + static_cast<size_t>(x0) * 4;
     for (Integer x = x0; x < x1; ++x, ++src, dst += 4)
       if (drawn[*src]) std::memcpy(dst, &colors[*src], 4);

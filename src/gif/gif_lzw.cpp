@@ -135,6 +135,10 @@ namespace {
 [[noreturn]] void LZWAssertion(const char* What) { AssertionFailed(What, "htgif", __LINE__); }
 
 // The state of one frame's decoding: the string table, the output stack of the string being given out.
+//
+// Strings whose chain is sound (each entry built on a shorter sound one, down to a single value) also know their
+// length, so their values go straight into the output, written from the back; the others (built on an undefined
+// code, or on a first code after a clear that is no single value) take the stack, which checks every step.
 class TLZWDecoder {
  public:
   TLZWDecoder(TGIFBitReader& ABits, Integer AMinCodeSize)
@@ -154,9 +158,9 @@ class TLZWDecoder {
         done += n;
         continue;
       }
-      const Integer v = DecodeNextCode();
-      if (v < 0) break;
-      Out[done++] = static_cast<Byte>(v);
+      const Integer n = DecodeNextCode(Out + done, Count - done);
+      if (n < 0) break;
+      done += n;
     }
     return done;
   }
@@ -170,14 +174,17 @@ class TLZWDecoder {
   void Reset() {
     std::memset(Prefix, 0, sizeof(Prefix));
     for (Integer i = 0; i < ClearCode; ++i) Suffix[i] = static_cast<uint16_t>(i);
+    std::fill(Length, Length + ClearCode, uint16_t(1));
+    std::fill(Length + ClearCode, Length + 4096, uint16_t(0));
     CodeSize = MinCodeSize + 1;
     GrowthLimit = 2 * ClearCode;
     NextFree = ClearCode + 2;
     Top = 0;
   }
 
-  // The next pixel value, its string's other values left on the stack; negative at the end of the data.
-  Integer DecodeNextCode() {
+  // Decodes the next code: its values go to Out when its string is sound and fits in Room (at least 1), else
+  // onto the stack. Answers the values written to Out, or -1 at the end of the data.
+  Integer DecodeNextCode(Byte* Out, Integer Room) {
     Integer c;
     if (FirstCall) {
       // Data that does not begin with a clear code decodes as if it did.
@@ -186,7 +193,7 @@ class TLZWDecoder {
     } else {
       c = Bits.ReadBits(CodeSize);
     }
-    if (c < 0) return c;
+    if (c < 0) return -1;
     if (c == ClearCode) {
       if (ClearCode >= 4096) LZWAssertion("LZW ClearCode too large");
       Reset();
@@ -194,26 +201,45 @@ class TLZWDecoder {
       while (c == ClearCode);
       // Given out as it stands, even the end code or a code not in the table.
       FirstCode = OldCode = c;
-      return c;
+      if (c < 0) return -1;
+      Out[0] = static_cast<Byte>(c);
+      return 1;
     }
     if (c == EndCode) return -1;
     const Integer in = c;
+    const Integer previousFirst = FirstCode;
+    Integer extra = 0;
     if (c >= NextFree) {
       // The code being defined (or an undefined one): the previous string plus its first value.
-      Push(FirstCode);
+      extra = 1;
       c = OldCode;
       if (c >= 4096) LZWAssertion("LZW Code too large");
     }
-    while (c >= ClearCode) {
+    const Integer length = Length[c];
+    Integer written = 0;
+    if (length > 0 && length + extra <= Room) {
+      Integer k = length - 1;
+      while (c >= ClearCode) {
+        Out[k--] = static_cast<Byte>(Suffix[c]);
+        c = Prefix[c];
+      }
+      Out[0] = static_cast<Byte>(c);
+      if (extra) Out[length] = static_cast<Byte>(previousFirst);
+      written = length + extra;
+    } else {
+      if (extra) Push(previousFirst);
+      while (c >= ClearCode) {
+        Push(Suffix[c]);
+        if (Prefix[c] == c) GIFError(u"Circular decoder table entry");
+        c = Prefix[c];
+      }
       Push(Suffix[c]);
-      if (Prefix[c] == c) GIFError(u"Circular decoder table entry");
-      c = Prefix[c];
     }
     FirstCode = Suffix[c];
-    Push(FirstCode);
     if (NextFree <= 4095) {
       Prefix[NextFree] = static_cast<uint16_t>(OldCode);
       Suffix[NextFree] = static_cast<uint16_t>(FirstCode);
+      Length[NextFree] = OldCode < 4096 && Length[OldCode] > 0 ? static_cast<uint16_t>(Length[OldCode] + 1) : 0;
       ++NextFree;
       if (NextFree >= GrowthLimit && GrowthLimit <= 4095) {
         GrowthLimit *= 2;
@@ -221,7 +247,7 @@ class TLZWDecoder {
       }
     }
     OldCode = in;
-    return Stack[--Top];
+    return written;
   }
 
   static constexpr Integer StackSize = 8192;
@@ -233,6 +259,7 @@ class TLZWDecoder {
   Integer Top = 0;
   uint16_t Prefix[4096] = {};
   uint16_t Suffix[4096] = {};
+  uint16_t Length[4096] = {};  // of sound strings; 0 for the others
   Byte Stack[StackSize];
 };
 
