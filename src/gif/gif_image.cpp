@@ -101,12 +101,18 @@ void THtGifImage::SetReductionBits(Integer Value) {
   FReductionBits = Value;
 }
 
-void THtGifImage::SetWidth(Integer Value) {
+// A screen side: 0 for a value outside 0 to 65535, then raised to the frames' far edges on that side.
+static Integer FitScreenSide(Integer Value, const TGIFImageList& Frames, bool Horizontal) {
   if (Value < 0 || Value > 65535) Value = 0;
-  for (Integer i = 0; i < FFrames->Count(); ++i) {
-    const THtGIFFrame* f = FFrames->GetFrame(i);
-    Value = std::max(Value, f->Left() + f->Width());
+  for (Integer i = 0; i < Frames.Count(); ++i) {
+    const THtGIFFrame* f = Frames.GetFrame(i);
+    Value = std::max(Value, Horizontal ? f->Left() + f->Width() : f->Top() + f->Height());
   }
+  return Value;
+}
+
+void THtGifImage::SetWidth(Integer Value) {
+  Value = FitScreenSide(Value, *FFrames, true);
   if (Value != FHeader->Width()) {
     FHeader->SetWidth(Value);
     FBitmap.reset();
@@ -114,11 +120,7 @@ void THtGifImage::SetWidth(Integer Value) {
 }
 
 void THtGifImage::SetHeight(Integer Value) {
-  if (Value < 0 || Value > 65535) Value = 0;
-  for (Integer i = 0; i < FFrames->Count(); ++i) {
-    const THtGIFFrame* f = FFrames->GetFrame(i);
-    Value = std::max(Value, f->Top() + f->Height());
-  }
+  Value = FitScreenSide(Value, *FFrames, false);
   if (Value != FHeader->Height()) {
     FHeader->SetHeight(Value);
     FBitmap.reset();

@@ -15,15 +15,7 @@ namespace {
 
 using giftest::Bytes;
 using giftest::Cat;
-
-std::string GifMessage(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EHtGIFException& e) {
-    return std::string(e.what());
-  }
-  return "(no error)";
-}
+using giftest::GifMessage;
 
 Bytes Pixel32(const TGifBitmap& b, int x, int y) {
   const Byte* p = b.GetScanLine(y) + 4 * x;

@@ -11,15 +11,7 @@ namespace {
 
 using giftest::Bytes;
 using giftest::Cat;
-
-std::string GifMessage(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EHtGIFException& e) {
-    return std::string(e.what());
-  }
-  return "(no error)";
-}
+using giftest::GifMessage;
 
 Bytes SmallImage(int left = 0, int top = 0, int w = 2, int h = 2) {
   return giftest::Image({left, top, w, h, giftest::Ramp(w * h, 4)});

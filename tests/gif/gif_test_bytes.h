@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,16 @@ inline Bytes Save(THtGifImage& image) {
   TBytesStream s;
   image.SaveToStream(s);
   return s.Bytes();
+}
+
+// The message of the EHtGIFException f raises, or "(no error)".
+inline std::string GifMessage(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const EHtGIFException& e) {
+    return std::string(e.what());
+  }
+  return "(no error)";
 }
 
 inline Bytes FrameData(const THtGIFFrame& f) {
