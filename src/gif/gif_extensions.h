@@ -13,7 +13,7 @@ class TStringList;
 class TGIFExtension;
 
 // The class reference of an extension kind: it makes an instance for a frame, and it can look further into the
-// stream for a more specific kind (application extensions by their identifier).
+// stream for a narrower kind (application extensions by their identifier).
 class TGIFExtensionMeta : public TClassMeta {
  public:
   using TClassMeta::TClassMeta;

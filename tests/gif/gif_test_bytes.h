@@ -66,7 +66,7 @@ inline Bytes InterlacedOrder(const Bytes& pixels, int w, int h) {
   return out;
 }
 
-struct ImageSpec {
+struct ImageParts {
   int left = 0, top = 0, w = 0, h = 0;
   Bytes pixels;          // w * h indices, rows top to bottom
   int bits = 2;          // of the LZW data
@@ -75,7 +75,7 @@ struct ImageSpec {
   bool interlaced = false;
 };
 
-inline Bytes Image(const ImageSpec& s) {
+inline Bytes Image(const ImageParts& s) {
   Bytes b{0x2C};
   Append16(b, s.left);
   Append16(b, s.top);
