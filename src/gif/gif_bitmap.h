@@ -2,6 +2,7 @@
 // transparency. Frames show their pixels through it and the image composes its animation into one.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "base/graphics_routines.h"
@@ -9,6 +10,8 @@
 #include "platform/rtl/persistent.h"
 
 namespace ht {
+
+class TStream;
 
 HT_ENUM(THtGIFPixelFormat, gpfDevice, gpf1bit, gpf4bit, gpf8bit, gpf15bit, gpf16bit, gpf24bit, gpf32bit, gpfCustom)
 
@@ -56,6 +59,12 @@ class TGifBitmap : public TPersistent {
   // The same within Rect (clipped to the bitmap).
   void FillRect(const TRect& Rect, Cardinal Color);
 
+  // Fills the bitmap from device-independent bitmap rows (each padded to 4 bytes), row i going to row i, or to
+  // Height - 1 - i with Flip: 16 bits (5-5-5) and 32 bits become 24-bit, 1 and 4 bits 8-bit indices, other
+  // depths of 8 bits and more are copied as the pixel format stands. Fewer bytes than the rows need raise
+  // "Bitmap data is truncated".
+  void SetBits(const std::vector<Byte>& AData, Integer ABitsPerPixel, bool Flip);
+
   std::vector<Byte>& Data() { return FData; }
   const std::vector<Byte>& Data() const { return FData; }
 
@@ -70,6 +79,15 @@ class TGifBitmap : public TPersistent {
   Integer FTransparentIndex = 0;
   Cardinal FTransparentColor = 0;
 };
+
+// Reads a device-independent bitmap (a 12-byte core header or a 40-byte one or larger of that family; 1, 4, 8,
+// 16, 24 or 32 bits; plain or with the 5-5-5 and 8-8-8 colour masks; bottom-up or top-down) from the stream's
+// position into a new bitmap: indexed pixels as 8-bit indices with the palette, the others as 24-bit pixels.
+// Every size is checked against the bytes the stream holds and the picture limit before anything is allocated.
+// Flip turns the rows over, so that a bottom-up bitmap comes out upright (a top-down one is turned the other way
+// round). Raises EHtGIFException "Bitmap header is not valid", "Unsupported bitmap compression", "Unsupported
+// bitmap depth", "Bitmap size is not valid", "Bitmap palette is truncated" or "Bitmap data is truncated".
+std::unique_ptr<TGifBitmap> ReadDIBBitmap(TStream& ST, bool Flip);
 
 // The pixel limits of the module: one frame, bitmap or composed screen may hold at most the graphics layer's
 // picture limit of pixels; the decoded indices of all frames of one load at most GIFMaxDecodedBytes.

@@ -5,6 +5,7 @@
 
 #include "gif/gif_image.h"
 #include "gif/gif_lzw.h"
+#include "gif/gif_reduce.h"
 #include "platform/rtl/streams.h"
 
 namespace ht {
@@ -82,10 +83,7 @@ TGifBitmap* THtGIFFrame::Bitmap() {
 void THtGIFFrame::MakeBitmap() {
   const TGIFPalette palette = Palette();
   auto bitmap = std::make_unique<TGifBitmap>();
-  bitmap->SetPixelFormat(gpf8bit);
-  bitmap->SetWidth(Width());
-  bitmap->SetHeight(Height());
-  bitmap->SetPalette(palette);
+  TDIBWriter writer(*bitmap, gpf8bit, Width(), Height(), palette);
   bitmap->SetTransparent(Transparent());
   if (Transparent()) bitmap->SetTransparentIndex(FGCE->TransparentColorIndex());
   // Indices past the palette show its last entry.
@@ -146,7 +144,222 @@ void THtGIFFrame::Assign(TPersistent* Source) {
     }
     // The copy lies inside this image's screen too.
     if (FImage) FImage->GrowScreen(Left() + Width(), Top() + Height());
+    return;
   }
+  if (Is<TGifBitmap>(Source)) AssignBitmap(*static_cast<TGifBitmap*>(Source));
+}
+
+void THtGIFFrame::AssignBitmap(TGifBitmap& Source) {
+  Clear();
+  SetBounds(0, 0, std::abs(Source.Width()), Source.Height());
+  THtGIFPixelFormat format = Source.PixelFormat();
+  // The view being read stays apart from the frame until the end: adding colours to the table drops the cache.
+  std::unique_ptr<TGifBitmap> view;
+  if (format == gpf1bit || format == gpf4bit || format == gpf8bit) {
+    view = std::make_unique<TGifBitmap>();
+    view->Assign(&Source);
+  } else {
+    const TColorReduction reduction = FImage ? FImage->ColorReduction() : rmNone;
+    view = ReduceColors(Source, reduction, FImage ? FImage->DitherMode() : dmNearest,
+                        FImage ? FImage->ReductionBits() : 8, reduction == rmPalette ? Source.Palette() : TGIFPalette());
+    format = view->PixelFormat();
+  }
+  AllocateData();
+  if (format != gpf1bit && format != gpf4bit && format != gpf8bit && format != gpf24bit) format = gpf24bit;
+  TDIBReader reader(*view, format);
+  const Integer w = Width(), h = Height();
+  if (view->Width() < w || view->Height() < h) {
+    // A reduction that found no colours leaves an empty view: the pixels stay 0.
+    FBitmap = std::move(view);
+    return;
+  }
+  if (format == gpf1bit || format == gpf4bit) {
+    // Packed from the start of each row, the leftmost pixel in the most significant bits.
+    FColorTable->ImportPalette(view->Palette());
+    const Integer bits = format == gpf1bit ? 1 : 4;
+    for (Integer y = 0; y < h; ++y) {
+      const Byte* src = view->GetScanLine(y);
+      Byte* dst = FData.get() + static_cast<size_t>(y) * static_cast<size_t>(w);
+      for (Integer x = 0; x < w; ++x) {
+        const Integer bit = x * bits;
+        dst[x] = static_cast<Byte>((src[bit >> 3] >> (8 - bits - (bit & 7))) & ((1 << bits) - 1));
+      }
+    }
+  } else if (format == gpf8bit) {
+    FColorTable->ImportPalette(view->Palette());
+    const Integer count = FColorTable->Count();
+    for (Integer y = 0; y < h; ++y) {
+      const Byte* src = view->GetScanLine(y);
+      Byte* dst = FData.get() + static_cast<size_t>(y) * static_cast<size_t>(w);
+      for (Integer x = 0; x < w; ++x) dst[x] = count < 256 && src[x] >= count ? 0 : src[x];
+    }
+  } else {
+    // True colour: the table is built from the pixels; the last eight colours added spare the table search.
+    // Entries are collected as the pixels' blue, green, red and turned round at the end.
+    Cardinal recent[8];
+    Byte recentIndex[8];
+    Integer recentCount = 0, recentNext = 0;
+    for (Integer y = 0; y < h; ++y) {
+      const Byte* src = view->GetScanLine(y);
+      Byte* dst = FData.get() + static_cast<size_t>(y) * static_cast<size_t>(w);
+      for (Integer x = 0; x < w; ++x, src += 3) {
+        const Cardinal color = Cardinal(src[0]) | Cardinal(src[1]) << 8 | Cardinal(src[2]) << 16;
+        Integer index = -1;
+        for (Integer k = 0; k < recentCount && index < 0; ++k)
+          if (recent[k] == color) index = recentIndex[k];
+        if (index < 0) {
+          index = FColorTable->AddUnique(color);
+          recent[recentNext] = color;
+          recentIndex[recentNext] = static_cast<Byte>(index);
+          recentNext = (recentNext + 1) % 8;
+          recentCount = std::min(recentCount + 1, 8);
+        }
+        dst[x] = static_cast<Byte>(index);
+      }
+    }
+    TGIFPalette swapped(FColorTable->Data().begin(), FColorTable->Data().begin() + FColorTable->Count());
+    for (TGIFColor& c : swapped) std::swap(c.Red, c.Blue);
+    FColorTable->ImportPalette(swapped);
+  }
+  // A transparent source makes its transparent colour's index transparent, when the table holds that colour.
+  if (Source.Transparent()) {
+    const Integer d = FColorTable->IndexOf(Source.TransparentColor());
+    if (d >= 0) MakeTransparent(d);
+  }
+  FBitmap = std::move(view);
+}
+
+void THtGIFFrame::AssignTo(TPersistent* Dest) {
+  if (Is<TGifBitmap>(Dest)) {
+    Dest->Assign(Bitmap());
+    return;
+  }
+  THtGIFPart::AssignTo(Dest);
+}
+
+void THtGIFFrame::MakeTransparent(Integer ColorIndex) {
+  auto* gce = new TGIFGraphicControlExtension(this);  // joins the extensions; FGCE only when there was none
+  gce->SetTransparent(true);
+  gce->SetTransparentColorIndex(ColorIndex);
+}
+
+void THtGIFFrame::ReplaceData(std::unique_ptr<Byte[]> AData, Integer ALeft, Integer ATop, Integer AWidth,
+                              Integer AHeight) {
+  FData = std::move(AData);
+  FDataSize = AWidth * AHeight;
+  FImageDescriptor.Left = static_cast<Word>(ALeft);
+  FImageDescriptor.Top = static_cast<Word>(ATop);
+  FImageDescriptor.Width = static_cast<Word>(AWidth);
+  FImageDescriptor.Height = static_cast<Word>(AHeight);
+  FBitmap.reset();
+}
+
+void THtGIFFrame::Crop() {
+  if (Empty() || !Transparent()) return;
+  const Byte t = FGCE->TransparentColorIndex();
+  const Integer w = Width(), h = Height();
+  const Byte* p = FData.get();
+  auto columnClear = [&](Integer x, Integer top, Integer bottom) {
+    for (Integer y = top; y < bottom; ++y)
+      if (p[static_cast<size_t>(y) * w + x] != t) return false;
+    return true;
+  };
+  auto rowClear = [&](Integer y, Integer left, Integer right) {
+    for (Integer x = left; x < right; ++x)
+      if (p[static_cast<size_t>(y) * w + x] != t) return false;
+    return true;
+  };
+  Integer left = 0, right = w, top = 0, bottom = h;
+  while (left < right && columnClear(left, 0, h)) ++left;
+  while (right > left && columnClear(right - 1, 0, h)) --right;
+  if (left < right) {
+    while (top < bottom && rowClear(top, left, right)) ++top;
+    while (bottom > top && rowClear(bottom - 1, left, right)) --bottom;
+  }
+  if (left >= right || top >= bottom) {
+    // Nothing but the transparent index. A frame that still takes time in an animation, or the only frame,
+    // stays as one transparent pixel; any other goes.
+    const Integer frames = FImage ? FImage->Frames().Count() : 1;
+    if ((frames > 1 && FGCE->Delay() != 0) || frames == 1) {
+      std::unique_ptr<Byte[]> one(new Byte[1]{t});
+      ReplaceData(std::move(one), 0, 0, 1, 1);
+    } else {
+      Clear();
+    }
+    return;
+  }
+  if (left == 0 && top == 0 && right == w && bottom == h) return;
+  const Integer cw = right - left, ch = bottom - top;
+  std::unique_ptr<Byte[]> cut(new Byte[static_cast<size_t>(cw) * static_cast<size_t>(ch)]);
+  for (Integer y = 0; y < ch; ++y)
+    std::memcpy(cut.get() + static_cast<size_t>(y) * cw, p + static_cast<size_t>(top + y) * w + left, static_cast<size_t>(cw));
+  ReplaceData(std::move(cut), Left() + left, Top() + top, cw, ch);
+}
+
+void THtGIFFrame::Merge(THtGIFFrame* Previous) {
+  if (Empty() || !Previous || Previous->Empty()) return;
+  if (const TGIFGraphicControlExtension* g = Previous->FGCE)
+    if (g->Disposal() == fdmBackground || g->Disposal() == fdmPreviousFrame) return;
+  const TRect a = BoundsRect(), b = Previous->BoundsRect();
+  const TRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right), std::min(a.Bottom, b.Bottom)};
+  if (r.Left >= r.Right || r.Top >= r.Bottom) return;
+  const bool wasTransparent = Transparent();
+  Integer t = wasTransparent ? FGCE->TransparentColorIndex() : -1;
+  if (!wasTransparent) {
+    // A new transparent index needs room in the table it would go into.
+    const Integer local = FColorTable->Count();
+    const Integer global = FImage ? FImage->GlobalColorTable()->Count() : 0;
+    const bool room = local > 0 ? local < 256 : global > 0 && global < 256;
+    if (!room) return;
+  }
+  const Integer pt = Previous->Transparent() ? Previous->FGCE->TransparentColorIndex() : -1;
+  TGIFColorTable* mine = ActiveColorTable();
+  TGIFColorTable* theirs = Previous->ActiveColorTable();
+  const bool sameTable = mine == theirs;
+  // The colours of both tables as they stand before a transparent entry may be added.
+  const TGIFPalette myColors(mine->Data().begin(), mine->Data().begin() + mine->Count());
+  const TGIFPalette theirColors(theirs->Data().begin(), theirs->Data().begin() + theirs->Count());
+  auto sameColor = [&](Byte x, Byte y) {
+    if (sameTable && x == y) return true;
+    return x < myColors.size() && y < theirColors.size() && myColors[x] == theirColors[y];
+  };
+  const Byte* data = FData.get();
+  const size_t size = static_cast<size_t>(FDataSize);
+  auto findIndex = [&]() -> Integer {
+    if (FColorTable->Count() == 0) {
+      // The first other frame that is transparent on the global table lends its index, unless this frame shows
+      // that index: it would turn see-through.
+      for (Integer i = 0; FImage && i < FImage->Frames().Count(); ++i) {
+        THtGIFFrame* f = FImage->Frames().GetFrame(i);
+        if (f == this || !f->Transparent() || f->ColorTable()->Count() != 0) continue;
+        const Byte lent = f->FGCE->TransparentColorIndex();
+        if (std::find(data, data + size, lent) == data + size) return lent;
+        break;
+      }
+      return FImage->GlobalColorTable()->Add(0);
+    }
+    return FColorTable->Add(0);
+  };
+  const Integer w = Width(), pw = Previous->Width();
+  for (Integer y = r.Top; y < r.Bottom; ++y) {
+    Byte* row = FData.get() + static_cast<size_t>(y - Top()) * w;
+    const Byte* prow = Previous->FData.get() + static_cast<size_t>(y - Previous->Top()) * pw;
+    for (Integer x = r.Left; x < r.Right; ++x) {
+      Byte& mine = row[x - Left()];
+      const Byte other = prow[x - Previous->Left()];
+      if (t >= 0 && mine == t) continue;
+      if (pt >= 0 && other == pt) continue;
+      if (!sameColor(mine, other)) continue;
+      if (t < 0) t = findIndex();
+      mine = static_cast<Byte>(t);
+    }
+  }
+  if (!wasTransparent && t >= 0) {
+    if (!FGCE) new TGIFGraphicControlExtension(this);
+    FGCE->SetTransparent(true);
+    FGCE->SetTransparentColorIndex(t);
+  }
+  FBitmap.reset();
 }
 
 Byte* THtGIFFrame::GetScanline(Integer y) {

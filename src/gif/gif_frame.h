@@ -60,8 +60,18 @@ class THtGIFFrame : public THtGIFPart {
 
   // Frees the extensions, the local table's entries, the pixels and the caches; 0 x 0 at (0, 0).
   void Clear();
-  // From a frame: a copy (the local table takes the source's active table). Null clears.
+  // From a frame: a copy (the local table takes the source's active table). From a TGifBitmap: its pixels (true
+  // colour reduced with the image's settings, or kept with rmNone) and transparency. Null clears; other objects
+  // are ignored.
   void Assign(TPersistent* Source) override;
+  // A TGifBitmap takes the frame's Bitmap.
+  void AssignTo(TPersistent* Dest) override;
+  // Cuts away the transparent border of a transparent frame.
+  void Crop();
+  // Pixels that would paint what Previous already shows become transparent.
+  void Merge(THtGIFFrame* Previous);
+  // A new graphic control extension with transparency on and that index.
+  void MakeTransparent(Integer ColorIndex);
 
   Byte* GetScanline(Integer y);
   Byte GetPixel(Integer x, Integer y);
@@ -90,6 +100,8 @@ class THtGIFFrame : public THtGIFPart {
   friend class TGIFLocalColorTable;
   void MakeBitmap();
   void DropCaches();
+  void AssignBitmap(TGifBitmap& Source);
+  void ReplaceData(std::unique_ptr<Byte[]> AData, Integer ALeft, Integer ATop, Integer AWidth, Integer AHeight);
 
   std::unique_ptr<TGifBitmap> FBitmap;
   TGIFPalette FLocalPalette;

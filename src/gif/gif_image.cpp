@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "gif/gif_reduce.h"
 #include "platform/rtl/buffered_file_stream.h"
 
 namespace ht {
@@ -278,6 +279,205 @@ void THtGifImage::Compose(THtGIFFrame& Frame, Integer Index) {
     for (Integer x = x0; x < x1; ++x, ++src, dst += 4)
       if (drawn[*src]) std::memcpy(dst, &colors[*src], 4);
   }
+}
+
+void THtGifImage::SetBackgroundColorIndex(Byte Value) {
+  if (Value == FHeader->BackgroundColorIndex()) return;
+  FHeader->SetBackgroundColorIndex(Value);
+  Pack();
+}
+
+void THtGifImage::SetBackgroundColor(Cardinal Value) {
+  if (FHeader->ColorTable()->Count() > 0 && (Value & 0xFFFFFF) == FHeader->BackgroundColor()) return;
+  FHeader->SetBackgroundColor(Value);
+  Pack();
+}
+
+void THtGifImage::SetAspectRatio(Byte Value) {
+  if (Value == FHeader->AspectRatio()) return;
+  FHeader->SetAspectRatio(Value);
+  Pack();
+}
+
+THtGIFFrame* THtGifImage::Add(TPersistent* Source) {
+  THtGIFFrame* result = nullptr;
+  // Each new frame joins the list as it is made; a failing copy frees it again.
+  auto addOne = [&](TPersistent* From) {
+    auto frame = std::make_unique<THtGIFFrame>(this);
+    frame->Assign(From);
+    result = frame.release();
+  };
+  if (Is<THtGifImage>(Source)) {
+    THtGifImage& image = *static_cast<THtGifImage*>(Source);
+    const Integer count = image.Frames().Count();  // an image added to itself adds its frames once
+    for (Integer i = 0; i < count; ++i) addOne(image.Frames().GetFrame(i));
+  } else if (Is<TGifBitmap>(Source) || Is<THtGIFFrame>(Source)) {
+    addOne(Source);
+  } else {
+    GIFError(u"Object type not supported for operation");
+  }
+  FBitmap.reset();
+  return result;
+}
+
+void THtGifImage::Assign(TPersistent* Source) {
+  if (Source == this) return;
+  if (!Source) {
+    Clear();
+    return;
+  }
+  if (Is<THtGifImage>(Source)) {
+    THtGifImage& image = *static_cast<THtGifImage*>(Source);
+    Clear();
+    FHeader->Assign(image.FHeader.get());
+    FDrawBackgroundColor = image.FDrawBackgroundColor;
+    FColorReduction = image.FColorReduction;
+    FDitherMode = image.FDitherMode;
+    FTransparent = image.IsTransparent();
+    Add(&image);
+    return;
+  }
+  Clear();
+  auto frame = std::make_unique<THtGIFFrame>(this);
+  try {
+    frame->Assign(Source);
+  } catch (const EConvertError&) {
+    frame.reset();
+    TPersistent::Assign(Source);
+    return;
+  }
+  frame.release();
+}
+
+void THtGifImage::Pack() {
+  FBitmap.reset();
+  FGlobalPalette.clear();
+  for (Integer i = 0; i < FFrames->Count(); ++i) {
+    THtGIFFrame* f = FFrames->GetFrame(i);
+    f->SetBitmap(nullptr);
+    f->SetPalette(TGIFPalette());
+  }
+  if (FHeader->ColorTable()->Count() == 0 && FFrames->Count() == 1) {
+    THtGIFFrame* f = FFrames->GetFrame(0);
+    FHeader->ColorTable()->Assign(f->ColorTable());
+    f->ColorTable()->Clear();
+  }
+}
+
+void THtGifImage::OptimizeColorTable() {
+  TColorTableOptimizer optimizer(*this);
+  optimizer.Optimize();
+}
+
+namespace {
+
+TFrameDisposalMethod DisposalOf(const THtGIFFrame& f) {
+  return f.GraphicControlExtension() ? f.GraphicControlExtension()->Disposal() : fdmUnspecified;
+}
+
+bool DisposesToSomething(const THtGIFFrame& f) {
+  return DisposalOf(f) == fdmBackground || DisposalOf(f) == fdmPreviousFrame;
+}
+
+bool Contains(const TRect& Outer, const TRect& Inner) {
+  return Outer.Left <= Inner.Left && Outer.Top <= Inner.Top && Outer.Right >= Inner.Right && Outer.Bottom >= Inner.Bottom;
+}
+
+}  // namespace
+
+void THtGifImage::Optimize(TGIFOptimizeOptions Options) {
+  TGIFImageList& frames = *FFrames;
+  if (frames.Count() == 0) return;
+  // 1. Colour tables sorted by use, unused colours dropped.
+  if (Options.Contains(ooColorTable)) {
+    if (FHeader->ColorTable()->Count() > 0) FHeader->ColorTable()->Optimize();
+    for (Integer i = 0; i < frames.Count(); ++i)
+      if (frames.GetFrame(i)->ColorTable()->Count() > 0) frames.GetFrame(i)->ColorTable()->Optimize();
+  }
+  // 2. Clean-up, first pass: transparency nothing uses, and disposals that change nothing visible.
+  if (Options.Contains(ooCleanup)) {
+    for (Integer i = 0; i < frames.Count(); ++i) {
+      THtGIFFrame& f = *frames.GetFrame(i);
+      // The previous frame's background disposal reads whether this frame is transparent: keep it then.
+      if (!f.Transparent() || (i > 0 && DisposalOf(*frames.GetFrame(i - 1)) == fdmBackground)) continue;
+      const Byte t = f.GraphicControlExtension()->TransparentColorIndex();
+      if (!f.Data() || std::find(f.Data(), f.Data() + f.DataSize(), t) == f.Data() + f.DataSize())
+        f.GraphicControlExtension()->SetTransparent(false);
+    }
+    for (Integer i = 0; i + 1 < frames.Count(); ++i) {
+      THtGIFFrame& f = *frames.GetFrame(i);
+      const THtGIFFrame& next = *frames.GetFrame(i + 1);
+      // Only an opaque next frame that covers the whole disposed rectangle hides the disposal.
+      if (DisposesToSomething(f) && !next.Transparent() && !next.Empty() && Contains(next.BoundsRect(), f.BoundsRect()))
+        f.GraphicControlExtension()->SetDisposal(fdmUnspecified);
+    }
+  }
+  // 3. Merge: pixels that repeat the directly preceding frame become transparent (Merge refuses a previous frame
+  // that disposes of itself, whose pixels the composition clears).
+  if (Options.Contains(ooMerge))
+    for (Integer b = frames.Count() - 1; b >= 1; --b) frames.GetFrame(b)->Merge(frames.GetFrame(b - 1));
+  // 4. Clean-up, second pass: comments, plain text, unknown application data and repeated looping extensions.
+  if (Options.Contains(ooCleanup)) {
+    for (Integer i = frames.Count() - 1; i >= 0; --i) {
+      THtGIFFrame& f = *frames.GetFrame(i);
+      TGIFExtensionList& ext = f.Extensions();
+      for (Integer j = ext.Count() - 1; j >= 0; --j) {
+        const TGIFExtension* e = ext.GetExtension(j);
+        const bool loop = Is<TGIFAppExtNSLoop>(e);
+        if (Is<TGIFCommentExtension>(e) || Is<TGIFTextExtension>(e) || Is<TGIFUnknownAppExtension>(e) ||
+            (loop && (i > 0 || frames.Count() == 1)))
+          ext.Delete(j);
+      }
+      if (f.Empty() && ext.Count() == 0) frames.Delete(i);
+    }
+  }
+  // 5. Crop: transparent borders cut away. A frame that disposes of itself keeps its rectangle, which the
+  // disposal fills.
+  if (Options.Contains(ooCrop)) {
+    for (Integer i = frames.Count() - 1; i >= 0; --i) {
+      THtGIFFrame& f = *frames.GetFrame(i);
+      if (f.Empty() || !f.Transparent() || DisposesToSomething(f)) continue;
+      const Word delay = f.GraphicControlExtension()->Delay();
+      f.Crop();
+      if (!f.Empty()) continue;
+      if (i > 0) {
+        THtGIFFrame& previous = *frames.GetFrame(i - 1);
+        if (previous.Transparent())
+          previous.GraphicControlExtension()->SetDelay(static_cast<Word>(previous.GraphicControlExtension()->Delay() + delay));
+      }
+      frames.Delete(i);
+    }
+  }
+  // 6. Clean-up, third pass: graphic control extensions that say nothing.
+  if (Options.Contains(ooCleanup)) {
+    const bool single = frames.Count() == 1;
+    for (Integer i = frames.Count() - 1; i >= 0; --i) {
+      THtGIFFrame& f = *frames.GetFrame(i);
+      TGIFGraphicControlExtension* g = f.GraphicControlExtension();
+      if (g && (g->Delay() == 0 || single) && !g->Transparent() && !g->UserInput() &&
+          (g->Disposal() == fdmUnspecified || g->Disposal() == fdmNoDisposal || single))
+        f.Extensions().Delete(f.Extensions().IndexOf(g));
+      if (f.Empty() && f.Extensions().Count() == 0) frames.Delete(i);
+    }
+  }
+  FBitmap.reset();
+}
+
+void THtGifImage::ConvertDIB(TStream& ST, std::vector<Byte>& Data, bool Flip, bool Transparent,
+                             TColorReduction AColorReduction, TDitherMode ADitherMode, Integer AReductionBits) {
+  std::unique_ptr<TGifBitmap> bitmap = ReadDIBBitmap(ST, Flip);
+  THtGifImage image;
+  image.SetColorReduction(AColorReduction);
+  image.SetDitherMode(ADitherMode);
+  image.SetReductionBits(AReductionBits);
+  image.SetWidth(bitmap->Width());
+  image.SetHeight(bitmap->Height());
+  THtGIFFrame* frame = image.Add(bitmap.get());
+  // The top-left pixel's index is transparent: one graphic control extension says so.
+  if (Transparent && frame && !frame->Empty()) frame->MakeTransparent(frame->GetPixel(0, 0));
+  TBytesStream out;
+  image.SaveToStream(out);
+  Data = out.TakeBytes();
 }
 
 void THtGifImage::LoadFromStream(TStream& Stream) {

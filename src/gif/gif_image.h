@@ -5,11 +5,14 @@
 #include <memory>
 
 #include "gif/gif_frame.h"
+#include "platform/rtl/set.h"
 
 namespace ht {
 
 HT_ENUM(TColorReduction, rmNone, rmQuantize, rmPalette)
 HT_ENUM(TDitherMode, dmNearest, dmFloydSteinberg)
+HT_ENUM(TGIFOptimizeOption, ooCrop, ooMerge, ooCleanup, ooColorTable)
+using TGIFOptimizeOptions = TSet<TGIFOptimizeOption>;
 
 // The frame list with the block loop of the stream.
 class TGIFImageList : public THtGIFPartList {
@@ -39,8 +42,12 @@ class THtGifImage : public TPersistent {
   Integer ColorResolution() const;
   Integer BitsPerPixel() const;
   Byte BackgroundColorIndex() const { return FHeader->BackgroundColorIndex(); }
+  // The three setters store a changed value in the header, then Pack.
+  void SetBackgroundColorIndex(Byte Value);
   Cardinal BackgroundColor() const { return FHeader->BackgroundColor(); }
+  void SetBackgroundColor(Cardinal Value);
   Byte AspectRatio() const { return FHeader->AspectRatio(); }
+  void SetAspectRatio(Byte Value);
   bool IsTransparent() const;
   Cardinal DrawBackgroundColor() const { return FDrawBackgroundColor; }
   void SetDrawBackgroundColor(Cardinal Value) { FDrawBackgroundColor = Value; }
@@ -74,6 +81,21 @@ class THtGifImage : public TPersistent {
   Cardinal EffectiveBackgroundColor() const;
 
   void Clear();
+  // Adds the frames of an image, or one frame from a TGifBitmap or a frame; answers the last frame made (null for
+  // an image without frames). Other objects raise "Object type not supported for operation".
+  THtGIFFrame* Add(TPersistent* Source);
+  void Assign(TPersistent* Source) override;
+  // Drops the cached views and palettes; a one-frame image without a global table moves the frame's table there.
+  void Pack();
+  // Crop, merge, clean-up and colour-table passes, in a fixed order; never changes a composed frame.
+  void Optimize(TGIFOptimizeOptions Options);
+  // One global table for all frames, the most used colours first.
+  void OptimizeColorTable();
+  // A packed device-independent bitmap from ST (see ReadDIBBitmap) as the bytes of a one-frame GIF file, reduced
+  // with the settings given; with Transparent the colour of the top-left pixel is transparent.
+  static void ConvertDIB(TStream& ST, std::vector<Byte>& Data, bool Flip, bool Transparent,
+                         TColorReduction AColorReduction = rmQuantize, TDitherMode ADitherMode = dmFloydSteinberg,
+                         Integer AReductionBits = 8);
   void LoadFromStream(TStream& Stream);
   void SaveToStream(TStream& Stream);
   void LoadfromFile(const String& FileName);

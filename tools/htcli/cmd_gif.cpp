@@ -2,6 +2,11 @@
 //   htcli gif info FILE.gif        the logical screen, then one line per frame (see InfoLines)
 //   htcli gif frames FILE.gif DIR  every composed frame as DIR/frame-N.png, a line "frame N W H" each
 //   htcli gif recode IN.gif OUT.gif   load and save again: "version V bytes N"
+//   htcli gif encode IN.bmp OUT.gif [--reduce none|quantize|palette] [--dither nearest|fs] [--bits N]
+//                    [--transparent] [--flip]      a BMP (or a bare DIB) through ConvertDIB: "colors N version V bytes N"
+//   htcli gif add OUT.gif IN... [--delay D] [--loop N]   an image built with Add from GIFs and BMPs in order:
+//                    "frames N version V bytes N"
+//   htcli gif optimize IN.gif OUT.gif [crop] [merge] [cleanup] [colortable] [pack]   "bytes BEFORE AFTER"
 // A load that raises prints what stayed, then "error: MESSAGE", and exits with 1.
 #include <zlib.h>
 
@@ -10,6 +15,7 @@
 #include <string>
 
 #include "gif/gif_image.h"
+#include "gif/gif_reduce.h"
 #include "gif/gif_startup.h"
 #include "htcli.h"
 #include "platform/rtl/streams.h"
@@ -18,7 +24,12 @@
 namespace htcli {
 namespace {
 
-constexpr const char* kGifUsage = "gif info FILE.gif | gif frames FILE.gif DIR | gif recode IN.gif OUT.gif";
+constexpr const char* kGifUsage =
+    "gif info FILE.gif | gif frames FILE.gif DIR | gif recode IN.gif OUT.gif | gif encode IN.bmp OUT.gif "
+    "[--reduce none|quantize|palette] [--dither nearest|fs] [--bits N] [--transparent] [--flip] | gif add OUT.gif "
+    "IN... [--delay D] [--loop N] | gif optimize IN.gif OUT.gif [crop] [merge] [cleanup] [colortable] [pack]";
+
+[[noreturn]] void Usage() { throw UsageError(std::string("usage: htcli ") + kGifUsage); }
 
 struct GifLayerUse {
   GifLayerUse() { ht::GifStartup(); }
@@ -137,12 +148,151 @@ int Recode(const Args& args) {
   return 0;
 }
 
+void WriteFile(const std::string& path, const std::vector<ht::Byte>& bytes) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!file) throw std::runtime_error("cannot write " + path);
+}
+
+// A BMP file's bytes without its 14-byte file header, or a bare DIB as it stands.
+ht::TBytesStream DibStream(const std::string& path) {
+  const std::string bytes = ReadInput(path);
+  const size_t skip = bytes.size() >= 14 && bytes[0] == 'B' && bytes[1] == 'M' ? 14 : 0;
+  return ht::TBytesStream(std::vector<ht::Byte>(bytes.begin() + static_cast<long>(skip), bytes.end()));
+}
+
+bool IsGif(const std::string& path) { return ReadInput(path).compare(0, 3, "GIF") == 0; }
+
+int Encode(const Args& args) {
+  if (args.size() < 3) Usage();
+  ht::TColorReduction reduction = ht::rmQuantize;
+  ht::TDitherMode dither = ht::dmFloydSteinberg;
+  int bits = 8;
+  bool transparent = false, flip = false;
+  for (size_t i = 3; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool hasValue = i + 1 < args.size();
+    if (a == "--reduce" && hasValue) {
+      const std::string v = args[++i];
+      if (v == "none") reduction = ht::rmNone;
+      else if (v == "quantize") reduction = ht::rmQuantize;
+      else if (v == "palette") reduction = ht::rmPalette;
+      else Usage();
+    } else if (a == "--dither" && hasValue) {
+      const std::string v = args[++i];
+      if (v == "nearest") dither = ht::dmNearest;
+      else if (v == "fs") dither = ht::dmFloydSteinberg;
+      else Usage();
+    } else if (a == "--bits" && hasValue) {
+      bits = static_cast<int>(ParseNumber(args[++i]));
+    } else if (a == "--transparent") {
+      transparent = true;
+    } else if (a == "--flip") {
+      flip = true;
+    } else {
+      Usage();
+    }
+  }
+  GifLayerUse layer;
+  ht::TBytesStream dib = DibStream(args[1]);
+  std::vector<ht::Byte> data;
+  ht::THtGifImage::ConvertDIB(dib, data, flip, transparent, reduction, dither, bits);
+  WriteFile(args[2], data);
+  ht::THtGifImage image;
+  ht::TBytesStream back{std::vector<ht::Byte>(data)};
+  image.LoadFromStream(back);
+  // The colours the picture uses: the distinct indices of its pixels.
+  ht::Integer colors = 0;
+  if (image.Frames().Count() && image.Frames().GetFrame(0)->Data()) {
+    const ht::THtGIFFrame& f = *image.Frames().GetFrame(0);
+    bool used[256] = {};
+    for (ht::Integer i = 0; i < f.DataSize(); ++i) used[f.Data()[i]] = true;
+    for (bool u : used) colors += u ? 1 : 0;
+  }
+  std::printf("colors %d version %s bytes %zu\n", colors, VersionText(image.Version()), data.size());
+  return 0;
+}
+
+int AddFrames(const Args& args) {
+  if (args.size() < 3) Usage();
+  long delay = -1, loop = -1;
+  std::vector<std::string> inputs;
+  for (size_t i = 2; i < args.size(); ++i) {
+    if (args[i] == "--delay" && i + 1 < args.size())
+      delay = static_cast<long>(ParseNumber(args[++i]));
+    else if (args[i] == "--loop" && i + 1 < args.size())
+      loop = static_cast<long>(ParseNumber(args[++i]));
+    else
+      inputs.push_back(args[i]);
+  }
+  if (inputs.empty() || delay < -1 || delay > 65535 || loop < -1 || loop > 65535) Usage();
+  GifLayerUse layer;
+  ht::THtGifImage image;
+  for (const std::string& path : inputs) {
+    const ht::Integer before = image.Frames().Count();
+    if (IsGif(path)) {
+      ht::THtGifImage source;
+      const std::string error = Load(source, path);
+      if (!error.empty()) throw std::runtime_error(path + ": " + error);
+      image.Add(&source);
+    } else {
+      ht::TBytesStream dib = DibStream(path);
+      std::unique_ptr<ht::TGifBitmap> bitmap = ht::ReadDIBBitmap(dib, true);
+      image.Add(bitmap.get());
+    }
+    if (delay >= 0)
+      for (ht::Integer i = before; i < image.Frames().Count(); ++i) image.Frames().GetFrame(i)->SetDelay(delay);
+  }
+  if (loop >= 0 && image.Frames().Count() > 0) {
+    auto* ext = new ht::TGIFAppExtNSLoop(image.Frames().GetFrame(0));
+    ext->SetLoops(static_cast<ht::Word>(loop));
+    // The looping extension goes first, before the frame's graphic control extension.
+    ht::TGIFExtensionList& list = image.Frames().GetFrame(0)->Extensions();
+    list.Remove(ext);
+    list.Insert(0, ext);
+  }
+  ht::TBytesStream out;
+  image.SaveToStream(out);
+  WriteFile(args[1], out.Bytes());
+  std::printf("frames %d version %s bytes %zu\n", image.Frames().Count(), VersionText(image.Version()),
+              out.Bytes().size());
+  return 0;
+}
+
+int Optimize(const Args& args) {
+  if (args.size() < 3) Usage();
+  ht::TGIFOptimizeOptions options;
+  bool pack = false;
+  for (size_t i = 3; i < args.size(); ++i) {
+    if (args[i] == "crop") options.Include(ht::ooCrop);
+    else if (args[i] == "merge") options.Include(ht::ooMerge);
+    else if (args[i] == "cleanup") options.Include(ht::ooCleanup);
+    else if (args[i] == "colortable") options.Include(ht::ooColorTable);
+    else if (args[i] == "pack") pack = true;
+    else Usage();
+  }
+  GifLayerUse layer;
+  ht::THtGifImage image;
+  const std::string error = Load(image, args[1]);
+  if (!error.empty()) return Finish(error);
+  image.Optimize(options);
+  if (pack) image.Pack();
+  ht::TBytesStream out;
+  image.SaveToStream(out);
+  WriteFile(args[2], out.Bytes());
+  std::printf("bytes %zu %zu\n", ReadInput(args[1]).size(), out.Bytes().size());
+  return 0;
+}
+
 int Gif(const Args& args) {
   if (args.empty()) throw UsageError(std::string("usage: htcli ") + kGifUsage);
   if (args[0] == "info") return Info(args);
   if (args[0] == "frames") return Frames(args);
   if (args[0] == "recode") return Recode(args);
-  throw UsageError(std::string("usage: htcli ") + kGifUsage);
+  if (args[0] == "encode") return Encode(args);
+  if (args[0] == "add") return AddFrames(args);
+  if (args[0] == "optimize") return Optimize(args);
+  Usage();
 }
 
 HTCLI_COMMAND("gif", kGifUsage, Gif);
