@@ -394,6 +394,9 @@ inline Integer SpreadKey(Cardinal Key) {
 
 }  // namespace
 
+// Room for every string a clear allows (4096 codes), or for one per pixel of a smaller picture.
+Integer TLZWEncoder::TableSize() const { return std::min(8192, std::max(Width * Height, 16)); }
+
 void TLZWEncoder::EmitCode(Integer Code) {
   TGIFEncoder::EmitCode(Code);
   if (ClearFlag) {
@@ -410,12 +413,12 @@ void TLZWEncoder::EmitCode(Integer Code) {
 
 void TLZWEncoder::EmitClear() {
   TGIFEncoder::EmitClear();
-  HashTable->Clear(8192);
+  HashTable->Clear(TableSize());
   FreeEntry = static_cast<SmallInt>(ClearCode + 2);
 }
 
 void TLZWEncoder::Encode() {
-  HashTable = std::make_unique<THtIdPointerDictionary>(8192);
+  HashTable = std::make_unique<THtIdPointerDictionary>(TableSize());
   struct TDropTable {
     std::unique_ptr<THtIdPointerDictionary>& Table;
     ~TDropTable() { Table.reset(); }

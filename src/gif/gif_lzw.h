@@ -149,6 +149,7 @@ class TLZWEncoder : public TGIFEncoder {
   void EmitCode(Integer Code) override;
   void EmitClear() override;
   void Encode() override;
+  Integer TableSize() const;
 
   SmallInt FreeEntry = 0;
   // (prefix code << 8) | pixel -> code, for the strings defined since the last clear.

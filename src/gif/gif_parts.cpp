@@ -273,9 +273,20 @@ void TGIFGlobalColorTable::Changed() {
   if (FHeader && FHeader->Image()) FHeader->Image()->SetPalette(TGIFPalette());
 }
 
+// Whether some frame disposes of itself by painting the background colour, which then must stay in the table.
+static bool BackgroundPainted(const THtGifImage& Image) {
+  for (Integer i = 0; i < Image.Frames().Count(); ++i) {
+    const TGIFGraphicControlExtension* g = Image.Frames().GetFrame(i)->GraphicControlExtension();
+    if (g && g->Disposal() == fdmBackground) return true;
+  }
+  return false;
+}
+
 void TGIFGlobalColorTable::CountUsage(std::array<Cardinal, 256>& Counts) const {
   THtGifImage* image = FHeader ? FHeader->Image() : nullptr;
   if (!image) return;
+  // The background colour counts as used while a frame paints it.
+  if (FHeader->BackgroundColorIndex() < FCount && BackgroundPainted(*image)) ++Counts[FHeader->BackgroundColorIndex()];
   for (Integer i = 0; i < image->Frames().Count(); ++i) {
     THtGIFFrame* frame = image->Frames().GetFrame(i);
     if (frame->ActiveColorTable() == this) CountFramePixels(*frame, Counts);
@@ -285,6 +296,7 @@ void TGIFGlobalColorTable::CountUsage(std::array<Cardinal, 256>& Counts) const {
 void TGIFGlobalColorTable::RemapPixels(const std::array<Byte, 256>& Map) {
   THtGifImage* image = FHeader ? FHeader->Image() : nullptr;
   if (!image) return;
+  if (FHeader->BackgroundColorIndex() < FCount) FHeader->SetBackgroundColorIndex(Map[FHeader->BackgroundColorIndex()]);
   for (Integer i = 0; i < image->Frames().Count(); ++i) {
     THtGIFFrame* frame = image->Frames().GetFrame(i);
     if (frame->ActiveColorTable() == this) RemapFramePixels(*frame, Map, FCount);

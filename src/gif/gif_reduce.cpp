@@ -443,9 +443,23 @@ void TColorTableOptimizer::MapColors() {
 
 void TColorTableOptimizer::ReplaceColorMaps() {
   TGIFImageList& frames = FImage->Frames();
+  TGIFColorTable& global = *FImage->GlobalColorTable();
+  // A frame that disposes of itself to the background paints the header's background colour: it stays.
+  bool painted = false;
+  for (Integer i = 0; i < frames.Count(); ++i) {
+    const TGIFGraphicControlExtension* g = frames.GetFrame(i)->GraphicControlExtension();
+    painted = painted || (g && g->Disposal() == fdmBackground);
+  }
+  const bool keepBackground = painted && global.Count() > 0;
+  const Cardinal background = keepBackground ? FImage->Header().BackgroundColor() : 0;
   for (Integer i = 0; i < frames.Count(); ++i) frames.GetFrame(i)->ColorTable()->Clear();
-  FImage->GlobalColorTable()->ImportPalette(TGIFPalette(FColorTable.begin(), FColorTable.begin() + FFinalCount));
-  FImage->GlobalColorTable()->SetOptimized(true);
+  global.ImportPalette(TGIFPalette(FColorTable.begin(), FColorTable.begin() + FFinalCount));
+  if (keepBackground) {
+    Integer index = global.IndexOf(background);
+    if (index < 0 && global.Count() < 256) index = global.Add(background);
+    FImage->Header().SetBackgroundColorIndex(static_cast<Byte>(std::max(index, 0)));
+  }
+  global.SetOptimized(true);
 }
 
 void TColorTableOptimizer::Optimize() {
