@@ -418,6 +418,13 @@ void THtGIFFrame::Compress(TStream& Stream) {
     bits = FImage ? FImage->BitsPerPixel() : 0;
     colors = 1 << bits;
   }
+  // The codes start as narrow as the largest index needs: a frame that uses only the first colours of a large
+  // table costs fewer bits per code. Every index still has to lie in the table.
+  Byte largest = 0;
+  for (Integer i = 0; i < FDataSize; ++i) largest = std::max(largest, FData[static_cast<size_t>(i)]);
+  Integer needed = 1;
+  while ((1 << needed) <= largest) ++needed;
+  bits = std::min(bits, std::max(needed, 2));
   const Byte* data = FData.get();
   std::unique_ptr<Byte[]> reordered;
   if (Interlaced()) {

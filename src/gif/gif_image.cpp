@@ -385,15 +385,41 @@ bool Contains(const TRect& Outer, const TRect& Inner) {
 
 }  // namespace
 
+// Runs a pass that usually makes the file smaller, and takes it back when the file it writes came out larger
+// (a table sorted by use can need wider codes than one whose first colours serve the first frames; transparent
+// pixels can break runs the encoder had packed well).
+template <class Pass>
+static void KeepWhenSmaller(THtGifImage& Image, Pass&& Run) {
+  TBytesStream before;
+  bool comparable = true;
+  try {
+    Image.SaveToStream(before);
+  } catch (const Exception&) {
+    comparable = false;  // an image the writer refuses: nothing to compare with
+  }
+  Run();
+  if (!comparable || Image.Frames().Count() == 0) return;
+  TBytesStream after;
+  try {
+    Image.SaveToStream(after);
+  } catch (const Exception&) {
+    return;
+  }
+  if (after.Size() <= before.Size()) return;
+  before.SetPosition(0);
+  Image.LoadFromStream(before);
+}
+
 void THtGifImage::Optimize(TGIFOptimizeOptions Options) {
   TGIFImageList& frames = *FFrames;
   if (frames.Count() == 0) return;
   // 1. Colour tables sorted by use, unused colours dropped.
-  if (Options.Contains(ooColorTable)) {
-    if (FHeader->ColorTable()->Count() > 0) FHeader->ColorTable()->Optimize();
-    for (Integer i = 0; i < frames.Count(); ++i)
-      if (frames.GetFrame(i)->ColorTable()->Count() > 0) frames.GetFrame(i)->ColorTable()->Optimize();
-  }
+  if (Options.Contains(ooColorTable))
+    KeepWhenSmaller(*this, [&] {
+      if (FHeader->ColorTable()->Count() > 0) FHeader->ColorTable()->Optimize();
+      for (Integer i = 0; i < frames.Count(); ++i)
+        if (frames.GetFrame(i)->ColorTable()->Count() > 0) frames.GetFrame(i)->ColorTable()->Optimize();
+    });
   // 2. Clean-up, first pass: transparency nothing uses, and disposals that change nothing visible.
   if (Options.Contains(ooCleanup)) {
     for (Integer i = 0; i < frames.Count(); ++i) {
@@ -415,7 +441,9 @@ void THtGifImage::Optimize(TGIFOptimizeOptions Options) {
   // 3. Merge: pixels that repeat the directly preceding frame become transparent (Merge refuses a previous frame
   // that disposes of itself, whose pixels the composition clears).
   if (Options.Contains(ooMerge))
-    for (Integer b = frames.Count() - 1; b >= 1; --b) frames.GetFrame(b)->Merge(frames.GetFrame(b - 1));
+    KeepWhenSmaller(*this, [&] {
+      for (Integer b = frames.Count() - 1; b >= 1; --b) frames.GetFrame(b)->Merge(frames.GetFrame(b - 1));
+    });
   // 4. Clean-up, second pass: comments, plain text, unknown application data and repeated looping extensions.
   if (Options.Contains(ooCleanup)) {
     for (Integer i = frames.Count() - 1; i >= 0; --i) {
@@ -433,21 +461,23 @@ void THtGifImage::Optimize(TGIFOptimizeOptions Options) {
   }
   // 5. Crop: transparent borders cut away. A frame that disposes of itself keeps its rectangle, which the
   // disposal fills.
-  if (Options.Contains(ooCrop)) {
-    for (Integer i = frames.Count() - 1; i >= 0; --i) {
-      THtGIFFrame& f = *frames.GetFrame(i);
-      if (f.Empty() || !f.Transparent() || DisposesToSomething(f)) continue;
-      const Word delay = f.GraphicControlExtension()->Delay();
-      f.Crop();
-      if (!f.Empty()) continue;
-      if (i > 0) {
-        THtGIFFrame& previous = *frames.GetFrame(i - 1);
-        if (previous.Transparent())
-          previous.GraphicControlExtension()->SetDelay(static_cast<Word>(previous.GraphicControlExtension()->Delay() + delay));
+  if (Options.Contains(ooCrop))
+    KeepWhenSmaller(*this, [&] {
+      for (Integer i = frames.Count() - 1; i >= 0; --i) {
+        THtGIFFrame& f = *frames.GetFrame(i);
+        if (f.Empty() || !f.Transparent() || DisposesToSomething(f)) continue;
+        const Word delay = f.GraphicControlExtension()->Delay();
+        f.Crop();
+        if (!f.Empty()) continue;
+        if (i > 0) {
+          THtGIFFrame& previous = *frames.GetFrame(i - 1);
+          if (previous.Transparent())
+            previous.GraphicControlExtension()->SetDelay(
+                static_cast<Word>(previous.GraphicControlExtension()->Delay() + delay));
+        }
+        frames.Delete(i);
       }
-      frames.Delete(i);
-    }
-  }
+    });
   // 6. Clean-up, third pass: graphic control extensions that say nothing.
   if (Options.Contains(ooCleanup)) {
     const bool single = frames.Count() == 1;
