@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace ht {
 
@@ -18,49 +19,62 @@ TDIBWriter::TDIBWriter(TGifBitmap& ABitmap, THtGIFPixelFormat APixelFormat, Inte
   if (AWidth == 0 || AHeight == 0) GIFError(u"Invalid image dimensions");
   // The size is checked once, before the first of the three resizes.
   CheckGIFPictureSize(std::abs(AWidth), std::abs(AHeight));
+  // Format first, so the pixels are allocated once, at their final size.
+  ABitmap.SetPixelFormat(APixelFormat);
   ABitmap.SetHeight(std::abs(AHeight));
   ABitmap.SetWidth(std::abs(AWidth));
-  ABitmap.SetPixelFormat(APixelFormat);
   ABitmap.SetPalette(APalette);
 }
 
 // ---- TFastColorLookup -------------------------------------------------------------------------------------------
 
-TFastColorLookup::TFastColorLookup(const TGIFPalette& Palette) : FInverseLookup(new int16_t[65536]) {
+TFastColorLookup::TFastColorLookup(const TGIFPalette& Palette)
+    : FInverseLookup(new Byte[65536]), FFilled(new uint64_t[1024]()) {
   FColors = static_cast<Integer>(std::min<size_t>(256, Palette.size()));
-  std::fill(FInverseLookup.get(), FInverseLookup.get() + 65536, int16_t(-1));
   for (Integer i = 0; i < FColors; ++i) {
     const TGIFColor& c = Palette[static_cast<size_t>(i)];
     FPaletteEntries[i][0] = c.Red;
     FPaletteEntries[i][1] = c.Green;
     FPaletteEntries[i][2] = c.Blue;
     const Integer key = (c.Red >> 3) | (c.Green >> 2) << 5 | (c.Blue >> 3) << 11;
-    if (FInverseLookup[static_cast<size_t>(key)] < 0) FInverseLookup[static_cast<size_t>(key)] = static_cast<int16_t>(i);
+    const uint64_t bit = uint64_t(1) << (key & 63);
+    if (!(FFilled[key >> 6] & bit)) {
+      FInverseLookup[static_cast<size_t>(key)] = static_cast<Byte>(i);
+      FFilled[key >> 6] |= bit;
+    }
   }
+  for (Integer i = 0; i < FColors; ++i) FByRed[i] = static_cast<Byte>(i);
+  std::stable_sort(FByRed, FByRed + FColors, [this](Byte a, Byte b) { return FPaletteEntries[a][0] < FPaletteEntries[b][0]; });
 }
 
-Integer TFastColorLookup::Lookup(Cardinal RGB, Byte* Res) {
-  const Integer r = (RGB >> 16) & 0xFF, g = (RGB >> 8) & 0xFF, b = RGB & 0xFF;
-  const Integer key = (r >> 3) | (g >> 2) << 5 | (b >> 3) << 11;
-  Integer index = FInverseLookup[static_cast<size_t>(key)];
-  if (index < 0) {
-    // The first colour of a key pays for the search; later ones of the key take its answer.
-    Integer best = 0x30000;
-    index = 0;
-    for (Integer i = 0; i < FColors; ++i) {
-      const Integer dr = r - FPaletteEntries[i][0], dg = g - FPaletteEntries[i][1], db = b - FPaletteEntries[i][2];
-      const Integer d = dr * dr + dg * dg + db * db;
-      if (d < best) {
-        best = d;
-        index = i;
-      }
+// The least squared distance, the lowest index among equally near entries: what a scan of all entries in index
+// order finds when it takes an entry only when strictly nearer, but without looking at entries whose red alone is
+// farther. Index 0 when there are no entries.
+Integer TFastColorLookup::Search(Integer r, Integer g, Integer b) const {
+  Integer best = 0x30000, index = 0;
+  auto consider = [&](Integer i) {
+    const Integer dr = r - FPaletteEntries[i][0], dg = g - FPaletteEntries[i][1], db = b - FPaletteEntries[i][2];
+    const Integer d = dr * dr + dg * dg + db * db;
+    if (d < best || (d == best && i < index)) best = d, index = i;
+  };
+  const Byte* first = FByRed;
+  const Byte* last = FByRed + FColors;
+  const Byte* mid = std::lower_bound(first, last, r, [this](Byte e, Integer red) { return FPaletteEntries[e][0] < red; });
+  const Byte* up = mid;
+  const Byte* down = mid;
+  while (up != last || down != first) {
+    if (up != last) {
+      const Integer dr = FPaletteEntries[*up][0] - r;
+      if (dr * dr > best) up = last;
+      else consider(*up++);
     }
-    FInverseLookup[static_cast<size_t>(key)] = static_cast<int16_t>(index);
+    if (down != first) {
+      const Integer dr = r - FPaletteEntries[*(down - 1)][0];
+      if (dr * dr > best) down = first;
+      else consider(*--down);
+    }
   }
-  Res[0] = FPaletteEntries[index][2];
-  Res[1] = FPaletteEntries[index][1];
-  Res[2] = FPaletteEntries[index][0];
-  return index & 0xFF;
+  return index;
 }
 
 // ---- Dithering --------------------------------------------------------------------------------------------------
@@ -78,6 +92,12 @@ Integer TDitherEngine::Dither(Cardinal RGB, Byte* Res) {
   const Integer index = FLookup->Lookup(RGB, Res);
   FColumn += FDirection;
   return index;
+}
+
+void TDitherEngine::DitherRow(Byte* Source, Byte* Target) {
+  const Integer step = FDirection;
+  for (; FColumn >= 0 && FColumn < FWidth; FColumn += step, Source += 3 * step, Target += step)
+    *Target = static_cast<Byte>(FLookup->Lookup(Cardinal(Source[2]) << 16 | Cardinal(Source[1]) << 8 | Source[0], Source));
 }
 
 void TDitherEngine::NextLine() {
@@ -110,13 +130,13 @@ void TFloydSteinbergDitherer::Reset() {
 }
 
 Integer TFloydSteinbergDitherer::Dither(Cardinal RGB, Byte* Res) {
-  std::vector<Integer>* rows[3] = {&ErrorsR, &ErrorsG, &ErrorsB};
+  Integer* rows[3] = {ErrorsR.data(), ErrorsG.data(), ErrorsB.data()};
   const Integer value[3] = {static_cast<Integer>((RGB >> 16) & 0xFF), static_cast<Integer>((RGB >> 8) & 0xFF),
                             static_cast<Integer>(RGB & 0xFF)};
   Integer v[3];
   for (Integer c = 0; c < 3; ++c) {
     // What the row above carried for this pixel lies in the next entry in the scan direction.
-    const Integer carried = (*rows[c])[static_cast<size_t>(ErrorIndex + FDirection)];
+    const Integer carried = rows[c][ErrorIndex + FDirection];
     const Integer e = (CurrentError[c] + carried + 8) / 16;
     v[c] = std::clamp(value[c] + LimitError(e), 0, 255);
     CurrentError[c] = v[c];
@@ -127,13 +147,43 @@ Integer TFloydSteinbergDitherer::Dither(Cardinal RGB, Byte* Res) {
   for (Integer c = 0; c < 3; ++c) {
     // Every channel hands its error on, an error of 0 too, so the pending errors below move on with the pixel.
     const Integer d = v[c] - chosen[c];
-    (*rows[c])[static_cast<size_t>(ErrorIndex)] = BelowPrevError[c] + 3 * d;
+    rows[c][ErrorIndex] = BelowPrevError[c] + 3 * d;
     BelowPrevError[c] = BelowError[c] + 5 * d;
     BelowError[c] = d;
     CurrentError[c] = 7 * d;
   }
   ErrorIndex += FDirection;
   return index;
+}
+
+// Dither's steps for a whole row, the running terms kept in locals.
+void TFloydSteinbergDitherer::DitherRow(Byte* Source, Byte* Target) {
+  const Integer dir = FDirection;
+  Integer* rows[3] = {ErrorsR.data(), ErrorsG.data(), ErrorsB.data()};
+  Integer current[3], below[3], belowPrev[3];
+  for (Integer c = 0; c < 3; ++c) current[c] = CurrentError[c], below[c] = BelowError[c], belowPrev[c] = BelowPrevError[c];
+  const Integer* limit = ErrorLimit + 255;
+  Integer index = ErrorIndex;
+  for (; FColumn >= 0 && FColumn < FWidth; FColumn += dir, Source += 3 * dir, Target += dir) {
+    Integer v[3];
+    for (Integer c = 0; c < 3; ++c) {
+      const Integer e = std::clamp((current[c] + rows[c][index + dir] + 8) / 16, -255, 255);
+      v[c] = std::clamp(Source[2 - c] + limit[e], 0, 255);
+    }
+    Byte res[3];
+    *Target = static_cast<Byte>(FLookup->Lookup(Cardinal(v[0]) << 16 | Cardinal(v[1]) << 8 | Cardinal(v[2]), res));
+    for (Integer c = 0; c < 3; ++c) {
+      const Integer d = v[c] - res[2 - c];
+      rows[c][index] = belowPrev[c] + 3 * d;
+      belowPrev[c] = below[c] + 5 * d;
+      below[c] = d;
+      current[c] = 7 * d;
+    }
+    Source[0] = res[0], Source[1] = res[1], Source[2] = res[2];
+    index += dir;
+  }
+  ErrorIndex = index;
+  for (Integer c = 0; c < 3; ++c) CurrentError[c] = current[c], BelowError[c] = below[c], BelowPrevError[c] = belowPrev[c];
 }
 
 void TFloydSteinbergDitherer::NextLine() {
@@ -149,23 +199,34 @@ void TFloydSteinbergDitherer::NextLine() {
 
 // ---- Octree quantization ----------------------------------------------------------------------------------------
 
-TOctreeNode::~TOctreeNode() {
-  for (Integer i = 7; i >= 0; --i) Child[i].reset();
-}
-
 TColorQuantizer::TColorQuantizer(Integer MaxColors, Integer ColorBits)
     : FMaxColors(MaxColors), FColorBits(std::clamp(ColorBits, 1, 8)) {}
 
 TColorQuantizer::~TColorQuantizer() { DeleteTree(); }
 
 void TColorQuantizer::DeleteTree() {
-  FTree.reset();
+  FBlocks.clear();
+  FBlockUsed = 0;
+  FFreeNodes = nullptr;
+  FTree = nullptr;
   FLeafCount = 0;
   std::fill(std::begin(FReducibleNodes), std::end(FReducibleNodes), nullptr);
 }
 
 TOctreeNode* TColorQuantizer::NewNode(Integer Level) {
-  auto* node = new TOctreeNode;
+  constexpr Integer kBlock = 1024;
+  TOctreeNode* node;
+  if (FFreeNodes) {
+    node = FFreeNodes;
+    FFreeNodes = node->Next;
+    *node = TOctreeNode();
+  } else {
+    if (FBlocks.empty() || FBlockUsed == kBlock) {
+      FBlocks.emplace_back(new TOctreeNode[kBlock]);
+      FBlockUsed = 0;
+    }
+    node = &FBlocks.back()[FBlockUsed++];
+  }
   if (Level == FColorBits) {
     node->IsLeaf = true;
     ++FLeafCount;
@@ -176,19 +237,25 @@ TOctreeNode* TColorQuantizer::NewNode(Integer Level) {
   return node;
 }
 
-void TColorQuantizer::AddColor(TOctreeNode* Node, Cardinal Color, Integer Level) {
+void TColorQuantizer::FreeNode(TOctreeNode* Node) {
+  Node->Next = FFreeNodes;
+  FFreeNodes = Node;
+}
+
+TOctreeNode* TColorQuantizer::AddColor(TOctreeNode* Node, Cardinal Color, Integer Level) {
   const Integer red = (Color >> 16) & 0xFF, green = (Color >> 8) & 0xFF, blue = Color & 0xFF;
   while (!Node->IsLeaf) {
     const Integer mask = 0x80 >> Level, shift = 7 - Level;
     const Integer index = ((red & mask) >> shift) << 2 | ((green & mask) >> shift) << 1 | ((blue & mask) >> shift);
     ++Level;
-    if (!Node->Child[index]) Node->Child[index].reset(NewNode(Level));
-    Node = Node->Child[index].get();
+    if (!Node->Child[index]) Node->Child[index] = NewNode(Level);
+    Node = Node->Child[index];
   }
   ++Node->PixelCount;
   Node->RedSum += red;
   Node->GreenSum += green;
   Node->BlueSum += blue;
+  return Node;
 }
 
 void TColorQuantizer::ReduceTree() {
@@ -198,7 +265,7 @@ void TColorQuantizer::ReduceTree() {
   if (!node) return;
   FReducibleNodes[level] = node->Next;
   Integer children = 0;
-  for (auto& child : node->Child) {
+  for (TOctreeNode*& child : node->Child) {
     if (!child) continue;
     node->PixelCount += child->PixelCount;
     node->RedSum += child->RedSum;
@@ -206,7 +273,9 @@ void TColorQuantizer::ReduceTree() {
     node->BlueSum += child->BlueSum;
     ++children;
   }
-  for (Integer i = 7; i >= 0; --i) node->Child[i].reset();
+  // The children are leaves (the deepest reducible level folds first), freed last to first.
+  for (Integer i = 7; i >= 0; --i)
+    if (node->Child[i]) FreeNode(std::exchange(node->Child[i], nullptr));
   node->IsLeaf = true;
   FLeafCount -= children - 1;
 }
@@ -215,7 +284,7 @@ std::vector<TRGBQuad> TColorQuantizer::GetColorTable() const {
   std::vector<TRGBQuad> table;
   // Depth first without recursion: children in index order.
   std::vector<const TOctreeNode*> stack;
-  if (FTree) stack.push_back(FTree.get());
+  if (FTree) stack.push_back(FTree);
   while (!stack.empty()) {
     const TOctreeNode* node = stack.back();
     stack.pop_back();
@@ -230,19 +299,34 @@ std::vector<TRGBQuad> TColorQuantizer::GetColorTable() const {
       continue;
     }
     for (Integer i = 7; i >= 0; --i)
-      if (node->Child[i]) stack.push_back(node->Child[i].get());
+      if (node->Child[i]) stack.push_back(node->Child[i]);
   }
   return table;
 }
 
 bool TDIBQuantizer::ProcessImage(const TDIBReader& DIB) {
-  if (!FTree) FTree.reset(NewNode(0));
+  if (!FTree) FTree = NewNode(0);
   const TGifBitmap& b = DIB.Bitmap();
+  // A run of one colour goes to the leaf its first pixel found, until a fold may have freed that leaf.
+  Cardinal lastColor = 0;
+  TOctreeNode* lastLeaf = nullptr;
   for (Integer y = 0; y < b.Height(); ++y) {
     const Byte* p = b.GetScanLine(y);
-    for (Integer x = 0; x < b.Width(); ++x, p += 3) {
-      AddColor(FTree.get(), Cardinal(p[0]) | Cardinal(p[1]) << 8 | Cardinal(p[2]) << 16, 0);
-      while (FLeafCount > FMaxColors) ReduceTree();
+    for (Integer x = 0, w = b.Width(); x < w; ++x, p += 3) {
+      const Cardinal color = Cardinal(p[0]) | Cardinal(p[1]) << 8 | Cardinal(p[2]) << 16;
+      if (lastLeaf && color == lastColor) {
+        ++lastLeaf->PixelCount;
+        lastLeaf->RedSum += p[2];
+        lastLeaf->GreenSum += p[1];
+        lastLeaf->BlueSum += p[0];
+        continue;
+      }
+      lastLeaf = AddColor(FTree, color, 0);
+      lastColor = color;
+      while (FLeafCount > FMaxColors) {
+        ReduceTree();
+        lastLeaf = nullptr;
+      }
     }
   }
   return true;
@@ -277,15 +361,8 @@ std::unique_ptr<TGifBitmap> ReduceColors(TGifBitmap& Bitmap, TColorReduction Col
   TDIBWriter writer(*result, gpf8bit, Bitmap.Width(), Bitmap.Height(), palette);
   dither->Reset();
   for (Integer i = 0; i < Bitmap.Height(); ++i) {
-    Byte* src = Bitmap.GetScanLine(i) + static_cast<size_t>(dither->Column()) * 3;
-    Byte* dst = result->GetScanLine(i) + dither->Column();
-    const Integer step = dither->Direction();
-    while (dither->Column() >= 0 && dither->Column() < dither->Width()) {
-      // The chosen colour is written back over the source pixel.
-      *dst = static_cast<Byte>(dither->Dither(Cardinal(src[2]) << 16 | Cardinal(src[1]) << 8 | Cardinal(src[0]), src));
-      src += 3 * step;
-      dst += step;
-    }
+    dither->DitherRow(Bitmap.GetScanLine(i) + static_cast<size_t>(dither->Column()) * 3,
+                      result->GetScanLine(i) + dither->Column());
     dither->NextLine();
   }
   return result;

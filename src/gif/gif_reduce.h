@@ -52,12 +52,34 @@ class TFastColorLookup {
   explicit TFastColorLookup(const TGIFPalette& Palette);
   Integer Colors() const { return FColors; }
   // RGB = red << 16 | green << 8 | blue; Res receives the chosen entry as blue, green, red.
-  Integer Lookup(Cardinal RGB, Byte* Res);
+  Integer Lookup(Cardinal RGB, Byte* Res) {
+    const Integer r = (RGB >> 16) & 0xFF, g = (RGB >> 8) & 0xFF, b = RGB & 0xFF;
+    const Integer key = (r >> 3) | (g >> 2) << 5 | (b >> 3) << 11;
+    uint64_t& filled = FFilled[key >> 6];
+    const uint64_t bit = uint64_t(1) << (key & 63);
+    // The first colour of a key pays for the search; later ones of the key take its answer.
+    if (!(filled & bit)) {
+      FInverseLookup[static_cast<size_t>(key)] = static_cast<Byte>(Search(r, g, b));
+      filled |= bit;
+    }
+    const Integer index = FInverseLookup[static_cast<size_t>(key)];
+    Res[0] = FPaletteEntries[index][2];
+    Res[1] = FPaletteEntries[index][1];
+    Res[2] = FPaletteEntries[index][0];
+    return index & 0xFF;
+  }
 
  private:
+  Integer Search(Integer r, Integer g, Integer b) const;
+
   Integer FColors = 0;
   Byte FPaletteEntries[256][3] = {};
-  std::unique_ptr<int16_t[]> FInverseLookup;
+  // A slot per 5-6-5 key (the palette index; which slots hold one is in FFilled): 72 KB that stay in the cache.
+  std::unique_ptr<Byte[]> FInverseLookup;
+  std::unique_ptr<uint64_t[]> FFilled;
+  // The entries in order of red, for a search that walks out from the red asked for and stops where red alone is
+  // farther than the best distance found.
+  Byte FByRed[256] = {};
 };
 
 class TDitherEngine {
@@ -69,6 +91,9 @@ class TDitherEngine {
   virtual Integer Dither(Cardinal RGB, Byte* Res);
   // Rows alternate direction.
   virtual void NextLine();
+  // Dithers the rest of the row from Column in Direction, as Dither pixel by pixel would: Source points at the
+  // pixel at Column (blue, green, red; the chosen colours are written back), Target at its index byte.
+  virtual void DitherRow(Byte* Source, Byte* Target);
   Integer Direction() const { return FDirection; }
   Integer Column() const { return FColumn; }
   Integer Width() const { return FWidth; }
@@ -91,6 +116,7 @@ class TFloydSteinbergDitherer : public TDitherEngine {
   void Reset() override;
   Integer Dither(Cardinal RGB, Byte* Res) override;
   void NextLine() override;
+  void DitherRow(Byte* Source, Byte* Target) override;
 
  private:
   std::vector<Integer> ErrorsR, ErrorsG, ErrorsB;
@@ -98,13 +124,13 @@ class TFloydSteinbergDitherer : public TDitherEngine {
   Integer CurrentError[3] = {}, BelowError[3] = {}, BelowPrevError[3] = {};
 };
 
+// A node of the quantizer's tree; the quantizer owns every node (in its pool) and frees them with the tree.
 struct TOctreeNode {
   bool IsLeaf = false;
   Integer PixelCount = 0;
   Int64 RedSum = 0, GreenSum = 0, BlueSum = 0;  // wide: a large picture overflows 32 bits
   TOctreeNode* Next = nullptr;
-  std::unique_ptr<TOctreeNode> Child[8];
-  ~TOctreeNode();
+  TOctreeNode* Child[8] = {};
 };
 
 struct TRGBQuad {
@@ -120,13 +146,19 @@ class TColorQuantizer {
   std::vector<TRGBQuad> GetColorTable() const;
 
  protected:
-  void AddColor(TOctreeNode* Node, Cardinal Color, Integer Level);
+  // Answers the leaf that took the colour.
+  TOctreeNode* AddColor(TOctreeNode* Node, Cardinal Color, Integer Level);
   // Folds the most recently made reducible node of the deepest level that has one.
   void ReduceTree();
   TOctreeNode* NewNode(Integer Level);
+  void FreeNode(TOctreeNode* Node);
   void DeleteTree();
 
-  std::unique_ptr<TOctreeNode> FTree;
+  // Nodes live in blocks that stay put; freed nodes are reused first.
+  std::vector<std::unique_ptr<TOctreeNode[]>> FBlocks;
+  Integer FBlockUsed = 0;
+  TOctreeNode* FFreeNodes = nullptr;
+  TOctreeNode* FTree = nullptr;
   Integer FLeafCount = 0;
   TOctreeNode* FReducibleNodes[9] = {};
   Integer FMaxColors, FColorBits;
