@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "gif/gif_image.h"
-#include "gif/gif_startup.h"
 #include "platform/rtl/streams.h"
 
 namespace {
@@ -201,11 +200,4 @@ BENCHMARK(BM_LongAnimation)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  ht::GifStartup();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  ht::GifShutdown();
-  return 0;
-}
+#include "gif_bench_main.h"

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "gif/gif_reduce.h"
-#include "gif/gif_startup.h"
 #include "platform/rtl/streams.h"
 
 namespace {
@@ -50,7 +49,7 @@ void BM_ReduceColors_Ours(benchmark::State& state) {
     state.PauseTiming();
     std::memcpy(b.Data().data(), photo.data(), photo.size());
     state.ResumeTiming();
-    auto reduced = ht::ReduceColors(b, ht::rmQuantize, ht::dmFloydSteinberg, 8, {});
+    auto reduced = ht::ReduceColors(b, ht::rmQuantize, state.range(0) ? ht::dmFloydSteinberg : ht::dmNearest, 8, {});
     benchmark::DoNotOptimize(reduced->Data().data());
   }
   state.counters["MPix/s"] = benchmark::Counter(kW * kH * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
@@ -111,17 +110,11 @@ void BM_Optimize(benchmark::State& state) {
   state.counters["bytes_after"] = static_cast<double>(after);
 }
 
-BENCHMARK(BM_ReduceColors_Ours)->Unit(benchmark::kMillisecond);
+// Argument 1: Floyd-Steinberg (the figure to compare); 0: nearest colours, which giflib's quantizer also gives.
+BENCHMARK(BM_ReduceColors_Ours)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReduceColors_Giflib)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Optimize)->Arg(100)->Arg(800)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  ht::GifStartup();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  ht::GifShutdown();
-  return 0;
-}
+#include "gif_bench_main.h"

@@ -12,28 +12,8 @@ namespace {
 
 using giftest::Bytes;
 using giftest::Cat;
+using giftest::Composed;
 using giftest::GifMessage;
-
-std::vector<Bytes> Composed(THtGifImage& image) {
-  std::vector<Bytes> out;
-  for (int i = 0; i < image.Frames().Count(); ++i) {
-    image.SetFrameIndex(i);
-    const TGifBitmap* b = image.Bitmap();
-    Bytes rgba;
-    for (int y = 0; y < b->Height(); ++y)
-      for (int x = 0; x < b->Width(); ++x) {
-        if (b->PixelFormat() == gpf32bit) {
-          const Byte* p = b->GetScanLine(y) + 4 * x;
-          for (int k = 0; k < 4; ++k) rgba.push_back(p[3] == 0 ? 0 : p[k]);
-        } else {
-          const TGIFColor c = b->Palette()[b->GetPixel(x, y)];
-          rgba.insert(rgba.end(), {c.Red, c.Green, c.Blue, 255});
-        }
-      }
-    out.push_back(rgba);
-  }
-  return out;
-}
 
 TEST(GifEdit, SetBitsUnpacksRows) {
   struct Case {

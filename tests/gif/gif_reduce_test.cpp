@@ -13,6 +13,7 @@ namespace {
 
 using giftest::Bytes;
 using giftest::Cat;
+using giftest::Composed;
 using giftest::GifMessage;
 
 // A 24-bit bitmap from (red, green, blue) pixels, rows top to bottom.
@@ -119,29 +120,6 @@ TEST(GifReduce, ReductionEdges) {
   // rmNone keeps true colour.
   auto t = Rgb(2, 1, {{1, 2, 3}, {4, 5, 6}});
   EXPECT_EQ(ReduceColors(*t, rmNone, dmNearest, 8, {})->GetPixel(1, 0), 0x040506u);
-}
-
-// Composed frames of an image, each as its 32-bit bytes.
-std::vector<Bytes> Composed(THtGifImage& image) {
-  std::vector<Bytes> out;
-  for (int i = 0; i < image.Frames().Count(); ++i) {
-    image.SetFrameIndex(i);
-    TGifBitmap* b = image.Bitmap();
-    Bytes rgba;
-    for (int y = 0; y < b->Height(); ++y)
-      for (int x = 0; x < b->Width(); ++x) {
-        if (b->PixelFormat() == gpf32bit) {
-          const Byte* p = b->GetScanLine(y) + 4 * x;
-          const bool clear = p[3] == 0;
-          for (int k = 0; k < 4; ++k) rgba.push_back(clear ? 0 : p[k]);
-        } else {
-          const TGIFColor c = b->Palette()[b->GetPixel(x, y)];
-          rgba.insert(rgba.end(), {c.Red, c.Green, c.Blue, 255});
-        }
-      }
-    out.push_back(rgba);
-  }
-  return out;
 }
 
 TEST(GifReduce, OptimisingTablesMergesSharedColoursMostUsedFirst) {

@@ -126,6 +126,29 @@ inline std::string GifMessage(const std::function<void()>& f) {
   return "(no error)";
 }
 
+// Every composed frame of the image as red, green, blue, alpha bytes (see-through pixels as four zeros; a
+// one-frame image's 8-bit view through its palette).
+inline std::vector<Bytes> Composed(THtGifImage& image) {
+  std::vector<Bytes> out;
+  for (int i = 0; i < image.Frames().Count(); ++i) {
+    image.SetFrameIndex(i);
+    const TGifBitmap* b = image.Bitmap();
+    Bytes rgba;
+    for (int y = 0; y < b->Height(); ++y)
+      for (int x = 0; x < b->Width(); ++x) {
+        if (b->PixelFormat() == gpf32bit) {
+          const Byte* p = b->GetScanLine(y) + 4 * x;
+          for (int k = 0; k < 4; ++k) rgba.push_back(p[3] == 0 ? 0 : p[k]);
+        } else {
+          const TGIFColor c = b->Palette()[b->GetPixel(x, y)];
+          rgba.insert(rgba.end(), {c.Red, c.Green, c.Blue, 255});
+        }
+      }
+    out.push_back(rgba);
+  }
+  return out;
+}
+
 inline Bytes FrameData(const THtGIFFrame& f) {
   return f.Data() ? Bytes(f.Data(), f.Data() + f.DataSize()) : Bytes();
 }

@@ -24,6 +24,8 @@ import subprocess
 import sys
 import tempfile
 
+from gif_oracle_common import check, normalise, run, summary
+
 try:
     from PIL import Image
 except ImportError:
@@ -32,23 +34,6 @@ except ImportError:
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FIXTURES = sorted(glob.glob(os.path.join(HERE, "..", "data", "gif", "*.gif")))
-failures = []
-passed = [0]
-
-
-def check(cond, what):
-    if cond:
-        passed[0] += 1
-    else:
-        failures.append(what)
-        print("FAIL:", what)
-
-
-def run(args):
-    p = subprocess.run(args, capture_output=True, text=True)
-    if p.returncode != 0:
-        raise RuntimeError("%s exited %d: %s%s" % (args, p.returncode, p.stdout, p.stderr))
-    return p.stdout
 
 
 def rgb(path):
@@ -190,11 +175,7 @@ def main():
                 frames[which] = []
                 for n in range(count):
                     with Image.open(os.path.join(d, "frame-%d.png" % n)) as im:
-                        data = bytearray(im.convert("RGBA").tobytes())
-                    for i in range(0, len(data), 4):
-                        if data[i + 3] == 0:
-                            data[i:i + 4] = b"\0\0\0\0"
-                    frames[which].append(bytes(data))
+                        frames[which].append(normalise(im.convert("RGBA").tobytes()))
             # Frames without pixels (extensions after the last image) may go; every picture stays.
             pictures = len(re.findall(r"^frame \d+ left=\d+ top=\d+ w=[1-9]", info, re.M))
             check(frames["after"] == frames["before"][:len(frames["after"])] and len(frames["after"]) >= pictures,
@@ -206,8 +187,7 @@ def main():
         check("loop=3" in info and info.count("delay=25") >= 3, "add sets delays and the loop count")
         with Image.open(out) as im:
             check(im.n_frames >= 3, "Pillow reads the added frames")
-    print("%d passed, %d failed" % (passed[0], len(failures)))
-    return 1 if failures else 0
+    return summary()
 
 
 if __name__ == "__main__":

@@ -16,6 +16,8 @@ import subprocess
 import sys
 import tempfile
 
+from gif_oracle_common import check, normalise, run, summary
+
 try:
     from PIL import Image
 except ImportError:
@@ -24,23 +26,6 @@ except ImportError:
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FIXTURES = sorted(glob.glob(os.path.join(HERE, "..", "data", "gif", "*.gif")))
-failures = []
-passed = [0]
-
-
-def run(args, ok_codes=(0,)):
-    p = subprocess.run(args, capture_output=True, text=True)
-    if p.returncode not in ok_codes:
-        raise RuntimeError("%s exited %d: %s%s" % (args, p.returncode, p.stdout, p.stderr))
-    return p.stdout
-
-
-def check(cond, what):
-    if cond:
-        passed[0] += 1
-    else:
-        failures.append(what)
-        print("FAIL:", what)
 
 
 def info_without_version(text):
@@ -53,16 +38,8 @@ def pillow_frames(path):
     with Image.open(path) as im:
         for n in range(getattr(im, "n_frames", 1)):
             im.seek(n)
-            out.append((im.size, normalise(im.convert("RGBA"))))
+            out.append((im.size, normalise(im.convert("RGBA").tobytes())))
     return out
-
-
-def normalise(rgba):
-    data = bytearray(rgba.tobytes())
-    for i in range(0, len(data), 4):
-        if data[i + 3] == 0:
-            data[i:i + 4] = b"\0\0\0\0"
-    return bytes(data)
 
 
 def main():
@@ -87,7 +64,7 @@ def main():
                       "frame count as Pillow's: " + name)
                 for n, (size, pixels) in enumerate(theirs):
                     with Image.open(os.path.join(outdir, "frame-%d.png" % n)) as mine:
-                        check(mine.size == size and normalise(mine.convert("RGBA")) == pixels,
+                        check(mine.size == size and normalise(mine.convert("RGBA").tobytes()) == pixels,
                               "frame %d as Pillow composes it: %s" % (n, name))
             # Recoding keeps everything both readers see.
             recoded = os.path.join(tmp, "recoded-" + name)
@@ -106,8 +83,7 @@ def main():
             f.write(data[:9])
         p = subprocess.run([htcli, "gif", "info", cut], capture_output=True, text=True)
         check(p.returncode == 1 and p.stdout.endswith("error: Premature end of data\n"), "a cut header fails: " + p.stdout)
-    print("%d passed, %d failed" % (passed[0], len(failures)))
-    return 1 if failures else 0
+    return summary()
 
 
 if __name__ == "__main__":
