@@ -20,7 +20,6 @@ import os
 import random
 import re
 import struct
-import subprocess
 import sys
 import tempfile
 
