@@ -2,6 +2,7 @@
 // with --canvas gp on the GDI+ canvas with its fonts), runs caret moves and edits given as operations, and prints
 // the formula's XML, its caret and focus, and the box, metrics and font of every element in formula coordinates.
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -9,7 +10,6 @@
 #include <vector>
 
 #include "backends/gp_canvas.h"
-#include "base/text_routines.h"
 #include "canvas/fonts.h"
 #include "canvas/test_canvas.h"
 #include "htcli.h"
@@ -36,9 +36,15 @@ struct MathLayerUse {
   MathLayerUse& operator=(const MathLayerUse&) = delete;
 };
 
-// At most three decimals, "." as the point, never a negative zero.
+// At most three decimals, "." as the point (never the locale's), no trailing zeros, never a negative zero.
 std::string Num(double v) {
-  std::string s = ht::Utf16ToUtf8(ht::FloatToStrDigits(v, 3));
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 3);
+  std::string s(buf, r.ptr);
+  if (s.find('.') != std::string::npos) {
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
+  }
   return s == "-0" ? "0" : s;
 }
 
