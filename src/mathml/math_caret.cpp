@@ -302,27 +302,28 @@ void TMathDocument::CaretEnd() {
   SetCurrent(e);
 }
 
-Boolean TMathDocument::CaretNext() {
-  if (!Caret.Element) return false;
+namespace {
+
+// One caret step of the document, forward or back; False (the caret kept) when there is no further position.
+Boolean StepCaret(TMathDocument& Doc, Boolean Forward) {
+  if (!Doc.Caret.Element) return false;
   TMathElement* e = nullptr;
-  Integer pos = Caret.CharPos;
-  Caret.Element->GetNextCaretPos(e, pos);
+  Integer pos = Doc.Caret.CharPos;
+  if (Forward)
+    Doc.Caret.Element->GetNextCaretPos(e, pos);
+  else
+    Doc.Caret.Element->GetPreviousCaretPos(e, pos);
   if (!e) return false;
-  SetCurrent(e);
-  Caret.CharPos = pos;
+  Doc.SetCurrent(e);
+  Doc.Caret.CharPos = pos;
   return true;
 }
 
-Boolean TMathDocument::CaretPrevious() {
-  if (!Caret.Element) return false;
-  TMathElement* e = nullptr;
-  Integer pos = Caret.CharPos;
-  Caret.Element->GetPreviousCaretPos(e, pos);
-  if (!e) return false;
-  SetCurrent(e);
-  Caret.CharPos = pos;
-  return true;
-}
+}  // namespace
+
+Boolean TMathDocument::CaretNext() { return StepCaret(*this, true); }
+
+Boolean TMathDocument::CaretPrevious() { return StepCaret(*this, false); }
 
 void TMathDocument::CarettoStartOf(TMathElement* M) {
   if (!M) return;

@@ -91,14 +91,13 @@ void TMathTextElement::StoreText(const String& S) {
 // ---- Scripts ----------------------------------------------------------------------------------------------------
 
 namespace {
-constexpr Single kScriptScale = 0.72f;
-}
+// Text below a script element is drawn 0.72 times the size of the text around the element, per level.
+Single ScriptLevelScale(const TMathElement& E) { return 0.72f * (E.Parent() ? E.Parent()->ScriptScale() : 1.0f); }
+}  // namespace
 
-Single TMathSupElement::ScriptScale() const { return kScriptScale * (Parent() ? Parent()->ScriptScale() : 1.0f); }
-Single TMathSubElement::ScriptScale() const { return kScriptScale * (Parent() ? Parent()->ScriptScale() : 1.0f); }
-Single TMathSubSupElement::ScriptScale() const {
-  return kScriptScale * (Parent() ? Parent()->ScriptScale() : 1.0f);
-}
+Single TMathSupElement::ScriptScale() const { return ScriptLevelScale(*this); }
+Single TMathSubElement::ScriptScale() const { return ScriptLevelScale(*this); }
+Single TMathSubSupElement::ScriptScale() const { return ScriptLevelScale(*this); }
 
 Boolean TMathMultiScriptsElement::HasLeadingCaretStop() const {
   const TMathElement* parent = Parent();

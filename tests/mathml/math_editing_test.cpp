@@ -119,11 +119,7 @@ TEST(MathInsertMath, PlacesBesideTokensAndIntoRows) {
 }
 
 TEST(MathInsertMath, NothingGoesDeeperThanTheNestingBound) {
-  String xml = u"<math>";
-  for (int i = 1; i < TMathElement::MaxNesting; ++i) xml += u"<mrow>";
-  for (int i = 1; i < TMathElement::MaxNesting; ++i) xml += u"</mrow>";
-  xml += u"</math>";
-  auto doc = LaidOut(xml);
+  auto doc = LaidOut(mathtest::Nested(u"<mrow>", u"", u"</mrow>", TMathElement::MaxNesting - 1));
   TMathElement* deepest = doc.get();
   while (deepest->FirstElement()) deepest = deepest->FirstElement();
   ASSERT_EQ(deepest->Level(), TMathElement::MaxNesting);

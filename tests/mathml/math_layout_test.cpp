@@ -30,12 +30,7 @@ TEST(MathFonts, TokensShrinkByLevelAndScriptContexts) {
 }
 
 TEST(MathFonts, ScriptContextsNeverFallBelowEightPixels) {
-  String xml = u"<math>";
-  for (int i = 0; i < 12; ++i) xml += u"<msub><mi>x</mi><mrow>";
-  xml += u"<mi>y</mi>";
-  for (int i = 0; i < 12; ++i) xml += u"</mrow></msub>";
-  xml += u"</math>";
-  auto doc = LaidOut(xml);
+  auto doc = LaidOut(mathtest::Nested(u"<msub><mi>x</mi><mrow>", u"<mi>y</mi>", u"</mrow></msub>", 12));
   Single smallest = 1000;
   for (TMathElement* e = doc.get(); e; e = e->NextInOrder())
     if (e->Tag() == u"mrow") smallest = std::min(smallest, FontSize(e));
@@ -165,11 +160,7 @@ class TCountingCell : public TMathMrowElement {
 HT_DEFINE_CLASS(TCountingCell)
 
 TEST(MathLayout, NestedTablesLayEachCellOutOnce) {
-  String xml = u"<math>";
-  for (int i = 0; i < 25; ++i) xml += u"<mtable><mtr><mtd>";
-  xml += u"<mi>x</mi>";
-  for (int i = 0; i < 25; ++i) xml += u"</mtd></mtr></mtable>";
-  xml += u"</math>";
+  const String xml = mathtest::Nested(u"<mtable><mtr><mtd>", u"<mi>x</mi>", u"</mtd></mtr></mtable>", 25);
   RegisterMathElementClass(u"mtd", TCountingCell::ClassRef());
   auto doc = TMathDocument::Create(xml);
   RegisterMathElementClass(u"mtd", TMathMrowElement::ClassRef());

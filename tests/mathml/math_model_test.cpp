@@ -93,11 +93,7 @@ TEST(MathDocumentBuild, MalformedTextKeepsWhatWasRead) {
 
 TEST(MathDocumentBuild, ElementsDeeperThanTheNestingBoundAreDropped) {
   for (int depth : {200, 256, 257, 300, 1100}) {
-    String xml = u"<math>";
-    for (int i = 1; i < depth; ++i) xml += u"<mrow>";
-    for (int i = 1; i < depth; ++i) xml += u"</mrow>";
-    xml += u"</math>";
-    auto doc = TMathDocument::Create(xml);
+    auto doc = TMathDocument::Create(mathtest::Nested(u"<mrow>", u"", u"</mrow>", depth - 1));
     int levels = 0;
     for (TMathElement* e = doc.get(); e; e = e->FirstElement()) ++levels;
     EXPECT_EQ(levels, std::min(depth, TMathElement::MaxNesting)) << depth;

@@ -69,4 +69,13 @@ inline std::vector<std::string> Walk(TMathDocument& Doc, bool Back = false) {
 
 inline std::string Utf8(const String& S) { return ht::Utf16ToUtf8(S); }
 
+// A formula of Depth levels of Open around Inner, each closed by Close.
+inline String Nested(const String& Open, const String& Inner, const String& Close, int Depth) {
+  String xml = u"<math>";
+  for (int i = 0; i < Depth; ++i) xml += Open;
+  xml += Inner;
+  for (int i = 0; i < Depth; ++i) xml += Close;
+  return xml + u"</math>";
+}
+
 }  // namespace mathtest
