@@ -184,8 +184,6 @@ class TMathElement : public THtXMLNode {
   // Inserts a detached element into this element's child list before Before (nil: at the end); False, and the
   // element freed, when it would lie deeper than MaxNesting.
   Boolean InsertChildElement(std::unique_ptr<TMathElement> Child, TMathElement* Before);
-
-  friend class TMathDocument;
 };
 
 using TMathElementClass = const THtXMLNodeMeta*;
