@@ -26,12 +26,12 @@ if [ "$mode" = display ]; then
   done
   # Odd class names make nothing; nor does component text from markup the viewer does not trust.
   for id in f g h i k; do
-    echo "$out" | grep -qx "control#$id control=- cname=\"\" x=0 y=0 cw=0 ch=0 visible=0" || fail "control#$id: $out"
+    grep -qx "control#$id control=- cname=\"\" x=0 y=0 cw=0 ch=0 visible=0" <<<"$out" || fail "control#$id: $out"
   done
-  echo "$out" | grep -qx 'prop e position 0' || fail "position -0: $out"
-  echo "$out" | grep -qx 'prop e align alNone' || fail "align garbage: $out"
-  echo "$out" | grep -qx 'prop b max 100' || fail "max nan: $out"
-  echo "$out" | grep -q '^iframe#n nested=1 ' || fail "frame: $out"
+  grep -qx 'prop e position 0' <<<"$out" || fail "position -0: $out"
+  grep -qx 'prop e align alNone' <<<"$out" || fail "align garbage: $out"
+  grep -qx 'prop b max 100' <<<"$out" || fail "max nan: $out"
+  grep -q '^iframe#n nested=1 ' <<<"$out" || fail "frame: $out"
   echo ok
   exit 0
 fi
@@ -89,11 +89,11 @@ EOF
 out=$(run "$data/hostile.html" resize:a:0:0 resize:e:1000000:1000000 resize:l:1:1 resize:m:0:0) ||
   fail "hostile.html: exit $?"
 for id in a b c d e f g h i j k l m n; do
-  echo "$out" | grep -q "^img#$id state=" || fail "no row for img#$id: $out"
+  grep -q "^img#$id state=" <<<"$out" || fail "no row for img#$id: $out"
 done
-for id in o p; do echo "$out" | grep -q "^iframe#$id nested=0 " || fail "no row for iframe#$id: $out"; done
+for id in o p; do grep -q "^iframe#$id nested=0 " <<<"$out" || fail "no row for iframe#$id: $out"; done
 # hspace with declarations after the number adds none of them.
-echo "$out" | grep -qx 'img#d state=2 w=200 h=100 src="wide.png"' || fail "hspace declarations: $out"
+grep -qx 'img#d state=2 w=200 h=100 src="wide.png"' <<<"$out" || fail "hspace declarations: $out"
 
 # ---- Frames naming their own page through links, ten to a page ----
 frames=""
@@ -109,5 +109,5 @@ for i in 0 1 2 3 4 5 6 7 8 9; do rm "$scratch/l$i.html"; echo "<body style=\"mar
 out=$(run "$scratch/self.html") || fail "ten pages of ten frames: exit $?"
 [ "$(echo "$out" | grep -c '^iframe ')" = 10 ] || fail "frame rows: $out"
 # Four levels under every frame would be thousands of documents: the count stops them before that.
-if echo "$out" | grep -q '^iframe nested=4 '; then fail "frames multiplied to the nesting limit: $out"; fi
+if grep -q '^iframe nested=4 ' <<<"$out"; then fail "frames multiplied to the nesting limit: $out"; fi
 echo ok

@@ -12,7 +12,7 @@ mode=${3:-headless}
 fail() { echo "FAIL: $*" >&2; exit 1; }
 # The body's HTML: from the "html: " line to the end (it spans lines).
 html() { echo "$out" | sed -n '/^html: /,$p'; }
-row() { echo "$out" | grep -qxF -- "$1" || fail "expected row: $1
+row() { grep -qxF -- "$1" <<<"$out" || fail "expected row: $1
 got:
 $out"; }
 
@@ -40,7 +40,7 @@ row 'img#inline state=2 w=3 h=2 src=""'
 # The percent-escaped name is read as the file it names; the attribute stays as written.
 row 'img#spaced state=2 w=200 h=100 src="wi%64e.png"'
 inline=$(grep -o 'data:image/png;base64,[A-Za-z0-9+/=]*' "$data/images.html")
-html | grep -qF "src=\"$inline\"" || fail "embedded picture written back: $out"
+grep -qF "src=\"$inline\"" <<<"$(html)" || fail "embedded picture written back: $out"
 
 # A resize of the 50 px picture's width: both attributes and both declarations (the height as it stands).
 out=$("$htcli" replaced "$data/images.html" resize:wide:100:0)
@@ -58,7 +58,7 @@ row 'iframe#chain nested=4 w=200 h=100'
 # Editor mode: the placeholder with the frame's size instead of its document.
 out=$("$htcli" replaced "$data/editor.html" --editor --log)
 row 'iframe#f nested=0 w=300 h=150'
-echo "$out" | grep -q '^DrawString "IFRAME 300x150"' || fail "editor placeholder: $out"
+grep -q '^DrawString "IFRAME 300x150"' <<<"$out" || fail "editor placeholder: $out"
 
 # Usage errors.
 if "$htcli" replaced "$data/images.html" bogus:1 2>/dev/null; then fail "unknown operation accepted"; fi

@@ -14,7 +14,7 @@ if [ "${3:-}" != gtk ]; then
   diff <(echo "$out") "$data/selects-ops.expected" >&2 || fail "labels and values"
   # A value that is no key chooses nothing; picking needs the window's controls.
   out=$(run "$data/selects.html" value:fruit:nothing)
-  echo "$out" | grep -qx 'select#fruit type=select checked=0 disabled=0 valid=0 value="" display="" w=800 h=0' ||
+  grep -qx 'select#fruit type=select checked=0 disabled=0 valid=0 value="" display="" w=800 h=0' <<<"$out" ||
     fail "unknown value: $out"
   if "$htcli" form "$data/selects.html" pick:fruit:1 2>/dev/null; then fail "pick without --gtk"; fi
   echo ok
@@ -25,15 +25,15 @@ fi
 # columns and 5 rows (320 x 80), values from the controls, and picks as the user makes them.
 out=$(run "$data/selects.html" --gtk)
 # A tree whose form controls are the interface alone chooses nothing in any control: nothing to test (CTest skip).
-if echo "$out" | grep -q '^select#fruit .* value="" .* control=combo '; then echo "form controls not built"; exit 77; fi
-echo "$out" | grep -q '^select#fruit type=select .* value="b" display="Banana" .* control=combo ' || fail "combo: $out"
-echo "$out" | grep -q '^select#many type=select .* value="x,z" display="Z" .* h=50 control=list .* ch=48 ' ||
+if grep -q '^select#fruit .* value="" .* control=combo ' <<<"$out"; then echo "form controls not built"; exit 77; fi
+grep -q '^select#fruit type=select .* value="b" display="Banana" .* control=combo ' <<<"$out" || fail "combo: $out"
+grep -q '^select#many type=select .* value="x,z" display="Z" .* h=50 control=list .* ch=48 ' <<<"$out" ||
   fail "list: $out"
-echo "$out" | grep -q '^textarea#note type=textarea .* value="first text" .* w=320 h=82 control=memo .* cw=320 ch=80 ' ||
+grep -q '^textarea#note type=textarea .* value="first text" .* w=320 h=82 control=memo .* cw=320 ch=80 ' <<<"$out" ||
   fail "memo: $out"
 out=$(run "$data/selects.html" --gtk pick:fruit:2 pick:many:1 type:note:typed)
-echo "$out" | grep -qx 'event change select#fruit' || fail "pick fires change: $out"
-echo "$out" | grep -q '^select#fruit type=select .* value="Cherry" ' || fail "picked item without a key: $out"
-echo "$out" | grep -q '^select#many type=select .* value="y" ' || fail "picked list item: $out"
-echo "$out" | grep -q '^textarea#note type=textarea .* value="typed" ' || fail "typed into the memo: $out"
+grep -qx 'event change select#fruit' <<<"$out" || fail "pick fires change: $out"
+grep -q '^select#fruit type=select .* value="Cherry" ' <<<"$out" || fail "picked item without a key: $out"
+grep -q '^select#many type=select .* value="y" ' <<<"$out" || fail "picked list item: $out"
+grep -q '^textarea#note type=textarea .* value="typed" ' <<<"$out" || fail "typed into the memo: $out"
 echo ok

@@ -19,13 +19,13 @@ diff <(echo "$out") "$data/inputs-clicks.expected" >&2 || fail "clicks, value an
 if [ "$mode" = display ]; then
   out=$("$htcli" form "$data/inputs.html" --gtk type:name:Bob click:r2 | grep -E '^(event change |input)' || true)
   for kind in name:edit mail:edit pw:edit count:number day:datetime at:datetime agree:- go:-; do
-    echo "$out" | grep -q "^input#${kind%%:*} .* control=${kind#*:}" || fail "control of ${kind%%:*}: $out"
+    grep -q "^input#${kind%%:*} .* control=${kind#*:}" <<<"$out" || fail "control of ${kind%%:*}: $out"
   done
-  echo "$out" | grep -q '^input#name .* value="Bob" .* visible=1' || fail "typed value: $out"
-  echo "$out" | grep -qx 'event change input#r2' || fail "radio change under --gtk: $out"
+  grep -q '^input#name .* value="Bob" .* visible=1' <<<"$out" || fail "typed value: $out"
+  grep -qx 'event change input#r2' <<<"$out" || fail "radio change under --gtk: $out"
   # Where the controls are real widgets (taller than a pixel), typing fires "change".
   if ! echo "$out" | grep -Eq '^input#name .* ch=[01] '; then
-    echo "$out" | grep -qx 'event change input#name' || fail "typing fires change: $out"
+    grep -qx 'event change input#name' <<<"$out" || fail "typing fires change: $out"
   fi
   echo ok
   exit 0
@@ -33,17 +33,17 @@ fi
 
 # Nothing done: the rows as parsed; the required input is invalid while it is empty.
 out=$(run "$data/inputs.html")
-echo "$out" | grep -qx 'input#name type=text checked=0 disabled=0 valid=0 value="" display="" w=150 h=20' ||
+grep -qx 'input#name type=text checked=0 disabled=0 valid=0 value="" display="" w=150 h=20' <<<"$out" ||
   fail "required and empty: $out"
-echo "$out" | grep -qx 'input#r1 type=radio checked=1 disabled=0 valid=0 value="false" display="false" w=14 h=14' &&
+grep -qx 'input#r1 type=radio checked=1 disabled=0 valid=0 value="false" display="false" w=14 h=14' <<<"$out" &&
   fail "a checked radio answers true: $out"
-echo "$out" | grep -qx 'input#r1 type=radio checked=1 disabled=0 valid=0 value="true" display="true" w=14 h=14' ||
+grep -qx 'input#r1 type=radio checked=1 disabled=0 valid=0 value="true" display="true" w=14 h=14' <<<"$out" ||
   fail "checked radio: $out"
 
 # A click on a radio that is on changes nothing in the group; a click on a disabled button toggles nothing.
 out=$(run "$data/inputs.html" click:r1 click:off)
 [ "$(echo "$out" | grep -c '^event change ')" = 1 ] || fail "radio already on: $out"
-echo "$out" | grep -qx 'event change input#r1' || fail "radio already on fires its own change: $out"
+grep -qx 'event change input#r1' <<<"$out" || fail "radio already on fires its own change: $out"
 
 # Typing needs the window's controls; a missing element is an error.
 if "$htcli" form "$data/inputs.html" type:name:x 2>/dev/null; then fail "type without --gtk"; fi
