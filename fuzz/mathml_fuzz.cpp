@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "canvas/test_canvas.h"
+#include "canvas/testing/test_canvas.h"
 #include "mathml/math_document.h"
 #include "mathml/mathml_startup.h"
 #include "platform/rtl/unicode.h"

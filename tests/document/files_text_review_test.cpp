@@ -9,8 +9,8 @@
 #include <set>
 
 #include "base/text_routines.h"
-#include "canvas/meta_canvas.h"
-#include "canvas/test_canvas.h"
+#include "canvas/recording/meta_canvas.h"
+#include "canvas/testing/test_canvas.h"
 #include "document/document.h"
 #include "document_test_helpers.h"
 #include "platform/rtl/strings.h"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "canvas/test_canvas.h"
+#include "canvas/testing/test_canvas.h"
 #include "mathml/math_document.h"
 #include "platform/rtl/unicode.h"
 

@@ -16,14 +16,14 @@
 #include <string>
 
 #include "canvas/images.h"
-#include "document/clipboard.h"
-#include "document/document_startup.h"
+#include "elements/elements_startup.h"
 #include "htcli.h"
 #include "platform/rtl/code_pages.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/unicode.h"
 #include "platform/ui/clipboard_service.h"
 #include "platform/ui/main_loop.h"
+#include "viewer/clipboard.h"
 
 namespace htcli {
 namespace {
@@ -35,8 +35,8 @@ constexpr const char* kUsage =
 [[noreturn]] void Usage() { throw UsageError(std::string("usage: htcli ") + kUsage); }
 
 struct DocumentLayer {
-  DocumentLayer() { ht::DocumentStartup(); }
-  ~DocumentLayer() { ht::DocumentShutdown(); }
+  DocumentLayer() { ht::ElementsStartup(); }
+  ~DocumentLayer() { ht::ElementsShutdown(); }
 };
 
 // The fragment as SetHTML receives it: the file's UTF-8 read as text (ill-formed bytes become U+FFFD).

@@ -11,7 +11,7 @@
 
 #include "backends/gp_canvas.h"
 #include "canvas/fonts.h"
-#include "canvas/test_canvas.h"
+#include "canvas/testing/test_canvas.h"
 #include "htcli.h"
 #include "mathml/math_document.h"
 #include "mathml/mathml_startup.h"
