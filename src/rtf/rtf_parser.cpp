@@ -192,6 +192,11 @@ void TRTFParser::Parse() {
   State->UnicodeSymbolTail = Tokenizer->UnicodeSymbolTail;
   while (Tokenizer->NextToken()) HandleToken();
   FlushSection();
+  // A link whose field the text cut off ends with the text.
+  if (!Hyperlink.empty()) {
+    ParaText.push_back(u"</a>");
+    Hyperlink.clear();
+  }
   if (!ParaText.empty()) EndParagraph();
   ResolveLists();
   WriteParagraphs();
@@ -227,6 +232,7 @@ void TRTFParser::PushState(const String& Name) {
   }
   Stack.Push(State);
   State->GroupName = Name;
+  if (Name == u"field") ++FFieldDepth;
 }
 
 void TRTFParser::GroupStart() {
@@ -297,11 +303,14 @@ void TRTFParser::GroupEnd() {
   } else if (!SectionText.empty() && State->Span.AsString() != saved->Span.AsString()) {
     FlushSection();
   }
-  // 3. The end of a field closes its link.
-  if (State->GroupName == u"field" && !Hyperlink.empty()) {
-    FlushSection();
-    ParaText.push_back(u"</a>");
-    Hyperlink.clear();
+  // 3. The end of a field closes the link it opened (not one of an enclosing field).
+  if (State->GroupName == u"field") {
+    if (!Hyperlink.empty() && FLinkFieldDepth == FFieldDepth) {
+      FlushSection();
+      ParaText.push_back(u"</a>");
+      Hyperlink.clear();
+    }
+    --FFieldDepth;
   }
   // 4. Paragraph formatting that ends with the group ends the paragraph it applied to.
   if (ParaHasText && State->GroupName != u"listtext" && State->Para.AsString() != saved->Para.AsString()) {
