@@ -210,6 +210,7 @@ void TRTFParser::WriteListOpening(TRTFPara& Para) {
 void TRTFParser::WriteListItem(TRTFPara& Para) {
   TCSSStyleSet& css = Para.Style->Para;
   MergeIndent(css);
+  if (Para.Style->HasPard) BorderToCSS(Para.Style->Border, css);
   OutStream->Add(u"<li class=\"MsoNormal\" style=\"")
       .Add(EscapeRTFAttribute(css.AsString()))
       .Add(u"\">")
