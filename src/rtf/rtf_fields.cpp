@@ -22,10 +22,14 @@ String CleanTarget(String Target) {
 
 void TRTFParser::OpenHyperlink(const String& Target) {
   FlushSection();
-  // An empty target opens nothing: the field's result stays plain text.
-  if (Target.empty()) return;
+  // An empty target opens nothing: the field's result stays plain text. Nor does an instruction outside a field
+  // (a stray fldinst, a skipped group): no field end would close its link, which would take in the rest of the text.
+  if (Target.empty() || FFieldDepth == 0) return;
+  // Links do not nest: a second instruction ends the link the first opened.
+  if (!Hyperlink.empty()) ParaText.push_back(u"</a>");
   ParaText.push_back(u"<a href=\"" + EscapeRTFAttribute(Target) + u"\">");
   Hyperlink = Target;
+  FLinkFieldDepth = FFieldDepth;
 }
 
 void TRTFParser::ReadFieldInstruction() {

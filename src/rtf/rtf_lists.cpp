@@ -142,7 +142,8 @@ void TRTFParser::ResolveLists() {
   for (size_t i = 0; i < ParaList.size(); ++i) {
     TRTFPara& first = *ParaList[i];
     const Integer id = first.Style->ListID;
-    if (id == 0 || first.List) continue;
+    // A table writes its paragraphs itself, without list markup: a list paragraph in a cell is no item.
+    if (id == 0 || first.List || first.Style->InTable) continue;
     // 1. A number without an override, an override of a missing list or a list without levels: an ordinary
     // paragraph.
     auto* entry = static_cast<TRTFListOverride*>(ListOverrideTable->ObjectOf(id));
@@ -159,7 +160,7 @@ void TRTFParser::ResolveLists() {
     for (size_t j = i + 1; j < ParaList.size(); ++j) {
       TRTFPara& p = *ParaList[j];
       const Integer pid = p.Style->ListID;
-      if (pid == 0) continue;
+      if (pid == 0 || p.Style->InTable) continue;
       if (pid != id) break;
       p.List = entry;
       const Integer level = p.Style->ListLevel;
@@ -209,6 +210,7 @@ void TRTFParser::WriteListOpening(TRTFPara& Para) {
 void TRTFParser::WriteListItem(TRTFPara& Para) {
   TCSSStyleSet& css = Para.Style->Para;
   MergeIndent(css);
+  if (Para.Style->HasPard) BorderToCSS(Para.Style->Border, css);
   OutStream->Add(u"<li class=\"MsoNormal\" style=\"")
       .Add(EscapeRTFAttribute(css.AsString()))
       .Add(u"\">")

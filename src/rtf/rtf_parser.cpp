@@ -192,6 +192,11 @@ void TRTFParser::Parse() {
   State->UnicodeSymbolTail = Tokenizer->UnicodeSymbolTail;
   while (Tokenizer->NextToken()) HandleToken();
   FlushSection();
+  // A link whose field the text cut off ends with the text.
+  if (!Hyperlink.empty()) {
+    ParaText.push_back(u"</a>");
+    Hyperlink.clear();
+  }
   if (!ParaText.empty()) EndParagraph();
   ResolveLists();
   WriteParagraphs();
@@ -227,6 +232,7 @@ void TRTFParser::PushState(const String& Name) {
   }
   Stack.Push(State);
   State->GroupName = Name;
+  if (Name == u"field") ++FFieldDepth;
 }
 
 void TRTFParser::GroupStart() {
@@ -297,11 +303,14 @@ void TRTFParser::GroupEnd() {
   } else if (!SectionText.empty() && State->Span.AsString() != saved->Span.AsString()) {
     FlushSection();
   }
-  // 3. The end of a field closes its link.
-  if (State->GroupName == u"field" && !Hyperlink.empty()) {
-    FlushSection();
-    ParaText.push_back(u"</a>");
-    Hyperlink.clear();
+  // 3. The end of a field closes the link it opened (not one of an enclosing field).
+  if (State->GroupName == u"field") {
+    if (!Hyperlink.empty() && FLinkFieldDepth == FFieldDepth) {
+      FlushSection();
+      ParaText.push_back(u"</a>");
+      Hyperlink.clear();
+    }
+    --FFieldDepth;
   }
   // 4. Paragraph formatting that ends with the group ends the paragraph it applied to.
   if (ParaHasText && State->GroupName != u"listtext" && State->Para.AsString() != saved->Para.AsString()) {
@@ -788,8 +797,9 @@ void TRTFParser::WriteParagraphs() {
   for (size_t i = 0; i < ParaList.size();) {
     TRTFPara& para = *ParaList[i];
     const TRTFState& st = *para.Style;
-    // 1. A border wrapper ends where a new paragraph definition or a table row begins.
-    if (HasBorderDiv && (st.HasPard || para.IsRow)) {
+    // 1. A border wrapper ends where a new paragraph definition, a table row or a list item begins (a div between
+    // a list and its items would end the list, or the docbody, where it closes).
+    if (HasBorderDiv && (st.HasPard || para.IsRow || para.List)) {
       out.Add(u"</div>");
       HasBorderDiv = false;
     }
@@ -801,8 +811,9 @@ void TRTFParser::WriteParagraphs() {
     ++i;
     // 3. A paragraph that opens a list level opens its list.
     if (para.ListStartType >= 0) WriteListOpening(para);
-    // 4. A paragraph defined with a border is wrapped in a div that draws it (each such paragraph's own border).
-    if (st.HasPard) {
+    // 4. A paragraph defined with a border is wrapped in a div that draws it (each such paragraph's own border); a
+    // list item carries its border itself.
+    if (st.HasPard && !para.List) {
       TCSSStyleSet borders;
       BorderToCSS(st.Border, borders);
       const String css = borders.AsString();
@@ -822,6 +833,11 @@ void TRTFParser::WriteParagraphs() {
           .Add(u"</p>");
     // 6. The list levels that end here; each but the last also ends the item that held it.
     for (Integer n = para.ListCloseCount; n > 0; --n) out.Add(n > 1 ? u"</ul></li>" : u"</ul>");
+  }
+  // 7. A wrapper still open ends with the paragraphs, inside the docbody.
+  if (HasBorderDiv) {
+    out.Add(u"</div>");
+    HasBorderDiv = false;
   }
 }
 

@@ -284,6 +284,10 @@ class TRTFParser : public TObject {
   std::unordered_map<String, std::unique_ptr<TRTFState>> FStyles;
   // Group starts met at the depth cap whose ends are still to come.
   Integer FOverflow = 0;
+  // The field groups open, and how many were open when the link in Hyperlink was opened: a link lives inside its
+  // field and ends with it.
+  Integer FFieldDepth = 0;
+  Integer FLinkFieldDepth = 0;
   // Where the reference of a \u high surrogate ends in SectionText, so that its low half can join it.
   size_t FHighSurrogateEnd = std::string::npos;
   Integer FHighSurrogate = 0;

@@ -81,7 +81,10 @@ Boolean TRTFParser::EnterNestedGroup(String& Name) {
     return false;
   }
   Name = t.Name;
-  if (FOverflow == 0) State->GroupName = Name;
+  if (FOverflow == 0) {
+    State->GroupName = Name;
+    if (Name == u"field") ++FFieldDepth;
+  }
   return true;
 }
 

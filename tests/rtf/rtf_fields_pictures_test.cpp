@@ -46,6 +46,28 @@ TEST(RTFFields, TargetsAreEscapedAndEmptyOnesOpenNothing) {
             P("", "<a href=\"javascript:alert(1)\">t</a>"));
 }
 
+TEST(RTFFields, ALinkEndsWithTheFieldThatOpenedIt) {
+  struct Case {
+    const char16_t* Rtf;
+    std::string Expected;
+  };
+  const Case cases[] = {
+      // An instruction outside any field (a stray one, one in a skipped group) opens no link: nothing would end it,
+      // and the rest of the text would become the link.
+      {u"{\\rtf1{\\*\\fldinst HYPERLINK \"http://e.example/\"}a\\par b}", P("", "a") + P("", "b")},
+      {u"{\\rtf1{\\*\\foo HYPERLINK \"http://e.example/\"}a\\par b}", P("", "a") + P("", "b")},
+      // A second instruction in one field ends the first link instead of nesting in it.
+      {u"{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"a\"}{\\*\\fldinst HYPERLINK \"b\"}{\\fldrslt x}} y}",
+       P("", "<a href=\"a\"></a><a href=\"b\">x</a> y")},
+      // A field without a link inside the link's result does not end it.
+      {u"{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"a\"}{\\fldrslt x {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}} y}} z}",
+       P("", "<a href=\"a\">x 1 y</a> z")},
+      // A field cut off by the end of the text: its link ends with the text.
+      {u"{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"a\"}{\\fldrslt x", P("", "<a href=\"a\">x</a>")},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Paras(c.Rtf), c.Expected) << Utf16ToUtf8(c.Rtf);
+}
+
 TEST(RTFFields, SymbolInstructionWritesItsCharacter) {
   EXPECT_EQ(Paras(u"{\\rtf1{\\field{\\*\\fldinst SYMBOL 183 \\\\f \"Symbol\" \\\\s 10}{\\fldrslt r}}}"),
             P("", "<span style=\"font-family: Symbol\">&#183;</span>r"));

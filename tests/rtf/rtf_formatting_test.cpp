@@ -101,8 +101,8 @@ TEST(RTFFormatting, BordersTakeSideWidthAndColour) {
   EXPECT_EQ(b.BorderWidth[0], 2);
   EXPECT_EQ(b.BorderWidth[1], 0);
   EXPECT_EQ(Paras(u"{\\rtf1{\\colortbl;\\red255\\green0\\blue0;}\\pard\\brdrb\\brdrs\\brdrw30\\brdrcf1 x\\par}"),
-            "<div style=\"border-bottom:solid #ff0000 2px;;\">" + P("", "x"))
-      << "a wrapper open at the end stays open";
+            "<div style=\"border-bottom:solid #ff0000 2px;;\">" + P("", "x") + "</div>")
+      << "a wrapper open at the end closes before the body";
 }
 
 TEST(RTFFormatting, SubscriptRemembersTheSizeForNosupersub) {

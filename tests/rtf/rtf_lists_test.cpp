@@ -94,6 +94,20 @@ TEST(RTFLists, TheFirstListAndOverrideOfAnIdStay) {
   EXPECT_EQ(static_cast<TRTFListOverride*>(parser.ListOverrideTable->ObjectOf(3))->Style, nullptr);
 }
 
+TEST(RTFLists, ListParagraphsInTableCellsAreNoItems) {
+  // The table writes its cells' paragraphs without list markup, so they neither open nor end the list's levels:
+  // the list around the table still closes, and the items after it keep their level.
+  const std::u16string table = u"\\trowd\\cellx1500\\pard\\intbl\\ls1\\ilvl1 c\\cell\\row";
+  const std::string kTableHtml = "<table cellspacing=\"0\" style=\"border-collapse: collapse;clear:both\" ><tr>"
+                                 "<td width=\"100\">" + P("", "c") + "</td></tr></table>";
+  EXPECT_EQ(Paras(kLists + u"\\pard\\ls1 a\\par" + table + u"\\pard after\\par}"),
+            Ul("disk") + Li("", "a") + "</ul>" + kTableHtml + P("", "after"));
+  EXPECT_EQ(Paras(kLists + table + u"\\pard\\ls1 d\\par}"), kTableHtml + Ul("disk") + Li("", "d") + "</ul>");
+  EXPECT_EQ(Paras(kLists + u"\\pard\\ls1 a\\par\\pard\\ls1\\ilvl1 b\\par" + table + u"\\pard\\ls1 d\\par\\pard e\\par}"),
+            Ul("disk") + Li("", "a", false) + Ul("decimal") + Li("", "b") + "</ul>" + kTableHtml + Li("", "d") +
+                "</ul>" + P("", "e"));
+}
+
 TEST(RTFLists, ListTextWaitsForATableCell) {
   EXPECT_EQ(Paras(u"{\\rtf1\\trowd\\cellx1500\\pard\\intbl{\\listtext 1.}a\\cell\\row}"),
             "<table cellspacing=\"0\" style=\"border-collapse: collapse;clear:both\" ><tr><td width=\"100\">" +

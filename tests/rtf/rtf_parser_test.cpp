@@ -126,8 +126,23 @@ TEST(RTFConverter, ParagraphResetTakesTheDefaultFontAndDropsBorders) {
        "<div style=\"border-top:solid #000000 1px;;\">" + P("", "a") + P("", "b") + "</div>" + P("", "c")},
       {u"{\\rtf1\\pard\\brdrb\\brdrs a\\par\\pard\\brdrt\\brdrs b\\par}",
        "<div style=\"border-bottom:solid #000000 1px;;\">" + P("", "a") + "</div>" +
-           "<div style=\"border-top:solid #000000 1px;;\">" + P("", "b")},
+           "<div style=\"border-top:solid #000000 1px;;\">" + P("", "b") + "</div>"},
   });
+}
+
+TEST(RTFConverter, BorderWrappersCloseInsideTheBodyAndStayOutOfLists) {
+  // The last paragraph's wrapper ends before the body does.
+  EXPECT_EQ(Body(u"{\\rtf1\\pard\\brdrt\\brdrs a\\par}"),
+            "<div class=\"part docbody\"><div style=\"border-top:solid #000000 1px;;\">" + P("", "a") + "</div></div>");
+  // A list item carries its border itself: a wrapper between a list and its items ended the list, and the body,
+  // where it closed.
+  const std::u16string lists =
+      u"{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc23}\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}";
+  EXPECT_EQ(Paras(lists + u"\\pard\\brdrb\\brdrs x\\par\\pard\\ls1\\brdrt\\brdrs a\\par\\pard c\\par}"),
+            "<div style=\"border-bottom:solid #000000 1px;;\">" + P("", "x") + "</div>" +
+                "<ul class=\"MsoNormal\" style=\"list-style-type: disk;\">"
+                "<li class=\"MsoNormal\" style=\"border-top:solid #000000 1px;;\">a</li></ul>" +
+                P("", "c"));
 }
 
 TEST(RTFConverter, GroupEndsFinishParagraphFormattingAndListText) {
