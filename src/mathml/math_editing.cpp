@@ -20,6 +20,8 @@ Integer Length(const String& S) { return static_cast<Integer>(S.size()); }
 
 // ---- Typing -----------------------------------------------------------------------------------------------------
 
+// A new token's caret goes after its last character: blanks and line breaks typed at the end of S are not characters
+// of the token's text, so the caret is placed by the text, not by S.
 void TMathElement::InsertString(const String& S, Integer CharPos) {
   TMathDocument* doc = Document();
   if (!doc) return;
@@ -28,7 +30,7 @@ void TMathElement::InsertString(const String& S, Integer CharPos) {
     TMathElement* t = token.get();
     if (Parent()->InsertChildElement(std::move(token), this)) {
       doc->SetCurrent(t);
-      doc->Caret.CharPos = Length(S) + 1;
+      doc->Caret.CharPos = t->CharCount() + 1;
     }
     doc->Recalc();
     return;
@@ -47,7 +49,7 @@ void TMathMrowElement::InsertString(const String& S, Integer CharPos) {
   TMathElement* first = FirstElement();
   if (InsertChildElement(std::move(token), first && CharPos == 1 ? first : nullptr)) {
     doc->SetCurrent(t);
-    doc->Caret.CharPos = Length(S) + 1;
+    doc->Caret.CharPos = t->CharCount() + 1;
   }
   doc->Recalc();
 }
@@ -59,7 +61,7 @@ void TMathMultiScriptsElement::InsertString(const String& S, Integer CharPos) {
   TMathElement* t = token.get();
   if (Parent()->InsertChildElement(std::move(token), HasElements() && CharPos == 1 ? this : NextElement())) {
     doc->SetCurrent(t);
-    doc->Caret.CharPos = Length(S) + 1;
+    doc->Caret.CharPos = t->CharCount() + 1;
   }
   doc->Recalc();
 }

@@ -59,6 +59,29 @@ TEST(MathTyping, BlanksAtTheEndKeepTheCaretOnTheToken) {
   EXPECT_EQ(Code(*doc), "<math><mi>abc</mi></math>");
 }
 
+// A new token holds what its text keeps: blanks and line breaks typed at its end are not characters of it, and
+// the caret stands on a position the token has.
+TEST(MathTyping, ANewTokenEndingInBlanksGetsACaretItHas) {
+  const struct {
+    const char16_t* Xml;
+    std::initializer_list<int> At;
+    Integer Pos;
+    const char16_t* Typed;
+    const char* Caret;
+  } cases[] = {
+      {u"<math><mrow/></math>", {0}, 1, u" ", "r.0.0:1"},
+      {u"<math><mrow/></math>", {0}, 1, u"a\r\n", "r.0.0:2"},
+      {u"<math><mi>x</mi><msup><mi>y</mi><mn>2</mn></msup></math>", {1}, 1, u"b  ", "r.1:2"},
+      {u"<math><mmultiscripts><mi>y</mi><mi>a</mi><mi>b</mi></mmultiscripts></math>", {0}, 2, u"c\t", "r.1:2"},
+  };
+  for (const auto& c : cases) {
+    auto doc = WithCaret(c.Xml, c.At, c.Pos);
+    doc->AddString(c.Typed);
+    EXPECT_EQ(Caret(*doc), c.Caret) << Utf8(c.Xml);
+    EXPECT_LE(doc->Caret.CharPos, doc->Caret.Element->CharCount() + 1) << Utf8(c.Xml);
+  }
+}
+
 TEST(MathTyping, TextLeftBelowATokenIsNotRepeated) {
   auto doc = WithCaret(u"<math><mn>1<!--c-->2</mn></math>", {0}, 4);
   doc->AddString(u"3");
