@@ -297,7 +297,8 @@ void TMathDocument::DeleteElement(TMathElement* AElement) {
     while (caretInside())
       if (!CaretPrevious()) break;
   }
-  if (caretInside()) SetCurrent(nullptr);
+  const Boolean dropped = caretInside();
+  if (dropped) SetCurrent(nullptr);
   SetCurrent(Caret.Element);  // the focus follows the caret, never into the element going away
   // 5.
   parent->DeleteChild(AElement);
@@ -306,8 +307,21 @@ void TMathDocument::DeleteElement(TMathElement* AElement) {
     SetCurrent(parent);
     Caret.CharPos = 2;
   }
+  // The element held every position of the formula: the caret goes to what is left (an empty formula's one
+  // position), so that typing goes on without a click.
+  if (dropped) CaretStart();
+  KeepCaretOnAStop();
   // 7.
   Recalc();
+}
+
+void TMathDocument::KeepCaretOnAStop() {
+  // A row whose last element went may have lost its trailing stop; the caret then goes to its last position
+  // inside. (Without this Left and Backspace did nothing there and Right jumped to the row's start.)
+  TMathElement* e = Caret.Element;
+  if (e && !e->IsText() && Caret.CharPos == 2 && !e->HasTrailingCaretStop()) CarettoEndOf(e);
+  e = Caret.Element;
+  if (e && e->IsText()) Caret.CharPos = std::clamp(Caret.CharPos, 1, e->CharCount() + 1);
 }
 
 void TMathDocument::ReplaceWithPlaceholder(TMathElement* AElement) {
@@ -325,6 +339,7 @@ void TMathDocument::ReplaceWithPlaceholder(TMathElement* AElement) {
     SetCurrent(Caret.Element);
   }
   parent->DeleteChild(AElement);
+  KeepCaretOnAStop();
   Recalc();
 }
 
