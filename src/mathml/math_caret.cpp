@@ -395,8 +395,22 @@ void TMathDocument::HitTest(Single X, Single Y, TMathElement*& Target, Integer& 
     TMathElement::HitTest(X, Y, Target, CharPos);
     return;
   }
+  // Beside the formula: its start or its end. Without the stop on that side (the formula starts or ends with a
+  // token, or is empty) that is the first or last position inside, as for Home and End: (document, 2) is then no
+  // position, from which Left and Backspace would do nothing and Right would jump to the start.
   Target = this;
-  CharPos = X < OuterRect.Left ? 1 : 2;
+  if (X < OuterRect.Left) {
+    CharPos = 1;
+    if (!HasLeadingCaretStop() && !IsText()) GetNextCaretPos(Target, CharPos);
+    if (!Target) {
+      Target = this;
+      CharPos = 1;
+    }
+  } else if (HasTrailingCaretStop()) {
+    CharPos = 2;
+  } else {
+    LastCaretPos(Target, CharPos);
+  }
 }
 
 void TMathTextElement::HitTest(Single X, Single Y, TMathElement*& Target, Integer& CharPos) {

@@ -65,6 +65,13 @@ class TMathDocument : public TMathMrowElement {
   // Replaces an element (not a row, not the document) by an empty row.
   void ReplaceWithPlaceholder(TMathElement* AElement);
 
+ private:
+  // After an element went: a caret at the end of an element that has lost its trailing stop goes to its last
+  // position inside, and one in a text element to a position of its text.
+  void KeepCaretOnAStop();
+
+ public:
+
   // --- Overrides --------------------------------------------------------------------------------------------------
   void HitTest(Single X, Single Y, TMathElement*& Target, Integer& CharPos) override;
 };

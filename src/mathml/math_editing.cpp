@@ -20,6 +20,8 @@ Integer Length(const String& S) { return static_cast<Integer>(S.size()); }
 
 // ---- Typing -----------------------------------------------------------------------------------------------------
 
+// A new token's caret goes after its last character: blanks and line breaks typed at the end of S are not characters
+// of the token's text, so the caret is placed by the text, not by S.
 void TMathElement::InsertString(const String& S, Integer CharPos) {
   TMathDocument* doc = Document();
   if (!doc) return;
@@ -28,7 +30,7 @@ void TMathElement::InsertString(const String& S, Integer CharPos) {
     TMathElement* t = token.get();
     if (Parent()->InsertChildElement(std::move(token), this)) {
       doc->SetCurrent(t);
-      doc->Caret.CharPos = Length(S) + 1;
+      doc->Caret.CharPos = t->CharCount() + 1;
     }
     doc->Recalc();
     return;
@@ -47,7 +49,7 @@ void TMathMrowElement::InsertString(const String& S, Integer CharPos) {
   TMathElement* first = FirstElement();
   if (InsertChildElement(std::move(token), first && CharPos == 1 ? first : nullptr)) {
     doc->SetCurrent(t);
-    doc->Caret.CharPos = Length(S) + 1;
+    doc->Caret.CharPos = t->CharCount() + 1;
   }
   doc->Recalc();
 }
@@ -59,7 +61,7 @@ void TMathMultiScriptsElement::InsertString(const String& S, Integer CharPos) {
   TMathElement* t = token.get();
   if (Parent()->InsertChildElement(std::move(token), HasElements() && CharPos == 1 ? this : NextElement())) {
     doc->SetCurrent(t);
-    doc->Caret.CharPos = Length(S) + 1;
+    doc->Caret.CharPos = t->CharCount() + 1;
   }
   doc->Recalc();
 }
@@ -295,7 +297,8 @@ void TMathDocument::DeleteElement(TMathElement* AElement) {
     while (caretInside())
       if (!CaretPrevious()) break;
   }
-  if (caretInside()) SetCurrent(nullptr);
+  const Boolean dropped = caretInside();
+  if (dropped) SetCurrent(nullptr);
   SetCurrent(Caret.Element);  // the focus follows the caret, never into the element going away
   // 5.
   parent->DeleteChild(AElement);
@@ -304,8 +307,21 @@ void TMathDocument::DeleteElement(TMathElement* AElement) {
     SetCurrent(parent);
     Caret.CharPos = 2;
   }
+  // The element held every position of the formula: the caret goes to what is left (an empty formula's one
+  // position), so that typing goes on without a click.
+  if (dropped) CaretStart();
+  KeepCaretOnAStop();
   // 7.
   Recalc();
+}
+
+void TMathDocument::KeepCaretOnAStop() {
+  // A row whose last element went may have lost its trailing stop; the caret then goes to its last position
+  // inside. (Without this Left and Backspace did nothing there and Right jumped to the row's start.)
+  TMathElement* e = Caret.Element;
+  if (e && !e->IsText() && Caret.CharPos == 2 && !e->HasTrailingCaretStop()) CarettoEndOf(e);
+  e = Caret.Element;
+  if (e && e->IsText()) Caret.CharPos = std::clamp(Caret.CharPos, 1, e->CharCount() + 1);
 }
 
 void TMathDocument::ReplaceWithPlaceholder(TMathElement* AElement) {
@@ -323,6 +339,7 @@ void TMathDocument::ReplaceWithPlaceholder(TMathElement* AElement) {
     SetCurrent(Caret.Element);
   }
   parent->DeleteChild(AElement);
+  KeepCaretOnAStop();
   Recalc();
 }
 

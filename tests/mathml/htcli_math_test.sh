@@ -61,7 +61,7 @@ expected='no-move
 ph no
 abs 7
 rect 14 0 14 31.2
-hit r 1
+hit r.0 1
 error: no element r.9
 ph yes
 xml: <math><mi>a</mi><mi>bZ</mi><mfrac><mrow/><mrow/></mfrac></math>

@@ -232,7 +232,7 @@ TEST(MathHitTest, PointsGiveTheirPositions) {
     const char* Hit;
   } cases[] = {
       {1.5f, 20, "r.0:1"}, {8, 20, "r.0:2"},   {22, 20, "r.0:3"},  {33, 20, "r.1:1"}, {40, 20, "r.1:2"},
-      {-5, 20, "r:1"},     {500, 20, "r:2"},  {10, -40, "r:2"},   {10, 500, "r:2"},  {45, 5, "r.2.0:1"},
+      {-5, 20, "r.0:1"},   {500, 20, "r:2"},  {10, -40, "r:2"},   {10, 500, "r:2"},  {45, 5, "r.2.0:1"},
       {30, 5, "r:1"},
   };
   for (const auto& c : cases) {
@@ -241,6 +241,44 @@ TEST(MathHitTest, PointsGiveTheirPositions) {
     doc->HitTest(c.X, c.Y, target, pos);
     EXPECT_EQ(Label(target) + ":" + std::to_string(pos), c.Hit) << c.X << "," << c.Y;
   }
+}
+
+// Beside a formula without the stop on that side (it starts or ends with a token, or is empty), a click gives the
+// first or last position, as Home and End do: (document, 2) there is no position, from which Left and Backspace did
+// nothing and Right jumped to the start.
+TEST(MathHitTest, BesideAFormulaWithoutItsStopGivesItsFirstOrLastPosition) {
+  const struct {
+    const char16_t* Xml;
+    Single X, Y;
+    const char* Hit;
+  } cases[] = {
+      {u"<math><mi>ab</mi><mo>=</mo><mi>c</mi></math>", 500, 20, "r.2:2"},
+      {u"<math><mi>ab</mi><mo>=</mo><mi>c</mi></math>", 10, -40, "r.2:2"},
+      {u"<math><mi>ab</mi><mo>=</mo><mi>c</mi></math>", -5, 20, "r.0:1"},
+      {u"<math><mfrac><mi>x</mi><mi>y</mi></mfrac><mi>c</mi></math>", -5, 20, "r:1"},
+      {u"<math><mi>c</mi><mfrac><mi>x</mi><mi>y</mi></mfrac></math>", 500, 20, "r:2"},
+      {u"<math><mi>c</mi><mrow/></math>", 500, 20, "r.1:1"},
+      {u"<math></math>", 500, 20, "r:1"},
+      {u"<math></math>", -5, 20, "r:1"},
+  };
+  for (const auto& c : cases) {
+    auto doc = LaidOut(c.Xml);
+    TMathElement* target = nullptr;
+    Integer pos = 0;
+    doc->HitTest(c.X, c.Y, target, pos);
+    EXPECT_EQ(Label(target) + ":" + std::to_string(pos), c.Hit) << mathtest::Utf8(c.Xml) << " " << c.X << "," << c.Y;
+  }
+  // From the end a click gives, Left steps back into the last token and Backspace takes its last character.
+  auto doc = LaidOut(u"<math><mi>ab</mi><mo>=</mo><mi>cd</mi></math>");
+  TMathElement* target = nullptr;
+  Integer pos = 0;
+  doc->HitTest(500, 20, target, pos);
+  doc->SetCurrent(target);
+  doc->Caret.CharPos = pos;
+  doc->DeletePreviousChar();
+  EXPECT_EQ(mathtest::Utf8(doc->Code()), "<math><mi>ab</mi><mo>=</mo><mi>c</mi></math>");
+  EXPECT_TRUE(doc->CaretPrevious());
+  EXPECT_EQ(Caret(*doc), "r.2:1");
 }
 
 TEST(MathCharRect, RectanglesOfPositions) {

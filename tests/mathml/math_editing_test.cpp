@@ -59,6 +59,29 @@ TEST(MathTyping, BlanksAtTheEndKeepTheCaretOnTheToken) {
   EXPECT_EQ(Code(*doc), "<math><mi>abc</mi></math>");
 }
 
+// A new token holds what its text keeps: blanks and line breaks typed at its end are not characters of it, and
+// the caret stands on a position the token has.
+TEST(MathTyping, ANewTokenEndingInBlanksGetsACaretItHas) {
+  const struct {
+    const char16_t* Xml;
+    std::initializer_list<int> At;
+    Integer Pos;
+    const char16_t* Typed;
+    const char* Caret;
+  } cases[] = {
+      {u"<math><mrow/></math>", {0}, 1, u" ", "r.0.0:1"},
+      {u"<math><mrow/></math>", {0}, 1, u"a\r\n", "r.0.0:2"},
+      {u"<math><mi>x</mi><msup><mi>y</mi><mn>2</mn></msup></math>", {1}, 1, u"b  ", "r.1:2"},
+      {u"<math><mmultiscripts><mi>y</mi><mi>a</mi><mi>b</mi></mmultiscripts></math>", {0}, 2, u"c\t", "r.1:2"},
+  };
+  for (const auto& c : cases) {
+    auto doc = WithCaret(c.Xml, c.At, c.Pos);
+    doc->AddString(c.Typed);
+    EXPECT_EQ(Caret(*doc), c.Caret) << Utf8(c.Xml);
+    EXPECT_LE(doc->Caret.CharPos, doc->Caret.Element->CharCount() + 1) << Utf8(c.Xml);
+  }
+}
+
 TEST(MathTyping, TextLeftBelowATokenIsNotRepeated) {
   auto doc = WithCaret(u"<math><mn>1<!--c-->2</mn></math>", {0}, 4);
   doc->AddString(u"3");
@@ -169,7 +192,7 @@ TEST(MathDeletion, ForwardAndBackwardAcrossTokens) {
       {u"<math><msqrt><mi>x</mi></msqrt></math>", {}, 2, true, "<math></math>", "r:1"},
       // Delete at a structure's leading stop takes the structure; Backspace there the element before it.
       {u"<math><mi>a</mi><msup><mi>x</mi><mn>2</mn></msup></math>", {1}, 1, false, "<math><mi>a</mi></math>",
-       "r:2"},
+       "r.0:2"},
       {u"<math><mn>1</mn><mi>a</mi><msup><mi>x</mi><mn>2</mn></msup></math>", {2}, 1, true,
        "<math><mn>1</mn><msup><mi>x</mi><mn>2</mn></msup></math>", "r.1:1"},
   };
@@ -213,12 +236,53 @@ TEST(MathDeletion, DeletingAnElementMovesTheCaretOut) {
   auto last = WithCaret(u"<math><mfrac><mn>1</mn><mn>2</mn></mfrac><msqrt><mi>x</mi></msqrt></math>", {1, 0}, 1);
   last->DeleteElement(At(*last, {1}));
   EXPECT_EQ(Caret(*last), "r:2");
-  // Nowhere to go: no caret.
+  // Nowhere to go: the caret is in the formula that is left.
   auto only = WithCaret(u"<math><mi>x</mi></math>", {0}, 1);
   only->DeleteElement(At(*only, {0}));
-  EXPECT_EQ(only->Caret.Element, nullptr);
+  EXPECT_EQ(Caret(*only), "r:1");
   only->DeleteElement(only.get());  // the document itself stays
   EXPECT_EQ(Code(*only), "<math></math>");
+}
+
+// A deletion leaves the caret on a position the formula still has: a row whose last element went may have lost its
+// trailing stop (from which Left and Backspace did nothing and Right jumped to the row's start), and a formula
+// whose every position went keeps a caret, so that typing goes on.
+TEST(MathDeletion, TheCaretStaysOnAPositionTheFormulaStillHas) {
+  const struct {
+    const char16_t* Xml;
+    std::initializer_list<int> At;
+    Integer Pos;
+    bool Backspace;
+    const char* Code;
+    const char* Caret;
+  } cases[] = {
+      {u"<math><mi>x</mi><mo>+</mo><mfrac><mn>1</mn><mn>2</mn></mfrac></math>", {2}, 1, false,
+       "<math><mi>x</mi><mo>+</mo></math>", "r.1:2"},
+      {u"<math><mrow><mi>a</mi><mfrac><mn>1</mn><mn>2</mn></mfrac></mrow><mi>b</mi></math>", {0, 1}, 1, false,
+       "<math><mrow><mi>a</mi></mrow><mi>b</mi></math>", "r.0.0:2"},
+      {u"<math><msqrt><msub><mi>a</mi><mi>b</mi></msub></msqrt></math>", {0, 0}, 1, false,
+       "<math><msqrt></msqrt></math>", "r:2"},
+      {u"<math><mi>x</mi></math>", {0}, 2, true, "<math></math>", "r:1"},
+      {u"<math><mi>x</mi></math>", {0}, 1, false, "<math></math>", "r:1"},
+  };
+  for (const auto& c : cases) {
+    auto doc = WithCaret(c.Xml, c.At, c.Pos);
+    if (c.Backspace)
+      doc->DeletePreviousChar();
+    else
+      doc->DeleteCurrentChar();
+    EXPECT_EQ(Code(*doc), c.Code) << Utf8(c.Xml);
+    EXPECT_EQ(Caret(*doc), c.Caret) << Utf8(c.Xml);
+  }
+  // Left steps back and typing goes on from there.
+  auto doc = WithCaret(u"<math><mi>x</mi><mo>+</mo><mfrac><mn>1</mn><mn>2</mn></mfrac></math>", {2}, 1);
+  doc->DeleteCurrentChar();
+  EXPECT_TRUE(doc->CaretPrevious());
+  EXPECT_EQ(Caret(*doc), "r.1:1");
+  auto empty = WithCaret(u"<math><mi>x</mi></math>", {0}, 2);
+  empty->DeletePreviousChar();
+  empty->AddString(u"y");
+  EXPECT_EQ(Code(*empty), "<math><mi>y</mi></math>");
 }
 
 TEST(MathDeletion, ReplaceWithPlaceholder) {
