@@ -101,7 +101,9 @@ Int64 TGIFWriter::Write(const void* Buffer, Int64 Count) {
 }
 
 void TGIFWriter::Flush() {
-  if (!FNeedsFlush) return;
+  // Only a sub-block that holds data: an empty one after data that filled the last sub-block exactly would end the
+  // data early, and the terminator the caller writes would then stand alone between blocks (giflib refuses that).
+  if (!FNeedsFlush || FBufferCount <= 1) return;
   FBuffer[0] = static_cast<Byte>(FBufferCount - 1);
   FStream.WriteBuffer(FBuffer, FBufferCount);
   FBufferCount = 1;

@@ -47,8 +47,8 @@ class TGIFReader : public TGIFStream {
   bool FEOF = false;
 };
 
-// Writes its input as data sub-blocks of up to 255 bytes. The flush on destruction ends a run of data that filled
-// the last sub-block exactly with one empty sub-block.
+// Writes its input as data sub-blocks of up to 255 bytes; the flush on destruction writes the last one. It never
+// writes an empty sub-block: the terminator is the caller's.
 class TGIFWriter : public TGIFStream {
   HT_DECLARE_CLASS(TGIFWriter, TGIFStream)
  public:

@@ -86,19 +86,20 @@ TEST(GifLzw, EncoderWritesTheSmallestStreamsExactly) {
   EXPECT_EQ(Decode(1, 1, {0x02, 0x02, 0x44, 0x01, 0x00}), Bytes{0});
 }
 
-TEST(GifLzw, DataOfExactly255BytesIsOneFullSubBlockThenAnEmptyOne) {
-  // Noise packs into about one code per pixel; look for a picture whose data is exactly 255 bytes.
+TEST(GifLzw, DataOfExactly255BytesIsOneFullSubBlockThenTheTerminatorAlone) {
+  // Noise packs into about one code per pixel; look for a picture whose data is exactly 255 bytes. The terminator
+  // follows the full sub-block directly: an empty sub-block before it would be a second terminator, a stray 0 in
+  // the block stream that giflib and gifsicle refuse as an unknown block type.
   for (unsigned seed = 1; seed < 50; ++seed) {
     for (int n = 150; n < 260; ++n) {
       Bytes pixels(static_cast<size_t>(n));
       std::mt19937 fill(seed);
       for (Byte& p : pixels) p = static_cast<Byte>(fill() & 0xFF);
       const Bytes lzw = giftest::Lzw(pixels, n, 1, 8, 256);
-      if (lzw.size() != 1u + 1 + 255 + 1 + 1) continue;
+      if (lzw.size() != 1u + 1 + 255 + 1) continue;
       EXPECT_EQ(lzw[0], 8);
       EXPECT_EQ(lzw[1], 255);
-      EXPECT_EQ(lzw[257], 0);  // the empty sub-block
-      EXPECT_EQ(lzw[258], 0);  // the terminator
+      EXPECT_EQ(lzw[257], 0);  // the terminator
       EXPECT_EQ(Decode(n, 1, lzw), pixels);
       return;
     }
@@ -208,18 +209,18 @@ TEST(GifLzw, SubBlocksAreWrittenAndReadAtTheirBoundaries) {
       TGIFWriter w(s);
       for (int i = 0; i < count; ++i) w.WriteByte(static_cast<Byte>(i));
     }
-    // Whole sub-blocks of 255, the rest, and one empty block after data that filled the last one exactly.
+    // Whole sub-blocks of 255 and the rest; nothing more, also after data that filled the last one exactly (the
+    // writer's caller adds the one terminator).
     Bytes expected;
     for (int i = 0; i < count; i += 255) {
       const int n = std::min(255, count - i);
       expected.push_back(static_cast<Byte>(n));
       for (int k = 0; k < n; ++k) expected.push_back(static_cast<Byte>(i + k));
     }
-    if (count > 0 && count % 255 == 0) expected.push_back(0);
     EXPECT_EQ(s.Bytes(), expected) << count;
-    // Read back with the terminator the writer's caller adds (the empty block ends data that filled its block).
+    // Read back with the terminator the writer's caller adds.
     Bytes withEnd = s.Bytes();
-    if (count == 0 || count % 255 != 0) withEnd.push_back(0);
+    withEnd.push_back(0);
     withEnd.push_back(0x3B);
     TBytesStream in{Bytes(withEnd)};
     TGIFReader reader(in, 4096);
