@@ -108,6 +108,40 @@ void WriteLine(const ht::String& text) {
 
 ht::String FromUtf8(const std::string& s) { return ht::Utf8ToUtf16(s); }
 
+std::string JsonQuoted(const ht::String& text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out = "\"";
+  const auto escaped = [&out](unsigned c) {
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(c >> shift) & 0xF];
+  };
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    switch (c) {
+      case u'"': out += "\\\""; continue;
+      case u'\\': out += "\\\\"; continue;
+      case u'\n': out += "\\n"; continue;
+      case u'\r': out += "\\r"; continue;
+      case u'\t': out += "\\t"; continue;
+      case u'\b': out += "\\b"; continue;
+      case u'\f': out += "\\f"; continue;
+      default: break;
+    }
+    if (c < 0x20) {
+      escaped(c);
+    } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      out += ht::Utf16ToUtf8(text.substr(i, 2));
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      // A lone surrogate has no UTF-8 form; JSON keeps it as an escape.
+      escaped(c);
+    } else {
+      out += ht::Utf16ToUtf8(ht::String(1, c));
+    }
+  }
+  return out + "\"";
+}
+
 void RequireArgs(const Args& args, size_t min, size_t max, const char* usage) {
   if (args.size() < min || args.size() > max) throw UsageError(std::string("usage: htcli ") + usage);
 }

@@ -1,0 +1,168 @@
+// One expression of a script in postfix form: the parser that builds its items from the tokens, and the
+// evaluator that runs them over a stack of variable references.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/rtl/enum_names.h"
+#include "platform/rtl/object.h"
+#include "platform/rtl/types.h"
+#include "platform/rtl/variant.h"
+#include "script/script_tokenizer.h"
+#include "script/script_values.h"
+
+namespace ht {
+
+class THtScriptParser;
+class THtScriptUnit;
+class TScriptClass;
+class TScriptFunc;
+class TScriptStatement;
+class TScriptExpression;
+
+HT_ENUM(TExItemType, xtNone, xtOperation, xtString, xtInteger, xtInt64, xtFloat, xtBoolean, xtVar, xtClass,
+        xtFunction, xtBracket, xtProcRef, xtStatement)
+
+// Values from eoNot on are unary.
+HT_ENUM(TExOperation, eoNone, eoPlus, eoMinus, eoMul, eoDiv, eoDivInt, eoMod, eoAnd, eoOr, eoXor, eoShl, eoShr, eoEq,
+        eoNotEQ, eoAbove, eoAboveEq, eoLess, eoLessEq, eoIndex, eoIs, eoIn, eoNotIn, eoRange, eoNot, eoRef,
+        eoAddress, eoUnarMinus)
+
+HT_ENUM(TFuncType, ftFunction, ftPropertyInfo, ftMethodInfo, ftMethod, ftRttiProperty, ftRTTIField, ftRTTIMethod,
+        ftHtMethod)
+
+// Binding strength of each operation (higher binds tighter).
+extern const Integer OperationPriority[27];
+
+using TOpProc = void (TScriptExpression::*)(TExOperation Op);
+
+struct TScriptPoint {
+  Integer X = 0;
+  Integer Y = 0;
+};
+
+// One postfix item. Owned pointers (StringValue, MethodName, Statement, an anonymous SF) are freed by the
+// expression.
+struct TExItem {
+  TExItemType ItemType = xtNone;
+  TExOperation Operation = eoNone;
+  TFuncType FuncType = ftFunction;
+  TScriptTokenType TokenType = ttSpace;
+  bool IsAnonymous = false;
+  bool Nullable = false;
+  TOpProc Proc = nullptr;
+  TScriptPoint ScriptPos;
+  TExVariable* Variable = nullptr;
+  TScriptClass* ScriptClass = nullptr;
+  TScriptClass* GenericHandlerClass = nullptr;
+  TClass LastClass = nullptr;
+  TScriptFunc* Func = nullptr;
+  TScriptFunc* SF = nullptr;
+  TScriptStatement* Statement = nullptr;
+  String* MethodName = nullptr;
+  String* StringValue = nullptr;
+  Integer IntValue = 0;
+  Int64 Int64Value = 0;
+  double FloatValue = 0;
+  bool BoolValue = false;
+  Integer ParamCount = 0;
+  Integer ContextType = 0;
+  TScriptClass* ContextClass = nullptr;
+};
+using PExItem = TExItem*;
+
+class TScriptExpression {
+ public:
+  TScriptExpression();
+  ~TScriptExpression();
+  TScriptExpression(const TScriptExpression&) = delete;
+  TScriptExpression& operator=(const TScriptExpression&) = delete;
+
+  // A stand-alone expression over its own engine.
+  static std::unique_ptr<TScriptExpression> CreateAndParse(const String& Text);
+  void Parse(const String& Text);
+  // Parses from the engine's current token; leaves the tokenizer on the first token after the expression.
+  void ParseTokens(THtScriptParser* AParser);
+  // CreateAndParse, Calc, free; the value.
+  static Variant Evaluate(const String& AExpression);
+
+  // Resolves routine names and marks the expression compiled (Calc compiles on its first run).
+  void Compile();
+  bool Empty() const { return FItems.empty() && !fEverAdded; }
+  bool IsConstant() const;
+  PExItem GetItem(Integer AIndex);
+  Integer ItemsCount() const { return static_cast<Integer>(FItems.size()); }
+  const std::vector<TExItem>& Items() const { return FItems; }
+  Variant GetVar(StringView VarName);
+  void SetVar(StringView VarName, const Variant& Value);
+  String GetStringAt(Integer& AScriptPos);
+  TScriptPoint StringPostoScriptPos(TScriptPoint P, Integer FirstItemIndex);
+  THtScriptParser* Parser() const;
+
+  // Evaluation.
+  Variant Calc();
+  TExVariable* TempSlot(Integer Index);
+  TExVariable* MakeTemp(Integer Index);
+  void CallFunction(TScriptFunc* F, Integer N);
+  void OpAdd(TExOperation Op);
+  void OpSubtract(TExOperation Op);
+  void OpMultiply(TExOperation Op);
+  void OpDivide(TExOperation Op);
+  void DoOperation(TExOperation Op);
+
+  // Set by an assignment statement before it evaluates its target.
+  Variant AssignVar;
+  bool fIsAssign = false;
+  TExOperation fAssignOperation = eoNone;
+
+  Integer Line = 0;
+  Integer ScriptPos = 1;
+  Integer ScriptEnd = 0;
+  THtScriptUnit* ScriptUnit = nullptr;
+  TScriptStack RunStack;
+  Integer RunStackCount = 0;
+
+ private:
+  friend class TExpressionParse;
+  void AddOutput(TExItemType Kind);
+  void AddStack(TExItemType Kind, TScriptTokenType TokenType);
+  void PopToOutput();
+  void PushOperation(TExOperation Op, bool ToOutput);
+  void AddConstant(const Variant& Value);
+  void ComputeMaxDepth();
+  void EnsureRunStack(Integer Need);
+  void FreeItemsOf(std::vector<TExItem>& Items);
+  void Push(Integer Slot);
+  // The value an operation reads from a slot (its read hook run first).
+  void ReadHook(Integer Slot);
+  void Assign();
+  void CallThroughVariable(TExItem& Item);
+  void GetMember(TExItem& Item);
+  // An anonymous routine, or an inline if or case, met inside the expression: parsed and pushed on the operator
+  // stack; false when this engine does not take them (the expression ends there).
+  bool ParseInlinePart(TReservedType Word);
+  // Pushes the value of an inline if or case.
+  void CalcStatement(TExItem& Item);
+
+  std::vector<TExItem> FItems;
+  std::vector<TExItem> Stack;
+  std::vector<Integer> FuncStack;
+  THtScriptParser* fParser = nullptr;
+  std::unique_ptr<THtScriptParser> fInternalParser;
+  TScriptTokenizer* Tokenizer = nullptr;
+  bool fCompiled = false;
+  bool fEverAdded = false;
+  std::vector<std::unique_ptr<TExVariable>> TempStack;
+  // The most slots one evaluation adds above its base.
+  Integer fMaxDepth = 1;
+};
+
+// The "in" test on arrays: V equals an element of S, or lies in one of its ranges ([low, high] pairs).
+bool VariantInSet(const Variant& V, const Variant& S);
+
+// The postfix items as the driver prints them: literals, variable names, operation names, NAME/N for calls, .NAME/N
+// for members, "_" for empty items; blank-separated.
+String PostfixText(const TScriptExpression& E);
+
+}  // namespace ht

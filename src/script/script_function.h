@@ -1,0 +1,80 @@
+// The routine object of the engine: a routine written in the script, a native routine or method registered by the
+// host, a magic routine working on the evaluator's run stack, or a routine of a dynamic library.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/rtl/object.h"
+#include "platform/rtl/types.h"
+#include "platform/rtl/variant.h"
+#include "script/script_values.h"
+
+namespace ht {
+
+class THtScriptParser;
+class THtScriptUnit;
+class TScriptClass;
+class TScriptStatement;
+
+constexpr Integer MaxScriptParams = 30;
+
+struct TFuncParam {
+  Word ParamType = 0;
+  TScriptClass* ParamClass = nullptr;
+  String Name;
+  bool VarFlag = false;
+  Variant DefaultValue;
+};
+
+// A built-in that works on the run stack directly: the arguments are Params[StackTop - ParamCount + 1 .. StackTop].
+using TMagicFunc = void (*)(THtScriptParser* Sender, TScriptStack& Params, Integer StackTop, Integer ParamCount,
+                            Variant& Res);
+
+class TScriptFunc : public TObject {
+  HT_DECLARE_CLASS(TScriptFunc, TObject)
+ public:
+  explicit TScriptFunc(bool AIsExternal = false);
+  ~TScriptFunc() override;
+
+  const String& Name() const { return fName; }
+  void SetName(const String& Value);
+
+  // Calls the routine with the last AParamCount entries of Stack up to StackTop as arguments; Res receives the
+  // result.
+  void Run(THtScriptParser* Sender, TObject* AObject, TScriptStack& Stack, Integer StackTop, Integer AParamCount,
+           Variant& Res);
+
+  bool IsExternal = false;
+  TMagicFunc MagicFunc = nullptr;
+  void* FuncPtr = nullptr;
+  TObject* ObjectPtr = nullptr;
+  String FunName;  // lower case
+  String DllName;
+  std::unique_ptr<TScriptStatement> fBody;
+  Integer RecursionDepth = 0;
+  std::unique_ptr<TExVariables> LocalVars;
+  std::vector<Variant> LocalVarsValues;
+  TClass ClassPtr = nullptr;
+  THtScriptParser* Owner = nullptr;
+  bool AutoFreeResult = false;
+  String Declaration;
+  String Description;
+  THtScriptUnit* ScriptUnit = nullptr;
+  Integer DeclarationLine = 0;
+  Integer ImplementationLine = 0;
+  bool IsPublic = false;
+  bool IsConstructor = false;
+  bool IsDestructor = false;
+  bool IsMethod = false;
+  Integer ParamCount = 0;
+  Integer MinParamCount = 0;
+  Word ResultType = 0;
+  TScriptClass* ResultClass = nullptr;
+  TFuncParam Params[MaxScriptParams];
+
+ private:
+  String fName;
+};
+
+}  // namespace ht
