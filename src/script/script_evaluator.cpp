@@ -550,6 +550,10 @@ void TScriptExpression::Compile() {
 Variant TScriptExpression::Calc() {
   if (!fCompiled) Compile();
   THtScriptParser* P = Parser();
+  if (fMalformed) {
+    P->CurrentExpression = this;
+    P->RuntimeError(u"Error in expression");
+  }
   EnsureRunStack(RunStackCount + fMaxDepth);
   P->CurrentExpression = this;
   P->DebugStep();

@@ -2,6 +2,8 @@
 #include "script/script_statements.h"
 #include "script/script_expression.h"
 
+#include <algorithm>
+
 #include "platform/rtl/strings.h"
 #include "script/script_engine.h"
 #include "script/script_exception.h"
@@ -606,29 +608,30 @@ void TScriptExpression::ParseTokens(THtScriptParser* AParser) {
 }
 
 void TScriptExpression::ComputeMaxDepth() {
-  // The most slots one evaluation needs above its base, so that Calc can make room before it starts.
+  // The most slots one evaluation needs above its base, so that Calc can make room before it starts; and whether
+  // every item finds the operands it takes (a text parsed in tolerant mode may leave an operator without them).
   Integer depth = 0, most = 1;
+  fMalformed = false;
   for (const TExItem& it : FItems) {
+    Integer takes = 0, gives = 1;
     switch (it.ItemType) {
       case xtOperation:
-        if (it.Operation < eoNot) --depth;
+        takes = it.Operation < eoNot ? 2 : 1;
         break;
       case xtFunction:
-        if (it.FuncType == ftFunction)
-          depth += it.ParamCount == 0 ? 1 : 1 - it.ParamCount;
-        else
-          // A member takes its object and its arguments and leaves one value.
-          depth += it.ScriptClass ? 1 - it.ParamCount : -it.ParamCount;
+        // A member also takes its object, unless it is a class's.
+        takes = it.ParamCount + (it.FuncType != ftFunction && !it.ScriptClass ? 1 : 0);
         break;
       case xtNone:
       case xtBracket:
+        gives = 0;
         break;
       default:
-        ++depth;
         break;
     }
-    if (depth < 0) depth = 0;
-    if (depth + 1 > most) most = depth + 1;
+    if (depth < takes) fMalformed = true;
+    depth = std::max(depth - takes, 0) + gives;
+    most = std::max(most, depth);
   }
   fMaxDepth = most + 1;
 }

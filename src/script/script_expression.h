@@ -156,6 +156,8 @@ class TScriptExpression {
   std::vector<std::unique_ptr<TExVariable>> TempStack;
   // The most slots one evaluation adds above its base.
   Integer fMaxDepth = 1;
+  // Some item lacks the operands it takes: evaluating it would read below the stack.
+  bool fMalformed = false;
 };
 
 // The "in" test on arrays: V equals an element of S, or lies in one of its ranges ([low, high] pairs).

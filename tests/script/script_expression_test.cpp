@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/rtl/unicode.h"
+#include "platform/rtl/variant.h"
 #include "script/script_engine.h"
 #include "script/script_exception.h"
 #include "script/script_tokenizer.h"
@@ -116,6 +117,24 @@ TEST(ScriptExpressionParser, TolerantModeCollectsErrorsAndStillEnds) {
     ASSERT_NE(engine.MainUnit->Warnings(), nullptr) << text;
     EXPECT_GE(engine.MainUnit->Warnings()->Count(), 1) << text;
     EXPECT_EQ(engine.MainUnit->Warnings()->Items(0).WarningType, swtError);
+  }
+}
+
+TEST(ScriptExpressionParser, ItemsLeftWithoutOperandsAreAnErrorNotAReadBelowTheStack) {
+  for (const char* text : {"a = = b", "f(1,, 2", "x & & y", "(((a + ; ]]"}) {
+    THtScriptParser engine(Utf8ToUtf16(text));
+    engine.TolerantMode = true;
+    engine.SetVar(u"a", Variant(1));
+    engine.Tokenizer->NextNonSpace();
+    TScriptExpression e;
+    e.ParseTokens(&engine);
+    try {
+      e.Calc();
+    } catch (const EHtScriptException& x) {
+      EXPECT_EQ(x.Message().substr(0, 19), u"Error in expression") << text;
+    } catch (const Exception&) {
+    }
+    EXPECT_EQ(e.RunStackCount, 0);
   }
 }
 
