@@ -5,7 +5,7 @@
 // text conditions on a deep tree, sibling combinators, the of-type pseudo-classes over many distinct tags, long
 // descendant chains over nested elements (matched alone and through a style pass), one rule with many custom
 // properties, a long list of counted items, thousands of rules of falling weight matching one element, and byte
-// keys made to share one hash.
+// keys made to share one hash; and script expressions nested deeply or chaining operators (one evaluation each).
 //
 // Every case runs at n and at 8n (n = 128 KiB of input unless the one argument left after the benchmark flags gives
 // another n in bytes; the descendant chain over nested divs counts divs instead, 250 and 2,000). The table printed
@@ -34,8 +34,11 @@
 #include "markup/node.h"
 #include "markup/xml_node.h"
 #include "markup/xpath.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/rtl/strings.h"
 #include "platform/rtl/unicode.h"
+#include "script/script_expression.h"
+#include "script/script_startup.h"
 
 namespace {
 
@@ -286,6 +289,29 @@ void CollidingByteKeys(benchmark::State& state, Integer Bytes) {
   }
 }
 
+// A script expression parsed and evaluated once: brackets nested n deep, array constructors nested inside each
+// other, a chain of binary operators, a run of prefix operators. Nesting past the parser's bound ends in the error
+// "Nesting too deep", which is the defence being timed.
+void ScriptCase(benchmark::State& state, const std::string& text) {
+  const String expr = ht::Utf8ToUtf16(text);
+  for (auto _ : state) {
+    try {
+      auto e = ht::TScriptExpression::CreateAndParse(expr);
+      benchmark::DoNotOptimize(e->Calc());
+    } catch (const ht::Exception&) {
+    }
+  }
+}
+
+void ScriptNestedBrackets(benchmark::State& state, Integer Bytes) {
+  ScriptCase(state, std::string(static_cast<size_t>(Bytes / 2), '(') + "1" + std::string(static_cast<size_t>(Bytes / 2), ')'));
+}
+void ScriptNestedArrays(benchmark::State& state, Integer Bytes) {
+  ScriptCase(state, std::string(static_cast<size_t>(Bytes / 2), '[') + "1" + std::string(static_cast<size_t>(Bytes / 2), ']'));
+}
+void ScriptOperatorChain(benchmark::State& state, Integer Bytes) { ScriptCase(state, Repeat("1", " + 1 * 2", "", Bytes)); }
+void ScriptPrefixRun(benchmark::State& state, Integer Bytes) { ScriptCase(state, Repeat("", "not ", "1", Bytes)); }
+
 // --- Registration and the summary table ---------------------------------------------------------------------------
 
 struct TCase {
@@ -317,6 +343,10 @@ const std::vector<TCase>& Cases() {
       {"9 counted list items", CountedListItems},
       {"10 rules, falling weight", RulesOfFallingWeight},
       {"11 colliding byte keys", CollidingByteKeys},
+      {"12 script brackets", ScriptNestedBrackets},
+      {"12 script arrays", ScriptNestedArrays},
+      {"12 script operators", ScriptOperatorChain},
+      {"12 script prefixes", ScriptPrefixRun},
   };
   return cases;
 }
@@ -358,6 +388,7 @@ void PrintTable(const TCollectingReporter& reporter) {
 
 int main(int argc, char** argv) {
   ht::CssStartup();
+  ht::ScriptStartup();
   benchmark::Initialize(&argc, argv);
   if (argc > 1) {
     char* end = nullptr;
@@ -378,6 +409,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   PrintTable(reporter);
   benchmark::Shutdown();
+  ht::ScriptShutdown();
   ht::CssShutdown();
   return 0;
 }

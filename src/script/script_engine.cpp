@@ -16,17 +16,23 @@ namespace ht {
 
 HT_DEFINE_CLASS(THtScriptParser)
 
-THtScriptParser::THtScriptParser(const String& s) {
+THtScriptParser::THtScriptParser(String s) {
   fScriptGlobal = GetHtScriptGlobal();
-  Init(s);
+  Init(std::move(s));
 }
 
-THtScriptParser::THtScriptParser(const String& s, TGlobalTag) { Init(s); }
+THtScriptParser::THtScriptParser(String s, TGlobalTag) { Init(std::move(s)); }
 
-void THtScriptParser::Init(const String& s) {
+const String& THtScriptParser::Script() const { return MainUnit->UnitText(); }
+
+void THtScriptParser::Init(String s) {
   Vars = std::make_unique<TExVariables>(this);
-  Script = s;
-  Tokenizer = std::make_unique<TScriptTokenizer>(Script);
+  // The main module holds the text; the tokenizer reads it there.
+  auto unit = std::make_unique<THtScriptUnit>(u"Program");
+  unit->SetUnitText(std::move(s));
+  MainUnit = unit.get();
+  fUnits.push_back(std::move(unit));
+  Tokenizer = std::make_unique<TScriptTokenizer>(MainUnit->UnitText(), TScriptTokenizer::TBorrowed{});
   Tokenizer->fParser = this;
   // Tolerant mode: a syntax error of the main text becomes a diagnostic of its module and parsing goes on.
   Tokenizer->OnError = [this](TScriptTokenizer* Sender, const String& AMessage) {
@@ -39,10 +45,6 @@ void THtScriptParser::Init(const String& s) {
   ProcList = std::make_unique<THtProcList>();
   FClassList = std::make_unique<THtClassList>();
   fConstList = std::make_unique<THtConstList>();
-  auto unit = std::make_unique<THtScriptUnit>(u"Program");
-  unit->SetUnitText(s);
-  MainUnit = unit.get();
-  fUnits.push_back(std::move(unit));
   Tokenizer->ScriptUnit = MainUnit;
   // A new engine sees the process-wide engine's global variables.
   if (fScriptGlobal && fScriptGlobal != this) {

@@ -42,13 +42,15 @@ using THtGetUnitEvent = std::function<bool(THtScriptParser* Sender, const String
 class THtScriptParser : public TObject {
   HT_DECLARE_CLASS(THtScriptParser, TObject)
  public:
-  explicit THtScriptParser(const String& s = String());
+  explicit THtScriptParser(String s = String());
   ~THtScriptParser() override;
 
   THtProcList& Procedures() { return *ProcList; }
   THtClassList& Classes() { return *FClassList; }
   THtConstList& Consts() { return *fConstList; }
   THtScriptParser* ScriptGlobal() const { return fScriptGlobal; }
+  // The main source text (held once, by the main module).
+  const String& Script() const;
 
   // Host data.
   Variant GetVar(StringView VarName);
@@ -108,7 +110,6 @@ class THtScriptParser : public TObject {
   std::vector<std::unique_ptr<THtScriptUnit>> fUnits;
   String FProgramName;
   std::unique_ptr<TScriptStatement> Tree;
-  String Script;
   std::unique_ptr<TExVariables> Vars;
   Integer ExceptionLine = 0;
   String ExceptionLineText;
@@ -120,10 +121,10 @@ class THtScriptParser : public TObject {
  protected:
   // The process-wide engine is made without a fallback engine of its own.
   struct TGlobalTag {};
-  THtScriptParser(const String& s, TGlobalTag);
+  THtScriptParser(String s, TGlobalTag);
 
  private:
-  void Init(const String& s);
+  void Init(String s);
 };
 
 // The process-wide engine with the runtime library, made on first use; freed by ScriptShutdown.

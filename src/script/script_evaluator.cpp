@@ -396,7 +396,7 @@ void TScriptExpression::CallFunction(TScriptFunc* F, Integer N) {
 }
 
 void TScriptExpression::CallThroughVariable(TExItem& Item) {
-  const String name = Item.MethodName ? *Item.MethodName : String();
+  const String& name = Item.Call->MethodName;
   const Variant v = GetVar(name);
   if (v.VType() == varObject) {
     CallFunction(As<TScriptFunc>(VariantToObject(v)), Item.ParamCount);
@@ -413,11 +413,11 @@ void TScriptExpression::CallThroughVariable(TExItem& Item) {
 }
 
 void TScriptExpression::GetMember(TExItem& Item) {
-  const String name = Item.MethodName ? *Item.MethodName : String();
+  const String& name = Item.Call->MethodName;
   const Integer N = Item.ParamCount;
   const Integer T = RunStackCount - 1;
-  if (Item.ScriptClass)
-    fParser->RuntimeErrorFmt(u"Method %s not found in class %s", {name, Item.ScriptClass->Declaration});
+  if (Item.Call->ScriptClass)
+    fParser->RuntimeErrorFmt(u"Method %s not found in class %s", {name, Item.Call->ScriptClass->Declaration});
   HT_ASSERT(T >= N, "script/script_evaluator");
   const Integer objSlot = T - N;
   TExVariable* operand = RunStack[static_cast<size_t>(objSlot)];
@@ -488,7 +488,7 @@ void TScriptExpression::Assign() {
     return;
   }
   if (target.ItemType == xtFunction && target.FuncType != ftFunction) {
-    const String name = target.MethodName ? *target.MethodName : String();
+    const String& name = target.Call->MethodName;
     const Integer N = target.ParamCount;
     const Integer T = RunStackCount - 1;
     const Integer targetSlot = T - N;
@@ -542,7 +542,7 @@ void TScriptExpression::Compile() {
   THtScriptParser* P = Parser();
   for (TExItem& it : FItems) {
     if (it.ItemType != xtFunction) continue;
-    if (it.FuncType == ftFunction && !it.Func && it.MethodName) it.Func = P->LookupFunction(*it.MethodName);
+    if (it.FuncType == ftFunction && !it.Call->Func) it.Call->Func = P->LookupFunction(it.Call->MethodName);
   }
   fCompiled = true;
 }
@@ -573,7 +573,23 @@ Variant TScriptExpression::Calc() {
       P->CurrentExpression = this;
       switch (it.ItemType) {
         case xtOperation:
-          (this->*it.Proc)(it.Operation);
+          switch (it.Operation) {
+            case eoPlus:
+              OpAdd(eoPlus);
+              break;
+            case eoMinus:
+              OpSubtract(eoMinus);
+              break;
+            case eoMul:
+              OpMultiply(eoMul);
+              break;
+            case eoDiv:
+              OpDivide(eoDiv);
+              break;
+            default:
+              DoOperation(it.Operation);
+              break;
+          }
           break;
         case xtString:
           if (it.StringValue)
@@ -610,8 +626,8 @@ Variant TScriptExpression::Calc() {
         case xtFunction:
           if (it.FuncType != ftFunction)
             GetMember(it);
-          else if (it.Func)
-            CallFunction(it.Func, it.ParamCount);
+          else if (it.Call->Func)
+            CallFunction(it.Call->Func, it.ParamCount);
           else
             CallThroughVariable(it);
           break;

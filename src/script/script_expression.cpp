@@ -53,7 +53,9 @@ constexpr TScriptTokenTypes kAfterCloseBr =
               ttRef, ttMethod, ttComment, ttSpace});
 constexpr TScriptTokenTypes kOperatorTokens = TokenSet({ttOperation, ttRange, ttBool, ttBoolOp});
 
-TOpProc ProcOf(TExOperation Op) {
+}  // namespace
+
+TOpProc OperationProc(TExOperation Op) {
   switch (Op) {
     case eoPlus:
       return &TScriptExpression::OpAdd;
@@ -67,6 +69,8 @@ TOpProc ProcOf(TExOperation Op) {
       return &TScriptExpression::DoOperation;
   }
 }
+
+namespace {
 
 bool IsPrefix(TExOperation Op) { return Op == eoNot || Op == eoUnarMinus || Op == eoAddress; }
 
@@ -143,14 +147,24 @@ TScriptExpression::TScriptExpression() = default;
 
 void TScriptExpression::FreeItemsOf(std::vector<TExItem>& Items) {
   for (TExItem& it : Items) {
-    delete it.StringValue;
-    delete it.MethodName;
-    if (it.IsAnonymous) delete it.SF;
-    delete it.Statement;
-    it.StringValue = nullptr;
-    it.MethodName = nullptr;
-    it.SF = nullptr;
-    it.Statement = nullptr;
+    switch (it.ItemType) {
+      case xtString:
+        delete it.StringValue;
+        break;
+      case xtFunction:
+        delete it.Call;
+        break;
+      case xtStatement:
+        delete it.Statement;
+        break;
+      case xtProcRef:
+        if (it.IsAnonymous) delete it.SF;
+        break;
+      default:
+        break;
+    }
+    it.ItemType = xtNone;
+    it.Variable = nullptr;
   }
   Items.clear();
 }
@@ -239,7 +253,6 @@ void TScriptExpression::PushOperation(TExOperation Op, bool ToOutput) {
     AddStack(xtOperation, ttSpace);
   TExItem& it = ToOutput ? FItems.back() : Stack.back();
   it.Operation = Op;
-  it.Proc = ProcOf(Op);
 }
 
 void TScriptExpression::AddConstant(const Variant& Value) {
@@ -308,9 +321,9 @@ String TokenText(const TScriptTokenizer& T) {
   if (tok.TokenType == ttVar || tok.TokenType == ttFunc || tok.TokenType == ttReserved || tok.TokenType == ttVarType ||
       tok.TokenType == ttBoolValue || tok.TokenType == ttBoolOp)
     return tok.OriginalName;
-  const String& text = T.SourceText();
+  const StringView text = T.SourceText();
   if (tok.StartPos >= 1 && tok.EndPos >= tok.StartPos && static_cast<size_t>(tok.EndPos) <= text.size())
-    return text.substr(static_cast<size_t>(tok.StartPos - 1), static_cast<size_t>(tok.EndPos - tok.StartPos + 1));
+    return String(text.substr(static_cast<size_t>(tok.StartPos - 1), static_cast<size_t>(tok.EndPos - tok.StartPos + 1)));
   return tok.Name;
 }
 }  // namespace
@@ -337,6 +350,7 @@ void TScriptExpression::ParseTokens(THtScriptParser* AParser) {
   };
   const auto pushCall = [&](TFuncType Kind) {
     AddStack(xtFunction, ttSpace);
+    Stack.back().Call = new TExCall;
     Stack.back().FuncType = Kind;
     FuncStack.push_back(static_cast<Integer>(Stack.size()) - 1);
     stackUsed = true;
@@ -344,6 +358,12 @@ void TScriptExpression::ParseTokens(THtScriptParser* AParser) {
   };
 
   while (!tk.Empty) {
+    // Brackets, calls and prefix operators open at once are bounded, so that a text of nothing but "(" or "not"
+    // cannot grow the operator stack with its length.
+    if (static_cast<Integer>(Stack.size()) > MaxExpressionNesting) {
+      tk.Error(u"Nesting too deep");
+      break;
+    }
     TScriptTokenType T = tk.Token.TokenType;
     // Checks at the top of each round.
     if (K == ttCloseBr && !InTokenSet(kAfterCloseBr, T)) tk.Error(u"; expected");
@@ -405,7 +425,7 @@ void TScriptExpression::ParseTokens(THtScriptParser* AParser) {
           ends = true;
           break;
         }
-        if (call->FuncType == ftMethod && call->MethodName && *call->MethodName == u"[")
+        if (call->FuncType == ftMethod && call->Call->MethodName == u"[")
           tk.Error(u"Multidimension arrays are not supported");
         else
           ++call->ParamCount;
@@ -505,11 +525,11 @@ void TScriptExpression::ParseTokens(THtScriptParser* AParser) {
       case ttSquare:
         if (K == ttVar || K == ttCloseBr || K == ttCloseSquare) {
           pushCall(ftMethod);
-          Stack.back().MethodName = new String(tk.Token.OriginalName);
+          Stack.back().Call->MethodName = tk.Token.OriginalName;
         } else if (K != ttTypePref && K != ttMethod) {
           pushCall(ftFunction);
-          Stack.back().Func = AParser->LookupFunction(u"_createarray");
-          if (!Stack.back().Func) Stack.back().MethodName = new String(u"_createarray");
+          Stack.back().Call->Func = AParser->LookupFunction(u"_createarray");
+          Stack.back().Call->MethodName = u"_createarray";
         }
         AddStack(xtBracket, ttSquare);
         stackUsed = true;
@@ -532,7 +552,7 @@ void TScriptExpression::ParseTokens(THtScriptParser* AParser) {
         if (!Stack.empty() && Stack.back().ItemType == xtFunction && !FuncStack.empty() &&
             FuncStack.back() == static_cast<Integer>(Stack.size()) - 1) {
           const TExItem& call = Stack.back();
-          const TScriptFunc* f = call.Func;
+          const TScriptFunc* f = call.Call->Func;
           if (f && f->ParamCount >= 0 && (call.ParamCount < f->MinParamCount || call.ParamCount > f->ParamCount))
             tk.ErrorFmt(u"Parameter count mismatch for function %s. Expected %d found %d\r\n" + f->Declaration,
                         {f->Name(), IntToStr(f->ParamCount), IntToStr(call.ParamCount)});
@@ -551,8 +571,8 @@ void TScriptExpression::ParseTokens(THtScriptParser* AParser) {
         }
         T = ttFunc;
         pushCall(ftFunction);
-        Stack.back().Func = AParser->LookupFunction(tk.Token.Name);
-        if (!Stack.back().Func) Stack.back().MethodName = new String(tk.Token.OriginalName);
+        Stack.back().Call->Func = AParser->LookupFunction(tk.Token.Name);
+        Stack.back().Call->MethodName = tk.Token.OriginalName;
         break;
       }
       case ttRef:
@@ -576,10 +596,10 @@ void TScriptExpression::ParseTokens(THtScriptParser* AParser) {
         const bool isCall = tk.Token.TokenType == ttFunc;
         pushCall(ftMethod);
         TExItem& m = Stack.back();
-        m.MethodName = new String(tk.Token.OriginalName);
+        m.Call->MethodName = tk.Token.OriginalName;
         m.ScriptPos.X = dotPos;
         if (!FItems.empty() && FItems.back().ItemType == xtClass) {
-          m.ScriptClass = FItems.back().ScriptClass;
+          m.Call->ScriptClass = FItems.back().ScriptClass;
           FItems.back().ItemType = xtNone;
         }
         T = isCall ? ttBracket : ttMethod;
@@ -620,7 +640,7 @@ void TScriptExpression::ComputeMaxDepth() {
         break;
       case xtFunction:
         // A member also takes its object, unless it is a class's.
-        takes = it.ParamCount + (it.FuncType != ftFunction && !it.ScriptClass ? 1 : 0);
+        takes = it.ParamCount + (it.FuncType != ftFunction && !it.Call->ScriptClass ? 1 : 0);
         break;
       case xtNone:
       case xtBracket:
@@ -765,7 +785,7 @@ String PostfixText(const TScriptExpression& E) {
         out += it.ScriptClass ? it.ScriptClass->Declaration : String(u"?");
         break;
       case xtFunction: {
-        const String name = it.Func ? it.Func->Name() : it.MethodName ? *it.MethodName : String();
+        const String name = it.Call->Func ? it.Call->Func->Name() : it.Call->MethodName;
         if (it.FuncType != ftFunction) out += u'.';
         out += name + u"/" + IntToStr(it.ParamCount);
         break;

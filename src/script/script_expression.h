@@ -32,44 +32,59 @@ HT_ENUM(TExOperation, eoNone, eoPlus, eoMinus, eoMul, eoDiv, eoDivInt, eoMod, eo
 HT_ENUM(TFuncType, ftFunction, ftPropertyInfo, ftMethodInfo, ftMethod, ftRttiProperty, ftRTTIField, ftRTTIMethod,
         ftHtMethod)
 
+// The most brackets, calls and prefix operators an expression holds open at once; beyond, "Nesting too deep".
+constexpr Integer MaxExpressionNesting = 1024;
+
 // Binding strength of each operation (higher binds tighter).
 extern const Integer OperationPriority[27];
 
+// The routine that carries out an operation: the four arithmetic operators have their own, every other operation
+// the generic one.
 using TOpProc = void (TScriptExpression::*)(TExOperation Op);
+TOpProc OperationProc(TExOperation Op);
 
 struct TScriptPoint {
   Integer X = 0;
   Integer Y = 0;
 };
 
-// One postfix item. Owned pointers (StringValue, MethodName, Statement, an anonymous SF) are freed by the
-// expression.
-struct TExItem {
-  TExItemType ItemType = xtNone;
-  TExOperation Operation = eoNone;
-  TFuncType FuncType = ftFunction;
-  TScriptTokenType TokenType = ttSpace;
-  bool IsAnonymous = false;
-  bool Nullable = false;
-  TOpProc Proc = nullptr;
-  TScriptPoint ScriptPos;
-  TExVariable* Variable = nullptr;
+// The own part of a call or member item.
+struct TExCall {
+  TScriptFunc* Func = nullptr;
+  // The name as written; the evaluator resolves it when no routine was found while parsing.
+  String MethodName;
+  // A member item whose object is a class (TFoo.Create).
   TScriptClass* ScriptClass = nullptr;
+  // Caches of member access on native objects.
   TScriptClass* GenericHandlerClass = nullptr;
   TClass LastClass = nullptr;
-  TScriptFunc* Func = nullptr;
-  TScriptFunc* SF = nullptr;
-  TScriptStatement* Statement = nullptr;
-  String* MethodName = nullptr;
-  String* StringValue = nullptr;
-  Integer IntValue = 0;
-  Int64 Int64Value = 0;
-  double FloatValue = 0;
-  bool BoolValue = false;
-  Integer ParamCount = 0;
-  Integer ContextType = 0;
-  TScriptClass* ContextClass = nullptr;
 };
+
+// One postfix item, 24 bytes: an expression of a megabyte holds hundreds of thousands of them, and evaluation walks
+// them. Each kind keeps its one reference or value in the shared field; owned ones (an xtString's text, an
+// xtFunction's call part, an xtStatement's statement, an anonymous routine) are freed by the expression.
+struct TExItem {
+  TExItemType ItemType : 8 = xtNone;
+  TExOperation Operation : 8 = eoNone;
+  TFuncType FuncType : 8 = ftFunction;
+  TScriptTokenType TokenType : 7 = ttSpace;
+  bool IsAnonymous : 1 = false;
+  Integer ParamCount = 0;
+  TScriptPoint ScriptPos;
+  union {
+    TExVariable* Variable = nullptr;  // xtVar
+    TScriptFunc* SF;                  // xtProcRef
+    TScriptStatement* Statement;      // xtStatement
+    TScriptClass* ScriptClass;        // xtClass
+    String* StringValue;              // xtString; nullptr means the Null constant
+    TExCall* Call;                    // xtFunction
+    Int64 Int64Value;                 // xtInt64
+    Integer IntValue;                 // xtInteger
+    double FloatValue;                // xtFloat
+    bool BoolValue;                   // xtBoolean
+  };
+};
+static_assert(sizeof(TExItem) == 24, "items stay small");
 using PExItem = TExItem*;
 
 class TScriptExpression {

@@ -116,7 +116,7 @@ bool IsDigitChar(Char c) { return c >= u'0' && c <= u'9'; }
 bool IsDeclarationScope(TReservedType s) { return s == rtConst || s == rtVar || s == rtType; }
 
 // A decimal digit run as a saturating count (enough to tell a code above 65535).
-Int64 ReadDecimal(TStringParser& SP) {
+Int64 ReadDecimal(TScriptScan& SP) {
   Int64 v = 0;
   while (SP.p < SP.pend && IsDigitChar(*SP.p)) {
     if (v < (Int64{1} << 40)) v = v * 10 + (*SP.p - u'0');
@@ -125,7 +125,7 @@ Int64 ReadDecimal(TStringParser& SP) {
   return v;
 }
 
-Int64 ReadHexDigits(TStringParser& SP) {
+Int64 ReadHexDigits(TScriptScan& SP) {
   uint64_t v = 0;
   for (; SP.p < SP.pend; ++SP.p) {
     const Char c = *SP.p;
@@ -178,15 +178,16 @@ const TReservedRec* FindReservedWord(StringView w) {
 
 // ---- TScriptTokenizer --------------------------------------------------------------------------------------------
 
-namespace {
-// The text up to its first U+0000, which ends the text for the tokenizer.
-String TextUpToNul(const String& s) {
-  const size_t n = s.find(u'\0');
-  return n == String::npos ? s : s.substr(0, n);
-}
-}  // namespace
+TScriptTokenizer::TScriptTokenizer(const String& s) : fOwnedText(s) { SetText(fOwnedText); }
 
-TScriptTokenizer::TScriptTokenizer(const String& s) : SP(TextUpToNul(s)) {
+TScriptTokenizer::TScriptTokenizer(StringView s, TBorrowed) { SetText(s); }
+
+void TScriptTokenizer::SetText(StringView s) {
+  // A U+0000 ends the text; a leading byte-order mark is passed over.
+  const size_t nul = s.find(u'\0');
+  SP.start = s.data();
+  SP.p = s.data();
+  SP.pend = s.data() + (nul == StringView::npos ? s.size() : nul);
   if (SP.p < SP.pend && *SP.p == 0xFEFF) ++SP.p;
 }
 

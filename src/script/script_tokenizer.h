@@ -7,7 +7,6 @@
 #include <functional>
 #include <vector>
 
-#include "base/string_parser.h"
 #include "platform/rtl/enum_names.h"
 #include "platform/rtl/types.h"
 
@@ -75,9 +74,20 @@ const TReservedRec* FindReservedWord(StringView LowerWord);
 // function(Sender, Message): Boolean. True means the error was handled and parsing goes on.
 using THtScriptErrorEvent = std::function<bool(TScriptTokenizer* Sender, const String& AMessage)>;
 
+// The scanning range over the text: the cursor p and the end (the first U+0000, or the end of the text).
+struct TScriptScan {
+  const Char* start = nullptr;
+  const Char* p = nullptr;
+  const Char* pend = nullptr;
+};
+
 class TScriptTokenizer {
  public:
+  // Over its own copy of s.
   explicit TScriptTokenizer(const String& s);
+  // Over text that the caller keeps alive and unchanged for the tokenizer's life (a module's text).
+  struct TBorrowed {};
+  TScriptTokenizer(StringView s, TBorrowed);
   TScriptTokenizer(const TScriptTokenizer&) = delete;
   TScriptTokenizer& operator=(const TScriptTokenizer&) = delete;
 
@@ -88,10 +98,10 @@ class TScriptTokenizer {
   bool NextNonSpace();
 
   using TPos = Integer;
-  TPos SavePos() const { return static_cast<TPos>(SP.p - Text()); }
-  void RestorePos(TPos p) { SP.p = Text() + p; }
+  TPos SavePos() const { return static_cast<TPos>(SP.p - SP.start); }
+  void RestorePos(TPos p) { SP.p = SP.start + p; }
   // The 1-based scanning position.
-  Integer ScanPos() const { return static_cast<Integer>(SP.p - Text()) + 1; }
+  Integer ScanPos() const { return static_cast<Integer>(SP.p - SP.start) + 1; }
 
   TReservedType GetScope(Integer LevelsUp) const;
   void PushScope(TReservedType rt);
@@ -104,9 +114,9 @@ class TScriptTokenizer {
   void ErrorToken(StringView Msg);
 
   // The text being read (after a U+0000, nothing more is read).
-  const String& SourceText() const { return SP.Text(); }
+  StringView SourceText() const { return StringView(SP.start, static_cast<size_t>(SP.pend - SP.start)); }
 
-  TStringParser SP;
+  TScriptScan SP;
   THtScriptParser* fParser = nullptr;
   THtScriptErrorEvent OnError;
   TScriptToken Token;
@@ -122,7 +132,7 @@ class TScriptTokenizer {
   TReservedType Scope = rtUnit;
 
  private:
-  const Char* Text() const { return SP.Text().data(); }
+  void SetText(StringView s);
   Char Cur() const { return SP.p < SP.pend ? *SP.p : Char(0); }
   Char At(Integer Ahead) const { return SP.p + Ahead < SP.pend ? SP.p[Ahead] : Char(0); }
   void ReadSpace();
@@ -142,6 +152,7 @@ class TScriptTokenizer {
 
   // The position of the last generic marker, so that a marker is given at most once per character.
   Integer fLastMarkerPos = -1;
+  String fOwnedText;
 };
 
 }  // namespace ht

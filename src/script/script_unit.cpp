@@ -16,8 +16,8 @@ void THtScriptUnit::SetScriptUnitName(const String& AName) {
   fUnitNameLower = AnsiLowerCase(AName);
 }
 
-void THtScriptUnit::SetUnitText(const String& AText) {
-  FUnitText = AText;
+void THtScriptUnit::SetUnitText(String AText) {
+  FUnitText = std::move(AText);
   fLineStarts.clear();
 }
 

@@ -49,7 +49,7 @@ class THtScriptUnit {
   void SetScriptUnitName(const String& AName);
 
   const String& UnitText() const { return FUnitText; }
-  void SetUnitText(const String& AText);
+  void SetUnitText(String AText);
 
   // The zero-based line of the text (CR, LF and CR LF end a line); empty out of range.
   String GetLine(Integer Line) const;
