@@ -105,13 +105,26 @@ void TScriptExpression::ReadHook(Integer Slot) {
 
 // ---- Operations --------------------------------------------------------------------------------------------------
 
-void TScriptExpression::OpAdd(TExOperation) {
+TScriptExpression::TOperands TScriptExpression::BinaryOperands(bool LeftHookFirst) {
   const Integer r = RunStackCount - 1, l = r - 1;
-  ReadHook(l);
-  ReadHook(r);
+  ReadHook(LeftHookFirst ? l : r);
+  ReadHook(LeftHookFirst ? r : l);
   Variant& L = MakeTemp(l)->FValue;
-  const Variant& R = RunStack[static_cast<size_t>(r)]->FValue;
   --RunStackCount;
+  return {L, RunStack[static_cast<size_t>(r)]->FValue};
+}
+
+namespace {
+// The operand a text is read as a number for: V itself, or Holder set to the number of V's text.
+const Variant& TextAsNumber(const Variant& V, Variant& Holder, bool OleToo) {
+  if (!(IsUString(V) || (OleToo && V.VType() == varOleStr))) return V;
+  Holder.SetDouble(StrAsFloat(V));
+  return Holder;
+}
+}  // namespace
+
+void TScriptExpression::OpAdd(TExOperation) {
+  auto [L, R] = BinaryOperands(true);
   const Word lt = L.VType(), rt = R.VType();
   if (lt == varInteger && rt == varInteger) {
     // Wraps at 32 bits, computed on unsigned values.
@@ -159,87 +172,50 @@ void TScriptExpression::OpAdd(TExOperation) {
 }
 
 void TScriptExpression::OpSubtract(TExOperation) {
-  const Integer r = RunStackCount - 1, l = r - 1;
-  ReadHook(r);
-  ReadHook(l);
-  Variant& L = MakeTemp(l)->FValue;
-  const Variant& R0 = RunStack[static_cast<size_t>(r)]->FValue;
-  --RunStackCount;
-  if (L.VType() == varInteger && R0.VType() == varInteger) {
-    L.SetInteger(static_cast<Integer>(static_cast<uint32_t>(L.VInteger()) - static_cast<uint32_t>(R0.VInteger())));
-    return;
-  }
-  if (L.VType() == varDouble && R0.VType() == varDouble) {
-    L.SetDouble(L.VDouble() - R0.VDouble());
-    return;
-  }
+  auto [L, R0] = BinaryOperands(false);
   const bool wasDate = L.VType() == varDate || R0.VType() == varDate;
   // A string on either side is read as a number first.
   if (IsUString(L)) L.SetDouble(StrAsFloat(L));
-  Variant rconv;
-  const Variant* R = &R0;
-  if (IsUString(R0)) {
-    rconv.SetDouble(StrAsFloat(R0));
-    R = &rconv;
+  Variant holder;
+  const Variant& R = TextAsNumber(R0, holder, false);
+  if (L.VType() == varInteger && R.VType() == varInteger) {
+    L.SetInteger(static_cast<Integer>(static_cast<uint32_t>(L.VInteger()) - static_cast<uint32_t>(R.VInteger())));
+    return;
   }
-  if (L.VType() == varInteger && R->VType() == varInteger) {
-    L.SetInteger(static_cast<Integer>(static_cast<uint32_t>(L.VInteger()) - static_cast<uint32_t>(R->VInteger())));
-  } else if (L.VType() == varDouble && R->VType() != varDouble) {
-    VarSubInPlace(L, *R);
-    L.SetDouble(L.AsDouble());
+  if (L.VType() == varDouble && R.VType() == varDouble) {
+    L.SetDouble(L.VDouble() - R.VDouble());
   } else if (L.VType() == varDouble) {
-    L.SetDouble(L.VDouble() - R->VDouble());
+    VarSubInPlace(L, R);
+    L.SetDouble(L.AsDouble());
   } else {
-    VarSubInPlace(L, *R);
+    VarSubInPlace(L, R);
   }
   if (wasDate) KeepDate(L);
 }
 
 void TScriptExpression::OpMultiply(TExOperation) {
-  const Integer r = RunStackCount - 1, l = r - 1;
-  ReadHook(r);
-  ReadHook(l);
-  Variant& L = MakeTemp(l)->FValue;
-  const Variant& R0 = RunStack[static_cast<size_t>(r)]->FValue;
-  --RunStackCount;
-  if (L.VType() == varInteger && R0.VType() == varInteger) {
-    L.SetInteger(static_cast<Integer>(static_cast<uint32_t>(L.VInteger()) * static_cast<uint32_t>(R0.VInteger())));
-    return;
-  }
+  auto [L, R0] = BinaryOperands(false);
   if (IsWideString(L)) L.SetDouble(StrAsFloat(L));
-  Variant rconv;
-  const Variant* R = &R0;
-  if (IsWideString(R0)) {
-    rconv.SetDouble(StrAsFloat(R0));
-    R = &rconv;
-  }
-  if (L.VType() == varInteger && R->VType() == varInteger)
-    L.SetInteger(static_cast<Integer>(static_cast<uint32_t>(L.VInteger()) * static_cast<uint32_t>(R->VInteger())));
-  else if (L.VType() == varDouble && R->VType() == varDouble)
-    L.SetDouble(L.VDouble() * R->VDouble());
+  Variant holder;
+  const Variant& R = TextAsNumber(R0, holder, true);
+  if (L.VType() == varInteger && R.VType() == varInteger)
+    L.SetInteger(static_cast<Integer>(static_cast<uint32_t>(L.VInteger()) * static_cast<uint32_t>(R.VInteger())));
+  else if (L.VType() == varDouble && R.VType() == varDouble)
+    L.SetDouble(L.VDouble() * R.VDouble());
   else
-    VarMulInPlace(L, *R);
+    VarMulInPlace(L, R);
 }
 
 void TScriptExpression::OpDivide(TExOperation) {
-  const Integer r = RunStackCount - 1, l = r - 1;
-  ReadHook(r);
-  ReadHook(l);
-  Variant& L = MakeTemp(l)->FValue;
-  const Variant& R0 = RunStack[static_cast<size_t>(r)]->FValue;
-  --RunStackCount;
+  auto [L, R0] = BinaryOperands(false);
   if (IsWideString(L)) L.SetDouble(StrAsFloat(L));
-  Variant rconv;
-  const Variant* R = &R0;
-  if (IsWideString(R0)) {
-    rconv.SetDouble(StrAsFloat(R0));
-    R = &rconv;
-  }
-  if (L.VType() == varDouble && R->VType() == varDouble) {
-    if (R->VDouble() == 0) throw EZeroDivide("Floating point division by zero");
-    L.SetDouble(L.VDouble() / R->VDouble());
+  Variant holder;
+  const Variant& R = TextAsNumber(R0, holder, true);
+  if (L.VType() == varDouble && R.VType() == varDouble) {
+    if (R.VDouble() == 0) throw EZeroDivide("Floating point division by zero");
+    L.SetDouble(L.VDouble() / R.VDouble());
   } else {
-    VarDivInPlace(L, *R);
+    VarDivInPlace(L, R);
   }
 }
 
@@ -267,12 +243,7 @@ void TScriptExpression::DoOperation(TExOperation Op) {
     }
     return;
   }
-  const Integer r = RunStackCount - 1, l = r - 1;
-  ReadHook(r);
-  ReadHook(l);
-  Variant& L = MakeTemp(l)->FValue;
-  const Variant& R = RunStack[static_cast<size_t>(r)]->FValue;
-  --RunStackCount;
+  auto [L, R] = BinaryOperands(false);
   // Integers compare directly.
   if (L.VType() == varInteger && R.VType() == varInteger && Op >= eoEq && Op <= eoLessEq) {
     const Integer a = L.VInteger(), b = R.VInteger();

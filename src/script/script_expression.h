@@ -149,8 +149,15 @@ class TScriptExpression {
   void EnsureRunStack(Integer Need);
   void FreeItemsOf(std::vector<TExItem>& Items);
   void Push(Integer Slot);
-  // The value an operation reads from a slot (its read hook run first).
+  // Runs the read hook of the variable in a slot.
   void ReadHook(Integer Slot);
+  // The two operands of a binary operation: their read hooks run (the left one's first for "+", the right one's
+  // first otherwise), the left slot made the temporary that takes the result, the right slot dropped.
+  struct TOperands {
+    Variant& L;
+    const Variant& R;
+  };
+  TOperands BinaryOperands(bool LeftHookFirst);
   void Assign();
   void CallThroughVariable(TExItem& Item);
   void GetMember(TExItem& Item);

@@ -227,6 +227,12 @@ bool TScriptTokenizer::SkipLineEnd() {
   return false;
 }
 
+void TScriptTokenizer::OneChar(TScriptTokenType Kind, bool Named) {
+  Token.TokenType = Kind;
+  if (Named) Token.Name.assign(1, *SP.p);
+  ++SP.p;
+}
+
 bool TScriptTokenizer::NextNonSpace() {
   bool r;
   do r = NextToken();
@@ -279,11 +285,8 @@ bool TScriptTokenizer::NextToken() {
     case u'&':
       if (IsIdentChar(At(1)))
         ReadIdentifier();
-      else {
-        ++SP.p;
-        Token.TokenType = ttOperation;
-        Token.Name = u"&";
-      }
+      else
+        OneChar(ttOperation);
       break;
     case u'\'':
       ReadQuoted();
@@ -292,16 +295,12 @@ bool TScriptTokenizer::NextToken() {
       if (At(1) == u'*') {
         ReadComment(u'(');
       } else {
-        ++SP.p;
-        Token.TokenType = ttBracket;
-        Token.Name = u"(";
+        OneChar(ttBracket);
         PushScope(rtBracket);
       }
       break;
     case u')':
-      ++SP.p;
-      Token.TokenType = ttCloseBr;
-      Token.Name = u")";
+      OneChar(ttCloseBr);
       CloseBracketScope();
       break;
     case u'*':
@@ -317,14 +316,11 @@ bool TScriptTokenizer::NextToken() {
                   LastTokenType == ttSquare)) {
         ReadNumber();
       } else {
-        ++SP.p;
-        Token.TokenType = ttOperation;
-        Token.Name = String(1, c);
+        OneChar(ttOperation);
       }
       break;
     case u',':
-      ++SP.p;
-      Token.TokenType = ttParamdiv;
+      OneChar(ttParamdiv, false);
       break;
     case u'.':
       if (IsDigitChar(At(1))) {
@@ -333,17 +329,14 @@ bool TScriptTokenizer::NextToken() {
         SP.p += 2;
         Token.TokenType = ttRange;
       } else {
-        ++SP.p;
-        Token.TokenType = ttMethod;
+        OneChar(ttMethod, false);
       }
       break;
     case u'/':
       if (At(1) == u'/') {
         ReadComment(u'/');
       } else {
-        ++SP.p;
-        Token.TokenType = ttOperation;
-        Token.Name = u"/";
+        OneChar(ttOperation);
       }
       break;
     case u':':
@@ -351,13 +344,11 @@ bool TScriptTokenizer::NextToken() {
         SP.p += 2;
         Token.TokenType = ttAssign;
       } else {
-        ++SP.p;
-        Token.TokenType = ttTypePref;
+        OneChar(ttTypePref, false);
       }
       break;
     case u';':
-      ++SP.p;
-      Token.TokenType = ttDelimiter;
+      OneChar(ttDelimiter, false);
       ApplySemicolonRule();
       break;
     case u'<':
@@ -386,26 +377,19 @@ bool TScriptTokenizer::NextToken() {
       break;
     }
     case u'@':
-      ++SP.p;
-      Token.TokenType = ttAddress;
+      OneChar(ttAddress, false);
       break;
     case u'[':
-      ++SP.p;
-      Token.TokenType = ttSquare;
-      Token.Name = u"[";
+      OneChar(ttSquare);
       Token.OriginalName = u"[";
       PushScope(rtBracket);
       break;
     case u']':
-      ++SP.p;
-      Token.TokenType = ttCloseSquare;
-      Token.Name = u"]";
+      OneChar(ttCloseSquare);
       CloseBracketScope();
       break;
     case u'^':
-      ++SP.p;
-      Token.TokenType = ttRef;
-      Token.Name = u"^";
+      OneChar(ttRef);
       break;
     case u'{':
       ReadComment(u'{');

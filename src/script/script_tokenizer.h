@@ -135,6 +135,8 @@ class TScriptTokenizer {
   void SetText(StringView s);
   Char Cur() const { return SP.p < SP.pend ? *SP.p : Char(0); }
   Char At(Integer Ahead) const { return SP.p + Ahead < SP.pend ? SP.p[Ahead] : Char(0); }
+  // A token of the one character at the cursor, named by it unless Named is false.
+  void OneChar(TScriptTokenType Kind, bool Named = true);
   void ReadSpace();
   void ReadCharCodes();
   void ReadQuoted();

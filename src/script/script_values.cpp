@@ -53,59 +53,33 @@ Cardinal ScriptNameHash(StringView Name) {
 
 void TExVariable::SetValue(const Variant& V) {
   switch (fDataType) {
-    case varSmallint:
-      FValue = Variant::FromSmallInt(static_cast<SmallInt>(V.AsInteger()));
-      break;
-    case varInteger:
-      FValue.SetInteger(V.AsInteger());
-      break;
-    case varSingle:
-      FValue = Variant::FromSingle(static_cast<Single>(V.AsDouble()));
-      break;
-    case varDouble:
-      FValue.SetDouble(V.AsDouble());
-      break;
-    case varCurrency:
-      FValue = Variant::FromCurrencyScaled(V.AsCurrencyScaled());
-      break;
-    case varDate:
-      FValue = Variant::FromDate(V.AsDouble());
-      break;
     case varOleStr:
     case varUString:
+    case varString:
+      // Empty and Null store the empty string; wide strings are kept as the engine's ordinary string.
       if (V.IsEmptyOrNull())
         FValue.SetString(u"");
+      else if (fDataType == varString)
+        FValue = V.AsType(varString);
       else if (V.VType() == varUString)
         FValue = V;
       else
         FValue.SetString(V.AsString());
       break;
+    case varSmallint:
+    case varInteger:
+    case varSingle:
+    case varDouble:
+    case varCurrency:
+    case varDate:
     case varBoolean:
-      FValue.SetBoolean(V.AsBoolean());
-      break;
     case varShortInt:
-      FValue = Variant::FromShortInt(static_cast<ShortInt>(V.AsInteger()));
-      break;
     case varByte:
-      FValue = Variant::FromByte(static_cast<Byte>(V.AsInteger()));
-      break;
     case varWord:
-      FValue = Variant::FromWord(static_cast<Word>(V.AsInteger()));
-      break;
     case varLongWord:
-      FValue = Variant::FromLongWord(static_cast<Cardinal>(V.AsInteger()));
-      break;
     case varInt64:
-      FValue.SetInt64(V.AsInt64());
-      break;
     case varUInt64:
-      FValue = Variant::FromUInt64(V.AsUInt64());
-      break;
-    case varString:
-      if (V.IsEmptyOrNull())
-        FValue.SetString(u"");
-      else
-        FValue = V.VType() == varString ? V : Variant::FromAnsiBytes(V.AsAnsiString());
+      FValue = V.AsType(static_cast<Word>(fDataType));
       break;
     default:
       FValue = V;

@@ -110,6 +110,24 @@ TNumClass ResultClass(TNumClass a, TNumClass b) {
   return c;
 }
 
+// Empty, Boolean and the integer kinds below 64 bits unsigned: their value is IntBits.
+bool IsIntBitsKind(Word t) {
+  switch (t) {
+    case varEmpty:
+    case varBoolean:
+    case varSmallint:
+    case varInteger:
+    case varShortInt:
+    case varByte:
+    case varWord:
+    case varLongWord:
+    case varInt64:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The integer bits of an integer-class operand (Empty 0, Boolean -1/0, a range its payload).
 Int64 IntBits(const Variant& v) {
   switch (v.VType()) {
@@ -552,19 +570,7 @@ Variant Variant::CreateArray(Integer count, Word elemType) {
 }
 
 bool Variant::IsOrdinal() const noexcept {
-  switch (FType) {
-    case varSmallint:
-    case varInteger:
-    case varShortInt:
-    case varByte:
-    case varWord:
-    case varLongWord:
-    case varInt64:
-    case varUInt64:
-      return true;
-    default:
-      return false;
-  }
+  return (IsIntBitsKind(FType) && FType != varEmpty && FType != varBoolean) || FType == varUInt64;
 }
 
 void Variant::AddRef() const noexcept {
@@ -654,42 +660,18 @@ void Variant::AppendString(StringView s) {
 [[noreturn]] void Variant::CastError(Word target) const { RaiseVariantCastError(FType, target); }
 
 Integer Variant::AsInteger() const {
+  if (IsIntBitsKind(FType) || FType == varUInt64) return static_cast<Integer>(IntBits(*this));
   switch (FType) {
-    case varInteger:
-      return FData.I32;
-    case varEmpty:
-    case varBoolean:
-    case varSmallint:
-    case varShortInt:
-    case varByte:
-    case varWord:
-    case varLongWord:
-    case varInt64:
-    case varUInt64:
-      return static_cast<Integer>(IntBits(*this));
     case varSingle:
     case varDouble:
-    case varDate: {
-      Int64 r;
-      if (!RoundToInt64(FType == varSingle ? FData.Sgl : FData.Dbl, -2147483648.0, 2147483647.0, r))
-        RaiseVariantOverflow(FType, varInteger);
-      return static_cast<Integer>(r);
-    }
-    case varCurrency: {
-      Int64 r;
-      if (!RoundToInt64(static_cast<double>(FData.I64) / kCurrencyScale, -2147483648.0, 2147483647.0, r))
-        RaiseVariantOverflow(FType, varInteger);
-      return static_cast<Integer>(r);
-    }
+    case varDate:
+    case varCurrency:
     case varUString:
     case varOleStr:
     case varString: {
-      Int64 i;
-      if (TryTextToInt64(StrView(), i)) return static_cast<Integer>(i);
-      double d;
-      if (!TryTextToFloat(StrView(), d)) CastError(varInteger);
-      Int64 r;
-      if (!RoundToInt64(d, -2147483648.0, 2147483647.0, r)) RaiseVariantOverflow(FType, varInteger);
+      // Through the 64-bit reading, then checked against the 32-bit range.
+      const Int64 r = AsInt64For(varInteger);
+      if (r < INT32_MIN || r > INT32_MAX) RaiseVariantOverflow(FType, varInteger);
       return static_cast<Integer>(r);
     }
     default:
@@ -697,28 +679,18 @@ Integer Variant::AsInteger() const {
   }
 }
 
-Int64 Variant::AsInt64() const {
+Int64 Variant::AsInt64() const { return AsInt64For(varInt64); }
+
+Int64 Variant::AsInt64For(Word Target) const {
+  if (IsIntBitsKind(FType) || FType == varUInt64 || FType == varRange || FType == varObject) return IntBits(*this);
   switch (FType) {
-    case varEmpty:
-    case varBoolean:
-    case varSmallint:
-    case varInteger:
-    case varShortInt:
-    case varByte:
-    case varWord:
-    case varLongWord:
-    case varInt64:
-    case varUInt64:
-    case varRange:
-    case varObject:
-      return IntBits(*this);
     case varSingle:
     case varDouble:
     case varDate: {
       Int64 r;
       // 2^63 itself is out of range; the largest double below it is 2^63 - 1024.
       if (!RoundToInt64(FType == varSingle ? FData.Sgl : FData.Dbl, -9223372036854775808.0, 9223372036854774784.0, r))
-        RaiseVariantOverflow(FType, varInt64);
+        RaiseVariantOverflow(FType, Target);
       return r;
     }
     case varCurrency: {
@@ -735,13 +707,13 @@ Int64 Variant::AsInt64() const {
       Int64 i;
       if (TryTextToInt64(StrView(), i)) return i;
       double d;
-      if (!TryTextToFloat(StrView(), d)) CastError(varInt64);
+      if (!TryTextToFloat(StrView(), d)) CastError(Target);
       Int64 r;
-      if (!RoundToInt64(d, -9223372036854775808.0, 9223372036854774784.0, r)) RaiseVariantOverflow(FType, varInt64);
+      if (!RoundToInt64(d, -9223372036854775808.0, 9223372036854774784.0, r)) RaiseVariantOverflow(FType, Target);
       return r;
     }
     default:
-      CastError(varInt64);
+      CastError(Target);
   }
 }
 
@@ -778,6 +750,7 @@ UInt64 Variant::AsUInt64() const {
 }
 
 Double Variant::AsDouble() const {
+  if (IsIntBitsKind(FType)) return static_cast<double>(IntBits(*this));
   switch (FType) {
     case varDouble:
     case varDate:
@@ -788,16 +761,6 @@ Double Variant::AsDouble() const {
       return static_cast<double>(FData.I64) / kCurrencyScale;
     case varUInt64:
       return static_cast<double>(FData.Bits);
-    case varEmpty:
-    case varBoolean:
-    case varSmallint:
-    case varInteger:
-    case varShortInt:
-    case varByte:
-    case varWord:
-    case varLongWord:
-    case varInt64:
-      return static_cast<double>(IntBits(*this));
     case varUString:
     case varOleStr:
     case varString: {
@@ -815,56 +778,29 @@ Double Variant::AsDouble() const {
 }
 
 Int64 Variant::AsCurrencyScaled() const {
-  switch (FType) {
-    case varCurrency:
-      return FData.I64;
-    case varEmpty:
-    case varBoolean:
-    case varSmallint:
-    case varInteger:
-    case varShortInt:
-    case varByte:
-    case varWord:
-    case varLongWord:
-    case varInt64:
-    case varUInt64: {
-      const long double v = FType == varUInt64 ? static_cast<long double>(FData.Bits)
-                                               : static_cast<long double>(IntBits(*this));
-      Variant r;
-      SetCurrencyChecked(r, v * kCurrencyScale, FType);
-      return r.FData.I64;
-    }
-    default: {
-      const double d = AsDouble();
-      if (!std::isfinite(d)) RaiseVariantOverflow(FType, varCurrency);
-      Variant r;
-      SetCurrencyChecked(r, static_cast<long double>(d) * kCurrencyScale, FType);
-      return r.FData.I64;
-    }
+  if (FType == varCurrency) return FData.I64;
+  long double v;
+  if (IsIntBitsKind(FType) || FType == varUInt64) {
+    v = FType == varUInt64 ? static_cast<long double>(FData.Bits) : static_cast<long double>(IntBits(*this));
+  } else {
+    const double d = AsDouble();
+    if (!std::isfinite(d)) RaiseVariantOverflow(FType, varCurrency);
+    v = d;
   }
+  Variant r;
+  SetCurrencyChecked(r, v * kCurrencyScale, FType);
+  return r.FData.I64;
 }
 
 Boolean Variant::AsBoolean() const {
+  if (FType == varBoolean) return FData.Bool;
+  if (IsIntBitsKind(FType) || FType == varUInt64 || FType == varCurrency) return IntBits(*this) != 0;
   switch (FType) {
-    case varBoolean:
-      return FData.Bool;
-    case varEmpty:
-      return false;
     case varSingle:
       return FData.Sgl != 0;
     case varDouble:
     case varDate:
       return FData.Dbl != 0;
-    case varCurrency:
-    case varSmallint:
-    case varInteger:
-    case varShortInt:
-    case varByte:
-    case varWord:
-    case varLongWord:
-    case varInt64:
-    case varUInt64:
-      return IntBits(*this) != 0;
     case varUString:
     case varOleStr:
     case varString: {
@@ -908,15 +844,8 @@ String Variant::AsString() const {
       return DecimalText(FData.Bits);
     case varRange:
       return DecimalText(RangeLow()) + u".." + DecimalText(RangeHigh());
-    case varSmallint:
-    case varInteger:
-    case varShortInt:
-    case varByte:
-    case varWord:
-    case varLongWord:
-    case varInt64:
-      return DecimalText(IntBits(*this));
     default:
+      if (IsIntBitsKind(FType)) return DecimalText(IntBits(*this));
       CastError(varUString);
   }
 }
@@ -939,7 +868,7 @@ Variant Variant::AsType(Word type) const {
     case varNull:
       return Null();
     case varSmallint:
-      return FromSmallInt(static_cast<SmallInt>(AsInteger()));
+      return FromSmallInt(static_cast<SmallInt>(AsInt64For(type)));
     case varInteger:
       return Variant(AsInteger());
     case varSingle:
@@ -955,13 +884,13 @@ Variant Variant::AsType(Word type) const {
     case varBoolean:
       return Variant(AsBoolean());
     case varShortInt:
-      return FromShortInt(static_cast<ShortInt>(AsInteger()));
+      return FromShortInt(static_cast<ShortInt>(AsInt64For(type)));
     case varByte:
-      return FromByte(static_cast<Byte>(AsInteger()));
+      return FromByte(static_cast<Byte>(AsInt64For(type)));
     case varWord:
-      return FromWord(static_cast<Word>(AsInteger()));
+      return FromWord(static_cast<Word>(AsInt64For(type)));
     case varLongWord:
-      return FromLongWord(static_cast<Cardinal>(AsInteger()));
+      return FromLongWord(static_cast<Cardinal>(AsInt64For(type)));
     case varInt64:
       return Variant(AsInt64());
     case varUInt64:

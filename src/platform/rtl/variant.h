@@ -31,9 +31,9 @@
 //     "True" and "False"; a Currency has up to four decimals; a Date is "yyyy-mm-dd", with " hh:nn:ss" when it has
 //     a time. Strings are read as numbers with "." only, never through the C locale: blanks around, a sign, digits,
 //     a fraction, an exponent; integers also as "$" or "0x" hexadecimal.
-//   - A float converts to an integer kind rounding halves to even; a float out of the kind's range, NaN or
-//     infinite raises EVariantOverflowError (as for Currency). Integer kinds convert to narrower ones keeping the
-//     low bits.
+//   - A float or a string converts to an integer kind rounding halves to even; one out of the range of Integer or
+//     Int64 (out of 64 bits for the narrower kinds), NaN or infinite raises EVariantOverflowError (as for
+//     Currency). Integer kinds convert to narrower ones keeping the low bits (300 as a Byte is 44).
 //   - A conversion that cannot be made raises EVariantTypeCastError naming both types: "Could not convert variant
 //     of type (String) into type (Double)". Operations on arrays and objects that have no meaning raise it too.
 #pragma once
@@ -264,6 +264,8 @@ class Variant {
   void AddRef() const noexcept;
   void Release() noexcept;
   [[noreturn]] void CastError(Word target) const;
+  // AsInt64, its errors naming Target.
+  Int64 AsInt64For(Word Target) const;
   void SetStringOfType(Word type, StringView s);
 
   Word FType = varEmpty;
