@@ -1,13 +1,19 @@
-#include "script/script_statements.h"
 #include "script/script_engine.h"
 
+#include <pthread.h>
+
 #include <atomic>
+#include <chrono>
 #include <mutex>
 
+#include "platform/rtl/case_mapping.h"
 #include "platform/rtl/strings.h"
+#include "script/script_debugger.h"
 #include "script/script_exception.h"
 #include "script/script_expression.h"
 #include "script/script_library.h"
+#include "script/script_native.h"
+#include "script/script_statements.h"
 #include "script/script_tables.h"
 #include "script/script_tokenizer.h"
 #include "script/script_unit.h"
@@ -15,6 +21,36 @@
 namespace ht {
 
 HT_DEFINE_CLASS(THtScriptParser)
+
+namespace {
+constexpr Int64 kNoCheck = INT64_MAX;
+// Steps between two looks at the clock.
+constexpr Int64 kStepsPerClockCheck = 1024;
+// The native stack a run keeps free: below it, a routine call is "Recursion too deep".
+constexpr uintptr_t kStackReserve = 256 * 1024;
+
+Int64 NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// The lowest address the calling thread's stack may reach before a call is refused; 0 when unknown.
+uintptr_t StackFloor() {
+  pthread_attr_t attr;
+  if (pthread_getattr_np(pthread_self(), &attr) != 0) return 0;
+  void* addr = nullptr;
+  size_t size = 0;
+  const int rc = pthread_attr_getstack(&attr, &addr, &size);
+  pthread_attr_destroy(&attr);
+  if (rc != 0 || !addr) return 0;
+  const uintptr_t reserve = std::max<uintptr_t>(kStackReserve, size / 8);
+  return reinterpret_cast<uintptr_t>(addr) + reserve;
+}
+
+void MemoryExceeded(TVariantMemoryAccount* Account) {
+  static_cast<THtScriptParser*>(Account->Owner)->LimitError(u"Script memory limit exceeded");
+}
+}  // namespace
 
 THtScriptParser::THtScriptParser(String s) {
   fScriptGlobal = GetHtScriptGlobal();
@@ -26,6 +62,7 @@ THtScriptParser::THtScriptParser(String s, TGlobalTag) { Init(std::move(s)); }
 const String& THtScriptParser::Script() const { return MainUnit->UnitText(); }
 
 void THtScriptParser::Init(String s) {
+  fNextCheck = kNoCheck;
   Vars = std::make_unique<TExVariables>(this);
   // The main module holds the text; the tokenizer reads it there.
   auto unit = std::make_unique<THtScriptUnit>(u"Program");
@@ -46,6 +83,11 @@ void THtScriptParser::Init(String s) {
   FClassList = std::make_unique<THtClassList>();
   fConstList = std::make_unique<THtConstList>();
   Tokenizer->ScriptUnit = MainUnit;
+  fConsole = std::make_unique<THtConsole>();
+  TExVariable* console = Vars->AddVariable(u"console");
+  console->FValue = ObjectToVariant(fConsole.get());
+  console->fDataType = varObject;
+  console->fDataClass = FindClassByNativeClass(THtConsole::ClassRef());
   // A new engine sees the process-wide engine's global variables.
   if (fScriptGlobal && fScriptGlobal != this) {
     for (Integer i = 0; i < fScriptGlobal->Vars->Count(); ++i) {
@@ -55,7 +97,217 @@ void THtScriptParser::Init(String s) {
   }
 }
 
-THtScriptParser::~THtScriptParser() = default;
+THtScriptParser::~THtScriptParser() {
+  if (THtScriptDebugger* d = Debugger()) d->OnDestroy(this);
+  CurrentExpression = nullptr;
+  Tree.reset();
+  Tokenizer.reset();
+  FClassList.reset();
+  Vars.reset();
+  ScriptObjects.clear();
+  ProcList.reset();
+  fConstList.reset();
+  fConsole.reset();
+  fUnits.clear();
+  FLocalProcList.clear();
+  if (fMemory) fMemory->Release();
+}
+
+THtScriptDebugger* THtScriptParser::Debugger() const {
+  return FInstanceDebugger ? FInstanceDebugger : GlobalScriptDebugger();
+}
+
+// ---- Running -----------------------------------------------------------------------------------------------------
+
+TRunGuard::TRunGuard(THtScriptParser* AParser) : P(AParser), FScope(nullptr) {
+  if (P->fRunDepth++ > 0) return;
+  P->fSteps = 0;
+  P->fDeadline = P->TimeLimit > 0 ? NowMs() + P->TimeLimit : 0;
+  P->fNextCheck = P->MaxSteps > 0 || P->fDeadline ? 0 : kNoCheck;
+  P->fStackFloor = StackFloor();
+  if (P->MemoryLimit > 0) {
+    if (!P->fMemory) {
+      P->fMemory = new TVariantMemoryAccount(P->MemoryLimit, MemoryExceeded);
+      P->fMemory->Owner = P;
+    }
+    P->fMemory->Limit = P->MemoryLimit;
+    FScope = new TVariantMemoryScope(P->fMemory);
+  }
+}
+
+TRunGuard::~TRunGuard() {
+  delete static_cast<TVariantMemoryScope*>(FScope);
+  if (--P->fRunDepth > 0) return;
+  P->fNextCheck = kNoCheck;
+  P->fDeadline = 0;
+}
+
+TLimitGrace::TLimitGrace(THtScriptParser* AParser, bool Active) : P(AParser), FActive(Active) {
+  if (!FActive) return;
+  FMaxSteps = P->MaxSteps;
+  FDeadline = P->fDeadline;
+  constexpr Int64 kGrace = 1000;
+  if (P->MaxSteps > 0) P->MaxSteps = P->fSteps + kGrace;
+  if (P->fDeadline) P->fDeadline = NowMs() + kGrace;
+  P->fNextCheck = P->fSteps + 1;
+}
+
+TLimitGrace::~TLimitGrace() {
+  if (!FActive) return;
+  P->MaxSteps = FMaxSteps;
+  P->fDeadline = FDeadline;
+  P->fNextCheck = P->fSteps + 1;
+}
+
+void THtScriptParser::CheckLimits() {
+  if (fRunDepth == 0) {
+    fNextCheck = kNoCheck;
+    return;
+  }
+  if (MaxSteps > 0 && fSteps > MaxSteps) LimitError(u"Script step limit exceeded");
+  if (fDeadline && NowMs() >= fDeadline) LimitError(u"Script time limit exceeded");
+  Int64 next = fDeadline ? fSteps + kStepsPerClockCheck : kNoCheck;
+  if (MaxSteps > 0) next = std::min(next, MaxSteps + 1);
+  fNextCheck = next;
+}
+
+void THtScriptParser::EnterRoutine() {
+  if (MaxRecursionDepth > 0 && static_cast<Integer>(DebugStack.size()) >= MaxRecursionDepth)
+    LimitError(u"Recursion too deep");
+  // Whatever the depth limit, a call that would run the native stack short is refused too.
+  char here;
+  if (fStackFloor && reinterpret_cast<uintptr_t>(&here) < fStackFloor) LimitError(u"Recursion too deep");
+}
+
+void THtScriptParser::Compile() {
+  const std::vector<TScriptFunc*> routines = FLocalProcList;
+  for (TScriptFunc* f : routines) f->Compile();
+  if (Tree) Tree->Compile();
+}
+
+void THtScriptParser::Run() {
+  if (!Tree) Parse();
+  fHalt = false;
+  fDebugLastExecutedLine = -1;
+  fDebugLastExecutedPos = -1;
+  ExceptionLine = 0;
+  ExceptionStack.clear();
+  ExceptionLineText.clear();
+  TRunGuard guard(this);
+  if (THtScriptDebugger* d = Debugger()) d->OnRun(this);
+  if (Tree) Tree->Run();
+  fHalt = false;
+  if (THtScriptDebugger* d = Debugger()) d->OnStop(this);
+}
+
+Variant THtScriptParser::RunFunction(TScriptFunc* Func, const std::vector<Variant>& Params) {
+  std::vector<Variant> copy = Params;
+  return RunVarFunction(Func, copy);
+}
+
+Variant THtScriptParser::RunFunction(StringView Name, const std::vector<Variant>& Params) {
+  TScriptFunc* f = FindFunction(Name);
+  if (!f) RuntimeErrorFmt(u"Function %s not found", {Name});
+  return RunFunction(f, Params);
+}
+
+Variant THtScriptParser::RunFunctionIfExists(StringView Name, const std::vector<Variant>& Params) {
+  if (!Tree) RuntimeError(u"Script is not parsed");
+  TScriptFunc* f = FindFunction(Name);
+  return f ? RunFunction(f, Params) : Variant::Null();
+}
+
+Variant THtScriptParser::RunVarFunction(StringView Name, std::vector<Variant>& Params) {
+  TScriptFunc* f = FindFunction(Name);
+  if (!f) RuntimeErrorFmt(u"Function %s not found", {Name});
+  return RunVarFunction(f, Params);
+}
+
+Variant THtScriptParser::RunVarFunction(TScriptFunc* Func, std::vector<Variant>& Params) {
+  // The parameter table holds 30 entries.
+  if (Params.size() > static_cast<size_t>(MaxScriptParams)) RuntimeError(u"Too many parameters");
+  TRunGuard guard(this);
+  ExceptionLine = 0;
+  ExceptionStack.clear();
+  ExceptionLineText.clear();
+  if (THtScriptDebugger* d = Debugger()) d->OnRunFunction(this, Func, Params);
+  std::vector<std::unique_ptr<TExVariable>> args;
+  TScriptStack stack;
+  for (size_t i = 0; i < Params.size(); ++i) {
+    auto v = std::make_unique<TExVariable>();
+    v->FValue = Params[i];
+    // An argument for an object parameter is an object, whatever number carries its address.
+    if (static_cast<Integer>(i) < Func->ParamCount && Func->Params[i].ParamType == varObject &&
+        (v->FValue.VType() == varInteger || v->FValue.VType() == varInt64))
+      v->FValue = ObjectToVariant(VariantToObjectOrNil(v->FValue));
+    stack.push_back(v.get());
+    args.push_back(std::move(v));
+  }
+  const auto count = static_cast<Integer>(args.size());
+  // By-reference parameters write back into the array, also when the routine fails.
+  struct TWriteBack {
+    TScriptFunc* F;
+    std::vector<Variant>& Params;
+    std::vector<std::unique_ptr<TExVariable>>& Args;
+    ~TWriteBack() {
+      for (size_t i = 0; i < Args.size() && static_cast<Integer>(i) < F->ParamCount; ++i) {
+        if (!F->Params[i].VarFlag) continue;
+        const Variant& v = Args[i]->FValue;
+        Params[i] = v.VType() == varObject ? Variant::FromUInt64(v.VBits()) : v;
+      }
+    }
+  } writeBack{Func, Params, args};
+  Variant res;
+  Func->Run(this, nullptr, stack, count - 1, count, res);
+  return res;
+}
+
+Variant THtScriptParser::Evaluate(StringView Expression) {
+  if (TExVariable* v = Vars->GetVariable(Expression)) return v->Value();
+  TScriptFunc* savedMain = MainLocalFunc;
+  const THtScriptDebuggerMode savedMode = fDebuggerMode;
+  TScriptExpression* savedExpression = CurrentExpression;
+  struct TRestore {
+    THtScriptParser* P;
+    TScriptFunc* Main;
+    THtScriptDebuggerMode Mode;
+    TScriptExpression* Expression;
+    ~TRestore() {
+      P->MainLocalFunc = Main;
+      P->fDebuggerMode = Mode;
+      P->CurrentExpression = Expression;
+    }
+  } restore{this, savedMain, savedMode, savedExpression};
+  MainLocalFunc = LocalFunc;
+  std::unique_ptr<TScriptFunc> f(CreateAnonymousFunction(u"result := " + String(Expression), false, u"variant"));
+  fDebuggerMode = sdmDisabled;
+  return RunFunction(f.get(), {});
+}
+
+TScriptFunc* THtScriptParser::CreateAnonymousFunction(StringView Text, bool AutoFree, StringView AResultType) {
+  const String head = LowerCase(Trim(Text));
+  String source;
+  if (head.starts_with(u"function") || head.starts_with(u"procedure"))
+    source = String(Text);
+  else if (!AResultType.empty())
+    source = u"function(): " + String(AResultType) + u";begin " + String(Text) + u" end;";
+  else
+    source = u"function();begin " + String(Text) + u" end;";
+  auto temp = std::make_unique<TScriptTokenizer>(source);
+  temp->fParser = this;
+  std::swap(Tokenizer, temp);
+  struct TRestore {
+    THtScriptParser* P;
+    std::unique_ptr<TScriptTokenizer>& Saved;
+    ~TRestore() { std::swap(P->Tokenizer, Saved); }
+  } restore{this, temp};
+  Tokenizer->NextNonSpace();
+  TScriptFunc* f = ParseFunction(false, true);
+  if (AutoFree) CreateObject(f);
+  return f;
+}
+
+// ---- Host data ---------------------------------------------------------------------------------------------------
 
 Variant THtScriptParser::GetVar(StringView VarName) {
   TExVariable* v = Vars->GetVariable(VarName);
@@ -63,6 +315,56 @@ Variant THtScriptParser::GetVar(StringView VarName) {
 }
 
 void THtScriptParser::SetVar(StringView VarName, const Variant& Value) { Vars->GetVariable(VarName, true)->SetValue(Value); }
+
+void THtScriptParser::SetObj(StringView ObjName, TObject* Value) {
+  TExVariable* v = Vars->GetVariable(ObjName, true);
+  v->SetValue(ObjectToVariant(Value));
+  if (!Value) return;
+  v->fDataType = varObject;
+  v->fDataClass = FindClassByNativeClass(Value->ClassType());
+}
+
+TObject* THtScriptParser::GetObj(StringView ObjName) {
+  const Variant v = GetVar(ObjName);
+  if (v.IsEmptyOrNull()) return nullptr;
+  return VariantToObjectOrNil(v);
+}
+
+TScriptFunc* THtScriptParser::FindFunction(StringView FuncName) { return ProcList->FindProc(FuncName); }
+
+THtScriptUnit* THtScriptParser::UnitbyName(StringView AUnitName) {
+  const String lower = AnsiLowerCase(AUnitName);
+  for (const auto& u : fUnits)
+    if (u->ScriptUnitNameLower() == lower) return u.get();
+  return nullptr;
+}
+
+THtScriptUnit* THtScriptParser::Units(Integer Index) const {
+  return Index >= 0 && Index < UnitCount() ? fUnits[static_cast<size_t>(Index)].get() : nullptr;
+}
+
+THtScriptUnit* THtScriptParser::GetOrCreateUnit(StringView AUnitName) {
+  if (THtScriptUnit* u = UnitbyName(AUnitName)) return u;
+  fUnits.push_back(std::make_unique<THtScriptUnit>(String(AUnitName)));
+  return fUnits.back().get();
+}
+
+TObject* THtScriptParser::CreateObject(TObject* A) {
+  if (A) ScriptObjects.emplace_back(A);
+  return A;
+}
+
+bool THtScriptParser::ReleaseObject(TObject* A) {
+  for (auto it = ScriptObjects.begin(); it != ScriptObjects.end(); ++it)
+    if (it->get() == A) {
+      it->release();
+      ScriptObjects.erase(it);
+      return true;
+    }
+  return false;
+}
+
+// ---- Registration ------------------------------------------------------------------------------------------------
 
 void THtScriptParser::RegisterConst(StringView Name, const Variant& Value) { fConstList->AddConst(Name, Value); }
 
@@ -73,10 +375,48 @@ TScriptFunc* THtScriptParser::RegisterMagicFunc(StringView AName, TMagicFunc Fun
   f->MagicFunc = Func;
   f->ParamCount = AParamCount;
   f->Declaration = String(Declaration);
-  f->Owner = this;
   ProcList->AddProc(f);
   return f;
 }
+
+TScriptFunc* THtScriptParser::RegisterFunc(StringView Declaration, const TNativeCode& Addr, TObject* AObject,
+                                           TClass AClass, bool IsGlobal, bool Autofree, bool AIsMethod) {
+  auto temp = std::make_unique<TScriptTokenizer>(u"function " + String(Declaration));
+  temp->fParser = this;
+  std::swap(Tokenizer, temp);
+  struct TRestore {
+    THtScriptParser* P;
+    std::unique_ptr<TScriptTokenizer>& Saved;
+    ~TRestore() { std::swap(P->Tokenizer, Saved); }
+  } restore{this, temp};
+  TScriptFunc* f = nullptr;
+  try {
+    Tokenizer->NextNonSpace();
+    f = ParseFunction(IsGlobal, false);
+    const Integer arity = f->ParamCount + (AObject ? 1 : 0);
+    if (Addr.Invoke && Addr.Arity != arity) {
+      if (IsGlobal) ProcList->RemoveProc(f->Name());
+      if (!IsGlobal) delete f;
+      throw EHtScriptException(u"the native routine takes " + IntToStr(Addr.Arity) + u" parameters");
+    }
+  } catch (const Exception& e) {
+    throw EHtScriptException(u"Error registering function " + String(Declaration) + u": " + e.Message());
+  }
+  f->Declaration = (f->ResultType ? u"function " : u"procedure ") + String(Declaration);
+  f->IsMethod = AIsMethod;
+  f->IsExternal = true;
+  f->Native = std::make_unique<TNativeCode>(Addr);
+  f->FuncPtr = const_cast<void*>(Addr.Raw);
+  f->ObjectPtr = AObject;
+  f->ClassPtr = AClass;
+  f->AutoFreeResult = Autofree;
+  f->SelectFastCaller();
+  return f;
+}
+
+bool THtScriptParser::UnregisterFunc(StringView FuncName) { return ProcList->RemoveProc(FuncName); }
+
+// ---- Services ----------------------------------------------------------------------------------------------------
 
 TExVariable* THtScriptParser::FindVariable(StringView Name, bool AutoCreate, bool ForceCreate) {
   if (MainLocalFunc && MainLocalFunc->LocalVars)
@@ -96,6 +436,18 @@ TScriptClass* THtScriptParser::FindScriptClass(StringView Name) {
   if (TScriptClass* c = FClassList->FindClass(Name)) return c;
   if (fScriptGlobal && fScriptGlobal != this) return fScriptGlobal->FClassList->FindClass(Name);
   return nullptr;
+}
+
+TScriptClass* THtScriptParser::FindClassByNativeClass(TClass Ref) {
+  if (TScriptClass* c = FClassList->FindByClassRef(Ref)) return c;
+  if (fScriptGlobal && fScriptGlobal != this) return fScriptGlobal->FClassList->FindByClassRef(Ref);
+  return nullptr;
+}
+
+TScriptClass* THtScriptParser::FindGenericHandlerClass(TClass Ref) {
+  for (TClass c = Ref; c && c != TObject::ClassRef(); c = c->ClassParent())
+    if (TScriptClass* cls = FindClassByNativeClass(c); cls && cls->fGenericHandler) return cls;
+  return FindClassByNativeClass(TObject::ClassRef());
 }
 
 TScriptFunc* THtScriptParser::LookupFunction(StringView Name) {
@@ -149,17 +501,23 @@ void THtScriptParser::BuildExceptionStack() {
   }
 }
 
-void THtScriptParser::RuntimeError(StringView Msg) {
-  BuildExceptionStack();
-  EHtScriptException e(String(Msg) + u" at line " + IntToStr(CurrentLine()) + u" \r\n" + ExceptionStack);
-  e.Sender = this;
-  e.Line = CurrentLine();
-  e.SourcePos = CurrentPos();
-  if (THtScriptUnit* unit = CurrentUnit()) e.ScriptUnit = unit->ScriptUnitName();
-  e.LastLineText = ExceptionLineText;
-  e.ExceptionStack = ExceptionStack;
+namespace {
+template <class E>
+[[noreturn]] void RaiseRuntime(THtScriptParser* P, StringView Msg) {
+  P->BuildExceptionStack();
+  E e(String(Msg) + u" at line " + IntToStr(P->CurrentLine()) + u" \r\n" + P->ExceptionStack);
+  e.Sender = P;
+  e.Line = P->CurrentLine();
+  e.SourcePos = P->CurrentPos();
+  if (THtScriptUnit* unit = P->CurrentUnit()) e.ScriptUnit = unit->ScriptUnitName();
+  e.LastLineText = P->ExceptionLineText;
+  e.ExceptionStack = P->ExceptionStack;
   throw e;
 }
+}  // namespace
+
+void THtScriptParser::RuntimeError(StringView Msg) { RaiseRuntime<EHtScriptException>(this, Msg); }
+void THtScriptParser::LimitError(StringView Msg) { RaiseRuntime<EHtScriptLimitError>(this, Msg); }
 
 void THtScriptParser::RuntimeErrorFmt(StringView Msg, std::initializer_list<StringView> Args) {
   RuntimeError(ScriptFormat(Msg, Args));
@@ -195,6 +553,7 @@ THtScriptParser* GetHtScriptGlobal() {
 void FreeHtScriptGlobal() {
   std::lock_guard<std::mutex> guard(gScriptGlobalLock);
   delete gScriptGlobal.exchange(nullptr);
+  SetGlobalScriptDebugger(nullptr);
 }
 
 }  // namespace ht

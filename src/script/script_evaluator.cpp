@@ -418,7 +418,32 @@ void TScriptExpression::GetMember(TExItem& Item) {
   }
   if (value.VType() != varObject) fParser->RuntimeErrorFmt(u"Object instance expected. Method: %s", {name});
   TObject* obj = VariantToObject(value);
+  TExCall& call = *Item.Call;
+  if (call.LastClass && call.LastClass != obj->ClassType()) {
+    call.GenericHandlerClass = nullptr;
+    call.Func = nullptr;
+  }
+  call.LastClass = obj->ClassType();
+  // The arguments stay in their slots for the handler; the result takes the object's slot.
+  RunStackCount = objSlot + 1;
+  if (!call.GenericHandlerClass) call.GenericHandlerClass = fParser->FindGenericHandlerClass(obj->ClassType());
+  if (call.GenericHandlerClass && call.GenericHandlerClass->fGenericHandler) {
+    Variant res;
+    if (call.GenericHandlerClass->fGenericHandler(fParser, obj, name, RunStack, T, N, false, res)) {
+      MakeTemp(objSlot)->FValue = std::move(res);
+      return;
+    }
+  }
   fParser->RuntimeErrorFmt(u"Method %s not found in class %s", {name, obj->ClassName()});
+}
+
+void TScriptExpression::CalcStatement(TExItem& Item) {
+  // The slot is taken first: the statement may run a routine that evaluates this expression again above it.
+  const Integer slot = RunStackCount++;
+  TExVariable* t = TempSlot(slot);
+  t->FValue.Clear();
+  Item.Statement->Calc(*t);
+  RunStack[static_cast<size_t>(slot)] = t;
 }
 
 // ---- Assignment --------------------------------------------------------------------------------------------------
@@ -502,7 +527,18 @@ void TScriptExpression::Assign() {
       return;
     }
     TObject* obj = tv->GetAsObject();
-    fParser->RuntimeErrorFmt(u"Property '%s' not found or is read-only", {name + u" (" + obj->ClassName() + u")"});
+    TExCall& call = *target.Call;
+    if (call.LastClass && call.LastClass != obj->ClassType()) call.GenericHandlerClass = nullptr;
+    call.LastClass = obj->ClassType();
+    if (!call.GenericHandlerClass) call.GenericHandlerClass = fParser->FindGenericHandlerClass(obj->ClassType());
+    if (call.GenericHandlerClass && call.GenericHandlerClass->fGenericHandler) {
+      Variant v = AssignVar;
+      if (call.GenericHandlerClass->fGenericHandler(fParser, obj, name, RunStack, T, N, true, v)) {
+        RunStackCount = targetSlot;
+        return;
+      }
+    }
+    fParser->RuntimeErrorFmt(u"Property '%s' not found or is read-only", {name});
   }
   fParser->RuntimeError(u"Variable or property expected");
 }
@@ -529,6 +565,7 @@ Variant TScriptExpression::Calc() {
   P->CurrentExpression = this;
   P->DebugStep();
   if (P->fHalt) return Variant();
+  P->Step();
   const Integer Base = RunStackCount;
   P->fDebugLastExecutedPos = ScriptPos;
   Variant result;

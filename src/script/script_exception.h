@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/object.h"
 #include "platform/rtl/types.h"
 
 namespace ht {
@@ -29,6 +30,20 @@ class EHtScriptException : public Exception {
 class EHtScriptLimitError : public EHtScriptException {
  public:
   using EHtScriptException::EHtScriptException;
+};
+
+// A static check that fails outside tolerant mode (break or continue outside a loop).
+HT_DECLARE_EXCEPTION(EParserError, Exception)
+
+// An exception as a script's except part sees it: the object stored in the variable of an "on" clause. It lives
+// until the handler ends.
+class THtScriptErrorObject : public TObject {
+  HT_DECLARE_CLASS(THtScriptErrorObject, TObject)
+ public:
+  THtScriptErrorObject(const String& AMessage, const String& AExceptionClass)
+      : Message(AMessage), ExceptionClass(AExceptionClass) {}
+  String Message;
+  String ExceptionClass;
 };
 
 // Fills each "%s" and "%d" of Fmt, in order, with the next of Args ("%%" is one "%"). Missing arguments leave the

@@ -43,8 +43,6 @@ const Integer OperationPriority[27] = {
     3,  // eoUnarMinus
 };
 
-Word TypeNameToVarType(StringView LowerName);
-
 namespace {
 
 constexpr TScriptTokenTypes kOperandTokens = TokenSet({ttVar, ttStr, ttNum, ttInt, ttBoolValue});
@@ -170,6 +168,7 @@ void TScriptExpression::FreeItemsOf(std::vector<TExItem>& Items) {
 }
 
 TScriptExpression::~TScriptExpression() {
+  if (fParser && fParser->CurrentExpression == this) fParser->CurrentExpression = nullptr;
   FreeItemsOf(FItems);
   FreeItemsOf(Stack);
 }
@@ -656,9 +655,34 @@ void TScriptExpression::ComputeMaxDepth() {
   fMaxDepth = most + 1;
 }
 
-bool TScriptExpression::ParseInlinePart(TReservedType) { return false; }
-
-void TScriptExpression::CalcStatement(TExItem&) { Parser()->RuntimeError(u"Error in expression"); }
+bool TScriptExpression::ParseInlinePart(TReservedType Word) {
+  THtScriptParser* P = fParser;
+  const TScriptPoint at{Tokenizer->Token.StartPos, Tokenizer->Token.EndPos};
+  if (!P->EnterNesting()) return false;
+  struct TLeave {
+    THtScriptParser* P;
+    ~TLeave() { P->LeaveNesting(); }
+  } leave{P};
+  TExItem it;
+  it.ScriptPos = at;
+  if (Word == rtFunc || Word == rtProc) {
+    it.ItemType = xtProcRef;
+    it.SF = P->ParseFunction(false, true);
+    it.IsAnonymous = true;
+  } else {
+    std::unique_ptr<TScriptStatement> st;
+    if (Word == rtIf)
+      st = std::make_unique<TTernaryStatement>(stIf, P, nullptr);
+    else
+      st = std::make_unique<TExCaseStatement>(stCase, P, nullptr);
+    st->Parse();
+    it.ItemType = xtStatement;
+    it.Statement = st.release();
+  }
+  Stack.push_back(std::move(it));
+  fEverAdded = true;
+  return true;
+}
 
 // ---- String literals for code insight ----------------------------------------------------------------------------
 

@@ -14,6 +14,7 @@ namespace ht {
 
 class THtScriptParser;
 class THtScriptUnit;
+class TScriptExpression;
 class TScriptClass;
 class TScriptStatement;
 
@@ -31,6 +32,10 @@ struct TFuncParam {
 using TMagicFunc = void (*)(THtScriptParser* Sender, TScriptStack& Params, Integer StackTop, Integer ParamCount,
                             Variant& Res);
 
+// How a registered native routine is called: the general caller, or one of the fast callers for its shape.
+enum TNativeCaller { ncGeneral, ncDoubleToInteger, ncExtendedToExtended, ncStringToString, ncStringsToInteger,
+                     ncIntegerToString };
+
 class TScriptFunc : public TObject {
   HT_DECLARE_CLASS(TScriptFunc, TObject)
  public:
@@ -44,6 +49,10 @@ class TScriptFunc : public TObject {
   // result.
   void Run(THtScriptParser* Sender, TObject* AObject, TScriptStack& Stack, Integer StackTop, Integer AParamCount,
            Variant& Res);
+  // Chooses the fast caller when the declared shape is one of the five and the native code has that shape.
+  void SelectFastCaller();
+  void Compile();
+  bool FindExpression(Integer ScriptPos, TScriptExpression*& Ex, Integer& ItemIndex);
 
   bool IsExternal = false;
   TMagicFunc MagicFunc = nullptr;
@@ -72,8 +81,15 @@ class TScriptFunc : public TObject {
   Word ResultType = 0;
   TScriptClass* ResultClass = nullptr;
   TFuncParam Params[MaxScriptParams];
+  // The native code of a registered routine and its caller.
+  std::unique_ptr<struct TNativeCode> Native;
+  TNativeCaller Caller = ncGeneral;
 
  private:
+  void RunBody(THtScriptParser* Sender, TScriptStack& Stack, Integer StackTop, Integer AParamCount, Variant& Res);
+  void CallNative(THtScriptParser* Sender, TObject* AObject, TScriptStack& Stack, Integer StackTop,
+                  Integer AParamCount, Variant& Res);
+  bool CallFast(TScriptStack& Stack, Integer StackTop, Variant& Res);
   String fName;
 };
 

@@ -1,3 +1,5 @@
+#include "script/script_debugger.h"
+#include "script/script_native.h"
 #include "script/script_statements.h"
 #include "script/script_library.h"
 
@@ -8,6 +10,10 @@
 namespace ht {
 
 HT_DEFINE_CLASS(THtScriptGlobal)
+
+namespace {
+Double FloatOfVariant(const Variant& v) { return v.IsEmptyOrNull() ? 0.0 : v.AsDouble(); }
+}  // namespace
 
 THtScriptGlobal::THtScriptGlobal() : THtScriptParser(String(), TGlobalTag{}) {}
 
@@ -32,14 +38,28 @@ void THtScriptGlobal::RegisterCoreTypes() {
   // Array constructors in expressions compile into calls of this one.
   TScriptFunc* f = RegisterMagicFunc(u"_createarray", MagicMakeArray, -1, u"");
   f->ResultType = varArray;
+  // Casts to a float: Empty and Null give 0.
+  RegisterFunc(u"TDateTime(v: variant): TDateTime", NativeCode(&FloatOfVariant));
+  RegisterFunc(u"double(v: variant): double", NativeCode(&FloatOfVariant));
+  fTObject = RegisterNativeClass(TObject::ClassRef());
+  // The console's members are its generic handler.
+  RegisterNativeClass(THtConsole::ClassRef())->SetGenericHandler(ConsoleMemberHandler);
+}
+
+TScriptClass* THtScriptGlobal::RegisterNativeClass(TClass AClass) {
+  if (TScriptClass* known = FClassList->FindByClassRef(AClass)) return known;
+  auto cls = std::make_unique<TScriptClass>(AClass->ClassName(), this);
+  cls->ClassPtr = AClass;
+  if (AClass->ClassParent()) {
+    cls->Parent = RegisterNativeClass(AClass->ClassParent());
+    cls->fInheritedGenericHandler = cls->Parent->fInheritedGenericHandler;
+  }
+  TScriptClass* result = cls.get();
+  FClassList->AddClass(cls.release());
+  return result;
 }
 
 void THtScriptGlobal::RegisterOrdinalHelpers() {}
-
-void THtScriptGlobal::RegisterMagicFunctions() {
-  TScriptFunc* f = RegisterMagicFunc(u"makearray", MagicMakeArray, -1, u"function MakeArray(item1, ..itemN): array");
-  f->ResultType = varArray;
-}
 
 void THtScriptGlobal::RegisterLibraryUnits() {}
 void THtScriptGlobal::RegisterMathUnit() {}

@@ -23,6 +23,11 @@ class THtScriptGlobal : public THtScriptParser {
   virtual void RegisterContainerUnits();
   virtual void RegisterDateUtilsUnit();
   virtual void RegisterAll();
+
+  // The script class of a native class and its ancestors, made without members (the console and the root class).
+  TScriptClass* RegisterNativeClass(TClass AClass);
+  // The script class of the root object class.
+  TScriptClass* fTObject = nullptr;
 };
 
 // The magic functions (script_magic.cpp).

@@ -17,6 +17,12 @@ class THtScriptParser;
 class TScriptFunc;
 class THtProcList;
 
+// A class's handler of member calls, reads and stores on its objects, asked before anything else: true when it
+// handled the member (Res then holds the result, or for a store the value stored).
+using THtGenericMethodHandler = bool (*)(THtScriptParser* Sender, TObject* Instance, const String& MethodName,
+                                         std::vector<class TExVariable*>& Params, Integer StackTop,
+                                         Integer AParamCount, bool IsSetter, Variant& Res);
+
 // A class scripts see: a native class (or a helper type of simple values) with its methods and properties.
 class TScriptClass : public TObject {
   HT_DECLARE_CLASS(TScriptClass, TObject)
@@ -31,6 +37,13 @@ class TScriptClass : public TObject {
   String Declaration;  // as registered
   TScriptClass* Parent = nullptr;
   bool IsOrdinalHelper = false;
+  THtGenericMethodHandler fGenericHandler = nullptr;
+  // The handler that applies to this class: its own, or the nearest registered ancestor's.
+  THtGenericMethodHandler fInheritedGenericHandler = nullptr;
+  void SetGenericHandler(THtGenericMethodHandler Value) {
+    fGenericHandler = Value;
+    if (Value) fInheritedGenericHandler = Value;
+  }
 };
 
 // All overloads registered under one lower-case name, in registration order; owns them.

@@ -203,3 +203,40 @@ TEST(Variant, ADeeplyNestedArrayIsFreedWithoutRecursion) {
 
 }  // namespace
 }  // namespace ht
+
+namespace ht {
+namespace {
+
+struct EAccountFull : Exception {
+  using Exception::Exception;
+};
+
+TEST(VariantMemoryAccount, CountsBlocksMadeInItsScopeUntilTheyAreFreed) {
+  auto* account = new TVariantMemoryAccount(1 << 20, [](TVariantMemoryAccount*) { throw EAccountFull("full"); });
+  Variant kept;
+  {
+    TVariantMemoryScope scope(account);
+    kept = Variant(String(1000, u'x'));
+    EXPECT_GE(account->Bytes(), 2000);
+    Variant a = Variant::CreateArray(100);
+    EXPECT_GE(account->Bytes(), 2000 + 1600);
+    a.Clear();
+    Variant s(u"ab");
+    for (int i = 0; i < 10; ++i) s.AppendString(s.StrView());
+    EXPECT_GE(account->Bytes(), 2000 + 2 * 2048);
+    // A block that would pass the limit is refused before it is made.
+    EXPECT_THROW(Variant(String(1 << 20, u'y')), EAccountFull);
+    EXPECT_THROW(Variant::CreateArray(1 << 17), EAccountFull);
+  }
+  const Int64 held = account->Bytes();
+  EXPECT_GE(held, 2000);
+  EXPECT_LT(held, 3000);  // the array and the appended string went back
+  Variant outside(String(100000, u'z'));  // no account outside the scope
+  EXPECT_EQ(account->Bytes(), held);
+  kept.Clear();
+  EXPECT_EQ(account->Bytes(), 0);
+  account->Release();
+}
+
+}  // namespace
+}  // namespace ht

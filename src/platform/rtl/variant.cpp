@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <memory>
 
 #include "platform/rtl/code_pages.h"
 #include "platform/rtl/date_time.h"
@@ -15,13 +16,56 @@ namespace variant_detail {
 struct TArrayRec {
   std::atomic<int32_t> Ref{1};
   std::vector<Variant> Items;
+  TCharge Charge;
+  ~TArrayRec();
 };
 }  // namespace variant_detail
 
 using variant_detail::TArrayRec;
+using variant_detail::TCharge;
 using variant_detail::TStrRec;
 
 namespace {
+
+constinit thread_local TVariantMemoryAccount* tCurrentAccount = nullptr;
+
+// Charges a block of Bytes to the thread's current account (first raising when it would pass the limit).
+void ChargeNew(TCharge& c, Int64 Bytes) {
+  TVariantMemoryAccount* a = tCurrentAccount;
+  if (!a) return;
+  a->Charge(Bytes);
+  a->AddRef();
+  c.Account = a;
+  c.Bytes = Bytes;
+}
+// A block's size changes to Bytes.
+void Recharge(TCharge& c, Int64 Bytes) {
+  if (!c.Account) {
+    ChargeNew(c, Bytes);
+    return;
+  }
+  if (Bytes > c.Bytes)
+    c.Account->Charge(Bytes - c.Bytes);
+  else
+    c.Account->Credit(c.Bytes - Bytes);
+  c.Bytes = Bytes;
+}
+void CreditFreed(TCharge& c) noexcept {
+  if (!c.Account) return;
+  c.Account->Credit(c.Bytes);
+  c.Account->Release();
+  c.Account = nullptr;
+}
+}  // namespace
+
+// A freed block gives its bytes back to its account.
+variant_detail::TStrRec::~TStrRec() { CreditFreed(Charge); }
+variant_detail::TArrayRec::~TArrayRec() { CreditFreed(Charge); }
+
+namespace {
+Int64 StrBytes(size_t Length) { return static_cast<Int64>(Length * sizeof(Char) + sizeof(TStrRec)); }
+Int64 ArrayBytes(size_t Count) { return static_cast<Int64>(Count * sizeof(Variant) + sizeof(TArrayRec)); }
+
 
 constexpr Int64 kCurrencyScale = 10000;
 // The longest string or array a value may hold: lengths stay within Integer with room for arithmetic on them.
@@ -29,7 +73,14 @@ constexpr size_t kMaxLength = size_t{1} << 30;
 
 TStrRec* NewStr(StringView s) {
   if (s.size() > kMaxLength) throw EOutOfMemory("Out of memory");
-  return new TStrRec{{1}, String(s)};
+  TCharge charge;
+  ChargeNew(charge, StrBytes(s.size()));
+  try {
+    return new TStrRec{{1}, String(s), charge};
+  } catch (...) {
+    CreditFreed(charge);
+    throw;
+  }
 }
 
 String AsciiText(const char* first, const char* last) { return String(first, last); }
@@ -432,6 +483,20 @@ String ShortestText(F v) {
 }
 }  // namespace
 
+// ---- Memory accounts ---------------------------------------------------------------------------------------------
+
+void TVariantMemoryAccount::Charge(Int64 Delta) {
+  if (Delta <= 0) return;
+  if (Limit > 0 && Bytes() + Delta > Limit && OnExceeded) OnExceeded(this);
+  FBytes.fetch_add(Delta, std::memory_order_relaxed);
+}
+
+TVariantMemoryScope::TVariantMemoryScope(TVariantMemoryAccount* Account) noexcept : FPrevious(tCurrentAccount) {
+  tCurrentAccount = Account;
+}
+
+TVariantMemoryScope::~TVariantMemoryScope() { tCurrentAccount = FPrevious; }
+
 String FloatToJSText(Double v) { return ShortestText(v); }
 String SingleToJSText(Single v) { return ShortestText(v); }
 
@@ -562,10 +627,11 @@ Variant Variant::CreateArray(Integer count, Word elemType) {
   if (count < 0) count = 0;
   if (static_cast<size_t>(count) > kMaxLength / sizeof(Variant)) throw EOutOfMemory("Out of memory");
   Variant r;
-  auto* rec = new TArrayRec;
+  auto rec = std::make_unique<TArrayRec>();
+  ChargeNew(rec->Charge, ArrayBytes(static_cast<size_t>(count)));
   rec->Items.assign(static_cast<size_t>(count), ZeroOf(elemType));
   r.FType = static_cast<Word>(varArray | (elemType & varTypeMask));
-  r.FData.Ptr = rec;
+  r.FData.Ptr = rec.release();
   return r;
 }
 
@@ -612,7 +678,9 @@ void Variant::Release() noexcept {
 void Variant::SetStringOfType(Word type, StringView s) {
   if (FType == type && static_cast<TStrRec*>(FData.Ptr)->Ref.load(std::memory_order_acquire) == 1) {
     if (s.size() > kMaxLength) throw EOutOfMemory("Out of memory");
-    static_cast<TStrRec*>(FData.Ptr)->S.assign(s);
+    auto* rec = static_cast<TStrRec*>(FData.Ptr);
+    Recharge(rec->Charge, StrBytes(s.size()));
+    rec->S.assign(s);
     return;
   }
   TStrRec* rec = NewStr(s);
@@ -642,19 +710,32 @@ void Variant::AppendString(StringView s) {
     SetString(text);
   }
   auto* rec = static_cast<TStrRec*>(FData.Ptr);
-  if (rec->S.size() + s.size() > kMaxLength) throw EOutOfMemory("Out of memory");
+  const size_t length = rec->S.size() + s.size();
+  if (length > kMaxLength) throw EOutOfMemory("Out of memory");
   if (rec->Ref.load(std::memory_order_acquire) != 1) {
-    auto* copy = new TStrRec{{1}, String()};
-    copy->S.reserve(rec->S.size() + s.size());
+    auto copy = std::make_unique<TStrRec>();
+    copy->Ref = 1;
+    ChargeNew(copy->Charge, StrBytes(length));
+    copy->S.reserve(length);
     copy->S.append(rec->S);
     copy->S.append(s);
     const Word t = FType;
     Release();
     FType = t;
-    FData.Ptr = copy;
+    FData.Ptr = copy.release();
     return;
   }
+  Recharge(rec->Charge, StrBytes(length));
   rec->S.append(s);
+}
+
+void Variant::SetStringLength(Integer Length) {
+  if (!IsString()) CastError(varUString);
+  const size_t n = Length < 0 ? 0 : static_cast<size_t>(Length);
+  if (n > kMaxLength) throw EOutOfMemory("Out of memory");
+  String& s = MutableStr();
+  Recharge(static_cast<TStrRec*>(FData.Ptr)->Charge, StrBytes(n));
+  s.resize(n, Char(0));
 }
 
 [[noreturn]] void Variant::CastError(Word target) const { RaiseVariantCastError(FType, target); }
@@ -924,13 +1005,14 @@ Variant* Variant::MutableArrayData() {
   if (!IsArray()) CastError(varArray | varVariant);
   auto* rec = static_cast<TArrayRec*>(FData.Ptr);
   if (rec->Ref.load(std::memory_order_acquire) != 1) {
-    auto* copy = new TArrayRec;
+    auto copy = std::make_unique<TArrayRec>();
+    ChargeNew(copy->Charge, ArrayBytes(rec->Items.size()));
     copy->Items = rec->Items;
     const Word t = FType;
     Release();
     FType = t;
-    FData.Ptr = copy;
-    rec = copy;
+    rec = copy.release();
+    FData.Ptr = rec;
   }
   return rec->Items.data();
 }
@@ -949,7 +1031,9 @@ void Variant::ArrayResize(Integer count) {
   if (count < 0) count = 0;
   if (static_cast<size_t>(count) > kMaxLength / sizeof(Variant)) throw EOutOfMemory("Out of memory");
   MutableArrayData();
-  static_cast<TArrayRec*>(FData.Ptr)->Items.resize(static_cast<size_t>(count), ZeroOf(ArrayElemType()));
+  auto* rec = static_cast<TArrayRec*>(FData.Ptr);
+  Recharge(rec->Charge, ArrayBytes(static_cast<size_t>(count)));
+  rec->Items.resize(static_cast<size_t>(count), ZeroOf(ArrayElemType()));
 }
 
 // ---- Operations --------------------------------------------------------------------------------------------------

@@ -91,10 +91,58 @@ HT_DECLARE_EXCEPTION(EZeroDivide, Exception)
 // The text of a type code ("Integer", "String", "array of Variant" ...); empty for a code without one.
 String VarTypeText(Integer code);
 
+// Counts the bytes of the strings and arrays made while it is a thread's current account (an engine's run), until
+// they are freed, and refuses a block that would take the count past Limit (0: no limit): OnExceeded raises before
+// anything is allocated. Blocks keep their account alive, so one may outlive the run that made it.
+class TVariantMemoryAccount {
+ public:
+  using TExceeded = void (*)(TVariantMemoryAccount* Account);
+  TVariantMemoryAccount(Int64 ALimit, TExceeded AOnExceeded) : Limit(ALimit), OnExceeded(AOnExceeded) {}
+  TVariantMemoryAccount(const TVariantMemoryAccount&) = delete;
+  TVariantMemoryAccount& operator=(const TVariantMemoryAccount&) = delete;
+  void AddRef() noexcept { FRef.fetch_add(1, std::memory_order_relaxed); }
+  void Release() noexcept {
+    if (FRef.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+  }
+  Int64 Bytes() const noexcept { return FBytes.load(std::memory_order_relaxed); }
+  // Adds Delta bytes (raising through OnExceeded first when that would pass the limit).
+  void Charge(Int64 Delta);
+  void Credit(Int64 Delta) noexcept { FBytes.fetch_sub(Delta, std::memory_order_relaxed); }
+
+  Int64 Limit;
+  TExceeded OnExceeded;
+  // What the account belongs to, for OnExceeded.
+  void* Owner = nullptr;
+
+ private:
+  ~TVariantMemoryAccount() = default;
+  std::atomic<Int64> FBytes{0};
+  std::atomic<int32_t> FRef{1};
+};
+
+// Makes an account the calling thread's current one for its life (nested scopes restore the one before).
+class TVariantMemoryScope {
+ public:
+  explicit TVariantMemoryScope(TVariantMemoryAccount* Account) noexcept;
+  ~TVariantMemoryScope();
+  TVariantMemoryScope(const TVariantMemoryScope&) = delete;
+  TVariantMemoryScope& operator=(const TVariantMemoryScope&) = delete;
+
+ private:
+  TVariantMemoryAccount* FPrevious;
+};
+
 namespace variant_detail {
+// A charged block keeps its account and the bytes charged to it.
+struct TCharge {
+  TVariantMemoryAccount* Account = nullptr;
+  Int64 Bytes = 0;
+};
 struct TStrRec {
   std::atomic<int32_t> Ref;
   String S;
+  TCharge Charge;
+  ~TStrRec();
 };
 struct TArrayRec;
 }  // namespace variant_detail
@@ -220,8 +268,15 @@ class Variant {
   // Appends s to a string (code 258 or 8; anything else is first converted to a string), in place when this copy
   // is the only one.
   void AppendString(StringView s);
+  // A string's new length (string kinds only): cut, or grown with U+0000 characters.
+  void SetStringLength(Integer Length);
   // The string's text for changing in place: this copy is made the only one first. For string kinds only.
   String& MutableStr();
+  // The payload of the kind the caller has checked, for changing in place.
+  Integer& IntegerRef() noexcept { return FData.I32; }
+  Int64& Int64Ref() noexcept { return FData.I64; }
+  Double& DoubleRef() noexcept { return FData.Dbl; }
+  Boolean& BooleanRef() noexcept { return FData.Bool; }
 
   // Conversions; each raises EVariantTypeCastError or EVariantOverflowError when it cannot be made.
   Integer AsInteger() const;
