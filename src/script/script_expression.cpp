@@ -365,6 +365,12 @@ void TScriptExpression::ParseTokens(THtScriptParser* AParser) {
     }
     TScriptTokenType T = tk.Token.TokenType;
     // Checks at the top of each round.
+    // The entries of an inline case follow one another without a separator: an operand right after a complete
+    // one ends a label or result there.
+    const bool operandFollows =
+        (InTokenSet(kOperandTokens, K) || K == ttCloseBr || K == ttCloseSquare) &&
+        (T == ttVar || T == ttStr || T == ttNum || T == ttInt || T == ttFunc || T == ttBoolValue);
+    if (EndAtOperand && operandFollows) break;
     if (K == ttCloseBr && !InTokenSet(kAfterCloseBr, T)) tk.Error(u"; expected");
     if (InTokenSet(kOperandTokens, K) &&
         (T == ttVar || T == ttStr || T == ttNum || T == ttInt || T == ttFunc || T == ttBoolValue) &&
@@ -374,6 +380,8 @@ void TScriptExpression::ParseTokens(THtScriptParser* AParser) {
     if ((InTokenSet(kOperandTokens, K) || K == ttVarType || K == ttTypePref || K == ttMethod) &&
         (InTokenSet(kOperandTokens, T) || T == ttVarType))
       break;
+    // "for x in [1, 2] index i" and "for x in f(y) index i" stop before index too.
+    if ((K == ttCloseBr || K == ttCloseSquare) && T == ttVar && SameText(tk.Token.Name, u"index")) break;
     if (K == ttMethod && T != ttBracket && T != ttSquare && !FuncStack.empty()) {
       // A member followed by neither "(" nor "[" is a call without arguments.
       PopToOutput();

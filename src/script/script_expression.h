@@ -126,6 +126,9 @@ class TScriptExpression {
   void OpDivide(TExOperation Op);
   void DoOperation(TExOperation Op);
 
+  // Set before ParseTokens for the entries of an inline case: an operand following a complete one ends the
+  // expression instead of being an error.
+  bool EndAtOperand = false;
   // Set by an assignment statement before it evaluates its target.
   Variant AssignVar;
   bool fIsAssign = false;

@@ -106,6 +106,7 @@ void TScriptStatementSequence::Parse() {
   StartPos = tk.Token.StartPos;
   Line = tk.Token.Line;
   while (!tk.Empty) {
+    if (IsWord(rtEnd) || IsWord(rtExcept) || IsWord(rtFinally) || IsWord(rtUntil)) break;
     const auto before = tk.SavePos();
     if (auto st = fParser->ParseStatement(this)) List.push_back(std::move(st));
     const TScriptTokenType t = tk.Token.TokenType;
@@ -537,16 +538,16 @@ void TExCaseStatement::Parse() {
     const auto before = tk.SavePos();
     if (IsWord(rtElse)) {
       Next();
-      ElseItem = NewExpression();
+      ElseItem = EntryExpression();
     } else {
       TEntry e;
-      e.Label = NewExpression();
+      e.Label = EntryExpression();
       if (e.Label->Empty()) tk.Error(u"Expression expected");
       if (!tk.Empty && tk.Token.TokenType == ttTypePref)
         Next();
       else
         tk.Error(u": expected");
-      e.Result = NewExpression();
+      e.Result = EntryExpression();
       if (e.Result->Empty()) tk.Error(u"Expression expected");
       Cases.push_back(std::move(e));
     }
@@ -554,6 +555,13 @@ void TExCaseStatement::Parse() {
   }
   if (IsWord(rtEnd)) Next();
   EndPos = tk.Token.StartPos - 1;
+}
+
+std::unique_ptr<TScriptExpression> TExCaseStatement::EntryExpression() {
+  auto e = std::make_unique<TScriptExpression>();
+  e->EndAtOperand = true;
+  e->ParseTokens(fParser);
+  return e;
 }
 
 void TExCaseStatement::Calc(TExVariable& Res) {

@@ -187,6 +187,9 @@ class TExCaseStatement : public TScriptStatement {
 
  protected:
   void Children(TScriptTreeChildren& L) override;
+
+ private:
+  std::unique_ptr<TScriptExpression> EntryExpression();
 };
 
 class TTernaryStatement : public TScriptStatement {

@@ -625,10 +625,10 @@ Variant ZeroOf(Word elemType) {
 
 Variant Variant::CreateArray(Integer count, Word elemType) {
   if (count < 0) count = 0;
-  if (static_cast<size_t>(count) > kMaxLength / sizeof(Variant)) throw EOutOfMemory("Out of memory");
   Variant r;
   auto rec = std::make_unique<TArrayRec>();
   ChargeNew(rec->Charge, ArrayBytes(static_cast<size_t>(count)));
+  if (static_cast<size_t>(count) > kMaxLength / sizeof(Variant)) throw EOutOfMemory("Out of memory");
   rec->Items.assign(static_cast<size_t>(count), ZeroOf(elemType));
   r.FType = static_cast<Word>(varArray | (elemType & varTypeMask));
   r.FData.Ptr = rec.release();
@@ -1029,10 +1029,15 @@ void Variant::ArrayPut(Integer index, const Variant& v) {
 void Variant::ArrayResize(Integer count) {
   if (!IsArray()) CastError(varArray | varVariant);
   if (count < 0) count = 0;
-  if (static_cast<size_t>(count) > kMaxLength / sizeof(Variant)) throw EOutOfMemory("Out of memory");
   MutableArrayData();
   auto* rec = static_cast<TArrayRec*>(FData.Ptr);
+  // The account may refuse first; past the largest array there is, nothing is made at all.
+  const Int64 before = rec->Charge.Bytes;
   Recharge(rec->Charge, ArrayBytes(static_cast<size_t>(count)));
+  if (static_cast<size_t>(count) > kMaxLength / sizeof(Variant)) {
+    Recharge(rec->Charge, before);
+    throw EOutOfMemory("Out of memory");
+  }
   rec->Items.resize(static_cast<size_t>(count), ZeroOf(ArrayElemType()));
 }
 
