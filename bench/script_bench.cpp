@@ -4,9 +4,15 @@
 // luaL_loadbuffer of the same expressions written as Lua statements ("x = EXPR"); goal: at most Lua's time.
 // Evaluation: one expression of variables and numbers, evaluated again and again; after its first run an
 // evaluation allocates nothing (reported as allocations per evaluation).
+// Programs: bench/script_programs/*.pas run by the engine (parsed, compiled and run) against the same programs in
+// *.lua run by embedded Lua 5.4, in the same process: fib(32) recursive, 25 million passes of nested integer loops,
+// 50,000 string appends, and fill, reverse and sum of a 5-million-element array. Goal: each at most twice Lua's
+// time, and at most Lua's on two of the four.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -167,6 +173,50 @@ void CalcExpression(benchmark::State& state) {
       static_cast<double>(htbench::AllocationCount() - before) / static_cast<double>(state.iterations());
 }
 BENCHMARK(CalcExpression);
+
+std::string ProgramText(const std::string& name) {
+  std::ifstream f(std::string(TAMBERLOOK_SCRIPT_PROGRAMS) + "/" + name);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+void RunProgram(benchmark::State& state, const char* name) {
+  const ht::String text = ht::Utf8ToUtf16(ProgramText(std::string(name) + ".pas"));
+  if (text.empty()) {
+    state.SkipWithError("program not found");
+    return;
+  }
+  for (auto _ : state) {
+    ht::THtScriptParser engine(text);
+    engine.Parse();
+    engine.Compile();
+    engine.Run();
+    benchmark::DoNotOptimize(engine.GetVar(u"result"));
+  }
+}
+BENCHMARK_CAPTURE(RunProgram, fib, "fib")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunProgram, loops, "loops")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunProgram, strings, "strings")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunProgram, arrays, "arrays")->Unit(benchmark::kMillisecond);
+
+#ifdef TAMBERLOOK_BENCH_LUA
+void LuaProgram(benchmark::State& state, const char* name) {
+  const std::string text = ProgramText(std::string(name) + ".lua");
+  if (text.empty()) {
+    state.SkipWithError("program not found");
+    return;
+  }
+  for (auto _ : state) {
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    if (luaL_dostring(L, text.c_str()) != LUA_OK) state.SkipWithError(lua_tostring(L, -1));
+    lua_close(L);
+  }
+}
+BENCHMARK_CAPTURE(LuaProgram, fib, "fib")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LuaProgram, loops, "loops")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LuaProgram, strings, "strings")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LuaProgram, arrays, "arrays")->Unit(benchmark::kMillisecond);
+#endif
 
 }  // namespace
 

@@ -197,9 +197,9 @@ class THtScriptParser : public TObject {
   TScriptExpression* CurrentExpression = nullptr;
   String ScriptID;
   bool TolerantMode = false;
-  // The values of a routine's locals saved across a nested activation, and the arguments being bound.
+  // The frames of nested activations of routines: their arguments and the saved values of their locals.
   std::vector<Variant> fSavedLocals;
-  std::vector<Variant> fArgScratch;
+  size_t fFrameTop = 0;
 
  protected:
   // The process-wide engine is made without a fallback engine of its own.

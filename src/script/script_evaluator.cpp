@@ -71,7 +71,8 @@ bool VariantInSet(const Variant& V, const Variant& S) {
 // ---- Slots -------------------------------------------------------------------------------------------------------
 
 void TScriptExpression::EnsureRunStack(Integer Need) {
-  if (static_cast<Integer>(RunStack.size()) >= Need + 64) return;
+  if (static_cast<Integer>(RunStack.size()) >= Need + 64) [[likely]]
+    return;
   size_t size = RunStack.size();
   while (static_cast<Integer>(size) < Need + 64) size += 64;
   RunStack.resize(size, nullptr);
@@ -123,8 +124,10 @@ const Variant& TextAsNumber(const Variant& V, Variant& Holder, bool OleToo) {
 }
 }  // namespace
 
-void TScriptExpression::OpAdd(TExOperation) {
-  auto [L, R] = BinaryOperands(true);
+// The operations on a left value L (a copy the result replaces) and a right value R. The stack machine and the
+// direct evaluation of simple expressions share them, so both give the same results.
+
+void ApplyAdd(Variant& L, const Variant& R) {
   const Word lt = L.VType(), rt = R.VType();
   if (lt == varInteger && rt == varInteger) {
     // Wraps at 32 bits, computed on unsigned values.
@@ -171,8 +174,11 @@ void TScriptExpression::OpAdd(TExOperation) {
   if (wasDate) KeepDate(L);
 }
 
-void TScriptExpression::OpSubtract(TExOperation) {
-  auto [L, R0] = BinaryOperands(false);
+void ApplySubtract(Variant& L, const Variant& R0) {
+  if (L.VType() == varInteger && R0.VType() == varInteger) {
+    L.SetInteger(static_cast<Integer>(static_cast<uint32_t>(L.VInteger()) - static_cast<uint32_t>(R0.VInteger())));
+    return;
+  }
   const bool wasDate = L.VType() == varDate || R0.VType() == varDate;
   // A string on either side is read as a number first.
   if (IsUString(L)) L.SetDouble(StrAsFloat(L));
@@ -180,9 +186,7 @@ void TScriptExpression::OpSubtract(TExOperation) {
   const Variant& R = TextAsNumber(R0, holder, false);
   if (L.VType() == varInteger && R.VType() == varInteger) {
     L.SetInteger(static_cast<Integer>(static_cast<uint32_t>(L.VInteger()) - static_cast<uint32_t>(R.VInteger())));
-    return;
-  }
-  if (L.VType() == varDouble && R.VType() == varDouble) {
+  } else if (L.VType() == varDouble && R.VType() == varDouble) {
     L.SetDouble(L.VDouble() - R.VDouble());
   } else if (L.VType() == varDouble) {
     VarSubInPlace(L, R);
@@ -193,8 +197,7 @@ void TScriptExpression::OpSubtract(TExOperation) {
   if (wasDate) KeepDate(L);
 }
 
-void TScriptExpression::OpMultiply(TExOperation) {
-  auto [L, R0] = BinaryOperands(false);
+void ApplyMultiply(Variant& L, const Variant& R0) {
   if (IsWideString(L)) L.SetDouble(StrAsFloat(L));
   Variant holder;
   const Variant& R = TextAsNumber(R0, holder, true);
@@ -206,8 +209,7 @@ void TScriptExpression::OpMultiply(TExOperation) {
     VarMulInPlace(L, R);
 }
 
-void TScriptExpression::OpDivide(TExOperation) {
-  auto [L, R0] = BinaryOperands(false);
+void ApplyDivide(Variant& L, const Variant& R0) {
   if (IsWideString(L)) L.SetDouble(StrAsFloat(L));
   Variant holder;
   const Variant& R = TextAsNumber(R0, holder, true);
@@ -219,31 +221,26 @@ void TScriptExpression::OpDivide(TExOperation) {
   }
 }
 
-void TScriptExpression::DoOperation(TExOperation Op) {
-  THtScriptParser* P = fParser;
-  if (Op >= eoNot) {
-    const Integer s = RunStackCount - 1;
-    ReadHook(s);
-    Variant& V = MakeTemp(s)->FValue;
-    switch (Op) {
-      case eoNot:
-        VarNotInPlace(V);
-        break;
-      case eoUnarMinus:
-        if (IsUString(V))
-          V.SetDouble(-StrAsFloat(V));
-        else if (V.VType() == varInteger)
-          V.SetInteger(static_cast<Integer>(0u - static_cast<uint32_t>(V.VInteger())));
-        else
-          VarNegInPlace(V);
-        break;
-      default:
-        // "^" and "@" pass the value on.
-        break;
-    }
-    return;
+void ApplyUnary(TExOperation Op, Variant& V) {
+  switch (Op) {
+    case eoNot:
+      VarNotInPlace(V);
+      break;
+    case eoUnarMinus:
+      if (IsUString(V))
+        V.SetDouble(-StrAsFloat(V));
+      else if (V.VType() == varInteger)
+        V.SetInteger(static_cast<Integer>(0u - static_cast<uint32_t>(V.VInteger())));
+      else
+        VarNegInPlace(V);
+      break;
+    default:
+      // "^" and "@" pass the value on.
+      break;
   }
-  auto [L, R] = BinaryOperands(false);
+}
+
+void ApplyBinary(THtScriptParser* P, TExOperation Op, Variant& L, const Variant& R) {
   // Integers compare directly.
   if (L.VType() == varInteger && R.VType() == varInteger && Op >= eoEq && Op <= eoLessEq) {
     const Integer a = L.VInteger(), b = R.VInteger();
@@ -260,6 +257,18 @@ void TScriptExpression::DoOperation(TExOperation Op) {
     return;
   }
   switch (Op) {
+    case eoPlus:
+      ApplyAdd(L, R);
+      break;
+    case eoMinus:
+      ApplySubtract(L, R);
+      break;
+    case eoMul:
+      ApplyMultiply(L, R);
+      break;
+    case eoDiv:
+      ApplyDivide(L, R);
+      break;
     case eoDivInt:
       VarIntDivInPlace(L, R);
       break;
@@ -349,6 +358,37 @@ void TScriptExpression::DoOperation(TExOperation Op) {
     default:
       break;
   }
+}
+
+void TScriptExpression::OpAdd(TExOperation) {
+  auto [L, R] = BinaryOperands(true);
+  ApplyAdd(L, R);
+}
+
+void TScriptExpression::OpSubtract(TExOperation) {
+  auto [L, R] = BinaryOperands(false);
+  ApplySubtract(L, R);
+}
+
+void TScriptExpression::OpMultiply(TExOperation) {
+  auto [L, R] = BinaryOperands(false);
+  ApplyMultiply(L, R);
+}
+
+void TScriptExpression::OpDivide(TExOperation) {
+  auto [L, R] = BinaryOperands(false);
+  ApplyDivide(L, R);
+}
+
+void TScriptExpression::DoOperation(TExOperation Op) {
+  if (Op >= eoNot) {
+    const Integer s = RunStackCount - 1;
+    ReadHook(s);
+    ApplyUnary(Op, MakeTemp(s)->FValue);
+    return;
+  }
+  auto [L, R] = BinaryOperands(false);
+  ApplyBinary(fParser, Op, L, R);
 }
 
 // ---- Calls -------------------------------------------------------------------------------------------------------
@@ -448,8 +488,7 @@ void TScriptExpression::CalcStatement(TExItem& Item) {
 
 // ---- Assignment --------------------------------------------------------------------------------------------------
 
-namespace {
-void Combine(Variant& Current, const Variant& V, TExOperation Op) {
+void CombineAssign(Variant& Current, const Variant& V, TExOperation Op) {
   switch (Op) {
     case eoPlus:
       VarAddInPlace(Current, V);
@@ -468,7 +507,6 @@ void Combine(Variant& Current, const Variant& V, TExOperation Op) {
       break;
   }
 }
-}  // namespace
 
 void TScriptExpression::Assign() {
   TExItem& target = FItems.back();
@@ -478,7 +516,7 @@ void TScriptExpression::Assign() {
       v->SetValue(AssignVar);
     } else {
       Variant current = v->Value();
-      Combine(current, AssignVar, fAssignOperation);
+      CombineAssign(current, AssignVar, fAssignOperation);
       v->SetValue(current);
     }
     return;
@@ -499,7 +537,7 @@ void TScriptExpression::Assign() {
         value.ArrayPut(index, AssignVar);
       } else {
         Variant current = value.ArrayGet(index);
-        Combine(current, AssignVar, fAssignOperation);
+        CombineAssign(current, AssignVar, fAssignOperation);
         value.ArrayPut(index, current);
       }
       RunStackCount = targetSlot;
@@ -512,7 +550,7 @@ void TScriptExpression::Assign() {
       Variant v = AssignVar;
       if (fAssignOperation != eoNone) {
         Variant current(StringView(&value.StrView()[static_cast<size_t>(index - 1)], 1));
-        Combine(current, AssignVar, fAssignOperation);
+        CombineAssign(current, AssignVar, fAssignOperation);
         v = current;
       }
       Char c;
@@ -551,29 +589,366 @@ void TScriptExpression::Compile() {
     if (it.ItemType != xtFunction) continue;
     if (it.FuncType == ftFunction && !it.Call->Func) it.Call->Func = P->LookupFunction(it.Call->MethodName);
   }
+  ComputeShape();
+  if (fShape == shGeneral) BuildTree();
   fCompiled = true;
+}
+
+namespace {
+// The value a constant item pushes.
+bool ConstantOf(const TExItem& it, Variant& v) {
+  switch (it.ItemType) {
+    case xtString:
+      if (it.StringValue)
+        v = Variant(*it.StringValue);
+      else
+        v = Variant::Null();
+      return true;
+    case xtInteger:
+      v = Variant(it.IntValue);
+      return true;
+    case xtInt64:
+      if (it.Int64Value >= 0 && it.Int64Value <= 2147483647)
+        v = Variant(static_cast<Integer>(it.Int64Value));
+      else if (it.Int64Value >= 2147483648LL && it.Int64Value <= 4294967295LL)
+        v = Variant::FromLongWord(static_cast<Cardinal>(it.Int64Value));
+      else
+        v = Variant(it.Int64Value);
+      return true;
+    case xtFloat:
+      v = Variant(it.FloatValue);
+      return true;
+    case xtBoolean:
+      v = Variant(it.BoolValue);
+      return true;
+    default:
+      return false;
+  }
+}
+}  // namespace
+
+void TScriptExpression::ComputeShape() {
+  fShape = shGeneral;
+  if (fMalformed) return;
+  // An operand: a variable, or a constant.
+  const auto operand = [this](const TExItem& it, Integer k) {
+    fOperand[k] = nullptr;
+    if (it.ItemType == xtVar) {
+      fOperand[k] = it.Variable;
+      return true;
+    }
+    return ConstantOf(it, fConst[k]);
+  };
+  const size_t n = FItems.size();
+  if (n == 1) {
+    if (FItems[0].ItemType == xtVar) {
+      fOperand[0] = FItems[0].Variable;
+      fShape = shVar;
+    } else if (ConstantOf(FItems[0], fConst[0])) {
+      fShape = shConst;
+    }
+  } else if (n == 2 && FItems[1].ItemType == xtOperation && FItems[1].Operation >= eoNot && operand(FItems[0], 0)) {
+    fShapeOp = FItems[1].Operation;
+    fShape = shUnary;
+  } else if (n == 3 && FItems[2].ItemType == xtOperation && FItems[2].Operation < eoNot && operand(FItems[0], 0) &&
+             operand(FItems[1], 1)) {
+    fShapeOp = FItems[2].Operation;
+    fShape = shBinary;
+  }
+}
+
+// ---- Direct evaluation -------------------------------------------------------------------------------------------
+// The same steps as the stack machine, without its stack: an operand that is a variable is read when its operation
+// runs (its read hook then, in the order the operation reads them), a call's result is its routine's result, or its
+// first argument when a routine without a result type returns nothing.
+
+struct TFastNode {
+  virtual ~TFastNode() = default;
+  virtual void Eval(TScriptExpression& E, THtScriptParser* P, Variant& Out) = 0;
+  // A variable operand (read late, by the operation), else nullptr.
+  TExVariable* Var = nullptr;
+};
+
+void TFastNodeDeleter::operator()(TFastNode* Node) const { delete Node; }
+
+namespace {
+
+using TNodePtr = std::unique_ptr<TFastNode>;
+
+struct TVarNode : TFastNode {
+  explicit TVarNode(TExVariable* V) { Var = V; }
+  void Eval(TScriptExpression&, THtScriptParser*, Variant& Out) override {
+    Var->RunGetHook();
+    Out = Var->FValue;
+  }
+};
+
+struct TConstNode : TFastNode {
+  explicit TConstNode(Variant V) : Value(std::move(V)) {}
+  void Eval(TScriptExpression&, THtScriptParser*, Variant& Out) override { Out = Value; }
+  Variant Value;
+};
+
+struct TUnaryNode : TFastNode {
+  TUnaryNode(TExOperation AOp, TNodePtr AChild) : Op(AOp), Child(std::move(AChild)) {}
+  void Eval(TScriptExpression& E, THtScriptParser* P, Variant& Out) override {
+    if (Child->Var) {
+      Child->Var->RunGetHook();
+      Out = Child->Var->FValue;
+    } else {
+      Child->Eval(E, P, Out);
+    }
+    ApplyUnary(Op, Out);
+  }
+  TExOperation Op;
+  TNodePtr Child;
+};
+
+struct TBinaryNode : TFastNode {
+  TBinaryNode(TExOperation AOp, TNodePtr ALeft, TNodePtr ARight)
+      : Op(AOp), Left(std::move(ALeft)), Right(std::move(ARight)) {
+    LeftConst = dynamic_cast<TConstNode*>(Left.get());
+    RightConst = dynamic_cast<TConstNode*>(Right.get());
+  }
+  void Eval(TScriptExpression& E, THtScriptParser* P, Variant& Out) override {
+    Variant lh, rh;
+    if (!Left->Var && !LeftConst) Left->Eval(E, P, lh);
+    if (!Right->Var && !RightConst) Right->Eval(E, P, rh);
+    // "+" reads its left operand first, the other operations their right one.
+    if (Op == eoPlus) {
+      if (Left->Var) Left->Var->RunGetHook();
+      if (Right->Var) Right->Var->RunGetHook();
+    } else {
+      if (Right->Var) Right->Var->RunGetHook();
+      if (Left->Var) Left->Var->RunGetHook();
+    }
+    const Variant& a = Left->Var ? Left->Var->FValue : LeftConst ? LeftConst->Value : lh;
+    const Variant& b = Right->Var ? Right->Var->FValue : RightConst ? RightConst->Value : rh;
+    if (a.VType() == varInteger && b.VType() == varInteger) {
+      const auto x = static_cast<uint32_t>(a.VInteger()), y = static_cast<uint32_t>(b.VInteger());
+      const Integer i = a.VInteger(), j = b.VInteger();
+      switch (Op) {
+        case eoPlus: Out.SetInteger(static_cast<Integer>(x + y)); return;
+        case eoMinus: Out.SetInteger(static_cast<Integer>(x - y)); return;
+        case eoMul: Out.SetInteger(static_cast<Integer>(x * y)); return;
+        case eoEq: Out.SetBoolean(i == j); return;
+        case eoNotEQ: Out.SetBoolean(i != j); return;
+        case eoAbove: Out.SetBoolean(i > j); return;
+        case eoAboveEq: Out.SetBoolean(i >= j); return;
+        case eoLess: Out.SetBoolean(i < j); return;
+        case eoLessEq: Out.SetBoolean(i <= j); return;
+        default: break;
+      }
+    }
+    if (&a == &lh)
+      Out = std::move(lh);
+    else
+      Out = a;
+    ApplyBinary(P, Op, Out, b);
+  }
+  TExOperation Op;
+  TNodePtr Left, Right;
+  TConstNode* LeftConst = nullptr;
+  TConstNode* RightConst = nullptr;
+};
+
+struct TCallNode : TFastNode {
+  TCallNode(TScriptFunc* AFunc, std::vector<TNodePtr> AArgs) : Func(AFunc), Args(std::move(AArgs)) {}
+  void Eval(TScriptExpression& E, THtScriptParser* P, Variant& Out) override {
+    const auto n = static_cast<Integer>(Args.size());
+    Variant local[4];
+    std::vector<Variant> many;
+    Variant* values = local;
+    if (n > 4) {
+      many.resize(static_cast<size_t>(n));
+      values = many.data();
+    }
+    for (Integer i = 0; i < n; ++i) Args[static_cast<size_t>(i)]->Eval(E, P, values[i]);
+    // With no result, a call leaves its first argument where its result would be.
+    Variant first = n > 0 && Func->ResultType == 0 ? values[0] : Variant();
+    P->CurrentExpression = &E;
+    Variant res;
+    Func->RunDirect(P, values, n, res);
+    P->CurrentExpression = &E;
+    if (!res.IsEmpty() || Func->ResultType != 0)
+      Out = std::move(res);
+    else
+      Out = std::move(first);
+  }
+  TScriptFunc* Func;
+  std::vector<TNodePtr> Args;
+};
+
+}  // namespace
+
+void TScriptExpression::BuildTree() {
+  fTree.reset();
+  if (fMalformed) return;
+  std::vector<TNodePtr> stack;
+  for (const TExItem& it : FItems) {
+    Variant c;
+    switch (it.ItemType) {
+      case xtVar:
+        stack.push_back(std::make_unique<TVarNode>(it.Variable));
+        break;
+      case xtOperation: {
+        if (it.Operation >= eoNot) {
+          if (stack.empty()) return;
+          TNodePtr child = std::move(stack.back());
+          stack.back() = std::make_unique<TUnaryNode>(it.Operation, std::move(child));
+          break;
+        }
+        if (stack.size() < 2) return;
+        TNodePtr right = std::move(stack.back());
+        stack.pop_back();
+        TNodePtr left = std::move(stack.back());
+        stack.back() = std::make_unique<TBinaryNode>(it.Operation, std::move(left), std::move(right));
+        break;
+      }
+      case xtFunction: {
+        TScriptFunc* f = it.Call->Func;
+        if (it.FuncType != ftFunction || !f || !f->CanRunDirect()) return;
+        const auto n = static_cast<size_t>(it.ParamCount);
+        if (stack.size() < n) return;
+        std::vector<TNodePtr> args;
+        for (size_t i = stack.size() - n; i < stack.size(); ++i) args.push_back(std::move(stack[i]));
+        stack.resize(stack.size() - n);
+        stack.push_back(std::make_unique<TCallNode>(f, std::move(args)));
+        break;
+      }
+      case xtNone:
+        break;
+      default:
+        if (!ConstantOf(it, c)) return;
+        stack.push_back(std::make_unique<TConstNode>(std::move(c)));
+        break;
+    }
+  }
+  if (stack.size() == 1) fTree.reset(stack.back().release());
+}
+
+bool TScriptExpression::BeginCalc() {
+  THtScriptParser* P = fParser;
+  P->CurrentExpression = this;
+  P->DebugStep();
+  if (P->fHalt) return false;
+  P->Step();
+  P->fDebugLastExecutedPos = ScriptPos;
+  return true;
+}
+
+Variant TScriptExpression::CalcShape() {
+  THtScriptParser* P = fParser;
+  try {
+    switch (fShape) {
+      case shConst:
+        return fConst[0];
+      case shVar: {
+        TExVariable* v = fOperand[0];
+        v->RunGetHook();
+        if (!v->fIsTemp && v->FValue.IsEmpty()) P->RuntimeErrorFmt(u"Variable %s is not initialized", {v->Name});
+        return v->FValue;
+      }
+      case shUnary: {
+        if (fOperand[0]) fOperand[0]->RunGetHook();
+        Variant v = fOperand[0] ? fOperand[0]->FValue : fConst[0];
+        ApplyUnary(fShapeOp, v);
+        return v;
+      }
+      default: {
+        TExVariable* lv = fOperand[0];
+        TExVariable* rv = fOperand[1];
+        // "+" reads its left operand first, the other operations their right one.
+        if (fShapeOp == eoPlus) {
+          if (lv) lv->RunGetHook();
+          if (rv) rv->RunGetHook();
+        } else {
+          if (rv) rv->RunGetHook();
+          if (lv) lv->RunGetHook();
+        }
+        const Variant& a = lv ? lv->FValue : fConst[0];
+        const Variant& b = rv ? rv->FValue : fConst[1];
+        if (a.VType() == varInteger && b.VType() == varInteger) {
+          const auto x = static_cast<uint32_t>(a.VInteger()), y = static_cast<uint32_t>(b.VInteger());
+          const Integer i = a.VInteger(), j = b.VInteger();
+          switch (fShapeOp) {
+            case eoPlus: return Variant(static_cast<Integer>(x + y));
+            case eoMinus: return Variant(static_cast<Integer>(x - y));
+            case eoMul: return Variant(static_cast<Integer>(x * y));
+            case eoEq: return Variant(i == j);
+            case eoNotEQ: return Variant(i != j);
+            case eoAbove: return Variant(i > j);
+            case eoAboveEq: return Variant(i >= j);
+            case eoLess: return Variant(i < j);
+            case eoLessEq: return Variant(i <= j);
+            default: break;
+          }
+        }
+        Variant l = a;
+        ApplyBinary(P, fShapeOp, l, b);
+        return l;
+      }
+    }
+  } catch (...) {
+    if (P->ExceptionLine == 0) P->ExceptionLine = Line;
+    throw;
+  }
+}
+
+bool TScriptExpression::TryUpdateInPlace(TExVariable* T) {
+  if (!fCompiled) Compile();
+  if (fShape != shBinary || fOperand[0] != T || T->fIsTemp) return false;
+  if (fShapeOp != eoPlus && fShapeOp != eoMinus && fShapeOp != eoMul) return false;
+  // A hook would see the value change without its assignment.
+  const auto hooked = [](const TExVariable* v) {
+    return v && ((v->fOnGetVar && *v->fOnGetVar) || (v->fOnSetVar && *v->fOnSetVar));
+  };
+  if (hooked(T) || hooked(fOperand[1])) return false;
+  Variant& v = T->FValue;
+  const Variant& r = fOperand[1] ? fOperand[1]->FValue : fConst[1];
+  const Integer declared = T->fDataType;
+  const bool integers = v.VType() == varInteger && r.VType() == varInteger &&
+                        (declared == 0 || declared == varInteger || declared == varVariant);
+  const bool strings = fShapeOp == eoPlus && v.VType() == varUString && r.VType() == varUString &&
+                       (declared == 0 || declared == varUString || declared == varOleStr || declared == varVariant);
+  if (!integers && !strings) return false;
+  if (!BeginCalc()) return true;
+  if (integers) {
+    const auto x = static_cast<uint32_t>(v.VInteger()), y = static_cast<uint32_t>(r.VInteger());
+    v.IntegerRef() = static_cast<Integer>(fShapeOp == eoPlus ? x + y : fShapeOp == eoMinus ? x - y : x * y);
+    return true;
+  }
+  try {
+    v.AppendString(r.StrView());
+  } catch (...) {
+    if (fParser->ExceptionLine == 0) fParser->ExceptionLine = Line;
+    throw;
+  }
+  return true;
 }
 
 Variant TScriptExpression::Calc() {
   if (!fCompiled) Compile();
-  THtScriptParser* P = Parser();
+  THtScriptParser* P = fParser;
   if (fMalformed) {
     P->CurrentExpression = this;
     P->RuntimeError(u"Error in expression");
   }
+  if (!BeginCalc()) return Variant();
+  if (fShape != shGeneral && !fIsAssign) return CalcShape();
+  if (fTree && !fIsAssign) {
+    Variant result;
+    try {
+      fTree->Eval(*this, P, result);
+    } catch (...) {
+      if (P->ExceptionLine == 0) P->ExceptionLine = Line;
+      throw;
+    }
+    return result;
+  }
   EnsureRunStack(RunStackCount + fMaxDepth);
-  P->CurrentExpression = this;
-  P->DebugStep();
-  if (P->fHalt) return Variant();
-  P->Step();
   const Integer Base = RunStackCount;
-  P->fDebugLastExecutedPos = ScriptPos;
   Variant result;
-  const auto clearSlots = [this, Base] {
-    const Integer end = std::min<Integer>(static_cast<Integer>(RunStack.size()), Base + fMaxDepth + 1);
-    for (Integer i = Base; i < end; ++i) RunStack[static_cast<size_t>(i)] = nullptr;
-    RunStackCount = Base;
-  };
   try {
     const size_t n = fIsAssign && !FItems.empty() ? FItems.size() - 1 : FItems.size();
     for (size_t i = 0; i < n; ++i) {
@@ -660,11 +1035,11 @@ Variant TScriptExpression::Calc() {
       }
     }
   } catch (...) {
-    clearSlots();
+    RunStackCount = Base;
     if (P->ExceptionLine == 0) P->ExceptionLine = Line;
     throw;
   }
-  clearSlots();
+  RunStackCount = Base;
   return result;
 }
 

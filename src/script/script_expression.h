@@ -87,6 +87,12 @@ struct TExItem {
 static_assert(sizeof(TExItem) == 24, "items stay small");
 using PExItem = TExItem*;
 
+// A node of an expression compiled for direct evaluation (script_evaluator.cpp).
+struct TFastNode;
+struct TFastNodeDeleter {
+  void operator()(TFastNode* Node) const;
+};
+
 class TScriptExpression {
  public:
   TScriptExpression();
@@ -117,6 +123,13 @@ class TScriptExpression {
 
   // Evaluation.
   Variant Calc();
+  // The variable when the expression is that one variable alone (an assignment's plain target), else nullptr.
+  TExVariable* SingleVariable() const {
+    return FItems.size() == 1 && FItems[0].ItemType == xtVar ? FItems[0].Variable : nullptr;
+  }
+  // For "T := T op x" with this expression the right side: changes T's value in place when the kinds allow it (an
+  // Integer updated, a string appended to) and answers true; false, with nothing done, otherwise.
+  bool TryUpdateInPlace(TExVariable* T);
   TExVariable* TempSlot(Integer Index);
   TExVariable* MakeTemp(Integer Index);
   void CallFunction(TScriptFunc* F, Integer N);
@@ -183,7 +196,34 @@ class TScriptExpression {
   Integer fMaxDepth = 1;
   // Some item lacks the operands it takes: evaluating it would read below the stack.
   bool fMalformed = false;
+  // Simple expressions are evaluated directly, without the stack: one variable, one constant, or a binary or unary
+  // operation on variables and constants.
+  enum TShape : uint8_t { shGeneral, shVar, shConst, shBinary, shUnary };
+  TShape fShape = shGeneral;
+  TExOperation fShapeOp = eoNone;
+  TExVariable* fOperand[2] = {nullptr, nullptr};
+  Variant fConst[2];
+  void ComputeShape();
+  Variant CalcShape();
+  // The expression as a tree of nodes that evaluate themselves, when it holds only variables, constants,
+  // operations and calls of script routines without var parameters; nullptr otherwise (the stack machine runs it).
+  std::unique_ptr<TFastNode, TFastNodeDeleter> fTree;
+  void BuildTree();
+  // The steps every evaluation starts with; false when the engine is halted.
+  bool BeginCalc();
 };
+
+// The operations on a left value L (a copy that takes the result) and a right value R; the stack machine and the
+// direct evaluation of simple expressions share them.
+void ApplyAdd(Variant& L, const Variant& R);
+void ApplySubtract(Variant& L, const Variant& R);
+void ApplyMultiply(Variant& L, const Variant& R);
+void ApplyDivide(Variant& L, const Variant& R);
+void ApplyUnary(TExOperation Op, Variant& V);
+void ApplyBinary(THtScriptParser* P, TExOperation Op, Variant& L, const Variant& R);
+// A compound assignment's value: Current combined with V by generic addition, subtraction, multiplication or real
+// division.
+void CombineAssign(Variant& Current, const Variant& V, TExOperation Op);
 
 // The "in" test on arrays: V equals an element of S, or lies in one of its ranges ([low, high] pairs).
 bool VariantInSet(const Variant& V, const Variant& S);

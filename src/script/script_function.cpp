@@ -36,9 +36,10 @@ bool TScriptFunc::FindExpression(Integer ScriptPos, TScriptExpression*& Ex, Inte
   return !IsExternal && fBody && fBody->FindExpression(ScriptPos, Ex, ItemIndex);
 }
 
-void TScriptFunc::Run(THtScriptParser* Sender, TObject* AObject, TScriptStack& Stack, Integer StackTop,
-                      Integer AParamCount, Variant& Res) {
-  // The script call stack of error messages: this routine and the line it was called from.
+// The steps around every call: the depth limit, the script call stack of error messages (this routine and the line
+// it was called from), and the line, position and stack text an escaping error takes on.
+template <class Fn>
+void TScriptFunc::Guarded(THtScriptParser* Sender, Fn&& Body) {
   Sender->EnterRoutine();
   Sender->DebugStack.push_back(this);
   Sender->DebugLineStack.push_back(Sender->CurrentLine());
@@ -50,23 +51,7 @@ void TScriptFunc::Run(THtScriptParser* Sender, TObject* AObject, TScriptStack& S
     }
   } pop{Sender};
   try {
-    if (MagicFunc) {
-      MagicFunc(Sender, Stack, StackTop, AParamCount, Res);
-    } else if (!IsExternal) {
-      TScriptFunc* saved = Sender->LocalFunc;
-      Sender->LocalFunc = this;
-      struct TRestore {
-        THtScriptParser* S;
-        TScriptFunc* F;
-        ~TRestore() { S->LocalFunc = F; }
-      } restore{Sender, saved};
-      RunBody(Sender, Stack, StackTop, AParamCount, Res);
-    } else if (!DllName.empty()) {
-      // Libraries are never loaded: a script cannot reach native code a host did not register.
-      Sender->RuntimeErrorFmt(u"Can't load library '%s'", {DllName});
-    } else {
-      CallNative(Sender, AObject, Stack, StackTop, AParamCount, Res);
-    }
+    Body();
   } catch (EHtScriptException& e) {
     if (e.Line == 0) {
       e.Line = Sender->CurrentLine();
@@ -82,6 +67,67 @@ void TScriptFunc::Run(THtScriptParser* Sender, TObject* AObject, TScriptStack& S
     Sender->BuildExceptionStack();
     throw;
   }
+}
+
+template <class TArgs>
+void TScriptFunc::RunScript(THtScriptParser* Sender, TArgs& Args, Variant& Res) {
+  // A header whose body never came (an interface without implementation, a text that ended early).
+  if (!fBody || !LocalVars) Sender->RuntimeErrorFmt(u"Function %s not found", {fName});
+  TScriptFunc* saved = Sender->LocalFunc;
+  Sender->LocalFunc = this;
+  struct TRestore {
+    THtScriptParser* S;
+    TScriptFunc* F;
+    ~TRestore() { S->LocalFunc = F; }
+  } restore{Sender, saved};
+  RunBody(Sender, Args, Res);
+}
+
+namespace {
+// The arguments of a call from the evaluator's run stack, or from an array of values.
+struct TStackArgs {
+  TScriptStack& Stack;
+  Integer First, Count;
+  void Read(Integer i, Variant& Out) const { Out = Stack[static_cast<size_t>(First + i)]->Value(); }
+  void WriteBack(Integer i, const Variant& V) const { Stack[static_cast<size_t>(First + i)]->FValue = V; }
+};
+struct TValueArgs {
+  Variant* Values;
+  Integer Count;
+  void Read(Integer i, Variant& Out) const { Out = std::move(Values[i]); }
+  void WriteBack(Integer, const Variant&) const {}
+};
+}  // namespace
+
+void TScriptFunc::Run(THtScriptParser* Sender, TObject* AObject, TScriptStack& Stack, Integer StackTop,
+                      Integer AParamCount, Variant& Res) {
+  Guarded(Sender, [&] {
+    if (MagicFunc) {
+      MagicFunc(Sender, Stack, StackTop, AParamCount, Res);
+    } else if (!IsExternal) {
+      TStackArgs args{Stack, StackTop - AParamCount + 1, AParamCount};
+      RunScript(Sender, args, Res);
+    } else if (!DllName.empty()) {
+      // Libraries are never loaded: a script cannot reach native code a host did not register.
+      Sender->RuntimeErrorFmt(u"Can't load library '%s'", {DllName});
+    } else {
+      CallNative(Sender, AObject, Stack, StackTop, AParamCount, Res);
+    }
+  });
+}
+
+void TScriptFunc::RunDirect(THtScriptParser* Sender, Variant* Args, Integer AParamCount, Variant& Res) {
+  Guarded(Sender, [&] {
+    TValueArgs args{Args, AParamCount};
+    RunScript(Sender, args, Res);
+  });
+}
+
+bool TScriptFunc::CanRunDirect() const {
+  if (MagicFunc || IsExternal || !fBody || !LocalVars) return false;
+  for (Integer i = 0; i < ParamCount; ++i)
+    if (Params[i].VarFlag) return false;
+  return true;
 }
 
 namespace {
@@ -150,80 +196,86 @@ void InitialLocal(Variant& v, const Variant* declared, Integer type) {
 }
 }  // namespace
 
-void TScriptFunc::RunBody(THtScriptParser* Sender, TScriptStack& Stack, Integer StackTop, Integer AParamCount,
-                          Variant& Res) {
+template <class TArgs>
+void TScriptFunc::RunBody(THtScriptParser* Sender, TArgs& Args, Variant& Res) {
   TExVariables& locals = *LocalVars;
   const Integer localCount = locals.Count();
-  // The arguments are read before anything changes: one of them may be a local of this very routine.
-  const Integer given = std::min(AParamCount, ParamCount);
-  const size_t argBase = Sender->fArgScratch.size();
-  for (Integer i = 0; i < ParamCount; ++i) {
-    if (i < given)
-      Sender->fArgScratch.push_back(Stack[static_cast<size_t>(StackTop - AParamCount + 1 + i)]->Value());
-    else
-      Sender->fArgScratch.push_back(Params[i].DefaultValue);
-  }
-  // A nested activation keeps the caller's values of every local and gives them back when it ends.
-  const size_t savedBase = Sender->fSavedLocals.size();
+  TExVariable* const* vars = locals.Items();
+  const Integer given = std::min(Args.Count, ParamCount);
+  // A nested activation keeps the caller's values of every local in a frame of the engine and gives them back
+  // when it ends. Its arguments are read into the frame first: one of them may be a local of this very routine.
   const bool nested = RecursionDepth > 0;
-  if (nested)
-    for (Integer i = 0; i < localCount; ++i) Sender->fSavedLocals.push_back(std::move(locals.GetVar(i)->FValue));
+  std::vector<Variant>& frames = Sender->fSavedLocals;
+  const size_t base = Sender->fFrameTop;
+  if (nested) {
+    // The frames only grow; a frame's values are moved out when it ends, so it holds nothing afterwards.
+    const size_t need = base + static_cast<size_t>(ParamCount + localCount);
+    if (frames.size() < need) frames.resize(std::max(need, frames.size() * 2));
+    Sender->fFrameTop = need;
+    Variant* frame = frames.data() + base;
+    for (Integer i = 0; i < given; ++i) Args.Read(i, frame[i]);
+    for (Integer i = 0; i < localCount; ++i) frame[ParamCount + i] = std::move(vars[i]->FValue);
+  }
   ++RecursionDepth;
   struct TLeave {
     THtScriptParser* S;
     TScriptFunc* F;
-    TExVariables& L;
+    TExVariable* const* Vars;
     Integer Count;
-    size_t SavedBase, ArgBase;
+    size_t Base;
     bool Nested;
     ~TLeave() {
       --F->RecursionDepth;
-      if (Nested)
-        for (Integer i = 0; i < Count; ++i) L.GetVar(i)->FValue = std::move(S->fSavedLocals[SavedBase + static_cast<size_t>(i)]);
-      S->fSavedLocals.resize(SavedBase);
-      S->fArgScratch.resize(ArgBase);
+      if (!Nested) return;
+      Variant* saved = S->fSavedLocals.data() + Base + F->ParamCount;
+      for (Integer i = 0; i < Count; ++i) Vars[i]->FValue = std::move(saved[i]);
+      // Arguments that were never bound (an exception came first) are let go too.
+      for (Integer i = 0; i < F->ParamCount; ++i) S->fSavedLocals[Base + static_cast<size_t>(i)].Clear();
+      S->fFrameTop = Base;
     }
-  } leave{Sender, this, locals, localCount, savedBase, argBase, nested};
+  } leave{Sender, this, vars, localCount, base, nested};
 
   // Parameters: the argument or the default, Empty and Null read as the declared type's zero, other kinds
   // converted to the declared type.
   for (Integer i = 0; i < ParamCount; ++i) {
-    Variant& v = locals.GetVar(i)->FValue;
-    v = std::move(Sender->fArgScratch[argBase + static_cast<size_t>(i)]);
+    Variant& v = vars[i]->FValue;
+    if (i >= given)
+      v = Params[i].DefaultValue;
+    else if (nested)
+      v = std::move(frames[base + static_cast<size_t>(i)]);
+    else
+      Args.Read(i, v);
     const Word type = Params[i].ParamType;
+    if (v.VType() == type) continue;
     if (v.IsEmptyOrNull()) {
       ZeroOfParam(v, type);
-    } else if (v.VType() != type) {
-      switch (type) {
-        case varInteger:
-        case varSingle:
-        case varDouble:
-        case varDate:
-        case varOleStr:
-        case varString:
-        case varUString:
-          v = v.AsType(type);
-          break;
-        default:
-          break;
-      }
+      continue;
+    }
+    switch (type) {
+      case varInteger:
+      case varSingle:
+      case varDouble:
+      case varDate:
+      case varOleStr:
+      case varString:
+      case varUString:
+        v = v.AsType(type);
+        break;
+      default:
+        break;
     }
   }
   // The other locals, result included.
-  for (Integer i = ParamCount; i < localCount; ++i) {
-    TExVariable* v = locals.GetVar(i);
-    const Variant* declared =
-        static_cast<size_t>(i) < LocalVarsValues.size() ? &LocalVarsValues[static_cast<size_t>(i)] : nullptr;
-    InitialLocal(v->FValue, declared, v->fDataType);
-  }
-  if (auto* body = static_cast<TScriptStatementSequence*>(fBody.get())) {
-    for (const auto& st : body->List)
-      if (st->Run() != erNormal) break;
-  }
-  if (ResultType != 0 && ParamCount < localCount) Res = locals.GetVar(ParamCount)->FValue;
+  const Integer declaredCount = static_cast<Integer>(LocalVarsValues.size());
+  for (Integer i = ParamCount; i < localCount; ++i)
+    InitialLocal(vars[i]->FValue, i < declaredCount ? &LocalVarsValues[static_cast<size_t>(i)] : nullptr,
+                 vars[i]->fDataType);
+  for (const auto& st : static_cast<TScriptStatementSequence*>(fBody.get())->List)
+    if (st->Run() != erNormal) break;
+  if (ResultType != 0 && ParamCount < localCount) Res = vars[ParamCount]->FValue;
   // By-reference parameters hand their final values back to the arguments.
   for (Integer i = 0; i < given; ++i)
-    if (Params[i].VarFlag) Stack[static_cast<size_t>(StackTop - AParamCount + 1 + i)]->FValue = locals.GetVar(i)->FValue;
+    if (Params[i].VarFlag) Args.WriteBack(i, vars[i]->FValue);
 }
 
 // ---- Native routines ---------------------------------------------------------------------------------------------

@@ -49,6 +49,10 @@ class TScriptFunc : public TObject {
   // result.
   void Run(THtScriptParser* Sender, TObject* AObject, TScriptStack& Stack, Integer StackTop, Integer AParamCount,
            Variant& Res);
+  // Calls a script routine with argument values (taken over), for the direct evaluation of expressions; only for a
+  // routine with a body and no var parameter (CanRunDirect).
+  void RunDirect(THtScriptParser* Sender, Variant* Args, Integer AParamCount, Variant& Res);
+  bool CanRunDirect() const;
   // Chooses the fast caller when the declared shape is one of the five and the native code has that shape.
   void SelectFastCaller();
   void Compile();
@@ -86,7 +90,12 @@ class TScriptFunc : public TObject {
   TNativeCaller Caller = ncGeneral;
 
  private:
-  void RunBody(THtScriptParser* Sender, TScriptStack& Stack, Integer StackTop, Integer AParamCount, Variant& Res);
+  template <class Fn>
+  void Guarded(THtScriptParser* Sender, Fn&& Body);
+  template <class TArgs>
+  void RunScript(THtScriptParser* Sender, TArgs& Args, Variant& Res);
+  template <class TArgs>
+  void RunBody(THtScriptParser* Sender, TArgs& Args, Variant& Res);
   void CallNative(THtScriptParser* Sender, TObject* AObject, TScriptStack& Stack, Integer StackTop,
                   Integer AParamCount, Variant& Res);
   bool CallFast(TScriptStack& Stack, Integer StackTop, Variant& Res);

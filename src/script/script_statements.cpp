@@ -157,6 +157,20 @@ TScriptExitResult TAssignStatement::Run() {
     Left->Calc();
     return erNormal;
   }
+  // A plain variable as the target takes the value directly (no evaluation of the target is needed).
+  if (TExVariable* target = Left->SingleVariable()) {
+    if (Operation == eoNone && Right->TryUpdateInPlace(target)) return erNormal;
+    Variant v = Right->Calc();
+    if (Halted()) return erNormal;
+    if (Operation == eoNone) {
+      target->SetValue(std::move(v));
+    } else {
+      Variant current = target->Value();
+      CombineAssign(current, v, Operation);
+      target->SetValue(std::move(current));
+    }
+    return erNormal;
+  }
   Left->AssignVar = Right->Calc();
   const Integer reached = fParser->fDebugLastExecutedPos;
   Left->fIsAssign = true;

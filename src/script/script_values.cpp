@@ -110,9 +110,13 @@ String TExVariable::DataTypeAsString() const {
 
 // ---- TExVariables ------------------------------------------------------------------------------------------------
 
+TExVariables::~TExVariables() {
+  for (TExVariable* v : FList) delete v;
+}
+
 TExVariable* TExVariables::GetVar(Integer Index) const {
   if (Index < 0 || Index >= Count()) throw EListError(u"Variable index out of bound");
-  return FList[static_cast<size_t>(Index)].get();
+  return FList[static_cast<size_t>(Index)];
 }
 
 TExVariable* TExVariables::GetVariable(StringView Name, bool Add) {
@@ -122,15 +126,15 @@ TExVariable* TExVariables::GetVariable(StringView Name, bool Add) {
     if (it != FIndex.end()) return it->second;
   } else {
     const Cardinal hash = ScriptNameHash(Name);
-    for (const auto& v : FList)
-      if (v->NameHash == hash && (v->Name == Name || AnsiSameText(v->Name, Name))) return v.get();
+    for (TExVariable* v : FList)
+      if (v->NameHash == hash && (v->Name == Name || AnsiSameText(v->Name, Name))) return v;
   }
   return Add ? AddVariable(Name) : nullptr;
 }
 
 void TExVariables::RebuildIndex() {
   FIndex.clear();
-  for (const auto& v : FList) FIndex.emplace(ScriptFoldName(v->Name), v.get());
+  for (TExVariable* v : FList) FIndex.emplace(ScriptFoldName(v->Name), v);
 }
 
 TExVariable* TExVariables::AddLocalVariable(StringView Name, Integer DataType) {
@@ -140,10 +144,11 @@ TExVariable* TExVariables::AddLocalVariable(StringView Name, Integer DataType) {
   if (DataType == varString || DataType == varUString) v->FValue.SetString(u"");
   // Capacity grows by half, at least by four.
   if (FList.size() == FList.capacity()) FList.reserve(FList.size() + std::max<size_t>(4, FList.size() / 2));
-  FList.push_back(std::move(v));
+  FList.push_back(v.get());
+  TExVariable* added = v.release();
   // The index keeps the first variable of a name: a later one of the same name is never found.
-  if (!FIndex.empty()) FIndex.emplace(ScriptFoldName(Name), FList.back().get());
-  return FList.back().get();
+  if (!FIndex.empty()) FIndex.emplace(ScriptFoldName(Name), added);
+  return added;
 }
 
 TExVariable* TExVariables::AddVariable(StringView Name) {

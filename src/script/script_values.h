@@ -37,6 +37,15 @@ class TExVariable {
   }
   // Assignment converted to the declared type; a failed conversion leaves the value as it was and runs no hook.
   void SetValue(const Variant& V);
+  // The same, taking V's value over when no conversion is needed.
+  void SetValue(Variant&& V) {
+    if (fDataType == 0 || (fDataType == V.VType() && fDataType != varOleStr)) {
+      FValue = std::move(V);
+      RunSetHook();
+    } else {
+      SetValue(static_cast<const Variant&>(V));
+    }
+  }
   // The object the value holds ("Object %s is null" for none, "Object instance expected" for a non-object kind).
   TObject* GetAsObject();
   void SetAsObject(TObject* Value);
@@ -80,7 +89,10 @@ class TExVariables {
   TExVariables(const TExVariables&) = delete;
   TExVariables& operator=(const TExVariables&) = delete;
 
+  ~TExVariables();
   Integer Count() const { return static_cast<Integer>(FList.size()); }
+  // The variables in order, for walking them without a range check per step.
+  TExVariable* const* Items() const { return FList.data(); }
   // The variable at Index; EListError "Variable index out of bound" outside 0 .. Count - 1.
   TExVariable* GetVar(Integer Index) const;
   // The first variable of that name (case ignored), or nullptr; with Add a missing one is appended.
@@ -93,7 +105,7 @@ class TExVariables {
  private:
   void RebuildIndex();
 
-  std::vector<std::unique_ptr<TExVariable>> FList;
+  std::vector<TExVariable*> FList;  // owned
   THtScriptParser* fScript;
   // Past a few dozen variables, lookups go through an index of folded names (a script declaring thousands of
   // globals would otherwise make every lookup scan them all).

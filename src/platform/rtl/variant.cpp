@@ -13,8 +13,7 @@
 namespace ht {
 
 namespace variant_detail {
-struct TArrayRec {
-  std::atomic<int32_t> Ref{1};
+struct TArrayRec : TManagedRec {
   std::vector<Variant> Items;
   TCharge Charge;
   ~TArrayRec();
@@ -73,14 +72,11 @@ constexpr size_t kMaxLength = size_t{1} << 30;
 
 TStrRec* NewStr(StringView s) {
   if (s.size() > kMaxLength) throw EOutOfMemory("Out of memory");
-  TCharge charge;
-  ChargeNew(charge, StrBytes(s.size()));
-  try {
-    return new TStrRec{{1}, String(s), charge};
-  } catch (...) {
-    CreditFreed(charge);
-    throw;
-  }
+  // Charged first, so that a refused block is never made; a failure after it gives the charge back.
+  auto rec = std::make_unique<TStrRec>();
+  ChargeNew(rec->Charge, StrBytes(s.size()));
+  rec->S.assign(s);
+  return rec.release();
 }
 
 String AsciiText(const char* first, const char* last) { return String(first, last); }
@@ -639,14 +635,6 @@ bool Variant::IsOrdinal() const noexcept {
   return (IsIntBitsKind(FType) && FType != varEmpty && FType != varBoolean) || FType == varUInt64;
 }
 
-void Variant::AddRef() const noexcept {
-  if (!IsManaged()) return;
-  if (FType & varArray)
-    static_cast<TArrayRec*>(FData.Ptr)->Ref.fetch_add(1, std::memory_order_relaxed);
-  else
-    static_cast<TStrRec*>(FData.Ptr)->Ref.fetch_add(1, std::memory_order_relaxed);
-}
-
 void Variant::Release() noexcept {
   if (FType & varArray) {
     auto* rec = static_cast<TArrayRec*>(FData.Ptr);
@@ -714,7 +702,6 @@ void Variant::AppendString(StringView s) {
   if (length > kMaxLength) throw EOutOfMemory("Out of memory");
   if (rec->Ref.load(std::memory_order_acquire) != 1) {
     auto copy = std::make_unique<TStrRec>();
-    copy->Ref = 1;
     ChargeNew(copy->Charge, StrBytes(length));
     copy->S.reserve(length);
     copy->S.append(rec->S);

@@ -138,8 +138,11 @@ struct TCharge {
   TVariantMemoryAccount* Account = nullptr;
   Int64 Bytes = 0;
 };
-struct TStrRec {
-  std::atomic<int32_t> Ref;
+// The reference count both managed blocks start with.
+struct TManagedRec {
+  std::atomic<int32_t> Ref{1};
+};
+struct TStrRec : TManagedRec {
   String S;
   TCharge Charge;
   ~TStrRec();
@@ -316,7 +319,9 @@ class Variant {
   bool IsManaged() const noexcept {
     return FType == varUString || FType == varString || FType == varOleStr || (FType & varArray) != 0;
   }
-  void AddRef() const noexcept;
+  void AddRef() const noexcept {
+    if (IsManaged()) static_cast<variant_detail::TManagedRec*>(FData.Ptr)->Ref.fetch_add(1, std::memory_order_relaxed);
+  }
   void Release() noexcept;
   [[noreturn]] void CastError(Word target) const;
   // AsInt64, its errors naming Target.
