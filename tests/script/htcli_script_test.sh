@@ -59,4 +59,92 @@ if out=$("$htcli" script --eval 'x'); then fail "unset variable succeeded"; fi
 if out=$("$htcli" script --eval "1 + 'abc'"); then fail "conversion succeeded"; fi
 [ "$out" = "error: Could not convert variant of type (String) into type (Double)" ] || fail "conversion: $out"
 if "$htcli" script --frobnicate x 2>/dev/null; then fail "unknown option succeeded"; fi
+
+# Whole programs: console messages as they come, then the global result, a routine's result or an expression's.
+cat >"$dir/p.pas" <<'PAS'
+function fib(n: integer): integer;
+begin
+  if n < 2 then result := n else result := fib(n - 1) + fib(n - 2);
+end;
+function greet(who: string; times: integer = 2): string;
+var i: integer;
+begin
+  result := '';
+  for i := 1 to times do result := result + who;
+end;
+var i, s: integer;
+begin
+  s := 0;
+  for i := 1 to 10 do s := s + i;
+  console.log(s);
+  console.warn('careful');
+  result := fib(15);
+end
+PAS
+out=$("$htcli" script "$dir/p.pas")
+[ "$out" = "console.log: 55
+console.log: careful
+result: 610 (Integer)" ] || fail "program: $out"
+out=$("$htcli" script "$dir/p.pas" --call greet "'ab'" 3 --eval "fib(10) * 2")
+[ "$out" = "console.log: 55
+console.log: careful
+result: ababab (String)
+result: 110 (Integer)" ] || fail "call and eval: $out"
+
+# An error three routine levels deep lists the calling lines, oldest first.
+printf 'procedure c3; begin nosuch(); end;
+procedure c2; begin c3(); end;
+procedure c1; begin c2(); end;
+c1();
+' >"$dir/deep.pas"
+if out=$("$htcli" script "$dir/deep.pas"); then fail "deep error succeeded"; fi
+[ "$out" = "error: Function nosuch not found at line 0 
+Program.c1 [3]
+Program.c2 [2]
+Program.c3 [1]" ] || fail "deep error: $out"
+
+# Checking only: one line per diagnostic.
+printf 'x := (1;
+break;
+begin end.
+' >"$dir/bad.pas"
+out=$("$htcli" script "$dir/bad.pas" --check)
+[ "$out" = "diag: 0 8 8 error ) expected at line 1
+diag: 2 26 26 error Unexpected token  at line 3
+diag: 1 10 15 error BREAK/CONTINUE should be used inside loop only" ] || fail "check: $out"
+
+# Used modules come from --unit; --require-var refuses undeclared variables.
+printf 'unit helpers; function twice(x: integer): integer; begin result := x * 2 end;
+' >"$dir/helpers.pas"
+printf 'program main; uses helpers; begin result := twice(21) end
+' >"$dir/main.pas"
+[ "$("$htcli" script "$dir/main.pas" --unit helpers="$dir/helpers.pas")" = "result: 42 (Integer)" ] || fail "unit"
+if out=$("$htcli" script "$dir/main.pas"); then fail "missing unit succeeded"; fi
+[ "$out" = "error: Unit helpers not found at line 1 unit main" ] || fail "missing unit: $out"
+printf 'x := 1;
+' >"$dir/undeclared.pas"
+if out=$("$htcli" script "$dir/undeclared.pas" --require-var); then fail "undeclared variable succeeded"; fi
+[ "$out" = "error: Variable 'x' not declared at line 1" ] || fail "require-var: $out"
+
+# Every limit ends the script with its error.
+printf 'function f(n: integer): integer; begin result := f(n + 1) end;
+f(0);
+' >"$dir/rec.pas"
+out=$("$htcli" script "$dir/rec.pas" --max-depth 50) && fail "recursion succeeded"
+grep -q "^error: Recursion too deep at line 0 $" <<<"$out" || fail "recursion: $out"
+printf 'while true do ;
+' >"$dir/loop.pas"
+out=$("$htcli" script "$dir/loop.pas" --max-steps 10000) && fail "endless loop succeeded"
+[ "$out" = "error: Script step limit exceeded at line 0 " ] || fail "steps: $out"
+out=$("$htcli" script "$dir/loop.pas" --time-limit 100) && fail "endless loop in time succeeded"
+[ "$out" = "error: Script time limit exceeded at line 0 " ] || fail "time: $out"
+printf "var s: string;
+begin s := 'x'; while true do s := s + s end
+" >"$dir/double.pas"
+out=$("$htcli" script "$dir/double.pas" --max-memory 16) && fail "doubling string succeeded"
+[ "$out" = "error: Script memory limit exceeded at line 1 " ] || fail "memory: $out"
+printf "try while true do ; except console.log('caught') end;
+" >"$dir/try.pas"
+out=$("$htcli" script "$dir/try.pas" --max-steps 1000) && fail "try around a loop succeeded"
+[ "$out" = "error: Script step limit exceeded at line 0 " ] || fail "try: $out"
 echo ok

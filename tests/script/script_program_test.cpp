@@ -295,6 +295,16 @@ TEST(ScriptProgram, TheEngineForTheHost) {
   EXPECT_EQ(other.GetVar(u"console").VType(), varObject);
   EXPECT_EQ(Error("x := 1 div 0"), "error: Division by zero");
   EXPECT_EQ(Error("x := nosuch()"), "error: Function nosuch not found at line 0 \r\n");
+  // A routine whose body never came (the text ended in its header) is not run.
+  THtScriptParser header(u"function f(a: integer): integer");
+  header.TolerantMode = true;
+  header.Parse();
+  try {
+    header.RunFunction(u"f", {Variant(1)});
+    FAIL();
+  } catch (const EHtScriptException& e) {
+    EXPECT_EQ(e.Message().substr(0, 21), u"Function f not found ");
+  }
 }
 
 TEST(ScriptProgram, BuiltIns) {
