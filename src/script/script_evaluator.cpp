@@ -895,6 +895,15 @@ Variant TScriptExpression::CalcShape() {
   }
 }
 
+TExOperation TScriptExpression::InPlaceForm(TExVariable* T, TExVariable*& X, const Variant*& Constant) {
+  if (!fCompiled) Compile();
+  if (fShape != shBinary || fOperand[0] != T || T->fIsTemp) return eoNone;
+  if (fShapeOp != eoPlus && fShapeOp != eoMinus && fShapeOp != eoMul) return eoNone;
+  X = fOperand[1];
+  Constant = &fConst[1];
+  return fShapeOp;
+}
+
 bool TScriptExpression::TryUpdateInPlace(TExVariable* T) {
   if (!fCompiled) Compile();
   if (fShape != shBinary || fOperand[0] != T || T->fIsTemp) return false;

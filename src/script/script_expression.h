@@ -130,6 +130,11 @@ class TScriptExpression {
   // For "T := T op x" with this expression the right side: changes T's value in place when the kinds allow it (an
   // Integer updated, a string appended to) and answers true; false, with nothing done, otherwise.
   bool TryUpdateInPlace(TExVariable* T);
+  // "T := T + x", "T - x" or "T * x" with a variable or constant x: the operation and x (nullptr: the constant),
+  // for a statement that updates Integers in place; eoNone when the expression has another form.
+  TExOperation InPlaceForm(TExVariable* T, TExVariable*& X, const Variant*& Constant);
+  // The steps every evaluation starts with; false when the engine is halted.
+  bool BeginCalc();
   TExVariable* TempSlot(Integer Index);
   TExVariable* MakeTemp(Integer Index);
   void CallFunction(TScriptFunc* F, Integer N);
@@ -209,8 +214,6 @@ class TScriptExpression {
   // operations and calls of script routines without var parameters; nullptr otherwise (the stack machine runs it).
   std::unique_ptr<TFastNode, TFastNodeDeleter> fTree;
   void BuildTree();
-  // The steps every evaluation starts with; false when the engine is halted.
-  bool BeginCalc();
 };
 
 // The operations on a left value L (a copy that takes the result) and a right value R; the stack machine and the

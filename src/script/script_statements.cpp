@@ -159,7 +159,36 @@ TScriptExitResult TAssignStatement::Run() {
   }
   // A plain variable as the target takes the value directly (no evaluation of the target is needed).
   if (TExVariable* target = Left->SingleVariable()) {
-    if (Operation == eoNone && Right->TryUpdateInPlace(target)) return erNormal;
+    if (!fFormKnown) {
+      fFormKnown = true;
+      if (Operation == eoNone) fInPlaceOp = Right->InPlaceForm(target, fInPlaceOperand, fInPlaceConstant);
+    }
+    if (fInPlaceOp != eoNone) {
+      // Integers update in place when nothing watches the variables.
+      Variant& v = target->FValue;
+      const Variant& r = fInPlaceOperand ? fInPlaceOperand->FValue : *fInPlaceConstant;
+      const Integer declared = target->fDataType;
+      const auto hooked = [](const TExVariable* x) {
+        return x && ((x->fOnGetVar && *x->fOnGetVar) || (x->fOnSetVar && *x->fOnSetVar));
+      };
+      if (v.VType() == varInteger && r.VType() == varInteger &&
+          (declared == 0 || declared == varInteger || declared == varVariant) && !hooked(target) &&
+          !hooked(fInPlaceOperand)) {
+        // The steps of an evaluation, spelled out here.
+        THtScriptParser* P = fParser;
+        P->CurrentExpression = Right.get();
+        P->DebugStep();
+        if (P->fHalt) return erNormal;
+        P->Step();
+        P->fDebugLastExecutedPos = Right->ScriptPos;
+        const auto x = static_cast<uint32_t>(v.VInteger()), y = static_cast<uint32_t>(r.VInteger());
+        v.IntegerRef() =
+            static_cast<Integer>(fInPlaceOp == eoPlus ? x + y : fInPlaceOp == eoMinus ? x - y : x * y);
+        return erNormal;
+      }
+      // Strings append in place.
+      if (fInPlaceOp == eoPlus && Right->TryUpdateInPlace(target)) return erNormal;
+    }
     Variant v = Right->Calc();
     if (Halted()) return erNormal;
     if (Operation == eoNone) {
@@ -346,8 +375,10 @@ TScriptExitResult TForStatement::RunCounting() {
     for (Int64 k = 0; k < passes; ++k) {
       if (!Pass(r)) return LoopResult(r);
       // The next value follows whatever the body left in the variable (converted when it holds another kind).
-      const Integer current = v.VType() == varInteger ? v.VInteger() : v.AsInteger();
-      v.SetInteger(static_cast<Integer>(static_cast<uint32_t>(current) + 1u));
+      if (v.VType() == varInteger)
+        v.IntegerRef() = static_cast<Integer>(static_cast<uint32_t>(v.VInteger()) + 1u);
+      else
+        v.SetInteger(static_cast<Integer>(static_cast<uint32_t>(v.AsInteger()) + 1u));
     }
     return erNormal;
   }

@@ -90,6 +90,13 @@ class TAssignStatement : public TScriptStatement {
 
  protected:
   void Children(TScriptTreeChildren& L) override;
+
+ private:
+  // "x := x op y" on Integers, found at the first run: the target, y (or the constant), the operation.
+  bool fFormKnown = false;
+  TExOperation fInPlaceOp = eoNone;
+  TExVariable* fInPlaceOperand = nullptr;
+  const Variant* fInPlaceConstant = nullptr;
 };
 
 class TIfStatement : public TScriptStatement {
