@@ -119,6 +119,14 @@ THtScriptDebugger* THtScriptParser::Debugger() const {
 
 // ---- Running -----------------------------------------------------------------------------------------------------
 
+TTokenizerSwap::TTokenizerSwap(THtScriptParser* AParser, std::unique_ptr<TScriptTokenizer> ATokenizer)
+    : P(AParser), FSaved(std::move(ATokenizer)) {
+  FSaved->fParser = P;
+  std::swap(P->Tokenizer, FSaved);
+}
+
+TTokenizerSwap::~TTokenizerSwap() { std::swap(P->Tokenizer, FSaved); }
+
 TRunGuard::TRunGuard(THtScriptParser* AParser) : P(AParser), FScope(nullptr) {
   if (P->fRunDepth++ > 0) return;
   P->fSteps = 0;
@@ -293,14 +301,7 @@ TScriptFunc* THtScriptParser::CreateAnonymousFunction(StringView Text, bool Auto
     source = u"function(): " + String(AResultType) + u";begin " + String(Text) + u" end;";
   else
     source = u"function();begin " + String(Text) + u" end;";
-  auto temp = std::make_unique<TScriptTokenizer>(source);
-  temp->fParser = this;
-  std::swap(Tokenizer, temp);
-  struct TRestore {
-    THtScriptParser* P;
-    std::unique_ptr<TScriptTokenizer>& Saved;
-    ~TRestore() { std::swap(P->Tokenizer, Saved); }
-  } restore{this, temp};
+  TTokenizerSwap swap(this, std::make_unique<TScriptTokenizer>(source));
   Tokenizer->NextNonSpace();
   TScriptFunc* f = ParseFunction(false, true);
   if (AutoFree) CreateObject(f);
@@ -381,14 +382,7 @@ TScriptFunc* THtScriptParser::RegisterMagicFunc(StringView AName, TMagicFunc Fun
 
 TScriptFunc* THtScriptParser::RegisterFunc(StringView Declaration, const TNativeCode& Addr, TObject* AObject,
                                            TClass AClass, bool IsGlobal, bool Autofree, bool AIsMethod) {
-  auto temp = std::make_unique<TScriptTokenizer>(u"function " + String(Declaration));
-  temp->fParser = this;
-  std::swap(Tokenizer, temp);
-  struct TRestore {
-    THtScriptParser* P;
-    std::unique_ptr<TScriptTokenizer>& Saved;
-    ~TRestore() { std::swap(P->Tokenizer, Saved); }
-  } restore{this, temp};
+  TTokenizerSwap swap(this, std::make_unique<TScriptTokenizer>(u"function " + String(Declaration)));
   TScriptFunc* f = nullptr;
   try {
     Tokenizer->NextNonSpace();

@@ -225,6 +225,20 @@ class THtScriptParser : public TObject {
   TVariantMemoryAccount* fMemory = nullptr;
 };
 
+// Puts another tokenizer in the engine's place for its life (a used module, a registered declaration, an anonymous
+// routine's text) and gives the engine its own back afterwards, also on failure.
+class TTokenizerSwap {
+ public:
+  TTokenizerSwap(THtScriptParser* AParser, std::unique_ptr<TScriptTokenizer> ATokenizer);
+  ~TTokenizerSwap();
+  TTokenizerSwap(const TTokenizerSwap&) = delete;
+  TTokenizerSwap& operator=(const TTokenizerSwap&) = delete;
+
+ private:
+  THtScriptParser* P;
+  std::unique_ptr<TScriptTokenizer> FSaved;
+};
+
 // Starts a call from the host: resets the step count, sets the deadline, the memory account and the stack floor
 // for the outermost call, and restores them when it ends.
 class TRunGuard {

@@ -17,9 +17,9 @@ class TMagicArgs {
       : S(Sender), P(Params), Top(StackTop), N(Count) {}
   TExVariable* Var(Integer i) const { return P[static_cast<size_t>(Top - N + 1 + i)]; }
   Variant Value(Integer i) const { return Var(i)->Value(); }
-  // A fixed-count built-in given fewer arguments than it reads.
-  void Require(Integer Count, StringView Name) const {
-    if (N < Count) S->RuntimeErrorFmt(u"Parameter count mismatch for function %s", {Name});
+  // A fixed-count built-in given fewer arguments than it reads (named as the script called it).
+  void Require(Integer Count) const {
+    if (N < Count) S->RuntimeErrorFmt(u"Parameter count mismatch for function %s", {S->DebugStack.back()->Name()});
   }
   // The argument must be a script variable (not a computed value).
   TExVariable* Target(Integer i, StringView Procedure) const {
@@ -36,7 +36,7 @@ bool IsStringKind(const Variant& v) { return v.IsString(); }
 
 void MagicHigh(THtScriptParser* S, TScriptStack& P, Integer Top, Integer N, Variant& Res) {
   TMagicArgs a(S, P, Top, N);
-  a.Require(1, u"high");
+  a.Require(1);
   const Variant v = a.Value(0);
   if (v.IsArray()) {
     Res = Variant(v.ArrayHigh());
@@ -61,7 +61,7 @@ void MagicHigh(THtScriptParser* S, TScriptStack& P, Integer Top, Integer N, Vari
 
 void MagicLength(THtScriptParser* S, TScriptStack& P, Integer Top, Integer N, Variant& Res) {
   TMagicArgs a(S, P, Top, N);
-  a.Require(1, u"length");
+  a.Require(1);
   const Variant v = a.Value(0);
   if (v.IsArray())
     Res = Variant(v.ArrayCount());
@@ -73,19 +73,13 @@ void MagicLength(THtScriptParser* S, TScriptStack& P, Integer Top, Integer N, Va
 
 void MagicIif(THtScriptParser* S, TScriptStack& P, Integer Top, Integer N, Variant& Res) {
   TMagicArgs a(S, P, Top, N);
-  a.Require(3, u"Iif");
-  Res = a.Value(0).AsBoolean() ? a.Value(1) : a.Value(2);
-}
-
-void MagicIfThen(THtScriptParser* S, TScriptStack& P, Integer Top, Integer N, Variant& Res) {
-  TMagicArgs a(S, P, Top, N);
-  a.Require(3, u"IfThen");
+  a.Require(3);
   Res = a.Value(0).AsBoolean() ? a.Value(1) : a.Value(2);
 }
 
 void MagicDecode(THtScriptParser* S, TScriptStack& P, Integer Top, Integer N, Variant& Res) {
   TMagicArgs a(S, P, Top, N);
-  a.Require(1, u"Decode");
+  a.Require(1);
   const Variant v = a.Value(0);
   for (Integer i = 1; i + 1 < N; i += 2)
     if (VarSameValue(a.Value(i), v)) {
@@ -98,7 +92,7 @@ void MagicDecode(THtScriptParser* S, TScriptStack& P, Integer Top, Integer N, Va
 void MagicDelete(THtScriptParser* S, TScriptStack& P, Integer Top, Integer N, Variant& Res) {
   (void)Res;
   TMagicArgs a(S, P, Top, N);
-  a.Require(3, u"Delete");
+  a.Require(3);
   TExVariable* s = a.Target(0, u"Delete");
   String text = s->Value().AsString();
   Delete(text, a.Value(1).AsInteger(), a.Value(2).AsInteger());
@@ -108,7 +102,7 @@ void MagicDelete(THtScriptParser* S, TScriptStack& P, Integer Top, Integer N, Va
 void MagicInsert(THtScriptParser* S, TScriptStack& P, Integer Top, Integer N, Variant& Res) {
   (void)Res;
   TMagicArgs a(S, P, Top, N);
-  a.Require(3, u"Insert");
+  a.Require(3);
   TExVariable* dest = a.Target(1, u"Insert");
   String text = dest->Value().AsString();
   Insert(a.Value(0).AsString(), text, a.Value(2).AsInteger());
@@ -120,7 +114,7 @@ Variant IncResult(const Variant& v) { return v.IsNumeric() || v.VType() == varBo
 
 void MagicInc(THtScriptParser* S, TScriptStack& P, Integer Top, Integer N, Variant& Res) {
   TMagicArgs a(S, P, Top, N);
-  a.Require(1, u"Inc");
+  a.Require(1);
   TExVariable* x = a.Target(0, u"Inc");
   x->RunGetHook();
   Variant& v = x->FValue;
@@ -144,7 +138,7 @@ void MagicInc(THtScriptParser* S, TScriptStack& P, Integer Top, Integer N, Varia
 
 void MagicDec(THtScriptParser* S, TScriptStack& P, Integer Top, Integer N, Variant& Res) {
   TMagicArgs a(S, P, Top, N);
-  a.Require(1, u"Dec");
+  a.Require(1);
   TExVariable* x = a.Target(0, u"Dec");
   Variant v = x->Value();
   VarSubInPlace(v, N < 2 ? Variant(1) : a.Value(1));
@@ -154,7 +148,7 @@ void MagicDec(THtScriptParser* S, TScriptStack& P, Integer Top, Integer N, Varia
 
 void MagicAssigned(THtScriptParser* S, TScriptStack& P, Integer Top, Integer N, Variant& Res) {
   TMagicArgs a(S, P, Top, N);
-  a.Require(1, u"Assigned");
+  a.Require(1);
   const Variant v = a.Value(0);
   if (v.VType() == varInteger)
     Res = Variant(v.VInteger() != 0);
@@ -166,7 +160,7 @@ void MagicAssigned(THtScriptParser* S, TScriptStack& P, Integer Top, Integer N, 
 
 void MagicInRange(THtScriptParser* S, TScriptStack& P, Integer Top, Integer N, Variant& Res) {
   TMagicArgs a(S, P, Top, N);
-  a.Require(3, u"InRange");
+  a.Require(3);
   const Variant v = a.Value(0);
   const TVariantRelationship lo = VarCompareValue(v, a.Value(1));
   if (lo != vrGreaterThan && lo != vrEqual) {
@@ -184,7 +178,7 @@ bool IsSmallIntegerKind(const Variant& v) {
 
 void MaxMin(THtScriptParser* S, TScriptStack& P, Integer Top, Integer N, Variant& Res, bool Max) {
   TMagicArgs a(S, P, Top, N);
-  a.Require(2, Max ? u"Max" : u"Min");
+  a.Require(2);
   const Variant x = a.Value(0), y = a.Value(1);
   if (IsSmallIntegerKind(x) && IsSmallIntegerKind(y)) {
     const Int64 i = x.AsInt64(), j = y.AsInt64();
@@ -199,7 +193,7 @@ void MagicMin(THtScriptParser* S, TScriptStack& P, Integer Top, Integer N, Varia
 
 void MagicStrIn(THtScriptParser* S, TScriptStack& P, Integer Top, Integer N, Variant& Res) {
   TMagicArgs a(S, P, Top, N);
-  a.Require(1, u"StrIn");
+  a.Require(1);
   const Variant s = a.Value(0);
   for (Integer i = 1; i < N; ++i)
     if (VarSameValue(a.Value(i), s)) {
@@ -215,14 +209,14 @@ void MagicExceptionMessage(THtScriptParser* S, TScriptStack&, Integer, Integer, 
 
 void MagicEval(THtScriptParser* S, TScriptStack& P, Integer Top, Integer N, Variant& Res) {
   TMagicArgs a(S, P, Top, N);
-  a.Require(1, u"Eval");
+  a.Require(1);
   Res = S->Evaluate(a.Value(0).AsString());
 }
 
 void MagicSetLength(THtScriptParser* S, TScriptStack& P, Integer Top, Integer N, Variant& Res) {
   (void)Res;
   TMagicArgs a(S, P, Top, N);
-  a.Require(2, u"SetLength");
+  a.Require(2);
   TExVariable* x = a.Var(0);
   const Integer length = std::max(0, a.Value(1).AsInteger());
   x->RunGetHook();
@@ -279,7 +273,7 @@ void THtScriptGlobal::RegisterMagicFunctions() {
       {u"high", MagicHigh, 1, varInteger, u"function High(Value): integer"},
       {u"length", MagicLength, 1, varInteger, u"function Length(Variable: array or string): integer"},
       {u"Iif", MagicIif, 3, varVariant, u"function Iif(Condition: boolean; ValueYes, ValueNo): variant"},
-      {u"IfThen", MagicIfThen, 3, varVariant, u"function IfThen(Condition: boolean; ValueYes, ValueNo): variant"},
+      {u"IfThen", MagicIif, 3, varVariant, u"function IfThen(Condition: boolean; ValueYes, ValueNo): variant"},
       {u"Decode", MagicDecode, -1, varVariant, u"function Decode(Value1, Result1, [ValueN, ResultN,] [Result]): variant"},
       {u"Delete", MagicDelete, 3, 0, u"procedure Delete(var s: string; Start, Count: integer)"},
       {u"Insert", MagicInsert, 3, 0, u"procedure Insert(Source: string; var Dest: sttring; Index: integer)"},

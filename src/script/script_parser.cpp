@@ -109,19 +109,14 @@ void THtScriptParser::UseUnit(const String& AUnitName) {
   // Marked before its parse, so that a cycle of uses ends here.
   unit->Processed = true;
   if (!EnterNesting()) return;
+  struct TLeave {
+    THtScriptParser* P;
+    ~TLeave() { P->LeaveNesting(); }
+  } leave{this};
   auto temp = std::make_unique<TScriptTokenizer>(unit->UnitText(), TScriptTokenizer::TBorrowed{});
   temp->IsTemp = true;
-  temp->fParser = this;
   temp->ScriptUnit = unit;
-  std::swap(Tokenizer, temp);
-  struct TRestore {
-    THtScriptParser* P;
-    std::unique_ptr<TScriptTokenizer>& Saved;
-    ~TRestore() {
-      std::swap(P->Tokenizer, Saved);
-      P->LeaveNesting();
-    }
-  } restore{this, temp};
+  TTokenizerSwap swap(this, std::move(temp));
   Parse();
 }
 

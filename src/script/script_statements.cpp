@@ -58,6 +58,16 @@ bool TScriptStatement::IsWord(TReservedType rt) const {
 
 void TScriptStatement::Next() { fParser->Tokenizer->NextNonSpace(); }
 
+std::unique_ptr<TScriptExpression> TScriptStatement::ParseSelector() {
+  Next();
+  auto selector = NewExpression();
+  if (IsWord(rtOf))
+    Next();
+  else
+    fParser->Tokenizer->Error(u"of expected");
+  return selector;
+}
+
 bool TScriptStatement::Halted() const { return fParser->fHalt; }
 
 void TScriptStatement::GetStatementsAndExpressions(TScriptTreeChildren& L, bool Recursive) {
@@ -502,12 +512,7 @@ void TRepeatStatement::Children(TScriptTreeChildren& L) {
 
 void TCaseStatement::Parse() {
   TScriptTokenizer& tk = *fParser->Tokenizer;
-  Next();
-  Selector = NewExpression();
-  if (IsWord(rtOf))
-    Next();
-  else
-    tk.Error(u"of expected");
+  Selector = ParseSelector();
   while (!tk.Empty && !IsWord(rtEnd)) {
     const auto before = tk.SavePos();
     if (IsWord(rtElse)) {
@@ -573,12 +578,7 @@ void TCaseStatement::Children(TScriptTreeChildren& L) {
 
 void TExCaseStatement::Parse() {
   TScriptTokenizer& tk = *fParser->Tokenizer;
-  Next();
-  Selector = NewExpression();
-  if (IsWord(rtOf))
-    Next();
-  else
-    tk.Error(u"of expected");
+  Selector = ParseSelector();
   while (!tk.Empty && !IsWord(rtEnd)) {
     const auto before = tk.SavePos();
     if (IsWord(rtElse)) {

@@ -58,6 +58,8 @@ class TScriptStatement {
   // One statement with this one as parent (nil for an empty one).
   std::unique_ptr<TScriptStatement> SubStatement();
   bool IsWord(TReservedType rt) const;
+  // "case": the word skipped, the selector, and "of".
+  std::unique_ptr<TScriptExpression> ParseSelector();
   void Next();
   // True when the engine's halt flag is set.
   bool Halted() const;
