@@ -100,6 +100,8 @@ void THtScriptParser::Init(String s) {
 THtScriptParser::~THtScriptParser() {
   if (THtScriptDebugger* d = Debugger()) d->OnDestroy(this);
   CurrentExpression = nullptr;
+  // Nothing compiles any more: routines freed below need not take themselves out of the list one by one.
+  FLocalProcList.clear();
   Tree.reset();
   Tokenizer.reset();
   FClassList.reset();

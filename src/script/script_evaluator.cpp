@@ -667,6 +667,8 @@ struct TFastNode {
   virtual void Eval(TScriptExpression& E, THtScriptParser* P, Variant& Out) = 0;
   // A variable operand (read late, by the operation), else nullptr.
   TExVariable* Var = nullptr;
+  // The levels of nodes from this one down; deeper expressions stay on the stack machine, which does not recurse.
+  Integer Depth = 1;
 };
 
 void TFastNodeDeleter::operator()(TFastNode* Node) const { delete Node; }
@@ -690,7 +692,7 @@ struct TConstNode : TFastNode {
 };
 
 struct TUnaryNode : TFastNode {
-  TUnaryNode(TExOperation AOp, TNodePtr AChild) : Op(AOp), Child(std::move(AChild)) {}
+  TUnaryNode(TExOperation AOp, TNodePtr AChild) : Op(AOp), Child(std::move(AChild)) { Depth = Child->Depth + 1; }
   void Eval(TScriptExpression& E, THtScriptParser* P, Variant& Out) override {
     if (Child->Var) {
       Child->Var->RunGetHook();
@@ -709,6 +711,7 @@ struct TBinaryNode : TFastNode {
       : Op(AOp), Left(std::move(ALeft)), Right(std::move(ARight)) {
     LeftConst = dynamic_cast<TConstNode*>(Left.get());
     RightConst = dynamic_cast<TConstNode*>(Right.get());
+    Depth = std::max(Left->Depth, Right->Depth) + 1;
   }
   void Eval(TScriptExpression& E, THtScriptParser* P, Variant& Out) override {
     Variant lh, rh;
@@ -753,7 +756,9 @@ struct TBinaryNode : TFastNode {
 };
 
 struct TCallNode : TFastNode {
-  TCallNode(TScriptFunc* AFunc, std::vector<TNodePtr> AArgs) : Func(AFunc), Args(std::move(AArgs)) {}
+  TCallNode(TScriptFunc* AFunc, std::vector<TNodePtr> AArgs) : Func(AFunc), Args(std::move(AArgs)) {
+    for (const TNodePtr& a : Args) Depth = std::max(Depth, a->Depth + 1);
+  }
   void Eval(TScriptExpression& E, THtScriptParser* P, Variant& Out) override {
     const auto n = static_cast<Integer>(Args.size());
     Variant local[4];
@@ -782,10 +787,12 @@ struct TCallNode : TFastNode {
 }  // namespace
 
 void TScriptExpression::BuildTree() {
+  constexpr Integer kMaxTreeDepth = 64;
   fTree.reset();
   if (fMalformed) return;
   std::vector<TNodePtr> stack;
   for (const TExItem& it : FItems) {
+    if (!stack.empty() && stack.back()->Depth > kMaxTreeDepth) return;
     Variant c;
     switch (it.ItemType) {
       case xtVar:
@@ -824,7 +831,7 @@ void TScriptExpression::BuildTree() {
         break;
     }
   }
-  if (stack.size() == 1) fTree.reset(stack.back().release());
+  if (stack.size() == 1 && stack.back()->Depth <= kMaxTreeDepth) fTree.reset(stack.back().release());
 }
 
 bool TScriptExpression::BeginCalc() {

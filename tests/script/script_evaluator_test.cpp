@@ -192,6 +192,13 @@ TEST_F(TEngineFixture, FailedEvaluationsLeaveNothingOnTheStack) {
   EXPECT_EQ(engine.ExceptionLine, 0);
 }
 
+TEST_F(TEngineFixture, LongOperatorChainsEvaluateWithoutRecursion) {
+  std::string text = "n";
+  for (int i = 0; i < 100000; ++i) text += " + n";
+  engine.SetVar(u"n", Variant(1));
+  EXPECT_EQ(Calc(text.c_str()).VInteger(), 100001);
+}
+
 TEST_F(TEngineFixture, LongArrayConstructorsGetRoomOnTheStack) {
   std::string text = "[";
   for (int i = 0; i < 5000; ++i) text += (i ? ", " : "") + std::to_string(i);
