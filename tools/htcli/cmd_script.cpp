@@ -168,10 +168,10 @@ ProgramOptions ReadOptions(const Args& args) {
     } else if (a == "--require-var") {
       o.RequireVar = true;
     } else if (a == "--unit") {
-      const std::string& spec = value(i);
-      const size_t eq = spec.find('=');
-      if (eq == std::string::npos || eq == 0) throw UsageError("not NAME=FILE: " + spec);
-      o.Units[ht::AnsiLowerCase(FromUtf8(spec.substr(0, eq)))] = spec.substr(eq + 1);
+      const std::string& pair = value(i);
+      const size_t eq = pair.find('=');
+      if (eq == std::string::npos || eq == 0) throw UsageError("not NAME=FILE: " + pair);
+      o.Units[ht::AnsiLowerCase(FromUtf8(pair.substr(0, eq)))] = pair.substr(eq + 1);
     } else if (a == "--max-depth") {
       o.MaxDepth = static_cast<ht::Integer>(WholeValue(value(i), 1e9));
     } else if (a == "--max-steps") {
