@@ -58,13 +58,17 @@ bool TScriptStatement::IsWord(TReservedType rt) const {
 
 void TScriptStatement::Next() { fParser->Tokenizer->NextNonSpace(); }
 
+void TScriptStatement::Expect(TReservedType rt, const char16_t* AMessage) {
+  if (IsWord(rt))
+    Next();
+  else
+    fParser->Tokenizer->Error(AMessage);
+}
+
 std::unique_ptr<TScriptExpression> TScriptStatement::ParseSelector() {
   Next();
   auto selector = NewExpression();
-  if (IsWord(rtOf))
-    Next();
-  else
-    fParser->Tokenizer->Error(u"of expected");
+  Expect(rtOf, u"of expected");
   return selector;
 }
 
@@ -238,10 +242,7 @@ void TIfStatement::Parse() {
   TScriptTokenizer& tk = *fParser->Tokenizer;
   Next();
   Condition = NewExpression();
-  if (IsWord(rtThen))
-    Next();
-  else
-    tk.Error(u"then expected");
+  Expect(rtThen, u"then expected");
   StThen = SubStatement();
   if (!tk.Empty && tk.Token.TokenType == ttDelimiter) {
     // An else after the ";" does not belong to this if.
@@ -344,10 +345,7 @@ void TForStatement::Parse() {
       Next();
     }
   }
-  if (IsWord(rtDo))
-    Next();
-  else
-    tk.Error(u"do expected");
+  Expect(rtDo, u"do expected");
   Loop = SubStatement();
   EndPos = tk.Token.StartPos - 1;
 }
@@ -446,10 +444,7 @@ void TWhileStatement::Parse() {
   TScriptTokenizer& tk = *fParser->Tokenizer;
   Next();
   Condition = NewExpression();
-  if (IsWord(rtDo))
-    Next();
-  else
-    tk.Error(u"do expected");
+  Expect(rtDo, u"do expected");
   Loop = SubStatement();
   EndPos = tk.Token.StartPos - 1;
 }
@@ -480,10 +475,7 @@ void TRepeatStatement::Parse() {
   auto body = std::make_unique<TScriptStatementSequence>(fParser, this);
   body->Parse();
   Loop = std::move(body);
-  if (IsWord(rtUntil))
-    Next();
-  else
-    tk.Error(u"until expected");
+  Expect(rtUntil, u"until expected");
   Condition = NewExpression();
   EndPos = tk.Token.StartPos - 1;
 }
@@ -641,15 +633,9 @@ void TTernaryStatement::Parse() {
   TScriptTokenizer& tk = *fParser->Tokenizer;
   Next();
   Condition = NewExpression();
-  if (IsWord(rtThen))
-    Next();
-  else
-    tk.Error(u"then expected");
+  Expect(rtThen, u"then expected");
   StThen = NewExpression();
-  if (IsWord(rtElse))
-    Next();
-  else
-    tk.Error(u"else expected");
+  Expect(rtElse, u"else expected");
   StElse = NewExpression();
   EndPos = tk.Token.StartPos - 1;
 }
@@ -759,10 +745,7 @@ void TTryExceptStatement::Parse() {
     ExceptVar->fDataType = varObject;
     ExceptVar->fDataClass = fParser->FindScriptClass(tk.Token.Name);
     Next();
-    if (IsWord(rtDo))
-      Next();
-    else
-      tk.Error(u"do expected");
+    Expect(rtDo, u"do expected");
   }
   StExcept = std::make_unique<TScriptStatementSequence>(fParser, this);
   StExcept->Parse();

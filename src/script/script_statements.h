@@ -61,6 +61,8 @@ class TScriptStatement {
   // "case": the word skipped, the selector, and "of".
   std::unique_ptr<TScriptExpression> ParseSelector();
   void Next();
+  // Skips the reserved word rt, or fails with AMessage where another token stands.
+  void Expect(TReservedType rt, const char16_t* AMessage);
   // True when the engine's halt flag is set.
   bool Halted() const;
 };
