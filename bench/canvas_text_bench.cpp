@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "canvas/canvas_startup.h"
-#include "canvas/test_canvas.h"
+#include "canvas/testing/test_canvas.h"
 #include "platform/rtl/unicode.h"
 
 namespace ht {

@@ -16,13 +16,13 @@
 #include "chat_layout_input.h"
 #include "chat_paint_input.h"
 #include "document/document.h"
-#include "document/document_startup.h"
+#include "elements/elements_startup.h"
 
 namespace {
 
 struct TLayerUse {
-  TLayerUse() { ht::DocumentStartup(); }
-  ~TLayerUse() { ht::DocumentShutdown(); }
+  TLayerUse() { ht::ElementsStartup(); }
+  ~TLayerUse() { ht::ElementsShutdown(); }
 };
 
 // The viewer's host control (overflowing boxes get headless bars) and its window.

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "canvas/test_canvas.h"
+#include "canvas/testing/test_canvas.h"
 #include "document/document.h"
 #include "platform/rtl/strings.h"
 

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "document/clipboard.h"
 #include "platform/rtl/unicode.h"
 #include "platform/ui/clipboard_service.h"
+#include "viewer/clipboard.h"
 
 namespace {
 

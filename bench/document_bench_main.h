@@ -4,13 +4,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include "document/document_startup.h"
+#include "elements/elements_startup.h"
 
 int main(int argc, char** argv) {
-  ht::DocumentStartup();
+  ht::ElementsStartup();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  ht::DocumentShutdown();
+  ht::ElementsShutdown();
   return 0;
 }

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "bench_counters.h"
-#include "canvas/test_canvas.h"
+#include "canvas/testing/test_canvas.h"
 #include "document/document.h"
 #include "document/document_startup.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "bench_counters.h"
-#include "canvas/test_canvas.h"
+#include "canvas/testing/test_canvas.h"
 #include "document/document.h"
 #include "document/document_startup.h"
 #include "layout/layout_startup.h"

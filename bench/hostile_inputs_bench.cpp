@@ -4,8 +4,11 @@
 // element it closes), attributes in descending name order, position conditions over many siblings,
 // text conditions on a deep tree, sibling combinators, the of-type pseudo-classes over many distinct tags, long
 // descendant chains over nested elements (matched alone and through a style pass), one rule with many custom
-// properties, a long list of counted items, thousands of rules of falling weight matching one element, and byte
-// keys made to share one hash; and script expressions nested deeply or chaining operators (one evaluation each).
+// properties, a long list of counted items, thousands of rules of falling weight matching one element, byte
+// keys made to share one hash, and pasted RTF: deep groups, a font table used font by font, a long style sheet
+// applied style by style, long runs of \u escapes and of double-byte escapes, one table row of many cells, many rows
+// merging down, list paragraphs alternating two lists, deeply nested list levels, many small pictures and one large
+// one; and script expressions nested deeply or chaining operators (one evaluation each).
 //
 // Every case runs at n and at 8n (n = 128 KiB of input unless the one argument left after the benchmark flags gives
 // another n in bytes; the descendant chain over nested divs counts divs instead, 250 and 2,000). The table printed
@@ -37,6 +40,8 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/strings.h"
 #include "platform/rtl/unicode.h"
+#include "rtf/rtf_parser.h"
+#include "rtf/rtf_startup.h"
 #include "script/script_expression.h"
 #include "script/script_startup.h"
 
@@ -289,7 +294,82 @@ void CollidingByteKeys(benchmark::State& state, Integer Bytes) {
   }
 }
 
-// A script expression parsed and evaluated once: brackets nested n deep, array constructors nested inside each
+// 12. RTF pasted from someone else's document.
+void RtfCase(benchmark::State& state, const std::string& text) {
+  const String rtf = ht::Utf8ToUtf16(text);
+  for (auto _ : state) benchmark::DoNotOptimize(ht::RTFtoHTML(rtf).size());
+}
+
+void RtfDeepGroups(benchmark::State& state, Integer Bytes) {
+  const std::string open = Repeat("{\\rtf1 ", "{", "", Bytes / 2);
+  RtfCase(state, open + "\\b x" + std::string(open.size(), '}'));
+}
+
+// A font table of many fonts, then each font selected once.
+void RtfFontsUsed(benchmark::State& state, Integer Bytes) {
+  std::string table = "{\\rtf1{\\fonttbl", body;
+  for (long i = 0; static_cast<Integer>(table.size() + body.size()) < Bytes; ++i) {
+    table += "{\\f" + std::to_string(i) + " " + Name7("F", i) + ";}";
+    body += "\\f" + std::to_string(i) + " x";
+  }
+  RtfCase(state, table + "}" + body + "}");
+}
+
+// A style sheet of many styles, then each style applied to a paragraph.
+void RtfStyles(benchmark::State& state, Integer Bytes) {
+  std::string sheet = "{\\rtf1{\\stylesheet", body;
+  for (long i = 0; static_cast<Integer>(sheet.size() + body.size()) < Bytes; ++i) {
+    sheet += "{\\s" + std::to_string(i) + "\\qc\\sb" + std::to_string(i % 500) + " S;}";
+    body += "\\s" + std::to_string(i) + " x\\par ";
+  }
+  RtfCase(state, sheet + "}" + body + "}");
+}
+
+void RtfUnicodeRun(benchmark::State& state, Integer Bytes) { RtfCase(state, Repeat("{\\rtf1 ", "\\u1055?", "}", Bytes)); }
+
+void RtfDoubleByteRun(benchmark::State& state, Integer Bytes) {
+  RtfCase(state, Repeat("{\\rtf1\\ansicpg932 ", "\\'82\\'a0", "}", Bytes));
+}
+
+// The list table and overrides of two lists, 1 (bullets, then numbers) and 2.
+const char* kRtfLists =
+    "{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc23}{\\listlevel\\levelnfc0}\\listid1}"
+    "{\\list{\\listlevel\\levelnfc4}\\listid2}}{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}"
+    "{\\listoverride\\listid2\\ls2}}";
+
+void RtfRowOfCells(benchmark::State& state, Integer Bytes) {
+  std::string row = "{\\rtf1\\trowd", cells = "\\pard\\intbl ";
+  for (long i = 1; static_cast<Integer>(row.size() + cells.size()) < Bytes; ++i) {
+    row += "\\cellx" + std::to_string(i * 30);
+    cells += "c\\cell ";
+  }
+  RtfCase(state, row + cells + "\\row}");
+}
+
+void RtfRowsMergingDown(benchmark::State& state, Integer Bytes) {
+  RtfCase(state, Repeat("{\\rtf1\\trowd\\cellx1440\\cellx2880\\pard\\intbl top\\cell b\\cell\\row",
+                        "\\trowd\\clvmrg\\cellx1440\\cellx2880\\pard\\intbl\\cell b\\cell\\row", "}", Bytes));
+}
+
+void RtfAlternatingLists(benchmark::State& state, Integer Bytes) {
+  RtfCase(state, Repeat(kRtfLists, "\\pard\\ls1 a\\par\\pard\\ls2 b\\par", "}", Bytes));
+}
+
+void RtfNestedListLevels(benchmark::State& state, Integer Bytes) {
+  std::string s = kRtfLists;
+  for (long i = 0; static_cast<Integer>(s.size()) < Bytes; ++i) s += "\\pard\\ls1\\ilvl" + std::to_string(i) + " a\\par";
+  RtfCase(state, s + "}");
+}
+
+void RtfSmallPictures(benchmark::State& state, Integer Bytes) {
+  RtfCase(state, Repeat("{\\rtf1 ", "{\\pict\\pngblip\\picwgoal150\\pichgoal150 89504e470d0a1a0a}", "}", Bytes));
+}
+
+void RtfLargePicture(benchmark::State& state, Integer Bytes) {
+  RtfCase(state, Repeat("{\\rtf1{\\pict\\pngblip ", "0123456789abcdef", "}}", Bytes));
+}
+
+// 14. A script expression parsed and evaluated once: brackets nested n deep, array constructors nested inside each
 // other, a chain of binary operators, a run of prefix operators. Nesting past the parser's bound ends in the error
 // "Nesting too deep", which is the defence being timed.
 void ScriptCase(benchmark::State& state, const std::string& text) {
@@ -303,13 +383,16 @@ void ScriptCase(benchmark::State& state, const std::string& text) {
   }
 }
 
-void ScriptNestedBrackets(benchmark::State& state, Integer Bytes) {
-  ScriptCase(state, std::string(static_cast<size_t>(Bytes / 2), '(') + "1" + std::string(static_cast<size_t>(Bytes / 2), ')'));
+// Half the bytes open, one operand, the other half close.
+std::string ScriptNested(Integer Bytes, char open, char close) {
+  const size_t half = static_cast<size_t>(Bytes / 2);
+  return std::string(half, open) + "1" + std::string(half, close);
 }
-void ScriptNestedArrays(benchmark::State& state, Integer Bytes) {
-  ScriptCase(state, std::string(static_cast<size_t>(Bytes / 2), '[') + "1" + std::string(static_cast<size_t>(Bytes / 2), ']'));
+void ScriptNestedBrackets(benchmark::State& state, Integer Bytes) { ScriptCase(state, ScriptNested(Bytes, '(', ')')); }
+void ScriptNestedArrays(benchmark::State& state, Integer Bytes) { ScriptCase(state, ScriptNested(Bytes, '[', ']')); }
+void ScriptOperatorChain(benchmark::State& state, Integer Bytes) {
+  ScriptCase(state, Repeat("1", " + 1 * 2", "", Bytes));
 }
-void ScriptOperatorChain(benchmark::State& state, Integer Bytes) { ScriptCase(state, Repeat("1", " + 1 * 2", "", Bytes)); }
 void ScriptPrefixRun(benchmark::State& state, Integer Bytes) { ScriptCase(state, Repeat("", "not ", "1", Bytes)); }
 
 // --- Registration and the summary table ---------------------------------------------------------------------------
@@ -343,10 +426,21 @@ const std::vector<TCase>& Cases() {
       {"9 counted list items", CountedListItems},
       {"10 rules, falling weight", RulesOfFallingWeight},
       {"11 colliding byte keys", CollidingByteKeys},
-      {"12 script brackets", ScriptNestedBrackets},
-      {"12 script arrays", ScriptNestedArrays},
-      {"12 script operators", ScriptOperatorChain},
-      {"12 script prefixes", ScriptPrefixRun},
+      {"12 rtf deep groups", RtfDeepGroups},
+      {"12 rtf fonts used by \\f", RtfFontsUsed},
+      {"12 rtf styles used by \\s", RtfStyles},
+      {"12 rtf \\u run", RtfUnicodeRun},
+      {"12 rtf double-byte run", RtfDoubleByteRun},
+      {"13 rtf row of cells", RtfRowOfCells},
+      {"13 rtf rows merging down", RtfRowsMergingDown},
+      {"13 rtf alternating lists", RtfAlternatingLists},
+      {"13 rtf nested list levels", RtfNestedListLevels},
+      {"13 rtf small pictures", RtfSmallPictures},
+      {"13 rtf large picture", RtfLargePicture},
+      {"14 script brackets", ScriptNestedBrackets},
+      {"14 script arrays", ScriptNestedArrays},
+      {"14 script operators", ScriptOperatorChain},
+      {"14 script prefixes", ScriptPrefixRun},
   };
   return cases;
 }
@@ -388,6 +482,7 @@ void PrintTable(const TCollectingReporter& reporter) {
 
 int main(int argc, char** argv) {
   ht::CssStartup();
+  ht::RtfStartup();
   ht::ScriptStartup();
   benchmark::Initialize(&argc, argv);
   if (argc > 1) {
@@ -410,6 +505,7 @@ int main(int argc, char** argv) {
   PrintTable(reporter);
   benchmark::Shutdown();
   ht::ScriptShutdown();
+  ht::RtfShutdown();
   ht::CssShutdown();
   return 0;
 }

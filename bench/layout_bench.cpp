@@ -7,13 +7,13 @@
 
 #include "bench_counters.h"
 #include "chat_layout_input.h"
-#include "layout/layout_startup.h"
+#include "elements/elements_startup.h"
 
 namespace {
 
 struct TLayerUse {
-  TLayerUse() { ht::LayoutStartup(); }
-  ~TLayerUse() { ht::LayoutShutdown(); }
+  TLayerUse() { ht::ElementsStartup(); }
+  ~TLayerUse() { ht::ElementsShutdown(); }
 };
 
 // A host control: overflowing boxes get headless bars.

@@ -7,8 +7,8 @@
 #include <cstdlib>
 
 #include "canvas/canvas_startup.h"
-#include "canvas/meta_canvas.h"
-#include "canvas/test_canvas.h"
+#include "canvas/recording/meta_canvas.h"
+#include "canvas/testing/test_canvas.h"
 #include "platform/rtl/streams.h"
 
 namespace ht {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "canvas/test_canvas.h"
+#include "canvas/testing/test_canvas.h"
 #include "chat_paint_input.h"
 #include "document/document.h"
 #include "document/document_startup.h"

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <vector>
 
-#include "canvas/bitmap_data.h"
-#include "canvas/box_blur.h"
 #include "canvas/canvas_startup.h"
-#include "canvas/raster_routines.h"
+#include "canvas/pixels/bitmap_data.h"
+#include "canvas/pixels/box_blur.h"
+#include "canvas/pixels/raster_routines.h"
 #include "platform/rtl/streams.h"
 
 #ifdef TAMBERLOOK_BENCH_PIXMAN

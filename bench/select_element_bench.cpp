@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "canvas/test_canvas.h"
+#include "canvas/testing/test_canvas.h"
 #include "document/document.h"
-#include "document/select_element_items.h"
+#include "elements/forms/select_element_items.h"
 
 namespace ht {
 namespace {

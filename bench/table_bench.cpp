@@ -12,11 +12,11 @@
 #include <memory>
 
 #include "bench_counters.h"
-#include "canvas/test_canvas.h"
+#include "canvas/testing/test_canvas.h"
 #include "document/document.h"
-#include "document/table_columns.h"
-#include "document/table_elements.h"
-#include "layout/layout_startup.h"
+#include "elements/elements_startup.h"
+#include "elements/tables/table_columns.h"
+#include "elements/tables/table_elements.h"
 #include "platform/rtl/strings.h"
 
 namespace ht {
@@ -43,7 +43,7 @@ namespace {
 // The layers start once for the whole run and stay up until the process ends.
 struct TLayerUse {
   TLayerUse() {
-    static const bool started = (ht::LayoutStartup(), true);
+    static const bool started = (ht::ElementsStartup(), true);
     (void)started;
   }
 };

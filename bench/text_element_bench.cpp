@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "canvas/test_canvas.h"
+#include "canvas/testing/test_canvas.h"
 #include "css/css_computed_style.h"
 #include "document/document.h"
 #include "document/document_startup.h"

@@ -5,10 +5,10 @@
 
 #include <memory>
 
-#include "canvas/test_canvas.h"
+#include "canvas/testing/test_canvas.h"
 #include "document/document.h"
-#include "document/viewer_panel_find.h"
 #include "document_bench_main.h"
+#include "viewer/viewer_panel_find.h"
 
 namespace ht {
 namespace {

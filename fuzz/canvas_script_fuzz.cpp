@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "canvas/canvas_notation.h"
 #include "canvas/canvas_startup.h"
-#include "canvas/test_canvas.h"
+#include "canvas/testing/canvas_notation.h"
+#include "canvas/testing/test_canvas.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/unicode.h"
 

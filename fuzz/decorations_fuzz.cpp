@@ -13,9 +13,9 @@
 #include <memory>
 #include <string>
 
-#include "canvas/test_canvas.h"
+#include "canvas/testing/test_canvas.h"
 #include "document/document.h"
-#include "document/document_startup.h"
+#include "elements/elements_startup.h"
 #include "platform/rtl/unicode.h"
 
 namespace {
@@ -31,7 +31,7 @@ constexpr size_t kMaxCalls = 200000;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool started = (ht::DocumentStartup(), true);
+  static const bool started = (ht::ElementsStartup(), true);
   (void)started;
   if (size < 1 || size > 8 * 1024) return 0;
   const uint8_t switches = data[0];

@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "canvas/bitmap_data.h"
 #include "canvas/canvas_startup.h"
+#include "canvas/pixels/bitmap_data.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
 

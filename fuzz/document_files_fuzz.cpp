@@ -7,15 +7,15 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "canvas/test_canvas.h"
+#include "canvas/testing/test_canvas.h"
 #include "document/document.h"
-#include "document/document_startup.h"
+#include "elements/elements_startup.h"
 #include "markup/html_parser.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool started = (ht::DocumentStartup(), ht::TestCanvasLog()->Enabled = false, true);
+  static const bool started = (ht::ElementsStartup(), ht::TestCanvasLog()->Enabled = false, true);
   (void)started;
   if (size < 1 || size > 16 * 1024) return 0;
   const ht::THtmlEncoding claimed = static_cast<ht::THtmlEncoding>(data[0] % 4);

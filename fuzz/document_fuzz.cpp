@@ -12,15 +12,15 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "canvas/meta_canvas.h"
-#include "canvas/test_canvas.h"
+#include "canvas/recording/meta_canvas.h"
+#include "canvas/testing/test_canvas.h"
 #include "document/document.h"
-#include "document/document_startup.h"
+#include "elements/elements_startup.h"
 #include "layout/line_blocks.h"
 #include "markup/html_parser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool started = (ht::DocumentStartup(), ht::TestCanvasLog()->Enabled = false,
+  static const bool started = (ht::ElementsStartup(), ht::TestCanvasLog()->Enabled = false,
                                ht::HtMetaRefCanvasClass = ht::THtTestCanvas::ClassRef(), true);
   (void)started;
   if (size > 32 * 1024) return 0;

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "canvas/test_canvas.h"
+#include "canvas/testing/test_canvas.h"
 #include "document/document.h"
-#include "document/document_startup.h"
+#include "elements/elements_startup.h"
 #include "layout/flow.h"
 #include "layout/line_blocks.h"
 #include "layout/text_element.h"
@@ -73,7 +73,7 @@ void Paint(ht::THtDocument* Doc, ht::THtTestCanvas* Canvas, ht::Single ScrollY) 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool started = (ht::DocumentStartup(), ht::TestCanvasLog()->Enabled = false, true);
+  static const bool started = (ht::ElementsStartup(), ht::TestCanvasLog()->Enabled = false, true);
   (void)started;
   if (size < 4 || size > 16 * 1024) return 0;
   const ht::Integer width = data[0] * 8;

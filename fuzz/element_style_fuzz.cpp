@@ -10,9 +10,9 @@
 #include <memory>
 #include <string>
 
-#include "canvas/test_canvas.h"
+#include "canvas/testing/test_canvas.h"
 #include "document/document.h"
-#include "document/document_startup.h"
+#include "elements/elements_startup.h"
 #include "layout/element_style.h"
 #include "platform/rtl/unicode.h"
 
@@ -31,7 +31,7 @@ void Check(ht::THtDocument* Doc) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool started = (ht::DocumentStartup(), true);
+  static const bool started = (ht::ElementsStartup(), true);
   (void)started;
   if (size < 1 || size > 16 * 1024) return 0;
   const std::string input(reinterpret_cast<const char*>(data + 1), size - 1);

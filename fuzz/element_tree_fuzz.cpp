@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "canvas/test_canvas.h"
+#include "canvas/testing/test_canvas.h"
 #include "document/document.h"
-#include "document/document_startup.h"
+#include "elements/elements_startup.h"
 #include "layout/layout_startup.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/unicode.h"
@@ -36,7 +36,7 @@ void CheckOrder(ht::TElement* Root) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool started = (ht::DocumentStartup(), true);
+  static const bool started = (ht::ElementsStartup(), true);
   (void)started;
   if (size < 2 || size > 16 * 1024) return 0;
   const size_t split = data[0] % (size - 1) + 1;

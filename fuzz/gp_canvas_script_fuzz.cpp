@@ -10,7 +10,7 @@
 #include "backends/backends_startup.h"
 #include "backends/gp_bitmap.h"
 #include "backends/gp_canvas.h"
-#include "canvas/canvas_notation.h"
+#include "canvas/testing/canvas_notation.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/unicode.h"
 

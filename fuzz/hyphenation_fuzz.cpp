@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "base/files.h"
+#include "base/hyphenation.h"
 #include "canvas/canvas_startup.h"
-#include "canvas/hyphenation.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/string_list.h"
 #include "platform/rtl/unicode.h"

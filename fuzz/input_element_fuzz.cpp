@@ -10,12 +10,12 @@
 #include <string_view>
 #include <vector>
 
-#include "canvas/meta_canvas.h"
-#include "canvas/test_canvas.h"
+#include "canvas/recording/meta_canvas.h"
+#include "canvas/testing/test_canvas.h"
 #include "document/document.h"
 #include "document/document_companions.h"
-#include "document/document_startup.h"
-#include "document/input_element.h"
+#include "elements/elements_startup.h"
+#include "elements/forms/input_element.h"
 #include "markup/html_parser.h"
 
 namespace {
@@ -54,7 +54,7 @@ void CheckGroup(ht::THtDocument* Doc, ht::TInputElement* Radio) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool started = (ht::DocumentStartup(), ht::TestCanvasLog()->Enabled = false,
+  static const bool started = (ht::ElementsStartup(), ht::TestCanvasLog()->Enabled = false,
                                ht::HtMetaRefCanvasClass = ht::THtTestCanvas::ClassRef(), true);
   (void)started;
   if (size > 16 * 1024) return 0;

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "canvas/test_canvas.h"
+#include "canvas/testing/test_canvas.h"
 #include "document/document.h"
-#include "document/document_startup.h"
+#include "elements/elements_startup.h"
 #include "layout/flow.h"
 #include "layout/layout_memo.h"
 #include "layout/line_blocks.h"
@@ -222,7 +222,7 @@ void Compare(TPair& P, const char* Step) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool started = (ht::DocumentStartup(), true);
+  static const bool started = (ht::ElementsStartup(), true);
   (void)started;
   if (size < 3 || size > 200) return 0;
   TInput in{data, size};

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "canvas/canvas_startup.h"
-#include "canvas/meta_records.h"
-#include "canvas/test_canvas.h"
+#include "canvas/recording/meta_records.h"
+#include "canvas/testing/test_canvas.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
 

@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <memory>
 
-#include "canvas/test_canvas.h"
+#include "canvas/testing/test_canvas.h"
 #include "css/css_computed_style.h"
 #include "document/document.h"
-#include "document/document_startup.h"
+#include "elements/elements_startup.h"
 #include "layout/flow.h"
 #include "layout/line_blocks.h"
 #include "layout/text_element.h"
@@ -37,7 +37,7 @@ void Check(ht::TTextElement* T, ht::TFlow& F) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool started = (ht::DocumentStartup(), true);
+  static const bool started = (ht::ElementsStartup(), true);
   (void)started;
   if (size < 2 || size > 64 * 1024) return 0;
   auto doc = ht::Construct<ht::THtDocument>(ht::THtTestCanvas::ClassRef());

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "canvas/canvas_startup.h"
-#include "canvas/test_canvas.h"
+#include "canvas/testing/test_canvas.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool started = (ht::CanvasStartup(), true);

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "canvas/test_canvas.h"
-#include "document/document_startup.h"
+#include "canvas/testing/test_canvas.h"
 #include "document/html_global.h"
-#include "document/viewer_urls.h"
+#include "elements/elements_startup.h"
 #include "platform/rtl/unicode.h"
+#include "viewer/viewer_urls.h"
 
 namespace {
 
@@ -77,7 +77,7 @@ bool Inside(const fs::path& Path, const fs::path& Folder) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool started = (ht::DocumentStartup(), ht::TestCanvasLog()->Enabled = false, true);
+  static const bool started = (ht::ElementsStartup(), ht::TestCanvasLog()->Enabled = false, true);
   (void)started;
   const TTree& tree = Tree();
   if (size < 1 || size > 4096) return 0;

@@ -6,7 +6,7 @@
 #include "backends/gp_bitmap.h"
 #include "backends/gp_image.h"
 #include "backends/gp_objects.h"
-#include "canvas/box_blur.h"
+#include "canvas/pixels/box_blur.h"
 #include "platform/gfx/draw_target.h"
 #include "platform/gfx/fonts.h"
 #include "platform/gfx/surface.h"

@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "backends/gp_canvas.h"
-#include "canvas/bitmap32.h"
-#include "canvas/raster_routines.h"
+#include "canvas/pixels/bitmap32.h"
+#include "canvas/pixels/raster_routines.h"
 #include "platform/gfx/draw_target.h"
 #include "platform/gfx/surface.h"
 #include "platform/rtl/numbers.h"

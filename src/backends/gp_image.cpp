@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "canvas/bitmap_data.h"
+#include "canvas/pixels/bitmap_data.h"
 #include "platform/gfx/gfx_errors.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"

@@ -7,7 +7,7 @@
 #include "platform/gfx/recording.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/numbers.h"
-#include "platform/ui/print_dialog.h"
+#include "platform/ui/dialogs/print_dialog.h"
 
 namespace ht {
 

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "canvas/meta_canvas.h"
+#include "canvas/recording/meta_canvas.h"
 
 namespace ht {
 

@@ -5,12 +5,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/rtl/bytes.h"
 #include "platform/rtl/types.h"
 
 namespace ht {
-
-using TBytes = std::vector<Byte>;
-using THtBytes = std::vector<Byte>;
 
 // Standard alphabet with "=" padding; a CR LF follows every 76 output characters, also at the very end when the
 // output length is a multiple of 76. No bytes give the empty text.

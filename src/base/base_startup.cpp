@@ -1,6 +1,7 @@
 #include "base/base_startup.h"
 
 #include "base/compression.h"
+#include "base/hyphenation.h"
 #include "base/text_routines.h"
 #include "platform/rtl/rtl_startup.h"
 
@@ -21,6 +22,7 @@ void BaseStartup() {
 void BaseShutdown() {
   gBase.Shutdown([] {
     THtZIP::RegisterImplementation(nullptr);
+    FreeLanguages();
     RtlShutdown();
   });
 }

@@ -3,22 +3,10 @@
 // 0x00BBGGRR, and a negative one is a system colour index in its low byte.
 #pragma once
 
+#include "platform/rtl/geometry.h"
 #include "platform/rtl/types.h"
 
 namespace ht {
-
-struct TPoint {
-  Integer X = 0, Y = 0;
-};
-struct TPointF {
-  Single X = 0, Y = 0;
-};
-struct TRect {
-  Integer Left = 0, Top = 0, Right = 0, Bottom = 0;
-};
-struct TRectF {
-  Single Left = 0, Top = 0, Right = 0, Bottom = 0;
-};
 
 // One pixel as it lies in memory.
 struct TRGBA {

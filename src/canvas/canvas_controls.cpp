@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "canvas/canvas.h"
-#include "canvas/meta_records.h"
+#include "canvas/recording/meta_records.h"
 #include "css/css_background.h"
 #include "platform/rtl/numbers.h"
 

@@ -2,7 +2,6 @@
 
 #include "canvas/canvas.h"
 #include "canvas/document_converters.h"
-#include "canvas/hyphenation.h"
 #include "canvas/paged_exporters.h"
 #include "css/css_startup.h"
 #include "platform/rtl/rtl_startup.h"
@@ -25,7 +24,6 @@ void CanvasShutdown() {
     THtCanvas::RegisterFontService(nullptr);
     FreeDocumentConverters();
     FreeExporterList();
-    FreeLanguages();
     CssShutdown();
   });
 }

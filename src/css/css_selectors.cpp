@@ -507,11 +507,36 @@ void AppendName(String& s, StringView name) {
   }
 }
 
+// Whether the tag is the text of one keyframe step percentage ("50%", "-.5%", "12.5%", "1e2%"), which reads back
+// as the same percentage token.
+bool IsStepPercentage(StringView tag) {
+  size_t i = 0;
+  auto digits = [&tag, &i] {
+    const size_t start = i;
+    while (i < tag.size() && tag[i] >= u'0' && tag[i] <= u'9') ++i;
+    return i > start;
+  };
+  if (i < tag.size() && tag[i] == u'-') ++i;
+  bool mantissa = digits();
+  if (i + 1 < tag.size() && tag[i] == u'.') {
+    ++i;
+    if (!digits()) return false;
+    mantissa = true;
+  }
+  if (!mantissa) return false;
+  if (i < tag.size() && (tag[i] == u'e' || tag[i] == u'E')) {
+    ++i;
+    if (i < tag.size() && (tag[i] == u'+' || tag[i] == u'-')) ++i;
+    if (!digits()) return false;
+  }
+  return i + 1 == tag.size() && tag[i] == u'%';
+}
+
 void AppendTag(String& s, StringView tag) {
-  // "*", at-rule names and keyframe steps ("50%", "12.5%") are written as they were read.
-  const bool numeric = !tag.empty() && ((tag[0] >= u'0' && tag[0] <= u'9') || tag[0] == u'.' || tag[0] == u'+' ||
-                                        (tag[0] == u'-' && tag.size() > 1 && tag[1] >= u'0' && tag[1] <= u'9'));
-  if (tag == u"*" || numeric) {
+  // "*", at-rule names and keyframe steps are written as they were read. Any other tag that starts with a digit, a
+  // "." or a sign came from a string or an escape ("p \"1{}*{color:red}\"", "\\."): written raw it would read back
+  // as other tokens, so it goes through the name writer, which escapes what no identifier may hold.
+  if (tag == u"*" || IsStepPercentage(tag)) {
     s += tag;
   } else if (!tag.empty() && tag[0] == u'@') {
     s += u'@';

@@ -93,8 +93,23 @@ void TCSSSection::AddCompiledRange(StringView Member, const TCSSValue& V, Intege
 
 namespace {
 
-// The values of a box shorthand: a function with its arguments ("calc(1px + 2px)") or a bracketed group is one
-// value, any other token is one, and a comma is none. Each value is a range [first, last] of token indexes.
+// The index of the last token of the value that starts at i: a function with its arguments ("calc(1px + 2px)") or
+// a bracketed group is one value, any other token is one.
+size_t ValueEnd(const TCSSTokens& t, size_t i) {
+  const size_t n = t.size();
+  const bool opens = t[i].CType == ctOpenPar || (t[i].CType == ctFunction && i + 1 < n && t[i + 1].CType == ctOpenPar);
+  if (!opens) return i;
+  Integer depth = 0;
+  size_t last = t[i].CType == ctFunction ? i + 1 : i;
+  for (; last < n; ++last) {
+    if (t[last].CType == ctOpenPar) ++depth;
+    if (t[last].CType == ctClosePar && --depth == 0) break;
+  }
+  return last >= n ? n - 1 : last;
+}
+
+// The values of a box shorthand (see ValueEnd); a comma is none. Each value is a range [first, last] of token
+// indexes.
 std::vector<std::pair<size_t, size_t>> BoxValues(const TCSSTokens& t) {
   std::vector<std::pair<size_t, size_t>> values;
   const size_t n = t.size();
@@ -103,16 +118,7 @@ std::vector<std::pair<size_t, size_t>> BoxValues(const TCSSTokens& t) {
       ++i;
       continue;
     }
-    size_t last = i;
-    const bool opens = t[i].CType == ctOpenPar || (t[i].CType == ctFunction && i + 1 < n && t[i + 1].CType == ctOpenPar);
-    if (opens) {
-      Integer depth = 0;
-      for (last = t[i].CType == ctFunction ? i + 1 : i; last < n; ++last) {
-        if (t[last].CType == ctOpenPar) ++depth;
-        if (t[last].CType == ctClosePar && --depth == 0) break;
-      }
-      if (last >= n) last = n - 1;
-    }
+    const size_t last = ValueEnd(t, i);
     values.emplace_back(i, last);
     i = last + 1;
   }
@@ -170,7 +176,8 @@ void TCSSSection::ExpandMembers(TCSSValue& V) {
 // Before the size, each word is what it names: a style, a weight, a size keyword, or else a family of its own (so
 // a later family replaces it: "small-caps 12px Arial" ends with Arial). The size is the first number, percentage or
 // dimension (a unitless number with a size after it is a numeric weight), and everything after the size and line
-// height is the family list, so "Times New Roman", serif stays one family list.
+// height is the family list, so "Times New Roman", serif stays one family list. A function with its arguments is one
+// value: before the size it is the size ("calc(1px + 2px) a"), after the slash the line height.
 void TCSSSection::ExpandFont(TCSSValue& V) {
   const TCSSTokens& t = V.Tokens;
   const size_t n = t.size();
@@ -180,7 +187,21 @@ void TCSSSection::ExpandFont(TCSSValue& V) {
       if (IsNumeric(t[j].CType)) return true;
     return false;
   };
+  auto range = [&t](size_t first, size_t last) { return TCSSTokens(t.begin() + first, t.begin() + last + 1); };
   size_t i = 0;
+  // The size is the value [i, last]; a slash after it brings the line height.
+  auto takeSize = [&](size_t last) {
+    AddCompiledTokens(u"font-size", range(i, last), V.Important, true);
+    sizeTaken = true;
+    i = last + 1;
+    if (i < n && IsSlash(t[i])) {
+      if (++i < n) {
+        const size_t end = ValueEnd(t, i);
+        AddCompiledTokens(u"line-height", range(i, end), V.Important, true);
+        i = end + 1;
+      }
+    }
+  };
   while (i < n) {
     if (sizeTaken) {
       AddCompiledRange(u"font-family", V, static_cast<Integer>(i), static_cast<Integer>(n) - 1, V.Important);
@@ -215,14 +236,11 @@ void TCSSSection::ExpandFont(TCSSValue& V) {
         ++i;
         continue;
       }
-      AddCompiled(u"font-size", tok, V.Important);
-      sizeTaken = true;
-      if (i + 1 < n && IsSlash(t[i + 1])) {
-        if (i + 2 < n) AddCompiled(u"line-height", t[i + 2], V.Important);
-        i += 3;
-      } else {
-        i += 1;
-      }
+      takeSize(i);
+      continue;
+    }
+    if (const size_t last = ValueEnd(t, i); last > i) {
+      takeSize(last);
       continue;
     }
     ++i;

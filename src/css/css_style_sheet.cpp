@@ -179,6 +179,7 @@ TCSSStyleSheet::~TCSSStyleSheet() {
   Before.reset();
   After.reset();
   Marker.reset();
+  delete FImports.load(std::memory_order_acquire);
 }
 
 TCSSStyleMaps& TCSSStyleSheet::MapsFor(TCSSPseudo Pseudo) {
@@ -469,8 +470,13 @@ void TCSSStyleSheet::Minify() {
 // Queries and output
 
 TStringList& TCSSStyleSheet::Imports() {
-  if (!FImports) FImports = std::make_unique<TStringList>();
-  return *FImports;
+  TStringList* list = FImports.load(std::memory_order_acquire);
+  if (list) return *list;
+  // Two threads may ask at once: the list of the first to set it is the list; the other frees its own.
+  auto made = std::make_unique<TStringList>();
+  if (FImports.compare_exchange_strong(list, made.get(), std::memory_order_acq_rel, std::memory_order_acquire))
+    return *made.release();
+  return *list;
 }
 
 TCSSTokens TCSSStyleSheet::ValuebyName(StringView PropName) const {

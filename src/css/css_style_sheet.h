@@ -301,7 +301,9 @@ class TCSSStyleSheet : public TObject {
 
   std::shared_ptr<TCSSSheetStore> FStore;
   std::vector<std::shared_ptr<TCSSSheetStore>> FMerged;  // stores of the sheets taken in by Assign
-  std::unique_ptr<TStringList> FImports;
+  // Made on first use, also by readers of a sheet that documents on several threads share: set once, atomically,
+  // and freed with the sheet.
+  std::atomic<TStringList*> FImports{nullptr};
   String FCharset;      // the last @charset read
   String FImportRules;  // the @import rules read, written again by AsString
   std::vector<const TCSSMediaSet*> FInactive;  // sorted; the media sets whose rules sit out here

@@ -587,7 +587,8 @@ class THtDocument : public TElement {
   // afterwards, also when it raises. Text without an "html" root is wrapped in one (not by the ANSI stream writer).
   void SaveToFileUTF8(const String& FileName);
   void SavetoFileUnicode(const String& FileName);
-  // In ACodePage (the system code page when 0); characters it cannot hold become "?".
+  // In ACodePage (the system code page when 0); characters it cannot hold become "?". A code page that is not ASCII
+  // compatible (UTF-16, UTF-7, the ISO-2022 family) raises EEncodingError before the file is touched.
   void SaveToFileANSI(const String& FileName, Cardinal ACodePage);
   // 7-bit text, every code unit from 128 on as a decimal numeric reference.
   void SaveToFileANSIEncoded(const String& FileName);

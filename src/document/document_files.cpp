@@ -544,7 +544,7 @@ void THtDocument::SavetoFileUnicode(const String& FileName) {
 void THtDocument::SaveToFileANSI(const String& FileName, Cardinal ACodePage) {
   TEncodingScope scope(*this, heANSI, static_cast<Integer>(ACodePage));
   const Cardinal page = ACodePage != 0 ? ACodePage : GetACP();
-  SaveRawStringToFile(StringToCodePage(Wrapped(*this, OuterHTML()), page), FileName);
+  SaveRawStringToFile(StringToAsciiCompatibleCodePage(Wrapped(*this, OuterHTML()), page), FileName);
 }
 
 void THtDocument::SaveToFileANSIEncoded(const String& FileName) {

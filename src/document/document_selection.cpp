@@ -8,15 +8,15 @@
 #include <limits>
 #include <set>
 
+#include "base/text_routines.h"
+#include "canvas/fonts.h"
 #include "css/css_computed_style.h"
 #include "document/document.h"
-#include "document/image_element.h"
-#include "document/table_elements.h"
-#include "base/text_routines.h"
+#include "elements/image_element.h"
+#include "elements/tables/table_elements.h"
 #include "layout/element_style.h"
 #include "layout/line_blocks.h"
 #include "layout/text_element.h"
-#include "canvas/fonts.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/strings.h"
 

@@ -2,13 +2,13 @@
 
 #include <memory>
 
+#include "base/graphics_routines.h"
 #include "document/document.h"
-#include "document/window_utilities.h"
 #include "markup/node.h"
 #include "platform/rtl/strings.h"
+#include "platform/rtl/unicode.h"
 #include "platform/ui/application.h"
 #include "platform/ui/icon_theme.h"
-#include "platform/rtl/unicode.h"
 #include "platform/ui/image_list.h"
 
 namespace ht {
@@ -118,6 +118,11 @@ void RegisterViewerImageSources() {
   THtmlNode::SetThemeColorPrc(&StyleThemeColor);
   // THtPanel's scroll bars are drawn by the toolkit, which has no style hook to register here: no scrolling style
   // hook exists, so OnVScrollBarPaint is never raised.
+}
+
+Cardinal StyleThemeColor(Integer Color) {
+  // The high byte set makes the value a system colour reference, whatever index form Color came in.
+  return WinColorToARGB(static_cast<Integer>(static_cast<Cardinal>(Color) | 0xFF000000u)) | 0xFF000000u;
 }
 
 }  // namespace ht

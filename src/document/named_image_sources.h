@@ -64,4 +64,9 @@ Boolean IsPlainFileName(const String& Name);
 // colour callback.
 void RegisterViewerImageSources();
 
+// The theme colour callback of the markup layer (THtmlNode::SetThemeColorPrc): the system colour of index Color
+// (its low byte; the platform's GetSysColor), as ARGB with alpha $FF. There is no visual style engine here that
+// could give the colours of another style, so they are always the system's.
+Cardinal StyleThemeColor(Integer Color);
+
 }  // namespace ht

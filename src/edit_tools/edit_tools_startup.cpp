@@ -1,22 +1,35 @@
 #include "edit_tools/edit_tools_startup.h"
 
+#include <memory>
+
+#include "edit_tools/spell_checker.h"
 #include "markup/markup_startup.h"
+#include "platform/rtl/rtl_startup.h"
+#include "platform/spell/spell_startup.h"
 
 namespace ht {
 
 namespace {
-int gEditToolsUsers = 0;
+constinit TLayerLifetime gEditTools;
 }
 
 void EditToolsStartup() {
-  if (gEditToolsUsers++ > 0) return;
-  MarkupStartup();
+  gEditTools.Startup([] {
+    MarkupStartup();
+    spell::SpellStartup();
+    // The program's spell checker over the machine's dictionaries; without any, none is installed and the program
+    // goes on without spell checking.
+    InstallLiveSpellChecker(std::make_shared<THtWinSpellChecker>());
+  });
 }
 
 void EditToolsShutdown() {
-  if (gEditToolsUsers == 0 || --gEditToolsUsers > 0) return;
-  // The markup layer's shut-down drops the process-wide word predictor with the other editing services.
-  MarkupShutdown();
+  gEditTools.Shutdown([] {
+    // The spelling services let go of the program's enchant service; the checker keeps what it uses until the
+    // markup layer's shut-down drops it with the other editing services (the word predictor among them).
+    spell::SpellShutdown();
+    MarkupShutdown();
+  });
 }
 
 }  // namespace ht

@@ -10,7 +10,7 @@
 #include "canvas/canvas.h"
 #include "canvas/images.h"
 #include "canvas/path.h"
-#include "canvas/raster_routines.h"
+#include "canvas/pixels/raster_routines.h"
 #include "css/css_background.h"
 #include "css/css_computed_style.h"
 #include "css/css_style_lookup.h"

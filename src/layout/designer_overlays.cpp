@@ -4,10 +4,10 @@
 
 #include "canvas/canvas.h"
 #include "canvas/pen.h"
-#include "canvas/raster_routines.h"
+#include "canvas/pixels/raster_routines.h"
 #include "css/css_computed_style.h"
 #include "document/document.h"
-#include "document/image_element.h"
+#include "elements/image_element.h"
 #include "layout/decorations.h"
 #include "layout/element.h"
 #include "layout/element_style.h"

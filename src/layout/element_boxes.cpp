@@ -13,7 +13,7 @@
 #include "css/css_block_floats.h"
 #include "css/css_computed_style.h"
 #include "document/document.h"
-#include "document/table_elements.h"
+#include "elements/tables/table_elements.h"
 #include "layout/element.h"
 #include "layout/element_layout_helpers.h"
 #include "layout/element_style.h"

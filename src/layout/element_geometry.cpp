@@ -14,11 +14,11 @@
 #include "css/css_style_sheet.h"
 #include "css/css_transform.h"
 #include "document/document.h"
-#include "document/overflow_data.h"
 #include "layout/element.h"
 #include "layout/element_layout_helpers.h"
 #include "layout/element_style.h"
 #include "layout/line_blocks.h"
+#include "layout/overflow_data.h"
 #include "layout/text_element.h"
 #include "platform/rtl/numbers.h"
 

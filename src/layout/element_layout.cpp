@@ -11,14 +11,14 @@
 #include "css/css_block_floats.h"
 #include "css/css_computed_style.h"
 #include "document/document.h"
-#include "document/overflow_data.h"
-#include "document/table_elements.h"
+#include "elements/tables/table_elements.h"
 #include "layout/element.h"
-#include "layout/element_style.h"
 #include "layout/element_layout_helpers.h"
+#include "layout/element_style.h"
 #include "layout/flow.h"
 #include "layout/layout_memo.h"
 #include "layout/line_blocks.h"
+#include "layout/overflow_data.h"
 #include "layout/paint_prep.h"
 
 namespace ht {

@@ -5,13 +5,8 @@
 #include <mutex>
 
 #include "canvas/canvas_startup.h"
-#include "document/control_element.h"
-#include "document/details_element.h"
-#include "document/form_misc_elements.h"
 #include "document/html_global.h"
-#include "document/image_element.h"
 #include "document/page_break_element.h"
-#include "document/table_elements.h"
 #include "platform/rtl/rtl_startup.h"
 
 namespace ht {
@@ -51,15 +46,10 @@ TElementClasses& ElementClasses() {
 void LayoutStartup() {
   gLayout.Startup([] {
     CanvasStartup();
-    // The shared object, the style-sheet caches and the registry with the document's own classes; then the
-    // element modules add theirs.
+    // The shared object, the style-sheet caches and the registry with the document's own classes; the element
+    // modules add theirs when their layer starts (ElementsStartup).
     HtGlobalStartup();
-    RegisterImageElementClasses();
-    RegisterControlElementClass();
-    RegisterTableElementClasses();
-    RegisterDetailsElementClass();
     RegisterPageBreakElementClass();
-    FormElementsStartup();
   });
 }
 
@@ -67,13 +57,11 @@ void LayoutShutdown() {
   gLayout.Shutdown([] {
     // No worker thread may read the registry once it goes.
     StopDocumentThreads();
-    FormElementsShutdown();
     {
       std::lock_guard<std::mutex> guard(RegistryLock());
       gRegistry.store(nullptr, std::memory_order_release);
       RegistrySlot().reset();
     }
-    ReleaseTableCellDefaults();
     HtGlobalShutdown();
     CanvasShutdown();
   });

@@ -14,7 +14,7 @@ void LayoutShutdown();
 // LayoutShutdown. Filled once, then only read.
 TElementClasses& ElementClasses();
 
-// Made with the document module's own classes (InitElementClasses); element modules add theirs at start-up with
-// RegisterElementClass (html_global.h).
+// Made with the document module's own classes (InitElementClasses); the element modules add theirs when their
+// layer starts (ElementsStartup), with RegisterElementClass (html_global.h).
 
 }  // namespace ht

@@ -11,14 +11,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/hyphenation.h"
 #include "canvas/fonts.h"
-#include "canvas/hyphenation.h"
 #include "css/css_block_floats.h"
 #include "css/css_computed_style.h"
 #include "document/document.h"
 #include "layout/element.h"
-#include "layout/element_style.h"
 #include "layout/element_layout_helpers.h"
+#include "layout/element_style.h"
 #include "layout/flow.h"
 #include "layout/line_blocks.h"
 #include "layout/text_element.h"

@@ -9,7 +9,7 @@
 #include "base/text_routines.h"
 #include "canvas/canvas.h"
 #include "canvas/path.h"
-#include "canvas/raster_routines.h"
+#include "canvas/pixels/raster_routines.h"
 #include "css/css_computed_style.h"
 #include "document/document.h"
 #include "layout/element_layout_helpers.h"

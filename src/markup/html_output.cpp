@@ -262,7 +262,8 @@ String SafeCDataContent(const String& S) {
 }
 
 // HTML knows CDATA sections only inside svg and math (outside their HTML islands); elsewhere "<![CDATA[" starts a
-// bogus comment that ends at the first ">", so a section there is written as the text it holds.
+// bogus comment that ends at the first ">". A section there shows nothing, so it is written as a comment, which
+// shows nothing either: written as the text it holds, it would appear after one save.
 bool InForeignContent(const THtNode& Node) {
   for (const THtNode* p = Node.Parent(); p; p = p->Parent()) {
     const String& t = p->Tag();
@@ -274,15 +275,15 @@ bool InForeignContent(const THtNode& Node) {
   return false;
 }
 
+void WriteComment(const THtNode& Node, TFastString& FS) {
+  FS.Add(u"<!--").Add(SafeCommentContent(Node.Content())).Add(u"-->");
+}
+
 void WriteCData(const THtNode& Node, TFastString& FS) {
   if (InForeignContent(Node))
     FS.Add(u"<![CDATA[").Add(SafeCDataContent(Node.Content())).Add(u"]]>");
   else
-    AppendEscapedTo(FS, Node.Content());
-}
-
-void WriteComment(const THtNode& Node, TFastString& FS) {
-  FS.Add(u"<!--").Add(SafeCommentContent(Node.Content())).Add(u"-->");
+    WriteComment(Node, FS);
 }
 
 void WriteInstruction(const THtNode& Node, TFastString& FS) {
@@ -347,7 +348,9 @@ void LineStart(TFastString& FS, Integer Level, Integer Spaces) {
 // Comment and processing-instruction forms of the formatted writer.
 // A comment after a block, and every instruction, starts a line of its own, indented for its level like any other.
 bool WriteFormattedSpecial(const THtNode& Node, TFastString& FS, Integer Level, Integer Spaces, bool& AfterBlock) {
-  if (Node.TagType == htComment) {
+  // A CDATA section outside svg and math goes out as a comment, and is laid out as the comment it reads back as, so
+  // that formatting the text again changes nothing.
+  if (Node.TagType == htComment || (Node.TagType == htCData && !InForeignContent(Node))) {
     if (AfterBlock) LineStart(FS, Level, Spaces);
     WriteComment(Node, FS);
     if (AfterBlock) FS.Add2Char(u'\r', u'\n');

@@ -667,7 +667,14 @@ bool LooksLikeUtf16LE(std::string_view b) {
 
 THtmlEncoding THtmlParser::GetBufferEncoding(std::string_view Bytes, Integer& ACodePage) {
   ACodePage = 0;
-  if (Bytes.size() > kEncodingProbeSize) Bytes = Bytes.substr(0, kEncodingProbeSize);
+  if (Bytes.size() > kEncodingProbeSize) {
+    // The probe ends before the character the cut falls in (up to three continuation bytes back): a UTF-8
+    // character cut in two is no fault of the text.
+    size_t cut = kEncodingProbeSize;
+    while (cut > kEncodingProbeSize - 3 && (static_cast<unsigned char>(Bytes[cut]) & 0xC0) == 0x80) --cut;
+    if ((static_cast<unsigned char>(Bytes[cut]) & 0xC0) == 0x80) cut = kEncodingProbeSize;
+    Bytes = Bytes.substr(0, cut);
+  }
   if (Bytes.empty()) return heDefault;
   if (Bytes.size() >= 3 && Bytes.substr(0, 3) == "\xEF\xBB\xBF") return heUTF8;
   if (Bytes.size() >= 2 && Bytes.substr(0, 2) == "\xFF\xFE") return heUTF16;
@@ -682,7 +689,8 @@ THtmlEncoding THtmlParser::GetBufferEncoding(std::string_view Bytes, Integer& AC
 THtmlEncoding THtmlParser::GetFileEncoding(const String& AFileName, Integer& ACodePage) {
   ACodePage = 0;
   TFileStream f(AFileName, fmOpenRead | fmShareDenyNone);  // raises the platform's open error
-  std::string buf(kEncodingProbeSize, '\0');
+  // The bytes after the probe that may end a character it cuts, so that the probe can stop before that character.
+  std::string buf(kEncodingProbeSize + 3, '\0');
   const Int64 n = f.Read(buf.data(), static_cast<Int64>(buf.size()));
   buf.resize(static_cast<size_t>(n > 0 ? n : 0));
   return GetBufferEncoding(buf, ACodePage);

@@ -275,7 +275,9 @@ void THtXMLNode::ReadXML(THtmlParser* HP) {
         continue;
       }
     }
-    THtXMLNode* child = NewChild(String());
+    // An element child is made of the class this node answers for its tag (formula elements, for instance, map
+    // tags to classes of their own); text, comments and instructions of the class for the empty tag.
+    THtXMLNode* child = AttachNewChild(GetElementClass(HP->Tag));
     child->TagType = kind;
     if (kind == htDirective && HP->Value.compare(0, 4, u"xml ") == 0 &&
         LowerCase(HP->Value).find(u"utf-8") != String::npos)
@@ -288,8 +290,13 @@ void THtXMLNode::ReadXML(THtmlParser* HP) {
 }
 
 THtXMLNode* THtXMLNode::NewChild(const String& ATag) {
-  std::unique_ptr<THtXMLNode> child = CreateXMLNode(GetElementClass(ATag));
+  THtXMLNode* child = AttachNewChild(GetElementClass(ATag));
   if (!ATag.empty()) child->SetTag(ATag);
+  return child;
+}
+
+THtXMLNode* THtXMLNode::AttachNewChild(THtNodeClass NodeClass) {
+  std::unique_ptr<THtXMLNode> child = CreateXMLNode(NodeClass);
   child->FParent = this;
   GetNodes()->Add(child.get());
   return child.release();

@@ -202,6 +202,8 @@ class THtXMLNode : public THtNode {
  private:
   void ReadJSONValue(THtJSONParser& P);
   THtXMLNode* NewChild(const String& ATag);
+  // A new last child of the class, without a tag yet.
+  THtXMLNode* AttachNewChild(THtNodeClass NodeClass);
 
   TObject* FTagObject = nullptr;
   std::unique_ptr<TStringList> FProcessingInstructions;

@@ -2,9 +2,9 @@
 #include <limits>
 
 #include "backends/gp_image.h"
-#include "canvas/meta_canvas.h"
-#include "canvas/meta_records.h"
-#include "canvas/test_canvas.h"
+#include "canvas/recording/meta_canvas.h"
+#include "canvas/recording/meta_records.h"
+#include "canvas/testing/test_canvas.h"
 #include "gp_canvas_fixture.h"
 #include "platform/gfx/draw_target.h"
 #include "platform/gfx/pictures.h"

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "backends/gp_canvas.h"
-#include "backends/gp_pages.h"
 #include "backends/gp_objects.h"
+#include "backends/gp_pages.h"
 #include "platform/gfx/pictures.h"
 #include "platform/rtl/unicode.h"
+#include "platform/ui/dialogs/print_dialog.h"
 #include "platform/ui/main_loop.h"
-#include "platform/ui/print_dialog.h"
 
 namespace ht {
 namespace {

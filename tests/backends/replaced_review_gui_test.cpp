@@ -9,7 +9,7 @@
 #include "backends/gp_bitmap.h"
 #include "backends/gp_canvas.h"
 #include "document/document.h"
-#include "document/document_startup.h"
+#include "elements/elements_startup.h"
 #include "gp_canvas_fixture.h"
 
 namespace ht {
@@ -18,8 +18,8 @@ namespace {
 using testing_gp::Straight;
 
 struct TDocumentLayer {
-  TDocumentLayer() { DocumentStartup(); }
-  ~TDocumentLayer() { DocumentShutdown(); }
+  TDocumentLayer() { ElementsStartup(); }
+  ~TDocumentLayer() { ElementsShutdown(); }
 };
 
 TEST(ReplacedReviewGP, AFramesDocumentShowsInsideTheFrameScrolledOrNot) {

@@ -9,11 +9,11 @@
 
 #include "backends/gp_canvas.h"
 #include "document/document.h"
-#include "document/document_startup.h"
-#include "document/viewer_panel.h"
-#include "document/viewer_panel_test_helpers.h"
+#include "elements/elements_startup.h"
 #include "platform/rtl/string_list.h"
 #include "platform/ui/main_loop.h"
+#include "viewer/viewer_panel.h"
+#include "viewer/viewer_panel_test_helpers.h"
 
 namespace ht {
 namespace {
@@ -23,12 +23,12 @@ class ViewerPanelFastZoom : public TPanelFormTest {
   ViewerPanelFastZoom() : TPanelFormTest(640, 480, true) {}
   // This program starts only the back-ends; the panel needs the document layer as well.
   void SetUp() override {
-    DocumentStartup();
+    ElementsStartup();
     TPanelFormTest::SetUp();
   }
   void TearDown() override {
     TPanelFormTest::TearDown();
-    DocumentShutdown();
+    ElementsShutdown();
   }
   // A 300 x 200 panel without bars, zoomed about its centre, over a tall coloured page, painted once.
   THtPanel* Panel() {

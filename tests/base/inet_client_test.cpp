@@ -12,7 +12,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "loopback_http_server.h"
 #include "platform/rtl/unicode.h"
@@ -302,6 +306,57 @@ TEST(InetClientTest, ACallHasAnOverallDeadlineAndAMinimumRate) {
   EXPECT_EQ(fresh.MinimumRate, 1024u);
   EXPECT_EQ(fresh.MinimumRateWindow, 10000);
   EXPECT_TRUE(fresh.UseProxy);
+}
+
+// The proxy variables of the environment, set for one test and put back after it.
+class TProxyEnvironment {
+ public:
+  explicit TProxyEnvironment(const std::string& Proxy) {
+    for (const char* name : kNames) {
+      const char* v = std::getenv(name);
+      FSaved.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+      ::unsetenv(name);
+    }
+    ::setenv("http_proxy", Proxy.c_str(), 1);
+  }
+  ~TProxyEnvironment() {
+    for (const auto& [name, value] : FSaved) {
+      if (value)
+        ::setenv(name, value->c_str(), 1);
+      else
+        ::unsetenv(name);
+    }
+  }
+
+ private:
+  static constexpr const char* kNames[] = {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY", "no_proxy",
+                                           "NO_PROXY"};
+  std::vector<std::pair<const char*, std::optional<std::string>>> FSaved;
+};
+
+// Loopback never goes through a proxy: every address of 127/8 and ::1, not 127.0.0.1 alone. The proxy of the
+// environment (a loopback server that answers every request itself) sees none of them, but does see a request for
+// an address elsewhere.
+TEST(InetClientTest, EveryLoopbackAddressBypassesTheProxy) {
+  LoopbackServer proxy([](const Request&) { return Text("proxy"); });
+  TProxyEnvironment environment(proxy.Url(""));
+  for (const char* address : {"127.0.0.1", "127.0.0.2", "127.255.1.9", "::1"}) {
+    SCOPED_TRACE(address);
+    std::unique_ptr<LoopbackServer> server;
+    try {
+      server = std::make_unique<LoopbackServer>([](const Request&) { return Text("direct"); }, address);
+    } catch (const std::runtime_error&) {
+      if (std::string(address) == "::1") continue;  // no IPv6 loopback on this machine
+      throw;
+    }
+    THtInetClient client;
+    EXPECT_EQ(Utf16ToUtf8(client.Get(W(server->Url("/x")))), "direct");
+  }
+  EXPECT_TRUE(proxy.Requests().empty()) << proxy.Requests()[0].Target;
+  THtInetClient client;
+  EXPECT_EQ(Utf16ToUtf8(client.Get(u"http://192.0.2.1/x")), "proxy");
+  ASSERT_EQ(proxy.Requests().size(), 1u);
+  EXPECT_EQ(proxy.Requests()[0].Target, "http://192.0.2.1/x");
 }
 
 TEST(InetClientTest, BodyLimit) {

@@ -45,20 +45,28 @@ const char* Reason(int status) {
   }
 }
 
-int BindLoopback(int& port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+int BindLoopback(int& port, const std::string& address = "127.0.0.1") {
+  sockaddr_storage storage{};
+  socklen_t size = 0;
+  auto* v4 = reinterpret_cast<sockaddr_in*>(&storage);
+  auto* v6 = reinterpret_cast<sockaddr_in6*>(&storage);
+  if (::inet_pton(AF_INET, address.c_str(), &v4->sin_addr) == 1) {
+    v4->sin_family = AF_INET;
+    size = sizeof *v4;
+  } else if (::inet_pton(AF_INET6, address.c_str(), &v6->sin6_addr) == 1) {
+    v6->sin6_family = AF_INET6;
+    size = sizeof *v6;
+  } else {
+    throw std::runtime_error("not an address: " + address);
+  }
+  const int fd = ::socket(storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) throw std::runtime_error("socket failed");
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&storage), size) != 0) {
     ::close(fd);
     throw std::runtime_error("bind failed");
   }
-  socklen_t len = sizeof addr;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  port = ntohs(addr.sin_port);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&storage), &size);
+  port = ntohs(storage.ss_family == AF_INET ? v4->sin_port : v6->sin6_port);
   return fd;
 }
 
@@ -82,8 +90,9 @@ int UnusedLoopbackPort() {
   return port;
 }
 
-LoopbackServer::LoopbackServer(Handler handler) : FHandler(std::move(handler)) {
-  FListen = BindLoopback(FPort);
+LoopbackServer::LoopbackServer(Handler handler, std::string address)
+    : FHandler(std::move(handler)), FAddress(std::move(address)) {
+  FListen = BindLoopback(FPort, FAddress);
   if (::listen(FListen, 16) != 0) throw std::runtime_error("listen failed");
   FAcceptor = std::thread([this] { AcceptLoop(); });
 }
@@ -102,7 +111,8 @@ LoopbackServer::~LoopbackServer() {
 }
 
 std::string LoopbackServer::Url(const std::string& path) const {
-  return "http://127.0.0.1:" + std::to_string(FPort) + path;
+  const bool v6 = FAddress.find(':') != std::string::npos;
+  return "http://" + (v6 ? "[" + FAddress + "]" : FAddress) + ":" + std::to_string(FPort) + path;
 }
 
 std::vector<Request> LoopbackServer::Requests() {

@@ -1,4 +1,4 @@
-// A small HTTP/1.1 server on 127.0.0.1 with an ephemeral port, for client tests. Each connection runs on its own
+// A small HTTP/1.1 server on 127.0.0.1 (or another loopback address) with an ephemeral port, for client tests. Each connection runs on its own
 // thread and serves requests one after the other (keep-alive) through the handler; every request is recorded.
 #pragma once
 
@@ -38,11 +38,13 @@ struct Response {
 class LoopbackServer {
  public:
   using Handler = std::function<Response(const Request&)>;
-  explicit LoopbackServer(Handler handler);
+  // Address: an IPv4 or IPv6 loopback address to listen on ("127.0.0.2", "::1"); throws std::runtime_error when the
+  // system has no such address.
+  explicit LoopbackServer(Handler handler, std::string address = "127.0.0.1");
   ~LoopbackServer();
 
   int Port() const { return FPort; }
-  std::string Url(const std::string& path) const;  // "http://127.0.0.1:<port>" + path
+  std::string Url(const std::string& path) const;  // "http://127.0.0.1:<port>" + path ("[::1]" for IPv6)
   std::vector<Request> Requests();
   int Connections() const { return FConnections.load(); }
 
@@ -52,6 +54,7 @@ class LoopbackServer {
   bool Stall(int ms);
 
   Handler FHandler;
+  std::string FAddress;
   int FListen = -1;
   int FPort = 0;
   std::atomic<bool> FStop{false};

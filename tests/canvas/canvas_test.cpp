@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "canvas/test_canvas.h"
+#include "canvas/testing/test_canvas.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/strings.h"
 #include "platform/rtl/unicode.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "canvas/bitmap_data.h"
+#include "canvas/pixels/bitmap_data.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/unicode.h"
 

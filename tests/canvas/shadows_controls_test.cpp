@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "canvas/canvas_notation.h"
-#include "canvas/test_canvas.h"
+#include "canvas/testing/canvas_notation.h"
+#include "canvas/testing/test_canvas.h"
 #include "css/css_background.h"
 #include "platform/rtl/unicode.h"
 

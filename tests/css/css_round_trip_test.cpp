@@ -405,6 +405,37 @@ TEST(CSSRoundTrip, AnIndependentReaderSeesWhatTheEngineRead) {
   oracle::CheckWithOracle("css", lines);
 }
 
+// The rules a sheet object holds, as EngineRules lists them: @charset, the imports, the rules, then the step rules
+// of each @keyframes name in the order the names and the steps came.
+std::string SheetObjectRules(const String& text, const TCSSStyleSheet& sheet) {
+  std::string rules;
+  auto add = [&rules](const TCSSSection& r) {
+    std::string names;
+    for (const TCSSValue& v : r.Values) names += (names.empty() ? "" : ",") + oracle::Json(v.NameToken.Name);
+    rules += (rules.empty() ? "[" : ",[") + names + "]";
+  };
+  TCSSParser head(text, true);
+  while (head.ParseSection()) std::unique_ptr<TCSSSection>(head.Section.release());
+  if (!head.Charset.empty()) rules += std::string(rules.empty() ? "" : ",") + "[\"@charset\"]";
+  for (size_t k = 0; k < head.Imports.size(); ++k) rules += std::string(rules.empty() ? "" : ",") + "[\"@import\"]";
+  for (Integer r = 0; r < sheet.SectionCount(); ++r) add(*sheet.Section(r));
+  // The step rules of each @keyframes name, in the order the names and the steps came.
+  if (const TCSSKeyFrameMap* frames = sheet.KeyFrames()) {
+    const THtObjectList& owned = *frames->Owned;
+    for (Integer k = 0; k < owned.Count(); ++k) {
+      if (!Is<TIDList>(owned.Get(k))) continue;
+      const auto* list = static_cast<const TCSSKeyFrameList*>(owned.Get(k));
+      for (Integer j = 0; j < owned.Count(); ++j)
+        for (Integer m = 0; m < list->Count(); ++m)
+          if (list->GetObject(m) == owned.Get(j)) {
+            add(*static_cast<const TCSSSection*>(owned.Get(j)));
+            break;
+          }
+    }
+  }
+  return "[" + rules + "]";
+}
+
 // tinycss2 reads what a sheet object writes into the rules the engine read.
 TEST(CSSRoundTrip, AnIndependentReaderSeesTheRulesASheetObjectWrote) {
   TCSSGenerator gen(31415);
@@ -413,33 +444,41 @@ TEST(CSSRoundTrip, AnIndependentReaderSeesTheRulesASheetObjectWrote) {
     const String text = gen.Sheet();
     TCSSStyleSheet sheet;
     sheet.Parse(text, -1);
-    std::string rules;
-    auto add = [&rules](const TCSSSection& r) {
-      std::string names;
-      for (const TCSSValue& v : r.Values) names += (names.empty() ? "" : ",") + oracle::Json(v.NameToken.Name);
-      rules += (rules.empty() ? "[" : ",[") + names + "]";
-    };
-    TCSSParser head(text, true);
-    while (head.ParseSection()) std::unique_ptr<TCSSSection>(head.Section.release());
-    if (!head.Charset.empty()) rules += std::string(rules.empty() ? "" : ",") + "[\"@charset\"]";
-    for (size_t k = 0; k < head.Imports.size(); ++k) rules += std::string(rules.empty() ? "" : ",") + "[\"@import\"]";
-    for (Integer r = 0; r < sheet.SectionCount(); ++r) add(*sheet.Section(r));
-    // The step rules of each @keyframes name, in the order the names and the steps came.
-    if (const TCSSKeyFrameMap* frames = sheet.KeyFrames()) {
-      const THtObjectList& owned = *frames->Owned;
-      for (Integer k = 0; k < owned.Count(); ++k) {
-        if (!Is<TIDList>(owned.Get(k))) continue;
-        const auto* list = static_cast<const TCSSKeyFrameList*>(owned.Get(k));
-        for (Integer j = 0; j < owned.Count(); ++j)
-          for (Integer m = 0; m < list->Count(); ++m)
-            if (list->GetObject(m) == owned.Get(j)) {
-              add(*static_cast<const TCSSSection*>(owned.Get(j)));
-              break;
-            }
-      }
-    }
-    lines += "{\"input\":" + oracle::Json(text) + ",\"written\":" + oracle::Json(sheet.AsString()) + ",\"rules\":[" +
-             rules + "]}\n";
+    lines += "{\"input\":" + oracle::Json(text) + ",\"written\":" + oracle::Json(sheet.AsString()) +
+             ",\"rules\":" + SheetObjectRules(text, sheet) + "}\n";
+  }
+  oracle::CheckWithOracle("css", lines);
+}
+
+// A tag read from a string or an escape may start with a digit, a "." or a sign, as a keyframe step does: written
+// raw, "p \"1{}*{color:red}\"" would end its rule and start a universal one, and "\\." would vanish into "*". Only a
+// step percentage is written as it was read; both writers keep every rule one rule, for this reader and for
+// tinycss2.
+TEST(CSSRoundTrip, TagsFromStringsAndEscapesStayInTheirRule) {
+  const char16_t* const sheets[] = {
+      u"p \"1{}*{color:red}\"{color:blue}",
+      u"\\.{color:red} q{top:0}",
+      u"p \"-1{}*{top:0}\", \".5{}*{top:0}\"{color:blue}",
+      u"p > \"+{}*{top:0}\" + \"-.5%{}*{x:y}\"{color:blue}",
+      u"\"50%\"{color:blue} \\31 2{top:0}",
+      (u"@keyframes k { \"5{}*{color:red}\" { top: 0 } 50% { top: 1px } 12.5%, -.5% { left: 0 } 1e2% { top: 2px } "
+       u"\"7%\" { left: 1px } }"),
+  };
+  std::string lines;
+  for (const String text : sheets) {
+    const String written = StyleSheetAsText(text);
+    EXPECT_EQ(U8(SheetCanon(written)), U8(SheetCanon(text))) << "written: " << U8(written);
+    lines += "{\"input\":" + oracle::Json(text) + ",\"written\":" + oracle::Json(written) +
+             ",\"rules\":" + EngineRules(text) + "}\n";
+    TCSSStyleSheet first;
+    first.Parse(text, -1);
+    const String objectText = first.AsString();
+    TCSSStyleSheet second;
+    second.Parse(objectText, -1);
+    EXPECT_EQ(U8(SheetObjectCanon(second)), U8(SheetObjectCanon(first))) << "written: " << U8(objectText);
+    EXPECT_EQ(U8(SheetExtrasCanon(second)), U8(SheetExtrasCanon(first))) << "written: " << U8(objectText);
+    lines += "{\"input\":" + oracle::Json(text) + ",\"written\":" + oracle::Json(objectText) +
+             ",\"rules\":" + SheetObjectRules(text, first) + "}\n";
   }
   oracle::CheckWithOracle("css", lines);
 }

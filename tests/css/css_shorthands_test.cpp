@@ -2,6 +2,7 @@
 
 #include "css/css_values.h"
 #include "platform/rtl/unicode.h"
+#include "../oracle/oracle_cases.h"
 
 namespace ht {
 namespace {
@@ -114,6 +115,43 @@ TEST(Shorthands, FunctionsAreOneValueOfABoxShorthand) {
   AddDeclarations(rule, u"margin: calc(1px + 2px) 4px");
   ASSERT_EQ(rule.CompiledValues.Count(), 4);
   EXPECT_NE(rule.CompiledValues[0].Measure.Calc, nullptr);
+}
+
+// A function with its arguments is one value of the font shorthand too: the size, the line height or a part of the
+// family, never cut in two ("calc(1px + 2px) a" once gave the size 1px and the family "+ 2px) a"). tinycss2 tells
+// where each value of the declaration starts and ends.
+TEST(Shorthands, FunctionsAreOneValueOfTheFontShorthand) {
+  const struct {
+    const char* value;
+    const char* compiled;
+  } cases[] = {
+      {"calc(1px + 2px) a", "font-size=calc ( 1px + 2px );font-family=a;font-style=normal;font-weight=normal;"},
+      {"italic bold calc(10px + (2px * 3))/calc(1em + 1px) \"Times New Roman\", serif",
+       "font-style=italic;font-weight=bold;font-size=calc ( 10px + ( 2px * 3 ) );line-height=calc ( 1em + 1px );"
+       "font-family=Times New Roman , serif;"},
+      {"700 min(12px, 3vw) a, b",
+       "font-weight=700;font-size=min ( 12px , 3vw );font-family=a , b;font-style=normal;"},
+      {"12px/calc(1.5) a", "font-size=12px;line-height=calc ( 1.5 );font-family=a;font-style=normal;font-weight=normal;"},
+      {"bold 12px a(b) c", "font-weight=bold;font-size=12px;font-family=a ( b ) c;font-style=normal;"},
+  };
+  std::string lines;
+  for (const auto& c : cases) {
+    const std::string declaration = std::string("font: ") + c.value;
+    EXPECT_EQ(Compiled(declaration.c_str()), c.compiled) << declaration;
+    TCSSSection rule(true);
+    AddDeclarations(rule, U(declaration.c_str()));
+    std::string members;
+    for (const TCSSValue& v : rule.CompiledValues) {
+      // The members the value does not name are reset to "normal".
+      String text = v.AsString();
+      text = text.substr(text.find(u':') + 1);
+      if (!text.empty() && text.back() == u';') text.pop_back();
+      if (text == u"normal") continue;
+      members += (members.empty() ? "[" : ",[") + oracle::Json(v.NameToken.Name) + "," + oracle::Json(text) + "]";
+    }
+    lines += "{\"value\":" + oracle::Json(U(c.value)) + ",\"members\":[" + members + "]}\n";
+  }
+  oracle::CheckWithOracle("members", lines);
 }
 
 TEST(Shorthands, LonghandsAreReadyForTheCascade) {

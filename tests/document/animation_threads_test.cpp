@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "canvas/test_canvas.h"
+#include "canvas/testing/test_canvas.h"
 #include "css/css_animation.h"
 #include "css/css_transition.h"
 #include "document/animation_thread.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "document/image_element.h"
+#include "elements/image_element.h"
 #include "layout/paint_test_helpers.h"
 
 namespace ht::image_test {

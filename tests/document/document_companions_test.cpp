@@ -2,7 +2,7 @@
 // "form." call that only reaches what the host listed.
 #include <gtest/gtest.h>
 
-#include "canvas/test_canvas.h"
+#include "canvas/testing/test_canvas.h"
 #include "css/css_style_sheet.h"
 #include "document/document.h"
 #include "document/document_companions.h"

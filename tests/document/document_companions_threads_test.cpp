@@ -5,14 +5,14 @@
 #include <thread>
 #include <vector>
 
-#include "canvas/test_canvas.h"
-#include "css/css_computed_style.h"
 #include "base/fast_string_list.h"
+#include "canvas/testing/test_canvas.h"
+#include "css/css_computed_style.h"
 #include "css/css_style_sheet.h"
 #include "document/document.h"
+#include "document/document_companions.h"
 #include "document/html_global.h"
 #include "layout/element_style.h"
-#include "document/document_companions.h"
 #include "platform/rtl/strings.h"
 
 namespace ht {

@@ -12,7 +12,7 @@
 #include "base/base64.h"
 #include "base/files.h"
 #include "canvas/images.h"
-#include "canvas/test_canvas.h"
+#include "canvas/testing/test_canvas.h"
 #include "document/document.h"
 #include "document_test_helpers.h"
 #include "image_test_helpers.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "canvas/test_canvas.h"
+#include "canvas/testing/test_canvas.h"
 #include "css/css_style_sheet.h"
 #include "document/document.h"
 #include "document/file_access.h"

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "canvas/test_canvas.h"
+#include "canvas/testing/test_canvas.h"
 #include "css/css_animation.h"
 #include "document/document.h"
 #include "platform/rtl/threads.h"

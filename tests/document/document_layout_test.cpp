@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "canvas/images.h"
-#include "canvas/meta_canvas.h"
-#include "canvas/test_canvas.h"
+#include "canvas/recording/meta_canvas.h"
+#include "canvas/testing/test_canvas.h"
 #include "document/document.h"
 #include "layout/layout_startup.h"
 #include "markup/html_tokenizer.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "canvas/images.h"
-#include "canvas/meta_canvas.h"
-#include "canvas/test_canvas.h"
+#include "canvas/recording/meta_canvas.h"
+#include "canvas/testing/test_canvas.h"
 #include "document/document.h"
 #include "document/document_test_helpers.h"
 #include "document/page_break_element.h"

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "base/text_routines.h"
-#include "canvas/canvas_notation.h"
 #include "canvas/images.h"
-#include "canvas/meta_canvas.h"
 #include "canvas/path.h"
-#include "canvas/test_canvas.h"
+#include "canvas/recording/meta_canvas.h"
+#include "canvas/testing/canvas_notation.h"
+#include "canvas/testing/test_canvas.h"
 #include "document/document.h"
 #include "layout/flow.h"
 #include "platform/rtl/component.h"

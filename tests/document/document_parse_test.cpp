@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/rtl/strings.h"
-#include "canvas/test_canvas.h"
+#include "../cost_growth.h"
+#include "canvas/testing/test_canvas.h"
 #include "css/css_builtin_sheets.h"
 #include "css/css_style_sheet.h"
 #include "document/document.h"
@@ -17,8 +17,8 @@
 #include "layout/element_style.h"
 #include "markup/html_tokenizer.h"
 #include "platform/rtl/string_list.h"
+#include "platform/rtl/strings.h"
 #include "platform/rtl/unicode.h"
-#include "../cost_growth.h"
 
 namespace ht {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "canvas/test_canvas.h"
+#include "canvas/testing/test_canvas.h"
 #include "css/css_computed_style.h"
 #include "document/document.h"
 #include "document/form_values.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "canvas/test_canvas.h"
+#include "canvas/testing/test_canvas.h"
 #include "document/document.h"
-#include "document/table_elements.h"
 #include "document_test_helpers.h"
+#include "elements/tables/table_elements.h"
 #include "layout/text_element.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/unicode.h"

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "canvas/images.h"
-#include "canvas/test_canvas.h"
+#include "canvas/testing/test_canvas.h"
 #include "css/css_computed_style.h"
 #include "css/css_style_sheet.h"
 #include "document/document.h"
-#include "document/overflow_data.h"
 #include "layout/layout_startup.h"
+#include "layout/overflow_data.h"
 
 namespace ht {
 namespace {

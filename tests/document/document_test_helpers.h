@@ -2,7 +2,7 @@
 #pragma once
 
 #include "document/document.h"
-#include "document/table_elements.h"
+#include "elements/tables/table_elements.h"
 
 namespace ht {
 

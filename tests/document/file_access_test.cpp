@@ -8,7 +8,7 @@
 
 #include "base/url_routines.h"
 #include "canvas/fonts.h"
-#include "canvas/test_canvas.h"
+#include "canvas/testing/test_canvas.h"
 #include "document/document.h"
 #include "document/file_access.h"
 #include "document/html_global.h"

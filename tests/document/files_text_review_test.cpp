@@ -9,8 +9,8 @@
 #include <set>
 
 #include "base/text_routines.h"
-#include "canvas/meta_canvas.h"
-#include "canvas/test_canvas.h"
+#include "canvas/recording/meta_canvas.h"
+#include "canvas/testing/test_canvas.h"
 #include "document/document.h"
 #include "document_test_helpers.h"
 #include "platform/rtl/strings.h"
@@ -82,6 +82,38 @@ TEST(FilesReview, CodePageSavesReadBackWithTheirText) {
     auto back = Construct<THtDocument>(THtTestCanvas::ClassRef());
     back->LoadfromFile(Name(out));
     EXPECT_EQ(BodyText(*back), Utf16ToUtf8(c.Text)) << ReadBytes(out);
+  }
+}
+
+// A stateful 7-bit code page (the ISO-2022 family, UTF-7) and UTF-16 write ASCII bytes that are no ASCII text: the
+// escape sequences of "\u932B\u5320" in ISO-2022-JP hold "<b>", which a reader that declines such a declaration
+// takes for markup. Saving in one is refused before the file is touched; the multi-byte pages that keep every ASCII
+// byte ASCII still save and read back with their text and nothing more.
+TEST(FilesReview, CodePagesThatAreNotAsciiCompatibleAreRefused) {
+  const String text = u"\u932B\u5320x";
+  TTempFolder tmp;
+  const fs::path out = tmp.Path / "page.html";
+  for (Cardinal page : {50220u, 50221u, 50222u, 65000u, 1200u}) {
+    SCOPED_TRACE(page);
+    auto doc = Parsed(u"<html><head><meta charset=\"utf-8\"></head><body><p id=t>" + text + u"</p></body></html>");
+    std::ofstream(out, std::ios::binary) << "old";
+    try {
+      doc->SaveToFileANSI(Name(out), page);
+      ADD_FAILURE() << "saved: " << ReadBytes(out);
+    } catch (const EEncodingError& e) {
+      EXPECT_EQ(Utf16ToUtf8(e.Message()), "Code page " + std::to_string(page) + " is not ASCII compatible");
+    }
+    EXPECT_EQ(ReadBytes(out), "old");
+  }
+  for (Cardinal page : {932u, 936u, 949u, 950u, 20932u}) {
+    SCOPED_TRACE(page);
+    auto doc = Parsed(u"<html><head><meta charset=\"utf-8\"></head><body><p id=t>" + text + u"</p></body></html>");
+    doc->SaveToFileANSI(Name(out), page);
+    auto back = Construct<THtDocument>(THtTestCanvas::ClassRef());
+    back->LoadfromFile(Name(out));
+    TElement* p = ById(back.get(), u"t");
+    ASSERT_TRUE(p) << ReadBytes(out);
+    EXPECT_EQ(Utf16ToUtf8(p->InnerHTML()), Utf16ToUtf8(text)) << ReadBytes(out);
   }
 }
 

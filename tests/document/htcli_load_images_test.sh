@@ -26,7 +26,7 @@ empty.png\t3\t0\t0\t0\nmissing.png\t3\t0\t0\t0\nsub\t3\t0\t0\t0\n../outside.png\
 
 # Freed after the first picture: every other one was dropped or had loaded, none is left loading or failed.
 "$htcli" load-images "$dir/doc/page.html" --cancel-after 1 a.png b.gif sub/c.bmp a.png d.svg >"$dir/out"
-cut -f2 "$dir/out" | grep -qv '^[02]$' && fail "a state other than 0 and 2 after --cancel-after: $(cat "$dir/out")"
+grep -qv '^[02]$' <<<"$(cut -f2 "$dir/out")" && fail "a state other than 0 and 2 after --cancel-after: $(cat "$dir/out")"
 [ "$(cut -f2 "$dir/out" | grep -c '^2$')" -ge 1 ] || fail "nothing loaded before the cancel: $(cat "$dir/out")"
 [ "$(wc -l <"$dir/out")" -eq 5 ] || fail "one line per URL"
 if "$htcli" load-images 2>/dev/null; then fail "no file"; fi

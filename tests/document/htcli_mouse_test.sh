@@ -30,7 +30,7 @@ selection - 0 - 0'
 
 # The paragraph's own text: its click runs and bubbles.
 out=$(run "$data/mouse-link.html" down 2,5 up 2,5)
-echo "$out" | grep -qx 'run p#para click "para()"' || fail "paragraph click: $out"
+grep -qx 'run p#para click "para()"' <<<"$out" || fail "paragraph click: $out"
 [ "$(echo "$out" | grep -c '^click ')" = 3 ] || fail "paragraph click bubbles to the document: $out"
 
 out=$(run "$data/mouse-select.html" --select down 2,5 move 40,25,l)
@@ -65,11 +65,11 @@ event drop div#other
 event drop #document
 event dragend div#drag'
 [ "$(echo "$out" | head -16)" = "$expected" ] || fail "drag-over chains: $out"
-echo "$out" | sed -n 17,18p | grep -qx 'event dragleave div#other' || fail "drop leaves: $out"
+grep -qx 'event dragleave div#other' <<<"$(sed -n 17,18p <<<"$out")" || fail "drop leaves: $out"
 
 out=$(run "$data/mouse-drag.html" move 99,189 down 99,189 move 139,219,l move 149,209,l up 149,209)
 [ "$(echo "$out" | grep -c '^event resizeend div#sized$')" = 1 ] || fail "resizeend once: $out"
-echo "$out" | grep -qx 'run div#sized resizeend "done()"' || fail "resizeend script: $out"
+grep -qx 'run div#sized resizeend "done()"' <<<"$out" || fail "resizeend script: $out"
 
 if "$htcli" mouse "$data/mouse-link.html" jump 1,2 >/dev/null 2>&1; then fail "unknown step"; fi
 if "$htcli" mouse "$data/mouse-link.html" down 1 >/dev/null 2>&1; then fail "point without y"; fi

@@ -18,7 +18,8 @@ while read -r mode expected; do
   "$htcli" save "$data/accents.html" "$out" "$mode" || fail "save $mode"
   cmp -s "$out" "$data/$expected" || fail "save $mode differs from $expected"
   # Each reads back through the file reader.
-  "$htcli" doc "$out" --load | grep -q '^encoding: he' || fail "doc --load of $mode"
+  read_back=$("$htcli" doc "$out" --load) || fail "doc --load of $mode"
+  grep -q '^encoding: he' <<<"$read_back" || fail "doc --load of $mode"
 done <<'CASES'
 utf8 accents.utf8.html
 utf16 accents.utf16.html
@@ -31,10 +32,12 @@ stream:ansi accents.ansi.html
 stream:encoded accents.encoded.html
 CASES
 
-"$htcli" doc "$tmp/out-utf16.html" --load | grep -qx 'encoding: heUTF16' || fail "UTF-16 file read back"
+read_back=$("$htcli" doc "$tmp/out-utf16.html" --load) || fail "UTF-16 file read back"
+grep -qx 'encoding: heUTF16' <<<"$read_back" || fail "UTF-16 file read back"
 printf '<p>caf\xc3\xa9</p>' > "$tmp/plain.html"
-"$htcli" doc "$tmp/plain.html" --load | grep -qx 'encoding: heDefault' || fail "file without a mark"
-"$htcli" doc "$tmp/plain.html" --load | grep -q $'caf\xc3\xa9' || fail "UTF-8 file without a mark"
+read_back=$("$htcli" doc "$tmp/plain.html" --load) || fail "file without a mark"
+grep -qx 'encoding: heDefault' <<<"$read_back" || fail "file without a mark"
+grep -q $'caf\xc3\xa9' <<<"$read_back" || fail "UTF-8 file without a mark"
 
 # Bad modes and code pages are usage errors; nothing is written.
 for mode in bogus ansi:x ansi:0 stream:bogus; do

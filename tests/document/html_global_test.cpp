@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "base/fast_string_list.h"
-#include "canvas/test_canvas.h"
+#include "canvas/testing/test_canvas.h"
 #include "css/css_style_sheet.h"
 #include "document/document.h"
 #include "document/html_global.h"
-#include "document/image_element.h"
-#include "document/table_elements.h"
+#include "elements/image_element.h"
+#include "elements/tables/table_elements.h"
 #include "layout/layout_startup.h"
 #include "layout/text_element.h"
 #include "platform/rtl/embedded_resources.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "canvas/images.h"
-#include "canvas/test_canvas.h"
+#include "canvas/testing/test_canvas.h"
 #include "css/css_animation.h"
 #include "document/animation_thread.h"
 #include "document/document.h"

@@ -1,4 +1,4 @@
-#include "document/document_startup.h"
+#include "elements/elements_startup.h"
 #include "layer_test_main.h"
 
-HT_LAYER_TEST_MAIN(ht::DocumentStartup, ht::DocumentShutdown)
+HT_LAYER_TEST_MAIN(ht::ElementsStartup, ht::ElementsShutdown)

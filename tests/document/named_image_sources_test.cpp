@@ -1,6 +1,5 @@
 // The viewer's named image sources without a display: their registration, the names that outside URLs may pick,
-// the dialog icon table and the pictures of the application's components; and the window utilities (system colours
-// for documents, the outline font test). The icons themselves are checked by htcli_image_source_test.sh, in
+// the dialog icon table and the pictures of the application's components; and the system colours for documents. The icons themselves are checked by htcli_image_source_test.sh, in
 // processes whose XDG data folders hold the project's test theme.
 #include "document/named_image_sources.h"
 
@@ -11,11 +10,9 @@
 
 #include "base/color_values.h"
 #include "canvas/images.h"
-#include "canvas/test_canvas.h"
+#include "canvas/testing/test_canvas.h"
 #include "document/document.h"
-#include "document/window_utilities.h"
 #include "markup/node.h"
-#include "platform/gfx/fonts.h"
 #include "platform/gfx/pictures.h"
 #include "platform/rtl/system_colors.h"
 #include "platform/rtl/unicode.h"
@@ -193,7 +190,7 @@ TEST_F(FormsSourceTest, AHugeNameIsRefusedWithoutALookup) {
   EXPECT_FALSE(Ask(u"_forms/" + String(1'000'000, u'A')).Found);
 }
 
-TEST(WindowUtilitiesTest, SystemColoursAreTheSystemsWithFullAlpha) {
+TEST(ThemeColorTest, SystemColoursAreTheSystemsWithFullAlpha) {
   const struct {
     Integer Color;
     Cardinal Argb;
@@ -209,27 +206,6 @@ TEST(WindowUtilitiesTest, SystemColoursAreTheSystemsWithFullAlpha) {
   // Documents reach them by name through the callback the layer installed.
   EXPECT_EQ(HtmlColorToARGB(u"highlight"), 0xFF0A246Au);
   EXPECT_EQ(HtmlColorToARGB(u"infobk"), 0xFFFFFFE1u);
-}
-
-TEST(WindowUtilitiesTest, OutlineFontsAreFoundByNameOrMetricAlias) {
-  const struct {
-    String Name;
-    Boolean TrueType;
-  } cases[] = {
-      {u"DejaVu Sans", true},
-      {u"Liberation Serif", true},
-      {u"No Such Family 7", false},
-      {u"", false},
-      {String(100'000, u'x'), false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(IsTrueTypeFont(c.Name), c.TrueType) << Utf16ToUtf8(c.Name.substr(0, 40));
-  // Another platform's families count where the configuration binds them to an installed outline font with the
-  // same metrics (the machine's usual configuration does; the tests' own, which keeps every golden on DejaVu,
-  // does not), and never through the catch-all fallback family.
-  for (const char* name : {"Arial", "Times New Roman"}) {
-    const gfx::TGfxFontMatch bound = gfx::MatchFont(name, false, false);
-    EXPECT_EQ(IsTrueTypeFont(Utf8ToUtf16(name)), bound.Found && bound.Family.rfind("Liberation", 0) == 0) << name;
-  }
 }
 
 }  // namespace

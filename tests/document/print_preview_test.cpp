@@ -13,9 +13,9 @@
 
 #include <unistd.h>
 
-#include "canvas/meta_canvas.h"
 #include "canvas/paged_exporters.h"
-#include "canvas/test_canvas.h"
+#include "canvas/recording/meta_canvas.h"
+#include "canvas/testing/test_canvas.h"
 #include "document/document.h"
 #include "document/print_preview.h"
 #include "platform/rtl/exceptions.h"

@@ -31,7 +31,8 @@ awk '/^word 3 /{p=1} /^word /&&!/^word 3 /{p=0} p' "$dir/dump.txt" >"$dir/cat_wo
 
 # Learning on top of a loaded file counts again.
 "$htcli" predict learn --from "$dir/p.dat" "$dir/cat.txt" "$dir/q.dat"
-"$htcli" predict dump "$dir/q.dat" | grep -A1 '^word 2 "the"' | grep -q '^  ctx 1 6$' || fail "learn --from"
+dump=$("$htcli" predict dump "$dir/q.dat") || fail "learn --from: dump"
+grep -q '^  ctx 1 6$' <<<"$(grep -A1 '^word 2 "the"' <<<"$dump")" || fail "learn --from"
 
 # A file that cannot be loaded: one line on stderr, exit status 1.
 head -c 30 "$dir/p.dat" >"$dir/cut.dat"

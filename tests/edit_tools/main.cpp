@@ -1,4 +1,17 @@
 #include "edit_tools/edit_tools_startup.h"
 #include "layer_test_main.h"
+#include "spell_test_config.h"
 
-HT_LAYER_TEST_MAIN(ht::EditToolsStartup, ht::EditToolsShutdown)
+namespace {
+// The layer's start-up makes the program's spell checker over enchant: enchant sees the project's test dictionary.
+void Start() {
+  spelltest::UseSpellTestConfig(TAMBERLOOK_TEST_DATA "/spell");
+  ht::EditToolsStartup();
+}
+void Stop() {
+  ht::EditToolsShutdown();
+  spelltest::RemoveSpellTestConfig();
+}
+}  // namespace
+
+HT_LAYER_TEST_MAIN(Start, Stop)

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "canvas/test_canvas.h"
+#include "canvas/testing/test_canvas.h"
 #include "layout/line_blocks.h"
 #include "platform/rtl/unicode.h"
 #include "styled_document.h"

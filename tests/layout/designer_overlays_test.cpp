@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "canvas/canvas.h"
-#include "canvas/raster_routines.h"
+#include "canvas/pixels/raster_routines.h"
 #include "decoration_fixture.h"
 #include "document/document.h"
 #include "paint_test_helpers.h"

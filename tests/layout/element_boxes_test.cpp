@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "css/css_computed_style.h"
-#include "document/image_element.h"
-#include "document/overflow_data.h"
+#include "elements/image_element.h"
 #include "layout/line_blocks.h"
+#include "layout/overflow_data.h"
 #include "styled_document.h"
 
 namespace ht {

@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "css/css_computed_style.h"
-#include "document/overflow_data.h"
 #include "layout/element_style.h"
 #include "layout/line_blocks.h"
+#include "layout/overflow_data.h"
 #include "styled_document.h"
 
 namespace ht {

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <string>
 
-#include "document/overflow_data.h"
 #include "layout/element_layout_helpers.h"
 #include "layout/flow.h"
+#include "layout/overflow_data.h"
 #include "layout_fixture.h"
 #include "platform/rtl/strings.h"
 #include "platform/rtl/unicode.h"

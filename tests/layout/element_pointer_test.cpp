@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "document/table_elements.h"
+#include "elements/tables/table_elements.h"
 #include "layout/element_layout_helpers.h"
 #include "layout/element_style.h"
 #include "paint_test_helpers.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "css/css_computed_style.h"
-#include "document/table_elements.h"
+#include "elements/tables/table_elements.h"
 #include "layout/line_blocks.h"
 #include "layout/text_element.h"
 #include "layout_test_helpers.h"

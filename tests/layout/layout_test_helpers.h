@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "canvas/test_canvas.h"
+#include "canvas/testing/test_canvas.h"
 #include "document/document.h"
 #include "layout/layout_startup.h"
 #include "platform/rtl/unicode.h"

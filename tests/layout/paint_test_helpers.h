@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "canvas/canvas_notation.h"
-#include "canvas/test_canvas.h"
+#include "canvas/testing/canvas_notation.h"
+#include "canvas/testing/test_canvas.h"
 #include "css/css_computed_style.h"
 #include "document/document.h"
 #include "layout/element_style.h"

@@ -234,7 +234,7 @@ TEST(HtmlOutput, RawTextNeverEndsItsElement) {
             "<style>a<\\/style>b<\\/STYLE/>c<\\/Style\t>d</stylesheet></style><script>x='<\\/script >'</script>");
 }
 
-TEST(HtmlOutput, CDataOutsideSvgAndMathIsText) {
+TEST(HtmlOutput, CDataOutsideSvgAndMathIsAComment) {
   auto root = NewBuilderRoot();
   THtNode* cdata = root->AddChild(TBuilderNode::ClassRef());
   cdata->TagType = htCData;
@@ -243,7 +243,7 @@ TEST(HtmlOutput, CDataOutsideSvgAndMathIsText) {
   THtNode* inner = svg->AddChild(TBuilderNode::ClassRef());
   inner->TagType = htCData;
   inner->SetContent(u"x]]>y");
-  EXPECT_EQ(U8(root->InnerHTML()), "a&lt;b&gt;]]&gt;c<svg><![CDATA[x]]]]><![CDATA[>y]]></svg>");
+  EXPECT_EQ(U8(root->InnerHTML()), "<!--a<b>]]>c--><svg><![CDATA[x]]]]><![CDATA[>y]]></svg>");
 }
 
 // Every character the writer names by a reference reads back as that character alone: references that stand for

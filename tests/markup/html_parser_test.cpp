@@ -7,6 +7,8 @@
 #include <fstream>
 #include <vector>
 
+#include <unistd.h>
+
 #include "base/files.h"
 #include "base/string_parser.h"
 #include "markup/attributes.h"
@@ -475,6 +477,30 @@ TEST(HtmlEncoding, FileEncoding) {
   EXPECT_EQ(cp, 20866);
   std::remove(path.c_str());
   EXPECT_THROW(THtmlParser::GetFileEncoding(Utf8ToUtf16(path), cp), EFOpenError);
+}
+
+// The UTF-8 test looks at the first 4,096 bytes, and stops at the last whole character there: valid UTF-8 whose
+// prefix ends inside a character ("<p>" and 4,000 "\u0416") is still UTF-8, from memory and from a file, wherever
+// the cut falls in a character of two, three or four bytes.
+TEST(HtmlEncoding, TheUtf8TestIgnoresACharacterCutByItsPrefix) {
+  const std::string path = testing::TempDir() + "markup_reader_cut_" + std::to_string(getpid()) + ".html";
+  for (const char* letter : {"\xD0\x96", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80"}) {
+    for (size_t pad = 0; pad < 4; ++pad) {
+      std::string bytes = "<html><body><p>" + std::string(pad, 'x');
+      while (bytes.size() < 8000) bytes += letter;
+      SCOPED_TRACE(std::string(letter) + " after " + std::to_string(pad));
+      Integer cp = -1;
+      EXPECT_EQ(THtmlParser::GetBufferEncoding(bytes, cp), heUTF8);
+      EXPECT_TRUE(DecodeMarkupBytes(bytes) == Utf8ToUtf16(bytes));
+      std::ofstream(path, std::ios::binary) << bytes;
+      EXPECT_EQ(THtmlParser::GetFileEncoding(Utf8ToUtf16(path), cp), heUTF8);
+    }
+  }
+  std::remove(path.c_str());
+  // A character the prefix ends in is passed over only when bytes follow it: a text cut short at its end is as
+  // broken as it looks.
+  Integer cp = -1;
+  EXPECT_EQ(THtmlParser::GetBufferEncoding("<p>\xD0", cp), heDefault);
 }
 
 TEST(HtmlEncoding, DecodeMarkupBytes) {

@@ -102,8 +102,8 @@ const RepairCase kRepairs[] = {
     {u"<script a=/>body</script>x", u"<script>body</script>x"},
     {u"<style a=/b>p{}<b></style>y", u"<style a=\"/b\">p{}</style>y"},
     {u"<style><!-- p{} --></style>", u"<style> p{} </style>"},
-    // HTML has CDATA sections only in svg and math: elsewhere the section is written as the text it holds.
-    {u"<![CDATA[a<b]]>", u"a&lt;b"},
+    // HTML has CDATA sections only in svg and math: elsewhere the section shows nothing and is written as a comment.
+    {u"<![CDATA[a<b]]>", u"<!--a<b-->"},
     {u"<svg><![CDATA[a<b]]></svg>", u"<svg><![CDATA[a<b]]></svg>"},
     {u"<p>1 <3 2</p>", u"<p>1 &lt;3 2</p>"},
 };

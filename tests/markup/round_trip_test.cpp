@@ -120,9 +120,27 @@ bool IsIntegrationPoint(const String& t) {
          t == u"ms" || t == u"mtext" || t == u"annotation-xml";
 }
 
+// The text a comment reads back with: the writer puts a blank in front of a leading ">" or "->" and between the
+// dashes of every "--" that ends a comment ("-->", "--!>").
+String CommentAsWritten(const String& s) {
+  const auto ends = [&s](size_t i) {
+    if (i + 1 >= s.size() || s[i] != u'-' || s[i + 1] != u'-') return false;
+    size_t j = i + 2;
+    if (j < s.size() && s[j] == u'!') ++j;
+    return j < s.size() && s[j] == u'>';
+  };
+  String out;
+  if (!s.empty() && (s[0] == u'>' || (s.size() > 1 && s[0] == u'-' && s[1] == u'>'))) out += u' ';
+  for (size_t i = 0; i < s.size(); ++i) {
+    out += s[i];
+    if (ends(i)) out += u' ';
+  }
+  return out;
+}
+
 // The tree as text: elements with their attributes, raw bodies, comments, instructions, CDATA inside svg and math,
-// and text, where neighbouring texts count as one and a CDATA section outside svg and math counts as the text it
-// holds (which is how HTML reads it).
+// and text, where neighbouring texts count as one and a CDATA section outside svg and math counts as a comment: HTML
+// shows nothing of it, and the writer keeps it hidden that way.
 class TCanon {
  public:
   String Of(THtNode& Root) {
@@ -161,10 +179,8 @@ class TCanon {
           Flush();
           out += u"D(" + c.Content() + u")";
         } else {
-          // Written as text: a NUL goes out as "&#0;", which reads as U+FFFD.
-          String content = c.Content();
-          std::replace(content.begin(), content.end(), Char(0), Char(0xFFFD));
-          text += content;
+          Flush();
+          out += u"C(" + CommentAsWritten(c.Content()) + u")";
         }
       } else if (tag.empty()) {
         text += c.Content();
@@ -242,6 +258,37 @@ TEST(HtmlRoundTrip, GeneratedDocumentsReadBackTheSame) {
     Markup(*first, before);
     Markup(*third, after);
     ASSERT_EQ(after, before) << "input: " << U8(doc) << "\nformatted: " << U8(formatted);
+  }
+}
+
+// A CDATA section outside svg and math shows nothing, and a saved or forwarded copy shows nothing of it either: it
+// is written as a comment. Formatting what the formatted writer wrote changes nothing.
+const char16_t* const kHiddenCData[] = {
+    u"<p>x<![CDATA[ab]]>cd</p>",
+    u"<div></div><![CDATA[ab]]>cd<div></div><![CDATA[ef]]>",
+    u"<div><p>a</p><![CDATA[-->--!>]]><p>b</p><![CDATA[>x]]>  </div>",
+    u"<svg><![CDATA[<b>]]></svg><math><mi><![CDATA[<i>]]></mi></math><![CDATA[->y]]>z",
+};
+
+TEST(HtmlRoundTrip, CDataOutsideSvgAndMathStaysHidden) {
+  auto first = ParseHtml(kHiddenCData[0]);
+  EXPECT_EQ(U8(first->InnerHTML()), "<p>x<!--ab-->cd</p>");
+  for (const char16_t* doc : kHiddenCData) {
+    SCOPED_TRACE(U8(doc));
+    auto tree = ParseHtml(doc);
+    auto back = ParseHtml(tree->InnerHTML());
+    EXPECT_EQ(U8(back->InnerText()), U8(tree->InnerText()));
+    EXPECT_EQ(U8(TCanon().Of(*back)), U8(TCanon().Of(*tree)));
+    const String formatted = Formatted(*tree);
+    auto again = ParseHtml(formatted);
+    EXPECT_EQ(U8(Formatted(*again)), U8(formatted));
+    // The formatted writer only moves blanks between blocks.
+    const auto visible = [](THtmlNode& n) {
+      String s = n.InnerText();
+      std::erase_if(s, [](Char c) { return c <= u' '; });
+      return U8(s);
+    };
+    EXPECT_EQ(visible(*again), visible(*tree)) << U8(formatted);
   }
 }
 
@@ -382,8 +429,8 @@ void TreeLines(const THtNode& node, int depth, std::string& out) {
 TEST(HtmlRoundTrip, AnIndependentReaderSeesWhatTheEngineRead) {
   THtmlGenerator gen(31337);
   std::string lines;
-  for (int i = 0; i < 400; ++i) {
-    const String doc = gen.Document();
+  for (int i = 0; i < 400 + static_cast<int>(std::size(kHiddenCData)); ++i) {
+    const String doc = i < 400 ? gen.Document() : String(kHiddenCData[i - 400]);
     auto tree = ParseHtml(doc);
     std::string nodes;
     TreeLines(*tree, 0, nodes);

@@ -324,6 +324,37 @@ TEST(XmlConstructors, SubclassesCreateTheirOwnChildren) {
   EXPECT_TRUE(Is<TMyXMLNode>(target.GetNode(0)));
 }
 
+// A subclass that answers by tag: the reader asks with each element's own tag, and with the empty tag for text.
+class TByTagXMLNode : public THtXMLNode {
+  HT_DECLARE_CLASS(TByTagXMLNode, THtXMLNode)
+
+ public:
+  THtNodeClass GetElementClass(const String& Tag, THtNode*) override;
+};
+class TTaggedB : public TByTagXMLNode {
+  HT_DECLARE_CLASS(TTaggedB, TByTagXMLNode)
+};
+class TTextOfTagged : public TByTagXMLNode {
+  HT_DECLARE_CLASS(TTextOfTagged, TByTagXMLNode)
+};
+HT_DEFINE_CLASS(TByTagXMLNode)
+HT_DEFINE_CLASS(TTaggedB)
+HT_DEFINE_CLASS(TTextOfTagged)
+THtNodeClass TByTagXMLNode::GetElementClass(const String& Tag, THtNode*) {
+  if (Tag.empty()) return TTextOfTagged::ClassRef();
+  return Tag == u"b" ? TTaggedB::ClassRef() : TByTagXMLNode::ClassRef();
+}
+
+TEST(XmlConstructors, ChildrenAreMadeOfTheClassOfTheirTag) {
+  std::unique_ptr<THtXMLNode> r = TByTagXMLNode::ClassRef()->CreateXML(u"<r><a><b/></a><b>x</b>t<!--c--></r>");
+  EXPECT_EQ(r->GetNode(0)->ClassType(), TByTagXMLNode::ClassRef());
+  EXPECT_EQ(r->GetNode(0)->GetNode(0)->ClassType(), TTaggedB::ClassRef());
+  EXPECT_EQ(r->GetNode(1)->ClassType(), TTaggedB::ClassRef());
+  EXPECT_EQ(r->GetNode(2)->ClassType(), TTextOfTagged::ClassRef());  // the text after an element
+  EXPECT_EQ(r->GetNode(3)->ClassType(), TTextOfTagged::ClassRef());  // the comment
+  EXPECT_EQ(r->Code(), u"<r><a><b/></a><b>x</b>t<!--c--></r>");
+}
+
 }  // namespace
 }  // namespace ht
 

@@ -9,6 +9,7 @@ comment, rule or declaration more or less, and the same text in every place.
     writer_oracle.py html CASES   Python's html.parser
     writer_oracle.py xml CASES    xml.dom.minidom, and xmllint over every written document
     writer_oracle.py css CASES    tinycss2
+    writer_oracle.py members CASES  tinycss2: each longhand a shorthand gave is whole values of the declaration
 
 Exit status: 0 when every case agrees, 1 on the first disagreement (printed), 77 when a reader is not installed.
 """
@@ -48,6 +49,13 @@ def merge(events):
     return out
 
 
+def comment_as_written(text):
+    """A comment's text as written: a blank in front of a leading ">" or "->", and between the dashes of every "--"
+    that would end the comment ("-->", "--!>")."""
+    text = re.sub(r"-(?=-!?>)", "- ", text)
+    return " " + text if text.startswith((">", "->")) else text
+
+
 def engine_events(tree):
     """The engine's tree (lines of [depth, kind, tag, attributes, content]) as the events a tokenizer reports."""
     events, stack = [], []
@@ -72,6 +80,10 @@ def engine_events(tree):
             events.append(("pi", content))
         elif kind == "cdata" and foreign:
             events.append(("cdata", content))
+        elif kind == "cdata":
+            # Outside svg and math a CDATA section shows nothing: it is written as a comment, which shows nothing
+            # either, with a blank that keeps any comment end inside from ending it.
+            events.append(("comment", comment_as_written(content)))
         else:
             # Written as text, a NUL goes out as "&#0;", which reads as U+FFFD.
             events.append(("text", content.replace("\0", "\ufffd")))
@@ -321,11 +333,32 @@ def check_css(cases):
             fail("css", case, "tinycss2 reads %r, the engine read %r" % (seen, mine))
 
 
+def check_members(cases):
+    """Each case holds a shorthand's value and the longhands the engine split it into, as written. A longhand is one
+    or more whole component values of the declaration, neighbours in it: no function or block is cut in two."""
+    try:
+        import tinycss2
+    except ImportError:
+        print("tinycss2 not available")
+        sys.exit(77)
+    def values(text):
+        # Each value as tinycss2 writes it (one kind of quote), without blanks.
+        return tuple(re.sub(r"\s+", "", tinycss2.serialize([node]))
+                     for node in tinycss2.parse_component_value_list(text) if node.type not in ("whitespace", "comment"))
+
+    for case in cases:
+        parts = values(case["value"])
+        runs = {parts[i:j] for i in range(len(parts)) for j in range(i + 1, len(parts) + 1)}
+        for name, text in case["members"]:
+            if values(text) not in runs:
+                fail("members", case, "%s is %r, which is no run of whole values of %r" % (name, text, parts))
+
+
 def main():
     kind, path = sys.argv[1], sys.argv[2]
     with open(path, encoding="utf-8", errors="surrogatepass") as f:
         cases = [json.loads(line) for line in f if line.strip()]
-    {"html": check_html, "xml": check_xml, "css": check_css}[kind](cases)
+    {"html": check_html, "xml": check_xml, "css": check_css, "members": check_members}[kind](cases)
     print("%s: %d cases agree" % (kind, len(cases)))
 
 

@@ -95,6 +95,25 @@ TEST(CodePages, UnknownCodePagesRaise) {
   EXPECT_THROW(StringToCodePage(u"", 12345), EEncodingError);
 }
 
+// Writers of markup take only pages that keep ASCII bytes ASCII; an unknown page stays an unknown page.
+TEST(CodePages, MarkupWritersRefusePagesThatAreNotAsciiCompatible) {
+  EXPECT_EQ(StringToAsciiCompatibleCodePage(u"<p>\u3042</p>", 932), "<p>\x82\xA0</p>");
+  EXPECT_EQ(StringToAsciiCompatibleCodePage(u"<p>\u00E9", 0), "<p>\xE9");
+  try {
+    StringToAsciiCompatibleCodePage(u"\u932B\u5320", 50220);
+    FAIL();
+  } catch (const EEncodingError& e) {
+    EXPECT_EQ(e.Message(), u"Code page 50220 is not ASCII compatible");
+  }
+  EXPECT_THROW(StringToAsciiCompatibleCodePage(u"a", 37), EEncodingError);
+  try {
+    StringToAsciiCompatibleCodePage(u"a", 12345);
+    FAIL();
+  } catch (const EEncodingError& e) {
+    EXPECT_EQ(e.Message(), u"Invalid code page");
+  }
+}
+
 TEST(CodePages, ConvertersAreSafeAcrossThreads) {
   std::vector<std::thread> threads;
   std::atomic<int> bad{0};

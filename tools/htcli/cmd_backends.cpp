@@ -11,7 +11,7 @@
 #include "backends/gp_fonts.h"
 #include "backends/gp_image.h"
 #include "canvas/canvas.h"
-#include "canvas/canvas_notation.h"
+#include "canvas/testing/canvas_notation.h"
 #include "htcli.h"
 #include "platform/gfx/gfx_errors.h"
 #include "platform/rtl/unicode.h"

@@ -8,9 +8,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "document/balloon_hint.h"
 #include "htcli.h"
 #include "platform/ui/image_list.h"
+#include "viewer/balloon_hint.h"
 
 namespace htcli {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/text_routines.h"
-#include "canvas/test_canvas.h"
+#include "canvas/testing/test_canvas.h"
 #include "css/css_computed_style.h"
 #include "document/document.h"
 #include "htcli.h"

@@ -5,9 +5,9 @@
 #include <fstream>
 
 #include "base/text_routines.h"
-#include "canvas/canvas_notation.h"
-#include "canvas/meta_canvas.h"
-#include "canvas/test_canvas.h"
+#include "canvas/recording/meta_canvas.h"
+#include "canvas/testing/canvas_notation.h"
+#include "canvas/testing/test_canvas.h"
 #include "htcli.h"
 #include "platform/rtl/enum_names.h"
 #include "platform/rtl/streams.h"

@@ -7,7 +7,7 @@
 //                                               program owns it or S seconds (default 10) pass
 //   htcli clip has                              "html", "text", "image", "rtf", "mathml", "emf" lines, each with
 //                                               "yes" or "no"
-//   htcli clip get html|text|rtf|mathml         the text
+//   htcli clip get html|text|rtf|mathml         the text (RTF as its own bytes)
 //   htcli clip get image|bitmap OUT             the bytes into OUT (exit 1 when there are none)
 #include <charconv>
 #include <cstdio>
@@ -16,13 +16,14 @@
 #include <string>
 
 #include "canvas/images.h"
-#include "document/clipboard.h"
-#include "document/document_startup.h"
+#include "elements/elements_startup.h"
 #include "htcli.h"
+#include "platform/rtl/code_pages.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/unicode.h"
 #include "platform/ui/clipboard_service.h"
 #include "platform/ui/main_loop.h"
+#include "viewer/clipboard.h"
 
 namespace htcli {
 namespace {
@@ -34,8 +35,8 @@ constexpr const char* kUsage =
 [[noreturn]] void Usage() { throw UsageError(std::string("usage: htcli ") + kUsage); }
 
 struct DocumentLayer {
-  DocumentLayer() { ht::DocumentStartup(); }
-  ~DocumentLayer() { ht::DocumentShutdown(); }
+  DocumentLayer() { ht::ElementsStartup(); }
+  ~DocumentLayer() { ht::ElementsShutdown(); }
 };
 
 // The fragment as SetHTML receives it: the file's UTF-8 read as text (ill-formed bytes become U+FFFD).
@@ -139,8 +140,11 @@ int Get(const Args& args) {
     WriteText(ht::THtClipboard::GetHTML());
   else if (what == "text")
     WriteText(ht::THtClipboard::GetText());
-  else if (what == "rtf")
-    WriteText(ht::THtClipboard::GetRTF());
+  else if (what == "rtf") {
+    // The RTF's own bytes (they come one character per byte).
+    const std::string bytes = ht::StringToSystemCodePage(ht::THtClipboard::GetRTF());
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+  }
   else if (what == "mathml")
     WriteText(ht::THtClipboard::GetMathML());
   else

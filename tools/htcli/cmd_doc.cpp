@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "canvas/test_canvas.h"
+#include "canvas/testing/test_canvas.h"
 #include "css/css_parser.h"
 #include "css/css_style_sheet.h"
 #include "document/document.h"

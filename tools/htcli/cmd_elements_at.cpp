@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "base/text_routines.h"
-#include "canvas/meta_canvas.h"
 #include "canvas/path.h"
-#include "canvas/test_canvas.h"
+#include "canvas/recording/meta_canvas.h"
+#include "canvas/testing/test_canvas.h"
 #include "document/document.h"
 #include "htcli.h"
 #include "platform/rtl/unicode.h"

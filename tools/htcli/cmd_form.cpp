@@ -25,16 +25,16 @@
 #include "document/document.h"
 #include "document/document_companions.h"
 #include "document/document_startup.h"
-#include "document/input_element.h"
-#include "document/viewer_panel.h"
+#include "elements/forms/input_element.h"
 #include "htcli.h"
-#include "viewer_window.h"
 #include "layout/element_style.h"
 #include "markup/html_parser.h"
 #include "platform/rtl/strings.h"
 #include "platform/rtl/unicode.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/main_loop.h"
+#include "viewer/viewer_panel.h"
+#include "viewer_window.h"
 
 namespace htcli {
 

@@ -1,10 +1,10 @@
 // "htcli form" rows of selects and text areas: their type, their control (a drop-down, a list or a memo), a pick
 // that chooses an item as the user does, and text typed into a memo.
 #include "cmd_form.h"
-#include "document/select_element.h"
-#include "document/select_element_items.h"
-#include "document/textarea_element.h"
-#include "platform/ui/form_controls.h"
+#include "elements/forms/select_element.h"
+#include "elements/forms/select_element_items.h"
+#include "elements/forms/textarea_element.h"
+#include "platform/ui/controls/form_controls.h"
 
 namespace {
 

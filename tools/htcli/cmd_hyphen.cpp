@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "canvas/hyphenation.h"
+#include "base/hyphenation.h"
 #include "htcli.h"
 #include "platform/rtl/streams.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "canvas/images.h"
-#include "document/document_startup.h"
 #include "document/html_global.h"
+#include "elements/elements_startup.h"
 #include "htcli.h"
 #include "platform/gfx/pictures.h"
 
@@ -18,8 +18,8 @@ namespace {
 constexpr const char* kUsage = "image-source URL [OUT]";
 
 struct DocumentLayer {
-  DocumentLayer() { ht::DocumentStartup(); }
-  ~DocumentLayer() { ht::DocumentShutdown(); }
+  DocumentLayer() { ht::ElementsStartup(); }
+  ~DocumentLayer() { ht::ElementsShutdown(); }
 };
 
 const char* KindName(ht::Byte Kind) {

@@ -16,7 +16,7 @@
 #include "base/inet_client.h"
 #include "base/text_routines.h"
 #include "canvas/images.h"
-#include "canvas/test_canvas.h"
+#include "canvas/testing/test_canvas.h"
 #include "document/document.h"
 #include "document/file_access.h"
 #include "document/html_global.h"

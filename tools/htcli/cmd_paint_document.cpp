@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "canvas/test_canvas.h"
+#include "canvas/testing/test_canvas.h"
 #include "document/document.h"
 #include "htcli.h"
 #include "markup/html_parser.h"

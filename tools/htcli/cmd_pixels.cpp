@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "canvas/bitmap_data.h"
-#include "canvas/box_blur.h"
+#include "canvas/pixels/bitmap_data.h"
+#include "canvas/pixels/box_blur.h"
 #include "htcli.h"
 #include "platform/rtl/streams.h"
 

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "canvas/meta_canvas.h"
-#include "canvas/test_canvas.h"
+#include "canvas/recording/meta_canvas.h"
+#include "canvas/testing/test_canvas.h"
 #include "document/document.h"
 #include "htcli.h"
 #include "platform/rtl/strings.h"

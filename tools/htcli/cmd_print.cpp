@@ -6,10 +6,10 @@
 
 #include "backends/gp_canvas.h"
 #include "document/document.h"
-#include "document/document_startup.h"
+#include "elements/elements_startup.h"
 #include "htcli.h"
 #include "platform/rtl/strings.h"
-#include "platform/ui/print_dialog.h"
+#include "platform/ui/dialogs/print_dialog.h"
 
 namespace htcli {
 namespace {
@@ -25,8 +25,8 @@ ht::Integer PageNumber(const std::string& Value) {
 }
 
 struct DocumentLayer {
-  DocumentLayer() { ht::DocumentStartup(); }
-  ~DocumentLayer() { ht::DocumentShutdown(); }
+  DocumentLayer() { ht::ElementsStartup(); }
+  ~DocumentLayer() { ht::ElementsShutdown(); }
 };
 
 int Print(const Args& args) {

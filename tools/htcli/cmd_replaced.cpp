@@ -20,19 +20,19 @@
 #include <vector>
 
 #include "canvas/images.h"
-#include "canvas/test_canvas.h"
+#include "canvas/testing/test_canvas.h"
 #include "document/document.h"
 #include "document/document_startup.h"
 #include "document/file_access.h"
-#include "document/image_element.h"
-#include "document/viewer_panel.h"
+#include "elements/image_element.h"
 #include "htcli.h"
-#include "viewer_window.h"
 #include "markup/html_parser.h"
 #include "platform/rtl/strings.h"
 #include "platform/rtl/unicode.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/main_loop.h"
+#include "viewer/viewer_panel.h"
+#include "viewer_window.h"
 
 namespace htcli {
 

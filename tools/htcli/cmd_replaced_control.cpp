@@ -7,11 +7,11 @@
 #include <string>
 
 #include "cmd_replaced.h"
-#include "document/control_element.h"
+#include "elements/control_element.h"
 #include "platform/rtl/unicode.h"
-#include "platform/ui/control_classes.h"
 #include "platform/ui/controls.h"
-#include "platform/ui/progress_bar.h"
+#include "platform/ui/controls/control_classes.h"
+#include "platform/ui/controls/progress_bar.h"
 
 namespace htcli {
 namespace {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "canvas/test_canvas.h"
+#include "canvas/testing/test_canvas.h"
 #include "document/document.h"
 #include "document/file_access.h"
 #include "document/image_loader.h"

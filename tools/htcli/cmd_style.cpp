@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "base/color_values.h"
+#include "canvas/testing/test_canvas.h"
 #include "css/css_builtin_sheets.h"
 #include "css/css_computed_style.h"
 #include "css/css_node_queries.h"
 #include "css/css_parser.h"
 #include "css/css_style_sheet.h"
 #include "css/css_styled_node.h"
-#include "canvas/test_canvas.h"
 #include "document/document.h"
 #include "htcli.h"
 #include "layout/element_style.h"

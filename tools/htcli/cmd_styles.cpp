@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "canvas/test_canvas.h"
+#include "canvas/testing/test_canvas.h"
 #include "css/css_computed_style.h"
 #include "document/document.h"
 #include "htcli.h"

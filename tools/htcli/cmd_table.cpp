@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "base/text_routines.h"
-#include "canvas/test_canvas.h"
+#include "canvas/testing/test_canvas.h"
 #include "document/document.h"
-#include "document/table_columns.h"
-#include "document/table_elements.h"
+#include "elements/tables/table_columns.h"
+#include "elements/tables/table_elements.h"
 #include "htcli.h"
 #include "layout/element_style.h"
 #include "markup/html_parser.h"

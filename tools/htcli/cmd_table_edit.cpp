@@ -12,7 +12,7 @@
 
 #include "document/document.h"
 #include "document/document_companions.h"
-#include "document/table_elements.h"
+#include "elements/tables/table_elements.h"
 #include "htcli.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/unicode.h"

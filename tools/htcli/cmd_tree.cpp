@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "base/text_routines.h"
-#include "canvas/test_canvas.h"
+#include "canvas/testing/test_canvas.h"
 #include "document/document.h"
+#include "elements/elements_startup.h"
 #include "htcli.h"
 #include "layout/layout_startup.h"
 #include "markup/html_parser.h"
@@ -164,8 +165,8 @@ std::unique_ptr<ht::THtDocument> LaidOutDocument(const Args& args, const char* u
   return doc;
 }
 
-LayoutLayerUse::LayoutLayerUse() { ht::LayoutStartup(); }
-LayoutLayerUse::~LayoutLayerUse() { ht::LayoutShutdown(); }
+LayoutLayerUse::LayoutLayerUse() { ht::ElementsStartup(); }
+LayoutLayerUse::~LayoutLayerUse() { ht::ElementsShutdown(); }
 
 void EachElementInOrder(ht::THtDocument* doc, bool WithText, const std::function<void(ht::TElement*, size_t)>& Visit) {
     std::vector<std::pair<ht::TElement*, size_t>> stack{{doc, 0}};

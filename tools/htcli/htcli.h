@@ -126,7 +126,7 @@ std::string ElementOrTextLabel(ht::THtDocument* doc, ht::TElement* e);
 // counted). UsageError when there is none.
 ht::TElement* ElementByRef(ht::THtDocument* doc, const std::string& ref, const char* usage);
 // Text as a JSON string literal: quotes, backslashes and control characters escaped, a lone surrogate as \uXXXX,
-// everything else as UTF-8 (main.cpp, so both driver programs have it).
+// everything else as UTF-8.
 std::string JsonQuoted(const ht::String& text);
 
 }  // namespace htcli

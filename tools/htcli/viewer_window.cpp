@@ -3,14 +3,14 @@
 #include <stdexcept>
 
 #include "document/document.h"
-#include "document/document_startup.h"
-#include "document/viewer_panel.h"
+#include "elements/elements_startup.h"
 #include "platform/ui/main_loop.h"
+#include "viewer/viewer_panel.h"
 
 namespace htcli {
 
-TDocumentLayerUse::TDocumentLayerUse() { ht::DocumentStartup(); }
-TDocumentLayerUse::~TDocumentLayerUse() { ht::DocumentShutdown(); }
+TDocumentLayerUse::TDocumentLayerUse() { ht::ElementsStartup(); }
+TDocumentLayerUse::~TDocumentLayerUse() { ht::ElementsShutdown(); }
 
 TViewerWindow::TViewerWindow(const std::function<ht::THtPanel*(ht::TComponent*)>& MakePanel)
     : ht::TCustomForm(nullptr) {

@@ -20,12 +20,12 @@
 
 #include "backends/backends_startup.h"
 #include "document/document.h"
-#include "document/document_startup.h"
-#include "document/viewer_panel.h"
+#include "elements/elements_startup.h"
 #include "platform/rtl/threads.h"
 #include "platform/rtl/unicode.h"
 #include "platform/ui/main_loop.h"
 #include "platform/ui/viewer_window.h"
+#include "viewer/viewer_panel.h"
 
 namespace {
 
@@ -202,7 +202,7 @@ int main(int argc, char** argv) {
   const TOptions options = ParseOptions(argc, argv);
   SetMainThread();
   BackendsStartup();
-  DocumentStartup();
+  ElementsStartup();
   int rc = 0;
   try {
     HtRequireDisplay();
@@ -213,7 +213,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "htviewer: %s\n", e.what());
     rc = 1;
   }
-  DocumentShutdown();
+  ElementsShutdown();
   BackendsShutdown();
   return rc;
 }

@@ -81,9 +81,9 @@ int Progress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultota
   return 0;
 }
 
-// Loopback addresses never go through a proxy; a user's own exclusions stay in force.
+// Loopback addresses (localhost, all of 127/8, ::1) never go through a proxy; a user's own exclusions stay in force.
 std::string NoProxyList() {
-  std::string list = "localhost,127.0.0.1,::1";
+  std::string list = "localhost,127.0.0.0/8,::1";
   for (const char* name : {"no_proxy", "NO_PROXY"}) {
     if (const char* v = std::getenv(name); v && *v) {
       if (std::string_view(v) == "*") return "*";

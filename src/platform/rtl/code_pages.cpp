@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cerrno>
 #include <mutex>
 #include <vector>
@@ -347,6 +348,15 @@ bool IsAsciiCompatibleCodePage(Cardinal codePage) {
   for (int i = 0; i < 128; ++i)
     if (text[static_cast<std::size_t>(i)] != static_cast<Char>(i)) return false;
   return true;
+}
+
+RawByteString StringToAsciiCompatibleCodePage(StringView text, Cardinal codePage) {
+  if (IsValidCodePage(Normalize(codePage)) && !IsAsciiCompatibleCodePage(codePage)) {
+    char digits[12];
+    const auto res = std::to_chars(digits, digits + sizeof digits, codePage);
+    throw EEncodingError(u"Code page " + String(digits, res.ptr) + u" is not ASCII compatible");
+  }
+  return StringToCodePage(text, codePage);
 }
 
 // Opens the converter pool; called by RtlStartup.

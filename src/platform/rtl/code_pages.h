@@ -40,5 +40,9 @@ bool IsValidCodePage(Cardinal codePage);
 // pages that move an ASCII byte elsewhere. Only such a page may be chosen by a declaration written in ASCII:
 // any other would turn bytes that look harmless into markup.
 bool IsAsciiCompatibleCodePage(Cardinal codePage);
+// Text to bytes for a writer of markup or style sheets: StringToCodePage, for an ASCII compatible code page only.
+// Any other valid page raises EEncodingError "Code page N is not ASCII compatible": its escape and shift sequences
+// are ASCII bytes that a reader takes for markup ("<b" inside ISO-2022-JP text).
+RawByteString StringToAsciiCompatibleCodePage(StringView text, Cardinal codePage);
 
 }  // namespace ht

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/graphics_routines.h"
 #include "platform/rtl/strings.h"
 #include "platform/rtl/unicode.h"
 #include "platform/ui/main_loop.h"

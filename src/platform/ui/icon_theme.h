@@ -7,7 +7,7 @@
 // not); until then it is GTK's default theme, and every theme falls back to "hicolor" and GTK's built-in icons.
 #pragma once
 
-#include "base/base64.h"
+#include "platform/rtl/bytes.h"
 #include "platform/rtl/types.h"
 
 namespace ht {

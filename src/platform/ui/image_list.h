@@ -10,7 +10,7 @@
 #include <mutex>
 #include <vector>
 
-#include "base/base64.h"
+#include "platform/rtl/bytes.h"
 #include "platform/rtl/component.h"
 
 namespace ht {

@@ -4,9 +4,9 @@
 
 #include <functional>
 
-#include "base/graphics_routines.h"
-#include "platform/rtl/object.h"
 #include "platform/rtl/enum_names.h"
+#include "platform/rtl/geometry.h"
+#include "platform/rtl/object.h"
 #include "platform/rtl/set.h"
 #include "platform/rtl/types.h"
 

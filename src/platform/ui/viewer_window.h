@@ -13,9 +13,9 @@
 #include <memory>
 #include <vector>
 
-#include "base/graphics_routines.h"
+#include "platform/rtl/geometry.h"
 #include "platform/rtl/types.h"
-#include "platform/ui/scroll_bar.h"
+#include "platform/ui/controls/scroll_bar.h"
 
 namespace ht {
 

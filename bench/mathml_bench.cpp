@@ -1,0 +1,89 @@
+// Formulas read and laid out with the GDI+ back-end's fonts (TMathDocument::Create, then Calc) beside MathJax
+// converting the same MathML text to SVG in node, in the same run. The formulas are generated (mathml_input.h).
+// MathJax is looked for in TAMBERLOOK_MATHJAX_DIR (scripts/bench.sh installs npm's mathjax-full 3.2.2 there) or
+// in the folder the environment variable MATHJAX_NODE_MODULES names; without node or MathJax only the engine runs.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "backends/gp_canvas.h"
+#include "backends_bench_main.h"
+#include "mathml/math_document.h"
+#include "mathml/mathml_startup.h"
+#include "mathml_input.h"
+#include "platform/rtl/unicode.h"
+
+namespace {
+
+using namespace ht;
+
+void BM_MathmlLayout(benchmark::State& state, const std::string& text) {
+  MathmlStartup();
+  const String xml = Utf8ToUtf16(text);
+  size_t elements = 0;
+  for (auto _ : state) {
+    std::unique_ptr<TMathDocument> doc = TMathDocument::Create(xml);
+    doc->Calc(THtCanvasGP::ClassRef());
+    benchmark::DoNotOptimize(doc->InnerWidth);
+    if (!elements)
+      for (TMathElement* e = doc.get(); e; e = e->NextInOrder()) ++elements;
+  }
+  state.counters["elements"] = static_cast<double>(elements);
+  MathmlShutdown();
+}
+
+std::string MathJaxDir() {
+  if (const char* dir = std::getenv("MATHJAX_NODE_MODULES")) return dir;
+  return TAMBERLOOK_MATHJAX_DIR "/node_modules";
+}
+
+// One node process converts the text Rounds times; its mean is the iteration's time.
+void BM_MathJax(benchmark::State& state, const std::string& text) {
+  const std::string dir = MathJaxDir();
+  if (access((dir + "/mathjax-full/js/mathjax.js").c_str(), R_OK) != 0) {
+    state.SkipWithError("MathJax not installed (npm install --prefix build-bench/node mathjax-full@3.2.2)");
+    return;
+  }
+  char file[] = "/tmp/bench_mathml_XXXXXX";
+  const int fd = mkstemp(file);
+  if (fd < 0) {
+    state.SkipWithError("no temporary file");
+    return;
+  }
+  close(fd);
+  std::ofstream(file) << text;
+  const std::string command = "node " TAMBERLOOK_BENCH_DIR "/mathjax_peer.js '" + dir + "' " + file + " 10";
+  for (auto _ : state) {
+    double ms = -1;
+    if (FILE* p = popen(command.c_str(), "r")) {
+      if (std::fscanf(p, "%lf", &ms) != 1) ms = -1;
+      pclose(p);
+    }
+    if (ms < 0) {
+      state.SkipWithError("MathJax failed");
+      break;
+    }
+    state.SetIterationTime(ms / 1000);
+  }
+  std::remove(file);
+}
+
+const bool registered = [] {
+  for (const auto& [name, text] : htbench::MathFormulas()) {
+    benchmark::RegisterBenchmark(("BM_MathmlLayout/" + name).c_str(), BM_MathmlLayout, text)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("BM_MathJax/" + name).c_str(), BM_MathJax, text)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(1);
+  }
+  return true;
+}();
+
+}  // namespace

@@ -1,0 +1,39 @@
+#include "elements/elements_startup.h"
+
+#include "document/document_startup.h"
+#include "document/html_global.h"
+#include "elements/control_element.h"
+#include "elements/details_element.h"
+#include "elements/forms/form_misc_elements.h"
+#include "elements/image_element.h"
+#include "elements/tables/table_elements.h"
+#include "platform/rtl/rtl_startup.h"
+
+namespace ht {
+
+namespace {
+constinit TLayerLifetime gElements;
+}
+
+void ElementsStartup() {
+  gElements.Startup([] {
+    DocumentStartup();
+    RegisterImageElementClasses();
+    RegisterControlElementClass();
+    RegisterTableElementClasses();
+    RegisterDetailsElementClass();
+    FormElementsStartup();
+  });
+}
+
+void ElementsShutdown() {
+  gElements.Shutdown([] {
+    // No worker thread may still make or read a module's element once its module goes.
+    StopDocumentThreads();
+    FormElementsShutdown();
+    ReleaseTableCellDefaults();
+    DocumentShutdown();
+  });
+}
+
+}  // namespace ht

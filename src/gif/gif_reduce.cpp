@@ -1,0 +1,559 @@
+#include "gif/gif_reduce.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace ht {
+
+// ---- Views ------------------------------------------------------------------------------------------------------
+
+TDIBReader::TDIBReader(TGifBitmap& ABitmap, THtGIFPixelFormat APixelFormat) : TDIB(ABitmap, APixelFormat) {
+  ABitmap.SetPixelFormat(APixelFormat);
+}
+
+TDIBWriter::TDIBWriter(TGifBitmap& ABitmap, THtGIFPixelFormat APixelFormat, Integer AWidth, Integer AHeight,
+                       const TGIFPalette& APalette)
+    : TDIB(ABitmap, APixelFormat), FPalette(APalette), FHeight(AHeight), FWidth(AWidth) {
+  if (APixelFormat != gpf8bit && APixelFormat != gpf24bit) GIFError(u"Unsupported PixelFormat");
+  if (AWidth == 0 || AHeight == 0) GIFError(u"Invalid image dimensions");
+  // The size is checked once, before the first of the three resizes.
+  CheckGIFPictureSize(std::abs(AWidth), std::abs(AHeight));
+  // Format first, so the pixels are allocated once, at their final size.
+  ABitmap.SetPixelFormat(APixelFormat);
+  ABitmap.SetHeight(std::abs(AHeight));
+  ABitmap.SetWidth(std::abs(AWidth));
+  ABitmap.SetPalette(APalette);
+}
+
+// ---- TFastColorLookup -------------------------------------------------------------------------------------------
+
+TFastColorLookup::TFastColorLookup(const TGIFPalette& Palette)
+    : FInverseLookup(new Byte[65536]), FFilled(new uint64_t[1024]()) {
+  FColors = static_cast<Integer>(std::min<size_t>(256, Palette.size()));
+  for (Integer i = 0; i < FColors; ++i) {
+    const TGIFColor& c = Palette[static_cast<size_t>(i)];
+    FPaletteEntries[i][0] = c.Red;
+    FPaletteEntries[i][1] = c.Green;
+    FPaletteEntries[i][2] = c.Blue;
+    const Integer key = (c.Red >> 3) | (c.Green >> 2) << 5 | (c.Blue >> 3) << 11;
+    const uint64_t bit = uint64_t(1) << (key & 63);
+    if (!(FFilled[key >> 6] & bit)) {
+      FInverseLookup[static_cast<size_t>(key)] = static_cast<Byte>(i);
+      FFilled[key >> 6] |= bit;
+    }
+  }
+  for (Integer i = 0; i < FColors; ++i) FByRed[i] = static_cast<Byte>(i);
+  std::stable_sort(FByRed, FByRed + FColors, [this](Byte a, Byte b) { return FPaletteEntries[a][0] < FPaletteEntries[b][0]; });
+}
+
+// The least squared distance, the lowest index among equally near entries: what a scan of all entries in index
+// order finds when it takes an entry only when strictly nearer, but without looking at entries whose red alone is
+// farther. Index 0 when there are no entries.
+Integer TFastColorLookup::Search(Integer r, Integer g, Integer b) const {
+  Integer best = 0x30000, index = 0;
+  auto consider = [&](Integer i) {
+    const Integer dr = r - FPaletteEntries[i][0], dg = g - FPaletteEntries[i][1], db = b - FPaletteEntries[i][2];
+    const Integer d = dr * dr + dg * dg + db * db;
+    if (d < best || (d == best && i < index)) best = d, index = i;
+  };
+  const Byte* first = FByRed;
+  const Byte* last = FByRed + FColors;
+  const Byte* mid = std::lower_bound(first, last, r, [this](Byte e, Integer red) { return FPaletteEntries[e][0] < red; });
+  const Byte* up = mid;
+  const Byte* down = mid;
+  while (up != last || down != first) {
+    if (up != last) {
+      const Integer dr = FPaletteEntries[*up][0] - r;
+      if (dr * dr > best) up = last;
+      else consider(*up++);
+    }
+    if (down != first) {
+      const Integer dr = r - FPaletteEntries[*(down - 1)][0];
+      if (dr * dr > best) down = first;
+      else consider(*--down);
+    }
+  }
+  return index;
+}
+
+// ---- Dithering --------------------------------------------------------------------------------------------------
+
+TDitherEngine::TDitherEngine(Integer AWidth, TFastColorLookup& Lookup) : FLookup(&Lookup), FWidth(AWidth) {
+  for (Integer i = -255; i <= 255; ++i) ErrorLimit[i + 255] = i;
+}
+
+void TDitherEngine::Reset() {
+  FDirection = 1;
+  FColumn = 0;
+}
+
+Integer TDitherEngine::Dither(Cardinal RGB, Byte* Res) {
+  const Integer index = FLookup->Lookup(RGB, Res);
+  FColumn += FDirection;
+  return index;
+}
+
+void TDitherEngine::DitherRow(Byte* Source, Byte* Target) {
+  const Integer step = FDirection;
+  for (; FColumn >= 0 && FColumn < FWidth; FColumn += step, Source += 3 * step, Target += step)
+    *Target = static_cast<Byte>(FLookup->Lookup(Cardinal(Source[2]) << 16 | Cardinal(Source[1]) << 8 | Source[0], Source));
+}
+
+void TDitherEngine::NextLine() {
+  FDirection = -FDirection;
+  FColumn = FDirection == 1 ? 0 : FWidth - 1;
+}
+
+TFloydSteinbergDitherer::TFloydSteinbergDitherer(Integer AWidth, TFastColorLookup& Lookup)
+    : TDitherEngine(AWidth, Lookup),
+      ErrorsR(static_cast<size_t>(AWidth) + 2),
+      ErrorsG(static_cast<size_t>(AWidth) + 2),
+      ErrorsB(static_cast<size_t>(AWidth) + 2) {
+  // Small errors pass whole, middle ones by half, large ones are held at 32.
+  for (Integer i = 0; i <= 255; ++i) {
+    const Integer limited = i < 16 ? i : i < 48 ? 16 + (i - 16) / 2 : 32;
+    ErrorLimit[255 + i] = limited;
+    ErrorLimit[255 - i] = -limited;
+  }
+}
+
+void TFloydSteinbergDitherer::Reset() {
+  TDitherEngine::Reset();
+  std::fill(ErrorsR.begin(), ErrorsR.end(), 0);
+  std::fill(ErrorsG.begin(), ErrorsG.end(), 0);
+  std::fill(ErrorsB.begin(), ErrorsB.end(), 0);
+  ErrorIndex = 0;
+  std::fill_n(CurrentError, 3, 0);
+  std::fill_n(BelowError, 3, 0);
+  std::fill_n(BelowPrevError, 3, 0);
+}
+
+Integer TFloydSteinbergDitherer::Dither(Cardinal RGB, Byte* Res) {
+  Integer* rows[3] = {ErrorsR.data(), ErrorsG.data(), ErrorsB.data()};
+  const Integer value[3] = {static_cast<Integer>((RGB >> 16) & 0xFF), static_cast<Integer>((RGB >> 8) & 0xFF),
+                            static_cast<Integer>(RGB & 0xFF)};
+  Integer v[3];
+  for (Integer c = 0; c < 3; ++c) {
+    // What the row above carried for this pixel lies in the next entry in the scan direction.
+    const Integer carried = rows[c][ErrorIndex + FDirection];
+    const Integer e = (CurrentError[c] + carried + 8) / 16;
+    v[c] = std::clamp(value[c] + LimitError(e), 0, 255);
+    CurrentError[c] = v[c];
+  }
+  const Integer index = FLookup->Lookup(Cardinal(v[0]) << 16 | Cardinal(v[1]) << 8 | Cardinal(v[2]), Res);
+  FColumn += FDirection;
+  const Integer chosen[3] = {Res[2], Res[1], Res[0]};
+  for (Integer c = 0; c < 3; ++c) {
+    // Every channel hands its error on, an error of 0 too, so the pending errors below move on with the pixel.
+    const Integer d = v[c] - chosen[c];
+    rows[c][ErrorIndex] = BelowPrevError[c] + 3 * d;
+    BelowPrevError[c] = BelowError[c] + 5 * d;
+    BelowError[c] = d;
+    CurrentError[c] = 7 * d;
+  }
+  ErrorIndex += FDirection;
+  return index;
+}
+
+// Dither's steps for a whole row, the running terms kept in locals.
+void TFloydSteinbergDitherer::DitherRow(Byte* Source, Byte* Target) {
+  const Integer dir = FDirection;
+  Integer* rows[3] = {ErrorsR.data(), ErrorsG.data(), ErrorsB.data()};
+  Integer current[3], below[3], belowPrev[3];
+  for (Integer c = 0; c < 3; ++c) current[c] = CurrentError[c], below[c] = BelowError[c], belowPrev[c] = BelowPrevError[c];
+  const Integer* limit = ErrorLimit + 255;
+  Integer index = ErrorIndex;
+  for (; FColumn >= 0 && FColumn < FWidth; FColumn += dir, Source += 3 * dir, Target += dir) {
+    Integer v[3];
+    for (Integer c = 0; c < 3; ++c) {
+      const Integer e = std::clamp((current[c] + rows[c][index + dir] + 8) / 16, -255, 255);
+      v[c] = std::clamp(Source[2 - c] + limit[e], 0, 255);
+    }
+    Byte res[3];
+    *Target = static_cast<Byte>(FLookup->Lookup(Cardinal(v[0]) << 16 | Cardinal(v[1]) << 8 | Cardinal(v[2]), res));
+    for (Integer c = 0; c < 3; ++c) {
+      const Integer d = v[c] - res[2 - c];
+      rows[c][index] = belowPrev[c] + 3 * d;
+      belowPrev[c] = below[c] + 5 * d;
+      below[c] = d;
+      current[c] = 7 * d;
+    }
+    Source[0] = res[0], Source[1] = res[1], Source[2] = res[2];
+    index += dir;
+  }
+  ErrorIndex = index;
+  for (Integer c = 0; c < 3; ++c) CurrentError[c] = current[c], BelowError[c] = below[c], BelowPrevError[c] = belowPrev[c];
+}
+
+void TFloydSteinbergDitherer::NextLine() {
+  ErrorsR[static_cast<size_t>(ErrorIndex)] = BelowPrevError[0];
+  ErrorsG[static_cast<size_t>(ErrorIndex)] = BelowPrevError[1];
+  ErrorsB[static_cast<size_t>(ErrorIndex)] = BelowPrevError[2];
+  std::fill_n(CurrentError, 3, 0);
+  std::fill_n(BelowError, 3, 0);
+  std::fill_n(BelowPrevError, 3, 0);
+  TDitherEngine::NextLine();
+  ErrorIndex = FDirection == 1 ? 0 : FWidth + 1;
+}
+
+// ---- Octree quantization ----------------------------------------------------------------------------------------
+
+TColorQuantizer::TColorQuantizer(Integer MaxColors, Integer ColorBits)
+    : FMaxColors(MaxColors), FColorBits(std::clamp(ColorBits, 1, 8)) {}
+
+TColorQuantizer::~TColorQuantizer() { DeleteTree(); }
+
+void TColorQuantizer::DeleteTree() {
+  FBlocks.clear();
+  FBlockUsed = 0;
+  FFreeNodes = nullptr;
+  FTree = nullptr;
+  FLeafCount = 0;
+  std::fill(std::begin(FReducibleNodes), std::end(FReducibleNodes), nullptr);
+}
+
+TOctreeNode* TColorQuantizer::NewNode(Integer Level) {
+  constexpr Integer kBlock = 1024;
+  TOctreeNode* node;
+  if (FFreeNodes) {
+    node = FFreeNodes;
+    FFreeNodes = node->Next;
+    *node = TOctreeNode();
+  } else {
+    if (FBlocks.empty() || FBlockUsed == kBlock) {
+      FBlocks.emplace_back(new TOctreeNode[kBlock]);
+      FBlockUsed = 0;
+    }
+    node = &FBlocks.back()[FBlockUsed++];
+  }
+  if (Level == FColorBits) {
+    node->IsLeaf = true;
+    ++FLeafCount;
+  } else {
+    node->Next = FReducibleNodes[Level];
+    FReducibleNodes[Level] = node;
+  }
+  return node;
+}
+
+void TColorQuantizer::FreeNode(TOctreeNode* Node) {
+  Node->Next = FFreeNodes;
+  FFreeNodes = Node;
+}
+
+TOctreeNode* TColorQuantizer::AddColor(TOctreeNode* Node, Cardinal Color, Integer Level) {
+  const Integer red = (Color >> 16) & 0xFF, green = (Color >> 8) & 0xFF, blue = Color & 0xFF;
+  while (!Node->IsLeaf) {
+    const Integer mask = 0x80 >> Level, shift = 7 - Level;
+    const Integer index = ((red & mask) >> shift) << 2 | ((green & mask) >> shift) << 1 | ((blue & mask) >> shift);
+    ++Level;
+    if (!Node->Child[index]) Node->Child[index] = NewNode(Level);
+    Node = Node->Child[index];
+  }
+  ++Node->PixelCount;
+  Node->RedSum += red;
+  Node->GreenSum += green;
+  Node->BlueSum += blue;
+  return Node;
+}
+
+void TColorQuantizer::ReduceTree() {
+  Integer level = FColorBits - 1;
+  while (level > 0 && !FReducibleNodes[level]) --level;
+  TOctreeNode* node = FReducibleNodes[level];
+  if (!node) return;
+  FReducibleNodes[level] = node->Next;
+  Integer children = 0;
+  for (TOctreeNode*& child : node->Child) {
+    if (!child) continue;
+    node->PixelCount += child->PixelCount;
+    node->RedSum += child->RedSum;
+    node->GreenSum += child->GreenSum;
+    node->BlueSum += child->BlueSum;
+    ++children;
+  }
+  // The children are leaves (the deepest reducible level folds first), freed last to first.
+  for (Integer i = 7; i >= 0; --i)
+    if (node->Child[i]) FreeNode(std::exchange(node->Child[i], nullptr));
+  node->IsLeaf = true;
+  FLeafCount -= children - 1;
+}
+
+std::vector<TRGBQuad> TColorQuantizer::GetColorTable() const {
+  std::vector<TRGBQuad> table;
+  // Depth first without recursion: children in index order.
+  std::vector<const TOctreeNode*> stack;
+  if (FTree) stack.push_back(FTree);
+  while (!stack.empty()) {
+    const TOctreeNode* node = stack.back();
+    stack.pop_back();
+    if (node->IsLeaf) {
+      TRGBQuad q;
+      if (node->PixelCount > 0) {
+        q.Blue = static_cast<Byte>(node->BlueSum / node->PixelCount);
+        q.Green = static_cast<Byte>(node->GreenSum / node->PixelCount);
+        q.Red = static_cast<Byte>(node->RedSum / node->PixelCount);
+      }
+      table.push_back(q);
+      continue;
+    }
+    for (Integer i = 7; i >= 0; --i)
+      if (node->Child[i]) stack.push_back(node->Child[i]);
+  }
+  return table;
+}
+
+bool TDIBQuantizer::ProcessImage(const TDIBReader& DIB) {
+  if (!FTree) FTree = NewNode(0);
+  const TGifBitmap& b = DIB.Bitmap();
+  // A run of one colour goes to the leaf its first pixel found, until a fold may have freed that leaf.
+  Cardinal lastColor = 0;
+  TOctreeNode* lastLeaf = nullptr;
+  for (Integer y = 0; y < b.Height(); ++y) {
+    const Byte* p = b.GetScanLine(y);
+    for (Integer x = 0, w = b.Width(); x < w; ++x, p += 3) {
+      const Cardinal color = Cardinal(p[0]) | Cardinal(p[1]) << 8 | Cardinal(p[2]) << 16;
+      if (lastLeaf && color == lastColor) {
+        ++lastLeaf->PixelCount;
+        lastLeaf->RedSum += p[2];
+        lastLeaf->GreenSum += p[1];
+        lastLeaf->BlueSum += p[0];
+        continue;
+      }
+      lastLeaf = AddColor(FTree, color, 0);
+      lastColor = color;
+      while (FLeafCount > FMaxColors) {
+        ReduceTree();
+        lastLeaf = nullptr;
+      }
+    }
+  }
+  return true;
+}
+
+TGIFPalette Quantize(const TDIBReader& Reader, Integer MaxColors, Integer ColorBits) {
+  TDIBQuantizer quantizer(MaxColors, ColorBits);
+  quantizer.ProcessImage(Reader);
+  TGIFPalette palette;
+  for (const TRGBQuad& q : quantizer.GetColorTable()) palette.push_back(TGIFColor{q.Red, q.Green, q.Blue});
+  return palette;
+}
+
+std::unique_ptr<TGifBitmap> ReduceColors(TGifBitmap& Bitmap, TColorReduction ColorReduction, TDitherMode DitherMode,
+                                         Integer ReductionBits, const TGIFPalette& Palette) {
+  auto result = std::make_unique<TGifBitmap>();
+  if (ColorReduction == rmNone) {
+    result->Assign(&Bitmap);
+    result->SetPixelFormat(gpf24bit);
+    return result;
+  }
+  TDIBReader reader(Bitmap, gpf24bit);
+  const TGIFPalette palette =
+      ColorReduction == rmQuantize ? Quantize(reader, 1 << std::clamp(ReductionBits, 1, 8), 6) : Palette;
+  TFastColorLookup lookup(palette);
+  if (lookup.Colors() == 0) return result;
+  std::unique_ptr<TDitherEngine> dither;
+  if (DitherMode == dmFloydSteinberg)
+    dither = std::make_unique<TFloydSteinbergDitherer>(Bitmap.Width(), lookup);
+  else
+    dither = std::make_unique<TDitherEngine>(Bitmap.Width(), lookup);
+  TDIBWriter writer(*result, gpf8bit, Bitmap.Width(), Bitmap.Height(), palette);
+  dither->Reset();
+  for (Integer i = 0; i < Bitmap.Height(); ++i) {
+    dither->DitherRow(Bitmap.GetScanLine(i) + static_cast<size_t>(dither->Column()) * 3,
+                      result->GetScanLine(i) + dither->Column());
+    dither->NextLine();
+  }
+  return result;
+}
+
+// ---- THistogram -------------------------------------------------------------------------------------------------
+
+THistogram::THistogram(TGIFColorTable& AColorTable) : FCount(AColorTable.Count()), FColorTable(&AColorTable) {
+  PHistogram.resize(static_cast<size_t>(FCount));
+  for (Integer i = 0; i < FCount; ++i) {
+    TOptimizeEntry& e = PHistogram[static_cast<size_t>(i)];
+    e.ColorIndex = i;
+    e.Color = AColorTable.GetColor(i);
+    FList.push_back(&e);
+  }
+}
+
+bool THistogram::ProcessFrame(THtGIFFrame& Image) {
+  if (Image.Empty()) return false;
+  FImages.push_back(&Image);
+  const bool transparent = Image.Transparent();
+  const Integer t = transparent ? Image.GraphicControlExtension()->TransparentColorIndex() : -1;
+  bool used = false;
+  Byte* p = Image.Data();
+  for (Integer i = 0; i < Image.DataSize(); ++i) {
+    if (p[i] == t) {
+      used = true;
+      continue;
+    }
+    if (p[i] >= FCount) p[i] = 0;
+    if (FCount == 0) continue;
+    Integer& count = PHistogram[p[i]].Count;
+    if (count == 2147483647) break;
+    ++count;
+  }
+  Image.SetHasBitmap(false);
+  if (transparent && !used) {
+    Image.GraphicControlExtension()->SetTransparentColorIndex(0);
+    Image.GraphicControlExtension()->SetTransparent(false);
+  }
+  return used;
+}
+
+Integer THistogram::Prune() {
+  // Equal counts keep their table order.
+  std::stable_sort(FList.begin(), FList.end(), [](const TOptimizeEntry* a, const TOptimizeEntry* b) {
+    return a->Count > b->Count;
+  });
+  for (size_t i = 0; i < FList.size(); ++i)
+    if (FList[i]->Count == 0) {
+      for (size_t k = i; k < FList.size(); ++k) FList[k]->Count = -1;
+      FList.resize(i);
+      break;
+    }
+  FCount = static_cast<Integer>(FList.size());
+  return FCount;
+}
+
+void THistogram::MapImages(bool UseTransparency, Byte NewTransparentColorIndex) {
+  Byte map[256] = {};
+  for (const TOptimizeEntry* e : FList) map[e->ColorIndex & 0xFF] = static_cast<Byte>(e->NewColorIndex);
+  for (THtGIFFrame* frame : FImages) {
+    Integer t = -1;
+    if (frame->Transparent() && UseTransparency) {
+      t = frame->GraphicControlExtension()->TransparentColorIndex();
+      frame->GraphicControlExtension()->SetTransparentColorIndex(NewTransparentColorIndex);
+    }
+    Byte* p = frame->Data();
+    for (Integer i = 0; i < frame->DataSize(); ++i) p[i] = p[i] == t ? NewTransparentColorIndex : map[p[i]];
+  }
+}
+
+// ---- TColorTableOptimizer ---------------------------------------------------------------------------------------
+
+void TColorTableOptimizer::ProcessImages() {
+  FUseTransparency = false;
+  TGIFImageList& frames = FImage->Frames();
+  if (FImage->GlobalColorTable()->Count() > 0) {
+    auto histogram = std::make_unique<THistogram>(*FImage->GlobalColorTable());
+    bool counted = false;
+    for (Integer i = 0; i < frames.Count(); ++i) {
+      THtGIFFrame* f = frames.GetFrame(i);
+      if (f->Empty() || f->ColorTable()->Count() > 0) continue;
+      FUseTransparency = histogram->ProcessFrame(*f) || FUseTransparency;
+      counted = true;
+    }
+    if (counted) FHistogramList.push_back(std::move(histogram));
+  }
+  for (Integer i = 0; i < frames.Count(); ++i) {
+    THtGIFFrame* f = frames.GetFrame(i);
+    if (f->Empty() || f->ColorTable()->Count() == 0) continue;
+    auto histogram = std::make_unique<THistogram>(*f->ColorTable());
+    FUseTransparency = histogram->ProcessFrame(*f) || FUseTransparency;
+    FHistogramList.push_back(std::move(histogram));
+  }
+}
+
+void TColorTableOptimizer::MergeColors() {
+  std::stable_sort(FHistogram.begin(), FHistogram.end(),
+                   [](const TOptimizeEntry* a, const TOptimizeEntry* b) { return a->Color > b->Color; });
+  TOptimizeEntry* representative = nullptr;
+  for (TOptimizeEntry* e : FHistogram) {
+    if (representative && e->Color == representative->Color) {
+      representative->Count += e->Count;
+      e->Count = 0;
+      e->Mapping = representative;
+    } else {
+      representative = e;
+    }
+  }
+}
+
+void TColorTableOptimizer::MapColors() {
+  std::stable_sort(FHistogram.begin(), FHistogram.end(),
+                   [](const TOptimizeEntry* a, const TOptimizeEntry* b) { return a->Count > b->Count; });
+  const Integer limit = FUseTransparency ? 255 : 256;
+  FFinalCount = 0;
+  while (FFinalCount < static_cast<Integer>(FHistogram.size()) && FFinalCount < limit &&
+         FHistogram[static_cast<size_t>(FFinalCount)]->Count > 0)
+    ++FFinalCount;
+  FColorTable.assign(256, TGIFColor{});
+  for (Integer k = 0; k < FFinalCount; ++k) {
+    FColorTable[static_cast<size_t>(k)] = ColorToGIFColor(FHistogram[static_cast<size_t>(k)]->Color);
+    FHistogram[static_cast<size_t>(k)]->NewColorIndex = k;
+  }
+  // The colours that did not fit take their nearest kept colour; those folded into an equal colour take its index
+  // (the list is by count, so every colour that was kept or fitted comes before the folded ones).
+  for (size_t i = static_cast<size_t>(FFinalCount); i < FHistogram.size(); ++i) {
+    TOptimizeEntry* e = FHistogram[i];
+    if (e->Count > 0) {
+      Integer best = 195075, index = 0;
+      const TGIFColor c = ColorToGIFColor(e->Color);
+      for (Integer k = 0; k < FFinalCount; ++k) {
+        const TGIFColor& kept = FColorTable[static_cast<size_t>(k)];
+        const Integer dr = c.Red - kept.Red, dg = c.Green - kept.Green, db = c.Blue - kept.Blue;
+        const Integer d = dr * dr + dg * dg + db * db;
+        if (d < best) {
+          best = d;
+          index = k;
+        }
+      }
+      e->NewColorIndex = index;
+    } else if (e->Mapping) {
+      e->NewColorIndex = e->Mapping->NewColorIndex;
+    } else {
+      e->NewColorIndex = 0;
+    }
+  }
+  if (FUseTransparency) {
+    FNewTransparentColorIndex = static_cast<Byte>(FFinalCount);
+    FColorTable[static_cast<size_t>(FFinalCount)] = TGIFColor{};
+    ++FFinalCount;
+  }
+}
+
+void TColorTableOptimizer::ReplaceColorMaps() {
+  TGIFImageList& frames = FImage->Frames();
+  TGIFColorTable& global = *FImage->GlobalColorTable();
+  // A frame that disposes of itself to the background paints the header's background colour: it stays.
+  bool painted = false;
+  for (Integer i = 0; i < frames.Count(); ++i) {
+    const TGIFGraphicControlExtension* g = frames.GetFrame(i)->GraphicControlExtension();
+    painted = painted || (g && g->Disposal() == fdmBackground);
+  }
+  const bool keepBackground = painted && global.Count() > 0;
+  const Cardinal background = keepBackground ? FImage->Header().BackgroundColor() : 0;
+  for (Integer i = 0; i < frames.Count(); ++i) frames.GetFrame(i)->ColorTable()->Clear();
+  global.ImportPalette(TGIFPalette(FColorTable.begin(), FColorTable.begin() + FFinalCount));
+  if (keepBackground) {
+    Integer index = global.IndexOf(background);
+    if (index < 0 && global.Count() < 256) index = global.Add(background);
+    FImage->Header().SetBackgroundColorIndex(static_cast<Byte>(std::max(index, 0)));
+  }
+  global.SetOptimized(true);
+}
+
+void TColorTableOptimizer::Optimize() {
+  ProcessImages();
+  for (auto& histogram : FHistogramList) {
+    histogram->Prune();
+    FHistogram.insert(FHistogram.end(), histogram->List().begin(), histogram->List().end());
+  }
+  MergeColors();
+  MapColors();
+  ReplaceColorMaps();
+  for (auto& histogram : FHistogramList) histogram->MapImages(FUseTransparency, FNewTransparentColorIndex);
+  TGIFImageList& frames = FImage->Frames();
+  for (Integer i = 0; i < frames.Count(); ++i) {
+    frames.GetFrame(i)->SetHasBitmap(false);
+    frames.GetFrame(i)->SetPalette(TGIFPalette());
+  }
+}
+
+}  // namespace ht

@@ -1,0 +1,231 @@
+// Colour reduction: true-colour bitmaps to 8-bit ones (an octree quantizer or a given palette, a cached
+// nearest-colour search, nearest or Floyd-Steinberg dithering), views that prepare a bitmap for reading or writing,
+// and the optimiser that merges every colour table of an image into one global table by use.
+#pragma once
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "gif/gif_bitmap.h"
+#include "gif/gif_image.h"
+
+namespace ht {
+
+// A bitmap prepared for reading or writing in one pixel format.
+class TDIB {
+ public:
+  TDIB(TGifBitmap& ABitmap, THtGIFPixelFormat APixelFormat) : FBitmap(&ABitmap), FPixelFormat(APixelFormat) {}
+  TGifBitmap& Bitmap() const { return *FBitmap; }
+  THtGIFPixelFormat PixelFormat() const { return FPixelFormat; }
+
+ protected:
+  TGifBitmap* FBitmap;
+  THtGIFPixelFormat FPixelFormat;
+};
+
+// Sets the bitmap's pixel format (a resize without conversion).
+class TDIBReader : public TDIB {
+ public:
+  TDIBReader(TGifBitmap& ABitmap, THtGIFPixelFormat APixelFormat);
+};
+
+// Makes the bitmap AWidth x AHeight of 8 or 24 bits ("Unsupported PixelFormat") with the palette; a side of 0
+// raises "Invalid image dimensions".
+class TDIBWriter : public TDIB {
+ public:
+  TDIBWriter(TGifBitmap& ABitmap, THtGIFPixelFormat APixelFormat, Integer AWidth, Integer AHeight,
+             const TGIFPalette& APalette);
+  Integer Width() const { return FWidth; }
+  Integer Height() const { return FHeight; }
+  const TGIFPalette& Palette() const { return FPalette; }
+
+ private:
+  TGIFPalette FPalette;
+  Integer FHeight, FWidth;
+};
+
+// The nearest palette entry of a colour, remembered per 5-6-5 key (the first entry of a key wins; a key met
+// first searches all entries, the first of equally near ones winning).
+class TFastColorLookup {
+ public:
+  explicit TFastColorLookup(const TGIFPalette& Palette);
+  Integer Colors() const { return FColors; }
+  // RGB = red << 16 | green << 8 | blue; Res receives the chosen entry as blue, green, red.
+  Integer Lookup(Cardinal RGB, Byte* Res) {
+    const Integer r = (RGB >> 16) & 0xFF, g = (RGB >> 8) & 0xFF, b = RGB & 0xFF;
+    const Integer key = (r >> 3) | (g >> 2) << 5 | (b >> 3) << 11;
+    uint64_t& filled = FFilled[key >> 6];
+    const uint64_t bit = uint64_t(1) << (key & 63);
+    // The first colour of a key pays for the search; later ones of the key take its answer.
+    if (!(filled & bit)) {
+      FInverseLookup[static_cast<size_t>(key)] = static_cast<Byte>(Search(r, g, b));
+      filled |= bit;
+    }
+    const Integer index = FInverseLookup[static_cast<size_t>(key)];
+    Res[0] = FPaletteEntries[index][2];
+    Res[1] = FPaletteEntries[index][1];
+    Res[2] = FPaletteEntries[index][0];
+    return index & 0xFF;
+  }
+
+ private:
+  Integer Search(Integer r, Integer g, Integer b) const;
+
+  Integer FColors = 0;
+  Byte FPaletteEntries[256][3] = {};
+  // A slot per 5-6-5 key (the palette index; which slots hold one is in FFilled): 72 KB that stay in the cache.
+  std::unique_ptr<Byte[]> FInverseLookup;
+  std::unique_ptr<uint64_t[]> FFilled;
+  // The entries in order of red, for a search that walks out from the red asked for and stops where red alone is
+  // farther than the best distance found.
+  Byte FByRed[256] = {};
+};
+
+class TDitherEngine {
+ public:
+  TDitherEngine(Integer AWidth, TFastColorLookup& Lookup);
+  virtual ~TDitherEngine() = default;
+  virtual void Reset();
+  // The index for the pixel at Column (RGB = red << 16 | green << 8 | blue); the chosen colour goes to Res.
+  virtual Integer Dither(Cardinal RGB, Byte* Res);
+  // Rows alternate direction.
+  virtual void NextLine();
+  // Dithers the rest of the row from Column in Direction, as Dither pixel by pixel would: Source points at the
+  // pixel at Column (blue, green, red; the chosen colours are written back), Target at its index byte.
+  virtual void DitherRow(Byte* Source, Byte* Target);
+  Integer Direction() const { return FDirection; }
+  Integer Column() const { return FColumn; }
+  Integer Width() const { return FWidth; }
+  // The limited error for e from -255 to 255.
+  Integer LimitError(Integer e) const { return ErrorLimit[std::clamp(e, -255, 255) + 255]; }
+
+ protected:
+  Integer FDirection = 1;
+  Integer FColumn = 0;
+  TFastColorLookup* FLookup;
+  Integer FWidth;
+  Integer ErrorLimit[511];
+};
+
+// Errors in sixteenths: 7 to the next pixel of the row, 3, 5 and 1 to the pixels below, rows in alternating
+// directions, each pixel reading what the row above carried from the next entry in the scan direction.
+class TFloydSteinbergDitherer : public TDitherEngine {
+ public:
+  TFloydSteinbergDitherer(Integer AWidth, TFastColorLookup& Lookup);
+  void Reset() override;
+  Integer Dither(Cardinal RGB, Byte* Res) override;
+  void NextLine() override;
+  void DitherRow(Byte* Source, Byte* Target) override;
+
+ private:
+  std::vector<Integer> ErrorsR, ErrorsG, ErrorsB;
+  Integer ErrorIndex = 0;  // the cursor, the same entry in all three rows
+  Integer CurrentError[3] = {}, BelowError[3] = {}, BelowPrevError[3] = {};
+};
+
+// A node of the quantizer's tree; the quantizer owns every node (in its pool) and frees them with the tree.
+struct TOctreeNode {
+  bool IsLeaf = false;
+  Integer PixelCount = 0;
+  Int64 RedSum = 0, GreenSum = 0, BlueSum = 0;  // wide: a large picture overflows 32 bits
+  TOctreeNode* Next = nullptr;
+  TOctreeNode* Child[8] = {};
+};
+
+struct TRGBQuad {
+  Byte Blue = 0, Green = 0, Red = 0, Reserved = 0;
+};
+
+class TColorQuantizer {
+ public:
+  TColorQuantizer(Integer MaxColors, Integer ColorBits);
+  virtual ~TColorQuantizer();
+  Integer ColorCount() const { return FLeafCount; }
+  // Leaves depth first, children in index order; each the average of its pixels (integer division).
+  std::vector<TRGBQuad> GetColorTable() const;
+
+ protected:
+  // Answers the leaf that took the colour.
+  TOctreeNode* AddColor(TOctreeNode* Node, Cardinal Color, Integer Level);
+  // Folds the most recently made reducible node of the deepest level that has one.
+  void ReduceTree();
+  TOctreeNode* NewNode(Integer Level);
+  void FreeNode(TOctreeNode* Node);
+  void DeleteTree();
+
+  // Nodes live in blocks that stay put; freed nodes are reused first.
+  std::vector<std::unique_ptr<TOctreeNode[]>> FBlocks;
+  Integer FBlockUsed = 0;
+  TOctreeNode* FFreeNodes = nullptr;
+  TOctreeNode* FTree = nullptr;
+  Integer FLeafCount = 0;
+  TOctreeNode* FReducibleNodes[9] = {};
+  Integer FMaxColors, FColorBits;
+};
+
+class TDIBQuantizer : public TColorQuantizer {
+ public:
+  using TColorQuantizer::TColorQuantizer;
+  // Adds every pixel of the 24-bit bitmap, folding the tree after each one while it has too many leaves.
+  bool ProcessImage(const TDIBReader& DIB);
+};
+
+// At most MaxColors colours for the 24-bit bitmap behind Reader.
+TGIFPalette Quantize(const TDIBReader& Reader, Integer MaxColors, Integer ColorBits);
+// A new 8-bit bitmap (24-bit for rmNone, and empty when the palette comes out empty). The source's pixels take the
+// colours chosen for them.
+std::unique_ptr<TGifBitmap> ReduceColors(TGifBitmap& Bitmap, TColorReduction ColorReduction, TDitherMode DitherMode,
+                                         Integer ReductionBits, const TGIFPalette& Palette);
+
+// ---- The optimiser of an image's colour tables -------------------------------------------------------------------
+
+struct TOptimizeEntry {
+  Integer Count = 0;  // -1 once pruned
+  Integer ColorIndex = 0;
+  Integer NewColorIndex = 256;
+  Cardinal Color = 0;
+  TOptimizeEntry* Mapping = nullptr;  // the equal colour this one was folded into
+};
+
+class THistogram {
+ public:
+  explicit THistogram(TGIFColorTable& AColorTable);
+  Integer Count() const { return FCount; }
+  TGIFColorTable& ColorTable() const { return *FColorTable; }
+  std::vector<TOptimizeEntry*>& List() { return FList; }
+  // Counts the frame's pixels; true when its transparent index is used.
+  bool ProcessFrame(THtGIFFrame& Image);
+  // Sorts by use and drops the unused entries; answers how many are left.
+  Integer Prune();
+  void MapImages(bool UseTransparency, Byte NewTransparentColorIndex);
+
+ private:
+  std::vector<TOptimizeEntry> PHistogram;
+  Integer FCount;
+  TGIFColorTable* FColorTable;
+  std::vector<TOptimizeEntry*> FList;
+  std::vector<THtGIFFrame*> FImages;
+};
+
+class TColorTableOptimizer {
+ public:
+  explicit TColorTableOptimizer(THtGifImage& AImage) : FImage(&AImage) {}
+  void Optimize();
+
+ private:
+  void ProcessImages();
+  void MergeColors();
+  void MapColors();
+  void ReplaceColorMaps();
+
+  THtGifImage* FImage;
+  std::vector<std::unique_ptr<THistogram>> FHistogramList;
+  std::vector<TOptimizeEntry*> FHistogram;
+  TGIFPalette FColorTable;
+  Integer FFinalCount = 0;
+  bool FUseTransparency = false;
+  Byte FNewTransparentColorIndex = 0;
+};
+
+}  // namespace ht

@@ -1,0 +1,534 @@
+// Row layout of tables on the test canvas: cells placed on the column grid, row heights from the tallest cell and
+// the declared height, row-spanning cells sharing their shortfall out, a declared table height growing the rows,
+// the stacking with the vertical spacing, the flow rectangles, and the paged window of rows.
+//
+// Columns are declared by "col" widths and the cells' content is smaller, so every column is exactly as wide as
+// declared and the numbers below depend on the rows only.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "canvas/testing/test_canvas.h"
+#include "css/css_computed_style.h"
+#include "document/document.h"
+#include "document/document_test_helpers.h"
+#include "elements/tables/table_columns.h"
+#include "elements/tables/table_elements.h"
+#include "layout/element_style.h"
+#include "layout/flow.h"
+#include "layout/line_blocks.h"
+#include "platform/rtl/strings.h"
+#include "platform/rtl/unicode.h"
+
+namespace ht {
+namespace {
+
+std::unique_ptr<THtDocument> LaidOut(const String& Html, Integer Width = 800, Integer Height = 600) {
+  auto doc = Construct<THtDocument>(THtTestCanvas::ClassRef());
+  doc->Parse(Html, heDefault, 0);
+  doc->CalcSize(Width, Height);
+  return doc;
+}
+
+std::string Rect(const TRectF& R) {
+  return std::to_string(static_cast<int>(R.Left)) + " " + std::to_string(static_cast<int>(R.Top)) + " " +
+         std::to_string(static_cast<int>(R.Right)) + " " + std::to_string(static_cast<int>(R.Bottom));
+}
+
+// A cell content of a given height in pixels.
+String Box(int H) { return u"<div style='height:" + IntToStr(H) + u"px'></div>"; }
+
+String Cols(int N, int W = 100) {
+  String s;
+  for (int i = 0; i < N; ++i) s += u"<col width=" + IntToStr(W) + u">";
+  return s;
+}
+
+TEST(TableLayout, CellsStandOnTheColumnGridAndRowsTakeTheTallestCell) {
+  auto doc = LaidOut(u"<table id=t cellpadding=0>" + Cols(3) + u"<tr id=r0><td id=a>" + Box(30) +
+                     u"</td> <td id=b colspan=2>" + Box(45) + u"</td></tr><tr id=r1><td id=c>" + Box(10) +
+                     u"</td></tr></table>");
+  TTableElement* t = TableIn(doc.get());
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->InnerWidth, 308);
+  struct Case {
+    const char16_t* Id;
+    Single X, W, H;
+  };
+  const Case cells[] = {{u"a", 2, 100, 45}, {u"b", 104, 202, 45}, {u"c", 2, 100, 10}};
+  for (const Case& c : cells) {
+    SCOPED_TRACE(Utf16ToUtf8(c.Id));
+    TElement* e = ById(doc.get(), c.Id);
+    EXPECT_EQ(e->OuterRect.Left, c.X);
+    EXPECT_EQ(e->CalcWidth(), c.W);
+    EXPECT_EQ(e->CalcHeight(), c.H);
+    EXPECT_EQ(e->OuterRect.Top, 0);
+  }
+  TElement* r0 = ById(doc.get(), u"r0");
+  TElement* r1 = ById(doc.get(), u"r1");
+  EXPECT_EQ(r0->OuterRect.Top, 2);
+  EXPECT_EQ(r0->CalcHeight(), 45);
+  EXPECT_EQ(r0->CalcWidth(), 308);
+  EXPECT_EQ(r1->OuterRect.Top, 49);
+  EXPECT_EQ(r1->CalcHeight(), 10);
+  EXPECT_EQ(t->InnerHeight, 61);
+  EXPECT_EQ(t->RowsHeight(0, 2), 57);
+  EXPECT_EQ(t->RowsHeight(1, 5), 10);
+  EXPECT_EQ(t->RowsHeight(2, 1), -2);
+}
+
+TEST(TableLayout, RowHeightFollowsItsDeclaredLimits) {
+  struct Case {
+    const char16_t* RowStyle;
+    Single Height;
+  };
+  const Case cases[] = {
+      {u"", 20},
+      {u"height:80px", 80},
+      {u"height:80px;max-height:10px", 80},
+      {u"max-height:10px", 20},
+      {u"min-height:50px", 50},
+      {u"height:5px", 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf16ToUtf8(c.RowStyle));
+    auto doc = LaidOut(u"<table cellpadding=0>" + Cols(1) + u"<tr id=r style='" + c.RowStyle + u"'><td>" + Box(20) +
+                       u"</td></tr></table>");
+    EXPECT_EQ(ById(doc.get(), u"r")->CalcHeight(), c.Height);
+  }
+}
+
+TEST(TableLayout, RowSpanShortfallIsSharedOutOverTheRowsItSpans) {
+  // 300 needed over three rows of 50 with spacing 2: 300 - 3 x 52 = 144, shares of 48.
+  auto doc = LaidOut(u"<table cellpadding=0>" + Cols(2, 50) + u"<tr id=r0><td id=s rowspan=3>" + Box(300) +
+                     u"</td><td>" + Box(50) + u"</td></tr><tr id=r1><td>" + Box(50) + u"</td></tr><tr id=r2><td>" +
+                     Box(50) + u"</td></tr></table>");
+  TTableElement* t = TableIn(doc.get());
+  const Single tops[] = {2, 102, 202};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    TElement* r = t->Row(i);
+    EXPECT_EQ(r->CalcHeight(), 98);
+    EXPECT_EQ(r->OuterRect.Top, tops[i]);
+  }
+  TElement* s = ById(doc.get(), u"s");
+  EXPECT_EQ(s->OuterRect.Top, 0);
+  EXPECT_EQ(s->CalcHeight(), 298);
+  EXPECT_EQ(static_cast<TTableRow*>(t->Row(0))->MaxRowSpan(), 3);
+  EXPECT_EQ(static_cast<TTableRow*>(t->Row(0))->GetSpanHeight(3), 300);
+  EXPECT_EQ(static_cast<TTableRow*>(t->Row(0))->GetSpanHeight(2), 0);
+  EXPECT_EQ(t->InnerHeight, 302);
+}
+
+TEST(TableLayout, SpanSharesRoundHalvesToEven) {
+  // 19 missing over two rows: shares of round(9.5) = 10, then the rest of 9.
+  auto doc = LaidOut(u"<table cellpadding=0>" + Cols(2, 50) + u"<tr><td rowspan=2>" + Box(43) + u"</td><td>" +
+                     Box(10) + u"</td></tr><tr><td>" + Box(10) + u"</td></tr></table>");
+  TTableElement* t = TableIn(doc.get());
+  EXPECT_EQ(t->Row(0)->CalcHeight(), 20);
+  EXPECT_EQ(t->Row(1)->CalcHeight(), 19);
+}
+
+TEST(TableLayout, DeclaredTableHeightGrowsTheAutoRows) {
+  // Three rows of 100 with spacing 2 take 3 x 100 + 2 x 2 + 2 x 2 = 308 of 500: each grows by 64.
+  auto doc = LaidOut(u"<table cellpadding=0 style='height:500px'>" + Cols(1) + u"<tr><td>" + Box(100) +
+                     u"</td></tr><tr><td>" + Box(100) + u"</td></tr><tr><td>" + Box(100) + u"</td></tr></table>");
+  TTableElement* t = TableIn(doc.get());
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(t->Row(i)->CalcHeight(), 164);
+  }
+  EXPECT_EQ(t->InnerHeight, 500);
+}
+
+TEST(TableLayout, GrowingRowsPrefersRowsWithoutAFixedHeight) {
+  auto doc = LaidOut(u"<table cellpadding=0 style='height:400px'>" + Cols(1) +
+                     u"<tr style='height:50px'><td>x</td></tr><tr><td>" + Box(50) + u"</td></tr></table>");
+  TTableElement* t = TableIn(doc.get());
+  EXPECT_TRUE(t->Row(0)->HeightFixed);
+  EXPECT_FALSE(t->Row(1)->HeightFixed);
+  EXPECT_EQ(t->Row(0)->CalcHeight(), 50);
+  EXPECT_EQ(t->Row(1)->CalcHeight(), 344);
+}
+
+TEST(TableLayout, CaptionComesAboveTheRows) {
+  auto doc = LaidOut(u"<table cellpadding=0><caption id=c>" + Box(25) + u"</caption>" + Cols(1) +
+                     u"<tr id=r><td>" + Box(10) + u"</td></tr></table>");
+  TTableElement* t = TableIn(doc.get());
+  EXPECT_EQ(t->Caption, ById(doc.get(), u"c"));
+  EXPECT_EQ(ById(doc.get(), u"c")->OuterRect.Top, 0);
+  EXPECT_EQ(ById(doc.get(), u"r")->OuterRect.Top, 27);
+  EXPECT_EQ(t->InnerHeight, 39);
+}
+
+TEST(TableLayout, RowGroupsSpanTheirRowsAndTheFlowCoversTheTable) {
+  auto doc = LaidOut(u"<table cellpadding=0>" + Cols(1) + u"<thead id=h><tr><td>" + Box(10) + u"</td></tr></thead>"
+                     u"<tbody id=b><tr><td>" + Box(20) + u"</td></tr><tr><td>" + Box(30) + u"</td></tr></tbody></table>");
+  TTableElement* t = TableIn(doc.get());
+  TElement* b = ById(doc.get(), u"b");
+  ASSERT_TRUE(b->SelfFlow);
+  EXPECT_EQ(Rect(b->SelfFlow->ContentRect), "0 14 104 66");
+  EXPECT_EQ(b->CalcHeight(), 0);
+  EXPECT_EQ(t->HeaderHeight(), 10);
+  ASSERT_TRUE(t->SelfFlow);
+  EXPECT_EQ(Rect(t->SelfFlow->ContentRect), Rect(TRectF{0, 0, t->CalcWidth(), t->CalcHeight()}));
+
+  auto marked = Construct<THtDocument>(THtTestCanvas::ClassRef());
+  marked->Options.Include(hoAddRowMarks);
+  marked->Parse(u"<table cellpadding=0>" + Cols(1) + u"<tr><td>x</td></tr></table>", heDefault, 0);
+  marked->CalcSize(800, 600);
+  TTableElement* mt = TableIn(marked.get());
+  EXPECT_EQ(Rect(mt->SelfFlow->ContentRect), Rect(TRectF{-10, -10, mt->CalcWidth() + 10, mt->CalcHeight() + 10}));
+}
+
+TEST(TableLayout, CellsOutsideTheGridAreHiddenAndTakeNoRoom) {
+  auto doc = LaidOut(u"<table cellpadding=0><tr><td colspan=1024>a</td><td colspan=1024>b</td><td id=out>" +
+                     Box(500) + u"</td></tr></table>");
+  TTableElement* t = TableIn(doc.get());
+  TElement* out = ById(doc.get(), u"out");
+  ASSERT_TRUE(out->FirstRun());
+  EXPECT_TRUE(out->FirstRun()->Flags.Contains(trfHidden));
+  EXPECT_LT(t->Row(0)->CalcHeight(), 500);
+}
+
+TEST(TableLayout, ShrinkingRowsScalesOnlyFixedRelativeRows) {
+  auto doc = LaidOut(u"<table cellpadding=0>" + Cols(1) + u"<tr><td>" + Box(40) + u"</td></tr><tr><td>" + Box(60) +
+                     u"</td></tr></table>");
+  TTableElement* t = TableIn(doc.get());
+  auto* r0 = static_cast<TTableRow*>(t->Row(0));
+  auto* r1 = static_cast<TTableRow*>(t->Row(1));
+  // Neither row takes part: nothing changes.
+  t->ShrinkRows(0, 1, 50);
+  EXPECT_EQ(r0->CalcHeight(), 40);
+  r0->HeightFixed = r0->HeightRelative = true;
+  r1->HeightFixed = r1->HeightRelative = true;
+  t->ShrinkRows(0, 1, 50);
+  EXPECT_EQ(r0->CalcHeight(), 20);
+  EXPECT_EQ(r1->CalcHeight(), 30);
+  // The excess is held to what the rows have.
+  t->ShrinkRows(0, 1, 500);
+  EXPECT_EQ(r0->CalcHeight(), 0);
+}
+
+// Paged layout: the document's paging fields are set here as the paging pass would set them.
+class TableLayoutPaged : public ::testing::Test {
+ protected:
+  void Page(THtDocument* Doc, Single PageHeight, Boolean HasContent) {
+    Doc->Paged = true;
+    Doc->Page = 0;
+    Doc->PageHeightPixels = PageHeight;
+    Doc->PageMargins = THtPageMargins();
+    Doc->PageHasContent = HasContent;
+  }
+};
+
+TEST_F(TableLayoutPaged, RowsAvoidBreaksWhenShortOrAskedTo) {
+  auto doc = LaidOut(u"<table cellpadding=0>" + Cols(1) + u"<tr><td>" + Box(30) + u"</td></tr><tr><td>" + Box(200) +
+                     u"</td></tr><tr style='page-break-inside:avoid'><td>" + Box(200) + u"</td></tr></table>");
+  TTableElement* t = TableIn(doc.get());
+  Page(doc.get(), 600, false);
+  EXPECT_TRUE(t->RowAvoidsBreak(0));
+  EXPECT_FALSE(t->RowAvoidsBreak(1));
+  EXPECT_TRUE(t->RowAvoidsBreak(2));
+  Page(doc.get(), 150, false);
+  EXPECT_FALSE(t->RowAvoidsBreak(2));  // taller than the page: it must break anyway
+}
+
+}  // namespace
+}  // namespace ht
+
+namespace ht {
+namespace {
+
+// The table's paged layout run on its own after an unpaged pass: the page is 600 pixels high, the table starts at
+// Top, and rows below 60 pixels avoid breaks.
+String Rows(std::initializer_list<int> Heights) {
+  String s;
+  for (int h : Heights) s += u"<tr><td>" + Box(h) + u"</td></tr>";
+  return s;
+}
+
+struct TPagedTable {
+  std::unique_ptr<THtDocument> Doc;
+  TTableElement* T = nullptr;
+
+  TPagedTable(const String& Content, Integer Top, const String& TableStyle = String()) {
+    Doc = LaidOut(u"<div style='height:" + IntToStr(Top - 8) + u"px'></div><table cellpadding=0 style='" +
+                  TableStyle + u"'>" + Cols(1) + Content + u"</table>");
+    T = TableIn(Doc.get());
+  }
+  // Lays the table out on the first page; the page holds something already when HasContent.
+  Boolean Run(Boolean HasContent) {
+    Doc->Paged = true;
+    Doc->Page = 0;
+    Doc->PageHeightPixels = 600;
+    Doc->PageMargins = THtPageMargins();
+    Doc->PageHasContent = HasContent;
+    T->Flags.Exclude(efCompletelyDrawn);
+    T->BeforeCalcLayout();
+    return T->CalcLayout();
+  }
+};
+
+TEST(TableLayoutPagedWindow, ShortRowThatDoesNotFitWaitsUnlessThePageIsEmpty) {
+  for (Boolean hasContent : {true, false}) {
+    SCOPED_TRACE(hasContent);
+    TPagedTable p(Rows({30}), 580);
+    ASSERT_EQ(p.T->OuterRect.Top, 572);
+    EXPECT_TRUE(p.Run(hasContent));
+    EXPECT_EQ(p.T->LastRow, hasContent ? -1 : 0);
+  }
+}
+
+TEST(TableLayoutPagedWindow, RowsThatFitAreTheWindowAndTheRestWaits) {
+  // Rows of 50 and spacing 2 from y 8: eleven fit above 600, the twelfth would end at 630.
+  TPagedTable p(Rows({50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50}), 8);
+  EXPECT_TRUE(p.Run(false));
+  EXPECT_EQ(p.T->FirstRow, 0);
+  EXPECT_EQ(p.T->LastRow, 10);
+  EXPECT_TRUE(p.T->LastRowComplete);
+  EXPECT_FALSE(p.T->Flags.Contains(efCompletelyDrawn));
+}
+
+TEST(TableLayoutPagedWindow, TableThatAvoidsBreaksMovesWholeToTheNextPage) {
+  TPagedTable p(Rows({200, 200, 200, 200}), 8, u"page-break-inside:avoid");
+  EXPECT_FALSE(p.Run(true));
+  EXPECT_EQ(p.T->FirstRow, 0);
+  EXPECT_EQ(p.T->LastRow, -1);
+  TPagedTable free(Rows({200, 200, 200, 200}), 8);
+  EXPECT_TRUE(free.Run(true));
+  EXPECT_EQ(free.T->LastRow, 2);
+}
+
+TEST(TableLayoutPagedWindow, HeaderRowsComeFirstOnThePageAndTheBodyFollows) {
+  TPagedTable p(u"<thead>" + Rows({30, 30}) + u"</thead>" + Rows({50, 50}), 8);
+  EXPECT_TRUE(p.Run(false));
+  EXPECT_TRUE(p.T->HeaderFit);
+  EXPECT_TRUE(p.T->HeaderRepeat);
+  EXPECT_EQ(p.T->LastHeaderRow, 1);
+  EXPECT_EQ(p.T->LastRow, 1);
+  const Single tops[] = {2, 34, 66, 118};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(p.T->Row(i)->OuterRect.Top, tops[i]) << i;
+  EXPECT_EQ(p.T->HeaderHeight(), 62);
+}
+
+TEST(TableLayoutPagedWindow, GroupThatAvoidsBreaksMovesWholeWhenShorterThanMostOfAPage) {
+  // The third and fourth rows form a group that would be split at the page end: it goes to the next page.
+  const String content = u"<tbody>" + Rows({200, 200}) + u"</tbody><tbody style='page-break-inside:avoid'>" +
+                         Rows({100, 100}) + u"</tbody><tbody>" + Rows({100}) + u"</tbody>";
+  TPagedTable p(content, 8);
+  EXPECT_TRUE(p.Run(false));
+  EXPECT_EQ(p.T->LastRow, 1);
+  TPagedTable plain(u"<tbody>" + Rows({200, 200}) + u"</tbody><tbody>" + Rows({100, 100}) + u"</tbody><tbody>" +
+                        Rows({100}) + u"</tbody>",
+                    8);
+  EXPECT_TRUE(plain.Run(false));
+  EXPECT_EQ(plain.T->LastRow, 3);
+}
+
+}  // namespace
+}  // namespace ht
+
+namespace ht {
+namespace {
+
+TEST(TableLayout, CollapsedBordersShareTheEdgesAndTheLastCellReachesTheTablesBorder) {
+  // Spacing goes; a cell reaches half its left border (and the table's, first cell) to the left and half its right
+  // border to the right, the last one the smaller of its own and the table's right border.
+  auto doc = LaidOut(u"<table cellpadding=0 style='border-collapse:collapse;border:4px solid'>" + Cols(2) +
+                     u"<tr><td id=a style='border:2px solid'>" + Box(10) + u"</td><td id=b style='border:6px solid'>" +
+                     Box(10) + u"</td></tr></table>");
+  TTableElement* t = TableIn(doc.get());
+  EXPECT_TRUE(t->CollapseBorders);
+  EXPECT_EQ(t->HCellSpacing, 0);
+  EXPECT_EQ(t->VCellSpacing, 0);
+  struct Case {
+    const char16_t* Id;
+    Single Left, Right;
+  };
+  const Case cases[] = {{u"a", -3, 101}, {u"b", 97, 204}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf16ToUtf8(c.Id));
+    TElement* e = ById(doc.get(), c.Id);
+    EXPECT_EQ(e->OuterRect.Left, c.Left);
+    EXPECT_EQ(e->OuterRect.Right, c.Right);
+  }
+  EXPECT_EQ(static_cast<TTableRow*>(t->Row(0))->MaxTopBorder, 6);
+  EXPECT_EQ(t->Row(0)->CalcHeight(), 16);
+}
+
+TEST(TableLayout, NotedCaptionAndColumnsFollowTreeEditsOnTheNextPass) {
+  // Run under the address sanitizer: a caption or "col" freed by a generic tree edit was still read by the pass.
+  struct Case {
+    const char* Name;
+    const char16_t* Html;
+    void (*Edit)(THtDocument*);
+    const char16_t* CaptionId;  // nullptr: no caption
+    Integer ColDescs;
+    Single FirstColumnWidth;
+  };
+  const Case cases[] = {
+      {"caption moved out and freed",
+       u"<table id=t><caption id=c>cap</caption><col width=50><tr><td>a</td><td>b</td></tr></table><div id=x></div>",
+       [](THtDocument* D) {
+         ById(D, u"x")->Add(ById(D, u"c"));
+         ById(D, u"x")->SetInnerHTML(u"");
+       },
+       nullptr, 1, 50},
+      {"caption in the header group removed by the group's inner HTML",
+       u"<table id=t><thead id=h><caption id=c>cap</caption><tr><td>a</td></tr></thead></table>",
+       [](THtDocument* D) { ById(D, u"h")->SetInnerHTML(u"<tr><td>x</td></tr>"); }, nullptr, 0, -1},
+      {"caption replaced by another",
+       u"<table id=t><caption id=c>cap</caption><tr><td>a</td></tr></table>",
+       [](THtDocument* D) { ById(D, u"c")->SetOuterHTML(u"<caption id=d>new</caption>"); }, u"d", 0, -1},
+      {"col removed from its group by the group's inner HTML",
+       u"<table id=t><colgroup id=g><col width=50><col width=60></colgroup><tr><td>a</td><td>b</td></tr></table>",
+       [](THtDocument* D) { ById(D, u"g")->SetInnerHTML(u"<col width=70>"); }, nullptr, 1, 70},
+      {"col moved out and freed",
+       u"<table id=t><col id=k width=50 span=2><col width=60><tr><td>a</td><td>b</td><td>c</td></tr></table>"
+       u"<div id=x></div>",
+       [](THtDocument* D) {
+         ById(D, u"x")->Add(ById(D, u"k"));
+         ById(D, u"x")->SetInnerHTML(u"");
+       },
+       nullptr, 1, 60},
+      {"column group emptied",
+       u"<table id=t><caption id=c>cap</caption><colgroup id=g><col width=50></colgroup><tr><td>a</td></tr></table>",
+       [](THtDocument* D) { ById(D, u"g")->SetOuterHTML(u""); }, u"c", 0, -1},
+      {"col added to a group",
+       u"<table id=t><colgroup id=g><col width=50></colgroup><tr><td>a</td><td>b</td></tr></table>",
+       [](THtDocument* D) { ById(D, u"g")->AddHTML(u"<col width=80 span=3>"); }, nullptr, 4, 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto doc = LaidOut(c.Html);
+    c.Edit(doc.get());
+    doc->RecalcStyles();
+    doc->Recalc();
+    auto* t = static_cast<TTableElement*>(ById(doc.get(), u"t"));
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->Caption, c.CaptionId ? ById(doc.get(), c.CaptionId) : nullptr);
+    EXPECT_EQ(t->ColDescCount, c.ColDescs);
+    ASSERT_EQ(static_cast<Integer>(t->ColDesc.size()), c.ColDescs);
+    for (TElement* d : t->ColDesc) EXPECT_TRUE(d->HasAsParent(t));
+    if (c.FirstColumnWidth >= 0) EXPECT_EQ(t->ColWidth(0, 1), c.FirstColumnWidth);
+    // The table paints after the edit as well.
+    static TObject target;
+    doc->Draw(&target, TRect{0, 0, 800, 600}, TRect{0, 0, 800, 600}, 0, 0, 0);
+  }
+}
+
+// Everything the layout gives what the table holds: per element its margin box in document coordinates, inner and
+// content sizes and the vertical alignment shift; per flow with blocks its lines and content rectangle; per line
+// block its place, size and baseline. (The table's own block is placed by the body's lines, and an empty box may
+// keep a flow made for it earlier; neither is the table's doing.)
+std::string LayoutDump(THtDocument* Doc) {
+  const auto num = [](Single V) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(V));
+    return std::string(buf);
+  };
+  std::string out = "doc w=" + std::to_string(Doc->DocumentWidth) + " h=" + std::to_string(Doc->DocumentHeight) + "\n";
+  TElement* table = TableIn(Doc);
+  for (TElement* e = table; e; e = e->NextElement()) {
+    if (e != table && !e->HasAsParent(table)) continue;
+    out += e->IsTextNode() ? "#text '" + Utf16ToUtf8(e->Content()) + "'" : "<" + Utf16ToUtf8(e->Tag()) + ">";
+    out += " x=" + num(e->RealLeft() + e->OuterRect.Left) + " y=" + num(e->RealTop() + e->OuterRect.Top) +
+           " w=" + num(e->OuterRect.Right - e->OuterRect.Left) + " h=" + num(e->OuterRect.Bottom - e->OuterRect.Top) +
+           " iw=" + num(e->InnerWidth) + " ih=" + num(e->InnerHeight) + " cw=" + num(e->ContentWidth) +
+           " ch=" + num(e->ContentHeight) + " vd=" + num(e->VDelta) + "\n";
+    if (e->SelfFlow && e->SelfFlow->FirstBlock) {
+      const TRectF& r = e->SelfFlow->ContentRect;
+      out += "  flow lines=" + std::to_string(e->SelfFlow->LineCount()) + " ch=" + num(e->SelfFlow->ContentHeight) +
+             " rect=" + num(r.Left) + "," + num(r.Top) + "," + num(r.Right) + "," + num(r.Bottom) + "\n";
+    }
+    for (Integer i = e == table ? 1 : 0; i < e->LineBlocks->Count(); ++i) {
+      const THtLineBlock* b = e->LineBlocks->GetBlock(i);
+      out += "  block l=" + num(b->Left) + " t=" + num(b->Top) + " w=" + num(b->LogicalWidth) +
+             " h=" + num(b->LogicalHeight) + " a=" + num(b->Ascent) + " line=" + std::to_string(b->Line) +
+             (b->Flags.Contains(trfHidden) ? " hidden" : "") + "\n";
+    }
+  }
+  return out;
+}
+
+// A table of text, inline and block content, aligned cells, spans and borders.
+String EditedTable(const String& Col1Width, const String& CellB2, const String& ExtraRows) {
+  return u"<table id=t border=1 cellpadding=3><col id=k width=" + Col1Width + u"><col><col>"
+         u"<tr><td>one two three four five six</td><td valign=middle>mid</td><td><b>bold</b> and plain</td></tr>"
+         u"<tr><td rowspan=2 valign=bottom>low</td><td id=b2>" + CellB2 + u"</td><td>" + Box(30) + u"</td></tr>"
+         u"<tr id=r3><td colspan=2>wide cell with several words in it</td></tr>"
+         u"<tr><td>x</td><td style='text-align:right'>right</td><td>y</td></tr>" + ExtraRows +
+         u"</table><div id=x></div>";
+}
+
+TEST(TableLayout, RelayoutAfterEditsGivesTheLayoutFromScratch) {
+  // Cells nothing changed in keep their lines from the pass before and are only moved; every box, flow and block
+  // must be as a document laid out from scratch with the edited markup gives them.
+  struct Case {
+    const char* Name;
+    void (*Edit)(THtDocument*);
+    Boolean BoxStep;  // the edit needs the style pass and the box step; else the relayout alone follows it
+    String Expected;
+  };
+  const String base = EditedTable(u"80", u"short", u"");
+  const Case cases[] = {
+      {"nothing changed", [](THtDocument*) {}, false, base},
+      {"a cell's text", [](THtDocument* D) { ById(D, u"b2")->SetInnerHTML(u"a much longer text that wraps here"); },
+       true, EditedTable(u"80", u"a much longer text that wraps here", u"")},
+      {"a row added",
+       [](THtDocument* D) { ById(D, u"r3")->Parent()->AddHTML(u"<tr><td>new</td><td>row</td></tr>"); },
+       true, EditedTable(u"80", u"short", u"<tr><td>new</td><td>row</td></tr>")},
+      {"a row removed",
+       [](THtDocument* D) {
+         ById(D, u"x")->Add(ById(D, u"r3"));
+         ById(D, u"x")->SetInnerHTML(u"");
+       },
+       true,
+       u"<table id=t border=1 cellpadding=3><col id=k width=80><col><col>"
+       u"<tr><td>one two three four five six</td><td valign=middle>mid</td><td><b>bold</b> and plain</td></tr>"
+       u"<tr><td rowspan=2 valign=bottom>low</td><td id=b2>short</td><td>" + Box(30) + u"</td></tr>"
+       u"<tr><td>x</td><td style='text-align:right'>right</td><td>y</td></tr></table><div id=x></div>"},
+      {"a column's width", [](THtDocument* D) { ById(D, u"k")->SetAttribute(u"width", u"150"); }, true,
+       EditedTable(u"150", u"short", u"")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto doc = LaidOut(base);
+    doc->RecalcLayout();
+    c.Edit(doc.get());
+    if (c.BoxStep) {
+      doc->RecalcStyles();
+      doc->Recalc();
+    } else {
+      doc->RecalcLayout();
+    }
+    auto fresh = LaidOut(c.Expected);
+    const std::string want = LayoutDump(fresh.get());
+    EXPECT_EQ(LayoutDump(doc.get()), want);
+    // The passes after it keep what did not change.
+    doc->RecalcLayout();
+    EXPECT_EQ(LayoutDump(doc.get()), want);
+    doc->RecalcLayout();
+    EXPECT_EQ(LayoutDump(doc.get()), want);
+  }
+}
+
+TEST(TableLayout, ColumnResizedByTheUserRelaysOutAsFromScratch) {
+  // The resize runs only the relayout: the cells of the other columns keep their lines when their width stays.
+  auto doc = LaidOut(EditedTable(u"80", u"short", u""));
+  doc->RecalcLayout();
+  TTableElement* t = TableIn(doc.get());
+  t->Columns->SetColumnWidth(0, 140);
+  doc->RecalcLayout();
+  const std::string edited = LayoutDump(doc.get());
+  auto fresh = LaidOut(t->GetOuterHTML());
+  fresh->RecalcLayout();
+  EXPECT_EQ(edited, LayoutDump(fresh.get()));
+  EXPECT_EQ(ById(doc.get(), u"b2")->OuterRect.Left, ById(fresh.get(), u"b2")->OuterRect.Left);
+}
+
+}  // namespace
+}  // namespace ht

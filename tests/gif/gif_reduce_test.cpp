@@ -1,0 +1,189 @@
+// Colour reduction: the nearest-colour lookup, the error limits and the ditherers, the octree quantizer, and the
+// optimiser that merges an image's colour tables.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+
+#include "gif/gif_reduce.h"
+#include "gif_test_bytes.h"
+
+namespace ht {
+namespace {
+
+using giftest::Bytes;
+using giftest::Cat;
+using giftest::Composed;
+using giftest::GifMessage;
+
+// A 24-bit bitmap from (red, green, blue) pixels, rows top to bottom.
+std::unique_ptr<TGifBitmap> Rgb(int w, int h, const std::vector<TGIFColor>& pixels) {
+  auto b = std::make_unique<TGifBitmap>();
+  b->SetWidth(w);
+  b->SetHeight(h);
+  for (int i = 0; i < w * h; ++i) {
+    Byte* p = b->Data().data() + 3 * i;
+    p[0] = pixels[static_cast<size_t>(i)].Blue, p[1] = pixels[static_cast<size_t>(i)].Green, p[2] = pixels[static_cast<size_t>(i)].Red;
+  }
+  return b;
+}
+
+TEST(GifReduce, LookupPrefersTheFirstEntryOfAKeyAndTheLowerOfEqualDistances) {
+  Byte res[3];
+  TFastColorLookup sameKey({{250, 0, 0}, {255, 0, 0}});
+  EXPECT_EQ(sameKey.Lookup(0xFF0000, res), 0);
+  EXPECT_EQ(res[2], 250) << "the chosen colour, blue first";
+  TFastColorLookup equal({{0, 0, 0}, {20, 0, 0}});
+  EXPECT_EQ(equal.Lookup(0x0A0000, res), 0);
+  EXPECT_EQ(equal.Lookup(0x130000, res), 1);
+  TFastColorLookup none(TGIFPalette{});
+  EXPECT_EQ(none.Colors(), 0);
+}
+
+TEST(GifReduce, TheErrorLimitTable) {
+  TFastColorLookup lookup({{0, 0, 0}});
+  TFloydSteinbergDitherer fs(4, lookup);
+  const std::pair<int, int> cases[] = {{15, 15}, {16, 16}, {17, 16}, {18, 17}, {47, 31},
+                                       {48, 32}, {255, 32}, {-20, -18}, {0, 0}};
+  for (auto [in, out] : cases) EXPECT_EQ(fs.LimitError(in), out) << in;
+  TDitherEngine plain(4, lookup);
+  EXPECT_EQ(plain.LimitError(-200), -200);
+}
+
+TEST(GifReduce, QuantizerPalettes) {
+  // Three colours apart in the top six bits of some channel, at 8 bits: exactly those three.
+  const std::vector<TGIFColor> three{{10, 20, 30}, {200, 20, 30}, {10, 20, 250}};
+  std::vector<TGIFColor> pixels;
+  for (int i = 0; i < 60; ++i) pixels.push_back(three[static_cast<size_t>(i % 3)]);
+  auto b = Rgb(10, 6, pixels);
+  TDIBReader reader(*b, gpf24bit);
+  const TGIFPalette p = Quantize(reader, 256, 6);
+  EXPECT_EQ(std::set<Cardinal>({GIFColorToColor(p.at(0)), GIFColorToColor(p.at(1)), GIFColorToColor(p.at(2))}),
+            std::set<Cardinal>({GIFColorToColor(three[0]), GIFColorToColor(three[1]), GIFColorToColor(three[2])}));
+  EXPECT_EQ(p.size(), 3u);
+  // Noise at 3 bits: never more than 8 colours.
+  std::mt19937 rnd(4);
+  std::vector<TGIFColor> noise;
+  for (int i = 0; i < 64 * 64; ++i) noise.push_back({Byte(rnd()), Byte(rnd()), Byte(rnd())});
+  auto n = Rgb(64, 64, noise);
+  TDIBReader noiseReader(*n, gpf24bit);
+  EXPECT_LE(Quantize(noiseReader, 8, 6).size(), 8u);
+  // No pixels, no colours.
+  TGifBitmap empty;
+  TDIBReader emptyReader(empty, gpf24bit);
+  EXPECT_TRUE(Quantize(emptyReader, 256, 6).empty());
+}
+
+TEST(GifReduce, NearestMapsEachPixelOnItsOwnAndWritesTheChoiceBack) {
+  std::mt19937 rnd(8);
+  std::vector<TGIFColor> pixels;
+  for (int i = 0; i < 20 * 10; ++i) pixels.push_back({Byte(rnd()), Byte(rnd()), Byte(rnd())});
+  const TGIFPalette palette{{0, 0, 0}, {255, 255, 255}, {255, 0, 0}, {0, 0, 255}, {0, 128, 0}};
+  auto source = Rgb(20, 10, pixels);
+  auto reduced = ReduceColors(*source, rmPalette, dmNearest, 8, palette);
+  ASSERT_EQ(reduced->PixelFormat(), gpf8bit);
+  TFastColorLookup lookup(palette);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 20; ++x) {
+      const TGIFColor& c = pixels[static_cast<size_t>(y * 20 + x)];
+      Byte res[3];
+      const int want = lookup.Lookup(Cardinal(c.Red) << 16 | Cardinal(c.Green) << 8 | c.Blue, res);
+      EXPECT_EQ(reduced->GetPixel(x, y), static_cast<Cardinal>(want));
+      // The source pixel now holds the chosen colour.
+      EXPECT_EQ(source->GetPixel(x, y), Cardinal(res[0]) | Cardinal(res[1]) << 8 | Cardinal(res[2]) << 16);
+    }
+}
+
+TEST(GifReduce, FloydSteinbergKeepsAUniformAreaInItsColour) {
+  auto b = Rgb(17, 9, std::vector<TGIFColor>(17 * 9, TGIFColor{100, 150, 200}));
+  auto reduced = ReduceColors(*b, rmQuantize, dmFloydSteinberg, 8, {});
+  ASSERT_EQ(reduced->Palette().size(), 1u);
+  for (Byte v : reduced->Data()) EXPECT_EQ(v, 0);
+  // With a palette around the colour, the errors spread both ways but stay bounded: both neighbours are used.
+  auto c = Rgb(16, 16, std::vector<TGIFColor>(256, TGIFColor{128, 128, 128}));
+  auto dithered = ReduceColors(*c, rmPalette, dmFloydSteinberg, 8, {{0, 0, 0}, {255, 255, 255}});
+  int white = 0;
+  for (Byte v : dithered->Data()) white += v;
+  EXPECT_GT(white, 100);
+  EXPECT_LT(white, 156);
+}
+
+TEST(GifReduce, ReductionEdges) {
+  // No colours: an empty 24-bit bitmap; a palette for a picture without width: the writer refuses.
+  TGifBitmap empty;
+  auto r = ReduceColors(empty, rmQuantize, dmNearest, 8, {});
+  EXPECT_EQ(r->PixelFormat(), gpf24bit);
+  EXPECT_EQ(r->Width(), 0);
+  EXPECT_EQ(GifMessage([&] { ReduceColors(empty, rmPalette, dmNearest, 8, {{1, 2, 3}}); }), "Invalid image dimensions");
+  TGifBitmap b;
+  EXPECT_EQ(GifMessage([&] { TDIBWriter(b, gpf16bit, 2, 2, {}); }), "Unsupported PixelFormat");
+  // rmNone keeps true colour.
+  auto t = Rgb(2, 1, {{1, 2, 3}, {4, 5, 6}});
+  EXPECT_EQ(ReduceColors(*t, rmNone, dmNearest, 8, {})->GetPixel(1, 0), 0x040506u);
+}
+
+TEST(GifReduce, OptimisingTablesMergesSharedColoursMostUsedFirst) {
+  // Two frames with local tables (entry i = (255 - i, i, 128)); both use entry 1, the first also entries 0 and 2.
+  THtGifImage image;
+  giftest::Load(image, Cat({giftest::Header(4, 1, 0), giftest::Image({0, 0, 4, 1, {1, 1, 0, 2}, 2, 4, 4}),
+                            giftest::Image({0, 0, 4, 1, {1, 1, 1, 3}, 2, 4, 4}), giftest::Trailer()}));
+  const std::vector<Bytes> before = Composed(image);
+  image.OptimizeColorTable();
+  const TGIFColorTable& global = *image.GlobalColorTable();
+  EXPECT_EQ(global.Count(), 4);
+  EXPECT_TRUE(global.Optimized());
+  EXPECT_EQ(global.GetColor(0), GIFColorToColor({254, 1, 128})) << "the shared colour once, most used first";
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(image.Frames().GetFrame(i)->ColorTable()->Count(), 0);
+  EXPECT_EQ(Composed(image), before);
+}
+
+TEST(GifReduce, OptimisingTablesKeepsUsedTransparency) {
+  THtGifImage image;
+  giftest::Load(image, Cat({giftest::Header(3, 1, 4), giftest::Gce(1, 0, 2), giftest::Image({0, 0, 3, 1, {0, 2, 1}}),
+                            giftest::Gce(1, 0, 3), giftest::Image({0, 0, 3, 1, {1, 1, 0}}), giftest::Trailer()}));
+  const std::vector<Bytes> before = Composed(image);
+  image.OptimizeColorTable();
+  const THtGIFFrame& first = *image.Frames().GetFrame(0);
+  const THtGIFFrame& second = *image.Frames().GetFrame(1);
+  ASSERT_TRUE(first.Transparent());
+  EXPECT_EQ(first.GraphicControlExtension()->TransparentColorIndex(), image.GlobalColorTable()->Count() - 1);
+  EXPECT_EQ(image.GlobalColorTable()->GetColor(image.GlobalColorTable()->Count() - 1), 0u) << "a black entry";
+  EXPECT_FALSE(second.Transparent()) << "its transparent index was never used";
+  EXPECT_EQ(Composed(image), before);
+}
+
+TEST(GifReduce, MoreThan256UsedColoursMapToTheirNearestKeptColour) {
+  // Two frames with 256-entry local tables of different greys: 512 colours, 256 kept.
+  Bytes header = giftest::Header(16, 16, 0);
+  Bytes gif = header;
+  for (int f = 0; f < 2; ++f) {
+    Bytes image{0x2C, 0, 0, 0, 0, 16, 0, 16, 0, 0x87};
+    for (int i = 0; i < 256; ++i) giftest::Append(image, {(i + f * 3) & 0xFF, i, (i * 7) & 0xFF});
+    const Bytes lzw = giftest::Lzw(giftest::Ramp(256, 256), 16, 16, 8, 256);
+    image.insert(image.end(), lzw.begin(), lzw.end());
+    gif.insert(gif.end(), image.begin(), image.end());
+  }
+  gif.push_back(0x3B);
+  THtGifImage image;
+  giftest::Load(image, gif);
+  image.OptimizeColorTable();
+  EXPECT_EQ(image.GlobalColorTable()->Count(), 256);
+  // Every pixel of the second frame shows the kept colour nearest to its own (its own when it was kept).
+  const TGIFColorTable& kept = *image.GlobalColorTable();
+  image.SetFrameIndex(1);
+  const Byte* p = image.Bitmap()->GetScanLine(0);
+  for (int i = 0; i < 256; ++i) {
+    const int r = (i + 3) & 0xFF, g = i, b = (i * 7) & 0xFF;
+    int best = 1 << 30;
+    Cardinal nearest = 0;
+    for (int k = 0; k < kept.Count(); ++k) {
+      const Cardinal c = kept.GetColor(k);
+      const int dr = r - int(c & 0xFF), dg = g - int((c >> 8) & 0xFF), db = b - int(c >> 16);
+      if (dr * dr + dg * dg + db * db < best) best = dr * dr + dg * dg + db * db, nearest = c;
+    }
+    EXPECT_EQ(Cardinal(p[4 * i]) | Cardinal(p[4 * i + 1]) << 8 | Cardinal(p[4 * i + 2]) << 16, nearest) << i;
+  }
+}
+
+}  // namespace
+}  // namespace ht
