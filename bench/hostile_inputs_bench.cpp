@@ -8,7 +8,7 @@
 // keys made to share one hash, and pasted RTF: deep groups, a font table used font by font, a long style sheet
 // applied style by style, long runs of \u escapes and of double-byte escapes, one table row of many cells, many rows
 // merging down, list paragraphs alternating two lists, deeply nested list levels, many small pictures and one large
-// one.
+// one; and script expressions nested deeply or chaining operators (one evaluation each).
 //
 // Every case runs at n and at 8n (n = 128 KiB of input unless the one argument left after the benchmark flags gives
 // another n in bytes; the descendant chain over nested divs counts divs instead, 250 and 2,000). The table printed
@@ -37,10 +37,13 @@
 #include "markup/node.h"
 #include "markup/xml_node.h"
 #include "markup/xpath.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/rtl/strings.h"
 #include "platform/rtl/unicode.h"
 #include "rtf/rtf_parser.h"
 #include "rtf/rtf_startup.h"
+#include "script/script_expression.h"
+#include "script/script_startup.h"
 
 namespace {
 
@@ -366,6 +369,32 @@ void RtfLargePicture(benchmark::State& state, Integer Bytes) {
   RtfCase(state, Repeat("{\\rtf1{\\pict\\pngblip ", "0123456789abcdef", "}}", Bytes));
 }
 
+// 14. A script expression parsed and evaluated once: brackets nested n deep, array constructors nested inside each
+// other, a chain of binary operators, a run of prefix operators. Nesting past the parser's bound ends in the error
+// "Nesting too deep", which is the defence being timed.
+void ScriptCase(benchmark::State& state, const std::string& text) {
+  const String expr = ht::Utf8ToUtf16(text);
+  for (auto _ : state) {
+    try {
+      auto e = ht::TScriptExpression::CreateAndParse(expr);
+      benchmark::DoNotOptimize(e->Calc());
+    } catch (const ht::Exception&) {
+    }
+  }
+}
+
+// Half the bytes open, one operand, the other half close.
+std::string ScriptNested(Integer Bytes, char open, char close) {
+  const size_t half = static_cast<size_t>(Bytes / 2);
+  return std::string(half, open) + "1" + std::string(half, close);
+}
+void ScriptNestedBrackets(benchmark::State& state, Integer Bytes) { ScriptCase(state, ScriptNested(Bytes, '(', ')')); }
+void ScriptNestedArrays(benchmark::State& state, Integer Bytes) { ScriptCase(state, ScriptNested(Bytes, '[', ']')); }
+void ScriptOperatorChain(benchmark::State& state, Integer Bytes) {
+  ScriptCase(state, Repeat("1", " + 1 * 2", "", Bytes));
+}
+void ScriptPrefixRun(benchmark::State& state, Integer Bytes) { ScriptCase(state, Repeat("", "not ", "1", Bytes)); }
+
 // --- Registration and the summary table ---------------------------------------------------------------------------
 
 struct TCase {
@@ -408,6 +437,10 @@ const std::vector<TCase>& Cases() {
       {"13 rtf nested list levels", RtfNestedListLevels},
       {"13 rtf small pictures", RtfSmallPictures},
       {"13 rtf large picture", RtfLargePicture},
+      {"14 script brackets", ScriptNestedBrackets},
+      {"14 script arrays", ScriptNestedArrays},
+      {"14 script operators", ScriptOperatorChain},
+      {"14 script prefixes", ScriptPrefixRun},
   };
   return cases;
 }
@@ -450,6 +483,7 @@ void PrintTable(const TCollectingReporter& reporter) {
 int main(int argc, char** argv) {
   ht::CssStartup();
   ht::RtfStartup();
+  ht::ScriptStartup();
   benchmark::Initialize(&argc, argv);
   if (argc > 1) {
     char* end = nullptr;
@@ -470,6 +504,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   PrintTable(reporter);
   benchmark::Shutdown();
+  ht::ScriptShutdown();
   ht::RtfShutdown();
   ht::CssShutdown();
   return 0;

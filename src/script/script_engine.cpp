@@ -1,0 +1,555 @@
+#include "script/script_engine.h"
+
+#include <pthread.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+
+#include "platform/rtl/case_mapping.h"
+#include "platform/rtl/strings.h"
+#include "script/script_debugger.h"
+#include "script/script_exception.h"
+#include "script/script_expression.h"
+#include "script/script_library.h"
+#include "script/script_native.h"
+#include "script/script_statements.h"
+#include "script/script_tables.h"
+#include "script/script_tokenizer.h"
+#include "script/script_unit.h"
+
+namespace ht {
+
+HT_DEFINE_CLASS(THtScriptParser)
+
+namespace {
+constexpr Int64 kNoCheck = INT64_MAX;
+// Steps between two looks at the clock.
+constexpr Int64 kStepsPerClockCheck = 1024;
+// The native stack a run keeps free: below it, a routine call is "Recursion too deep".
+constexpr uintptr_t kStackReserve = 256 * 1024;
+
+Int64 NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// The lowest address the calling thread's stack may reach before a call is refused; 0 when unknown.
+uintptr_t StackFloor() {
+  pthread_attr_t attr;
+  if (pthread_getattr_np(pthread_self(), &attr) != 0) return 0;
+  void* addr = nullptr;
+  size_t size = 0;
+  const int rc = pthread_attr_getstack(&attr, &addr, &size);
+  pthread_attr_destroy(&attr);
+  if (rc != 0 || !addr) return 0;
+  const uintptr_t reserve = std::max<uintptr_t>(kStackReserve, size / 8);
+  return reinterpret_cast<uintptr_t>(addr) + reserve;
+}
+
+void MemoryExceeded(TVariantMemoryAccount* Account) {
+  static_cast<THtScriptParser*>(Account->Owner)->LimitError(u"Script memory limit exceeded");
+}
+}  // namespace
+
+THtScriptParser::THtScriptParser(String s) {
+  fScriptGlobal = GetHtScriptGlobal();
+  Init(std::move(s));
+}
+
+THtScriptParser::THtScriptParser(String s, TGlobalTag) { Init(std::move(s)); }
+
+const String& THtScriptParser::Script() const { return MainUnit->UnitText(); }
+
+void THtScriptParser::Init(String s) {
+  fNextCheck = kNoCheck;
+  Vars = std::make_unique<TExVariables>(this);
+  // The main module holds the text; the tokenizer reads it there.
+  auto unit = std::make_unique<THtScriptUnit>(u"Program");
+  unit->SetUnitText(std::move(s));
+  MainUnit = unit.get();
+  fUnits.push_back(std::move(unit));
+  Tokenizer = std::make_unique<TScriptTokenizer>(MainUnit->UnitText(), TScriptTokenizer::TBorrowed{});
+  Tokenizer->fParser = this;
+  // Tolerant mode: a syntax error of the main text becomes a diagnostic of its module and parsing goes on.
+  Tokenizer->OnError = [this](TScriptTokenizer* Sender, const String& AMessage) {
+    if (!TolerantMode) return false;
+    if (Sender->ScriptUnit)
+      Sender->ScriptUnit->AddWarning(AMessage, Sender->Token.Line, Sender->Token.StartPos, Sender->Token.EndPos,
+                                     swtError);
+    return true;
+  };
+  ProcList = std::make_unique<THtProcList>();
+  FClassList = std::make_unique<THtClassList>();
+  fConstList = std::make_unique<THtConstList>();
+  Tokenizer->ScriptUnit = MainUnit;
+  fConsole = std::make_unique<THtConsole>();
+  TExVariable* console = Vars->AddVariable(u"console");
+  console->FValue = ObjectToVariant(fConsole.get());
+  console->fDataType = varObject;
+  console->fDataClass = FindClassByNativeClass(THtConsole::ClassRef());
+  // A new engine sees the process-wide engine's global variables.
+  if (fScriptGlobal && fScriptGlobal != this) {
+    for (Integer i = 0; i < fScriptGlobal->Vars->Count(); ++i) {
+      TExVariable* v = fScriptGlobal->Vars->GetVar(i);
+      SetVar(v->Name, v->FValue);
+    }
+  }
+}
+
+THtScriptParser::~THtScriptParser() {
+  if (THtScriptDebugger* d = Debugger()) d->OnDestroy(this);
+  CurrentExpression = nullptr;
+  // Nothing compiles any more: routines freed below need not take themselves out of the list one by one.
+  FLocalProcList.clear();
+  Tree.reset();
+  Tokenizer.reset();
+  FClassList.reset();
+  Vars.reset();
+  ScriptObjects.clear();
+  ProcList.reset();
+  fConstList.reset();
+  fConsole.reset();
+  fUnits.clear();
+  FLocalProcList.clear();
+  if (fMemory) fMemory->Release();
+}
+
+THtScriptDebugger* THtScriptParser::Debugger() const {
+  return FInstanceDebugger ? FInstanceDebugger : GlobalScriptDebugger();
+}
+
+// ---- Running -----------------------------------------------------------------------------------------------------
+
+TTokenizerSwap::TTokenizerSwap(THtScriptParser* AParser, std::unique_ptr<TScriptTokenizer> ATokenizer)
+    : P(AParser), FSaved(std::move(ATokenizer)) {
+  FSaved->fParser = P;
+  std::swap(P->Tokenizer, FSaved);
+}
+
+TTokenizerSwap::~TTokenizerSwap() { std::swap(P->Tokenizer, FSaved); }
+
+TRunGuard::TRunGuard(THtScriptParser* AParser) : P(AParser), FScope(nullptr) {
+  if (P->fRunDepth++ > 0) return;
+  P->fSteps = 0;
+  P->fDeadline = P->TimeLimit > 0 ? NowMs() + P->TimeLimit : 0;
+  P->fNextCheck = P->MaxSteps > 0 || P->fDeadline ? 0 : kNoCheck;
+  P->fStackFloor = StackFloor();
+  if (P->MemoryLimit > 0) {
+    if (!P->fMemory) {
+      P->fMemory = new TVariantMemoryAccount(P->MemoryLimit, MemoryExceeded);
+      P->fMemory->Owner = P;
+    }
+    P->fMemory->Limit = P->MemoryLimit;
+    FScope = new TVariantMemoryScope(P->fMemory);
+  }
+}
+
+TRunGuard::~TRunGuard() {
+  delete static_cast<TVariantMemoryScope*>(FScope);
+  if (--P->fRunDepth > 0) return;
+  P->fNextCheck = kNoCheck;
+  P->fDeadline = 0;
+}
+
+TLimitGrace::TLimitGrace(THtScriptParser* AParser, bool Active) : P(AParser), FActive(Active) {
+  if (!FActive) return;
+  FMaxSteps = P->MaxSteps;
+  FDeadline = P->fDeadline;
+  constexpr Int64 kGrace = 1000;
+  if (P->MaxSteps > 0) P->MaxSteps = P->fSteps + kGrace;
+  if (P->fDeadline) P->fDeadline = NowMs() + kGrace;
+  P->fNextCheck = P->fSteps + 1;
+}
+
+TLimitGrace::~TLimitGrace() {
+  if (!FActive) return;
+  P->MaxSteps = FMaxSteps;
+  P->fDeadline = FDeadline;
+  P->fNextCheck = P->fSteps + 1;
+}
+
+void THtScriptParser::CheckLimits() {
+  if (fRunDepth == 0) {
+    fNextCheck = kNoCheck;
+    return;
+  }
+  if (MaxSteps > 0 && fSteps > MaxSteps) LimitError(u"Script step limit exceeded");
+  if (fDeadline && NowMs() >= fDeadline) LimitError(u"Script time limit exceeded");
+  Int64 next = fDeadline ? fSteps + kStepsPerClockCheck : kNoCheck;
+  if (MaxSteps > 0) next = std::min(next, MaxSteps + 1);
+  fNextCheck = next;
+}
+
+void THtScriptParser::EnterRoutine() {
+  if (MaxRecursionDepth > 0 && static_cast<Integer>(DebugStack.size()) >= MaxRecursionDepth)
+    LimitError(u"Recursion too deep");
+  // Whatever the depth limit, a call that would run the native stack short is refused too.
+  char here;
+  if (fStackFloor && reinterpret_cast<uintptr_t>(&here) < fStackFloor) LimitError(u"Recursion too deep");
+}
+
+void THtScriptParser::Compile() {
+  const std::vector<TScriptFunc*> routines = FLocalProcList;
+  for (TScriptFunc* f : routines) f->Compile();
+  if (Tree) Tree->Compile();
+}
+
+void THtScriptParser::Run() {
+  if (!Tree) Parse();
+  fHalt = false;
+  fDebugLastExecutedLine = -1;
+  fDebugLastExecutedPos = -1;
+  ExceptionLine = 0;
+  ExceptionStack.clear();
+  ExceptionLineText.clear();
+  TRunGuard guard(this);
+  if (THtScriptDebugger* d = Debugger()) d->OnRun(this);
+  if (Tree) Tree->Run();
+  fHalt = false;
+  if (THtScriptDebugger* d = Debugger()) d->OnStop(this);
+}
+
+Variant THtScriptParser::RunFunction(TScriptFunc* Func, const std::vector<Variant>& Params) {
+  std::vector<Variant> copy = Params;
+  return RunVarFunction(Func, copy);
+}
+
+Variant THtScriptParser::RunFunction(StringView Name, const std::vector<Variant>& Params) {
+  TScriptFunc* f = FindFunction(Name);
+  if (!f) RuntimeErrorFmt(u"Function %s not found", {Name});
+  return RunFunction(f, Params);
+}
+
+Variant THtScriptParser::RunFunctionIfExists(StringView Name, const std::vector<Variant>& Params) {
+  if (!Tree) RuntimeError(u"Script is not parsed");
+  TScriptFunc* f = FindFunction(Name);
+  return f ? RunFunction(f, Params) : Variant::Null();
+}
+
+Variant THtScriptParser::RunVarFunction(StringView Name, std::vector<Variant>& Params) {
+  TScriptFunc* f = FindFunction(Name);
+  if (!f) RuntimeErrorFmt(u"Function %s not found", {Name});
+  return RunVarFunction(f, Params);
+}
+
+Variant THtScriptParser::RunVarFunction(TScriptFunc* Func, std::vector<Variant>& Params) {
+  // The parameter table holds 30 entries.
+  if (Params.size() > static_cast<size_t>(MaxScriptParams)) RuntimeError(u"Too many parameters");
+  TRunGuard guard(this);
+  ExceptionLine = 0;
+  ExceptionStack.clear();
+  ExceptionLineText.clear();
+  if (THtScriptDebugger* d = Debugger()) d->OnRunFunction(this, Func, Params);
+  std::vector<std::unique_ptr<TExVariable>> args;
+  TScriptStack stack;
+  for (size_t i = 0; i < Params.size(); ++i) {
+    auto v = std::make_unique<TExVariable>();
+    v->FValue = Params[i];
+    // An argument for an object parameter is an object, whatever number carries its address.
+    if (static_cast<Integer>(i) < Func->ParamCount && Func->Params[i].ParamType == varObject &&
+        (v->FValue.VType() == varInteger || v->FValue.VType() == varInt64))
+      v->FValue = ObjectToVariant(VariantToObjectOrNil(v->FValue));
+    stack.push_back(v.get());
+    args.push_back(std::move(v));
+  }
+  const auto count = static_cast<Integer>(args.size());
+  // By-reference parameters write back into the array, also when the routine fails.
+  struct TWriteBack {
+    TScriptFunc* F;
+    std::vector<Variant>& Params;
+    std::vector<std::unique_ptr<TExVariable>>& Args;
+    ~TWriteBack() {
+      for (size_t i = 0; i < Args.size() && static_cast<Integer>(i) < F->ParamCount; ++i) {
+        if (!F->Params[i].VarFlag) continue;
+        const Variant& v = Args[i]->FValue;
+        Params[i] = v.VType() == varObject ? Variant::FromUInt64(v.VBits()) : v;
+      }
+    }
+  } writeBack{Func, Params, args};
+  Variant res;
+  Func->Run(this, nullptr, stack, count - 1, count, res);
+  return res;
+}
+
+Variant THtScriptParser::Evaluate(StringView Expression) {
+  if (TExVariable* v = Vars->GetVariable(Expression)) return v->Value();
+  TScriptFunc* savedMain = MainLocalFunc;
+  const THtScriptDebuggerMode savedMode = fDebuggerMode;
+  TScriptExpression* savedExpression = CurrentExpression;
+  struct TRestore {
+    THtScriptParser* P;
+    TScriptFunc* Main;
+    THtScriptDebuggerMode Mode;
+    TScriptExpression* Expression;
+    ~TRestore() {
+      P->MainLocalFunc = Main;
+      P->fDebuggerMode = Mode;
+      P->CurrentExpression = Expression;
+    }
+  } restore{this, savedMain, savedMode, savedExpression};
+  MainLocalFunc = LocalFunc;
+  std::unique_ptr<TScriptFunc> f(CreateAnonymousFunction(u"result := " + String(Expression), false, u"variant"));
+  fDebuggerMode = sdmDisabled;
+  return RunFunction(f.get(), {});
+}
+
+TScriptFunc* THtScriptParser::CreateAnonymousFunction(StringView Text, bool AutoFree, StringView AResultType) {
+  const String head = LowerCase(Trim(Text));
+  String source;
+  if (head.starts_with(u"function") || head.starts_with(u"procedure"))
+    source = String(Text);
+  else if (!AResultType.empty())
+    source = u"function(): " + String(AResultType) + u";begin " + String(Text) + u" end;";
+  else
+    source = u"function();begin " + String(Text) + u" end;";
+  TTokenizerSwap swap(this, std::make_unique<TScriptTokenizer>(source));
+  Tokenizer->NextNonSpace();
+  TScriptFunc* f = ParseFunction(false, true);
+  if (AutoFree) CreateObject(f);
+  return f;
+}
+
+// ---- Host data ---------------------------------------------------------------------------------------------------
+
+Variant THtScriptParser::GetVar(StringView VarName) {
+  TExVariable* v = Vars->GetVariable(VarName);
+  return v ? v->Value() : Variant::Null();
+}
+
+void THtScriptParser::SetVar(StringView VarName, const Variant& Value) { Vars->GetVariable(VarName, true)->SetValue(Value); }
+
+void THtScriptParser::SetObj(StringView ObjName, TObject* Value) {
+  TExVariable* v = Vars->GetVariable(ObjName, true);
+  v->SetValue(ObjectToVariant(Value));
+  if (!Value) return;
+  v->fDataType = varObject;
+  v->fDataClass = FindClassByNativeClass(Value->ClassType());
+}
+
+TObject* THtScriptParser::GetObj(StringView ObjName) {
+  const Variant v = GetVar(ObjName);
+  if (v.IsEmptyOrNull()) return nullptr;
+  return VariantToObjectOrNil(v);
+}
+
+TScriptFunc* THtScriptParser::FindFunction(StringView FuncName) { return ProcList->FindProc(FuncName); }
+
+THtScriptUnit* THtScriptParser::UnitbyName(StringView AUnitName) {
+  const String lower = AnsiLowerCase(AUnitName);
+  for (const auto& u : fUnits)
+    if (u->ScriptUnitNameLower() == lower) return u.get();
+  return nullptr;
+}
+
+THtScriptUnit* THtScriptParser::Units(Integer Index) const {
+  return Index >= 0 && Index < UnitCount() ? fUnits[static_cast<size_t>(Index)].get() : nullptr;
+}
+
+THtScriptUnit* THtScriptParser::GetOrCreateUnit(StringView AUnitName) {
+  if (THtScriptUnit* u = UnitbyName(AUnitName)) return u;
+  fUnits.push_back(std::make_unique<THtScriptUnit>(String(AUnitName)));
+  return fUnits.back().get();
+}
+
+TObject* THtScriptParser::CreateObject(TObject* A) {
+  if (A) ScriptObjects.emplace_back(A);
+  return A;
+}
+
+bool THtScriptParser::ReleaseObject(TObject* A) {
+  for (auto it = ScriptObjects.begin(); it != ScriptObjects.end(); ++it)
+    if (it->get() == A) {
+      it->release();
+      ScriptObjects.erase(it);
+      return true;
+    }
+  return false;
+}
+
+// ---- Registration ------------------------------------------------------------------------------------------------
+
+void THtScriptParser::RegisterConst(StringView Name, const Variant& Value) { fConstList->AddConst(Name, Value); }
+
+TScriptFunc* THtScriptParser::RegisterMagicFunc(StringView AName, TMagicFunc Func, Integer AParamCount,
+                                                StringView Declaration) {
+  auto* f = new TScriptFunc(false);
+  f->SetName(String(AName));
+  f->MagicFunc = Func;
+  f->ParamCount = AParamCount;
+  f->Declaration = String(Declaration);
+  ProcList->AddProc(f);
+  return f;
+}
+
+TScriptFunc* THtScriptParser::RegisterFunc(StringView Declaration, const TNativeCode& Addr, TObject* AObject,
+                                           TClass AClass, bool IsGlobal, bool Autofree, bool AIsMethod) {
+  TTokenizerSwap swap(this, std::make_unique<TScriptTokenizer>(u"function " + String(Declaration)));
+  TScriptFunc* f = nullptr;
+  try {
+    Tokenizer->NextNonSpace();
+    f = ParseFunction(IsGlobal, false);
+    const Integer arity = f->ParamCount + (AObject ? 1 : 0);
+    if (Addr.Invoke && Addr.Arity != arity) {
+      if (IsGlobal) ProcList->RemoveProc(f->Name());
+      if (!IsGlobal) delete f;
+      throw EHtScriptException(u"the native routine takes " + IntToStr(Addr.Arity) + u" parameters");
+    }
+  } catch (const Exception& e) {
+    throw EHtScriptException(u"Error registering function " + String(Declaration) + u": " + e.Message());
+  }
+  f->Declaration = (f->ResultType ? u"function " : u"procedure ") + String(Declaration);
+  f->IsMethod = AIsMethod;
+  f->IsExternal = true;
+  f->Native = std::make_unique<TNativeCode>(Addr);
+  f->FuncPtr = const_cast<void*>(Addr.Raw);
+  f->ObjectPtr = AObject;
+  f->ClassPtr = AClass;
+  f->AutoFreeResult = Autofree;
+  f->SelectFastCaller();
+  return f;
+}
+
+bool THtScriptParser::UnregisterFunc(StringView FuncName) { return ProcList->RemoveProc(FuncName); }
+
+// ---- Services ----------------------------------------------------------------------------------------------------
+
+TExVariable* THtScriptParser::FindVariable(StringView Name, bool AutoCreate, bool ForceCreate) {
+  if (MainLocalFunc && MainLocalFunc->LocalVars)
+    if (TExVariable* v = MainLocalFunc->LocalVars->GetVariable(Name)) return v;
+  if (LocalFunc && LocalFunc->LocalVars)
+    if (TExVariable* v = LocalFunc->LocalVars->GetVariable(Name)) return v;
+  if (TExVariable* v = Vars->GetVariable(Name)) return v;
+  if (!AutoCreate) return nullptr;
+  if (!ForceCreate && fOptions.Contains(soRequireVarDeclaration)) {
+    // In tolerant mode the error is a diagnostic and the variable is created after all.
+    Tokenizer->ErrorFmt(u"Variable '%s' not declared", {Name});
+  }
+  return Vars->AddVariable(Name);
+}
+
+TScriptClass* THtScriptParser::FindScriptClass(StringView Name) {
+  if (TScriptClass* c = FClassList->FindClass(Name)) return c;
+  if (fScriptGlobal && fScriptGlobal != this) return fScriptGlobal->FClassList->FindClass(Name);
+  return nullptr;
+}
+
+TScriptClass* THtScriptParser::FindClassByNativeClass(TClass Ref) {
+  if (TScriptClass* c = FClassList->FindByClassRef(Ref)) return c;
+  if (fScriptGlobal && fScriptGlobal != this) return fScriptGlobal->FClassList->FindByClassRef(Ref);
+  return nullptr;
+}
+
+TScriptClass* THtScriptParser::FindGenericHandlerClass(TClass Ref) {
+  for (TClass c = Ref; c && c != TObject::ClassRef(); c = c->ClassParent())
+    if (TScriptClass* cls = FindClassByNativeClass(c); cls && cls->fGenericHandler) return cls;
+  return FindClassByNativeClass(TObject::ClassRef());
+}
+
+TScriptFunc* THtScriptParser::LookupFunction(StringView Name) {
+  if (TScriptFunc* f = ProcList->FindProc(Name)) return f;
+  if (fScriptGlobal && fScriptGlobal != this) return fScriptGlobal->ProcList->FindProc(Name);
+  return nullptr;
+}
+
+bool THtScriptParser::ExpectToken(TScriptTokenTypes Allowed, StringView Msg, bool RaiseAtEnd) {
+  if (!Tokenizer->NextNonSpace()) {
+    if (RaiseAtEnd) Tokenizer->Error(Msg);
+    return false;
+  }
+  if (!InTokenSet(Allowed, Tokenizer->Token.TokenType)) Tokenizer->Error(Msg);
+  return true;
+}
+
+void THtScriptParser::CheckToken(TScriptTokenTypes Allowed, StringView Msg) {
+  TScriptTokenizer& tk = *Tokenizer;
+  if (tk.Token.TokenType == ttSpace || tk.Token.TokenType == ttComment) {
+    if (!tk.NextNonSpace()) {
+      tk.Error(Msg);
+      return;
+    }
+  }
+  if (!InTokenSet(Allowed, tk.Token.TokenType)) tk.Error(Msg);
+}
+
+Integer THtScriptParser::CurrentLine() const { return CurrentExpression ? CurrentExpression->Line : -1; }
+Integer THtScriptParser::CurrentPos() const { return CurrentExpression ? CurrentExpression->ScriptPos : -1; }
+THtScriptUnit* THtScriptParser::CurrentUnit() const {
+  return CurrentExpression && CurrentExpression->ScriptUnit ? CurrentExpression->ScriptUnit : MainUnit;
+}
+
+void THtScriptParser::MarkCodeLine(Integer ALine) {
+  if (Tokenizer && Tokenizer->ScriptUnit) Tokenizer->ScriptUnit->SetLineAttribute(ALine, slaCode);
+}
+
+void THtScriptParser::BuildExceptionStack() {
+  if (ExceptionStack.empty()) {
+    for (size_t i = 0; i < DebugStack.size(); ++i) {
+      const TScriptFunc* f = DebugStack[i];
+      if (f->ScriptUnit) ExceptionStack += f->ScriptUnit->ScriptUnitName() + u".";
+      ExceptionStack += f->Name() + u" [" + IntToStr(i < DebugLineStack.size() ? DebugLineStack[i] : 0) + u"]\r\n";
+    }
+  }
+  if (ExceptionLine == 0) {
+    ExceptionLine = CurrentLine();
+    THtScriptUnit* unit = CurrentUnit();
+    ExceptionLineText = unit ? unit->GetLine(ExceptionLine) : String();
+  }
+}
+
+namespace {
+template <class E>
+[[noreturn]] void RaiseRuntime(THtScriptParser* P, StringView Msg) {
+  P->BuildExceptionStack();
+  E e(String(Msg) + u" at line " + IntToStr(P->CurrentLine()) + u" \r\n" + P->ExceptionStack);
+  e.Sender = P;
+  e.Line = P->CurrentLine();
+  e.SourcePos = P->CurrentPos();
+  if (THtScriptUnit* unit = P->CurrentUnit()) e.ScriptUnit = unit->ScriptUnitName();
+  e.LastLineText = P->ExceptionLineText;
+  e.ExceptionStack = P->ExceptionStack;
+  throw e;
+}
+}  // namespace
+
+void THtScriptParser::RuntimeError(StringView Msg) { RaiseRuntime<EHtScriptException>(this, Msg); }
+void THtScriptParser::LimitError(StringView Msg) { RaiseRuntime<EHtScriptLimitError>(this, Msg); }
+
+void THtScriptParser::RuntimeErrorFmt(StringView Msg, std::initializer_list<StringView> Args) {
+  RuntimeError(ScriptFormat(Msg, Args));
+}
+
+// ---- The process-wide engine -------------------------------------------------------------------------------------
+
+namespace {
+constinit std::atomic<THtScriptParser*> gScriptGlobal{nullptr};
+constinit std::mutex gScriptGlobalLock;
+// The engine this thread is filling: registration code that asks for the process-wide engine gets it.
+constinit thread_local THtScriptParser* tScriptGlobalBuilding = nullptr;
+}  // namespace
+
+THtScriptParser* GetHtScriptGlobal() {
+  if (THtScriptParser* g = gScriptGlobal.load(std::memory_order_acquire)) return g;
+  if (tScriptGlobalBuilding) return tScriptGlobalBuilding;
+  std::lock_guard<std::mutex> guard(gScriptGlobalLock);
+  if (THtScriptParser* g = gScriptGlobal.load(std::memory_order_acquire)) return g;
+  auto g = std::make_unique<THtScriptGlobal>();
+  tScriptGlobalBuilding = g.get();
+  try {
+    g->RegisterAll();
+  } catch (...) {
+    tScriptGlobalBuilding = nullptr;
+    throw;
+  }
+  tScriptGlobalBuilding = nullptr;
+  gScriptGlobal.store(g.release(), std::memory_order_release);
+  return gScriptGlobal.load(std::memory_order_acquire);
+}
+
+void FreeHtScriptGlobal() {
+  std::lock_guard<std::mutex> guard(gScriptGlobalLock);
+  delete gScriptGlobal.exchange(nullptr);
+  SetGlobalScriptDebugger(nullptr);
+}
+
+}  // namespace ht

@@ -1,0 +1,282 @@
+// The script engine object a host creates to run a script: it owns the source modules, the tokenizer, the
+// variable, constant, routine and class tables and the parsed program, and reports syntax and runtime errors. A
+// process-wide engine (GetHtScriptGlobal) holds the runtime library; every engine looks names up in its own tables
+// first and in the process-wide engine's second.
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+#include "platform/rtl/enum_names.h"
+#include "platform/rtl/object.h"
+#include "platform/rtl/set.h"
+#include "platform/rtl/types.h"
+#include "platform/rtl/variant.h"
+#include "script/script_function.h"
+#include "script/script_statements.h"
+#include "script/script_tokenizer.h"
+#include "script/script_values.h"
+
+namespace ht {
+
+class TScriptExpression;
+class TScriptTokenizer;
+class THtScriptUnit;
+class THtProcList;
+class THtClassList;
+class THtConstList;
+class TScriptClass;
+class TScriptStatement;
+
+HT_ENUM(THtScriptOption, soRequireVarDeclaration, soAutoFreeComponents)
+using THtScriptOptions = TSet<THtScriptOption>;
+
+HT_ENUM(THtScriptDebuggerMode, sdmNone, sdmPaused, sdmStepOver, sdmTraceInto, sdmGotoLine, sdmGotoFirstLine,
+        sdmUntilReturn, sdmDisabled)
+
+// The source of a used module: true when UnitText was supplied.
+class THtScriptParser;
+using THtGetUnitEvent = std::function<bool(THtScriptParser* Sender, const String& ScriptUnitName, String& UnitText)>;
+
+class THtConsole;
+class THtScriptDebugger;
+class TVariantMemoryAccount;
+struct TNativeCode;
+
+class THtScriptParser : public TObject {
+  HT_DECLARE_CLASS(THtScriptParser, TObject)
+ public:
+  explicit THtScriptParser(String s = String());
+  // Raises "Script is paused and cannot be destroyed" while paused (the engine then stays whole).
+  ~THtScriptParser() override;
+
+  THtProcList& Procedures() { return *ProcList; }
+  THtClassList& Classes() { return *FClassList; }
+  THtConstList& Consts() { return *fConstList; }
+  THtScriptParser* ScriptGlobal() const { return fScriptGlobal; }
+  // The main source text (held once, by the main module).
+  const String& Script() const;
+
+  // Life cycle.
+  void Parse();
+  // Resolves routine references and checks break and continue in every routine and in the program.
+  void Compile();
+  // Runs the main program (parsing it first when that was not done).
+  void Run();
+  Variant RunFunction(TScriptFunc* Func, const std::vector<Variant>& Params);
+  Variant RunFunction(StringView Name, const std::vector<Variant>& Params);
+  Variant RunFunctionIfExists(StringView Name, const std::vector<Variant>& Params);
+  // By-reference parameters are written back into Params.
+  Variant RunVarFunction(TScriptFunc* Func, std::vector<Variant>& Params);
+  Variant RunVarFunction(StringView Name, std::vector<Variant>& Params);
+  Variant Evaluate(StringView Expression);
+  TScriptFunc* CreateAnonymousFunction(StringView Text, bool AutoFree, StringView AResultType);
+  void Halt() { fHalt = true; }
+
+  // Host data.
+  Variant GetVar(StringView VarName);
+  void SetVar(StringView VarName, const Variant& Value);
+  // The global variable ObjName holds an object (its class when the engine knows it).
+  void SetObj(StringView ObjName, TObject* Value);
+  TObject* GetObj(StringView ObjName);
+  TScriptFunc* FindFunction(StringView FuncName);
+  THtScriptUnit* UnitbyName(StringView AUnitName);
+  THtScriptUnit* Units(Integer Index) const;
+  Integer UnitCount() const { return static_cast<Integer>(fUnits.size()); }
+  // The module of that name, made (empty) when there is none.
+  THtScriptUnit* GetOrCreateUnit(StringView AUnitName);
+  // Takes A into the objects the engine frees.
+  TObject* CreateObject(TObject* A);
+  // Takes A out of them without freeing it; false when it was not there.
+  bool ReleaseObject(TObject* A);
+
+  // Registration.
+  void RegisterConst(StringView Name, const Variant& Value);
+  TScriptFunc* RegisterMagicFunc(StringView AName, TMagicFunc Func, Integer AParamCount, StringView Declaration);
+  // A native routine from its declaration ("Name(a: integer; s: string): string") and its native code.
+  TScriptFunc* RegisterFunc(StringView Declaration, const TNativeCode& Addr, TObject* AObject = nullptr,
+                            TClass AClass = nullptr, bool IsGlobal = true, bool Autofree = false,
+                            bool AIsMethod = false);
+  bool UnregisterFunc(StringView FuncName);
+
+  // The declaration parser.
+  void UseUnit(const String& AUnitName);
+  void ParseConstSection();
+  void ParseVarSection();
+  TScriptFunc* ParseFunction(bool IsGlobal, bool Anonymous);
+  std::unique_ptr<TScriptStatement> ParseStatement(TScriptStatement* Parent);
+  Variant ReadConstValue(const TScriptToken& Token);
+  // Counts one level of nested blocks, inline if and case and anonymous routines; past 256 the syntax error
+  // "Nesting too deep" (false then: the caller reads no deeper).
+  bool EnterNesting();
+  void LeaveNesting() { --fNesting; }
+
+  // Services of the parser and the evaluator.
+  // The variable of that name: the locals of the routine being evaluated, of the current routine, then the globals
+  // (created with AutoCreate unless declarations are required; ForceCreate creates anyway).
+  TExVariable* FindVariable(StringView Name, bool AutoCreate, bool ForceCreate = false);
+  TScriptClass* FindScriptClass(StringView Name);
+  TScriptFunc* LookupFunction(StringView Name);
+  TScriptClass* FindClassByNativeClass(TClass Ref);
+  // The nearest class of the native class's chain (itself first) whose script class has a generic member handler;
+  // else the process-wide engine's class of the root object.
+  TScriptClass* FindGenericHandlerClass(TClass Ref);
+  // Raise a runtime EHtScriptException: the message, " at line N " (zero-based) and CR LF + the script stack.
+  [[noreturn]] void RuntimeError(StringView Msg);
+  [[noreturn]] void RuntimeErrorFmt(StringView Msg, std::initializer_list<StringView> Args);
+  // The same for a passed limit: an EHtScriptLimitError, which a script's try ... except does not catch.
+  [[noreturn]] void LimitError(StringView Msg);
+  void BuildExceptionStack();
+  // Line (zero-based), position (1-based) and module of the expression being evaluated; -1, -1 and the main
+  // module when none.
+  Integer CurrentLine() const;
+  Integer CurrentPos() const;
+  THtScriptUnit* CurrentUnit() const;
+  // Records that the tokenizer's current line holds code.
+  void MarkCodeLine(Integer ALine);
+  // Reads tokens past white space and comments; the first other one must be of a kind in Allowed, else the
+  // syntax error Msg. True then; at the end of the text, Msg is raised with RaiseAtEnd, else the result is false.
+  bool ExpectToken(TScriptTokenTypes Allowed, StringView Msg, bool RaiseAtEnd);
+  // The same test from the current token on (it counts when it is not white space or a comment); the end of the
+  // text raises Msg.
+  void CheckToken(TScriptTokenTypes Allowed, StringView Msg);
+  // The hook before each expression (stepping and breakpoints of a debugger).
+  void DebugStep() {}
+  // The debugger calls go to the engine's own debugger, else to the process-wide one, else nowhere.
+  THtScriptDebugger* Debugger() const;
+
+  // Host limits; 0 means none. The depth counts routines being run; a step is one expression evaluation or one
+  // loop pass; the time is the wall-clock time of one Run, RunFunction or Evaluate from the host; the memory is
+  // the bytes of strings and arrays made while the engine runs that are still held.
+  Integer MaxRecursionDepth = 1000;
+  Int64 MaxSteps = 0;
+  Integer TimeLimit = 0;
+  Int64 MemoryLimit = 0;
+  // One step: raises the step or time limit error when passed.
+  void Step() {
+    if (++fSteps >= fNextCheck) CheckLimits();
+  }
+  // Entering and leaving a routine (the recursion limit, and the native stack left).
+  void EnterRoutine();
+
+  THtScriptUnit* MainUnit = nullptr;
+  std::unique_ptr<TScriptTokenizer> Tokenizer;
+  std::unique_ptr<THtProcList> ProcList;
+  std::unique_ptr<THtClassList> FClassList;
+  std::unique_ptr<THtConstList> fConstList;
+  THtGetSetVarEvent fOnGetVar;
+  THtGetSetVarEvent fOnSetVar;
+  THtScriptParser* fScriptGlobal = nullptr;
+  THtScriptDebugger* FInstanceDebugger = nullptr;
+  String fName;
+  THtScriptOptions fOptions;
+  THtGetUnitEvent fOnGetUnit;
+  std::vector<TScriptFunc*> FLocalProcList;
+  TScriptFunc* LocalFunc = nullptr;
+  TScriptFunc* MainLocalFunc = nullptr;
+  std::vector<std::unique_ptr<TObject>> ScriptObjects;
+  Integer fDebugLastExecutedLine = -1;
+  Integer fDebugLastExecutedPos = -1;
+  THtScriptDebuggerMode fDebuggerMode = sdmNone;
+  std::vector<TScriptFunc*> DebugStack;
+  std::vector<Integer> DebugLineStack;
+  // The message of the exception a script's except part is handling (empty outside one).
+  String CurrentException;
+  TObject* ExceptionObject = nullptr;
+  bool fHalt = false;
+  std::unique_ptr<THtConsole> fConsole;
+  std::vector<std::unique_ptr<THtScriptUnit>> fUnits;
+  String FProgramName;
+  std::unique_ptr<TScriptStatement> Tree;
+  std::unique_ptr<TExVariables> Vars;
+  Integer ExceptionLine = 0;
+  String ExceptionLineText;
+  String ExceptionStack;
+  TScriptExpression* CurrentExpression = nullptr;
+  String ScriptID;
+  bool TolerantMode = false;
+  // The frames of nested activations of routines: their arguments and the saved values of their locals.
+  std::vector<Variant> fSavedLocals;
+  size_t fFrameTop = 0;
+
+ protected:
+  // The process-wide engine is made without a fallback engine of its own.
+  struct TGlobalTag {};
+  THtScriptParser(String s, TGlobalTag);
+
+ private:
+  friend class TRunGuard;
+  friend class TLimitGrace;
+  void Init(String s);
+  void CheckLimits();
+  void ParseHeader();
+  void ParseLocalVars(TScriptFunc* F);
+  Word ReadTypeName(TScriptClass*& AClass, bool Tolerant);
+  Integer fNesting = 0;
+  // Steps and their next check; the deadline of the host's call (0: none); the stack address below which the
+  // native stack runs short.
+  Int64 fSteps = 0;
+  Int64 fNextCheck = 0;
+  Int64 fDeadline = 0;
+  uintptr_t fStackFloor = 0;
+  Integer fRunDepth = 0;
+  TVariantMemoryAccount* fMemory = nullptr;
+};
+
+// Puts another tokenizer in the engine's place for its life (a used module, a registered declaration, an anonymous
+// routine's text) and gives the engine its own back afterwards, also on failure.
+class TTokenizerSwap {
+ public:
+  TTokenizerSwap(THtScriptParser* AParser, std::unique_ptr<TScriptTokenizer> ATokenizer);
+  ~TTokenizerSwap();
+  TTokenizerSwap(const TTokenizerSwap&) = delete;
+  TTokenizerSwap& operator=(const TTokenizerSwap&) = delete;
+
+ private:
+  THtScriptParser* P;
+  std::unique_ptr<TScriptTokenizer> FSaved;
+};
+
+// Starts a call from the host: resets the step count, sets the deadline, the memory account and the stack floor
+// for the outermost call, and restores them when it ends.
+class TRunGuard {
+ public:
+  explicit TRunGuard(THtScriptParser* AParser);
+  ~TRunGuard();
+  TRunGuard(const TRunGuard&) = delete;
+  TRunGuard& operator=(const TRunGuard&) = delete;
+
+ private:
+  THtScriptParser* P;
+  void* FScope;
+};
+
+// While a passed limit makes its way out through a finally part, that part may take a few more steps and
+// milliseconds (a thousand of each) before the limit holds again.
+class TLimitGrace {
+ public:
+  TLimitGrace(THtScriptParser* AParser, bool Active);
+  ~TLimitGrace();
+  TLimitGrace(const TLimitGrace&) = delete;
+  TLimitGrace& operator=(const TLimitGrace&) = delete;
+
+ private:
+  THtScriptParser* P;
+  bool FActive;
+  Int64 FMaxSteps = 0, FDeadline = 0;
+};
+
+// The type code of a lower-case type name (22 for any name that is no type word: a class).
+Word TypeNameToVarType(StringView LowerName);
+
+// The process-wide debugger (owned; ScriptShutdown frees it); engines without their own use it.
+void SetGlobalScriptDebugger(THtScriptDebugger* Debugger);
+THtScriptDebugger* GlobalScriptDebugger();
+
+// The process-wide engine with the runtime library, made on first use; freed by ScriptShutdown.
+THtScriptParser* GetHtScriptGlobal();
+void FreeHtScriptGlobal();
+
+}  // namespace ht

@@ -1,0 +1,105 @@
+// The routine object of the engine: a routine written in the script, a native routine or method registered by the
+// host, a magic routine working on the evaluator's run stack, or a routine of a dynamic library.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/rtl/object.h"
+#include "platform/rtl/types.h"
+#include "platform/rtl/variant.h"
+#include "script/script_values.h"
+
+namespace ht {
+
+class THtScriptParser;
+class THtScriptUnit;
+class TScriptExpression;
+class TScriptClass;
+class TScriptStatement;
+
+constexpr Integer MaxScriptParams = 30;
+
+struct TFuncParam {
+  Word ParamType = 0;
+  TScriptClass* ParamClass = nullptr;
+  String Name;
+  bool VarFlag = false;
+  Variant DefaultValue;
+};
+
+// A built-in that works on the run stack directly: the arguments are Params[StackTop - ParamCount + 1 .. StackTop].
+using TMagicFunc = void (*)(THtScriptParser* Sender, TScriptStack& Params, Integer StackTop, Integer ParamCount,
+                            Variant& Res);
+
+// How a registered native routine is called: the general caller, or one of the fast callers for its shape.
+enum TNativeCaller { ncGeneral, ncDoubleToInteger, ncExtendedToExtended, ncStringToString, ncStringsToInteger,
+                     ncIntegerToString };
+
+class TScriptFunc : public TObject {
+  HT_DECLARE_CLASS(TScriptFunc, TObject)
+ public:
+  explicit TScriptFunc(bool AIsExternal = false);
+  ~TScriptFunc() override;
+
+  const String& Name() const { return fName; }
+  void SetName(const String& Value);
+
+  // Calls the routine with the last AParamCount entries of Stack up to StackTop as arguments; Res receives the
+  // result.
+  void Run(THtScriptParser* Sender, TObject* AObject, TScriptStack& Stack, Integer StackTop, Integer AParamCount,
+           Variant& Res);
+  // Calls a script routine with argument values (taken over), for the direct evaluation of expressions; only for a
+  // routine with a body and no var parameter (CanRunDirect).
+  void RunDirect(THtScriptParser* Sender, Variant* Args, Integer AParamCount, Variant& Res);
+  bool CanRunDirect() const;
+  // Chooses the fast caller when the declared shape is one of the five and the native code has that shape.
+  void SelectFastCaller();
+  void Compile();
+  bool FindExpression(Integer ScriptPos, TScriptExpression*& Ex, Integer& ItemIndex);
+
+  bool IsExternal = false;
+  TMagicFunc MagicFunc = nullptr;
+  void* FuncPtr = nullptr;
+  TObject* ObjectPtr = nullptr;
+  String FunName;  // lower case
+  String DllName;
+  std::unique_ptr<TScriptStatement> fBody;
+  Integer RecursionDepth = 0;
+  std::unique_ptr<TExVariables> LocalVars;
+  std::vector<Variant> LocalVarsValues;
+  TClass ClassPtr = nullptr;
+  THtScriptParser* Owner = nullptr;
+  bool AutoFreeResult = false;
+  String Declaration;
+  String Description;
+  THtScriptUnit* ScriptUnit = nullptr;
+  Integer DeclarationLine = 0;
+  Integer ImplementationLine = 0;
+  bool IsPublic = false;
+  bool IsConstructor = false;
+  bool IsDestructor = false;
+  bool IsMethod = false;
+  Integer ParamCount = 0;
+  Integer MinParamCount = 0;
+  Word ResultType = 0;
+  TScriptClass* ResultClass = nullptr;
+  TFuncParam Params[MaxScriptParams];
+  // The native code of a registered routine and its caller.
+  std::unique_ptr<struct TNativeCode> Native;
+  TNativeCaller Caller = ncGeneral;
+
+ private:
+  template <class Fn>
+  void Guarded(THtScriptParser* Sender, Fn&& Body);
+  template <class TArgs>
+  void RunScript(THtScriptParser* Sender, TArgs& Args, Variant& Res);
+  template <class TArgs>
+  void RunBody(THtScriptParser* Sender, TArgs& Args, Variant& Res);
+  void CallNative(THtScriptParser* Sender, TObject* AObject, TScriptStack& Stack, Integer StackTop,
+                  Integer AParamCount, Variant& Res);
+  bool CallFast(TScriptStack& Stack, Integer StackTop, Variant& Res);
+  String fName;
+};
+
+}  // namespace ht

@@ -1,0 +1,80 @@
+// One source module of a script: its text, a byte of attributes per line (which lines hold code), and the
+// diagnostics that tolerant parsing and the static checks collect.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/rtl/enum_names.h"
+#include "platform/rtl/types.h"
+
+namespace ht {
+
+HT_ENUM(THtWarningType, swtError, swtWarning, swtHint)
+
+struct THtScriptWarning {
+  String Message;
+  Integer SourceLine = 0;  // zero-based
+  Integer SourcePos = 0;   // 1-based
+  Integer EndPos = 0;
+  THtWarningType WarningType = swtError;
+};
+
+class THtScriptWarnings {
+ public:
+  void Add(const String& AMessage, Integer ASourceLine, Integer ASourcePos, Integer AEndPos, THtWarningType AType);
+  Integer Count() const { return static_cast<Integer>(FItems.size()); }
+  const THtScriptWarning& Items(Integer Index) const { return FItems[static_cast<size_t>(Index)]; }
+  const THtScriptWarning& operator[](Integer Index) const { return Items(Index); }
+
+ private:
+  std::vector<THtScriptWarning> FItems;
+};
+
+// Line attribute bits.
+constexpr Byte slaCode = 1;
+constexpr Byte slaBreakpoint = 2;
+constexpr Byte slaExit = 8;
+constexpr Byte slaBreak = 16;
+constexpr Byte slaContinue = 32;
+
+class THtScriptUnit {
+ public:
+  explicit THtScriptUnit(const String& AName = u"Program");
+  THtScriptUnit(const THtScriptUnit&) = delete;
+  THtScriptUnit& operator=(const THtScriptUnit&) = delete;
+
+  const String& ScriptUnitName() const { return FUnitName; }
+  const String& ScriptUnitNameLower() const { return fUnitNameLower; }
+  void SetScriptUnitName(const String& AName);
+
+  const String& UnitText() const { return FUnitText; }
+  void SetUnitText(String AText);
+
+  // The zero-based line of the text (CR, LF and CR LF end a line); empty out of range.
+  String GetLine(Integer Line) const;
+  // Sets the attribute byte of a line (growing the table to the line + 100 entries).
+  void SetLineAttribute(Integer Line, Byte Value);
+  Byte LineAttribute(Integer Line) const;
+  // True when the line's attribute is exactly "has code".
+  bool HasCodeAt(Integer Line) const { return LineAttribute(Line) == slaCode; }
+  const std::vector<Byte>& CodeLines() const { return fCodeLines; }
+
+  void AddWarning(const String& AMessage, Integer ASourceLine, Integer ASourcePos, Integer AEndPos,
+                  THtWarningType AType);
+  // The diagnostics, or nullptr before the first.
+  THtScriptWarnings* Warnings() const { return FWarnings.get(); }
+
+  bool Processed = false;
+
+ private:
+  String FUnitName;
+  String fUnitNameLower;
+  String FUnitText;
+  std::vector<Byte> fCodeLines;
+  std::unique_ptr<THtScriptWarnings> FWarnings;
+  // Start offsets of the lines of FUnitText, built on the first GetLine.
+  mutable std::vector<Integer> fLineStarts;
+};
+
+}  // namespace ht

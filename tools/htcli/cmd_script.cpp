@@ -1,0 +1,258 @@
+// The script engine from the shell: the tokens of a file, the postfix items of an expression, the value of an
+// expression, and whole programs run under limits.
+//
+//   htcli script --tokens FILE     one line per token, white space and comments included:
+//                                  LINE START END KIND "NAME" [=VALUE] [rtXxx]
+//   htcli script --postfix EXPR    the items, blank-separated
+//   htcli script --eval EXPR       result: TEXT (TYPE)
+//   htcli script FILE [--call NAME [ARG]...] [--eval EXPR] [--check] [--unit NAME=FILE]... [--require-var]
+//                [--max-depth N] [--max-steps N] [--time-limit MS] [--max-memory MB]
+//                                  parses, compiles and runs FILE, printing "console.log: TEXT" for every console
+//                                  message as it comes; then "result: TEXT (TYPE)" for --call (a routine run after
+//                                  the program, its arguments read as script constants), for --eval, or else for a
+//                                  global variable "result". --check parses and compiles in tolerant mode only and
+//                                  prints "diag: LINE START END error|warning|hint MESSAGE" per diagnostic. Limits
+//                                  default to 1000 routine levels, 10 s and 256 MB.
+//
+// A failure prints "error: MESSAGE" (its CR LF pairs as line breaks) and exits with 1.
+#include <cstdio>
+#include <string>
+
+#include <map>
+#include <memory>
+
+#include "htcli.h"
+#include "platform/rtl/case_mapping.h"
+#include "platform/rtl/strings.h"
+#include "platform/rtl/unicode.h"
+#include "platform/rtl/variant.h"
+#include "script/script_debugger.h"
+#include "script/script_engine.h"
+#include "script/script_exception.h"
+#include "script/script_expression.h"
+#include "script/script_startup.h"
+#include "script/script_tokenizer.h"
+#include "script/script_unit.h"
+
+namespace htcli {
+namespace {
+
+constexpr const char* kUsage =
+    "script --tokens FILE | --postfix EXPR | --eval EXPR | FILE [--call NAME [ARG]...] [--eval EXPR] [--check] "
+    "[--unit NAME=FILE]... [--require-var] [--max-depth N] [--max-steps N] [--time-limit MS] [--max-memory MB]";
+
+struct ScriptLayerUse {
+  ScriptLayerUse() { ht::ScriptStartup(); }
+  ~ScriptLayerUse() { ht::ScriptShutdown(); }
+  ScriptLayerUse(const ScriptLayerUse&) = delete;
+  ScriptLayerUse& operator=(const ScriptLayerUse&) = delete;
+};
+
+void Print(const std::string& line) {
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+}
+
+// "error: MESSAGE" with the message's CR LF pairs (and lone CRs) as line breaks, trailing ones dropped.
+int Failure(const ht::String& message) {
+  std::string text = ht::Utf16ToUtf8(message);
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r') {
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      out += '\n';
+    } else {
+      out += text[i];
+    }
+  }
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  std::fflush(stdout);
+  Print("error: " + out);
+  return 1;
+}
+
+int Tokens(const std::string& path) {
+  const ht::String text = ht::Utf8ToUtf16(ReadInput(path));
+  ht::TScriptTokenizer tk(text);
+  try {
+    while (tk.NextToken()) {
+      const ht::TScriptToken& t = tk.Token;
+      std::string line = std::to_string(t.Line) + " " + std::to_string(t.StartPos) + " " + std::to_string(t.EndPos) +
+                         " " + ht::Utf16ToUtf8(ht::EnumName(t.TokenType)) + " " + JsonQuoted(t.Name);
+      if (t.TokenType == ht::ttInt) line += " =" + std::to_string(t.AsInt64);
+      if (t.TokenType == ht::ttNum) line += " =" + ht::Utf16ToUtf8(ht::FloatToJSText(t.AsNumber));
+      if (t.TokenType == ht::ttReserved) line += " " + ht::Utf16ToUtf8(ht::EnumName(t.ReservedType));
+      Print(line);
+    }
+  } catch (const ht::Exception& e) {
+    return Failure(e.Message());
+  }
+  return 0;
+}
+
+int Postfix(const std::string& expr) {
+  try {
+    auto e = ht::TScriptExpression::CreateAndParse(ht::Utf8ToUtf16(expr));
+    Print(ht::Utf16ToUtf8(ht::PostfixText(*e)));
+  } catch (const ht::Exception& e) {
+    return Failure(e.Message());
+  }
+  return 0;
+}
+
+void PrintResult(const ht::Variant& v) {
+  Print("result: " + ht::Utf16ToUtf8(ht::ScriptValueText(v)) + " (" + ht::Utf16ToUtf8(ht::VarTypeText(v.VType())) +
+        ")");
+}
+
+int Eval(const std::string& expr) {
+  try {
+    PrintResult(ht::TScriptExpression::Evaluate(ht::Utf8ToUtf16(expr)));
+  } catch (const ht::Exception& e) {
+    return Failure(e.Message());
+  }
+  return 0;
+}
+
+// Prints every console message as it comes, whatever its type.
+class TPrintingDebugger : public ht::THtScriptDebugger {
+ public:
+  void OnConsoleLog(ht::THtScriptParser*, ht::THtConsoleMessageType, const ht::String& s) override {
+    Print("console.log: " + ht::Utf16ToUtf8(s));
+    std::fflush(stdout);
+  }
+};
+
+struct ProgramOptions {
+  std::string File;
+  bool Call = false;
+  std::string CallName;
+  std::vector<std::string> CallArgs;
+  bool Eval = false;
+  std::string EvalText;
+  bool Check = false;
+  bool RequireVar = false;
+  std::map<ht::String, std::string> Units;  // lower-case module name -> file
+  ht::Integer MaxDepth = 1000;
+  ht::Int64 MaxSteps = 0;
+  ht::Integer TimeLimit = 10000;
+  ht::Int64 MaxMemory = ht::Int64{256} << 20;
+};
+
+// A whole number from 0 to Max given as an option's value.
+ht::Int64 WholeValue(const std::string& text, double Max) {
+  const double v = ParseNumber(text);
+  if (!(v >= 0 && v <= Max) || v != static_cast<double>(static_cast<ht::Int64>(v)))
+    throw UsageError("not a whole number from 0 to " + std::to_string(static_cast<ht::Int64>(Max)) + ": " + text);
+  return static_cast<ht::Int64>(v);
+}
+
+ProgramOptions ReadOptions(const Args& args) {
+  ProgramOptions o;
+  o.File = args[0];
+  const auto value = [&](size_t& i) -> const std::string& {
+    if (i + 1 >= args.size()) throw UsageError(std::string("usage: htcli ") + kUsage);
+    return args[++i];
+  };
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--call") {
+      o.Call = true;
+      o.CallName = value(i);
+      while (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) o.CallArgs.push_back(args[++i]);
+    } else if (a == "--eval") {
+      o.Eval = true;
+      o.EvalText = value(i);
+    } else if (a == "--check") {
+      o.Check = true;
+    } else if (a == "--require-var") {
+      o.RequireVar = true;
+    } else if (a == "--unit") {
+      const std::string& pair = value(i);
+      const size_t eq = pair.find('=');
+      if (eq == std::string::npos || eq == 0) throw UsageError("not NAME=FILE: " + pair);
+      o.Units[ht::AnsiLowerCase(FromUtf8(pair.substr(0, eq)))] = pair.substr(eq + 1);
+    } else if (a == "--max-depth") {
+      o.MaxDepth = static_cast<ht::Integer>(WholeValue(value(i), 1e9));
+    } else if (a == "--max-steps") {
+      o.MaxSteps = WholeValue(value(i), 1e15);
+    } else if (a == "--time-limit") {
+      o.TimeLimit = static_cast<ht::Integer>(WholeValue(value(i), 1e9));
+    } else if (a == "--max-memory") {
+      o.MaxMemory = WholeValue(value(i), 1 << 20) << 20;
+    } else {
+      throw UsageError(std::string("usage: htcli ") + kUsage);
+    }
+  }
+  return o;
+}
+
+const char* WarningKind(ht::THtWarningType t) {
+  return t == ht::swtError ? "error" : t == ht::swtWarning ? "warning" : "hint";
+}
+
+int Program(const Args& args) {
+  const ProgramOptions o = ReadOptions(args);
+  const ht::String text = ht::Utf8ToUtf16(ReadInput(o.File));
+  TPrintingDebugger debugger;
+  try {
+    ht::THtScriptParser engine(text);
+    engine.FInstanceDebugger = &debugger;
+    engine.MaxRecursionDepth = o.MaxDepth;
+    engine.MaxSteps = o.MaxSteps;
+    engine.TimeLimit = o.TimeLimit;
+    engine.MemoryLimit = o.MaxMemory;
+    if (o.RequireVar) engine.fOptions.Include(ht::soRequireVarDeclaration);
+    engine.fOnGetUnit = [&o](ht::THtScriptParser*, const ht::String& name, ht::String& unitText) {
+      const auto it = o.Units.find(ht::AnsiLowerCase(name));
+      if (it == o.Units.end()) return false;
+      unitText = ht::Utf8ToUtf16(ReadInput(it->second));
+      return true;
+    };
+    if (o.Check) {
+      engine.TolerantMode = true;
+      engine.Parse();
+      engine.Compile();
+      if (const ht::THtScriptWarnings* w = engine.MainUnit->Warnings())
+        for (ht::Integer i = 0; i < w->Count(); ++i) {
+          const ht::THtScriptWarning& d = w->Items(i);
+          Print("diag: " + std::to_string(d.SourceLine) + " " + std::to_string(d.SourcePos) + " " +
+                std::to_string(d.EndPos) + " " + WarningKind(d.WarningType) + " " + ht::Utf16ToUtf8(d.Message));
+        }
+      return 0;
+    }
+    engine.Parse();
+    engine.Compile();
+    engine.Run();
+    if (o.Call) {
+      std::vector<ht::Variant> params;
+      for (const std::string& a : o.CallArgs) params.push_back(ht::TScriptExpression::Evaluate(FromUtf8(a)));
+      PrintResult(engine.RunFunction(FromUtf8(o.CallName), params));
+    }
+    if (o.Eval) PrintResult(engine.Evaluate(FromUtf8(o.EvalText)));
+    if (!o.Call && !o.Eval)
+      if (ht::TExVariable* result = engine.Vars->GetVariable(u"result")) PrintResult(result->Value());
+  } catch (const ht::Exception& e) {
+    return Failure(e.Message());
+  }
+  return 0;
+}
+
+int Script(const Args& args) {
+  if (args.empty()) throw UsageError(std::string("usage: htcli ") + kUsage);
+  ScriptLayerUse layer;
+  if (args[0] == "--tokens" || args[0] == "--postfix" || (args[0] == "--eval" && args.size() == 2)) {
+    RequireArgs(args, 2, 2, kUsage);
+    if (args[0] == "--tokens") return Tokens(args[1]);
+    if (args[0] == "--postfix") return Postfix(args[1]);
+    return Eval(args[1]);
+  }
+  if (args[0].rfind("--", 0) == 0) throw UsageError(std::string("usage: htcli ") + kUsage);
+  return Program(args);
+}
+
+}  // namespace
+
+HTCLI_COMMAND("script", kUsage, Script);
+
+}  // namespace htcli
