@@ -273,6 +273,17 @@ TEST(ScriptProgram, RoutinesKeepLocalsAcrossRecursionAndVarParameters) {
   EXPECT_EQ(args[0].VInteger(), 10);
 }
 
+TEST(ScriptProgram, ARecursiveCallWritesItsVarParameterBackIntoTheCallersLocal) {
+  // The inner activation shares the routine's local variables: its result must survive their restoring.
+  TProgram p(
+      "procedure bump(var x: integer; depth: integer); var y: integer;\n"
+      "begin if depth = 0 then x := x + 1 else begin y := 10; bump(y, depth - 1); x := y end end;\n"
+      "procedure self(var x: integer; depth: integer);\n"
+      "begin if depth = 0 then x := x * 3 else self(x, depth - 1) end;\n"
+      "var g, h: integer; begin g := 0; bump(g, 2); h := 2; self(h, 3); console.log(h); result := g end");
+  EXPECT_EQ(p.Run(), (Lines{"cmtLog 6", "result=11"}));
+}
+
 TEST(ScriptProgram, TheEngineForTheHost) {
   TProgram p("var g: integer; begin g := 4 end");
   p.Run();
