@@ -132,6 +132,7 @@ TTokenizerSwap::~TTokenizerSwap() { std::swap(P->Tokenizer, FSaved); }
 TRunGuard::TRunGuard(THtScriptParser* AParser) : P(AParser), FScope(nullptr) {
   if (P->fRunDepth++ > 0) return;
   P->fSteps = 0;
+  P->fGraceGranted = false;
   P->fDeadline = P->TimeLimit > 0 ? NowMs() + P->TimeLimit : 0;
   P->fNextCheck = P->MaxSteps > 0 || P->fDeadline ? 0 : kNoCheck;
   P->fStackFloor = StackFloor();
@@ -156,9 +157,16 @@ TLimitGrace::TLimitGrace(THtScriptParser* AParser, bool Active) : P(AParser), FA
   if (!FActive) return;
   FMaxSteps = P->MaxSteps;
   FDeadline = P->fDeadline;
-  constexpr Int64 kGrace = 1000;
-  if (P->MaxSteps > 0) P->MaxSteps = P->fSteps + kGrace;
-  if (P->fDeadline) P->fDeadline = NowMs() + kGrace;
+  // One allowance for the whole call from the host, granted when a limit first passes: the finally parts of many
+  // activations (or a limit passing again after a finally part replaced its error) share it.
+  if (!P->fGraceGranted) {
+    constexpr Int64 kGrace = 1000;
+    P->fGraceGranted = true;
+    P->fGraceSteps = P->fSteps + kGrace;
+    P->fGraceDeadline = NowMs() + kGrace;
+  }
+  if (P->MaxSteps > 0) P->MaxSteps = P->fGraceSteps;
+  if (P->fDeadline) P->fDeadline = P->fGraceDeadline;
   P->fNextCheck = P->fSteps + 1;
 }
 

@@ -221,6 +221,10 @@ class THtScriptParser : public TObject {
   Int64 fNextCheck = 0;
   Int64 fDeadline = 0;
   uintptr_t fStackFloor = 0;
+  // The allowance of finally parts after a passed limit: granted once per call from the host.
+  bool fGraceGranted = false;
+  Int64 fGraceSteps = 0;
+  Int64 fGraceDeadline = 0;
   Integer fRunDepth = 0;
   TVariantMemoryAccount* fMemory = nullptr;
 };
@@ -253,8 +257,8 @@ class TRunGuard {
   void* FScope;
 };
 
-// While a passed limit makes its way out through a finally part, that part may take a few more steps and
-// milliseconds (a thousand of each) before the limit holds again.
+// While a passed limit makes its way out through finally parts, they may take a few more steps and milliseconds (a
+// thousand of each, shared by all the finally parts of one call from the host) before the limit holds again.
 class TLimitGrace {
  public:
   TLimitGrace(THtScriptParser* AParser, bool Active);

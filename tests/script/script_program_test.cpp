@@ -454,5 +454,18 @@ TEST(ScriptLimits, TryDoesNotCatchALimitButFinallyRuns) {
             "error: Script step limit exceeded at line 0 \r\n|");
 }
 
+TEST(ScriptLimits, FinallyPartsOfManyActivationsShareOneAllowance) {
+  // Twenty activations each run a finally part that loops on: after the limit passes they get a thousand more
+  // steps between them, not a thousand each.
+  TProgram p(
+      "var c: integer;\n"
+      "procedure f(n: integer); begin try if n > 0 then f(n - 1) else while true do ; finally while true do "
+      "c := c + 1 end end;\n"
+      "begin c := 0; f(20) end");
+  p.Engine.MaxSteps = 1000;
+  EXPECT_EQ(p.Run().back().rfind("error: Script step limit exceeded at line", 0), 0u);
+  EXPECT_LT(p.Engine.GetVar(u"c").AsInteger(), 1000);
+}
+
 }  // namespace
 }  // namespace ht
