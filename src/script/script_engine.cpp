@@ -50,6 +50,10 @@ uintptr_t StackFloor() {
 void MemoryExceeded(TVariantMemoryAccount* Account) {
   static_cast<THtScriptParser*>(Account->Owner)->LimitError(u"Script memory limit exceeded");
 }
+
+// Bytes of strings and arrays made after which the next step looks at the clock: one step may copy a string of
+// hundreds of megabytes, and a thousand of them would run far past the time limit.
+constexpr Int64 kBytesPerClockCheck = 1 << 20;
 }  // namespace
 
 THtScriptParser::THtScriptParser(String s) {
@@ -136,12 +140,17 @@ TRunGuard::TRunGuard(THtScriptParser* AParser) : P(AParser), FScope(nullptr) {
   P->fDeadline = P->TimeLimit > 0 ? NowMs() + P->TimeLimit : 0;
   P->fNextCheck = P->MaxSteps > 0 || P->fDeadline ? 0 : kNoCheck;
   P->fStackFloor = StackFloor();
-  if (P->MemoryLimit > 0) {
+  // The account counts the memory for its limit, and the work for the time limit.
+  if (P->MemoryLimit > 0 || P->fDeadline) {
     if (!P->fMemory) {
       P->fMemory = new TVariantMemoryAccount(P->MemoryLimit, MemoryExceeded);
       P->fMemory->Owner = P;
+      P->fMemory->OnCheck = [](TVariantMemoryAccount* Account) {
+        static_cast<THtScriptParser*>(Account->Owner)->LookAtClockSoon();
+      };
     }
     P->fMemory->Limit = P->MemoryLimit;
+    P->fMemory->CheckEvery = P->fDeadline ? kBytesPerClockCheck : 0;
     FScope = new TVariantMemoryScope(P->fMemory);
   }
 }

@@ -160,6 +160,10 @@ class THtScriptParser : public TObject {
   }
   // Entering and leaving a routine (the recursion limit, and the native stack left).
   void EnterRoutine();
+  // Much work was done since the last look at the clock: the next step looks (during a run).
+  void LookAtClockSoon() {
+    if (fRunDepth > 0 && fDeadline && fNextCheck > fSteps + 1) fNextCheck = fSteps + 1;
+  }
 
   THtScriptUnit* MainUnit = nullptr;
   std::unique_ptr<TScriptTokenizer> Tokenizer;

@@ -454,6 +454,17 @@ TEST(ScriptLimits, TryDoesNotCatchALimitButFinallyRuns) {
             "error: Script step limit exceeded at line 0 \r\n|");
 }
 
+TEST(ScriptLimits, TheTimeLimitHoldsWhenEachPassCopiesALargeString) {
+  // Each pass copies sixteen megabytes: the clock is looked at after such work, not only every thousand steps
+  // (some three hundred passes here).
+  TProgram p(
+      "var s, t: string; i, c: integer;\n"
+      "begin s := 'x'; for i := 1 to 23 do s := s + s; c := 0; while true do begin t := s + 'a'; c := c + 1 end end");
+  p.Engine.TimeLimit = 100;
+  EXPECT_EQ(p.Run().back().rfind("error: Script time limit exceeded at line", 0), 0u);
+  EXPECT_LT(p.Engine.GetVar(u"c").AsInteger(), 200);
+}
+
 TEST(ScriptLimits, FinallyPartsOfManyActivationsShareOneAllowance) {
   // Twenty activations each run a finally part that loops on: after the limit passes they get a thousand more
   // steps between them, not a thousand each.
