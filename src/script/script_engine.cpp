@@ -116,7 +116,13 @@ THtScriptParser::~THtScriptParser() {
   fConsole.reset();
   fUnits.clear();
   FLocalProcList.clear();
-  if (fMemory) fMemory->Release();
+  if (fMemory) {
+    // Strings and arrays the host kept still hold the account: it no longer limits them or calls back.
+    fMemory->Limit = 0;
+    fMemory->OnCheck = nullptr;
+    fMemory->Owner = nullptr;
+    fMemory->Release();
+  }
 }
 
 THtScriptDebugger* THtScriptParser::Debugger() const {

@@ -465,6 +465,20 @@ TEST(ScriptLimits, TheTimeLimitHoldsWhenEachPassCopiesALargeString) {
   EXPECT_LT(p.Engine.GetVar(u"c").AsInteger(), 200);
 }
 
+TEST(ScriptLimits, AStringKeptAfterItsEngineIsGoneGrowsFreely) {
+  // The string's block still counts against the engine's account: growing it must not call the freed engine.
+  Variant kept;
+  {
+    THtScriptParser engine(u"var s: string; i: integer; begin s := 'x'; for i := 1 to 18 do s := s + s end");
+    engine.MemoryLimit = 1 << 20;
+    engine.TimeLimit = 10000;
+    engine.Run();
+    kept = engine.GetVar(u"s");
+  }
+  kept.AppendString(String(size_t{1} << 20, u'y'));
+  EXPECT_EQ(kept.StrView().size(), (size_t{1} << 18) + (size_t{1} << 20));
+}
+
 TEST(ScriptLimits, FinallyPartsOfManyActivationsShareOneAllowance) {
   // Twenty activations each run a finally part that loops on: after the limit passes they get a thousand more
   // steps between them, not a thousand each.
