@@ -42,6 +42,7 @@ using THtGetUnitEvent = std::function<bool(THtScriptParser* Sender, const String
 
 class THtConsole;
 class THtScriptDebugger;
+class THtScriptErrorObject;
 class TVariantMemoryAccount;
 struct TNativeCode;
 
@@ -189,6 +190,10 @@ class THtScriptParser : public TObject {
   // The message of the exception a script's except part is handling (empty outside one).
   String CurrentException;
   TObject* ExceptionObject = nullptr;
+  // The exception objects of except parts: the first fErrorObjectsInUse belong to handlers being run, the others
+  // to finished ones and wait to serve again. None is freed before the engine, as a script may keep a copy.
+  std::vector<std::unique_ptr<THtScriptErrorObject>> fErrorObjects;
+  size_t fErrorObjectsInUse = 0;
   bool fHalt = false;
   std::unique_ptr<THtConsole> fConsole;
   std::vector<std::unique_ptr<THtScriptUnit>> fUnits;

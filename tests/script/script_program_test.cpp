@@ -127,6 +127,19 @@ TEST(ScriptProgram, ExceptionsAndFlow) {
   for (const auto& c : cases) EXPECT_EQ(TProgram(c.text).Run(), c.out) << c.text;
 }
 
+TEST(ScriptProgram, AnExceptionObjectCopiedOutOfItsHandlerStaysAnObject) {
+  // The handler's variable holds nil afterwards, but a copy the script made still points at a live object.
+  TProgram p(
+      "var x: variant; n: integer;\n"
+      "begin n := 0; try n := 1 div n except on E: Exception do x := E end;\n"
+      "try n := n div 0 except end; console.log(x = nil); console.log(x); raise x end");
+  const Lines out = p.Run();
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_EQ(out[0], "cmtLog False");
+  EXPECT_EQ(out[1], "cmtLog (THtScriptErrorObject)");
+  EXPECT_EQ(out[2].rfind("error: Division by zero at line 2", 0), 0u);
+}
+
 TEST(ScriptProgram, AnErrorThreeRoutinesDeepListsTheCallingLinesOldestFirst) {
   EXPECT_EQ(Error("procedure c3; begin nosuch(); end;\n"
                   "procedure c2; begin c3(); end;\n"
