@@ -312,9 +312,14 @@ Variant THtScriptParser::Evaluate(StringView Expression) {
     }
   } restore{this, savedMain, savedMode, savedExpression};
   MainLocalFunc = LocalFunc;
+  const size_t routinesBefore = FLocalProcList.size();
   std::unique_ptr<TScriptFunc> f(CreateAnonymousFunction(u"result := " + String(Expression), false, u"variant"));
+  // An anonymous routine in the expression belongs to it and may leave in the result: the expression then lives as
+  // long as the engine.
+  TScriptFunc* run = f.get();
+  if (FLocalProcList.size() > routinesBefore + 1) CreateObject(f.release());
   fDebuggerMode = sdmDisabled;
-  return RunFunction(f.get(), {});
+  return RunFunction(run, {});
 }
 
 TScriptFunc* THtScriptParser::CreateAnonymousFunction(StringView Text, bool AutoFree, StringView AResultType) {

@@ -140,6 +140,16 @@ TEST(ScriptProgram, AnExceptionObjectCopiedOutOfItsHandlerStaysAnObject) {
   EXPECT_EQ(out[2].rfind("error: Division by zero at line 2", 0), 0u);
 }
 
+TEST(ScriptProgram, AnAnonymousRoutineMadeByEvalOutlivesTheEvaluation) {
+  TProgram p(
+      "var f: variant; i: integer;\n"
+      "begin f := Eval('function(a: integer): integer begin result := a * 2 end');\n"
+      "for i := 1 to 3 do Eval('i + 1'); console.log(f(21)) end");
+  EXPECT_EQ(p.Run(), (Lines{"cmtLog 42"}));
+  // Evaluations that make no routine keep nothing.
+  EXPECT_EQ(p.Engine.ScriptObjects.size(), 1u);
+}
+
 TEST(ScriptProgram, AnErrorThreeRoutinesDeepListsTheCallingLinesOldestFirst) {
   EXPECT_EQ(Error("procedure c3; begin nosuch(); end;\n"
                   "procedure c2; begin c3(); end;\n"
