@@ -50,6 +50,10 @@ uintptr_t StackFloor() {
 void MemoryExceeded(TVariantMemoryAccount* Account) {
   static_cast<THtScriptParser*>(Account->Owner)->LimitError(u"Script memory limit exceeded");
 }
+
+// Bytes of strings and arrays made after which the next step looks at the clock: one step may copy a string of
+// hundreds of megabytes, and a thousand of them would run far past the time limit.
+constexpr Int64 kBytesPerClockCheck = 1 << 20;
 }  // namespace
 
 THtScriptParser::THtScriptParser(String s) {
@@ -112,7 +116,13 @@ THtScriptParser::~THtScriptParser() {
   fConsole.reset();
   fUnits.clear();
   FLocalProcList.clear();
-  if (fMemory) fMemory->Release();
+  if (fMemory) {
+    // Strings and arrays the host kept still hold the account: it no longer limits them or calls back.
+    fMemory->Limit = 0;
+    fMemory->OnCheck = nullptr;
+    fMemory->Owner = nullptr;
+    fMemory->Release();
+  }
 }
 
 THtScriptDebugger* THtScriptParser::Debugger() const {
@@ -132,15 +142,21 @@ TTokenizerSwap::~TTokenizerSwap() { std::swap(P->Tokenizer, FSaved); }
 TRunGuard::TRunGuard(THtScriptParser* AParser) : P(AParser), FScope(nullptr) {
   if (P->fRunDepth++ > 0) return;
   P->fSteps = 0;
+  P->fGraceGranted = false;
   P->fDeadline = P->TimeLimit > 0 ? NowMs() + P->TimeLimit : 0;
   P->fNextCheck = P->MaxSteps > 0 || P->fDeadline ? 0 : kNoCheck;
   P->fStackFloor = StackFloor();
-  if (P->MemoryLimit > 0) {
+  // The account counts the memory for its limit, and the work for the time limit.
+  if (P->MemoryLimit > 0 || P->fDeadline) {
     if (!P->fMemory) {
       P->fMemory = new TVariantMemoryAccount(P->MemoryLimit, MemoryExceeded);
       P->fMemory->Owner = P;
+      P->fMemory->OnCheck = [](TVariantMemoryAccount* Account) {
+        static_cast<THtScriptParser*>(Account->Owner)->LookAtClockSoon();
+      };
     }
     P->fMemory->Limit = P->MemoryLimit;
+    P->fMemory->CheckEvery = P->fDeadline ? kBytesPerClockCheck : 0;
     FScope = new TVariantMemoryScope(P->fMemory);
   }
 }
@@ -156,9 +172,16 @@ TLimitGrace::TLimitGrace(THtScriptParser* AParser, bool Active) : P(AParser), FA
   if (!FActive) return;
   FMaxSteps = P->MaxSteps;
   FDeadline = P->fDeadline;
-  constexpr Int64 kGrace = 1000;
-  if (P->MaxSteps > 0) P->MaxSteps = P->fSteps + kGrace;
-  if (P->fDeadline) P->fDeadline = NowMs() + kGrace;
+  // One allowance for the whole call from the host, granted when a limit first passes: the finally parts of many
+  // activations (or a limit passing again after a finally part replaced its error) share it.
+  if (!P->fGraceGranted) {
+    constexpr Int64 kGrace = 1000;
+    P->fGraceGranted = true;
+    P->fGraceSteps = P->fSteps + kGrace;
+    P->fGraceDeadline = NowMs() + kGrace;
+  }
+  if (P->MaxSteps > 0) P->MaxSteps = P->fGraceSteps;
+  if (P->fDeadline) P->fDeadline = P->fGraceDeadline;
   P->fNextCheck = P->fSteps + 1;
 }
 
@@ -289,9 +312,14 @@ Variant THtScriptParser::Evaluate(StringView Expression) {
     }
   } restore{this, savedMain, savedMode, savedExpression};
   MainLocalFunc = LocalFunc;
+  const size_t routinesBefore = FLocalProcList.size();
   std::unique_ptr<TScriptFunc> f(CreateAnonymousFunction(u"result := " + String(Expression), false, u"variant"));
+  // An anonymous routine in the expression belongs to it and may leave in the result: the expression then lives as
+  // long as the engine.
+  TScriptFunc* run = f.get();
+  if (FLocalProcList.size() > routinesBefore + 1) CreateObject(f.release());
   fDebuggerMode = sdmDisabled;
-  return RunFunction(f.get(), {});
+  return RunFunction(run, {});
 }
 
 TScriptFunc* THtScriptParser::CreateAnonymousFunction(StringView Text, bool AutoFree, StringView AResultType) {

@@ -42,6 +42,7 @@ using THtGetUnitEvent = std::function<bool(THtScriptParser* Sender, const String
 
 class THtConsole;
 class THtScriptDebugger;
+class THtScriptErrorObject;
 class TVariantMemoryAccount;
 struct TNativeCode;
 
@@ -160,6 +161,10 @@ class THtScriptParser : public TObject {
   }
   // Entering and leaving a routine (the recursion limit, and the native stack left).
   void EnterRoutine();
+  // Much work was done since the last look at the clock: the next step looks (during a run).
+  void LookAtClockSoon() {
+    if (fRunDepth > 0 && fDeadline && fNextCheck > fSteps + 1) fNextCheck = fSteps + 1;
+  }
 
   THtScriptUnit* MainUnit = nullptr;
   std::unique_ptr<TScriptTokenizer> Tokenizer;
@@ -185,6 +190,10 @@ class THtScriptParser : public TObject {
   // The message of the exception a script's except part is handling (empty outside one).
   String CurrentException;
   TObject* ExceptionObject = nullptr;
+  // The exception objects of except parts: the first fErrorObjectsInUse belong to handlers being run, the others
+  // to finished ones and wait to serve again. None is freed before the engine, as a script may keep a copy.
+  std::vector<std::unique_ptr<THtScriptErrorObject>> fErrorObjects;
+  size_t fErrorObjectsInUse = 0;
   bool fHalt = false;
   std::unique_ptr<THtConsole> fConsole;
   std::vector<std::unique_ptr<THtScriptUnit>> fUnits;
@@ -221,6 +230,10 @@ class THtScriptParser : public TObject {
   Int64 fNextCheck = 0;
   Int64 fDeadline = 0;
   uintptr_t fStackFloor = 0;
+  // The allowance of finally parts after a passed limit: granted once per call from the host.
+  bool fGraceGranted = false;
+  Int64 fGraceSteps = 0;
+  Int64 fGraceDeadline = 0;
   Integer fRunDepth = 0;
   TVariantMemoryAccount* fMemory = nullptr;
 };
@@ -253,8 +266,8 @@ class TRunGuard {
   void* FScope;
 };
 
-// While a passed limit makes its way out through a finally part, that part may take a few more steps and
-// milliseconds (a thousand of each) before the limit holds again.
+// While a passed limit makes its way out through finally parts, they may take a few more steps and milliseconds (a
+// thousand of each, shared by all the finally parts of one call from the host) before the limit holds again.
 class TLimitGrace {
  public:
   TLimitGrace(THtScriptParser* AParser, bool Active);

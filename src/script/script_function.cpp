@@ -89,12 +89,14 @@ struct TStackArgs {
   TScriptStack& Stack;
   Integer First, Count;
   void Read(Integer i, Variant& Out) const { Out = Stack[static_cast<size_t>(First + i)]->Value(); }
-  void WriteBack(Integer i, const Variant& V) const { Stack[static_cast<size_t>(First + i)]->FValue = V; }
+  TExVariable* Target(Integer i) const { return Stack[static_cast<size_t>(First + i)]; }
+  void WriteBack(Integer i, const Variant& V) const { Target(i)->FValue = V; }
 };
 struct TValueArgs {
   Variant* Values;
   Integer Count;
   void Read(Integer i, Variant& Out) const { Out = std::move(Values[i]); }
+  TExVariable* Target(Integer) const { return nullptr; }
   void WriteBack(Integer, const Variant&) const {}
 };
 }  // namespace
@@ -273,9 +275,20 @@ void TScriptFunc::RunBody(THtScriptParser* Sender, TArgs& Args, Variant& Res) {
   for (const auto& st : static_cast<TScriptStatementSequence*>(fBody.get())->List)
     if (st->Run() != erNormal) break;
   if (ResultType != 0 && ParamCount < localCount) Res = vars[ParamCount]->FValue;
-  // By-reference parameters hand their final values back to the arguments.
-  for (Integer i = 0; i < given; ++i)
-    if (Params[i].VarFlag) Args.WriteBack(i, vars[i]->FValue);
+  // By-reference parameters hand their final values back to the arguments. In a nested activation an argument
+  // may be a local of the calling activation of this same routine: its value is then restored from the frame when
+  // this one ends, so the final value goes into the frame.
+  for (Integer i = 0; i < given; ++i) {
+    if (!Params[i].VarFlag) continue;
+    Integer local = -1;
+    if (nested)
+      for (Integer j = 0; j < localCount && local < 0; ++j)
+        if (vars[j] == Args.Target(i)) local = j;
+    if (local >= 0)
+      frames[base + static_cast<size_t>(ParamCount + local)] = vars[i]->FValue;
+    else
+      Args.WriteBack(i, vars[i]->FValue);
+  }
 }
 
 // ---- Native routines ---------------------------------------------------------------------------------------------

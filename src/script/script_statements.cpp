@@ -794,14 +794,20 @@ TScriptExitResult TTryExceptStatement::RunExcept() {
     const std::exception_ptr caught = std::current_exception();
     if (fParser->ExceptionLine == 0) fParser->ExceptionLine = fParser->CurrentLine();
     fParser->BuildExceptionStack();
-    THtScriptErrorObject error(e.Message(), ExceptionClassName(e));
-    // The handler's exception object lives until the handler ends; the variable then holds nil.
+    // The handler's exception object; the variable holds nil when the handler ends. A copy the script made may
+    // outlive the handler, so the object is kept by the engine and serves a later handler again.
+    auto& pool = fParser->fErrorObjects;
+    if (pool.size() == fParser->fErrorObjectsInUse) pool.push_back(std::make_unique<THtScriptErrorObject>(u"", u""));
+    THtScriptErrorObject& error = *pool[fParser->fErrorObjectsInUse++];
+    error.Message = e.Message();
+    error.ExceptionClass = ExceptionClassName(e);
     struct TRestore {
       THtScriptParser* P;
       TExVariable* V;
       String Message;
       TObject* Object;
       ~TRestore() {
+        --P->fErrorObjectsInUse;
         P->CurrentException = Message;
         P->ExceptionObject = Object;
         if (V) V->FValue = ObjectToVariant(nullptr);

@@ -127,6 +127,29 @@ TEST(ScriptProgram, ExceptionsAndFlow) {
   for (const auto& c : cases) EXPECT_EQ(TProgram(c.text).Run(), c.out) << c.text;
 }
 
+TEST(ScriptProgram, AnExceptionObjectCopiedOutOfItsHandlerStaysAnObject) {
+  // The handler's variable holds nil afterwards, but a copy the script made still points at a live object.
+  TProgram p(
+      "var x: variant; n: integer;\n"
+      "begin n := 0; try n := 1 div n except on E: Exception do x := E end;\n"
+      "try n := n div 0 except end; console.log(x = nil); console.log(x); raise x end");
+  const Lines out = p.Run();
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_EQ(out[0], "cmtLog False");
+  EXPECT_EQ(out[1], "cmtLog (THtScriptErrorObject)");
+  EXPECT_EQ(out[2].rfind("error: Division by zero at line 2", 0), 0u);
+}
+
+TEST(ScriptProgram, AnAnonymousRoutineMadeByEvalOutlivesTheEvaluation) {
+  TProgram p(
+      "var f: variant; i: integer;\n"
+      "begin f := Eval('function(a: integer): integer begin result := a * 2 end');\n"
+      "for i := 1 to 3 do Eval('i + 1'); console.log(f(21)) end");
+  EXPECT_EQ(p.Run(), (Lines{"cmtLog 42"}));
+  // Evaluations that make no routine keep nothing.
+  EXPECT_EQ(p.Engine.ScriptObjects.size(), 1u);
+}
+
 TEST(ScriptProgram, AnErrorThreeRoutinesDeepListsTheCallingLinesOldestFirst) {
   EXPECT_EQ(Error("procedure c3; begin nosuch(); end;\n"
                   "procedure c2; begin c3(); end;\n"
@@ -271,6 +294,17 @@ TEST(ScriptProgram, RoutinesKeepLocalsAcrossRecursionAndVarParameters) {
   std::vector<Variant> args = {Variant(5)};
   p.Engine.RunVarFunction(u"twice", args);
   EXPECT_EQ(args[0].VInteger(), 10);
+}
+
+TEST(ScriptProgram, ARecursiveCallWritesItsVarParameterBackIntoTheCallersLocal) {
+  // The inner activation shares the routine's local variables: its result must survive their restoring.
+  TProgram p(
+      "procedure bump(var x: integer; depth: integer); var y: integer;\n"
+      "begin if depth = 0 then x := x + 1 else begin y := 10; bump(y, depth - 1); x := y end end;\n"
+      "procedure self(var x: integer; depth: integer);\n"
+      "begin if depth = 0 then x := x * 3 else self(x, depth - 1) end;\n"
+      "var g, h: integer; begin g := 0; bump(g, 2); h := 2; self(h, 3); console.log(h); result := g end");
+  EXPECT_EQ(p.Run(), (Lines{"cmtLog 6", "result=11"}));
 }
 
 TEST(ScriptProgram, TheEngineForTheHost) {
@@ -441,6 +475,44 @@ TEST(ScriptLimits, TryDoesNotCatchALimitButFinallyRuns) {
   // A finally part that loops too is ended by the same limit after its allowance.
   EXPECT_EQ(Limited("try while true do ; finally while true do ; end", [](THtScriptParser& e) { e.MaxSteps = 1000; }),
             "error: Script step limit exceeded at line 0 \r\n|");
+}
+
+TEST(ScriptLimits, TheTimeLimitHoldsWhenEachPassCopiesALargeString) {
+  // Each pass copies sixteen megabytes: the clock is looked at after such work, not only every thousand steps
+  // (some three hundred passes here).
+  TProgram p(
+      "var s, t: string; i, c: integer;\n"
+      "begin s := 'x'; for i := 1 to 23 do s := s + s; c := 0; while true do begin t := s + 'a'; c := c + 1 end end");
+  p.Engine.TimeLimit = 100;
+  EXPECT_EQ(p.Run().back().rfind("error: Script time limit exceeded at line", 0), 0u);
+  EXPECT_LT(p.Engine.GetVar(u"c").AsInteger(), 200);
+}
+
+TEST(ScriptLimits, AStringKeptAfterItsEngineIsGoneGrowsFreely) {
+  // The string's block still counts against the engine's account: growing it must not call the freed engine.
+  Variant kept;
+  {
+    THtScriptParser engine(u"var s: string; i: integer; begin s := 'x'; for i := 1 to 18 do s := s + s end");
+    engine.MemoryLimit = 1 << 20;
+    engine.TimeLimit = 10000;
+    engine.Run();
+    kept = engine.GetVar(u"s");
+  }
+  kept.AppendString(String(size_t{1} << 20, u'y'));
+  EXPECT_EQ(kept.StrView().size(), (size_t{1} << 18) + (size_t{1} << 20));
+}
+
+TEST(ScriptLimits, FinallyPartsOfManyActivationsShareOneAllowance) {
+  // Twenty activations each run a finally part that loops on: after the limit passes they get a thousand more
+  // steps between them, not a thousand each.
+  TProgram p(
+      "var c: integer;\n"
+      "procedure f(n: integer); begin try if n > 0 then f(n - 1) else while true do ; finally while true do "
+      "c := c + 1 end end;\n"
+      "begin c := 0; f(20) end");
+  p.Engine.MaxSteps = 1000;
+  EXPECT_EQ(p.Run().back().rfind("error: Script step limit exceeded at line", 0), 0u);
+  EXPECT_LT(p.Engine.GetVar(u"c").AsInteger(), 1000);
 }
 
 }  // namespace

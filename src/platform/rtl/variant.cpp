@@ -485,6 +485,10 @@ void TVariantMemoryAccount::Charge(Int64 Delta) {
   if (Delta <= 0) return;
   if (Limit > 0 && Bytes() + Delta > Limit && OnExceeded) OnExceeded(this);
   FBytes.fetch_add(Delta, std::memory_order_relaxed);
+  if (CheckEvery > 0 && OnCheck && FSinceCheck.fetch_add(Delta, std::memory_order_relaxed) + Delta >= CheckEvery) {
+    FSinceCheck.store(0, std::memory_order_relaxed);
+    OnCheck(this);
+  }
 }
 
 TVariantMemoryScope::TVariantMemoryScope(TVariantMemoryAccount* Account) noexcept : FPrevious(tCurrentAccount) {

@@ -111,12 +111,17 @@ class TVariantMemoryAccount {
 
   Int64 Limit;
   TExceeded OnExceeded;
-  // What the account belongs to, for OnExceeded.
+  // Called after every CheckEvery bytes charged (0: never), so that the owner looks at its other limits, such as a
+  // clock, after much work even when its own count of work is still low.
+  Int64 CheckEvery = 0;
+  TExceeded OnCheck = nullptr;
+  // What the account belongs to, for OnExceeded and OnCheck.
   void* Owner = nullptr;
 
  private:
   ~TVariantMemoryAccount() = default;
   std::atomic<Int64> FBytes{0};
+  std::atomic<Int64> FSinceCheck{0};
   std::atomic<int32_t> FRef{1};
 };
 
