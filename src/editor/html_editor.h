@@ -39,8 +39,6 @@ using THtPrepareClipboardImageEvent = std::function<void(TObject* Sender, THtByt
 using THtPrepareClipboardImageExEvent = std::function<void(TObject* Sender, THtBytes& ClipboardImage, Boolean& Handled)>;
 using THtSurrogatePairEvent = std::function<Boolean(THtmlEditor* Sender, Char cHigh, Char cLow)>;
 
-// The dialog-code bits the platform asks before Tab and Return leave a control.
-inline constexpr Integer DLGC_WANTARROWS = 1, DLGC_WANTTAB = 2, DLGC_WANTALLKEYS = 4, DLGC_WANTCHARS = 128;
 
 class THtmlEditor : public THtPanel, public THtEditorCore {
   HT_DECLARE_CLASS(THtmlEditor, THtPanel)
@@ -217,6 +215,7 @@ class THtmlEditor : public THtPanel, public THtEditorCore {
   // The answer to "which keys does the control want" (arrows, characters, all keys; Tab when WantTabs, Return
   // only when WantReturns).
   Integer WMGetDlgCode();
+  Integer WantedKeys() override { return WMGetDlgCode(); }
   // Focus arriving and leaving.
   void WMSetFocus();
   void WMKillFocus();

@@ -3,7 +3,11 @@
 // scrolling, subscribers, deleted elements and the selection rectangle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <string>
+#include <vector>
 #include <memory>
 
 #include "canvas/testing/test_canvas.h"
@@ -392,6 +396,64 @@ TEST_F(HtmlEditorGui, CurrentAssertionThrowsInsteadOfAborting) {
   std::unique_ptr<TElement> loose = e->Doc()->CreateElement(u"span");
   EXPECT_THROW(e->SetCurrent(loose.get()), EAssertionFailed);
   e->fCurrent = nullptr;
+}
+
+void XDoTool(const std::string& Args) { ASSERT_EQ(std::system(("xdotool " + Args).c_str()), 0) << Args; }
+
+TEST_F(HtmlEditorGui, TabLeavesTheEditorUnlessItWantsTabsAndReturnReachesItUnlessItDoesNotWantReturns) {
+  THtmlEditor* e = NewEditor(u"<p>hello</p>");
+  std::vector<Word> keys;
+  e->OnKeyDown = [&](TObject*, Word& Key, TShiftState) { keys.push_back(Key); };
+  ShowAndPaint(e);
+  Focus(e);
+  // Keys go to the window under the pointer's screen when no window manager is running.
+  const TPoint p = e->ClientToScreen(TPoint{50, 50});
+  XDoTool("mousemove " + std::to_string(p.X) + " " + std::to_string(p.Y));
+  XDoTool("key Tab");
+  EXPECT_TRUE(HtRunMainLoopUntil([&] { return !e->Focused(); }, 5000));
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), VK_TAB), 0);
+  Focus(e);
+  e->SetWantTabs(true);
+  XDoTool("key Tab Return");
+  EXPECT_TRUE(HtRunMainLoopUntil([&] { return std::count(keys.begin(), keys.end(), VK_RETURN) == 1; }, 5000));
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), VK_TAB), 1);
+  EXPECT_TRUE(e->Focused());
+  // Without WantReturns the Return goes to the window; a later key still reaches the editor.
+  e->SetWantReturns(false);
+  XDoTool("key Return Tab");
+  EXPECT_TRUE(HtRunMainLoopUntil([&] { return std::count(keys.begin(), keys.end(), VK_TAB) == 2; }, 5000));
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), VK_RETURN), 1);
+}
+
+TEST_F(HtmlEditorGui, LeftAndRightShiftAndCtrlAreHeldApart) {
+  THtmlEditor* e = NewEditor(u"<p>hello</p>");
+  ShowAndPaint(e);
+  Focus(e);
+  const TPoint p = e->ClientToScreen(TPoint{50, 50});
+  XDoTool("mousemove " + std::to_string(p.X) + " " + std::to_string(p.Y));
+  // A side noted down whose release another program's window saw does not count while the modifier is up.
+  NoteKeyState(VK_RSHIFT, true);
+  EXPECT_FALSE(IsKeyDown(VK_RSHIFT));
+  EXPECT_FALSE(e->ShiftHeld());
+  NoteKeyState(VK_RSHIFT, false);
+  // (The tool presses a modifier's first key as well, so only the right side's own state is checked.)
+  XDoTool("keydown Control_R");
+  const bool seen = HtRunMainLoopUntil([] { return IsKeyDown(VK_RCONTROL); }, 5000);
+  const bool ctrl = e->CtrlHeld(), shift = e->ShiftHeld();
+  XDoTool("keyup Control_R");  // released even when a check below fails
+  EXPECT_TRUE(seen);
+  EXPECT_TRUE(ctrl);
+  EXPECT_FALSE(shift);
+  EXPECT_TRUE(HtRunMainLoopUntil([&] { return !e->CtrlHeld(); }, 5000));
+  EXPECT_FALSE(IsKeyDown(VK_RCONTROL));
+  XDoTool("keydown Shift_R");
+  const bool shiftSeen = HtRunMainLoopUntil([] { return IsKeyDown(VK_RSHIFT); }, 5000);
+  const bool shiftHeld = e->ShiftHeld();
+  XDoTool("keyup Shift_R");
+  EXPECT_TRUE(shiftSeen);
+  EXPECT_TRUE(shiftHeld);
+  EXPECT_TRUE(HtRunMainLoopUntil([&] { return !e->ShiftHeld(); }, 5000));
+  EXPECT_FALSE(e->LeftButtonHeld());
 }
 
 // The drawn caret as the screen shows it: the column at X of the client area, rows that are dark.

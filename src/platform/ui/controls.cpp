@@ -260,6 +260,14 @@ struct TWidgetSignals {
     const bool down = e->type == GDK_KEY_PRESS;
     const Word vk = VirtualKeyOf(e->keyval);
     if (vk) NoteKeyState(vk, down);
+    // Tab and Return that the control does not want go on to the window: Tab moves the focus, Return activates.
+    if (down && (vk == VK_TAB || vk == VK_RETURN) && !(shift.Contains(ssCtrl) || shift.Contains(ssAlt))) {
+      // The event rises through the parents of the focused control, which let it pass on as that control did.
+      if (!gtk_widget_is_focus(W(c->FClient))) return FALSE;
+      Integer wanted = 0;
+      ui_internal::GuardCallback([&] { wanted = c->WantedKeys(); });
+      if (!(wanted & (vk == VK_TAB ? DLGC_WANTTAB : DLGC_WANTALLKEYS))) return FALSE;
+    }
     // The two sides of Shift, Ctrl and Alt are kept apart in the key state.
     switch (e->keyval) {
       case GDK_KEY_Shift_L: NoteKeyState(VK_LSHIFT, down); break;

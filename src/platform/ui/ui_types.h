@@ -60,6 +60,9 @@ inline constexpr Word VK_LBUTTON = 0x01, VK_RBUTTON = 0x02, VK_MBUTTON = 0x04, V
 inline constexpr Word VK_LSHIFT = 0xA0, VK_RSHIFT = 0xA1, VK_LCONTROL = 0xA2, VK_RCONTROL = 0xA3, VK_LMENU = 0xA4,
                       VK_RMENU = 0xA5;
 
+// The keys a control wants, as it answers before the window takes Tab or Return (TWinControl::WantedKeys).
+inline constexpr Integer DLGC_WANTARROWS = 1, DLGC_WANTTAB = 2, DLGC_WANTALLKEYS = 4, DLGC_WANTCHARS = 128;
+
 // Window cursors by the platform's cursor identifiers.
 using TCursor = SmallInt;
 inline constexpr TCursor crDefault = 0, crNone = -1, crArrow = -2, crCross = -3, crIBeam = -4, crSizeNESW = -6,
