@@ -40,6 +40,15 @@ grep -qx "caret 8 8 $h 8" <<<"$out" || fail "zoomed caret in document units: $ou
 grep -qx "sys 14 16 1 $((2 * h)) 1" <<<"$out" || fail "zoomed drawn caret: $out"
 grep -qx "sys 14 16 1 $((2 * h)) 0" <<<"$out" || fail "blurred caret: $out"
 
+# Scrolling by 50 device pixels at 200 %: the caret's point moves 25 document units, the drawn caret 50 pixels.
+for i in $(seq 1 60); do printf '<p>line %s</p>' "$i"; done >"$tmp/tall.html"
+out=$("$htcli" edit "$tmp/tall.html" focus scale:200 caret? scroll:0,50 caret?)
+y0=$(grep '^caret ' <<<"$out" | sed -n '1s/^caret [0-9-]* \([0-9-]*\) .*/\1/p')
+y1=$(grep '^caret ' <<<"$out" | sed -n '2s/^caret [0-9-]* \([0-9-]*\) .*/\1/p')
+s0=$(grep '^sys ' <<<"$out" | sed -n '1s/^sys [0-9-]* \([0-9-]*\) .*/\1/p')
+s1=$(grep '^sys ' <<<"$out" | sed -n '2s/^sys [0-9-]* \([0-9-]*\) .*/\1/p')
+[ $((y0 - y1)) = 25 ] && [ $((s0 - s1)) = 50 ] || fail "scrolled caret: $out"
+
 # Save and restore across a reload of the same text; Modified and its events; options by name.
 out=$("$htcli" edit "$tmp/a.html" focus abs:7 save-caret 'html:<p id=a>hello</p><p>world</p>' restore-caret \
   modified:1 modified:1 modified:0 'opt:-eoCaretVisible' opts? events?)

@@ -398,6 +398,73 @@ TEST_F(HtmlEditorGui, CurrentAssertionThrowsInsteadOfAborting) {
   e->fCurrent = nullptr;
 }
 
+TEST_F(HtmlEditorGui, TheProposedWordsTailIsPaintedFaintBehindTheCaretsRun) {
+  THtmlEditor* e = NewEditor(u"<p id=a>hel</p>");
+  TTextElement* t = TextById(e, u"a");
+  (void)e->CarettoElement(t, 4, true, false);
+  auto* canvas = static_cast<THtTestCanvas*>(e->Doc()->Surface.get());
+  auto log = std::make_shared<THtCanvasLog>();
+  canvas->SetLog(log);
+  auto tailLines = [&] {
+    std::vector<String> found;
+    for (const String& line : log->Lines())
+      if (line.rfind(u"DrawString \"lo\"", 0) == 0) found.push_back(line);
+    return found;
+  };
+  e->PaintTo(nullptr, TRect{0, 0, 400, 280});
+  EXPECT_TRUE(tailLines().empty());
+  // The proposal "hello" for the typed "hel": "lo" follows the run, at 0.4 opacity.
+  e->FPredictedWord = u"hello";
+  log->Clear();
+  e->PaintTo(nullptr, TRect{0, 0, 400, 280});
+  const std::vector<String> lines = tailLines();
+  ASSERT_EQ(lines.size(), 1u) << Utf16ToUtf8(log->Text());
+  EXPECT_NE(lines[0].find(u"Opacity=.4,"), String::npos) << Utf16ToUtf8(lines[0]);
+  // A caret move drops the proposal.
+  (void)e->CarettoElement(t, 1, true, false);
+  log->Clear();
+  e->PaintTo(nullptr, TRect{0, 0, 400, 280});
+  EXPECT_TRUE(tailLines().empty());
+  canvas->SetLog(TestCanvasLog());
+}
+
+TEST_F(HtmlEditorGui, SpellingDecisionsAskTheHostAndOtherwiseFindEveryWordCorrect) {
+  THtmlEditor* e = NewEditor(u"<p>hello</p>");
+  String corrected;
+  // No host handler and no live checker in this process: every word is correct and nothing is corrected.
+  EXPECT_TRUE(e->DoSpellCheck(nullptr, u"teh"));
+  EXPECT_FALSE(e->DoWordCorrection(nullptr, u"teh", corrected));
+  std::vector<String> asked;
+  e->SetOnSpellCheck([&](TElement*, const String& Word) {
+    asked.push_back(Word);
+    return Word != u"teh";
+  });
+  e->fOnWordCorrection = [](TElement*, const String& AWord, String& NewWord) {
+    if (AWord != u"teh") return false;
+    NewWord = u"the";
+    return true;
+  };
+  EXPECT_FALSE(e->DoSpellCheck(nullptr, u"teh"));
+  EXPECT_TRUE(e->DoSpellCheck(nullptr, u"the"));
+  // Words of one character are never asked about.
+  EXPECT_TRUE(e->DoSpellCheck(nullptr, u"x"));
+  EXPECT_EQ(asked, (std::vector<String>{u"teh", u"the"}));
+  EXPECT_TRUE(e->DoWordCorrection(nullptr, u"teh", corrected));
+  EXPECT_EQ(corrected, u"the");
+  // The document asks the editor.
+  ASSERT_TRUE(e->Doc()->OnSpellCheck);
+  EXPECT_FALSE(e->Doc()->OnSpellCheck(nullptr, u"teh"));
+}
+
+TEST_F(HtmlEditorGui, TheDropMarkIsRememberedUntilTheNextOne) {
+  THtmlEditor* e = NewEditor(u"<p>hello</p>");
+  e->DrawDropMark(TRect{20, 10, 22, 40});
+  EXPECT_EQ(e->fLastDragCursorPos.Left, 20);
+  EXPECT_EQ(e->fLastDragCursorPos.Bottom, 40);
+  e->DrawDropMark(TRect{-1, 0, -1, 0});
+  EXPECT_EQ(e->fLastDragCursorPos.Left, -1);
+}
+
 void XDoTool(const std::string& Args) { ASSERT_EQ(std::system(("xdotool " + Args).c_str()), 0) << Args; }
 
 TEST_F(HtmlEditorGui, TabLeavesTheEditorUnlessItWantsTabsAndReturnReachesItUnlessItDoesNotWantReturns) {

@@ -70,19 +70,6 @@ ht::Integer IntArg(const std::string& s) {
   return static_cast<ht::Integer>(v);
 }
 
-std::string Escaped(const ht::String& s) {
-  std::string out;
-  for (char c : ht::Utf16ToUtf8(s)) {
-    if (c == '\r')
-      out += "\\r";
-    else if (c == '\n')
-      out += "\\n";
-    else
-      out += c;
-  }
-  return out;
-}
-
 // The window: a borderless form whose client area is the editor, with a one-pixel control beneath it that takes the
 // focus when the editor gives it away ("blur").
 class TEditWindow : public ht::TCustomForm {
@@ -131,7 +118,7 @@ class TEditRun {
   void PrintState() {
     ht::THtDocument* doc = FEditor.Doc();
     ht::TElement* body = doc ? doc->Body() : nullptr;
-    Print("html: " + (body ? Escaped(body->GetInnerHTML()) : std::string()));
+    Print("html: " + (body ? EscapedLineBreaks(body->GetInnerHTML()) : std::string()));
     if (FEditor.Current())
       Print("caret: " + Num(FEditor.GetAbsoluteCaretPosition()) + " " + ElementLabel(doc, FEditor.Current()) + " " +
             Num(FEditor.Caret.CurrentChar));
