@@ -456,6 +456,14 @@ TEST_F(HtmlEditorGui, SpellingDecisionsAskTheHostAndOtherwiseFindEveryWordCorrec
   EXPECT_FALSE(e->Doc()->OnSpellCheck(nullptr, u"teh"));
 }
 
+TEST_F(HtmlEditorGui, TemplateFieldLabelsAreTheHostsAnswerElseTheParameter) {
+  THtmlEditor* e = NewEditor(u"<p>x</p>");
+  EXPECT_EQ(e->DoGetParam(nullptr, u"{{customer.name}}"), u"{{customer.name}}");
+  e->OnGetParam = [](TElement*, const String& Param) { return Param == u"{{a}}" ? String(u"A") : String(); };
+  EXPECT_EQ(e->DoGetParam(nullptr, u"{{a}}"), u"A");
+  EXPECT_EQ(e->DoGetParam(nullptr, u"{{b}}"), u"{{b}}");
+}
+
 TEST_F(HtmlEditorGui, TheDropMarkIsRememberedUntilTheNextOne) {
   THtmlEditor* e = NewEditor(u"<p>hello</p>");
   e->DrawDropMark(TRect{20, 10, 22, 40});
@@ -530,12 +538,18 @@ struct TCaretColumn {
   Integer Beside = 0;
 };
 
-TCaretColumn DarkRunAt(const std::vector<uint32_t>& Px, Integer W, Integer H, Integer X) {
+// Near black, as the caret is drawn.
+bool IsDark(uint32_t P) { return ((P >> 16) & 0xFF) + ((P >> 8) & 0xFF) + (P & 0xFF) < 60; }
+// Mid grey, as the drop mark is drawn.
+bool IsGrey(uint32_t P) {
+  const auto near = [](uint32_t c) { return c >= 0x70 && c <= 0x90; };
+  return near((P >> 16) & 0xFF) && near((P >> 8) & 0xFF) && near(P & 0xFF);
+}
+
+TCaretColumn DarkRunAt(const std::vector<uint32_t>& Px, Integer W, Integer H, Integer X, bool (*Ink)(uint32_t) = IsDark) {
   TCaretColumn c;
   for (Integer y = 0; y < H; ++y) {
-    const uint32_t p = Px[static_cast<size_t>(y) * W + X];
-    const int lum = static_cast<int>(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF));
-    if (lum < 60) {
+    if (Ink(Px[static_cast<size_t>(y) * W + X])) {
       if (c.Top < 0) c.Top = y;
       ++c.Rows;
     }
@@ -546,7 +560,8 @@ TCaretColumn DarkRunAt(const std::vector<uint32_t>& Px, Integer W, Integer H, In
 // The caret's column of the editor's client area as the screen shows it, read until Expect holds for it (the
 // drawing reaches the screen a few main-loop turns after the change) or a few seconds have passed; reads in the off
 // half of a blink do not count.
-TCaretColumn ScreenColumn(THtmlEditor* E, Integer X, const std::function<bool(const TCaretColumn&)>& Expect) {
+TCaretColumn ScreenColumn(THtmlEditor* E, Integer X, const std::function<bool(const TCaretColumn&)>& Expect,
+                          bool (*Ink)(uint32_t) = IsDark) {
   TCaretColumn last;
   const Integer w = E->ClientWidth(), h = E->ClientHeight();
   (void)HtRunMainLoopUntil(
@@ -557,7 +572,7 @@ TCaretColumn ScreenColumn(THtmlEditor* E, Integer X, const std::function<bool(co
         const TPoint o = E->ClientToScreen(TPoint{0, 0});
         const std::vector<uint32_t> px = HtReadScreenPixels(TRect{o.X, o.Y, o.X + w, o.Y + h});
         if (px.size() != static_cast<size_t>(w) * h) return false;
-        last = DarkRunAt(px, w, h, X);
+        last = DarkRunAt(px, w, h, X, Ink);
         last.Beside = DarkRunAt(px, w, h, X + 1).Rows + (X > 0 ? DarkRunAt(px, w, h, X - 1).Rows : 0);
         return blinkOn && Expect(last);
       },
@@ -589,6 +604,15 @@ TEST_F(HtmlEditorGui, TheFocusedEditorDrawsItsCaretOnTheScreenAndAZoomMakesItTal
   const TCaretColumn zoomed = ScreenColumn(e, zx, [&](const TCaretColumn& c) { return c.Rows == 2 * height; });
   EXPECT_EQ(zoomed.Rows, 2 * height);
   EXPECT_EQ(zoomed.Top, e->SystemCaret()->Y());
+
+  // The drop mark: a grey dash-dot line over the document, gone when the next mark (none) is drawn.
+  e->DrawDropMark(TRect{100, 20, 102, 80});
+  const TCaretColumn mark = ScreenColumn(e, 100, [](const TCaretColumn& c) { return c.Rows > 20; }, IsGrey);
+  EXPECT_GT(mark.Rows, 20);
+  EXPECT_LT(mark.Rows, 60);  // dashed, not solid
+  EXPECT_EQ(mark.Top, 20);
+  e->DrawDropMark(TRect{-1, 0, -1, 0});
+  EXPECT_EQ(ScreenColumn(e, 100, [](const TCaretColumn& c) { return c.Rows == 0; }, IsGrey).Rows, 0);
 }
 
 }  // namespace
