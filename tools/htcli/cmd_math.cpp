@@ -103,19 +103,6 @@ std::string PosLine(const char* head, const ht::TMathDocument& doc) {
          std::to_string(doc.AbsoluteCaretPosition()) + "\n";
 }
 
-std::string Escaped(const ht::String& code) {
-  std::string out;
-  for (char c : Utf8(code)) {
-    if (c == '\r')
-      out += "\\r";
-    else if (c == '\n')
-      out += "\\n";
-    else
-      out += c;
-  }
-  return out;
-}
-
 // One operation; its output (if any) is appended to out.
 void RunOp(ht::TMathDocument& doc, const std::string& op, std::string& out) {
   const auto starts = [&](const char* p) { return op.rfind(p, 0) == 0; };
@@ -258,7 +245,7 @@ int MathCommand(const Args& args) {
       out += std::string("error: ") + e.what() + "\n";
     }
   }
-  out += "xml: " + Escaped(doc->Code()) + "\n";
+  out += "xml: " + EscapedLineBreaks(doc->Code()) + "\n";
   if (doc->Caret.Element)
     out += PosLine("caret:", *doc);
   else

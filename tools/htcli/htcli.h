@@ -60,6 +60,8 @@ class InputBytes {
 void WriteText(const ht::String& text);
 void WriteLine(const ht::String& text);
 ht::String FromUtf8(const std::string& s);
+// Text as UTF-8 with CR and LF written as \r and \n, so that it stays on one output line.
+std::string EscapedLineBreaks(const ht::String& s);
 // A whole argument read as a number (no locale); throws UsageError "not a number: ..." otherwise.
 double ParseNumber(const std::string& s);
 // An element as the tree commands name it: "#document", "#text", or the tag with "#id" when it has an id.

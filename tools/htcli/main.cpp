@@ -142,6 +142,19 @@ std::string JsonQuoted(const ht::String& text) {
   return out + "\"";
 }
 
+std::string EscapedLineBreaks(const ht::String& s) {
+  std::string out;
+  for (char c : ht::Utf16ToUtf8(s)) {
+    if (c == '\r')
+      out += "\\r";
+    else if (c == '\n')
+      out += "\\n";
+    else
+      out += c;
+  }
+  return out;
+}
+
 void RequireArgs(const Args& args, size_t min, size_t max, const char* usage) {
   if (args.size() < min || args.size() > max) throw UsageError(std::string("usage: htcli ") + usage);
 }

@@ -260,6 +260,24 @@ struct TWidgetSignals {
     const bool down = e->type == GDK_KEY_PRESS;
     const Word vk = VirtualKeyOf(e->keyval);
     if (vk) NoteKeyState(vk, down);
+    // Tab and Return that the control does not want go on to the window: Tab moves the focus, Return activates.
+    if (down && (vk == VK_TAB || vk == VK_RETURN) && !(shift.Contains(ssCtrl) || shift.Contains(ssAlt))) {
+      // The event rises through the parents of the focused control, which let it pass on as that control did.
+      if (!gtk_widget_is_focus(W(c->FClient))) return FALSE;
+      Integer wanted = 0;
+      ui_internal::GuardCallback([&] { wanted = c->WantedKeys(); });
+      if (!(wanted & (vk == VK_TAB ? DLGC_WANTTAB : DLGC_WANTALLKEYS))) return FALSE;
+    }
+    // The two sides of Shift, Ctrl and Alt are kept apart in the key state.
+    switch (e->keyval) {
+      case GDK_KEY_Shift_L: NoteKeyState(VK_LSHIFT, down); break;
+      case GDK_KEY_Shift_R: NoteKeyState(VK_RSHIFT, down); break;
+      case GDK_KEY_Control_L: NoteKeyState(VK_LCONTROL, down); break;
+      case GDK_KEY_Control_R: NoteKeyState(VK_RCONTROL, down); break;
+      case GDK_KEY_Alt_L: NoteKeyState(VK_LMENU, down); break;
+      case GDK_KEY_Alt_R: NoteKeyState(VK_RMENU, down); break;
+      default: break;
+    }
     const guint keyval = e->keyval;
     ui_internal::GuardCallback([=] {
       Word key = vk;
@@ -476,6 +494,11 @@ bool TWinControl::CanFocus() const {
 void TWinControl::SetFocus() {
   if (!CanFocus()) throw EInvalidOperation(u"Cannot focus a disabled or invisible window");
   gtk_widget_grab_focus(W(FClient));
+  // Focusing a control of an inactive window activates the window, so that the control hears its focus event (and
+  // keys reach it); without a window manager the desktop gives the window the keyboard focus directly.
+  GtkWidget* top = gtk_widget_get_toplevel(W(FClient));
+  if (GTK_IS_WINDOW(top) && gtk_widget_get_visible(top) && !gtk_window_is_active(GTK_WINDOW(top)))
+    gtk_window_present(GTK_WINDOW(top));
 }
 
 bool TWinControl::Focused() const { return gtk_widget_is_focus(W(FClient)); }

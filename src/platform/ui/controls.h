@@ -146,6 +146,10 @@ class TWinControl : public TComponent, public THtMessageTarget {
   virtual void KeyPress(Char& Key);
   virtual void DoEnter();
   virtual void DoExit();
+  // The keys the focused control wants (DLGC_ bits), asked before Tab moves the focus on and before Return goes to
+  // the window: without DLGC_WANTTAB a Tab leaves the control, without DLGC_WANTALLKEYS a Return is the window's.
+  // Every key by default.
+  virtual Integer WantedKeys() { return DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTALLKEYS | DLGC_WANTCHARS; }
   // Before the visibility changes.
   virtual void VisibleChanging();
   virtual void FontChanged();

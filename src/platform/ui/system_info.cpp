@@ -97,8 +97,25 @@ TShiftState GetShiftState() {
   return shift;
 }
 
+namespace {
+
+// One side of a modifier: the sides come from the key events this program's windows saw, and count only while the
+// pointer device has the modifier held (a release seen by another program's window leaves no side stuck). A
+// modifier held with neither side seen (pressed before a window of ours had the focus) counts as its left side.
+bool ModifierSideDown(TShiftStateItem Modifier, Word Side, Word Left, Word Right) {
+  if (!GetShiftState().Contains(Modifier)) return false;
+  const bool left = gKeysDown.test(Left), right = gKeysDown.test(Right);
+  if (!left && !right) return Side == Left;
+  return gKeysDown.test(Side);
+}
+
+}  // namespace
+
 bool IsKeyDown(Word VirtualKey) {
   switch (VirtualKey) {
+    case VK_LSHIFT: case VK_RSHIFT: return ModifierSideDown(ssShift, VirtualKey, VK_LSHIFT, VK_RSHIFT);
+    case VK_LCONTROL: case VK_RCONTROL: return ModifierSideDown(ssCtrl, VirtualKey, VK_LCONTROL, VK_RCONTROL);
+    case VK_LMENU: case VK_RMENU: return ModifierSideDown(ssAlt, VirtualKey, VK_LMENU, VK_RMENU);
     case VK_SHIFT: return GetShiftState().Contains(ssShift);
     case VK_CONTROL: return GetShiftState().Contains(ssCtrl);
     case VK_MENU: return GetShiftState().Contains(ssAlt);

@@ -55,6 +55,13 @@ inline constexpr Word VK_LBUTTON = 0x01, VK_RBUTTON = 0x02, VK_MBUTTON = 0x04, V
                       VK_DOWN = 0x28, VK_INSERT = 0x2D, VK_DELETE = 0x2E, VK_NUMPAD0 = 0x60, VK_MULTIPLY = 0x6A,
                       VK_ADD = 0x6B, VK_SEPARATOR = 0x6C, VK_SUBTRACT = 0x6D, VK_DECIMAL = 0x6E, VK_DIVIDE = 0x6F,
                       VK_F1 = 0x70, VK_APPS = 0x5D;
+// The left and right modifier keys apart (the key events report VK_SHIFT, VK_CONTROL and VK_MENU; the key state
+// keeps both sides as well).
+inline constexpr Word VK_LSHIFT = 0xA0, VK_RSHIFT = 0xA1, VK_LCONTROL = 0xA2, VK_RCONTROL = 0xA3, VK_LMENU = 0xA4,
+                      VK_RMENU = 0xA5;
+
+// The keys a control wants, as it answers before the window takes Tab or Return (TWinControl::WantedKeys).
+inline constexpr Integer DLGC_WANTARROWS = 1, DLGC_WANTTAB = 2, DLGC_WANTALLKEYS = 4, DLGC_WANTCHARS = 128;
 
 // Window cursors by the platform's cursor identifiers.
 using TCursor = SmallInt;

@@ -1,0 +1,131 @@
+// The editing core: the caret as a place in the element tree (the current element and a 1-based character
+// position), the caret stops it may stand on, absolute character positions and the block highlight, written
+// against the document alone and a small host interface. The editor control (THtmlEditor) is the host: it owns the
+// window, the drawn caret, scrolling and the notifications, and answers the virtual operations below.
+//
+// References into the document (Current, ShiftElement, DesignerElement, fSelectedImage) are dropped by the host
+// before its document is freed and when the document reports an element deleted (DoElementDeleted).
+#pragma once
+
+#include "editor/core/editor_text_style.h"
+#include "editor/core/editor_types.h"
+#include "layout/element.h"
+
+namespace ht {
+
+class TDocSelection;
+class THtDocument;
+class THtLineBlock;
+class TTextElement;
+
+class THtEditorCore {
+ public:
+  THtEditorCore();
+  virtual ~THtEditorCore();
+  THtEditorCore(const THtEditorCore&) = delete;
+  THtEditorCore& operator=(const THtEditorCore&) = delete;
+
+  // --- What the host answers ----------------------------------------------------------------------------------------
+  virtual THtDocument* EditorDocument() const = 0;
+  // The scroll offsets in device pixels.
+  virtual Integer EditorOffsetX() const = 0;
+  virtual Integer EditorOffsetY() const = 0;
+  // The control holds the keyboard focus.
+  virtual Boolean EditorFocused() const = 0;
+  // Brings a document rectangle into the view; moves the view by device pixels.
+  virtual void EditorScrollRectIntoView(const TRect& R) = 0;
+  virtual void EditorScrollBy(Integer DX, Integer DY) = 0;
+  // Held keys and the left button, as the current message has them.
+  virtual Boolean ShiftHeld() const = 0;
+  virtual Boolean CtrlHeld() const = 0;
+  virtual Boolean LeftButtonHeld() const = 0;
+  // Touch input is on for the current press.
+  virtual Boolean EditorTouchInput() const { return false; }
+  // Moves the drawn caret to device pixels (X, Y).
+  virtual void PlaceSystemCaret(Integer X, Integer Y) = 0;
+  // The caret height was recomputed while the caret is shown: the drawn caret is made again with it.
+  virtual void CaretHeightChanged() = 0;
+  // Carries out a pending repaint of the document.
+  virtual void RepaintIfNeeded() = 0;
+  // The caret notification (host events, subscribers, toolbars).
+  virtual void DoCaretMoved() = 0;
+  // Brings the document up to date after a change and places the caret again.
+  virtual void Refresh(Boolean ARepaint) = 0;
+
+  // --- State ------------------------------------------------------------------------------------------------------
+  THtEditorOptions fEditorOptions = THtEditorOptions::FromRaw(kDefaultEditorOptions);
+  String fDefaultParaTag = u"p";
+  TElement* ShiftElement = nullptr;
+  Integer ShiftPos = 0;
+  TElement* fCurrent = nullptr;
+  Boolean fCaretVisible = false;
+  Boolean fCaretDisabled = false;
+  Integer fCaretSavedPos = -1;
+  Boolean LineEndFlag = false;
+  TElement* fSelectedImage = nullptr;
+  Cardinal fBlockHighlightColor = 0x508080A0u;
+  THtCaret Caret;
+  THtEditorTextStyle TextStyle;
+  THtEditorTextStyle LastStyle;
+  TElement* DesignerElement = nullptr;
+
+  THtEditorOptions Options() const { return fEditorOptions; }
+  TElement* Current() const { return fCurrent; }
+  // Makes Value current: restyles a changed document first, checks that Value is laid out, recomputes the caret
+  // height and moves the block highlight.
+  void SetCurrent(TElement* Value);
+  TDocSelection* Selection() const;
+
+  // --- The caret place --------------------------------------------------------------------------------------------
+  Boolean CurrentIsText() const;
+  // Raises EInvalidCast when the current element is not text.
+  TTextElement* CurrentText() const;
+  THtLineBlock* CurrentRun(Boolean UseLineEndFlag) const;
+  // The one operation that places the caret; True when the place has a visible point.
+  Boolean CarettoElement(TElement* E, Integer CharPos, Boolean UpdateUserX, Boolean AfterPrevious);
+  // The caret in line block LB of E nearest to document x X.
+  Boolean CarettoElement(TElement* E, THtLineBlock* LB, Integer X, Boolean UpdateUserX);
+  // Set the current element and position only: callers follow with UpdateCaret or another move.
+  void CarettoStartof(TElement* E);
+  void CarettoEndof(TElement* E);
+  void CaretStart();
+  void CaretEnd();
+  TElement* AppendDefaultPara();
+  void UpdateShiftAnchor(TShiftState Shift);
+  Integer Unscale(Integer Value) const;
+  Integer ScaleToDevice(Single Value) const;
+  TPoint DoctoScreen(Integer X, Integer Y) const;
+  Boolean IsPlaceholderText(TElement* E) const;
+  Boolean CaretAtBlockEnd(TElement* Block);
+  // Stores the caret point (unscaled control coordinates), moves the drawn caret and, while Shift is held, makes
+  // the selection follow the caret from the anchor.
+  void SetCaret(Integer X, Integer Y);
+  void UpdateCaret();
+  void DisableCaret() { fCaretDisabled = true; }
+  void EnableCaret() { fCaretDisabled = false; }
+  void UpdateCaretPosition();
+  void UpdateCaretHeight();
+
+  // --- Absolute character positions --------------------------------------------------------------------------------
+  Integer GetAbsoluteCaretPosition() const;
+  void SetAbsoluteCaretPosition(Integer Value);
+  TElement* GetElementbyAbsolutePosition(Integer Value, Boolean SelectRight) const;
+  void SaveCaret();
+  void RestoreCaret();
+
+  // The document deletes E: the caret and the anchors must not keep it.
+  void ForgetElement(TElement* E);
+
+ protected:
+  // Styles, indexes and layout of the document brought up to date (no caret update).
+  void RelayoutDocument();
+};
+
+// The nearest ancestor whose tag is exactly "td" or "th"; nil for nil or when there is none.
+TElement* ParentCell(TElement* E);
+// The caret stop before E in document order, outside E, also while the document deletes E; nil when none.
+TElement* CaretStopBefore(TElement* E);
+// E is Ancestor or lies inside it.
+Boolean ElementInside(const TElement* E, const TElement* Ancestor);
+
+}  // namespace ht

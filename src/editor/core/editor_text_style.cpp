@@ -1,0 +1,214 @@
+#include "editor/core/editor_text_style.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/font_styles.h"
+#include "canvas/fonts.h"
+#include "document/document.h"
+#include "editor/core/editor_core.h"
+#include "layout/element_style.h"
+#include "layout/text_element.h"
+#include "platform/rtl/numbers.h"
+#include "platform/rtl/strings.h"
+
+namespace ht {
+
+namespace {
+
+// The nearest ancestor (not E itself) with one of the tags, compared case-sensitively.
+TElement* UpTo(TElement* E, std::initializer_list<const char16_t*> Tags) {
+  for (TElement* p = E ? E->Parent() : nullptr; p; p = p->Parent())
+    for (const char16_t* t : Tags)
+      if (p->Tag() == t) return p;
+  return nullptr;
+}
+
+// The element's font name: a text element's font face as the font collection found it, else the computed family.
+String FontNameOf(TElement* E) {
+  if (TTextElement* t = AsTextElement(E))
+    if (t->Font) return t->Font->RealName;
+  TElementStyle* s = E->Style();
+  return s ? s->FontFamily() : String();
+}
+
+Boolean SameSingle(Single A, Single B) {
+  const Single eps = std::max(1e-4f, 1e-4f * std::min(std::fabs(A), std::fabs(B)));
+  return std::fabs(A - B) <= eps;
+}
+
+Boolean BlockDisplay(TElement* E) {
+  const TElementStyle* s = E->Style();
+  if (!s) return false;
+  const TDisplayStyle d = s->Display();
+  return d == dsBlock || d == dsTable || d == dsTableRow || d == dsTableRowGroup || d == dsListItem || d == dsFlex;
+}
+
+}  // namespace
+
+void THtEditorTextStyle::SetEditor(THtEditorCore* AEditor) {
+  fEditor = AEditor;
+  FontSizeValue.fEditor = AEditor;
+}
+
+void THtEditorTextStyle::Assign(TElement* E) {
+  if (!E) return;
+  TElementStyle* s = E->Style();
+  if (!s) return;
+  TDocSelection* sel = fEditor ? fEditor->Selection() : nullptr;
+  const Boolean selected = sel && !sel->Empty();
+  const THtFontStyles ts = s->TextStyle();
+  fBold = ts.Contains(hfsBold);
+  fItalic = ts.Contains(hfsItalic);
+  fUnderline = ts.Contains(hfsUnderline);
+  fStrikeout = ts.Contains(hfsStrikeOut);
+  fColor = s->TextColor();
+  fBgColor = E->BackgroundColor();
+  fFontName = FontNameOf(E);
+  if (selected && sel->SelectedFontCount() > 1) fFontName.clear();
+  // The border of the block around the caret or the selection.
+  TElement* b = nullptr;
+  if (selected)
+    b = sel->TopElement();
+  else if (Is<TTextElement>(E) || !BlockDisplay(E))
+    b = static_cast<TElement*>(E->NearestBlockParent());
+  else
+    b = E;
+  if (!b || (E->Document && b == E->Document->Body())) b = E;
+  if (TElementStyle* bs = b->Style()) {
+    if (bs->BorderTopStyle() != lsNone)
+      fBorderColor = bs->BorderTopColor();
+    else if (bs->BorderRightStyle() != lsNone)
+      fBorderColor = bs->BorderRightColor();
+    else if (bs->BorderBottomStyle() != lsNone)
+      fBorderColor = bs->BorderBottomColor();
+    else
+      fBorderColor = bs->BorderLeftColor();
+  }
+  // Absolute units are kept; relative ones become pixels.
+  TMeasure size = s->FontSize();
+  switch (size.MUnit()) {
+    case muPX: case muIN: case muMM: case muPt: case muCM: case muEX: case muPC:
+      fFontSize = size;
+      break;
+    default: {
+      const Single px = size.ToPixels();
+      fFontSize = size;
+      fFontSize.SetPixels(px);
+      break;
+    }
+  }
+  fSubscript = s->VerticalAlign() == vaSub;
+  fSuperscript = s->VerticalAlign() == vaSuper;
+  fTextTransform = s->TextTransform();
+  fParaAlign = s->TextAlign();
+  if (E->IsReplacedElement() && E->OwnsStyle()) {
+    if (s->Float() == fLeft) fParaAlign = thLeft;
+    if (s->Float() == fRight) fParaAlign = thRight;
+  }
+  TElement* list = UpTo(E, {u"ul", u"ol"});
+  fOrderedList = list && list->Tag() == u"ol";
+  fUnorderedList = list && list->Tag() == u"ul";
+  TElement* p = UpTo(E, {u"p"});
+  if (!p) p = static_cast<TElement*>(E->NearestBlockParent());
+  fLeftMargin.clear();
+  if (p && p->Style()) {
+    TMeasure m = p->Style()->MarginLeft();
+    if (m.ToPixels() != 0) fLeftMargin = m.AsString();
+  }
+  TElement* cell = UpTo(E, {u"td", u"th"});
+  fVAlign = cell && cell->Style() ? cell->Style()->VerticalAlign() : vaTop;
+  fStyleChanged = false;
+}
+
+void THtEditorTextStyle::Assign(const THtEditorTextStyle& TS) {
+  THtEditorCore* editor = fEditor;
+  const Boolean changed = fStyleChanged;
+  const THtFontSize fs = FontSizeValue;
+  *this = TS;
+  fEditor = editor;
+  fStyleChanged = changed;
+  FontSizeValue = fs;
+}
+
+Boolean THtEditorTextStyle::Same(TElement* E) {
+  if (!E || !E->Style()) return false;
+  TElementStyle* s = E->Style();
+  const THtFontStyles ts = s->TextStyle();
+  if (fBold != ts.Contains(hfsBold) || fItalic != ts.Contains(hfsItalic) || fUnderline != ts.Contains(hfsUnderline) ||
+      fStrikeout != ts.Contains(hfsStrikeOut))
+    return false;
+  if (fColor != s->TextColor()) return false;
+  if (fBgColor != E->BackgroundColor()) return false;
+  if (static_cast<Integer>(Round(FontSizePixels())) != s->FontSize().ToIntPixels()) return false;
+  if (fSubscript != (s->VerticalAlign() == vaSub) || fSuperscript != (s->VerticalAlign() == vaSuper)) return false;
+  if (fTextTransform != s->TextTransform()) return false;
+  return SameText(fFontName, FontNameOf(E));
+}
+
+Single THtEditorTextStyle::FontSizePixels() {
+  TMeasure m = fFontSize;
+  return m.ToPixels();
+}
+
+Single THtEditorTextStyle::GetFontSizeValue(TMeasureUnit AUnit) {
+  TElement* cur = fEditor ? fEditor->Current() : nullptr;
+  if (!cur || !cur->Style()) throw EHtmlEditorException(u"Editor selection is empty");
+  TMeasure f = cur->Style()->FontSize();
+  if (f.MUnit() == AUnit) return f.Value();
+  const Single px = f.ToPixels();
+  THtDocument* doc = cur->Document;
+  const Single dpi = doc && doc->Surface ? static_cast<Single>(doc->DPI()) : 96.0f;
+  switch (AUnit) {
+    case muPercent:
+      return f.Parent && *f.Parent != 0 ? static_cast<Single>(RoundHalfAway(px * 100 / *f.Parent)) : 0;
+    case muIN: return px / dpi;
+    case muMM: return px * 25.4f / dpi;
+    case muPt: return px * 72 / dpi;
+    case muCM: return px * 2.54f / dpi;
+    case muEM: {
+      TElement* parent = cur->Parent();
+      if (parent && parent->Style() && parent->Style() != cur->Style()) {
+        const Single ppx = parent->Style()->FontSize().ToPixels();
+        if (ppx != 0) return px / ppx;
+      }
+      return static_cast<Single>(Round(px));
+    }
+    case muEX: return px / 11;
+    case muPC: return px * 6 / dpi;
+    case muREM: {
+      const Single root = doc ? doc->DefaultFontSize : 16;
+      return root != 0 ? static_cast<Single>(RoundHalfAway(px / root)) : 0;
+    }
+    // A viewport without a size answers 0 rather than dividing by it.
+    case muVW: {
+      const Single w = doc ? static_cast<Single>(doc->ClientWidth) : 0;
+      return w != 0 ? static_cast<Single>(RoundHalfAway(px * 100 / w)) : 0;
+    }
+    case muVH: {
+      const Single h = doc ? static_cast<Single>(doc->ClientHeight) : 0;
+      return h != 0 ? static_cast<Single>(RoundHalfAway(px * 100 / h)) : 0;
+    }
+    default: return px;
+  }
+}
+
+Boolean THtEditorTextStyle::IsUniformFontSize() {
+  TDocSelection* sel = fEditor ? fEditor->Selection() : nullptr;
+  if (!sel || sel->Empty()) return true;
+  TElement* start = sel->RealStartElement();
+  TElement* end = sel->RealEndElement();
+  if (!start || !end || !start->Style()) return true;
+  const Single px = start->Style()->FontSize().ToPixels();
+  for (TElement* e = start; e; e = e->NextElement()) {
+    if (Is<TTextElement>(e) && e->Style() && !SameSingle(e->Style()->FontSize().ToPixels(), px)) return false;
+    if (e == end) break;
+  }
+  return true;
+}
+
+void THtEditorTextStyle::Changed() {
+  if (fEditor) fEditor->DoCaretMoved();
+}
+
+}  // namespace ht

@@ -1,0 +1,63 @@
+// The typing style: the character and paragraph format at the caret, as the toolbars, combo boxes and keys read it.
+// The editor holds two: TextStyle (what the toolbars show and change) and LastStyle (what was read when the caret
+// last moved); typing gives the next run every difference between the two.
+#pragma once
+
+#include "css/css_measure.h"
+#include "css/css_properties.h"
+#include "platform/rtl/types.h"
+
+namespace ht {
+
+class TElement;
+class THtEditorCore;
+
+// The font size accessor record: the owning editor only.
+struct THtFontSize {
+  THtEditorCore* fEditor = nullptr;
+};
+
+class THtEditorTextStyle {
+ public:
+  // Fields, in declaration order.
+  String fFontName;
+  TMeasure fFontSize;
+  Boolean fBold = false;
+  Boolean fItalic = false;
+  Boolean fUnderline = false;
+  Boolean fStrikeout = false;
+  Boolean fSubscript = false;
+  Boolean fSuperscript = false;
+  Cardinal fColor = 0;
+  Cardinal fBgColor = 0;
+  Cardinal fBorderColor = 0;
+  THtEditorCore* fEditor = nullptr;  // not owned
+  Boolean selempty = false;
+  Boolean fStyleChanged = false;
+  TCSSTextTransform fTextTransform = cttNone;
+  THAlign fParaAlign = thInherit;
+  String fLeftMargin;
+  Boolean fOrderedList = false;
+  Boolean fUnorderedList = false;
+  TVAlign fVAlign = vaBaseLine;
+  THtFontSize FontSizeValue;
+
+  // Binds the record to its editor (fEditor and FontSizeValue's).
+  void SetEditor(THtEditorCore* AEditor);
+  // Reads every field from E's computed style and the selection.
+  void Assign(TElement* E);
+  // Copies every field of TS except the editor references and fStyleChanged.
+  void Assign(const THtEditorTextStyle& TS);
+  // E's computed text format equals this style.
+  Boolean Same(TElement* E);
+  // The current element's font size in AUnit; raises "Editor selection is empty" without a current element.
+  Single GetFontSizeValue(TMeasureUnit AUnit);
+  // fFontSize in CSS pixels.
+  Single FontSizePixels();
+  // The selection is empty, or every text element in it has the real start element's font size.
+  Boolean IsUniformFontSize();
+  // Tells the editor, so that the toolbars read the style again.
+  void Changed();
+};
+
+}  // namespace ht

@@ -1,0 +1,256 @@
+// THtmlEditor: the WYSIWYG editing control. A viewer control (THtPanel) whose document is editable: it keeps a caret
+// and a selection in the element tree (the editing core, THtEditorCore), draws the caret, answers focus, keys and
+// the pointer, and tells the host and its subscribers where the caret went.
+//
+// The caret place, its moves and the typing style are the core's (src/editor/core); this class owns the window side:
+// the drawn caret (THtControlCaret of the platform layer), scrolling and zoom, painting of what the editor adds to
+// the document (the proposed word's tail, the drop mark), the document's wiring and the editor's life cycle.
+//
+// References into the document (Current, ShiftElement, DesignerElement) are dropped before every reload and when the
+// document reports an element deleted, so none outlives its element.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "editor/core/editor_core.h"
+#include "viewer/viewer_panel.h"
+
+namespace ht {
+
+class THtControlCaret;
+class THtmlEditor;
+class THtObjectList;
+
+// Controls told of every caret move (the toolbar combo boxes). A subscriber that is a component is dropped by the
+// editor when it is freed.
+class IHtEditNotify {
+ public:
+  virtual void OnCaretMoved(THtmlEditor* Sender) = 0;
+
+ protected:
+  ~IHtEditNotify() = default;
+};
+
+using TWordCorrectionEvent = std::function<Boolean(TElement* E, const String& AWord, String& NewWord)>;
+using TEditorActionEvent = std::function<void(THtmlEditor* Editor, TObject* Action)>;
+using THtPrepareClipboardEvent = std::function<void(String& ClipboardHTML)>;
+using THtPrepareClipboardImageEvent = std::function<void(TObject* Sender, THtBytes& ClipboardImage)>;
+using THtPrepareClipboardImageExEvent = std::function<void(TObject* Sender, THtBytes& ClipboardImage, Boolean& Handled)>;
+using THtSurrogatePairEvent = std::function<Boolean(THtmlEditor* Sender, Char cHigh, Char cLow)>;
+
+
+class THtmlEditor : public THtPanel, public THtEditorCore {
+  HT_DECLARE_CLASS(THtmlEditor, THtPanel)
+
+ public:
+  explicit THtmlEditor(TComponent* AOwner = nullptr);
+  ~THtmlEditor() override;
+
+  // --- Fields that hosts and the editor's parts read -------------------------------------------------------------
+  TNotifyEvent fOnCaretMoved;
+  Boolean fSpellChecking = false;
+  TSpellCheckEvent fOnSpellCheck;
+  TWordCorrectionEvent fOnWordCorrection;
+  Boolean fWordCorrection = false;
+  TNotifyEvent fOnChange;
+  Boolean fPreserveStyleOnNewBlock = false;
+  TNotifyEvent fAfterLoad;
+  Boolean fTableDrawMode = false;
+  TElement* fTableDrawElement = nullptr;
+  THtTemplateMode fTemplateMode = htmName;
+  TNotifyEvent fAfterSave;
+  THtmlEncoding fDefaultEncoding = heDefault;
+  TEditorActionEvent fOnAfterAction;
+  THtPrepareClipboardEvent fOnPrepareClipboardText;
+  THtPrepareClipboardImageEvent fOnPrepareClipboardImage;
+  THtPrepareClipboardImageExEvent fOnPrepareClipboardImageEx;
+  Boolean fDisableHistory = false;
+  String fAuthor;
+  Boolean fTrackChanges = false;
+  Boolean fWantTabs = false;
+  Boolean fWantReturns = true;
+  Integer fTabSpaces = 4;
+  TShiftState fLastShiftState;
+  TCursor fDefaultCursor = crIBeam;
+  TNotifyEvent fAfterChange;
+  TElementNotifyEvent fOnURLDetected;
+  TNotifyEvent FOnCreateSelectionToolbar;
+  TNotifyEvent FOnCreateContextToolbar;
+  THtSurrogatePairEvent FOnSurrogatePair;
+  TNotifyEvent fOnBeforePopup;
+  Boolean FShowSpellCheckerAfterScroll = false;
+  Char FLastSurrogate = 0;
+  Boolean fChanged = false;
+  Boolean fReadOnly = false;
+  std::unique_ptr<THtObjectList> Subscribers;
+  // The drop mark on screen; Left = -1 when none.
+  TRect fLastDragCursorPos{-1, 0, -1, 0};
+  String FFormatPainter;
+  Boolean FMouseInContext = false;
+  String FPredictedWord;
+  String FPredictedTail;
+  Integer NewTableCols = 0;
+  Integer NewTableRows = 0;
+  String AddTableAttributes;
+  std::vector<THtAutoreplaceItem> AutoreplaceList;
+  // The toolbars and the equation editor arrive with the editing tools; until then they stay empty.
+  TObject* SelectionToolbar = nullptr;
+  TObject* ContextToolbar = nullptr;
+  TObject* SpellToolbar = nullptr;
+  TObject* MathEditor = nullptr;
+  TElement* MathElement = nullptr;
+
+  // --- Published properties ------------------------------------------------------------------------------------
+  Boolean SpellChecking() const { return fSpellChecking; }
+  void SetSpellChecking(Boolean Value);
+  void SetOnSpellCheck(TSpellCheckEvent Value) { fOnSpellCheck = std::move(Value); }
+  Boolean ReadOnly() const { return GetReadOnly(); }
+  Cardinal BlockHighlightColor() const { return GetBlockHighlightColor(); }
+  Cardinal GetBlockHighlightColor() const { return fBlockHighlightColor; }
+  void SetBlockHighlightColor(Cardinal Value);
+  THtTemplateMode TemplateMode() const { return fTemplateMode; }
+  void SetTemplateMode(THtTemplateMode Value);
+  void SetOptions(THtEditorOptions Value);
+  // The option set as its number (bit n = option n), for the reflection table and the shell.
+  Cardinal OptionsValue() const { return fEditorOptions.Raw(); }
+  void SetOptionsValue(Cardinal Value);
+  // Published plain values, as accessors for the reflection table.
+  Boolean WordCorrection() const { return fWordCorrection; }
+  void SetWordCorrection(Boolean V) { fWordCorrection = V; }
+  Boolean PreserveStyleOnNewBlock() const { return fPreserveStyleOnNewBlock; }
+  void SetPreserveStyleOnNewBlock(Boolean V) { fPreserveStyleOnNewBlock = V; }
+  String DefaultParaTag() const { return fDefaultParaTag; }
+  void SetDefaultParaTag(String V) { fDefaultParaTag = std::move(V); }
+  Boolean TrackChanges() const { return fTrackChanges; }
+  void SetTrackChanges(Boolean V) { fTrackChanges = V; }
+  String Author() const { return fAuthor; }
+  void SetAuthor(String V) { fAuthor = std::move(V); }
+  Boolean WantTabs() const { return fWantTabs; }
+  void SetWantTabs(Boolean V) { fWantTabs = V; }
+  Boolean WantReturns() const { return fWantReturns; }
+  void SetWantReturns(Boolean V) { fWantReturns = V; }
+  Integer TabSpaces() const { return fTabSpaces; }
+  void SetTabSpaces(Integer V) { fTabSpaces = V; }
+  THtmlEncoding Encoding() const { return fDefaultEncoding; }
+  void SetEncoding(THtmlEncoding V) { fDefaultEncoding = V; }
+  // The encoding by its ordinal, for the reflection table (the encodings have no name table).
+  Integer EncodingOrdinal() const { return static_cast<Integer>(fDefaultEncoding); }
+  void SetEncodingOrdinal(Integer V);
+
+  // --- Public properties -----------------------------------------------------------------------------------------
+  Boolean Modified() const { return fChanged; }
+  Integer AbsoluteCaretPosition() const { return GetAbsoluteCaretPosition(); }
+  void SetAbsoluteCaretPositionValue(Integer Value) { SetAbsoluteCaretPosition(Value); }
+  Boolean TableDrawMode() const { return fTableDrawMode; }
+  TCursor DefaultCursor() const { return fDefaultCursor; }
+  void SetDefaultCursor(TCursor Value);
+  Boolean DisableHistory() const { return fDisableHistory; }
+  void SetDisableHistory(Boolean Value) { fDisableHistory = Value; }
+  TDocSelection* GetSelection() const { return Selection(); }
+
+  // --- Events ------------------------------------------------------------------------------------------------------
+  TNotifyEvent& OnCaretMoved() { return fOnCaretMoved; }
+  TWordCorrectionEvent& OnWordCorrection() { return fOnWordCorrection; }
+  TNotifyEvent& OnChange() { return fOnChange; }
+  TNotifyEvent& AfterChange() { return fAfterChange; }
+  TNotifyEvent& AfterLoad() { return fAfterLoad; }
+  TNotifyEvent& AfterSave() { return fAfterSave; }
+  TEditorActionEvent& OnAfterAction() { return fOnAfterAction; }
+  TElementNotifyEvent& OnURLDetected() { return fOnURLDetected; }
+  THtSurrogatePairEvent& OnSurrogatePair() { return FOnSurrogatePair; }
+  TNotifyEvent& OnBeforePopup() { return fOnBeforePopup; }
+  TNotifyEvent& OnCreateSelectionToolbar() { return FOnCreateSelectionToolbar; }
+  TNotifyEvent& OnCreateContextToolbar() { return FOnCreateContextToolbar; }
+
+  // --- Virtual operations added by the editor, in slot order ------------------------------------------------------
+  // Word-end processing of typing; nothing to do until typing comes (False).
+  virtual Boolean ProcessWordEnd(Char Key, String& Text, Integer& CharPos, Boolean IsLineStart);
+  virtual Boolean DoSpellCheck(TElement* Element, const String& Word);
+  virtual Boolean DoWordCorrection(TElement* E, const String& AWord, String& NewWord);
+  void DoCaretMoved() override;
+  virtual void SetModified(Boolean Value);
+  virtual Boolean GetReadOnly() const;
+  virtual void SetReadOnly(Boolean Value);
+  virtual Boolean CanEdit();
+  // The clipboard, the toolbars and the equation editor come with their parts; these do nothing yet.
+  virtual void PastefromClipboard();
+  virtual void ShowSelectionToolbar(Integer X, Integer Y, Single AScale);
+  virtual void ShowSpellToolbar(Integer X, Integer Y, Single AScale);
+  virtual void ShowMathEditor(TElement* Math);
+
+  // --- Operations -----------------------------------------------------------------------------------------------
+  void Refresh(Boolean ARepaint) override;
+  void RegisterAutoreplace(const String& ATemplate, const String& AValue, const String& ABlock,
+                           const String& AAttributes);
+  void Loaded() override;
+  void HTMLChanged() override;
+  void CreateDocument() override;
+  void DoElementDeleted(TElement* E) override;
+  String DoGetParam(TElement* Element, const String& Param) override;
+  void Scroll(Single DX, Single DY, Boolean AUpdateScrollBars) override;
+  void SetScale(Integer Value) override;
+  Integer GetContentHeight() override;
+  Integer GetViewportHeight() override;
+  void EndSmoothScroll() override;
+
+  // Notifications and toolbars.
+  void Subscribe(TObject* Item);
+  void Unsubscribe(TObject* Item);
+  void HideAllToolbars();
+  void FinalizeEditing();
+  void ShowSpellcheckerSuggestions();
+  void DoBeforeBeginScene(TObject* Sender, THtCanvasScene& Scene);
+  void DoBeforeEndScene(TObject* Sender, THtCanvasScene& Scene);
+
+  // The caret on the screen.
+  void CreateSystemCaret();
+  void ShowSystemCaret(Boolean Show);
+  void PlaceSystemCaret(Integer X, Integer Y) override;
+  void DrawDropMark(const TRect& R);
+  // The selection from its start to its end in device pixels; empty without a selection or a shown caret.
+  TRectF GetSelectionRect();
+  // The drawn caret (nil before the first focus).
+  THtControlCaret* SystemCaret() const { return FSystemCaret.get(); }
+  // The answer to "which keys does the control want" (arrows, characters, all keys; Tab when WantTabs, Return
+  // only when WantReturns).
+  Integer WMGetDlgCode();
+  Integer WantedKeys() override { return WMGetDlgCode(); }
+  // Focus arriving and leaving.
+  void WMSetFocus();
+  void WMKillFocus();
+
+  // The held keys and button, as the current message has them.
+  Boolean ShiftHeld() const override;
+  Boolean CtrlHeld() const override;
+  Boolean LeftButtonHeld() const override;
+
+  // --- The core's host ------------------------------------------------------------------------------------------
+  THtDocument* EditorDocument() const override { return Doc(); }
+  Integer EditorOffsetX() const override { return OffsetX; }
+  Integer EditorOffsetY() const override { return OffsetY; }
+  Boolean EditorFocused() const override { return Focused(); }
+  void EditorScrollRectIntoView(const TRect& R) override { ScrollRectIntoView(R); }
+  void EditorScrollBy(Integer DX, Integer DY) override;
+  Boolean EditorTouchInput() const override { return fIsTouchClick; }
+  void CaretHeightChanged() override;
+  void RepaintIfNeeded() override;
+
+ protected:
+  void Paint() override;
+  void Resize() override;
+  void DoEnter() override;
+  void DoExit() override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+ private:
+  std::unique_ptr<THtControlCaret> FSystemCaret;
+  // The proposed word's tail, painted behind the caret's run.
+  void PaintPredictedTail();
+  void PaintDropMark();
+};
+
+// Publishes the editor's properties for the reflection table (the shell and stored forms set them by name).
+void PublishEditorProperties();
+
+}  // namespace ht

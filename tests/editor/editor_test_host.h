@@ -1,0 +1,63 @@
+// A window-less host of the editing core for the core's tests: a document laid out on the test canvas, no scroll
+// offsets, held keys and focus as the test sets them, and counts of what the core asked of its host.
+#pragma once
+
+#include <memory>
+
+#include "canvas/testing/test_canvas.h"
+#include "document/document.h"
+#include "editor/core/editor_core.h"
+#include "layout/text_element.h"
+#include "platform/rtl/unicode.h"
+
+namespace ht {
+
+class TTestEditorHost : public THtEditorCore {
+ public:
+  explicit TTestEditorHost(const String& Html, Integer Width = 400) {
+    Doc = Construct<THtDocument>(THtTestCanvas::ClassRef());
+    Doc->EditorMode = true;
+    Doc->SetInnerHTML(Html);
+    Doc->RecalcIndexes();
+    Doc->CalcSize(Width, 600);
+  }
+  ~TTestEditorHost() override {
+    fCurrent = nullptr;
+    ShiftElement = nullptr;
+    DesignerElement = nullptr;
+  }
+
+  THtDocument* EditorDocument() const override { return Doc.get(); }
+  Integer EditorOffsetX() const override { return 0; }
+  Integer EditorOffsetY() const override { return 0; }
+  Boolean EditorFocused() const override { return Focus; }
+  void EditorScrollRectIntoView(const TRect&) override {}
+  void EditorScrollBy(Integer, Integer) override {}
+  Boolean ShiftHeld() const override { return Shift; }
+  Boolean CtrlHeld() const override { return false; }
+  Boolean LeftButtonHeld() const override { return false; }
+  void PlaceSystemCaret(Integer, Integer) override {}
+  void CaretHeightChanged() override {}
+  void RepaintIfNeeded() override {}
+  void DoCaretMoved() override { ++CaretMoves; }
+  void Refresh(Boolean) override {
+    RelayoutDocument();
+    UpdateCaret();
+  }
+
+  // The element with that id, or its child node Child as an element.
+  TElement* ById(const String& Id, Integer Child = -1) const {
+    for (TElement* e = Doc.get(); e; e = e->NextElement())
+      if (e->GetAttribute(u"id") == Id) return Child < 0 ? e : AsElement(e->GetNode(Child));
+    return nullptr;
+  }
+  TTextElement* TextOf(const String& Id) const { return AsTextElement(ById(Id, 0)); }
+  void Relayout() { RelayoutDocument(); }
+
+  std::unique_ptr<THtDocument> Doc;
+  Boolean Focus = true;
+  Boolean Shift = false;
+  Integer CaretMoves = 0;
+};
+
+}  // namespace ht

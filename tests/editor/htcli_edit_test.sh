@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# htcli edit from the shell: the stored options and dialog code, the final state lines without a caret, the caret at
+# the document start once focused and at an absolute position, the drawn caret zoomed and hidden on blur, Modified
+# and the events, a reload, commands that fail, and the back-end canvas with its "ready" line and screenshot.
+# Usage: htcli_edit_test.sh HTCLI   (needs a display)
+set -euo pipefail
+htcli=$1
+fail() { echo "FAIL: $*" >&2; exit 1; }
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+printf '<p id=a>hello</p><p>world</p>' >"$tmp/a.html"
+
+out=$("$htcli" edit "$tmp/a.html" opts? dlgcode? caret? events?)
+expected='opts 13061
+dlgcode 133
+caret 0 0 16 0
+sys -
+events change=0 afterload=1 caretmoved=0
+html: <p id="a">hello</p><p>world</p>\n
+caret: -1 - 0
+sel: -
+undo: 0 redo: 0 modified: 0'
+[ "$out" = "$expected" ] || fail "untouched editor: $out"
+
+out=$("$htcli" edit "$tmp/a.html" --set WantTabs=true dlgcode? set:WantReturns=false dlgcode?)
+grep -qx 'dlgcode 135' <<<"$out" || fail "WantTabs: $out"
+grep -qx 'dlgcode 131' <<<"$out" || fail "WantReturns off: $out"
+
+# Focused: the caret at the document start, drawn 1 px wide and as high as the caret, one pixel left of it.
+out=$("$htcli" edit "$tmp/a.html" focus caret? abs:3 events?)
+grep -qx 'caret 8 8 \([0-9]*\) 8' <<<"$out" || fail "caret at the start: $out"
+h=$(sed -n 's/^caret 8 8 \([0-9]*\) 8$/\1/p' <<<"$out")
+grep -qx "sys 7 8 1 $h 1" <<<"$out" || fail "drawn caret: $out"
+grep -qx 'caret: 3 #text 4' <<<"$out" || fail "absolute position 3: $out"
+grep -q '^events change=0 afterload=1 caretmoved=[1-9]' <<<"$out" || fail "caret moves told: $out"
+
+# A zoom doubles the drawn caret, not the caret's own height; losing the focus hides it.
+out=$("$htcli" edit "$tmp/a.html" focus scale:200 caret? blur caret?)
+grep -qx "caret 8 8 $h 8" <<<"$out" || fail "zoomed caret in document units: $out"
+grep -qx "sys 14 16 1 $((2 * h)) 1" <<<"$out" || fail "zoomed drawn caret: $out"
+grep -qx "sys 14 16 1 $((2 * h)) 0" <<<"$out" || fail "blurred caret: $out"
+
+# Scrolling by 50 device pixels at 200 %: the caret's point moves 25 document units, the drawn caret 50 pixels.
+for i in $(seq 1 60); do printf '<p>line %s</p>' "$i"; done >"$tmp/tall.html"
+out=$("$htcli" edit "$tmp/tall.html" focus scale:200 caret? scroll:0,50 caret?)
+y0=$(grep '^caret ' <<<"$out" | sed -n '1s/^caret [0-9-]* \([0-9-]*\) .*/\1/p')
+y1=$(grep '^caret ' <<<"$out" | sed -n '2s/^caret [0-9-]* \([0-9-]*\) .*/\1/p')
+s0=$(grep '^sys ' <<<"$out" | sed -n '1s/^sys [0-9-]* \([0-9-]*\) .*/\1/p')
+s1=$(grep '^sys ' <<<"$out" | sed -n '2s/^sys [0-9-]* \([0-9-]*\) .*/\1/p')
+[ $((y0 - y1)) = 25 ] && [ $((s0 - s1)) = 50 ] || fail "scrolled caret: $out"
+
+# Save and restore across a reload of the same text; Modified and its events; options by name.
+out=$("$htcli" edit "$tmp/a.html" focus abs:7 save-caret 'html:<p id=a>hello</p><p>world</p>' restore-caret \
+  modified:1 modified:1 modified:0 'opt:-eoCaretVisible' opts? events?)
+grep -qx 'caret: 7 #text 3' <<<"$out" || fail "restored caret: $out"
+grep -qx 'opts 13060' <<<"$out" || fail "option off: $out"
+grep -qx 'events change=2 afterload=2 caretmoved=[0-9]*' <<<"$out" || fail "events: $out"
+grep -qx 'undo: 0 redo: 0 modified: 0' <<<"$out" || fail "modified: $out"
+
+# A failing command prints its error and the next one runs.
+out=$("$htcli" edit "$tmp/a.html" 'opt:+eoNoSuchOption' 'set:NoSuchProperty=1' 'set:Options=[eoCaretVisible]' opts?)
+grep -qx 'error: unknown option eoNoSuchOption' <<<"$out" || fail "unknown option: $out"
+grep -q '^error: .*NoSuchProperty' <<<"$out" || fail "unknown property: $out"
+grep -qx 'opts 1' <<<"$out" || fail "options set by name: $out"
+
+# The back-end canvas: "ready" with the client area, and its pixels as a picture.
+out=$("$htcli" edit --gtk --width 300 --height 200 "$tmp/a.html" focus "shot:$tmp/shot.png")
+grep -q '^ready [0-9-]* [0-9-]* [0-9]* [0-9]*$' <<<"$out" || fail "ready line: $out"
+read -r _ _ _ w hh <<<"$(grep '^ready ' <<<"$out")"
+[ "$w" -le 300 ] && [ "$hh" -le 200 ] && [ "$w" -gt 250 ] || fail "client area: $out"
+[ "$(head -c 8 "$tmp/shot.png" | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a ] || fail "no PNG written"
+echo ok

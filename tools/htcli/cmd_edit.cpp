@@ -1,0 +1,303 @@
+// The editor from the shell: "edit FILE.html [--gtk] [--width N] [--height N] [--set PROP=VALUE]... [CMD]...".
+//
+// The editor (THtmlEditor) sits in a shown window whose client area is N x N (600 x 400 unless given). Without --gtk
+// its documents use the test canvas class (text measured as "htcli layout" measures it); with --gtk the back-end's
+// canvas, and "ready X Y W H" (the client area on the screen) is printed once the first paint is done, so that
+// another program may act on the window. The --set values go through the reflection table, FILE's text becomes the
+// HTML, the editor is Loaded, then each CMD runs in order:
+//
+//   html:TEXT  focus  blur  abs:N  set:PROP=VALUE  opt:+NAME  opt:-NAME  modified:0|1  scale:P  scroll:DX,DY
+//   save-caret  restore-caret  wait:MS  shot:FILE (--gtk)
+//
+// and the queries print a line each: opts? ("opts N"), dlgcode? ("dlgcode N"), caret? ("caret X Y H USERX" and
+// "sys X Y W H VISIBLE" of the drawn caret in device pixels, or "sys -"), events? ("events change=N afterload=N
+// caretmoved=N"). A command that raises prints "error: MESSAGE" and the next one runs. At the end:
+//
+//   html: INNER     (the body's inner HTML, CR and LF as \r and \n)
+//   caret: ABS LABEL CHAR   (or "caret: -1 - 0" without a current element)
+//   sel: START END  (or "sel: -")
+//   undo: N redo: N modified: 0|1
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backends/backends_startup.h"
+#include "canvas/testing/test_canvas.h"
+#include "document/document.h"
+#include "editor/html_editor.h"
+#include "elements/elements_startup.h"
+#include "htcli.h"
+#include "platform/gfx/gfx_startup.h"
+#include "platform/gfx/surface.h"
+#include "platform/rtl/enum_names.h"
+#include "platform/rtl/reflection.h"
+#include "platform/rtl/string_list.h"
+#include "platform/rtl/strings.h"
+#include "platform/rtl/unicode.h"
+#include "platform/ui/control_caret.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/main_loop.h"
+#include "platform/ui/viewer_window.h"
+
+namespace htcli {
+
+namespace {
+
+constexpr const char* kEditUsage =
+    "edit FILE.html [--gtk] [--width N] [--height N] [--set PROP=VALUE]... [CMD]... (CMD: html:TEXT, focus, blur, "
+    "abs:N, set:PROP=VALUE, opt:+NAME, opt:-NAME, modified:0|1, scale:P, scroll:DX,DY, save-caret, restore-caret, "
+    "wait:MS, shot:FILE, opts?, dlgcode?, caret?, events?)";
+
+void Print(const std::string& line) {
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+std::string Num(long long v) { return std::to_string(v); }
+
+// Splits "NAME=VALUE"; throws UsageError without "=".
+std::pair<std::string, std::string> Assignment(const std::string& s) {
+  const size_t eq = s.find('=');
+  if (eq == std::string::npos || eq == 0) throw UsageError("expected PROP=VALUE, got " + s + "; usage: htcli " + kEditUsage);
+  return {s.substr(0, eq), s.substr(eq + 1)};
+}
+
+ht::Integer IntArg(const std::string& s) {
+  const double v = ParseNumber(s);
+  if (v < -1e9 || v > 1e9) throw UsageError("number out of range: " + s);
+  return static_cast<ht::Integer>(v);
+}
+
+// The window: a borderless form whose client area is the editor, with a one-pixel control beneath it that takes the
+// focus when the editor gives it away ("blur").
+class TEditWindow : public ht::TCustomForm {
+ public:
+  TEditWindow(ht::Integer W, ht::Integer H) : ht::TCustomForm(nullptr) {
+    SetBorderStyle(ht::bsNone);
+    SetBounds(0, 0, W, H);
+    Other = new ht::TWinControl(this);
+    Other->SetBounds(0, 0, 1, 1);
+    Other->TabStop = true;
+    Other->SetParent(this);
+    Editor = new ht::THtmlEditor(this);
+    Editor->SetBounds(0, 0, W, H);
+  }
+  ht::THtmlEditor* Editor = nullptr;
+  ht::TWinControl* Other = nullptr;
+};
+
+struct TEventCounts {
+  int Change = 0, AfterLoad = 0, CaretMoved = 0;
+};
+
+class TEditRun {
+ public:
+  TEditRun(TEditWindow& W, bool Gtk) : FWindow(W), FEditor(*W.Editor), FGtk(Gtk) {}
+
+  void Run(const std::string& Cmd) {
+    try {
+      Dispatch(Cmd);
+    } catch (const UsageError&) {
+      throw;
+    } catch (const ht::Exception& e) {
+      Print("error: " + ht::Utf16ToUtf8(e.Message()));
+    } catch (const std::exception& e) {
+      Print(std::string("error: ") + e.what());
+    }
+    (void)ht::HtProcessMessages();
+  }
+
+  void Hook() {
+    FEditor.fOnChange = [this](ht::TObject*) { ++FCounts.Change; };
+    FEditor.fAfterLoad = [this](ht::TObject*) { ++FCounts.AfterLoad; };
+    FEditor.fOnCaretMoved = [this](ht::TObject*) { ++FCounts.CaretMoved; };
+  }
+
+  void PrintState() {
+    ht::THtDocument* doc = FEditor.Doc();
+    ht::TElement* body = doc ? doc->Body() : nullptr;
+    Print("html: " + (body ? EscapedLineBreaks(body->GetInnerHTML()) : std::string()));
+    if (FEditor.Current())
+      Print("caret: " + Num(FEditor.GetAbsoluteCaretPosition()) + " " + ElementLabel(doc, FEditor.Current()) + " " +
+            Num(FEditor.Caret.CurrentChar));
+    else
+      Print("caret: -1 - 0");
+    ht::TDocSelection* sel = FEditor.Selection();
+    if (sel && !sel->Empty())
+      Print("sel: " + Num(sel->AbsoluteStart()) + " " + Num(sel->AbsoluteEnd()));
+    else
+      Print("sel: -");
+    Print("undo: 0 redo: 0 modified: " + std::string(FEditor.Modified() ? "1" : "0"));
+  }
+
+ private:
+  void Dispatch(const std::string& Cmd) {
+    const size_t colon = Cmd.find(':');
+    const std::string name = colon == std::string::npos ? Cmd : Cmd.substr(0, colon);
+    const std::string arg = colon == std::string::npos ? std::string() : Cmd.substr(colon + 1);
+    if (name == "html") {
+      ht::TStringList lines;
+      lines.SetText(FromUtf8(arg));
+      FEditor.SetHTML(lines);
+    } else if (name == "focus") {
+      FEditor.SetFocus();
+      // The focus event arrives once the window is active.
+      (void)ht::HtRunMainLoopUntil([&] { return FEditor.Focused() && FWindow.Active(); }, 5000);
+    } else if (name == "blur") {
+      FWindow.Other->SetFocus();
+      (void)ht::HtRunMainLoopUntil([&] { return !FEditor.Focused(); }, 5000);
+    } else if (name == "abs") {
+      FEditor.SetAbsoluteCaretPosition(IntArg(arg));
+      FEditor.UpdateCaret();
+    } else if (name == "set") {
+      const auto [prop, value] = Assignment(arg);
+      ht::SetMemberText(&FEditor, FromUtf8(prop), FromUtf8(value));
+    } else if (name == "opt") {
+      if (arg.size() < 2 || (arg[0] != '+' && arg[0] != '-'))
+        throw UsageError("opt takes +NAME or -NAME; usage: htcli " + std::string(kEditUsage));
+      const ht::Integer ord = ht::EnumValueByName<ht::THtEditorOption>(FromUtf8(arg.substr(1)), u"");
+      if (ord < 0) throw std::runtime_error("unknown option " + arg.substr(1));
+      ht::THtEditorOptions o = FEditor.Options();
+      if (arg[0] == '+')
+        o.Include(static_cast<ht::THtEditorOption>(ord));
+      else
+        o.Exclude(static_cast<ht::THtEditorOption>(ord));
+      FEditor.SetOptions(o);
+    } else if (name == "modified") {
+      FEditor.SetModified(arg == "1");
+    } else if (name == "scale") {
+      FEditor.SetScale(IntArg(arg));
+    } else if (name == "scroll") {
+      const size_t comma = arg.find(',');
+      if (comma == std::string::npos) throw UsageError("scroll takes DX,DY; usage: htcli " + std::string(kEditUsage));
+      FEditor.Scroll(static_cast<ht::Single>(IntArg(arg.substr(0, comma))),
+                     static_cast<ht::Single>(IntArg(arg.substr(comma + 1))), true);
+    } else if (name == "save-caret") {
+      FEditor.SaveCaret();
+    } else if (name == "restore-caret") {
+      FEditor.RestoreCaret();
+      FEditor.UpdateCaret();
+    } else if (name == "wait") {
+      const ht::Integer ms = IntArg(arg);
+      (void)ht::HtRunMainLoopUntil([] { return false; }, static_cast<ht::Cardinal>(std::max(ms, 0)));
+    } else if (name == "shot") {
+      if (!FGtk) throw UsageError("shot needs --gtk; usage: htcli " + std::string(kEditUsage));
+      Shot(arg);
+    } else if (name == "opts?") {
+      Print("opts " + Num(FEditor.OptionsValue()));
+    } else if (name == "dlgcode?") {
+      Print("dlgcode " + Num(FEditor.WMGetDlgCode()));
+    } else if (name == "caret?") {
+      Print("caret " + Num(FEditor.Caret.X) + " " + Num(FEditor.Caret.Y) + " " + Num(FEditor.Caret.Height) + " " +
+            Num(FEditor.Caret.UserX));
+      const ht::THtControlCaret* c = FEditor.SystemCaret();
+      if (c && c->Exists())
+        Print("sys " + Num(c->X()) + " " + Num(c->Y()) + " " + Num(c->Width()) + " " + Num(c->Height()) + " " +
+              (c->Visible() ? "1" : "0"));
+      else
+        Print("sys -");
+    } else if (name == "events?") {
+      Print("events change=" + Num(FCounts.Change) + " afterload=" + Num(FCounts.AfterLoad) +
+            " caretmoved=" + Num(FCounts.CaretMoved));
+    } else {
+      throw UsageError("unknown command " + Cmd + "; usage: htcli " + std::string(kEditUsage));
+    }
+  }
+
+  void Shot(const std::string& File) {
+    ht::HtSyncDisplay();
+    (void)ht::HtProcessMessages();
+    const ht::TPoint o = FEditor.ClientToScreen(ht::TPoint{0, 0});
+    const ht::Integer w = FEditor.ClientWidth(), h = FEditor.ClientHeight();
+    const std::vector<uint32_t> px = ht::HtReadScreenPixels(ht::TRect{o.X, o.Y, o.X + w, o.Y + h});
+    if (px.size() != static_cast<size_t>(w) * static_cast<size_t>(h)) throw std::runtime_error("the screen gave no pixels");
+    ht::gfx::TGfxSurface s(w, h);
+    for (ht::Integer y = 0; y < h; ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(s.TopRow() + y * s.Stride());
+      for (ht::Integer x = 0; x < w; ++x) row[x] = 0xFF000000u | px[static_cast<size_t>(y) * w + x];
+    }
+    s.SavePNG(File);
+  }
+
+  TEditWindow& FWindow;
+  ht::THtmlEditor& FEditor;
+  bool FGtk;
+  TEventCounts FCounts;
+};
+
+int EditCommand(const Args& args) {
+  if (args.empty()) throw UsageError(std::string("usage: htcli ") + kEditUsage);
+  bool gtk = false;
+  ht::Integer width = 600, height = 400;
+  std::vector<std::pair<std::string, std::string>> sets;
+  std::vector<std::string> cmds;
+  // The options may stand anywhere; the first other argument is the file, the rest are commands.
+  std::string file;
+  bool haveFile = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--gtk") {
+      gtk = true;
+    } else if ((a == "--width" || a == "--height" || a == "--set") && i + 1 < args.size()) {
+      const std::string& v = args[++i];
+      if (a == "--set")
+        sets.push_back(Assignment(v));
+      else
+        (a == "--width" ? width : height) = std::max<ht::Integer>(1, SizeArgument(v, kEditUsage));
+    } else if (a.rfind("--", 0) == 0) {
+      throw UsageError("unknown option " + a + "; usage: htcli " + kEditUsage);
+    } else if (!haveFile) {
+      file = a;
+      haveFile = true;
+    } else {
+      cmds.push_back(a);
+    }
+  }
+  if (!haveFile) throw UsageError(std::string("usage: htcli ") + kEditUsage);
+  const std::string text = ReadInput(file);
+  BackendsUse backends;
+  ht::ElementsStartup();
+  struct TStop {
+    ~TStop() { ht::ElementsShutdown(); }
+  } stop;
+  ht::HtRequireDisplay();
+  ht::PublishEditorProperties();
+  int result = 0;
+  {
+    auto window = std::make_unique<TEditWindow>(width, height);
+    ht::THtmlEditor& editor = *window->Editor;
+    if (!gtk) editor.SetCanvasClass(ht::THtTestCanvas::ClassRef());
+    for (const auto& [prop, value] : sets) ht::SetMemberText(&editor, FromUtf8(prop), FromUtf8(value));
+    editor.SetParent(window.get());
+    // The file's text becomes the HTML without a reload of its own; Loaded then loads it.
+    {
+      ht::TNotifyEvent keep = std::move(editor.HTML().OnChange);
+      editor.HTML().OnChange = nullptr;
+      editor.HTML().SetText(ht::DecodeMarkupBytes(text));
+      editor.HTML().OnChange = std::move(keep);
+    }
+    TEditRun run(*window, gtk);
+    run.Hook();
+    editor.Loaded();
+    window->Show();
+    if (!ht::HtRunMainLoopUntil([&] { return editor.Doc() && editor.Doc()->PaintCount > 0; }, 10000))
+      throw std::runtime_error("the editor was not painted");
+    if (gtk) {
+      const ht::TPoint o = editor.ClientToScreen(ht::TPoint{0, 0});
+      Print("ready " + Num(o.X) + " " + Num(o.Y) + " " + Num(editor.ClientWidth()) + " " + Num(editor.ClientHeight()));
+    }
+    for (const std::string& c : cmds) run.Run(c);
+    run.PrintState();
+    window.reset();
+    (void)ht::HtProcessMessages();
+  }
+  return result;
+}
+
+}  // namespace
+
+HTCLI_COMMAND("edit", kEditUsage, EditCommand);
+
+}  // namespace htcli
