@@ -400,6 +400,10 @@ void THtPanel::LoadFromString(const String& s, THtmlEncoding AEncoding, Integer 
     HTMLChanged();
     return;
   }
+  BuildFromString(s, AEncoding, ACodePage);
+}
+
+void THtPanel::BuildFromString(const String& s, THtmlEncoding AEncoding, Integer ACodePage) {
   struct TReset {
     THtPanel& P;
     ~TReset() {

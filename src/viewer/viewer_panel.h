@@ -416,6 +416,8 @@ class THtPanel : public TWinControl {
   void WebAnswerArrived();
   // The content changed: earlier answers and requests are forgotten.
   void ForgetWebAnswers();
+  // Builds the document from s (LoadFromString without forgetting the web's answers).
+  void BuildFromString(const String& s, THtmlEncoding AEncoding, Integer ACodePage);
   String FHintStr;
   TElement* HintElement = nullptr;
   Integer FScrollDX = 0, FScrollDY = 0;

@@ -60,18 +60,6 @@ void THtPanel::WebAnswerArrived() {
     }, FWebFetcher.get());
     return;
   }
-  // The content the panel showed, built again (the lines may have been cleared after the load).
-  struct TReset {
-    THtPanel& P;
-    ~TReset() {
-      P.FDirectHTML.clear();
-      P.fForcedEncoding = heDefault;
-      P.fForcedCodePage = 0;
-    }
-  } reset{*this};
-  FDirectHTML = FBuiltText;
-  fForcedEncoding = FBuiltEncoding;
-  fForcedCodePage = FBuiltCodePage;
   const Boolean keep = PreservePositionOnHTMLChange;
   PreservePositionOnHTMLChange = true;
   struct TKeep {
@@ -79,7 +67,8 @@ void THtPanel::WebAnswerArrived() {
     Boolean Keep;
     ~TKeep() { P.PreservePositionOnHTMLChange = Keep; }
   } keepPosition{*this, keep};
-  HTMLChanged();
+  // The content the panel showed, built again (the lines may have been cleared after the load).
+  BuildFromString(FBuiltText, FBuiltEncoding, FBuiltCodePage);
 }
 
 void THtPanel::ForgetWebAnswers() {
