@@ -116,6 +116,10 @@ void THtImageGP::LoadFromBytes(const THtBytes& Bytes, Boolean Option) {
   FData = std::make_unique<TBytesStream>(Bytes);
   gfx::TGfxPictureInfo info;
   const bool known = gfx::PeekPicture(Bytes.data(), Bytes.size(), info);
+  // The document's pixel budget is asked before any pixel is decoded; a size the headers do not tell is taken
+  // from the decoded picture, and the picture is dropped when the budget does not hold it.
+  const bool sized = known && info.Width > 0 && info.Height > 0;
+  if (sized) TakeDecodedPixels(info.Width, info.Height, info.FrameCount);
   if (known && info.Format == gfx::gpfBMP) {
     // A bitmap file goes to the engine's DIB reader first; what it refuses, the general decoder tries.
     if (gfx::PictureTooLarge(info)) throw Exception(kInvalidImage + IntToStr(kOutOfMemory));
@@ -137,6 +141,7 @@ void THtImageGP::LoadFromBytes(const THtBytes& Bytes, Boolean Option) {
                                                            : kInvalidParameter;
     throw Exception(kInvalidImage + IntToStr(status));
   }
+  if (!sized) TakeDecodedPixels(picture.Width, picture.Height, Int64(picture.Frames.size()));
   SetFrames(std::move(picture));
 }
 

@@ -40,6 +40,7 @@ struct TUrlParts {
   std::string Port;    // the effective port in decimal: the one written, else 80 or 443
   std::string Path;    // everything after host and port, query and fragment included; "/" when empty
   std::string Encoded; // the URL as sent: non-ASCII characters and blanks percent-encoded
+  bool HasUserInfo = false;  // the authority holds "user@" or "user:password@"
 };
 
 // Splits an absolute http or https URL; anything else raises the network error for a bad URL or scheme.
@@ -68,7 +69,10 @@ TUrlParts CrackUrl(const String& url) {
   size_t authEnd = parts.Encoded.find_first_of("/?#", authStart);
   if (authEnd == std::string::npos) authEnd = parts.Encoded.size();
   std::string authority = parts.Encoded.substr(authStart, authEnd - authStart);
-  if (const size_t at = authority.rfind('@'); at != std::string::npos) authority.erase(0, at + 1);
+  if (const size_t at = authority.rfind('@'); at != std::string::npos) {
+    parts.HasUserInfo = true;
+    authority.erase(0, at + 1);
+  }
   size_t hostEnd;
   if (!authority.empty() && authority[0] == '[') {
     const size_t close = authority.find(']');
@@ -144,6 +148,9 @@ std::string OriginOf(const TUrlParts& p) {
       throw EHtInetException("The response body exceeds the limit of " + maxBody + " bytes");
     case net::teOutOfMemory:
       throw EOutOfMemory(std::string_view("Out of memory while reading the response body"));
+    case net::teRefusedAddress:
+      throw EHtInetOSError(kErrCannotConnect,
+                           "A connection with the server was refused: its address is not a public address");
     default:
       throw EHtInetOSError(kErrInternal, "An internal error occurred (" + r.ErrorText + ")");
   }
@@ -172,8 +179,11 @@ THtInetClient::THtInetClient() { net::HttpGlobalInit(); }
 THtInetClient::~THtInetClient() = default;
 
 THtInetClient::TSendResult THtInetClient::SendRequest(const String& AURL, const char* Method, std::string_view Body,
-                                                      bool HasBody, const String& RequestContentType) {
+                                                      bool HasBody, const String& RequestContentType,
+                                                      const THtRequestLimits* Limits) {
   const TUrlParts parts = CrackUrl(AURL);
+  if (Limits && Limits->RefuseUserInfo && parts.HasUserInfo)
+    throw EHtInetOSError(kErrInvalidUrl, "The URL is invalid (user information in a URL is refused)");
 
   // The connection follows host and scheme: a change of either closes it and the next request connects anew.
   if (AURL != LastURL) {
@@ -202,7 +212,11 @@ THtInetClient::TSendResult THtInetClient::SendRequest(const String& AURL, const 
   request.CaFile = Utf16ToUtf8(TrustedCertificateFile);
   request.ClientCertFile = Utf16ToUtf8(ClientCertificateFile);
   request.ClientKeyFile = Utf16ToUtf8(ClientKeyFile);
-  request.MaxBodySize = MaxBodySize;
+  const UInt64 maxBodySize =
+      Limits && Limits->MaxBodySize > 0 && Limits->MaxBodySize < MaxBodySize ? Limits->MaxBodySize : MaxBodySize;
+  request.MaxBodySize = maxBodySize;
+  request.PublicAddressesOnly = Limits && Limits->PublicAddressesOnly;
+  request.Cancel = Limits ? Limits->Cancel : nullptr;
   request.MinBytesPerSecond = MinimumRate;
   if (MinimumRateWindow > 0) request.RateWindowMs = MinimumRateWindow;
   request.UseProxy = UseProxy;
@@ -228,19 +242,22 @@ THtInetClient::TSendResult THtInetClient::SendRequest(const String& AURL, const 
 
   // One deadline for the whole call, redirects included.
   using TClock = std::chrono::steady_clock;
-  const bool limited = TotalTimeOut > 0;
-  const TClock::time_point deadline = TClock::now() + std::chrono::milliseconds(limited ? TotalTimeOut : 0);
+  Integer totalTimeOut = TotalTimeOut;
+  if (Limits && Limits->TotalTimeOut > 0 && (totalTimeOut <= 0 || Limits->TotalTimeOut < totalTimeOut))
+    totalTimeOut = Limits->TotalTimeOut;
+  const bool limited = totalTimeOut > 0;
+  const TClock::time_point deadline = TClock::now() + std::chrono::milliseconds(limited ? totalTimeOut : 0);
 
   const std::string origin = OriginOf(parts);
   bool https = parts.Https;
   bool sameOrigin = true;
-  std::string maxBody = std::to_string(MaxBodySize);
+  std::string maxBody = std::to_string(maxBodySize);
   for (Integer hops = 0;; ++hops) {
     if (limited) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TClock::now()).count();
       if (left <= 0)
         throw EHtInetOSError(kErrTimeout, "The operation timed out (the call took longer than " +
-                                              std::to_string(TotalTimeOut) + " ms)");
+                                              std::to_string(totalTimeOut) + " ms)");
       request.TotalTimeoutMs = static_cast<long>(left);
     }
     TSendResult result{FConnection->Perform(request)};
@@ -258,6 +275,8 @@ THtInetClient::TSendResult THtInetClient::SendRequest(const String& AURL, const 
     }
     if (https && !target.Https)
       throw EHtInetOSError(kErrRedirectFailed, "The redirection failed: a redirect from https to http is refused");
+    if (Limits && Limits->RefuseUserInfo && target.HasUserInfo)
+      throw EHtInetOSError(kErrRedirectFailed, "The redirection failed: user information in a URL is refused");
     https = target.Https;
     request.Url = target.Encoded;
     // A redirected form post is fetched, as browsers do; 307 and 308 keep method and body.
@@ -323,6 +342,21 @@ std::vector<Byte> THtInetClient::GetBytes(const String& AURL) {
   std::lock_guard<std::recursive_mutex> guard(FLock);
   if (AURL.size() > kMaxBytesURLLength) return {};
   TSendResult result = SendRequest(AURL, "GET", std::string_view(), false, ContentType);
+  const std::string& body = result.Response.Body;
+  return std::vector<Byte>(body.begin(), body.end());
+}
+
+String THtInetClient::Get(const String& AURL, const THtRequestLimits& Limits) {
+  std::lock_guard<std::recursive_mutex> guard(FLock);
+  CallerInfo().ResponseContentType.clear();
+  TSendResult result = SendRequest(AURL, "GET", std::string_view(), false, ContentType, &Limits);
+  return ReadResponseText(result);
+}
+
+std::vector<Byte> THtInetClient::GetBytes(const String& AURL, const THtRequestLimits& Limits) {
+  std::lock_guard<std::recursive_mutex> guard(FLock);
+  if (AURL.size() > kMaxBytesURLLength) return {};
+  TSendResult result = SendRequest(AURL, "GET", std::string_view(), false, ContentType, &Limits);
   const std::string& body = result.Response.Body;
   return std::vector<Byte>(body.begin(), body.end());
 }

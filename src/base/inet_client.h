@@ -23,6 +23,7 @@
 // another thread's request or result.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -60,6 +61,16 @@ class EHtInetOSError : public EOSError {
 // The charset named in a Content-Type value, lower-cased and trimmed; empty when there is none.
 String CharsetFromContentType(StringView ContentType);
 
+// Limits of one call on top of the client's settings: what a document asks for on behalf of its content (a
+// message) is held tighter than what the program itself fetches.
+struct THtRequestLimits {
+  UInt64 MaxBodySize = 0;              // a smaller body limit than the client's; 0 keeps the client's
+  Integer TotalTimeOut = 0;            // a shorter deadline in ms for the whole call; 0 keeps the client's
+  Boolean PublicAddressesOnly = false; // loopback, private and link-local addresses are refused (after resolution)
+  Boolean RefuseUserInfo = false;      // a URL with "user@" or "user:password@" is refused before anything is sent
+  const std::atomic<bool>* Cancel = nullptr;  // set by another thread: the call ends early and fails
+};
+
 class THtInetClient : public TObject {
   HT_DECLARE_CLASS(THtInetClient, TObject)
  public:
@@ -79,6 +90,10 @@ class THtInetClient : public TObject {
   // The body as bytes, whatever the status; empty for a URL longer than 4096 characters (nothing is sent).
   // ResponseCode and ResponseContentType are left alone.
   std::vector<Byte> GetBytes(const String& AURL);
+  // The same under the call's limits (a refused address or user information raises as a failed connection and a
+  // bad URL do).
+  String Get(const String& AURL, const THtRequestLimits& Limits);
+  std::vector<Byte> GetBytes(const String& AURL, const THtRequestLimits& Limits);
   // Send query as the body with the Content-Type AContentType ("text/html; charset=utf-8" when empty), for this
   // call only.
   String Post(const String& AURL, std::string_view query, const String& AContentType = String());
@@ -118,7 +133,7 @@ class THtInetClient : public TObject {
     String ResponseContentType;
   };
   TSendResult SendRequest(const String& AURL, const char* Method, std::string_view Body, bool HasBody,
-                          const String& RequestContentType);
+                          const String& RequestContentType, const THtRequestLimits* Limits = nullptr);
   String ReadResponseText(TSendResult& Result);
   String SendText(const String& AURL, const char* Method, std::string_view Body, const String& AContentType);
   TResponseInfo& CallerInfo();  // under FLock

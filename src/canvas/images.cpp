@@ -1,5 +1,6 @@
 #include "canvas/images.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -14,6 +15,41 @@ HT_DEFINE_CLASS(THtImage)
 HT_DEFINE_CLASS(THtImages)
 HT_DEFINE_CLASS(THtPage)
 HT_DEFINE_CLASS(THtBitmap)
+
+// ---- Decoded pixels -----------------------------------------------------------------------------------------------
+
+namespace {
+thread_local THtPixelBudget* tPixelBudget = nullptr;
+}
+
+Boolean THtPixelBudget::Take(Int64 Pixels) {
+  if (Pixels <= 0) return true;
+  Int64 left = FLeft.load(std::memory_order_relaxed);
+  do {
+    if (left < Pixels) return false;
+  } while (!FLeft.compare_exchange_weak(left, left - Pixels, std::memory_order_relaxed));
+  return true;
+}
+
+THtPixelBudgetScope::THtPixelBudgetScope(THtPixelBudget* Budget) {
+  if (Budget && !tPixelBudget) {
+    tPixelBudget = Budget;
+    FSet = true;
+  }
+}
+
+THtPixelBudgetScope::~THtPixelBudgetScope() {
+  if (FSet) tPixelBudget = nullptr;
+}
+
+void TakeDecodedPixels(Int64 Width, Int64 Height, Int64 Frames) {
+  if (!tPixelBudget) return;
+  const Int64 w = std::max<Int64>(Width, 0), h = std::max<Int64>(Height, 0), f = std::max<Int64>(Frames, 1);
+  // Each factor fits 31 bits; a product past any budget is refused without overflowing.
+  const Int64 area = w * h;
+  const Int64 pixels = area > std::numeric_limits<Int64>::max() / f ? std::numeric_limits<Int64>::max() : area * f;
+  if (!tPixelBudget->Take(pixels)) throw Exception(String(u"Picture exceeds the document's pixel budget"));
+}
 
 // ---- Images -------------------------------------------------------------------------------------------------------
 

@@ -111,6 +111,43 @@ class THtImages : public TStringList {
   THtImage* FindImage(StringView Url) const;
 };
 
+// ---- Decoded pixels ---------------------------------------------------------------------------------------------
+
+// The decoded pixels the pictures of one document may hold together, so that many pictures, each under the
+// per-picture limit, cannot hold gigabytes between them. Shared by the threads that decode for the document.
+class THtPixelBudget {
+ public:
+  // 64 megapixels: the largest single picture, or four 4000 x 4000 photographs.
+  static constexpr Int64 kDefaultLimit = Int64(64) << 20;
+  explicit THtPixelBudget(Int64 Limit = kDefaultLimit) : FLeft(Limit) {}
+  // Takes Pixels; False, taking nothing, when fewer are left.
+  Boolean Take(Int64 Pixels);
+  Int64 Left() const { return FLeft.load(std::memory_order_relaxed); }
+  // The whole of Limit again (the pictures that held the pixels are gone).
+  void Reset(Int64 Limit) { FLeft.store(Limit, std::memory_order_relaxed); }
+
+ private:
+  std::atomic<Int64> FLeft;
+};
+
+// While a scope lives, pictures decoded on its thread draw from Budget. Scopes nest: the outermost budget stays in
+// force, so a picture inside an SVG picture draws from the document that shows the SVG picture.
+class THtPixelBudgetScope {
+ public:
+  explicit THtPixelBudgetScope(THtPixelBudget* Budget);
+  ~THtPixelBudgetScope();
+  THtPixelBudgetScope(const THtPixelBudgetScope&) = delete;
+  THtPixelBudgetScope& operator=(const THtPixelBudgetScope&) = delete;
+
+ private:
+  Boolean FSet = false;
+};
+
+// What an image class calls once it knows a picture's size and before it decodes the pixels: takes Width x Height
+// x Frames from the thread's budget, or raises Exception "Picture exceeds the document's pixel budget" when they
+// are not left. Nothing without a budget in force.
+void TakeDecodedPixels(Int64 Width, Int64 Height, Int64 Frames = 1);
+
 // ---- Pages --------------------------------------------------------------------------------------------------------
 
 // The metaclass of pages (named apart from THtPageMeta, the recorded page of a recording canvas).

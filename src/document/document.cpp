@@ -19,7 +19,9 @@
 #include "css/css_computed_style.h"
 #include "css/css_fonts.h"
 #include "css/css_style_sheet.h"
+#include "document/file_access.h"
 #include "document/form_values.h"
+#include "document/load_budget.h"
 #include "document/html_global.h"
 #include "layout/layout_startup.h"
 #include "layout/line_blocks.h"
@@ -57,6 +59,7 @@ THtDocument::THtDocument(THtCanvasClass ACanvasClass, Boolean AThreaded) {
   Selection = std::make_unique<TDocSelection>(this);
   Event = std::make_unique<THtMouseEvent>();
   Styles = std::make_unique<TCSSStyleSheet>();
+  LoadBudget = std::make_shared<THtLoadBudget>();
   // The host's default style lines, parsed once for the process, come first.
   if (std::shared_ptr<IHtGlobal> global = GetHtGlobal()) global->CopyDefaultStyles(*Styles);
   Surface = FCanvasClass->CreateCanvas();
@@ -295,13 +298,26 @@ Integer THtDocument::AnimationCount() {
 // ---- Resources ----------------------------------------------------------------------------------------------------
 
 String THtDocument::GetURL(const String& Url, TElement* Element) {
+  return FetchURL(Url, Element, kMaxContentTextFileSize);
+}
+
+String THtDocument::FetchURL(const String& Url, TElement* Element, Int64 MaxSize) {
+  // Once the document has taken in all its budget allows, nothing more is asked for.
+  if (LoadBudget && !LoadBudget->BytesLeft()) return String();
+  String text;
   try {
-    if (OnGetUrl) return OnGetUrl(this, Url, Element);
-    // The shared object reads only files the content may name.
-    if (std::shared_ptr<IHtGlobal> global = GetHtGlobal()) return global->GetURL(this, Url, Element);
+    if (OnGetUrl)
+      text = OnGetUrl(this, Url, Element);
+    else if (std::shared_ptr<IHtGlobal> global = GetHtGlobal())
+      // The shared object reads only files the content may name.
+      text = global->GetURL(this, Url, Element);
   } catch (const Exception&) {
+    text.clear();
   }
-  return String();
+  // Text from the web or a host holds to the size a local file may have, and to what is left of the budget.
+  if (static_cast<Int64>(text.size()) > MaxSize) return String();
+  if (LoadBudget && !LoadBudget->Charge(static_cast<Int64>(text.size()))) return String();
+  return text;
 }
 
 String THtDocument::GetCustomFontName(const String& Family) {

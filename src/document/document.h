@@ -42,6 +42,7 @@ class TFormValuesList;
 class THtDocument;
 class THtImage;
 class THtImages;
+class THtLoadBudget;
 class THtMetaTextRec;
 class THtScriptAdapter;
 class THtStringList;
@@ -276,6 +277,9 @@ class THtDocument : public TElement {
   // Reads no local file (style sheets, fonts, images, GetURL's files): the document of an SVG picture, which has no
   // file of its own and must not read from the program's folder what the document showing the picture could not.
   Boolean NoLocalFiles = false;
+  // What the document may load for its content (load_budget.h): web requests, bytes and decoded pixels. A frame's
+  // document takes the budget of the document holding it.
+  std::shared_ptr<THtLoadBudget> LoadBudget;
   Integer DPI() const { return FDPI; }
   // Also the surface's DPI.
   void SetDPI(Integer Value);
@@ -555,8 +559,12 @@ class THtDocument : public TElement {
   void GeneratePagesForPrint(Single APageWidthMM, Single APageHeightMM, Boolean AFitInOnePage, Integer ATopOffset);
 
   // --- Resources ------------------------------------------------------------------------------------------------
-  // OnGetUrl's answer; empty without a handler or on failure.
+  // OnGetUrl's answer (else the shared object's); empty without a handler, on failure, for text longer than a local
+  // text file may be, or past the load budget.
   String GetURL(const String& Url, TElement* Element);
+  // The same for any size up to MaxSize characters (GetURL: a local text file's limit); the answer counts against
+  // the load budget, and an answer past either is dropped.
+  String FetchURL(const String& Url, TElement* Element, Int64 MaxSize);
   // The image for a URL (document_images.cpp): a data URL, the cache, a named source, the background loader,
   // OnGetImageObject, a URL-only image, OnGetImage, a local file (only without OnGetImage and OnGetUrl), GetURL.
   // Every answer is cached, nil included; nil when none.

@@ -20,6 +20,7 @@
 #include "document/file_access.h"
 #include "document/html_global.h"
 #include "document/image_loader.h"
+#include "document/load_budget.h"
 #include "elements/image_element.h"
 #include "layout/element_layout_helpers.h"
 #include "markup/html_parser.h"
@@ -160,6 +161,8 @@ void THtDocument::ClearSharedImages() {
   // The animation step reads the cached images under the animation lock.
   TCriticalSectionGuard guard(*FAnimationLock);
   FImages.reset();
+  // The pictures that held the decoded pixels are gone.
+  if (LoadBudget) LoadBudget->ResetPixels();
 }
 
 void THtDocument::ResetImageCache() {
@@ -182,6 +185,7 @@ THtImage* THtDocument::DataUrlImage(const String& Url) {
   THtImageClass cls = FCanvasClass ? FCanvasClass->ImageClass() : THtImage::ClassRef();
   std::unique_ptr<THtImage> image = cls->CreateImage();
   image->URL = Url;
+  THtPixelBudgetScope pixels(LoadBudget ? LoadBudget->Pixels() : nullptr);
   try {
     std::string bytes;
     // A URL without a payload ("data:", "data:;base64,") or one that decodes to nothing is a failed image.
@@ -206,6 +210,12 @@ THtImage* THtDocument::DataUrlImage(const String& Url) {
 
 THtImage* THtDocument::GetImage(const String& Url, TElement* Element, Boolean SetURLOnly) {
   THtImageClass cls = FCanvasClass ? FCanvasClass->ImageClass() : THtImage::ClassRef();
+  // Every picture decoded here draws from the document's pixel budget: one past it fails (the placeholder shows).
+  THtPixelBudgetScope pixels(LoadBudget ? LoadBudget->Pixels() : nullptr);
+  // Bytes taken in count against the load budget; past it they are dropped as a failed fetch.
+  const auto charged = [this](const THtBytes& Bytes) {
+    return !LoadBudget || LoadBudget->Charge(static_cast<Int64>(Bytes.size()));
+  };
   // Makes the answer of a source: the picture loaded by Load, state 2, cached under Key. A picture that cannot be
   // decoded is cached as failed (state 3), so that it is not fetched again at every paint.
   const auto answer = [&](const String& Key, std::unique_ptr<THtImage> Image, const auto& Load) {
@@ -278,6 +288,10 @@ THtImage* THtDocument::GetImage(const String& Url, TElement* Element, Boolean Se
     } catch (const Exception&) {
       bytes.clear();
     }
+    if (!bytes.empty() && !charged(bytes)) {
+      CacheImage(Url, nullptr);
+      return nullptr;
+    }
     if (!bytes.empty())
       return answer(Url, cls->CreateImage(), [&](THtImage* I) { LoadImageBytes(I, bytes, Url); });
   } else if (!OnGetUrl) {
@@ -286,6 +300,10 @@ THtImage* THtDocument::GetImage(const String& Url, TElement* Element, Boolean Se
       RawByteString raw;
       if (ReadContentFile(this, LocalImageFileUrl(this, Url), raw) && !raw.empty()) {
         const THtBytes bytes(raw.begin(), raw.end());
+        if (!charged(bytes)) {
+          CacheImage(Url, nullptr);
+          return nullptr;
+        }
         return answer(Url, cls->CreateImage(), [&](THtImage* I) { LoadImageBytes(I, bytes, Url); });
       }
     } catch (const Exception&) {
@@ -294,7 +312,7 @@ THtImage* THtDocument::GetImage(const String& Url, TElement* Element, Boolean Se
 
   // 9. The URL fetch (the host's, else the shared object's, which never goes to the network). Nothing: nil is
   // cached, and the URL is not asked for again.
-  const String text = GetURL(Url, Element);
+  const String text = FetchURL(Url, Element, kMaxContentFileSize);
   if (text.empty()) {
     CacheImage(Url, nullptr);
     return nullptr;

@@ -6,6 +6,7 @@
 
 #include "canvas/images.h"
 #include "document/document.h"
+#include "document/load_budget.h"
 #include "platform/rtl/exceptions.h"
 
 namespace ht {
@@ -98,6 +99,7 @@ void THtImageLoader::LoadImage(const String& Url, THtDocument* Doc, THtImage* Im
   rec->OnGetImage = Doc->OnGetImage;
   rec->AfterImageLoaded = Doc->AfterImageLoaded;
   rec->OnImageLoadedFailed = Doc->OnImageLoadedFailed;
+  rec->Budget = Doc->LoadBudget;
   if (std::shared_ptr<IHtGlobal> global = GetHtGlobal()) rec->OnGetUrl = global->GetOnGetUrl();
   Image->LoadState = 1;
   std::lock_guard<std::mutex> guard(FQueueLock);
@@ -180,6 +182,8 @@ Boolean THtImageLoader::RunItem() {
 
   // Only this thread changes FCurrent while it is in work.
   const TImageLoadRec& rec = *FCurrent;
+  THtPixelBudgetScope pixels(rec.Budget ? rec.Budget->Pixels() : nullptr);
+  const auto charged = [&rec](Int64 Size) { return !rec.Budget || rec.Budget->Charge(Size); };
   // Fetch, holding no lock.
   if (rec.OnGetImage) {
     THtBytes bytes;
@@ -189,7 +193,7 @@ Boolean THtImageLoader::RunItem() {
       Failed();
       return true;
     }
-    if (bytes.empty())
+    if (bytes.empty() || (!rec.IsInline && !charged(static_cast<Int64>(bytes.size()))))
       Failed();
     else
       FillFromBytes(bytes);
@@ -202,6 +206,10 @@ Boolean THtImageLoader::RunItem() {
       return true;
     }
     if (Terminated()) return true;
+    if (!charged(static_cast<Int64>(text.size()))) {
+      Failed();
+      return true;
+    }
     FillFromText(text);
   }
   // With neither handler nothing can be fetched: the image keeps state 1.

@@ -29,6 +29,7 @@ namespace ht {
 
 class THtDocument;
 class THtImage;
+class THtLoadBudget;
 
 // One queued load; it owns neither the document nor the image. The handlers are the document's (and the shared
 // object's URL fetch) as they were when the load was queued.
@@ -44,6 +45,8 @@ class TImageLoadRec : public TObject {
   TGetUrlEvent OnGetUrl;
   TAfterImageLoadedEvent AfterImageLoaded;
   TAfterImageLoadedEvent OnImageLoadedFailed;
+  // The document's load budget: the bytes fetched and the pixels decoded count against it.
+  std::shared_ptr<THtLoadBudget> Budget;
 };
 
 class THtImageLoader : public TThread {

@@ -584,6 +584,8 @@ void TIFrameElement::LoadImage() {
   inner->ParentDocument = doc;
   inner->OnGetImage = doc->OnGetImage;
   inner->OnGetUrl = doc->OnGetUrl;
+  // What the frame's page loads counts against the budget of the document holding the frame.
+  inner->LoadBudget = doc->LoadBudget;
   inner->OnRepaint = doc->OnRepaint;
   inner->CurrentFile = file;
   if (inner->Surface && doc->Surface) inner->Surface->Scene.Scale = doc->Surface->ScaleFactor();

@@ -2,6 +2,7 @@
 // and printing. Painting, sizes and messages are in viewer_panel_paint.cpp, input and scrolling in
 // viewer_panel_input.cpp, the URL and image requests in viewer_panel_urls.cpp.
 #include "viewer/viewer_panel.h"
+#include "viewer/viewer_web_fetcher.h"
 
 #include <sys/stat.h>
 
@@ -142,6 +143,8 @@ THtPanel::THtPanel(TComponent* AOwner) : TWinControl(AOwner) {
 }
 
 THtPanel::~THtPanel() {
+  // A request in work ends early; no arrival reaches the panel afterwards.
+  FWebFetcher.reset();
   // Children and owned components go while the panel is whole.
   BeginDestruction();
   // A tick that still runs holds only the shared state: its post finds no window.
@@ -188,6 +191,7 @@ void THtPanel::SetParent(TWinControl* AParent) {
 }
 
 void THtPanel::ListChanged(TObject*) {
+  ForgetWebAnswers();
   // Lines changed while a rebuild waits take the place of any string loaded before, also of the one being built.
   FDeferredLoad = false;
   if (FInDocEvent) {
@@ -258,6 +262,9 @@ void THtPanel::HTMLChanged() {
   if (FHTML->Encoding() == seUTF16) encoding = heUTF16;
   // 10.
   const String text = GetHTMLText();
+  FBuiltText = text;
+  FBuiltEncoding = encoding;
+  FBuiltCodePage = fForcedCodePage;
   if (ClearHTMLAfterLoad) {
     TNotifyEvent keep = std::move(FHTML->OnChange);
     FHTML->OnChange = nullptr;
@@ -383,6 +390,7 @@ void THtPanel::LoadFromURL(const String& AURL) {
 }
 
 void THtPanel::LoadFromString(const String& s, THtmlEncoding AEncoding, Integer ACodePage) {
+  ForgetWebAnswers();
   if (FInDocEvent) {
     // The rebuild waits for the document's event to end; it must then show this text, not the lines.
     FDeferredLoad = true;
@@ -392,6 +400,10 @@ void THtPanel::LoadFromString(const String& s, THtmlEncoding AEncoding, Integer 
     HTMLChanged();
     return;
   }
+  BuildFromString(s, AEncoding, ACodePage);
+}
+
+void THtPanel::BuildFromString(const String& s, THtmlEncoding AEncoding, Integer ACodePage) {
   struct TReset {
     THtPanel& P;
     ~TReset() {

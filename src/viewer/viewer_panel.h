@@ -42,6 +42,7 @@ class THtPanGesture;
 class THtImage;
 class THtInetClient;
 class THtScriptAdapter;
+class THtWebFetcher;
 class TPopupMenu;
 class TReplaceDialog;
 class TStringList;
@@ -147,6 +148,14 @@ class THtPanel : public TWinControl {
   Boolean Transparent() const { return FTransparentFlag; }
   void SetTransparent(Boolean Value);
   Boolean WebLoading = true;
+  // What a document's content may reach over the web (web loading on): loopback, private and link-local addresses
+  // (a name resolving to one included), and web pages in frames. Both off: a message reaches neither.
+  Boolean AllowLocalAddresses = false;
+  Boolean AllowWebFrames = false;
+  // Sheets, frame pages and pictures the document asks for over the web are fetched on a worker thread: the document
+  // is shown at once without them and built again as they arrive (viewer_web_fetcher.h). Off: they are fetched
+  // while the document waits.
+  Boolean WebLoadingInBackground = true;
   // Handed to the document (see THtDocument::TrustControlMarkup); off by default.
   Boolean TrustControlMarkup = false;
 
@@ -395,6 +404,20 @@ class THtPanel : public TWinControl {
   Integer FDeferredCodePage = 0;
   std::vector<TElement*> fUrlClickList;
   THtLazyInetClient fInetClient;
+  // The web fetches of the document's content; made on first use, forgotten when the content changes.
+  std::unique_ptr<THtWebFetcher> FWebFetcher;
+  // What the last build showed, so that an arrival builds the same content again.
+  String FBuiltText;
+  THtmlEncoding FBuiltEncoding = heDefault;
+  Integer FBuiltCodePage = 0;
+  // Whether a web request of C for Url goes to the worker: Answer then holds what arrived (empty while on its way).
+  Boolean FetchInBackground(const TViewerRequestContext& C, const String& Url, Boolean Picture, THtBytes& Answer);
+  // An answer arrived: the same content is built again, and the document finds it.
+  void WebAnswerArrived();
+  // The content changed: earlier answers and requests are forgotten.
+  void ForgetWebAnswers();
+  // Builds the document from s (LoadFromString without forgetting the web's answers).
+  void BuildFromString(const String& s, THtmlEncoding AEncoding, Integer ACodePage);
   String FHintStr;
   TElement* HintElement = nullptr;
   Integer FScrollDX = 0, FScrollDY = 0;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string_view>
 #include <system_error>
 
 #include "base/inet_client.h"
@@ -9,6 +10,7 @@
 #include "document/document.h"
 #include "document/file_access.h"
 #include "document/html_global.h"
+#include "document/load_budget.h"
 #include "platform/rtl/code_pages.h"
 #include "platform/rtl/component.h"
 #include "platform/rtl/strings.h"
@@ -77,6 +79,33 @@ THtBytes FormComponentImage(const TViewerRequestContext& C, const String& Url) {
     if (TryStrToIntStrict(after, index)) return THtDocument::ImageListItemtoBytes(list, index);
   }
   return THtBytes();
+}
+
+// The limits of one web request made for C's document, or nullopt when the request must not be made at all: the
+// budget's count or time is spent, or the address was asked for already (Remembered then holds its answer).
+std::optional<THtRequestLimits> WebLimits(const TViewerRequestContext& C, const String& Url, Int64 MaxSize,
+                                          std::optional<THtBytes>& Remembered) {
+  THtRequestLimits limits;
+  limits.MaxBodySize = static_cast<UInt64>(MaxSize);
+  limits.PublicAddressesOnly = !C.AllowLocalAddresses;
+  limits.RefuseUserInfo = true;
+  limits.Cancel = C.Cancel;
+  THtLoadBudget* budget = C.Budget ? C.Budget : C.Doc ? C.Doc->LoadBudget.get() : nullptr;
+  if (!budget) return limits;
+  Remembered = budget->TakeRequest(Url);
+  if (Remembered) return std::nullopt;
+  limits.TotalTimeOut = budget->TimeLeftMs();
+  if (limits.TotalTimeOut <= 0) {
+    Remembered = THtBytes();
+    budget->Remember(Url, THtBytes());
+    return std::nullopt;
+  }
+  return limits;
+}
+
+void RememberAnswer(const TViewerRequestContext& C, const String& Url, const THtBytes& Answer) {
+  THtLoadBudget* budget = C.Budget ? C.Budget : C.Doc ? C.Doc->LoadBudget.get() : nullptr;
+  if (budget) budget->Remember(Url, Answer);
 }
 
 }  // namespace
@@ -154,9 +183,24 @@ String ViewerFetchUrl(const TViewerRequestContext& C, const String& Url) {
     if (C.Designing && StringView(Url).starts_with(kFormPrefix)) return String();
     if (ViewerIsWebRequest(C, Url)) {
       if (!C.WebLoading || C.Designing || !C.InetClient) return String();
+      if (C.ForFrame && !C.AllowWebFrames) return String();
       const String u = ViewerWebUrl(C, Url);
       if (u.empty()) return String();
-      return C.InetClient().Get(u);
+      std::optional<THtBytes> remembered;
+      const std::optional<THtRequestLimits> limits = WebLimits(C, u, kMaxContentTextFileSize, remembered);
+      if (!limits) return remembered ? Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(remembered->data()),
+                                                                    remembered->size()))
+                                     : String();
+      String text;
+      try {
+        text = C.InetClient().Get(u, *limits);
+      } catch (...) {
+        RememberAnswer(C, u, THtBytes());
+        throw;
+      }
+      const UTF8String utf8 = Utf16ToUtf8(text);
+      RememberAnswer(C, u, THtBytes(utf8.begin(), utf8.end()));
+      return text;
     }
     const String file = ViewerLocalFile(C, Url, TViewerLocalName::Text);
     RawByteString bytes;
@@ -176,7 +220,18 @@ THtBytes ViewerDefaultImage(const TViewerRequestContext& C, const String& Url) {
       if (!C.WebLoading || C.Designing || !C.InetClient) return THtBytes();
       const String u = ViewerWebUrl(C, Url);
       if (u.empty()) return THtBytes();
-      return C.InetClient().GetBytes(u);
+      std::optional<THtBytes> remembered;
+      const std::optional<THtRequestLimits> limits = WebLimits(C, u, kMaxContentFileSize, remembered);
+      if (!limits) return remembered ? *remembered : THtBytes();
+      THtBytes bytes;
+      try {
+        bytes = C.InetClient().GetBytes(u, *limits);
+      } catch (...) {
+        RememberAnswer(C, u, THtBytes());
+        throw;
+      }
+      RememberAnswer(C, u, bytes);
+      return bytes;
     }
     if (StringView(Url).starts_with(kFormPrefix)) return FormComponentImage(C, Url);
     const String file = ViewerLocalFile(C, Url, TViewerLocalName::Image);

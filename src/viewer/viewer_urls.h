@@ -12,6 +12,7 @@
 // context's InetClient must hand out its client safely from any thread (the client serialises its own calls).
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -22,6 +23,7 @@ namespace ht {
 
 class THtDocument;
 class THtInetClient;
+class THtLoadBudget;
 class TComponent;
 class TCustomImageList;
 
@@ -34,10 +36,26 @@ struct TViewerRequestContext {
   TCustomImageList* Images = nullptr;
   TComponent* Owner = nullptr;       // the panel's owner, for "/form/NAME"
   std::function<THtInetClient&()> InetClient;  // the panel's client, created on first use
+  // The host's settings for what a document's content may reach: loopback, private and link-local addresses
+  // (off: refused, also when a name resolves to one), and web pages in frames (off: a frame shows no web page).
+  Boolean AllowLocalAddresses = false;
+  Boolean AllowWebFrames = false;
+  // The request is a frame's page.
+  Boolean ForFrame = false;
+  // The budget web requests count against: this one when set, else the requesting document's.
+  THtLoadBudget* Budget = nullptr;
+  // Set by another thread to end a web request in work.
+  const std::atomic<bool>* Cancel = nullptr;
 };
 
 // The text behind Url: over the web (http or https in Url or B) when web loading is on and not designing, else the
 // allowed local file it names decoded with the system code page; empty on any failure or refusal.
+//
+// A web request made for a document's content is held to what a message may ask of the program: no user
+// information in the URL (it would send credentials the message chose), only public addresses unless the host
+// allows local ones, a frame's page only when the host allows web frames, text no larger than a local text file
+// and pictures no larger than a local picture file may be, and the document's load budget (load_budget.h): a
+// count of requests sharing one span of time, each address asked for once.
 String ViewerFetchUrl(const TViewerRequestContext& C, const String& Url);
 // The bytes of the image Url names: an image-list entry for a number (when there is a list), the web as for
 // ViewerFetchUrl, "/form/" components of the owner, else the allowed local file; empty on any failure or refusal.

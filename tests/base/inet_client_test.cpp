@@ -14,11 +14,13 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "loopback_http_server.h"
+#include "platform/net/http_transport.h"
 #include "platform/rtl/unicode.h"
 
 namespace ht {
@@ -507,6 +509,76 @@ TEST(InetClientTest, ClientCertificateComesFromTheConfiguredFile) {
   client.ClientCertificateFile = tls.CertFile();
   client.ClientKeyFile = tls.KeyFile();
   EXPECT_EQ(client.Get(W(tls.Url("/page"))), u"known client");
+}
+
+}  // namespace
+}  // namespace ht
+
+namespace ht {
+namespace {
+
+TEST(InetClientLimitsTest, OnlyPublicAddressesCountAsPublic) {
+  const struct {
+    const char* Text;
+    bool Public;
+  } cases[] = {
+      {"93.184.216.34", true},   {"8.8.8.8", true},        {"127.0.0.1", false},     {"127.3.2.1", false},
+      {"10.1.2.3", false},       {"172.16.0.1", false},    {"172.31.255.255", false}, {"172.32.0.1", true},
+      {"192.168.1.1", false},    {"169.254.169.254", false}, {"100.64.0.1", false},  {"0.0.0.0", false},
+      {"224.0.0.1", false},      {"255.255.255.255", false}, {"2001:4860::8888", true}, {"::1", false},
+      {"::", false},             {"fe80::1", false},       {"fd00::1", false},       {"ff02::1", false},
+      {"::ffff:127.0.0.1", false}, {"::ffff:8.8.8.8", true}, {"64:ff9b::a00:1", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    uint8_t bytes[16];
+    const bool v6 = std::string_view(c.Text).find(':') != std::string_view::npos;
+    ASSERT_EQ(inet_pton(v6 ? AF_INET6 : AF_INET, c.Text, bytes), 1);
+    EXPECT_EQ(net::IsPublicAddress(bytes, v6 ? 16 : 4), c.Public);
+  }
+}
+
+TEST(InetClientLimitsTest, ACallForContentReachesNoLocalAddressAndSendsNoUserInformation) {
+  LoopbackServer server([](const Request&) { return Text("answer"); });
+  THtInetClient client;
+  THtRequestLimits limits;
+  limits.PublicAddressesOnly = true;
+  limits.RefuseUserInfo = true;
+  const std::string port = std::to_string(server.Port());
+  // By number and by a name that resolves to loopback: refused when the socket would open, nothing reaches the server.
+  for (const std::string& url : {server.Url("/a"), "http://localhost:" + port + "/b"}) {
+    SCOPED_TRACE(url);
+    EXPECT_EQ(Raises<EHtInetOSError>([&] { client.Get(W(url), limits); }).Code, 12029u);
+    EXPECT_EQ(Raises<EHtInetOSError>([&] { client.GetBytes(W(url), limits); }).Code, 12029u);
+  }
+  const auto e = Raises<EHtInetOSError>([&] { client.Get(W("http://user:secret@127.0.0.1:" + port + "/c"), limits); });
+  EXPECT_EQ(e.Code, 12005u);
+  EXPECT_EQ(server.Connections(), 0);
+  // The program's own call reaches the server; a later call for content does not ride on its open connection.
+  EXPECT_EQ(Utf16ToUtf8(client.Get(W(server.Url("/own")))), "answer");
+  EXPECT_THROW(client.Get(W(server.Url("/again")), limits), EHtInetOSError);
+  ASSERT_EQ(server.Requests().size(), 1u);
+  EXPECT_EQ(server.Requests()[0].Target, "/own");
+}
+
+TEST(InetClientLimitsTest, ACallsLimitsOnlyNarrowTheClientsSettings) {
+  LoopbackServer server([](const Request& req) {
+    Response r = Text(std::string(5000, 'x'));
+    if (req.Target == "/slow") r.StallMs = 20000;
+    return r;
+  });
+  THtInetClient client;
+  THtRequestLimits limits;
+  limits.MaxBodySize = 4000;
+  EXPECT_THROW(client.GetBytes(W(server.Url("/big")), limits), EHtInetException);
+  limits.MaxBodySize = UInt64(1) << 40;  // never widens the client's own limit
+  client.MaxBodySize = 4000;
+  EXPECT_THROW(client.Get(W(server.Url("/big")), limits), EHtInetException);
+  client.MaxBodySize = THtInetClient::kDefaultMaxBodySize;
+  limits.MaxBodySize = 0;
+  limits.TotalTimeOut = 300;
+  EXPECT_EQ(Raises<EHtInetOSError>([&] { client.Get(W(server.Url("/slow")), limits); }).Code, 12002u);
+  EXPECT_EQ(client.Get(W(server.Url("/big")), limits).size(), 5000u);
 }
 
 }  // namespace

@@ -190,6 +190,36 @@ TEST(GfxPictures, PicturesBeyondThePixelLimitFailBeforeDecoding) {
   }
 }
 
+// A JPEG whose one scan is repeated: each copy is a pass over the whole picture for the decoder.
+TBytes JpegWithScans(int Copies) {
+  const TBytes jpeg = FileBytes("redblue.jpg");
+  const TBytes sos = {0xFF, 0xDA}, eoi = {0xFF, 0xD9};
+  const auto scan = std::search(jpeg.begin(), jpeg.end(), sos.begin(), sos.end());
+  const auto end = std::find_end(jpeg.begin(), jpeg.end(), eoi.begin(), eoi.end());
+  TBytes out(jpeg.begin(), scan);
+  for (int i = 0; i < Copies; ++i) out.insert(out.end(), scan, end);
+  out.insert(out.end(), end, jpeg.end());
+  return out;
+}
+
+TEST(GfxPictures, JpegsWithTooManyScansFailBeforeDecoding) {
+  const TBytes jpeg = FileBytes("redblue.jpg");
+  ASSERT_FALSE(jpeg.empty());
+  EXPECT_EQ(JpegScanCount(jpeg.data(), jpeg.size()), 1);
+  EXPECT_EQ(Decode(jpeg).Width, 8);
+  for (int copies : {2, GfxMaxJpegScans, GfxMaxJpegScans + 1, 100}) {
+    const TBytes many = JpegWithScans(copies);
+    EXPECT_EQ(JpegScanCount(many.data(), many.size()), copies);
+    if (copies <= GfxMaxJpegScans) continue;
+    try {
+      Decode(many);
+      FAIL() << copies;
+    } catch (const EGfxPictureError& e) {
+      EXPECT_STREQ(e.what(), "Too many scans");
+    }
+  }
+}
+
 TEST(GfxPictures, BytesThatAreNoPictureFail) {
   const std::vector<TBytes> bad = {
       {},

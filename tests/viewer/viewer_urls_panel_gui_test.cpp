@@ -49,6 +49,7 @@ class ViewerPanelRequests : public ::testing::Test {
     Panel->SetCanvasClass(THtTestCanvas::ClassRef());
     Panel->SetBounds(0, 0, 200, 100);
     Panel->Images = icons;
+    Panel->AllowLocalAddresses = true;  // the test server listens on loopback
   }
   void TearDown() override {
     Form.reset();
@@ -91,6 +92,8 @@ TEST_F(ViewerPanelRequests, NumbersAndFormNamesGiveThePanelsPictures) {
 }
 
 TEST_F(ViewerPanelRequests, TheWebIsAskedThroughThePanelsClientOnlyWithWebLoading) {
+  // The requests are answered while the document waits (the worker of a panel is tested on its own).
+  Panel->WebLoadingInBackground = false;
   THtDocument* d = Show(Address("/chat/page.html"));
   ASSERT_NE(d, nullptr);
   Panel->WebLoading = false;

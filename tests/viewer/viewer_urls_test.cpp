@@ -15,7 +15,9 @@
 #include "base/loopback_http_server.h"
 #include "canvas/testing/test_canvas.h"
 #include "document/document.h"
+#include "document/file_access.h"
 #include "document/html_global.h"
+#include "document/load_budget.h"
 #include "platform/gfx/pictures.h"
 #include "platform/rtl/unicode.h"
 #include "platform/ui/image_list.h"
@@ -246,6 +248,7 @@ class ViewerWebTest : public ::testing::Test {
  protected:
   ViewerWebTest() : Server([](const httptest::Request& R) { return Body("body of " + R.Target); }) {
     C.BaseFile = Utf8ToUtf16(Server.Url("/chat/page.html"));
+    C.AllowLocalAddresses = true;  // the test server listens on loopback
     C.InetClient = [this]() -> THtInetClient& {
       ++Made;
       if (!Client) Client = std::make_unique<THtInetClient>();
@@ -314,6 +317,54 @@ TEST_F(ViewerWebTest, FailuresGiveEmptyAnswers) {
   };
   EXPECT_TRUE(ViewerDefaultImage(C, u"pic.png").empty());
   EXPECT_EQ(ViewerFetchUrl(C, u"pic.css"), u"");
+}
+
+TEST_F(ViewerWebTest, ContentReachesNoLocalAddressAndSendsNoUserInformation) {
+  C.WebLoading = true;
+  C.AllowLocalAddresses = false;
+  EXPECT_TRUE(ViewerDefaultImage(C, u"pic.png").empty());
+  EXPECT_EQ(ViewerFetchUrl(C, u"style.css"), u"");
+  const std::string port = std::to_string(Server.Port());
+  EXPECT_EQ(ViewerFetchUrl(C, Utf8ToUtf16("http://localhost:" + port + "/named.css")), u"");
+  // User information is refused even where the host allows local addresses.
+  C.AllowLocalAddresses = true;
+  EXPECT_TRUE(ViewerDefaultImage(C, Utf8ToUtf16("http://me:secret@127.0.0.1:" + port + "/p.png")).empty());
+  EXPECT_EQ(ViewerFetchUrl(C, Utf8ToUtf16("http://me@127.0.0.1:" + port + "/s.css")), u"");
+  EXPECT_EQ(Server.Connections(), 0);
+}
+
+TEST_F(ViewerWebTest, AFramesWebPageNeedsTheHostsPermission) {
+  C.WebLoading = true;
+  C.ForFrame = true;
+  EXPECT_EQ(ViewerFetchUrl(C, u"frame.html"), u"");
+  EXPECT_TRUE(Targets().empty());
+  C.AllowWebFrames = true;
+  EXPECT_EQ(ViewerFetchUrl(C, u"frame.html"), u"body of /chat/frame.html");
+}
+
+TEST_F(ViewerWebTest, ADocumentAsksForEachAddressOnceWithinItsBudget) {
+  std::unique_ptr<THtDocument> doc = Construct<THtDocument>(THtTestCanvas::ClassRef());
+  doc->LoadBudget->MaxRequests = 2;
+  C.Doc = doc.get();
+  C.WebLoading = true;
+  EXPECT_EQ(AsText(ViewerDefaultImage(C, u"pic.png")), "body of /chat/pic.png");
+  // The same picture again, and through the text fetch a failed picture falls back to: the first answer.
+  EXPECT_EQ(AsText(ViewerDefaultImage(C, u"pic.png")), "body of /chat/pic.png");
+  EXPECT_EQ(ViewerFetchUrl(C, u"pic.png"), u"body of /chat/pic.png");
+  EXPECT_EQ(ViewerFetchUrl(C, u"a.css"), u"body of /chat/a.css");
+  EXPECT_EQ(ViewerFetchUrl(C, u"b.css"), u"");
+  EXPECT_EQ(Targets(), (std::vector<std::string>{"/chat/pic.png", "/chat/a.css"}));
+}
+
+TEST_F(ViewerWebTest, WebTextHoldsToTheSizeOfALocalTextFile) {
+  LoopbackServer big([](const httptest::Request& R) {
+    httptest::Response r;
+    r.Body = std::string(static_cast<size_t>(kMaxContentTextFileSize) + (R.Target == "/over.css" ? 1 : 0), 'x');
+    return r;
+  });
+  C.WebLoading = true;
+  EXPECT_EQ(ViewerFetchUrl(C, Utf8ToUtf16(big.Url("/over.css"))), u"");
+  EXPECT_EQ(ViewerFetchUrl(C, Utf8ToUtf16(big.Url("/fits.css"))).size(), static_cast<size_t>(kMaxContentTextFileSize));
 }
 
 TEST(ViewerWebUrl, RelativeNamesUnderAnAddressAreCombinedWithIt) {

@@ -54,6 +54,7 @@ TEST(ViewerUrlsThreads, RequestsFromSeveralThreadsShareOneClient) {
   TViewerRequestContext web;
   web.BaseFile = Utf8ToUtf16(server.Url("/doc.html"));
   web.WebLoading = true;
+  web.AllowLocalAddresses = true;  // the test server listens on loopback
   web.InetClient = [&]() -> THtInetClient& {
     std::call_once(once, [&] {
       client = std::make_unique<THtInetClient>();

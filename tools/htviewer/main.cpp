@@ -1,10 +1,12 @@
 // htviewer FILE.html [--size WxH] [--bars none|auto] [--scale N] [--autoheight] [--selection] [--links] [--log]
+//          [--web on|off]
 //
 // One window at (0, 0) holding a viewer panel that fills it, white (so that what it shows is what
 // "htcli render FILE.html OUT.png --width W --height H" draws), showing FILE. The panel's font is the document's
 // own default family, so that unstyled text is drawn as htcli draws it. --size: the window's client size (800x600);
 // --bars: the panel's scroll bar modes (auto); --scale: the zoom in percent; --autoheight: the window follows the
-// panel's content height; --selection: mouse selection on; --links: link clicks are reported instead of followed.
+// panel's content height; --selection: mouse selection on; --links: link clicks are reported instead of followed;
+// --web: whether the document's sheets, frames and pictures may come from the web (on, the panel's default).
 //
 // --log prints one line per event on standard output, flushed at once:
 //   ready X Y W H             after the first paint and after a paint at a new client geometry: the client area in
@@ -37,11 +39,12 @@ struct TOptions {
   THtScrollbar Bars = hsbAuto;
   Integer Scale = 100;
   bool AutoHeight = false, Selection = false, Links = false, Log = false;
+  bool Web = true;
 };
 
 constexpr const char* kUsage =
     "usage: htviewer FILE.html [--size WxH] [--bars none|auto] [--scale N] [--autoheight] [--selection] [--links] "
-    "[--log]\n";
+    "[--log] [--web on|off]\n";
 
 [[noreturn]] void Usage() {
   std::fputs(kUsage, stderr);
@@ -82,6 +85,14 @@ TOptions ParseOptions(int argc, char** argv) {
       o.Selection = true;
     } else if (a == "--links") {
       o.Links = true;
+    } else if (a == "--web" && hasValue) {
+      const std::string v = argv[++i];
+      if (v == "on")
+        o.Web = true;
+      else if (v == "off")
+        o.Web = false;
+      else
+        Usage();
     } else if (a == "--log") {
       o.Log = true;
     } else if (!a.empty() && a[0] != '-' && o.File.empty()) {
@@ -118,6 +129,7 @@ class TViewerWindow : public TCustomForm {
     FPanel = new THtPanel(this);
     THtPanel& P = *FPanel;
     P.SetColor(clWhite);
+    P.WebLoading = O.Web;
     // The document's own default family: unstyled text as the offscreen renderer draws it.
     P.Font().SetName(u"Times New Roman");
     P.VerticalScrollBar = O.Bars;

@@ -113,6 +113,7 @@ void THtTestImage::LoadFromBytes(const THtBytes& Bytes, Boolean Option) {
   Loaded = false;
   Int64 W = 0, H = 0;
   if (HeaderSize(Bytes, Kind, W, H)) {
+    TakeDecodedPixels(W, H);
     Width = static_cast<Integer>(W);
     Height = static_cast<Integer>(H);
     Loaded = true;

@@ -64,6 +64,36 @@ bool PeekJPEG(const uint8_t* d, size_t n, TGfxPictureInfo& I) {
   return false;
 }
 
+}  // namespace
+
+int32_t JpegScanCount(const uint8_t* d, size_t n) {
+  int32_t scans = 0;
+  size_t i = 2;
+  while (i + 1 < n) {
+    if (d[i] != 0xFF) {
+      ++i;  // bytes between segments: passed over as the decoder does
+      continue;
+    }
+    while (i < n && d[i] == 0xFF) ++i;
+    if (i >= n) break;
+    const uint8_t m = d[i++];
+    if (m == 0xD9) break;
+    if (m == 0x01 || (m >= 0xD0 && m <= 0xD8)) continue;
+    if (i + 2 > n) break;
+    const size_t len = BE16(d + i);
+    if (len < 2) break;
+    i += len;
+    if (m != 0xDA) continue;
+    ++scans;
+    // The coded data runs to the next marker that is neither a stuffed zero nor a restart.
+    while (i + 1 < n && !(d[i] == 0xFF && d[i + 1] != 0x00 && d[i + 1] != 0xFF && (d[i + 1] < 0xD0 || d[i + 1] > 0xD7)))
+      ++i;
+  }
+  return scans;
+}
+
+namespace {
+
 // Walks the blocks of a GIF: counts its images and keeps each one's delay as stored.
 bool PeekGIF(const uint8_t* d, size_t n, TGfxPictureInfo& I) {
   if (n < 13) return false;
@@ -313,6 +343,7 @@ TGfxPicture DecodePicture(const uint8_t* Data, size_t Size) {
   }
   if (info.Width <= 0 || info.Height <= 0) throw EGfxPictureError("Invalid picture header");
   if (OverLimit(info.Width, info.Height, info.FrameCount)) throw EGfxPictureError("Picture too large");
+  if (info.Format == gpfJPEG && JpegScanCount(Data, Size) > GfxMaxJpegScans) throw EGfxPictureError("Too many scans");
 
   // A GIF frame beyond the logical screen makes the decoder compose outside its buffers: such a file is decoded
   // from a copy whose screen takes in every frame (the size the limit was checked with).

@@ -46,6 +46,13 @@ bool PictureTooLarge(const TGfxPictureInfo& Info);
 // Frames beyond this count are not decoded (the animation ends with the last one kept).
 inline constexpr int32_t GfxMaxPictureFrames = 4096;
 
+// A JPEG's scans: each takes a pass over the whole picture, so a small file that repeats one scan many times keeps
+// the decoder busy for as long as it likes. Regular progressive files have about ten. More are refused before
+// decoding ("Too many scans").
+inline constexpr int32_t GfxMaxJpegScans = 32;
+// The start-of-scan markers of a JPEG, found by walking its segments and passing over each scan's coded data.
+int32_t JpegScanCount(const uint8_t* Data, size_t Size);
+
 // Raises EGfxPictureError ("Unknown picture format", "Picture too large", or the decoder's message) for bytes it
 // cannot decode. Animated GIF frames carry the delays the file stores; other animations the decoder's.
 TGfxPicture DecodePicture(const uint8_t* Data, size_t Size);

@@ -1,7 +1,10 @@
 #include "platform/net/http_transport.h"
 
 #include <curl/curl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -19,6 +22,7 @@ struct TTransferState {
   bool OutOfMemory = false;
   bool IdleTimedOut = false;
   bool TooSlow = false;
+  bool AddressRefused = false;
   curl_off_t LastMoved = -1;
   std::chrono::steady_clock::time_point LastMoveTime;
   bool RateStarted = false;  // the rate is measured from the first byte on, in windows
@@ -51,6 +55,7 @@ int Progress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultota
   (void)ultotal;
   auto* st = static_cast<TTransferState*>(user);
   const THttpRequest& request = *st->Request;
+  if (request.Cancel && request.Cancel->load(std::memory_order_acquire)) return 1;
   const auto now = std::chrono::steady_clock::now();
   const curl_off_t moved = dlnow + ulnow;
   if (request.MinBytesPerSecond > 0 && moved > 0) {
@@ -81,6 +86,27 @@ int Progress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultota
   return 0;
 }
 
+// Opens the socket of a connection only to an address the request may reach.
+curl_socket_t OpenSocket(void* user, curlsocktype purpose, curl_sockaddr* address) {
+  auto* st = static_cast<TTransferState*>(user);
+  (void)purpose;
+  if (st->Request->PublicAddressesOnly) {
+    bool allowed = false;
+    if (address->family == AF_INET && address->addrlen >= sizeof(sockaddr_in)) {
+      const auto* a = reinterpret_cast<const sockaddr_in*>(&address->addr);
+      allowed = IsPublicAddress(reinterpret_cast<const uint8_t*>(&a->sin_addr), 4);
+    } else if (address->family == AF_INET6 && address->addrlen >= sizeof(sockaddr_in6)) {
+      const auto* a = reinterpret_cast<const sockaddr_in6*>(&address->addr);
+      allowed = IsPublicAddress(reinterpret_cast<const uint8_t*>(&a->sin6_addr), 16);
+    }
+    if (!allowed) {
+      st->AddressRefused = true;
+      return CURL_SOCKET_BAD;
+    }
+  }
+  return ::socket(address->family, address->socktype, address->protocol);
+}
+
 // Loopback addresses (localhost, all of 127/8, ::1) never go through a proxy; a user's own exclusions stay in force.
 std::string NoProxyList() {
   std::string list = "localhost,127.0.0.0/8,::1";
@@ -98,6 +124,7 @@ std::string NoProxyList() {
 bool Mentions(const std::string& text, const char* what) { return text.find(what) != std::string::npos; }
 
 THttpTransportError Classify(CURLcode rc, const TTransferState& st, const std::string& text, bool hasClientCert) {
+  if (st.AddressRefused && rc != CURLE_OK) return teRefusedAddress;
   switch (rc) {
     case CURLE_OK:
       return teNone;
@@ -141,7 +168,37 @@ THttpTransportError Classify(CURLcode rc, const TTransferState& st, const std::s
   }
 }
 
+bool IsPublicIPv4(const uint8_t* a) {
+  const uint8_t b0 = a[0], b1 = a[1];
+  if (b0 == 0 || b0 == 10 || b0 == 127) return false;                 // this network, private, loopback
+  if (b0 == 100 && (b1 & 0xC0) == 64) return false;                   // shared address space 100.64/10
+  if (b0 == 169 && b1 == 254) return false;                           // link-local
+  if (b0 == 172 && (b1 & 0xF0) == 16) return false;                   // private 172.16/12
+  if (b0 == 192 && b1 == 168) return false;                           // private
+  if (b0 == 192 && b1 == 0 && a[2] == 0) return false;                // protocol assignments
+  if (b0 == 198 && (b1 & 0xFE) == 18) return false;                   // benchmarking 198.18/15
+  if (b0 >= 224) return false;                                        // multicast, reserved, broadcast
+  return true;
+}
+
 }  // namespace
+
+bool IsPublicAddress(const uint8_t* Bytes, size_t Size) {
+  if (Size == 4) return IsPublicIPv4(Bytes);
+  if (Size != 16) return false;
+  static constexpr uint8_t kMapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+  static constexpr uint8_t kNat64[12] = {0, 0x64, 0xFF, 0x9B, 0, 0, 0, 0, 0, 0, 0, 0};
+  // An IPv4 address carried in IPv6 (mapped, NAT64, or the old compatible form) is judged as IPv4.
+  if (std::equal(kMapped, kMapped + 12, Bytes) || std::equal(kNat64, kNat64 + 12, Bytes)) return IsPublicIPv4(Bytes + 12);
+  bool zeroPrefix = true;
+  for (int i = 0; i < 12; ++i) zeroPrefix = zeroPrefix && Bytes[i] == 0;
+  if (zeroPrefix) return false;                                       // ::, ::1 and the compatible form
+  if ((Bytes[0] & 0xFE) == 0xFC) return false;                        // unique local fc00::/7
+  if (Bytes[0] == 0xFE && (Bytes[1] & 0xC0) == 0x80) return false;    // link-local fe80::/10
+  if (Bytes[0] == 0xFE && (Bytes[1] & 0xC0) == 0xC0) return false;    // old site-local fec0::/10
+  if (Bytes[0] == 0xFF) return false;                                 // multicast
+  return true;
+}
 
 void HttpGlobalInit() {
   static std::once_flag once;
@@ -158,10 +215,13 @@ THttpConnection::~THttpConnection() { Close(); }
 void THttpConnection::Close() {
   if (FHandle) curl_easy_cleanup(static_cast<CURL*>(FHandle));
   FHandle = nullptr;
+  FUnrestrictedOpen = false;
 }
 
 THttpResponse THttpConnection::Perform(const THttpRequest& request) {
   THttpResponse response;
+  if (request.PublicAddressesOnly && FUnrestrictedOpen) Close();
+  if (!request.PublicAddressesOnly) FUnrestrictedOpen = true;
   if (!FHandle) FHandle = curl_easy_init();
   CURL* h = static_cast<CURL*>(FHandle);
   if (!h) {
@@ -184,6 +244,8 @@ THttpResponse THttpConnection::Perform(const THttpRequest& request) {
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
+  curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, &OpenSocket);
+  curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, &st);
   if (request.UseProxy)
     curl_easy_setopt(h, CURLOPT_NOPROXY, NoProxyList().c_str());
   else

@@ -5,6 +5,7 @@
 // followed here, so the caller sees every hop and can refuse it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -29,6 +30,12 @@ struct THttpRequest {
   uint64_t MinBytesPerSecond = 0;         // once bytes move, every RateWindowMs must carry this rate; 0 for none
   long RateWindowMs = 10000;
   bool UseProxy = true;                   // follow the environment's proxy settings (loopback never goes through one)
+  // Connects only to public addresses: loopback, private, link-local, shared, multicast and reserved addresses
+  // (IPv4 and IPv6, IPv4 inside IPv6 too) are refused when the socket is opened, after name resolution, so a name
+  // that resolves to such an address is refused as well. A proxy is connected to under the same rule.
+  bool PublicAddressesOnly = false;
+  // Set by another thread to end the transfer early (checked at least once a second, also while connecting).
+  const std::atomic<bool>* Cancel = nullptr;
 };
 
 enum THttpTransportError {
@@ -45,6 +52,7 @@ enum THttpTransportError {
   teBodyTooLarge,                 // the body exceeds MaxBodySize
   tePartial,                      // fewer bytes than announced
   teOutOfMemory,                  // the body could not be stored
+  teRefusedAddress,               // the address is not public and the request takes public addresses only
   teOther,
 };
 
@@ -58,6 +66,9 @@ struct THttpResponse {
   std::string Body;
   long NewConnections = 0;        // connections opened for this request (0 when an open one was reused)
 };
+
+// Whether a numeric address (4 bytes IPv4 or 16 bytes IPv6, network order) is a public unicast address.
+bool IsPublicAddress(const uint8_t* Bytes, size_t Size);
 
 // Prepares the HTTP library once per process; safe to call from any thread, any number of times.
 void HttpGlobalInit();
@@ -76,6 +87,9 @@ class THttpConnection {
 
  private:
   void* FHandle = nullptr;
+  // A connection opened for a request without the public-address rule may lead to any address: a request under
+  // the rule never reuses it.
+  bool FUnrestrictedOpen = false;
 };
 
 }  // namespace ht::net

@@ -1,0 +1,64 @@
+// What one document may load on behalf of its content: a message's sheets, frames and pictures together. Web
+// requests are counted and share one span of time from the first on; each address is asked for once (a repeat gets
+// the first answer); every byte the document takes in (web or local, text or picture) counts against one amount;
+// decoded pixels come from a pixel budget. A frame's document shares the budget of the document that holds it.
+//
+// Threads: the document's thread and the image loader's thread use one budget at once; every member is safe to
+// call from both.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+
+#include "base/base64.h"
+#include "canvas/images.h"
+#include "platform/rtl/types.h"
+
+namespace ht {
+
+class THtLoadBudget {
+ public:
+  static constexpr Integer kDefaultMaxRequests = 32;
+  static constexpr Int64 kDefaultMaxBytes = Int64(16) << 20;
+  static constexpr Integer kDefaultTimeMs = 20000;
+
+  // Limits: set them before the first request.
+  Integer MaxRequests = kDefaultMaxRequests;
+  Int64 MaxBytes = kDefaultMaxBytes;
+  Integer TimeMs = kDefaultTimeMs;
+
+  // A web request for Url. The remembered answer of an address asked for before (empty for one that failed or is
+  // still in work on another thread); nullopt when Url may be fetched now, which counts it and starts the time.
+  // A request past the count or the time gets an empty answer.
+  std::optional<THtBytes> TakeRequest(const String& Url);
+  // The answer of a request TakeRequest let through (empty when it failed).
+  void Remember(const String& Url, const THtBytes& Answer);
+  // Milliseconds left of the web time (counted from the first request); at least 1 while any is left, 0 after.
+  Integer TimeLeftMs() const;
+  // Takes Bytes from the amount; False, taking nothing, when fewer are left.
+  Boolean Charge(Int64 Bytes);
+  // Whether any of the amount is left.
+  Boolean BytesLeft() const;
+  Integer Requests() const;
+
+  // The decoded pixels of the document's pictures; the whole budget again once the image cache is cleared.
+  THtPixelBudget* Pixels() { return FPixels.get(); }
+  void SetPixelLimit(Int64 Limit);
+  void ResetPixels();
+
+ private:
+  using TClock = std::chrono::steady_clock;
+  mutable std::mutex FLock;
+  Integer FRequests = 0;
+  Int64 FBytes = 0;
+  Boolean FStarted = false;
+  TClock::time_point FStart;
+  std::unordered_map<String, THtBytes> FAnswers;  // by address; an entry in work holds nothing yet
+  Int64 FPixelLimit = THtPixelBudget::kDefaultLimit;
+  std::unique_ptr<THtPixelBudget> FPixels = std::make_unique<THtPixelBudget>();
+};
+
+}  // namespace ht

@@ -1,0 +1,88 @@
+// The worker that fetches a panel's web resources: answers stored once and announced on the main thread, new
+// content forgetting the old, and a fetcher that goes while its server is silent.
+#include "viewer/viewer_web_fetcher.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "base/inet_client.h"
+#include "base/loopback_http_server.h"
+#include "platform/rtl/threads.h"
+#include "platform/rtl/unicode.h"
+
+namespace ht {
+namespace {
+
+// Drains the main-thread queue until Done holds or ten seconds passed.
+bool DrainUntil(const std::function<bool()>& Done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!Done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    DrainMainThreadQueue();
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+TEST(ViewerWebFetcherThreads, AnswersArriveOnceAndNewContentForgetsTheOld) {
+  std::promise<void> release;
+  std::shared_future<void> go = release.get_future().share();
+  std::atomic<int> asked{0};
+  httptest::LoopbackServer server([&](const httptest::Request& R) {
+    ++asked;
+    if (R.Target == "/silent") go.wait();
+    httptest::Response r;
+    r.Body = "web " + R.Target;
+    return r;
+  });
+  struct TRelease {
+    std::promise<void>& P;
+    ~TRelease() { P.set_value(); }
+  } releaseAtEnd{release};
+
+  std::once_flag once;
+  std::unique_ptr<THtInetClient> client;
+  TViewerRequestContext c;
+  c.BaseFile = Utf8ToUtf16(server.Url("/doc.html"));
+  c.WebLoading = true;
+  c.AllowLocalAddresses = true;
+  c.InetClient = [&]() -> THtInetClient& {
+    std::call_once(once, [&] { client = std::make_unique<THtInetClient>(); });
+    return *client;
+  };
+
+  std::atomic<int> arrivals{0};
+  {
+    THtWebFetcher fetcher([&] { ++arrivals; });
+    EXPECT_FALSE(fetcher.Take(c, u"a.css", false).has_value());
+    EXPECT_FALSE(fetcher.Take(c, u"a.css", false).has_value());  // on its way: not queued twice
+    ASSERT_TRUE(DrainUntil([&] { return arrivals.load() == 1; }));
+    const std::optional<THtBytes> a = fetcher.Take(c, u"a.css", false);
+    ASSERT_TRUE(a.has_value());
+    EXPECT_EQ(std::string(a->begin(), a->end()), "web /a.css");
+    EXPECT_EQ(asked.load(), 1);
+
+    // New content while a request hangs: its answer is dropped, and the address is asked for again.
+    EXPECT_FALSE(fetcher.Take(c, u"silent", true).has_value());
+    ASSERT_TRUE(DrainUntil([&] { return asked.load() == 2; }));
+    fetcher.Reset();
+    EXPECT_FALSE(fetcher.Take(c, u"a.css", false).has_value());
+    ASSERT_TRUE(DrainUntil([&] { return arrivals.load() == 2; }));
+    EXPECT_EQ(fetcher.Pending(), 0);
+    EXPECT_FALSE(fetcher.Take(c, u"silent", true).has_value());
+    ASSERT_TRUE(DrainUntil([&] { return asked.load() == 4; }));
+    // Going while the server is silent: the request in work ends early.
+  }
+  DrainMainThreadQueue();
+  EXPECT_EQ(arrivals.load(), 2);
+}
+
+}  // namespace
+}  // namespace ht
