@@ -48,6 +48,9 @@ THtmlEditor::THtmlEditor(TComponent* AOwner) : THtPanel(AOwner) {
   }
   Caret.Height = 16;
   TouchScroll = false;
+  // The document being edited is never built again behind the user's back: a rebuild when a web answer arrives would
+  // drop the caret, the selection and the edits since the last load. Its web parts load while it waits.
+  WebLoadingInBackground = false;
   RegisterAutoreplace(u"(c)", u"\u00A9", u"", u"");
   RegisterAutoreplace(u"(r)", u"\u00AE", u"", u"");
   RegisterAutoreplace(u"(tm)", u"\u2122", u"", u"");
