@@ -10,7 +10,7 @@
 namespace ht {
 namespace {
 
-TEST(FitFloatWindowReview, ContentWiderThanTheMonitorGetsAWindowNoWiderThanTheMonitor) {
+TEST(FitFloatWindowWide, ContentWiderThanTheMonitorGetsAWindowNoWiderThanTheMonitor) {
   struct TCase {
     Double ContentWidth;
     Integer DPI;
@@ -38,7 +38,7 @@ TEST(FitFloatWindowReview, ContentWiderThanTheMonitorGetsAWindowNoWiderThanTheMo
 
 // A balloon hint lays its text out on one line: a huge description must still give a window, and a picture,
 // of a size the desktop can make.
-TEST(BalloonHintReview, AHugeDescriptionGivesAWindowTheDesktopCanMake) {
+TEST(BalloonHintFit, AHugeDescriptionGivesAWindowTheDesktopCanMake) {
   const THtCanvasClass saved = HtDefaultCanvasClass;
   HtDefaultCanvasClass = THtTestCanvas::ClassRef();
   {
