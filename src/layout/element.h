@@ -36,6 +36,7 @@ class THtLineBlock;
 class THtLineBlocks;
 class TOverflowData;
 class TStringList;
+class TDocSelection;
 class TCSSWeightList;
 struct TTransform;
 struct THtWord;
@@ -49,6 +50,9 @@ struct TFlowResume;
 HT_ENUM(THtTextFlag, tfFontChanged, tfLeftIsBlock, tfRightIsBlock, tfTextPrepared, tfSpaceElement, tfSingleWord,
         tfNearBlock, tfInSelection, tfRelativeFont)
 using THtTextFlags = TSet<THtTextFlag, Word>;
+
+// The part of a table an element's class plays (TElement::TableRole).
+HT_ENUM(TTableRole, trNone, trTable, trRow, trCell)
 
 // Where a point lies relative to an element's boxes: outside, in the padding or border before or after the content
 // box, or inside it.
@@ -100,7 +104,7 @@ class TElement : public TStyledHTMLNode {
   THtMatrixData M;                           // own transform (identity after construction)
   Integer FAbsolutePosition = 0;             // AbsoluteLinePosition as the document's prefix sums last gave it
   Boolean FPaintPrepNeeded = true;           // BeforePaint has work in this subtree (as the last full walk found)
-  // No entry for this element in its parent's list of children with work (FPaintPrepLists) stands before this
+  // No entry for this element in its parent's list of children with work (Passes().PaintPrepLists) stands before this
   // index (the largest Integer: it has none).
   Integer FPrepListedAt = 0x7FFFFFFF;
   std::unique_ptr<THtCustomMatrix> MJoint;   // accumulated transform, made on demand by painting and hit testing
@@ -258,6 +262,28 @@ class TElement : public TStyledHTMLNode {
   virtual THtLineBlock* LastVisibleRun();
   virtual void Focus();
   virtual Boolean GetFirstWord(THtWord& W);
+
+  // --- What the element modules answer (src/elements overrides these; the layers below never name its classes) --
+  // The part of a table the element's class plays: the table, one of its rows or one of its cells.
+  virtual TTableRole TableRole() const { return trNone; }
+  // A cell's table; nil for any other element and for a cell outside a table.
+  virtual TElement* CellTable() const { return nullptr; }
+  // A cell of a table with one column (the box step gives such a cell its container's width).
+  virtual Boolean InOneColumnTable() const { return false; }
+  // An element that shows a picture ("img", "iframe"): a resize keeps its sides in proportion, a Shift resize
+  // crops it, and it alone at the end of a selection counts as selected whole.
+  virtual Boolean IsImageElement() const { return false; }
+  // Forgets the picture the element took from the document's image cache (the cache is being emptied); it asks
+  // again at its next size query or paint.
+  virtual void ForgetCachedImage() {}
+  // In cell mode, whether the element (a table row) keeps its tags in the HTML of the selection because selected
+  // cells lie in it.
+  virtual Boolean HoldsSelectedCells([[maybe_unused]] const TDocSelection& Sel) { return false; }
+  // The designer's marks over a table cell: its column selected, or the grid where its table is hovered.
+  virtual void DrawCellMarks([[maybe_unused]] const THtDrawInfo& DI) {}
+  // A group tag of Field dropped on the element: a table's header cell ungroups its column and answers True; any
+  // other element answers False.
+  virtual Boolean UngroupDrop([[maybe_unused]] const String& Field) { return false; }
 
   // --- Hit testing (hit_test.cpp) -----------------------------------------------------------------------------
   // Points are document points. The searches move, transform and clip them exactly as the last paint did, and only

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "base/text_routines.h"
+#include "canvas/canvas.h"
 #include "canvas/recording/meta_canvas.h"
 #include "canvas/testing/test_canvas.h"
 #include "document/document.h"

@@ -9,6 +9,7 @@
 #include "elements/details_element.h"
 #include "layout/element_style.h"
 #include "layout/paint_test_helpers.h"
+#include "document/document_companions.h"
 
 namespace ht {
 namespace {

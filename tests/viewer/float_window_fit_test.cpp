@@ -2,6 +2,7 @@
 // a line that never wraps) must still get a window that fits its monitor.
 #include <gtest/gtest.h>
 
+#include "canvas/canvas.h"
 #include "canvas/testing/test_canvas.h"
 #include "document/document.h"
 #include "viewer/balloon_hint.h"
