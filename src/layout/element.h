@@ -353,7 +353,7 @@ class TElement : public TStyledHTMLNode {
   // The outer rectangle as a resize in progress changes it (for an inline element the rectangle of its first line).
   TRectF SizingRect();
 
-  // --- Style pass (element_styles.cpp) -------------------------------------------------------------------------
+  // --- Style pass (style_pass.cpp) -----------------------------------------------------------------------------
   // Adds or removes a pseudo-class of the element (and, Recursive, of its whole subtree).
   void SetPseudoClass(TCSSPseudoClass PClass, Boolean Add, Boolean Recursive);
   // Sets or clears a text element's flag: on this element when it is text, on the ancestors (RecursiveUp) and on
@@ -558,7 +558,7 @@ class TElement : public TStyledHTMLNode {
  private:
   Boolean ReuseLayout(Boolean& Result);
   void RememberLayout(Boolean Result, Single LocalWidth, Single LocalHeight, Int64 Stamp, Boolean MarginsKept);
-  // The style pass (element_styles.cpp).
+  // The style pass (style_pass.cpp).
   void BuildSelfStyleSheet();
   void SetStructuralPseudoClasses(TElementStyle* S);
   void RunKeyframes(TElementStyle* S, TCSSStyleSheet* Styles, TCSSWeightList& List);
