@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "canvas/canvas.h"
 #include "canvas/testing/test_canvas.h"
 #include "document/document.h"
 #include "elements/forms/select_element_items.h"

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "canvas/canvas.h"
 #include "canvas/recording/meta_canvas.h"
 #include "canvas/testing/test_canvas.h"
 #include "document/document.h"

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "canvas/canvas.h"
 #include "canvas/recording/meta_canvas.h"
 #include "canvas/testing/test_canvas.h"
 #include "document/document.h"

@@ -18,6 +18,7 @@
 #include "document/document.h"
 #include "elements/elements_startup.h"
 #include "layout/flow.h"
+#include "layout/incremental_passes.h"
 #include "layout/layout_memo.h"
 #include "layout/line_blocks.h"
 #include "platform/rtl/strings.h"
@@ -184,7 +185,7 @@ std::vector<TElement*> All(THtDocument* D, bool Texts) {
 }
 
 void Forget(THtDocument* D) {
-  D->FStyleInputs.clear();
+  D->Passes().StyleInputs.clear();
   for (TElement* e = D; e; e = e->NextElement()) {
     e->FLayoutMemo.reset();
     if (e->SelfFlow) e->SelfFlow->Resume.reset();

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "base/object_list.h"
+#include "canvas/canvas.h"
 #include "canvas/images.h"
 #include "css/css_animation.h"
 #include "css/css_transition.h"
@@ -85,9 +86,9 @@ void TAnimationThread::UpdateDoc(TObject* Doc) { UpdateDocument(static_cast<THtD
 Boolean TAnimationThread::AnimateDocument(THtDocument* Doc, Integer Time, Boolean& Modified) {
   // 1. A hidden document waits, registered.
   if (!Doc->Visible) return true;
-  // 2.
+  // 2. Advance the document's animations by the time.
   Doc->Animate(Time);
-  // 3.
+  // 3. A document that changed needs a paint.
   if (Doc->NeedRepaint || Doc->Changed) {
     Modified = true;
     return true;
@@ -163,7 +164,7 @@ void THtDocument::DoAnimationEnd(TAbstractAnimation* A) {
 }
 
 void THtDocument::Animate(Integer Step) {
-  // 1.
+  // 1. Paged output does not animate.
   if (Paged) return;
   // A tick that found a lock taken passes its time on.
   Step += FAnimationBacklog.exchange(0, std::memory_order_acq_rel);

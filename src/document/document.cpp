@@ -12,6 +12,7 @@
 #include "base/fast_string_list.h"
 #include "base/text_routines.h"
 #include "base/url_routines.h"
+#include "canvas/canvas.h"
 #include "canvas/images.h"
 #include "canvas/recording/meta_canvas.h"
 #include "css/css_animation.h"
@@ -20,9 +21,11 @@
 #include "css/css_fonts.h"
 #include "css/css_style_sheet.h"
 #include "document/file_access.h"
+#include "document/document_companions.h"
 #include "document/form_values.h"
 #include "document/load_budget.h"
 #include "document/html_global.h"
+#include "layout/incremental_passes.h"
 #include "layout/layout_startup.h"
 #include "layout/line_blocks.h"
 #include "layout/text_element.h"
@@ -38,7 +41,8 @@ HT_DEFINE_CLASS(THtDocument)
 
 // ---- Document ---------------------------------------------------------------------------------------------------
 
-THtDocument::THtDocument(THtCanvasClass ACanvasClass, Boolean AThreaded) {
+THtDocument::THtDocument(THtCanvasClass ACanvasClass, Boolean AThreaded)
+    : FPasses(std::make_unique<TIncrementalPasses>()) {
   // Every parsed tag asks the registry: it exists before the first parse.
   (void)ElementClasses();
   Document = this;

@@ -19,35 +19,25 @@
 #include <variant>
 #include <vector>
 
-#include "canvas/canvas.h"
+#include "canvas/canvas_fwd.h"
+#include "canvas/canvas_scene.h"
+#include "css/css_canvas_types.h"
+#include "css/css_fwd.h"
 #include "css/css_values.h"
 #include "document/document_companions.h"
-#include "document/html_global.h"
+#include "document/document_fwd.h"
 #include "layout/element.h"
+#include "layout/layout_fwd.h"
 #include "markup/html_parser.h"
+#include "platform/rtl/bytes.h"
 #include "platform/rtl/threads.h"
 
 namespace ht {
 
 class TAbstractAnimation;
-class TCSSCustomFont;
-class TCSSStyleSheet;
-class THtBitmap;
-class THtmlParser;
 class TStream;
 class TStringList;
-class TCSSWeightList;
-class TDocSelection;
-class TFormValuesList;
-class THtDocument;
-class THtImage;
-class THtImages;
-class THtLoadBudget;
-class THtMetaTextRec;
-class THtScriptAdapter;
 class THtStringList;
-class TPageBreakElement;
-class TTableElement;
 
 // ---- Queued element events --------------------------------------------------------------------------------------
 
@@ -60,6 +50,29 @@ struct THtElementEvent {
 using THtElementEvents = std::vector<THtElementEvent>;
 
 // ---- Selection --------------------------------------------------------------------------------------------------
+
+// The cell-mode half of the selection: the table module carries it out (elements/tables/table_selection.cpp) and
+// installs it when it starts. Without it no element is a cell of a table grid, and the cell queries answer nil and 0.
+class TSelectionCells {
+ public:
+  // With only the end in a cell: whether a cell next to it in the grid is already selected whole.
+  virtual Boolean NeighbourSelected(const TDocSelection& S, TElement* Cell) const = 0;
+  // In single-table cell mode: whether E lies in the block of cells between the two ends.
+  virtual Boolean InCellBlock(const TDocSelection& S, TElement* E) const = 0;
+  // In cell mode: whether E is a table selected from its first cell to its last.
+  virtual Boolean WholeTable(const TDocSelection& S, TElement* E) const = 0;
+  // The selection's queries of the same names.
+  virtual Boolean IsTopSelectedCell(const TDocSelection& S, TElement* E) const = 0;
+  virtual TElement* SelectedTable(const TDocSelection& S) const = 0;
+  virtual TElement* TopCell(const TDocSelection& S) const = 0;
+  virtual TElement* FirstCell(const TDocSelection& S) const = 0;
+  virtual TElement* LastCell(const TDocSelection& S) const = 0;
+  virtual Integer SelectedRows(const TDocSelection& S) const = 0;
+  virtual Integer SelectedCols(const TDocSelection& S) const = 0;
+
+ protected:
+  ~TSelectionCells() = default;
+};
 
 // The selection by its two ends (an element and a position at each), as the user made them.
 class TDocSelection : public TObject {
@@ -84,6 +97,7 @@ class TDocSelection : public TObject {
   Boolean InSelection(TElement* E) const;
   Boolean FullSelected(TElement* E) const;
   Boolean PartiallyInSelection(TElement* E) const;
+  // Cell mode (answered by the table module, TSelectionCells).
   Boolean IsTopSelectedCell(TElement* E) const;
   // In single-table cell mode, the table of the start cell; nil otherwise.
   TElement* SelectedTable() const;
@@ -123,6 +137,13 @@ class TDocSelection : public TObject {
   TElement* LastSelected() const;
   Integer SelectedRows() const;
   Integer SelectedCols() const;
+  // The element itself when it is a table cell ("td", "th"), else its nearest cell ancestor; nil when none.
+  static TElement* CellOf(TElement* E);
+  // The nearest "table" above an element (the element itself not counted); nil when none.
+  static TElement* TableOf(TElement* Cell);
+  // The table module's cell mode; nil before the module starts.
+  static const TSelectionCells* CellModule();
+  static void SetCellModule(const TSelectionCells* Module);
   Integer SelectedFontCount() const;
   Integer VisibleLength() const;
 
@@ -162,7 +183,6 @@ using THtTableColumnMoveEvent = std::function<void(TElement* Table, Integer OldI
 using THtCreateControlEvent = std::function<void(TObject* Sender, TElement* Element, TObject*& Control)>;
 using TAfterControlCreated = std::function<void(TElement* AElement, TObject* AControl)>;
 using TAniNotifyEvent = std::function<void(TObject* Sender, TAbstractAnimation* AAnimation)>;
-using TAfterImageLoadedEvent = std::function<void(THtImage* Sender)>;
 using THtSceneNotifyEvent = std::function<void(TObject* Sender, THtCanvasScene& Scene)>;
 
 // How Parse decides quirks mode: by the doctype (qmAuto), always standards (qmDocType), or quirks unless a doctype
@@ -172,11 +192,6 @@ HT_ENUM(TTouchMarkerTracking, tmNone, tmLeft, tmRight)
 HT_ENUM(THtDocumentOption, hoAddColMarks, hoAddRowMarks)
 using THtDocumentOptions = TSet<THtDocumentOption, Byte>;
 
-struct THtFixedRect {
-  Boolean Fixed = false;
-  TRectF R;
-};
-
 // The four page margins in whole pixels: top, right, bottom, left.
 struct THtPageMargins {
   Integer Top = 15, Right = 15, Bottom = 15, Left = 15;
@@ -184,6 +199,10 @@ struct THtPageMargins {
 
 class THtDocument : public TElement {
   HT_DECLARE_CLASS(THtDocument, TElement)
+
+ private:
+  // The first member, so that it outlives the others (Passes()).
+  std::unique_ptr<TIncrementalPasses> FPasses;
 
  public:
   // ACanvasClass nil takes HtDefaultCanvasClass; with neither, Exception "No canvas class provided to HTML
@@ -326,30 +345,14 @@ class THtDocument : public TElement {
   Integer PageLimit = 10000;
 
   // --- Layout ---------------------------------------------------------------------------------------------------
-  std::vector<THtFixedRect> FFixedRects;
   TCriticalSection FLayoutLock;
   // The flow the document's own box is laid into; made by the first layout pass.
   std::unique_ptr<TFlow> FRootFlow;
-  // Absolute positions: the prefix sums of the tree are valid while FPositionsMade equals FPositionsVersion, which
-  // tree and text changes and every flow reset advance.
-  Cardinal FPositionsVersion = 1;
-  Cardinal FPositionsMade = 0;
-  // Advanced whenever an element is styled again: a style pass alone (a hover, an animation, a style attribute)
-  // changes what paints without a new layout.
-  Cardinal FStylesVersion = 1;
-  // Nonzero once a whole walk of BeforePaint made the notes (FPaintPrepNeeded); edits keep them current since.
-  Cardinal FPaintPrepMade = 0;
-  // For parents of many children: the children with work before a paint (those the last walk found, and those
-  // inserted or given scroll bars since).
-  std::unordered_map<const TElement*, std::vector<TElement*>> FPaintPrepLists;
-  // Incremental style passes (document_styles.cpp): RecalcStyles styles only what changed while the sheets, the
-  // media and the viewport are those of the last whole pass (FStyleInputs) and nothing restyles unchanged
-  // elements by itself (FStylesVolatile: counters, animations, transitions, selectors on farther siblings).
-  std::vector<Int64> FStyleInputs;
-  Boolean FStylesVolatile = true;
-  Boolean FStyleSkipAllowed = false;
-  // Tags a first-, last- or only-child condition of the sheets can apply to (lower case; "*" for any).
-  std::vector<String> FStructuralTags;
+  // The notes of the incremental passes (layout/incremental_passes.h): versions of positions and styles, the
+  // paint preparation lists, the inputs of the last style pass, the fixed rectangles.
+  TIncrementalPasses& Passes() const { return *FPasses.get(); }
+  // What a style pass depends on besides the tree (the sheets and their changes, the media, the viewport where
+  // size queries read it, paging, the default font size, the body, the zoom), to compare with the last whole pass.
   std::vector<Int64> StyleInputs() const;
 
   // --- Selection and editing ------------------------------------------------------------------------------------

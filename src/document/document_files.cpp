@@ -22,6 +22,7 @@
 #include "base/fast_string.h"
 #include "base/files.h"
 #include "base/text_routines.h"
+#include "canvas/canvas.h"
 #include "canvas/images.h"
 #include "document/document.h"
 #include "document/file_access.h"

@@ -11,6 +11,7 @@
 #include "base/base64.h"
 #include "base/text_routines.h"
 #include "base/url_routines.h"
+#include "canvas/canvas.h"
 #include "canvas/images.h"
 #include "canvas/recording/meta_canvas.h"
 #include "canvas/recording/meta_records.h"
@@ -21,7 +22,6 @@
 #include "document/html_global.h"
 #include "document/image_loader.h"
 #include "document/load_budget.h"
-#include "elements/image_element.h"
 #include "layout/element_layout_helpers.h"
 #include "markup/html_parser.h"
 #include "platform/rtl/case_mapping.h"
@@ -57,7 +57,7 @@ void DetachImages(TStyledHTMLNode* Node) {
 void DetachCachedImages(TElement* E) {
   if (!E) return;
   DetachImages(E);
-  if (Is<TImageElement>(E)) static_cast<TImageElement*>(E)->HI = nullptr;
+  E->ForgetCachedImage();
 }
 
 int HexDigitValue(Char c) {

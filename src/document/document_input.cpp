@@ -12,6 +12,7 @@
 
 #include "css/css_computed_style.h"
 #include "document/document.h"
+#include "document/document_companions.h"
 #include "layout/element_style.h"
 #include "layout/line_blocks.h"
 #include "layout/text_element.h"
@@ -101,14 +102,14 @@ void THtDocument::RestyleHoverChange(TElement* E) {
 // ---- Buttons ------------------------------------------------------------------------------------------------------
 
 void THtDocument::OnMouseDown(Integer X, Integer Y, Boolean Down, TShiftState Shift) {
-  // 1.
+  // 1. A press starts with no active table and nothing changed.
   Changed = false;
   Boolean ignore = false;
   if (Down) ActiveTable = nullptr;
-  // 2.
+  // 2. Find the element under the pointer.
   FillMouseEvent(X, Y);
   TouchMarkerTracking = tmNone;
-  // 3.
+  // 3. A release after the view scrolled farther than a tap allows is no tap.
   Boolean moved = false;
   if (Down)
     FMouseDownOffset = TPoint{DocOffsetX(), DocOffsetY()};
@@ -124,7 +125,7 @@ void THtDocument::OnMouseDown(Integer X, Integer Y, Boolean Down, TShiftState Sh
       return;
     }
   }
-  // 5.
+  // 5. A plain left press drops the selection.
   if (Down && Shift.Contains(ssLeft) && !Shift.Contains(ssShift) && !Shift.Contains(ssTouch) && Selection)
     Selection->Clear();
   if (!Down) {
@@ -133,7 +134,7 @@ void THtDocument::OnMouseDown(Integer X, Integer Y, Boolean Down, TShiftState Sh
       Boolean left = false;
       if (!Selection->AtPoint(Event->PageX, Event->PageY, left)) Selection->Clear();
     }
-    // 6.2
+    // 6.2. A release ends a drag: the dragged element drops on what lies under it.
     if (TElement* dragged = DragElement) {
       if (dragged->Flags.Contains(efDragMoved)) {
         dragged->EndDrag(Event->PageX, Event->PageY);
@@ -165,7 +166,7 @@ void THtDocument::OnMouseDown(Integer X, Integer Y, Boolean Down, TShiftState Sh
       NeedRecalc = true;
       NeedRepaint = true;
     }
-    // 6.4
+    // 6.4. The release goes to the element the press went to.
     Event->Target = FMouseDownElement;
     FMouseDownElement = nullptr;
   } else {
@@ -184,15 +185,15 @@ void THtDocument::OnMouseDown(Integer X, Integer Y, Boolean Down, TShiftState Sh
   const Integer pageX = Event->PageX, pageY = Event->PageY;
   ForEachLive(ChainOf(Event->Target),
               [&](TElement* e) { e->DoMouseDown(pageX, pageY, Down, ignore, Shift); });
-  // 9.
+  // 9. Run the events the handling queued.
   ProcessElementEvents();
   // 10. The start of a new selection (a shift-click keeps the old start).
   if (Down && Shift.Contains(ssLeft) && Selection && !Selection->StartElement() && EnableSelection &&
       !SizingElement && !DragElement)
     PlaceSelectionStart();
-  // 11.
+  // 11. A release ends the crop mark.
   if (!Down) FCropMark = false;
-  // 12.
+  // 12. Restyle, lay out and repaint what the press changed.
   if (Changed) {
     if (CalcStyle(Styles.get())) {
       fCacheReady = false;
@@ -224,26 +225,26 @@ void THtDocument::PlaceSelectionStart() {
 // ---- Moves --------------------------------------------------------------------------------------------------------
 
 void THtDocument::OnMouseMove(Integer X, Integer Y, TShiftState State) {
-  // 1.
+  // 1. Nothing to hit before the first paint.
   if (!Flags.Contains(efDrawn)) return;
   try {
-    // 2.
+    // 2. Bring styles and layout up to date.
     if (Changed) RecalcStyles();
     if (FDisplayChanged)
       Recalc();
     else if (NeedRecalc)
       RecalcLayout();
-    // 3.
+    // 3. With the left button up nothing is sized or dragged.
     if (!State.Contains(ssLeft)) {
       SizingElement = nullptr;
       FSizingHandle = 0;
       DragElement = nullptr;
     }
-    // 4.
+    // 4. The default cursor (none outside the view).
     Cursor = X < 0 || Y < 0 ? crDefault : DefaultCursor;
     // 5. A touch marker in hand stays in hand until the next button event.
     FillMouseEvent(X, Y);
-    // 6.
+    // 6. The left button extends the selection (a touch only by a marker in hand).
     const Boolean extend = !(State.Contains(ssTouch) && TouchMarkerTracking == tmNone);
     TElement* const oldEnd = Selection ? Selection->EndElement() : nullptr;
     const Integer oldEndPos = Selection ? Selection->EndPos : 0;
@@ -253,10 +254,10 @@ void THtDocument::OnMouseMove(Integer X, Integer Y, TShiftState State) {
       clearedEnd = true;
     }
     if (DragElement) {
-      // 7.
+      // 7. Drag the dragged element.
       DragOver(State);
     } else if (TElement* sized = SizingElement) {
-      // 8.
+      // 8. Size the element being resized and lay out again.
       sized->SizeTo(Event->PageX, Event->PageY);
       if (SizingElement == sized && !sized->IsReplacedElement()) {
         RecalcLayout();
@@ -265,15 +266,15 @@ void THtDocument::OnMouseMove(Integer X, Integer Y, TShiftState State) {
       if (SizingElement == sized) sized->RunImmediateEvent(u"resize");
       Repaint();
     } else {
-      // 9.
+      // 9. Hover: enter and leave elements under the pointer.
       HoverMove(State, clearedEnd);
       if (clearedEnd && (Selection->EndElement() != oldEnd || Selection->EndPos != oldEndPos)) NeedRepaint = true;
     }
-    // 10.
+    // 10. Nothing is changed after a move unless a resize runs.
     if (!SizingElement) Changed = false;
-    // 11.
+    // 11. Run the events the move queued.
     ProcessElementEvents();
-    // 12.
+    // 12. Lay out and repaint what the move changed.
     if (!Changed) {
       if (FDisplayChanged)
         Recalc();
@@ -288,7 +289,7 @@ void THtDocument::OnMouseMove(Integer X, Integer Y, TShiftState State) {
       Repaint();
     }
     if (NeedRepaint) Repaint();
-    // 13.
+    // 13. The cursor of a resize handle; the host shows the cursor.
     if (SizingElement && FSizingHandle != 0) Cursor = SizingCursor(FSizingHandle);
     if (Control) ApplyHostCursor(Control, Cursor);
   } catch (const std::exception&) {
@@ -332,7 +333,7 @@ void THtDocument::HoverMove(TShiftState State, Boolean ClearedEnd) {
   }
   // 9.4 A host handler may have freed the target meanwhile; the event's target is cleared with it.
   FHoverElement = Event->Target;
-  // 9.5
+  // 9.5. A selection end cleared by the move follows the pointer.
   if (ClearedEnd) ExtendSelection();
 }
 
@@ -370,7 +371,7 @@ void THtDocument::ExtendSelection() {
 
 void THtDocument::DragOver(TShiftState State) {
   TElement* const dragged = DragElement;
-  // 1.
+  // 1. Move the dragged element with the pointer.
   dragged->DragTo(Event->PageX, Event->PageY, State);
   // 2. The drop candidate: the topmost element under the pointer outside the dragged one.
   if (DragElement != dragged || !dragged->Flags.Contains(efDragMoved) || !ScriptAdapter()) return;
@@ -402,7 +403,7 @@ void THtDocument::DragOver(TShiftState State) {
     Event->Target = left.front();
     for (TElement* e = left.front(); e; e = e->Parent()) e->RunEvent(u"dragleave", State);
   }
-  // 5.
+  // 5. The chain under the pointer, for the next move.
   FDragOverElements = std::move(chain);
 }
 
@@ -422,7 +423,7 @@ void THtDocument::OnMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint Mou
 // ---- Nearest caret stop -------------------------------------------------------------------------------------------
 
 void THtDocument::GetNearestElement(Integer x, Integer y, TElement*& E, Integer& CharPos) {
-  // 1.
+  // 1. The line block under the point, else the document's first.
   E = nullptr;
   CharPos = 0;
   const Single fx = static_cast<Single>(x), fy = static_cast<Single>(y);
@@ -430,14 +431,14 @@ void THtDocument::GetNearestElement(Integer x, Integer y, TElement*& E, Integer&
   GetLineBlockAt(fx, fy, String(), String(), block);
   if (!block) block = FirstRun();
   if (!block || !block->E) return;
-  // 2.
+  // 2. From the html element to the body; a block that is no line element takes its nearest line block.
   TElement* e = block->E;
   if (SameText(e->Tag(), u"html") && BodyElement) e = BodyElement;
   if (!block->IsLineElement()) {
     block = e->GetNearestLineBlockAt(fx, fy);
     if (!block || !block->E) return;
   }
-  // 3.
+  // 3. An element without children is the answer itself (an empty cell is none).
   TElement* be = block->E;
   if (be->Count() == 0) {
     if (SameText(be->Tag(), u"td") || SameText(be->Tag(), u"th")) return;
@@ -446,7 +447,7 @@ void THtDocument::GetNearestElement(Integer x, Integer y, TElement*& E, Integer&
       return;
     }
   }
-  // 4.
+  // 4. The next visible line element, and the caret stop in its text.
   while (block && !block->IsLineElement()) block = block->NextVisible();
   if (!block || !block->E) return;
   if (block->IsText()) CharPos = TextStop(block, x);
@@ -505,7 +506,7 @@ void THtDocument::ProcessElementEvents() {
         D.FDispatchingEvents = false;
       }
     } done{*this};
-    // 3.
+    // 3. Run the events in order until one stops propagation.
     for (size_t i = 0; i < events.size(); ++i) {
       if (Event->PropagationStopped) break;
       TElement* e = events[i].E;
@@ -513,12 +514,12 @@ void THtDocument::ProcessElementEvents() {
       const String name = events[i].Event;
       // 3.1 A link's click is the click: the queued clicks of its ancestors do not run after it.
       const Boolean linkClick = name == u"click" && SameText(e->Tag(), u"a");
-      // 3.2
+      // 3.2. A disabled element runs nothing (a link's click still stops the rest).
       if (e->GetAttribute(u"disabled") == u"false") {
         if (linkClick) Event->PropagationStopped = true;
         continue;
       }
-      // 3.3
+      // 3.3. The event record: button, keys, target.
       const TShiftState shift = events[i].Shift;
       Event->Button = shift.Contains(ssLeft) ? 1 : shift.Contains(ssRight) ? 3 : shift.Contains(ssMiddle) ? 2 : 0;
       Event->Shift = shift;

@@ -8,6 +8,7 @@
 #include "css/css_computed_style.h"
 #include "css/css_style_sheet.h"
 #include "document/document.h"
+#include "document/document_companions.h"
 #include "layout/element_layout_helpers.h"
 #include "layout/element_style.h"
 #include "layout/flow.h"
@@ -65,7 +66,7 @@ void THtDocument::Recalc() {
 }
 
 void THtDocument::CalcSizeSteps(Integer AWidth, Integer AHeight, Boolean WholePass) {
-  // 1.
+  // 1. Nothing while a pass runs.
   if (Calculating) return;
   const Single oldWidth = ContentWidth, oldHeight = ContentHeight;
   {
@@ -74,15 +75,15 @@ void THtDocument::CalcSizeSteps(Integer AWidth, Integer AHeight, Boolean WholePa
     // the whole tree on every pass made appending one balloon to a long chat cost in proportion to the chat.
     // 2-3. Media queries and viewport units of the style pass see the new client size.
     SetClientSize(AWidth, AHeight);
-    // 4.
+    // 4. Style what changed, or everything when the inputs changed.
     RunStylePassWhenDue();
-    // 5.
+    // 5. The pass clears the requests and asks for a paint.
     NeedRecalc = false;
     FDisplayChanged = false;
     NeedRepaint = true;
-    // 6.
+    // 6. A paging surface takes its page bounds first.
     if (Surface && Surface->Paged()) GetPageBounds(coDefault, String(), 4.0f);
-    // 7.
+    // 7. The root flow starts again, with no content size.
     ResetRootFlow();
     ContentWidth = 0;
     ContentHeight = 0;
@@ -97,7 +98,7 @@ void THtDocument::CalcSizeSteps(Integer AWidth, Integer AHeight, Boolean WholePa
       RunLayoutSteps();
       ApplyBodySize();
     }
-    // 9.
+    // 9. The document's own boxes count in its content height; the size stays finite.
     ContentHeight += InnerDeltaY() + OuterDeltaY();
     // Outside CSS can make a box of any size (a zoom of 1e30 on an inline block); the document's own extent stays a
     // finite number within the size limit, as scroll bars and paging count with it.
@@ -105,7 +106,7 @@ void THtDocument::CalcSizeSteps(Integer AWidth, Integer AHeight, Boolean WholePa
     ContentHeight = FiniteLength(ContentHeight);
     ResetCache();
   }
-  // 10.
+  // 10. The host hears of a change of the content size by more than a pixel.
   if ((std::fabs(ContentHeight - oldHeight) > 1 || std::fabs(ContentWidth - oldWidth) > 1) && !Painting &&
       OnSizeChanged)
     OnSizeChanged(this);
@@ -156,7 +157,7 @@ TRectF THtDocument::ViewPortAt96(Integer ALeft, Integer ATop, Integer AWidth, In
 }
 
 void THtDocument::SetRectFromClientSize() {
-  // 8.1.
+  // 8.1. Outside paged output a page is the client area.
   if (!Paged) {
     PageWidthPixels = static_cast<Single>(ClientWidth);
     PageHeightPixels = static_cast<Single>(ClientHeight);
@@ -168,7 +169,7 @@ void THtDocument::SetRectFromClientSize() {
     if (StyleLength(FStyle->Width(), ClientWidth, px)) w = px;
   }
   InnerWidth = w - OuterDeltaX() - InnerDeltaX();
-  // 8.3.
+  // 8.3. The root's box: the client area, or with adaptive zoom the device width at 96 dpi.
   if (AdaptiveZoom && Surface) {
     const double s = Surface->ScaleFactor() > 0 ? Surface->ScaleFactor() : 1;
     OuterRect = TRectF{0, 0, static_cast<Single>(std::ceil(w / s) * Surface->DPI() / 96),
@@ -184,7 +185,7 @@ void THtDocument::ApplyBodySize() {
   const double s = AdaptiveZoom && Surface && Surface->ScaleFactor() > 0 ? Surface->ScaleFactor() : 1;
   // 8.5: the rounded size the layout steps left, scaled back for adaptive zoom.
   if (AdaptiveZoom && SelfFlow) DocumentHeight = RoundPx(DocumentHeight * s);
-  // 8.6.
+  // 8.6. The body's declared size against the content.
   TElementStyle* bodyStyle = BodyElement ? BodyElement->Style() : nullptr;
   Single bodyHeight = 0, bodyWidth = 0;
   const Boolean hasHeight = bodyStyle && StyleLength(bodyStyle->Height(), ClientHeight, bodyHeight);

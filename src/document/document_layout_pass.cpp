@@ -9,6 +9,7 @@
 #include "document/document.h"
 #include "layout/element_layout_helpers.h"
 #include "layout/flow.h"
+#include "layout/incremental_passes.h"
 #include "layout/line_blocks.h"
 
 namespace ht {
@@ -20,7 +21,7 @@ void THtDocument::RunLayoutSteps() {
     b->Top = 0;
   }
   CalcLayout();
-  FFixedRects.clear();
+  Passes().FixedRects.clear();
   PositionOutOfFlow();
   UpdateDocumentSize();
   CalcRects();

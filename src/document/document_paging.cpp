@@ -233,7 +233,7 @@ void THtDocument::SetPageSize(const String& SizeText) {
 void THtDocument::GetPageBounds(TCSSOrientation CustomOrientation, const String& CustomPageSize,
                                 Single DefaultMarginMM) {
   (void)DefaultMarginMM;
-  // 1.
+  // 1. Paging uses the print media, with styles for it.
   if (Media != cmPrint) {
     Media = cmPrint;
     Paged = true;
@@ -241,10 +241,10 @@ void THtDocument::GetPageBounds(TCSSOrientation CustomOrientation, const String&
   }
   const Single S = SurfaceScale(*this), D = SurfaceDPI(*this);
   {
-    // 2.
+    // 2. The @page rule's style.
     TPageRuleElement page(*this);
     TBaseElementStyle* ps = page.Style();
-    // 3.
+    // 3. Page size and orientation from the caller's size text or the @page rule.
     const String declared = ps ? Trim(ps->PageSize()) : String();
     if (!declared.empty() || !CustomPageSize.empty()) {
       String text = CustomPageSize.empty() ? declared : CustomPageSize;
@@ -271,10 +271,10 @@ void THtDocument::GetPageBounds(TCSSOrientation CustomOrientation, const String&
       // "fit" counts only as the word after the orientation.
       if (Trim(text) == u"fit") FitInOnePage = true;
     }
-    // 4-5.
+    // 4-5. An orientation the caller gives wins; landscape turns the page.
     if (CustomOrientation != coDefault) Orientation = CustomOrientation;
     if (Orientation == coLandscape && PageHeightMM > PageWidthMM) std::swap(PageWidthMM, PageHeightMM);
-    // 6.
+    // 6. Running headers and footers widen the top and bottom margins to their heights.
     if (!FRunningElements.empty()) {
       const Single w = PageWidthMM != 0 ? PageWidthMM : 210;
       PageWidthPixels = w * D / (S * 25.4f);
@@ -288,7 +288,7 @@ void THtDocument::GetPageBounds(TCSSOrientation CustomOrientation, const String&
 }
 
 void THtDocument::CalcPageMargins() {
-  // 1.
+  // 1. The @page rule's margins over the default of 15 pixels.
   {
     TPageRuleElement page(*this);
     PageMargins = THtPageMargins{15, 15, 15, 15};
@@ -302,7 +302,7 @@ void THtDocument::CalcPageMargins() {
       take(s->MarginLeft(), PageMargins.Left);
     }
   }
-  // 2.
+  // 2. The current section's "margins".
   if (FCurrentSection && FCurrentSection->HasAttribute(u"margins")) {
     String text = FCurrentSection->GetAttribute(u"margins");
     const auto px = [](const String& T) {
@@ -316,7 +316,7 @@ void THtDocument::CalcPageMargins() {
     PageMargins.Bottom = px(CutToken(text, kBlank, true));
     PageMargins.Left = px(text);
   }
-  // 3.
+  // 3. Running headers and footers take their heights from the margins.
   if (FRunningElements.empty()) return;
   const Single S = SurfaceScale(*this), D = SurfaceDPI(*this);
   PageWidthPixels = (PageWidthMM != 0 ? PageWidthMM : 210) * D / (S * 25.4f);
@@ -343,7 +343,7 @@ void THtDocument::BeginPaging(Single APageWidthMM, Single APageHeightMM, Boolean
   (void)ATopOffset;
   APageWidthMM = SaneMM(APageWidthMM);
   APageHeightMM = SaneMM(APageHeightMM);
-  // 1.
+  // 1. Start the run: print media, no page yet, the size the caller gave.
   Media = cmPrint;
   FitInOnePage = AFitInOnePage;
   Page = -1;
@@ -366,7 +366,7 @@ void THtDocument::BeginPaging(Single APageWidthMM, Single APageHeightMM, Boolean
       if (!FCurrentSection) FCurrentSection = section;
     }
   GetPageBounds(coDefault, FCurrentSection ? FCurrentSection->GetAttribute(u"size") : String(), 4.0f);
-  // 4.
+  // 4. A size the caller gave wins, turned for landscape.
   if (APageWidthMM != 0) {
     PageWidthMM = APageWidthMM;
     PageHeightMM = APageHeightMM;
@@ -379,24 +379,24 @@ void THtDocument::BeginPaging(Single APageWidthMM, Single APageHeightMM, Boolean
     PageWidthMM = Orientation == coLandscape ? 297 : 210;
     PageHeightMM = Orientation == coLandscape ? 210 : 297;
   }
-  // 6.
+  // 6. The page in pixels and the client area inside the margins.
   const Single S = SurfaceScale(*this), D = SurfaceDPI(*this);
   PageWidthPixels = static_cast<Single>(RoundPx(PageWidthMM * D / (S * 25.4f)));
   PageHeightPixels = static_cast<Single>(RoundPx(PageHeightMM * D / (S * 25.4f)));
   Paged = true;
   ClientWidth = RoundPx(PageWidthPixels - static_cast<Single>(PageMargins.Right) - static_cast<Single>(PageMargins.Left));
   ClientHeight = RoundPx(PageHeightPixels - static_cast<Single>(PageMargins.Top) - static_cast<Single>(PageMargins.Bottom));
-  // 7.
+  // 7. Style for the print media.
   RecalcStyles();
   const Integer dpi = DPI() > 0 ? DPI() : 96;
   CalcSize(TRect{0, 0, RoundPx(double(dpi) * ClientWidth / 96), RoundPx(double(dpi) * ClientHeight / 96)});
-  // 8.
+  // 8. The surface pages too, and its page size in pixels is the one that counts.
   if (Surface) {
     Surface->BeginPaging(PageWidthMM, PageHeightMM, dpi);
     PageWidthPixels = static_cast<Single>(Surface->PageWidthPixels()) / S;
     PageHeightPixels = static_cast<Single>(Surface->PageHeightPixels()) / S;
   }
-  // 9.
+  // 9. Fit in one page: a zoom that brings the whole content onto the first page.
   if (FitInOnePage) {
     // Measured as one endless sheet (laid out in pages the content would stop at the first page's end), in the
     // room the first page's margins leave, by the content's height (the document itself is never shorter than its
@@ -418,11 +418,11 @@ void THtDocument::BeginPaging(Single APageWidthMM, Single APageHeightMM, Boolean
       CalcSize(view);
     }
   }
-  // 10.
+  // 10. The first page starts at the top of the content.
   FNextPageOrientation = coDefault;
   FViewPortF.Top = FStyle ? FStyle->MarginTopPx() : 0;
   FViewPortF.Bottom = FViewPortF.Top + static_cast<Single>(ClientHeight);
-  // 11.
+  // 11. Style and size the document for the page.
   (void)CalcStyle(Styles.get());
   ResetRootFlow();
   InnerWidth = PageWidthPixels - OuterDeltaX() - InnerDeltaX() - static_cast<Single>(PageMargins.Right) -
@@ -435,7 +435,7 @@ void THtDocument::BeginPaging(Single APageWidthMM, Single APageHeightMM, Boolean
 
 Boolean THtDocument::NextPage(Integer TopOffset) {
   const Single S = SurfaceScale(*this);
-  // 1.
+  // 1. The next page keeps the forced page number it started with.
   FSavedForcedPage = ForcedPage;
   ++Page;
   // 2. The new page may turn: its size comes back from the surface.
@@ -450,15 +450,15 @@ Boolean THtDocument::NextPage(Integer TopOffset) {
     ClientWidth = RoundPx(PageWidthPixels - static_cast<Single>(PageMargins.Right) - static_cast<Single>(PageMargins.Left));
     ClientHeight = RoundPx(PageHeightPixels);
   }
-  // 3.
+  // 3. The host may stop the run before the page.
   if (OnNewPage && !OnNewPage(this, Page)) return false;
-  // 4.
+  // 4. The margins of this page (and the caller's offset at the bottom).
   CalcPageMargins();
   PageMargins.Bottom = ClampPx(Int64{PageMargins.Bottom} + TopOffset);
   // 5. The paged layout clears the mark on what does not fit this page.
   SetFlag(efCompletelyDrawn, true, false, true);
   PageHasContent = false;
-  // 6.
+  // 6. The document's box is the page inside its margins.
   const Single right = static_cast<Single>(PageMargins.Right), left = static_cast<Single>(PageMargins.Left);
   const Single top = static_cast<Single>(PageMargins.Top), bottom = static_cast<Single>(PageMargins.Bottom);
   InnerWidth = PageWidthPixels - right - left - OuterDeltaX() - InnerDeltaX();
@@ -470,7 +470,7 @@ Boolean THtDocument::NextPage(Integer TopOffset) {
   PositionOutOfFlow();
   Changed = false;
   NeedRecalc = false;
-  // 7.
+  // 7. Lay out and record the page.
   const Integer pageWidth = RoundPx(PageWidthPixels), pageHeight = RoundPx(PageHeightPixels);
   Draw(nullptr, TRect{PageMargins.Left, PageMargins.Top, pageWidth - PageMargins.Right, pageHeight - PageMargins.Bottom},
        TRect{0, 0, RoundPx(PageWidthPixels * S), RoundPx(PageHeightPixels * S)}, 0, 0, 0);

@@ -14,6 +14,7 @@
 
 #include "base/graphics_routines.h"
 #include "base/text_routines.h"
+#include "canvas/canvas.h"
 #include "canvas/fonts.h"
 #include "canvas/images.h"
 #include "canvas/matrix.h"
@@ -22,10 +23,10 @@
 #include "css/css_computed_style.h"
 #include "css/css_style_sheet.h"
 #include "document/document.h"
-#include "elements/tables/table_elements.h"
 #include "layout/element_layout_helpers.h"
 #include "layout/element_style.h"
 #include "layout/flow.h"
+#include "layout/incremental_passes.h"
 #include "layout/text_element.h"
 #include "platform/rtl/component.h"
 #include "platform/rtl/strings.h"
@@ -97,18 +98,18 @@ Cardinal HighlightRGB() { return SwapRedBlue(GetSysColor(COLOR_HIGHLIGHT)) & 0x0
 
 void THtDocument::Draw(TObject* Canvas, const TRect& AViewPort, const TRect& AClipRect, Single ADocOffsetX,
                        Single ADocOffsetY, uintptr_t AWindowHandle) {
-  // 1.
+  // 1. A request while a paint runs only asks for another.
   if (Painting) {
     NeedRepaint = true;
     return;
   }
   // 2. Before Painting is set: the style pass does nothing while a paint runs.
   if (Changed && Styles) (void)CalcStyle(Styles.get());
-  // 3.
+  // 3. Mark the paint.
   TFlagScope painting(Painting, true);
-  // 4.
+  // 4. Paged output draws straight onto its pages.
   if (Surface && Surface->Paged()) DoubleBuffered = false;
-  // 5.
+  // 5. The host's target, viewport, offsets and clip make the scene.
   Scene.Canvas = Canvas;
   Scene.ViewPort = AViewPort;
   FDocOffsetX = Scene.OffsetX = ADocOffsetX;
@@ -117,11 +118,11 @@ void THtDocument::Draw(TObject* Canvas, const TRect& AViewPort, const TRect& ACl
   Scene.Window = AWindowHandle;
   Scene.Scale = Surface ? Surface->ScaleFactor() : 1;
   if (FCanvasClass->GetFlags().Contains(hcfFullRepaint) && !Paged) Scene.ClipRect = Scene.ViewPort;
-  // 6.
+  // 6. The viewport at 96 dpi, and the client width from it.
   FViewPortF = ViewPortAt96(AViewPort.Left, AViewPort.Top, AViewPort.Right - AViewPort.Left,
                             AViewPort.Bottom - AViewPort.Top);
   ClientWidth = RoundPx(FViewPortF.Right - FViewPortF.Left);
-  // 7.
+  // 7. Lay out again when asked.
   if (NeedRecalc) Recalc();
   // 8. The designer shows nothing for a frame that fails instead of losing the form.
   try {
@@ -149,12 +150,12 @@ void THtDocument::PaintDocument() {
   THtCanvasScene scene = Scene;
   Flags.Exclude(efHasAnimatedImages);
   if (OnBeforePaint) OnBeforePaint(this);
-  // 2.
+  // 2. Nothing to paint on without a target (unless paged) or a surface.
   if (!Scene.Canvas && !Paged) return;
   THtCanvas* surface = Surface.get();
   if (!surface) return;
   const Cardinal rootBackground = FStyle ? FStyle->BackgroundColor() : 0;
-  // 3.
+  // 3. A surface whose cached scene still fits replays it.
   const Boolean cached = !Paged && surface->Cached();
   if (cached && fCacheReady && (FWholeDocumentCached || RoundPx(FDocOffsetY) == FCachedOffset.Y)) {
     FCachedOffset = TPoint{RoundPx(FDocOffsetX), RoundPx(FDocOffsetY)};
@@ -168,7 +169,7 @@ void THtDocument::PaintDocument() {
   const Integer deviceWidth = DevicePixels(target.Right - target.Left, surface->ScreenScale());
   const Integer deviceHeight = DevicePixels(target.Bottom - target.Top, surface->ScreenScale());
   if (deviceWidth <= 0 || deviceHeight <= 0) return;
-  // 5.
+  // 5. The request is taken; the pass collects its selection pieces afresh.
   NeedRepaint = false;
   FSelectionRects.clear();
   // 6. The back buffer is made once and only resized when the device size changes.
@@ -184,9 +185,9 @@ void THtDocument::PaintDocument() {
     scene.Canvas = B->GetCanvas();
     scene.Bitmap = B.get();
   }
-  // 7.
+  // 7. Note what each element needs before it paints.
   if (!Paged) BeforePaint();
-  // 8.
+  // 8. The surface's scale.
   const Single S = surface->ScaleFactor();
   // 9. Rendering into the surface's cache: the document at offset 0 and scale 1. The offsets the host gave and the
   // surface's scale come back when the pass ends, also when it raises, so that hit testing keeps answering for the
@@ -227,7 +228,7 @@ void THtDocument::PaintDocument() {
     scene.ClipRect = TRect{scene.ClipRect.Left - dx, scene.ClipRect.Top - dy, scene.ClipRect.Right - dx,
                            scene.ClipRect.Bottom - dy};
   }
-  // 10.
+  // 10. The scene takes the document's offsets.
   scene.OffsetX = FDocOffsetX;
   scene.OffsetY = FDocOffsetY;
   scene.EditorMode = EditorMode;
@@ -242,40 +243,40 @@ void THtDocument::PaintDocument() {
     fixedM.UpdateFlags();
     scrolledM.Init(sw, 0, 0, sw, (ox + static_cast<Single>(vp.Left)) * sw, (oy + static_cast<Single>(vp.Top)) * sw);
     scrolledM.UpdateFlags();
-    for (const THtFixedRect& f : FFixedRects) {
+    for (const THtFixedRect& f : Passes().FixedRects) {
       const TRect r = CoveringPixels((f.Fixed ? fixedM : scrolledM).TransformRect(f.R));
       if (f.Fixed || RectsIntersect(r, vp)) scene.AddUpdateRect(r);
     }
   }
-  // 12.
+  // 12. Begin the scene (the host may look at it first).
   if (BeforeBeginScene) BeforeBeginScene(this, scene);
   surface->BeginScene(scene);
   {
     TSceneScope sceneScope(*surface);
-    // 13.
+    // 13. An opaque document without a root background starts from its default colour.
     if (!FTransparent && !Paged && !(FStyle && FStyle->BackgroundPresent())) surface->Clear(DefaultBackgroundColor);
-    // 14.
+    // 14. Pages get their footnotes and running headers and footers.
     if (Paged) {
       PaintFootNotes();
       PaintRunningElements();
       FFootNoteHeight = 0;
     }
-    // 15.
+    // 15. Paint the tree.
     TElement::Draw(FRootFlow.get(), THtDrawInfo{});
-    // 16.
+    // 16. The hint of a resize in progress.
     if (!Paged && SizingElement &&
         (SizingElement->Flags.Contains(efHSizeTracking) || SizingElement->Flags.Contains(efVSizeTracking)))
       PaintResizeHint();
-    // 17.
+    // 17. The blended selection outline and the touch markers.
     if (BlendedSelection) PaintBlendedSelection();
     PaintTouchMarkers();
-    // 18.
+    // 18. End the scene (the host may look at it last).
     surface->BeforeEndScene();
     if (BeforeEndScene) BeforeEndScene(this, surface->Scene);
     sceneScope.End();
   }
   fCacheReady = true;
-  // 19.
+  // 19. Put the back buffer or the cached picture on the target.
   if (buffered) {
     B->DrawOnCanvas(Scene.Canvas, RectToRectF(target), 255, FTransparent);
   } else if (cached) {
@@ -316,18 +317,18 @@ void THtDocument::RawPaint(THtCanvas* ASurface, const THtCanvasScene& AScene) {
   if (OnBeforePaint) OnBeforePaint(this);
   NeedRepaint = false;
   if (!FRootFlow) FRootFlow = std::make_unique<TFlow>(this);
-  // 2.
+  // 2. A clip smaller than a device pixel paints nothing.
   const TRect& clip = AScene.ClipRect;
   if (DevicePixels(clip.Right - clip.Left, ASurface->ScreenScale()) < 1 ||
       DevicePixels(clip.Bottom - clip.Top, ASurface->ScreenScale()) < 1)
     return;
-  // 3.
+  // 3. Note what each element needs before it paints.
   FSelectionRects.clear();
   BeforePaint();
-  // 4.
+  // 4. An opaque document without a root background starts from its default colour.
   if (!DoubleBuffered && !FTransparent && !Paged && !(FStyle && FStyle->BackgroundPresent()))
     ASurface->Clear(DefaultBackgroundColor);
-  // 5.
+  // 5. Paint on the other surface, which gets its clip and state back afterwards.
   struct TStateBack {
     THtCanvas& C;
     TRect Clip;
@@ -425,12 +426,12 @@ void THtDocument::PaintRunningElement(TElement* E) {
 void THtDocument::PaintResizeHint() {
   TElement* e = SizingElement;
   if (!e || !Surface) return;
-  // 1.
+  // 1. A host that shows the hint itself gets the element.
   if (OnShowResizeHint) {
     OnShowResizeHint(e);
     return;
   }
-  // 2.
+  // 2. The hint's box by the edge being dragged, within the page.
   const Boolean vertical = e->Flags.Contains(efVSizeTracking);
   const TRectF border = e->BorderRect();
   Single x = vertical ? border.Left + 5 : border.Right;
@@ -439,12 +440,12 @@ void THtDocument::PaintResizeHint() {
   y += e->SurfaceTop();
   y = std::max(0.0f, y);
   const TRectF box{x - 5, y - 5, x + 70, y + 18};
-  // 3.
+  // 3. The text: a cell's width as a share of its table when declared so, else the user size in pixels.
   const Single width = border.Right - border.Left, height = border.Bottom - border.Top;
   String text;
-  if (auto* cell = dynamic_cast<TTableCell*>(e)) {
-    TTableElement* table = cell->Table();
-    TBaseElementStyle* s = cell->BaseStyle();
+  if (e->TableRole() == trCell) {
+    TElement* table = e->CellTable();
+    TBaseElementStyle* s = e->BaseStyle();
     const Single tableWidth = table ? table->BorderRect().Right - table->BorderRect().Left : 0;
     if (s && s->Width().MUnit() == muPercent && tableWidth > 0)
       text = FormatFloatDot(u"0.#", static_cast<double>(width) * 100 / tableWidth) + u"%";
@@ -457,7 +458,7 @@ void THtDocument::PaintResizeHint() {
     const Integer user = e->UserHeight();
     text = IntToStr(user != 0 ? user : RoundPx(height)) + u" px";
   }
-  // 4.
+  // 4. Draw the rounded box and the text.
   THtCanvas& surface = *Surface;
   surface.SetSmoothingMode(true);
   surface.FillRoundRect(surface.GetBrush(0xE0EEEEEEu), box, 10, 10);
@@ -572,13 +573,13 @@ void BuildSelectionOutline(const std::vector<TRectF>& R, THtPath& Path) {
 
 void THtDocument::PaintBlendedSelection() {
   if (FSelectionRects.empty() || !Surface) return;
-  // 1.
+  // 1. Merge the selected pieces per line.
   MergeSelectionRects(FSelectionRects);
-  // 2.
+  // 2. One outline around them.
   std::unique_ptr<THtPath> path = FCanvasClass->PathClass()->Create(false);
   path->SetFillModeWinding(true);
   BuildSelectionOutline(FSelectionRects, *path);
-  // 3.
+  // 3. Fill it with the highlight colour faintly and draw its edge.
   const Cardinal rgb = HighlightRGB();
   THtCanvas& surface = *Surface;
   surface.SetSmoothingMode(false);

@@ -10,6 +10,7 @@
 
 #include "base/base64.h"
 #include "base/text_routines.h"
+#include "canvas/canvas.h"
 #include "css/css_builtin_sheets.h"
 #include "css/css_computed_style.h"
 #include "css/css_fonts.h"
@@ -106,9 +107,9 @@ constexpr Integer kMaxImports = 64;
 void THtDocument::Parse(const String& HTML) { Parse(HTML, heDefault, 0); }
 
 void THtDocument::Parse(const String& HTML, THtmlEncoding AEncoding, Integer ACodePage) {
-  // 1.
+  // 1. A document is parsed once.
   if (Count() > 0) throw EHtmlParserException(String(u"THtDOcument.Parse should be called only once"));
-  // 2.
+  // 2. Start from an empty document: default font size, no selection, no children, no scene.
   if (DefaultFontSize != 0 && FStyle) FStyle->IntFontSize = DefaultFontSize;
   if (Selection) Selection->Clear();
   if (THtNodeList* list = ChildNodeList()) list->Clear();
@@ -117,7 +118,7 @@ void THtDocument::Parse(const String& HTML, THtmlEncoding AEncoding, Integer ACo
   Index = 0;
   NeedRecalc = true;
   FOrientationRead = false;
-  // 3-5.
+  // 3-5. Parse the declarations and the tree, in quirks mode unless told otherwise.
   {
     THtmlParser HP(HTML, false);
     TParseMark painting(Painting);
@@ -134,19 +135,19 @@ void THtDocument::Parse(const String& HTML, THtmlEncoding AEncoding, Integer ACo
     Encoding = HP.Encoding;
     Codepage = static_cast<Integer>(HP.Codepage);
   }
-  // 6.
+  // 6. The document becomes the "html" node with a body.
   NormaliseTree();
   if (!Styles) Styles = std::make_unique<TCSSStyleSheet>();
-  // 7.
+  // 7. Quirks mode takes the quirks rules of the base sheet.
   if (CaseInsensitive())
     if (TCSSStyleSheet* quirks = BaseStyleSheet()) Styles->Assign(*quirks);
-  // 8.
+  // 8. Fetch the imported sheets.
   FetchImports();
-  // 9.
+  // 9. Load the fonts the sheets declare.
   if (Styles->CustomFonts && Styles->CustomFonts->Count() > 0) LoadCustomFonts();
-  // 10.
+  // 10. The host's style extensions.
   if (DocumentClasses) TCSSExtension::AddExtensions(*DocumentClasses, Styles.get());
-  // 11.
+  // 11. The first style pass, and a fresh flow of the document's own.
   (void)CalcStyle(Styles.get());
   if (SelfFlow)
     SelfFlow->Reset();
@@ -192,7 +193,7 @@ Boolean THtDocument::ReadDeclarations(THtmlParser& HP) {
 // ---- Normalisation ------------------------------------------------------------------------------------------------
 
 void THtDocument::NormaliseTree() {
-  // 1.
+  // 1. The title from the "title" element.
   if (THtNode* title = FindNode(u"title"))
     if (auto* html = dynamic_cast<THtmlNode*>(title)) Title = html->InnerText();
   // 2. A lone "html" element gives the document its tag, attributes and children. Remarks around it (an XML
@@ -233,7 +234,7 @@ void THtDocument::NormaliseTree() {
     if (auto* html = dynamic_cast<THtmlNode*>(only)) html->MoveChildrentoParent(true);
     DeleteChild(only);
   }
-  // 3.
+  // 3. Find the body: the document itself, or its body child, or the one inside its html child.
   THtNode* body = nullptr;
   if (Tag() == u"body")
     body = this;
@@ -253,7 +254,7 @@ void THtDocument::NormaliseTree() {
         BodyElement = nullptr;
     }
   }
-  // 5.
+  // 5. Without a body: one is made around the content.
   if (!BodyElement) {
     if (!Tag().empty()) {
       std::unique_ptr<TElement> made = CreateElement(u"body");
@@ -270,7 +271,7 @@ void THtDocument::NormaliseTree() {
       BodyElement = this;
     }
   }
-  // 6.
+  // 6. A document without a tag is the "html" node.
   if (Tag().empty() && !NodebyName(u"html")) SetTag(u"html");
   if (Tag().empty()) SetTag(u"html");
 }
@@ -422,10 +423,10 @@ void THtDocument::LoadCustomFonts() {
     Integer pos = 0;
     while (TObject* o = Styles->CustomFonts->GetNext(pos)) {
       auto* font = static_cast<TCSSCustomFont*>(o);
-      // 1.
+      // 1. The family name the font is registered under.
       if (font->LoadedName.empty()) font->LoadedName = service ? service->MakeFamilyName(font->FamilyName) : font->FamilyName;
       const String& src = font->Src;
-      // 2-4.
+      // 2-4. From a named source, a data URL or a file.
       if (LoadVirtualFont(*font)) continue;
       if (StrStartsWith(src, u"data:")) {
         if (!service) continue;

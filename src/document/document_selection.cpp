@@ -4,16 +4,16 @@
 // the end the index just after the last one); in any other element 0 stands before it and 1 after it. In cell mode
 // the ends are table cells and the selection is the block of cells between them.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <set>
 
 #include "base/text_routines.h"
+#include "canvas/canvas.h"
 #include "canvas/fonts.h"
 #include "css/css_computed_style.h"
 #include "document/document.h"
-#include "elements/image_element.h"
-#include "elements/tables/table_elements.h"
 #include "layout/element_style.h"
 #include "layout/line_blocks.h"
 #include "layout/text_element.h"
@@ -28,21 +28,7 @@ namespace {
 
 Boolean IsCellTag(const TElement* E) { return E->Tag() == u"td" || E->Tag() == u"th"; }
 
-// The element itself when it is a table cell ("td", "th"), else its nearest cell ancestor.
-TElement* CellOf(TElement* E) {
-  for (TElement* p = E; p; p = p->Parent())
-    if (IsCellTag(p)) return p;
-  return nullptr;
-}
-
-// The nearest "table" above an element (the element itself not counted).
-TElement* TableOf(TElement* Cell) {
-  for (TElement* p = Cell ? Cell->Parent() : nullptr; p; p = p->Parent())
-    if (p->Tag() == u"table") return p;
-  return nullptr;
-}
-
-TTableCell* AsCell(TElement* E) { return E && Is<TTableCell>(E) ? static_cast<TTableCell*>(E) : nullptr; }
+constinit std::atomic<const TSelectionCells*> gCellModule{nullptr};
 
 Boolean IsText(TElement* E) { return E && E->IsTextNode(); }
 
@@ -66,6 +52,24 @@ THtLineBlock* EndBlock(TElement* E, Integer Pos) {
 }
 
 }  // namespace
+
+TElement* TDocSelection::CellOf(TElement* E) {
+  for (TElement* p = E; p; p = p->Parent())
+    if (IsCellTag(p)) return p;
+  return nullptr;
+}
+
+TElement* TDocSelection::TableOf(TElement* Cell) {
+  for (TElement* p = Cell ? Cell->Parent() : nullptr; p; p = p->Parent())
+    if (p->Tag() == u"table") return p;
+  return nullptr;
+}
+
+const TSelectionCells* TDocSelection::CellModule() { return gCellModule.load(std::memory_order_acquire); }
+
+void TDocSelection::SetCellModule(const TSelectionCells* Module) {
+  gCellModule.store(Module, std::memory_order_release);
+}
 
 // ---- Ends -------------------------------------------------------------------------------------------------------
 
@@ -142,11 +146,7 @@ void TDocSelection::UpdateCellMode() {
   }
   // Only the end in a cell: cell mode when the cells next to it are already taken whole.
   if (c2 && !c1) {
-    TTableCell* cell = AsCell(c2);
-    if (TTableCell* next = cell ? cell->NextCell() : nullptr; next && FullSelected(next))
-      CellMode = true;
-    else if (TTableCell* prev = cell ? cell->PreviousCell() : nullptr; prev && FullSelected(prev))
-      CellMode = true;
+    if (const TSelectionCells* cells = CellModule(); cells && cells->NeighbourSelected(*this, c2)) CellMode = true;
   }
 }
 
@@ -199,54 +199,19 @@ Boolean TDocSelection::InSelection(TElement* E) const {
     if (!r && CellMode && E->Index > re->Index) r = E->HasAsParent(re);
     return r;
   }
-  // Single-table cell mode: the block of cells from S's row and column to T's.
-  TTableCell* s = AsCell(rs);
-  TTableCell* t = AsCell(re);
-  if (!s || !t) return rs->Index <= E->Index && E->Index <= re->Index;
-  TTableElement* table = t->Table();
-  // The columns between the two cells, also when the end cell lies left of the start cell (a block dragged down
-  // and to the left); with the end on the right these are S.Col to the end of T's span.
-  const Integer left = std::min<Integer>(s->Col, t->Col);
-  const Integer right = std::max<Integer>(s->Col, t->Col + t->ColSpan - 1);
-  if (E->Tag() == u"col" && table && E->Parent() == table) {
-    const Integer i = E->TagIndex();
-    return i >= left && i <= std::max<Integer>(s->Col, t->Col);
-  }
-  // The block spans whole rows of the grid: from S's row to the end of T's row (the cells left of S in its row
-  // and right of T in its row are sorted out by column below).
-  TElement* firstRow = Is<TTableRow>(s->Parent()) ? s->Parent() : s;
-  TElement* lastRow = Is<TTableRow>(t->Parent()) ? t->Parent() : t;
-  if (E->Index < firstRow->Index || (E->Index > t->Index && !Inside(E, lastRow))) {
-    if (E != s->Table()) return false;
-    auto* whole = static_cast<TTableElement*>(E);
-    return s->GetRow() == 0 && s->Col == 0 && t->GetRow() + t->GetRowSpan() == whole->RowCount &&
-           t->Col + t->ColSpan == whole->ColCount;
-  }
-  if (Is<TTableRow>(E) && static_cast<TTableRow*>(E)->Table == table) {
-    const Integer row = static_cast<TTableRow*>(E)->Row;
-    return row >= s->GetRow() && row <= t->GetRow();
-  }
-  for (TElement* p = E; p; p = p->Parent()) {
-    TTableCell* c = AsCell(p);
-    if (!c || c->Table() != table) continue;
-    return c->GetRow() >= s->GetRow() && c->GetRow() <= t->GetRow() && c->Col >= left && c->Col <= right;
-  }
-  return false;
+  // Single-table cell mode: the block of cells from the start cell's row and column to the end cell's.
+  if (const TSelectionCells* cells = CellModule()) return cells->InCellBlock(*this, E);
+  return rs->Index <= E->Index && E->Index <= re->Index;
 }
 
 Boolean TDocSelection::FullSelected(TElement* E) const {
   if (Empty() || !E) return false;
   TElement* rs = RealStartElement();
   TElement* re = RealEndElement();
-  if (E == re && Is<TImageElement>(E)) return true;
+  if (E == re && E->IsImageElement()) return true;
   if (CellMode) {
     if (SingleTable) return InSelection(E);
-    if (Is<TTableElement>(E)) {
-      auto* table = static_cast<TTableElement*>(E);
-      if (table->RowCount > 0 && table->ColCount > 0 && table->GetCells(0, 0) == rs &&
-          (!Inside(re, E) || re == table->LastCell()))
-        return true;
-    }
+    if (const TSelectionCells* cells = CellModule(); cells && cells->WholeTable(*this, E)) return true;
     if (rs->Index <= E->Index && E->Index <= re->Index) return true;
     if (E->Index > re->Index && E->HasAsParent(re)) return true;
   }
@@ -292,12 +257,8 @@ Boolean TDocSelection::PartiallyInSelection(TElement* E) const {
 }
 
 Boolean TDocSelection::IsTopSelectedCell(TElement* E) const {
-  if (Empty() || !CellMode || !E || !Is<TTableCell>(E)) return false;
-  TElement* table = TableOf(E);
-  TElement* startTable = TableOf(CellOf(FStartElement));
-  TElement* endTable = TableOf(CellOf(FEndElement));
-  if (table == startTable || table == endTable) return true;
-  return !Inside(E, startTable) && !Inside(E, endTable);
+  const TSelectionCells* cells = CellModule();
+  return cells && cells->IsTopSelectedCell(*this, E);
 }
 
 // ---- Markers ------------------------------------------------------------------------------------------------------
@@ -536,51 +497,33 @@ TElement* TDocSelection::TopElement() const {
 }
 
 TElement* TDocSelection::TopCell() const {
-  if (Empty()) return nullptr;
-  TElement* c = AsElement(FStartElement->UpTo({u"td", u"th"}));
-  return c && c == AsElement(FEndElement->UpTo({u"td", u"th"})) ? c : nullptr;
+  const TSelectionCells* cells = CellModule();
+  return cells ? cells->TopCell(*this) : nullptr;
 }
 
 TElement* TDocSelection::SelectedTable() const {
-  return CellMode && SingleTable ? TableOf(RealStartElement()) : nullptr;
+  const TSelectionCells* cells = CellModule();
+  return cells ? cells->SelectedTable(*this) : nullptr;
 }
 
 Integer TDocSelection::SelectedRows() const {
-  if (Empty() || !CellMode || !SingleTable) return 0;
-  TTableCell* s = AsCell(RealStartElement());
-  TTableCell* t = AsCell(RealEndElement());
-  return s && t ? t->GetRow() - s->GetRow() + 1 : 0;
+  const TSelectionCells* cells = CellModule();
+  return cells ? cells->SelectedRows(*this) : 0;
 }
 
 Integer TDocSelection::SelectedCols() const {
-  if (Empty() || !CellMode || !SingleTable) return 0;
-  TTableCell* s = AsCell(RealStartElement());
-  TTableCell* t = AsCell(RealEndElement());
-  if (!s || !t) return 0;
-  if (s == t) return 1;
-  // As the block's columns in InSelection: also a block whose end cell lies left of its start cell.
-  return std::max<Integer>(s->Col, t->Col + t->ColSpan - 1) - std::min<Integer>(s->Col, t->Col) + 1;
+  const TSelectionCells* cells = CellModule();
+  return cells ? cells->SelectedCols(*this) : 0;
 }
 
 TElement* TDocSelection::FirstCell() const {
-  if (Empty()) return nullptr;
-  TElement* re = RealEndElement();
-  for (TElement* e = RealStartElement(); e && e != re; e = e->NextElement())
-    if (Is<TTableCell>(e)) return e;
-  return Is<TTableCell>(re) ? re : nullptr;
+  const TSelectionCells* cells = CellModule();
+  return cells ? cells->FirstCell(*this) : nullptr;
 }
 
 TElement* TDocSelection::LastCell() const {
-  TTableCell* c = AsCell(FirstCell());
-  if (!c) return nullptr;
-  TElement* re = RealEndElement();
-  while (c->Index < re->Index) {
-    TTableCell* next = c->NextCell();
-    // The grid walk only goes forward; a step back would mean a stale grid, and the walk ends there.
-    if (!next || next->Index > re->Index || next->Index <= c->Index) break;
-    c = next;
-  }
-  return c;
+  const TSelectionCells* cells = CellModule();
+  return cells ? cells->LastCell(*this) : nullptr;
 }
 
 TElement* TDocSelection::LastSelected() const {

@@ -8,6 +8,7 @@
 #include "css/css_style_sheet.h"
 #include "document/document.h"
 #include "layout/element_style.h"
+#include "layout/incremental_passes.h"
 
 namespace ht {
 
@@ -78,41 +79,43 @@ std::vector<Int64> THtDocument::StyleInputs() const {
 
 void THtDocument::RecalcStyles() {
   if (FIndexesStale) RecalcIndexes();
+  TIncrementalPasses& passes = Passes();
   // Only what changed is styled while the sheets, media and viewport are those of the last whole pass; anything
   // else styles the whole tree.
-  const Boolean onlyChanged = !FStylesVolatile && !FStyleInputs.empty() && StyleInputs() == FStyleInputs;
-  FStyleSkipAllowed = onlyChanged;
+  const Boolean onlyChanged =
+      !passes.StylesVolatile && !passes.StyleInputs.empty() && StyleInputs() == passes.StyleInputs;
+  passes.StyleSkipAllowed = onlyChanged;
   if (!onlyChanged) {
     SetStyleCalculated(false);
-    FStylesVolatile = false;
+    passes.StylesVolatile = false;
   }
   if (Styles) (void)CalcStyle(Styles.get());
   if (!onlyChanged) {
-    FStructuralTags.clear();
-    const Boolean far = SheetLooksFar(Styles.get(), FStructuralTags);
-    FStylesVolatile = SheetLooksFar(DefaultStyleSheet(), FStructuralTags) || far || FStylesVolatile;
+    passes.StructuralTags.clear();
+    const Boolean far = SheetLooksFar(Styles.get(), passes.StructuralTags);
+    passes.StylesVolatile = SheetLooksFar(DefaultStyleSheet(), passes.StructuralTags) || far || passes.StylesVolatile;
   }
   // Paged output gathers running elements and footnotes in the whole pass.
-  if (Paged) FStylesVolatile = true;
+  if (Paged) passes.StylesVolatile = true;
   if (Styles)
-    FStyleInputs = StyleInputs();
+    passes.StyleInputs = StyleInputs();
   else
-    FStyleInputs.clear();
-  FStyleSkipAllowed = !FStylesVolatile && !FStyleInputs.empty();
+    passes.StyleInputs.clear();
+  passes.StyleSkipAllowed = !passes.StylesVolatile && !passes.StyleInputs.empty();
 }
 
 Boolean THtDocument::CalcStyle(TCSSStyleSheet* AStyles) {
   // 1. Elements built while a parse or a paint runs are styled by the pass that follows.
   if (Painting) return false;
   ApplyAnimatedStyles();
-  // 2.
+  // 2. The root displays as a block; a whole pass gathers running elements and footnotes afresh.
   if (FStyle) FStyle->SetDisplay(dsBlock);
   if (!StyleCalculated()) {
     FRunningElements.clear();
     FFootNotes.clear();
   }
   SetCounter(u"footnote", 0);
-  // 3.
+  // 3. The pass over the tree, under the layout lock with the in-pass mark set.
   Boolean result = false;
   {
     TCriticalSectionGuard guard(FLayoutLock);
@@ -129,7 +132,7 @@ Boolean THtDocument::CalcStyle(TCSSStyleSheet* AStyles) {
     if (TCSSStyleSheet* ua = DefaultStyleSheet(); ua && ua->HasMediaQueries) ua->TestMediaSets(Media, width, DeviceWidth);
     result = TElement::CalcStyle(AStyles);
   }
-  // 4.
+  // 4. The tree is styled: nothing is changed any more.
   Changed = false;
   return result;
 }

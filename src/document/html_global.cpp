@@ -6,14 +6,15 @@
 
 #include "base/fast_string.h"
 #include "base/fast_string_list.h"
+#include "canvas/canvas.h"
 #include "css/css_style_sheet.h"
 #include "document/animation_thread.h"
 #include "document/document.h"
+#include "document/document_companions.h"
 #include "document/file_access.h"
 #include "document/image_loader.h"
 #include "document/named_image_sources.h"
 #include "layout/layout_startup.h"
-#include "layout/text_element.h"
 #include "platform/rtl/case_mapping.h"
 #include "platform/rtl/embedded_resources.h"
 #include "platform/rtl/exceptions.h"
@@ -213,13 +214,6 @@ void THtGlobal::SetAllowedFolders(const std::vector<String>& Value) {
 }
 
 // ---- Tag registry ---------------------------------------------------------------------------------------------
-
-void InitElementClasses(TElementClasses& Registry) {
-  Registry.DefaultClass = TElement::ClassRef();
-  Registry.RegisterClass(u"", TTextElement::ClassRef());
-  Registry.RegisterClass(u"br", TTextElement::ClassRef());
-  Registry.RegisterClass(u"*", TElement::ClassRef());
-}
 
 void RegisterElementClass(const String& Tag, THtNodeClass NodeClass) {
   std::lock_guard<std::mutex> guard(RegistrationLock());

@@ -14,6 +14,7 @@
 
 #include "base/base64.h"
 #include "document/document_companions.h"
+#include "document/document_fwd.h"
 #include "markup/node.h"
 #include "platform/rtl/types.h"
 
@@ -26,10 +27,6 @@ class TFastStringList;
 class THtDocument;
 class THtImage;
 class TStringList;
-
-using TGetUrlEvent = std::function<String(THtDocument* Sender, const String& Url, TElement* Element)>;
-using TGetImageEvent = std::function<THtBytes(THtDocument* Sender, const String& Url, TElement* Element)>;
-using TAfterImageLoadedEvent = std::function<void(THtImage* Sender)>;
 
 // ---- Named image sources ---------------------------------------------------------------------------------------
 
@@ -150,9 +147,6 @@ class THtGlobal : public TObject, public IHtGlobal {
 // does not exist. "*" also makes the class the one for unregistered tags, the empty tag the text-node class.
 // Element modules call it from their start-up, before documents parse.
 void RegisterElementClass(const String& Tag, THtNodeClass NodeClass);
-// The document module's own entries: TElement for every tag without an entry, TTextElement for text nodes and
-// "br". Tables, images and the other element modules add theirs with RegisterElementClass.
-void InitElementClasses(TElementClasses& Registry);
 
 // Start-up and shut-down of the shared object and its companions (counted): the two style-sheet caches, the tag
 // registry, the shared object with its "_resource" source and the viewer's (named_image_sources.h); the last shut-down drops them and the host's list of

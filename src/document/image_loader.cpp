@@ -4,8 +4,10 @@
 #include <utility>
 #include <vector>
 
+#include "canvas/canvas.h"
 #include "canvas/images.h"
 #include "document/document.h"
+#include "document/html_global.h"
 #include "document/load_budget.h"
 #include "platform/rtl/exceptions.h"
 

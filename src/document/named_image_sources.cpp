@@ -4,6 +4,7 @@
 
 #include "base/graphics_routines.h"
 #include "document/document.h"
+#include "document/html_global.h"
 #include "markup/node.h"
 #include "platform/rtl/strings.h"
 #include "platform/rtl/unicode.h"

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "canvas/canvas.h"
 #include "css/css_computed_style.h"
 #include "document/document.h"
+#include "document/html_global.h"
 #include "elements/control_watch.h"
 #include "layout/element_layout_helpers.h"
 #include "layout/element_style.h"
@@ -136,7 +138,7 @@ void TControlElement::CreateControl() {
   // 5. The attributes as properties.
   ApplyAttributes();
   UpdateControlFont();
-  // 6.
+  // 6. Tell the host about the control it now holds.
   if (FControl && Document->AfterControlCreated) Document->AfterControlCreated(this, FControl);
 }
 

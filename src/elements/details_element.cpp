@@ -2,6 +2,7 @@
 
 #include "css/css_computed_style.h"
 #include "document/document.h"
+#include "document/document_companions.h"
 #include "document/html_global.h"
 #include "layout/element_style.h"
 #include "platform/rtl/strings.h"

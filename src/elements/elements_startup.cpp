@@ -1,5 +1,6 @@
 #include "elements/elements_startup.h"
 
+#include "document/document.h"
 #include "document/document_startup.h"
 #include "document/html_global.h"
 #include "elements/control_element.h"
@@ -7,6 +8,7 @@
 #include "elements/forms/form_misc_elements.h"
 #include "elements/image_element.h"
 #include "elements/tables/table_elements.h"
+#include "elements/tables/table_selection.h"
 #include "platform/rtl/rtl_startup.h"
 
 namespace ht {
@@ -21,6 +23,7 @@ void ElementsStartup() {
     RegisterImageElementClasses();
     RegisterControlElementClass();
     RegisterTableElementClasses();
+    TDocSelection::SetCellModule(&TableSelectionCells());
     RegisterDetailsElementClass();
     FormElementsStartup();
   });
@@ -31,6 +34,7 @@ void ElementsShutdown() {
     // No worker thread may still make or read a module's element once its module goes.
     StopDocumentThreads();
     FormElementsShutdown();
+    TDocSelection::SetCellModule(nullptr);
     ReleaseTableCellDefaults();
     DocumentShutdown();
   });

@@ -36,6 +36,8 @@ class TImageElement : public TElement {
   void FastFormattedHTML(TFastString& FS, Integer Level, Integer Spaces, bool& AfterBlock) override;
   void ParseAttribute(const String& Param, const String& Value) override;
   Boolean IsReplacedElement() override { return true; }
+  Boolean IsImageElement() const override { return true; }
+  void ForgetCachedImage() override { HI = nullptr; }
   TObject* InternalObject() override;
   Boolean HasIntrinsicSize(Integer& Width, Integer& Height, Boolean& HasRatio) override;
   void DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) override;

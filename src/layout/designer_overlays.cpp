@@ -7,7 +7,6 @@
 #include "canvas/pixels/raster_routines.h"
 #include "css/css_computed_style.h"
 #include "document/document.h"
-#include "elements/image_element.h"
 #include "layout/decorations.h"
 #include "layout/element.h"
 #include "layout/element_style.h"
@@ -87,7 +86,7 @@ void TElement::DrawDesignerSelection(const THtDrawInfo& DI) {
   const Integer size =
       scale > 0 ? ClampedInteger(Round(5 / std::sqrt(static_cast<double>(scale)))) : 5;
   const Single midX = (r.Left + r.Right) / 2, midY = (r.Top + r.Bottom) / 2;
-  if (!(Is<TImageElement>(this) && doc->ProportionalImageResize)) {
+  if (!(IsImageElement() && doc->ProportionalImageResize)) {
     if (resize == erBoth || resize == erHorizontal) {
       DrawSizeHandle(r.Left, midY, size, h, 2);
       DrawSizeHandle(r.Right, midY, size, h, 2);

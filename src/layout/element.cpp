@@ -11,8 +11,8 @@
 #include "css/css_computed_style.h"
 #include "css/css_style_sheet.h"
 #include "document/document.h"
-#include "elements/tables/table_elements.h"
 #include "layout/flow.h"
+#include "layout/incremental_passes.h"
 #include "layout/layout_memo.h"
 #include "layout/layout_startup.h"
 #include "layout/line_blocks.h"
@@ -169,7 +169,7 @@ void TElement::ConvertChildList() {
 }
 
 void TElement::SetParent(THtNode* Value) {
-  if (Document) ++Document->FPositionsVersion;
+  if (Document) ++Document->Passes().PositionsVersion;
   if (!Value && FParent) LeaveFlows();
   // The old parent's content changes, and so may which of its children is the first or the last.
   if (TElement* old = Parent(); old && old != Value) {
@@ -502,18 +502,7 @@ void TElement::SelectionOnlyHTML(TFastString& FS) {
         !line->IsReplacedElement())
       return;
   }
-  if (Is<TTableRow>(this) && sel.CellMode) {
-    auto* row = static_cast<TTableRow*>(this);
-    TTableCell* startCell = Is<TTableCell>(realStart) ? static_cast<TTableCell*>(realStart) : nullptr;
-    TTableCell* endCell = Is<TTableCell>(realEnd) ? static_cast<TTableCell*>(realEnd) : nullptr;
-    if (sel.SingleTable && sel.SelectedTable() == row->Table) {
-      if (startCell && startCell->GetRow() <= row->Row) keep = keep || (endCell && endCell->GetRow() >= row->Row);
-    } else if (startCell && startCell->Table() && HasAsParent(startCell->Table())) {
-      keep = keep || row->Row >= startCell->GetRow();
-    } else if (endCell && endCell->Table() && HasAsParent(endCell->Table())) {
-      keep = keep || endCell->GetRow() >= row->Row;
-    }
-  }
+  if (sel.CellMode && HoldsSelectedCells(sel)) keep = true;
   if (tag == u"col") keep = keep || sel.CellMode;
   // 9. Only the children.
   if (!keep && (!sel.FullSelected(this) || this == Document->BodyElement) &&

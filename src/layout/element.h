@@ -36,6 +36,7 @@ class THtLineBlock;
 class THtLineBlocks;
 class TOverflowData;
 class TStringList;
+class TDocSelection;
 class TCSSWeightList;
 struct TTransform;
 struct THtWord;
@@ -49,6 +50,9 @@ struct TFlowResume;
 HT_ENUM(THtTextFlag, tfFontChanged, tfLeftIsBlock, tfRightIsBlock, tfTextPrepared, tfSpaceElement, tfSingleWord,
         tfNearBlock, tfInSelection, tfRelativeFont)
 using THtTextFlags = TSet<THtTextFlag, Word>;
+
+// The part of a table an element's class plays (TElement::TableRole).
+HT_ENUM(TTableRole, trNone, trTable, trRow, trCell)
 
 // Where a point lies relative to an element's boxes: outside, in the padding or border before or after the content
 // box, or inside it.
@@ -100,7 +104,7 @@ class TElement : public TStyledHTMLNode {
   THtMatrixData M;                           // own transform (identity after construction)
   Integer FAbsolutePosition = 0;             // AbsoluteLinePosition as the document's prefix sums last gave it
   Boolean FPaintPrepNeeded = true;           // BeforePaint has work in this subtree (as the last full walk found)
-  // No entry for this element in its parent's list of children with work (FPaintPrepLists) stands before this
+  // No entry for this element in its parent's list of children with work (Passes().PaintPrepLists) stands before this
   // index (the largest Integer: it has none).
   Integer FPrepListedAt = 0x7FFFFFFF;
   std::unique_ptr<THtCustomMatrix> MJoint;   // accumulated transform, made on demand by painting and hit testing
@@ -259,6 +263,28 @@ class TElement : public TStyledHTMLNode {
   virtual void Focus();
   virtual Boolean GetFirstWord(THtWord& W);
 
+  // --- What the element modules answer (src/elements overrides these; the layers below never name its classes) --
+  // The part of a table the element's class plays: the table, one of its rows or one of its cells.
+  virtual TTableRole TableRole() const { return trNone; }
+  // A cell's table; nil for any other element and for a cell outside a table.
+  virtual TElement* CellTable() const { return nullptr; }
+  // A cell of a table with one column (the box step gives such a cell its container's width).
+  virtual Boolean InOneColumnTable() const { return false; }
+  // An element that shows a picture ("img", "iframe"): a resize keeps its sides in proportion, a Shift resize
+  // crops it, and it alone at the end of a selection counts as selected whole.
+  virtual Boolean IsImageElement() const { return false; }
+  // Forgets the picture the element took from the document's image cache (the cache is being emptied); it asks
+  // again at its next size query or paint.
+  virtual void ForgetCachedImage() {}
+  // In cell mode, whether the element (a table row) keeps its tags in the HTML of the selection because selected
+  // cells lie in it.
+  virtual Boolean HoldsSelectedCells([[maybe_unused]] const TDocSelection& Sel) { return false; }
+  // The designer's marks over a table cell: its column selected, or the grid where its table is hovered.
+  virtual void DrawCellMarks([[maybe_unused]] const THtDrawInfo& DI) {}
+  // A group tag of Field dropped on the element: a table's header cell ungroups its column and answers True; any
+  // other element answers False.
+  virtual Boolean UngroupDrop([[maybe_unused]] const String& Field) { return false; }
+
   // --- Hit testing (hit_test.cpp) -----------------------------------------------------------------------------
   // Points are document points. The searches move, transform and clip them exactly as the last paint did, and only
   // what that paint reached can be hit: an element is hittable with efVisible and efDrawn and without efDragMoved.
@@ -327,7 +353,7 @@ class TElement : public TStyledHTMLNode {
   // The outer rectangle as a resize in progress changes it (for an inline element the rectangle of its first line).
   TRectF SizingRect();
 
-  // --- Style pass (element_styles.cpp) -------------------------------------------------------------------------
+  // --- Style pass (style_pass.cpp) -----------------------------------------------------------------------------
   // Adds or removes a pseudo-class of the element (and, Recursive, of its whole subtree).
   void SetPseudoClass(TCSSPseudoClass PClass, Boolean Add, Boolean Recursive);
   // Sets or clears a text element's flag: on this element when it is text, on the ancestors (RecursiveUp) and on
@@ -532,7 +558,7 @@ class TElement : public TStyledHTMLNode {
  private:
   Boolean ReuseLayout(Boolean& Result);
   void RememberLayout(Boolean Result, Single LocalWidth, Single LocalHeight, Int64 Stamp, Boolean MarginsKept);
-  // The style pass (element_styles.cpp).
+  // The style pass (style_pass.cpp).
   void BuildSelfStyleSheet();
   void SetStructuralPseudoClasses(TElementStyle* S);
   void RunKeyframes(TElementStyle* S, TCSSStyleSheet* Styles, TCSSWeightList& List);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/color_values.h"
+#include "base/text_routines.h"
 #include "base/url_routines.h"
 #include "css/css_style_sheet.h"
 #include "document/document.h"
@@ -15,7 +16,6 @@
 #include "markup/html_parser.h"
 #include "markup/html_tree_builder.h"
 #include "platform/rtl/enum_names.h"
-#include "base/text_routines.h"
 #include "platform/rtl/strings.h"
 
 namespace ht {

@@ -9,11 +9,11 @@
 #include <cmath>
 #include <memory>
 
+#include "canvas/canvas.h"
 #include "canvas/fonts.h"
 #include "css/css_block_floats.h"
 #include "css/css_computed_style.h"
 #include "document/document.h"
-#include "elements/tables/table_elements.h"
 #include "layout/element.h"
 #include "layout/element_layout_helpers.h"
 #include "layout/element_style.h"
@@ -42,13 +42,6 @@ double IntrinsicScale(TElement* E) {
   const double zoom = E->Style() ? E->Style()->Zoom : 1;
   const double scale = E->Document ? E->Document->FZoom : 1;
   return zoom * scale;
-}
-
-// The one-column table of a cell; nil for any other element.
-Boolean InOneColumnTable(TElement* E) {
-  if (!Is<TTableCell>(E)) return false;
-  TTableElement* table = static_cast<TTableCell*>(E)->Table();
-  return table && table->ColCount == 1;
 }
 
 // Block 0 of the element, reused with its flags as UpdateFlags gives them, or made.
@@ -85,7 +78,7 @@ void TElement::CalcBoxes(TFlow* Flow) {
   if (Flow && FLayoutMemo && ReuseBoxes(Flow)) return;
   CalcSizeFlags(true);
   // A cell of a one-column table spans its table: its width is known as soon as the container's is.
-  if (FStyle->Display() == dsTableCell && Container && (Container->SizeFlags & szWidthKnown) && InOneColumnTable(this))
+  if (FStyle->Display() == dsTableCell && Container && (Container->SizeFlags & szWidthKnown) && InOneColumnTable())
     SizeFlags |= szWidthKnown;
   ContentWidth = 0;
   ContentHeight = 0;
@@ -456,13 +449,13 @@ Boolean TElement::CalcStyleWidth(Single ADeltaX, Single AMinWidth, Single AMaxWi
     const double minC = MinContentWidth(), maxC = MaxContentWidth();
     if (containerKnown) {
       f = std::max(minC, std::min<double>(maxC, static_cast<double>(a) - d));
-      if (InOneColumnTable(this)) f = std::max(minC, static_cast<double>(a) - d);
+      if (InOneColumnTable()) f = std::max(minC, static_cast<double>(a) - d);
     } else {
       if ((IsOutOfFlowPosition(pos) || floated) && !wAuto)
         f = w.ToPixels();
       else
         f = std::min(maxC, std::max<double>(minC, static_cast<double>(a) - d));
-      if (display == dsTableCell && !Is<TTableCell>(this) && !wAuto)
+      if (display == dsTableCell && TableRole() != trCell && !wAuto)
         f = std::max<double>(f, RoundedPixels(w.ToPixels()));
     }
     if (pos == epRunning && (display == dsBlock || display == dsListItem))

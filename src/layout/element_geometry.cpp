@@ -9,6 +9,7 @@
 #include <limits>
 #include <numbers>
 
+#include "canvas/canvas.h"
 #include "css/css_builtin_sheets.h"
 #include "css/css_computed_style.h"
 #include "css/css_style_sheet.h"

@@ -7,15 +7,16 @@
 #include <atomic>
 #include <cmath>
 
+#include "canvas/canvas.h"
 #include "canvas/fonts.h"
 #include "css/css_block_floats.h"
 #include "css/css_computed_style.h"
 #include "document/document.h"
-#include "elements/tables/table_elements.h"
 #include "layout/element.h"
 #include "layout/element_layout_helpers.h"
 #include "layout/element_style.h"
 #include "layout/flow.h"
+#include "layout/incremental_passes.h"
 #include "layout/layout_memo.h"
 #include "layout/line_blocks.h"
 #include "layout/overflow_data.h"
@@ -626,7 +627,7 @@ Boolean TElement::CalcContentLayout(Boolean ARecalcFloats, Boolean AUpdateHeight
   }
   if ((d == dsBlock || d == dsListItem || d == dsTableRowGroup) && !IsTextNode() && !IsBlockContainer())
     MoveOuterTo(this, First->Left, First->Top);
-  if (SelfFlow && d != dsTableRow && d != dsTableRowGroup && !Is<TTableElement>(this)) {
+  if (SelfFlow && d != dsTableRow && d != dsTableRowGroup && TableRole() != trTable) {
     ContentHeight = 0;
     CalcRects();
     if (ARecalcFloats) {
@@ -660,7 +661,7 @@ Boolean TElement::CalcContentLayout(Boolean ARecalcFloats, Boolean AUpdateHeight
   if (VScrollBarWidth() != w && SelfFlow) {
     CalcRects();
     SelfFlow->CalcLines();
-    if (AUpdateHeight && d != dsTableRow && d != dsTableRowGroup && !Is<TTableElement>(this)) {
+    if (AUpdateHeight && d != dsTableRow && d != dsTableRowGroup && TableRole() != trTable) {
       ContentHeight = std::max(ContentHeight, SelfFlow->ContentHeight);
       UpdateOverflow();
     }
@@ -781,7 +782,7 @@ void TElement::PositionBox(TFlow* Flow) {
   if (Flags.Contains(efVisible)) {
     ExtendContentArea();
     if (Document) {
-      if (pos == epFixed) Document->FFixedRects.push_back({true, OuterRect});
+      if (pos == epFixed) Document->Passes().FixedRects.push_back({true, OuterRect});
       if (s->Filter()) {
         TRectF R = OuterRect;
         const Single rl = RealLeft(), rt = RealTop();
@@ -789,7 +790,7 @@ void TElement::PositionBox(TFlow* Flow) {
         R.Right += rl;
         R.Top += rt;
         R.Bottom += rt;
-        Document->FFixedRects.push_back({false, R});
+        Document->Passes().FixedRects.push_back({false, R});
       }
     }
   }

@@ -20,10 +20,10 @@
 #include "canvas/path.h"
 #include "css/css_computed_style.h"
 #include "document/document.h"
-#include "elements/tables/table_elements.h"
 #include "layout/element_layout_helpers.h"
 #include "layout/element_style.h"
 #include "layout/flow.h"
+#include "layout/incremental_passes.h"
 #include "layout/line_blocks.h"
 #include "layout/overflow_data.h"
 #include "layout/paint_prep.h"
@@ -173,8 +173,8 @@ std::shared_ptr<const TFlowPaintIndex> PaintIndexOf(TFlowPaint& P) {
   TFlow& f = *P.Flow;
   THtDocument* doc = P.E->Document;
   if (!doc || doc->Calculating || doc->BeforeElementDraw) return nullptr;
-  if (f.PaintIndex && f.PaintIndex->Version == doc->FPositionsVersion &&
-      f.PaintIndex->StylesVersion == doc->FStylesVersion)
+  if (f.PaintIndex && f.PaintIndex->Version == doc->Passes().PositionsVersion &&
+      f.PaintIndex->StylesVersion == doc->Passes().StylesVersion)
     return f.PaintIndex;
   size_t n = 0;
   for (THtLineBlock* b = f.FirstBlock; b && n < kIndexedFlowBlocks; b = b->NextBlock()) ++n;
@@ -183,13 +183,13 @@ std::shared_ptr<const TFlowPaintIndex> PaintIndexOf(TFlowPaint& P) {
     return nullptr;
   }
   auto idx = std::make_shared<TFlowPaintIndex>();
-  idx->Version = doc->FPositionsVersion;
-  idx->StylesVersion = doc->FStylesVersion;
+  idx->Version = doc->Passes().PositionsVersion;
+  idx->StylesVersion = doc->Passes().StylesVersion;
   // The head of the flow whose lines the layouts since the last index kept, with no style pass after the last of
   // them, stands as the last index saw it: its entries are taken over (the tail's suffix minima are made again).
   THtLineBlock* from = f.FirstBlock;
   if (const TFlowPaintIndex* old = f.PaintIndex.get();
-      old && f.PaintKeep > 0 && f.PaintStylesVersion == doc->FStylesVersion && !old->Blocks.empty() &&
+      old && f.PaintKeep > 0 && f.PaintStylesVersion == doc->Passes().StylesVersion && !old->Blocks.empty() &&
       old->Blocks.front() == f.FirstBlock) {
     const size_t keep = std::min(static_cast<size_t>(f.PaintKeep), old->Blocks.size());
     idx->Blocks.assign(old->Blocks.begin(), old->Blocks.begin() + static_cast<std::ptrdiff_t>(keep));
@@ -248,7 +248,7 @@ void DrawLayerPass(TFlowPaint& P, Integer Z, Boolean SimpleLayouts) {
     if (i < done) return true;
     P.Block = idx->Blocks[i];
     DrawLayerBlock(P, Z, merged);
-    if (doc->FPositionsVersion != version || doc->FStylesVersion != stylesVersion) {
+    if (doc->Passes().PositionsVersion != version || doc->Passes().StylesVersion != stylesVersion) {
       if (P.Block) DrawLayerBlocksFrom(P, P.Block->NextBlock(), Z, merged);
       return false;
     }
@@ -325,11 +325,11 @@ constexpr Integer kNotListed = std::numeric_limits<Integer>::max();
 // child is not visited but keeps its note in its parent's, so showing it again finds it.
 void TElement::BeforePaint() {
   THtDocument* doc = Document;
-  const Boolean full = !doc || doc->Calculating || doc->FPaintPrepMade == 0;
+  const Boolean full = !doc || doc->Calculating || doc->Passes().PaintPrepMade == 0;
   if (FOverflow) FOverflow->Updatepos();
   Boolean needed = FOverflow != nullptr ||
                    (ClassType() != TElement::ClassRef() && ClassType() != THtDocument::ClassRef());
-  if (doc && this == doc && full) doc->FPaintPrepLists.clear();
+  if (doc && this == doc && full) doc->Passes().PaintPrepLists.clear();
   const auto prepare = [&](TElement* c) {
     if (!c) return;
     // The list is made again: where the child stands in it is known again once it is placed.
@@ -348,7 +348,7 @@ void TElement::BeforePaint() {
   const Boolean listed = doc && count >= kListedPrepChildren;
   std::vector<TElement*> withWork;
   if (listed && !full) {
-    if (auto it = doc->FPaintPrepLists.find(this); it != doc->FPaintPrepLists.end()) {
+    if (auto it = doc->Passes().PaintPrepLists.find(this); it != doc->Passes().PaintPrepLists.end()) {
       // A copy (the walk below may note lists of other parents), each child once.
       std::vector<TElement*> was = it->second;
       if (was.size() > 1) {
@@ -359,7 +359,7 @@ void TElement::BeforePaint() {
         prepare(c);
         if (c && c->FPaintPrepNeeded) list(withWork, c);
       }
-      doc->FPaintPrepLists[this] = std::move(withWork);
+      doc->Passes().PaintPrepLists[this] = std::move(withWork);
       FPaintPrepNeeded = needed;
       return;
     }
@@ -369,9 +369,9 @@ void TElement::BeforePaint() {
     prepare(c);
     if (listed && c && c->FPaintPrepNeeded) list(withWork, c);
   }
-  if (listed) doc->FPaintPrepLists[this] = std::move(withWork);
+  if (listed) doc->Passes().PaintPrepLists[this] = std::move(withWork);
   FPaintPrepNeeded = needed;
-  if (doc && this == doc && full && !doc->Calculating) doc->FPaintPrepMade = 1;
+  if (doc && this == doc && full && !doc->Calculating) doc->Passes().PaintPrepMade = 1;
 }
 
 void NotePaintPrepChanged(TElement* E) {
@@ -381,9 +381,9 @@ void NotePaintPrepChanged(TElement* E) {
   // the first parent that had one. E itself may be new (notes start set) and is always placed; a parent lists a
   // child at most once in a row here, and the walk drops the rare repeats.
   for (TElement *c = E, *p = E->Parent(); p; c = p, p = p->Parent()) {
-    if (doc && !doc->FPaintPrepLists.empty())
-      if (auto it = doc->FPaintPrepLists.find(p);
-          it != doc->FPaintPrepLists.end() && (it->second.empty() || it->second.back() != c)) {
+    if (doc && !doc->Passes().PaintPrepLists.empty())
+      if (auto it = doc->Passes().PaintPrepLists.find(p);
+          it != doc->Passes().PaintPrepLists.end() && (it->second.empty() || it->second.back() != c)) {
         c->FPrepListedAt = std::min(c->FPrepListedAt, static_cast<Integer>(it->second.size()));
         it->second.push_back(c);
       }
@@ -396,12 +396,12 @@ void ForgetPaintPrep(TElement* E, Boolean Own) {
   THtDocument* doc = E->Document;
   const Integer at = E->FPrepListedAt;
   E->FPrepListedAt = kNotListed;
-  if (!doc || doc == E || doc->FPaintPrepLists.empty()) return;
-  if (Own) doc->FPaintPrepLists.erase(E);
+  if (!doc || doc == E || doc->Passes().PaintPrepLists.empty()) return;
+  if (Own) doc->Passes().PaintPrepLists.erase(E);
   TElement* p = E->Parent();
   if (!p || at == kNotListed) return;  // not in its parent's list
-  auto it = doc->FPaintPrepLists.find(p);
-  if (it == doc->FPaintPrepLists.end()) return;
+  auto it = doc->Passes().PaintPrepLists.find(p);
+  if (it == doc->Passes().PaintPrepLists.end()) return;
   std::vector<TElement*>& L = it->second;
   // A child listed near the end (one just added, as the holder of a balloon's markup while it is parsed) leaves a
   // hole where it stood, so that the places the others know stay true. Otherwise the parent's list goes whole (its
@@ -412,7 +412,7 @@ void ForgetPaintPrep(TElement* E, Boolean Own) {
     for (size_t i = static_cast<size_t>(at); i < L.size(); ++i)
       if (L[i] == E) L[i] = nullptr;
   } else {
-    doc->FPaintPrepLists.erase(it);
+    doc->Passes().PaintPrepLists.erase(it);
   }
 }
 
@@ -422,34 +422,34 @@ void TElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
   TElementStyle* style = Style();
   if (!style || !Document) return;
   if (Document->BeforeElementDraw) Document->BeforeElementDraw(this);
-  // 2.
+  // 2. The element's own drawing offset.
   THtDrawInfo d = DI;
   AdjustDrawOffset(d);
-  // 3.
+  // 3. Paged output names the element's anchors once; hit testing reaches only what a paint reached.
   const Boolean paged = Document->Paged;
   if (paged && !Flags.Contains(efDrawn)) DrawAnchors();
   Flags.Include(efDrawn);
-  // 4.
+  // 4. Hidden elements and running elements outside paged output paint nothing (their controls hide).
   if (style->Visibility == cvHidden || (style->Position() == epRunning && !paged)) {
     if (SelfFlow) SelfFlow->FirstNonPrintedBlock = SelfFlow->LastBlocktoPrint;
     HideControls();
     return;
   }
-  // 5.
+  // 5. An element that hides its overflow both ways and lies out of view paints nothing.
   if (style->OverflowX() == eoHidden && style->OverflowY() == eoHidden && !IsInView(DI.CX, DI.CY)) return;
-  // 6.
+  // 6. The element's transform, restored afterwards.
   const TDisplayStyle display = style->Display();
   const Boolean transformed = display != dsInline || IsReplacedElement() || style->HasTransform();
   if (transformed && !ApplyTransform(d.CX, d.CY)) return;
   TTransformScope restore(transformed ? this : nullptr);
-  // 7.
+  // 7. Paged output notes the page the element starts on.
   if (paged && StartPage == -1) StartPage = Document->Page;
   // 8. An opacity is a fraction: a message's "opacity: 1.5" or "-3" is held to 0..1 (and one that is not a number
   // counts as opaque), so no product of nested opacities leaves that range or wraps a colour's alpha byte.
   TElement* parent = Parent();
   const Single base = parent && parent->BaseStyle() ? parent->BaseStyle()->CalculatedOpacity : Document->Opacity;
   style->CalculatedOpacity = UnitOpacity(style->Opacity()) * UnitOpacity(base);
-  // 9.
+  // 9. Paint by display: inline, table or block.
   switch (display) {
     case dsInline:
       if (d.ZIndex == style->ZIndex) DrawInline(Flow, d);
@@ -474,15 +474,15 @@ void TElement::DrawBlock(TFlow* Flow, const THtDrawInfo& DI) {
   if (OpacityIsZero(style->CalculatedOpacity)) return;
   const TDisplayStyle display = style->Display();
   const Boolean rowOrCell = display == dsTableRow || display == dsTableCell;
-  // 2.
+  // 2. Only the element's own layer paints its box.
   const Boolean ownLayer = style->ZIndex == DI.ZIndex;
   const Boolean shown =
       ownLayer && (Flags.Contains(efDesignerSelected) || display == dsTableRow || IsInView(DI.CX, DI.CY));
-  // 3.
+  // 3. A clipping box of no height shows nothing inside.
   const Boolean paged = IsPaged(this);
   const Boolean clips = OverflowClips(style);
   const Boolean collapsed = !paged && clips && BorderRect().Bottom - BorderRect().Top == 0;
-  // 4.
+  // 4. Filter, shadow, background and border.
   if (ownLayer && !collapsed && shown) {
     if (Declares(style, cspFilter)) DrawFilter(DI);
     Boolean shadowed = false, inset = false;
@@ -527,25 +527,13 @@ void TElement::DrawBlock(TFlow* Flow, const THtDrawInfo& DI) {
       }
     }
   }
-  // 6.
+  // 6. The content.
   if (!collapsed) DrawInnerElements(Flow, DI);
   clip.reset();
-  // 7.
+  // 7. Designer marks and the box reflection.
   if (!shown || !ownLayer) return;
   if (Flags.Contains(efDesignerSelected)) DrawDesignerSelection(DI);
-  if (display == dsTableCell && Is<TTableCell>(this)) {
-    auto* cell = static_cast<TTableCell*>(this);
-    if (TTableElement* table = cell->Table()) {
-      if (table->SelectedColumn == cell->Col) {
-        DrawDesignerSelection(DI);
-      } else if (Document && Document->DesignerGrid && table->Style() &&
-                 table->Style()->CurrentPC.Contains(pcHover) &&
-                 (style->BorderTopStyle() == lsNone || style->BorderRightStyle() == lsNone ||
-                  style->BorderBottomStyle() == lsNone || style->BorderLeftStyle() == lsNone)) {
-        DrawDesignerGrid(DI);
-      }
-    }
-  }
+  if (display == dsTableCell) DrawCellMarks(DI);
   if (Declares(style, cspBoxReflect)) DrawBoxReflect();
 }
 
@@ -568,12 +556,12 @@ void TElement::DrawInline(TFlow* Flow, const THtDrawInfo& DI) {
 // ---- DrawInnerElements --------------------------------------------------------------------------------------------
 
 void TElement::DrawInnerElements(TFlow*, const THtDrawInfo& DI) {
-  // 1.
+  // 1. Nothing without a flow of blocks.
   if (!SelfFlow || !SelfFlow->FirstBlock) return;
   TFlow& flow = *SelfFlow;
   TElementStyle* style = Style();
   const TDisplayStyle display = style ? style->Display() : dsBlock;
-  // 2.
+  // 2. A list item's marker.
   if (display == dsListItem && style && DI.ZIndex == style->ZIndex) DrawListMarker(DI);
   // 3. Out-of-flow descendants may lie outside the content rectangle.
   const Boolean paged = IsPaged(this);
@@ -584,9 +572,9 @@ void TElement::DrawInnerElements(TFlow*, const THtDrawInfo& DI) {
       return;
     }
   }
-  // 4.
+  // 4. Spelling, once.
   if (!Flags.Contains(efSpellChecked)) ProcessSpellcheck();
-  // 5.
+  // 5. The content's origin, moved by the element's scroll offsets.
   const TRectF inner = InnerRect();
   flow.CurX = DI.CX + inner.Left;
   flow.CurY = DI.CY + inner.Top + VDelta;
@@ -594,7 +582,7 @@ void TElement::DrawInnerElements(TFlow*, const THtDrawInfo& DI) {
     flow.CurX -= static_cast<Single>(FOverflow->HOffset());
     flow.CurY -= static_cast<Single>(FOverflow->VOffset());
   }
-  // 6.
+  // 6. The paint pass over the flow.
   const THtCanvasFlags flags = Document && Document->CanvasClass() ? Document->CanvasClass()->GetFlags()
                                                                    : THtCanvasFlags();
   TFlowPaint p;
@@ -603,11 +591,11 @@ void TElement::DrawInnerElements(TFlow*, const THtDrawInfo& DI) {
   p.Surface = SurfaceOf(this);
   p.TextLayouts = flags.Contains(hcfSupportsTextLayouts);
   const Boolean simpleLayouts = flags.Contains(hcfSupportsSimpleLayouts);
-  // 7.
+  // 7. The draw info of the content.
   p.DI = DI;
   AddContentOffset(p.DI.CX, p.DI.CY);
   AddContentOffset(p.DI.ACX, p.DI.ACY);
-  // 8.
+  // 8. Which runs merge into one text call: with justified text or word spacing, spaces merge too.
   const TElement* firstElement = flow.FirstBlock->E;
   const Boolean spaced = (style && style->TextAlign() == thJustify) ||
                          (firstElement && firstElement->BaseStyle() &&
@@ -727,14 +715,14 @@ void TElement::SetPageOrientation() {
 Boolean TElement::IsInView(Single AX, Single AY) {
   TElementStyle* style = Style();
   if (!style) return false;
-  // 1.
+  // 1. The body and running elements are always in view.
   if ((Document && this == Document->BodyElement) || style->Position() == epRunning) return true;
   TRectF r;
   if (style->Display() != dsInline) {
-    // 2.
+    // 2. A box: its own rectangle.
     r = BoxViewRect(this, style);
   } else if (IsReplacedElement()) {
-    // 3.
+    // 3. A replaced inline element: any of its blocks.
     if (!LineBlocks) return false;
     for (Integer i = 0; i < LineBlocks->Count(); ++i) {
       TRectF b = LineBlocks->GetBlock(i)->R();
@@ -759,7 +747,7 @@ Boolean TElement::IsInView(Single AX, Single AY) {
       }
     }
   }
-  // 5.
+  // 5. In view when the rectangle is.
   return RectInView(Shifted(r, AX, AY));
 }
 

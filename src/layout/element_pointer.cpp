@@ -11,8 +11,6 @@
 #include "css/css_computed_style.h"
 #include "css/css_transform.h"
 #include "document/document.h"
-#include "elements/image_element.h"
-#include "elements/tables/table_elements.h"
 #include "layout/element.h"
 #include "layout/element_layout_helpers.h"
 #include "layout/element_style.h"
@@ -153,7 +151,7 @@ Boolean TElement::MouseMove(Integer X, Integer Y, TShiftState State, Boolean Out
   // 1. A stacking context takes the pointer in the pass of its own layer.
   if ((Flags.Contains(efStackingContext) && s->ZIndex != DI.ZIndex) || !Flags.Contains(efVisible)) return false;
   const TDisplayStyle display = s->Display();
-  const Boolean tableOrRow = Is<TTableElement>(this) || Is<TTableRow>(this);
+  const Boolean tableOrRow = TableRole() == trTable || TableRole() == trRow;
   THtMouseEvent* ev = doc->Event.get();
   const auto targetFound = [ev] { return ev && ev->Target; };
   THtDrawInfo d = DI;
@@ -217,7 +215,7 @@ Boolean TElement::MouseMove(Integer X, Integer Y, TShiftState State, Boolean Out
       }
     }
   }
-  // 3.
+  // 3. Only the element's own layer takes the pointer; from here on in the element's coordinates.
   if (s->ZIndex != DI.ZIndex) return false;
   if (!adjusted || !SelfFlow) {
     d = DI;
@@ -225,8 +223,8 @@ Boolean TElement::MouseMove(Integer X, Integer Y, TShiftState State, Boolean Out
   }
   TPointF p{static_cast<Single>(X), static_cast<Single>(Y)};
   PointToLocal(p);
-  // 4.
-  if (ev && !ev->Target && s->PointerEvents() != peNone && !Is<TTableElement>(this) &&
+  // 4. The element under the pointer becomes the event's target (never a table or a row group).
+  if (ev && !ev->Target && s->PointerEvents() != peNone && TableRole() != trTable &&
       display != dsTableRowGroup && ContainsPoint(p.X, p.Y, d.CX, d.CY, true, Outside))
     ev->Target = this;
   // 5. Resize edges.
@@ -247,7 +245,7 @@ Boolean TElement::MouseMove(Integer X, Integer Y, TShiftState State, Boolean Out
   }
   // 6. The handles of the element selected in the designer, where they are painted (an inline element's on its
   // first line).
-  if (resize != erNone && Flags.Contains(efDesignerSelected) && !Is<TTableCell>(this)) {
+  if (resize != erNone && Flags.Contains(efDesignerSelected) && TableRole() != trCell) {
     const TCursor cursor = SizingCursor(SizingHandleAt(Shifted(SizingRect(), d.CX, d.CY), X, Y));
     if (cursor != crDefault) {
       doc->Cursor = cursor;
@@ -280,11 +278,11 @@ void TElement::DoMouseDown(Integer X, Integer Y, Boolean Down, Boolean&, TShiftS
     Flags.Exclude(efDragMoved);
     return;
   }
-  // 1.
+  // 1. A press makes the element active.
   if (OwnsStyle() && s->ApplyPseudoClass(pcActive, true)) RunEvent(u"mousedown", Shift);
   // 2. A press on a resize edge or handle starts the resize.
   if (doc->SizingElement == this) {
-    doc->FCropMark = Is<TImageElement>(this) && Shift.Contains(ssShift);
+    doc->FCropMark = IsImageElement() && Shift.Contains(ssShift);
     const TElementResize resize = s->Resize();
     const Single rl = RealLeft(), rt = RealTop();
     const Single fx = static_cast<Single>(X), fy = static_cast<Single>(Y);
@@ -294,7 +292,7 @@ void TElement::DoMouseDown(Integer X, Integer Y, Boolean Down, Boolean&, TShiftS
     if (Vertically(resize) && std::abs(rt + OuterRect.Bottom - fy) < 5 && fx - rl >= OuterRect.Left &&
         fx - rl <= OuterRect.Right)
       BeginSizing(Flags.Contains(efHSizeTracking), true, fx, fy);
-    if (Flags.Contains(efDesignerSelected) && !Is<TTableCell>(this) && doc->EnableResize) {
+    if (Flags.Contains(efDesignerSelected) && TableRole() != trCell && doc->EnableResize) {
       const Integer handle = SizingHandleAt(Shifted(SizingRect(), rl, rt), X, Y);
       if (handle != 0) {
         doc->FSizingHandle = static_cast<Byte>(handle);
@@ -303,7 +301,7 @@ void TElement::DoMouseDown(Integer X, Integer Y, Boolean Down, Boolean&, TShiftS
       }
     }
   }
-  // 3.
+  // 3. A draggable element arms a drag.
   if (!doc->SizingElement && !doc->DragElement &&
       (s->Draggable() == dgTrue || GetAttribute(u"draggable") == u"true") && doc->Event)
     BeginDrag(doc->Event->PageX, doc->Event->PageY);
@@ -355,7 +353,7 @@ void TElement::DragTo(Integer X, Integer Y, TShiftState Shift) {
 
 void TElement::EndDrag(Integer X, Integer Y) {
   THtDocument* doc = Document;
-  // 1.
+  // 1. The drag ends.
   Flags.Exclude(efDrag);
   const Boolean moved = Flags.Contains(efDragMoved);
   Flags.Exclude(efDragMoved);
@@ -378,7 +376,7 @@ void TElement::EndDrag(Integer X, Integer Y) {
              false);
     }
   }
-  // 3.
+  // 3. Repaint.
   doc->Repaint();
   // 4. The drop: the element under the point and its ancestors, then the dragged element.
   if (moved) {
@@ -389,11 +387,11 @@ void TElement::EndDrag(Integer X, Integer Y) {
     for (TElement* e = target; e; e = e->Parent()) e->RunEvent(u"drop", TShiftState());
     RunEvent(u"dragend", TShiftState());
   }
-  // 5.
+  // 5. The element takes its position from before the drag back.
   s->SetPosition(doc->FDragElementPosition);
-  // 6.
+  // 6. The host hears where the drag ended.
   if (moved && doc->OnElementDragEnd) doc->OnElementDragEnd(this, TPoint{X, Y});
-  // 7.
+  // 7. The drag offsets go.
   doc->DragX = 0;
   doc->DragY = 0;
   // 8. A group tag dropped on a column header ungroups that column and leaves the tree. Callers up the stack
@@ -403,9 +401,7 @@ void TElement::EndDrag(Integer X, Integer Y) {
     THtLineBlock* block = nullptr;
     doc->GetLineBlockAt(static_cast<Single>(X), static_cast<Single>(Y), u"th", String(), block);
     TElement* cell = block ? block->E : nullptr;
-    if (cell && Is<TTableCell>(cell)) {
-      if (TTableElement* table = static_cast<TTableCell*>(cell)->Table())
-        table->Ungroup(GetAttribute(u"field"), static_cast<TTableCell*>(cell)->Col);
+    if (cell && cell->UngroupDrop(GetAttribute(u"field"))) {
       StyleChanged(true);
       doc->NeedRecalc = true;
       doc->FreeAfterMouseHandling(this);
@@ -479,7 +475,7 @@ void TElement::SortableDrop(Integer X, Integer Y) {
   TElement* source = AsElement(Container);
   TElementStyle* s = Style();
   if (!doc || !s || !source || source == this) return;
-  // 1.
+  // 1. Where the list's items stand now.
   std::vector<TItemPlace> places;
   RecordPlaces(source, this, places);
   // 2. The list under the drop point. One inside the dragged element itself (a list nested in the item) is no
@@ -492,7 +488,7 @@ void TElement::SortableDrop(Integer X, Integer Y) {
     RecordPlaces(target, this, places);
   else if (!insideItself)
     target = source;
-  // 3-5.
+  // 3-5. Move the element into the target list at the drop point.
   if (!insideItself && target->SelfFlow) {
     TElement* list = target;
     TElementStyle* ls = list->Style();
@@ -567,7 +563,7 @@ void TElement::SizeTo(Integer X, Integer Y) {
     Integer h = top ? RoundPx(b.Bottom + t + dy - p.Y) : RoundPx(p.Y - b.Top - t - dy);
     h = std::max(h, 1);
     SetUserHeight(h);
-    if ((corner || doc->ProportionalImageResize) && Is<TImageElement>(this) && !doc->FCropMark && outerW != 0 &&
+    if ((corner || doc->ProportionalImageResize) && IsImageElement() && !doc->FCropMark && outerW != 0 &&
         outerH != 0)
       SetUserWidth(RoundPx(static_cast<double>(GetUserHeight()) * outerW / outerH));
     doc->Cursor = crSizeNS;

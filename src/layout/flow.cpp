@@ -8,6 +8,7 @@
 #include "css/css_measure.h"
 #include "document/document.h"
 #include "layout/element.h"
+#include "layout/incremental_passes.h"
 #include "layout/line_blocks.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/unicode.h"
@@ -92,7 +93,7 @@ TFlow::TFlow(TElement* AContainer) : Lines(1), Owner(AContainer) {}
 
 void TFlow::Reset() {
   // Blocks hidden or shown by this layout change visible lengths: absolute positions are counted again.
-  if (Owner && Owner->Document) ++Owner->Document->FPositionsVersion;
+  if (Owner && Owner->Document) ++Owner->Document->Passes().PositionsVersion;
   TextIndent = 0;
   if (TBaseElementStyle* s = Owner ? Owner->BaseStyle() : nullptr) {
     TMeasure m;

@@ -205,14 +205,14 @@ THitTestArea TElement::HitTestEx(Integer X, Integer Y) {
 // ---- GetNearestLineBlockAt ----------------------------------------------------------------------------------------
 
 THtLineBlock* TElement::GetNearestLineBlockAt(Single X, Single Y) {
-  // 1.
+  // 1. Without lines, the element's first block.
   THtLineBlock* first = FirstRun();
   if (!SelfFlow || !SelfFlow->FirstBlock || SelfFlow->LineCount() == 0) return first;
   TFlow& flow = *SelfFlow;
-  // 2.
+  // 2. The point in the element's content coordinates.
   const Single a = X - RealLeft() - OuterRect.Left - LeftDelta();
   const Single b = Y - RealTop() - OuterRect.Top - TopDelta();
-  // 3.
+  // 3. The line at the point's height (in columns, the line whose column holds it).
   const Boolean columns = BaseStyle() && BaseStyle()->ColumnCount() >= 2;
   Integer lineIndex = 0;
   for (Integer l = flow.LineCount() - 1; l >= 0; --l) {
@@ -252,7 +252,7 @@ THtLineBlock* TElement::GetNearestLineBlockAt(Single X, Single Y) {
       bestDistance = d;
     }
   }
-  // 6.
+  // 6. A line element is the answer; a box with lines of its own is searched in turn.
   if (best->IsLineElement()) return best;
   if (best->E && best->E != this && best->E->SelfFlow) return best->E->GetNearestLineBlockAt(X, Y);
   return best;
@@ -262,7 +262,7 @@ THtLineBlock* TElement::GetNearestLineBlockAt(Single X, Single Y) {
 
 void TElement::GetLineBlockAt(Single X, Single Y, const String& ATag, const String& AStyleClass, THtLineBlock*& Res,
                               const THtDrawInfo& DI, Boolean Outside) {
-  // 1.
+  // 1. The point in the element's coordinates, and whether it lies inside its clip.
   TPointF p{X, Y};
   InverseTransformPoint(p);
   THtDrawInfo d = DI;
@@ -275,7 +275,7 @@ void TElement::GetLineBlockAt(Single X, Single Y, const String& ATag, const Stri
     const Single y = Y - d.CY - OuterRect.Top;
     searchFlow = y >= SelfFlow->ContentRect.Top && y <= SelfFlow->ContentRect.Bottom;
   }
-  // 3.
+  // 3. The blocks of the element's own flow.
   if (searchFlow) {
     const THtDrawInfo e = ContentDrawInfo(d);
     TElement* current = this;
@@ -330,7 +330,7 @@ void TElement::CollectElementsAtPoint(Single X, Single Y, Integer MinZ, Boolean 
     TElement* c = AsElement(Container);
     if ((pos == epAbsolute || pos == epFixed || pos == epRunning) && c && !ClipsX(c) && !ClipsY(c)) Outside = false;
   }
-  // 2.
+  // 2. The element's drawing offset and whether the point lies inside its clip.
   THtDrawInfo d = DI;
   AdjustDrawOffset(d);
   const Boolean inClip = InsideClip(this, X - d.CX - OuterRect.Left, Y - d.CY - OuterRect.Top);
@@ -346,7 +346,7 @@ void TElement::CollectElementsAtPoint(Single X, Single Y, Integer MinZ, Boolean 
         child->CollectElementsAtPoint(p.X, p.Y, MinZ, Outside || !inClip, List, e);
     }
   }
-  // 4.
+  // 4. The element itself when the point lies on it.
   if (LayerOf(this) >= MinZ && ContainsPoint(X, Y, d.CX, d.CY, true, Outside)) List.push_back(this);
 }
 

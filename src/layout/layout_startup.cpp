@@ -5,8 +5,8 @@
 #include <mutex>
 
 #include "canvas/canvas_startup.h"
-#include "document/html_global.h"
-#include "document/page_break_element.h"
+#include "layout/element.h"
+#include "layout/text_element.h"
 #include "platform/rtl/rtl_startup.h"
 
 namespace ht {
@@ -30,6 +30,13 @@ constinit std::atomic<TElementClasses*> gRegistry{nullptr};
 
 }  // namespace
 
+void InitElementClasses(TElementClasses& Registry) {
+  Registry.DefaultClass = TElement::ClassRef();
+  Registry.RegisterClass(u"", TTextElement::ClassRef());
+  Registry.RegisterClass(u"br", TTextElement::ClassRef());
+  Registry.RegisterClass(u"*", TElement::ClassRef());
+}
+
 TElementClasses& ElementClasses() {
   if (TElementClasses* made = gRegistry.load(std::memory_order_acquire)) return *made;
   std::lock_guard<std::mutex> guard(RegistryLock());
@@ -44,25 +51,17 @@ TElementClasses& ElementClasses() {
 }
 
 void LayoutStartup() {
-  gLayout.Startup([] {
-    CanvasStartup();
-    // The shared object, the style-sheet caches and the registry with the document's own classes; the element
-    // modules add theirs when their layer starts (ElementsStartup).
-    HtGlobalStartup();
-    RegisterPageBreakElementClass();
-  });
+  gLayout.Startup([] { CanvasStartup(); });
 }
 
 void LayoutShutdown() {
   gLayout.Shutdown([] {
-    // No worker thread may read the registry once it goes.
-    StopDocumentThreads();
+    // The document layer's shut-down has stopped the worker threads that read the registry.
     {
       std::lock_guard<std::mutex> guard(RegistryLock());
       gRegistry.store(nullptr, std::memory_order_release);
       RegistrySlot().reset();
     }
-    HtGlobalShutdown();
     CanvasShutdown();
   });
 }

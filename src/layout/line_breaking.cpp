@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "base/hyphenation.h"
+#include "canvas/canvas.h"
 #include "canvas/fonts.h"
 #include "css/css_block_floats.h"
 #include "css/css_computed_style.h"
@@ -20,6 +21,7 @@
 #include "layout/element_layout_helpers.h"
 #include "layout/element_style.h"
 #include "layout/flow.h"
+#include "layout/incremental_passes.h"
 #include "layout/line_blocks.h"
 #include "layout/text_element.h"
 #include "platform/rtl/strings.h"
@@ -640,7 +642,7 @@ Boolean TLineBreaker::Run() {
   if (F.Resume) F.Resume->Kept = kept;
   // The paint index may keep its entries for the kept head only.
   F.PaintKeep = std::min(F.PaintKeep, kept);
-  if (Doc) F.PaintStylesVersion = Doc->FStylesVersion;
+  if (Doc) F.PaintStylesVersion = Doc->Passes().StylesVersion;
   F.CurX = static_cast<Single>(F.TextIndent);
   F.CurY = static_cast<Single>(F.StartY);
   F.TabStops = OS->TabStops();

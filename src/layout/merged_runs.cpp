@@ -60,20 +60,20 @@ void DrawTextRuns(TFlowPaint& P) {
   THtTextRunFlags mask = P.MergeMask;
   const Boolean noShadow0 = s0->NoTextShadow();
   for (THtLineBlock* n = last->NextBlock(); n; n = last->NextBlock()) {
-    // 2.1
+    // 2.1. Only text and inline boxes' start and end marks merge.
     const Boolean isText = n->Flags.Contains(trfText);
     const Boolean marker = n->Flags.Contains(trfInlineStart) || n->Flags.Contains(trfInlineEnd);
     if (!isText && !marker) break;
-    // 2.2
+    // 2.2. Not across a change of direction.
     if (n->Bidi != b0->Bidi && (n->Bidi == bdRTL || b0->Bidi == bdRTL)) break;
-    // 2.3
+    // 2.3. Not across lines, vertical alignments, tabs or the end of the printed blocks.
     if (n->Line != b0->Line || n->VAlign != b0->VAlign || n->Flags.Contains(trfTab) || b0->Flags.Contains(trfTab) ||
         n == P.Flow->LastBlocktoPrint)
       break;
     TElement* ne = n->E;
     TBaseElementStyle* ns = ne ? ne->BaseStyle() : nullptr;
     if (!ns) break;
-    // 2.4
+    // 2.4. Not into another element with another shadow or layer.
     if (ne != last->E && (ns->NoTextShadow() != noShadow0 || ns->ZIndex != s0->ZIndex)) break;
     // 2.5 Blanks of justified text keep their own width: they never merge with their neighbours.
     if (isText) {
@@ -82,7 +82,7 @@ void DrawTextRuns(TFlowPaint& P) {
       if (ne != last->E && !SameFont(ns, s0)) break;
       if (lastText->Flags.Contains(trfText) && !PlainText(lastText, mask)) break;
     }
-    // 2.6
+    // 2.6. Text of another font ends the run.
     if (isText && !n->Flags.Contains(trfHidden)) {
       if (!SameFont(ns, s0)) break;
       if (n->LogicalWidth > 0) {
@@ -94,7 +94,7 @@ void DrawTextRuns(TFlowPaint& P) {
     } else if (marker && !isText && n->LogicalWidth != 0) {
       break;
     }
-    // 2.7
+    // 2.7. Without prepared text layouts only text merges.
     if (!P.TextLayouts && !isText) break;
     // 2.8 An inline element's background and border lie under the merged text.
     if (n->Flags.Contains(trfInlineStart)) ne->DrawChildAtRun(P.Flow, n, P.DI);
@@ -103,25 +103,25 @@ void DrawTextRuns(TFlowPaint& P) {
   }
   // The pass goes on after the last block merged (an inline start painted above is not painted again).
   P.Block = last;
-  // 3.
+  // 3. Carriage returns and tabs paint as blanks; a hyphen ends a hyphenated run.
   for (Char& c : text)
     if (c == 13 || c == 9) c = 32;
   if (last->Flags.Contains(trfHyphen)) text += u'-';
-  // 4.
+  // 4. The run ends at its last visible text; ellipsis text stops at the container's edge.
   while (lastText != b0 && (lastText->Flags.Contains(trfHidden) || !lastText->Flags.Contains(trfText)))
     lastText = lastText->PreviousBlock();
   tr.Right = std::max(tr.Right, lastText->R().Right);
   const Boolean ellipsis = painterStyle->TextOverflow() == toEllipsis;
   if (ellipsis)
     if (TStyledHTMLNode* c = P.E->Container) tr.Right = std::min(tr.Right, c->InnerRect().Right - c->InnerRect().Left);
-  // 5.
+  // 5. Nothing outside the view.
   const Single ox = P.Flow->CurX, oy = P.Flow->CurY;
   if (!P.E->RectInView(Shifted(tr, ox, oy))) return;
-  // 6.
+  // 6. Blank text without decoration paints nothing.
   Boolean paint = !IsBlank(text) || HasDecoration(s0->CalculatedTextStyle);
   if (text.empty()) return;
   const Integer length = static_cast<Integer>(text.size());
-  // 7.
+  // 7. A prepared text layout when the canvas makes them.
   std::unique_ptr<THtTextObject> t;
   if (P.TextLayouts) {
     t = surface.CreateTextObject(text, e0->Font, e0->TextStyle, tr, 1, length);
@@ -136,19 +136,19 @@ void DrawTextRuns(TFlowPaint& P) {
       }
     }
   }
-  // 8.
+  // 8. The run in the flow's coordinates.
   tr = Shifted(tr, ox, oy);
-  // 8.1
+  // 8.1. Highlighted words under the run.
   if (!doc->HighlightText().empty())
     for (const TMergedPart& k : parts)
       if (TTextElement* f = AsTextElement(k.Block->E)) {
         f->ApplyFont(opacity, true);
         f->DrawHighlight(k.Block, Shifted(k.Block->R(), ox, oy), P.Flow);
       }
-  // 8.2
+  // 8.2. Ellipsis text stops at the viewport's edge.
   if (ellipsis)
     if (const TRectF* v = doc->ViewportRect()) tr.Right = std::min(tr.Right, v->Right - v->Left);
-  // 8.3
+  // 8.3. The selected part of the run.
   Integer selFirst = 0, selLast = -1;  // the selected range within text
   TRectF s{-1, 0, -1, 0};
   const THtCanvasClass cls = doc->CanvasClass();

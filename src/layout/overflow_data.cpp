@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "canvas/canvas.h"
 #include "document/document.h"
 
 namespace ht {

@@ -9,6 +9,7 @@
 #include "css/css_measure.h"
 #include "document/document.h"
 #include "layout/flow.h"
+#include "layout/incremental_passes.h"
 #include "layout/line_blocks.h"
 #include "platform/rtl/case_mapping.h"
 #include "platform/rtl/unicode.h"
@@ -86,7 +87,7 @@ void TTextElement::SetParent(THtNode* Value) {
 }
 
 void TTextElement::SetContent(const String& Value) {
-  if (Document) ++Document->FPositionsVersion;
+  if (Document) ++Document->Passes().PositionsVersion;
   inherited::SetContent(Value);
   NoteSubtreeChanged();
   TextFlags.Exclude(tfTextPrepared);

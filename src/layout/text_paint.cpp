@@ -79,13 +79,13 @@ void TTextElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
   Flags.Include(efDrawn);
   TTextElement::BeforePaint();
   TBaseElementStyle* s = BaseStyle();
-  // 2.
+  // 2. Nothing to paint: no blocks, another layer, no opacity, an empty text next to a block, no surface.
   if (!s || !LineBlocks || LineBlocks->Count() == 0 || DI.ZIndex != s->ZIndex || OpacityIsZero(s->Opacity()) ||
       (Empty && TextFlags.Contains(tfNearBlock)))
     return;
   THtCanvas* surface = Document ? Document->Surface.get() : nullptr;
   if (!surface) return;
-  // 3.
+  // 3. The bounds of the element's blocks.
   TRectF bounds = LineBlocks->GetBlock(0)->R();
   for (Integer i = 1; i < LineBlocks->Count(); ++i) {
     const THtLineBlock* b = LineBlocks->GetBlock(i);
@@ -95,10 +95,10 @@ void TTextElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
                     std::max(bounds.Bottom, r.Bottom)};
   }
   if (!surface->DocumentRectInView(Shifted(bounds, DI.CX, DI.CY))) return;
-  // 4.
+  // 4. The font, unless only blanks paint.
   const Boolean blank = BlankPaint();
   if (!blank) ApplyFont(s->CalculatedOpacity, true);
-  // 5.
+  // 5. Each visible block in view.
   for (Integer i = 0; i < LineBlocks->Count(); ++i) {
     THtLineBlock* b = LineBlocks->GetBlock(i);
     if (b->Flags.Contains(trfHidden) || b->LogicalWidth <= 0) continue;
@@ -108,12 +108,12 @@ void TTextElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
 }
 
 void TTextElement::DrawChildAtRun(TFlow* Flow, THtLineBlock* Block, const THtDrawInfo& DI) {
-  // 1.
+  // 1. Hit testing reaches only what a paint reached; nothing to paint without opacity.
   Flags.Include(efDrawn);
   TTextElement::BeforePaint();
   TBaseElementStyle* s = BaseStyle();
   if (!s || !Block || OpacityIsZero(s->Opacity()) || (Empty && TextFlags.Contains(tfNearBlock))) return;
-  // 2.
+  // 2. The block in the flow's coordinates.
   const TRectF r = Shifted(Block->R(), Flow ? Flow->CurX : 0, Flow ? Flow->CurY : 0);
   // 3. The font is not looked up again, only made when the element never had one.
   if (!BlankPaint()) {
@@ -121,7 +121,7 @@ void TTextElement::DrawChildAtRun(TFlow* Flow, THtLineBlock* Block, const THtDra
     if (Font) Font->SetStyle(s->CalculatedTextStyle);
     TextStyle.Opacity = s->CalculatedOpacity;
   }
-  // 4.
+  // 4. Paint the block.
   DT(Block, Flow, r, DI);
 }
 
@@ -130,22 +130,22 @@ void TTextElement::DrawChildAtRun(TFlow* Flow, THtLineBlock* Block, const THtDra
 void TTextElement::DT(THtLineBlock* LB, TFlow* Flow, TRectF R, const THtDrawInfo&) {
   TBaseElementStyle* s = BaseStyle();
   THtCanvas* surface = Document ? Document->Surface.get() : nullptr;
-  // 1.
+  // 1. Nothing outside the view or without opacity.
   if (!s || !LB || !surface || OpacityIsZero(s->CalculatedOpacity) || !surface->DocumentRectInView(R)) return;
-  // 2.
+  // 2. The block ends on a whole pixel.
   R.Right = std::ceil(R.Right);
   // 3. Animated colours.
   if (Document->SubscribedtoAnimation && !Document->DefaultColorOnly) {
     TextStyle.Color = s->TextColor();
     TextStyle.DecorationColor = s->TextDecorationColor();
   }
-  // 4.
+  // 4. Highlighted words under the text.
   if (!Document->HighlightText().empty()) DrawHighlight(LB, R, Flow);
-  // 5.
+  // 5. The selected part of the block.
   if (TextFlags.Contains(tfInSelection) && !Document->HideSelection &&
       ((LB->Start >= SelStart && LB->Start <= SelEnd) || (SelStart >= LB->Start && SelStart <= LB->Start + LB->Count)))
     DrawSelection(LB, Flow, R);
-  // 6.
+  // 6. The text, with its shadow when it has one.
   if (!BlankPaint() && (HasDecoration(s->CalculatedTextStyle) || !BlankChars(Text, LB))) {
     TextStyle.RTL = LB->Bidi == bdRTL;
     if (s->NoTextShadow()) {
@@ -158,7 +158,7 @@ void TTextElement::DT(THtLineBlock* LB, TFlow* Flow, TRectF R, const THtDrawInfo
                               TextStyle, Font, sh.X.ToPixels(), sh.Y.ToPixels(), sh.Blur.ToPixels(), sh.Color);
     }
   }
-  // 7.
+  // 7. Spelling marks.
   if (Document->SpellChecking) DrawSpellMarks(LB, R, R.Bottom - R.Top);
 }
 
@@ -168,12 +168,12 @@ void TTextElement::DrawSelection(THtLineBlock* LB, TFlow* Flow, const TRectF& R)
   THtCanvas* surface = Document ? Document->Surface.get() : nullptr;
   if (!surface) return;
   const Integer start = LB->Start, count = LB->Count;
-  // 1.
+  // 1. A block after the selection has none of it.
   if (SelStart >= start + count) return;
   const Single width = R.Right - R.Left;
   Single d, e;
   if (LB->Bidi != bdRTL) {
-    // 2.
+    // 2. Left to right: the selection from its start to its end within the block.
     d = SelStart <= start ? 0 : CharsWidth(start, SelStart - start);
     e = SelEnd >= start + count - 1 ? width : CharsWidth(start, SelEnd - start + 1);
   } else {
@@ -181,7 +181,7 @@ void TTextElement::DrawSelection(THtLineBlock* LB, TFlow* Flow, const TRectF& R)
     d = SelEnd >= start + count - 1 ? 0 : CharsWidth(SelEnd + 1, start + count - 1 - SelEnd);
     e = SelStart <= start ? width : CharsWidth(SelStart, start + count - SelStart);
   }
-  // 4.
+  // 4. A selection of a pixel or less paints nothing.
   if (e - d <= 1) return;
   const Cardinal color = ColorToARGB(nullptr, kHighlightColor) & 0x40FFFFFFu;
   surface->FillRectangle(surface->GetBrush(color), R.Left + d, R.Top, e - d, LineHeightOf(Flow, LB->Line, R));
@@ -205,11 +205,11 @@ void TTextElement::DrawHighlight(THtLineBlock* LB, const TRectF& R, TFlow* Flow)
     const Integer q = p + L - 1;
     if (p > start + count) break;
     if (!((start >= p && start <= q) || (p >= start && p <= start + count))) continue;
-    // 3.
+    // 3. The hit's extent within the block.
     const Single e = p <= start ? 0 : CharsWidth(start, p - start);
     const Single f = q < start + count - 1 ? CharsWidth(start, q - start + 1) : (R.Right - R.Left) + 1;
     if (f - e <= 1) continue;
-    // 4.
+    // 4. Fill it with the highlight colour.
     if (!brush) brush = surface->GetBrush(Document->HighlightTextColor);
     surface->FillRectangle(brush, R.Left + e, R.Top, f - e + 1, LineHeightOf(Flow, LB->Line, R));
   }
@@ -232,7 +232,7 @@ void TTextElement::DrawSpellMarks(THtLineBlock* LB, const TRectF& R, Single H) {
 void TTextElement::DrawTouchMarker(const TRectF& R, Boolean IsLeft, Boolean ShowMagnifier, const THtDrawInfo& DI) {
   THtCanvas* surface = Document ? Document->Surface.get() : nullptr;
   if (!surface) return;
-  // 1.
+  // 1. The magnifier over the marker, when asked for.
   if (ShowMagnifier) DrawMagnifier(TRectF{R.Left - 30, R.Top, R.Right + 30, R.Bottom}, DI);
   // 2. The platform's style is the square one.
   constexpr Integer kHandleStyleIOS = 1;  // the handle styles: platform, iOS, Windows
@@ -242,7 +242,7 @@ void TTextElement::DrawTouchMarker(const TRectF& R, Boolean IsLeft, Boolean Show
   const Integer size = RoundPx(8 / std::sqrt(static_cast<double>(scale)));
   constexpr Cardinal kMarkerColor = 0xA09090FEu;
   DrawSizeHandle(R.Left, R.Bottom + 8, size, kMarkerColor, style);
-  // 4.
+  // 4. The marker's stem.
   surface->DrawLine(surface->GetPen(kMarkerColor, 2), R.Left, R.Top, R.Left, R.Bottom + 8);
   // 5. The foot in document coordinates, where the selection looks for a marker under the pointer.
   if (Document->Selection) {
@@ -254,10 +254,10 @@ void TTextElement::DrawTouchMarker(const TRectF& R, Boolean IsLeft, Boolean Show
 void TTextElement::DrawMagnifier(const TRectF& R, const THtDrawInfo& DI) {
   THtCanvas* surface = Document ? Document->Surface.get() : nullptr;
   if (!surface || !Document->CanvasClass()) return;
-  // 1.
+  // 1. The loupe: twice the size of the line, above it.
   const Single w = R.Right - R.Left, h = R.Bottom - R.Top;
   const TRectF loupe = RectFromSize(R.Left - w / 2, R.Top - 2 * h - 10, 2 * w, 2 * h);
-  // 2.
+  // 2. Its frame: white, grey edged, with a shadow.
   const TRectF frame{loupe.Left - 3, loupe.Top - 3, loupe.Right + 3, loupe.Bottom + 3};
   std::unique_ptr<THtPath> path = Document->CanvasClass()->PathClass()->Create(false);
   path->AddRoundRect(frame.Left, frame.Top, frame.Right - frame.Left, frame.Bottom - frame.Top, 5, 5);
@@ -274,7 +274,7 @@ void TTextElement::DrawMagnifier(const TRectF& R, const THtDrawInfo& DI) {
   surface->SaveState();
   TRestore restore{surface};
   surface->IntersectClip(path.get());
-  // 4.
+  // 4. The line of the selection end the marker stands on.
   TDocSelection* sel = Document->Selection.get();
   THtLineBlock* b = nullptr;
   if (sel && LineBlocks) {
@@ -292,7 +292,7 @@ void TTextElement::DrawMagnifier(const TRectF& R, const THtDrawInfo& DI) {
   THtMatrixData m;
   m.Init(1.5f, 0, 0, 1.5f, -0.5f * x0, -0.5f * R.Top - 2 * h - 5);
   surface->MatrixTransform(m, true);
-  // 6.
+  // 6. Paint that line's blocks enlarged.
   TElement* c = AsElement(Container);
   TFlow* flow = c ? c->SelfFlow.get() : nullptr;
   for (THtLineBlock* k = b; k && k->SameLine(b); k = k->NextBlock())

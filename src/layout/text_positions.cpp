@@ -12,6 +12,7 @@
 #include "document/document.h"
 #include "layout/element_style.h"
 #include "layout/flow.h"
+#include "layout/incremental_passes.h"
 #include "layout/line_blocks.h"
 #include "layout/text_element.h"
 #include "markup/html_tokenizer.h"
@@ -207,9 +208,9 @@ THtLineBlock* TTextElement::LastVisibleRun() {
 
 TPointF TTextElement::CharPoint(Integer CharIndex, Boolean AfterPrevious) {
   const Integer n = LineBlocks ? LineBlocks->Count() : 0;
-  // 1.
+  // 1. An empty text answers its box's corner.
   if (n == 0 || Empty) return TPointF{RealLeft() + OuterRect.Left, RealTop() + OuterRect.Top};
-  // 2.
+  // 2. The block that holds the position (a hidden one gives way to the one before).
   const Integer p = std::clamp(CharIndex, LineBlocks->GetBlock(0)->Start, static_cast<Integer>(Text.size()) + 1);
   Integer k = 0;
   while (k + 1 < n && LineBlocks->GetBlock(k + 1)->Start <= p) ++k;
@@ -222,7 +223,7 @@ TPointF TTextElement::CharPoint(Integer CharIndex, Boolean AfterPrevious) {
     const Boolean inside = p >= prev->Start && p < prev->Start + prev->Count;
     return TPointF{inside ? r.Left + CharsWidth(prev->Start, p - prev->Start) : r.Right, r.Top};
   }
-  // 4.
+  // 4. The x of the position within the block, from its right edge for right-to-left text.
   const TRectF r = b->RealRect();
   const Boolean rtl = b->Bidi == bdRTL;
   Single x;
@@ -232,7 +233,7 @@ TPointF TTextElement::CharPoint(Integer CharIndex, Boolean AfterPrevious) {
   } else {
     x = rtl ? r.Left : r.Right;
   }
-  // 5.
+  // 5. The point at the block's top.
   return TPointF{x, r.Top};
 }
 
@@ -288,10 +289,10 @@ Integer TTextElement::NearestSpace(Integer X, THtLineBlock* LB) {
   if (!LB) return FirstChar() > 0 ? FirstChar() : 1;
   const Integer start = LB->Start, count = LB->Count;
   const Boolean rtl = LB->Bidi == bdRTL;
-  // 1.
+  // 1. The point in the element's coordinates.
   const Single x = static_cast<Single>(X) - static_cast<Single>(Round(RealLeft()));
   const Single minChar = Font ? Font->MinCharWidth : 0;
-  // 2.
+  // 2. Before the first character, after the last, or the blank nearest the point.
   Integer result;
   if (x <= LB->Left + minChar / 2) {
     result = rtl ? start + count : start;
@@ -405,13 +406,13 @@ Integer TElement::AbsoluteLinePosition() {
     for (TElement* e = root; e && e != this; e = e->NextElement()) sum += e->AbsolutePositionDelta();
     return sum;
   }
-  if (doc->FPositionsMade != doc->FPositionsVersion) {
+  if (doc->Passes().PositionsMade != doc->Passes().PositionsVersion) {
     Integer sum = 0;
     for (TElement* e = doc; e; e = e->NextElement()) {
       e->FAbsolutePosition = sum;
       sum += e->AbsolutePositionDelta();
     }
-    doc->FPositionsMade = doc->FPositionsVersion;
+    doc->Passes().PositionsMade = doc->Passes().PositionsVersion;
   }
   return FAbsolutePosition;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/graphics_routines.h"
+#include "canvas/canvas.h"
 #include "document/document.h"
 #include "layout/element.h"
 #include "platform/gfx/draw_target.h"

@@ -13,6 +13,7 @@
 #include "base/files.h"
 #include "base/graphics_routines.h"
 #include "base/inet_client.h"
+#include "canvas/canvas.h"
 #include "canvas/pixels/raster_routines.h"
 #include "css/css_style_sheet.h"
 #include "document/document.h"
@@ -83,14 +84,14 @@ Boolean StartsWithText(const String& S, StringView Prefix) {
 // ---- Construction and destruction -----------------------------------------------------------------------------
 
 THtPanel::THtPanel(TComponent* AOwner) : TWinControl(AOwner) {
-  // 2.
+  // 2. The panel's defaults.
   FActive = true;
   SetShowHint(true);
   AllowFocus = true;
   WebLoading = true;
   CleartypeText = true;
   AllowScaling = true;
-  // 3.
+  // 3. Its font, document class and text lists.
   Font().SetName(u"Tahoma");
   Font().SetHeight(-16);
   DocumentClass = MakePlainDocument;
@@ -130,10 +131,10 @@ THtPanel::THtPanel(TComponent* AOwner) : TWinControl(AOwner) {
     return true;
   };
   FAnimation->Window = Handle();
-  // 5.
+  // 5. A panel made outside the designer and not being loaded is ready at once.
   const TComponent* owner = Owner();
   if (!Designing() && !(owner && owner->ComponentState().Contains(csLoading))) Loaded();
-  // 7.
+  // 7. The float hint and the zoom limits at the window's scale.
   CurrentDPI = 96 * FArea->ScaleFactor();
   HtFloatHint = new THtFloatWindow(this);
   HtFloatHint->SetBackgroundImageLoading(false);
@@ -209,7 +210,7 @@ void THtPanel::SetScript(const TStringList& Value) { FScript->Assign(Value); }
 String THtPanel::GetHTMLText() { return !FDirectHTML.empty() ? FDirectHTML : FHTML->Text(); }
 
 void THtPanel::HTMLChanged() {
-  // 1.
+  // 1. Keep the old document's scale and background for the new one.
   Single scale = static_cast<Single>(CurrentDPI) / 96.0f;
   Cardinal background = 0;
   if (FDoc) {
@@ -226,7 +227,7 @@ void THtPanel::HTMLChanged() {
     LoadFromString(std::exchange(FDeferredHTML, String()), FDeferredEncoding, FDeferredCodePage);
     return;
   }
-  // 3.
+  // 3. The old document stops animating and scrolling.
   if (FDoc) FDoc->UnsubscribeFromAnimation();
   EndSmoothScroll();
   FAnimation->InSmoothZoom = false;
@@ -240,27 +241,27 @@ void THtPanel::HTMLChanged() {
     std::unique_ptr<THtDocument> old = std::move(FDoc);
     old.reset();
   }
-  // 4.
+  // 4. A panel without a parent makes no document.
   if (!Parent()) return;
   // The new document asks the request handlers while it is built and laid out: HTML they replace waits.
   TRebuildWait wait(*this);
-  // 5.
+  // 5. Make the document with the old scale and background.
   CreateDocument();
   if (background != 0) FDoc->DefaultBackgroundColor = background;
   if (FDoc->Surface) FDoc->Surface->Scene.Scale = scale;
-  // 6.
+  // 6. The panel's style lines.
   const String styles = FStyles->Text();
   if (!styles.empty()) FDoc->ParseStyles(styles);
-  // 7.
+  // 7. The panel's script.
   if (FScript->Count() > 0)
     if (THtScriptAdapter* adapter = FDoc->ScriptAdapter()) adapter->AddScript(FScript->Text(), u"passcript");
-  // 8.
+  // 8. The document's host is the panel.
   FDoc->Control = this;
-  // 9.
+  // 9. The encoding of the HTML lines, unless one is forced.
   THtmlEncoding encoding = fForcedEncoding;
   if (FHTML->Encoding() == seUTF8) encoding = heUTF8;
   if (FHTML->Encoding() == seUTF16) encoding = heUTF16;
-  // 10.
+  // 10. The HTML text (the lines cleared after the load when asked).
   const String text = GetHTMLText();
   FBuiltText = text;
   FBuiltEncoding = encoding;
@@ -275,25 +276,25 @@ void THtPanel::HTMLChanged() {
     } back{*FHTML, keep};
     FHTML->Clear();
   }
-  // 11.
+  // 11. Parse the document.
   FDoc->Parse(text, encoding, fForcedCodePage);
   // 12. GTK composes the frames itself: there is no drawing to lock while the document is laid out.
   FDoc->CalcSize(LayoutViewPort());
-  // 13.
+  // 13. An auto-height panel takes the content's height.
   if (FAutoHeight) SetHeight(ContentPixelHeight());
   // 14. The scene's target is the window target the paint hands over (DrawClient).
   FDoc->Scene.Canvas = FTarget.get();
-  // 15.
+  // 15. Back to the top unless the position is kept.
   if (!PreservePositionOnHTMLChange) {
     OffsetX = 0;
     OffsetY = 0;
   }
-  // 16.
+  // 16. Repaint.
   if (Visible()) Repaint();
-  // 17.
+  // 17. The scroll bars and the size-change handler.
   UpdateScrollBars();
   FDoc->OnSizeChanged = [this](TObject* Sender) { DocumentSizeChanged(Sender); };
-  // 18.
+  // 18. The document's items in the popup menu.
   InstallPopupMenuHandler();
   wait.Done();
 }

@@ -113,7 +113,7 @@ void THtPanel::PopupMenuPopup(TObject* Sender) {
   if (!menu) return;
   // 1. The items of the last popup go first.
   RemoveDocumentMenuItems(*menu);
-  // 2.
+  // 2. Add the items of the element under the popup point.
   const TPoint p = ScreenToClient(menu->PopupPoint);
   fPopupMenuOrigin = 0;
   if (!FDoc) return;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "canvas/canvas.h"
 #include "canvas/pixels/raster_routines.h"
 #include "document/document.h"
 #include "platform/gfx/draw_target.h"
@@ -119,7 +120,7 @@ void THtPanel::Paint() {
     TWinControl::Paint();
     return;
   }
-  // 1.
+  // 1. Nothing while the panel goes, loads or hides; without a document only its colour.
   if (DestroyingState() || LoadingState() || !Visible()) return;
   const TRect R = ClientRect();
   if (!FDoc) {
@@ -135,7 +136,7 @@ void THtPanel::Paint() {
   if (!RectsMeet(R, C)) return;
   // The document asks the request handlers while it paints: HTML they replace waits for the paint's end.
   TRebuildWait wait(*this);
-  // 3.
+  // 3. A translucent document inside another panel shows that panel's document through it.
   if (THtPanel* parent = dynamic_cast<THtPanel*>(Parent()))
     if (FDoc->Opacity != 1.0f && parent->FDoc) {
       FDoc->ParentDocument = parent->FDoc.get();
@@ -150,16 +151,16 @@ void THtPanel::Paint() {
   const Integer w = std::max(1, R.Right - R.Left), h = std::max(1, R.Bottom - R.Top);
   if (!FTarget || FTarget->Width() != w || FTarget->Height() != h) FTarget = std::make_unique<gfx::TCanvas>(w, h);
   if (FTransparentFlag) FTarget->Surface().Clear();
-  // 5.
+  // 5. Draw the document at the panel's offsets.
   const Int64 started = QueryPerformanceCounter();
   const Single S = FDoc->Surface ? FDoc->Surface->ScaleFactor() : 1.0f;
   const uintptr_t window = FTransparentFlag ? 0 : static_cast<uintptr_t>(Handle());
   FDoc->Draw(FTarget.get(), R, C, -static_cast<Single>(OffsetX) / S, -static_cast<Single>(OffsetY) / S, window);
-  // 6.
+  // 6. The scene's viewport bottom and scroll amounts as the paint left them.
   FDoc->Scene.ViewPort.Bottom = R.Top + GetViewportHeight();
   FDoc->Scene.ScrollX = 0;
   FDoc->Scene.ScrollY = 0;
-  // 7.
+  // 7. How long the paint took.
   const Int64 frequency = std::max<Int64>(1, QueryPerformanceFrequency());
   LastPaintTime = static_cast<Int64>(Round(static_cast<Double>(QueryPerformanceCounter() - started) * 1000.0 /
                                            static_cast<Double>(frequency)));
@@ -172,7 +173,7 @@ void THtPanel::Paint() {
   }
   // 9. A repaint asked for while the document painted was only noted: it is asked for again now.
   if (FDoc && FDoc->NeedRepaint && FArea) FArea->Invalidate();
-  // 10.
+  // 10. Tell the host the paint is done.
   if (AfterPaint) AfterPaint(this);
   wait.Done();
 }

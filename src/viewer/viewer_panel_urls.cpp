@@ -2,7 +2,9 @@
 // the shared object's URL hook; then the request functions of viewer_urls.h, which decide what the web, the image
 // list, the owner's components and the allowed local files give. Nothing here reads a file itself, so a document
 // reaches no local file those functions would refuse. Every failure is an empty answer.
+#include "canvas/canvas.h"
 #include "document/document.h"
+#include "document/html_global.h"
 #include "elements/image_element.h"
 #include "viewer/viewer_panel.h"
 #include "viewer/viewer_urls.h"

@@ -8,6 +8,7 @@
 #include "document/document_companions.h"
 #include "platform/rtl/component.h"
 #include "platform/rtl/reflection.h"
+#include "document/html_global.h"
 
 namespace ht {
 

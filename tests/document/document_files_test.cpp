@@ -11,6 +11,7 @@
 
 #include "base/base64.h"
 #include "base/files.h"
+#include "canvas/canvas.h"
 #include "canvas/images.h"
 #include "canvas/testing/test_canvas.h"
 #include "document/document.h"

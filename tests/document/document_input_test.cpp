@@ -12,6 +12,8 @@
 #include "layout/line_blocks.h"
 #include "layout/paint_test_helpers.h"
 #include "layout/text_element.h"
+#include "document/html_global.h"
+#include "document/document_companions.h"
 
 namespace ht {
 namespace {

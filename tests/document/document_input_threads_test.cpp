@@ -11,6 +11,7 @@
 #include "canvas/testing/test_canvas.h"
 #include "css/css_animation.h"
 #include "document/document.h"
+#include "document/document_companions.h"
 #include "platform/rtl/threads.h"
 
 namespace ht {

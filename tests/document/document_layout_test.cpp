@@ -8,10 +8,12 @@
 #include <memory>
 #include <thread>
 
+#include "canvas/canvas.h"
 #include "canvas/images.h"
 #include "canvas/recording/meta_canvas.h"
 #include "canvas/testing/test_canvas.h"
 #include "document/document.h"
+#include "document/document_companions.h"
 #include "layout/layout_startup.h"
 #include "markup/html_tokenizer.h"
 #include "platform/rtl/exceptions.h"

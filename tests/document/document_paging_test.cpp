@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "canvas/canvas.h"
 #include "canvas/images.h"
 #include "canvas/recording/meta_canvas.h"
 #include "canvas/testing/test_canvas.h"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/text_routines.h"
+#include "canvas/canvas.h"
 #include "canvas/images.h"
 #include "canvas/path.h"
 #include "canvas/recording/meta_canvas.h"
@@ -18,6 +19,7 @@
 #include "canvas/testing/test_canvas.h"
 #include "document/document.h"
 #include "layout/flow.h"
+#include "layout/incremental_passes.h"
 #include "platform/rtl/component.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/strings.h"
@@ -291,7 +293,7 @@ TEST(DocumentDraw, AScrollRepaintsThePositionedLayersWithTheUncoveredStrip) {
          u"<div style='position:fixed;left:700px;top:540px;width:100px;height:60px'>fixed</div>"
          u"<div style='position:absolute;filter:blur(2px);top:100px;width:50px;height:20px'>near</div>"
          u"<div style='position:absolute;filter:blur(2px);top:2000px;width:50px;height:20px'>far</div></div>");
-  ASSERT_EQ(d.Doc->FFixedRects.size(), 3u);
+  ASSERT_EQ(d.Doc->Passes().FixedRects.size(), 3u);
   // The host scrolled the old picture up by 30 pixels and asks for the strip that came into view.
   d.Doc->Scene.ScrollY = -30;
   d.Doc->Scene.AddUpdateRect(TRect{0, 570, 800, 600});

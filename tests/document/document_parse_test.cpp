@@ -9,6 +9,7 @@
 #include <string>
 
 #include "../cost_growth.h"
+#include "canvas/canvas.h"
 #include "canvas/testing/test_canvas.h"
 #include "css/css_builtin_sheets.h"
 #include "css/css_style_sheet.h"
@@ -19,6 +20,7 @@
 #include "platform/rtl/string_list.h"
 #include "platform/rtl/strings.h"
 #include "platform/rtl/unicode.h"
+#include "document/html_global.h"
 
 namespace ht {
 namespace {

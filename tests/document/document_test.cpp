@@ -2,11 +2,13 @@
 // scroll-bar data of overflowing elements.
 #include <gtest/gtest.h>
 
+#include "canvas/canvas.h"
 #include "canvas/images.h"
 #include "canvas/testing/test_canvas.h"
 #include "css/css_computed_style.h"
 #include "css/css_style_sheet.h"
 #include "document/document.h"
+#include "document/document_companions.h"
 #include "layout/layout_startup.h"
 #include "layout/overflow_data.h"
 

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "base/url_routines.h"
+#include "canvas/canvas.h"
 #include "canvas/fonts.h"
 #include "canvas/testing/test_canvas.h"
 #include "document/document.h"

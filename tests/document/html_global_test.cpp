@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "base/fast_string_list.h"
+#include "canvas/canvas.h"
 #include "canvas/testing/test_canvas.h"
 #include "css/css_style_sheet.h"
 #include "document/document.h"
+#include "document/document_companions.h"
 #include "document/html_global.h"
 #include "elements/image_element.h"
 #include "elements/tables/table_elements.h"

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "canvas/canvas.h"
 #include "canvas/images.h"
 #include "canvas/testing/test_canvas.h"
 #include "css/css_animation.h"

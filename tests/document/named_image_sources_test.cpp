@@ -9,9 +9,11 @@
 #include <string>
 
 #include "base/color_values.h"
+#include "canvas/canvas.h"
 #include "canvas/images.h"
 #include "canvas/testing/test_canvas.h"
 #include "document/document.h"
+#include "document/html_global.h"
 #include "markup/node.h"
 #include "platform/gfx/pictures.h"
 #include "platform/rtl/system_colors.h"

@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include "canvas/canvas.h"
 #include "canvas/paged_exporters.h"
 #include "canvas/recording/meta_canvas.h"
 #include "canvas/testing/test_canvas.h"

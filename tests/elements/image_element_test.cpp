@@ -19,6 +19,7 @@
 #include "layout/paint_test_helpers.h"
 #include "platform/rtl/strings.h"
 #include "platform/rtl/unicode.h"
+#include "canvas/canvas.h"
 
 namespace ht {
 namespace {

@@ -7,6 +7,7 @@
 
 #include "css/css_animation.h"
 #include "layout_test_helpers.h"
+#include "document/document_companions.h"
 
 namespace ht {
 namespace {

@@ -7,6 +7,7 @@
 
 #include "layout/element_layout_helpers.h"
 #include "layout/flow.h"
+#include "layout/incremental_passes.h"
 #include "layout/overflow_data.h"
 #include "layout_fixture.h"
 #include "platform/rtl/strings.h"
@@ -139,8 +140,8 @@ TEST_F(Positioning, FixedWithBottomZeroSitsAtTheBottomOfTheViewport) {
   b->Flags.Include(efVisible);
   b->PositionBox(nullptr);
   EXPECT_FLOAT_EQ(b->OuterRect.Top, 550);
-  ASSERT_EQ(Doc->FFixedRects.size(), 1u);
-  EXPECT_TRUE(Doc->FFixedRects[0].Fixed);
+  ASSERT_EQ(Doc->Passes().FixedRects.size(), 1u);
+  EXPECT_TRUE(Doc->Passes().FixedRects[0].Fixed);
 }
 
 TEST_F(Positioning, RelativeMovesByLeftAndTopOnly) {

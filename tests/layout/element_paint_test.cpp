@@ -11,8 +11,10 @@
 #include "canvas/path.h"
 #include "css/css_computed_style.h"
 #include "layout/element_style.h"
+#include "layout/incremental_passes.h"
 #include "paint_test_helpers.h"
 #include "platform/rtl/strings.h"
+#include "canvas/canvas.h"
 
 namespace ht {
 namespace {
@@ -339,7 +341,7 @@ TEST(PaintPreparation, NotesKeptAcrossEditsFindWhatAWholeWalkFinds) {
     d.Doc->BeforePaint();
     const std::vector<TElement*> kept = withWork();
     // A whole walk of the same tree.
-    d.Doc->FPaintPrepMade = 0;
+    d.Doc->Passes().PaintPrepMade = 0;
     d.Doc->BeforePaint();
     const std::vector<TElement*> whole = withWork();
     for (TElement* e : whole)
@@ -375,7 +377,7 @@ TEST(PaintPreparation, NotesKeptAcrossEditsFindWhatAWholeWalkFinds) {
     body->AddHTML(u"<div id=n3 class=s><p>1</p><p>2</p><p>3</p></div>");
     body->AddHTML(u"<div id=n4><p>x</p></div>");
     body->DeleteChild(d.Get(u"n4"));
-    EXPECT_EQ(d.Doc->FPaintPrepLists.count(body), 1u);
+    EXPECT_EQ(d.Doc->Passes().PaintPrepLists.count(body), 1u);
   });
   EXPECT_TRUE(d.Get(u"n3")->FPaintPrepNeeded);
 }

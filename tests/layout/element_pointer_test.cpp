@@ -10,6 +10,7 @@
 #include "layout/element_layout_helpers.h"
 #include "layout/element_style.h"
 #include "paint_test_helpers.h"
+#include "document/document_companions.h"
 
 namespace ht {
 

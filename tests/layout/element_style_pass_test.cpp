@@ -10,6 +10,7 @@
 #include "layout/text_element.h"
 #include "layout_test_helpers.h"
 #include "styled_document.h"
+#include "document/html_global.h"
 
 namespace ht {
 namespace {

@@ -13,6 +13,7 @@
 #include "layout/element_style.h"
 #include "layout_test_helpers.h"
 #include "styled_document.h"
+#include "canvas/canvas.h"
 
 namespace ht {
 namespace {

@@ -9,6 +9,7 @@
 
 #include "../../bench/chat_layout_input.h"
 #include "layout/flow.h"
+#include "layout/incremental_passes.h"
 #include "layout/layout_memo.h"
 #include "layout/line_blocks.h"
 #include "layout/text_element.h"
@@ -389,16 +390,16 @@ TEST(LayoutReuse, AChildAppendedRestylesTheOneBeforeAsAWholePassWould) {
   auto twin = Document(css, u"<div id=d><p>one</p><p>two</p></div>", 400);
   for (THtDocument* d : {doc.get(), twin.get()}) {
     // Without inputs of a last whole pass, every style pass of the twin styles the whole tree.
-    if (d == twin.get()) d->FStyleInputs.clear();
+    if (d == twin.get()) d->Passes().StyleInputs.clear();
     ById(d, u"d")->AddHTML(u"<p>three</p>");
-    if (d == twin.get()) d->FStyleInputs.clear();
+    if (d == twin.get()) d->Passes().StyleInputs.clear();
     ById(d, u"d")->InsertHTML(u"<p>zero</p>");
-    if (d == twin.get()) d->FStyleInputs.clear();
+    if (d == twin.get()) d->Passes().StyleInputs.clear();
     d->RecalcStyles();
     d->Recalc();
   }
   EXPECT_EQ(Dump(doc.get()), Dump(twin.get()));
-  EXPECT_FALSE(twin->FStyleInputs.empty());
+  EXPECT_FALSE(twin->Passes().StyleInputs.empty());
 }
 
 }  // namespace

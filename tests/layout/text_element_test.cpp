@@ -14,6 +14,7 @@
 #include "layout/text_element.h"
 #include "layout_test_helpers.h"
 #include "platform/rtl/unicode.h"
+#include "canvas/canvas.h"
 
 namespace ht {
 

@@ -9,6 +9,7 @@
 #include "css/css_computed_style.h"
 #include "layout/element_style.h"
 #include "paint_test_helpers.h"
+#include "canvas/canvas.h"
 
 namespace ht {
 namespace testing {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "canvas/canvas.h"
 #include "canvas/testing/test_canvas.h"
 #include "document/document.h"
 #include "document/document_test_helpers.h"

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "canvas/canvas.h"
 #include "canvas/testing/test_canvas.h"
 #include "document/document.h"
 #include "platform/rtl/numbers.h"

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "canvas/canvas.h"
 #include "canvas/testing/test_canvas.h"
 #include "document/document.h"
 #include "document/document_companions.h"

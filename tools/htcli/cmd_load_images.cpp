@@ -15,6 +15,7 @@
 
 #include "base/inet_client.h"
 #include "base/text_routines.h"
+#include "canvas/canvas.h"
 #include "canvas/images.h"
 #include "canvas/testing/test_canvas.h"
 #include "document/document.h"

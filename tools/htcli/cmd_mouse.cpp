@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "document/document.h"
+#include "document/document_companions.h"
 #include "htcli.h"
 #include "layout/element.h"
 #include "platform/rtl/unicode.h"

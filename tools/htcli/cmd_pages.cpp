@@ -15,6 +15,7 @@
 
 #include "backends/gp_canvas.h"
 #include "base/text_routines.h"
+#include "canvas/canvas.h"
 #include "canvas/images.h"
 #include "canvas/recording/meta_canvas.h"
 #include "canvas/testing/test_canvas.h"

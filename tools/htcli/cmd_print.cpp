@@ -5,6 +5,7 @@
 #include <string>
 
 #include "backends/gp_canvas.h"
+#include "canvas/canvas.h"
 #include "document/document.h"
 #include "elements/elements_startup.h"
 #include "htcli.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/color_values.h"
+#include "canvas/canvas.h"
 #include "canvas/testing/test_canvas.h"
 #include "css/css_builtin_sheets.h"
 #include "css/css_computed_style.h"

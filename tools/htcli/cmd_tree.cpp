@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/text_routines.h"
+#include "canvas/canvas.h"
 #include "canvas/testing/test_canvas.h"
 #include "document/document.h"
 #include "elements/elements_startup.h"

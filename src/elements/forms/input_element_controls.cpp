@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "canvas/canvas.h"
 #include "css/css_computed_style.h"
 #include "document/document.h"
 #include "elements/control_watch.h"

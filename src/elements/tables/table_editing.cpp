@@ -348,7 +348,7 @@ Integer CompareKeys(const TRowSortKey& A, const TRowSortKey& B, Boolean Ascendin
   if (B.IsTotal) return -1;
   // 5. Rows without a cell in the column come first in either direction.
   if (!A.HasCell || !B.HasCell) return !A.HasCell && !B.HasCell ? 0 : (!A.HasCell ? -1 : 1);
-  // 6.
+  // 6. Compare numbers as numbers, anything else by its collation key (dates by their value first).
   Integer r;
   if (A.IsFloat) {
     r = Order(A.Number, B.Number);
@@ -360,7 +360,7 @@ Integer CompareKeys(const TRowSortKey& A, const TRowSortKey& B, Boolean Ascendin
       if (a && b) r = Order(*a, *b);
     }
   }
-  // 7.
+  // 7. Descending order turns the comparison round.
   return Ascending ? r : -r;
 }
 
@@ -505,7 +505,7 @@ TElement* TTableElement::InsertCol(Integer NewColIndex, const String& CellConten
   // again once per column keeps a run of insertions (the count setter) from running out of room in every row, which
   // would renumber the whole document once per row.
   if (Document) Document->RecalcIndexes();
-  // 2.
+  // 2. Widen the grid by one column.
   SetGridColCount(ColCount + 1);
   // 3. The column's description.
   std::unique_ptr<TElement> col = NewTagged(this, u"col");
@@ -544,7 +544,7 @@ TElement* TTableElement::InsertCol(Integer NewColIndex, const String& CellConten
     }
   }
   ColDescCount = static_cast<Integer>(ColDesc.size());
-  // 4.
+  // 4. Lay out and paint again, and tell the parent of the new column.
   scope.Done(this, true, true, true, true);
   if (Document) {
     Document->Changed = true;
@@ -580,7 +580,7 @@ void TTableElement::DeleteCol(Integer ColIndex) {
     for (TTableCell* c : PlacedCells(row))
       if (c->Col > ColIndex) --c->Col;
   }
-  // 2.
+  // 2. Narrow the grid by one column.
   SetGridColCount(ColCount - 1);
   // 3. The description: a "col" for several columns describes one fewer, one for this column alone goes. A "span"
   // that does not read as a number describes one column, as when the table was prepared.
@@ -595,7 +595,7 @@ void TTableElement::DeleteCol(Integer ColIndex) {
     else if (std::find(ColDesc.begin(), ColDesc.end(), col) == ColDesc.end())
       FreeChild(col);
   }
-  // 4.
+  // 4. Lay out and paint again, and tell the parent of the removed column.
   scope.Done(this, true, false, true, false);
   if (Document) {
     Document->Changed = true;
@@ -615,21 +615,21 @@ void TTableRow::MoveCell(Integer Index, Integer NewIndex) {
 }
 
 void TTableElement::MoveColumn(Integer Index, Integer NewIndex) {
-  // 1.
+  // 1. A move onto itself only repaints.
   if (Index == NewIndex) {
     if (Document) Document->NeedRepaint = true;
     return;
   }
   if (!Body) Prepare();
   TEditScope scope(this);
-  // 2.
+  // 2. Move the cell in every header row and every body row but the group captions.
   TTableCell* sortCell = SortColumn >= 0 ? HeaderCell(SortColumn) : nullptr;
   for (Integer i = 0; i < HeaderCount(); ++i) static_cast<TTableRow*>(Header->GetElement(i))->MoveCell(Index, NewIndex);
   for (Integer i = 0; i < BodyCount(); ++i) {
     auto* row = static_cast<TTableRow*>(Body->GetElement(i));
     if (!ClassIs(row, u"group")) row->MoveCell(Index, NewIndex);
   }
-  // 3.
+  // 3. Move the column description along with it.
   if (Index >= 0 && NewIndex >= 0 && Index < ColDescCount && NewIndex < ColDescCount) {
     TElement* col = ColDesc[static_cast<size_t>(Index)];
     TElement* target = ColDesc[static_cast<size_t>(NewIndex)];
@@ -642,7 +642,7 @@ void TTableElement::MoveColumn(Integer Index, Integer NewIndex) {
     ColDesc.erase(ColDesc.begin() + Index);
     ColDesc.insert(ColDesc.begin() + NewIndex, col);
   }
-  // 4.
+  // 4. Build the grid again, keep the sort column on its cell and tell the host.
   BuildGrid();
   if (sortCell && sortCell->InGrid()) SortColumn = static_cast<SmallInt>(sortCell->Col);
   if (Columns) Columns->MeasureColumns();
@@ -745,7 +745,7 @@ void TTableElement::InsertRow(Integer NewRowIndex, const String& CellContent) {
           }
       }
   }
-  // 1.
+  // 1. Make the row and put it among the header or body rows at its place.
   std::unique_ptr<TTableRow> made = NewElement<TTableRow>(u"tr");
   TTableRow* row = made.get();
   row->Table = this;
@@ -775,7 +775,7 @@ void TTableElement::InsertRow(Integer NewRowIndex, const String& CellContent) {
     Body->Insert(b, row);
   }
   Adopted(made);
-  // 2.
+  // 2. Cells above that span down into the new row grow by one row.
   TTableCell* extended = nullptr;
   for (Integer col = 0; col < ColCount; ++col) {
     TTableCell* c = above[col];
@@ -790,7 +790,7 @@ void TTableElement::InsertRow(Integer NewRowIndex, const String& CellContent) {
     row->Add(cell.get());
     Adopted(cell)->StyleChanged(true);
   }
-  // 3.
+  // 3. Count the row and number the rows from it on.
   ++RowCount;
   for (Integer r = at; r < RowCount; ++r)
     if (TTableRow* rr = Row(r)) rr->Row = r;
@@ -808,7 +808,7 @@ void TTableElement::DeleteRow(Integer RowIndex) {
   // 1. Cells that span rows below leave cells of their own there.
   for (TTableCell* c : PlacedCells(row))
     if (c->RowSpan() > 1) c->SetRowSpan(1);
-  // 2.
+  // 2. Take the row out of its list and free it.
   const Integer headers = HeaderCount();
   if (RowIndex < headers)
     Header->Delete(RowIndex);
@@ -873,7 +873,7 @@ void TTableCell::SetColSpan(Integer Value) {
     }
     return;
   }
-  // 1.
+  // 1. Hold the span inside the table and the column limit.
   Value = std::min({Value, t->ColCount - static_cast<Integer>(Col), MaxCellColSpan});
   if (Value <= 0 || Value == ColSpan) return;
   TEditScope scope(t);
@@ -920,7 +920,7 @@ void TTableCell::SetColSpan(Integer Value) {
         Adopted(cell)->StyleChanged(true);
       }
   }
-  // 4.
+  // 4. Keep the new span and build the grid again.
   ColSpan = static_cast<Word>(Value);
   WriteSpan(this, u"colspan", Value);
   StyleChanged(true);
@@ -935,7 +935,7 @@ void TTableCell::SetRowSpan(Integer Value) {
     if (Value >= 1) WriteSpan(this, u"rowspan", Value);
     return;
   }
-  // 1.
+  // 1. Hold the span inside the rows below the cell.
   const Integer first = Row(), span = RowSpan();
   Value = std::min(Value, t->RowCount - first);
   if (Value <= 0 || Value == span) return;
@@ -996,7 +996,7 @@ void TTableCell::SetRowSpan(Integer Value) {
       result = 1;
     }
   }
-  // 5.
+  // 5. Write the span the cell ends with.
   WriteSpan(this, u"rowspan", result);
   StyleChanged(true);
   t->BuildGrid();
@@ -1023,9 +1023,9 @@ void TTableElement::Sort(Integer Col, Boolean) {
   if (!Body) Prepare();
   if (Col < -1 || (Col >= 0 && Col >= std::max<Integer>(ColCount, 1))) return;
   TEditScope scope(this);
-  // 1.
+  // 1. A new column sorts ascending; the same column again turns the order round.
   SortAscending = Col != SortColumn ? true : !SortAscending;
-  // 2.
+  // 2. Move the sort mark from the old column's header link to the new one's.
   if (HeaderCount() > 0) {
     if (TElement* a = SortColumn >= 0 ? HeaderLink(HeaderCell(SortColumn)) : nullptr) {
       a->RemoveClass(u"sort-up");
@@ -1040,7 +1040,7 @@ void TTableElement::Sort(Integer Col, Boolean) {
         a->AddClass(mark);
     }
   }
-  // 3.
+  // 3. Sort the body rows by the column, group by group.
   SortColumn = static_cast<SmallInt>(Col);
   if (Col >= 0 && BodyCount() > 1) {
     const Integer n = BodyCount();
@@ -1108,7 +1108,7 @@ void TTableElement::InsertGroupRow(Integer Index, const String& Value) {
 }
 
 void TTableElement::Group(Integer Col) {
-  // 1.
+  // 1. Hide the column's header cells and keep them for ungrouping.
   if (!Body) Prepare();
   if (BodyCount() == 0 || Col < 0 || Col >= ColCount) return;
   TEditScope scope(this);
@@ -1118,7 +1118,7 @@ void TTableElement::Group(Integer Col) {
       HideCell(c, true);
       hidden.push_back(c);
     }
-  // 2.
+  // 2. Sort by the column first.
   if (Col != SortColumn) SetSortColumn(Col);
   // 3-4. The new body order with a caption row before each run of equal values. Captions of an earlier grouping
   // stay as they are: they are neither compared nor hidden.
@@ -1162,9 +1162,14 @@ void TTableElement::Group(Integer Col) {
   for (auto& c : captions) Adopted(c);
   Body->Clear();
   for (TElement* r : order) Body->Add(r);
-  // 5.
+  // 5. Count the rows again.
   RowCount = HeaderCount() + BodyCount();
   scope.Done(this, true, true, true, true);
+}
+
+Boolean TTableCell::UngroupDrop(const String& Field) {
+  if (TTableElement* table = Table()) table->Ungroup(Field, Col);
+  return true;
 }
 
 void TTableElement::Ungroup(const String& ColName, Integer NewIndex) {
@@ -1172,7 +1177,7 @@ void TTableElement::Ungroup(const String& ColName, Integer NewIndex) {
   // A tag without a field name names no column (an empty name would match every cell without one).
   if (ColName.empty()) return;
   TEditScope scope(this);
-  // 1.
+  // 1. Show the header cell of the column again.
   TTableCell* target = NewIndex >= 0 && NewIndex < ColCount ? HeaderCell(NewIndex) : nullptr;
   TTableCell* restored = nullptr;
   for (Integer i = 0; i < HeaderCount(); ++i)
@@ -1213,7 +1218,7 @@ void TTableElement::Ungroup(const String& ColName, Integer NewIndex) {
       delete r;
     }
   }
-  // 3.
+  // 3. Show the column's body cells again.
   for (TElement* row : kept)
     if (THtNodeList* nodes = row->ChildNodeList())
       for (THtNode* n : *nodes) {
@@ -1221,7 +1226,7 @@ void TTableElement::Ungroup(const String& ColName, Integer NewIndex) {
         if (e && Is<TTableCell>(e) && e->HasAttribute(u"field") && e->GetAttribute(u"field") == ColName)
           ShowCell(static_cast<TTableCell*>(e), u"td");
       }
-  // 4.
+  // 4. Count the rows again and build the grid.
   RowCount = HeaderCount() + BodyCount();
   BuildGrid();
   // 5. The column comes back where its tag was dropped.

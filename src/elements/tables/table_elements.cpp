@@ -292,7 +292,7 @@ void TTableElement::AddColDesc(TElement* Col) {
 }
 
 void TTableElement::Prepare() {
-  // 1.
+  // 1. Find the caption and start the row lists afresh.
   Caption = AsElement(NodebyName(u"caption"));
   if (!Header) Header = std::make_unique<TElementList>(false);
   if (!Body) Body = std::make_unique<TElementList>(false);
@@ -309,7 +309,7 @@ void TTableElement::Prepare() {
   RowCount = 0;
   ColDescCount = 0;
   ColDesc.clear();
-  // 2.
+  // 2. Register the rows of the header, the bodies and the footer, and the table's own rows.
   const auto rowsOf = [this](TElement* Group, TElementList* List) {
     if (THtNodeList* nodes = Group->ChildNodeList())
       for (THtNode* n : *nodes)
@@ -345,12 +345,12 @@ void TTableElement::Prepare() {
   for (Integer i = 0; i < Header->Count(); ++i) static_cast<TTableRow*>(Header->GetElement(i))->Row = i;
   for (Integer i = 0; i < Body->Count(); ++i)
     static_cast<TTableRow*>(Body->GetElement(i))->Row = Header->Count() + i;
-  // 3.
+  // 3. A caption inside the header or the first body counts too.
   if (!Caption && THead) Caption = AsElement(THead->NodebyName(u"caption"));
   if (!Caption && TBodies->Count() > 0) Caption = AsElement(TBodies->GetElement(0)->NodebyName(u"caption"));
-  // 4.
+  // 4. Rows without a body get an implicit one.
   if (TBodies->Count() == 0) MakeImplicitBody();
-  // 5.
+  // 5. Place every cell in the grid.
   BuildGrid();
 }
 
@@ -417,11 +417,11 @@ void TTableElement::BuildGrid() {
           // 2d. Columns reached only by a trailing span count when a "col" describes them.
           col = col + cell->ColSpan - 1;
           if (col >= ColCount && col < descs) ColCount = static_cast<Word>(col + 1);
-          // 2e.
+          // 2e. Note spans, which the layout and editing consult.
           if (cell->ColSpan > 1) TableFlags.Include(tfHasColspans);
           if (rowSpan > 1) TableFlags.Include(tfHasRowspans);
         }
-      // 3.
+      // 3. Columns that "col" elements describe count; row spans left running carry on.
       if (ColCount < descs) ColCount = static_cast<Word>(descs);
       Integer end = 0;
       for (Integer c = 0; c < pendingEnd; ++c)
@@ -539,26 +539,26 @@ void TTableElement::ParseAttribute(const String& Param, const String& Value) {
 }
 
 Boolean TTableElement::CalcStyle(TCSSStyleSheet* Styles) {
-  // 1.
+  // 1. The element's style first; a changed markup prepares the table again.
   const Boolean result = inherited::CalcStyle(Styles);
   // Rows arrive and groups, captions and "col"s leave through tree edits the table hears nothing of (a group's inner
   // HTML, a row's or a group's outer HTML, a node moved): the markup is checked against what is noted, at the cost of
   // a walk over the rows the grid makes anyway.
   // Prepared at once: the steps below read the noted groups, which may be gone.
   PrepareWhenMarkupDiffers();
-  // 2.
+  // 2. A prepared table builds its grid again.
   if (RowCount > 0 && !TableFlags.Contains(tfNeedPrepare)) BuildGrid();
-  // 3.
+  // 3. A table not displayed as a table paints its background itself.
   const TDisplayStyle d = DisplayOf(this);
   if (d != dsTable && d != dsInlineTable) Flags.Include(efHasBackground);
-  // 4.
+  // 4. Separate borders take the cells' border width.
   if (!CollapseBorders && CellBorderWidth > 0) BorderWidth = CellBorderWidth;
-  // 5.
+  // 5. The paged window starts at the first row again.
   FirstRow = 0;
   FirstHeaderRow = 0;
   PrevLastRow = -1;
   PrevLastHeaderRow = -1;
-  // 6.
+  // 6. Row groups display as row groups.
   const auto group = [](TElement* G) {
     if (G && G->BaseStyle()) G->BaseStyle()->SetDisplay(dsTableRowGroup);
   };
@@ -566,7 +566,7 @@ Boolean TTableElement::CalcStyle(TCSSStyleSheet* Styles) {
   if (TBodies)
     for (Integer i = 0; i < TBodies->Count(); ++i) group(TBodies->GetElement(i));
   group(TFoot);
-  // 7.
+  // 7. Prepare when the rows changed.
   if (TableFlags.Contains(tfNeedPrepare)) {
     Prepare();
     TableFlags.Exclude(tfNeedPrepare);
@@ -615,12 +615,12 @@ TTableCell* TTableRow::AddCell(const String& CellHTML) {
 }
 
 Boolean TTableRow::CalcStyle(TCSSStyleSheet* Styles) {
-  // 1.
+  // 1. The element's style first.
   const TDisplayStyle before = DisplayOf(this);
   const Boolean result = inherited::CalcStyle(Styles);
   TBaseElementStyle* s = BaseStyle();
   if (!s) return result;
-  // 2.
+  // 2. Find the row's table: its container, or its group's container.
   if (!Table) {
     TElement* c = AsElement(Container);
     if (c && Is<TTableElement>(c)) {
@@ -630,14 +630,14 @@ Boolean TTableRow::CalcStyle(TCSSStyleSheet* Styles) {
     }
     if (Table) Table->AdoptedRows.insert(this);
   }
-  // 3.
+  // 3. A row outside a table is a block.
   if (!Table) {
     if (s->Display() != dsNone) s->SetDisplay(dsBlock);
     return result;
   }
-  // 4.
+  // 4. A row inside a table displays as a row.
   if (s->Display() != dsNone) s->SetDisplay(dsTableRow);
-  // 5.
+  // 5. A row that starts or stops showing prepares its table again.
   if (s->Display() != before) Table->TableFlags.Include(tfNeedPrepare);
   return result;
 }
@@ -658,6 +658,13 @@ TTableElement* TTableCell::Table() const {
   THtNode* t = UpTo(u"table");
   TElement* e = AsElement(t);
   return e && Is<TTableElement>(e) ? static_cast<TTableElement*>(e) : nullptr;
+}
+
+TElement* TTableCell::CellTable() const { return Table(); }
+
+Boolean TTableCell::InOneColumnTable() const {
+  TTableElement* table = Table();
+  return table && table->ColCount == 1;
 }
 
 Integer TTableCell::GetRow() const {
@@ -756,33 +763,33 @@ Boolean TTableCell::RelativeWidth() {
 }
 
 void TTableCell::AdjustComputedStyle() {
-  // 1.
+  // 1. The element's adjustments, without margins.
   inherited::AdjustComputedStyle();
   TBaseElementStyle* s = BaseStyle();
   if (!s || !OwnsStyle()) return;
   s->DeleteProps(TCSSproperties().set(cspMarginLeft).set(cspMarginTop).set(cspMarginRight).set(cspMarginBottom).set(
       cspMargin));
   TTableElement* t = Table();
-  // 3.
+  // 3. A cell takes its row's background.
   if (s->Display() == dsTableCell && Parent()) TakeRowBackground();
-  // 4.
+  // 4. A cell outside a table is a block.
   if (!t) {
     if (s->Display() != dsNone) s->SetDisplay(dsBlock);
     s->UpdateGeneralProps();
     CalcBoxDeltas();
     return;
   }
-  // 2.
+  // 2. The table's "cellpadding" pads the sides the cell declares nothing for.
   if (t->CellPadding != 0) {
     const TCellDefaults& d = CellDefaults(std::clamp(t->CellPadding, -MaxCellDefaultPixels, MaxCellDefaultPixels), 0);
     const TCSSProperty sides[4] = {cspPaddingTop, cspPaddingLeft, cspPaddingRight, cspPaddingBottom};
     for (int i = 0; i < 4; ++i)
       if (!Declares(s, sides[i]) && !Declares(s, cspPadding)) AppendDeclaration(s, d.Padding[i]);
   }
-  // 5.
+  // 5. A cell neither floats nor displays as anything but a cell.
   s->DeleteProps(TCSSproperties().set(cspFloat));
   if (s->Display() != dsNone) s->SetDisplay(dsTableCell);
-  // 6.
+  // 6. The table's "border" gives the sides the cell declares nothing for a border.
   if (t->CellBorderWidth != 0) {
     const TCellDefaults& d = CellDefaults(0, std::clamp(t->CellBorderWidth, 0, MaxCellDefaultPixels));
     const TCSSProperty side[4] = {cspBorderTop, cspBorderRight, cspBorderBottom, cspBorderLeft};

@@ -55,6 +55,7 @@ class TTableElement : public TElement {
   void AfterConstruction() override;
   // The grid is built once the table's markup is read.
   void AfterParse() override;
+  TTableRole TableRole() const override { return trTable; }
 
   // --- Fields, in declared order ------------------------------------------------------------------------------
   SmallInt SortColumn = -1;  // column of the last sort; -1 none
@@ -243,6 +244,10 @@ class TTableRow : public TElement {
   void AfterConstruction() override;
   // A row moved out of its table leaves the table's row lists.
   void SetParent(THtNode* Value) override;
+  TTableRole TableRole() const override { return trRow; }
+  // In cell mode: the row keeps its tags in the selection's HTML when the block of selected cells reaches it
+  // (table_selection.cpp).
+  Boolean HoldsSelectedCells(const TDocSelection& Sel) override;
 
   // --- Fields, in declared order ------------------------------------------------------------------------------
   std::vector<Single> SpanHeights;  // entry k: height needed by cells starting here with row span k + 2
@@ -313,6 +318,9 @@ class TTableCell : public TElement {
  public:
   TTableCell();
   void AfterConstruction() override;
+  TTableRole TableRole() const override { return trCell; }
+  TElement* CellTable() const override;
+  Boolean InOneColumnTable() const override;
 
   // --- Fields, in declared order ------------------------------------------------------------------------------
   Word Col = 0;      // grid column where the cell starts; NoGridColumn when left out of the grid
@@ -364,6 +372,11 @@ class TTableCell : public TElement {
   // holds no group tag yet, it becomes the box's tag and the table is grouped by its column. A cell whose markup does
   // not read back as XML is not dropped.
   void EndDrag(Integer X, Integer Y) override;
+  // The designer's marks: the whole cell when its column is the table's selected one, else the grid over borderless
+  // sides while the designer grid is on and the table is hovered.
+  void DrawCellMarks(const THtDrawInfo& DI) override;
+  // A group tag dropped on the cell ungroups Field at the cell's column (table_editing.cpp).
+  Boolean UngroupDrop(const String& Field) override;
 
   // --- User sizing (table_columns.cpp) ------------------------------------------------------------------------
   void ApplyUserSize() override;

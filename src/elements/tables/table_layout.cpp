@@ -209,7 +209,7 @@ void TTableRow::SetSpanHeight(Integer ARowSpan, Single Value) {
 }
 
 Boolean TTableRow::CalcLayout() {
-  // 1.
+  // 1. A row shown as none takes no height.
   SpanHeights.clear();
   TBaseElementStyle* s = BaseStyle();
   if (!s || s->Display() == dsNone) {
@@ -220,7 +220,7 @@ Boolean TTableRow::CalcLayout() {
   if (!T) return inherited::CalcLayout();
   Flags.Exclude(efVMProcessed);
   CalcSizeFlags(false);
-  // 2.
+  // 2. The declared height is where the row's content height starts.
   TMeasure h = s->Height();
   const Boolean declared = !h.GetAuto();
   const Single declaredPx = declared && h.FMUnit != muPercent ? h.ToPixels() : 0;
@@ -229,12 +229,12 @@ Boolean TTableRow::CalcLayout() {
   MaxBottomBorder = 0;
   HeightRelative = !declared || h.FMUnit == muPercent;
   HeightFixed = declared && h.FMUnit != muPercent;
-  // 3.
+  // 3. The table's own borders that collapsed borders add to the row.
   const Boolean collapse = T->CollapseBorders;
   const Boolean tableBorders = collapse && HasBorder(T);
   const Single tTop = tableBorders && Row == 0 ? T->BorderTop : 0;
   const Single tRight = tableBorders ? T->BorderRight : 0;
-  // 4.
+  // 4. Lay out every cell and find the tallest.
   Boolean result = true;
   Boolean first = true;
   if (FNodes)
@@ -304,12 +304,12 @@ Boolean TTableRow::CalcLayout() {
         for (THtLineBlock* n2 = b->NextBlock(); n2 && n2->Flags.Contains(trfSpace); n2 = n2->NextBlock())
           n2->Flags.Include(trfHidden);
     }
-  // 5.
+  // 5. The row's height: its content or its declared height, within its limits.
   InnerHeight = declared ? std::max(declaredPx, ContentHeight) : ContentHeight;
   InnerHeight = std::min(InnerHeight, std::max(ContentHeight, static_cast<Single>(MaxHeight())));
   InnerHeight = std::max(InnerHeight, static_cast<Single>(MinHeight()));
   InnerHeight = std::max(InnerHeight, static_cast<Single>(UserHeight()));
-  // 6.
+  // 6. The row is as wide as the table; place its first block and size its flow.
   InnerWidth = T->InnerWidth;
   OuterRect.Right = OuterRect.Left + InnerWidth + InnerDeltaX() + OuterDeltaX();
   OuterRect.Bottom = OuterRect.Top + InnerHeight + InnerDeltaY() + OuterDeltaY();
@@ -323,20 +323,20 @@ Boolean TTableRow::CalcLayout() {
 }
 
 void TTableRow::UpdateHeight(Single NewHeight) {
-  // 1.
+  // 1. The row takes the new height.
   OuterRect.Bottom = OuterRect.Top + NewHeight;
   CalcRects();
   SizeFirstBlock(this);
   if (!SelfFlow) return;
   TTableElement* T = Table;
   if (!T) return;
-  // 2.
+  // 2. The table's borders that collapsed borders add to the row's cells.
   const Boolean collapse = T->CollapseBorders;
   const Boolean tableBorders = collapse && HasBorder(T);
   const Single tb = tableBorders ? T->BorderBottom : 0;
   const Single tt = tableBorders && Row == 0 ? T->BorderTop + MaxTopBorder : 0;
   const Boolean paged = Document && Document->Paged;
-  // 3.
+  // 3. Stretch each cell to the row and place its content by its vertical alignment.
   Single tallest = 0;
   for (THtLineBlock* b = SelfFlow->FirstBlock; b; b = b->NextBlock()) {
     TElement* e = b->E;
@@ -365,7 +365,7 @@ void TTableRow::UpdateHeight(Single NewHeight) {
     if (e->SelfFlow) e->SelfFlow->ContentRect = TRectF{0, 0, e->CalcWidth(), e->CalcHeight()};
     tallest = std::max(tallest, bottom);
   }
-  // 4.
+  // 4. The flow covers the row and its tallest cell.
   SelfFlow->ContentRect = TRectF{0, 0, CalcWidth(), std::max(CalcHeight(), tallest)};
 }
 
@@ -535,7 +535,7 @@ void TTableElement::StackRows(Single CaptionHeight) {
     r->UpdateHeight(height);
     y += height + static_cast<Single>(VCellSpacing);
   }
-  // 8.
+  // 8. The table's size from the stacked rows, and its scroll bars when its height is fixed.
   InnerHeight = y;
   ContentWidth = InnerWidth;
   ContentHeight = y;
@@ -549,7 +549,7 @@ void TTableElement::StackRows(Single CaptionHeight) {
 }
 
 Boolean TTableElement::CalcLayout() {
-  // 1.
+  // 1. In paged output the rows start after those the last page took.
   const Boolean fixed = InFixedContainer();
   const Boolean paged = Document && Document->Paged;
   FirstRow = std::max(FirstRow, 0);
@@ -557,7 +557,7 @@ Boolean TTableElement::CalcLayout() {
     FirstRow = PrevLastRow + 1;
     FirstHeaderRow = PrevLastHeaderRow + 1;
   }
-  // 2.
+  // 2. A table shown as none takes no room; otherwise its width from the style.
   TBaseElementStyle* s = BaseStyle();
   if (!s || s->Display() == dsNone) return true;
   Flags.Exclude(efVMProcessed);
@@ -576,7 +576,7 @@ Boolean TTableElement::CalcLayout() {
     MoveBoxTo(Caption, 0, 0);
     captionHeight = Caption->CalcHeight();
   }
-  // 3-4.
+  // 3-4. Outside paged output every row is laid out.
   if (!paged) {
     LastRow = RowCount - 1;
     // Each row is measured at the table's top, not where the last pass stacked it: its height, taken as the difference
@@ -595,16 +595,16 @@ Boolean TTableElement::CalcLayout() {
     }
     return false;
   }
-  // 5.
+  // 5. Put back the document's content size the column measuring changed.
   if (Document) {
     Document->ContentWidth = savedW;
     Document->ContentHeight = savedH;
   }
-  // 6.
+  // 6. Share a declared height out over the rows.
   FitDeclaredHeight();
-  // 7-8.
+  // 7-8. Stack the rows below the caption.
   StackRows(captionHeight);
-  // 9.
+  // 9. Place the first block and the rectangles (half the collapsed right border lies outside).
   SizeFirstBlock(this);
   CalcRects();
   if (LastRow < RowCount - 1) SetFlag(efCompletelyDrawn, false, true, false);
@@ -613,12 +613,12 @@ Boolean TTableElement::CalcLayout() {
     CalcRects();
   }
   LastRow -= HeaderCount();
-  // 10.
+  // 10. Size the row group boxes around their rows.
   SizeGroupBox(THead);
   if (TBodies)
     for (Integer i = 0; i < TBodies->Count(); ++i) SizeGroupBox(TBodies->GetElement(i));
   SizeGroupBox(TFoot);
-  // 11.
+  // 11. The flow's print range and content rectangle (widened for the designer's marks).
   if (SelfFlow) {
     SelfFlow->FirstBlocktoPrint = SelfFlow->FirstBlock;
     SelfFlow->LastBlocktoPrint = nullptr;
@@ -735,19 +735,19 @@ Boolean TTableElement::LayoutRowsPaged(Single CaptionHeight, Boolean Fixed) {
   const Single y0 = GetSurfaceTop() + InnerRect().Top + CaptionHeight;
   Single y = CaptionHeight;
   const Boolean movable = !Flags.Contains(efCompletelyDrawn) && !Fixed;
-  // 1.
+  // 1. Start with the whole header and every row fitting.
   HeaderFit = true;
   LastRowComplete = true;
   LastRow = std::max(FirstRow, 0);
   HeaderFits = true;
   LastHeaderRow = std::max(LastHeaderRow, 0);
-  // 2-3.
+  // 2-3. A repeated header first, and whether it fits.
   if (HeaderRepeat && HeaderCount() > 0) LayoutHeaderRowsPaged(y0, y, movable, Fixed);
   HeaderFit = LastHeaderRow >= HeaderCount() - 1 && HeaderFits;
-  // 4.
+  // 4. Lay out the body rows that fit on the page.
   if (HeaderFit) LayoutBodyRowsPaged(y0, y, movable, Fixed);
   const Integer lastBody = BodyCount() - 1;
-  // 5.
+  // 5. A table that must not break inside goes to the next page whole.
   if (AvoidsBreakInside(this) && LastRow < lastBody && !Fixed) {
     LastRow = -1;
     SetFlag(efCompletelyDrawn, false, true, true);
@@ -765,9 +765,9 @@ Boolean TTableElement::LayoutRowsPaged(Single CaptionHeight, Boolean Fixed) {
       if (FirstRow < g && rl->OuterRect.Bottom - rg->OuterRect.Top < 0.8f * D->PageHeightPixels) LastRow = g - 1;
     }
   }
-  // 7.
+  // 7. A page with nothing on it takes at least one row.
   if (LastRow < FirstRow && !D->PageHasContent && HeaderCount() == 0) LastRow = std::min(FirstRow, lastBody);
-  // 8.
+  // 8. A table that goes on takes no completed mark; with no row on this page its header waits too.
   if (LastRow < lastBody) SetFlag(efCompletelyDrawn, false, true, false);
   if (LastRow < 0) {
     if (!NotOnEarlierPage())
@@ -775,7 +775,7 @@ Boolean TTableElement::LayoutRowsPaged(Single CaptionHeight, Boolean Fixed) {
     else if (Caption)
       Caption->BeforeCalcLayout();
   }
-  // 9.
+  // 9. Share row-spanning heights out over the rows on the page.
   for (Integer i = FirstRow; i <= LastRow; ++i) DistributeSpanHeight(HeaderCount() + i);
   LastRow += HeaderCount();
   return true;

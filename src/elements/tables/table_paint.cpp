@@ -185,7 +185,7 @@ void TTableElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
 
 void TTableElement::DrawTable(TFlow* Flow, const THtDrawInfo& DI) {
   TElementStyle* style = Style();
-  // 1.
+  // 1. Nothing to paint without rows, a style or a document, or for a clipping table of no height.
   if (!Body || !style || !Document) return;
   const Boolean paged = IsPaged(this);
   const TDisplayStyle display = style->Display();
@@ -195,11 +195,11 @@ void TTableElement::DrawTable(TFlow* Flow, const THtDrawInfo& DI) {
   // A table that opens a stacking context is painted whole in the pass of its own layer.
   if (Flags.Contains(efStackingContext) && style->ZIndex != DI.ZIndex) return;
   const Boolean ownLayer = style->ZIndex == DI.ZIndex;
-  // 2.
+  // 2. The draw info of the table's content.
   THtDrawInfo di2 = DI;
   AddContentOffset(di2.CX, di2.CY);
   AddContentOffset(di2.ACX, di2.ACY);
-  // 3.
+  // 3. Paged output paints the page's window of rows.
   if (paged) {
     PaintPaged(Flow, di2, DI);
     return;
@@ -234,18 +234,18 @@ void TTableElement::DrawTable(TFlow* Flow, const THtDrawInfo& DI) {
     }
   }
   if (!ownLayer) return;
-  // 6.
+  // 6. The border, drawn from below the caption.
   if (Flags.Contains(efHasBorder)) {
     TBoxScope box(this);
     OuterRect.Top += captionHeight;
     CalcRects();
     DrawBorder(DI);
   }
-  // 7.
+  // 7. The designer's selection frame.
   if (Flags.Contains(efDesignerSelected)) DrawDesignerSelection(DI);
-  // 8.
+  // 8. The marks where the designer inserts rows and columns.
   DrawInsertionMarks(di2);
-  // 9.
+  // 9. The scroll bars follow the table.
   if (FOverflow) FOverflow->Updatepos();
 }
 
@@ -453,7 +453,7 @@ void TTableElement::PaintPaged(TFlow* Flow, const THtDrawInfo& DI2, const THtDra
   const Boolean ownLayer = style->ZIndex == DI.ZIndex;
   const Boolean bodyRows = LastRow >= std::max(FirstRow, 0);
   const Boolean headerRows = h > 0 && HeaderRepeat && FirstHeaderRow <= LastHeaderRow;
-  // 1.
+  // 1. The box below the caption: shadow and background.
   if ((bodyRows || headerRows) && ownLayer) {
     TBoxScope box(this);
     OuterRect.Top += CaptionHeight(this);
@@ -462,7 +462,7 @@ void TTableElement::PaintPaged(TFlow* Flow, const THtDrawInfo& DI2, const THtDra
     FillBackground(DI);
     if (Flags.Contains(efHasBorder)) DrawBorder(DI);
   }
-  // 2.
+  // 2. The caption on the first page, then the rows of this page.
   if (Count() > 0) {
     CreateSelfFlow();
     FirstRow = std::max(FirstRow, 0);
@@ -577,19 +577,19 @@ Boolean TTableElement::ContainsPoint(Single X, Single Y, Single ARealLeft, Singl
 // ---- Pointer ------------------------------------------------------------------------------------------------------
 
 Boolean TTableElement::MouseMove(Integer X, Integer Y, TShiftState State, Boolean Outside, const THtDrawInfo& DI) {
-  // 1.
+  // 1. The element's own pointer handling first.
   const Boolean result = inherited::MouseMove(X, Y, State, Outside, DI);
   THtDocument* doc = Document;
   TBaseElementStyle* s = BaseStyle();
   if (!doc || !s) return result;
   THtDrawInfo d = OwnDrawInfo(this, DI);
   const Single x = static_cast<Single>(X), y = static_cast<Single>(Y);
-  // 2.
+  // 2. Only a pointer over the table's visible box counts.
   const TRectF box = Shifted(BorderRect(), d.CX, d.CY);
   const Boolean overX = s->OverflowX() == eoVisible || (x >= box.Left && x <= box.Right);
   const Boolean overY = s->OverflowY() == eoVisible || (y >= box.Top && y <= box.Bottom);
   if (Outside || !overX || !overY) return result;
-  // 3.
+  // 3. With the designer grid on and no button held: the row and column insertion marks under the pointer.
   if (!doc->DesignerGrid || State.Contains(ssLeft) || State.Contains(ssRight)) return result;
   const Integer oldRow = AddRowMark, oldCol = AddColMark;
   AddRowMark = -1;
@@ -621,7 +621,7 @@ Boolean TTableElement::MouseMove(Integer X, Integer Y, TShiftState State, Boolea
         break;
       }
   }
-  // 4.
+  // 4. A changed mark repaints; a mark makes this the active table and the event's target.
   if (AddRowMark != oldRow || AddColMark != oldCol) doc->NeedRepaint = true;
   if (AddRowMark >= 0 || AddColMark >= 0) {
     doc->ActiveTable = this;
@@ -757,10 +757,24 @@ String GroupTagMarkup(TTableCell* Cell) {
 
 }  // namespace
 
+void TTableCell::DrawCellMarks(const THtDrawInfo& DI) {
+  TTableElement* table = Table();
+  if (!table) return;
+  if (table->SelectedColumn == Col) {
+    DrawDesignerSelection(DI);
+    return;
+  }
+  TElementStyle* style = Style();
+  if (Document && Document->DesignerGrid && table->Style() && table->Style()->CurrentPC.Contains(pcHover) &&
+      (style->BorderTopStyle() == lsNone || style->BorderRightStyle() == lsNone ||
+       style->BorderBottomStyle() == lsNone || style->BorderLeftStyle() == lsNone))
+    DrawDesignerGrid(DI);
+}
+
 void TTableCell::EndDrag(Integer X, Integer Y) {
   // A press and release without a move is no drop.
   const Boolean moved = Flags.Contains(efDragMoved);
-  // 1.
+  // 1. Only a header cell of a table that was really dragged drops anywhere.
   inherited::EndDrag(X, Y);
   THtDocument* doc = Document;
   TTableElement* table = Table();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "canvas/canvas.h"
 #include "canvas/testing/test_canvas.h"
 #include "document/document.h"
 #include "document/document_companions.h"

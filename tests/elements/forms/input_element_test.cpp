@@ -18,6 +18,7 @@
 #include "layout/element_style.h"
 #include "layout/paint_test_helpers.h"
 #include "platform/rtl/unicode.h"
+#include "canvas/canvas.h"
 
 namespace ht {
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "canvas/canvas.h"
 #include "canvas/testing/test_canvas.h"
 #include "document/document.h"
 #include "elements/forms/select_element.h"

@@ -10,6 +10,7 @@
 #include "elements/forms/select_element_items.h"
 #include "layout/element_style.h"
 #include "layout/paint_test_helpers.h"
+#include "canvas/canvas.h"
 
 namespace ht {
 namespace {

@@ -20,9 +20,9 @@
 namespace ht {
 namespace {
 
-class FormsReviewGui : public TPanelFormTest {
+class InputTypeChangeGui : public TPanelFormTest {
  protected:
-  FormsReviewGui() : TPanelFormTest(640, 480, true) {}
+  InputTypeChangeGui() : TPanelFormTest(640, 480, true) {}
 
   void SetUp() override {
     TPanelFormTest::SetUp();
@@ -51,7 +51,7 @@ class FormsReviewGui : public TPanelFormTest {
   }
 };
 
-TEST_F(FormsReviewGui, ATypeChangedByAScriptGivesTheControlOfTheNewTypeOrNone) {
+TEST_F(InputTypeChangeGui, ATypeChangedByAScriptGivesTheControlOfTheNewTypeOrNone) {
   THtPanel* p = Panel(u"<body style='margin:5px'><input id=t value=abc></body>");
   auto* i = static_cast<TInputElement*>(ById(p->Doc(), u"t"));
   ASSERT_TRUE(i && Is<TInputElement>(i) && i->Control());
@@ -84,7 +84,7 @@ TEST_F(FormsReviewGui, ATypeChangedByAScriptGivesTheControlOfTheNewTypeOrNone) {
 }
 
 // Freeing the panel, or the form it sits on, with every kind of control live and shown frees each control once.
-TEST_F(FormsReviewGui, FreeingThePanelOrItsFormWithControlsLiveFreesEachControlOnce) {
+TEST_F(InputTypeChangeGui, FreeingThePanelOrItsFormWithControlsLiveFreesEachControlOnce) {
   const char16_t* const html =
       u"<body><input id=t value=a> <input type=number> <input type=date> <select><option>x</option></select>"
       u" <select size=2 multiple><option selected>y</option><option>z</option></select>"

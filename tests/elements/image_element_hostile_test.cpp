@@ -36,7 +36,7 @@ using image_test::Png;
 using testing::Calls;
 
 // The answering document, with the frames and the body written back.
-struct TReviewDocument : image_test::TAnsweringDocument {
+struct THostileDocument : image_test::TAnsweringDocument {
   TIFrameElement* Frame(const char16_t* Id) { return static_cast<TIFrameElement*>(P->Get(Id)); }
   std::string Html() { return Utf16ToUtf8(Doc()->Body() ? Doc()->Body()->InnerHTML() : Doc()->InnerHTML()); }
 };
@@ -82,7 +82,7 @@ struct TWriteBackCase {
   String Url;
 };
 
-TEST(ReplacedReview, AnEmbeddedPictureIsWrittenBackAsADataUrlThatReadsAsTheSamePicture) {
+TEST(ReplacedHostile, AnEmbeddedPictureIsWrittenBackAsADataUrlThatReadsAsTheSamePicture) {
   const String svg = u"<svg xmlns='http://www.w3.org/2000/svg' width='10' height='8'><rect width='10' height='8'/></svg>";
   const TWriteBackCase cases[] = {
       {"a Base64 PNG", u"data:image/png;base64," + FastBase64Encode(Png(3, 2))},
@@ -94,7 +94,7 @@ TEST(ReplacedReview, AnEmbeddedPictureIsWrittenBackAsADataUrlThatReadsAsTheSameP
       {"a payload that is no picture", u"data:image/x-unknown;base64,AAAAAAAAAAAAAAAA"},
   };
   for (const TWriteBackCase& c : cases) {
-    TReviewDocument d;
+    THostileDocument d;
     d.Load(u"<p><img id=i></p>");
     TImageElement* img = d.Img(u"i");
     img->SetAttribute(u"src", c.Url);
@@ -130,7 +130,7 @@ struct TSpacingCase {
   Single Margin;
 };
 
-TEST(ReplacedReview, HspaceAndVspaceTakeANumberAndNothingElse) {
+TEST(ReplacedHostile, HspaceAndVspaceTakeANumberAndNothingElse) {
   const TSpacingCase cases[] = {
       {"a number", u"4", 4},
       {"a number with blanks", u" 2.5 ", 2.5},
@@ -139,7 +139,7 @@ TEST(ReplacedReview, HspaceAndVspaceTakeANumberAndNothingElse) {
       {"not a number", u"nan", 0},
   };
   for (const TSpacingCase& c : cases) {
-    TReviewDocument d;
+    THostileDocument d;
     d.Picture = [](const String&) { return Png(20, 10); };
     d.Load(u"<p>x<img id=i src=\"p.png\" hspace=\"" + String(c.Value) + u"\" vspace=\"" + String(c.Value) +
            u"\"></p>");
@@ -153,8 +153,8 @@ TEST(ReplacedReview, HspaceAndVspaceTakeANumberAndNothingElse) {
 
 // ---- Pictures and frames that move to another document --------------------------------------------------------------
 
-TEST(ReplacedReview, APictureMovedToAnotherDocumentIsAskedForThereAndOutlivesTheOneItLeft) {
-  TReviewDocument a, b;
+TEST(ReplacedHostile, APictureMovedToAnotherDocumentIsAskedForThereAndOutlivesTheOneItLeft) {
+  THostileDocument a, b;
   a.Picture = [](const String&) { return Png(20, 10); };
   int askedInB = 0;
   b.Picture = [&](const String&) {
@@ -177,8 +177,8 @@ TEST(ReplacedReview, APictureMovedToAnotherDocumentIsAskedForThereAndOutlivesThe
   EXPECT_NE(b.Html().find("src=\"p.png\""), std::string::npos) << b.Html();
 }
 
-TEST(ReplacedReview, AFrameMovedToAnotherDocumentOutlivesTheOneItLeft) {
-  TReviewDocument a, b;
+TEST(ReplacedHostile, AFrameMovedToAnotherDocumentOutlivesTheOneItLeft) {
+  THostileDocument a, b;
   a.Page = [](const String& Url) {
     return Url == u"outer.html" ? StackedFrames({u"inner.html"}) : String(u"<p>inner</p>");
   };
@@ -199,8 +199,8 @@ TEST(ReplacedReview, AFrameMovedToAnotherDocumentOutlivesTheOneItLeft) {
   EXPECT_EQ(DocumentsBelow(frame), 2);
 }
 
-TEST(ReplacedReview, AFrameWhoseUrlTurnsToARefusedOneShowsThePlaceholderAndNotItsOldPage) {
-  TReviewDocument r;
+TEST(ReplacedHostile, AFrameWhoseUrlTurnsToARefusedOneShowsThePlaceholderAndNotItsOldPage) {
+  THostileDocument r;
   r.Page = [](const String& Url) { return Url == u"a.html" ? String(u"<p>a</p>") : String(); };
   r.Load(u"<iframe id=f style=\"width:40px; height:40px\" src=\"a.html\"></iframe>");
   (void)r.Paint();
@@ -219,9 +219,9 @@ TEST(ReplacedReview, AFrameWhoseUrlTurnsToARefusedOneShowsThePlaceholderAndNotIt
 
 // ---- Frames that multiply or name themselves --------------------------------------------------------------------------
 
-TEST(ReplacedReview, FramesThatMultiplyAtEveryLevelStopAtAFixedNumberOfDocuments) {
+TEST(ReplacedHostile, FramesThatMultiplyAtEveryLevelStopAtAFixedNumberOfDocuments) {
   // Every page holds ten frames of new addresses: four levels would be 11110 documents.
-  TReviewDocument d;
+  THostileDocument d;
   d.Page = [](const String& Url) {
     std::vector<String> srcs;
     for (int i = 0; i < 10; ++i) srcs.push_back(Url + u"." + IntToStr(i));
@@ -238,7 +238,7 @@ TEST(ReplacedReview, FramesThatMultiplyAtEveryLevelStopAtAFixedNumberOfDocuments
   for (const auto& [url, n] : d.Fetches) EXPECT_EQ(n, 1) << Utf16ToUtf8(url);
 }
 
-TEST(ReplacedReview, FramesNamingLargePagesStopAtAFixedAmountOfTextAndDocuments) {
+TEST(ReplacedHostile, FramesNamingLargePagesStopAtAFixedAmountOfTextAndDocuments) {
   // Twenty frames of a page of a million characters (a comment: parsed at once, nothing to lay out) would hold
   // twenty million characters of text; three hundred frames of a small page three hundred documents.
   struct TCase {
@@ -249,7 +249,7 @@ TEST(ReplacedReview, FramesNamingLargePagesStopAtAFixedAmountOfTextAndDocuments)
   for (const TCase& c : cases) {
     const String page = u"<!--" + String(c.PageSize, u'x') + u"-->";
     {
-      TReviewDocument d;
+      THostileDocument d;
       d.Page = [&](const String&) { return page; };
       std::vector<String> srcs;
       for (int i = 0; i < c.Frames; ++i) srcs.push_back(u"p" + IntToStr(i) + u".html");
@@ -275,7 +275,7 @@ TEST(ReplacedReview, FramesNamingLargePagesStopAtAFixedAmountOfTextAndDocuments)
 struct TTempFolder {
   std::filesystem::path Dir;
   TTempFolder() {
-    char name[] = "/tmp/replaced_review_XXXXXX";
+    char name[] = "/tmp/replaced_hostile_XXXXXX";
     Dir = mkdtemp(name);
   }
   ~TTempFolder() {
@@ -296,7 +296,7 @@ struct TSpellingCase {
   const char16_t* Src;
 };
 
-TEST(ReplacedReview, AFrameNamingItsOwnFileByAnotherSpellingIsNotLoaded) {
+TEST(ReplacedHostile, AFrameNamingItsOwnFileByAnotherSpellingIsNotLoaded) {
   const TSpellingCase cases[] = {
       {"a link to the file", u"link.html"},
       {"a link to the folder", u"sub/top.html"},
@@ -334,9 +334,9 @@ TEST(ReplacedReview, AFrameNamingItsOwnFileByAnotherSpellingIsNotLoaded) {
   }
 }
 
-TEST(ReplacedReview, AFrameWithoutACssSizeShowsItsDocumentOrPlaceholderInTheBoxItIsLaidOutIn) {
+TEST(ReplacedHostile, AFrameWithoutACssSizeShowsItsDocumentOrPlaceholderInTheBoxItIsLaidOutIn) {
   for (const bool editor : {false, true}) {
-    TReviewDocument d;
+    THostileDocument d;
     d.Page = [](const String&) { return String(u"<p style=\"margin:0\">inner</p>"); };
     d.Load(u"<iframe id=f src=\"inner.html\"></iframe>", [&](THtDocument* Doc) { Doc->EditorMode = editor; });
     TIFrameElement* frame = d.Frame(u"f");
@@ -354,10 +354,10 @@ TEST(ReplacedReview, AFrameWithoutACssSizeShowsItsDocumentOrPlaceholderInTheBoxI
   }
 }
 
-TEST(ReplacedReview, AHugeFramePaintsOnlyThePartTheViewShows) {
+TEST(ReplacedHostile, AHugeFramePaintsOnlyThePartTheViewShows) {
   // The frame's document used to get a back buffer of the whole frame: far beyond any bitmap, the paint raised.
   for (const char16_t* size : {u"width=40000 height=40000", u"width=2147483647 height=2147483647"}) {
-    TReviewDocument d;
+    THostileDocument d;
     d.Page = [](const String&) { return String(u"<p>inner</p>"); };
     d.Load(u"<p>x</p><iframe id=f src=\"inner.html\" " + String(size) + u"></iframe>");
     TIFrameElement* frame = d.Frame(u"f");

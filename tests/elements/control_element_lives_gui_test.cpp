@@ -21,9 +21,9 @@
 namespace ht {
 namespace {
 
-class ReplacedReviewControls : public TPanelFormTest {
+class ControlElementLives : public TPanelFormTest {
  protected:
-  ReplacedReviewControls() : TPanelFormTest(640, 480, true) {}
+  ControlElementLives() : TPanelFormTest(640, 480, true) {}
 
   void SetUp() override {
     TPanelFormTest::SetUp();
@@ -51,7 +51,7 @@ class ReplacedReviewControls : public TPanelFormTest {
   }
 };
 
-TEST_F(ReplacedReviewControls, TrustedMarkupNamingTheViewerOrAWindowAroundItTakesNoControl) {
+TEST_F(ControlElementLives, TrustedMarkupNamingTheViewerOrAWindowAroundItTakesNoControl) {
   // The form holds a box, the box the viewer: taking either as the element's control would make the viewer a
   // parent of itself.
   auto* box = new TWinControl(FForm.get());
@@ -72,7 +72,7 @@ TEST_F(ReplacedReviewControls, TrustedMarkupNamingTheViewerOrAWindowAroundItTake
   }
 }
 
-TEST_F(ReplacedReviewControls, AFramesDocumentHostsNoControlEvenInATrustingViewer) {
+TEST_F(ControlElementLives, AFramesDocumentHostsNoControlEvenInATrustingViewer) {
   // The frame's page is outside markup whatever the viewer trusts: no host, no form, no component text.
   auto* p = new THtPanel(FForm.get());
   p->SetCanvasClass(THtTestCanvas::ClassRef());
@@ -102,7 +102,7 @@ TEST_F(ReplacedReviewControls, AFramesDocumentHostsNoControlEvenInATrustingViewe
   delete p;
 }
 
-TEST_F(ReplacedReviewControls, AControlElementMovedToAnotherViewersDocumentTakesItsControlAlong) {
+TEST_F(ControlElementLives, AControlElementMovedToAnotherViewersDocumentTakesItsControlAlong) {
   THtPanel* a = Panel(u"<body><control id=c type=tprogressbar width=120></control></body>", false);
   THtPanel* b = Panel(u"<body><p id=host>b</p></body>", false);
   TControlElement* e = Element(a, u"c");
@@ -130,7 +130,7 @@ struct TOwnershipCase {
   Boolean FormBar;  // the form has a bar named Download1 (made before the viewer)
 };
 
-TEST_F(ReplacedReviewControls, EveryControlIsFreedOnceWhateverIsFreedFirst) {
+TEST_F(ControlElementLives, EveryControlIsFreedOnceWhateverIsFreedFirst) {
   const TOwnershipCase cases[] = {
       {"made from its class", u"<body><control id=c type=tprogressbar></control></body>", false},
       {"taken from the form by name", u"<body><control id=c name=download1></control></body>", true},

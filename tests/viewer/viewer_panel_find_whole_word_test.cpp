@@ -29,7 +29,7 @@ std::string Selected(THtDocument& Doc) {
   return std::to_string(s.RealStartPos()) + "-" + std::to_string(s.RealEndPos());
 }
 
-TEST(ViewerFindReview, WholeWordFindsAHitThatOverlapsARejectedOne) {
+TEST(ViewerFindWholeWord, WholeWordFindsAHitThatOverlapsARejectedOne) {
   struct TCase {
     const char16_t* Html;
     const char16_t* Text;
@@ -50,7 +50,7 @@ TEST(ViewerFindReview, WholeWordFindsAHitThatOverlapsARejectedOne) {
   }
 }
 
-TEST(ViewerFindReview, ReplaceAllWholeWordTakesAHitOverlappingARejectedOne) {
+TEST(ViewerFindWholeWord, ReplaceAllWholeWordTakesAHitOverlappingARejectedOne) {
   auto doc = LaidOut(u"<p>x1.1.1.1</p>");
   EXPECT_EQ(ReplaceAllInDocument(*doc, u"1.1.1", u"Y", THtFindOptions{true, false, true}), 1);
   const TTextElement* t = nullptr;

@@ -22,9 +22,9 @@ class TZoomPanel : public THtPanel {
   using THtPanel::DoMouseWheel;
 };
 
-class ViewerPanelZoomReview : public TPanelFormTest {
+class ViewerPanelZoomLimits : public TPanelFormTest {
  protected:
-  ViewerPanelZoomReview() : TPanelFormTest(640, 480, true) {}
+  ViewerPanelZoomLimits() : TPanelFormTest(640, 480, true) {}
   TZoomPanel* Panel() {
     auto* p = new TZoomPanel(FForm.get());
     p->SetCanvasClass(THtTestCanvas::ClassRef());
@@ -53,7 +53,7 @@ class ViewerPanelZoomReview : public TPanelFormTest {
   }
 };
 
-TEST_F(ViewerPanelZoomReview, AHugeScaleFromCodeKeepsASaneView) {
+TEST_F(ViewerPanelZoomLimits, AHugeScaleFromCodeKeepsASaneView) {
   for (const Integer scale : {1000000, 100000000, INT_MAX}) {
     TZoomPanel* p = Panel();
     p->SetScale(scale);
@@ -65,7 +65,7 @@ TEST_F(ViewerPanelZoomReview, AHugeScaleFromCodeKeepsASaneView) {
   }
 }
 
-TEST_F(ViewerPanelZoomReview, CtrlWheelFloodsZoomInWithoutWrapping) {
+TEST_F(ViewerPanelZoomLimits, CtrlWheelFloodsZoomInWithoutWrapping) {
   TZoomPanel* p = Panel();
   for (int i = 0; i < 4; ++i) {
     p->DoMouseWheel(TShiftState{ssCtrl}, INT_MAX, p->ClientToScreen(TPoint{10, 10}));
@@ -79,7 +79,7 @@ TEST_F(ViewerPanelZoomReview, CtrlWheelFloodsZoomInWithoutWrapping) {
   delete p;
 }
 
-TEST_F(ViewerPanelZoomReview, AWheelDeltaAtTheIntegerLimitsScrollsToAnEnd) {
+TEST_F(ViewerPanelZoomLimits, AWheelDeltaAtTheIntegerLimitsScrollsToAnEnd) {
   struct TCase {
     Integer Delta;
     bool ToBottom;
@@ -95,7 +95,7 @@ TEST_F(ViewerPanelZoomReview, AWheelDeltaAtTheIntegerLimitsScrollsToAnEnd) {
   }
 }
 
-TEST_F(ViewerPanelZoomReview, APinchSpreadFarKeepsASaneView) {
+TEST_F(ViewerPanelZoomLimits, APinchSpreadFarKeepsASaneView) {
   TZoomPanel* p = Panel();
   p->ZoomGesture(THtPanel::TZoomGesturePhase::Begin, 1);
   p->ZoomGesture(THtPanel::TZoomGesturePhase::Change, INT_MAX);

@@ -48,7 +48,7 @@ struct TScriptedDocument : TPaintedDocument {
 
 // A select whose change script replaces the document: the rest of the change (its restyle, the options' "selected"
 // written back) must not reach the freed select.
-TEST(FormsReview, ASelectChangeScriptThatReplacesTheDocumentLeavesNothingDangling) {
+TEST(FormsHostile, ASelectChangeScriptThatReplacesTheDocumentLeavesNothingDangling) {
   TScriptedDocument d(u"<select id=s onchange=replace><option value=a selected>A</option>"
                       u"<option value=b>B</option></select>");
   TElement* e = d.Get(u"s");
@@ -68,7 +68,7 @@ TEST(FormsReview, ASelectChangeScriptThatReplacesTheDocumentLeavesNothingDanglin
 
 // A label passes the click on to its check box, whose change script replaces the document: the label is gone when
 // the box returns, and its own handling of the button must not go on.
-TEST(FormsReview, ALabelWhoseBoxChangeScriptReplacesTheDocumentLeavesNothingDangling) {
+TEST(FormsHostile, ALabelWhoseBoxChangeScriptReplacesTheDocumentLeavesNothingDangling) {
   const char16_t* const cases[] = {
       u"<label id=l for=c>the text of the label</label><input id=c type=checkbox onchange=replace>",
       u"<label id=l>the text <input id=c type=checkbox onchange=replace> of the label</label>",

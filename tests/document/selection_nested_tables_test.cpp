@@ -21,7 +21,7 @@ std::string IdOf(TElement* E) { return E ? Utf16ToUtf8(E->GetAttribute(u"id")) :
 
 // An end inside a table nested in a cell of the other end's table, at any depth, is lifted to that cell: the two
 // ends are cells of one table, which is one block of cells.
-TEST(DocumentSelectionReview, AnEndNestedAtAnyDepthIsLiftedToTheCellOfTheOtherEndsTable) {
+TEST(SelectionNestedTables, AnEndNestedAtAnyDepthIsLiftedToTheCellOfTheOtherEndsTable) {
   const struct {
     const char16_t* Start;
     const char16_t* End;

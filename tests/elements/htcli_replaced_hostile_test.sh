@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# htcli replaced on hostile fixtures (tests/data/replaced_review), on the test canvas:
+# htcli replaced on hostile fixtures (tests/data/replaced_hostile), on the test canvas:
 # - the body's HTML written after layout is read back by Python's own HTML parser, an oracle independent of ours:
 #   every img keeps its attributes, and an embedded picture's src names the same bytes as the markup gave;
 # - hostile sizes, names and data URLs end with rows for every element, in bounded time and memory;
 # - a page that frames itself through links (made here, in a scratch folder) loads no copy of itself, and frames
 #   that multiply at every level stop.
-# With "display" as third argument: hostile control markup (tests/data/replaced_review/controls.html) with --gtk in
+# With "display" as third argument: hostile control markup (tests/data/replaced_hostile/controls.html) with --gtk in
 # the viewer control, the progress bar registered: sizes and values that do not convert, odd class names, "name"
 # and component text from untrusted markup, and a progress bar inside a frame's document.
-# Usage: htcli_replaced_review_test.sh HTCLI DATA_DIR [display]
+# Usage: htcli_replaced_hostile_test.sh HTCLI DATA_DIR [display]
 set -euo pipefail
 htcli=$1
 data=$2

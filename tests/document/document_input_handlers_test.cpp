@@ -9,6 +9,7 @@
 #include "elements/details_element.h"
 #include "layout/element_style.h"
 #include "layout/paint_test_helpers.h"
+#include "document/document_companions.h"
 
 namespace ht {
 namespace {
@@ -58,7 +59,7 @@ std::string IdOf(TElement* E) { return E ? Utf16ToUtf8(E->GetAttribute(u"id")) :
 
 // The host's enter and leave handlers run in the middle of the hover walk; each case frees an element the walk
 // still holds. The sanitized build checks that nothing freed is read, and hover ends on a live element or none.
-TEST(DocumentInputReview, AHostHoverHandlerFreeingAnElementOfTheWalkLeavesNothingDangling) {
+TEST(DocumentInputHandlers, AHostHoverHandlerFreeingAnElementOfTheWalkLeavesNothingDangling) {
   struct TCase {
     const char* Name;
     bool OnExit;            // the handler is OnElementExit (else OnElementEnter)
@@ -104,7 +105,7 @@ TEST(DocumentInputReview, AHostHoverHandlerFreeingAnElementOfTheWalkLeavesNothin
 
 // A click reaches the target and every ancestor: only the box nearest the target opens or closes, and a release that
 // ends a drag is a drop, not a click.
-TEST(DocumentInputReview, AClickTogglesOnlyTheNearestDisclosureBoxAndADropTogglesNone) {
+TEST(DocumentInputHandlers, AClickTogglesOnlyTheNearestDisclosureBoxAndADropTogglesNone) {
   const char16_t* const css = u"body { margin: 0 } summary, p, div { display: block; margin: 0; height: 20px }";
   const char16_t* const html =
       u"<details id=outer><summary id=os>outer</summary>"
@@ -159,7 +160,7 @@ class TActingAdapter : public THtScriptAdapter {
 
 // A script replaces the whole document while the pointer handling still runs on the old tree (the selection start
 // is placed after the press's events, the drag goes on after the move's). Nothing of the old tree is reached.
-TEST(DocumentInputReview, AScriptReplacingTheDocumentMidGestureLeavesNothingDangling) {
+TEST(DocumentInputHandlers, AScriptReplacingTheDocumentMidGestureLeavesNothingDangling) {
   const char16_t* const events[] = {u"mousedown", u"mousemove", u"mouseover", u"mouseup", u"click", u"dragenter"};
   for (const char16_t* event : events) {
     SCOPED_TRACE(Utf16ToUtf8(event));
@@ -202,7 +203,7 @@ TEST(DocumentInputReview, AScriptReplacingTheDocumentMidGestureLeavesNothingDang
 
 // A drag whose element a script frees still ends for the elements it was over: the next drag over the same elements
 // enters them again.
-TEST(DocumentInputReview, ADragWhoseElementIsFreedStillEndsAndTheNextDragEntersAgain) {
+TEST(DocumentInputHandlers, ADragWhoseElementIsFreedStillEndsAndTheNextDragEntersAgain) {
   TPointerDocument d(u"<div id=outer style=\"height:60px\"><div id=inner style=\"height:30px\">in</div></div>"
                      u"<div id=one draggable=\"true\" style=\"height:20px;width:50px\">one</div>"
                      u"<div id=two draggable=\"true\" style=\"height:20px;width:50px\">two</div>");
@@ -248,7 +249,7 @@ TEST(DocumentInputReview, ADragWhoseElementIsFreedStillEndsAndTheNextDragEntersA
 
 // A press first runs the move to its point (hover, target) with that move's events: a handler stopping the
 // propagation of one of those ends that dispatch, not the press's own "mousedown".
-TEST(DocumentInputReview, AMoveHandlerStoppingPropagationDoesNotSwallowThePressThatFollows) {
+TEST(DocumentInputHandlers, AMoveHandlerStoppingPropagationDoesNotSwallowThePressThatFollows) {
   const char16_t* const stoppers[] = {u"mousemove", u"mouseover"};
   for (const char16_t* stopper : stoppers) {
     SCOPED_TRACE(Utf16ToUtf8(stopper));
@@ -274,7 +275,7 @@ TEST(DocumentInputReview, AMoveHandlerStoppingPropagationDoesNotSwallowThePressT
 
 // A press's script that shortens the text under the pointer before the selection start is placed there: the start is
 // found on the text as it is now, never past its end.
-TEST(DocumentInputReview, APressScriptShorteningTheTextUnderThePointerKeepsTheSelectionStartInIt) {
+TEST(DocumentInputHandlers, APressScriptShorteningTheTextUnderThePointerKeepsTheSelectionStartInIt) {
   TPointerDocument d(u"<p id=p>a rather long line of text to press on</p><p id=z>z</p>");
   TActingAdapter adapter(d.Doc.get());
   d.Doc->SetScriptAdapter(&adapter);

@@ -49,7 +49,7 @@ void ExpectSameGridReadAgain(TTableElement* T) {
   EXPECT_EQ(Grid(fresh), Grid(T));
 }
 
-TEST(TableReviewSpans, ColumnAppendedBesideASpanReachingPastTheEndLandsInTheNewColumnInEveryRow) {
+TEST(TableEditGridSpans, ColumnAppendedBesideASpanReachingPastTheEndLandsInTheNewColumnInEveryRow) {
   struct Case {
     const char16_t* Html;
     Integer Insert;
@@ -74,7 +74,7 @@ TEST(TableReviewSpans, ColumnAppendedBesideASpanReachingPastTheEndLandsInTheNewC
   }
 }
 
-TEST(TableReviewSpans, ColumnCountSetterReachesExactlyTheCountAskedBesideASpanAtItsLimit) {
+TEST(TableEditGridSpans, ColumnCountSetterReachesExactlyTheCountAskedBesideASpanAtItsLimit) {
   auto doc = LaidOut(u"<table><tr><td>a</td><td colspan=3>b</td></tr></table>");
   TTableElement* t = TableIn(doc.get());
   t->SetColCount(1030);
@@ -82,7 +82,7 @@ TEST(TableReviewSpans, ColumnCountSetterReachesExactlyTheCountAskedBesideASpanAt
   ExpectSameGridReadAgain(t);
 }
 
-TEST(TableReviewSpans, TrimmingColspansNeverLeavesARowShorterThanTheOthers) {
+TEST(TableEditGridSpans, TrimmingColspansNeverLeavesARowShorterThanTheOthers) {
   struct Case {
     const char16_t* Html;
     const char* Grid;
@@ -106,7 +106,7 @@ TEST(TableReviewSpans, TrimmingColspansNeverLeavesARowShorterThanTheOthers) {
 
 // Rows going one after another from a table with row spans: each deletion looks only as far up as the spans that
 // can reach its row, so shrinking grows with the rows deleted, not with their square.
-TEST(TableReviewRows, ShrinkingATableWithRowSpansTakesLinearTime) {
+TEST(TableEditGridRows, ShrinkingATableWithRowSpansTakesLinearTime) {
   const auto table = [](Integer Pairs) {
     String html = u"<table>";
     for (Integer i = 0; i < Pairs; ++i) html += u"<tr><td rowspan=2>a</td><td>b</td></tr><tr><td>c</td></tr>";
@@ -123,7 +123,7 @@ TEST(TableReviewRows, ShrinkingATableWithRowSpansTakesLinearTime) {
   EXPECT_LT(test_cost::GrowthAtFourTimes(shrink, 300), 9.0);
 }
 
-TEST(TableReviewRows, DeletingARowShortensOnlyTheSpansThatReachIt) {
+TEST(TableEditGridRows, DeletingARowShortensOnlyTheSpansThatReachIt) {
   struct Case {
     const char16_t* Html;
     Integer Delete;

@@ -2,6 +2,7 @@
 // a line that never wraps) must still get a window that fits its monitor.
 #include <gtest/gtest.h>
 
+#include "canvas/canvas.h"
 #include "canvas/testing/test_canvas.h"
 #include "document/document.h"
 #include "viewer/balloon_hint.h"
@@ -10,7 +11,7 @@
 namespace ht {
 namespace {
 
-TEST(FitFloatWindowReview, ContentWiderThanTheMonitorGetsAWindowNoWiderThanTheMonitor) {
+TEST(FitFloatWindowWide, ContentWiderThanTheMonitorGetsAWindowNoWiderThanTheMonitor) {
   struct TCase {
     Double ContentWidth;
     Integer DPI;
@@ -38,7 +39,7 @@ TEST(FitFloatWindowReview, ContentWiderThanTheMonitorGetsAWindowNoWiderThanTheMo
 
 // A balloon hint lays its text out on one line: a huge description must still give a window, and a picture,
 // of a size the desktop can make.
-TEST(BalloonHintReview, AHugeDescriptionGivesAWindowTheDesktopCanMake) {
+TEST(BalloonHintFit, AHugeDescriptionGivesAWindowTheDesktopCanMake) {
   const THtCanvasClass saved = HtDefaultCanvasClass;
   HtDefaultCanvasClass = THtTestCanvas::ClassRef();
   {

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "base/text_routines.h"
+#include "canvas/canvas.h"
 #include "canvas/recording/meta_canvas.h"
 #include "canvas/testing/test_canvas.h"
 #include "document/document.h"
@@ -31,7 +32,7 @@ String Name(const fs::path& P) { return Utf8ToUtf16(P.string()); }
 class TTempFolder {
  public:
   TTempFolder() {
-    std::string templ = (fs::temp_directory_path() / "ht_review_XXXXXX").string();
+    std::string templ = (fs::temp_directory_path() / "ht_files_hostile_XXXXXX").string();
     Path = mkdtemp(templ.data()) ? fs::path(templ) : fs::path();
   }
   ~TTempFolder() {
@@ -57,7 +58,7 @@ std::string BodyText(THtDocument& Doc) {
 
 // A page saved in a code page and loaded again keeps its text: the file's own declaration, in either form, names
 // the bytes it holds and the reader takes that name back to the same code page.
-TEST(FilesReview, CodePageSavesReadBackWithTheirText) {
+TEST(DocumentFilesHostile, CodePageSavesReadBackWithTheirText) {
   struct TCase {
     const char* What;
     const char16_t* Meta;
@@ -118,7 +119,7 @@ TEST(FilesReview, CodePagesThatAreNotAsciiCompatibleAreRefused) {
 }
 
 // The character-set declaration of a saved file never contradicts its mark: a UTF-16 file does not announce UTF-8.
-TEST(FilesReview, EveryWriterRewritesTheCharsetDeclaration) {
+TEST(DocumentFilesHostile, EveryWriterRewritesTheCharsetDeclaration) {
   TTempFolder tmp;
   auto doc = Parsed(u"<html><head><meta charset=\"windows-1251\"></head><body><p id=t>x</p></body></html>");
   const fs::path out = tmp.Path / "page.html";
@@ -133,7 +134,7 @@ TEST(FilesReview, EveryWriterRewritesTheCharsetDeclaration) {
 // ---- The local copy ----------------------------------------------------------------------------------------------
 
 // Two references that differ only in characters a file name cannot hold (lone surrogates) are two files.
-TEST(FilesReview, LocalNamesThatOnlyDifferInUnwritableCharactersStayApart) {
+TEST(DocumentFilesHostile, LocalNamesThatOnlyDifferInUnwritableCharactersStayApart) {
   TTempFolder tmp;
   String html = u"<img id=a src=\"x";
   html += Char(0xD800);
@@ -156,7 +157,7 @@ TEST(FilesReview, LocalNamesThatOnlyDifferInUnwritableCharactersStayApart) {
 
 // The saved page finds its side folder whatever its file is called: a "%", "#", "?" or ":" in the page's name is
 // no escape, fragment, query or scheme in the references to the folder.
-TEST(FilesReview, ReferencesToTheSideFolderSurviveUrlCharactersInThePageName) {
+TEST(DocumentFilesHostile, ReferencesToTheSideFolderSurviveUrlCharactersInThePageName) {
   TTempFolder tmp;
   for (const char* page : {"50%25 off.html", "a#b.html", "q?x.html", "c:d.html"}) {
     SCOPED_TRACE(page);
@@ -198,7 +199,7 @@ bool HasLoneSurrogate(const String& S) {
 }
 
 // The context around a hit is cut between characters, never inside a surrogate pair, wherever the hit stands.
-TEST(FilesReview, SearchContextNeverSplitsASurrogatePair) {
+TEST(DocumentFilesHostile, SearchContextNeverSplitsASurrogatePair) {
   const String pair = u"\U0001F600";
   for (int before = 0; before < 4; ++before) {
     for (int after = 0; after < 4; ++after) {
@@ -227,7 +228,7 @@ struct TMetaReference {
 
 // A section size that is no size (nothing, negative, beyond any number) keeps the page size it found: the pages
 // after it have room, and everything after the section is printed.
-TEST(FilesReview, ASectionSizeThatIsNoSizeKeepsThePage) {
+TEST(DocumentFilesHostile, ASectionSizeThatIsNoSizeKeepsThePage) {
   TMetaReference reference;
   for (const char16_t* size : {u"0 0", u"-5mm -5mm", u"1e30px 1e30px", u"0mm 100mm"}) {
     SCOPED_TRACE(Utf16ToUtf8(size));
@@ -259,7 +260,7 @@ namespace {
 // A reference longer than a file name may be is still copied: its side-folder name is cut to a length every file
 // system takes, keeping its extension (a second name cut alike gets its suffix after it), and two such references
 // sharing their start stay two files.
-TEST(FilesReview, LongReferencesAreCopiedUnderShortenedNames) {
+TEST(DocumentFilesHostile, LongReferencesAreCopiedUnderShortenedNames) {
   TTempFolder tmp;
   const String longA = String(300, u'a') + u"1.png";
   const String longB = String(300, u'a') + u"2.png";
@@ -293,7 +294,7 @@ namespace {
 
 // The root a writer adds goes after the declarations: a doctype inside "html" is ignored by every reader, so the
 // page read back had lost its doctype and its standards mode (and an XHTML page its letter case).
-TEST(FilesReview, TheAddedRootFollowsTheDoctype) {
+TEST(DocumentFilesHostile, TheAddedRootFollowsTheDoctype) {
   TTempFolder tmp;
   for (const char16_t* html : {u"<!DOCTYPE html><p id=t>x</p><p>y</p>", u"<!DOCTYPE xhtml><Foo><p id=t>x</p></Foo>"}) {
     SCOPED_TRACE(Utf16ToUtf8(html));
@@ -321,7 +322,7 @@ namespace {
 // The 7-bit writer turns characters into references only where references mean characters: the bodies of style
 // and script elements take their own escapes, so a style sheet's generated content and font names and a script's
 // strings read back as they were, not as "&#233;".
-TEST(FilesReview, EncodedSavesEscapeStyleAndScriptBodiesInTheirOwnLanguage) {
+TEST(DocumentFilesHostile, EncodedSavesEscapeStyleAndScriptBodiesInTheirOwnLanguage) {
   TTempFolder tmp;
   auto doc = Parsed(
       u"<html><head><style>p::before{content:\"\u00E9\u2192\U0001F600\"}</style>"

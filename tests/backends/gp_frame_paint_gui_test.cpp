@@ -22,7 +22,7 @@ struct TDocumentLayer {
   ~TDocumentLayer() { ElementsShutdown(); }
 };
 
-TEST(ReplacedReviewGP, AFramesDocumentShowsInsideTheFrameScrolledOrNot) {
+TEST(FramePaintGP, AFramesDocumentShowsInsideTheFrameScrolledOrNot) {
   TDocumentLayer layer;
   for (const Integer scroll : {0, 100}) {
     auto doc = Construct<THtDocument>(THtCanvasGP::ClassRef());

@@ -18,11 +18,10 @@
 #include "css/css_keyframes.h"
 #include "css/css_style_sheet.h"
 #include "document/document.h"
-#include "elements/image_element.h"
-#include "elements/tables/table_elements.h"
 #include "layout/element.h"
 #include "layout/element_style.h"
 #include "layout/flow.h"
+#include "layout/incremental_passes.h"
 #include "layout/layout_startup.h"
 #include "layout/line_blocks.h"
 #include "layout/overflow_data.h"
@@ -273,7 +272,7 @@ Boolean TElement::CalcChildStyles(TCSSStyleSheet* Styles) {
   // selectors that look at siblings further away).
   const Boolean below = FStyleDirtyBelow;
   FStyleDirtyBelow = false;
-  const Boolean skipClean = StyleCalculated() && Document && Document->FStyleSkipAllowed;
+  const Boolean skipClean = StyleCalculated() && Document && Document->Passes().StyleSkipAllowed;
   if (!FNodes || (skipClean && !below)) return result;
   if (skipClean) RestyleNewFirstAndLast();
   for (Integer i = 0; i < FNodes->Count(); ++i) {
@@ -303,7 +302,7 @@ void TElement::RestyleNewFirstAndLast() {
     if (!e || e->Tag().empty() || !e->StyleCalculated()) continue;
     const Byte bits = n == 1 ? 3 : static_cast<Byte>((e == first ? 1 : 0) | (e == last ? 2 : 0));
     if (bits == e->FStructBits) continue;
-    const std::vector<String>& tags = Document->FStructuralTags;
+    const std::vector<String>& tags = Document->Passes().StructuralTags;
     if (std::find(tags.begin(), tags.end(), u"*") != tags.end() ||
         std::find(tags.begin(), tags.end(), e->Tag()) != tags.end()) {
       e->Flags.Exclude(efStyleCalculated);
@@ -516,7 +515,7 @@ Boolean TElement::CalcStyle(TCSSStyleSheet* Styles) {
     Flags.Include(efStyleCalculated);
     return result;
   }
-  // 3.
+  // 3. Keep the pseudo-classes to tell a change.
   const TCSSPseudo oldPC = style->CurrentPC;
   // 4. Counter values depend on everything before them.
   // The root's counters (the document's footnote counter, reset each pass) come before nothing: they leave it out.
@@ -529,34 +528,34 @@ Boolean TElement::CalcStyle(TCSSStyleSheet* Styles) {
   // Styled again: its layout cannot be kept from the last pass, nor its lines.
   NoteSubtreeChanged();
   if (SelfFlow) SelfFlow->Resume.reset();
-  if (doc) ++doc->FStylesVersion;
+  if (doc) ++doc->Passes().StylesVersion;
   TElement* parent = Parent();
-  // 6-7.
+  // 6-7. A link with "href" is :link; a second "body" is no body.
   if (Tag() == u"a" && HasAttribute(u"href")) style->CurrentPC.Include(pcLink);
   if (Tag() == u"body" && doc && doc->BodyElement != this && parent && parent->Tag() != u"foreignobject")
     SetTag(u"xbody");
-  // 8-9.
+  // 8-9. Structural pseudo-classes (first, last, only child).
   Flags.Exclude(efHasOutOfFlowElements);
   SetStructuralPseudoClasses(style);
-  // 10.
+  // 10. Bind the style and keep the values it had.
   BindStyle();
   const TDisplayStyle oldDisplay = style->Display();
   const TCSSVisibility oldVisibility = style->Visibility;
   if (!(doc && doc->Paged) && style->FLastProps.empty()) style->SaveLastValues();
-  // 11.
+  // 11. Start from the inherited values (the root from the document's font size).
   ResetStyle();
   if (parent && parent->FStyle)
     style->Inherit(*parent->FStyle);
   else if (!parent)
     style->IntFontSize = doc ? doc->DefaultFontSize : 16;  // what font-size percentages and em refer to at the root
-  // 12.
+  // 12. The element's own style attribute and pseudo-classes, once.
   if (!Flags.Contains(efSelfStyleProcessed)) {
     BuildSelfStyleSheet();
     CollectPseudoClasses();
   }
-  // 13.
+  // 13. An element with no content and no children is :empty.
   if (Content().empty() && Count() == 0) style->CurrentPC.Include(pcEmpty);
-  // 14-15.
+  // 14-15. The rules that match: the element's, its ::before's and ::after's.
   TCSSWeightList& main = doc && doc->ElementWeights ? *doc->ElementWeights : pass.Main;
   TCSSWeightList& beforeList = doc && doc->BeforeWeights ? *doc->BeforeWeights : pass.BeforeList;
   TCSSWeightList& afterList = doc && doc->AfterWeights ? *doc->AfterWeights : pass.AfterList;
@@ -587,15 +586,15 @@ Boolean TElement::CalcStyle(TCSSStyleSheet* Styles) {
                             (parent->Parent()->Before == parent || parent->Parent()->After == parent);
   TCSSWeightList* beforeRules = generated ? nullptr : boxRules(pcBefore, &TCSSStyleSheet::Before, beforeList);
   TCSSWeightList* afterRules = generated ? nullptr : boxRules(pcAfter, &TCSSStyleSheet::After, afterList);
-  // 16-17.
+  // 16-17. Apply the matched rules; the font size at zoom 1.
   style->ApplyWeightList(main, false);
   style->IntFontSize = style->Zoom == 0 ? 1 : style->FontSize().ToPixels() / style->Zoom;
-  // 18.
+  // 18. Run the animations' keyframes.
   RunKeyframes(style, Styles, main);
-  // 19.
+  // 19. The box edges, and the element's own adjustments.
   CalcBoxDeltas();
   AdjustComputedStyle();
-  // 20-21.
+  // 20-21. The ::before and ::after boxes.
   BuildPseudoBox(Before, beforeRules, Styles);
   BuildPseudoBox(After, afterRules, Styles);
   if (After && style->Position() == epRunning && style->Float() == fFootNote) {
@@ -618,7 +617,7 @@ Boolean TElement::CalcStyle(TCSSStyleSheet* Styles) {
     const TDisplayStyle d = style->Display();
     if (d != dsInlineBlock && d != dsNone && d != dsTable && d != dsTableCell) style->SetDisplay(dsBlock);
   }
-  // 25-26.
+  // 25-26. Tell what changed since the last pass: layout or paint.
   if (Container != this) {
     if (style->Display() != dsNone && !style->FLastProps.empty()) {
       if (!result) {
@@ -640,34 +639,34 @@ Boolean TElement::CalcStyle(TCSSStyleSheet* Styles) {
   } else if (doc && style->Visibility != oldVisibility) {
     doc->NeedRepaint = true;
   }
-  // 27.
+  // 27. A changed style with transitions starts them.
   if ((result || style->CurrentPC != oldPC) &&
       (style->PropertySet[static_cast<size_t>(cspTransition)] || style->Transitions)) {
     if (doc && doc->FTransitionElements && doc->FTransitionElements->IndexOf(this) < 0)
       doc->FTransitionElements->Add(this);
     style->ApplyTransitions();
   }
-  // 28.
+  // 28. The values kept for telling changes are done with.
   style->FLastProps.clear();
   style->LastTransform = TElementStyle::TLastTransform();
-  // 29-30.
+  // 29-30. Floats mark their block container; visibility.
   const TFloat fl = style->Float();
   if ((fl == fLeft || fl == fRight) && parent)
     if (TStyledHTMLNode* bc = BlockContainer()) bc->Flags.Include(efHasFloatElements);
   SetBoxFlag(this, efVisible,
              style->Display() != dsNone && style->Visibility != cvHidden && (!parent || parent->Visible()) &&
                  ((doc && doc->Paged) || style->Position() != epRunning));
-  // 31.
+  // 31. A changed style updates the element's flags; then the children.
   if (result) UpdateStyleFlags();
   result = CalcChildStyles(Styles) || result;
-  // 32-33.
+  // 32-33. Paged output gathers running elements; the element is styled.
   if (doc && doc->Paged && style->Position() == epRunning) doc->AddRunningElement(this);
   Flags.Include(efStyleCalculated);
   // Styles that change without an edit: the next pass styles the whole tree again.
   if (doc && ((Flags.Contains(efHasCounters) && parent) || style->Animation || style->Transitions ||
               style->PropertySet[static_cast<size_t>(cspTransition)]))
-    doc->FStylesVolatile = true;
-  // 34-35.
+    doc->Passes().StylesVolatile = true;
+  // 34-35. Out-of-flow boxes mark their parents.
   if ((Before && OutOfFlowStyle(Before->BaseStyle())) || (After && OutOfFlowStyle(After->BaseStyle())))
     SetFlag(efHasOutOfFlowElements, true, true, false);
   if (parent && Visible() && (OutOfFlowStyle(style) || style->Position() == epRelative))
@@ -774,7 +773,7 @@ void TElement::BuildBoxContent(TElement* Box, const String& Content, TCSSStyleSh
     return e;
   };
   if (StrStartsWith(Content, u"data:image")) {
-    TElement* image = first && Is<TImageElement>(first) ? first : replaceFirst(TImageElement::ClassRef());
+    TElement* image = first && first->IsImageElement() ? first : replaceFirst(ElementClasses().GetElementClass(u"img"));
     if (!image) return;
     image->SetTag(u"img");
     image->TagType = htIdent;
@@ -910,7 +909,7 @@ void TElement::AdjustComputedStyle() {
   const TFloat fl = style->Float();
   if ((fl != fNone || pos == epAbsolute || pos == epFixed) && IsInlineLevel(style->Display()))
     style->SetDisplay(dsBlock);
-  // 3-4.
+  // 3-4. A dragged static element becomes relative; a footnote gets its class.
   if (Flags.Contains(efDrag) && style->Position() == epStatic) style->SetPosition(epRelative);
   if (fl == fFootNote) {
     if (!HasClass(u"footnote")) {
@@ -920,13 +919,13 @@ void TElement::AdjustComputedStyle() {
     }
     style->SetPosition(epRunning);
   }
-  // 5-8.
+  // 5-8. The containing block, and displays the container does not allow.
   FindContainer();
   TBaseElementStyle* cs = Container && Container != this ? Container->BaseStyle() : nullptr;
   const TDisplayStyle containerDisplay = cs ? cs->Display() : dsBlock;
   if (style->Display() == dsTableRowGroup && containerDisplay != dsTable && containerDisplay != dsInlineTable)
     style->SetDisplay(dsBlock);
-  if (style->Display() == dsTableCell && ClassType() != TTableCell::ClassRef()) {
+  if (style->Display() == dsTableCell && TableRole() != trCell) {
     style->SetDisplay(dsInlineBlock);
     Flags.Include(efTableCell);
   }
@@ -943,7 +942,7 @@ void TElement::AdjustComputedStyle() {
   if (doc && doc->DragElement == this) z = 1000;
   if (Container == this) z = 0;
   style->ZIndex = z;
-  // 10.
+  // 10. A z-index other than 0 opens a layer in the nearest stacking context.
   if (z != 0)
     for (TStyledHTMLNode* c = Container; c;) {
       if (c->Flags.Contains(efStackingContext)) {
@@ -953,7 +952,7 @@ void TElement::AdjustComputedStyle() {
       if (c->Container == c) break;
       c = c->Container;
     }
-  // 11-12.
+  // 11-12. Opacity times the parent's, and vertical writing.
   TElement* parent = Parent();
   const Single base = parent && parent->FStyle ? parent->FStyle->CalculatedOpacity : (doc ? doc->Opacity : 1);
   style->CalculatedOpacity = style->Opacity() * base;

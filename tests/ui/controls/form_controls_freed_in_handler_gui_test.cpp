@@ -11,7 +11,7 @@
 namespace ht {
 namespace {
 
-class FormControlsReviewGui : public ::testing::Test {
+class FormControlsFreedInHandlerGui : public ::testing::Test {
  protected:
   void SetUp() override {
     HtRequireDisplay();  // a GUI test without a display fails
@@ -27,7 +27,7 @@ class FormControlsReviewGui : public ::testing::Test {
 
 // Each of the user's notifications in turn frees the combo box; the choice is made once for a new item and once
 // for the item already chosen (which reports the choice again without a change of the widget).
-TEST_F(FormControlsReviewGui, AComboBoxFreedByOneOfItsChoiceNotificationsReadsNothingOfItselfAfterwards) {
+TEST_F(FormControlsFreedInHandlerGui, AComboBoxFreedByOneOfItsChoiceNotificationsReadsNothingOfItselfAfterwards) {
   enum TWhich { wClick, wChange, wSelect };
   for (TWhich which : {wClick, wChange, wSelect}) {
     for (Integer pick : {1, 0}) {
@@ -67,7 +67,7 @@ class TPressedList : public TListBox {
 };
 
 // A double click whose choice frees the list box (OnClick) reports no double click on the freed list.
-TEST_F(FormControlsReviewGui, AListBoxFreedByItsClickReportsNoDoubleClickAfterwards) {
+TEST_F(FormControlsFreedInHandlerGui, AListBoxFreedByItsClickReportsNoDoubleClickAfterwards) {
   auto* list = new TPressedList(nullptr);
   list->SetParent(FForm.get());
   list->SetBounds(10, 60, 200, 100);

@@ -24,9 +24,9 @@ class TStressPanel : public THtPanel {
   using THtPanel::DoMouseWheel;
 };
 
-class ViewerPanelAnimationReview : public TPanelFormTest {
+class ViewerPanelAnimationStress : public TPanelFormTest {
  protected:
-  ViewerPanelAnimationReview() : TPanelFormTest(640, 480, false) {}
+  ViewerPanelAnimationStress() : TPanelFormTest(640, 480, false) {}
   TStressPanel* Panel(Integer I) {
     auto* p = new TStressPanel(FForm.get());
     p->SetCanvasClass(THtTestCanvas::ClassRef());
@@ -38,7 +38,7 @@ class ViewerPanelAnimationReview : public TPanelFormTest {
   }
 };
 
-TEST_F(ViewerPanelAnimationReview, GoalsChangingAndPanelsFreedMidAnimation) {
+TEST_F(ViewerPanelAnimationStress, GoalsChangingAndPanelsFreedMidAnimation) {
   std::mt19937 rng(67);
   std::vector<TStressPanel*> panels;
   for (Integer i = 0; i < 8; ++i) panels.push_back(Panel(i));

@@ -1,0 +1,46 @@
+// The document's notes for its incremental passes, kept beside it (THtDocument::Passes) as each block box keeps its
+// layout memo: what lets a style, layout, position or paint pass redo only what changed since the last one.
+#pragma once
+
+#include <unordered_map>
+#include <vector>
+
+#include "base/graphics_routines.h"
+#include "platform/rtl/types.h"
+
+namespace ht {
+
+class TElement;
+
+// A rectangle the last layout pass gave a fixed-position box (Fixed), or any other box a paint must draw whole.
+struct THtFixedRect {
+  Boolean Fixed = false;
+  TRectF R;
+};
+
+struct TIncrementalPasses {
+  // Absolute positions: the prefix sums of the tree are valid while PositionsMade equals PositionsVersion, which
+  // tree and text changes and every flow reset advance.
+  Cardinal PositionsVersion = 1;
+  Cardinal PositionsMade = 0;
+  // Advanced whenever an element is styled again: a style pass alone (a hover, an animation, a style attribute)
+  // changes what paints without a new layout.
+  Cardinal StylesVersion = 1;
+  // Nonzero once a whole walk of BeforePaint made the notes (FPaintPrepNeeded); edits keep them current since.
+  Cardinal PaintPrepMade = 0;
+  // For parents of many children: the children with work before a paint (those the last walk found, and those
+  // inserted or given scroll bars since).
+  std::unordered_map<const TElement*, std::vector<TElement*>> PaintPrepLists;
+  // Incremental style passes (document_styles.cpp): RecalcStyles styles only what changed while the sheets, the
+  // media and the viewport are those of the last whole pass (StyleInputs) and nothing restyles unchanged elements
+  // by itself (StylesVolatile: counters, animations, transitions, selectors on farther siblings).
+  std::vector<Int64> StyleInputs;
+  Boolean StylesVolatile = true;
+  Boolean StyleSkipAllowed = false;
+  // Tags a first-, last- or only-child condition of the sheets can apply to (lower case; "*" for any).
+  std::vector<String> StructuralTags;
+  // The fixed-position boxes of the last layout pass.
+  std::vector<THtFixedRect> FixedRects;
+};
+
+}  // namespace ht
