@@ -149,6 +149,9 @@ class THtPanel : public TWinControl {
   Boolean WebLoading = true;
   // Handed to the document (see THtDocument::TrustControlMarkup); off by default.
   Boolean TrustControlMarkup = false;
+  // Whether the document's "popup-menu" elements add items to the popup menu. A host that shows documents from
+  // strangers (the chat's messages) turns it off: a message must not put "Delete conversation" into its menu.
+  Boolean AllowDocumentMenuItems = true;
 
   // --- Published events ---------------------------------------------------------------------------------------------
   THtPanelAfterControlCreated AfterControlCreated;
