@@ -238,6 +238,7 @@ class THtDocument : public TElement {
   // --- Content and style ----------------------------------------------------------------------------------------
   TElement* BodyElement = nullptr;
   std::unique_ptr<TCSSStyleSheet> Styles;
+  std::unique_ptr<TCSSStyleSheet> FMessageContainerRules;
   Boolean SharedStyles = true;
   std::unique_ptr<THtStringList> DocumentClasses;
   TCSSMedia Media = cmScreen;
@@ -429,6 +430,17 @@ class THtDocument : public TElement {
   // content. Off by default: markup from outside (a message) must never reach the form's own controls or make
   // objects of its choosing; only a host that shows its own markup turns it on.
   Boolean TrustControlMarkup = false;
+  // Confines messages: a host that shows strangers' markup (the chat) turns it on, so that no message escapes its
+  // balloon. Every element of a class in MessageClasses is a message's container: it is positioned, clips what
+  // overflows it and is a stacking context, whatever the document's rules say (an inline one becomes an inline
+  // block, a box that can clip), so the message's layers stay inside it. Fixed and running boxes are placed as
+  // absolute ones, inside their container rather than against the window.
+  Boolean ConfineMessages = false;
+  std::vector<String> MessageClasses;
+  // Whether E is a message's container (ConfineMessages on and E of one of MessageClasses).
+  Boolean IsMessageContainer(TElement* E) const;
+  // The declarations every container gets, above any of the document's: made on first use.
+  TCSSStyleSheet* MessageContainerRules();
   TAniNotifyEvent OnAnimationEnd;
   TAfterImageLoadedEvent AfterImageLoaded, OnImageLoadedFailed;
   THtSceneNotifyEvent BeforeBeginScene, BeforeEndScene;

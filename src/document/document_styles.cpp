@@ -77,6 +77,31 @@ std::vector<Int64> THtDocument::StyleInputs() const {
           reinterpret_cast<Int64>(BodyElement), zoom};
 }
 
+// ---- Confined messages ----------------------------------------------------------------------------------------------
+
+namespace {
+
+// Above every weight a rule of the document can have (an inline or important declaration weighs 0xFF000000).
+constexpr Cardinal kMessageContainerWeight = 0xFFFFFFFEu;
+
+}  // namespace
+
+Boolean THtDocument::IsMessageContainer(TElement* E) const {
+  if (!ConfineMessages || !E || MessageClasses.empty()) return false;
+  for (const String& c : MessageClasses)
+    if (!c.empty() && E->HasClass(c)) return true;
+  return false;
+}
+
+TCSSStyleSheet* THtDocument::MessageContainerRules() {
+  if (!FMessageContainerRules) {
+    FMessageContainerRules = std::make_unique<TCSSStyleSheet>();
+    FMessageContainerRules->ParseValues(u"position:relative;overflow:hidden;z-index:0",
+                                        static_cast<Integer>(kMessageContainerWeight));
+  }
+  return FMessageContainerRules.get();
+}
+
 void THtDocument::RecalcStyles() {
   if (FIndexesStale) RecalcIndexes();
   TIncrementalPasses& passes = Passes();

@@ -108,7 +108,9 @@ String ContentFileName(const THtDocument* Doc, const String& Url) {
 std::vector<String> ContentFolders(const THtDocument* Doc) {
   if (Doc && Doc->NoLocalFiles) return {};
   std::vector<String> folders = GetHtGlobal()->GetAllowedFolders();
-  if (folders.empty()) folders.push_back(ContentBaseFolder(Doc));
+  // A document with no file (a list item, a hint, a message given as text) has no folder of its own: the
+  // program's folder is no content's to read.
+  if (folders.empty() && Doc && !Doc->CurrentFile.empty()) folders.push_back(ContentBaseFolder(Doc));
   return folders;
 }
 

@@ -2,7 +2,8 @@
 // the shared object fetches can come from a chat message, which may name any path: such a name is joined to the
 // document's base folder, made canonical (links resolved, "." and ".." gone) and read only when the result is a
 // regular file inside one of the allowed folders. The allowed folders are a setting of the shared object
-// (IHtGlobal::SetAllowedFolders); by default they are the asking document's base folder alone.
+// (IHtGlobal::SetAllowedFolders); by default they are the asking document's base folder alone, and none at all for a
+// document that has no file (one made from a string: list items, hints, messages).
 #pragma once
 
 #include <vector>
@@ -23,8 +24,8 @@ String ContentBaseFolder(const THtDocument* Doc);
 // "\\" or "//", put after ContentBaseFolder(Doc). The result is not checked (AllowedContentFile does that); a URL that
 // holds a NUL, or decodes to one, gives the empty string (no file).
 String ContentFileName(const THtDocument* Doc, const String& Url);
-// The folders Doc's content may read from: the shared object's setting, else ContentBaseFolder(Doc); none for a
-// document with NoLocalFiles.
+// The folders Doc's content may read from: the shared object's setting, else the folder of Doc's CurrentFile; none
+// for a document with NoLocalFiles, and none without a setting for a document with no file (or no document).
 std::vector<String> ContentFolders(const THtDocument* Doc);
 
 // The canonical name of FileName when it is an absolute name of a regular file that lies, once links are resolved,

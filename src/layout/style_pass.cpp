@@ -571,6 +571,8 @@ Boolean TElement::CalcStyle(TCSSStyleSheet* Styles) {
   if (ua) lookup(ua, ua->Main, main, TCSSPseudo());
   if (Styles) lookup(Styles, Styles->Main, main, TCSSPseudo());
   if (SelfStyleSheet) SelfStyleSheet->GetAllSelectors(main);
+  // A message's container is positioned, clips and stacks its own layers whatever the message's rules say.
+  if (doc && doc->IsMessageContainer(this)) doc->MessageContainerRules()->GetAllSelectors(main);
   const auto boxRules = [&](TCSSPseudoClass P, std::unique_ptr<TCSSStyleMaps> TCSSStyleSheet::*Index,
                             TCSSWeightList& L) -> TCSSWeightList* {
     if (!FPseudoRules.Contains(P)) return nullptr;
@@ -896,6 +898,12 @@ void TElement::AdjustComputedStyle() {
   THtDocument* doc = Document;
   const TCSSproperties& declared = style->PropertySet;
   const auto declares = [&](TCSSProperty P) { return declared[static_cast<size_t>(P)]; };
+  // 0. Confined messages: no box is placed against the window, and a container is a box that can clip.
+  const Boolean confined = doc && doc->ConfineMessages;
+  if (confined) {
+    if (style->Position() == epFixed || style->Position() == epRunning) style->SetPosition(epAbsolute);
+    if (style->Display() == dsInline && doc->IsMessageContainer(this)) style->SetDisplay(dsInlineBlock);
+  }
   // 1. Stacking context.
   const TElementPosition pos = style->Position();
   if (declares(cspOpacity) || declares(cspTransform) || declares(cspZIndex) || pos == epAbsolute ||
@@ -917,7 +925,7 @@ void TElement::AdjustComputedStyle() {
       // What the pass's selector matching remembered about this element no longer holds.
       if (tPass) tPass->Match.Clear();
     }
-    style->SetPosition(epRunning);
+    style->SetPosition(confined ? epAbsolute : epRunning);
   }
   // 5-8. The containing block, and displays the container does not allow.
   FindContainer();

@@ -77,13 +77,20 @@ TFloatBounds FitFloatWindow(const TFloatBoundsInput& In) {
     Y -= std::min(monitorHeight / 2, H + S(26));
     if (out.Animation == fwaSlideDown) out.Animation = fwaSlideUp;
   }
-  const Integer H2 =
+  Integer H2 =
       static_cast<Integer>(Round(std::min<Double>(monitorHeight * 0.5 - S(26), static_cast<Double>(S(dh) + 2))));
+  const Boolean confined = In.Confine.Right > In.Confine.Left && In.Confine.Bottom > In.Confine.Top;
+  const Integer confineWidth = std::max(1, In.Confine.Right - In.Confine.Left - In.FrameWidth);
+  const Integer confineHeight = std::max(1, In.Confine.Bottom - In.Confine.Top - In.FrameHeight);
+  if (In.MaxHeight > 0) H2 = std::min(H2, In.MaxHeight);
+  if (confined) H2 = std::min(H2, confineHeight);
   if (H2 < S(dh)) {
     W += 20;
     out.ScrollBar = true;
   }
   if (monitorWidth - In.FrameWidth > 0) W = std::min(W, monitorWidth - In.FrameWidth);
+  if (In.MaxWidth > 0) W = std::min(W, In.MaxWidth);
+  if (confined) W = std::min(W, confineWidth);
   if (In.FollowCursor) {
     const TPoint C = In.Cursor;
     if (C.X < X + 10) X = C.X - 10;
@@ -92,6 +99,11 @@ TFloatBounds FitFloatWindow(const TFloatBoundsInput& In) {
     if (C.Y > Y + H2 - 10) Y = C.Y - H2 + 10;
   }
   if (X + W > In.Monitor.Left + monitorWidth) X = In.Monitor.Left + monitorWidth - W;
+  // Last, the window is moved into its rectangle, which it fits by now.
+  if (confined) {
+    X = std::clamp(X, In.Confine.Left, std::max(In.Confine.Left, In.Confine.Right - W - In.FrameWidth));
+    Y = std::clamp(Y, In.Confine.Top, std::max(In.Confine.Top, In.Confine.Bottom - H2 - In.FrameHeight));
+  }
   out.Bounds = TRect{X, Y, X + W + In.FrameWidth, Y + H2 + In.FrameHeight};
   return out;
 }
@@ -244,6 +256,9 @@ void THtFloatWindow::UpdateBounds(THtFloatWindowAnimation& Animation, Boolean Fo
   in.FrameWidth = F->Width() - F->ClientWidth();
   in.FrameHeight = F->Height() - F->ClientHeight();
   in.Animation = Animation;
+  in.Confine = Confine;
+  if (MaxWidth > 0) in.MaxWidth = FloatScaleToDPI(MaxWidth, FDPI);
+  if (MaxHeight > 0) in.MaxHeight = FloatScaleToDPI(MaxHeight, FDPI);
   const TFloatBounds fit = FitFloatWindow(in);
   Animation = fit.Animation;
   F->SetBounds(fit.Bounds.Left, fit.Bounds.Top, fit.Bounds.Right - fit.Bounds.Left,

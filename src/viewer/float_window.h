@@ -66,6 +66,10 @@ struct TFloatBoundsInput {
   TPoint Cursor;
   Integer FrameWidth = 0, FrameHeight = 0;
   THtFloatWindowAnimation Animation = fwaNone;
+  // Screen pixels the whole window stays inside (an empty rectangle: the monitor alone bounds it), and the largest
+  // size of its client area in device pixels (0: no bound of its own).
+  TRect Confine;
+  Integer MaxWidth = 0, MaxHeight = 0;
 };
 struct TFloatBounds {
   TRect Bounds;  // the form's bounds, frame included
@@ -75,6 +79,11 @@ struct TFloatBounds {
 // The value rounded up, times DPI / 96 (rounded, halves away from zero).
 Integer FloatScaleToDPI(Double V, Integer DPI);
 TFloatBounds FitFloatWindow(const TFloatBoundsInput& In);
+
+// The largest element hint ("floathint") in CSS pixels: its markup comes from the document, which may be a
+// stranger's message, so its window stays small and inside the viewer that shows the document.
+inline constexpr Integer kMaxElementHintWidth = 400;
+inline constexpr Integer kMaxElementHintHeight = 300;
 
 class THtFloatWindow : public TComponent {
   HT_DECLARE_CLASS(THtFloatWindow, TComponent)
@@ -116,6 +125,10 @@ class THtFloatWindow : public TComponent {
 
   TElementNotifyEvent OnUrlClick;
   Boolean AutoHide = true;
+  // Where the window may go: a screen rectangle it stays inside (empty: only its monitor bounds it), and the
+  // largest size of its client area in CSS pixels (0: no bound of its own). Read whenever the window is placed.
+  TRect Confine;
+  Integer MaxWidth = 0, MaxHeight = 0;
   Boolean Acrylic = false;
 
   // Whether the pointer lies in the form's client area, widened by 30 pixels on every side unless Strict.

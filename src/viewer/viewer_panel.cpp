@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -333,6 +334,13 @@ void THtPanel::CreateDocument() {
   D.AfterControlCreated = AfterControlCreated;
   D.OnCreateControl = OnCreateControl;
   D.TrustControlMarkup = TrustControlMarkup;
+  D.ConfineMessages = ConfineMessages;
+  D.MessageClasses.clear();
+  for (size_t i = 0; i < MessageClasses.size();) {
+    const size_t end = std::min(MessageClasses.find_first_of(u" \t\r\n\f", i), MessageClasses.size());
+    if (end > i) D.MessageClasses.push_back(MessageClasses.substr(i, end - i));
+    i = end + 1;
+  }
   D.AfterImageLoaded = [this](THtImage* Image) { DoAfterImageLoaded(Image); };
   D.OnImageLoadedFailed = [this](THtImage* Image) { DoImageLoadFailed(Image); };
   D.TagObject = TagObject;

@@ -158,6 +158,13 @@ class THtPanel : public TWinControl {
   Boolean WebLoadingInBackground = true;
   // Handed to the document (see THtDocument::TrustControlMarkup); off by default.
   Boolean TrustControlMarkup = false;
+  // Whether the document's "popup-menu" elements add items to the popup menu. A host that shows documents from
+  // strangers (the chat's messages) turns it off: a message must not put "Delete conversation" into its menu.
+  Boolean AllowDocumentMenuItems = true;
+  // Confines each message (see THtDocument::ConfineMessages), handed to every new document: a host that shows
+  // strangers' markup turns it on and names the classes of its message containers, separated by spaces.
+  Boolean ConfineMessages = false;
+  String MessageClasses;
 
   // --- Published events ---------------------------------------------------------------------------------------------
   THtPanelAfterControlCreated AfterControlCreated;

@@ -121,7 +121,11 @@ void THtPanel::PopupMenuPopup(TObject* Sender) {
   TRebuildWait wait(*this);
   TElement* origin = FDoc->GetElementAt(p.X, p.Y, u"*", String());
   fPopupMenuOrigin = FDoc->ElementHandle(origin);
-  // 3.-5.
+  // 3.-5. Only where the host lets the document add to its menu.
+  if (!AllowDocumentMenuItems) {
+    wait.Done();
+    return;
+  }
   std::weak_ptr<Boolean> alive = FAlive;
   AddDocumentMenuItems(*menu, DocumentPopupMenuNode(origin), [this, alive](TObject* Item) {
     if (!alive.expired()) PopupItemClick(Item);

@@ -114,7 +114,9 @@ std::vector<String> ViewerAllowedFolders(const TViewerRequestContext& C) {
   if (C.Doc && C.Doc->NoLocalFiles) return {};
   std::vector<String> folders;
   if (std::shared_ptr<IHtGlobal> global = GetHtGlobal()) folders = global->GetAllowedFolders();
-  if (folders.empty()) {
+  // A request with no base file comes from a document made from a string: without a setting it reads nothing,
+  // not the program's folder.
+  if (folders.empty() && !C.BaseFile.empty()) {
     String folder = BaseFolder(C);
     if (!folder.empty()) folders.push_back(std::move(folder));
   }

@@ -65,8 +65,9 @@ THtBytes ViewerDefaultImage(const TViewerRequestContext& C, const String& Url);
 // or "file:" in front.
 enum class TViewerLocalName { Text, Image };
 
-// The folders a request of C may read local files from: the shared object's allowed folders when set, else the
-// folder relative names are taken from (B's, else the program's). None when the document takes no local files.
+// The folders a request of C may read local files from: the shared object's allowed folders when set, else B's
+// folder. None when the document takes no local files, and none without a setting when B is empty (a document
+// made from a string has no folder; the program's is not its).
 std::vector<String> ViewerAllowedFolders(const TViewerRequestContext& C);
 // The absolute file name Url stands for (B's folder, else the program's, in front of a relative name; "../"
 // resolved against that folder), not yet checked; empty when the name cannot stand for a local file (a folder

@@ -264,6 +264,35 @@ TEST_F(LocalFiles, AreNotReadByTheDocumentOfAnSvgPicture) {
   EXPECT_NE(image->Width, 66);
 }
 
+// A document made from a string (a list item, a hint, a message) has no folder: it reads nothing beside the program
+// unless the host names the folders it may read.
+TEST_F(LocalFiles, AreNotReadByADocumentWithoutAFileUnlessTheHostNamesFolders) {
+  const std::filesystem::path program = Utf16ToUtf8(ProgramFolder());
+  ASSERT_FALSE(program.empty());
+  const std::string stem = "ht_probe_" + Root.filename().string();
+  Write(program / (stem + ".png"), Png(6, 6));
+  std::ofstream(program / (stem + ".css")) << "p{}";
+  const String png = Utf8ToUtf16(stem + ".png"), css = Utf8ToUtf16(stem + ".css");
+  String text;
+  auto stranger = NewDocument();
+  EXPECT_EQ(stranger->GetImage(png, nullptr, false), nullptr);
+  EXPECT_FALSE(ReadContentTextFile(stranger.get(), css, text));
+  EXPECT_TRUE(ContentFolders(stranger.get()).empty());
+
+  GetHtGlobal()->SetAllowedFolders({ProgramFolder()});
+  auto allowed = NewDocument();
+  THtImage* image = allowed->GetImage(png, nullptr, false);
+  const bool read = ReadContentTextFile(allowed.get(), css, text);
+  GetHtGlobal()->SetAllowedFolders({});
+  std::error_code ec;
+  std::filesystem::remove(program / (stem + ".png"), ec);
+  std::filesystem::remove(program / (stem + ".css"), ec);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->Width, 6);
+  EXPECT_TRUE(read);
+  EXPECT_EQ(text, u"p{}");
+}
+
 TEST(DocumentImages, ResetImageCacheForgetsEveryAnswer) {
   auto doc = NewDocument();
   int fetches = 0;

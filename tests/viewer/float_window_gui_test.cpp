@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "canvas/canvas.h"
 #include "canvas/testing/test_canvas.h"
@@ -12,6 +13,7 @@
 #include "document/document_test_helpers.h"
 #include "platform/rtl/string_list.h"
 #include "platform/rtl/threads.h"
+#include "platform/rtl/unicode.h"
 #include "platform/ui/main_loop.h"
 #include "platform/ui/system_info.h"
 #include "platform/ui/timers.h"
@@ -321,6 +323,41 @@ TEST_F(FloatHint, ATitleBeatsAFloathintAndNeitherShowsWithTheLeftButtonHeld) {
   EXPECT_FALSE(floated);
   p->DoElementEnter(floating);
   EXPECT_TRUE(p->FloatHintShowing());
+}
+
+// A message's floathint is a window of its own over the desktop: it stays inside the viewer's window and within a
+// bounded size, whatever its markup asks for.
+TEST_F(FloatHint, AFloathintStaysInsideTheViewersWindowAndABoundedSize) {
+  THintPanel* p = Panel(u"<body><div id=h floathint=\"<div style='width:5000px;height:5000px'>big</div>\">x</div>"
+                        u"<div id=s floathint='small'>y</div></body>",
+                        true);
+  const TPoint origin = p->ClientToScreen(TPoint{0, 0});
+  const TRect view{origin.X, origin.Y, origin.X + p->ClientRect().Right, origin.Y + p->ClientRect().Bottom};
+  for (const TPoint at : {TPoint{20, 20}, TPoint{290, 190}}) {
+    ASSERT_EQ(std::system(("xdotool mousemove " + std::to_string(view.Left + at.X) + " " +
+                           std::to_string(view.Top + at.Y)).c_str()),
+              0);
+    HtProcessMessages();
+    FFake->Cursor = GetCursorPos();
+    for (const char16_t* id : {u"h", u"s"}) {
+      SCOPED_TRACE(Utf16ToUtf8(id) + " at " + std::to_string(at.X) + "," + std::to_string(at.Y));
+      p->HideFloatHint();
+      FFake->Hide(true);
+      p->ShowElementFloatHint(ById(p->Doc(), id));
+      THtFloatForm* f = FFake->Form();
+      ASSERT_NE(f, nullptr);
+      EXPECT_GE(f->Left(), view.Left);
+      EXPECT_GE(f->Top(), view.Top);
+      EXPECT_LE(f->Left() + f->Width(), view.Right);
+      EXPECT_LE(f->Top() + f->Height(), view.Bottom);
+      EXPECT_LE(f->Width(), FloatScaleToDPI(kMaxElementHintWidth, FFake->DPI()) + THtFloatForm::FrameSize);
+      EXPECT_LE(f->Height(), FloatScaleToDPI(kMaxElementHintHeight, FFake->DPI()) + THtFloatForm::FrameSize);
+    }
+  }
+  // A template hint of the host is not confined to the viewer.
+  FFake->Cursor = TPoint{5000, 5000};
+  p->ShowFloatHint(ById(p->Doc(), u"s"), u"<div style='width:700px'>template</div>", fwaNone);
+  EXPECT_GT(FFake->Form()->Width(), view.Right - view.Left);
 }
 
 TEST_F(FloatHint, ATemplateHintShowsWithItsAnimationAndHidesByTheDelay) {

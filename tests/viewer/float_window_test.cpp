@@ -130,6 +130,43 @@ TEST(FitFloatWindow, FollowingTheCursorKeepsItInsideWithAMargin) {
   }
 }
 
+std::string Str(const TRect& R) {
+  return std::to_string(R.Left) + "," + std::to_string(R.Top) + "," + std::to_string(R.Right) + "," +
+         std::to_string(R.Bottom);
+}
+
+TEST(FitFloatWindow, AConfinedWindowStaysInsideItsRectangleAndWithinItsLargestSize) {
+  // The viewer's window: 400 x 300 at (200, 100); hints at most 250 x 150 pixels.
+  const TRect view{200, 100, 600, 400};
+  struct TCase {
+    const char* Name;
+    Integer X, Y;
+    Double W;
+    Integer DH;
+    TRect Want;
+  };
+  const TCase cases[] = {
+      {"small, with room", 250, 150, 100, 50, {250, 150, 354, 204}},
+      {"small, past the right and bottom edges", 580, 390, 100, 50, {496, 346, 600, 400}},
+      {"small, left of and above the rectangle", 0, 0, 100, 50, {200, 100, 304, 154}},
+      {"huge, anywhere", 590, 390, 1.0e9, 100000, {350, 250, 600, 400}},
+  };
+  for (const TCase& c : cases) {
+    TFloatBoundsInput in = Input(c.X, c.Y, c.W, c.DH);
+    in.FrameWidth = 2;
+    in.FrameHeight = 2;
+    in.Confine = view;
+    in.MaxWidth = 248;
+    in.MaxHeight = 148;
+    EXPECT_EQ(Str(FitFloatWindow(in).Bounds), Str(c.Want)) << c.Name;
+  }
+  // A rectangle smaller than the largest size bounds the window by itself.
+  TFloatBoundsInput in = Input(10, 10, 5000, 5000);
+  in.Confine = TRect{0, 0, 120, 80};
+  EXPECT_EQ(Str(FitFloatWindow(in).Bounds), Str(TRect{0, 0, 120, 80}));
+  EXPECT_TRUE(FitFloatWindow(in).ScrollBar);
+}
+
 std::string Rows(const std::vector<Byte>& R, Integer W, Integer From, Integer To) {
   std::string s;
   for (Integer y = From; y < To; ++y) {

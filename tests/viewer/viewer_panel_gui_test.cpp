@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -121,6 +122,37 @@ TEST_F(ViewerPanel, HTMLSetInOnElementClickRebuildsAfterTheClick) {
   EXPECT_TRUE(sameDocumentInHandler);
   ASSERT_NE(p->Doc(), nullptr);
   EXPECT_NE(BodyText(p).find(u"replaced"), String::npos);
+}
+
+// A message's fixed box over the whole window with the largest z-index takes the clicks meant for the host's own
+// content; a host that confines messages keeps it inside the message's container.
+TEST_F(ViewerPanel, AConfiningHostKeepsAMessagesFixedBoxInsideItsContainer) {
+  const String html =
+      u"<body style='margin:0'><div id=host style='height:30px'>host</div><div class=bubble style='height:30px'>hi"
+      u"<div id=fake style='position:fixed;left:0;top:0;right:0;bottom:0;z-index:2147483647;background:red'>"
+      u"Password?</div></div></body>";
+  for (const bool confine : {false, true}) {
+    SCOPED_TRACE(confine ? "confined" : "not confined");
+    TTestPanel* p = NewPanel();
+    p->ConfineMessages = confine;
+    p->MessageClasses = u" other  bubble ";
+    p->HTML().SetText(html);
+    p->SetParent(FForm.get());
+    ASSERT_NE(p->Doc(), nullptr);
+    EXPECT_EQ(p->Doc()->ConfineMessages, confine);
+    EXPECT_EQ(p->Doc()->MessageClasses, (std::vector<String>{u"other", u"bubble"}));
+    p->PaintTo(nullptr, TRect{});
+    TElement* clicked = nullptr;
+    p->OnElementClick = [&](TElement* E) {
+      if (!clicked) clicked = E;
+    };
+    p->Click(150, 10);
+    ASSERT_NE(clicked, nullptr);
+    bool onFake = false;
+    for (TElement* e = clicked; e; e = e->Parent()) onFake = onFake || e->GetAttribute(u"id") == u"fake";
+    EXPECT_EQ(onFake, !confine);
+    delete p;
+  }
 }
 
 TEST_F(ViewerPanel, Scale150SurvivesAReload) {

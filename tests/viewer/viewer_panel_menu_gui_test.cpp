@@ -135,6 +135,25 @@ TEST_F(ViewerPanelMenu, ARightClickShowsTheDocumentItemsOnceEachTime) {
   EXPECT_FALSE(Menu->MenuShowing());
 }
 
+// A host that shows strangers' documents (the chat) keeps its menu its own: with document items off a message's
+// "popup-menu" adds nothing, whatever its captions say, and items added before the switch go at the next popup.
+TEST_F(ViewerPanelMenu, TheHostDecidesWhetherTheDocumentAddsItems) {
+  P->RightClick(5, 5);
+  ASSERT_EQ(Rows(), kRows);
+  Menu->CloseMenu();
+  P->AllowDocumentMenuItems = false;
+  for (int round = 0; round < 2; ++round) {
+    P->RightClick(5, 5);
+    EXPECT_TRUE(Menu->MenuShowing()) << round;
+    EXPECT_EQ(Rows(), std::vector<std::string>{"Select all"}) << round;
+    EXPECT_EQ(Menu->Count(), 1) << round;
+    Menu->CloseMenu();
+  }
+  P->AllowDocumentMenuItems = true;
+  P->RightClick(5, 5);
+  EXPECT_EQ(Rows(), kRows);
+}
+
 TEST_F(ViewerPanelMenu, TheMenuKeyAndShiftF10OpenTheMenu) {
   Word key = VK_APPS;
   P->KeyDown(key, TShiftState());

@@ -119,6 +119,27 @@ TEST_F(ViewerUrlsTest, WithoutASettingOnlyTheBaseFolderIsAllowed) {
   EXPECT_TRUE(ViewerAllowedFolders(C).empty());
 }
 
+// A request with no base file comes from a document made from a string (a list item, a hint, a message): the
+// program's folder is not its own, so nothing is read there unless the host names that folder.
+TEST_F(ViewerUrlsTest, ADocumentWithoutAFileReadsNoLocalFileUnlessTheHostNamesFolders) {
+  const String program = ProgramFolder();
+  ASSERT_FALSE(program.empty());
+  const fs::path probe = fs::path(Utf16ToUtf8(program)) / ("ht_probe_" + Root.filename().string() + ".png");
+  Write(probe, "beside the program");
+  const String name = Utf8ToUtf16(probe.filename().string());
+  C.BaseFile.clear();
+  const std::string stranger = Image(name), strangerText = Utf16ToUtf8(ViewerFetchUrl(C, name));
+  const bool noFolders = ViewerAllowedFolders(C).empty();
+  GetHtGlobal()->SetAllowedFolders({program});
+  const std::string allowed = Image(name);
+  std::error_code ec;
+  fs::remove(probe, ec);
+  EXPECT_EQ(stranger, "");
+  EXPECT_EQ(strangerText, "");
+  EXPECT_TRUE(noFolders);
+  EXPECT_EQ(allowed, "beside the program");
+}
+
 TEST_F(ViewerUrlsTest, NamesAreMadeAbsoluteAgainstTheBaseFolder) {
   const String folder = Path(Root / "base" / "nested") + u"/";
   const String base = Path(Root / "base") + u"/";
