@@ -2,6 +2,7 @@
 // the dialog code.
 #include <algorithm>
 
+#include "canvas/canvas.h"
 #include "document/document.h"
 #include "editor/html_editor.h"
 #include "layout/line_blocks.h"

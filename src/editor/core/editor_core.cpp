@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "canvas/canvas.h"
 #include "document/document.h"
 #include "layout/element_style.h"
 #include "layout/flow.h"
