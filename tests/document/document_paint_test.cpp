@@ -781,5 +781,25 @@ TEST(DocumentMetaText, IsFoundThroughTheRecordedMatrices) {
   }
 }
 
+// An SVG picture that holds text is recorded by a document of its own, which is gone once the picture is made: the
+// recording keeps the fonts its text records point at, wherever the picture is drawn (a CSS background, the body's
+// or a table's background attribute).
+TEST(DocumentSvgPictures, TextRecordsKeepTheirFontsAfterTheRecordingDocumentIsGone) {
+  TMetaReference reference;
+  const String url = u"data:image/svg+xml,<svg width='20' height='20'><text x='2' y='12'>x</text></svg>";
+  TDoc d(u"<div id=a style=\"width:40px;height:40px;background:url('" + url + u"')\"></div>"
+         u"<table background=\"" + url + u"\"><tr><td>cell</td></tr></table>");
+  THtImage* image = d.Doc->GetImage(url, nullptr, false);
+  ASSERT_NE(image, nullptr);
+  ASSERT_EQ(image->LoadState, 2);
+  ASSERT_TRUE(image->HasMeta);
+  const std::string replayed = Replayed(*static_cast<THtMetaList*>(image->Meta));
+  EXPECT_NE(replayed.find("DrawString"), std::string::npos) << replayed;
+  // Painted through the canvas's own bodies, the backgrounds replay the recording inside the document's paint.
+  d.Canvas().BaseBodies = true;
+  d.Draw();
+  EXPECT_GE(d.Count("DrawString"), 3);
+}
+
 }  // namespace
 }  // namespace ht
