@@ -225,20 +225,33 @@ TEST(DocumentDraw, ARepaintDuringThePassOnlyMarksIt) {
   EXPECT_FALSE(d.Doc->NeedRepaint);
 }
 
-TEST(DocumentDraw, AnElementThatThrowsEndsTheSceneWithTheStateStackBalanced) {
+// One element's failure (a font that cannot be made, a picture that cannot be drawn) ends that element's paint
+// only: the surface states it opened are restored on the way out and the rest of the message paints.
+TEST(DocumentDraw, AnElementThatThrowsEndsOnlyItsOwnPaintWithTheStateStackBalanced) {
   // The failing paragraph paints inside a clipped, transformed box: two saved states are open when it throws.
-  TDoc d(u"<div id=clip style='overflow:hidden;height:50px;transform:scale(2)'><p id=bad>x</p></div><p>after</p>");
+  TDoc d(u"<div id=clip style='overflow:hidden;height:50px;transform:scale(2)'><p id=bad>x</p></div>"
+         u"<div><p id=bad>y</p><p>beside</p></div><p>after</p>");
   d.Doc->BeforeElementDraw = [](TElement* E) {
     if (E->GetAttribute(u"id") == u"bad") throw Exception(String(u"paint failed"));
   };
-  EXPECT_THROW(d.Draw(), Exception);
+  EXPECT_NO_THROW(d.Draw());
   const std::vector<std::string> lines = d.Lines();
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "EndScene");
   EXPECT_EQ(d.Count("SaveState"), d.Count("RestoreState"));
   EXPECT_EQ(d.Canvas().StateStackIndex(), -1);
   EXPECT_FALSE(d.Doc->Painting);
-  // The next frame paints.
+  const std::string text = Utf16ToUtf8(d.Log->Text());
+  EXPECT_EQ(text.find("\"y\""), std::string::npos) << text;
+  EXPECT_NE(text.find("beside"), std::string::npos) << text;
+  EXPECT_NE(text.find("after"), std::string::npos) << text;
+  // The root itself failing still ends the scene, and the next frame paints whole.
+  d.Doc->BeforeElementDraw = [](TElement* E) {
+    if (E == E->Document) throw Exception(String(u"paint failed"));
+  };
+  d.Log->Clear();
+  EXPECT_NO_THROW(d.Draw());
+  EXPECT_EQ(d.Count("EndScene"), 1);
   d.Doc->BeforeElementDraw = nullptr;
   d.Log->Clear();
   d.Draw();
@@ -247,9 +260,7 @@ TEST(DocumentDraw, AnElementThatThrowsEndsTheSceneWithTheStateStackBalanced) {
 
 TEST(DocumentDraw, AFailingFrameIsSwallowedOnlyAtDesignTime) {
   TDoc d(u"<p id=bad>x</p>");
-  d.Doc->BeforeElementDraw = [](TElement* E) {
-    if (E->GetAttribute(u"id") == u"bad") throw Exception(String(u"paint failed"));
-  };
+  d.Doc->BeforeBeginScene = [](TObject*, THtCanvasScene&) { throw Exception(String(u"frame failed")); };
   TComponent host;
   d.Doc->Control = &host;
   EXPECT_THROW(d.Draw(), Exception);
