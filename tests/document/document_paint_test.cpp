@@ -707,10 +707,15 @@ TEST(DocumentRawPaint, PaintsIntoTheGivenSurfaceAndPutsTheOwnOneBack) {
   const std::string text = Utf16ToUtf8(log->Text());
   EXPECT_NE(text.find("DrawString \"raw\""), std::string::npos);
   EXPECT_EQ(other->StateStackIndex(), -1);
-  // Also when painting raises.
+  // An element that raises ends its own paint only.
   d.Doc->BeforeElementDraw = [](TElement* E) {
     if (E->GetAttribute(u"id") == u"p") throw Exception(String(u"paint failed"));
   };
+  EXPECT_NO_THROW(d.Doc->RawPaint(other.get(), scene));
+  EXPECT_EQ(d.Doc->Surface.get(), own);
+  EXPECT_EQ(other->StateStackIndex(), -1);
+  // The own surface comes back also when the paint itself raises.
+  d.Doc->OnBeforePaint = [](TObject*) { throw Exception(String(u"paint failed")); };
   EXPECT_THROW(d.Doc->RawPaint(other.get(), scene), Exception);
   EXPECT_EQ(d.Doc->Surface.get(), own);
   EXPECT_EQ(other->StateStackIndex(), -1);
