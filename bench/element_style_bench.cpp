@@ -1,6 +1,6 @@
 // The element style pass over a conversation: a whole pass (what the document runs after loading or after
-// RecalcStyles), a pass over a tree whose styles are all calculated (the walk alone), and a parent with thousands of
-// numbered children.
+// RecalcStyles), a pass over a tree whose styles are all calculated (the walk alone), a parent with thousands of
+// numbered children, and two hostile messages: a long chain of general siblings and deeply nested var() fallbacks.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -74,6 +74,35 @@ void BM_WideParent(benchmark::State& state) {
   PerElement(state, ElementCount(doc.get()));
 }
 BENCHMARK(BM_WideParent)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// A message's chain of general siblings, "p ~ p ~ ... ~ p" of range(0) compounds, over range(1) paragraphs: each
+// compound tries each paragraph once for the whole pass (the work grows with compounds x paragraphs; a memo of
+// answers per paragraph, cleared when full, made it exponential: 1,500 over 1,500 took minutes).
+void BM_GeneralSiblingChain(benchmark::State& state) {
+  String css = u"<style>p";
+  for (int i = 1; i < state.range(0); ++i) css += u"~p";
+  String html = css + u"{color:red}</style>";
+  for (int i = 0; i < state.range(1); ++i) html += u"<p>x</p>";
+  auto doc = Construct<THtDocument>(THtTestCanvas::ClassRef());
+  doc->SetInnerHTML(html);
+  for (auto _ : state) doc->RecalcStyles();
+  PerElement(state, ElementCount(doc.get()));
+}
+BENCHMARK(BM_GeneralSiblingChain)->Args({1500, 1500})->Args({1500, 12000})->Unit(benchmark::kMillisecond);
+
+// "var(--a, var(--a, ...))" nested range(0) deep on each of 1,000 paragraphs: each level is read once per element
+// (the time grows with the depth, eight times for 125 to 1,000; its square made 1,000 levels take 42 s).
+void BM_NestedVarFallbacks(benchmark::State& state) {
+  String value = u"red";
+  for (int i = 0; i < state.range(0); ++i) value = u"var(--a, " + value + u")";
+  String html = u"<style>p{color:" + value + u"}</style>";
+  for (int i = 0; i < 1000; ++i) html += u"<p>x</p>";
+  auto doc = Construct<THtDocument>(THtTestCanvas::ClassRef());
+  doc->SetInnerHTML(html);
+  for (auto _ : state) doc->RecalcStyles();
+  PerElement(state, ElementCount(doc.get()));
+}
+BENCHMARK(BM_NestedVarFallbacks)->Arg(125)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace ht

@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "base/text_routines.h"
 #include "canvas/canvas.h"
 #include "platform/rtl/case_mapping.h"
@@ -97,6 +100,7 @@ String THtFontCollection::FontKeyOf(StringView Family, Single Size, THtFontStyle
 
 THtFont* THtFontCollection::GetFont(StringView Family, Single Size, THtFontStyles Style,
                                     const TStringDynArray& FontFeatures) {
+  Size = std::isnan(Size) ? 0 : std::clamp(Size, -HtMaxFontHeight, HtMaxFontHeight);
   BuildKey(FKey, Family, Size, Style, FontFeatures);
   const Integer Hash = HashOf(FKey);
   const Integer Slot = IndexOfKey(Hash, FKey);

@@ -25,6 +25,10 @@ class TStream;
 
 using TStringDynArray = std::vector<String>;
 
+// The largest height, in pixels, a font is made at: a style's font size, zoom and scale multiply into any number,
+// and the font libraries refuse faces much larger than this (THtFontCollection::GetFont holds heights to it).
+inline constexpr Single HtMaxFontHeight = 10000;
+
 // One entry of a font's width cache: the text and its width.
 class THtFontWidthRec : public TObject {
   HT_DECLARE_CLASS(THtFontWidthRec, TObject)
@@ -152,7 +156,7 @@ class THtFontCollection : public THtObjectDictionary {
   ~THtFontCollection() override;
 
   // Never fails for a family that is not installed (the back-end font picks a fallback face). A hit allocates
-  // nothing.
+  // nothing. Size is held to -HtMaxFontHeight .. HtMaxFontHeight first (one that is not a number counts as 0).
   virtual THtFont* GetFont(StringView Family, Single Size, THtFontStyles Style,
                            const TStringDynArray& FontFeatures = {});
   // Opens an existing file for reading (others may read and write it) and hands it to AddFontStream; a missing

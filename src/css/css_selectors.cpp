@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string_view>
 #include <utility>
 
@@ -710,8 +711,38 @@ class TMatchMemo {
     FSlots[i] = {key, node | (Answer ? 1 : 0)};
   }
 
+  // What is known of the sibling question of S (does the part left of S match some earlier sibling?) over the
+  // children of Parent, by child position. The answer only grows along the list: false up to the first sibling
+  // where the left part matches, true after it. So two positions tell it for every child: the element children
+  // before Next have been tried and failed (the answer is false up to Next), and the answer is true from TrueFrom.
+  // Each child is tried once per compound and parent, however many children ask: a chain of general siblings over a
+  // long list costs compounds x children, where answers kept child by child would take a table of that size (which
+  // a full memo cleared, and the search behind it became exponential).
+  struct TSiblingSummary {
+    Integer Next = 0;
+    Integer TrueFrom = std::numeric_limits<Integer>::max();
+  };
+
+  // The summary of S over Parent's children, made when first asked for. The reference lasts until the next call.
+  TSiblingSummary& Siblings(const TCSSSelector* S, const THtNode* Parent, Byte Routine) {
+    const uintptr_t key = Key(S, cqSibling);
+    const uintptr_t node = NodeWord(Parent, Routine);
+    if (FSummaryCount > 0)
+      for (size_t i = SummaryHash(key, node); FSummaries[i].Key != 0; i = (i + 1) & FSummaryMask)
+        if (FSummaries[i].Key == key && FSummaries[i].Node == node) return FSummaries[i].Summary;
+    // Bounded like the answers; a summary forgotten is only work to do again, each child tried once more.
+    if (FSummaryCount >= kMaxAnswers) ClearSummaries();
+    if ((FSummaryCount + 1) * 2 > FSummaries.size()) GrowSummaries();
+    size_t i = SummaryHash(key, node);
+    while (FSummaries[i].Key != 0) i = (i + 1) & FSummaryMask;
+    ++FSummaryCount;
+    FSummaries[i] = {key, node, TSiblingSummary()};
+    return FSummaries[i].Summary;
+  }
+
   // Forgets every answer (in time proportional to their number); a large table is given back.
   void Clear() {
+    ClearSummaries();
     if (FSlots.size() > kKeptSlots) {
       FSlots = std::vector<TSlot>();
       FUsed = std::vector<Cardinal>();
@@ -754,10 +785,47 @@ class TMatchMemo {
     }
   }
 
+  struct TSummarySlot {
+    uintptr_t Key = 0;  // 0: empty
+    uintptr_t Node = 0;
+    TSiblingSummary Summary;
+  };
+
+  size_t SummaryHash(uintptr_t Key, uintptr_t Node) const {
+    return static_cast<size_t>(MixBits(MixBits(static_cast<uint64_t>(Key)) + static_cast<uint64_t>(Node))) &
+           FSummaryMask;
+  }
+
+  void GrowSummaries() {
+    std::vector<TSummarySlot> old;
+    old.swap(FSummaries);
+    FSummaries.assign(old.empty() ? 16 : old.size() * 2, TSummarySlot());
+    FSummaryMask = FSummaries.size() - 1;
+    for (const TSummarySlot& s : old) {
+      if (s.Key == 0) continue;
+      size_t i = SummaryHash(s.Key, s.Node);
+      while (FSummaries[i].Key != 0) i = (i + 1) & FSummaryMask;
+      FSummaries[i] = s;
+    }
+  }
+
+  void ClearSummaries() {
+    if (FSummaryCount == 0) return;
+    if (FSummaries.size() > kKeptSlots)
+      FSummaries = std::vector<TSummarySlot>();
+    else
+      std::fill(FSummaries.begin(), FSummaries.end(), TSummarySlot());
+    FSummaryMask = FSummaries.empty() ? 0 : FSummaries.size() - 1;
+    FSummaryCount = 0;
+  }
+
   std::vector<TSlot> FSlots;
   std::vector<Cardinal> FUsed;  // the slots in use, for Clear
   size_t FMask = 0;
   size_t FCount = 0;
+  std::vector<TSummarySlot> FSummaries;
+  size_t FSummaryMask = 0;
+  size_t FSummaryCount = 0;
 };
 
 // One question being worked out. A chain question tests the compound, then asks about its left part at the node
@@ -770,6 +838,9 @@ struct TMatchFrame {
   TChainQuestion Q;
   Byte Phase;
   bool Remember;  // whether the answer is kept
+  // A sibling question answered through its parent's summary: X's position and the tried sibling's.
+  Integer XAt = -1;
+  Integer PAt = -1;
 };
 
 // Numbers by node, for the per-parent tables: open addressing over the node's address.
@@ -984,6 +1055,7 @@ class TChainMatcher {
         continue;
       }
       // An ancestor or sibling question.
+      if (f.Q == cqSibling && SiblingStep(r)) continue;
       if (f.Phase == 0) {
         const int known = f.Remember ? FMemo.Find(f.S, f.X, f.Q, FRoutine) : -1;
         if (known >= 0) {
@@ -1016,6 +1088,52 @@ class TChainMatcher {
       Finish(r);
     }
     return r;
+  }
+
+  // One step of the sibling question on top of the stack through its compound's summary over the parent's
+  // children: answered from the summary, or the next untried element child before X is tried (its chain question
+  // is pushed; its answer, in r, comes back here and joins the summary). False when the question is not taken this
+  // way (a node its parent does not list, or one already walked sibling by sibling).
+  bool SiblingStep(bool& r) {
+    TMatchFrame& f = FFrames.back();
+    if (f.Phase == 0) {
+      THtNode* parent = f.X->Parent();
+      const THtNodeList* list = parent && parent != f.X ? parent->ChildNodeList() : nullptr;
+      f.XAt = list ? list->PositionOf(f.X) : -1;
+      if (f.XAt < 0) return false;
+      f.Phase = 3;
+    } else if (f.Phase == 4) {
+      TMatchMemo::TSiblingSummary& known = FMemo.Siblings(f.S, f.X->Parent(), FRoutine);
+      if (r) known.TrueFrom = std::min(known.TrueFrom, f.PAt + 1);
+      known.Next = std::max(known.Next, r ? f.PAt : f.PAt + 1);
+      f.Phase = 3;
+    } else if (f.Phase != 3) {
+      return false;
+    }
+    THtNode* parent = f.X->Parent();
+    const THtNodeList& list = *parent->ChildNodeList();
+    TMatchMemo::TSiblingSummary& known = FMemo.Siblings(f.S, parent, FRoutine);
+    if (f.XAt >= known.TrueFrom) {
+      r = true;
+      FFrames.pop_back();
+      return true;
+    }
+    Integer at = known.Next;
+    while (at < f.XAt && !IsElementNode(list.GetNode(at))) ++at;
+    if (at >= f.XAt) {
+      // Every element before X failed.
+      known.Next = std::max(known.Next, f.XAt);
+      r = false;
+      FFrames.pop_back();
+      return true;
+    }
+    known.Next = at;  // the children passed over are no elements
+    f.PAt = at;
+    f.P = list.GetNode(at);
+    f.Phase = 4;
+    const TMatchFrame tried = ChainFrame(f.S->LeftSelector, f.P, true);
+    FFrames.push_back(tried);  // f is not used after this: the stack may have moved
+    return true;
   }
 
   bool CompoundHolds(const TCSSSelector* S, THtNode* X) const {

@@ -367,6 +367,9 @@ void THtDocument::RenderSvgImage(THtImage* Image, const THtBytes& Bytes, const S
     list->Unify();
     // The canvas frees only the list it still points at.
     surface->SetMeta(nullptr);
+    // The text records point at the nested document's fonts: the list keeps them once the document is gone (it
+    // still reaches them through its raw pointer until then).
+    list->KeepFonts(std::move(nested->FOwnFontCollection));
   }
   Image->Width = width;
   Image->Height = height;

@@ -27,6 +27,7 @@
 #include "layout/element_style.h"
 #include "layout/flow.h"
 #include "layout/incremental_passes.h"
+#include "layout/paint_walk.h"
 #include "layout/text_element.h"
 #include "platform/rtl/component.h"
 #include "platform/rtl/strings.h"
@@ -261,8 +262,8 @@ void THtDocument::PaintDocument() {
       PaintRunningElements();
       FFootNoteHeight = 0;
     }
-    // 15. Paint the tree.
-    TElement::Draw(FRootFlow.get(), THtDrawInfo{});
+    // 15. What the root's own paint raises ends it alone, as for every box below it.
+    PaintContained([&] { TElement::Draw(FRootFlow.get(), THtDrawInfo{}); });
     // 16. The hint of a resize in progress.
     if (!Paged && SizingElement &&
         (SizingElement->Flags.Contains(efHSizeTracking) || SizingElement->Flags.Contains(efVSizeTracking)))
@@ -346,7 +347,7 @@ void THtDocument::RawPaint(THtCanvas* ASurface, const THtCanvasScene& AScene) {
   THtMatrixData inverse = m;
   inverse.Inverse();
   ASurface->IntersectClip(inverse.TransformRect(RectToRectF(clip)));
-  TElement::Draw(FRootFlow.get(), THtDrawInfo{});
+  PaintContained([&] { TElement::Draw(FRootFlow.get(), THtDrawInfo{}); });
 }
 
 // ---- Paged extras -------------------------------------------------------------------------------------------------

@@ -82,7 +82,7 @@ Integer TextBlockLayer(const TElement* Painter, const THtLineBlock* B) {
 }
 
 // One block of a layer pass; P.Block may move on over the text runs merged with it.
-void DrawLayerBlock(TFlowPaint& P, Integer Z, Boolean Merged) {
+void DrawLayerBlockUncontained(TFlowPaint& P, Integer Z, Boolean Merged) {
   THtLineBlock* b = P.Block;
   if (b->Flags.Contains(trfHidden) || b->Flags.Contains(trfInlineEnd)) return;
   if (b->Flags.Contains(trfText)) {
@@ -97,6 +97,10 @@ void DrawLayerBlock(TFlowPaint& P, Integer Z, Boolean Merged) {
     return;
   }
   if (b->E && b->E->Flags.Contains(efVisible)) b->E->DrawChildAtRun(P.Flow, b, P.DI);
+}
+
+void DrawLayerBlock(TFlowPaint& P, Integer Z, Boolean Merged) {
+  PaintContained([&] { DrawLayerBlockUncontained(P, Z, Merged); });
 }
 
 void DrawLayerBlocksFrom(TFlowPaint& P, THtLineBlock* First, Integer Z, Boolean Merged) {
@@ -283,11 +287,11 @@ void DrawPagedBlocks(TFlowPaint& P, Boolean SimpleLayouts) {
     if (!skip && be) {
       if (b->Flags.Contains(trfText) && (P.TextLayouts || SimpleLayouts)) {
         P.Block = b;
-        DrawTextRuns(P);
+        PaintContained([&] { DrawTextRuns(P); });
         b = P.Block;
         be = b->E;
       } else {
-        be->DrawChildAtRun(P.Flow, b, P.DI);
+        PaintContained([&] { be->DrawChildAtRun(P.Flow, b, P.DI); });
       }
       if (be) {
         if (!continues && !b->Flags.Contains(trfInlineEnd) && be->Flags.Contains(efCompletelyDrawn))

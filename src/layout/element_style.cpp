@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <vector>
 
 #include "base/fast_string_list.h"
@@ -26,41 +27,75 @@ namespace {
 
 bool IsVarCall(const TCSSToken* T) { return T && T->CType == ctFunction && SameText(T->Name, u"var"); }
 
-// The pieces of one var() call: the custom property's name (without "--") and the fallback tokens.
+// For each opening parenthesis of a token list, the index of the one that closes it (the list's size when none
+// does), so that the end of a call is found without reading what it encloses: a message's var() fallbacks nested a
+// thousand deep are read once in all, not once per level.
+std::vector<size_t> ClosingParentheses(const TCSSTokens& Tokens) {
+  std::vector<size_t> close(Tokens.size(), Tokens.size());
+  std::vector<size_t> open;
+  for (size_t i = 0; i < Tokens.size(); ++i) {
+    if (Tokens[i].CType == ctOpenPar) {
+      open.push_back(i);
+    } else if (Tokens[i].CType == ctClosePar && !open.empty()) {
+      close[open.back()] = i;
+      open.pop_back();
+    }
+  }
+  return close;
+}
+
+// Tokens [Begin, End) of a list, with the list's closing parentheses.
+struct TTokenSpan {
+  const TCSSTokens* Tokens = nullptr;
+  const std::vector<size_t>* Close = nullptr;
+  size_t Begin = 0, End = 0;
+  bool Empty() const { return Begin >= End; }
+  TCSSTokens Copy() const {
+    return TCSSTokens(Tokens->begin() + static_cast<std::ptrdiff_t>(Begin),
+                      Tokens->begin() + static_cast<std::ptrdiff_t>(End));
+  }
+};
+
+// The pieces of one var() call: the custom property's name (without "--") and where its fallback lies.
 struct TVarCall {
   String Name;
   Boolean HasFallback = false;
-  TCSSTokens Fallback;
+  size_t FallbackBegin = 0, FallbackEnd = 0;
 };
 
-// Reads the call that starts at Tokens[At] (a var function token). The name is the first token after the opening
-// parenthesis; the fallback is everything after the first comma at the call's own level, up to its closing one.
-TVarCall ReadVarCall(const TCSSTokens& Tokens, size_t At) {
+// Reads the call that starts at Span.Begin (a var function token). The name is the first token after the opening
+// parenthesis; the fallback is everything after the first comma at the call's own level, up to its closing one
+// (the span's end when it is not closed), without the spaces at either end.
+TVarCall ReadVarCall(const TTokenSpan& Span) {
+  const TCSSTokens& tokens = *Span.Tokens;
+  const size_t end = Span.End;
   TVarCall call;
-  size_t i = At + 1;
-  if (i < Tokens.size() && Tokens[i].CType == ctOpenPar) ++i;
-  while (i < Tokens.size() && Tokens[i].CType == ctSpace) ++i;
-  if (i < Tokens.size()) {
-    const String& n = Tokens[i].Name;
+  size_t i = Span.Begin + 1;
+  if (i < end && tokens[i].CType == ctOpenPar) ++i;
+  while (i < end && tokens[i].CType == ctSpace) ++i;
+  if (i < end) {
+    const String& n = tokens[i].Name;
     call.Name = n.size() >= 2 && n[0] == u'-' && n[1] == u'-' ? n.substr(2) : n;
     ++i;
   }
   Integer depth = 0;
-  for (; i < Tokens.size(); ++i) {
-    const TCSSToken& t = Tokens[i];
-    if (t.CType == ctClosePar && depth == 0) break;
-    if (!call.HasFallback) {
-      if (t.CType == ctComma && depth == 0) call.HasFallback = true;
-      if (t.CType == ctOpenPar || t.CType == ctFunction) ++depth;
-      if (t.CType == ctClosePar) --depth;
-      continue;
-    }
-    if (t.CType == ctOpenPar) ++depth;
+  for (; i < end; ++i) {
+    const TCSSToken& t = tokens[i];
+    if (t.CType == ctClosePar && depth == 0) return call;
+    if (t.CType == ctComma && depth == 0) break;
+    if (t.CType == ctOpenPar || t.CType == ctFunction) ++depth;
     if (t.CType == ctClosePar) --depth;
-    if (t.CType == ctSpace && call.Fallback.empty()) continue;
-    call.Fallback.push_back(t);
   }
-  while (!call.Fallback.empty() && call.Fallback.back().CType == ctSpace) call.Fallback.pop_back();
+  if (i >= end) return call;
+  call.HasFallback = true;
+  ++i;
+  while (i < end && tokens[i].CType == ctSpace) ++i;
+  call.FallbackBegin = i;
+  // A parenthesis opened in the fallback is passed over whole; the first one closing at the call's level ends it.
+  while (i < end && tokens[i].CType != ctClosePar) i = tokens[i].CType == ctOpenPar ? (*Span.Close)[i] + 1 : i + 1;
+  i = std::min(i, end);
+  while (i > call.FallbackBegin && tokens[i - 1].CType == ctSpace) --i;
+  call.FallbackEnd = i;
   return call;
 }
 
@@ -104,21 +139,24 @@ TElementStyle* ElementStyleOf(const TElement* E) { return E ? E->Style() : nullp
 
 namespace {
 
-// Follows var() calls from Tokens until they give tokens that are no call. A name already followed (a cycle) or a
+// Follows var() calls from Span until they give tokens that are no call. A name already followed (a cycle) or a
 // chain of MaxDepth calls counts as missing; a missing property takes its call's fallback. False when nothing
-// resolved: a missing property without fallback somewhere on the way.
-bool FollowVariables(const TCSSStyleSheet* Sheet, TCSSTokens& Tokens, std::vector<String>& Followed, Integer& Depth,
-                     Integer MaxDepth) {
-  while (!Tokens.empty() && IsVarCall(&Tokens[0])) {
-    TVarCall call = ReadVarCall(Tokens, 0);
+// resolved: a missing property without fallback somewhere on the way. Close holds the closing parentheses of the
+// values followed into (the span's own list comes with them).
+bool FollowVariables(const TCSSStyleSheet* Sheet, TTokenSpan& Span, std::deque<std::vector<size_t>>& Close,
+                     std::vector<String>& Followed, Integer& Depth, Integer MaxDepth) {
+  while (!Span.Empty() && IsVarCall(&(*Span.Tokens)[Span.Begin])) {
+    const TVarCall call = ReadVarCall(Span);
     const bool usable = Depth < MaxDepth && std::find(Followed.begin(), Followed.end(), call.Name) == Followed.end();
     const TCSSVariable* v = usable ? FindVariable(Sheet, call.Name) : nullptr;
-    Followed.push_back(call.Name);
+    if (Depth < MaxDepth) Followed.push_back(call.Name);
     ++Depth;
     if (v && !v->Value.empty()) {
-      Tokens = v->Value;
-    } else if (call.HasFallback && !call.Fallback.empty()) {
-      Tokens = std::move(call.Fallback);
+      Close.push_back(ClosingParentheses(v->Value));
+      Span = TTokenSpan{&v->Value, &Close.back(), 0, v->Value.size()};
+    } else if (call.HasFallback && call.FallbackBegin < call.FallbackEnd) {
+      Span.Begin = call.FallbackBegin;
+      Span.End = call.FallbackEnd;
     } else {
       return false;
     }
@@ -135,18 +173,22 @@ void TElementStyle::ResolveVariable(TCSSTokenSequence& Seq) {
   // A message may write "--a: var(--b); --b: var(--a)" or a chain of any length: names already followed, and any
   // chain deeper than the limit, count as missing, so resolution always ends. When the chain fails, the reference
   // as a whole resolves like a missing property: the fallback of the call written here, else the tokens stay.
-  const TCSSTokens written(Seq.FPTokens->begin() + Seq.Index, Seq.FPTokens->end());
+  const TCSSTokens& all = *Seq.FPTokens;
+  // The spans point at these lists: a deque keeps them in place as it grows.
+  std::deque<std::vector<size_t>> close;
+  close.push_back(ClosingParentheses(all));
+  const TTokenSpan written{&all, &close.front(), static_cast<size_t>(Seq.Index), all.size()};
   std::vector<String> followed;
   Integer depth = 0;
-  TCSSTokens tokens = written;
-  if (!FollowVariables(sheet, tokens, followed, depth, MaxVariableDepth)) {
-    TVarCall call = ReadVarCall(written, 0);
-    if (!call.HasFallback || call.Fallback.empty()) return;
-    tokens = std::move(call.Fallback);
-    if (!FollowVariables(sheet, tokens, followed, depth, MaxVariableDepth)) return;
+  TTokenSpan tokens = written;
+  if (!FollowVariables(sheet, tokens, close, followed, depth, MaxVariableDepth)) {
+    const TVarCall call = ReadVarCall(written);
+    if (!call.HasFallback || call.FallbackBegin >= call.FallbackEnd) return;
+    tokens = TTokenSpan{&all, &close.front(), call.FallbackBegin, call.FallbackEnd};
+    if (!FollowVariables(sheet, tokens, close, followed, depth, MaxVariableDepth)) return;
   }
-  if (tokens.empty()) return;
-  Seq.InitStore(tokens);
+  if (tokens.Empty()) return;
+  Seq.InitStore(tokens.Copy());
 }
 
 // ---- Fonts and brushes --------------------------------------------------------------------------------------------

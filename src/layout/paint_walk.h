@@ -1,7 +1,9 @@
 // The state one element shares while it paints its own flow, layer by layer: the merged text painter works on it
 // and moves its current block, and the helpers every painter of the walk uses. Internal to the paint walk
-// (element_paint.cpp, merged_runs.cpp, text_paint.cpp, the table painter).
+// (element_paint.cpp, merged_runs.cpp, text_paint.cpp, the table painter, the document's pass).
 #pragma once
+
+#include <exception>
 
 #include "canvas/canvas.h"
 #include "canvas/text_runs.h"
@@ -41,6 +43,17 @@ class TSavedState {
  private:
   THtCanvas* FCanvas;
 };
+
+// Runs one box's or one text run's paint. What it raises ends that paint only: the scopes it opened restore the
+// surface as they unwind, and the pass goes on with the next box, so that one failing element of a message (a
+// picture that cannot be drawn, a font that cannot be made) costs that element and never the frame.
+template <class TPaint>
+void PaintContained(TPaint&& Paint) {
+  try {
+    Paint();
+  } catch (const std::exception&) {
+  }
+}
 
 inline THtCanvas* SurfaceOf(const TElement* E) { return E->Document ? E->Document->Surface.get() : nullptr; }
 

@@ -5,9 +5,11 @@
 
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <string>
 
+#include "backends/gp_canvas.h"
 #include "backends/gp_fonts.h"
 #include "canvas/canvas.h"
 #include "platform/rtl/exceptions.h"
@@ -77,6 +79,20 @@ TEST(GPFont, AFamilyThatCannotBeFoundBecomesArial) {
   THtFontGP& generic = f.Make(u"monospace", 16);  // decoded to Courier New first
   EXPECT_EQ(generic.RealName, u"Courier New");
   EXPECT_TRUE(generic.Fixed);
+}
+
+// "font-size: 200000px" or "zoom: 1000000" in a message: the native fonts cannot be made that large, so the
+// collection makes the largest height it allows instead of raising out of layout and painting.
+TEST(GPFont, HugeHeightsMakeTheLargestFontInsteadOfFailing) {
+  std::unique_ptr<THtFontCollection> fonts = THtCanvasGP::ClassRef()->CreateFontCollection();
+  for (const Single h : {200000.0f, 1.6e7f, std::numeric_limits<Single>::infinity()}) {
+    THtFont* font = nullptr;
+    EXPECT_NO_THROW(font = fonts->GetFont(u"Arial", h, {})) << h;
+    ASSERT_TRUE(Is<THtFontGP>(font));
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->Height(), HtMaxFontHeight);
+    EXPECT_GT(font->LineHeight, HtMaxFontHeight);
+  }
 }
 
 TEST(GPFont, DecorationOnlyChangesKeepTheNativeFont) {

@@ -149,6 +149,24 @@ with tempfile.TemporaryDirectory() as tmp:
     if plain.stdout == laid.stdout:
         fail("layout --canvas gp measured as the test canvas does")
 
+    # Messages made to break the engine are drawn like any other: an SVG picture holding text as a CSS background
+    # and as the body's and a table's background (its recording kept fonts freed with the picture's document), and
+    # font sizes beyond any font that can be made, given or multiplied by a zoom.
+    svg = "data:image/svg+xml,<svg width='40' height='20'><text x='2' y='14'>svg</text></svg>"
+    crafted = {
+        "svg_text_backgrounds": '<body background="%s"><div style="height:30px;background:url(\'%s\')"></div>'
+                                '<table background="%s"><tr><td>cell</td></tr></table></body>' % (svg, svg, svg),
+        "huge_font_sizes": '<p style="font-size:200000px">x</p><p style="font-size:1e30px">y</p>'
+                           '<p style="zoom:1000000">z</p>',
+    }
+    for name, html in crafted.items():
+        page = os.path.join(tmp, name + ".html")
+        with open(page, "w") as f:
+            f.write(html)
+        proc = run(["render", page, out, "--width", "200", "--height", "100"], expect_ok=False)
+        if proc.returncode != 0 or b"Sanitizer" in proc.stderr or b"runtime error" in proc.stderr:
+            fail("%s: exit %d, %r" % (name, proc.returncode, proc.stderr[:300]))
+
     # Bad arguments and documents that cannot become a picture end with a message and exit status 1.
     tall = os.path.join(tmp, "tall.html")
     with open(tall, "w") as f:

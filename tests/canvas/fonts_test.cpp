@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "canvas/testing/test_canvas.h"
@@ -68,6 +69,20 @@ TEST(FontCollection, SharedAndPrivateCollections) {
   auto own = TestClass()->CreateFontCollection();
   EXPECT_FALSE(own->Shared());
   EXPECT_EQ(own->FontBytes().size(), 0u);
+}
+
+// A message's font-size, zoom and scale multiply into any height; fonts are made only at heights the font libraries
+// can make (the largest is HtMaxFontHeight pixels, one that is not a number counts as 0).
+TEST(FontCollection, HeightsAreHeldToASaneRangeBeforeAFontIsMade) {
+  auto fonts = TestClass()->CreateFontCollection();
+  THtFont* largest = fonts->GetFont(u"Arial", HtMaxFontHeight, {});
+  for (const Single h : {200000.0f, 1.6e7f, 1e38f, std::numeric_limits<Single>::infinity()})
+    EXPECT_EQ(fonts->GetFont(u"Arial", h, {}), largest) << h;
+  EXPECT_EQ(largest->Height(), HtMaxFontHeight);
+  EXPECT_EQ(fonts->GetFont(u"Arial", -1e9f, {})->Height(), -HtMaxFontHeight);
+  EXPECT_EQ(fonts->GetFont(u"Arial", std::numeric_limits<Single>::quiet_NaN(), {})->Height(), 0);
+  EXPECT_EQ(fonts->GetFont(u"Arial", 16, {})->Height(), 16);
+  EXPECT_EQ(fonts->Count(), 4);
 }
 
 TEST(FontCollection, FontFilesGoToTheStream) {

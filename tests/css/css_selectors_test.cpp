@@ -363,6 +363,11 @@ TEST(CSSSelector, LongChainsOnASmallStack) {
     check("50 general", count(general, flat.get(), &pass), 1951);
     check("b ~ a", count("b ~ a", flat.get(), &pass), 0);
     check("div > a ~ a", count("div > a ~ a", flat.get(), &pass), 1999);
+    // 600 general siblings over the 2,000: compounds x children is more answers than the pass keeps child by child.
+    std::string longGeneral = "a";
+    for (int i = 1; i < 600; ++i) longGeneral += " ~ a";
+    TCSSMatchPass longPass;
+    check("600 general", count(longGeneral, flat.get(), &longPass), 1401);
 
     String nested;
     for (int i = 0; i < 250; ++i) nested += u"<div>";

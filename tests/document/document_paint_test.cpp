@@ -227,20 +227,33 @@ TEST(DocumentDraw, ARepaintDuringThePassOnlyMarksIt) {
   EXPECT_FALSE(d.Doc->NeedRepaint);
 }
 
-TEST(DocumentDraw, AnElementThatThrowsEndsTheSceneWithTheStateStackBalanced) {
+// One element's failure (a font that cannot be made, a picture that cannot be drawn) ends that element's paint
+// only: the surface states it opened are restored on the way out and the rest of the message paints.
+TEST(DocumentDraw, AnElementThatThrowsEndsOnlyItsOwnPaintWithTheStateStackBalanced) {
   // The failing paragraph paints inside a clipped, transformed box: two saved states are open when it throws.
-  TDoc d(u"<div id=clip style='overflow:hidden;height:50px;transform:scale(2)'><p id=bad>x</p></div><p>after</p>");
+  TDoc d(u"<div id=clip style='overflow:hidden;height:50px;transform:scale(2)'><p id=bad>x</p></div>"
+         u"<div><p id=bad>y</p><p>beside</p></div><p>after</p>");
   d.Doc->BeforeElementDraw = [](TElement* E) {
     if (E->GetAttribute(u"id") == u"bad") throw Exception(String(u"paint failed"));
   };
-  EXPECT_THROW(d.Draw(), Exception);
+  EXPECT_NO_THROW(d.Draw());
   const std::vector<std::string> lines = d.Lines();
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "EndScene");
   EXPECT_EQ(d.Count("SaveState"), d.Count("RestoreState"));
   EXPECT_EQ(d.Canvas().StateStackIndex(), -1);
   EXPECT_FALSE(d.Doc->Painting);
-  // The next frame paints.
+  const std::string text = Utf16ToUtf8(d.Log->Text());
+  EXPECT_EQ(text.find("\"y\""), std::string::npos) << text;
+  EXPECT_NE(text.find("beside"), std::string::npos) << text;
+  EXPECT_NE(text.find("after"), std::string::npos) << text;
+  // The root itself failing still ends the scene, and the next frame paints whole.
+  d.Doc->BeforeElementDraw = [](TElement* E) {
+    if (E == E->Document) throw Exception(String(u"paint failed"));
+  };
+  d.Log->Clear();
+  EXPECT_NO_THROW(d.Draw());
+  EXPECT_EQ(d.Count("EndScene"), 1);
   d.Doc->BeforeElementDraw = nullptr;
   d.Log->Clear();
   d.Draw();
@@ -249,9 +262,7 @@ TEST(DocumentDraw, AnElementThatThrowsEndsTheSceneWithTheStateStackBalanced) {
 
 TEST(DocumentDraw, AFailingFrameIsSwallowedOnlyAtDesignTime) {
   TDoc d(u"<p id=bad>x</p>");
-  d.Doc->BeforeElementDraw = [](TElement* E) {
-    if (E->GetAttribute(u"id") == u"bad") throw Exception(String(u"paint failed"));
-  };
+  d.Doc->BeforeBeginScene = [](TObject*, THtCanvasScene&) { throw Exception(String(u"frame failed")); };
   TComponent host;
   d.Doc->Control = &host;
   EXPECT_THROW(d.Draw(), Exception);
@@ -698,10 +709,15 @@ TEST(DocumentRawPaint, PaintsIntoTheGivenSurfaceAndPutsTheOwnOneBack) {
   const std::string text = Utf16ToUtf8(log->Text());
   EXPECT_NE(text.find("DrawString \"raw\""), std::string::npos);
   EXPECT_EQ(other->StateStackIndex(), -1);
-  // Also when painting raises.
+  // An element that raises ends its own paint only.
   d.Doc->BeforeElementDraw = [](TElement* E) {
     if (E->GetAttribute(u"id") == u"p") throw Exception(String(u"paint failed"));
   };
+  EXPECT_NO_THROW(d.Doc->RawPaint(other.get(), scene));
+  EXPECT_EQ(d.Doc->Surface.get(), own);
+  EXPECT_EQ(other->StateStackIndex(), -1);
+  // The own surface comes back also when the paint itself raises.
+  d.Doc->OnBeforePaint = [](TObject*) { throw Exception(String(u"paint failed")); };
   EXPECT_THROW(d.Doc->RawPaint(other.get(), scene), Exception);
   EXPECT_EQ(d.Doc->Surface.get(), own);
   EXPECT_EQ(other->StateStackIndex(), -1);
@@ -781,6 +797,26 @@ TEST(DocumentMetaText, IsFoundThroughTheRecordedMatrices) {
       EXPECT_EQ(rec->Text, String(k.Text));
     }
   }
+}
+
+// An SVG picture that holds text is recorded by a document of its own, which is gone once the picture is made: the
+// recording keeps the fonts its text records point at, wherever the picture is drawn (a CSS background, the body's
+// or a table's background attribute).
+TEST(DocumentSvgPictures, TextRecordsKeepTheirFontsAfterTheRecordingDocumentIsGone) {
+  TMetaReference reference;
+  const String url = u"data:image/svg+xml,<svg width='20' height='20'><text x='2' y='12'>x</text></svg>";
+  TDoc d(u"<div id=a style=\"width:40px;height:40px;background:url('" + url + u"')\"></div>"
+         u"<table background=\"" + url + u"\"><tr><td>cell</td></tr></table>");
+  THtImage* image = d.Doc->GetImage(url, nullptr, false);
+  ASSERT_NE(image, nullptr);
+  ASSERT_EQ(image->LoadState, 2);
+  ASSERT_TRUE(image->HasMeta);
+  const std::string replayed = Replayed(*static_cast<THtMetaList*>(image->Meta));
+  EXPECT_NE(replayed.find("DrawString"), std::string::npos) << replayed;
+  // Painted through the canvas's own bodies, the backgrounds replay the recording inside the document's paint.
+  d.Canvas().BaseBodies = true;
+  d.Draw();
+  EXPECT_GE(d.Count("DrawString"), 3);
 }
 
 }  // namespace

@@ -147,6 +147,49 @@ TEST(GfxPictures, FramesBeyondTheScreenWidenThePicture) {
   EXPECT_EQ(p.Frames[0].Pixels.Pixel(256, 1), 0xFFFF0000u);
 }
 
+// Bytes that the frame count reads one way and the decoder another: a graphic control extension of block size 0
+// ends there for a reading by blocks, while the decoder reads the blocks after it as the extension's. Here those
+// blocks hide a frame at x = 65,344, restored to the background after it is shown, from the count (the decoder
+// clears it with a negative size). A picture whose frames the count cannot account for is refused before any
+// decoder sees it.
+TEST(GfxPictures, GifsWhoseFramesCannotBeAccountedForAreRefused) {
+  // What the decoder reads as blocks: a control extension (restore to background) and a 2 x 2 frame at x = 65,344.
+  const TBytes frame = {0x21, 0xF9, 4,    0x08, 0, 0, 0,    0,    0x2C, 0x40, 0xFF, 0, 0,
+                        2,    0,    2,    0,    0, 2, 4, 0x04, 0x41, 0x10, 0x05, 0};
+  // The empty extension; then, for the decoder, a block of 33 bytes and the end of the extension; for the count, a
+  // comment extension whose one block of data runs to the frame's last byte.
+  TBytes insert = {0x21, 0xF9, 0x00, 0x21, 0xFE, uint8_t(31 + frame.size())};
+  insert.resize(insert.size() + 32, 0);
+  insert.insert(insert.end(), frame.begin(), frame.end());
+  TBytes hidden = MakeGif({{0, 0}, {0, 1}});
+  ASSERT_EQ(hidden[44], 0x21);
+  hidden.insert(hidden.begin() + 44, insert.begin(), insert.end());
+  TGfxPictureInfo info;
+  EXPECT_FALSE(PeekPicture(hidden.data(), hidden.size(), info));
+  EXPECT_THROW(Decode(hidden), EGfxPictureError);
+  // The extensions that begin with fixed fields are refused with an empty first block; for a comment or an unknown
+  // label an empty block is the end for both readings.
+  for (const uint8_t label : {0xF9, 0xFF, 0x01, 0xFE, 0x99}) {
+    TBytes empty = MakeGif({{0, 0}});
+    empty.insert(empty.begin() + 44, {0x21, label, 0x00});
+    if (label == 0xFE || label == 0x99)
+      EXPECT_EQ(Decode(empty).Frames.size(), 1u) << int(label);
+    else
+      EXPECT_THROW(Decode(empty), EGfxPictureError) << int(label);
+  }
+  // Frames past the ones kept for their delays still widen the picture: the walk reads the file to its end.
+  std::vector<std::pair<int, int>> many(size_t(GfxMaxPictureFrames), {1, 0});
+  TBytes last = MakeGif(many);
+  TBytes tail = MakeGif({{1, 1}});
+  ASSERT_EQ(tail[52], 0x2C);
+  tail[53] = 255;  // a frame at x = 255, after the 4,096 others
+  last.insert(last.end() - 1, tail.begin() + 44, tail.end() - 1);
+  ASSERT_TRUE(PeekPicture(last.data(), last.size(), info));
+  EXPECT_EQ(info.FrameCount, GfxMaxPictureFrames + 1);
+  EXPECT_EQ(info.DelaysCs.size(), size_t(GfxMaxPictureFrames));
+  EXPECT_EQ(info.Width, 257);
+}
+
 TEST(GfxPictures, PicturesBeyondThePixelLimitFailBeforeDecoding) {
   // A PNG header that claims 100000 x 100000 pixels, and nothing else.
   TBytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};

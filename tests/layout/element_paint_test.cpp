@@ -204,7 +204,8 @@ TEST(PaintClip, AStateSavedForAClipIsRestoredWhenTheContentRaises) {
   };
   THtCanvas* surface = d.Doc->Surface.get();
   const Integer depth = surface->StateStackIndex();
-  EXPECT_THROW(d.Doc->Draw(d.Doc->FRootFlow.get(), THtDrawInfo{}), Exception);
+  // What the content raises ends the content's paint alone; the clip's state is restored all the same.
+  EXPECT_NO_THROW(d.Doc->Draw(d.Doc->FRootFlow.get(), THtDrawInfo{}));
   EXPECT_EQ(surface->StateStackIndex(), depth);
 }
 

@@ -48,6 +48,11 @@ INSTANTIATE_TEST_SUITE_P(
         TVarCase{"a two-name cycle takes the fallback", u"p{--a: var(--b); --b: var(--a)} #x{color: var(--a, red)}",
                  0xFFFF0000u},
         TVarCase{"a self reference takes the fallback", u"p{--a: var(--a)} #x{color: var(--a, red)}", 0xFFFF0000u},
+        TVarCase{"nested fallbacks down to a value", u"#x{color: var(--a, var(--b, var(--c, lime)))}", 0xFF00FF00u},
+        TVarCase{"a property inside nested fallbacks", u"p{--b: blue} #x{color: var(--a, var(--b, red))}",
+                 0xFF0000FFu},
+        TVarCase{"a fallback holding parentheses", u"#x{color: var(--a, rgb(0, 255, 0))}", 0xFF00FF00u},
+        TVarCase{"a fallback after a value in parentheses", u"#x{color: var(--a (x), lime)}", 0xFF00FF00u},
         TVarCase{"a cycle without fallback leaves the tokens, which read as no colour",
                  u"p{--a: var(--a)} #x{color: var(--a)}", 0}));
 
@@ -60,6 +65,17 @@ TEST(ElementStyle, AVariableChainDeeperThanTheLimitResolvesLikeAMissingOne) {
                     u"<p id=x>t</p><p id=y>t</p>");
   EXPECT_EQ(StyleOfId(doc.get(), u"x").TextColor(), 0xFFFF0000u);
   EXPECT_EQ(StyleOfId(doc.get(), u"y").TextColor(), 0xFF0000FFu);
+}
+
+// Fallbacks nested a thousand deep: each level is read once (the cost per element grows with the depth, not its
+// square; bench/hostile_inputs_bench.cpp measures it), and the innermost value is the colour.
+TEST(ElementStyle, DeeplyNestedFallbacksResolveToTheInnermostValue) {
+  String value = u"lime";
+  for (int i = 0; i < 1000; ++i) value = u"var(--a, " + value + u")";
+  auto missing = Styled(u"<style>#x{color: " + value + u"}</style><p id=x>t</p>");
+  EXPECT_EQ(StyleOfId(missing.get(), u"x").TextColor(), 0xFF00FF00u);
+  auto defined = Styled(u"<style>p{--a: blue} #x{color: " + value + u"}</style><p id=x>t</p>");
+  EXPECT_EQ(StyleOfId(defined.get(), u"x").TextColor(), 0xFF0000FFu);
 }
 
 TEST(ElementStyle, ResolveVariableLeavesTheTokensOfAMissingPropertyWithoutFallback) {

@@ -70,6 +70,36 @@ TEST(StringListChange, UpdateBracketNotifiesOnceAtTheEndAndOnlyAfterAChange) {
   EXPECT_EQ(counter.Count, 2);
 }
 
+// The viewer lays a message out from the notification: what its handler raises reaches the caller of the edit (it
+// must not end the program from the bracket's end), and the list is out of its bracket for the next edit.
+TEST(StringListChange, AHandlerThatRaisesAtTheBracketsEndReachesTheCaller) {
+  const struct {
+    const char* Name;
+    void (*Edit)(TStringList&);
+  } cases[] = {
+      {"SetText", [](TStringList& L) { L.SetText(u"a\nb"); }},
+      {"SetCommaText", [](TStringList& L) { L.SetCommaText(u"a,b"); }},
+      {"Assign", [](TStringList& L) {
+         TStringList Source;
+         Source.Add(u"a");
+         L.Assign(Source);
+       }},
+  };
+  for (const auto& c : cases) {
+    TStringList L;
+    int calls = 0;
+    L.OnChange = [&calls](TObject*) {
+      ++calls;
+      throw Exception(String(u"layout failed"));
+    };
+    EXPECT_THROW(c.Edit(L), Exception) << c.Name;
+    EXPECT_EQ(L.UpdateCount(), 0) << c.Name;
+    EXPECT_EQ(L.Strings(0), u"a") << c.Name;
+    EXPECT_THROW(L.Add(u"c"), Exception) << c.Name;
+    EXPECT_EQ(calls, 2) << c.Name;
+  }
+}
+
 TEST(StringListChange, AssignCopiesTextObjectsAndEncodingWithOneNotification) {
   TStringList Source;
   TObject tag;

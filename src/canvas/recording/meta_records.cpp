@@ -60,6 +60,10 @@ void THtMetaList::Play(THtCanvas* ACanvas, Single AOpacity) {
   }
 }
 
+void THtMetaList::KeepFonts(std::unique_ptr<THtFontCollection> Fonts) {
+  if (Fonts) FKeptFonts.push_back(std::move(Fonts));
+}
+
 void THtMetaList::Unify() {
   for (THtMetaCanvasRec* Rec : FRecs) Rec->Unify();
 }

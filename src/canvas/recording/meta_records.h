@@ -60,11 +60,17 @@ class THtMetaList : public TObject {
   const THtMetaRecDrawEvent& OnDrawRecord() const { return FOnDrawRec; }
   void SetOnDrawRecord(THtMetaRecDrawEvent Value) { FOnDrawRec = std::move(Value); }
 
+  // Takes over a font collection that the text records point into, so that its fonts live as long as the records:
+  // a recording made by a document that goes before it (an SVG picture's) would otherwise keep freed fonts.
+  void KeepFonts(std::unique_ptr<THtFontCollection> Fonts);
+
   Integer Page = 0;
 
  private:
   THtMetaRecDrawEvent FOnDrawRec;
   std::vector<THtMetaCanvasRec*> FRecs;
+  // Freed after the records (those go in the destructor's body).
+  std::vector<std::unique_ptr<THtFontCollection>> FKeptFonts;
   Boolean FOwnsObjects;
 };
 

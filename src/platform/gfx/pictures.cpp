@@ -94,7 +94,10 @@ int32_t JpegScanCount(const uint8_t* d, size_t n) {
 
 namespace {
 
-// Walks the blocks of a GIF: counts its images and keeps each one's delay as stored.
+// Walks the blocks of a GIF as its decoder reads them: counts its images, keeps each one's delay as stored (for the
+// first GfxMaxPictureFrames) and widens the size to every frame, read to the end of the file. False for a file whose
+// frames it cannot account for: the decoder would read it another way, and a frame the walk does not see is one the
+// screen is not widened to take in (the decoder composes it outside its buffers).
 bool PeekGIF(const uint8_t* d, size_t n, TGfxPictureInfo& I) {
   if (n < 13) return false;
   I.Width = LE16(d + 6);
@@ -117,6 +120,11 @@ bool PeekGIF(const uint8_t* d, size_t n, TGfxPictureInfo& I) {
     if (b == 0x21) {
       if (i >= n) break;
       const uint8_t label = d[i++];
+      // The graphic control, plain text and application extensions begin with a block of fixed fields. The decoder
+      // reads that first block whatever its size and then the blocks up to the next empty one, so an empty first
+      // block there does not end the extension for it as it would for a reading by blocks alone.
+      const bool fixedFields = label == 0xF9 || label == 0x01 || label == 0xFF;
+      if (fixedFields && i < n && d[i] == 0) return false;
       if (label == 0xF9 && i + 5 <= n && d[i] >= 4) pendingDelay = LE16(d + i + 2);
       if (!skipSubBlocks(i)) break;
     } else if (b == 0x2C) {
@@ -128,10 +136,11 @@ bool PeekGIF(const uint8_t* d, size_t n, TGfxPictureInfo& I) {
       i += 9;
       if (flags & 0x80) i += 3u * (2u << (flags & 7));
       ++i;  // minimum code size
+      // Every frame counts towards the pixel limit; the delays of the frames that are kept are enough.
       ++frames;
-      I.DelaysCs.push_back(pendingDelay);
+      if (frames <= GfxMaxPictureFrames) I.DelaysCs.push_back(pendingDelay);
       pendingDelay = 0;
-      if (!skipSubBlocks(i) || frames >= GfxMaxPictureFrames) break;
+      if (!skipSubBlocks(i)) break;
     }
     // Any other byte is passed over, as the decoder passes over it: the frames after it are decoded all the same.
   }

@@ -62,18 +62,45 @@ void TStringList::EndUpdate() {
   if (OnChange) OnChange(this);
 }
 
+namespace {
+
+// One BeginUpdate/EndUpdate bracket around an edit. The notification at its end runs the list's handler, which may
+// raise (the viewer lays a document out from it): End sends it where an exception can reach the caller. The
+// destructor only closes a bracket that an exception left open, and lets that first exception go on.
+class TUpdateBracket {
+ public:
+  explicit TUpdateBracket(TStringList& L) : FList(L) { FList.BeginUpdate(); }
+  ~TUpdateBracket() {
+    if (!FOpen) return;
+    try {
+      FList.EndUpdate();
+    } catch (...) {
+    }
+  }
+  TUpdateBracket(const TUpdateBracket&) = delete;
+  TUpdateBracket& operator=(const TUpdateBracket&) = delete;
+
+  void End() {
+    FOpen = false;
+    FList.EndUpdate();
+  }
+
+ private:
+  TStringList& FList;
+  bool FOpen = true;
+};
+
+}  // namespace
+
 void TStringList::Assign(const TStringList& Source) {
   if (&Source == this) return;
-  BeginUpdate();
-  struct TEnd {
-    TStringList& L;
-    ~TEnd() { L.EndUpdate(); }
-  } end{*this};
+  TUpdateBracket bracket(*this);
   Clear();
   for (const TStringItem& Item : Source.FList) AddObject(Item.FString, Item.FObject);
   FEncoding = Source.FEncoding;
   // Two empty lists: still one notification, as a text was given.
   Changed();
+  bracket.End();
 }
 
 void TStringList::Insert(Integer Index, StringView S) { InsertObject(Index, S, nullptr); }
@@ -219,11 +246,7 @@ String TStringList::Text() const {
 }
 
 void TStringList::SetText(StringView Value) {
-  BeginUpdate();
-  struct TEnd {
-    TStringList& L;
-    ~TEnd() { L.EndUpdate(); }
-  } end{*this};
+  TUpdateBracket bracket(*this);
   Clear();
   // Setting a text is a change even when the list was and stays empty.
   Changed();
@@ -236,6 +259,7 @@ void TStringList::SetText(StringView Value) {
     if (I < N && Value[I] == u'\r') ++I;
     if (I < N && Value[I] == u'\n') ++I;
   }
+  bracket.End();
 }
 
 namespace {
@@ -267,11 +291,7 @@ String TStringList::CommaText() const {
 }
 
 void TStringList::SetCommaText(StringView Value) {
-  BeginUpdate();
-  struct TEnd {
-    TStringList& L;
-    ~TEnd() { L.EndUpdate(); }
-  } end{*this};
+  TUpdateBracket bracket(*this);
   Clear();
   Changed();
   size_t I = 0;
@@ -309,6 +329,7 @@ void TStringList::SetCommaText(StringView Value) {
       if (I == N) Add(u"");  // a trailing comma ends with an empty item
     }
   }
+  bracket.End();
 }
 
 String TStringList::Names(Integer Index) const {
