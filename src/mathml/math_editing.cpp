@@ -149,7 +149,7 @@ void TMathElement::InsertMath(const String& S, Integer CharPos) {
     TMathElement* child = n.get();
     if (parent->InsertChildElement(std::move(n), CharPos > CharCount() ? NextElement() : this)) inserted = child;
   }
-  // 4.
+  // 4. Lay the formula out again with the new part in it.
   doc->Recalc();
   if (!inserted) return;
   // 5. The caret into the new part's first empty row, else after or beside it.
@@ -285,7 +285,7 @@ void TMathTextElement::BackspaceAt(Integer CharPos) {
 void TMathDocument::DeleteElement(TMathElement* AElement) {
   if (!AElement || AElement == this || AElement->Document() != this) return;
   TMathElement* parent = AElement->Parent();
-  // 1.
+  // 1. Keep the caret and whether the element is its row's last, before it goes.
   const TMathCaret saved = Caret;
   const Boolean last = parent->IsSequence() && parent->LastElement() == AElement;
   const auto caretInside = [&] { return Caret.Element && Caret.Element->IsOrIsInside(AElement); };
@@ -300,9 +300,9 @@ void TMathDocument::DeleteElement(TMathElement* AElement) {
   const Boolean dropped = caretInside();
   if (dropped) SetCurrent(nullptr);
   SetCurrent(Caret.Element);  // the focus follows the caret, never into the element going away
-  // 5.
+  // 5. Take the element out of its parent.
   parent->DeleteChild(AElement);
-  // 6.
+  // 6. A row that lost its last element keeps its caret at the trailing stop it still has.
   if (last && parent->HasTrailingCaretStop()) {
     SetCurrent(parent);
     Caret.CharPos = 2;
@@ -311,7 +311,7 @@ void TMathDocument::DeleteElement(TMathElement* AElement) {
   // position), so that typing goes on without a click.
   if (dropped) CaretStart();
   KeepCaretOnAStop();
-  // 7.
+  // 7. Lay the formula out again.
   Recalc();
 }
 

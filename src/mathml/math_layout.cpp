@@ -450,7 +450,7 @@ void TMathMultiScriptsElement::CalcChildren(TMathCalcContext& Ctx) {
     InnerWidth += std::max(sub.OuterWidth(), sup.OuterWidth());
     sup.AlignInRow(0.3f * A, 0.3f * C, sup.OuterWidth());
   }
-  // 5.
+  // 5. Place the children in the space measured.
   FitChildren(0);
 }
 
@@ -570,7 +570,7 @@ void TMathTableElement::CalcChildren(TMathCalcContext& Ctx) {
     }
     y += rh + CellSpacing;
   }
-  // 4.
+  // 4. The table sits centred on the math axis.
   VAlign = vaMiddle;
   InnerHeight = y;
   Center = InnerHeight / 2;
