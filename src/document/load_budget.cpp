@@ -41,6 +41,11 @@ Boolean THtLoadBudget::BytesLeft() const {
   return FBytes < MaxBytes;
 }
 
+Int64 THtLoadBudget::BytesRemaining() const {
+  std::lock_guard<std::mutex> guard(FLock);
+  return MaxBytes - FBytes;
+}
+
 Integer THtLoadBudget::Requests() const {
   std::lock_guard<std::mutex> guard(FLock);
   return FRequests;

@@ -42,6 +42,8 @@ class THtLoadBudget {
   Boolean Charge(Int64 Bytes);
   // Whether any of the amount is left.
   Boolean BytesLeft() const;
+  // How much of the amount is left.
+  Int64 BytesRemaining() const;
   Integer Requests() const;
 
   // The decoded pixels of the document's pictures; the whole budget again once the image cache is cleared.
