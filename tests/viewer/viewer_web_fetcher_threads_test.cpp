@@ -85,6 +85,42 @@ TEST(ViewerWebFetcherThreads, AnswersArriveOnceAndNewContentForgetsTheOld) {
   EXPECT_EQ(arrivals.load(), 2);
 }
 
+// Many addresses at once, new content again and again while their answers are on the way, and fetchers that go with
+// requests queued and in work: an earlier content's answer never shows in a later one, and nothing arrives at a
+// fetcher that went.
+TEST(ViewerWebFetcherThreads, NewContentAndGoingWhileManyAnswersAreOnTheirWay) {
+  httptest::LoopbackServer server([](const httptest::Request& R) {
+    httptest::Response r;
+    r.Body = "web " + R.Target;
+    return r;
+  });
+  std::unique_ptr<THtInetClient> client = std::make_unique<THtInetClient>();
+  TViewerRequestContext c;
+  c.BaseFile = Utf8ToUtf16(server.Url("/doc.html"));
+  c.WebLoading = true;
+  c.AllowLocalAddresses = true;
+  c.InetClient = [&]() -> THtInetClient& { return *client; };
+  const auto url = [](int Content, int I) { return Utf8ToUtf16("c" + std::to_string(Content) + "/" + std::to_string(I)); };
+
+  std::atomic<int> arrivals{0};
+  for (int round = 0; round < 6; ++round) {
+    THtWebFetcher fetcher([&] { ++arrivals; });
+    for (int content = 0; content < 4; ++content) {
+      for (int i = 0; i < 40; ++i) fetcher.Take(c, url(content, i), i % 2 == 0);
+      // Some answers arrive before the content changes, others are in work or queued.
+      const int before = arrivals.load();
+      ASSERT_TRUE(DrainUntil([&] { return arrivals.load() > before || fetcher.Pending() == 0; }));
+      fetcher.Reset();
+      for (int i = 0; i < 40; ++i) EXPECT_FALSE(fetcher.Take(c, url(content, i), false).has_value());
+      fetcher.Reset();
+    }
+    for (int i = 0; i < 40; ++i) fetcher.Take(c, url(99, i), true);
+  }
+  const int gone = arrivals.load();
+  DrainMainThreadQueue();
+  EXPECT_EQ(arrivals.load(), gone);
+}
+
 TEST(ViewerWebFetcherThreads, TheAnswersOfOneContentHoldNoMoreThanItsBudgetOfBytes) {
   constexpr size_t kBody = size_t(1) << 20;
   httptest::LoopbackServer server([](const httptest::Request&) {
