@@ -58,4 +58,14 @@ void THtLoadBudget::SetPixelLimit(Int64 Limit) {
 
 void THtLoadBudget::ResetPixels() { FPixels->Reset(FPixelLimit); }
 
+namespace {
+thread_local const std::atomic<bool>* tLoadCancel = nullptr;
+}
+
+const std::atomic<bool>* CurrentLoadCancel() { return tLoadCancel; }
+
+THtLoadCancelScope::THtLoadCancelScope(const std::atomic<bool>* Flag) : FPrevious(tLoadCancel) { tLoadCancel = Flag; }
+
+THtLoadCancelScope::~THtLoadCancelScope() { tLoadCancel = FPrevious; }
+
 }  // namespace ht
