@@ -61,7 +61,6 @@ THtmlEditor::THtmlEditor(TComponent* AOwner) : THtPanel(AOwner) {
   RegisterAutoreplace(u"1. ", u"\u00A0", u"ol", u"");
   RegisterAutoreplace(u"> ", u"  ", u"blockquote", u"type=\"cite\"");
   RegisterAutoreplace(u"---\r", u"", u"hr", u"");
-  // The undo stacks come with the history.
   fLastDragCursorPos = TRect{-1, 0, -1, 0};
   fBlockHighlightColor = 0x508080A0u;
   fWantReturns = true;
@@ -173,11 +172,9 @@ void THtmlEditor::Loaded() {
 }
 
 void THtmlEditor::HTMLChanged() {
-  // These point into the document that is about to go.
-  fCurrent = nullptr;
-  ShiftElement = nullptr;
-  DesignerElement = nullptr;
-  fSelectedImage = nullptr;
+  // These point into the document that is about to go. The undo stacks stay: their snapshots address elements by
+  // their place, not by reference.
+  ForgetAllElements();
   THtPanel::HTMLChanged();
   // A rebuild that waits for a document event runs this again when it happens.
   if (FHTMLChanged) return;

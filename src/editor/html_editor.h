@@ -65,7 +65,6 @@ class THtmlEditor : public THtPanel, public THtEditorCore {
   THtPrepareClipboardEvent fOnPrepareClipboardText;
   THtPrepareClipboardImageEvent fOnPrepareClipboardImage;
   THtPrepareClipboardImageExEvent fOnPrepareClipboardImageEx;
-  Boolean fDisableHistory = false;
   String fAuthor;
   Boolean fTrackChanges = false;
   Boolean fWantTabs = false;
@@ -169,8 +168,8 @@ class THtmlEditor : public THtPanel, public THtEditorCore {
   virtual Boolean DoSpellCheck(TElement* Element, const String& Word);
   virtual Boolean DoWordCorrection(TElement* E, const String& AWord, String& NewWord);
   void DoCaretMoved() override;
-  virtual void SetModified(Boolean Value);
-  virtual Boolean GetReadOnly() const;
+  void SetModified(Boolean Value) override;
+  Boolean GetReadOnly() const override;
   virtual void SetReadOnly(Boolean Value);
   virtual Boolean CanEdit();
   // The clipboard, the toolbars and the equation editor come with their parts; these do nothing yet.
@@ -233,6 +232,8 @@ class THtmlEditor : public THtPanel, public THtEditorCore {
   void EditorScrollRectIntoView(const TRect& R) override { ScrollRectIntoView(R); }
   void EditorScrollBy(Integer DX, Integer DY) override;
   Boolean EditorTouchInput() const override { return fIsTouchClick; }
+  void EditorRepaint() override { Repaint(); }
+  void EditorScrollIntoView(TElement* E) override { ScrollIntoView(E); }
   void CaretHeightChanged() override;
   void RepaintIfNeeded() override;
 

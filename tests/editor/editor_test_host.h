@@ -17,15 +17,12 @@ class TTestEditorHost : public THtEditorCore {
   explicit TTestEditorHost(const String& Html, Integer Width = 400) {
     Doc = Construct<THtDocument>(THtTestCanvas::ClassRef());
     Doc->EditorMode = true;
+    Doc->OnElementDeleted = [this](TElement* E) { ForgetElement(E); };
     Doc->SetInnerHTML(Html);
     Doc->RecalcIndexes();
     Doc->CalcSize(Width, 600);
   }
-  ~TTestEditorHost() override {
-    fCurrent = nullptr;
-    ShiftElement = nullptr;
-    DesignerElement = nullptr;
-  }
+  ~TTestEditorHost() override { ForgetAllElements(); }
 
   THtDocument* EditorDocument() const override { return Doc.get(); }
   Integer EditorOffsetX() const override { return 0; }
@@ -44,6 +41,11 @@ class TTestEditorHost : public THtEditorCore {
     RelayoutDocument();
     UpdateCaret();
   }
+  void SetModified(Boolean Value) override {
+    Modified = Value;
+    if (Value) ++Changes;
+  }
+  Boolean GetReadOnly() const override { return ReadOnly; }
 
   // The element with that id, or its child node Child as an element.
   TElement* ById(const String& Id, Integer Child = -1) const {
@@ -58,6 +60,9 @@ class TTestEditorHost : public THtEditorCore {
   Boolean Focus = true;
   Boolean Shift = false;
   Integer CaretMoves = 0;
+  Boolean Modified = false;
+  Boolean ReadOnly = false;
+  Integer Changes = 0;
 };
 
 }  // namespace ht

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # htcli edit from the shell: the stored options and dialog code, the final state lines without a caret, the caret at
 # the document start once focused and at an absolute position, the drawn caret zoomed and hidden on blur, Modified
-# and the events, a reload, commands that fail, and the back-end canvas with its "ready" line and screenshot.
+# and the events, a reload, commands that fail, undo and redo of a stand-in command, and the back-end canvas with its "ready" line and screenshot.
 # Usage: htcli_edit_test.sh HTCLI   (needs a display)
 set -euo pipefail
 htcli=$1
@@ -62,6 +62,18 @@ out=$("$htcli" edit "$tmp/a.html" 'opt:+eoNoSuchOption' 'set:NoSuchProperty=1' '
 grep -qx 'error: unknown option eoNoSuchOption' <<<"$out" || fail "unknown option: $out"
 grep -q '^error: .*NoSuchProperty' <<<"$out" || fail "unknown property: $out"
 grep -qx 'opts 1' <<<"$out" || fail "options set by name: $out"
+
+# The history: a stand-in command records its snapshot, undo and redo move it between the stacks, a new command
+# empties the redo stack, and a row change is undone as its table.
+printf '<p id=a>hello</p><table id=t><tr id=r><td id=c>1</td></tr></table>' >"$tmp/t.html"
+out=$("$htcli" edit "$tmp/t.html" focus change:a:one change:c:two change:a:three undo undo redo)
+grep -qx 'html: <p id="a">one</p><table id="t"><tbody><tr id="r"><td id="c">two</td></tr></tbody></table>\\n' \
+  <<<"$out" || fail "undo and redo: $out"
+grep -qx 'undo: 2 redo: 1 modified: 1' <<<"$out" || fail "stack counts: $out"
+out=$("$htcli" edit "$tmp/t.html" change:a:one undo change:c:two 'change:r:<td>x</td><td>y</td>' undo 'change:nope:x')
+grep -q '<p id="a">hello</p>.*<td id="c">two</td></tr>' <<<"$out" || fail "row change undone as its table: $out"
+grep -qx 'undo: 1 redo: 1 modified: 1' <<<"$out" || fail "redo emptied by a new command: $out"
+grep -qx 'error: no element with id nope' <<<"$out" || fail "unknown id: $out"
 
 # The back-end canvas: "ready" with the client area, and its pixels as a picture.
 out=$("$htcli" edit --gtk --width 300 --height 200 "$tmp/a.html" focus "shot:$tmp/shot.png")

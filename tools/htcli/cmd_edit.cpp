@@ -8,6 +8,7 @@
 //
 //   html:TEXT  focus  blur  abs:N  set:PROP=VALUE  opt:+NAME  opt:-NAME  modified:0|1  scale:P  scroll:DX,DY
 //   save-caret  restore-caret  wait:MS  shot:FILE (--gtk)
+//   undo  redo  change:ID:HTML (a stand-in command: the undo snapshot of element ID, then its inner HTML := HTML)
 //
 // and the queries print a line each: opts? ("opts N"), dlgcode? ("dlgcode N"), caret? ("caret X Y H USERX" and
 // "sys X Y W H VISIBLE" of the drawn caret in device pixels, or "sys -"), events? ("events change=N afterload=N
@@ -25,6 +26,7 @@
 #include "backends/backends_startup.h"
 #include "canvas/testing/test_canvas.h"
 #include "document/document.h"
+#include "editor/core/editor_history.h"
 #include "editor/html_editor.h"
 #include "elements/elements_startup.h"
 #include "htcli.h"
@@ -47,7 +49,7 @@ namespace {
 constexpr const char* kEditUsage =
     "edit FILE.html [--gtk] [--width N] [--height N] [--set PROP=VALUE]... [CMD]... (CMD: html:TEXT, focus, blur, "
     "abs:N, set:PROP=VALUE, opt:+NAME, opt:-NAME, modified:0|1, scale:P, scroll:DX,DY, save-caret, restore-caret, "
-    "wait:MS, shot:FILE, opts?, dlgcode?, caret?, events?)";
+    "wait:MS, shot:FILE, undo, redo, change:ID:HTML, opts?, dlgcode?, caret?, events?)";
 
 void Print(const std::string& line) {
   std::fwrite(line.data(), 1, line.size(), stdout);
@@ -129,7 +131,8 @@ class TEditRun {
       Print("sel: " + Num(sel->AbsoluteStart()) + " " + Num(sel->AbsoluteEnd()));
     else
       Print("sel: -");
-    Print("undo: 0 redo: 0 modified: " + std::string(FEditor.Modified() ? "1" : "0"));
+    Print("undo: " + Num(FEditor.History->Count()) + " redo: " + Num(FEditor.RedoHistory->Count()) +
+          " modified: " + std::string(FEditor.Modified() ? "1" : "0"));
   }
 
  private:
@@ -185,6 +188,20 @@ class TEditRun {
     } else if (name == "shot") {
       if (!FGtk) throw UsageError("shot needs --gtk; usage: htcli " + std::string(kEditUsage));
       Shot(arg);
+    } else if (name == "undo") {
+      FEditor.Undo();
+    } else if (name == "redo") {
+      FEditor.Redo();
+    } else if (name == "change") {
+      const size_t colon2 = arg.find(':');
+      if (colon2 == std::string::npos || colon2 == 0)
+        throw UsageError("change takes ID:HTML; usage: htcli " + std::string(kEditUsage));
+      ht::THtDocument* doc = FEditor.Doc();
+      ht::TElement* e = doc ? doc->GetElementbyId(FromUtf8(arg.substr(0, colon2))) : nullptr;
+      if (!e) throw std::runtime_error("no element with id " + arg.substr(0, colon2));
+      FEditor.DocChanged(e, ht::eopOther, true);
+      e->SetInnerHTML(FromUtf8(arg.substr(colon2 + 1)));
+      FEditor.Refresh(true);
     } else if (name == "opts?") {
       Print("opts " + Num(FEditor.OptionsValue()));
     } else if (name == "dlgcode?") {

@@ -7,6 +7,9 @@
 // before its document is freed and when the document reports an element deleted (DoElementDeleted).
 #pragma once
 
+#include <memory>
+#include <unordered_map>
+
 #include "editor/core/editor_text_style.h"
 #include "editor/core/editor_types.h"
 #include "layout/element.h"
@@ -15,6 +18,7 @@ namespace ht {
 
 class TDocSelection;
 class THtDocument;
+class THtEditorStateStack;
 class THtLineBlock;
 class TTextElement;
 
@@ -51,6 +55,12 @@ class THtEditorCore {
   virtual void DoCaretMoved() = 0;
   // Brings the document up to date after a change and places the caret again.
   virtual void Refresh(Boolean ARepaint) = 0;
+  // Stores the modified flag; setting it fires the host's change event.
+  virtual void SetModified(Boolean Value) = 0;
+  virtual Boolean GetReadOnly() const = 0;
+  // Repaints the control; brings an element into the view.
+  virtual void EditorRepaint() {}
+  virtual void EditorScrollIntoView(TElement* E) { (void)E; }
 
   // --- State ------------------------------------------------------------------------------------------------------
   THtEditorOptions fEditorOptions = THtEditorOptions::FromRaw(kDefaultEditorOptions);
@@ -68,6 +78,10 @@ class THtEditorCore {
   THtEditorTextStyle TextStyle;
   THtEditorTextStyle LastStyle;
   TElement* DesignerElement = nullptr;
+  // The undo and redo snapshots; while fDisableHistory is set nothing is recorded or dropped.
+  std::unique_ptr<THtEditorStateStack> History;
+  std::unique_ptr<THtEditorStateStack> RedoHistory;
+  Boolean fDisableHistory = false;
 
   THtEditorOptions Options() const { return fEditorOptions; }
   TElement* Current() const { return fCurrent; }
@@ -113,12 +127,32 @@ class THtEditorCore {
   void SaveCaret();
   void RestoreCaret();
 
+  // --- Undo and redo -------------------------------------------------------------------------------------------------
+  // Every command calls this before its first change: a snapshot of TopElement (the smallest tagged element holding
+  // the whole change, or the document; nil records nothing), the redo stack emptied when ClearRedo, and the editor
+  // marked modified.
+  void DocChanged(TElement* TopElement, THtEditorOperation AOperation, Boolean ClearRedo);
+  void Undo();
+  void Redo();
+  Boolean CanUndo() const;
+  // A read-only editor redoes nothing.
+  Boolean CanRedo() const;
+  // A number for E that no element made later gets, also at E's address once E is freed (typing snapshots tell
+  // their text element by it).
+  Int64 ElementSerial(TElement* E);
+
   // The document deletes E: the caret and the anchors must not keep it.
   void ForgetElement(TElement* E);
+  // The whole document goes (a reload): nothing of it may be kept.
+  void ForgetAllElements();
 
  protected:
   // Styles, indexes and layout of the document brought up to date (no caret update).
   void RelayoutDocument();
+
+ private:
+  std::unordered_map<const TElement*, Int64> fElementSerials;
+  Int64 fNextElementSerial = 1;
 };
 
 // The nearest ancestor whose tag is exactly "td" or "th"; nil for nil or when there is none.
