@@ -152,9 +152,15 @@ void THtmlEditor::RegisterAutoreplace(const String& ATemplate, const String& AVa
 
 // ---- Held keys ------------------------------------------------------------------------------------------------------
 
-Boolean THtmlEditor::ShiftHeld() const { return IsKeyDown(VK_LSHIFT) || IsKeyDown(VK_RSHIFT); }
-Boolean THtmlEditor::CtrlHeld() const { return IsKeyDown(VK_LCONTROL) || IsKeyDown(VK_RCONTROL); }
-Boolean THtmlEditor::LeftButtonHeld() const { return IsKeyDown(VK_LBUTTON); }
+Boolean THtmlEditor::ShiftHeld() const {
+  return fInMessage ? fMessageShift.Contains(ssShift) : IsKeyDown(VK_LSHIFT) || IsKeyDown(VK_RSHIFT);
+}
+Boolean THtmlEditor::CtrlHeld() const {
+  return fInMessage ? fMessageShift.Contains(ssCtrl) : IsKeyDown(VK_LCONTROL) || IsKeyDown(VK_RCONTROL);
+}
+Boolean THtmlEditor::LeftButtonHeld() const {
+  return fInMessage ? fMessageShift.Contains(ssLeft) : IsKeyDown(VK_LBUTTON);
+}
 
 // ---- Life cycle -------------------------------------------------------------------------------------------------------
 

@@ -219,6 +219,13 @@ class THtmlEditor : public THtPanel, public THtEditorCore {
   void WMSetFocus();
   void WMKillFocus();
 
+  // The held keys and buttons of the message being handled: a key or mouse event (or a driver acting as one)
+  // states them for its duration; outside one the device's state is read.
+  void BeginMessageState(TShiftState Shift) {
+    fMessageShift = Shift;
+    fInMessage = true;
+  }
+  void EndMessageState() { fInMessage = false; }
   // The held keys and button, as the current message has them.
   Boolean ShiftHeld() const override;
   Boolean CtrlHeld() const override;
@@ -246,6 +253,8 @@ class THtmlEditor : public THtPanel, public THtEditorCore {
 
  private:
   std::unique_ptr<THtControlCaret> FSystemCaret;
+  TShiftState fMessageShift;
+  Boolean fInMessage = false;
   // The proposed word's tail, painted behind the caret's run.
   void PaintPredictedTail();
   void PaintDropMark();

@@ -29,7 +29,10 @@ class TTestEditorHost : public THtEditorCore {
   Integer EditorOffsetY() const override { return 0; }
   Boolean EditorFocused() const override { return Focus; }
   void EditorScrollRectIntoView(const TRect&) override {}
-  void EditorScrollBy(Integer, Integer) override {}
+  void EditorScrollBy(Integer DX, Integer DY) override {
+    ScrolledX += DX;
+    ScrolledY += DY;
+  }
   Boolean ShiftHeld() const override { return Shift; }
   Boolean CtrlHeld() const override { return false; }
   Boolean LeftButtonHeld() const override { return false; }
@@ -63,6 +66,9 @@ class TTestEditorHost : public THtEditorCore {
   Boolean Modified = false;
   Boolean ReadOnly = false;
   Integer Changes = 0;
+  // What the core asked to scroll, summed (the host itself never scrolls).
+  Integer ScrolledX = 0;
+  Integer ScrolledY = 0;
 };
 
 }  // namespace ht

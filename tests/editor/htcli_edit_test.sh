@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # htcli edit from the shell: the stored options and dialog code, the final state lines without a caret, the caret at
 # the document start once focused and at an absolute position, the drawn caret zoomed and hidden on blur, Modified
-# and the events, a reload, commands that fail, undo and redo of a stand-in command, and the back-end canvas with its "ready" line and screenshot.
+# and the events, a reload, commands that fail, undo and redo of a stand-in command, caret
+# moves with and without Shift, and the back-end canvas with its "ready" line and screenshot.
 # Usage: htcli_edit_test.sh HTCLI   (needs a display)
 set -euo pipefail
 htcli=$1
@@ -74,6 +75,16 @@ out=$("$htcli" edit "$tmp/t.html" change:a:one undo change:c:two 'change:r:<td>x
 grep -q '<p id="a">hello</p>.*<td id="c">two</td></tr>' <<<"$out" || fail "row change undone as its table: $out"
 grep -qx 'undo: 1 redo: 1 modified: 1' <<<"$out" || fail "redo emptied by a new command: $out"
 grep -qx 'error: no element with id nope' <<<"$out" || fail "unknown id: $out"
+
+# Caret moves as the key map makes them; with Shift the selection runs from where the caret stood.
+printf '<p id=a>one, two three</p><p id=b>second line</p>' >"$tmp/m.html"
+out=$("$htcli" edit "$tmp/m.html" focus move:nextword move:nextword:shift move:lineend:shift)
+grep -qx 'caret: 14 #text 15' <<<"$out" || fail "moves with shift: $out"
+grep -qx 'sel: 6 15' <<<"$out" || fail "selection from the anchor: $out"
+out=$("$htcli" edit "$tmp/m.html" focus move:lineend move:down move:prev move:prevword)
+grep -qx 'caret: 21 #text 8' <<<"$out" || fail "line end, down, back a character and a word: $out"
+grep -qx 'sel: -' <<<"$out" || fail "no selection without shift: $out"
+if "$htcli" edit "$tmp/m.html" move:nosuch >/dev/null 2>&1; then fail "an unknown move is a usage error"; fi
 
 # The back-end canvas: "ready" with the client area, and its pixels as a picture.
 out=$("$htcli" edit --gtk --width 300 --height 200 "$tmp/a.html" focus "shot:$tmp/shot.png")

@@ -9,6 +9,8 @@
 //   html:TEXT  focus  blur  abs:N  set:PROP=VALUE  opt:+NAME  opt:-NAME  modified:0|1  scale:P  scroll:DX,DY
 //   save-caret  restore-caret  wait:MS  shot:FILE (--gtk)
 //   undo  redo  change:ID:HTML (a stand-in command: the undo snapshot of element ID, then its inner HTML := HTML)
+//   move:NAME  move:NAME:shift (NAME: next prev nextword prevword linestart lineend start end up down parastart
+//   paraend nextcell prevcell firstcell lastcell; ":shift" holds Shift, the selection's anchor set first)
 //
 // and the queries print a line each: opts? ("opts N"), dlgcode? ("dlgcode N"), caret? ("caret X Y H USERX" and
 // "sys X Y W H VISIBLE" of the drawn caret in device pixels, or "sys -"), events? ("events change=N afterload=N
@@ -19,6 +21,7 @@
 //   sel: START END  (or "sel: -")
 //   undo: N redo: N modified: 0|1
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,7 +52,7 @@ namespace {
 constexpr const char* kEditUsage =
     "edit FILE.html [--gtk] [--width N] [--height N] [--set PROP=VALUE]... [CMD]... (CMD: html:TEXT, focus, blur, "
     "abs:N, set:PROP=VALUE, opt:+NAME, opt:-NAME, modified:0|1, scale:P, scroll:DX,DY, save-caret, restore-caret, "
-    "wait:MS, shot:FILE, undo, redo, change:ID:HTML, opts?, dlgcode?, caret?, events?)";
+    "wait:MS, shot:FILE, undo, redo, change:ID:HTML, move:NAME[:shift], opts?, dlgcode?, caret?, events?)";
 
 void Print(const std::string& line) {
   std::fwrite(line.data(), 1, line.size(), stdout);
@@ -188,6 +191,8 @@ class TEditRun {
     } else if (name == "shot") {
       if (!FGtk) throw UsageError("shot needs --gtk; usage: htcli " + std::string(kEditUsage));
       Shot(arg);
+    } else if (name == "move") {
+      Move(arg);
     } else if (name == "undo") {
       FEditor.Undo();
     } else if (name == "redo") {
@@ -221,6 +226,38 @@ class TEditRun {
     } else {
       throw UsageError("unknown command " + Cmd + "; usage: htcli " + std::string(kEditUsage));
     }
+  }
+
+  // One caret move as the key map makes it: the held keys stated for the move, the selection's anchor first.
+  void Move(const std::string& Arg) {
+    const size_t colon = Arg.find(':');
+    const std::string move = Arg.substr(0, colon);
+    const std::string mod = colon == std::string::npos ? std::string() : Arg.substr(colon + 1);
+    if (!mod.empty() && mod != "shift") throw UsageError("move takes NAME or NAME:shift; usage: htcli " + std::string(kEditUsage));
+    ht::THtmlEditor& e = FEditor;
+    const std::pair<const char*, std::function<void()>> moves[] = {
+        {"next", [&] { (void)e.CaretNext(); }},         {"prev", [&] { (void)e.CaretPrevious(false); }},
+        {"nextword", [&] { e.CaretNextWord(); }},        {"prevword", [&] { e.CaretPreviousWord(); }},
+        {"linestart", [&] { e.CaretLineStart(); }},      {"lineend", [&] { e.CaretLineEnd(); }},
+        {"start", [&] { e.CaretStart(); }},              {"end", [&] { e.CaretEnd(); }},
+        {"up", [&] { (void)e.CaretUp(); }},              {"down", [&] { (void)e.CaretDown(); }},
+        {"parastart", [&] { e.CaretParaStart(); }},      {"paraend", [&] { e.CaretParaEnd(); }},
+        {"nextcell", [&] { e.CaretNextCell(); }},        {"prevcell", [&] { e.CaretPreviousCell(); }},
+        {"firstcell", [&] { e.CaretFirstCell(); }},      {"lastcell", [&] { e.CaretLastCell(); }},
+    };
+    for (const auto& [n, f] : moves) {
+      if (move != n) continue;
+      const ht::TShiftState shift = mod == "shift" ? ht::TShiftState{ht::ssShift} : ht::TShiftState{};
+      struct TEnd {
+        ht::THtmlEditor& E;
+        ~TEnd() { E.EndMessageState(); }
+      } end{e};
+      e.BeginMessageState(shift);
+      e.UpdateShiftAnchor(shift);
+      f();
+      return;
+    }
+    throw UsageError("unknown move " + move + "; usage: htcli " + std::string(kEditUsage));
   }
 
   void Shot(const std::string& File) {

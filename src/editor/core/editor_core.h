@@ -105,6 +105,30 @@ class THtEditorCore {
   void CaretStart();
   void CaretEnd();
   TElement* AppendDefaultPara();
+  // One position right or left; False when the caret could not move.
+  Boolean CaretNext();
+  Boolean CaretPrevious(Boolean IsBackspace);
+  // Word moves stop in front of a word's first character; the separators are kWordSeparators.
+  void CaretNextWord();
+  void CaretPreviousWord();
+  void CaretLineStart();
+  void CaretLineEnd();
+  void CaretParaStart();
+  void CaretParaEnd();
+  // Vertical moves keep the remembered column (Caret.UserX); in a table they keep the cell's column.
+  Boolean CaretUp();
+  Boolean CaretDown();
+  void CaretNextCell();
+  void CaretPreviousCell();
+  void CaretFirstCell();
+  void CaretLastCell();
+  // The character at the caret (0 without text there, LF on a line break), the word around it, and the word
+  // nearest to a control point.
+  Char CharAtCursor() const;
+  String WordAtCursor() const;
+  String WordAt(Integer ScreenX, Integer ScreenY, TTextElement*& E, Integer& CharPos);
+  // A line break after AddAfter (a snapshot of its parent first when AddHistory); the break, or nil.
+  TElement* AddLineBreak(TElement* AddAfter, Boolean AddHistory, Boolean Soft);
   void UpdateShiftAnchor(TShiftState Shift);
   Integer Unscale(Integer Value) const;
   Integer ScaleToDevice(Single Value) const;
@@ -149,6 +173,10 @@ class THtEditorCore {
  protected:
   // Styles, indexes and layout of the document brought up to date (no caret update).
   void RelayoutDocument();
+  // A placeholder text (one no-break space) right after E, the caret in front of it.
+  TElement* PlaceholderAfter(TElement* E);
+  Boolean CaretVertical(Boolean Down);
+  void CaretRowEndCell(Boolean Last);
 
  private:
   std::unordered_map<const TElement*, Int64> fElementSerials;
