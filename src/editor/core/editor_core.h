@@ -58,6 +58,8 @@ class THtEditorCore {
   // Stores the modified flag; setting it fires the host's change event.
   virtual void SetModified(Boolean Value) = 0;
   virtual Boolean GetReadOnly() const = 0;
+  // Scrolls the view by its height, down or up, and repaints.
+  virtual void EditorPage(Boolean Down) { (void)Down; }
   // Repaints the control; brings an element into the view.
   virtual void EditorRepaint() {}
   virtual void EditorScrollIntoView(TElement* E) { (void)E; }
@@ -127,6 +129,16 @@ class THtEditorCore {
   Char CharAtCursor() const;
   String WordAtCursor() const;
   String WordAt(Integer ScreenX, Integer ScreenY, TTextElement*& E, Integer& CharPos);
+  // The caret at a control point (device pixels): a click, a page move. An image the style lets resize is selected
+  // as an object, an empty cell gets a placeholder, the empty area below a table that ends the document a new
+  // paragraph.
+  void SetCarettoPoint(Integer X, Integer Y);
+  // A page down or up, the caret at the same place of the view.
+  void CaretPageDown();
+  void CaretPageUp();
+  void SelectAll();
+  Boolean Selected() const;
+  void SelectWordAtCursor();
   // A line break after AddAfter (a snapshot of its parent first when AddHistory); the break, or nil.
   TElement* AddLineBreak(TElement* AddAfter, Boolean AddHistory, Boolean Soft);
   void UpdateShiftAnchor(TShiftState Shift);
@@ -176,6 +188,10 @@ class THtEditorCore {
   // A placeholder text (one no-break space) right after E, the caret in front of it.
   TElement* PlaceholderAfter(TElement* E);
   Boolean CaretVertical(Boolean Down);
+  // An image or drawing selected as an object: current at position 1, the caret hidden, marked when the caret shows.
+  void SelectObject(TElement* E);
+  // The first caret stop after the table around E; nil when the table ends the document.
+  TElement* FirstStopAfterTable(TElement* E);
   void CaretRowEndCell(Boolean Last);
 
  private:
@@ -183,6 +199,8 @@ class THtEditorCore {
   Int64 fNextElementSerial = 1;
 };
 
+// E's inner text holds something other than spaces and control characters (a no-break space counts).
+Boolean HasVisibleText(TElement* E);
 // The nearest ancestor whose tag is exactly "td" or "th"; nil for nil or when there is none.
 TElement* ParentCell(TElement* E);
 // The caret stop before E in document order, outside E, also while the document deletes E; nil when none.
