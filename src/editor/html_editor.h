@@ -202,6 +202,12 @@ class THtmlEditor : public THtPanel, public THtEditorCore {
   void DoBeforeBeginScene(TObject* Sender, THtCanvasScene& Scene);
   void DoBeforeEndScene(TObject* Sender, THtCanvasScene& Scene);
 
+  // The pointer in control pixels, around the viewer's own handling (html_editor_mouse.cpp); public so that a driver
+  // may act as the pointer.
+  void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+  void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+
   // The caret on the screen.
   void CreateSystemCaret();
   void ShowSystemCaret(Boolean Show);
@@ -240,6 +246,7 @@ class THtmlEditor : public THtPanel, public THtEditorCore {
   void EditorScrollBy(Integer DX, Integer DY) override;
   Boolean EditorTouchInput() const override { return fIsTouchClick; }
   void EditorRepaint() override { Repaint(); }
+  void EditorPage(Boolean Down) override;
   void EditorScrollIntoView(TElement* E) override { ScrollIntoView(E); }
   void CaretHeightChanged() override;
   void RepaintIfNeeded() override;

@@ -2,7 +2,7 @@
 # htcli edit from the shell: the stored options and dialog code, the final state lines without a caret, the caret at
 # the document start once focused and at an absolute position, the drawn caret zoomed and hidden on blur, Modified
 # and the events, a reload, commands that fail, undo and redo of a stand-in command, caret
-# moves with and without Shift, and the back-end canvas with its "ready" line and screenshot.
+# moves with and without Shift, clicks, double clicks and drags, and the back-end canvas with its "ready" line and screenshot.
 # Usage: htcli_edit_test.sh HTCLI   (needs a display)
 set -euo pipefail
 htcli=$1
@@ -85,6 +85,21 @@ out=$("$htcli" edit "$tmp/m.html" focus move:lineend move:down move:prev move:pr
 grep -qx 'caret: 21 #text 8' <<<"$out" || fail "line end, down, back a character and a word: $out"
 grep -qx 'sel: -' <<<"$out" || fail "no selection without shift: $out"
 if "$htcli" edit "$tmp/m.html" move:nosuch >/dev/null 2>&1; then fail "an unknown move is a usage error"; fi
+
+# The pointer: a click places the caret, a double click selects the word, a drag selects with the caret at its
+# moving end; select-all; a click in an empty cell fills it, one below a table that ends the document adds a paragraph.
+printf '<p id=a>hello world again</p><p id=b>second</p>' >"$tmp/c.html"
+out=$("$htcli" edit "$tmp/c.html" focus click:60,14)
+grep -qx 'caret: 6 #text 7' <<<"$out" && grep -qx 'sel: -' <<<"$out" || fail "click: $out"
+out=$("$htcli" edit "$tmp/c.html" focus dblclick:60,14)
+grep -qx 'sel: 7 12' <<<"$out" || fail "double click: $out"
+out=$("$htcli" edit "$tmp/c.html" focus drag:12,14:60,14)
+grep -qx 'caret: 6 #text 7' <<<"$out" && grep -qx 'sel: 1 7' <<<"$out" || fail "drag: $out"
+out=$("$htcli" edit "$tmp/c.html" focus select-all)
+grep -qx 'sel: 0 24' <<<"$out" || fail "select all: $out"
+printf '<table id=t><tr><td id=c style="width:50px;height:30px"></td><td>x</td></tr></table>' >"$tmp/e.html"
+out=$("$htcli" edit "$tmp/e.html" focus click:20,20 click:20,200)
+grep -q '<td id="c" style="width:50px;height:30px">&nbsp;</td>.*</table>\\n<p>&nbsp;</p>$' <<<"$out" || fail "cells and tables: $out"
 
 # The back-end canvas: "ready" with the client area, and its pixels as a picture.
 out=$("$htcli" edit --gtk --width 300 --height 200 "$tmp/a.html" focus "shot:$tmp/shot.png")
