@@ -86,6 +86,13 @@ grep -qx 'caret: 21 #text 8' <<<"$out" || fail "line end, down, back a character
 grep -qx 'sel: -' <<<"$out" || fail "no selection without shift: $out"
 if "$htcli" edit "$tmp/m.html" move:nosuch >/dev/null 2>&1; then fail "an unknown move is a usage error"; fi
 
+# Page moves keep the caret's place in the view: a page down goes a screenful on, a page up comes back to the top.
+out=$("$htcli" edit "$tmp/tall.html" focus move:down move:pagedown)
+p1=$(sed -n 's/^caret: \([0-9]*\) .*/\1/p' <<<"$out")
+out=$("$htcli" edit "$tmp/tall.html" focus move:down move:pagedown move:pageup)
+p2=$(sed -n 's/^caret: \([0-9]*\) .*/\1/p' <<<"$out")
+[ "$p1" -gt 40 ] && [ "$p2" -lt 10 ] || fail "page moves: $p1 $p2"
+
 # The pointer: a click places the caret, a double click selects the word, a drag selects with the caret at its
 # moving end; select-all; a click in an empty cell fills it, one below a table that ends the document adds a paragraph.
 printf '<p id=a>hello world again</p><p id=b>second</p>' >"$tmp/c.html"

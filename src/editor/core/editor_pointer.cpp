@@ -1,4 +1,5 @@
 // The caret placed at a point of the control (a click, a page move), and the selection commands.
+#include "canvas/canvas.h"
 #include "document/document.h"
 #include "editor/core/editor_core.h"
 #include "layout/element_style.h"
@@ -69,8 +70,10 @@ void THtEditorCore::SetCarettoPoint(Integer X, Integer Y) {
   THtDocument* doc = EditorDocument();
   if (!doc || !doc->Body()) return;
   TElement* body = doc->Body();
-  // 1. The document point.
-  const TPointF P = doc->ViewporttoDocument(TPointF{static_cast<Single>(X), static_cast<Single>(Y)});
+  // 1. The document point, from the control's scroll offsets (the document learns them only when it next paints,
+  // and a page move places the caret right after scrolling).
+  const Single scale = doc->Surface && doc->Surface->ScaleFactor() > 0 ? doc->Surface->ScaleFactor() : 1.0f;
+  const TPointF P{static_cast<Single>(X + EditorOffsetX()) / scale, static_cast<Single>(Y + EditorOffsetY()) / scale};
   // 3. The line block there; a block's own box gives its nearest line block.
   THtLineBlock* LB = nullptr;
   doc->GetLineBlockAt(P.X, P.Y, String(), String(), LB);
@@ -171,20 +174,22 @@ TElement* THtEditorCore::FirstStopAfterTable(TElement* E) {
   return table ? table->LastDescendant()->NextLineElement() : nullptr;
 }
 
+// The caret's place in the view is taken before the page scrolls: the scroll moves the drawn caret with the text.
 void THtEditorCore::CaretPageDown() {
-  {
-    struct TResume {
-      THtEditorCore* E;
-      ~TResume() { E->EnableCaret(); }
-    } resume{this};
-    DisableCaret();
-    EditorPage(true);
-    SetCarettoPoint(ScaleToDevice(static_cast<Single>(Caret.UserX - Unscale(EditorOffsetX()))),
-                    ScaleToDevice(static_cast<Single>(Caret.Y)));
-  }
+  const Integer x = ScaleToDevice(static_cast<Single>(Caret.UserX - Unscale(EditorOffsetX())));
+  const Integer y = ScaleToDevice(static_cast<Single>(Caret.Y));
+  struct TResume {
+    THtEditorCore* E;
+    ~TResume() { E->EnableCaret(); }
+  } resume{this};
+  DisableCaret();
+  EditorPage(true);
+  SetCarettoPoint(x, y);
 }
 
 void THtEditorCore::CaretPageUp() {
+  const Integer x = ScaleToDevice(static_cast<Single>(Caret.UserX - Unscale(EditorOffsetX())));
+  const Integer y = ScaleToDevice(static_cast<Single>(Caret.Y));
   {
     struct TResume {
       THtEditorCore* E;
@@ -193,8 +198,7 @@ void THtEditorCore::CaretPageUp() {
     DisableCaret();
     EditorPage(false);
   }
-  SetCarettoPoint(ScaleToDevice(static_cast<Single>(Caret.UserX - Unscale(EditorOffsetX()))),
-                  ScaleToDevice(static_cast<Single>(Caret.Y)));
+  SetCarettoPoint(x, y);
 }
 
 // ---- Selection ------------------------------------------------------------------------------------------------------
