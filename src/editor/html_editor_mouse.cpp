@@ -72,11 +72,7 @@ void THtmlEditor::MouseMove(TShiftState Shift, Integer X, Integer Y) {
   TDocSelection* sel = d->Selection.get();
   TElement* end = sel ? sel->EndElement() : nullptr;
   if (fIsTouchClick || !end) return;
-  struct TResume {
-    THtmlEditor* E;
-    ~TResume() { E->EnableCaret(); }
-  } resume{this};
-  DisableCaret();
+  TCaretUpdatesSuspended suspended(*this);
   if (!Is<TTextElement>(end)) {
     const TPointF p = d->ViewporttoDocument(TPointF{static_cast<Single>(X), static_cast<Single>(Y)});
     if (THtLineBlock* lb = end->GetNearestLineBlockAt(p.X, p.Y))

@@ -199,6 +199,19 @@ class THtEditorCore {
   Int64 fNextElementSerial = 1;
 };
 
+// Caret updates suspended for the guard's life (no scrolling, selection clearing or notification), resumed also when
+// an exception passes.
+class TCaretUpdatesSuspended {
+ public:
+  explicit TCaretUpdatesSuspended(THtEditorCore& E) : FEditor(E) { FEditor.DisableCaret(); }
+  ~TCaretUpdatesSuspended() { FEditor.EnableCaret(); }
+  TCaretUpdatesSuspended(const TCaretUpdatesSuspended&) = delete;
+  TCaretUpdatesSuspended& operator=(const TCaretUpdatesSuspended&) = delete;
+
+ private:
+  THtEditorCore& FEditor;
+};
+
 // E's inner text holds something other than spaces and control characters (a no-break space counts).
 Boolean HasVisibleText(TElement* E);
 // The nearest ancestor whose tag is exactly "td" or "th"; nil for nil or when there is none.

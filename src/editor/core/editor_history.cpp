@@ -199,11 +199,7 @@ void THtEditorStateStack::Pop(Boolean ARepaint) {
   // 4. The editor is modified; the redo stack stays.
   Editor->DocChanged(nullptr, eopOther, false);
   // 5. The caret is shown where it now is, without the caret notifications of a move.
-  struct TResume {
-    THtEditorCore* E;
-    ~TResume() { E->EnableCaret(); }
-  } resume{Editor};
-  Editor->DisableCaret();
+  TCaretUpdatesSuspended suspended(*Editor);
   if (Editor->fCurrent) {
     Editor->EditorScrollIntoView(Editor->fCurrent);
     Editor->UpdateCaret();

@@ -161,11 +161,7 @@ Boolean THtEditorCore::CaretPrevious(Boolean IsBackspace) {
 void THtEditorCore::CaretNextWord() {
   THtLineBlock* B0 = CurrentRun(false);
   {
-    struct TResume {
-      THtEditorCore* E;
-      ~TResume() { E->EnableCaret(); }
-    } resume{this};
-    DisableCaret();
+    TCaretUpdatesSuspended suspended(*this);
     // 1. To the end of the word (or of the line).
     Boolean separator = false;
     while (CaretNext()) {
@@ -187,11 +183,7 @@ void THtEditorCore::CaretNextWord() {
 
 void THtEditorCore::CaretPreviousWord() {
   {
-    struct TResume {
-      THtEditorCore* E;
-      ~TResume() { E->EnableCaret(); }
-    } resume{this};
-    DisableCaret();
+    TCaretUpdatesSuspended suspended(*this);
     if (CaretPrevious(false)) {
       THtLineBlock* B0 = CurrentRun(true);
       // A move that reports success without moving (the document's first line) ends the walk.

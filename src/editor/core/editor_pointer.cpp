@@ -178,11 +178,7 @@ TElement* THtEditorCore::FirstStopAfterTable(TElement* E) {
 void THtEditorCore::CaretPageDown() {
   const Integer x = ScaleToDevice(static_cast<Single>(Caret.UserX - Unscale(EditorOffsetX())));
   const Integer y = ScaleToDevice(static_cast<Single>(Caret.Y));
-  struct TResume {
-    THtEditorCore* E;
-    ~TResume() { E->EnableCaret(); }
-  } resume{this};
-  DisableCaret();
+  TCaretUpdatesSuspended suspended(*this);
   EditorPage(true);
   SetCarettoPoint(x, y);
 }
@@ -191,11 +187,7 @@ void THtEditorCore::CaretPageUp() {
   const Integer x = ScaleToDevice(static_cast<Single>(Caret.UserX - Unscale(EditorOffsetX())));
   const Integer y = ScaleToDevice(static_cast<Single>(Caret.Y));
   {
-    struct TResume {
-      THtEditorCore* E;
-      ~TResume() { E->EnableCaret(); }
-    } resume{this};
-    DisableCaret();
+    TCaretUpdatesSuspended suspended(*this);
     EditorPage(false);
   }
   SetCarettoPoint(x, y);
