@@ -593,6 +593,12 @@ Boolean TElement::CalcStyle(TCSSStyleSheet* Styles) {
   style->IntFontSize = style->Zoom == 0 ? 1 : style->FontSize().ToPixels() / style->Zoom;
   // 18. Run the animations' keyframes.
   RunKeyframes(style, Styles, main);
+  // Keyframes apply after the cascade: a message's animation of its own container is undone the same way.
+  if (doc && doc->IsMessageContainer(this)) {
+    main.Clear();
+    doc->MessageContainerRules()->GetAllSelectors(main);
+    style->ApplyWeightList(main, true);
+  }
   // 19. The box edges, and the element's own adjustments.
   CalcBoxDeltas();
   AdjustComputedStyle();

@@ -108,5 +108,30 @@ TEST(ConfinedMessages, AMessagesLayersStayInsideItsContainersStackingContext) {
   }
 }
 
+TEST(ConfinedMessages, AnAnimationCannotFreeTheContainer) {
+  // Keyframes apply after the cascade: a message's animation on its own container must not undo the confinement.
+  auto doc = Construct<THtDocument>(THtTestCanvas::ClassRef());
+  doc->ConfineMessages = true;
+  doc->MessageClasses = {u"bubble"};
+  doc->SetInnerHTML(
+      u"<body style='margin:0'><style>@keyframes free{from{position:fixed;overflow:visible;z-index:99}"
+      u"to{position:fixed;overflow:visible;z-index:99}}.bubble{animation:free 1000s infinite}</style>"
+      u"<div id=host style='height:40px'>host</div>"
+      u"<div class=bubble id=b1 style='margin:10px;width:200px;height:50px'>hello"
+      u"<div id=fake style='position:absolute;left:-500px;top:-500px;width:2000px;height:2000px'>x</div></div>"
+      u"</body>");
+  doc->RecalcIndexes();
+  doc->CalcSize(800, 600);
+  TElement* b1 = ById(doc.get(), u"b1");
+  TElement* fake = ById(doc.get(), u"fake");
+  ASSERT_TRUE(b1 && fake);
+  EXPECT_EQ(b1->Style()->Position(), epRelative);
+  EXPECT_EQ(b1->Style()->OverflowX(), eoHidden);
+  EXPECT_EQ(b1->Style()->OverflowY(), eoHidden);
+  EXPECT_LE(b1->Style()->ZIndex, 1);
+  EXPECT_FALSE(Hits(doc.get(), 5, 5, fake));
+  EXPECT_FALSE(Hits(doc.get(), 700, 300, fake));
+}
+
 }  // namespace
 }  // namespace ht
