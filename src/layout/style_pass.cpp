@@ -931,7 +931,8 @@ void TElement::AdjustComputedStyle() {
       // What the pass's selector matching remembered about this element no longer holds.
       if (tPass) tPass->Match.Clear();
     }
-    style->SetPosition(confined ? epAbsolute : epRunning);
+    // A message's container stays where its message is: only what it holds is placed inside it.
+    style->SetPosition(!confined ? epRunning : doc->IsMessageContainer(this) ? epRelative : epAbsolute);
   }
   // 5-8. The containing block, and displays the container does not allow.
   FindContainer();

@@ -133,5 +133,23 @@ TEST(ConfinedMessages, AnAnimationCannotFreeTheContainer) {
   EXPECT_FALSE(Hits(doc.get(), 700, 300, fake));
 }
 
+TEST(ConfinedMessages, AFootnoteFloatLeavesTheContainerWhereItsMessageIs) {
+  // A footnote is taken out of the flow; confined, it is placed as absolute, but a container so placed would be a
+  // box the message positions anywhere over the host.
+  auto doc = Construct<THtDocument>(THtTestCanvas::ClassRef());
+  doc->ConfineMessages = true;
+  doc->MessageClasses = {u"bubble"};
+  doc->SetInnerHTML(
+      u"<body style='margin:0'><style>.bubble{float:footnote}</style><div id=host style='height:40px'>host</div>"
+      u"<div class=bubble id=b1 style='margin:10px;width:200px;height:50px'>hello</div></body>");
+  doc->RecalcIndexes();
+  doc->CalcSize(800, 600);
+  TElement* b1 = ById(doc.get(), u"b1");
+  ASSERT_NE(b1, nullptr);
+  EXPECT_EQ(b1->Style()->Position(), epRelative);
+  // Placed as a float in the conversation's flow, below the host's header.
+  EXPECT_GE(b1->GetBoundingClientRect().Top, 40);
+}
+
 }  // namespace
 }  // namespace ht
