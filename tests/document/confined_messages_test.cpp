@@ -151,5 +151,31 @@ TEST(ConfinedMessages, AFootnoteFloatLeavesTheContainerWhereItsMessageIs) {
   EXPECT_GE(b1->GetBoundingClientRect().Top, 40);
 }
 
+TEST(ConfinedMessages, MarkerRulesCannotFreeTheContainerOrFixAnElement) {
+  // ::marker rules reach the list item's own style: they must go through the same confinement as its other rules.
+  auto doc = Construct<THtDocument>(THtTestCanvas::ClassRef());
+  doc->ConfineMessages = true;
+  doc->MessageClasses = {u"bubble"};
+  doc->SetInnerHTML(
+      u"<body style='margin:0'><style>.bubble{display:list-item}"
+      u".bubble::marker{overflow:visible;position:static;z-index:99}"
+      u"#fake::marker{position:fixed;left:0;top:0;right:0;bottom:0;z-index:99}</style>"
+      u"<div id=host style='height:40px'>host</div>"
+      u"<div class=bubble id=b1 style='margin:10px;width:200px;height:50px'>hello"
+      u"<div id=fake style='display:list-item;background:red'>Password?</div></div></body>");
+  doc->RecalcIndexes();
+  doc->CalcSize(800, 600);
+  TElement* b1 = ById(doc.get(), u"b1");
+  TElement* fake = ById(doc.get(), u"fake");
+  ASSERT_TRUE(b1 && fake);
+  EXPECT_EQ(b1->Style()->Position(), epRelative);
+  EXPECT_EQ(b1->Style()->OverflowX(), eoHidden);
+  EXPECT_NE(fake->Style()->Position(), epFixed);
+  for (const TPoint p : {TPoint{5, 5}, TPoint{700, 300}, TPoint{5, 590}}) {
+    EXPECT_FALSE(Hits(doc.get(), p.X, p.Y, fake)) << p.X << "," << p.Y;
+    EXPECT_FALSE(Hits(doc.get(), p.X, p.Y, b1)) << p.X << "," << p.Y;
+  }
+}
+
 }  // namespace
 }  // namespace ht
