@@ -593,6 +593,22 @@ Boolean TElement::CalcStyle(TCSSStyleSheet* Styles) {
   style->IntFontSize = style->Zoom == 0 ? 1 : style->FontSize().ToPixels() / style->Zoom;
   // 18. Run the animations' keyframes.
   RunKeyframes(style, Styles, main);
+  // ::marker rules give a list item its marker text. They reach the item's own style, so they come before the
+  // element's adjustments, which hold for them as for its other rules.
+  if (style->Display() == dsListItem && Styles && Styles->Marker) {
+    main.Clear();
+    lookup(Styles, Styles->Marker, main, PseudoBit(pcMarker));
+    if (main.Count() > 0) {
+      style->ApplyWeightList(main, true);
+      SetContent(BuildContent(this));
+    }
+  }
+  // Keyframes and marker rules apply after the cascade: what they would change of a message's container is undone.
+  if (doc && doc->IsMessageContainer(this)) {
+    main.Clear();
+    doc->MessageContainerRules()->GetAllSelectors(main);
+    style->ApplyWeightList(main, true);
+  }
   // 19. The box edges, and the element's own adjustments.
   CalcBoxDeltas();
   AdjustComputedStyle();
@@ -602,15 +618,6 @@ Boolean TElement::CalcStyle(TCSSStyleSheet* Styles) {
   if (After && style->Position() == epRunning && style->Float() == fFootNote) {
     After->Container = NearestBlockParent();
     After->SetAttr(u"title", InnerText());
-  }
-  // 22. ::marker rules give a list item its marker text.
-  if (style->Display() == dsListItem && Styles && Styles->Marker) {
-    main.Clear();
-    lookup(Styles, Styles->Marker, main, PseudoBit(pcMarker));
-    if (main.Count() > 0) {
-      style->ApplyWeightList(main, true);
-      SetContent(BuildContent(this));
-    }
   }
   // 23-24. The root is the initial containing block: a block box whatever its tag matched.
   if (!parent && style->Display() == dsInline) style->SetDisplay(dsBlock);
@@ -925,7 +932,8 @@ void TElement::AdjustComputedStyle() {
       // What the pass's selector matching remembered about this element no longer holds.
       if (tPass) tPass->Match.Clear();
     }
-    style->SetPosition(confined ? epAbsolute : epRunning);
+    // A message's container stays where its message is: only what it holds is placed inside it.
+    style->SetPosition(!confined ? epRunning : doc->IsMessageContainer(this) ? epRelative : epAbsolute);
   }
   // 5-8. The containing block, and displays the container does not allow.
   FindContainer();

@@ -108,5 +108,70 @@ TEST(ConfinedMessages, AMessagesLayersStayInsideItsContainersStackingContext) {
   }
 }
 
+// A document confining messages of class "bubble", laid out in an 800 x 600 window.
+std::unique_ptr<THtDocument> ConfinedBubbles(const char16_t* Html) {
+  auto doc = Construct<THtDocument>(THtTestCanvas::ClassRef());
+  doc->ConfineMessages = true;
+  doc->MessageClasses = {u"bubble"};
+  doc->SetInnerHTML(Html);
+  doc->RecalcIndexes();
+  doc->CalcSize(800, 600);
+  return doc;
+}
+
+TEST(ConfinedMessages, AnAnimationCannotFreeTheContainer) {
+  // Keyframes apply after the cascade: a message's animation on its own container must not undo the confinement.
+  auto doc = ConfinedBubbles(
+      u"<body style='margin:0'><style>@keyframes free{from{position:fixed;overflow:visible;z-index:99}"
+      u"to{position:fixed;overflow:visible;z-index:99}}.bubble{animation:free 1000s infinite}</style>"
+      u"<div id=host style='height:40px'>host</div>"
+      u"<div class=bubble id=b1 style='margin:10px;width:200px;height:50px'>hello"
+      u"<div id=fake style='position:absolute;left:-500px;top:-500px;width:2000px;height:2000px'>x</div></div>"
+      u"</body>");
+  TElement* b1 = ById(doc.get(), u"b1");
+  TElement* fake = ById(doc.get(), u"fake");
+  ASSERT_TRUE(b1 && fake);
+  EXPECT_EQ(b1->Style()->Position(), epRelative);
+  EXPECT_EQ(b1->Style()->OverflowX(), eoHidden);
+  EXPECT_EQ(b1->Style()->OverflowY(), eoHidden);
+  EXPECT_LE(b1->Style()->ZIndex, 1);
+  EXPECT_FALSE(Hits(doc.get(), 5, 5, fake));
+  EXPECT_FALSE(Hits(doc.get(), 700, 300, fake));
+}
+
+TEST(ConfinedMessages, AFootnoteFloatLeavesTheContainerWhereItsMessageIs) {
+  // A footnote is taken out of the flow; confined, it is placed as absolute, but a container so placed would be a
+  // box the message positions anywhere over the host.
+  auto doc = ConfinedBubbles(
+      u"<body style='margin:0'><style>.bubble{float:footnote}</style><div id=host style='height:40px'>host</div>"
+      u"<div class=bubble id=b1 style='margin:10px;width:200px;height:50px'>hello</div></body>");
+  TElement* b1 = ById(doc.get(), u"b1");
+  ASSERT_NE(b1, nullptr);
+  EXPECT_EQ(b1->Style()->Position(), epRelative);
+  // Placed as a float in the conversation's flow, below the host's header.
+  EXPECT_GE(b1->GetBoundingClientRect().Top, 40);
+}
+
+TEST(ConfinedMessages, MarkerRulesCannotFreeTheContainerOrFixAnElement) {
+  // ::marker rules reach the list item's own style: they must go through the same confinement as its other rules.
+  auto doc = ConfinedBubbles(
+      u"<body style='margin:0'><style>.bubble{display:list-item}"
+      u".bubble::marker{overflow:visible;position:static;z-index:99}"
+      u"#fake::marker{position:fixed;left:0;top:0;right:0;bottom:0;z-index:99}</style>"
+      u"<div id=host style='height:40px'>host</div>"
+      u"<div class=bubble id=b1 style='margin:10px;width:200px;height:50px'>hello"
+      u"<div id=fake style='display:list-item;background:red'>Password?</div></div></body>");
+  TElement* b1 = ById(doc.get(), u"b1");
+  TElement* fake = ById(doc.get(), u"fake");
+  ASSERT_TRUE(b1 && fake);
+  EXPECT_EQ(b1->Style()->Position(), epRelative);
+  EXPECT_EQ(b1->Style()->OverflowX(), eoHidden);
+  EXPECT_NE(fake->Style()->Position(), epFixed);
+  for (const TPoint p : {TPoint{5, 5}, TPoint{700, 300}, TPoint{5, 590}}) {
+    EXPECT_FALSE(Hits(doc.get(), p.X, p.Y, fake)) << p.X << "," << p.Y;
+    EXPECT_FALSE(Hits(doc.get(), p.X, p.Y, b1)) << p.X << "," << p.Y;
+  }
+}
+
 }  // namespace
 }  // namespace ht
