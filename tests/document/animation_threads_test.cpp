@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "canvas/testing/test_canvas.h"
@@ -196,6 +197,43 @@ TEST(DocumentAnimations, TicksOnTheThreadAndRepaintsOnTheMainThread) {
   doc->AddAnimation(new TScriptedAnimation(1, false));
   ASSERT_TRUE(WaitUntil([&] { return AnimationThread()->HasDoc(doc.get()) || doc->AnimationCount() == 0; }));
   doc.reset();
+  DrainMainThreadQueue();
+}
+
+// The main-thread pass restyles, lays out and repaints only the documents of the thread that runs it, and takes no
+// document lock while it holds the animation thread's list: a thread laying out its own document may free a nested
+// animated picture there, whose removal waits for that list (under ThreadSanitizer the two orders are reported).
+TEST(DocumentAnimations, TheMainThreadPassUpdatesOnlyItsOwnDocumentsAndHoldsNoListLockMeanwhile) {
+  TAnimationThread* thread = AnimationThread();
+  ASSERT_NE(thread, nullptr);
+  std::unique_ptr<THtDocument> mine = NewDocument();
+  std::unique_ptr<THtDocument> theirs;
+  std::thread([&] { theirs = NewDocument(); }).join();
+  std::atomic<int> mineRepaints{0}, theirRepaints{0};
+  mine->OnRepaint = [&](TObject*) { mineRepaints.fetch_add(1); };
+  theirs->OnRepaint = [&](TObject*) { theirRepaints.fetch_add(1); };
+  for (THtDocument* d : {mine.get(), theirs.get()}) d->AddAnimation(new TScriptedAnimation(0, false, true));
+  ASSERT_TRUE(WaitUntil([&] { return thread->HasDoc(mine.get()) && thread->HasDoc(theirs.get()); }));
+  for (THtDocument* d : {mine.get(), theirs.get()}) {
+    d->Changed = true;
+    d->NeedRepaint = true;
+  }
+  thread->UpdateDocs();
+  EXPECT_GT(mineRepaints.load(), 0);
+  EXPECT_EQ(theirRepaints.load(), 0);
+  EXPECT_TRUE(theirs->NeedRepaint.load());
+  // Each document laid out on a worker that frees a nested picture with an animation under its layout lock.
+  std::thread([&] {
+    for (THtDocument* d : {mine.get(), theirs.get()}) {
+      TCriticalSectionGuard layout(d->FLayoutLock);
+      auto nested = Construct<THtDocument>(THtTestCanvas::ClassRef(), true);
+      nested->AddAnimation(new TScriptedAnimation(0, false, true));
+      nested.reset();
+    }
+  }).join();
+  for (THtDocument* d : {mine.get(), theirs.get()}) d->DeleteAllAnimations();
+  mine.reset();
+  theirs.reset();
   DrainMainThreadQueue();
 }
 
