@@ -237,5 +237,39 @@ TEST(DocumentAnimations, TheMainThreadPassUpdatesOnlyItsOwnDocumentsAndHoldsNoLi
   DrainMainThreadQueue();
 }
 
+// Restyling an element whose keyframe animation the thread ticks writes the animation's state under the animation
+// lock, under which the tick reads it (ThreadSanitizer reports the race otherwise). The animation waits out a long
+// delay, so that every tick asks whether it is still running.
+TEST(DocumentAnimations, RestylingAnElementWhileItsKeyframesTickTakesTheAnimationLock) {
+  auto doc = Construct<THtDocument>(THtTestCanvas::ClassRef());
+  doc->SetInnerHTML(
+      u"<style>@keyframes pulse{from{width:10px}to{width:20px}} p{animation:pulse 1s linear 100s}</style><p>a</p>");
+  doc->RecalcIndexes();
+  doc->CalcSize(100, 50);
+  ASSERT_GT(doc->AnimationCount(), 0);
+  TAnimationThread* thread = AnimationThread();
+  ASSERT_NE(thread, nullptr);
+  TElement* p = doc->NextElement();
+  while (p && p->Tag() != u"p") p = p->NextElement();
+  ASSERT_NE(p, nullptr);
+  // Relaxed: the count must not order the tick's reads before the restyles that follow.
+  struct TTicks {
+    std::atomic<int> Count{0};
+    void OnTick(Integer) { Count.fetch_add(1, std::memory_order_relaxed); }
+  } ticks;
+  thread->Subscribe(THtAnimationProc::Of(&ticks, &TTicks::OnTick));
+  int start = -1;
+  EXPECT_TRUE(WaitUntil([&] {
+    p->SetStyleCalculated(false);
+    (void)p->CalcStyle(doc->Styles.get());
+    if (start < 0 && thread->HasDoc(doc.get())) start = ticks.Count.load(std::memory_order_relaxed);
+    return start >= 0 && ticks.Count.load(std::memory_order_relaxed) >= start + 20;
+  }));
+  thread->Unsubscribe(THtAnimationProc::Of(&ticks, &TTicks::OnTick));
+  doc->DeleteAllAnimations();
+  doc.reset();
+  DrainMainThreadQueue();
+}
+
 }  // namespace
 }  // namespace ht
