@@ -9,6 +9,7 @@
 #include "canvas/testing/test_canvas.h"
 #include "document/document.h"
 #include "document/document_startup.h"
+#include "layout/incremental_passes.h"
 
 namespace ht {
 namespace {
@@ -48,6 +49,13 @@ void PerElement(benchmark::State& State, Integer Elements) {
   State.counters["ns/element"] = htbench::TimePerItem(State, Elements);
 }
 
+// Styles every element again, as after a change of sheet: a pass that finds its inputs unchanged restyles only what
+// changed, which in a message without structural rules is nothing.
+void WholeStylePass(THtDocument* Doc) {
+  Doc->Passes().StyleInputs.clear();
+  Doc->RecalcStyles();
+}
+
 void BM_WholeStylePass(benchmark::State& state) {
   auto doc = NewConversation(static_cast<int>(state.range(0)));
   for (auto _ : state) doc->RecalcStyles();
@@ -85,7 +93,7 @@ void BM_GeneralSiblingChain(benchmark::State& state) {
   for (int i = 0; i < state.range(1); ++i) html += u"<p>x</p>";
   auto doc = Construct<THtDocument>(THtTestCanvas::ClassRef());
   doc->SetInnerHTML(html);
-  for (auto _ : state) doc->RecalcStyles();
+  for (auto _ : state) WholeStylePass(doc.get());
   PerElement(state, ElementCount(doc.get()));
 }
 BENCHMARK(BM_GeneralSiblingChain)->Args({1500, 1500})->Args({1500, 12000})->Unit(benchmark::kMillisecond);
@@ -99,7 +107,7 @@ void BM_NestedVarFallbacks(benchmark::State& state) {
   for (int i = 0; i < 1000; ++i) html += u"<p>x</p>";
   auto doc = Construct<THtDocument>(THtTestCanvas::ClassRef());
   doc->SetInnerHTML(html);
-  for (auto _ : state) doc->RecalcStyles();
+  for (auto _ : state) WholeStylePass(doc.get());
   PerElement(state, ElementCount(doc.get()));
 }
 BENCHMARK(BM_NestedVarFallbacks)->Arg(125)->Arg(1000)->Unit(benchmark::kMillisecond);

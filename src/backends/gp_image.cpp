@@ -1,5 +1,6 @@
 #include "backends/gp_image.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "canvas/pixels/bitmap_data.h"
@@ -141,7 +142,11 @@ void THtImageGP::LoadFromBytes(const THtBytes& Bytes, Boolean Option) {
                                                            : kInvalidParameter;
     throw Exception(kInvalidImage + IntToStr(status));
   }
-  if (!sized) TakeDecodedPixels(picture.Width, picture.Height, Int64(picture.Frames.size()));
+  // The decoder may find another size than the headers told (a JPEG frame header it reaches past bytes the walk
+  // took for a segment): the budget pays for what it made.
+  const Int64 made = Int64(picture.Width) * picture.Height * std::max<Int64>(Int64(picture.Frames.size()), 1);
+  const Int64 paid = sized ? Int64(info.Width) * info.Height * std::max<Int64>(info.FrameCount, 1) : 0;
+  if (made > paid) TakeDecodedPixels(made - paid, 1, 1);
   SetFrames(std::move(picture));
 }
 

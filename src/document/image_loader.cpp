@@ -185,6 +185,8 @@ Boolean THtImageLoader::RunItem() {
   // Only this thread changes FCurrent while it is in work.
   const TImageLoadRec& rec = *FCurrent;
   THtPixelBudgetScope pixels(rec.Budget ? rec.Budget->Pixels() : nullptr);
+  // A request the fetch makes ends early once the document unsubscribes: Unsubscribe waits for this record.
+  THtLoadCancelScope cancel(&FCancelled);
   const auto charged = [&rec](Int64 Size) { return !rec.Budget || rec.Budget->Charge(Size); };
   // Fetch, holding no lock.
   if (rec.OnGetImage) {

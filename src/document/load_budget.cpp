@@ -41,6 +41,11 @@ Boolean THtLoadBudget::BytesLeft() const {
   return FBytes < MaxBytes;
 }
 
+Int64 THtLoadBudget::BytesRemaining() const {
+  std::lock_guard<std::mutex> guard(FLock);
+  return MaxBytes - FBytes;
+}
+
 Integer THtLoadBudget::Requests() const {
   std::lock_guard<std::mutex> guard(FLock);
   return FRequests;
@@ -52,5 +57,15 @@ void THtLoadBudget::SetPixelLimit(Int64 Limit) {
 }
 
 void THtLoadBudget::ResetPixels() { FPixels->Reset(FPixelLimit); }
+
+namespace {
+thread_local const std::atomic<bool>* tLoadCancel = nullptr;
+}
+
+const std::atomic<bool>* CurrentLoadCancel() { return tLoadCancel; }
+
+THtLoadCancelScope::THtLoadCancelScope(const std::atomic<bool>* Flag) : FPrevious(tLoadCancel) { tLoadCancel = Flag; }
+
+THtLoadCancelScope::~THtLoadCancelScope() { tLoadCancel = FPrevious; }
 
 }  // namespace ht

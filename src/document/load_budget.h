@@ -7,6 +7,7 @@
 // call from both.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -42,6 +43,8 @@ class THtLoadBudget {
   Boolean Charge(Int64 Bytes);
   // Whether any of the amount is left.
   Boolean BytesLeft() const;
+  // How much of the amount is left.
+  Int64 BytesRemaining() const;
   Integer Requests() const;
 
   // The decoded pixels of the document's pictures; the whole budget again once the image cache is cleared.
@@ -59,6 +62,21 @@ class THtLoadBudget {
   std::unordered_map<String, THtBytes> FAnswers;  // by address; an entry in work holds nothing yet
   Int64 FPixelLimit = THtPixelBudget::kDefaultLimit;
   std::unique_ptr<THtPixelBudget> FPixels = std::make_unique<THtPixelBudget>();
+};
+
+// The flag that tells a fetch in work on this thread that the document it fetches for goes (the image loader sets
+// it while it fetches), so that a web request the fetch makes ends early; nil where no such fetch runs.
+const std::atomic<bool>* CurrentLoadCancel();
+// While a scope lives, CurrentLoadCancel() on its thread is Flag.
+class THtLoadCancelScope {
+ public:
+  explicit THtLoadCancelScope(const std::atomic<bool>* Flag);
+  ~THtLoadCancelScope();
+  THtLoadCancelScope(const THtLoadCancelScope&) = delete;
+  THtLoadCancelScope& operator=(const THtLoadCancelScope&) = delete;
+
+ private:
+  const std::atomic<bool>* FPrevious;
 };
 
 }  // namespace ht

@@ -61,7 +61,6 @@ THtmlEditor::THtmlEditor(TComponent* AOwner) : THtPanel(AOwner) {
   RegisterAutoreplace(u"1. ", u"\u00A0", u"ol", u"");
   RegisterAutoreplace(u"> ", u"  ", u"blockquote", u"type=\"cite\"");
   RegisterAutoreplace(u"---\r", u"", u"hr", u"");
-  // The undo stacks come with the history.
   fLastDragCursorPos = TRect{-1, 0, -1, 0};
   fBlockHighlightColor = 0x508080A0u;
   fWantReturns = true;
@@ -153,9 +152,15 @@ void THtmlEditor::RegisterAutoreplace(const String& ATemplate, const String& AVa
 
 // ---- Held keys ------------------------------------------------------------------------------------------------------
 
-Boolean THtmlEditor::ShiftHeld() const { return IsKeyDown(VK_LSHIFT) || IsKeyDown(VK_RSHIFT); }
-Boolean THtmlEditor::CtrlHeld() const { return IsKeyDown(VK_LCONTROL) || IsKeyDown(VK_RCONTROL); }
-Boolean THtmlEditor::LeftButtonHeld() const { return IsKeyDown(VK_LBUTTON); }
+Boolean THtmlEditor::ShiftHeld() const {
+  return fInMessage ? fMessageShift.Contains(ssShift) : IsKeyDown(VK_LSHIFT) || IsKeyDown(VK_RSHIFT);
+}
+Boolean THtmlEditor::CtrlHeld() const {
+  return fInMessage ? fMessageShift.Contains(ssCtrl) : IsKeyDown(VK_LCONTROL) || IsKeyDown(VK_RCONTROL);
+}
+Boolean THtmlEditor::LeftButtonHeld() const {
+  return fInMessage ? fMessageShift.Contains(ssLeft) : IsKeyDown(VK_LBUTTON);
+}
 
 // ---- Life cycle -------------------------------------------------------------------------------------------------------
 
@@ -173,11 +178,9 @@ void THtmlEditor::Loaded() {
 }
 
 void THtmlEditor::HTMLChanged() {
-  // These point into the document that is about to go.
-  fCurrent = nullptr;
-  ShiftElement = nullptr;
-  DesignerElement = nullptr;
-  fSelectedImage = nullptr;
+  // These point into the document that is about to go. The undo stacks stay: their snapshots address elements by
+  // their place, not by reference.
+  ForgetAllElements();
   THtPanel::HTMLChanged();
   // A rebuild that waits for a document event runs this again when it happens.
   if (FHTMLChanged) return;

@@ -65,7 +65,6 @@ class THtmlEditor : public THtPanel, public THtEditorCore {
   THtPrepareClipboardEvent fOnPrepareClipboardText;
   THtPrepareClipboardImageEvent fOnPrepareClipboardImage;
   THtPrepareClipboardImageExEvent fOnPrepareClipboardImageEx;
-  Boolean fDisableHistory = false;
   String fAuthor;
   Boolean fTrackChanges = false;
   Boolean fWantTabs = false;
@@ -169,8 +168,8 @@ class THtmlEditor : public THtPanel, public THtEditorCore {
   virtual Boolean DoSpellCheck(TElement* Element, const String& Word);
   virtual Boolean DoWordCorrection(TElement* E, const String& AWord, String& NewWord);
   void DoCaretMoved() override;
-  virtual void SetModified(Boolean Value);
-  virtual Boolean GetReadOnly() const;
+  void SetModified(Boolean Value) override;
+  Boolean GetReadOnly() const override;
   virtual void SetReadOnly(Boolean Value);
   virtual Boolean CanEdit();
   // The clipboard, the toolbars and the equation editor come with their parts; these do nothing yet.
@@ -203,6 +202,12 @@ class THtmlEditor : public THtPanel, public THtEditorCore {
   void DoBeforeBeginScene(TObject* Sender, THtCanvasScene& Scene);
   void DoBeforeEndScene(TObject* Sender, THtCanvasScene& Scene);
 
+  // The pointer in control pixels, around the viewer's own handling (html_editor_mouse.cpp); public so that a driver
+  // may act as the pointer.
+  void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+  void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+
   // The caret on the screen.
   void CreateSystemCaret();
   void ShowSystemCaret(Boolean Show);
@@ -220,6 +225,13 @@ class THtmlEditor : public THtPanel, public THtEditorCore {
   void WMSetFocus();
   void WMKillFocus();
 
+  // The held keys and buttons of the message being handled: a key or mouse event (or a driver acting as one)
+  // states them for its duration; outside one the device's state is read.
+  void BeginMessageState(TShiftState Shift) {
+    fMessageShift = Shift;
+    fInMessage = true;
+  }
+  void EndMessageState() { fInMessage = false; }
   // The held keys and button, as the current message has them.
   Boolean ShiftHeld() const override;
   Boolean CtrlHeld() const override;
@@ -233,6 +245,9 @@ class THtmlEditor : public THtPanel, public THtEditorCore {
   void EditorScrollRectIntoView(const TRect& R) override { ScrollRectIntoView(R); }
   void EditorScrollBy(Integer DX, Integer DY) override;
   Boolean EditorTouchInput() const override { return fIsTouchClick; }
+  void EditorRepaint() override { Repaint(); }
+  void EditorPage(Boolean Down) override;
+  void EditorScrollIntoView(TElement* E) override { ScrollIntoView(E); }
   void CaretHeightChanged() override;
   void RepaintIfNeeded() override;
 
@@ -245,6 +260,8 @@ class THtmlEditor : public THtPanel, public THtEditorCore {
 
  private:
   std::unique_ptr<THtControlCaret> FSystemCaret;
+  TShiftState fMessageShift;
+  Boolean fInMessage = false;
   // The proposed word's tail, painted behind the caret's run.
   void PaintPredictedTail();
   void PaintDropMark();

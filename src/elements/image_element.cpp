@@ -46,10 +46,11 @@ Boolean DeclaresRadius(const TBaseElementStyle* S) {
          DeclaresProperty(S, cspBorderBottomLeftRadius) || DeclaresProperty(S, cspBorderBottomRightRadius);
 }
 
-// The picture's size is known. A picture still with the loader (state 1) is the loader's: not read meanwhile.
+// The picture's size is known: decoded pixels, or a recorded picture (an SVG one), which the canvas draws as it
+// draws a background's. A picture still with the loader (state 1) is the loader's: not read meanwhile.
 Boolean Decoded(THtImage* I) {
   if (!I || I->LoadState.load(std::memory_order_acquire) == 1) return false;
-  return I->IsLoaded() && I->Width > 0 && I->Height > 0;
+  return I->HasData() && I->Width > 0 && I->Height > 0;
 }
 
 Boolean CssSet(TMeasure M) { return !M.GetAuto(); }

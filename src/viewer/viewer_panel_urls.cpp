@@ -28,6 +28,8 @@ TViewerRequestContext THtPanel::RequestContext(THtDocument* Sender) {
   C.AllowLocalAddresses = AllowLocalAddresses;
   C.AllowWebFrames = AllowWebFrames;
   C.Designing = Designing();
+  // On the image loader's thread: the request ends early when the document goes.
+  C.Cancel = CurrentLoadCancel();
   C.Doc = Sender;
   C.Images = Images;
   C.Owner = Owner();

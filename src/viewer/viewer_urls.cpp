@@ -1,5 +1,6 @@
 #include "viewer/viewer_urls.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -82,7 +83,8 @@ THtBytes FormComponentImage(const TViewerRequestContext& C, const String& Url) {
 }
 
 // The limits of one web request made for C's document, or nullopt when the request must not be made at all: the
-// budget's count or time is spent, or the address was asked for already (Remembered then holds its answer).
+// budget's count, time or bytes are spent, or the address was asked for already (Remembered then holds its answer).
+// A body larger than what is left of the budget's bytes is refused while it comes in.
 std::optional<THtRequestLimits> WebLimits(const TViewerRequestContext& C, const String& Url, Int64 MaxSize,
                                           std::optional<THtBytes>& Remembered) {
   THtRequestLimits limits;
@@ -95,7 +97,9 @@ std::optional<THtRequestLimits> WebLimits(const TViewerRequestContext& C, const 
   Remembered = budget->TakeRequest(Url);
   if (Remembered) return std::nullopt;
   limits.TotalTimeOut = budget->TimeLeftMs();
-  if (limits.TotalTimeOut <= 0) {
+  const Int64 bytesLeft = budget->BytesRemaining();
+  if (bytesLeft < MaxSize) limits.MaxBodySize = static_cast<UInt64>(std::max<Int64>(bytesLeft, 0));
+  if (limits.TotalTimeOut <= 0 || limits.MaxBodySize == 0) {
     Remembered = THtBytes();
     budget->Remember(Url, THtBytes());
     return std::nullopt;

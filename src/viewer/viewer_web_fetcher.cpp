@@ -84,6 +84,9 @@ void THtWebFetcher::Run() {
     } catch (...) {
       answer.clear();
     }
+    // What the fetcher keeps counts against the content's bytes: no document takes the answer from the budget that
+    // let the request through (each build charges its own), so the fetcher does.
+    if (!answer.empty() && !job.Context.Budget->Charge(static_cast<Int64>(answer.size()))) answer.clear();
     lock.lock();
     FInWork = false;
     FRetired.clear();

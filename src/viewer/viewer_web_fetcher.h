@@ -3,7 +3,7 @@
 // first ask answers nothing at once (the document is shown without the resource); when an answer arrives the
 // panel is told on the main thread and builds the document again, which then finds the answer here. Each address
 // is fetched once, as text or as picture bytes by the first ask (a picture the document then asks for as text, as
-// it does for one that failed, is not fetched again), and all of them share one budget of requests and time
+// it does for one that failed, is not fetched again), and all of them share one budget of requests, time and bytes
 // (load_budget.h) until the panel's content changes. An empty answer builds nothing again.
 //
 // Threads: Take, Reset and the destructor run on the main thread; the worker only fetches, stores answers under

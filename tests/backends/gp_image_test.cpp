@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "backends/gp_image.h"
+#include "canvas/images.h"
 #include "platform/gfx/surface.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
@@ -151,6 +154,30 @@ TEST(GPImage, SvgAndEmptyBytesAndUndecodablePictures) {
     }
     EXPECT_FALSE(img.Loaded);
   }
+}
+
+// The headers a picture's size is first read from may tell a size other than the one the decoder makes: a JPEG
+// whose decoder passes over a stuffed "FF 00" and a comment finds its real frame header, while a walk from segment
+// to segment lands on a frame header of 1 x 1 inside the comment. The document's budget pays for the pixels made.
+TEST(GPImage, ThePixelBudgetPaysForThePixelsTheDecoderMakes) {
+  std::ifstream f(std::string(TAMBERLOOK_TEST_DATA) + "/pictures/redblue.jpg", std::ios::binary);
+  const THtBytes jpeg{std::istreambuf_iterator<char>(f), {}};
+  ASSERT_GT(jpeg.size(), 2u);
+  const THtBytes fakeFrame = {0xFF, 0xC0, 0, 17, 8, 0, 1, 0, 1, 3, 1, 0x11, 0, 2, 0x11, 1, 3, 0x11, 1};
+  THtBytes crafted(jpeg.begin(), jpeg.begin() + 2);
+  crafted.insert(crafted.end(), {0xFF, 0x00, 0, 6, 0xFF, 0xFE, 0, Byte(2 + fakeFrame.size())});
+  crafted.insert(crafted.end(), fakeFrame.begin(), fakeFrame.end());
+  crafted.insert(crafted.end(), jpeg.begin() + 2, jpeg.end());
+  {
+    THtImageGP plain;
+    plain.LoadFromBytes(crafted);
+    ASSERT_EQ(plain.Width, 8);  // the decoder's size
+  }
+  THtPixelBudget budget(10);
+  THtPixelBudgetScope scope(&budget);
+  THtImageGP img;
+  EXPECT_THROW(img.LoadFromBytes(crafted), Exception);
+  EXPECT_FALSE(img.Loaded);
 }
 
 }  // namespace

@@ -561,6 +561,26 @@ TEST(InetClientLimitsTest, ACallForContentReachesNoLocalAddressAndSendsNoUserInf
   EXPECT_EQ(server.Requests()[0].Target, "/own");
 }
 
+// Every spelling of a loopback, private or link-local address is judged by the address the name resolves to: the
+// socket is refused before it opens, so none of them reaches the server on 127.0.0.1 nor waits for a network.
+TEST(InetClientLimitsTest, NoSpellingOfALocalAddressIsReached) {
+  LoopbackServer server([](const Request&) { return Text("answer"); });
+  THtInetClient client;
+  THtRequestLimits limits;
+  limits.PublicAddressesOnly = true;
+  const std::string port = ":" + std::to_string(server.Port());
+  for (const char* host : {"2130706433", "0x7f.1", "0x7f000001", "017700000001", "127.1", "0.0.0.0", "0",
+                           "LOCALHOST", "[::1]", "[0:0:0:0:0:0:0:1]", "[::ffff:127.0.0.1]",
+                           "[::ffff:7f00:1]", "[::127.0.0.1]", "[64:ff9b::7f00:1]", "10.1.2.3", "172.20.0.1",
+                           "192.168.0.1", "169.254.169.254", "100.64.0.1", "[fe80::1]", "[fd12:3456::1]",
+                           "[::ffff:10.0.0.1]", "[::ffff:169.254.169.254]"}) {
+    SCOPED_TRACE(host);
+    const Caught e = Raises<EHtInetOSError>([&] { client.Get(W(std::string("http://") + host + port + "/x"), limits); });
+    EXPECT_NE(Utf16ToUtf8(e.Message).find("not a public address"), std::string::npos) << Utf16ToUtf8(e.Message);
+  }
+  EXPECT_EQ(server.Connections(), 0);
+}
+
 TEST(InetClientLimitsTest, ACallsLimitsOnlyNarrowTheClientsSettings) {
   LoopbackServer server([](const Request& req) {
     Response r = Text(std::string(5000, 'x'));

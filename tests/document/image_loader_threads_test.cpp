@@ -19,6 +19,7 @@
 #include "document/document_companions.h"
 #include "document/html_global.h"
 #include "document/image_loader.h"
+#include "document/load_budget.h"
 #include "image_test_helpers.h"
 #include "platform/rtl/string_list.h"
 #include "platform/rtl/strings.h"
@@ -160,6 +161,28 @@ TEST(ImageLoader, UnsubscribingDuringAFetchDropsTheBytesAndCallsNothingAfterward
   THtImage* later = other->GetImage(u"later.png", nullptr, false);
   ASSERT_TRUE(WaitUntil([&] { return Settled(later); }));
   EXPECT_EQ(calls.load(), 0);
+  EXPECT_EQ(image->LoadState, 0);
+}
+
+// A fetch in work learns that its document goes, so that a request it makes (a web request to a server that never
+// answers) ends early instead of holding the document's owner in Unsubscribe.
+TEST(ImageLoader, AFetchInWorkLearnsThatItsDocumentGoes) {
+  auto doc = NewLoadingDocument();
+  std::atomic<bool> fetching{false};
+  std::atomic<const std::atomic<bool>*> seen{nullptr};
+  doc->OnGetImage = [&](THtDocument*, const String&, TElement*) {
+    const std::atomic<bool>* cancel = CurrentLoadCancel();
+    seen = cancel;
+    fetching = true;
+    // The request in work: it ends only when told to.
+    while (cancel && !cancel->load()) std::this_thread::yield();
+    return THtBytes();
+  };
+  EXPECT_EQ(CurrentLoadCancel(), nullptr);
+  THtImage* image = doc->GetImage(u"silent.png", nullptr, false);
+  ASSERT_TRUE(WaitUntil([&] { return fetching.load(); }));
+  GetHtGlobal()->UnsubscribeLoads(doc.get());
+  EXPECT_NE(seen.load(), nullptr);
   EXPECT_EQ(image->LoadState, 0);
 }
 

@@ -17,22 +17,22 @@ class TTestEditorHost : public THtEditorCore {
   explicit TTestEditorHost(const String& Html, Integer Width = 400) {
     Doc = Construct<THtDocument>(THtTestCanvas::ClassRef());
     Doc->EditorMode = true;
+    Doc->OnElementDeleted = [this](TElement* E) { ForgetElement(E); };
     Doc->SetInnerHTML(Html);
     Doc->RecalcIndexes();
     Doc->CalcSize(Width, 600);
   }
-  ~TTestEditorHost() override {
-    fCurrent = nullptr;
-    ShiftElement = nullptr;
-    DesignerElement = nullptr;
-  }
+  ~TTestEditorHost() override { ForgetAllElements(); }
 
   THtDocument* EditorDocument() const override { return Doc.get(); }
   Integer EditorOffsetX() const override { return 0; }
   Integer EditorOffsetY() const override { return 0; }
   Boolean EditorFocused() const override { return Focus; }
   void EditorScrollRectIntoView(const TRect&) override {}
-  void EditorScrollBy(Integer, Integer) override {}
+  void EditorScrollBy(Integer DX, Integer DY) override {
+    ScrolledX += DX;
+    ScrolledY += DY;
+  }
   Boolean ShiftHeld() const override { return Shift; }
   Boolean CtrlHeld() const override { return false; }
   Boolean LeftButtonHeld() const override { return false; }
@@ -44,6 +44,11 @@ class TTestEditorHost : public THtEditorCore {
     RelayoutDocument();
     UpdateCaret();
   }
+  void SetModified(Boolean Value) override {
+    Modified = Value;
+    if (Value) ++Changes;
+  }
+  Boolean GetReadOnly() const override { return ReadOnly; }
 
   // The element with that id, or its child node Child as an element.
   TElement* ById(const String& Id, Integer Child = -1) const {
@@ -58,6 +63,12 @@ class TTestEditorHost : public THtEditorCore {
   Boolean Focus = true;
   Boolean Shift = false;
   Integer CaretMoves = 0;
+  Boolean Modified = false;
+  Boolean ReadOnly = false;
+  Integer Changes = 0;
+  // What the core asked to scroll, summed (the host itself never scrolls).
+  Integer ScrolledX = 0;
+  Integer ScrolledY = 0;
 };
 
 }  // namespace ht

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # htcli edit from the shell: the stored options and dialog code, the final state lines without a caret, the caret at
 # the document start once focused and at an absolute position, the drawn caret zoomed and hidden on blur, Modified
-# and the events, a reload, commands that fail, and the back-end canvas with its "ready" line and screenshot.
+# and the events, a reload, commands that fail, undo and redo of a stand-in command, caret
+# moves with and without Shift, clicks, double clicks and drags, and the back-end canvas with its "ready" line and screenshot.
 # Usage: htcli_edit_test.sh HTCLI   (needs a display)
 set -euo pipefail
 htcli=$1
@@ -62,6 +63,50 @@ out=$("$htcli" edit "$tmp/a.html" 'opt:+eoNoSuchOption' 'set:NoSuchProperty=1' '
 grep -qx 'error: unknown option eoNoSuchOption' <<<"$out" || fail "unknown option: $out"
 grep -q '^error: .*NoSuchProperty' <<<"$out" || fail "unknown property: $out"
 grep -qx 'opts 1' <<<"$out" || fail "options set by name: $out"
+
+# The history: a stand-in command records its snapshot, undo and redo move it between the stacks, a new command
+# empties the redo stack, and a row change is undone as its table.
+printf '<p id=a>hello</p><table id=t><tr id=r><td id=c>1</td></tr></table>' >"$tmp/t.html"
+out=$("$htcli" edit "$tmp/t.html" focus change:a:one change:c:two change:a:three undo undo redo)
+grep -qx 'html: <p id="a">one</p><table id="t"><tbody><tr id="r"><td id="c">two</td></tr></tbody></table>\\n' \
+  <<<"$out" || fail "undo and redo: $out"
+grep -qx 'undo: 2 redo: 1 modified: 1' <<<"$out" || fail "stack counts: $out"
+out=$("$htcli" edit "$tmp/t.html" change:a:one undo change:c:two 'change:r:<td>x</td><td>y</td>' undo 'change:nope:x')
+grep -q '<p id="a">hello</p>.*<td id="c">two</td></tr>' <<<"$out" || fail "row change undone as its table: $out"
+grep -qx 'undo: 1 redo: 1 modified: 1' <<<"$out" || fail "redo emptied by a new command: $out"
+grep -qx 'error: no element with id nope' <<<"$out" || fail "unknown id: $out"
+
+# Caret moves as the key map makes them; with Shift the selection runs from where the caret stood.
+printf '<p id=a>one, two three</p><p id=b>second line</p>' >"$tmp/m.html"
+out=$("$htcli" edit "$tmp/m.html" focus move:nextword move:nextword:shift move:lineend:shift)
+grep -qx 'caret: 14 #text 15' <<<"$out" || fail "moves with shift: $out"
+grep -qx 'sel: 6 15' <<<"$out" || fail "selection from the anchor: $out"
+out=$("$htcli" edit "$tmp/m.html" focus move:lineend move:down move:prev move:prevword)
+grep -qx 'caret: 21 #text 8' <<<"$out" || fail "line end, down, back a character and a word: $out"
+grep -qx 'sel: -' <<<"$out" || fail "no selection without shift: $out"
+if "$htcli" edit "$tmp/m.html" move:nosuch >/dev/null 2>&1; then fail "an unknown move is a usage error"; fi
+
+# Page moves keep the caret's place in the view: a page down goes a screenful on, a page up comes back to the top.
+out=$("$htcli" edit "$tmp/tall.html" focus move:down move:pagedown)
+p1=$(sed -n 's/^caret: \([0-9]*\) .*/\1/p' <<<"$out")
+out=$("$htcli" edit "$tmp/tall.html" focus move:down move:pagedown move:pageup)
+p2=$(sed -n 's/^caret: \([0-9]*\) .*/\1/p' <<<"$out")
+[ "$p1" -gt 40 ] && [ "$p2" -lt 10 ] || fail "page moves: $p1 $p2"
+
+# The pointer: a click places the caret, a double click selects the word, a drag selects with the caret at its
+# moving end; select-all; a click in an empty cell fills it, one below a table that ends the document adds a paragraph.
+printf '<p id=a>hello world again</p><p id=b>second</p>' >"$tmp/c.html"
+out=$("$htcli" edit "$tmp/c.html" focus click:60,14)
+grep -qx 'caret: 6 #text 7' <<<"$out" && grep -qx 'sel: -' <<<"$out" || fail "click: $out"
+out=$("$htcli" edit "$tmp/c.html" focus dblclick:60,14)
+grep -qx 'sel: 7 12' <<<"$out" || fail "double click: $out"
+out=$("$htcli" edit "$tmp/c.html" focus drag:12,14:60,14)
+grep -qx 'caret: 6 #text 7' <<<"$out" && grep -qx 'sel: 1 7' <<<"$out" || fail "drag: $out"
+out=$("$htcli" edit "$tmp/c.html" focus select-all)
+grep -qx 'sel: 0 24' <<<"$out" || fail "select all: $out"
+printf '<table id=t><tr><td id=c style="width:50px;height:30px"></td><td>x</td></tr></table>' >"$tmp/e.html"
+out=$("$htcli" edit "$tmp/e.html" focus click:20,20 click:20,200)
+grep -q '<td id="c" style="width:50px;height:30px">&nbsp;</td>.*</table>\\n<p>&nbsp;</p>$' <<<"$out" || fail "cells and tables: $out"
 
 # The back-end canvas: "ready" with the client area, and its pixels as a picture.
 out=$("$htcli" edit --gtk --width 300 --height 200 "$tmp/a.html" focus "shot:$tmp/shot.png")

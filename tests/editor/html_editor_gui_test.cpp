@@ -531,6 +531,28 @@ TEST_F(HtmlEditorGui, LeftAndRightShiftAndCtrlAreHeldApart) {
   EXPECT_FALSE(e->LeftButtonHeld());
 }
 
+TEST_F(HtmlEditorGui, ARealClickPlacesTheCaretAndADoubleClickSelectsTheWord) {
+  THtmlEditor* e = NewEditor(u"<p>hello world again</p>");
+  ShowAndPaint(e);
+  Focus(e);
+  TElement* p = e->Doc()->Body()->Elements()->GetElement(0);
+  auto* t = AsTextElement(p->Elements()->GetElement(0));
+  ASSERT_NE(t, nullptr);
+  // Into the middle of "world": between its second and third letters, a few pixels below the line's top.
+  const TPointF at = t->CharPoint(9, false);
+  const TPoint s = e->ClientToScreen(TPoint{static_cast<Integer>(at.X) + 1, static_cast<Integer>(at.Y) + 5});
+  XDoTool("mousemove " + std::to_string(s.X) + " " + std::to_string(s.Y));
+  XDoTool("click 1");
+  EXPECT_TRUE(HtRunMainLoopUntil([&] { return e->Current() == t && e->Caret.CurrentChar == 9; }, 5000))
+      << e->Caret.CurrentChar;
+  EXPECT_FALSE(e->Selected());
+  XDoTool("click --repeat 2 --delay 50 1");
+  EXPECT_TRUE(HtRunMainLoopUntil([&] { return e->Selected(); }, 5000));
+  TDocSelection* sel = e->Selection();
+  EXPECT_EQ(sel->RealStartPos(), 7);
+  EXPECT_EQ(sel->RealEndPos(), 12);
+}
+
 // The drawn caret as the screen shows it: the column at X of the client area, rows that are dark.
 struct TCaretColumn {
   Integer Top = -1, Rows = 0;

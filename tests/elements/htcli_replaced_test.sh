@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # htcli replaced on the hand-made fixtures of tests/data/replaced, on the test canvas: picture sizes from the file and
-# the CSS, a missing picture, an embedded picture written back, a resize, and frames that include themselves, each
-# other or a long chain.
+# the CSS, a missing picture, an embedded picture written back, an SVG picture with text, a resize, and frames that
+# include themselves, each other or a long chain.
 # With "display" as third argument: the pictures, the frames and the editor-mode placeholder with --gtk in the viewer
 # control on the display (the nested documents paint onto the window).
 # Usage: htcli_replaced_test.sh HTCLI DATA_DIR [display]
@@ -21,6 +21,7 @@ if [ "$mode" = display ]; then
   row 'img#wide state=2 w=50 h=25 src="wide.png"'
   row 'img#gone state=- w=16 h=16 src="missing.png"'
   row 'img#inline state=2 w=3 h=2 src=""'
+  row 'img#svg state=2 w=20 h=10 src=""'
   out=$("$htcli" replaced "$data/frames.html" --gtk)
   row 'iframe#own nested=0 w=200 h=100'
   row 'iframe#ping nested=2 w=200 h=100'
@@ -39,6 +40,8 @@ row 'img#gone state=- w=16 h=16 src="missing.png"'
 row 'img#inline state=2 w=3 h=2 src=""'
 # The percent-escaped name is read as the file it names; the attribute stays as written.
 row 'img#spaced state=2 w=200 h=100 src="wi%64e.png"'
+# An SVG data URL holding text: a recorded picture, measured on the test canvas and sized from its own attributes.
+row 'img#svg state=2 w=20 h=10 src=""'
 inline=$(grep -o 'data:image/png;base64,[A-Za-z0-9+/=]*' "$data/images.html")
 grep -qF "src=\"$inline\"" <<<"$(html)" || fail "embedded picture written back: $out"
 

@@ -120,6 +120,22 @@ TEST(ImageElement, AFailedOrMissingPictureIs16By16WithASolidOutline) {
   }
 }
 
+// An SVG data URL is rendered into a recorded picture, not decoded into pixels: the picture still gives the
+// element its size and is drawn, as the same URL is drawn as a background.
+TEST(ImageElement, ARecordedSvgPictureIsSizedAndDrawnLikeADecodedOne) {
+  TPictureDocument d;
+  d.Load(u"<img id=i src=\"data:image/svg+xml,<svg width='20' height='10'><rect width='20' height='10'/></svg>\">");
+  TImageElement* img = d.Img(u"i");
+  ASSERT_NE(img->HI, nullptr);
+  EXPECT_EQ(img->HI->LoadState, 2);
+  EXPECT_TRUE(img->HI->HasMeta);
+  EXPECT_FLOAT_EQ(img->ContentWidth, 20);
+  EXPECT_FLOAT_EQ(img->ContentHeight, 10);
+  const std::vector<std::string> lines = d.Paint();
+  EXPECT_EQ(Calls(lines, "DrawImage").size(), 1u);
+  EXPECT_TRUE(Calls(lines, "DrawRectangle").empty()) << "no placeholder";
+}
+
 // ---- Placeholder ----------------------------------------------------------------------------------------------------
 
 struct TPlaceholderCase {

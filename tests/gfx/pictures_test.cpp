@@ -263,6 +263,36 @@ TEST(GfxPictures, JpegsWithTooManyScansFailBeforeDecoding) {
   }
 }
 
+// The decoder passes over bytes between segments (a stuffed "FF 00" among them) and reads a segment whose length is
+// below 2 as empty: scans behind such bytes are read, so they are counted.
+TEST(GfxPictures, ScansBehindSegmentsTheDecoderPassesOverAreCounted) {
+  const TBytes many = JpegWithScans(GfxMaxJpegScans + 10);
+  const TBytes sos = {0xFF, 0xDA}, eoi = {0xFF, 0xD9};
+  const size_t scan = size_t(std::search(many.begin(), many.end(), sos.begin(), sos.end()) - many.begin());
+  const size_t end = size_t(std::find_end(many.begin(), many.end(), eoi.begin(), eoi.end()) - many.begin());
+  // "FF 00" read as a marker with a length would jump from its length bytes straight to the end of the picture.
+  const size_t jump = end - scan + 2;
+  ASSERT_TRUE((jump >> 8) != 0xFF && (jump & 0xFF) != 0xFF && jump <= 0xFFFF);
+  const std::vector<TBytes> hiders = {
+      {0xFF, 0xFE, 0, 0},                                   // a comment of length 0
+      {0xFF, 0xE1, 0, 1},                                   // an application segment of length 1
+      {0xFF, 0x00, uint8_t(jump >> 8), uint8_t(jump)},      // a stuffed zero between segments
+  };
+  for (const TBytes& hider : hiders) {
+    TBytes hidden(many.begin(), many.begin() + std::ptrdiff_t(scan));
+    hidden.insert(hidden.end(), hider.begin(), hider.end());
+    hidden.insert(hidden.end(), many.begin() + std::ptrdiff_t(scan), many.end());
+    SCOPED_TRACE(int(hider[1]));
+    EXPECT_EQ(JpegScanCount(hidden.data(), hidden.size()), GfxMaxJpegScans + 10);
+    try {
+      Decode(hidden);
+      ADD_FAILURE() << "decoded";
+    } catch (const EGfxPictureError& e) {
+      EXPECT_STREQ(e.what(), "Too many scans");
+    }
+  }
+}
+
 TEST(GfxPictures, BytesThatAreNoPictureFail) {
   const std::vector<TBytes> bad = {
       {},

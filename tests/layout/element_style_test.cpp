@@ -68,7 +68,7 @@ TEST(ElementStyle, AVariableChainDeeperThanTheLimitResolvesLikeAMissingOne) {
 }
 
 // Fallbacks nested a thousand deep: each level is read once (the cost per element grows with the depth, not its
-// square; bench/hostile_inputs_bench.cpp measures it), and the innermost value is the colour.
+// square; bench/element_style_bench.cpp measures it), and the innermost value is the colour.
 TEST(ElementStyle, DeeplyNestedFallbacksResolveToTheInnermostValue) {
   String value = u"lime";
   for (int i = 0; i < 1000; ++i) value = u"var(--a, " + value + u")";

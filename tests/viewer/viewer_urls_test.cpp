@@ -377,6 +377,24 @@ TEST_F(ViewerWebTest, ADocumentAsksForEachAddressOnceWithinItsBudget) {
   EXPECT_EQ(Targets(), (std::vector<std::string>{"/chat/pic.png", "/chat/a.css"}));
 }
 
+TEST_F(ViewerWebTest, AWebRequestTakesNoMoreThanWhatIsLeftOfTheBudgetsBytes) {
+  C.WebLoading = true;
+  THtLoadBudget budget;
+  budget.MaxBytes = 100;
+  ASSERT_TRUE(budget.Charge(90));
+  C.Budget = &budget;
+  // "body of /chat/pic.png" holds 21 bytes: more than the 10 left.
+  EXPECT_TRUE(ViewerDefaultImage(C, u"pic.png").empty());
+  EXPECT_EQ(ViewerFetchUrl(C, u"a.css"), u"");
+  ASSERT_TRUE(budget.Charge(10));
+  EXPECT_EQ(ViewerFetchUrl(C, u"b.css"), u"");
+  // No bytes left: the address is not asked for.
+  EXPECT_EQ(Targets(), (std::vector<std::string>{"/chat/pic.png", "/chat/a.css"}));
+  THtLoadBudget roomy;
+  C.Budget = &roomy;
+  EXPECT_EQ(AsText(ViewerDefaultImage(C, u"pic.png")), "body of /chat/pic.png");
+}
+
 TEST_F(ViewerWebTest, WebTextHoldsToTheSizeOfALocalTextFile) {
   LoopbackServer big([](const httptest::Request& R) {
     httptest::Response r;

@@ -14,6 +14,7 @@
 
 #include "base/inet_client.h"
 #include "base/loopback_http_server.h"
+#include "document/load_budget.h"
 #include "platform/rtl/threads.h"
 #include "platform/rtl/unicode.h"
 
@@ -82,6 +83,73 @@ TEST(ViewerWebFetcherThreads, AnswersArriveOnceAndNewContentForgetsTheOld) {
   }
   DrainMainThreadQueue();
   EXPECT_EQ(arrivals.load(), 2);
+}
+
+// Many addresses at once, new content again and again while their answers are on the way, and fetchers that go with
+// requests queued and in work: an earlier content's answer never shows in a later one, and nothing arrives at a
+// fetcher that went.
+TEST(ViewerWebFetcherThreads, NewContentAndGoingWhileManyAnswersAreOnTheirWay) {
+  httptest::LoopbackServer server([](const httptest::Request& R) {
+    httptest::Response r;
+    r.Body = "web " + R.Target;
+    return r;
+  });
+  std::unique_ptr<THtInetClient> client = std::make_unique<THtInetClient>();
+  TViewerRequestContext c;
+  c.BaseFile = Utf8ToUtf16(server.Url("/doc.html"));
+  c.WebLoading = true;
+  c.AllowLocalAddresses = true;
+  c.InetClient = [&]() -> THtInetClient& { return *client; };
+  const auto url = [](int Content, int I) { return Utf8ToUtf16("c" + std::to_string(Content) + "/" + std::to_string(I)); };
+
+  std::atomic<int> arrivals{0};
+  for (int round = 0; round < 6; ++round) {
+    THtWebFetcher fetcher([&] { ++arrivals; });
+    for (int content = 0; content < 4; ++content) {
+      for (int i = 0; i < 40; ++i) fetcher.Take(c, url(content, i), i % 2 == 0);
+      // Some answers arrive before the content changes, others are in work or queued.
+      const int before = arrivals.load();
+      ASSERT_TRUE(DrainUntil([&] { return arrivals.load() > before || fetcher.Pending() == 0; }));
+      fetcher.Reset();
+      for (int i = 0; i < 40; ++i) EXPECT_FALSE(fetcher.Take(c, url(content, i), false).has_value());
+      fetcher.Reset();
+    }
+    for (int i = 0; i < 40; ++i) fetcher.Take(c, url(99, i), true);
+  }
+  const int gone = arrivals.load();
+  DrainMainThreadQueue();
+  EXPECT_EQ(arrivals.load(), gone);
+}
+
+TEST(ViewerWebFetcherThreads, TheAnswersOfOneContentHoldNoMoreThanItsBudgetOfBytes) {
+  constexpr size_t kBody = size_t(1) << 20;
+  httptest::LoopbackServer server([](const httptest::Request&) {
+    httptest::Response r;
+    r.Body = std::string(kBody, 'x');
+    return r;
+  });
+  std::unique_ptr<THtInetClient> client = std::make_unique<THtInetClient>();
+  TViewerRequestContext c;
+  c.BaseFile = Utf8ToUtf16(server.Url("/doc.html"));
+  c.WebLoading = true;
+  c.AllowLocalAddresses = true;
+  c.InetClient = [&]() -> THtInetClient& { return *client; };
+
+  THtWebFetcher fetcher([] {});
+  const Int64 budget = THtLoadBudget::kDefaultMaxBytes;
+  const int count = static_cast<int>(budget / Int64(kBody)) + 4;
+  for (int i = 0; i < count; ++i) fetcher.Take(c, Utf8ToUtf16("p" + std::to_string(i) + ".png"), true);
+  ASSERT_TRUE(DrainUntil([&] { return fetcher.Pending() == 0; }));
+  Int64 held = 0;
+  int answered = 0;
+  for (int i = 0; i < count; ++i) {
+    const std::optional<THtBytes> a = fetcher.Take(c, Utf8ToUtf16("p" + std::to_string(i) + ".png"), true);
+    ASSERT_TRUE(a.has_value());
+    held += Int64(a->size());
+    answered += a->empty() ? 0 : 1;
+  }
+  EXPECT_LE(held, budget);
+  EXPECT_EQ(answered, static_cast<int>(budget / Int64(kBody)));
 }
 
 }  // namespace

@@ -8,6 +8,11 @@
 //
 //   html:TEXT  focus  blur  abs:N  set:PROP=VALUE  opt:+NAME  opt:-NAME  modified:0|1  scale:P  scroll:DX,DY
 //   save-caret  restore-caret  wait:MS  shot:FILE (--gtk)
+//   undo  redo  change:ID:HTML (a stand-in command: the undo snapshot of element ID, then its inner HTML := HTML)
+//   move:NAME  move:NAME:shift (NAME: next prev nextword prevword linestart lineend start end up down parastart
+//   paraend pageup pagedown nextcell prevcell firstcell lastcell; ":shift" holds Shift, the selection's anchor
+//   set first)  click:X,Y  dblclick:X,Y  drag:X0,Y0:X1,Y1 (control pixels through the editor's pointer handlers)
+//   select-all
 //
 // and the queries print a line each: opts? ("opts N"), dlgcode? ("dlgcode N"), caret? ("caret X Y H USERX" and
 // "sys X Y W H VISIBLE" of the drawn caret in device pixels, or "sys -"), events? ("events change=N afterload=N
@@ -18,6 +23,7 @@
 //   sel: START END  (or "sel: -")
 //   undo: N redo: N modified: 0|1
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +31,7 @@
 #include "backends/backends_startup.h"
 #include "canvas/testing/test_canvas.h"
 #include "document/document.h"
+#include "editor/core/editor_history.h"
 #include "editor/html_editor.h"
 #include "elements/elements_startup.h"
 #include "htcli.h"
@@ -47,7 +54,7 @@ namespace {
 constexpr const char* kEditUsage =
     "edit FILE.html [--gtk] [--width N] [--height N] [--set PROP=VALUE]... [CMD]... (CMD: html:TEXT, focus, blur, "
     "abs:N, set:PROP=VALUE, opt:+NAME, opt:-NAME, modified:0|1, scale:P, scroll:DX,DY, save-caret, restore-caret, "
-    "wait:MS, shot:FILE, opts?, dlgcode?, caret?, events?)";
+    "wait:MS, shot:FILE, undo, redo, change:ID:HTML, move:NAME[:shift], click:X,Y, dblclick:X,Y, drag:X0,Y0:X1,Y1, select-all, opts?, dlgcode?, caret?, events?)";
 
 void Print(const std::string& line) {
   std::fwrite(line.data(), 1, line.size(), stdout);
@@ -129,7 +136,8 @@ class TEditRun {
       Print("sel: " + Num(sel->AbsoluteStart()) + " " + Num(sel->AbsoluteEnd()));
     else
       Print("sel: -");
-    Print("undo: 0 redo: 0 modified: " + std::string(FEditor.Modified() ? "1" : "0"));
+    Print("undo: " + Num(FEditor.History->Count()) + " redo: " + Num(FEditor.RedoHistory->Count()) +
+          " modified: " + std::string(FEditor.Modified() ? "1" : "0"));
   }
 
  private:
@@ -185,6 +193,38 @@ class TEditRun {
     } else if (name == "shot") {
       if (!FGtk) throw UsageError("shot needs --gtk; usage: htcli " + std::string(kEditUsage));
       Shot(arg);
+    } else if (name == "move") {
+      Move(arg);
+    } else if (name == "click" || name == "dblclick") {
+      const ht::TPoint p = PointArg(arg);
+      Press(p, ht::TShiftState{ht::ssLeft});
+      if (name == "dblclick") Press(p, ht::TShiftState{ht::ssLeft, ht::ssDouble});
+    } else if (name == "drag") {
+      const size_t colon2 = arg.find(':');
+      if (colon2 == std::string::npos) throw UsageError("drag takes X0,Y0:X1,Y1; usage: htcli " + std::string(kEditUsage));
+      const ht::TPoint a = PointArg(arg.substr(0, colon2)), b = PointArg(arg.substr(colon2 + 1));
+      const ht::TShiftState left{ht::ssLeft};
+      FEditor.MouseDown(ht::mbLeft, left, a.X, a.Y);
+      // The pointer travels in steps, as a hand moves it.
+      for (int i = 1; i <= 4; ++i)
+        FEditor.MouseMove(left, a.X + (b.X - a.X) * i / 4, a.Y + (b.Y - a.Y) * i / 4);
+      FEditor.MouseUp(ht::mbLeft, ht::TShiftState{}, b.X, b.Y);
+    } else if (name == "select-all") {
+      FEditor.SelectAll();
+    } else if (name == "undo") {
+      FEditor.Undo();
+    } else if (name == "redo") {
+      FEditor.Redo();
+    } else if (name == "change") {
+      const size_t colon2 = arg.find(':');
+      if (colon2 == std::string::npos || colon2 == 0)
+        throw UsageError("change takes ID:HTML; usage: htcli " + std::string(kEditUsage));
+      ht::THtDocument* doc = FEditor.Doc();
+      ht::TElement* e = doc ? doc->GetElementbyId(FromUtf8(arg.substr(0, colon2))) : nullptr;
+      if (!e) throw std::runtime_error("no element with id " + arg.substr(0, colon2));
+      FEditor.DocChanged(e, ht::eopOther, true);
+      e->SetInnerHTML(FromUtf8(arg.substr(colon2 + 1)));
+      FEditor.Refresh(true);
     } else if (name == "opts?") {
       Print("opts " + Num(FEditor.OptionsValue()));
     } else if (name == "dlgcode?") {
@@ -204,6 +244,54 @@ class TEditRun {
     } else {
       throw UsageError("unknown command " + Cmd + "; usage: htcli " + std::string(kEditUsage));
     }
+  }
+
+  // "X,Y" in control pixels.
+  ht::TPoint PointArg(const std::string& S) {
+    const size_t comma = S.find(',');
+    if (comma == std::string::npos) throw UsageError("expected X,Y, got " + S + "; usage: htcli " + std::string(kEditUsage));
+    return ht::TPoint{IntArg(S.substr(0, comma)), IntArg(S.substr(comma + 1))};
+  }
+
+  // One press and release of the left button at P.
+  void Press(const ht::TPoint& P, ht::TShiftState Down) {
+    FEditor.MouseDown(ht::mbLeft, Down, P.X, P.Y);
+    ht::TShiftState up = Down;
+    up.Exclude(ht::ssLeft);
+    FEditor.MouseUp(ht::mbLeft, up, P.X, P.Y);
+  }
+
+  // One caret move as the key map makes it: the held keys stated for the move, the selection's anchor first.
+  void Move(const std::string& Arg) {
+    const size_t colon = Arg.find(':');
+    const std::string move = Arg.substr(0, colon);
+    const std::string mod = colon == std::string::npos ? std::string() : Arg.substr(colon + 1);
+    if (!mod.empty() && mod != "shift") throw UsageError("move takes NAME or NAME:shift; usage: htcli " + std::string(kEditUsage));
+    ht::THtmlEditor& e = FEditor;
+    const std::pair<const char*, std::function<void()>> moves[] = {
+        {"next", [&] { (void)e.CaretNext(); }},         {"prev", [&] { (void)e.CaretPrevious(false); }},
+        {"nextword", [&] { e.CaretNextWord(); }},        {"prevword", [&] { e.CaretPreviousWord(); }},
+        {"linestart", [&] { e.CaretLineStart(); }},      {"lineend", [&] { e.CaretLineEnd(); }},
+        {"start", [&] { e.CaretStart(); }},              {"end", [&] { e.CaretEnd(); }},
+        {"up", [&] { (void)e.CaretUp(); }},              {"down", [&] { (void)e.CaretDown(); }},
+        {"parastart", [&] { e.CaretParaStart(); }},      {"paraend", [&] { e.CaretParaEnd(); }},
+        {"pageup", [&] { e.CaretPageUp(); }},            {"pagedown", [&] { e.CaretPageDown(); }},
+        {"nextcell", [&] { e.CaretNextCell(); }},        {"prevcell", [&] { e.CaretPreviousCell(); }},
+        {"firstcell", [&] { e.CaretFirstCell(); }},      {"lastcell", [&] { e.CaretLastCell(); }},
+    };
+    for (const auto& [n, f] : moves) {
+      if (move != n) continue;
+      const ht::TShiftState shift = mod == "shift" ? ht::TShiftState{ht::ssShift} : ht::TShiftState{};
+      struct TEnd {
+        ht::THtmlEditor& E;
+        ~TEnd() { E.EndMessageState(); }
+      } end{e};
+      e.BeginMessageState(shift);
+      e.UpdateShiftAnchor(shift);
+      f();
+      return;
+    }
+    throw UsageError("unknown move " + move + "; usage: htcli " + std::string(kEditUsage));
   }
 
   void Shot(const std::string& File) {

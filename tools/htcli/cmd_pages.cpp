@@ -75,13 +75,6 @@ void ParseSize(const std::string& value, ht::Single& W, ht::Single& H) {
   H = static_cast<ht::Single>(h);
 }
 
-// The reference class of plain recording canvases while the command runs.
-struct TMetaReferenceUse {
-  explicit TMetaReferenceUse(ht::THtCanvasClass C) : Saved(ht::HtMetaRefCanvasClass) { ht::HtMetaRefCanvasClass = C; }
-  ~TMetaReferenceUse() { ht::HtMetaRefCanvasClass = Saved; }
-  ht::THtCanvasClass Saved;
-};
-
 int Pages(const Args& args) {
   if (args.empty()) throw UsageError(std::string("usage: htcli ") + kPagesUsage);
   bool gp = false, fit = false;
@@ -103,7 +96,7 @@ int Pages(const Args& args) {
   LayoutLayerUse layers;
   std::optional<BackendsUse> backends;
   if (gp) backends.emplace();
-  TMetaReferenceUse reference(ht::THtTestCanvas::ClassRef());
+  MetaReferenceUse reference(ht::THtTestCanvas::ClassRef());
   const ht::THtCanvasMeta* printClass =
       gp ? ht::THtCanvasGP::ClassRef()->PrintCanvasClass() : ht::THtMetaCanvas::ClassRef();
   std::unique_ptr<ht::THtDocument> doc = ParsedDocument(args[0], printClass, nullptr);
@@ -138,4 +131,10 @@ int Pages(const Args& args) {
 HTCLI_COMMAND("pages", kPagesUsage, Pages);
 
 }  // namespace
+
+MetaReferenceUse::MetaReferenceUse(const ht::THtCanvasMeta* Canvas) : Saved(ht::HtMetaRefCanvasClass) {
+  ht::HtMetaRefCanvasClass = Canvas;
+}
+MetaReferenceUse::~MetaReferenceUse() { ht::HtMetaRefCanvasClass = Saved; }
+
 }  // namespace htcli

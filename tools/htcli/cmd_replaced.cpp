@@ -159,6 +159,8 @@ void ReadFromFiles(ht::THtDocument* doc) {
 
 int Headless(const std::string& path, bool editor, bool log, const std::vector<TOp>& ops) {
   LayoutLayerUse layers;
+  // An SVG picture is recorded by a document of its own, whose text is measured as the test canvas measures.
+  MetaReferenceUse reference(ht::THtTestCanvas::ClassRef());
   constexpr ht::Integer kWidth = 800, kHeight = 600;
   std::error_code ec;
   const std::filesystem::path file = std::filesystem::absolute(path, ec);

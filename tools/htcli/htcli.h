@@ -96,6 +96,15 @@ struct BackendsUse {
   BackendsUse(const BackendsUse&) = delete;
   BackendsUse& operator=(const BackendsUse&) = delete;
 };
+// The reference class of plain recording canvases (the class that measures their text, as in a recorded SVG
+// picture) set to Canvas for the life of a command, and the one before put back (cmd_pages.cpp).
+struct MetaReferenceUse {
+  explicit MetaReferenceUse(const ht::THtCanvasMeta* Canvas);
+  ~MetaReferenceUse();
+  MetaReferenceUse(const MetaReferenceUse&) = delete;
+  MetaReferenceUse& operator=(const MetaReferenceUse&) = delete;
+  const ht::THtCanvasMeta* Saved;
+};
 // The element layer started for the life of a command (cmd_tree.cpp, as the element helpers above).
 struct LayoutLayerUse {
   LayoutLayerUse();

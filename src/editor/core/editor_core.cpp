@@ -2,8 +2,10 @@
 
 #include <cmath>
 
+#include "base/object_list.h"
 #include "canvas/canvas.h"
 #include "document/document.h"
+#include "editor/core/editor_history.h"
 #include "layout/element_style.h"
 #include "layout/flow.h"
 #include "layout/line_blocks.h"
@@ -53,7 +55,8 @@ Boolean ElementInside(const TElement* E, const TElement* Ancestor) {
   return false;
 }
 
-THtEditorCore::THtEditorCore() {
+THtEditorCore::THtEditorCore()
+    : History(std::make_unique<THtEditorStateStack>(this)), RedoHistory(std::make_unique<THtEditorStateStack>(this)) {
   TextStyle.SetEditor(this);
   LastStyle.SetEditor(this);
 }
@@ -465,11 +468,59 @@ void THtEditorCore::RestoreCaret() {
   Caret.SelectRight = false;
 }
 
+// ---- Undo and redo ----------------------------------------------------------------------------------------------------
+
+void THtEditorCore::DocChanged(TElement* TopElement, THtEditorOperation AOperation, Boolean ClearRedo) {
+  if (TopElement) History->Push(TopElement, AOperation);
+  if (ClearRedo) RedoHistory->Stack->Clear();
+  SetModified(true);
+}
+
+void THtEditorCore::Undo() {
+  if (CanUndo()) History->Pop(true);
+}
+
+void THtEditorCore::Redo() {
+  if (CanRedo()) RedoHistory->Pop(true);
+}
+
+Boolean THtEditorCore::CanUndo() const { return History->Count() > 0; }
+
+Boolean THtEditorCore::CanRedo() const { return RedoHistory->Count() > 0 && !GetReadOnly(); }
+
+Int64 THtEditorCore::ElementSerial(TElement* E) {
+  if (!E) return 0;
+  auto [it, added] = fElementSerials.try_emplace(E, fNextElementSerial);
+  if (added) ++fNextElementSerial;
+  return it->second;
+}
+
+void THtEditorCore::ForgetAllElements() {
+  fCurrent = nullptr;
+  ShiftElement = nullptr;
+  DesignerElement = nullptr;
+  fSelectedImage = nullptr;
+  fElementSerials.clear();
+}
+
 void THtEditorCore::ForgetElement(TElement* E) {
+  // Its serial goes with it: an element made at the same address gets a new one.
+  fElementSerials.erase(E);
   if (fCurrent && ElementInside(fCurrent, E)) {
-    // The caret stop after E's subtree (E's own next caret stop may lie inside it), else the one before E.
-    TElement* next = E->LastDescendant()->NextLineElement();
-    fCurrent = next ? next : CaretStopBefore(E);
+    TElement* parent = E->Parent();
+    if (parent && parent->Count() > 0 && !parent->GetNode(0)) {
+      // E's parent is emptying its whole list (the slots already freed are empty): no walk through its children is
+      // safe. The caret goes to the first caret stop after the parent, else to the one before it.
+      TElement* n = parent;
+      while (n && !n->Next()) n = n->Parent();
+      n = n ? n->Next() : nullptr;
+      fCurrent = n && !n->IsLineElement() ? n->NextLineElement() : n;
+      if (!fCurrent) fCurrent = parent->PreviousLineElement();
+    } else {
+      // The caret stop after E's subtree (E's own next caret stop may lie inside it), else the one before E.
+      TElement* next = E->LastDescendant()->NextLineElement();
+      fCurrent = next ? next : CaretStopBefore(E);
+    }
   }
   if (ShiftElement && ElementInside(ShiftElement, E)) ShiftElement = nullptr;
   if (DesignerElement && ElementInside(DesignerElement, E)) DesignerElement = nullptr;

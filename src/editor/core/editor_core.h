@@ -7,6 +7,9 @@
 // before its document is freed and when the document reports an element deleted (DoElementDeleted).
 #pragma once
 
+#include <memory>
+#include <unordered_map>
+
 #include "editor/core/editor_text_style.h"
 #include "editor/core/editor_types.h"
 #include "layout/element.h"
@@ -15,6 +18,7 @@ namespace ht {
 
 class TDocSelection;
 class THtDocument;
+class THtEditorStateStack;
 class THtLineBlock;
 class TTextElement;
 
@@ -51,6 +55,14 @@ class THtEditorCore {
   virtual void DoCaretMoved() = 0;
   // Brings the document up to date after a change and places the caret again.
   virtual void Refresh(Boolean ARepaint) = 0;
+  // Stores the modified flag; setting it fires the host's change event.
+  virtual void SetModified(Boolean Value) = 0;
+  virtual Boolean GetReadOnly() const = 0;
+  // Scrolls the view by its height, down or up, and repaints.
+  virtual void EditorPage(Boolean Down) { (void)Down; }
+  // Repaints the control; brings an element into the view.
+  virtual void EditorRepaint() {}
+  virtual void EditorScrollIntoView(TElement* E) { (void)E; }
 
   // --- State ------------------------------------------------------------------------------------------------------
   THtEditorOptions fEditorOptions = THtEditorOptions::FromRaw(kDefaultEditorOptions);
@@ -68,6 +80,10 @@ class THtEditorCore {
   THtEditorTextStyle TextStyle;
   THtEditorTextStyle LastStyle;
   TElement* DesignerElement = nullptr;
+  // The undo and redo snapshots; while fDisableHistory is set nothing is recorded or dropped.
+  std::unique_ptr<THtEditorStateStack> History;
+  std::unique_ptr<THtEditorStateStack> RedoHistory;
+  Boolean fDisableHistory = false;
 
   THtEditorOptions Options() const { return fEditorOptions; }
   TElement* Current() const { return fCurrent; }
@@ -91,6 +107,40 @@ class THtEditorCore {
   void CaretStart();
   void CaretEnd();
   TElement* AppendDefaultPara();
+  // One position right or left; False when the caret could not move.
+  Boolean CaretNext();
+  Boolean CaretPrevious(Boolean IsBackspace);
+  // Word moves stop in front of a word's first character; the separators are kWordSeparators.
+  void CaretNextWord();
+  void CaretPreviousWord();
+  void CaretLineStart();
+  void CaretLineEnd();
+  void CaretParaStart();
+  void CaretParaEnd();
+  // Vertical moves keep the remembered column (Caret.UserX); in a table they keep the cell's column.
+  Boolean CaretUp();
+  Boolean CaretDown();
+  void CaretNextCell();
+  void CaretPreviousCell();
+  void CaretFirstCell();
+  void CaretLastCell();
+  // The character at the caret (0 without text there, LF on a line break), the word around it, and the word
+  // nearest to a control point.
+  Char CharAtCursor() const;
+  String WordAtCursor() const;
+  String WordAt(Integer ScreenX, Integer ScreenY, TTextElement*& E, Integer& CharPos);
+  // The caret at a control point (device pixels): a click, a page move. An image the style lets resize is selected
+  // as an object, an empty cell gets a placeholder, the empty area below a table that ends the document a new
+  // paragraph.
+  void SetCarettoPoint(Integer X, Integer Y);
+  // A page down or up, the caret at the same place of the view.
+  void CaretPageDown();
+  void CaretPageUp();
+  void SelectAll();
+  Boolean Selected() const;
+  void SelectWordAtCursor();
+  // A line break after AddAfter (a snapshot of its parent first when AddHistory); the break, or nil.
+  TElement* AddLineBreak(TElement* AddAfter, Boolean AddHistory, Boolean Soft);
   void UpdateShiftAnchor(TShiftState Shift);
   Integer Unscale(Integer Value) const;
   Integer ScaleToDevice(Single Value) const;
@@ -113,14 +163,57 @@ class THtEditorCore {
   void SaveCaret();
   void RestoreCaret();
 
+  // --- Undo and redo -------------------------------------------------------------------------------------------------
+  // Every command calls this before its first change: a snapshot of TopElement (the smallest tagged element holding
+  // the whole change, or the document; nil records nothing), the redo stack emptied when ClearRedo, and the editor
+  // marked modified.
+  void DocChanged(TElement* TopElement, THtEditorOperation AOperation, Boolean ClearRedo);
+  void Undo();
+  void Redo();
+  Boolean CanUndo() const;
+  // A read-only editor redoes nothing.
+  Boolean CanRedo() const;
+  // A number for E that no element made later gets, also at E's address once E is freed (typing snapshots tell
+  // their text element by it).
+  Int64 ElementSerial(TElement* E);
+
   // The document deletes E: the caret and the anchors must not keep it.
   void ForgetElement(TElement* E);
+  // The whole document goes (a reload): nothing of it may be kept.
+  void ForgetAllElements();
 
  protected:
   // Styles, indexes and layout of the document brought up to date (no caret update).
   void RelayoutDocument();
+  // A placeholder text (one no-break space) right after E, the caret in front of it.
+  TElement* PlaceholderAfter(TElement* E);
+  Boolean CaretVertical(Boolean Down);
+  // An image or drawing selected as an object: current at position 1, the caret hidden, marked when the caret shows.
+  void SelectObject(TElement* E);
+  // The first caret stop after the table around E; nil when the table ends the document.
+  TElement* FirstStopAfterTable(TElement* E);
+  void CaretRowEndCell(Boolean Last);
+
+ private:
+  std::unordered_map<const TElement*, Int64> fElementSerials;
+  Int64 fNextElementSerial = 1;
 };
 
+// Caret updates suspended for the guard's life (no scrolling, selection clearing or notification), resumed also when
+// an exception passes.
+class TCaretUpdatesSuspended {
+ public:
+  explicit TCaretUpdatesSuspended(THtEditorCore& E) : FEditor(E) { FEditor.DisableCaret(); }
+  ~TCaretUpdatesSuspended() { FEditor.EnableCaret(); }
+  TCaretUpdatesSuspended(const TCaretUpdatesSuspended&) = delete;
+  TCaretUpdatesSuspended& operator=(const TCaretUpdatesSuspended&) = delete;
+
+ private:
+  THtEditorCore& FEditor;
+};
+
+// E's inner text holds something other than spaces and control characters (a no-break space counts).
+Boolean HasVisibleText(TElement* E);
 // The nearest ancestor whose tag is exactly "td" or "th"; nil for nil or when there is none.
 TElement* ParentCell(TElement* E);
 // The caret stop before E in document order, outside E, also while the document deletes E; nil when none.

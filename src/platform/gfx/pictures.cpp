@@ -78,10 +78,11 @@ int32_t JpegScanCount(const uint8_t* d, size_t n) {
     if (i >= n) break;
     const uint8_t m = d[i++];
     if (m == 0xD9) break;
-    if (m == 0x01 || (m >= 0xD0 && m <= 0xD8)) continue;
+    // A stuffed zero between segments is no marker: the decoder passes over it as over any other byte there.
+    if (m == 0x00 || m == 0x01 || (m >= 0xD0 && m <= 0xD8)) continue;
     if (i + 2 > n) break;
-    const size_t len = BE16(d + i);
-    if (len < 2) break;
+    // A length below 2 leaves the segment empty: the decoder reads on after the length bytes.
+    const size_t len = std::max<size_t>(BE16(d + i), 2);
     i += len;
     if (m != 0xDA) continue;
     ++scans;

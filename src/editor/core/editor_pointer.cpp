@@ -1,0 +1,219 @@
+// The caret placed at a point of the control (a click, a page move), and the selection commands.
+#include "canvas/canvas.h"
+#include "document/document.h"
+#include "editor/core/editor_core.h"
+#include "layout/element_style.h"
+#include "layout/line_blocks.h"
+#include "layout/text_element.h"
+#include "platform/rtl/numbers.h"
+
+namespace ht {
+
+namespace {
+
+constexpr Char kNoBreakSpace = 0x00A0;
+
+Boolean InsideTag(TElement* E, const char16_t* Tag) {
+  for (TElement* p = E; p; p = p->Parent())
+    if (p->Tag() == Tag) return true;
+  return false;
+}
+
+// An element that lays out its own content apart from the flow around it: the body, inline blocks, tables and
+// their parts, flex boxes, positioned and floated boxes.
+Boolean BoxOfItsOwn(TElement* E) {
+  if (!E || Is<TTextElement>(E)) return false;
+  if (!E->Parent() || E->Tag() == u"body") return true;
+  const TElementStyle* s = E->Style();
+  if (!s) return false;
+  const TDisplayStyle d = s->Display();
+  if (d == dsInlineBlock || d == dsTable || d == dsTableRow || d == dsTableCell || d == dsFlex || d == dsInlineFlex ||
+      d == dsInlineTable)
+    return true;
+  const TElementPosition p = s->Position();
+  return p == epAbsolute || p == epFixed || p == epRunning || s->Float() != fNone;
+}
+
+}  // namespace
+
+// The inner text, trimmed of spaces and control characters, is not empty (a no-break space counts as text).
+Boolean HasVisibleText(TElement* E) {
+  if (!E) return false;
+  const String s = E->InnerText();
+  for (Char c : s)
+    if (c > u' ') return true;
+  return false;
+}
+
+void THtEditorCore::SelectObject(TElement* E) {
+  THtDocument* doc = EditorDocument();
+  if (doc) doc->SetFlag(efDesignerSelected, false, false, true);
+  SetCurrent(E);
+  fSelectedImage = E;
+  if (doc) doc->ResetCache();
+  Caret.CurrentChar = 1;
+  fCaretVisible = false;
+  if (fEditorOptions.Contains(eoCaretVisible)) {
+    E->SetFlag(efDesignerSelected, true, false, false);
+    if (TDocSelection* sel = Selection()) {
+      sel->SetStartElement(E);
+      sel->StartPos = 1;
+      sel->SetEndElement(E);
+      sel->EndPos = 1;
+    }
+  }
+  if (doc) doc->NeedRepaint = true;
+  RepaintIfNeeded();
+}
+
+void THtEditorCore::SetCarettoPoint(Integer X, Integer Y) {
+  THtDocument* doc = EditorDocument();
+  if (!doc || !doc->Body()) return;
+  TElement* body = doc->Body();
+  // 1. The document point, from the control's scroll offsets (the document learns them only when it next paints,
+  // and a page move places the caret right after scrolling).
+  const Single scale = doc->Surface && doc->Surface->ScaleFactor() > 0 ? doc->Surface->ScaleFactor() : 1.0f;
+  const TPointF P{static_cast<Single>(X + EditorOffsetX()) / scale, static_cast<Single>(Y + EditorOffsetY()) / scale};
+  // 3. The line block there; a block's own box gives its nearest line block.
+  THtLineBlock* LB = nullptr;
+  doc->GetLineBlockAt(P.X, P.Y, String(), String(), LB);
+  if (LB && !LB->IsLineElement()) {
+    TElement* H = LB->E;
+    if (H && H->Tag() == u"html") H = body;
+    if (H == body) {
+      LB = body->GetNearestLineBlockAt(P.X, P.Y);
+      // Below a table that ends the document: a new paragraph there.
+      if (LB && LB->E && InsideTag(LB->E, u"table") && !FirstStopAfterTable(LB->E)) {
+        if (TElement* t = AppendDefaultPara())
+          (void)CarettoElement(t, Is<TTextElement>(t) ? static_cast<TTextElement*>(t)->FirstChar() : 1, true, false);
+        return;
+      }
+    } else if (H) {
+      LB = H->GetNearestLineBlockAt(P.X, P.Y);
+    }
+  }
+  // 4. Nothing there: the document's first line block.
+  if (!LB) {
+    for (TElement* e = doc->NextLineElement(); e && !LB; e = e->NextLineElement()) LB = e->FirstRun();
+    if (!LB) return;
+  }
+  TElement* E = LB->E;
+  if (!E) return;
+  // 5. An image (or drawing) the style lets resize is selected as an object.
+  if (!Is<TTextElement>(E) && E->IsReplacedElement() && E->Style() && E->Style()->Resize() != erNone) {
+    SelectObject(E);
+    return;
+  }
+  // 6. A line break after text: the text's end.
+  if (LB->IsLineBreak()) {
+    THtLineBlock* prev = LB->Previous();
+    if (prev && prev->IsText() && !prev->IsLineBreak()) {
+      LB = prev;
+      E = LB->E;
+    }
+  }
+  // 7. An empty cell gets a placeholder to hold the caret.
+  if ((E->Tag() == u"td" || E->Tag() == u"th") && !HasVisibleText(E)) {
+    auto* t = static_cast<TTextElement*>(E->Add(doc->CreateTextNode(u"").release()));
+    t->SetAndPrepareContent(String(1, kNoBreakSpace));
+    RelayoutDocument();
+    (void)CarettoElement(t, 1, true, false);
+    return;
+  }
+  // 8. A caret stop's block.
+  const Integer px = static_cast<Integer>(Round(P.X));
+  if (LB->IsLineElement()) {
+    (void)CarettoElement(E, LB, px, true);
+    return;
+  }
+  // 9. A block box: its first text, then down its lines to the one at the point.
+  TElement* bound = BoxOfItsOwn(E) ? E : nullptr;
+  TTextElement* text = nullptr;
+  for (TElement* e = E; e; e = e->NextElement()) {
+    if (TTextElement* t = AsTextElement(e); t && t->LineBlocks->Count() > 0) {
+      text = t;
+      break;
+    }
+    if (e->Tag() == fDefaultParaTag && e->Count() == 0) {
+      auto* t = static_cast<TTextElement*>(e->Add(doc->CreateTextNode(u"").release()));
+      t->SetAndPrepareContent(u" ");
+      RelayoutDocument();
+      text = t;
+      break;
+    }
+  }
+  if (!text) {
+    if (!doc->NextLineElement()) {
+      (void)AppendDefaultPara();
+      CaretStart();
+    }
+    return;
+  }
+  THtLineBlock* b = text->LineBlocks->GetBlock(0);
+  while (b && P.Y > b->RealRect().Bottom) {
+    THtLineBlock* n = b->NextVisible();
+    if (!n || (bound && n->E && !ElementInside(n->E, bound))) break;
+    b = n;
+  }
+  if (THtLineBlock* near = b->Nearestto(px)) b = near;
+  if (P.Y > b->RealRect().Bottom && bound == body && b->E && InsideTag(b->E, u"table") && !FirstStopAfterTable(b->E)) {
+    if (TElement* t = AppendDefaultPara()) (void)CarettoElement(t, 1, true, false);
+    return;
+  }
+  if (b->E && b->E->IsLineElement())
+    (void)CarettoElement(b->E, b, px, true);
+  else if (b->E) {
+    CarettoEndof(b->E);
+    UpdateCaret();
+  }
+}
+
+TElement* THtEditorCore::FirstStopAfterTable(TElement* E) {
+  TElement* table = E;
+  while (table && table->Tag() != u"table") table = table->Parent();
+  return table ? table->LastDescendant()->NextLineElement() : nullptr;
+}
+
+// The caret's place in the view is taken before the page scrolls: the scroll moves the drawn caret with the text.
+void THtEditorCore::CaretPageDown() {
+  const Integer x = ScaleToDevice(static_cast<Single>(Caret.UserX - Unscale(EditorOffsetX())));
+  const Integer y = ScaleToDevice(static_cast<Single>(Caret.Y));
+  TCaretUpdatesSuspended suspended(*this);
+  EditorPage(true);
+  SetCarettoPoint(x, y);
+}
+
+void THtEditorCore::CaretPageUp() {
+  const Integer x = ScaleToDevice(static_cast<Single>(Caret.UserX - Unscale(EditorOffsetX())));
+  const Integer y = ScaleToDevice(static_cast<Single>(Caret.Y));
+  {
+    TCaretUpdatesSuspended suspended(*this);
+    EditorPage(false);
+  }
+  SetCarettoPoint(x, y);
+}
+
+// ---- Selection ------------------------------------------------------------------------------------------------------
+
+void THtEditorCore::SelectAll() {
+  THtDocument* doc = EditorDocument();
+  if (!doc || !doc->Selection) return;
+  doc->Selection->SelectAll();
+  doc->NeedRepaint = true;
+  RepaintIfNeeded();
+}
+
+Boolean THtEditorCore::Selected() const {
+  TDocSelection* sel = Selection();
+  return sel && !sel->Empty();
+}
+
+void THtEditorCore::SelectWordAtCursor() {
+  THtLineBlock* run = CurrentRun(false);
+  if (!run || !CurrentIsText() || fCurrent->IsLineBreak()) return;
+  run->SelectWordAt(Caret.CurrentChar, true, true);
+  if (THtDocument* d = EditorDocument()) d->NeedRepaint = true;
+  RepaintIfNeeded();
+}
+
+}  // namespace ht

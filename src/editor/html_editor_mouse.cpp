@@ -1,0 +1,160 @@
+// THtmlEditor and the pointer: around the viewer's own handling (selection, word selection on a double click,
+// drags and resizes, element events) a press places the caret, a drag keeps the caret at the selection's moving end,
+// and the release records a resize for undo, applies the table's add-row and add-column marks and tells where the
+// caret went. The toolbars and the equation editor come with the editing tools: their steps do nothing yet.
+#include "document/document.h"
+#include "editor/core/editor_history.h"
+#include "editor/html_editor.h"
+#include "elements/tables/table_elements.h"
+#include "layout/line_blocks.h"
+#include "layout/text_element.h"
+
+namespace ht {
+
+namespace {
+
+// States the event's held keys and buttons for the duration of its handling.
+class TMessageState {
+ public:
+  TMessageState(THtmlEditor& E, TShiftState Shift) : FEditor(E) { FEditor.BeginMessageState(Shift); }
+  ~TMessageState() { FEditor.EndMessageState(); }
+  TMessageState(const TMessageState&) = delete;
+  TMessageState& operator=(const TMessageState&) = delete;
+
+ private:
+  THtmlEditor& FEditor;
+};
+
+constexpr Char kNoBreakSpace = 0x00A0;
+
+}  // namespace
+
+void THtmlEditor::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+  TMessageState state(*this, Shift);
+  fLastShiftState = Shift;
+  // A click that only brings the focus back keeps the caret and the typing style not yet applied.
+  if (!Focused() && TextStyle.fStyleChanged) {
+    if (CanFocus()) SetFocus();
+    return;
+  }
+  FinalizeEditing();
+  // The viewer: selection, word and paragraph selection, drag and resize starts, element events.
+  THtPanel::MouseDown(Button, Shift, X, Y);
+  THtDocument* d = Doc();
+  if (!d) return;
+  // The caret at the press (a touch places it when the finger lifts).
+  const Boolean touchPress = Shift.Contains(ssTouch) && FTouchEnabled;
+  if (Button == mbLeft && !d->SizingElement && !Shift.Contains(ssDouble) && !touchPress) SetCarettoPoint(X, Y);
+  // A double click on a formula opens it in the equation editor.
+  if (Shift.Contains(ssDouble)) {
+    TElement* start = d->Selection ? d->Selection->StartElement() : nullptr;
+    if (start && start->Tag() == u"math")
+      ShowMathEditor(start);
+    else if (d->DragElement && d->DragElement->Tag() == u"math")
+      ShowMathEditor(d->DragElement);
+  }
+  if (!Focused()) {
+    if (d->Selection) d->Selection->Clear();
+    if (CanFocus()) SetFocus();
+  }
+}
+
+void THtmlEditor::MouseMove(TShiftState Shift, Integer X, Integer Y) {
+  if (fLastShiftState.Contains(ssDouble)) Shift.Include(ssDouble);
+  fLastShiftState = Shift;
+  TMessageState state(*this, Shift);
+  THtDocument* d = Doc();
+  if (d) d->DefaultCursor = fDefaultCursor;
+  THtPanel::MouseMove(Shift, X, Y);
+  d = Doc();
+  if (!d || !Shift.Contains(ssLeft) || Shift.Contains(ssDouble) || d->DragElement) return;
+  // The caret follows the selection's moving end, without scrolling or notifications.
+  TDocSelection* sel = d->Selection.get();
+  TElement* end = sel ? sel->EndElement() : nullptr;
+  if (fIsTouchClick || !end) return;
+  TCaretUpdatesSuspended suspended(*this);
+  if (!Is<TTextElement>(end)) {
+    const TPointF p = d->ViewporttoDocument(TPointF{static_cast<Single>(X), static_cast<Single>(Y)});
+    if (THtLineBlock* lb = end->GetNearestLineBlockAt(p.X, p.Y))
+      (void)CarettoElement(lb->E, lb, static_cast<Integer>(p.X), true);
+  } else if (!static_cast<TTextElement*>(end)->Text.empty() && end->IsLineElement()) {
+    (void)CarettoElement(end, IsPlaceholderText(end) ? static_cast<TTextElement*>(end)->FirstChar() : sel->EndPos,
+                         true, false);
+  }
+}
+
+void THtmlEditor::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+  if (fLastShiftState.Contains(ssDouble)) Shift.Include(ssDouble);
+  fLastShiftState = Shift;
+  TMessageState state(*this, Shift);
+  THtDocument* d = Doc();
+  if (!d) {
+    THtPanel::MouseUp(Button, Shift, X, Y);
+    return;
+  }
+  // A resize is one undo step, recorded before the release ends it (a table records its own).
+  if (TElement* sizing = d->SizingElement; sizing && sizing->Tag() != u"table") DocChanged(sizing, eopOther, true);
+  // A touch places the caret when the finger lifts.
+  if (Button == mbLeft && !d->SizingElement && !d->DragElement && !Shift.Contains(ssDouble) && fIsTouchClick &&
+      FTouchEnabled)
+    SetCarettoPoint(X, Y);
+  THtPanel::MouseUp(Button, Shift, X, Y);
+  d = Doc();
+  if (!d) return;
+  TDocSelection* sel = d->Selection.get();
+  // A selection dragged onto the start of a new line ends at the end of the text before the break.
+  if (sel && !sel->Empty()) {
+    const Boolean inverted = sel->Inverted();
+    TElement* right = inverted ? sel->StartElement() : sel->EndElement();
+    TElement* prev = right && right->IsLineBreak() ? right->PreviousLineElement() : nullptr;
+    if (prev && Is<TTextElement>(prev)) {
+      const Integer pos = prev->LastChar() + 1;
+      if (inverted) {
+        sel->SetStartElement(prev);
+        sel->StartPos = pos;
+      } else {
+        sel->SetEndElement(prev);
+        sel->EndPos = pos;
+      }
+    }
+  }
+  fTableDrawMode = false;
+  // The table's add-row and add-column marks: one snapshot of the table, then the row or the column.
+  if (TElement* active = d->ActiveTable; active && Is<TTableElement>(active)) {
+    auto* table = static_cast<TTableElement*>(active);
+    const String filler(1, kNoBreakSpace);
+    if (table->AddRowMark >= 0) {
+      DocChanged(table, eopOther, true);
+      table->InsertRow(table->AddRowMark, filler);
+      Refresh(true);
+    } else if (table->AddColMark >= 0) {
+      DocChanged(table, eopOther, true);
+      (void)table->InsertCol(table->AddColMark, filler, u"100");
+      Refresh(true);
+    }
+  }
+  if (fCurrent) {
+    TextStyle.Assign(fCurrent);
+    LastStyle.Assign(fCurrent);
+  }
+  THtmlEditor::DoCaretMoved();
+  if (!sel || sel->Empty()) {
+    if (!fCurrent || !fCurrent->IsReplacedElement() || fCurrent->Tag() == u"math")
+      ShowSpellcheckerSuggestions();
+    else
+      HideAllToolbars();
+  } else {
+    HideAllToolbars();
+    if (fEditorOptions.Contains(eoSelectionToolbar) && !GetReadOnly()) ShowSelectionToolbar(X, Y, 1.0f);
+  }
+}
+
+void THtmlEditor::EditorPage(Boolean Down) {
+  if (Down)
+    PageDown();
+  else
+    PageUp();
+  Repaint();
+}
+
+}  // namespace ht
