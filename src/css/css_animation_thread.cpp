@@ -62,6 +62,8 @@ void TBaseAnimationThread::Unsubscribe(const THtAnimationProc& Proc) {
   Unp.push_back(std::move(cell));
 }
 
+Boolean TBaseAnimationThread::UpdatedHere(TObject*) { return true; }
+
 Integer TBaseAnimationThread::DocCount() {
   TCriticalSectionGuard lock(FDocsLock);
   return static_cast<Integer>(Docs.size());
@@ -180,11 +182,25 @@ void TBaseAnimationThread::CallProcs(Integer ElapsedMs) {
 
 void TBaseAnimationThread::UpdateDocs() {
   FUpdateQueued.store(false, std::memory_order_release);
-  TCriticalSectionGuard lock(FDocsLock);
-  const std::vector<TObject*> docs = Docs;  // the documents present when the walk starts
+  // The documents of this thread present when the walk starts. The list's lock is not held while a document is
+  // updated: an update takes the document's own locks, and a thread that holds one of those may be waiting for the
+  // list (freeing a nested picture unregisters it).
+  std::vector<TObject*> docs;
+  {
+    TCriticalSectionGuard lock(FDocsLock);
+    for (TObject* doc : Docs)
+      if (std::find(Unr.begin(), Unr.end(), doc) == Unr.end() && UpdatedHere(doc)) docs.push_back(doc);
+  }
   for (TObject* doc : docs) {
     if (Terminated()) return;
-    if (std::find(Unr.begin(), Unr.end(), doc) != Unr.end()) continue;
+    // Only this thread frees its documents: one still registered now is alive until the update returns (an
+    // earlier update may have freed it, which unregistered it).
+    {
+      TCriticalSectionGuard lock(FDocsLock);
+      if (std::find(Unr.begin(), Unr.end(), doc) != Unr.end() ||
+          std::find(Docs.begin(), Docs.end(), doc) == Docs.end())
+        continue;
+    }
     try {
       UpdateDoc(doc);
     } catch (...) {

@@ -6,7 +6,9 @@
 // Locks: the document list's lock (which also guards the pending removals Unr) and the procedure list's lock (which
 // guards Unp). A thread holds at most one of them: the tick takes the document lock, gives it up, then takes the
 // procedure lock. AnimateDoc runs under the document lock and must never wait for the main thread, which may be
-// waiting for that lock in RegisterDoc or UnregisterDoc; UpdateDoc runs on the main thread under the same lock.
+// waiting for that lock in RegisterDoc or UnregisterDoc. UpdateDoc runs on the main thread without it, and only for
+// the documents of the thread that runs the pass (UpdatedHere): a document's own locks are never taken under the
+// list's, since a thread holding one of them may be unregistering a document.
 //
 // Registration and removal may come from any thread; a removal takes effect at the next tick (at once when a hook
 // of the running tick asks for it), and once UnregisterDoc has returned no hook is called for that document again
@@ -73,8 +75,9 @@ class TBaseAnimationThread : public TThread {
   // The first subscription with Proc's code and object is removed at the next tick, or at once when a procedure
   // of the running tick calls this; from now on that subscription is not called.
   void Unsubscribe(const THtAnimationProc& Proc);
-  // Calls UpdateDoc for every registered document that is not waiting for removal; stops when the thread is told
-  // to terminate. Runs on the main thread.
+  // Calls UpdateDoc for every registered document of the calling thread (UpdatedHere) that is not waiting for
+  // removal, holding no lock of the lists meanwhile; stops when the thread is told to terminate. Runs on the main
+  // thread.
   void UpdateDocs();
 
   // While set the thread only sleeps; its clock is not advanced, so the first tick afterwards reports the whole
@@ -95,8 +98,11 @@ class TBaseAnimationThread : public TThread {
   // (shared by all documents of the tick, never cleared by the hook) when the main thread has work to do.
   // Returning False removes Doc at once.
   virtual Boolean AnimateDoc(TObject* Doc, Integer ElapsedMs, Boolean& NeedUpdate) = 0;
-  // Applies Doc's new values on the main thread, under the document lock.
+  // Applies Doc's new values on the main thread, without the document lock.
   virtual void UpdateDoc(TObject* Doc) = 0;
+  // Whether the calling thread's update pass may update Doc: the documents other threads own are theirs to restyle
+  // and repaint. Called under the document lock: it reads what never changes and takes no lock. All of them here.
+  virtual Boolean UpdatedHere(TObject* Doc);
 
   // The lists, each with its own lock.
   std::vector<TObject*> Unr;                             // documents to remove; guarded by FDocsLock

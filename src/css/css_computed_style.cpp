@@ -12,6 +12,7 @@
 #include "css/css_transition.h"
 #include "platform/rtl/numbers.h"
 #include "platform/rtl/strings.h"
+#include "platform/rtl/threads.h"
 
 namespace ht {
 
@@ -83,6 +84,16 @@ TElementBackground& TBaseElementStyle::Background() {
     }
   }
   return *FBackground;
+}
+
+TCriticalSection* TBaseElementStyle::AnimationLock() const { return nullptr; }
+
+TAnimationLockScope::TAnimationLockScope(const TBaseElementStyle& Style) : FLock(Style.AnimationLock()) {
+  if (FLock) FLock->Enter();
+}
+
+TAnimationLockScope::~TAnimationLockScope() {
+  if (FLock) FLock->Leave();
 }
 
 TCSSAnimation& TBaseElementStyle::GetAnimation() {
@@ -475,14 +486,19 @@ void TBaseElementStyle::ApplyValue(TCSSValue& V, TCSSTokenSequence& Seq) {
     case cspAnimation:
       ParseAnimation(Seq);
       break;
-    case cspAnimationName:
+    case cspAnimationName: {
+      TAnimationLockScope lock(*this);
       GetAnimation().Name = t->Name;
       break;
-    case cspAnimationDuration:
+    }
+    case cspAnimationDuration: {
+      TAnimationLockScope lock(*this);
       GetAnimation().Duration = Milliseconds(*t);
       break;
+    }
     case cspAnimationTimingFunction: {
       TCSSTiming timing;
+      TAnimationLockScope lock(*this);
       if (TimingByName(t->Name, timing)) GetAnimation().Timing = timing;
       break;
     }
@@ -600,6 +616,7 @@ void TBaseElementStyle::ParseAnimation(TCSSTokenSequence& Seq) {
   Integer delay = 0;
   if (!Seq.Eof && Seq.T->CType == ctDimension) delay = Milliseconds(*Seq.T);
   // A new name or duration is a new animation: it starts from the beginning. Otherwise the running one goes on.
+  TAnimationLockScope lock(*this);
   if (!Animation || Animation->Name != name || Animation->Duration != duration) {
     if (!Animation) Animation = std::make_unique<TCSSAnimation>();
     TCSSAnimation& a = *Animation;
@@ -693,7 +710,10 @@ void TBaseElementStyle::Reset() {
   CalculatedOpacity = 0;
   Visibility = cvVisible;
   Zoom = 1;
-  if (Animation) Animation->Running = false;
+  if (Animation) {
+    TAnimationLockScope lock(*this);
+    Animation->Running = false;
+  }
 }
 
 Boolean TBaseElementStyle::SameStyle(TBaseElementStyle& Style, Boolean Force) {

@@ -30,6 +30,7 @@ namespace ht {
 
 class TCSSAnimation;
 class TCSSTransition;
+class TCriticalSection;
 class TCSSWeightList;
 class TElementBackground;
 class TFastStringList;
@@ -41,6 +42,18 @@ struct TTransform;
 constexpr Cardinal CSSNoneColor = 0x1FFFFFFFu;
 
 // column-rule: width, colour and line style.
+// Holds a style's animation lock, when it has one, for a scope.
+class TAnimationLockScope {
+ public:
+  explicit TAnimationLockScope(const TBaseElementStyle& Style);
+  ~TAnimationLockScope();
+  TAnimationLockScope(const TAnimationLockScope&) = delete;
+  TAnimationLockScope& operator=(const TAnimationLockScope&) = delete;
+
+ private:
+  TCriticalSection* FLock;
+};
+
 struct TCSSColumnRule {
   TMeasure Width;
   Cardinal Color = 0;
@@ -142,7 +155,8 @@ class TBaseElementStyle : public TObject {
   TElementBackground& Background();
   // The background when one was made, else nil (reading it this way never makes one).
   TElementBackground* ExistingBackground() const { return FBackground.get(); }
-  // The animation, made with one iteration when there is none; always marked running.
+  // The animation, made with one iteration when there is none; always marked running. The caller holds
+  // AnimationLock() (TAnimationLockScope) while it uses the answer.
   TCSSAnimation& GetAnimation();
 
   // --- Virtual operations, in slot order ----------------------------------------------------------------------
@@ -159,6 +173,9 @@ class TBaseElementStyle : public TObject {
   virtual void Reset();
   // The first family of the font-family list in force; the node's default font without one.
   virtual String FontFamily();
+  // The lock under which another thread ticks Animation (the document's animation lock); nil here, where none
+  // does. The style writes Animation and its fields under it.
+  virtual TCriticalSection* AnimationLock() const;
 
   // --- Property lookup ----------------------------------------------------------------------------------------
   // The first declaration of PropID in this style's list, or nil; ancestors are never consulted.

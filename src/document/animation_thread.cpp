@@ -83,6 +83,10 @@ Boolean TAnimationThread::AnimateDoc(TObject* Doc, Integer ElapsedMs, Boolean& N
 
 void TAnimationThread::UpdateDoc(TObject* Doc) { UpdateDocument(static_cast<THtDocument*>(Doc)); }
 
+Boolean TAnimationThread::UpdatedHere(TObject* Doc) {
+  return static_cast<THtDocument*>(Doc)->OwnerThread == std::this_thread::get_id();
+}
+
 Boolean TAnimationThread::AnimateDocument(THtDocument* Doc, Integer Time, Boolean& Modified) {
   // 1. A hidden document waits, registered.
   if (!Doc->Visible) return true;

@@ -1,6 +1,6 @@
 // The process's animation thread as the document layer runs it: every tick advances the registered documents on the
 // thread ("HTAnimation"), and a tick after which one has something to show queues one pass to the main thread that
-// restyles, lays out and repaints it.
+// restyles, lays out and repaints it, when the main thread made it.
 //
 // Locks: the tick holds the thread's document-list lock while it advances a document and only tries the document's
 // animation lock (a tick that finds it taken gives its time to the next one), so the tick never waits for the main
@@ -32,6 +32,8 @@ class TAnimationThread : public TBaseAnimationThread {
  protected:
   Boolean AnimateDoc(TObject* Doc, Integer ElapsedMs, Boolean& NeedUpdate) override;
   void UpdateDoc(TObject* Doc) override;
+  // The documents made on the calling thread (a picture the loader renders is the loader's).
+  Boolean UpdatedHere(TObject* Doc) override;
 };
 
 // The process's animation thread, made (and started) on first use; nil while the layer shuts it down.

@@ -224,6 +224,9 @@ class THtDocument : public TElement {
   Boolean FDisplayChanged = false;
   // Written by the animation thread too.
   std::atomic<Boolean> SubscribedtoAnimation{false};
+  // The thread that made the document, which alone lays it out, paints it and frees it: the animation thread's
+  // main-thread pass updates only the main thread's documents.
+  const std::thread::id OwnerThread = std::this_thread::get_id();
   Boolean Calculating = false;
   Boolean Painting = false;
   // Read by the animation thread: a hidden document is not advanced.

@@ -133,6 +133,11 @@ THtDocument* TElementStyle::Document() const {
   return e ? e->Document : nullptr;
 }
 
+TCriticalSection* TElementStyle::AnimationLock() const {
+  THtDocument* doc = Document();
+  return doc ? &doc->AnimationLock() : nullptr;
+}
+
 TElementStyle* ElementStyleOf(const TElement* E) { return E ? E->Style() : nullptr; }
 
 // ---- Custom properties ------------------------------------------------------------------------------------------

@@ -444,6 +444,8 @@ void THtPanel::LoadfromResource(const String& AResourceName, THtmlEncoding AEnco
 
 THtInetClient& THtPanel::InetClient() { return fInetClient.Get(); }
 
+THtInetClient& THtPanel::BackgroundInetClient() { return fBackgroundInetClient.Get(); }
+
 // ---- Properties -----------------------------------------------------------------------------------------------
 
 void THtPanel::SetActive(Boolean Value) {

@@ -356,8 +356,12 @@ class THtPanel : public TWinControl {
   THtBytes DoGetImage(THtDocument* Sender, const String& Url, TElement* Element);
   THtBytes DefaultGetImage(THtDocument* Sender, const String& Url, TElement* Element);
 
-  // The panel's internet client, made on first use (from any thread, once).
+  // The panel's internet client, made on first use (from any thread, once): the main thread's requests and the
+  // web fetches made for them.
   THtInetClient& InetClient();
+  // The client of the requests its documents make on other threads (the image loader's): a slow answer there never
+  // holds up the main thread's requests, which the one client would serialise behind it.
+  THtInetClient& BackgroundInetClient();
 
  protected:
   void Paint() override;
@@ -411,6 +415,7 @@ class THtPanel : public TWinControl {
   Integer FDeferredCodePage = 0;
   std::vector<TElement*> fUrlClickList;
   THtLazyInetClient fInetClient;
+  THtLazyInetClient fBackgroundInetClient;
   // The web fetches of the document's content; made on first use, forgotten when the content changes.
   std::unique_ptr<THtWebFetcher> FWebFetcher;
   // What the last build showed, so that an arrival builds the same content again.

@@ -33,7 +33,12 @@ TViewerRequestContext THtPanel::RequestContext(THtDocument* Sender) {
   C.Doc = Sender;
   C.Images = Images;
   C.Owner = Owner();
-  C.InetClient = [this]() -> THtInetClient& { return InetClient(); };
+  // Off the main thread (the image loader) the request has a client of its own: the main thread's requests never
+  // wait behind it.
+  if (IsMainThread())
+    C.InetClient = [this]() -> THtInetClient& { return InetClient(); };
+  else
+    C.InetClient = [this]() -> THtInetClient& { return BackgroundInetClient(); };
   return C;
 }
 

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "canvas/testing/test_canvas.h"
@@ -195,6 +196,77 @@ TEST(DocumentAnimations, TicksOnTheThreadAndRepaintsOnTheMainThread) {
   // A new animation subscribes it again.
   doc->AddAnimation(new TScriptedAnimation(1, false));
   ASSERT_TRUE(WaitUntil([&] { return AnimationThread()->HasDoc(doc.get()) || doc->AnimationCount() == 0; }));
+  doc.reset();
+  DrainMainThreadQueue();
+}
+
+// The main-thread pass restyles, lays out and repaints only the documents of the thread that runs it, and takes no
+// document lock while it holds the animation thread's list: a thread laying out its own document may free a nested
+// animated picture there, whose removal waits for that list (under ThreadSanitizer the two orders are reported).
+TEST(DocumentAnimations, TheMainThreadPassUpdatesOnlyItsOwnDocumentsAndHoldsNoListLockMeanwhile) {
+  TAnimationThread* thread = AnimationThread();
+  ASSERT_NE(thread, nullptr);
+  std::unique_ptr<THtDocument> mine = NewDocument();
+  std::unique_ptr<THtDocument> theirs;
+  std::thread([&] { theirs = NewDocument(); }).join();
+  std::atomic<int> mineRepaints{0}, theirRepaints{0};
+  mine->OnRepaint = [&](TObject*) { mineRepaints.fetch_add(1); };
+  theirs->OnRepaint = [&](TObject*) { theirRepaints.fetch_add(1); };
+  for (THtDocument* d : {mine.get(), theirs.get()}) d->AddAnimation(new TScriptedAnimation(0, false, true));
+  ASSERT_TRUE(WaitUntil([&] { return thread->HasDoc(mine.get()) && thread->HasDoc(theirs.get()); }));
+  for (THtDocument* d : {mine.get(), theirs.get()}) {
+    d->Changed = true;
+    d->NeedRepaint = true;
+  }
+  thread->UpdateDocs();
+  EXPECT_GT(mineRepaints.load(), 0);
+  EXPECT_EQ(theirRepaints.load(), 0);
+  EXPECT_TRUE(theirs->NeedRepaint.load());
+  // Each document laid out on a worker that frees a nested picture with an animation under its layout lock.
+  std::thread([&] {
+    for (THtDocument* d : {mine.get(), theirs.get()}) {
+      TCriticalSectionGuard layout(d->FLayoutLock);
+      auto nested = Construct<THtDocument>(THtTestCanvas::ClassRef(), true);
+      nested->AddAnimation(new TScriptedAnimation(0, false, true));
+      nested.reset();
+    }
+  }).join();
+  for (THtDocument* d : {mine.get(), theirs.get()}) d->DeleteAllAnimations();
+  mine.reset();
+  theirs.reset();
+  DrainMainThreadQueue();
+}
+
+// Restyling an element whose keyframe animation the thread ticks writes the animation's state under the animation
+// lock, under which the tick reads it (ThreadSanitizer reports the race otherwise). The animation waits out a long
+// delay, so that every tick asks whether it is still running.
+TEST(DocumentAnimations, RestylingAnElementWhileItsKeyframesTickTakesTheAnimationLock) {
+  auto doc = Construct<THtDocument>(THtTestCanvas::ClassRef());
+  doc->SetInnerHTML(
+      u"<style>@keyframes pulse{from{width:10px}to{width:20px}} p{animation:pulse 1s linear 100s}</style><p>a</p>");
+  doc->RecalcIndexes();
+  doc->CalcSize(100, 50);
+  ASSERT_GT(doc->AnimationCount(), 0);
+  TAnimationThread* thread = AnimationThread();
+  ASSERT_NE(thread, nullptr);
+  TElement* p = doc->NextElement();
+  while (p && p->Tag() != u"p") p = p->NextElement();
+  ASSERT_NE(p, nullptr);
+  // Relaxed: the count must not order the tick's reads before the restyles that follow.
+  struct TTicks {
+    std::atomic<int> Count{0};
+    void OnTick(Integer) { Count.fetch_add(1, std::memory_order_relaxed); }
+  } ticks;
+  thread->Subscribe(THtAnimationProc::Of(&ticks, &TTicks::OnTick));
+  int start = -1;
+  EXPECT_TRUE(WaitUntil([&] {
+    p->SetStyleCalculated(false);
+    (void)p->CalcStyle(doc->Styles.get());
+    if (start < 0 && thread->HasDoc(doc.get())) start = ticks.Count.load(std::memory_order_relaxed);
+    return start >= 0 && ticks.Count.load(std::memory_order_relaxed) >= start + 20;
+  }));
+  thread->Unsubscribe(THtAnimationProc::Of(&ticks, &TTicks::OnTick));
+  doc->DeleteAllAnimations();
   doc.reset();
   DrainMainThreadQueue();
 }
