@@ -92,6 +92,13 @@ Integer TFastColorLookup::Search(Integer r, Integer g, Integer b) {
   return index;
 }
 
+Cardinal TFastColorLookup::Fill(Integer Key, Integer r, Integer g, Integer b) {
+  const Cardinal entry = Packed(Search(r, g, b));
+  FInverseLookup[static_cast<size_t>(Key)] = entry;
+  FFilled[Key >> 6] |= uint64_t(1) << (Key & 63);
+  return entry;
+}
+
 // ---- Dithering --------------------------------------------------------------------------------------------------
 
 TDitherEngine::TDitherEngine(Integer AWidth, TFastColorLookup& Lookup) : FLookup(&Lookup), FWidth(AWidth) {
@@ -119,12 +126,12 @@ Integer PixelsLeft(Integer Column, Integer Direction, Integer Width) {
 
 void TDitherEngine::DitherRow(Byte* Source, Byte* Target) {
   const Integer step = FDirection, count = PixelsLeft(FColumn, step, FWidth);
-  TFastColorLookup& lookup = *FLookup;
+  const TFastColorLookup::TView lookup = FLookup->View();
   for (Integer k = 0; k < count; ++k, Source += 3 * step, Target += step) {
-    const Integer index = lookup.Nearest(Source[2], Source[1], Source[0]);
-    const Byte* entry = lookup.Entry(index);
-    *Target = static_cast<Byte>(index);
-    Source[0] = entry[2], Source[1] = entry[1], Source[2] = entry[0];
+    const Cardinal chosen = lookup.NearestEntry(Source[2], Source[1], Source[0]);
+    *Target = static_cast<Byte>(chosen >> 24);
+    Source[0] = static_cast<Byte>(chosen), Source[1] = static_cast<Byte>(chosen >> 8);
+    Source[2] = static_cast<Byte>(chosen >> 16);
   }
   FColumn += count * step;
 }
@@ -189,7 +196,7 @@ void TFloydSteinbergDitherer::DitherRow(Byte* Source, Byte* Target) {
   Integer belowR = BelowError[0], belowG = BelowError[1], belowB = BelowError[2];
   Integer belowPrevR = BelowPrevError[0], belowPrevG = BelowPrevError[1], belowPrevB = BelowPrevError[2];
   const signed char* const limit = CarriedLimit + kCarriedRange;
-  TFastColorLookup& lookup = *FLookup;
+  const TFastColorLookup::TView lookup = FLookup->View();
   // The entry the errors of this pixel go to, and the one the row above left for it (the next in the scan
   // direction).
   Integer* errors = Errors.data() + 3 * ErrorIndex;

@@ -63,22 +63,29 @@ class TFastColorLookup {
   // The index for red, green and blue from 0 to 255.
   Integer Nearest(Integer r, Integer g, Integer b) { return static_cast<Integer>(NearestEntry(r, g, b) >> 24); }
   // The same as index << 24 | red << 16 | green << 8 | blue: one read gives the ditherer all it needs.
-  Cardinal NearestEntry(Integer r, Integer g, Integer b) {
-    const Integer key = (r >> 3) | (g >> 2) << 5 | (b >> 3) << 11;
-    uint64_t& filled = FFilled[key >> 6];
-    const uint64_t bit = uint64_t(1) << (key & 63);
-    // The first colour of a key pays for the search; later ones of the key take its answer.
-    if (!(filled & bit)) [[unlikely]] {
-      FInverseLookup[static_cast<size_t>(key)] = Packed(Search(r, g, b));
-      filled |= bit;
+  Cardinal NearestEntry(Integer r, Integer g, Integer b) { return View().NearestEntry(r, g, b); }
+  // The lookup's tables as plain pointers, for loops whose byte writes would otherwise make the compiler read them
+  // again for every pixel.
+  struct TView {
+    TFastColorLookup* Owner;
+    const Cardinal* Slots;
+    const uint64_t* Filled;
+    Cardinal NearestEntry(Integer r, Integer g, Integer b) const {
+      const Integer key = (r >> 3) | (g >> 2) << 5 | (b >> 3) << 11;
+      // The first colour of a key pays for the search; later ones of the key take its answer.
+      if (!(Filled[key >> 6] & uint64_t(1) << (key & 63))) [[unlikely]]
+        return Owner->Fill(key, r, g, b);
+      return Slots[key];
     }
-    return FInverseLookup[static_cast<size_t>(key)];
-  }
+  };
+  TView View() { return {this, FInverseLookup.get(), FFilled.get()}; }
   // An entry as red, green, blue.
   const Byte* Entry(Integer Index) const { return FPaletteEntries[Index]; }
 
  private:
   Integer Search(Integer r, Integer g, Integer b);
+  // Searches the colour and fills its key's slot.
+  Cardinal Fill(Integer Key, Integer r, Integer g, Integer b);
   Cardinal Packed(Integer Index) const {
     const Byte* e = FPaletteEntries[Index];
     return Cardinal(Index) << 24 | Cardinal(e[0]) << 16 | Cardinal(e[1]) << 8 | e[2];
