@@ -761,6 +761,16 @@ struct TCallNode : TFastNode {
   }
   void Eval(TScriptExpression& E, THtScriptParser* P, Variant& Out) override {
     const auto n = static_cast<Integer>(Args.size());
+    if (n == 1 && Func->ResultType != 0) {
+      // The usual call of one argument, without the array.
+      Variant value;
+      Args[0]->Eval(E, P, value);
+      Out.Clear();
+      P->CurrentExpression = &E;
+      Func->RunDirect(P, &value, 1, Out);
+      P->CurrentExpression = &E;
+      return;
+    }
     Variant local[4];
     std::unique_ptr<Variant[]> many;
     Variant* values = local;

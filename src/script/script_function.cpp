@@ -286,7 +286,15 @@ void TScriptFunc::RunBody(THtScriptParser* Sender, TArgs& Args, Variant& Res) {
                  vars[i]->fDataType);
   for (const auto& st : static_cast<TScriptStatementSequence*>(fBody.get())->List)
     if (st->Run() != erNormal) break;
-  if (ResultType != 0 && ParamCount < localCount) Res = vars[ParamCount]->FValue;
+  if (ResultType != 0 && ParamCount < localCount) {
+    // A nested activation's locals take the caller's values back when it ends: the result can be moved out.
+    if (nested)
+      Res = std::move(vars[ParamCount]->FValue);
+    else
+      Res = vars[ParamCount]->FValue;
+  }
+  // Values of their own have nowhere to go back to (and routines called with them take no var parameters).
+  if constexpr (TArgs::kOwned) return;
   // By-reference parameters hand their final values back to the arguments. In a nested activation an argument
   // may be a local of the calling activation of this same routine: its value is then restored from the frame when
   // this one ends, so the final value goes into the frame.
