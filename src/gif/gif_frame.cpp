@@ -453,7 +453,9 @@ void THtGIFFrame::AllocateData() {
   const Int64 size = Int64(Width()) * Height();
   if (size == 0) return;
   CheckGIFPictureSize(Width(), Height());
-  FData.reset(new Byte[static_cast<size_t>(size)]);
+  // Zeroed: a reader that fills fewer pixels than the frame has (a reduction that found no colours) must not hand
+  // on what the memory held before.
+  FData.reset(new Byte[static_cast<size_t>(size)]());
   FDataSize = static_cast<Integer>(size);
 }
 

@@ -29,7 +29,10 @@ TDIBWriter::TDIBWriter(TGifBitmap& ABitmap, THtGIFPixelFormat APixelFormat, Inte
 // ---- TFastColorLookup -------------------------------------------------------------------------------------------
 
 TFastColorLookup::TFastColorLookup(const TGIFPalette& Palette)
-    : FInverseLookup(new Byte[65536]), FFilled(new uint64_t[1024]()) {
+    : FInverseLookup(new Cardinal[65536]),
+      FFilled(new uint64_t[1024]()),
+      FCells(new std::vector<Byte>[kCellsPerSide * kCellsPerSide * kCellsPerSide]),
+      FCellMade(new bool[kCellsPerSide * kCellsPerSide * kCellsPerSide]()) {
   FColors = static_cast<Integer>(std::min<size_t>(256, Palette.size()));
   for (Integer i = 0; i < FColors; ++i) {
     const TGIFColor& c = Palette[static_cast<size_t>(i)];
@@ -39,42 +42,61 @@ TFastColorLookup::TFastColorLookup(const TGIFPalette& Palette)
     const Integer key = (c.Red >> 3) | (c.Green >> 2) << 5 | (c.Blue >> 3) << 11;
     const uint64_t bit = uint64_t(1) << (key & 63);
     if (!(FFilled[key >> 6] & bit)) {
-      FInverseLookup[static_cast<size_t>(key)] = static_cast<Byte>(i);
+      FInverseLookup[static_cast<size_t>(key)] = Packed(i);
       FFilled[key >> 6] |= bit;
     }
   }
-  for (Integer i = 0; i < FColors; ++i) FByRed[i] = static_cast<Byte>(i);
-  std::stable_sort(FByRed, FByRed + FColors, [this](Byte a, Byte b) { return FPaletteEntries[a][0] < FPaletteEntries[b][0]; });
+}
+
+TFastColorLookup::~TFastColorLookup() = default;
+
+const std::vector<Byte>& TFastColorLookup::Candidates(Integer Cell) {
+  std::vector<Byte>& list = FCells[static_cast<size_t>(Cell)];
+  if (FCellMade[Cell]) return list;
+  FCellMade[Cell] = true;
+  constexpr Integer side = 1 << kCellShift;
+  const Integer low[3] = {(Cell % kCellsPerSide) * side, (Cell / kCellsPerSide % kCellsPerSide) * side,
+                          (Cell / (kCellsPerSide * kCellsPerSide)) * side};
+  // The squared distances from each entry to the nearest and to the farthest point of the cell.
+  Integer nearest[256], bound = 0x30000;
+  for (Integer i = 0; i < FColors; ++i) {
+    Integer inside = 0, outside = 0;
+    for (Integer c = 0; c < 3; ++c) {
+      const Integer v = FPaletteEntries[i][c], lo = low[c], hi = low[c] + side - 1;
+      const Integer gap = v < lo ? lo - v : v > hi ? v - hi : 0;
+      const Integer reach = std::max(v - lo, hi - v);
+      inside += gap * gap;
+      outside += reach * reach;
+    }
+    nearest[i] = inside;
+    bound = std::min(bound, outside);
+  }
+  // Every colour of the cell has an entry within bound; one whose nearest point is farther is never chosen.
+  for (Integer i = 0; i < FColors; ++i)
+    if (nearest[i] <= bound) list.push_back(static_cast<Byte>(i));
+  return list;
 }
 
 // The least squared distance, the lowest index among equally near entries: what a scan of all entries in index
-// order finds when it takes an entry only when strictly nearer, but without looking at entries whose red alone is
-// farther. Index 0 when there are no entries.
-Integer TFastColorLookup::Search(Integer r, Integer g, Integer b) const {
+// order finds when it takes an entry only when strictly nearer, looking only at the entries that can win in the
+// colour's cell. Index 0 when there are no entries.
+Integer TFastColorLookup::Search(Integer r, Integer g, Integer b) {
+  if (FColors == 0) return 0;
+  const Integer cell = (r >> kCellShift) | ((g >> kCellShift) | (b >> kCellShift) * kCellsPerSide) * kCellsPerSide;
   Integer best = 0x30000, index = 0;
-  auto consider = [&](Integer i) {
+  for (const Byte i : Candidates(cell)) {
     const Integer dr = r - FPaletteEntries[i][0], dg = g - FPaletteEntries[i][1], db = b - FPaletteEntries[i][2];
     const Integer d = dr * dr + dg * dg + db * db;
-    if (d < best || (d == best && i < index)) best = d, index = i;
-  };
-  const Byte* first = FByRed;
-  const Byte* last = FByRed + FColors;
-  const Byte* mid = std::lower_bound(first, last, r, [this](Byte e, Integer red) { return FPaletteEntries[e][0] < red; });
-  const Byte* up = mid;
-  const Byte* down = mid;
-  while (up != last || down != first) {
-    if (up != last) {
-      const Integer dr = FPaletteEntries[*up][0] - r;
-      if (dr * dr > best) up = last;
-      else consider(*up++);
-    }
-    if (down != first) {
-      const Integer dr = r - FPaletteEntries[*(down - 1)][0];
-      if (dr * dr > best) down = first;
-      else consider(*--down);
-    }
+    if (d < best) best = d, index = i;
   }
   return index;
+}
+
+Cardinal TFastColorLookup::Fill(Integer Key, Integer r, Integer g, Integer b) {
+  const Cardinal entry = Packed(Search(r, g, b));
+  FInverseLookup[static_cast<size_t>(Key)] = entry;
+  FFilled[Key >> 6] |= uint64_t(1) << (Key & 63);
+  return entry;
 }
 
 // ---- Dithering --------------------------------------------------------------------------------------------------
@@ -94,10 +116,24 @@ Integer TDitherEngine::Dither(Cardinal RGB, Byte* Res) {
   return index;
 }
 
+namespace {
+// The pixels left in the row from Column in Direction.
+Integer PixelsLeft(Integer Column, Integer Direction, Integer Width) {
+  if (Column < 0 || Column >= Width) return 0;
+  return Direction > 0 ? Width - Column : Column + 1;
+}
+}  // namespace
+
 void TDitherEngine::DitherRow(Byte* Source, Byte* Target) {
-  const Integer step = FDirection;
-  for (; FColumn >= 0 && FColumn < FWidth; FColumn += step, Source += 3 * step, Target += step)
-    *Target = static_cast<Byte>(FLookup->Lookup(Cardinal(Source[2]) << 16 | Cardinal(Source[1]) << 8 | Source[0], Source));
+  const Integer step = FDirection, count = PixelsLeft(FColumn, step, FWidth);
+  const TFastColorLookup::TView lookup = FLookup->View();
+  for (Integer k = 0; k < count; ++k, Source += 3 * step, Target += step) {
+    const Cardinal chosen = lookup.NearestEntry(Source[2], Source[1], Source[0]);
+    *Target = static_cast<Byte>(chosen >> 24);
+    Source[0] = static_cast<Byte>(chosen), Source[1] = static_cast<Byte>(chosen >> 8);
+    Source[2] = static_cast<Byte>(chosen >> 16);
+  }
+  FColumn += count * step;
 }
 
 void TDitherEngine::NextLine() {
@@ -106,23 +142,20 @@ void TDitherEngine::NextLine() {
 }
 
 TFloydSteinbergDitherer::TFloydSteinbergDitherer(Integer AWidth, TFastColorLookup& Lookup)
-    : TDitherEngine(AWidth, Lookup),
-      ErrorsR(static_cast<size_t>(AWidth) + 2),
-      ErrorsG(static_cast<size_t>(AWidth) + 2),
-      ErrorsB(static_cast<size_t>(AWidth) + 2) {
+    : TDitherEngine(AWidth, Lookup), Errors(3 * (static_cast<size_t>(AWidth) + 2)) {
   // Small errors pass whole, middle ones by half, large ones are held at 32.
   for (Integer i = 0; i <= 255; ++i) {
     const Integer limited = i < 16 ? i : i < 48 ? 16 + (i - 16) / 2 : 32;
     ErrorLimit[255 + i] = limited;
     ErrorLimit[255 - i] = -limited;
   }
+  for (Integer carried = -kCarriedRange; carried < kCarriedRange; ++carried)
+    CarriedLimit[carried + kCarriedRange] = static_cast<signed char>(LimitError((carried + 8) / 16));
 }
 
 void TFloydSteinbergDitherer::Reset() {
   TDitherEngine::Reset();
-  std::fill(ErrorsR.begin(), ErrorsR.end(), 0);
-  std::fill(ErrorsG.begin(), ErrorsG.end(), 0);
-  std::fill(ErrorsB.begin(), ErrorsB.end(), 0);
+  std::fill(Errors.begin(), Errors.end(), 0);
   ErrorIndex = 0;
   std::fill_n(CurrentError, 3, 0);
   std::fill_n(BelowError, 3, 0);
@@ -130,13 +163,12 @@ void TFloydSteinbergDitherer::Reset() {
 }
 
 Integer TFloydSteinbergDitherer::Dither(Cardinal RGB, Byte* Res) {
-  Integer* rows[3] = {ErrorsR.data(), ErrorsG.data(), ErrorsB.data()};
   const Integer value[3] = {static_cast<Integer>((RGB >> 16) & 0xFF), static_cast<Integer>((RGB >> 8) & 0xFF),
                             static_cast<Integer>(RGB & 0xFF)};
   Integer v[3];
   for (Integer c = 0; c < 3; ++c) {
     // What the row above carried for this pixel lies in the next entry in the scan direction.
-    const Integer carried = rows[c][ErrorIndex + FDirection];
+    const Integer carried = Errors[static_cast<size_t>(3 * (ErrorIndex + FDirection) + c)];
     const Integer e = (CurrentError[c] + carried + 8) / 16;
     v[c] = std::clamp(value[c] + LimitError(e), 0, 255);
     CurrentError[c] = v[c];
@@ -147,7 +179,7 @@ Integer TFloydSteinbergDitherer::Dither(Cardinal RGB, Byte* Res) {
   for (Integer c = 0; c < 3; ++c) {
     // Every channel hands its error on, an error of 0 too, so the pending errors below move on with the pixel.
     const Integer d = v[c] - chosen[c];
-    rows[c][ErrorIndex] = BelowPrevError[c] + 3 * d;
+    Errors[static_cast<size_t>(3 * ErrorIndex + c)] = BelowPrevError[c] + 3 * d;
     BelowPrevError[c] = BelowError[c] + 5 * d;
     BelowError[c] = d;
     CurrentError[c] = 7 * d;
@@ -156,40 +188,44 @@ Integer TFloydSteinbergDitherer::Dither(Cardinal RGB, Byte* Res) {
   return index;
 }
 
-// Dither's steps for a whole row, the running terms kept in locals.
+// Dither's steps for a whole row. Everything the loop reads stays in locals: the pixel bytes it writes may alias
+// any member, which would otherwise be read again after every pixel.
 void TFloydSteinbergDitherer::DitherRow(Byte* Source, Byte* Target) {
-  const Integer dir = FDirection;
-  Integer* rows[3] = {ErrorsR.data(), ErrorsG.data(), ErrorsB.data()};
-  Integer current[3], below[3], belowPrev[3];
-  for (Integer c = 0; c < 3; ++c) current[c] = CurrentError[c], below[c] = BelowError[c], belowPrev[c] = BelowPrevError[c];
-  const Integer* limit = ErrorLimit + 255;
-  Integer index = ErrorIndex;
-  for (; FColumn >= 0 && FColumn < FWidth; FColumn += dir, Source += 3 * dir, Target += dir) {
-    Integer v[3];
-    for (Integer c = 0; c < 3; ++c) {
-      const Integer e = std::clamp((current[c] + rows[c][index + dir] + 8) / 16, -255, 255);
-      v[c] = std::clamp(Source[2 - c] + limit[e], 0, 255);
-    }
-    Byte res[3];
-    *Target = static_cast<Byte>(FLookup->Lookup(Cardinal(v[0]) << 16 | Cardinal(v[1]) << 8 | Cardinal(v[2]), res));
-    for (Integer c = 0; c < 3; ++c) {
-      const Integer d = v[c] - res[2 - c];
-      rows[c][index] = belowPrev[c] + 3 * d;
-      belowPrev[c] = below[c] + 5 * d;
-      below[c] = d;
-      current[c] = 7 * d;
-    }
-    Source[0] = res[0], Source[1] = res[1], Source[2] = res[2];
-    index += dir;
+  const Integer dir = FDirection, count = PixelsLeft(FColumn, dir, FWidth);
+  Integer currentR = CurrentError[0], currentG = CurrentError[1], currentB = CurrentError[2];
+  Integer belowR = BelowError[0], belowG = BelowError[1], belowB = BelowError[2];
+  Integer belowPrevR = BelowPrevError[0], belowPrevG = BelowPrevError[1], belowPrevB = BelowPrevError[2];
+  const signed char* const limit = CarriedLimit + kCarriedRange;
+  const TFastColorLookup::TView lookup = FLookup->View();
+  // The entry the errors of this pixel go to, and the one the row above left for it (the next in the scan
+  // direction).
+  Integer* errors = Errors.data() + 3 * ErrorIndex;
+  const Integer ahead = 3 * dir;
+  // The value a channel asks for: its own plus the limited error carried to it.
+  const auto wanted = [limit](Integer Value, Integer Carried) { return std::clamp(Value + limit[Carried], 0, 255); };
+  for (Integer k = 0; k < count; ++k, Source += 3 * dir, Target += dir, errors += ahead) {
+    const Integer r = wanted(Source[2], currentR + errors[ahead]);
+    const Integer g = wanted(Source[1], currentG + errors[ahead + 1]);
+    const Integer b = wanted(Source[0], currentB + errors[ahead + 2]);
+    const Cardinal chosen = lookup.NearestEntry(r, g, b);
+    const Integer cr = (chosen >> 16) & 0xFF, cg = (chosen >> 8) & 0xFF, cb = chosen & 0xFF;
+    *Target = static_cast<Byte>(chosen >> 24);
+    Source[0] = static_cast<Byte>(cb), Source[1] = static_cast<Byte>(cg), Source[2] = static_cast<Byte>(cr);
+    const Integer dr = r - cr, dg = g - cg, db = b - cb;
+    // Every channel hands its error on, an error of 0 too, so the pending errors below move on with the pixel.
+    errors[0] = belowPrevR + 3 * dr, belowPrevR = belowR + 5 * dr, belowR = dr, currentR = 7 * dr;
+    errors[1] = belowPrevG + 3 * dg, belowPrevG = belowG + 5 * dg, belowG = dg, currentG = 7 * dg;
+    errors[2] = belowPrevB + 3 * db, belowPrevB = belowB + 5 * db, belowB = db, currentB = 7 * db;
   }
-  ErrorIndex = index;
-  for (Integer c = 0; c < 3; ++c) CurrentError[c] = current[c], BelowError[c] = below[c], BelowPrevError[c] = belowPrev[c];
+  FColumn += count * dir;
+  ErrorIndex += count * dir;
+  CurrentError[0] = currentR, CurrentError[1] = currentG, CurrentError[2] = currentB;
+  BelowError[0] = belowR, BelowError[1] = belowG, BelowError[2] = belowB;
+  BelowPrevError[0] = belowPrevR, BelowPrevError[1] = belowPrevG, BelowPrevError[2] = belowPrevB;
 }
 
 void TFloydSteinbergDitherer::NextLine() {
-  ErrorsR[static_cast<size_t>(ErrorIndex)] = BelowPrevError[0];
-  ErrorsG[static_cast<size_t>(ErrorIndex)] = BelowPrevError[1];
-  ErrorsB[static_cast<size_t>(ErrorIndex)] = BelowPrevError[2];
+  for (Integer c = 0; c < 3; ++c) Errors[static_cast<size_t>(3 * ErrorIndex + c)] = BelowPrevError[c];
   std::fill_n(CurrentError, 3, 0);
   std::fill_n(BelowError, 3, 0);
   std::fill_n(BelowPrevError, 3, 0);

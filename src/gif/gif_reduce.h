@@ -50,36 +50,61 @@ class TDIBWriter : public TDIB {
 class TFastColorLookup {
  public:
   explicit TFastColorLookup(const TGIFPalette& Palette);
+  ~TFastColorLookup();
   Integer Colors() const { return FColors; }
   // RGB = red << 16 | green << 8 | blue; Res receives the chosen entry as blue, green, red.
   Integer Lookup(Cardinal RGB, Byte* Res) {
-    const Integer r = (RGB >> 16) & 0xFF, g = (RGB >> 8) & 0xFF, b = RGB & 0xFF;
-    const Integer key = (r >> 3) | (g >> 2) << 5 | (b >> 3) << 11;
-    uint64_t& filled = FFilled[key >> 6];
-    const uint64_t bit = uint64_t(1) << (key & 63);
-    // The first colour of a key pays for the search; later ones of the key take its answer.
-    if (!(filled & bit)) {
-      FInverseLookup[static_cast<size_t>(key)] = static_cast<Byte>(Search(r, g, b));
-      filled |= bit;
-    }
-    const Integer index = FInverseLookup[static_cast<size_t>(key)];
+    const Integer index = Nearest((RGB >> 16) & 0xFF, (RGB >> 8) & 0xFF, RGB & 0xFF);
     Res[0] = FPaletteEntries[index][2];
     Res[1] = FPaletteEntries[index][1];
     Res[2] = FPaletteEntries[index][0];
-    return index & 0xFF;
+    return index;
   }
+  // The index for red, green and blue from 0 to 255.
+  Integer Nearest(Integer r, Integer g, Integer b) { return static_cast<Integer>(NearestEntry(r, g, b) >> 24); }
+  // The same as index << 24 | red << 16 | green << 8 | blue: one read gives the ditherer all it needs.
+  Cardinal NearestEntry(Integer r, Integer g, Integer b) { return View().NearestEntry(r, g, b); }
+  // The lookup's tables as plain pointers, for loops whose byte writes would otherwise make the compiler read them
+  // again for every pixel.
+  struct TView {
+    TFastColorLookup* Owner;
+    const Cardinal* Slots;
+    const uint64_t* Filled;
+    Cardinal NearestEntry(Integer r, Integer g, Integer b) const {
+      const Integer key = (r >> 3) | (g >> 2) << 5 | (b >> 3) << 11;
+      // The first colour of a key pays for the search; later ones of the key take its answer.
+      if (!(Filled[key >> 6] & uint64_t(1) << (key & 63))) [[unlikely]]
+        return Owner->Fill(key, r, g, b);
+      return Slots[key];
+    }
+  };
+  TView View() { return {this, FInverseLookup.get(), FFilled.get()}; }
+  // An entry as red, green, blue.
+  const Byte* Entry(Integer Index) const { return FPaletteEntries[Index]; }
 
  private:
-  Integer Search(Integer r, Integer g, Integer b) const;
+  Integer Search(Integer r, Integer g, Integer b);
+  // Searches the colour and fills its key's slot.
+  Cardinal Fill(Integer Key, Integer r, Integer g, Integer b);
+  Cardinal Packed(Integer Index) const {
+    const Byte* e = FPaletteEntries[Index];
+    return Cardinal(Index) << 24 | Cardinal(e[0]) << 16 | Cardinal(e[1]) << 8 | e[2];
+  }
+  // The entries that can be the nearest of some colour of a cell, in index order.
+  const std::vector<Byte>& Candidates(Integer Cell);
 
   Integer FColors = 0;
   Byte FPaletteEntries[256][3] = {};
-  // A slot per 5-6-5 key (the palette index; which slots hold one is in FFilled): 72 KB that stay in the cache.
-  std::unique_ptr<Byte[]> FInverseLookup;
+  // A slot per 5-6-5 key (the palette index and its colour, packed as NearestEntry answers; which slots hold one is
+  // in FFilled).
+  std::unique_ptr<Cardinal[]> FInverseLookup;
   std::unique_ptr<uint64_t[]> FFilled;
-  // The entries in order of red, for a search that walks out from the red asked for and stops where red alone is
-  // farther than the best distance found.
-  Byte FByRed[256] = {};
+  // The colour cube in cells of 32 values a side, each with the entries that may be nearest to a colour in it (made
+  // when the cell is first searched): an entry whose nearest point of the cell is farther than some entry's farthest
+  // point can never win there, nor tie.
+  static constexpr Integer kCellShift = 5, kCellsPerSide = 256 >> kCellShift;
+  std::unique_ptr<std::vector<Byte>[]> FCells;
+  std::unique_ptr<bool[]> FCellMade;
 };
 
 class TDitherEngine {
@@ -119,8 +144,13 @@ class TFloydSteinbergDitherer : public TDitherEngine {
   void DitherRow(Byte* Source, Byte* Target) override;
 
  private:
-  std::vector<Integer> ErrorsR, ErrorsG, ErrorsB;
-  Integer ErrorIndex = 0;  // the cursor, the same entry in all three rows
+  // The errors carried to the next row: red, green and blue of each entry side by side.
+  std::vector<Integer> Errors;
+  Integer ErrorIndex = 0;  // the cursor, an entry
+  // The limited error for every sum of carried errors (in sixteenths) a pixel can receive: the next pixel takes 7,
+  // the entry below 9 sixteenths of errors of at most 255 each, so sums stay within +-16 * 255.
+  static constexpr Integer kCarriedRange = 4096;
+  signed char CarriedLimit[2 * kCarriedRange];
   Integer CurrentError[3] = {}, BelowError[3] = {}, BelowPrevError[3] = {};
 };
 

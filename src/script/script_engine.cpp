@@ -204,7 +204,7 @@ void THtScriptParser::CheckLimits() {
   fNextCheck = next;
 }
 
-void THtScriptParser::EnterRoutine() {
+void THtScriptParser::CheckRoutineDepth() {
   if (MaxRecursionDepth > 0 && static_cast<Integer>(DebugStack.size()) >= MaxRecursionDepth)
     LimitError(u"Recursion too deep");
   // Whatever the depth limit, a call that would run the native stack short is refused too.

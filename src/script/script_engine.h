@@ -160,7 +160,12 @@ class THtScriptParser : public TObject {
     if (++fSteps >= fNextCheck) CheckLimits();
   }
   // Entering and leaving a routine (the recursion limit, and the native stack left).
-  void EnterRoutine();
+  void EnterRoutine() {
+    char here;
+    if ((MaxRecursionDepth > 0 && static_cast<Integer>(DebugStack.size()) >= MaxRecursionDepth) ||
+        (fStackFloor && reinterpret_cast<uintptr_t>(&here) < fStackFloor))
+      CheckRoutineDepth();
+  }
   // Much work was done since the last look at the clock: the next step looks (during a run).
   void LookAtClockSoon() {
     if (fRunDepth > 0 && fDeadline && fNextCheck > fSteps + 1) fNextCheck = fSteps + 1;
@@ -220,6 +225,8 @@ class THtScriptParser : public TObject {
   friend class TLimitGrace;
   void Init(String s);
   void CheckLimits();
+  // The recursion limit, and the native stack left.
+  void CheckRoutineDepth();
   void ParseHeader();
   void ParseLocalVars(TScriptFunc* F);
   Word ReadTypeName(TScriptClass*& AClass, bool Tolerant);

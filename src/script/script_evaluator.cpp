@@ -761,21 +761,39 @@ struct TCallNode : TFastNode {
   }
   void Eval(TScriptExpression& E, THtScriptParser* P, Variant& Out) override {
     const auto n = static_cast<Integer>(Args.size());
+    if (n == 1 && Func->ResultType != 0) {
+      // The usual call of one argument, without the array.
+      Variant value;
+      Args[0]->Eval(E, P, value);
+      Out.Clear();
+      P->CurrentExpression = &E;
+      Func->RunDirect(P, &value, 1, Out);
+      P->CurrentExpression = &E;
+      return;
+    }
     Variant local[4];
-    std::vector<Variant> many;
+    std::unique_ptr<Variant[]> many;
     Variant* values = local;
     if (n > 4) {
-      many.resize(static_cast<size_t>(n));
-      values = many.data();
+      many.reset(new Variant[static_cast<size_t>(n)]);
+      values = many.get();
     }
     for (Integer i = 0; i < n; ++i) Args[static_cast<size_t>(i)]->Eval(E, P, values[i]);
+    if (Func->ResultType != 0) {
+      // A routine with a result type answers its result, Empty when it has none: straight into Out.
+      Out.Clear();
+      P->CurrentExpression = &E;
+      Func->RunDirect(P, values, n, Out);
+      P->CurrentExpression = &E;
+      return;
+    }
     // With no result, a call leaves its first argument where its result would be.
-    Variant first = n > 0 && Func->ResultType == 0 ? values[0] : Variant();
+    Variant first = n > 0 ? values[0] : Variant();
     P->CurrentExpression = &E;
     Variant res;
     Func->RunDirect(P, values, n, res);
     P->CurrentExpression = &E;
-    if (!res.IsEmpty() || Func->ResultType != 0)
+    if (!res.IsEmpty())
       Out = std::move(res);
     else
       Out = std::move(first);
@@ -941,6 +959,30 @@ bool TScriptExpression::TryUpdateInPlace(TExVariable* T) {
     throw;
   }
   return true;
+}
+
+bool TScriptExpression::CalcBoolean() {
+  // A comparison of two Integers, neither read through a hook, is answered without making a value.
+  if (fCompiled && !fMalformed && fShape == shBinary && !fIsAssign && fShapeOp >= eoEq && fShapeOp <= eoLessEq) {
+    const TExVariable* lv = fOperand[0];
+    const TExVariable* rv = fOperand[1];
+    const auto plain = [](const TExVariable* v) { return !v || v->fIsTemp || !v->fOnGetVar || !*v->fOnGetVar; };
+    const Variant& a = lv ? lv->FValue : fConst[0];
+    const Variant& b = rv ? rv->FValue : fConst[1];
+    if (a.VType() == varInteger && b.VType() == varInteger && plain(lv) && plain(rv)) {
+      if (!BeginCalc()) return Variant().AsBoolean();
+      const Integer i = a.VInteger(), j = b.VInteger();
+      switch (fShapeOp) {
+        case eoEq: return i == j;
+        case eoNotEQ: return i != j;
+        case eoAbove: return i > j;
+        case eoAboveEq: return i >= j;
+        case eoLess: return i < j;
+        default: return i <= j;
+      }
+    }
+  }
+  return Calc().AsBoolean();
 }
 
 Variant TScriptExpression::Calc() {

@@ -123,6 +123,8 @@ class TScriptExpression {
 
   // Evaluation.
   Variant Calc();
+  // Calc().AsBoolean(), without making the value where the expression compares two Integers.
+  bool CalcBoolean();
   // The variable when the expression is that one variable alone (an assignment's plain target), else nullptr.
   TExVariable* SingleVariable() const {
     return FItems.size() == 1 && FItems[0].ItemType == xtVar ? FItems[0].Variable : nullptr;

@@ -42,7 +42,7 @@ template <class Fn>
 void TScriptFunc::Guarded(THtScriptParser* Sender, Fn&& Body) {
   Sender->EnterRoutine();
   Sender->DebugStack.push_back(this);
-  Sender->DebugLineStack.push_back(Sender->CurrentLine());
+  Sender->DebugLineStack.push_back(Sender->CurrentExpression ? Sender->CurrentExpression->Line : -1);
   struct TPop {
     THtScriptParser* S;
     ~TPop() {
@@ -86,6 +86,8 @@ void TScriptFunc::RunScript(THtScriptParser* Sender, TArgs& Args, Variant& Res) 
 namespace {
 // The arguments of a call from the evaluator's run stack, or from an array of values.
 struct TStackArgs {
+  // The arguments are variables, possibly locals of the routine being called.
+  static constexpr bool kOwned = false;
   TScriptStack& Stack;
   Integer First, Count;
   void Read(Integer i, Variant& Out) const { Out = Stack[static_cast<size_t>(First + i)]->Value(); }
@@ -93,6 +95,8 @@ struct TStackArgs {
   void WriteBack(Integer i, const Variant& V) const { Target(i)->FValue = V; }
 };
 struct TValueArgs {
+  // The arguments are values of their own: they never refer to a local.
+  static constexpr bool kOwned = true;
   Variant* Values;
   Integer Count;
   void Read(Integer i, Variant& Out) const { Out = std::move(Values[i]); }
@@ -163,7 +167,7 @@ void ZeroOfParam(Variant& v, Word type) {
 }
 
 // A local variable's value at the start of a call: its declared initial value, else the zero of its type.
-void InitialLocal(Variant& v, const Variant* declared, Integer type) {
+void InitialLocalOfType(Variant& v, const Variant* declared, Integer type) {
   if (declared && !declared->IsEmptyOrNull()) {
     v = *declared;
     return;
@@ -196,6 +200,12 @@ void InitialLocal(Variant& v, const Variant* declared, Integer type) {
       break;
   }
 }
+inline void InitialLocal(Variant& v, const Variant* declared, Integer type) {
+  if (type == varInteger && (!declared || declared->IsEmptyOrNull()))
+    v.SetInteger(0);
+  else
+    InitialLocalOfType(v, declared, type);
+}
 }  // namespace
 
 template <class TArgs>
@@ -215,7 +225,9 @@ void TScriptFunc::RunBody(THtScriptParser* Sender, TArgs& Args, Variant& Res) {
     if (frames.size() < need) frames.resize(std::max(need, frames.size() * 2));
     Sender->fFrameTop = need;
     Variant* frame = frames.data() + base;
-    for (Integer i = 0; i < given; ++i) Args.Read(i, frame[i]);
+    // Values of their own are read straight into the parameters below.
+    if constexpr (!TArgs::kOwned)
+      for (Integer i = 0; i < given; ++i) Args.Read(i, frame[i]);
     for (Integer i = 0; i < localCount; ++i) frame[ParamCount + i] = std::move(vars[i]->FValue);
   }
   ++RecursionDepth;
@@ -243,7 +255,7 @@ void TScriptFunc::RunBody(THtScriptParser* Sender, TArgs& Args, Variant& Res) {
     Variant& v = vars[i]->FValue;
     if (i >= given)
       v = Params[i].DefaultValue;
-    else if (nested)
+    else if (nested && !TArgs::kOwned)
       v = std::move(frames[base + static_cast<size_t>(i)]);
     else
       Args.Read(i, v);
@@ -274,7 +286,15 @@ void TScriptFunc::RunBody(THtScriptParser* Sender, TArgs& Args, Variant& Res) {
                  vars[i]->fDataType);
   for (const auto& st : static_cast<TScriptStatementSequence*>(fBody.get())->List)
     if (st->Run() != erNormal) break;
-  if (ResultType != 0 && ParamCount < localCount) Res = vars[ParamCount]->FValue;
+  if (ResultType != 0 && ParamCount < localCount) {
+    // A nested activation's locals take the caller's values back when it ends: the result can be moved out.
+    if (nested)
+      Res = std::move(vars[ParamCount]->FValue);
+    else
+      Res = vars[ParamCount]->FValue;
+  }
+  // Values of their own have nowhere to go back to (and routines called with them take no var parameters).
+  if constexpr (TArgs::kOwned) return;
   // By-reference parameters hand their final values back to the arguments. In a nested activation an argument
   // may be a local of the calling activation of this same routine: its value is then restored from the frame when
   // this one ends, so the final value goes into the frame.

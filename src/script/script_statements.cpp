@@ -257,7 +257,7 @@ void TIfStatement::Parse() {
 
 TScriptExitResult TIfStatement::Run() {
   if (Halted()) return erNormal;
-  const bool c = Condition->Calc().AsBoolean();
+  const bool c = Condition->CalcBoolean();
   TScriptStatement* branch = c ? StThen.get() : StElse.get();
   return branch ? branch->Run() : erNormal;
 }
@@ -452,7 +452,7 @@ void TWhileStatement::Parse() {
 TScriptExitResult TWhileStatement::Run() {
   for (;;) {
     fParser->Step();
-    if (!Condition->Calc().AsBoolean() || Halted()) return erNormal;
+    if (!Condition->CalcBoolean() || Halted()) return erNormal;
     const TScriptExitResult r = Loop ? Loop->Run() : erNormal;
     if (r != erNormal && r != erContinue) return LoopResult(r);
     if (Halted()) return erNormal;
@@ -486,7 +486,7 @@ TScriptExitResult TRepeatStatement::Run() {
     const TScriptExitResult r = Loop->Run();
     if (r != erNormal && r != erContinue) return LoopResult(r);
     if (Halted()) return erNormal;
-    if (Condition->Calc().AsBoolean() || Halted()) return erNormal;
+    if (Condition->CalcBoolean() || Halted()) return erNormal;
   }
 }
 

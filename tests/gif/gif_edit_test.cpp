@@ -110,6 +110,14 @@ TEST(GifEdit, TrueColourBitmapsBuildTheirTableOrAreReduced) {
   image.SetColorReduction(rmQuantize);
   image.SetReductionBits(3);
   EXPECT_LE(image.Add(&many)->ColorTable()->Count(), 8);
+  // A given palette that holds no colours reduces to nothing: the frame's pixels are 0, never what its memory
+  // held before.
+  image.SetColorReduction(rmPalette);
+  TGifBitmap wide;
+  wide.SetWidth(100);
+  wide.SetHeight(30);
+  std::fill(wide.Data().begin(), wide.Data().end(), Byte(0x77));
+  EXPECT_EQ(giftest::FrameData(*image.Add(&wide)), Bytes(3000, 0));
 }
 
 TEST(GifEdit, AddTakesImagesFramesAndBitmapsOnly) {

@@ -40,6 +40,82 @@ TEST(GifReduce, LookupPrefersTheFirstEntryOfAKeyAndTheLowerOfEqualDistances) {
   EXPECT_EQ(none.Colors(), 0);
 }
 
+// The first colour of each 5-6-5 key gets what a scan of every entry finds: the least squared distance, the lowest
+// index among equally near entries. Palettes with clusters, repeats and equidistant entries make ties.
+TEST(GifReduce, LookupOfAKeysFirstColourIsTheNearestEntry) {
+  std::mt19937 rnd(21);
+  TGIFPalette spread, clustered, repeated;
+  for (int i = 0; i < 256; ++i) spread.push_back({Byte(rnd()), Byte(rnd()), Byte(rnd())});
+  for (int i = 0; i < 200; ++i) {
+    const Byte base = static_cast<Byte>(64 * (rnd() % 4));
+    clustered.push_back({Byte(base + rnd() % 8), Byte(base + rnd() % 8), Byte(rnd() % 4 * 85)});
+  }
+  for (int i = 0; i < 40; ++i) repeated.push_back({Byte(i % 5 * 60), Byte(i % 3 * 120), 7});
+  const TGIFPalette* palettes[] = {&spread, &clustered, &repeated, nullptr};
+  TGIFPalette few{{0, 0, 0}, {20, 0, 0}, {10, 10, 0}};
+  palettes[3] = &few;
+  for (const TGIFPalette* palette : palettes) {
+    TFastColorLookup lookup(*palette);
+    for (int key = 0; key < 65536; ++key) {
+      // A colour of the key, anywhere in its cell.
+      const int r = (key & 31) << 3 | static_cast<int>(rnd() % 8), g = (key >> 5 & 63) << 2 | static_cast<int>(rnd() % 4),
+                b = (key >> 11) << 3 | static_cast<int>(rnd() % 8);
+      int best = 1 << 30, want = 0;
+      for (size_t i = 0; i < palette->size(); ++i) {
+        const TGIFColor& c = (*palette)[i];
+        const int d = (r - c.Red) * (r - c.Red) + (g - c.Green) * (g - c.Green) + (b - c.Blue) * (b - c.Blue);
+        if (d < best) best = d, want = static_cast<int>(i);
+      }
+      // An entry's own key keeps the first entry of that key, whatever is nearer.
+      bool ownKey = false;
+      for (const TGIFColor& c : *palette) ownKey = ownKey || ((c.Red >> 3) | (c.Green >> 2) << 5 | (c.Blue >> 3) << 11) == key;
+      if (ownKey) continue;
+      Byte res[3];
+      ASSERT_EQ(lookup.Lookup(Cardinal(r) << 16 | Cardinal(g) << 8 | Cardinal(b), res), want)
+          << "palette of " << palette->size() << ", colour " << r << " " << g << " " << b;
+    }
+  }
+}
+
+// Whole rows give what the pixel-by-pixel steps give, in both directions, colours and errors alike.
+TEST(GifReduce, DitheringARowEqualsDitheringItsPixels) {
+  std::mt19937 rnd(5);
+  TGIFPalette palette;
+  for (int i = 0; i < 37; ++i) palette.push_back({Byte(rnd()), Byte(rnd()), Byte(rnd())});
+  const int w = 23, h = 9;
+  Bytes pixels(static_cast<size_t>(w) * h * 3);
+  for (Byte& v : pixels) v = static_cast<Byte>(rnd());
+  for (bool floyd : {false, true}) {
+    TFastColorLookup rowLookup(palette), pixelLookup(palette);
+    std::unique_ptr<TDitherEngine> byRow, byPixel;
+    if (floyd) {
+      byRow = std::make_unique<TFloydSteinbergDitherer>(w, rowLookup);
+      byPixel = std::make_unique<TFloydSteinbergDitherer>(w, pixelLookup);
+    } else {
+      byRow = std::make_unique<TDitherEngine>(w, rowLookup);
+      byPixel = std::make_unique<TDitherEngine>(w, pixelLookup);
+    }
+    Bytes rowSource = pixels, pixelSource = pixels, rowIndices(static_cast<size_t>(w) * h), pixelIndices(rowIndices.size());
+    byRow->Reset();
+    byPixel->Reset();
+    for (int y = 0; y < h; ++y) {
+      const size_t row = static_cast<size_t>(y) * w;
+      byRow->DitherRow(rowSource.data() + (row + static_cast<size_t>(byRow->Column())) * 3,
+                       rowIndices.data() + row + byRow->Column());
+      for (int k = 0; k < w; ++k) {
+        const size_t at = row + static_cast<size_t>(byPixel->Column());
+        Byte* p = pixelSource.data() + at * 3;
+        pixelIndices[at] = static_cast<Byte>(byPixel->Dither(Cardinal(p[2]) << 16 | Cardinal(p[1]) << 8 | p[0], p));
+      }
+      EXPECT_EQ(byRow->Column(), byPixel->Column());
+      byRow->NextLine();
+      byPixel->NextLine();
+    }
+    EXPECT_EQ(rowIndices, pixelIndices) << (floyd ? "Floyd-Steinberg" : "nearest");
+    EXPECT_EQ(rowSource, pixelSource) << (floyd ? "Floyd-Steinberg" : "nearest");
+  }
+}
+
 TEST(GifReduce, TheErrorLimitTable) {
   TFastColorLookup lookup({{0, 0, 0}});
   TFloydSteinbergDitherer fs(4, lookup);
