@@ -72,6 +72,8 @@ void THtMathElement::CalcBoxes(TFlow* Flow) {
   inherited::CalcBoxes(Flow);
 }
 
+void THtMathElement::CalcChildBoxes(TFlow*) {}
+
 void THtMathElement::DrawInnerElements(TFlow*, const THtDrawInfo& DI) {
   TElementStyle* s = Style();
   THtCanvas* surface = SurfaceOf(this);

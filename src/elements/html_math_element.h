@@ -35,6 +35,9 @@ class THtMathElement : public TElement {
   void DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) override;
   // Lays the formula out with the element's font size and the document's canvas class, then sizes the box.
   void CalcBoxes(TFlow* Flow) override;
+  // Nothing: the MathML children are the formula's markup, never boxes of the document (a block-level math element
+  // would otherwise lay them out as text it never paints).
+  void CalcChildBoxes(TFlow* Flow) override;
 
  private:
   // Builds the formula from the outer markup, unless an ancestor is a math element.

@@ -9,6 +9,7 @@
 
 #include "canvas/fonts.h"
 #include "elements/html_math_element.h"
+#include "layout/line_blocks.h"
 #include "layout/paint_test_helpers.h"
 #include "mathml/math_document.h"
 #include "platform/rtl/numbers.h"
@@ -76,6 +77,16 @@ TEST(MathElement, InlineAndDisplayFormulasBothPaint) {
   // The block formula sits between the paragraphs.
   const TRectF r = block->GetBoundingClientRect();
   EXPECT_GT(r.Top, d.Get(u"i")->GetBoundingClientRect().Top);
+  // Neither formula's MathML children are laid out as text of the document: no line blocks below them.
+  int children = 0;
+  for (TElement* e = d.Doc.get(); e; e = e->NextElement()) {
+    TElement* p = e->Parent();
+    while (p && !Is<THtMathElement>(p)) p = p->Parent();
+    if (!p) continue;
+    ++children;
+    EXPECT_FALSE(e->LineBlocks && e->LineBlocks->Count() > 0) << Utf16ToUtf8(e->Tag());
+  }
+  EXPECT_GE(children, 6);
 }
 
 TEST(MathElement, TheTextColourPaintsTheBarAndTheLetters) {

@@ -108,6 +108,17 @@ grep -qx 'DrawRectangle pen(#aa000000,1,Style=hpsDot) 4 4 18 18' <<<"$out" || fa
 out=$("$htcli" math "$fixtures/empty.mml" --log --editor-mode)
 grep -qx 'DrawRectangle pen(#aa000000,1,Style=hpsDot) 0 0 26 26' <<<"$out" || fail "editor mode: $out"
 
+# htcli replaced and paint show math elements as formulas (on the test canvas): a row per math element (none of its
+# own for one inside another), and the formula's calls in the paint.
+printf '<p style="font-size: 20px">a <math id="m"><mfrac><mi>x</mi><mi>y</mi></mfrac><math id="n"><mi>z</mi></math>'\
+'</math> b</p>' >"$dir/nested.html"
+out=$("$htcli" replaced "$dir/nested.html")
+grep -qx 'math#m formula=[0-9.]*,52 font=20 w=[0-9]* h=52' <<<"$out" || fail "replaced row: $out"
+grep -qx 'math#n formula=- w=0 h=0' <<<"$out" || fail "nested row: $out"
+out=$("$htcli" paint "$dir/nested.html")
+grep -q '^DrawString "x" .* font("Arial",20,2)' <<<"$out" || fail "paint: $out"
+grep -q '^DrawLine pen(#ff000000,1) ' <<<"$out" || fail "paint bar: $out"
+
 if [ -n "${FONTCONFIG_FILE:-}" ]; then
   # --png: the formula on white, its size rounded up and 4 pixels on each side.
   out=$("$htcli" math "$fixtures/frac.mml" --png "$dir/frac.png")
