@@ -213,36 +213,35 @@ void FencePath(THtCanvas* C, THtPath& Path, Char Ch, Boolean Open, Single x, Sin
 
 }  // namespace
 
-void TMathElement::DrawOpenFence(const TMathPaintContext& P, Single XOffset, StringView Ch) {
-  if (!Font) return;
-  const Single hu = InnerHeight / 10, wu = Font->FHeight / 10, H = InnerHeight;
-  const Single y = P.CY + OuterRect.Top + MArginTop;
-  const Single x = P.CX + OuterRect.Left + MarginLeft + XOffset - wu;
-  if (Font->LineHeight >= InnerHeight) {
-    DrawText(P.Canvas, Ch, TRectF{x - MarginLeft + wu, y, x + 2 * wu, y + H});
+namespace {
+
+// A stretchy fence XOffset from the content's left edge: the glyph beside content of one line, else its path (or an
+// empty one) with the line pen, after which smoothing is on again.
+void DrawFence(TMathElement& E, const TMathPaintContext& P, Single XOffset, StringView Ch, Boolean Open) {
+  if (!E.Font) return;
+  const Single hu = E.InnerHeight / 10, wu = E.Font->FHeight / 10, H = E.InnerHeight;
+  const Single y = P.CY + E.OuterRect.Top + E.MArginTop;
+  const Single x = P.CX + E.OuterRect.Left + E.MarginLeft + XOffset + (Open ? -wu : wu);
+  if (E.Font->LineHeight >= E.InnerHeight) {
+    E.DrawText(P.Canvas, Ch,
+               Open ? TRectF{x - E.MarginLeft + wu, y, x + 2 * wu, y + H} : TRectF{x - wu, y, x + 5 * hu, y + H});
     return;
   }
-  std::unique_ptr<THtPen> pen = NewLinePen(P.Canvas);
+  std::unique_ptr<THtPen> pen = E.NewLinePen(P.Canvas);
   std::unique_ptr<THtPath> path = NewPath(P.Canvas);
-  FencePath(P.Canvas, *path, Single16(Ch), true, x, y, H, hu, wu);
+  FencePath(P.Canvas, *path, Single16(Ch), Open, x, y, H, hu, wu);
   P.Canvas->DrawPath(pen.get(), path.get());
   P.Canvas->SetSmoothingMode(true);
 }
 
+}  // namespace
+
+void TMathElement::DrawOpenFence(const TMathPaintContext& P, Single XOffset, StringView Ch) {
+  DrawFence(*this, P, XOffset, Ch, true);
+}
+
 void TMathElement::DrawCloseFence(const TMathPaintContext& P, Single XOffset, StringView Ch) {
-  if (!Font) return;
-  const Single hu = InnerHeight / 10, wu = Font->FHeight / 10, H = InnerHeight;
-  const Single y = P.CY + OuterRect.Top + MArginTop;
-  const Single x = P.CX + OuterRect.Left + MarginLeft + XOffset + wu;
-  if (Font->LineHeight >= InnerHeight) {
-    DrawText(P.Canvas, Ch, TRectF{x - wu, y, x + 5 * hu, y + H});
-    return;
-  }
-  std::unique_ptr<THtPen> pen = NewLinePen(P.Canvas);
-  std::unique_ptr<THtPath> path = NewPath(P.Canvas);
-  FencePath(P.Canvas, *path, Single16(Ch), false, x, y, H, hu, wu);
-  P.Canvas->DrawPath(pen.get(), path.get());
-  P.Canvas->SetSmoothingMode(true);
+  DrawFence(*this, P, XOffset, Ch, false);
 }
 
 namespace {
@@ -402,15 +401,28 @@ void TMathFencedElement::Draw(const TMathPaintContext& P) {
   DrawCloseFence(P, InnerWidth, FirstChar(close, u")"));
 }
 
+namespace {
+
+// The start of painting an over- or underscript element: its focus and its base. Answers the script (nil without
+// one) and its text without leading and trailing characters below 33.
+TMathElement* DrawBase(TMathElement& E, const TMathPaintContext& P, const TMathPaintContext& Inner, String& V) {
+  E.DrawFocus(P);
+  TMathElement* base = E.FirstElement();
+  if (!base) return nullptr;
+  base->Draw(Inner);
+  TMathElement* script = base->NextElement();
+  if (script) V = Trimmed(script->Value());
+  return script;
+}
+
+}  // namespace
+
 void TMathOverElement::Draw(const TMathPaintContext& P) {
   if (!Font) return;
-  DrawFocus(P);
   const TMathPaintContext inner = ChildContext(P);
-  TMathElement* base = FirstElement();
-  if (base) base->Draw(inner);
-  TMathElement* s = base ? base->NextElement() : nullptr;
+  String v;
+  TMathElement* s = DrawBase(*this, P, inner, v);
   if (!s) return;
-  const String v = Trimmed(s->Value());
   const Single u = ScriptUnit(), W = InnerWidth, y = s->InnerHeight - u;
   if (v == u"-" || v == u"\u00AF") {
     DrawHorizontalLine(inner, 0, y, W);
@@ -437,14 +449,11 @@ void TMathOverElement::Draw(const TMathPaintContext& P) {
 
 void TMathUnderElement::Draw(const TMathPaintContext& P) {
   if (!Font) return;
-  DrawFocus(P);
   const TMathPaintContext inner = ChildContext(P);
-  TMathElement* base = FirstElement();
-  if (base) base->Draw(inner);
-  TMathElement* s = base ? base->NextElement() : nullptr;
+  String v;
+  TMathElement* s = DrawBase(*this, P, inner, v);
   if (!s) return;
-  const String v = Trimmed(s->Value());
-  const Single u = ScriptUnit(), W = InnerWidth, h0 = base->InnerHeight;
+  const Single u = ScriptUnit(), W = InnerWidth, h0 = FirstElement()->InnerHeight;
   if (v == u"-") {
     DrawHorizontalLine(inner, 0, h0 + u, W);
   } else if (v == u"\u033F") {

@@ -65,6 +65,18 @@ bool Has(const std::vector<std::string>& Lines, const std::string& Part) {
   return false;
 }
 
+// Each of Expected is part of a line of Log, in this order, and none of Absent is part of any line.
+void ExpectCalls(const std::vector<std::string>& Log, const std::vector<std::string>& Expected,
+                 const std::vector<std::string>& Absent) {
+  size_t at = 0;
+  for (const std::string& want : Expected) {
+    while (at < Log.size() && Log[at].find(want) == std::string::npos) ++at;
+    EXPECT_LT(at, Log.size()) << "missing in order: " << want << "\n" << Joined(Log);
+    ++at;
+  }
+  for (const std::string& absent : Absent) EXPECT_FALSE(Has(Log, absent)) << absent << "\n" << Joined(Log);
+}
+
 const char16_t* const kFraction = u"<mfrac><mi>a</mi><mi>b</mi></mfrac>";
 
 String Fenced(const String& Attributes, const String& Inner) {
@@ -107,14 +119,7 @@ TEST(MathPaintFences, GlyphsForOneLineAndPathsForTallerContent) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Utf8(c.Xml));
-    const std::vector<std::string> log = PaintLog(c.Xml);
-    size_t at = 0;
-    for (const std::string& want : c.Expected) {
-      while (at < log.size() && log[at].find(want) == std::string::npos) ++at;
-      EXPECT_LT(at, log.size()) << "missing in order: " << want << "\n" << Joined(log);
-      ++at;
-    }
-    for (const std::string& absent : c.Absent) EXPECT_FALSE(Has(log, absent)) << absent << "\n" << Joined(log);
+    ExpectCalls(PaintLog(c.Xml), c.Expected, c.Absent);
   }
 }
 
@@ -161,14 +166,7 @@ TEST(MathPaintAccents, OverAndUnderScriptsDrawnAsLinesBracesAndArrows) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Utf8(c.Xml));
-    const std::vector<std::string> log = PaintLog(c.Xml);
-    size_t at = 0;
-    for (const std::string& want : c.Expected) {
-      while (at < log.size() && log[at].find(want) == std::string::npos) ++at;
-      EXPECT_LT(at, log.size()) << "missing in order: " << want << "\n" << Joined(log);
-      ++at;
-    }
-    for (const std::string& absent : c.Absent) EXPECT_FALSE(Has(log, absent)) << absent << "\n" << Joined(log);
+    ExpectCalls(PaintLog(c.Xml), c.Expected, c.Absent);
   }
   EXPECT_EQ(Calls(PaintLog(u"<math><mover><mi>x</mi><mo>\u20E1</mo></mover></math>"), "DrawLine").size(), 6u);
 }

@@ -21,6 +21,8 @@ import subprocess
 import sys
 import tempfile
 
+from mathml_oracle import installed_chromium
+
 WIDTH, HEIGHT = 400, 300
 
 PAGES = {
@@ -142,15 +144,13 @@ CHECKS = {"frac": fraction_checks, "sqrt": root_checks}
 
 def main():
     htcli = sys.argv[1]
-    chromium = shutil.which("chromium") or shutil.which("chromium-browser")
+    chromium = installed_chromium()
     if not chromium:
-        print("Chromium is not installed: skipped")
         return 77
     if not shutil.which("convert"):
         print("ImageMagick is not installed: skipped")
         return 77
-    work = tempfile.mkdtemp()
-    try:
+    with tempfile.TemporaryDirectory() as work:
         checked = 0
         for name, body in PAGES.items():
             page = os.path.join(work, name + ".html")
@@ -168,18 +168,16 @@ def main():
                 return 1
             theirs = CHECKS[name](ink(grey(theirs_png)))
             ours = CHECKS[name](ink(grey(ours_png)))
-            for label, ok in theirs.items():
-                if not ok:
-                    print("note: Chromium's %s does not show '%s'" % (name, label))
-                    continue
-                checked += 1
-                if not ours.get(label):
-                    print("FAIL: %s: '%s' holds in Chromium's picture but not in htcli's" % (name, label))
-                    return 1
-        print("%d properties hold in both pictures" % checked)
-        return 0
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
+            for label in (label for label, ok in theirs.items() if not ok):
+                print("note: Chromium's %s does not show '%s'" % (name, label))
+            shown = [label for label, ok in theirs.items() if ok]
+            missing = [label for label in shown if not ours.get(label)]
+            if missing:
+                print("FAIL: %s: %s hold in Chromium's picture but not in htcli's" % (name, missing))
+                return 1
+            checked += len(shown)
+    print("%d properties hold in both pictures" % checked)
+    return 0
 
 
 if __name__ == "__main__":
