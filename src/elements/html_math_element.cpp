@@ -2,14 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "canvas/canvas.h"
 #include "css/css_computed_style.h"
 #include "document/document.h"
+#include "document/html_global.h"
 #include "layout/element_layout_helpers.h"
 #include "layout/element_style.h"
 #include "layout/paint_walk.h"
-#include "document/html_global.h"
 #include "mathml/math_document.h"
 #include "platform/rtl/numbers.h"
 
@@ -73,6 +74,23 @@ void THtMathElement::CalcBoxes(TFlow* Flow) {
 }
 
 void THtMathElement::CalcChildBoxes(TFlow*) {}
+
+Boolean THtMathElement::CalcChildStyles(TCSSStyleSheet*) {
+  FStyleDirtyBelow = false;
+  std::vector<TElement*> todo{this};
+  while (!todo.empty()) {
+    TElement* e = todo.back();
+    todo.pop_back();
+    TElementList* children = e->Elements();
+    for (Integer i = 0, n = children ? children->Count() : 0; i < n; ++i)
+      if (TElement* c = children->GetElement(i)) {
+        c->Flags.Include(efStyleCalculated);
+        c->FStyleDirtyBelow = false;
+        todo.push_back(c);
+      }
+  }
+  return false;
+}
 
 void THtMathElement::DrawInnerElements(TFlow*, const THtDrawInfo& DI) {
   TElementStyle* s = Style();

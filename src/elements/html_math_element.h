@@ -38,6 +38,9 @@ class THtMathElement : public TElement {
   // Nothing: the MathML children are the formula's markup, never boxes of the document (a block-level math element
   // would otherwise lay them out as text it never paints).
   void CalcChildBoxes(TFlow* Flow) override;
+  // Styles none of them either (styling a formula's markup element by element cost more than laying the formula out
+  // and painting it); the whole subtree counts as styled, so that no pass waits for it.
+  Boolean CalcChildStyles(TCSSStyleSheet* Styles) override;
 
  private:
   // Builds the formula from the outer markup, unless an ancestor is a math element.

@@ -85,8 +85,14 @@ TEST(MathElement, InlineAndDisplayFormulasBothPaint) {
     if (!p) continue;
     ++children;
     EXPECT_FALSE(e->LineBlocks && e->LineBlocks->Count() > 0) << Utf16ToUtf8(e->Tag());
+    // Nor styled one by one: they count as styled, so no style pass waits for them.
+    EXPECT_TRUE(e->StyleCalculated()) << Utf16ToUtf8(e->Tag());
   }
   EXPECT_GE(children, 6);
+  // A change inside the formula's markup asks for no work that never ends: the next pass settles.
+  d.Get(u"i")->Elements()->GetElement(0)->SetAttribute(u"style", u"color: red");
+  d.Doc->CalcSize(800, 600);
+  EXPECT_GE(testing::TextAt(d.Paint(), "x"), 0);
 }
 
 TEST(MathElement, TheTextColourPaintsTheBarAndTheLetters) {
