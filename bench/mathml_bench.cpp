@@ -1,5 +1,6 @@
-// Formulas read and laid out with the GDI+ back-end's fonts (TMathDocument::Create, then Calc) beside MathJax
-// converting the same MathML text to SVG in node, in the same run. The formulas are generated (mathml_input.h).
+// Formulas read and laid out with the GDI+ back-end's fonts (TMathDocument::Create, then Calc), and read, laid out
+// and painted onto the recording canvas, beside MathJax converting the same MathML text to SVG in node, in the same
+// run. The formulas are generated (mathml_input.h).
 // MathJax is looked for in TAMBERLOOK_MATHJAX_DIR (scripts/bench.sh installs npm's mathjax-full 3.2.2 there) or
 // in the folder the environment variable MATHJAX_NODE_MODULES names; without node or MathJax only the engine runs.
 #include <benchmark/benchmark.h>
@@ -13,6 +14,8 @@
 #include <string>
 
 #include "backends/gp_canvas.h"
+#include "canvas/canvas_scene.h"
+#include "canvas/recording/meta_canvas.h"
 #include "backends_bench_main.h"
 #include "mathml/math_document.h"
 #include "mathml/mathml_startup.h"
@@ -35,6 +38,27 @@ void BM_MathmlLayout(benchmark::State& state, const std::string& text) {
       for (TMathElement* e = doc.get(); e; e = e->NextInOrder()) ++elements;
   }
   state.counters["elements"] = static_cast<double>(elements);
+  MathmlShutdown();
+}
+
+// The whole way of a formula onto the screen: read, laid out, and painted once into its own box on the recording
+// canvas (a new recording each time, so that the records do not pile up).
+void BM_MathmlPaint(benchmark::State& state, const std::string& text) {
+  MathmlStartup();
+  const String xml = Utf8ToUtf16(text);
+  for (auto _ : state) {
+    std::unique_ptr<TMathDocument> doc = TMathDocument::Create(xml);
+    doc->Calc(THtCanvasGP::ClassRef());
+    std::unique_ptr<THtCanvas> canvas = THtMetaCanvas::ClassRef()->CreateCanvas();
+    canvas->SetFontCollection(THtCanvasGP::ClassRef()->SharedFontCollection());
+    const Integer w = static_cast<Integer>(doc->OuterWidth()) + 1, h = static_cast<Integer>(doc->InnerHeight) + 1;
+    THtCanvasScene scene;
+    scene.Init(TRect{0, 0, w, h}, nullptr);
+    canvas->BeginScene(scene);
+    doc->Paint(canvas.get(), TRectF{0, 0, static_cast<Single>(w), static_cast<Single>(h)});
+    canvas->EndScene();
+    benchmark::DoNotOptimize(canvas.get());
+  }
   MathmlShutdown();
 }
 
@@ -77,6 +101,8 @@ void BM_MathJax(benchmark::State& state, const std::string& text) {
 const bool registered = [] {
   for (const auto& [name, text] : htbench::MathFormulas()) {
     benchmark::RegisterBenchmark(("BM_MathmlLayout/" + name).c_str(), BM_MathmlLayout, text)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("BM_MathmlPaint/" + name).c_str(), BM_MathmlPaint, text)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("BM_MathJax/" + name).c_str(), BM_MathJax, text)
         ->Unit(benchmark::kMillisecond)

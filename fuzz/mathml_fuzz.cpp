@@ -1,12 +1,16 @@
 // Formulas come from other people's messages: any text goes through TMathDocument::Create and the layout on the test
 // canvas, the caret walks every position both ways and each position's count is written back, then edits run at
-// places the input chooses. The input is the formula, optionally followed by a NUL byte and one byte per edit.
-// Nothing may raise, crash, hang, recurse past the nesting bound or leave the caret on an element of another tree.
+// places the input chooses, and the formula is painted on the test canvas before and after the edits (in editor mode
+// or not, with an element focused, as the first edit byte chooses). The input is the formula, optionally followed
+// by a NUL byte and one byte per edit. Nothing may raise, crash, hang, recurse past the nesting bound, leave the
+// caret on an element of another tree or leave a canvas state open.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string_view>
 
+#include "canvas/canvas.h"
 #include "canvas/testing/test_canvas.h"
 #include "mathml/math_document.h"
 #include "mathml/mathml_startup.h"
@@ -117,10 +121,24 @@ void Edit(TMathDocument& doc, uint8_t op) {
   CheckTree(doc);
 }
 
+// One paint into the formula's own box; the first edit byte (Mode) picks editor mode and the focused element.
+void PaintOnce(TMathDocument& doc, uint8_t Mode) {
+  static const std::unique_ptr<THtCanvas> canvas = THtTestCanvas::ClassRef()->CreateCanvas();
+  doc.EditorMode = (Mode & 1) != 0;
+  doc.Color = 0xFF000000u | (Mode * 0x010203u);
+  doc.FocusedElement = nullptr;
+  int n = Mode >> 1;
+  for (TMathElement* e = &doc; e && n >= 0; e = e->NextInOrder(), --n) doc.FocusedElement = e;
+  doc.Paint(canvas.get(), TRectF{0, 0, doc.OuterRect.Right - doc.OuterRect.Left,
+                                 doc.OuterRect.Bottom - doc.OuterRect.Top});
+  Check(canvas->StateStackIndex() == -1);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool started = (MathmlStartup(), true);
+  // Painting logs nothing: the log would only grow from input to input.
+  static const bool started = (MathmlStartup(), TestCanvasLog()->Enabled = false, true);
   (void)started;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const size_t nul = bytes.find('\0');
@@ -130,12 +148,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   doc->InitialFontSize = edits.empty() ? 26 : 1 + static_cast<uint8_t>(edits[0]);
   doc->Calc(THtTestCanvas::ClassRef());
   CheckTree(*doc);
+  const uint8_t mode = edits.empty() ? 0 : static_cast<uint8_t>(edits[0]);
+  PaintOnce(*doc, mode);
   WalkAndCount(*doc, false);
   WalkAndCount(*doc, true);
   for (size_t i = 0; i < edits.size() && i < kMaxEdits; ++i) Edit(*doc, static_cast<uint8_t>(edits[i]));
   if (!edits.empty()) {
     WalkAndCount(*doc, false);
     (void)doc->Code();
+    PaintOnce(*doc, mode);
   }
   return 0;
 }

@@ -6,9 +6,11 @@
 #include "elements/control_element.h"
 #include "elements/details_element.h"
 #include "elements/forms/form_misc_elements.h"
+#include "elements/html_math_element.h"
 #include "elements/image_element.h"
 #include "elements/tables/table_elements.h"
 #include "elements/tables/table_selection.h"
+#include "mathml/mathml_startup.h"
 #include "platform/rtl/rtl_startup.h"
 
 namespace ht {
@@ -26,6 +28,9 @@ void ElementsStartup() {
     TDocSelection::SetCellModule(&TableSelectionCells());
     RegisterDetailsElementClass();
     FormElementsStartup();
+    // Formulas: the formula tag registry first, then "math" in the documents' registry.
+    MathmlStartup();
+    RegisterMathElementClass();
   });
 }
 
@@ -33,6 +38,7 @@ void ElementsShutdown() {
   gElements.Shutdown([] {
     // No worker thread may still make or read a module's element once its module goes.
     StopDocumentThreads();
+    MathmlShutdown();
     FormElementsShutdown();
     TDocSelection::SetCellModule(nullptr);
     ReleaseTableCellDefaults();

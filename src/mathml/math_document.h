@@ -46,6 +46,11 @@ class TMathDocument : public TMathMrowElement {
   // Calc with the canvas class of the last layout; nothing before the first.
   void Recalc();
 
+  // --- Painting ---------------------------------------------------------------------------------------------------
+  // Paints the laid-out formula on ACanvas, centred in R (its corner on whole pixels), in Color; the focused element
+  // gets its highlight, and empty rows their dotted box (shrunk by a sixth on each side outside EditorMode).
+  void Paint(THtCanvas* ACanvas, const TRectF& R);
+
   // --- Caret ------------------------------------------------------------------------------------------------------
   void CaretStart();
   void CaretEnd();

@@ -33,6 +33,7 @@ class THtCanvas;
 class THtCanvasMeta;
 using THtCanvasClass = const THtCanvasMeta*;
 class THtFont;
+class THtPen;
 class TElementClasses;
 class TMathDocument;
 class TMathElement;
@@ -177,6 +178,36 @@ class TMathElement : public THtXMLNode {
   void MoveBy(Single DX, Single DY);
   // A script context: a copy of Ctx whose font is the family of Ctx's font at Size pixels, without style.
   static TMathCalcContext ScriptContext(const TMathCalcContext& Ctx, Single Size);
+
+  // --- Painting (math_paint.cpp) ----------------------------------------------------------------------------------
+  // Paints the element; P holds the canvas position of its parent's content origin. An element without a font (one
+  // its parent's layout rule left out) paints nothing.
+  virtual void Draw(const TMathPaintContext& P);
+  // The context of the children: P moved by the box's corner and the left margin.
+  TMathPaintContext ChildContext(const TMathPaintContext& P) const;
+  // The focused element's box, filled.
+  void DrawFocus(const TMathPaintContext& P);
+  // A crisp one-pixel horizontal line from (P.CX + X1, P.CY + Y) to (P.CX + X2, the same y).
+  void DrawHorizontalLine(const TMathPaintContext& P, Single X1, Single Y, Single X2);
+  // Arrows over (X1 .. X2) at Y, the head on the left or the right; Half draws only the upper barb (a harpoon).
+  void DrawLeftArrow(const TMathPaintContext& P, Single X1, Single Y, Single X2, Boolean Half);
+  void DrawRightArrow(const TMathPaintContext& P, Single X1, Single Y, Single X2, Boolean Half);
+  // Stretchy fences at the left (XOffset from the content's left edge) and the right of the content: the glyph for
+  // content of one line, else a path for ( ) [ ] { } | and U+2016, nothing for any other character.
+  void DrawOpenFence(const TMathPaintContext& P, Single XOffset, StringView Ch);
+  void DrawCloseFence(const TMathPaintContext& P, Single XOffset, StringView Ch);
+  // Horizontal braces over Width: the glyph when the element is one line high, else a curly path (only for U+23DE
+  // on top and U+23DF below).
+  void DrawTopBrace(const TMathPaintContext& P, Single XOffset, Single Width, StringView Ch);
+  void DrawBottomBrace(const TMathPaintContext& P, Single XOffset, Single Width, StringView Ch);
+  // Round(V - 0.25) + 0.5: a one-pixel line on a pixel centre.
+  static Single SnapToPixel(Single V);
+  // The colour the formula paints with (its document's Color).
+  Cardinal PaintColor() const;
+  // A pen of the canvas's pen class in the formula's colour.
+  std::unique_ptr<THtPen> NewLinePen(THtCanvas* Canvas, Single Width = 1) const;
+  // Draws S (one glyph or a token's text) into R with the element's font and the formula's colour.
+  void DrawText(THtCanvas* Canvas, StringView S, const TRectF& R) const;
 
   // --- Editing helpers --------------------------------------------------------------------------------------------
   // A new token "mi" holding S, not yet in a tree.

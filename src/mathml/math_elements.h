@@ -26,11 +26,16 @@ class TMathMrowElement : public TMathElement {
   void BackspaceAt(Integer CharPos) override;
   TRectF CharRect(Integer Index) const override;
   void InsertString(const String& S, Integer CharPos) override;
+  void Draw(const TMathPaintContext& P) override;
 };
 
 // "menclose": a row; its notation is painted around it.
 class TMathMEncloseElement : public TMathMrowElement {
   HT_DECLARE_CLASS(TMathMEncloseElement, TMathMrowElement)
+
+ public:
+  // The row, then the "notation" attribute's drawing (the attribute compared as a whole).
+  void Draw(const TMathPaintContext& P) override;
 };
 
 // "mtext", "mi", "mn", "mo", "mspace", "ms": a token holding characters.
@@ -52,6 +57,7 @@ class TMathTextElement : public TMathElement {
   // Stores a new text as the token's value (the text nodes and comments the reader left below it are let go, so
   // that the value is the text and nothing more).
   void StoreText(const String& S);
+  void Draw(const TMathPaintContext& P) override;
 };
 
 // "ph": a placeholder box of one character.
@@ -63,6 +69,7 @@ class TMathPlaceholderElement : public TMathElement {
   Integer CharCount() const override { return 1; }
   void CalcChildren(TMathCalcContext& Ctx) override;
   TRectF CharRect(Integer Index) const override;
+  void Draw(const TMathPaintContext& P) override;
 };
 
 // "msup": a base and a superscript.
@@ -110,6 +117,7 @@ class TMathOverElement : public TMathElement {
 
  public:
   void CalcChildren(TMathCalcContext& Ctx) override;
+  void Draw(const TMathPaintContext& P) override;
 };
 
 // "munder": a base and a script (or accent) under it.
@@ -118,6 +126,7 @@ class TMathUnderElement : public TMathElement {
 
  public:
   void CalcChildren(TMathCalcContext& Ctx) override;
+  void Draw(const TMathPaintContext& P) override;
 };
 
 // "mfrac": numerator over denominator, or side by side when bevelled.
@@ -129,6 +138,8 @@ class TMathFracElement : public TMathElement {
   void CalcChildren(TMathCalcContext& Ctx) override;
   // The attribute "bevelled" is "true".
   Boolean IsBevelled() const;
+  // The parts, then the bar ("linethickness" in pixels; a width that is no positive finite length draws none).
+  void Draw(const TMathPaintContext& P) override;
 };
 
 // "msqrt": a radical around a row.
@@ -139,6 +150,9 @@ class TMathSqrtElement : public TMathElement {
   Boolean IsSequence() const override { return true; }
   Boolean HasLeadingCaretStop() const override { return true; }
   void CalcChildren(TMathCalcContext& Ctx) override;
+  void Draw(const TMathPaintContext& P) override;
+  // The radical sign along the left and over the top of the content, XOffset from its left edge.
+  void DrawRadical(const TMathPaintContext& P, Single XOffset);
 };
 
 // "mroot": a radical around a base, with an index.
@@ -147,6 +161,7 @@ class TMathRootElement : public TMathSqrtElement {
 
  public:
   void CalcChildren(TMathCalcContext& Ctx) override;
+  void Draw(const TMathPaintContext& P) override;
 };
 
 // "mtable": rows (the element children) of cells (their element children), whatever their tags.
@@ -176,6 +191,7 @@ class TMathFencedElement : public TMathElement {
  public:
   Boolean IsSequence() const override { return true; }
   void CalcChildren(TMathCalcContext& Ctx) override;
+  void Draw(const TMathPaintContext& P) override;
 };
 
 }  // namespace ht

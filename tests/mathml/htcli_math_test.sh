@@ -92,9 +92,54 @@ if [ -n "${FONTCONFIG_FILE:-}" ]; then
   grep -q '^el r.0.0 mi TMathTextElement x=1 y=0 w=[0-9.]* h=[0-9.]* .* font="Arial" 26 i$' <<<"$out" || fail "gp: $out"
 fi
 
+# --log: one paint on the test canvas after the report, in the canvas notation; --color, --focus and --editor-mode
+# set what it paints with.
+out=$("$htcli" math "$fixtures/frac.mml" --log --color '#ffff0000' --focus r.0.1)
+expected='DrawString "a" 2,0,17,31.2 font("Arial",26,2) style(Color=#ffff0000) 1 1
+FillRectangle brush(#ffeeeefa) 1 36.4 15 31.2
+DrawString "b" 2,36.4,17,67.6 font("Arial",26,2) style(Color=#ffff0000) 1 1
+SetSmoothingMode 0
+DrawLine pen(#ffff0000,1) 1 34.5 16 34.5
+SetSmoothingMode 1'
+grep -qx 'focus: r.0.1' <<<"$out" || fail "focus: $out"
+[ "$(tail -n 6 <<<"$out")" = "$expected" ] || fail "paint log: $out"
+out=$("$htcli" math "$fixtures/empty.mml" --log)
+grep -qx 'DrawRectangle pen(#aa000000,1,Style=hpsDot) 4 4 18 18' <<<"$out" || fail "empty row: $out"
+out=$("$htcli" math "$fixtures/empty.mml" --log --editor-mode)
+grep -qx 'DrawRectangle pen(#aa000000,1,Style=hpsDot) 0 0 26 26' <<<"$out" || fail "editor mode: $out"
+
+# htcli replaced and paint show math elements as formulas (on the test canvas): a row per math element (none of its
+# own for one inside another), and the formula's calls in the paint.
+printf '<p style="font-size: 20px">a <math id="m"><mfrac><mi>x</mi><mi>y</mi></mfrac><math id="n"><mi>z</mi></math>'\
+'</math> b</p>' >"$dir/nested.html"
+out=$("$htcli" replaced "$dir/nested.html")
+grep -qx 'math#m formula=[0-9.]*,52 font=20 w=[0-9]* h=52' <<<"$out" || fail "replaced row: $out"
+grep -qx 'math#n formula=- w=0 h=0' <<<"$out" || fail "nested row: $out"
+out=$("$htcli" paint "$dir/nested.html")
+grep -q '^DrawString "x" .* font("Arial",20,2)' <<<"$out" || fail "paint: $out"
+grep -q '^DrawLine pen(#ff000000,1) ' <<<"$out" || fail "paint bar: $out"
+
+if [ -n "${FONTCONFIG_FILE:-}" ]; then
+  # --png: the formula on white, its size rounded up and 4 pixels on each side.
+  out=$("$htcli" math "$fixtures/frac.mml" --png "$dir/frac.png")
+  read -r w h < <(sed -n 's/^formula \([0-9.]*\) \([0-9.]*\) .*/\1 \2/p' <<<"$out")
+  want=$(python3 -c "import math; print(math.ceil($w) + 8, math.ceil($h) + 8)")
+  got=$(python3 -c "import struct; d = open('$dir/frac.png', 'rb').read(24); print(*struct.unpack('>II', d[16:24]))")
+  [ "$got" = "$want" ] || fail "picture size $got, formula $w x $h"
+  # A math element's box in a rendered document is the formula's rounded size at the element's font size.
+  printf '<p style="font-size: 20px; margin: 0">a <math id="m">%s</math> b</p>' \
+    "$(sed 's/^<math>//; s/<\/math>$//' "$fixtures/quadratic.mml")" >"$dir/doc.html"
+  boxes=$("$htcli" render "$dir/doc.html" "$dir/doc.png" --width 400 --boxes)
+  read -r _ l t r b <<<"$(grep '^#m ' <<<"$boxes")"
+  out=$("$htcli" math "$fixtures/quadratic.mml" --canvas gp --size 20)
+  read -r w h < <(sed -n 's/^formula \([0-9.]*\) \([0-9.]*\) .*/\1 \2/p' <<<"$out")
+  want=$(python3 -c "print(round($w), round($h))")
+  [ "$((r - l)) $((b - t))" = "$want" ] || fail "render box $l $t $r $b, formula $w x $h"
+fi
+
 # Usage errors: exit status 1 and one line on stderr.
 for args in "" "$fixtures/frac.mml bogus" "$fixtures/frac.mml --size 0" "$fixtures/frac.mml --canvas d2d" \
-  "$dir/missing.mml"; do
+  "$fixtures/frac.mml --color red" "$fixtures/frac.mml --png" "$dir/missing.mml"; do
   # shellcheck disable=SC2086
   if "$htcli" math $args >/dev/null 2>"$dir/err.txt"; then fail "math $args succeeded"; fi
   [ "$(wc -l <"$dir/err.txt")" -ge 1 ] || fail "no message for math $args"

@@ -169,11 +169,18 @@ def htcli_boxes(htcli, work, name, body):
     return boxes
 
 
-def main():
-    htcli = sys.argv[1]
+def installed_chromium():
+    """The path of Chromium; None (after saying so) when it is not installed, which skips an oracle."""
     chromium = shutil.which("chromium") or shutil.which("chromium-browser")
     if not chromium:
         print("Chromium is not installed: skipped")
+    return chromium
+
+
+def main():
+    htcli = sys.argv[1]
+    chromium = installed_chromium()
+    if not chromium:
         return 77
     work = tempfile.mkdtemp()
     try:

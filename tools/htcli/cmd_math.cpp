@@ -1,15 +1,21 @@
 // Formulas from the shell: "math" reads a MathML file into a formula document, lays it out on the test canvas (or
 // with --canvas gp on the GDI+ canvas with its fonts), runs caret moves and edits given as operations, and prints
 // the formula's XML, its caret and focus, and the box, metrics and font of every element in formula coordinates.
+// --log adds the calls of one paint on the test canvas; --png writes the formula painted by the GDI+ canvas on white
+// (laid out with its fonts), with 4 pixels around it. --color, --editor-mode and --focus set what painting uses.
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "backends/gp_bitmap.h"
 #include "backends/gp_canvas.h"
+#include "canvas/canvas_scene.h"
 #include "canvas/fonts.h"
 #include "canvas/testing/test_canvas.h"
 #include "htcli.h"
@@ -22,9 +28,14 @@ namespace htcli {
 namespace {
 
 constexpr const char* kMathUsage =
-    "math FILE.mml [--size PX] [--canvas test|gp] [OP]...  OPs: start end next prev caret:LABEL:POS to-start:LABEL "
+    "math FILE.mml [--size PX] [--canvas test|gp] [--color #AARRGGBB] [--editor-mode] [--focus LABEL] [--log] "
+    "[--png OUT.png] [OP]...  OPs: start end next prev caret:LABEL:POS to-start:LABEL "
     "to-end:LABEL to-ph:LABEL abs? abs:N walk walk-back insert:TEXT insert-math:TEXT del bs delete:LABEL "
     "placeholder:LABEL hit:X,Y rect?";
+
+// The margin around a formula's picture, and the largest side of the picture.
+constexpr int kPictureMargin = 4;
+constexpr double kMaxPictureSide = 32767;
 
 // Walks print at most this many positions (a formula has far fewer; this only bounds a fault).
 constexpr int kMaxWalk = 1000000;
@@ -201,13 +212,70 @@ void AppendElements(const ht::TMathDocument& doc, std::string& out) {
   }
 }
 
+// "#AARRGGBB" (or "#RRGGBB", opaque) as an ARGB colour.
+ht::Cardinal ParseColor(const std::string& s) {
+  const bool ok = (s.size() == 9 || s.size() == 7) && s[0] == '#' &&
+                  s.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos;
+  if (!ok) throw UsageError("not a colour #AARRGGBB: " + s + "; usage: htcli " + kMathUsage);
+  ht::Cardinal v = 0;
+  std::from_chars(s.data() + 1, s.data() + s.size(), v, 16);
+  return s.size() == 7 ? (v | 0xFF000000u) : v;
+}
+
+// One paint into (0, 0, width, height) on the test canvas; its calls in the canvas notation, a line each.
+std::string PaintLog(ht::TMathDocument& doc) {
+  auto log = std::make_shared<ht::THtCanvasLog>();
+  std::unique_ptr<ht::THtCanvas> canvas = ht::THtTestCanvas::ClassRef()->CreateCanvas();
+  static_cast<ht::THtTestCanvas*>(canvas.get())->SetLog(log);
+  doc.Paint(canvas.get(), ht::TRectF{0, 0, doc.OuterRect.Right - doc.OuterRect.Left,
+                                     doc.OuterRect.Bottom - doc.OuterRect.Top});
+  return Utf8(log->Text());
+}
+
+// The formula painted by the GDI+ canvas on opaque white, into a picture of its size rounded up with a margin.
+void WritePicture(ht::TMathDocument& doc, const std::string& out) {
+  const double w = std::ceil(static_cast<double>(doc.OuterRect.Right - doc.OuterRect.Left)) + 2 * kPictureMargin;
+  const double h = std::ceil(static_cast<double>(doc.OuterRect.Bottom - doc.OuterRect.Top)) + 2 * kPictureMargin;
+  if (!(w <= kMaxPictureSide && h <= kMaxPictureSide))
+    throw std::runtime_error("the formula is too large for a picture: " + Num(w) + " x " + Num(h) + " pixels");
+  const int pw = std::max(1, static_cast<int>(w)), ph = std::max(1, static_cast<int>(h));
+  // The picture outlives the canvas, whose destructor still gives the picture's drawing target its state back.
+  ht::THtBitmapGP picture(pw, ph, true);
+  picture.FillRect(ht::TRect{0, 0, pw, ph}, 0xFFFFFFFFu);
+  {
+    std::unique_ptr<ht::THtCanvas> canvas = ht::THtCanvasGP::ClassRef()->CreateCanvas();
+    ht::THtCanvasScene scene;
+    scene.Init(ht::TRect{0, 0, pw, ph}, nullptr);
+    scene.Canvas = &picture;
+    scene.Bitmap = &picture;
+    canvas->BeginScene(scene);
+    doc.Paint(canvas.get(), ht::TRectF{0, 0, static_cast<ht::Single>(pw), static_cast<ht::Single>(ph)});
+    canvas->EndScene();
+  }
+  picture.Surface().SavePNG(out);
+}
+
 int MathCommand(const Args& args) {
-  std::string file;
+  std::string file, png, focus;
   ht::Integer size = 26;
-  bool gp = false;
+  bool gp = false, log = false, editorMode = false;
+  ht::Cardinal color = 0xFF000000u;
   std::vector<std::string> ops;
   for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--size" || args[i] == "--canvas") {
+    if (args[i] == "--log") {
+      log = true;
+    } else if (args[i] == "--editor-mode") {
+      editorMode = true;
+    } else if (args[i] == "--png" || args[i] == "--color" || args[i] == "--focus") {
+      if (i + 1 >= args.size()) throw UsageError(args[i] + " needs a value; usage: htcli " + kMathUsage);
+      const std::string& value = args[++i];
+      if (args[i - 1] == "--png")
+        png = value;
+      else if (args[i - 1] == "--focus")
+        focus = value;
+      else
+        color = ParseColor(value);
+    } else if (args[i] == "--size" || args[i] == "--canvas") {
       if (i + 1 >= args.size()) throw UsageError(args[i] + " needs a value; usage: htcli " + kMathUsage);
       const std::string value = args[++i];
       if (args[i - 1] == "--canvas") {
@@ -228,6 +296,8 @@ int MathCommand(const Args& args) {
   }
   if (file.empty()) throw UsageError(std::string("usage: htcli ") + kMathUsage);
   const std::string bytes = ReadInput(file);
+  // The picture is painted by the GDI+ canvas, so the formula is measured with its fonts.
+  if (!png.empty()) gp = true;
   MathLayerUse layer;
   std::optional<BackendsUse> backends;
   if (gp) backends.emplace();
@@ -245,6 +315,9 @@ int MathCommand(const Args& args) {
       out += std::string("error: ") + e.what() + "\n";
     }
   }
+  doc->Color = color;
+  doc->EditorMode = editorMode;
+  if (!focus.empty()) doc->FocusedElement = Find(*doc, focus);
   out += "xml: " + EscapedLineBreaks(doc->Code()) + "\n";
   if (doc->Caret.Element)
     out += PosLine("caret:", *doc);
@@ -254,7 +327,9 @@ int MathCommand(const Args& args) {
   out += "formula " + Num(doc->OuterRect.Right - doc->OuterRect.Left) + " " +
          Num(doc->OuterRect.Bottom - doc->OuterRect.Top) + " a=" + Num(doc->Ascent) + " c=" + Num(doc->Center) + "\n";
   AppendElements(*doc, out);
+  if (log) out += PaintLog(*doc);
   std::fwrite(out.data(), 1, out.size(), stdout);
+  if (!png.empty()) WritePicture(*doc, png);
   return 0;
 }
 
