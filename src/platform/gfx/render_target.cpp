@@ -369,7 +369,9 @@ bool TGfxGeometry::FillContainsPoint(TGfxPointF P, float Tolerance, const TGfxMa
 bool TGfxGeometry::StrokeContainsPoint(TGfxPointF P, float Width, float Tolerance, const TGfxMatrix* M) const {
   if (!FinitePoint(P) || !GeometryFinite(*this) || !Finite(Width) || !(Width > 0)) return false;
   THitContext h;
-  cairo_set_tolerance(h.Cr.get(), std::max(0.01f, Finite(Tolerance) ? Tolerance : 0.1f));
+  // cairo's stroker loses a stroke thinner than its tolerance altogether: the outline is flattened no coarser
+  // than a quarter of the width.
+  cairo_set_tolerance(h.Cr.get(), std::clamp(Finite(Tolerance) ? Tolerance : 0.1f, 0.01f, std::max(0.01f, Width / 4)));
   cairo_set_line_width(h.Cr.get(), Width);
   AppendGeometry(h.Cr.get(), *this, M ? *M : TGfxMatrix(), false);
   const TGfxPointF q = M ? M->Apply(P) : P;

@@ -115,7 +115,8 @@ class TGfxGeometry {
   TGfxRectF Bounds(const TGfxMatrix* M = nullptr) const;
   // Moves every point through M.
   void Transform(const TGfxMatrix& M);
-  // Hit tests on the outline flattened to the tolerance (device units of M, identity when null).
+  // Hit tests on the outline flattened to the tolerance (device units of M, identity when null); the stroke test
+  // flattens no coarser than a quarter of the width, so that thin strokes can be hit at all.
   bool FillContainsPoint(TGfxPointF P, float Tolerance, const TGfxMatrix* M = nullptr) const;
   bool StrokeContainsPoint(TGfxPointF P, float Width, float Tolerance, const TGfxMatrix* M = nullptr) const;
 
