@@ -214,6 +214,8 @@ void THtCanvasDX::BeginScene(const THtCanvasScene& AScene) {
     FContext->DrawBitmap(*FBuffer,
                          {Single(Scene.ViewPort.Left + dx), Single(Scene.ViewPort.Top + dy), Single(vw), Single(vh)},
                          1.0f, gfx::gbiNearestNeighbor);
+  // The bind translation holds from the start, also when the scene's own translation is zero.
+  FContext->SetTransform(TargetMatrix(FCurrentMatrix));
 
   SaveState();
   if (!Scene.Rects().empty() && !FSwapChain1) {

@@ -460,3 +460,117 @@ TEST(D2DHelper, BuildersAndTheSingleton) {
 
 }  // namespace
 }  // namespace ht
+
+namespace ht {
+namespace {
+
+class TD2DShadowTest : public TD2DCanvasTest {
+ protected:
+  THtShadowProps Props(TRectF R, Single Blur, Single HOffset, Single VOffset, Single Radius = 0) {
+    THtShadowProps p;
+    MakeShadowProps(p, R, Radius, true, HOffset, VOffset, Blur, 0xFF000000, 255, false);
+    p.HasBackground = true;
+    return p;
+  }
+};
+
+// Inset shadows and shadows with unequal corner radii draw nothing here; a shadow outside the clip draws nothing
+// and builds no cache.
+TEST_F(TD2DShadowTest, ShadowsThatDrawNothing) {
+  Begin(200, 200);
+  THtShadowProps inset = Props({20, 20, 60, 60}, 4, 2, 2);
+  inset.Inset = true;
+  Canvas->DrawShadow(nullptr, inset);
+  THtShadowProps unequal = Props({20, 20, 60, 60}, 4, 2, 2);
+  unequal.OneBorderRadius = false;
+  Canvas->DrawShadow(nullptr, unequal);
+  EXPECT_EQ(Painted(), 0);
+  Begin(200, 200);
+  Canvas->DrawShadow(nullptr, Props({500, 500, 600, 600}, 4, 2, 2));
+  EXPECT_EQ(Canvas->BlurCache(), nullptr);
+  EXPECT_EQ(Painted(), 0);
+}
+
+// 99 x 100 takes the small form, 100 x 100 the large one; with blur 4, offset 2 and no radius the corner tile is
+// 18 x 17; two large shadows of other sizes with the same radius, blur and colour build the pieces once.
+TEST_F(TD2DShadowTest, SmallAndLargeFormsAndTheCache) {
+  Begin(400, 400);
+  Canvas->DrawShadow(nullptr, Props({20, 20, 119, 120}, 4, 2, 2));
+  ASSERT_NE(Canvas->BlurCache(), nullptr);
+  EXPECT_TRUE(Canvas->BlurCache()->Small);
+  Canvas->DrawShadow(nullptr, Props({20, 20, 120, 120}, 4, 2, 2));
+  EXPECT_FALSE(Canvas->BlurCache()->Small);
+  ASSERT_NE(Canvas->BlurCache()->BA, nullptr);
+  EXPECT_EQ(Canvas->BlurCache()->BA->Width(), 18);
+  EXPECT_EQ(Canvas->BlurCache()->BA->Height(), 17);
+  const Integer builds = Canvas->BlurCacheBuilds();
+  Canvas->DrawShadow(nullptr, Props({150, 150, 350, 300}, 4, 2, 2));
+  EXPECT_EQ(Canvas->BlurCacheBuilds(), builds);
+  // The small form keys on its offsets and reuses its bitmap without any large pieces.
+  Begin(400, 400);
+  const Integer before = Canvas->BlurCacheBuilds();
+  Canvas->DrawShadow(nullptr, Props({20, 20, 60, 60}, 3, 2, 2));
+  Canvas->DrawShadow(nullptr, Props({20, 20, 60, 60}, 3, 2, 2));
+  EXPECT_EQ(Canvas->BlurCacheBuilds(), before + 1);
+  Canvas->DrawShadow(nullptr, Props({20, 20, 60, 60}, 3, 5, 2));
+  EXPECT_EQ(Canvas->BlurCacheBuilds(), before + 2);
+}
+
+// What a shadow looks like: dark under the offset box, fading out past its edge, in both forms. The small form
+// leaves the part under the box clear; the middle of a large shadow offset further than its corner tile reaches is
+// filled.
+TEST_F(TD2DShadowTest, ShadowPixels) {
+  for (Single size : {60.f, 150.f}) {
+    Begin(300, 300);
+    Canvas->DrawShadow(nullptr, Props({40, 40, 40 + size, 40 + size}, 4, 0, 15));
+    const Integer mid = Integer(40 + size / 2);
+    EXPECT_GT(Pixel(mid, Integer(40 + size + 4)) >> 24, 200u) << size;
+    EXPECT_EQ(Pixel(mid, Integer(40 + size + 40)), 0u) << size;
+    const uint32_t edge = Pixel(Integer(40 + size + 1), mid) >> 24;
+    EXPECT_GT(edge, 0u) << size;
+    EXPECT_LT(edge, 255u) << size;
+    EXPECT_EQ(Pixel(mid, mid) >> 24, size < 100 ? 0u : 255u) << size;
+  }
+}
+
+// BlurRect blurs what lies under it and nothing else; a radius of 0 draws nothing; in DC mode with a clip rectangle
+// off the origin the bind translation applies.
+TEST_F(TD2DShadowTest, BlurRect) {
+  Begin();
+  Canvas->FillRectangle(Solid(kWhite).get(), 0, 0, 30, 60);
+  Canvas->FillRectangle(Solid(0xFF000000).get(), 30, 0, 30, 60);
+  Canvas->BlurRect(TRectF{0, 0, 60, 30}, nullptr, 0);
+  Canvas->BlurRect(TRectF{20, 0, 40, 30}, nullptr, 3);
+  const uint32_t blurred = Pixel(30, 10), kept = Pixel(30, 40);
+  EXPECT_NE(blurred & 0xFF, 0u);
+  EXPECT_NE(blurred & 0xFF, 0xFFu);
+  EXPECT_EQ(kept, 0xFF000000u);
+  EXPECT_EQ(Pixel(10, 10), kWhite);
+  EXPECT_EQ(Pixel(50, 10), 0xFF000000u);
+  // A scene whose clip rectangle starts at (20, 0): user x = 20 is target column 0.
+  Buffer = Construct<THtBitmapGP>(W, H, true);
+  THtCanvasScene scene;
+  scene.Init(TRect{0, 0, 40, 60}, Buffer.get());
+  scene.ClipRect = TRect{20, 0, 60, 60};
+  Canvas->BeginScene(scene);
+  Canvas->FillRectangle(Solid(kWhite).get(), 20, 0, 10, 60);
+  Canvas->FillRectangle(Solid(0xFF000000).get(), 30, 0, 30, 60);
+  Canvas->BlurRect(TRectF{20, 0, 40, 30}, nullptr, 3);
+  const uint32_t moved = Pixel(10, 10);
+  EXPECT_NE(moved & 0xFF, 0u);
+  EXPECT_NE(moved & 0xFF, 0xFFu);
+}
+
+TEST(D2DShadow, ClearRoundRectInteriorZeroesTheRoundedBox) {
+  gfx::TGfxSurface s(20, 20);
+  s.Fill(s.Bounds(), 0xFFFFFFFF);
+  ClearRoundRectInterior(s, TRectF{2, 2, 18, 18}, 4);
+  EXPECT_EQ(s.Pixel(10, 10), 0u);
+  EXPECT_EQ(s.Pixel(10, 2), 0u);
+  EXPECT_EQ(s.Pixel(2, 2), 0xFFFFFFFFu);  // the corner stays
+  EXPECT_EQ(s.Pixel(1, 10), 0xFFFFFFFFu);
+  EXPECT_EQ(s.Pixel(18, 10), 0xFFFFFFFFu);
+}
+
+}  // namespace
+}  // namespace ht
