@@ -708,12 +708,21 @@ TGfxSurface TGfxRenderTarget::CopyPixels(const TGfxRect& R) const {
 
 void GaussianBlur(TGfxSurface& S, float Sigma) {
   if (!(Sigma > 0) || !Finite(Sigma) || S.Empty()) return;
-  const int radius = std::min(1 << 12, int(std::ceil(double(Sigma) * 3)));
-  std::vector<double> k(size_t(2 * radius + 1));
-  double sum = 0;
-  for (int i = -radius; i <= radius; ++i) sum += k[size_t(i + radius)] = std::exp(-double(i) * i / (2.0 * Sigma * Sigma));
-  for (double& v : k) v /= sum;
   const int w = S.Width(), h = S.Height();
+  // Taps beyond the line all read its edge pixel: they are summed into two tail weights, so the work per pixel is
+  // bounded by the line's length whatever the radius.
+  const int radius = std::min(1 << 20, int(std::ceil(double(Sigma) * 3)));
+  const int reach = std::min(radius, std::max(w, h));
+  const double twoSigma2 = 2.0 * double(Sigma) * Sigma;
+  auto g = [&](int d) { return std::exp(-double(d) * d / twoSigma2); };
+  double total = g(0);
+  for (int d = 1; d <= radius; ++d) total += 2 * g(d);
+  std::vector<double> k(size_t(2 * reach + 1));
+  for (int d = 0; d <= reach; ++d) k[size_t(reach + d)] = k[size_t(reach - d)] = g(d) / total;
+  // tail[d]: the weight of every tap at distance d or more on one side, for d from 1 to reach + 1.
+  std::vector<double> tail(size_t(reach + 2), 0.0);
+  for (int d = reach + 1; d <= radius; ++d) tail[size_t(reach + 1)] += g(d) / total;
+  for (int d = reach; d >= 1; --d) tail[size_t(d)] = tail[size_t(d + 1)] + k[size_t(reach + d)];
   std::vector<double> line(size_t(std::max(w, h)) * 4);
   auto pass = [&](int n, int count, auto get, auto set) {
     for (int j = 0; j < count; ++j) {
@@ -723,11 +732,16 @@ void GaussianBlur(TGfxSurface& S, float Sigma) {
       }
       for (int i = 0; i < n; ++i) {
         double acc[4] = {0, 0, 0, 0};
-        for (int t = -radius; t <= radius; ++t) {
-          const int at = std::clamp(i + t, 0, n - 1);  // edges repeat their pixels
-          const double kv = k[size_t(t + radius)];
+        const int lo = std::max(0, i - reach), hi = std::min(n - 1, i + reach);
+        for (int at = lo; at <= hi; ++at) {
+          const double kv = k[size_t(at - i + reach)];
           for (int c = 0; c < 4; ++c) acc[c] += line[size_t(at) * 4 + size_t(c)] * kv;
         }
+        // The taps before the first pixel and after the last one.
+        const double left = (i + 1 <= reach + 1) ? tail[size_t(i + 1)] : 0.0;
+        const double right = (n - i <= reach + 1) ? tail[size_t(n - i)] : 0.0;
+        for (int c = 0; c < 4; ++c)
+          acc[c] += line[size_t(c)] * left + line[size_t(n - 1) * 4 + size_t(c)] * right;
         uint32_t out = 0;
         const double a = std::clamp(std::nearbyint(acc[3]), 0.0, 255.0);
         for (int c = 0; c < 4; ++c) {
