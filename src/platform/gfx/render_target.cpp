@@ -383,6 +383,7 @@ bool TGfxGeometry::StrokeContainsPoint(TGfxPointF P, float Width, float Toleranc
 struct TGfxRenderTarget::TImpl {
   struct TPushed {
     bool Layer = false;
+    bool AsClip = false;  // a layer of a geometric mask alone, carried out as a clip (no group to compose)
     TGfxLayerParameters Params;
     TGfxMatrix Transform;  // of the push
   };
@@ -419,17 +420,35 @@ struct TGfxRenderTarget::TImpl {
     TCairoPatternPtr p = PatternFor(B, keep);
     if (!p) return cairo_new_path(cr());
     if (Stroke) ApplyStroke(cr(), Width, Style);
-    const bool group = PaintsWithExtraOpacity(B);
-    if (group) cairo_push_group(cr());
-    cairo_set_source(cr(), p.get());
-    if (Stroke)
-      cairo_stroke(cr());
-    else
-      cairo_fill(cr());
-    if (group) {
-      cairo_pop_group_to_source(cr());
-      cairo_paint_with_alpha(cr(), std::clamp(double(B.Opacity), 0.0, 1.0));
+    const double opacity = std::clamp(double(B.Opacity), 0.0, 1.0);
+    if (!PaintsWithExtraOpacity(B)) {
+      cairo_set_source(cr(), p.get());
+      Stroke ? cairo_stroke(cr()) : cairo_fill(cr());
+      return;
     }
+    // A bitmap at an opacity: a fill clips to its path and paints; a stroke goes through a group no larger than
+    // the stroke.
+    cairo_save(cr());
+    if (!Stroke) {
+      cairo_clip(cr());
+      cairo_set_source(cr(), p.get());
+      cairo_paint_with_alpha(cr(), opacity);
+    } else {
+      double x1, y1, x2, y2;
+      cairo_stroke_extents(cr(), &x1, &y1, &x2, &y2);
+      cairo_path_t* path = cairo_copy_path(cr());
+      cairo_new_path(cr());
+      cairo_rectangle(cr(), x1, y1, x2 - x1, y2 - y1);
+      cairo_clip(cr());
+      cairo_append_path(cr(), path);
+      cairo_path_destroy(path);
+      cairo_push_group(cr());
+      cairo_set_source(cr(), p.get());
+      cairo_stroke(cr());
+      cairo_pop_group_to_source(cr());
+      cairo_paint_with_alpha(cr(), opacity);
+    }
+    cairo_restore(cr());
   }
 };
 
@@ -535,6 +554,35 @@ void TGfxRenderTarget::PushLayer(const TGfxLayerParameters& P) {
   e.Layer = true;
   e.Params = P;
   e.Transform = FImpl->World;
+  // The content bounds clip the layer from the start, so that its group and mask cover only them.
+  const TGfxMatrix d = FImpl->Device(FImpl->World, FArea);
+  if (FiniteRect(P.ContentBounds) && d.IsInvertible()) {
+    const cairo_matrix_t m = ToCairo(d);
+    cairo_set_matrix(cr, &m);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, P.ContentBounds.X, P.ContentBounds.Y, P.ContentBounds.Width, P.ContentBounds.Height);
+    cairo_clip(cr);
+  }
+  // A layer that only masks by geometry at full opacity shows what a clip by that geometry shows.
+  if (P.GeometricMask && !P.OpacityBrush && P.Opacity >= 1 && P.MaskTransform.IsInvertible() && d.IsInvertible()) {
+    e.AsClip = true;
+    if (GeometryFinite(*P.GeometricMask)) {
+      const cairo_matrix_t mm = ToCairo(P.MaskTransform.Append(d));
+      cairo_set_matrix(cr, &mm);
+      cairo_new_path(cr);
+      cairo_set_antialias(cr, P.MaskAntialiasMode == gaaAliased ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_DEFAULT);
+      cairo_set_fill_rule(cr, P.GeometricMask->FillMode == ggfWinding ? CAIRO_FILL_RULE_WINDING
+                                                                        : CAIRO_FILL_RULE_EVEN_ODD);
+      AppendGeometry(cr, *P.GeometricMask, TGfxMatrix(), true);
+      if (P.GeometricMask->Empty()) cairo_rectangle(cr, 0, 0, 0, 0);
+    } else {
+      cairo_identity_matrix(cr);
+      cairo_rectangle(cr, 0, 0, 0, 0);
+    }
+    cairo_clip(cr);
+    FImpl->Stack.push_back(std::move(e));
+    return;
+  }
   FImpl->Stack.push_back(std::move(e));
   cairo_push_group(cr);
 }
@@ -544,11 +592,24 @@ void TGfxRenderTarget::PopLayer() {
   TImpl::TPushed e = std::move(FImpl->Stack.back());
   FImpl->Stack.pop_back();
   cairo_t* cr = FImpl->cr();
+  if (e.AsClip) {
+    cairo_restore(cr);
+    return;
+  }
   TCairoPatternPtr content(cairo_pop_group(cr));
   const TGfxLayerParameters& P = e.Params;
   const TGfxMatrix d = FImpl->Device(e.Transform, FArea);
   // The mask in target pixels: the content bounds, the geometric mask and the opacity brush, times the opacity.
-  const TGfxRect area = FSurface ? IntersectRect(FArea, FSurface->Bounds()) : TGfxRect{};
+  TGfxRect area = FSurface ? IntersectRect(FArea, FSurface->Bounds()) : TGfxRect{};
+  {
+    // Only what the clips leave (the content bounds among them) needs a mask.
+    double x1, y1, x2, y2;
+    cairo_identity_matrix(cr);
+    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+    const TGfxRect clip{int32_t(std::clamp(std::floor(x1), -1e7, 1e7)), int32_t(std::clamp(std::floor(y1), -1e7, 1e7)),
+                        int32_t(std::clamp(std::ceil(x2), -1e7, 1e7)), int32_t(std::clamp(std::ceil(y2), -1e7, 1e7))};
+    area = IntersectRect(area, clip);
+  }
   if (!area.IsEmpty() && d.IsInvertible()) {
     TCairoSurfacePtr mask(cairo_image_surface_create(CAIRO_FORMAT_A8, area.Width(), area.Height()));
     TCairoPtr m(cairo_create(mask.get()));
