@@ -574,3 +574,67 @@ TEST(D2DShadow, ClearRoundRectInteriorZeroesTheRoundedBox) {
 
 }  // namespace
 }  // namespace ht
+
+namespace ht {
+namespace {
+
+std::unique_ptr<THtImageDX> PictureOf(const gfx::TGfxSurface& Pixels) {
+  const std::string png = Pixels.EncodePNG();
+  auto image = Construct<THtImageDX>();
+  image->LoadFromBytes(THtBytes(png.begin(), png.end()));
+  return image;
+}
+
+// Tiling keeps the picture's own pixel size; an image brush scales the picture to the fill's width; an image clip
+// masks by the picture's alpha, tiled from the user-space origin.
+TEST_F(TD2DCanvasTest, TilesImageBrushesAndImageClips) {
+  gfx::TGfxSurface two(2, 1);
+  two.SetPixel(0, 0, kRed);
+  two.SetPixel(1, 0, kBlue);
+  auto image = PictureOf(two);
+  Begin();
+  Canvas->FillTiledImage(image.get(), 2, 1, TRectF{0, 0, 10, 2}, TPointF{0, 0}, true, true, 1);
+  EXPECT_EQ(Pixel(0, 0), kRed);
+  EXPECT_EQ(Pixel(1, 0), kBlue);
+  EXPECT_EQ(Pixel(4, 1), kRed);
+  EXPECT_EQ(Pixel(9, 1), kBlue);
+  EXPECT_EQ(Pixel(10, 1), 0u);
+  Begin();
+  THtBrush brush(kRed);
+  brush.Kind = hbImage;
+  brush.Image = image.get();
+  brush.FillRect = TRectF{0, 10, 20, 30};  // 20 wide: each pixel of the picture 10 wide
+  Canvas->FillRectangle(&brush, 0, 10, 20, 10);
+  // Sampled linearly: near each texel's centre its colour dominates.
+  EXPECT_GT(gfx::ColorRed(Pixel(5, 15)), 230);
+  EXPECT_GT(gfx::ColorBlue(Pixel(15, 15)), 230);
+  Begin();
+  gfx::TGfxSurface alpha(2, 1);
+  alpha.SetPixel(0, 0, 0xFF000000);
+  auto mask = PictureOf(alpha);
+  Canvas->SaveState();
+  Canvas->IntersectClip(static_cast<THtImage*>(mask.get()));
+  Canvas->FillRectangle(Solid(kBlue).get(), 0, 0, 8, 1);
+  Canvas->RestoreState();
+  EXPECT_EQ(Pixel(0, 0), kBlue);
+  EXPECT_EQ(Pixel(1, 0), 0u);
+  EXPECT_EQ(Pixel(6, 0), kBlue);
+  EXPECT_EQ(Pixel(7, 0), 0u);
+}
+
+// The check box grows by 2, takes the DPI's size and sits one pixel higher; the radio button keeps its rectangle.
+TEST_F(TD2DCanvasTest, CheckBoxesAndRadioButtons) {
+  Begin();
+  Canvas->DrawCheck(TRect{10, 10, 22, 22}, 96, true, false, false, false);
+  Canvas->DrawRadio(TRect{30, 10, 42, 22}, 144, true, false, false, false);
+  EXPECT_NE(Pixel(11, 11), 0u);
+  EXPECT_NE(Pixel(22, 20), 0u);  // the grown part
+  EXPECT_EQ(Pixel(24, 15), 0u);
+  EXPECT_EQ(Pixel(15, 23), 0u);
+  EXPECT_NE(Pixel(36, 16), 0u);
+  EXPECT_EQ(Pixel(43, 16), 0u);
+  EXPECT_EQ(Pixel(36, 23), 0u);
+}
+
+}  // namespace
+}  // namespace ht
