@@ -2,7 +2,6 @@
 // through a presenter: whatever the values (NaN, huge or negative sizes, singular matrices, unbalanced states,
 // scrolls, lost targets), drawing never crashes, hangs or leaves the canvas unable to draw; a line that cannot be
 // read or a call the canvas refuses ends the run.
-#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +14,7 @@
 #include "platform/gfx/render_target.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/unicode.h"
+#include "canvas_script_limits.h"
 
 namespace {
 
@@ -36,23 +36,6 @@ class TFuzzCanvas : public ht::THtCanvasDX {
  private:
   bool FWindow;
 };
-
-// Bitmaps a script names are made at the size it asks for; the allocation limit of a fuzz run is not what this
-// target tests.
-bool SmallBitmaps(const std::string& s) {
-  for (size_t at = s.find("bitmap("); at != std::string::npos; at = s.find("bitmap(", at + 1)) {
-    long w = 0, h = 0;
-    const char* p = s.data() + at + 7;
-    const char* end = s.data() + s.size();
-    auto r = std::from_chars(p, end, w);
-    if (r.ec != std::errc() || r.ptr >= end || *r.ptr != ',') continue;
-    r = std::from_chars(r.ptr + 1, end, h);
-    if (r.ec != std::errc()) continue;
-    const auto large = [](long v) { return v > (1 << 20) || v < -(1 << 20); };
-    if (large(w) || large(h) || w * h > (1 << 20) || w * h < -(1 << 20)) return false;
-  }
-  return true;
-}
 
 void RunOnce(const std::string& bytes, bool window) {
   auto canvas = ht::Construct<TFuzzCanvas>(window);
