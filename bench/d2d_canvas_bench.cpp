@@ -68,7 +68,12 @@ void BM_BoxShadowD2D(benchmark::State& state) {
     view.Canvas->EndScene();
   }
 }
-BENCHMARK(BM_BoxShadowD2D)->Args({100, 100, 0})->Args({600, 400, 0})->Args({100, 100, 1})->Args({600, 400, 1})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BoxShadowD2D)
+    ->Args({100, 100, 0})
+    ->Args({600, 400, 0})
+    ->Args({100, 100, 1})
+    ->Args({600, 400, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -11,10 +11,10 @@
 #include "backends/d2d_canvas.h"
 #include "backends/gp_bitmap.h"
 #include "canvas/testing/canvas_notation.h"
+#include "canvas_script_limits.h"
 #include "platform/gfx/render_target.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/unicode.h"
-#include "canvas_script_limits.h"
 
 namespace {
 
@@ -58,7 +58,8 @@ void RunOnce(const std::string& bytes, bool window) {
   canvas->SetClip(ht::TRectF{0, 0, 64, 64});
   canvas->FillRectangle(canvas->GetBrush(0xFF123456), 0, 0, 64, 64);
   canvas->EndScene();
-  const uint32_t pixel = window ? canvas->Presenter()->WindowPicture().Pixel(32, 32) : canvas->Target.Surface().Pixel(32, 32);
+  const uint32_t pixel =
+      window ? canvas->Presenter()->WindowPicture().Pixel(32, 32) : canvas->Target.Surface().Pixel(32, 32);
   if (pixel != 0xFF123456u) std::abort();
 }
 

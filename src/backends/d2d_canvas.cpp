@@ -200,8 +200,8 @@ void THtCanvasDX::BeginScene(const THtCanvasScene& AScene) {
   if (dx != 0 || dy != 0) {
     Byte* none1 = nullptr;
     Byte* none2 = nullptr;
-    Scene.AddScrollUpdateRects(Integer(std::clamp<Int64>(dx, -vw, vw)), Integer(std::clamp<Int64>(dy, -vh, vh)), vw,
-                               vh, 0, none1, none2);
+    Scene.AddScrollUpdateRects(Integer(std::clamp<Int64>(dx, -vw, vw)), Integer(std::clamp<Int64>(dy, -vh, vh)), vw, vh,
+                               0, none1, none2);
   }
 
   FLastClipRect = Scene.ViewPort;

@@ -25,7 +25,8 @@ Boolean Transparent(THtBrush* Brush) { return Brush->Kind == hbSolid && (Brush->
 std::vector<gfx::TGfxGradientStop> StopsOf(const THtBrush& B) {
   std::vector<gfx::TGfxGradientStop> stops;
   const size_t n = std::min(B.GradientColors.size(), B.GradientPositions.size());
-  for (size_t i = 0; i < n; ++i) stops.push_back({B.GradientPositions[i], THtCanvasDX::ColorToD2D(B.GradientColors[i])});
+  for (size_t i = 0; i < n; ++i)
+    stops.push_back({B.GradientPositions[i], THtCanvasDX::ColorToD2D(B.GradientColors[i])});
   return stops;
 }
 
@@ -42,11 +43,21 @@ gfx::TGfxStrokeStyle THtCanvasDX::GetStrokeStyle(THtPen* Pen) const {
   s.StartCap = s.EndCap = cap;
   s.LineJoin = Pen->LineJoin() == ljBevel ? gfx::gjsBevel : Pen->LineJoin() == ljRound ? gfx::gjsRound : gfx::gjsMiter;
   switch (Pen->Style()) {
-    case hpsDash: s.DashStyle = gfx::grdDash; break;
-    case hpsDot: s.DashStyle = gfx::grdDot; break;
-    case hpsDashDot: s.DashStyle = gfx::grdDashDot; break;
-    case hpsDashDotDot: s.DashStyle = gfx::grdDashDotDot; break;
-    default: s.DashStyle = gfx::grdSolid; break;
+    case hpsDash:
+      s.DashStyle = gfx::grdDash;
+      break;
+    case hpsDot:
+      s.DashStyle = gfx::grdDot;
+      break;
+    case hpsDashDot:
+      s.DashStyle = gfx::grdDashDot;
+      break;
+    case hpsDashDotDot:
+      s.DashStyle = gfx::grdDashDotDot;
+      break;
+    default:
+      s.DashStyle = gfx::grdSolid;
+      break;
   }
   s.DashCap = s.DashStyle == gfx::grdSolid ? gfx::gcsFlat : gfx::gcsSquare;
   if (!Pen->DashValues().empty()) {
@@ -134,10 +145,15 @@ gfx::TGfxRtBrush THtCanvasDX::ImageBrush(THtBrush& Brush) {
 
 gfx::TGfxRtBrush THtCanvasDX::BrushFor(THtBrush* Brush) {
   switch (Brush->Kind) {
-    case hbGradient: return LinearGradientBrush(*Brush);
-    case hbRadial: return RadialGradientBrush(*Brush);
-    case hbImage: return ImageBrush(*Brush);
-    default: SetSolidColor(Brush->Color()); return SolidBrush();
+    case hbGradient:
+      return LinearGradientBrush(*Brush);
+    case hbRadial:
+      return RadialGradientBrush(*Brush);
+    case hbImage:
+      return ImageBrush(*Brush);
+    default:
+      SetSolidColor(Brush->Color());
+      return SolidBrush();
   }
 }
 
@@ -172,9 +188,9 @@ void THtCanvasDX::DrawRectangle(THtPen* Pen, Single X, Single Y, Single w, Singl
   SetSmoothingMode(false);
   SetSolidColor(Pen->Color());
   const gfx::TGfxStrokeStyle style = GetStrokeStyle(Pen);
-  FContext->DrawRectangle(LTRB(SnapCoord(X + half, n), SnapCoord(Y + half, n), SnapCoord(X + w - half, n),
-                               SnapCoord(Y + h - half, n)),
-                          SolidBrush(), SnapWidth(width), &style);
+  FContext->DrawRectangle(
+      LTRB(SnapCoord(X + half, n), SnapCoord(Y + half, n), SnapCoord(X + w - half, n), SnapCoord(Y + h - half, n)),
+      SolidBrush(), SnapWidth(width), &style);
   SetSmoothingMode(true);
 }
 
@@ -255,8 +271,7 @@ void THtCanvasDX::DrawCheck(const TRect& R, Integer DPI, Boolean Checked, Boolea
                     {Single(R.Left), Single(R.Top) - 1, Single(right), Single(bottom) - 1});
 }
 
-void THtCanvasDX::DrawRadio(const TRect& R, Integer, Boolean Checked, Boolean Active, Boolean HOver,
-                            Boolean Disabled) {
+void THtCanvasDX::DrawRadio(const TRect& R, Integer, Boolean Checked, Boolean Active, Boolean HOver, Boolean Disabled) {
   const Int64 w = Int64(R.Right) - R.Left, h = Int64(R.Bottom) - R.Top;
   if (w <= 0 || h <= 0 || w > 4096 || h > 4096) return;
   DrawControlBitmap(ClassicRadioBitmap(Integer(w), Integer(h), Checked, Active, HOver, Disabled),

@@ -82,13 +82,17 @@ gfx::TGfxMatrix MakeTranslationMatrix(Single dx, Single dy) { return {1, 0, 0, 1
 
 gfx::TGfxMatrix MakeRotationMatrix(Single Angle, gfx::TGfxPointF Center) {
   const double a = double(Angle) * M_PI / 180, c = std::cos(a), s = std::sin(a);
-  return {Single(c), Single(s), Single(-s), Single(c), Single(Center.X - c * Center.X + s * Center.Y),
+  return {Single(c),
+          Single(s),
+          Single(-s),
+          Single(c),
+          Single(Center.X - c * Center.X + s * Center.Y),
           Single(Center.Y - s * Center.X - c * Center.Y)};
 }
 
 gfx::TGfxMatrix MultiplyMatrix(const gfx::TGfxMatrix& A, const gfx::TGfxMatrix& B) {
-  return {A.M11 * B.M11 + A.M12 * B.M21,        A.M11 * B.M12 + A.M12 * B.M22,        A.M21 * B.M11 + A.M22 * B.M21,
-          A.M21 * B.M12 + A.M22 * B.M22,        A.Dx * B.M11 + A.Dy * B.M21 + B.Dx, A.Dx * B.M12 + A.Dy * B.M22 + B.Dy};
+  return {A.M11 * B.M11 + A.M12 * B.M21, A.M11 * B.M12 + A.M12 * B.M22,      A.M21 * B.M11 + A.M22 * B.M21,
+          A.M21 * B.M12 + A.M22 * B.M22, A.Dx * B.M11 + A.Dy * B.M21 + B.Dx, A.Dx * B.M12 + A.Dy * B.M22 + B.Dy};
 }
 
 THtFontFeature MakeFontFeature(const String& Tag, Cardinal Parameter) {

@@ -9,9 +9,7 @@ namespace ht {
 HT_DEFINE_CLASS(THtBitmapDX)
 HT_DEFINE_CLASS(THtPathDX)
 
-gfx::TGfxMatrix DXMatrix(const THtMatrixData& M) {
-  return {M.m11(), M.m12(), M.m21(), M.m22(), M.dx(), M.dy()};
-}
+gfx::TGfxMatrix DXMatrix(const THtMatrixData& M) { return {M.m11(), M.m12(), M.m21(), M.m22(), M.dx(), M.dy()}; }
 
 Single MatchSign(Single A, Single B) {
   auto sign = [](Single v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); };
@@ -182,19 +180,30 @@ void THtPathDX::AddPath(const THtPath& APath) {
   const std::vector<THtPathRec> recs = src->Records();
   for (const THtPathRec& r : recs) {
     switch (r.Kind) {
-      case prMoveTo: MoveTo(r.Point.X, r.Point.Y); break;
-      case prLineTo: LineTo(r.Point.X, r.Point.Y); break;
-      case prCurveTo: AddBeziers(r.Points); break;
+      case prMoveTo:
+        MoveTo(r.Point.X, r.Point.Y);
+        break;
+      case prLineTo:
+        LineTo(r.Point.X, r.Point.Y);
+        break;
+      case prCurveTo:
+        AddBeziers(r.Points);
+        break;
       case prArc:
         if (r.Points.size() >= 3)
           AddArc(r.Points[0].X, r.Points[0].Y, r.Points[1].X, r.Points[1].Y, r.Points[2].X, r.Points[2].Y, 1.0f);
         break;
-      case prStartFigure: StartFigure(); break;
-      case prCloseFigure: CloseFigure(); break;
+      case prStartFigure:
+        StartFigure();
+        break;
+      case prCloseFigure:
+        CloseFigure();
+        break;
       case prEllipse:
         if (r.Points.size() >= 2) AddEllipse(r.Points[0].X, r.Points[0].Y, r.Points[1].X, r.Points[1].Y);
         break;
-      default: break;  // quadratic curves and polylines are not replayed
+      default:
+        break;  // quadratic curves and polylines are not replayed
     }
   }
 }

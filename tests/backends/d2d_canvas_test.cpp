@@ -8,8 +8,8 @@
 #include "backends/d2d_helper.h"
 #include "backends/gp_bitmap.h"
 #include "canvas/brush.h"
-#include "canvas/pixels/bitmap32.h"
 #include "canvas/pen.h"
+#include "canvas/pixels/bitmap32.h"
 #include "platform/gfx/render_target.h"
 #include "platform/rtl/exceptions.h"
 
@@ -296,7 +296,8 @@ TEST_F(TD2DCanvasTest, ImagesLoadStillsAndReportBadBytes) {
   EXPECT_FALSE(svg->Loaded);
   EXPECT_NE(svg->GetStream(), nullptr);
   auto bad = Construct<THtImageDX>();
-  const std::string cut = std::string("\x89PNG\r\n\x1a\n", 8) + std::string("\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0", 21);
+  const std::string cut =
+      std::string("\x89PNG\r\n\x1a\n", 8) + std::string("\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0", 21);
   try {
     bad->LoadFromBytes(THtBytes(cut.begin(), cut.end()));
     FAIL() << "a cut picture loaded";

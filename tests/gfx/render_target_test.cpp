@@ -126,7 +126,7 @@ TEST(GfxRenderTarget, GradientAndBitmapBrushes) {
   r.Stops = {{0, 0xFFFFFFFF}, {1, 0xFF000000}};
   t.RT.FillRectangle({0, 2, 40, 2}, r);
   auto red = [&](int x, int y) { return int(ColorRed(t.At(x, y))); };
-  EXPECT_NEAR(red(5, 0), 140, 3);  // halfway: the stored value, not a linear-light mix
+  EXPECT_NEAR(red(5, 0), 140, 3);         // halfway: the stored value, not a linear-light mix
   EXPECT_NEAR(red(14, 0), red(5, 0), 1);  // mirrored about x = 10
   EXPECT_NEAR(red(1, 0), red(18, 0), 1);
   EXPECT_EQ(red(15, 3), red(24, 3));

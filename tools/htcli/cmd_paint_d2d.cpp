@@ -66,7 +66,8 @@ class TPaintCanvasDX : private TPaintBufferDX, public ht::THtCanvasDX {
     if (ContextVersion() != before && Presenter() && scene.Window != 0) {
       Presenter()->OnPresent = PrintPresent;
       // A new window picture starts white, as the DC picture does.
-      if (Presenter()->PresentCount() == 0) Presenter()->BackBuffer().Fill(Presenter()->BackBuffer().Bounds(), 0xFFFFFFFF);
+      if (Presenter()->PresentCount() == 0)
+        Presenter()->BackBuffer().Fill(Presenter()->BackBuffer().Bounds(), 0xFFFFFFFF);
     }
   }
 

@@ -34,11 +34,9 @@ void TGfxPresenter::Present1(const TGfxPresentParameters& P) {
     if (P.ScrollRect) {
       // The scroll rectangle is the destination: its content is what lay at the rectangle less the offset.
       const TGfxRect dest = IntersectRect(*P.ScrollRect, bounds);
-      const TGfxRect src{dest.Left - P.ScrollX, dest.Top - P.ScrollY, dest.Right - P.ScrollX,
-                         dest.Bottom - P.ScrollY};
+      const TGfxRect src{dest.Left - P.ScrollX, dest.Top - P.ScrollY, dest.Right - P.ScrollX, dest.Bottom - P.ScrollY};
       const TGfxRect from = IntersectRect(src, bounds);
-      if (!from.IsEmpty())
-        FWindowPicture.CopyFrom(FWindowPicture, from, from.Left + P.ScrollX, from.Top + P.ScrollY);
+      if (!from.IsEmpty()) FWindowPicture.CopyFrom(FWindowPicture, from, from.Left + P.ScrollX, from.Top + P.ScrollY);
     }
     for (const TGfxRect& r : P.DirtyRects) {
       const TGfxRect d = IntersectRect(r, bounds);

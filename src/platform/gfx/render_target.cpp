@@ -74,18 +74,24 @@ bool GeometryFinite(const TGfxGeometry& G) {
 
 cairo_extend_t ExtendFor(TGfxExtendMode m) {
   switch (m) {
-    case gexWrap: return CAIRO_EXTEND_REPEAT;
-    case gexMirror: return CAIRO_EXTEND_REFLECT;
-    default: return CAIRO_EXTEND_PAD;
+    case gexWrap:
+      return CAIRO_EXTEND_REPEAT;
+    case gexMirror:
+      return CAIRO_EXTEND_REFLECT;
+    default:
+      return CAIRO_EXTEND_PAD;
   }
 }
 
 cairo_line_cap_t CapFor(TGfxCapStyle c) {
   switch (c) {
-    case gcsSquare: return CAIRO_LINE_CAP_SQUARE;
+    case gcsSquare:
+      return CAIRO_LINE_CAP_SQUARE;
     case gcsRound:
-    case gcsTriangle: return CAIRO_LINE_CAP_ROUND;  // the nearest cairo has to a triangle
-    default: return CAIRO_LINE_CAP_BUTT;
+    case gcsTriangle:
+      return CAIRO_LINE_CAP_ROUND;  // the nearest cairo has to a triangle
+    default:
+      return CAIRO_LINE_CAP_BUTT;
   }
 }
 
@@ -126,8 +132,8 @@ TCairoPatternPtr PatternFor(const TGfxRtBrush& B, TCairoSurfacePtr& Keep) {
       p.reset(cairo_pattern_create_radial(B.OriginOffset.X / B.RadiusX, B.OriginOffset.Y / B.RadiusY, 0, 0, 0, 1));
       for (const auto& s : B.Stops) color(p.get(), s.Position, s.Color);
       cairo_pattern_set_extend(p.get(), ExtendFor(B.GradientExtend));
-      toPattern = TGfxMatrix::Translation(-B.Center.X, -B.Center.Y).Append(
-          TGfxMatrix::Scaling(1 / B.RadiusX, 1 / B.RadiusY));
+      toPattern =
+          TGfxMatrix::Translation(-B.Center.X, -B.Center.Y).Append(TGfxMatrix::Scaling(1 / B.RadiusX, 1 / B.RadiusY));
       break;
     }
     case grbBitmap: {
@@ -163,15 +169,24 @@ void ApplyStroke(cairo_t* cr, float Width, const TGfxStrokeStyle* S) {
   size_t count = 0;
   std::vector<double> custom;
   switch (S->DashStyle) {
-    case grdDash: pattern = kDash, count = 2; break;
-    case grdDot: pattern = kDot, count = 2; break;
-    case grdDashDot: pattern = kDashDot, count = 4; break;
-    case grdDashDotDot: pattern = kDashDotDot, count = 6; break;
+    case grdDash:
+      pattern = kDash, count = 2;
+      break;
+    case grdDot:
+      pattern = kDot, count = 2;
+      break;
+    case grdDashDot:
+      pattern = kDashDot, count = 4;
+      break;
+    case grdDashDotDot:
+      pattern = kDashDotDot, count = 6;
+      break;
     case grdCustom:
       for (float d : S->Dashes) custom.push_back(Finite(d) && d > 0 ? d : 0);
       pattern = custom.data(), count = custom.size();
       break;
-    default: break;
+    default:
+      break;
   }
   double sum = 0;
   for (size_t i = 0; i < count; ++i) sum += pattern[i];
@@ -185,9 +200,15 @@ void ApplyStroke(cairo_t* cr, float Width, const TGfxStrokeStyle* S) {
     cairo_set_line_cap(cr, CapFor(S->StartCap));
   }
   switch (S->LineJoin) {
-    case gjsBevel: cairo_set_line_join(cr, CAIRO_LINE_JOIN_BEVEL); break;
-    case gjsRound: cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND); break;
-    default: cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER); break;
+    case gjsBevel:
+      cairo_set_line_join(cr, CAIRO_LINE_JOIN_BEVEL);
+      break;
+    case gjsRound:
+      cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+      break;
+    default:
+      cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+      break;
   }
   // Measured from the vertex to the tip in half widths, which is the ratio cairo measures too.
   cairo_set_miter_limit(cr, std::max(1.0, Finite(S->MiterLimit) ? double(S->MiterLimit) : 1.0));
@@ -250,7 +271,9 @@ void TGfxGeometry::AddArc(TGfxPointF P, TGfxPointF Size, float RotationDegrees, 
   if (LargeArc == Clockwise) coef = -coef;
   const double cxp = coef * rx * y1 / ry, cyp = -coef * ry * x1 / rx;
   const double cx = cp * cxp - sp * cyp + (double(p0.X) + P.X) / 2, cy = sp * cxp + cp * cyp + (double(p0.Y) + P.Y) / 2;
-  auto angle = [](double ux, double uy, double vx, double vy) { return std::atan2(ux * vy - uy * vx, ux * vx + uy * vy); };
+  auto angle = [](double ux, double uy, double vx, double vy) {
+    return std::atan2(ux * vy - uy * vx, ux * vx + uy * vy);
+  };
   const double t1 = angle(1, 0, (x1 - cxp) / rx, (y1 - cyp) / ry);
   double dt = angle((x1 - cxp) / rx, (y1 - cyp) / ry, (-x1 - cxp) / rx, (-y1 - cyp) / ry);
   if (Clockwise && dt < 0) dt += 2 * M_PI;
@@ -286,7 +309,8 @@ void TGfxGeometry::AddRect(const TGfxRectF& R) {
 }
 
 void TGfxGeometry::AddRoundedRect(const TGfxRectF& R, float RadiusX, float RadiusY) {
-  const float rx = std::clamp(RadiusX, 0.f, std::fabs(R.Width) / 2), ry = std::clamp(RadiusY, 0.f, std::fabs(R.Height) / 2);
+  const float rx = std::clamp(RadiusX, 0.f, std::fabs(R.Width) / 2),
+              ry = std::clamp(RadiusY, 0.f, std::fabs(R.Height) / 2);
   if (!(rx > 0) || !(ry > 0)) return AddRect(R);
   const float l = R.X, t = R.Y, r = R.Right(), b = R.Bottom(), kx = rx * kKappa, ky = ry * kKappa;
   BeginFigure({l + rx, t});
@@ -525,15 +549,16 @@ void TGfxRenderTarget::PushAxisAlignedClip(const TGfxRectF& R, TGfxAntialiasMode
     l = std::min(l, double(p.X)), r = std::max(r, double(p.X));
     t = std::min(t, double(p.Y)), b = std::max(b, double(p.Y));
   }
-  if (!FiniteRect(R) || !std::isfinite(l) || !std::isfinite(t) || !std::isfinite(r) || !std::isfinite(b) ||
-      !(r > l) || !(b > t)) {
+  if (!FiniteRect(R) || !std::isfinite(l) || !std::isfinite(t) || !std::isfinite(r) || !std::isfinite(b) || !(r > l) ||
+      !(b > t)) {
     cairo_rectangle(cr, 0, 0, 0, 0);
   } else if (Mode == gaaAliased) {
     // A pixel is inside when its centre is.
     auto snap = [](double v) { return std::clamp(std::ceil(v - 0.5), -1e7, 1e7); };
     cairo_rectangle(cr, snap(l), snap(t), snap(r) - snap(l), snap(b) - snap(t));
   } else {
-    l = std::clamp(l, -1e7, 1e7), t = std::clamp(t, -1e7, 1e7), r = std::clamp(r, -1e7, 1e7), b = std::clamp(b, -1e7, 1e7);
+    l = std::clamp(l, -1e7, 1e7), t = std::clamp(t, -1e7, 1e7), r = std::clamp(r, -1e7, 1e7),
+    b = std::clamp(b, -1e7, 1e7);
     cairo_rectangle(cr, l, t, r - l, b - t);
   }
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
@@ -571,8 +596,8 @@ void TGfxRenderTarget::PushLayer(const TGfxLayerParameters& P) {
       cairo_set_matrix(cr, &mm);
       cairo_new_path(cr);
       cairo_set_antialias(cr, P.MaskAntialiasMode == gaaAliased ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_DEFAULT);
-      cairo_set_fill_rule(cr, P.GeometricMask->FillMode == ggfWinding ? CAIRO_FILL_RULE_WINDING
-                                                                        : CAIRO_FILL_RULE_EVEN_ODD);
+      cairo_set_fill_rule(cr,
+                          P.GeometricMask->FillMode == ggfWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
       AppendGeometry(cr, *P.GeometricMask, TGfxMatrix(), true);
       if (P.GeometricMask->Empty()) cairo_rectangle(cr, 0, 0, 0, 0);
     } else {
@@ -622,13 +647,13 @@ void TGfxRenderTarget::PopLayer() {
     bool visible = FiniteRect(P.ContentBounds);
     if (P.GeometricMask) {
       if (P.MaskTransform.IsInvertible() && GeometryFinite(*P.GeometricMask)) {
-        const cairo_matrix_t mm = ToCairo(P.MaskTransform.Append(d).Append(
-            TGfxMatrix::Translation(-float(area.Left), -float(area.Top))));
+        const cairo_matrix_t mm =
+            ToCairo(P.MaskTransform.Append(d).Append(TGfxMatrix::Translation(-float(area.Left), -float(area.Top))));
         cairo_set_matrix(m.get(), &mm);
         cairo_set_antialias(m.get(),
                             P.MaskAntialiasMode == gaaAliased ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_DEFAULT);
-        cairo_set_fill_rule(m.get(), P.GeometricMask->FillMode == ggfWinding ? CAIRO_FILL_RULE_WINDING
-                                                                               : CAIRO_FILL_RULE_EVEN_ODD);
+        cairo_set_fill_rule(
+            m.get(), P.GeometricMask->FillMode == ggfWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
         AppendGeometry(m.get(), *P.GeometricMask, TGfxMatrix(), true);
         cairo_clip(m.get());
         cairo_set_matrix(m.get(), &dm);
@@ -689,8 +714,8 @@ void TGfxRenderTarget::FillRoundedRectangle(const TGfxRectF& R, float RadiusX, f
   FillGeometry(g, Brush);
 }
 
-void TGfxRenderTarget::DrawRoundedRectangle(const TGfxRectF& R, float RadiusX, float RadiusY,
-                                            const TGfxRtBrush& Brush, float Width, const TGfxStrokeStyle* Style) {
+void TGfxRenderTarget::DrawRoundedRectangle(const TGfxRectF& R, float RadiusX, float RadiusY, const TGfxRtBrush& Brush,
+                                            float Width, const TGfxStrokeStyle* Style) {
   TGfxGeometry g;
   g.AddRoundedRect(R, RadiusX, RadiusY);
   DrawGeometry(g, Brush, Width, Style);
@@ -801,8 +826,7 @@ void GaussianBlur(TGfxSurface& S, float Sigma) {
         // The taps before the first pixel and after the last one.
         const double left = (i + 1 <= reach + 1) ? tail[size_t(i + 1)] : 0.0;
         const double right = (n - i <= reach + 1) ? tail[size_t(n - i)] : 0.0;
-        for (int c = 0; c < 4; ++c)
-          acc[c] += line[size_t(c)] * left + line[size_t(n - 1) * 4 + size_t(c)] * right;
+        for (int c = 0; c < 4; ++c) acc[c] += line[size_t(c)] * left + line[size_t(n - 1) * 4 + size_t(c)] * right;
         uint32_t out = 0;
         const double a = std::clamp(std::nearbyint(acc[3]), 0.0, 255.0);
         for (int c = 0; c < 4; ++c) {
@@ -813,8 +837,10 @@ void GaussianBlur(TGfxSurface& S, float Sigma) {
       }
     }
   };
-  pass(w, h, [&](int i, int j) { return S.Pixel(i, j); }, [&](int i, int j, uint32_t v) { S.SetPixel(i, j, v); });
-  pass(h, w, [&](int i, int j) { return S.Pixel(j, i); }, [&](int i, int j, uint32_t v) { S.SetPixel(j, i, v); });
+  pass(
+      w, h, [&](int i, int j) { return S.Pixel(i, j); }, [&](int i, int j, uint32_t v) { S.SetPixel(i, j, v); });
+  pass(
+      h, w, [&](int i, int j) { return S.Pixel(j, i); }, [&](int i, int j, uint32_t v) { S.SetPixel(j, i, v); });
 }
 
 }  // namespace ht::gfx

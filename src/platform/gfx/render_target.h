@@ -141,7 +141,7 @@ using TGfxGeometryRef = std::shared_ptr<const TGfxGeometry>;
 
 struct TGfxLayerParameters {
   TGfxRectF ContentBounds{-4e6f, -4e6f, 8e6f, 8e6f};  // user space of the push
-  TGfxGeometryRef GeometricMask;                       // none: no mask
+  TGfxGeometryRef GeometricMask;                      // none: no mask
   TGfxAntialiasMode MaskAntialiasMode = gaaPerPrimitive;
   TGfxMatrix MaskTransform;  // applied to the mask before the transform of the push
   float Opacity = 1;
