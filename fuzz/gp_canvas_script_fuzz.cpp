@@ -9,8 +9,8 @@
 #include "backends/backends_startup.h"
 #include "backends/gp_bitmap.h"
 #include "backends/gp_canvas.h"
-#include "canvas_script_limits.h"
 #include "canvas/testing/canvas_notation.h"
+#include "canvas_script_limits.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/unicode.h"
 
