@@ -131,6 +131,7 @@ void THtCanvasDX::BindWindow() {
   if (!FDeviceContext) {
     FDeviceContext = std::make_unique<gfx::TGfxRenderTarget>();
     FDeviceContext->SetAntialiasMode(gfx::gaaPerPrimitive);
+    FDeviceContext->SetTakesPartInRecreateHook(true);
   }
   gfx::TGfxPresenter* p = Presenter();
   FDeviceContext->BindSurface(&p->BackBuffer(), {0, 0, p->Width(), p->Height()});
@@ -142,7 +143,10 @@ void THtCanvasDX::BindWindow() {
 }
 
 void THtCanvasDX::BindDC() {
-  if (!FDCTarget) FDCTarget = GetD2DHelper().CreateDCRenderTarget();
+  if (!FDCTarget) {
+    FDCTarget = GetD2DHelper().CreateDCRenderTarget();
+    FDCTarget->SetTakesPartInRecreateHook(true);
+  }
   FContextVersion = ++gContextVersions;
   gfx::TGfxSurface* surface = SurfaceOf(FCanvas);
   if (!surface) throw Exception(String(u"No canvas handle provided"));

@@ -268,3 +268,28 @@ TEST(GfxRenderTarget, RefusedValuesDrawNothing) {
 
 }  // namespace
 }  // namespace ht::gfx
+
+namespace ht::gfx {
+namespace {
+
+// The test hook counts the EndDraws of the targets that take part only: scratch targets never use up its answer.
+TEST(GfxRenderTarget, RecreateHookCountsTheTargetsThatTakePart) {
+  TGfxSurface s(4, 4);
+  TGfxRenderTarget scene, scratch;
+  scene.SetTakesPartInRecreateHook(true);
+  scene.BindSurface(&s, {0, 0, 4, 4});
+  scratch.BindSurface(&s, {0, 0, 4, 4});
+  TGfxRenderTarget::SetRecreateTargetHook(2);
+  scene.BeginDraw();
+  EXPECT_EQ(scene.EndDraw(), gdrOk);
+  scratch.BeginDraw();
+  EXPECT_EQ(scratch.EndDraw(), gdrOk);
+  scene.BeginDraw();
+  EXPECT_EQ(scene.EndDraw(), gdrRecreateTarget);
+  scene.BeginDraw();
+  EXPECT_EQ(scene.EndDraw(), gdrOk);
+  TGfxRenderTarget::SetRecreateTargetHook(0);
+}
+
+}  // namespace
+}  // namespace ht::gfx

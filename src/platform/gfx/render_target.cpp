@@ -516,6 +516,7 @@ TGfxDrawResult TGfxRenderTarget::EndDraw() {
     cairo_surface_flush(FImpl->Surface.get());
     FImpl->Surface.reset();
   }
+  if (!FHooked) return gdrOk;
   int k = gRecreateCountdown.load();
   while (k > 0 && !gRecreateCountdown.compare_exchange_weak(k, k - 1)) {
   }

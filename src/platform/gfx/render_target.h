@@ -206,14 +206,18 @@ class TGfxRenderTarget {
   // what lies outside the target stays transparent.
   TGfxSurface CopyPixels(const TGfxRect& R) const;
 
-  // Test hook, process-wide: the K-th EndDraw from now (K >= 1) answers gdrRecreateTarget; 0 switches it off.
+  // Test hook, process-wide: the K-th EndDraw from now (K >= 1) of the targets that take part answers
+  // gdrRecreateTarget; 0 switches it off. Targets take part once SetTakesPartInRecreateHook(true) was called (the
+  // targets scenes draw on, not the scratch targets of their pictures).
   static void SetRecreateTargetHook(int K);
+  void SetTakesPartInRecreateHook(bool Value) { FHooked = Value; }
 
  private:
   struct TImpl;
   std::unique_ptr<TImpl> FImpl;
   TGfxSurface* FSurface = nullptr;
   TGfxRect FArea;
+  bool FHooked = false;
 };
 
 // A Gaussian blur of the premultiplied pixels in place, standard deviation Sigma pixels (the kernel reaches 3 Sigma).
