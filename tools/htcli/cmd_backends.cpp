@@ -154,7 +154,8 @@ int ImageCommand(const Args& args) {
 }
 
 const char* const kPaintUsage =
-    "paint SCRIPT OUT.png [--size W H] [--canvas gp|d2d] [--present] [--lose-target K] | paint FILE.html [--width N] [--height N] [--flags N] [--designer ID]";
+    "paint SCRIPT OUT.png [--size W H] [--canvas gp|d2d] [--present] [--lose-target K] | paint FILE.html [--width N] "
+    "[--height N] [--flags N] [--designer ID]";
 
 // The back buffer lives in a base made before the canvas and freed after it: the canvas's destructor still gives
 // the buffer's drawing target its saved state back.
