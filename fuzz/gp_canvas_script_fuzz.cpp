@@ -1,7 +1,6 @@
 // Scripts of canvas calls drawn by the GDI+ canvas into a small back buffer: whatever the values (NaN, huge or
 // negative sizes, singular matrices, unbalanced states, fonts of any height), drawing never crashes, hangs or
 // leaves the canvas unable to draw; a line that cannot be read or a call the canvas refuses ends the run.
-#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +10,7 @@
 #include "backends/gp_bitmap.h"
 #include "backends/gp_canvas.h"
 #include "canvas/testing/canvas_notation.h"
+#include "canvas_script_limits.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/unicode.h"
 
@@ -27,24 +27,6 @@ class TFuzzCanvas : public ht::THtCanvasGP {
   }
   ht::THtBitmapGP Target{64, 64, true};
 };
-
-// Bitmaps a script names are made at the size it asks for; the allocation limit of a fuzz run is not what this
-// target tests.
-bool SmallBitmaps(const std::string& s) {
-  for (size_t at = s.find("bitmap("); at != std::string::npos; at = s.find("bitmap(", at + 1)) {
-    long w = 0, h = 0;
-    const char* p = s.data() + at + 7;
-    const char* end = s.data() + s.size();
-    auto r = std::from_chars(p, end, w);
-    if (r.ec != std::errc() || r.ptr >= end || *r.ptr != ',') continue;
-    r = std::from_chars(r.ptr + 1, end, h);
-    if (r.ec != std::errc()) continue;
-    // Each side first, so that the product cannot overflow; a negative size counts by its magnitude.
-    const auto large = [](long v) { return v > (1 << 20) || v < -(1 << 20); };
-    if (large(w) || large(h) || w * h > (1 << 20) || w * h < -(1 << 20)) return false;
-  }
-  return true;
-}
 
 }  // namespace
 

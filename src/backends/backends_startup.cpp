@@ -1,5 +1,6 @@
 #include "backends/backends_startup.h"
 
+#include "backends/d2d_helper.h"
 #include "backends/gp_canvas.h"
 #include "canvas/canvas_startup.h"
 #include "platform/gfx/gfx_startup.h"
@@ -25,6 +26,7 @@ void BackendsStartup() {
 void BackendsShutdown() {
   gBackends.Shutdown([] {
     if (HtDefaultCanvasClass == THtCanvasGP::ClassRef()) HtDefaultCanvasClass = nullptr;
+    FreeD2DHelper();
     gfx::GfxShutdown();
     CanvasShutdown();
   });

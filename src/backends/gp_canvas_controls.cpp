@@ -3,6 +3,7 @@
 // platform, so the classic drawing is the only one; the states come in as the classic state bits.
 #include <algorithm>
 
+#include "backends/classic_controls.h"
 #include "backends/gp_canvas.h"
 #include "canvas/pixels/bitmap32.h"
 #include "canvas/pixels/raster_routines.h"
@@ -134,6 +135,18 @@ constexpr Int64 kMaxControlSide = 4096;
 bool ControlSize(Int64 w, Int64 h) { return w > 0 && h > 0 && w <= kMaxControlSide && h <= kMaxControlSide; }
 
 }  // namespace
+
+gfx::TGfxSurface ClassicCheckBitmap(Integer Width, Integer Height, Boolean Checked, Boolean Active, Boolean HOver,
+                                    Boolean Disabled) {
+  if (!ControlSize(Width, Height)) return gfx::TGfxSurface();
+  return ControlBitmap(Width, Height, StateBits(Checked, Active, HOver, Disabled), DrawClassicCheck);
+}
+
+gfx::TGfxSurface ClassicRadioBitmap(Integer Width, Integer Height, Boolean Checked, Boolean Active, Boolean HOver,
+                                    Boolean Disabled) {
+  if (!ControlSize(Width, Height)) return gfx::TGfxSurface();
+  return ControlBitmap(Width, Height, StateBits(Checked, Active, HOver, Disabled), DrawClassicRadio);
+}
 
 void THtCanvasGP::DrawControlBitmap(const gfx::TGfxSurface& Pixels, Single X, Single Y, gfx::TGfxInterpolationMode Mode,
                                     Boolean KeepMode) {

@@ -154,7 +154,8 @@ int ImageCommand(const Args& args) {
 }
 
 const char* const kPaintUsage =
-    "paint SCRIPT OUT.png [--size W H] | paint FILE.html [--width N] [--height N] [--flags N] [--designer ID]";
+    "paint SCRIPT OUT.png [--size W H] [--canvas gp|d2d] [--present] [--lose-target K] | paint FILE.html [--width N] "
+    "[--height N] [--flags N] [--designer ID]";
 
 // The back buffer lives in a base made before the canvas and freed after it: the canvas's destructor still gives
 // the buffer's drawing target its saved state back.
@@ -184,18 +185,30 @@ int PaintCommand(const Args& args) {
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--size")
       i += 2;
-    else if (args[i] == "--width" || args[i] == "--height" || args[i] == "--flags" || args[i] == "--designer")
+    else if (args[i] == "--width" || args[i] == "--height" || args[i] == "--flags" || args[i] == "--designer" ||
+             args[i] == "--canvas" || args[i] == "--lose-target")
       ++i;
+    else if (args[i] == "--present")
+      continue;
     else
       ++files;
   }
   if (files == 1) return PaintDocumentCommand(args);
   std::string file, out;
   int width = 400, height = 300;
+  std::string canvasName = "gp";
+  bool present = false;
+  int loseTarget = 0;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--size" && i + 2 < args.size()) {
       width = ParseInteger(args[++i]);
       height = ParseInteger(args[++i]);
+    } else if (args[i] == "--canvas" && i + 1 < args.size()) {
+      canvasName = args[++i];
+    } else if (args[i] == "--present") {
+      present = true;
+    } else if (args[i] == "--lose-target" && i + 1 < args.size()) {
+      loseTarget = ParseInteger(args[++i]);
     } else if (file.empty()) {
       file = args[i];
     } else if (out.empty()) {
@@ -204,8 +217,11 @@ int PaintCommand(const Args& args) {
       throw UsageError(std::string("usage: htcli ") + kPaintUsage);
     }
   }
-  if (out.empty() || width < 1 || height < 1 || width > 16384 || height > 16384)
+  if (out.empty() || width < 1 || height < 1 || width > 16384 || height > 16384 ||
+      (canvasName != "gp" && canvasName != "d2d") || ((present || loseTarget != 0) && canvasName != "d2d") ||
+      loseTarget < 0)
     throw UsageError(std::string("usage: htcli ") + kPaintUsage);
+  if (canvasName == "d2d") return PaintD2DCommand(file, out, width, height, present, loseTarget);
   const ht::String text = FromUtf8(ReadInput(file));
   BackendsUse backends;
   auto canvas = ht::Construct<TPaintCanvas>(width, height);

@@ -121,6 +121,10 @@ void RequireArgs(const Args& args, size_t min, size_t max, const char* usage);
 // "paint FILE.html": the canvas calls of one paint of a laid-out document (cmd_paint_document.cpp); "paint" with
 // two file arguments is the canvas-script form.
 int PaintDocumentCommand(const Args& args);
+// "paint SCRIPT OUT.png --canvas d2d": the script drawn by the Direct2D canvas (cmd_paint_d2d.cpp); Present draws
+// the window scenes through a presenter, LoseTarget > 0 makes that EndDraw ask for a new target.
+int PaintD2DCommand(const std::string& file, const std::string& out, int width, int height, bool present,
+                    int loseTarget);
 // FILE.html (or "-") laid out on the test canvas for a client area of Width x Height, as "htcli paint" lays it
 // out (cmd_paint_document.cpp; the element layer must be started, LayoutLayerUse).
 std::unique_ptr<ht::THtDocument> LayOutFile(const std::string& path, ht::Integer width, ht::Integer height);
