@@ -67,7 +67,13 @@ void THtmlEditor::MouseMove(TShiftState Shift, Integer X, Integer Y) {
   if (d) d->DefaultCursor = fDefaultCursor;
   THtPanel::MouseMove(Shift, X, Y);
   d = Doc();
-  if (!d || !Shift.Contains(ssLeft) || Shift.Contains(ssDouble) || d->DragElement) return;
+  if (!d || !Shift.Contains(ssLeft) || Shift.Contains(ssDouble)) return;
+  // A dragged element: the mark shows where it would drop.
+  if (d->DragElement) {
+    const TRect r = DropCaretRect(X, Y);
+    DrawDropMark(r.Right > r.Left ? r : TRect{-1, 0, -1, 0});
+    return;
+  }
   // The caret follows the selection's moving end, without scrolling or notifications.
   TDocSelection* sel = d->Selection.get();
   TElement* end = sel ? sel->EndElement() : nullptr;
@@ -99,6 +105,8 @@ void THtmlEditor::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Int
       FTouchEnabled)
     SetCarettoPoint(X, Y);
   THtPanel::MouseUp(Button, Shift, X, Y);
+  // The drag ended: its drop mark goes.
+  if (fLastDragCursorPos.Left != -1) DrawDropMark(TRect{-1, 0, -1, 0});
   d = Doc();
   if (!d) return;
   TDocSelection* sel = d->Selection.get();

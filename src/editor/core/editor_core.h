@@ -139,6 +139,12 @@ class THtEditorCore {
   void SelectAll();
   Boolean Selected() const;
   void SelectWordAtCursor();
+  // Selects the run of visible text after FromElement (the document start for nil) whose own computed style
+  // passes the declarations CSS, from the first text that passes to the last one before a text that fails.
+  void SelectTextbyStyle(const String& CSS, TElement* FromElement);
+  // Where a dragged element would drop at a control point: a 1-pixel caret rectangle in device pixels, all zero
+  // when there is no place.
+  TRect DropCaretRect(Integer X, Integer Y);
   // A line break after AddAfter (a snapshot of its parent first when AddHistory); the break, or nil.
   TElement* AddLineBreak(TElement* AddAfter, Boolean AddHistory, Boolean Soft);
   void UpdateShiftAnchor(TShiftState Shift);
@@ -193,6 +199,10 @@ class THtEditorCore {
   // The first caret stop after the table around E; nil when the table ends the document.
   TElement* FirstStopAfterTable(TElement* E);
   void CaretRowEndCell(Boolean Last);
+  // The drawing ("svg", not HTML inside it) under a document point; nil when none.
+  TElement* DrawingAt(const TPointF& P);
+  // The caret rectangle at (E, CharPos) in device pixels, all zero when the place has no point.
+  TRect CaretRectAt(TElement* E, Integer CharPos);
 
  private:
   std::unordered_map<const TElement*, Int64> fElementSerials;
