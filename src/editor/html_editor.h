@@ -85,7 +85,6 @@ class THtmlEditor : public THtPanel, public THtEditorCore {
   std::unique_ptr<THtObjectList> Subscribers;
   // The drop mark on screen; Left = -1 when none.
   TRect fLastDragCursorPos{-1, 0, -1, 0};
-  String FFormatPainter;
   Boolean FMouseInContext = false;
   String FPredictedWord;
   String FPredictedTail;

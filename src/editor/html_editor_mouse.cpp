@@ -152,6 +152,15 @@ void THtmlEditor::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Int
     else
       HideAllToolbars();
   } else {
+    // The format painter applies what it picked up to this selection, once.
+    if (!FFormatPainter.empty()) {
+      DocChanged(sel->TopElement(), eopOther, true);
+      sel->SaveSelection();
+      SetSelectionCSS(FFormatPainter);
+      sel->RestoreSelection();
+      FFormatPainter.clear();
+      Repaint();
+    }
     HideAllToolbars();
     if (fEditorOptions.Contains(eoSelectionToolbar) && !GetReadOnly()) ShowSelectionToolbar(X, Y, 1.0f);
   }
