@@ -278,10 +278,10 @@ void THtEditorTextStyle::EndUpdate() {
 }
 
 template <class F>
-void THtEditorTextStyle::Update(F Apply) {
+Boolean THtEditorTextStyle::Update(F Apply) {
   if (!StartUpdate(true)) {
     Changed();
-    return;
+    return false;
   }
   try {
     Apply(fEditor->Current());
@@ -290,15 +290,16 @@ void THtEditorTextStyle::Update(F Apply) {
     throw;
   }
   EndUpdate();
+  return true;
 }
 
 // ---- Setters --------------------------------------------------------------------------------------------------------
 
-void THtEditorTextStyle::SetFlag(Boolean& Field, Boolean Value, const char16_t* Tag, const char16_t* Css,
-                                 const char16_t* Prop) {
-  if (Field == Value) return;
+Boolean THtEditorTextStyle::SetFlag(Boolean& Field, Boolean Value, const char16_t* Tag, const char16_t* Css,
+                                    const char16_t* Prop) {
+  if (Field == Value) return false;
   Field = Value;
-  Update([&](TElement* cur) {
+  return Update([&](TElement* cur) {
     if (cur->IsLineElement()) {
       if (Value)
         fEditor->TagSelection(Tag, String());
@@ -316,7 +317,8 @@ void THtEditorTextStyle::SetFlag(Boolean& Field, Boolean Value, const char16_t* 
 }
 
 void THtEditorTextStyle::SetBold(Boolean Value) {
-  SetFlag(fBold, Value, u"b", u"font-weight: bold;", u"font-weight");
+  // Applied (not waiting): the computed weight says whether the text came out bold.
+  if (!SetFlag(fBold, Value, u"b", u"font-weight: bold;", u"font-weight")) return;
   if (TElement* cur = fEditor ? fEditor->Current() : nullptr)
     if (TElementStyle* s = cur->Style()) fBold = s->TextStyle().Contains(hfsBold);
 }

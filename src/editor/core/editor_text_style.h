@@ -83,11 +83,11 @@ class THtEditorTextStyle {
   void ClearCSS(const String& PropName);
 
  private:
-  // The common setter's steps 3 to 4: the change protocol around Apply.
+  // The change protocol around Apply; False when the value waits for typing.
   template <class F>
-  void Update(F Apply);
+  Boolean Update(F Apply);
   // The flag setters: Tag around the selection, or Css on a current element that is no caret stop.
-  void SetFlag(Boolean& Field, Boolean Value, const char16_t* Tag, const char16_t* Css, const char16_t* Prop);
+  Boolean SetFlag(Boolean& Field, Boolean Value, const char16_t* Tag, const char16_t* Css, const char16_t* Prop);
   void SetLowerOrRaised(Boolean& Field, Boolean Value, const char16_t* Tag, const char16_t* Other);
 };
 
