@@ -207,6 +207,10 @@ class THtmlEditor : public THtPanel, public THtEditorCore {
   void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
 
+  // The footnote's text in the platform's input box ("Edit footnote"); confirmed, it replaces the content as text,
+  // one undo step.
+  void EditFootnote(TElement* Footnote);
+
   // The caret on the screen.
   void CreateSystemCaret();
   void ShowSystemCaret(Boolean Show);

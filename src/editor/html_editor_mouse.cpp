@@ -8,6 +8,8 @@
 #include "elements/tables/table_elements.h"
 #include "layout/line_blocks.h"
 #include "layout/text_element.h"
+#include "markup/ui_texts.h"
+#include "platform/ui/dialogs/input_box.h"
 
 namespace ht {
 
@@ -104,9 +106,15 @@ void THtmlEditor::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Int
   if (Button == mbLeft && !d->SizingElement && !d->DragElement && !Shift.Contains(ssDouble) && fIsTouchClick &&
       FTouchEnabled)
     SetCarettoPoint(X, Y);
+  // The press on a footnote's marker started the selection there; the viewer's release may end that selection.
+  TElement* note = FootnoteOfSelection();
   THtPanel::MouseUp(Button, Shift, X, Y);
   // The drag ended: its drop mark goes.
   if (fLastDragCursorPos.Left != -1) DrawDropMark(TRect{-1, 0, -1, 0});
+  d = Doc();
+  if (!d) return;
+  // A click on a footnote's marker edits the footnote's text.
+  if (note && note->Document == d) EditFootnote(note);
   d = Doc();
   if (!d) return;
   TDocSelection* sel = d->Selection.get();
@@ -164,6 +172,12 @@ void THtmlEditor::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Int
     HideAllToolbars();
     if (fEditorOptions.Contains(eoSelectionToolbar) && !GetReadOnly()) ShowSelectionToolbar(X, Y, 1.0f);
   }
+}
+
+void THtmlEditor::EditFootnote(TElement* Footnote) {
+  String text = Footnote->InnerText();
+  if (HtInputQuery(TranslateString(u"Edit footnote"), TranslateString(u"Footnote text:"), text, this))
+    SetFootnoteText(Footnote, text);
 }
 
 void THtmlEditor::EditorPage(Boolean Down) {

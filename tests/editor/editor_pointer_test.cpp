@@ -3,6 +3,7 @@
 // moves; and the selection commands.
 #include <gtest/gtest.h>
 
+#include "editor/core/editor_history.h"
 #include "editor/editor_test_host.h"
 #include "layout/element_style.h"
 #include "layout/line_blocks.h"
@@ -142,6 +143,27 @@ TEST(EditorSelection, SelectTextbyStyleSelectsTheRunThatPassesTheTest) {
     EXPECT_EQ(h.Selection()->EndElement(), last) << label;
     EXPECT_EQ(h.Selection()->EndPos, last->LastChar() + 1) << label;
   }
+}
+
+TEST(EditorFootnotes, TheMarkersSelectionNamesTheFootnoteAndItsTextGoesInAsText) {
+  // (The class a footnote gets at its first style pass is written out, so that its marker is made at once.)
+  TTestEditorHost h(u"<p id=a>Text<span id=n class=\"footnote\" style=\"float: footnote\">old note</span> more.</p>");
+  TElement* note = h.ById(u"n");
+  ASSERT_NE(note->After, nullptr);
+  EXPECT_EQ(h.FootnoteOfSelection(), nullptr);
+  // A selection on the generated marker names the footnote; one on its text does not.
+  h.Selection()->SetStartElement(static_cast<TElement*>(note->After));
+  EXPECT_EQ(h.FootnoteOfSelection(), note);
+  h.Selection()->SetStartElement(h.TextOf(u"n"));
+  EXPECT_EQ(h.FootnoteOfSelection(), nullptr);
+  // The answer is text, never markup, and one undo step.
+  h.SetFootnoteText(note, u"<b>bold</b> & co");
+  EXPECT_EQ(note->GetInnerHTML(), u"&lt;b&gt;bold&lt;/b&gt; &amp; co");
+  EXPECT_EQ(note->Count(), 1);
+  EXPECT_TRUE(h.Modified);
+  EXPECT_EQ(h.History->Count(), 1);
+  h.Undo();
+  EXPECT_EQ(h.ById(u"n")->GetInnerHTML(), u"old note");
 }
 
 TEST(EditorDropMark, DropCaretRectMarksTheNearestCaretPlace) {

@@ -16,6 +16,8 @@
 //   style:NAME=VALUE (a typing-style setter: bold italic underline strikeout sub sup as 0|1, color bgcolor as
 //   #rrggbb, font, size as number and unit (12pt), transform none|lower|upper|capitalize)
 //   tag:TAG[:ATTRS]  untag:TAG[:ATTRS]  css:DECLS  case:lower|upper|first|sentence  clear-format
+//   answer:TEXT  answer:- (the next input box is answered with TEXT, or cancelled, without showing; without an
+//   answer the box shows under --gtk and is cancelled otherwise)
 //
 // and the queries print a line each: opts? ("opts N"), dlgcode? ("dlgcode N"), caret? ("caret X Y H USERX" and
 // "sys X Y W H VISIBLE" of the drawn caret in device pixels, or "sys -"), events? ("events change=N afterload=N
@@ -50,6 +52,7 @@
 #include "platform/rtl/unicode.h"
 #include "platform/ui/control_caret.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/dialogs/input_box.h"
 #include "platform/ui/main_loop.h"
 #include "platform/ui/viewer_window.h"
 
@@ -61,7 +64,7 @@ constexpr const char* kEditUsage =
     "edit FILE.html [--gtk] [--width N] [--height N] [--set PROP=VALUE]... [CMD]... (CMD: html:TEXT, focus, blur, "
     "abs:N, set:PROP=VALUE, opt:+NAME, opt:-NAME, modified:0|1, scale:P, scroll:DX,DY, save-caret, restore-caret, "
     "wait:MS, shot:FILE, undo, redo, change:ID:HTML, move:NAME[:shift], click:X,Y, dblclick:X,Y, drag:X0,Y0:X1,Y1, select-all, select:A,B, style:NAME=VALUE, tag:TAG[:ATTRS], untag:TAG[:ATTRS], css:DECLS, "
-    "case:lower|upper|first|sentence, clear-format, opts?, dlgcode?, caret?, events?, style?, painter?)";
+    "case:lower|upper|first|sentence, clear-format, answer:TEXT, answer:-, opts?, dlgcode?, caret?, events?, style?, painter?)";
 
 void Print(const std::string& line) {
   std::fwrite(line.data(), 1, line.size(), stdout);
@@ -248,6 +251,9 @@ class TEditRun {
           found = true;
         }
       if (!found) throw UsageError("case takes lower, upper, first or sentence; usage: htcli " + std::string(kEditUsage));
+    } else if (name == "answer") {
+      FAnswer = arg;
+      FHaveAnswer = true;
     } else if (name == "clear-format") {
       FEditor.ClearSelectionFormatting();
     } else if (name == "style?") {
@@ -413,6 +419,25 @@ class TEditRun {
   TEditWindow& FWindow;
   ht::THtmlEditor& FEditor;
   bool FGtk;
+  std::string FAnswer;
+  bool FHaveAnswer = false;
+
+ public:
+  // The input box's answer from the command line: the pending answer once, else the real box under --gtk.
+  bool AnswerInputBox(const ht::String& Caption, const ht::String& Prompt, ht::String& Value, bool& Handled) {
+    Print("input " + ht::Utf16ToUtf8(Caption) + " | " + ht::Utf16ToUtf8(Prompt) + " | " + ht::Utf16ToUtf8(Value));
+    if (!FHaveAnswer) {
+      Handled = !FGtk;
+      return false;
+    }
+    FHaveAnswer = false;
+    Handled = true;
+    if (FAnswer == "-") return false;
+    Value = FromUtf8(FAnswer);
+    return true;
+  }
+
+ private:
   TEventCounts FCounts;
 };
 
@@ -469,6 +494,15 @@ int EditCommand(const Args& args) {
     }
     TEditRun run(*window, gtk);
     run.Hook();
+    ht::SetInputQueryHook([&run](const ht::String& C, const ht::String& P, ht::String& V, ht::Boolean& Handled) {
+      bool h = false;
+      const bool ok = run.AnswerInputBox(C, P, V, h);
+      Handled = h;
+      return ok;
+    });
+    struct TUnhook {
+      ~TUnhook() { ht::SetInputQueryHook(nullptr); }
+    } unhook;
     editor.Loaded();
     window->Show();
     if (!ht::HtRunMainLoopUntil([&] { return editor.Doc() && editor.Doc()->PaintCount > 0; }, 10000))

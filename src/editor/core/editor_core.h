@@ -226,6 +226,12 @@ class THtEditorCore {
   // The format painter: declarations picked up by GetFormatFromSelection, applied once to the next mouse selection.
   String FFormatPainter;
 
+  // --- Footnotes ---------------------------------------------------------------------------------------------------
+  // The footnote whose generated marker the selection starts on (an element floated as a footnote); nil when none.
+  TElement* FootnoteOfSelection() const;
+  // The footnote's content becomes Text, as text (never markup), as one undo step.
+  void SetFootnoteText(TElement* Footnote, const String& Text);
+
   // The document deletes E: the caret and the anchors must not keep it.
   void ForgetElement(TElement* E);
   // The whole document goes (a reload): nothing of it may be kept.

@@ -345,6 +345,24 @@ void THtEditorCore::SelectTextbyStyle(const String& CSS, TElement* FromElement) 
   EditorRepaint();
 }
 
+TElement* THtEditorCore::FootnoteOfSelection() const {
+  TDocSelection* sel = Selection();
+  TElement* E = sel ? sel->StartElement() : nullptr;
+  // The generated box may hold its text itself, or in a text node of its own.
+  if (E && Is<TTextElement>(E) && !(E->Parent() && E->Parent()->After == E)) E = E->Parent();
+  TElement* P = E ? E->Parent() : nullptr;
+  if (!P || P->After != E || !P->OwnsStyle() || !P->Style() || P->Style()->Float() != fFootNote) return nullptr;
+  return P;
+}
+
+void THtEditorCore::SetFootnoteText(TElement* Footnote, const String& Text) {
+  if (!Footnote) return;
+  DocChanged(Footnote, eopOther, true);
+  Footnote->SetInnerText(Text);
+  SetModified(true);
+  Refresh(true);
+}
+
 void THtEditorCore::SelectWordAtCursor() {
   THtLineBlock* run = CurrentRun(false);
   if (!run || !CurrentIsText() || fCurrent->IsLineBreak()) return;
