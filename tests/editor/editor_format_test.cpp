@@ -191,6 +191,34 @@ TEST(EditorFormat, FormatPainterPicksUpTheFormatWithItsDefaults) {
   }
 }
 
+TEST(EditorFormat, UntagRunUnwrapsTheNearestInlineWrapperOfTheTag) {
+  TTestEditorHost h(u"<p><em>ab<b id=w>cd</b>ef</em></p>");
+  TTextElement* t = h.TextOf(u"w");
+  // "i" finds the "em" (the same formatting); the rest of it stays italic.
+  h.UntagRun(t, u"i", u"");
+  EXPECT_EQ(Body(h), "<p><em>ab</em><b id=\"w\">cd</b><em>ef</em></p>");
+  // No wrapper of the tag before the block: nothing changes.
+  h.UntagRun(t, u"u", u"");
+  EXPECT_EQ(Body(h), "<p><em>ab</em><b id=\"w\">cd</b><em>ef</em></p>");
+}
+
+TEST(EditorFormat, CellModeFormatsTheSelectedCellsThemselves) {
+  TTestEditorHost h(u"<table><tr><td id=a>one</td><td id=b>two</td></tr><tr><td id=c>three</td><td>four</td></tr>"
+                    u"</table>");
+  h.Selection()->SetStartElement(h.TextOf(u"a"));
+  h.Selection()->StartPos = 1;
+  h.Selection()->SetEndElement(h.TextOf(u"b"));
+  h.Selection()->EndPos = 4;
+  ASSERT_TRUE(h.Selection()->CellMode);
+  h.TagSelection(u"b", u"");
+  EXPECT_EQ(h.ById(u"a")->SelfStyle(), u"font-weight:bold;");
+  EXPECT_EQ(h.ById(u"b")->SelfStyle(), u"font-weight:bold;");
+  EXPECT_EQ(h.ById(u"c")->SelfStyle(), u"");
+  h.UntagSelection(u"b", u"");
+  EXPECT_EQ(h.ById(u"a")->SelfStyle(), u"");
+  EXPECT_TRUE(h.Modified);
+}
+
 TEST(EditorFormat, SameFormatTagTreatsTagsOfOneFormattingAsEqual) {
   struct Case {
     const char16_t* A;

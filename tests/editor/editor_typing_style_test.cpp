@@ -172,6 +172,18 @@ TEST(EditorTypingStyle, FontNamesCanEndNeitherTheCssStringNorTheAttribute) {
   }
 }
 
+TEST(EditorTypingStyle, ClearCSSTakesOnePropertyOffTheInlineStylesInsideTheCurrentElement) {
+  TTestEditorHost h(u"<div id=d style=\"color: red\"><p style=\"color: blue; margin-left: 2px\">a<span "
+                    u"style=\"color: green\">b</span></p></div><p id=o style=\"color: red\">x</p>");
+  h.TextStyle.SetEditor(&h);
+  h.fCurrent = h.ById(u"d");
+  h.TextStyle.ClearCSS(u"color");
+  EXPECT_EQ(Body(h), "<div id=\"d\" style=\"color: red\"><p style=\"margin-left:2px;\">a<span style=\"\">b</span></p></div><p "
+                     "id=\"o\" style=\"color: red\">x</p>");
+  EXPECT_EQ(h.History->Count(), 1);
+  h.fCurrent = nullptr;
+}
+
 TEST(EditorTypingStyle, FontSizeInViewportUnitsWithoutAViewportIsZero) {
   TTestEditorHost h(u"<p id=a>x</p>");
   CaretAt(h, u"a", 1);
