@@ -28,6 +28,22 @@ struct TFormatCase {
   const char* Expected;
 };
 
+// Each case through Op: the document's HTML after it, the selection on the same characters, and no snapshot (the
+// callers record it).
+template <size_t N>
+void RunFormatCases(const TFormatCase (&Cases)[N], void (THtEditorCore::*Op)(const String&, const String&)) {
+  for (const TFormatCase& c : Cases) {
+    TTestEditorHost h(c.Html);
+    Select(h, c.Start, c.End);
+    (h.*Op)(c.Tag, c.Attributes);
+    EXPECT_EQ(Body(h), c.Expected) << Utf16ToUtf8(c.Html);
+    ASSERT_TRUE(h.Selected()) << Utf16ToUtf8(c.Html);
+    EXPECT_EQ(h.Selection()->AbsoluteStart(), c.Start) << Utf16ToUtf8(c.Html);
+    EXPECT_EQ(h.Selection()->AbsoluteEnd(), c.End) << Utf16ToUtf8(c.Html);
+    EXPECT_EQ(h.History->Count(), 0) << Utf16ToUtf8(c.Html);
+  }
+}
+
 TEST(EditorFormat, TagSelectionWrapsExactlyTheSelectedCharacters) {
   const TFormatCase cases[] = {
       // cde of abcdefg: three runs, the middle one bold.
@@ -46,17 +62,7 @@ TEST(EditorFormat, TagSelectionWrapsExactlyTheSelectedCharacters) {
        "<p><span class=\"k\">a</span><span class=\"k\"><img src=\"x.png\" style=\"width: 10px; height: 10px\"/></span><span "
        "class=\"k\">b</span></p>"},
   };
-  for (const TFormatCase& c : cases) {
-    TTestEditorHost h(c.Html);
-    Select(h, c.Start, c.End);
-    h.TagSelection(c.Tag, c.Attributes);
-    EXPECT_EQ(Body(h), c.Expected) << Utf16ToUtf8(c.Html);
-    // The selection is on the same characters.
-    ASSERT_TRUE(h.Selected()) << Utf16ToUtf8(c.Html);
-    EXPECT_EQ(h.Selection()->AbsoluteStart(), c.Start) << Utf16ToUtf8(c.Html);
-    EXPECT_EQ(h.Selection()->AbsoluteEnd(), c.End) << Utf16ToUtf8(c.Html);
-    EXPECT_EQ(h.History->Count(), 0) << "the callers record the snapshot";
-  }
+  RunFormatCases(cases, &THtEditorCore::TagSelection);
 }
 
 TEST(EditorFormat, UntagSelectionTakesTheFormattingOffTheSelectedCharactersOnly) {
@@ -76,15 +82,7 @@ TEST(EditorFormat, UntagSelectionTakesTheFormattingOffTheSelectedCharactersOnly)
       // The rest of the wrapper keeps its formatting.
       {u"<p><u>ab<i>cd</i>ef</u></p>", 3, 5, u"u", u"", "<p><u>ab</u><i>cd</i><u>ef</u></p>"},
   };
-  for (const TFormatCase& c : cases) {
-    TTestEditorHost h(c.Html);
-    Select(h, c.Start, c.End);
-    h.UntagSelection(c.Tag, c.Attributes);
-    EXPECT_EQ(Body(h), c.Expected) << Utf16ToUtf8(c.Html);
-    ASSERT_TRUE(h.Selected()) << Utf16ToUtf8(c.Html);
-    EXPECT_EQ(h.Selection()->AbsoluteStart(), c.Start) << Utf16ToUtf8(c.Html);
-    EXPECT_EQ(h.Selection()->AbsoluteEnd(), c.End) << Utf16ToUtf8(c.Html);
-  }
+  RunFormatCases(cases, &THtEditorCore::UntagSelection);
 }
 
 TEST(EditorFormat, SetSelectionCSSChangesAWholeElementOrWrapsThePart) {

@@ -121,6 +121,26 @@ class TFormatCaretGuard {
   Boolean FWas;
 };
 
+// After formatting the selected cells: modified, laid out, painted, the caret put back.
+void CellsChanged(THtEditorCore& E) {
+  E.SetModified(true);
+  E.Refresh(false);
+  E.EditorRepaint();
+  E.UpdateCaret();
+}
+
+// After formatting the selected text: modified, laid out, the caret and the selection back, painted.
+void SelectionChanged(THtEditorCore& E, TDocSelection& Sel, THtDocument& Doc) {
+  E.SetModified(true);
+  E.Refresh(false);
+  E.RestoreCaret();
+  Sel.RestoreSelection();
+  Doc.RecalcIndexes();
+  Doc.NeedRepaint = true;
+  E.EditorRepaint();
+  E.UpdateCaret();
+}
+
 // Re-raises an exception with the operation's name in front of its message.
 [[noreturn]] void Reraise(const char16_t* Prefix, const Exception& E) {
   throw EHtmlEditorException(String(Prefix) + E.Message());
@@ -350,10 +370,7 @@ void THtEditorCore::TagSelection(const String& Tag, const String& Attributes) {
       if (Tag == u"i") css += u"font-style: italic;";
       if (Tag == u"s") css += u"text-decoration: line-through;";
       ApplyCellCSS(css);
-      SetModified(true);
-      Refresh(false);
-      EditorRepaint();
-      UpdateCaret();
+      CellsChanged(*this);
       return;
     }
     // 2. The selection on text.
@@ -385,13 +402,7 @@ void THtEditorCore::TagSelection(const String& Tag, const String& Attributes) {
       E = next;
     }
     // 4. Laid out again, caret and selection back.
-    SetModified(true);
-    Refresh(false);
-    RestoreCaret();
-    sel->RestoreSelection();
-    doc->NeedRepaint = true;
-    EditorRepaint();
-    UpdateCaret();
+    SelectionChanged(*this, *sel, *doc);
   } catch (const Exception& e) {
     Reraise(u"TagSelection: ", e);
   }
@@ -453,10 +464,7 @@ void THtEditorCore::UntagSelection(const String& Tag, const String& Attributes) 
     else
       StyleOfAttributes(doc, Attributes, prop, value);
     ClearCellCSS(prop);
-    SetModified(true);
-    Refresh(false);
-    EditorRepaint();
-    UpdateCaret();
+    CellsChanged(*this);
     return;
   }
   // 3. The caret and the selection kept; the style that states the tag's formatting.
@@ -539,10 +547,7 @@ void THtEditorCore::SetSelectionCSS(const String& CSS) {
   // 1. Cell mode: on the cells.
   if (sel->CellMode) {
     ApplyCellCSS(CSS);
-    SetModified(true);
-    Refresh(false);
-    EditorRepaint();
-    UpdateCaret();
+    CellsChanged(*this);
     return;
   }
   // 2. A current element that is no caret stop (a block current as a whole) takes the CSS itself.
@@ -603,14 +608,7 @@ void THtEditorCore::SetSelectionCSS(const String& CSS) {
     E = next;
   }
   // 5. Laid out again, caret and selection back.
-  SetModified(true);
-  Refresh(false);
-  RestoreCaret();
-  sel->RestoreSelection();
-  doc->RecalcIndexes();
-  doc->NeedRepaint = true;
-  EditorRepaint();
-  UpdateCaret();
+  SelectionChanged(*this, *sel, *doc);
 }
 
 // ---- Letter case ----------------------------------------------------------------------------------------------------
