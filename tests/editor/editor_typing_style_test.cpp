@@ -184,6 +184,14 @@ TEST(EditorTypingStyle, ClearCSSTakesOnePropertyOffTheInlineStylesInsideTheCurre
   h.fCurrent = nullptr;
 }
 
+TEST(EditorTypingStyle, StoredDocumentsKeepTheirCaseInEitherSpelling) {
+  TTestEditorHost h(u"<p><span id=a style=\"text-transform: upper-case\">x</span><span id=b style=\"text-transform: "
+                    u"uppercase\">y</span><span id=c style=\"text-transform: lower-case\">z</span></p>");
+  EXPECT_EQ(h.ById(u"a")->Style()->TextTransform(), cttUpperCase);
+  EXPECT_EQ(h.ById(u"b")->Style()->TextTransform(), cttUpperCase);
+  EXPECT_EQ(h.ById(u"c")->Style()->TextTransform(), cttLowerCase);
+}
+
 TEST(EditorTypingStyle, FontSizeInViewportUnitsWithoutAViewportIsZero) {
   TTestEditorHost h(u"<p id=a>x</p>");
   CaretAt(h, u"a", 1);
