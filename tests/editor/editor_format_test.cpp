@@ -4,6 +4,7 @@
 // the fourth character of a document that starts with text).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "editor/core/editor_history.h"
@@ -100,14 +101,20 @@ TEST(EditorFormat, SetSelectionCSSChangesAWholeElementOrWrapsThePart) {
       // A whole paragraph takes the declarations itself, after they come off what it holds.
       {u"<p>ab<span style=\"color: red\">c</span></p><p>def</p>", 1, 4, u"color: blue;",
        "<p style=\"color:blue;\">ab<span style=\"\">c</span></p><p>def</p>"},
+      // Everything selected: each paragraph takes the declarations; the body keeps its own style.
+      {u"<p>ab</p><p>cd</p>", -1, -1, u"color: blue;", "<p style=\"color:blue;\">ab</p><p style=\"color:blue;\">cd</p>"},
       // A sub selected whole becomes a span (the size would fight its own).
       {u"<p>x<sub>23</sub>y</p>", 1, 5, u"font-size: 10px;", "<p style=\"font-size:10px;\">x<span>23</span>y</p>"},
   };
   for (const Case& c : cases) {
     TTestEditorHost h(c.Html);
-    Select(h, c.Start, c.End);
+    Select(h, std::max<Integer>(c.Start, 1), std::max<Integer>(c.End, 2));
     (void)h.CarettoElement(h.Selection()->RealStartElement(), 1, false, false);
-    Select(h, c.Start, c.End);
+    // (-1: everything.)
+    if (c.Start < 0)
+      h.SelectAll();
+    else
+      Select(h, c.Start, c.End);
     h.SetSelectionCSS(c.Css);
     EXPECT_EQ(Body(h), c.Expected) << Utf16ToUtf8(c.Html);
   }

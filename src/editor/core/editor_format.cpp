@@ -571,7 +571,9 @@ void THtEditorCore::SetSelectionCSS(const String& CSS) {
   for (TElement* E = start; E;) {
     if (TTextElement* t = AsTextElement(E)) t->TextFlags.Exclude(tfTextPrepared);
     // Climb while the parent is selected whole: the declarations come off what it holds.
-    while (E->Parent() && E->Parent()->Parent() && sel->FullSelected(E->Parent())) {
+    // (Not beyond the body: the document's own elements keep their styles.)
+    while (E->Parent() && E->Parent() != doc->Body() && ElementInside(E->Parent(), doc->Body()) &&
+           sel->FullSelected(E->Parent())) {
       TElement* parent = E->Parent();
       TElement* last = parent->LastDescendant();
       for (TElement* x = E; x; x = x->NextElement()) {
@@ -753,7 +755,8 @@ void THtEditorCore::ClearSelectionFormatting() {
       if (E->SelfStyle() != old) changed = true;
     }
     TElement* parent = E->Parent();
-    if (parent && parent->Parent() && (parent->Count() == 1 || sel->FullSelected(parent)) &&
+    if (parent && parent != doc->Body() && ElementInside(parent, doc->Body()) &&
+        (parent->Count() == 1 || sel->FullSelected(parent)) &&
         !parent->SelfStyle().empty() && !IsTrackedChange(parent)) {
       parent->SetSelfStyle(String());
       changed = true;
