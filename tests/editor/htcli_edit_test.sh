@@ -3,7 +3,7 @@
 # the document start once focused and at an absolute position, the drawn caret zoomed and hidden on blur, Modified
 # and the events, a reload, commands that fail, undo and redo of a stand-in command, caret
 # moves with and without Shift, clicks, double clicks and drags, formatting of the selection and the typing style, the
-# format painter, and the back-end canvas with its "ready" line and screenshot.
+# format painter, the footnote box answered from the command line, and the back-end canvas with its "ready" line and screenshot.
 # Usage: htcli_edit_test.sh HTCLI   (needs a display)
 set -euo pipefail
 htcli=$1
@@ -135,6 +135,16 @@ grep -qx 'undo: 1 redo: 0 modified: 1' <<<"$out" || fail "painter applied once: 
 out=$("$htcli" edit "$tmp/c.html" focus select:7,12 'css:color: red' painter? drag:12,14:40,14 undo)
 grep -q '<p id="a">hello <span' <<<"$out" && grep -qx 'undo: 0 redo: 1 modified: 1' <<<"$out" ||
   fail "painter as one undo step: $out"
+
+# Footnotes: a click on the marker asks for the footnote's text (the first click restyles, which makes the marker);
+# a cancelled box changes nothing, an answer goes in as text, one undo step.
+printf '<p id=a>Text<span id=n style="float: footnote">old note</span> more.</p>' >"$tmp/fn.html"
+out=$("$htcli" edit "$tmp/fn.html" focus click:200,100 answer:- click:46,5)
+grep -qx 'input Edit footnote | Footnote text: | old note' <<<"$out" || fail "footnote box: $out"
+grep -q '>old note</span>' <<<"$out" && grep -qx 'undo: 0 redo: 0 modified: 0' <<<"$out" || fail "cancelled footnote: $out"
+out=$("$htcli" edit "$tmp/fn.html" focus click:200,100 'answer:<b>new</b> note' click:46,5)
+grep -q '>&lt;b&gt;new&lt;/b&gt; note</span>' <<<"$out" && grep -qx 'undo: 1 redo: 0 modified: 1' <<<"$out" ||
+  fail "answered footnote: $out"
 
 # The back-end canvas: "ready" with the client area, and its pixels as a picture.
 out=$("$htcli" edit --gtk --width 300 --height 200 "$tmp/a.html" focus "shot:$tmp/shot.png")
