@@ -80,6 +80,8 @@ TEST(EditorFormat, UntagSelectionTakesTheFormattingOffTheSelectedCharactersOnly)
        "<p style=\"font-weight: bold\">a<span style=\"font-weight:normal\">b</span>c</p>"},
       // A span whose style is the bold equivalent is a wrapper.
       {u"<p><span style=\"font-weight: bold\">abc</span></p>", 1, 4, u"b", u"", "<p>abc</p>"},
+      // A run of a lone no-break space in the wrapper is kept (and keeps its formatting).
+      {u"<p><b><i>&nbsp;</i>word</b></p>", 2, 6, u"b", u"", "<p><i><b>&nbsp;</b></i>word</p>"},
       // The rest of the wrapper keeps its formatting.
       {u"<p><u>ab<i>cd</i>ef</u></p>", 3, 5, u"u", u"", "<p><u>ab</u><i>cd</i><u>ef</u></p>"},
   };

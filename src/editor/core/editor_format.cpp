@@ -434,8 +434,9 @@ void THtEditorCore::UnwrapRun(TTextElement* T, TElement* W, std::vector<TElement
     if (TTextElement* t = AsTextElement(e); t && !t->IsLineBreak() && !t->Text.empty())
       (void)WrapbyTag(t, oldTag, oldAttributes, String(), String(), 1, static_cast<Integer>(t->Text.size()));
   }
-  // 3. W's children take its place.
-  JoinBlocks(W, W->Parent(), W, false);
+  // 3. W's children take its place, all of them: a join would drop a leading run holding only a no-break space.
+  Unwrap(W);
+  SetModified(true);
 }
 
 void THtEditorCore::UntagRun(TTextElement* T, const String& Tag, const String& Attributes) {
