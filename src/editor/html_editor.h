@@ -85,7 +85,6 @@ class THtmlEditor : public THtPanel, public THtEditorCore {
   std::unique_ptr<THtObjectList> Subscribers;
   // The drop mark on screen; Left = -1 when none.
   TRect fLastDragCursorPos{-1, 0, -1, 0};
-  String FFormatPainter;
   Boolean FMouseInContext = false;
   String FPredictedWord;
   String FPredictedTail;
@@ -207,6 +206,10 @@ class THtmlEditor : public THtPanel, public THtEditorCore {
   void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
   void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+
+  // The footnote's text in the platform's input box ("Edit footnote"); confirmed, it replaces the content as text,
+  // one undo step.
+  void EditFootnote(TElement* Footnote);
 
   // The caret on the screen.
   void CreateSystemCaret();

@@ -8,6 +8,8 @@
 #include "elements/tables/table_elements.h"
 #include "layout/line_blocks.h"
 #include "layout/text_element.h"
+#include "markup/ui_texts.h"
+#include "platform/ui/dialogs/input_box.h"
 
 namespace ht {
 
@@ -67,7 +69,13 @@ void THtmlEditor::MouseMove(TShiftState Shift, Integer X, Integer Y) {
   if (d) d->DefaultCursor = fDefaultCursor;
   THtPanel::MouseMove(Shift, X, Y);
   d = Doc();
-  if (!d || !Shift.Contains(ssLeft) || Shift.Contains(ssDouble) || d->DragElement) return;
+  if (!d || !Shift.Contains(ssLeft) || Shift.Contains(ssDouble)) return;
+  // A dragged element: the mark shows where it would drop.
+  if (d->DragElement) {
+    const TRect r = DropCaretRect(X, Y);
+    DrawDropMark(r.Right > r.Left ? r : TRect{-1, 0, -1, 0});
+    return;
+  }
   // The caret follows the selection's moving end, without scrolling or notifications.
   TDocSelection* sel = d->Selection.get();
   TElement* end = sel ? sel->EndElement() : nullptr;
@@ -98,7 +106,15 @@ void THtmlEditor::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Int
   if (Button == mbLeft && !d->SizingElement && !d->DragElement && !Shift.Contains(ssDouble) && fIsTouchClick &&
       FTouchEnabled)
     SetCarettoPoint(X, Y);
+  // The press on a footnote's marker started the selection there; the viewer's release may end that selection.
+  TElement* note = FootnoteOfSelection();
   THtPanel::MouseUp(Button, Shift, X, Y);
+  // The drag ended: its drop mark goes.
+  if (fLastDragCursorPos.Left != -1) DrawDropMark(TRect{-1, 0, -1, 0});
+  d = Doc();
+  if (!d) return;
+  // A click on a footnote's marker edits the footnote's text.
+  if (note && note->Document == d) EditFootnote(note);
   d = Doc();
   if (!d) return;
   TDocSelection* sel = d->Selection.get();
@@ -144,9 +160,24 @@ void THtmlEditor::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Int
     else
       HideAllToolbars();
   } else {
+    // The format painter applies what it picked up to this selection, once.
+    if (!FFormatPainter.empty()) {
+      DocChanged(sel->TopElement(), eopOther, true);
+      sel->SaveSelection();
+      SetSelectionCSS(FFormatPainter);
+      sel->RestoreSelection();
+      FFormatPainter.clear();
+      Repaint();
+    }
     HideAllToolbars();
     if (fEditorOptions.Contains(eoSelectionToolbar) && !GetReadOnly()) ShowSelectionToolbar(X, Y, 1.0f);
   }
+}
+
+void THtmlEditor::EditFootnote(TElement* Footnote) {
+  String text = Footnote->InnerText();
+  if (HtInputQuery(TranslateString(u"Edit footnote"), TranslateString(u"Footnote text:"), text, this))
+    SetFootnoteText(Footnote, text);
 }
 
 void THtmlEditor::EditorPage(Boolean Down) {

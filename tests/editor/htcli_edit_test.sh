@@ -2,7 +2,8 @@
 # htcli edit from the shell: the stored options and dialog code, the final state lines without a caret, the caret at
 # the document start once focused and at an absolute position, the drawn caret zoomed and hidden on blur, Modified
 # and the events, a reload, commands that fail, undo and redo of a stand-in command, caret
-# moves with and without Shift, clicks, double clicks and drags, and the back-end canvas with its "ready" line and screenshot.
+# moves with and without Shift, clicks, double clicks and drags, formatting of the selection and the typing style, the
+# format painter, the footnote box answered from the command line, and the back-end canvas with its "ready" line and screenshot.
 # Usage: htcli_edit_test.sh HTCLI   (needs a display)
 set -euo pipefail
 htcli=$1
@@ -107,6 +108,43 @@ grep -qx 'sel: 0 24' <<<"$out" || fail "select all: $out"
 printf '<table id=t><tr><td id=c style="width:50px;height:30px"></td><td>x</td></tr></table>' >"$tmp/e.html"
 out=$("$htcli" edit "$tmp/e.html" focus click:20,20 click:20,200)
 grep -q '<td id="c" style="width:50px;height:30px">&nbsp;</td>.*</table>\\n<p>&nbsp;</p>$' <<<"$out" || fail "cells and tables: $out"
+
+# Formatting: tags around exactly the selected characters and off again, the typing style's setters on the word at
+# the caret (one undo step) or waiting for typing between words, font names quoted, case, clearing, the painter.
+out=$("$htcli" edit "$tmp/c.html" focus select:3,6 tag:b select:4,5 untag:b)
+grep -qx 'html: <p id="a">he<b>l</b>l<b>o</b> world again</p><p id="b">second</p>\\n' <<<"$out" || fail "tag and untag: $out"
+grep -qx 'sel: 4 5' <<<"$out" || fail "selection kept: $out"
+out=$("$htcli" edit "$tmp/c.html" focus abs:8 style:italic=1 style?)
+grep -qx 'html: <p id="a">hello <i>world</i> again</p><p id="b">second</p>\\n' <<<"$out" || fail "italic word: $out"
+grep -q '^style bold=0 italic=1 .* pending=0$' <<<"$out" && grep -qx 'undo: 1 redo: 0 modified: 1' <<<"$out" ||
+  fail "italic word state: $out"
+out=$("$htcli" edit "$tmp/c.html" focus abs:5 style:bold=1 style?)
+grep -q '^style bold=1 .* pending=1$' <<<"$out" && grep -qx 'undo: 0 redo: 0 modified: 0' <<<"$out" || fail "pending bold: $out"
+out=$("$htcli" edit "$tmp/c.html" focus select:7,12 "style:font=a'b\"c")
+grep -q "<span style=\"font-family: 'a\\\\27 b\\\\22 c'\">world</span>" <<<"$out" || fail "font name quoted: $out"
+out=$("$htcli" edit "$tmp/c.html" focus select:7,12 style:color=#ff0000 style:size=12pt)
+grep -q 'color: #ff0000' <<<"$out" && grep -q 'font-size:12pt;' <<<"$out" || fail "colour and size: $out"
+out=$("$htcli" edit "$tmp/c.html" focus select:1,18 case:first select:1,6 tag:b tag:u clear-format)
+grep -qx 'html: <p id="a">Hello World Again</p><p id="b">second</p>\\n' <<<"$out" || fail "case and clearing: $out"
+grep -qx 'undo: 1 redo: 0 modified: 1' <<<"$out" || fail "clearing is one undo step: $out"
+out=$("$htcli" edit "$tmp/c.html" focus select:7,12 'css:color: red' painter? drag:12,14:40,14)
+grep -q '^painter .*color:red;.*font-weight:normal;' <<<"$out" || fail "painter picked up: $out"
+grep -q '<p id="a"><span style="[^"]*color:red;[^"]*">hell</span>o' <<<"$out" || fail "painter applied: $out"
+out=$("$htcli" edit "$tmp/c.html" focus select:7,12 'css:color: red' painter? drag:12,14:40,14 drag:12,14:60,14)
+grep -qx 'undo: 1 redo: 0 modified: 1' <<<"$out" || fail "painter applied once: $out"
+out=$("$htcli" edit "$tmp/c.html" focus select:7,12 'css:color: red' painter? drag:12,14:40,14 undo)
+grep -q '<p id="a">hello <span' <<<"$out" && grep -qx 'undo: 0 redo: 1 modified: 1' <<<"$out" ||
+  fail "painter as one undo step: $out"
+
+# Footnotes: a click on the marker asks for the footnote's text (the first click restyles, which makes the marker);
+# a cancelled box changes nothing, an answer goes in as text, one undo step.
+printf '<p id=a>Text<span id=n style="float: footnote">old note</span> more.</p>' >"$tmp/fn.html"
+out=$("$htcli" edit "$tmp/fn.html" focus click:200,100 answer:- click:46,5)
+grep -qx 'input Edit footnote | Footnote text: | old note' <<<"$out" || fail "footnote box: $out"
+grep -q '>old note</span>' <<<"$out" && grep -qx 'undo: 0 redo: 0 modified: 0' <<<"$out" || fail "cancelled footnote: $out"
+out=$("$htcli" edit "$tmp/fn.html" focus click:200,100 'answer:<b>new</b> note' click:46,5)
+grep -q '>&lt;b&gt;new&lt;/b&gt; note</span>' <<<"$out" && grep -qx 'undo: 1 redo: 0 modified: 1' <<<"$out" ||
+  fail "answered footnote: $out"
 
 # The back-end canvas: "ready" with the client area, and its pixels as a picture.
 out=$("$htcli" edit --gtk --width 300 --height 200 "$tmp/a.html" focus "shot:$tmp/shot.png")

@@ -3,6 +3,8 @@
 // scrolling, subscribers, deleted elements and the selection rectangle.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
@@ -12,6 +14,7 @@
 
 #include "canvas/testing/test_canvas.h"
 #include "document/document.h"
+#include "editor/core/editor_history.h"
 #include "editor/html_editor.h"
 #include "layout/text_element.h"
 #include "platform/gfx/gfx_startup.h"
@@ -20,6 +23,7 @@
 #include "platform/rtl/strings.h"
 #include "platform/rtl/unicode.h"
 #include "platform/ui/control_caret.h"
+#include "platform/ui/dialogs/input_box.h"
 #include "platform/ui/main_loop.h"
 #include "platform/ui/system_info.h"
 #include "platform/ui/viewer_window.h"
@@ -638,4 +642,63 @@ TEST_F(HtmlEditorGui, TheFocusedEditorDrawsItsCaretOnTheScreenAndAZoomMakesItTal
 }
 
 }  // namespace
+TEST_F(HtmlEditorGui, TheFootnoteBoxAsksWithItsTitleAndPromptAndItsAnswerIsOneUndoStep) {
+  THtmlEditor* e =
+      NewEditor(u"<p id=a>Text<span id=n class=\"footnote\" style=\"float: footnote\">old note</span> more.</p>");
+  ShowAndPaint(e);
+  TElement* note = e->Doc()->GetElementbyId(u"n");
+  ASSERT_NE(note, nullptr);
+  String caption, prompt, shown;
+  SetInputQueryHook([&](const String& C, const String& P, String& V, Boolean& Handled) {
+    caption = C;
+    prompt = P;
+    shown = V;
+    V = u"<i>new</i>";
+    Handled = true;
+    return true;
+  });
+  e->EditFootnote(note);
+  SetInputQueryHook(nullptr);
+  EXPECT_EQ(caption, u"Edit footnote");
+  EXPECT_EQ(prompt, u"Footnote text:");
+  EXPECT_EQ(shown, u"old note");
+  EXPECT_EQ(e->Doc()->GetElementbyId(u"n")->GetInnerHTML(), u"&lt;i&gt;new&lt;/i&gt;");
+  EXPECT_TRUE(e->Modified());
+  EXPECT_EQ(e->History->Count(), 1);
+}
+
+TEST_F(HtmlEditorGui, TheRealFootnoteBoxIsModalOverTheEditorReturnConfirmsAndEscapeCancels) {
+  THtmlEditor* e =
+      NewEditor(u"<p id=a>Text<span id=n class=\"footnote\" style=\"float: footnote\">old note</span> more.</p>");
+  ShowAndPaint(e);
+  const std::string dir = testing::TempDir();
+  // A helper waits for the box (xdotool --sync, no sleeping), notes its window properties, and types into it with the
+  // pointer over it (keys go to the window under the pointer without a window manager).
+  auto answer = [&](const std::string& Text, const std::string& Key, const std::string& File) {
+    const std::string script = "(xdotool search --sync --name '^Edit footnote$' >'" + File + "' && id=$(head -n 1 '" +
+                               File + "') && xprop -id $id WM_TRANSIENT_FOR _NET_WM_STATE >>'" + File +
+                               "' && xdotool mousemove --window $id 40 40 && xdotool type '" + Text + "' && xdotool key " + Key + ") >/dev/null 2>&1 &";
+    ASSERT_EQ(std::system(script.c_str()), 0);
+  };
+  auto read = [](const std::string& File) {
+    std::string text, line;
+    std::ifstream in(File);
+    while (std::getline(in, line)) text += line + "\n";
+    return text;
+  };
+  // Typed text (the field's text is selected when the box opens) and Return confirm.
+  answer("typed note", "Return", dir + "box1.txt");
+  e->EditFootnote(e->Doc()->GetElementbyId(u"n"));
+  EXPECT_EQ(e->Doc()->GetElementbyId(u"n")->GetInnerHTML(), u"typed note");
+  const std::string props = read(dir + "box1.txt");
+  EXPECT_NE(props.find("WM_TRANSIENT_FOR(WINDOW): window id #"), std::string::npos) << props;
+  EXPECT_NE(props.find("_NET_WM_STATE_MODAL"), std::string::npos) << props;
+  // Escape cancels: the footnote stays as it was, and no undo step is added.
+  const Integer steps = e->History->Count();
+  answer("other", "Escape", dir + "box2.txt");
+  e->EditFootnote(e->Doc()->GetElementbyId(u"n"));
+  EXPECT_EQ(e->Doc()->GetElementbyId(u"n")->GetInnerHTML(), u"typed note");
+  EXPECT_EQ(e->History->Count(), steps);
+}
+
 }  // namespace ht

@@ -12,11 +12,18 @@
 //   move:NAME  move:NAME:shift (NAME: next prev nextword prevword linestart lineend start end up down parastart
 //   paraend pageup pagedown nextcell prevcell firstcell lastcell; ":shift" holds Shift, the selection's anchor
 //   set first)  click:X,Y  dblclick:X,Y  drag:X0,Y0:X1,Y1 (control pixels through the editor's pointer handlers)
-//   select-all
+//   select-all  select:A,B (absolute start and end)
+//   style:NAME=VALUE (a typing-style setter: bold italic underline strikeout sub sup as 0|1, color bgcolor as
+//   #rrggbb, font, size as number and unit (12pt), transform none|lower|upper|capitalize)
+//   tag:TAG[:ATTRS]  untag:TAG[:ATTRS]  css:DECLS  case:lower|upper|first|sentence  clear-format
+//   answer:TEXT  answer:- (the next input box is answered with TEXT, or cancelled, without showing; without an
+//   answer the box shows under --gtk and is cancelled otherwise)
 //
 // and the queries print a line each: opts? ("opts N"), dlgcode? ("dlgcode N"), caret? ("caret X Y H USERX" and
 // "sys X Y W H VISIBLE" of the drawn caret in device pixels, or "sys -"), events? ("events change=N afterload=N
-// caretmoved=N"). A command that raises prints "error: MESSAGE" and the next one runs. At the end:
+// caretmoved=N"), style? ("style bold=0|1 italic= underline= strike= sub= sup= color=#rrggbb bg=#rrggbb font="NAME"
+// size=SIZE transform=none|lower|upper|capitalize pending=0|1") and painter? (the format picked up from the
+// selection: "painter DECLS"). A command that raises prints "error: MESSAGE" and the next one runs. At the end:
 //
 //   html: INNER     (the body's inner HTML, CR and LF as \r and \n)
 //   caret: ABS LABEL CHAR   (or "caret: -1 - 0" without a current element)
@@ -29,6 +36,7 @@
 #include <vector>
 
 #include "backends/backends_startup.h"
+#include "base/color_values.h"
 #include "canvas/testing/test_canvas.h"
 #include "document/document.h"
 #include "editor/core/editor_history.h"
@@ -44,6 +52,7 @@
 #include "platform/rtl/unicode.h"
 #include "platform/ui/control_caret.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/dialogs/input_box.h"
 #include "platform/ui/main_loop.h"
 #include "platform/ui/viewer_window.h"
 
@@ -54,7 +63,8 @@ namespace {
 constexpr const char* kEditUsage =
     "edit FILE.html [--gtk] [--width N] [--height N] [--set PROP=VALUE]... [CMD]... (CMD: html:TEXT, focus, blur, "
     "abs:N, set:PROP=VALUE, opt:+NAME, opt:-NAME, modified:0|1, scale:P, scroll:DX,DY, save-caret, restore-caret, "
-    "wait:MS, shot:FILE, undo, redo, change:ID:HTML, move:NAME[:shift], click:X,Y, dblclick:X,Y, drag:X0,Y0:X1,Y1, select-all, opts?, dlgcode?, caret?, events?)";
+    "wait:MS, shot:FILE, undo, redo, change:ID:HTML, move:NAME[:shift], click:X,Y, dblclick:X,Y, drag:X0,Y0:X1,Y1, select-all, select:A,B, style:NAME=VALUE, tag:TAG[:ATTRS], untag:TAG[:ATTRS], css:DECLS, "
+    "case:lower|upper|first|sentence, clear-format, answer:TEXT, answer:-, opts?, dlgcode?, caret?, events?, style?, painter?)";
 
 void Print(const std::string& line) {
   std::fwrite(line.data(), 1, line.size(), stdout);
@@ -211,6 +221,54 @@ class TEditRun {
       FEditor.MouseUp(ht::mbLeft, ht::TShiftState{}, b.X, b.Y);
     } else if (name == "select-all") {
       FEditor.SelectAll();
+    } else if (name == "select") {
+      const ht::TPoint p = PointArg(arg);
+      ht::TDocSelection* sel = FEditor.Selection();
+      if (!sel) throw std::runtime_error("no document");
+      sel->SetAbsoluteStart(p.X);
+      sel->SetAbsoluteEnd(p.Y);
+      FEditor.Repaint();
+    } else if (name == "style") {
+      Style(arg);
+    } else if (name == "tag" || name == "untag") {
+      const size_t colon2 = arg.find(':');
+      const ht::String tag = FromUtf8(arg.substr(0, colon2));
+      const ht::String attrs = colon2 == std::string::npos ? ht::String() : FromUtf8(arg.substr(colon2 + 1));
+      if (tag.empty()) throw UsageError(name + " takes TAG[:ATTRS]; usage: htcli " + std::string(kEditUsage));
+      if (name == "tag")
+        FEditor.TagSelection(tag, attrs);
+      else
+        FEditor.UntagSelection(tag, attrs);
+    } else if (name == "css") {
+      FEditor.SetSelectionCSS(FromUtf8(arg));
+    } else if (name == "case") {
+      const std::pair<const char*, ht::TTextCaseAction> actions[] = {
+          {"lower", ht::tcaLower}, {"upper", ht::tcaUpper}, {"first", ht::tcaFirstUpper}, {"sentence", ht::tcaSentense}};
+      bool found = false;
+      for (const auto& [n, a] : actions)
+        if (arg == n) {
+          FEditor.SetSelectionCase(a);
+          found = true;
+        }
+      if (!found) throw UsageError("case takes lower, upper, first or sentence; usage: htcli " + std::string(kEditUsage));
+    } else if (name == "answer") {
+      FAnswer = arg;
+      FHaveAnswer = true;
+    } else if (name == "clear-format") {
+      FEditor.ClearSelectionFormatting();
+    } else if (name == "style?") {
+      const ht::THtEditorTextStyle& t = FEditor.TextStyle;
+      const char* transforms[] = {"none", "lower", "upper", "capitalize"};
+      Print(std::string("style bold=") + (t.fBold ? "1" : "0") + " italic=" + (t.fItalic ? "1" : "0") +
+            " underline=" + (t.fUnderline ? "1" : "0") + " strike=" + (t.fStrikeout ? "1" : "0") +
+            " sub=" + (t.fSubscript ? "1" : "0") + " sup=" + (t.fSuperscript ? "1" : "0") +
+            " color=" + ht::Utf16ToUtf8(ht::ARGBToHtmlColor(t.fColor)) + " bg=" +
+            ht::Utf16ToUtf8(ht::ARGBToHtmlColor(t.fBgColor)) + " font=\"" + ht::Utf16ToUtf8(t.fFontName) + "\" size=" +
+            ht::Utf16ToUtf8(t.fFontSize.AsString()) + " transform=" + transforms[static_cast<int>(t.fTextTransform) & 3] +
+            " pending=" + (t.fStyleChanged ? "1" : "0"));
+    } else if (name == "painter?") {
+      FEditor.GetFormatFromSelection();
+      Print("painter " + ht::Utf16ToUtf8(FEditor.FFormatPainter));
     } else if (name == "undo") {
       FEditor.Undo();
     } else if (name == "redo") {
@@ -259,6 +317,55 @@ class TEditRun {
     ht::TShiftState up = Down;
     up.Exclude(ht::ssLeft);
     FEditor.MouseUp(ht::mbLeft, up, P.X, P.Y);
+  }
+
+  // "style:NAME=VALUE": one setter of the typing style, as a toolbar calls it.
+  void Style(const std::string& Arg) {
+    const auto assignment = Assignment(Arg);
+    const std::string& prop = assignment.first;
+    const std::string& value = assignment.second;
+    ht::THtEditorTextStyle& t = FEditor.TextStyle;
+    auto flag = [&]() {
+      if (value != "0" && value != "1") throw UsageError("style:" + prop + " takes 0 or 1; usage: htcli " + std::string(kEditUsage));
+      return value == "1";
+    };
+    auto colour = [&]() -> ht::Cardinal {
+      if (value.size() != 7 || value[0] != '#' || value.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos)
+        throw UsageError("style:" + prop + " takes #rrggbb; usage: htcli " + std::string(kEditUsage));
+      return 0xFF000000u | static_cast<ht::Cardinal>(std::stoul(value.substr(1), nullptr, 16));
+    };
+    if (prop == "bold") {
+      t.SetBold(flag());
+    } else if (prop == "italic") {
+      t.SetItalic(flag());
+    } else if (prop == "underline") {
+      t.SetUnderline(flag());
+    } else if (prop == "strikeout") {
+      t.SetStrikeout(flag());
+    } else if (prop == "sub") {
+      t.SetSubscript(flag());
+    } else if (prop == "sup") {
+      t.SetSuperscript(flag());
+    } else if (prop == "color") {
+      t.SetColor(colour());
+    } else if (prop == "bgcolor") {
+      t.SetBgColor(colour());
+    } else if (prop == "font") {
+      t.SetFontName(FromUtf8(value));
+    } else if (prop == "size") {
+      ht::TMeasure m;
+      m.Parse(FromUtf8(value));
+      if (m.GetAuto() || m.MUnit() == ht::muNone) throw UsageError("style:size takes a number and a unit (12pt); usage: htcli " + std::string(kEditUsage));
+      t.SetFontSizeValue(m.Value(), m.MUnit());
+    } else if (prop == "transform") {
+      const std::pair<const char*, ht::TCSSTextTransform> values[] = {
+          {"none", ht::cttNone}, {"lower", ht::cttLowerCase}, {"upper", ht::cttUpperCase}, {"capitalize", ht::cttCapitalize}};
+      for (const auto& [n, v] : values)
+        if (value == n) return t.SetTextTransform(v);
+      throw UsageError("style:transform takes none, lower, upper or capitalize; usage: htcli " + std::string(kEditUsage));
+    } else {
+      throw UsageError("unknown style " + prop + "; usage: htcli " + std::string(kEditUsage));
+    }
   }
 
   // One caret move as the key map makes it: the held keys stated for the move, the selection's anchor first.
@@ -312,6 +419,25 @@ class TEditRun {
   TEditWindow& FWindow;
   ht::THtmlEditor& FEditor;
   bool FGtk;
+  std::string FAnswer;
+  bool FHaveAnswer = false;
+
+ public:
+  // The input box's answer from the command line: the pending answer once, else the real box under --gtk.
+  bool AnswerInputBox(const ht::String& Caption, const ht::String& Prompt, ht::String& Value, bool& Handled) {
+    Print("input " + ht::Utf16ToUtf8(Caption) + " | " + ht::Utf16ToUtf8(Prompt) + " | " + ht::Utf16ToUtf8(Value));
+    if (!FHaveAnswer) {
+      Handled = !FGtk;
+      return false;
+    }
+    FHaveAnswer = false;
+    Handled = true;
+    if (FAnswer == "-") return false;
+    Value = FromUtf8(FAnswer);
+    return true;
+  }
+
+ private:
   TEventCounts FCounts;
 };
 
@@ -368,6 +494,15 @@ int EditCommand(const Args& args) {
     }
     TEditRun run(*window, gtk);
     run.Hook();
+    ht::SetInputQueryHook([&run](const ht::String& C, const ht::String& P, ht::String& V, ht::Boolean& Handled) {
+      bool h = false;
+      const bool ok = run.AnswerInputBox(C, P, V, h);
+      Handled = h;
+      return ok;
+    });
+    struct TUnhook {
+      ~TUnhook() { ht::SetInputQueryHook(nullptr); }
+    } unhook;
     editor.Loaded();
     window->Show();
     if (!ht::HtRunMainLoopUntil([&] { return editor.Doc() && editor.Doc()->PaintCount > 0; }, 10000))

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "editor/core/editor_text_style.h"
 #include "editor/core/editor_types.h"
@@ -139,6 +140,12 @@ class THtEditorCore {
   void SelectAll();
   Boolean Selected() const;
   void SelectWordAtCursor();
+  // Selects the run of visible text after FromElement (the document start for nil) whose own computed style
+  // passes the declarations CSS, from the first text that passes to the last one before a text that fails.
+  void SelectTextbyStyle(const String& CSS, TElement* FromElement);
+  // Where a dragged element would drop at a control point: a 1-pixel caret rectangle in device pixels, all zero
+  // when there is no place.
+  TRect DropCaretRect(Integer X, Integer Y);
   // A line break after AddAfter (a snapshot of its parent first when AddHistory); the break, or nil.
   TElement* AddLineBreak(TElement* AddAfter, Boolean AddHistory, Boolean Soft);
   void UpdateShiftAnchor(TShiftState Shift);
@@ -177,6 +184,54 @@ class THtEditorCore {
   // their text element by it).
   Int64 ElementSerial(TElement* E);
 
+  // --- Inline formatting of the selection ------------------------------------------------------------------------
+  // None of these records an undo snapshot but ClearSelectionFormatting: the callers do (the typing style through
+  // StartUpdate). Text runs are split at the selection's ends, so that a wrapper covers exactly the selected
+  // characters. Attribute texts are HTML attribute syntax (name="value" ...).
+  // Wraps the selected characters in Tag with Attributes (in cell mode: the equivalent CSS on the cells).
+  void TagSelection(const String& Tag, const String& Attributes);
+  // Takes the formatting of Tag with Attributes off the selected characters (or cancels it with a span when it
+  // comes from elsewhere); the unselected parts of the first and last run keep it.
+  void UntagSelection(const String& Tag, const String& Attributes);
+  // Characters FromPos..ToPos of T in a new Tag element (an "xtemplate" field whole); an existing wrapper is kept
+  // (with PropName, its declaration updated). The run that holds the characters after ToPos when T was split, else T.
+  TElement* WrapbyTag(TTextElement* T, const String& Tag, const String& Attributes, const String& PropName,
+                      const String& PropValue, Integer FromPos, Integer ToPos);
+  // T out of its wrapper W; the rest of W's content gets a copy of W's formatting. Runs being unwrapped together
+  // with T are taken out of Runs (may be nil).
+  void UnwrapRun(TTextElement* T, TElement* W, std::vector<TElement*>* Runs);
+  // The nearest inline wrapper of T with Tag and Attributes, unwrapped.
+  void UntagRun(TTextElement* T, const String& Tag, const String& Attributes);
+  // CSS declarations on the selection: on an element selected whole, else on a span around the selected text.
+  void SetSelectionCSS(const String& CSS);
+  // Letter case of the selected characters, changed in place (one character for one character).
+  void SetSelectionCase(TTextCaseAction CaseAction);
+  // Takes the character formatting off the selection (one undo step; none when nothing changed).
+  void ClearSelectionFormatting();
+  // The format at the selection's start as declarations, into FFormatPainter.
+  void GetFormatFromSelection();
+  // CSS added to (a property taken off) the selected cells of the outermost selected table.
+  void ApplyCellCSS(const String& CSS);
+  void ClearCellCSS(const String& PropName);
+  // BL in a new Tag element with Attributes, at BL's place; nil when BL has no parent or the tag is not allowed
+  // there. No snapshot, no relayout.
+  TElement* WrapBlock(TElement* BL, const String& Tag, const String& Attributes);
+  // Block's children into Target after After (at the front for nil), then Block deleted; a child the editing
+  // schema refuses under Target stays in Block with the ones after it, and Block with them.
+  void JoinBlocks(TElement* Block, TElement* Target, TElement* After, Boolean ARecalc);
+  // The editing schema allows Tag under Parent (no schema: everything).
+  Boolean CanAddTag(const String& Tag, TElement* Parent) const;
+  // E may be edited: not inside a tracked deletion.
+  Boolean CanEditElement(TElement* E) const;
+  // The format painter: declarations picked up by GetFormatFromSelection, applied once to the next mouse selection.
+  String FFormatPainter;
+
+  // --- Footnotes ---------------------------------------------------------------------------------------------------
+  // The footnote whose generated marker the selection starts on (an element floated as a footnote); nil when none.
+  TElement* FootnoteOfSelection() const;
+  // The footnote's content becomes Text, as text (never markup), as one undo step.
+  void SetFootnoteText(TElement* Footnote, const String& Text);
+
   // The document deletes E: the caret and the anchors must not keep it.
   void ForgetElement(TElement* E);
   // The whole document goes (a reload): nothing of it may be kept.
@@ -193,6 +248,10 @@ class THtEditorCore {
   // The first caret stop after the table around E; nil when the table ends the document.
   TElement* FirstStopAfterTable(TElement* E);
   void CaretRowEndCell(Boolean Last);
+  // The drawing ("svg", not HTML inside it) under a document point; nil when none.
+  TElement* DrawingAt(const TPointF& P);
+  // The caret rectangle at (E, CharPos) in device pixels, all zero when the place has no point.
+  TRect CaretRectAt(TElement* E, Integer CharPos);
 
  private:
   std::unordered_map<const TElement*, Int64> fElementSerials;
@@ -211,6 +270,15 @@ class TCaretUpdatesSuspended {
  private:
   THtEditorCore& FEditor;
 };
+
+// Tags of one kind of formatting are equal ("em" and "cite" as "i", "strong" as "b", "strike" and "del" as "s", "ins"
+// as "u"), compared without regard to case.
+Boolean SameFormatTag(const String& A, const String& B);
+// A font name as a CSS string in single quotes that can end neither the string nor a double-quoted attribute
+// holding it: quotes, backslashes, ampersands and line breaks are written as CSS escapes.
+String CssQuotedFontName(const String& Name);
+// The attribute text style="CSS", escaped so that the declarations cannot leave the attribute.
+String StyleAttribute(const String& CSS);
 
 // E's inner text holds something other than spaces and control characters (a no-break space counts).
 Boolean HasVisibleText(TElement* E);

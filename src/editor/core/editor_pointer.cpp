@@ -1,10 +1,13 @@
 // The caret placed at a point of the control (a click, a page move), and the selection commands.
 #include "canvas/canvas.h"
+#include "css/css_style_sheet.h"
+#include "css/css_values.h"
 #include "document/document.h"
 #include "editor/core/editor_core.h"
 #include "layout/element_style.h"
 #include "layout/line_blocks.h"
 #include "layout/text_element.h"
+#include "platform/rtl/case_mapping.h"
 #include "platform/rtl/numbers.h"
 
 namespace ht {
@@ -32,6 +35,39 @@ Boolean BoxOfItsOwn(TElement* E) {
     return true;
   const TElementPosition p = s->Position();
   return p == epAbsolute || p == epFixed || p == epRunning || s->Float() != fNone;
+}
+
+// One declaration of a style test against an element's own computed declaration of the property.
+Boolean PassesDeclaration(TCSSValue& D, TElementStyle* S) {
+  if (!D.PropRec || D.Tokens.empty()) return true;
+  PCSSValue C = S->OwnProp(D.PropID());
+  switch (D.PropRec->PropType) {
+    case cptLength:
+      return !C || D.Measure.ToIntPixels() == C->Measure.ToIntPixels();
+    case cptNumber:
+      if (!C) return D.Tokens[0].AsFloat() == D.PropRec->DefaultValue;
+      return !C->Tokens.empty() && D.Tokens[0].AsFloat() == C->Tokens[0].AsFloat();
+    case cptColor:
+    case cptEnum:
+      return C ? D.FirstColor() == C->FirstColor() : D.FirstColor() == 0;
+    case cptString: {
+      if (!C) return true;
+      if (C->Tokens.size() != D.Tokens.size()) return false;
+      for (size_t i = 0; i < D.Tokens.size(); ++i)
+        if (C->Tokens[i].Name != D.Tokens[i].Name) return false;
+      return true;
+    }
+    default:
+      return true;
+  }
+}
+
+Boolean PassesStyleTest(TElement* E, TCSSValues& Test) {
+  TElementStyle* s = E->Style();
+  if (!s) return false;
+  for (Integer i = 0; i < Test.Count(); ++i)
+    if (!PassesDeclaration(Test[i], s)) return false;
+  return true;
 }
 
 }  // namespace
@@ -74,6 +110,11 @@ void THtEditorCore::SetCarettoPoint(Integer X, Integer Y) {
   // and a page move places the caret right after scrolling).
   const Single scale = doc->Surface && doc->Surface->ScaleFactor() > 0 ? doc->Surface->ScaleFactor() : 1.0f;
   const TPointF P{static_cast<Single>(X + EditorOffsetX()) / scale, static_cast<Single>(Y + EditorOffsetY()) / scale};
+  // 2. A drawing under the point is selected as an object, unless the point is on HTML inside it.
+  if (TElement* svg = DrawingAt(P)) {
+    SelectObject(svg);
+    return;
+  }
   // 3. The line block there; a block's own box gives its nearest line block.
   THtLineBlock* LB = nullptr;
   doc->GetLineBlockAt(P.X, P.Y, String(), String(), LB);
@@ -168,6 +209,22 @@ void THtEditorCore::SetCarettoPoint(Integer X, Integer Y) {
   }
 }
 
+TElement* THtEditorCore::DrawingAt(const TPointF& P) {
+  THtDocument* doc = EditorDocument();
+  // The document hit-tests in its own viewport, whose offsets it learns at the next paint: go through them.
+  const TPointF v = doc->DocumenttoViewport(P);
+  IHtNodeListPtr list = doc->ElementsFromPoint(v.X, v.Y);
+  if (!list || list->GetCount() == 0) return nullptr;
+  TElement* top = AsElement(list->GetNode(0));
+  TElement* svg = nullptr;
+  for (TElement* e = top; e; e = e->Parent()) {
+    const String tag = AnsiLowerCase(e->Tag());
+    if (tag == u"foreignobject") return nullptr;
+    if (tag == u"svg") svg = e;
+  }
+  return svg;
+}
+
 TElement* THtEditorCore::FirstStopAfterTable(TElement* E) {
   TElement* table = E;
   while (table && table->Tag() != u"table") table = table->Parent();
@@ -193,6 +250,55 @@ void THtEditorCore::CaretPageUp() {
   SetCarettoPoint(x, y);
 }
 
+// ---- The drop mark -------------------------------------------------------------------------------------------------
+
+TRect THtEditorCore::CaretRectAt(TElement* E, Integer CharPos) {
+  const TPointF p = E->CharPoint(CharPos, true);
+  if (p.X < 0) return TRect{0, 0, 0, 0};
+  const TPoint s = DoctoScreen(static_cast<Integer>(Round(p.X)) - Unscale(EditorOffsetX()),
+                              static_cast<Integer>(Round(p.Y)) - Unscale(EditorOffsetY()));
+  THtDocument* doc = EditorDocument();
+  const Single scale = doc && doc->Surface && doc->Surface->ScaleFactor() > 0 ? doc->Surface->ScaleFactor() : 1.0f;
+  TElementStyle* st = E->Style();
+  const Single fontPx = st ? st->FontSize().ToPixels() : 16.0f;
+  return TRect{s.X, s.Y, s.X + 1, s.Y + static_cast<Integer>(Round(fontPx * scale))};
+}
+
+TRect THtEditorCore::DropCaretRect(Integer X, Integer Y) {
+  THtDocument* doc = EditorDocument();
+  if (!doc) return TRect{0, 0, 0, 0};
+  TElement* E = doc->GetElementAt(X, Y, String(), String());
+  if (!E) E = doc;
+  const String tag = AnsiLowerCase(E->Tag());
+  // An empty cell gets a placeholder to show the mark in.
+  if ((tag == u"td" || tag == u"th") && E->Count() == 0) {
+    auto* t = static_cast<TTextElement*>(E->Add(doc->CreateTextNode(u"").release()));
+    t->SetAndPrepareContent(String(1, kNoBreakSpace));
+    RelayoutDocument();
+    return CaretRectAt(t, 1);
+  }
+  if (!Is<TTextElement>(E) && E->Style() && E->Style()->Display() == dsInlineBlock && E->Count() == 0)
+    return CaretRectAt(E, 1);
+  const Single scale = doc->Surface && doc->Surface->ScaleFactor() > 0 ? doc->Surface->ScaleFactor() : 1.0f;
+  const TPointF P{static_cast<Single>(X + EditorOffsetX()) / scale, static_cast<Single>(Y + EditorOffsetY()) / scale};
+  TTextElement* text = nullptr;
+  for (TElement* e = E; e && !text; e = e->NextElement())
+    if (TTextElement* t = AsTextElement(e); t && t->LineBlocks->Count() > 0) text = t;
+  if (!text) return TRect{0, 0, 0, 0};
+  THtLineBlock* b = text->LineBlocks->GetBlock(0);
+  while (b && P.Y > b->RealRect().Bottom) {
+    THtLineBlock* n = b->NextVisible();
+    if (!n) break;
+    b = n;
+  }
+  if (!b) return TRect{0, 0, 0, 0};
+  if (THtLineBlock* near = b->Nearestto(static_cast<Integer>(Round(P.X)))) b = near;
+  if (!b->E) return TRect{0, 0, 0, 0};
+  if (TTextElement* t = AsTextElement(b->E))
+    return CaretRectAt(t, t->NearestSpace(static_cast<Integer>(Round(P.X)), b));
+  return CaretRectAt(b->E, 1);
+}
+
 // ---- Selection ------------------------------------------------------------------------------------------------------
 
 void THtEditorCore::SelectAll() {
@@ -206,6 +312,55 @@ void THtEditorCore::SelectAll() {
 Boolean THtEditorCore::Selected() const {
   TDocSelection* sel = Selection();
   return sel && !sel->Empty();
+}
+
+void THtEditorCore::SelectTextbyStyle(const String& CSS, TElement* FromElement) {
+  THtDocument* doc = EditorDocument();
+  TDocSelection* sel = Selection();
+  if (!doc || !sel) return;
+  // 1. The declarations, read as one rule for every element.
+  TCSSStyleSheet sheet;
+  sheet.Parse(u"*{" + CSS + u"}");
+  if (sheet.SectionCount() == 0) return;
+  TCSSValues& test = sheet.Section(0)->Values;
+  auto visibleText = [](TElement* E) { return Is<TTextElement>(E) && E->Visible() && !E->IsLineBreak(); };
+  // 2. The first passing text after FromElement starts the selection.
+  TElement* e = FromElement ? FromElement->NextLineElement() : doc->NextLineElement();
+  while (e && !(visibleText(e) && PassesStyleTest(e, test))) e = e->NextLineElement();
+  if (!e) return;
+  TElement* last = e;
+  // 3. Later passing texts extend it; the first visible text that fails ends the walk.
+  for (TElement* n = e->NextLineElement(); n; n = n->NextLineElement()) {
+    if (!visibleText(n)) continue;
+    if (!PassesStyleTest(n, test)) break;
+    last = n;
+  }
+  // 4. From the first passing character to after the last one.
+  sel->SetStartElement(e);
+  sel->StartPos = e->FirstChar();
+  sel->SetEndElement(last);
+  sel->EndPos = last->LastChar() + 1;
+  doc->NeedRepaint = true;
+  RepaintIfNeeded();
+  EditorRepaint();
+}
+
+TElement* THtEditorCore::FootnoteOfSelection() const {
+  TDocSelection* sel = Selection();
+  TElement* E = sel ? sel->StartElement() : nullptr;
+  // The generated box may hold its text itself, or in a text node of its own.
+  if (E && Is<TTextElement>(E) && !(E->Parent() && E->Parent()->After == E)) E = E->Parent();
+  TElement* P = E ? E->Parent() : nullptr;
+  if (!P || P->After != E || !P->OwnsStyle() || !P->Style() || P->Style()->Float() != fFootNote) return nullptr;
+  return P;
+}
+
+void THtEditorCore::SetFootnoteText(TElement* Footnote, const String& Text) {
+  if (!Footnote) return;
+  DocChanged(Footnote, eopOther, true);
+  Footnote->SetInnerText(Text);
+  SetModified(true);
+  Refresh(true);
 }
 
 void THtEditorCore::SelectWordAtCursor() {

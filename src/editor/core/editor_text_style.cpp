@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/color_values.h"
 #include "base/font_styles.h"
 #include "canvas/fonts.h"
 #include "document/document.h"
 #include "editor/core/editor_core.h"
 #include "layout/element_style.h"
 #include "layout/text_element.h"
+#include "markup/attributes.h"
 #include "platform/rtl/numbers.h"
 #include "platform/rtl/strings.h"
 
@@ -209,6 +211,252 @@ Boolean THtEditorTextStyle::IsUniformFontSize() {
 
 void THtEditorTextStyle::Changed() {
   if (fEditor) fEditor->DoCaretMoved();
+}
+
+}  // namespace ht
+
+// ---- The change protocol --------------------------------------------------------------------------------------------
+
+namespace ht {
+
+Boolean THtEditorTextStyle::StartUpdate(Boolean SelectWord) {
+  THtEditorCore* ed = fEditor;
+  TElement* cur = ed ? ed->Current() : nullptr;
+  // 1. Nothing current: the value waits.
+  if (!cur) {
+    if (SelectWord) fStyleChanged = true;
+    return false;
+  }
+  // 2. Caret updates suspended; the selection forwards.
+  ed->DisableCaret();
+  TDocSelection* sel = ed->Selection();
+  if (sel && sel->Inverted()) sel->Invert();
+  selempty = !sel || sel->Empty();
+  // 3. The word at the caret.
+  Boolean result = true;
+  if (SelectWord && cur->IsLineElement()) {
+    if (selempty) ed->SelectWordAtCursor();
+    result = sel && !sel->Empty();
+  }
+  // 4. An inline object is formatted whole.
+  if (!result && sel && cur->IsLineElement() && !Is<TTextElement>(cur)) {
+    sel->SetStartElement(cur);
+    sel->StartPos = 1;
+    sel->SetEndElement(cur);
+    sel->EndPos = 2;
+    result = true;
+  }
+  // 5. One undo snapshot; or the value waits for typing.
+  if (result) {
+    if (!cur->IsLineElement())
+      ed->DocChanged(cur, eopOther, true);
+    else if (SelectWord && sel && !sel->Empty())
+      ed->DocChanged(sel->TopElement(), eopOther, true);
+  } else {
+    ed->EnableCaret();
+    if (SelectWord) fStyleChanged = true;
+  }
+  // 6. The selection kept.
+  if (sel) sel->SaveSelection();
+  return result;
+}
+
+void THtEditorTextStyle::EndUpdate() {
+  THtEditorCore* ed = fEditor;
+  if (!ed) return;
+  TDocSelection* sel = ed->Selection();
+  if (selempty) {
+    if (sel) sel->Clear();
+    ed->ShiftElement = nullptr;
+  } else if (sel) {
+    sel->RestoreSelection();
+  }
+  // The caret is put back while updates are still suspended: the styles keep the value just set.
+  ed->UpdateCaret();
+  ed->EnableCaret();
+  ed->SetModified(true);
+}
+
+template <class F>
+Boolean THtEditorTextStyle::Update(F Apply) {
+  if (!StartUpdate(true)) {
+    Changed();
+    return false;
+  }
+  try {
+    Apply(fEditor->Current());
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+  return true;
+}
+
+// ---- Setters --------------------------------------------------------------------------------------------------------
+
+Boolean THtEditorTextStyle::SetFlag(Boolean& Field, Boolean Value, const char16_t* Tag, const char16_t* Css,
+                                    const char16_t* Prop) {
+  if (Field == Value) return false;
+  Field = Value;
+  return Update([&](TElement* cur) {
+    if (cur->IsLineElement()) {
+      if (Value)
+        fEditor->TagSelection(Tag, String());
+      else
+        fEditor->UntagSelection(Tag, String());
+    } else {
+      // The style attribute is rewritten both ways, so that saved, sent and undo HTML lose what the screen lost.
+      if (Value)
+        cur->AddCSS(Css, true);
+      else
+        cur->ClearCSS(Prop, true);
+      fEditor->Refresh(true);
+    }
+  });
+}
+
+void THtEditorTextStyle::SetBold(Boolean Value) {
+  // Applied (not waiting): the computed weight says whether the text came out bold.
+  if (!SetFlag(fBold, Value, u"b", u"font-weight: bold;", u"font-weight")) return;
+  if (TElement* cur = fEditor ? fEditor->Current() : nullptr)
+    if (TElementStyle* s = cur->Style()) fBold = s->TextStyle().Contains(hfsBold);
+}
+
+void THtEditorTextStyle::SetItalic(Boolean Value) {
+  SetFlag(fItalic, Value, u"i", u"font-style: italic;", u"font-style");
+}
+
+void THtEditorTextStyle::SetUnderline(Boolean Value) {
+  SetFlag(fUnderline, Value, u"u", u"text-decoration: underline;", u"text-decoration");
+}
+
+void THtEditorTextStyle::SetStrikeout(Boolean Value) {
+  SetFlag(fStrikeout, Value, u"s", u"text-decoration: line-through;", u"text-decoration");
+}
+
+void THtEditorTextStyle::SetLowerOrRaised(Boolean& Field, Boolean Value, const char16_t* Tag,
+                                          const char16_t* Other) {
+  if (Field == Value) return;
+  Field = Value;
+  Update([&](TElement* cur) {
+    if (Value) {
+      fEditor->UntagSelection(Other, String());
+      fEditor->TagSelection(Tag, String());
+      return;
+    }
+    TElement* S = UpTo(cur, {Tag});
+    if (!S || !S->Parent()) {
+      fEditor->UntagSelection(Tag, String());
+      return;
+    }
+    TElement* parent = S->Parent();
+    fEditor->DocChanged(parent, eopOther, true);
+    // With attributes it stays as a span; without, its content takes its place.
+    if (S->Attributes() && S->Attributes()->Count() > 0) {
+      S->SetTag(u"span");
+    } else {
+      while (S->Count() > 0) parent->InsertBefore(S, AsElement(S->GetNode(0)));
+      parent->DeleteChild(S);
+    }
+    fEditor->Refresh(true);
+  });
+}
+
+void THtEditorTextStyle::SetSubscript(Boolean Value) { SetLowerOrRaised(fSubscript, Value, u"sub", u"sup"); }
+
+void THtEditorTextStyle::SetSuperscript(Boolean Value) { SetLowerOrRaised(fSuperscript, Value, u"sup", u"sub"); }
+
+void THtEditorTextStyle::SetColor(Cardinal Value) {
+  if (fColor == Value) return;
+  fColor = Value;
+  const String css = u"color: " + ARGBToHtmlColor(Value);
+  Update([&](TElement* cur) {
+    if (cur->IsLineElement()) {
+      if (TDocSelection* sel = fEditor->Selection(); sel && !sel->Empty())
+        fEditor->TagSelection(u"span", StyleAttribute(css));
+    } else {
+      cur->AddCSS(css + u";", true);
+      fEditor->Refresh(true);
+    }
+  });
+}
+
+void THtEditorTextStyle::SetBgColor(Cardinal Value) {
+  if (fBgColor == Value) return;
+  fBgColor = Value;
+  const String css = u"background-color: " + ARGBToHtmlColor(Value);
+  Update([&](TElement*) {
+    TDocSelection* sel = fEditor->Selection();
+    if (sel && sel->CellMode)
+      fEditor->ApplyCellCSS(css + u";");
+    else
+      fEditor->TagSelection(u"span", StyleAttribute(css));
+  });
+}
+
+void THtEditorTextStyle::SetFontName(const String& Value) {
+  if (fFontName == Value) return;
+  fFontName = Value;
+  // The one quoting routine: no name can end the CSS string or the attribute around it.
+  const String css = u"font-family: " + CssQuotedFontName(Value);
+  Update([&](TElement* cur) {
+    if (cur->IsLineElement()) {
+      fEditor->TagSelection(u"span", StyleAttribute(css));
+    } else {
+      cur->AddCSS(css + u";", true);
+      fEditor->Refresh(true);
+    }
+  });
+}
+
+void THtEditorTextStyle::SetTextTransform(TCSSTextTransform Value) {
+  if (fTextTransform == Value) return;
+  fTextTransform = Value;
+  Update([&](TElement*) {
+    // The CSS keywords, which every program showing a sent message reads.
+    switch (Value) {
+      case cttLowerCase: fEditor->TagSelection(u"span", StyleAttribute(u"text-transform: lowercase")); break;
+      case cttUpperCase: fEditor->TagSelection(u"span", StyleAttribute(u"text-transform: uppercase")); break;
+      case cttCapitalize: fEditor->TagSelection(u"span", StyleAttribute(u"text-transform: capitalize")); break;
+      default: fEditor->SetSelectionCSS(u"text-transform: none"); break;
+    }
+  });
+}
+
+void THtEditorTextStyle::SetFontSizeValue(Single Value, TMeasureUnit AUnit) {
+  TElement* cur = fEditor ? fEditor->Current() : nullptr;
+  // 1. The size the whole selection already has: nothing to do.
+  if (cur && cur->Style()) {
+    TMeasure f = cur->Style()->FontSize();
+    if (f.MUnit() == AUnit && SameSingle(f.Value(), Value) && IsUniformFontSize()) return;
+  }
+  // 2. The new size, written as CSS.
+  fFontSize = TMeasure();
+  fFontSize.SetValue(Value);
+  fFontSize.SetAuto(false);
+  fFontSize.FMUnit = AUnit;
+  const String s = fFontSize.AsString();
+  // 3. Applied to the selection or the word at the caret, else waiting.
+  if (StartUpdate(true)) {
+    try {
+      fEditor->SetSelectionCSS(u"font-size:" + s + u";");
+    } catch (...) {
+      EndUpdate();
+      Changed();
+      throw;
+    }
+    EndUpdate();
+  }
+  Changed();
+}
+
+void THtEditorTextStyle::ClearCSS(const String& PropName) {
+  TElement* cur = fEditor ? fEditor->Current() : nullptr;
+  if (!cur) return;
+  fEditor->DocChanged(cur, eopOther, true);
+  for (TElement* e = cur->NextElement(); e && ElementInside(e, cur); e = e->NextElement())
+    if (e->SelfStyleSheet || !e->SelfStyle().empty()) e->ClearCSS(PropName, true);
 }
 
 }  // namespace ht

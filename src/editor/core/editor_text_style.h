@@ -58,6 +58,37 @@ class THtEditorTextStyle {
   Boolean IsUniformFontSize();
   // Tells the editor, so that the toolbars read the style again.
   void Changed();
+
+  // --- The change protocol ---------------------------------------------------------------------------------------
+  // Prepares a change (the word at the caret selected when SelectWord and nothing is selected, an inline object
+  // selected whole), records the undo snapshot and saves the selection; False when there is nothing to format (the
+  // value then waits for typing).
+  Boolean StartUpdate(Boolean SelectWord);
+  // Ends a change StartUpdate began: the selection back (cleared when it was empty), the caret back, Modified.
+  void EndUpdate();
+
+  // --- Setters: the value is stored, then applied to the selection or the word at the caret ---------------------
+  void SetBold(Boolean Value);
+  void SetItalic(Boolean Value);
+  void SetUnderline(Boolean Value);
+  void SetStrikeout(Boolean Value);
+  void SetSubscript(Boolean Value);
+  void SetSuperscript(Boolean Value);
+  void SetColor(Cardinal Value);
+  void SetBgColor(Cardinal Value);
+  void SetFontName(const String& Value);
+  void SetFontSizeValue(Single Value, TMeasureUnit AUnit);
+  void SetTextTransform(TCSSTextTransform Value);
+  // Takes one property off the inline styles inside the current element.
+  void ClearCSS(const String& PropName);
+
+ private:
+  // The change protocol around Apply; False when the value waits for typing.
+  template <class F>
+  Boolean Update(F Apply);
+  // The flag setters: Tag around the selection, or Css on a current element that is no caret stop.
+  Boolean SetFlag(Boolean& Field, Boolean Value, const char16_t* Tag, const char16_t* Css, const char16_t* Prop);
+  void SetLowerOrRaised(Boolean& Field, Boolean Value, const char16_t* Tag, const char16_t* Other);
 };
 
 }  // namespace ht

@@ -21,7 +21,7 @@ inline constexpr Cardinal kDefaultEditorOptions = 13061;
 
 HT_ENUM(THtTemplateMode, htmName, htmCaption, htmValue)
 HT_ENUM(THtEditorOperation, eopOther, eopTyping, eopBackspace, eopAutocorrect)
-HT_ENUM(TTextCaseAction, tcaLower, tcaUpper, tcaFirst, tcaSentense)
+HT_ENUM(TTextCaseAction, tcaSentense, tcaLower, tcaUpper, tcaFirstUpper, tcaChangeCase)
 
 HT_DECLARE_EXCEPTION(EHtmlEditorException, Exception)
 
