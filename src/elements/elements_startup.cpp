@@ -7,6 +7,7 @@
 #include "elements/details_element.h"
 #include "elements/forms/form_misc_elements.h"
 #include "elements/image_element.h"
+#include "elements/svg/svg_style.h"
 #include "elements/tables/table_elements.h"
 #include "elements/tables/table_selection.h"
 #include "platform/rtl/rtl_startup.h"
@@ -26,6 +27,7 @@ void ElementsStartup() {
     TDocSelection::SetCellModule(&TableSelectionCells());
     RegisterDetailsElementClass();
     FormElementsStartup();
+    RegisterSVGElementClasses();
   });
 }
 
