@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "base/graphics_routines.h"
 #include "canvas/brush.h"
@@ -273,7 +272,32 @@ void TSVGBaseElement::UpdateStyleFlags() {
   inherited::UpdateStyleFlags();
   TSVGElementStyle* style = SVGStyle();
   if (!style) return;
-  const THtMatrixData before = M;
+  // 1. The stroke width and opacity cached: an absent one stays negative ("not declared"), a declared 0 stays 0.
+  // What the element does not declare itself comes from its parent's cache (parents are styled first), so a deep
+  // drawing never climbs its ancestors once per element.
+  const Single oldWidth = style->FStrokeWidth, oldOpacity = style->FStrokeOpacity;
+  auto* parentStyle = Parent() ? dynamic_cast<TSVGElementStyle*>(Parent()->BaseStyle()) : nullptr;
+  const Boolean parentCached = parentStyle && Is<TSVGBaseElement>(Parent());
+  if (style->OwnProp(cspStrokeWidth) || !parentCached) {
+    if (style->StrokeWidthDeclared()) {
+      const Single w = style->StrokeWidth().ToPixels();
+      style->FStrokeWidth = std::isfinite(w) ? std::max(w, 0.0f) : 0;
+    } else {
+      style->FStrokeWidth = -1;
+    }
+  } else {
+    style->FStrokeWidth = parentStyle->FStrokeWidth;
+  }
+  if (style->OwnProp(cspStrokeOpacity) || !parentCached) {
+    Single o = 1;
+    style->FStrokeOpacity = style->GetNumberProp(cspStrokeOpacity, o, true, true) && std::isfinite(o) ? o : -1;
+  } else {
+    style->FStrokeOpacity = parentStyle->FStrokeOpacity;
+  }
+  // 2. What the shape caches from its style, and its box.
+  StyleUpdated(oldWidth != style->FStrokeWidth || oldOpacity != style->FStrokeOpacity);
+  UpdateBounds();
+  // 3. The own matrix, about the box.
   if (style->HasTransform()) {
     CalcTransformMatrix(0, 0);
     if (M.Flags != mfIdentity) {
@@ -283,19 +307,6 @@ void TSVGBaseElement::UpdateStyleFlags() {
   } else {
     M.Reset();
   }
-  const Single oldWidth = style->FStrokeWidth, oldOpacity = style->FStrokeOpacity;
-  // An absent width and opacity stay negative ("not declared"); a declared 0 is kept as 0.
-  if (style->StrokeWidthDeclared()) {
-    const Single w = style->StrokeWidth().ToPixels();
-    style->FStrokeWidth = std::isfinite(w) ? std::max(w, 0.0f) : 0;
-  } else {
-    style->FStrokeWidth = -1;
-  }
-  Single o = 1;
-  style->FStrokeOpacity = style->GetNumberProp(cspStrokeOpacity, o, true, true) && std::isfinite(o) ? o : -1;
-  if (oldWidth != style->FStrokeWidth || oldOpacity != style->FStrokeOpacity ||
-      std::memcmp(before.Data, M.Data, sizeof M.Data) != 0)
-    GeometryChanged();
 }
 
 void TSVGBaseElement::RecalcStyle() {

@@ -84,8 +84,11 @@ class TSVGBaseElement : public TElement {
  protected:
   // A container's geometry is that of its content; shapes answer False and add their own outline.
   virtual Boolean IsGeometryContainer() const { return true; }
-  // Invalidates what a shape caches from its style or matrix (the path element's hit cache).
-  virtual void GeometryChanged() {}
+  // After each style pass of the element: what a shape caches from its style (the path element's hit cache, its
+  // bounds grown by the stroke) is dropped; StrokeChanged tells whether the stroke width or opacity changed.
+  virtual void StyleUpdated([[maybe_unused]] Boolean StrokeChanged) {}
+  // Sets OuterRect from the style's geometry, so that the transform turns about the shape's box.
+  virtual void UpdateBounds() {}
   // The children that draw: elements that are not text and whose display is not none.
   void DrawChildren(TFlow* Flow, const THtDrawInfo& DI);
 };

@@ -241,6 +241,12 @@ void TSVGLineElement::Ends(Single& X1, Single& Y1, Single& X2, Single& Y2) {
   Y2 = Px(s->Bottom(), ContainerHeight(this));
 }
 
+void TSVGLineElement::UpdateBounds() {
+  Single x1, y1, x2, y2;
+  Ends(x1, y1, x2, y2);
+  OuterRect = TRectF{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+}
+
 void TSVGLineElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
   TElement::Draw(Flow, DI);
   Flags.Include(efDrawn);
@@ -276,10 +282,11 @@ TSVGPathElement::~TSVGPathElement() = default;
 
 String TSVGPathElement::PathData() { return GetAttribute(u"d"); }
 
-void TSVGPathElement::GeometryChanged() {
+void TSVGPathElement::StyleUpdated(Boolean StrokeChanged) {
+  // Every style pass may change the fill, the stroke or the matrix the cached answer was given under.
   LastHitValid = false;
   // The bounds follow the stroke width.
-  if (BasePath) BuildPath();
+  if (StrokeChanged && BasePath) BuildPath();
 }
 
 void TSVGPathElement::ParseAttribute(const String& Param, const String& Value) {

@@ -29,6 +29,7 @@ class TSVGRectElement : public TSVGBaseElement {
 
  protected:
   Boolean IsGeometryContainer() const override { return false; }
+  void UpdateBounds() override { OuterRect = ShapeRect(); }
 };
 
 class TSVGEllipseElement : public TSVGBaseElement {
@@ -48,6 +49,7 @@ class TSVGEllipseElement : public TSVGBaseElement {
 
  protected:
   Boolean IsGeometryContainer() const override { return false; }
+  void UpdateBounds() override { CalcBoxes(nullptr); }
 };
 
 class TSVGCircleElement : public TSVGEllipseElement {
@@ -74,6 +76,7 @@ class TSVGLineElement : public TSVGBaseElement {
 
  protected:
   Boolean IsGeometryContainer() const override { return false; }
+  void UpdateBounds() override;
 };
 
 class TSVGPathElement : public TSVGBaseElement {
@@ -116,7 +119,8 @@ class TSVGPathElement : public TSVGBaseElement {
 
  protected:
   Boolean IsGeometryContainer() const override { return false; }
-  void GeometryChanged() override;
+  void StyleUpdated(Boolean StrokeChanged) override;
+  void UpdateBounds() override { EnsurePath(); }
 
  private:
   // The flattened path of hit tests and of the area test, made with the path.
