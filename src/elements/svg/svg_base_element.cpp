@@ -221,8 +221,11 @@ THtPen* TSVGBaseElement::GetStrokePen(Single F) {
   THtPen* pen = Document->Surface->GetPen(c, 1.0f);
   pen->SetLineJoin(style->StrokeLineJoin);
   pen->SetLineCap(style->StrokeLineCap);
-  pen->SetWidth(PenWidth(*style));
-  pen->SetDashOffset(style->StrokeDashOffset.ToPixels());
+  const Single width = PenWidth(*style);
+  pen->SetWidth(width);
+  // Pens count dash lengths and the offset in pen widths; SVG gives them in user units.
+  const Single offset = style->StrokeDashOffset.ToPixels();
+  pen->SetDashOffset(std::isfinite(offset) && width > 0 ? offset / width : 0);
   if (!style->StrokeDashArray.empty()) {
     // A dash list of zeros or negative lengths would draw nothing or never end: it strokes solid.
     Single sum = 0;

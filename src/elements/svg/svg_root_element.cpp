@@ -271,12 +271,9 @@ void TSVGElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
   // Content never paints outside the svg element's box: markup from a message may draw anywhere in its user space.
   canvas->SaveState();
   canvas->IntersectClip(TRectF{DI.CX + inner.Left, DI.CY + inner.Top, DI.CX + inner.Right, DI.CY + inner.Bottom});
-  // 6. The mapping on the canvas and in the joint matrix that hit tests follow.
-  if (m.Flags != mfIdentity) {
-    canvas->MatrixTransform(m, true);
-    InitJointMatrix();
-    MJoint->MultiplyData(m);
-  }
+  // 6. The mapping on the canvas. The joint matrix stays the element's own: it places the svg box itself (bounding
+  // rectangles, hit tests of the box); points reach user space through InverseTransformPoint.
+  if (m.Flags != mfIdentity) canvas->MatrixTransform(m, true);
   // 7. The content draws in user space.
   THtDrawInfo children = DI;
   children.CX = children.CY = children.ACX = children.ACY = 0;
