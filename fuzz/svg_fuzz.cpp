@@ -34,7 +34,8 @@ void CheckBalanced(ht::THtCanvasLog& Log) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool started = (ht::ElementsStartup(), true);
+  // Pictures measure their text as the test canvas does.
+  static const bool started = (ht::ElementsStartup(), ht::HtMetaRefCanvasClass = ht::THtTestCanvas::ClassRef(), true);
   (void)started;
   if (size > 16 * 1024) return 0;
   const ht::String content = ht::Utf8ToUtf16(std::string(reinterpret_cast<const char*>(data), size));

@@ -20,6 +20,14 @@ namespace ht {
 
 HT_DEFINE_CLASS(TSVGBaseElement)
 
+TSVGCanvasState::TSVGCanvasState(THtCanvas* ACanvas, Boolean AActive) : Canvas(ACanvas), Active(AActive && ACanvas) {
+  if (Active) Canvas->SaveState();
+}
+
+TSVGCanvasState::~TSVGCanvasState() {
+  if (Active) Canvas->RestoreState();
+}
+
 TSVGBaseElement::TSVGBaseElement() = default;
 
 TSVGBaseElement::~TSVGBaseElement() = default;
@@ -382,15 +390,12 @@ void TSVGBaseElement::DrawChildren(TFlow* Flow, const THtDrawInfo& DI) {
 void TSVGBaseElement::DrawInline(TFlow* Flow, const THtDrawInfo& DI) {
   THtCanvas* canvas = Document ? Document->Surface.get() : nullptr;
   if (!canvas) return;
-  const Boolean clipped = ApplyClip();
-  const Boolean dragged = Flags.Contains(efDrag);
-  if (dragged) {
-    canvas->SaveState();
+  TSVGCanvasState clip(canvas, false);
+  clip.Active = ApplyClip();
+  TSVGCanvasState drag(canvas, Flags.Contains(efDrag));
+  if (drag.Active)
     canvas->TranslateTransform(static_cast<Single>(Document->DragX), static_cast<Single>(Document->DragY));
-  }
   DrawChildren(Flow, DI);
-  if (dragged) canvas->RestoreState();
-  if (clipped) canvas->RestoreState();
 }
 
 // ---- Boxes and layout -----------------------------------------------------------------------------------------------

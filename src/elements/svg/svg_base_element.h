@@ -11,6 +11,7 @@
 namespace ht {
 
 class THtBrush;
+class THtCanvas;
 class THtPen;
 class THtPath;
 class TSVGElement;
@@ -91,6 +92,16 @@ class TSVGBaseElement : public TElement {
   virtual void UpdateBounds() {}
   // The children that draw: elements that are not text and whose display is not none.
   void DrawChildren(TFlow* Flow, const THtDrawInfo& DI);
+};
+
+// A canvas state pushed (when Active) and popped at the end of the scope, also when a child's drawing raises.
+struct TSVGCanvasState {
+  THtCanvas* Canvas;
+  Boolean Active;
+  TSVGCanvasState(THtCanvas* ACanvas, Boolean AActive);
+  ~TSVGCanvasState();
+  TSVGCanvasState(const TSVGCanvasState&) = delete;
+  TSVGCanvasState& operator=(const TSVGCanvasState&) = delete;
 };
 
 // An attribute's value as the value of one declaration: cut at the first character that would end it or open a

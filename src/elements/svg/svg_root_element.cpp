@@ -269,7 +269,7 @@ void TSVGElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
   if (VXRatio != 1 || VYRatio != 1) m.Scale(static_cast<Single>(VXRatio), static_cast<Single>(VYRatio));
   m.Translate(DI.CX + inner.Left + dx, DI.CY + inner.Top + dy);
   // Content never paints outside the svg element's box: markup from a message may draw anywhere in its user space.
-  canvas->SaveState();
+  TSVGCanvasState state(canvas, true);
   canvas->IntersectClip(TRectF{DI.CX + inner.Left, DI.CY + inner.Top, DI.CX + inner.Right, DI.CY + inner.Bottom});
   // 6. The mapping on the canvas. The joint matrix stays the element's own: it places the svg box itself (bounding
   // rectangles, hit tests of the box); points reach user space through InverseTransformPoint.
@@ -289,7 +289,6 @@ void TSVGElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
     }
   }
   (void)Flow;
-  canvas->RestoreState();
 }
 
 void TSVGElement::BeforePaint() {

@@ -79,7 +79,8 @@ void TSVGRectElement::DrawInline(TFlow*, const THtDrawInfo&) {
   }
   // A rectangle without area draws nothing.
   if (OuterRect.Right <= OuterRect.Left || OuterRect.Bottom <= OuterRect.Top) return;
-  const Boolean clipped = ApplyClip();
+  TSVGCanvasState clip(canvas, false);
+  clip.Active = ApplyClip();
   const Single opacity = style->CalculatedOpacity;
   THtBrush* brush = GetFillBrush(opacity, OuterRect);
   const Single x = OuterRect.Left, y = OuterRect.Top;
@@ -100,7 +101,6 @@ void TSVGRectElement::DrawInline(TFlow*, const THtDrawInfo&) {
     else
       canvas->RoundRect(pen, OuterRect, rx, ry);
   }
-  if (clipped) canvas->RestoreState();
 }
 
 void TSVGRectElement::AddToPath(THtPath* Path) {
@@ -310,7 +310,11 @@ void TSVGPathElement::ParsePath(const String& Data) {
   const THtFillRule rule = style ? style->FillRule : frNonZero;
   std::unique_ptr<THtPath> path = cls->PathClass()->Create(false);
   path->SetFillModeWinding(rule != frEvenOdd);
-  path->Parse(Data);
+  // Data from a message may break off anywhere: the path holds what came before the error, as SVG draws it.
+  try {
+    path->Parse(Data);
+  } catch (const Exception&) {
+  }
   TRectF bounds{};
   path->GetBounds(bounds, nullptr);
   for (Single* v : {&bounds.Left, &bounds.Top, &bounds.Right, &bounds.Bottom})
@@ -356,7 +360,8 @@ void TSVGPathElement::DrawInline(TFlow*, const THtDrawInfo&) {
   EnsurePath();
   if (!BasePath || !canvas->DocumentRectInView(OuterRect)) return;
   // 2. The clip path.
-  const Boolean clipped = ApplyClip();
+  TSVGCanvasState clip(canvas, false);
+  clip.Active = ApplyClip();
   // 3. crispEdges draws without anti-aliasing.
   const Boolean crisp = style->ShapeRendering == srCrispEdges;
   canvas->SetSmoothingMode(!crisp);
@@ -382,8 +387,6 @@ void TSVGPathElement::DrawInline(TFlow*, const THtDrawInfo&) {
   }
   // 7. Anti-aliasing back on.
   if (crisp) canvas->SetSmoothingMode(true);
-  // 8. The clip.
-  if (clipped) canvas->RestoreState();
 }
 
 void TSVGPathElement::AddToPath(THtPath* Path) {
@@ -430,7 +433,10 @@ void TSVGPathElement::GetStats(TSVGStats& Stats) {
   if (!portable) {
     temporary = std::make_unique<THtCustomPath>();
     const String data = PathData();
-    if (!data.empty()) temporary->Parse(data);
+    if (!data.empty()) try {
+        temporary->Parse(data);
+      } catch (const Exception&) {
+      }
     portable = temporary.get();
   }
   for (const THtPathRec& r : portable->Records())

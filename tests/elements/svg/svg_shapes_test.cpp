@@ -88,6 +88,18 @@ TEST(SvgPaint, ShapesDrawWithTheirBrushAndPen) {
   }
 }
 
+TEST(SvgPaint, BrokenPathDataDrawsWhatCameBeforeTheError) {
+  TSvgDocument d(u"<svg width=100 height=100><path id=p d='M0 0 L10 0 L10 10 n 5 5' fill=none stroke=red />"
+                 u"</svg>");
+  const std::vector<std::string> paths = Calls(d.First, "DrawPath");
+  ASSERT_EQ(paths.size(), 1u);
+  EXPECT_NE(paths[0].find("M0 0h10 v10 "), std::string::npos) << paths[0];
+  TSVGStats stats;
+  d.As<TSVGPathElement>(u"p")->GetStats(stats);
+  EXPECT_EQ(stats.Paths, 1);
+  EXPECT_EQ(stats.Points, 3);
+}
+
 TEST(SvgPaint, AFlatteningTransformDrawsNothingAndLeavesTheCanvasBalanced) {
   TSvgDocument d(u"<svg width=100 height=100><rect width=20 height=20 fill=red transform='scale(0)' />"
                  u"<g transform='scale(0, 1)'><rect width=20 height=20 fill=blue /></g>"
