@@ -127,10 +127,10 @@ void BM_Drawing2000_Rsvg(benchmark::State& state) {
   for (auto _ : state) RenderRsvg(svg, kWidth, kHeight);
 }
 
-// A page of 200 icons in lines of text, laid out and painted by the document on an 800 x 600 bitmap.
+// A page of 200 icons, laid out and painted by the document on an 800 x 600 bitmap.
 void BM_Icons200_Ours(benchmark::State& state) {
   std::string html = "<div style='width:780px'>";
-  for (int i = 0; i < 200; ++i) html += "item " + kIcon + " ";
+  for (int i = 0; i < 200; ++i) html += kIcon;
   html += "</div>";
   const ht::String text = ht::Utf8ToUtf16(html);
   for (auto _ : state) {

@@ -331,34 +331,19 @@ void TSVGBaseElement::RecalcStyle() {
 // ---- Transform ------------------------------------------------------------------------------------------------------
 
 void TSVGBaseElement::GetTransformOrigin(Single& OX, Single& OY, Single, Single, TTransform& T) {
-  const TRectF& r = OuterRect;
-  const Single w = r.Right - r.Left, h = r.Bottom - r.Top;
-  TMeasure& x = T.OriginX;
-  TMeasure& y = T.OriginY;
-  if (x.Flags.Contains(mfLeft))
-    OX = r.Left;
-  else if (x.Flags.Contains(mfRight))
-    OX = r.Right;
-  else if (x.Flags.Contains(mfCenter))
-    OX = (r.Left + r.Right) / 2;
-  else {
-    Single ref = std::round(w);
-    x.Parent = &ref;
-    OX = x.ToPixels();
-    x.Parent = nullptr;
-  }
-  if (y.Flags.Contains(mfTop))
-    OY = r.Top;
-  else if (y.Flags.Contains(mfBottom))
-    OY = r.Bottom;
-  else if (y.Flags.Contains(mfCenter))
-    OY = (r.Top + r.Bottom) / 2;
-  else {
-    Single ref = std::round(h);
-    y.Parent = &ref;
-    OY = y.ToPixels();
-    y.Parent = nullptr;
-  }
+  // One axis: the near edge, the far edge, the middle, or a length (percentages of the box's whole-pixel size).
+  const auto axis = [](TMeasure& M, TMeasureFlag Near, TMeasureFlag Far, Single Low, Single High) {
+    if (M.Flags.Contains(Near)) return Low;
+    if (M.Flags.Contains(Far)) return High;
+    if (M.Flags.Contains(mfCenter)) return (Low + High) / 2;
+    Single ref = std::round(High - Low);
+    M.Parent = &ref;
+    const Single v = M.ToPixels();
+    M.Parent = nullptr;
+    return v;
+  };
+  OX = axis(T.OriginX, mfLeft, mfRight, OuterRect.Left, OuterRect.Right);
+  OY = axis(T.OriginY, mfTop, mfBottom, OuterRect.Top, OuterRect.Bottom);
 }
 
 Boolean TSVGBaseElement::ApplyTransform(Single CX, Single CY) {

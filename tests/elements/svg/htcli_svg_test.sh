@@ -18,31 +18,12 @@ row 'size 14 14'
 row 'stats primitives=1 polygons=0 paths=1 texts=0 points=10'
 [ -s "$work/icon.png" ] || fail "no PNG written"
 # The icon's pixels: whole rows of opaque black, nothing grey, the rest transparent (PNG rows read back by python).
-python3 - "$work/icon.png" <<'PY' || fail "the icon is not crisp rows of windowtext"
-import struct, sys, zlib
-data = open(sys.argv[1], "rb").read()
-pos, idat = 8, b""
-while pos < len(data):
-    n, kind = struct.unpack(">I4s", data[pos:pos + 8])
-    body = data[pos + 8:pos + 8 + n]
-    if kind == b"IHDR":
-        w, h, depth, ctype = struct.unpack(">IIBB", body[:10])
-        assert depth == 8 and ctype == 6, "RGBA expected"
-    elif kind == b"IDAT":
-        idat += body
-    pos += 12 + n
-raw, stride, prev, rows, at = zlib.decompress(idat), w * 4, bytearray(w * 4), [], 0
-for _ in range(h):
-    f, line = raw[at], bytearray(raw[at + 1:at + 1 + stride])
-    at += 1 + stride
-    for i in range(stride):
-        a = line[i - 4] if i >= 4 else 0
-        b, c = prev[i], (prev[i - 4] if i >= 4 else 0)
-        p = a + b - c
-        pred = [0, a, b, (a + b) >> 1, a if abs(p - a) <= abs(p - b) and abs(p - a) <= abs(p - c) else b if abs(p - b) <= abs(p - c) else c][f]
-        line[i] = (line[i] + pred) & 255
-    rows.append([tuple(line[x * 4:x * 4 + 4]) for x in range(w)])
-    prev = line
+python3 - "$work/icon.png" "$(dirname "$0")/../../backends" <<'PY' || fail "the icon is not crisp rows of windowtext"
+import sys
+sys.path.insert(0, sys.argv[2])
+from png_rows import read_png_rgba
+rows = read_png_rgba(open(sys.argv[1], "rb").read())
+h, w = len(rows), len(rows[0])
 painted = {y for y in range(h) for x in range(w) if rows[y][x][3]}
 for y in range(h):
     for x in range(w):

@@ -17,11 +17,12 @@ import json
 import os
 import re
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
-import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "backends"))
+from png_rows import read_png_rgba  # noqa: E402
 
 SCALE = 4
 TOLERANCE = 48
@@ -29,46 +30,9 @@ MAX_SHARE = 0.01
 
 
 def read_png(path):
-    """(width, height, rows of (r, g, b, a) tuples) of an 8-bit RGB or RGBA PNG, not interlaced."""
-    data = open(path, "rb").read()
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        raise ValueError(path + ": not a PNG")
-    pos, idat, width, height, ctype = 8, b"", 0, 0, 0
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, ctype, _, _, interlace = struct.unpack(">IIBBBBB", body)
-            if depth != 8 or ctype not in (2, 6) or interlace:
-                raise ValueError(path + ": unsupported PNG layout")
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    channels = 4 if ctype == 6 else 3
-    raw = zlib.decompress(idat)
-    stride = width * channels
-    rows, prev, at = [], bytearray(stride), 0
-    for _ in range(height):
-        f, line = raw[at], bytearray(raw[at + 1:at + 1 + stride])
-        at += 1 + stride
-        for i in range(stride):
-            a = line[i - channels] if i >= channels else 0
-            b = prev[i]
-            c = prev[i - channels] if i >= channels else 0
-            if f == 1:
-                line[i] = (line[i] + a) & 255
-            elif f == 2:
-                line[i] = (line[i] + b) & 255
-            elif f == 3:
-                line[i] = (line[i] + ((a + b) >> 1)) & 255
-            elif f == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append([tuple(line[x * channels:x * channels + channels]) + ((255,) if channels == 3 else ())
-                     for x in range(width)])
-        prev = line
-    return width, height, rows
+    """(width, height, rows of (r, g, b, a)) of a PNG (8-bit RGB or RGBA, not interlaced)."""
+    rows = read_png_rgba(open(path, "rb").read())
+    return (len(rows[0]) if rows else 0), len(rows), rows
 
 
 def on_white_1x(png):
