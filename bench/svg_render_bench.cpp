@@ -119,6 +119,7 @@ void RenderRsvg(const std::string& Svg, int W, int H) {
 
 void BM_Drawing2000_Ours(benchmark::State& state) {
   const std::string svg = Drawing(2000);
+  RenderOurs(svg);  // untimed: the first picture loads the font configuration
   for (auto _ : state) RenderOurs(svg);
 }
 
@@ -133,14 +134,17 @@ void BM_Icons200_Ours(benchmark::State& state) {
   for (int i = 0; i < 200; ++i) html += kIcon;
   html += "</div>";
   const ht::String text = ht::Utf8ToUtf16(html);
-  for (auto _ : state) {
+  // One page first, untimed: the first document loads the font configuration.
+  const auto page = [&text]() {
     std::unique_ptr<ht::THtDocument> doc = ht::Construct<ht::THtDocument>(ht::THtCanvasGP::ClassRef(), false);
     doc->SetInnerHTML(text);
     doc->CalcSize(kWidth, kHeight);
     ht::THtBitmapGP picture(kWidth, kHeight, true);
     doc->Draw(&picture, ht::TRect{0, 0, kWidth, kHeight});
     benchmark::DoNotOptimize(picture.Surface().Pixel(1, 1));
-  }
+  };
+  page();
+  for (auto _ : state) page();
 }
 
 void BM_Icons200_Rsvg(benchmark::State& state) {
