@@ -177,6 +177,12 @@ TEST(SvgHitTest, ShapesAnswerPointsInUserSpace) {
       {u"<rect id=x x=10 y=10 width=20 height=20 fill=red />", 30, 20, false},
       {u"<rect id=x x=10 y=10 width=20 height=20 fill=none stroke=red stroke-width=4 />", 20, 20, false},
       {u"<rect id=x x=10 y=10 width=20 height=20 fill=none stroke=red stroke-width=4 />", 11, 20, true},
+      // A declared stroke width or opacity of 0 gives no stroke band.
+      {u"<rect id=x x=10 y=10 width=20 height=20 fill=none stroke=red stroke-width=0 />", 10, 20, false},
+      {u"<rect id=x x=10 y=10 width=20 height=20 fill=none stroke=red stroke-width=4 stroke-opacity=0 />", 11, 20,
+       false},
+      {u"<line id=x x1=0 y1=0 x2=100 y2=0 stroke=red stroke-width=10 stroke-opacity=0 />", 50, 3, false},
+      {u"<line id=x x1=0 y1=0 x2=100 y2=0 stroke=red stroke-width=10 />", 50, 3, true},
       // Shapes turn about the user-space origin (the built-in sheet's transform-origin).
       {u"<rect id=x x=10 y=10 width=20 height=20 fill=red transform='rotate(45)' />", 0, 28, true},
       {u"<rect id=x x=10 y=10 width=20 height=20 fill=red transform='rotate(45)' />", 20, 20, false},
