@@ -197,7 +197,9 @@ Cardinal TSVGBaseElement::FillColor(Single F) {
   TSVGElementStyle* style = SVGStyle();
   if (!style || style->Fill == 0 || style->Fill == SVGColorNone) return 0;
   const Single own = std::clamp(style->Opacity(), 0.0f, 1.0f);
-  return ScaleColorAlpha(style->Fill, std::clamp(F * style->FillOpacity() * own, 0.0f, 1.0f));
+  // The cached value unless a transition may be moving it between style passes.
+  const Single fill = style->FFillOpacity >= 0 && !style->Transitions ? style->FFillOpacity : style->FillOpacity();
+  return ScaleColorAlpha(style->Fill, std::clamp(F * fill * own, 0.0f, 1.0f));
 }
 
 THtBrush* TSVGBaseElement::GetFillBrush(Single F, const TRectF&) {
@@ -305,6 +307,11 @@ void TSVGBaseElement::UpdateStyleFlags() {
   } else {
     style->FStrokeOpacity = parentStyle->FStrokeOpacity;
   }
+  // fill-opacity likewise (clamped as FillOpacity clamps it).
+  if (style->OwnProp(cspFillOpacity) || !parentCached || parentStyle->FFillOpacity < 0)
+    style->FFillOpacity = style->FillOpacity();
+  else
+    style->FFillOpacity = parentStyle->FFillOpacity;
   // 2. What the shape caches from its style, and its box.
   StyleUpdated(oldWidth != style->FStrokeWidth || oldOpacity != style->FStrokeOpacity);
   UpdateBounds();

@@ -58,6 +58,8 @@ class TSVGElementStyle : public TElementStyle {
   // stays distinguishable from an absent declaration.
   Single FStrokeWidth = -1;
   Single FStrokeOpacity = -1;
+  // fill-opacity as FillOpacity answers it, cached the same way (negative: not cached).
+  Single FFillOpacity = -1;
 
   // --- Overrides ----------------------------------------------------------------------------------------------
   void ApplyValue(TCSSValue& V, TCSSTokenSequence& Seq) override;
