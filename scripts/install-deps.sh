@@ -12,6 +12,7 @@ packages=(
   libpango1.0-dev libharfbuzz-dev libfreetype-dev libfontconfig-dev webp-pixbuf-loader
   fonts-liberation2 fonts-dejavu-core fonts-noto-color-emoji fonts-droid-fallback
   libenchant-2-dev hunspell hunspell-en-us python3-enchant
+  librsvg2-dev librsvg2-bin
 )
 missing=()
 for p in "${packages[@]}"; do

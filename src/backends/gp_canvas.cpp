@@ -51,7 +51,13 @@ std::vector<gfx::TGfxColorStop> RadialStops(const THtBrush& B) {
   return stops;
 }
 
-THtPenGP& PenOf(THtPen* Pen) { return *As<THtPenGP>(Pen); }
+// The pen, its graphics pen following the dash pattern of the base object (recorded pictures set that field
+// directly when they replay a pen).
+THtPenGP& PenOf(THtPen* Pen) {
+  THtPenGP& pen = *As<THtPenGP>(Pen);
+  pen.SyncDashes();
+  return pen;
+}
 THtBrushGP& BrushOf(THtBrush* Brush) { return *As<THtBrushGP>(Brush); }
 THtPathGP& PathOf(THtPath* Path) { return *As<THtPathGP>(Path); }
 

@@ -76,6 +76,21 @@ void THtPenGP::SetStyle(THtPenStyle Value) {
   Pen.DashPattern.clear();
 }
 
+void THtPenGP::SetDashes(const TSingleArray& ADashes) {
+  THtPen::SetDashes(ADashes);
+  SyncDashes();
+}
+
+void THtPenGP::SyncDashes() {
+  if (Dashes && !Dashes->empty()) {
+    Pen.DashStyle = gfx::gdsCustom;
+    Pen.DashPattern.assign(Dashes->begin(), Dashes->end());
+  } else if (Pen.DashStyle == gfx::gdsCustom && !Pen.DashPattern.empty()) {
+    // The pattern is gone: the style's own dashes again.
+    SetStyle(GetStyle());
+  }
+}
+
 void THtPenGP::SetLineJoin(THtLineJoin Value) {
   THtPen::SetLineJoin(Value);
   static constexpr gfx::TGfxLineJoin kJoins[] = {gfx::gljMiter, gfx::gljBevel, gfx::gljRound};

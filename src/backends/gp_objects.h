@@ -46,8 +46,13 @@ class THtPenGP : public THtPen {
   void SetLineJoin(THtLineJoin Value) override;
   void SetDashOffset(Single Value) override;
   void SetLineCap(THtLineCap Value) override;
+  // The pattern, in pen widths as the base stores it, also drives the graphics pen (an empty one gives the style's
+  // dashes back).
+  void SetDashes(const TSingleArray& ADashes) override;
+  // Brings the graphics pen's dashes in line with the base object's pattern (which may have been set directly).
+  void SyncDashes();
 
-  // Custom dash arrays and the drawing mode stay in the base object.
+  // The drawing mode stays in the base object.
   gfx::TGfxPen Pen;
 };
 

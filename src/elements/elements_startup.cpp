@@ -8,6 +8,7 @@
 #include "elements/forms/form_misc_elements.h"
 #include "elements/html_math_element.h"
 #include "elements/image_element.h"
+#include "elements/svg/svg_style.h"
 #include "elements/tables/table_elements.h"
 #include "elements/tables/table_selection.h"
 #include "mathml/mathml_startup.h"
@@ -31,6 +32,7 @@ void ElementsStartup() {
     // Formulas: the formula tag registry first, then "math" in the documents' registry.
     MathmlStartup();
     RegisterMathElementClass();
+    RegisterSVGElementClasses();
   });
 }
 

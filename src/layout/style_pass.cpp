@@ -265,6 +265,9 @@ void TElement::RecalcStyle() {
 }
 
 Boolean TElement::CalcChildStyles(TCSSStyleSheet* Styles) {
+  // Children styled outside a pass (an svg element styles its content at its first paint) share one pass context
+  // too, so that the structural facts of many siblings are gathered once.
+  TPassScope scope;
   Boolean result = false;
   // Passing through a styled element, the children that did not change and hold no change are left alone: the
   // pass would give them the styles they have. That holds while every change marks its way up (NoteStyleDirty)

@@ -135,8 +135,13 @@ TEST(GPPen, NativePensFollowEverySetter) {
   p.SetStyle(hpsClear);  // draws nothing
   EXPECT_EQ(p.Pen.DashStyle, gfx::gdsCustom);
   EXPECT_TRUE(p.Pen.DashPattern.empty());
-  // Custom dash arrays stay in the base object.
-  p.SetDashes({4, 2});
+  // A custom dash array drives the graphics pen, in pen widths; an empty one gives the style's dashes back.
+  p.SetStyle(hpsDash);
+  p.SetDashes({6, 3});
+  EXPECT_EQ(p.Pen.DashStyle, gfx::gdsCustom);
+  EXPECT_EQ(p.Pen.DashPattern, (std::vector<float>{2, 1}));
+  p.SetDashes({});
+  EXPECT_EQ(p.Pen.DashStyle, gfx::gdsDash);
   EXPECT_TRUE(p.Pen.DashPattern.empty());
 }
 

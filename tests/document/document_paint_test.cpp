@@ -804,7 +804,8 @@ TEST(DocumentMetaText, IsFoundThroughTheRecordedMatrices) {
 // or a table's background attribute).
 TEST(DocumentSvgPictures, TextRecordsKeepTheirFontsAfterTheRecordingDocumentIsGone) {
   TMetaReference reference;
-  const String url = u"data:image/svg+xml,<svg width='20' height='20'><text x='2' y='12'>x</text></svg>";
+  // XML markup without an svg element lays its text out as a document does.
+  const String url = u"data:image/svg+xml,<?xml version='1.0'?><div style='width:20px;height:20px'>x</div>";
   TDoc d(u"<div id=a style=\"width:40px;height:40px;background:url('" + url + u"')\"></div>"
          u"<table background=\"" + url + u"\"><tr><td>cell</td></tr></table>");
   THtImage* image = d.Doc->GetImage(url, nullptr, false);

@@ -19,7 +19,7 @@ cp "$dir/doc/a.png" "$dir/outside.png"
 
 "$htcli" load-images "$dir/doc/page.html" a.png b.gif sub/c.bmp d.svg empty.png missing.png sub ../outside.png \
   "$dir/outside.png" "$dir/doc/a.png" http://127.0.0.1:9/x.png >"$dir/out"
-expected=$'a.png\t2\t4\t12\t5\nb.gif\t2\t5\t6\t2\nsub/c.bmp\t2\t2\t3\t9\nd.svg\t2\t6\t1000\t1000
+expected=$'a.png\t2\t4\t12\t5\nb.gif\t2\t5\t6\t2\nsub/c.bmp\t2\t2\t3\t9\nd.svg\t2\t6\t300\t150
 empty.png\t3\t0\t0\t0\nmissing.png\t3\t0\t0\t0\nsub\t3\t0\t0\t0\n../outside.png\t3\t0\t0\t0
 '"$dir/outside.png"$'\t3\t0\t0\t0\n'"$dir/doc/a.png"$'\t2\t4\t12\t5\nhttp://127.0.0.1:9/x.png\t3\t0\t0\t0'
 [ "$(cat "$dir/out")" = "$expected" ] || fail "states and sizes: $(cat "$dir/out")"

@@ -158,19 +158,20 @@ TEST(DocumentImages, SvgTextBecomesARecordedPicture) {
     EXPECT_EQ(image->Kind, 6);
     EXPECT_TRUE(image->HasMeta);
     EXPECT_NE(image->Meta, nullptr);
-    // Without a size of its own the picture is a thousand pixels square.
-    EXPECT_EQ(image->Width, 1000);
-    EXPECT_EQ(image->Height, 1000);
+    // Without a size of its own the svg element, and so the picture, is 300 x 150.
+    EXPECT_EQ(image->Width, 300);
+    EXPECT_EQ(image->Height, 150);
   }
 }
 
 TEST(DocumentImages, SvgWithContentIsSizedByItsContent) {
   auto doc = NewDocument();
   THtImage* image = doc->GetImage(
-      u"data:image/svg+xml;utf8,<svg><div style='width:40px;height:30px;background:red'></div></svg>", nullptr,
+      u"data:image/svg+xml;utf8,<svg width='40' height='30'><rect width='10' height='10' fill='red'/></svg>", nullptr,
       false);
   ASSERT_NE(image, nullptr);
   EXPECT_TRUE(image->HasMeta);
+  EXPECT_EQ(image->Width, 40);
   EXPECT_EQ(image->Height, 30);
   auto* records = dynamic_cast<THtMetaList*>(image->Meta);
   ASSERT_NE(records, nullptr);

@@ -51,8 +51,8 @@ TEST(ImageLoader, FirstBytesChooseBetweenSvgAndTheDecoder) {
     Integer Width;
   };
   const Case cases[] = {
-      {"svg", Text("<svg xmlns='http://www.w3.org/2000/svg'></svg>"), true, 6, 1000},
-      {"xml declaration", Text("<?xml version='1.0'?><svg></svg>"), true, 6, 1000},
+      {"svg", Text("<svg xmlns='http://www.w3.org/2000/svg'></svg>"), true, 6, 300},
+      {"xml declaration", Text("<?xml version='1.0'?><svg></svg>"), true, 6, 300},
       {"html", Text("<html><body>not a picture</body></html>"), false, 0, 0},
       {"png", Png(12, 5), false, 4, 12},
       {"gif", Gif(6, 2), false, 5, 6},

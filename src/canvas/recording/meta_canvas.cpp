@@ -91,6 +91,8 @@ void THtMetaCanvas::RestoreState() {
   Record(std::make_unique<THtMetaStateRec>(false));
 }
 
+void THtMetaCanvas::SetSmoothingMode(Boolean Smooth) { Record(std::make_unique<THtMetaSmoothingRec>(Smooth)); }
+
 void THtMetaCanvas::IntersectClip(const TRectF& R) { Record(std::make_unique<THtMetaClipRec>(R, nullptr)); }
 
 void THtMetaCanvas::IntersectClip(THtPath* ClipPath) {

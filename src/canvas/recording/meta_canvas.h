@@ -108,6 +108,7 @@ class THtMetaCanvas : public THtCanvas {
   void DrawLink(const TRectF& R, const String& Href, Boolean IsAnchor) override;
   // Records M and combines the current matrix (multiplied when Add, replaced otherwise).
   void MatrixTransform(const THtMatrixData& M, Boolean Add) override;
+  void SetSmoothingMode(Boolean Smooth) override;
   void DrawShadow(THtPath* Path, const THtShadowProps& Props) override;
   void DrawImage(THtImage* Image, const TRectF& R, Single Opacity) override;
   void FillImage(const TRectF& R, THtImage* Image, Single OriginDeltaX, Single OriginDeltaY,

@@ -19,6 +19,7 @@ HT_DEFINE_CLASS(THtMetaImageRec)
 HT_DEFINE_CLASS(THtMetaFillImageRec)
 HT_DEFINE_CLASS(THtMetaMatrixRec)
 HT_DEFINE_CLASS(THtMetaStateRec)
+HT_DEFINE_CLASS(THtMetaSmoothingRec)
 HT_DEFINE_CLASS(THtMetaClipRec)
 HT_DEFINE_CLASS(THtMetaEllipseRec)
 HT_DEFINE_CLASS(THtMetaRectRec)
@@ -405,6 +406,8 @@ void THtMetaStateRec::Draw(THtCanvas* Canvas, Single) {
   else
     Canvas->RestoreState();
 }
+
+void THtMetaSmoothingRec::Draw(THtCanvas* Canvas, Single) { Canvas->SetSmoothingMode(Smooth); }
 
 THtMetaClipRec::THtMetaClipRec(const TRectF& AClip, const THtPath* APath)
     : Clip(AClip), Path(APath ? APath->Clone() : nullptr) {}

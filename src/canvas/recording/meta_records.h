@@ -271,6 +271,21 @@ class THtMetaStateRec : public THtMetaCanvasRec {
   Boolean Save;
 };
 
+// Anti-aliasing switched on or off (crisp SVG shapes switch it off around their drawing).
+class THtMetaSmoothingRec : public THtMetaCanvasRec {
+  HT_DECLARE_CLASS(THtMetaSmoothingRec, THtMetaCanvasRec)
+
+ public:
+  explicit THtMetaSmoothingRec(Boolean ASmooth) : Smooth(ASmooth) {}
+  static std::unique_ptr<THtMetaCanvasRec> LoadFromStream(TStream& ST, THtCanvasClass CanvasClass,
+                                                          THtFontCollection* FontCollection);
+
+  void Draw(THtCanvas* Canvas, Single AOpacity) override;
+  void SavetoStream(TStream& ST) const override;
+
+  Boolean Smooth;
+};
+
 class THtMetaClipRec : public THtMetaCanvasRec {
   HT_DECLARE_CLASS(THtMetaClipRec, THtMetaCanvasRec)
 

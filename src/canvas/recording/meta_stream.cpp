@@ -23,6 +23,7 @@ enum : Word {
   kTagClip = 7,
   kTagEllipse = 8,
   kTagRect = 9,
+  kTagSmoothing = 10,
 };
 
 [[noreturn]] void Damaged(StringView What) {
@@ -406,6 +407,16 @@ std::unique_ptr<THtMetaCanvasRec> THtMetaStateRec::LoadFromStream(TStream& ST, T
   return std::make_unique<THtMetaStateRec>(ReadBoolean(ST));
 }
 
+void THtMetaSmoothingRec::SavetoStream(TStream& ST) const {
+  ST.WriteWord(kTagSmoothing);
+  WriteBoolean(ST, Smooth);
+}
+
+std::unique_ptr<THtMetaCanvasRec> THtMetaSmoothingRec::LoadFromStream(TStream& ST, THtCanvasClass,
+                                                                      THtFontCollection*) {
+  return std::make_unique<THtMetaSmoothingRec>(ReadBoolean(ST));
+}
+
 void THtMetaClipRec::SavetoStream(TStream& ST) const {
   ST.WriteWord(kTagClip);
   WriteRect(ST, Clip);
@@ -539,6 +550,9 @@ void THtMetaList::LoadfromStream(TStream& ST, THtCanvasClass ACanvasClass, THtFo
         break;
       case kTagRect:
         Rec = THtMetaRectRec::LoadFromStream(ST, ACanvasClass, AFontCollection);
+        break;
+      case kTagSmoothing:
+        Rec = THtMetaSmoothingRec::LoadFromStream(ST, ACanvasClass, AFontCollection);
         break;
       default:
         continue;  // a tag without a body of its own: the next two bytes are the next tag

@@ -72,6 +72,20 @@ namespace {
 bool Finite(float v) { return std::isfinite(v); }
 bool FiniteRect(float x, float y, float w, float h) { return Finite(x) && Finite(y) && Finite(w) && Finite(h); }
 
+// Whether a device path is one rectangle along the axes whose edges lie on the half pixel where the vector offset
+// puts whole-pixel user coordinates (four corners, an optional closing repeat).
+bool HalfPixelRect(const TGfxPath& P) {
+  const std::vector<TGfxPointF>& pts = P.Points();
+  if (pts.size() != 4 && !(pts.size() == 5 && pts[4].X == pts[0].X && pts[4].Y == pts[0].Y)) return false;
+  const auto half = [](float v) { return v - std::floor(v) == 0.5f; };
+  for (size_t i = 0; i < 4; ++i) {
+    const TGfxPointF a = pts[i], b = pts[(i + 1) % 4];
+    if (a.X != b.X && a.Y != b.Y) return false;
+    if (!half(a.X) || !half(a.Y)) return false;
+  }
+  return true;
+}
+
 bool PathFinite(const TGfxPath& P) {
   for (const TGfxPointF& p : P.Points())
     if (!Finite(p.X) || !Finite(p.Y)) return false;
@@ -202,6 +216,9 @@ struct TGfxGraphics::TImpl {
       cairo_clip(cr);
     }
     for (const TGfxPath& p : State.Clip) {
+      // A rectangle of whole user pixels clips whole pixels, as the regions of GDI+ do: the vector offset puts its
+      // edges on half pixels, where an anti-aliased edge would leave half-covered columns and rows.
+      cairo_set_antialias(cr, HalfPixelRect(p) ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_DEFAULT);
       AppendPath(cr, p);
       if (p.PointCount() == 0) cairo_rectangle(cr, 0, 0, 0, 0);
       cairo_set_fill_rule(cr, p.FillMode() == gfmWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);

@@ -1,0 +1,73 @@
+// The svg element. Towards the HTML around it, it is a replaced element like a picture: an intrinsic size from its
+// width, height and viewBox, one place in a line, one character position. Towards its content, it is the
+// coordinate system: it maps user space (after the viewBox) to the page when painting and page points back into
+// user space for hit tests, owns the flow its content ties its blocks into, and styles and boxes that content
+// lazily, at its first paint.
+#pragma once
+
+#include <memory>
+
+#include "elements/svg/svg_base_element.h"
+#include "layout/element.h"
+
+namespace ht {
+
+HT_ENUM(TPreserveAspectRatio, paMeet, paSlice, paNone)
+
+class TSVGElement : public TElement {
+  HT_DECLARE_CLASS(TSVGElement, TElement)
+
+ public:
+  TSVGElement();
+  ~TSVGElement() override;
+
+  // --- Fields, in order -----------------------------------------------------------------------------------------
+  std::unique_ptr<THtCustomMatrix> FInverseMatrix;  // scratch matrix of InverseTransformPoint; made on first use
+  Boolean Nested = false;         // the parent is an SVG shape or container (set with the intrinsic size)
+  Boolean HasViewBox = false;
+  Boolean ChildrenBoxed = false;  // the content was styled and boxed once (at the first paint)
+  TRectF ViewBox;                 // min-x, min-y, min-x + width, min-y + height
+  Double VXRatio = 1, VYRatio = 1;
+  TPreserveAspectRatio PreserveAspect = paMeet;
+
+  // --- Overrides of the element, in slot order ------------------------------------------------------------------
+  THtNodeClass GetElementClass(const String& Tag, THtNode* ARoot = nullptr) override;
+  const TBaseElementStyleMeta* ElementStyleClass() override;
+  Single GetSurfaceLeft() override;
+  Single GetSurfaceTop() override;
+  void ParseAttribute(const String& Param, const String& Value) override;
+  Boolean IsReplacedElement() override { return true; }
+  Single MinContentWidth() override;
+  Single MaxContentWidth() override;
+  void CalcBlockSizes() override;
+  void CalcChildBoxes(TFlow* Flow) override;
+  void InverseTransformPoint(TPointF& P) override;
+  void AddContentOffset(Single& X, Single& Y) override;
+  Boolean HasIntrinsicSize(Integer& Width, Integer& Height, Boolean& HasRatio) override;
+  void DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) override;
+  void BeforePaint() override;
+  Boolean ContainsPoint(Single X, Single Y, Single ARealLeft, Single ARealTop, Boolean SelfOnly,
+                        Boolean Outside) override;
+  Boolean IsInView(Single AX, Single AY) override;
+  Boolean CalcChildStyles(TCSSStyleSheet* Styles) override;
+  Integer AbsolutePositionDelta() override { return 1; }
+  Boolean CalcLayout() override;
+  void Draw(TFlow* Flow, const THtDrawInfo& DI) override;
+  Boolean MouseMove(Integer X, Integer Y, TShiftState State, Boolean Outside, const THtDrawInfo& DI) override;
+  void MouseWheel(TShiftState Shift, Integer WheelDelta, TPoint& MousePos) override;
+  void ApplyUserSize() override;
+  Integer LastChar() override { return 1; }
+
+  // The statistics of the content (zeroed first).
+  void GetStats(TSVGStats& Stats);
+  // The user-space point of a point in the svg element's content coordinates (its container's, as hit tests give
+  // them once RealLeft and RealTop are taken off): the inverse of the painting's mapping.
+  TPointF ContentToUser(TPointF P);
+  // The offsets that centre a viewBox smaller than the box (0 without a viewBox).
+  void ViewBoxOffsets(Single& DX, Single& DY);
+
+ private:
+  Integer FIntrinsicWidth = 300, FIntrinsicHeight = 150;
+};
+
+}  // namespace ht
