@@ -317,6 +317,9 @@ TGfxRegion ScanRegion(const std::vector<TPolyline>& Figures, bool Winding, const
 // Rows beyond these are never filled: what lies outside cairo's coordinate range cannot be drawn either.
 const TGfxRect kRegionLimit{-(1 << 24), -(1 << 24), 1 << 24, 1 << 24};
 
+// Colours go to the trace as the interface's COLORREF values: red in the low byte.
+int64_t ColorRef(TGfxColor c) { return int64_t(ColorRed(c)) | int64_t(ColorGreen(c)) << 8 | int64_t(ColorBlue(c)) << 16; }
+
 std::string TraceLine(const char* Name, std::initializer_list<int64_t> Args) {
   std::string s = Name;
   for (int64_t a : Args) s += ' ' + std::to_string(a);
@@ -538,8 +541,10 @@ struct TGfxDC::TImpl {
       if (!DeviceBox(l, t, r, b, box)) return false;
       x0 = box.Left;
       y0 = box.Top;
-      x1 = std::max(box.Left, box.Right - 1);
-      y1 = std::max(box.Top, box.Bottom - 1);
+      // The compatible mode leaves the right and bottom edge out of the box; the advanced mode keeps them.
+      const int32_t cut = S.Mode == GM_COMPATIBLE ? 1 : 0;
+      x1 = std::max(box.Left, box.Right - cut);
+      y1 = std::max(box.Top, box.Bottom - cut);
     } else {
       x0 = std::min(l, r);
       y0 = std::min(t, b);
@@ -765,7 +770,7 @@ void TGfxDC::SelectDCPen() { FImpl->S.Pen = pkDC; }
 void TGfxDC::SelectNullPen() { FImpl->S.Pen = pkNull; }
 
 void TGfxDC::SelectPen(const TGdiPen& Pen) {
-  FImpl->Tr("ExtCreatePen", {int(Pen.Style), Pen.Width, int(Pen.Cap), int(Pen.Join), int64_t(Pen.Color & 0xFFFFFF)});
+  FImpl->Tr("ExtCreatePen", {int(Pen.Style), Pen.Width, int(Pen.Cap), int(Pen.Join), ColorRef(Pen.Color)});
   FImpl->S.Pen = pkGeometric;
   FImpl->S.Geometric = Pen;
   FImpl->S.Geometric.Width = std::max(Pen.Width, 0);
@@ -783,12 +788,12 @@ void TGfxDC::SelectPatternBrush(const TGfxSurface* Pattern, int32_t OrgX, int32_
 }
 
 TGfxColor TGfxDC::SetDCPenColor(TGfxColor Color) {
-  FImpl->Tr("SetDCPenColor", {int64_t(Color & 0xFFFFFF)});
+  FImpl->Tr("SetDCPenColor", {ColorRef(Color)});
   return std::exchange(FImpl->S.PenColor, Color);
 }
 
 TGfxColor TGfxDC::SetDCBrushColor(TGfxColor Color) {
-  FImpl->Tr("SetDCBrushColor", {int64_t(Color & 0xFFFFFF)});
+  FImpl->Tr("SetDCBrushColor", {ColorRef(Color)});
   return std::exchange(FImpl->S.BrushColor, Color);
 }
 

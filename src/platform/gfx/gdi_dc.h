@@ -4,9 +4,11 @@
 //
 // - Pixel rules: FillRect and region rectangles leave out their right and bottom edges; a cosmetic line (solid,
 //   at most one pixel wide) lights the pixels a Bresenham walk visits and leaves out the last one; shapes (Rectangle,
-//   Ellipse, RoundRect) lie in the box shrunk by one pixel at the right and bottom, their outline drawn through
-//   pixel centres and their inside filled where pixel centres fall inside the outline, so a shape drawn with the
-//   null pen is one pixel narrower and lower than with a pen. Wider pens are stroked by cairo on pixel centres.
+//   Ellipse, RoundRect, arcs) lie in their box, which GM_COMPATIBLE shrinks by one pixel at the right and bottom
+//   and GM_ADVANCED keeps whole; the outline is drawn through pixel centres and the inside filled where pixel
+//   centres fall inside the outline, so a shape drawn with the null pen is one pixel narrower and lower than with a
+//   pen, and a rectangle path filled in the advanced mode covers exactly its box. Wider pens are stroked by cairo on
+//   pixel centres.
 // - State: SaveDC answers a level (0 when it failed) and RestoreDC(level) goes back to the clip, the transform, the
 //   selected objects and the current position of that moment; a negative level counts back from the last save.
 // - Clip: device pixels, a union of rectangles. The first clip is the target's region at construction;
