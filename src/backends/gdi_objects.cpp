@@ -290,7 +290,9 @@ void THtPathGDI::ApplyToDC(gfx::TGfxDC& ADC, Boolean Bracket) {
 const gfx::TGfxRegion& THtPathGDI::GetRegion() {
   EndPath();
   if (!fRegion) {
+    // In the advanced mode a single rectangle replays to its whole box, as the canvas's own context draws it.
     gfx::TGfxDC dc;
+    dc.SetGraphicsMode(gfx::GM_ADVANCED);
     if (PointCount > 0) {
       ApplyToDC(dc, true);
       fRegion = dc.PathToRegion();
