@@ -626,9 +626,20 @@ void THtCanvasGDI::FillPathOpaqueGDI(THtBrush* Brush, THtPath* Path) {
     return gfx::TGdiVertex{x, y, uint16_t(((c >> 16) & 0xFF) * 256), uint16_t(((c >> 8) & 0xFF) * 256),
                            uint16_t((c & 0xFF) * 256), 0};
   };
-  for (size_t i = 0; i + 1 < n; ++i) {
-    Integer p0 = at(Brush->GradientPositions[i]), p1 = at(Brush->GradientPositions[i + 1]);
-    Cardinal c0 = Brush->GradientColors[i], c1 = Brush->GradientColors[i + 1];
+  // Before the first stop and after the last the end colours continue.
+  std::vector<Single> positions(Brush->GradientPositions.begin(), Brush->GradientPositions.begin() + long(n));
+  TCardinalArray colors(Brush->GradientColors.begin(), Brush->GradientColors.begin() + long(n));
+  if (positions.front() > 0) {
+    positions.insert(positions.begin(), 0);
+    colors.insert(colors.begin(), colors.front());
+  }
+  if (positions.back() < 1) {
+    positions.push_back(1);
+    colors.push_back(colors.back());
+  }
+  for (size_t i = 0; i + 1 < positions.size(); ++i) {
+    Integer p0 = at(positions[i]), p1 = at(positions[i + 1]);
+    Cardinal c0 = colors[i], c1 = colors[i + 1];
     if (reversed) {
       std::swap(p0, p1);
       std::swap(c0, c1);

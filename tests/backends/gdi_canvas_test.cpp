@@ -251,6 +251,15 @@ TEST_F(TGDICanvasTest, GradientsRunAlongTheCSSAxis) {
   }
 }
 
+TEST_F(TGDICanvasTest, PlainGradientsContinueTheirEndColours) {
+  Begin(20, 4, false);
+  auto brush = THtBrush::ClassRef()->CreateGradient(TRectF{0, 0, 20, 4}, 0, 0, 90, TRectF{0, 0, 20, 4});
+  brush->SetGradientColors({0.5f, 0.75f}, {kRed, kBlue});
+  Canvas->FillRectangle(brush.get(), 0, 0, 20, 4);
+  EXPECT_EQ(gfx::UnpremultiplyPixel(Pixel(2, 2)), kRed);
+  EXPECT_EQ(gfx::UnpremultiplyPixel(Pixel(19, 2)), kBlue);
+}
+
 TEST_F(TGDICanvasTest, PlainGDIPaintsWhatABrushHoldsNeverAStaleColour) {
   Begin(20, 20, false);
   // A solid fill leaves its colour in the DC brush; the next fills must not reuse it.

@@ -248,6 +248,27 @@ TEST(GfxDC, GeometricPensGradientsAndPatterns) {
   EXPECT_EQ(TGfxDC().GetDeviceCaps(SHADEBLENDCAPS), 0);
 }
 
+TEST(GfxDC, BlitsCopyScrollAndScale) {
+  TPicture p(4, 2);
+  TGfxSurface src(2, 1);
+  src.SetPixel(0, 0, kRed);
+  src.SetPixel(1, 0, 0x800000FF);  // premultiplied half-transparent blue
+  TGfxDC dc(p.Target);
+  ASSERT_TRUE(dc.BitBlt(1, 0, 2, 1, src, 0, 0));
+  EXPECT_EQ(p.Surface.Pixel(1, 0), kRed);
+  EXPECT_EQ(p.Surface.Pixel(2, 0), 0x800000FFu);  // copied, not blended
+  // Within its own surface a blit moves the pixels (a scroll).
+  ASSERT_TRUE(dc.BitBlt(0, 1, 4, 1, p.Surface, 0, 0));
+  EXPECT_EQ(p.Surface.Pixel(1, 1), kRed);
+  TPicture big(4, 4);
+  TGfxDC bdc(big.Target);
+  TGfxSurface one(1, 1);
+  one.Fill(one.Bounds(), kRed);
+  ASSERT_TRUE(bdc.StretchBlt(0, 0, 4, 4, one, one.Bounds()));
+  EXPECT_EQ(big.Surface.Pixel(3, 3), kRed);
+  EXPECT_FALSE(bdc.StretchBlt(0, 0, 4, 4, one, TGfxRect{0, 0, 2, 1}));
+}
+
 TEST(GfxDC, TraceNamesEachCallWithItsIntegers) {
   TPicture p;
   TGfxDC dc(p.Target);
