@@ -29,22 +29,9 @@ Integer ClampInt(Int64 v) { return Integer(std::clamp<Int64>(v, INT32_MIN, INT32
 Integer RoundI(double v) { return ClampInt(Round(v)); }
 Integer RHA(double v) { return ClampInt(RoundHalfAway(v)); }
 
-gfx::TGfxMatrix GfxMatrix(const THtMatrixData& M) {
-  return {M.m11(), M.m12(), M.m21(), M.m22(), M.dx(), M.dy()};
-}
-
 Byte AlphaOf(Cardinal c) { return Byte(c >> 24); }
 
 THtPathGDI& PathOf(THtPath* Path) { return *As<THtPathGDI>(Path); }
-
-// The stops of a radial brush for a path gradient, whose positions run from the rim (0) to the centre (1): CSS puts
-// position 0 at the centre, so each position p becomes 1 - p and the order is reversed to stay ascending.
-std::vector<gfx::TGfxColorStop> RadialStops(const THtBrush& B) {
-  const size_t n = std::min(B.GradientColors.size(), B.GradientPositions.size());
-  std::vector<gfx::TGfxColorStop> stops;
-  for (size_t i = n; i-- > 0;) stops.push_back({1.0f - B.GradientPositions[i], B.GradientColors[i]});
-  return stops;
-}
 
 std::vector<gfx::TGfxColorStop> LinearStops(const THtBrush& B) {
   const size_t n = std::min(B.GradientColors.size(), B.GradientPositions.size());
@@ -209,8 +196,8 @@ void THtCanvasGDI::EndScene() {
 void THtCanvasGDI::SyncTransform() {
   // The context holds the same six values as the canvas; a matrix it refuses (no inverse, not finite) leaves the
   // scene drawing nothing until a usable one comes back.
-  FMatrixUsable = GfxMatrix(FCurrentMatrix).IsInvertible();
-  if (FDC && FMatrixUsable) FDC->SetWorldTransform(GfxMatrix(FCurrentMatrix));
+  FMatrixUsable = ToGfxMatrix(FCurrentMatrix).IsInvertible();
+  if (FDC && FMatrixUsable) FDC->SetWorldTransform(ToGfxMatrix(FCurrentMatrix));
 }
 
 void THtCanvasGDI::MatrixTransform(const THtMatrixData& M, Boolean Add) {
@@ -312,7 +299,7 @@ void THtCanvasGDI::BeginGDIP() {
   }
   G = std::make_unique<gfx::TGfxGraphics>(*FCanvasHandle);
   G->SetSmoothingMode(FSmoothing ? gfx::gsmAntiAlias : gfx::gsmNone);
-  G->SetTransform(GfxMatrix(FCurrentMatrix));
+  G->SetTransform(ToGfxMatrix(FCurrentMatrix));
   SaveState();
   FDC->ModifyWorldTransform({}, gfx::MWT_IDENTITY);
 }
@@ -551,8 +538,8 @@ void THtCanvasGDI::FillPath(THtBrush* Brush, THtPath* Path) {
     const Single r = Brush->Radius;
     brush = gfx::TGfxBrush::PathGradientEllipse({Brush->CX - r, Brush->CY - r, 2 * r, 2 * r},
                                                 Brush->Matrix.Flags == mfIdentity ? gfx::TGfxMatrix()
-                                                                                  : GfxMatrix(Brush->Matrix),
-                                                {Brush->CX, Brush->CY}, RadialStops(*Brush));
+                                                                                  : ToGfxMatrix(Brush->Matrix),
+                                                {Brush->CX, Brush->CY}, RadialGradientStops(*Brush));
   }
   if (brush) G->FillPath(*brush, gpath);
 }

@@ -607,6 +607,8 @@ struct TGfxDC::TImpl {
   }
 
   std::optional<TGfxRegion> TakeRegion();
+  // Takes the ended path and fills and or strokes it with the selected objects; false without one.
+  bool UsePath(const char* Name, bool Fill, bool Stroke);
 
   TGdiPoint LogicalOf(TGfxPointF Device) const {
     const TGfxPointF p = S.World.Inverted().Apply(Device);
@@ -1141,33 +1143,19 @@ bool TakePath(TPathState& State, std::vector<TGdiPoint>& P, std::vector<uint8_t>
 }
 }  // namespace
 
-bool TGfxDC::FillPath() {
-  FImpl->Tr("FillPath", {});
+bool TGfxDC::TImpl::UsePath(const char* Name, bool Fill, bool Stroke) {
+  Tr(Name, {});
   std::vector<TGdiPoint> P;
   std::vector<uint8_t> T;
-  if (!TakePath(FImpl->PathState, FImpl->PathP, FImpl->PathT, P, T)) return false;
-  FImpl->FillPoints(P, T);
+  if (!TakePath(PathState, PathP, PathT, P, T)) return false;
+  if (Fill) FillPoints(P, T);
+  if (Stroke) StrokePoints(P, T);
   return true;
 }
 
-bool TGfxDC::StrokePath() {
-  FImpl->Tr("StrokePath", {});
-  std::vector<TGdiPoint> P;
-  std::vector<uint8_t> T;
-  if (!TakePath(FImpl->PathState, FImpl->PathP, FImpl->PathT, P, T)) return false;
-  FImpl->StrokePoints(P, T);
-  return true;
-}
-
-bool TGfxDC::StrokeAndFillPath() {
-  FImpl->Tr("StrokeAndFillPath", {});
-  std::vector<TGdiPoint> P;
-  std::vector<uint8_t> T;
-  if (!TakePath(FImpl->PathState, FImpl->PathP, FImpl->PathT, P, T)) return false;
-  FImpl->FillPoints(P, T);
-  FImpl->StrokePoints(P, T);
-  return true;
-}
+bool TGfxDC::FillPath() { return FImpl->UsePath("FillPath", true, false); }
+bool TGfxDC::StrokePath() { return FImpl->UsePath("StrokePath", false, true); }
+bool TGfxDC::StrokeAndFillPath() { return FImpl->UsePath("StrokeAndFillPath", true, true); }
 
 std::optional<TGfxRegion> TGfxDC::TImpl::TakeRegion() {
   std::vector<TGdiPoint> P;
