@@ -375,7 +375,10 @@ void THtCanvasGDI::DrawArc(THtPen* Pen, Single X, Single Y, Single w, Single h, 
     return gfx::TGdiPoint{RoundI(cx + r * std::cos(a * std::numbers::pi / 180)), RoundI(cy + r * std::sin(a * std::numbers::pi / 180))};
   };
   const gfx::TGdiPoint p1 = at(StartAngle), p2 = at(double(StartAngle) + SweepAngle);
+  // A negative sweep turns the other way; in the scene's clockwise direction it would draw the rest of the ellipse.
+  if (SweepAngle < 0) FDC->SetArcDirection(gfx::AD_COUNTERCLOCKWISE);
   FDC->Arc(RoundI(X), RoundI(Y), RoundI(double(X) + w), RoundI(double(Y) + h), p1.X, p1.Y, p2.X, p2.Y);
+  FDC->SetArcDirection(gfx::AD_CLOCKWISE);
 }
 
 // ---- Ellipses -------------------------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "backends/gdi_objects.h"
 #include "backends/gp_bitmap.h"
 #include "backends/gp_canvas.h"
+#include "backends/gp_image.h"
 #include "gp_canvas_fixture.h"
 #include "platform/gfx/gdi_dc.h"
 #include "platform/gfx/surface.h"
@@ -113,6 +114,29 @@ TEST_F(TGDICanvasTest, LinesLightWholePixelsAndLeaveOutTheLast) {
   // The far end of a whole-pixel line is lit: it runs to the end of that pixel.
   Canvas->DrawLine(pen.get(), 3, 10, 3, 13);
   EXPECT_EQ(Rows(2, 9, 3, 6, kRed), (TRows{"...", ".#.", ".#.", ".#.", ".#.", "..."}));
+}
+
+TEST_F(TGDICanvasTest, ArcsTurnTheWayTheirSweepSays) {
+  struct TCase {
+    Single Start, Sweep;
+    Integer LitX, LitY, DarkX, DarkY;  // a pixel on the arc and one on the rest of the ellipse
+  };
+  // An ellipse 20 x 10 at (5, 5): right end (24, 10), bottom (15, 14), left (5, 10), top (15, 5).
+  const TCase cases[] = {{0, 90, 20, 13, 10, 6}, {0, -90, 20, 6, 20, 13}};
+  for (const TCase& c : cases) {
+    Begin(30, 20, false);
+    auto pen = Pen(kRed, 1);
+    Canvas->DrawArc(pen.get(), 5, 5, 20, 10, c.Start, c.Sweep);
+    TRows near = Rows(c.LitX - 1, c.LitY - 1, 3, 3, kRed), far = Rows(c.DarkX - 1, c.DarkY - 1, 3, 3, kRed);
+    EXPECT_NE(near, TRows(3, "...")) << c.Sweep;
+    EXPECT_EQ(far, TRows(3, "...")) << c.Sweep;
+  }
+  // A circle goes through AngleArc from its start, with no line from elsewhere.
+  Begin(30, 30, false);
+  auto pen = Pen(kRed, 1);
+  Canvas->DrawArc(pen.get(), 5, 5, 20, 20, 0, 90);
+  EXPECT_TRUE(Traced("AngleArc 15 15 10 0 -90"));
+  EXPECT_EQ(Rows(0, 0, 10, 10, kRed), TRows(10, std::string(10, '.')));
 }
 
 TEST_F(TGDICanvasTest, RectangleFillsFollowTheirAlpha) {
@@ -272,6 +296,24 @@ TEST_F(TGDICanvasTest, PlainGDIPaintsWhatABrushHoldsNeverAStaleColour) {
   auto empty = THtBrush::ClassRef()->CreateRadialGradient(0, 0, 5, 5, 5, 5, 5, THtMatrixData());
   Canvas->FillEllipse(empty.get(), 12, 12, 6, 6);
   EXPECT_EQ(gfx::UnpremultiplyPixel(Pixel(15, 15)), kWhite);
+}
+
+TEST_F(TGDICanvasTest, ImageBrushesPaintTheirPattern) {
+  gfx::TGfxSurface tile(2, 1);
+  tile.SetPixel(0, 0, kRed);
+  tile.SetPixel(1, 0, kBlue);
+  const std::string png = tile.EncodePNG();
+  auto image = THtImageGP::ClassRef()->CreateImage();
+  image->LoadFromBytes(THtBytes(png.begin(), png.end()));
+  auto brush = THtBrush::ClassRef()->Create(0);
+  brush->Kind = hbImage;
+  brush->Image = image.get();
+  for (Boolean gdip : {false, true}) {
+    Begin(10, 4, gdip);
+    Canvas->FillRectangle(brush.get(), 0, 0, 4, 2);
+    EXPECT_EQ(Rows(0, 0, 5, 1, kRed), (TRows{"#+#+."})) << gdip;
+    EXPECT_EQ(gfx::UnpremultiplyPixel(Pixel(1, 1)), kBlue);
+  }
 }
 
 TEST_F(TGDICanvasTest, RadialFillsThroughGDIPlusKeepCSSOrder) {
