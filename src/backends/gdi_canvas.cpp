@@ -33,6 +33,12 @@ Byte AlphaOf(Cardinal c) { return Byte(c >> 24); }
 
 THtPathGDI& PathOf(THtPath* Path) { return *As<THtPathGDI>(Path); }
 
+// Values cairo would refuse draw nothing; rounding would otherwise turn a NaN into 0 and draw there.
+template <class... T>
+bool Finite(T... v) {
+  return (std::isfinite(double(v)) && ...);
+}
+
 std::vector<gfx::TGfxColorStop> LinearStops(const THtBrush& B) {
   const size_t n = std::min(B.GradientColors.size(), B.GradientPositions.size());
   std::vector<gfx::TGfxColorStop> stops;
@@ -230,7 +236,7 @@ void THtCanvasGDI::EnsureTopSaved() {
 }
 
 void THtCanvasGDI::IntersectClip(const TRectF& R) {
-  if (!FDC) return;
+  if (!FDC || !Finite(R.Left, R.Top, R.Right, R.Bottom)) return;
   EnsureTopSaved();
   if (FDC->IntersectClipRect(RoundI(R.Left), RoundI(R.Top), RoundI(R.Right), RoundI(R.Bottom)) == gfx::RGN_ERROR &&
       FMatrixUsable)
@@ -238,7 +244,7 @@ void THtCanvasGDI::IntersectClip(const TRectF& R) {
 }
 
 void THtCanvasGDI::SetClip(const TRectF& R) {
-  if (!FDC) return;
+  if (!FDC || !Finite(R.Left, R.Top, R.Right, R.Bottom)) return;
   EnsureTopSaved();
   const gfx::TGfxRegion region(gfx::TGfxRect{RoundI(R.Left), RoundI(R.Top), RoundI(R.Right), RoundI(R.Bottom)});
   FDC->SelectClipRgn(&region);
@@ -339,7 +345,7 @@ void THtCanvasGDI::BlendColor(Cardinal Color, Integer X, Integer Y, Integer W, I
 // ---- Lines and arcs -------------------------------------------------------------------------------------------------
 
 void THtCanvasGDI::DrawLine(THtPen* Pen, Single x1, Single y1, Single x2, Single y2) {
-  if (!Ready() || !Pen) return;
+  if (!Ready() || !Pen || !Finite(x1, y1, x2, y2)) return;
   SelectPen(Pen);
   Integer ex, ey;
   if (x1 == x2) {
@@ -358,7 +364,7 @@ void THtCanvasGDI::DrawLine(THtPen* Pen, Single x1, Single y1, Single x2, Single
 
 void THtCanvasGDI::DrawArc(THtPen* Pen, Single X, Single Y, Single w, Single h, Single StartAngle,
                            Single SweepAngle) {
-  if (!Ready() || !Pen) return;
+  if (!Ready() || !Pen || !Finite(X, Y, w, h, StartAngle, SweepAngle)) return;
   SelectPen(Pen);
   const double cx = Round(double(X) + w / 2.0), cy = Round(double(Y) + h / 2.0);
   if (SameValue(w, h)) {
@@ -384,7 +390,7 @@ void THtCanvasGDI::DrawArc(THtPen* Pen, Single X, Single Y, Single w, Single h, 
 // ---- Ellipses -------------------------------------------------------------------------------------------------------
 
 void THtCanvasGDI::DrawEllipse(THtPen* Pen, Single X, Single Y, Single w, Single h) {
-  if (!Ready() || !Pen) return;
+  if (!Ready() || !Pen || !Finite(X, Y, w, h)) return;
   if (FAllowGDIP) {
     BeginGDIP();
     TGDIPGuard guard{*this, &THtCanvasGDI::EndGDIP};
@@ -396,7 +402,7 @@ void THtCanvasGDI::DrawEllipse(THtPen* Pen, Single X, Single Y, Single w, Single
 }
 
 void THtCanvasGDI::FillEllipse(THtBrush* Brush, Single X, Single Y, Single w, Single h) {
-  if (!Ready() || !Brush) return;
+  if (!Ready() || !Brush || !Finite(X, Y, w, h)) return;
   if (Brush->Kind != hbSolid) {
     // Gradients, radial brushes and pictures fill an ellipse the way they fill any path.
     std::unique_ptr<THtPath> path = ClassType()->PathClass()->Create(false);
@@ -419,7 +425,7 @@ void THtCanvasGDI::FillEllipse(THtBrush* Brush, Single X, Single Y, Single w, Si
 // ---- Rectangles -----------------------------------------------------------------------------------------------------
 
 void THtCanvasGDI::FillRectangle(THtBrush* Brush, Single X, Single Y, Single w, Single h) {
-  if (!Ready() || !Brush || !(w > 0) || !(h > 0)) return;
+  if (!Ready() || !Brush || !(w > 0) || !(h > 0) || !Finite(X, Y, w, h)) return;
   if (Brush->Kind != hbSolid) {
     std::unique_ptr<THtPath> path = ClassType()->PathClass()->Create(false);
     path->AddRectangle(X, Y, w, h);
@@ -444,7 +450,7 @@ void THtCanvasGDI::FillRectangle(THtBrush* Brush, Single X, Single Y, Single w, 
 }
 
 void THtCanvasGDI::DrawRectangle(THtPen* Pen, Single X, Single Y, Single w, Single h) {
-  if (!Ready() || !Pen) return;
+  if (!Ready() || !Pen || !Finite(X, Y, w, h, Pen->Width())) return;
   Pen->SetLineCap(lcSquare);
   Pen->SetLineJoin(ljMiter);
   SelectPen(Pen);
@@ -466,7 +472,7 @@ void THtCanvasGDI::DrawRectangle(THtPen* Pen, Single X, Single Y, Single w, Sing
 }
 
 void THtCanvasGDI::RoundRect(THtPen* Pen, const TRectF& R, Single RadiusX, Single RadiusY) {
-  if (!Ready() || !Pen) return;
+  if (!Ready() || !Pen || !Finite(R.Left, R.Top, R.Right, R.Bottom, RadiusX, RadiusY, Pen->Width())) return;
   const double pw = Pen->Width();
   if (Paged() || !FAllowGDIP) {
     SelectPen(Pen);

@@ -22,6 +22,13 @@ namespace {
 Integer ClampInt(Int64 v) { return Integer(std::clamp<Int64>(v, INT32_MIN, INT32_MAX)); }
 Integer RHA(double v) { return ClampInt(RoundHalfAway(v)); }
 Integer RoundI(double v) { return ClampInt(Round(v)); }
+
+// Geometry with values cairo would refuse stays out of the device-context path (rounding would put it at 0); the
+// GDI+ copy and the recorded path refuse it on their own.
+template <class... T>
+bool Finite(T... v) {
+  return (std::isfinite(double(v)) && ...);
+}
 }  // namespace
 
 // ---- Path -----------------------------------------------------------------------------------------------------------
@@ -110,13 +117,13 @@ void THtPathGDI::CloseFigure() {
 void THtPathGDI::MoveTo(Single CX, Single CY) {
   FGPath->MoveTo(CX, CY);
   // An ended path takes no more device-context geometry.
-  if (TempDC) TempDC->MoveToEx(RHA(CX), RHA(CY));
+  if (TempDC && Finite(CX, CY)) TempDC->MoveToEx(RHA(CX), RHA(CY));
   FCustomPath->MoveTo(CX, CY);
 }
 
 void THtPathGDI::LineTo(Single X, Single Y) {
   FGPath->LineTo(X, Y);
-  if (TempDC && !TempDC->LineTo(RHA(X), RHA(Y))) RaiseGDIError("LineTo");
+  if (TempDC && Finite(X, Y) && !TempDC->LineTo(RHA(X), RHA(Y))) RaiseGDIError("LineTo");
   FCustomPath->LineTo(X, Y);
   first = false;
   ClearShape();
@@ -124,7 +131,9 @@ void THtPathGDI::LineTo(Single X, Single Y) {
 
 void THtPathGDI::AddLine(Single x1, Single y1, Single x2, Single y2) {
   FGPath->AddLine(x1, y1, x2, y2);
-  if (x1 != x2 && y1 != y2) {
+  if (!Finite(x1, y1, x2, y2)) {
+    // Nothing on the device-context side.
+  } else if (x1 != x2 && y1 != y2) {
     // Diagonal lines need anti-aliasing.
     fHasCurves = true;
     if (TempDC) {
@@ -144,7 +153,7 @@ void THtPathGDI::AddArc(Single X, Single Y, Single w, Single h, Single StartAngl
   FGPath->AddArc(X, Y, w, h, StartAngle, SweepAngle, Width);
   fHasCurves = true;
   const TPointF C{Single(Round(double(X) + w / 2.0 - 0.5)), Single(Round(double(Y) + h / 2.0 - 0.5))};
-  if (TempDC && std::isfinite(StartAngle) && std::isfinite(SweepAngle)) {
+  if (TempDC && Finite(X, Y, w, h, StartAngle, SweepAngle)) {
     if (SameValue(w, h)) {
       const double r = w / 2.0 - 0.1;
       if (first) {
@@ -178,7 +187,9 @@ void THtPathGDI::AddBeziers(const TPointFArray& Points) {
     std::vector<gfx::TGdiPoint> pts;
     pts.reserve(Points.size());
     for (const TPointF& p : Points) pts.push_back({RoundI(p.X), RoundI(p.Y)});
-    if (TempDC && !TempDC->PolyBezierTo(pts)) RaiseGDIError("PolyBezierTo");
+    bool finite = true;
+    for (const TPointF& p : Points) finite = finite && Finite(p.X, p.Y);
+    if (TempDC && finite && !TempDC->PolyBezierTo(pts)) RaiseGDIError("PolyBezierTo");
     first = false;
     ClearShape();
   }
@@ -187,6 +198,10 @@ void THtPathGDI::AddBeziers(const TPointFArray& Points) {
 
 void THtPathGDI::AddRectangle(Single X, Single Y, Single w, Single h) {
   FGPath->AddRectangle(X, Y, w, h);
+  if (!Finite(X, Y, w, h)) {
+    FCustomPath->AddRectangle(X, Y, w, h);
+    return;
+  }
   const Integer l = RoundI(X), t = RoundI(Y), r = RoundI(double(X) + w), b = RoundI(double(Y) + h);
   if (TempDC && !TempDC->Rectangle(l, t, ClampInt(Int64(r) + fCD), ClampInt(Int64(b) + fCD)))
     RaiseGDIError("Rectangle");
@@ -201,6 +216,10 @@ void THtPathGDI::AddRectangle(Single X, Single Y, Single w, Single h) {
 void THtPathGDI::AddRoundRect(Single X, Single Y, Single w, Single h, Single RadiusX, Single RadiusY) {
   fHasCurves = true;
   FGPath->AddRoundRect(X, Y, w, h, RadiusX, RadiusY);
+  if (!Finite(X, Y, w, h, RadiusX, RadiusY)) {
+    FCustomPath->AddRoundRect(X, Y, w, h, RadiusX, RadiusY);
+    return;
+  }
   const Integer l = RoundI(X - 0.01), t = RoundI(Y - 0.01);
   const Integer r = RoundI(double(X) + w - 0.01), b = RoundI(double(Y) + h - 0.01);
   const Integer rx = RoundI(2.0 * RadiusX), ry = RoundI(2.0 * RadiusY);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -335,6 +336,16 @@ TEST_F(TGDICanvasTest, AMatrixWithoutInverseDrawsNothingAndTheSceneGoesOn) {
   auto pen = Pen(kBlue, 1);
   Canvas->DrawLine(pen.get(), 0, 0, 10, 10);
   Canvas->RestoreState();
+  EXPECT_EQ(Rows(0, 0, 3, 1, kBlue), (TRows{"..."}));
+  // Values that are not numbers draw nothing either (rounded, they would land at 0).
+  const Single nan = std::numeric_limits<Single>::quiet_NaN();
+  Canvas->FillRectangle(blue.get(), nan, 0, 10, 10);
+  Canvas->DrawLine(pen.get(), 0, nan, 10, 0);
+  Canvas->DrawRectangle(pen.get(), nan, 0, 5, 5);
+  auto path = NewPath();
+  path->AddRectangle(nan, 0, 5, 5);
+  path->AddLine(0, nan, 3, 3);
+  Canvas->FillPath(blue.get(), path.get());
   EXPECT_EQ(Rows(0, 0, 3, 1, kBlue), (TRows{"..."}));
   Canvas->FillRectangle(blue.get(), 0, 0, 3, 1);
   EXPECT_EQ(Rows(0, 0, 3, 1, kBlue), (TRows{"###"}));
