@@ -269,6 +269,24 @@ TEST(GfxDC, BlitsCopyScrollAndScale) {
   EXPECT_FALSE(bdc.StretchBlt(0, 0, 4, 4, one, TGfxRect{0, 0, 2, 1}));
 }
 
+TEST(GfxDC, HugeGeometryCostsOnlyWhatCanBeSeen) {
+  TPicture p(12, 4);
+  TGfxDC dc(p.Target);
+  // A line across fifty million pixels lights the visible row whole.
+  dc.MoveToEx(-50000000, 1);
+  dc.LineTo(50000000, 1);
+  EXPECT_EQ(p.Rows()[1], "############");
+  // A clip path far larger than the picture clips to what it covers of it.
+  dc.BeginPath();
+  dc.PolyDraw({{-60000000, -60000000}, {60000000, -60000000}, {-60000000, 60000000}},
+              {PT_MOVETO, PT_LINETO, PT_LINETO | PT_CLOSEFIGURE});
+  dc.EndPath();
+  EXPECT_TRUE(dc.SelectClipPath(RGN_AND));
+  EXPECT_EQ(dc.GetClipRgn()->Bounds().Right, 12);
+  dc.FillRect(0, 3, 12, 4);
+  EXPECT_EQ(p.Rows()[3], "############");
+}
+
 TEST(GfxDC, TraceNamesEachCallWithItsIntegers) {
   TPicture p;
   TGfxDC dc(p.Target);

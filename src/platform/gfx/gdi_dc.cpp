@@ -245,6 +245,39 @@ void WalkLine(TGdiPoint a, TGdiPoint b, std::vector<TGdiPoint>& Out) {
   }
 }
 
+// The pixels of the line from A to B that lie in Box, B left out. A segment reaching beyond Box is cut to it
+// first, so that a line across any distance costs only what can be seen.
+void WalkVisibleLine(TGdiPoint a, TGdiPoint b, const TGfxRect& Box, std::vector<TGdiPoint>& Out) {
+  auto inside = [&](TGdiPoint p) { return p.X >= Box.Left && p.X < Box.Right && p.Y >= Box.Top && p.Y < Box.Bottom; };
+  if (inside(a) && inside(b)) {
+    WalkLine(a, b, Out);
+    return;
+  }
+  // Liang-Barsky against the box.
+  const double dx = double(b.X) - a.X, dy = double(b.Y) - a.Y;
+  double t0 = 0, t1 = 1;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {double(a.X) - Box.Left, double(Box.Right - 1) - a.X, double(a.Y) - Box.Top,
+                       double(Box.Bottom - 1) - a.Y};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return;
+    } else {
+      const double t = q[i] / p[i];
+      if (p[i] < 0)
+        t0 = std::max(t0, t);
+      else
+        t1 = std::min(t1, t);
+    }
+  }
+  if (t0 > t1) return;
+  const TGdiPoint s{int32_t(std::lround(a.X + t0 * dx)), int32_t(std::lround(a.Y + t0 * dy))};
+  const TGdiPoint e{int32_t(std::lround(a.X + t1 * dx)), int32_t(std::lround(a.Y + t1 * dy))};
+  WalkLine(s, e, Out);
+  // A cut end lies inside the line, so its pixel is lit.
+  if (t1 < 1) Out.push_back(e);
+}
+
 // Scan conversion at pixel centres: the rows of spans a point list fills.
 TGfxRegion ScanRegion(const std::vector<TPolyline>& Figures, bool Winding, const TGfxRect& Limit) {
   struct TEdge {
@@ -314,8 +347,8 @@ TGfxRegion ScanRegion(const std::vector<TPolyline>& Figures, bool Winding, const
   return TGfxRegion(rects);
 }
 
-// Rows beyond these are never filled: what lies outside cairo's coordinate range cannot be drawn either.
-const TGfxRect kRegionLimit{-(1 << 24), -(1 << 24), 1 << 24, 1 << 24};
+// Regions end here: far beyond any surface, and a scan of a huge path stays a matter of milliseconds.
+const TGfxRect kRegionLimit{-(1 << 20), -(1 << 20), 1 << 20, 1 << 20};
 
 // Colours go to the trace as the interface's COLORREF values: red in the low byte.
 int64_t ColorRef(TGfxColor c) { return int64_t(ColorRed(c)) | int64_t(ColorGreen(c)) << 8 | int64_t(ColorBlue(c)) << 16; }
@@ -417,6 +450,14 @@ struct TGfxDC::TImpl {
     return cr;
   }
 
+  // The device pixels drawing can reach: the surface within the clip.
+  TGfxRect Visible() const {
+    const TGfxSurface* s = Surface();
+    TGfxRect r = s ? s->Bounds() : kRegionLimit;
+    if (S.Clip) r = IntersectRect(r, S.Clip->Bounds());
+    return r;
+  }
+
   void SetBrushSource(cairo_t* cr, TCairoPatternPtr& Holder, TCairoSurfacePtr& PatternSurface) {
     if (S.Brush == bkPattern && S.Pattern && !S.Pattern->Empty()) {
       PatternSurface = detail::WrapSurface(*S.Pattern);
@@ -461,6 +502,7 @@ struct TGfxDC::TImpl {
     const bool cosmetic = width <= 1 && (S.Pen == pkDC || S.Geometric.Style == gpsSolid);
     if (cosmetic) {
       // One-pixel lines: the pixels of a Bresenham walk along each segment, the end of each left out.
+      const TGfxRect box = Visible();
       std::vector<TGdiPoint> pixels;
       for (const TPolyline& f : Flatten(P, T)) {
         std::vector<TGdiPoint> pts;
@@ -469,7 +511,7 @@ struct TGfxDC::TImpl {
           if (pts.empty() || !(pts.back() == q)) pts.push_back(q);
         }
         if (f.Closed && pts.size() > 1 && !(pts.back() == pts.front())) pts.push_back(pts.front());
-        for (size_t i = 0; i + 1 < pts.size(); ++i) WalkLine(pts[i], pts[i + 1], pixels);
+        for (size_t i = 0; i + 1 < pts.size(); ++i) WalkVisibleLine(pts[i], pts[i + 1], box, pixels);
       }
       if (pixels.empty()) return;
       std::sort(pixels.begin(), pixels.end(),
@@ -606,7 +648,8 @@ struct TGfxDC::TImpl {
     return RGN_ERROR;
   }
 
-  std::optional<TGfxRegion> TakeRegion();
+  // The region of the ended path, rows and columns beyond Limit left out; the path is dropped.
+  std::optional<TGfxRegion> TakeRegion(const TGfxRect& Limit);
   // Takes the ended path and fills and or strokes it with the selected objects; false without one.
   bool UsePath(const char* Name, bool Fill, bool Stroke);
 
@@ -725,7 +768,7 @@ int TGfxDC::IntersectClipRect(int32_t Left, int32_t Top, int32_t Right, int32_t 
     f.Add(FImpl->Dev(Right, Bottom), PT_LINETO);
     f.Add(FImpl->Dev(Left, Bottom), PT_LINETO | PT_CLOSEFIGURE);
     if (!f.Ok) return RGN_ERROR;
-    r = ScanRegion({TPolyline{f.P, true}}, false, kRegionLimit);
+    r = ScanRegion({TPolyline{f.P, true}}, false, FImpl->Visible());
   }
   return FImpl->CombineClip(r, RGN_AND);
 }
@@ -754,7 +797,8 @@ int TGfxDC::ExtSelectClipRgn(const TGfxRegion* Rgn, int Mode) {
 
 bool TGfxDC::SelectClipPath(int Mode) {
   FImpl->Tr("SelectClipPath", {Mode});
-  std::optional<TGfxRegion> r = FImpl->TakeRegion();
+  // Only what the clip can still let through is worth scanning: an intersection with anything outside is empty.
+  std::optional<TGfxRegion> r = FImpl->TakeRegion(Mode == RGN_AND ? FImpl->Visible() : kRegionLimit);
   if (!r) return false;
   return FImpl->CombineClip(*r, Mode) != RGN_ERROR;
 }
@@ -1157,16 +1201,17 @@ bool TGfxDC::FillPath() { return FImpl->UsePath("FillPath", true, false); }
 bool TGfxDC::StrokePath() { return FImpl->UsePath("StrokePath", false, true); }
 bool TGfxDC::StrokeAndFillPath() { return FImpl->UsePath("StrokeAndFillPath", true, true); }
 
-std::optional<TGfxRegion> TGfxDC::TImpl::TakeRegion() {
+std::optional<TGfxRegion> TGfxDC::TImpl::TakeRegion(const TGfxRect& Limit) {
   std::vector<TGdiPoint> P;
   std::vector<uint8_t> T;
   if (!TakePath(PathState, PathP, PathT, P, T)) return std::nullopt;
-  return PolygonRegion(P, T, S.FillMode == WINDING);
+  if (!WellFormed(T)) return TGfxRegion();
+  return ScanRegion(Flatten(P, T), S.FillMode == WINDING, Limit);
 }
 
 std::optional<TGfxRegion> TGfxDC::PathToRegion() {
   FImpl->Tr("PathToRegion", {});
-  return FImpl->TakeRegion();
+  return FImpl->TakeRegion(kRegionLimit);
 }
 
 // ---- Font metrics -------------------------------------------------------------------------------------------------
