@@ -113,6 +113,21 @@ TEST(GDIPath, BoundsOfEmptyNegativeAndTransformedPaths) {
   EXPECT_EQ(Sides(r), (std::vector<Single>{9, 9, 16, 9}));
 }
 
+TEST(GDIPath, GeometryBeyondDeviceRangeIsLeftOutWithoutFailing) {
+  auto path = NewPath();
+  path->MoveTo(0, 0);
+  EXPECT_NO_THROW(path->LineTo(1e9f, 0));
+  path->MoveTo(1, 1);
+  path->LineTo(5, 5);
+  // A rectangle is pulled in to the range instead.
+  EXPECT_NO_THROW(path->AddRectangle(-1e9f, 0, 2e9f, 4));
+  path->EndPath();
+  ASSERT_EQ(path->PointCount, 6);
+  EXPECT_EQ(path->Points[0], (gfx::TGdiPoint{1, 1}));
+  EXPECT_EQ(path->Points[1], (gfx::TGdiPoint{5, 5}));
+  EXPECT_EQ(path->Points[2], (gfx::TGdiPoint{-(1 << 22), 0}));
+}
+
 TEST(GDIPath, ArcsCloneAndAddPath) {
   auto circle = NewPath();
   circle->AddArc(0, 0, 20, 20, 0, 90, 1);

@@ -272,19 +272,27 @@ TEST(GfxDC, BlitsCopyScrollAndScale) {
 TEST(GfxDC, HugeGeometryCostsOnlyWhatCanBeSeen) {
   TPicture p(12, 4);
   TGfxDC dc(p.Target);
-  // A line across fifty million pixels lights the visible row whole.
-  dc.MoveToEx(-50000000, 1);
-  dc.LineTo(50000000, 1);
+  // A line across eight million pixels lights the visible row whole.
+  dc.MoveToEx(-4000000, 1);
+  dc.LineTo(4000000, 1);
   EXPECT_EQ(p.Rows()[1], "############");
   // A clip path far larger than the picture clips to what it covers of it.
   dc.BeginPath();
-  dc.PolyDraw({{-60000000, -60000000}, {60000000, -60000000}, {-60000000, 60000000}},
+  dc.PolyDraw({{-4000000, -4000000}, {4000000, -4000000}, {0, 4000000}},
               {PT_MOVETO, PT_LINETO, PT_LINETO | PT_CLOSEFIGURE});
   dc.EndPath();
   EXPECT_TRUE(dc.SelectClipPath(RGN_AND));
   EXPECT_EQ(dc.GetClipRgn()->Bounds().Right, 12);
   dc.FillRect(0, 3, 12, 4);
   EXPECT_EQ(p.Rows()[3], "############");
+  // Rectangles beyond the range of device coordinates are pulled in to it, not refused.
+  TPicture q(4, 2);
+  TGfxDC qdc(q.Target);
+  qdc.SetGraphicsMode(GM_ADVANCED);
+  qdc.SetWorldTransform(TGfxMatrix::Scaling(1000, 1));
+  EXPECT_EQ(qdc.IntersectClipRect(-2000000000, 0, 2000000000, 1), SIMPLEREGION);
+  EXPECT_TRUE(qdc.FillRect(-2000000000, 0, 2000000000, 2));
+  EXPECT_EQ(q.Rows(), (std::vector<std::string>{"####", "...."}));
 }
 
 TEST(GfxDC, TraceNamesEachCallWithItsIntegers) {

@@ -15,8 +15,9 @@ using detail::TCairoPatternPtr;
 using detail::TCairoPtr;
 using detail::TCairoSurfacePtr;
 
-// Device coordinates stay well inside what cairo's fixed-point numbers hold.
-constexpr double kMaxCoord = double(1 << 26);
+// Device coordinates stay well inside what cairo's fixed-point numbers hold (24 bits of integer part); geometry
+// beyond is refused.
+constexpr double kMaxCoord = double(1 << 22);
 
 // ---- Regions ------------------------------------------------------------------------------------------------------
 
@@ -199,29 +200,44 @@ struct TPolyline {
   bool Closed = false;
 };
 
+// Points along a cubic Bézier after P0, enough that the chords stay within about a tenth of a pixel of the curve
+// (capped, so that a curve of any size costs a bounded number of points).
+void FlattenBezier(TGfxPointF p0, TGfxPointF p1, TGfxPointF p2, TGfxPointF p3, std::vector<TGfxPointF>& Out) {
+  auto dist = [](TGfxPointF a, TGfxPointF b) { return std::hypot(double(b.X) - a.X, double(b.Y) - a.Y); };
+  const double len = dist(p0, p1) + dist(p1, p2) + dist(p2, p3);
+  const int n = int(std::clamp(std::ceil(std::sqrt(len * 2)), 1.0, 4096.0));
+  for (int k = 1; k <= n; ++k) {
+    const double t = double(k) / n, u = 1 - t;
+    const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+    Out.push_back({float(a * p0.X + b * p1.X + c * p2.X + d * p3.X), float(a * p0.Y + b * p1.Y + c * p2.Y + d * p3.Y)});
+  }
+}
+
 std::vector<TPolyline> Flatten(const std::vector<TGdiPoint>& P, const std::vector<uint8_t>& T) {
   std::vector<TPolyline> out;
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
-  cairo_t* cr = cairo_create(s);
-  cairo_set_tolerance(cr, 0.1);
-  AppendCairoPath(cr, P, T, 0);
-  cairo_path_t* path = cairo_copy_path_flat(cr);
-  if (path->status == CAIRO_STATUS_SUCCESS) {
-    for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
-      const cairo_path_data_t& d = path->data[i];
-      if (d.header.type == CAIRO_PATH_MOVE_TO) {
-        out.push_back({});
-        out.back().P.push_back({float(path->data[i + 1].point.x), float(path->data[i + 1].point.y)});
-      } else if (d.header.type == CAIRO_PATH_LINE_TO && !out.empty()) {
-        out.back().P.push_back({float(path->data[i + 1].point.x), float(path->data[i + 1].point.y)});
-      } else if (d.header.type == CAIRO_PATH_CLOSE_PATH && !out.empty()) {
-        out.back().Closed = true;
-      }
+  auto pt = [&](size_t i) { return TGfxPointF{float(P[i].X), float(P[i].Y)}; };
+  // A line or curve after a closed figure starts again from that figure's first point.
+  auto current = [&](TGfxPointF at) -> TPolyline& {
+    if (out.empty()) out.push_back({{at}, false});
+    if (out.back().Closed) out.push_back({{out.back().P.front()}, false});
+    return out.back();
+  };
+  const size_t n = std::min(P.size(), T.size());
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t type = T[i] & ~PT_CLOSEFIGURE;
+    size_t last = i;
+    if (type == PT_MOVETO) {
+      out.push_back({{pt(i)}, false});
+    } else if (type == PT_BEZIERTO && i + 2 < n) {
+      TPolyline& f = current(pt(i));
+      FlattenBezier(f.P.back(), pt(i), pt(i + 1), pt(i + 2), f.P);
+      last = i + 2;
+    } else {
+      current(pt(i)).P.push_back(pt(i));
     }
+    if (T[last] & PT_CLOSEFIGURE) out.back().Closed = true;
+    i = last;
   }
-  cairo_path_destroy(path);
-  cairo_destroy(cr);
-  cairo_surface_destroy(s);
   return out;
 }
 
@@ -411,14 +427,13 @@ struct TGfxDC::TImpl {
   bool AxisAligned() const { return S.World.M12 == 0 && S.World.M21 == 0; }
   TGfxPointF Dev(double x, double y) const { return S.World.Apply({float(x), float(y)}); }
 
-  // A box in device pixels from logical corners (only for transforms without rotation).
+  // A box in device pixels from logical corners (only for transforms without rotation). Sides beyond the range of
+  // device coordinates are pulled in to it: what lies beyond can never be drawn.
   bool DeviceBox(int32_t l, int32_t t, int32_t r, int32_t b, TGfxRect& Out) const {
     const TGfxPointF p = Dev(l, t), q = Dev(r, b);
-    if (!std::isfinite(p.X) || !std::isfinite(p.Y) || !std::isfinite(q.X) || !std::isfinite(q.Y)) return false;
-    if (std::fabs(p.X) > kMaxCoord || std::fabs(p.Y) > kMaxCoord || std::fabs(q.X) > kMaxCoord ||
-        std::fabs(q.Y) > kMaxCoord)
-      return false;
-    const int32_t x0 = RoundCoord(p.X), y0 = RoundCoord(p.Y), x1 = RoundCoord(q.X), y1 = RoundCoord(q.Y);
+    if (std::isnan(p.X) || std::isnan(p.Y) || std::isnan(q.X) || std::isnan(q.Y)) return false;
+    auto side = [](float v) { return RoundCoord(float(std::clamp(double(v), -kMaxCoord, kMaxCoord))); };
+    const int32_t x0 = side(p.X), y0 = side(p.Y), x1 = side(q.X), y1 = side(q.Y);
     Out = {std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
     return true;
   }
@@ -444,7 +459,11 @@ struct TGfxDC::TImpl {
     TCairoPtr cr(cairo_create(Wrapped.get()));
     cairo_set_antialias(cr.get(), CAIRO_ANTIALIAS_NONE);
     if (S.Clip) {
-      for (const TGfxRect& r : S.Clip->Rects()) cairo_rectangle(cr.get(), r.Left, r.Top, r.Width(), r.Height());
+      // Only the part on the surface: a region may reach far beyond what cairo's coordinates hold.
+      for (const TGfxRect& c : S.Clip->Rects()) {
+        const TGfxRect r = IntersectRect(c, s->Bounds());
+        if (!r.IsEmpty()) cairo_rectangle(cr.get(), r.Left, r.Top, r.Width(), r.Height());
+      }
       cairo_clip(cr.get());
     }
     return cr;
@@ -550,11 +569,12 @@ struct TGfxDC::TImpl {
     cairo_stroke(cr.get());
   }
 
-  // Adds a figure to the open path, or draws it: filled (closed shapes) and stroked.
+  // Adds a figure to the open path, or draws it: filled (closed shapes) and stroked. A figure with values beyond
+  // the range of device coordinates (or not numbers) adds and draws nothing, and the call goes on as done.
   bool Emit(const TFig& f, bool Fill) {
     std::vector<TGdiPoint> P;
     std::vector<uint8_t> T;
-    if (!Round(f, P, T)) return false;
+    if (!Round(f, P, T)) return true;
     if (PathState == psOpen) {
       PathP.insert(PathP.end(), P.begin(), P.end());
       PathT.insert(PathT.end(), T.begin(), T.end());
@@ -990,7 +1010,7 @@ bool TGfxDC::ArcTo(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, int
 
 bool TGfxDC::AngleArc(int32_t X, int32_t Y, uint32_t Radius, float StartAngle, float SweepAngle) {
   FImpl->Tr("AngleArc", {X, Y, int64_t(Radius), std::lround(double(StartAngle)), std::lround(double(SweepAngle))});
-  if (!std::isfinite(StartAngle) || !std::isfinite(SweepAngle) || Radius > uint32_t(kMaxCoord)) return false;
+  if (!std::isfinite(StartAngle) || !std::isfinite(SweepAngle) || Radius > uint32_t(kMaxCoord)) return true;
   TFig f = FImpl->Continuing();
   // Counter-clockwise on screen is a falling angle where y grows downwards.
   const double deg = std::numbers::pi / 180;
@@ -1014,6 +1034,18 @@ bool TGfxDC::CloseFigure() {
 
 bool TGfxDC::FillRect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) {
   FImpl->Tr("FillRect", {Left, Top, Right, Bottom});
+  if (FImpl->AxisAligned()) {
+    TGfxRect box;
+    if (!FImpl->DeviceBox(Left, Top, Right, Bottom, box)) return false;
+    box = IntersectRect(box, FImpl->Visible());
+    if (box.IsEmpty()) return true;
+    TCairoPtr cr = FImpl->Context();
+    if (!cr) return true;
+    detail::SetSourceColor(cr.get(), FImpl->S.BrushColor | 0xFF000000);
+    cairo_rectangle(cr.get(), box.Left, box.Top, box.Width(), box.Height());
+    cairo_fill(cr.get());
+    return true;
+  }
   TFig f;
   f.Add(FImpl->Dev(Left, Top), PT_MOVETO);
   f.Add(FImpl->Dev(Right, Top), PT_LINETO);
@@ -1021,7 +1053,7 @@ bool TGfxDC::FillRect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) 
   f.Add(FImpl->Dev(Left, Bottom), PT_LINETO | PT_CLOSEFIGURE);
   std::vector<TGdiPoint> P;
   std::vector<uint8_t> T;
-  if (!TImpl::Round(f, P, T)) return false;
+  if (!TImpl::Round(f, P, T)) return true;
   TCairoPtr cr = FImpl->Context();
   if (!cr) return true;
   detail::SetSourceColor(cr.get(), FImpl->S.BrushColor | 0xFF000000);

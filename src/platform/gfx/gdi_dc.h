@@ -19,8 +19,9 @@
 //   close flag on the last point of a closed figure.
 // - Colours are 0xAARRGGBB with the alpha ignored: what is drawn is opaque, except AlphaBlend.
 // - A DC made without a target (a memory DC) keeps state and paths; its drawing calls draw nothing.
-// - Calls that cairo would refuse (a transform without inverse, values that are not finite) fail or draw nothing
-//   and leave the DC usable.
+// - Geometry cairo would refuse (device coordinates beyond 2^22 or not numbers) adds and draws nothing, the call
+//   still succeeding; rectangles are pulled in to that range instead. A transform without inverse is refused (the
+//   call fails) and the old one stays.
 //
 // A trace, when set, receives one line per call: the call's name and its integer arguments.
 #pragma once
