@@ -1086,6 +1086,19 @@ namespace {
 bool SourceRectInside(const TGfxSurface& Src, const TGfxRect& R) {
   return !R.IsEmpty() && R.Left >= 0 && R.Top >= 0 && R.Right <= Src.Width() && R.Bottom <= Src.Height();
 }
+
+// A pattern that lays SrcRect of Source over Box, scaled with Filter, its edge pixels continuing beyond.
+TCairoPatternPtr BoxPattern(cairo_surface_t* Source, const TGfxRect& SrcRect, const TGfxRect& Box,
+                            cairo_filter_t Filter) {
+  TCairoPatternPtr p(cairo_pattern_create_for_surface(Source));
+  const double sx = double(SrcRect.Width()) / Box.Width(), sy = double(SrcRect.Height()) / Box.Height();
+  cairo_matrix_t m;
+  cairo_matrix_init(&m, sx, 0, 0, sy, SrcRect.Left - Box.Left * sx, SrcRect.Top - Box.Top * sy);
+  cairo_pattern_set_matrix(p.get(), &m);
+  cairo_pattern_set_filter(p.get(), Filter);
+  cairo_pattern_set_extend(p.get(), CAIRO_EXTEND_PAD);
+  return p;
+}
 }  // namespace
 
 bool TGfxDC::AlphaBlend(int32_t X, int32_t Y, int32_t W, int32_t H, const TGfxSurface& Src, const TGfxRect& SrcRect,
@@ -1099,18 +1112,15 @@ bool TGfxDC::AlphaBlend(int32_t X, int32_t Y, int32_t W, int32_t H, const TGfxSu
     return false;
   TCairoPtr cr = FImpl->Context();
   if (!cr) return true;
-  // Without per-pixel alpha the source's alpha bytes are not read at all.
+  // Blending a surface onto itself reads a copy. Without per-pixel alpha the source's alpha bytes are not read.
+  const TGfxSurface copy = FImpl->Surface() == &Src ? Src.Clone() : TGfxSurface();
+  const TGfxSurface& from = FImpl->Surface() == &Src ? copy : Src;
   TCairoSurfacePtr source =
-      PerPixelAlpha ? detail::WrapSurface(Src)
-                    : TCairoSurfacePtr(cairo_image_surface_create_for_data(Src.TopRow(), CAIRO_FORMAT_RGB24, Src.Width(),
-                                                                           Src.Height(), int(Src.Stride())));
-  TCairoPatternPtr p(cairo_pattern_create_for_surface(source.get()));
-  const double sx = double(SrcRect.Width()) / box.Width(), sy = double(SrcRect.Height()) / box.Height();
-  cairo_matrix_t m;
-  cairo_matrix_init(&m, sx, 0, 0, sy, SrcRect.Left - box.Left * sx, SrcRect.Top - box.Top * sy);
-  cairo_pattern_set_matrix(p.get(), &m);
-  cairo_pattern_set_filter(p.get(), CAIRO_FILTER_NEAREST);
-  cairo_pattern_set_extend(p.get(), CAIRO_EXTEND_PAD);
+      PerPixelAlpha ? detail::WrapSurface(from)
+                    : TCairoSurfacePtr(cairo_image_surface_create_for_data(from.TopRow(), CAIRO_FORMAT_RGB24,
+                                                                           from.Width(), from.Height(),
+                                                                           int(from.Stride())));
+  TCairoPatternPtr p = BoxPattern(source.get(), SrcRect, box, CAIRO_FILTER_NEAREST);
   cairo_set_source(cr.get(), p.get());
   cairo_rectangle(cr.get(), box.Left, box.Top, box.Width(), box.Height());
   cairo_clip(cr.get());
@@ -1158,13 +1168,7 @@ bool TGfxDC::StretchBlt(int32_t X, int32_t Y, int32_t W, int32_t H, const TGfxSu
   if (!cr) return true;
   const TGfxSurface copy = FImpl->Surface() == &Src ? Src.Clone() : TGfxSurface();
   TCairoSurfacePtr source = detail::WrapSurface(FImpl->Surface() == &Src ? copy : Src);
-  TCairoPatternPtr p(cairo_pattern_create_for_surface(source.get()));
-  const double sx = double(SrcRect.Width()) / box.Width(), sy = double(SrcRect.Height()) / box.Height();
-  cairo_matrix_t m;
-  cairo_matrix_init(&m, sx, 0, 0, sy, SrcRect.Left - box.Left * sx, SrcRect.Top - box.Top * sy);
-  cairo_pattern_set_matrix(p.get(), &m);
-  cairo_pattern_set_filter(p.get(), CAIRO_FILTER_GOOD);
-  cairo_pattern_set_extend(p.get(), CAIRO_EXTEND_PAD);
+  TCairoPatternPtr p = BoxPattern(source.get(), SrcRect, box, CAIRO_FILTER_GOOD);
   cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
   cairo_set_source(cr.get(), p.get());
   cairo_rectangle(cr.get(), box.Left, box.Top, box.Width(), box.Height());
