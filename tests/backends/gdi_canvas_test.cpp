@@ -88,6 +88,29 @@ TEST_F(TGDICanvasTest, ClassIsRegisteredForPrintingOnly) {
   EXPECT_FALSE(Canvas->Print(nullptr, u"title"));
 }
 
+TEST_F(TGDICanvasTest, AScrollMovesTheBackBufferAndOnlyTheUncoveredStripIsPainted) {
+  Buffer = Construct<THtBitmapGP>(20, 20, true);
+  Buffer->Surface().SetPixel(5, 5, kRed);
+  THtCanvasScene scene;
+  scene.Init(TRect{0, 0, 20, 20}, Buffer.get());
+  scene.Bitmap = Buffer.get();
+  scene.ScrollY = -0.4f;  // under half a pixel: nothing moves
+  Canvas->BeginScene(scene);
+  EXPECT_EQ(Pixel(5, 5), kRed);
+  EXPECT_TRUE(Canvas->Scene.Rects().empty());
+  Canvas->EndScene();
+  scene.ScrollY = -3;
+  Canvas->BeginScene(scene);
+  EXPECT_EQ(Pixel(5, 8), kRed);
+  ASSERT_EQ(Canvas->Scene.Rects().size(), 1u);
+  EXPECT_EQ(Canvas->Scene.Rects()[0].Bottom, 3);
+  auto green = Solid(0xFF00FF00);
+  Canvas->FillRectangle(green.get(), 0, 0, 20, 20);
+  EXPECT_EQ(Pixel(10, 1), 0xFF00FF00u);
+  EXPECT_EQ(Pixel(10, 10), 0u);
+  EXPECT_EQ(Pixel(5, 8), kRed);
+}
+
 TEST_F(TGDICanvasTest, SnapsEdgesOnDevicePixels) {
   Begin();
   struct TCase {
