@@ -41,16 +41,6 @@ THtColorMatrix IdentityMatrix() {
   return m;
 }
 
-// The stops of a radial brush for a path gradient, whose positions run from the rim (0) to the centre (1): CSS
-// puts position 0 at the centre, so each position p becomes 1 - p and the order is reversed to stay ascending.
-std::vector<gfx::TGfxColorStop> RadialStops(const THtBrush& B) {
-  const size_t n = std::min(B.GradientColors.size(), B.GradientPositions.size());
-  std::vector<gfx::TGfxColorStop> stops;
-  stops.reserve(n);
-  for (size_t i = n; i-- > 0;) stops.push_back({1.0f - B.GradientPositions[i], B.GradientColors[i]});
-  return stops;
-}
-
 // The pen, its graphics pen following the dash pattern of the base object (recorded pictures set that field
 // directly when they replay a pen).
 THtPenGP& PenOf(THtPen* Pen) {
@@ -346,7 +336,7 @@ void THtCanvasGP::FillRectangle(THtBrush* Brush, Single X, Single Y, Single w, S
     const Single r = brush.Radius;
     brush.Brush = gfx::TGfxBrush::PathGradientEllipse(
         GfxRect(brush.OffsetX + brush.CX - r, brush.OffsetY + brush.CY - r, 2 * r, 2 * r), gfx::TGfxMatrix(),
-        {brush.OffsetX + brush.CX, brush.OffsetY + brush.CY}, RadialStops(brush));
+        {brush.OffsetX + brush.CX, brush.OffsetY + brush.CY}, RadialGradientStops(brush));
   }
   if (brush.Brush) G->FillRectangle(*brush.Brush, SnapSize(X), SnapSize(Y), w, h);
 }
@@ -362,7 +352,7 @@ void THtCanvasGP::FillPath(THtBrush* Brush, THtPath* Path) {
     // The ellipse and the focus both go through the brush's matrix.
     brush.Brush =
         gfx::TGfxBrush::PathGradientEllipse(GfxRect(brush.CX - r, brush.CY - r, 2 * r, 2 * r),
-                                            ToGfxMatrix(brush.Matrix), {brush.FX, brush.FY}, RadialStops(brush));
+                                            ToGfxMatrix(brush.Matrix), {brush.FX, brush.FY}, RadialGradientStops(brush));
   }
   if (brush.Brush) G->FillPath(*brush.Brush, path);
 }

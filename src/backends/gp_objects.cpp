@@ -14,6 +14,14 @@ gfx::TGfxMatrix ToGfxMatrix(const THtMatrixData& M) {
   return {M.m11(), M.m12(), M.m21(), M.m22(), M.dx(), M.dy()};
 }
 
+std::vector<gfx::TGfxColorStop> RadialGradientStops(const THtBrush& B) {
+  const size_t n = std::min(B.GradientColors.size(), B.GradientPositions.size());
+  std::vector<gfx::TGfxColorStop> stops;
+  stops.reserve(n);
+  for (size_t i = n; i-- > 0;) stops.push_back({1.0f - B.GradientPositions[i], B.GradientColors[i]});
+  return stops;
+}
+
 // ---- Brush ----------------------------------------------------------------------------------------------------------
 
 THtBrushGP::THtBrushGP(Cardinal AColor) : THtBrush(AColor), Brush(gfx::TGfxBrush::Solid(AColor)) {}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "canvas/brush.h"
 #include "canvas/path.h"
@@ -104,5 +105,9 @@ class THtPathGP : public THtPath {
 };
 
 gfx::TGfxMatrix ToGfxMatrix(const THtMatrixData& M);
+
+// The stops of a radial brush for a path gradient, whose positions run from the rim (0) to the centre (1): CSS puts
+// position 0 at the centre, so each position p becomes 1 - p and the order is reversed to stay ascending.
+std::vector<gfx::TGfxColorStop> RadialGradientStops(const THtBrush& B);
 
 }  // namespace ht

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "backends/backends_startup.h"
+#include "backends/gdi_canvas.h"
+#include "backends/gdi_fonts.h"
 #include "backends/gp_bitmap.h"
 #include "backends/gp_canvas.h"
 #include "backends/gp_fonts.h"
@@ -46,13 +48,14 @@ ht::THtFontGP& MakeFont(ht::THtGPFontCollection& collection, std::unique_ptr<ht:
   return *ht::As<ht::THtFontGP>(holder.get());
 }
 
-const char* const kFontUsage = "font FAMILY HEIGHT [--bold] [--italic] [--add FILE]";
+const char* const kFontUsage = "font FAMILY HEIGHT [--bold] [--italic] [--add FILE] [--canvas gp|gdi]";
 
-// font: the metrics of a family at a height in pixels; --add registers FILE under the name FAMILY first.
+// font: the metrics of a family at a height in pixels, as the GDI+ canvas (the default) or the GDI canvas measures
+// them; --add registers FILE under the name FAMILY first.
 int FontCommand(const Args& args) {
   if (args.size() < 2) throw UsageError(std::string("usage: htcli ") + kFontUsage);
   ht::THtFontStyles style;
-  std::string addFile;
+  std::string addFile, canvas = "gp";
   for (size_t i = 2; i < args.size(); ++i) {
     if (args[i] == "--bold")
       style.Include(ht::hfsBold);
@@ -60,14 +63,22 @@ int FontCommand(const Args& args) {
       style.Include(ht::hfsItalic);
     else if (args[i] == "--add" && i + 1 < args.size())
       addFile = args[++i];
+    else if (args[i] == "--canvas" && i + 1 < args.size() && (args[i + 1] == "gp" || args[i + 1] == "gdi"))
+      canvas = args[++i];
     else
       throw UsageError(std::string("usage: htcli ") + kFontUsage);
   }
   BackendsUse backends;
-  auto collection = NewCollection();
+  std::unique_ptr<ht::THtGPFontCollection> collection =
+      canvas == "gdi" ? ht::Construct<ht::THtFontCollectionGDI>(ht::THtCanvasGDI::ClassRef(), false) : NewCollection();
   if (!addFile.empty()) collection->AddFontFile(ht::Utf8ToUtf16(args[0]), ht::Utf8ToUtf16(addFile));
   std::unique_ptr<ht::THtFont> holder;
-  ht::THtFontGP& font = MakeFont(*collection, holder, args[0], ParseNumber(args[1]), style);
+  if (canvas == "gdi")
+    holder = ht::THtFontGDI::ClassRef()->Create(collection.get(), ht::Utf8ToUtf16(args[0]),
+                                                ht::Single(ParseNumber(args[1])), style);
+  else
+    MakeFont(*collection, holder, args[0], ParseNumber(args[1]), style);
+  const ht::THtFont& font = *holder;
   std::printf("RealName: %s\n", ht::Utf16ToUtf8(font.RealName).c_str());
   std::printf("Custom: %s\n", YesNo(font.Custom));
   std::printf("Fixed: %s\n", YesNo(font.Fixed));
@@ -154,7 +165,8 @@ int ImageCommand(const Args& args) {
 }
 
 const char* const kPaintUsage =
-    "paint SCRIPT OUT.png [--size W H] [--canvas gp|d2d] [--present] [--lose-target K] | paint FILE.html [--width N] "
+    "paint SCRIPT OUT.png [--size W H] [--canvas gp|gdi|d2d] [--no-gdip] [--trace] [--present] [--lose-target K] | "
+    "paint FILE.html [--width N] "
     "[--height N] [--flags N] [--designer ID]";
 
 // The back buffer lives in a base made before the canvas and freed after it: the canvas's destructor still gives
@@ -164,8 +176,9 @@ struct TPaintBuffer {
   ht::THtBitmapGP Buffer;
 };
 
-// The GDI+ canvas drawing into one back buffer: every scene a script begins draws there, whatever target it names.
-class TPaintCanvas : private TPaintBuffer, public ht::THtCanvasGP {
+// A canvas drawing into one back buffer: every scene a script begins draws there, whatever target it names.
+template <class TCanvasClass>
+class TPaintCanvas : private TPaintBuffer, public TCanvasClass {
  public:
   TPaintCanvas(int W, int H) : TPaintBuffer(W, H) {}
   using TPaintBuffer::Buffer;
@@ -173,12 +186,31 @@ class TPaintCanvas : private TPaintBuffer, public ht::THtCanvasGP {
     ht::THtCanvasScene scene = AScene;
     scene.Canvas = &Buffer;
     scene.Bitmap = &Buffer;
-    ht::THtCanvasGP::BeginScene(scene);
+    TCanvasClass::BeginScene(scene);
   }
 };
 
-// paint: a canvas script (the notation of htcli canvas) drawn by the GDI+ canvas on white, written as PNG. The
-// script runs inside a scene over the whole picture; a script may begin scenes of its own.
+bool InScene(const ht::THtCanvasGP& C) { return C.Graphics() != nullptr; }
+bool InScene(const ht::THtCanvasGDI& C) { return C.DC() != nullptr; }
+
+template <class TCanvasClass>
+void RunPaintScript(TPaintCanvas<TCanvasClass>& canvas, int width, int height, const ht::String& text) {
+  canvas.Buffer.FillRect(ht::TRect{0, 0, width, height}, 0xFFFFFFFF);
+  ht::THtCanvasScene scene;
+  scene.Init(ht::TRect{0, 0, width, height}, nullptr);
+  canvas.BeginScene(scene);
+  {
+    ht::THtCanvasScript script(canvas);
+    script.AllowFiles = true;
+    script.Run(text);
+  }
+  if (InScene(canvas)) canvas.EndScene();
+}
+
+// paint: a canvas script (the notation of htcli canvas) drawn on white by the GDI+ canvas or, with --canvas gdi, the
+// GDI canvas, written as PNG. The script runs inside a scene over the whole picture; a script may begin scenes of its
+// own. --no-gdip keeps the GDI canvas to plain GDI (as print replays use it); --trace prints each call on its device
+// context, a name and integer arguments per line; --canvas d2d draws with the Direct2D canvas (cmd_paint_d2d.cpp).
 // With one file argument the command is the document form (cmd_paint_document.cpp).
 int PaintCommand(const Args& args) {
   size_t files = 0;
@@ -188,23 +220,26 @@ int PaintCommand(const Args& args) {
     else if (args[i] == "--width" || args[i] == "--height" || args[i] == "--flags" || args[i] == "--designer" ||
              args[i] == "--canvas" || args[i] == "--lose-target")
       ++i;
-    else if (args[i] == "--present")
-      continue;
-    else
+    else if (args[i] != "--no-gdip" && args[i] != "--trace" && args[i] != "--present")
       ++files;
   }
   if (files == 1) return PaintDocumentCommand(args);
-  std::string file, out;
+  std::string file, out, canvasName = "gp";
+  bool noGdip = false, trace = false;
   int width = 400, height = 300;
-  std::string canvasName = "gp";
   bool present = false;
   int loseTarget = 0;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--size" && i + 2 < args.size()) {
       width = ParseInteger(args[++i]);
       height = ParseInteger(args[++i]);
-    } else if (args[i] == "--canvas" && i + 1 < args.size()) {
+    } else if (args[i] == "--canvas" && i + 1 < args.size() &&
+               (args[i + 1] == "gp" || args[i + 1] == "gdi" || args[i + 1] == "d2d")) {
       canvasName = args[++i];
+    } else if (args[i] == "--no-gdip") {
+      noGdip = true;
+    } else if (args[i] == "--trace") {
+      trace = true;
     } else if (args[i] == "--present") {
       present = true;
     } else if (args[i] == "--lose-target" && i + 1 < args.size()) {
@@ -218,23 +253,30 @@ int PaintCommand(const Args& args) {
     }
   }
   if (out.empty() || width < 1 || height < 1 || width > 16384 || height > 16384 ||
-      (canvasName != "gp" && canvasName != "d2d") || ((present || loseTarget != 0) && canvasName != "d2d") ||
+      ((noGdip || trace) && canvasName != "gdi") || ((present || loseTarget != 0) && canvasName != "d2d") ||
       loseTarget < 0)
     throw UsageError(std::string("usage: htcli ") + kPaintUsage);
   if (canvasName == "d2d") return PaintD2DCommand(file, out, width, height, present, loseTarget);
   const ht::String text = FromUtf8(ReadInput(file));
   BackendsUse backends;
-  auto canvas = ht::Construct<TPaintCanvas>(width, height);
-  canvas->Buffer.FillRect(ht::TRect{0, 0, width, height}, 0xFFFFFFFF);
-  ht::THtCanvasScene scene;
-  scene.Init(ht::TRect{0, 0, width, height}, nullptr);
-  canvas->BeginScene(scene);
-  {
-    ht::THtCanvasScript script(*canvas);
-    script.AllowFiles = true;
-    script.Run(text);
+  if (canvasName == "gdi") {
+    std::vector<std::string> calls;
+    auto canvas = ht::Construct<TPaintCanvas<ht::THtCanvasGDI>>(width, height);
+    canvas->SetAllowGDIP(!noGdip);
+    if (trace) canvas->SetTrace(&calls);
+    // The trace is printed also when the script fails part-way.
+    struct TPrintTrace {
+      std::vector<std::string>& Calls;
+      ~TPrintTrace() {
+        for (const std::string& line : Calls) std::printf("%s\n", line.c_str());
+      }
+    } printTrace{calls};
+    RunPaintScript(*canvas, width, height, text);
+    canvas->Buffer.Surface().SavePNG(out);
+    return 0;
   }
-  if (canvas->Graphics()) canvas->EndScene();
+  auto canvas = ht::Construct<TPaintCanvas<ht::THtCanvasGP>>(width, height);
+  RunPaintScript(*canvas, width, height, text);
   canvas->Buffer.Surface().SavePNG(out);
   return 0;
 }

@@ -737,8 +737,9 @@ class TArgs {
     B->Angle = Values.Angle;
     B->GradientRect = Values.GradientRect;
     B->FillRect = Values.FillRect;
-    B->GradientColors = Values.GradientColors;
-    B->GradientPositions = Values.GradientPositions;
+    // Through the setter, so that a back-end's native gradient gets the stops too.
+    if (!Values.GradientColors.empty() || !Values.GradientPositions.empty())
+      B->SetGradientColors(Values.GradientPositions, Values.GradientColors);
     B->Image = Values.Image;
     return Script.Keep(std::move(B));
   }

@@ -1,0 +1,76 @@
+#include "backends/gdi_fonts.h"
+
+#include <algorithm>
+
+#include "platform/gfx/gdi_dc.h"
+#include "platform/rtl/strings.h"
+#include "platform/rtl/unicode.h"
+
+namespace ht {
+
+HT_DEFINE_CLASS(THtFontCollectionGDI)
+HT_DEFINE_CLASS(THtFontGDI)
+
+namespace {
+constexpr Integer kEm = 1000;
+}
+
+THtFontGDI::THtFontGDI(THtFontCollection* AOwner, const String& AFamily, Single AHeight, THtFontStyles AStyle)
+    : THtFont(AOwner, AFamily, AHeight, AStyle) {
+  MakeFont();
+  ReadMetrics();
+}
+
+void THtFontGDI::MakeFont() {
+  const bool bold = FStyle.Contains(hfsBold), italic = FStyle.Contains(hfsItalic);
+  auto* owner = Is<THtGPFontCollection>(FOwner) ? static_cast<THtGPFontCollection*>(FOwner) : nullptr;
+  TGPPrivateFonts* privateFonts = owner ? owner->FindPrivateFonts() : nullptr;
+  if (privateFonts && privateFonts->GetFont(RealName)) {
+    Custom = true;
+    Font = gfx::TGfxFont::Create(Utf16ToUtf8(RealName), bold, italic, kEm, &privateFonts->Fonts);
+    return;
+  }
+  Custom = false;
+  // Whatever the configuration binds the name to: a family of the same metrics, or its fallback.
+  const gfx::TGfxFontMatch match = gfx::MatchFont(Utf16ToUtf8(Trim(RealName)), bold, italic);
+  Font = match.Family.empty() ? nullptr : gfx::TGfxFont::Create(match.Family, bold, italic, kEm);
+}
+
+void THtFontGDI::SetStyle(THtFontStyles Value) {
+  THtFont::SetStyle(Value);
+  MakeFont();
+}
+
+Int64 THtFontGDI::TextExtent(const String& Text) const {
+  return Font ? gfx::GdiTextExtent(*Font->PrimaryFace(), kEm, Text) : 0;
+}
+
+void THtFontGDI::ReadMetrics() {
+  const double k = FHeight / double(kEm), H = kEm;
+  gfx::TGdiTextMetrics tm;
+  if (Font && !Custom) RealName = Utf8ToUtf16(Font->PrimaryFace()->FamilyName());
+  if (!Font || !gfx::GdiTextMetricsOf(*Font->PrimaryFace(), kEm, tm) || tm.tmHeight <= 0) {
+    Ascent = Single(0.8 * H * k);
+    Descent = Single(0.2 * H * k);
+    LineHeight = Single(1.1 * H * k);
+    MinCharWidth = SpaceWidth = Single(H * k);
+    return;
+  }
+  Fixed = tm.FixedPitch;
+  Ascent = Single(tm.tmAscent * k);
+  Descent = Single(tm.tmDescent * k);
+  LineHeight = Single((tm.tmHeight + tm.tmExternalLeading) * k);
+  MinCharWidth = Single(double(TextExtent(u"iiii")) * k / 4);
+  // Twelve spaces after an "i", less the "i", both at the em: the spaces alone, scaled once.
+  SpaceWidth = Single(k * double(TextExtent(u"i            ") - TextExtent(u"i")) / 12);
+  if (Fixed) FixedCharWidth = SpaceWidth;
+  if (tm.tmAscent + tm.tmDescent > 2 * H) {
+    // Very tall boxes are compressed to the em.
+    const double a = H * tm.tmAscent / tm.tmHeight;
+    Ascent = Single(a * k);
+    Descent = Single((H - a) * k);
+    LineHeight = Ascent + Descent;
+  }
+}
+
+}  // namespace ht
