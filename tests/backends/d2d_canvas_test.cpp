@@ -562,6 +562,22 @@ TEST_F(TD2DShadowTest, BlurRect) {
   EXPECT_NE(moved & 0xFF, 0xFFu);
 }
 
+// A region far larger than the target (a huge element's blur filter) blurs the part the target shows, as the same
+// region inside the target does: edges do not fade and nothing beyond the target is worked on.
+TEST_F(TD2DShadowTest, BlurRectBeyondTheTargetBlursWhatIsShown) {
+  for (const TRectF& region : {TRectF{0, 0, 60, 60}, TRectF{-100000, -100000, 100000, 100000}}) {
+    Begin();
+    Canvas->FillRectangle(Solid(kWhite).get(), 0, 0, 30, 60);
+    Canvas->FillRectangle(Solid(0xFF000000).get(), 30, 0, 30, 60);
+    Canvas->BlurRect(region, nullptr, 3);
+    const uint32_t blurred = Pixel(30, 10);
+    EXPECT_NE(blurred & 0xFF, 0u) << region.Left;
+    EXPECT_NE(blurred & 0xFF, 0xFFu) << region.Left;
+    EXPECT_EQ(Pixel(0, 0), kWhite) << region.Left;
+    EXPECT_EQ(Pixel(59, 59), 0xFF000000u) << region.Left;
+  }
+}
+
 TEST(D2DShadow, ClearRoundRectInteriorZeroesTheRoundedBox) {
   gfx::TGfxSurface s(20, 20);
   s.Fill(s.Bounds(), 0xFFFFFFFF);
