@@ -339,6 +339,22 @@ TEST_F(TD2DCanvasTest, PresentParameters) {
   EXPECT_EQ(Canvas->LastPresent(), nullptr);
 }
 
+// A scroll no window can show (huge, infinite or not a number, from a view's own Single scroll position) presents the
+// whole frame, in both kinds of chain.
+TEST_F(TD2DCanvasTest, ScrollsBeyondAnyWindowPresentWholeFrames) {
+  for (Boolean editor : {false, true}) {
+    for (Single scroll : {1e30f, -1e30f, INFINITY, -INFINITY, NAN}) {
+      BeginWindow(40, 30, 0, editor);
+      Canvas->EndScene();
+      BeginWindow(40, 30, scroll, editor);
+      Canvas->Clear(kBlue);
+      Canvas->EndScene();
+      EXPECT_EQ(Canvas->LastPresent(), nullptr) << scroll;
+      EXPECT_EQ(Canvas->Presenter()->WindowPicture().Pixel(5, 5), kBlue) << scroll;
+    }
+  }
+}
+
 // An EndDraw that asks for a new target raises nothing; the next scene binds again and draws.
 TEST_F(TD2DCanvasTest, RecreateTargetBindsAgain) {
   BeginWindow(20, 20);
