@@ -318,6 +318,11 @@ void THtCanvasDX::BlurRect(const TRectF& R, THtPath* BorderPath, Single BlurRadi
     t = std::min(t, double(p.Y)), b = std::max(b, double(p.Y));
   }
   if (!std::isfinite(l) || !std::isfinite(t) || !std::isfinite(r) || !std::isfinite(b)) return;
+  // Only the target's pixels are read and drawn: a region reaching beyond it (a style sheet's huge element) would
+  // cost memory and blur work for pixels nobody sees. The target's edge pixels stand for what lies beyond it, as
+  // the blur's edges do.
+  l = std::max(l, 0.0), t = std::max(t, 0.0);
+  r = std::min(r, double(FContext->Width())), b = std::min(b, double(FContext->Height()));
   const Integer W = CeilInt(r - l), H = CeilInt(b - t);
   if (W <= 0 || H <= 0 || double(W) * H > kMaxShadowPixels) return;
   const gfx::TGfxRect D{Nearest(l), Nearest(t), Nearest(l) + W, Nearest(t) + H};

@@ -339,6 +339,22 @@ TEST_F(TD2DCanvasTest, PresentParameters) {
   EXPECT_EQ(Canvas->LastPresent(), nullptr);
 }
 
+// A scroll no window can show (huge, infinite or not a number, from a view's own Single scroll position) presents the
+// whole frame, in both kinds of chain.
+TEST_F(TD2DCanvasTest, ScrollsBeyondAnyWindowPresentWholeFrames) {
+  for (Boolean editor : {false, true}) {
+    for (Single scroll : {1e30f, -1e30f, INFINITY, -INFINITY, NAN}) {
+      BeginWindow(40, 30, 0, editor);
+      Canvas->EndScene();
+      BeginWindow(40, 30, scroll, editor);
+      Canvas->Clear(kBlue);
+      Canvas->EndScene();
+      EXPECT_EQ(Canvas->LastPresent(), nullptr) << scroll;
+      EXPECT_EQ(Canvas->Presenter()->WindowPicture().Pixel(5, 5), kBlue) << scroll;
+    }
+  }
+}
+
 // An EndDraw that asks for a new target raises nothing; the next scene binds again and draws.
 TEST_F(TD2DCanvasTest, RecreateTargetBindsAgain) {
   BeginWindow(20, 20);
@@ -560,6 +576,22 @@ TEST_F(TD2DShadowTest, BlurRect) {
   const uint32_t moved = Pixel(10, 10);
   EXPECT_NE(moved & 0xFF, 0u);
   EXPECT_NE(moved & 0xFF, 0xFFu);
+}
+
+// A region far larger than the target (a huge element's blur filter) blurs the part the target shows, as the same
+// region inside the target does: edges do not fade and nothing beyond the target is worked on.
+TEST_F(TD2DShadowTest, BlurRectBeyondTheTargetBlursWhatIsShown) {
+  for (const TRectF& region : {TRectF{0, 0, 60, 60}, TRectF{-100000, -100000, 100000, 100000}}) {
+    Begin();
+    Canvas->FillRectangle(Solid(kWhite).get(), 0, 0, 30, 60);
+    Canvas->FillRectangle(Solid(0xFF000000).get(), 30, 0, 30, 60);
+    Canvas->BlurRect(region, nullptr, 3);
+    const uint32_t blurred = Pixel(30, 10);
+    EXPECT_NE(blurred & 0xFF, 0u) << region.Left;
+    EXPECT_NE(blurred & 0xFF, 0xFFu) << region.Left;
+    EXPECT_EQ(Pixel(0, 0), kWhite) << region.Left;
+    EXPECT_EQ(Pixel(59, 59), 0xFF000000u) << region.Left;
+  }
 }
 
 TEST(D2DShadow, ClearRoundRectInteriorZeroesTheRoundedBox) {
