@@ -40,10 +40,6 @@ gfx::TGfxRectF GfxRectLTRB(Single L, Single T, Single R, Single B) { return {L, 
 gfx::TGfxRectF GfxRect(const TRectF& R) { return GfxRectLTRB(R.Left, R.Top, R.Right, R.Bottom); }
 gfx::TGfxRect GfxRect(const TRect& R) { return {R.Left, R.Top, R.Right, R.Bottom}; }
 
-// The device pixels a scene scrolls by: minus its scroll position, held to the Integer range (a position beyond any
-// window moves everything out of it, however far).
-Int64 ScrollDelta(Single Scroll) { return -std::clamp<Int64>(Round(Scroll), -INT32_MAX, INT32_MAX); }
-
 TRect NearestRect(const TRectF& R) {
   auto n = [](Single v) { return Integer(std::clamp<Int64>(std::isfinite(v) ? Round(v) : 0, INT32_MIN, INT32_MAX)); };
   return {n(R.Left), n(R.Top), n(R.Right), n(R.Bottom)};
@@ -204,7 +200,7 @@ void THtCanvasDX::BeginScene(const THtCanvasScene& AScene) {
     AfterBind();
   }
 
-  const Int64 dx = ScrollDelta(Scene.ScrollX), dy = ScrollDelta(Scene.ScrollY);
+  const Int64 dx = Scene.ScrollDeltaX(), dy = Scene.ScrollDeltaY();
   if (dx != 0 || dy != 0) {
     Byte* none1 = nullptr;
     Byte* none2 = nullptr;
@@ -278,7 +274,7 @@ void THtCanvasDX::EndScene() {
     FBuffer->Pixels = FContext->CopyPixels(GfxRect(Scene.ViewPort));
   }
 
-  Int64 dx = ScrollDelta(Scene.ScrollX), dy = ScrollDelta(Scene.ScrollY);
+  Int64 dx = Scene.ScrollDeltaX(), dy = Scene.ScrollDeltaY();
   if (std::abs(dx) >= vw || std::abs(dy) >= vh || FSwapChainRecreated) dx = dy = 0;
   gfx::TGfxPresentParameters params;
   FHasLastPresent = false;

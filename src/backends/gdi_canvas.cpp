@@ -147,11 +147,11 @@ void THtCanvasGDI::BeginScene(const THtCanvasScene& AScene) {
   if (!target && Is<THtBitmapGP>(Canvas)) target = &static_cast<THtBitmapGP*>(Canvas)->Handle;
 
   // A scroll moves what the back buffer holds and leaves only the uncovered strips to paint.
-  const Int64 dx = Round(Scene.ScrollX), dy = Round(Scene.ScrollY);
+  const Int64 dx = Scene.ScrollDeltaX(), dy = Scene.ScrollDeltaY();
   if ((dx != 0 || dy != 0) && Scene.Bitmap) {
     THtBitmapGP& buffer = *As<THtBitmapGP>(Scene.Bitmap);
     const Integer w = buffer.Width(), h = buffer.Height();
-    const Integer sx = Integer(std::clamp<Int64>(-dx, -w, w)), sy = Integer(std::clamp<Int64>(-dy, -h, h));
+    const Integer sx = Integer(std::clamp<Int64>(dx, -w, w)), sy = Integer(std::clamp<Int64>(dy, -h, h));
     if (!buffer.Surface().Empty()) {
       gfx::TGfxDC scroll(buffer.Handle);
       scroll.SelectClipRgn(nullptr);

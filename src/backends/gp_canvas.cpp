@@ -164,7 +164,7 @@ void THtCanvasGP::BeginScene(const THtCanvasScene& AScene) {
   StateStack.clear();
 
   // A scroll moves what the back buffer holds and leaves only the uncovered strips to paint.
-  const Int64 dx = -Round(Scene.ScrollX), dy = -Round(Scene.ScrollY);
+  const Int64 dx = Scene.ScrollDeltaX(), dy = Scene.ScrollDeltaY();
   if ((dx != 0 || dy != 0) && Scene.Bitmap) {
     THtBitmapGP& buffer = *As<THtBitmapGP>(Scene.Bitmap);
     const Integer w = buffer.Width(), h = buffer.Height();

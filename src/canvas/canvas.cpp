@@ -63,6 +63,9 @@ void THtCanvasScene::Init(const TRect& AViewPort, TObject* ACanvas) {
   ClipRect = AViewPort;
 }
 
+Int64 THtCanvasScene::ScrollDeltaX() const { return -std::clamp<Int64>(Round(ScrollX), -INT32_MAX, INT32_MAX); }
+Int64 THtCanvasScene::ScrollDeltaY() const { return -std::clamp<Int64>(Round(ScrollY), -INT32_MAX, INT32_MAX); }
+
 const TRectArray& THtCanvasScene::Rects() const {
   static const TRectArray kNone;
   return UpdateRects ? *UpdateRects : kNone;
@@ -254,10 +257,9 @@ void THtCanvas::BeginScene(const THtCanvasScene& AScene) {
   RootMatrix.Translate(static_cast<Single>(Scene.ViewPort.Left) + Scene.OffsetX,
                        static_cast<Single>(Scene.ViewPort.Top) + Scene.OffsetY);
   if (Scene.Scale != 1) RootMatrix.Scale(Scene.Scale, Scene.Scale);
-  // The strip a scroll uncovered: widen every update rectangle toward it. A scroll beyond any window (a huge or
-  // infinite position) is held to the Integer range, so that the sums below stay in range.
-  const Int64 dx = -std::clamp<Int64>(Round(Scene.ScrollX), -INT32_MAX, INT32_MAX);
-  const Int64 dy = -std::clamp<Int64>(Round(Scene.ScrollY), -INT32_MAX, INT32_MAX);
+  // The strip a scroll uncovered: widen every update rectangle toward it (the deltas are held to the Integer range,
+  // so that the sums below stay in range).
+  const Int64 dx = Scene.ScrollDeltaX(), dy = Scene.ScrollDeltaY();
   if ((dx == 0 && dy == 0) || !Scene.UpdateRects) return;
   for (TRect& U : *Scene.UpdateRects) {
     if (dx > 0)

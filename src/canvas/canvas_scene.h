@@ -34,6 +34,10 @@ struct THtCanvasScene {
   Boolean EditorMode = false;
 
   void Init(const TRect& AViewPort, TObject* ACanvas);
+  // How far a back buffer's pixels move for the scroll, device pixels (the negated, rounded scroll), held to
+  // +-INT32_MAX so that a scroll beyond any window (even infinite) never overflows what is added to it.
+  Int64 ScrollDeltaX() const;
+  Int64 ScrollDeltaY() const;
   // Adds R (unclipped) unless it is empty, meets the viewport in no positive area (edges that only touch do not
   // meet) or lies inside a listed rectangle; widens ClipRect to include it.
   void AddUpdateRect(const TRect& R);
