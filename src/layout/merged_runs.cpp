@@ -103,9 +103,10 @@ void DrawTextRuns(TFlowPaint& P) {
   }
   // The pass goes on after the last block merged (an inline start painted above is not painted again).
   P.Block = last;
-  // 3. Carriage returns and tabs paint as blanks; a hyphen ends a hyphenated run.
+  // 3. Carriage returns, line feeds and tabs paint as blanks (collapsed white space keeps the character it was
+  // collapsed to, and layout measured a blank); a hyphen ends a hyphenated run.
   for (Char& c : text)
-    if (c == 13 || c == 9) c = 32;
+    if (c == 13 || c == 10 || c == 9) c = 32;
   if (last->Flags.Contains(trfHyphen)) text += u'-';
   // 4. The run ends at its last visible text; ellipsis text stops at the container's edge.
   while (lastText != b0 && (lastText->Flags.Contains(trfHidden) || !lastText->Flags.Contains(trfText)))

@@ -72,6 +72,7 @@ const TMergeCase kMergeCases[] = {
     {"justified blanks stand alone", u"<p>ab cd ef</p>", u"p { text-align: justify }", {"ab", "cd", "ef"}},
     {"word spacing keeps blanks alone", u"<p style=\"word-spacing:4px\">ab cd</p>", u"", {"ab", "cd"}},
     {"an inline box boundary ends a string without text objects", u"<p>ab<span>cd</span></p>", u"", {"ab", "cd"}},
+    {"a line feed in collapsed white space paints as a blank", u"<p>ab\ncd\r\nef</p>", u"", {"ab cd ef"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Merge, MergeTable, ::testing::ValuesIn(kMergeCases), [](const auto& I) {
