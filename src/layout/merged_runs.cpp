@@ -112,6 +112,14 @@ void DrawTextRuns(TFlowPaint& P) {
   while (lastText != b0 && (lastText->Flags.Contains(trfHidden) || !lastText->Flags.Contains(trfText)))
     lastText = lastText->PreviousBlock();
   tr.Right = std::max(tr.Right, lastText->R().Right);
+  // A right-to-left run starts with its rightmost word: the string spans every visible word of it.
+  if (b0->Bidi == bdRTL)
+    for (const TMergedPart& k : parts)
+      if (!k.Block->Flags.Contains(trfHidden)) {
+        const TRectF r = k.Block->R();
+        tr.Left = std::min(tr.Left, r.Left);
+        tr.Right = std::max(tr.Right, r.Right);
+      }
   const Boolean ellipsis = painterStyle->TextOverflow() == toEllipsis;
   if (ellipsis)
     if (TStyledHTMLNode* c = P.E->Container) tr.Right = std::min(tr.Right, c->InnerRect().Right - c->InnerRect().Left);
