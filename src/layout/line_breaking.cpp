@@ -935,8 +935,11 @@ Single VAlignTop(const TLineWalk& W, const THtLineSize& S, THtLineBlock* B) {
       return Y + Asc - B->Ascent + B->LogicalHeight / 4;
     case vaSuper:
       return Y + Asc - B->Ascent - B->LogicalHeight / 4;
-    case vaTextTop:
-      return Y + Asc - B->LogicalHeight;
+    case vaTextTop: {
+      // The top of the parent's text: its font's ascent above the baseline.
+      TElement* parent = B->E ? AsElement(B->E->Parent()) : nullptr;
+      return Y + Asc - (parent ? parent->FontAscent() : B->Ascent);
+    }
     case vaTextBottom:
       return Y + Asc + S.Descent - B->LogicalHeight;
   }

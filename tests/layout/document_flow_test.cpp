@@ -54,5 +54,36 @@ TEST(DocumentFlow, AMarkerInsideTheListItemTakesRoomOnItsFirstLine) {
   EXPECT_EQ(FirstTextLeft(ById(doc.get(), u"none")), 0);
 }
 
+// ---- Inline blocks on their line ------------------------------------------------------------------------------------
+
+TEST(DocumentFlow, AnInlineBlocksTopMarginKeepsItBelowTheLineTop) {
+  auto doc = LaidOut(u"<div id=prev style='height:20px'></div><div id=l>x <span id=a "
+                     u"style='display:inline-block;margin:4px 0;padding:2px'>badge</span> y</div>");
+  const TRectF l = ById(doc.get(), u"l")->GetBoundingClientRect();
+  const TRectF a = ById(doc.get(), u"a")->GetBoundingClientRect();
+  EXPECT_GE(a.Top, l.Top + 4);
+  EXPECT_LE(a.Bottom + 4, l.Bottom);
+}
+
+TEST(DocumentFlow, AnInlineBlockWithoutLinesStandsOnTheBaselineByItsBottomMarginEdge) {
+  auto doc = LaidOut(u"<div>x <span id=plain style='display:inline-block;width:10px;height:10px'></span>"
+                     u"<span id=framed style='display:inline-block;width:10px;height:10px;border:2px solid;"
+                     u"margin-bottom:5px'></span></div>");
+  const TRectF plain = ById(doc.get(), u"plain")->GetBoundingClientRect();
+  const TRectF framed = ById(doc.get(), u"framed")->GetBoundingClientRect();
+  EXPECT_EQ(framed.Bottom + 5, plain.Bottom);
+}
+
+TEST(DocumentFlow, TextTopAlignsAnInlineBlocksTopWithTheParentsTextTop) {
+  auto doc = LaidOut(u"<div id=l><span id=t>text</span> <span id=tt style='display:inline-block;width:10px;"
+                     u"height:40px;vertical-align:text-top'></span></div>");
+  const TRectF l = ById(doc.get(), u"l")->GetBoundingClientRect();
+  const TRectF t = ById(doc.get(), u"t")->GetBoundingClientRect();
+  const TRectF tt = ById(doc.get(), u"tt")->GetBoundingClientRect();
+  EXPECT_NEAR(tt.Top, t.Top, 1);
+  EXPECT_GE(tt.Top, l.Top);
+  EXPECT_LE(tt.Bottom, l.Bottom);
+}
+
 }  // namespace
 }  // namespace ht
