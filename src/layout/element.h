@@ -620,6 +620,8 @@ class TBaseInputElement : public TElement {
   HT_DECLARE_CLASS(TBaseInputElement, TElement)
 
  public:
+  // A control's frame is grey whatever the text colour.
+  Cardinal GetDefaultBorderColor() override { return 0xFF808080u; }
   TBaseInputElement() = default;
   Boolean IsReplacedElement() override;
 
