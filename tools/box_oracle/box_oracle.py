@@ -13,13 +13,14 @@ import json
 import os
 import re
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
-import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+# The PNG reader of the shell tests.
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "backends"))
+from png_rows import read_png_rgba  # noqa: E402
 
 BOX_SCRIPT = """<script>
 addEventListener('load', function () {
@@ -39,58 +40,19 @@ addEventListener('load', function () {
 </script>"""
 
 
-def read_png(path):
-    """The pixels of an 8-bit RGB or RGBA PNG as (width, height, rows of RGB tuples)."""
-    with open(path, "rb") as f:
-        data = f.read()
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        raise ValueError("not a PNG: " + path)
-    pos, idat, width, height, ctype = 8, b"", 0, 0, 0
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, ctype = struct.unpack(">IIBB", body[:10])
-            if depth != 8 or ctype not in (2, 6):
-                raise ValueError("unsupported PNG format in " + path)
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    bpp = 4 if ctype == 6 else 3
-    raw = zlib.decompress(idat)
-    stride = width * bpp
-    rows, prev, i = [], bytearray(stride), 0
-    for _ in range(height):
-        ftype, line = raw[i], bytearray(raw[i + 1:i + 1 + stride])
-        i += 1 + stride
-        for x in range(stride):
-            a = line[x - bpp] if x >= bpp else 0
-            b = prev[x]
-            c = prev[x - bpp] if x >= bpp else 0
-            if ftype == 1:
-                line[x] = (line[x] + a) & 255
-            elif ftype == 2:
-                line[x] = (line[x] + b) & 255
-            elif ftype == 3:
-                line[x] = (line[x] + (a + b) // 2) & 255
-            elif ftype == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append(bytes(line))
-        prev = line
-    return width, height, bpp, rows
-
-
 def differing_pixels(ours, theirs):
-    w1, h1, b1, r1 = read_png(ours)
-    w2, h2, b2, r2 = read_png(theirs)
-    w, h = min(w1, w2), min(h1, h2)
+    """The share of pixels whose colour differs by more than 32 in a channel, over the area both pictures cover."""
+    with open(ours, "rb") as f:
+        a = read_png_rgba(f.read())
+    with open(theirs, "rb") as f:
+        b = read_png_rgba(f.read())
+    h = min(len(a), len(b))
+    w = min(len(a[0]), len(b[0])) if h else 0
     differ = 0
     for y in range(h):
-        a, b = r1[y], r2[y]
+        ra, rb = a[y], b[y]
         for x in range(w):
-            p, q = a[x * b1:x * b1 + 3], b[x * b2:x * b2 + 3]
+            p, q = ra[x], rb[x]
             if max(abs(p[0] - q[0]), abs(p[1] - q[1]), abs(p[2] - q[2])) > 32:
                 differ += 1
     return differ / float(w * h) if w * h else 0.0
