@@ -462,7 +462,9 @@ Boolean TStyledHTMLNode::MarginCollapsible(Integer Side) {
 Boolean TStyledHTMLNode::MarginNotAuto(Integer Side) {
   if (IsTextNode() || !FStyle) return false;
   const TDisplayStyle d = FStyle->fDisplay;
-  if (d != dsBlock && d != dsTableRow && d != dsTableRowGroup && d != dsListItem && d != dsFlex) return false;
+  // A table's margins collapse with its neighbours' as a block's do.
+  if (d != dsBlock && d != dsTableRow && d != dsTableRowGroup && d != dsListItem && d != dsFlex && d != dsTable)
+    return false;
   const TElementPosition p = FStyle->fPosition;
   if (p == epAbsolute || p == epFixed || p == epRunning || Floated()) return false;
   switch (Side) {

@@ -1,5 +1,6 @@
 #include "css/css_measure.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <vector>
@@ -167,6 +168,39 @@ Boolean TCSSTokenSequence::ReadColor(Cardinal& Color) {
           }
         }
         if (channels == 3) Color |= 0xFF000000u;
+        return true;
+      }
+      if (StartsWithAscii(tok.Name, "hsl")) {
+        // hsl(hue, saturation%, lightness% [, alpha]) and hsla(): the hue in degrees, turned into red, green, blue.
+        // The function token alone carries the colour read when its declaration was compiled.
+        if (Count == 1) {
+          Color = tok.Color;
+          return true;
+        }
+        double v[4] = {0, 0, 0, 1};
+        int n = 0;
+        while (Next(1) && T->CType != ctClosePar) {
+          if (T->CType != ctNumber && T->CType != ctPercentage && T->CType != ctDimension) continue;
+          if (n >= 4) continue;
+          double x = T->AsFloat();
+          if (n == 3 && T->CType == ctPercentage) x /= 100;
+          v[n++] = x;
+        }
+        if (n < 3) return false;
+        double h = std::fmod(v[0], 360.0);
+        if (!std::isfinite(h)) h = 0;
+        if (h < 0) h += 360;
+        const double sat = std::clamp(v[1] / 100, 0.0, 1.0), light = std::clamp(v[2] / 100, 0.0, 1.0);
+        const double alpha = std::isfinite(v[3]) ? std::clamp(v[3], 0.0, 1.0) : 1.0;
+        const double q = light <= 0.5 ? light * (1 + sat) : light + sat - light * sat, p = 2 * light - q;
+        auto channel = [&](double t) {
+          t = t < 0 ? t + 1 : t > 1 ? t - 1 : t;
+          const double c = t < 1.0 / 6 ? p + (q - p) * 6 * t : t < 0.5 ? q : t < 2.0 / 3 ? p + (q - p) * (2.0 / 3 - t) * 6 : p;
+          return static_cast<Cardinal>(std::clamp<Int64>(Round(c * 255), 0, 255));
+        };
+        const double hh = h / 360;
+        Color = static_cast<Cardinal>(Round(alpha * 255)) << 24 | channel(hh + 1.0 / 3) << 16 | channel(hh) << 8 |
+                channel(hh - 1.0 / 3);
         return true;
       }
       if (StartsWithAscii(tok.Name, "var")) return true;

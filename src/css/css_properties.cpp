@@ -148,6 +148,8 @@ const TPropRow kRows[] = {
     {u"z-index", cspZIndex, cptNumber, 0, false, 0, false, nullptr, u""},
     {u"direction", cspDirection, cptEnum, 0, true, 0, true, EnumTypeInfo<TCSSDirection>(), u"cd"},
     {u"word-wrap", cspWordWrap, cptEnum, 0, true, 0, true, EnumTypeInfo<TCSSWordWrap>(), u"ww"},
+    // The standard name of word-wrap: the same property.
+    {u"overflow-wrap", cspWordWrap, cptEnum, 0, true, 0, true, EnumTypeInfo<TCSSWordWrap>(), u"ww"},
     {u"word-break", cspWordBreak, cptEnum, 0, true, 0, true, EnumTypeInfo<TCSSWordBreak>(), u"wb"},
     {u"break-after", cspBreakAfter, cptEnum, 0, false, 0, false, EnumTypeInfo<TCSSBreakAfter>(), u"cba"},
     {u"white-space", cspWhiteSpace, cptEnum, 0, true, 0, true, EnumTypeInfo<TWhiteSpace>(), u"ws"},

@@ -284,6 +284,12 @@ void TCSSSection::ExpandBorder(TCSSValue& V) {
         seq.ReadColor(c);
         V.Tokens[static_cast<size_t>(at)].Color = c;
         AddCompiled(u"border-color", V.Tokens[static_cast<size_t>(at)], V.Important);
+        // A function is one value: its arguments are no widths or styles of the shorthand.
+        if (seq.Index == at)
+          for (Integer depth = 1; depth > 0 && seq.Next(1);) {
+            if (seq.T->CType == ctFunction) ++depth;
+            if (seq.T->CType == ctClosePar) --depth;
+          }
         break;
       }
       default:

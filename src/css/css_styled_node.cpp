@@ -178,7 +178,8 @@ TStyledHTMLNode* TStyledHTMLNode::HtmlRoot() {
 
 String TStyledHTMLNode::GetDefaultFontName() { return u"Arial"; }
 THAlign TStyledHTMLNode::GetDefaultTextAlign() { return thStart; }
-Cardinal TStyledHTMLNode::GetDefaultBorderColor() { return 0xFF808080u; }
+// A border declared without a colour takes the text colour (currentColor).
+Cardinal TStyledHTMLNode::GetDefaultBorderColor() { return FStyle ? FStyle->TextColor() : 0xFF808080u; }
 Cardinal TStyledHTMLNode::GetDefaultTextColor() { return 0xFF000000u; }
 void TStyledHTMLNode::CollectPseudoClasses() {}
 Single TStyledHTMLNode::ViewportScale() { return 1; }

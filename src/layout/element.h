@@ -511,6 +511,9 @@ class TElement : public TStyledHTMLNode {
   // The first character position of a text node (1); 0 for other elements.
   virtual Integer FirstChar();
 
+  // The ascent of the element's font: where its text's top stands above the baseline.
+  Single FontAscent();
+
  protected:
   // The text element's construction: only the line-block list is made.
   struct TTextConstruction {};
@@ -524,7 +527,6 @@ class TElement : public TStyledHTMLNode {
   void PrepareSelfFlow();
   void SizeFirstRun(THtLineBlock* First, TDisplayStyle D);
   Single InlineBoxBaseline(THtLineBlock* First);
-  Single FontAscent();
   void UpdateContentHeight();
   void PlaceFloat(TFlow* Flow, THtLineBlock* B);
   void PlaceOutOfFlow(THtLineBlock* B);
@@ -618,6 +620,8 @@ class TBaseInputElement : public TElement {
   HT_DECLARE_CLASS(TBaseInputElement, TElement)
 
  public:
+  // A control's frame is grey whatever the text colour.
+  Cardinal GetDefaultBorderColor() override { return 0xFF808080u; }
   TBaseInputElement() = default;
   Boolean IsReplacedElement() override;
 

@@ -144,7 +144,8 @@ void TElement::ParseAttribute(const String& Param, const String& Value) {
   Cardinal color = 0;
   if (!ReadPlainColor(Value, color)) return;
   if (!Document->Styles) Document->Styles = std::make_unique<TCSSStyleSheet>();
-  Document->Styles->Parse(u"a {color: " + ARGBToHtmlColor(color) + u";}", -1, false);
+  // Links only: a bookmark (<a name>) around plain text keeps the text colour.
+  Document->Styles->Parse(u"a[href] {color: " + ARGBToHtmlColor(color) + u";}", -1, false);
   Document->Changed = true;
 }
 

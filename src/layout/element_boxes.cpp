@@ -131,10 +131,10 @@ Boolean TElement::IsFlexItem() {
 
 void TElement::CalcBlockBoxes(TFlow* Flow) {
   if (TBlockFloats* floats = ExistingFloatMap()) floats->Reset();
-  if (SelfFlow)
-    SelfFlow->Reset();
-  else if (FNodes || Before || After)
-    CreateSelfFlow();
+  // A new flow is reset as a kept one is: the reset reads the first line's indent (text-indent, an inside list
+  // marker) from the style.
+  if (!SelfFlow && (FNodes || Before || After)) CreateSelfFlow();
+  if (SelfFlow) SelfFlow->Reset();
   const Single dX = FiniteLength(static_cast<double>(InnerDeltaX()) + OuterDeltaX());
   const Single dY = FiniteLength(static_cast<double>(InnerDeltaY()) + OuterDeltaY());
   const Single minW = static_cast<Single>(MinWidth());

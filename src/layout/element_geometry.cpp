@@ -401,6 +401,20 @@ TRectF TElement::GetBoundingClientRect() {
   TRectF r = BorderRect();
   const Single x = SurfaceLeft(), y = SurfaceTop();
   r = TRectF{r.Left + x, r.Top + y, r.Right + x, r.Bottom + y};
+  // An inline element has no box of its own: its rectangle is the union of its parts on its lines.
+  if (DisplayOf(this) == dsInline && LineBlocks && LineBlocks->Count() >= 2) {
+    Boolean any = false;
+    const Integer lines = EndLine() - StartLine();
+    for (Integer l = 0; l <= lines; ++l) {
+      const TRectF part = Rects(l);
+      if (!(part.Left <= part.Right)) continue;  // no part on that line
+      const TRectF p{part.Left + x, part.Top + y, part.Right + x, part.Bottom + y};
+      r = any ? TRectF{std::min(r.Left, p.Left), std::min(r.Top, p.Top), std::max(r.Right, p.Right),
+                       std::max(r.Bottom, p.Bottom)}
+              : p;
+      any = true;
+    }
+  }
   for (TElement* e = this; e; e = e->Parent())
     if (e->MJoint) {
       r = e->MJoint->TransformRect(r);

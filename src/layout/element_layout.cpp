@@ -593,7 +593,8 @@ Single TElement::InlineBoxBaseline(THtLineBlock* First) {
       }
       if (b == SelfFlow->FirstBlock) break;
     }
-  return std::min(First->LogicalHeight, FontAscent() + PaddingTop + BorderTop);
+  // Without a line of text the baseline is the bottom margin edge.
+  return FiniteLength(static_cast<double>(First->LogicalHeight) + MarginBottom);
 }
 
 Single TElement::FontAscent() {
@@ -766,7 +767,8 @@ void TElement::PositionBox(TFlow* Flow) {
   if (!IsReplacedElement() && d != dsBlock && d != dsInlineBlock && d != dsTable && d != dsListItem && d != dsFlex &&
       d != dsInlineFlex && d != dsInlineTable)
     return;
-  if (Flow) MoveOuterTo(this, B->Left, IsInlineBox(d) ? B->Top - MarginTop : B->Top);
+  // The block of an inline box stands at its margin box already (its alignment took the top margin off).
+  if (Flow) MoveOuterTo(this, B->Left, B->Top);
   if (s->Float() != fNone) PlaceFloat(Flow, B);
   const TElementPosition pos = s->Position();
   if (pos == epRelative) {

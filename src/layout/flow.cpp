@@ -385,7 +385,13 @@ Boolean TFlow::UpdateLineSize(THtLineInfo& ALine, THtLineBlock* Block, THtLineSi
       }
       break;
     case vaTextTop:
-      if (inlineBox) Size.AboveTop = std::max(Size.AboveTop, e->MarginTop);
+      if (inlineBox) {
+        // The box hangs from the parent's text top: the line holds that ascent and the rest below the baseline.
+        TElement* parent = AsElement(e->Parent());
+        const Single above = parent ? parent->FontAscent() : ascent;
+        Size.Ascent = std::max(Size.Ascent, above);
+        Size.Descent = std::max(Size.Descent, Block->LogicalHeight - above);
+      }
       break;
     case vaBottom:
     case vaTextBottom:

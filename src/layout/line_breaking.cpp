@@ -935,8 +935,11 @@ Single VAlignTop(const TLineWalk& W, const THtLineSize& S, THtLineBlock* B) {
       return Y + Asc - B->Ascent + B->LogicalHeight / 4;
     case vaSuper:
       return Y + Asc - B->Ascent - B->LogicalHeight / 4;
-    case vaTextTop:
-      return Y + Asc - B->LogicalHeight;
+    case vaTextTop: {
+      // The top of the parent's text: its font's ascent above the baseline.
+      TElement* parent = B->E ? AsElement(B->E->Parent()) : nullptr;
+      return Y + Asc - (parent ? parent->FontAscent() : B->Ascent);
+    }
     case vaTextBottom:
       return Y + Asc + S.Descent - B->LogicalHeight;
   }
@@ -1054,10 +1057,23 @@ Boolean TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, TH
   Single NewContextOffsets = 0;
   if (E) {
     TBaseElementStyle* es = E->Style();
-    if (E->MarginTop > 0) CurY -= static_cast<Single>(E->CollapseTopMargin(this, RoundPx(E->MarginTop)));
     const Boolean ClearLeft = es && (es->Clear & 1) != 0, ClearRight = es && (es->Clear & 2) != 0;
+    // Clearance: a block that must clear a float reaching below its border box's top starts at the float's
+    // bottom, and its top margin no longer collapses with what stands before it.
+    Single FloatBottom = 0;
+    if (FM && ClearLeft) FloatBottom = std::max(FloatBottom, FM->Left.ClearTop());
+    if (FM && ClearRight) FloatBottom = std::max(FloatBottom, FM->Right.ClearTop());
+    const Boolean Cleared = FloatBottom > CurY + E->MarginTop;
+    if (Cleared)
+      CurY = FloatBottom - E->MarginTop;
+    else if (E->MarginTop > 0 || (E->MarginTop == 0 && Line >= 1))
+      CurY -= static_cast<Single>(E->CollapseTopMargin(this, RoundPx(E->MarginTop)));
     Single lw = 0, rw = 0;
-    if (FM && (ClearLeft || ClearRight)) CurY = FM->FitTop(0, CurY, 0, E, lw, rw, ClearLeft, ClearRight);
+    if (FM && (ClearLeft || ClearRight) && !Cleared) {
+      // The float is cleared when the border box clears it; the margin above may overlap it.
+      const Single Top = FM->FitTop(0, CurY + E->MarginTop, 0, E, lw, rw, ClearLeft, ClearRight);
+      if (Top > CurY + E->MarginTop) CurY = Top - E->MarginTop;
+    }
     L.Y = CurY;
     if (E->IsBlockContainer()) {
       const Single Bottom = CurY + std::max(L.Height, E->CalcHeight());

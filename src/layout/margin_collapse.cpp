@@ -75,12 +75,32 @@ Integer TElement::CollapseTopMargin(TFlow* Flow, Integer Margin) {
       if (!PrevLine.IsBlock) break;
       TElement* Prev = LineElement(PrevLine);
       if (!Prev || Prev == E || !Prev->MarginNotAuto(2)) break;
+      // A container the margin climbed through brings the child's margin to this collapse: the two collapse
+      // with the previous block's bottom margin together, not one after the other.
+      Integer B = RoundPx(E->MarginTop);
+      if (!Pending.empty()) B = std::max(B, Margin);
       if (Prev->InnerHeight == 0) {
-        // An empty block: its own margins and the next block's collapse together.
-        Answer = ClampPx(Round(std::min(E->MarginTop, Prev->MarginBottom + Prev->MarginTop)));
+        // An empty block: its top and bottom margins collapse through it, with the bottom margin of the block
+        // before it and this block's top margin. Its line already stands below the larger of the first two; this
+        // line is pulled up by what the sum of all of them exceeds the largest.
+        const Integer PT = RoundPx(Prev->MarginTop), PB = RoundPx(Prev->MarginBottom);
+        Integer Before = 0;
+        if (L >= 2) {
+          const THtLineInfo& PPLine = F->Lines[static_cast<size_t>(L - 2)];
+          TElement* PP = LineElement(PPLine);
+          if (PPLine.IsBlock && PP && PP != Prev && PP->MarginNotAuto(2)) Before = RoundPx(PP->MarginBottom);
+        }
+        if (PT < 0 || PB < 0 || B < 0 || Before < 0) {
+          Answer = Margin <= 0 ? 0 : ClampPx(Round(std::min(E->MarginTop, Prev->MarginBottom + Prev->MarginTop)));
+          break;
+        }
+        const Int64 Placed = std::max(Before, PT);
+        const Int64 Largest = std::max<Int64>(Placed, std::max(PB, B));
+        Answer = ClampPx(Placed + PB + B - Largest);
         break;
       }
-      const Integer B = RoundPx(E->MarginTop);
+      // Without a top margin of its own only an empty block before it collapses.
+      if (Margin <= 0) break;
       Integer C = RoundPx(Prev->MarginBottom);
       if (C == 0 && Prev->SelfFlow && (Prev->SizeFlags & (szHeightFixed | szHeightKnown)) == 0 &&
           Prev->SelfFlow->LineCount() > 0) {
@@ -92,6 +112,7 @@ Integer TElement::CollapseTopMargin(TFlow* Flow, Integer Margin) {
       Answer = std::min(C, B);
       break;
     }
+    if (Margin <= 0) break;
     // First child: the margin may pass into the container's.
     TElement* Container = ContainerElement(E);
     if (!Container || Container == E || !Container->MarginCollapsible(0)) break;
@@ -113,7 +134,9 @@ Integer TElement::CollapseBottomMargin(TFlow* Flow) {
   if (Flow->Line + 1 != Flow->LineCount()) return 0;
   TElement* P = ContainerElement(this);
   if (!P || P == this || !P->MarginCollapsible(2)) return 0;
-  const Integer R = ClampPx(Round(static_cast<double>(MarginBottom) - P->MarginBottom));
+  // The container's bottom margin becomes the larger of the two, so the child's whole margin leaves the
+  // container's flow (not only what it exceeds the container's own by).
+  const Integer R = ClampPx(Round(static_cast<double>(MarginBottom)));
   if (MarginBottom > P->MarginBottom) {
     P->OuterRect.Bottom += MarginBottom - P->MarginBottom;
     P->MarginBottom = MarginBottom;

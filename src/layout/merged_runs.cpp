@@ -103,14 +103,23 @@ void DrawTextRuns(TFlowPaint& P) {
   }
   // The pass goes on after the last block merged (an inline start painted above is not painted again).
   P.Block = last;
-  // 3. Carriage returns and tabs paint as blanks; a hyphen ends a hyphenated run.
+  // 3. Carriage returns, line feeds and tabs paint as blanks (collapsed white space keeps the character it was
+  // collapsed to, and layout measured a blank); a hyphen ends a hyphenated run.
   for (Char& c : text)
-    if (c == 13 || c == 9) c = 32;
+    if (c == 13 || c == 10 || c == 9) c = 32;
   if (last->Flags.Contains(trfHyphen)) text += u'-';
   // 4. The run ends at its last visible text; ellipsis text stops at the container's edge.
   while (lastText != b0 && (lastText->Flags.Contains(trfHidden) || !lastText->Flags.Contains(trfText)))
     lastText = lastText->PreviousBlock();
   tr.Right = std::max(tr.Right, lastText->R().Right);
+  // A right-to-left run starts with its rightmost word: the string spans every visible word of it.
+  if (b0->Bidi == bdRTL)
+    for (const TMergedPart& k : parts)
+      if (!k.Block->Flags.Contains(trfHidden)) {
+        const TRectF r = k.Block->R();
+        tr.Left = std::min(tr.Left, r.Left);
+        tr.Right = std::max(tr.Right, r.Right);
+      }
   const Boolean ellipsis = painterStyle->TextOverflow() == toEllipsis;
   if (ellipsis)
     if (TStyledHTMLNode* c = P.E->Container) tr.Right = std::min(tr.Right, c->InnerRect().Right - c->InnerRect().Left);

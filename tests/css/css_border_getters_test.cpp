@@ -108,6 +108,23 @@ TEST(BorderGetters, SideShorthandColours) {
   EXPECT_EQ(a.BorderLeftColor(), 0u);
 }
 
+TEST(BorderGetters, ABorderWithoutAColourTakesTheTextColour) {
+  TStyledDocument doc(u"<div id=a>x</div><div id=b>y</div><div id=c>z</div>",
+                      u"#a {color: #0000ff; border: 1px solid} #b {color: #00ff00; border-top: 2px dashed} "
+                      u"#c {color: #00ff00; border: 1px solid red}");
+  EXPECT_EQ(doc.Style(u"#a").BorderTopColor(), 0xFF0000FFu);
+  EXPECT_EQ(doc.Style(u"#b").BorderTopColor(), 0xFF00FF00u);
+  EXPECT_EQ(doc.Style(u"#c").BorderTopColor(), 0xFFFF0000u);
+}
+
+TEST(BorderGetters, AnHslColourIsOneValueOfTheBorderShorthand) {
+  TStyledDocument doc(u"<div id=a>x</div>", u"#a {border: 1px solid hsl(120, 60%, 40%); color: hsla(0, 100%, 50%, 1)}");
+  TBaseElementStyle& a = doc.Style(u"#a");
+  EXPECT_EQ(a.BorderTopColor(), 0xFF29A329u);
+  EXPECT_FLOAT_EQ(a.BorderTopWidth().ToPixels(), 1);
+  EXPECT_EQ(a.TextColor(), 0xFFFF0000u);
+}
+
 TEST(BorderGetters, BottomWidthNeedsAStyleSomewhere) {
   TStyledDocument doc(u"<div id=d>x</div>", u"#d {border-bottom-width: 4px}");
   EXPECT_FLOAT_EQ(doc.Style(u"#d").BorderBottomWidthPx(), 0);

@@ -228,6 +228,9 @@ TEST(TokenSequence, ReadColor) {
       {u"rgb(100%, 0%, 0%)", true, 0xFFFF0000}, {u"rgba(0,0,0,7)", true, 0xFF000000},
       {u"red", true, 0xFFFF0000},               {u"inherit", false, 0},
       {u"var(--x)", true, 0},                   {u"12px", false, 0},
+      {u"hsl(120, 60%, 40%)", true, 0xFF29A329}, {u"hsla(0, 100%, 50%, 0.5)", true, 0x80FF0000},
+      {u"hsl(240deg 100% 50%)", true, 0xFF0000FF}, {u"hsl(-120, 100%, 50%)", true, 0xFF0000FF},
+      {u"hsl(0, 0%, 100%)", true, 0xFFFFFFFF},   {u"hsl(10)", false, 0},
   };
   for (const Case& c : cases) {
     TCSSValue v;

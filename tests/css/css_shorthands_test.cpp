@@ -49,6 +49,11 @@ TEST(Shorthands, Expansion) {
        "border-left-style=solid;border-color=red;"},
       {"border: thin #ccc", "border-width=thin;border-color=ccc;"},
       {"border: rgb(1,2,3)", "border-color=rgb;"},
+      // A function is one value: its arguments are no width.
+      {"border: 1px solid hsl(120,60%,40%)",
+       "border-width=1px;border-top-style=solid;border-right-style=solid;border-bottom-style=solid;"
+       "border-left-style=solid;border-color=hsl;"},
+      {"border: var(--c) 2px", "border-color=var;border-width=2px;"},
       {"background: url(a.png) no-repeat left top",
        "background-image=a.png;background-repeat=no-repeat;background-position-x=left;background-position-y=top;"},
       {"background: red", "background-color=red;background-image=none;"},

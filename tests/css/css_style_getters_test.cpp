@@ -128,6 +128,14 @@ TEST(StyleGetters, DeclaredKeywordsAndNumbers) {
   EXPECT_EQ(c.Direction(), cdRTL);
 }
 
+TEST(StyleGetters, OverflowWrapIsReadAsWordWrapIs) {
+  TStyledDocument doc(u"<div id=a>x</div><div id=b>y</div><div id=c><span id=s>z</span></div>",
+                      u"#a {overflow-wrap: break-word} #b {word-wrap: break-word} #c {overflow-wrap: anywhere}");
+  EXPECT_EQ(doc.Style(u"#a").WordWrap(), wwBreakWord);
+  EXPECT_EQ(doc.Style(u"#b").WordWrap(), wwBreakWord);
+  EXPECT_EQ(doc.Style(u"#s").WordWrap(), wwNormal);
+}
+
 TEST(StyleGetters, ColumnCountStaysWithinLimits) {
   struct Case {
     const char16_t* value;

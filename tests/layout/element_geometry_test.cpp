@@ -559,3 +559,33 @@ TEST(ContentWidths, ComeFromTheOwnFlowOrTheDeclaredWidth) {
 
 }  // namespace
 }  // namespace ht
+
+namespace ht {
+namespace {
+
+// An inline element's bounding rectangle is the union of its parts on its lines, as a browser reports it.
+TEST(ElementGeometry, AnInlineElementsBoundingRectIsTheUnionOfItsLineParts) {
+  auto doc = testing::NewDocument(
+      u"<style>body{margin:0}</style><div id=d style='width:200px'>aaaa <span id=one>bbbb</span>"
+      u"<br><span id=two>cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk llll mmmm</span></div>");
+  doc->CalcSize(800, 600);
+  TElement* one = testing::ById(doc.get(), u"one");
+  TElement* two = testing::ById(doc.get(), u"two");
+  const TRectF line = testing::ById(doc.get(), u"d")->GetBoundingClientRect();
+  const TRectF a = one->GetBoundingClientRect();
+  EXPECT_GT(a.Left, line.Left);
+  EXPECT_GT(a.Right, a.Left);
+  EXPECT_GT(a.Bottom, a.Top);
+  EXPECT_EQ(a.Top, line.Top);
+  // Over several lines: from the container's left to the widest line, from the first line's top to the last's
+  // bottom.
+  const TRectF b = two->GetBoundingClientRect();
+  ASSERT_GT(two->EndLine(), two->StartLine());
+  EXPECT_EQ(b.Left, line.Left);
+  EXPECT_LE(b.Right, line.Right);
+  EXPECT_GE(b.Top, a.Bottom);
+  EXPECT_EQ(b.Bottom, line.Bottom);
+}
+
+}  // namespace
+}  // namespace ht

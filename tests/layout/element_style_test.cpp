@@ -67,6 +67,15 @@ TEST(ElementStyle, AVariableChainDeeperThanTheLimitResolvesLikeAMissingOne) {
   EXPECT_EQ(StyleOfId(doc.get(), u"y").TextColor(), 0xFF0000FFu);
 }
 
+// The body's link colour is for links: a bookmark (<a name>) around plain text keeps the text colour.
+TEST(ElementAttributes, TheBodysLinkColourAppliesToLinksOnly) {
+  auto doc = Styled(u"<body link=#ff0000 text=#0000ff><a id=l href=x>t</a><a id=b name=n>t</a>"
+                    u"<p id=p style='color:lime'>t</p></body>");
+  EXPECT_EQ(StyleOfId(doc.get(), u"l").TextColor(), 0xFFFF0000u);
+  EXPECT_NE(StyleOfId(doc.get(), u"b").TextColor(), 0xFFFF0000u);
+  EXPECT_EQ(StyleOfId(doc.get(), u"p").TextColor(), 0xFF00FF00u);
+}
+
 // Fallbacks nested a thousand deep: each level is read once (the cost per element grows with the depth, not its
 // square; bench/element_style_bench.cpp measures it), and the innermost value is the colour.
 TEST(ElementStyle, DeeplyNestedFallbacksResolveToTheInnermostValue) {

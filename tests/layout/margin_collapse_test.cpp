@@ -193,16 +193,78 @@ TEST(MarginCollapse, LastChildBottomMarginPassesOutOfTheContainer) {
   f.Line = 0;
   EXPECT_EQ(last->CollapseBottomMargin(&f), 0);
   f.Line = 1;
-  EXPECT_EQ(last->CollapseBottomMargin(&f), 30);
+  // The child's whole margin leaves the container's flow; the container's margin becomes the larger one.
+  EXPECT_EQ(last->CollapseBottomMargin(&f), 40);
   EXPECT_EQ(c->MarginBottom, 40);
   EXPECT_EQ(c->OuterRect.Bottom, 140);
-  // The caller takes min(answer, the owner's bottom margin) off the flow's bottom: 30.
-  EXPECT_EQ(std::min<Single>(30, c->MarginBottom), 30);
-  // A smaller child margin leaves the container as it is and answers 0.
+  // The caller takes min(answer, the owner's bottom margin) off the flow's bottom: 40.
+  EXPECT_EQ(std::min<Single>(40, c->MarginBottom), 40);
+  // A smaller child margin collapses into the container's larger one: it too leaves the flow, and the
+  // container's margin stays.
   last->MarginBottom = 5;
-  EXPECT_EQ(last->CollapseBottomMargin(&f), 0);
+  EXPECT_EQ(last->CollapseBottomMargin(&f), 5);
   EXPECT_EQ(c->MarginBottom, 40);
 }
+
+}  // namespace
+}  // namespace ht
+
+namespace ht {
+namespace {
+
+// ---- Whole documents: where the boxes land after the layout pass --------------------------------------------------
+
+struct TPlacedCase {
+  const char* Name;
+  const char16_t* Html;
+  const char16_t* Id;
+  Integer Top;  // the border box's top, as a browser places it
+};
+
+class PlacedTable : public ::testing::TestWithParam<TPlacedCase> {};
+
+TEST_P(PlacedTable, BlocksLandWhereCollapsedMarginsPutThem) {
+  const TPlacedCase& c = GetParam();
+  auto doc = testing::NewDocument(String(u"<style>body { margin: 0 } p { margin: 16px 0; height: 10px }</style>") +
+                                  c.Html);
+  doc->CalcSize(800, 600);
+  TElement* e = testing::ById(doc.get(), c.Id);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(Round(e->GetBoundingClientRect().Top), c.Top);
+}
+
+const TPlacedCase kPlacedCases[] = {
+    {"a first child's margin collapsed through its parent collapses with the previous sibling's",
+     u"<div style='height:10px;margin-bottom:16px'></div><div id=q><p id=p></p></div>", u"p", 26},
+    {"the same through a list item", u"<p></p><ul style='margin:0'><li id=li><p></p></li></ul>", u"li", 42},
+    {"the same through a list item without marker", u"<p></p><ul style='margin:0'><li id=li style='list-style:none'><p></p></li></ul>", u"li", 42},
+    {"a parent's own bottom margin collapses with its last child's",
+     u"<div style='margin-bottom:10px'><p></p></div><div id=n style='height:10px'></div>", u"n", 42},
+    {"an empty block's margins collapse through it",
+     u"<div style='height:10px'></div><div style='margin:16px 0'></div><div id=n style='height:10px'></div>", u"n",
+     26},
+    {"an empty block between margins collapses with both",
+     u"<div style='height:10px;margin-bottom:20px'></div><div style='margin:16px 0'></div>"
+     u"<div id=n style='margin-top:5px;height:10px'></div>",
+     u"n", 30},
+    {"a table collapses with the block before it",
+     u"<p></p><table id=t style='margin:16px 0'><tr><td style='height:10px;padding:0'></td></tr></table>", u"t", 42},
+    {"a block after a table collapses with it",
+     u"<table style='margin:0 0 16px 0;border-spacing:0'><tr><td style='height:10px;padding:0'></td></tr></table>"
+     u"<p id=n></p>",
+     u"n", 26},
+    {"clearance moves a block with a top margin below the float",
+     u"<div style='float:left;width:10px;height:50px'></div><div id=c style='clear:left;margin-top:10px;"
+     u"height:10px'></div>",
+     u"c", 50},
+};
+
+INSTANTIATE_TEST_SUITE_P(Collapse, PlacedTable, ::testing::ValuesIn(kPlacedCases), [](const auto& I) {
+  std::string n = I.param.Name;
+  for (char& ch : n)
+    if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return n;
+});
 
 }  // namespace
 }  // namespace ht

@@ -1,6 +1,8 @@
 // Text painting: the runs of one line merged into one canvas call (which runs merge and which split), text objects
 // with style ranges on canvases with text layouts, the selection, highlight and spelling backgrounds and marks of a
 // block, and the touch markers.
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,7 @@ const TMergeCase kMergeCases[] = {
     {"justified blanks stand alone", u"<p>ab cd ef</p>", u"p { text-align: justify }", {"ab", "cd", "ef"}},
     {"word spacing keeps blanks alone", u"<p style=\"word-spacing:4px\">ab cd</p>", u"", {"ab", "cd"}},
     {"an inline box boundary ends a string without text objects", u"<p>ab<span>cd</span></p>", u"", {"ab", "cd"}},
+    {"a line feed in collapsed white space paints as a blank", u"<p>ab\ncd\r\nef</p>", u"", {"ab cd ef"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Merge, MergeTable, ::testing::ValuesIn(kMergeCases), [](const auto& I) {
@@ -113,6 +116,31 @@ TEST(MergedRuns, ATrailingSpaceAtALineEndIsNotPainted) {
   EXPECT_EQ(Texts(d.Paint(), "DrawString"), (std::vector<std::string>{"ab", " ", "cd"}));
   t->LineBlocks->GetBlock(2)->Line = t->LineBlocks->GetBlock(1)->Line + 1;  // "cd" wraps
   EXPECT_EQ(Texts(d.Paint(), "DrawString"), (std::vector<std::string>{"ab", "cd"}));
+}
+
+// A right-to-left run starts with its rightmost word: the string spans from the leftmost word's left edge to the
+// rightmost word's right edge, as its blocks do.
+TEST(MergedRuns, ARightToLeftRunSpansAllItsWords) {
+  TFlagsScope flags(kSimpleLayouts);
+  TPaintedDocument d(u"<p id=p dir=rtl>\u05D0\u05D1 \u05D2\u05D3 \u05D4\u05D5</p>", kBase);
+  auto* t = AsTextElement(d.Get(u"p")->GetNode(0));
+  ASSERT_NE(t, nullptr);
+  Single left = 1e9f, right = -1e9f;
+  for (Integer i = 0; i < t->LineBlocks->Count(); ++i) {
+    const TRectF r = t->LineBlocks->GetBlock(i)->R();
+    left = std::min(left, r.Left);
+    right = std::max(right, r.Right);
+  }
+  const std::vector<std::string> lines = Calls(d.Paint(), "DrawString");
+  ASSERT_EQ(lines.size(), 1u);
+  // The rectangle follows the quoted string: "left,top,right,bottom".
+  const std::string& l = lines[0];
+  const size_t at = l.find('"', l.find('"') + 1) + 2;
+  float rl = 0, rt = 0, rr = 0, rb = 0;
+  ASSERT_EQ(std::sscanf(l.c_str() + at, "%f,%f,%f,%f", &rl, &rt, &rr, &rb), 4) << l;
+  EXPECT_FLOAT_EQ(rl, left) << l;
+  EXPECT_FLOAT_EQ(rr, right) << l;
+  EXPECT_GT(right - left, 40) << "three words";
 }
 
 TEST(MergedRuns, ARunOutsideTheViewIsCulledBeforeAnyCall) {

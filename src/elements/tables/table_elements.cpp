@@ -740,7 +740,13 @@ Cardinal TTableCell::GetDefaultBorderColor() {
   TTableElement* t = Table();
   TBaseElementStyle* ts = t ? t->BaseStyle() : nullptr;
   if (ts && (Declares(ts, cspBorderTopColor) || Declares(ts, cspBorderColor))) return ts->BorderTopColor();
-  return inherited::GetDefaultBorderColor();
+  // A border the cell's own style declares takes the text colour; the frame a table's border attribute gives
+  // its cells stays grey.
+  TBaseElementStyle* cs = BaseStyle();
+  for (const TCSSProperty p : {cspBorder, cspBorderTop, cspBorderRight, cspBorderBottom, cspBorderLeft, cspBorderStyle,
+                               cspBorderTopStyle, cspBorderRightStyle, cspBorderBottomStyle, cspBorderLeftStyle})
+    if (cs && Declares(cs, p)) return inherited::GetDefaultBorderColor();
+  return 0xFF808080u;
 }
 
 void TTableCell::ParseAttribute(const String& Param, const String& Value) {

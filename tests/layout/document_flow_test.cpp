@@ -1,0 +1,89 @@
+// Whole documents laid out on the test canvas at 800 by 600: where the first line of a block starts (indent, list
+// markers inside), where inline blocks stand on their line, and other results a browser shows the same way.
+#include <gtest/gtest.h>
+
+#include "layout/line_blocks.h"
+#include "layout/text_element.h"
+#include "layout_test_helpers.h"
+
+namespace ht {
+namespace {
+
+using testing::ById;
+
+std::unique_ptr<THtDocument> LaidOut(const String& Html) {
+  auto doc = testing::NewDocument(String(u"<style>body { margin: 0 }</style>") + Html);
+  doc->CalcSize(800, 600);
+  return doc;
+}
+
+// The left edge of the first text block of E's first text child, in its flow.
+Single FirstTextLeft(TElement* E) {
+  for (Integer i = 0; E && i < E->Count(); ++i)
+    if (TTextElement* t = AsTextElement(E->GetNode(i)); t && t->LineBlocks && t->LineBlocks->Count() > 0)
+      return t->LineBlocks->GetBlock(0)->Left;
+  ADD_FAILURE() << "no text";
+  return -1;
+}
+
+TEST(DocumentFlow, TextIndentMovesTheFirstLineOnly) {
+  auto doc = LaidOut(u"<p id=plain>aaa</p><p id=p style='text-indent:20px;width:60px'>aaaa bbbb cccc dddd</p>");
+  TElement* p = ById(doc.get(), u"p");
+  EXPECT_EQ(FirstTextLeft(ById(doc.get(), u"plain")), 0);
+  EXPECT_EQ(FirstTextLeft(p), 20);
+  TTextElement* t = AsTextElement(p->GetNode(0));
+  ASSERT_NE(t, nullptr);
+  // A block of a later line starts at the left edge again.
+  Boolean later = false;
+  for (Integer i = 0; i < t->LineBlocks->Count(); ++i) {
+    THtLineBlock* b = t->LineBlocks->GetBlock(i);
+    if (b->Line > t->LineBlocks->GetBlock(0)->Line && b->Flags.Contains(trfText) && !b->Flags.Contains(trfSpace)) {
+      EXPECT_EQ(b->Left, 0);
+      later = true;
+      break;
+    }
+  }
+  EXPECT_TRUE(later);
+}
+
+TEST(DocumentFlow, AMarkerInsideTheListItemTakesRoomOnItsFirstLine) {
+  auto doc = LaidOut(u"<ul style='margin:0'><li id=out>x</li><li id=in style='list-style-position:inside'>x</li>"
+                     u"<li id=none style='list-style:none inside'>x</li></ul>");
+  EXPECT_EQ(FirstTextLeft(ById(doc.get(), u"out")), 0);
+  EXPECT_GT(FirstTextLeft(ById(doc.get(), u"in")), 0);
+  EXPECT_EQ(FirstTextLeft(ById(doc.get(), u"none")), 0);
+}
+
+// ---- Inline blocks on their line ------------------------------------------------------------------------------------
+
+TEST(DocumentFlow, AnInlineBlocksTopMarginKeepsItBelowTheLineTop) {
+  auto doc = LaidOut(u"<div id=prev style='height:20px'></div><div id=l>x <span id=a "
+                     u"style='display:inline-block;margin:4px 0;padding:2px'>badge</span> y</div>");
+  const TRectF l = ById(doc.get(), u"l")->GetBoundingClientRect();
+  const TRectF a = ById(doc.get(), u"a")->GetBoundingClientRect();
+  EXPECT_GE(a.Top, l.Top + 4);
+  EXPECT_LE(a.Bottom + 4, l.Bottom);
+}
+
+TEST(DocumentFlow, AnInlineBlockWithoutLinesStandsOnTheBaselineByItsBottomMarginEdge) {
+  auto doc = LaidOut(u"<div>x <span id=plain style='display:inline-block;width:10px;height:10px'></span>"
+                     u"<span id=framed style='display:inline-block;width:10px;height:10px;border:2px solid;"
+                     u"margin-bottom:5px'></span></div>");
+  const TRectF plain = ById(doc.get(), u"plain")->GetBoundingClientRect();
+  const TRectF framed = ById(doc.get(), u"framed")->GetBoundingClientRect();
+  EXPECT_EQ(framed.Bottom + 5, plain.Bottom);
+}
+
+TEST(DocumentFlow, TextTopAlignsAnInlineBlocksTopWithTheParentsTextTop) {
+  auto doc = LaidOut(u"<div id=l><span id=t>text</span> <span id=tt style='display:inline-block;width:10px;"
+                     u"height:40px;vertical-align:text-top'></span></div>");
+  const TRectF l = ById(doc.get(), u"l")->GetBoundingClientRect();
+  const TRectF t = ById(doc.get(), u"t")->GetBoundingClientRect();
+  const TRectF tt = ById(doc.get(), u"tt")->GetBoundingClientRect();
+  EXPECT_NEAR(tt.Top, t.Top, 1);
+  EXPECT_GE(tt.Top, l.Top);
+  EXPECT_LE(tt.Bottom, l.Bottom);
+}
+
+}  // namespace
+}  // namespace ht
