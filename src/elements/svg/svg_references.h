@@ -2,6 +2,8 @@
 // children give the geometry that TSVGBaseElement::ApplyClip clips to.
 #pragma once
 
+#include <unordered_set>
+
 #include "elements/svg/svg_base_element.h"
 
 namespace ht {
@@ -21,10 +23,15 @@ class TSVGClipPathElement : public TSVGBaseElement {
 
  public:
   TSVGClipPathElement() = default;
+  // The shapes that resolved this clip path forget it: they may outlive it when markup is removed.
+  ~TSVGClipPathElement() override;
   void CalcBoxes(TFlow*) override {}
   void DrawInline(TFlow*, const THtDrawInfo&) override {}
   // Geometry, not something to point at.
   Boolean ContainsPoint(Single, Single, Single, Single, Boolean, Boolean) override { return false; }
+
+  // The elements whose ClipNode is this one (kept by TSVGBaseElement::SetClipNode).
+  std::unordered_set<TSVGBaseElement*> Referrers;
 };
 
 }  // namespace ht

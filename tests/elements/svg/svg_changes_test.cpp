@@ -1,0 +1,33 @@
+// Drawings changed after their first paint: what the shapes cached (their clip path) must follow the document.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "svg_test_helpers.h"
+
+namespace ht {
+namespace {
+
+using testing::Calls;
+using testing::TSvgDocument;
+
+TEST(SvgChanges, ARemovedClipPathStopsClippingAndLeavesNothingDangling) {
+  // The clip path sits in a group of its own, so that the shape that names it outlives it.
+  TSvgDocument d(u"<svg width=100 height=100><g id=holder><clipPath id=c><rect width=3 height=4 /></clipPath></g>"
+                 u"<rect id=r width=9 height=9 fill=red clip-path='url(#c)' /></svg>");
+  ASSERT_EQ(Calls(d.First, "IntersectClip").size(), 2u);  // the svg box, then the clip path
+  d.Get(u"holder")->SetInnerHTML(u"");
+  d.Doc->RecalcStyles();
+  const std::vector<std::string> lines = d.Paint();
+  EXPECT_EQ(Calls(lines, "IntersectClip").size(), 1u);
+  EXPECT_EQ(Calls(lines, "FillRectangle").size(), 1u);
+  // A clip path of that name added later clips again.
+  d.Get(u"holder")->SetInnerHTML(u"<clipPath id=c><rect width=5 height=5 /></clipPath>");
+  d.Doc->RecalcStyles();
+  const std::vector<std::string> again = d.Paint();
+  ASSERT_EQ(Calls(again, "IntersectClip").size(), 2u);
+  EXPECT_NE(Calls(again, "IntersectClip")[1].find("h5"), std::string::npos) << Calls(again, "IntersectClip")[1];
+}
+
+}  // namespace
+}  // namespace ht
