@@ -130,7 +130,7 @@ void TSVGBaseElement::SetClipNode(THtNode* Node) {
 void TSVGBaseElement::ResolveClipPath() {
   TSVGElement* svg = SVGContainer();
   if (!svg || ClipReference.empty()) return;
-  SetClipNode(svg->FindNodebyAttr(u"clippath", u"id", ClipReference));
+  SetClipNode(svg->FindClipPath(ClipReference));
 }
 
 Boolean TSVGBaseElement::ApplyClip() {

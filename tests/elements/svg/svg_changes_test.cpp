@@ -29,5 +29,22 @@ TEST(SvgChanges, ARemovedClipPathStopsClippingAndLeavesNothingDangling) {
   EXPECT_NE(Calls(again, "IntersectClip")[1].find("h5"), std::string::npos) << Calls(again, "IntersectClip")[1];
 }
 
+TEST(SvgChanges, ClipPathsAreFoundByIdAfterTheShapesAndAcrossRemovals) {
+  // The clip path comes after the shapes that name it; a missing id never clips; a nested svg finds its own.
+  TSvgDocument d(u"<svg width=100 height=100><rect id=a width=9 height=9 fill=red clip-path='url(#c)' />"
+                 u"<rect width=9 height=9 fill=red clip-path='url(#none)' />"
+                 u"<defs id=defs><clipPath id=c><rect width=3 height=4 /></clipPath></defs>"
+                 u"<clipPath id=c><rect width=7 height=7 /></clipPath></svg>");
+  std::vector<std::string> clips = Calls(d.First, "IntersectClip");
+  ASSERT_EQ(clips.size(), 2u);
+  EXPECT_NE(clips[1].find("h3 v4"), std::string::npos) << clips[1];  // the first of the id in document order
+  // The definitions go while the drawing shows: the second clip path of the id takes over.
+  d.Get(u"defs")->SetInnerHTML(u"");
+  d.Doc->RecalcStyles();
+  clips = Calls(d.Paint(), "IntersectClip");
+  ASSERT_EQ(clips.size(), 2u);
+  EXPECT_NE(clips[1].find("h7 v7"), std::string::npos) << clips[1];
+}
+
 }  // namespace
 }  // namespace ht
