@@ -46,5 +46,24 @@ TEST(SvgChanges, ClipPathsAreFoundByIdAfterTheShapesAndAcrossRemovals) {
   EXPECT_NE(clips[1].find("h7 v7"), std::string::npos) << clips[1];
 }
 
+TEST(SvgChanges, ClipPathsNamingThemselvesOrEachOtherAreFreedCleanly) {
+  // A clip path naming itself, a child naming its own clip path, two naming each other: painted, then freed with
+  // the drawing and, before that, piece by piece.
+  const String content =
+      u"<clipPath id=a clip-path='url(#a)'><rect width=5 height=5 clip-path='url(#a)' /></clipPath>"
+      u"<clipPath id=b clip-path='url(#c)'><rect width=6 height=6 clip-path='url(#c)' /></clipPath>"
+      u"<clipPath id=c clip-path='url(#b)'><rect width=7 height=7 clip-path='url(#b)' /></clipPath>"
+      u"<g id=g clip-path='url(#b)'><rect width=9 height=9 fill=red clip-path='url(#a)' /></g>";
+  TSvgDocument d(u"<svg id=s width=100 height=100>" + content + u"</svg><p id=p>after</p>");
+  EXPECT_EQ(Calls(d.First, "FillRectangle").size(), 1u);
+  d.Get(u"g")->SetInnerHTML(u"<rect width=9 height=9 fill=red clip-path='url(#c)' />");
+  d.Get(u"s")->SetInnerHTML(content);
+  d.Doc->RecalcStyles();
+  EXPECT_EQ(Calls(d.Paint(), "FillRectangle").size(), 1u);
+  d.Doc->SetInnerHTML(u"<p>gone</p>");
+  d.Doc->RecalcStyles();
+  d.Paint();
+}
+
 }  // namespace
 }  // namespace ht
