@@ -79,6 +79,16 @@ std::string NestedGroups(int Groups) {
   return s + "</svg>";
 }
 
+// Shapes that name clip paths: half a clip path defined after them all, half one that does not exist (each paint
+// looks it up again).
+std::string ClipReferences(int Shapes) {
+  std::string s = "<svg xmlns='http://www.w3.org/2000/svg' width='800' height='600'>";
+  for (int i = 0; i < Shapes; ++i)
+    s += "<rect x='" + std::to_string(i % 700) + "' y='" + std::to_string(i % 500) +
+         "' width='8' height='8' fill='#3050c0' clip-path='url(#" + (i % 2 ? "late" : "missing") + ")'/>";
+  return s + "<clipPath id='late'><rect width='400' height='300'/></clipPath></svg>";
+}
+
 const std::string kIcon =
     "<svg shape-rendering='crispEdges' width='14' height='14'><path stroke='windowtext' "
     "d='M0,3 h14 M0,6 h8 M0,9 h14 M0,12 h8 M0,15 h14'/></svg>";
@@ -187,7 +197,8 @@ int main(int argc, char** argv) {
     std::string (*Make)(int);
     int N;
   };
-  const TGrowth growth[] = {{"shapes", Drawing, 500}, {"path_points", PathOfPoints, 2000}, {"nesting", NestedGroups, 200}};
+  const TGrowth growth[] = {{"shapes", Drawing, 500}, {"path_points", PathOfPoints, 2000}, {"nesting", NestedGroups, 200},
+                            {"clip_references", ClipReferences, 500}};
   for (const TGrowth& g : growth)
     for (int n : {g.N, 8 * g.N}) {
       const std::string name = std::string("growth/") + g.Name + "/" + std::to_string(n);

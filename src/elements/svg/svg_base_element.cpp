@@ -10,6 +10,7 @@
 #include "canvas/pen.h"
 #include "css/css_transform.h"
 #include "document/document.h"
+#include "elements/svg/svg_references.h"
 #include "elements/svg/svg_root_element.h"
 #include "elements/svg/svg_shapes.h"
 #include "elements/svg/svg_style.h"
@@ -30,7 +31,7 @@ TSVGCanvasState::~TSVGCanvasState() {
 
 TSVGBaseElement::TSVGBaseElement() = default;
 
-TSVGBaseElement::~TSVGBaseElement() = default;
+TSVGBaseElement::~TSVGBaseElement() { SetClipNode(nullptr); }
 
 TSVGElementStyle* TSVGBaseElement::SVGStyle() const { return dynamic_cast<TSVGElementStyle*>(BaseStyle()); }
 
@@ -115,13 +116,21 @@ void TSVGBaseElement::FindContainer() {
 void TSVGBaseElement::SetClipReference(const String& Value) {
   if (Value == ClipReference) return;
   ClipReference = Value;
-  ClipNode = nullptr;
+  SetClipNode(nullptr);
+}
+
+void TSVGBaseElement::SetClipNode(THtNode* Node) {
+  auto* clip = dynamic_cast<TSVGClipPathElement*>(Node);
+  if (clip == ClipNode) return;
+  if (auto* old = static_cast<TSVGClipPathElement*>(ClipNode)) old->Referrers.erase(this);
+  ClipNode = clip;
+  if (clip) clip->Referrers.insert(this);
 }
 
 void TSVGBaseElement::ResolveClipPath() {
   TSVGElement* svg = SVGContainer();
   if (!svg || ClipReference.empty()) return;
-  ClipNode = svg->FindNodebyAttr(u"clippath", u"id", ClipReference);
+  SetClipNode(svg->FindClipPath(ClipReference));
 }
 
 Boolean TSVGBaseElement::ApplyClip() {

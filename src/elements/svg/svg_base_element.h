@@ -34,7 +34,9 @@ class TSVGBaseElement : public TElement {
   ~TSVGBaseElement() override;
 
   // --- Fields, in order -----------------------------------------------------------------------------------------
-  THtNode* ClipNode = nullptr;  // the resolved clippath element; not owned
+  // The resolved clippath element; not owned. The clip path lets go of it when it is freed (see
+  // TSVGClipPathElement), so that markup removed while the drawing shows leaves nothing dangling.
+  THtNode* ClipNode = nullptr;
   String ClipReference;         // identifier of the clip path; empty when none
   std::unique_ptr<THtBrush> PaintServerBrush;
 
@@ -69,6 +71,8 @@ class TSVGBaseElement : public TElement {
   Boolean ApplyClip();
   void ResolveClipPath();
   void SetClipReference(const String& Value);
+  // Points ClipNode at Node (or nil), registering with the clip path that must clear it when it goes.
+  void SetClipNode(THtNode* Node);
   // The fill colour with its alpha scaled by F, fill-opacity and the element's own opacity; 0 for no fill.
   Cardinal FillColor(Single F);
   // The brush to fill with (the canvas's shared one for a colour), or nil. Paint servers give nil for now.

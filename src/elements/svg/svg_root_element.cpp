@@ -7,6 +7,7 @@
 #include "platform/rtl/strings.h"
 #include "canvas/canvas.h"
 #include "document/document.h"
+#include "elements/svg/svg_references.h"
 #include "elements/svg/svg_shapes.h"
 #include "elements/svg/svg_style.h"
 #include "layout/element_layout_helpers.h"
@@ -18,7 +19,8 @@ HT_DEFINE_CLASS(TSVGElement)
 
 TSVGElement::TSVGElement() = default;
 
-TSVGElement::~TSVGElement() = default;
+// The content is still alive here (children go after the element's own part): the clip paths forget this index.
+TSVGElement::~TSVGElement() { ForgetClipPaths(); }
 
 THtNodeClass TSVGElement::GetElementClass(const String& Tag, THtNode* ARoot) {
   if (Tag == u"a") return TSVGAElement::ClassRef();
@@ -180,6 +182,8 @@ Boolean TSVGElement::CalcLayout() {
 // ---- Lazy content ---------------------------------------------------------------------------------------------------
 
 Boolean TSVGElement::CalcChildStyles(TCSSStyleSheet* Styles) {
+  // Content may have come or gone since the last pass: clip paths are indexed again when next asked for.
+  ForgetClipPaths();
   if (!ChildrenBoxed) return false;
   return inherited::CalcChildStyles(Styles);
 }
@@ -348,6 +352,33 @@ void TSVGElement::ApplyUserSize() {
   if (const Integer w = GetUserWidth(); w > 0) SetAttr(u"width", IntToStr(Int64{w}));
   if (const Integer h = GetUserHeight(); h > 0) SetAttr(u"height", IntToStr(Int64{h}));
   inherited::ApplyUserSize();
+}
+
+// ---- Clip paths -----------------------------------------------------------------------------------------------------
+
+void TSVGElement::ForgetClipPaths() {
+  for (const auto& [id, clip] : FClipPaths) std::erase(clip->IndexedBy, this);
+  FClipPaths.clear();
+  FClipPathsIndexed = false;
+}
+
+TSVGClipPathElement* TSVGElement::FindClipPath(const String& Id) {
+  if (Id.empty()) return nullptr;
+  if (!FClipPathsIndexed) {
+    FClipPathsIndexed = true;
+    // The content in document order (the first clip path of an id wins), walked with a stack.
+    std::vector<THtNode*> stack;
+    for (Integer i = Count() - 1; i >= 0; --i) stack.push_back(GetNode(i));
+    while (!stack.empty()) {
+      THtNode* n = stack.back();
+      stack.pop_back();
+      if (auto* clip = dynamic_cast<TSVGClipPathElement*>(n); clip && clip->Tag() == u"clippath")
+        if (FClipPaths.try_emplace(clip->GetAttribute(u"id"), clip).second) clip->IndexedBy.push_back(this);
+      for (Integer i = n->Count() - 1; i >= 0; --i) stack.push_back(n->GetNode(i));
+    }
+  }
+  const auto it = FClipPaths.find(Id);
+  return it == FClipPaths.end() ? nullptr : it->second;
 }
 
 // ---- Statistics -----------------------------------------------------------------------------------------------------

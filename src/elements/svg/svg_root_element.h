@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <unordered_map>
 
 #include "elements/svg/svg_base_element.h"
 #include "layout/element.h"
@@ -13,6 +14,8 @@
 namespace ht {
 
 HT_ENUM(TPreserveAspectRatio, paMeet, paSlice, paNone)
+
+class TSVGClipPathElement;
 
 class TSVGElement : public TElement {
   HT_DECLARE_CLASS(TSVGElement, TElement)
@@ -65,9 +68,16 @@ class TSVGElement : public TElement {
   TPointF ContentToUser(TPointF P);
   // The offsets that centre a viewBox smaller than the box (0 without a viewBox).
   void ViewBoxOffsets(Single& DX, Single& DY);
+  // The first clip path in the content with this id, or nil. The index behind it is made at the first question after
+  // each style pass of the content, so that shapes naming clip paths cost linear time, also when the id is missing.
+  TSVGClipPathElement* FindClipPath(const String& Id);
+  // Drops the index (a clip path it names is going or moving, or the content may have changed).
+  void ForgetClipPaths();
 
  private:
   Integer FIntrinsicWidth = 300, FIntrinsicHeight = 150;
+  std::unordered_map<String, TSVGClipPathElement*> FClipPaths;
+  Boolean FClipPathsIndexed = false;
 };
 
 }  // namespace ht
