@@ -1010,9 +1010,8 @@ bool TScriptExpression::CalcBoolean() {
   return Calc().AsBoolean();
 }
 
-Variant TScriptExpression::CalcTree() {
+Variant TScriptExpression::EvalTree() {
   THtScriptParser* P = fParser;
-  if (!BeginCalc()) return Variant();
   Variant result;
   try {
     fTree->Eval(*this, P, result);
@@ -1032,16 +1031,7 @@ Variant TScriptExpression::CalcGeneral() {
   }
   if (!BeginCalc()) return Variant();
   if (fShape != shGeneral && !fIsAssign) return CalcShape();
-  if (fTree && !fIsAssign) {
-    Variant result;
-    try {
-      fTree->Eval(*this, P, result);
-    } catch (...) {
-      if (P->ExceptionLine == 0) P->ExceptionLine = Line;
-      throw;
-    }
-    return result;
-  }
+  if (fTree && !fIsAssign) return EvalTree();
   EnsureRunStack(RunStackCount + fMaxDepth);
   const Integer Base = RunStackCount;
   Variant result;

@@ -123,7 +123,8 @@ class TScriptExpression {
 
   // Evaluation. An expression compiled to a tree of nodes goes straight to it; the rest through CalcGeneral.
   Variant Calc() {
-    if (fTree && fShape == shGeneral && !fIsAssign && fCompiled && !fMalformed) return CalcTree();
+    if (fTree && fShape == shGeneral && !fIsAssign && fCompiled && !fMalformed)
+      return BeginCalc() ? EvalTree() : Variant();
     return CalcGeneral();
   }
   // Calc().AsBoolean(), without making the value where the expression compares two Integers.
@@ -219,7 +220,8 @@ class TScriptExpression {
   // operations and calls of script routines without var parameters; nullptr otherwise (the stack machine runs it).
   std::unique_ptr<TFastNode, TFastNodeDeleter> fTree;
   void BuildTree();
-  Variant CalcTree();
+  // The tree's value, after the steps of BeginCalc.
+  Variant EvalTree();
   Variant CalcGeneral();
 };
 
