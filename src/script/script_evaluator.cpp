@@ -739,14 +739,7 @@ struct TBinaryNode : TFastNode {
       EvalOperands(E, P, Out);
       return;
     }
-    // "+" reads its left operand first, the other operations their right one.
-    if (Op == eoPlus) {
-      if (Left->Var) Left->Var->RunGetHook();
-      if (Right->Var) Right->Var->RunGetHook();
-    } else {
-      if (Right->Var) Right->Var->RunGetHook();
-      if (Left->Var) Left->Var->RunGetHook();
-    }
+    ReadHooks();
     const Variant& a = Left->Var ? Left->Var->FValue : LeftConst->Value;
     const Variant& b = Right->Var ? Right->Var->FValue : RightConst->Value;
     if (a.VType() == varInteger && b.VType() == varInteger && IntegerBinary(Op, a, b, Out)) return;
@@ -757,13 +750,7 @@ struct TBinaryNode : TFastNode {
     Variant lh, rh;
     if (!Left->Var && !LeftConst) Left->Eval(E, P, lh);
     if (!Right->Var && !RightConst) Right->Eval(E, P, rh);
-    if (Op == eoPlus) {
-      if (Left->Var) Left->Var->RunGetHook();
-      if (Right->Var) Right->Var->RunGetHook();
-    } else {
-      if (Right->Var) Right->Var->RunGetHook();
-      if (Left->Var) Left->Var->RunGetHook();
-    }
+    ReadHooks();
     const Variant& a = Left->Var ? Left->Var->FValue : LeftConst ? LeftConst->Value : lh;
     const Variant& b = Right->Var ? Right->Var->FValue : RightConst ? RightConst->Value : rh;
     if (a.VType() == varInteger && b.VType() == varInteger && IntegerBinary(Op, a, b, Out)) return;
@@ -772,6 +759,16 @@ struct TBinaryNode : TFastNode {
     else
       Out = a;
     ApplyBinary(P, Op, Out, b);
+  }
+  // The read hooks of variable operands: "+" reads its left operand first, the other operations their right one.
+  void ReadHooks() {
+    if (Op == eoPlus) {
+      if (Left->Var) Left->Var->RunGetHook();
+      if (Right->Var) Right->Var->RunGetHook();
+    } else {
+      if (Right->Var) Right->Var->RunGetHook();
+      if (Left->Var) Left->Var->RunGetHook();
+    }
   }
   TExOperation Op;
   TNodePtr Left, Right;
