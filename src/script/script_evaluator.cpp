@@ -706,18 +706,62 @@ struct TUnaryNode : TFastNode {
   TNodePtr Child;
 };
 
+// The Integer operations a binary node answers without the generic path; false for any other operation.
+inline bool IntegerBinary(TExOperation Op, const Variant& a, const Variant& b, Variant& Out) {
+  const auto x = static_cast<uint32_t>(a.VInteger()), y = static_cast<uint32_t>(b.VInteger());
+  const Integer i = a.VInteger(), j = b.VInteger();
+  switch (Op) {
+    case eoPlus: Out.SetInteger(static_cast<Integer>(x + y)); return true;
+    case eoMinus: Out.SetInteger(static_cast<Integer>(x - y)); return true;
+    case eoMul: Out.SetInteger(static_cast<Integer>(x * y)); return true;
+    case eoEq: Out.SetBoolean(i == j); return true;
+    case eoNotEQ: Out.SetBoolean(i != j); return true;
+    case eoAbove: Out.SetBoolean(i > j); return true;
+    case eoAboveEq: Out.SetBoolean(i >= j); return true;
+    case eoLess: Out.SetBoolean(i < j); return true;
+    case eoLessEq: Out.SetBoolean(i <= j); return true;
+    default: return false;
+  }
+}
+
 struct TBinaryNode : TFastNode {
   TBinaryNode(TExOperation AOp, TNodePtr ALeft, TNodePtr ARight)
       : Op(AOp), Left(std::move(ALeft)), Right(std::move(ARight)) {
     LeftConst = dynamic_cast<TConstNode*>(Left.get());
     RightConst = dynamic_cast<TConstNode*>(Right.get());
     Depth = std::max(Left->Depth, Right->Depth) + 1;
+    Leaves = (Left->Var || LeftConst) && (Right->Var || RightConst);
   }
+  // Two variables or constants ("n - 1", "i < k") take a short path without values of their own; other operands
+  // go through EvalOperands. A call costs less when the common case stays small.
   void Eval(TScriptExpression& E, THtScriptParser* P, Variant& Out) override {
+    if (!Leaves) {
+      EvalOperands(E, P, Out);
+      return;
+    }
+    ReadHooks();
+    const Variant& a = Left->Var ? Left->Var->FValue : LeftConst->Value;
+    const Variant& b = Right->Var ? Right->Var->FValue : RightConst->Value;
+    if (a.VType() == varInteger && b.VType() == varInteger && IntegerBinary(Op, a, b, Out)) return;
+    Out = a;
+    ApplyBinary(P, Op, Out, b);
+  }
+  [[gnu::noinline]] void EvalOperands(TScriptExpression& E, THtScriptParser* P, Variant& Out) {
     Variant lh, rh;
     if (!Left->Var && !LeftConst) Left->Eval(E, P, lh);
     if (!Right->Var && !RightConst) Right->Eval(E, P, rh);
-    // "+" reads its left operand first, the other operations their right one.
+    ReadHooks();
+    const Variant& a = Left->Var ? Left->Var->FValue : LeftConst ? LeftConst->Value : lh;
+    const Variant& b = Right->Var ? Right->Var->FValue : RightConst ? RightConst->Value : rh;
+    if (a.VType() == varInteger && b.VType() == varInteger && IntegerBinary(Op, a, b, Out)) return;
+    if (&a == &lh)
+      Out = std::move(lh);
+    else
+      Out = a;
+    ApplyBinary(P, Op, Out, b);
+  }
+  // The read hooks of variable operands: "+" reads its left operand first, the other operations their right one.
+  void ReadHooks() {
     if (Op == eoPlus) {
       if (Left->Var) Left->Var->RunGetHook();
       if (Right->Var) Right->Var->RunGetHook();
@@ -725,34 +769,12 @@ struct TBinaryNode : TFastNode {
       if (Right->Var) Right->Var->RunGetHook();
       if (Left->Var) Left->Var->RunGetHook();
     }
-    const Variant& a = Left->Var ? Left->Var->FValue : LeftConst ? LeftConst->Value : lh;
-    const Variant& b = Right->Var ? Right->Var->FValue : RightConst ? RightConst->Value : rh;
-    if (a.VType() == varInteger && b.VType() == varInteger) {
-      const auto x = static_cast<uint32_t>(a.VInteger()), y = static_cast<uint32_t>(b.VInteger());
-      const Integer i = a.VInteger(), j = b.VInteger();
-      switch (Op) {
-        case eoPlus: Out.SetInteger(static_cast<Integer>(x + y)); return;
-        case eoMinus: Out.SetInteger(static_cast<Integer>(x - y)); return;
-        case eoMul: Out.SetInteger(static_cast<Integer>(x * y)); return;
-        case eoEq: Out.SetBoolean(i == j); return;
-        case eoNotEQ: Out.SetBoolean(i != j); return;
-        case eoAbove: Out.SetBoolean(i > j); return;
-        case eoAboveEq: Out.SetBoolean(i >= j); return;
-        case eoLess: Out.SetBoolean(i < j); return;
-        case eoLessEq: Out.SetBoolean(i <= j); return;
-        default: break;
-      }
-    }
-    if (&a == &lh)
-      Out = std::move(lh);
-    else
-      Out = a;
-    ApplyBinary(P, Op, Out, b);
   }
   TExOperation Op;
   TNodePtr Left, Right;
   TConstNode* LeftConst = nullptr;
   TConstNode* RightConst = nullptr;
+  bool Leaves = false;
 };
 
 struct TCallNode : TFastNode {
@@ -985,7 +1007,19 @@ bool TScriptExpression::CalcBoolean() {
   return Calc().AsBoolean();
 }
 
-Variant TScriptExpression::Calc() {
+Variant TScriptExpression::EvalTree() {
+  THtScriptParser* P = fParser;
+  Variant result;
+  try {
+    fTree->Eval(*this, P, result);
+  } catch (...) {
+    if (P->ExceptionLine == 0) P->ExceptionLine = Line;
+    throw;
+  }
+  return result;
+}
+
+Variant TScriptExpression::CalcGeneral() {
   if (!fCompiled) Compile();
   THtScriptParser* P = fParser;
   if (fMalformed) {
@@ -994,16 +1028,7 @@ Variant TScriptExpression::Calc() {
   }
   if (!BeginCalc()) return Variant();
   if (fShape != shGeneral && !fIsAssign) return CalcShape();
-  if (fTree && !fIsAssign) {
-    Variant result;
-    try {
-      fTree->Eval(*this, P, result);
-    } catch (...) {
-      if (P->ExceptionLine == 0) P->ExceptionLine = Line;
-      throw;
-    }
-    return result;
-  }
+  if (fTree && !fIsAssign) return EvalTree();
   EnsureRunStack(RunStackCount + fMaxDepth);
   const Integer Base = RunStackCount;
   Variant result;

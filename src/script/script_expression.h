@@ -121,8 +121,12 @@ class TScriptExpression {
   TScriptPoint StringPostoScriptPos(TScriptPoint P, Integer FirstItemIndex);
   THtScriptParser* Parser() const;
 
-  // Evaluation.
-  Variant Calc();
+  // Evaluation. An expression compiled to a tree of nodes goes straight to it; the rest through CalcGeneral.
+  Variant Calc() {
+    if (fTree && fShape == shGeneral && !fIsAssign && fCompiled && !fMalformed)
+      return BeginCalc() ? EvalTree() : Variant();
+    return CalcGeneral();
+  }
   // Calc().AsBoolean(), without making the value where the expression compares two Integers.
   bool CalcBoolean();
   // The variable when the expression is that one variable alone (an assignment's plain target), else nullptr.
@@ -216,6 +220,9 @@ class TScriptExpression {
   // operations and calls of script routines without var parameters; nullptr otherwise (the stack machine runs it).
   std::unique_ptr<TFastNode, TFastNodeDeleter> fTree;
   void BuildTree();
+  // The tree's value, after the steps of BeginCalc.
+  Variant EvalTree();
+  Variant CalcGeneral();
 };
 
 // The operations on a left value L (a copy that takes the result) and a right value R; the stack machine and the

@@ -321,8 +321,10 @@ class Variant {
 
  private:
   static Variant FromSigned(Word type, Int64 v) noexcept { return Raw(type, static_cast<UInt64>(v)); }
+  // Every managed kind is varOleStr or above: the plain kinds (Empty, Integer, Double ...) answer on one compare.
   bool IsManaged() const noexcept {
-    return FType == varUString || FType == varString || FType == varOleStr || (FType & varArray) != 0;
+    return FType >= varOleStr &&
+           (FType == varUString || FType == varString || FType == varOleStr || (FType & varArray) != 0);
   }
   void AddRef() const noexcept {
     if (IsManaged()) static_cast<variant_detail::TManagedRec*>(FData.Ptr)->Ref.fetch_add(1, std::memory_order_relaxed);
