@@ -36,13 +36,40 @@ THtMathElement::~THtMathElement() {
   doc.reset();
 }
 
+namespace {
+
+// A math element inside another is part of that one's formula: building its own would read the same markup once
+// per level of nesting.
+Boolean InsideMath(TElement* E) {
+  for (TElement* p = E->Parent(); p; p = p->Parent())
+    if (Is<THtMathElement>(p)) return true;
+  return false;
+}
+
+}  // namespace
+
 void THtMathElement::BuildFormula() {
   MathDoc.reset();
-  // A math element inside another is part of that one's formula: building its own would read the same markup once
-  // per level of nesting.
-  for (TElement* p = Parent(); p; p = p->Parent())
-    if (Is<THtMathElement>(p)) return;
-  MathDoc = TMathDocument::Create(GetOuterHTML());
+  FMarkup.clear();
+  FFormulaStamp = NewEditStamp();
+  if (InsideMath(this)) return;
+  FMarkup = GetOuterHTML();
+  MathDoc = TMathDocument::Create(FMarkup);
+}
+
+void THtMathElement::RefreshFormula() {
+  if (InsideMath(this)) {
+    MathDoc.reset();
+    FMarkup.clear();
+    FFormulaStamp = NewEditStamp();
+    return;
+  }
+  // A restyle of the element itself changes no markup: the formula stays as it is.
+  String markup = GetOuterHTML();
+  FFormulaStamp = NewEditStamp();
+  if (MathDoc && markup == FMarkup) return;
+  FMarkup = std::move(markup);
+  MathDoc = TMathDocument::Create(FMarkup);
 }
 
 void THtMathElement::AfterParse() {
@@ -65,6 +92,7 @@ Boolean THtMathElement::HasIntrinsicSize(Integer& Width, Integer& Height, Boolea
 }
 
 void THtMathElement::CalcBoxes(TFlow* Flow) {
+  if (FEditStamp > FFormulaStamp) RefreshFormula();
   if (MathDoc && Style()) {
     TMeasure size = Style()->FontSize();
     MathDoc->InitialFontSize = size.ToIntPixels();
@@ -76,6 +104,7 @@ void THtMathElement::CalcBoxes(TFlow* Flow) {
 void THtMathElement::CalcChildBoxes(TFlow*) {}
 
 Boolean THtMathElement::CalcChildStyles(TCSSStyleSheet*) {
+  if (FStyleDirtyBelow) NoteSubtreeChanged();
   FStyleDirtyBelow = false;
   std::vector<TElement*> todo{this};
   while (!todo.empty()) {

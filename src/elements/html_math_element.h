@@ -33,18 +33,27 @@ class THtMathElement : public TElement {
   // The formula, centred in the content box and clipped to it grown by half the formula's font size on each side
   // (fences and radicals reach a little out), so that a formula never paints over its neighbours.
   void DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) override;
-  // Lays the formula out with the element's font size and the document's canvas class, then sizes the box.
+  // Lays the formula out with the element's font size and the document's canvas class, then sizes the box. A change
+  // of the markup since the formula was read (an edited child, an undo putting markup back) reads it again first.
   void CalcBoxes(TFlow* Flow) override;
   // Nothing: the MathML children are the formula's markup, never boxes of the document (a block-level math element
   // would otherwise lay them out as text it never paints).
   void CalcChildBoxes(TFlow* Flow) override;
   // Styles none of them either (styling a formula's markup element by element cost more than laying the formula out
-  // and painting it); the whole subtree counts as styled, so that no pass waits for it.
+  // and painting it); the whole subtree counts as styled, so that no pass waits for it. A descendant that waited for
+  // its style (a changed attribute, a child put in or taken out) counts as a change of the formula's markup.
   Boolean CalcChildStyles(TCSSStyleSheet* Styles) override;
 
  private:
   // Builds the formula from the outer markup, unless an ancestor is a math element.
   void BuildFormula();
+  // After a change in or below the element: the formula read again when its markup is no longer what it was read
+  // from, dropped when the element went inside another math element, built when it came out of one.
+  void RefreshFormula();
+
+  // The markup the formula was read from, and the edit count when it was last compared.
+  String FMarkup;
+  Int64 FFormulaStamp = 0;
 };
 
 // Puts "math" into the tag registry (the element layer's start-up, after the formula registry exists).

@@ -120,6 +120,49 @@ TEST(MathElement, SettingTheInnerHtmlReplacesTheFormula) {
   EXPECT_FLOAT_EQ(m->InnerWidth, std::round(m->MathDoc->OuterWidth()));
 }
 
+TEST(MathElement, AChangeToTheFormulasMarkupShowsAtTheNextLayout) {
+  // An editor's undo puts markup back with SetOuterHTML; other edits set a child's inner HTML, text or attributes.
+  struct Case {
+    const char* Name;
+    void (*Edit)(TElement* Child);
+    const char* Shown;  // text the formula paints afterwards
+    const char* Gone;   // text or call it no longer paints
+  };
+  const Case cases[] = {
+      {"inner HTML", [](TElement* c) { c->SetInnerHTML(u"zz"); }, "DrawString \"zz\"", "DrawString \"x\""},
+      {"outer HTML", [](TElement* c) { c->SetOuterHTML(u"<mn>77</mn>"); }, "DrawString \"77\"",
+       "DrawString \"x\""},
+      {"inner text", [](TElement* c) { c->SetInnerText(u"qq"); }, "DrawString \"qq\"", "DrawString \"x\""},
+      {"attribute", [](TElement* c) { c->Parent()->SetAttribute(u"linethickness", u"0"); }, "DrawString \"x\"",
+       "DrawLine"},
+  };
+  for (const Case& k : cases) {
+    TPaintedDocument d(u"<p><math id=m><mfrac><mi id=a>x</mi><mi>y</mi></mfrac></math></p>");
+    THtMathElement* m = MathById(d, u"m");
+    ASSERT_NE(m, nullptr);
+    ASSERT_GE(LineAt(d.Paint(), k.Gone), 0) << k.Name;
+    k.Edit(d.Get(u"a"));
+    d.Doc->CalcSize(800, 600);
+    const auto lines = d.Paint();
+    EXPECT_GE(LineAt(lines, k.Shown), 0) << k.Name << "\n" << Joined(lines);
+    EXPECT_LT(LineAt(lines, k.Gone), 0) << k.Name << "\n" << Joined(lines);
+    EXPECT_FLOAT_EQ(m->InnerWidth, std::round(m->MathDoc->OuterWidth())) << k.Name;
+  }
+}
+
+TEST(MathElement, ARestyleOfTheElementKeepsItsFormula) {
+  TPaintedDocument d(u"<p id=p><math id=m><mfrac><mi>x</mi><mi>y</mi></mfrac></math></p>");
+  THtMathElement* m = MathById(d, u"m");
+  ASSERT_NE(m, nullptr);
+  const TMathDocument* before = m->MathDoc.get();
+  const Single width = m->InnerWidth;
+  d.Get(u"p")->SetAttribute(u"style", u"font-size: 40px");
+  d.Doc->CalcSize(800, 600);
+  EXPECT_EQ(m->MathDoc.get(), before);  // laid out again at the new size, not read again
+  EXPECT_EQ(m->MathDoc->InitialFontSize, 40);
+  EXPECT_GT(m->InnerWidth, width);
+}
+
 TEST(MathElement, AnEmptyMathElementIsADottedSquareShrunkByASixth) {
   TPaintedDocument d(u"<p style=\"font-size: 24px\"><math id=m></math></p>");
   THtMathElement* m = MathById(d, u"m");
