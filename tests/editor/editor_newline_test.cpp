@@ -1,0 +1,81 @@
+// Enter, line breaks, Delete and Backspace on a window-less host: each case places the caret, runs one command, and
+// compares the document's HTML after it; then one undo must give back exactly the HTML before it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "editor/core/editor_history.h"
+#include "editor/editor_test_host.h"
+
+namespace ht {
+namespace {
+
+std::string Body(TTestEditorHost& H) { return Utf16ToUtf8(H.Doc->Body()->GetInnerHTML()); }
+
+enum class TOp { Enter, Break, SoftBreak, Delete, Backspace };
+
+struct TEditCase {
+  const char* Name;
+  const char16_t* Html;
+  const char16_t* Id;  // the caret goes into this element's child node Child at position Pos
+  Integer Child, Pos;
+  TOp Op;
+  const char* Expected;
+};
+
+void RunOp(TTestEditorHost& H, TOp Op) {
+  switch (Op) {
+    case TOp::Enter: (void)H.SplitBlockAtCursor(true); break;
+    case TOp::Break: (void)H.AddLineBreak(nullptr, true, false); break;
+    case TOp::SoftBreak: (void)H.AddLineBreak(nullptr, true, true); break;
+    case TOp::Delete: H.DeleteChar(H.Current(), H.Caret.CurrentChar); break;
+    case TOp::Backspace: H.DeletePreviousChar(); break;
+  }
+}
+
+template <size_t N>
+void RunCases(const TEditCase (&Cases)[N]) {
+  for (const TEditCase& c : Cases) {
+    SCOPED_TRACE(c.Name);
+    TTestEditorHost h(c.Html);
+    const std::string before = Body(h);
+    TElement* at = h.ById(c.Id, c.Child);
+    ASSERT_NE(at, nullptr);
+    (void)h.CarettoElement(at, c.Pos, true, false);
+    RunOp(h, c.Op);
+    EXPECT_EQ(Body(h), c.Expected);
+    EXPECT_NE(h.Current(), nullptr);
+    h.Undo();
+    EXPECT_EQ(Body(h), before);
+  }
+}
+
+TEST(EditorNewline, EnterSplitsTheBlockAtTheCaret) {
+  const TEditCase cases[] = {
+      {"end of the last paragraph", u"<p id=a>abc</p>", u"a", 0, 4, TOp::Enter, "<p id=\"a\">abc</p><p>&nbsp;</p>"},
+      {"middle of a paragraph", u"<p id=a>abcd</p>", u"a", 0, 3, TOp::Enter,
+       "<p id=\"a\">ab</p><p id=\"a\">cd</p>"},
+      {"start of a paragraph", u"<p id=a>abcd</p>", u"a", 0, 1, TOp::Enter, "<p id=\"a\">&nbsp;</p><p id=\"a\">abcd</p>"},
+      {"inline formatting kept on both sides", u"<p>a<b id=b>bcd</b></p>", u"b", 0, 2, TOp::Enter,
+       "<p>a<b id=\"b\">b</b></p><p><b id=\"b\">cd</b></p>"},
+      {"items split", u"<ul><li id=a>abcd</li></ul>", u"a", 0, 3, TOp::Enter,
+       "<ul><li id=\"a\">ab</li><li id=\"a\">cd</li></ul>"},
+      {"a new item at an item's end", u"<ul><li id=a>ab</li></ul><p>x</p>", u"a", 0, 3, TOp::Enter,
+       "<ul><li id=\"a\">ab</li><li>&nbsp;</li></ul><p>x</p>"},
+      {"the empty last item leaves a top-level list", u"<ul><li>ab</li><li id=e>&nbsp;</li></ul>", u"e", 0, 1,
+       TOp::Enter, "<ul><li>ab</li></ul><p>&nbsp;</p>"},
+      {"the empty last item moves out of a nested list",
+       u"<ul><li>a<ul><li>b</li><li id=e>&nbsp;</li></ul></li></ul>", u"e", 0, 1, TOp::Enter,
+       "<ul><li>a<ul><li>b</li></ul></li><li id=\"e\">&nbsp;</li></ul>"},
+      {"a term gives a definition", u"<dl><dt id=t>term</dt></dl>", u"t", 0, 5, TOp::Enter,
+       "<dl><dt id=\"t\">term</dt><dd>&nbsp;</dd></dl>"},
+      {"a definition gives a term", u"<dl><dd id=d>def</dd></dl>", u"d", 0, 4, TOp::Enter,
+       "<dl><dd id=\"d\">def</dd><dt>&nbsp;</dt></dl>"},
+      {"a heading is followed by a paragraph", u"<h1 id=h>Title</h1>", u"h", 0, 6, TOp::Enter,
+       "<h1 id=\"h\">Title</h1><p>&nbsp;</p>"},
+  };
+  RunCases(cases);
+}
+
+}  // namespace
+}  // namespace ht
