@@ -39,7 +39,7 @@ void RunCases(const TEditCase (&Cases)[N]) {
     SCOPED_TRACE(c.Name);
     TTestEditorHost h(c.Html);
     const std::string before = Body(h);
-    TElement* at = h.ById(c.Id, c.Child);
+    TElement* at = c.Child >= 0 ? h.ById(c.Id, c.Child) : h.ById(c.Id)->NextLineElement();
     ASSERT_NE(at, nullptr);
     (void)h.CarettoElement(at, c.Pos, true, false);
     RunOp(h, c.Op);
@@ -73,6 +73,50 @@ TEST(EditorNewline, EnterSplitsTheBlockAtTheCaret) {
        "<dl><dd id=\"d\">def</dd><dt>&nbsp;</dt></dl>"},
       {"a heading is followed by a paragraph", u"<h1 id=h>Title</h1>", u"h", 0, 6, TOp::Enter,
        "<h1 id=\"h\">Title</h1><p>&nbsp;</p>"},
+  };
+  RunCases(cases);
+}
+
+
+TEST(EditorNewline, LineBreaksGoWhereTheCaretIs) {
+  const TEditCase cases[] = {
+      {"a break inside text", u"<p id=a>abcd</p>", u"a", 0, 3, TOp::SoftBreak, "<p id=\"a\">ab<br/>cd</p>"},
+      {"a hard break at a paragraph's end makes a paragraph", u"<p id=a>ab</p>", u"a", 0, 3, TOp::Break,
+       "<p id=\"a\">ab</p><p>&nbsp;</p>"},
+      {"a soft break at a paragraph's end keeps a caret stop after it", u"<p id=a>ab</p>", u"a", 0, 3,
+       TOp::SoftBreak, "<p id=\"a\">ab<br/>&nbsp;</p>"},
+      {"a hard break in a list item splits the item", u"<ul><li id=a>abcd</li></ul>", u"a", 0, 3, TOp::Break,
+       "<ul><li id=\"a\">ab</li><li>cd</li></ul>"},
+      {"a hard break at a cell's end stays in the cell", u"<table><tr><td id=c>ab</td></tr></table>", u"c", 0, 3,
+       TOp::Break, "<table><tbody><tr><td id=\"c\">ab<br/>&nbsp;</td></tr></tbody></table>"},
+      {"a paragraph before a first-cell table", u"<table><tr><td id=c>ab</td></tr></table>", u"c", 0, 1,
+       TOp::Break, "<p><br/></p><table><tbody><tr><td id=\"c\">ab</td></tr></tbody></table>"},
+      {"the pre indent", u"<pre id=p>    abcd\nx</pre>", u"p", 0, 7, TOp::SoftBreak,
+       "<pre id=\"p\">    ab\r\n    cd\nx</pre>"},
+  };
+  RunCases(cases);
+}
+
+TEST(EditorDelete, DeleteAndBackspaceTakeOneCharacterOrJoin) {
+  const TEditCase cases[] = {
+      {"abc to ac", u"<p id=a>abc</p>", u"a", 0, 2, TOp::Delete, "<p id=\"a\">ac</p>"},
+      {"backspace abc to ac", u"<p id=a>abc</p>", u"a", 0, 3, TOp::Backspace, "<p id=\"a\">ac</p>"},
+      {"a surrogate pair goes as one", u"<p id=a>a\U0001F600b</p>", u"a", 0, 2, TOp::Delete, "<p id=\"a\">ab</p>"},
+      {"a pair goes as one backwards", u"<p id=a>a\U0001F600b</p>", u"a", 0, 4, TOp::Backspace,
+       "<p id=\"a\">ab</p>"},
+      {"joining a paragraph", u"<p id=a>ab</p><p>cd</p>", u"a", 0, 3, TOp::Delete, "<p id=\"a\">abcd</p>"},
+      {"backspace joins a paragraph", u"<p>ab</p><p id=b>cd</p>", u"b", 0, 1, TOp::Backspace, "<p>abcd</p>"},
+      {"a following table removed", u"<p id=a>ab</p><table><tr><td>x</td></tr></table>", u"a", 0, 3, TOp::Delete,
+       "<p id=\"a\">ab</p>"},
+      {"an empty one-item list removed", u"<p id=a>ab</p><ul><li></li></ul><p>z</p>", u"a", 0, 3, TOp::Delete,
+       "<p id=\"a\">ab</p><p>z</p>"},
+      {"a line break removed", u"<p id=a>ab<br>cd</p>", u"a", 0, 3, TOp::Delete, "<p id=\"a\">abcd</p>"},
+      {"the placeholder left by a bold word", u"<p>x</p><p id=a><b>c</b></p>", u"a", -1, 1, TOp::Delete,
+       "<p>x</p><p id=\"a\">&nbsp;</p>"},
+      {"cells kept apart", u"<table><tr><td>ab</td><td id=c>cd</td></tr></table>", u"c", 0, 1, TOp::Backspace,
+       "<table><tbody><tr><td>ab</td><td id=\"c\">cd</td></tr></tbody></table>"},
+      {"the first item of a longer list leaves it", u"<ul><li id=a>ab</li><li>cd</li></ul>", u"a", 0, 1,
+       TOp::Backspace, "<p>ab</p><ul><li>cd</li></ul>"},
   };
   RunCases(cases);
 }
