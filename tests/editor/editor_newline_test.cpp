@@ -121,5 +121,49 @@ TEST(EditorDelete, DeleteAndBackspaceTakeOneCharacterOrJoin) {
   RunCases(cases);
 }
 
+struct TSelectionCase {
+  const char* Name;
+  const char16_t* Html;
+  Integer Start, End;  // absolute selection positions (2, 4 selects the second and third character); 0, -1 all
+  const char* Expected;
+};
+
+TEST(EditorDelete, DeletingTheSelectionKeepsACaretStop) {
+  const TSelectionCase cases[] = {
+      {"inside one run", u"<p>abcdef</p>", 2, 4, "<p>adef</p>"},
+      {"a whole run leaves the placeholder", u"<p>x</p><p><b>abc</b></p>", 2, 5, "<p>x</p><p>&nbsp;</p>"},
+      {"across paragraphs", u"<p>abc</p><p>mid</p><p>def</p>", 2, 8, "<p>a</p><p>ef</p>"},
+      {"select-all to one paragraph", u"<p>abc</p><ul><li>d</li></ul>", 0, -1, "<p>&nbsp;</p>"},
+  };
+  for (const TSelectionCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTestEditorHost h(c.Html);
+    const std::string before = Body(h);
+    if (c.End < 0) {
+      h.SelectAll();
+    } else {
+      h.Selection()->SetAbsoluteStart(c.Start);
+      h.Selection()->SetAbsoluteEnd(c.End);
+    }
+    h.DeleteSelection(true, true, true);
+    EXPECT_EQ(Body(h), c.Expected);
+    EXPECT_FALSE(h.Selected());
+    EXPECT_NE(h.Current(), nullptr);
+    EXPECT_EQ(h.History->Count(), 1);
+    h.Undo();
+    EXPECT_EQ(Body(h), before);
+  }
+}
+
+TEST(EditorDelete, CtrlBackspaceTakesTheWordBeforeTheCaretAsOneStep) {
+  TTestEditorHost h(u"<p id=a>one two</p>");
+  (void)h.CarettoElement(h.TextOf(u"a"), 8, true, false);
+  h.DeletePreviousWord();
+  EXPECT_EQ(Body(h), "<p id=\"a\">one&nbsp;</p>");
+  EXPECT_EQ(h.History->Count(), 1);
+  h.Undo();
+  EXPECT_EQ(Body(h), "<p id=\"a\">one two</p>");
+}
+
 }  // namespace
 }  // namespace ht

@@ -17,7 +17,8 @@
 //   #rrggbb, font, size as number and unit (12pt), transform none|lower|upper|capitalize)
 //   tag:TAG[:ATTRS]  untag:TAG[:ATTRS]  css:DECLS  case:lower|upper|first|sentence  clear-format
 //   enter (Enter: the block split at the caret)  break  softbreak (a hard or soft line break at the caret)
-//   backspace  delete (the character before or at the caret, or the join at a block boundary)
+//   backspace  delete (the selection, else the character before or at the caret, or the join at a block
+//   boundary)  delword (Ctrl+Backspace: the word before the caret)
 //   answer:TEXT  answer:- (the next input box is answered with TEXT, or cancelled, without showing; without an
 //   answer the box shows under --gtk and is cancelled otherwise)
 //
@@ -66,7 +67,7 @@ constexpr const char* kEditUsage =
     "edit FILE.html [--gtk] [--width N] [--height N] [--set PROP=VALUE]... [CMD]... (CMD: html:TEXT, focus, blur, "
     "abs:N, set:PROP=VALUE, opt:+NAME, opt:-NAME, modified:0|1, scale:P, scroll:DX,DY, save-caret, restore-caret, "
     "wait:MS, shot:FILE, undo, redo, change:ID:HTML, move:NAME[:shift], click:X,Y, dblclick:X,Y, drag:X0,Y0:X1,Y1, select-all, select:A,B, style:NAME=VALUE, tag:TAG[:ATTRS], untag:TAG[:ATTRS], css:DECLS, "
-    "case:lower|upper|first|sentence, clear-format, enter, break, softbreak, backspace, delete, answer:TEXT, answer:-, opts?, dlgcode?, caret?, events?, style?, painter?)";
+    "case:lower|upper|first|sentence, clear-format, enter, break, softbreak, backspace, delete, delword, answer:TEXT, answer:-, opts?, dlgcode?, caret?, events?, style?, painter?)";
 
 void Print(const std::string& line) {
   std::fwrite(line.data(), 1, line.size(), stdout);
@@ -276,11 +277,14 @@ class TEditRun {
     } else if (name == "break" || name == "softbreak") {
       (void)FEditor.AddLineBreak(nullptr, true, name == "softbreak");
     } else if (name == "backspace" || name == "delete") {
-      if (FEditor.Selected()) throw std::runtime_error("deleting a selection is not available yet");
-      if (name == "backspace")
+      if (FEditor.Selected())
+        FEditor.DeleteSelection(true, true, true);
+      else if (name == "backspace")
         FEditor.DeletePreviousChar();
       else
         FEditor.DeleteChar(FEditor.Current(), FEditor.Caret.CurrentChar);
+    } else if (name == "delword") {
+      FEditor.DeletePreviousWord();
     } else if (name == "undo") {
       FEditor.Undo();
     } else if (name == "redo") {

@@ -251,6 +251,11 @@ class THtEditorCore {
   void DeleteChar(TElement* E, Integer Char);
   // Backspace: the character before the caret, or the join with what precedes.
   void DeletePreviousChar();
+  // Ctrl+Backspace: from the previous word's start to the caret, one undo step.
+  void DeletePreviousWord();
+  // The selected content deleted (the whole document leaves one empty default paragraph); errors carry the prefix
+  // "DeleteSelection: ".
+  void DeleteSelection(Boolean DeleteEmptyElements, Boolean AddtoHistory, Boolean DoRefresh);
   // E deleted with its inline parents left empty; CaretForward keeps the caret after E even in another block.
   void DeleteElement(TElement* E, Boolean AddHistory, Boolean CaretForward);
   // E deleted, or its list when E is the list's only item (recursively); the caret moved out first.

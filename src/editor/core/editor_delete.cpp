@@ -3,6 +3,9 @@
 // or a following table); deleting one element; and the clean-up that keeps the tree editable afterwards (a
 // no-break space in every emptied block, no empty formatting wrapper, no empty list item). Every deletion records
 // one undo snapshot wide enough for everything it changes, before its first change.
+#include <algorithm>
+#include <vector>
+
 #include "document/document.h"
 #include "editor/core/editor_core.h"
 #include "editor/core/editor_history.h"
@@ -534,6 +537,144 @@ void THtEditorCore::DeletePreviousChar() {
       Caret.CurrentChar = 1;
     }
     DeleteChar(fCurrent, Caret.CurrentChar);
+  }
+}
+
+// ---- Deleting the selection -------------------------------------------------------------------------------------------
+
+void THtEditorCore::DeletePreviousWord() {
+  if (!CurrentIsText() || fCurrent->IsLineBreak()) return;
+  TDocSelection* sel = Selection();
+  if (!sel) return;
+  TElement* endElement = fCurrent;
+  const Integer endPos = Caret.CurrentChar;
+  {
+    TCaretUpdatesSuspended suspended(*this);
+    CaretPreviousWord();
+    if (!CurrentIsText() || fCurrent->IsLineBreak() || (fCurrent == endElement && Caret.CurrentChar >= endPos)) return;
+    sel->SetStartElement(fCurrent);
+    sel->StartPos = Caret.CurrentChar;
+    sel->SetEndElement(endElement);
+    sel->EndPos = endPos;
+  }
+  DeleteSelection(true, true, true);
+}
+
+void THtEditorCore::DeleteSelection(Boolean DeleteEmptyElements, Boolean AddtoHistory, Boolean DoRefresh) {
+  (void)DeleteEmptyElements;
+  try {
+    THtDocument* doc = EditorDocument();
+    TDocSelection* sel = Selection();
+    if (!doc || !sel || sel->Empty() || !doc->Body()) return;
+    if (sel->Inverted()) sel->Invert();
+    TElement* body = doc->Body();
+    // 2. The whole document: one empty default paragraph is left.
+    if (sel->AllSelected()) {
+      if (AddtoHistory) DocChanged(body, eopOther, true);
+      fCurrent = nullptr;
+      ShiftElement = nullptr;
+      sel->Clear();
+      body->SetInnerHTML(u"<" + fDefaultParaTag + u">&nbsp;</" + fDefaultParaTag + u">");
+      SetModified(true);
+      Refresh(true);
+      CaretStart();
+      return;
+    }
+    // 3. The selection as text; the snapshot of what holds both ends (above a list, whose items may go).
+    sel->ShrinktoText();
+    if (sel->Empty()) return;
+    ShiftElement = nullptr;
+    TElement* S = sel->StartElement();
+    TElement* T = sel->EndElement();
+    const Integer startPos = sel->StartPos;
+    const Integer endPos = sel->EndPos;
+    if (!S || !T) return;
+    if (AddtoHistory) {
+      TElement* top = sel->TopElement();
+      while (top && top != body && top->Parent() &&
+             (Is<TTextElement>(top) || IsInlineDisplay(top) || OneOf(top->Tag(), {u"li", u"ul", u"ol", u"dl", u"dt", u"dd"})))
+        top = top->Parent();
+      DocChanged(top ? top : body, eopOther, true);
+    }
+    TTextElement* ST = S->IsLineBreak() ? nullptr : AsTextElement(S);
+    TTextElement* TT = T->IsLineBreak() ? nullptr : AsTextElement(T);
+    if (S == T && ST) {
+      // 5. Inside one text run: the selected characters go; an emptied run keeps the placeholder.
+      if (!CanEditElement(ST) || HasAncestorTag(ST, u"xtemplate")) return;
+      String s = ST->Text;
+      const size_t a = static_cast<size_t>(std::max<Integer>(startPos, 1) - 1);
+      const size_t b = std::min(static_cast<size_t>(std::max<Integer>(endPos, 1) - 1), s.size());
+      if (a < b) s.erase(a, b - a);
+      if (s.empty()) s = kPlaceholder;
+      ST->SetAndPrepareContent(s);
+      if (s == kPlaceholder) UnwrapSingleWrappers(ST);
+      fCurrent = ST;
+      Caret.CurrentChar = s == kPlaceholder ? 1 : static_cast<Integer>(a) + 1;
+    } else {
+      // 6. Several elements: the tail of the start run, everything between, the head of the end run.
+      fCurrent = nullptr;
+      std::vector<TElement*> between;
+      for (TElement* e = AfterSubtree(S); e && e != T;) {
+        if (ElementInside(T, e) || IsTablePart(e->Tag())) {
+          e = e->NextElement();
+          continue;
+        }
+        between.push_back(e);
+        e = AfterSubtree(e);
+      }
+      for (TElement* e : between) {
+        if (!e->Parent()) continue;
+        TElement* cell = e->Parent();
+        if (Is<TTextElement>(e) && OneOf(cell->Tag(), {u"td", u"th"}) && cell->Count() == 1) {
+          static_cast<TTextElement*>(e)->SetAndPrepareContent(kPlaceholder);
+          continue;
+        }
+        MoveCaretOutOf(e);
+        e->Parent()->DeleteChild(e);
+      }
+      if (ST) {
+        String s = ST->Text;
+        const size_t a = std::min(static_cast<size_t>(std::max<Integer>(startPos, 1) - 1), s.size());
+        s.erase(a);
+        if (s.empty()) s = kPlaceholder;
+        ST->SetAndPrepareContent(s);
+        fCurrent = ST;
+        Caret.CurrentChar = s == kPlaceholder ? 1 : static_cast<Integer>(a) + 1;
+      }
+      if (TT) {
+        String s = TT->Text;
+        const size_t b = std::min(static_cast<size_t>(std::max<Integer>(endPos, 1) - 1), s.size());
+        s.erase(0, b);
+        TElement* block = NearestBlock(TT);
+        TT->SetAndPrepareContent(s);
+        if (s.empty() && block && !IsEmptyBlock(block) && TT->Parent()) {
+          // The rest of the block keeps the line: the emptied run goes.
+          TT->Parent()->DeleteChild(TT);
+        } else {
+          if (s.empty()) TT->SetAndPrepareContent(kPlaceholder);
+          if (!fCurrent) {
+            fCurrent = TT;
+            Caret.CurrentChar = 1;
+          }
+        }
+      } else if (T->Parent() && !IsTablePart(T->Tag()) && (T->IsLineBreak() || T->Tag() == u"img")) {
+        MoveCaretOutOf(T);
+        T->Parent()->DeleteChild(T);
+      }
+    }
+    // 7. The selection goes; the document is laid out again.
+    sel->Clear();
+    SetModified(true);
+    if (DoRefresh) {
+      if (!fCurrent && !body->NextLineElement()) (void)AppendDefaultPara();
+      Refresh(true);
+      if (!fCurrent) CaretStart();
+      StoreCaretUserX();
+    } else {
+      RelayoutDocument();
+    }
+  } catch (const Exception& e) {
+    throw EHtmlEditorException(u"DeleteSelection: " + e.Message());
   }
 }
 
