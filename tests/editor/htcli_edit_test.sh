@@ -160,7 +160,7 @@ out=$("$htcli" edit "$tmp/e.html" focus select-all delete)
 grep -qx 'html: <p>&nbsp;</p>' <<<"$out" || fail "select-all delete: $out"
 printf '<p id=a>one two</p>' >"$tmp/w.html"
 out=$("$htcli" edit "$tmp/w.html" focus abs:7 delword)
-grep -qx 'html: <p id="a">one&nbsp;</p>' <<<"$out" && grep -qx 'undo: 1 redo: 0 modified: 1' <<<"$out" ||
+grep -qx 'html: <p id="a">one&nbsp;</p>\\n' <<<"$out" && grep -qx 'undo: 1 redo: 0 modified: 1' <<<"$out" ||
   fail "delword: $out"
 for cmd in enter break delete backspace; do
   out=$("$htcli" edit "$tmp/e.html" focus abs:5 "$cmd" undo)
