@@ -165,5 +165,31 @@ TEST(EditorDelete, CtrlBackspaceTakesTheWordBeforeTheCaretAsOneStep) {
   EXPECT_EQ(Body(h), "<p id=\"a\">one two</p>");
 }
 
+TEST(EditorNewline, AHorizontalRuleGoesAtTheCaret) {
+  struct TCase {
+    const char* Name;
+    const char16_t* Html;
+    Integer Pos;  // in the paragraph's last text
+    const char* Expected;
+  } cases[] = {
+      {"inside text", u"<p id=a>abcd</p>", 3, "<p id=\"a\">ab<hr/>cd</p>"},
+      {"a paragraph split at its second run", u"<p id=a><b>x</b>cd</p>", 1,
+       "<p id=\"a\"><b>x</b></p><hr/><p id=\"a\">cd</p>"},
+      {"in front of a paragraph", u"<p id=a>cd</p>", 1, "<hr/><p id=\"a\">cd</p>"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTestEditorHost h(c.Html);
+    const std::string before = Body(h);
+    TElement* p = h.ById(u"a");
+    (void)h.CarettoElement(AsElement(p->GetNode(p->Count() - 1)), c.Pos, true, false);
+    EXPECT_NE(h.AddHR(), nullptr);
+    EXPECT_EQ(Body(h), c.Expected);
+    EXPECT_EQ(h.History->Count(), 1);
+    h.Undo();
+    EXPECT_EQ(Body(h), before);
+  }
+}
+
 }  // namespace
 }  // namespace ht

@@ -162,7 +162,9 @@ printf '<p id=a>one two</p>' >"$tmp/w.html"
 out=$("$htcli" edit "$tmp/w.html" focus abs:7 delword)
 grep -qx 'html: <p id="a">one&nbsp;</p>\\n' <<<"$out" && grep -qx 'undo: 1 redo: 0 modified: 1' <<<"$out" ||
   fail "delword: $out"
-for cmd in enter break delete backspace; do
+out=$("$htcli" edit "$tmp/e.html" focus abs:2 hr)
+grep -qx 'html: <p id="a">he<hr/>llo</p><p id="b">world</p>\\n' <<<"$out" || fail "hr: $out"
+for cmd in enter break delete backspace hr; do
   out=$("$htcli" edit "$tmp/e.html" focus abs:5 "$cmd" undo)
   grep -qx 'html: <p id="a">hello</p><p id="b">world</p>\\n' <<<"$out" && grep -qx 'undo: 0 redo: 1 modified: 1' <<<"$out" ||
     fail "$cmd undone: $out"

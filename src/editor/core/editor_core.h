@@ -243,6 +243,8 @@ class THtEditorCore {
   TElement* SplitBlockAtCursor(Boolean AddHistory);
   // The list item at the caret split in two; the new item, or nil.
   TElement* SplitListItem();
+  // A horizontal rule at the caret (splitting the text or the paragraph there); the rule, or nil.
+  TElement* AddHR();
   // The line break forms without AddAfter (AddLineBreak's nil form).
   TElement* AddLineBreakAtCaret(Boolean AddHistory, Boolean Soft);
 

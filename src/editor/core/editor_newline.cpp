@@ -427,4 +427,70 @@ TElement* THtEditorCore::AddLineBreakAtCaret(Boolean AddHistory, Boolean Soft) {
   return result;
 }
 
+TElement* THtEditorCore::AddHR() {
+  THtDocument* doc = EditorDocument();
+  if (!doc) return nullptr;
+  // 1. No caret: the rule ends the document.
+  if (!fCurrent) CaretEnd();
+  if (!fCurrent) {
+    TElement* body = doc->Body();
+    if (!body || !CanAddTag(u"hr", body)) return nullptr;
+    DocChanged(body, eopOther, true);
+    TElement* hr = body->Add(doc->CreateElement(u"hr").release());
+    hr->SetTag(u"hr");
+    SetModified(true);
+    Refresh(true);
+    return hr;
+  }
+  auto makeRule = [doc]() {
+    TElement* hr = doc->CreateElement(u"hr").release();
+    hr->SetTag(u"hr");
+    return hr;
+  };
+  TElement* hr = nullptr;
+  TTextElement* T = CurrentIsText() && !fCurrent->IsLineBreak() ? CurrentText() : nullptr;
+  if (T && Caret.CurrentChar > T->FirstChar()) {
+    // 2. Inside text: the rule between the halves (with the snapshot of the run's parent first).
+    if (!CanAddTag(u"hr", T->Parent())) return nullptr;
+    DocChanged(T->Parent(), eopOther, true);
+    TElement *before = nullptr, *after = nullptr;
+    SplitTextElement(T, Caret.CurrentChar, before, after);
+    hr = before ? before->Parent()->InsertAfter(before, makeRule()) : after->Parent()->InsertBefore(after, makeRule());
+    if (after) {
+      SetModified(true);
+      Refresh(true);
+      CarettoStartof(after);
+      UpdateCaret();
+      return hr;
+    }
+  } else {
+    // 3. At a run's start or on an object: the rule goes at the block boundary.
+    TElement* E = fCurrent;
+    while (E->Parent() && !IsBlockLike(E->Parent()) && DisplayOf(E->Parent()) != dsTableCell &&
+           E->Parent()->GetNode(0) == E)
+      E = E->Parent();
+    TElement* B = NearestBlock(E);
+    if (B && B->Tag() == u"p" && B->Parent()) {
+      if (!CanAddTag(u"hr", B->Parent())) return nullptr;
+      DocChanged(B->Parent(), eopOther, true);
+      if (T && E->ChildIndex() != 0) {
+        TElement *first = nullptr, *second = nullptr;
+        if (!SplitBlockAt(u"p", E, first, second, false)) return nullptr;
+        hr = second->Parent()->InsertBefore(second, makeRule());
+      } else if (T) {
+        hr = B->Parent()->InsertBefore(B, makeRule());
+      } else {
+        hr = B->Parent()->InsertAfter(B, makeRule());
+      }
+    } else {
+      if (!E->Parent() || !CanAddTag(u"hr", E->Parent())) return nullptr;
+      DocChanged(E->Parent(), eopOther, true);
+      hr = T ? E->Parent()->InsertBefore(E, makeRule()) : E->Parent()->InsertAfter(E, makeRule());
+    }
+  }
+  SetModified(true);
+  Refresh(true);
+  return hr;
+}
+
 }  // namespace ht
