@@ -43,10 +43,10 @@ inline TElement* NearestBlock(TElement* E) {
   return nullptr;
 }
 
-// E lays out its content on its own: new blocks made at the caret go inside it rather than after it.
-inline Boolean IsOwnBox(TElement* E) {
-  if (!E) return false;
-  if (Is<TTextElement>(E)) return false;
+// An element that lays out its own content apart from the flow around it: the body, inline blocks, tables and
+// their parts, flex boxes, positioned and floated boxes.
+inline Boolean LaysOutApart(TElement* E) {
+  if (!E || Is<TTextElement>(E)) return false;
   if (!E->Parent() || E->Tag() == u"body") return true;
   const TElementStyle* s = E->Style();
   if (!s) return false;
@@ -55,8 +55,15 @@ inline Boolean IsOwnBox(TElement* E) {
       d == dsInlineTable)
     return true;
   const TElementPosition p = s->Position();
-  return p == epAbsolute || p == epFixed || p == epRunning || s->Float() != fNone || s->OverflowX() != eoVisible ||
-         s->OverflowY() != eoVisible;
+  return p == epAbsolute || p == epFixed || p == epRunning || s->Float() != fNone;
+}
+
+// New blocks made at the caret go inside such a box rather than after it: one that lays out apart, or clips or
+// scrolls its content.
+inline Boolean IsOwnBox(TElement* E) {
+  if (LaysOutApart(E)) return true;
+  const TElementStyle* s = E && !Is<TTextElement>(E) ? E->Style() : nullptr;
+  return s && (s->OverflowX() != eoVisible || s->OverflowY() != eoVisible);
 }
 
 // The first element after E's subtree in document order.
