@@ -146,6 +146,30 @@ out=$("$htcli" edit "$tmp/fn.html" focus click:200,100 'answer:<b>new</b> note' 
 grep -q '>&lt;b&gt;new&lt;/b&gt; note</span>' <<<"$out" && grep -qx 'undo: 1 redo: 0 modified: 1' <<<"$out" ||
   fail "answered footnote: $out"
 
+# Enter, line breaks, Delete and Backspace at the caret, each one undo step that gives the document back.
+printf '<p id=a>hello</p><p id=b>world</p>' >"$tmp/e.html"
+out=$("$htcli" edit "$tmp/e.html" focus abs:3 enter)
+grep -qx 'html: <p id="a">hel</p><p id="a">lo</p><p id="b">world</p>\\n' <<<"$out" || fail "enter: $out"
+out=$("$htcli" edit "$tmp/e.html" focus abs:2 softbreak)
+grep -qx 'html: <p id="a">he<br/>llo</p><p id="b">world</p>\\n' <<<"$out" || fail "softbreak: $out"
+out=$("$htcli" edit "$tmp/e.html" focus abs:5 delete)
+grep -qx 'html: <p id="a">helloworld</p>\\n' <<<"$out" || fail "delete joins: $out"
+out=$("$htcli" edit "$tmp/e.html" focus abs:7 backspace)
+grep -qx 'html: <p id="a">hello</p><p id="b">wrld</p>\\n' <<<"$out" || fail "backspace: $out"
+out=$("$htcli" edit "$tmp/e.html" focus select-all delete)
+grep -qx 'html: <p>&nbsp;</p>' <<<"$out" || fail "select-all delete: $out"
+printf '<p id=a>one two</p>' >"$tmp/w.html"
+out=$("$htcli" edit "$tmp/w.html" focus abs:7 delword)
+grep -qx 'html: <p id="a">one&nbsp;</p>\\n' <<<"$out" && grep -qx 'undo: 1 redo: 0 modified: 1' <<<"$out" ||
+  fail "delword: $out"
+out=$("$htcli" edit "$tmp/e.html" focus abs:2 hr)
+grep -qx 'html: <p id="a">he<hr/>llo</p><p id="b">world</p>\\n' <<<"$out" || fail "hr: $out"
+for cmd in enter break delete backspace hr; do
+  out=$("$htcli" edit "$tmp/e.html" focus abs:5 "$cmd" undo)
+  grep -qx 'html: <p id="a">hello</p><p id="b">world</p>\\n' <<<"$out" && grep -qx 'undo: 0 redo: 1 modified: 1' <<<"$out" ||
+    fail "$cmd undone: $out"
+done
+
 # The back-end canvas: "ready" with the client area, and its pixels as a picture.
 out=$("$htcli" edit --gtk --width 300 --height 200 "$tmp/a.html" focus "shot:$tmp/shot.png")
 grep -q '^ready [0-9-]* [0-9-]* [0-9]* [0-9]*$' <<<"$out" || fail "ready line: $out"

@@ -16,6 +16,9 @@
 //   style:NAME=VALUE (a typing-style setter: bold italic underline strikeout sub sup as 0|1, color bgcolor as
 //   #rrggbb, font, size as number and unit (12pt), transform none|lower|upper|capitalize)
 //   tag:TAG[:ATTRS]  untag:TAG[:ATTRS]  css:DECLS  case:lower|upper|first|sentence  clear-format
+//   enter (Enter: the block split at the caret)  break  softbreak (a hard or soft line break at the caret)
+//   backspace  delete (the selection, else the character before or at the caret, or the join at a block
+//   boundary)  delword (Ctrl+Backspace: the word before the caret)  hr (a horizontal rule at the caret)
 //   answer:TEXT  answer:- (the next input box is answered with TEXT, or cancelled, without showing; without an
 //   answer the box shows under --gtk and is cancelled otherwise)
 //
@@ -64,7 +67,7 @@ constexpr const char* kEditUsage =
     "edit FILE.html [--gtk] [--width N] [--height N] [--set PROP=VALUE]... [CMD]... (CMD: html:TEXT, focus, blur, "
     "abs:N, set:PROP=VALUE, opt:+NAME, opt:-NAME, modified:0|1, scale:P, scroll:DX,DY, save-caret, restore-caret, "
     "wait:MS, shot:FILE, undo, redo, change:ID:HTML, move:NAME[:shift], click:X,Y, dblclick:X,Y, drag:X0,Y0:X1,Y1, select-all, select:A,B, style:NAME=VALUE, tag:TAG[:ATTRS], untag:TAG[:ATTRS], css:DECLS, "
-    "case:lower|upper|first|sentence, clear-format, answer:TEXT, answer:-, opts?, dlgcode?, caret?, events?, style?, painter?)";
+    "case:lower|upper|first|sentence, clear-format, enter, break, softbreak, backspace, delete, delword, hr, answer:TEXT, answer:-, opts?, dlgcode?, caret?, events?, style?, painter?)";
 
 void Print(const std::string& line) {
   std::fwrite(line.data(), 1, line.size(), stdout);
@@ -269,6 +272,21 @@ class TEditRun {
     } else if (name == "painter?") {
       FEditor.GetFormatFromSelection();
       Print("painter " + ht::Utf16ToUtf8(FEditor.FFormatPainter));
+    } else if (name == "enter") {
+      (void)FEditor.SplitBlockAtCursor(true);
+    } else if (name == "break" || name == "softbreak") {
+      (void)FEditor.AddLineBreak(nullptr, true, name == "softbreak");
+    } else if (name == "backspace" || name == "delete") {
+      if (FEditor.Selected())
+        FEditor.DeleteSelection(true, true, true);
+      else if (name == "backspace")
+        FEditor.DeletePreviousChar();
+      else
+        FEditor.DeleteChar(FEditor.Current(), FEditor.Caret.CurrentChar);
+    } else if (name == "hr") {
+      (void)FEditor.AddHR();
+    } else if (name == "delword") {
+      FEditor.DeletePreviousWord();
     } else if (name == "undo") {
       FEditor.Undo();
     } else if (name == "redo") {

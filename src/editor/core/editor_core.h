@@ -226,6 +226,50 @@ class THtEditorCore {
   // The format painter: declarations picked up by GetFormatFromSelection, applied once to the next mouse selection.
   String FFormatPainter;
 
+  // --- New blocks and line breaks (editor_newline.cpp) --------------------------------------------------------------
+  // A new text element in front of EBefore (when given) or after EAfter, its text S set as typed when not empty.
+  TTextElement* AddTextElement(TElement* EBefore, TElement* EAfter, const String& S);
+  // T split at CharPos: Before is the part in front (nil when nothing), After the part from CharPos on (nil when
+  // nothing); a leading space of a new right part becomes a no-break space so that it stays visible.
+  void SplitTextElement(TTextElement* T, Integer CharPos, TElement*& Before, TElement*& After);
+  // A new block after the caret's block (inside a box of its own after the caret's top inline element), its tag
+  // following the caret's context ("dt" gives "dd", "li" gives "li" ...); nil when the tag may not go there.
+  TElement* AddPara();
+  // The nearest ancestor of E with Tag split in front of E (after E with SplitAfter); the nodes moved keep copies of
+  // their inline ancestors. Raises EHtmlEditorException when there is no such ancestor.
+  Boolean SplitBlockAt(const String& Tag, TElement* E, TElement*& Block, TElement*& NewBlock, Boolean SplitAfter);
+  // Enter: the caret's block split at the caret (a new block at its end, an empty last item leaving its list);
+  // the second half, or nil when none was made.
+  TElement* SplitBlockAtCursor(Boolean AddHistory);
+  // The list item at the caret split in two; the new item, or nil.
+  TElement* SplitListItem();
+  // A horizontal rule at the caret (splitting the text or the paragraph there); the rule, or nil.
+  TElement* AddHR();
+  // The line break forms without AddAfter (AddLineBreak's nil form).
+  TElement* AddLineBreakAtCaret(Boolean AddHistory, Boolean Soft);
+
+  // --- Deletion (editor_delete.cpp) ------------------------------------------------------------------------------
+  // Delete: the character Char of E, or, past its end, the join with what follows.
+  void DeleteChar(TElement* E, Integer Char);
+  // Backspace: the character before the caret, or the join with what precedes.
+  void DeletePreviousChar();
+  // Ctrl+Backspace: from the previous word's start to the caret, one undo step.
+  void DeletePreviousWord();
+  // The selected content deleted (the whole document leaves one empty default paragraph); errors carry the prefix
+  // "DeleteSelection: ".
+  void DeleteSelection(Boolean DeleteEmptyElements, Boolean AddtoHistory, Boolean DoRefresh);
+  // E deleted with its inline parents left empty; CaretForward keeps the caret after E even in another block.
+  void DeleteElement(TElement* E, Boolean AddHistory, Boolean CaretForward);
+  // E deleted, or its list when E is the list's only item (recursively); the caret moved out first.
+  void RemoveElement(TElement* E);
+  // T deleted, the caret moved to the nearest place in the same block first.
+  void DeleteTextElement(TTextElement* T);
+  void MoveCaretOutOf(TElement* E);
+  void StoreCaretUserX();
+  // Node shows nothing: only blank text, line breaks and empty blocks or inline elements.
+  Boolean IsEmptyBlock(TElement* Node) const;
+  Boolean IsEmptyInline(TElement* Node) const;
+
   // --- Footnotes ---------------------------------------------------------------------------------------------------
   // The footnote whose generated marker the selection starts on (an element floated as a footnote); nil when none.
   TElement* FootnoteOfSelection() const;
@@ -245,6 +289,11 @@ class THtEditorCore {
   Boolean CaretVertical(Boolean Down);
   // An image or drawing selected as an object: current at position 1, the caret hidden, marked when the caret shows.
   void SelectObject(TElement* E);
+  // Delete past the end of T: the line break, empty run, block or list that follows is taken into T's line.
+  void JoinFollowing(TTextElement* T);
+  // Enter on an empty last item B (the caret first inside it): the item moves out of a nested list, or a paragraph
+  // after its list takes its place. False when done (Result the moved item or nil); True when the rule does not apply.
+  Boolean LeaveEmptyItem(TElement* B, Boolean AddHistory, TElement*& Result);
   // The first caret stop after the table around E; nil when the table ends the document.
   TElement* FirstStopAfterTable(TElement* E);
   void CaretRowEndCell(Boolean Last);
@@ -288,5 +337,7 @@ TElement* ParentCell(TElement* E);
 TElement* CaretStopBefore(TElement* E);
 // E is Ancestor or lies inside it.
 Boolean ElementInside(const TElement* E, const TElement* Ancestor);
+// The leading spaces and no-break spaces of S, never counting its last character.
+String LeadingBlanks(const String& S);
 
 }  // namespace ht

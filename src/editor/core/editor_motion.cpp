@@ -236,7 +236,7 @@ void THtEditorCore::CaretLineEnd() {
 }
 
 TElement* THtEditorCore::AddLineBreak(TElement* AddAfter, Boolean AddHistory, Boolean Soft) {
-  (void)Soft;
+  if (!AddAfter) return AddLineBreakAtCaret(AddHistory, Soft);
   THtDocument* doc = EditorDocument();
   TElement* parent = AddAfter ? AddAfter->Parent() : nullptr;
   if (!doc || !parent) return nullptr;

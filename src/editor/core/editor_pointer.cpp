@@ -4,6 +4,7 @@
 #include "css/css_values.h"
 #include "document/document.h"
 #include "editor/core/editor_core.h"
+#include "editor/core/editor_tree.h"
 #include "layout/element_style.h"
 #include "layout/line_blocks.h"
 #include "layout/text_element.h"
@@ -22,20 +23,8 @@ Boolean InsideTag(TElement* E, const char16_t* Tag) {
   return false;
 }
 
-// An element that lays out its own content apart from the flow around it: the body, inline blocks, tables and
-// their parts, flex boxes, positioned and floated boxes.
-Boolean BoxOfItsOwn(TElement* E) {
-  if (!E || Is<TTextElement>(E)) return false;
-  if (!E->Parent() || E->Tag() == u"body") return true;
-  const TElementStyle* s = E->Style();
-  if (!s) return false;
-  const TDisplayStyle d = s->Display();
-  if (d == dsInlineBlock || d == dsTable || d == dsTableRow || d == dsTableCell || d == dsFlex || d == dsInlineFlex ||
-      d == dsInlineTable)
-    return true;
-  const TElementPosition p = s->Position();
-  return p == epAbsolute || p == epFixed || p == epRunning || s->Float() != fNone;
-}
+// An element that lays out its own content apart from the flow around it.
+Boolean BoxOfItsOwn(TElement* E) { return editor_tree::LaysOutApart(E); }
 
 // One declaration of a style test against an element's own computed declaration of the property.
 Boolean PassesDeclaration(TCSSValue& D, TElementStyle* S) {

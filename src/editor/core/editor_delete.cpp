@@ -1,0 +1,681 @@
+// Deletion at the caret: Delete and Backspace of characters (a surrogate pair or a CR LF as one), of line breaks and
+// objects, and at block boundaries (joining the next block's content into the caret's line, removing an empty list
+// or a following table); deleting one element; and the clean-up that keeps the tree editable afterwards (a
+// no-break space in every emptied block, no empty formatting wrapper, no empty list item). Every deletion records
+// one undo snapshot wide enough for everything it changes, before its first change.
+#include <algorithm>
+#include <vector>
+
+#include "document/document.h"
+#include "editor/core/editor_core.h"
+#include "editor/core/editor_history.h"
+#include "editor/core/editor_tree.h"
+#include "layout/element_style.h"
+#include "layout/text_element.h"
+
+namespace ht {
+
+using namespace editor_tree;
+
+namespace {
+
+const String kPlaceholder(1, kNbsp);
+
+Boolean IsFormattingWrapper(const String& Tag) {
+  return OneOf(Tag, {u"a", u"span", u"b", u"i", u"u", u"s", u"font"});
+}
+
+Boolean IsTablePart(const String& Tag) {
+  return OneOf(Tag, {u"td", u"th", u"tr", u"tbody", u"tfoot", u"thead", u"col", u"colgroup"});
+}
+
+Boolean IsHighSurrogate(Char C) { return C >= 0xD800 && C <= 0xDBFF; }
+Boolean IsLowSurrogate(Char C) { return C >= 0xDC00 && C <= 0xDFFF; }
+
+// Characters of S that go together with the one at Index (0-based): two for a real surrogate pair or CR LF, else
+// one. A lone half or a lone CR goes alone, so that its neighbour is never lost.
+size_t CharWidthAt(const String& S, size_t Index) {
+  if (Index + 1 < S.size() &&
+      ((IsHighSurrogate(S[Index]) && IsLowSurrogate(S[Index + 1])) || (S[Index] == u'\r' && S[Index + 1] == u'\n')))
+    return 2;
+  return 1;
+}
+
+// Formatting wrappers above E that hold only E's line are taken away upwards (their children take their place).
+void UnwrapSingleWrappers(TElement* E) {
+  TElement* child = E;
+  TElement* w = E->Parent();
+  while (w && IsFormattingWrapper(w->Tag()) && w->Count() == 1 && w->Parent()) {
+    TElement* up = w->Parent();
+    up->InsertBefore(w, child);
+    up->DeleteChild(w);
+    w = up;
+  }
+}
+
+Boolean HasAncestorTag(TElement* E, const char16_t* Tag) {
+  for (TElement* p = E ? E->Parent() : nullptr; p; p = p->Parent())
+    if (p->Tag() == Tag) return true;
+  return false;
+}
+
+Boolean HasClass(TElement* E, const char16_t* Class) { return E && E->GetAttribute(u"class") == Class; }
+
+// The nearest "td", "th", "tr" or "table" around E; nil when none.
+TElement* TableScope(TElement* E) {
+  for (TElement* p = E ? E->Parent() : nullptr; p; p = p->Parent())
+    if (OneOf(p->Tag(), {u"td", u"th", u"tr", u"table"})) return p;
+  return nullptr;
+}
+
+}  // namespace
+
+// ---- Emptiness ------------------------------------------------------------------------------------------------------
+
+Boolean THtEditorCore::IsEmptyInline(TElement* Node) const {
+  if (!Node) return true;
+  for (Integer i = 0; i < Node->Count(); ++i) {
+    TElement* c = AsElement(Node->GetNode(i));
+    if (!c) continue;
+    if (c->IsLineBreak() || !IsInlineDisplay(c)) return false;
+    if (TTextElement* t = AsTextElement(c)) {
+      if (!t->Text.empty()) return false;
+      continue;
+    }
+    if (c->Tag() == u"img" || !IsEmptyInline(c)) return false;
+  }
+  return true;
+}
+
+Boolean THtEditorCore::IsEmptyBlock(TElement* Node) const {
+  if (!Node) return true;
+  for (Integer i = 0; i < Node->Count(); ++i) {
+    TElement* c = AsElement(Node->GetNode(i));
+    if (!c) continue;
+    if (c->IsLineBreak()) continue;
+    if (TTextElement* t = AsTextElement(c)) {
+      for (Char ch : t->Text)
+        if (ch != u'\t' && ch != u'\n' && ch != u'\r' && ch != u' ' && ch != kNbsp) return false;
+      continue;
+    }
+    if (IsBlockLike(c)) {
+      if (!IsEmptyBlock(c)) return false;
+      continue;
+    }
+    if (c->Tag() == u"img" || c->Tag() == u"hr" || !IsEmptyInline(c)) return false;
+  }
+  return true;
+}
+
+// ---- Moving the caret away ------------------------------------------------------------------------------------------
+
+void THtEditorCore::StoreCaretUserX() { Caret.UserX = Caret.X + Unscale(EditorOffsetX()); }
+
+void THtEditorCore::MoveCaretOutOf(TElement* E) {
+  if (!E) return;
+  if (fCurrent && ElementInside(fCurrent, E)) {
+    if (TElement* next = E->LastDescendant()->NextLineElement()) {
+      fCurrent = next;
+      Caret.CurrentChar = CurrentIsText() ? CurrentText()->FirstChar() : 0;
+    } else if (TElement* prev = CaretStopBefore(E)) {
+      CarettoEndof(prev);
+    } else {
+      fCurrent = nullptr;
+    }
+  }
+  if (TDocSelection* sel = Selection(); sel && !sel->Empty()) {
+    if ((sel->StartElement() && ElementInside(sel->StartElement(), E)) ||
+        (sel->EndElement() && ElementInside(sel->EndElement(), E)))
+      sel->Clear();
+  }
+}
+
+void THtEditorCore::RemoveElement(TElement* E) {
+  if (!E || !E->Parent()) return;
+  TElement* parent = E->Parent();
+  // The only item of a list, or the only term or definition of a definition list: the list goes instead.
+  auto countTags = [parent](std::initializer_list<const char16_t*> Tags) {
+    Integer n = 0;
+    for (Integer i = 0; i < parent->Count(); ++i)
+      if (TElement* c = AsElement(parent->GetNode(i)); c && OneOf(c->Tag(), Tags)) ++n;
+    return n;
+  };
+  if ((E->Tag() == u"li" && OneOf(parent->Tag(), {u"ul", u"ol"}) && countTags({u"li"}) == 1) ||
+      (OneOf(E->Tag(), {u"dt", u"dd"}) && parent->Tag() == u"dl" && countTags({u"dt", u"dd"}) == 1)) {
+    RemoveElement(parent);
+    return;
+  }
+  if (fCurrent && ElementInside(fCurrent, E)) {
+    if (TElement* prev = CaretStopBefore(E))
+      CarettoEndof(prev);
+    else
+      CarettoStartof(E->LastDescendant()->NextLineElement());
+  }
+  MoveCaretOutOf(E);
+  parent->DeleteChild(E);
+  SetModified(true);
+  if (!fCurrent) {
+    RelayoutDocument();
+    CaretStart();
+  }
+}
+
+void THtEditorCore::DeleteTextElement(TTextElement* T) {
+  if (!T || !T->Parent()) return;
+  if (T == fCurrent) {
+    TElement* block = NearestBlock(T);
+    TElement* next = T->NextLineElement();
+    TElement* prev = T->PreviousLineElement();
+    TElement* to = nullptr;
+    if (next && NearestBlock(next) == block)
+      to = next;
+    else if (prev && NearestBlock(prev) != block && next && ElementInside(NearestBlock(next), block))
+      to = next;
+    else
+      to = prev ? prev : next;
+    fCurrent = to;
+    if (TTextElement* t = AsTextElement(to))
+      Caret.CurrentChar = to == next ? t->FirstChar() : t->LastVisibleChar() + 1;
+    else
+      Caret.CurrentChar = 1;
+  }
+  T->Parent()->DeleteChild(T);
+}
+
+void THtEditorCore::DeleteElement(TElement* E, Boolean AddHistory, Boolean CaretForward) {
+  if (!E || !E->Parent()) return;
+  // 1. An inline parent that holds only E goes with it.
+  while (E->Parent()->Parent() && IsInlineDisplay(E->Parent()) && E->Parent()->Count() == 1) E = E->Parent();
+  TElement* parent = E->Parent();
+  // 2. The snapshot: of the parent, or of the list's parent when an item may go with its list.
+  if (AddHistory) {
+    TElement* top = parent;
+    if (parent->Tag() == u"li")
+      for (TElement* p = parent; p; p = p->Parent())
+        if (!OneOf(p->Tag(), {u"li", u"ul", u"ol"}) || !p->Parent()) {
+          top = p;
+          break;
+        }
+    DocChanged(top, eopOther, true);
+  }
+  // 3. The caret leaves E: forward, or back within E's block.
+  Boolean moved = false;
+  if (fCurrent && ElementInside(fCurrent, E)) {
+    moved = true;
+    TElement* block = NearestBlock(E);
+    TElement* next = E->LastDescendant()->NextLineElement();
+    TElement* prev = CaretStopBefore(E);
+    const Boolean nextElsewhere = next && NearestBlock(next) != block && !ElementInside(next, E);
+    if (next && !(nextElsewhere && !CaretForward && prev && block && ElementInside(prev, block))) {
+      fCurrent = next;
+      Caret.CurrentChar = CurrentIsText() ? CurrentText()->FirstChar() : 0;
+    } else if (prev) {
+      CarettoEndof(prev);
+    } else {
+      fCurrent = nullptr;
+    }
+  }
+  // 4. The selection, then E.
+  MoveCaretOutOf(E);
+  parent->DeleteChild(E);
+  SetModified(true);
+  // 5. An emptied list item goes (with its list when it was the only one); an emptied cell keeps a caret stop.
+  if (parent->Tag() == u"li" && IsEmptyBlock(parent)) {
+    RemoveElement(parent);
+  } else if (moved && OneOf(parent->Tag(), {u"td", u"th"}) && IsEmptyBlock(parent)) {
+    TTextElement* t = static_cast<TTextElement*>(parent->InsertAfter(nullptr, EditorDocument()->CreateTextNode(u"").release()));
+    t->SetAndPrepareContent(kPlaceholder);
+    fCurrent = t;
+    Caret.CurrentChar = 1;
+  }
+  // 6. Laid out again.
+  Refresh(true);
+}
+
+// ---- Delete -----------------------------------------------------------------------------------------------------------
+
+void THtEditorCore::DeleteChar(TElement* E, Integer Pos) {
+  THtDocument* doc = EditorDocument();
+  if (!E || !doc || !E->Parent() || !CanEditElement(E)) return;
+  TTextElement* T = E->IsLineBreak() ? nullptr : AsTextElement(E);
+  // 1. A footnote goes whole.
+  for (TElement* p : {E->Parent(), E->Parent()->Parent()})
+    if (HasClass(p, u"footnote") && p->Parent()) {
+      DocChanged(p->Parent(), eopOther, true);
+      RemoveElement(p);
+      Refresh(true);
+      return;
+    }
+  // 2. A template field goes whole, from its first character only.
+  for (TElement* p = E->Parent(); p; p = p->Parent())
+    if (p->Tag() == u"xtemplate") {
+      if (Pos != 1 || !p->Parent()) return;
+      DocChanged(p->Parent(), eopOther, true);
+      if (ElementInside(fCurrent, p)) {
+        if (TElement* prev = CaretStopBefore(p)) CarettoEndof(prev);
+      }
+      MoveCaretOutOf(p);
+      p->Parent()->DeleteChild(p);
+      SetModified(true);
+      Refresh(true);
+      return;
+    }
+  // 3. A character inside a run of at least two.
+  if (T && T->LastVisibleChar() >= Pos && T->LastVisibleChar() > 1 && Pos >= 1) {
+    DocChanged(T->Parent(), eopBackspace, true);
+    String s = T->Text;
+    const size_t at = static_cast<size_t>(Pos - 1);
+    if (at < s.size()) s.erase(at, CharWidthAt(s, at));
+    if (s.empty() && !T->NextLineElement()) s = kPlaceholder;
+    T->SetAndPrepareContent(s);
+    SetModified(true);
+    Refresh(true);
+    return;
+  }
+  // 4. A line break or an object.
+  if (E->IsLineBreak() || (!T && Pos < 2)) {
+    DeleteElement(E, true, true);
+    return;
+  }
+  if (!T) return;
+  // 5. The only visible character of a run.
+  if (Pos <= T->LastVisibleChar() && (T->Text != kPlaceholder || T->NextLineElement())) {
+    Boolean blank = true;
+    for (Char c : T->Text)
+      if (c >= 33) blank = false;
+    if (blank) {
+      DeleteElement(T, true, true);
+      return;
+    }
+    TElement* block = NearestBlock(T);
+    // The snapshot covers what the emptied run takes with it: its block's parent, else its parent.
+    TElement* top = block && block->Parent() && !IsTablePart(block->Tag()) ? block->Parent() : T->Parent();
+    DocChanged(top, eopOther, true);
+    String s = T->Text;
+    const size_t at = static_cast<size_t>(Pos - 1);
+    if (at < s.size()) s.erase(at, CharWidthAt(s, at));
+    if (s.empty()) {
+      TElement* before = T->PreviousElement();
+      if (AsTextElement(before) && !before->IsLineBreak() && ElementInside(before, block)) {
+        // The caret goes to the end of the text before; the emptied run goes.
+        if (fCurrent == T) CarettoEndof(before);
+        T->Parent()->DeleteChild(T);
+        SetModified(true);
+        Refresh(true);
+        return;
+      }
+      if (!T->NextLineElement() || !block || IsTablePart(block->Tag())) {
+        // The document's (or a cell's) last line keeps a caret stop without its formatting.
+        s = kPlaceholder;
+        T->SetAndPrepareContent(s);
+        UnwrapSingleWrappers(T);
+        if (fCurrent == T) Caret.CurrentChar = 1;
+        SetModified(true);
+        Refresh(true);
+        return;
+      }
+      T->SetAndPrepareContent(s);
+      if (IsEmptyBlock(block))
+        DeleteElement(block, false, true);
+      else
+        DeleteElement(T, false, true);
+      return;
+    }
+    T->SetAndPrepareContent(s);
+    SetModified(true);
+    Refresh(true);
+    return;
+  }
+  // 6. Past the run's end: the join with what follows.
+  JoinFollowing(T);
+}
+
+void THtEditorCore::JoinFollowing(TTextElement* T) {
+  THtDocument* doc = EditorDocument();
+  TElement* scope = TableScope(T);
+  TElement* block = NearestBlock(T);
+  TElement* e = AfterSubtree(T);
+  while (e) {
+    if (scope && !ElementInside(e, scope)) return;
+    // 1. A footnote goes whole.
+    if (HasClass(e, u"footnote") && e->Parent()) {
+      DocChanged(e->Parent(), eopOther, true);
+      RemoveElement(e);
+      Refresh(true);
+      return;
+    }
+    // 2. A line break goes.
+    if (e->IsLineBreak()) {
+      DocChanged(e->Parent(), eopOther, true);
+      MoveCaretOutOf(e);
+      e->Parent()->DeleteChild(e);
+      break;
+    }
+    // 3. An empty text goes and the walk continues.
+    if (TTextElement* t = AsTextElement(e)) {
+      if (t->Empty || t->VisibleLength() == 0) {
+        DocChanged(t->Parent(), eopOther, true);
+        TElement* back = t->PreviousElement();
+        t->Parent()->DeleteChild(t);
+        e = back ? back->NextElement() : nullptr;
+        continue;
+      }
+    }
+    if (!Is<TTextElement>(e) && !IsInlineDisplay(e)) {
+      // 4. A block: tables and lists by their own rules, any other block joins the caret's line.
+      const String& tag = e->Tag();
+      if (IsTablePart(tag)) return;
+      if (tag == u"ul" || tag == u"ol") {
+        std::vector<TElement*> items;
+        for (Integer i = 0; i < e->Count(); ++i)
+          if (TElement* c = AsElement(e->GetNode(i)); c && c->Tag() == u"li") items.push_back(c);
+        TElement* own = T->Parent();
+        while (own && own->Tag() != tag) own = own->Parent();
+        if (items.empty() || (items.size() == 1 && IsEmptyBlock(items[0]))) {
+          DocChanged(e->Parent(), eopOther, true);
+          e->Parent()->DeleteChild(e);
+        } else if (IsEmptyBlock(items[0])) {
+          DocChanged(e, eopOther, true);
+          e->DeleteChild(items[0]);
+        } else if (own && own->Parent()) {
+          // The lists merge: the snapshot covers both of them.
+          TElement* top = own->Parent();
+          while (top && !ElementInside(e, top)) top = top->Parent();
+          DocChanged(top, eopOther, true);
+          for (TElement* item : items) own->Add(item);
+          e->Parent()->DeleteChild(e);
+        } else {
+          return;
+        }
+        SetModified(true);
+        Refresh(true);
+        return;
+      }
+      DocChanged(e->Parent(), eopOther, true);
+      TElement* W = T;
+      while (W->Parent() && IsFormattingWrapper(W->Parent()->Tag()) && W->Parent()->Count() == 1) W = W->Parent();
+      JoinBlocks(e, W->Parent(), W, true);
+      break;
+    }
+    // 5. An empty inline element goes and the walk continues.
+    if (!Is<TTextElement>(e) && IsEmptyInline(e) && e->Tag() != u"img") {
+      DocChanged(e->Parent(), eopOther, true);
+      TElement* back = e->PreviousElement();
+      MoveCaretOutOf(e);
+      e->Parent()->DeleteChild(e);
+      e = back ? back->NextElement() : nullptr;
+      continue;
+    }
+    // 7. The next caret stop: its first character when it is in the same block, else its block's inline content
+    // pulled into the caret's block.
+    TElement* N = T->NextLineElement();
+    if (!N) return;
+    if (ElementInside(N, block)) {
+      DeleteChar(N, AsTextElement(N) && !N->IsLineBreak() ? AsTextElement(N)->FirstChar() : 1);
+      return;
+    }
+    TElement* from = NearestBlock(N);
+    DocChanged(block && block->Parent() ? block->Parent() : doc->Body(), eopOther, true);
+    TElement* start = N;
+    if (N->Parent() && IsInlineDisplay(N->Parent()) && !ElementInside(T, N->Parent())) start = N->Parent();
+    TElement* top = T;
+    while (top->Parent() && top->Parent() != block) top = top->Parent();
+    TElement* source = start->Parent();
+    for (TElement* s = start; s && (Is<TTextElement>(s) || IsInlineDisplay(s));) {
+      TElement* next = s->Next();
+      top = block->InsertAfter(top, s);
+      s = next;
+    }
+    if (source && source != block && IsEmptyBlock(source) && source == from) DeleteElement(source, false, true);
+    SetModified(true);
+    Refresh(true);
+    return;
+  }
+  SetModified(true);
+  Refresh(true);
+}
+
+// ---- Backspace --------------------------------------------------------------------------------------------------------
+
+void THtEditorCore::DeletePreviousChar() {
+  THtDocument* doc = EditorDocument();
+  if (!doc || !fCurrent) return;
+  TTextElement* T = CurrentIsText() && !fCurrent->IsLineBreak() ? CurrentText() : nullptr;
+  // 1. Inside a run.
+  if (T && T->FirstChar() != 0 && Caret.CurrentChar > T->FirstChar()) {
+    if (!CanEditElement(T) || HasAncestorTag(T, u"xtemplate")) return;
+    if (Caret.CurrentChar == 2 && T->Text == kPlaceholder) {
+      (void)CarettoElement(T, 1, true, false);
+      return;
+    }
+    String s = T->Text;
+    size_t at = static_cast<size_t>(Caret.CurrentChar - 2);
+    if (at >= s.size()) at = s.size() - 1;
+    size_t width = 1;
+    // A whole pair (surrogates, CR LF) goes together; a lone half alone.
+    if (at >= 1 && CharWidthAt(s, at - 1) == 2) {
+      --at;
+      width = 2;
+    }
+    String rest = s;
+    rest.erase(at, width);
+    TElement* block = NearestBlock(T);
+    Boolean visible = false;
+    for (Char c : rest)
+      if (c > u' ') visible = true;
+    const Boolean lastInDocument = !T->NextLineElement();
+    // The snapshot covers the run's parent, or everything an emptied run takes with it.
+    if (visible || lastInDocument || !block)
+      DocChanged(T->Parent(), eopBackspace, true);
+    else
+      DocChanged(block->Parent() ? block->Parent() : block, eopBackspace, true);
+    if (rest.empty() && lastInDocument) {
+      rest = kPlaceholder;
+      T->SetAndPrepareContent(rest);
+      UnwrapSingleWrappers(T);
+    } else {
+      T->SetAndPrepareContent(rest);
+    }
+    if (block && IsEmptyBlock(block) && T->Text != kPlaceholder) T->SetAndPrepareContent(kPlaceholder);
+    Caret.CurrentChar = std::max<Integer>(1, static_cast<Integer>(at) + 1);
+    SetModified(true);
+    if (visible || T->Text == kPlaceholder) {
+      Refresh(true);
+      return;
+    }
+    // The run shows nothing any more: the caret goes to the nearest place in the block, the run goes.
+    TElement* prev = T->PreviousLineElement();
+    TElement* next = T->NextLineElement();
+    if (prev && block && ElementInside(prev, block) && !prev->IsLineBreak())
+      CarettoEndof(prev);
+    else if (next && block && ElementInside(next, block))
+      CarettoStartof(next);
+    else if (prev)
+      CarettoEndof(prev);
+    DeleteElement(T, false, false);
+    return;
+  }
+  // 2. At a run's start: what lies before the caret.
+  TElement* before = fCurrent->PreviousElement();
+  while (before && (ElementInside(fCurrent, before) || (!Is<TTextElement>(before) && IsInlineDisplay(before) &&
+                                                       before->Tag() != u"img" && before->Tag() != u"hr")))
+    before = before->PreviousElement();
+  TElement* item = fCurrent->Parent();
+  while (item && item->Tag() != u"li") item = item->Parent();
+  if (item && item->Parent() && FirstTaggedChild(item->Parent()) == item && fCurrent == item->NextLineElement()) {
+    // The first item of its list: its content goes before the list (the only item takes the list with it).
+    TElement* list = item->Parent();
+    if (!list->Parent()) return;
+    DocChanged(list->Parent(), eopOther, true);
+    TElement* P = list->Parent()->InsertBefore(list, doc->CreateElement(fDefaultParaTag).release());
+    P->SetTag(fDefaultParaTag);
+    TElement* keep = fCurrent;
+    while (item->Count() > 0) P->Add(AsElement(item->GetNode(0)));
+    list->DeleteChild(item);
+    if (!FirstTaggedChild(list)) list->Parent()->DeleteChild(list);
+    SetModified(true);
+    Refresh(true);
+    CarettoStartof(keep);
+    UpdateCaret();
+    return;
+  }
+  // Nothing before the caret: the document's start.
+  if (!before) return;
+  TElement* cell = ParentCell(fCurrent);
+  if (cell && !ElementInside(before, cell)) return;
+  if (before->Tag() == u"hr") {
+    DeleteElement(before, true, false);
+    return;
+  }
+  // 3. One place back, then a forward delete from there.
+  const TElement* was = fCurrent;
+  const Integer wasChar = Caret.CurrentChar;
+  if (CaretPrevious(true) && (fCurrent != was || Caret.CurrentChar != wasChar)) {
+    if (TTextElement* t = AsTextElement(fCurrent); t && !t->IsLineBreak() && t->Text == kPlaceholder &&
+                                                   Caret.CurrentChar == 2) {
+      t->SetAndPrepareContent(u"");
+      Caret.CurrentChar = 1;
+    }
+    DeleteChar(fCurrent, Caret.CurrentChar);
+  }
+}
+
+// ---- Deleting the selection -------------------------------------------------------------------------------------------
+
+void THtEditorCore::DeletePreviousWord() {
+  if (!CurrentIsText() || fCurrent->IsLineBreak()) return;
+  TDocSelection* sel = Selection();
+  if (!sel) return;
+  TElement* endElement = fCurrent;
+  const Integer endPos = Caret.CurrentChar;
+  {
+    TCaretUpdatesSuspended suspended(*this);
+    CaretPreviousWord();
+    if (!CurrentIsText() || fCurrent->IsLineBreak() || (fCurrent == endElement && Caret.CurrentChar >= endPos)) return;
+    sel->SetStartElement(fCurrent);
+    sel->StartPos = Caret.CurrentChar;
+    sel->SetEndElement(endElement);
+    sel->EndPos = endPos;
+  }
+  DeleteSelection(true, true, true);
+}
+
+void THtEditorCore::DeleteSelection(Boolean DeleteEmptyElements, Boolean AddtoHistory, Boolean DoRefresh) {
+  (void)DeleteEmptyElements;
+  try {
+    THtDocument* doc = EditorDocument();
+    TDocSelection* sel = Selection();
+    if (!doc || !sel || sel->Empty() || !doc->Body()) return;
+    if (sel->Inverted()) sel->Invert();
+    TElement* body = doc->Body();
+    // 2. The whole document: one empty default paragraph is left.
+    if (sel->AllSelected()) {
+      if (AddtoHistory) DocChanged(body, eopOther, true);
+      fCurrent = nullptr;
+      ShiftElement = nullptr;
+      sel->Clear();
+      body->SetInnerHTML(u"<" + fDefaultParaTag + u">&nbsp;</" + fDefaultParaTag + u">");
+      SetModified(true);
+      Refresh(true);
+      CaretStart();
+      return;
+    }
+    // 3. The selection as text; the snapshot of what holds both ends (above a list, whose items may go).
+    sel->ShrinktoText();
+    if (sel->Empty()) return;
+    ShiftElement = nullptr;
+    TElement* S = sel->StartElement();
+    TElement* T = sel->EndElement();
+    const Integer startPos = sel->StartPos;
+    const Integer endPos = sel->EndPos;
+    if (!S || !T) return;
+    if (AddtoHistory) {
+      TElement* top = sel->TopElement();
+      while (top && top != body && top->Parent() &&
+             (Is<TTextElement>(top) || IsInlineDisplay(top) || OneOf(top->Tag(), {u"li", u"ul", u"ol", u"dl", u"dt", u"dd"})))
+        top = top->Parent();
+      DocChanged(top ? top : body, eopOther, true);
+    }
+    TTextElement* ST = S->IsLineBreak() ? nullptr : AsTextElement(S);
+    TTextElement* TT = T->IsLineBreak() ? nullptr : AsTextElement(T);
+    if (S == T && ST) {
+      // 5. Inside one text run: the selected characters go; an emptied run keeps the placeholder.
+      if (!CanEditElement(ST) || HasAncestorTag(ST, u"xtemplate")) return;
+      String s = ST->Text;
+      const size_t a = static_cast<size_t>(std::max<Integer>(startPos, 1) - 1);
+      const size_t b = std::min(static_cast<size_t>(std::max<Integer>(endPos, 1) - 1), s.size());
+      if (a < b) s.erase(a, b - a);
+      if (s.empty()) s = kPlaceholder;
+      ST->SetAndPrepareContent(s);
+      if (s == kPlaceholder) UnwrapSingleWrappers(ST);
+      fCurrent = ST;
+      Caret.CurrentChar = s == kPlaceholder ? 1 : static_cast<Integer>(a) + 1;
+    } else {
+      // 6. Several elements: the tail of the start run, everything between, the head of the end run.
+      fCurrent = nullptr;
+      std::vector<TElement*> between;
+      for (TElement* e = AfterSubtree(S); e && e != T;) {
+        if (ElementInside(T, e) || IsTablePart(e->Tag())) {
+          e = e->NextElement();
+          continue;
+        }
+        between.push_back(e);
+        e = AfterSubtree(e);
+      }
+      for (TElement* e : between) {
+        if (!e->Parent()) continue;
+        TElement* cell = e->Parent();
+        if (Is<TTextElement>(e) && OneOf(cell->Tag(), {u"td", u"th"}) && cell->Count() == 1) {
+          static_cast<TTextElement*>(e)->SetAndPrepareContent(kPlaceholder);
+          continue;
+        }
+        MoveCaretOutOf(e);
+        e->Parent()->DeleteChild(e);
+      }
+      if (ST) {
+        String s = ST->Text;
+        const size_t a = std::min(static_cast<size_t>(std::max<Integer>(startPos, 1) - 1), s.size());
+        s.erase(a);
+        if (s.empty()) s = kPlaceholder;
+        ST->SetAndPrepareContent(s);
+        fCurrent = ST;
+        Caret.CurrentChar = s == kPlaceholder ? 1 : static_cast<Integer>(a) + 1;
+      }
+      if (TT) {
+        String s = TT->Text;
+        const size_t b = std::min(static_cast<size_t>(std::max<Integer>(endPos, 1) - 1), s.size());
+        s.erase(0, b);
+        TElement* block = NearestBlock(TT);
+        TT->SetAndPrepareContent(s);
+        if (s.empty() && block && !IsEmptyBlock(block) && TT->Parent()) {
+          // The rest of the block keeps the line: the emptied run goes.
+          TT->Parent()->DeleteChild(TT);
+        } else {
+          if (s.empty()) TT->SetAndPrepareContent(kPlaceholder);
+          if (!fCurrent) {
+            fCurrent = TT;
+            Caret.CurrentChar = 1;
+          }
+        }
+      } else if (T->Parent() && !IsTablePart(T->Tag()) && (T->IsLineBreak() || T->Tag() == u"img")) {
+        MoveCaretOutOf(T);
+        T->Parent()->DeleteChild(T);
+      }
+    }
+    // 7. The selection goes; the document is laid out again.
+    sel->Clear();
+    SetModified(true);
+    if (DoRefresh) {
+      if (!fCurrent && !body->NextLineElement()) (void)AppendDefaultPara();
+      Refresh(true);
+      if (!fCurrent) CaretStart();
+      StoreCaretUserX();
+    } else {
+      RelayoutDocument();
+    }
+  } catch (const Exception& e) {
+    throw EHtmlEditorException(u"DeleteSelection: " + e.Message());
+  }
+}
+
+}  // namespace ht

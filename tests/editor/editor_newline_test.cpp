@@ -1,0 +1,195 @@
+// Enter, line breaks, Delete and Backspace on a window-less host: each case places the caret, runs one command, and
+// compares the document's HTML after it; then one undo must give back exactly the HTML before it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "editor/core/editor_history.h"
+#include "editor/editor_test_host.h"
+
+namespace ht {
+namespace {
+
+std::string Body(TTestEditorHost& H) { return Utf16ToUtf8(H.Doc->Body()->GetInnerHTML()); }
+
+enum class TOp { Enter, Break, SoftBreak, Delete, Backspace };
+
+struct TEditCase {
+  const char* Name;
+  const char16_t* Html;
+  const char16_t* Id;  // the caret goes into this element's child node Child at position Pos
+  Integer Child, Pos;
+  TOp Op;
+  const char* Expected;
+};
+
+void RunOp(TTestEditorHost& H, TOp Op) {
+  switch (Op) {
+    case TOp::Enter: (void)H.SplitBlockAtCursor(true); break;
+    case TOp::Break: (void)H.AddLineBreak(nullptr, true, false); break;
+    case TOp::SoftBreak: (void)H.AddLineBreak(nullptr, true, true); break;
+    case TOp::Delete: H.DeleteChar(H.Current(), H.Caret.CurrentChar); break;
+    case TOp::Backspace: H.DeletePreviousChar(); break;
+  }
+}
+
+template <size_t N>
+void RunCases(const TEditCase (&Cases)[N]) {
+  for (const TEditCase& c : Cases) {
+    SCOPED_TRACE(c.Name);
+    TTestEditorHost h(c.Html);
+    const std::string before = Body(h);
+    TElement* at = c.Child >= 0 ? h.ById(c.Id, c.Child) : h.ById(c.Id)->NextLineElement();
+    ASSERT_NE(at, nullptr);
+    (void)h.CarettoElement(at, c.Pos, true, false);
+    RunOp(h, c.Op);
+    EXPECT_EQ(Body(h), c.Expected);
+    EXPECT_NE(h.Current(), nullptr);
+    h.Undo();
+    EXPECT_EQ(Body(h), before);
+  }
+}
+
+TEST(EditorNewline, EnterSplitsTheBlockAtTheCaret) {
+  const TEditCase cases[] = {
+      {"end of the last paragraph", u"<p id=a>abc</p>", u"a", 0, 4, TOp::Enter, "<p id=\"a\">abc</p><p>&nbsp;</p>"},
+      {"middle of a paragraph", u"<p id=a>abcd</p>", u"a", 0, 3, TOp::Enter,
+       "<p id=\"a\">ab</p><p id=\"a\">cd</p>"},
+      {"start of a paragraph", u"<p id=a>abcd</p>", u"a", 0, 1, TOp::Enter, "<p id=\"a\">&nbsp;</p><p id=\"a\">abcd</p>"},
+      {"inline formatting kept on both sides", u"<p>a<b id=b>bcd</b></p>", u"b", 0, 2, TOp::Enter,
+       "<p>a<b id=\"b\">b</b></p><p><b id=\"b\">cd</b></p>"},
+      {"items split", u"<ul><li id=a>abcd</li></ul>", u"a", 0, 3, TOp::Enter,
+       "<ul><li id=\"a\">ab</li><li id=\"a\">cd</li></ul>"},
+      {"a new item at an item's end", u"<ul><li id=a>ab</li></ul><p>x</p>", u"a", 0, 3, TOp::Enter,
+       "<ul><li id=\"a\">ab</li><li>&nbsp;</li></ul><p>x</p>"},
+      {"the empty last item leaves a top-level list", u"<ul><li>ab</li><li id=e>&nbsp;</li></ul>", u"e", 0, 1,
+       TOp::Enter, "<ul><li>ab</li></ul><p>&nbsp;</p>"},
+      {"the empty last item moves out of a nested list",
+       u"<ul><li>a<ul><li>b</li><li id=e>&nbsp;</li></ul></li></ul>", u"e", 0, 1, TOp::Enter,
+       "<ul><li>a<ul><li>b</li></ul></li><li id=\"e\">&nbsp;</li></ul>"},
+      {"a term gives a definition", u"<dl><dt id=t>term</dt></dl>", u"t", 0, 5, TOp::Enter,
+       "<dl><dt id=\"t\">term</dt><dd>&nbsp;</dd></dl>"},
+      {"a definition gives a term", u"<dl><dd id=d>def</dd></dl>", u"d", 0, 4, TOp::Enter,
+       "<dl><dd id=\"d\">def</dd><dt>&nbsp;</dt></dl>"},
+      {"a heading is followed by a paragraph", u"<h1 id=h>Title</h1>", u"h", 0, 6, TOp::Enter,
+       "<h1 id=\"h\">Title</h1><p>&nbsp;</p>"},
+  };
+  RunCases(cases);
+}
+
+
+TEST(EditorNewline, LineBreaksGoWhereTheCaretIs) {
+  const TEditCase cases[] = {
+      {"a break inside text", u"<p id=a>abcd</p>", u"a", 0, 3, TOp::SoftBreak, "<p id=\"a\">ab<br/>cd</p>"},
+      {"a hard break at a paragraph's end makes a paragraph", u"<p id=a>ab</p>", u"a", 0, 3, TOp::Break,
+       "<p id=\"a\">ab</p><p>&nbsp;</p>"},
+      {"a soft break at a paragraph's end keeps a caret stop after it", u"<p id=a>ab</p>", u"a", 0, 3,
+       TOp::SoftBreak, "<p id=\"a\">ab<br/>&nbsp;</p>"},
+      {"a hard break in a list item splits the item", u"<ul><li id=a>abcd</li></ul>", u"a", 0, 3, TOp::Break,
+       "<ul><li id=\"a\">ab</li><li>cd</li></ul>"},
+      {"a hard break at a cell's end stays in the cell", u"<table><tr><td id=c>ab</td></tr></table>", u"c", 0, 3,
+       TOp::Break, "<table><tbody><tr><td id=\"c\">ab<br/>&nbsp;</td></tr></tbody></table>"},
+      {"a paragraph before a first-cell table", u"<table><tr><td id=c>ab</td></tr></table>", u"c", 0, 1,
+       TOp::Break, "<p><br/></p><table><tbody><tr><td id=\"c\">ab</td></tr></tbody></table>"},
+      {"the pre indent", u"<pre id=p>    abcd\nx</pre>", u"p", 0, 7, TOp::SoftBreak,
+       "<pre id=\"p\">    ab\r\n    cd\nx</pre>"},
+  };
+  RunCases(cases);
+}
+
+TEST(EditorDelete, DeleteAndBackspaceTakeOneCharacterOrJoin) {
+  const TEditCase cases[] = {
+      {"abc to ac", u"<p id=a>abc</p>", u"a", 0, 2, TOp::Delete, "<p id=\"a\">ac</p>"},
+      {"backspace abc to ac", u"<p id=a>abc</p>", u"a", 0, 3, TOp::Backspace, "<p id=\"a\">ac</p>"},
+      {"a surrogate pair goes as one", u"<p id=a>a\U0001F600b</p>", u"a", 0, 2, TOp::Delete, "<p id=\"a\">ab</p>"},
+      {"a pair goes as one backwards", u"<p id=a>a\U0001F600b</p>", u"a", 0, 4, TOp::Backspace,
+       "<p id=\"a\">ab</p>"},
+      {"joining a paragraph", u"<p id=a>ab</p><p>cd</p>", u"a", 0, 3, TOp::Delete, "<p id=\"a\">abcd</p>"},
+      {"backspace joins a paragraph", u"<p>ab</p><p id=b>cd</p>", u"b", 0, 1, TOp::Backspace, "<p>abcd</p>"},
+      {"a following table removed", u"<p id=a>ab</p><table><tr><td>x</td></tr></table>", u"a", 0, 3, TOp::Delete,
+       "<p id=\"a\">ab</p>"},
+      {"an empty one-item list removed", u"<p id=a>ab</p><ul><li></li></ul><p>z</p>", u"a", 0, 3, TOp::Delete,
+       "<p id=\"a\">ab</p><p>z</p>"},
+      {"a line break removed", u"<p id=a>ab<br>cd</p>", u"a", 0, 3, TOp::Delete, "<p id=\"a\">abcd</p>"},
+      {"the placeholder left by a bold word", u"<p>x</p><p id=a><b>c</b></p>", u"a", -1, 1, TOp::Delete,
+       "<p>x</p><p id=\"a\">&nbsp;</p>"},
+      {"cells kept apart", u"<table><tr><td>ab</td><td id=c>cd</td></tr></table>", u"c", 0, 1, TOp::Backspace,
+       "<table><tbody><tr><td>ab</td><td id=\"c\">cd</td></tr></tbody></table>"},
+      {"the first item of a longer list leaves it", u"<ul><li id=a>ab</li><li>cd</li></ul>", u"a", 0, 1,
+       TOp::Backspace, "<p>ab</p><ul><li>cd</li></ul>"},
+  };
+  RunCases(cases);
+}
+
+struct TSelectionCase {
+  const char* Name;
+  const char16_t* Html;
+  Integer Start, End;  // absolute selection positions (2, 4 selects the second and third character); 0, -1 all
+  const char* Expected;
+};
+
+TEST(EditorDelete, DeletingTheSelectionKeepsACaretStop) {
+  const TSelectionCase cases[] = {
+      {"inside one run", u"<p>abcdef</p>", 2, 4, "<p>adef</p>"},
+      {"a whole run leaves the placeholder", u"<p>x</p><p><b>abc</b></p>", 2, 5, "<p>x</p><p>&nbsp;</p>"},
+      {"across paragraphs", u"<p>abc</p><p>mid</p><p>def</p>", 2, 8, "<p>a</p><p>ef</p>"},
+      {"select-all to one paragraph", u"<p>abc</p><ul><li>d</li></ul>", 0, -1, "<p>&nbsp;</p>"},
+  };
+  for (const TSelectionCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTestEditorHost h(c.Html);
+    const std::string before = Body(h);
+    if (c.End < 0) {
+      h.SelectAll();
+    } else {
+      h.Selection()->SetAbsoluteStart(c.Start);
+      h.Selection()->SetAbsoluteEnd(c.End);
+    }
+    h.DeleteSelection(true, true, true);
+    EXPECT_EQ(Body(h), c.Expected);
+    EXPECT_FALSE(h.Selected());
+    EXPECT_NE(h.Current(), nullptr);
+    EXPECT_EQ(h.History->Count(), 1);
+    h.Undo();
+    EXPECT_EQ(Body(h), before);
+  }
+}
+
+TEST(EditorDelete, CtrlBackspaceTakesTheWordBeforeTheCaretAsOneStep) {
+  TTestEditorHost h(u"<p id=a>one two</p>");
+  (void)h.CarettoElement(h.TextOf(u"a"), 8, true, false);
+  h.DeletePreviousWord();
+  EXPECT_EQ(Body(h), "<p id=\"a\">one&nbsp;</p>");
+  EXPECT_EQ(h.History->Count(), 1);
+  h.Undo();
+  EXPECT_EQ(Body(h), "<p id=\"a\">one two</p>");
+}
+
+TEST(EditorNewline, AHorizontalRuleGoesAtTheCaret) {
+  struct TCase {
+    const char* Name;
+    const char16_t* Html;
+    Integer Pos;  // in the paragraph's last text
+    const char* Expected;
+  } cases[] = {
+      {"inside text", u"<p id=a>abcd</p>", 3, "<p id=\"a\">ab<hr/>cd</p>"},
+      {"a paragraph split at its second run", u"<p id=a><b>x</b>cd</p>", 1,
+       "<p id=\"a\"><b>x</b></p><hr/><p id=\"a\">cd</p>"},
+      {"in front of a paragraph", u"<p id=a>cd</p>", 1, "<hr/><p id=\"a\">cd</p>"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTestEditorHost h(c.Html);
+    const std::string before = Body(h);
+    TElement* p = h.ById(u"a");
+    (void)h.CarettoElement(AsElement(p->GetNode(p->Count() - 1)), c.Pos, true, false);
+    EXPECT_NE(h.AddHR(), nullptr);
+    EXPECT_EQ(Body(h), c.Expected);
+    EXPECT_EQ(h.History->Count(), 1);
+    h.Undo();
+    EXPECT_EQ(Body(h), before);
+  }
+}
+
+}  // namespace
+}  // namespace ht
