@@ -20,7 +20,7 @@ out=$("$htcli" replaced "$data/progress.html" --gtk set:bar:Position:50 get:bar:
 grep -qx 'prop bar position 50' <<<"$out" || fail "set and get position: $out"
 grep -qx 'prop bar align alNone' <<<"$out" || fail "middle ignored: $out"
 grep -qx 'prop bar align alClient' <<<"$out" || fail "al-client: $out"
-echo "$out" | grep -Eqx 'control#bar control=TProgressBar cname="" x=[0-9]+ y=[0-9]+ cw=300 ch=20 visible=1' ||
+grep -Eqx 'control#bar control=TProgressBar cname="" x=[0-9]+ y=[0-9]+ cw=300 ch=20 visible=1' <<<"$out" ||
   fail "progress bar row: $out"
 grep -qx 'control#none control=- cname="" x=0 y=0 cw=0 ch=0 visible=0' <<<"$out" || fail "unregistered: $out"
 grep -q 'position="50"' <<<"$out" || fail "position written back: $out"

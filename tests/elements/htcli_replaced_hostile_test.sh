@@ -22,7 +22,7 @@ run() { timeout 60 "$htcli" replaced "$@"; }
 if [ "$mode" = display ]; then
   out=$(run "$data/controls.html" --gtk get:e:position get:e:align get:b:max) || fail "controls.html: exit $?"
   for id in a b c d e j l m; do
-    echo "$out" | grep -Eq "^control#$id control=TProgressBar cname=\"\" " || fail "no bar for control#$id: $out"
+    grep -Eq "^control#$id control=TProgressBar cname=\"\" " <<<"$out" || fail "no bar for control#$id: $out"
   done
   # Odd class names make nothing; nor does component text from markup the viewer does not trust.
   for id in f g h i k; do

@@ -48,8 +48,8 @@ grep -qF "src=\"$inline\"" <<<"$(html)" || fail "embedded picture written back: 
 # A resize of the 50 px picture's width: both attributes and both declarations (the height as it stands).
 out=$("$htcli" replaced "$data/images.html" resize:wide:100:0)
 row 'img#wide state=2 w=100 h=25 src="wide.png"'
-html | grep -Eq '<img height="25" id="wide" [^>]*width="100"' || fail "height attribute: $out"
-html | grep -Eq '<img [^>]*id="wide"[^>]*style="width:100px;height:25px;"' ||
+grep -Eq '<img height="25" id="wide" [^>]*width="100"' <<<"$(html)" || fail "height attribute: $out"
+grep -Eq '<img [^>]*id="wide"[^>]*style="width:100px;height:25px;"' <<<"$(html)" ||
   fail "declarations: $out"
 
 # Frames: its own file is not loaded, two files showing each other stop, a chain stops four documents down.

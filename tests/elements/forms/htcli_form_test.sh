@@ -24,7 +24,7 @@ if [ "$mode" = display ]; then
   grep -q '^input#name .* value="Bob" .* visible=1' <<<"$out" || fail "typed value: $out"
   grep -qx 'event change input#r2' <<<"$out" || fail "radio change under --gtk: $out"
   # Where the controls are real widgets (taller than a pixel), typing fires "change".
-  if ! echo "$out" | grep -Eq '^input#name .* ch=[01] '; then
+  if ! grep -Eq '^input#name .* ch=[01] ' <<<"$out"; then
     grep -qx 'event change input#name' <<<"$out" || fail "typing fires change: $out"
   fi
   echo ok
