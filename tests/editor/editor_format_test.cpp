@@ -66,6 +66,29 @@ TEST(EditorFormat, TagSelectionWrapsExactlyTheSelectedCharacters) {
   RunFormatCases(cases, &THtEditorCore::TagSelection);
 }
 
+// Formatting many runs keeps the document order numbers without numbering the whole document again for each run
+// (that made formatting n paragraphs cost n squared): every element still follows the one before it.
+TEST(EditorFormat, TaggingManyRunsKeepsTheDocumentOrderAscending) {
+  String html;
+  for (int i = 0; i < 60; ++i) html += u"<p>one <i>two</i> three</p>";
+  TTestEditorHost h(html);
+  h.SelectAll();
+  const Integer total = h.Selection()->AbsoluteEnd();
+  ASSERT_GT(total, 600);
+  Select(h, 3, total - 2);
+  h.TagSelection(u"b", u"");
+  Select(h, 5, total - 6);
+  h.SetSelectionCSS(u"color: red");
+  h.UntagSelection(u"b", u"");
+  const TElement* prev = nullptr;
+  Integer count = 0;
+  for (TElement* e = h.Doc.get(); e; e = e->NextElement(), ++count) {
+    if (prev) ASSERT_LT(prev->Index, e->Index) << count;
+    prev = e;
+  }
+  EXPECT_GT(count, 240);
+}
+
 TEST(EditorFormat, UntagSelectionTakesTheFormattingOffTheSelectedCharactersOnly) {
   const TFormatCase cases[] = {
       // The middle character of a bold word: bold, plain, bold.
