@@ -66,6 +66,57 @@ TEST(EditorFormat, TagSelectionWrapsExactlyTheSelectedCharacters) {
   RunFormatCases(cases, &THtEditorCore::TagSelection);
 }
 
+// Formatting many runs keeps the document order numbers without numbering the whole document again for each run
+// (that made formatting n paragraphs cost n squared): every element still follows the one before it.
+TEST(EditorFormat, TaggingManyRunsKeepsTheDocumentOrderAscending) {
+  String html;
+  for (int i = 0; i < 60; ++i) html += u"<p>one <i>two</i> three</p>";
+  TTestEditorHost h(html);
+  h.SelectAll();
+  const Integer total = h.Selection()->AbsoluteEnd();
+  ASSERT_GT(total, 600);
+  Select(h, 3, total - 2);
+  h.TagSelection(u"b", u"");
+  Select(h, 5, total - 6);
+  h.SetSelectionCSS(u"color: red");
+  h.UntagSelection(u"b", u"");
+  const TElement* prev = nullptr;
+  Integer count = 0;
+  for (TElement* e = h.Doc.get(); e; e = e->NextElement(), ++count) {
+    if (prev) ASSERT_LT(prev->Index, e->Index) << count;
+    prev = e;
+  }
+  EXPECT_GT(count, 240);
+}
+
+// A font name that tries to end the CSS string, the declaration or the attribute comes back as the same name once
+// the quoted declaration is written out and read again; control characters other than line ends are dropped.
+TEST(EditorFormat, QuotedFontNamesSurviveTheStyleAttributeWhole) {
+  const struct {
+    String Name, Expected;
+  } cases[] = {
+      {u"a'b\"c", u"a'b\"c"},
+      {u"x; color: red", u"x; color: red"},
+      {u"q}</style><script>", u"q}</style><script>"},
+      {u"back\\slash\\", u"back\\slash\\"},
+      {String(u"nul") + Char(0) + u"x", u"nulx"},
+      {u"line\nend", u"line\nend"},
+  };
+  for (const auto& c : cases) {
+    TTestEditorHost h(u"<p>abc</p>");
+    Select(h, 1, 4);
+    h.TagSelection(u"span", StyleAttribute(u"font-family: " + CssQuotedFontName(c.Name)));
+    TElement* span = AsElement(AsElement(h.Doc->Body()->GetNode(0))->GetNode(0));
+    ASSERT_EQ(Utf16ToUtf8(span->Tag()), "span") << Body(h);
+    EXPECT_EQ(Utf16ToUtf8(span->Style()->FontFamily()), Utf16ToUtf8(c.Expected)) << Body(h);
+    // Written out and read again: the same name, and the text still the only text.
+    TTestEditorHost again(h.Doc->Body()->GetInnerHTML());
+    TElement* span2 = AsElement(AsElement(again.Doc->Body()->GetNode(0))->GetNode(0));
+    EXPECT_EQ(Utf16ToUtf8(span2->Style()->FontFamily()), Utf16ToUtf8(c.Expected)) << Body(h);
+    EXPECT_EQ(Utf16ToUtf8(again.Doc->Body()->InnerText()), "abc") << Body(h);
+  }
+}
+
 TEST(EditorFormat, UntagSelectionTakesTheFormattingOffTheSelectedCharactersOnly) {
   const TFormatCase cases[] = {
       // The middle character of a bold word: bold, plain, bold.

@@ -314,11 +314,9 @@ TElement* THtEditorCore::WrapbyTag(TTextElement* T, const String& Tag, const Str
     P->InsertBefore(target, W);
     if (!Attributes.empty()) W->ParseAttributesString(Attributes);
     W->Add(target);
-    // 6. Whole: done.
-    if (whole) {
-      doc->RecalcIndexes();
-      return T;
-    }
+    // 6. Whole: done. (The tree keeps its document order numbers as nodes go in and move: numbering the whole
+    // document again for every run would make formatting n runs cost n squared.)
+    if (whole) return T;
     // 7. The run is split in three. The pieces keep the characters as they stand (they were prepared once, as
     // typed): preparing them again would read the layout of the unsplit run and turn a space at a piece's edge
     // into a no-break space.
@@ -347,7 +345,6 @@ TElement* THtEditorCore::WrapbyTag(TTextElement* T, const String& Tag, const Str
       setText(R, S.substr(static_cast<size_t>(ToPos)));
     }
     setText(T, S.substr(static_cast<size_t>(FromPos - 1), static_cast<size_t>(std::max<Integer>(ToPos - FromPos + 1, 0))));
-    doc->RecalcIndexes();
     return R ? static_cast<TElement*>(R) : T;
   } catch (const Exception& e) {
     Reraise(u"WrapbyTag: ", e);
