@@ -589,8 +589,6 @@ Boolean TElement::CalcStyle(TCSSStyleSheet* Styles) {
   // "*::before { content: url(...) }" would nest boxes without end.
   const Boolean generated = parent && parent->Parent() &&
                             (parent->Parent()->Before == parent || parent->Parent()->After == parent);
-  TCSSWeightList* beforeRules = generated ? nullptr : boxRules(pcBefore, &TCSSStyleSheet::Before, beforeList);
-  TCSSWeightList* afterRules = generated ? nullptr : boxRules(pcAfter, &TCSSStyleSheet::After, afterList);
   // 16-17. Apply the matched rules; the font size at zoom 1.
   style->ApplyWeightList(main, false);
   style->IntFontSize = style->Zoom == 0 ? 1 : style->FontSize().ToPixels() / style->Zoom;
@@ -615,7 +613,10 @@ Boolean TElement::CalcStyle(TCSSStyleSheet* Styles) {
   // 19. The box edges, and the element's own adjustments.
   CalcBoxDeltas();
   AdjustComputedStyle();
-  // 20-21. The ::before and ::after boxes.
+  // 20-21. The ::before and ::after boxes. Their rules are matched after the adjustments, which may give the
+  // element a class (a footnote's): its marker shows in this pass, not only in the next one.
+  TCSSWeightList* beforeRules = generated ? nullptr : boxRules(pcBefore, &TCSSStyleSheet::Before, beforeList);
+  TCSSWeightList* afterRules = generated ? nullptr : boxRules(pcAfter, &TCSSStyleSheet::After, afterList);
   BuildPseudoBox(Before, beforeRules, Styles);
   BuildPseudoBox(After, afterRules, Styles);
   if (After && style->Position() == epRunning && style->Float() == fFootNote) {
@@ -932,8 +933,10 @@ void TElement::AdjustComputedStyle() {
   if (fl == fFootNote) {
     if (!HasClass(u"footnote")) {
       AddClass(u"footnote");
-      // What the pass's selector matching remembered about this element no longer holds.
+      // What the pass's selector matching remembered about this element no longer holds, nor which of its
+      // pseudo-elements some sheet has rules for.
       if (tPass) tPass->Match.Clear();
+      CollectPseudoClasses();
     }
     // A message's container stays where its message is: only what it holds is placed inside it.
     style->SetPosition(!confined ? epRunning : doc->IsMessageContainer(this) ? epRelative : epAbsolute);

@@ -146,8 +146,8 @@ TEST(EditorSelection, SelectTextbyStyleSelectsTheRunThatPassesTheTest) {
 }
 
 TEST(EditorFootnotes, TheMarkersSelectionNamesTheFootnoteAndItsTextGoesInAsText) {
-  // (The class a footnote gets at its first style pass is written out, so that its marker is made at once.)
-  TTestEditorHost h(u"<p id=a>Text<span id=n class=\"footnote\" style=\"float: footnote\">old note</span> more.</p>");
+  // The class a footnote gets at its first style pass brings its marker in that same pass.
+  TTestEditorHost h(u"<p id=a>Text<span id=n style=\"float: footnote\">old note</span> more.</p>");
   TElement* note = h.ById(u"n");
   ASSERT_NE(note->After, nullptr);
   EXPECT_EQ(h.FootnoteOfSelection(), nullptr);
