@@ -527,6 +527,9 @@ class TElement : public TStyledHTMLNode {
   void PrepareSelfFlow();
   void SizeFirstRun(THtLineBlock* First, TDisplayStyle D);
   Single InlineBoxBaseline(THtLineBlock* First);
+  // The baseline of the box's last line of text from its border box's top, looking into its last in-flow block
+  // children that have one; false when it has none.
+  Boolean LastLineBaseline(Single& Baseline, Integer Depth);
   void UpdateContentHeight();
   void PlaceFloat(TFlow* Flow, THtLineBlock* B);
   void PlaceOutOfFlow(THtLineBlock* B);

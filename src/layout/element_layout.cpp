@@ -583,18 +583,39 @@ void TElement::SizeFirstRun(THtLineBlock* First, TDisplayStyle D) {
 
 Single TElement::InlineBoxBaseline(THtLineBlock* First) {
   if (IsReplacedElement()) return First->LogicalHeight * (First->VAlign == vaMiddle ? 0.5f : 1.0f);
-  // The baseline of the last line of text.
-  if (SelfFlow && SelfFlow->LineCount() > 0)
-    for (THtLineBlock* b = SelfFlow->LastBlock; b; b = b->PreviousBlock()) {
-      if (b->IsText() && !b->Flags.Contains(trfBlank) && !b->Flags.Contains(trfOutofFlow)) {
-        const Integer ln = std::clamp(b->Line, 0, SelfFlow->LineCount() - 1);
-        const THtLineInfo& L = SelfFlow->Lines[static_cast<size_t>(ln)];
-        return std::min(First->LogicalHeight, L.Y + L.Ascent + PaddingTop + BorderTop);
-      }
-      if (b == SelfFlow->FirstBlock) break;
-    }
+  // The baseline of the last line of text, in the box or in the last in-flow block that has one.
+  Single baseline = 0;
+  if (LastLineBaseline(baseline, 0)) return std::min(First->LogicalHeight, baseline);
   // Without a line of text the baseline is the bottom margin edge.
   return FiniteLength(static_cast<double>(First->LogicalHeight) + MarginBottom);
+}
+
+Boolean TElement::LastLineBaseline(Single& Baseline, Integer Depth) {
+  // Nested blocks are looked into only so deep: a message's nesting must not make each inline box cost its depth.
+  if (!SelfFlow || SelfFlow->LineCount() <= 0 || Depth > 32) return false;
+  for (THtLineBlock* b = SelfFlow->LastBlock; b; b = b->PreviousBlock()) {
+    if (!b->Flags.Contains(trfOutofFlow)) {
+      if (b->IsText()) {
+        if (!b->Flags.Contains(trfBlank)) {
+          const Integer ln = std::clamp(b->Line, 0, SelfFlow->LineCount() - 1);
+          const THtLineInfo& L = SelfFlow->Lines[static_cast<size_t>(ln)];
+          Baseline = L.Y + L.Ascent + PaddingTop + BorderTop;
+          return true;
+        }
+      } else if (TElement* child = b->E; child && child != this && child->Parent() == this) {
+        // An in-flow block child: its last line, measured from its border box, which stands at its margin box.
+        const TBaseElementStyle* cs = child->BaseStyle();
+        const TDisplayStyle cd = cs ? cs->Display() : dsNone;
+        Single inner = 0;
+        if ((cd == dsBlock || cd == dsListItem) && cs->Float() == fNone && child->LastLineBaseline(inner, Depth + 1)) {
+          Baseline = b->Top + child->MarginTop + inner + PaddingTop + BorderTop;
+          return true;
+        }
+      }
+    }
+    if (b == SelfFlow->FirstBlock) break;
+  }
+  return false;
 }
 
 Single TElement::FontAscent() {

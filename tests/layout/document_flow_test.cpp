@@ -74,6 +74,15 @@ TEST(DocumentFlow, AnInlineBlockWithoutLinesStandsOnTheBaselineByItsBottomMargin
   EXPECT_EQ(framed.Bottom + 5, plain.Bottom);
 }
 
+TEST(DocumentFlow, AnInlineBlockHoldingBlocksStandsOnTheBaselineOfTheirLastLine) {
+  // The text inside the nested block (and below a first block with its own margin) lines up with the text beside.
+  auto doc = LaidOut(u"<div>x<span id=s style='display:inline-block'><div style='margin-bottom:6px'>one</div>"
+                     u"<div style='padding-top:3px'><b id=in>two</b></div></span><b id=out>y</b></div>");
+  const TRectF in = ById(doc.get(), u"in")->GetBoundingClientRect();
+  const TRectF out = ById(doc.get(), u"out")->GetBoundingClientRect();
+  EXPECT_NEAR(in.Bottom, out.Bottom, 0.5f);
+}
+
 TEST(DocumentFlow, TextTopAlignsAnInlineBlocksTopWithTheParentsTextTop) {
   auto doc = LaidOut(u"<div id=l><span id=t>text</span> <span id=tt style='display:inline-block;width:10px;"
                      u"height:40px;vertical-align:text-top'></span></div>");
