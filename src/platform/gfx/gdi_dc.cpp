@@ -358,6 +358,22 @@ TGfxRegion ScanRegion(const std::vector<TPolyline>& Figures, bool Winding, const
       previous = spans;
       bandTop = y;
     }
+    // The spans stay as they are until an edge starts or ends or one of the crossings moves to another pixel: the
+    // rows between are skipped, so that tall edges cost the rows where something changes, not every row they cover.
+    // Each estimate is taken one row early, so that rounding can never skip past a change.
+    double change = double(y1);
+    if (next < edges.size()) change = std::min(change, std::ceil(edges[next].Y0 - 0.5));
+    for (size_t e : active) {
+      const TEdge& d = edges[e];
+      change = std::min(change, std::ceil(d.Y1 - 0.5));
+      if (d.X1 == d.X0) continue;
+      const double k = (d.X1 - d.X0) / (d.Y1 - d.Y0);
+      const double px = std::ceil(d.X0 + (cy - d.Y0) * k - 0.5);
+      // The first row whose crossing leaves pixel px: beyond px + 0.5 going right, at px - 0.5 or before going left.
+      const double edge = k > 0 ? px + 0.5 : px - 0.5;
+      change = std::min(change, std::floor(d.Y0 - 0.5 + (edge - d.X0) / k));
+    }
+    if (change - 1 > double(y)) y = int64_t(change) - 2;
   }
   flush(y1);
   return TGfxRegion(rects);
