@@ -1266,6 +1266,11 @@ std::optional<TGfxRegion> TGfxDC::PathToRegion() {
   return FImpl->TakeRegion(kRegionLimit);
 }
 
+std::optional<TGfxRegion> TGfxDC::PathToRegion(const TGfxRect& Limit) {
+  FImpl->Tr("PathToRegion", {});
+  return FImpl->TakeRegion(IntersectRect(Limit, kRegionLimit));
+}
+
 // ---- Font metrics -------------------------------------------------------------------------------------------------
 
 namespace {
