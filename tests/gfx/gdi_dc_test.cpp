@@ -308,12 +308,14 @@ TEST(GfxDC, RegionOfTallUprightEdgesCostsWhatItsSpansChange) {
     }
     for (size_t i = 0; i < pts.size(); ++i) types.push_back(i ? PT_LINETO : PT_MOVETO);
     types.back() |= PT_CLOSEFIGURE;
+    // Repeated, so that the time measured is well above the clock's noise.
+    for (int i = 0; i < 30; ++i) PolygonRegion(pts, types, false);
     const TGfxRegion r = PolygonRegion(pts, types, false);
     EXPECT_EQ(r.Rects().size(), size_t(n));
     EXPECT_EQ(r.Bounds().Right, int32_t(n - 1) * 10 + 5);
     EXPECT_EQ(r.Bounds().Bottom, h);
   };
-  EXPECT_LT(test_cost::GrowthAtFourTimes(comb, 60), 9.0);
+  EXPECT_LT(test_cost::GrowthAtFourTimes(comb, 100), 9.0);
 }
 
 // Regions agree pixel for pixel with a direct test of each pixel centre (inside when the centre lies on or right of
