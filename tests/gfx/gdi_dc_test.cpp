@@ -270,6 +270,22 @@ TEST(GfxDC, BlitsCopyScrollAndScale) {
   EXPECT_FALSE(bdc.StretchBlt(0, 0, 4, 4, one, TGfxRect{0, 0, 2, 1}));
 }
 
+// Source offsets and rectangles anywhere in the integer range are answered without overflow: nothing of the
+// source lies there, so nothing is copied.
+TEST(GfxDC, BlitsFromSourcesAtTheEndsOfTheIntegerRangeCopyNothing) {
+  TPicture p(4, 2);
+  TGfxDC dc(p.Target);
+  TGfxSurface src(4, 4);
+  src.Fill(src.Bounds(), kRed);
+  EXPECT_TRUE(dc.BitBlt(0, 0, 4, 2, src, INT32_MIN, 0));
+  EXPECT_TRUE(dc.BitBlt(0, 0, 4, 2, src, 0, INT32_MAX));
+  EXPECT_FALSE(dc.StretchBlt(0, 0, 4, 2, src, {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}));
+  EXPECT_EQ(p.Rows(), (std::vector<std::string>{"....", "...."}));
+  // A source partly outside copies the part that exists.
+  EXPECT_TRUE(dc.BitBlt(0, 0, 4, 1, src, -2, 0));
+  EXPECT_EQ(p.Rows(), (std::vector<std::string>{"..##", "...."}));
+}
+
 TEST(GfxDC, HugeGeometryCostsOnlyWhatCanBeSeen) {
   TPicture p(12, 4);
   TGfxDC dc(p.Target);

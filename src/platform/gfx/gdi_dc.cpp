@@ -1164,16 +1164,25 @@ bool TGfxDC::BitBlt(int32_t X, int32_t Y, int32_t W, int32_t H, const TGfxSurfac
     return false;
   TCairoPtr cr = FImpl->Context();
   if (!cr || from.Empty()) return true;
+  // Only the part of the box whose source pixels exist, and of that only what lies on the surface: the source's
+  // offset then stays small, where cairo's fixed-point coordinates would wrap one near the ends of the integer range
+  // and copy pixels from elsewhere.
+  const int64_t dl = std::max<int64_t>({box.Left, int64_t(box.Left) - SrcX, 0});
+  const int64_t dt = std::max<int64_t>({box.Top, int64_t(box.Top) - SrcY, 0});
+  const int64_t dr = std::min<int64_t>({box.Right, int64_t(box.Left) - SrcX + from.Width(), FImpl->Surface()->Width()});
+  const int64_t db = std::min<int64_t>({box.Bottom, int64_t(box.Top) - SrcY + from.Height(), FImpl->Surface()->Height()});
+  if (dr <= dl || db <= dt) return true;
   TCairoSurfacePtr source = detail::WrapSurface(from);
   cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
-  cairo_set_source_surface(cr.get(), source.get(), box.Left - SrcX, box.Top - SrcY);
-  cairo_rectangle(cr.get(), box.Left, box.Top, box.Width(), box.Height());
+  cairo_set_source_surface(cr.get(), source.get(), double(int64_t(box.Left) - SrcX), double(int64_t(box.Top) - SrcY));
+  cairo_rectangle(cr.get(), double(dl), double(dt), double(dr - dl), double(db - dt));
   cairo_fill(cr.get());
   return true;
 }
 
 bool TGfxDC::StretchBlt(int32_t X, int32_t Y, int32_t W, int32_t H, const TGfxSurface& Src, const TGfxRect& SrcRect) {
-  FImpl->Tr("StretchBlt", {X, Y, W, H, SrcRect.Left, SrcRect.Top, SrcRect.Width(), SrcRect.Height()});
+  FImpl->Tr("StretchBlt", {X, Y, W, H, SrcRect.Left, SrcRect.Top, int64_t(SrcRect.Right) - SrcRect.Left,
+                           int64_t(SrcRect.Bottom) - SrcRect.Top});
   TGfxRect box;
   if (W <= 0 || H <= 0 || !SourceRectInside(Src, SrcRect) || !FImpl->AxisAligned() ||
       !FImpl->DeviceBox(X, Y, int32_t(std::min<int64_t>(int64_t(X) + W, INT32_MAX)),
