@@ -101,7 +101,7 @@ void THtCanvasGDIMeta::DecodeFontFamily(String& Family) const {
 
 Boolean THtCanvasGDIMeta::PointInPath(Single X, Single Y, const THtPath& Path) const {
   auto& path = const_cast<THtPathGDI&>(*As<THtPathGDI>(&Path));
-  return path.GetRegion().Contains(RoundI(X), RoundI(Y));
+  return path.RegionContains(RoundI(X), RoundI(Y));
 }
 
 // ---- The canvas ---------------------------------------------------------------------------------------------------

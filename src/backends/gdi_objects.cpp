@@ -321,6 +321,19 @@ const gfx::TGfxRegion& THtPathGDI::GetRegion() {
   return *fRegion;
 }
 
+Boolean THtPathGDI::RegionContains(Integer X, Integer Y) {
+  EndPath();
+  if (fRegion) return fRegion->Contains(X, Y);
+  // Regions end long before the largest coordinate, so a pixel there is never inside (and X + 1 stays in range).
+  if (PointCount == 0 || X == std::numeric_limits<Integer>::max() || Y == std::numeric_limits<Integer>::max())
+    return false;
+  gfx::TGfxDC dc;
+  dc.SetGraphicsMode(gfx::GM_ADVANCED);
+  ApplyToDC(dc, true);
+  const std::optional<gfx::TGfxRegion> r = dc.PathToRegion(gfx::TGfxRect{X, Y, X + 1, Y + 1});
+  return r && r->Contains(X, Y);
+}
+
 // ---- Pen ------------------------------------------------------------------------------------------------------------
 
 THtPenGDI::THtPenGDI(Cardinal AColor, Single AWidth) : THtPen(AColor, AWidth) { UpdatePen(); }

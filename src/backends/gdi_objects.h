@@ -61,6 +61,9 @@ class THtPathGDI : public THtPath {
   void ApplyToDC(gfx::TGfxDC& DC, Boolean Bracket);
   // The region the path fills (alternate rule), made once.
   const gfx::TGfxRegion& GetRegion();
+  // Whether the region holds device pixel (X, Y), built for that pixel only: a hit test on a huge path with many
+  // points costs one row, not the whole region.
+  Boolean RegionContains(Integer X, Integer Y);
   // The GDI+ copy.
   THtPathGP& GPath() const { return *FGPath; }
 

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -404,6 +405,33 @@ TEST_F(TGDICanvasTest, PointInPathUsesTheRegion) {
   path->CloseFigure();
   EXPECT_TRUE(THtCanvasGDI::ClassRef()->PointInPath(2, 2, *path));
   EXPECT_FALSE(THtCanvasGDI::ClassRef()->PointInPath(8, 8, *path));
+}
+
+// A hit test answers for its point alone: a star of 1000 points a million pixels across (whose region would hold
+// millions of rectangles) is tested without building what lies away from the point.
+TEST_F(TGDICanvasTest, PointInPathOfAHugeManyPointedStarStaysSmall) {
+  auto path = NewPath();
+  const int n = 1001;
+  for (int i = 0; i < n; ++i) {
+    const double a = 2 * 3.141592653589793 * i / n * (n / 2);
+    const Single x = Single(1000000 * std::cos(a)), y = Single(1000000 * std::sin(a));
+    if (i == 0)
+      path->MoveTo(x, y);
+    else
+      path->LineTo(x, y);
+  }
+  path->CloseFigure();
+  // And a small square beside it.
+  path->MoveTo(0, 1040000);
+  path->LineTo(10, 1040000);
+  path->LineTo(10, 1040010);
+  path->LineTo(0, 1040010);
+  path->CloseFigure();
+  // The star's centre lies inside 500 of its windings: outside by the alternate rule.
+  EXPECT_FALSE(THtCanvasGDI::ClassRef()->PointInPath(0, 0, *path));
+  EXPECT_TRUE(THtCanvasGDI::ClassRef()->PointInPath(4, 1040004, *path));
+  EXPECT_FALSE(THtCanvasGDI::ClassRef()->PointInPath(2000000, 0, *path));
+  EXPECT_FALSE(THtCanvasGDI::ClassRef()->PointInPath(2147483647, 2147483647, *path));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/gfx/fonts.h"
 #include "platform/gfx/gdi_dc.h"
 #include "platform/gfx/surface.h"
+#include "cost_growth.h"
 
 namespace ht::gfx {
 namespace {
@@ -269,6 +270,22 @@ TEST(GfxDC, BlitsCopyScrollAndScale) {
   EXPECT_FALSE(bdc.StretchBlt(0, 0, 4, 4, one, TGfxRect{0, 0, 2, 1}));
 }
 
+// Source offsets and rectangles anywhere in the integer range are answered without overflow: nothing of the
+// source lies there, so nothing is copied.
+TEST(GfxDC, BlitsFromSourcesAtTheEndsOfTheIntegerRangeCopyNothing) {
+  TPicture p(4, 2);
+  TGfxDC dc(p.Target);
+  TGfxSurface src(4, 4);
+  src.Fill(src.Bounds(), kRed);
+  EXPECT_TRUE(dc.BitBlt(0, 0, 4, 2, src, INT32_MIN, 0));
+  EXPECT_TRUE(dc.BitBlt(0, 0, 4, 2, src, 0, INT32_MAX));
+  EXPECT_FALSE(dc.StretchBlt(0, 0, 4, 2, src, {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}));
+  EXPECT_EQ(p.Rows(), (std::vector<std::string>{"....", "...."}));
+  // A source partly outside copies the part that exists.
+  EXPECT_TRUE(dc.BitBlt(0, 0, 4, 1, src, -2, 0));
+  EXPECT_EQ(p.Rows(), (std::vector<std::string>{"..##", "...."}));
+}
+
 TEST(GfxDC, HugeGeometryCostsOnlyWhatCanBeSeen) {
   TPicture p(12, 4);
   TGfxDC dc(p.Target);
@@ -293,6 +310,70 @@ TEST(GfxDC, HugeGeometryCostsOnlyWhatCanBeSeen) {
   EXPECT_EQ(qdc.IntersectClipRect(-2000000000, 0, 2000000000, 1), SIMPLEREGION);
   EXPECT_TRUE(qdc.FillRect(-2000000000, 0, 2000000000, 2));
   EXPECT_EQ(q.Rows(), (std::vector<std::string>{"####", "...."}));
+}
+
+// A region's cost follows the rows where its spans change, not every row it covers: a comb of n upright teeth,
+// each n hundred pixels tall, is n rectangles, and scanning it row by row would cost n squared.
+TEST(GfxDC, RegionOfTallUprightEdgesCostsWhatItsSpansChange) {
+  auto comb = [](Integer n) {
+    std::vector<TGdiPoint> pts;
+    std::vector<uint8_t> types;
+    const int32_t h = int32_t(n) * 100;
+    for (int32_t i = 0; i < int32_t(n); ++i) {
+      pts.insert(pts.end(), {{i * 10, 0}, {i * 10, h}, {i * 10 + 5, h}, {i * 10 + 5, 0}});
+    }
+    for (size_t i = 0; i < pts.size(); ++i) types.push_back(i ? PT_LINETO : PT_MOVETO);
+    types.back() |= PT_CLOSEFIGURE;
+    // Repeated, so that the time measured is well above the clock's noise.
+    for (int i = 0; i < 30; ++i) PolygonRegion(pts, types, false);
+    const TGfxRegion r = PolygonRegion(pts, types, false);
+    EXPECT_EQ(r.Rects().size(), size_t(n));
+    EXPECT_EQ(r.Bounds().Right, int32_t(n - 1) * 10 + 5);
+    EXPECT_EQ(r.Bounds().Bottom, h);
+  };
+  EXPECT_LT(test_cost::GrowthAtFourTimes(comb, 100), 9.0);
+}
+
+// Regions agree pixel for pixel with a direct test of each pixel centre (inside when the centre lies on or right of
+// a left edge and left of a right edge), for random self-crossing polygons by both fill rules, tall ones included
+// so that the rows a scan skips are checked too.
+TEST(GfxDC, RegionsMatchAPixelCentreTestOfRandomPolygons) {
+  uint32_t seed = 12345;
+  auto next = [&](int32_t Range) {
+    seed = seed * 1103515245u + 12345u;
+    return int32_t((seed >> 8) % uint32_t(Range));
+  };
+  for (int round = 0; round < 200; ++round) {
+    const int32_t h = round % 2 ? 40 : 400;
+    std::vector<TGdiPoint> pts;
+    std::vector<uint8_t> types;
+    const int n = 3 + next(10);
+    for (int i = 0; i < n; ++i) {
+      pts.push_back({next(41), next(h + 1)});
+      types.push_back(i ? PT_LINETO : PT_MOVETO);
+    }
+    for (const bool winding : {false, true}) {
+      const TGfxRegion r = PolygonRegion(pts, types, winding);
+      for (int32_t y = -1; y <= h + 1; ++y) {
+        const double cy = y + 0.5;
+        for (int32_t x = -1; x <= 42; ++x) {
+          const double cx = x + 0.5;
+          int wind = 0;
+          for (int i = 0; i < n; ++i) {
+            const TGdiPoint a = pts[size_t(i)], b = pts[size_t((i + 1) % n)];
+            if (a.Y == b.Y) continue;
+            const TGdiPoint lo = a.Y < b.Y ? a : b, hi = a.Y < b.Y ? b : a;
+            if (cy < lo.Y || cy >= hi.Y) continue;
+            const double at = lo.X + (cy - lo.Y) * (double(hi.X) - lo.X) / (double(hi.Y) - lo.Y);
+            if (at <= cx) wind += winding ? (a.Y < b.Y ? 1 : -1) : 1;
+          }
+          const bool inside = winding ? wind != 0 : (wind & 1) != 0;
+          ASSERT_EQ(r.Contains(x, y), inside) << "round " << round << " winding " << winding << " at " << x << ','
+                                              << y;
+        }
+      }
+    }
+  }
 }
 
 TEST(GfxDC, TraceNamesEachCallWithItsIntegers) {

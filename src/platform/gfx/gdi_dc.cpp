@@ -358,6 +358,22 @@ TGfxRegion ScanRegion(const std::vector<TPolyline>& Figures, bool Winding, const
       previous = spans;
       bandTop = y;
     }
+    // The spans stay as they are until an edge starts or ends or one of the crossings moves to another pixel: the
+    // rows between are skipped, so that tall edges cost the rows where something changes, not every row they cover.
+    // Each estimate is taken one row early, so that rounding can never skip past a change.
+    double change = double(y1);
+    if (next < edges.size()) change = std::min(change, std::ceil(edges[next].Y0 - 0.5));
+    for (size_t e : active) {
+      const TEdge& d = edges[e];
+      change = std::min(change, std::ceil(d.Y1 - 0.5));
+      if (d.X1 == d.X0) continue;
+      const double k = (d.X1 - d.X0) / (d.Y1 - d.Y0);
+      const double px = std::ceil(d.X0 + (cy - d.Y0) * k - 0.5);
+      // The first row whose crossing leaves pixel px: beyond px + 0.5 going right, at px - 0.5 or before going left.
+      const double edge = k > 0 ? px + 0.5 : px - 0.5;
+      change = std::min(change, std::floor(d.Y0 - 0.5 + (edge - d.X0) / k));
+    }
+    if (change - 1 > double(y)) y = int64_t(change) - 2;
   }
   flush(y1);
   return TGfxRegion(rects);
@@ -1148,16 +1164,25 @@ bool TGfxDC::BitBlt(int32_t X, int32_t Y, int32_t W, int32_t H, const TGfxSurfac
     return false;
   TCairoPtr cr = FImpl->Context();
   if (!cr || from.Empty()) return true;
+  // Only the part of the box whose source pixels exist, and of that only what lies on the surface: the source's
+  // offset then stays small, where cairo's fixed-point coordinates would wrap one near the ends of the integer range
+  // and copy pixels from elsewhere.
+  const int64_t dl = std::max<int64_t>({box.Left, int64_t(box.Left) - SrcX, 0});
+  const int64_t dt = std::max<int64_t>({box.Top, int64_t(box.Top) - SrcY, 0});
+  const int64_t dr = std::min<int64_t>({box.Right, int64_t(box.Left) - SrcX + from.Width(), FImpl->Surface()->Width()});
+  const int64_t db = std::min<int64_t>({box.Bottom, int64_t(box.Top) - SrcY + from.Height(), FImpl->Surface()->Height()});
+  if (dr <= dl || db <= dt) return true;
   TCairoSurfacePtr source = detail::WrapSurface(from);
   cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
-  cairo_set_source_surface(cr.get(), source.get(), box.Left - SrcX, box.Top - SrcY);
-  cairo_rectangle(cr.get(), box.Left, box.Top, box.Width(), box.Height());
+  cairo_set_source_surface(cr.get(), source.get(), double(int64_t(box.Left) - SrcX), double(int64_t(box.Top) - SrcY));
+  cairo_rectangle(cr.get(), double(dl), double(dt), double(dr - dl), double(db - dt));
   cairo_fill(cr.get());
   return true;
 }
 
 bool TGfxDC::StretchBlt(int32_t X, int32_t Y, int32_t W, int32_t H, const TGfxSurface& Src, const TGfxRect& SrcRect) {
-  FImpl->Tr("StretchBlt", {X, Y, W, H, SrcRect.Left, SrcRect.Top, SrcRect.Width(), SrcRect.Height()});
+  FImpl->Tr("StretchBlt", {X, Y, W, H, SrcRect.Left, SrcRect.Top, int64_t(SrcRect.Right) - SrcRect.Left,
+                           int64_t(SrcRect.Bottom) - SrcRect.Top});
   TGfxRect box;
   if (W <= 0 || H <= 0 || !SourceRectInside(Src, SrcRect) || !FImpl->AxisAligned() ||
       !FImpl->DeviceBox(X, Y, int32_t(std::min<int64_t>(int64_t(X) + W, INT32_MAX)),
@@ -1248,6 +1273,11 @@ std::optional<TGfxRegion> TGfxDC::TImpl::TakeRegion(const TGfxRect& Limit) {
 std::optional<TGfxRegion> TGfxDC::PathToRegion() {
   FImpl->Tr("PathToRegion", {});
   return FImpl->TakeRegion(kRegionLimit);
+}
+
+std::optional<TGfxRegion> TGfxDC::PathToRegion(const TGfxRect& Limit) {
+  FImpl->Tr("PathToRegion", {});
+  return FImpl->TakeRegion(IntersectRect(Limit, kRegionLimit));
 }
 
 // ---- Font metrics -------------------------------------------------------------------------------------------------

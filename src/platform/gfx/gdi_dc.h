@@ -242,6 +242,8 @@ class TGfxDC {
   bool StrokeAndFillPath();
   // The region the ended path fills (poly-fill mode of the DC); the path is dropped. No value without one.
   std::optional<TGfxRegion> PathToRegion();
+  // The same, only the pixels within Limit (a hit test asks for one pixel and pays for that row alone).
+  std::optional<TGfxRegion> PathToRegion(const TGfxRect& Limit);
 
  private:
   struct TImpl;
