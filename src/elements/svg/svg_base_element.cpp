@@ -167,8 +167,8 @@ Boolean TSVGBaseElement::ApplyClip() {
 
 // ---- Geometry -------------------------------------------------------------------------------------------------------
 
-void TSVGBaseElement::AddToPath(THtPath* Path) {
-  // Containers in the content are walked with a stack, shapes add their own outline.
+template <class TLeaf, class TContainer>
+void TSVGBaseElement::WalkGeometry(TLeaf&& Leaf, TContainer&& Container) {
   std::vector<THtNode*> stack;
   for (Integer i = Count() - 1; i >= 0; --i) stack.push_back(GetNode(i));
   while (!stack.empty()) {
@@ -176,28 +176,21 @@ void TSVGBaseElement::AddToPath(THtPath* Path) {
     stack.pop_back();
     if (!e) continue;
     if (!e->IsGeometryContainer()) {
-      e->AddToPath(Path);
+      Leaf(*e);
       continue;
     }
+    Container(*e);
     for (Integer i = e->Count() - 1; i >= 0; --i) stack.push_back(e->GetNode(i));
   }
 }
 
+void TSVGBaseElement::AddToPath(THtPath* Path) {
+  WalkGeometry([&](TSVGBaseElement& Shape) { Shape.AddToPath(Path); }, [](TSVGBaseElement&) {});
+}
+
 void TSVGBaseElement::GetStats(TSVGStats& Stats) {
   ++Stats.Primitives;
-  std::vector<THtNode*> stack;
-  for (Integer i = Count() - 1; i >= 0; --i) stack.push_back(GetNode(i));
-  while (!stack.empty()) {
-    auto* e = dynamic_cast<TSVGBaseElement*>(stack.back());
-    stack.pop_back();
-    if (!e) continue;
-    if (!e->IsGeometryContainer()) {
-      e->GetStats(Stats);
-      continue;
-    }
-    ++Stats.Primitives;
-    for (Integer i = e->Count() - 1; i >= 0; --i) stack.push_back(e->GetNode(i));
-  }
+  WalkGeometry([&](TSVGBaseElement& Shape) { Shape.GetStats(Stats); }, [&](TSVGBaseElement&) { ++Stats.Primitives; });
 }
 
 // ---- Fill and stroke ------------------------------------------------------------------------------------------------

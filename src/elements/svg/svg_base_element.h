@@ -89,6 +89,10 @@ class TSVGBaseElement : public TElement {
  protected:
   // A container's geometry is that of its content; shapes answer False and add their own outline.
   virtual Boolean IsGeometryContainer() const { return true; }
+  // Walks the content as geometry with a stack (a message's nesting must not use up the call stack): shapes go to
+  // Leaf, containers to Container and are walked into.
+  template <class TLeaf, class TContainer>
+  void WalkGeometry(TLeaf&& Leaf, TContainer&& Container);
   // After each style pass of the element: what a shape caches from its style (the path element's hit cache, its
   // bounds grown by the stroke) is dropped; StrokeChanged tells whether the stroke width or opacity changed.
   virtual void StyleUpdated([[maybe_unused]] Boolean StrokeChanged) {}
