@@ -291,4 +291,24 @@ HTCLI_COMMAND("paint", kPaintUsage, PaintCommand);
 BackendsUse::BackendsUse() { ht::BackendsStartup(); }
 BackendsUse::~BackendsUse() { ht::BackendsShutdown(); }
 
+void WritePictureGP(int W, int H, bool White, const std::function<void(ht::THtCanvas&)>& Draw, const std::string& Out) {
+  // The picture outlives the canvas, whose destructor still gives the picture's drawing target its state back.
+  ht::THtBitmapGP picture(W, H, true);
+  if (White)
+    picture.FillRect(ht::TRect{0, 0, W, H}, 0xFFFFFFFFu);
+  else
+    picture.Surface().Clear();
+  {
+    std::unique_ptr<ht::THtCanvas> canvas = ht::THtCanvasGP::ClassRef()->CreateCanvas();
+    ht::THtCanvasScene scene;
+    scene.Init(ht::TRect{0, 0, W, H}, nullptr);
+    scene.Canvas = &picture;
+    scene.Bitmap = &picture;
+    canvas->BeginScene(scene);
+    Draw(*canvas);
+    canvas->EndScene();
+  }
+  picture.Surface().SavePNG(Out);
+}
+
 }  // namespace htcli

@@ -13,9 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "backends/gp_bitmap.h"
 #include "backends/gp_canvas.h"
-#include "canvas/canvas_scene.h"
 #include "canvas/fonts.h"
 #include "canvas/testing/test_canvas.h"
 #include "htcli.h"
@@ -239,20 +237,9 @@ void WritePicture(ht::TMathDocument& doc, const std::string& out) {
   if (!(w <= kMaxPictureSide && h <= kMaxPictureSide))
     throw std::runtime_error("the formula is too large for a picture: " + Num(w) + " x " + Num(h) + " pixels");
   const int pw = std::max(1, static_cast<int>(w)), ph = std::max(1, static_cast<int>(h));
-  // The picture outlives the canvas, whose destructor still gives the picture's drawing target its state back.
-  ht::THtBitmapGP picture(pw, ph, true);
-  picture.FillRect(ht::TRect{0, 0, pw, ph}, 0xFFFFFFFFu);
-  {
-    std::unique_ptr<ht::THtCanvas> canvas = ht::THtCanvasGP::ClassRef()->CreateCanvas();
-    ht::THtCanvasScene scene;
-    scene.Init(ht::TRect{0, 0, pw, ph}, nullptr);
-    scene.Canvas = &picture;
-    scene.Bitmap = &picture;
-    canvas->BeginScene(scene);
-    doc.Paint(canvas.get(), ht::TRectF{0, 0, static_cast<ht::Single>(pw), static_cast<ht::Single>(ph)});
-    canvas->EndScene();
-  }
-  picture.Surface().SavePNG(out);
+  WritePictureGP(pw, ph, true, [&](ht::THtCanvas& canvas) {
+    doc.Paint(&canvas, ht::TRectF{0, 0, static_cast<ht::Single>(pw), static_cast<ht::Single>(ph)});
+  }, out);
 }
 
 int MathCommand(const Args& args) {

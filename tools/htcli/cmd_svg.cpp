@@ -10,7 +10,6 @@
 #include <memory>
 #include <string>
 
-#include "backends/gp_bitmap.h"
 #include "backends/gp_canvas.h"
 #include "canvas/images.h"
 #include "canvas/recording/meta_canvas.h"
@@ -80,18 +79,8 @@ int SvgCommand(const Args& args) {
     return 1;
   }
   const int pw = std::max(1, static_cast<int>(sw)), ph = std::max(1, static_cast<int>(sh));
-  ht::THtBitmapGP picture(pw, ph, true);
-  picture.Surface().Clear();
-  std::unique_ptr<ht::THtCanvas> canvas = ht::THtCanvasGP::ClassRef()->CreateCanvas();
-  ht::THtCanvasScene scene;
-  scene.Init(ht::TRect{0, 0, pw, ph}, nullptr);
-  scene.Canvas = &picture;
-  scene.Bitmap = &picture;
-  canvas->BeginScene(scene);
-  canvas->DrawImage(image.get(), ht::TRectF{0, 0, static_cast<ht::Single>(w * scale), static_cast<ht::Single>(h * scale)},
-                    1);
-  canvas->EndScene();
-  picture.Surface().SavePNG(args[1]);
+  const ht::TRectF drawn{0, 0, static_cast<ht::Single>(w * scale), static_cast<ht::Single>(h * scale)};
+  WritePictureGP(pw, ph, false, [&](ht::THtCanvas& canvas) { canvas.DrawImage(image.get(), drawn, 1); }, args[1]);
   return 0;
 }
 

@@ -15,6 +15,7 @@
 #include "platform/rtl/types.h"
 
 namespace ht {
+class THtCanvas;
 class THtCanvasMeta;
 class THtDocument;
 class TObject;
@@ -125,6 +126,9 @@ int PaintDocumentCommand(const Args& args);
 // the window scenes through a presenter, LoseTarget > 0 makes that EndDraw ask for a new target.
 int PaintD2DCommand(const std::string& file, const std::string& out, int width, int height, bool present,
                     int loseTarget);
+// A W x H picture drawn by the GDI+ canvas in one scene over it and written to Out as PNG: opaque white under the
+// drawing when White, else transparent (cmd_backends.cpp; the back-ends must be started).
+void WritePictureGP(int W, int H, bool White, const std::function<void(ht::THtCanvas&)>& Draw, const std::string& Out);
 // FILE.html (or "-") laid out on the test canvas for a client area of Width x Height, as "htcli paint" lays it
 // out (cmd_paint_document.cpp; the element layer must be started, LayoutLayerUse).
 std::unique_ptr<ht::THtDocument> LayOutFile(const std::string& path, ht::Integer width, ht::Integer height);
