@@ -115,6 +115,8 @@ TEST(EditorDelete, DeleteAndBackspaceTakeOneCharacterOrJoin) {
        "<p>x</p><p id=\"a\">&nbsp;</p>"},
       {"cells kept apart", u"<table><tr><td>ab</td><td id=c>cd</td></tr></table>", u"c", 0, 1, TOp::Backspace,
        "<table><tbody><tr><td>ab</td><td id=\"c\">cd</td></tr></tbody></table>"},
+      {"backspace at the document's start takes an empty paragraph before it", u"<p></p><p id=b>cd</p>", u"b", 0, 1,
+       TOp::Backspace, "<p id=\"b\">cd</p>"},
       {"the first item of a longer list leaves it", u"<ul><li id=a>ab</li><li>cd</li></ul>", u"a", 0, 1,
        TOp::Backspace, "<p>ab</p><ul><li>cd</li></ul>"},
   };
@@ -132,7 +134,14 @@ TEST(EditorDelete, DeletingTheSelectionKeepsACaretStop) {
   const TSelectionCase cases[] = {
       {"inside one run", u"<p>abcdef</p>", 2, 4, "<p>adef</p>"},
       {"a whole run leaves the placeholder", u"<p>x</p><p><b>abc</b></p>", 2, 5, "<p>x</p><p>&nbsp;</p>"},
-      {"across paragraphs", u"<p>abc</p><p>mid</p><p>def</p>", 2, 8, "<p>a</p><p>ef</p>"},
+      {"across paragraphs the end blocks join", u"<p>abc</p><p>mid</p><p>def</p>", 2, 8, "<p>aef</p>"},
+      {"a whole first paragraph goes", u"<p>abc</p><p>def</p>", 1, 5, "<p>ef</p>"},
+      {"a run selected whole widens to its wrapper", u"<p>x<b>abc</b></p><p>def</p>", 2, 6, "<p>xef</p>"},
+      {"list items join", u"<ul><li>abc</li><li>def</li></ul>", 2, 5, "<ul><li>aef</li></ul>"},
+      {"a list emptied by the join goes", u"<p>abc</p><ul><li>def</li></ul>", 2, 5, "<p>aef</p>"},
+      {"an end run selected whole goes with its wrapper", u"<p>abc</p><p><i>de</i>f</p>", 2, 6, "<p>af</p>"},
+      {"paragraphs join inside a cell", u"<table><tr><td><p>abc</p><p>def</p></td><td>x</td></tr></table>", 3, 6,
+       "<table><tbody><tr><td><p>aef</p></td><td>x</td></tr></tbody></table>"},
       {"select-all to one paragraph", u"<p>abc</p><ul><li>d</li></ul>", 0, -1, "<p>&nbsp;</p>"},
   };
   for (const TSelectionCase& c : cases) {
@@ -145,6 +154,37 @@ TEST(EditorDelete, DeletingTheSelectionKeepsACaretStop) {
       h.Selection()->SetAbsoluteStart(c.Start);
       h.Selection()->SetAbsoluteEnd(c.End);
     }
+    h.DeleteSelection(true, true, true);
+    EXPECT_EQ(Body(h), c.Expected);
+    EXPECT_FALSE(h.Selected());
+    EXPECT_NE(h.Current(), nullptr);
+    EXPECT_EQ(h.History->Count(), 1);
+    h.Undo();
+    EXPECT_EQ(Body(h), before);
+  }
+}
+
+TEST(EditorDelete, ACellSelectionEmptiesItsCellsOrTakesTheWholeTable) {
+  struct TCase {
+    const char* Name;
+    const char16_t *From, *To;
+    const char* Expected;
+  } cases[] = {
+      {"part of the table: each selected cell holds a no-break space", u"a", u"b",
+       "<p>x</p><table><tbody><tr><td id=\"a\">&nbsp;</td><td id=\"b\">&nbsp;</td></tr><tr><td id=\"c\">three</td>"
+       "<td id=\"d\">four</td></tr></tbody></table><p>y</p>"},
+      {"the whole table goes", u"a", u"d", "<p>x</p><p>y</p>"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTestEditorHost h(u"<p>x</p><table><tr><td id=a>one</td><td id=b>two</td></tr><tr><td id=c>three</td>"
+                      u"<td id=d>four</td></tr></table><p>y</p>");
+    const std::string before = Body(h);
+    h.Selection()->SetStartElement(h.TextOf(c.From));
+    h.Selection()->StartPos = 1;
+    h.Selection()->SetEndElement(h.TextOf(c.To));
+    h.Selection()->EndPos = 3;
+    ASSERT_TRUE(h.Selection()->CellMode);
     h.DeleteSelection(true, true, true);
     EXPECT_EQ(Body(h), c.Expected);
     EXPECT_FALSE(h.Selected());

@@ -258,6 +258,8 @@ class THtEditorCore {
   // The selected content deleted (the whole document leaves one empty default paragraph); errors carry the prefix
   // "DeleteSelection: ".
   void DeleteSelection(Boolean DeleteEmptyElements, Boolean AddtoHistory, Boolean DoRefresh);
+  // In cell mode: the inner HTML of every selected top-level cell that may be edited and does not hold the caret.
+  void SetSelectedCellsHTML(const String& HTML);
   // E deleted with its inline parents left empty; CaretForward keeps the caret after E even in another block.
   void DeleteElement(TElement* E, Boolean AddHistory, Boolean CaretForward);
   // E deleted, or its list when E is the list's only item (recursively); the caret moved out first.
