@@ -195,6 +195,39 @@ TEST(EditorDelete, ACellSelectionEmptiesItsCellsOrTakesTheWholeTable) {
   }
 }
 
+// A character deleted inside a run lays out only what it touched: the caret and the lines stand where a full
+// relayout of the document puts them, also when the paragraph loses a line and what follows moves up.
+TEST(EditorDelete, ARelayoutAfterADeletionMatchesAFullOne) {
+  struct TCase {
+    const char* Name;
+    const char16_t* Html;
+    Integer Pos;
+    TOp Op;
+    Boolean Moves;  // what follows moves up
+  } cases[] = {
+      {"inside a line", u"<p id=a>abcdef</p><p id=n>next</p>", 3, TOp::Delete, false},
+      {"a paragraph loses a line", u"<div style=\"width:75px\"><p id=a>aaaa bbbbc</p></div><p id=n>next</p>",
+       11, TOp::Backspace, true},
+      {"in a table cell", u"<table><tr><td id=a>abcdef</td><td>x</td></tr></table><p id=n>next</p>", 4,
+       TOp::Backspace, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTestEditorHost h(c.Html);
+    (void)h.CarettoElement(h.TextOf(u"a"), c.Pos, true, false);
+    const Single topBefore = h.ById(u"n")->OuterRect.Top;
+    RunOp(h, c.Op);
+    EXPECT_EQ(h.ById(u"n")->OuterRect.Top < topBefore, c.Moves);
+    const Integer x = h.Caret.X, y = h.Caret.Y;
+    const Single nextTop = h.ById(u"n")->OuterRect.Top;
+    h.Relayout();
+    h.UpdateCaret();
+    EXPECT_EQ(h.Caret.X, x);
+    EXPECT_EQ(h.Caret.Y, y);
+    EXPECT_EQ(h.ById(u"n")->OuterRect.Top, nextTop);
+  }
+}
+
 TEST(EditorDelete, CtrlBackspaceTakesTheWordBeforeTheCaretAsOneStep) {
   TTestEditorHost h(u"<p id=a>one two</p>");
   (void)h.CarettoElement(h.TextOf(u"a"), 8, true, false);

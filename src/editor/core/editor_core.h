@@ -268,6 +268,12 @@ class THtEditorCore {
   void DeleteTextElement(TTextElement* T);
   void MoveCaretOutOf(TElement* E);
   void StoreCaretUserX();
+  // The layout after an edit inside E: what the edit touched is laid out again, the whole document only when E's
+  // container changed its height; the caret follows.
+  void RelayoutElement(TElement* E);
+  // The element whose layout an edit inside E can change: E's container, widened to what lays out its
+  // out-of-flow content, a cell's table, the outermost flexible box around it. Nil without a container.
+  TElement* RelayoutRoot(TElement* E) const;
   // Node shows nothing: only blank text, line breaks and empty blocks or inline elements.
   Boolean IsEmptyBlock(TElement* Node) const;
   Boolean IsEmptyInline(TElement* Node) const;

@@ -270,7 +270,8 @@ void THtEditorCore::DeleteChar(TElement* E, Integer Pos) {
     if (s.empty() && !T->NextLineElement()) s = kPlaceholder;
     T->SetAndPrepareContent(s);
     SetModified(true);
-    Refresh(true);
+    RelayoutElement(T);
+    EditorRepaint();
     return;
   }
   // 4. A line break or an object.
@@ -480,7 +481,12 @@ void THtEditorCore::DeletePreviousChar() {
     if (block && IsEmptyBlock(block) && T->Text != kPlaceholder) T->SetAndPrepareContent(kPlaceholder);
     Caret.CurrentChar = std::max<Integer>(1, static_cast<Integer>(at) + 1);
     SetModified(true);
-    if (visible || T->Text == kPlaceholder) {
+    if (visible) {
+      RelayoutElement(T);
+      EditorRepaint();
+      return;
+    }
+    if (T->Text == kPlaceholder) {
       Refresh(true);
       return;
     }
