@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "elements/image_element.h"
+
 #include "editor/core/editor_history.h"
 #include "editor/editor_test_host.h"
 
@@ -262,6 +264,112 @@ TEST(EditorNewline, AHorizontalRuleGoesAtTheCaret) {
     h.Undo();
     EXPECT_EQ(Body(h), before);
   }
+}
+
+TEST(EditorNewline, EnterCarriesTheFormattingWhenAskedTo) {
+  struct TCase {
+    const char* Name;
+    Boolean Preserve;
+    const char* Expected;
+  } cases[] = {
+      {"bold, right-aligned text carried", true,
+       "<p id=\"a\" style=\"text-align:right\"><b>abc</b></p><p style=\"text-align:right;\"><b>&nbsp;</b></p>"},
+      {"nothing carried by default", false, "<p id=\"a\" style=\"text-align:right\"><b>abc</b></p><p>&nbsp;</p>"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTestEditorHost h(u"<p id=a style=\"text-align:right\"><b>abc</b></p>");
+    h.fPreserveStyleOnNewBlock = c.Preserve;
+    const std::string before = Body(h);
+    (void)h.CarettoElement(h.ById(u"a")->NextLineElement(), 4, true, false);
+    EXPECT_EQ(h.SplitBlockAtCursor(true), nullptr);
+    EXPECT_EQ(Body(h), c.Expected);
+    h.Undo();
+    EXPECT_EQ(Body(h), before);
+  }
+}
+
+// Objects at the caret: each case places the caret in the paragraph's text, inserts, and compares; one undo gives
+// back the HTML before it.
+TEST(EditorInsert, ObjectsGoAtTheCaretAsOneUndoStep) {
+  enum class TKind { Footnote, FootnoteAfterSelection, ImageUrl, ImageBytes, SplitToRoot };
+  struct TCase {
+    const char* Name;
+    const char16_t* Html;
+    Integer Pos;
+    TKind Kind;
+    const char* Expected;
+  } cases[] = {
+      {"a footnote at the caret, its text escaped", u"<p id=a>abcd</p>", 3, TKind::Footnote,
+       "<p id=\"a\">ab<span class=\" footnote\" style=\"float:footnote\">&lt;b&gt; &amp; x</span>cd</p>"},
+      {"a footnote after the selection", u"<p id=a>abcd</p>", 1, TKind::FootnoteAfterSelection,
+       "<p id=\"a\">abc<span class=\" footnote\" style=\"float:footnote\">&lt;b&gt; &amp; x</span>d</p>"},
+      {"an image in a word", u"<p id=a>abcd</p>", 3, TKind::ImageUrl,
+       "<p id=\"a\">ab<img height=\"10\" src=\"pic.png\" width=\"20\"/>cd</p>"},
+      {"an image from bytes", u"<p id=a>abcd</p>", 3, TKind::ImageBytes,
+       "<p id=\"a\">ab<img src=\"data:image/png;base64,AQID\"/>cd</p>"},
+      {"every block split down to the body", u"<div id=d><p id=a>abcd</p><p>e</p></div>", 3, TKind::SplitToRoot,
+       "<div id=\"d\"><p id=\"a\">ab</p></div><p>&nbsp;</p><div id=\"d\"><p id=\"a\">cd</p><p>e</p></div>"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTestEditorHost h(c.Html);
+    const std::string before = Body(h);
+    TTextElement* t = h.TextOf(u"a");
+    (void)h.CarettoElement(t, c.Pos, true, false);
+    switch (c.Kind) {
+      case TKind::Footnote: EXPECT_NE(h.InsertFootnote(u"<b> & x"), nullptr); break;
+      case TKind::FootnoteAfterSelection:
+        h.Selection()->SetStartElement(t);
+        h.Selection()->StartPos = 2;
+        h.Selection()->SetEndElement(t);
+        h.Selection()->EndPos = 4;
+        EXPECT_NE(h.InsertFootnote(u"<b> & x"), nullptr);
+        break;
+      case TKind::ImageUrl: EXPECT_NE(h.AddImageAtCursor(u"pic.png", 20, 10, u""), nullptr); break;
+      case TKind::ImageBytes: EXPECT_NE(h.AddImageAtCursor(TBytes{1, 2, 3}, u"", u"png", u""), nullptr); break;
+      case TKind::SplitToRoot: h.SplitBlocktoRoot(t, c.Pos); break;
+    }
+    EXPECT_EQ(Body(h), c.Expected);
+    EXPECT_NE(h.Current(), nullptr);
+    EXPECT_EQ(h.History->Count(), 1);
+    h.Undo();
+    EXPECT_EQ(Body(h), before);
+  }
+}
+
+TEST(EditorInsert, InsertElementToTellsWhetherTheCaretPassesTheElement) {
+  struct TCase {
+    const char* Name;
+    Integer Pos;
+    Boolean Moves;
+    const char* Expected;
+  } cases[] = {
+      {"in front of the text", 1, false, "<p id=\"a\"><hr/>abcd</p>"},
+      {"into the split text", 3, true, "<p id=\"a\">ab<hr/>cd</p>"},
+      {"after the text", 5, true, "<p id=\"a\">abcd<hr/></p>"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTestEditorHost h(u"<p id=a>abcd</p>");
+    const std::string before = Body(h);
+    Boolean moves = !c.Moves;
+    std::unique_ptr<TElement> hr = h.Doc->CreateElement(u"hr");
+    ASSERT_TRUE(h.InsertElementTo(hr.release(), h.TextOf(u"a"), c.Pos, moves));
+    EXPECT_EQ(moves, c.Moves);
+    EXPECT_EQ(Body(h), c.Expected);
+    h.Undo();
+    EXPECT_EQ(Body(h), before);
+  }
+}
+
+// A format that could end the data URL's media type is not written into it.
+TEST(EditorInsert, AnImageFormatCannotReachIntoTheDataUrl) {
+  TTestEditorHost h(u"<p id=a>ab</p>");
+  (void)h.CarettoElement(h.TextOf(u"a"), 2, true, false);
+  TImageElement* img = h.AddImageAtCursor(TBytes{1, 2, 3}, u"", u"png;x=\"y\",AAAA", u"");
+  ASSERT_NE(img, nullptr);
+  EXPECT_EQ(Utf16ToUtf8(img->Url()), "data:image/bitmap;base64,AQID");
 }
 
 }  // namespace

@@ -14,11 +14,13 @@
 #include "editor/core/editor_text_style.h"
 #include "editor/core/editor_types.h"
 #include "layout/element.h"
+#include "platform/rtl/bytes.h"
 
 namespace ht {
 
 class TDocSelection;
 class THtDocument;
+class TImageElement;
 class THtEditorStateStack;
 class THtLineBlock;
 class TTextElement;
@@ -248,6 +250,25 @@ class THtEditorCore {
   // The line break forms without AddAfter (AddLineBreak's nil form).
   TElement* AddLineBreakAtCaret(Boolean AddHistory, Boolean Soft);
 
+  // --- Objects at the caret (editor_insert.cpp) ----------------------------------------------------------------------
+  // Element (new, or moved from elsewhere) at character CharPos of InsertTo: in front of a text at its start, into a
+  // text split there, else after InsertTo. One snapshot; MoveCaret tells whether the caret should pass it. False
+  // when the editing schema refuses the tag there.
+  Boolean InsertElementTo(TElement* Element, TElement* InsertTo, Integer CharPos, Boolean& MoveCaret);
+  // A footnote holding Footnote as text, after the selection or at the caret; nil when there is no place.
+  TElement* InsertFootnote(const String& Footnote);
+  // A picture from bytes (a data URL "data:image/" + AFormat + ";base64," ..., "data:image/bitmap;base64," without a
+  // format) or, with no bytes, from Url, with AStyle as its inline style; the caret passes it.
+  TImageElement* AddImageAtCursor(const TBytes& ImageData, const String& Url, const String& AFormat,
+                                  const String& AStyle);
+  // A picture from Url with a size (0: none) and an "align" value (empty: none).
+  TImageElement* AddImageAtCursor(const String& Url, Integer AWidth, Integer AHeight, const String& Align);
+  // Every block around T down to the body (or the nearest cell, row or table) split at CharPos, an empty paragraph
+  // between the halves at the top level, the caret in it.
+  void SplitBlocktoRoot(TTextElement* T, Integer CharPos);
+  // Enter keeps the inline formatting, inline style and alignment of the block it splits in the new block.
+  Boolean fPreserveStyleOnNewBlock = false;
+
   // --- Deletion (editor_delete.cpp) ------------------------------------------------------------------------------
   // Delete: the character Char of E, or, past its end, the join with what follows.
   void DeleteChar(TElement* E, Integer Char);
@@ -297,6 +318,8 @@ class THtEditorCore {
   Boolean CaretVertical(Boolean Down);
   // An image or drawing selected as an object: current at position 1, the caret hidden, marked when the caret shows.
   void SelectObject(TElement* E);
+  // Element put at InsertTo's character CharPos without a snapshot; True when it went behind the caret's place.
+  Boolean PlaceElement(TElement* Element, TElement* InsertTo, Integer CharPos);
   // Delete past the end of T: the line break, empty run, block or list that follows is taken into T's line.
   void JoinFollowing(TTextElement* T);
   // Enter on an empty last item B (the caret first inside it): the item moves out of a nested list, or a paragraph

@@ -578,13 +578,6 @@ void THtEditorCore::DeletePreviousWord() {
   DeleteSelection(true, true, true);
 }
 
-// The lowest element that holds both A and B (A itself when B lies in it); nil when they share none.
-static TElement* CommonAncestor(TElement* A, TElement* B) {
-  for (TElement* p = A; p; p = p->Parent())
-    if (!B || ElementInside(B, p)) return p;
-  return nullptr;
-}
-
 // Characters From..To-1 (1-based, held to the text) taken out of T.
 static void EraseChars(TTextElement* T, Integer From, Integer To) {
   String s = T->Text;
