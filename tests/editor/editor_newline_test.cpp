@@ -271,17 +271,22 @@ TEST(EditorNewline, EnterCarriesTheFormattingWhenAskedTo) {
     const char* Name;
     Boolean Preserve;
     const char* Expected;
+    const char16_t* Html = u"<p id=a style=\"text-align:right\"><b>abc</b></p>";
+    Integer Pos = 4;
   } cases[] = {
+      {"an empty last item leaves its list with the alignment", true,
+       "<ul style=\"text-align:center\"><li>x</li></ul><p style=\"text-align:center;\">&nbsp;</p>",
+       u"<ul style=\"text-align:center\"><li>x</li><li id=a>&nbsp;</li></ul>", 1},
       {"bold, right-aligned text carried", true,
        "<p id=\"a\" style=\"text-align:right\"><b>abc</b></p><p style=\"text-align:right;\"><b>&nbsp;</b></p>"},
       {"nothing carried by default", false, "<p id=\"a\" style=\"text-align:right\"><b>abc</b></p><p>&nbsp;</p>"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    TTestEditorHost h(u"<p id=a style=\"text-align:right\"><b>abc</b></p>");
+    TTestEditorHost h(c.Html);
     h.fPreserveStyleOnNewBlock = c.Preserve;
     const std::string before = Body(h);
-    (void)h.CarettoElement(h.ById(u"a")->NextLineElement(), 4, true, false);
+    (void)h.CarettoElement(h.ById(u"a")->NextLineElement(), c.Pos, true, false);
     EXPECT_EQ(h.SplitBlockAtCursor(true), nullptr);
     EXPECT_EQ(Body(h), c.Expected);
     h.Undo();
@@ -318,7 +323,11 @@ TEST(EditorInsert, ObjectsGoAtTheCaretAsOneUndoStep) {
     TTextElement* t = h.TextOf(u"a");
     (void)h.CarettoElement(t, c.Pos, true, false);
     switch (c.Kind) {
-      case TKind::Footnote: EXPECT_NE(h.InsertFootnote(u"<b> & x"), nullptr); break;
+      case TKind::Footnote:
+        EXPECT_NE(h.InsertFootnote(u"<b> & x"), nullptr);
+        EXPECT_EQ(Utf16ToUtf8(AsTextElement(h.Current())->Text), "cd");
+        EXPECT_EQ(h.Caret.CurrentChar, 1);
+        break;
       case TKind::FootnoteAfterSelection:
         h.Selection()->SetStartElement(t);
         h.Selection()->StartPos = 2;

@@ -19,6 +19,9 @@
 //   enter (Enter: the block split at the caret)  break  softbreak (a hard or soft line break at the caret)
 //   backspace  delete (the selection, else the character before or at the caret, or the join at a block
 //   boundary)  delword (Ctrl+Backspace: the word before the caret)  hr (a horizontal rule at the caret)
+//   para (a new paragraph after the caret's block, the caret in it)  image:URL:W:H[:ALIGN] (a picture from URL at
+//   the caret, W and H in pixels, 0 for none)  footnote:TEXT (a footnote holding TEXT after the selection or at the
+//   caret)
 //   answer:TEXT  answer:- (the next input box is answered with TEXT, or cancelled, without showing; without an
 //   answer the box shows under --gtk and is cancelled otherwise)
 //
@@ -67,7 +70,7 @@ constexpr const char* kEditUsage =
     "edit FILE.html [--gtk] [--width N] [--height N] [--set PROP=VALUE]... [CMD]... (CMD: html:TEXT, focus, blur, "
     "abs:N, set:PROP=VALUE, opt:+NAME, opt:-NAME, modified:0|1, scale:P, scroll:DX,DY, save-caret, restore-caret, "
     "wait:MS, shot:FILE, undo, redo, change:ID:HTML, move:NAME[:shift], click:X,Y, dblclick:X,Y, drag:X0,Y0:X1,Y1, select-all, select:A,B, style:NAME=VALUE, tag:TAG[:ATTRS], untag:TAG[:ATTRS], css:DECLS, "
-    "case:lower|upper|first|sentence, clear-format, enter, break, softbreak, backspace, delete, delword, hr, answer:TEXT, answer:-, opts?, dlgcode?, caret?, events?, style?, painter?)";
+    "case:lower|upper|first|sentence, clear-format, enter, break, softbreak, backspace, delete, delword, hr, para, image:URL:W:H[:ALIGN], footnote:TEXT, answer:TEXT, answer:-, opts?, dlgcode?, caret?, events?, style?, painter?)";
 
 void Print(const std::string& line) {
   std::fwrite(line.data(), 1, line.size(), stdout);
@@ -287,6 +290,12 @@ class TEditRun {
       (void)FEditor.AddHR();
     } else if (name == "delword") {
       FEditor.DeletePreviousWord();
+    } else if (name == "para") {
+      AddParagraph();
+    } else if (name == "image") {
+      AddImage(arg);
+    } else if (name == "footnote") {
+      (void)FEditor.InsertFootnote(FromUtf8(arg));
     } else if (name == "undo") {
       FEditor.Undo();
     } else if (name == "redo") {
@@ -384,6 +393,50 @@ class TEditRun {
     } else {
       throw UsageError("unknown style " + prop + "; usage: htcli " + std::string(kEditUsage));
     }
+  }
+
+  // "para": a new paragraph after the caret's block holding a no-break space, the caret in it, one undo step (of the
+  // body: the paragraph may go after a list or inside a box of its own).
+  void AddParagraph() {
+    ht::THtDocument* doc = FEditor.Doc();
+    if (!doc || !doc->Body() || !FEditor.Current()) return;
+    FEditor.DocChanged(doc->Body(), ht::eopOther, true);
+    ht::TElement* p = FEditor.AddPara();
+    if (!p) {
+      FEditor.History->DeleteLastState();
+      return;
+    }
+    p->SetInnerHTML(u"&nbsp;");
+    FEditor.Refresh(true);
+    FEditor.CarettoStartof(p);
+    FEditor.UpdateCaret();
+  }
+
+  // "image:URL:W:H[:ALIGN]": the URL may hold colons, so the numbers (and the alignment) are taken from the right.
+  void AddImage(const std::string& Arg) {
+    std::vector<std::string> parts;
+    std::string rest = Arg;
+    const auto isNumber = [](const std::string& s) {
+      return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
+    };
+    for (int i = 0; i < 3; ++i) {
+      const size_t c = rest.rfind(':');
+      if (c == std::string::npos) break;
+      parts.insert(parts.begin(), rest.substr(c + 1));
+      rest = rest.substr(0, c);
+    }
+    std::string align;
+    if (parts.size() == 3 && !isNumber(parts[2])) {
+      align = parts[2];
+      parts.pop_back();
+    } else if (parts.size() == 3) {
+      // No alignment: the first part taken belongs to the URL.
+      rest += ":" + parts[0];
+      parts.erase(parts.begin());
+    }
+    if (rest.empty() || parts.size() != 2 || !isNumber(parts[0]) || !isNumber(parts[1]))
+      throw UsageError("image takes URL:W:H[:ALIGN]; usage: htcli " + std::string(kEditUsage));
+    (void)FEditor.AddImageAtCursor(FromUtf8(rest), IntArg(parts[0]), IntArg(parts[1]), FromUtf8(align));
   }
 
   // One caret move as the key map makes it: the held keys stated for the move, the selection's anchor first.

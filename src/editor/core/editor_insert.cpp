@@ -93,12 +93,17 @@ TElement* THtEditorCore::InsertFootnote(const String& Footnote) {
   DocChanged(top, eopOther, true);
   if (sel) sel->Clear();
   TElement* S = span.release();
-  const Boolean move = PlaceElement(S, at, pos);
-  (void)move;
+  (void)PlaceElement(S, at, pos);
   // The note's text is text: markup characters in it are written as entities.
   S->AddHTML(EscapeHTMLEntities(Footnote));
   SetModified(true);
+  // The caret goes on behind the note (the text it stood in may have been split).
   Refresh(true);
+  TElement* next = S->LastDescendant()->NextLineElement();
+  if (next && NearestBlock(next) == NearestBlock(S))
+    (void)CarettoElement(next, AsTextElement(next) ? AsTextElement(next)->FirstChar() : 1, true, false);
+  else if (TElement* prev = CaretStopBefore(S))
+    (void)CarettoElement(prev, prev->LastChar() + 1, true, false);
   return S;
 }
 

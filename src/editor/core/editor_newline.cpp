@@ -198,7 +198,18 @@ TElement* THtEditorCore::SplitBlockAtCursor(Boolean AddHistory) {
     TTextElement* T = CurrentText();
     if (IsBlankText(T) && OneOf(B->Tag(), {u"li", u"dt", u"dd", u"blockquote"})) {
       TElement* result = nullptr;
-      if (!LeaveEmptyItem(B, AddHistory, result)) return result;
+      if (!LeaveEmptyItem(B, AddHistory, result)) {
+        // A paragraph took the item's place (the caret in its placeholder): it gets the item's alignment.
+        if (!result && carry && CurrentIsText()) {
+          const String align = AlignmentDeclaration(saved.fParaAlign);
+          if (TElement* P = NearestBlock(fCurrent); P && !align.empty()) {
+            P->AddCSS(align, true);
+            Refresh(true);
+          }
+        }
+        restoreStyle();
+        return result;
+      }
     }
     // 4. On text: split the run at the caret.
     TElement *before = nullptr, *afterPart = nullptr;
@@ -400,6 +411,10 @@ TElement* THtEditorCore::AddLineBreakAtCaret(Boolean AddHistory, Boolean Soft) {
     return nullptr;
   }
   TElement* result = nullptr;
+  // A new paragraph keeps the typing style when asked to.
+  const Boolean carry = fPreserveStyleOnNewBlock && (B->Tag() == u"p" || B->Tag() == fDefaultParaTag);
+  THtEditorTextStyle saved;
+  saved.Assign(TextStyle);
   if (!Soft && CaretAtBlockEnd(B)) {
     // d. A hard break at the block's end: a new line in a cell, a new paragraph elsewhere.
     if (B->Tag() == u"td" || B->Tag() == u"th") {
@@ -472,6 +487,10 @@ TElement* THtEditorCore::AddLineBreakAtCaret(Boolean AddHistory, Boolean Soft) {
   }
   SetModified(true);
   Refresh(true);
+  if (carry) {
+    TextStyle.Assign(saved);
+    DoCaretMoved();
+  }
   return result;
 }
 
