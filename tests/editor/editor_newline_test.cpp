@@ -136,6 +136,7 @@ TEST(EditorDelete, DeletingTheSelectionKeepsACaretStop) {
   const TSelectionCase cases[] = {
       {"inside one run", u"<p>abcdef</p>", 2, 4, "<p>adef</p>"},
       {"a whole run leaves the placeholder", u"<p>x</p><p><b>abc</b></p>", 2, 5, "<p>x</p><p>&nbsp;</p>"},
+      {"a run inside a line goes with its wrapper", u"<p>x<b>abc</b>y</p>", 2, 5, "<p>xy</p>"},
       {"across paragraphs the end blocks join", u"<p>abc</p><p>mid</p><p>def</p>", 2, 8, "<p>aef</p>"},
       {"a whole first paragraph goes", u"<p>abc</p><p>def</p>", 1, 5, "<p>ef</p>"},
       {"a run selected whole widens to its wrapper", u"<p>x<b>abc</b></p><p>def</p>", 2, 6, "<p>xef</p>"},

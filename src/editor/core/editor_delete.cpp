@@ -697,14 +697,49 @@ void THtEditorCore::DeleteSelection(Boolean DeleteEmptyElements, Boolean AddtoHi
       if (!CanEditElement(ST) || HasAncestorTag(ST, u"xtemplate")) return;
       if (AddtoHistory) DocChanged(snapshotOf(top), eopOther, true);
       EraseChars(ST, startPos, endPos);
-      if (ST->Text.empty()) ST->SetAndPrepareContent(kPlaceholder);
-      if (ST->Text == kPlaceholder) UnwrapSingleWrappers(ST);
       fCurrent = ST;
-      Caret.CurrentChar = ST->Text == kPlaceholder ? 1 : std::max<Integer>(startPos, 1);
-      finish();
+      Caret.CurrentChar = std::max<Integer>(startPos, 1);
+      if (ST->Text.empty()) {
+        // The only caret stop of the document, or of a block left without text, keeps the placeholder.
+        TElement* block = NearestBlock(ST);
+        if ((!ST->PreviousLineElement() && !ST->NextLineElement()) || (block && Trim(block->InnerText()).empty()))
+          ST->SetAndPrepareContent(kPlaceholder);
+      }
+      if (ST->Text.empty() && DeleteEmptyElements) {
+        // The emptied run goes, and its wrapper or list item with it when nothing else is left there.
+        TElement* parent = ST->Parent();
+        Caret.CurrentChar = 1;
+        DeleteTextElement(ST);
+        if (parent && parent->Parent() && parent != body) {
+          if (parent->Tag() == u"li" && IsEmptyBlock(parent)) {
+            sel->Clear();
+            RemoveElement(parent);
+          } else if ((IsInlineDisplay(parent) || parent->Tag() == u"a") && IsEmptyInline(parent)) {
+            sel->Clear();
+            DeleteElement(parent, false, false);
+          }
+        }
+        finish();
+        return;
+      }
+      // The run stays: an emptied one holds the placeholder, without the formatting wrappers that held only it.
+      if (ST->Text.empty()) ST->SetAndPrepareContent(kPlaceholder);
+      const Boolean unwrap = ST->Text == kPlaceholder && ST->Parent() && IsFormattingWrapper(ST->Parent()->Tag()) &&
+                             ST->Parent()->Count() == 1;
+      if (ST->Text == kPlaceholder) {
+        UnwrapSingleWrappers(ST);
+        Caret.CurrentChar = 1;
+      }
+      if (unwrap || !DoRefresh) {
+        finish();
+        return;
+      }
+      sel->Clear();
+      SetModified(true);
+      RelayoutElement(fCurrent);
+      StoreCaretUserX();
       return;
     }
-    (void)DeleteEmptyElements;
     // 6. Several elements. What goes is planned first, so that one snapshot can hold all of it.
     TElement* SB = NearestBlock(S);
     TElement* TB = NearestBlock(T);
