@@ -19,6 +19,7 @@ namespace ht {
 
 class TDocSelection;
 class THtDocument;
+class THtEditorSchema;
 class THtEditorStateStack;
 class THtLineBlock;
 class TTextElement;
@@ -221,6 +222,10 @@ class THtEditorCore {
   void JoinBlocks(TElement* Block, TElement* Target, TElement* After, Boolean ARecalc);
   // The editing schema allows Tag under Parent (no schema: everything).
   Boolean CanAddTag(const String& Tag, TElement* Parent) const;
+  // The editing schema made from the host's XML Schema text (an empty text: none); the old one is freed once the
+  // new one is built, and stays when the text is refused (EConvertError for a "maxOccurs" that is no number).
+  void SetEditSchema(const String& XSDSchema);
+  std::unique_ptr<THtEditorSchema> fEditSchema;
   // E may be edited: not inside a tracked deletion.
   Boolean CanEditElement(TElement* E) const;
   // The format painter: declarations picked up by GetFormatFromSelection, applied once to the next mouse selection.

@@ -14,6 +14,7 @@
 #include "document/document.h"
 #include "editor/core/editor_core.h"
 #include "editor/core/editor_history.h"
+#include "editor/core/editor_schema.h"
 #include "layout/element_style.h"
 #include "layout/text_element.h"
 #include "markup/attributes.h"
@@ -201,9 +202,13 @@ String StyleAttribute(const String& CSS) {
 // ---- Tree operations ------------------------------------------------------------------------------------------------
 
 Boolean THtEditorCore::CanAddTag(const String& Tag, TElement* Parent) const {
-  (void)Tag;
-  (void)Parent;
-  return true;
+  return !fEditSchema || !Parent || fEditSchema->CanAddTag(Parent, Tag);
+}
+
+void THtEditorCore::SetEditSchema(const String& XSDSchema) {
+  std::unique_ptr<THtEditorSchema> schema;
+  if (!XSDSchema.empty()) schema = std::make_unique<THtEditorSchema>(XSDSchema);
+  fEditSchema = std::move(schema);
 }
 
 Boolean THtEditorCore::CanEditElement(TElement* E) const {
