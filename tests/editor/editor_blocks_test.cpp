@@ -50,9 +50,14 @@ void RunCases(const std::vector<TBlockCase>& Cases) {
     if (!c.Expected) {
       EXPECT_EQ(Body(h), before);
       EXPECT_EQ(h.History->Count(), undoBefore) << "a command that changes nothing leaves no undo step";
+      EXPECT_FALSE(h.Modified);
       continue;
     }
     EXPECT_EQ(Body(h), c.Expected);
+    if (c.SelEnd > 0) {
+      EXPECT_EQ(h.Selection()->AbsoluteStart(), c.SelStart) << "the selection stays on the same characters";
+      EXPECT_EQ(h.Selection()->AbsoluteEnd(), c.SelEnd);
+    }
     EXPECT_EQ(h.History->Count(), undoBefore + 1);
     h.Undo();
     EXPECT_EQ(Body(h), before) << "one undo gives the HTML before back";

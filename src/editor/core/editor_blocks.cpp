@@ -139,6 +139,14 @@ TElement* OutdentScope(TElement* N) {
   return ParentScope(L);
 }
 
+// After a block command: laid out again, the selection and the caret back, painted.
+void BlocksChanged(THtEditorCore& E, TDocSelection* Sel, Boolean Repaint) {
+  E.Refresh(Repaint);
+  if (Sel) Sel->RestoreSelection();
+  E.EditorRepaint();
+  E.UpdateCaret();
+}
+
 }  // namespace
 
 TElement* IndentableBlock(TElement* E) {
@@ -156,7 +164,10 @@ TElement* IndentableBlock(TElement* E) {
 void THtEditorCore::SetAlignment(const String& Align) {
   if (!fCurrent || !PlainCssWord(Align)) return;
   const String D = u"text-align: " + Align + u";";
+  const Boolean repaint = !fCaretDisabled;
+  TFormatCaretGuard guard(*this);
   TDocSelection* sel = Selection();
+  if (sel) sel->SaveSelection();
   // 1. At the caret: the block around it (a block current as a whole itself).
   if (!sel || sel->Empty() || !fCurrent->IsLineElement()) {
     TElement* B = fCurrent->IsLineElement() ? static_cast<TElement*>(fCurrent->NearestBlockParent()) : fCurrent;
@@ -176,7 +187,7 @@ void THtEditorCore::SetAlignment(const String& Align) {
       TElement* last = sel->LastSelected();
       if (B && sel->FullSelected(B) && last && ElementInside(last, B)) {
         AlignBlock(B, D);
-        Refresh(!fCaretDisabled);
+        BlocksChanged(*this, sel, repaint);
         return;
       }
       // A walk over the line elements; each block touched, and the blocks nested in it, take the declaration.
@@ -199,13 +210,16 @@ void THtEditorCore::SetAlignment(const String& Align) {
     }
   }
   // 3. Laid out again.
-  Refresh(!fCaretDisabled);
+  BlocksChanged(*this, sel, repaint);
 }
 
 void THtEditorCore::SetVerticalAlignment(const String& VAlign) {
   if (!fCurrent || !PlainCssWord(VAlign)) return;
   const String D = u"vertical-align: " + VAlign + u";";
+  const Boolean repaint = !fCaretDisabled;
+  TFormatCaretGuard guard(*this);
   TDocSelection* sel = Selection();
+  if (sel) sel->SaveSelection();
   if (!sel || sel->Empty() || !sel->CellMode) {
     TElement* C = ParentCell(fCurrent);
     if (!C) return;
@@ -216,7 +230,7 @@ void THtEditorCore::SetVerticalAlignment(const String& VAlign) {
     DocChanged(sel->TopElement(), eopOther, true);
     ApplyCellCSS(D);
   }
-  Refresh(!fCaretDisabled);
+  BlocksChanged(*this, sel, repaint);
 }
 
 void THtEditorCore::SetHeaderLevel(Integer Level) {
@@ -225,10 +239,13 @@ void THtEditorCore::SetHeaderLevel(Integer Level) {
   THtDocument* doc = EditorDocument();
   auto* B = static_cast<TElement*>(fCurrent->NearestBlockParent());
   if (!B || B == doc || !B->Parent() || OneOf(B->Tag(), {u"td", u"th"})) return;
+  TFormatCaretGuard guard(*this);
+  TDocSelection* sel = Selection();
+  if (sel) sel->SaveSelection();
   DocChanged(B, eopOther, true);
   B->SetTag(Level == 0 ? fDefaultParaTag : u"h" + IntToStr(Level));
   B->StyleChanged(true);
-  Refresh(true);
+  BlocksChanged(*this, sel, true);
 }
 
 void THtEditorCore::SetLineHeight(const String& LineHeight) {
@@ -236,10 +253,13 @@ void THtEditorCore::SetLineHeight(const String& LineHeight) {
   THtDocument* doc = EditorDocument();
   auto* B = static_cast<TElement*>(fCurrent->NearestBlockParent());
   if (!B || B == doc || !B->Parent()) return;
+  TFormatCaretGuard guard(*this);
+  TDocSelection* sel = Selection();
+  if (sel) sel->SaveSelection();
   DocChanged(B, eopOther, true);
   B->AddCSS(u"line-height: " + LineHeight + u";", true);
   B->StyleChanged(true);
-  Refresh(true);
+  BlocksChanged(*this, sel, true);
 }
 
 // ---- Lists ----------------------------------------------------------------------------------------------------------
@@ -254,6 +274,7 @@ void THtEditorCore::SetListStyle(const String& ListStyle, const String& ListStyl
     ListSelection(ListStyle, nullptr);
     return;
   }
+  TFormatCaretGuard guard(*this);
   if (sel) sel->SaveSelection();
   DocChanged(L, eopOther, true);
   L->SetTag(ListStyle);
@@ -263,71 +284,71 @@ void THtEditorCore::SetListStyle(const String& ListStyle, const String& ListStyl
   // Written into the style attribute, so that saved and sent HTML keep the numbering.
   if (!ListStyleType.empty()) L->AddCSS(u"list-style-type: " + ListStyleType + u";", true);
   L->StyleChanged(true);
-  Refresh(false);
-  if (sel) sel->RestoreSelection();
-  EditorRepaint();
+  BlocksChanged(*this, sel, false);
 }
 
 void THtEditorCore::ListSelection(const String& ListTag, TElement* Target) {
   TDocSelection* sel = Selection();
   THtDocument* doc = EditorDocument();
   if (!doc) return;
+  TFormatCaretGuard guard(*this);
   if (sel) sel->SaveSelection();
+  // The schema's question for a unit, asked before anything changes: a refused unit stays as it is.
+  auto allowed = [&](TElement* U) {
+    TElement* home = Target ? Target : (IsCell(U) ? U : U->Parent());
+    return home && CanAddTag(ListTag, home);
+  };
+  std::vector<TElement*> units;
+  TElement* scope = nullptr;
+  TElement* bodyRun = nullptr;  // the body's child that becomes an item of its own
   if (!sel || sel->Empty()) {
-    // 1. The caret's unit; the snapshot covers its parent, where it may join a neighbouring list.
+    // 1. The caret's unit: its nearest paragraph, item or cell, else its nearest block.
     if (!fCurrent) return;
     TElement* U = AncestorTagged(fCurrent, {u"li", u"p", u"td", u"th"});
     if (!U) U = AncestorTagged(fCurrent, fDefaultParaTag);
-    if (U) {
-      DocChanged(ParentScope(U), eopOther, true);
+    if (!U) U = BlockOrCellAncestor(fCurrent);
+    if (!U) return;
+    if (U == doc->Body()) {
+      // Text of the body: the body's child holding the caret goes into a new item (an item inside an inline
+      // element of the body would put a block inside a line).
+      bodyRun = fCurrent;
+      while (bodyRun->Parent() && bodyRun->Parent() != U) bodyRun = bodyRun->Parent();
+      if (!CanAddTag(u"li", U) || !CanAddTag(ListTag, U)) return;
+      scope = U;
     } else {
-      U = BlockOrCellAncestor(fCurrent);
-      if (U) DocChanged(ParentScope(U), eopOther, true);
-      if (U && U == doc->Body()) {
-        // The item takes the body's child that holds the caret: an item inside an inline element of the body
-        // would put a block inside a line.
-        TElement* run = fCurrent;
-        while (run->Parent() && run->Parent() != U) run = run->Parent();
-        TElement* parent = run->Parent();
-        if (!parent || !CanAddTag(u"li", parent)) {
-          History->DeleteLastState();
-          return;
-        }
-        TElement* li = NewPlain(u"li");
-        parent->InsertBefore(run, li);
-        li->Add(run);
-        U = li;
-      }
+      if (!allowed(U)) return;
+      units.push_back(U);
     }
-    if (U) MakeListItem(U, ListTag, Target);
   } else {
     // 2. Every unit the selection touches, in order.
-    TElement* top = sel->TopElement();
-    DocChanged(ParentScope(top), eopOther, true);
     TElement* E = sel->RealStartElement();
     TElement* end = sel->RealEndElement();
     if (E && (!E->IsLineElement() || (Is<TTextElement>(E) && static_cast<TTextElement*>(E)->VisibleLength() == 0)))
       E = E->NextLineElement();
-    if (!E || !sel->InSelection(E)) {
-      // Nothing to make a list of: the snapshot would be an undo step that changes nothing.
-      History->DeleteLastState();
-      return;
-    }
-    std::vector<TElement*> units;
+    if (!E || !sel->InSelection(E)) return;
     while (E) {
       TElement* U = AncestorTagged(E, {u"li", u"p", u"td", u"th"});
       if (!U) U = BlockOrCellAncestor(E);
       if (!U || U == doc->Body()) break;
-      if (units.empty() || units.back() != U) units.push_back(U);
+      if ((units.empty() || units.back() != U) && allowed(U)) units.push_back(U);
       E = U->LastDescendant()->NextLineElement();
       if (U == end || !E || !end || E->Index > end->Index) break;
     }
-    for (TElement* U : units) MakeListItem(U, ListTag, Target);
+    scope = sel->TopElement();
   }
+  if (units.empty() && !bodyRun) return;
+  // The snapshot holds the units' parents: an item may join a list before or after it.
+  for (TElement* U : units) scope = scope ? Widened(scope, ParentScope(U)) : ParentScope(U);
+  DocChanged(scope, eopOther, true);
+  if (bodyRun) {
+    TElement* li = NewPlain(u"li");
+    bodyRun->Parent()->InsertBefore(bodyRun, li);
+    li->Add(bodyRun);
+    units.push_back(li);
+  }
+  for (TElement* U : units) MakeListItem(U, ListTag, Target);
   // 3. Laid out again, the selection back.
-  Refresh(false);
-  if (sel) sel->RestoreSelection();
-  EditorRepaint();
+  BlocksChanged(*this, sel, false);
 }
 
 void THtEditorCore::MakeListItem(TElement* E, const String& ListTag, TElement* Target) {
@@ -373,6 +394,7 @@ void THtEditorCore::UnListSelection() {
   TDocSelection* sel = Selection();
   THtDocument* doc = EditorDocument();
   if (!fCurrent || !doc) return;
+  TFormatCaretGuard guard(*this);
   if (sel) sel->SaveSelection();
   TElement *First = nullptr, *Last = nullptr;
   if (!sel || sel->Empty()) {
@@ -435,9 +457,7 @@ void THtEditorCore::UnListSelection() {
   }
   // 6. Laid out again, the selection back.
   SetModified(true);
-  Refresh(false);
-  if (sel) sel->RestoreSelection();
-  EditorRepaint();
+  BlocksChanged(*this, sel, false);
 }
 
 // ---- Indentation ----------------------------------------------------------------------------------------------------
@@ -446,8 +466,10 @@ void THtEditorCore::IncreaseIdent() {
   TDocSelection* sel = Selection();
   THtDocument* doc = EditorDocument();
   if (!fCurrent || !doc) return;
+  TFormatCaretGuard guard(*this);
   if (sel) sel->SaveSelection();
   std::vector<TElement*> units;
+  TElement* scope = nullptr;
   auto listOf = [](TElement* X) -> TElement* {
     if (!X) return nullptr;
     return OneOf(X->Tag(), {u"ul", u"ol"}) ? X : AncestorTagged(X, {u"ul", u"ol"});
@@ -457,7 +479,7 @@ void THtEditorCore::IncreaseIdent() {
     TElement* U = IndentableBlock(fCurrent);
     if (!U) return;
     TElement* list = listOf(U);
-    DocChanged(list ? list : (U->Tag() == u"p" ? U : ParentScope(U)), eopOther, true);
+    scope = list ? list : (U->Tag() == u"p" ? U : ParentScope(U));
     units.push_back(U);
   } else {
     // 2. Every unit the selection touches.
@@ -472,12 +494,17 @@ void THtEditorCore::IncreaseIdent() {
       if (U == end || !E || !end || E->Index > end->Index) break;
     }
     TElement* top = sel->TopElement();
-    TElement* scope = listOf(top) ? listOf(top) : top;
+    scope = listOf(top) ? listOf(top) : top;
     for (TElement* U : units) scope = Widened(scope, listOf(U) ? listOf(U) : ParentScope(U));
-    DocChanged(scope, eopOther, true);
   }
-  // 3. Each unit one level deeper.
+  // The snapshot is recorded right before the first change: a command that moves nothing leaves no undo step and
+  // does not mark the document modified.
   Boolean changed = false, endedEarly = false;
+  auto changing = [&] {
+    if (!changed) DocChanged(scope, eopOther, true);
+    changed = true;
+  };
+  // 3. Each unit one level deeper.
   for (TElement* U : units) {
     TElement* List = AncestorTagged(U, {u"ul", u"ol"});
     if (List) {
@@ -501,43 +528,42 @@ void THtEditorCore::IncreaseIdent() {
         break;
       }
       if (anchor->Tag() == u"li") {
-        MakeListItem(U, List->Tag(), anchor);
-        changed = true;
+        if (CanAddTag(List->Tag(), anchor)) {
+          changing();
+          MakeListItem(U, List->Tag(), anchor);
+        }
       } else if (CanAddTag(Item->Tag(), anchor)) {
+        changing();
         anchor->Add(Item);
-        changed = true;
       }
     } else if (U->Tag() == u"p") {
       if (U->Parent() && CanAddTag(u"blockquote", U->Parent())) {
+        changing();
         U->SetTag(u"blockquote");
         U->AddCSS(u"margin-right:0px", true);
         U->StyleChanged(true);
-        changed = true;
       }
     } else {
-      if (!WrapBlock(U, u"blockquote", u"style=\"margin-right:0px\"")) {
+      if (!U->Parent() || !CanAddTag(u"blockquote", U->Parent())) {
         endedEarly = true;
         break;
       }
-      changed = true;
+      changing();
+      (void)WrapBlock(U, u"blockquote", u"style=\"margin-right:0px\"");
     }
     RelayoutDocument();
   }
-  // 4. Nothing moved: no undo step. Units moved before an early end keep their place, and the editor shows them.
-  if (!changed) {
-    History->DeleteLastState();
-    if (endedEarly) return;
-  }
-  Refresh(false);
+  // 4. Nothing moved: nothing to show. Units moved before an early end keep their place, and the editor shows them.
+  if (!changed && endedEarly) return;
   if (changed) SetModified(true);
-  if (sel) sel->RestoreSelection();
-  EditorRepaint();
+  BlocksChanged(*this, sel, false);
 }
 
 void THtEditorCore::DecreaseIdent() {
   TDocSelection* sel = Selection();
   THtDocument* doc = EditorDocument();
   if (!fCurrent || !doc) return;
+  TFormatCaretGuard guard(*this);
   if (sel) sel->SaveSelection();
   std::vector<TElement*> units;
   TElement* scope = nullptr;
@@ -572,10 +598,8 @@ void THtEditorCore::DecreaseIdent() {
     RelayoutDocument();
   }
   // 4. Laid out again, the selection back.
-  Refresh(false);
   SetModified(true);
-  if (sel) sel->RestoreSelection();
-  EditorRepaint();
+  BlocksChanged(*this, sel, false);
 }
 
 void THtEditorCore::OutdentElement(TElement* E) {

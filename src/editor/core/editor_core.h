@@ -353,6 +353,20 @@ class TCaretUpdatesSuspended {
   THtEditorCore& FEditor;
 };
 
+// Caret updates suspended for a formatting command, so that putting the caret back keeps the selection; the state
+// before comes back afterwards (the typing style suspends them around its whole change).
+class TFormatCaretGuard {
+ public:
+  explicit TFormatCaretGuard(THtEditorCore& E) : FEditor(E), FWas(E.fCaretDisabled) { FEditor.DisableCaret(); }
+  ~TFormatCaretGuard() { FEditor.fCaretDisabled = FWas; }
+  TFormatCaretGuard(const TFormatCaretGuard&) = delete;
+  TFormatCaretGuard& operator=(const TFormatCaretGuard&) = delete;
+
+ private:
+  THtEditorCore& FEditor;
+  Boolean FWas;
+};
+
 // Tags of one kind of formatting are equal ("em" and "cite" as "i", "strong" as "b", "strike" and "del" as "s", "ins"
 // as "u"), compared without regard to case.
 Boolean SameFormatTag(const String& A, const String& B);

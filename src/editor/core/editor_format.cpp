@@ -108,20 +108,6 @@ void RenameForCSS(TElement* E, const TCSSStyleSet& Set) {
   }
 }
 
-// Caret updates suspended for a formatting command, so that putting the caret back keeps the selection; the state
-// before comes back afterwards (the typing style suspends them around its whole change).
-class TFormatCaretGuard {
- public:
-  explicit TFormatCaretGuard(THtEditorCore& E) : FEditor(E), FWas(E.fCaretDisabled) { FEditor.DisableCaret(); }
-  ~TFormatCaretGuard() { FEditor.fCaretDisabled = FWas; }
-  TFormatCaretGuard(const TFormatCaretGuard&) = delete;
-  TFormatCaretGuard& operator=(const TFormatCaretGuard&) = delete;
-
- private:
-  THtEditorCore& FEditor;
-  Boolean FWas;
-};
-
 // After formatting the selected cells: modified, laid out, painted, the caret put back.
 void CellsChanged(THtEditorCore& E) {
   E.SetModified(true);
