@@ -20,6 +20,7 @@ namespace ht {
 
 class TDocSelection;
 class THtDocument;
+class THtEditorSchema;
 class TImageElement;
 class THtEditorStateStack;
 class THtLineBlock;
@@ -223,6 +224,10 @@ class THtEditorCore {
   void JoinBlocks(TElement* Block, TElement* Target, TElement* After, Boolean ARecalc);
   // The editing schema allows Tag under Parent (no schema: everything).
   Boolean CanAddTag(const String& Tag, TElement* Parent) const;
+  // The editing schema made from the host's XML Schema text (an empty text: none); the old one is freed once the
+  // new one is built, and stays when the text is refused (EConvertError for a "maxOccurs" that is no number).
+  void SetEditSchema(const String& XSDSchema);
+  std::unique_ptr<THtEditorSchema> fEditSchema;
   // E may be edited: not inside a tracked deletion.
   Boolean CanEditElement(TElement* E) const;
   // The format painter: declarations picked up by GetFormatFromSelection, applied once to the next mouse selection.
@@ -299,6 +304,34 @@ class THtEditorCore {
   Boolean IsEmptyBlock(TElement* Node) const;
   Boolean IsEmptyInline(TElement* Node) const;
 
+  // --- Block formatting, lists and indentation (editor_blocks.cpp) -------------------------------------------------
+  // Each records one undo snapshot wide enough to give back the HTML before it, changes the tree in place and lays
+  // the document out again. Values that would reach CSS (alignments, line heights, list style types) must be plain
+  // CSS words; anything else changes nothing.
+  // text-align of the block at the caret, or of every block the selection touches with the blocks nested in them.
+  void SetAlignment(const String& Align);
+  // vertical-align of the cell at the caret, or of the selected cells.
+  void SetVerticalAlignment(const String& VAlign);
+  // The block at the caret becomes "h1".."h6", or a default paragraph for 0; other levels change nothing.
+  void SetHeaderLevel(Integer Level);
+  void SetLineHeight(const String& LineHeight);
+  // The enclosing list gets ListStyle ("ul" or "ol") and the list-style-type (none for an empty type); without a
+  // list the blocks at the caret become a list.
+  void SetListStyle(const String& ListStyle, const String& ListStyleType);
+  // The blocks at the caret or in the selection become items of a ListTag list (a new one inside Target when given).
+  void ListSelection(const String& ListTag, TElement* Target);
+  // E becomes an item of a ListTag list: a neighbouring list of that tag, or a new one (inside Target when given).
+  void MakeListItem(TElement* E, const String& ListTag, TElement* Target);
+  // The items at the caret or in the selection become default paragraphs.
+  void UnListSelection();
+  // One level deeper (list items nested, other blocks in a "blockquote") or shallower.
+  void IncreaseIdent();
+  void DecreaseIdent();
+  // One list item or blockquote one level out.
+  void OutdentElement(TElement* E);
+  // Empty default paragraphs at the end of the body deleted (the body keeps its first block).
+  void RemoveTrailingEmptyPara();
+
   // --- Footnotes ---------------------------------------------------------------------------------------------------
   // The footnote whose generated marker the selection starts on (an element floated as a footnote); nil when none.
   TElement* FootnoteOfSelection() const;
@@ -351,6 +384,20 @@ class TCaretUpdatesSuspended {
   THtEditorCore& FEditor;
 };
 
+// Caret updates suspended for a formatting command, so that putting the caret back keeps the selection; the state
+// before comes back afterwards (the typing style suspends them around its whole change).
+class TFormatCaretGuard {
+ public:
+  explicit TFormatCaretGuard(THtEditorCore& E) : FEditor(E), FWas(E.fCaretDisabled) { FEditor.DisableCaret(); }
+  ~TFormatCaretGuard() { FEditor.fCaretDisabled = FWas; }
+  TFormatCaretGuard(const TFormatCaretGuard&) = delete;
+  TFormatCaretGuard& operator=(const TFormatCaretGuard&) = delete;
+
+ private:
+  THtEditorCore& FEditor;
+  Boolean FWas;
+};
+
 // Tags of one kind of formatting are equal ("em" and "cite" as "i", "strong" as "b", "strike" and "del" as "s", "ins"
 // as "u"), compared without regard to case.
 Boolean SameFormatTag(const String& A, const String& B);
@@ -370,5 +417,8 @@ TElement* CaretStopBefore(TElement* E);
 Boolean ElementInside(const TElement* E, const TElement* Ancestor);
 // The leading spaces and no-break spaces of S, never counting its last character.
 String LeadingBlanks(const String& S);
+// The block that indenting moves for E: its nearest "li" or "p" ancestor, else its nearest block ancestor below the
+// body; nil when none.
+TElement* IndentableBlock(TElement* E);
 
 }  // namespace ht
