@@ -890,7 +890,7 @@ void THtEditorCore::DeleteSelection(Boolean DeleteEmptyElements, Boolean AddtoHi
     }
     // Each end block left empty keeps a caret stop.
     for (TElement* B : {SB, TB})
-      if (B && B != body && B->Parent() && IsEmptyBlock(B) && !OneOf(B->Tag(), {u"td", u"th"})) {
+      if (B && B != body && B->Parent() && IsEmptyBlock(B)) {
         bool hasStop = false;
         for (TElement* e = B->NextElement(); e && ElementInside(e, B); e = e->NextElement())
           if (AsTextElement(e)) hasStop = true;
