@@ -22,6 +22,7 @@ struct TTransferState {
   bool OutOfMemory = false;
   bool IdleTimedOut = false;
   bool TooSlow = false;
+  bool StoppedAfterHeaders = false;
   bool AddressRefused = false;
   curl_off_t LastMoved = -1;
   std::chrono::steady_clock::time_point LastMoveTime;
@@ -33,6 +34,10 @@ struct TTransferState {
 size_t WriteBody(char* data, size_t size, size_t count, void* user) {
   auto* st = static_cast<TTransferState*>(user);
   const size_t n = size * count;
+  if (st->Request->HeadersOnly) {
+    st->StoppedAfterHeaders = true;
+    return 0;  // the headers are in: the library stops before the body
+  }
   if (st->Response->Body.size() + n > st->Request->MaxBodySize) {
     st->TooLarge = true;
     return 0;  // makes the library stop the transfer
@@ -125,6 +130,7 @@ bool Mentions(const std::string& text, const char* what) { return text.find(what
 
 THttpTransportError Classify(CURLcode rc, const TTransferState& st, const std::string& text, bool hasClientCert) {
   if (st.AddressRefused && rc != CURLE_OK) return teRefusedAddress;
+  if (rc == CURLE_WRITE_ERROR && st.StoppedAfterHeaders) return teNone;
   switch (rc) {
     case CURLE_OK:
       return teNone;
