@@ -143,6 +143,11 @@ void TChatForm::CreateControls() {
   // Messages may carry markup from others: they never add items to the viewer's popup menu.
   v.AllowDocumentMenuItems = false;
   v.Styles().SetText(kChatStyles);
+  v.AfterPaint = [this](TObject*) {
+    if (!FScrollToEndAfterPaint) return;
+    FScrollToEndAfterPaint = false;
+    QueueToMainThread([this] { HtPanel1->ScrollY(1000000); }, this);
+  };
   v.OnUrlClick = [this](TElement* E) { HtPanel1UrlClick(E); };
   v.OnAfterImageLoaded = [this](TObject* S, THtImage* I) { HtPanel1AfterImageLoaded(S, I); };
   v.SetBounds(0, 0, 976, 737 - 289);
@@ -288,7 +293,12 @@ void TChatForm::Button1Click(TObject*) {
   // The old document goes with its elements: no download of it may run on.
   FileList.clear();
   HtPanel1->HTML().SetText(ChatProducer->Generate(*L, -1));
-  HtPanel1->ScrollY(1000000);
+  // A view scrolled before its first paint is drawn only where later scrolls uncover it: before the first paint
+  // the scroll waits for it.
+  if (HtPanel1->Doc() && HtPanel1->Doc()->PaintCount > 0)
+    HtPanel1->ScrollY(1000000);
+  else
+    FScrollToEndAfterPaint = true;
 }
 
 void TChatForm::SendButtonClick(TObject*) {

@@ -77,6 +77,7 @@ class TChatForm : public TCustomForm {
   String FImageFolder;
   String FPredictFile;
   std::unique_ptr<class TControlLayout> FLayout;
+  Boolean FScrollToEndAfterPaint = false;
 };
 
 // The chat style sheet of the conversation's viewer.

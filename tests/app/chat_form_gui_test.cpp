@@ -9,6 +9,8 @@
 #include "platform/gfx/gfx_startup.h"
 #include "platform/rtl/threads.h"
 #include "platform/ui/main_loop.h"
+#include "platform/ui/viewer_window.h"
+#include "platform/ui/controls/panel.h"
 #include "viewer/viewer_panel.h"
 
 namespace ht {
@@ -47,6 +49,17 @@ TEST_F(ChatFormGui, StartShowsTheSampleConversationOfSixBalloons) {
   EXPECT_EQ(F->ClientWidth(), 976);
   EXPECT_EQ(F->ClientHeight(), 737);
   EXPECT_EQ(F->Caption(), u"Tamberlook Application");
+  const TPoint shown = F->HtPanel1->ShownClientSize();
+  if (getenv("HIDEP")) F->Panel1->Hide();
+  if (getenv("TOP")) { F->HtPanel1->ScrollY(-1000000); }
+  if (getenv("REP")) { F->HtPanel1->Repaint(); }
+  (void)HtRunMainLoopUntil([] { return false; }, 1000);
+  HtSyncDisplay();
+  const TPoint o = F->HtPanel1->ClientToScreen(TPoint{0, 0});
+  auto px = HtReadScreenPixels(TRect{o.X, o.Y, o.X + 400, o.Y + 400});
+  int white = 0; for (auto p : px) if ((p & 0xFFFFFF) == 0xFFFFFF) ++white;
+  fprintf(stderr, "DEBUG white %d of %zu at %d %d\n", white, px.size(), o.X, o.Y);
+  fprintf(stderr, "DEBUG off %d %d shown %d %d cw %d ch %d showing %d vbar %d\n", F->HtPanel1->OffsetX, F->HtPanel1->OffsetY, shown.X, shown.Y, F->HtPanel1->ClientWidth(), F->HtPanel1->ClientHeight(), F->HtPanel1->Showing(), F->HtPanel1->VBarVisible);
 }
 
 }  // namespace

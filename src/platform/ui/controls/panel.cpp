@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/ui/controls/form_control_internal.h"
+
 namespace ht {
 
 HT_DEFINE_CLASS(TPanel)
@@ -66,7 +68,8 @@ void TControlLayout::Relayout(Integer Width, Integer Height, const TPadding& Pad
   }
 }
 
-TPanel::TPanel(TComponent* AOwner) : TWinControl(AOwner) {}
+// Its children lie in its window: without the clip its background would be painted over its neighbours.
+TPanel::TPanel(TComponent* AOwner) : TWinControl(AOwner) { form_parts::ClipToBounds(*this); }
 
 void TPanel::SetPadding(const TPadding& Value) {
   FPadding = Value;

@@ -1,5 +1,6 @@
 #include "platform/ui/controls/tool_bar.h"
 
+#include "platform/ui/controls/form_control_internal.h"
 #include "platform/ui/image_list.h"
 
 namespace ht {
@@ -26,7 +27,8 @@ void TToolButton::ShowImage() {
   if (FBar && FBar->Images()) SetPicture(FBar->Images()->GetPicture(FImageIndex));
 }
 
-TToolBar::TToolBar(TComponent* AOwner) : TWinControl(AOwner) {}
+// Its children lie in its window: without the clip its background would be painted over its neighbours.
+TToolBar::TToolBar(TComponent* AOwner) : TWinControl(AOwner) { form_parts::ClipToBounds(*this); }
 
 void TToolBar::SetButtonHeight(Integer Value) {
   FButtonHeight = Value;
