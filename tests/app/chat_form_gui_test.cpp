@@ -1,11 +1,15 @@
 // The chat window on the display: the sample conversation, the send road, downloads and the smiley picker.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <memory>
+#include <thread>
 
 #include "app/chat_form.h"
 #include "document/document.h"
 #include "editor/html_editor.h"
+#include "markup/editor_services.h"
 #include "platform/gfx/gfx_startup.h"
 #include "platform/rtl/threads.h"
 #include "platform/ui/main_loop.h"
@@ -149,6 +153,28 @@ TEST_F(ChatFormGui, APickedSmileyIsAnEighteenPixelPictureCarryingItsCodePoint) {
   EXPECT_NE(html.find(u"width=\"18\""), String::npos);
   EXPECT_NE(html.find(u"/nonexistent/img/1F602.png"), String::npos);
   EXPECT_TRUE(F->ChatProducer->SmileWindow()->Showing());
+}
+
+TEST(ChatFormStart, AnUnreadablePredictFileLeavesThePredictorEmptyAndTheFormStarts) {
+  HtRequireDisplay();
+  const std::string path = ::testing::TempDir() + "tamberlook-bad-predict.dat";
+  std::ofstream(path, std::ios::binary) << "not word statistics";
+  auto form = std::make_unique<TChatForm>(TChatSettings(), u"/nonexistent/img/", Utf8ToUtf16(path));
+  EXPECT_NE(WordPredictor, nullptr);
+  EXPECT_NE(form->ChatProducer, nullptr);
+  form.reset();
+  (void)HtProcessMessages();
+  std::remove(path.c_str());
+}
+
+TEST_F(ChatFormGui, ALateImageRepaintsAndScrollsToTheEndFromTheMainThread) {
+  F->HtPanel1->ScrollY(-1000000);
+  ASSERT_EQ(F->HtPanel1->OffsetY, 0);
+  std::thread loader([this] { F->HtPanel1AfterImageLoaded(F->HtPanel1, nullptr); });
+  loader.join();
+  EXPECT_EQ(F->HtPanel1->OffsetY, 0);  // nothing happens on the loader's thread
+  DrainMainThreadQueue();
+  EXPECT_GT(F->HtPanel1->OffsetY, 0);
 }
 
 }  // namespace
