@@ -27,7 +27,7 @@ TChatSettings ParseChatSettings(std::string_view Text);
 String ChatSettingsPath();
 TChatSettings LoadChatSettings();
 
-// $XDG_CONFIG_HOME and $XDG_DATA_HOME with the specification's fallbacks (~/.config, ~/.local/share), each followed
+// $XDG_CONFIG_HOME and $XDG_DATA_HOME with the desktop's usual fallbacks (~/.config, ~/.local/share), each followed
 // by "/tamberlook/".
 String ChatConfigFolder();
 String ChatDataFolder();
