@@ -5,6 +5,7 @@
 
 #include "app/chat_producer.h"
 #include "document/document.h"
+#include "document/html_global.h"
 #include "edit_tools/word_predictor.h"
 #include "editor/html_editor.h"
 #include "elements/control_element.h"
@@ -243,6 +244,8 @@ void TChatForm::FormCreate(TObject*) {
   // 2. The producer with the emoji pictures' folder and the editor.
   ChatProducer = std::make_unique<TChatProducer>(FImageFolder, HtmlEditor1);
   ChatProducer->MapSettings = {FSettings.MapPageHost, FSettings.MapDomain, FSettings.MapStaticHost, FSettings.MapKey};
+  // The emoji pictures are the only local files that documents (the picker, messages with smileys) may read.
+  if (std::shared_ptr<IHtGlobal> global = GetHtGlobal()) global->SetAllowedFolders({FImageFolder});
   // 3. No downloads yet.
   FileList.clear();
   // 4. Word completion: without its data the program still starts, without predictions.
