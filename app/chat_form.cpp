@@ -343,7 +343,7 @@ void TChatForm::SendFileBtnClick(TObject* Sender) {
   String E;
   if (const size_t dot = N.rfind(u'.'); dot != String::npos && N.find_first_of(u"/\\:", dot) == String::npos)
     E = N.substr(dot);
-  SetEditorHTML(u"<img style=\"float:left; margin: 10px\" src=\"_shelllargeicons/" + E + u"\"><p>" + N +
+  SetEditorHTML(u"<img style=\"float:left; margin: 10px\" src=\"_shelllargeicons/" + EscapeHTML(E) + u"\"><p>" + N +
                 u"<p><a file=\"" + EscapeHTML(N) + u"\"><button>Download</button></a>");
   SendButtonClick(Sender);
 }
