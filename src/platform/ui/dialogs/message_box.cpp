@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/rtl/unicode.h"
+#include "platform/ui/dialogs/dialog_parent.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/main_loop.h"
 
@@ -28,13 +29,7 @@ void HtShowMessage(const String& Text, TWinControl* Owner) {
     if (handled) return;
   }
   HtRequireDisplay();
-  GtkWindow* parent = nullptr;
-  for (TWinControl* c = Owner; c; c = c->Parent())
-    if (auto* w = static_cast<GtkWidget*>(c->NativeWidget())) {
-      GtkWidget* top = gtk_widget_get_toplevel(w);
-      if (top && GTK_IS_WINDOW(top)) parent = GTK_WINDOW(top);
-      break;
-    }
+  GtkWindow* parent = DialogParent(Owner);
   // The text goes in as plain text: "%s" keeps GTK from reading it as a format or as markup.
   GtkWidget* dialog = gtk_message_dialog_new(parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
                                              GTK_MESSAGE_OTHER, GTK_BUTTONS_OK, "%s", Utf16ToUtf8(Text).c_str());
