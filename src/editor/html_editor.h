@@ -79,19 +79,15 @@ class THtmlEditor : public THtPanel, public THtEditorCore {
   THtSurrogatePairEvent FOnSurrogatePair;
   TNotifyEvent fOnBeforePopup;
   Boolean FShowSpellCheckerAfterScroll = false;
-  Char FLastSurrogate = 0;
   Boolean fChanged = false;
   Boolean fReadOnly = false;
   std::unique_ptr<THtObjectList> Subscribers;
   // The drop mark on screen; Left = -1 when none.
   TRect fLastDragCursorPos{-1, 0, -1, 0};
   Boolean FMouseInContext = false;
-  String FPredictedWord;
-  String FPredictedTail;
   Integer NewTableCols = 0;
   Integer NewTableRows = 0;
   String AddTableAttributes;
-  std::vector<THtAutoreplaceItem> AutoreplaceList;
   // The toolbars and the equation editor arrive with the editing tools; until then they stay empty.
   TObject* SelectionToolbar = nullptr;
   TObject* ContextToolbar = nullptr;
@@ -162,10 +158,13 @@ class THtmlEditor : public THtPanel, public THtEditorCore {
   TNotifyEvent& OnCreateContextToolbar() { return FOnCreateContextToolbar; }
 
   // --- Virtual operations added by the editor, in slot order ------------------------------------------------------
-  // Word-end processing of typing; nothing to do until typing comes (False).
-  virtual Boolean ProcessWordEnd(Char Key, String& Text, Integer& CharPos, Boolean IsLineStart);
   virtual Boolean DoSpellCheck(TElement* Element, const String& Word);
-  virtual Boolean DoWordCorrection(TElement* E, const String& AWord, String& NewWord);
+  Boolean DoWordCorrection(TElement* E, const String& AWord, String& NewWord) override;
+  // Typing's questions to the host (html_editor_typing.cpp).
+  Boolean TypingWordCorrection() const override { return fWordCorrection; }
+  Boolean DoSurrogatePair(Char High, Char Low) override;
+  void DoURLDetected(TElement* Link) override;
+  void DoAfterChange() override;
   void DoCaretMoved() override;
   void SetModified(Boolean Value) override;
   Boolean GetReadOnly() const override;
@@ -179,8 +178,6 @@ class THtmlEditor : public THtPanel, public THtEditorCore {
 
   // --- Operations -----------------------------------------------------------------------------------------------
   void Refresh(Boolean ARepaint) override;
-  void RegisterAutoreplace(const String& ATemplate, const String& AValue, const String& ABlock,
-                           const String& AAttributes);
   void Loaded() override;
   void HTMLChanged() override;
   void CreateDocument() override;
