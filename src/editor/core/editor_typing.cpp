@@ -121,8 +121,8 @@ void THtEditorCore::TypeChar(Char Key) {
     RelayoutDocument();
   }
   EditorRepaint();
-  for (size_t i = 0; i < typed.size(); ++i)
-    if (!CaretNext()) break;
+  // One step passes a pair whole.
+  (void)CaretNext();
   if (ShiftHeld()) {
     if (sel) sel->SetEndElement(nullptr);
     ShiftElement = fCurrent;
@@ -251,6 +251,14 @@ void THtEditorCore::TypePlain(Char Key, const String& Typed) {
   } else {
     // 10.4 The key at the caret's index in the visible text; a closing mark after a space takes the space's place.
     pos = std::clamp<Integer>(CT->VisibleCharIndex(Caret.CurrentChar), 1, static_cast<Integer>(text.size()) + 1);
+    // A collapsed space between the last visible character and the caret (a loaded run ending in a space) is kept:
+    // the key goes after it, not onto the word before it.
+    const Integer lastVisible = CT->LastVisibleChar();
+    if (pos > static_cast<Integer>(text.size()) && Caret.CurrentChar > lastVisible + 1 && lastVisible >= 0 &&
+        static_cast<size_t>(lastVisible) < CT->Text.size() && CT->Text[static_cast<size_t>(lastVisible)] <= u' ') {
+      text += u' ';
+      pos = static_cast<Integer>(text.size()) + 1;
+    }
     const size_t at = static_cast<size_t>(pos - 1);
     if (Typed.size() == 1 && (Key == u'!' || Key == u',' || Key == u'.') && at > 0 &&
         (text[at - 1] == u' ' || text[at - 1] == kNbsp)) {
