@@ -191,12 +191,54 @@ TEST(EditorTyping, TemplateFields) {
     EXPECT_EQ(Body(h), "<p id=\"a\">x<xtemplate id=\"f\">name</xtemplate>y</p>");
   }
   {
+    SCOPED_TRACE("in front of it the key goes before it");
+    TTestEditorHost h(u"<p id=a>x<xtemplate id=f>name</xtemplate>y</p>");
+    CaretAt(h, u"f", 0, 1);
+    Type(h, u"z");
+    EXPECT_EQ(Body(h), "<p id=\"a\">xz<xtemplate id=\"f\">name</xtemplate>y</p>");
+  }
+  {
     SCOPED_TRACE("at its end the key goes after it");
     TTestEditorHost h(u"<p id=a>x<xtemplate id=f>name</xtemplate>y</p>");
     CaretAt(h, u"f", 0, 5);
     Type(h, u"z");
     EXPECT_EQ(Body(h), "<p id=\"a\">x<xtemplate id=\"f\">name</xtemplate>zy</p>");
   }
+}
+
+TEST(EditorTyping, CellModePutsTheTextIntoEverySelectedCell) {
+  TTestEditorHost h(u"<table><tr><td id=a>one</td><td id=b>two</td></tr><tr><td id=c>three</td><td>four</td></tr>"
+                    u"</table>");
+  const std::string before = Body(h);
+  CaretAt(h, u"a", 0, 4);
+  h.Selection()->SetStartElement(h.TextOf(u"a"));
+  h.Selection()->StartPos = 1;
+  h.Selection()->SetEndElement(h.TextOf(u"b"));
+  h.Selection()->EndPos = 4;
+  ASSERT_TRUE(h.Selection()->CellMode);
+  Type(h, u"x");
+  EXPECT_EQ(Utf16ToUtf8(h.ById(u"a")->GetInnerHTML()), "onex");
+  EXPECT_EQ(Utf16ToUtf8(h.ById(u"b")->GetInnerHTML()), "onex");
+  EXPECT_EQ(Utf16ToUtf8(h.ById(u"c")->GetInnerHTML()), "three");
+  h.Undo();
+  h.Undo();
+  EXPECT_EQ(Body(h), before);
+}
+
+TEST(EditorTyping, EnterAfterThreeDashesAloneMakesARule) {
+  TTestEditorHost h(u"<p id=a>---</p>");
+  CaretAt(h, u"a", 0, 4);
+  String text = u"---";
+  Integer pos = 4;
+  EXPECT_TRUE(h.ProcessWordEnd(u'\r', text, pos, true));
+  EXPECT_NE(Body(h).find("<hr"), std::string::npos) << Body(h);
+  EXPECT_EQ(Body(h).find("---"), std::string::npos) << Body(h);
+  // Dashes after other text stay text.
+  TTestEditorHost g(u"<p id=a>x---</p>");
+  CaretAt(g, u"a", 0, 5);
+  String text2 = u"x---";
+  Integer pos2 = 5;
+  EXPECT_FALSE(g.ProcessWordEnd(u'\r', text2, pos2, true));
 }
 
 TEST(EditorTyping, ProtectedTextTakesNothing) {

@@ -91,6 +91,13 @@ void THtEditorCore::TypeChar(Char Key) {
     DeleteSelection(false, true, true);
     if (!fCurrent) return;
   }
+  // Cells selected as cells all take the typed text: the table is recorded, so that undo restores every cell.
+  if (sel && !sel->Empty() && sel->CellMode)
+    for (TElement* t = ParentCell(fCurrent); t; t = t->Parent())
+      if (t->Tag() == u"table") {
+        DocChanged(t, eopOther, true);
+        break;
+      }
   // 6. Surrogate pairs: the host may take a pair over; a high half followed by anything but a low half is dropped
   // (a lone half is no character).
   String typed(1, Key);
@@ -117,7 +124,7 @@ void THtEditorCore::TypeChar(Char Key) {
   SetModified(true);
   {
     TCaretUpdatesSuspended suspended(*this);
-    if (sel && sel->CellMode) CopyToSelectedCells();
+    if (sel && !sel->Empty() && sel->CellMode) CopyToSelectedCells();
     RelayoutDocument();
   }
   EditorRepaint();
