@@ -8,6 +8,7 @@
 #include "platform/rtl/reflection.h"
 #include "platform/rtl/string_list.h"
 #include "platform/ui/control_caret.h"
+#include "platform/ui/input_method.h"
 #include "platform/ui/system_info.h"
 
 namespace ht {
@@ -52,6 +53,7 @@ THtmlEditor::THtmlEditor(TComponent* AOwner) : THtPanel(AOwner) {
   // drop the caret, the selection and the edits since the last load. Its web parts load while it waits.
   WebLoadingInBackground = false;
   fLastDragCursorPos = TRect{-1, 0, -1, 0};
+  CreateInputMethod();
   fBlockHighlightColor = 0x508080A0u;
   fWantReturns = true;
 }
@@ -61,6 +63,7 @@ THtmlEditor::~THtmlEditor() {
   fCurrent = nullptr;
   ShiftElement = nullptr;
   DesignerElement = nullptr;
+  FInputMethod.reset();
   FSystemCaret.reset();
   Subscribers.reset();
 }

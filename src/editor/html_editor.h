@@ -19,6 +19,7 @@
 namespace ht {
 
 class THtControlCaret;
+class THtInputMethod;
 class THtmlEditor;
 class THtObjectList;
 
@@ -225,6 +226,20 @@ class THtmlEditor : public THtPanel, public THtEditorCore {
   void WMSetFocus();
   void WMKillFocus();
 
+  // Input methods (html_editor_ime.cpp), as the window's input-method context reports them: a composition starts;
+  // its text changes (while it has text a placeholder EM SPACE stands at the caret); a result arrives (typed like
+  // keys outside a composition, put in the placeholder's place inside one); the composition ends (the placeholder
+  // goes). UpdateCompositionWindow tells the method where the caret is.
+  void WMIMEStartComposition();
+  void WMIMEComposition(const String& Preedit);
+  void WMIMEResult(const String& Result);
+  void WMIMEEndComposition();
+  void ImeCommit(const String& Text);
+  void UpdateCompositionWindow();
+  Boolean Composing() const { return fComposing; }
+  // Told of every composition text the input method shows (a driver prints it).
+  std::function<void(const String& Preedit)> fOnImePreedit;
+
   // The held keys and buttons of the message being handled: a key or mouse event (or a driver acting as one)
   // states them for its duration; outside one the device's state is read.
   void BeginMessageState(TShiftState Shift) {
@@ -260,6 +275,9 @@ class THtmlEditor : public THtPanel, public THtEditorCore {
 
  private:
   std::unique_ptr<THtControlCaret> FSystemCaret;
+  std::unique_ptr<THtInputMethod> FInputMethod;
+  Boolean fComposing = false;
+  void CreateInputMethod();
   TShiftState fMessageShift;
   Boolean fInMessage = false;
   // The proposed word's tail, painted behind the caret's run.

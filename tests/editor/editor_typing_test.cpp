@@ -124,6 +124,15 @@ TEST(EditorTyping, ReplacementRules) {
   });
 }
 
+TEST(EditorTyping, UndoingAReplacementGivesBackWhatWasTyped) {
+  TTestEditorHost h(u"<p id=a>Brand</p>");
+  CaretAt(h, u"a", 0, 6);
+  Type(h, u"(c)");
+  EXPECT_EQ(Body(h), "<p id=\"a\">Brand\u00A9</p>");
+  h.Undo();
+  EXPECT_EQ(Body(h), "<p id=\"a\">Brand(c)</p>");
+}
+
 TEST(EditorTyping, TypedAddressesBecomeLinks) {
   RunCases({
       {"https at a word's start", u"<p id=a>see</p>", u"a", 0, 4, u" https://x.org ",

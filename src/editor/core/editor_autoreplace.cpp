@@ -165,9 +165,15 @@ Boolean THtEditorCore::ApplyAutoreplace(Char Key, String& Text, Integer& CharPos
     const String found = Text.substr(static_cast<size_t>(start - 1), tmpl.size());
     if (!SameText(found, tmpl)) continue;
     if (hasBlock && !BlankAfterTrim(Text.substr(0, static_cast<size_t>(start - 1)))) continue;
-    // A block action changes the block's place as well: its parent is recorded, so that one undo restores it.
+    // The snapshot holds the typed template with its key, so that undo gives back what was typed; a block action
+    // changes the block's place as well, so the block's parent is recorded.
     TElement* block = hasBlock ? NearestBlock(T) : nullptr;
+    T->SetAndPrepareContent(Text);
+    RelayoutDocument();
+    const Integer keep = Caret.CurrentChar;
+    Caret.CurrentChar = keep + 1;
     DocChanged(block && block->Parent() ? block->Parent() : T->Parent(), eopOther, true);
+    Caret.CurrentChar = keep;
     Text.replace(static_cast<size_t>(start - 1), tmpl.size(), rule.Value);
     CharPos += static_cast<Integer>(rule.Value.size()) - static_cast<Integer>(tmpl.size());
     if (hasBlock) ApplyBlockRule(rule, Text, CharPos);
