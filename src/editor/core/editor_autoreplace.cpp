@@ -46,7 +46,7 @@ void RegisterDefaultAutoreplace(THtEditorCore& Editor) {
 void THtEditorCore::RegisterAutoreplace(const String& ATemplate, const String& AValue, const String& ABlock,
                                         const String& AAttributes) {
   if (ATemplate.empty()) throw EHtmlEditorException(u"An autoreplace template must not be empty");
-  THtAutoreplaceItem item{ATemplate.back(), ATemplate, AValue, ABlock, AAttributes};
+  THtAutoreplaceItem item{ATemplate, AValue, ABlock, AAttributes, ATemplate.back()};
   for (auto it = AutoreplaceList.rbegin(); it != AutoreplaceList.rend(); ++it)
     if (it->Template == ATemplate) {
       *it = std::move(item);

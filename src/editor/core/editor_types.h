@@ -54,11 +54,11 @@ Boolean IsEditorWordSeparator(Char C);
 // One word-end replacement rule: typing Template replaces it by Value; a non-empty Block also makes the block an
 // element of that tag with Attributes.
 struct THtAutoreplaceItem {
-  Char Key = 0;  // the key that triggers the rule: Template's last character
   String Template;
   String Value;
   String Block;
   String Attributes;
+  Char Key = 0;  // the key that triggers the rule: Template's last character
 };
 
 }  // namespace ht
