@@ -191,6 +191,16 @@ TEST(EditorTyping, APendingBoldStyleGivesABoldCharacter) {
   EXPECT_EQ(Body(h), "<p id=\"a\">one two</p>");
 }
 
+TEST(EditorTyping, APendingFontNameIsWrittenAsAQuotedCssString) {
+  TTestEditorHost h(u"<p id=a>one two</p>");
+  CaretAt(h, u"a", 0, 8);
+  h.TextStyle.SetFontName(u"My \"Font' &x");
+  Type(h, u"x");
+  const std::string body = Body(h);
+  EXPECT_NE(body.find("<span style=\"font-family: 'My \\22 Font\\27  \\26 x'\">x</span>"), std::string::npos) << body;
+  ASSERT_NE(h.ById(u"a", 1), nullptr);
+}
+
 TEST(EditorTyping, TemplateFields) {
   {
     SCOPED_TRACE("inside a field nothing is typed");
