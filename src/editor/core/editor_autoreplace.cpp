@@ -59,6 +59,15 @@ Boolean THtEditorCore::DoWordCorrection(TElement*, const String&, String&) { ret
 Boolean THtEditorCore::DoSurrogatePair(Char, Char) { return false; }
 void THtEditorCore::DoURLDetected(TElement*) {}
 
+void THtEditorCore::SnapshotTypedText(TTextElement* T, const String& Text, TElement* Top, THtEditorOperation Op) {
+  T->SetAndPrepareContent(Text);
+  RelayoutDocument();
+  const Integer keep = Caret.CurrentChar;
+  Caret.CurrentChar = keep + 1;
+  DocChanged(Top, Op, true);
+  Caret.CurrentChar = keep;
+}
+
 Boolean THtEditorCore::ProcessWordEnd(Char Key, String& Text, Integer& CharPos, Boolean IsLineStart) {
   TTextElement* T = CurrentIsText() ? CurrentText() : nullptr;
   if (!T) return false;
@@ -72,12 +81,7 @@ Boolean THtEditorCore::ProcessWordEnd(Char Key, String& Text, Integer& CharPos, 
     String newWord;
     if (!word.empty() && DoWordCorrection(fCurrent, word, newWord) && newWord != word) {
       // The uncorrected word and its space are what undo brings back.
-      T->SetAndPrepareContent(Text);
-      RelayoutDocument();
-      const Integer keep = Caret.CurrentChar;
-      Caret.CurrentChar = keep + 1;
-      DocChanged(fCurrent->Parent(), eopAutocorrect, true);
-      Caret.CurrentChar = keep;
+      SnapshotTypedText(T, Text, T->Parent(), eopAutocorrect);
       Text.replace(from, word.size(), newWord);
       CharPos = static_cast<Integer>(from + newWord.size()) + 1;
     }
@@ -90,12 +94,7 @@ Boolean THtEditorCore::ProcessWordEnd(Char Key, String& Text, Integer& CharPos, 
     const Boolean firstWord = firstSpace == String::npos || firstSpace >= keyAt;
     const Boolean nbspBefore = Text.find(kNbsp) < keyAt;
     if (firstWord && !nbspBefore && Text[0] >= u'a' && Text[0] <= u'z') {
-      T->SetAndPrepareContent(Text);
-      RelayoutDocument();
-      const Integer keep = Caret.CurrentChar;
-      Caret.CurrentChar = keep + 1;
-      DocChanged(fCurrent->Parent(), eopOther, true);
-      Caret.CurrentChar = keep;
+      SnapshotTypedText(T, Text, T->Parent(), eopOther);
       Text[0] = static_cast<Char>(Text[0] - u'a' + u'A');
       return true;
     }
@@ -168,12 +167,7 @@ Boolean THtEditorCore::ApplyAutoreplace(Char Key, String& Text, Integer& CharPos
     // The snapshot holds the typed template with its key, so that undo gives back what was typed; a block action
     // changes the block's place as well, so the block's parent is recorded.
     TElement* block = hasBlock ? NearestBlock(T) : nullptr;
-    T->SetAndPrepareContent(Text);
-    RelayoutDocument();
-    const Integer keep = Caret.CurrentChar;
-    Caret.CurrentChar = keep + 1;
-    DocChanged(block && block->Parent() ? block->Parent() : T->Parent(), eopOther, true);
-    Caret.CurrentChar = keep;
+    SnapshotTypedText(T, Text, block && block->Parent() ? block->Parent() : T->Parent(), eopOther);
     Text.replace(static_cast<size_t>(start - 1), tmpl.size(), rule.Value);
     CharPos += static_cast<Integer>(rule.Value.size()) - static_cast<Integer>(tmpl.size());
     if (hasBlock) ApplyBlockRule(rule, Text, CharPos);

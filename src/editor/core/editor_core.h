@@ -341,6 +341,11 @@ class THtEditorCore {
   void TypeNewElement(const String& Typed);
   void TypeAfterLink(const String& Typed, TElement* Link);
   void TypePlain(Char Key, const String& Typed);
+  // T becomes the caret's run at its start and takes the typed unit and the typing style (its own undo step).
+  void FillNewRun(TTextElement* T, const String& Typed, Boolean ClearRedo);
+  // The run's text with the key stored and recorded (Top, as Op) with the caret after the key, so that undo gives
+  // back what was typed before the word-end processing changes it.
+  void SnapshotTypedText(TTextElement* T, const String& Text, TElement* Top, THtEditorOperation Op);
   // Cell mode: the current cell's content copied into every other selected cell.
   void CopyToSelectedCells();
   // Template fields: False when the key is refused.

@@ -120,7 +120,7 @@ void THtEditorCore::TypeChar(Char Key) {
     TypeNewElement(typed);
   else
     TypePlain(Key, typed);
-  // 11. The common end: the run laid out again, the caret past the new character, the notifications.
+  // 8. The common end: the run laid out again, the caret past the new character, the notifications.
   SetModified(true);
   {
     TCaretUpdatesSuspended suspended(*this);
@@ -169,17 +169,16 @@ Boolean THtEditorCore::LeaveTemplateField(TElement* Field) {
 }
 
 void THtEditorCore::TypeNewElement(const String& Typed) {
-  THtDocument* doc = EditorDocument();
-  // 8.1 The snapshot of the run's parent.
+  // 1. The snapshot of the run's parent.
   DocChanged(fCurrent->Parent(), eopOther, true);
-  // 8.2 The new run goes in front of the current element, between the halves of a split run, or after it.
+  // 2. The new run goes in front of the current element, between the halves of a split run, or after it.
   TTextElement* CT = IsText(fCurrent) ? static_cast<TTextElement*>(fCurrent) : nullptr;
   TElement* E = fCurrent;
   TTextElement* T = nullptr;
   const Boolean inFront = E->IsLineBreak() || Caret.CurrentChar <= 1 || (CT && Caret.CurrentChar <= CT->FirstChar());
   if (inFront) {
     T = AddTextElement(E, nullptr, u"");
-    // 8.3 A placeholder run alone in its block goes: the typed run takes its place.
+    // 3. A placeholder run alone in its block goes: the typed run takes its place.
     if (CT && CT->Text == String(1, kNbsp) && E->Parent() && E->Parent()->Count() == 2) {
       Boolean narrow = true;
       TElement* block = NearestBlock(E);
@@ -198,33 +197,28 @@ void THtEditorCore::TypeNewElement(const String& Typed) {
     T = AddTextElement(nullptr, E, u"");
   }
   if (!T) return;
-  // 8.4 The run takes the key and the typing style.
+  // 4. The run takes the key and the typing style.
+  FillNewRun(T, Typed, false);
+}
+
+void THtEditorCore::FillNewRun(TTextElement* T, const String& Typed, Boolean ClearRedo) {
   fCurrent = T;
   Caret.CurrentChar = 1;
-  DocChanged(T->Parent(), eopTyping, false);
+  DocChanged(T->Parent(), eopTyping, ClearRedo);
   T->SetAndPrepareContent(Typed);
   ApplyTypingStyle(T);
-  doc->RecalcStyles();
-  // The caret stands in front of the key (CaretNext then steps past it).
-  if (fCurrent != T && Is<TTextElement>(fCurrent)) Caret.CurrentChar = 1;
+  EditorDocument()->RecalcStyles();
 }
 
 void THtEditorCore::TypeAfterLink(const String& Typed, TElement* Link) {
-  // 9. N: the next caret stop after the link's text that is outside the link.
+  // N: the next caret stop after the link's text that is outside the link.
   TElement* N = fCurrent->NextLineElement();
   while (N && ElementInside(N, Link)) N = N->NextLineElement();
   TTextElement* NT = IsText(N) ? static_cast<TTextElement*>(N) : nullptr;
   const Boolean sameLine = NT && NearestBlock(NT) == NearestBlock(fCurrent) && !NT->IsLineStart();
   if (!NT || !sameLine) {
     // A new run after the link.
-    TTextElement* T = AddTextElement(nullptr, Link, u"");
-    if (!T) return;
-    fCurrent = T;
-    Caret.CurrentChar = 1;
-    DocChanged(T->Parent(), eopTyping, true);
-    T->SetAndPrepareContent(Typed);
-    ApplyTypingStyle(T);
-    EditorDocument()->RecalcStyles();
+    if (TTextElement* T = AddTextElement(nullptr, Link, u"")) FillNewRun(T, Typed, true);
     return;
   }
   // The key goes in front of N's text.
@@ -244,19 +238,19 @@ void THtEditorCore::TypeAfterLink(const String& Typed, TElement* Link) {
 
 void THtEditorCore::TypePlain(Char Key, const String& Typed) {
   TTextElement* CT = CurrentText();
-  // 10.1 Consecutive typing in one run is one undo step.
+  // 1. Consecutive typing in one run is one undo step.
   DocChanged(CT->Parent(), eopTyping, true);
-  // 10.2 The run's visible text.
+  // 2. The run's visible text.
   String text = CT->VisibleText();
   Integer pos;
-  // 10.3 A placeholder no-break space is replaced by anything but a space.
+  // 3. A placeholder no-break space is replaced by anything but a space.
   const Boolean atPlaceholder = Caret.CurrentChar <= CT->FirstChar() ||
                                 (CT->TextFlags.Contains(tfRightIsBlock) && Caret.CurrentChar == CT->LastChar());
   if (text == String(1, kNbsp) && Key != u' ' && atPlaceholder) {
     text = Typed;
     pos = 1;
   } else {
-    // 10.4 The key at the caret's index in the visible text; a closing mark after a space takes the space's place.
+    // 4. The key at the caret's index in the visible text; a closing mark after a space takes the space's place.
     pos = std::clamp<Integer>(CT->VisibleCharIndex(Caret.CurrentChar), 1, static_cast<Integer>(text.size()) + 1);
     // A collapsed space between the last visible character and the caret (a loaded run ending in a space) is kept:
     // the key goes after it, not onto the word before it.
@@ -276,7 +270,7 @@ void THtEditorCore::TypePlain(Char Key, const String& Typed) {
     }
   }
   Caret.CurrentChar = pos;
-  // 10.5 The word-end processing, then the run takes the text.
+  // 5. The word-end processing, then the run takes the text.
   Integer charPos = pos;
   (void)ProcessWordEnd(Typed.back(), text, charPos, CT->IsLineStart());
   if (fCurrent == CT) {
