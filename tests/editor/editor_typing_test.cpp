@@ -315,6 +315,9 @@ TEST(EditorTyping, ThePredictorProposesAndTabAcceptsTheRest) {
   Type(h, u"wor");
   EXPECT_EQ(h.FPredictedWord, u"world");
   EXPECT_EQ(h.FPredictedTail, u"ld");
+  h.Shift = true;
+  EXPECT_FALSE(h.AcceptPrediction());
+  h.Shift = false;
   EXPECT_TRUE(h.AcceptPrediction());
   EXPECT_EQ(Body(h), "<p id=\"a\">hello world&nbsp;</p>");
   EXPECT_TRUE(h.FPredictedWord.empty());

@@ -299,7 +299,8 @@ class THtEditorCore {
   void ApplyTypingStyle(TTextElement* T);
   // Asks the word predictor for the word being typed at the caret.
   void UpdatePrediction();
-  // The Tab key's acceptance: the rest of the proposed word and a space typed; False when nothing is proposed.
+  // The Tab key's acceptance: the rest of the proposed word and a space typed; False when nothing is proposed or
+  // Ctrl or Shift is held.
   Boolean AcceptPrediction();
   // What the host answers for typing: automatic word correction on, the correction of one word, a typed surrogate
   // pair taken over, a link made from a typed address, a character typed.

@@ -393,7 +393,8 @@ void THtEditorCore::UpdatePrediction() {
 }
 
 Boolean THtEditorCore::AcceptPrediction() {
-  if (FPredictedWord.empty()) return false;
+  // Ctrl+Tab and Shift+Tab are other keys.
+  if (FPredictedWord.empty() || CtrlHeld() || ShiftHeld()) return false;
   AddString(FPredictedTail + u" ");
   UpdatePrediction();
   EditorRepaint();
