@@ -119,7 +119,9 @@ TEST(EditorTyping, ReplacementRules) {
        "<ul><li id=\"a\">&nbsp;</li></ul>", "\u00A0", 1, 2},
       {"a numbered item", u"<p id=a>&nbsp;</p>", u"a", 0, 1, u"1. ", "<ol><li id=\"a\">&nbsp;</li></ol>", "\u00A0", 1, 2},
       {"a quotation mark and a space make a cited quotation", u"<p id=a>&nbsp;</p>", u"a", 0, 1, u"> ",
-       "<blockquote type=\"cite\"><p id=\"a\">&nbsp;&nbsp;</p></blockquote>", "\u00A0\u00A0", 3, 2},
+       "<blockquote type=\"cite\">&nbsp;&nbsp;</blockquote>", "\u00A0\u00A0", 3, 2},
+      {"a star at an item's start nests the item", u"<ul><li>a</li><li id=b>&nbsp;</li></ul>", u"b", 0, 1, u"* ",
+       "<ul><li>a<ul><li id=\"b\">&nbsp;</li></ul></li></ul>", "\u00A0", 1, 2},
       {"a star inside a line stays text", u"<p id=a>x</p>", u"a", 0, 2, u"* ", "<p id=\"a\">x*&nbsp;</p>", "x*\u00A0", 4, 1},
   });
 }

@@ -1,6 +1,8 @@
 // Word-end processing of typing: automatic word correction, typed web addresses made into links, the capital at a
 // line start, and the replacement rules ("(c)" to a copyright sign, "* " at a line start to a bulleted list ...).
 // It runs when a space, CR or a rule's key is typed, on the current run's new text before it is stored.
+#include <algorithm>
+
 #include "document/document.h"
 #include "editor/core/editor_core.h"
 #include "editor/core/editor_tree.h"
@@ -183,6 +185,15 @@ void THtEditorCore::ApplyBlockRule(const THtAutoreplaceItem& Rule, String& Text,
   if (!doc || !block) return;
   // The text is stored first: the block actions move the run.
   T->SetAndPrepareContent(Text.empty() ? String(1, kNbsp) : Text);
+  // The block commands work at the caret; the snapshot taken for the rule already covers what they change, so they
+  // record none of their own (the rule is one undo step).
+  const Boolean history = fDisableHistory;
+  fDisableHistory = true;
+  struct TRestore {
+    Boolean& Field;
+    Boolean Value;
+    ~TRestore() { Field = Value; }
+  } restore{fDisableHistory, history};
   if (Rule.Block == u"hr") {
     if (Text.empty()) {
       Text = String(1, kNbsp);
@@ -197,11 +208,14 @@ void THtEditorCore::ApplyBlockRule(const THtAutoreplaceItem& Rule, String& Text,
     }
     return;
   }
+  Caret.CurrentChar = std::clamp<Integer>(Caret.CurrentChar, 1, static_cast<Integer>(T->Text.size()) + 1);
+  RelayoutDocument();
   if (Rule.Block == u"ul" || Rule.Block == u"ol") {
-    // The paragraph becomes the item of a new list (an item already in a list keeps its place).
-    if (block->Tag() != u"li" && WrapBlock(block, Rule.Block, u"")) block->SetTag(u"li");
+    if (block->Tag() == u"li") IncreaseIdent();
+    SetListStyle(Rule.Block, u"");
   } else if (Rule.Block == u"blockquote") {
-    TElement* quote = block->Tag() == u"blockquote" ? block : WrapBlock(block, u"blockquote", u"");
+    if (block->Tag() != u"blockquote") IncreaseIdent();
+    TElement* quote = fCurrent ? NearestBlock(fCurrent) : nullptr;
     if (quote && !Rule.Attributes.empty()) {
       quote->ParseAttributesString(Rule.Attributes);
       quote->StyleChanged(true);

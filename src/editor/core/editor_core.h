@@ -411,8 +411,6 @@ class THtEditorCore {
   // The run's text with the key stored and recorded (Top, as Op) with the caret after the key, so that undo gives
   // back what was typed before the word-end processing changes it.
   void SnapshotTypedText(TTextElement* T, const String& Text, TElement* Top, THtEditorOperation Op);
-  // Cell mode: the current cell's content copied into every other selected cell.
-  void CopyToSelectedCells();
   // Template fields: False when the key is refused.
   Boolean LeaveTemplateField(TElement* Field);
   // A typed address before CharPos made into a link; False when there is none.

@@ -124,8 +124,12 @@ void THtEditorCore::TypeChar(Char Key) {
   SetModified(true);
   {
     TCaretUpdatesSuspended suspended(*this);
-    if (sel && !sel->Empty() && sel->CellMode) CopyToSelectedCells();
-    RelayoutDocument();
+    if (sel && !sel->Empty() && sel->CellMode) {
+      SetSelectedCellsHTML(fCurrent->GetOuterHTML());
+      RelayoutDocument();
+    } else {
+      RelayoutElement(fCurrent);
+    }
   }
   EditorRepaint();
   // One step passes a pair whole.
@@ -280,17 +284,6 @@ void THtEditorCore::TypePlain(Char Key, const String& Typed) {
     // The processing moved the caret into another run (a link made, a block action): it stands in front of the key.
     Caret.CurrentChar = std::max<Integer>(charPos, 1) - 1;
     if (Caret.CurrentChar < 1) Caret.CurrentChar = 1;
-  }
-}
-
-void THtEditorCore::CopyToSelectedCells() {
-  TDocSelection* sel = Selection();
-  TElement* cell = ParentCell(fCurrent);
-  if (!sel || !cell) return;
-  const String html = cell->GetInnerHTML();
-  THtDocument* doc = EditorDocument();
-  for (TElement* e = doc; e; e = e->NextElement()) {
-    if ((e->Tag() == u"td" || e->Tag() == u"th") && e != cell && sel->InSelection(e)) e->SetInnerHTML(html);
   }
 }
 
