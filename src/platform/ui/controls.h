@@ -162,6 +162,7 @@ class TWinControl : public TComponent, public THtMessageTarget {
 
  private:
   friend struct TWidgetSignals;
+  friend class THtInputMethod;
   void Init();
   void AddControl(TWinControl* Child);
   void RemoveControl(TWinControl* Child);
