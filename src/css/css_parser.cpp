@@ -437,6 +437,10 @@ void TCSSParser::ParseDeclaration(TDeclarationNames& Names) {
     }
   }
   if (Tokens.empty()) return;
+  // A number with a unit this engine does not know makes the declaration invalid (custom properties hold any text).
+  if (!name.Name.starts_with(u"--"))
+    for (const TCSSToken& t : Tokens)
+      if (t.Flags & TokenFlagUnknownUnit) return;
   CloseOpenBrackets(Tokens);
   TCSSValue v;
   v.NameToken = name;
