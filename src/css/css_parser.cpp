@@ -233,9 +233,13 @@ void TCSSParser::ParseSelector() {
   }
   ClearTokens();
   AddToken();
+  // A comma inside parentheses (":not(.a, .b)", ":is(p, li)") separates the function's arguments, not selectors.
+  Integer depth = Cur().CType == ctOpenPar ? 1 : 0;
   while (Next()) {
     const TCSSTokenType kind = Cur().CType;
-    if (kind == ctBlockStart || kind == ctComma) break;
+    if (kind == ctBlockStart || (kind == ctComma && depth == 0)) break;
+    if (kind == ctOpenPar) ++depth;
+    if (kind == ctClosePar && depth > 0) --depth;
     if (kind == ctBlockEnd || kind == ctURI || kind == ctCDO || kind == ctCDC || kind == ctSemicolon) {
       SkipBlock();
       return;

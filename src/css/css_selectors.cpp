@@ -447,10 +447,18 @@ class TSelectorBuilder {
 
   // i is the first token inside ":not(". The negation's parts are read; the walk of the outer compound then
   // steps over the token that ended it, so a tag name inside is passed over and ends nothing else.
+  // A list (":not(.a, .b)") negates each of its compounds: one negation per compound.
   Integer ReadNegation(TCSSSelector& S, Integer i) {
-    auto* N = new TCSSSelector(nullptr);
-    S.NotList.push_back(N);
-    return ReadCompound(*N, i, true);
+    for (;;) {
+      auto* N = new TCSSSelector(nullptr);
+      S.NotList.push_back(N);
+      i = ReadCompound(*N, i, true);
+      Integer j = i;
+      while (j < n && t[j].CType == ctSpace) ++j;
+      if (j >= n || t[j].CType != ctComma) return i;
+      i = j + 1;
+      while (i < n && t[i].CType == ctSpace) ++i;
+    }
   }
 
   const TCSSToken* t;

@@ -231,6 +231,9 @@ TEST_F(SelectorMatching, Table) {
       {"div#d1 ~ div > p:not(.a) ~ ul li", "l1 l2 l3"},
       // lists
       {"#p1, #l2", "p1 l2"},
+      // a comma inside a function's parentheses does not end the selector
+      {"div:not(.x, .y) li", "l1 l2 l3"},
+      {"ul:not(.a, .b) li.q, #p1", "p1 l2"},
   };
   for (const Case& c : cases) EXPECT_EQ(Matches(c.selector), c.ids) << c.selector;
 }
