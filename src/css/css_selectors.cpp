@@ -599,8 +599,16 @@ void AppendCompound(const TCSSSelector* C, String& s) {
   }
   for (Integer pc = pcLink; pc <= pcUnknown; ++pc) {
     if (!C->Pseudo.Contains(static_cast<TCSSPseudoClass>(pc))) continue;
-    s += u':';
-    s += StringView(EnumNameView(static_cast<TCSSPseudoClass>(pc))).substr(2);
+    // The CSS name: "FirstChild" is written "first-child"; pseudo-elements take two colons.
+    s += (CSSPseudoElementMask >> pc) & 1 || pc == pcFirstLetter || pc == pcSelection ? u"::" : u":";
+    for (const Char c : StringView(EnumNameView(static_cast<TCSSPseudoClass>(pc))).substr(2)) {
+      if (c >= u'A' && c <= u'Z') {
+        if (s.back() != u':') s += u'-';
+        s += static_cast<Char>(c + 32);
+      } else {
+        s += c;
+      }
+    }
     if ((pc == pcNthChild || pc == pcNthOfType) && C->NthIndex != 0) {
       s += u'(';
       s += C->NthIndex == -1 ? String(u"odd") : C->NthIndex == -2 ? String(u"even") : IntToStr(C->NthIndex);
