@@ -76,11 +76,72 @@ class TBitmapScene {
   std::unique_ptr<THtCanvas> FCanvas;
 };
 
+// An inset shadow: the box's inside in the shadow colour, less the box moved by the offsets, blurred, and clipped
+// to the box. Only the frame between the box and the moved box darkens: the box is no filled rectangle.
+void DrawInsetShadow(THtCanvas& Canvas, THtPath* Path, const THtShadowProps& Props) {
+  const TRectF& R = Props.R;
+  const double W = static_cast<double>(R.Right) - R.Left, H = static_cast<double>(R.Bottom) - R.Top;
+  if (!std::isfinite(W) || !std::isfinite(H) || W <= 0 || H <= 0) return;
+  if (!std::isfinite(Props.HOffset) || !std::isfinite(Props.VOffset)) return;
+  const Single Blur = std::isfinite(Props.Blur) && Props.Blur > 0 ? Props.Blur : 0;
+  const double E = static_cast<double>(Round(static_cast<double>(Blur * 3)));
+  const TRectF Hole{R.Left + Props.HOffset, R.Top + Props.VOffset, R.Right + Props.HOffset, R.Bottom + Props.VOffset};
+  Canvas.SaveState();
+  if (Path)
+    Canvas.IntersectClip(Path);
+  else
+    Canvas.IntersectClip(R);
+  const double SW = WholePixels(W + 2 * E), SH = WholePixels(H + 2 * E);
+  if (E > 0 && SW > 0 && SH > 0 && SW * SH <= kMaxShadowPixels) {
+    // Blurred: the colour around a hole on a bitmap a blur's reach larger than the box, so that the box's edges
+    // stay dark.
+    const TRectF SR{static_cast<Single>(R.Left - E), static_cast<Single>(R.Top - E), static_cast<Single>(R.Right + E),
+                    static_cast<Single>(R.Bottom + E)};
+    std::unique_ptr<THtBitmap> B =
+        Canvas.ClassType()->BitmapClass()->Create(static_cast<Integer>(SW), static_cast<Integer>(SH), true);
+    const TRect Whole{0, 0, B->Width(), B->Height()};
+    B->FillRect(Whole, 0);
+    {
+      TBitmapScene C(Canvas, *B);
+      C->SetSmoothingMode(false);
+      C->FillRectangle(C->GetBrush(Props.Color & 0xFEFFFFFF), RectToRectF(Whole));
+      C->TranslateTransform(-SR.Left, -SR.Top);
+      C->SetCompositingMode(false);
+      if (Props.MaxBorderRadius > 0) C->SetSmoothingMode(true);
+      FillShadowShape(*C, C->GetBrush(0x00FFFFFF), nullptr, Hole, Props.MaxBorderRadius);
+      C->SetCompositingMode(true);
+      C->BlurRect(RectToRectF(Whole), nullptr, Blur / 2);
+      C.End();
+    }
+    Canvas.DrawBitmap(B.get(), SR, Whole, static_cast<Single>(Props.Opacity) / 255);
+  } else {
+    // Sharp (or too large to blur): the strips of the box the moved box leaves uncovered.
+    const Cardinal alpha = static_cast<Cardinal>(((Props.Color >> 24) * Props.Opacity) / 255);
+    THtBrush* Brush = Canvas.GetBrush((Props.Color & 0x00FFFFFF) | (alpha << 24));
+    Canvas.SetSmoothingMode(false);
+    if (Hole.Top > R.Top) Canvas.FillRectangle(Brush, TRectF{R.Left, R.Top, R.Right, std::min(Hole.Top, R.Bottom)});
+    if (Hole.Bottom < R.Bottom)
+      Canvas.FillRectangle(Brush, TRectF{R.Left, std::max(Hole.Bottom, R.Top), R.Right, R.Bottom});
+    const Single top = std::max(R.Top, Hole.Top), bottom = std::min(R.Bottom, Hole.Bottom);
+    if (bottom > top) {
+      if (Hole.Left > R.Left) Canvas.FillRectangle(Brush, TRectF{R.Left, top, std::min(Hole.Left, R.Right), bottom});
+      if (Hole.Right < R.Right)
+        Canvas.FillRectangle(Brush, TRectF{std::max(Hole.Right, R.Left), top, R.Right, bottom});
+    }
+    Canvas.SetSmoothingMode(true);
+  }
+  Canvas.RestoreState();
+}
+
 }  // namespace
 
 // The shadow bitmap's size is held below kMaxShadowPixels whatever blur, radius and offset a style sheet gives: the
 // blur is reduced until the bitmap fits, and a shadow whose radius and offset alone need more is not drawn.
 void THtCanvas::DrawShadow(THtPath* Path, const THtShadowProps& Props) {
+  if (Props.Inset) {
+    DrawInsetShadow(*this, Path, Props);
+    return;
+  }
   const TRectF& R = Props.R;
   const double W = static_cast<double>(R.Right) - R.Left, H = static_cast<double>(R.Bottom) - R.Top;
   Single Blur = std::isfinite(Props.Blur) && Props.Blur > 0 ? Props.Blur : 0;

@@ -18,9 +18,8 @@ namespace {
 
 // The token flag bit that marks an identifier whose cached colour came from a system colour name.
 constexpr Integer TokenFlagSysColor = 1;
-// The root font size of a node without parent, and a fixed x-height.
+// The root font size of a node without parent.
 constexpr double RootFontPixels = 13;
-constexpr double ExPixels = 11;
 
 bool SameTextAscii(StringView a, const char* b) {
   size_t n = 0;
@@ -50,6 +49,10 @@ Single ToSingle(double d) {
 
 // em reference: the owning style's font size without zoom; 13 px without a style.
 double StyleFontSize(const TBaseElementStyle* style) { return style ? style->IntFontSize : RootFontPixels; }
+
+// The ex and ch references: the x-height and the advance of "0" are close to half an em in the fonts messages use
+// (the style knows no font metrics).
+double HalfEm(const TBaseElementStyle* style) { return StyleFontSize(style) / 2; }
 
 // Rem reference: 13 px for a node without parent, otherwise the root element's integer font size.
 bool RemIsRoot(const TBaseElementStyle* style) { return !style || !style->HasParentStyle(); }
@@ -301,6 +304,8 @@ void TMeasure::Parse(const String& s) {
       FMUnit = muEM;
     else if (two('e', 'x'))
       FMUnit = muEX;
+    else if (two('c', 'h'))
+      FMUnit = muCH;
     else if (two('i', 'n'))
       FMUnit = muIN;
     else if (two('m', 'm'))
@@ -551,8 +556,8 @@ void TMeasure::DecodeCalc() {
 }
 
 const char16_t* MeasureUnitText(TMeasureUnit Unit) {
-  static const char16_t* const texts[] = {u"px", u"%",  u"in", u"mm",  u"pt", u"cm", u"em",  u"ex",
-                                          u"pc", u"ms", u"s",  u"rem", u"vw", u"vh", u"deg", u""};
+  static const char16_t* const texts[] = {u"px", u"%", u"in", u"mm", u"pt", u"cm",  u"em", u"ex", u"pc",
+                                          u"ms", u"s", u"rem", u"vw", u"vh", u"deg", u"ch", u""};
   return Unit <= muNone ? texts[Unit] : u"";
 }
 
@@ -605,7 +610,8 @@ Single TMeasure::ToPixels() {
     case muEM:
       return ToSingle(z * v * StyleFontSize(Style));
     case muEX:
-      return ToSingle(z * v * ExPixels);
+    case muCH:
+      return ToSingle(z * v * HalfEm(Style));
     case muREM:
       if (RemIsRoot(Style)) return ToSingle(RoundHalfAway(z * v * RootFontPixels));
       return ToSingle(z * v * RootFontSize(Style));
@@ -648,7 +654,8 @@ Integer TMeasure::ToIntPixels() {
       if (unzoomed) return static_cast<Integer>(Round(v * StyleFontSize(Style)));
       return zoomed(v * StyleFontSize(Style));
     case muEX:
-      return zoomed(v * ExPixels);
+    case muCH:
+      return zoomed(v * HalfEm(Style));
     case muREM:
       if (RemIsRoot(Style)) return zoomed(v * RootFontPixels);
       return zoomed(v * RootFontSize(Style));

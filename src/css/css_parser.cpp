@@ -233,9 +233,13 @@ void TCSSParser::ParseSelector() {
   }
   ClearTokens();
   AddToken();
+  // A comma inside parentheses (":not(.a, .b)", ":is(p, li)") separates the function's arguments, not selectors.
+  Integer depth = Cur().CType == ctOpenPar ? 1 : 0;
   while (Next()) {
     const TCSSTokenType kind = Cur().CType;
-    if (kind == ctBlockStart || kind == ctComma) break;
+    if (kind == ctBlockStart || (kind == ctComma && depth == 0)) break;
+    if (kind == ctOpenPar) ++depth;
+    if (kind == ctClosePar && depth > 0) --depth;
     if (kind == ctBlockEnd || kind == ctURI || kind == ctCDO || kind == ctCDC || kind == ctSemicolon) {
       SkipBlock();
       return;
@@ -437,6 +441,10 @@ void TCSSParser::ParseDeclaration(TDeclarationNames& Names) {
     }
   }
   if (Tokens.empty()) return;
+  // A number with a unit this engine does not know makes the declaration invalid (custom properties hold any text).
+  if (!name.Name.starts_with(u"--"))
+    for (const TCSSToken& t : Tokens)
+      if (t.Flags & TokenFlagUnknownUnit) return;
   CloseOpenBrackets(Tokens);
   TCSSValue v;
   v.NameToken = name;

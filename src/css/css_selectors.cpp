@@ -447,10 +447,18 @@ class TSelectorBuilder {
 
   // i is the first token inside ":not(". The negation's parts are read; the walk of the outer compound then
   // steps over the token that ended it, so a tag name inside is passed over and ends nothing else.
+  // A list (":not(.a, .b)") negates each of its compounds: one negation per compound.
   Integer ReadNegation(TCSSSelector& S, Integer i) {
-    auto* N = new TCSSSelector(nullptr);
-    S.NotList.push_back(N);
-    return ReadCompound(*N, i, true);
+    for (;;) {
+      auto* N = new TCSSSelector(nullptr);
+      S.NotList.push_back(N);
+      i = ReadCompound(*N, i, true);
+      Integer j = i;
+      while (j < n && t[j].CType == ctSpace) ++j;
+      if (j >= n || t[j].CType != ctComma) return i;
+      i = j + 1;
+      while (i < n && t[i].CType == ctSpace) ++i;
+    }
   }
 
   const TCSSToken* t;
@@ -591,8 +599,16 @@ void AppendCompound(const TCSSSelector* C, String& s) {
   }
   for (Integer pc = pcLink; pc <= pcUnknown; ++pc) {
     if (!C->Pseudo.Contains(static_cast<TCSSPseudoClass>(pc))) continue;
-    s += u':';
-    s += StringView(EnumNameView(static_cast<TCSSPseudoClass>(pc))).substr(2);
+    // The CSS name: "FirstChild" is written "first-child"; pseudo-elements take two colons.
+    s += (CSSPseudoElementMask >> pc) & 1 || pc == pcFirstLetter || pc == pcSelection ? u"::" : u":";
+    for (const Char c : StringView(EnumNameView(static_cast<TCSSPseudoClass>(pc))).substr(2)) {
+      if (c >= u'A' && c <= u'Z') {
+        if (s.back() != u':') s += u'-';
+        s += static_cast<Char>(c + 32);
+      } else {
+        s += c;
+      }
+    }
     if ((pc == pcNthChild || pc == pcNthOfType) && C->NthIndex != 0) {
       s += u'(';
       s += C->NthIndex == -1 ? String(u"odd") : C->NthIndex == -2 ? String(u"even") : IntToStr(C->NthIndex);

@@ -407,7 +407,8 @@ Single TBaseElementStyle::OwnPropPx(TCSSProperty PropID) {
     case muEM:
       return static_cast<Single>(x * IntFontSize);
     case muEX:
-      return static_cast<Single>(x * 11);
+    case muCH:
+      return static_cast<Single>(x * IntFontSize / 2);
     case muPC:
       return static_cast<Single>(x * 96 / 6);
     default:

@@ -221,6 +221,7 @@ Single TCSSStyleSet::PixelValue(StringView Name) const {
     case muPercent:
     case muEM:
     case muEX:
+    case muCH:
     case muREM:
     case muVW:
     case muVH:

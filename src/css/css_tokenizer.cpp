@@ -33,6 +33,7 @@ TMeasureUnit UnitFromLetters(const Char* p, const Char* pend) {
   switch (c1) {
     case 'c':
       if (c2 == 'm' && thirdFree) return muCM;
+      if (c2 == 'h' && thirdFree) return muCH;
       break;
     case 'd':
       if (c2 == 'e' && c3 == 'g') return muDeg;
@@ -57,9 +58,10 @@ TMeasureUnit UnitFromLetters(const Char* p, const Char* pend) {
       if (c2 == 'e' && c3 == 'm') return muREM;
       break;
     case 's':
-      return muS;
+      return c2 == 0 || !IsLetter(c2) ? muS : muNone;
     case 'v':
-      return c2 == 'w' ? muVW : muVH;
+      if ((c2 == 'w' || c2 == 'h') && thirdFree) return c2 == 'w' ? muVW : muVH;
+      break;
     default:
       break;
   }
@@ -105,6 +107,7 @@ Boolean TCSSTokenizer::Next() {
     return false;
   }
   Boolean result = true;
+  Token.Flags = 0;
   Token.StartPos = static_cast<Integer>(P.p - FStart) + 1;
   const Char c = *P.p;
   const Char next = P.p + 1 < P.pend ? P.p[1] : 0;
@@ -329,6 +332,13 @@ void TCSSTokenizer::ReadNumber() {
       Token.MUnit = unit;
       while (P.p < P.pend && IsLetter(*P.p)) ++P.p;
     } else {
+      // Letters that are no hexadecimal digits name a unit this engine does not know (a run of hexadecimal digits
+      // may be a colour written without its hash).
+      for (const Char* q = P.p; q < P.pend && IsLetter(*q); ++q)
+        if (!IsHexDigit(*q)) {
+          Token.Flags |= TokenFlagUnknownUnit;
+          break;
+        }
       Token.SetAsFloat(0);
       while (P.p < P.pend && IsHexDigit(*P.p)) ++P.p;
       Token.CType = ctIdent;

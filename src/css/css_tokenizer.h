@@ -42,8 +42,11 @@ enum TCSSTokenType : Byte {
 };
 
 enum TMeasureUnit : Byte {
-  muPX, muPercent, muIN, muMM, muPt, muCM, muEM, muEX, muPC, muMS, muS, muREM, muVW, muVH, muDeg, muNone
+  muPX, muPercent, muIN, muMM, muPt, muCM, muEM, muEX, muPC, muMS, muS, muREM, muVW, muVH, muDeg, muCH, muNone
 };
+
+// A number followed by letters that name no unit ("10foo", "3vmin"): the declaration holding it is dropped.
+constexpr Integer TokenFlagUnknownUnit = 2;
 
 struct TCSSToken {
   TCSSTokenType CType = ctUnknown;

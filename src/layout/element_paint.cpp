@@ -596,9 +596,7 @@ void TElement::DrawInnerElements(TFlow*, const THtDrawInfo& DI) {
   p.TextLayouts = flags.Contains(hcfSupportsTextLayouts);
   const Boolean simpleLayouts = flags.Contains(hcfSupportsSimpleLayouts);
   // 7. The draw info of the content.
-  p.DI = DI;
-  AddContentOffset(p.DI.CX, p.DI.CY);
-  AddContentOffset(p.DI.ACX, p.DI.ACY);
+  p.DI = ContentDrawInfo(DI);
   // 8. Which runs merge into one text call: with justified text or word spacing, spaces merge too.
   const TElement* firstElement = flow.FirstBlock->E;
   const Boolean spaced = (style && style->TextAlign() == thJustify) ||

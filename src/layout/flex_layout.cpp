@@ -46,7 +46,9 @@ void TFlexLineSizes::Distribute(TCSSJustifyContent Justify) {
       Gap = std::max<Single>(0, Free / (Items.size() < 2 ? 1 : n - 1));
       break;
     case jcSpaceAround:
-      Gap = Start = std::max<Single>(0, Free / (n + 1));
+      // Each item has half a gap on either side: a whole gap between two items, half a gap at the ends.
+      Gap = std::max<Single>(0, Free / n);
+      Start = Gap / 2;
       break;
     default:
       break;
@@ -71,15 +73,16 @@ void TFlexLineSizes::FlexResolve(Boolean PercentOnly) {
     const Single Before = Overflow;
     for (size_t k = 0; k < n; ++k) {
       TFlexItemSize& it = Items[Reverse ? n - 1 - k : k];
-      if ((PercentOnly && !it.PercentBasis) || it.Fixed || it.Frozen) continue;
+      if ((PercentOnly && !it.PercentBasis) || it.Frozen) continue;
       const Single Old = it.Size;
+      // A definite width is the item's basis: it still grows by its factor, but never shrinks below it.
       if (GrowShare != 0 && it.Grow != 0 && !it.Grown) {
         // The grow share divides the free space by the grow sum of all items: each takes it once, also when
         // the percentage items were grown by a pass of their own.
         it.Size += it.Grow * GrowShare;
         it.Grown = true;
       }
-      if (ShrinkShare != 0 && it.Shrink != 0) {
+      if (ShrinkShare != 0 && it.Shrink != 0 && !it.Fixed) {
         it.Size -= ShrinkShare * it.Shrink;
         if (it.Size < it.MinSize) {
           // Clamped at its minimum: the item leaves the shrink sum once and for all, so that the next round
@@ -291,6 +294,11 @@ Boolean TFlow::CalcFlexLines() {
         E->CalcRects();
         if (B) B->SetX(P);
         E->CalcBlockSizes();
+        // A grown item keeps its flexed width over the width its style gives (its basis).
+        if (Sizes.Items[idx].Grown && E->CalcWidth() != size) {
+          E->OuterRect.Right = E->OuterRect.Left + size;
+          E->CalcRects();
+        }
         E->CalcContentLayout(false, true);
         L.Height = std::max(L.Height, E->CalcHeight());
       } else {

@@ -136,7 +136,11 @@ TWalkUp WalkUpToMatch(THtLineBlock*& B, const String& ATag, const String& AStyle
 THtDrawInfo TElement::ContentDrawInfo(const THtDrawInfo& DI) {
   THtDrawInfo c = DI;
   AddContentOffset(c.CX, c.CY);
-  AddContentOffset(c.ACX, c.ACY);
+  // An absolutely positioned child is placed from its container's padding box, scrolled with the content: the
+  // padding box's origin is the content's less the padding (adding the content offset to the ancestor's origin a
+  // second time drew such a child at twice its container's offset).
+  c.ACX = c.CX - PaddingLeft();
+  c.ACY = c.CY - PaddingTop;
   return c;
 }
 

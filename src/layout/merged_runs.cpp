@@ -198,6 +198,7 @@ void DrawTextRuns(TFlowPaint& P) {
         f->DrawSelection(k.Block, P.Flow, Shifted(k.Block->R(), ox, oy));
       }
     }
+    if (Overlined(fs)) DrawOverline(surface, Shifted(k.Block->R(), ox, oy), f->Font, f->TextStyle);
     if (doc->SpellChecking) {
       const TRectF kr = Shifted(k.Block->R(), ox, oy);
       f->DrawSpellMarks(k.Block, kr, kr.Bottom - kr.Top);

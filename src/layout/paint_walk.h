@@ -24,6 +24,14 @@ struct TFlowPaint {
   THtTextRunFlags MergeMask;       // {trfText}, or with trfSpace and trfBlank for justified text
 };
 
+// Whether the text of an element with style S is overlined: by its own style or an inline ancestor's up to its block
+// (a line over text is a decoration, not a font style, so the font never draws it).
+bool Overlined(const TBaseElementStyle* S);
+
+// The line over a text block R (its top at the font's ascent), as thick as the underline the canvases draw, in the
+// decoration colour.
+void DrawOverline(THtCanvas& Surface, const TRectF& R, const THtFont* Font, const THtTextStyle& TextStyle);
+
 // Paints the current text block together with the following blocks of its line that can share one string, and
 // leaves the state's block on the last block it painted.
 void DrawTextRuns(TFlowPaint& P);

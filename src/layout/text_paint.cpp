@@ -72,6 +72,24 @@ void TTextElement::BeforePaint() {
   FPaintPrepNeeded = ClassType() != TTextElement::ClassRef();
 }
 
+// ---- Overline ------------------------------------------------------------------------------------------------------
+
+bool Overlined(const TBaseElementStyle* S) {
+  // A bounded walk: decorations of deeply nested inline boxes stop at 32 levels rather than cost depth per text.
+  for (Integer depth = 0; S && depth < 32; S = S->ParentStyle(), ++depth) {
+    if (S->TextDecorationLine() == tlOverLine) return true;
+    if (S->Display() != dsInline) break;
+  }
+  return false;
+}
+
+void DrawOverline(THtCanvas& Surface, const TRectF& R, const THtFont* Font, const THtTextStyle& TextStyle) {
+  const Single size = Font ? std::fabs(Font->Size()) : 16;
+  const Single thickness = std::max<Single>(1, std::ceil(size / 18));
+  const Cardinal color = ScaleColorAlpha(TextStyle.DecorationColor, TextStyle.Opacity);
+  Surface.FillRectangle(Surface.GetBrush(color), R.Left, std::round(R.Top), R.Right - R.Left, thickness);
+}
+
 // ---- Draw and DrawChildAtRun --------------------------------------------------------------------------------------
 
 void TTextElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
@@ -158,6 +176,7 @@ void TTextElement::DT(THtLineBlock* LB, TFlow* Flow, TRectF R, const THtDrawInfo
                               TextStyle, Font, sh.X.ToPixels(), sh.Y.ToPixels(), sh.Blur.ToPixels(), sh.Color);
     }
   }
+  if (!BlankPaint() && Overlined(s)) DrawOverline(*surface, R, Font, TextStyle);
   // 7. Spelling marks.
   if (Document->SpellChecking) DrawSpellMarks(LB, R, R.Bottom - R.Top);
 }

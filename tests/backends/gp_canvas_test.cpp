@@ -625,5 +625,26 @@ TEST_F(TGPCanvasTest, FormControlsDrawTheirStatesOpaqueInsideTheirBox) {
   EXPECT_EQ(Pixel(90, 90), 0u);
 }
 
+// An inset shadow darkens the frame the moved box leaves inside the box, clipped to the box: the middle of the box and
+// everything outside it stay clear (it used to be a filled rectangle outside the box).
+TEST_F(TGPCanvasTest, AnInsetShadowIsAFrameInsideTheBox) {
+  for (const Single blur : {0.0f, 2.0f}) {
+    Begin();
+    THtShadowProps p;
+    MakeShadowProps(p, TRectF{20, 20, 80, 80}, 0, true, 6, 6, blur, 0xFF000000, 255, true);
+    Canvas->DrawShadow(nullptr, p);
+    Canvas->EndScene();
+    SCOPED_TRACE(blur);
+    EXPECT_EQ(Straight(Pixel(50, 50)).A, 0) << "the middle";
+    EXPECT_EQ(Straight(Pixel(15, 50)).A, 0) << "left of the box";
+    EXPECT_EQ(Straight(Pixel(85, 50)).A, 0) << "right of the box";
+    EXPECT_EQ(Straight(Pixel(50, 90)).A, 0) << "below the box";
+    EXPECT_GT(Straight(Pixel(20, 50)).A, 128) << "the left edge, inside";
+    EXPECT_GT(Straight(Pixel(50, 20)).A, 128) << "the top edge, inside";
+    EXPECT_LT(Straight(Pixel(78, 50)).A, 64) << "the right edge: the moved box covers it";
+    EXPECT_LT(Straight(Pixel(50, 78)).A, 64) << "the bottom edge";
+  }
+}
+
 }  // namespace
 }  // namespace ht

@@ -72,9 +72,10 @@ TEST_F(MeasureTest, UnitsToPixels) {
   };
   const Case cases[] = {
       {u"1in", 96},  {u"72pt", 96},     {u"2.54cm", 96}, {u"25.4mm", 96},   {u"6pc", 96},
-      {u"2ex", 22},  {u"10px", 10},     {u"2em", 32},    {u"50%", 150},     {u"10vw", 80},
+      {u"2ex", 16},  {u"10px", 10},     {u"2em", 32},    {u"50%", 150},     {u"10vw", 80},
       {u"10vh", 60}, {u"1rem", 13},     {u"1.5", 1.5f},  {u"thin", 1},      {u"thick", 3},
       {u"auto", 0},  {u"xx-large", 26}, {u"left", 0},    {u"center", 150}, {u"larger", 360},
+      {u"3ch", 24},
   };
   for (const Case& c : cases) {
     TMeasure m = Decoded(c.text);

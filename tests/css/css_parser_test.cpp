@@ -266,6 +266,36 @@ TEST(CSSParser, BareDeclarationList) {
   EXPECT_TRUE(empty.ReadTokens(rest).empty());
 }
 
+// A number followed by letters that name no unit makes its declaration invalid: an earlier declaration of the
+// property stays in force (it used to become 0 px). Known units and colours written without a hash stay.
+TEST(CSSParser, AnUnknownUnitDropsTheDeclaration) {
+  struct Case {
+    const char16_t* Text;
+    const char* Kept;
+  };
+  const Case cases[] = {
+      {u"width: 50px; width: 10foo", "width:50px;"},
+      {u"width: 50px; width: 10vmin", "width:50px;"},
+      {u"width: 50px; width: 10q", "width:50px;"},
+      {u"margin: 7px; margin: 1px 3zz", "margin:7px;"},
+      {u"width: 10ch; height: 2ex", "width:10ch;height:2ex;"},
+      {u"width: 1em; height: 2vh", "width:1em;height:2vh;"},
+      {u"color: 00ff00", "color:"},
+      {u"--size: 10foo", "--size:"},
+  };
+  for (const Case& c : cases) {
+    TCSSParser p(c.Text, true);
+    p.Section = std::make_unique<TCSSSection>(true);
+    p.ParseDeclarations();
+    const std::string written = Declarations(*p.Section);
+    // A kept declaration is named (its value as the writer escapes it); a dropped one leaves the earlier one alone.
+    if (std::string(c.Kept).back() == ':')
+      EXPECT_EQ(written.rfind(c.Kept, 0), 0u) << written;
+    else
+      EXPECT_EQ(written, c.Kept) << Utf16ToUtf8(c.Text);
+  }
+}
+
 // Formatting a sheet and formatting the result again gives the same text, over the sample sheets.
 TEST(CSSParser, WrittenSheetsReadBackTheSame) {
   const std::filesystem::path dir = std::filesystem::path(TAMBERLOOK_TEST_DATA) / "css";

@@ -40,23 +40,25 @@ TEST(CSSSelector, SpecificityRoutineAndText) {
       {"p", 1, &TestTag, "p"},
       {"DIV", 1, &TestTag, "div"},
       {"*", 0, &TestAny, "*"},
-      {"*::before", 16, &TestAny, "*:Before"},
+      {"*::before", 16, &TestAny, "*::before"},
       {".a", 16, &TestClasses, ".a"},
       {"p.a", 17, &TestTagClasses, "p.a"},
       {"#x", 256, &TestId, "#x"},
       {"#Main", 256, &TestId, "#Main"},
       {"[href]", 16, &TestAttrs, "[href]"},
-      {"[x]:first-child", 32, &TestAttrsPseudo, "[x]:FirstChild"},
-      {".a:hover", 32, &TestClassesPseudo, ".a:Hover"},
-      {"a:hover", 17, &TestGeneral, "a:Hover"},
-      {":hover:hover", 16, &TestGeneral, ":Hover"},
-      {"p::before", 17, &TestTag, "p:Before"},
+      {"[x]:first-child", 32, &TestAttrsPseudo, "[x]:first-child"},
+      {".a:hover", 32, &TestClassesPseudo, ".a:hover"},
+      {"a:hover", 17, &TestGeneral, "a:hover"},
+      {":hover:hover", 16, &TestGeneral, ":hover"},
+      {"p::before", 17, &TestTag, "p::before"},
       {"a[x][y]", 17, &TestGeneral, "a[x][y]"},
-      {"ul li.a:hover", 34, &TestGeneral, "ul li.a:Hover"},
-      {"ul > li.a:first-child", 34, &TestGeneral, "ul>li.a:FirstChild"},
+      {"ul li.a:hover", 34, &TestGeneral, "ul li.a:hover"},
+      {"ul > li.a:first-child", 34, &TestGeneral, "ul>li.a:first-child"},
       {"h1 + p ~ span", 3, &TestTag, "h1+p~span"},
       {"div:not(.x) p", 2, &TestTag, "div:not(.x) p"},
-      {"li:nth-child(odd)", 17, &TestGeneral, "li:NthChild(odd)"},
+      {"li:nth-child(odd)", 17, &TestGeneral, "li:nth-child(odd)"},
+      {"::selection", 16, &TestGeneral, "::selection"},
+      {"li:first-of-type:focus-within", 33, &TestGeneral, "li:first-of-type:focus-within"},
   };
   for (const Case& c : cases) {
     auto rule = Rule(c.selector);
@@ -231,6 +233,9 @@ TEST_F(SelectorMatching, Table) {
       {"div#d1 ~ div > p:not(.a) ~ ul li", "l1 l2 l3"},
       // lists
       {"#p1, #l2", "p1 l2"},
+      // a comma inside a function's parentheses does not end the selector
+      {"div:not(.x, .y) li", "l1 l2 l3"},
+      {"ul:not(.a, .b) li.q, #p1", "p1 l2"},
   };
   for (const Case& c : cases) EXPECT_EQ(Matches(c.selector), c.ids) << c.selector;
 }

@@ -118,7 +118,8 @@ TEST(CSSTokenizer, NumbersAndUnits) {
   const Case cases[] = {
       {u"-1.5em", ctDimension, -1.5f, muEM},   {u"1deg", ctDimension, 1, muDeg},
       {u"1Deg", ctDimension, 1, muDeg},        {u"5s", ctDimension, 5, muS},
-      {u"5sec", ctDimension, 5, muS},          {u"1vmin", ctDimension, 1, muVH},
+      {u"5sec", ctIdent, 0, muPX},             {u"1vmin", ctIdent, 0, muPX},  // units this engine does not know
+      {u"2ch", ctDimension, 2, muCH},          {u"3vh", ctDimension, 3, muVH},
       {u"2vw", ctDimension, 2, muVW},          {u"3REm", ctDimension, 3, muREM},
       {u"4In", ctDimension, 4, muIN},          {u"2.54cm", ctDimension, 2.54f, muCM},
       {u"6pc", ctDimension, 6, muPC},          {u"72pt", ctDimension, 72, muPt},
@@ -135,6 +136,11 @@ TEST(CSSTokenizer, NumbersAndUnits) {
     EXPECT_EQ(tk.Token.CType, c.type) << Utf16ToUtf8(c.text);
     EXPECT_FLOAT_EQ(tk.Token.AsFloat(), c.value) << Utf16ToUtf8(c.text);
     if (c.type == ctDimension || c.type == ctPercentage) EXPECT_EQ(tk.Token.MUnit, c.unit) << Utf16ToUtf8(c.text);
+    // Letters after a number that name no unit mark the token, so that its declaration is dropped.
+    EXPECT_EQ((tk.Token.Flags & TokenFlagUnknownUnit) != 0, c.text == StringView(u"5sec") ||
+                                                             c.text == StringView(u"1vmin") ||
+                                                             c.text == StringView(u"1ems"))
+        << Utf16ToUtf8(c.text);
   }
 }
 

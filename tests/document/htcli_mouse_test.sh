@@ -39,6 +39,9 @@ cursor -21
 selection p#first>#text 1 p#second>#text 6' ] || fail "selection by dragging: $out"
 out=$(run "$data/mouse-select.html" --select down 2,5 move 300,590,l up 300,590)
 [ "$(echo "$out" | tail -1)" = 'selection p#first>#text 1 p#third>#text 15' ] || fail "selection past the end: $out"
+# A backward drag prints its ends in the order the user made them: where the button went down first.
+out=$(run "$data/mouse-select.html" --select down 40,25 move 2,5,l)
+[ "$(echo "$out" | tail -1)" = 'selection p#second>#text 6 p#first>#text 1' ] || fail "backward drag: $out"
 # Without --select the button draws nothing.
 out=$(run "$data/mouse-select.html" down 2,5 move 40,25,l)
 [ "$(echo "$out" | tail -1)" = 'selection - 0 - 0' ] || fail "selection off: $out"

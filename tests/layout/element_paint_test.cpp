@@ -487,5 +487,51 @@ TEST(SizeHandles, SquareAndRoundHandles) {
   EXPECT_NE(lines[3].find(" 45 55 5 5"), std::string::npos) << lines[3];
 }
 
+
+// ---- Absolutely positioned boxes -----------------------------------------------------------------------------------
+
+struct TAbsoluteCase {
+  const char* Name;
+  const char16_t* Container;  // the relative container's own style
+  const char16_t* Between;    // a static box between the container and the child, or empty
+};
+
+class AbsoluteTable : public ::testing::TestWithParam<TAbsoluteCase> {};
+
+// The child is painted and hit where its box lies: at the container's padding box plus left and top, once.
+TEST_P(AbsoluteTable, IsPaintedAndHitAtItsBoxOnce) {
+  const TAbsoluteCase& c = GetParam();
+  String html = u"<div id=c style=\"position:relative;width:300px;height:200px;";
+  html += c.Container;
+  html += u"\">";
+  if (*c.Between) html += String(u"<div style=\"") + c.Between + u"\">";
+  html += u"<div id=a style=\"position:absolute;left:20px;top:10px;width:10px;height:10px;background:#ff0000\">"
+          u"</div>";
+  if (*c.Between) html += u"</div>";
+  html += u"</div>";
+  TPaintedDocument d(html, kBase);
+  TElement* a = d.Get(u"a");
+  const TRectF box = a->GetBoundingClientRect();
+  const auto fills = Calls(d.Paint(), "FillRectangle brush(#ffff0000)");
+  ASSERT_EQ(fills.size(), 1u);
+  std::string want = "FillRectangle brush(#ffff0000) " + std::to_string(static_cast<int>(box.Left)) + " " +
+                     std::to_string(static_cast<int>(box.Top)) + " 10 10";
+  EXPECT_EQ(fills[0], want);
+  std::vector<TElement*> list;
+  d.Doc->CollectElementsAtPoint(box.Left + 5, box.Top + 5, 0, false, list, THtDrawInfo{});
+  ASSERT_FALSE(list.empty());
+  EXPECT_EQ(list.front(), a);
+}
+
+const TAbsoluteCase kAbsoluteCases[] = {
+    {"Plain", u"", u""},
+    {"Margin", u"margin:30px 0 0 50px", u""},
+    {"Offset", u"left:40px;top:25px", u""},
+    {"BorderAndPadding", u"margin-left:12px;border:3px solid;padding:7px", u""},
+    {"StaticBoxBetween", u"margin:30px 0 0 50px", u"margin:8px 0 0 16px;padding:4px"},
+};
+INSTANTIATE_TEST_SUITE_P(PaintAbsolute, AbsoluteTable, ::testing::ValuesIn(kAbsoluteCases),
+                         [](const auto& I) { return std::string(I.param.Name); });
+
 }  // namespace
 }  // namespace ht

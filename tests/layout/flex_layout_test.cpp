@@ -37,7 +37,7 @@ struct TJustifyCase {
 TEST(FlexLine, JustifyContentSharesTheFreeSpace) {
   // Three items of 20 in 100: 40 free.
   const TJustifyCase cases[] = {
-      {"space-around: 10 before, between and after", jcSpaceAround, 10, 10},
+      {"space-around: a whole gap between items, half a gap at the ends", jcSpaceAround, 40.0f / 6, 40.0f / 3},
       {"space-between", jcSpaceBetween, 0, 20},
       {"center", jcCenter, 20, 0},
       {"flex-end", jcFlexEnd, 40, 0},
@@ -198,15 +198,24 @@ class FlexContainer : public ::testing::Test {
   Single H(Integer K) { return Item(K)->CalcHeight(); }
 };
 
-TEST_F(FlexContainer, SpaceAroundPutsEqualSpaceBeforeBetweenAndAfter) {
+TEST_F(FlexContainer, SpaceAroundPutsHalfAGapAtTheEnds) {
   Make(u"justify-content:space-around",
        {u"flex-basis:20px;height:10px", u"flex-basis:20px;height:10px", u"flex-basis:20px;height:10px"});
-  Layout(100);
+  Layout(120);  // 60 free: 20 between the items, 10 at either end
   EXPECT_FLOAT_EQ(Left(0), 10);
-  EXPECT_FLOAT_EQ(Left(1), 40);
-  EXPECT_FLOAT_EQ(Left(2), 70);
+  EXPECT_FLOAT_EQ(Left(1), 50);
+  EXPECT_FLOAT_EQ(Left(2), 90);
   EXPECT_EQ(Owner->SelfFlow->LineCount(), 1);
-  EXPECT_EQ(Owner->SelfFlow->ContentWidth, 100);
+  EXPECT_EQ(Owner->SelfFlow->ContentWidth, 120);
+}
+
+// An item with a definite width takes it as its basis and grows by its factor like any other.
+TEST_F(FlexContainer, AnItemWithADefiniteWidthGrows) {
+  Make(u"", {u"width:40px;flex-grow:1;height:10px", u"flex-basis:20px;flex-grow:1;height:10px"});
+  Layout(200);  // 140 free, 70 each
+  EXPECT_FLOAT_EQ(W(0), 110);
+  EXPECT_FLOAT_EQ(W(1), 90);
+  EXPECT_FLOAT_EQ(Left(1), 110);
 }
 
 TEST_F(FlexContainer, NoWrapShrinksItemsButNeverBelowTheirMinimum) {

@@ -3,12 +3,14 @@
 // block, and the touch markers.
 #include <algorithm>
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "css/css_computed_style.h"
+#include "layout/element_layout_helpers.h"
 #include "layout/element_style.h"
 #include "paint_test_helpers.h"
 #include "canvas/canvas.h"
@@ -354,6 +356,52 @@ const TKnobCase kKnobCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Knob, TouchKnobTable, ::testing::ValuesIn(kKnobCases));
+
+// ---- Overline -------------------------------------------------------------------------------------------------------
+
+struct TOverlineCase {
+  const char* Name;
+  const char16_t* Html;
+  size_t Lines;  // the lines drawn over the text of #t
+};
+
+class OverlineTable : public ::testing::TestWithParam<std::tuple<TOverlineCase, bool>> {};
+
+// An overline is a filled line along the top of the text, in the text's colour, from its left to its right edge;
+// merged runs (a canvas with simple layouts) and block-by-block painting draw the same line.
+TEST_P(OverlineTable, IsDrawnAlongTheTopOfTheText) {
+  const auto& [c, merged] = GetParam();
+  TFlagsScope flags(merged ? kSimpleLayouts : THtTestCanvas::ClassRef()->GetFlags());
+  TPaintedDocument d(c.Html, String(kBase) + u" p { font-size: 16px; color: #102030 }");
+  std::vector<std::string> lines;
+  for (const std::string& l : Calls(d.Paint(), "FillRectangle"))
+    if (l.find("#ff102030") != std::string::npos) lines.push_back(l);
+  ASSERT_EQ(lines.size(), c.Lines) << c.Name;
+  if (c.Lines == 0) return;
+  auto* t = AsTextElement(d.Get(u"t")->GetNode(0));
+  ASSERT_NE(t, nullptr);
+  const TRectF r = Shifted(t->LineBlocks->GetBlock(0)->R(), t->RealLeft(), t->RealTop());
+  std::istringstream in(lines[0].substr(lines[0].find(')') + 1));
+  double x = 0, y = 0, w = 0, h = 0;
+  in >> x >> y >> w >> h;
+  EXPECT_NEAR(x, r.Left, 0.5) << lines[0];
+  EXPECT_NEAR(y, r.Top, 0.5) << lines[0];
+  EXPECT_GE(w, 8) << lines[0];
+  EXPECT_GE(h, 1) << lines[0];
+  EXPECT_LE(h, 2) << lines[0];
+}
+
+const TOverlineCase kOverlineCases[] = {
+    {"Shorthand", u"<p>ab <span id=t style=\"text-decoration:overline\">cd</span></p>", 1},
+    {"Longhand", u"<p id=t style=\"text-decoration-line:overline\">cd</p>", 1},
+    {"InheritedByInlineChildren", u"<p style=\"text-decoration:overline\"><b id=t>cd</b></p>", 1},
+    {"UnderlineIsNoOverline", u"<p id=t style=\"text-decoration:underline\">cd</p>", 0},
+};
+INSTANTIATE_TEST_SUITE_P(TextDecoration, OverlineTable,
+                         ::testing::Combine(::testing::ValuesIn(kOverlineCases), ::testing::Bool()),
+                         [](const auto& I) {
+                           return std::string(std::get<0>(I.param).Name) + (std::get<1>(I.param) ? "Merged" : "");
+                         });
 
 }  // namespace
 }  // namespace ht

@@ -208,9 +208,12 @@ int MouseCommand(const Args& args) {
 
   Print("hover " + Label(d, d->FHoverElement));
   Print("cursor " + std::to_string(d->Cursor));
+  // The ends in the order the user made them: a backward drag prints its start after its end in the document.
   ht::TDocSelection* sel = d->Selection.get();
-  Print("selection " + Label(d, sel->RealStartElement()) + " " + std::to_string(sel->RealStartPos()) + " " +
-        Label(d, sel->RealEndElement()) + " " + std::to_string(sel->RealEndPos()));
+  const bool none = !sel->StartElement() || !sel->EndElement();
+  Print("selection " + Label(d, none ? nullptr : sel->StartElement()) + " " +
+        std::to_string(none ? 0 : sel->StartPos) + " " + Label(d, none ? nullptr : sel->EndElement()) + " " +
+        std::to_string(none ? 0 : sel->EndPos));
   d->OnRepaint = nullptr;
   d->OnClick = nullptr;
   d->SetScriptAdapter(nullptr);

@@ -196,9 +196,7 @@ void TTableElement::DrawTable(TFlow* Flow, const THtDrawInfo& DI) {
   if (Flags.Contains(efStackingContext) && style->ZIndex != DI.ZIndex) return;
   const Boolean ownLayer = style->ZIndex == DI.ZIndex;
   // 2. The draw info of the table's content.
-  THtDrawInfo di2 = DI;
-  AddContentOffset(di2.CX, di2.CY);
-  AddContentOffset(di2.ACX, di2.ACY);
+  THtDrawInfo di2 = ContentDrawInfo(DI);
   // 3. Paged output paints the page's window of rows.
   if (paged) {
     PaintPaged(Flow, di2, DI);
@@ -380,9 +378,7 @@ void TTableElement::PaintRowBackgrounds(Integer First, Integer Last, const THtDr
   ForRowsToPaint(First, Last, DI, [&](TTableRow* R) {
     const THtDrawInfo rd = OwnDrawInfo(R, DI);
     if (!(paged || R->IsInView(rd.CX, rd.CY)) || R->Count() == 0) return;
-    THtDrawInfo cd = rd;
-    R->AddContentOffset(cd.CX, cd.CY);
-    R->AddContentOffset(cd.ACX, cd.ACY);
+    THtDrawInfo cd = R->ContentDrawInfo(rd);
     const Boolean rowPainted = across && R->Flags.Contains(efHasBackground);
     for (Integer k = 0; k < R->Count(); ++k) {
       TElement* e = AsElement(R->GetNode(k));
@@ -400,9 +396,7 @@ void TTableElement::PaintRowBackgrounds(Integer First, Integer Last, const THtDr
 void TTableElement::FillBackground(const THtDrawInfo& DI) {
   inherited::FillBackground(DI);
   if (IsTableDisplay(DisplayOf(this))) return;
-  THtDrawInfo d = DI;
-  AddContentOffset(d.CX, d.CY);
-  AddContentOffset(d.ACX, d.ACY);
+  const THtDrawInfo d = ContentDrawInfo(DI);
   PaintRowBackgrounds(0, RowCount - 1, d);
 }
 
@@ -434,9 +428,7 @@ TTableCell* TTableElement::PaintSpannedCellAbove(Integer Col, const THtDrawInfo&
     r->CalcRects();
     cell->OuterRect.Bottom = lastRow->OuterRect.Bottom - r->OuterRect.Top - r->TopDelta();
     cell->CalcRects();
-    THtDrawInfo rd = OwnDrawInfo(r, DI);
-    r->AddContentOffset(rd.CX, rd.CY);
-    r->AddContentOffset(rd.ACX, rd.ACY);
+    const THtDrawInfo rd = r->ContentDrawInfo(OwnDrawInfo(r, DI));
     const THtDrawInfo cd = OwnDrawInfo(cell, rd);
     cell->FillBackground(cd);
     cell->DrawBorder(cd);
