@@ -6,7 +6,7 @@ packages=(
   cmake ninja-build ccache pkg-config g++ clang libclang-rt-14-dev python3
   zlib1g-dev libcurl4-openssl-dev openssl ca-certificates
   libgtest-dev libgmock-dev libbenchmark-dev
-  libxml2-dev libxml2-utils libgumbo-dev libpugixml-dev nlohmann-json3-dev libcairo2-dev
+  libxml2-dev libxml2-utils libgumbo-dev libpugixml-dev nlohmann-json3-dev libcairo2-dev liblitehtml-dev
   python3-tinycss2 python3-fonttools libpixman-1-dev libgdk-pixbuf-2.0-dev libmimalloc-dev libgif-dev python3-pil liblua5.4-dev lua5.4
   libgtk-3-dev xvfb xauth xdotool x11-utils poppler-utils desktop-file-utils
   libpango1.0-dev libharfbuzz-dev libfreetype-dev libfontconfig-dev webp-pixbuf-loader

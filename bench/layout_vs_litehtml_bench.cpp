@@ -1,0 +1,375 @@
+// The engine beside litehtml (the Debian package, a peer linked into this program only) on the same pages, in one
+// process, with the same fonts (the build's fontconfig file): parse and style, the first layout pass at 800 pixels,
+// a paint into an 800 x 600 surface, a second layout pass at another width, and freeing the document.
+// Pages: the generated chat at 100, 1,000 and 10,000 balloons (its style sheet in a <style> element, so that both
+// read the same markup) and five manuals from a Debian machine (bench/data/). Every iteration runs both engines, in
+// turn first, and the counters are the medians of the iterations: "<phase>_ms" for the engine, "peer_<phase>_ms"
+// for litehtml and "<phase>_ratio" (engine / litehtml, the median of the paired iterations; below 1 is faster).
+// Goals: layout and free at most 0.5 of litehtml's on every page; the second pass on the 10,000-balloon chat at
+// most litehtml's first pass.
+//   build-bench/bin/bench_layout_vs_litehtml [--benchmark_filter=nettle]
+// BM_EngineOnly/<page> runs the engine alone (for a profiler).
+// litehtml is given its own small default style sheet (the package ships none): block display and the usual margins
+// of the elements these pages use, headings, lists, tables, preformatted text.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "backends/gp_bitmap.h"
+#include "backends/gp_canvas.h"
+#include "chat_layout_input.h"
+#include "document/document.h"
+#include "elements/elements_startup.h"
+#include "markup/html_parser.h"
+#include "platform/rtl/unicode.h"
+
+#include <cairo.h>
+#include <litehtml.h>
+#include <pango/pangocairo.h>
+
+namespace {
+
+constexpr int kViewWidth = 800, kViewHeight = 600;
+
+// ---- litehtml's document container: pango for fonts and text, cairo for drawing --------------------------------
+
+class TPangoContainer final : public litehtml::document_container {
+ public:
+  TPangoContainer() {
+    FMeasure = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_t* cr = cairo_create(FMeasure);
+    FLayout = pango_cairo_create_layout(cr);
+    cairo_destroy(cr);
+  }
+  ~TPangoContainer() {
+    g_object_unref(FLayout);
+    cairo_surface_destroy(FMeasure);
+  }
+
+  litehtml::uint_ptr create_font(const litehtml::tchar_t* faceName, int size, int weight,
+                                 litehtml::font_style italic, unsigned int, litehtml::font_metrics* fm) override {
+    PangoFontDescription* desc = pango_font_description_from_string(faceName);
+    pango_font_description_set_absolute_size(desc, size * PANGO_SCALE);
+    pango_font_description_set_weight(desc, static_cast<PangoWeight>(weight));
+    pango_font_description_set_style(desc, italic == litehtml::fontStyleItalic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    if (fm) {
+      PangoContext* context = pango_layout_get_context(FLayout);
+      PangoFontMetrics* m = pango_context_get_metrics(context, desc, nullptr);
+      fm->ascent = PANGO_PIXELS(pango_font_metrics_get_ascent(m));
+      fm->descent = PANGO_PIXELS(pango_font_metrics_get_descent(m));
+      fm->height = fm->ascent + fm->descent;
+      fm->x_height = fm->height / 2;
+      fm->draw_spaces = true;
+      pango_font_metrics_unref(m);
+    }
+    return reinterpret_cast<litehtml::uint_ptr>(desc);
+  }
+  void delete_font(litehtml::uint_ptr hFont) override {
+    pango_font_description_free(reinterpret_cast<PangoFontDescription*>(hFont));
+  }
+  int text_width(const litehtml::tchar_t* text, litehtml::uint_ptr hFont) override {
+    pango_layout_set_font_description(FLayout, reinterpret_cast<PangoFontDescription*>(hFont));
+    pango_layout_set_text(FLayout, text, -1);
+    int w = 0, h = 0;
+    pango_layout_get_pixel_size(FLayout, &w, &h);
+    return w;
+  }
+  void draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* text, litehtml::uint_ptr hFont,
+                 litehtml::web_color color, const litehtml::position& pos) override {
+    cairo_t* cr = reinterpret_cast<cairo_t*>(hdc);
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    pango_layout_set_font_description(layout, reinterpret_cast<PangoFontDescription*>(hFont));
+    pango_layout_set_text(layout, text, -1);
+    SetColor(cr, color);
+    cairo_move_to(cr, pos.x, pos.y);
+    pango_cairo_show_layout(cr, layout);
+    g_object_unref(layout);
+  }
+  int pt_to_px(int pt) const override { return pt * 96 / 72; }
+  int get_default_font_size() const override { return 16; }
+  const litehtml::tchar_t* get_default_font_name() const override { return "Times New Roman"; }
+  void draw_list_marker(litehtml::uint_ptr hdc, const litehtml::list_marker& marker) override {
+    cairo_t* cr = reinterpret_cast<cairo_t*>(hdc);
+    SetColor(cr, marker.color);
+    cairo_rectangle(cr, marker.pos.x, marker.pos.y, marker.pos.width, marker.pos.height);
+    cairo_fill(cr);
+  }
+  void load_image(const litehtml::tchar_t*, const litehtml::tchar_t*, bool) override {}
+  void get_image_size(const litehtml::tchar_t*, const litehtml::tchar_t*, litehtml::size& sz) override {
+    sz.width = sz.height = 0;
+  }
+  void draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint& bg) override {
+    if (bg.color.alpha == 0) return;
+    cairo_t* cr = reinterpret_cast<cairo_t*>(hdc);
+    SetColor(cr, bg.color);
+    cairo_rectangle(cr, bg.clip_box.x, bg.clip_box.y, bg.clip_box.width, bg.clip_box.height);
+    cairo_fill(cr);
+  }
+  void draw_borders(litehtml::uint_ptr hdc, const litehtml::borders& b, const litehtml::position& p, bool) override {
+    cairo_t* cr = reinterpret_cast<cairo_t*>(hdc);
+    const auto side = [&](const litehtml::border& s, double x, double y, double w, double h) {
+      if (s.width <= 0 || s.style <= litehtml::border_style_hidden) return;
+      SetColor(cr, s.color);
+      cairo_rectangle(cr, x, y, w, h);
+      cairo_fill(cr);
+    };
+    side(b.top, p.x, p.y, p.width, b.top.width);
+    side(b.bottom, p.x, p.bottom() - b.bottom.width, p.width, b.bottom.width);
+    side(b.left, p.x, p.y, b.left.width, p.height);
+    side(b.right, p.right() - b.right.width, p.y, b.right.width, p.height);
+  }
+  void set_caption(const litehtml::tchar_t*) override {}
+  void set_base_url(const litehtml::tchar_t*) override {}
+  void link(const std::shared_ptr<litehtml::document>&, const litehtml::element::ptr&) override {}
+  void on_anchor_click(const litehtml::tchar_t*, const litehtml::element::ptr&) override {}
+  void set_cursor(const litehtml::tchar_t*) override {}
+  void transform_text(litehtml::tstring&, litehtml::text_transform) override {}
+  void import_css(litehtml::tstring&, const litehtml::tstring&, litehtml::tstring&) override {}
+  void set_clip(const litehtml::position&, const litehtml::border_radiuses&, bool, bool) override {}
+  void del_clip() override {}
+  void get_client_rect(litehtml::position& client) const override { client = {0, 0, kViewWidth, kViewHeight}; }
+  std::shared_ptr<litehtml::element> create_element(const litehtml::tchar_t*, const litehtml::string_map&,
+                                                    const std::shared_ptr<litehtml::document>&) override {
+    return nullptr;
+  }
+  void get_media_features(litehtml::media_features& media) const override {
+    media.type = litehtml::media_type_screen;
+    media.width = media.device_width = kViewWidth;
+    media.height = media.device_height = kViewHeight;
+    media.color = 8;
+    media.resolution = 96;
+  }
+  void get_language(litehtml::tstring& language, litehtml::tstring& culture) const override {
+    language = "en";
+    culture.clear();
+  }
+
+ private:
+  static void SetColor(cairo_t* cr, const litehtml::web_color& c) {
+    cairo_set_source_rgba(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0);
+  }
+  cairo_surface_t* FMeasure = nullptr;
+  PangoLayout* FLayout = nullptr;
+};
+
+// The peer's default style sheet: written for these pages (the package ships none).
+const char* const kPeerDefaultCss =
+    "html,address,blockquote,body,dd,div,dl,dt,fieldset,form,frame,frameset,h1,h2,h3,h4,h5,h6,noframes,ol,p,ul,"
+    "center,dir,hr,menu,pre,section,article,header,footer,nav,aside,main,figure,figcaption,details,summary"
+    "{display:block}"
+    "head,script,style,title,meta,link{display:none}"
+    "body{margin:8px}"
+    "li{display:list-item}"
+    "table{display:table;border-spacing:2px}thead{display:table-header-group}tbody{display:table-row-group}"
+    "tfoot{display:table-footer-group}tr{display:table-row}td,th{display:table-cell;padding:1px}"
+    "caption{display:table-caption;text-align:center}th{font-weight:bold;text-align:center}"
+    "h1{font-size:2em;margin:.67em 0;font-weight:bold}h2{font-size:1.5em;margin:.83em 0;font-weight:bold}"
+    "h3{font-size:1.17em;margin:1em 0;font-weight:bold}h4{margin:1.33em 0;font-weight:bold}"
+    "h5{font-size:.83em;margin:1.67em 0;font-weight:bold}h6{font-size:.67em;margin:2.33em 0;font-weight:bold}"
+    "p,blockquote,ul,ol,dl,pre{margin:1em 0}blockquote{margin-left:40px;margin-right:40px}"
+    "ul,ol{padding-left:40px}ul{list-style-type:disc}ol{list-style-type:decimal}dd{margin-left:40px}"
+    "pre,tt,code,kbd,samp{font-family:monospace}pre{white-space:pre}"
+    "b,strong{font-weight:bold}i,em,cite,var,dfn{font-style:italic}u{text-decoration:underline}"
+    "a{color:#00e;text-decoration:underline}hr{border:1px inset;margin:.5em 0}"
+    "big{font-size:1.17em}small,sub,sup{font-size:.83em}";
+
+// ---- the pages ------------------------------------------------------------------------------------------------------
+
+struct TPage {
+  std::string Name;
+  std::string Utf8;
+};
+
+std::string ReadFile(const std::string& Path) {
+  std::ifstream in(Path, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::string ChatPage(int Balloons) {
+  ht::String html = ht::String(u"<html><head><style>") + htbench::ChatLayoutCss() + u"</style></head><body>";
+  for (int i = 0; i < Balloons; ++i) html += htbench::ChatBalloon(i);
+  return ht::Utf16ToUtf8(html + u"</body></html>");
+}
+
+// ---- one page through both engines -----------------------------------------------------------------------------
+
+using TClock = std::chrono::steady_clock;
+double MillisSince(TClock::time_point t0) { return std::chrono::duration<double, std::milli>(TClock::now() - t0).count(); }
+
+struct TPhases {
+  double Parse = 0, Layout = 0, Paint = 0, Relayout = 0, Free = 0;
+};
+
+ht::TObject* Host() {
+  static ht::TObject host;
+  return &host;
+}
+
+TPhases OursOnce(const std::string& Utf8, ht::THtBitmapGP& Window) {
+  TPhases t;
+  TClock::time_point t0 = TClock::now();
+  auto doc = ht::Construct<ht::THtDocument>(ht::THtCanvasGP::ClassRef());
+  doc->Control = Host();
+  doc->DefaultBackgroundColor = 0xFFFFFFFFu;
+  doc->Parse(ht::DecodeMarkupBytes(Utf8));
+  doc->RecalcIndexes();
+  doc->RecalcStyles();
+  t.Parse = MillisSince(t0);
+  t0 = TClock::now();
+  doc->CalcSize(kViewWidth, kViewHeight);
+  t.Layout = MillisSince(t0);
+  t0 = TClock::now();
+  const ht::TRect view{0, 0, kViewWidth, kViewHeight};
+  Window.FillRect(view, 0xFFFFFFFFu);
+  doc->Draw(&Window, view);
+  t.Paint = MillisSince(t0);
+  t0 = TClock::now();
+  doc->CalcSize(kViewWidth - 1, kViewHeight);
+  t.Relayout = MillisSince(t0);
+  benchmark::DoNotOptimize(doc->ContentHeight);
+  t0 = TClock::now();
+  doc.reset();
+  t.Free = MillisSince(t0);
+  return t;
+}
+
+TPhases PeerOnce(const std::string& Utf8, litehtml::context& Context, TPangoContainer& Container,
+                 cairo_surface_t* Window) {
+  TPhases t;
+  TClock::time_point t0 = TClock::now();
+  litehtml::document::ptr doc = litehtml::document::createFromString(Utf8.c_str(), &Container, &Context);
+  t.Parse = MillisSince(t0);
+  t0 = TClock::now();
+  doc->render(kViewWidth);
+  t.Layout = MillisSince(t0);
+  t0 = TClock::now();
+  cairo_t* cr = cairo_create(Window);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  const litehtml::position clip{0, 0, kViewWidth, kViewHeight};
+  doc->draw(reinterpret_cast<litehtml::uint_ptr>(cr), 0, 0, &clip);
+  cairo_destroy(cr);
+  cairo_surface_flush(Window);
+  t.Paint = MillisSince(t0);
+  t0 = TClock::now();
+  doc->render(kViewWidth - 1);
+  t.Relayout = MillisSince(t0);
+  benchmark::DoNotOptimize(doc->height());
+  t0 = TClock::now();
+  doc.reset();
+  t.Free = MillisSince(t0);
+  return t;
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+void BM_LayoutVsLitehtml(benchmark::State& State, const TPage* Page) {
+  ht::ElementsStartup();
+  {
+    litehtml::context context;
+    context.load_master_stylesheet(kPeerDefaultCss);
+    TPangoContainer container;
+    cairo_surface_t* peerWindow = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kViewWidth, kViewHeight);
+    ht::THtBitmapGP ourWindow(kViewWidth, kViewHeight, true);
+    std::vector<TPhases> ours, peer;
+    bool oursFirst = true;
+    for (auto _ : State) {
+      if (oursFirst) {
+        ours.push_back(OursOnce(Page->Utf8, ourWindow));
+        peer.push_back(PeerOnce(Page->Utf8, context, container, peerWindow));
+      } else {
+        peer.push_back(PeerOnce(Page->Utf8, context, container, peerWindow));
+        ours.push_back(OursOnce(Page->Utf8, ourWindow));
+      }
+      oursFirst = !oursFirst;
+    }
+    cairo_surface_destroy(peerWindow);
+    const auto report = [&](const char* Name, double TPhases::*Phase) {
+      std::vector<double> a, b, r;
+      for (size_t i = 0; i < ours.size(); ++i) {
+        a.push_back(ours[i].*Phase);
+        b.push_back(peer[i].*Phase);
+        if (peer[i].*Phase > 0) r.push_back(ours[i].*Phase / (peer[i].*Phase));
+      }
+      State.counters[std::string(Name) + "_ms"] = Median(a);
+      State.counters[std::string("peer_") + Name + "_ms"] = Median(b);
+      State.counters[std::string(Name) + "_ratio"] = Median(r);
+    };
+    report("parse", &TPhases::Parse);
+    report("layout", &TPhases::Layout);
+    report("paint", &TPhases::Paint);
+    report("relayout", &TPhases::Relayout);
+    report("free", &TPhases::Free);
+    // The second pass against the peer's first.
+    std::vector<double> r;
+    for (size_t i = 0; i < ours.size(); ++i)
+      if (peer[i].Layout > 0) r.push_back(ours[i].Relayout / peer[i].Layout);
+    State.counters["relayout_vs_peer_first"] = Median(r);
+  }
+  ht::ElementsShutdown();
+}
+
+// The engine alone on one page, each phase's median as a counter: for profiling the engine without the peer.
+void BM_EngineOnly(benchmark::State& State, const TPage* Page) {
+  ht::ElementsStartup();
+  {
+    ht::THtBitmapGP window(kViewWidth, kViewHeight, true);
+    std::vector<double> parse, layout, relayout, free;
+    for (auto _ : State) {
+      const TPhases t = OursOnce(Page->Utf8, window);
+      parse.push_back(t.Parse), layout.push_back(t.Layout), relayout.push_back(t.Relayout), free.push_back(t.Free);
+    }
+    State.counters["parse_ms"] = Median(parse);
+    State.counters["layout_ms"] = Median(layout);
+    State.counters["relayout_ms"] = Median(relayout);
+    State.counters["free_ms"] = Median(free);
+  }
+  ht::ElementsShutdown();
+}
+
+std::vector<TPage>& Pages() {
+  static std::vector<TPage> pages;
+  return pages;
+}
+
+}  // namespace
+
+#include "backends/backends_startup.h"
+
+int main(int argc, char** argv) {
+  setenv("FONTCONFIG_FILE", TAMBERLOOK_FONTS_CONF, 1);
+  ht::BackendsStartup();
+  benchmark::Initialize(&argc, argv);
+  std::vector<TPage>& pages = Pages();
+  for (const int n : {100, 1000, 10000}) pages.push_back({"chat" + std::to_string(n), ChatPage(n)});
+  for (const char* name : {"ninja-manual", "bzip2-manual", "ccache-manual", "valgrind-manual-core", "nettle"}) {
+    std::string text = ReadFile(std::string(TAMBERLOOK_BENCH_DATA) + "/" + name + ".html");
+    if (!text.empty()) pages.push_back({name, std::move(text)});
+  }
+  for (const TPage& page : pages)
+    benchmark::RegisterBenchmark(("BM_LayoutVsLitehtml/" + page.Name).c_str(), BM_LayoutVsLitehtml, &page)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(1.0);
+  for (const TPage& page : pages)
+    benchmark::RegisterBenchmark(("BM_EngineOnly/" + page.Name).c_str(), BM_EngineOnly, &page)
+        ->Unit(benchmark::kMillisecond);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  ht::BackendsShutdown();
+  return 0;
+}
