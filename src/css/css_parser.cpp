@@ -52,13 +52,6 @@ void CloseOpenBrackets(TCSSTokens& Tokens) {
 }  // namespace
 
 namespace {
-String WithoutCR(const String& s) {
-  String r;
-  r.reserve(s.size());
-  for (Char c : s)
-    if (c != u'\r') r += c;
-  return r;
-}
 
 // Every token of the prelude through the writer of its kind: a string or an escaped name in it stays what it was.
 String MediaPrelude(const TCSSMediaSet& ms) {
@@ -82,25 +75,40 @@ void AppendImportRule(String& Out, const String& Address, const TCSSTokens& Medi
 
 String StyleSheetAsText(const String& AText) {
   TCSSParser parser(AText, true);
+  // Each rule is written as soon as it is read and then freed, so that the sheet is never held twice over (once as
+  // rules, once as their text). The @charset and @import lines may be read anywhere in the sheet but go first: they
+  // are gathered apart and put in front at the end.
   String out;
-  auto Out = [&out](const String& line) {
+  auto Out = [&out](StringView line) {
     out += line;
     out += u'\n';
   };
-  std::vector<std::unique_ptr<TCSSSection>> rules;
-  std::vector<String> blocks;  // the block each rule was read in ("" for none)
-  std::vector<const TCSSMediaSet*> media;
+  auto OutWithoutCR = [&out](const String& line) {
+    for (size_t from = 0; from < line.size();) {
+      const size_t cr = line.find(u'\r', from);
+      const size_t to = cr == String::npos ? line.size() : cr;
+      out.append(line, from, to - from);
+      from = to + 1;
+    }
+    out += u'\n';
+  };
+  String open;  // the block the rules being written are in ("" for none)
+  const TCSSMediaSet* openMedia = nullptr;
+  auto CloseBlock = [&Out](const String& header) {
+    if (header.empty()) return;
+    Out(u"}");
+    if (header.find(u'\n') != String::npos) Out(u"}");
+  };
+  String header;
   while (parser.ParseSection()) {
-    TCSSSection* s = parser.Section.release();
-    rules.emplace_back(s);
+    std::unique_ptr<TCSSSection> s = std::move(parser.Section);
     // A blank kept after a lone "!" would be written as a second blank, which does not read back.
     for (TCSSValue& v : s->Values)
       std::erase_if(v.Tokens, [](const TCSSToken& t) { return t.CType == ctSpace; });
     const TCSSMediaSet* ms = s->MediaSet == DefaultMediaSet() ? nullptr : s->MediaSet;
-    media.push_back(ms);
     // A rule read inside both blocks (an @media inside @keyframes) gets both headers, one inside the other: the
     // first "}" closes both for the reader, the second one is passed over.
-    String header;
+    header.clear();
     if (!parser.KeyFramesName.empty()) {
       header = u"@keyframes ";
       AppendIdentText(header, parser.KeyFramesName);
@@ -110,37 +118,28 @@ String StyleSheetAsText(const String& AText) {
       if (!header.empty()) header += u'\n';
       header += MediaPrelude(*ms);
     }
-    blocks.push_back(header);
-  }
-  // At-rule headers are written from what was read, through the escapers, so that no text in them can end the
-  // header and start rules of its own.
-  if (!parser.Charset.empty()) {
-    String line = u"@charset ";
-    AppendQuotedString(line, parser.Charset);
-    Out(line + u";");
-  }
-  for (const TCSSImport& imp : parser.Imports) {
-    String line;
-    AppendImportRule(line, imp.URL.Name, imp.Media);
-    Out(line);
-  }
-  const TCSSMediaSet* openMedia = nullptr;
-  String open;
-  auto CloseBlock = [&Out](const String& header) {
-    if (header.empty()) return;
-    Out(u"}");
-    if (header.find(u'\n') != String::npos) Out(u"}");
-  };
-  for (size_t i = 0; i < rules.size(); ++i) {
-    if (blocks[i] != open || media[i] != openMedia) {
+    if (header != open || ms != openMedia) {
       CloseBlock(open);
-      open = blocks[i];
-      openMedia = media[i];
+      open = header;
+      openMedia = ms;
       if (!open.empty()) Out(open);
     }
-    Out(WithoutCR(rules[i]->AsString()));
+    OutWithoutCR(s->AsString());
   }
   CloseBlock(open);
+  // At-rule headers are written from what was read, through the escapers, so that no text in them can end the
+  // header and start rules of its own.
+  String front;
+  if (!parser.Charset.empty()) {
+    front = u"@charset ";
+    AppendQuotedString(front, parser.Charset);
+    front += u";\n";
+  }
+  for (const TCSSImport& imp : parser.Imports) {
+    AppendImportRule(front, imp.URL.Name, imp.Media);
+    front += u'\n';
+  }
+  if (!front.empty()) out.insert(0, front);
   return out;
 }
 

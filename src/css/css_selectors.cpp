@@ -629,18 +629,23 @@ void AppendCompound(const TCSSSelector* C, String& s) {
 
 void SelectorAsString(const TCSSSelector* Selector, String& Result) {
   Result.clear();
-  for (const TCSSSelector* C = Selector; C; C = C->LeftSelector) {
-    String part;
+  // The chain runs from the rightmost compound leftwards: its links are gathered first and written from the left
+  // end, so that a long selector costs its length (a compound put in front of the text each time cost its square).
+  std::vector<const TCSSSelector*> chain;
+  for (const TCSSSelector* C = Selector; C; C = C->LeftSelector) chain.push_back(C);
+  String compound;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    const TCSSSelector* C = *it;
     if (C->LeftSelector) {
       static const char16_t* const combinators[4] = {u" ", u">", u"+", u"~"};
-      part += combinators[C->Combinator < 4 ? C->Combinator : 0];
+      Result += combinators[C->Combinator < 4 ? C->Combinator : 0];
     }
-    String compound;
+    compound.clear();
     AppendCompound(C, compound);
     // A compound that holds nothing (a stray delimiter made it) matches any element, as "*" does; written empty it
     // would vanish when read back.
     if (compound.empty()) compound = u"*";
-    Result.insert(0, part + compound);
+    Result += compound;
   }
 }
 

@@ -60,7 +60,18 @@ void AppendHexEscape(String& out, Char c) {
 // a digit ("#123"); an identifier may not, or it would read back as a number. Control characters are written as
 // hexadecimal escapes: after a plain backslash a line feed would end the identifier for other readers.
 void AppendIdentText(String& out, const String& text, bool digitsFirst) {
-  for (size_t i = 0; i < text.size(); ++i) {
+  const size_t n = text.size();
+  for (size_t i = 0; i < n; ++i) {
+    // A run of characters written as they stand goes out in one append (past the places a leading digit can be).
+    if (i >= 2 || digitsFirst) {
+      size_t end = i;
+      while (end < n && IsIdentCharForWriting(text[end])) ++end;
+      if (end > i) {
+        out.append(text, i, end - i);
+        i = end - 1;
+        continue;
+      }
+    }
     Char c = text[i];
     bool leadingDigit =
         !digitsFirst && (c >= '0' && c <= '9') && (i == 0 || (i == 1 && text[0] == '-'));
