@@ -117,7 +117,7 @@ Single THtCanvasGPMeta::MeasureString(StringView s, THtFont* Font, const THtText
   Single width = 0;
   if (font.GetWidth(s, first, length, width)) return width;
   width = GPMeasureString(s, font, false, first, length);
-  if (font.Widths().Count() >= kCachedWidths) font.Widths().Clear(1023);
+  if (font.Widths().Count() >= kCachedWidths) font.Widths().Clear();
   font.AddWidth(s, first, length, width);
   return width;
 }

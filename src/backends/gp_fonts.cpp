@@ -85,7 +85,7 @@ THtFontGP::THtFontGP(THtFontCollection* AOwner, const String& AFamily, Single AH
 void THtFontGP::SetScale(Single Value) {
   if (SameValue(Value, FScale)) return;
   THtFont::SetScale(Value);
-  FWidths->Clear(1023);
+  FWidths->Clear();
 }
 
 void THtFontGP::SetStyle(THtFontStyles Value) {
@@ -95,7 +95,7 @@ void THtFontGP::SetStyle(THtFontStyles Value) {
   if (onlyDecorations) return;
   UpdateFont();
   // Another face measures differently.
-  FWidths->Clear(1023);
+  FWidths->Clear();
 }
 
 void THtFontGP::UpdateFont() {

@@ -31,7 +31,9 @@ THtFont::THtFont(THtFontCollection* AOwner, const String& AFamily, Single AHeigh
       FHeight(AHeight),
       FFamily(AFamily),
       FStyle(AStyle),
-      FWidths(std::make_unique<THtObjectDictionary>(4095, true, FieldOffset<&THtFontWidthRec::s>)),
+      // The width cache grows with what is measured: most fonts of a page measure a few dozen words, and a cache made
+      // at full size cost 128 KiB per font (thousands of distinct sizes made gigabytes).
+      FWidths(std::make_unique<THtObjectDictionary>(0, true, FieldOffset<&THtFontWidthRec::s>)),
       FOwner(AOwner),
       RealName(AFamily) {
   if (AOwner && AOwner->CanvasClass()) AOwner->CanvasClass()->DecodeFontFamily(RealName);

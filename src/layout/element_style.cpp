@@ -199,31 +199,39 @@ void TElementStyle::ResolveVariable(TCSSTokenSequence& Seq) {
 // ---- Fonts and brushes --------------------------------------------------------------------------------------------
 
 String TElementStyle::FontFamily() {
-  TElement* e = Element();
-  const String fallback = e ? e->GetDefaultFontName() : String(u"Arial");
   PCSSValue v = FindProp(cspFontFamily, true);
-  if (!v || v->Tokens.empty() || SameText(v->Tokens[0].Name, u"inherit")) return fallback;
+  if (!v || v->Tokens.empty() || SameText(v->Tokens[0].Name, u"inherit")) {
+    TElement* e = Element();
+    return e ? e->GetDefaultFontName() : String(u"Arial");
+  }
   THtDocument* doc = Document();
   THtCanvasClass cls = doc ? doc->CanvasClass() : nullptr;
-  std::vector<String> entries(1);
+  // The entries of the list one at a time, in one string: every text element asks, and most lists name an
+  // installed family first.
+  String entry, last;
+  const auto tryEntry = [&]() {
+    entry = TrimRight(entry);
+    if (entry.empty()) return false;
+    if (cls) cls->DecodeFontFamily(entry);
+    if (!cls || cls->HasFont(entry)) return true;
+    last = entry;
+    entry.clear();
+    return false;
+  };
   for (const TCSSToken& t : v->Tokens) {
     if (t.CType == ctComma) {
-      entries.emplace_back();
+      if (tryEntry()) return entry;
+      entry.clear();
       continue;
     }
     if (t.CType == ctSpace) continue;
-    if (!entries.back().empty()) entries.back() += u' ';
-    entries.back() += t.Name;
+    if (!entry.empty()) entry += u' ';
+    entry += t.Name;
   }
-  String last;
-  for (String& entry : entries) {
-    entry = TrimRight(entry);
-    if (entry.empty()) continue;
-    if (cls) cls->DecodeFontFamily(entry);
-    if (!cls || cls->HasFont(entry)) return entry;
-    last = entry;
-  }
-  return last.empty() ? fallback : last;
+  if (tryEntry()) return entry;
+  if (!last.empty()) return last;
+  TElement* e = Element();
+  return e ? e->GetDefaultFontName() : String(u"Arial");
 }
 
 THtFont* TElementStyle::GetFont() {
