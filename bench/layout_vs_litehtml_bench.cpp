@@ -3,8 +3,9 @@
 // a paint into an 800 x 600 surface, a second layout pass at another width, and freeing the document.
 // Pages: the generated chat at 100, 1,000 and 10,000 balloons (its style sheet in a <style> element, so that both
 // read the same markup) and five manuals from a Debian machine (bench/data/). Every iteration runs both engines, in
-// turn first, and the counters are the medians of the iterations: "<phase>_ms" for the engine, "peer_<phase>_ms"
-// for litehtml and "<phase>_ratio" (engine / litehtml, the median of the paired iterations; below 1 is faster).
+// turn first, and the counters are the medians of the iterations in the thread's processor time: "<phase>_ms" for
+// the engine, "peer_<phase>_ms" for litehtml and "<phase>_ratio" (engine / litehtml, the median of the paired
+// iterations; below 1 is faster).
 // Goals: layout and free at most 0.5 of litehtml's on every page; the second pass on the 10,000-balloon chat at
 // most litehtml's first pass.
 //   build-bench/bin/bench_layout_vs_litehtml [--benchmark_filter=nettle]
@@ -14,6 +15,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <time.h>
+
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -59,7 +62,8 @@ class TPangoContainer final : public litehtml::document_container {
     PangoFontDescription* desc = pango_font_description_from_string(faceName);
     pango_font_description_set_absolute_size(desc, size * PANGO_SCALE);
     pango_font_description_set_weight(desc, static_cast<PangoWeight>(weight));
-    pango_font_description_set_style(desc, italic == litehtml::fontStyleItalic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    pango_font_description_set_style(desc,
+                                     italic == litehtml::fontStyleItalic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
     if (fm) {
       PangoContext* context = pango_layout_get_context(FLayout);
       PangoFontMetrics* m = pango_context_get_metrics(context, desc, nullptr);
@@ -203,8 +207,17 @@ std::string ChatPage(int Balloons) {
 
 // ---- one page through both engines -----------------------------------------------------------------------------
 
-using TClock = std::chrono::steady_clock;
-double MillisSince(TClock::time_point t0) { return std::chrono::duration<double, std::milli>(TClock::now() - t0).count(); }
+// Phases are timed in the thread's processor time: both engines lay out on this thread, and on a shared machine the
+// wall clock mostly measures the other programs.
+struct TClock {
+  using time_point = double;
+  static double now() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+  }
+};
+double MillisSince(TClock::time_point t0) { return TClock::now() - t0; }
 
 struct TPhases {
   double Parse = 0, Layout = 0, Paint = 0, Relayout = 0, Free = 0;
