@@ -300,6 +300,9 @@ void BM_LayoutVsLitehtml(benchmark::State& State, const TPage* Page) {
     cairo_surface_t* peerWindow = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kViewWidth, kViewHeight);
     ht::THtBitmapGP ourWindow(kViewWidth, kViewHeight, true);
     std::vector<TPhases> ours, peer;
+    // One untimed round first: the fonts both engines load once per process are not part of a layout.
+    OursOnce(Page->Utf8, ourWindow);
+    PeerOnce(Page->Utf8, context, container, peerWindow);
     bool oursFirst = true;
     for (auto _ : State) {
       if (oursFirst) {
@@ -343,6 +346,7 @@ void BM_EngineOnly(benchmark::State& State, const TPage* Page) {
   {
     ht::THtBitmapGP window(kViewWidth, kViewHeight, true);
     std::vector<double> parse, layout, relayout, free;
+    OursOnce(Page->Utf8, window);
     for (auto _ : State) {
       const TPhases t = OursOnce(Page->Utf8, window);
       parse.push_back(t.Parse), layout.push_back(t.Layout), relayout.push_back(t.Relayout), free.push_back(t.Free);
@@ -377,7 +381,7 @@ int main(int argc, char** argv) {
   for (const TPage& page : pages)
     benchmark::RegisterBenchmark(("BM_LayoutVsLitehtml/" + page.Name).c_str(), BM_LayoutVsLitehtml, &page)
         ->Unit(benchmark::kMillisecond)
-        ->MinTime(1.0);
+        ->Iterations(page.Utf8.size() > 400000 ? 3 : 7);
   for (const TPage& page : pages)
     benchmark::RegisterBenchmark(("BM_EngineOnly/" + page.Name).c_str(), BM_EngineOnly, &page)
         ->Unit(benchmark::kMillisecond);
