@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "base/dictionary.h"
+#include "canvas/testing/test_canvas.h"
 #include "css/css_builtin_sheets.h"
 #include "css/css_parser.h"
 #include "css/css_selectors.h"
@@ -34,6 +35,8 @@
 #include "css/css_style_sheet.h"
 #include "css/css_styled_node.h"
 #include "css/css_values.h"
+#include "document/document.h"
+#include "elements/elements_startup.h"
 #include "markup/node.h"
 #include "markup/xml_node.h"
 #include "markup/xpath.h"
@@ -44,6 +47,7 @@
 #include "rtf/rtf_startup.h"
 #include "script/script_expression.h"
 #include "script/script_startup.h"
+#include "layout/element.h"
 
 namespace {
 
@@ -395,13 +399,157 @@ void ScriptOperatorChain(benchmark::State& state, Integer Bytes) {
 }
 void ScriptPrefixRun(benchmark::State& state, Integer Bytes) { ScriptCase(state, Repeat("", "not ", "1", Bytes)); }
 
+// 15. Whole documents laid out (and painted) on the test canvas, as a chat balloon is: the width changes at every
+// run, so that no box is kept from the run before and the whole pass runs.
+struct TLaidOut {
+  std::unique_ptr<ht::THtDocument> Doc;
+  int Width = 800;
+  explicit TLaidOut(const std::string& Html, const std::string& Css = std::string()) {
+    Doc = ht::Construct<ht::THtDocument>(ht::THtTestCanvas::ClassRef());
+    Doc->Control = Host();
+    if (!Css.empty()) Doc->ParseStyles(ht::Utf8ToUtf16(Css));
+    Doc->Parse(ht::Utf8ToUtf16(Html));
+  }
+  void Layout() {
+    Width = Width == 800 ? 801 : 800;
+    Doc->CalcSize(Width, 600);
+  }
+  // The whole style pass again.
+  void Restyle() {
+    Doc->SetStyleCalculated(false);
+    benchmark::DoNotOptimize(Doc->CalcStyle(Doc->Styles.get()));
+  }
+  void Paint() {
+    ht::TObject target;
+    const ht::TRect view{0, 0, 800, 600};
+    Doc->Draw(&target, view, view, 0, 0, 0);
+  }
+  static ht::TObject* Host() {
+    static ht::TObject host;
+    return &host;
+  }
+};
+
+void LayoutCase(benchmark::State& state, const std::string& html, const std::string& css = std::string()) {
+  TLaidOut d(html, css);
+  for (auto _ : state) {
+    d.Layout();
+    benchmark::DoNotOptimize(d.Doc->DocumentHeight);
+  }
+}
+
+// The paint of a laid-out document (hit tests and the pointer paint first, so they cost as much).
+void PaintCase(benchmark::State& state, const std::string& html, const std::string& css = std::string()) {
+  TLaidOut d(html, css);
+  d.Layout();
+  for (auto _ : state) d.Paint();
+}
+
+std::string Nested(Integer Depth, const std::string& Open, const std::string& Inner, const std::string& Close) {
+  std::string s;
+  for (Integer i = 0; i < Depth; ++i) s += Open;
+  s += Inner;
+  for (Integer i = 0; i < Depth; ++i) s += Close;
+  return s;
+}
+
+// Absolutely positioned boxes nested Depth deep: each asks its container where it lies.
+void NestedAbsolute(benchmark::State& state, Integer Depth) {
+  LayoutCase(state, Nested(Depth, "<div style=\"position:absolute;left:1px;top:1px\">", "x", "</div>"));
+}
+
+// Flex containers nested Depth deep: each lays its item out.
+void NestedFlex(benchmark::State& state, Integer Depth) {
+  LayoutCase(state, Nested(Depth, "<div style=\"display:flex\">", "x", "</div>"));
+}
+
+// Positioned boxes, each of its own z-index: one stacking layer each.
+void DistinctZIndexes(benchmark::State& state, Integer Bytes) {
+  std::string s;
+  for (long i = 0; static_cast<Integer>(s.size()) < Bytes; ++i)
+    s += "<div style=\"position:relative;z-index:" + std::to_string(i % 100000) + "\">x</div>";
+  PaintCase(state, s);
+}
+
+// z-index on boxes that are not positioned: no layer at all.
+void StaticZIndexes(benchmark::State& state, Integer Bytes) {
+  std::string s;
+  for (long i = 0; static_cast<Integer>(s.size()) < Bytes; ++i)
+    s += "<div style=\"z-index:" + std::to_string(i % 100000) + "\">x</div>";
+  PaintCase(state, s);
+}
+
+// Relative boxes nested Depth deep: one layer each.
+void NestedRelative(benchmark::State& state, Integer Depth) {
+  PaintCase(state, Nested(Depth, "<div style=\"position:relative\">", "x", "</div>"));
+}
+
+// Left floats side by side and line after line: each float and each line looks at the floats of its side.
+void LeftFloats(benchmark::State& state, Integer Bytes) {
+  LayoutCase(state, Repeat("", "<div style=\"float:left;width:3px;height:3px\"></div>", "", Bytes));
+}
+
+// Floats stacked one under the other (each clears the one before).
+void StackedFloats(benchmark::State& state, Integer Bytes) {
+  LayoutCase(state, Repeat("", "<div style=\"float:left;clear:left;width:3px;height:3px\"></div>", "", Bytes));
+}
+
+// One long custom property read through var() in a colour by every paragraph (the style pass).
+void VarInColour(benchmark::State& state, Integer Bytes) {
+  std::string value;
+  for (Integer i = 0; static_cast<Integer>(value.size()) < Bytes / 4; ++i) value += "a ";
+  const std::string css = ":root{--v:" + value + "} p{color:var(--v, red)}";
+  auto doc = std::make_unique<TLaidOut>(Repeat("", "<p>x</p>", "", Bytes - static_cast<Integer>(css.size())), css);
+  for (auto _ : state) {
+    doc->Restyle();
+  }
+}
+
+// n rules [title="vN"] over n elements titled so, through the style pass.
+void ExactAttributeRules(benchmark::State& state, Integer Bytes) {
+  std::string css, html;
+  for (long i = 0; static_cast<Integer>(css.size() + html.size()) < Bytes; ++i) {
+    const std::string v = Name7("v", i);
+    css += "[title=\"" + v + "\"]{color:red}";
+    html += "<p title=\"" + v + "\">x</p>";
+  }
+  TLaidOut d(html, css);
+  for (auto _ : state) {
+    d.Restyle();
+  }
+}
+
+// Many bodies, each merged into the first (the parse and the tree's normalisation).
+void ManyBodies(benchmark::State& state, Integer Bytes) {
+  const String html = ht::Utf8ToUtf16(Repeat("", "<body><p>x</p></body>", "", Bytes));
+  for (auto _ : state) {
+    auto doc = ht::Construct<ht::THtDocument>(ht::THtTestCanvas::ClassRef());
+    doc->Parse(html);
+    benchmark::DoNotOptimize(doc->Count());
+  }
+}
+
+// A table whose every row starts a cell spanning two rows.
+void RowspanRows(benchmark::State& state, Integer Bytes) {
+  LayoutCase(state, Repeat("<table>", "<tr><td rowspan=2>a</td><td>b</td></tr>", "</table>", Bytes));
+}
+
+// Divs nested Depth deep around a paragraph each: ancestor walks per element cost the depth.
+void DeepDivs(benchmark::State& state, Integer Depth) {
+  LayoutCase(state, Nested(Depth, "<div>", "", "</div>"));
+}
+
 // --- Registration and the summary table ---------------------------------------------------------------------------
 
 struct TCase {
   const char* Name;
   std::function<void(benchmark::State&, Integer)> Run;
   bool CountsDivs = false;  // sizes are nested divs (250 and 2,000), not bytes
+  Integer Depth = 0;        // sizes are Depth and 8 Depth nested boxes, not bytes
 };
+
+// n of a case: bytes, unless it counts divs or nested boxes.
+Integer SizeOf(const TCase& c) { return c.Depth ? c.Depth : c.CountsDivs ? 250 : gBase; }
 
 const std::vector<TCase>& Cases() {
   static const std::vector<TCase> cases = {
@@ -441,6 +589,18 @@ const std::vector<TCase>& Cases() {
       {"14 script arrays", ScriptNestedArrays},
       {"14 script operators", ScriptOperatorChain},
       {"14 script prefixes", ScriptPrefixRun},
+      {"15 nested absolute", NestedAbsolute, false, 3},
+      {"15 nested flex", NestedFlex, false, 2},
+      {"16 z-index, positioned", DistinctZIndexes},
+      {"16 z-index, static", StaticZIndexes},
+      {"16 nested relative", NestedRelative, false, 30},
+      {"17 left floats", LeftFloats},
+      {"17 stacked floats", StackedFloats},
+      {"18 var() in a colour", VarInColour},
+      {"19 [title=\"vN\"] rules", ExactAttributeRules},
+      {"20 deep divs, layout", DeepDivs, false, 2500},
+      {"21 many bodies", ManyBodies},
+      {"22 rowspan rows", RowspanRows},
   };
   return cases;
 }
@@ -469,7 +629,7 @@ void PrintTable(const TCollectingReporter& reporter) {
   std::printf("\n%-26s %10s %10s %10s %10s %7s  (processor time)\n", "case", "n", "t(n) s", "8n", "t(8n) s",
               "ratio");
   for (const TCase& c : Cases()) {
-    const Integer n = c.CountsDivs ? 250 : gBase;
+    const Integer n = SizeOf(c);
     const auto small = reporter.Seconds.find(RunName(c, n));
     const auto large = reporter.Seconds.find(RunName(c, 8 * n));
     if (small == reporter.Seconds.end() || large == reporter.Seconds.end()) continue;
@@ -484,6 +644,7 @@ int main(int argc, char** argv) {
   ht::CssStartup();
   ht::RtfStartup();
   ht::ScriptStartup();
+  ht::ElementsStartup();
   benchmark::Initialize(&argc, argv);
   if (argc > 1) {
     char* end = nullptr;
@@ -495,7 +656,7 @@ int main(int argc, char** argv) {
     gBase = static_cast<Integer>(n < 64 ? 64 : n > (1 << 27) ? (1 << 27) : n);
   }
   for (const TCase& c : Cases()) {
-    const Integer n = c.CountsDivs ? 250 : gBase;
+    const Integer n = SizeOf(c);
     for (Integer size : {n, 8 * n})
       benchmark::RegisterBenchmark(RunName(c, size).c_str(), [&c, size](benchmark::State& s) { c.Run(s, size); })
           ->Unit(benchmark::kMillisecond);
@@ -504,6 +665,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   PrintTable(reporter);
   benchmark::Shutdown();
+  ht::ElementsShutdown();
   ht::ScriptShutdown();
   ht::RtfShutdown();
   ht::CssShutdown();

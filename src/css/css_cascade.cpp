@@ -290,18 +290,27 @@ void TCSSStyleMaps::GroupAttrList(const TCSSRuleList* List, const TCSSSelector& 
   String name = first->Name;
   for (Char& c : name) c = AsciiLower(c);
   const Integer hash = RSHash(name);
-  for (TAttrGroup& g : AttrGroups)
-    if (g.Hash == hash && g.Name == name) {
-      g.Lists.push_back(List);
-      return;
-    }
-  AttrGroups.push_back(TAttrGroup{std::move(name), hash, {List}});
+  TAttrGroup* group = nullptr;
+  for (auto [at, end] = AttrGroupsByHash.equal_range(hash); at != end && !group; ++at)
+    if (AttrGroups[at->second].Name == name) group = &AttrGroups[at->second];
+  if (!group) {
+    AttrGroupsByHash.emplace(hash, AttrGroups.size());
+    group = &AttrGroups.emplace_back();
+    group->Name = std::move(name);
+    group->Hash = hash;
+  }
+  // "=" with a value matches exactly that value (an empty one matches any value).
+  if (first->Op == 0 && !first->Value.empty())
+    group->ByValue[first->Value].push_back(List);
+  else
+    group->Lists.push_back(List);
 }
 
 void TCSSStyleMaps::Clear() {
   for (TCSSStyleMap* m : {IdMap.get(), TagMap.get(), ClassMap.get(), OtherMap.get(), PseudoMap.get()})
     if (m) m->Clear();
   AttrGroups.clear();
+  AttrGroupsByHash.clear();
   AttrAlways.clear();
 }
 
@@ -408,10 +417,14 @@ void TCSSStyleSheet::GetElementSelectors(THtNode* E, TCSSWeightList& WL, const T
       for (const TCSSRuleList* l : Map->AttrAlways) visit(l);
       if (!Map->AttrGroups.empty())
         for (const THtAttribute& a : *attrs) {
-          const Integer hash = a.Name.LowerHash();
-          for (const TCSSStyleMaps::TAttrGroup& g : Map->AttrGroups)
-            if (g.Hash == hash && SameText(g.Name, a.Name.View()))
-              for (const TCSSRuleList* l : g.Lists) visit(l);
+          for (auto [at, end] = Map->AttrGroupsByHash.equal_range(a.Name.LowerHash()); at != end; ++at) {
+            const TCSSStyleMaps::TAttrGroup& g = Map->AttrGroups[at->second];
+            if (!SameText(g.Name, a.Name.View())) continue;
+            for (const TCSSRuleList* l : g.Lists) visit(l);
+            if (g.ByValue.empty()) continue;
+            if (const auto v = g.ByValue.find(a.Value.Str()); v != g.ByValue.end())
+              for (const TCSSRuleList* l : v->second) visit(l);
+          }
         }
     }
   }

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "css/css_keyframes.h"
@@ -161,12 +162,16 @@ class TCSSStyleMaps : public TObject {
   // a list only when it has that attribute, so the lookup visits only the groups of the element's own attributes.
   // A list whose first condition tests absence ("!=") or names nothing may match without it: those are in
   // AttrAlways.
+  // A list whose first condition asks for one exact value ([title="x"]) is filed under that value too, so that n
+  // such rules over n elements cost a lookup per attribute and not n tests.
   struct TAttrGroup {
     String Name;
     Integer Hash = 0;  // RSHash of Name, as attribute names keep it (THtName::LowerHash)
     std::vector<const TCSSRuleList*> Lists;
+    std::unordered_map<String, std::vector<const TCSSRuleList*>> ByValue;
   };
   std::vector<TAttrGroup> AttrGroups;
+  std::unordered_multimap<Integer, size_t> AttrGroupsByHash;  // the places in AttrGroups by Hash
   std::vector<const TCSSRuleList*> AttrAlways;
 
  private:

@@ -93,7 +93,12 @@ void MoveBesideIntoBody(THtDocument& Doc, TElement* Body) {
   // Detached once and linked once: moving one node at a time would search and shift the document's list and
   // renumber the tree for each.
   Body->AdoptChildren(before, after);
-  for (TElement* other : bodies) Doc.DeleteChild(other);
+  if (bodies.empty()) return;
+  // The emptied bodies leave the document's list in one pass too: deleting them one by one searched and shifted
+  // the list for each, and a message of many bodies paid for that quadratically.
+  std::unordered_set<THtNode*> gone(bodies.begin(), bodies.end());
+  if (THtNodeList* list = Doc.ChildNodeList()) list->RemoveWhere([&gone](THtNode* n) { return gone.count(n) != 0; });
+  for (TElement* other : bodies) delete other;
 }
 
 // A document that imports more sheets than this stops fetching: a server or host that answers every address with

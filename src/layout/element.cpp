@@ -738,13 +738,15 @@ TElement* TElement::Add(TElement* E) {
 void TElement::AdoptChildren(const std::vector<TElement*>& Front, const std::vector<TElement*>& Back) {
   if (Front.empty() && Back.empty()) return;
   std::unordered_set<THtNode*> moving;
+  // The parents in the order first met, each once (a set beside the list: many moved children under many parents
+  // must not search the list per child).
   std::vector<THtNode*> parents;
+  std::unordered_set<THtNode*> parentSet;
   for (const std::vector<TElement*>* run : {&Front, &Back})
     for (TElement* e : *run) {
       CheckNotInside(this, e);
       if (!moving.insert(e).second) throw EArgumentException(String(u"An element cannot move twice"));
-      if (THtNode* parent = e->FParent; parent && parent != this &&
-                                        std::find(parents.begin(), parents.end(), parent) == parents.end())
+      if (THtNode* parent = e->FParent; parent && parent != this && parentSet.insert(parent).second)
         parents.push_back(parent);
     }
   // Nothing has changed before this point: a bad argument leaves the tree as it was.

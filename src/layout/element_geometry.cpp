@@ -69,11 +69,15 @@ Single Number(const TMeasure& M) { return M.FMUnit == muPercent ? M.FValue / 100
 
 // ---- Coordinate origins -------------------------------------------------------------------------------------------
 
+// The container's own origin is asked for once: asking it twice per level (once for the flow offset, once for the
+// positioned offset) made nested absolutely positioned boxes cost twice as much per level.
 Single TElement::GetRealLeft() {
   TElement* c = AsElement(Container);
   Single base = 0;
+  Single cReal = 0;
   if (c && c != this) {
-    base = c->RealLeft() + c->OuterRect.Left + c->LeftDelta();
+    cReal = c->RealLeft();
+    base = cReal + c->OuterRect.Left + c->LeftDelta();
     if (c->FOverflow) base -= static_cast<Single>(c->FOverflow->HOffset());
   }
   if (!FStyle) return base;
@@ -83,9 +87,10 @@ Single TElement::GetRealLeft() {
       return base + dragX;
     case epAbsolute:
       if (BothAuto(FStyle->Left(), FStyle->Right())) {
-        if (TElement* a = StaticPositionAncestor(this)) base = a->RealLeft() + a->PaddingRect().Left;
+        if (TElement* a = StaticPositionAncestor(this))
+          base = (a == c ? cReal : a->RealLeft()) + a->PaddingRect().Left;
       } else if (c && c != this) {
-        base = c->RealLeft() + c->PaddingRect().Left;
+        base = cReal + c->PaddingRect().Left;
       }
       return base + dragX;
     case epFixed:
@@ -100,8 +105,10 @@ Single TElement::GetRealLeft() {
 Single TElement::GetRealTop() {
   TElement* c = AsElement(Container);
   Single base = 0;
+  Single cReal = 0;
   if (c && c != this) {
-    base = c->RealTop() + c->OuterRect.Top + c->TopDelta();
+    cReal = c->RealTop();
+    base = cReal + c->OuterRect.Top + c->TopDelta();
     // A float is placed by the float map, which already sits below the cell's vertical offset.
     const Boolean floated = IsFloated(FStyle.get());
     if (!floated || DisplayOf(c) == dsTableCell) base += c->VDelta;
@@ -114,10 +121,11 @@ Single TElement::GetRealTop() {
       return base + dragY;
     case epAbsolute:
       if (BothAuto(FStyle->Top(), FStyle->Bottom())) {
-        if (TElement* a = StaticPositionAncestor(this)) base = a->RealTop() + a->PaddingRect().Top + a->VDelta;
+        if (TElement* a = StaticPositionAncestor(this))
+          base = (a == c ? cReal : a->RealTop()) + a->PaddingRect().Top + a->VDelta;
       } else if (c && c != this) {
         TStyledHTMLNode* positioned = PositionedAncestor();
-        base = c->RealTop() + c->PaddingRect().Top + (positioned ? positioned->VDelta : 0);
+        base = cReal + c->PaddingRect().Top + (positioned ? positioned->VDelta : 0);
       }
       return base + dragY;
     case epFixed:

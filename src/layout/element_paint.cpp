@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "base/graphics_routines.h"
@@ -81,6 +82,110 @@ Integer TextBlockLayer(const TElement* Painter, const THtLineBlock* B) {
   return s ? s->ZIndex : 0;
 }
 
+// ---- Layer spans: which layer passes can paint anything of a box ---------------------------------------------------
+//
+// A stacking context paints its flow once per layer, and each pass used to walk every box of the context to find
+// the boxes of its layer: a message of thousands of layers (distinct z-indexes, nested relative boxes) cost passes
+// times boxes. The span of a box holds the least and the greatest layer that a pass reaching it can paint in: its
+// own layer, and, unless it opens a stacking context of its own (painted whole in its own layer's pass), the layers
+// of its flow's blocks. A pass skips the boxes whose span leaves its layer out, and a long flow keeps its blocks
+// by layer, so that a pass visits only the blocks of its layer. Boxes of other classes paint their own way: they
+// reach every pass, as before.
+
+struct TLayerSpan {
+  Integer Lo = 1, Hi = 0;  // empty while Lo > Hi
+  Boolean Any = false;
+  void Add(Integer Z) {
+    if (Lo > Hi) {
+      Lo = Hi = Z;
+    } else {
+      Lo = std::min(Lo, Z);
+      Hi = std::max(Hi, Z);
+    }
+  }
+  void Add(const TLayerSpan& S) {
+    Any = Any || S.Any;
+    if (S.Lo <= S.Hi) {
+      Add(S.Lo);
+      Add(S.Hi);
+    }
+  }
+  Boolean Reaches(Integer Z) const { return Any || (Lo <= Z && Z <= Hi); }
+  Boolean Single() const { return !Any && Lo == Hi; }
+};
+
+// Spans are trusted while the layout and the styles stand as they were when they were taken (a paint that runs
+// script or a hook may change either: it then walks as before).
+Boolean LayerSpansUsable(const TElement* E) {
+  const THtDocument* doc = E->Document;
+  return doc && !doc->Calculating && !doc->BeforeElementDraw && !doc->Paged;
+}
+
+TLayerSpan LayerSpanOf(TElement* E);
+
+// The span of what a pass reaching E's flow paints of it (E itself not counted).
+TLayerSpan FlowLayerSpan(TElement* E, TFlow& F) {
+  THtDocument* doc = E->Document;
+  const Cardinal version = doc->Passes().PositionsVersion, styles = doc->Passes().StylesVersion;
+  TLayerSpan span;
+  if (F.LayerVersion == version && F.LayerStylesVersion == styles) {
+    span.Lo = F.LayerLo;
+    span.Hi = F.LayerHi;
+    span.Any = F.LayerAny;
+    return span;
+  }
+  for (THtLineBlock* b = F.FirstBlock; b; b = b->NextBlock()) {
+    if (b->Flags.Contains(trfHidden) || b->Flags.Contains(trfInlineEnd)) continue;
+    if (b->Flags.Contains(trfText)) {
+      span.Add(TextBlockLayer(E, b));
+    } else if (b->E == E) {
+      span.Any = true;
+    } else if (b->E && b->E->Flags.Contains(efVisible)) {
+      span.Add(LayerSpanOf(b->E));
+    }
+  }
+  F.LayerLo = span.Lo;
+  F.LayerHi = span.Hi;
+  F.LayerAny = span.Any;
+  F.LayerVersion = version;
+  F.LayerStylesVersion = styles;
+  return span;
+}
+
+TLayerSpan LayerSpanOf(TElement* E) {
+  TLayerSpan span;
+  const TBaseElementStyle* s = E->BaseStyle();
+  if (!s) return span;  // Draw paints nothing without a style
+  if (E->ClassType() != TElement::ClassRef()) {
+    span.Any = true;
+    return span;
+  }
+  span.Add(s->ZIndex);
+  if (E->Flags.Contains(efStackingContext)) return span;
+  // A box that clips sets its clip in the passes below its own layer too (every pass when it is positioned): those
+  // passes reach it as before.
+  if (OverflowClips(s)) {
+    if (s->Position() != epStatic) span.Any = true;
+    span.Lo = std::numeric_limits<Integer>::min();
+  }
+  if (E->SelfFlow) span.Add(FlowLayerSpan(E, *E->SelfFlow));
+  return span;
+}
+
+// The layer of a block of P's flow: the span of what the pass reaching it paints.
+TLayerSpan BlockLayerSpan(const TElement* Painter, THtLineBlock* B) {
+  TLayerSpan span;
+  if (B->Flags.Contains(trfHidden) || B->Flags.Contains(trfInlineEnd)) return span;
+  if (B->Flags.Contains(trfText)) {
+    span.Add(TextBlockLayer(Painter, B));
+  } else if (B->E == Painter) {
+    span.Any = true;
+  } else if (B->E && B->E->Flags.Contains(efVisible)) {
+    span = LayerSpanOf(B->E);
+  }
+  return span;
+}
+
 // One block of a layer pass; P.Block may move on over the text runs merged with it.
 void DrawLayerBlockUncontained(TFlowPaint& P, Integer Z, Boolean Merged) {
   THtLineBlock* b = P.Block;
@@ -96,7 +201,10 @@ void DrawLayerBlockUncontained(TFlowPaint& P, Integer Z, Boolean Merged) {
     }
     return;
   }
-  if (b->E && b->E->Flags.Contains(efVisible)) b->E->DrawChildAtRun(P.Flow, b, P.DI);
+  if (b->E && b->E->Flags.Contains(efVisible)) {
+    if (b->E != P.E && LayerSpansUsable(b->E) && !LayerSpanOf(b->E).Reaches(Z)) return;
+    b->E->DrawChildAtRun(P.Flow, b, P.DI);
+  }
 }
 
 void DrawLayerBlock(TFlowPaint& P, Integer Z, Boolean Merged) {
@@ -128,6 +236,18 @@ Boolean FlowSpanInView(const TFlowPaint& P, Single& Top, Single& Bottom) {
 // version and style version (a style pass alone may give a box a shadow or lift its clip), so a frame of a long chat
 // visits the balloons near the view and not the others.
 }  // namespace
+
+// The blocks of a long flow by layer: those of one layer in (layer, index) order, the others (boxes whose span
+// holds several layers) apart.
+struct TFlowLayerIndex {
+  Cardinal Version = 0;
+  Cardinal StylesVersion = 0;
+  Boolean OneLayer = false;  // every block that paints anything paints in one layer: nothing kept
+  std::vector<THtLineBlock*> Blocks;
+  std::vector<std::pair<Integer, uint32_t>> ByLayer;
+  std::vector<uint32_t> Wide;
+  std::vector<std::pair<Integer, Integer>> WideSpans;  // least and greatest layer (the whole range for any)
+};
 
 struct TFlowPaintIndex {
   Cardinal Version = 0;
@@ -228,10 +348,91 @@ std::shared_ptr<const TFlowPaintIndex> PaintIndexOf(TFlowPaint& P) {
   return idx;
 }
 
+std::shared_ptr<const TFlowLayerIndex> LayerIndexOf(TFlowPaint& P) {
+  TFlow& f = *P.Flow;
+  THtDocument* doc = P.E->Document;
+  if (!LayerSpansUsable(P.E)) return nullptr;
+  const Cardinal version = doc->Passes().PositionsVersion, styles = doc->Passes().StylesVersion;
+  if (f.LayerIndex && f.LayerIndex->Version == version && f.LayerIndex->StylesVersion == styles) return f.LayerIndex;
+  size_t n = 0;
+  for (THtLineBlock* b = f.FirstBlock; b && n < kIndexedFlowBlocks; b = b->NextBlock()) ++n;
+  if (n < kIndexedFlowBlocks) {
+    f.LayerIndex.reset();
+    return nullptr;
+  }
+  auto idx = std::make_shared<TFlowLayerIndex>();
+  idx->Version = version;
+  idx->StylesVersion = styles;
+  Boolean first = true, one = true;
+  Integer layer = 0;
+  for (THtLineBlock* b = f.FirstBlock; b; b = b->NextBlock()) {
+    const uint32_t i = static_cast<uint32_t>(idx->Blocks.size());
+    idx->Blocks.push_back(b);
+    const TLayerSpan span = BlockLayerSpan(P.E, b);
+    if (span.Single()) {
+      idx->ByLayer.emplace_back(span.Lo, i);
+      if (!first && span.Lo != layer) one = false;
+      layer = span.Lo;
+      first = false;
+    } else if (span.Any || span.Lo <= span.Hi) {
+      idx->Wide.push_back(i);
+      idx->WideSpans.emplace_back(span.Any ? INT32_MIN : span.Lo, span.Any ? INT32_MAX : span.Hi);
+      one = false;
+    }
+  }
+  if (one) {
+    idx->OneLayer = true;
+    idx->Blocks = {};
+    idx->ByLayer = {};
+  } else {
+    std::sort(idx->ByLayer.begin(), idx->ByLayer.end());
+  }
+  f.LayerIndex = idx;
+  return idx;
+}
+
+// A pass over the blocks of a long flow that may paint in layer Z, from its layer index; False when most blocks
+// may (the pass then walks the flow as usual, with its cull index).
+Boolean DrawLayerPassByLayer(TFlowPaint& P, const TFlowLayerIndex& L, Integer Z, Boolean Merged) {
+  if (L.OneLayer) return false;
+  const auto first = std::lower_bound(L.ByLayer.begin(), L.ByLayer.end(), std::make_pair(Z, uint32_t{0}));
+  const auto last = std::upper_bound(first, L.ByLayer.end(), std::make_pair(Z, UINT32_MAX));
+  const size_t single = static_cast<size_t>(last - first);
+  if ((single + L.Wide.size()) * 2 >= L.Blocks.size()) return false;
+  std::vector<uint32_t> order;
+  order.reserve(single + L.Wide.size());
+  for (auto it = first; it != last; ++it) order.push_back(it->second);
+  const size_t mid = order.size();
+  for (size_t k = 0; k < L.Wide.size(); ++k)
+    if (L.WideSpans[k].first <= Z && Z <= L.WideSpans[k].second) order.push_back(L.Wide[k]);
+  std::inplace_merge(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(mid), order.end());
+  THtDocument* doc = P.E->Document;
+  const Cardinal version = L.Version, stylesVersion = L.StylesVersion;
+  const size_t n = L.Blocks.size();
+  size_t done = 0;  // blocks before this one are painted (text runs merge over several)
+  for (uint32_t i : order) {
+    if (i < done) continue;
+    P.Block = L.Blocks[i];
+    DrawLayerBlock(P, Z, Merged);
+    // The pass changed the layout or the styles under the index: the rest is walked through the chain.
+    if (doc->Passes().PositionsVersion != version || doc->Passes().StylesVersion != stylesVersion) {
+      if (P.Block) DrawLayerBlocksFrom(P, P.Block->NextBlock(), Z, Merged);
+      return true;
+    }
+    size_t j = i;
+    while (j < n && L.Blocks[j] != P.Block) ++j;
+    done = j < n ? j + 1 : i + 1;
+  }
+  return true;
+}
+
 void DrawLayerPass(TFlowPaint& P, Integer Z, Boolean SimpleLayouts) {
   P.DI.ZIndex = Z;
   TBaseElementStyle* own = P.E->BaseStyle();
   const Boolean merged = (P.TextLayouts || SimpleLayouts) && own && own->NoTextShadow();
+  if (const std::shared_ptr<const TFlowLayerIndex> layers = P.Flow->FirstBlock ? LayerIndexOf(P) : nullptr;
+      layers && DrawLayerPassByLayer(P, *layers, Z, merged))
+    return;
   const std::shared_ptr<const TFlowPaintIndex> idx = P.Flow->FirstBlock ? PaintIndexOf(P) : nullptr;
   Single top = 0, bottom = 0;
   if (!idx || !FlowSpanInView(P, top, bottom)) {
@@ -598,10 +799,19 @@ void TElement::DrawInnerElements(TFlow*, const THtDrawInfo& DI) {
   // 7. The draw info of the content.
   p.DI = ContentDrawInfo(DI);
   // 8. Which runs merge into one text call: with justified text or word spacing, spaces merge too.
-  const TElement* firstElement = flow.FirstBlock->E;
-  const Boolean spaced = (style && style->TextAlign() == thJustify) ||
-                         (firstElement && firstElement->BaseStyle() &&
-                          Declares(firstElement->BaseStyle(), cspWordSpacing));
+  // Text alignment is inherited, and reading it walks up to the ancestor that declares it: a flow asked once per
+  // layer pass keeps the answer while the layout and the styles stand.
+  const Cardinal positions = Document ? Document->Passes().PositionsVersion : 0;
+  const Cardinal styles = Document ? Document->Passes().StylesVersion : 0;
+  if (!Document || flow.MergePositionsVersion != positions || flow.MergeStylesVersion != styles) {
+    const TElement* firstElement = flow.FirstBlock->E;
+    flow.MergeSpaced = (style && style->TextAlign() == thJustify) ||
+                       (firstElement && firstElement->BaseStyle() &&
+                        Declares(firstElement->BaseStyle(), cspWordSpacing));
+    flow.MergePositionsVersion = Document ? positions : 0;
+    flow.MergeStylesVersion = Document ? styles : 0;
+  }
+  const Boolean spaced = flow.MergeSpaced;
   p.MergeMask = spaced ? THtTextRunFlags{trfText, trfSpace, trfBlank} : THtTextRunFlags{trfText};
   // 9. Paged output makes no layer passes.
   if (paged) {

@@ -157,8 +157,11 @@ bool FollowVariables(const TCSSStyleSheet* Sheet, TTokenSpan& Span, std::deque<s
     if (Depth < MaxDepth) Followed.push_back(call.Name);
     ++Depth;
     if (v && !v->Value.empty()) {
-      Close.push_back(ClosingParentheses(v->Value));
-      Span = TTokenSpan{&v->Value, &Close.back(), 0, v->Value.size()};
+      // The closing parentheses are needed only to read a call the value starts with: a long value that is no
+      // call is not walked at every read.
+      const std::vector<size_t>* close = nullptr;
+      if (IsVarCall(&v->Value[0])) close = &Close.emplace_back(ClosingParentheses(v->Value));
+      Span = TTokenSpan{&v->Value, close, 0, v->Value.size()};
     } else if (call.HasFallback && call.FallbackBegin < call.FallbackEnd) {
       Span.Begin = call.FallbackBegin;
       Span.End = call.FallbackEnd;
@@ -193,6 +196,12 @@ void TElementStyle::ResolveVariable(TCSSTokenSequence& Seq) {
     if (!FollowVariables(sheet, tokens, close, followed, depth, MaxVariableDepth)) return;
   }
   if (tokens.Empty()) return;
+  // A custom property's whole value is read where the sheet keeps it: copying it at every read made a long value
+  // read by many elements cost its length each time.
+  if (tokens.Tokens != &all && tokens.Begin == 0 && tokens.End == tokens.Tokens->size()) {
+    Seq.Init(const_cast<PCSSTokens>(tokens.Tokens));
+    return;
+  }
   Seq.InitStore(tokens.Copy());
 }
 

@@ -25,6 +25,7 @@ class TElement;
 class THtLineBlock;
 struct TCSSValue;
 struct TFlowPaintIndex;
+struct TFlowLayerIndex;
 
 // One line of a flow.
 struct THtLineInfo {
@@ -202,6 +203,16 @@ class TFlow : public TObject {
   // the document's style version after the last of them.
   Integer PaintKeep = 0;
   Cardinal PaintStylesVersion = 0;
+  // The stacking layers the flow's blocks paint in, their least and greatest (element_paint.cpp), for the layout
+  // and style versions named; LayerAny when some block may paint in any layer.
+  Integer LayerLo = 0, LayerHi = 0;
+  Boolean LayerAny = false;
+  Cardinal LayerVersion = 0, LayerStylesVersion = 0;
+  // Whether the flow's spaces merge into its text runs (justified text, word spacing), for the versions named.
+  Boolean MergeSpaced = false;
+  Cardinal MergePositionsVersion = 0, MergeStylesVersion = 0;
+  // The layer index of a long flow with blocks in more than one layer (element_paint.cpp), for the same versions.
+  std::shared_ptr<const TFlowLayerIndex> LayerIndex;
 };
 
 }  // namespace ht

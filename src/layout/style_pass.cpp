@@ -107,6 +107,13 @@ Boolean OutOfFlowStyle(const TBaseElementStyle* S) {
   return S && (IsPositionedOut(S->Position()) || S->Float() != fNone);
 }
 
+// A child of a flex container (a flex item when it stays in flow), whose z-index counts although it is static.
+Boolean IsFlexContainerChild(TElement* E) {
+  const TElement* p = E->Parent();
+  const TBaseElementStyle* s = p ? p->BaseStyle() : nullptr;
+  return s && (s->Display() == dsFlex || s->Display() == dsInlineFlex);
+}
+
 Integer SaturatedAdd(Integer A, Integer B) {
   return static_cast<Integer>(std::clamp<Int64>(Int64(A) + B, INT32_MIN, INT32_MAX));
 }
@@ -915,9 +922,11 @@ void TElement::AdjustComputedStyle() {
     if (style->Position() == epFixed || style->Position() == epRunning) style->SetPosition(epAbsolute);
     if (style->Display() == dsInline && doc->IsMessageContainer(this)) style->SetDisplay(dsInlineBlock);
   }
-  // 1. Stacking context.
+  // 1. Stacking context. A z-index counts only on a positioned box or a flex item: on any other box it opens no
+  // context and no layer (a message could otherwise make one paint pass per static box).
   const TElementPosition pos = style->Position();
-  if (declares(cspOpacity) || declares(cspTransform) || declares(cspZIndex) || pos == epAbsolute ||
+  const Boolean zApplies = pos != epStatic || IsFlexContainerChild(this);
+  if (declares(cspOpacity) || declares(cspTransform) || (zApplies && declares(cspZIndex)) || pos == epAbsolute ||
       pos == epFixed || Container == this || IsReplacedElement() || (doc && doc->BodyElement == this)) {
     FZIndexes.assign(1, 0);
     Flags.Include(efStackingContext);
@@ -954,7 +963,7 @@ void TElement::AdjustComputedStyle() {
   if (style->Display() == dsInline && containerDisplay == dsFlex) style->SetDisplay(dsInlineBlock);
   // 9. Layers: three per declared z-index, so that painting can slip its own layers in between. The declared value
   // is held to +-100000000 and the container sum saturates, so no value overflows.
-  Integer z = style->ZIndex;
+  Integer z = zApplies ? style->ZIndex : 0;
   if (z != 0) {
     z = std::clamp(z, -ZIndexLimit, ZIndexLimit) * 3;
   } else if (style->Position() != epStatic || style->Float() != fNone) {

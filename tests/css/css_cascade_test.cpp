@@ -341,6 +341,27 @@ TEST(CSSCascade, AttributeAndClassListsAreVisited) {
   EXPECT_EQ(list.Count(), 1);
 }
 
+// Rules asking for one exact value are filed under it: each element gets the rules of its own value, beside those of
+// any other test on the same attribute, and the cascade's order among them is the sheet's.
+TEST(CSSCascade, ExactValueAttributeRulesReachOnlyTheirValue) {
+  TDoc doc("<p id=a title=v1>a</p><p id=b title=v2>b</p><p id=c title=V1>c</p><p id=d>d</p>",
+           "[title=v1]{color:red} [title=\"v2\"]{color:blue} [title^=v]{top:1px} [TITLE=v1]{color:green} "
+           "[title=v3]{right:1px}");
+  struct TCase {
+    const char* Id;
+    const char* Color;
+    const char* Top;
+  };
+  for (const TCase& c : {TCase{"a", "color:green;", "top:1px;"}, TCase{"b", "color:blue;", "top:1px;"},
+                         TCase{"c", "", ""}, TCase{"d", "", ""}}) {
+    TCSSWeightList list;
+    doc.Sheet.GetElementSelectors(doc.Node(c.Id), list, doc.Sheet.Main.get(), TCSSPseudo());
+    EXPECT_EQ(TDoc::Winner(list, "color"), c.Color) << c.Id;
+    EXPECT_EQ(TDoc::Winner(list, "top"), c.Top) << c.Id;
+    EXPECT_EQ(TDoc::Winner(list, "right"), "") << c.Id;
+  }
+}
+
 // One match pass shared by the lookups of every element and pseudo-element of a tree, in any order, gives each
 // lookup the list it gets alone: a chain sees the pseudo-element's bit at every node, so the answers kept about
 // ancestors and earlier siblings are kept apart per pseudo-element.

@@ -296,6 +296,68 @@ TEST(PaintCulling, ALongFlowPaintsWhatThePlainWalkPaintsAtEveryScrollPosition) {
   EXPECT_TRUE(body->SelfFlow->PaintIndex != nullptr);
 }
 
+// Passes that skip the boxes with nothing in their layer paint what the walk of every box in every pass paints (a
+// draw handler turns the skipping off): many layers side by side in a long flow, relative boxes nested in layers
+// of their own, static boxes holding layered words, negative layers, contexts opened by opacity, clipping parents,
+// a table and loose text between them.
+TEST(PaintLayers, SkippingBoxesOutsideAPassesLayerPaintsWhatTheWholeWalkPaints) {
+  String html;
+  for (int i = 0; i < 200; ++i) {
+    const std::string n = std::to_string(i);
+    const String id(n.begin(), n.end());
+    const String z = IntToStr((i * 7919) % 23 - 11);
+    switch (i % 9) {
+      case 0:
+        html += u"<div style=\"position:relative;z-index:" + z + u"\">z " + id + u"</div>";
+        break;
+      case 1:
+        html += u"<div style=\"position:relative\">r" + id + u"<div style=\"position:relative\">rr" + id +
+                u"<div style=\"position:relative;top:-3px\">rrr" + id + u"</div></div></div>";
+        break;
+      case 2:
+        html += u"<div style=\"overflow:hidden;height:12px\">s " + id + u" <span style=\"position:relative;z-index:" +
+                z + u"\">up</span> <b>b</b></div>";
+        break;
+      case 3:
+        html += u"<div style=\"opacity:0.5\">o " + id + u"<div style=\"position:relative;z-index:2\">in</div></div>";
+        break;
+      case 4:
+        html += u"loose " + id;
+        break;
+      case 5:
+        html += u"<table><tr><td style=\"position:relative;z-index:" + z + u"\">t " + id + u"</td></tr></table>";
+        break;
+      case 6:
+        html += u"<div style=\"position:absolute;left:5px;top:" + IntToStr(i * 3) + u"px;z-index:" + z + u"\">a " +
+                id + u"</div>";
+        break;
+      default:
+        html += u"<p style=\"z-index:" + z + u"\">p " + id + u"</p>";
+        break;
+    }
+  }
+  TPaintedDocument d(html, kBase);
+  const Single height = d.Doc->OuterRect.Bottom - d.Doc->OuterRect.Top;
+  const auto frame = [&](Single ScrollY, Boolean Plain) {
+    d.Doc->BeforeElementDraw = Plain ? TElementNotifyEvent([](TElement*) {}) : TElementNotifyEvent();
+    d.Log->Clear();
+    THtDrawInfo di{};
+    di.CY = -ScrollY;
+    d.Doc->Draw(d.Doc->FRootFlow.get(), di);
+    return d.Lines();
+  };
+  for (Single y : {Single(0), height / 2, height - 300}) {
+    SCOPED_TRACE(y);
+    const auto skipping = frame(y, false);
+    EXPECT_EQ(skipping, frame(y, true));
+    EXPECT_EQ(skipping, frame(y, false));
+  }
+  TElement* body = d.Doc->BodyElement;
+  ASSERT_TRUE(body && body->SelfFlow);
+  EXPECT_TRUE(body->SelfFlow->LayerIndex != nullptr);
+  EXPECT_GT(d.Doc->FZIndexes.size() + body->FZIndexes.size(), 20u);
+}
+
 // ---- Before a pass -------------------------------------------------------------------------------------------------
 
 // The walk before every frame learns which subtrees have work (scroll bars, classes with their own preparation) and

@@ -84,7 +84,7 @@ TEST(ElementStylePass, AddZIndexKeepsTheListAscendingAndDistinct) {
 
 TEST(ElementStylePass, StackingContextsOpenForOpacityTransformZIndexAndAbsolutePositions) {
   auto doc = Styled(u"<div id=o style='opacity:0.5'></div><div id=t style='transform:scale(2)'></div>"
-                    u"<div id=z style='z-index:0'></div><div id=a style='position:absolute'></div>"
+                    u"<div id=z style='position:relative;z-index:0'></div><div id=a style='position:absolute'></div>"
                     u"<div id=n style='position:relative'></div>");
   for (const char16_t* id : {u"o", u"t", u"z", u"a"}) {
     TElement* e = ById(doc.get(), id);
@@ -92,6 +92,25 @@ TEST(ElementStylePass, StackingContextsOpenForOpacityTransformZIndexAndAbsoluteP
     EXPECT_EQ(e->FZIndexes, std::vector<Integer>{0}) << Utf16ToUtf8(id);
   }
   EXPECT_FALSE(ById(doc.get(), u"n")->Flags.Contains(efStackingContext));
+}
+
+TEST(ElementStylePass, ZIndexCountsOnlyOnPositionedBoxesAndFlexItems) {
+  auto doc = Styled(u"<div id=s style='z-index:7'><p id=in style='position:relative'></p></div>"
+                    u"<div id=fl style='float:left;z-index:7'></div>"
+                    u"<div style='display:flex'><div id=item style='z-index:7'></div></div>"
+                    u"<div id=r style='position:relative;z-index:7'></div>");
+  // A static box or a float: no stacking context, and no layer of its own in the root's list.
+  EXPECT_FALSE(ById(doc.get(), u"s")->Flags.Contains(efStackingContext));
+  EXPECT_EQ(StyleOfId(doc.get(), u"s").ZIndex, 0);
+  EXPECT_EQ(StyleOfId(doc.get(), u"in").ZIndex, 1);
+  EXPECT_FALSE(ById(doc.get(), u"fl")->Flags.Contains(efStackingContext));
+  EXPECT_EQ(StyleOfId(doc.get(), u"fl").ZIndex, 1);
+  // A flex item and a positioned box: both.
+  for (const char16_t* id : {u"item", u"r"}) {
+    EXPECT_TRUE(ById(doc.get(), id)->Flags.Contains(efStackingContext)) << Utf16ToUtf8(id);
+    EXPECT_EQ(StyleOfId(doc.get(), id).ZIndex, 21) << Utf16ToUtf8(id);
+  }
+  EXPECT_EQ(doc->FZIndexes, (std::vector<Integer>{0, 1, 21}));
 }
 
 // ---- Display corrections -----------------------------------------------------------------------------------------
