@@ -100,9 +100,11 @@ String ReplaceUrlsInText(const String& Text, const TURLReplaceProc& UrlProc) {
       R += W;
       continue;
     }
-    // 6. The address as it reads (character references decoded), with "http://" when it has no scheme.
+    // 6. The address as it reads (character references decoded), with "http://" unless it begins with an http or
+    // https scheme: a word such as "javascript:x.com//..." or "file:x.com//..." never becomes a link of its own
+    // scheme, and "httpbin.org" is no relative link.
     String url = DecodeReferences(W);
-    if (url.find(u"//") == String::npos && !StartsWith(url, u"http")) url = u"http://" + url;
+    if (!StartsWith(L, u"http://") && !StartsWith(L, u"https://")) url = u"http://" + url;
     R += UrlProc ? UrlProc(url) : url;
   }
   return R;

@@ -33,6 +33,14 @@ TEST(ChatLinks, TheScannerFindsAddressesAndLeavesOtherWords) {
       {u"plain words only", u"plain words only"},
       {u"", u""},
       {u"trail.xyz", u"trail.xyz"},
+      // Only http and https are kept as they are: any other scheme (any case) and a host that merely begins with
+      // "http" get "http://" in front.
+      {u"javascript:x.com//%0aalert%281%29", u"[http://javascript:x.com//%0aalert%281%29]"},
+      {u"JAVASCRIPT:x.com//a", u"[http://JAVASCRIPT:x.com//a]"},
+      {u"file:x.com//etc/passwd", u"[http://file:x.com//etc/passwd]"},
+      {u"data:x.com//text", u"[http://data:x.com//text]"},
+      {u"httpbin.org/get", u"[http://httpbin.org/get]"},
+      {u"https.example.com/x", u"[http://https.example.com/x]"},
   };
   for (const auto& c : cases) EXPECT_EQ(ReplaceUrlsInText(c.Text, Bracket), c.Expected) << Utf16ToUtf8(c.Text);
 }
