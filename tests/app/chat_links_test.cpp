@@ -75,6 +75,8 @@ TEST_F(ChatLinksProbe, OtherAddressesAreAskedOnceAndTheContentTypeDecides) {
 TEST_F(ChatLinksProbe, TheProbeStopsAfterTheHeaders) {
   // The body announced is far above any limit; reading it would fail the call.
   EXPECT_TRUE(IsImageUrl(Url("/huge-pic")));
+  // Nor is a redirect's body: its (relative) target is known from the headers.
+  EXPECT_TRUE(IsImageUrl(Url("/redirect-huge-pic")));
 }
 
 TEST_F(ChatLinksProbe, RedirectsToOtherSchemesAreRefused) {
