@@ -156,8 +156,13 @@ void TChatNode::FastInnerHTML(TFastString& FS) {
         FS.Add(u"<![CDATA[").Add(Content()).Add(u"]]>");
         break;
       default: {
+        // The text of a link (one the user made, or an address the editor already linked) is written as it is: a
+        // link inside a link would take the outer one's place.
+        bool inLink = false;
+        for (THtmlNode* p = parent; p && !inLink; p = p->Parent()) inLink = p->Tag() == u"a";
         auto* root = dynamic_cast<TChatNode*>(Root());
-        FS.Add(ReplaceUrlsInText(EscapeHTMLEntities(Content()), root ? root->UrlProc : TURLReplaceProc()));
+        const String text = EscapeHTMLEntities(Content());
+        FS.Add(inLink ? text : ReplaceUrlsInText(text, root ? root->UrlProc : TURLReplaceProc()));
         break;
       }
     }

@@ -161,6 +161,9 @@ TEST_F(ChatUrlToHTML, OnlyTextIsRewrittenAndTheSerialiserNormalisesMarkup) {
       {u"no addresses<br>here", u"no addresses<br/>here"},
       {u"<p class=\"x\">go to www.a.com</p>", u"<p class=\"x\">go to <a href=\"http://www.a.com\">http://www.a.com</a></p>"},
       {u"<a href=\"http://www.b.com\">site</a>", u"<a href=\"http://www.b.com\">site</a>"},
+      // The text of a link is no second link inside it.
+      {u"<a href=\"http://x.com\"><b>www.inner.com</b></a> www.f.com",
+       u"<a href=\"http://x.com\"><b>www.inner.com</b></a> <a href=\"http://www.f.com\">http://www.f.com</a>"},
       {u"<!-- www.c.com -->", u"<!-- www.c.com -->"},
       {u"<script>var u = \"www.d.com\";</script>", u"<script>var u = \"www.d.com\";</script>"},
       {u"<style>a { background: url(www.e.com) }</style>", u"<style>a { background: url(www.e.com) }</style>"},
