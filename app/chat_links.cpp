@@ -110,7 +110,7 @@ String ReplaceUrlsInText(const String& Text, const TURLReplaceProc& UrlProc) {
   return R;
 }
 
-Boolean IsImageUrl(const String& URL) {
+Boolean IsImageUrl(const String& URL, Integer TimeOut) {
   // 1. After the host: an address without a path after its host is no picture.
   String s = URL;
   if (StartsWith(URL, u"http")) {
@@ -130,10 +130,10 @@ Boolean IsImageUrl(const String& URL) {
   try {
     THtInetClient client;
     THtRequestLimits limits;
-    limits.TotalTimeOut = kImageProbeTimeOut;
+    limits.TotalTimeOut = TimeOut;
     limits.HeadersOnly = true;
     limits.RefuseUserInfo = true;
-    client.TimeOut = kImageProbeTimeOut;
+    client.TimeOut = TimeOut;
     client.Get(URL, limits);
     return AnsiLowerCase(client.ResponseContentType()).find(u"image") != String::npos;
   } catch (const std::exception&) {
@@ -217,6 +217,11 @@ String TChatProducer::ReplaceHTMLUrls(const String& HTML) {
   root->UrlProc = [this](const String& URL) { return UrlToHTML(URL); };
   root->Parse(HTML);
   root->SetTag(u"");
+  struct TDeadline {
+    Int64& Value;
+    ~TDeadline() { Value = 0; }
+  } deadline{fProbeDeadline};
+  fProbeDeadline = SteadyMilliseconds() + kImageProbeTimeOut;
   return root->GetInnerHTML();
 }
 

@@ -1,6 +1,7 @@
 #include "app/chat_producer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
 
@@ -70,6 +71,11 @@ String FormatStrings(const String& Template, std::initializer_list<String> Args)
 
 }  // namespace
 
+Int64 SteadyMilliseconds() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 TChatBalloon::TChatBalloon(TChatDirection ADirection, const String& AFromName, const String& AMessage,
                            const TDateTime& ADateTime, Boolean AIsHTML)
     : FDirection(ADirection), FFromName(AFromName), FDateTime(ADateTime), FMessage(AMessage), FIsHTML(AIsHTML) {}
@@ -92,7 +98,13 @@ TChatProducer::TChatProducer(const String& AImageFolder, THtmlEditor* AEditor)
       fMessageTemplate(kMessageTemplate),
       fSmileWidth(18),
       fImageFolder(AImageFolder) {
-  ImageUrlTest = [](const String& URL) { return IsImageUrl(URL); };
+  // The probes of one message share one time limit: a message with many addresses on a silent server holds the
+  // window no longer than one.
+  ImageUrlTest = [this](const String& URL) {
+    if (fProbeDeadline == 0) return IsImageUrl(URL);
+    const Int64 left = fProbeDeadline - SteadyMilliseconds();
+    return left > 0 && IsImageUrl(URL, static_cast<Integer>(std::min<Int64>(left, kImageProbeTimeOut)));
+  };
 }
 
 // The picker window is the platform's to free at the end of the program: the producer leaves it.

@@ -95,6 +95,14 @@ TEST_F(ChatLinksProbe, ASilentServerIsGivenUpAfterTheProbesTimeOut) {
   EXPECT_GE(took, std::chrono::milliseconds(kImageProbeTimeOut - 500));
 }
 
+TEST_F(ChatLinksProbe, TheAddressesOfOneMessageShareTheProbesTimeOut) {
+  TChatProducer p(u"/img/", nullptr);
+  const String silent = Url("/silent");
+  (void)p.ReplaceHTMLUrls(u"one " + silent + u" two " + silent + u" three " + silent);
+  // The first address spends the message's time: the others are links without a picture and ask nothing.
+  EXPECT_EQ(Server.Requests("/silent"), 1);
+}
+
 TEST_F(ChatLinksProbe, AZipAddressIsProbedOnceAndGetsItsIconWhileAPngIsShownWithoutARequest) {
   TChatProducer p(u"/img/", nullptr);
   const String zip = Url("/a.zip"), png = Url("/b.png"), docx = Url("/c.docx");
