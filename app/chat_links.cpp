@@ -100,15 +100,17 @@ String ReplaceUrlsInText(const String& Text, const TURLReplaceProc& UrlProc) {
       R += W;
       continue;
     }
-    // 6. The address as it reads (character references decoded), with "http://" when it has no scheme.
+    // 6. The address as it reads (character references decoded), with "http://" unless it begins with an http or
+    // https scheme: a word such as "javascript:x.com//..." or "file:x.com//..." never becomes a link of its own
+    // scheme, and "httpbin.org" is no relative link.
     String url = DecodeReferences(W);
-    if (url.find(u"//") == String::npos && !StartsWith(url, u"http")) url = u"http://" + url;
+    if (!StartsWith(L, u"http://") && !StartsWith(L, u"https://")) url = u"http://" + url;
     R += UrlProc ? UrlProc(url) : url;
   }
   return R;
 }
 
-Boolean IsImageUrl(const String& URL) {
+Boolean IsImageUrl(const String& URL, Integer TimeOut) {
   // 1. After the host: an address without a path after its host is no picture.
   String s = URL;
   if (StartsWith(URL, u"http")) {
@@ -128,10 +130,10 @@ Boolean IsImageUrl(const String& URL) {
   try {
     THtInetClient client;
     THtRequestLimits limits;
-    limits.TotalTimeOut = kImageProbeTimeOut;
+    limits.TotalTimeOut = TimeOut;
     limits.HeadersOnly = true;
     limits.RefuseUserInfo = true;
-    client.TimeOut = kImageProbeTimeOut;
+    client.TimeOut = TimeOut;
     client.Get(URL, limits);
     return AnsiLowerCase(client.ResponseContentType()).find(u"image") != String::npos;
   } catch (const std::exception&) {
@@ -154,8 +156,13 @@ void TChatNode::FastInnerHTML(TFastString& FS) {
         FS.Add(u"<![CDATA[").Add(Content()).Add(u"]]>");
         break;
       default: {
+        // The text of a link (one the user made, or an address the editor already linked) is written as it is: a
+        // link inside a link would take the outer one's place.
+        bool inLink = false;
+        for (THtmlNode* p = parent; p && !inLink; p = p->Parent()) inLink = p->Tag() == u"a";
         auto* root = dynamic_cast<TChatNode*>(Root());
-        FS.Add(ReplaceUrlsInText(EscapeHTMLEntities(Content()), root ? root->UrlProc : TURLReplaceProc()));
+        const String text = EscapeHTMLEntities(Content());
+        FS.Add(inLink ? text : ReplaceUrlsInText(text, root ? root->UrlProc : TURLReplaceProc()));
         break;
       }
     }
@@ -210,6 +217,11 @@ String TChatProducer::ReplaceHTMLUrls(const String& HTML) {
   root->UrlProc = [this](const String& URL) { return UrlToHTML(URL); };
   root->Parse(HTML);
   root->SetTag(u"");
+  struct TDeadline {
+    Int64& Value;
+    ~TDeadline() { Value = 0; }
+  } deadline{fProbeDeadline};
+  fProbeDeadline = SteadyMilliseconds() + kImageProbeTimeOut;
   return root->GetInnerHTML();
 }
 

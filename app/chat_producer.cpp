@@ -1,10 +1,12 @@
 #include "app/chat_producer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
 
 #include "editor/html_editor.h"
+#include "elements/image_element.h"
 #include "markup/html_output.h"
 #include "markup/html_tokenizer.h"
 #include "platform/rtl/exceptions.h"
@@ -12,8 +14,6 @@
 #include "platform/rtl/unicode.h"
 #include "platform/ui/system_info.h"
 #include "viewer/float_window.h"
-#include "layout/text_element.h"
-#include "document/document.h"
 #include "viewer/viewer_panel.h"
 
 namespace ht {
@@ -71,6 +71,11 @@ String FormatStrings(const String& Template, std::initializer_list<String> Args)
 
 }  // namespace
 
+Int64 SteadyMilliseconds() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 TChatBalloon::TChatBalloon(TChatDirection ADirection, const String& AFromName, const String& AMessage,
                            const TDateTime& ADateTime, Boolean AIsHTML)
     : FDirection(ADirection), FFromName(AFromName), FDateTime(ADateTime), FMessage(AMessage), FIsHTML(AIsHTML) {}
@@ -93,7 +98,13 @@ TChatProducer::TChatProducer(const String& AImageFolder, THtmlEditor* AEditor)
       fMessageTemplate(kMessageTemplate),
       fSmileWidth(18),
       fImageFolder(AImageFolder) {
-  ImageUrlTest = [](const String& URL) { return IsImageUrl(URL); };
+  // The probes of one message share one time limit: a message with many addresses on a silent server holds the
+  // window no longer than one.
+  ImageUrlTest = [this](const String& URL) {
+    if (fProbeDeadline == 0) return IsImageUrl(URL);
+    const Int64 left = fProbeDeadline - SteadyMilliseconds();
+    return left > 0 && IsImageUrl(URL, static_cast<Integer>(std::min<Int64>(left, kImageProbeTimeOut)));
+  };
 }
 
 // The picker window is the platform's to free at the end of the program: the producer leaves it.
@@ -152,49 +163,15 @@ String TChatProducer::SmileMenuHTML(Integer Columns, Integer Selected) const {
   return r + u"</table></div>";
 }
 
-namespace {
-
-// Puts a picture at the editor's caret as one undo step, the caret behind it.
-void InsertImageAtCaret(THtmlEditor& Editor, const String& ImageHTML) {
-  THtDocument* doc = Editor.Doc();
-  if (!doc || !doc->BodyElement) return;
-  constexpr char16_t kMark[] = u"data-chat-new";
-  const String marked = u"<img " + String(kMark) + u"=\"1\"" + ImageHTML.substr(4);
-  TElement* E = Editor.Current();
-  const Integer p = Editor.Caret.CurrentChar;
-  if (E && E->Parent()) {
-    Editor.DocChanged(E->Parent(), eopOther, true);
-    if (auto* text = AsTextElement(E)) {
-      const size_t at = static_cast<size_t>(std::clamp<Integer>(p - 1, 0, static_cast<Integer>(text->Text.size())));
-      E->SetOuterHTML(EscapeHTMLEntities(text->Text.substr(0, at)) + marked + EscapeHTMLEntities(text->Text.substr(at)));
-    } else {
-      E->SetOuterHTML(p <= 1 ? marked + E->OuterHTML() : E->OuterHTML() + marked);
-    }
-  } else {
-    Editor.DocChanged(doc->BodyElement, eopOther, true);
-    doc->BodyElement->AddHTML(marked);
-  }
-  Editor.Refresh(true);
-  for (TElement* e = doc; e; e = e->NextElement())
-    if (e->HasAttribute(kMark)) {
-      e->Attributes()->ClearAttr(kMark);
-      Editor.CarettoElement(e, 2, true, false);
-      break;
-    }
-  Editor.SetModified(true);
-}
-
-}  // namespace
-
 void TChatProducer::SmileMenuClick(TElement* Sender) {
   if (!fEditor || !Sender) return;
   const String smile = Sender->GetAttribute(u"smile");
   if (!smile.empty()) {
     // A grid cell: its picture into the message at the caret, 18 x 18; the picker stays open.
     fEditor->SetFocus();
-    const String size = Decimal(fSmileWidth);
-    InsertImageAtCaret(*fEditor, u"<img src=\"" + EscapeHTML(fImageFolder + smile + u".png") + u"\" width=\"" + size +
-                                     u"\" height=\"" + size + u"\" smile=\"" + EscapeHTML(smile) + u"\">");
+    if (TImageElement* img = fEditor->AddImageAtCursor(fImageFolder + smile + u".png", fSmileWidth, fSmileWidth,
+                                                       String()))
+      img->SetAttribute(u"smile", smile);
     return;
   }
   const String id = Sender->GetAttribute(u"id");

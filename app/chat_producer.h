@@ -110,6 +110,7 @@ class TChatProducer : public TObject {
   String fImageFolder;
   THtFloatWindow* SMForm = nullptr;
   std::vector<TSmileBarRec> fSmileArray;
+  Int64 fProbeDeadline = 0;  // while a message is rewritten: when its probes must have ended (steady clock, ms)
 };
 
 // The three tabs the chat window offers.
@@ -118,9 +119,12 @@ std::vector<TSmileBarRec> DefaultSmileTabs();
 // The text with every address found in it replaced by what UrlProc gives for it (chat_links.cpp).
 using TURLReplaceProc = std::function<String(const String& URL)>;
 String ReplaceUrlsInText(const String& Text, const TURLReplaceProc& UrlProc);
-// Whether an address shows a picture: by its extension, else by the content type a bounded request answers.
-Boolean IsImageUrl(const String& URL);
-// How long the picture probe may take in all, in milliseconds.
+// How long the picture probe may take in all, in milliseconds: for one address, and for all the addresses of one
+// message together.
 constexpr Integer kImageProbeTimeOut = 5000;
+// Whether an address shows a picture: by its extension, else by the content type a request answers within TimeOut.
+Boolean IsImageUrl(const String& URL, Integer TimeOut = kImageProbeTimeOut);
+// The steady clock in milliseconds (the probes' deadline).
+Int64 SteadyMilliseconds();
 
 }  // namespace ht

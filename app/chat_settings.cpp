@@ -35,7 +35,8 @@ std::string XdgFolder(const char* Variable, const char* Fallback) {
 TChatSettings ParseChatSettings(std::string_view Text) {
   TChatSettings s;
   bool inChat = false;
-  size_t start = 0;
+  // A text editor may have written a UTF-8 byte-order mark in front of the first section.
+  size_t start = Text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
   while (start <= Text.size()) {
     size_t end = Text.find('\n', start);
     if (end == std::string_view::npos) end = Text.size();

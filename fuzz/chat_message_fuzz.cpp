@@ -11,6 +11,7 @@
 #include "app/chat_settings.h"
 #include "markup/html_output.h"
 #include "markup/markup_startup.h"
+#include "platform/rtl/case_mapping.h"
 #include "platform/rtl/unicode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -37,6 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::u16string_view rest = std::u16string_view(html).substr(at);
     if (!rest.starts_with(u"<a href=\"") && !rest.starts_with(u"<img src=\"") && !rest.starts_with(u"</a>"))
       std::abort();
+    // A link's address keeps an http or https scheme, whatever the text wrote.
+    if (rest.starts_with(u"<a href=\"")) {
+      const ht::String scheme = ht::AnsiLowerCase(ht::String(rest.substr(9, 8)));
+      if (!scheme.starts_with(u"http://") && !scheme.starts_with(u"https://")) std::abort();
+    }
   }
   (void)producer.ReplaceHTMLUrls(text);
   return 0;

@@ -140,6 +140,7 @@ TEST_F(ChatFormGui, TheSmileyPickerOpensAboveItsButtonWithTheFirstTab) {
 TEST_F(ChatFormGui, APickedSmileyIsAnEighteenPixelPictureCarryingItsCodePoint) {
   F->SetEditorHTML(u"<p>ab</p>");
   ASSERT_TRUE(HtRunMainLoopUntil([&] { return F->HtmlEditor1->Doc() && F->HtmlEditor1->Doc()->BodyElement; }, 5000));
+  const String before = EditorHTML();
   F->SmileMenuButtonClick(nullptr);
   THtDocument* picker = F->ChatProducer->SmileWindow()->Panel()->Doc();
   ASSERT_NE(picker, nullptr);
@@ -153,6 +154,20 @@ TEST_F(ChatFormGui, APickedSmileyIsAnEighteenPixelPictureCarryingItsCodePoint) {
   EXPECT_NE(html.find(u"width=\"18\""), String::npos);
   EXPECT_NE(html.find(u"/nonexistent/img/1F602.png"), String::npos);
   EXPECT_TRUE(F->ChatProducer->SmileWindow()->Showing());
+  // The picture stands before the text (which stays outside it), the caret behind the picture, and one undo takes
+  // the picture out again.
+  THtmlEditor& E = *F->HtmlEditor1;
+  TElement* img = nullptr;
+  for (TElement* e = E.Doc(); e && !img; e = e->NextElement())
+    if (e->GetAttribute(u"smile") == u"1F602") img = e;
+  ASSERT_NE(img, nullptr);
+  EXPECT_EQ(img->Count(), 0) << Utf16ToUtf8(html);
+  const bool behind = (E.Current() == img && E.Caret.CurrentChar == 2) ||
+                      (E.Current() && E.Current() != img && E.Current()->Previous() == img && E.Caret.CurrentChar <= 1);
+  EXPECT_TRUE(behind) << (E.Current() ? Utf16ToUtf8(E.Current()->OuterHTML()) : std::string()) << " "
+                      << E.Caret.CurrentChar;
+  E.Undo();
+  EXPECT_EQ(EditorHTML(), before);
 }
 
 TEST(ChatFormStart, AnUnreadablePredictFileLeavesThePredictorEmptyAndTheFormStarts) {

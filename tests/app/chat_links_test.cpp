@@ -33,6 +33,14 @@ TEST(ChatLinks, TheScannerFindsAddressesAndLeavesOtherWords) {
       {u"plain words only", u"plain words only"},
       {u"", u""},
       {u"trail.xyz", u"trail.xyz"},
+      // Only http and https are kept as they are: any other scheme (any case) and a host that merely begins with
+      // "http" get "http://" in front.
+      {u"javascript:x.com//%0aalert%281%29", u"[http://javascript:x.com//%0aalert%281%29]"},
+      {u"JAVASCRIPT:x.com//a", u"[http://JAVASCRIPT:x.com//a]"},
+      {u"file:x.com//etc/passwd", u"[http://file:x.com//etc/passwd]"},
+      {u"data:x.com//text", u"[http://data:x.com//text]"},
+      {u"httpbin.org/get", u"[http://httpbin.org/get]"},
+      {u"https.example.com/x", u"[http://https.example.com/x]"},
   };
   for (const auto& c : cases) EXPECT_EQ(ReplaceUrlsInText(c.Text, Bracket), c.Expected) << Utf16ToUtf8(c.Text);
 }
@@ -67,6 +75,8 @@ TEST_F(ChatLinksProbe, OtherAddressesAreAskedOnceAndTheContentTypeDecides) {
 TEST_F(ChatLinksProbe, TheProbeStopsAfterTheHeaders) {
   // The body announced is far above any limit; reading it would fail the call.
   EXPECT_TRUE(IsImageUrl(Url("/huge-pic")));
+  // Nor is a redirect's body: its (relative) target is known from the headers.
+  EXPECT_TRUE(IsImageUrl(Url("/redirect-huge-pic")));
 }
 
 TEST_F(ChatLinksProbe, RedirectsToOtherSchemesAreRefused) {
@@ -83,6 +93,14 @@ TEST_F(ChatLinksProbe, ASilentServerIsGivenUpAfterTheProbesTimeOut) {
   // Bounded by the probe's own limit, not the client's default of minutes.
   EXPECT_LT(took, std::chrono::seconds(60));
   EXPECT_GE(took, std::chrono::milliseconds(kImageProbeTimeOut - 500));
+}
+
+TEST_F(ChatLinksProbe, TheAddressesOfOneMessageShareTheProbesTimeOut) {
+  TChatProducer p(u"/img/", nullptr);
+  const String silent = Url("/silent");
+  (void)p.ReplaceHTMLUrls(u"one " + silent + u" two " + silent + u" three " + silent);
+  // The first address spends the message's time: the others are links without a picture and ask nothing.
+  EXPECT_EQ(Server.Requests("/silent"), 1);
 }
 
 TEST_F(ChatLinksProbe, AZipAddressIsProbedOnceAndGetsItsIconWhileAPngIsShownWithoutARequest) {
@@ -151,6 +169,9 @@ TEST_F(ChatUrlToHTML, OnlyTextIsRewrittenAndTheSerialiserNormalisesMarkup) {
       {u"no addresses<br>here", u"no addresses<br/>here"},
       {u"<p class=\"x\">go to www.a.com</p>", u"<p class=\"x\">go to <a href=\"http://www.a.com\">http://www.a.com</a></p>"},
       {u"<a href=\"http://www.b.com\">site</a>", u"<a href=\"http://www.b.com\">site</a>"},
+      // The text of a link is no second link inside it.
+      {u"<a href=\"http://x.com\"><b>www.inner.com</b></a> www.f.com",
+       u"<a href=\"http://x.com\"><b>www.inner.com</b></a> <a href=\"http://www.f.com\">http://www.f.com</a>"},
       {u"<!-- www.c.com -->", u"<!-- www.c.com -->"},
       {u"<script>var u = \"www.d.com\";</script>", u"<script>var u = \"www.d.com\";</script>"},
       {u"<style>a { background: url(www.e.com) }</style>", u"<style>a { background: url(www.e.com) }</style>"},

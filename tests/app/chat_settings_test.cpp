@@ -28,6 +28,10 @@ TEST(ChatSettings, TheChatSectionSetsItsKeysAndEverythingElseIsSkipped) {
   EXPECT_EQ(s.MapKey, u"K_1");
 }
 
+TEST(ChatSettings, AByteOrderMarkBeforeTheFirstSectionIsSkipped) {
+  EXPECT_EQ(ParseChatSettings("\xEF\xBB\xBF[chat]\nsender_a=Ann\n").SenderA, u"Ann");
+}
+
 TEST(ChatSettings, DefaultsHaveNoMapServiceAndNoKey) {
   const TChatSettings s = ParseChatSettings("");
   EXPECT_FALSE(s.SenderA.empty());

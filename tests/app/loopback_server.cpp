@@ -85,6 +85,9 @@ void TLoopbackServer::Answer(int Client) {
     reply = "HTTP/1.1 302 Found\r\nLocation: file:///etc/passwd\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
   } else if (path == "/redirect-ftp") {
     reply = "HTTP/1.1 302 Found\r\nLocation: ftp://127.0.0.1/x.gif\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+  } else if (path == "/redirect-huge-pic") {
+    // A redirect announcing a body far above any limit and never sending it: its target comes with the headers.
+    reply = "HTTP/1.1 302 Found\r\nLocation: pic\r\nContent-Length: 900000000000\r\nConnection: close\r\n\r\n";
   } else if (path == "/redirect-pic") {
     reply = "HTTP/1.1 302 Found\r\nLocation: /pic\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
   } else {

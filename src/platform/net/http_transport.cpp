@@ -5,11 +5,13 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 namespace ht::net {
 
@@ -23,6 +25,7 @@ struct TTransferState {
   bool IdleTimedOut = false;
   bool TooSlow = false;
   bool StoppedAfterHeaders = false;
+  std::string Location;  // a headers-only redirect's target as the server wrote it
   CURL* Handle = nullptr;
   bool AddressRefused = false;
   curl_off_t LastMoved = -1;
@@ -31,6 +34,25 @@ struct TTransferState {
   curl_off_t RateWindowBytes = 0;
   std::chrono::steady_clock::time_point RateWindowStart;
 };
+
+// A Location value resolved against the address just fetched, as the library does when it follows; any scheme is
+// kept so that the caller can refuse it. Empty when the value is no address.
+std::string ResolveLocation(CURL* Handle, const std::string& Location) {
+  const char* base = nullptr;
+  if (curl_easy_getinfo(Handle, CURLINFO_EFFECTIVE_URL, &base) != CURLE_OK || !base) return std::string();
+  CURLU* u = curl_url();
+  if (!u) return std::string();
+  std::string resolved;
+  char* out = nullptr;
+  const unsigned flags = CURLU_NON_SUPPORT_SCHEME | CURLU_URLENCODE | CURLU_ALLOW_SPACE;
+  if (curl_url_set(u, CURLUPART_URL, base, CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK &&
+      curl_url_set(u, CURLUPART_URL, Location.c_str(), flags) == CURLUE_OK &&
+      curl_url_get(u, CURLUPART_URL, &out, 0) == CURLUE_OK && out)
+    resolved = out;
+  curl_free(out);
+  curl_url_cleanup(u);
+  return resolved;
+}
 
 size_t WriteBody(char* data, size_t size, size_t count, void* user) {
   auto* st = static_cast<TTransferState*>(user);
@@ -54,12 +76,27 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user) {
 size_t EndOfHeaders(char* data, size_t size, size_t count, void* user) {
   auto* st = static_cast<TTransferState*>(user);
   const size_t n = size * count;
-  if (n > 2 || (n == 2 && (data[0] != '\r' || data[1] != '\n')) || (n == 1 && data[0] != '\n')) return n;
   long status = 0;
   curl_easy_getinfo(st->Handle, CURLINFO_RESPONSE_CODE, &status);
-  // An interim response is followed by the final one; a redirect is read whole (its body is bounded as any body
-  // is), so that the library reports its target.
-  if ((status >= 100 && status < 200) || (status >= 300 && status < 400)) return n;
+  if (n > 2 || (n == 2 && (data[0] != '\r' || data[1] != '\n')) || (n == 1 && data[0] != '\n')) {
+    // A redirect's target is kept from its Location header: the library reports it only for a transfer that ends
+    // normally, and a redirect's body (which a hostile server may make endless) is never read.
+    static constexpr std::string_view kLocation = "location:";
+    if (status >= 300 && status < 400 && n > kLocation.size() &&
+        std::equal(kLocation.begin(), kLocation.end(), data,
+                   [](char a, char b) { return a == static_cast<char>(std::tolower(static_cast<unsigned char>(b))); })) {
+      std::string_view v(data + kLocation.size(), n - kLocation.size());
+      while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+      while (!v.empty() && (v.back() == '\r' || v.back() == '\n' || v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
+      st->Location = std::string(v);
+    }
+    return n;
+  }
+  // An interim response is followed by the final one.
+  if (status >= 100 && status < 200) {
+    st->Location.clear();
+    return n;
+  }
   st->StoppedAfterHeaders = true;
   return 0;
 }
@@ -327,6 +364,7 @@ THttpResponse THttpConnection::Perform(const THttpRequest& request) {
     }
     const char* target = nullptr;
     if (curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &target) == CURLE_OK && target) response.RedirectUrl = target;
+    if (st.StoppedAfterHeaders && !st.Location.empty()) response.RedirectUrl = ResolveLocation(h, st.Location);
   } else {
     response.ErrorText = errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc);
     if (st.TooSlow)
