@@ -86,6 +86,8 @@ TEST(EditorBlocks, AlignmentHeadingsAndLineHeight) {
        u"a", 1, 2, 14, Align(u"right"),
        "<p id=\"a\" style=\"text-align:right;\">one</p><div id=\"b\" style=\"text-align:right;\">two<div "
        "style=\"text-align:right;\">in</div></div><p style=\"text-align:right;\">three</p>"},
+      {"a selection inside one inline wrapper aligns its block", u"<p id=a><span>abc<b>d</b></span>e</p>", u"a", 1,
+       1, 3, Align(u"center"), "<p id=\"a\" style=\"text-align:center;\"><span>abc<b>d</b></span>e</p>"},
       {"a value that is no CSS word changes nothing", u"<p id=a>abc</p>", u"a", 2, 0, 0,
        Align(u"left; color: red"), nullptr},
       {"a paragraph becomes h2", u"<p id=a>abc</p>", u"a", 2, 0, 0, Heading(2), "<h2 id=\"a\">abc</h2>"},

@@ -204,8 +204,11 @@ void THtEditorCore::SetAlignment(const String& Align) {
     AlignBlock(B, D);
   } else {
     // 2. The selection: one snapshot over every block it touches.
-    TElement* top = sel->TopElement();
-    DocChanged(top == ContainingBlock(sel->RealStartElement()) ? ParentScope(top) : top, eopOther, true);
+    // The selection's top may be an inline wrapper inside the block that takes the declaration: the snapshot
+    // widens to that block.
+    TElement* start = sel->RealStartElement();
+    TElement* top = Widened(sel->TopElement(), start ? static_cast<TElement*>(start->NearestBlockParent()) : nullptr);
+    DocChanged(top == ContainingBlock(start) ? ParentScope(top) : top, eopOther, true);
     if (sel->CellMode) {
       ApplyCellCSS(D);
     } else {
