@@ -119,6 +119,9 @@ TEST(EditorDelete, DeleteAndBackspaceTakeOneCharacterOrJoin) {
        "<table><tbody><tr><td>ab</td><td id=\"c\">cd</td></tr></tbody></table>"},
       {"backspace at the document's start takes an empty paragraph before it", u"<p></p><p id=b>cd</p>", u"b", 0, 1,
        TOp::Backspace, "<p id=\"b\">cd</p>"},
+      {"a heading emptied of its only picture keeps a caret stop",
+       u"<p>x</p><h2 id=a><img src=x.png width=10 height=10></h2>", u"a", 0, 0, TOp::Delete,
+       "<p>x</p><h2 id=\"a\">&nbsp;</h2>"},
       {"the first item of a longer list leaves it", u"<ul><li id=a>ab</li><li>cd</li></ul>", u"a", 0, 1,
        TOp::Backspace, "<p>ab</p><ul><li>cd</li></ul>"},
   };
