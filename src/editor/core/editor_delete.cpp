@@ -398,7 +398,29 @@ void THtEditorCore::JoinFollowing(TTextElement* T) {
       DocChanged(e->Parent(), eopOther, true);
       TElement* W = T;
       while (W->Parent() && IsFormattingWrapper(W->Parent()->Tag()) && W->Parent()->Count() == 1) W = W->Parent();
+      // A block that opens with another block (a quote holding paragraphs) gives the first line of its innermost
+      // first block: moving the whole of it would put a block inside the caret's paragraph, which no saved HTML
+      // can hold. The containers it leaves empty go.
+      TElement* outer = e;
+      for (;;) {
+        TElement* first = nullptr;
+        for (Integer i = 0; i < e->Count(); ++i) {
+          TElement* c = AsElement(e->GetNode(i));
+          if (!c || (Is<TTextElement>(c) && IsBlankText(AsTextElement(c)))) continue;
+          first = c;
+          break;
+        }
+        if (!first || Is<TTextElement>(first) || DisplayOf(first) != dsBlock) break;
+        e = first;
+      }
+      TElement* emptied = e->Parent();
       JoinBlocks(e, W->Parent(), W, true);
+      if (e != outer)
+        while (emptied && IsEmptyBlock(emptied)) {
+          TElement* up = emptied == outer ? nullptr : emptied->Parent();
+          emptied->Parent()->DeleteChild(emptied);
+          emptied = up;
+        }
       break;
     }
     // 5. An empty inline element goes and the walk continues.
