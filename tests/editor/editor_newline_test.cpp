@@ -154,6 +154,8 @@ TEST(EditorDelete, DeletingTheSelectionKeepsACaretStop) {
       {"an end run selected whole goes with its wrapper", u"<p>abc</p><p><i>de</i>f</p>", 2, 6, "<p>af</p>"},
       {"a box emptied by the end's removal goes", u"<p>abc</p><div><p>x</p><p>de</p></div><p>f</p>", 2, 7,
        "<p>a</p><p>f</p>"},
+      {"a box selected whole from its first run goes with the blocks in it",
+       u"<p>abc</p><div><div>x</div><p>de</p></div><p>f</p>", 4, 7, "<p>abc</p><p>f</p>"},
       {"a cell emptied from its start keeps a caret stop", u"<table><tr><td>ab</td></tr></table><p>cd</p>", 1, 5,
        "<table><tbody><tr><td>&nbsp;</td></tr></tbody></table><p>d</p>"},
       {"paragraphs join inside a cell", u"<table><tr><td><p>abc</p><p>def</p></td><td>x</td></tr></table>", 3, 6,

@@ -817,6 +817,7 @@ void THtEditorCore::DeleteSelection(Boolean DeleteEmptyElements, Boolean AddtoHi
     TElement* topCell = OneOf(top->Tag(), {u"td", u"th"}) ? top : ParentCell(top);
     // The pointers below are dropped as soon as what they point to may have gone.
     if (A && SB && ElementInside(SB, A)) SB = nullptr;
+    if (A && TB && ElementInside(TB, A)) TB = nullptr;  // an end inside the start's ancestor goes with it
     if (A == ST && ST) {
       // The start run alone: an item that holds only it goes whole.
       TElement* item = ST->Parent();
