@@ -156,6 +156,8 @@ TEST(EditorBlocks, Indentation) {
        "<p id=\"a\" style=\"margin-right: 0px;\">abc</p>"},
       {"a div is wrapped", u"<div id=a>abc</div>", u"a", 2, 0, 0, kIndent,
        "<blockquote style=\"margin-right:0px\"><div id=\"a\">abc</div></blockquote>"},
+      {"a quote of paragraphs gives them back to the body", u"<blockquote><p id=a>abc</p><p>def</p></blockquote>",
+       u"a", 2, 0, 0, kOutdent, "<p id=\"a\">abc</p><p>def</p>"},
       {"a nested quote leaves its quote", u"<blockquote><blockquote id=a>abc</blockquote></blockquote>", u"a", 2, 0,
        0, kOutdent, "<blockquote id=\"a\">abc</blockquote>"},
       {"the only item out of a top-level list", u"<ul><li id=a>one</li></ul>", u"a", 2, 0, 0, kOutdent,

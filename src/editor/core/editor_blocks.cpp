@@ -616,8 +616,18 @@ void THtEditorCore::OutdentElement(TElement* E) {
     // A quote in the body becomes a paragraph; a nested one leaves its quote, or dissolves into it.
     TElement* parent = E->Parent();
     if (ContainingBlock(E) == doc->Body()) {
-      E->SetTag(fDefaultParaTag);
-      E->StyleChanged(true);
+      // A quote of lines becomes a paragraph; one that holds blocks (quoted paragraphs) gives them to the body,
+      // since a paragraph cannot hold a block.
+      Boolean holdsBlocks = false;
+      for (Integer i = 0; i < E->Count() && !holdsBlocks; ++i)
+        if (TElement* c = AsElement(E->GetNode(i)); c && !Is<TTextElement>(c) && !IsInlineDisplay(c))
+          holdsBlocks = true;
+      if (holdsBlocks) {
+        Dissolve(E);
+      } else {
+        E->SetTag(fDefaultParaTag);
+        E->StyleChanged(true);
+      }
     } else if (parent->Tag() == u"blockquote" && parent->Parent() && parent->FirstNonEmptyChild() == E &&
                parent->LastNonEmptyChild() == E) {
       JoinBlocks(parent, parent->Parent(), parent, true);
