@@ -137,6 +137,11 @@ TEST(EditorBlocks, Lists) {
       {"a cell's text becomes an item inside the cell", u"<table><tr><td id=a>abc</td></tr></table>", u"a", 2, 0, 0,
        ListStyle(u"ul", u""), "<table><tbody><tr><td id=\"a\"><ul><li>abc</li></ul></td></tr></tbody></table>"},
       {"no item at the caret does nothing", u"<p id=a>one</p>", u"a", 2, 0, 0, kUnlist, nullptr},
+      {"an item's nested list follows the paragraph it becomes",
+       u"<ul><li>one</li><li id=a>two<ul><li>sub</li></ul></li><li>three</li></ul>", u"a", 2, 0, 0, kUnlist,
+       "<ul><li>one</li></ul><p id=\"a\">two</p><ul><li>sub</li></ul><ul><li>three</li></ul>"},
+      {"the only item out of its list with its nested list", u"<ul><li id=a>one<ol><li>sub</li></ol></li></ul>",
+       u"a", 2, 0, 0, kOutdent, "<p id=\"a\">one</p><ol><li>sub</li></ol>"},
   });
 }
 
