@@ -580,7 +580,6 @@ void THtEditorCore::IncreaseIdent() {
       changing();
       (void)WrapBlock(U, u"blockquote", u"style=\"margin-right:0px\"");
     }
-    RelayoutDocument();
   }
   // 4. Nothing moved: nothing to show. Units moved before an early end keep their place, and the editor shows them.
   if (!changed && endedEarly) return;
@@ -611,10 +610,7 @@ void THtEditorCore::DecreaseIdent() {
   for (TElement* N : units) scope = scope ? Widened(scope, OutdentScope(N)) : OutdentScope(N);
   DocChanged(scope, eopOther, true);
   // 3. From the last unit to the first.
-  for (auto it = units.rbegin(); it != units.rend(); ++it) {
-    OutdentElement(*it);
-    RelayoutDocument();
-  }
+  for (auto it = units.rbegin(); it != units.rend(); ++it) OutdentElement(*it);
   // 4. Laid out again, the selection back.
   SetModified(true);
   BlocksChanged(*this, sel, false);
