@@ -89,6 +89,8 @@ TEST(EditorNewline, LineBreaksGoWhereTheCaretIs) {
        TOp::SoftBreak, "<p id=\"a\">ab<br/>&nbsp;</p>"},
       {"a hard break in a list item splits the item", u"<ul><li id=a>abcd</li></ul>", u"a", 0, 3, TOp::Break,
        "<ul><li id=\"a\">ab</li><li>cd</li></ul>"},
+      {"a hard break in an empty last item leaves the list", u"<ol><li>ab</li><li id=a><br></li></ol>", u"a", 0, 0,
+       TOp::Break, "<ol><li>ab</li></ol><br/>"},
       {"a hard break at a cell's end stays in the cell", u"<table><tr><td id=c>ab</td></tr></table>", u"c", 0, 3,
        TOp::Break, "<table><tbody><tr><td id=\"c\">ab<br/>&nbsp;</td></tr></tbody></table>"},
       {"a paragraph before a first-cell table", u"<table><tr><td id=c>ab</td></tr></table>", u"c", 0, 1,
