@@ -86,6 +86,8 @@ TEST(EditorBlocks, AlignmentHeadingsAndLineHeight) {
        u"a", 1, 2, 14, Align(u"right"),
        "<p id=\"a\" style=\"text-align:right;\">one</p><div id=\"b\" style=\"text-align:right;\">two<div "
        "style=\"text-align:right;\">in</div></div><p style=\"text-align:right;\">three</p>"},
+      {"a selection inside one inline wrapper aligns its block", u"<p id=a><span>abc<b>d</b></span>e</p>", u"a", 1,
+       1, 3, Align(u"center"), "<p id=\"a\" style=\"text-align:center;\"><span>abc<b>d</b></span>e</p>"},
       {"a value that is no CSS word changes nothing", u"<p id=a>abc</p>", u"a", 2, 0, 0,
        Align(u"left; color: red"), nullptr},
       {"a paragraph becomes h2", u"<p id=a>abc</p>", u"a", 2, 0, 0, Heading(2), "<h2 id=\"a\">abc</h2>"},
@@ -135,6 +137,11 @@ TEST(EditorBlocks, Lists) {
       {"a cell's text becomes an item inside the cell", u"<table><tr><td id=a>abc</td></tr></table>", u"a", 2, 0, 0,
        ListStyle(u"ul", u""), "<table><tbody><tr><td id=\"a\"><ul><li>abc</li></ul></td></tr></tbody></table>"},
       {"no item at the caret does nothing", u"<p id=a>one</p>", u"a", 2, 0, 0, kUnlist, nullptr},
+      {"an item's nested list follows the paragraph it becomes",
+       u"<ul><li>one</li><li id=a>two<ul><li>sub</li></ul></li><li>three</li></ul>", u"a", 2, 0, 0, kUnlist,
+       "<ul><li>one</li></ul><p id=\"a\">two</p><ul><li>sub</li></ul><ul><li>three</li></ul>"},
+      {"the only item out of its list with its nested list", u"<ul><li id=a>one<ol><li>sub</li></ol></li></ul>",
+       u"a", 2, 0, 0, kOutdent, "<p id=\"a\">one</p><ol><li>sub</li></ol>"},
   });
 }
 
@@ -154,6 +161,8 @@ TEST(EditorBlocks, Indentation) {
        "<p id=\"a\" style=\"margin-right: 0px;\">abc</p>"},
       {"a div is wrapped", u"<div id=a>abc</div>", u"a", 2, 0, 0, kIndent,
        "<blockquote style=\"margin-right:0px\"><div id=\"a\">abc</div></blockquote>"},
+      {"a quote of paragraphs gives them back to the body", u"<blockquote><p id=a>abc</p><p>def</p></blockquote>",
+       u"a", 2, 0, 0, kOutdent, "<p id=\"a\">abc</p><p>def</p>"},
       {"a nested quote leaves its quote", u"<blockquote><blockquote id=a>abc</blockquote></blockquote>", u"a", 2, 0,
        0, kOutdent, "<blockquote id=\"a\">abc</blockquote>"},
       {"the only item out of a top-level list", u"<ul><li id=a>one</li></ul>", u"a", 2, 0, 0, kOutdent,

@@ -10,6 +10,7 @@
 #include "editor/editor_test_host.h"
 #include "markup/node.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/strings.h"
 
 namespace ht {
 namespace {
@@ -72,6 +73,22 @@ TEST(EditorSchema, AnswersByTheParentsContentModel) {
       {"a cycle with nothing to find refuses", Parent(u"cite"), u"y", false},
   };
   for (TCase& c : cases) EXPECT_EQ(schema.CanAddTag(c.P.get(), c.Tag), c.Expected) << c.Name;
+}
+
+TEST(EditorSchema, ALongChainOfGroupsIsAnsweredWithoutExhaustingTheStack) {
+  // The body's group refers to the next, ten thousand times over; the last names "p", and every group also
+  // refers back to the first.
+  constexpr int kGroups = 10000;
+  String x = u"<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"><xs:element name=\"body\"><xs:complexType>"
+             u"<xs:group ref=\"g0\"/></xs:complexType></xs:element>";
+  for (int i = 0; i < kGroups; ++i)
+    x += u"<xs:group name=\"g" + IntToStr(i) + u"\"><xs:choice><xs:group ref=\"g" + IntToStr(i + 1) +
+         u"\"/><xs:group ref=\"g0\"/></xs:choice></xs:group>";
+  x += u"<xs:group name=\"g" + IntToStr(kGroups) + u"\"><xs:choice><xs:element ref=\"p\"/></xs:choice></xs:group>";
+  x += u"</xs:schema>";
+  const THtEditorSchema schema(x);
+  EXPECT_TRUE(schema.CanAddTag(Parent(u"body").get(), u"p"));
+  EXPECT_FALSE(schema.CanAddTag(Parent(u"body").get(), u"table"));
 }
 
 TEST(EditorSchema, TextThatIsNoXmlAllowsEverything) {

@@ -86,6 +86,23 @@ void Dissolve(TElement* E) {
   parent->DeleteChild(E);
 }
 
+// A list item renamed to the paragraph Tag. A "p" cannot hold blocks: the ones the item held after its lines (a
+// nested list) follow it instead, in order.
+void ItemToParagraph(TElement* X, const String& Tag) {
+  X->SetTag(Tag);
+  X->StyleChanged(true);
+  if (Tag != u"p" || !X->Parent()) return;
+  TElement* after = X;
+  for (Integer i = 0; i < X->Count();) {
+    TElement* c = AsElement(X->GetNode(i));
+    if (c && !Is<TTextElement>(c) && !IsInlineDisplay(c)) {
+      after = X->Parent()->InsertAfter(after, c);
+    } else {
+      ++i;
+    }
+  }
+}
+
 // The "li" children of L, in order.
 std::vector<TElement*> ItemsOf(TElement* L) {
   std::vector<TElement*> items;
@@ -204,8 +221,11 @@ void THtEditorCore::SetAlignment(const String& Align) {
     AlignBlock(B, D);
   } else {
     // 2. The selection: one snapshot over every block it touches.
-    TElement* top = sel->TopElement();
-    DocChanged(top == ContainingBlock(sel->RealStartElement()) ? ParentScope(top) : top, eopOther, true);
+    // The selection's top may be an inline wrapper inside the block that takes the declaration: the snapshot
+    // widens to that block.
+    TElement* start = sel->RealStartElement();
+    TElement* top = Widened(sel->TopElement(), start ? static_cast<TElement*>(start->NearestBlockParent()) : nullptr);
+    DocChanged(top == ContainingBlock(start) ? ParentScope(top) : top, eopOther, true);
     if (sel->CellMode) {
       ApplyCellCSS(D);
     } else {
@@ -449,10 +469,7 @@ void THtEditorCore::UnListSelection() {
     // 4. The whole list dissolves into paragraphs at its place (recorded as the list's parent, so that one undo
     // gives the list back).
     DocChanged(LP, eopOther, true);
-    for (TElement* item : ItemsOf(L)) {
-      item->SetTag(fDefaultParaTag);
-      item->StyleChanged(true);
-    }
+    for (TElement* item : ItemsOf(L)) ItemToParagraph(item, fDefaultParaTag);
     Dissolve(L);
   } else {
     // 5. The list split before First; the items up to Last move out between the halves as paragraphs.
@@ -465,11 +482,8 @@ void THtEditorCore::UnListSelection() {
     TElement *Before = nullptr, *After = nullptr;
     if (!SplitBlockAt(L->Tag(), First, Before, After, false)) return;
     for (TElement* e : moving) {
-      if (e->Tag() == u"li") {
-        e->SetTag(fDefaultParaTag);
-        e->StyleChanged(true);
-      }
       LP->InsertBefore(After, e);
+      if (e->Tag() == u"li") ItemToParagraph(e, fDefaultParaTag);
     }
     if (Before && Before->Parent()) {
       TElement* parent = Before->Parent();
@@ -566,7 +580,6 @@ void THtEditorCore::IncreaseIdent() {
       changing();
       (void)WrapBlock(U, u"blockquote", u"style=\"margin-right:0px\"");
     }
-    RelayoutDocument();
   }
   // 4. Nothing moved: nothing to show. Units moved before an early end keep their place, and the editor shows them.
   if (!changed && endedEarly) return;
@@ -597,10 +610,7 @@ void THtEditorCore::DecreaseIdent() {
   for (TElement* N : units) scope = scope ? Widened(scope, OutdentScope(N)) : OutdentScope(N);
   DocChanged(scope, eopOther, true);
   // 3. From the last unit to the first.
-  for (auto it = units.rbegin(); it != units.rend(); ++it) {
-    OutdentElement(*it);
-    RelayoutDocument();
-  }
+  for (auto it = units.rbegin(); it != units.rend(); ++it) OutdentElement(*it);
   // 4. Laid out again, the selection back.
   SetModified(true);
   BlocksChanged(*this, sel, false);
@@ -613,8 +623,18 @@ void THtEditorCore::OutdentElement(TElement* E) {
     // A quote in the body becomes a paragraph; a nested one leaves its quote, or dissolves into it.
     TElement* parent = E->Parent();
     if (ContainingBlock(E) == doc->Body()) {
-      E->SetTag(fDefaultParaTag);
-      E->StyleChanged(true);
+      // A quote of lines becomes a paragraph; one that holds blocks (quoted paragraphs) gives them to the body,
+      // since a paragraph cannot hold a block.
+      Boolean holdsBlocks = false;
+      for (Integer i = 0; i < E->Count() && !holdsBlocks; ++i)
+        if (TElement* c = AsElement(E->GetNode(i)); c && !Is<TTextElement>(c) && !IsInlineDisplay(c))
+          holdsBlocks = true;
+      if (holdsBlocks) {
+        Dissolve(E);
+      } else {
+        E->SetTag(fDefaultParaTag);
+        E->StyleChanged(true);
+      }
     } else if (parent->Tag() == u"blockquote" && parent->Parent() && parent->FirstNonEmptyChild() == E &&
                parent->LastNonEmptyChild() == E) {
       JoinBlocks(parent, parent->Parent(), parent, true);
@@ -629,17 +649,14 @@ void THtEditorCore::OutdentElement(TElement* E) {
   if (!L || L != E->Parent() || !OneOf(L->Tag(), {u"ul", u"ol"}) || !L->Parent()) return;
   TElement* O = AncestorTagged(L, u"li");
   const std::vector<TElement*> items = ItemsOf(L);
-  auto toParagraph = [this](TElement* X) {
-    X->SetTag(fDefaultParaTag);
-    X->StyleChanged(true);
-  };
+  auto toParagraph = [this](TElement* X) { ItemToParagraph(X, fDefaultParaTag); };
   if (items.size() == 1) {
     // The only item: the list goes.
     if (O) {
       O->Parent()->InsertAfter(O, E);
     } else {
-      toParagraph(E);
       L->Parent()->InsertBefore(L, E);
+      toParagraph(E);
     }
     L->Parent()->DeleteChild(L);
     if (TElement* cell = E->Parent(); cell && OneOf(cell->Tag(), {u"td", u"th"}) && cell->Count() == 1)
@@ -649,8 +666,8 @@ void THtEditorCore::OutdentElement(TElement* E) {
     if (O) {
       O->Parent()->InsertAfter(O, E);
     } else {
-      toParagraph(E);
       L->Parent()->InsertAfter(L, E);
+      toParagraph(E);
     }
   } else {
     // A middle item: the list split at it; with an outer item, the items that followed go with it as its own list.
@@ -660,8 +677,8 @@ void THtEditorCore::OutdentElement(TElement* E) {
       O->Parent()->InsertAfter(O, E);
       if (After) E->Add(After);
     } else {
-      toParagraph(E);
       After->Parent()->InsertBefore(After, E);
+      toParagraph(E);
       if (ItemsOf(After).empty()) After->Parent()->DeleteChild(After);
       if (Before && Before->Parent() && ItemsOf(Before).empty()) Before->Parent()->DeleteChild(Before);
     }

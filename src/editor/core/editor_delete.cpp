@@ -220,10 +220,12 @@ void THtEditorCore::DeleteElement(TElement* E, Boolean AddHistory, Boolean Caret
   MoveCaretOutOf(E);
   parent->DeleteChild(E);
   SetModified(true);
-  // 5. An emptied list item goes (with its list when it was the only one); an emptied cell keeps a caret stop.
+  // 5. An emptied list item goes (with its list when it was the only one); an emptied cell, and an emptied block
+  // the caret stood in (a heading that held only a picture), keeps a caret stop.
   if (parent->Tag() == u"li" && IsEmptyBlock(parent)) {
     RemoveElement(parent);
-  } else if (moved && OneOf(parent->Tag(), {u"td", u"th"}) && IsEmptyBlock(parent)) {
+  } else if (moved && (OneOf(parent->Tag(), {u"td", u"th"}) || DisplayOf(parent) == dsBlock) &&
+             parent != EditorDocument()->Body() && IsEmptyBlock(parent)) {
     TTextElement* t = static_cast<TTextElement*>(parent->InsertAfter(nullptr, EditorDocument()->CreateTextNode(u"").release()));
     t->SetAndPrepareContent(kPlaceholder);
     fCurrent = t;
@@ -396,7 +398,29 @@ void THtEditorCore::JoinFollowing(TTextElement* T) {
       DocChanged(e->Parent(), eopOther, true);
       TElement* W = T;
       while (W->Parent() && IsFormattingWrapper(W->Parent()->Tag()) && W->Parent()->Count() == 1) W = W->Parent();
+      // A block that opens with another block (a quote holding paragraphs) gives the first line of its innermost
+      // first block: moving the whole of it would put a block inside the caret's paragraph, which no saved HTML
+      // can hold. The containers it leaves empty go.
+      TElement* outer = e;
+      for (;;) {
+        TElement* first = nullptr;
+        for (Integer i = 0; i < e->Count(); ++i) {
+          TElement* c = AsElement(e->GetNode(i));
+          if (!c || (Is<TTextElement>(c) && IsBlankText(AsTextElement(c)))) continue;
+          first = c;
+          break;
+        }
+        if (!first || Is<TTextElement>(first) || DisplayOf(first) != dsBlock) break;
+        e = first;
+      }
+      TElement* emptied = e->Parent();
       JoinBlocks(e, W->Parent(), W, true);
+      if (e != outer)
+        while (emptied && IsEmptyBlock(emptied)) {
+          TElement* up = emptied == outer ? nullptr : emptied->Parent();
+          emptied->Parent()->DeleteChild(emptied);
+          emptied = up;
+        }
       break;
     }
     // 5. An empty inline element goes and the walk continues.
@@ -793,6 +817,7 @@ void THtEditorCore::DeleteSelection(Boolean DeleteEmptyElements, Boolean AddtoHi
     TElement* topCell = OneOf(top->Tag(), {u"td", u"th"}) ? top : ParentCell(top);
     // The pointers below are dropped as soon as what they point to may have gone.
     if (A && SB && ElementInside(SB, A)) SB = nullptr;
+    if (A && TB && ElementInside(TB, A)) TB = nullptr;  // an end inside the start's ancestor goes with it
     if (A == ST && ST) {
       // The start run alone: an item that holds only it goes whole.
       TElement* item = ST->Parent();

@@ -400,10 +400,13 @@ TElement* THtEditorCore::AddLineBreakAtCaret(Boolean AddHistory, Boolean Soft) {
       return br;
     }
   }
-  // b. The snapshot.
-  if (AddHistory)
-    DocChanged(OneOf(B->Tag(), {u"td", u"th", u"tr", u"table", u"body"}) || !B->Parent() ? B : B->Parent(), eopOther,
-               true);
+  // b. The snapshot (of the list's parent for a hard break in an item: a break in an empty last item leaves the
+  // list and lands after it).
+  if (AddHistory) {
+    TElement* scope = OneOf(B->Tag(), {u"td", u"th", u"tr", u"table", u"body"}) || !B->Parent() ? B : B->Parent();
+    if (B->Tag() == u"li" && !Soft && scope->Parent()) scope = scope->Parent();
+    DocChanged(scope, eopOther, true);
+  }
   // c. A hard break in a list item makes a new item.
   if (B->Tag() == u"li" && !Soft) {
     (void)SplitListItem();

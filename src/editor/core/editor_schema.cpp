@@ -3,7 +3,9 @@
 #include "editor/core/editor_schema.h"
 
 #include <limits>
+#include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "markup/xml_node.h"
@@ -86,8 +88,10 @@ void CheckMaxOccurs(const THtXMLNode* Root) {
   }
 }
 
-// One question (ATag under Parent) against the schema: the rules, with each group answered once. A group met again
-// while it is being answered (a group that refers to itself) answers False.
+// One question (ATag under Parent) against the schema: the rules, with each group looked at once. The groups a
+// choice refers to are walked with a stack of their choices, not by recursion, so that a long chain of groups in a
+// host's schema cannot exhaust the stack; a group met again (one that refers to itself) adds nothing, so a cycle
+// answers False unless a tag elsewhere on the way answers True.
 class TSchemaQuery {
  public:
   TSchemaQuery(const THtXMLNode* Schema, const String& NS, THtNode* Parent, const String& Tag)
@@ -97,17 +101,25 @@ class TSchemaQuery {
     Integer tagged = 0;
     for (Integer i = 0; i < FParent->Count(); ++i)
       if (THtNode* c = FParent->GetNode(i); c && !c->Tag().empty()) ++tagged;
-    if (tagged >= MaxOccurs(C)) return false;
-    Boolean found = false;
-    EachElementChild(C, [&](THtXMLNode* c) {
-      const String local = LocalNameOf(c->Tag());
-      if ((local == u"element" && c->GetAttribute(u"ref") == FTag) || (local == u"group" && Group(c))) {
-        found = true;
-        return false;
-      }
-      return true;
-    });
-    return found;
+    std::vector<const THtXMLNode*> choices{C};
+    while (!choices.empty()) {
+      const THtXMLNode* choice = choices.back();
+      choices.pop_back();
+      if (tagged >= MaxOccurs(choice)) continue;
+      Boolean found = false;
+      EachElementChild(choice, [&](THtXMLNode* c) {
+        const String local = LocalNameOf(c->Tag());
+        if (local == u"element" && c->GetAttribute(u"ref") == FTag) {
+          found = true;
+          return false;
+        }
+        if (local == u"group")
+          if (const THtXMLNode* first = FirstGroupChoice(c)) choices.push_back(first);
+        return true;
+      });
+      if (found) return true;
+    }
+    return false;
   }
 
   Boolean Sequence(const THtXMLNode* S) {
@@ -124,29 +136,35 @@ class TSchemaQuery {
   }
 
   Boolean Group(const THtXMLNode* G) {
-    const String& name = G->GetAttribute(u"ref");
-    auto [it, added] = FGroups.try_emplace(name, false);
-    if (!added) return it->second;  // answered already, or being answered (a cycle): False until known
-    const THtXMLNode* def = nullptr;
-    EachElementChild(FSchema, [&](THtXMLNode* c) {
-      if (c->Tag() == FNS + u"group" && c->GetAttribute(u"name") == name) {
-        def = c;
-        return false;
-      }
-      return true;
-    });
-    const THtXMLNode* first = def ? FirstElementChild(def) : nullptr;
-    const Boolean result = first && LocalNameOf(first->Tag()) == u"choice" && Choice(first);
-    FGroups[name] = result;
-    return result;
+    const THtXMLNode* first = FirstGroupChoice(G);
+    return first && Choice(first);
   }
 
  private:
+  // The choice that opens the definition of the group G refers to, the first time that group is met (nil after,
+  // and for a group without a definition or whose definition opens with anything else).
+  const THtXMLNode* FirstGroupChoice(const THtXMLNode* G) {
+    const String& name = G->GetAttribute(u"ref");
+    if (!FMet.insert(name).second) return nullptr;
+    if (!FDefinitions) {
+      // Every group definition, by name, read once per question (the first definition of a name counts).
+      FDefinitions.emplace();
+      EachElementChild(FSchema, [&](THtXMLNode* c) {
+        if (c->Tag() == FNS + u"group") FDefinitions->try_emplace(c->GetAttribute(u"name"), c);
+        return true;
+      });
+    }
+    const auto it = FDefinitions->find(name);
+    const THtXMLNode* first = it == FDefinitions->end() ? nullptr : FirstElementChild(it->second);
+    return first && LocalNameOf(first->Tag()) == u"choice" ? first : nullptr;
+  }
+
   const THtXMLNode* FSchema;
   const String& FNS;
   THtNode* FParent;
   const String& FTag;
-  std::unordered_map<String, Boolean> FGroups;
+  std::unordered_set<String> FMet;
+  std::optional<std::unordered_map<String, const THtXMLNode*>> FDefinitions;
 };
 
 }  // namespace
