@@ -109,6 +109,8 @@ Char KeyPressCharOf(unsigned KeyVal, TShiftState Shift) {
     case GDK_KEY_Tab: case GDK_KEY_ISO_Left_Tab: case GDK_KEY_KP_Tab: return 9;
     case GDK_KEY_Return: case GDK_KEY_KP_Enter: return ctrl ? 10 : 13;
     case GDK_KEY_Escape: return 27;
+    // Delete is a key, not a character (GDK would give it DEL, 127, which is Ctrl+Backspace here).
+    case GDK_KEY_Delete: case GDK_KEY_KP_Delete: return 0;
     default: break;
   }
   const gunichar c = gdk_keyval_to_unicode(KeyVal);

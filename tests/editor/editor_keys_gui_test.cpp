@@ -1,0 +1,278 @@
+// The editor's key map driven as the window drives it: key chords turned into strokes by the platform's
+// translation and delivered to the editor (key down, key press, key up), against the commands the keys stand for,
+// the host's handlers, read-only editing, tables, Enter's two kinds and the writing direction.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "canvas/testing/test_canvas.h"
+#include "document/document.h"
+#include "editor/core/editor_history.h"
+#include "editor/html_editor.h"
+#include "layout/element.h"
+#include "platform/rtl/strings.h"
+#include "platform/rtl/unicode.h"
+#include "platform/ui/key_translation.h"
+#include "platform/ui/main_loop.h"
+#include "viewer/viewer_panel_test_helpers.h"
+
+namespace ht {
+namespace {
+
+class EditorKeys : public TPanelFormTest {
+ protected:
+  EditorKeys() : TPanelFormTest(420, 320, false) {}
+
+  void SetUp() override {
+    TPanelFormTest::SetUp();
+    PublishEditorProperties();
+  }
+
+  // An editor owned by the form, shown and painted, its caret at absolute position Abs.
+  THtmlEditor* NewEditor(const String& Html, Integer Abs = 1) {
+    auto* e = new THtmlEditor(FForm.get());
+    e->SetCanvasClass(THtTestCanvas::ClassRef());
+    e->SetBounds(0, 0, 400, 280);
+    e->SetParent(FForm.get());
+    {
+      TNotifyEvent keep = std::move(e->HTML().OnChange);
+      e->HTML().OnChange = nullptr;
+      e->HTML().SetText(Html);
+      e->HTML().OnChange = std::move(keep);
+    }
+    e->Loaded();
+    FForm->Show();
+    EXPECT_TRUE(HtRunMainLoopUntil([&] { return e->Doc() && e->Doc()->PaintCount > 0; }, 10000));
+    e->SetAbsoluteCaretPosition(Abs);
+    e->UpdateCaret();
+    return e;
+  }
+  static void Keys(THtmlEditor* E, const String& Chords) {
+    // Chords separated by spaces, each through the platform's translation.
+    size_t start = 0;
+    while (start < Chords.size()) {
+      size_t end = Chords.find(u' ', start);
+      if (end == String::npos) end = Chords.size();
+      for (const THtKeyStroke& s : ParseKeyChord(Chords.substr(start, end - start))) DeliverKeyStroke(*E, s);
+      start = end + 1;
+    }
+  }
+  static std::string Body(THtmlEditor* E) { return Utf16ToUtf8(Trim(E->Doc()->Body()->GetInnerHTML())); }
+  // Where the caret and the selection are: "ABS START-END" (the selection "-" when empty).
+  static std::string Place(THtmlEditor* E) {
+    TDocSelection* sel = E->Selection();
+    return std::to_string(E->GetAbsoluteCaretPosition()) + " " +
+           (sel && !sel->Empty() ? std::to_string(sel->AbsoluteStart()) + "-" + std::to_string(sel->AbsoluteEnd())
+                                 : std::string("-"));
+  }
+};
+
+constexpr const char16_t* kText =
+    u"<p>one two three four</p><p>five six seven</p><table><tr><td>a1</td><td>b1</td></tr>"
+    u"<tr><td>a2</td><td>b2</td></tr></table><p>after</p>";
+
+// Each bound key gives the same document, caret and selection as the command it stands for, called directly.
+TEST_F(EditorKeys, EachBoundKeyReachesItsCommand) {
+  using TCommand = std::function<void(THtmlEditor*)>;
+  const struct {
+    const char16_t* Chord;
+    Integer Abs;
+    TCommand Command;
+  } rows[] = {
+      {u"Page_Up", 20, [](THtmlEditor* e) { e->CaretPageUp(); }},
+      {u"Page_Down", 2, [](THtmlEditor* e) { e->CaretPageDown(); }},
+      {u"ctrl+End", 2, [](THtmlEditor* e) { e->CaretEnd(); }},
+      {u"End", 2, [](THtmlEditor* e) { e->CaretLineEnd(); }},
+      {u"alt+End", 37, [](THtmlEditor* e) { e->CaretLastCell(); }},
+      {u"ctrl+Home", 20, [](THtmlEditor* e) { e->CaretStart(); }},
+      {u"Home", 7, [](THtmlEditor* e) { e->CaretLineStart(); }},
+      {u"alt+Home", 41, [](THtmlEditor* e) { e->CaretFirstCell(); }},
+      {u"ctrl+Left", 7, [](THtmlEditor* e) { e->CaretPreviousWord(); }},
+      {u"Left", 7, [](THtmlEditor* e) { (void)e->CaretPrevious(false); }},
+      {u"ctrl+Right", 7, [](THtmlEditor* e) { e->CaretNextWord(); }},
+      {u"Right", 7, [](THtmlEditor* e) { (void)e->CaretNext(); }},
+      {u"ctrl+Up", 25, [](THtmlEditor* e) { e->CaretParaStart(); }},
+      {u"Up", 25, [](THtmlEditor* e) { (void)e->CaretUp(); }},
+      {u"ctrl+Down", 3, [](THtmlEditor* e) { e->CaretParaEnd(); }},
+      {u"Down", 3, [](THtmlEditor* e) { (void)e->CaretDown(); }},
+      {u"shift+End", 3, [](THtmlEditor* e) {
+         e->UpdateShiftAnchor(TShiftState{ssShift});
+         e->BeginMessageState(TShiftState{ssShift});
+         e->CaretLineEnd();
+         e->EndMessageState();
+       }},
+      {u"Delete", 3, [](THtmlEditor* e) { e->DeleteChar(e->Current(), e->Caret.CurrentChar); }},
+      {u"BackSpace", 3, [](THtmlEditor* e) { e->DeletePreviousChar(); }},
+      {u"ctrl+BackSpace", 10, [](THtmlEditor* e) { e->DeletePreviousWord(); }},
+      {u"ctrl+a", 3, [](THtmlEditor* e) { e->CaretEnd(); e->SelectAll(); }},
+      {u"ctrl+b", 6, [](THtmlEditor* e) { e->TextStyle.SetBold(true); }},
+      {u"ctrl+i", 6, [](THtmlEditor* e) { e->TextStyle.SetItalic(true); }},
+      {u"ctrl+u", 6, [](THtmlEditor* e) { e->TextStyle.SetUnderline(true); }},
+      {u"ctrl+equal", 6, [](THtmlEditor* e) { e->TextStyle.SetSubscript(true); }},
+      // Shift first: Ctrl with the Shift key itself is the writing direction.
+      {u"shift+ctrl+plus", 6, [](THtmlEditor* e) { e->TextStyle.SetSuperscript(true); }},
+      {u"shift+ctrl+A", 6, [](THtmlEditor* e) { e->TextStyle.SetTextTransform(cttUpperCase); }},
+      {u"shift+ctrl+K", 6, [](THtmlEditor* e) { e->TextStyle.SetTextTransform(cttLowerCase); }},
+      {u"Return", 6, [](THtmlEditor* e) { (void)e->SplitBlockAtCursor(true); }},
+      {u"shift+Return", 6, [](THtmlEditor* e) { (void)e->AddLineBreak(nullptr, true, true); }},
+      {u"Tab", 37, [](THtmlEditor* e) { e->CaretNextCell(); }},
+      {u"shift+Tab", 41, [](THtmlEditor* e) { e->CaretPreviousCell(); }},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(Utf16ToUtf8(r.Chord));
+    THtmlEditor* byKey = NewEditor(kText, r.Abs);
+    Keys(byKey, r.Chord);
+    THtmlEditor* direct = NewEditor(kText, r.Abs);
+    r.Command(direct);
+    EXPECT_EQ(Body(byKey), Body(direct));
+    EXPECT_EQ(Place(byKey), Place(direct));
+    EXPECT_EQ(byKey->History->Count(), direct->History->Count());
+    delete byKey;
+    delete direct;
+  }
+}
+
+TEST_F(EditorKeys, ShiftExtendsTheSelectionFromTheAnchorAndAPlainMoveDropsIt) {
+  THtmlEditor* e = NewEditor(u"<p>abcdefgh</p>", 3);  // after "abc"
+  Keys(e, u"shift+Right shift+Right shift+Right");
+  EXPECT_EQ(Utf16ToUtf8(e->Doc()->SelectedText()), "def");
+  EXPECT_EQ(e->GetAbsoluteCaretPosition(), 6);
+  Keys(e, u"Right");
+  EXPECT_EQ(Place(e), "7 -");
+  EXPECT_EQ(e->ShiftElement, nullptr);
+  // With Ctrl as well the move goes to the document's end, from a new anchor.
+  e->SetAbsoluteCaretPosition(1);
+  Keys(e, u"shift+ctrl+End");
+  EXPECT_EQ(Utf16ToUtf8(e->Doc()->SelectedText()), "bcdefgh");
+}
+
+TEST_F(EditorKeys, KeysTheEditorTakesLeaveNothingForTheHost) {
+  THtmlEditor* e = NewEditor(u"<p>one two</p>", 2);
+  std::vector<Char> pressed;
+  e->OnKeyPress = [&](TObject*, Char& Key) { pressed.push_back(Key); };
+  // Ctrl+I and Ctrl+M (a carriage return as a character) and the heading keys are taken in key down.
+  Keys(e, u"ctrl+i ctrl+m ctrl+alt+1 ctrl+alt+5");
+  EXPECT_TRUE(pressed.empty());
+  // The other shortcuts leave the key: the host sees their control characters, which the editor never types.
+  const std::string before = Body(e);
+  Keys(e, u"ctrl+b ctrl+b ctrl+e");
+  EXPECT_EQ(pressed, (std::vector<Char>{2, 2, 5}));
+  // A host that takes a key in its own handler leaves nothing for the editor.
+  e->OnKeyDown = [](TObject*, Word& Key, TShiftState) { Key = 0; };
+  Keys(e, u"Delete ctrl+z");
+  EXPECT_EQ(Body(e), before);
+}
+
+TEST_F(EditorKeys, ZoomKeysStepByTenAndNeverGoBelowTenPercent) {
+  THtmlEditor* e = NewEditor(u"<p>x</p>");
+  e->SetScale(30);
+  Keys(e, u"ctrl+KP_Subtract ctrl+KP_Subtract");
+  EXPECT_EQ(e->Scale(), 10);
+  Keys(e, u"ctrl+KP_Subtract");
+  EXPECT_EQ(e->Scale(), 10);
+  Keys(e, u"ctrl+KP_Add ctrl+KP_Add");
+  EXPECT_EQ(e->Scale(), 30);
+  // Only Ctrl alone zooms out: with Alt or Shift the key is a dash.
+  Keys(e, u"ctrl+alt+KP_Subtract ctrl+shift+KP_Subtract");
+  EXPECT_EQ(e->Scale(), 30);
+  Keys(e, u"ctrl+0");
+  EXPECT_EQ(e->Scale(), 100);
+}
+
+TEST_F(EditorKeys, AReadOnlyEditorNavigatesSelectsAndZoomsButChangesNothing) {
+  THtmlEditor* e = NewEditor(kText, 3);
+  e->SetReadOnly(true);
+  const std::string html = Body(e);
+  Keys(e, u"ctrl+b ctrl+i ctrl+u ctrl+shift+a ctrl+equal Delete BackSpace ctrl+BackSpace Return shift+Return "
+          u"ctrl+z ctrl+Shift_L ctrl+alt+1 a");
+  EXPECT_EQ(Body(e), html);
+  EXPECT_EQ(e->History->Count(), 0);
+  EXPECT_FALSE(e->Modified());
+  Keys(e, u"Right ctrl+Right");
+  EXPECT_EQ(Place(e), "8 -");
+  Keys(e, u"ctrl+KP_Add");
+  EXPECT_EQ(e->Scale(), 110);
+  Keys(e, u"ctrl+a");
+  EXPECT_NE(Place(e).find('-'), std::string::npos);
+  EXPECT_FALSE(e->Selection()->Empty());
+}
+
+TEST_F(EditorKeys, TabMovesAcrossCellsAndOutOfTheTable) {
+  THtmlEditor* e = NewEditor(kText, 35);  // in "a1"
+  auto cellText = [&] { return Utf16ToUtf8(Trim(e->Current()->Parent()->GetInnerText())); };
+  ASSERT_EQ(cellText(), "a1");
+  Keys(e, u"Tab");
+  EXPECT_EQ(cellText(), "b1");
+  Keys(e, u"Tab Tab");
+  EXPECT_EQ(cellText(), "b2");
+  Keys(e, u"shift+Tab");
+  EXPECT_EQ(cellText(), "a2");
+  Keys(e, u"Tab Tab");
+  EXPECT_EQ(cellText(), "after");
+  // Ctrl+Tab leaves the caret where it is.
+  Keys(e, u"ctrl+Tab");
+  EXPECT_EQ(cellText(), "after");
+}
+
+TEST_F(EditorKeys, EnterSplitsTheParagraphAndShiftEnterBreaksTheLineUnlessTheOptionSwapsThem) {
+  const struct {
+    bool SoftOption;
+    const char16_t* Chord;
+    const char* Html;
+  } rows[] = {
+      {false, u"Return", "<p>ab</p><p>cd</p>"},
+      {false, u"shift+Return", "<p>ab<br/>cd</p>"},
+      {true, u"Return", "<p>ab<br/>cd</p>"},
+      {true, u"shift+Return", "<p>ab</p><p>cd</p>"},
+      {false, u"ctrl+Return", "<p>abcd</p>"},
+      {true, u"ctrl+Return", "<p>abcd</p>"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(Utf16ToUtf8(r.Chord) + (r.SoftOption ? " soft" : ""));
+    THtmlEditor* e = NewEditor(u"<p>abcd</p>", 2);
+    THtEditorOptions o = e->Options();
+    if (r.SoftOption) o.Include(eoEnterSoftBreak);
+    e->SetOptions(o);
+    int afterChange = 0;
+    e->fAfterChange = [&](TObject*) { ++afterChange; };
+    Keys(e, r.Chord);
+    EXPECT_EQ(Body(e), r.Html);
+    EXPECT_EQ(afterChange, Body(e) == "<p>abcd</p>" ? 0 : 1);
+    delete e;
+  }
+}
+
+TEST_F(EditorKeys, CtrlWithAShiftKeySetsTheWritingDirectionAsOneUndoStep) {
+  const struct {
+    const char16_t* Html;
+    Integer Abs;
+    const char16_t* Chord;
+    const char16_t* Id;  // the element that takes the direction
+    const char* Direction;
+  } rows[] = {
+      {u"<p id=t>abc</p>", 2, u"ctrl+Shift_R", u"t", "rtl"},
+      {u"<p id=t>abc</p>", 2, u"ctrl+Shift_L", u"t", "ltr"},
+      {u"<ul id=t><li>abc</li></ul>", 2, u"ctrl+Shift_R", u"t", "rtl"},
+      {u"<table id=t><tr><td>abc</td></tr></table>", 2, u"ctrl+Shift_R", u"t", "rtl"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(Utf16ToUtf8(r.Html) + " " + Utf16ToUtf8(r.Chord));
+    THtmlEditor* e = NewEditor(r.Html, r.Abs);
+    const std::string before = Body(e);
+    Keys(e, r.Chord);
+    TElement* t = e->Doc()->GetElementbyId(r.Id);
+    ASSERT_NE(t, nullptr);
+    EXPECT_NE(Utf16ToUtf8(t->GetAttribute(u"style")).find(std::string("direction:") + r.Direction), std::string::npos)
+        << Body(e);
+    EXPECT_TRUE(e->Modified());
+    EXPECT_EQ(e->History->Count(), 1);
+    Keys(e, u"ctrl+z");
+    EXPECT_EQ(Body(e), before);
+    delete e;
+  }
+}
+
+}  // namespace
+}  // namespace ht
