@@ -25,8 +25,10 @@ class TKeyProbe : public TWinControl {
   std::vector<std::string> Log;
   Word TakeKey = 0;
   std::string Sides;
+  Integer Wanted = DLGC_WANTARROWS | DLGC_WANTCHARS;
 
  protected:
+  Integer WantedKeys() override { return Wanted; }
   void KeyDown(Word& Key, TShiftState Shift) override {
     Log.push_back("d:" + std::to_string(Key) + (Shift.Contains(ssAltGr) ? "g" : "") +
                   (Shift.Contains(ssAlt) ? "a" : "") + (Shift.Contains(ssCtrl) ? "c" : "") +
@@ -95,6 +97,28 @@ TEST_F(KeyTranslationGui, TheModifiersAnswerAsTheStrokeHasThem) {
   EXPECT_EQ(FProbe->Sides, "Rr^L^");
   EXPECT_FALSE(IsKeyDown(VK_RSHIFT));
   EXPECT_FALSE(IsAltGrDown());
+}
+
+TEST_F(KeyTranslationGui, TabAndReturnReachOnlyAControlThatWantsThem) {
+  const auto tab = ParseKeyChord(u"Tab"), enter = ParseKeyChord(u"Return"), ctrlTab = ParseKeyChord(u"ctrl+Tab");
+  EXPECT_FALSE(DeliverKeyStroke(*FProbe, tab[0]));
+  EXPECT_FALSE(DeliverKeyStroke(*FProbe, enter[0]));
+  // With Ctrl the key is the control's (and types nothing).
+  EXPECT_TRUE(DeliverKeyStroke(*FProbe, ctrlTab[1]));
+  FProbe->Wanted = DLGC_WANTTAB | DLGC_WANTALLKEYS;
+  EXPECT_TRUE(DeliverKeyStroke(*FProbe, tab[0]));
+  EXPECT_TRUE(DeliverKeyStroke(*FProbe, enter[0]));
+  EXPECT_EQ(Log(), "d:9c d:9 p:9 d:13 p:13");
+}
+
+TEST_F(KeyTranslationGui, APostedStrokeTakesTheWindowsWay) {
+  FForm->Show();
+  ASSERT_TRUE(HtRunMainLoopUntil([&] { return FProbe->Showing(); }, 10000));
+  FProbe->SetFocus();
+  ASSERT_TRUE(HtRunMainLoopUntil([&] { return FProbe->Focused(); }, 5000));
+  for (const THtKeyStroke& s : ParseKeyChord(u"ctrl+b")) ASSERT_TRUE(PostKeyStroke(s));
+  ASSERT_TRUE(HtRunMainLoopUntil([&] { return FProbe->Log.size() >= 5; }, 5000)) << Log();
+  EXPECT_EQ(Log(), "d:17c d:66c p:2 u:66 u:17");
 }
 
 TEST_F(KeyTranslationGui, RealKeysArriveTranslated) {

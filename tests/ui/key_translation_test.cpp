@@ -71,6 +71,7 @@ TEST(KeyTranslation, KeyPressesFollowTheClassicConventions) {
       {K(u"copyright"), altGr, u'\u00A9'}, {K(u"EuroSign"), altGr, u'\u20AC'},
       {K(u"KP_Subtract"), shift, u'-'}, {K(u"Left"), none, 0},     {K(u"Shift_L"), none, 0},
       {K(u"dead_acute"), none, 0},      {K(u"Delete"), none, 0},        {K(u"KP_Delete"), none, 0},
+      {K(u"Tab"), ctrl, 0},
   };
   for (const auto& c : cases)
     EXPECT_EQ(KeyPressCharOf(c.KeyVal, c.Shift), c.Typed) << std::hex << c.KeyVal << " " << c.Shift.Raw();

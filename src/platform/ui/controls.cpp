@@ -201,21 +201,15 @@ struct TWidgetSignals {
     TWinControl* c = Self(p);
     const THtKeyStroke stroke{e->keyval, static_cast<unsigned>(e->state), e->type != GDK_KEY_PRESS,
                               e->hardware_keycode};
-    const TShiftState shift = ShiftOfStroke(stroke);
     const Word vk = KeyCodeOf(e->keyval);
-    // Tab and Return that the control does not want go on to the window: Tab moves the focus, Return activates.
-    if (!stroke.Release && (vk == VK_TAB || vk == VK_RETURN) && !(shift.Contains(ssCtrl) || shift.Contains(ssAlt))) {
-      // The event rises through the parents of the focused control, which let it pass on as that control did.
-      if (!gtk_widget_is_focus(W(c->FClient))) return FALSE;
-      Integer wanted = 0;
-      ui_internal::GuardCallback([&] { wanted = c->WantedKeys(); });
-      if (!(wanted & (vk == VK_TAB ? DLGC_WANTTAB : DLGC_WANTALLKEYS))) {
-        NoteKeyState(vk, true);
-        return FALSE;
-      }
-    }
-    ui_internal::GuardCallback([=] { DeliverKeyStroke(*c, stroke); });
-    return TRUE;
+    const TShiftState shift = ShiftOfStroke(stroke);
+    // Tab and Return rise through the parents of the focused control, which let them pass on as that control did.
+    if (!stroke.Release && (vk == VK_TAB || vk == VK_RETURN) && !(shift.Contains(ssCtrl) || shift.Contains(ssAlt)) &&
+        !gtk_widget_is_focus(W(c->FClient)))
+      return FALSE;
+    bool delivered = true;
+    ui_internal::GuardCallback([&] { delivered = DeliverKeyStroke(*c, stroke); });
+    return delivered;
   }
 
   static gboolean Focus(GtkWidget*, GdkEventFocus* e, gpointer p) {

@@ -163,7 +163,7 @@ class TWinControl : public TComponent, public THtMessageTarget {
 
  private:
   friend struct TWidgetSignals;
-  friend void DeliverKeyStroke(TWinControl& Control, const THtKeyStroke& Stroke, const String* Typed);
+  friend bool DeliverKeyStroke(TWinControl& Control, const THtKeyStroke& Stroke, const String* Typed);
   void Init();
   void AddControl(TWinControl* Child);
   void RemoveControl(TWinControl* Child);

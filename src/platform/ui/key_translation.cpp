@@ -106,7 +106,7 @@ Char KeyPressCharOf(unsigned KeyVal, TShiftState Shift) {
   const bool ctrl = Shift.Contains(ssCtrl);
   switch (KeyVal) {
     case GDK_KEY_BackSpace: return ctrl ? 127 : 8;
-    case GDK_KEY_Tab: case GDK_KEY_ISO_Left_Tab: case GDK_KEY_KP_Tab: return 9;
+    case GDK_KEY_Tab: case GDK_KEY_ISO_Left_Tab: case GDK_KEY_KP_Tab: return ctrl ? 0 : 9;
     case GDK_KEY_Return: case GDK_KEY_KP_Enter: return ctrl ? 10 : 13;
     case GDK_KEY_Escape: return 27;
     // Delete is a key, not a character (GDK would give it DEL, 127, which is Ctrl+Backspace here).
@@ -257,33 +257,78 @@ unsigned BaseKeyVal(const THtKeyStroke& Stroke) {
 
 }  // namespace
 
-void DeliverKeyStroke(TWinControl& Control, const THtKeyStroke& Stroke, const String* Typed) {
+bool DeliverKeyStroke(TWinControl& Control, const THtKeyStroke& Stroke, const String* Typed) {
   const bool down = !Stroke.Release;
   Word vk = KeyCodeOf(Stroke.KeyVal);
   if (!vk) vk = KeyCodeOf(BaseKeyVal(Stroke));
   if (vk) NoteKeyState(vk, down);
+  const TShiftState shift = ShiftOfStroke(Stroke);
+  // Tab and Return that the control does not want go on to the window: Tab moves the focus, Return activates.
+  if (down && (vk == VK_TAB || vk == VK_RETURN) && !(shift.Contains(ssCtrl) || shift.Contains(ssAlt)) &&
+      !(Control.WantedKeys() & (vk == VK_TAB ? DLGC_WANTTAB : DLGC_WANTALLKEYS)))
+    return false;
   // The two sides of Shift, Ctrl and Alt are kept apart in the key state.
   const Word side = KeySideOf(Stroke.KeyVal);
   if (side) NoteKeyState(side, down);
-  const TShiftState shift = ShiftOfStroke(Stroke);
   TKeyMessageState state(shift, side);
   Word key = vk;
   if (!down) {
     if (key) Control.KeyUp(key, shift);
-    return;
+    return true;
   }
   if (key) Control.KeyDown(key, shift);
   // A key the handler took (set to 0) types nothing.
-  if (vk && !key) return;
+  if (vk && !key) return true;
   if (Typed) {
     for (const Char unit : *Typed) {
       Char ch = unit;
       Control.KeyPress(ch);
     }
-    return;
+    return true;
   }
   Char ch = KeyPressCharOf(Stroke.KeyVal, shift);
   if (ch) Control.KeyPress(ch);
+  return true;
+}
+
+bool PostKeyStroke(const THtKeyStroke& Stroke) {
+  HtRequireDisplay();
+  // The window with the keyboard focus, else the first shown one.
+  GtkWindow* target = nullptr;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* l = windows; l; l = l->next) {
+    GtkWindow* w = GTK_WINDOW(l->data);
+    if (!gtk_widget_get_visible(GTK_WIDGET(w)) || !gtk_widget_get_window(GTK_WIDGET(w))) continue;
+    if (!target || gtk_window_has_toplevel_focus(w)) target = w;
+  }
+  g_list_free(windows);
+  if (!target) return false;
+  GdkDisplay* display = gdk_display_get_default();
+  GdkEvent* event = gdk_event_new(Stroke.Release ? GDK_KEY_RELEASE : GDK_KEY_PRESS);
+  GdkEventKey& key = event->key;
+  key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(target))));
+  key.send_event = FALSE;
+  key.time = GDK_CURRENT_TIME;
+  key.state = Stroke.State;
+  key.keyval = Stroke.KeyVal;
+  key.hardware_keycode = static_cast<guint16>(Stroke.HardwareKeycode);
+  if (!key.hardware_keycode) {
+    GdkKeymapKey* keys = nullptr;
+    gint count = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), Stroke.KeyVal, &keys, &count) &&
+        count > 0) {
+      key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+      key.group = static_cast<guint8>(keys[0].group);
+    }
+    g_free(keys);
+  }
+  key.is_modifier = KeySideOf(Stroke.KeyVal) != 0 || IsAltGrKey(Stroke.KeyVal);
+  key.string = g_strdup("");
+  if (GdkSeat* seat = gdk_display_get_default_seat(display))
+    if (GdkDevice* keyboard = gdk_seat_get_keyboard(seat)) gdk_event_set_device(event, keyboard);
+  gdk_event_put(event);
+  gdk_event_free(event);
+  return true;
 }
 
 }  // namespace ht

@@ -38,7 +38,7 @@ bool IsAltGrKey(unsigned KeyVal);
 // never ssAlt.
 TShiftState ShiftOfStroke(const THtKeyStroke& Stroke);
 // The character a key press gives, by the classic conventions: Backspace 8, Tab 9, Enter 13, Escape 27,
-// Ctrl+Backspace 127, Ctrl+Enter 10, Ctrl with a letter its control code (1 to 26), AltGr characters as characters;
+// Ctrl+Backspace 127, Ctrl+Enter 10, Ctrl+Tab nothing, Ctrl with a letter its control code (1 to 26), AltGr characters as characters;
 // nothing (0) for Alt without AltGr, Ctrl with other keys, keys without a character and characters beyond the
 // 16-bit range (those come through the input method as two units).
 Char KeyPressCharOf(unsigned KeyVal, TShiftState Shift);
@@ -57,7 +57,15 @@ std::vector<THtKeyStroke> KeyStrokesOfText(const String& Text);
 // then on a press KeyDown and, unless a handler set the key to 0, one KeyPress per typed unit; on a release KeyUp.
 // Typed, when given, holds what the input method committed for the stroke (each UTF-16 unit one key press);
 // otherwise the press types KeyPressCharOf. While the handlers run, IsKeyDown and IsAltGrDown answer the stroke's
-// modifiers and KeyMessageSide the side of its modifier key.
-void DeliverKeyStroke(TWinControl& Control, const THtKeyStroke& Stroke, const String* Typed = nullptr);
+// modifiers and KeyMessageSide the side of its modifier key. Tab and Return without Ctrl or Alt reach the control
+// only when it wants them (WantedKeys): False when the stroke was left for the window (the focus chain, the default
+// button).
+bool DeliverKeyStroke(TWinControl& Control, const THtKeyStroke& Stroke, const String* Typed = nullptr);
+
+// Puts the stroke on the display's event queue as a key event of the window that has the keyboard focus (else the
+// first shown one), with the hardware key code of the key value, so that it goes through GTK as a real key does (the
+// focus chain, the default button, the input method). Raises EDisplayError without a display; False when no window
+// is shown.
+bool PostKeyStroke(const THtKeyStroke& Stroke);
 
 }  // namespace ht
