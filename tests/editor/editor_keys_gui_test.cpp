@@ -3,6 +3,7 @@
 // the host's handlers, read-only editing, tables, Enter's two kinds and the writing direction.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -28,7 +29,13 @@ class EditorKeys : public TPanelFormTest {
   void SetUp() override {
     TPanelFormTest::SetUp();
     PublishEditorProperties();
+    // A second focusable control, where Tab goes when the editor does not want it.
+    FOther = new TWinControl(FForm.get());
+    FOther->SetBounds(0, 300, 10, 10);
+    FOther->TabStop = true;
+    FOther->SetParent(FForm.get());
   }
+  TWinControl* FOther = nullptr;
 
   // An editor owned by the form, shown and painted, its caret at absolute position Abs.
   THtmlEditor* NewEditor(const String& Html, Integer Abs = 1) {
@@ -272,6 +279,32 @@ TEST_F(EditorKeys, CtrlWithAShiftKeySetsTheWritingDirectionAsOneUndoStep) {
     EXPECT_EQ(Body(e), before);
     delete e;
   }
+}
+
+// Real keys through the display server (xdotool, to whatever has the keyboard focus), the desktop's way into the
+// focused editor.
+TEST_F(EditorKeys, RealKeysEditTheFocusedEditor) {
+  THtmlEditor* e = NewEditor(u"<p id=t>abcd</p>", 1);
+  e->SetFocus();
+  ASSERT_TRUE(HtRunMainLoopUntil([&] { return e->Focused() && FForm->Active(); }, 5000));
+  // Without a window manager the keyboard follows the pointer.
+  const TPoint p = e->ClientToScreen(TPoint{20, 20});
+  ASSERT_EQ(std::system(("xdotool mousemove " + std::to_string(p.X) + " " + std::to_string(p.Y)).c_str()), 0);
+  const auto xdo = [&](const std::string& Keys, const std::function<bool()>& Done) {
+    ASSERT_EQ(std::system(("xdotool key " + Keys).c_str()), 0) << Keys;
+    EXPECT_TRUE(HtRunMainLoopUntil(Done, 10000)) << Keys << ": " << Body(e);
+  };
+  xdo("shift+Right shift+Right ctrl+b", [&] { return Body(e).find("<b>bc</b>") != std::string::npos; });
+  xdo("End Return", [&] { return Body(e).find("</p><p") != std::string::npos; });
+  const std::string split = Body(e);
+  xdo("shift+Return", [&] { return Body(e).find("<br") != std::string::npos; });
+  xdo("BackSpace", [&] { return Body(e) == split; });
+  xdo("ctrl+z", [&] { return Body(e).find("<br") != std::string::npos; });
+  // xdotool holds the left Shift around the right one: the right one, pressed last, decides.
+  xdo("ctrl+Shift_R", [&] { return Body(e).find("direction:rtl") != std::string::npos; });
+  // Tab is not the editor's while WantTabs is off: the focus moves on.
+  ASSERT_FALSE(e->WantTabs());
+  xdo("Tab", [&] { return !e->Focused() && FOther->Focused(); });
 }
 
 }  // namespace

@@ -21,9 +21,14 @@
 //   boundary)  delword (Ctrl+Backspace: the word before the caret)  hr (a horizontal rule at the caret)
 //   answer:TEXT  answer:- (the next input box is answered with TEXT, or cancelled, without showing; without an
 //   answer the box shows under --gtk and is cancelled otherwise)
+//   key:SPEC (a key chord: GDK key names joined by "+", modifiers ctrl shift alt altgr, e.g. ctrl+b, shift+Left,
+//   ctrl+alt+KP_Subtract, ctrl+Shift_R; the platform's translation gives the editor the key down, key press and key
+//   up the window would; with --gtk the strokes are key events on the window's queue, through GTK and the input
+//   method)  keys:TEXT (each character one stroke; \n Return, \t Tab). A Tab or Return the editor does not want
+//   prints "passed SPEC" without --gtk (the window's focus chain or default button takes it)
 //
 // and the queries print a line each: opts? ("opts N"), dlgcode? ("dlgcode N"), caret? ("caret X Y H USERX" and
-// "sys X Y W H VISIBLE" of the drawn caret in device pixels, or "sys -"), events? ("events change=N afterload=N
+// "sys X Y W H VISIBLE" of the drawn caret in device pixels, or "sys -"), scale? ("scale N"), events? ("events change=N afterload=N
 // caretmoved=N"), style? ("style bold=0|1 italic= underline= strike= sub= sup= color=#rrggbb bg=#rrggbb font="NAME"
 // size=SIZE transform=none|lower|upper|capitalize pending=0|1") and painter? (the format picked up from the
 // selection: "painter DECLS"). A command that raises prints "error: MESSAGE" and the next one runs. At the end:
@@ -56,6 +61,7 @@
 #include "platform/ui/control_caret.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialogs/input_box.h"
+#include "platform/ui/key_translation.h"
 #include "platform/ui/main_loop.h"
 #include "platform/ui/viewer_window.h"
 
@@ -67,7 +73,7 @@ constexpr const char* kEditUsage =
     "edit FILE.html [--gtk] [--width N] [--height N] [--set PROP=VALUE]... [CMD]... (CMD: html:TEXT, focus, blur, "
     "abs:N, set:PROP=VALUE, opt:+NAME, opt:-NAME, modified:0|1, scale:P, scroll:DX,DY, save-caret, restore-caret, "
     "wait:MS, shot:FILE, undo, redo, change:ID:HTML, move:NAME[:shift], click:X,Y, dblclick:X,Y, drag:X0,Y0:X1,Y1, select-all, select:A,B, style:NAME=VALUE, tag:TAG[:ATTRS], untag:TAG[:ATTRS], css:DECLS, "
-    "case:lower|upper|first|sentence, clear-format, enter, break, softbreak, backspace, delete, delword, hr, answer:TEXT, answer:-, opts?, dlgcode?, caret?, events?, style?, painter?)";
+    "case:lower|upper|first|sentence, clear-format, enter, break, softbreak, backspace, delete, delword, hr, answer:TEXT, answer:-, key:SPEC, keys:TEXT, opts?, dlgcode?, caret?, scale?, events?, style?, painter?)";
 
 void Print(const std::string& line) {
   std::fwrite(line.data(), 1, line.size(), stdout);
@@ -301,6 +307,12 @@ class TEditRun {
       FEditor.DocChanged(e, ht::eopOther, true);
       e->SetInnerHTML(FromUtf8(arg.substr(colon2 + 1)));
       FEditor.Refresh(true);
+    } else if (name == "key" || name == "keys") {
+      if (arg.empty()) throw UsageError(name + " takes a key or a text; usage: htcli " + std::string(kEditUsage));
+      const ht::String text = FromUtf8(arg);
+      SendKeys(name == "key" ? ht::ParseKeyChord(text) : ht::KeyStrokesOfText(text), arg);
+    } else if (name == "scale?") {
+      Print("scale " + Num(FEditor.Scale()));
     } else if (name == "opts?") {
       Print("opts " + Num(FEditor.OptionsValue()));
     } else if (name == "dlgcode?") {
@@ -417,6 +429,18 @@ class TEditRun {
       return;
     }
     throw UsageError("unknown move " + move + "; usage: htcli " + std::string(kEditUsage));
+  }
+
+  // The strokes to the editor as its window would hand them on, or with --gtk on the window's event queue.
+  void SendKeys(const std::vector<ht::THtKeyStroke>& Strokes, const std::string& Spec) {
+    for (const ht::THtKeyStroke& s : Strokes) {
+      if (FGtk) {
+        if (!ht::PostKeyStroke(s)) throw std::runtime_error("no window takes keys");
+        (void)ht::HtProcessMessages();
+      } else if (!ht::DeliverKeyStroke(FEditor, s)) {
+        Print("passed " + Spec);
+      }
+    }
   }
 
   void Shot(const std::string& File) {

@@ -47,10 +47,17 @@ void HtFixedPreferredHeight(GtkWidget* w, gint* minimum, gint* natural) {
 }
 }  // namespace
 
+namespace ht {
+namespace {
+gboolean HtFixedFocus(GtkWidget* w, GtkDirectionType direction);
+}  // namespace
+}  // namespace ht
+
 static void ht_fixed_class_init(HtFixedClass* klass) {
   GtkWidgetClass* widget = GTK_WIDGET_CLASS(klass);
   widget->get_preferred_width = HtFixedPreferredWidth;
   widget->get_preferred_height = HtFixedPreferredHeight;
+  widget->focus = ht::HtFixedFocus;
 }
 
 static void ht_fixed_init(HtFixed* self) {
@@ -68,6 +75,42 @@ HT_DEFINE_CLASS(TCustomForm)
 namespace {
 
 GtkWidget* W(void* p) { return static_cast<GtkWidget*>(p); }
+
+// The control whose client area the widget is (set when its signals are connected); nullptr for others.
+TWinControl* ControlOf(GtkWidget* w) { return static_cast<TWinControl*>(g_object_get_data(G_OBJECT(w), "ht-control")); }
+
+// The focus chain (Tab and Shift+Tab): a control takes the focus itself when it is a tab stop, and its child controls
+// come after it (before it going backwards). GTK's containers walk their children only when they cannot take the
+// focus themselves, and every control's window can, so the walk over the children runs with that switched off.
+gboolean HtFixedChildFocus(GtkWidget* w, GtkDirectionType direction) {
+  const gboolean can = gtk_widget_get_can_focus(w);
+  gtk_widget_set_can_focus(w, FALSE);
+  const gboolean moved = GTK_WIDGET_CLASS(ht_fixed_parent_class)->focus(w, direction);
+  gtk_widget_set_can_focus(w, can);
+  return moved;
+}
+
+gboolean HtFixedFocus(GtkWidget* w, GtkDirectionType direction) {
+  const bool backward = direction == GTK_DIR_TAB_BACKWARD;
+  if (gtk_widget_has_focus(w)) return backward ? FALSE : HtFixedChildFocus(w, direction);
+  const TWinControl* c = ControlOf(w);
+  const bool stop = c && c->TabStop && gtk_widget_is_sensitive(w);
+  if (gtk_container_get_focus_child(GTK_CONTAINER(w))) {
+    // The focus is inside: the children move it on, and going back past the first one lands on this control.
+    if (HtFixedChildFocus(w, direction)) return TRUE;
+    if (backward && stop) {
+      gtk_widget_grab_focus(w);
+      return TRUE;
+    }
+    return FALSE;
+  }
+  if (backward && HtFixedChildFocus(w, direction)) return TRUE;
+  if (stop) {
+    gtk_widget_grab_focus(w);
+    return TRUE;
+  }
+  return backward ? FALSE : HtFixedChildFocus(w, direction);
+}
 
 constexpr gint kEventMask = GDK_EXPOSURE_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
                             GDK_POINTER_MOTION_MASK | GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK |
@@ -248,6 +291,7 @@ struct TWidgetSignals {
   }
 
   static void Connect(TWinControl* c, GtkWidget* client) {
+    g_object_set_data(G_OBJECT(client), "ht-control", c);
     g_signal_connect(client, "draw", G_CALLBACK(Draw), c);
     g_signal_connect(client, "size-allocate", G_CALLBACK(SizeAllocate), c);
     g_signal_connect(client, "realize", G_CALLBACK(Realize), c);
