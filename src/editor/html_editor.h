@@ -54,7 +54,6 @@ class THtmlEditor : public THtPanel, public THtEditorCore {
   TWordCorrectionEvent fOnWordCorrection;
   Boolean fWordCorrection = false;
   TNotifyEvent fOnChange;
-  Boolean fPreserveStyleOnNewBlock = false;
   TNotifyEvent fAfterLoad;
   Boolean fTableDrawMode = false;
   TElement* fTableDrawElement = nullptr;

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "elements/image_element.h"
+
 #include "editor/core/editor_history.h"
 #include "editor/editor_test_host.h"
 
@@ -115,6 +117,8 @@ TEST(EditorDelete, DeleteAndBackspaceTakeOneCharacterOrJoin) {
        "<p>x</p><p id=\"a\">&nbsp;</p>"},
       {"cells kept apart", u"<table><tr><td>ab</td><td id=c>cd</td></tr></table>", u"c", 0, 1, TOp::Backspace,
        "<table><tbody><tr><td>ab</td><td id=\"c\">cd</td></tr></tbody></table>"},
+      {"backspace at the document's start takes an empty paragraph before it", u"<p></p><p id=b>cd</p>", u"b", 0, 1,
+       TOp::Backspace, "<p id=\"b\">cd</p>"},
       {"the first item of a longer list leaves it", u"<ul><li id=a>ab</li><li>cd</li></ul>", u"a", 0, 1,
        TOp::Backspace, "<p>ab</p><ul><li>cd</li></ul>"},
   };
@@ -132,7 +136,15 @@ TEST(EditorDelete, DeletingTheSelectionKeepsACaretStop) {
   const TSelectionCase cases[] = {
       {"inside one run", u"<p>abcdef</p>", 2, 4, "<p>adef</p>"},
       {"a whole run leaves the placeholder", u"<p>x</p><p><b>abc</b></p>", 2, 5, "<p>x</p><p>&nbsp;</p>"},
-      {"across paragraphs", u"<p>abc</p><p>mid</p><p>def</p>", 2, 8, "<p>a</p><p>ef</p>"},
+      {"a run inside a line goes with its wrapper", u"<p>x<b>abc</b>y</p>", 2, 5, "<p>xy</p>"},
+      {"across paragraphs the end blocks join", u"<p>abc</p><p>mid</p><p>def</p>", 2, 8, "<p>aef</p>"},
+      {"a whole first paragraph goes", u"<p>abc</p><p>def</p>", 1, 5, "<p>ef</p>"},
+      {"a run selected whole widens to its wrapper", u"<p>x<b>abc</b></p><p>def</p>", 2, 6, "<p>xef</p>"},
+      {"list items join", u"<ul><li>abc</li><li>def</li></ul>", 2, 5, "<ul><li>aef</li></ul>"},
+      {"a list emptied by the join goes", u"<p>abc</p><ul><li>def</li></ul>", 2, 5, "<p>aef</p>"},
+      {"an end run selected whole goes with its wrapper", u"<p>abc</p><p><i>de</i>f</p>", 2, 6, "<p>af</p>"},
+      {"paragraphs join inside a cell", u"<table><tr><td><p>abc</p><p>def</p></td><td>x</td></tr></table>", 3, 6,
+       "<table><tbody><tr><td><p>aef</p></td><td>x</td></tr></tbody></table>"},
       {"select-all to one paragraph", u"<p>abc</p><ul><li>d</li></ul>", 0, -1, "<p>&nbsp;</p>"},
   };
   for (const TSelectionCase& c : cases) {
@@ -152,6 +164,70 @@ TEST(EditorDelete, DeletingTheSelectionKeepsACaretStop) {
     EXPECT_EQ(h.History->Count(), 1);
     h.Undo();
     EXPECT_EQ(Body(h), before);
+  }
+}
+
+TEST(EditorDelete, ACellSelectionEmptiesItsCellsOrTakesTheWholeTable) {
+  struct TCase {
+    const char* Name;
+    const char16_t *From, *To;
+    const char* Expected;
+  } cases[] = {
+      {"part of the table: each selected cell holds a no-break space", u"a", u"b",
+       "<p>x</p><table><tbody><tr><td id=\"a\">&nbsp;</td><td id=\"b\">&nbsp;</td></tr><tr><td id=\"c\">three</td>"
+       "<td id=\"d\">four</td></tr></tbody></table><p>y</p>"},
+      {"the whole table goes", u"a", u"d", "<p>x</p><p>y</p>"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTestEditorHost h(u"<p>x</p><table><tr><td id=a>one</td><td id=b>two</td></tr><tr><td id=c>three</td>"
+                      u"<td id=d>four</td></tr></table><p>y</p>");
+    const std::string before = Body(h);
+    h.Selection()->SetStartElement(h.TextOf(c.From));
+    h.Selection()->StartPos = 1;
+    h.Selection()->SetEndElement(h.TextOf(c.To));
+    h.Selection()->EndPos = 3;
+    ASSERT_TRUE(h.Selection()->CellMode);
+    h.DeleteSelection(true, true, true);
+    EXPECT_EQ(Body(h), c.Expected);
+    EXPECT_FALSE(h.Selected());
+    EXPECT_NE(h.Current(), nullptr);
+    EXPECT_EQ(h.History->Count(), 1);
+    h.Undo();
+    EXPECT_EQ(Body(h), before);
+  }
+}
+
+// A character deleted inside a run lays out only what it touched: the caret and the lines stand where a full
+// relayout of the document puts them, also when the paragraph loses a line and what follows moves up.
+TEST(EditorDelete, ARelayoutAfterADeletionMatchesAFullOne) {
+  struct TCase {
+    const char* Name;
+    const char16_t* Html;
+    Integer Pos;
+    TOp Op;
+    Boolean Moves;  // what follows moves up
+  } cases[] = {
+      {"inside a line", u"<p id=a>abcdef</p><p id=n>next</p>", 3, TOp::Delete, false},
+      {"a paragraph loses a line", u"<div style=\"width:75px\"><p id=a>aaaa bbbbc</p></div><p id=n>next</p>",
+       11, TOp::Backspace, true},
+      {"in a table cell", u"<table><tr><td id=a>abcdef</td><td>x</td></tr></table><p id=n>next</p>", 4,
+       TOp::Backspace, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTestEditorHost h(c.Html);
+    (void)h.CarettoElement(h.TextOf(u"a"), c.Pos, true, false);
+    const Single topBefore = h.ById(u"n")->OuterRect.Top;
+    RunOp(h, c.Op);
+    EXPECT_EQ(h.ById(u"n")->OuterRect.Top < topBefore, c.Moves);
+    const Integer x = h.Caret.X, y = h.Caret.Y;
+    const Single nextTop = h.ById(u"n")->OuterRect.Top;
+    h.Relayout();
+    h.UpdateCaret();
+    EXPECT_EQ(h.Caret.X, x);
+    EXPECT_EQ(h.Caret.Y, y);
+    EXPECT_EQ(h.ById(u"n")->OuterRect.Top, nextTop);
   }
 }
 
@@ -189,6 +265,121 @@ TEST(EditorNewline, AHorizontalRuleGoesAtTheCaret) {
     h.Undo();
     EXPECT_EQ(Body(h), before);
   }
+}
+
+TEST(EditorNewline, EnterCarriesTheFormattingWhenAskedTo) {
+  struct TCase {
+    const char* Name;
+    Boolean Preserve;
+    const char* Expected;
+    const char16_t* Html = u"<p id=a style=\"text-align:right\"><b>abc</b></p>";
+    Integer Pos = 4;
+  } cases[] = {
+      {"an empty last item leaves its list with the alignment", true,
+       "<ul style=\"text-align:center\"><li>x</li></ul><p style=\"text-align:center;\">&nbsp;</p>",
+       u"<ul style=\"text-align:center\"><li>x</li><li id=a>&nbsp;</li></ul>", 1},
+      {"bold, right-aligned text carried", true,
+       "<p id=\"a\" style=\"text-align:right\"><b>abc</b></p><p style=\"text-align:right;\"><b>&nbsp;</b></p>"},
+      {"nothing carried by default", false, "<p id=\"a\" style=\"text-align:right\"><b>abc</b></p><p>&nbsp;</p>"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTestEditorHost h(c.Html);
+    h.fPreserveStyleOnNewBlock = c.Preserve;
+    const std::string before = Body(h);
+    (void)h.CarettoElement(h.ById(u"a")->NextLineElement(), c.Pos, true, false);
+    EXPECT_EQ(h.SplitBlockAtCursor(true), nullptr);
+    EXPECT_EQ(Body(h), c.Expected);
+    h.Undo();
+    EXPECT_EQ(Body(h), before);
+  }
+}
+
+// Objects at the caret: each case places the caret in the paragraph's text, inserts, and compares; one undo gives
+// back the HTML before it.
+TEST(EditorInsert, ObjectsGoAtTheCaretAsOneUndoStep) {
+  enum class TKind { Footnote, FootnoteAfterSelection, ImageUrl, ImageBytes, SplitToRoot };
+  struct TCase {
+    const char* Name;
+    const char16_t* Html;
+    Integer Pos;
+    TKind Kind;
+    const char* Expected;
+  } cases[] = {
+      {"a footnote at the caret, its text escaped", u"<p id=a>abcd</p>", 3, TKind::Footnote,
+       "<p id=\"a\">ab<span class=\" footnote\" style=\"float:footnote\">&lt;b&gt; &amp; x</span>cd</p>"},
+      {"a footnote after the selection", u"<p id=a>abcd</p>", 1, TKind::FootnoteAfterSelection,
+       "<p id=\"a\">abc<span class=\" footnote\" style=\"float:footnote\">&lt;b&gt; &amp; x</span>d</p>"},
+      {"an image in a word", u"<p id=a>abcd</p>", 3, TKind::ImageUrl,
+       "<p id=\"a\">ab<img height=\"10\" src=\"pic.png\" width=\"20\"/>cd</p>"},
+      {"an image from bytes", u"<p id=a>abcd</p>", 3, TKind::ImageBytes,
+       "<p id=\"a\">ab<img src=\"data:image/png;base64,AQID\"/>cd</p>"},
+      {"every block split down to the body", u"<div id=d><p id=a>abcd</p><p>e</p></div>", 3, TKind::SplitToRoot,
+       "<div id=\"d\"><p id=\"a\">ab</p></div><p>&nbsp;</p><div id=\"d\"><p id=\"a\">cd</p><p>e</p></div>"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTestEditorHost h(c.Html);
+    const std::string before = Body(h);
+    TTextElement* t = h.TextOf(u"a");
+    (void)h.CarettoElement(t, c.Pos, true, false);
+    switch (c.Kind) {
+      case TKind::Footnote:
+        EXPECT_NE(h.InsertFootnote(u"<b> & x"), nullptr);
+        EXPECT_EQ(Utf16ToUtf8(AsTextElement(h.Current())->Text), "cd");
+        EXPECT_EQ(h.Caret.CurrentChar, 1);
+        break;
+      case TKind::FootnoteAfterSelection:
+        h.Selection()->SetStartElement(t);
+        h.Selection()->StartPos = 2;
+        h.Selection()->SetEndElement(t);
+        h.Selection()->EndPos = 4;
+        EXPECT_NE(h.InsertFootnote(u"<b> & x"), nullptr);
+        break;
+      case TKind::ImageUrl: EXPECT_NE(h.AddImageAtCursor(u"pic.png", 20, 10, u""), nullptr); break;
+      case TKind::ImageBytes: EXPECT_NE(h.AddImageAtCursor(TBytes{1, 2, 3}, u"", u"png", u""), nullptr); break;
+      case TKind::SplitToRoot: h.SplitBlocktoRoot(t, c.Pos); break;
+    }
+    EXPECT_EQ(Body(h), c.Expected);
+    EXPECT_NE(h.Current(), nullptr);
+    EXPECT_EQ(h.History->Count(), 1);
+    h.Undo();
+    EXPECT_EQ(Body(h), before);
+  }
+}
+
+TEST(EditorInsert, InsertElementToTellsWhetherTheCaretPassesTheElement) {
+  struct TCase {
+    const char* Name;
+    Integer Pos;
+    Boolean Moves;
+    const char* Expected;
+  } cases[] = {
+      {"in front of the text", 1, false, "<p id=\"a\"><hr/>abcd</p>"},
+      {"into the split text", 3, true, "<p id=\"a\">ab<hr/>cd</p>"},
+      {"after the text", 5, true, "<p id=\"a\">abcd<hr/></p>"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTestEditorHost h(u"<p id=a>abcd</p>");
+    const std::string before = Body(h);
+    Boolean moves = !c.Moves;
+    std::unique_ptr<TElement> hr = h.Doc->CreateElement(u"hr");
+    ASSERT_TRUE(h.InsertElementTo(hr.release(), h.TextOf(u"a"), c.Pos, moves));
+    EXPECT_EQ(moves, c.Moves);
+    EXPECT_EQ(Body(h), c.Expected);
+    h.Undo();
+    EXPECT_EQ(Body(h), before);
+  }
+}
+
+// A format that could end the data URL's media type is not written into it.
+TEST(EditorInsert, AnImageFormatCannotReachIntoTheDataUrl) {
+  TTestEditorHost h(u"<p id=a>ab</p>");
+  (void)h.CarettoElement(h.TextOf(u"a"), 2, true, false);
+  TImageElement* img = h.AddImageAtCursor(TBytes{1, 2, 3}, u"", u"png;x=\"y\",AAAA", u"");
+  ASSERT_NE(img, nullptr);
+  EXPECT_EQ(Utf16ToUtf8(img->Url()), "data:image/bitmap;base64,AQID");
 }
 
 }  // namespace

@@ -164,7 +164,16 @@ grep -qx 'html: <p id="a">one&nbsp;</p>\\n' <<<"$out" && grep -qx 'undo: 1 redo:
   fail "delword: $out"
 out=$("$htcli" edit "$tmp/e.html" focus abs:2 hr)
 grep -qx 'html: <p id="a">he<hr/>llo</p><p id="b">world</p>\\n' <<<"$out" || fail "hr: $out"
-for cmd in enter break delete backspace hr; do
+out=$("$htcli" edit "$tmp/e.html" focus abs:2 para)
+grep -qx 'html: <p id="a">hello</p><p>&nbsp;</p><p id="b">world</p>\\n' <<<"$out" || fail "para: $out"
+out=$("$htcli" edit "$tmp/e.html" focus abs:2 image:http://h/p.png:20:10)
+grep -qx 'html: <p id="a">he<img height="10" src="http://h/p.png" width="20"/>llo</p><p id="b">world</p>\\n' <<<"$out" ||
+  fail "image: $out"
+out=$("$htcli" edit "$tmp/e.html" focus select:1,3 'footnote:<i>n</i>')
+grep -q '^html: <p id="a">he<span class=" footnote" style="float:footnote">&lt;i&gt;n&lt;/i&gt;</span>llo</p>' <<<"$out" &&
+  grep -qx 'caret: 10 #text 1' <<<"$out" ||
+  fail "footnote: $out"
+for cmd in enter break delete backspace hr para image:p.png:20:10:left footnote:x; do
   out=$("$htcli" edit "$tmp/e.html" focus abs:5 "$cmd" undo)
   grep -qx 'html: <p id="a">hello</p><p id="b">world</p>\\n' <<<"$out" && grep -qx 'undo: 0 redo: 1 modified: 1' <<<"$out" ||
     fail "$cmd undone: $out"

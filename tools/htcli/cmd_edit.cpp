@@ -19,6 +19,15 @@
 //   enter (Enter: the block split at the caret)  break  softbreak (a hard or soft line break at the caret)
 //   backspace  delete (the selection, else the character before or at the caret, or the join at a block
 //   boundary)  delword (Ctrl+Backspace: the word before the caret)  hr (a horizontal rule at the caret)
+//   para (a new paragraph after the caret's block, the caret in it)  image:URL:W:H[:ALIGN] (a picture from URL at
+//   the caret, W and H in pixels, 0 for none)  footnote:TEXT (a footnote holding TEXT after the selection or at the
+//   caret)
+//   align:V  valign:V  heading:N  lineheight:V (the blocks at the caret or in the selection; V a CSS word)
+//   list:TAG[:TYPE] (TAG ul or ol, TYPE a list-style-type)  unlist  indent  outdent  trim-paras (empty default
+//   paragraphs at the body's end deleted)  schema:FILE (the editing schema from the file's XML Schema text)
+//   can-add:ID:TAG (prints "can-add yes|no": may TAG stand under element ID)  analyze:HTML (prints "analyzer
+//   plain=0|1 blocks=0|1 inline=0|1 cells=0|1 single=0|1 leading="TEXT" trailing="TEXT" split=0|1", split for the
+//   caret's element)
 //   answer:TEXT  answer:- (the next input box is answered with TEXT, or cancelled, without showing; without an
 //   answer the box shows under --gtk and is cancelled otherwise)
 //   key:SPEC (a key chord: GDK key names joined by "+", modifiers ctrl shift alt altgr, e.g. ctrl+b, shift+Left,
@@ -48,6 +57,7 @@
 #include "canvas/testing/test_canvas.h"
 #include "document/document.h"
 #include "editor/core/editor_history.h"
+#include "editor/core/html_analyzer.h"
 #include "editor/html_editor.h"
 #include "elements/elements_startup.h"
 #include "htcli.h"
@@ -73,7 +83,7 @@ constexpr const char* kEditUsage =
     "edit FILE.html [--gtk] [--width N] [--height N] [--set PROP=VALUE]... [CMD]... (CMD: html:TEXT, focus, blur, "
     "abs:N, set:PROP=VALUE, opt:+NAME, opt:-NAME, modified:0|1, scale:P, scroll:DX,DY, save-caret, restore-caret, "
     "wait:MS, shot:FILE, undo, redo, change:ID:HTML, move:NAME[:shift], click:X,Y, dblclick:X,Y, drag:X0,Y0:X1,Y1, select-all, select:A,B, style:NAME=VALUE, tag:TAG[:ATTRS], untag:TAG[:ATTRS], css:DECLS, "
-    "case:lower|upper|first|sentence, clear-format, enter, break, softbreak, backspace, delete, delword, hr, answer:TEXT, answer:-, key:SPEC, keys:TEXT, opts?, dlgcode?, caret?, scale?, events?, style?, painter?)";
+    "case:lower|upper|first|sentence, clear-format, enter, break, softbreak, backspace, delete, delword, hr, para, image:URL:W:H[:ALIGN], footnote:TEXT, align:V, valign:V, heading:N, lineheight:V, list:TAG[:TYPE], unlist, indent, outdent, trim-paras, schema:FILE, can-add:ID:TAG, analyze:HTML, answer:TEXT, answer:-, key:SPEC, keys:TEXT, opts?, dlgcode?, caret?, scale?, events?, style?, painter?)";
 
 void Print(const std::string& line) {
   std::fwrite(line.data(), 1, line.size(), stdout);
@@ -291,8 +301,51 @@ class TEditRun {
         FEditor.DeleteChar(FEditor.Current(), FEditor.Caret.CurrentChar);
     } else if (name == "hr") {
       (void)FEditor.AddHR();
+    } else if (name == "align") {
+      FEditor.SetAlignment(FromUtf8(arg));
+    } else if (name == "valign") {
+      FEditor.SetVerticalAlignment(FromUtf8(arg));
+    } else if (name == "heading") {
+      FEditor.SetHeaderLevel(IntArg(arg));
+    } else if (name == "lineheight") {
+      FEditor.SetLineHeight(FromUtf8(arg));
+    } else if (name == "list") {
+      const size_t colon2 = arg.find(':');
+      FEditor.SetListStyle(FromUtf8(arg.substr(0, colon2)),
+                           colon2 == std::string::npos ? ht::String() : FromUtf8(arg.substr(colon2 + 1)));
+    } else if (name == "unlist") {
+      FEditor.UnListSelection();
+    } else if (name == "indent") {
+      FEditor.IncreaseIdent();
+    } else if (name == "outdent") {
+      FEditor.DecreaseIdent();
+    } else if (name == "trim-paras") {
+      FEditor.RemoveTrailingEmptyPara();
+    } else if (name == "schema") {
+      FEditor.SetEditSchema(ht::DecodeMarkupBytes(ReadInput(arg)));
+    } else if (name == "can-add") {
+      const size_t colon2 = arg.find(':');
+      if (colon2 == std::string::npos || colon2 == 0)
+        throw UsageError("can-add takes ID:TAG; usage: htcli " + std::string(kEditUsage));
+      ht::THtDocument* doc = FEditor.Doc();
+      ht::TElement* e = doc ? doc->GetElementbyId(FromUtf8(arg.substr(0, colon2))) : nullptr;
+      if (!e) throw std::runtime_error("no element with id " + arg.substr(0, colon2));
+      Print(std::string("can-add ") + (FEditor.CanAddTag(FromUtf8(arg.substr(colon2 + 1)), e) ? "yes" : "no"));
+    } else if (name == "analyze") {
+      const ht::THtmlAnalyzer a(FromUtf8(arg));
+      auto flag = [](bool b) { return std::string(b ? "1" : "0"); };
+      Print("analyzer plain=" + flag(a.PlainText()) + " blocks=" + flag(a.HasBlocks()) + " inline=" +
+            flag(a.HasInline()) + " cells=" + flag(a.HasTableCells()) + " single=" + flag(a.SingleBlock()) +
+            " leading=" + Quoted(a.LeadingText()) + " trailing=" + Quoted(a.TrailingText()) +
+            " split=" + flag(FEditor.Current() && a.NeedsBlockSplit(FEditor.Current())));
     } else if (name == "delword") {
       FEditor.DeletePreviousWord();
+    } else if (name == "para") {
+      AddParagraph();
+    } else if (name == "image") {
+      AddImage(arg);
+    } else if (name == "footnote") {
+      (void)FEditor.InsertFootnote(FromUtf8(arg));
     } else if (name == "undo") {
       FEditor.Undo();
     } else if (name == "redo") {
@@ -332,6 +385,22 @@ class TEditRun {
     } else {
       throw UsageError("unknown command " + Cmd + "; usage: htcli " + std::string(kEditUsage));
     }
+  }
+
+  // Text in double quotes, its quotes and backslashes escaped and its line breaks as \r and \n.
+  static std::string Quoted(const ht::String& S) {
+    std::string out = "\"";
+    for (char c : ht::Utf16ToUtf8(S)) {
+      if (c == '\r')
+        out += "\\r";
+      else if (c == '\n')
+        out += "\\n";
+      else if (c == '"' || c == '\\')
+        out += std::string("\\") + c;
+      else
+        out += c;
+    }
+    return out + "\"";
   }
 
   // "X,Y" in control pixels.
@@ -396,6 +465,50 @@ class TEditRun {
     } else {
       throw UsageError("unknown style " + prop + "; usage: htcli " + std::string(kEditUsage));
     }
+  }
+
+  // "para": a new paragraph after the caret's block holding a no-break space, the caret in it, one undo step (of the
+  // body: the paragraph may go after a list or inside a box of its own).
+  void AddParagraph() {
+    ht::THtDocument* doc = FEditor.Doc();
+    if (!doc || !doc->Body() || !FEditor.Current()) return;
+    FEditor.DocChanged(doc->Body(), ht::eopOther, true);
+    ht::TElement* p = FEditor.AddPara();
+    if (!p) {
+      FEditor.History->DeleteLastState();
+      return;
+    }
+    p->SetInnerHTML(u"&nbsp;");
+    FEditor.Refresh(true);
+    FEditor.CarettoStartof(p);
+    FEditor.UpdateCaret();
+  }
+
+  // "image:URL:W:H[:ALIGN]": the URL may hold colons, so the numbers (and the alignment) are taken from the right.
+  void AddImage(const std::string& Arg) {
+    std::vector<std::string> parts;
+    std::string rest = Arg;
+    const auto isNumber = [](const std::string& s) {
+      return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
+    };
+    for (int i = 0; i < 3; ++i) {
+      const size_t c = rest.rfind(':');
+      if (c == std::string::npos) break;
+      parts.insert(parts.begin(), rest.substr(c + 1));
+      rest = rest.substr(0, c);
+    }
+    std::string align;
+    if (parts.size() == 3 && !isNumber(parts[2])) {
+      align = parts[2];
+      parts.pop_back();
+    } else if (parts.size() == 3) {
+      // No alignment: the first part taken belongs to the URL.
+      rest += ":" + parts[0];
+      parts.erase(parts.begin());
+    }
+    if (rest.empty() || parts.size() != 2 || !isNumber(parts[0]) || !isNumber(parts[1]))
+      throw UsageError("image takes URL:W:H[:ALIGN]; usage: htcli " + std::string(kEditUsage));
+    (void)FEditor.AddImageAtCursor(FromUtf8(rest), IntArg(parts[0]), IntArg(parts[1]), FromUtf8(align));
   }
 
   // One caret move as the key map makes it: the held keys stated for the move, the selection's anchor first.

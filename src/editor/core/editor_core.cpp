@@ -6,6 +6,7 @@
 #include "canvas/canvas.h"
 #include "document/document.h"
 #include "editor/core/editor_history.h"
+#include "editor/core/editor_schema.h"
 #include "layout/element_style.h"
 #include "layout/flow.h"
 #include "layout/line_blocks.h"

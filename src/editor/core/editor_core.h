@@ -14,11 +14,14 @@
 #include "editor/core/editor_text_style.h"
 #include "editor/core/editor_types.h"
 #include "layout/element.h"
+#include "platform/rtl/bytes.h"
 
 namespace ht {
 
 class TDocSelection;
 class THtDocument;
+class THtEditorSchema;
+class TImageElement;
 class THtEditorStateStack;
 class THtLineBlock;
 class TTextElement;
@@ -221,6 +224,10 @@ class THtEditorCore {
   void JoinBlocks(TElement* Block, TElement* Target, TElement* After, Boolean ARecalc);
   // The editing schema allows Tag under Parent (no schema: everything).
   Boolean CanAddTag(const String& Tag, TElement* Parent) const;
+  // The editing schema made from the host's XML Schema text (an empty text: none); the old one is freed once the
+  // new one is built, and stays when the text is refused (EConvertError for a "maxOccurs" that is no number).
+  void SetEditSchema(const String& XSDSchema);
+  std::unique_ptr<THtEditorSchema> fEditSchema;
   // E may be edited: not inside a tracked deletion.
   Boolean CanEditElement(TElement* E) const;
   // The format painter: declarations picked up by GetFormatFromSelection, applied once to the next mouse selection.
@@ -248,6 +255,25 @@ class THtEditorCore {
   // The line break forms without AddAfter (AddLineBreak's nil form).
   TElement* AddLineBreakAtCaret(Boolean AddHistory, Boolean Soft);
 
+  // --- Objects at the caret (editor_insert.cpp) ----------------------------------------------------------------------
+  // Element (new, or moved from elsewhere) at character CharPos of InsertTo: in front of a text at its start, into a
+  // text split there, else after InsertTo. One snapshot; MoveCaret tells whether the caret should pass it. False
+  // when the editing schema refuses the tag there.
+  Boolean InsertElementTo(TElement* Element, TElement* InsertTo, Integer CharPos, Boolean& MoveCaret);
+  // A footnote holding Footnote as text, after the selection or at the caret; nil when there is no place.
+  TElement* InsertFootnote(const String& Footnote);
+  // A picture from bytes (a data URL "data:image/" + AFormat + ";base64," ..., "data:image/bitmap;base64," without a
+  // format) or, with no bytes, from Url, with AStyle as its inline style; the caret passes it.
+  TImageElement* AddImageAtCursor(const TBytes& ImageData, const String& Url, const String& AFormat,
+                                  const String& AStyle);
+  // A picture from Url with a size (0: none) and an "align" value (empty: none).
+  TImageElement* AddImageAtCursor(const String& Url, Integer AWidth, Integer AHeight, const String& Align);
+  // Every block around T down to the body (or the nearest cell, row or table) split at CharPos, an empty paragraph
+  // between the halves at the top level, the caret in it.
+  void SplitBlocktoRoot(TTextElement* T, Integer CharPos);
+  // Enter keeps the inline formatting, inline style and alignment of the block it splits in the new block.
+  Boolean fPreserveStyleOnNewBlock = false;
+
   // --- Deletion (editor_delete.cpp) ------------------------------------------------------------------------------
   // Delete: the character Char of E, or, past its end, the join with what follows.
   void DeleteChar(TElement* E, Integer Char);
@@ -258,6 +284,8 @@ class THtEditorCore {
   // The selected content deleted (the whole document leaves one empty default paragraph); errors carry the prefix
   // "DeleteSelection: ".
   void DeleteSelection(Boolean DeleteEmptyElements, Boolean AddtoHistory, Boolean DoRefresh);
+  // In cell mode: the inner HTML of every selected top-level cell that may be edited and does not hold the caret.
+  void SetSelectedCellsHTML(const String& HTML);
   // E deleted with its inline parents left empty; CaretForward keeps the caret after E even in another block.
   void DeleteElement(TElement* E, Boolean AddHistory, Boolean CaretForward);
   // E deleted, or its list when E is the list's only item (recursively); the caret moved out first.
@@ -266,9 +294,43 @@ class THtEditorCore {
   void DeleteTextElement(TTextElement* T);
   void MoveCaretOutOf(TElement* E);
   void StoreCaretUserX();
+  // The layout after an edit inside E: what the edit touched is laid out again, the whole document only when E's
+  // container changed its height; the caret follows.
+  void RelayoutElement(TElement* E);
+  // The element whose layout an edit inside E can change: E's container, widened to what lays out its
+  // out-of-flow content, a cell's table, the outermost flexible box around it. Nil without a container.
+  TElement* RelayoutRoot(TElement* E) const;
   // Node shows nothing: only blank text, line breaks and empty blocks or inline elements.
   Boolean IsEmptyBlock(TElement* Node) const;
   Boolean IsEmptyInline(TElement* Node) const;
+
+  // --- Block formatting, lists and indentation (editor_blocks.cpp) -------------------------------------------------
+  // Each records one undo snapshot wide enough to give back the HTML before it, changes the tree in place and lays
+  // the document out again. Values that would reach CSS (alignments, line heights, list style types) must be plain
+  // CSS words; anything else changes nothing.
+  // text-align of the block at the caret, or of every block the selection touches with the blocks nested in them.
+  void SetAlignment(const String& Align);
+  // vertical-align of the cell at the caret, or of the selected cells.
+  void SetVerticalAlignment(const String& VAlign);
+  // The block at the caret becomes "h1".."h6", or a default paragraph for 0; other levels change nothing.
+  void SetHeaderLevel(Integer Level);
+  void SetLineHeight(const String& LineHeight);
+  // The enclosing list gets ListStyle ("ul" or "ol") and the list-style-type (none for an empty type); without a
+  // list the blocks at the caret become a list.
+  void SetListStyle(const String& ListStyle, const String& ListStyleType);
+  // The blocks at the caret or in the selection become items of a ListTag list (a new one inside Target when given).
+  void ListSelection(const String& ListTag, TElement* Target);
+  // E becomes an item of a ListTag list: a neighbouring list of that tag, or a new one (inside Target when given).
+  void MakeListItem(TElement* E, const String& ListTag, TElement* Target);
+  // The items at the caret or in the selection become default paragraphs.
+  void UnListSelection();
+  // One level deeper (list items nested, other blocks in a "blockquote") or shallower.
+  void IncreaseIdent();
+  void DecreaseIdent();
+  // One list item or blockquote one level out.
+  void OutdentElement(TElement* E);
+  // Empty default paragraphs at the end of the body deleted (the body keeps its first block).
+  void RemoveTrailingEmptyPara();
 
   // --- Footnotes ---------------------------------------------------------------------------------------------------
   // The footnote whose generated marker the selection starts on (an element floated as a footnote); nil when none.
@@ -289,6 +351,8 @@ class THtEditorCore {
   Boolean CaretVertical(Boolean Down);
   // An image or drawing selected as an object: current at position 1, the caret hidden, marked when the caret shows.
   void SelectObject(TElement* E);
+  // Element put at InsertTo's character CharPos without a snapshot; True when it went behind the caret's place.
+  Boolean PlaceElement(TElement* Element, TElement* InsertTo, Integer CharPos);
   // Delete past the end of T: the line break, empty run, block or list that follows is taken into T's line.
   void JoinFollowing(TTextElement* T);
   // Enter on an empty last item B (the caret first inside it): the item moves out of a nested list, or a paragraph
@@ -320,6 +384,20 @@ class TCaretUpdatesSuspended {
   THtEditorCore& FEditor;
 };
 
+// Caret updates suspended for a formatting command, so that putting the caret back keeps the selection; the state
+// before comes back afterwards (the typing style suspends them around its whole change).
+class TFormatCaretGuard {
+ public:
+  explicit TFormatCaretGuard(THtEditorCore& E) : FEditor(E), FWas(E.fCaretDisabled) { FEditor.DisableCaret(); }
+  ~TFormatCaretGuard() { FEditor.fCaretDisabled = FWas; }
+  TFormatCaretGuard(const TFormatCaretGuard&) = delete;
+  TFormatCaretGuard& operator=(const TFormatCaretGuard&) = delete;
+
+ private:
+  THtEditorCore& FEditor;
+  Boolean FWas;
+};
+
 // Tags of one kind of formatting are equal ("em" and "cite" as "i", "strong" as "b", "strike" and "del" as "s", "ins"
 // as "u"), compared without regard to case.
 Boolean SameFormatTag(const String& A, const String& B);
@@ -339,5 +417,8 @@ TElement* CaretStopBefore(TElement* E);
 Boolean ElementInside(const TElement* E, const TElement* Ancestor);
 // The leading spaces and no-break spaces of S, never counting its last character.
 String LeadingBlanks(const String& S);
+// The block that indenting moves for E: its nearest "li" or "p" ancestor, else its nearest block ancestor below the
+// body; nil when none.
+TElement* IndentableBlock(TElement* E);
 
 }  // namespace ht

@@ -12,6 +12,7 @@
 #include "editor/core/editor_tree.h"
 #include "layout/element_style.h"
 #include "layout/text_element.h"
+#include "platform/rtl/strings.h"
 
 namespace ht {
 
@@ -269,7 +270,8 @@ void THtEditorCore::DeleteChar(TElement* E, Integer Pos) {
     if (s.empty() && !T->NextLineElement()) s = kPlaceholder;
     T->SetAndPrepareContent(s);
     SetModified(true);
-    Refresh(true);
+    RelayoutElement(T);
+    EditorRepaint();
     return;
   }
   // 4. A line break or an object.
@@ -479,7 +481,12 @@ void THtEditorCore::DeletePreviousChar() {
     if (block && IsEmptyBlock(block) && T->Text != kPlaceholder) T->SetAndPrepareContent(kPlaceholder);
     Caret.CurrentChar = std::max<Integer>(1, static_cast<Integer>(at) + 1);
     SetModified(true);
-    if (visible || T->Text == kPlaceholder) {
+    if (visible) {
+      RelayoutElement(T);
+      EditorRepaint();
+      return;
+    }
+    if (T->Text == kPlaceholder) {
       Refresh(true);
       return;
     }
@@ -528,7 +535,7 @@ void THtEditorCore::DeletePreviousChar() {
     return;
   }
   // 3. One place back, then a forward delete from there.
-  const TElement* was = fCurrent;
+  TElement* was = fCurrent;
   const Integer wasChar = Caret.CurrentChar;
   if (CaretPrevious(true) && (fCurrent != was || Caret.CurrentChar != wasChar)) {
     if (TTextElement* t = AsTextElement(fCurrent); t && !t->IsLineBreak() && t->Text == kPlaceholder &&
@@ -537,7 +544,18 @@ void THtEditorCore::DeletePreviousChar() {
       Caret.CurrentChar = 1;
     }
     DeleteChar(fCurrent, Caret.CurrentChar);
+    return;
   }
+  // The document's start: a paragraph before the caret that holds no caret stop goes (the snapshot of its parent
+  // first, so that one undo brings it back).
+  fCurrent = was;
+  Caret.CurrentChar = wasChar;
+  for (TElement* p = was->PreviousElement(); p; p = p->PreviousElement())
+    if ((p->Tag() == u"p" || p->Tag() == fDefaultParaTag) && !ElementInside(was, p) && p->Parent()) {
+      if (cell && !ElementInside(p, cell)) return;
+      DeleteElement(p, true, false);
+      return;
+    }
 }
 
 // ---- Deleting the selection -------------------------------------------------------------------------------------------
@@ -560,14 +578,54 @@ void THtEditorCore::DeletePreviousWord() {
   DeleteSelection(true, true, true);
 }
 
+// Characters From..To-1 (1-based, held to the text) taken out of T.
+static void EraseChars(TTextElement* T, Integer From, Integer To) {
+  String s = T->Text;
+  const size_t a = std::min(static_cast<size_t>(std::max<Integer>(From, 1) - 1), s.size());
+  const size_t b = std::min(static_cast<size_t>(std::max<Integer>(To, 1) - 1), s.size());
+  if (a < b) s.erase(a, b - a);
+  T->SetAndPrepareContent(s);
+}
+
+void THtEditorCore::SetSelectedCellsHTML(const String& HTML) {
+  TDocSelection* sel = Selection();
+  if (!sel || sel->Empty() || !sel->CellMode) return;
+  // The cells of a block selection need not lie between its two ends in document order: every cell of the tables
+  // that hold the ends is asked.
+  TElement* first = sel->RealStartElement();
+  TElement* last = sel->RealEndElement();
+  if (TElement* t = TDocSelection::TableOf(TDocSelection::CellOf(first))) first = t;
+  if (TElement* t = TDocSelection::TableOf(TDocSelection::CellOf(last))) last = t;
+  if (ElementInside(first, last)) first = last;
+  const TElement* stop = AfterSubtree(last);
+  std::vector<TElement*> cells;
+  for (TElement* e = first; e && e != stop; e = e->NextElement())
+    if (OneOf(e->Tag(), {u"td", u"th"}) && sel->InSelection(e) && sel->IsTopSelectedCell(e) && CanEditElement(e) &&
+        !(fCurrent && ElementInside(fCurrent, e)))
+      cells.push_back(e);
+  for (TElement* c : cells) c->SetInnerHTML(HTML);
+  if (!cells.empty()) SetModified(true);
+}
+
 void THtEditorCore::DeleteSelection(Boolean DeleteEmptyElements, Boolean AddtoHistory, Boolean DoRefresh) {
-  (void)DeleteEmptyElements;
   try {
     THtDocument* doc = EditorDocument();
     TDocSelection* sel = Selection();
     if (!doc || !sel || sel->Empty() || !doc->Body()) return;
     if (sel->Inverted()) sel->Invert();
     TElement* body = doc->Body();
+    auto finish = [&]() {
+      sel->Clear();
+      SetModified(true);
+      if (DoRefresh) {
+        if (!fCurrent && !body->NextLineElement()) (void)AppendDefaultPara();
+        Refresh(true);
+        if (!fCurrent) CaretStart();
+        StoreCaretUserX();
+      } else {
+        RelayoutDocument();
+      }
+    };
     // 2. The whole document: one empty default paragraph is left.
     if (sel->AllSelected()) {
       if (AddtoHistory) DocChanged(body, eopOther, true);
@@ -580,7 +638,41 @@ void THtEditorCore::DeleteSelection(Boolean DeleteEmptyElements, Boolean AddtoHi
       CaretStart();
       return;
     }
-    // 3. The selection as text; the snapshot of what holds both ends (above a list, whose items may go).
+    // 4. Cell mode: the selected cells are emptied, or a table selected whole goes.
+    if (sel->CellMode && sel->StartElement() && OneOf(sel->StartElement()->Tag(), {u"td", u"th"})) {
+      TElement* S = sel->StartElement();
+      TElement* table = TDocSelection::TableOf(S);
+      ShiftElement = nullptr;
+      if (!table || !table->Parent() || !sel->FullSelected(table)) {
+        if (AddtoHistory) DocChanged(table ? table : S->Parent(), eopOther, true);
+        fCurrent = nullptr;
+        SetSelectedCellsHTML(u"&nbsp;");
+        sel->Clear();
+        SetModified(true);
+        Refresh(true);
+        CarettoStartof(S);
+        UpdateCaret();
+        return;
+      }
+      // The selection may go on past the table: its start moves behind the table, and the rest is deleted after it
+      // (one snapshot of the body covers both).
+      TElement* next = AfterSubtree(table);
+      const Boolean goesOn = next && sel->InSelection(next);
+      if (AddtoHistory) DocChanged(goesOn ? body : table->Parent(), eopOther, true);
+      if (goesOn) {
+        sel->SetStartElement(next);
+        sel->StartPos = 0;
+      } else {
+        sel->Clear();
+      }
+      RemoveElement(table);
+      if (sel->Empty()) {
+        finish();
+        return;
+      }
+      AddtoHistory = false;
+    }
+    // 3. The selection as text.
     sel->ShrinktoText();
     if (sel->Empty()) return;
     ShiftElement = nullptr;
@@ -589,32 +681,92 @@ void THtEditorCore::DeleteSelection(Boolean DeleteEmptyElements, Boolean AddtoHi
     const Integer startPos = sel->StartPos;
     const Integer endPos = sel->EndPos;
     if (!S || !T) return;
-    if (AddtoHistory) {
-      TElement* top = sel->TopElement();
+    // The snapshot of what holds both ends, above a list (whose items may go) and above inline wrappers.
+    auto snapshotOf = [body](TElement* top) {
       while (top && top != body && top->Parent() &&
-             (Is<TTextElement>(top) || IsInlineDisplay(top) || OneOf(top->Tag(), {u"li", u"ul", u"ol", u"dl", u"dt", u"dd"})))
+             (Is<TTextElement>(top) || IsInlineDisplay(top) ||
+              OneOf(top->Tag(), {u"li", u"ul", u"ol", u"dl", u"dt", u"dd"})))
         top = top->Parent();
-      DocChanged(top ? top : body, eopOther, true);
-    }
+      return top ? top : body;
+    };
+    TElement* top = sel->TopElement();
     TTextElement* ST = S->IsLineBreak() ? nullptr : AsTextElement(S);
     TTextElement* TT = T->IsLineBreak() ? nullptr : AsTextElement(T);
     if (S == T && ST) {
       // 5. Inside one text run: the selected characters go; an emptied run keeps the placeholder.
       if (!CanEditElement(ST) || HasAncestorTag(ST, u"xtemplate")) return;
-      String s = ST->Text;
-      const size_t a = static_cast<size_t>(std::max<Integer>(startPos, 1) - 1);
-      const size_t b = std::min(static_cast<size_t>(std::max<Integer>(endPos, 1) - 1), s.size());
-      if (a < b) s.erase(a, b - a);
-      if (s.empty()) s = kPlaceholder;
-      ST->SetAndPrepareContent(s);
-      if (s == kPlaceholder) UnwrapSingleWrappers(ST);
+      if (AddtoHistory) DocChanged(snapshotOf(top), eopOther, true);
+      EraseChars(ST, startPos, endPos);
       fCurrent = ST;
-      Caret.CurrentChar = s == kPlaceholder ? 1 : static_cast<Integer>(a) + 1;
-    } else {
-      // 6. Several elements: the tail of the start run, everything between, the head of the end run.
-      fCurrent = nullptr;
-      std::vector<TElement*> between;
-      for (TElement* e = AfterSubtree(S); e && e != T;) {
+      Caret.CurrentChar = std::max<Integer>(startPos, 1);
+      if (ST->Text.empty()) {
+        // The only caret stop of the document, or of a block left without text, keeps the placeholder.
+        TElement* block = NearestBlock(ST);
+        if ((!ST->PreviousLineElement() && !ST->NextLineElement()) || (block && Trim(block->InnerText()).empty()))
+          ST->SetAndPrepareContent(kPlaceholder);
+      }
+      if (ST->Text.empty() && DeleteEmptyElements) {
+        // The emptied run goes, and its wrapper or list item with it when nothing else is left there.
+        TElement* parent = ST->Parent();
+        Caret.CurrentChar = 1;
+        DeleteTextElement(ST);
+        if (parent && parent->Parent() && parent != body) {
+          if (parent->Tag() == u"li" && IsEmptyBlock(parent)) {
+            sel->Clear();
+            RemoveElement(parent);
+          } else if ((IsInlineDisplay(parent) || parent->Tag() == u"a") && IsEmptyInline(parent)) {
+            sel->Clear();
+            DeleteElement(parent, false, false);
+          }
+        }
+        finish();
+        return;
+      }
+      // The run stays: an emptied one holds the placeholder, without the formatting wrappers that held only it.
+      if (ST->Text.empty()) ST->SetAndPrepareContent(kPlaceholder);
+      const Boolean unwrap = ST->Text == kPlaceholder && ST->Parent() && IsFormattingWrapper(ST->Parent()->Tag()) &&
+                             ST->Parent()->Count() == 1;
+      if (ST->Text == kPlaceholder) {
+        UnwrapSingleWrappers(ST);
+        Caret.CurrentChar = 1;
+      }
+      if (unwrap || !DoRefresh) {
+        finish();
+        return;
+      }
+      sel->Clear();
+      SetModified(true);
+      RelayoutElement(fCurrent);
+      StoreCaretUserX();
+      return;
+    }
+    // 6. Several elements. What goes is planned first, so that one snapshot can hold all of it.
+    TElement* SB = NearestBlock(S);
+    TElement* TB = NearestBlock(T);
+    // 6.1 A start run selected whole widens to its largest ancestor selected whole (not the body, not a table part).
+    TElement* A = nullptr;
+    if (ST && sel->FullSelected(ST)) {
+      A = ST;
+      while (A->Parent() && A->Parent() != body && A->Parent()->Parent() && !IsTablePart(A->Parent()->Tag()) &&
+             sel->FullSelected(A->Parent()))
+        A = A->Parent();
+    }
+    TElement* from = A ? A : S;
+    if (ElementInside(T, from)) T = TT = nullptr;  // the end goes with the start's ancestor
+    // 6.5 An end selected whole (or a picture or line break at the end) widens to its largest ancestor below the
+    // body that holds only it.
+    TElement* TW = nullptr;
+    if (T && !OneOf(T->Tag(), {u"td", u"th"}) &&
+        (sel->FullSelected(T) || T->Tag() == u"img" || T->IsLineBreak())) {
+      TW = T;
+      while (TW->Parent() && TW->Parent() != body && TW->Parent()->Parent() && TW->Parent()->Count() == 1 &&
+             !OneOf(TW->Parent()->Tag(), {u"td", u"th", u"tr"}) && !ElementInside(from, TW->Parent()))
+        TW = TW->Parent();
+    }
+    // 6.4 Everything strictly between: ancestors of the end and table parts are stepped into.
+    std::vector<TElement*> between;
+    if (T)
+      for (TElement* e = AfterSubtree(from); e && e != T;) {
         if (ElementInside(T, e) || IsTablePart(e->Tag())) {
           e = e->NextElement();
           continue;
@@ -622,57 +774,151 @@ void THtEditorCore::DeleteSelection(Boolean DeleteEmptyElements, Boolean AddtoHi
         between.push_back(e);
         e = AfterSubtree(e);
       }
-      for (TElement* e : between) {
-        if (!e->Parent()) continue;
-        TElement* cell = e->Parent();
-        if (Is<TTextElement>(e) && OneOf(cell->Tag(), {u"td", u"th"}) && cell->Count() == 1) {
-          static_cast<TTextElement*>(e)->SetAndPrepareContent(kPlaceholder);
-          continue;
-        }
-        MoveCaretOutOf(e);
-        e->Parent()->DeleteChild(e);
+    // The join of the two end blocks: both kept, apart, plain blocks in the same cell (or none).
+    const auto joinable = [&](TElement* B) {
+      return B && B != body && B->Parent() && (DisplayOf(B) == dsBlock || DisplayOf(B) == dsListItem) &&
+             !IsTablePart(B->Tag());
+    };
+    Boolean join = T && joinable(SB) && joinable(TB) && SB != TB && !ElementInside(SB, TB) &&
+                   !ElementInside(TB, SB) && !ElementInside(SB, from) && ParentCell(SB) == ParentCell(TB) &&
+                   !(TW && ElementInside(TB, TW));
+    if (AddtoHistory) {
+      TElement* hold = top;
+      if (A) hold = CommonAncestor(hold, A->Parent());
+      if (TW) hold = CommonAncestor(hold, TW->Parent());
+      if (join && TB->Parent()) hold = CommonAncestor(hold, TB->Parent()->Parent() ? TB->Parent()->Parent() : body);
+      DocChanged(snapshotOf(hold ? hold : body), eopOther, true);
+    }
+    fCurrent = nullptr;
+    TElement* topCell = OneOf(top->Tag(), {u"td", u"th"}) ? top : ParentCell(top);
+    // The pointers below are dropped as soon as what they point to may have gone.
+    if (A && SB && ElementInside(SB, A)) SB = nullptr;
+    if (A == ST && ST) {
+      // The start run alone: an item that holds only it goes whole.
+      TElement* item = ST->Parent();
+      while (item && item->Tag() != u"li" && IsInlineDisplay(item)) item = item->Parent();
+      if (item && item->Tag() == u"li" && Trim(item->InnerText()) == Trim(ST->Text)) {
+        if (T && ElementInside(T, item)) T = TT = nullptr;
+        if (TW && ElementInside(TW, item)) TW = nullptr;
+        if (TB && ElementInside(TB, item)) TB = nullptr;
+        SB = nullptr;
+        RemoveElement(item);
+      } else {
+        DeleteTextElement(ST);
       }
-      if (ST) {
-        String s = ST->Text;
-        const size_t a = std::min(static_cast<size_t>(std::max<Integer>(startPos, 1) - 1), s.size());
-        s.erase(a);
-        if (s.empty()) s = kPlaceholder;
-        ST->SetAndPrepareContent(s);
+      ST = nullptr;
+      fCurrent = nullptr;
+    } else if (A) {
+      TElement* prev = CaretStopBefore(A);
+      TElement* parent = A->Parent();
+      const Boolean prevInBlock = prev && SB && ElementInside(prev, SB) && !ElementInside(prev, A);
+      MoveCaretOutOf(A);
+      parent->DeleteChild(A);
+      ST = nullptr;
+      if (parent->Tag() == u"li" && IsEmptyBlock(parent)) {
+        if (SB && ElementInside(SB, parent)) SB = nullptr;
+        RemoveElement(parent);
+      }
+      fCurrent = nullptr;
+      if (prevInBlock && SB) CarettoEndof(prev);
+    } else if (ST) {
+      // 6.2 The tail of a partly selected start run.
+      EraseChars(ST, startPos, static_cast<Integer>(ST->Text.size()) + 1);
+      if (!ST->Text.empty()) {
         fCurrent = ST;
-        Caret.CurrentChar = s == kPlaceholder ? 1 : static_cast<Integer>(a) + 1;
+        Caret.CurrentChar = static_cast<Integer>(ST->Text.size()) + 1;
       }
-      if (TT) {
-        String s = TT->Text;
-        const size_t b = std::min(static_cast<size_t>(std::max<Integer>(endPos, 1) - 1), s.size());
-        s.erase(0, b);
-        TElement* block = NearestBlock(TT);
-        TT->SetAndPrepareContent(s);
-        if (s.empty() && block && !IsEmptyBlock(block) && TT->Parent()) {
-          // The rest of the block keeps the line: the emptied run goes.
-          TT->Parent()->DeleteChild(TT);
-        } else {
-          if (s.empty()) TT->SetAndPrepareContent(kPlaceholder);
+    }
+    for (TElement* e : between) {
+      if (!e->Parent() || !ElementInside(e, body)) continue;
+      TElement* cell = e->Parent();
+      if (Is<TTextElement>(e) && OneOf(cell->Tag(), {u"td", u"th"}) && cell->Count() == 1) {
+        static_cast<TTextElement*>(e)->SetAndPrepareContent(kPlaceholder);
+        continue;
+      }
+      MoveCaretOutOf(e);
+      e->Parent()->DeleteChild(e);
+    }
+    // 6.3 The head of a partly selected end run.
+    if (TT && !TW) {
+      EraseChars(TT, 1, endPos);
+      if (TT->Text.empty() && TB && !IsEmptyBlock(TB)) {
+        TT->Parent()->DeleteChild(TT);  // the rest of the block keeps the line
+        TT = nullptr;
+      } else if (TT->Text.empty()) {
+        TT->SetAndPrepareContent(kPlaceholder);
+      }
+      if (!fCurrent && TT) {
+        fCurrent = TT;
+        Caret.CurrentChar = std::max<Integer>(TT->FirstChar(), 1);
+      }
+    }
+    if (TW && ElementInside(TW, body)) {
+      if (TB && ElementInside(TB, TW)) TB = nullptr;
+      if (TT && ElementInside(TT, TW)) TT = nullptr;
+      MoveCaretOutOf(TW);
+      if (IsBlockLike(TW))
+        RemoveElement(TW);
+      else
+        TW->Parent()->DeleteChild(TW);
+    }
+    // The two end blocks become one: the end block's content follows the start block's.
+    if (join && SB && TB) {
+      TElement* list = TB->Parent();
+      if (IsEmptyBlock(TB)) {
+        if (fCurrent && ElementInside(fCurrent, TB)) fCurrent = nullptr;
+        list->DeleteChild(TB);
+      } else {
+        // A blank end run may be dropped by the join: only the caret (which the document keeps up to date) is
+        // trusted afterwards.
+        JoinBlocks(TB, SB, AsElement(SB->LastChild()), false);
+        TT = nullptr;
+        if (!fCurrent) {
+          if (ST)
+            CarettoEndof(ST);
+          else
+            CarettoStartof(SB);
+        }
+      }
+      TB = nullptr;
+      // A list left without items goes too.
+      while (list && list != body && list->Parent() && !IsTablePart(list->Tag()) && list->Count() == 0) {
+        TElement* up = list->Parent();
+        up->DeleteChild(list);
+        list = up;
+      }
+    }
+    // Each end block left empty keeps a caret stop.
+    for (TElement* B : {SB, TB})
+      if (B && B != body && B->Parent() && IsEmptyBlock(B) && !OneOf(B->Tag(), {u"td", u"th"})) {
+        bool hasStop = false;
+        for (TElement* e = B->NextElement(); e && ElementInside(e, B); e = e->NextElement())
+          if (AsTextElement(e)) hasStop = true;
+        if (!hasStop) {
+          TTextElement* t = static_cast<TTextElement*>(B->Add(doc->CreateTextNode(u"").release()));
+          t->SetAndPrepareContent(kPlaceholder);
           if (!fCurrent) {
-            fCurrent = TT;
+            fCurrent = t;
             Caret.CurrentChar = 1;
           }
         }
-      } else if (T->Parent() && !IsTablePart(T->Tag()) && (T->IsLineBreak() || T->Tag() == u"img")) {
-        MoveCaretOutOf(T);
-        T->Parent()->DeleteChild(T);
       }
+    // 7. An emptied cell keeps a caret stop.
+    if (topCell && ElementInside(topCell, body) && IsEmptyBlock(topCell)) {
+      TTextElement* t = static_cast<TTextElement*>(topCell->InsertAfter(nullptr, doc->CreateTextNode(u"").release()));
+      t->SetAndPrepareContent(kPlaceholder);
+      fCurrent = t;
+      Caret.CurrentChar = 1;
     }
-    // 7. The selection goes; the document is laid out again.
-    sel->Clear();
-    SetModified(true);
-    if (DoRefresh) {
-      if (!fCurrent && !body->NextLineElement()) (void)AppendDefaultPara();
-      Refresh(true);
-      if (!fCurrent) CaretStart();
-      StoreCaretUserX();
-    } else {
-      RelayoutDocument();
+    if (!fCurrent && TT) {
+      fCurrent = TT;
+      Caret.CurrentChar = std::max<Integer>(TT->FirstChar(), 1);
     }
+    if (!fCurrent && ST && !ST->Text.empty()) {
+      fCurrent = ST;
+      Caret.CurrentChar = static_cast<Integer>(ST->Text.size()) + 1;
+    }
+    finish();
   } catch (const Exception& e) {
     throw EHtmlEditorException(u"DeleteSelection: " + e.Message());
   }

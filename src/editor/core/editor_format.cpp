@@ -14,6 +14,7 @@
 #include "document/document.h"
 #include "editor/core/editor_core.h"
 #include "editor/core/editor_history.h"
+#include "editor/core/editor_schema.h"
 #include "layout/element_style.h"
 #include "layout/text_element.h"
 #include "markup/attributes.h"
@@ -107,20 +108,6 @@ void RenameForCSS(TElement* E, const TCSSStyleSet& Set) {
   }
 }
 
-// Caret updates suspended for a formatting command, so that putting the caret back keeps the selection; the state
-// before comes back afterwards (the typing style suspends them around its whole change).
-class TFormatCaretGuard {
- public:
-  explicit TFormatCaretGuard(THtEditorCore& E) : FEditor(E), FWas(E.fCaretDisabled) { FEditor.DisableCaret(); }
-  ~TFormatCaretGuard() { FEditor.fCaretDisabled = FWas; }
-  TFormatCaretGuard(const TFormatCaretGuard&) = delete;
-  TFormatCaretGuard& operator=(const TFormatCaretGuard&) = delete;
-
- private:
-  THtEditorCore& FEditor;
-  Boolean FWas;
-};
-
 // After formatting the selected cells: modified, laid out, painted, the caret put back.
 void CellsChanged(THtEditorCore& E) {
   E.SetModified(true);
@@ -201,9 +188,13 @@ String StyleAttribute(const String& CSS) {
 // ---- Tree operations ------------------------------------------------------------------------------------------------
 
 Boolean THtEditorCore::CanAddTag(const String& Tag, TElement* Parent) const {
-  (void)Tag;
-  (void)Parent;
-  return true;
+  return !fEditSchema || !Parent || fEditSchema->CanAddTag(Parent, Tag);
+}
+
+void THtEditorCore::SetEditSchema(const String& XSDSchema) {
+  std::unique_ptr<THtEditorSchema> schema;
+  if (!XSDSchema.empty()) schema = std::make_unique<THtEditorSchema>(XSDSchema);
+  fEditSchema = std::move(schema);
 }
 
 Boolean THtEditorCore::CanEditElement(TElement* E) const {

@@ -3,6 +3,7 @@
 // in text, in cells, in front of a table and in preformatted text. Every command leaves a no-break space in each
 // block it empties, so that the caret keeps a place to stand, and records its undo snapshot before its first change.
 #include <map>
+#include <vector>
 
 #include "document/document.h"
 #include "editor/core/editor_core.h"
@@ -151,13 +152,37 @@ Boolean THtEditorCore::SplitBlockAt(const String& Tag, TElement* E, TElement*& B
   return true;
 }
 
+namespace {
+
+// The declaration that gives a new block the alignment of the typing style; empty for other alignments.
+String AlignmentDeclaration(THAlign A) {
+  switch (A) {
+    case thStart: return u"text-align: start";
+    case thEnd: return u"text-align: end;";
+    case thRight: return u"text-align: right";
+    case thCenter: return u"text-align: center";
+    case thJustify: return u"text-align: justify";
+    default: return String();
+  }
+}
+
+}  // namespace
+
 TElement* THtEditorCore::SplitBlockAtCursor(Boolean AddHistory) {
   THtDocument* doc = EditorDocument();
   if (!doc || !fCurrent) return nullptr;
-  // 1. The block at the caret and the snapshot of its parent.
+  // 1. The block at the caret and the snapshot of its parent; the typing style kept for the new block.
   TElement* B = NearestBlock(fCurrent);
   if (!B) return nullptr;
   if (AddHistory) DocChanged(B->Parent() ? B->Parent() : B, eopOther, true);
+  const Boolean carry = fPreserveStyleOnNewBlock && (B->Tag() == fDefaultParaTag || OneOf(B->Tag(), {u"p", u"li"}));
+  THtEditorTextStyle saved;
+  saved.Assign(TextStyle);
+  const auto restoreStyle = [&]() {
+    if (!carry) return;
+    TextStyle.Assign(saved);
+    DoCaretMoved();
+  };
   TElement* point = nullptr;
   Boolean after = false;
   if (!CurrentIsText() || fCurrent->IsLineBreak()) {
@@ -173,7 +198,18 @@ TElement* THtEditorCore::SplitBlockAtCursor(Boolean AddHistory) {
     TTextElement* T = CurrentText();
     if (IsBlankText(T) && OneOf(B->Tag(), {u"li", u"dt", u"dd", u"blockquote"})) {
       TElement* result = nullptr;
-      if (!LeaveEmptyItem(B, AddHistory, result)) return result;
+      if (!LeaveEmptyItem(B, AddHistory, result)) {
+        // A paragraph took the item's place (the caret in its placeholder): it gets the item's alignment.
+        if (!result && carry && CurrentIsText()) {
+          const String align = AlignmentDeclaration(saved.fParaAlign);
+          if (TElement* P = NearestBlock(fCurrent); P && !align.empty()) {
+            P->AddCSS(align, true);
+            Refresh(true);
+          }
+        }
+        restoreStyle();
+        return result;
+      }
     }
     // 4. On text: split the run at the caret.
     TElement *before = nullptr, *afterPart = nullptr;
@@ -184,14 +220,36 @@ TElement* THtEditorCore::SplitBlockAtCursor(Boolean AddHistory) {
       if (!N || !ElementInside(N, B)) {
         // The caret at the block's end: a new block after it.
         fCurrent = before ? before : afterPart;
+        // The inline formatting around the caret, innermost first, and the inline style of its block.
+        std::vector<TElement*> formats;
+        if (fPreserveStyleOnNewBlock)
+          for (TElement* a = fCurrent->Parent(); a && a != B && IsInlineDisplay(a); a = a->Parent())
+            if (OneOf(a->Tag(), {u"span", u"font", u"b", u"i", u"u", u"s"})) formats.push_back(a);
         TElement* P = AddPara();
         if (!P) return nullptr;
+        TElement* holder = P;
+        if (fPreserveStyleOnNewBlock) {
+          if (TElement* c = static_cast<TElement*>(fCurrent->Container); c && !c->GetAttribute(u"style").empty())
+            P->SetAttribute(u"style", c->GetAttribute(u"style"));
+          for (auto it = formats.rbegin(); it != formats.rend(); ++it) {
+            std::unique_ptr<TElement> copy = doc->CreateElement((*it)->Tag());
+            if (!copy) break;
+            if ((*it)->Attributes() && (*it)->Attributes()->Count() > 0)
+              copy->ParseAttributesString((*it)->Attributes()->AsString());
+            holder = holder->Add(copy.release());
+          }
+        }
         std::unique_ptr<TElement> made = doc->CreateTextNode(u"");
-        auto* text = static_cast<TTextElement*>(P->Add(made.release()));
+        auto* text = static_cast<TTextElement*>(holder->Add(made.release()));
         text->SetAndPrepareContent(String(1, kNbsp));
         if (B->Tag() == u"li" && IsEmptyBlock(B)) RemoveElement(B);
+        if (carry) {
+          const String align = AlignmentDeclaration(saved.fParaAlign);
+          if (!align.empty()) P->AddCSS(align, true);
+        }
         Refresh(true);
         (void)CarettoElement(text, 1, true, false);
+        restoreStyle();
         return nullptr;
       }
       point = N;
@@ -212,6 +270,7 @@ TElement* THtEditorCore::SplitBlockAtCursor(Boolean AddHistory) {
   SetModified(true);
   CarettoStartof(second);
   UpdateCaret();
+  restoreStyle();
   return second;
 }
 
@@ -352,6 +411,10 @@ TElement* THtEditorCore::AddLineBreakAtCaret(Boolean AddHistory, Boolean Soft) {
     return nullptr;
   }
   TElement* result = nullptr;
+  // A new paragraph keeps the typing style when asked to.
+  const Boolean carry = fPreserveStyleOnNewBlock && (B->Tag() == u"p" || B->Tag() == fDefaultParaTag);
+  THtEditorTextStyle saved;
+  saved.Assign(TextStyle);
   if (!Soft && CaretAtBlockEnd(B)) {
     // d. A hard break at the block's end: a new line in a cell, a new paragraph elsewhere.
     if (B->Tag() == u"td" || B->Tag() == u"th") {
@@ -424,6 +487,10 @@ TElement* THtEditorCore::AddLineBreakAtCaret(Boolean AddHistory, Boolean Soft) {
   }
   SetModified(true);
   Refresh(true);
+  if (carry) {
+    TextStyle.Assign(saved);
+    DoCaretMoved();
+  }
   return result;
 }
 

@@ -81,6 +81,11 @@ class THtEditorTextStyle {
   void SetTextTransform(TCSSTextTransform Value);
   // Takes one property off the inline styles inside the current element.
   void ClearCSS(const String& PropName);
+  // Paragraph alignment: an image current floats (the style's value stays), selected cells or a selected table take
+  // it directly, otherwise the blocks at the caret or in the selection (SetAlignment).
+  void SetParaAlign(THAlign Value);
+  // Vertical alignment of the cell at the caret or the selected cells.
+  void SetVAlign(TVAlign Value);
 
  private:
   // The change protocol around Apply; False when the value waits for typing.

@@ -66,6 +66,16 @@ inline Boolean IsOwnBox(TElement* E) {
   return s && (s->OverflowX() != eoVisible || s->OverflowY() != eoVisible);
 }
 
+// The lowest element that holds both A and B (A itself when B lies in it); nil when they share none.
+inline TElement* CommonAncestor(TElement* A, TElement* B) {
+  for (TElement* p = A; p; p = p->Parent()) {
+    const TElement* q = B;
+    while (q && q != p) q = q->Parent();
+    if (!B || q) return p;
+  }
+  return nullptr;
+}
+
 // The first element after E's subtree in document order.
 inline TElement* AfterSubtree(TElement* E) {
   for (TElement* n = E; n; n = n->Parent())
