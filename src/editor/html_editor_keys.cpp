@@ -135,8 +135,18 @@ void THtmlEditor::KeyDown(Word& Key, TShiftState Shift) {
       if (ctrl) SetScale(100);
       break;
     case '1': case '2': case '3': case '4': case '5':
-      // Ctrl+Alt with a digit is a heading level: the key goes no further.
-      if (ctrl && alt && !altGr && editable) Key = 0;
+      if (!ctrl || altGr || !editable) break;
+      if (alt) {
+        // A heading level; the key goes no further.
+        SetHeaderLevel(Key - '0');
+        Key = 0;
+      } else if (Key == '1') {
+        SetLineHeight(u"100%");
+      } else if (Key == '2') {
+        SetLineHeight(u"200%");
+      } else if (Key == '5') {
+        SetLineHeight(u"150%");
+      }
       break;
     case 'A':
       if (!ctrl || alt) break;
@@ -164,9 +174,24 @@ void THtmlEditor::KeyDown(Word& Key, TShiftState Shift) {
     case 'K':
       if (ctrl && shift && !alt && editable) TextStyle.SetTextTransform(cttLowerCase);
       break;
+    case 'E':
+      if (ctrl && !alt && editable) SetAlignment(u"center");
+      break;
+    case 'L':
+      if (ctrl && !alt && editable) SetAlignment(u"left");
+      break;
+    case 'R':
+      if (ctrl && !alt && editable) SetAlignment(u"right");
+      break;
     case 'M':
-      // Indenting: the key goes no further (Ctrl+M would be a carriage return for the host).
-      if (ctrl && !alt && editable) Key = 0;
+      // Indenting; the key goes no further (Ctrl+M would be a carriage return for the host).
+      if (ctrl && !alt && editable) {
+        if (shift)
+          DecreaseIdent();
+        else
+          IncreaseIdent();
+        Key = 0;
+      }
       break;
     case 'U':
       if (ctrl && !alt && editable) toggle(&THtEditorTextStyle::SetUnderline, &THtEditorTextStyle::fUnderline);

@@ -122,6 +122,16 @@ TEST_F(EditorKeys, EachBoundKeyReachesItsCommand) {
       {u"shift+ctrl+plus", 6, [](THtmlEditor* e) { e->TextStyle.SetSuperscript(true); }},
       {u"shift+ctrl+A", 6, [](THtmlEditor* e) { e->TextStyle.SetTextTransform(cttUpperCase); }},
       {u"shift+ctrl+K", 6, [](THtmlEditor* e) { e->TextStyle.SetTextTransform(cttLowerCase); }},
+      {u"ctrl+alt+2", 6, [](THtmlEditor* e) { e->SetHeaderLevel(2); }},
+      {u"ctrl+alt+5", 6, [](THtmlEditor* e) { e->SetHeaderLevel(5); }},
+      {u"ctrl+1", 6, [](THtmlEditor* e) { e->SetLineHeight(u"100%"); }},
+      {u"ctrl+2", 6, [](THtmlEditor* e) { e->SetLineHeight(u"200%"); }},
+      {u"ctrl+5", 6, [](THtmlEditor* e) { e->SetLineHeight(u"150%"); }},
+      {u"ctrl+e", 6, [](THtmlEditor* e) { e->SetAlignment(u"center"); }},
+      {u"ctrl+l", 6, [](THtmlEditor* e) { e->SetAlignment(u"left"); }},
+      {u"ctrl+r", 6, [](THtmlEditor* e) { e->SetAlignment(u"right"); }},
+      {u"ctrl+m", 6, [](THtmlEditor* e) { e->IncreaseIdent(); }},
+      {u"shift+ctrl+M", 6, [](THtmlEditor* e) { e->DecreaseIdent(); }},
       {u"Return", 6, [](THtmlEditor* e) { (void)e->SplitBlockAtCursor(true); }},
       {u"shift+Return", 6, [](THtmlEditor* e) { (void)e->AddLineBreak(nullptr, true, true); }},
       {u"Tab", 37, [](THtmlEditor* e) { e->CaretNextCell(); }},
@@ -130,6 +140,7 @@ TEST_F(EditorKeys, EachBoundKeyReachesItsCommand) {
   for (const auto& r : rows) {
     SCOPED_TRACE(Utf16ToUtf8(r.Chord));
     THtmlEditor* byKey = NewEditor(kText, r.Abs);
+    byKey->SetWantTabs(true);
     Keys(byKey, r.Chord);
     THtmlEditor* direct = NewEditor(kText, r.Abs);
     r.Command(direct);
@@ -163,9 +174,9 @@ TEST_F(EditorKeys, KeysTheEditorTakesLeaveNothingForTheHost) {
   Keys(e, u"ctrl+i ctrl+m ctrl+alt+1 ctrl+alt+5");
   EXPECT_TRUE(pressed.empty());
   // The other shortcuts leave the key: the host sees their control characters, which the editor never types.
-  const std::string before = Body(e);
   Keys(e, u"ctrl+b ctrl+b ctrl+e");
   EXPECT_EQ(pressed, (std::vector<Char>{2, 2, 5}));
+  const std::string before = Body(e);
   // A host that takes a key in its own handler leaves nothing for the editor.
   e->OnKeyDown = [](TObject*, Word& Key, TShiftState) { Key = 0; };
   Keys(e, u"Delete ctrl+z");
@@ -210,6 +221,9 @@ TEST_F(EditorKeys, TabMovesAcrossCellsAndOutOfTheTable) {
   THtmlEditor* e = NewEditor(kText, 35);  // in "a1"
   auto cellText = [&] { return Utf16ToUtf8(Trim(e->Current()->Parent()->GetInnerText())); };
   ASSERT_EQ(cellText(), "a1");
+  // Without WantTabs the window takes Tab (the focus moves on).
+  EXPECT_FALSE(DeliverKeyStroke(*e, ParseKeyChord(u"Tab")[0]));
+  e->SetWantTabs(true);
   Keys(e, u"Tab");
   EXPECT_EQ(cellText(), "b1");
   Keys(e, u"Tab Tab");
