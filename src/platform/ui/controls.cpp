@@ -91,6 +91,10 @@ gboolean HtFixedChildFocus(GtkWidget* w, GtkDirectionType direction) {
 }
 
 gboolean HtFixedFocus(GtkWidget* w, GtkDirectionType direction) {
+  // A window showing without a focus gives it to its client area as before, not to the first tab stop.
+  GtkWidget* top = gtk_widget_get_toplevel(w);
+  if (!GTK_IS_WINDOW(top) || !gtk_window_get_focus(GTK_WINDOW(top)))
+    return GTK_WIDGET_CLASS(ht_fixed_parent_class)->focus(w, direction);
   const bool backward = direction == GTK_DIR_TAB_BACKWARD;
   if (gtk_widget_has_focus(w)) return backward ? FALSE : HtFixedChildFocus(w, direction);
   const TWinControl* c = ControlOf(w);
