@@ -30,11 +30,11 @@
 //   caret's element)
 //   answer:TEXT  answer:- (the next input box is answered with TEXT, or cancelled, without showing; without an
 //   answer the box shows under --gtk and is cancelled otherwise)
-//   key:SPEC (a key chord: GDK key names joined by "+", modifiers ctrl shift alt altgr, e.g. ctrl+b, shift+Left,
+//   key:CHORD (a key chord: GDK key names joined by "+", modifiers ctrl shift alt altgr, e.g. ctrl+b, shift+Left,
 //   ctrl+alt+KP_Subtract, ctrl+Shift_R; the platform's translation gives the editor the key down, key press and key
 //   up the window would; with --gtk the strokes are key events on the window's queue, through GTK and the input
 //   method)  keys:TEXT (each character one stroke; \n Return, \t Tab). A Tab or Return the editor does not want
-//   prints "passed SPEC" without --gtk (the window's focus chain or default button takes it)
+//   prints "passed CHORD" without --gtk (the window's focus chain or default button takes it)
 //
 // and the queries print a line each: opts? ("opts N"), dlgcode? ("dlgcode N"), caret? ("caret X Y H USERX" and
 // "sys X Y W H VISIBLE" of the drawn caret in device pixels, or "sys -"), scale? ("scale N"), events? ("events change=N afterload=N
@@ -83,7 +83,7 @@ constexpr const char* kEditUsage =
     "edit FILE.html [--gtk] [--width N] [--height N] [--set PROP=VALUE]... [CMD]... (CMD: html:TEXT, focus, blur, "
     "abs:N, set:PROP=VALUE, opt:+NAME, opt:-NAME, modified:0|1, scale:P, scroll:DX,DY, save-caret, restore-caret, "
     "wait:MS, shot:FILE, undo, redo, change:ID:HTML, move:NAME[:shift], click:X,Y, dblclick:X,Y, drag:X0,Y0:X1,Y1, select-all, select:A,B, style:NAME=VALUE, tag:TAG[:ATTRS], untag:TAG[:ATTRS], css:DECLS, "
-    "case:lower|upper|first|sentence, clear-format, enter, break, softbreak, backspace, delete, delword, hr, para, image:URL:W:H[:ALIGN], footnote:TEXT, align:V, valign:V, heading:N, lineheight:V, list:TAG[:TYPE], unlist, indent, outdent, trim-paras, schema:FILE, can-add:ID:TAG, analyze:HTML, answer:TEXT, answer:-, key:SPEC, keys:TEXT, opts?, dlgcode?, caret?, scale?, events?, style?, painter?)";
+    "case:lower|upper|first|sentence, clear-format, enter, break, softbreak, backspace, delete, delword, hr, para, image:URL:W:H[:ALIGN], footnote:TEXT, align:V, valign:V, heading:N, lineheight:V, list:TAG[:TYPE], unlist, indent, outdent, trim-paras, schema:FILE, can-add:ID:TAG, analyze:HTML, answer:TEXT, answer:-, key:CHORD, keys:TEXT, opts?, dlgcode?, caret?, scale?, events?, style?, painter?)";
 
 void Print(const std::string& line) {
   std::fwrite(line.data(), 1, line.size(), stdout);
@@ -545,13 +545,13 @@ class TEditRun {
   }
 
   // The strokes to the editor as its window would hand them on, or with --gtk on the window's event queue.
-  void SendKeys(const std::vector<ht::THtKeyStroke>& Strokes, const std::string& Spec) {
+  void SendKeys(const std::vector<ht::THtKeyStroke>& Strokes, const std::string& Chord) {
     for (const ht::THtKeyStroke& s : Strokes) {
       if (FGtk) {
         if (!ht::PostKeyStroke(s)) throw std::runtime_error("no window takes keys");
         (void)ht::HtProcessMessages();
       } else if (!ht::DeliverKeyStroke(FEditor, s)) {
-        Print("passed " + Spec);
+        Print("passed " + Chord);
       }
     }
   }

@@ -158,21 +158,21 @@ void AddStroke(std::vector<THtKeyStroke>& Out, unsigned KeyVal, unsigned& Mask) 
 
 }  // namespace
 
-std::vector<THtKeyStroke> ParseKeyChord(const String& Spec) {
+std::vector<THtKeyStroke> ParseKeyChord(const String& Chord) {
   std::vector<String> parts;
   size_t start = 0;
   for (;;) {
-    const size_t plus = Spec.find(u'+', start);
+    const size_t plus = Chord.find(u'+', start);
     // "ctrl++" and a trailing "+" name the plus key itself.
     if (plus == String::npos) {
-      parts.push_back(Spec.substr(start));
+      parts.push_back(Chord.substr(start));
       break;
     }
-    if (plus == start && plus + 1 == Spec.size()) {
+    if (plus == start && plus + 1 == Chord.size()) {
       parts.push_back(u"plus");
       break;
     }
-    parts.push_back(Spec.substr(start, plus - start));
+    parts.push_back(Chord.substr(start, plus - start));
     start = plus + 1;
   }
   std::vector<THtKeyStroke> strokes;
@@ -180,7 +180,7 @@ std::vector<THtKeyStroke> ParseKeyChord(const String& Spec) {
   unsigned mask = 0;
   for (size_t i = 0; i < parts.size(); ++i) {
     const String& part = parts[i];
-    if (part.empty()) throw EConvertError(u"Empty key name in \"" + Spec + u"\"");
+    if (part.empty()) throw EConvertError(u"Empty key name in \"" + Chord + u"\"");
     if (i + 1 < parts.size()) {
       const TChordModifier* found = nullptr;
       for (const TChordModifier& m : kChordModifiers)

@@ -48,7 +48,7 @@ Char KeyPressCharOf(unsigned KeyVal, TShiftState Shift);
 // "ctrl+Shift_R". The result is the strokes a keyboard sends: each modifier pressed, the key pressed and released,
 // the modifiers released in reverse; a letter with Shift is its capital. Raises EConvertError for an unknown name,
 // an empty part or a modifier given twice.
-std::vector<THtKeyStroke> ParseKeyChord(const String& Spec);
+std::vector<THtKeyStroke> ParseKeyChord(const String& Chord);
 // The strokes that type Text on a plain keyboard: each character a press and release of its key value (capitals
 // with Shift held); "\n" and "\r" are Return, "\t" Tab. Characters without a key value raise EConvertError.
 std::vector<THtKeyStroke> KeyStrokesOfText(const String& Text);
