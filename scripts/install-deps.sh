@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libxml2-dev libxml2-utils libgumbo-dev libpugixml-dev nlohmann-json3-dev libcairo2-dev
   python3-tinycss2 python3-fonttools libpixman-1-dev libgdk-pixbuf-2.0-dev libmimalloc-dev libgif-dev python3-pil liblua5.4-dev lua5.4
-  libgtk-3-dev xvfb xauth xdotool x11-utils poppler-utils
+  libgtk-3-dev xvfb xauth xdotool x11-utils poppler-utils desktop-file-utils
   libpango1.0-dev libharfbuzz-dev libfreetype-dev libfontconfig-dev webp-pixbuf-loader
   fonts-liberation2 fonts-dejavu-core fonts-noto-color-emoji fonts-droid-fallback
   libenchant-2-dev hunspell hunspell-en-us python3-enchant

@@ -217,6 +217,7 @@ THtInetClient::TSendResult THtInetClient::SendRequest(const String& AURL, const 
   request.MaxBodySize = maxBodySize;
   request.PublicAddressesOnly = Limits && Limits->PublicAddressesOnly;
   request.Cancel = Limits ? Limits->Cancel : nullptr;
+  request.HeadersOnly = Limits && Limits->HeadersOnly;
   request.MinBytesPerSecond = MinimumRate;
   if (MinimumRateWindow > 0) request.RateWindowMs = MinimumRateWindow;
   request.UseProxy = UseProxy;

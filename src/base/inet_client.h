@@ -69,6 +69,7 @@ struct THtRequestLimits {
   Boolean PublicAddressesOnly = false; // loopback, private and link-local addresses are refused (after resolution)
   Boolean RefuseUserInfo = false;      // a URL with "user@" or "user:password@" is refused before anything is sent
   const std::atomic<bool>* Cancel = nullptr;  // set by another thread: the call ends early and fails
+  Boolean HeadersOnly = false;         // the call ends after the headers (status and content type; no body)
 };
 
 class THtInetClient : public TObject {

@@ -324,13 +324,9 @@ class TEditRun {
     } else if (name == "schema") {
       FEditor.SetEditSchema(ht::DecodeMarkupBytes(ReadInput(arg)));
     } else if (name == "can-add") {
-      const size_t colon2 = arg.find(':');
-      if (colon2 == std::string::npos || colon2 == 0)
-        throw UsageError("can-add takes ID:TAG; usage: htcli " + std::string(kEditUsage));
-      ht::THtDocument* doc = FEditor.Doc();
-      ht::TElement* e = doc ? doc->GetElementbyId(FromUtf8(arg.substr(0, colon2))) : nullptr;
-      if (!e) throw std::runtime_error("no element with id " + arg.substr(0, colon2));
-      Print(std::string("can-add ") + (FEditor.CanAddTag(FromUtf8(arg.substr(colon2 + 1)), e) ? "yes" : "no"));
+      std::string tag;
+      ht::TElement* e = ElementAndRest(arg, "can-add takes ID:TAG", tag);
+      Print(std::string("can-add ") + (FEditor.CanAddTag(FromUtf8(tag), e) ? "yes" : "no"));
     } else if (name == "analyze") {
       const ht::THtmlAnalyzer a(FromUtf8(arg));
       auto flag = [](bool b) { return std::string(b ? "1" : "0"); };
@@ -351,14 +347,10 @@ class TEditRun {
     } else if (name == "redo") {
       FEditor.Redo();
     } else if (name == "change") {
-      const size_t colon2 = arg.find(':');
-      if (colon2 == std::string::npos || colon2 == 0)
-        throw UsageError("change takes ID:HTML; usage: htcli " + std::string(kEditUsage));
-      ht::THtDocument* doc = FEditor.Doc();
-      ht::TElement* e = doc ? doc->GetElementbyId(FromUtf8(arg.substr(0, colon2))) : nullptr;
-      if (!e) throw std::runtime_error("no element with id " + arg.substr(0, colon2));
+      std::string html;
+      ht::TElement* e = ElementAndRest(arg, "change takes ID:HTML", html);
       FEditor.DocChanged(e, ht::eopOther, true);
-      e->SetInnerHTML(FromUtf8(arg.substr(colon2 + 1)));
+      e->SetInnerHTML(FromUtf8(html));
       FEditor.Refresh(true);
     } else if (name == "key" || name == "keys") {
       if (arg.empty()) throw UsageError(name + " takes a key or a text; usage: htcli " + std::string(kEditUsage));
@@ -385,6 +377,17 @@ class TEditRun {
     } else {
       throw UsageError("unknown command " + Cmd + "; usage: htcli " + std::string(kEditUsage));
     }
+  }
+
+  // "ID:REST": the element with that id (an error without one) and the rest; Usage says what the command takes.
+  ht::TElement* ElementAndRest(const std::string& Arg, const std::string& Usage, std::string& Rest) {
+    const size_t colon = Arg.find(':');
+    if (colon == std::string::npos || colon == 0) throw UsageError(Usage + "; usage: htcli " + std::string(kEditUsage));
+    ht::THtDocument* doc = FEditor.Doc();
+    ht::TElement* e = doc ? doc->GetElementbyId(FromUtf8(Arg.substr(0, colon))) : nullptr;
+    if (!e) throw std::runtime_error("no element with id " + Arg.substr(0, colon));
+    Rest = Arg.substr(colon + 1);
+    return e;
   }
 
   // Text in double quotes, its quotes and backslashes escaped and its line breaks as \r and \n.

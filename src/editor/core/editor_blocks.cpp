@@ -139,6 +139,34 @@ TElement* OutdentScope(TElement* N) {
   return ParentScope(L);
 }
 
+// The units a selection touches, in order, from the first line element at its start: Unit(E) is E's unit; after a
+// unit the walk goes on after its content; without one it goes on at the next line element when SkipWithout, else it
+// ends. The walk ends at the selection's end.
+template <class F>
+std::vector<TElement*> SelectedUnits(TDocSelection* Sel, TElement* E, F Unit, Boolean SkipWithout) {
+  std::vector<TElement*> units;
+  TElement* end = Sel->RealEndElement();
+  while (E && end) {
+    TElement* U = Unit(E);
+    if (U) {
+      if (units.empty() || units.back() != U) units.push_back(U);
+      E = U->LastDescendant()->NextLineElement();
+    } else if (SkipWithout) {
+      E = E->NextLineElement();
+    } else {
+      break;
+    }
+    if ((U && U == end) || !E || E->Index > end->Index) break;
+  }
+  return units;
+}
+
+// The first line element at the selection's start (nil when none).
+TElement* FirstLineOfSelection(TDocSelection* Sel) {
+  TElement* E = Sel->RealStartElement();
+  return E && !E->IsLineElement() ? E->NextLineElement() : E;
+}
+
 // After a block command: laid out again, the selection and the caret back, painted.
 void BlocksChanged(THtEditorCore& E, TDocSelection* Sel, Boolean Repaint) {
   E.Refresh(Repaint);
@@ -321,19 +349,16 @@ void THtEditorCore::ListSelection(const String& ListTag, TElement* Target) {
     }
   } else {
     // 2. Every unit the selection touches, in order.
-    TElement* E = sel->RealStartElement();
-    TElement* end = sel->RealEndElement();
-    if (E && (!E->IsLineElement() || (Is<TTextElement>(E) && static_cast<TTextElement*>(E)->VisibleLength() == 0)))
-      E = E->NextLineElement();
+    TElement* E = FirstLineOfSelection(sel);
+    if (E && Is<TTextElement>(E) && static_cast<TTextElement*>(E)->VisibleLength() == 0) E = E->NextLineElement();
     if (!E || !sel->InSelection(E)) return;
-    while (E) {
-      TElement* U = AncestorTagged(E, {u"li", u"p", u"td", u"th"});
-      if (!U) U = BlockOrCellAncestor(E);
-      if (!U || U == doc->Body()) break;
-      if ((units.empty() || units.back() != U) && allowed(U)) units.push_back(U);
-      E = U->LastDescendant()->NextLineElement();
-      if (U == end || !E || !end || E->Index > end->Index) break;
-    }
+    auto unitOf = [&](TElement* X) -> TElement* {
+      TElement* U = AncestorTagged(X, {u"li", u"p", u"td", u"th"});
+      if (!U) U = BlockOrCellAncestor(X);
+      return U == doc->Body() ? nullptr : U;
+    };
+    for (TElement* U : SelectedUnits(sel, E, unitOf, false))
+      if (allowed(U)) units.push_back(U);
     scope = sel->TopElement();
   }
   if (units.empty() && !bodyRun) return;
@@ -402,8 +427,7 @@ void THtEditorCore::UnListSelection() {
     First = Last = AncestorTagged(fCurrent, u"li");
   } else {
     // 2. The items from the selection's start to its end that share the first one's list.
-    TElement* E = sel->RealStartElement();
-    if (E && !E->IsLineElement()) E = E->NextLineElement();
+    TElement* E = FirstLineOfSelection(sel);
     if (!E || !sel->InSelection(E)) return;
     TElement* end = sel->RealEndElement();
     for (TElement* e = E; e; e = e->NextElement()) {
@@ -483,16 +507,7 @@ void THtEditorCore::IncreaseIdent() {
     units.push_back(U);
   } else {
     // 2. Every unit the selection touches.
-    TElement* E = sel->RealStartElement();
-    TElement* end = sel->RealEndElement();
-    if (E && !E->IsLineElement()) E = E->NextLineElement();
-    while (E) {
-      TElement* U = IndentableBlock(E);
-      if (!U) break;
-      if (units.empty() || units.back() != U) units.push_back(U);
-      E = U->LastDescendant()->NextLineElement();
-      if (U == end || !E || !end || E->Index > end->Index) break;
-    }
+    units = SelectedUnits(sel, FirstLineOfSelection(sel), IndentableBlock, false);
     TElement* top = sel->TopElement();
     scope = listOf(top) ? listOf(top) : top;
     for (TElement* U : units) scope = Widened(scope, listOf(U) ? listOf(U) : ParentScope(U));
@@ -572,20 +587,9 @@ void THtEditorCore::DecreaseIdent() {
     if (TElement* N = AncestorTagged(fCurrent, {u"li", u"blockquote"})) units.push_back(N);
   } else {
     // 2. Every item or quote the selection touches.
-    TElement* E = sel->RealStartElement();
-    TElement* end = sel->RealEndElement();
     scope = sel->TopElement();
-    if (E && !E->IsLineElement()) E = E->NextLineElement();
-    while (E) {
-      TElement* N = AncestorTagged(E, {u"li", u"blockquote"});
-      if (N) {
-        if (units.empty() || units.back() != N) units.push_back(N);
-        E = N->LastDescendant()->NextLineElement();
-      } else {
-        E = E->NextLineElement();
-      }
-      if ((N && N == end) || !E || !end || E->Index > end->Index) break;
-    }
+    units = SelectedUnits(
+        sel, FirstLineOfSelection(sel), [](TElement* X) { return AncestorTagged(X, {u"li", u"blockquote"}); }, true);
   }
   if (units.empty()) return;
   // The snapshot holds every place an item leaves or lands in (an item out of a nested list lands in the outer

@@ -857,10 +857,20 @@ void THtEditorCore::DeleteSelection(Boolean DeleteEmptyElements, Boolean AddtoHi
       if (TB && ElementInside(TB, TW)) TB = nullptr;
       if (TT && ElementInside(TT, TW)) TT = nullptr;
       MoveCaretOutOf(TW);
+      // The element left holding nothing (a list that goes with its only item: the list's parent) goes too.
+      TElement* up = TW->Parent();
+      if (IsBlockLike(TW) && OneOf(up->Tag(), {u"ul", u"ol", u"dl"})) up = up->Parent();
       if (IsBlockLike(TW))
         RemoveElement(TW);
       else
         TW->Parent()->DeleteChild(TW);
+      while (up && up != body && up->Parent() && !IsTablePart(up->Tag()) && up->Count() == 0) {
+        TElement* next = up->Parent();
+        if (up == SB) SB = nullptr;
+        if (up == TB) TB = nullptr;
+        next->DeleteChild(up);
+        up = next;
+      }
     }
     // The two end blocks become one: the end block's content follows the start block's.
     if (join && SB && TB) {
@@ -890,7 +900,7 @@ void THtEditorCore::DeleteSelection(Boolean DeleteEmptyElements, Boolean AddtoHi
     }
     // Each end block left empty keeps a caret stop.
     for (TElement* B : {SB, TB})
-      if (B && B != body && B->Parent() && IsEmptyBlock(B) && !OneOf(B->Tag(), {u"td", u"th"})) {
+      if (B && B != body && B->Parent() && IsEmptyBlock(B)) {
         bool hasStop = false;
         for (TElement* e = B->NextElement(); e && ElementInside(e, B); e = e->NextElement())
           if (AsTextElement(e)) hasStop = true;

@@ -236,17 +236,15 @@ void THtmlAnalyzer::RemoveInheritedFormatting(THtNode* E) {
       if (a->Tag() == Tag) return true;
     return false;
   };
-  for (Boolean changed = true; changed;) {
-    changed = false;
-    for (Integer i = 0; i < fNode->Count(); ++i) {
-      THtNode* c = fNode->GetNode(i);
-      if (TagOneOf(c->Tag(), {u"i", u"b", u"u", u"s", u"sub", u"sup", u"code"}) &&
-          (!c->Attributes() || c->Attributes()->Count() == 0) && inherited(c->Tag())) {
-        Unwrap(c);
-        changed = true;
-        break;
-      }
-    }
+  // The children an unwrapped element leaves stand at its index and are looked at next, so one pass finds every
+  // wrapper, nested ones too (starting over after each would make a long fragment cost its length squared).
+  for (Integer i = 0; i < fNode->Count();) {
+    THtNode* c = fNode->GetNode(i);
+    if (TagOneOf(c->Tag(), {u"i", u"b", u"u", u"s", u"sub", u"sup", u"code"}) &&
+        (!c->Attributes() || c->Attributes()->Count() == 0) && inherited(c->Tag()))
+      Unwrap(c);
+    else
+      ++i;
   }
 }
 

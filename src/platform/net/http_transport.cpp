@@ -22,6 +22,8 @@ struct TTransferState {
   bool OutOfMemory = false;
   bool IdleTimedOut = false;
   bool TooSlow = false;
+  bool StoppedAfterHeaders = false;
+  CURL* Handle = nullptr;
   bool AddressRefused = false;
   curl_off_t LastMoved = -1;
   std::chrono::steady_clock::time_point LastMoveTime;
@@ -45,6 +47,21 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user) {
     return 0;
   }
   return n;
+}
+
+// The end of a final response's headers (the blank line after them) stops a headers-only transfer: what the body
+// would be is never read, however long it is announced to be.
+size_t EndOfHeaders(char* data, size_t size, size_t count, void* user) {
+  auto* st = static_cast<TTransferState*>(user);
+  const size_t n = size * count;
+  if (n > 2 || (n == 2 && (data[0] != '\r' || data[1] != '\n')) || (n == 1 && data[0] != '\n')) return n;
+  long status = 0;
+  curl_easy_getinfo(st->Handle, CURLINFO_RESPONSE_CODE, &status);
+  // An interim response is followed by the final one; a redirect is read whole (its body is bounded as any body
+  // is), so that the library reports its target.
+  if ((status >= 100 && status < 200) || (status >= 300 && status < 400)) return n;
+  st->StoppedAfterHeaders = true;
+  return 0;
 }
 
 // Three limits: inactivity (no byte moving for IdleTimeoutMs), the whole transfer (the library's own time-out) and
@@ -270,7 +287,11 @@ THttpResponse THttpConnection::Perform(const THttpRequest& request) {
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteBody);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &st);
   if (request.MaxBodySize < static_cast<uint64_t>(INT64_MAX))
-    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.MaxBodySize));
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE,
+                     static_cast<curl_off_t>(request.HeadersOnly ? 0 : request.MaxBodySize));
+  st.Handle = h;
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, request.HeadersOnly ? &EndOfHeaders : nullptr);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, request.HeadersOnly ? &st : nullptr);
 
   if (request.Method == "GET" && !request.SendBody) {
     curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
@@ -297,7 +318,8 @@ THttpResponse THttpConnection::Perform(const THttpRequest& request) {
   long connects = 0;
   curl_easy_getinfo(h, CURLINFO_NUM_CONNECTS, &connects);
   response.NewConnections = connects;
-  if (rc == CURLE_OK) {
+  // A transfer stopped after the headers on purpose is a success without a body.
+  if (rc == CURLE_OK || (rc == CURLE_WRITE_ERROR && st.StoppedAfterHeaders)) {
     const char* ct = nullptr;
     if (curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &ct) == CURLE_OK && ct) {
       response.HasContentType = true;

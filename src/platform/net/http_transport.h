@@ -36,6 +36,8 @@ struct THttpRequest {
   bool PublicAddressesOnly = false;
   // Set by another thread to end the transfer early (checked at least once a second, also while connecting).
   const std::atomic<bool>* Cancel = nullptr;
+  // The transfer ends once the headers are in: the response has a status and a content type but no body.
+  bool HeadersOnly = false;
 };
 
 enum THttpTransportError {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/rtl/unicode.h"
+#include "platform/ui/dialogs/dialog_parent.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/main_loop.h"
 
@@ -32,13 +33,7 @@ Boolean HtInputQuery(const String& Caption, const String& Prompt, String& Value,
     }
   }
   HtRequireDisplay();
-  GtkWindow* parent = nullptr;
-  for (TWinControl* c = Owner; c; c = c->Parent())
-    if (auto* w = static_cast<GtkWidget*>(c->NativeWidget())) {
-      GtkWidget* top = gtk_widget_get_toplevel(w);
-      if (top && GTK_IS_WINDOW(top)) parent = GTK_WINDOW(top);
-      break;
-    }
+  GtkWindow* parent = DialogParent(Owner);
   const std::string title = Utf16ToUtf8(Caption);
   GtkWidget* dialog = gtk_dialog_new_with_buttons(
       title.c_str(), parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), "_Cancel",
