@@ -8,6 +8,7 @@
 #include "platform/rtl/reflection.h"
 #include "platform/rtl/string_list.h"
 #include "platform/ui/control_caret.h"
+#include "platform/ui/input_method.h"
 #include "platform/ui/system_info.h"
 
 namespace ht {
@@ -51,17 +52,8 @@ THtmlEditor::THtmlEditor(TComponent* AOwner) : THtPanel(AOwner) {
   // The document being edited is never built again behind the user's back: a rebuild when a web answer arrives would
   // drop the caret, the selection and the edits since the last load. Its web parts load while it waits.
   WebLoadingInBackground = false;
-  RegisterAutoreplace(u"(c)", u"\u00A9", u"", u"");
-  RegisterAutoreplace(u"(r)", u"\u00AE", u"", u"");
-  RegisterAutoreplace(u"(tm)", u"\u2122", u"", u"");
-  RegisterAutoreplace(u"... ", u"\u2026", u"", u"");
-  RegisterAutoreplace(u"-- ", u"\u2014", u"", u"");
-  RegisterAutoreplace(u"html ", u"HTML ", u"", u"");
-  RegisterAutoreplace(u"* ", u" ", u"ul", u"");
-  RegisterAutoreplace(u"1. ", u"\u00A0", u"ol", u"");
-  RegisterAutoreplace(u"> ", u"  ", u"blockquote", u"type=\"cite\"");
-  RegisterAutoreplace(u"---\r", u"", u"hr", u"");
   fLastDragCursorPos = TRect{-1, 0, -1, 0};
+  CreateInputMethod();
   fBlockHighlightColor = 0x508080A0u;
   fWantReturns = true;
 }
@@ -71,6 +63,7 @@ THtmlEditor::~THtmlEditor() {
   fCurrent = nullptr;
   ShiftElement = nullptr;
   DesignerElement = nullptr;
+  FInputMethod.reset();
   FSystemCaret.reset();
   Subscribers.reset();
 }
@@ -139,16 +132,6 @@ void THtmlEditor::SetReadOnly(Boolean Value) {
 }
 
 Boolean THtmlEditor::CanEdit() { return !GetReadOnly(); }
-
-void THtmlEditor::RegisterAutoreplace(const String& ATemplate, const String& AValue, const String& ABlock,
-                                      const String& AAttributes) {
-  for (THtAutoreplaceItem& item : AutoreplaceList)
-    if (item.Template == ATemplate) {
-      item = THtAutoreplaceItem{ATemplate, AValue, ABlock, AAttributes};
-      return;
-    }
-  AutoreplaceList.push_back(THtAutoreplaceItem{ATemplate, AValue, ABlock, AAttributes});
-}
 
 // ---- Held keys ------------------------------------------------------------------------------------------------------
 

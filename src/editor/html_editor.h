@@ -19,6 +19,7 @@
 namespace ht {
 
 class THtControlCaret;
+class THtInputMethod;
 class THtmlEditor;
 class THtObjectList;
 
@@ -78,19 +79,15 @@ class THtmlEditor : public THtPanel, public THtEditorCore {
   THtSurrogatePairEvent FOnSurrogatePair;
   TNotifyEvent fOnBeforePopup;
   Boolean FShowSpellCheckerAfterScroll = false;
-  Char FLastSurrogate = 0;
   Boolean fChanged = false;
   Boolean fReadOnly = false;
   std::unique_ptr<THtObjectList> Subscribers;
   // The drop mark on screen; Left = -1 when none.
   TRect fLastDragCursorPos{-1, 0, -1, 0};
   Boolean FMouseInContext = false;
-  String FPredictedWord;
-  String FPredictedTail;
   Integer NewTableCols = 0;
   Integer NewTableRows = 0;
   String AddTableAttributes;
-  std::vector<THtAutoreplaceItem> AutoreplaceList;
   // The toolbars and the equation editor arrive with the editing tools; until then they stay empty.
   TObject* SelectionToolbar = nullptr;
   TObject* ContextToolbar = nullptr;
@@ -161,10 +158,13 @@ class THtmlEditor : public THtPanel, public THtEditorCore {
   TNotifyEvent& OnCreateContextToolbar() { return FOnCreateContextToolbar; }
 
   // --- Virtual operations added by the editor, in slot order ------------------------------------------------------
-  // Word-end processing of typing; nothing to do until typing comes (False).
-  virtual Boolean ProcessWordEnd(Char Key, String& Text, Integer& CharPos, Boolean IsLineStart);
   virtual Boolean DoSpellCheck(TElement* Element, const String& Word);
-  virtual Boolean DoWordCorrection(TElement* E, const String& AWord, String& NewWord);
+  Boolean DoWordCorrection(TElement* E, const String& AWord, String& NewWord) override;
+  // Typing's questions to the host (html_editor_typing.cpp).
+  Boolean TypingWordCorrection() const override { return fWordCorrection; }
+  Boolean DoSurrogatePair(Char High, Char Low) override;
+  void DoURLDetected(TElement* Link) override;
+  void DoAfterChange() override;
   void DoCaretMoved() override;
   void SetModified(Boolean Value) override;
   Boolean GetReadOnly() const override;
@@ -178,8 +178,6 @@ class THtmlEditor : public THtPanel, public THtEditorCore {
 
   // --- Operations -----------------------------------------------------------------------------------------------
   void Refresh(Boolean ARepaint) override;
-  void RegisterAutoreplace(const String& ATemplate, const String& AValue, const String& ABlock,
-                           const String& AAttributes);
   void Loaded() override;
   void HTMLChanged() override;
   void CreateDocument() override;
@@ -234,6 +232,20 @@ class THtmlEditor : public THtPanel, public THtEditorCore {
   void WMSetFocus();
   void WMKillFocus();
 
+  // Input methods (html_editor_ime.cpp), as the window's input-method context reports them: a composition starts;
+  // its text changes (while it has text a placeholder EM SPACE stands at the caret); a result arrives (typed like
+  // keys outside a composition, put in the placeholder's place inside one); the composition ends (the placeholder
+  // goes). UpdateCompositionWindow tells the method where the caret is.
+  void WMIMEStartComposition();
+  void WMIMEComposition(const String& Preedit);
+  void WMIMEResult(const String& Result);
+  void WMIMEEndComposition();
+  void ImeCommit(const String& Text);
+  void UpdateCompositionWindow();
+  Boolean Composing() const { return fComposing; }
+  // Told of every composition text the input method shows (a driver prints it).
+  std::function<void(const String& Preedit)> fOnImePreedit;
+
   // The held keys and buttons of the message being handled: a key or mouse event (or a driver acting as one)
   // states them for its duration; outside one the device's state is read.
   void BeginMessageState(TShiftState Shift) {
@@ -269,6 +281,9 @@ class THtmlEditor : public THtPanel, public THtEditorCore {
 
  private:
   std::unique_ptr<THtControlCaret> FSystemCaret;
+  std::unique_ptr<THtInputMethod> FInputMethod;
+  Boolean fComposing = false;
+  void CreateInputMethod();
   TShiftState fMessageShift;
   Boolean fInMessage = false;
   // Set by a key down that inserted a dash, so that the hyphen the same stroke types is dropped.

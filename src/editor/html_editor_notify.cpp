@@ -47,7 +47,6 @@ Boolean THtmlEditor::DoWordCorrection(TElement* E, const String& AWord, String& 
   return false;
 }
 
-Boolean THtmlEditor::ProcessWordEnd(Char, String&, Integer&, Boolean) { return false; }
 
 void THtmlEditor::PastefromClipboard() {}
 void THtmlEditor::ShowSelectionToolbar(Integer, Integer, Single) {}

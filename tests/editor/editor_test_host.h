@@ -2,7 +2,10 @@
 // offsets, held keys and focus as the test sets them, and counts of what the core asked of its host.
 #pragma once
 
+#include <functional>
+#include <map>
 #include <memory>
+#include <vector>
 
 #include "canvas/testing/test_canvas.h"
 #include "document/document.h"
@@ -49,6 +52,15 @@ class TTestEditorHost : public THtEditorCore {
     if (Value) ++Changes;
   }
   Boolean GetReadOnly() const override { return ReadOnly; }
+  Boolean TypingWordCorrection() const override { return WordCorrection; }
+  Boolean DoWordCorrection(TElement*, const String& AWord, String& NewWord) override {
+    auto it = Corrections.find(AWord);
+    if (it == Corrections.end()) return false;
+    NewWord = it->second;
+    return true;
+  }
+  Boolean DoSurrogatePair(Char High, Char Low) override { return OnSurrogatePair && OnSurrogatePair(High, Low); }
+  void DoURLDetected(TElement* Link) override { DetectedLinks.push_back(Link); }
 
   // The element with that id, or its child node Child as an element.
   TElement* ById(const String& Id, Integer Child = -1) const {
@@ -66,6 +78,11 @@ class TTestEditorHost : public THtEditorCore {
   Boolean Modified = false;
   Boolean ReadOnly = false;
   Integer Changes = 0;
+  // Typing: word correction on, its answers, the surrogate-pair handler, the links made from typed addresses.
+  Boolean WordCorrection = false;
+  std::map<String, String> Corrections;
+  std::function<Boolean(Char, Char)> OnSurrogatePair;
+  std::vector<TElement*> DetectedLinks;
   // What the core asked to scroll, summed (the host itself never scrolls).
   Integer ScrolledX = 0;
   Integer ScrolledY = 0;

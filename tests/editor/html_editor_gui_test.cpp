@@ -702,3 +702,45 @@ TEST_F(HtmlEditorGui, TheRealFootnoteBoxIsModalOverTheEditorReturnConfirmsAndEsc
 }
 
 }  // namespace ht
+
+namespace ht {
+namespace {
+
+// Real keys through the desktop's own input method (GTK's simple context, which types by code point after
+// Ctrl+Shift+U): a character the keyboard map lacks and a composition both arrive at the caret.
+TEST_F(HtmlEditorGui, KeysTypeThroughTheInputMethodAndACompositionLeavesNoPlaceholder) {
+  setenv("GTK_IM_MODULE", "gtk-im-context-simple", 1);
+  THtmlEditor* e = NewEditor(u"<p id=a>ab</p>");
+  std::vector<std::string> preedits;
+  e->fOnImePreedit = [&](const String& Text) { preedits.push_back(Utf16ToUtf8(Text)); };
+  ShowAndPaint(e);
+  Focus(e);
+  TTextElement* t = TextById(e, u"a");
+  ASSERT_NE(t, nullptr);
+  (void)e->CarettoElement(t, 3, true, false);
+  e->TextStyle.Assign(e->Current());
+  e->LastStyle.Assign(e->Current());
+  const TPoint p = e->ClientToScreen(TPoint{50, 50});
+  XDoTool("mousemove " + std::to_string(p.X) + " " + std::to_string(p.Y));
+  auto text = [&] {
+    TTextElement* now = TextById(e, u"a");
+    return now ? Utf16ToUtf8(now->Text) : std::string();
+  };
+  // The tool runs beside the main loop: a character missing from the keyboard map is typed through a key the tool
+  // maps for a moment, so the window must read each key while that mapping stands.
+  auto keys = [](const std::string& Args) {
+    ASSERT_EQ(std::system(("(xdotool " + Args + ") >/dev/null 2>&1 &").c_str()), 0) << Args;
+  };
+  keys("type --delay 150 '\xC3\xA9'");
+  EXPECT_TRUE(HtRunMainLoopUntil([&] { return text() == "ab\xC3\xA9"; }, 10000)) << text();
+  keys("key --delay 150 ctrl+shift+u 2 0 a c space");
+  EXPECT_TRUE(HtRunMainLoopUntil([&] { return text() == "ab\xC3\xA9\xE2\x82\xAC"; }, 10000)) << text();
+  EXPECT_NE(std::find(preedits.begin(), preedits.end(), "u20ac"), preedits.end());
+  EXPECT_EQ(Utf16ToUtf8(e->Doc()->Body()->GetInnerText()).find("\xE2\x80\x83"), std::string::npos);
+  EXPECT_FALSE(e->Composing());
+  EXPECT_EQ(e->Caret.CurrentChar, 5);
+  e->fOnImePreedit = nullptr;
+}
+
+}  // namespace
+}  // namespace ht

@@ -35,12 +35,21 @@
 //   up the window would; with --gtk the strokes are key events on the window's queue, through GTK and the input
 //   method)  keys:TEXT (each character one stroke; \n Return, \t Tab). A Tab or Return the editor does not want
 //   prints "passed CHORD" without --gtk (the window's focus chain or default button takes it)
+//   type:TEXT (each UTF-16 unit typed as a key, a pair as two)  string:TEXT (TEXT inserted in one piece)
+//   accept (the Tab key's acceptance of the proposed word)  ime:start  ime:preedit:TEXT  ime:commit:TEXT  ime:end
+//   (an input-method composition, as the window's input-method context reports it; each composition text the
+//   editor is told of prints "preedit TEXT")
+//
+// The options --learn FILE (FILE's text taught to a word predictor that becomes the editor's) and --correct FROM=TO
+// (repeatable: the word-correction handler answers from these pairs; WordCorrection is switched on with --set)
+// serve typing.
 //
 // and the queries print a line each: opts? ("opts N"), dlgcode? ("dlgcode N"), caret? ("caret X Y H USERX" and
 // "sys X Y W H VISIBLE" of the drawn caret in device pixels, or "sys -"), scale? ("scale N"), events? ("events change=N afterload=N
 // caretmoved=N"), style? ("style bold=0|1 italic= underline= strike= sub= sup= color=#rrggbb bg=#rrggbb font="NAME"
 // size=SIZE transform=none|lower|upper|capitalize pending=0|1") and painter? (the format picked up from the
-// selection: "painter DECLS"). A command that raises prints "error: MESSAGE" and the next one runs. At the end:
+// selection: "painter DECLS") and predicted? ("predicted WORD TAIL", or "predicted -" when nothing is proposed). A
+// command that raises prints "error: MESSAGE" and the next one runs. At the end:
 //
 //   html: INNER     (the body's inner HTML, CR and LF as \r and \n)
 //   caret: ABS LABEL CHAR   (or "caret: -1 - 0" without a current element)
@@ -56,11 +65,14 @@
 #include "base/color_values.h"
 #include "canvas/testing/test_canvas.h"
 #include "document/document.h"
+#include "edit_tools/edit_tools_startup.h"
+#include "edit_tools/word_predictor.h"
 #include "editor/core/editor_history.h"
 #include "editor/core/html_analyzer.h"
 #include "editor/html_editor.h"
 #include "elements/elements_startup.h"
 #include "htcli.h"
+#include "markup/editor_services.h"
 #include "platform/gfx/gfx_startup.h"
 #include "platform/gfx/surface.h"
 #include "platform/rtl/enum_names.h"
@@ -83,7 +95,9 @@ constexpr const char* kEditUsage =
     "edit FILE.html [--gtk] [--width N] [--height N] [--set PROP=VALUE]... [CMD]... (CMD: html:TEXT, focus, blur, "
     "abs:N, set:PROP=VALUE, opt:+NAME, opt:-NAME, modified:0|1, scale:P, scroll:DX,DY, save-caret, restore-caret, "
     "wait:MS, shot:FILE, undo, redo, change:ID:HTML, move:NAME[:shift], click:X,Y, dblclick:X,Y, drag:X0,Y0:X1,Y1, select-all, select:A,B, style:NAME=VALUE, tag:TAG[:ATTRS], untag:TAG[:ATTRS], css:DECLS, "
-    "case:lower|upper|first|sentence, clear-format, enter, break, softbreak, backspace, delete, delword, hr, para, image:URL:W:H[:ALIGN], footnote:TEXT, align:V, valign:V, heading:N, lineheight:V, list:TAG[:TYPE], unlist, indent, outdent, trim-paras, schema:FILE, can-add:ID:TAG, analyze:HTML, answer:TEXT, answer:-, key:CHORD, keys:TEXT, opts?, dlgcode?, caret?, scale?, events?, style?, painter?)";
+    "case:lower|upper|first|sentence, clear-format, enter, break, softbreak, backspace, delete, delword, hr, para, image:URL:W:H[:ALIGN], footnote:TEXT, align:V, valign:V, heading:N, lineheight:V, list:TAG[:TYPE], unlist, indent, outdent, trim-paras, schema:FILE, can-add:ID:TAG, analyze:HTML, answer:TEXT, answer:-, key:CHORD, keys:TEXT, type:TEXT, string:TEXT, accept, "
+    "ime:start, ime:preedit:TEXT, ime:commit:TEXT, ime:end, opts?, dlgcode?, caret?, scale?, events?, style?, painter?, predicted?) "
+    "[--learn FILE] [--correct FROM=TO]...";
 
 void Print(const std::string& line) {
   std::fwrite(line.data(), 1, line.size(), stdout);
@@ -149,6 +163,7 @@ class TEditRun {
     FEditor.fOnChange = [this](ht::TObject*) { ++FCounts.Change; };
     FEditor.fAfterLoad = [this](ht::TObject*) { ++FCounts.AfterLoad; };
     FEditor.fOnCaretMoved = [this](ht::TObject*) { ++FCounts.CaretMoved; };
+    FEditor.fOnImePreedit = [](const ht::String& Text) { Print("preedit " + ht::Utf16ToUtf8(Text)); };
   }
 
   void PrintState() {
@@ -358,6 +373,24 @@ class TEditRun {
       SendKeys(name == "key" ? ht::ParseKeyChord(text) : ht::KeyStrokesOfText(text), arg);
     } else if (name == "scale?") {
       Print("scale " + Num(FEditor.Scale()));
+    } else if (name == "type") {
+      struct TEnd {
+        ht::THtmlEditor& E;
+        ~TEnd() { E.EndMessageState(); }
+      } end{FEditor};
+      FEditor.BeginMessageState(ht::TShiftState{});
+      for (ht::Char c : FromUtf8(arg)) FEditor.AddChar(c);
+    } else if (name == "string") {
+      FEditor.AddString(FromUtf8(arg));
+    } else if (name == "accept") {
+      (void)FEditor.AcceptPrediction();
+    } else if (name == "ime") {
+      Ime(arg);
+    } else if (name == "predicted?") {
+      if (FEditor.FPredictedWord.empty())
+        Print("predicted -");
+      else
+        Print("predicted " + ht::Utf16ToUtf8(FEditor.FPredictedWord) + " " + ht::Utf16ToUtf8(FEditor.FPredictedTail));
     } else if (name == "opts?") {
       Print("opts " + Num(FEditor.OptionsValue()));
     } else if (name == "dlgcode?") {
@@ -388,6 +421,24 @@ class TEditRun {
     if (!e) throw std::runtime_error("no element with id " + Arg.substr(0, colon));
     Rest = Arg.substr(colon + 1);
     return e;
+  }
+
+  // "ime:start", "ime:preedit:TEXT", "ime:commit:TEXT", "ime:end": the editor's input-method handlers in the
+  // order the context calls them.
+  void Ime(const std::string& Arg) {
+    const size_t colon = Arg.find(':');
+    const std::string what = Arg.substr(0, colon);
+    const std::string text = colon == std::string::npos ? std::string() : Arg.substr(colon + 1);
+    if (what == "start" && colon == std::string::npos)
+      FEditor.WMIMEStartComposition();
+    else if (what == "preedit")
+      FEditor.WMIMEComposition(FromUtf8(text));
+    else if (what == "commit")
+      FEditor.ImeCommit(FromUtf8(text));
+    else if (what == "end" && colon == std::string::npos)
+      FEditor.WMIMEEndComposition();
+    else
+      throw UsageError("ime takes start, preedit:TEXT, commit:TEXT or end; usage: htcli " + std::string(kEditUsage));
   }
 
   // Text in double quotes, its quotes and backslashes escaped and its line breaks as \r and \n.
@@ -605,6 +656,8 @@ int EditCommand(const Args& args) {
   ht::Integer width = 600, height = 400;
   std::vector<std::pair<std::string, std::string>> sets;
   std::vector<std::string> cmds;
+  std::string learn;
+  std::vector<std::pair<std::string, std::string>> corrections;
   // The options may stand anywhere; the first other argument is the file, the rest are commands.
   std::string file;
   bool haveFile = false;
@@ -612,6 +665,10 @@ int EditCommand(const Args& args) {
     const std::string& a = args[i];
     if (a == "--gtk") {
       gtk = true;
+    } else if (a == "--learn" && i + 1 < args.size()) {
+      learn = args[++i];
+    } else if (a == "--correct" && i + 1 < args.size()) {
+      corrections.push_back(Assignment(args[++i]));
     } else if ((a == "--width" || a == "--height" || a == "--set") && i + 1 < args.size()) {
       const std::string& v = args[++i];
       if (a == "--set")
@@ -634,6 +691,22 @@ int EditCommand(const Args& args) {
   struct TStop {
     ~TStop() { ht::ElementsShutdown(); }
   } stop;
+  // The word predictor taught from a text file, the editor's for the run.
+  struct TPredictor {
+    bool Started = false;
+    ~TPredictor() {
+      ht::WordPredictor.reset();
+      if (Started) ht::EditToolsShutdown();
+    }
+  } predictor;
+  if (!learn.empty()) {
+    const std::string words = ReadInput(learn);
+    ht::EditToolsStartup();
+    predictor.Started = true;
+    auto p = std::make_shared<ht::THtWordPredictor>();
+    p->Parse(FromUtf8(words));
+    ht::WordPredictor = p;
+  }
   ht::HtRequireDisplay();
   ht::PublishEditorProperties();
   int result = 0;
@@ -650,6 +723,15 @@ int EditCommand(const Args& args) {
       editor.HTML().SetText(ht::DecodeMarkupBytes(text));
       editor.HTML().OnChange = std::move(keep);
     }
+    if (!corrections.empty())
+      editor.fOnWordCorrection = [&corrections](ht::TElement*, const ht::String& Word, ht::String& NewWord) {
+        for (const auto& [from, to] : corrections)
+          if (FromUtf8(from) == Word) {
+            NewWord = FromUtf8(to);
+            return true;
+          }
+        return false;
+      };
     TEditRun run(*window, gtk);
     run.Hook();
     ht::SetInputQueryHook([&run](const ht::String& C, const ht::String& P, ht::String& V, ht::Boolean& Handled) {

@@ -60,6 +60,7 @@ THtEditorCore::THtEditorCore()
     : History(std::make_unique<THtEditorStateStack>(this)), RedoHistory(std::make_unique<THtEditorStateStack>(this)) {
   TextStyle.SetEditor(this);
   LastStyle.SetEditor(this);
+  RegisterDefaultAutoreplace(*this);
 }
 
 THtEditorCore::~THtEditorCore() = default;

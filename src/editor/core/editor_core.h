@@ -228,7 +228,7 @@ class THtEditorCore {
   // new one is built, and stays when the text is refused (EConvertError for a "maxOccurs" that is no number).
   void SetEditSchema(const String& XSDSchema);
   std::unique_ptr<THtEditorSchema> fEditSchema;
-  // E may be edited: not inside a tracked deletion.
+  // E may be edited: its computed style allows editing and it is not inside a tracked deletion.
   Boolean CanEditElement(TElement* E) const;
   // The format painter: declarations picked up by GetFormatFromSelection, applied once to the next mouse selection.
   String FFormatPainter;
@@ -338,6 +338,40 @@ class THtEditorCore {
   // The footnote's content becomes Text, as text (never markup), as one undo step.
   void SetFootnoteText(TElement* Footnote, const String& Text);
 
+  // --- Typing (editor_typing.cpp, editor_autoreplace.cpp) -----------------------------------------------------
+  // A high surrogate typed last and still waiting for its low half (0 when none).
+  Char FLastSurrogate = 0;
+  // The word the predictor proposes for the word at the caret, and the part of it not typed yet.
+  String FPredictedWord;
+  String FPredictedTail;
+  // The word-end replacement rules, in registration order (the defaults come with the constructor).
+  std::vector<THtAutoreplaceItem> AutoreplaceList;
+  // One UTF-16 unit typed at the caret; a pair arrives as two calls. Errors carry the prefix "AddChar: ".
+  void AddChar(Char Key);
+  // Text that arrives in one piece (an accepted proposal, an input-method result): no undo snapshot of its own.
+  void AddString(const String& Str);
+  // At a space, CR or a rule's key: word correction, typed addresses, the capital at a line start and the
+  // replacement rules. Text is the current run's new text with Key in it, CharPos the key's position; both may
+  // change. True when Text or the document changed.
+  virtual Boolean ProcessWordEnd(Char Key, String& Text, Integer& CharPos, Boolean IsLineStart);
+  // Adds a rule, or overwrites the last one with the same template (compared exactly). ATemplate must not be empty.
+  void RegisterAutoreplace(const String& ATemplate, const String& AValue, const String& ABlock,
+                           const String& AAttributes);
+  // Gives T's whole text every difference between the typing style and the style found at the caret.
+  void ApplyTypingStyle(TTextElement* T);
+  // Asks the word predictor for the word being typed at the caret.
+  void UpdatePrediction();
+  // The Tab key's acceptance: the rest of the proposed word and a space typed; False when nothing is proposed or
+  // Ctrl or Shift is held.
+  Boolean AcceptPrediction();
+  // What the host answers for typing: automatic word correction on, the correction of one word, a typed surrogate
+  // pair taken over, a link made from a typed address, a character typed.
+  virtual Boolean TypingWordCorrection() const { return false; }
+  virtual Boolean DoWordCorrection(TElement* E, const String& AWord, String& NewWord);
+  virtual Boolean DoSurrogatePair(Char High, Char Low);
+  virtual void DoURLDetected(TElement* Link);
+  virtual void DoAfterChange() {}
+
   // The document deletes E: the caret and the anchors must not keep it.
   void ForgetElement(TElement* E);
   // The whole document goes (a reload): nothing of it may be kept.
@@ -367,6 +401,24 @@ class THtEditorCore {
   TRect CaretRectAt(TElement* E, Integer CharPos);
 
  private:
+  void TypeChar(Char Key);
+  // The three ways a typed unit lands: a new text element, after a link, into the current run.
+  void TypeNewElement(const String& Typed);
+  void TypeAfterLink(const String& Typed, TElement* Link);
+  void TypePlain(Char Key, const String& Typed);
+  // T becomes the caret's run at its start and takes the typed unit and the typing style (its own undo step).
+  void FillNewRun(TTextElement* T, const String& Typed, Boolean ClearRedo);
+  // The run's text with the key stored and recorded (Top, as Op) with the caret after the key, so that undo gives
+  // back what was typed before the word-end processing changes it.
+  void SnapshotTypedText(TTextElement* T, const String& Text, TElement* Top, THtEditorOperation Op);
+  // Template fields: False when the key is refused.
+  Boolean LeaveTemplateField(TElement* Field);
+  // A typed address before CharPos made into a link; False when there is none.
+  Boolean DetectTypedLink(String& Text, Integer& CharPos);
+  // The replacement rules for Key; True when one applied.
+  Boolean ApplyAutoreplace(Char Key, String& Text, Integer& CharPos, Boolean IsLineStart);
+  // A rule's block action ("ul", "ol", "blockquote", "hr") on the caret's block, Text stored first.
+  void ApplyBlockRule(const THtAutoreplaceItem& Rule, String& Text, Integer& CharPos);
   std::unordered_map<const TElement*, Int64> fElementSerials;
   Int64 fNextElementSerial = 1;
 };
@@ -383,6 +435,10 @@ class TCaretUpdatesSuspended {
  private:
   THtEditorCore& FEditor;
 };
+
+// The editor's own replacement rules: symbols, dashes, the ellipsis, and lists, quotations and rules typed at a line
+// start.
+void RegisterDefaultAutoreplace(THtEditorCore& Editor);
 
 // Caret updates suspended for a formatting command, so that putting the caret back keeps the selection; the state
 // before comes back afterwards (the typing style suspends them around its whole change).

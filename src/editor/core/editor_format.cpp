@@ -197,12 +197,6 @@ void THtEditorCore::SetEditSchema(const String& XSDSchema) {
   fEditSchema = std::move(schema);
 }
 
-Boolean THtEditorCore::CanEditElement(TElement* E) const {
-  for (TElement* p = E; p; p = p->Parent())
-    if (p->GetAttribute(u"class") == u"_deleted") return false;
-  return E != nullptr;
-}
-
 TElement* THtEditorCore::WrapBlock(TElement* BL, const String& Tag, const String& Attributes) {
   THtDocument* doc = EditorDocument();
   TElement* parent = BL ? BL->Parent() : nullptr;

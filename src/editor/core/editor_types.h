@@ -58,6 +58,7 @@ struct THtAutoreplaceItem {
   String Value;
   String Block;
   String Attributes;
+  Char Key = 0;  // the key that triggers the rule: Template's last character
 };
 
 }  // namespace ht

@@ -164,6 +164,7 @@ class TWinControl : public TComponent, public THtMessageTarget {
  private:
   friend struct TWidgetSignals;
   friend bool DeliverKeyStroke(TWinControl& Control, const THtKeyStroke& Stroke, const String* Typed);
+  friend class THtInputMethod;
   void Init();
   void AddControl(TWinControl* Child);
   void RemoveControl(TWinControl* Child);
