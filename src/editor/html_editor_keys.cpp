@@ -58,6 +58,8 @@ void THtmlEditor::KeyDown(Word& Key, TShiftState Shift) {
   const TShiftState mods = KeyModifiers(Shift);
   const Boolean shift = mods.Contains(ssShift), ctrl = mods.Contains(ssCtrl), alt = mods.Contains(ssAlt);
   const Boolean altGr = mods.Contains(ssAltGr) || IsAltGrDown();
+  // Ctrl+Alt shortcuts that insert characters leave AltGr's characters to the keyboard layout.
+  const Boolean altOnly = alt && !altGr;
   const Boolean editable = CanEdit();
   // Every navigation key sets or drops the selection's anchor first, so that Shift extends from it.
   const auto navigate = [&](auto Move) {
@@ -131,6 +133,13 @@ void THtmlEditor::KeyDown(Word& Key, TShiftState Shift) {
           DeleteSelection(true, true, true);
       }
       break;
+    case VK_SPACE:
+      if (ctrl && shift && editable) {
+        ShiftElement = nullptr;
+        AddChar(0x00A0);
+        ShiftElement = nullptr;
+      }
+      break;
     case '0':
       if (ctrl) SetScale(100);
       break;
@@ -174,6 +183,12 @@ void THtmlEditor::KeyDown(Word& Key, TShiftState Shift) {
     case 'K':
       if (ctrl && shift && !alt && editable) TextStyle.SetTextTransform(cttLowerCase);
       break;
+    case 'C':
+      if (ctrl && altOnly && editable) AddChar(0x00A9);
+      break;
+    case 'T':
+      if (ctrl && altOnly && editable) AddChar(0x2122);
+      break;
     case 'E':
       if (ctrl && !alt && editable) SetAlignment(u"center");
       break;
@@ -181,7 +196,10 @@ void THtmlEditor::KeyDown(Word& Key, TShiftState Shift) {
       if (ctrl && !alt && editable) SetAlignment(u"left");
       break;
     case 'R':
-      if (ctrl && !alt && editable) SetAlignment(u"right");
+      if (ctrl && altOnly && editable)
+        AddChar(0x00AE);
+      else if (ctrl && editable)
+        SetAlignment(u"right");
       break;
     case 'M':
       // Indenting; the key goes no further (Ctrl+M would be a carriage return for the host).
@@ -205,6 +223,18 @@ void THtmlEditor::KeyDown(Word& Key, TShiftState Shift) {
     case VK_SUBTRACT:
       // Zoom out with Ctrl alone; the dash rows below act on the same stroke.
       if (mods == TShiftState{ssCtrl}) SetScale(std::max<Integer>(Scale() - 10, 10));
+      if (ctrl && alt && editable) {
+        AddChar(0x2014);
+      } else if (shift && !(ctrl && alt) && editable) {
+        AddChar(0x2013);
+        fDashInserted = true;
+      }
+      break;
+    case VK_OEM_MINUS:
+      if (ctrl && editable) AddChar(alt ? 0x2014 : 0x2013);
+      break;
+    case VK_OEM_PERIOD:
+      if (ctrl && alt && editable) AddChar(0x2026);
       break;
     case VK_OEM_PLUS:
       if (ctrl && !alt && editable) {
@@ -253,6 +283,8 @@ void THtmlEditor::KeyPress(Char& Key) {
   THtPanel::KeyPress(Key);
   if (Key == 0) return;
   const Boolean shift = fLastShiftState.Contains(ssShift), ctrl = fLastShiftState.Contains(ssCtrl);
+  // Alt here is the left Alt key held now, never AltGr.
+  const Boolean altOnly = IsKeyDown(VK_LMENU) && !IsAltGrDown();
   TKeyMessageScope scope(*this, fLastShiftState);
   if (!fCurrent) CaretStart();
   if (!fCurrent) return;
@@ -304,7 +336,13 @@ void THtmlEditor::KeyPress(Char& Key) {
       // Ctrl+Backspace deletes only where the user may edit.
       if (editable) DeletePreviousWord();
       break;
-    default: break;
+    default:
+      if (Key >= 32 && editable && !altOnly) {
+        ShiftElement = nullptr;
+        if (shift && sel && sel->Empty()) sel->Clear();
+        AddChar(Key);
+      }
+      break;
   }
 }
 
