@@ -295,6 +295,60 @@ TEST_F(EditorKeys, CtrlWithAShiftKeySetsTheWritingDirectionAsOneUndoStep) {
   }
 }
 
+// Characters typed by key strokes arrive once each at the caret; the character shortcuts and the dash rules type
+// their characters, AltGr's characters are typed and Alt or Ctrl with a letter types nothing.
+TEST_F(EditorKeys, KeyStrokesTypeEachCharacterOnceAndTheCharacterShortcutsTheirs) {
+  const struct {
+    const char16_t* Chords;
+    const char* Typed;  // what lands after "ab"
+  } rows[] = {
+      {u"x y shift+Z", "xyZ"},
+      {u"ctrl+alt+c ctrl+alt+t ctrl+alt+r", "\xC2\xA9\xE2\x84\xA2\xC2\xAE"},
+      // With AltGr held the layout's third level decides: no copyright sign, and Ctrl's letter is not typed.
+      {u"altgr+ctrl+alt+c", ""},
+      {u"altgr+EuroSign", "\xE2\x82\xAC"},
+      {u"alt+x ctrl+x ctrl+shift+X", ""},
+      // The numeric pad's minus with Shift is an en dash and its hyphen is dropped; with Ctrl+Alt an em dash.
+      {u"shift+KP_Subtract", "\xE2\x80\x93"},
+      {u"ctrl+alt+KP_Subtract", "\xE2\x80\x94"},
+      {u"KP_Subtract", "-"},
+      // Where the hyphen itself needs Shift it is typed.
+      {u"shift+minus", "-"},
+      {u"ctrl+minus ctrl+alt+minus ctrl+alt+period", "\xE2\x80\x93\xE2\x80\x94\xE2\x80\xA6"},
+      {u"ctrl+shift+space", "\xC2\xA0"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(Utf16ToUtf8(r.Chords));
+    THtmlEditor* e = NewEditor(u"<p id=t>ab</p>", 2);
+    Keys(e, r.Chords);
+    EXPECT_EQ(Utf16ToUtf8(Trim(e->Doc()->Body()->GetInnerText())), std::string("ab") + r.Typed) << Body(e);
+    delete e;
+  }
+  // A text's strokes type it once, as one undo step; a read-only editor types nothing.
+  THtmlEditor* e = NewEditor(u"<p>ab</p>", 2);
+  for (const THtKeyStroke& s : KeyStrokesOfText(u"Hello, world")) DeliverKeyStroke(*e, s);
+  EXPECT_EQ(Body(e), "<p>abHello, world</p>");
+  Keys(e, u"ctrl+z");
+  EXPECT_EQ(Body(e), "<p>ab</p>");
+  e->SetReadOnly(true);
+  Keys(e, u"x shift+KP_Subtract ctrl+alt+c");
+  EXPECT_EQ(Body(e), "<p>ab</p>");
+}
+
+// An input method's result of no key is typed as key presses: the host sees each unit, a pair stays whole, and a
+// read-only editor types nothing.
+TEST_F(EditorKeys, AnInputMethodResultOutsideACompositionTypesAsKeyPresses) {
+  THtmlEditor* e = NewEditor(u"<p>ab</p>", 2);
+  std::vector<Char> pressed;
+  e->OnKeyPress = [&](TObject*, Char& Key) { pressed.push_back(Key); };
+  e->ImeCommit(u"\u00E9\U0001F600");
+  EXPECT_EQ(Utf16ToUtf8(Trim(e->Doc()->Body()->GetInnerText())), "ab\xC3\xA9\xF0\x9F\x98\x80");
+  EXPECT_EQ(pressed, (std::vector<Char>{0xE9, 0xD83D, 0xDE00}));
+  e->SetReadOnly(true);
+  e->ImeCommit(u"x");
+  EXPECT_EQ(Utf16ToUtf8(Trim(e->Doc()->Body()->GetInnerText())), "ab\xC3\xA9\xF0\x9F\x98\x80");
+}
+
 // Real keys through the display server (xdotool, to whatever has the keyboard focus), the desktop's way into the
 // focused editor.
 TEST_F(EditorKeys, RealKeysEditTheFocusedEditor) {
@@ -316,6 +370,17 @@ TEST_F(EditorKeys, RealKeysEditTheFocusedEditor) {
   xdo("ctrl+z", [&] { return Body(e).find("<br") != std::string::npos; });
   // xdotool holds the left Shift around the right one: the right one, pressed last, decides.
   xdo("ctrl+Shift_R", [&] { return Body(e).find("direction:rtl") != std::string::npos; });
+  // Typed text goes through the input method and the key map: each character once, the host told of each (a later
+  // key seen means the earlier ones are all in).
+  std::vector<Char> pressed;
+  e->OnKeyPress = [&](TObject*, Char& Key) { pressed.push_back(Key); };
+  xdo("x y", [&] { return Body(e).find("xy") != std::string::npos; });
+  xdo("z", [&] { return Body(e).find("xyz") != std::string::npos; });
+  const std::string body = Body(e);
+  EXPECT_EQ(body.find("xyz"), body.rfind("xyz")) << body;
+  EXPECT_EQ(body.find("xx"), std::string::npos) << body;
+  EXPECT_EQ(pressed, (std::vector<Char>{u'x', u'y', u'z'}));
+  e->OnKeyPress = nullptr;
   // Tab is not the editor's while WantTabs is off: the focus moves on.
   ASSERT_FALSE(e->WantTabs());
   xdo("Tab", [&] { return !e->Focused() && FOther->Focused(); });

@@ -62,6 +62,10 @@ grep -qx 'html: <p>abcdefgh</p>\\n' <<<"$out" || fail "read-only html: $out"
 grep -qx 'sel: 3 9' <<<"$out" || fail "read-only selection: $out"
 grep -qx 'undo: 0 redo: 0 modified: 0' <<<"$out" || fail "read-only unchanged: $out"
 
+# Typed strokes give the text once; Ctrl+Alt+C a copyright sign, Shift with the numeric-pad minus an en dash alone.
+out=$("$htcli" edit "$tmp/a.html" abs:3 keys:xy key:ctrl+alt+c key:shift+KP_Subtract)
+grep -qx 'html: <p>abcxy©–defgh</p>\\n' <<<"$out" || fail "typed keys: $out"
+
 # Bad chords are errors, and the next command runs.
 out=$("$htcli" edit "$tmp/a.html" key:hyper+a key:NoSuchKey scale?)
 [ "$(grep -c '^error: ' <<<"$out")" = 2 ] && grep -qx 'scale 100' <<<"$out" || fail "bad chords: $out"
@@ -69,4 +73,7 @@ out=$("$htcli" edit "$tmp/a.html" key:hyper+a key:NoSuchKey scale?)
 # With --gtk the strokes go through GTK: Ctrl+B, then Enter, reach the focused editor.
 out=$("$htcli" edit --gtk "$tmp/a.html" focus abs:3 key:ctrl+b key:End key:Return)
 grep -q '^html: <p><b>abcdefgh</b></p><p' <<<"$out" || fail "--gtk keys: $out"
+# Through GTK typed keys pass the input method and the key map: each character once.
+out=$("$htcli" edit --gtk "$tmp/a.html" focus abs:3 keys:xyz)
+grep -qx 'html: <p>abcxyzdefgh</p>\\n' <<<"$out" || fail "--gtk typed keys: $out"
 echo ok
