@@ -307,8 +307,11 @@ void THtmlEditor::KeyPress(Char& Key) {
       if (fCurrent) (void)CarettoElement(fCurrent, Caret.CurrentChar, true, false);
       break;
     case 9:
-      // A pending proposed word takes the Tab.
-      if (!FPredictedWord.empty() && !ctrl && !shift) break;
+      // A pending proposed word takes the Tab: its rest is typed.
+      if (!FPredictedWord.empty() && !ctrl && !shift) {
+        if (editable) (void)AcceptPrediction();
+        break;
+      }
       if (ParentCell(fCurrent) && !ctrl) {
         // A move to a cell, not a selection: Shift only chooses the direction.
         TKeyMessageScope unshifted(*this, TShiftState{});

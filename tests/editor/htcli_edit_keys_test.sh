@@ -66,6 +66,12 @@ grep -qx 'undo: 0 redo: 0 modified: 0' <<<"$out" || fail "read-only unchanged: $
 out=$("$htcli" edit "$tmp/a.html" abs:3 keys:xy key:ctrl+alt+c key:shift+KP_Subtract)
 grep -qx 'html: <p>abcxy©–defgh</p>\\n' <<<"$out" || fail "typed keys: $out"
 
+# Tab takes a proposed word: its rest and a space are typed (keys types through the key map as the keyboard does).
+printf 'the quick brown fox. the quick brown dog.\n' >"$tmp/words.txt"
+out=$("$htcli" edit "$tmp/a.html" --learn "$tmp/words.txt" --set WantTabs=true abs:8 'keys: the qu' predicted? key:Tab)
+grep -qx 'predicted quick ick' <<<"$out" || fail "proposal from keys: $out"
+grep -qx 'html: <p>abcdefgh the quick&nbsp;</p>\\n' <<<"$out" || fail "Tab accepts: $out"
+
 # Bad chords are errors, and the next command runs.
 out=$("$htcli" edit "$tmp/a.html" key:hyper+a key:NoSuchKey scale?)
 [ "$(grep -c '^error: ' <<<"$out")" = 2 ] && grep -qx 'scale 100' <<<"$out" || fail "bad chords: $out"
