@@ -203,6 +203,13 @@ class THtmlEditor : public THtPanel, public THtEditorCore {
   void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
   void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+  // The key map (html_editor_keys.cpp): the host's handler first (a key it sets to 0 leaves nothing for the editor).
+  void KeyDown(Word& Key, TShiftState Shift) override;
+  void KeyPress(Char& Key) override;
+  void KeyUp(Word& Key, TShiftState Shift) override;
+  // The writing direction of the block at the caret ("direction:rtl" or "direction:ltr" in its own CSS; a list item
+  // gives its list, a cell its table), one undo step.
+  void SetBlockDirection(Boolean RightToLeft);
 
   // The footnote's text in the platform's input box ("Edit footnote"); confirmed, it replaces the content as text,
   // one undo step.
@@ -279,6 +286,12 @@ class THtmlEditor : public THtPanel, public THtEditorCore {
   void CreateInputMethod();
   TShiftState fMessageShift;
   Boolean fInMessage = false;
+  // Set by a key down that inserted a dash, so that the hyphen the same stroke types is dropped.
+  Boolean fDashInserted = false;
+  // Enter: a new paragraph, or a line break when soft (Shift, inverted by eoEnterSoftBreak).
+  void KeyEnter(Boolean Shift);
+  // The Shift key of the key event is the left one.
+  Boolean ShiftKeyIsLeft() const;
   // The proposed word's tail, painted behind the caret's run.
   void PaintPredictedTail();
   void PaintDropMark();

@@ -1,13 +1,14 @@
 // Input methods: the window's input-method context composes characters that need more than one key. Outside a
-// composition its results are typed like keys. While a composition shows text, a placeholder EM SPACE stands at the
-// caret (the text runs make room for the composed character); a result inside a composition takes the
-// placeholder's place, and the end of the composition removes a placeholder still left.
+// composition its results are typed as keys, through the key map. While a composition shows text, a placeholder EM
+// SPACE stands at the caret (the text runs make room for the composed character); a result inside a composition
+// takes the placeholder's place, and the end of the composition removes a placeholder still left.
 #include <algorithm>
 
 #include "document/document.h"
 #include "editor/html_editor.h"
 #include "layout/text_element.h"
 #include "platform/ui/input_method.h"
+#include "platform/ui/key_translation.h"
 
 namespace ht {
 
@@ -62,11 +63,19 @@ void THtmlEditor::ImeCommit(const String& Text) {
     WMIMEResult(Text);
     return;
   }
-  // Outside a composition a result is typed key by key (a pair as its two units).
-  if (GetReadOnly()) return;
-  for (Char c : Text) {
-    if (c == 0) break;
-    AddChar(c);
+  // Outside a composition a result is typed as keys, through the key map as every typed character is: the result
+  // of a key the method read is that key's stroke (its key down, then one key press per UTF-16 unit, a pair as its
+  // two units); a result of no key is its key presses alone.
+  const String typed = Text.substr(0, Text.find(Char(0)));
+  if (typed.empty()) return;
+  THtKeyStroke stroke;
+  if (FInputMethod && FInputMethod->TakeKeyStroke(stroke)) {
+    (void)DeliverKeyStroke(*this, stroke, &typed);
+  } else {
+    for (Char c : typed) {
+      Char key = c;
+      KeyPress(key);
+    }
   }
   UpdateCompositionWindow();
 }

@@ -67,18 +67,16 @@ grep -q "Outside Sender:" "$work/dump/viewer.html" || fail "the senders do not c
 [ -f "$XDG_DATA_HOME/tamberlook/predict.dat" ] || fail "predict.dat was not placed in the data folder"
 echo "ok: the window opens at 976x737 with the sample conversation; settings and predict.dat from the XDG folders"
 
-# Typing and Send: possible once typing reaches the editor.
+# Typing and Send: the typed keys reach the editor once each, and Send adds a balloon with the address as a link.
 click_control HtmlEditor1
 xdotool type --delay 20 "see www.example.com"
-dump
-if grep -q "example" "$work/dump/editor.html"; then
-  click_control SendButton
-  sent() { grep -q '<a href="http://www.example.com">' "$work/dump/viewer.html"; }
-  until_dump sent || fail "the sent message has no link"
-  echo "ok: typing and Send add a balloon with the address as a link"
-else
-  echo "SKIP (typing): typed keys do not reach the editor yet, so typing then Send is not checked"
-fi
+typed() { grep -q "see www.example.com" "$work/dump/editor.html"; }
+until_dump typed || fail "the typed text did not reach the editor: $(cat "$work/dump/editor.html")"
+[ "$(grep -o "example" "$work/dump/editor.html" | wc -l)" = 1 ] || fail "the text was typed twice: $(cat "$work/dump/editor.html")"
+click_control SendButton
+sent() { grep -q '<a href="http://www.example.com">' "$work/dump/viewer.html"; }
+until_dump sent || fail "the sent message has no link"
+echo "ok: typing and Send add a balloon with the address as a link"
 
 # Add File, then Download: a progress bar 300 pixels wide that becomes "Downloaded".
 click_control SendFileBtn

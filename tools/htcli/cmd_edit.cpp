@@ -30,6 +30,11 @@
 //   caret's element)
 //   answer:TEXT  answer:- (the next input box is answered with TEXT, or cancelled, without showing; without an
 //   answer the box shows under --gtk and is cancelled otherwise)
+//   key:CHORD (a key chord: GDK key names joined by "+", modifiers ctrl shift alt altgr, e.g. ctrl+b, shift+Left,
+//   ctrl+alt+KP_Subtract, ctrl+Shift_R; the platform's translation gives the editor the key down, key press and key
+//   up the window would; with --gtk the strokes are key events on the window's queue, through GTK and the input
+//   method)  keys:TEXT (each character one stroke; \n Return, \t Tab). A Tab or Return the editor does not want
+//   prints "passed CHORD" without --gtk (the window's focus chain or default button takes it)
 //   type:TEXT (each UTF-16 unit typed as a key, a pair as two)  string:TEXT (TEXT inserted in one piece)
 //   accept (the Tab key's acceptance of the proposed word)  ime:start  ime:preedit:TEXT  ime:commit:TEXT  ime:end
 //   (an input-method composition, as the window's input-method context reports it; each composition text the
@@ -40,7 +45,7 @@
 // serve typing.
 //
 // and the queries print a line each: opts? ("opts N"), dlgcode? ("dlgcode N"), caret? ("caret X Y H USERX" and
-// "sys X Y W H VISIBLE" of the drawn caret in device pixels, or "sys -"), events? ("events change=N afterload=N
+// "sys X Y W H VISIBLE" of the drawn caret in device pixels, or "sys -"), scale? ("scale N"), events? ("events change=N afterload=N
 // caretmoved=N"), style? ("style bold=0|1 italic= underline= strike= sub= sup= color=#rrggbb bg=#rrggbb font="NAME"
 // size=SIZE transform=none|lower|upper|capitalize pending=0|1") and painter? (the format picked up from the
 // selection: "painter DECLS") and predicted? ("predicted WORD TAIL", or "predicted -" when nothing is proposed). A
@@ -78,6 +83,7 @@
 #include "platform/ui/control_caret.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialogs/input_box.h"
+#include "platform/ui/key_translation.h"
 #include "platform/ui/main_loop.h"
 #include "platform/ui/viewer_window.h"
 
@@ -89,8 +95,8 @@ constexpr const char* kEditUsage =
     "edit FILE.html [--gtk] [--width N] [--height N] [--set PROP=VALUE]... [CMD]... (CMD: html:TEXT, focus, blur, "
     "abs:N, set:PROP=VALUE, opt:+NAME, opt:-NAME, modified:0|1, scale:P, scroll:DX,DY, save-caret, restore-caret, "
     "wait:MS, shot:FILE, undo, redo, change:ID:HTML, move:NAME[:shift], click:X,Y, dblclick:X,Y, drag:X0,Y0:X1,Y1, select-all, select:A,B, style:NAME=VALUE, tag:TAG[:ATTRS], untag:TAG[:ATTRS], css:DECLS, "
-    "case:lower|upper|first|sentence, clear-format, enter, break, softbreak, backspace, delete, delword, hr, para, image:URL:W:H[:ALIGN], footnote:TEXT, align:V, valign:V, heading:N, lineheight:V, list:TAG[:TYPE], unlist, indent, outdent, trim-paras, schema:FILE, can-add:ID:TAG, analyze:HTML, answer:TEXT, answer:-, type:TEXT, string:TEXT, accept, "
-    "ime:start, ime:preedit:TEXT, ime:commit:TEXT, ime:end, opts?, dlgcode?, caret?, events?, style?, painter?, predicted?) "
+    "case:lower|upper|first|sentence, clear-format, enter, break, softbreak, backspace, delete, delword, hr, para, image:URL:W:H[:ALIGN], footnote:TEXT, align:V, valign:V, heading:N, lineheight:V, list:TAG[:TYPE], unlist, indent, outdent, trim-paras, schema:FILE, can-add:ID:TAG, analyze:HTML, answer:TEXT, answer:-, key:CHORD, keys:TEXT, type:TEXT, string:TEXT, accept, "
+    "ime:start, ime:preedit:TEXT, ime:commit:TEXT, ime:end, opts?, dlgcode?, caret?, scale?, events?, style?, painter?, predicted?) "
     "[--learn FILE] [--correct FROM=TO]...";
 
 void Print(const std::string& line) {
@@ -361,6 +367,12 @@ class TEditRun {
       FEditor.DocChanged(e, ht::eopOther, true);
       e->SetInnerHTML(FromUtf8(html));
       FEditor.Refresh(true);
+    } else if (name == "key" || name == "keys") {
+      if (arg.empty()) throw UsageError(name + " takes a key or a text; usage: htcli " + std::string(kEditUsage));
+      const ht::String text = FromUtf8(arg);
+      SendKeys(name == "key" ? ht::ParseKeyChord(text) : ht::KeyStrokesOfText(text), arg);
+    } else if (name == "scale?") {
+      Print("scale " + Num(FEditor.Scale()));
     } else if (name == "type") {
       struct TEnd {
         ht::THtmlEditor& E;
@@ -584,6 +596,18 @@ class TEditRun {
       return;
     }
     throw UsageError("unknown move " + move + "; usage: htcli " + std::string(kEditUsage));
+  }
+
+  // The strokes to the editor as its window would hand them on, or with --gtk on the window's event queue.
+  void SendKeys(const std::vector<ht::THtKeyStroke>& Strokes, const std::string& Chord) {
+    for (const ht::THtKeyStroke& s : Strokes) {
+      if (FGtk) {
+        if (!ht::PostKeyStroke(s)) throw std::runtime_error("no window takes keys");
+        (void)ht::HtProcessMessages();
+      } else if (!ht::DeliverKeyStroke(FEditor, s)) {
+        Print("passed " + Chord);
+      }
+    }
   }
 
   void Shot(const std::string& File) {

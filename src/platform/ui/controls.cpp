@@ -8,6 +8,7 @@
 #include "base/graphics_routines.h"
 #include "platform/rtl/strings.h"
 #include "platform/rtl/unicode.h"
+#include "platform/ui/key_translation.h"
 #include "platform/ui/main_loop.h"
 #include "platform/ui/system_info.h"
 #include "platform/ui/ui_internal.h"
@@ -46,10 +47,17 @@ void HtFixedPreferredHeight(GtkWidget* w, gint* minimum, gint* natural) {
 }
 }  // namespace
 
+namespace ht {
+namespace {
+gboolean HtFixedFocus(GtkWidget* w, GtkDirectionType direction);
+}  // namespace
+}  // namespace ht
+
 static void ht_fixed_class_init(HtFixedClass* klass) {
   GtkWidgetClass* widget = GTK_WIDGET_CLASS(klass);
   widget->get_preferred_width = HtFixedPreferredWidth;
   widget->get_preferred_height = HtFixedPreferredHeight;
+  widget->focus = ht::HtFixedFocus;
 }
 
 static void ht_fixed_init(HtFixed* self) {
@@ -67,6 +75,46 @@ HT_DEFINE_CLASS(TCustomForm)
 namespace {
 
 GtkWidget* W(void* p) { return static_cast<GtkWidget*>(p); }
+
+// The control whose client area the widget is (set when its signals are connected); nullptr for others.
+TWinControl* ControlOf(GtkWidget* w) { return static_cast<TWinControl*>(g_object_get_data(G_OBJECT(w), "ht-control")); }
+
+// The focus chain (Tab and Shift+Tab): a control takes the focus itself when it is a tab stop, and its child controls
+// come after it (before it going backwards). GTK's containers walk their children only when they cannot take the
+// focus themselves, and every control's window can, so the walk over the children runs with that switched off.
+gboolean HtFixedChildFocus(GtkWidget* w, GtkDirectionType direction) {
+  const gboolean can = gtk_widget_get_can_focus(w);
+  gtk_widget_set_can_focus(w, FALSE);
+  const gboolean moved = GTK_WIDGET_CLASS(ht_fixed_parent_class)->focus(w, direction);
+  gtk_widget_set_can_focus(w, can);
+  return moved;
+}
+
+gboolean HtFixedFocus(GtkWidget* w, GtkDirectionType direction) {
+  // A window showing without a focus gives it to its client area as before, not to the first tab stop.
+  GtkWidget* top = gtk_widget_get_toplevel(w);
+  if (!GTK_IS_WINDOW(top) || !gtk_window_get_focus(GTK_WINDOW(top)))
+    return GTK_WIDGET_CLASS(ht_fixed_parent_class)->focus(w, direction);
+  const bool backward = direction == GTK_DIR_TAB_BACKWARD;
+  if (gtk_widget_has_focus(w)) return backward ? FALSE : HtFixedChildFocus(w, direction);
+  const TWinControl* c = ControlOf(w);
+  const bool stop = c && c->TabStop && gtk_widget_is_sensitive(w);
+  if (gtk_container_get_focus_child(GTK_CONTAINER(w))) {
+    // The focus is inside: the children move it on, and going back past the first one lands on this control.
+    if (HtFixedChildFocus(w, direction)) return TRUE;
+    if (backward && stop) {
+      gtk_widget_grab_focus(w);
+      return TRUE;
+    }
+    return FALSE;
+  }
+  if (backward && HtFixedChildFocus(w, direction)) return TRUE;
+  if (stop) {
+    gtk_widget_grab_focus(w);
+    return TRUE;
+  }
+  return backward ? FALSE : HtFixedChildFocus(w, direction);
+}
 
 constexpr gint kEventMask = GDK_EXPOSURE_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
                             GDK_POINTER_MOTION_MASK | GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK |
@@ -92,64 +140,6 @@ bool ButtonOf(guint button, TMouseButton& result) {
 
 TShiftStateItem ShiftOfButton(TMouseButton button) {
   return button == mbLeft ? ssLeft : button == mbRight ? ssRight : ssMiddle;
-}
-
-// The virtual key of a key event; 0 for keys without one.
-Word VirtualKeyOf(guint keyval) {
-  if (keyval >= GDK_KEY_a && keyval <= GDK_KEY_z) return static_cast<Word>('A' + (keyval - GDK_KEY_a));
-  if (keyval >= GDK_KEY_A && keyval <= GDK_KEY_Z) return static_cast<Word>(keyval);
-  if (keyval >= GDK_KEY_0 && keyval <= GDK_KEY_9) return static_cast<Word>(keyval);
-  if (keyval >= GDK_KEY_KP_0 && keyval <= GDK_KEY_KP_9) return static_cast<Word>(VK_NUMPAD0 + (keyval - GDK_KEY_KP_0));
-  if (keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F24) return static_cast<Word>(VK_F1 + (keyval - GDK_KEY_F1));
-  switch (keyval) {
-    case GDK_KEY_BackSpace: return VK_BACK;
-    case GDK_KEY_Tab: case GDK_KEY_ISO_Left_Tab: case GDK_KEY_KP_Tab: return VK_TAB;
-    case GDK_KEY_Return: case GDK_KEY_KP_Enter: return VK_RETURN;
-    case GDK_KEY_Shift_L: case GDK_KEY_Shift_R: return VK_SHIFT;
-    case GDK_KEY_Control_L: case GDK_KEY_Control_R: return VK_CONTROL;
-    case GDK_KEY_Alt_L: case GDK_KEY_Alt_R: return VK_MENU;
-    case GDK_KEY_Pause: return VK_PAUSE;
-    case GDK_KEY_Caps_Lock: return VK_CAPITAL;
-    case GDK_KEY_Escape: return VK_ESCAPE;
-    case GDK_KEY_space: return VK_SPACE;
-    case GDK_KEY_Page_Up: case GDK_KEY_KP_Page_Up: return VK_PRIOR;
-    case GDK_KEY_Page_Down: case GDK_KEY_KP_Page_Down: return VK_NEXT;
-    case GDK_KEY_End: case GDK_KEY_KP_End: return VK_END;
-    case GDK_KEY_Home: case GDK_KEY_KP_Home: return VK_HOME;
-    case GDK_KEY_Left: case GDK_KEY_KP_Left: return VK_LEFT;
-    case GDK_KEY_Up: case GDK_KEY_KP_Up: return VK_UP;
-    case GDK_KEY_Right: case GDK_KEY_KP_Right: return VK_RIGHT;
-    case GDK_KEY_Down: case GDK_KEY_KP_Down: return VK_DOWN;
-    case GDK_KEY_Insert: case GDK_KEY_KP_Insert: return VK_INSERT;
-    case GDK_KEY_Delete: case GDK_KEY_KP_Delete: return VK_DELETE;
-    case GDK_KEY_KP_Multiply: return VK_MULTIPLY;
-    case GDK_KEY_KP_Add: return VK_ADD;
-    case GDK_KEY_KP_Separator: return VK_SEPARATOR;
-    case GDK_KEY_KP_Subtract: return VK_SUBTRACT;
-    case GDK_KEY_KP_Decimal: return VK_DECIMAL;
-    case GDK_KEY_KP_Divide: return VK_DIVIDE;
-    case GDK_KEY_Menu: return VK_APPS;
-    default: return 0;
-  }
-}
-
-// The character a key press types; 0 for none. Ctrl with a letter gives the control character, as terminals
-// and the classic message loop do.
-Char CharOf(guint keyval, TShiftState shift) {
-  switch (keyval) {
-    case GDK_KEY_BackSpace: return 8;
-    case GDK_KEY_Tab: case GDK_KEY_ISO_Left_Tab: return 9;
-    case GDK_KEY_Return: case GDK_KEY_KP_Enter: return 13;
-    case GDK_KEY_Escape: return 27;
-    default: break;
-  }
-  const gunichar c = gdk_keyval_to_unicode(keyval);
-  if (shift.Contains(ssCtrl)) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return static_cast<Char>((c & 0x1F));
-    return 0;
-  }
-  if (shift.Contains(ssAlt) || c == 0 || c > 0xFFFF) return 0;
-  return static_cast<Char>(c);
 }
 
 }  // namespace
@@ -256,42 +246,17 @@ struct TWidgetSignals {
 
   static gboolean Key(GtkWidget*, GdkEventKey* e, gpointer p) {
     TWinControl* c = Self(p);
-    const TShiftState shift = ui_internal::ShiftFromState(e->state);
-    const bool down = e->type == GDK_KEY_PRESS;
-    const Word vk = VirtualKeyOf(e->keyval);
-    if (vk) NoteKeyState(vk, down);
-    // Tab and Return that the control does not want go on to the window: Tab moves the focus, Return activates.
-    if (down && (vk == VK_TAB || vk == VK_RETURN) && !(shift.Contains(ssCtrl) || shift.Contains(ssAlt))) {
-      // The event rises through the parents of the focused control, which let it pass on as that control did.
-      if (!gtk_widget_is_focus(W(c->FClient))) return FALSE;
-      Integer wanted = 0;
-      ui_internal::GuardCallback([&] { wanted = c->WantedKeys(); });
-      if (!(wanted & (vk == VK_TAB ? DLGC_WANTTAB : DLGC_WANTALLKEYS))) return FALSE;
-    }
-    // The two sides of Shift, Ctrl and Alt are kept apart in the key state.
-    switch (e->keyval) {
-      case GDK_KEY_Shift_L: NoteKeyState(VK_LSHIFT, down); break;
-      case GDK_KEY_Shift_R: NoteKeyState(VK_RSHIFT, down); break;
-      case GDK_KEY_Control_L: NoteKeyState(VK_LCONTROL, down); break;
-      case GDK_KEY_Control_R: NoteKeyState(VK_RCONTROL, down); break;
-      case GDK_KEY_Alt_L: NoteKeyState(VK_LMENU, down); break;
-      case GDK_KEY_Alt_R: NoteKeyState(VK_RMENU, down); break;
-      default: break;
-    }
-    const guint keyval = e->keyval;
-    ui_internal::GuardCallback([=] {
-      Word key = vk;
-      if (!down) {
-        if (key) c->KeyUp(key, shift);
-        return;
-      }
-      if (key) c->KeyDown(key, shift);
-      // A key the handler took (set to 0) types nothing.
-      if (vk && !key) return;
-      Char ch = CharOf(keyval, shift);
-      if (ch) c->KeyPress(ch);
-    });
-    return TRUE;
+    const THtKeyStroke stroke{e->keyval, static_cast<unsigned>(e->state), e->type != GDK_KEY_PRESS,
+                              e->hardware_keycode};
+    const Word vk = KeyCodeOf(e->keyval);
+    const TShiftState shift = ShiftOfStroke(stroke);
+    // Tab and Return rise through the parents of the focused control, which let them pass on as that control did.
+    if (!stroke.Release && (vk == VK_TAB || vk == VK_RETURN) && !(shift.Contains(ssCtrl) || shift.Contains(ssAlt)) &&
+        !gtk_widget_is_focus(W(c->FClient)))
+      return FALSE;
+    bool delivered = true;
+    ui_internal::GuardCallback([&] { delivered = DeliverKeyStroke(*c, stroke); });
+    return delivered;
   }
 
   static gboolean Focus(GtkWidget*, GdkEventFocus* e, gpointer p) {
@@ -330,6 +295,7 @@ struct TWidgetSignals {
   }
 
   static void Connect(TWinControl* c, GtkWidget* client) {
+    g_object_set_data(G_OBJECT(client), "ht-control", c);
     g_signal_connect(client, "draw", G_CALLBACK(Draw), c);
     g_signal_connect(client, "size-allocate", G_CALLBACK(SizeAllocate), c);
     g_signal_connect(client, "realize", G_CALLBACK(Realize), c);
@@ -754,6 +720,7 @@ TShiftState ui_internal::ShiftFromState(unsigned state) {
   if (state & GDK_SHIFT_MASK) shift.Include(ssShift);
   if (state & GDK_CONTROL_MASK) shift.Include(ssCtrl);
   if (state & GDK_MOD1_MASK) shift.Include(ssAlt);
+  if (state & GDK_MOD5_MASK) shift.Include(ssAltGr);
   if (state & GDK_BUTTON1_MASK) shift.Include(ssLeft);
   if (state & GDK_BUTTON2_MASK) shift.Include(ssMiddle);
   if (state & GDK_BUTTON3_MASK) shift.Include(ssRight);

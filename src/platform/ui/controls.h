@@ -22,6 +22,7 @@ namespace ht {
 // What Paint draws on: the native drawing context of the current paint (a cairo context, for the platform's
 // graphics code) and the rectangle that needs drawing, in client pixels. Valid only inside Paint.
 struct TWidgetSignals;
+struct THtKeyStroke;
 
 class TControlCanvas {
  public:
@@ -162,6 +163,7 @@ class TWinControl : public TComponent, public THtMessageTarget {
 
  private:
   friend struct TWidgetSignals;
+  friend bool DeliverKeyStroke(TWinControl& Control, const THtKeyStroke& Stroke, const String* Typed);
   friend class THtInputMethod;
   void Init();
   void AddControl(TWinControl* Child);

@@ -49,9 +49,22 @@ THtInputMethod::THtInputMethod(TWinControl& Control) {
                    }),
                    this);
   // Key events reach the context before the control's key handling: the "event" signal comes first.
+  // A press's stroke stays at hand while the context reads it: a result committed on it types as that key.
   FEventHandler = g_signal_connect(W(FWidget), "event", G_CALLBACK(+[](GtkWidget*, GdkEvent* e, gpointer p) -> gboolean {
                                      if (e->type != GDK_KEY_PRESS && e->type != GDK_KEY_RELEASE) return FALSE;
-                                     return gtk_im_context_filter_keypress(C(Self(p)->FContext), &e->key);
+                                     THtInputMethod* m = Self(p);
+                                     const bool press = e->type == GDK_KEY_PRESS;
+                                     m->FStroke.KeyVal = e->key.keyval;
+                                     m->FStroke.State = static_cast<unsigned>(e->key.state);
+                                     m->FStroke.Release = !press;
+                                     m->FStroke.HardwareKeycode = e->key.hardware_keycode;
+                                     m->FStrokePending = press;
+                                     const gboolean taken = gtk_im_context_filter_keypress(C(m->FContext), &e->key);
+                                     // A stroke whose result was typed is the control's no more, whatever the
+                                     // context answered.
+                                     const bool typed = press && !m->FStrokePending;
+                                     m->FStrokePending = false;
+                                     return taken || typed;
                                    }),
                                    this);
   FFocusIn = g_signal_connect_swapped(W(FWidget), "focus-in-event", G_CALLBACK(+[](gpointer p) -> gboolean {
@@ -86,6 +99,13 @@ void THtInputMethod::AttachWindow() {
 void THtInputMethod::SetCursorLocation(Integer X, Integer Y, Integer Wd, Integer H) {
   GdkRectangle r{X, Y, Wd, H};
   gtk_im_context_set_cursor_location(C(FContext), &r);
+}
+
+bool THtInputMethod::TakeKeyStroke(THtKeyStroke& Stroke) {
+  if (!FStrokePending) return false;
+  FStrokePending = false;
+  Stroke = FStroke;
+  return true;
 }
 
 void THtInputMethod::Reset() { gtk_im_context_reset(C(FContext)); }

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "platform/rtl/types.h"
+#include "platform/ui/key_translation.h"
 
 namespace ht {
 
@@ -31,11 +32,17 @@ class THtInputMethod {
   void Reset();
   // The composition shown by the method now (empty when none).
   String PreeditText() const;
+  // The key press the method is reading now, for a result it commits on that key outside a composition: the result
+  // is that stroke's typing (key down, then a key press per unit). Given once per press (False afterwards and
+  // outside the reading of a press), so that a second result of the same key is not a second key down.
+  bool TakeKeyStroke(THtKeyStroke& Stroke);
 
  private:
   void* FContext = nullptr;  // GtkIMContext*, one reference held
   void* FWidget = nullptr;   // GtkWidget* the key events arrive at
   unsigned long FEventHandler = 0, FFocusIn = 0, FFocusOut = 0, FRealize = 0;
+  THtKeyStroke FStroke;
+  bool FStrokePending = false;
   void AttachWindow();
 };
 

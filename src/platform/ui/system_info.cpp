@@ -16,6 +16,8 @@ using TClock = std::chrono::steady_clock;
 
 // Keys this program's windows saw go down and not yet up (main thread).
 std::bitset<256> gKeysDown;
+// The key event being handled; nullptr outside one (main thread).
+const TKeyMessageState* gKeyMessage = nullptr;
 
 GdkDevice* PointerDevice() {
   if (!HtDisplayAvailable()) return nullptr;
@@ -91,6 +93,7 @@ TShiftState GetShiftState() {
   if (mask & GDK_SHIFT_MASK) shift.Include(ssShift);
   if (mask & GDK_CONTROL_MASK) shift.Include(ssCtrl);
   if (mask & GDK_MOD1_MASK) shift.Include(ssAlt);
+  if (mask & GDK_MOD5_MASK) shift.Include(ssAltGr);
   if (mask & GDK_BUTTON1_MASK) shift.Include(ssLeft);
   if (mask & GDK_BUTTON2_MASK) shift.Include(ssMiddle);
   if (mask & GDK_BUTTON3_MASK) shift.Include(ssRight);
@@ -102,8 +105,8 @@ namespace {
 // One side of a modifier: the sides come from the key events this program's windows saw, and count only while the
 // pointer device has the modifier held (a release seen by another program's window leaves no side stuck). A
 // modifier held with neither side seen (pressed before a window of ours had the focus) counts as its left side.
-bool ModifierSideDown(TShiftStateItem Modifier, Word Side, Word Left, Word Right) {
-  if (!GetShiftState().Contains(Modifier)) return false;
+bool ModifierSideDown(TShiftState Held, TShiftStateItem Modifier, Word Side, Word Left, Word Right) {
+  if (!Held.Contains(Modifier)) return false;
   const bool left = gKeysDown.test(Left), right = gKeysDown.test(Right);
   if (!left && !right) return Side == Left;
   return gKeysDown.test(Side);
@@ -112,13 +115,16 @@ bool ModifierSideDown(TShiftStateItem Modifier, Word Side, Word Left, Word Right
 }  // namespace
 
 bool IsKeyDown(Word VirtualKey) {
+  // The modifiers held: the key event's while one is handled, else the device's.
+  const auto held = [] { return gKeyMessage ? gKeyMessage->FShift : GetShiftState(); };
   switch (VirtualKey) {
-    case VK_LSHIFT: case VK_RSHIFT: return ModifierSideDown(ssShift, VirtualKey, VK_LSHIFT, VK_RSHIFT);
-    case VK_LCONTROL: case VK_RCONTROL: return ModifierSideDown(ssCtrl, VirtualKey, VK_LCONTROL, VK_RCONTROL);
-    case VK_LMENU: case VK_RMENU: return ModifierSideDown(ssAlt, VirtualKey, VK_LMENU, VK_RMENU);
-    case VK_SHIFT: return GetShiftState().Contains(ssShift);
-    case VK_CONTROL: return GetShiftState().Contains(ssCtrl);
-    case VK_MENU: return GetShiftState().Contains(ssAlt);
+    case VK_LSHIFT: case VK_RSHIFT: return ModifierSideDown(held(), ssShift, VirtualKey, VK_LSHIFT, VK_RSHIFT);
+    case VK_LCONTROL: case VK_RCONTROL:
+      return ModifierSideDown(held(), ssCtrl, VirtualKey, VK_LCONTROL, VK_RCONTROL);
+    case VK_LMENU: case VK_RMENU: return ModifierSideDown(held(), ssAlt, VirtualKey, VK_LMENU, VK_RMENU);
+    case VK_SHIFT: return held().Contains(ssShift);
+    case VK_CONTROL: return held().Contains(ssCtrl);
+    case VK_MENU: return held().Contains(ssAlt);
     case VK_LBUTTON: return GetShiftState().Contains(ssLeft);
     case VK_RBUTTON: return GetShiftState().Contains(ssRight);
     case VK_MBUTTON: return GetShiftState().Contains(ssMiddle);
@@ -129,6 +135,20 @@ bool IsKeyDown(Word VirtualKey) {
 void NoteKeyState(Word VirtualKey, bool Down) {
   if (VirtualKey < gKeysDown.size()) gKeysDown.set(VirtualKey, Down);
 }
+
+bool IsAltGrDown() {
+  if (gKeyMessage) return gKeyMessage->FShift.Contains(ssAltGr);
+  return GetShiftState().Contains(ssAltGr);
+}
+
+Word KeyMessageSide() { return gKeyMessage ? gKeyMessage->FSide : 0; }
+
+TKeyMessageState::TKeyMessageState(TShiftState Shift, Word Side)
+    : FPrevious(gKeyMessage), FShift(Shift), FSide(Side) {
+  gKeyMessage = this;
+}
+
+TKeyMessageState::~TKeyMessageState() { gKeyMessage = FPrevious; }
 
 Cardinal DoubleClickTime() {
   gint time = 400;  // GTK's default

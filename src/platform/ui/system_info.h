@@ -27,6 +27,31 @@ TShiftState GetShiftState();
 bool IsKeyDown(Word VirtualKey);
 // Records a key seen by a window of this program (the controls call it from their key events).
 void NoteKeyState(Word VirtualKey, bool Down);
+// Whether AltGr (the third-level shift) is held: as the key event being handled has it, else as the device has it.
+bool IsAltGrDown();
+
+// While a key event is handled, the modifiers (and their sides) answer IsKeyDown as the event has them, not as the
+// device has them now: the queue may lag behind the device, and a driver's stroke holds nothing on the device.
+// Side is the side of the modifier key the event is about (VK_LSHIFT ... VK_RMENU), 0 for other keys. Scopes nest
+// (main thread).
+class TKeyMessageState {
+ public:
+  explicit TKeyMessageState(TShiftState Shift, Word Side = 0);
+  ~TKeyMessageState();
+  TKeyMessageState(const TKeyMessageState&) = delete;
+  TKeyMessageState& operator=(const TKeyMessageState&) = delete;
+
+ private:
+  const TKeyMessageState* FPrevious;
+  TShiftState FShift;
+  Word FSide;
+  friend bool IsKeyDown(Word VirtualKey);
+  friend bool IsAltGrDown();
+  friend Word KeyMessageSide();
+};
+// The side of the modifier key whose event is being handled (left Shift, right Shift ...): with both sides held,
+// the one that went down now. 0 outside a key event and for other keys.
+Word KeyMessageSide();
 
 // The desktop's double-click rules: milliseconds between the presses and the pixel distance they may lie apart.
 Cardinal DoubleClickTime();

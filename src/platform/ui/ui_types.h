@@ -12,8 +12,9 @@
 
 namespace ht {
 
+// ssAltGr: the third-level shift (AltGr) of the keyboard layout; it is never ssAlt.
 HT_ENUM(TShiftStateItem, ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble, ssTouch, ssPen, ssCommand,
-        ssHorizontal)
+        ssHorizontal, ssAltGr)
 using TShiftState = TSet<TShiftStateItem, uint32_t>;
 
 HT_ENUM(TMouseButton, mbLeft, mbRight, mbMiddle)
