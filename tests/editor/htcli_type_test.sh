@@ -61,6 +61,9 @@ grep -qx 'html: <p id="a">helloABC</p>\\n' <<<"$out" || fail "two result charact
 # A composition that ends without a result leaves the text as it was.
 out=$("$htcli" edit "$tmp/empty.html" abs:0 ime:start ime:preedit:x ime:end)
 grep -qx 'html: <p id="a">&nbsp;</p>\\n' <<<"$out" || fail "cancelled composition: $out"
+# Focus lost in the middle of a composition ends it: no placeholder stays in the document.
+out=$("$htcli" edit "$tmp/a.html" focus abs:5 ime:start ime:preedit:x blur)
+grep -qx 'html: <p id="a">hello</p>\\n' <<<"$out" || fail "composition at focus loss: $out"
 out=$("$htcli" edit "$tmp/a.html" ime:bogus 2>&1 || true)
 grep -q 'ime takes start' <<<"$out" || fail "bad ime command: $out"
 echo ok
