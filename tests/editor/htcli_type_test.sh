@@ -36,6 +36,10 @@ grep -q 'html: <blockquote type="cite">' <<<"$out" || fail "typed quotation: $ou
 out=$("$htcli" edit "$tmp/a.html" opt:+eoUrlDetection abs:5 'type: https://x.org more')
 grep -q '<a href="https://x.org">https://x.org</a>' <<<"$out" || fail "typed link: $out"
 grep -q 'more</p>' <<<"$out" || fail "text after the link: $out"
+# Two addresses typed one after the other are two links.
+out=$("$htcli" edit "$tmp/a.html" opt:+eoUrlDetection abs:5 'type: http://a.org http://b.org ')
+grep -q '<a href="http://a.org">http://a.org</a>&nbsp;<a href="http://b.org">http://b.org</a>' <<<"$out" ||
+  fail "second typed link: $out"
 out=$("$htcli" edit "$tmp/a.html" opt:+eoUrlDetection abs:5 'type: HTTPS://x.org ')
 grep -q '<a ' <<<"$out" && fail "upper-case scheme detected: $out"
 

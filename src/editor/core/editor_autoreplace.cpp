@@ -112,7 +112,8 @@ Boolean THtEditorCore::DetectTypedLink(String& Text, Integer& CharPos) {
   const size_t keyAt = CharPos >= 1 ? static_cast<size_t>(CharPos - 1) : 0;
   if (!doc || keyAt > Text.size()) return false;
   size_t from = keyAt;
-  while (from > 0 && Text[from - 1] != u' ') --from;
+  // A no-break space separates words too: the text after a link made a moment ago starts with one.
+  while (from > 0 && Text[from - 1] != u' ' && Text[from - 1] != kNbsp) --from;
   const String word = Text.substr(from, keyAt - from);
   Boolean scheme = false;
   for (const char16_t* s : kLinkSchemes) scheme = scheme || (StartsWithExactly(word, s) && word.size() > String(s).size());
