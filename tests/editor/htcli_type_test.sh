@@ -31,6 +31,9 @@ out=$("$htcli" edit "$tmp/empty.html" abs:0 'type:* ')
 grep -qx 'html: <ul><li id="a">&nbsp;</li></ul>\\n' <<<"$out" || fail "typed list: $out"
 out=$("$htcli" edit "$tmp/empty.html" abs:0 'type:> ')
 grep -q 'html: <blockquote type="cite">' <<<"$out" || fail "typed quotation: $out"
+printf '<table><tr><td id=a>&nbsp;</td></tr></table>' >"$tmp/cell.html"
+out=$("$htcli" edit "$tmp/cell.html" abs:0 'type:> x')
+grep -q '<td[^>]*type=' <<<"$out" && fail "quotation attributes on a cell: $out"
 
 # A typed address becomes a link with URL detection on; an upper-case scheme stays text.
 out=$("$htcli" edit "$tmp/a.html" opt:+eoUrlDetection abs:5 'type: https://x.org more')

@@ -217,7 +217,9 @@ void THtEditorCore::ApplyBlockRule(const THtAutoreplaceItem& Rule, String& Text,
   } else if (Rule.Block == u"blockquote") {
     if (block->Tag() != u"blockquote") IncreaseIdent();
     TElement* quote = fCurrent ? NearestBlock(fCurrent) : nullptr;
-    if (quote && !Rule.Attributes.empty()) {
+    // The rule's attributes belong to the quotation: where none was made (a cell the indent leaves as it is),
+    // the block keeps its own.
+    if (quote && quote->Tag() == u"blockquote" && !Rule.Attributes.empty()) {
       quote->ParseAttributesString(Rule.Attributes);
       quote->StyleChanged(true);
     }
