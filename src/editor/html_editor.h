@@ -242,6 +242,7 @@ class THtmlEditor : public THtPanel, public THtEditorCore {
   void WMIMEEndComposition();
   void ImeCommit(const String& Text);
   void UpdateCompositionWindow();
+  void EndCompositionOnFocusLoss();
   Boolean Composing() const { return fComposing; }
   // Told of every composition text the input method shows (a driver prints it).
   std::function<void(const String& Preedit)> fOnImePreedit;

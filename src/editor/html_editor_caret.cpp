@@ -176,6 +176,7 @@ void THtmlEditor::WMSetFocus() {
 }
 
 void THtmlEditor::WMKillFocus() {
+  EndCompositionOnFocusLoss();
   if (fCaretVisible) ShowSystemCaret(false);
   fCaretVisible = false;
 }

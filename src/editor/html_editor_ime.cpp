@@ -109,6 +109,14 @@ void THtmlEditor::WMIMEResult(const String& Result) {
   UpdateCompositionWindow();
 }
 
+void THtmlEditor::EndCompositionOnFocusLoss() {
+  if (!fComposing) return;
+  // The composition's placeholder is part of the document: left there, it would be saved or sent with it. The
+  // method drops its composition (and reports the end when it does); whatever it left open ends here.
+  if (FInputMethod) FInputMethod->Reset();
+  if (fComposing) WMIMEEndComposition();
+}
+
 void THtmlEditor::WMIMEEndComposition() {
   fComposing = false;
   TTextElement* t = CurrentIsText() && !fCurrent->IsLineBreak() ? CurrentText() : nullptr;

@@ -69,6 +69,8 @@ TEST(EditorTyping, CharactersLandAtTheCaret) {
        "<p id=\"a\">a&#x01F600;b</p>", "a\U0001F600b", 4, 1},
       {"a high half followed by a plain key is dropped", u"<p id=a>ab</p>", u"a", 0, 3, u"\xD83Dx",
        "<p id=\"a\">abx</p>", "abx", 4, 1},
+      {"a low half without its high half is dropped", u"<p id=a>ab</p>", u"a", 0, 3, u"\xDE00x",
+       "<p id=\"a\">abx</p>", "abx", 4, 1},
       {"the placeholder of an empty paragraph is replaced", u"<p id=a>&nbsp;</p>", u"a", 0, 1, u"x",
        "<p id=\"a\">x</p>", "x", 2, 1},
       {"a space typed there keeps the placeholder", u"<p id=a>&nbsp;</p>", u"a", 0, 1, u" ",

@@ -31,11 +31,18 @@ out=$("$htcli" edit "$tmp/empty.html" abs:0 'type:* ')
 grep -qx 'html: <ul><li id="a">&nbsp;</li></ul>\\n' <<<"$out" || fail "typed list: $out"
 out=$("$htcli" edit "$tmp/empty.html" abs:0 'type:> ')
 grep -q 'html: <blockquote type="cite">' <<<"$out" || fail "typed quotation: $out"
+printf '<table><tr><td id=a>&nbsp;</td></tr></table>' >"$tmp/cell.html"
+out=$("$htcli" edit "$tmp/cell.html" abs:0 'type:> x')
+grep -q '<td[^>]*type=' <<<"$out" && fail "quotation attributes on a cell: $out"
 
 # A typed address becomes a link with URL detection on; an upper-case scheme stays text.
 out=$("$htcli" edit "$tmp/a.html" opt:+eoUrlDetection abs:5 'type: https://x.org more')
 grep -q '<a href="https://x.org">https://x.org</a>' <<<"$out" || fail "typed link: $out"
 grep -q 'more</p>' <<<"$out" || fail "text after the link: $out"
+# Two addresses typed one after the other are two links.
+out=$("$htcli" edit "$tmp/a.html" opt:+eoUrlDetection abs:5 'type: http://a.org http://b.org ')
+grep -q '<a href="http://a.org">http://a.org</a>&nbsp;<a href="http://b.org">http://b.org</a>' <<<"$out" ||
+  fail "second typed link: $out"
 out=$("$htcli" edit "$tmp/a.html" opt:+eoUrlDetection abs:5 'type: HTTPS://x.org ')
 grep -q '<a ' <<<"$out" && fail "upper-case scheme detected: $out"
 
@@ -61,6 +68,9 @@ grep -qx 'html: <p id="a">helloABC</p>\\n' <<<"$out" || fail "two result charact
 # A composition that ends without a result leaves the text as it was.
 out=$("$htcli" edit "$tmp/empty.html" abs:0 ime:start ime:preedit:x ime:end)
 grep -qx 'html: <p id="a">&nbsp;</p>\\n' <<<"$out" || fail "cancelled composition: $out"
+# Focus lost in the middle of a composition ends it: no placeholder stays in the document.
+out=$("$htcli" edit "$tmp/a.html" focus abs:5 ime:start ime:preedit:x blur)
+grep -qx 'html: <p id="a">hello</p>\\n' <<<"$out" || fail "composition at focus loss: $out"
 out=$("$htcli" edit "$tmp/a.html" ime:bogus 2>&1 || true)
 grep -q 'ime takes start' <<<"$out" || fail "bad ime command: $out"
 echo ok

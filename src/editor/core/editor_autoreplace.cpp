@@ -112,7 +112,8 @@ Boolean THtEditorCore::DetectTypedLink(String& Text, Integer& CharPos) {
   const size_t keyAt = CharPos >= 1 ? static_cast<size_t>(CharPos - 1) : 0;
   if (!doc || keyAt > Text.size()) return false;
   size_t from = keyAt;
-  while (from > 0 && Text[from - 1] != u' ') --from;
+  // A no-break space separates words too: the text after a link made a moment ago starts with one.
+  while (from > 0 && Text[from - 1] != u' ' && Text[from - 1] != kNbsp) --from;
   const String word = Text.substr(from, keyAt - from);
   Boolean scheme = false;
   for (const char16_t* s : kLinkSchemes) scheme = scheme || (StartsWithExactly(word, s) && word.size() > String(s).size());
@@ -216,7 +217,9 @@ void THtEditorCore::ApplyBlockRule(const THtAutoreplaceItem& Rule, String& Text,
   } else if (Rule.Block == u"blockquote") {
     if (block->Tag() != u"blockquote") IncreaseIdent();
     TElement* quote = fCurrent ? NearestBlock(fCurrent) : nullptr;
-    if (quote && !Rule.Attributes.empty()) {
+    // The rule's attributes belong to the quotation: where none was made (a cell the indent leaves as it is),
+    // the block keeps its own.
+    if (quote && quote->Tag() == u"blockquote" && !Rule.Attributes.empty()) {
       quote->ParseAttributesString(Rule.Attributes);
       quote->StyleChanged(true);
     }

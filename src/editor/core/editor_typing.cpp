@@ -73,6 +73,8 @@ void THtEditorCore::TypeChar(Char Key) {
     FLastSurrogate = Key;
     return;
   }
+  // A low half with no high half before it is no character either: it would be stored as a broken pair.
+  if (IsLowSurrogate(Key) && !FLastSurrogate) return;
   // 3. Protected places take nothing.
   if (!CanEditElement(fCurrent)) {
     FLastSurrogate = 0;
