@@ -362,6 +362,18 @@ TEST(CSSCascade, ExactValueAttributeRulesReachOnlyTheirValue) {
   }
 }
 
+// Rules whose attribute tests differ only in the case of their value share one list: an element with either
+// value still gets the rule that asks for its own value, whichever rule the sheet gave first.
+TEST(CSSCascade, ExactValueRulesDifferingInCaseEachReachTheirValue) {
+  TDoc doc("<p id=a title=ABC>a</p><p id=b title=abc>b</p><p id=c title=Abc>c</p>",
+           "[title=ABC]{color:red} [title=abc]{color:blue}");
+  for (const auto& [id, color] : {std::pair{"a", "color:red;"}, {"b", "color:blue;"}, {"c", ""}}) {
+    TCSSWeightList list;
+    doc.Sheet.GetElementSelectors(doc.Node(id), list, doc.Sheet.Main.get(), TCSSPseudo());
+    EXPECT_EQ(TDoc::Winner(list, "color"), color) << id;
+  }
+}
+
 // One match pass shared by the lookups of every element and pseudo-element of a tree, in any order, gives each
 // lookup the list it gets alone: a chain sees the pseudo-element's bit at every node, so the answers kept about
 // ancestors and earlier siblings are kept apart per pseudo-element.
