@@ -54,7 +54,7 @@ TEST(CSSWriters, SheetWrittenRuleByRuleKeepsItsOrderAndHeaders) {
        "@charset 'utf-8';\n@import url('y.css') print;\na\n{  top:0;\n}\nb c>d+e~f\n{  color:red;\n}\n"
        "@media print {\ng\n{  top:1px;\n}\n}\nh\n{  left:0;\n}\n"},
       {u"a{--x:1\r\n2;top:0}\r\nb\r\n{left:0}", "a\n{  --x:1 2;\n  top:0;\n}\nb\n{  left:0;\n}\n"},
-      {u"a>b c~d+e > .x#y[z] :hover{top:0}", "a>b c~d+e>#y.x[z] :Hover\n{  top:0;\n}\n"},
+      {u"a>b c~d+e > .x#y[z] :hover{top:0}", "a>b c~d+e>#y.x[z] :hover\n{  top:0;\n}\n"},
       {u"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(Utf16ToUtf8(StyleSheetAsText(c.in)), c.out) << Utf16ToUtf8(c.in);
