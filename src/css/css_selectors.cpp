@@ -454,6 +454,8 @@ class TSelectorBuilder {
       S.NotList.push_back(N);
       i = ReadCompound(*N, i, true);
       Integer j = i;
+      // A tag name ends its negation unread, which stays empty; when a comma follows, the list goes on after it.
+      if (j < n && (IsTagKind(t[j]) || IsDelim(t[j], u'*'))) ++j;
       while (j < n && t[j].CType == ctSpace) ++j;
       if (j >= n || t[j].CType != ctComma) return i;
       i = j + 1;
@@ -615,14 +617,23 @@ void AppendCompound(const TCSSSelector* C, String& s) {
       s += u')';
     }
   }
+  // An empty negation (one that held only a tag) is written once, last, as ":not(*)": it reads back as the same
+  // empty one, but its ")" ends the compound for the reader, so nothing of the compound may follow it. It makes the
+  // compound match nothing whatever the other negations say, so one of them stands for all.
+  bool emptyNegation = false;
+  String inner;
   for (const TCSSSelector* n : C->NotList) {
-    // An empty negation (one that held only a tag) is written with "*", which reads back as the same empty one.
-    String inner;
+    inner.clear();
     AppendCompound(n, inner);
+    if (inner.empty()) {
+      emptyNegation = true;
+      continue;
+    }
     s += u":not(";
-    s += inner.empty() ? String(u"*") : inner;
+    s += inner;
     s += u')';
   }
+  if (emptyNegation) s += u":not(*)";
 }
 
 }  // namespace

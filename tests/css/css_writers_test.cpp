@@ -60,6 +60,21 @@ TEST(CSSWriters, SheetWrittenRuleByRuleKeepsItsOrderAndHeaders) {
   for (const auto& c : cases) EXPECT_EQ(Utf16ToUtf8(StyleSheetAsText(c.in)), c.out) << Utf16ToUtf8(c.in);
 }
 
+// A sheet written once reads back as the same rules: writing it again gives the same text. A negation left empty
+// (it held only a tag name) is written as ":not(*)", whose ")" ends the compound for the reader, so it must come
+// after every other negation of its compound.
+TEST(CSSWriters, WrittenSheetWritesAgainUnchanged) {
+  for (const char16_t* in : {
+           u"p:not(div):not(.x){top:0} p:not(.x):not(div) q{top:1px}",
+           u"p:not(,){top:0} p:not(.a,){left:0} li:not(p, .q)>a{right:0}",
+           u"a:not(.b, .c, [d=\"e,f\"]) g{top:0}",
+           u".a\\{b\\}c{content:\"}{\"} #x\\;y{top:1px}",
+       }) {
+    const String once = StyleSheetAsText(in);
+    EXPECT_EQ(Utf16ToUtf8(StyleSheetAsText(once)), Utf16ToUtf8(once)) << Utf16ToUtf8(in);
+  }
+}
+
 // The chain of "a>b>a>b..." of N compounds.
 String LongSelector(Integer N) {
   String s;
