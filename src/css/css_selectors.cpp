@@ -547,9 +547,12 @@ void AppendTag(String& s, StringView tag) {
   // "*", at-rule names and keyframe steps are written as they were read. Any other tag that starts with a digit, a
   // "." or a sign came from a string or an escape ("p \"1{}*{color:red}\"", "\\."): written raw it would read back
   // as other tokens, so it goes through the name writer, which escapes what no identifier may hold.
+  // Only the rules read from "@font-face" and "@page" keep a raw "@": the reader takes any other at-name at the
+  // start of a rule as an at-rule of its own ("\\@import x{...}" would come back as an import, "\\@charset{...}"
+  // as the sheet's charset), so an escaped one stays escaped.
   if (tag == u"*" || IsStepPercentage(tag)) {
     s += tag;
-  } else if (!tag.empty() && tag[0] == u'@') {
+  } else if (!tag.empty() && tag[0] == u'@' && (SameText(tag, u"@font-face") || SameText(tag, u"@page"))) {
     s += u'@';
     AppendName(s, tag.substr(1));
   } else {

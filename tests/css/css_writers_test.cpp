@@ -69,9 +69,13 @@ TEST(CSSWriters, WrittenSheetWritesAgainUnchanged) {
            u"p:not(,){top:0} p:not(.a,){left:0} li:not(p, .q)>a{right:0}",
            u"a:not(.b, .c, [d=\"e,f\"]) g{top:0}",
            u".a\\{b\\}c{content:\"}{\"} #x\\;y{top:1px}",
+           u"\\@import x{color:red} \\@charset{top:0} \\@media print{left:0} \\@foo{right:0} @page{margin:0}",
        }) {
     const String once = StyleSheetAsText(in);
     EXPECT_EQ(Utf16ToUtf8(StyleSheetAsText(once)), Utf16ToUtf8(once)) << Utf16ToUtf8(in);
+    // No rule's text becomes an at-rule: an escaped at-name is written escaped.
+    for (const char* at : {"\n@import", "\n@charset", "\n@media", "\n@foo"})
+      EXPECT_EQ(("\n" + Utf16ToUtf8(once)).find(at), std::string::npos) << Utf16ToUtf8(once);
   }
 }
 
