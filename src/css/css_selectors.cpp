@@ -652,6 +652,9 @@ void SelectorAsString(const TCSSSelector* Selector, String& Result) {
     const TCSSSelector* C = *it;
     if (C->LeftSelector) {
       static const char16_t* const combinators[4] = {u" ", u">", u"+", u"~"};
+      // A name ending in "--" followed by ">" would make "-->", which other readers take for the end of an HTML
+      // comment and drop (then "-->p{...}" styles every p): a blank keeps them apart.
+      if (C->Combinator == 1 && Result.ends_with(u"--")) Result += u' ';
       Result += combinators[C->Combinator < 4 ? C->Combinator : 0];
     }
     compound.clear();

@@ -70,11 +70,13 @@ TEST(CSSWriters, WrittenSheetWritesAgainUnchanged) {
            u"a:not(.b, .c, [d=\"e,f\"]) g{top:0}",
            u".a\\{b\\}c{content:\"}{\"} #x\\;y{top:1px}",
            u"\\@import x{color:red} \\@charset{top:0} \\@media print{left:0} \\@foo{right:0} @page{margin:0}",
+           u"-->p{color:red} a-->b{top:0} a-- > b.c-->d{left:0}",
        }) {
     const String once = StyleSheetAsText(in);
     EXPECT_EQ(Utf16ToUtf8(StyleSheetAsText(once)), Utf16ToUtf8(once)) << Utf16ToUtf8(in);
-    // No rule's text becomes an at-rule: an escaped at-name is written escaped.
-    for (const char* at : {"\n@import", "\n@charset", "\n@media", "\n@foo"})
+    // No rule's text becomes an at-rule: an escaped at-name is written escaped. Nor does a name and a combinator
+    // make the "-->" that ends an HTML comment, which other readers pass over.
+    for (const char* at : {"\n@import", "\n@charset", "\n@media", "\n@foo", "-->"})
       EXPECT_EQ(("\n" + Utf16ToUtf8(once)).find(at), std::string::npos) << Utf16ToUtf8(once);
   }
 }
