@@ -299,9 +299,14 @@ void TCSSStyleMaps::GroupAttrList(const TCSSRuleList* List, const TCSSSelector& 
     group->Name = std::move(name);
     group->Hash = hash;
   }
-  // "=" with a value matches exactly that value (an empty one matches any value).
-  if (first->Op == 0 && !first->Value.empty())
-    group->ByValue[first->Value].push_back(List);
+  // "=" with a value matches exactly that value (an empty one matches any value). The list is shared by every
+  // selector whose text differs only in case ([title=ABC] and [title=abc]), so it is filed under the lower-cased
+  // value and found by the lower-cased attribute value; each selector then tests its own value exactly.
+  if (first->Op == 0 && !first->Value.empty()) {
+    String value = first->Value;
+    for (Char& c : value) c = AsciiLower(c);
+    group->ByValue[value].push_back(List);
+  }
   else
     group->Lists.push_back(List);
 }
@@ -422,7 +427,9 @@ void TCSSStyleSheet::GetElementSelectors(THtNode* E, TCSSWeightList& WL, const T
             if (!SameText(g.Name, a.Name.View())) continue;
             for (const TCSSRuleList* l : g.Lists) visit(l);
             if (g.ByValue.empty()) continue;
-            if (const auto v = g.ByValue.find(a.Value.Str()); v != g.ByValue.end())
+            String value = a.Value.Str();
+            for (Char& c : value) c = AsciiLower(c);
+            if (const auto v = g.ByValue.find(value); v != g.ByValue.end())
               for (const TCSSRuleList* l : v->second) visit(l);
           }
         }

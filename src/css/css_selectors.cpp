@@ -454,6 +454,8 @@ class TSelectorBuilder {
       S.NotList.push_back(N);
       i = ReadCompound(*N, i, true);
       Integer j = i;
+      // A tag name ends its negation unread, which stays empty; when a comma follows, the list goes on after it.
+      if (j < n && (IsTagKind(t[j]) || IsDelim(t[j], u'*'))) ++j;
       while (j < n && t[j].CType == ctSpace) ++j;
       if (j >= n || t[j].CType != ctComma) return i;
       i = j + 1;
@@ -545,9 +547,12 @@ void AppendTag(String& s, StringView tag) {
   // "*", at-rule names and keyframe steps are written as they were read. Any other tag that starts with a digit, a
   // "." or a sign came from a string or an escape ("p \"1{}*{color:red}\"", "\\."): written raw it would read back
   // as other tokens, so it goes through the name writer, which escapes what no identifier may hold.
+  // Only the rules read from "@font-face" and "@page" keep a raw "@": the reader takes any other at-name at the
+  // start of a rule as an at-rule of its own ("\\@import x{...}" would come back as an import, "\\@charset{...}"
+  // as the sheet's charset), so an escaped one stays escaped.
   if (tag == u"*" || IsStepPercentage(tag)) {
     s += tag;
-  } else if (!tag.empty() && tag[0] == u'@') {
+  } else if (!tag.empty() && tag[0] == u'@' && (SameText(tag, u"@font-face") || SameText(tag, u"@page"))) {
     s += u'@';
     AppendName(s, tag.substr(1));
   } else {
@@ -615,14 +620,23 @@ void AppendCompound(const TCSSSelector* C, String& s) {
       s += u')';
     }
   }
+  // An empty negation (one that held only a tag) is written once, last, as ":not(*)": it reads back as the same
+  // empty one, but its ")" ends the compound for the reader, so nothing of the compound may follow it. It makes the
+  // compound match nothing whatever the other negations say, so one of them stands for all.
+  bool emptyNegation = false;
+  String inner;
   for (const TCSSSelector* n : C->NotList) {
-    // An empty negation (one that held only a tag) is written with "*", which reads back as the same empty one.
-    String inner;
+    inner.clear();
     AppendCompound(n, inner);
+    if (inner.empty()) {
+      emptyNegation = true;
+      continue;
+    }
     s += u":not(";
-    s += inner.empty() ? String(u"*") : inner;
+    s += inner;
     s += u')';
   }
+  if (emptyNegation) s += u":not(*)";
 }
 
 }  // namespace
@@ -638,6 +652,9 @@ void SelectorAsString(const TCSSSelector* Selector, String& Result) {
     const TCSSSelector* C = *it;
     if (C->LeftSelector) {
       static const char16_t* const combinators[4] = {u" ", u">", u"+", u"~"};
+      // A name ending in "--" followed by ">" would make "-->", which other readers take for the end of an HTML
+      // comment and drop (then "-->p{...}" styles every p): a blank keeps them apart.
+      if (C->Combinator == 1 && Result.ends_with(u"--")) Result += u' ';
       Result += combinators[C->Combinator < 4 ? C->Combinator : 0];
     }
     compound.clear();

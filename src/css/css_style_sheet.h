@@ -168,7 +168,7 @@ class TCSSStyleMaps : public TObject {
     String Name;
     Integer Hash = 0;  // RSHash of Name, as attribute names keep it (THtName::LowerHash)
     std::vector<const TCSSRuleList*> Lists;
-    std::unordered_map<String, std::vector<const TCSSRuleList*>> ByValue;
+    std::unordered_map<String, std::vector<const TCSSRuleList*>> ByValue;  // by the lower-cased value
   };
   std::vector<TAttrGroup> AttrGroups;
   std::unordered_multimap<Integer, size_t> AttrGroupsByHash;  // the places in AttrGroups by Hash

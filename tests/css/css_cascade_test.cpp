@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
@@ -359,6 +360,59 @@ TEST(CSSCascade, ExactValueAttributeRulesReachOnlyTheirValue) {
     EXPECT_EQ(TDoc::Winner(list, "color"), c.Color) << c.Id;
     EXPECT_EQ(TDoc::Winner(list, "top"), c.Top) << c.Id;
     EXPECT_EQ(TDoc::Winner(list, "right"), "") << c.Id;
+  }
+}
+
+// Rules whose attribute tests differ only in the case of their value share one list: an element with either
+// value still gets the rule that asks for its own value, whichever rule the sheet gave first.
+TEST(CSSCascade, ExactValueRulesDifferingInCaseEachReachTheirValue) {
+  TDoc doc("<p id=a title=ABC>a</p><p id=b title=abc>b</p><p id=c title=Abc>c</p>",
+           "[title=ABC]{color:red} [title=abc]{color:blue}");
+  for (const auto& [id, color] : {std::pair{"a", "color:red;"}, {"b", "color:blue;"}, {"c", ""}}) {
+    TCSSWeightList list;
+    doc.Sheet.GetElementSelectors(doc.Node(id), list, doc.Sheet.Main.get(), TCSSPseudo());
+    EXPECT_EQ(TDoc::Winner(list, "color"), color) << id;
+  }
+}
+
+// Filing by attribute and value only saves tests: over random attribute rules (values differing in case, quotes,
+// blanks, several conditions, other operators) each element gets exactly the rules that match it when each rule
+// is the sheet's only one.
+TEST(CSSCascade, AttributeRulesFiledByValueReachTheElementsEachMatches) {
+  const char* const rules[] = {"[title=a]", "[TITLE=A]", "[title=\"a b\"]", "[title='A']", "[title]", "[title^=a]",
+                               "[data-x=a][title=A]", "[title=a][data-x]", "[title!=a]", "[data-x=\"\"]", "[title=a i]"};
+  const char* const values[] = {"a", "A", "a b", "", "ab"};
+  std::mt19937 rng(5);
+  for (int round = 0; round < 30; ++round) {
+    std::string html, css;
+    for (int e = 0; e < 8; ++e) {
+      html += "<p id=e" + std::to_string(e);
+      if (rng() % 4) html += std::string(" title=\"") + values[rng() % 5] + "\"";
+      if (rng() % 2) html += std::string(" data-x=\"") + values[rng() % 5] + "\"";
+      html += ">x</p>";
+    }
+    std::vector<std::string> picked;
+    for (int r = 0; r < 6; ++r) {
+      picked.push_back(std::string(rules[rng() % std::size(rules)]) + "{z-index:" + std::to_string(r) + "}");
+      css += picked.back() + " ";
+    }
+    TDoc all(html.c_str(), css.c_str());
+    for (int e = 0; e < 8; ++e) {
+      const std::string id = "e" + std::to_string(e);
+      TCSSWeightList list;
+      all.Sheet.GetElementSelectors(all.Node(id.c_str()), list, all.Sheet.Main.get(), TCSSPseudo());
+      std::vector<std::string> got, want;
+      for (Integer i = 0; i < list.Count(); ++i) got.push_back(Utf16ToUtf8(list.Value(i)->AsString()));
+      for (const std::string& rule : picked) {
+        TDoc one(html.c_str(), rule.c_str());
+        TCSSWeightList alone;
+        one.Sheet.GetElementSelectors(one.Node(id.c_str()), alone, one.Sheet.Main.get(), TCSSPseudo());
+        for (Integer i = 0; i < alone.Count(); ++i) want.push_back(Utf16ToUtf8(alone.Value(i)->AsString()));
+      }
+      std::sort(got.begin(), got.end());
+      std::sort(want.begin(), want.end());
+      EXPECT_EQ(got, want) << html << "\n" << css << "\n" << id;
+    }
   }
 }
 

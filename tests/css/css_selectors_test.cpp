@@ -59,6 +59,10 @@ TEST(CSSSelector, SpecificityRoutineAndText) {
       {"li:nth-child(odd)", 17, &TestGeneral, "li:nth-child(odd)"},
       {"::selection", 16, &TestGeneral, "::selection"},
       {"li:first-of-type:focus-within", 33, &TestGeneral, "li:first-of-type:focus-within"},
+      // a tag name in a negation's list leaves that negation empty, as alone, and the list goes on after it;
+      // the empty one is written last, where its ")" may end the compound
+      {"li:not(p, .q) a", 2, &TestTag, "li:not(.q):not(*) a"},
+      {"li:not(.q):not(p) > a", 2, &TestTag, "li:not(.q):not(*)>a"},
   };
   for (const Case& c : cases) {
     auto rule = Rule(c.selector);

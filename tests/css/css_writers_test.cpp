@@ -60,6 +60,27 @@ TEST(CSSWriters, SheetWrittenRuleByRuleKeepsItsOrderAndHeaders) {
   for (const auto& c : cases) EXPECT_EQ(Utf16ToUtf8(StyleSheetAsText(c.in)), c.out) << Utf16ToUtf8(c.in);
 }
 
+// A sheet written once reads back as the same rules: writing it again gives the same text. A negation left empty
+// (it held only a tag name) is written as ":not(*)", whose ")" ends the compound for the reader, so it must come
+// after every other negation of its compound.
+TEST(CSSWriters, WrittenSheetWritesAgainUnchanged) {
+  for (const char16_t* in : {
+           u"p:not(div):not(.x){top:0} p:not(.x):not(div) q{top:1px}",
+           u"p:not(,){top:0} p:not(.a,){left:0} li:not(p, .q)>a{right:0}",
+           u"a:not(.b, .c, [d=\"e,f\"]) g{top:0}",
+           u".a\\{b\\}c{content:\"}{\"} #x\\;y{top:1px}",
+           u"\\@import x{color:red} \\@charset{top:0} \\@media print{left:0} \\@foo{right:0} @page{margin:0}",
+           u"-->p{color:red} a-->b{top:0} a-- > b.c-->d{left:0}",
+       }) {
+    const String once = StyleSheetAsText(in);
+    EXPECT_EQ(Utf16ToUtf8(StyleSheetAsText(once)), Utf16ToUtf8(once)) << Utf16ToUtf8(in);
+    // No rule's text becomes an at-rule: an escaped at-name is written escaped. Nor does a name and a combinator
+    // make the "-->" that ends an HTML comment, which other readers pass over.
+    for (const char* at : {"\n@import", "\n@charset", "\n@media", "\n@foo", "-->"})
+      EXPECT_EQ(("\n" + Utf16ToUtf8(once)).find(at), std::string::npos) << Utf16ToUtf8(once);
+  }
+}
+
 // The chain of "a>b>a>b..." of N compounds.
 String LongSelector(Integer N) {
   String s;
