@@ -220,12 +220,13 @@ void THtEditorCore::DeleteElement(TElement* E, Boolean AddHistory, Boolean Caret
   MoveCaretOutOf(E);
   parent->DeleteChild(E);
   SetModified(true);
-  // 5. An emptied list item goes (with its list when it was the only one); an emptied cell, and an emptied block
-  // the caret stood in (a heading that held only a picture), keeps a caret stop.
+  // 5. An emptied list item goes (with its list when it was the only one); an emptied cell, and a block the caret
+  // stood in that is left with no child at all (a heading that held only a picture), keeps a caret stop. A block
+  // that still holds its placeholder text needs none.
   if (parent->Tag() == u"li" && IsEmptyBlock(parent)) {
     RemoveElement(parent);
-  } else if (moved && (OneOf(parent->Tag(), {u"td", u"th"}) || DisplayOf(parent) == dsBlock) &&
-             parent != EditorDocument()->Body() && IsEmptyBlock(parent)) {
+  } else if (moved && parent != EditorDocument()->Body() && IsEmptyBlock(parent) &&
+             (OneOf(parent->Tag(), {u"td", u"th"}) || (DisplayOf(parent) == dsBlock && parent->Count() == 0))) {
     TTextElement* t = static_cast<TTextElement*>(parent->InsertAfter(nullptr, EditorDocument()->CreateTextNode(u"").release()));
     t->SetAndPrepareContent(kPlaceholder);
     fCurrent = t;
