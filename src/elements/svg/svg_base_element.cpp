@@ -10,6 +10,7 @@
 #include "canvas/pen.h"
 #include "css/css_transform.h"
 #include "document/document.h"
+#include "elements/svg/svg_paint_servers.h"
 #include "elements/svg/svg_references.h"
 #include "elements/svg/svg_root_element.h"
 #include "elements/svg/svg_shapes.h"
@@ -31,7 +32,16 @@ TSVGCanvasState::~TSVGCanvasState() {
 
 TSVGBaseElement::TSVGBaseElement() = default;
 
-TSVGBaseElement::~TSVGBaseElement() { SetClipNode(nullptr); }
+TSVGBaseElement::~TSVGBaseElement() {
+  SetClipNode(nullptr);
+  if (IndexedIn) IndexedIn->ForgetIds();
+}
+
+void TSVGBaseElement::SetParent(THtNode* Value) {
+  // Moved elsewhere (or taken out to be freed): the drawing it leaves must not name it any more.
+  if (IndexedIn) IndexedIn->ForgetIds();
+  inherited::SetParent(Value);
+}
 
 TSVGElementStyle* TSVGBaseElement::SVGStyle() const { return dynamic_cast<TSVGElementStyle*>(BaseStyle()); }
 
@@ -66,10 +76,7 @@ void TSVGBaseElement::ParseAttribute(const String& Param, const String& Value) {
              p == u"stop-opacity") {
     AddVirtualCSS2(p, SVGDeclarationValue(Value));
   } else if (p == u"font-family") {
-    // Quoted: quotes and escapes inside the name could end the string early.
-    String name = SVGDeclarationValue(Value);
-    std::erase_if(name, [](Char c) { return c == u'\'' || c == u'"' || c == u'\\'; });
-    AddVirtualCSS2(p, u"'" + name + u"'");
+    AddVirtualCSS2(p, SVGFontFamilyValue(Value));
   } else if (!style) {
     return;
   } else if (p == u"offset") {
@@ -138,6 +145,18 @@ Boolean TSVGBaseElement::ApplyClip() {
   if (!ClipNode || !Document || !Document->Surface) return false;
   THtCanvas* canvas = Document->Surface.get();
   canvas->SaveState();
+  // A use in the clip path must not name this element or what holds it.
+  TSVGElement* svg = SVGContainer();
+  TSVGReuse* reuse = svg ? &svg->ReuseRoot()->Reuse : nullptr;
+  THtNode* const oldTarget = reuse ? reuse->ClipTarget : nullptr;
+  if (reuse) reuse->ClipTarget = this;
+  struct TRestore {
+    TSVGReuse* R;
+    THtNode* Old;
+    ~TRestore() {
+      if (R) R->ClipTarget = Old;
+    }
+  } restore{reuse, oldTarget};
   // One path child clips with its own path; anything else with the outline of all its shapes.
   TSVGBaseElement* only = nullptr;
   Integer shapes = 0;
@@ -204,11 +223,32 @@ Cardinal TSVGBaseElement::FillColor(Single F) {
   return ScaleColorAlpha(style->Fill, std::clamp(F * fill * own, 0.0f, 1.0f));
 }
 
-THtBrush* TSVGBaseElement::GetFillBrush(Single F, const TRectF&) {
+namespace {
+
+Boolean SameRect(const TRectF& A, const TRectF& B) {
+  return A.Left == B.Left && A.Top == B.Top && A.Right == B.Right && A.Bottom == B.Bottom;
+}
+
+}  // namespace
+
+THtBrush* TSVGBaseElement::GetFillBrush(Single F, const TRectF& FillRect) {
   TSVGElementStyle* style = SVGStyle();
   if (!style || !Document || !Document->Surface) return nullptr;
-  // Gradients and patterns come with the paint servers; until then a url() fill paints nothing.
-  if (!style->FillUrl.empty()) return nullptr;
+  if (!style->FillUrl.empty()) {
+    TSVGElement* svg = SVGContainer();
+    const Integer epoch = svg ? svg->IdEpoch : -1;
+    TBrushKey* k = FBrushKey.get();
+    if (!k || k->Url != style->FillUrl || !SameRect(k->Rect, FillRect) || k->Opacity != F || k->Epoch != epoch ||
+        k->Svg != svg) {
+      PaintServerBrush = BuildPaintServerBrush(this, FillRect, F);
+      if (!k) FBrushKey = std::make_unique<TBrushKey>();
+      *FBrushKey = TBrushKey{style->FillUrl, FillRect, F, epoch, svg};
+    }
+    return PaintServerBrush.get();
+  }
+  // A colour fill: whatever a former url() fill built goes.
+  PaintServerBrush.reset();
+  FBrushKey.reset();
   const Cardinal c = FillColor(F);
   if ((c >> 24) == 0) return nullptr;
   return Document->Surface->GetBrush(c);
@@ -340,19 +380,7 @@ void TSVGBaseElement::RecalcStyle() {
 // ---- Transform ------------------------------------------------------------------------------------------------------
 
 void TSVGBaseElement::GetTransformOrigin(Single& OX, Single& OY, Single, Single, TTransform& T) {
-  // One axis: the near edge, the far edge, the middle, or a length (percentages of the box's whole-pixel size).
-  const auto axis = [](TMeasure& M, TMeasureFlag Near, TMeasureFlag Far, Single Low, Single High) {
-    if (M.Flags.Contains(Near)) return Low;
-    if (M.Flags.Contains(Far)) return High;
-    if (M.Flags.Contains(mfCenter)) return (Low + High) / 2;
-    Single ref = std::round(High - Low);
-    M.Parent = &ref;
-    const Single v = M.ToPixels();
-    M.Parent = nullptr;
-    return v;
-  };
-  OX = axis(T.OriginX, mfLeft, mfRight, OuterRect.Left, OuterRect.Right);
-  OY = axis(T.OriginY, mfTop, mfBottom, OuterRect.Top, OuterRect.Bottom);
+  SVGBoxTransformOrigin(OuterRect, OX, OY, T);
 }
 
 Boolean TSVGBaseElement::ApplyTransform(Single CX, Single CY) {
@@ -424,6 +452,28 @@ Boolean TSVGBaseElement::HitTest(Single X, Single Y, Boolean SelfOnly, Boolean O
 Boolean TSVGBaseElement::MouseMove(Integer X, Integer Y, TShiftState State, Boolean Outside, const THtDrawInfo& DI) {
   Flags.Include(efHasOutOfFlowElements);
   return inherited::MouseMove(X, Y, State, Outside, DI);
+}
+
+void SVGBoxTransformOrigin(const TRectF& Box, Single& OX, Single& OY, TTransform& T) {
+  // One axis: the near edge, the far edge, the middle, or a length (percentages of the box's whole-pixel size).
+  const auto axis = [](TMeasure& M, TMeasureFlag Near, TMeasureFlag Far, Single Low, Single High) {
+    if (M.Flags.Contains(Near)) return Low;
+    if (M.Flags.Contains(Far)) return High;
+    if (M.Flags.Contains(mfCenter)) return (Low + High) / 2;
+    Single ref = std::round(High - Low);
+    M.Parent = &ref;
+    const Single v = M.ToPixels();
+    M.Parent = nullptr;
+    return v;
+  };
+  OX = axis(T.OriginX, mfLeft, mfRight, Box.Left, Box.Right);
+  OY = axis(T.OriginY, mfTop, mfBottom, Box.Top, Box.Bottom);
+}
+
+String SVGFontFamilyValue(const String& Value) {
+  String name = SVGDeclarationValue(Value);
+  std::erase_if(name, [](Char c) { return c == u'\'' || c == u'"' || c == u'\\'; });
+  return u"'" + name + u"'";
 }
 
 String SVGDeclarationValue(const String& Value) {

@@ -32,6 +32,7 @@ class TSVGBaseElement : public TElement {
  public:
   TSVGBaseElement();
   ~TSVGBaseElement() override;
+  void SetParent(THtNode* Value) override;
 
   // --- Fields, in order -----------------------------------------------------------------------------------------
   // The resolved clippath element; not owned. The clip path lets go of it when it is freed (see
@@ -39,6 +40,9 @@ class TSVGBaseElement : public TElement {
   THtNode* ClipNode = nullptr;
   String ClipReference;         // identifier of the clip path; empty when none
   std::unique_ptr<THtBrush> PaintServerBrush;
+  // The svg element whose index of ids names this one (TSVGElement::FindById keeps it); it drops its index when this
+  // element goes or moves.
+  TSVGElement* IndexedIn = nullptr;
 
   // --- New virtual operations, in slot order --------------------------------------------------------------------
   // Adds the element's geometry to Path: a container adds that of its shapes, a shape its outline.
@@ -75,7 +79,8 @@ class TSVGBaseElement : public TElement {
   void SetClipNode(THtNode* Node);
   // The fill colour with its alpha scaled by F, fill-opacity and the element's own opacity; 0 for no fill.
   Cardinal FillColor(Single F);
-  // The brush to fill with (the canvas's shared one for a colour), or nil. Paint servers give nil for now.
+  // The brush to fill with (the canvas's shared one for a colour, PaintServerBrush for a url() fill), or nil. The
+  // paint-server brush is built again when the fill, the box, the opacity or the drawing's ids change.
   THtBrush* GetFillBrush(Single F, const TRectF& FillRect);
   // The canvas's shared pen set up for the stroke, or nil when nothing is stroked.
   THtPen* GetStrokePen(Single F);
@@ -100,6 +105,17 @@ class TSVGBaseElement : public TElement {
   virtual void UpdateBounds() {}
   // The children that draw: elements that are not text and whose display is not none.
   void DrawChildren(TFlow* Flow, const THtDrawInfo& DI);
+
+ private:
+  // What PaintServerBrush was built for.
+  struct TBrushKey {
+    String Url;
+    TRectF Rect;
+    Single Opacity = -1;
+    Integer Epoch = -1;
+    const TSVGElement* Svg = nullptr;
+  };
+  std::unique_ptr<TBrushKey> FBrushKey;
 };
 
 // A canvas state pushed (when Active) and popped at the end of the scope, also when a child's drawing raises.
@@ -115,6 +131,14 @@ struct TSVGCanvasState {
 // An attribute's value as the value of one declaration: cut at the first character that would end it or open a
 // block (";", "{", "}"), so that a presentation attribute from a message never adds rules of its own.
 String SVGDeclarationValue(const String& Value);
+
+// A font-family attribute as the value of a declaration: one quoted name, without quotes or escapes of its own that
+// could end the string early.
+String SVGFontFamilyValue(const String& Value);
+
+// The transform origin of an SVG box: the near edge, the far edge, the middle, or a length (percentages of the box's
+// whole-pixel size) on each axis.
+void SVGBoxTransformOrigin(const TRectF& Box, Single& OX, Single& OY, TTransform& T);
 
 // Whether (PX, PY) lies within T of the segment from (X1, Y1) to (X2, Y2) (see the .cpp for the exact rule).
 Boolean SegmentHitTest(Single x1, Single y1, Single x2, Single y2, Single px, Single py, Single t);

@@ -7,6 +7,7 @@
 #include "platform/rtl/strings.h"
 #include "canvas/canvas.h"
 #include "document/document.h"
+#include "elements/svg/svg_image.h"
 #include "elements/svg/svg_references.h"
 #include "elements/svg/svg_shapes.h"
 #include "elements/svg/svg_style.h"
@@ -20,7 +21,10 @@ HT_DEFINE_CLASS(TSVGElement)
 TSVGElement::TSVGElement() = default;
 
 // The content is still alive here (children go after the element's own part): the clip paths forget this index.
-TSVGElement::~TSVGElement() { ForgetClipPaths(); }
+TSVGElement::~TSVGElement() {
+  ForgetClipPaths();
+  ForgetIds();
+}
 
 THtNodeClass TSVGElement::GetElementClass(const String& Tag, THtNode* ARoot) {
   if (Tag == u"a") return TSVGAElement::ClassRef();
@@ -174,6 +178,7 @@ Boolean TSVGElement::CalcLayout() {
   OuterRect = keep;
   CalcRects();
   if (SelfFlow) SelfFlow->ContentRect = TRectF{0, 0, keep.Right - keep.Left, keep.Bottom - keep.Top};
+  if (ChildrenBoxed) LayOutForeignObjects();
   ContentWidth = static_cast<Single>(FIntrinsicWidth);
   ContentHeight = static_cast<Single>(FIntrinsicHeight);
   return result;
@@ -182,8 +187,9 @@ Boolean TSVGElement::CalcLayout() {
 // ---- Lazy content ---------------------------------------------------------------------------------------------------
 
 Boolean TSVGElement::CalcChildStyles(TCSSStyleSheet* Styles) {
-  // Content may have come or gone since the last pass: clip paths are indexed again when next asked for.
+  // Content may have come or gone since the last pass: clip paths and ids are indexed again when next asked for.
   ForgetClipPaths();
+  ForgetIds();
   if (!ChildrenBoxed) return false;
   return inherited::CalcChildStyles(Styles);
 }
@@ -222,6 +228,7 @@ void TSVGElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
       CalcChildStyles(Document->Styles.get());
       if (!SelfFlow) CreateSelfFlow();
       CalcChildBoxes(SelfFlow ? SelfFlow.get() : Flow);
+      LayOutForeignObjects();
     }
   }
   inherited::Draw(Flow, DI);
@@ -262,6 +269,11 @@ void TSVGElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
       moved = true;
     }
     if (moved) CalcRects();
+  }
+  // A new paint of the whole drawing spends its reuse afresh.
+  if (ReuseRoot() == this && Reuse.Active.empty()) {
+    Reuse.Elements = 0;
+    Reuse.ClipTarget = nullptr;
   }
   // 2-5. User space to the page: the viewBox moved to the origin, scaled, centred in the box and placed at the
   // content box.
@@ -379,6 +391,66 @@ TSVGClipPathElement* TSVGElement::FindClipPath(const String& Id) {
   }
   const auto it = FClipPaths.find(Id);
   return it == FClipPaths.end() ? nullptr : it->second;
+}
+
+void TSVGElement::LayOutForeignObjects() {
+  // The HTML inside foreignObject elements of the content (not of nested drawings), walked with a stack.
+  std::vector<THtNode*> stack;
+  for (Integer i = Count() - 1; i >= 0; --i) stack.push_back(GetNode(i));
+  while (!stack.empty()) {
+    THtNode* n = stack.back();
+    stack.pop_back();
+    if (auto* fo = dynamic_cast<TSVGForeignObject*>(n)) {
+      if (fo->BaseStyle() && fo->BaseStyle()->Display() != dsNone) fo->CalcLayout();
+      continue;
+    }
+    if (!Is<TSVGBaseElement>(n)) continue;
+    for (Integer i = n->Count() - 1; i >= 0; --i) stack.push_back(n->GetNode(i));
+  }
+}
+
+void TSVGElement::ForgetIds() {
+  for (const auto& [id, e] : FIds) e->IndexedIn = nullptr;
+  FIds.clear();
+  FIdsIndexed = false;
+  ++IdEpoch;
+}
+
+TSVGElement* TSVGElement::OuterSVG() {
+  if (!Nested) return nullptr;
+  for (THtNode* p = Parent(); p; p = p->Parent())
+    if (auto* svg = dynamic_cast<TSVGElement*>(p)) return svg;
+  return nullptr;
+}
+
+TSVGElement* TSVGElement::ReuseRoot() {
+  TSVGElement* root = this;
+  // Nesting is capped by the element layer, so this walk is short.
+  while (TSVGElement* outer = root->OuterSVG()) root = outer;
+  return root;
+}
+
+TSVGBaseElement* TSVGElement::FindById(const String& Id) {
+  if (Id.empty()) return nullptr;
+  for (TSVGElement* svg = this; svg; svg = svg->OuterSVG()) {
+    if (!svg->FIdsIndexed) {
+      svg->FIdsIndexed = true;
+      // The shapes and containers in document order (the first of an id wins), walked with a stack; a nested svg
+      // element indexes its own content.
+      std::vector<THtNode*> stack;
+      for (Integer i = svg->Count() - 1; i >= 0; --i) stack.push_back(svg->GetNode(i));
+      while (!stack.empty()) {
+        auto* e = dynamic_cast<TSVGBaseElement*>(stack.back());
+        stack.pop_back();
+        if (!e) continue;
+        if (const String& id = e->GetAttribute(u"id"); !id.empty() && !e->IndexedIn)
+          if (svg->FIds.try_emplace(id, e).second) e->IndexedIn = svg;
+        for (Integer i = e->Count() - 1; i >= 0; --i) stack.push_back(e->GetNode(i));
+      }
+    }
+    if (const auto it = svg->FIds.find(Id); it != svg->FIds.end()) return it->second;
+  }
+  return nullptr;
 }
 
 // ---- Statistics -----------------------------------------------------------------------------------------------------

@@ -7,6 +7,8 @@
 
 #include <memory>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "elements/svg/svg_base_element.h"
 #include "layout/element.h"
@@ -16,6 +18,18 @@ namespace ht {
 HT_ENUM(TPreserveAspectRatio, paMeet, paSlice, paNone)
 
 class TSVGClipPathElement;
+
+// What one paint of a drawing has spent on reuse: `use` elements draw (and build clip geometry for) other elements,
+// which markup from a message could multiply without end. The outermost svg element of a paint keeps it.
+struct TSVGReuse {
+  static constexpr Integer MaxDepth = 8;        // use inside use
+  static constexpr Integer MaxElements = 8192;  // elements drawn or walked through use in one paint
+  Integer Elements = 0;
+  // The use elements being drawn, outermost first, with what each names.
+  std::vector<std::pair<THtNode*, THtNode*>> Active;
+  // The element whose clip geometry is being built (a use in its clip path must not name it or its ancestors).
+  THtNode* ClipTarget = nullptr;
+};
 
 class TSVGElement : public TElement {
   HT_DECLARE_CLASS(TSVGElement, TElement)
@@ -73,11 +87,27 @@ class TSVGElement : public TElement {
   TSVGClipPathElement* FindClipPath(const String& Id);
   // Drops the index (a clip path it names is going or moving, or the content may have changed).
   void ForgetClipPaths();
+  // The first SVG shape or container in the content (not inside a nested svg element) with this id, or nil; the
+  // nearest enclosing svg elements are asked in turn when this one has none. Indexed like the clip paths.
+  TSVGBaseElement* FindById(const String& Id);
+  // Drops the index of ids; IdEpoch changes, so that references resolved through it are resolved again.
+  void ForgetIds();
+  // Changes whenever the index of ids is dropped: references into the content compare it before they are used.
+  Integer IdEpoch = 0;
+  // The svg element whose paint this one's is part of (itself unless it is nested in another drawing).
+  TSVGElement* ReuseRoot();
+  TSVGReuse Reuse;
 
  private:
   Integer FIntrinsicWidth = 300, FIntrinsicHeight = 150;
   std::unordered_map<String, TSVGClipPathElement*> FClipPaths;
   Boolean FClipPathsIndexed = false;
+  std::unordered_map<String, TSVGBaseElement*> FIds;
+  Boolean FIdsIndexed = false;
+  // The enclosing svg element (nested drawings), or nil.
+  TSVGElement* OuterSVG();
+  // Lays out the HTML of the foreignObject elements in the content.
+  void LayOutForeignObjects();
 };
 
 }  // namespace ht

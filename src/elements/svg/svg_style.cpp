@@ -10,7 +10,10 @@
 #include "elements/svg/svg_base_element.h"
 #include "elements/svg/svg_references.h"
 #include "elements/svg/svg_root_element.h"
+#include "elements/svg/svg_image.h"
 #include "elements/svg/svg_shapes.h"
+#include "elements/svg/svg_text.h"
+#include "elements/svg/svg_use.h"
 #include "layout/element.h"
 
 namespace ht {
@@ -32,6 +35,8 @@ void TSVGElementStyle::Reset() {
   StopOpacity = 1;
   Stroke = 0;
   Fill = 0;
+  // The url() fill belongs to the pass that declared it: a later pass without it must not keep the gradient.
+  FillUrl.clear();
   StrokeDashArray.clear();
 }
 
@@ -88,8 +93,12 @@ void TSVGElementStyle::ApplyValue(TCSSValue& V, TCSSTokenSequence& Seq) {
       if (Seq.T->CType == ctURI) {
         FillUrl = text;
       } else {
+        // A colour (or none) replaces a url() fill declared below it.
         Cardinal c = 0;
-        if (Seq.ReadColor(c)) Fill = c;
+        if (Seq.ReadColor(c)) {
+          Fill = c;
+          FillUrl.clear();
+        }
       }
       break;
     case cspFillRule:
@@ -217,7 +226,6 @@ void InitSVGProperties() {
 
 void RegisterSVGElementClasses() {
   InitSVGProperties();
-  // Until text, pictures, use and foreign objects draw, their tags are plain SVG containers.
   const THtNodeClass base = TSVGBaseElement::ClassRef();
   const std::pair<const char16_t*, THtNodeClass> kTags[] = {
       {u"svg", TSVGElement::ClassRef()},
@@ -229,13 +237,13 @@ void RegisterSVGElementClasses() {
       {u"polyline", TSVGPolyLineElement::ClassRef()},
       {u"ellipse", TSVGEllipseElement::ClassRef()},
       {u"circle", TSVGCircleElement::ClassRef()},
-      {u"text", base},
-      {u"tspan", base},
-      {u"image", base},
+      {u"text", TSVGTextElement::ClassRef()},
+      {u"tspan", TSVGTextElement::ClassRef()},
+      {u"image", TSVGImageElement::ClassRef()},
       {u"radialelement", base},
       {u"stop", base},
-      {u"use", base},
-      {u"foreignobject", base},
+      {u"use", TSVGUseElement::ClassRef()},
+      {u"foreignobject", TSVGForeignObject::ClassRef()},
       {u"radialgradient", TSVGDefsElement::ClassRef()},
       {u"lineargradient", TSVGDefsElement::ClassRef()},
       {u"defs", TSVGDefsElement::ClassRef()},

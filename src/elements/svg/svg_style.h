@@ -45,7 +45,7 @@ class TSVGElementStyle : public TElementStyle {
   TMeasure X, Y;
   TMeasure DX, DY;
   TMeasure StrokeDashOffset;
-  String FillUrl;  // "#id" of a url() fill; neither Reset nor a later colour fill clears it
+  String FillUrl;  // "#id" of a url() fill; cleared by Reset and by a colour fill
   Single StopOpacity = 1;
   THtTextAnchor TextAnchor = taStart;
   THtFillRule FillRule = frNonZero;
