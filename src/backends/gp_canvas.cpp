@@ -315,6 +315,7 @@ void THtCanvasGP::DrawEllipse(THtPen* Pen, Single X, Single Y, Single w, Single 
 void THtCanvasGP::FillEllipse(THtBrush* Brush, Single X, Single Y, Single w, Single h) {
   if (!G || !Brush) return;
   THtBrushGP& brush = BrushOf(Brush);
+  brush.Prepare();
   if (brush.Kind == hbRadial) {
     std::unique_ptr<THtPath> path = ClassType()->PathClass()->Create(false);
     path->MoveTo(X, Y);
@@ -329,14 +330,11 @@ void THtCanvasGP::FillEllipse(THtBrush* Brush, Single X, Single Y, Single w, Sin
 void THtCanvasGP::FillRectangle(THtBrush* Brush, Single X, Single Y, Single w, Single h) {
   if (!G || !Brush || !(w > 0) || !(h > 0)) return;
   THtBrushGP& brush = BrushOf(Brush);
+  brush.Prepare();
   if (brush.Kind == hbRadial) {
     if (brush.GradientColors.empty() || brush.GradientPositions.empty()) return;
-    // Beyond the circle the last colour continues.
+    // Beyond the circle (made by Prepare) the last colour continues.
     G->FillRectangle(gfx::TGfxBrush::Solid(brush.GradientColors.back()), X, Y, w, h);
-    const Single r = brush.Radius;
-    brush.Brush = gfx::TGfxBrush::PathGradientEllipse(
-        GfxRect(brush.OffsetX + brush.CX - r, brush.OffsetY + brush.CY - r, 2 * r, 2 * r), gfx::TGfxMatrix(),
-        {brush.OffsetX + brush.CX, brush.OffsetY + brush.CY}, RadialGradientStops(brush));
   }
   if (brush.Brush) G->FillRectangle(*brush.Brush, SnapSize(X), SnapSize(Y), w, h);
 }
@@ -344,15 +342,12 @@ void THtCanvasGP::FillRectangle(THtBrush* Brush, Single X, Single Y, Single w, S
 void THtCanvasGP::FillPath(THtBrush* Brush, THtPath* Path) {
   if (!G || !Brush || !Path) return;
   THtBrushGP& brush = BrushOf(Brush);
+  brush.Prepare();
   const gfx::TGfxPath& path = PathOf(Path).Path;
   if (brush.Kind == hbRadial) {
+    // Beyond the ellipse (made by Prepare, through the brush's matrix with its focus) the last colour continues.
     if (brush.GradientColors.empty() || brush.GradientPositions.empty()) return;
     G->FillPath(gfx::TGfxBrush::Solid(brush.GradientColors.back()), path);
-    const Single r = brush.Radius;
-    // The ellipse and the focus both go through the brush's matrix.
-    brush.Brush =
-        gfx::TGfxBrush::PathGradientEllipse(GfxRect(brush.CX - r, brush.CY - r, 2 * r, 2 * r),
-                                            ToGfxMatrix(brush.Matrix), {brush.FX, brush.FY}, RadialGradientStops(brush));
   }
   if (brush.Brush) G->FillPath(*brush.Brush, path);
 }

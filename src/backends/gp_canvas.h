@@ -161,9 +161,11 @@ class THtCanvasGP : public THtCanvas {
   Integer GlyphCount() const { return FGlyphCount; }
 
  private:
-  // The outline of the glyphs: filled with Fill, stroked with Stroke (either may be null).
+  // The outline of the glyphs: filled with Fill, stroked with Stroke (either may be null); with ASpacing the
+  // per-character spacing replaces the letter spacing, else there is none.
   void DrawStringOutline(StringView s, const TRectF& R, THtFontGP& Font, const THtTextStyle& TextStyle, THtBrush* Fill,
-                         THtPen* Stroke, Integer AFirstChar, Integer ALength);
+                         THtPen* Stroke, Integer AFirstChar, Integer ALength,
+                         const std::vector<Single>* ASpacing = nullptr);
   void DrawTextDecorations(const TRectF& R, THtFontGP& Font, const THtTextStyle& TextStyle);
   // Shapes the range into FCharPlacement and lays its glyphs out in FGPos on the baseline from R.Left; answers the
   // glyph count, -1 when there is no range or the placement failed. With ASpacing the per-character spacing

@@ -103,16 +103,17 @@ void THtCanvasGP::DrawStringEx(StringView s, const TRectF& R, THtFont* Font, con
   THtFontGP& font = *As<THtFontGP>(Font);
   if (font.FHeight == 0 || !TextRange(s, AFirstChar, ALength)) return;
   if (AStroke && (!AFill || AStroke->Color() != AFill->Color())) {
-    // An outline of its own colour: the outline alone is drawn.
+    // An outline of its own colour: the outline alone is drawn (a caller that wants both fills first).
     const Cardinal color = ScaleColorAlpha(AStroke->Color(), TextStyle.Opacity);
     THtPen* pen = GetPen(color, AStroke->Width());
-    DrawStringOutline(s, R, font, TextStyle, nullptr, pen, AFirstChar, ALength);
+    DrawStringOutline(s, R, font, TextStyle, nullptr, pen, AFirstChar, ALength, &ASpacing);
     return;
   }
   const Integer n = PlaceRun(s, R, font, TextStyle, &ASpacing, AFirstChar, ALength, R.Top + font.Ascent);
   if (n < 0) return;
   if (AFill) {
     THtBrushGP& fill = *As<THtBrushGP>(AFill);
+    fill.Prepare();
     if (fill.Brush) DrawRun(font, n, *fill.Brush);
   } else {
     // Neither a fill nor an outline asked for: the glyphs in the text colour, as DrawString draws them.
@@ -124,12 +125,13 @@ void THtCanvasGP::DrawStringEx(StringView s, const TRectF& R, THtFont* Font, con
 }
 
 void THtCanvasGP::DrawStringOutline(StringView s, const TRectF& R, THtFontGP& Font, const THtTextStyle& TextStyle,
-                                    THtBrush* Fill, THtPen* Stroke, Integer AFirstChar, Integer ALength) {
+                                    THtBrush* Fill, THtPen* Stroke, Integer AFirstChar, Integer ALength,
+                                    const std::vector<Single>* ASpacing) {
   if (!G) return;
-  // Laid out as one line from the top left of R, without spacing.
+  // Laid out as one line from the top left of R, with the spacing given and no other.
   THtTextStyle plain = TextStyle;
   plain.LetterSpacing = 0;
-  const Integer n = PlaceRun(s, R, Font, plain, nullptr, AFirstChar, ALength, R.Top + CellAscent(Font));
+  const Integer n = PlaceRun(s, R, Font, plain, ASpacing, AFirstChar, ALength, R.Top + CellAscent(Font));
   if (n <= 0) return;
   const THtCharPlacement& p = FCharPlacement;
   gfx::TGfxGlyphRun run;
@@ -145,6 +147,7 @@ void THtCanvasGP::DrawStringOutline(StringView s, const TRectF& R, THtFontGP& Fo
   path.CloseAllFigures();
   if (Fill) {
     THtBrushGP& fill = *As<THtBrushGP>(Fill);
+    fill.Prepare();
     if (fill.Brush) G->FillPath(*fill.Brush, path);
   }
   if (Stroke) G->DrawPath(As<THtPenGP>(Stroke)->Pen, path);

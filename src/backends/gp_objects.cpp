@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "backends/gp_image.h"
 #include "platform/rtl/numbers.h"
 
 namespace ht {
@@ -31,6 +32,45 @@ THtBrushGP::THtBrushGP(const TRectF& R, Cardinal StartColor, Cardinal EndColor, 
   const gfx::TGfxRectF rect{AFillRect.Left, AFillRect.Top, std::max(AFillRect.Right - AFillRect.Left, 1.0f),
                             std::max(AFillRect.Bottom - AFillRect.Top, 1.0f)};
   Brush = gfx::TGfxBrush::LinearGradient(rect, Angle - 90, {{0, StartColor}, {1, EndColor}});
+  // A gradient rectangle of its own (a drawing's gradient) is the gradient line from its first corner to its second.
+  if (R.Left != AFillRect.Left || R.Top != AFillRect.Top || R.Right != AFillRect.Right ||
+      R.Bottom != AFillRect.Bottom) {
+    Brush->HasLine = true;
+    Brush->LineStart = {R.Left, R.Top};
+    Brush->LineEnd = {R.Right, R.Bottom};
+  }
+}
+
+void THtBrushGP::Prepare() {
+  switch (Kind) {
+    case hbGradient:
+      if (Brush && Brush->HasLine) Brush->Transform = ToGfxMatrix(Matrix);
+      break;
+    case hbRadial: {
+      if (GradientColors.empty() || GradientPositions.empty()) {
+        Brush.reset();
+        break;
+      }
+      // The circle about the centre, the focus inside it, both moved by the offset and mapped through the matrix.
+      const Single r = Radius, cx = OffsetX + CX, cy = OffsetY + CY;
+      Brush = gfx::TGfxBrush::PathGradientEllipse({cx - r, cy - r, 2 * r, 2 * r}, ToGfxMatrix(Matrix),
+                                                  {OffsetX + FX, OffsetY + FY}, RadialGradientStops(*this));
+      break;
+    }
+    case hbImage: {
+      const auto* image = dynamic_cast<THtImageGP*>(Image);
+      const gfx::TGfxSurface* pixels = image ? image->ActiveSurface() : nullptr;
+      if (!pixels || pixels->Empty()) {
+        Brush.reset();
+        break;
+      }
+      Brush = gfx::TGfxBrush::TextureBrush(pixels, gfx::TGfxMatrix::Translation(FillRect.Left, FillRect.Top), 1);
+      Brush->Repeat = false;
+      break;
+    }
+    default:
+      break;
+  }
 }
 
 THtBrushGP::THtBrushGP(Single AOffsetX, Single AOffsetY, Single ACx, Single ACy, Single AFX, Single AFY,

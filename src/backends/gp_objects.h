@@ -29,6 +29,10 @@ class THtBrushGP : public THtBrush {
 
   void SetColor(Cardinal Value) override;
   void SetGradientColors(const std::vector<Single>& Positions, const TCardinalArray& Colors) override;
+  // Brings the native brush up to the fields set after construction, before a fill: a gradient line's matrix, a
+  // radial gradient's ellipse (through its matrix), an image brush's picture (once, at the fill rectangle's top
+  // left; nothing for a picture without pixels).
+  void Prepare();
 
   std::optional<gfx::TGfxBrush> Brush;
 };

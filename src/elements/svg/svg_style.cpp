@@ -249,6 +249,8 @@ void RegisterSVGElementClasses() {
       {u"defs", TSVGDefsElement::ClassRef()},
       {u"clippath", TSVGClipPathElement::ClassRef()},
       {u"symbol", base},
+      // A pattern paints through the shapes that name it (its first image), never where it stands.
+      {u"pattern", TSVGDefsElement::ClassRef()},
   };
   for (const auto& [tag, cls] : kTags) RegisterElementClass(tag, cls);
 }

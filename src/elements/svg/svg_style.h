@@ -83,7 +83,7 @@ class TSVGElementStyle : public TElementStyle {
 void InitSVGProperties();
 TCSSPropRec* AddSVGProperty(StringView Name, TCSSProperty ID, TCSSPropertyType PropType, Boolean Inherited,
                             Byte RelativeTo, Single DefaultValue, Boolean Relayout);
-// The properties, then the 21 tags in order (the element layer's start-up).
+// The properties, then the tags in order, with pattern last (the element layer's start-up).
 void RegisterSVGElementClasses();
 
 }  // namespace ht

@@ -4,7 +4,9 @@
 #include <climits>
 #include <cmath>
 
+#include "canvas/brush.h"
 #include "canvas/canvas.h"
+#include "canvas/pen.h"
 #include "document/document.h"
 #include "elements/svg/svg_root_element.h"
 #include "elements/svg/svg_style.h"
@@ -176,6 +178,14 @@ void TSVGTextElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
   THtPen* pen = GetStrokePen(style->CalculatedOpacity);
   if (!brush && !pen) return;
   const Single fillOpacity = style->FillOpacity();
+  const Boolean both = brush && pen && !(brush->Kind == hbSolid && brush->Color() == pen->Color());
+  // The rectangles of the runs reach the right of the text element's box (a tspan's own box is never set).
+  TRectF textBox = OuterRect;
+  for (TElement* p = this; p; p = p->Parent())
+    if (auto* t = dynamic_cast<TSVGTextElement*>(p); t && t->IsTextTag()) {
+      textBox = t->OuterRect;
+      break;
+    }
   // 7. The runs and the tspans in order.
   for (Integer i = 0; i < Count(); ++i) {
     TElement* child = AsElement(GetNode(i));
@@ -194,9 +204,16 @@ void TSVGTextElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
     for (Integer b = 0; b < run->LineBlocks->Count(); ++b) {
       THtLineBlock* lb = run->LineBlocks->GetBlock(b);
       if (lb->Flags.Contains(trfHidden)) continue;
-      TRectF r{lb->Left, lb->Top, OuterRect.Right, lb->Top + lb->LogicalHeight};
+      TRectF r{lb->Left, lb->Top, textBox.Right, lb->Top + lb->LogicalHeight};
       if (lb->Vertical()) r = TRectF{r.Top, r.Left, r.Bottom, r.Right};
-      canvas->DrawStringEx(run->Text, r, run->Font, run->TextStyle, DXList, brush, pen, 1, -1);
+      // A stroke of another paint than the fill outlines the filled glyphs: the canvas draws an outline alone, so
+      // the fill goes first on its own.
+      if (both) {
+        canvas->DrawStringEx(run->Text, r, run->Font, run->TextStyle, DXList, brush, nullptr, 1, -1);
+        canvas->DrawStringEx(run->Text, r, run->Font, run->TextStyle, DXList, nullptr, pen, 1, -1);
+      } else {
+        canvas->DrawStringEx(run->Text, r, run->Font, run->TextStyle, DXList, brush, pen, 1, -1);
+      }
     }
   }
 }

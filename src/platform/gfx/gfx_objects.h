@@ -70,10 +70,16 @@ struct TGfxBrush {
   // Linear: from the start (0) to the end (1). Path gradient: as told above. Ascending positions.
   std::vector<TGfxColorStop> Stops;
 
-  // Texture: the picture at its own pixel size, repeated in both directions, its origin moved by Transform, each
-  // pixel taken at Opacity. The surface must outlive every fill with the brush.
+  // Linear gradient along a line instead (HasLine): from LineStart (0) to LineEnd (1) in the brush's own space,
+  // mapped through Transform; the lines of equal colour are perpendicular to it there.
+  bool HasLine = false;
+  TGfxPointF LineStart, LineEnd;
+
+  // Texture: the picture at its own pixel size, repeated in both directions (only once without Repeat), its origin
+  // moved by Transform, each pixel taken at Opacity. The surface must outlive every fill with the brush.
   const TGfxSurface* Texture = nullptr;
   float Opacity = 1;
+  bool Repeat = true;
 
   static TGfxBrush Solid(TGfxColor c) {
     TGfxBrush b;

@@ -275,11 +275,21 @@ struct TGfxGraphics::TImpl {
           SetSourceColor(cr, B.Color);
           return true;
         }
-        if (!FiniteRect(B.Rect.X, B.Rect.Y, B.Rect.Width, B.Rect.Height) || !Finite(B.Angle)) return false;
-        const double a = B.Angle * M_PI / 180.0, dx = std::cos(a), dy = std::sin(a);
-        const double cx = B.Rect.X + B.Rect.Width / 2.0, cy = B.Rect.Y + B.Rect.Height / 2.0;
-        const double half = (std::fabs(B.Rect.Width * dx) + std::fabs(B.Rect.Height * dy)) / 2.0;
-        TCairoPatternPtr p(cairo_pattern_create_linear(cx - dx * half, cy - dy * half, cx + dx * half, cy + dy * half));
+        TCairoPatternPtr p;
+        if (B.HasLine) {
+          if (!Finite(B.LineStart.X) || !Finite(B.LineStart.Y) || !Finite(B.LineEnd.X) || !Finite(B.LineEnd.Y) ||
+              !B.Transform.IsInvertible())
+            return false;
+          p.reset(cairo_pattern_create_linear(B.LineStart.X, B.LineStart.Y, B.LineEnd.X, B.LineEnd.Y));
+          const cairo_matrix_t m = ToCairo(B.Transform.Inverted());
+          cairo_pattern_set_matrix(p.get(), &m);
+        } else {
+          if (!FiniteRect(B.Rect.X, B.Rect.Y, B.Rect.Width, B.Rect.Height) || !Finite(B.Angle)) return false;
+          const double a = B.Angle * M_PI / 180.0, dx = std::cos(a), dy = std::sin(a);
+          const double cx = B.Rect.X + B.Rect.Width / 2.0, cy = B.Rect.Y + B.Rect.Height / 2.0;
+          const double half = (std::fabs(B.Rect.Width * dx) + std::fabs(B.Rect.Height * dy)) / 2.0;
+          p.reset(cairo_pattern_create_linear(cx - dx * half, cy - dy * half, cx + dx * half, cy + dy * half));
+        }
         for (const auto& s : B.Stops)
           cairo_pattern_add_color_stop_rgba(p.get(), std::clamp(s.Position, 0.f, 1.f), ColorRed(s.Color) / 255.0,
                                             ColorGreen(s.Color) / 255.0, ColorBlue(s.Color) / 255.0,
@@ -315,7 +325,7 @@ struct TGfxGraphics::TImpl {
         if (!B.Texture || B.Texture->Empty() || !B.Transform.IsInvertible()) return false;
         TCairoSurfacePtr s = WrapSurface(*B.Texture);
         TCairoPatternPtr p(cairo_pattern_create_for_surface(s.get()));
-        cairo_pattern_set_extend(p.get(), CAIRO_EXTEND_REPEAT);
+        cairo_pattern_set_extend(p.get(), B.Repeat ? CAIRO_EXTEND_REPEAT : CAIRO_EXTEND_NONE);
         cairo_pattern_set_filter(p.get(), FilterFor(State.Interpolation));
         const cairo_matrix_t m = ToCairo(B.Transform.Inverted());
         cairo_pattern_set_matrix(p.get(), &m);

@@ -4,6 +4,9 @@
 
 #include "css/css_properties.h"
 #include "elements/svg/svg_references.h"
+#include "elements/svg/svg_image.h"
+#include "elements/svg/svg_text.h"
+#include "elements/svg/svg_use.h"
 #include "svg_test_helpers.h"
 
 namespace ht {
@@ -67,13 +70,15 @@ TEST(SvgRegistration, TagsGetTheirClassesAndAInsideSvgIsALink) {
       {u"line", TSVGLineElement::ClassRef()},      {u"path", TSVGPathElement::ClassRef()},
       {u"polygon", TSVGPolyLineElement::ClassRef()}, {u"polyline", TSVGPolyLineElement::ClassRef()},
       {u"ellipse", TSVGEllipseElement::ClassRef()}, {u"circle", TSVGCircleElement::ClassRef()},
-      {u"text", TSVGBaseElement::ClassRef()},      {u"defs", TSVGDefsElement::ClassRef()},
+      {u"text", TSVGTextElement::ClassRef()},      {u"defs", TSVGDefsElement::ClassRef()},
       {u"lin", TSVGDefsElement::ClassRef()},       {u"rad", TSVGDefsElement::ClassRef()},
       {u"stop", TSVGBaseElement::ClassRef()},      {u"clip", TSVGClipPathElement::ClassRef()},
-      {u"symbol", TSVGBaseElement::ClassRef()},    {u"use", TSVGBaseElement::ClassRef()},
-      {u"image", TSVGBaseElement::ClassRef()},     {u"fo", TSVGBaseElement::ClassRef()},
+      {u"symbol", TSVGBaseElement::ClassRef()},    {u"use", TSVGUseElement::ClassRef()},
+      {u"image", TSVGImageElement::ClassRef()},    {u"fo", TSVGForeignObject::ClassRef()},
+      // A pattern is a paint server: never drawn where it stands.
+      {u"pattern", TSVGDefsElement::ClassRef()},
       // Tags the registry does not list get its default class, inside svg and out.
-      {u"pattern", TElement::ClassRef()},          {u"html-a", TElement::ClassRef()},
+      {u"html-a", TElement::ClassRef()},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(Utf16ToUtf8(c.Id));
