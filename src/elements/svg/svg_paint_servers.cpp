@@ -42,7 +42,7 @@ Single Length(TMeasure& M, Single Ref) {
 THtMatrixData ParseSVGTransform(TSVGBaseElement* E, const String& Text) {
   THtMatrixData m;
   if (Text.empty()) return m;
-  TCSSParser parser(Text, false);
+  TCSSParser parser(Text, true);
   TCSSTokens all;
   parser.ReadTokens(all);
   // Blanks, and the commas between functions, only separate.
