@@ -9,6 +9,7 @@
 #include "document/document.h"
 #include "elements/svg/svg_root_element.h"
 #include "elements/svg/svg_style.h"
+#include "layout/element_layout_helpers.h"
 #include "layout/element_style.h"
 
 namespace ht {
@@ -102,15 +103,14 @@ void TSVGImageElement::UpdateBounds() {
   OuterRect = TRectF{x, y, x + ContentWidth, y + ContentHeight};
 }
 
-void TSVGImageElement::DrawInline(TFlow* Flow, const THtDrawInfo& DI) {
+void TSVGImageElement::DrawInline(TFlow* Flow, const THtDrawInfo& DI) { DrawInnerElements(Flow, DI); }
+
+void TSVGImageElement::DrawInnerElements(TFlow*, const THtDrawInfo&) {
+  // Reached from the inline or the block paint (the built-in sheet makes image an inline block).
   THtCanvas* canvas = Document ? Document->Surface.get() : nullptr;
   if (!canvas) return;
   TSVGCanvasState clip(canvas, false);
   clip.Active = ApplyClip();
-  DrawInnerElements(Flow, DI);
-}
-
-void TSVGImageElement::DrawInnerElements(TFlow*, const THtDrawInfo&) {
   CalcImageSize();
   UpdateBounds();
   DrawImage(OuterRect);
@@ -155,6 +155,12 @@ Boolean TSVGForeignObject::CalcStyle(TCSSStyleSheet* Styles) {
   return result;
 }
 
+void TSVGForeignObject::AdjustComputedStyle() {
+  inherited::AdjustComputedStyle();
+  // Painted with the drawing, in its layer: the drawing paints its content in one pass.
+  if (TElementStyle* s = Style(); s && OwnsStyle()) s->ZIndex = 0;
+}
+
 void TSVGForeignObject::FindContainer() {
   TStyledHTMLNode* found = nullptr;
   for (TElement* p = Parent(); p; p = p->Parent())
@@ -189,8 +195,13 @@ void TSVGForeignObject::GetTransformOrigin(Single& OX, Single& OY, Single, Singl
 
 void TSVGForeignObject::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
   // The HTML lands in the drawing's user space, under the svg element's matrix.
+  // The box stands at its x and y there (declared as left and top, which no containing block places here).
   THtDrawInfo d = DI;
   d.CX = d.CY = 0;
+  if (TElementStyle* s = Style()) {
+    if (s->PropertySet[static_cast<size_t>(cspLeft)]) d.CX = LengthPx(s->Left(), 0) - OuterRect.Left;
+    if (s->PropertySet[static_cast<size_t>(cspTop)]) d.CY = LengthPx(s->Top(), 0) - OuterRect.Top;
+  }
   inherited::DrawInnerElements(Flow, d);
 }
 

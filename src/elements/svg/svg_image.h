@@ -52,6 +52,7 @@ class TSVGForeignObject : public TElement {
   void GetTransformOrigin(Single& OX, Single& OY, Single CX, Single CY, TTransform& T) override;
   void DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) override;
   Boolean CalcStyle(TCSSStyleSheet* Styles) override;
+  void AdjustComputedStyle() override;
 };
 
 }  // namespace ht
