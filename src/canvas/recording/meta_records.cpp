@@ -69,6 +69,18 @@ void THtMetaList::Unify() {
   for (THtMetaCanvasRec* Rec : FRecs) Rec->Unify();
 }
 
+// A brush as a record keeps it: without the picture of an image brush, which belongs to the recorded document (a
+// drawing's pattern) and may be gone before the recording is played; playing makes no image brush anyway.
+namespace {
+
+std::unique_ptr<THtBrush> RecordedBrush(const THtBrush* Brush) {
+  std::unique_ptr<THtBrush> copy = Brush->Clone();
+  copy->Image = nullptr;
+  return copy;
+}
+
+}  // namespace
+
 // ---- Conversions --------------------------------------------------------------------------------------------------
 
 THtBrush* MakeCanvasBrush(const THtBrush& Brush, THtCanvas& Canvas, Single AOpacity) {
@@ -198,7 +210,7 @@ THtMetaTextExRec::THtMetaTextExRec(StringView s, const TRectF& AR, THtFont* AFon
     if (AFill->Kind == hbSolid)
       FillColor = AFill->Color();
     else
-      Fill = AFill->Clone();
+      Fill = RecordedBrush(AFill);
   }
   if (AStroke) {
     if (AStroke->Style() != hpsSolid || !AStroke->DashValues().empty()) {
@@ -249,7 +261,7 @@ void THtMetaTextExRec::Draw(THtCanvas* Canvas, Single AOpacity) {
 
 THtMetaPathRec::THtMetaPathRec(const THtPath* APath, const THtBrush* ABrush, const THtPen* APen, Boolean AFill)
     : Path(APath ? APath->Clone() : nullptr),
-      Brush(ABrush ? ABrush->Clone() : nullptr),
+      Brush(ABrush ? RecordedBrush(ABrush) : nullptr),
       Pen(APen ? APen->Clone() : nullptr),
       Fill(AFill) {
   if (Path) Path->GetBounds(Bounds, nullptr);
@@ -431,7 +443,12 @@ void THtMetaClipRec::Draw(THtCanvas* Canvas, Single) {
 
 THtMetaEllipseRec::THtMetaEllipseRec(Single ax, Single ay, Single aw, Single ah, const THtBrush* ABrush,
                                      const THtPen* APen)
-    : X(ax), Y(ay), w(aw), h(ah), Brush(ABrush ? ABrush->Clone() : nullptr), Pen(APen ? APen->Clone() : nullptr) {}
+    : X(ax),
+      Y(ay),
+      w(aw),
+      h(ah),
+      Brush(ABrush ? RecordedBrush(ABrush) : nullptr),
+      Pen(APen ? APen->Clone() : nullptr) {}
 
 THtMetaEllipseRec::~THtMetaEllipseRec() = default;
 
@@ -459,7 +476,7 @@ THtMetaRectRec::THtMetaRectRec(Single AX, Single AY, Single AW, Single AH, const
   if (ABrush) {
     Fill = true;
     if (ABrush->Kind != hbSolid)
-      Brush = ABrush->Clone();
+      Brush = RecordedBrush(ABrush);
     else
       BrushColor = ABrush->Color();
   }

@@ -238,8 +238,9 @@ THtBrush* TSVGBaseElement::GetFillBrush(Single F, const TRectF& FillRect) {
     TSVGElement* svg = SVGContainer();
     const Integer epoch = svg ? svg->IdEpoch : -1;
     TBrushKey* k = FBrushKey.get();
+    // An image brush is made afresh each time: its picture belongs to the document's cache, which may drop it.
     if (!k || k->Url != style->FillUrl || !SameRect(k->Rect, FillRect) || k->Opacity != F || k->Epoch != epoch ||
-        k->Svg != svg) {
+        k->Svg != svg || (PaintServerBrush && PaintServerBrush->Kind == hbImage)) {
       PaintServerBrush = BuildPaintServerBrush(this, FillRect, F);
       if (!k) FBrushKey = std::make_unique<TBrushKey>();
       *FBrushKey = TBrushKey{style->FillUrl, FillRect, F, epoch, svg};

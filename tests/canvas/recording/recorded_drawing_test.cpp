@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "canvas/brush.h"
+#include "canvas/images.h"
 #include "canvas/paged_exporters.h"
 #include "canvas/recording/meta_canvas.h"
 #include "canvas/testing/canvas_notation.h"
@@ -528,6 +530,30 @@ TEST(MetaStream, RectanglesAndPensComeBackAsWritten) {
   EXPECT_TRUE(R->Rounded);
   EXPECT_EQ(R->Rx, 5);
   EXPECT_EQ(R->Ry, 6);
+}
+
+}  // namespace
+}  // namespace ht
+
+namespace ht {
+namespace {
+
+// A drawing's pattern hands an image brush to the recording canvas; the picture is its document's, which goes
+// before the recording is played (an SVG picture's nested document): the record keeps no pointer to it.
+TEST(RecordingCanvas, AnImageBrushIsRecordedWithoutItsPicture) {
+  auto M = NewMeta();
+  M->BeginScene(Scene(TRect{0, 0, 100, 100}));
+  std::unique_ptr<THtImage> picture = THtTestImage::ClassRef()->CreateImage();
+  std::unique_ptr<THtBrush> brush = THtTestCanvas::ClassRef()->BrushClass()->Create(0);
+  brush->Kind = hbImage;
+  brush->Image = picture.get();
+  M->FillRectangle(brush.get(), 0, 0, 10, 10);
+  picture.reset();
+  auto T = Target();
+  M->Meta()->Play(T.get(), 1);
+  const std::vector<std::string> lines = Lines(*T);
+  ASSERT_FALSE(lines.empty());
+  for (const std::string& l : lines) EXPECT_EQ(l.find("Image="), std::string::npos) << l;
 }
 
 }  // namespace
