@@ -3,7 +3,11 @@
 // bytes onto a cairo image surface; and a page of 200 toolbar icons laid out and painted by a document on the GDI+
 // canvas, beside librsvg rendering the icons one by one. The goal for both is at most twice librsvg's time.
 //
-// Growth: n shapes, one path of n points and n nested groups, each rendered as a picture at n and at 8n. The table
+// The same for a drawing of 500 gradient-filled shapes, 500 texts and 500 use instances; the fan-out of use (ten uses
+// of ten uses ... ten levels deep) must finish in under a second.
+//
+// Growth: n shapes, one path of n points, n nested groups, n clip references, n use instances and n gradient stops,
+// each rendered as a picture at n and at 8n. The table
 // printed at the end gives both times and their ratio (near 8 is linear); the goal is under 10.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -89,6 +93,63 @@ std::string ClipReferences(int Shapes) {
   return s + "<clipPath id='late'><rect width='400' height='300'/></clipPath></svg>";
 }
 
+// Paint servers, text and reuse: n shapes filled with one of ten gradients (linear and radial, stops through
+// xlink:href for half of them), n text elements and n use instances of a small group.
+std::string ServersTextUse(int N) {
+  std::string s = "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' width='800' "
+                  "height='600'><defs><linearGradient id='base'><stop offset='0' stop-color='red'/>"
+                  "<stop offset='0.5' stop-color='yellow'/><stop offset='1' stop-color='blue'/></linearGradient>";
+  for (int k = 0; k < 10; ++k) {
+    const std::string id = "g" + std::to_string(k);
+    if (k % 2)
+      s += "<radialGradient id='" + id + "' cx='50%' cy='50%' r='50%' xlink:href='#base'/>";
+    else
+      s += "<linearGradient id='" + id + "' x1='0' x2='1' y1='0' y2='" + std::to_string(k % 3) +
+           "'><stop offset='0' stop-color='green'/><stop offset='1' stop-color='white' stop-opacity='0.5'/>"
+           "</linearGradient>";
+  }
+  s += "<g id='mark'><rect width='6' height='6' fill='teal'/><circle cx='9' cy='3' r='3' fill='orange'/></g></defs>";
+  for (int i = 0; i < N; ++i) {
+    const std::string x = std::to_string((i * 37) % 760), y = std::to_string((i * 53) % 560);
+    s += "<rect x='" + x + "' y='" + y + "' width='30' height='20' fill='url(#g" + std::to_string(i % 10) + ")'/>";
+    s += "<text x='" + x + "' y='" + std::to_string((i * 29) % 580 + 12) +
+         "' font-family='Liberation Sans' font-size='11' fill='black'>Item " + std::to_string(i) + "</text>";
+    s += "<use xlink:href='#mark' x='" + std::to_string((i * 41) % 780) + "' y='" + std::to_string((i * 23) % 590) +
+         "'/>";
+  }
+  return s + "</svg>";
+}
+
+// n use instances of one group.
+std::string UseInstances(int N) {
+  std::string s = "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' width='800' "
+                  "height='600'><defs><g id='m'><rect width='4' height='4' fill='teal'/></g></defs>";
+  for (int i = 0; i < N; ++i)
+    s += "<use xlink:href='#m' x='" + std::to_string(i % 790) + "' y='" + std::to_string((i * 7) % 590) + "'/>";
+  return s + "</svg>";
+}
+
+// One gradient of n stops filling a rect.
+std::string GradientStops(int N) {
+  std::string s = "<svg xmlns='http://www.w3.org/2000/svg' width='800' height='600'><defs><linearGradient id='g' "
+                  "x1='0' x2='1' y1='0' y2='0'>";
+  for (int i = 0; i < N; ++i)
+    s += "<stop offset='" + std::to_string(double(i) / N) + "' stop-color='" + (i % 2 ? "red" : "blue") + "'/>";
+  return s + "</linearGradient></defs><rect width='800' height='600' fill='url(#g)'/></svg>";
+}
+
+// Ten uses of ten uses of ... ten levels deep: 10^10 elements if nothing bounded it.
+std::string FanOut(int) {
+  std::string s = "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' width='800' "
+                  "height='600'><defs><rect id='l0' width='1' height='1' fill='red'/>";
+  for (int level = 1; level <= 10; ++level) {
+    s += "<g id='l" + std::to_string(level) + "'>";
+    for (int i = 0; i < 10; ++i) s += "<use xlink:href='#l" + std::to_string(level - 1) + "'/>";
+    s += "</g>";
+  }
+  return s + "</defs><use xlink:href='#l10'/></svg>";
+}
+
 const std::string kIcon =
     "<svg shape-rendering='crispEdges' width='14' height='14'><path stroke='windowtext' "
     "d='M0,3 h14 M0,6 h8 M0,9 h14 M0,12 h8 M0,15 h14'/></svg>";
@@ -138,6 +199,22 @@ void BM_Drawing2000_Ours(benchmark::State& state) {
 void BM_Drawing2000_Rsvg(benchmark::State& state) {
   const std::string svg = Drawing(2000);
   for (auto _ : state) RenderRsvg(svg, kWidth, kHeight);
+}
+
+void BM_ServersTextUse_Ours(benchmark::State& state) {
+  const std::string svg = ServersTextUse(500);
+  RenderOurs(svg);
+  for (auto _ : state) RenderOurs(svg);
+}
+
+void BM_ServersTextUse_Rsvg(benchmark::State& state) {
+  const std::string svg = ServersTextUse(500);
+  for (auto _ : state) RenderRsvg(svg, kWidth, kHeight);
+}
+
+void BM_FanOut_Ours(benchmark::State& state) {
+  const std::string svg = FanOut(0);
+  for (auto _ : state) RenderOurs(svg);
 }
 
 // A page of 200 icons, laid out and painted by the document on an 800 x 600 bitmap.
@@ -192,13 +269,17 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("drawing2000/librsvg", BM_Drawing2000_Rsvg)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("icons200/ours", BM_Icons200_Ours)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("icons200/librsvg", BM_Icons200_Rsvg)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("servers_text_use1500/ours", BM_ServersTextUse_Ours)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("servers_text_use1500/librsvg", BM_ServersTextUse_Rsvg)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("fanout10x10/ours", BM_FanOut_Ours)->Unit(benchmark::kMillisecond);
   struct TGrowth {
     const char* Name;
     std::string (*Make)(int);
     int N;
   };
   const TGrowth growth[] = {{"shapes", Drawing, 500}, {"path_points", PathOfPoints, 2000}, {"nesting", NestedGroups, 200},
-                            {"clip_references", ClipReferences, 500}};
+                            {"clip_references", ClipReferences, 500}, {"use_instances", UseInstances, 500},
+                            {"gradient_stops", GradientStops, 100}};
   for (const TGrowth& g : growth)
     for (int n : {g.N, 8 * g.N}) {
       const std::string name = std::string("growth/") + g.Name + "/" + std::to_string(n);
@@ -215,6 +296,9 @@ int main(int argc, char** argv) {
   std::printf("\n%-22s %10s\n", "comparison", "ours/peer");
   std::printf("%-22s %10.2f  (goal <= 2)\n", "drawing of 2000", ratio("drawing2000/ours", "drawing2000/librsvg"));
   std::printf("%-22s %10.2f  (goal <= 2)\n", "200 icons", ratio("icons200/ours", "icons200/librsvg"));
+  std::printf("%-22s %10.2f  (goal <= 2)\n", "servers, text, use", ratio("servers_text_use1500/ours",
+                                                                        "servers_text_use1500/librsvg"));
+  std::printf("%-22s %10.1f ms (goal < 1000)\n", "fan-out 10 x 10 levels", t["fanout10x10/ours"]);
   std::printf("\n%-22s %10s\n", "growth n -> 8n", "ratio");
   for (const TGrowth& g : growth) {
     const std::string base = std::string("growth/") + g.Name + "/";

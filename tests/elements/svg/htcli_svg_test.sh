@@ -61,4 +61,17 @@ row 'FillRectangle brush(#ffff0000) 2 2 6 6'
 out=$("$htcli" elements-at "$data/inline.html" 120 40)
 row 'rect#box'
 row 'svg#big'
+# Reuse that loops, and dx lists longer and shorter than their text, on the cairo canvas (under the sanitizers in CI).
+out=$("$htcli" svg "$data/reuse_and_text.svg" "$work/reuse.png" --scale 2)
+row 'size 120 60'
+row 'stats primitives=9 polygons=0 paths=0 texts=2 points=0'
+
+# Paint servers, use, text and foreignObject through the test canvas log.
+out=$("$htcli" paint "$data/paint_servers.html")
+row 'FillRectangle brush(#00000000,Kind=hbGradient,Angle=90,GradientRect=10,50,110,50,FillRect=10,10,110,50,GradientColors=[#ffff0000;#ff0000ff],GradientPositions=[0;1]) 10 10 100 40'
+row 'FillRectangle brush(#00000000,Kind=hbRadial,CX=50,CY=70,FX=50,FY=70,Radius=50,GradientColors=[#ffffffff;#ff000080],GradientPositions=[0;1]) 0 50 100 40'
+row 'MatrixTransform matrix(1,0,0,1,10,0) 1'
+row 'FillEllipse brush(#ff008000) 145 15 10 10'
+grep -q '^DrawStringEx "Hello" -10,7.2,30,26.4 ' <<<"$out" || fail "no text at the anchor: $out"
+row 'FillRectangle brush(#ffff0000) 120 40 20 10'
 echo "htcli svg: ok"
