@@ -28,8 +28,10 @@ TEST(SvgImage, AddressesGoThroughTheDocument) {
     asked.push_back(Url);
     return THtBytes();
   };
+  // A data: address is kept as it is (its percent signs belong to the data).
+  EXPECT_EQ(static_cast<TSVGImageElement*>(d.Get(u"b"))->Url, u"data:image/png;base64,AB%20C");
   d.Paint();
-  // Percent-decoded from xlink:href, a data: address as it is, src as it is.
+  // Percent-decoded from xlink:href, src as it is.
   EXPECT_EQ(d.Get(u"b")->ClassType(), TSVGImageElement::ClassRef());
   EXPECT_NE(std::find(asked.begin(), asked.end(), u"pic one.png"), asked.end());
   EXPECT_NE(std::find(asked.begin(), asked.end(), u"x%20y.png"), asked.end());
