@@ -187,7 +187,7 @@ void THtEditContextItem::ShowSubmenuAt(const TPoint& P, CHtEditContextItem Subme
     HideSubmenu();
     return;
   }
-  TComponent* owner = FOwner && FOwner->FWindow ? FOwner->FWindow->Owner() : nullptr;
+  TComponent* owner = FOwner ? FOwner->FWindowOwner : nullptr;
   FSubmenu->Show(P.X - ScaleToScreen(4), P.Y - ScaleToScreen(3), owner);
 }
 
@@ -360,10 +360,11 @@ void THtEditContextPanel::WireEvents(THtPanel* P) {
 void THtEditContextPanel::Show(Integer X, Integer Y, TComponent* AOwner) {
   AutoHide = true;
   if (!FWindow) {
-    TComponent* owner = AOwner;
-    if (!owner)
-      if (auto* c = dynamic_cast<TComponent*>(FEditor)) owner = c->Owner();
-    FWindow = std::make_unique<THtFloatWindow>(owner);
+    FWindowOwner = AOwner;
+    if (!FWindowOwner)
+      if (auto* c = dynamic_cast<TComponent*>(FEditor)) FWindowOwner = c->Owner();
+    // The toolbar owns its window; the owner component only parents the popup (it stays above the owner's form).
+    FWindow = std::make_unique<THtFloatWindow>(nullptr);
     FWindow->SetShadow(FShadow);
     FWindow->SetAllowFocus(false);
     FWindow->AutoHide = false;
@@ -377,6 +378,8 @@ void THtEditContextPanel::Show(Integer X, Integer Y, TComponent* AOwner) {
     width = static_cast<Integer>(std::lround(static_cast<Double>(DefaultWidth) * dpi / 96.0));
   }
   FWindow->Show(X, Y, width, 0, Render(String()), nullptr, animation);
+  if (auto* form = dynamic_cast<TCustomForm*>(FWindowOwner))
+    if (THtFloatForm* f = FWindow->Form()) f->SetPopupParent(form);
   if (FWindow->Acrylic)
     if (THtDocument* d = Document()) if (d->Styles) d->Styles->Parse(u".ecbutton:hover,.ecitem:hover {background-color: white!important;}");
   FWindow->SetAlphaBlend(FParent ? FOpacity : 100);

@@ -171,6 +171,8 @@ class THtEditContextPanel : public THtEditorToolbar {
   static constexpr Integer kFadeUnset = -1;
   std::shared_ptr<const THtXMLNode> FTranslation;
   std::unique_ptr<THtFloatWindow> FWindow;
+  // The component the floating window belongs to (its popup stays above that form); not owned.
+  TComponent* FWindowOwner = nullptr;
   THtPanel* FOwnPanel = nullptr;  // owned by its parent control
 
   THtEditContextItem* Items(Integer Index) const { return FItems.at(static_cast<size_t>(Index)).get(); }
