@@ -122,6 +122,15 @@ class THtEditContextHostPanel : public THtPanel {
 
 Integer EditContextLanguage() { return static_cast<Integer>(GetACP()); }
 
+namespace {
+Integer& ScreenDPIOverride() {
+  static Integer dpi = 0;
+  return dpi;
+}
+}  // namespace
+
+void SetEditContextScreenDPI(Integer DPI) { ScreenDPIOverride() = DPI > 0 ? DPI : 0; }
+
 // --- The metaclass -------------------------------------------------------------------------------------------------
 
 std::unique_ptr<THtEditContextItem> THtEditContextItemMeta::Create(THtEditContextPanel*) const { RaiseAbstract(); }
@@ -263,7 +272,8 @@ String THtEditContextLineBreak::Render() {
 
 THtEditContextPanel::THtEditContextPanel(TObject* AEditor, THtEditContextItem* AParent)
     : FEditor(AEditor), FParent(AParent) {
-  FScreenScale = static_cast<Single>(ScreenPixelsPerInch()) / 96.0f;
+  const Integer dpi = ScreenDPIOverride() > 0 ? ScreenDPIOverride() : ScreenPixelsPerInch();
+  FScreenScale = static_cast<Single>(dpi) / 96.0f;
   if (AParent && AParent->FOwner) {
     FScale = AParent->FOwner->FScale;
   } else {

@@ -233,5 +233,7 @@ class THtEditContextPanel : public THtEditorToolbar {
 
 // The language the toolbars translate into (the system code page's dictionary).
 Integer EditContextLanguage();
+// The pixels per inch new toolbars take for their screen scale: the screen's (0, the default) or the value given.
+void SetEditContextScreenDPI(Integer DPI);
 
 }  // namespace ht
