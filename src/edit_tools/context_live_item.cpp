@@ -44,6 +44,7 @@ void THtEditContextLiveItem::BeginPreview() {
   THtmlEditor* ed = Editor();
   SaveEditorState();
   FDocumentChanged = false;
+  FWasModified = ed->Modified();
   if (THtDocument* d = ed->Doc()) d->HideSelection = true;
   ed->SetDisableHistory(true);
   ed->Repaint();
@@ -75,7 +76,10 @@ void THtEditContextLiveItem::HideSubmenu() {
   // 2. A preview without a choice is put back.
   if (FLastState) {
     std::unique_ptr<THtEditorState> state = std::move(FLastState);
-    if (FDocumentChanged) ed->History->RestoreState(state.get(), false);
+    if (FDocumentChanged) {
+      ed->History->RestoreState(state.get(), false);
+      ed->SetModified(FWasModified);
+    }
     FDocumentChanged = false;
     ed->Repaint();
   }

@@ -22,6 +22,8 @@ class THtEditContextLiveItem : public THtEditContextHTMLItem {
   std::unique_ptr<THtEditorState> FLastState;
   CHtEditContextItem FSubmenuClass = nullptr;
   Boolean FDocumentChanged = false;
+  // The editor's Modified when the list opened: a preview put back leaves it as it was.
+  Boolean FWasModified = false;
 
   void OnClick(TElement* Sender, TMouseButton Button, TShiftState Shift) override;
   void ShowSubmenuAt(const TPoint& P, CHtEditContextItem SubmenuClass, Integer DefaultWidth) override;
