@@ -19,7 +19,9 @@
 // named as by "htcli style").
 #include "cmd_edit_toolbar.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 
 #include "css/css_node_queries.h"
@@ -33,6 +35,7 @@
 #include "markup/node_list.h"
 #include "platform/rtl/unicode.h"
 #include "platform/ui/control_caret.h"
+#include "platform/ui/dialogs/edit_dialogs.h"
 #include "platform/ui/main_loop.h"
 #include "viewer/float_window.h"
 #include "viewer/viewer_panel.h"
@@ -275,5 +278,44 @@ bool TEditToolbarDriver::Run(const std::string& GivenName, const std::string& Gi
   }
   return false;
 }
+
+}  // namespace htcli
+
+namespace htcli {
+namespace {
+
+// dialog color [#RRGGBB]: the real colour dialog with that colour chosen; "shown L T W H" once it is on the screen,
+// then "result ok #rrggbb" or "result cancel" when it closes.
+int DialogCommand(const Args& args) {
+  static const char* const usage = "dialog color [#RRGGBB]";
+  RequireArgs(args, 1, 2, usage);
+  if (args[0] != "color") throw UsageError(std::string("usage: htcli ") + usage);
+  ht::Cardinal color = 0xFF000000u;
+  if (args.size() > 1) {
+    std::string hex = args[1];
+    if (!hex.empty() && hex[0] == '#') hex.erase(0, 1);
+    unsigned v = 0;
+    const auto r = std::from_chars(hex.data(), hex.data() + hex.size(), v, 16);
+    if (hex.size() != 6 || r.ec != std::errc() || r.ptr != hex.data() + hex.size())
+      throw UsageError("expected #RRGGBB, got " + args[1]);
+    color |= v;
+  }
+  ht::HtRequireDisplay();
+  const bool ok = ht::HtColorDialog(color, nullptr, [](const ht::TRect& R) {
+    Print("shown " + Num(R.Left) + " " + Num(R.Top) + " " + Num(R.Right - R.Left) + " " + Num(R.Bottom - R.Top));
+  });
+  if (!ok) {
+    Print("result cancel");
+    return 0;
+  }
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "#%06x", static_cast<unsigned>(color & 0xFFFFFFu));
+  Print(std::string("result ok ") + buf);
+  return 0;
+}
+
+}  // namespace
+
+HTCLI_COMMAND("dialog", "dialog color [#RRGGBB]", DialogCommand);
 
 }  // namespace htcli
