@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "base/fast_string.h"
 #include "css/css_styled_node.h"
@@ -292,10 +293,11 @@ THtEditContextPanel::~THtEditContextPanel() {
     }
     FWindow.reset();
   }
+  // The docked panel is the toolbar's: a parent control only unparents its children, so left alone it would outlive
+  // the toolbar (and its document the editor that painted it).
   if (FOwnPanel) {
-    FOwnPanel->OnElementClickEx = nullptr;
-    FOwnPanel->OnElementEnter = nullptr;
-    FOwnPanel->OnElementExit = nullptr;
+    if (THtDocument* d = FOwnPanel->Doc()) d->OnRepaint = nullptr;
+    delete std::exchange(FOwnPanel, nullptr);
   }
 }
 
@@ -420,7 +422,7 @@ void THtEditContextPanel::ShowOn(TWinControl* AParent, TAlign Align) {
   if (AParent) p->SetBounds(0, 0, AParent->Width(), p->Height());
   WireEvents(p);
   p->HTML().SetText(Render(String()));
-  // The parent frees the panel with itself; without one the toolbar keeps it.
+  // The panel sits in the parent's owner (the toolbar frees it).
   if (parent) p->SetParent(parent);
   FOwnPanel = p;
   if (THtDocument* d = p->Doc()) {

@@ -173,7 +173,7 @@ class THtEditContextPanel : public THtEditorToolbar {
   std::unique_ptr<THtFloatWindow> FWindow;
   // The component the floating window belongs to (its popup stays above that form); not owned.
   TComponent* FWindowOwner = nullptr;
-  THtPanel* FOwnPanel = nullptr;  // owned by its parent control
+  THtPanel* FOwnPanel = nullptr;  // the docked panel; owned
 
   THtEditContextItem* Items(Integer Index) const { return FItems.at(static_cast<size_t>(Index)).get(); }
   Integer Count() const { return static_cast<Integer>(FItems.size()); }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # htcli edit and the toolbars: the selection toolbar shown by the release step at 10 right and 80 above the point (15
-# and 120 at 144 DPI), its bold button and its state, a size list previewed, closed and chosen (one undo step), the
+# and 120 at 144 DPI), its bold button and its state, the docked band taking a click through the editor, a size list previewed, closed and chosen (one undo step), the
 # colour dialog answered and cancelled from the command line, a toolbar filled by class names with Add's rules, the
 # faces' HTML, a hostile font name shown as text, translation from --lang, and the fade hiding the toolbar.
 # Usage: htcli_toolbar_test.sh HTCLI   (needs a display)
@@ -22,6 +22,13 @@ grep -q '^toolbar selection showing=1 at=115,80 ' <<<"$out" || fail "144 DPI: $o
 # Without the option the release shows nothing.
 out=$("$htcli" edit "$tmp/a.html" focus select-all opt:-eoSelectionToolbar toolbar:selection:100,200 'toolbar?')
 grep -qx 'error: no toolbar selection' <<<"$out" || fail "option off: $out"
+
+# The docked band at the editor's bottom: a click on its bold button goes to the toolbar, not into the text.
+out=$("$htcli" edit "$tmp/a.html" opt:+eoContextToolbar focus select-all click:8,365 toolbar:use:context 'toolbar?')
+grep -q '^toolbar context showing=1 at=0,3[0-9][0-9] window=0,3[0-9][0-9],[0-9]*,[1-9][0-9]* alpha=255 autohide=0 height=[1-9]' \
+  <<<"$out" || fail "docked band: $out"
+grep -qx 'item bold THtEditContexBold active=1' <<<"$out" || fail "band bold state: $out"
+grep -qx 'html: <p><b>one two three</b></p>\\n' <<<"$out" || fail "band bold: $out"
 
 # A size list: a hover previews, closing puts the text back, a choice is one undo step.
 out=$("$htcli" edit "$tmp/a.html" focus select-all toolbar:items:THtEditContextFontSize 'tb:click:#fontsize' \
