@@ -47,15 +47,6 @@ String Attr(TElement* E, StringView Name) {
   return E && E->HasAttribute(Name) ? E->GetAttribute(Name) : String();
 }
 
-// The first element under N (N included) whose id is Id.
-TElement* ElementWithId(THtNode* N, StringView Id) {
-  if (!N) return nullptr;
-  if (auto* e = dynamic_cast<TElement*>(N); e && e->HasAttribute(u"id") && e->GetAttribute(u"id") == Id) return e;
-  for (Integer i = 0; i < N->Count(); ++i)
-    if (TElement* f = ElementWithId(N->GetNode(i), Id)) return f;
-  return nullptr;
-}
-
 String Hex6(Cardinal C) {
   char buf[6];
   for (int i = 0; i < 6; ++i) buf[i] = "0123456789abcdef"[(C >> (20 - 4 * i)) & 0xF];
@@ -128,7 +119,7 @@ String THtEditContextTextColor::Render() {
 
 void THtEditContextTextColor::UpdateState() {
   THtDocument* d = Document();
-  TElement* bar = ElementWithId(d, u"textcolor-color");
+  TElement* bar = FindElementById(d, u"textcolor-color");
   if (!bar) return;
   bar->CSS(u"background: #" + Hex6(Editor()->TextStyle.fColor));
   RepaintToolbar(this);
@@ -196,7 +187,7 @@ String THtEditContextFontFlex::Render() {
 }
 
 void THtEditContextFont::UpdateState() {
-  TElement* face = ElementWithId(Document(), u"font");
+  TElement* face = FindElementById(Document(), u"font");
   if (face)
     if (auto* box = dynamic_cast<TElement*>(face->FirstChildTag()))
       // The name is the document's text, never markup.
@@ -280,7 +271,7 @@ String THtEditContextFontSize::Render() {
 
 void THtEditContextFontSize::UpdateState() {
   if (Editor()->Current())
-    if (TElement* face = ElementWithId(Document(), u"fontsize"))
+    if (TElement* face = FindElementById(Document(), u"fontsize"))
       face->SetInnerHTML(FormatPointSize(Editor()->TextStyle.GetFontSizeValue(muPt)));
   RepaintToolbar(this);
 }

@@ -103,15 +103,6 @@ void ReplaceAll(String& S, StringView From, const String& To) {
   for (size_t at = S.find(From); at != String::npos; at = S.find(From, at + To.size())) S.replace(at, From.size(), To);
 }
 
-// The first element of the subtree under N (N itself included) whose id is Id, in document order.
-TElement* FindById(THtNode* N, const String& Id) {
-  if (!N) return nullptr;
-  if (auto* e = dynamic_cast<TElement*>(N); e && e->HasAttribute(u"id") && e->GetAttribute(u"id") == Id) return e;
-  for (Integer i = 0; i < N->Count(); ++i)
-    if (TElement* f = FindById(N->GetNode(i), Id)) return f;
-  return nullptr;
-}
-
 // The docked toolbar's panel: the editor hands it the releases over the band it paints.
 class THtEditContextHostPanel : public THtPanel {
  public:
@@ -120,6 +111,14 @@ class THtEditContextHostPanel : public THtPanel {
 };
 
 }  // namespace
+
+TElement* FindElementById(THtNode* N, StringView Id) {
+  if (!N) return nullptr;
+  if (auto* e = dynamic_cast<TElement*>(N); e && e->HasAttribute(u"id") && e->GetAttribute(u"id") == Id) return e;
+  for (Integer i = 0; i < N->Count(); ++i)
+    if (TElement* f = FindElementById(N->GetNode(i), Id)) return f;
+  return nullptr;
+}
 
 Integer EditContextLanguage() { return static_cast<Integer>(GetACP()); }
 
@@ -212,7 +211,7 @@ Boolean THtEditContextItem::SubmenuShown() const { return FSubmenu && FSubmenu->
 
 TElement* THtEditContextItem::SelfElement() {
   THtDocument* d = Document();
-  TElement* e = d ? FindById(d, Id) : nullptr;
+  TElement* e = d ? FindElementById(d, Id) : nullptr;
   if (!e) throw EHtmlEditorException(u"Element not found for context item " + Id);
   return e;
 }

@@ -30,6 +30,7 @@ class THtDocument;
 class THtFloatWindow;
 class THtPanel;
 class THtXMLNode;
+class THtNode;
 class THtmlEditor;
 class THtEditContextItem;
 class THtEditContextPanel;
@@ -230,6 +231,9 @@ class THtEditContextPanel : public THtEditorToolbar {
   void WireEvents(THtPanel* P);
   void SetDocumentHTML(THtPanel* P, const String& HTML);
 };
+
+// The first element of N's subtree (N included), in document order, whose "id" attribute is Id; nil when none.
+TElement* FindElementById(THtNode* N, StringView Id);
 
 // The language the toolbars translate into (the system code page's dictionary).
 Integer EditContextLanguage();

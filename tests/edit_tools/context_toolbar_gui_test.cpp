@@ -53,13 +53,7 @@ namespace {
 
 std::string Utf8(const String& S) { return Utf16ToUtf8(S); }
 
-TElement* ById(THtNode* N, StringView Id) {
-  if (!N) return nullptr;
-  if (auto* e = dynamic_cast<TElement*>(N); e && e->HasAttribute(u"id") && e->GetAttribute(u"id") == Id) return e;
-  for (Integer i = 0; i < N->Count(); ++i)
-    if (TElement* f = ById(N->GetNode(i), Id)) return f;
-  return nullptr;
-}
+TElement* ById(THtNode* N, StringView Id) { return FindElementById(N, Id); }
 
 TElement* ByAttribute(THtNode* N, StringView Name, StringView Value) {
   if (!N) return nullptr;

@@ -644,22 +644,19 @@ class TEditRun {
 
  public:
   // The input box's answer from the command line: the pending answer once, else the real box under --gtk.
+  bool AnswerInputBox(const ht::String& Caption, const ht::String& Prompt, ht::String& Value, bool& Handled) {
+    Print("input " + ht::Utf16ToUtf8(Caption) + " | " + ht::Utf16ToUtf8(Prompt) + " | " + ht::Utf16ToUtf8(Value));
+    return TakeAnswer(Value, Handled);
+  }
   // A dialog of the editing tools: printed as it opens, answered like the input box ("#rrggbb" for a colour).
   bool AnswerDialog(const ht::String& Kind, const ht::String& Caption, ht::String& Value, bool& Handled) {
     Print("dialog " + ht::Utf16ToUtf8(Kind) + " \"" + ht::Utf16ToUtf8(Caption) + "\"");
-    if (!FHaveAnswer) {
-      Handled = !FGtk;
-      return false;
-    }
-    FHaveAnswer = false;
-    Handled = true;
-    if (FAnswer == "-") return false;
-    Value = FromUtf8(FAnswer);
-    return true;
+    return TakeAnswer(Value, Handled);
   }
 
-  bool AnswerInputBox(const ht::String& Caption, const ht::String& Prompt, ht::String& Value, bool& Handled) {
-    Print("input " + ht::Utf16ToUtf8(Caption) + " | " + ht::Utf16ToUtf8(Prompt) + " | " + ht::Utf16ToUtf8(Value));
+ private:
+  // The pending answer, used once: "-" cancels; without one the real window shows under --gtk.
+  bool TakeAnswer(ht::String& Value, bool& Handled) {
     if (!FHaveAnswer) {
       Handled = !FGtk;
       return false;
