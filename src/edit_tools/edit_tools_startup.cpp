@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "edit_tools/context_toolbars.h"
 #include "edit_tools/spell_checker.h"
 #include "markup/markup_startup.h"
 #include "platform/rtl/rtl_startup.h"
@@ -20,11 +21,14 @@ void EditToolsStartup() {
     // The program's spell checker over the machine's dictionaries; without any, none is installed and the program
     // goes on without spell checking.
     InstallLiveSpellChecker(std::make_shared<THtWinSpellChecker>());
+    // The editor's toolbars are made of this layer's items.
+    InstallEditorToolbars();
   });
 }
 
 void EditToolsShutdown() {
   gEditTools.Shutdown([] {
+    RemoveEditorToolbars();
     // The spelling services let go of the program's enchant service; the checker keeps what it uses until the
     // markup layer's shut-down drops it with the other editing services (the word predictor among them).
     spell::SpellShutdown();

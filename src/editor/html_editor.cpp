@@ -59,6 +59,8 @@ THtmlEditor::THtmlEditor(TComponent* AOwner) : THtPanel(AOwner) {
 }
 
 THtmlEditor::~THtmlEditor() {
+  // The toolbars act on the editor: they go while it is whole.
+  FreeToolbars(true);
   // The current element goes with the document; the caret window goes before the control's window.
   fCurrent = nullptr;
   ShiftElement = nullptr;
@@ -167,8 +169,8 @@ void THtmlEditor::HTMLChanged() {
   THtPanel::HTMLChanged();
   // A rebuild that waits for a document event runs this again when it happens.
   if (FHTMLChanged) return;
-  // The docked toolbar belongs to the old document (it comes with the toolbars).
-  ContextToolbar = nullptr;
+  // The docked toolbar is made again for the new document.
+  FreeToolbars(true);
   if (THtDocument* d = Doc()) {
     d->ForceFullRepaint = false;
     if (!ComponentState().Contains(csDesigning) && d->GenIndex() > 100000) d->Active = false;

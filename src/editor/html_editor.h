@@ -194,6 +194,19 @@ class THtmlEditor : public THtPanel, public THtEditorCore {
   void Unsubscribe(TObject* Item);
   void HideAllToolbars();
   void FinalizeEditing();
+  // The toolbars (html_editor_toolbars.cpp): the docked toolbar made and brought up to date, its band's top in client
+  // pixels and whether a client point lies in it, and the screen point of a point of its document.
+  void CreateContextToolbar();
+  void UpdateContextToolbar();
+  Integer ContextToolbarTop();
+  Boolean PointInContextToolbar(Single X, Single Y);
+  TPoint GetToolbarScreenPosition(TObject* Sender, const TPoint& P);
+  // The pointer over the docked toolbar's band goes to its document (True: the editor does nothing more).
+  Boolean ContextToolbarMouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y);
+  Boolean ContextToolbarMouseMove(TShiftState Shift, Integer X, Integer Y);
+  Boolean ContextToolbarMouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y);
+  // Frees the selection, spelling and docked toolbars (the editor's end, a reload for the docked one).
+  void FreeToolbars(Boolean DockedToo);
   void ShowSpellcheckerSuggestions();
   void DoBeforeBeginScene(TObject* Sender, THtCanvasScene& Scene);
   void DoBeforeEndScene(TObject* Sender, THtCanvasScene& Scene);

@@ -1,7 +1,8 @@
 // THtmlEditor and the pointer: around the viewer's own handling (selection, word selection on a double click,
 // drags and resizes, element events) a press places the caret, a drag keeps the caret at the selection's moving end,
 // and the release records a resize for undo, applies the table's add-row and add-column marks and tells where the
-// caret went. The toolbars and the equation editor come with the editing tools: their steps do nothing yet.
+// caret went; the pointer over the docked toolbar's band goes to the toolbar (html_editor_toolbars.cpp). The
+// equation editor comes with the editing tools: its steps do nothing yet.
 #include "document/document.h"
 #include "editor/core/editor_history.h"
 #include "editor/html_editor.h"
@@ -33,6 +34,7 @@ constexpr Char kNoBreakSpace = 0x00A0;
 
 void THtmlEditor::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
   TMessageState state(*this, Shift);
+  if (ContextToolbarMouseDown(Button, Shift, X, Y)) return;
   fLastShiftState = Shift;
   // A click that only brings the focus back keeps the caret and the typing style not yet applied.
   if (!Focused() && TextStyle.fStyleChanged) {
@@ -65,6 +67,7 @@ void THtmlEditor::MouseMove(TShiftState Shift, Integer X, Integer Y) {
   if (fLastShiftState.Contains(ssDouble)) Shift.Include(ssDouble);
   fLastShiftState = Shift;
   TMessageState state(*this, Shift);
+  if (ContextToolbarMouseMove(Shift, X, Y)) return;
   THtDocument* d = Doc();
   if (d) d->DefaultCursor = fDefaultCursor;
   THtPanel::MouseMove(Shift, X, Y);
@@ -95,6 +98,7 @@ void THtmlEditor::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Int
   if (fLastShiftState.Contains(ssDouble)) Shift.Include(ssDouble);
   fLastShiftState = Shift;
   TMessageState state(*this, Shift);
+  if (ContextToolbarMouseUp(Button, Shift, X, Y)) return;
   THtDocument* d = Doc();
   if (!d) {
     THtPanel::MouseUp(Button, Shift, X, Y);

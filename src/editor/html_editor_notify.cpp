@@ -1,5 +1,5 @@
-// THtmlEditor: the caret notification, subscribers, the two spelling decisions, and the toolbar hooks that stay
-// empty until the editing tools bring the toolbars and the equation editor.
+// THtmlEditor: the caret notification, subscribers, the two spelling decisions, and the spelling and equation hooks
+// that stay empty until the editing tools bring them.
 #include "base/object_list.h"
 #include "document/document.h"
 #include "editor/html_editor.h"
@@ -13,7 +13,9 @@ void THtmlEditor::DoCaretMoved() {
   if (Subscribers)
     for (Integer i = 0; i < Subscribers->Count(); ++i)
       if (auto* notify = dynamic_cast<IHtEditNotify*>(Subscribers->Get(i))) notify->OnCaretMoved(this);
-  // The docked context toolbar comes with the toolbars.
+  // The docked context toolbar, made on first need, shows the new state.
+  if (fEditorOptions.Contains(eoContextToolbar)) CreateContextToolbar();
+  UpdateContextToolbar();
   // The caret left the word being typed.
   if (!FPredictedWord.empty()) {
     FPredictedWord.clear();
@@ -49,36 +51,15 @@ Boolean THtmlEditor::DoWordCorrection(TElement* E, const String& AWord, String& 
 
 
 void THtmlEditor::PastefromClipboard() {}
-void THtmlEditor::ShowSelectionToolbar(Integer, Integer, Single) {}
 void THtmlEditor::ShowSpellToolbar(Integer, Integer, Single) {}
 void THtmlEditor::ShowMathEditor(TElement*) {}
 
-void THtmlEditor::HideAllToolbars() {
-  // The selection and spelling toolbars arrive with the editing tools; none is showing before.
-}
-
-void THtmlEditor::FinalizeEditing() {
-  HideAllToolbars();
-  // Open equation editing is written back here once the equation editor exists.
-}
 
 void THtmlEditor::ShowSpellcheckerSuggestions() {
   if (!fSpellChecking || !LiveSpellChecker) return;
   HideAllToolbars();
 }
 
-void THtmlEditor::DoBeforeBeginScene(TObject*, THtCanvasScene&) {
-  // The docked context toolbar's band joins the scene's update rectangles once the toolbar exists.
-}
-
-void THtmlEditor::DoBeforeEndScene(TObject*, THtCanvasScene&) {
-  // First the docked context toolbar's band (with the toolbars), then the proposed word's tail.
-  PaintPredictedTail();
-}
-
-Integer THtmlEditor::GetViewportHeight() { return THtPanel::GetViewportHeight(); }
-
-Integer THtmlEditor::GetContentHeight() { return THtPanel::GetContentHeight(); }
 
 void THtmlEditor::EndSmoothScroll() {
   THtPanel::EndSmoothScroll();

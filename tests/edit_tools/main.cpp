@@ -1,4 +1,6 @@
 #include "edit_tools/edit_tools_startup.h"
+#include "backends/backends_startup.h"
+#include "elements/elements_startup.h"
 #include "layer_test_main.h"
 #include "spell_test_config.h"
 
@@ -7,8 +9,13 @@ namespace {
 void Start() {
   spelltest::UseSpellTestConfig(TAMBERLOOK_TEST_DATA "/spell");
   ht::EditToolsStartup();
+  // The toolbars' tests drive an editor.
+  ht::ElementsStartup();
+  ht::BackendsStartup();
 }
 void Stop() {
+  ht::BackendsShutdown();
+  ht::ElementsShutdown();
   ht::EditToolsShutdown();
   spelltest::RemoveSpellTestConfig();
 }

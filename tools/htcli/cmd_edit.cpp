@@ -71,7 +71,14 @@
 #include "editor/core/html_analyzer.h"
 #include "editor/html_editor.h"
 #include "elements/elements_startup.h"
+#include "cmd_edit_toolbar.h"
+#include "edit_tools/context_panel.h"
+#include "edit_tools/context_toolbars.h"
 #include "htcli.h"
+#include "markup/ui_texts.h"
+#include "markup/xml_node.h"
+#include "platform/rtl/code_pages.h"
+#include "platform/ui/dialogs/edit_dialogs.h"
 #include "markup/editor_services.h"
 #include "platform/gfx/gfx_startup.h"
 #include "platform/gfx/surface.h"
@@ -97,7 +104,7 @@ constexpr const char* kEditUsage =
     "wait:MS, shot:FILE, undo, redo, change:ID:HTML, move:NAME[:shift], click:X,Y, dblclick:X,Y, drag:X0,Y0:X1,Y1, select-all, select:A,B, style:NAME=VALUE, tag:TAG[:ATTRS], untag:TAG[:ATTRS], css:DECLS, "
     "case:lower|upper|first|sentence, clear-format, enter, break, softbreak, backspace, delete, delword, hr, para, image:URL:W:H[:ALIGN], footnote:TEXT, align:V, valign:V, heading:N, lineheight:V, list:TAG[:TYPE], unlist, indent, outdent, trim-paras, schema:FILE, can-add:ID:TAG, analyze:HTML, answer:TEXT, answer:-, key:CHORD, keys:TEXT, type:TEXT, string:TEXT, accept, "
     "ime:start, ime:preedit:TEXT, ime:commit:TEXT, ime:end, opts?, dlgcode?, caret?, scale?, events?, style?, painter?, predicted?) "
-    "[--learn FILE] [--correct FROM=TO]...";
+    "[--learn FILE] [--correct FROM=TO]... [--dpi N] [--lang FILE]";
 
 void Print(const std::string& line) {
   std::fwrite(line.data(), 1, line.size(), stdout);
@@ -144,7 +151,9 @@ struct TEventCounts {
 
 class TEditRun {
  public:
-  TEditRun(TEditWindow& W, bool Gtk) : FWindow(W), FEditor(*W.Editor), FGtk(Gtk) {}
+  TEditRun(TEditWindow& W, bool Gtk) : FWindow(W), FEditor(*W.Editor), FGtk(Gtk), FToolbars(*W.Editor) {}
+  // The toolbars filled by the commands go before the editor.
+  void ReleaseToolbars() { FToolbars.Release(); }
 
   void Run(const std::string& Cmd) {
     try {
@@ -189,6 +198,7 @@ class TEditRun {
     const size_t colon = Cmd.find(':');
     const std::string name = colon == std::string::npos ? Cmd : Cmd.substr(0, colon);
     const std::string arg = colon == std::string::npos ? std::string() : Cmd.substr(colon + 1);
+    if (FToolbars.Run(name, arg)) return;
     if (name == "html") {
       ht::TStringList lines;
       lines.SetText(FromUtf8(arg));
@@ -628,6 +638,7 @@ class TEditRun {
   TEditWindow& FWindow;
   ht::THtmlEditor& FEditor;
   bool FGtk;
+  TEditToolbarDriver FToolbars;
   std::string FAnswer;
   bool FHaveAnswer = false;
 
@@ -635,6 +646,17 @@ class TEditRun {
   // The input box's answer from the command line: the pending answer once, else the real box under --gtk.
   bool AnswerInputBox(const ht::String& Caption, const ht::String& Prompt, ht::String& Value, bool& Handled) {
     Print("input " + ht::Utf16ToUtf8(Caption) + " | " + ht::Utf16ToUtf8(Prompt) + " | " + ht::Utf16ToUtf8(Value));
+    return TakeAnswer(Value, Handled);
+  }
+  // A dialog of the editing tools: printed as it opens, answered like the input box ("#rrggbb" for a colour).
+  bool AnswerDialog(const ht::String& Kind, const ht::String& Caption, ht::String& Value, bool& Handled) {
+    Print("dialog " + ht::Utf16ToUtf8(Kind) + " \"" + ht::Utf16ToUtf8(Caption) + "\"");
+    return TakeAnswer(Value, Handled);
+  }
+
+ private:
+  // The pending answer, used once: "-" cancels; without one the real window shows under --gtk.
+  bool TakeAnswer(ht::String& Value, bool& Handled) {
     if (!FHaveAnswer) {
       Handled = !FGtk;
       return false;
@@ -657,6 +679,8 @@ int EditCommand(const Args& args) {
   std::vector<std::pair<std::string, std::string>> sets;
   std::vector<std::string> cmds;
   std::string learn;
+  ht::Integer dpi = 0;
+  std::string lang;
   std::vector<std::pair<std::string, std::string>> corrections;
   // The options may stand anywhere; the first other argument is the file, the rest are commands.
   std::string file;
@@ -667,6 +691,10 @@ int EditCommand(const Args& args) {
       gtk = true;
     } else if (a == "--learn" && i + 1 < args.size()) {
       learn = args[++i];
+    } else if (a == "--dpi" && i + 1 < args.size()) {
+      dpi = std::max<ht::Integer>(1, SizeArgument(args[++i], kEditUsage));
+    } else if (a == "--lang" && i + 1 < args.size()) {
+      lang = args[++i];
     } else if (a == "--correct" && i + 1 < args.size()) {
       corrections.push_back(Assignment(args[++i]));
     } else if ((a == "--width" || a == "--height" || a == "--set") && i + 1 < args.size()) {
@@ -709,11 +737,23 @@ int EditCommand(const Args& args) {
   }
   ht::HtRequireDisplay();
   ht::PublishEditorProperties();
+  // The toolbars of the editor, their screen scale and the language they translate into.
+  ht::InstallEditorToolbars();
+  struct TToolbarsOff {
+    ~TToolbarsOff() {
+      ht::RemoveEditorToolbars();
+      ht::SetEditContextScreenDPI(0);
+      ht::RegisterLanguageDocument(static_cast<ht::Integer>(ht::GetACP()), nullptr);
+    }
+  } toolbarsOff;
+  if (dpi > 0) ht::SetEditContextScreenDPI(dpi);
+  if (!lang.empty()) ht::LoadLanguageDocument(static_cast<ht::Integer>(ht::GetACP()), ht::DecodeMarkupBytes(ReadInput(lang)));
   int result = 0;
   {
     auto window = std::make_unique<TEditWindow>(width, height);
     ht::THtmlEditor& editor = *window->Editor;
     if (!gtk) editor.SetCanvasClass(ht::THtTestCanvas::ClassRef());
+    if (dpi > 0) editor.CurrentDPI = dpi;
     for (const auto& [prop, value] : sets) ht::SetMemberText(&editor, FromUtf8(prop), FromUtf8(value));
     editor.SetParent(window.get());
     // The file's text becomes the HTML without a reload of its own; Loaded then loads it.
@@ -740,8 +780,17 @@ int EditCommand(const Args& args) {
       Handled = h;
       return ok;
     });
+    ht::SetEditDialogHook([&run](const ht::String& K, const ht::String& C, ht::String& V, ht::Boolean& Handled) {
+      bool h = false;
+      const bool ok = run.AnswerDialog(K, C, V, h);
+      Handled = h;
+      return ok;
+    });
     struct TUnhook {
-      ~TUnhook() { ht::SetInputQueryHook(nullptr); }
+      ~TUnhook() {
+        ht::SetInputQueryHook(nullptr);
+        ht::SetEditDialogHook(nullptr);
+      }
     } unhook;
     editor.Loaded();
     window->Show();
@@ -753,6 +802,7 @@ int EditCommand(const Args& args) {
     }
     for (const std::string& c : cmds) run.Run(c);
     run.PrintState();
+    run.ReleaseToolbars();
     window.reset();
     (void)ht::HtProcessMessages();
   }

@@ -297,6 +297,18 @@ int Style(const Args& args) {
 
 }  // namespace
 
+String ComputedStyleValue(ht::TStyledHTMLNode& Node, const String& Getter) {
+  if (!Node.BaseStyle()) throw std::runtime_error("the element has no style");
+  auto named = std::find_if(NamedGetters().begin(), NamedGetters().end(),
+                            [&](const auto& g) { return Getter == g.first; });
+  if (named != NamedGetters().end()) {
+    Node.CalcBoxDeltas();
+    Node.CalcSizeFlags(true);
+    return named->second(Node, *Node.BaseStyle());
+  }
+  return ComputedValue(*Node.BaseStyle(), ht::LowerCase(Getter));
+}
+
 HTCLI_COMMAND("style", "style FILE|- SELECTOR PROPERTY...", Style);
 
 }  // namespace htcli

@@ -20,6 +20,7 @@ class THtCanvasMeta;
 class THtDocument;
 class TObject;
 class TElement;
+class TStyledHTMLNode;
 }  // namespace ht
 
 namespace htcli {
@@ -147,5 +148,8 @@ ht::TElement* ElementByRef(ht::THtDocument* doc, const std::string& ref, const c
 // Text as a JSON string literal: quotes, backslashes and control characters escaped, a lone surrogate as \uXXXX,
 // everything else as UTF-8.
 std::string JsonQuoted(const ht::String& text);
+// A computed-style value of Node as "htcli style" prints it: a getter by its own name (box getters see the node's
+// box deltas and size flags), else a property by its CSS name.
+ht::String ComputedStyleValue(ht::TStyledHTMLNode& Node, const ht::String& Getter);
 
 }  // namespace htcli

@@ -1,0 +1,119 @@
+// The editor's toolbars over any HTML: the first two bytes place the caret (and the low bit of the first selects
+// everything), the rest is the editor's document. Every built item is rendered into one toolbar, which is shown and
+// updated; each list is opened, every entry of it hovered and left, and the list closed again. The document after the
+// closed lists must be the one before them; nothing may crash, raise anything but the editor's own errors, or leak.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backends/backends_startup.h"
+#include "canvas/testing/test_canvas.h"
+#include "document/document.h"
+#include "edit_tools/context_panel.h"
+#include "edit_tools/context_toolbars.h"
+#include "editor/html_editor.h"
+#include "elements/elements_startup.h"
+#include "layout/element.h"
+#include "platform/gfx/gfx_startup.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/string_list.h"
+#include "platform/rtl/threads.h"
+#include "platform/rtl/unicode.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/dialogs/edit_dialogs.h"
+#include "platform/ui/main_loop.h"
+
+namespace {
+
+struct TFixture {
+  TFixture() {
+    setenv("FONTCONFIG_FILE", TAMBERLOOK_FONTS_CONF, 0);
+    ht::SetMainThread();
+    ht::HtRequireDisplay();
+    ht::gfx::GfxStartup();
+    ht::ElementsStartup();
+    ht::BackendsStartup();
+    ht::InstallEditorToolbars();
+    // No dialog ever shows: every one is cancelled.
+    ht::SetEditDialogHook([](const ht::String&, const ht::String&, ht::String&, ht::Boolean& Handled) {
+      Handled = true;
+      return false;
+    });
+    Form = new ht::TCustomForm(nullptr);
+    Form->SetBounds(0, 0, 400, 300);
+    Editor = new ht::THtmlEditor(Form);
+    Editor->SetCanvasClass(ht::THtTestCanvas::ClassRef());
+    Editor->SetBounds(0, 0, 400, 300);
+    Editor->SetParent(Form);
+    Editor->Loaded();
+    Form->Show();
+    (void)ht::HtProcessMessages();
+  }
+  ht::TCustomForm* Form;
+  ht::THtmlEditor* Editor;
+};
+
+void Elements(ht::THtNode* N, std::vector<ht::TElement*>& Out) {
+  if (!N || Out.size() >= 60) return;
+  if (auto* e = dynamic_cast<ht::TElement*>(N)) Out.push_back(e);
+  for (ht::Integer i = 0; i < N->Count(); ++i) Elements(N->GetNode(i), Out);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static TFixture* fixture = new TFixture();
+  if (size < 2 || size > 4096) return 0;
+  ht::THtmlEditor& editor = *fixture->Editor;
+  ht::TStringList lines;
+  lines.SetText(ht::Utf8ToUtf16(std::string(reinterpret_cast<const char*>(data) + 2, size - 2)));
+  editor.SetHTML(lines);
+  try {
+    editor.SetAbsoluteCaretPosition(data[1] % 64);
+    editor.UpdateCaret();
+    if (data[0] & 1) editor.SelectAll();
+  } catch (const ht::Exception&) {
+  }
+  auto panel = std::make_unique<ht::THtEditContextPanel>(&editor, nullptr);
+  panel->AllowCollapse = (data[0] & 2) != 0;
+  for (ht::CHtEditContextItem c : ht::EditContextItemClasses()) panel->Add(c);
+  panel->Show(0, 0, nullptr);
+  panel->UpdateItemsState();
+  for (ht::Integer i = 0; i < panel->Count(); ++i) {
+    ht::THtEditContextItem* item = panel->Items(i);
+    if (!item->Rendered || item->Id.empty()) continue;
+    ht::TElement* face = nullptr;
+    try {
+      face = item->SelfElement();
+    } catch (const ht::Exception&) {
+      continue;
+    }
+    const ht::String before = editor.Doc() && editor.Doc()->Body() ? editor.Doc()->Body()->GetInnerHTML() : ht::String();
+    try {
+      panel->OnElementEnter(face);
+      panel->OnElementClick(face, ht::mbLeft, ht::TShiftState());
+      if (item->SubmenuShown()) {
+        ht::THtEditContextPanel* list = item->Submenu();
+        std::vector<ht::TElement*> entries;
+        Elements(list->Document(), entries);
+        for (ht::TElement* e : entries) {
+          list->OnElementEnter(e);
+          list->OnElementExit(e);
+        }
+        item->HideSubmenu();
+        const ht::String after = editor.Doc() && editor.Doc()->Body() ? editor.Doc()->Body()->GetInnerHTML() : ht::String();
+        if (after != before) abort();  // a preview outlived its list
+      }
+      panel->OnElementExit(face);
+    } catch (const ht::Exception&) {
+      // The editor's own refusals (an empty selection, an element not found) are answers, not faults.
+      item->HideSubmenu();
+    }
+  }
+  panel.reset();
+  if (editor.DisableHistory() || (editor.Doc() && editor.Doc()->HideSelection)) abort();
+  return 0;
+}

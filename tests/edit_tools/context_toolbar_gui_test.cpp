@@ -1,0 +1,406 @@
+// Toolbars on a display, over a live editor: the toggles, routing of clicks to items, faces refreshed only where they
+// were rendered, live previews and their end, the colour palette and its dialog, the font face, and where the
+// editor shows its selection toolbar.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "canvas/testing/test_canvas.h"
+#include "document/document.h"
+#include "edit_tools/character_items.h"
+#include "edit_tools/context_toolbars.h"
+#include "editor/core/editor_history.h"
+#include "editor/core/editor_types.h"
+#include "editor/html_editor.h"
+#include "layout/element.h"
+#include "platform/rtl/string_list.h"
+#include "platform/rtl/unicode.h"
+#include "platform/ui/dialogs/edit_dialogs.h"
+#include "platform/ui/main_loop.h"
+#include "viewer/float_window.h"
+#include "viewer/viewer_panel.h"
+#include "viewer/viewer_panel_test_helpers.h"
+
+namespace ht {
+
+// Records what reaches it; its face is a box with a child, and its applicability is switched by the test.
+class TRecordingItem : public THtEditContextItem {
+  HT_DECLARE_CLASS(TRecordingItem, THtEditContextItem)
+ public:
+  using THtEditContextItem::THtEditContextItem;
+  static inline Boolean Applicable = true;
+  static inline std::vector<std::string>* Log = nullptr;
+  static Boolean IsApplicable(TObject*, Boolean) { return Applicable; }
+  String Render() override {
+    Id = FaceId;
+    return u"<div id=\"" + FaceId + u"\" class=\"ecbutton\"><span>x</span></div>";
+  }
+  void UpdateState() override { SetActive(true); }
+  void OnClick(TElement* Sender, TMouseButton, TShiftState) override { Note("click", Sender); }
+  void OnAnyClick(TElement* Sender, TMouseButton, TShiftState) override { Note("any", Sender); }
+  String FaceId = u"rec";
+
+ private:
+  void Note(const char* What, TElement* E) {
+    if (Log) Log->push_back(std::string(What) + ":" + Utf16ToUtf8(FaceId) + ":" + Utf16ToUtf8(E->Tag()));
+  }
+};
+HT_DEFINE_CLASS(TRecordingItem)
+
+namespace {
+
+std::string Utf8(const String& S) { return Utf16ToUtf8(S); }
+
+TElement* ById(THtNode* N, StringView Id) { return FindElementById(N, Id); }
+
+TElement* ByAttribute(THtNode* N, StringView Name, StringView Value) {
+  if (!N) return nullptr;
+  if (auto* e = dynamic_cast<TElement*>(N); e && e->HasAttribute(Name) && e->GetAttribute(Name) == Value) return e;
+  for (Integer i = 0; i < N->Count(); ++i)
+    if (TElement* f = ByAttribute(N->GetNode(i), Name, Value)) return f;
+  return nullptr;
+}
+
+class ContextToolbarGui : public TPanelFormTest {
+ protected:
+  ContextToolbarGui() : TPanelFormTest(420, 320, false) {}
+
+  void SetUp() override {
+    TPanelFormTest::SetUp();
+    InstallEditorToolbars();
+  }
+  void TearDown() override {
+    SetEditDialogHook(nullptr);
+    RemoveEditorToolbars();
+    TRecordingItem::Applicable = true;
+    TRecordingItem::Log = nullptr;
+    TPanelFormTest::TearDown();
+  }
+
+  THtmlEditor* NewEditor(const String& Html) {
+    auto* e = new THtmlEditor(FForm.get());
+    e->SetCanvasClass(THtTestCanvas::ClassRef());
+    e->SetBounds(0, 0, 400, 280);
+    e->SetParent(FForm.get());
+    TNotifyEvent keep = std::move(e->HTML().OnChange);
+    e->HTML().OnChange = nullptr;
+    e->HTML().SetText(Html);
+    e->HTML().OnChange = std::move(keep);
+    e->Loaded();
+    FForm->Show();
+    EXPECT_TRUE(HtRunMainLoopUntil([&] { return e->Doc() && e->Doc()->PaintCount > 0; }, 10000));
+    // Focused, the editor has a caret for the typing style to work at.
+    e->SetFocus();
+    EXPECT_TRUE(HtRunMainLoopUntil([&] { return e->Focused() && FForm->Active(); }, 5000));
+    (void)HtProcessMessages();
+    return e;
+  }
+
+  std::unique_ptr<THtEditContextPanel> Toolbar(THtmlEditor* E, std::initializer_list<CHtEditContextItem> Classes) {
+    auto p = std::make_unique<THtEditContextPanel>(E, nullptr);
+    for (CHtEditContextItem c : Classes) p->Add(c);
+    const TPoint o = E->ClientToScreen(TPoint{0, 0});
+    p->Show(o.X, o.Y, nullptr);
+    (void)HtProcessMessages();
+    return p;
+  }
+
+  // A click as the hosting panel reports it: the element, then each ancestor.
+  static void Click(THtEditContextPanel& P, TElement* E) {
+    ASSERT_NE(E, nullptr);
+    for (THtNode* n = E; n; n = n->Parent())
+      if (auto* el = dynamic_cast<TElement*>(n)) P.OnElementClick(el, mbLeft, TShiftState());
+  }
+
+  static String BodyHTML(THtmlEditor* E) { return E->Doc()->Body()->GetInnerHTML(); }
+};
+
+TEST_F(ContextToolbarGui, BoldButtonTogglesTheSelectionAndShowsTheStyle) {
+  THtmlEditor* e = NewEditor(u"<p>hello world</p>");
+  e->SelectAll();
+  auto tb = Toolbar(e, {THtEditContexBold::ClassRef(), THtEditContextItalic::ClassRef()});
+  ASSERT_NE(tb->Document(), nullptr);
+  TElement* face = ById(tb->Document(), u"bold");
+  EXPECT_FALSE(face->HasClass(u"active"));
+  Click(*tb, face);
+  EXPECT_TRUE(e->TextStyle.fBold);
+  EXPECT_NE(BodyHTML(e).find(u"<b>"), String::npos) << Utf8(BodyHTML(e));
+  EXPECT_TRUE(ById(tb->Document(), u"bold")->HasClass(u"active"));
+  EXPECT_FALSE(ById(tb->Document(), u"italic")->HasClass(u"active"));
+  Click(*tb, ById(tb->Document(), u"bold"));
+  EXPECT_FALSE(e->TextStyle.fBold);
+  EXPECT_EQ(BodyHTML(e).find(u"<b>"), String::npos) << Utf8(BodyHTML(e));
+  EXPECT_FALSE(ById(tb->Document(), u"bold")->HasClass(u"active"));
+}
+
+TEST_F(ContextToolbarGui, ClickOnAFacesChildReachesEveryItemThenTheFaceReachesItsItem) {
+  THtmlEditor* e = NewEditor(u"<p>text</p>");
+  std::vector<std::string> log;
+  TRecordingItem::Log = &log;
+  auto tb = std::make_unique<THtEditContextPanel>(e, nullptr);
+  tb->Add(TRecordingItem::ClassRef());
+  auto second = std::make_unique<TRecordingItem>(tb.get());
+  second->FaceId = u"two";
+  tb->Add(std::move(second));
+  tb->Show(0, 0, nullptr);
+  TElement* span = ById(tb->Document(), u"rec")->FirstChildTag() ? static_cast<TElement*>(ById(tb->Document(), u"rec")->FirstChildTag()) : nullptr;
+  ASSERT_NE(span, nullptr);
+  log.clear();
+  tb->OnElementClick(span, mbLeft, TShiftState());
+  tb->OnElementClick(ById(tb->Document(), u"rec"), mbLeft, TShiftState());
+  const std::vector<std::string> expected = {"any:rec:span", "any:two:span", "click:rec:div"};
+  EXPECT_EQ(log, expected);
+}
+
+TEST_F(ContextToolbarGui, RowBreakAndSeparatorNeverTakeAClick) {
+  THtmlEditor* e = NewEditor(u"<p>text</p>");
+  std::vector<std::string> log;
+  TRecordingItem::Log = &log;
+  auto tb = std::make_unique<THtEditContextPanel>(e, nullptr);
+  tb->Add(THtEditContexBold::ClassRef())->Add(THtEditContextSpace::ClassRef())->Add(THtEditContextLineBreak::ClassRef());
+  // A suggestion-like item whose face carries the ids the separators use.
+  for (const char16_t* id : {u"break", u"spacer"}) {
+    auto item = std::make_unique<TRecordingItem>(tb.get());
+    item->FaceId = id;
+    tb->Add(std::move(item));
+    // Two items of one class never render side by side.
+    tb->Add(THtEditContextItalic::ClassRef());
+  }
+  tb->Show(0, 0, nullptr);
+  log.clear();
+  tb->OnElementClick(ById(tb->Document(), u"break"), mbLeft, TShiftState());
+  tb->OnElementClick(ById(tb->Document(), u"spacer"), mbLeft, TShiftState());
+  const std::vector<std::string> expected = {"click:break:div", "click:spacer:div"};
+  EXPECT_EQ(log, expected);
+}
+
+TEST_F(ContextToolbarGui, ItemThatBecameApplicableAfterTheRenderIsNotUpdated) {
+  THtmlEditor* e = NewEditor(u"<p>text</p>");
+  TRecordingItem::Applicable = false;
+  auto tb = Toolbar(e, {THtEditContexBold::ClassRef(), TRecordingItem::ClassRef()});
+  TRecordingItem::Applicable = true;
+  EXPECT_NO_THROW(tb->UpdateItemsState());
+  // Asked directly, the missing face is still an error.
+  EXPECT_THROW(tb->Items(1)->SelfElement(), EHtmlEditorException);
+  // Shown again, the face is there and refreshed.
+  tb->Show(0, 0, nullptr);
+  EXPECT_TRUE(ById(tb->Document(), u"rec")->HasClass(u"active"));
+}
+
+TEST_F(ContextToolbarGui, SizeListPreviewsOnHoverRestoresOnCloseAndCommitsOneUndoStep) {
+  THtmlEditor* e = NewEditor(u"<p>one two</p>");
+  e->SelectAll();
+  const String before = BodyHTML(e);
+  const Integer undo = e->History->Count();
+  auto tb = Toolbar(e, {THtEditContextFontSize::ClassRef()});
+  auto* item = static_cast<THtEditContextLiveItem*>(tb->Items(0));
+  // Opened and closed without a hover: nothing changed, the flags are back.
+  Click(*tb, ById(tb->Document(), u"fontsize"));
+  ASSERT_TRUE(item->SubmenuShown());
+  EXPECT_TRUE(e->DisableHistory());
+  EXPECT_TRUE(e->Doc()->HideSelection);
+  Click(*tb, ById(tb->Document(), u"fontsize"));
+  EXPECT_FALSE(item->SubmenuShown());
+  EXPECT_FALSE(e->DisableHistory());
+  EXPECT_FALSE(e->Doc()->HideSelection);
+  EXPECT_EQ(BodyHTML(e), before);
+  // Two hovers, then closed by the face: both previews gone, no undo step.
+  Click(*tb, ById(tb->Document(), u"fontsize"));
+  THtEditContextPanel* list = item->Submenu();
+  list->OnElementEnter(ByAttribute(list->Document(), u"size", u"20"));
+  EXPECT_NE(BodyHTML(e), before);
+  list->OnElementEnter(ByAttribute(list->Document(), u"size", u"36"));
+  EXPECT_NE(BodyHTML(e).find(u"36pt"), String::npos) << Utf8(BodyHTML(e));
+  EXPECT_EQ(e->History->Count(), undo);
+  Click(*tb, ById(tb->Document(), u"fontsize"));
+  EXPECT_EQ(BodyHTML(e), before);
+  EXPECT_EQ(e->History->Count(), undo);
+  // A hover and a click on an entry: the size stays as one undo step, which one undo takes back.
+  Click(*tb, ById(tb->Document(), u"fontsize"));
+  list->OnElementEnter(ByAttribute(list->Document(), u"size", u"36"));
+  Click(*list, ByAttribute(list->Document(), u"size", u"20"));
+  EXPECT_FALSE(item->SubmenuShown());
+  EXPECT_NE(BodyHTML(e).find(u"20pt"), String::npos) << Utf8(BodyHTML(e));
+  EXPECT_EQ(BodyHTML(e).find(u"36pt"), String::npos);
+  EXPECT_EQ(e->History->Count(), undo + 1);
+  e->Undo();
+  EXPECT_EQ(BodyHTML(e), before);
+}
+
+TEST_F(ContextToolbarGui, OpeningAListClosesTheOtherItemsListAndPutsItsPreviewBack) {
+  THtmlEditor* e = NewEditor(u"<p>one two</p>");
+  e->SelectAll();
+  const String before = BodyHTML(e);
+  auto tb = Toolbar(e, {THtEditContextFontSize::ClassRef(), THtEditContextTextColor::ClassRef()});
+  auto* size = static_cast<THtEditContextLiveItem*>(tb->Items(0));
+  Click(*tb, ById(tb->Document(), u"fontsize"));
+  size->Submenu()->OnElementEnter(ByAttribute(size->Submenu()->Document(), u"size", u"36"));
+  ASSERT_NE(BodyHTML(e), before);
+  Click(*tb, ById(tb->Document(), u"textcolor"));
+  EXPECT_FALSE(size->SubmenuShown());
+  EXPECT_TRUE(tb->Items(1)->SubmenuShown());
+  EXPECT_EQ(BodyHTML(e), before);
+  EXPECT_TRUE(e->DisableHistory());
+}
+
+TEST_F(ContextToolbarGui, FreeingAToolbarWithAnOpenListGivesBackHistoryAndSelection) {
+  THtmlEditor* e = NewEditor(u"<p>one two</p>");
+  e->SelectAll();
+  auto tb = Toolbar(e, {THtEditContextFont::ClassRef()});
+  Click(*tb, ById(tb->Document(), u"font"));
+  ASSERT_TRUE(e->DisableHistory());
+  ASSERT_TRUE(e->Doc()->HideSelection);
+  tb.reset();
+  EXPECT_FALSE(e->DisableHistory());
+  EXPECT_FALSE(e->Doc()->HideSelection);
+}
+
+TEST_F(ContextToolbarGui, PaletteSwatchesPreviewAndApplyTheTextEntriesDoNot) {
+  THtmlEditor* e = NewEditor(u"<p>one two</p>");
+  e->SelectAll();
+  const String before = BodyHTML(e);
+  const Integer undo = e->History->Count();
+  auto tb = Toolbar(e, {THtEditContextTextColor::ClassRef()});
+  THtEditContextItem* item = tb->Items(0);
+  Click(*tb, ById(tb->Document(), u"textcolor"));
+  THtEditContextPanel* list = item->Submenu();
+  ASSERT_NE(list->Document(), nullptr);
+  // The automatic entry and the dialog entry preview nothing; a click on "Auto" does nothing at all.
+  list->OnElementEnter(ById(list->Document(), u"auto"));
+  list->OnElementEnter(ById(list->Document(), u"other"));
+  EXPECT_EQ(BodyHTML(e), before);
+  Click(*list, ById(list->Document(), u"auto"));
+  EXPECT_TRUE(item->SubmenuShown());
+  // A swatch previews its colour, and a click applies it as the editor's own undo step.
+  TElement* red = ByAttribute(list->Document(), u"style", u"background-color: #FF0000");
+  ASSERT_NE(red, nullptr);
+  list->OnElementEnter(red);
+  EXPECT_NE(BodyHTML(e), before);
+  Click(*list, red);
+  EXPECT_FALSE(item->SubmenuShown());
+  EXPECT_EQ(e->TextStyle.fColor & 0xFFFFFFu, 0xFF0000u);
+  EXPECT_EQ(e->History->Count(), undo + 1);
+  // The face's bar shows the colour at the next state update.
+  tb->UpdateItemsState();
+  EXPECT_NE(Utf8(ById(tb->Document(), u"textcolor-color")->VirtualSelfStyle()).find("#ff0000"), std::string::npos)
+      << Utf8(ById(tb->Document(), u"textcolor-color")->VirtualSelfStyle());
+}
+
+TEST_F(ContextToolbarGui, OtherColoursAsksTheDialogCancelChangesNothing) {
+  THtmlEditor* e = NewEditor(u"<p>one two</p>");
+  e->SelectAll();
+  const String before = BodyHTML(e);
+  std::vector<std::string> asked;
+  String answer;
+  SetEditDialogHook([&](const String& Kind, const String& Caption, String& Value, Boolean& Handled) {
+    asked.push_back(Utf8(Kind) + " " + Utf8(Caption));
+    Handled = true;
+    if (answer.empty()) return false;
+    Value = answer;
+    return true;
+  });
+  auto tb = Toolbar(e, {THtEditContextBGColor::ClassRef()});
+  THtEditContextItem* item = tb->Items(0);
+  Click(*tb, ById(tb->Document(), u"bgcolor"));
+  Click(*item->Submenu(), ById(item->Submenu()->Document(), u"other"));
+  EXPECT_FALSE(item->SubmenuShown());
+  EXPECT_EQ(BodyHTML(e), before);
+  answer = u"#123456";
+  Click(*tb, ById(tb->Document(), u"bgcolor"));
+  Click(*item->Submenu(), ById(item->Submenu()->Document(), u"other"));
+  EXPECT_EQ(e->TextStyle.fBgColor & 0xFFFFFFu, 0x123456u);
+  EXPECT_NE(Utf8(BodyHTML(e)).find("background-color: #123456"), std::string::npos) << Utf8(BodyHTML(e));
+  EXPECT_EQ(asked, (std::vector<std::string>{"color Colors", "color Colors"}));
+}
+
+TEST_F(ContextToolbarGui, FontNamesEnterTheToolbarAsTextAndApplyAsNamed) {
+  THtmlEditor* e = NewEditor(u"<p>one two</p>");
+  e->SelectAll();
+  auto tb = Toolbar(e, {THtEditContextFont::ClassRef()});
+  const String hostile = u"Evil</div><b id=\"bold\">B</b>'\"";
+  e->TextStyle.fFontName = hostile;
+  tb->UpdateItemsState();
+  TElement* box = static_cast<TElement*>(ById(tb->Document(), u"font")->FirstChildTag());
+  EXPECT_EQ(box->InnerText(), hostile);
+  EXPECT_EQ(ById(tb->Document(), u"bold"), nullptr);
+  // The list's entries: hovering one applies the family exactly as it is named.
+  Click(*tb, ById(tb->Document(), u"font"));
+  THtEditContextPanel* list = tb->Items(0)->Submenu();
+  TElement* arial = ByAttribute(list->Document(), u"name", u"Arial");
+  ASSERT_NE(arial, nullptr);
+  list->OnElementEnter(arial);
+  EXPECT_EQ(e->TextStyle.fFontName, u"Arial");
+}
+
+TEST_F(ContextToolbarGui, FontListRendersHostileNamesAsTextAndQuotedCss) {
+  THtmlEditor* e = NewEditor(u"<p>one</p>");
+  THtEditContextPanel p(e, nullptr);
+  auto list = std::make_unique<THtEditContextFontList>(&p);
+  list->Expanded = false;
+  const String html = list->Render();
+  // The six common families are offered, sorted, with the expansion entry last.
+  const size_t arial = html.find(u"name=\"Arial\""), verdana = html.find(u"name=\"Verdana\"");
+  ASSERT_NE(arial, String::npos);
+  ASSERT_NE(verdana, String::npos);
+  EXPECT_LT(arial, verdana);
+  EXPECT_NE(html.find(u"font-family: 'Times New Roman'\">Times New Roman</div>"), String::npos);
+  EXPECT_EQ(html.rfind(u"id=\"expand\""), html.find(u"id=\"expand\""));
+  EXPECT_GT(html.find(u"id=\"expand\""), verdana);
+}
+
+TEST_F(ContextToolbarGui, SelectionToolbarStandsTenRightAndEightyAboveTheRelease) {
+  THtmlEditor* e = NewEditor(u"<p>one two three</p>");
+  e->SelectAll();
+  struct TCase {
+    Integer DPI;
+    Integer DX, DY;
+  };
+  for (const TCase& c : {TCase{96, 10, -80}, TCase{144, 15, -120}}) {
+    e->CurrentDPI = c.DPI;
+    e->ShowSelectionToolbar(100, 200, 1.0f);
+    auto* tb = dynamic_cast<THtEditContextPanel*>(e->SelectionToolbar);
+    ASSERT_NE(tb, nullptr);
+    ASSERT_TRUE(tb->Showing());
+    const TPoint p = e->ClientToScreen(TPoint{100, 200});
+    THtFloatForm* f = tb->FWindow->Form();
+    EXPECT_EQ(f->Left(), p.X + c.DX) << c.DPI;
+    EXPECT_EQ(f->Top(), p.Y + c.DY) << c.DPI;
+    EXPECT_TRUE(tb->AutoHide);
+    EXPECT_EQ(tb->FWindow->AlphaBlend(), 100);
+    EXPECT_NE(ById(tb->Document(), u"bold"), nullptr);
+  }
+  e->CurrentDPI = 96;
+  // Hidden with the editor's other pop-ups when editing is finalised.
+  e->FinalizeEditing();
+  EXPECT_FALSE(dynamic_cast<THtEditContextPanel*>(e->SelectionToolbar)->Showing());
+}
+
+TEST_F(ContextToolbarGui, FadeStopsUnderAnOpenListAndWithoutAutoHide) {
+  THtmlEditor* e = NewEditor(u"<p>one two</p>");
+  e->SelectAll();
+  auto tb = Toolbar(e, {THtEditContexBold::ClassRef(), THtEditContextFontSize::ClassRef()});
+  THtFloatForm* f = tb->FWindow->Form();
+  const Integer inX = f->Left() + 5, inY = f->Top() + 5, farX = f->Left() + f->Width() + 500;
+  tb->UpdateState(inX, inY, 1);
+  tb->UpdateState(inX, inY, 1);
+  ASSERT_EQ(tb->FWindow->AlphaBlend(), 255);
+  Click(*tb, ById(tb->Document(), u"fontsize"));
+  tb->UpdateState(farX, inY, 1);
+  EXPECT_TRUE(tb->Showing());
+  EXPECT_EQ(tb->FWindow->AlphaBlend(), 255);
+  tb->HideSubmenus();
+  tb->AutoHide = false;
+  tb->UpdateState(farX, inY, 1);
+  EXPECT_TRUE(tb->Showing());
+  tb->AutoHide = true;
+  // The list closed far out: the fade measures from there, and 64 more pixels hide the toolbar.
+  tb->UpdateState(farX, inY, 1);
+  EXPECT_TRUE(tb->Showing());
+  tb->UpdateState(farX + 64, inY, 1);
+  EXPECT_FALSE(tb->Showing());
+}
+
+}  // namespace
+}  // namespace ht

@@ -1,0 +1,321 @@
+// The toolbars from the shell, as "htcli edit" commands:
+//
+//   toolbar:selection[:X,Y]  the release's toolbar step at client point X,Y (default: the caret's point): the
+//                            selection and spelling toolbars hidden, the selection toolbar shown when the option
+//                            eoSelectionToolbar is on and the editor is not read-only
+//   toolbar:items:CLASS,...  a root toolbar filled by Add with the named item classes in that order, shown at the
+//                            client origin
+//   toolbar:use:selection|context|items  which toolbar "tb:" means (the last shown by default)
+//   tb:click|enter|exit:SEL  the hosting panel's event on the first element matching the CSS selector SEL (a click
+//                            reaches it, then each ancestor); sub:click|enter|exit:SEL the same in the newest
+//                            showing submenu
+//   tb:fade:X,Y[:SCALE]      the fade with the pointer at client point X,Y and the editor's zoom SCALE (default 1)
+//   tb:hide
+//
+// Queries: toolbar? ("toolbar NAME showing=0|1 at=X,Y window=L,T,W,H alpha=A autohide=0|1 height=H", then "item ID
+// CLASS active=0|1" per rendered item and "submenu ID showing=0|1" per item with one; client pixels, the docked band
+// as the window), tb:render? ("render: " and the toolbar's HTML), tb:doc? and sub:doc? ("tbdoc: "/"subdoc: " and the
+// document body's inner HTML), tb:style?:SEL:GETTER and sub:style?:SEL:GETTER ("tbstyle GETTER VALUE", the getter
+// named as by "htcli style").
+#include "cmd_edit_toolbar.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+#include "css/css_node_queries.h"
+#include "css/css_styled_node.h"
+#include "document/document.h"
+#include "edit_tools/context_panel.h"
+#include "edit_tools/context_toolbars.h"
+#include "editor/html_editor.h"
+#include "htcli.h"
+#include "layout/element.h"
+#include "markup/node_list.h"
+#include "platform/rtl/unicode.h"
+#include "platform/ui/control_caret.h"
+#include "platform/ui/dialogs/edit_dialogs.h"
+#include "platform/ui/main_loop.h"
+#include "viewer/float_window.h"
+#include "viewer/viewer_panel.h"
+
+namespace htcli {
+
+const char* const kEditToolbarUsage =
+    "toolbar:selection[:X,Y], toolbar:items:CLASS,..., toolbar:use:selection|context|items, tb:click|enter|exit:SEL, "
+    "sub:click|enter|exit:SEL, tb:fade:X,Y[:SCALE], tb:hide, toolbar?, tb:render?, tb:doc?, sub:doc?, "
+    "tb:style?:SEL:GETTER, sub:style?:SEL:GETTER";
+
+namespace {
+
+void Print(const std::string& line) {
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+std::string Num(long long v) { return std::to_string(v); }
+
+ht::Integer Whole(const std::string& s) {
+  const double v = ParseNumber(s);
+  if (v < -1e9 || v > 1e9) throw UsageError("number out of range: " + s);
+  return static_cast<ht::Integer>(v);
+}
+
+// "X,Y" as two numbers.
+ht::TPoint PointArg(const std::string& s) {
+  const size_t comma = s.find(',');
+  if (comma == std::string::npos) throw UsageError("expected X,Y, got " + s);
+  return ht::TPoint{Whole(s.substr(0, comma)), Whole(s.substr(comma + 1))};
+}
+
+ht::TElement* FirstMatch(ht::THtDocument* D, const std::string& Selector) {
+  if (!D) throw std::runtime_error("the toolbar has no document");
+  const ht::TJQueryProcessor query(FromUtf8(Selector));
+  ht::THtNodeList found(false);
+  if (!query.Rule || !ht::FindMatches(query, D, found, true) || found.Count() == 0)
+    throw std::runtime_error("no element matches " + Selector);
+  auto* e = dynamic_cast<ht::TElement*>(static_cast<ht::TObject*>(found.Get(0)));
+  if (!e) throw std::runtime_error("no element matches " + Selector);
+  return e;
+}
+
+}  // namespace
+
+TEditToolbarDriver::TEditToolbarDriver(ht::THtmlEditor& Editor) : FEditor(Editor) {}
+
+TEditToolbarDriver::~TEditToolbarDriver() { Release(); }
+
+void TEditToolbarDriver::Release() { FItems.reset(); }
+
+ht::THtEditContextPanel* TEditToolbarDriver::Current() {
+  const std::string use = FUse.empty() ? FLastShown : FUse;
+  ht::THtEditContextPanel* p = nullptr;
+  if (use == "selection")
+    p = dynamic_cast<ht::THtEditContextPanel*>(FEditor.SelectionToolbar);
+  else if (use == "context")
+    p = dynamic_cast<ht::THtEditContextPanel*>(FEditor.ContextToolbar);
+  else if (use == "items")
+    p = FItems.get();
+  if (!p) throw std::runtime_error("no toolbar" + (use.empty() ? std::string() : " " + use));
+  return p;
+}
+
+ht::THtEditContextPanel* TEditToolbarDriver::NewestSubmenu() {
+  // The deepest showing submenu under the toolbar.
+  ht::THtEditContextPanel* p = Current();
+  ht::THtEditContextPanel* found = nullptr;
+  for (bool deeper = true; deeper;) {
+    deeper = false;
+    for (ht::Integer i = 0; i < p->Count(); ++i)
+      if (p->Items(i)->SubmenuShown()) {
+        found = p = p->Items(i)->Submenu();
+        deeper = true;
+        break;
+      }
+  }
+  if (!found) throw std::runtime_error("no submenu is showing");
+  return found;
+}
+
+void TEditToolbarDriver::Events(ht::THtEditContextPanel* P, const std::string& Kind, const std::string& Selector) {
+  ht::TElement* e = FirstMatch(P->Document(), Selector);
+  if (Kind == "click") {
+    // As the hosting panel reports a click: the element, then each ancestor. The toolbar may go meanwhile (a
+    // choice that ends it): the chain stops with it.
+    std::vector<ht::TElement*> chain;
+    for (ht::THtNode* n = e; n; n = n->Parent())
+      if (auto* el = dynamic_cast<ht::TElement*>(n)) chain.push_back(el);
+    ht::THtDocument* d = P->Document();
+    for (ht::TElement* el : chain) {
+      if (P->Document() != d) break;
+      P->OnElementClick(el, ht::mbLeft, ht::TShiftState());
+    }
+  } else if (Kind == "enter") {
+    P->OnElementEnter(e);
+  } else if (Kind == "exit") {
+    P->OnElementExit(e);
+  } else {
+    throw UsageError("expected click, enter or exit, got " + Kind);
+  }
+}
+
+void TEditToolbarDriver::PrintToolbar() {
+  const std::string use = FUse.empty() ? FLastShown : FUse;
+  ht::THtEditContextPanel* p = Current();
+  const ht::TPoint origin = FEditor.ClientToScreen(ht::TPoint{0, 0});
+  ht::TRect w{0, 0, 0, 0};
+  ht::Integer alpha = 255;
+  if (p->FWindow && p->FWindow->Form()) {
+    ht::THtFloatForm* f = p->FWindow->Form();
+    w = ht::TRect{f->Left() - origin.X, f->Top() - origin.Y, f->Width(), f->Height()};
+    alpha = p->FWindow->AlphaBlend();
+  } else if (use == "context") {
+    const ht::Integer top = FEditor.ContextToolbarTop();
+    w = ht::TRect{0, top, FEditor.ClientWidth(), FEditor.ClientHeight() - top};
+  }
+  Print("toolbar " + use + " showing=" + (p->Showing() ? "1" : "0") + " at=" + Num(w.Left) + "," + Num(w.Top) +
+        " window=" + Num(w.Left) + "," + Num(w.Top) + "," + Num(w.Right) + "," + Num(w.Bottom) +
+        " alpha=" + Num(alpha) + " autohide=" + (p->AutoHide ? "1" : "0") + " height=" + Num(p->Height()));
+  ht::THtDocument* d = p->Document();
+  for (ht::Integer i = 0; i < p->Count(); ++i) {
+    ht::THtEditContextItem* item = p->Items(i);
+    if (!item->Rendered) continue;
+    ht::TElement* face = nullptr;
+    if (d && !item->Id.empty()) {
+      try {
+        face = item->SelfElement();
+      } catch (const ht::Exception&) {
+      }
+    }
+    Print("item " + ht::Utf16ToUtf8(item->Id) + " " + ht::Utf16ToUtf8(item->ClassName()) +
+          " active=" + (face && face->HasClass(u"active") ? "1" : "0"));
+  }
+  for (ht::Integer i = 0; i < p->Count(); ++i)
+    if (ht::THtEditContextItem* item = p->Items(i); item->Submenu())
+      Print("submenu " + ht::Utf16ToUtf8(item->Id) + " showing=" + (item->SubmenuShown() ? "1" : "0"));
+}
+
+bool TEditToolbarDriver::Run(const std::string& GivenName, const std::string& GivenArg) {
+  // The queries "tb:render?", "tb:doc?", "tb:style?:..." and those of "sub:" by their whole names.
+  std::string Name = GivenName, Arg = GivenArg;
+  if (Name == "tb" || Name == "sub") {
+    const size_t colon = Arg.find(':');
+    const std::string kind = Arg.substr(0, colon);
+    if (!kind.empty() && kind.back() == '?') {
+      Name += ":" + kind;
+      Arg = colon == std::string::npos ? std::string() : Arg.substr(colon + 1);
+    }
+  }
+  if (Name == "toolbar") {
+    const size_t colon = Arg.find(':');
+    const std::string what = Arg.substr(0, colon);
+    const std::string rest = colon == std::string::npos ? std::string() : Arg.substr(colon + 1);
+    if (what == "selection") {
+      ht::TPoint p;
+      if (!rest.empty()) {
+        p = PointArg(rest);
+      } else if (const ht::THtControlCaret* c = FEditor.SystemCaret(); c && c->Exists()) {
+        p = ht::TPoint{c->X(), c->Y()};
+      } else {
+        p = ht::TPoint{FEditor.Caret.X, FEditor.Caret.Y};
+      }
+      FEditor.HideAllToolbars();
+      if (FEditor.Options().Contains(ht::eoSelectionToolbar) && !FEditor.GetReadOnly())
+        FEditor.ShowSelectionToolbar(p.X, p.Y, 1.0f);
+      FLastShown = "selection";
+    } else if (what == "items") {
+      FItems.reset();
+      auto panel = std::make_unique<ht::THtEditContextPanel>(&FEditor, nullptr);
+      size_t start = 0;
+      while (start <= rest.size()) {
+        const size_t comma = rest.find(',', start);
+        const std::string name = rest.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (!name.empty()) {
+          ht::CHtEditContextItem cls = ht::FindEditContextItemClass(FromUtf8(name));
+          if (!cls) throw std::runtime_error("unknown item class " + name);
+          panel->Add(cls);
+        }
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+      }
+      FItems = std::move(panel);
+      const ht::TPoint o = FEditor.ClientToScreen(ht::TPoint{0, 0});
+      FItems->Show(o.X, o.Y, nullptr);
+      FLastShown = "items";
+    } else if (what == "use") {
+      if (rest != "selection" && rest != "context" && rest != "items")
+        throw UsageError("toolbar:use takes selection, context or items");
+      FUse = rest;
+    } else {
+      throw UsageError("toolbar takes selection, items or use; got " + what);
+    }
+    (void)ht::HtProcessMessages();
+    return true;
+  }
+  if (Name == "toolbar?") {
+    PrintToolbar();
+    return true;
+  }
+  if (Name == "tb" || Name == "sub") {
+    const size_t colon = Arg.find(':');
+    const std::string kind = Arg.substr(0, colon);
+    const std::string rest = colon == std::string::npos ? std::string() : Arg.substr(colon + 1);
+    if (kind == "fade" && Name == "tb") {
+      const size_t c2 = rest.find(':');
+      const ht::TPoint p = FEditor.ClientToScreen(PointArg(rest.substr(0, c2)));
+      const double scale = c2 == std::string::npos ? 1.0 : ParseNumber(rest.substr(c2 + 1));
+      Current()->UpdateState(p.X, p.Y, static_cast<ht::Single>(scale));
+    } else if (kind == "hide" && Name == "tb") {
+      Current()->Hide();
+    } else {
+      Events(Name == "tb" ? Current() : NewestSubmenu(), kind, rest);
+    }
+    (void)ht::HtProcessMessages();
+    return true;
+  }
+  if (Name == "tb:render?") {
+    Print("render: " + EscapedLineBreaks(Current()->Render(ht::String())));
+    return true;
+  }
+  if (Name == "tb:doc?" || Name == "sub:doc?") {
+    ht::THtEditContextPanel* p = Name == "tb:doc?" ? Current() : NewestSubmenu();
+    ht::THtDocument* d = p->Document();
+    ht::TElement* body = d ? d->Body() : nullptr;
+    Print(std::string(Name == "tb:doc?" ? "tbdoc: " : "subdoc: ") +
+          (body ? EscapedLineBreaks(body->GetInnerHTML()) : std::string()));
+    return true;
+  }
+  if (Name == "tb:style?" || Name == "sub:style?") {
+    const size_t last = Arg.rfind(':');
+    if (last == std::string::npos) throw UsageError(Name + " takes SEL:GETTER");
+    ht::THtEditContextPanel* p = Name == "tb:style?" ? Current() : NewestSubmenu();
+    ht::TElement* e = FirstMatch(p->Document(), Arg.substr(0, last));
+    const std::string getter = Arg.substr(last + 1);
+    Print("tbstyle " + getter + " " + ht::Utf16ToUtf8(ComputedStyleValue(*e, FromUtf8(getter))));
+    return true;
+  }
+  return false;
+}
+
+}  // namespace htcli
+
+namespace htcli {
+namespace {
+
+// dialog color [#RRGGBB]: the real colour dialog with that colour chosen; "shown L T W H" once it is on the screen,
+// then "result ok #rrggbb" or "result cancel" when it closes.
+int DialogCommand(const Args& args) {
+  static const char* const usage = "dialog color [#RRGGBB]";
+  RequireArgs(args, 1, 2, usage);
+  if (args[0] != "color") throw UsageError(std::string("usage: htcli ") + usage);
+  ht::Cardinal color = 0xFF000000u;
+  if (args.size() > 1) {
+    std::string hex = args[1];
+    if (!hex.empty() && hex[0] == '#') hex.erase(0, 1);
+    unsigned v = 0;
+    const auto r = std::from_chars(hex.data(), hex.data() + hex.size(), v, 16);
+    if (hex.size() != 6 || r.ec != std::errc() || r.ptr != hex.data() + hex.size())
+      throw UsageError("expected #RRGGBB, got " + args[1]);
+    color |= v;
+  }
+  ht::HtRequireDisplay();
+  const bool ok = ht::HtColorDialog(color, nullptr, [](const ht::TRect& R) {
+    Print("shown " + Num(R.Left) + " " + Num(R.Top) + " " + Num(R.Right - R.Left) + " " + Num(R.Bottom - R.Top));
+  });
+  if (!ok) {
+    Print("result cancel");
+    return 0;
+  }
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "#%06x", static_cast<unsigned>(color & 0xFFFFFFu));
+  Print(std::string("result ok ") + buf);
+  return 0;
+}
+
+}  // namespace
+
+HTCLI_COMMAND("dialog", "dialog color [#RRGGBB]", DialogCommand);
+
+}  // namespace htcli
