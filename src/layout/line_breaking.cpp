@@ -306,14 +306,20 @@ Boolean TLineBreaker::ForcedBreak(THtLineBlock* B) {
 }
 
 void TLineBreaker::NoteBreakOpportunity(THtLineBlock* B) {
-  if (B == LineFirst) return;
+  const TCSSWordBreak wb = WordBreakOf(B);
+  const Boolean Splittable =
+      (wb == wbBreakAll || wb == wbHyphens) && B->IsText() && (wb == wbBreakAll || B->Count > 3);
+  // The rest of a word split on the line before starts this line: it may be split again where it overflows.
+  if (B == LineFirst) {
+    if (Splittable) WordCand = B;
+    return;
+  }
   THtLineBlock* p = B->PreviousBlock();
   if (!p) return;
   if (((p->Flags.Contains(trfBreakAfter) && p->WhiteSpace() != wsNowrap) || B->CanBreakBefore()) &&
       !p->Flags.Contains(trfProhibitRightBreak) && !B->Flags.Contains(trfProhibitLeftBreak))
     BreakCand = p;
-  const TCSSWordBreak wb = WordBreakOf(B);
-  if ((wb == wbBreakAll || wb == wbHyphens) && B->IsText() && (wb == wbBreakAll || B->Count > 3)) {
+  if (Splittable) {
     WordCand = B;
     BreakCand = nullptr;
   }

@@ -96,3 +96,21 @@ TEST(DocumentFlow, TextTopAlignsAnInlineBlocksTopWithTheParentsTextTop) {
 
 }  // namespace
 }  // namespace ht
+
+namespace ht {
+namespace {
+
+// ---- Breaking inside words ----------------------------------------------------------------------------------------
+
+TEST(DocumentFlow, BreakAllSplitsALongWordOnEveryLineItReaches) {
+  // A short word, then one run far longer than the box: every line is cut at the box's edge, not only the first.
+  auto doc = LaidOut(u"<div id=d style='width:200px;word-break:break-all'>a " + String(300, u'x') + u"</div>");
+  TElement* d = ById(doc.get(), u"d");
+  ASSERT_NE(d->SelfFlow, nullptr);
+  const TFlow& f = *d->SelfFlow;
+  ASSERT_GT(f.LineCount(), 3);
+  for (Integer i = 0; i < f.LineCount(); ++i) EXPECT_LE(f.Lines[i].Width, 200.5f) << "line " << i;
+}
+
+}  // namespace
+}  // namespace ht
