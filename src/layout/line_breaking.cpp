@@ -135,6 +135,7 @@ class TLineBreaker {
   void NoteBreakOpportunity(THtLineBlock* B);
   Boolean InlineBox(THtLineBlock* B);
   Boolean Overflow(THtLineBlock* B);
+  void AdvanceToTabStop(THtLineBlock* B);
   Boolean Accept(THtLineBlock* B, TScan& St);
   Boolean BreakAfter(THtLineBlock* B);
   // Where the line ends when it did not end by itself; True when the scan resumes at Cur on the same line.
@@ -357,6 +358,14 @@ Boolean TLineBreaker::Overflow(THtLineBlock* B) {
   return true;
 }
 
+// Tabs the white space keeps move to the next stop, every eight blanks from the content edge; without declared stops
+// a run of them was one blank wide per tab.
+void TLineBreaker::AdvanceToTabStop(THtLineBlock* B) {
+  const TTextElement* T = AsTextElement(B->E);
+  const TWhiteSpace ws = T ? T->WhiteSpace() : wsNormal;
+  if (ws == wsPre || ws == wsPreWrap) B->LogicalWidth = T->TabAdvance(F.CurX, B->Count);
+}
+
 Boolean TLineBreaker::Accept(THtLineBlock* B, TScan& St) {
   F.CurX += Width(B);
   if (!IsMarker(B)) HasContent = true;
@@ -442,6 +451,7 @@ TLineBreaker::TScan TLineBreaker::Scan(THtLineBlock* From) {
             F.CurX = F.CustomTabStop(B, F.LastBlock, F.CurX) - w;
           LastTabEnd = F.CurX + w;
         } else {
+          if (B->Flags.Contains(trfTab)) AdvanceToTabStop(B);
           Ended = Overflow(B);
         }
       }
