@@ -363,7 +363,7 @@ bool AnyRadius(const TCSSproperties& Set) {
 }
 }  // namespace
 
-void TBaseElementStyle::MaxBorderRadiusXY(Single& RX, Single& RY) {
+void TBaseElementStyle::MaxBorderRadiusXY(Single& RX, Single& RY, Single BoxWidth, Single BoxHeight) {
   RX = RY = 0;
   if (!AnyRadius(PropertySet)) return;
   for (Integer which = 0; which < 4; ++which) {
@@ -371,6 +371,8 @@ void TBaseElementStyle::MaxBorderRadiusXY(Single& RX, Single& RY) {
     static constexpr TCSSProperty corners[] = {cspBorderTopLeftradius, cspBorderTopRightRadius,
                                                cspBorderBottomLeftRadius, cspBorderBottomRightRadius};
     CornerRadius(corners[which], which, x, y);
+    if (BoxWidth >= 0) x.Parent = &BoxWidth;
+    if (BoxHeight >= 0) y.Parent = &BoxHeight;
     RX = std::max(RX, x.ToPixels());
     RY = std::max(RY, y.ToPixels());
   }

@@ -99,7 +99,9 @@ const char16_t* const UserAgentSheetText =
     uR"(.footnote:after:hover {background-color: lightblue} )"
     uR"(abbr[title], acronym[title] {text-decoration: underline; text-decoration-style: dotted;} )"
     uR"(summary:before {content:\25B8;} )"
-    uR"(details:checked summary:before {content: \25BE;} )";
+    uR"(details:checked summary:before {content: \25BE;} )"
+    uR"(q:before {content: open-quote} )"
+    uR"(q:after {content: close-quote} )";
 
 const char16_t* const BaseSheetText =
     uR"(td > p:first-child, th > p:first-child {margin-top: 0px} )"

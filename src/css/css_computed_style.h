@@ -380,7 +380,9 @@ class TBaseElementStyle : public TObject {
   void BorderTopRightRadius(TMeasure& RX, TMeasure& RY);
   void BorderBottomLeftRadius(TMeasure& RX, TMeasure& RY);
   void BorderBottomRightRadius(TMeasure& RX, TMeasure& RY);
-  void MaxBorderRadiusXY(Single& RX, Single& RY);
+  // With a box size given (not negative), percentages are of that box's width (RX) and height (RY), as a painted
+  // corner takes them.
+  void MaxBorderRadiusXY(Single& RX, Single& RY, Single BoxWidth = -1, Single BoxHeight = -1);
   Integer MaxBorderRadius();
   Boolean BorderOneRadius(Integer RX, Integer RY);
   TMeasure BorderSpacingX();

@@ -411,12 +411,17 @@ void THtDocument::BeginPaging(Single APageWidthMM, Single APageHeightMM, Boolean
     const Single roomWidth = PageWidthPixels - static_cast<Single>(PageMargins.Left + PageMargins.Right);
     const Single roomHeight = PageHeightPixels - static_cast<Single>(PageMargins.Top + PageMargins.Bottom);
     const TRect view{0, 0, RoundPx(double(dpi) * roomWidth / 96), RoundPx(double(dpi) * roomHeight / 96)};
+    const Single pageWidth = PageWidthPixels, pageHeight = PageHeightPixels;
     CalcSize(view);
     while (FZoom > 0.5f && ContentHeight > roomHeight) {
       FZoom *= 0.95f;
       RecalcStyles();
       CalcSize(view);
     }
+    // Laid out unpaged, the document took the room as its page size; the first page would take the margins off
+    // that room a second time and push content that fits onto a second page.
+    PageWidthPixels = pageWidth;
+    PageHeightPixels = pageHeight;
   }
   // 10. The first page starts at the top of the content.
   FNextPageOrientation = coDefault;

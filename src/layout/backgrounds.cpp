@@ -179,9 +179,15 @@ void TElement::FillBackground(const THtDrawInfo& DI) {
           g->FillRectangle(brush, r);
         } else if (s->MaxBorderRadiusXY(rx, ry),
                    s->BorderOneRadius(ClampedInteger(Round(rx)), ClampedInteger(Round(ry)))) {
-          const Single cap = std::min(r.Right - r.Left, r.Bottom - r.Top) / 2;
+          // Corners alike: their percentages are of the box across and down; corners too large shrink, their
+          // shape kept, until two meet across or down the box.
+          const Single across = std::max(r.Right - r.Left, 0.0f), down = std::max(r.Bottom - r.Top, 0.0f);
+          s->MaxBorderRadiusXY(rx, ry, across, down);
+          Single f = 1;
+          if (2 * rx > across) f = std::min(f, across / (2 * rx));
+          if (2 * ry > down) f = std::min(f, down / (2 * ry));
           g->SetSmoothingMode(true);
-          g->FillRoundRect(brush, r, std::min(rx, cap), std::min(ry, cap));
+          g->FillRoundRect(brush, r, rx * f, ry * f);
         } else {
           path = CreateBorderPath(r, false);
           g->SetSmoothingMode(true);

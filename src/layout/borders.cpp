@@ -129,6 +129,14 @@ class TBorderPainter {
   }
   std::unique_ptr<THtPath> NewClip() { return FG->ClassType()->PathClass()->Create(true); }
   Boolean Straight() const { return sRX == 0 && sRY == 0 && eRX == 0 && eRY == 0; }
+  // A corner too large for the box shrinks, its shape kept, until two such corners meet across or down it.
+  void FitCorner(Single& X, Single& Y) const {
+    Single f = 1;
+    if (2 * X > W()) f = std::min(f, std::max(W(), 0.0f) / (2 * X));
+    if (2 * Y > H()) f = std::min(f, std::max(H(), 0.0f) / (2 * Y));
+    X *= f;
+    Y *= f;
+  }
 };
 
 Boolean TBorderPainter::PrepareBorderSide(Integer Side) {
@@ -190,19 +198,22 @@ Boolean TBorderPainter::PrepareBorderSide(Integer Side) {
           FS->BorderBottomLeftRadius(mx, my);
           break;
       }
+      // A percentage is of the border box: its width across, its height down.
+      Single across = W(), down = H();
+      mx.Parent = &across;
+      my.Parent = &down;
       X = mx.ToPixels();
       Y = my.ToPixels();
     };
     corner(corners[Side][0], sRX, sRY);
     corner(corners[Side][1], eRX, eRY);
   }
-  const Single g = std::max(std::min(W(), H()) / 2, 0.0f);
-  sRX = std::min(std::max(sRX, 0.0f), g);
-  eRX = std::min(std::max(eRX, 0.0f), g);
+  sRX = std::max(sRX, 0.0f);
+  eRX = std::max(eRX, 0.0f);
   if (sRY < 0) sRY = sRX;
   if (eRY < 0) eRY = eRX;
-  sRY = std::min(sRY, g);
-  eRY = std::min(eRY, g);
+  FitCorner(sRX, sRY);
+  FitCorner(eRX, eRY);
   return true;
 }
 
@@ -501,7 +512,7 @@ void TElement::DrawBorder(const THtDrawInfo& DI) {
     if (s->BorderOneRadius(ClampedInteger(Round(cx.ToPixels())), ClampedInteger(Round(cy.ToPixels())))) {
       const Single w = box.Right - box.Left, h = box.Bottom - box.Top;
       if (p.sRX != 0 || p.sRY != 0) {
-        if (Round(2 * p.sRX) < Round(std::max(w, h)))
+        if (Round(2 * p.sRX) < Round(w) || Round(2 * p.sRY) < Round(h))
           g->RoundRect(p.Pen, box, p.sRX, p.sRY);
         else
           g->DrawEllipse(p.Pen, box.Left, box.Top, w, h);

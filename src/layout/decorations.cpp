@@ -18,6 +18,7 @@
 #include "layout/element_style.h"
 #include "layout/flow.h"
 #include "layout/line_blocks.h"
+#include "layout/list_numbers.h"
 #include "platform/rtl/enum_names.h"
 #include "platform/rtl/numbers.h"
 #include "platform/rtl/strings.h"
@@ -116,18 +117,6 @@ TElement* MarkerTextNeighbour(TElement* Item) {
   TElement* next = Item->NextLineElement();
   if (next && next->IsTextNode() && next->HasAsParent(Item) && next->FirstRun()) return next;
   return nullptr;
-}
-
-// The number a list item shows: its place among the siblings with its tag after the list's "start" (1 when absent
-// or not a number), kept within the integer range.
-Integer ListItemNumber(TElement* Item) {
-  Integer start = 1;
-  if (TStyledHTMLNode* list = Item->Container; list && list != Item) {
-    Integer v = 0;
-    if (TryStrToInt(Trim(list->GetAttribute(u"start")), v)) start = v;
-  }
-  const Int64 n = Int64{Item->TagIndex()} + start;
-  return ClampedInteger(n);
 }
 
 }  // namespace

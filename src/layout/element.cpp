@@ -237,6 +237,7 @@ void TElement::LeaveFlows() {
 }
 
 void TElement::AttributeWritten() {
+  if (Document) ++Document->Passes().AttributesVersion;
   // Any attribute may be what a selector asks about: a styled element takes its style pass again.
   if (StyleCalculated() && !IsTextNode()) StyleChanged(false);
 }

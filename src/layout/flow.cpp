@@ -10,6 +10,7 @@
 #include "layout/element.h"
 #include "layout/incremental_passes.h"
 #include "layout/line_blocks.h"
+#include "layout/text_element.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/unicode.h"
 #include "platform/rtl/unicode_categories.h"
@@ -221,7 +222,11 @@ Boolean TFlow::AddBlock(THtLineBlock* ABlock) {
   const TDisplayStyle display = DisplayOfElement(e);
   if (ABlock->IsText() || !IsInlineBoxDisplay(display)) {
     w = ABlock->LogicalWidth;
-    m = ABlock->LogicalWidth;
+    // Kept tabs reach the next stop from where the line has got to.
+    if (const TTextElement* t = AsTextElement(e);
+        t && Has(ABlock, trfTab) && (t->WhiteSpace() == wsPre || t->WhiteSpace() == wsPreWrap))
+      w = t->TabAdvance(LineMaxWidth, ABlock->Count);
+    m = w;
     const TBaseElementStyle* s = StyleOfElement(e);
     const TWhiteSpace ws = ElementWhiteSpace(e);
     if (s && (s->CalculatedWordBreak == wbBreakWord || s->CalculatedWordBreak == wbBreakAll) &&

@@ -39,6 +39,12 @@ struct TIncrementalPasses {
   Boolean StyleSkipAllowed = false;
   // Tags a first-, last- or only-child condition of the sheets can apply to (lower case; "*" for any).
   std::vector<String> StructuralTags;
+  // Advanced on every attribute written to an element.
+  Cardinal AttributesVersion = 1;
+  // The numbers of each list's items (list_numbers.cpp), made while PositionsVersion and AttributesVersion had these
+  // values; dropped whole when either moves on.
+  std::unordered_map<const TElement*, std::vector<Integer>> ListNumbers;
+  Cardinal ListNumbersPositions = 0, ListNumbersAttributes = 0;
   // The fixed-position boxes of the last layout pass.
   std::vector<THtFixedRect> FixedRects;
 };

@@ -135,6 +135,7 @@ class TLineBreaker {
   void NoteBreakOpportunity(THtLineBlock* B);
   Boolean InlineBox(THtLineBlock* B);
   Boolean Overflow(THtLineBlock* B);
+  void AdvanceToTabStop(THtLineBlock* B);
   Boolean Accept(THtLineBlock* B, TScan& St);
   Boolean BreakAfter(THtLineBlock* B);
   // Where the line ends when it did not end by itself; True when the scan resumes at Cur on the same line.
@@ -306,14 +307,20 @@ Boolean TLineBreaker::ForcedBreak(THtLineBlock* B) {
 }
 
 void TLineBreaker::NoteBreakOpportunity(THtLineBlock* B) {
-  if (B == LineFirst) return;
+  const TCSSWordBreak wb = WordBreakOf(B);
+  const Boolean Splittable =
+      (wb == wbBreakAll || wb == wbHyphens) && B->IsText() && (wb == wbBreakAll || B->Count > 3);
+  // The rest of a word split on the line before starts this line: it may be split again where it overflows.
+  if (B == LineFirst) {
+    if (Splittable) WordCand = B;
+    return;
+  }
   THtLineBlock* p = B->PreviousBlock();
   if (!p) return;
   if (((p->Flags.Contains(trfBreakAfter) && p->WhiteSpace() != wsNowrap) || B->CanBreakBefore()) &&
       !p->Flags.Contains(trfProhibitRightBreak) && !B->Flags.Contains(trfProhibitLeftBreak))
     BreakCand = p;
-  const TCSSWordBreak wb = WordBreakOf(B);
-  if ((wb == wbBreakAll || wb == wbHyphens) && B->IsText() && (wb == wbBreakAll || B->Count > 3)) {
+  if (Splittable) {
     WordCand = B;
     BreakCand = nullptr;
   }
@@ -349,6 +356,14 @@ Boolean TLineBreaker::Overflow(THtLineBlock* B) {
     Cur = B;
   }
   return true;
+}
+
+// Tabs the white space keeps move to the next stop, every eight blanks from the content edge; without declared stops
+// a run of them was one blank wide per tab.
+void TLineBreaker::AdvanceToTabStop(THtLineBlock* B) {
+  const TTextElement* T = AsTextElement(B->E);
+  const TWhiteSpace ws = T ? T->WhiteSpace() : wsNormal;
+  if (ws == wsPre || ws == wsPreWrap) B->LogicalWidth = T->TabAdvance(F.CurX, B->Count);
 }
 
 Boolean TLineBreaker::Accept(THtLineBlock* B, TScan& St) {
@@ -436,6 +451,7 @@ TLineBreaker::TScan TLineBreaker::Scan(THtLineBlock* From) {
             F.CurX = F.CustomTabStop(B, F.LastBlock, F.CurX) - w;
           LastTabEnd = F.CurX + w;
         } else {
+          if (B->Flags.Contains(trfTab)) AdvanceToTabStop(B);
           Ended = Overflow(B);
         }
       }

@@ -24,6 +24,7 @@
 #include "layout/incremental_passes.h"
 #include "layout/layout_startup.h"
 #include "layout/line_blocks.h"
+#include "layout/list_numbers.h"
 #include "layout/overflow_data.h"
 #include "layout/paint_prep.h"
 #include "layout/text_element.h"
@@ -118,19 +119,19 @@ Integer SaturatedAdd(Integer A, Integer B) {
   return static_cast<Integer>(std::clamp<Int64>(Int64(A) + B, INT32_MIN, INT32_MAX));
 }
 
-Integer IntegerOr(StringView Text, Integer Default) {
-  const String t = Trim(Text);
-  Integer v = 0;
-  std::string ascii;
-  for (Char c : t) {
-    if (c > 0x7F) return Default;
-    ascii.push_back(static_cast<char>(c));
-  }
-  const char* first = ascii.data();
-  const char* last = first + ascii.size();
-  if (first != last && *first == '+') ++first;
-  auto [end, ec] = std::from_chars(first, last, v);
-  return ec == std::errc() && end == last && first != last ? v : Default;
+// The quotation mark of a quote: double marks outside any other quote, single ones inside (English marks, as
+// browsers use without a language of their own). Only the nearest few ancestors are asked.
+String QuoteMark(const TElement* Owner, Boolean Open) {
+  constexpr Integer kMaxAsked = 64;
+  Boolean inner = false;
+  Integer asked = 0;
+  for (const TElement* e = Owner ? Owner->Parent() : nullptr; e && asked < kMaxAsked; e = e->Parent(), ++asked)
+    if (e->Tag() == u"q") {
+      inner = true;
+      break;
+    }
+  if (inner) return Open ? u"\u2018" : u"\u2019";
+  return Open ? u"\u201C" : u"\u201D";
 }
 
 String Decimal(Int64 V) {
@@ -839,6 +840,10 @@ String TElement::BuildContent(TElement* Owner) {
         if (SameText(t.Name, u"none")) {
           text.clear();
           full = false;
+        } else if (SameText(t.Name, u"open-quote") || SameText(t.Name, u"close-quote")) {
+          add(QuoteMark(Owner, SameText(t.Name, u"open-quote")));
+        } else if (SameText(t.Name, u"no-open-quote") || SameText(t.Name, u"no-close-quote")) {
+          // Only the depth would change; quotes here follow the nesting of q elements.
         } else {
           add(t.Name);
         }
@@ -871,10 +876,7 @@ String TElement::BuildContent(TElement* Owner) {
         styleName.erase(std::remove(styleName.begin(), styleName.end(), u'-'), styleName.end());
         const TListStyleType lst = ListStyleNamed(styleName);
         if (name == u"list-item") {
-          Integer start = 1;
-          if (TStyledHTMLNode* c = Owner->Container; c && c != Owner) start = IntegerOr(c->GetAttribute(u"start"), 1);
-          const Int64 n = Int64(Owner->TagIndex()) + start;
-          add(FormatCounter(lst, static_cast<Integer>(std::clamp<Int64>(n, INT32_MIN, INT32_MAX))));
+          add(FormatCounter(lst, ListItemNumber(Owner)));
         } else if (TCSSCounter* c = Owner->NearestCounter(name, nullptr)) {
           add(FormatCounter(lst, c->Value));
         }

@@ -61,6 +61,20 @@ TWhiteSpace TTextElement::WhiteSpace() const {
   return s ? s->WhiteSpace : wsNormal;
 }
 
+Single TTextElement::BlankAdvance() const {
+  const Boolean sized = Font && Font->Height() > 0 && Font->Size() != 0;
+  return sized ? Font->SpaceWidth + TextStyle.LetterSpacing + TextStyle.WordSpacing : 0;
+}
+
+Single TTextElement::TabAdvance(Single X, Integer Count) const {
+  const Single Blank = BlankAdvance();
+  if (!(Blank > 0) || Count <= 0) return Blank * static_cast<Single>(std::max(Count, 0));
+  const double Interval = 8.0 * Blank;
+  const double First = (std::floor(X / Interval + 1e-4) + 1) * Interval;
+  const double Width = First + (Count - 1) * Interval - X;
+  return std::isfinite(Width) ? static_cast<Single>(std::min(Width, 1e9)) : 0;
+}
+
 Boolean TTextElement::ParentIsTemplate() const {
   const THtNode* p = Parent();
   return p && p->Tag() == u"xtemplate";
@@ -357,7 +371,7 @@ void TTextElement::PrepareRuns() {
   // Runs are kept from one layout to the next: what the last one hid is decided again.
   for (Integer i = 0; i <= FLastRunIndex; ++i) FTextRuns->GetRun(i)->Flags.Exclude(trfHidden);
   const Boolean sized = Font && Font->Height() > 0 && Font->Size() != 0;
-  const Single sw = sized ? Font->SpaceWidth + TextStyle.LetterSpacing + TextStyle.WordSpacing : 0;
+  const Single sw = BlankAdvance();
   const TElement* c = AsElement(Container);
   const TBaseElementStyle* cs = c ? c->BaseStyle() : nullptr;
   const Boolean tabStops = cs && cs->TabStops() != nullptr;

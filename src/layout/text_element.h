@@ -53,6 +53,11 @@ class TTextElement : public TElement {
   // --- Properties ---------------------------------------------------------------------------------------------
   // Pre-line for a line-break element, else the shared style's white-space.
   TWhiteSpace WhiteSpace() const;
+  // The advance of one blank with letter and word spacing: the unit of kept white space and of tab stops.
+  Single BlankAdvance() const;
+  // The width of Count kept tabs that start X pixels past the content edge: the first reaches the next multiple of
+  // eight blank advances past X, each further one eight blanks more.
+  Single TabAdvance(Single X, Integer Count) const;
   // The text as written inside an "xtemplate" parent (kept for substitution through the document's OnGetParam).
   const String& Template() const { return FTemplate; }
   THtTextRuns* TextRuns() const { return FTextRuns.get(); }

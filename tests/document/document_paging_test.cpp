@@ -426,6 +426,21 @@ TEST_F(Paging, FitInOnePageShrinksTheZoomDownToAHalf) {
   }
 }
 
+TEST_F(Paging, ContentThatFillsOnePageStaysOnOnePageWhenFitted) {
+  // Nine lines of 120 px fill a page of 1123 - 30 px: fitting finds nothing to shrink and pages as without it.
+  String html = u"<style>body{margin:0} p{margin:0;font-size:100px}</style>";
+  for (int i = 0; i < 9; ++i) html += u"<p>para" + IntToStr(Int64(i)) + u"</p>";
+  for (const Boolean fit : {false, true}) {
+    SCOPED_TRACE(fit ? "fitted" : "not fitted");
+    Load(html);
+    Doc->GeneratePagesForPrint(0, 0, fit, 0);
+    EXPECT_FLOAT_EQ(Doc->FZoom, 1);
+    EXPECT_EQ(Canvas().PageCount(), 1);
+    EXPECT_EQ(PageWith("para8"), 0);
+    EXPECT_FLOAT_EQ(Doc->PageHeightPixels, static_cast<Single>(PixelsForMM(297, 96)));
+  }
+}
+
 TEST_F(Paging, ThePageCountIsWrittenIntoRecordedText) {
   String html = u"<style>p{margin:0} .big{font-size:100px}</style><p>total $$|$#</p>";
   for (int i = 0; i < 10; ++i) html += u"<p class=big>x</p>";

@@ -103,6 +103,11 @@ TEST(BackgroundColour, EqualCornersAreOneRoundedRectangleCappedAtHalfTheSmallerS
   EXPECT_EQ(Joined(CallsNamed(b.Paint(), "FillRoundRect")), "FillRoundRect brush(#ffff0000) 0,0,100,100 10 10\n");
   b = BackgroundBox(u"background: red; border-radius: 80px", {0, 0, 100, 40});
   EXPECT_EQ(Joined(CallsNamed(b.Paint(), "FillRoundRect")), "FillRoundRect brush(#ffff0000) 0,0,100,40 20 20\n");
+  // Percentages are of the box across and down: half of each is an ellipse.
+  b = BackgroundBox(u"background: red; border-radius: 50%", {0, 0, 80, 40});
+  b.T->InnerWidth = 60;
+  b.T->InnerHeight = 20;
+  EXPECT_EQ(Joined(CallsNamed(b.Paint(), "FillRoundRect")), "FillRoundRect brush(#ffff0000) 0,0,80,40 40 20\n");
   b = BackgroundBox(u"background: red; border-radius: 10px 20px 10px 20px");
   const auto calls = b.Paint();
   EXPECT_TRUE(CallsNamed(calls, "FillRoundRect").empty()) << Joined(calls);

@@ -83,10 +83,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, BorderPainting, ::testing::ValuesIn(kBorderCases
                            return n;
                          });
 
-TEST(BorderPainting, AHalfRadiusOnAWideBoxIsARoundedRectangleCappedAtHalfTheHeight) {
-  const auto calls = BorderCalls(u"border: 2px solid red; border-radius: 50%", {0, 0, 40, 20});
+TEST(BorderPainting, AHalfRadiusIsOfTheBorderBoxAcrossAndDown) {
+  // A wide box: half its width across, half its height down, so an ellipse; half a radius is a rounded rectangle.
+  auto calls = BorderCalls(u"border: 2px solid red; border-radius: 50%", {0, 0, 40, 20});
+  ASSERT_EQ(CallsNamed(calls, "DrawEllipse").size(), 1u) << Joined(calls);
+  EXPECT_EQ(CallsNamed(calls, "DrawEllipse")[0], "DrawEllipse pen(#ffff0000,2,LineCap=lcSquare) 0 0 40 20");
+  calls = BorderCalls(u"border: 2px solid red; border-radius: 25%", {0, 0, 40, 20});
   ASSERT_EQ(CallsNamed(calls, "RoundRect").size(), 1u) << Joined(calls);
-  EXPECT_EQ(CallsNamed(calls, "RoundRect")[0], "RoundRect pen(#ffff0000,2,LineCap=lcSquare) 0,0,40,20 10 10");
+  EXPECT_EQ(CallsNamed(calls, "RoundRect")[0], "RoundRect pen(#ffff0000,2,LineCap=lcSquare) 0,0,40,20 10 5");
+  // The percentages are of the border box, not of the content inside the borders.
+  auto doc = DecoratedDocument(u"<div id=t>x</div>", u"#t { border: 2px solid red; border-radius: 50% }");
+  TElement* t = ById(doc.get(), u"t");
+  t->OuterRect = {0, 0, 44, 44};
+  t->InnerWidth = t->InnerHeight = 40;
+  calls = CallsOf([&] { t->DrawBorder(THtDrawInfo()); });
+  ASSERT_EQ(CallsNamed(calls, "DrawEllipse").size(), 1u) << Joined(calls);
 }
 
 TEST(BorderPainting, RoundedSidesOfDifferentColoursAreEachClippedToTheirShare) {

@@ -9,6 +9,7 @@
 #include "decoration_fixture.h"
 #include "document/document.h"
 #include "layout/flow.h"
+#include "layout/layout_startup.h"
 #include "paint_test_helpers.h"
 #include "platform/rtl/strings.h"
 
@@ -216,6 +217,48 @@ TEST(ListMarkers, HostileStartValuesGiveShortDecimalNumbers) {
             (std::vector<std::string>{"2147483647.", "2147483647."}));
   EXPECT_EQ(MarkerTexts(u"<ol start=99999999999999999999><li>a</li></ol>", u"li { list-style-type: decimal }"),
             (std::vector<std::string>{"1."}));
+}
+
+TEST(ListMarkers, ItemValuesAndReversedListsNumberTheItemsAfterThem) {
+  struct Case {
+    const char16_t* Html;
+    std::vector<std::string> Texts;
+  } cases[] = {
+      {u"<ol><li>a</li><li value=7>b</li><li>c</li></ol>", {"1.", "7.", "8."}},
+      {u"<ol start=3><li>a</li><li value=x>b</li><li value=' -2 '>c</li><li>d</li></ol>", {"3.", "4.", "-2.", "-1."}},
+      {u"<ol reversed><li>a</li><li>b</li><li>c</li></ol>", {"3.", "2.", "1."}},
+      {u"<ol reversed start=10><li>a</li><li value=4>b</li><li>c</li></ol>", {"10.", "4.", "3."}},
+      // A nested list counts its own items; the outer list goes on after it.
+      {u"<ol><li>a<ol><li>x</li><li>y</li></ol></li><li>b</li></ol>", {"1.", "1.", "2.", "2."}},
+      {u"<ol><li value=2147483647>a</li><li>b</li></ol>", {"2147483647.", "2147483647."}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(MarkerTexts(c.Html, u"li { list-style-type: decimal }"), c.Texts) << Utf16ToUtf8(String(c.Html));
+}
+
+TEST(ListMarkers, NumbersFollowAChangedValueAndANewItem) {
+  auto doc = DecoratedDocument(u"<ol id=l><li id=a>a</li><li id=b>b</li><li id=c>c</li></ol>",
+                               u"li { list-style-type: decimal; display: list-item }");
+  const auto text = [&](const char16_t* Id) {
+    TElement* e = ById(doc.get(), Id);
+    e->OuterRect = {0, 0, 200, 20};
+    const auto calls = CallsNamed(CallsOf([&] { e->DrawListMarker(THtDrawInfo()); }), "DrawString");
+    if (calls.empty()) return std::string();
+    const size_t q = calls[0].find('"');
+    return calls[0].substr(q + 1, calls[0].find('"', q + 1) - q - 1);
+  };
+  EXPECT_EQ(text(u"c"), "3.");
+  ById(doc.get(), u"b")->SetAttribute(u"value", u"20");
+  EXPECT_EQ(text(u"c"), "21.");
+  ById(doc.get(), u"l")->SetAttribute(u"reversed", u"");
+  EXPECT_EQ(text(u"a"), "3.");
+  EXPECT_EQ(text(u"c"), "19.");
+  ById(doc.get(), u"b")->SetAttribute(u"value", u"");
+  auto* added = AsElement(THtNode::NewNode(ElementClasses().GetElementClass(u"li")).release());
+  added->SetTag(u"li");
+  ById(doc.get(), u"l")->Add(added);
+  EXPECT_EQ(text(u"a"), "4.");
+  EXPECT_EQ(text(u"c"), "2.");
 }
 
 TEST(ListMarkers, GlyphsAreFiveByFive) {

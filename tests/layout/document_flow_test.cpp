@@ -96,3 +96,66 @@ TEST(DocumentFlow, TextTopAlignsAnInlineBlocksTopWithTheParentsTextTop) {
 
 }  // namespace
 }  // namespace ht
+
+namespace ht {
+namespace {
+
+// ---- Breaking inside words ----------------------------------------------------------------------------------------
+
+TEST(DocumentFlow, BreakAllSplitsALongWordOnEveryLineItReaches) {
+  // A short word, then one run far longer than the box: every line is cut at the box's edge, not only the first.
+  auto doc = LaidOut(u"<div id=d style='width:200px;word-break:break-all'>a " + String(300, u'x') + u"</div>");
+  TElement* d = ById(doc.get(), u"d");
+  ASSERT_NE(d->SelfFlow, nullptr);
+  const TFlow& f = *d->SelfFlow;
+  ASSERT_GT(f.LineCount(), 3);
+  for (Integer i = 0; i < f.LineCount(); ++i) EXPECT_LE(f.Lines[i].Width, 200.5f) << "line " << i;
+}
+
+}  // namespace
+}  // namespace ht
+
+namespace ht {
+namespace {
+
+// ---- Tabs in kept white space ---------------------------------------------------------------------------------------
+
+// The left edge of the block that starts at character Start (1-based) of E's first text child.
+Single BlockLeftAt(TElement* E, Integer Start) {
+  TTextElement* t = AsTextElement(E->GetNode(0));
+  for (Integer i = 0; t && i < t->LineBlocks->Count(); ++i)
+    if (t->LineBlocks->GetBlock(i)->Start == Start) return t->LineBlocks->GetBlock(i)->Left;
+  ADD_FAILURE() << "no block at " << Start;
+  return -1;
+}
+
+TEST(DocumentFlow, ATabInKeptWhiteSpaceAdvancesToTheNextStopOfEightBlanks) {
+  struct Case {
+    const char16_t* Style;
+    const char16_t* Text;
+    Integer After;  // the character after the tabs (1-based)
+    Single Stops;   // where it starts, in stops of eight blanks
+  } cases[] = {
+      {u"white-space:pre", u"a\tb", 3, 1},
+      {u"white-space:pre", u"a\t\tb", 4, 2},            // each further tab one stop more
+      {u"white-space:pre-wrap", u"abc\tb", 5, 1},
+      {u"white-space:pre;font-family:monospace", u"abcdefgh\tb", 10, 2},  // a tab at a stop goes to the next
+  };
+  for (const Case& c : cases) {
+    auto doc = LaidOut(String(u"<div id=d style='") + c.Style + u"'>" + c.Text + u"</div>");
+    TElement* d = ById(doc.get(), u"d");
+    const TTextElement* t = AsTextElement(d->GetNode(0));
+    ASSERT_NE(t, nullptr);
+    EXPECT_NEAR(BlockLeftAt(d, c.After), c.Stops * 8 * t->BlankAdvance(), 0.01f) << Utf16ToUtf8(String(c.Text));
+  }
+}
+
+TEST(DocumentFlow, APreWithTabsIsAsWideAsItsTabStopsInAShrinkingBox) {
+  auto doc = LaidOut(u"<div id=d style='float:left;white-space:pre'>a\tb</div>");
+  TElement* d = ById(doc.get(), u"d");
+  const Single blank = AsTextElement(d->GetNode(0))->BlankAdvance();
+  EXPECT_GE(d->GetBoundingClientRect().Right, 8 * blank);
+}
+
+}  // namespace
+}  // namespace ht

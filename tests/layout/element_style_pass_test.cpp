@@ -224,6 +224,15 @@ INSTANTIATE_TEST_SUITE_P(
         TContentCase{"list-item counter in letters",
                      u"<style>li::before{content:counter(list-item, lower-alpha)}</style><ol><li>a<li id=c>b</ol>",
                      u"c", u"b"},
+        TContentCase{"list-item counter after an item value",
+                     u"<style>li::before{content:counter(list-item)}</style><ol><li>a<li value=9>b<li id=c>c</ol>",
+                     u"c", u"10"},
+        TContentCase{"list-item counter in a reversed list",
+                     u"<style>li::before{content:counter(list-item)}</style><ol reversed><li>a<li id=c>b<li>c</ol>",
+                     u"c", u"2"},
+        TContentCase{"a quote opens with a double mark", u"<p>a <q id=q>b</q></p>", u"q", u"\u201C"},
+        TContentCase{"a quote inside a quote opens with a single mark", u"<q>a <b><q id=q>b</q></b></q>", u"q",
+                     u"\u2018"},
         TContentCase{"list-item with a start that is no number",
                      u"<style>li::before{content:counter(list-item)}</style><ol start=x><li id=c>a</ol>", u"c", u"1"},
         TContentCase{"nested counters",
@@ -259,6 +268,12 @@ TEST(ElementStylePass, NestedCountersWithALongSeparatorStayWithinAFewKilobytes) 
   EXPECT_LE(text.size(), 4096u);
   ASSERT_GE(text.size(), 201u);
   EXPECT_EQ(text.substr(0, 201), u"0" + dashes);  // whole values only, the outermost first
+}
+
+TEST(ElementStylePass, AQuoteClosesWithTheMarkMatchingItsOpening) {
+  auto doc = Styled(u"<q id=outer>a <q id=inner>b</q></q>");
+  EXPECT_EQ(BoxText(ById(doc.get(), u"outer")->After), u"\u201D");
+  EXPECT_EQ(BoxText(ById(doc.get(), u"inner")->After), u"\u2019");
 }
 
 TEST(ElementStylePass, AfterBoxIsBuiltLikeBefore) {
