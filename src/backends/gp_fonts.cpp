@@ -56,6 +56,12 @@ Integer PlaceCharacters(THtMeasureDC DC, const Char* Text, Integer Count, THtCha
 }
 
 Single GPMeasureString(StringView s, THtFontGP& Font, Boolean RightToLeft, Integer AFirstChar, Integer ALength) {
+  return MeasurePlacedRun(s, Font.GDIDC, Font.FHeight, RightToLeft, AFirstChar, ALength);
+}
+
+Single MeasurePlacedRun(StringView s, THtMeasureDC DC, Single Height, Boolean RightToLeft, Integer AFirstChar,
+                        Integer ALength) {
+  if (!DC) return 0;
   if (ALength < 0) ALength = Integer(s.size()) - AFirstChar + 1;
   if (s.empty() || ALength <= 0) return 0;
   const Integer first = std::max(AFirstChar, 1);
@@ -66,13 +72,13 @@ Single GPMeasureString(StringView s, THtFontGP& Font, Boolean RightToLeft, Integ
   thread_local THtCharPlacement placement;
   text.assign(s.substr(size_t(first - 1), size_t(ALength)));
   std::replace(text.begin(), text.end(), Char(0xA0), Char(' '));
-  const bool placed = PlaceCharacters(Font.GDIDC, text.data(), Integer(text.size()), placement, RightToLeft) != 0;
+  const bool placed = PlaceCharacters(DC, text.data(), Integer(text.size()), placement, RightToLeft) != 0;
   Int64 sum = 0;
   if (placed)
     for (Cardinal i = 0; i < placement.GR.nGlyphs; ++i) sum += placement.CharWidths[i];
   // The faces are not kept past the call (a thread's buffers outlive the graphics layer at exit).
   placement.Faces.clear();
-  return placed ? Single(double(sum) * Font.FHeight / 1000.0) : 0;
+  return placed ? Single(double(sum) * Height / 1000.0) : 0;
 }
 
 // ---- Fonts ----------------------------------------------------------------------------------------------------------
