@@ -43,11 +43,11 @@ bool RunRange(StringView s, Integer& AFirstChar, Integer& ALength) {
 Single THtCanvasGDIMeta::MeasureString(StringView s, THtFont* Font, const THtTextStyle& TextStyle, Single,
                                        Integer AFirstChar, Integer ALength) const {
   if (s.empty() || ALength == 0 || !Font) return 0;
-  const THtFontGDI& font = *As<THtFontGDI>(Font);
+  THtFontGDI& font = *As<THtFontGDI>(Font);
   if (!font.Font) return 0;
   // The whole width as drawing places the run: every glyph's advance, ligatures and kerning included, summed
-  // without a limit.
-  return MeasurePlacedRun(s, font.Font.get(), font.FHeight, TextStyle.RTL, AFirstChar, ALength);
+  // without a limit; words are kept by the font as the GDI+ canvas keeps them.
+  return MeasureKeptRun(s, font, font.Font.get(), TextStyle.RTL, AFirstChar, ALength);
 }
 
 void THtCanvasGDI::DrawString(StringView s, const TRectF& R, THtFont* Font, const THtTextStyle& TextStyle,

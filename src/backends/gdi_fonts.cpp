@@ -40,6 +40,8 @@ void THtFontGDI::MakeFont() {
 void THtFontGDI::SetStyle(THtFontStyles Value) {
   THtFont::SetStyle(Value);
   MakeFont();
+  // Another face measures otherwise.
+  Widths().Clear();
 }
 
 Int64 THtFontGDI::TextExtent(const String& Text) const {

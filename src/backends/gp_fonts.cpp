@@ -81,6 +81,31 @@ Single MeasurePlacedRun(StringView s, THtMeasureDC DC, Single Height, Boolean Ri
   return placed ? Single(double(sum) * Height / 1000.0) : 0;
 }
 
+namespace {
+// Runs up to this long are remembered: words and short phrases, which a conversation repeats in every balloon.
+constexpr Integer kCachedRunLength = 64;
+// A font remembers at most this many widths; a full cache starts afresh, so any text keeps memory bounded.
+constexpr Integer kCachedWidths = 16384;
+}  // namespace
+
+Single MeasureKeptRun(StringView s, THtFont& Font, THtMeasureDC DC, Boolean RightToLeft, Integer AFirstChar,
+                      Integer ALength) {
+  // Widths do not depend on the surface's scale (hcfCacheTextWidth), so the font keeps what it measured left to
+  // right, under the characters measured; a change of scale or face empties it.
+  const Integer first = std::max(AFirstChar, 1);
+  if (RightToLeft || s.empty() || size_t(first) > s.size())
+    return MeasurePlacedRun(s, DC, Font.FHeight, RightToLeft, AFirstChar, ALength);
+  const Integer rest = Integer(s.size()) - first + 1;
+  const Integer length = ALength < 0 ? rest : std::min(ALength, rest);
+  if (length <= 0 || length > kCachedRunLength) return MeasurePlacedRun(s, DC, Font.FHeight, false, first, length);
+  Single width = 0;
+  if (Font.GetWidth(s, first, length, width)) return width;
+  width = MeasurePlacedRun(s, DC, Font.FHeight, false, first, length);
+  if (Font.Widths().Count() >= kCachedWidths) Font.Widths().Clear();
+  Font.AddWidth(s, first, length, width);
+  return width;
+}
+
 // ---- Fonts ----------------------------------------------------------------------------------------------------------
 
 THtFontGP::THtFontGP(THtFontCollection* AOwner, const String& AFamily, Single AHeight, THtFontStyles AStyle)
