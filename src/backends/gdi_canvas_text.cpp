@@ -85,8 +85,9 @@ void THtCanvasGDI::TextOutRun(StringView s, const TRectF& R, THtFont* Font, cons
     const double k = font.FHeight > 0.001 ? kEm / double(font.FHeight) : 1.0;
     for (size_t i = 0; i < n; ++i) {
       const Int64 at = Int64(AFirstChar) + Int64(i);
-      if (at >= 0 && size_t(at) < ASpacing->size())
-        FDx[i] = ClampInt(Int64(FDx[i]) + Round(double((*ASpacing)[size_t(at)]) * k));
+      if (at < 0 || size_t(at) >= ASpacing->size()) continue;
+      const double extra = double((*ASpacing)[size_t(at)]) * k;
+      if (std::isfinite(extra)) FDx[i] = ClampInt(Int64(FDx[i]) + Round(std::clamp(extra, -1e12, 1e12)));
     }
   }
   const bool glyphIndices = std::all_of(FDx.begin(), FDx.end(), [](Integer w) { return w != 0; });
