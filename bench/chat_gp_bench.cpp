@@ -4,12 +4,15 @@
 //   - one balloon appended to 10,000: the markup added, styles and layout again, the bottom of the chat repainted
 //     (goal: under 5 ms);
 //   - a full repaint of an 800 x 600 view in the middle of the conversation (goal: under 8 ms).
-// Each reports its phases as counters (milliseconds per iteration) so that the slow part shows.
+// Each reports its phases as counters (milliseconds per iteration) so that the slow part shows. The load and the
+// repaint also run on the GDI canvas in the same run (second argument 2), which is to stay within 1.25 times the
+// GDI+ canvas's time.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <memory>
 
+#include "backends/gdi_canvas.h"
 #include "backends/gp_bitmap.h"
 #include "backends/gp_canvas.h"
 #include "bench_counters.h"
@@ -59,13 +62,18 @@ double Millis(TClock::duration d) { return std::chrono::duration<double, std::mi
 
 benchmark::Counter PerIteration(double TotalMs) { return benchmark::Counter(TotalMs, benchmark::Counter::kAvgIterations); }
 
-// The second argument 1 runs the same on the test canvas (which measures and draws nothing), so that the difference
-// is what the GDI+ canvas adds.
+// The canvas by the second argument: 0 the GDI+ canvas, 1 the test canvas (which measures and draws nothing, so that
+// the difference is what the GDI+ canvas adds), 2 the GDI canvas.
+ht::THtCanvasClass CanvasOf(int64_t Which) {
+  if (Which == 1) return ht::THtTestCanvas::ClassRef();
+  if (Which == 2) return ht::THtCanvasGDI::ClassRef();
+  return ht::THtCanvasGP::ClassRef();
+}
+
 void BM_GPChatLoadLayoutFirstPaint(benchmark::State& State) {
   TLayerUse layers;
   const int n = static_cast<int>(State.range(0));
-  const ht::THtCanvasClass canvas =
-      State.range(1) ? static_cast<ht::THtCanvasClass>(ht::THtTestCanvas::ClassRef()) : ht::THtCanvasGP::ClassRef();
+  const ht::THtCanvasClass canvas = CanvasOf(State.range(1));
   const ht::String html = htbench::ChatHtml(n);
   TWindow window;
   double parseMs = 0, layoutMs = 0, paintMs = 0;
@@ -100,6 +108,7 @@ BENCHMARK(BM_GPChatLoadLayoutFirstPaint)
     ->Args({10000, 0})
     ->Args({1000, 1})
     ->Args({10000, 1})
+    ->Args({1000, 2})
     ->Unit(benchmark::kMillisecond);
 
 // As the chat form sends a message: AddHTML to the body, RecalcStyles and Recalc, then the view at the bottom.
@@ -136,7 +145,7 @@ BENCHMARK(BM_GPChatAppendBalloon)->Arg(10000)->Unit(benchmark::kMillisecond)->It
 // One frame as the viewer asks for it: the document's Draw over the window scrolled to the middle of the chat.
 void BM_GPChatRepaintView(benchmark::State& State) {
   TLayerUse layers;
-  auto doc = ht::Construct<ht::THtDocument>(ht::THtCanvasGP::ClassRef());
+  auto doc = ht::Construct<ht::THtDocument>(CanvasOf(State.range(1)));
   doc->Control = Host();
   doc->DefaultBackgroundColor = 0xFFFFFFFFu;
   doc->ParseStyles(htbench::ChatPaintCss());
@@ -150,7 +159,7 @@ void BM_GPChatRepaintView(benchmark::State& State) {
   for (auto _ : State) window.Paint(*doc, middle);
   State.counters["back_buffer"] = doc->B ? 1 : 0;
 }
-BENCHMARK(BM_GPChatRepaintView)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GPChatRepaintView)->Args({1000, 0})->Args({10000, 0})->Args({1000, 2})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

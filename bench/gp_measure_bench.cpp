@@ -2,7 +2,8 @@
 // Sans), in words per second: the GDI+ canvas's MeasureString (placement on the measuring font, advances summed;
 // the font keeps the widths of words it measured),
 // a PangoLayout per word (the usual way to measure text with pango), and bare pango_shape on an analysis made once
-// (the shaping alone, the floor any measuring through pango stands on).
+// (the shaping alone, the floor any measuring through pango stands on). The GDI canvas's MeasureString runs beside the
+// GDI+ one (second argument 1) and is to measure at least as many words per second.
 #include <benchmark/benchmark.h>
 #include <pango/pangocairo.h>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "backends/backends_startup.h"
+#include "backends/gdi_canvas.h"
 #include "backends/gp_canvas.h"
 #include "backends/gp_fonts.h"
 #include "platform/rtl/unicode.h"
@@ -37,7 +39,8 @@ const std::vector<std::string>& Words() {
 void BM_MeasureString(benchmark::State& state) {
   std::vector<std::u16string> words;
   for (const auto& w : Words()) words.push_back(ht::Utf8ToUtf16(w));
-  const ht::THtCanvasGPMeta* cls = ht::THtCanvasGP::ClassRef();
+  const ht::THtCanvasClass cls = state.range(1) ? static_cast<ht::THtCanvasClass>(ht::THtCanvasGDI::ClassRef())
+                                                : ht::THtCanvasGP::ClassRef();
   auto collection = cls->CreateFontCollection();
   ht::THtFont* font = collection->GetFont(u"Arial", 16, {});
   const ht::THtTextStyle& style = ht::DefaultTextStyle();
@@ -50,7 +53,7 @@ void BM_MeasureString(benchmark::State& state) {
   benchmark::DoNotOptimize(total);
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(words.size()));
 }
-BENCHMARK(BM_MeasureString)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeasureString)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMillisecond);
 
 // The shaping behind MeasureString alone, every word every time.
 void BM_MeasureStringShaped(benchmark::State& state) {

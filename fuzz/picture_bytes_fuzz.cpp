@@ -1,10 +1,11 @@
-// Picture bytes as messages and pages bring them, through the GDI+ back-end's image class: format detection,
-// header checks, decoding, and for an animation stepping through its frames. Must never crash, hang or allocate
-// beyond the pixel limit.
+// Picture bytes as messages and pages bring them, through the GDI+ back-end's image class (format detection, header
+// checks, decoding, and for an animation stepping through its frames) and the GDI back-end's, which keeps the first
+// frame and never raises. Must never crash, hang or allocate beyond the pixel limit.
 #include <cstdint>
 #include <vector>
 
 #include "backends/backends_startup.h"
+#include "backends/gdi_image.h"
 #include "backends/gp_image.h"
 #include "platform/gfx/pictures.h"
 #include "platform/rtl/exceptions.h"
@@ -18,9 +19,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   using namespace ht;
+  const THtBytes bytes(Data, Data + Size);
+  {
+    auto gdi = Construct<THtImageGDI>();
+    gdi->LoadFromBytes(bytes);
+    if (const auto* s = gdi->Bitmap()) (void)s->Pixel(s->Width() - 1, s->Height() - 1);
+    gdi->AdvanceFrame(1000);
+  }
   auto image = Construct<THtImageGP>();
   try {
-    image->LoadFromBytes(THtBytes(Data, Data + Size));
+    image->LoadFromBytes(bytes);
   } catch (const Exception&) {
     return 0;
   }

@@ -12,5 +12,7 @@ gfx::TGfxSurface ClassicCheckBitmap(Integer Width, Integer Height, Boolean Check
                                     Boolean Disabled);
 gfx::TGfxSurface ClassicRadioBitmap(Integer Width, Integer Height, Boolean Checked, Boolean Active, Boolean HOver,
                                     Boolean Disabled);
+// A push button has no checked state.
+gfx::TGfxSurface ClassicButtonBitmap(Integer Width, Integer Height, Boolean Active, Boolean HOver, Boolean Disabled);
 
 }  // namespace ht

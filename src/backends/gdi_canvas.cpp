@@ -69,7 +69,6 @@ const gfx::TGfxSurface* PatternOf(const THtBrush& B) {
 
 THtPenClass THtCanvasGDIMeta::PenClass() const { return THtPenGDI::ClassRef(); }
 THtFontClass THtCanvasGDIMeta::FontClass() const { return THtFontGDI::ClassRef(); }
-THtImageClass THtCanvasGDIMeta::ImageClass() const { return THtImageGP::ClassRef(); }
 THtPathClass THtCanvasGDIMeta::PathClass() const { return THtPathGDI::ClassRef(); }
 THtBitmapClass THtCanvasGDIMeta::BitmapClass() const { return THtBitmapGP::ClassRef(); }
 

@@ -5,8 +5,8 @@
 // context's clip) while AllowGDIP is set; print replays clear it and get plain GDI throughout.
 //
 // It is reached through HtGDICanvasClass (set at start-up after the GDI+ canvas, never the default canvas class).
-// Text, pictures, blur, form-control glyphs and pages are drawn by the base class's operations until their own
-// file joins.
+// Text (gdi_canvas_text.cpp), pictures, blur and form-control glyphs (gdi_canvas_pictures.cpp) and pages and
+// printing (gdi_pages.cpp) have files of their own.
 #pragma once
 
 #include <memory>
@@ -48,6 +48,16 @@ class THtCanvasGDIMeta : public THtCanvasMeta {
   void DecodeFontFamily(String& Family) const override;
   // The path's region at the rounded point.
   Boolean PointInPath(Single X, Single Y, const THtPath& Path) const override;
+  // THtMetaCanvasGDI.
+  THtCanvasClass PrintCanvasClass() const override;
+  // The whole width of the run as DrawString places it (ligatures, kerning, marks), at the font's height: the
+  // placement's advances summed at the 1000-pixel em, times the height / 1000. No-break spaces measure as spaces;
+  // TextStyle's direction shapes the run, its other fields and Scale do not change the width. 0 for no text.
+  Single MeasureString(StringView s, THtFont* Font, const THtTextStyle& TextStyle, Single Scale, Integer AFirstChar,
+                       Integer ALength) const override;
+  // Image lists are not drawn by this canvas: EInvalidCast for anything but an image list, whose entry is given as
+  // PNG bytes (empty past the last image).
+  THtBytes ImageListItemtoBytes(TObject* ImageList, Integer Index) const override;
 };
 
 template <class T>
@@ -93,6 +103,40 @@ class THtCanvasGDI : public THtCanvas {
   // Printing goes through the print canvas: False, nothing printed.
   Boolean Print(TObject* PrintDialog, const String& Title) override;
 
+  // Text: the run shaped on the font's 1000-pixel face, drawn opaque in the text colour (nothing for a colour of
+  // alpha 0 or opacity 0) with the glyphs' advances, the face scaled to the font's height by the world transform.
+  // A run with a glyph of no advance is drawn as a plain line of characters instead (one line, right to left when
+  // the style says so). Underline and strike-out follow the font's style.
+  void DrawString(StringView s, const TRectF& R, THtFont* Font, const THtTextStyle& TextStyle, Integer AFirstChar,
+                  Integer ALength) override;
+  // The same with ASpacing (pixels, by character of s) added after each character; fill and outline are not used.
+  void DrawStringEx(StringView s, const TRectF& R, THtFont* Font, const THtTextStyle& TextStyle,
+                    const std::vector<Single>& ASpacing, THtBrush* AFill, THtPen* AStroke, Integer AFirstChar,
+                    Integer ALength) override;
+  // A one-pixel line in the decoration colour one pixel above the bottom of the font's cell.
+  void DrawUnderline(const TRectF& R, THtFont* Font, const THtTextStyle& TextStyle);
+
+  // Pictures: a plain copy (BitBlt at the image's own width, else a halftone StretchBlt) of an opaque picture at
+  // opacity 1 or of any picture in PrintMode on a device without blending; otherwise AlphaBlend at the opacity.
+  void DrawImage(THtImage* Image, const TRectF& R, Single Opacity) override;
+  void DrawBitmap(THtBitmap* B, const TRectF& DestR, const TRect& SrcR, Single Opacity) override;
+  // One pattern-brush fill of R (held to one tile where a direction does not repeat); the tile size and the
+  // opacity are not used.
+  void FillTiledImage(THtImage* Image, Single TileWidth, Single TileHeight, const TRectF& R, const TPointF& Origin,
+                      Boolean RepeatX, Boolean RepeatY, Single Opacity, Single Radius = 0) override;
+  // Blurs what is drawn under R; with BorderPath only inside that shape (the caller's path is not changed).
+  void BlurRect(const TRectF& R, THtPath* BorderPath, Single BlurRadius) override;
+  // The classic controls, drawn over a copy of the canvas under them and copied back.
+  void DrawCheck(const TRect& R, Integer DPI, Boolean Checked, Boolean Active, Boolean HOver,
+                 Boolean Disabled) override;
+  void DrawRadio(const TRect& R, Integer DPI, Boolean Checked, Boolean Active, Boolean HOver,
+                 Boolean Disabled) override;
+  void DrawButton(const TRect& R, Integer DPI, Boolean Checked, Boolean Active, Boolean HOver,
+                  Boolean Disabled) override;
+  // The classic state bits of a control: Checked adds checked and hot, Active pushed, HOver hot, Disabled
+  // inactive.
+  static Cardinal ControlState(Boolean Checked, Boolean Active, Boolean HOver, Boolean Disabled);
+
   // Edges on device pixels when the matrix scales x without rotation (m11 > 0, m12 = 0), else rounded.
   Integer SnapLow(Single x) const;
   Integer SnapHigh(Single x) const;
@@ -131,6 +175,12 @@ class THtCanvasGDI : public THtCanvas {
   void BeginGDIP();
   void EndGDIP();
   void StrokePathGDI(THtPen* Pen, THtPathGDI& Path);
+  // DrawString and DrawStringEx (ASpacing null for the first).
+  void TextOutRun(StringView s, const TRectF& R, THtFont* Font, const THtTextStyle& TextStyle,
+                  const std::vector<Single>* ASpacing, Integer AFirstChar, Integer ALength);
+  // Copies the device box of the canvas into a bitmap, has Draw paint on it, and copies it back.
+  template <class F>
+  void DrawOverCopy(const TRect& IR, F Draw);
   // An opaque 1 x 1 picture of the colour blended at the colour's alpha onto the device box.
   void BlendColor(Cardinal Color, Integer X, Integer Y, Integer W, Integer H, Boolean PerPixel);
 
@@ -139,6 +189,9 @@ class THtCanvasGDI : public THtCanvas {
   Boolean FMatrixUsable = true;
   std::vector<std::string>* FTrace = nullptr;
   Integer FTargetSave = 0;
+  String FText;                 // the run being drawn, no-break spaces made plain
+  std::vector<Integer> FDx;     // its advances with the spacing added
+  std::vector<gfx::TGfxPointF> FGlyphPos;
 };
 
 }  // namespace ht

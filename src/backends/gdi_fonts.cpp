@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/gfx/gdi_dc.h"
+#include "platform/rtl/numbers.h"
 #include "platform/rtl/strings.h"
 #include "platform/rtl/unicode.h"
 
@@ -39,6 +40,8 @@ void THtFontGDI::MakeFont() {
 void THtFontGDI::SetStyle(THtFontStyles Value) {
   THtFont::SetStyle(Value);
   MakeFont();
+  // Another face measures otherwise.
+  Widths().Clear();
 }
 
 Int64 THtFontGDI::TextExtent(const String& Text) const {
@@ -57,6 +60,15 @@ void THtFontGDI::ReadMetrics() {
     return;
   }
   Fixed = tm.FixedPitch;
+  EmAscent = tm.tmAscent;
+  const gfx::TGfxFontMetrics& fm = Font->PrimaryFace()->Metrics();
+  if (fm.UnitsPerEm > 0 && fm.StrikeoutSize > 0) {
+    EmStrikeout = Integer(Round(double(fm.StrikeoutPosition) * H / fm.UnitsPerEm));
+    EmStrikeoutSize = std::max<Integer>(Integer(Round(double(fm.StrikeoutSize) * H / fm.UnitsPerEm)), 1);
+  } else {
+    EmStrikeout = Integer(Round(tm.tmAscent * 0.3));
+    EmStrikeoutSize = std::max<Integer>(Integer(Round(H / 20)), 1);
+  }
   Ascent = Single(tm.tmAscent * k);
   Descent = Single(tm.tmDescent * k);
   LineHeight = Single((tm.tmHeight + tm.tmExternalLeading) * k);

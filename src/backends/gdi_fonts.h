@@ -35,6 +35,9 @@ class THtFontGDI : public THtFont {
   Int64 TextExtent(const String& Text) const;
 
   gfx::TGfxFontRef Font;  // the face at 1000 pixels per em, or null
+  Integer EmAscent = 800;    // the cell's ascent at the 1000-pixel em, where text's baseline lies below its top
+  Integer EmStrikeout = 300; // the strike-out's height above the baseline and its thickness, at the em
+  Integer EmStrikeoutSize = 50;
 
  private:
   void MakeFont();

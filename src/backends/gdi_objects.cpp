@@ -205,9 +205,12 @@ void THtPathGDI::AddRectangle(Single X, Single Y, Single w, Single h) {
   const Integer l = RoundI(X), t = RoundI(Y), r = RoundI(double(X) + w), b = RoundI(double(Y) + h);
   if (TempDC && !TempDC->Rectangle(l, t, ClampInt(Int64(r) + fCD), ClampInt(Int64(b) + fCD)))
     RaiseGDIError("Rectangle");
-  if (!fIsRect && !fIsRoundRect) {
+  // Only a path of this one rectangle replays as a rectangle; a second figure makes it a path of points.
+  if (first) {
     fIsRect = true;
     fRect = {l, t, r, b};
+  } else {
+    ClearShape();
   }
   FCustomPath->AddRectangle(X, Y, w, h);
   first = false;
@@ -225,11 +228,13 @@ void THtPathGDI::AddRoundRect(Single X, Single Y, Single w, Single h, Single Rad
   const Integer rx = RoundI(2.0 * RadiusX), ry = RoundI(2.0 * RadiusY);
   if (TempDC && !TempDC->RoundRect(l, t, ClampInt(Int64(r) + fCD), ClampInt(Int64(b) + fCD), rx, ry))
     RaiseGDIError("RoundRect");
-  if (!fIsRect && !fIsRoundRect) {
+  if (first) {
     fIsRoundRect = true;
     fRect = {l, t, r, b};
     fRadiusX = rx;
     fRadiusY = ry;
+  } else {
+    ClearShape();
   }
   FCustomPath->AddRoundRect(X, Y, w, h, RadiusX, RadiusY);
   first = false;
@@ -243,9 +248,15 @@ void THtPathGDI::AddPath(const THtPath& APath) {
     std::vector<uint8_t> types(other.PointTypes.begin(), other.PointTypes.end());
     if (!TempDC->PolyDraw(other.Points, types)) RaiseGDIError("PolyDraw");
   }
-  fIsRect = other.fIsRect;
-  fIsRoundRect = other.fIsRoundRect;
-  fRect = other.fRect;
+  if (first) {
+    fIsRect = other.fIsRect;
+    fIsRoundRect = other.fIsRoundRect;
+    fRect = other.fRect;
+    fRadiusX = other.fRadiusX;
+    fRadiusY = other.fRadiusY;
+  } else {
+    ClearShape();
+  }
   if (other.FCustomPath) FCustomPath->AddPath(*other.FCustomPath);
   first = false;
 }

@@ -95,31 +95,11 @@ THtBytes THtCanvasGPMeta::ImageListItemtoBytes(TObject* ImageList, Integer Index
   return As<TCustomImageList>(ImageList)->GetPng(Index);
 }
 
-namespace {
-// Runs up to this long are remembered: words and short phrases, which a conversation repeats in every balloon.
-constexpr Integer kCachedRunLength = 64;
-// A font remembers at most this many widths; a full cache starts afresh, so any text keeps memory bounded.
-constexpr Integer kCachedWidths = 16384;
-}  // namespace
-
 Single THtCanvasGPMeta::MeasureString(StringView s, THtFont* Font, const THtTextStyle& TextStyle, Single,
                                       Integer AFirstChar, Integer ALength) const {
   if (!Font) return 0;
   THtFontGP& font = *As<THtFontGP>(Font);
-  // Widths do not depend on the surface's scale (hcfCacheTextWidth), so the font keeps what it measured left to
-  // right, under the characters measured; a change of scale or face empties it.
-  const Integer first = std::max(AFirstChar, 1);
-  if (TextStyle.RTL || s.empty() || size_t(first) > s.size())
-    return GPMeasureString(s, font, TextStyle.RTL, AFirstChar, ALength);
-  const Integer rest = Integer(s.size()) - first + 1;
-  const Integer length = ALength < 0 ? rest : std::min(ALength, rest);
-  if (length <= 0 || length > kCachedRunLength) return GPMeasureString(s, font, false, first, length);
-  Single width = 0;
-  if (font.GetWidth(s, first, length, width)) return width;
-  width = GPMeasureString(s, font, false, first, length);
-  if (font.Widths().Count() >= kCachedWidths) font.Widths().Clear();
-  font.AddWidth(s, first, length, width);
-  return width;
+  return MeasureKeptRun(s, font, font.GDIDC, TextStyle.RTL, AFirstChar, ALength);
 }
 
 Boolean THtCanvasGPMeta::PointInPath(Single X, Single Y, const THtPath& Path) const {

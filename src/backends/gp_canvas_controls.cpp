@@ -148,6 +148,11 @@ gfx::TGfxSurface ClassicRadioBitmap(Integer Width, Integer Height, Boolean Check
   return ControlBitmap(Width, Height, StateBits(Checked, Active, HOver, Disabled), DrawClassicRadio);
 }
 
+gfx::TGfxSurface ClassicButtonBitmap(Integer Width, Integer Height, Boolean Active, Boolean HOver, Boolean Disabled) {
+  if (!ControlSize(Width, Height)) return gfx::TGfxSurface();
+  return ControlBitmap(Width, Height, StateBits(false, Active, HOver, Disabled), DrawClassicButton);
+}
+
 void THtCanvasGP::DrawControlBitmap(const gfx::TGfxSurface& Pixels, Single X, Single Y, gfx::TGfxInterpolationMode Mode,
                                     Boolean KeepMode) {
   if (!G || Pixels.Empty()) return;
@@ -178,9 +183,7 @@ void THtCanvasGP::DrawButton(const TRect& R, Integer, Boolean, Boolean Active, B
   if (!G) return;
   const Int64 w = Int64(R.Right) - R.Left, h = Int64(R.Bottom) - R.Top;
   if (!ControlSize(w, h)) return;
-  // A push button has no checked state.
-  const gfx::TGfxSurface pixels =
-      ControlBitmap(Integer(w), Integer(h), StateBits(false, Active, HOver, Disabled), DrawClassicButton);
+  const gfx::TGfxSurface pixels = ClassicButtonBitmap(Integer(w), Integer(h), Active, HOver, Disabled);
   DrawControlBitmap(pixels, Single(R.Left), Single(R.Top), gfx::gimDefault, true);
 }
 

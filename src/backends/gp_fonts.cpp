@@ -56,6 +56,12 @@ Integer PlaceCharacters(THtMeasureDC DC, const Char* Text, Integer Count, THtCha
 }
 
 Single GPMeasureString(StringView s, THtFontGP& Font, Boolean RightToLeft, Integer AFirstChar, Integer ALength) {
+  return MeasurePlacedRun(s, Font.GDIDC, Font.FHeight, RightToLeft, AFirstChar, ALength);
+}
+
+Single MeasurePlacedRun(StringView s, THtMeasureDC DC, Single Height, Boolean RightToLeft, Integer AFirstChar,
+                        Integer ALength) {
+  if (!DC) return 0;
   if (ALength < 0) ALength = Integer(s.size()) - AFirstChar + 1;
   if (s.empty() || ALength <= 0) return 0;
   const Integer first = std::max(AFirstChar, 1);
@@ -66,13 +72,38 @@ Single GPMeasureString(StringView s, THtFontGP& Font, Boolean RightToLeft, Integ
   thread_local THtCharPlacement placement;
   text.assign(s.substr(size_t(first - 1), size_t(ALength)));
   std::replace(text.begin(), text.end(), Char(0xA0), Char(' '));
-  const bool placed = PlaceCharacters(Font.GDIDC, text.data(), Integer(text.size()), placement, RightToLeft) != 0;
+  const bool placed = PlaceCharacters(DC, text.data(), Integer(text.size()), placement, RightToLeft) != 0;
   Int64 sum = 0;
   if (placed)
     for (Cardinal i = 0; i < placement.GR.nGlyphs; ++i) sum += placement.CharWidths[i];
   // The faces are not kept past the call (a thread's buffers outlive the graphics layer at exit).
   placement.Faces.clear();
-  return placed ? Single(double(sum) * Font.FHeight / 1000.0) : 0;
+  return placed ? Single(double(sum) * Height / 1000.0) : 0;
+}
+
+namespace {
+// Runs up to this long are remembered: words and short phrases, which a conversation repeats in every balloon.
+constexpr Integer kCachedRunLength = 64;
+// A font remembers at most this many widths; a full cache starts afresh, so any text keeps memory bounded.
+constexpr Integer kCachedWidths = 16384;
+}  // namespace
+
+Single MeasureKeptRun(StringView s, THtFont& Font, THtMeasureDC DC, Boolean RightToLeft, Integer AFirstChar,
+                      Integer ALength) {
+  // Widths do not depend on the surface's scale (hcfCacheTextWidth), so the font keeps what it measured left to
+  // right, under the characters measured; a change of scale or face empties it.
+  const Integer first = std::max(AFirstChar, 1);
+  if (RightToLeft || s.empty() || size_t(first) > s.size())
+    return MeasurePlacedRun(s, DC, Font.FHeight, RightToLeft, AFirstChar, ALength);
+  const Integer rest = Integer(s.size()) - first + 1;
+  const Integer length = ALength < 0 ? rest : std::min(ALength, rest);
+  if (length <= 0 || length > kCachedRunLength) return MeasurePlacedRun(s, DC, Font.FHeight, false, first, length);
+  Single width = 0;
+  if (Font.GetWidth(s, first, length, width)) return width;
+  width = MeasurePlacedRun(s, DC, Font.FHeight, false, first, length);
+  if (Font.Widths().Count() >= kCachedWidths) Font.Widths().Clear();
+  Font.AddWidth(s, first, length, width);
+  return width;
 }
 
 // ---- Fonts ----------------------------------------------------------------------------------------------------------

@@ -72,6 +72,13 @@ class THtFontGP : public THtFont {
 // times the height / 1000, no-break spaces measured as spaces. 0 for no text or a failed placement.
 Single GPMeasureString(StringView s, THtFontGP& Font, Boolean RightToLeft, Integer AFirstChar = 1,
                        Integer ALength = -1);
+// The same on any measuring font, for a font Height pixels high: the GDI+ and GDI canvases measure alike.
+Single MeasurePlacedRun(StringView s, THtMeasureDC DC, Single Height, Boolean RightToLeft, Integer AFirstChar = 1,
+                        Integer ALength = -1);
+// MeasurePlacedRun for Font through the widths the font keeps: a left-to-right run of at most 64 characters is
+// measured once and then found under its characters (at most 16384 kept; a full store starts afresh).
+Single MeasureKeptRun(StringView s, THtFont& Font, THtMeasureDC DC, Boolean RightToLeft, Integer AFirstChar,
+                      Integer ALength);
 
 // Font files larger than this are not read (a web font or a file alike).
 inline constexpr Int64 GPMaxFontFileSize = Int64(gfx::GfxMaxFontBytes);

@@ -115,6 +115,10 @@ void THtImageGP::LoadFromBytes(const THtBytes& Bytes, Boolean Option) {
     return;
   }
   FData = std::make_unique<TBytesStream>(Bytes);
+  SetFrames(DecodePictureBytes(Bytes, *FData));
+}
+
+gfx::TGfxPicture DecodePictureBytes(const THtBytes& Bytes, TBytesStream& Data) {
   gfx::TGfxPictureInfo info;
   const bool known = gfx::PeekPicture(Bytes.data(), Bytes.size(), info);
   // The document's pixel budget is asked before any pixel is decoded; a size the headers do not tell is taken
@@ -125,11 +129,11 @@ void THtImageGP::LoadFromBytes(const THtBytes& Bytes, Boolean Option) {
     // A bitmap file goes to the engine's DIB reader first; what it refuses, the general decoder tries.
     if (gfx::PictureTooLarge(info)) throw Exception(kInvalidImage + IntToStr(kOutOfMemory));
     try {
-      SetFrames(DecodeBitmapFile(Bytes, *FData));
-      FData->SetPosition(0);
-      return;
+      gfx::TGfxPicture bitmap = DecodeBitmapFile(Bytes, Data);
+      Data.SetPosition(0);
+      return bitmap;
     } catch (const Exception&) {
-      FData->SetPosition(0);
+      Data.SetPosition(0);
     }
   }
   gfx::TGfxPicture picture;
@@ -147,7 +151,7 @@ void THtImageGP::LoadFromBytes(const THtBytes& Bytes, Boolean Option) {
   const Int64 made = Int64(picture.Width) * picture.Height * std::max<Int64>(Int64(picture.Frames.size()), 1);
   const Int64 paid = sized ? Int64(info.Width) * info.Height * std::max<Int64>(info.FrameCount, 1) : 0;
   if (made > paid) TakeDecodedPixels(made - paid, 1, 1);
-  SetFrames(std::move(picture));
+  return picture;
 }
 
 void THtImageGP::SetFrames(gfx::TGfxPicture Picture) {

@@ -12,6 +12,12 @@ namespace ht {
 
 class TBytesStream;
 
+// Decodes the bytes of a picture that is not SVG or a metafile, paid from the document's pixel budget: BMP files
+// through the engine's DIB reader first, everything else (and what that reader refuses) through the graphics
+// layer's decoder. Raises Exception "Invalid image. Error " and a status number (2 invalid data, 3 too large, 13
+// unknown format). Data is a stream over the same bytes.
+gfx::TGfxPicture DecodePictureBytes(const THtBytes& Bytes, TBytesStream& Data);
+
 class THtImageGP : public THtImage {
   HT_DECLARE_CLASS(THtImageGP, THtImage)
 

@@ -28,9 +28,9 @@ TPrintPage PrintPageOf(const THtPage& Page, const gfx::TGfxRecording& Drawing) {
   return P;
 }
 
-// Asks the dialog (when there is one) for the span of pages First..Last (1-based) out of Count; false when the
-// user cancelled.
-bool ChooseRange(TObject* PrintDialog, Integer Count, Integer& First, Integer& Last) {
+}  // namespace
+
+Boolean ChoosePrintRange(TObject* PrintDialog, Integer Count, Integer& First, Integer& Last) {
   First = 1;
   Last = Count;
   if (!PrintDialog) return true;
@@ -49,6 +49,8 @@ bool ChooseRange(TObject* PrintDialog, Integer Count, Integer& First, Integer& L
   }
   return true;
 }
+
+namespace {
 
 bool RunPrint(TObject* PrintDialog, const String& Title, const std::vector<TPrintPage>& Pages) {
   if (Pages.empty()) return false;
@@ -137,7 +139,7 @@ void THtCanvasGP::EndPaging() {
 
 Boolean THtCanvasGP::Print(TObject* PrintDialog, const String& Title) {
   Integer First, Last;
-  if (!ChooseRange(PrintDialog, PageCount(), First, Last)) return false;
+  if (!ChoosePrintRange(PrintDialog, PageCount(), First, Last)) return false;
   std::vector<TPrintPage> Pages;
   for (Integer i = First; i <= Last; ++i)
     if (auto* Page = dynamic_cast<THtPageGP*>(GetPage(i - 1))) Pages.push_back(PrintPageOf(*Page, *Page->Meta));
@@ -155,7 +157,7 @@ Boolean THtMetaCanvasGP::Print(TObject* PrintDialog, const String& Title) {
 Boolean THtMetaCanvasGP::PrintMeta(TObject* PrintDialog, THtMetaCanvas& Source, const String& Title) {
   const Integer Count = Source.PrintOrder.empty() ? Source.PageCount() : Integer(Source.PrintOrder.size());
   Integer First, Last;
-  if (!ChooseRange(PrintDialog, Count, First, Last)) return false;
+  if (!ChoosePrintRange(PrintDialog, Count, First, Last)) return false;
 
   std::unique_ptr<THtCanvas> Canvas = THtCanvasGP::ClassRef()->CreateCanvas();
   std::unique_ptr<THtFontCollection> Fonts;

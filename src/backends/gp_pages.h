@@ -16,6 +16,10 @@ namespace gfx {
 class TGfxRecording;
 }
 
+// Asks the print dialog (a TPrintDialog; none: every page) for the span of pages First..Last (1-based) out of
+// Count, proposing the range the caller set when it set one; False when the user cancelled.
+Boolean ChoosePrintRange(TObject* PrintDialog, Integer Count, Integer& First, Integer& Last);
+
 class THtPageGP : public THtPage {
   HT_DECLARE_CLASS(THtPageGP, THtPage)
 

@@ -85,6 +85,32 @@ TEST(GDIPath, RectanglesAndShapeFlags) {
   EXPECT_FALSE(round->fIsRoundRect);
 }
 
+TEST(GDIPath, ASecondFigureMakesAShapeAPathOfPoints) {
+  // A rectangle, rounded rectangle or added path after another figure: the region holds both figures, not the
+  // first one alone (a blur's ring between a border and its box is such a path).
+  auto inner = NewPath();
+  inner->AddRectangle(10, 10, 10, 10);
+  inner->EndPath();
+  for (int second = 0; second < 3; ++second) {
+    auto path = NewPath();
+    if (second == 2) {
+      path->AddRectangle(0, 0, 30, 30);
+      path->AddPath(*inner);
+    } else {
+      path->AddPath(*inner);
+      if (second == 0) path->AddRectangle(0, 0, 30, 30);
+      if (second == 1) path->AddRoundRect(0, 0, 30, 30, 2, 2);
+    }
+    EXPECT_FALSE(path->fIsRect || path->fIsRoundRect) << second;
+    // Alternate filling: the ring between the two holds, the inner box does not.
+    EXPECT_TRUE(path->GetRegion().Contains(5, 15)) << second;
+    EXPECT_FALSE(path->GetRegion().Contains(15, 15)) << second;
+  }
+  auto copy = NewPath();
+  copy->AddPath(*inner);
+  EXPECT_TRUE(copy->fIsRect);
+}
+
 TEST(GDIPath, BoundsOfEmptyNegativeAndTransformedPaths) {
   TRectF r{1, 1, 1, 1};
   NewPath()->GetBounds(r, nullptr);

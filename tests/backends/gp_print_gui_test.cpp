@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "backends/gdi_canvas.h"
 #include "backends/gp_canvas.h"
 #include "backends/gp_objects.h"
 #include "backends/gp_pages.h"
+#include "canvas/recording/meta_canvas.h"
 #include "platform/gfx/pictures.h"
 #include "platform/rtl/unicode.h"
 #include "platform/ui/dialogs/print_dialog.h"
@@ -144,32 +146,44 @@ TEST_F(TGPPrintTest, APageRangeAndCopiesChooseWhatIsPrinted) {
 }
 
 TEST_F(TGPPrintTest, RecordedPagesPrintInPrintOrderWithoutDisabledPages) {
-  auto Meta = THtCanvasGP::ClassRef()->PrintCanvasClass()->CreateCanvas();
-  auto& Recorder = *As<THtMetaCanvasGP>(Meta.get());
-  auto Brush = THtBrushGP::ClassRef()->Create(0xFF000000);
-  // Records go to the page made last.
-  Recorder.BeginPaging(210, 297, 96);
-  Recorder.FillRectangle(Brush.get(), 10, 10, 10, 10);
-  Recorder.NewPage(coLandscape);
-  Recorder.FillRectangle(Brush.get(), 10, 10, 20, 10);
-  Recorder.NewPage(coPortrait);
-  Recorder.FillRectangle(Brush.get(), 10, 10, 30, 10);
-  Recorder.EndPaging();
-  Recorder.GetPage(2)->Disabled = true;
-  Recorder.PrintOrder = {1, 0, 2, 7};
-  TPrintDialog Dialog;
-  Dialog.FileName = Utf8ToUtf16(File("meta.pdf"));
-  ASSERT_TRUE(Recorder.Print(&Dialog, u"Recorded"));
-  const auto Boxes = MediaBoxes(File("meta.pdf"));
-  ASSERT_EQ(Boxes.size(), 2u);
-  EXPECT_GT(Boxes[0].Width, Boxes[0].Height);  // page 2 (landscape) first
-  EXPECT_LT(Boxes[1].Width, Boxes[1].Height);
-  EXPECT_EQ(Dialog.MaxPage, 4);
-  // Nothing left to print: false, and no file is made.
-  Recorder.PrintOrder = {2};
-  Dialog.FileName = Utf8ToUtf16(File("none.pdf"));
-  EXPECT_FALSE(Recorder.Print(&Dialog, u""));
-  EXPECT_FALSE(std::filesystem::exists(File("none.pdf")));
+  // The GDI+ and the GDI back-ends' print canvases alike; the GDI one replays each page in plain GDI.
+  for (const THtCanvasClass Class : {THtCanvasClass(THtCanvasGP::ClassRef()), THtCanvasClass(THtCanvasGDI::ClassRef())}) {
+    SCOPED_TRACE(Utf16ToUtf8(Class->ClassName()));
+    auto Meta = Class->PrintCanvasClass()->CreateCanvas();
+    auto& Recorder = *As<THtMetaCanvas>(Meta.get());
+    auto Brush = Class->BrushClass()->Create(0xFF000000);
+    // Records go to the page made last.
+    Recorder.BeginPaging(210, 297, 96);
+    Recorder.FillRectangle(Brush.get(), 10, 10, 10, 10);
+    Recorder.NewPage(coLandscape);
+    Recorder.FillRectangle(Brush.get(), 10, 10, 20, 10);
+    Recorder.NewPage(coPortrait);
+    Recorder.FillRectangle(Brush.get(), 10, 10, 30, 10);
+    Recorder.EndPaging();
+    Recorder.GetPage(2)->Disabled = true;
+    Recorder.PrintOrder = {1, 0, 2, 7};
+    TPrintDialog Dialog;
+    Dialog.FileName = Utf8ToUtf16(File("meta.pdf"));
+    ASSERT_TRUE(Recorder.Print(&Dialog, u"Recorded"));
+    const auto Boxes = MediaBoxes(File("meta.pdf"));
+    ASSERT_EQ(Boxes.size(), 2u);
+    EXPECT_GT(Boxes[0].Width, Boxes[0].Height);  // page 2 (landscape) first, in the same file
+    EXPECT_LT(Boxes[1].Width, Boxes[1].Height);
+    EXPECT_EQ(Dialog.MaxPage, 4);
+    // Each page's own drawing: the landscape page's bar is 20 wide, the first page's 10.
+    const gfx::TGfxPicture First = Rendered(File("meta.pdf"), 1, File("first"));
+    const gfx::TGfxPicture Second = Rendered(File("meta.pdf"), 2, File("second"));
+    ASSERT_FALSE(First.Frames.empty());
+    ASSERT_FALSE(Second.Frames.empty());
+    EXPECT_TRUE(Dark(First, 25, 15));
+    EXPECT_TRUE(Dark(Second, 15, 15));
+    EXPECT_FALSE(Dark(Second, 25, 15));
+    // Nothing left to print: false, and no file is made.
+    Recorder.PrintOrder = {2};
+    Dialog.FileName = Utf8ToUtf16(File("none.pdf"));
+    EXPECT_FALSE(Recorder.Print(&Dialog, u""));
+    EXPECT_FALSE(std::filesystem::exists(File("none.pdf")));
+  }
 }
 
 // The text of a PDF as poppler reads it back.

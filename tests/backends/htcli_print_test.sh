@@ -2,10 +2,15 @@
 # htcli print on a display: a document printed into a PDF through the print dialog's file output. Each page keeps
 # its own size and orientation in one file, its text is drawn (poppler draws and reads it back), and a page range
 # and copies choose what is printed.
-# Usage: htcli_print_test.sh HTCLI FONTS_CONF
+# With CANVAS (gp or gdi) the documents are shown and printed on that canvas. Pictures and web fonts reach the
+# PDF, and a gradient runs the way CSS says.
+# Usage: htcli_print_test.sh HTCLI FONTS_CONF [CANVAS]
 set -euo pipefail
-htcli=$1
+htcli_bin=$1
 export FONTCONFIG_FILE=$2
+canvas=${3:-gp}
+htcli() { "$htcli_bin" "$@" --canvas "$canvas"; }
+htcli=htcli
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -77,4 +82,38 @@ for bad in "--from 2" "--from 0 --to 1" "--copies x" "--what 1"; do
   if "$htcli" print "$dir/five.html" "$dir/bad.pdf" $bad 2>/dev/null; then fail "accepted $bad"; fi
 done
 [ ! -e "$dir/bad.pdf" ] || fail "a refused command wrote a file"
+
+# A picture, a web font (a font file beside the document, under a family name nothing else has) and a gradient.
+cp "$(dirname "$0")/../data/replaced/wide.png" "$dir/wide.png"
+cp /usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf "$dir/webby.ttf"
+cat >"$dir/media.html" <<'HTML'
+<html><head><style>@font-face { font-family: "Webby"; src: url("webby.ttf"); }</style></head>
+<body style="margin: 0; font: 24px 'DejaVu Sans'">
+<div style="width: 400px; height: 100px; background: linear-gradient(to right, #000000, #ffffff)"></div>
+<p style="font-family: Webby">Web font text</p>
+<img src="wide.png">
+</body></html>
+HTML
+"$htcli" print "$dir/media.html" "$dir/media.pdf" >/dev/null
+images=$(pdfimages -list "$dir/media.pdf" | awk 'NR > 2 { print $4 "x" $5 }')
+[ "$images" = "200x100" ] || fail "pictures in the PDF: $images"
+fonts=$(pdffonts "$dir/media.pdf")
+grep -q "DejaVuSerif-Bold" <<<"$fonts" || fail "the web font is not in the PDF: $fonts"
+grep -q "Web font text" <<<"$(pdftotext "$dir/media.pdf" -)" || fail "the web font's text is missing"
+# Grey levels along the middle of the gradient at 96 dpi (inside the page's margins): dark on the left, light on the
+# right, rising.
+pdftoppm -gray -r 96 -f 1 -l 1 -singlefile "$dir/media.pdf" "$dir/grad"
+python3 - "$dir/grad.pgm" <<'PY' || fail "the gradient does not run left to right"
+import sys
+data = open(sys.argv[1], 'rb').read()
+fields, at = [], 0
+while len(fields) < 4:
+    while data[at:at + 1].isspace(): at += 1
+    end = at
+    while not data[end:end + 1].isspace(): end += 1
+    fields.append(data[at:end]); at = end
+w = int(fields[1]); pixels = data[at + 1:]
+row = [pixels[60 * w + x] for x in (60, 100, 200, 300, 380)]
+sys.exit(0 if row[0] < 60 and row[-1] > 200 and row == sorted(row) and len(set(row)) == 5 else 1)
+PY
 echo ok

@@ -8,6 +8,7 @@
 #include "backends/backends_startup.h"
 #include "backends/gdi_canvas.h"
 #include "backends/gdi_fonts.h"
+#include "backends/gdi_image.h"
 #include "backends/gp_bitmap.h"
 #include "backends/gp_canvas.h"
 #include "backends/gp_fonts.h"
@@ -126,15 +127,64 @@ int PlaceCommand(const Args& args) {
   return 0;
 }
 
-const char* const kImageUsage = "image FILE [OUT.png] [--frame N]";
+const char* const kMeasureUsage =
+    "measure FAMILY HEIGHT TEXT [--canvas gp|gdi] [--first N] [--length L] [--rtl]";
+
+// measure: the width of a run of TEXT (L characters from the N-th, 1-based; -1 to the end) as the canvas class
+// measures it for layout.
+int MeasureCommand(const Args& args) {
+  if (args.size() < 3) throw UsageError(std::string("usage: htcli ") + kMeasureUsage);
+  std::string canvas = "gp";
+  int first = 1, length = -1;
+  ht::THtTextStyle style;
+  for (size_t i = 3; i < args.size(); ++i) {
+    if (args[i] == "--canvas" && i + 1 < args.size() && (args[i + 1] == "gp" || args[i + 1] == "gdi"))
+      canvas = args[++i];
+    else if (args[i] == "--first" && i + 1 < args.size())
+      first = ParseInteger(args[++i]);
+    else if (args[i] == "--length" && i + 1 < args.size())
+      length = ParseInteger(args[++i]);
+    else if (args[i] == "--rtl")
+      style.RTL = true;
+    else
+      throw UsageError(std::string("usage: htcli ") + kMeasureUsage);
+  }
+  BackendsUse backends;
+  const ht::THtCanvasMeta* cls =
+      canvas == "gdi" ? static_cast<const ht::THtCanvasMeta*>(ht::THtCanvasGDI::ClassRef()) : ht::THtCanvasGP::ClassRef();
+  std::unique_ptr<ht::THtFont> font = cls->FontClass()->Create(cls->SharedFontCollection(), ht::Utf8ToUtf16(args[0]),
+                                                              ht::Single(ParseNumber(args[1])), ht::THtFontStyles());
+  const ht::String text = ht::Utf8ToUtf16(args[2]);
+  std::printf("width %s\n", Fixed3(cls->MeasureString(text, font.get(), style, 1, first, length)).c_str());
+  return 0;
+}
+
+const char* const kImageUsage = "image FILE [OUT.png] [--frame N] [--canvas gp|gdi]";
+
+// image --canvas gdi: what the GDI back-end decodes (one frame, never animated); exit 1 when it decoded nothing.
+int ImageGDI(const std::string& file, const std::string& out) {
+  const std::string bytes = ReadInput(file);
+  BackendsUse backends;
+  auto image = ht::Construct<ht::THtImageGDI>();
+  image->LoadFromBytes(ht::THtBytes(bytes.begin(), bytes.end()));
+  if (!image->Loaded || !image->Bitmap()) {
+    std::fprintf(stderr, "htcli: the picture was not decoded\n");
+    return 1;
+  }
+  std::printf("kind=%d width=%d height=%d frames=1 animated=no\n", int(image->Kind), image->Width, image->Height);
+  if (!out.empty()) image->Bitmap()->SavePNG(out);
+  return 0;
+}
 
 // image: what a picture decodes to; writes frame N (the first by default) as PNG when OUT.png is given.
 int ImageCommand(const Args& args) {
-  std::string file, out;
+  std::string file, out, canvas = "gp";
   int frame = 0;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--frame" && i + 1 < args.size())
       frame = ParseInteger(args[++i]);
+    else if (args[i] == "--canvas" && i + 1 < args.size() && (args[i + 1] == "gp" || args[i + 1] == "gdi"))
+      canvas = args[++i];
     else if (file.empty())
       file = args[i];
     else if (out.empty())
@@ -142,7 +192,8 @@ int ImageCommand(const Args& args) {
     else
       throw UsageError(std::string("usage: htcli ") + kImageUsage);
   }
-  if (file.empty()) throw UsageError(std::string("usage: htcli ") + kImageUsage);
+  if (file.empty() || (canvas == "gdi" && frame != 0)) throw UsageError(std::string("usage: htcli ") + kImageUsage);
+  if (canvas == "gdi") return ImageGDI(file, out);
   const std::string bytes = ReadInput(file);
   BackendsUse backends;
   auto image = ht::Construct<ht::THtImageGP>();
@@ -284,6 +335,7 @@ int PaintCommand(const Args& args) {
 HTCLI_COMMAND("font", kFontUsage, FontCommand);
 HTCLI_COMMAND("place", kPlaceUsage, PlaceCommand);
 HTCLI_COMMAND("image", kImageUsage, ImageCommand);
+HTCLI_COMMAND("measure", kMeasureUsage, MeasureCommand);
 HTCLI_COMMAND("paint", kPaintUsage, PaintCommand);
 
 }  // namespace

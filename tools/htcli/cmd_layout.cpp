@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "backends/gdi_canvas.h"
 #include "backends/gp_canvas.h"
 #include "base/text_routines.h"
 #include "canvas/testing/test_canvas.h"
@@ -27,7 +28,7 @@ namespace htcli {
 namespace {
 
 constexpr const char* kLayoutUsage =
-    "layout FILE.html [--width N] [--height N] [--canvas test|gp] | layout --bench N";
+    "layout FILE.html [--width N] [--height N] [--canvas test|gp|gdi] | layout --bench N";
 
 std::string Bar(const ht::TScrollBarValues& V, ht::Boolean Visible) {
   return std::to_string(V.Max) + "/" + std::to_string(V.PageSize) + "/" + std::to_string(V.LargeChange) + "/" +
@@ -52,22 +53,26 @@ int Layout(const std::vector<std::string>& args) {
   if (args.size() == 2 && args[0] == "--bench") return 0;  // handled by Bench
   // "--canvas gp" measures text with the GDI+ back-end's fonts; "--canvas test" (the default) with the test canvas.
   Args sizeArgs;
-  bool gp = false;
+  bool gp = false, gdi = false;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] != "--canvas") {
       sizeArgs.push_back(args[i]);
       continue;
     }
     const std::string canvas = i + 1 < args.size() ? args[++i] : "";
-    if (canvas != "gp" && canvas != "test")
+    if (canvas != "gp" && canvas != "gdi" && canvas != "test")
       throw UsageError("unknown canvas '" + canvas + "'; usage: htcli " + kLayoutUsage);
     gp = canvas == "gp";
+    gdi = canvas == "gdi";
   }
   LayoutLayerUse layers;
   std::optional<BackendsUse> backends;
-  if (gp) backends.emplace();
-  std::unique_ptr<ht::THtDocument> doc = LaidOutDocument(sizeArgs, kLayoutUsage, true, HeadlessHost(),
-                                                         gp ? ht::THtCanvasGP::ClassRef() : nullptr);
+  if (gp || gdi) backends.emplace();
+  const ht::THtCanvasMeta* canvasClass = nullptr;
+  if (gp) canvasClass = ht::THtCanvasGP::ClassRef();
+  if (gdi) canvasClass = ht::THtCanvasGDI::ClassRef();
+  std::unique_ptr<ht::THtDocument> doc =
+      LaidOutDocument(sizeArgs, kLayoutUsage, true, HeadlessHost(), canvasClass);
   std::string out;
   EachElementInOrder(doc.get(), false, [&](ht::TElement* e, size_t depth) {
     AppendElement(out, doc.get(), e, depth);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "backends/gdi_canvas.h"
 #include "backends/gp_canvas.h"
 #include "base/text_routines.h"
 #include "canvas/canvas.h"
@@ -26,7 +27,7 @@
 namespace htcli {
 namespace {
 
-constexpr const char* kPagesUsage = "pages FILE.html [--canvas test|gp] [--size W,H] [--fit]";
+constexpr const char* kPagesUsage = "pages FILE.html [--canvas test|gp|gdi] [--size W,H] [--fit]";
 
 std::string Num(double v) { return ht::Utf16ToUtf8(ht::FloatToStrDigits(v, 2)); }
 
@@ -77,16 +78,17 @@ void ParseSize(const std::string& value, ht::Single& W, ht::Single& H) {
 
 int Pages(const Args& args) {
   if (args.empty()) throw UsageError(std::string("usage: htcli ") + kPagesUsage);
-  bool gp = false, fit = false;
+  bool gp = false, gdi = false, fit = false;
   ht::Single width = 0, height = 0;
   for (size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "--fit") {
       fit = true;
     } else if (args[i] == "--canvas" && i + 1 < args.size()) {
       const std::string canvas = args[++i];
-      if (canvas != "gp" && canvas != "test")
+      if (canvas != "gp" && canvas != "gdi" && canvas != "test")
         throw UsageError("unknown canvas '" + canvas + "'; usage: htcli " + kPagesUsage);
       gp = canvas == "gp";
+      gdi = canvas == "gdi";
     } else if (args[i] == "--size" && i + 1 < args.size()) {
       ParseSize(args[++i], width, height);
     } else {
@@ -95,10 +97,11 @@ int Pages(const Args& args) {
   }
   LayoutLayerUse layers;
   std::optional<BackendsUse> backends;
-  if (gp) backends.emplace();
+  if (gp || gdi) backends.emplace();
   MetaReferenceUse reference(ht::THtTestCanvas::ClassRef());
-  const ht::THtCanvasMeta* printClass =
-      gp ? ht::THtCanvasGP::ClassRef()->PrintCanvasClass() : ht::THtMetaCanvas::ClassRef();
+  const ht::THtCanvasMeta* printClass = ht::THtMetaCanvas::ClassRef();
+  if (gp) printClass = ht::THtCanvasGP::ClassRef()->PrintCanvasClass();
+  if (gdi) printClass = ht::THtCanvasGDI::ClassRef()->PrintCanvasClass();
   std::unique_ptr<ht::THtDocument> doc = ParsedDocument(args[0], printClass, nullptr);
   // The margins in force when the next page is asked for are those of the page before it.
   std::vector<ht::THtPageMargins> margins;

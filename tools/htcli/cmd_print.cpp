@@ -1,9 +1,11 @@
-// print FILE.html OUT.pdf [--from N --to M] [--copies N]: FILE shown on the GDI+ canvas, then printed as a viewer
+// print FILE.html OUT.pdf [--from N --to M] [--copies N] [--canvas gp|gdi]: FILE shown on the GDI+ canvas (or the
+// GDI one), then printed as a viewer
 // prints it: a print document on the canvas's print canvas reads the shown document's HTML, is paged on default
 // pages and printed through the print dialog, which writes OUT.pdf (no dialog is shown). Needs a display.
 #include <memory>
 #include <string>
 
+#include "backends/gdi_canvas.h"
 #include "backends/gp_canvas.h"
 #include "canvas/canvas.h"
 #include "document/document.h"
@@ -15,7 +17,7 @@
 namespace htcli {
 namespace {
 
-constexpr const char* kUsage = "print FILE.html OUT.pdf [--from N --to M] [--copies N]";
+constexpr const char* kUsage = "print FILE.html OUT.pdf [--from N --to M] [--copies N] [--canvas gp|gdi]";
 
 [[noreturn]] void Usage(const std::string& why) { throw UsageError(why + "; usage: htcli " + kUsage); }
 
@@ -35,6 +37,7 @@ int Print(const Args& args) {
   ht::TPrintDialog dialog;
   dialog.FileName = FromUtf8(args[1]);
   bool from = false, to = false;
+  const ht::THtCanvasMeta* canvasClass = ht::THtCanvasGP::ClassRef();
   for (size_t i = 2; i < args.size(); ++i) {
     if (i + 1 >= args.size()) Usage(args[i] + " needs a value");
     if (args[i] == "--from") {
@@ -45,6 +48,10 @@ int Print(const Args& args) {
       to = true;
     } else if (args[i] == "--copies") {
       dialog.Copies = PageNumber(args[++i]);
+    } else if (args[i] == "--canvas") {
+      const std::string name = args[++i];
+      if (name != "gp" && name != "gdi") Usage("unknown canvas " + name);
+      if (name == "gdi") canvasClass = ht::THtCanvasGDI::ClassRef();
     } else {
       Usage("unknown option " + args[i]);
     }
@@ -54,8 +61,8 @@ int Print(const Args& args) {
   LayoutLayerUse layers;
   DocumentLayer document;
   BackendsUse backends;
-  std::unique_ptr<ht::THtDocument> shown = ParsedDocument(args[0], ht::THtCanvasGP::ClassRef(), HeadlessHost());
-  auto printDoc = ht::Construct<ht::THtDocument>(ht::THtCanvasGP::ClassRef()->PrintCanvasClass());
+  std::unique_ptr<ht::THtDocument> shown = ParsedDocument(args[0], canvasClass, HeadlessHost());
+  auto printDoc = ht::Construct<ht::THtDocument>(canvasClass->PrintCanvasClass());
   printDoc->CurrentFile = shown->CurrentFile;
   const ht::THtmlEncoding encoding = shown->Encoding;
   shown->Encoding = ht::heDefault;

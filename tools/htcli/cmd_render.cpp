@@ -1,5 +1,5 @@
 // A document as pixels, from the shell: "htcli render FILE.html OUT.png [--width N] [--height N] [--boxes]" parses
-// FILE on the GDI+ canvas, lays it out as a viewer on a white window does (white default background, 96 dpi, scale
+// FILE on the GDI+ canvas (--canvas gdi: the GDI canvas; --no-gdip keeps it to plain GDI), lays it out as a viewer on a white window does (white default background, 96 dpi, scale
 // 1, a headless host control) at N pixels wide (800) by the given height or, without one, the laid-out document's
 // height, draws it with the document's Draw onto an off-screen bitmap of that size and writes the bitmap as PNG.
 // With --boxes it prints, for every element with an id in document order, "#id L T R B": its border box in picture
@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "backends/gdi_canvas.h"
 #include "backends/gp_bitmap.h"
 #include "backends/gp_canvas.h"
 #include "document/document.h"
@@ -20,7 +21,8 @@
 namespace htcli {
 namespace {
 
-constexpr const char* kRenderUsage = "render FILE.html OUT.png [--width N] [--height N] [--boxes]";
+constexpr const char* kRenderUsage =
+    "render FILE.html OUT.png [--width N] [--height N] [--boxes] [--canvas gp|gdi] [--no-gdip]";
 
 // The largest side the graphics layer draws on; a taller document is refused rather than cut.
 constexpr ht::Integer kMaxSide = 32767;
@@ -52,17 +54,27 @@ int RenderCommand(const Args& args) {
   if (args.size() < 2) throw UsageError(std::string("usage: htcli ") + kRenderUsage);
   const std::string& outFile = args[1];
   Args sizeArgs{args[0]};
-  bool boxes = false;
+  bool boxes = false, gdi = false, noGdip = false;
   for (size_t i = 2; i < args.size(); ++i) {
-    if (args[i] == "--boxes")
+    if (args[i] == "--boxes") {
       boxes = true;
-    else
+    } else if (args[i] == "--no-gdip") {
+      noGdip = true;
+    } else if (args[i] == "--canvas" && i + 1 < args.size() && (args[i + 1] == "gp" || args[i + 1] == "gdi")) {
+      gdi = args[++i] == "gdi";
+    } else {
       sizeArgs.push_back(args[i]);
+    }
   }
+  if (noGdip && !gdi) throw UsageError(std::string("--no-gdip needs --canvas gdi; usage: htcli ") + kRenderUsage);
   const ClientSize size = ClientSizeOptions(sizeArgs, kRenderUsage);
   LayoutLayerUse layers;
   BackendsUse backends;
-  std::unique_ptr<ht::THtDocument> doc = ParsedDocument(args[0], ht::THtCanvasGP::ClassRef(), HeadlessHost());
+  std::unique_ptr<ht::THtDocument> doc = ParsedDocument(
+      args[0], gdi ? static_cast<const ht::THtCanvasMeta*>(ht::THtCanvasGDI::ClassRef()) : ht::THtCanvasGP::ClassRef(),
+      HeadlessHost());
+  // Plain GDI throughout, as a print replay draws.
+  if (noGdip) ht::As<ht::THtCanvasGDI>(doc->Surface.get())->SetAllowGDIP(false);
   doc->DefaultBackgroundColor = 0xFFFFFFFFu;
   doc->SetDPI(96);
   const ht::Integer width = PictureSide(size.Width, "wide");

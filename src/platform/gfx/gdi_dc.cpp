@@ -8,6 +8,7 @@
 #include "platform/gfx/cairo_bridge.h"
 #include "platform/gfx/draw_target.h"
 #include "platform/gfx/fonts.h"
+#include "platform/gfx/recording.h"
 
 namespace ht::gfx {
 
@@ -440,6 +441,13 @@ struct TGfxDC::TImpl {
   }
 
   TGfxSurface* Surface() const { return Target ? Target->Surface() : nullptr; }
+  // What can be drawn on: the surface's pixels or the recording's extent (empty without either).
+  TGfxRect Bounds() const {
+    if (const TGfxSurface* s = Surface()) return s->Bounds();
+    if (const TGfxRecording* rec = Target ? Target->Recording() : nullptr) return {0, 0, rec->Width(), rec->Height()};
+    return {};
+  }
+  bool Records() const { return Target && !Target->Surface() && Target->Recording(); }
   bool AxisAligned() const { return S.World.M12 == 0 && S.World.M21 == 0; }
   TGfxPointF Dev(double x, double y) const { return S.World.Apply({float(x), float(y)}); }
 
@@ -469,15 +477,22 @@ struct TGfxDC::TImpl {
   TCairoSurfacePtr Wrapped;
   TCairoPtr Context() {
     TGfxSurface* s = Surface();
-    if (!s || s->Empty()) return nullptr;
+    TGfxRecording* rec = Target ? Target->Recording() : nullptr;
+    if (rec) {
+      // A recording (a page being printed) keeps the commands instead of pixels.
+      if (rec->Width() <= 0 || rec->Height() <= 0) return nullptr;
+      Wrapped.reset(cairo_surface_reference(detail::RecordingSurface(*rec)));
+    } else {
+      if (!s || s->Empty()) return nullptr;
+      Wrapped = detail::WrapSurface(*s);
+    }
     if (S.Clip && S.Clip->IsEmpty()) return nullptr;
-    Wrapped = detail::WrapSurface(*s);
     TCairoPtr cr(cairo_create(Wrapped.get()));
     cairo_set_antialias(cr.get(), CAIRO_ANTIALIAS_NONE);
     if (S.Clip) {
       // Only the part on the surface: a region may reach far beyond what cairo's coordinates hold.
       for (const TGfxRect& c : S.Clip->Rects()) {
-        const TGfxRect r = IntersectRect(c, s->Bounds());
+        const TGfxRect r = IntersectRect(c, Bounds());
         if (!r.IsEmpty()) cairo_rectangle(cr.get(), r.Left, r.Top, r.Width(), r.Height());
       }
       cairo_clip(cr.get());
@@ -488,7 +503,8 @@ struct TGfxDC::TImpl {
   // The device pixels drawing can reach: the surface within the clip.
   TGfxRect Visible() const {
     const TGfxSurface* s = Surface();
-    TGfxRect r = s ? s->Bounds() : kRegionLimit;
+    const TGfxRecording* rec = Target ? Target->Recording() : nullptr;
+    TGfxRect r = s ? s->Bounds() : rec ? Bounds() : kRegionLimit;
     if (S.Clip) r = IntersectRect(r, S.Clip->Bounds());
     return r;
   }
@@ -706,6 +722,8 @@ TGfxDC::~TGfxDC() = default;
 TGfxDrawTarget* TGfxDC::Target() const { return FImpl->Target; }
 void TGfxDC::SetTrace(std::vector<std::string>* Trace) { FImpl->Trace = Trace; }
 
+void TGfxDC::TraceCall(const char* Name, std::initializer_list<int64_t> Args) { FImpl->Tr(Name, Args); }
+
 // ---- Modes and transform
 
 int TGfxDC::SetGraphicsMode(int Mode) {
@@ -758,8 +776,8 @@ int TGfxDC::SetPolyFillMode(int Mode) {
 int TGfxDC::GetDeviceCaps(int Index) const {
   const TGfxSurface* s = FImpl->Surface();
   switch (Index) {
-    case HORZRES: return s ? s->Width() : 0;
-    case VERTRES: return s ? s->Height() : 0;
+    case HORZRES: return FImpl->Bounds().Width();
+    case VERTRES: return FImpl->Bounds().Height();
     case BITSPIXEL: return 32;
     case LOGPIXELSX:
     case LOGPIXELSY: return 96;
@@ -1057,7 +1075,9 @@ bool TGfxDC::FillRect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) 
     if (box.IsEmpty()) return true;
     TCairoPtr cr = FImpl->Context();
     if (!cr) return true;
-    detail::SetSourceColor(cr.get(), FImpl->S.BrushColor | 0xFF000000);
+    TCairoPatternPtr pattern;
+    TCairoSurfacePtr patternSurface;
+    FImpl->SetBrushSource(cr.get(), pattern, patternSurface);
     cairo_rectangle(cr.get(), box.Left, box.Top, box.Width(), box.Height());
     cairo_fill(cr.get());
     return true;
@@ -1072,7 +1092,9 @@ bool TGfxDC::FillRect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) 
   if (!TImpl::Round(f, P, T)) return true;
   TCairoPtr cr = FImpl->Context();
   if (!cr) return true;
-  detail::SetSourceColor(cr.get(), FImpl->S.BrushColor | 0xFF000000);
+  TCairoPatternPtr pattern;
+  TCairoSurfacePtr patternSurface;
+  FImpl->SetBrushSource(cr.get(), pattern, patternSurface);
   AppendCairoPath(cr.get(), P, T, 0);
   cairo_fill(cr.get());
   return true;
@@ -1148,7 +1170,7 @@ bool TGfxDC::BitBlt(int32_t X, int32_t Y, int32_t W, int32_t H, const TGfxSurfac
   FImpl->Tr("BitBlt", {X, Y, W, H, SrcX, SrcY});
   if (W <= 0 || H <= 0) return false;
   TGfxSurface* s = FImpl->Surface();
-  if (!s) return true;
+  if (!s && !FImpl->Records()) return true;
   if (s == &Src && FImpl->S.World.IsIdentity() && !FImpl->S.Clip) {
     // Moving pixels within the surface (a scroll) needs a copy that tolerates the overlap.
     const TGfxRect src{SrcX, SrcY, int32_t(std::min<int64_t>(int64_t(SrcX) + W, INT32_MAX)),
@@ -1169,11 +1191,13 @@ bool TGfxDC::BitBlt(int32_t X, int32_t Y, int32_t W, int32_t H, const TGfxSurfac
   // and copy pixels from elsewhere.
   const int64_t dl = std::max<int64_t>({box.Left, int64_t(box.Left) - SrcX, 0});
   const int64_t dt = std::max<int64_t>({box.Top, int64_t(box.Top) - SrcY, 0});
-  const int64_t dr = std::min<int64_t>({box.Right, int64_t(box.Left) - SrcX + from.Width(), FImpl->Surface()->Width()});
-  const int64_t db = std::min<int64_t>({box.Bottom, int64_t(box.Top) - SrcY + from.Height(), FImpl->Surface()->Height()});
+  const TGfxRect bounds = FImpl->Bounds();
+  const int64_t dr = std::min<int64_t>({box.Right, int64_t(box.Left) - SrcX + from.Width(), bounds.Width()});
+  const int64_t db = std::min<int64_t>({box.Bottom, int64_t(box.Top) - SrcY + from.Height(), bounds.Height()});
   if (dr <= dl || db <= dt) return true;
   TCairoSurfacePtr source = detail::WrapSurface(from);
-  cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
+  // A recording has nothing under the copy to replace: the picture is laid over it, as a printer takes it.
+  cairo_set_operator(cr.get(), FImpl->Records() ? CAIRO_OPERATOR_OVER : CAIRO_OPERATOR_SOURCE);
   cairo_set_source_surface(cr.get(), source.get(), double(int64_t(box.Left) - SrcX), double(int64_t(box.Top) - SrcY));
   cairo_rectangle(cr.get(), double(dl), double(dt), double(dr - dl), double(db - dt));
   cairo_fill(cr.get());
@@ -1194,7 +1218,7 @@ bool TGfxDC::StretchBlt(int32_t X, int32_t Y, int32_t W, int32_t H, const TGfxSu
   const TGfxSurface copy = FImpl->Surface() == &Src ? Src.Clone() : TGfxSurface();
   TCairoSurfacePtr source = detail::WrapSurface(FImpl->Surface() == &Src ? copy : Src);
   TCairoPatternPtr p = BoxPattern(source.get(), SrcRect, box, CAIRO_FILTER_GOOD);
-  cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
+  cairo_set_operator(cr.get(), FImpl->Records() ? CAIRO_OPERATOR_OVER : CAIRO_OPERATOR_SOURCE);
   cairo_set_source(cr.get(), p.get());
   cairo_rectangle(cr.get(), box.Left, box.Top, box.Width(), box.Height());
   cairo_fill(cr.get());

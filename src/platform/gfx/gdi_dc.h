@@ -27,6 +27,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -152,6 +153,8 @@ class TGfxDC {
   TGfxDrawTarget* Target() const;
   // Lines go to Trace (null: none). The vector must outlive the DC or the next call.
   void SetTrace(std::vector<std::string>* Trace);
+  // A line for a call drawn by the caller on the same target (text runs): the name and the arguments.
+  void TraceCall(const char* Name, std::initializer_list<int64_t> Args);
 
   // ---- Modes and transform
   int SetGraphicsMode(int Mode);  // answers the old mode, 0 for an unknown one
@@ -216,7 +219,7 @@ class TGfxDC {
   bool CloseFigure();
 
   // ---- Fills and pictures (device pixels after the transform; never in a path)
-  // With the DC brush colour.
+  // With the selected pattern brush when one is selected, else the DC brush colour.
   bool FillRect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom);
   // A rectangle gradient between two vertices, horizontal or vertical.
   bool GradientFillRect(const TGdiVertex& V0, const TGdiVertex& V1, bool Vertical);
