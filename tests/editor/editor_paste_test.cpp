@@ -123,3 +123,150 @@ TEST(EditorPaste, NoDocumentRaises) {
 
 }  // namespace
 }  // namespace ht
+
+namespace ht {
+namespace {
+
+TEST(EditorPaste, PlainTextUnderTheOptions) {
+  const Cardinal para = Opt(eoPasteTextAsPara), blocks = Opt(eoPasteTextBlockAsPara);
+  const struct {
+    const char16_t* Text;
+    Cardinal Options;
+    const char* Expected;
+  } cases[] = {
+      {u"a\r\nb", 0, "a<br/>b"},
+      {u"a\nb\n", 0, "a<br/>b"},  // this desktop's LF, and the trailing break dropped
+      {u"a\rb", 0, "a<br/>b"},    // a lone CR
+      {u"a\r\nb", para, "<p>a</p><p>b</p>"},
+      {u"a\r\nb", blocks, "a<br/>b"},
+      {u"a\r\n\r\nb", blocks, "<p>a</p><p>b</p>"},
+      {u"a\r\n \r\n\t\r\nb\r\nc", blocks, "<p>a</p><p>b<br/>c</p>"},
+      {u"a\r\n\r\nb\r\nc", blocks | para, "<p>a</p><p>b</p><p>c</p>"},
+      {u"a    b", 0, "a&nbsp; &nbsp; b"},
+      {u"a   b", 0, "a&nbsp;  b"},
+      {u"one", para, "one"},
+  };
+  for (const auto& c : cases) {
+    String t = c.Text;
+    THtEditorCore::PlainTextToHTML(t, THtEditorOptions::FromRaw(c.Options));
+    EXPECT_EQ(Utf16ToUtf8(t), c.Expected) << Utf16ToUtf8(c.Text) << " options " << c.Options;
+  }
+}
+
+// A host whose picture fetches answer from a table and count what was asked.
+class TPasteHost : public TTestEditorHost {
+ public:
+  using TTestEditorHost::TTestEditorHost;
+  THtBytes FetchPastedImage(const String& Url) override {
+    Fetched.push_back(Utf16ToUtf8(Url));
+    return Url.find(u"missing") == String::npos ? THtBytes{'G', 'I', 'F'} : THtBytes();
+  }
+  void DoPrepareClipboardText(String& HTML) override { HTML += Appended; }
+  std::vector<std::string> Fetched;
+  String Appended;
+};
+
+std::string Cleaned(TPasteHost& H, const String& Html, Cardinal Options = 0) {
+  H.fEditorOptions = THtEditorOptions::FromRaw(Options);
+  String s = Html;
+  H.CleanClipboardHTML(s);
+  return Utf16ToUtf8(s);
+}
+
+String ClipboardText(const String& Fragment, const String& Source, const String& Before = u"") {
+  return u"Version:0.9\r\nStartHTML:-1\r\nEndHTML:-1\r\nStartFragment:000000\r\nEndFragment:000000\r\nSourceURL:" +
+         Source + u"\r\n" + Before + u"<!--StartFragment-->\r\n" + Fragment + u"\r\n<!--EndFragment-->";
+}
+
+TEST(EditorPaste, CleanClipboardHtml) {
+  TPasteHost h(u"<p>x</p>");
+  // The fragment between its markers, one CR LF off each end.
+  EXPECT_EQ(Cleaned(h, ClipboardText(u"<b>a</b>", u"")), "<b>a</b>");
+  // Relative pictures rebased on an http(s) source folder, as URLs.
+  EXPECT_EQ(Cleaned(h, ClipboardText(u"<img src=\"i/a.png\"> <img src=\"/r.png\">", u"https://ex.org/dir/page.html")),
+            "<img src=\"https://ex.org/dir/i/a.png\"/> <img src=\"https://ex.org/r.png\"/>");
+  // A file source rebases nothing.
+  EXPECT_EQ(Cleaned(h, ClipboardText(u"<img src=\"a.png\">", u"file:///home/u/page.html")), "<img src=\"a.png\">");
+  // Embedded: pictures fetched from http(s) addresses (relative ones joined to an http(s) source) become data URLs;
+  // local files and paths are never asked for.
+  EXPECT_EQ(Cleaned(h, ClipboardText(u"<img src=\"a.png\"><img src=\"/home/u/b.png\"><img src=\"file:///c.png\">", u""),
+                    Opt(eoEmbedPastedImages)),
+            "<img src=\"a.png\"/><img src=\"/home/u/b.png\"/><img src=\"file:///c.png\"/>");
+  EXPECT_TRUE(h.Fetched.empty());
+  EXPECT_EQ(Cleaned(h,
+                    ClipboardText(u"<img src=\"a.png\"><img src=\"/b.png\"><img src=\"file:///c.png\">",
+                                  u"http://ex.org/p/"),
+                    Opt(eoEmbedPastedImages)),
+            "<img src=\"data:image/bitmap;base64,R0lG\"/><img src=\"data:image/bitmap;base64,R0lG\"/>"
+            "<img src=\"file:///c.png\"/>");
+  EXPECT_EQ(h.Fetched, (std::vector<std::string>{"http://ex.org/p/a.png", "http://ex.org/b.png"}));
+  // A picture that cannot be fetched keeps its address.
+  EXPECT_EQ(Cleaned(h, ClipboardText(u"<img src=\"http://ex.org/missing.png\">", u""), Opt(eoEmbedPastedImages)),
+            "<img src=\"http://ex.org/missing.png\"/>");
+  // Table rows in the source's own table tag, else a collapsed table.
+  EXPECT_EQ(Cleaned(h, ClipboardText(u"<tr><td>1</td></tr>", u"", u"<html><table border=\"1\" class=t><tbody>")),
+            "<table border=\"1\" class=t><tr><td>1</td></tr></table>");
+  EXPECT_EQ(Cleaned(h, ClipboardText(u"<tr><td>1</td></tr>", u"")),
+            "<table style=\"border-collapse: collapse\"><tr><td>1</td></tr></table>");
+  // Cleared formatting: a span with a class only gives its bare text.
+  EXPECT_EQ(Cleaned(h, ClipboardText(u"<span class=\"x\">a</span><b style=\"color:red\">b</b>", u""),
+                    Opt(eoClearPastedFormatting)),
+            "a<b>b</b>");
+  // The host's last look.
+  h.Appended = u"!";
+  EXPECT_EQ(Cleaned(h, u"<i>a</i>"), "<i>a</i>!");
+}
+
+TEST(EditorPaste, EmbeddedStylesJoinTheDocument) {
+  TPasteHost h(u"<html><head></head><body><p id=a>x</p></body></html>");
+  (void)Cleaned(h, u"<style>p { color: red } .x { background: url(file:///etc/a.png) }</style><p>y</p>",
+                Opt(eoEmbedPastedStyles));
+  TElement* style = nullptr;
+  for (TElement* e = h.Doc.get(); e; e = e->NextElement())
+    if (e->Tag() == u"style") style = e;
+  ASSERT_NE(style, nullptr) << Utf16ToUtf8(h.Doc->GetOuterHTML());
+  const std::string css = Utf16ToUtf8(style->GetInnerHTML());
+  EXPECT_NE(css.find("color: red"), std::string::npos);
+  EXPECT_EQ(css.find("file:"), std::string::npos) << css;
+}
+
+// Pasted markup made safe, through AddHTMLAtCursor (into a paragraph and into an empty document).
+TEST(EditorPaste, PastedMarkupIsMadeSafe) {
+  const struct {
+    const char16_t* Pasted;
+    const char* Expected;
+  } cases[] = {
+      {u"<b>a</b><script>alert(1)</script>", "<b>a</b>"},
+      {u"<img src=\"http://x/a.png\" onerror=\"alert(1)\">", "<img src=\"http://x/a.png\"/>"},
+      {u"<a href=\"javascript:alert(1)\">a</a>", "<a>a</a>"},
+      {u"<a href=\"JaVa&#09;script:alert(1)\">a</a>", "<a>a</a>"},
+      {u"<a href=\"https://x/\" title=t>a</a>", "<a href=\"https://x/\" title=\"t\">a</a>"},
+      {u"<img src=\"file:///etc/passwd\"><img src=\"/home/u/a.png\"><img src=\"a.png\">", "<img/><img/><img/>"},
+      {u"<img src=\"data:image/png;base64,AAAA\"><img src=\"data:image/svg+xml,<svg/>\">",
+       "<img src=\"data:image/png;base64,AAAA\"/><img/>"},
+      {u"<img src=\"_resource/X62976\">", "<img src=\"_resource/X62976\"/>"},
+      {u"<span style=\"background:url(vbscript:x)\">a</span>", "<span style=\"background:none\">a</span>"},
+      {u"<span style=\"background:url('http://x/a.png');color:red\">a</span>",
+       "<span style=\"background:url('http://x/a.png');color:red\">a</span>"},
+      {u"<span style=\"background:u\\72l(file:///a)\">a</span>", "<span>a</span>"},
+      {u"<i>a</i><iframe src=\"http://x\">b</iframe><object data=x></object><embed src=x><meta http-equiv=refresh>"
+       u"<link rel=stylesheet href=x><base href=\"file:///\">",
+       "<i>a</i>"},
+      {u"<a href=\"#top\" onclick=\"x()\" ONMOUSEOVER=\"y()\">a</a>", "<a href=\"#top\">a</a>"},
+      {u"<a href=\"mailto:a@b.c\">m</a>", "<a href=\"mailto:a@b.c\">m</a>"},
+      {u"<img srcset=\"http://x/a.png 1x, file:///b.png 2x\">", "<img/>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Utf16ToUtf8(c.Pasted));
+    TTestEditorHost h(u"<p id=a>xy</p>");
+    (void)h.CarettoElement(h.ById(u"a")->NextLineElement(), 2, true, false);
+    (void)h.AddHTMLAtCursor(c.Pasted);
+    EXPECT_EQ(Body(h), "<p id=\"a\">x" + std::string(c.Expected) + "y</p>");
+    TTestEditorHost empty(u"");
+    (void)empty.AddHTMLAtCursor(c.Pasted);
+    EXPECT_EQ(Body(empty), c.Expected);
+  }
+}
+
+}  // namespace
+}  // namespace ht
