@@ -40,9 +40,10 @@ std::string Repeated(const std::string& Head, const std::string& Piece, const st
 }
 
 String AsClipboard(const std::string& Fragment) {
-  return ht::Utf8ToUtf16("Version:0.9\r\nStartHTML:-1\r\nEndHTML:-1\r\nStartFragment:000000\r\nEndFragment:000000\r\n"
-                         "SourceURL:https://example.org/chat/page.html\r\n<html><body><!--StartFragment-->\r\n" +
-                         Fragment + "\r\n<!--EndFragment--></body></html>");
+  return ht::Utf8ToUtf16(
+      "Version:0.9\r\nStartHTML:-1\r\nEndHTML:-1\r\nStartFragment:000000\r\nEndFragment:000000\r\n"
+      "SourceURL:https://example.org/chat/page.html\r\n<html><body><!--StartFragment-->\r\n" +
+      Fragment + "\r\n<!--EndFragment--></body></html>");
 }
 
 // One paste per iteration into a fresh editor; the editor's set-up is not timed.
@@ -66,7 +67,28 @@ void Paste(benchmark::State& state, const std::string& Fragment) {
 }
 
 void BM_PasteChatPage(benchmark::State& state) { Paste(state, ChatFragment(state.range(0))); }
-BENCHMARK(BM_PasteChatPage)->Arg(128 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PasteChatPage)->Arg(128 << 10)->Arg(256 << 10)->Arg(512 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+
+// The same page loaded as a document of its own and laid out: what paste adds to a plain load.
+void BM_LoadChatPage(benchmark::State& state) {
+  static const bool started = (ht::ElementsStartup(), ht::TestCanvasLog()->Enabled = false, true);
+  (void)started;
+  const std::string fragment = ChatFragment(state.range(0));
+  const String html = u"<p>before " + ht::Utf8ToUtf16(fragment) + u" after</p>";
+  for (auto _ : state) {
+    auto doc = ht::Construct<ht::THtDocument>(ht::THtTestCanvas::ClassRef());
+    doc->EditorMode = true;
+    doc->SetInnerHTML(html);
+    doc->RecalcIndexes();
+    doc->CalcSize(600, 600);
+    benchmark::DoNotOptimize(doc.get());
+    state.PauseTiming();
+    doc.reset();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(fragment.size()));
+}
+BENCHMARK(BM_LoadChatPage)->Arg(128 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
 #ifdef TAMBERLOOK_BENCH_LIBXML2
 void BM_Libxml2ParseChatPage(benchmark::State& state) {

@@ -136,9 +136,10 @@ TEST_F(EditorClipboard, AReadOnlyEditorCopiesButNeitherPastesNorCuts) {
 }
 
 TEST_F(EditorClipboard, PasteTakesTheFirstFormatInItsOrder) {
-  const std::string gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04\x01\x00\x00\x00\x00,"
-                        "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;",
-                        43);
+  const std::string gif(
+      "GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04\x01\x00\x00\x00\x00,"
+      "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;",
+      43);
   const std::string rtf =
       "{\\rtf1\\ansi\\fromhtml1 {\\*\\htmltag64 <p>}ok{\\*\\htmltag72 </p>}{\\*\\htmltag84 <script>alert(1)</script>}"
       "{\\*\\htmltag84 <img src=\"http://x/a.png\" onerror=\"alert(2)\">}}";
@@ -148,10 +149,14 @@ TEST_F(EditorClipboard, PasteTakesTheFirstFormatInItsOrder) {
     const char* Contains;
     const char* Lacks;
   } cases[] = {
-      {"a picture before HTML", {{"image/gif", gif}, {"text/html", "<b>h</b>"}}, "src=\"data:image/bitmap;base64,R0lG",
+      {"a picture before HTML",
+       {{"image/gif", gif}, {"text/html", "<b>h</b>"}},
+       "src=\"data:image/bitmap;base64,R0lG",
        "<b>"},
       {"a bitmap as PNG", {{"image/bmp", OnePixelBmp()}}, "src=\"data:image/png;base64,iVBORw0KGgo", "bitmap"},
-      {"RTF before a picture and HTML", {{"image/gif", gif}, {"text/rtf", rtf}, {"text/html", "<b>h</b>"}}, "ok",
+      {"RTF before a picture and HTML",
+       {{"image/gif", gif}, {"text/rtf", rtf}, {"text/html", "<b>h</b>"}},
+       "ok",
        "alert"},
       {"HTML before text", {{"text/html", "<b>h</b>"}, {"UTF8_STRING", "t"}}, "<b>h</b>", "t"},
       {"text last", {{"UTF8_STRING", "a<b>\nc"}}, "a&lt;b&gt;<br/>c", "<b>"},

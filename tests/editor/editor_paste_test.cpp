@@ -69,8 +69,8 @@ void RunPasteCases(const std::vector<TPasteCase>& Cases) {
 TEST(EditorPaste, HtmlAtTheCaret) {
   RunPasteCases({
       {"plain text into a run", u"<p id=a>abcd</p>", u"a", 3, 0, 0, u"XY", 0, "<p id=\"a\">abXYcd</p>", "abXY|"},
-      {"text with entities stays text", u"<p id=a>ab</p>", u"a", 2, 0, 0, u"&lt;b&gt;", 0, "<p id=\"a\">a&lt;b&gt;b</p>",
-       "a<b>|"},
+      {"text with entities stays text", u"<p id=a>ab</p>", u"a", 2, 0, 0, u"&lt;b&gt;", 0,
+       "<p id=\"a\">a&lt;b&gt;b</p>", "a<b>|"},
       {"inline markup", u"<p id=a>abcd</p>", u"a", 3, 0, 0, u"<b>X</b>", 0, "<p id=\"a\">ab<b>X</b>cd</p>", "X|"},
       {"formatting the caret has is dropped", u"<p id=a><b id=b>abcd</b></p>", u"b", 3, 0, 0, u"<b>X</b> <i>Y</i>", 0,
        "<p id=\"a\"><b id=\"b\">abX <i>Y</i>cd</b></p>", "Y|"},
@@ -193,12 +193,12 @@ TEST(EditorPaste, CleanClipboardHtml) {
                     Opt(eoEmbedPastedImages)),
             "<img src=\"a.png\"/><img src=\"/home/u/b.png\"/><img src=\"file:///c.png\"/>");
   EXPECT_TRUE(h.Fetched.empty());
-  EXPECT_EQ(Cleaned(h,
-                    ClipboardText(u"<img src=\"a.png\"><img src=\"/b.png\"><img src=\"file:///c.png\">",
-                                  u"http://ex.org/p/"),
-                    Opt(eoEmbedPastedImages)),
-            "<img src=\"data:image/bitmap;base64,R0lG\"/><img src=\"data:image/bitmap;base64,R0lG\"/>"
-            "<img src=\"file:///c.png\"/>");
+  EXPECT_EQ(
+      Cleaned(h,
+              ClipboardText(u"<img src=\"a.png\"><img src=\"/b.png\"><img src=\"file:///c.png\">", u"http://ex.org/p/"),
+              Opt(eoEmbedPastedImages)),
+      "<img src=\"data:image/bitmap;base64,R0lG\"/><img src=\"data:image/bitmap;base64,R0lG\"/>"
+      "<img src=\"file:///c.png\"/>");
   EXPECT_EQ(h.Fetched, (std::vector<std::string>{"http://ex.org/p/a.png", "http://ex.org/b.png"}));
   // A picture that cannot be fetched keeps its address.
   EXPECT_EQ(Cleaned(h, ClipboardText(u"<img src=\"http://ex.org/missing.png\">", u""), Opt(eoEmbedPastedImages)),

@@ -47,7 +47,8 @@ void TEditClipboard::Offer(const std::string& Arg) {
   }
   // What this program copied since the last offer is no longer on the clipboard once another program offers.
   if (FMemory->Owned()) FOffered.clear();
-  auto same = std::find_if(FOffered.begin(), FOffered.end(), [&](const ht::THtClipboardFormat& F) { return F.Target == target; });
+  auto same = std::find_if(FOffered.begin(), FOffered.end(),
+                           [&](const ht::THtClipboardFormat& F) { return F.Target == target; });
   if (same != FOffered.end())
     same->Data = std::move(bytes);
   else

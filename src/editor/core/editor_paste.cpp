@@ -78,23 +78,6 @@ String JoinToFolder(const String& Folder, const String& Ref) {
   return f + r;
 }
 
-// N taken out of its parent's list without being freed; N into Parent at Index.
-THtNode* DetachNode(THtNode* N) {
-  if (THtNode* p = N->Parent()) (void)p->Nodes()->Extract(N);
-  return N;
-}
-void InsertNodeAt(THtNode* Parent, Integer Index, THtNode* N) {
-  Parent->AddNode(N);
-  if (Index < Parent->Count() - 1) Parent->Nodes()->Move(Parent->Count() - 1, Index);
-}
-// N's children in its place, then N freed.
-void UnwrapNode(THtNode* N) {
-  THtNode* parent = N->Parent();
-  Integer at = parent->Nodes()->IndexOf(N);
-  while (N->Count() > 0) InsertNodeAt(parent, at++, DetachNode(N->GetNode(0)));
-  parent->DeleteChild(N);
-}
-
 // Every node of Root's subtree in document order (Root excluded), gathered first so that a visit may change one.
 std::vector<THtNode*> SubtreeNodes(THtNode* Root) {
   std::vector<THtNode*> out, stack;
@@ -185,9 +168,7 @@ void THtEditorCore::PlainTextToHTML(String& Text, THtEditorOptions Options) {
         at = p + 2;
       }
       lines.push_back(Text.substr(at));
-      const auto blank = [](const String& L) {
-        return std::all_of(L.begin(), L.end(), [](Char c) { return c < 33; });
-      };
+      const auto blank = [](const String& L) { return std::all_of(L.begin(), L.end(), [](Char c) { return c < 33; }); };
       const String separator = asPara ? u"</p><p>" : u"<br/>";
       String out = lines[0];
       size_t i = 1;
@@ -293,7 +274,8 @@ void THtEditorCore::CleanClipboardHTML(String& HTML) {
   // rebased on the source folder.
   const auto pictureBytes = [&](const String& Src) -> THtBytes {
     String url = Trim(Src);
-    if (!IsHttpAddress(url)) url = folder.empty() || url.find(u':') != String::npos ? String() : JoinToFolder(folder, url);
+    if (!IsHttpAddress(url))
+      url = folder.empty() || url.find(u':') != String::npos ? String() : JoinToFolder(folder, url);
     if (url.empty()) return THtBytes();
     return FetchPastedImage(url);
   };
@@ -371,11 +353,10 @@ void THtEditorCore::CleanClipboardHTML(String& HTML) {
         a->ClearAttr(u"style");
         a->ClearAttr(u"class");
       }
-      if (n->Tag() == u"span" && n->Parent() && (!n->Attributes() || n->Attributes()->Count() == 0))
-        spans.push_back(n);
+      if (n->Tag() == u"span" && n->Parent() && (!n->Attributes() || n->Attributes()->Count() == 0)) spans.push_back(n);
     }
     // Innermost first, so that an outer span's unwrapping never moves one still to come.
-    for (auto it = spans.rbegin(); it != spans.rend(); ++it) UnwrapNode(*it);
+    for (auto it = spans.rbegin(); it != spans.rend(); ++it) THtmlAnalyzer::UnwrapNode(*it);
     HTML = WrittenBack(root.get(), false);
   }
   // 8. The host's last look.
@@ -452,14 +433,16 @@ TElement* THtEditorCore::InsertPastedText(const String& Lead, const String& Trai
   if (!T) {
     // A run of its own beside the caret's object or line break.
     const Boolean after = !fCurrent->IsLineBreak() && Caret.CurrentChar >= 2;
-    TTextElement* N = after ? AddTextElement(nullptr, fCurrent, Lead + Trail) : AddTextElement(fCurrent, nullptr, Lead + Trail);
+    TTextElement* N =
+        after ? AddTextElement(nullptr, fCurrent, Lead + Trail) : AddTextElement(fCurrent, nullptr, Lead + Trail);
     if (!N) return nullptr;
     fCurrent = N;
     Caret.CurrentChar = static_cast<Integer>(std::min(Lead.size(), N->Text.size())) + 1;
     return N;
   }
   // Into the run: Lead at the caret (the caret after it), then Trail at the caret.
-  const size_t at = static_cast<size_t>(std::clamp<Integer>(Caret.CurrentChar, 1, static_cast<Integer>(T->Text.size()) + 1) - 1);
+  const size_t at =
+      static_cast<size_t>(std::clamp<Integer>(Caret.CurrentChar, 1, static_cast<Integer>(T->Text.size()) + 1) - 1);
   String text = T->Text;
   const Integer before = static_cast<Integer>(text.size());
   text.insert(at, Lead);
@@ -503,7 +486,8 @@ TElement* THtEditorCore::InsertPastedBlocks(THtmlAnalyzer& A) {
   if (!whole && root->Count() > 0 && !A.IsBlockNode(root->GetNode(0))) {
     String lead;
     while (root->Count() > 0 && !A.IsBlockNode(root->GetNode(0))) {
-      lead += root->GetNode(0)->Tag().empty() ? EscapeHTMLEntities(root->GetNode(0)->Content()) : root->GetNode(0)->GetOuterHTML();
+      lead += root->GetNode(0)->Tag().empty() ? EscapeHTMLEntities(root->GetNode(0)->Content())
+                                              : root->GetNode(0)->GetOuterHTML();
       root->DeleteChild(root->GetNode(0));
     }
     result = InsertPastedInline(lead);
@@ -518,8 +502,8 @@ TElement* THtEditorCore::InsertPastedBlocks(THtmlAnalyzer& A) {
   else
     left = fCurrent;
   TElement *parent = nullptr, *before = nullptr, *rightHalf = nullptr;
-  const Boolean container = !block || !block->Parent() || block == body || OneOf(block->Tag(), {u"td", u"th"}) ||
-                            !IsBlockLike(block);
+  const Boolean container =
+      !block || !block->Parent() || block == body || OneOf(block->Tag(), {u"td", u"th"}) || !IsBlockLike(block);
   if (container) {
     const auto topIn = [&](TElement* E) {
       while (E && E->Parent() && E->Parent() != block) E = E->Parent();
@@ -530,18 +514,10 @@ TElement* THtEditorCore::InsertPastedBlocks(THtmlAnalyzer& A) {
   } else if (!left && right && block->NextLineElement() == right) {
     parent = block->Parent();
     before = block;
-  } else if (right) {
+  } else if (right || (left && left->NextLineElement() && ElementInside(left->NextLineElement(), block))) {
+    // The block split in front of the right part, or after the left part when more of the block follows it.
     TElement *b = nullptr, *nb = nullptr;
-    if (SplitBlockAt(block->Tag(), right, b, nb, false) && nb) {
-      parent = nb->Parent();
-      before = rightHalf = nb;
-    } else {
-      parent = block->Parent();
-      before = block->Next();
-    }
-  } else if (left && left->NextLineElement() && ElementInside(left->NextLineElement(), block)) {
-    TElement *b = nullptr, *nb = nullptr;
-    if (SplitBlockAt(block->Tag(), left, b, nb, true) && nb) {
+    if (SplitBlockAt(block->Tag(), right ? right : left, b, nb, !right) && nb) {
       parent = nb->Parent();
       before = rightHalf = nb;
     } else {
@@ -619,11 +595,10 @@ TElement* THtEditorCore::AddHTMLAtCursor(const String& HTML) {
   // 6. Block join: a first block of the caret block's kind continues it, unless the caret starts its line.
   if (!fEditorOptions.Contains(eoDisableBlockJoinOnPaste) && block) {
     THtNode* F = A.FirstNode();
-    if (F && F != root && F->Parent() == root && !F->Tag().empty() && F->Tag() == block->Tag() &&
-        !A.NodeHasBlocks(F)) {
+    if (F && F != root && F->Parent() == root && !F->Tag().empty() && F->Tag() == block->Tag() && !A.NodeHasBlocks(F)) {
       THtLineBlock* LB = CurrentRun(false);
       const Boolean atLineStart = LB && LB->LineStart() == LB && Caret.CurrentChar <= std::max<Integer>(LB->Start, 1);
-      if (!atLineStart) UnwrapNode(F);
+      if (!atLineStart) THtmlAnalyzer::UnwrapNode(F);
     }
   }
   TElement* result = nullptr;

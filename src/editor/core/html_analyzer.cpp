@@ -67,6 +67,8 @@ void Unwrap(THtNode* N) {
 
 }  // namespace
 
+void THtmlAnalyzer::UnwrapNode(THtNode* N) { Unwrap(N); }
+
 Boolean THtmlAnalyzer::IsBlockTag(const String& Tag) {
   return TagOneOf(Tag, {u"div",  u"p",        u"li",       u"ul",     u"ol",     u"html",   u"address", u"blockquote",
                         u"body", u"dd",       u"dl",       u"dt",     u"fieldset", u"form", u"frame",   u"frameset",

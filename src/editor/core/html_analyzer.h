@@ -44,6 +44,8 @@ class THtmlAnalyzer {
   // Changes nothing: every block of a fragment may be inserted.
   void RemoveUnallowedBlocks(THtNode* TopNode);
 
+  // N's children in its place in its parent's list, then N freed (N must have a parent).
+  static void UnwrapNode(THtNode* N);
   // The 36 tags the analyzer counts as blocks (case-sensitive).
   static Boolean IsBlockTag(const String& Tag);
   Boolean IsBlockNode(THtNode* Node) const;

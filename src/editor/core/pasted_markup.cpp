@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "editor/core/editor_tree.h"
 #include "markup/attributes.h"
 #include "markup/node.h"
 #include "platform/rtl/strings.h"
@@ -12,12 +13,6 @@
 namespace ht {
 
 namespace {
-
-Boolean InList(const String& S, std::initializer_list<const char16_t*> List) {
-  for (const char16_t* t : List)
-    if (S == t) return true;
-  return false;
-}
 
 // ASCII lower case, and without the characters below 33 (which a browser's URL reader skips inside a scheme, so
 // that "java\tscript:" must read as "javascript:").
@@ -41,18 +36,21 @@ Boolean IsRemovedTag(const String& Tag) {
   // "svg:script" and the like count by their local name.
   const size_t colon = Tag.rfind(u':');
   const String local = colon == String::npos ? Tag : Tag.substr(colon + 1);
-  return InList(local, {u"script", u"iframe", u"frame", u"frameset", u"object", u"embed", u"applet", u"param",
-                        u"control", u"meta", u"link", u"base"});
+  return editor_tree::OneOf(local, {u"script", u"iframe", u"frame", u"frameset", u"object", u"embed", u"applet",
+                                    u"param", u"control", u"meta", u"link", u"base"});
 }
 
 // Attributes that hold one address.
 Boolean IsAddressAttribute(const String& Name) {
-  return InList(Name, {u"href", u"src", u"action", u"background", u"poster", u"xlink:href", u"formaction", u"lowsrc",
-                       u"dynsrc", u"longdesc", u"cite", u"codebase", u"data", u"icon", u"manifest", u"profile"});
+  return editor_tree::OneOf(
+      Name, {u"href", u"src", u"action", u"background", u"poster", u"xlink:href", u"formaction", u"lowsrc", u"dynsrc",
+             u"longdesc", u"cite", u"codebase", u"data", u"icon", u"manifest", u"profile"});
 }
 
 // Attributes that hold several addresses: srcset ("URL descriptor, ..."), ping and archive (separated by blanks).
-Boolean IsAddressListAttribute(const String& Name) { return InList(Name, {u"srcset", u"ping", u"archive"}); }
+Boolean IsAddressListAttribute(const String& Name) {
+  return editor_tree::OneOf(Name, {u"srcset", u"ping", u"archive"});
+}
 
 Boolean SafeAddressList(const String& Name, const String& Value) {
   if (Name == u"srcset") {
@@ -82,7 +80,7 @@ Boolean SafeAddressList(const String& Name, const String& Value) {
 }
 
 // Animation values that could set an address to a script or a file ("to", "from", "values", "by").
-Boolean IsAnimationValue(const String& Name) { return InList(Name, {u"to", u"from", u"values", u"by"}); }
+Boolean IsAnimationValue(const String& Name) { return editor_tree::OneOf(Name, {u"to", u"from", u"values", u"by"}); }
 Boolean HoldsScriptOrFile(const String& Value) {
   const String f = Folded(Value);
   return f.find(u"javascript:") != String::npos || f.find(u"vbscript:") != String::npos ||
