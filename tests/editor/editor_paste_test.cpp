@@ -42,17 +42,7 @@ void RunPasteCases(const std::vector<TPasteCase>& Cases) {
     TTestEditorHost h(c.Html);
     h.fEditorOptions = THtEditorOptions::FromRaw(h.fEditorOptions.Raw() | c.Options);
     const std::string before = Body(h);
-    if (c.Id) {
-      TElement* e = h.ById(c.Id);
-      ASSERT_NE(e, nullptr);
-      TElement* at = e->NextLineElement();
-      ASSERT_NE(at, nullptr);
-      (void)h.CarettoElement(at, c.Pos, true, false);
-    }
-    if (c.SelEnd > 0) {
-      h.Selection()->SetAbsoluteStart(c.SelStart);
-      h.Selection()->SetAbsoluteEnd(c.SelEnd);
-    }
+    ASSERT_TRUE(h.PlaceAt(c.Id, c.Pos, c.SelStart, c.SelEnd));
     const Integer undoBefore = h.History->Count();
     TElement* first = h.AddHTMLAtCursor(c.Pasted);
     EXPECT_EQ(Body(h), c.Expected);
