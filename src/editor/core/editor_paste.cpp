@@ -461,9 +461,12 @@ TElement* THtEditorCore::InsertPastedInline(const String& Html) {
   THtDocument* doc = EditorDocument();
   TElement *parent = nullptr, *before = nullptr;
   PastePointAtCaret(parent, before);
+  // Parsed before it joins the document, so that the new elements are numbered in one pass when the span joins
+  // (parsed in place, each new element would squeeze its number between its neighbours', renumbering the whole
+  // document over and over on a long paste).
   std::unique_ptr<TElement> made = doc->CreateElement(u"span");
+  made->SetInnerHTML(Html);
   TElement* span = before ? parent->InsertBefore(before, made.release()) : parent->Add(made.release());
-  span->SetInnerHTML(Html);
   TElement *first = nullptr, *last = nullptr;
   UnwrapPastedSpan(span, first, last);
   RelayoutDocument();
@@ -530,8 +533,8 @@ TElement* THtEditorCore::InsertPastedBlocks(THtmlAnalyzer& A) {
   }
   // 4. The fragment in a span at that place; in a list its blocks become items.
   std::unique_ptr<TElement> made = doc->CreateElement(u"span");
+  made->SetInnerHTML(whole ? root->GetOuterHTML() : root->GetInnerHTML());
   TElement* span = before ? parent->InsertBefore(before, made.release()) : parent->Add(made.release());
-  span->SetInnerHTML(whole ? root->GetOuterHTML() : root->GetInnerHTML());
   if (OneOf(parent->Tag(), {u"ul", u"ol"}))
     for (Integer i = 0; i < span->Count(); ++i)
       if (TElement* c = AsElement(span->GetNode(i)); c && THtmlAnalyzer::IsBlockTag(c->Tag()) && c->Tag() != u"li") {
