@@ -49,8 +49,6 @@ Boolean THtmlEditor::DoWordCorrection(TElement* E, const String& AWord, String& 
   return false;
 }
 
-
-void THtmlEditor::PastefromClipboard() {}
 void THtmlEditor::ShowSpellToolbar(Integer, Integer, Single) {}
 void THtmlEditor::ShowMathEditor(TElement*) {}
 

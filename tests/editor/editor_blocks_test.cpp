@@ -32,19 +32,8 @@ void RunCases(const std::vector<TBlockCase>& Cases) {
     SCOPED_TRACE(c.Name);
     TTestEditorHost h(c.Html);
     const std::string before = Body(h);
-    if (c.Id && !*c.Id) {
-      h.CaretStart();
-    } else if (c.Id) {
-      TElement* e = h.ById(c.Id);
-      ASSERT_NE(e, nullptr);
-      TElement* at = e->NextLineElement();
-      ASSERT_NE(at, nullptr);
-      (void)h.CarettoElement(at, c.Pos, true, false);
-    }
-    if (c.SelEnd > 0) {
-      h.Selection()->SetAbsoluteStart(c.SelStart);
-      h.Selection()->SetAbsoluteEnd(c.SelEnd);
-    }
+    if (c.Id && !*c.Id) h.CaretStart();
+    ASSERT_TRUE(h.PlaceAt(c.Id && *c.Id ? c.Id : nullptr, c.Pos, c.SelStart, c.SelEnd));
     const Integer undoBefore = h.History->Count();
     c.Op(h);
     if (!c.Expected) {

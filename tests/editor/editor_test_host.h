@@ -69,6 +69,21 @@ class TTestEditorHost : public THtEditorCore {
     return nullptr;
   }
   TTextElement* TextOf(const String& Id) const { return AsTextElement(ById(Id, 0)); }
+  // The caret at position Pos of the first line element of element Id (nil Id: left where it is), then the absolute
+  // selection SelStart..SelEnd when SelEnd > 0. False when Id names no element with a line element.
+  Boolean PlaceAt(const char16_t* Id, Integer Pos, Integer SelStart = 0, Integer SelEnd = 0) {
+    if (Id) {
+      TElement* e = ById(Id);
+      TElement* at = e ? e->NextLineElement() : nullptr;
+      if (!at) return false;
+      (void)CarettoElement(at, Pos, true, false);
+    }
+    if (SelEnd > 0) {
+      Selection()->SetAbsoluteStart(SelStart);
+      Selection()->SetAbsoluteEnd(SelEnd);
+    }
+    return true;
+  }
   void Relayout() { RelayoutDocument(); }
 
   std::unique_ptr<THtDocument> Doc;

@@ -39,6 +39,8 @@
 //   accept (the Tab key's acceptance of the proposed word)  ime:start  ime:preedit:TEXT  ime:commit:TEXT  ime:end
 //   (an input-method composition, as the window's input-method context reports it; each composition text the
 //   editor is told of prints "preedit TEXT")
+//   copy  cut  paste  paste-text  paste-image  offer:TARGET=FILE  clipboard?  insert:HTML  clean:FILE  plain:TEXT
+//   (the clipboard and pasted HTML: cmd_edit_clipboard.h)
 //
 // The options --learn FILE (FILE's text taught to a word predictor that becomes the editor's) and --correct FROM=TO
 // (repeatable: the word-correction handler answers from these pairs; WordCorrection is switched on with --set)
@@ -71,6 +73,7 @@
 #include "editor/core/html_analyzer.h"
 #include "editor/html_editor.h"
 #include "elements/elements_startup.h"
+#include "cmd_edit_clipboard.h"
 #include "cmd_edit_toolbar.h"
 #include "edit_tools/context_panel.h"
 #include "edit_tools/context_toolbars.h"
@@ -103,7 +106,8 @@ constexpr const char* kEditUsage =
     "abs:N, set:PROP=VALUE, opt:+NAME, opt:-NAME, modified:0|1, scale:P, scroll:DX,DY, save-caret, restore-caret, "
     "wait:MS, shot:FILE, undo, redo, change:ID:HTML, move:NAME[:shift], click:X,Y, dblclick:X,Y, drag:X0,Y0:X1,Y1, select-all, select:A,B, style:NAME=VALUE, tag:TAG[:ATTRS], untag:TAG[:ATTRS], css:DECLS, "
     "case:lower|upper|first|sentence, clear-format, enter, break, softbreak, backspace, delete, delword, hr, para, image:URL:W:H[:ALIGN], footnote:TEXT, align:V, valign:V, heading:N, lineheight:V, list:TAG[:TYPE], unlist, indent, outdent, trim-paras, schema:FILE, can-add:ID:TAG, analyze:HTML, answer:TEXT, answer:-, key:CHORD, keys:TEXT, type:TEXT, string:TEXT, accept, "
-    "ime:start, ime:preedit:TEXT, ime:commit:TEXT, ime:end, opts?, dlgcode?, caret?, scale?, events?, style?, painter?, predicted?) "
+    "ime:start, ime:preedit:TEXT, ime:commit:TEXT, ime:end, copy, cut, paste, paste-text, paste-image, "
+    "offer:TARGET=FILE, clipboard?, insert:HTML, clean:FILE, plain:TEXT, opts?, dlgcode?, caret?, scale?, events?, style?, painter?, predicted?) "
     "[--learn FILE] [--correct FROM=TO]... [--dpi N] [--lang FILE]";
 
 void Print(const std::string& line) {
@@ -417,7 +421,7 @@ class TEditRun {
     } else if (name == "events?") {
       Print("events change=" + Num(FCounts.Change) + " afterload=" + Num(FCounts.AfterLoad) +
             " caretmoved=" + Num(FCounts.CaretMoved));
-    } else {
+    } else if (!FClipboard.Command(FEditor, name, arg)) {
       throw UsageError("unknown command " + Cmd + "; usage: htcli " + std::string(kEditUsage));
     }
   }
@@ -639,6 +643,7 @@ class TEditRun {
   ht::THtmlEditor& FEditor;
   bool FGtk;
   TEditToolbarDriver FToolbars;
+  TEditClipboard FClipboard;
   std::string FAnswer;
   bool FHaveAnswer = false;
 
