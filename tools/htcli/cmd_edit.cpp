@@ -39,6 +39,7 @@
 //   accept (the Tab key's acceptance of the proposed word)  ime:start  ime:preedit:TEXT  ime:commit:TEXT  ime:end
 //   (an input-method composition, as the window's input-method context reports it; each composition text the
 //   editor is told of prints "preedit TEXT")
+//   drag-over:X,Y  drag-leave  drop-html:X,Y:FILE  drop-files:X,Y:PATH|PATH... (drag and drop, cmd_edit_drop.cpp)
 //
 // The options --learn FILE (FILE's text taught to a word predictor that becomes the editor's) and --correct FROM=TO
 // (repeatable: the word-correction handler answers from these pairs; WordCorrection is switched on with --set)
@@ -89,6 +90,10 @@
 
 namespace htcli {
 
+// Drag and drop commands (cmd_edit_drop.cpp): True when Name is one of them.
+bool EditDropCommand(ht::THtmlEditor& E, const std::string& Name, const std::string& Arg, const char* Usage);
+void HookEditDrops(ht::THtmlEditor& E);
+
 namespace {
 
 constexpr const char* kEditUsage =
@@ -96,7 +101,8 @@ constexpr const char* kEditUsage =
     "abs:N, set:PROP=VALUE, opt:+NAME, opt:-NAME, modified:0|1, scale:P, scroll:DX,DY, save-caret, restore-caret, "
     "wait:MS, shot:FILE, undo, redo, change:ID:HTML, move:NAME[:shift], click:X,Y, dblclick:X,Y, drag:X0,Y0:X1,Y1, select-all, select:A,B, style:NAME=VALUE, tag:TAG[:ATTRS], untag:TAG[:ATTRS], css:DECLS, "
     "case:lower|upper|first|sentence, clear-format, enter, break, softbreak, backspace, delete, delword, hr, para, image:URL:W:H[:ALIGN], footnote:TEXT, align:V, valign:V, heading:N, lineheight:V, list:TAG[:TYPE], unlist, indent, outdent, trim-paras, schema:FILE, can-add:ID:TAG, analyze:HTML, answer:TEXT, answer:-, key:CHORD, keys:TEXT, type:TEXT, string:TEXT, accept, "
-    "ime:start, ime:preedit:TEXT, ime:commit:TEXT, ime:end, opts?, dlgcode?, caret?, scale?, events?, style?, painter?, predicted?) "
+    "ime:start, ime:preedit:TEXT, ime:commit:TEXT, ime:end, drag-over:X,Y, drag-leave, drop-html:X,Y:FILE, "
+    "drop-files:X,Y:PATH|PATH..., opts?, dlgcode?, caret?, scale?, events?, style?, painter?, predicted?) "
     "[--learn FILE] [--correct FROM=TO]...";
 
 void Print(const std::string& line) {
@@ -407,6 +413,8 @@ class TEditRun {
     } else if (name == "events?") {
       Print("events change=" + Num(FCounts.Change) + " afterload=" + Num(FCounts.AfterLoad) +
             " caretmoved=" + Num(FCounts.CaretMoved));
+    } else if (EditDropCommand(FEditor, name, arg, kEditUsage)) {
+      // Done there.
     } else {
       throw UsageError("unknown command " + Cmd + "; usage: htcli " + std::string(kEditUsage));
     }
@@ -734,6 +742,7 @@ int EditCommand(const Args& args) {
       };
     TEditRun run(*window, gtk);
     run.Hook();
+    HookEditDrops(editor);
     ht::SetInputQueryHook([&run](const ht::String& C, const ht::String& P, ht::String& V, ht::Boolean& Handled) {
       bool h = false;
       const bool ok = run.AnswerInputBox(C, P, V, h);

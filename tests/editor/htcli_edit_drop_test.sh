@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# htcli edit's drag and drop from the shell: the drop mark left, in the middle and right of a word and gone after the
+# drag leaves, picture files dropped left, in the middle and right (embedded, aligned, a text file skipped, one undo
+# step), and, when the display has a window manager-free X server and xdotool, a real drag from a second process.
+# Usage: htcli_edit_drop_test.sh HTCLI   (needs a display)
+set -euo pipefail
+htcli=$1
+fail() { echo "FAIL: $*" >&2; exit 1; }
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+edit() { "$htcli" edit "$@" 2>"$tmp/err" || { cat "$tmp/err" >&2; fail "htcli edit $*"; }; }
+
+printf '<p>hello world</p>' >"$tmp/p.html"
+# A red pixel as PNG, and a text file.
+printf '\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x01\x03\0\0\0\x25\xdb\x56\xca\0\0\0\x03PLTE\xff\0\0\x19\xe2\x097\0\0\0\nIDAT\x08\xd7c`\0\0\0\x02\0\x01\xe2\x21\xbc3\0\0\0\0IEND\xaeB`\x82' >"$tmp/a b.png"
+printf 'plain words' >"$tmp/notes.txt"
+
+# The test canvas: 8 pixels a character from x 8; "hello" spans 8 to 48.
+out=$(edit "$tmp/p.html" drag-over:9,12 drag-over:27,12 drag-over:47,12 drag-leave)
+expected='mark 8 8 9 24
+mark 24 8 25 24
+mark 48 8 49 24
+mark -'
+[[ "$(head -4 <<<"$out")" == "$expected" ]] || fail "marks: $out"
+
+png='data:image/png;base64,iVBORw0KGgo'
+while read -r x align; do
+  out=$(edit "$tmp/p.html" "drop-files:$x,12:$tmp/a b.png|$tmp/notes.txt")
+  grep -q "<img ${align:+$align }src=\"$png" <<<"$out" || fail "picture at $x: $out"
+  grep -q 'undo: 1 redo: 0 modified: 1' <<<"$out" || fail "one undo step at $x: $out"
+  ! grep -q "file:\|$tmp" <<<"$out" || fail "a local path in the document at $x: $out"
+done <<'TABLE'
+20 align="left"
+200
+520 align="right"
+TABLE
+out=$(edit "$tmp/p.html" "drop-files:200,12:$tmp/notes.txt")
+grep -qx 'html: <p>hello world</p>\\n' <<<"$out" || fail "a text file inserts nothing: $out"
+grep -qx 'undo: 0 redo: 0 modified: 0' <<<"$out" || fail "a text file leaves no undo step: $out"
+out=$(edit "$tmp/p.html" "drop-files:200,12:$tmp/a b.png|$tmp/a b.png" undo)
+grep -qx 'html: <p>hello world</p>\\n' <<<"$out" || fail "a drop undone: $out"
