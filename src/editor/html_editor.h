@@ -172,8 +172,22 @@ class THtmlEditor : public THtPanel, public THtEditorCore {
   Boolean GetReadOnly() const override;
   virtual void SetReadOnly(Boolean Value);
   virtual Boolean CanEdit();
-  // The clipboard, the toolbars and the equation editor come with their parts; these do nothing yet.
+  // The clipboard (html_editor_clipboard.cpp): copy the selection (or the picture or block at the caret), cut it,
+  // paste the best format offered (a picture, RTF, HTML, text), or only its text or its picture.
+  void CopySelectiontoClipboard() override;
+  void CutSelectiontoClipboard();
   virtual void PastefromClipboard();
+  void PasteTextfromClipboard();
+  void PasteImageFromClipboard();
+  // True when a metafile was inserted (never: no converter turns metafiles into HTML here).
+  Boolean PasteMetafileFromClipboard();
+  // Paste's questions to the host: its events on pasted HTML and pictures, pictures fetched from http(s) addresses
+  // only, an empty document loaded through the HTML text.
+  void DoPrepareClipboardText(String& HTML) override;
+  void DoPrepareClipboardImage(THtBytes& Bytes) override;
+  THtBytes FetchPastedImage(const String& Url) override;
+  void LoadDocumentHTML(const String& HTML) override;
+  // The toolbars and the equation editor come with their parts; these do nothing yet.
   virtual void ShowSelectionToolbar(Integer X, Integer Y, Single AScale);
   virtual void ShowSpellToolbar(Integer X, Integer Y, Single AScale);
   virtual void ShowMathEditor(TElement* Math);

@@ -125,7 +125,10 @@ void THtmlEditor::KeyDown(Word& Key, TShiftState Shift) {
       });
       break;
     case VK_DELETE:
-      if (!shift && editable) {
+      if (shift && editable) {
+        UpdateShiftAnchor(Shift);
+        CutSelectiontoClipboard();
+      } else if (!shift && editable) {
         UpdateShiftAnchor(Shift);
         if (!Selected())
           DeleteChar(fCurrent, Caret.CurrentChar);
@@ -184,7 +187,25 @@ void THtmlEditor::KeyDown(Word& Key, TShiftState Shift) {
       if (ctrl && shift && !alt && editable) TextStyle.SetTextTransform(cttLowerCase);
       break;
     case 'C':
-      if (ctrl && altOnly && editable) AddChar(0x00A9);
+      if (ctrl && altOnly && editable)
+        AddChar(0x00A9);
+      else if (ctrl)
+        CopySelectiontoClipboard();
+      break;
+    case 'V':
+      if (ctrl && !alt && editable) PastefromClipboard();
+      break;
+    case 'X':
+      if (ctrl && !alt && editable && Selected()) {
+        CopySelectiontoClipboard();
+        DeleteSelection(true, true, true);
+      }
+      break;
+    case VK_INSERT:
+      if (ctrl)
+        CopySelectiontoClipboard();
+      else if (shift && editable)
+        PastefromClipboard();
       break;
     case 'T':
       if (ctrl && altOnly && editable) AddChar(0x2122);

@@ -47,8 +47,6 @@ Boolean THtmlEditor::DoWordCorrection(TElement* E, const String& AWord, String& 
   return false;
 }
 
-
-void THtmlEditor::PastefromClipboard() {}
 void THtmlEditor::ShowSelectionToolbar(Integer, Integer, Single) {}
 void THtmlEditor::ShowSpellToolbar(Integer, Integer, Single) {}
 void THtmlEditor::ShowMathEditor(TElement*) {}

@@ -40,6 +40,8 @@
 //   (an input-method composition, as the window's input-method context reports it; each composition text the
 //   editor is told of prints "preedit TEXT")
 //   drag-over:X,Y  drag-leave  drop-html:X,Y:FILE  drop-files:X,Y:PATH|PATH... (drag and drop, cmd_edit_drop.cpp)
+//   copy  cut  paste  paste-text  paste-image  offer:TARGET=FILE  clipboard?  insert:HTML  clean:FILE  plain:TEXT
+//   (the clipboard and pasted HTML: cmd_edit_clipboard.h)
 //
 // The options --learn FILE (FILE's text taught to a word predictor that becomes the editor's) and --correct FROM=TO
 // (repeatable: the word-correction handler answers from these pairs; WordCorrection is switched on with --set)
@@ -72,6 +74,7 @@
 #include "editor/core/html_analyzer.h"
 #include "editor/html_editor.h"
 #include "elements/elements_startup.h"
+#include "cmd_edit_clipboard.h"
 #include "htcli.h"
 #include "markup/editor_services.h"
 #include "platform/gfx/gfx_startup.h"
@@ -101,7 +104,8 @@ constexpr const char* kEditUsage =
     "abs:N, set:PROP=VALUE, opt:+NAME, opt:-NAME, modified:0|1, scale:P, scroll:DX,DY, save-caret, restore-caret, "
     "wait:MS, shot:FILE, undo, redo, change:ID:HTML, move:NAME[:shift], click:X,Y, dblclick:X,Y, drag:X0,Y0:X1,Y1, select-all, select:A,B, style:NAME=VALUE, tag:TAG[:ATTRS], untag:TAG[:ATTRS], css:DECLS, "
     "case:lower|upper|first|sentence, clear-format, enter, break, softbreak, backspace, delete, delword, hr, para, image:URL:W:H[:ALIGN], footnote:TEXT, align:V, valign:V, heading:N, lineheight:V, list:TAG[:TYPE], unlist, indent, outdent, trim-paras, schema:FILE, can-add:ID:TAG, analyze:HTML, answer:TEXT, answer:-, key:CHORD, keys:TEXT, type:TEXT, string:TEXT, accept, "
-    "ime:start, ime:preedit:TEXT, ime:commit:TEXT, ime:end, drag-over:X,Y, drag-leave, drop-html:X,Y:FILE, "
+    "ime:start, ime:preedit:TEXT, ime:commit:TEXT, ime:end, copy, cut, paste, paste-text, paste-image, "
+    "offer:TARGET=FILE, clipboard?, insert:HTML, clean:FILE, plain:TEXT, drag-over:X,Y, drag-leave, drop-html:X,Y:FILE, "
     "drop-files:X,Y:PATH|PATH..., opts?, dlgcode?, caret?, scale?, events?, style?, painter?, predicted?) "
     "[--learn FILE] [--correct FROM=TO]...";
 
@@ -415,7 +419,7 @@ class TEditRun {
             " caretmoved=" + Num(FCounts.CaretMoved));
     } else if (EditDropCommand(FEditor, name, arg, kEditUsage)) {
       // Done there.
-    } else {
+    } else if (!FClipboard.Command(FEditor, name, arg)) {
       throw UsageError("unknown command " + Cmd + "; usage: htcli " + std::string(kEditUsage));
     }
   }
@@ -636,6 +640,7 @@ class TEditRun {
   TEditWindow& FWindow;
   ht::THtmlEditor& FEditor;
   bool FGtk;
+  TEditClipboard FClipboard;
   std::string FAnswer;
   bool FHaveAnswer = false;
 

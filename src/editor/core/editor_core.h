@@ -21,6 +21,7 @@ namespace ht {
 class TDocSelection;
 class THtDocument;
 class THtEditorSchema;
+class THtmlAnalyzer;
 class TImageElement;
 class THtEditorStateStack;
 class THtLineBlock;
@@ -274,6 +275,31 @@ class THtEditorCore {
   // Enter keeps the inline formatting, inline style and alignment of the block it splits in the new block.
   Boolean fPreserveStyleOnNewBlock = false;
 
+  // --- Pasted HTML (editor_paste.cpp) -------------------------------------------------------------------------------
+  // HTML merged into the document at the caret (a selection deleted first): pasted, dropped or from the host. The
+  // fragment is made safe first (pasted_markup.h), also when it becomes the whole of an empty document. Returns the
+  // first inserted element (the body for an empty document), nil when nothing was inserted; raises
+  // EHtmlEditorException "Document is not created" without a document.
+  TElement* AddHTMLAtCursor(const String& HTML);
+  // Clipboard or dropped HTML (CF_HTML text with its header, or a bare fragment) prepared for AddHTMLAtCursor under
+  // the editor's options: the fragment cut out, pictures rebased on an http(s) source or embedded, table rows put
+  // in a table, formatting cleared; DoPrepareClipboardText last.
+  void CleanClipboardHTML(String& HTML);
+  // Plain text as HTML (already escaped) under the paste options: line breaks as "<br/>" or paragraphs, pairs of
+  // blanks kept visible. LF and lone CR count as CR LF.
+  static void PlainTextToHTML(String& Text, THtEditorOptions Options);
+  // HTML for a compressed metafile picture referenced from pasted HTML: none is made.
+  virtual String MetafileToHTML(const THtBytes& Bytes);
+  // What the host answers for paste: the last look at pasted HTML or text, at a picture's bytes, the bytes of a
+  // picture at an http(s) address (empty when none), and an empty document loaded whole with HTML.
+  virtual void DoPrepareClipboardText(String& HTML) { (void)HTML; }
+  virtual void DoPrepareClipboardImage(THtBytes& Bytes) { (void)Bytes; }
+  virtual THtBytes FetchPastedImage(const String& Url) {
+    (void)Url;
+    return THtBytes();
+  }
+  virtual void LoadDocumentHTML(const String& HTML);
+
   // --- Deletion (editor_delete.cpp) ------------------------------------------------------------------------------
   // Delete: the character Char of E, or, past its end, the join with what follows.
   void DeleteChar(TElement* E, Integer Char);
@@ -399,6 +425,17 @@ class THtEditorCore {
   TElement* DrawingAt(const TPointF& P);
   // The caret rectangle at (E, CharPos) in device pixels, all zero when the place has no point.
   TRect CaretRectAt(TElement* E, Integer CharPos);
+  // Pasted HTML's roads (editor_paste.cpp): Lead + Trail into the caret's run with the caret between them; HTML
+  // inline at the caret; the analysed fragment's blocks between the halves of the caret's block. Each returns the
+  // first element it inserted (nil for none) and leaves the caret behind what it inserted.
+  TElement* InsertPastedText(const String& Lead, const String& Trail);
+  TElement* InsertPastedInline(const String& Html);
+  TElement* InsertPastedBlocks(THtmlAnalyzer& A);
+  // Where inline content goes at the caret (the caret's text split there): in Parent before Before (nil: the end).
+  void PastePointAtCaret(TElement*& Parent, TElement*& Before);
+  // Span's children in its place (those the editing schema refuses where they land unwrapped first), Span
+  // deleted; First and Last the children moved (nil when none).
+  void UnwrapPastedSpan(TElement* Span, TElement*& First, TElement*& Last);
 
  private:
   void TypeChar(Char Key);

@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "editor/core/pasted_markup.h"
 #include "markup/node.h"
 #include "markup/node_list.h"
 
@@ -74,10 +75,11 @@ Boolean THtmlAnalyzer::IsBlockTag(const String& Tag) {
                         u"thead", u"tbody",   u"tfoot",    u"caption"});
 }
 
-THtmlAnalyzer::THtmlAnalyzer(const String& HTML) {
-  // 1. The fragment parsed into a root of its own.
+THtmlAnalyzer::THtmlAnalyzer(const String& HTML, Boolean MakeSafe) {
+  // 1. The fragment parsed into a root of its own (made safe first when asked).
   fNode = THtmlNode::CreateTagged(String());
   fNode->Parse(HTML);
+  if (MakeSafe) MakePastedNodesSafe(fNode.get());
   THtmlNode* root = fNode.get();
   // 2. Blank text after a leading block is dropped (the block itself always stays).
   if (root->Count() > 1 && IsBlockTag(root->GetNode(0)->Tag()))

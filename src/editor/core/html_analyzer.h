@@ -16,8 +16,10 @@ class THtmlNode;
 class THtmlAnalyzer {
  public:
   // Parses HTML; a fragment of a single element becomes the root itself (carrying that element's tag and
-  // attributes), any other fragment a root without a tag holding its top-level nodes.
-  explicit THtmlAnalyzer(const String& HTML);
+  // attributes), any other fragment a root without a tag holding its top-level nodes. With MakeSafe the parsed
+  // nodes are first made safe as pasted markup (pasted_markup.h), so that nothing the analyzer hands on can run
+  // script or reach a local file.
+  explicit THtmlAnalyzer(const String& HTML, Boolean MakeSafe = false);
   ~THtmlAnalyzer();
   THtmlAnalyzer(const THtmlAnalyzer&) = delete;
   THtmlAnalyzer& operator=(const THtmlAnalyzer&) = delete;
