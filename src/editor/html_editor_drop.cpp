@@ -49,7 +49,13 @@ void THtmlEditor::DragLeave() { DrawDropMark(kNoDropMark); }
 void THtmlEditor::Drop(const THtDropData& Data, const TPoint& P) {
   DrawDropMark(kNoDropMark);
   if (!CanEdit() || !Doc()) return;
-  if (Data.Format == kDropFormatUriList) {
+  if (Data.Format == kDropFormatHTML || Data.Format == kDropFormatHTMLFormat) {
+    // Cleaned as pasted HTML is, then merged at the drop point (one undo step).
+    String html = DroppedHTMLText(Data.Bytes, Data.Format);
+    CleanClipboardHTML(html);
+    SetCarettoPoint(P.X, P.Y);
+    (void)AddHTMLAtCursor(html);
+  } else if (Data.Format == kDropFormatUriList) {
     InsertDroppedFiles(DroppedFileNames(Data.Bytes), P);
     Refresh(true);
   }

@@ -23,6 +23,25 @@ mark 48 8 49 24
 mark -'
 [[ "$(head -4 <<<"$out")" == "$expected" ]] || fail "marks: $out"
 
+# HTML lands at the drop point left, in the middle and right of the word, cleaned as pasted HTML is.
+printf '<i onclick="steal()">new</i><script>alert(1)</script><img src="file:///etc/passwd">' >"$tmp/frag.html"
+while IFS='|' read -r x html; do
+  out=$(edit "$tmp/p.html" "drop-html:$x,12:$tmp/frag.html")
+  grep -qxF "html: $html" <<<"$out" || fail "HTML dropped at $x: $out"
+  grep -qx 'undo: 1 redo: 0 modified: 1' <<<"$out" || fail "HTML drop is one undo step at $x: $out"
+done <<'TABLE'
+9|<p><i>new</i><img/>hello world</p>\n
+27|<p>he<i>new</i><img/>llo world</p>\n
+47|<p>hello<i>new</i><img/>&nbsp;world</p>\n
+TABLE
+# "text/html" in UTF-16 by its byte-order mark; the drop undone gives the HTML before it.
+printf '\xff\xfe<\0i\0>\0\xe9\0<\0/\0i\0>\0' >"$tmp/u16.html"
+out=$(edit "$tmp/p.html" "drop-html:27,12:$tmp/u16.html")
+grep -qx 'html: <p>he<i>é</i>llo world</p>\\n' <<<"$out" || fail "UTF-16 HTML: $out"
+out=$(edit "$tmp/p.html" drag-over:27,12 "drop-html:27,12:$tmp/u16.html" undo drag-over:27,12 drag-leave)
+grep -qx 'html: <p>hello world</p>\\n' <<<"$out" || fail "HTML drop undone: $out"
+[[ "$(tail -5 <<<"$out" | head -1)" == "mark -" ]] || fail "no mark after leave: $out"
+
 png='data:image/png;base64,iVBORw0KGgo'
 while read -r x align; do
   out=$(edit "$tmp/p.html" "drop-files:$x,12:$tmp/a b.png|$tmp/notes.txt")

@@ -116,6 +116,41 @@ TEST_F(HtmlEditorDropGui, DragOverMarksTheCaretPlaceNearestThePointerAndLeavingR
   EXPECT_EQ(e->History->Count(), 0);
 }
 
+TEST_F(HtmlEditorDropGui, DroppedHtmlLandsCleanedAtTheDropPointInEachFormatAndUndoesInOneStep) {
+  const std::string cfHtml =
+      "Version:0.9\r\nStartHTML:-1\r\nEndHTML:-1\r\nStartFragment:-1\r\nEndFragment:-1\r\n"
+      "<html><body><!--StartFragment--><i>new</i><!--EndFragment--></body></html>";
+  RawByteString utf16{'\xFF', '\xFE'};
+  for (char c : std::string("<i>new</i>")) utf16 += std::string{c, '\0'};
+  utf16 += std::string("\0\0<\0b\0>\0", 8);  // a terminator, and bytes after it that are not read
+  struct TCase {
+    const char* Name;
+    THtDropData Data;
+    Integer X;
+    const Char* Expected;
+  };
+  const TCase cases[] = {
+      {"UTF-8 left of the word", {kDropFormatHTML, "<i>new</i>"}, 9, u"<p><i>new</i>hello world</p>\n"},
+      {"UTF-8 in the middle", {kDropFormatHTML, "<i>new</i>"}, 27, u"<p>he<i>new</i>llo world</p>\n"},
+      {"UTF-16 by its mark", {kDropFormatHTML, utf16}, 27, u"<p>he<i>new</i>llo world</p>\n"},
+      {"HTML Format with its header", {kDropFormatHTMLFormat, cfHtml}, 27, u"<p>he<i>new</i>llo world</p>\n"},
+      {"script and handlers go", {kDropFormatHTML, "<i onclick=\"x()\">new</i><script>alert(1)</script>"}, 27,
+       u"<p>he<i>new</i>llo world</p>\n"},
+  };
+  for (const TCase& c : cases) {
+    THtmlEditor* e = NewEditor(u"<p>hello world</p>");
+    const String before = Body(e);
+    e->DragOver(TPoint{c.X, 12});
+    e->Drop(c.Data, TPoint{c.X, 12});
+    EXPECT_EQ(e->fLastDragCursorPos.Left, -1) << c.Name;
+    EXPECT_EQ(Body(e), c.Expected) << c.Name;
+    EXPECT_EQ(e->History->Count(), 1) << c.Name;
+    e->Undo();
+    EXPECT_EQ(Body(e), before) << c.Name;
+    delete e;
+  }
+}
+
 TEST_F(HtmlEditorDropGui, PictureFilesAreEmbeddedAtTheDropPointAlignedByTheFifthTheyFallInAndUndoneInOneStep) {
   struct TCase {
     const char* Name;
