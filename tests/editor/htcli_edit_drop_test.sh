@@ -1,13 +1,20 @@
 #!/usr/bin/env bash
 # htcli edit's drag and drop from the shell: the drop mark left, in the middle and right of a word and gone after the
 # drag leaves, picture files dropped left, in the middle and right (embedded, aligned, a text file skipped, one undo
-# step), and, when the display has a window manager-free X server and xdotool, a real drag from a second process.
-# Usage: htcli_edit_drop_test.sh HTCLI   (needs a display)
+# step), and, with xdotool, real drags from a second process (DRAG_PEER) under --gtk: HTML lands at the pointer and a
+# picture file becomes an embedded picture.
+# Usage: htcli_edit_drop_test.sh HTCLI DRAG_PEER   (needs a display)
 set -euo pipefail
 htcli=$1
+drag_peer=$2
 fail() { echo "FAIL: $*" >&2; exit 1; }
 tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
 edit() { "$htcli" edit "$@" 2>"$tmp/err" || { cat "$tmp/err" >&2; fail "htcli edit $*"; }; }
 
 printf '<p>hello world</p>' >"$tmp/p.html"
@@ -58,3 +65,47 @@ grep -qx 'html: <p>hello world</p>\\n' <<<"$out" || fail "a text file inserts no
 grep -qx 'undo: 0 redo: 0 modified: 0' <<<"$out" || fail "a text file leaves no undo step: $out"
 out=$(edit "$tmp/p.html" "drop-files:200,12:$tmp/a b.png|$tmp/a b.png" undo)
 grep -qx 'html: <p>hello world</p>\\n' <<<"$out" || fail "a drop undone: $out"
+
+# Real drags from another program, dragged with xdotool while the editor's window runs its main loop.
+command -v xdotool >/dev/null || { echo "xdotool is not installed: real drags skipped"; exit 0; }
+# Waits until FILE has a line matching the extended regular expression (PID must keep running); prints it.
+wait_line() {
+  local file=$1 pattern=$2 pid=$3 line
+  for _ in $(seq 300); do
+    line=$(grep -E -m 1 -x "$pattern" "$file" || true)
+    [ -n "$line" ] && { echo "$line"; return 0; }
+    kill -0 "$pid" 2>/dev/null || fail "no line '$pattern' in $file: $(cat "$file" "$file.err" 2>/dev/null)"
+    sleep 0.1
+  done
+  fail "no line '$pattern' in $file"
+}
+"$htcli" edit "$tmp/p.html" --gtk --width 300 --height 200 wait:25000 >"$tmp/log" 2>"$tmp/log.err" &
+pids+=($!)
+editor=$!
+read -r _ cx cy cw ch <<<"$(wait_line "$tmp/log" 'ready [0-9-]+ [0-9-]+ [0-9]+ [0-9]+' "$editor")"
+# DRAG-PEER-LOG X Y: a drag from the peer's window at screen X,Y to the editor's client point X,Y.
+drag() {
+  local sx=$1 sy=$2 tx=$((cx + $3)) ty=$((cy + $4))
+  xdotool mousemove "$((sx + 30))" "$((sy + 30))" sleep 0.2 mousedown 1 sleep 0.2 \
+    mousemove "$((sx + 20))" "$((sy + 30))" sleep 0.2 mousemove "$sx" "$((sy + 30))" sleep 0.2 \
+    mousemove "$((tx + 60))" "$((ty + 10))" sleep 0.3 mousemove "$tx" "$ty" sleep 0.5 mouseup 1
+}
+px=$((cx + cw + 40)) py=$((cy + 20))
+printf '<i>new</i>' >"$tmp/new.html"
+ASAN_OPTIONS=detect_leaks=0 "$drag_peer" "$px" "$py" text/uri-list=/dev/null text/html="$tmp/new.html" \
+  >"$tmp/peer1" 2>"$tmp/peer1.err" &
+pids+=($!)
+wait_line "$tmp/peer1" ready $! >/dev/null
+drag "$px" "$py" 27 12
+wait_line "$tmp/log" 'dropped text/html [0-9]+ 27 12' "$editor" >/dev/null
+printf 'file://%s\r\n' "$(sed 's/ /%20/g' <<<"$tmp/a b.png")" >"$tmp/list"
+ASAN_OPTIONS=detect_leaks=0 "$drag_peer" "$px" "$py" text/uri-list="$tmp/list" >"$tmp/peer2" 2>"$tmp/peer2.err" &
+pids+=($!)
+wait_line "$tmp/peer2" ready $! >/dev/null
+drag "$px" "$py" 150 12
+wait_line "$tmp/log" 'dropped text/uri-list [0-9]+ 150 12' "$editor" >/dev/null
+wait "$editor" || fail "htcli edit --gtk: $(cat "$tmp/log.err")"
+out=$(cat "$tmp/log")
+grep -q '^html: <p>[a-z]*<i>new</i>[a-z ]*<img src="data:image/png;base64,iVBORw0KGgo' <<<"$out" ||
+  fail "real drags: HTML at the pointer, then the picture: $out"
+! grep -q "file:" <<<"$out" || fail "a local path after the real drag: $out"
