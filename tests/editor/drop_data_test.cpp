@@ -1,11 +1,14 @@
 // The readers of dropped data: HTML text by its byte-order mark, bounded by the data's length; file lists read into
-// local paths with everything else skipped; paths made file URLs and back; picture formats by signature.
+// local paths with everything else skipped; paths made file URLs and back; picture formats by signature; which
+// dropped files are pictures.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "editor/core/drop_data.h"
+#include "editor/html_editor.h"
+#include "platform/rtl/unicode.h"
 
 namespace ht {
 namespace {
@@ -99,6 +102,19 @@ TEST(DropData, PictureFormatsAreToldByTheirSignature) {
       {{}, u""},
   };
   for (const TCase& c : cases) EXPECT_EQ(PictureFormatOfBytes(c.Data), c.Format);
+}
+
+TEST(DropData, PictureFilesAreToldByTheirExtensionInAnyCase) {
+  struct TCase {
+    const Char* Name;
+    Boolean Picture;
+  };
+  const TCase cases[] = {
+      {u"/a/b.jpg", true},   {u"/a/b.JPEG", true},  {u"b.bmp", true},          {u"/x y/Pic.Png", true},
+      {u"c.gif", true},      {u"d.WMF", true},      {u"/a/b.png.txt", false},  {u"/a/png", false},
+      {u"/a/b.tiff", false}, {u"/a/b.webp", false}, {u"/a/b.svg", false},      {u"", false},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(THtmlEditor::IsImageFile(c.Name), c.Picture) << Utf16ToUtf8(c.Name);
 }
 
 }  // namespace

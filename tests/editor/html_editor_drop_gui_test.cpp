@@ -151,6 +151,36 @@ TEST_F(HtmlEditorDropGui, DroppedHtmlLandsCleanedAtTheDropPointInEachFormatAndUn
   }
 }
 
+TEST_F(HtmlEditorDropGui, DroppedHtmlIsMadeSafeAsPastedHtmlIs) {
+  struct TCase {
+    const char* Dropped;
+    const Char* Expected;
+    Boolean EmbedPastedImages = false;
+  };
+  const TCase cases[] = {
+      {"<b>a</b><script>alert(1)</script>", u"<b>a</b>"},
+      {"<img src=\"_resource/X62976\" onerror=\"alert(1)\">", u"<img src=\"_resource/X62976\"/>"},
+      {"<a href=\"javascript:alert(1)\">a</a>", u"<a>a</a>"},
+      {"<img src=\"file:///etc/passwd\"><img src=\"/home/u/a.png\"><img src=\"a.png\">", u"<img/><img/><img/>"},
+      // A local picture is never read to be embedded, also when pasted pictures are.
+      {"<img src=\"file:///etc/passwd\"><img src=\"/home/u/a.png\"><img src=\"a.png\">", u"<img/><img/><img/>",
+       true},
+      {"<span style=\"background:url(vbscript:x)\">a</span>", u"<span style=\"background:none\">a</span>"},
+      {"<i>a</i><iframe src=\"http://x\">b</iframe>", u"<i>a</i>"},
+  };
+  for (const TCase& c : cases) {
+    THtmlEditor* e = NewEditor(u"<p>xy</p>");
+    if (c.EmbedPastedImages) {
+      THtEditorOptions o = e->Options();
+      o.Include(eoEmbedPastedImages);
+      e->SetOptions(o);
+    }
+    e->Drop(THtDropData{kDropFormatHTML, c.Dropped}, TPoint{15, 12});
+    EXPECT_EQ(Body(e), String(u"<p>x") + c.Expected + u"y</p>\n") << c.Dropped;
+    delete e;
+  }
+}
+
 TEST_F(HtmlEditorDropGui, PictureFilesAreEmbeddedAtTheDropPointAlignedByTheFifthTheyFallInAndUndoneInOneStep) {
   struct TCase {
     const char* Name;
