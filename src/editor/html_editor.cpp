@@ -8,6 +8,7 @@
 #include "platform/rtl/reflection.h"
 #include "platform/rtl/string_list.h"
 #include "platform/ui/control_caret.h"
+#include "platform/ui/drop_target.h"
 #include "platform/ui/input_method.h"
 #include "platform/ui/system_info.h"
 
@@ -54,6 +55,7 @@ THtmlEditor::THtmlEditor(TComponent* AOwner) : THtPanel(AOwner) {
   WebLoadingInBackground = false;
   fLastDragCursorPos = TRect{-1, 0, -1, 0};
   CreateInputMethod();
+  CreateDropTarget();
   fBlockHighlightColor = 0x508080A0u;
   fWantReturns = true;
 }
@@ -66,6 +68,8 @@ THtmlEditor::~THtmlEditor() {
   ShiftElement = nullptr;
   DesignerElement = nullptr;
   FInputMethod.reset();
+  // The window takes no more drops.
+  FDropTarget.reset();
   FSystemCaret.reset();
   Subscribers.reset();
 }
@@ -130,7 +134,13 @@ void THtmlEditor::SetReadOnly(Boolean Value) {
     d->DesignerGrid = !Value;
   }
   DoCaretMoved();
-  // Drops on the window come with drag and drop; a read-only editor will take none.
+  // A read-only editor takes no drops.
+  if (FDropTarget) {
+    if (Value)
+      FDropTarget->Revoke();
+    else
+      FDropTarget->Register();
+  }
 }
 
 Boolean THtmlEditor::CanEdit() { return !GetReadOnly(); }

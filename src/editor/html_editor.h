@@ -19,6 +19,8 @@
 namespace ht {
 
 class THtControlCaret;
+class THtDropTarget;
+struct THtDropData;
 class THtInputMethod;
 class THtmlEditor;
 class THtObjectList;
@@ -238,6 +240,20 @@ class THtmlEditor : public THtPanel, public THtEditorCore {
   // gives its list, a cell its table), one undo step.
   void SetBlockDirection(Boolean RightToLeft);
 
+  // Drag and drop from other programs (html_editor_drop.cpp); points in control pixels. The window is a drop target
+  // for HTML and file lists while the editor is editable; every drop is a copy. DragOver moves the drop mark to the
+  // caret place nearest to P; DragLeave removes it; Drop removes it and inserts the HTML at P, or the picture files
+  // of a file list.
+  void DragEnter(const TPoint& P);
+  void DragOver(const TPoint& P);
+  void DragLeave();
+  void Drop(const THtDropData& Data, const TPoint& P);
+  // The picture files of Files at Point, in list order (each read once and embedded as a data URL; other files
+  // skipped); the host's picture handlers may stop the rest. One undo step.
+  void InsertDroppedFiles(const std::vector<String>& Files, const TPoint& Point);
+  static Boolean IsImageFile(const String& FileName);
+  THtDropTarget* DropTarget() const { return FDropTarget.get(); }
+
   // The footnote's text in the platform's input box ("Edit footnote"); confirmed, it replaces the content as text,
   // one undo step.
   void EditFootnote(TElement* Footnote);
@@ -310,6 +326,8 @@ class THtmlEditor : public THtPanel, public THtEditorCore {
  private:
   std::unique_ptr<THtControlCaret> FSystemCaret;
   std::unique_ptr<THtInputMethod> FInputMethod;
+  std::unique_ptr<THtDropTarget> FDropTarget;
+  void CreateDropTarget();
   Boolean fComposing = false;
   void CreateInputMethod();
   TShiftState fMessageShift;

@@ -39,6 +39,7 @@
 //   accept (the Tab key's acceptance of the proposed word)  ime:start  ime:preedit:TEXT  ime:commit:TEXT  ime:end
 //   (an input-method composition, as the window's input-method context reports it; each composition text the
 //   editor is told of prints "preedit TEXT")
+//   drag-over:X,Y  drag-leave  drop-html:X,Y:FILE  drop-files:X,Y:PATH|PATH... (drag and drop, cmd_edit_drop.cpp)
 //   copy  cut  paste  paste-text  paste-image  offer:TARGET=FILE  clipboard?  insert:HTML  clean:FILE  plain:TEXT
 //   (the clipboard and pasted HTML: cmd_edit_clipboard.h)
 //
@@ -99,6 +100,10 @@
 
 namespace htcli {
 
+// Drag and drop commands (cmd_edit_drop.cpp): True when Name is one of them.
+bool EditDropCommand(ht::THtmlEditor& E, const std::string& Name, const std::string& Arg, const char* Usage);
+void HookEditDrops(ht::THtmlEditor& E);
+
 namespace {
 
 constexpr const char* kEditUsage =
@@ -107,7 +112,8 @@ constexpr const char* kEditUsage =
     "wait:MS, shot:FILE, undo, redo, change:ID:HTML, move:NAME[:shift], click:X,Y, dblclick:X,Y, drag:X0,Y0:X1,Y1, select-all, select:A,B, style:NAME=VALUE, tag:TAG[:ATTRS], untag:TAG[:ATTRS], css:DECLS, "
     "case:lower|upper|first|sentence, clear-format, enter, break, softbreak, backspace, delete, delword, hr, para, image:URL:W:H[:ALIGN], footnote:TEXT, align:V, valign:V, heading:N, lineheight:V, list:TAG[:TYPE], unlist, indent, outdent, trim-paras, schema:FILE, can-add:ID:TAG, analyze:HTML, answer:TEXT, answer:-, key:CHORD, keys:TEXT, type:TEXT, string:TEXT, accept, "
     "ime:start, ime:preedit:TEXT, ime:commit:TEXT, ime:end, copy, cut, paste, paste-text, paste-image, "
-    "offer:TARGET=FILE, clipboard?, insert:HTML, clean:FILE, plain:TEXT, opts?, dlgcode?, caret?, scale?, events?, style?, painter?, predicted?) "
+    "offer:TARGET=FILE, clipboard?, insert:HTML, clean:FILE, plain:TEXT, drag-over:X,Y, drag-leave, drop-html:X,Y:FILE, "
+    "drop-files:X,Y:PATH|PATH..., opts?, dlgcode?, caret?, scale?, events?, style?, painter?, predicted?) "
     "[--learn FILE] [--correct FROM=TO]... [--dpi N] [--lang FILE]";
 
 void Print(const std::string& line) {
@@ -421,6 +427,8 @@ class TEditRun {
     } else if (name == "events?") {
       Print("events change=" + Num(FCounts.Change) + " afterload=" + Num(FCounts.AfterLoad) +
             " caretmoved=" + Num(FCounts.CaretMoved));
+    } else if (EditDropCommand(FEditor, name, arg, kEditUsage)) {
+      // Done there.
     } else if (!FClipboard.Command(FEditor, name, arg)) {
       throw UsageError("unknown command " + Cmd + "; usage: htcli " + std::string(kEditUsage));
     }
@@ -779,6 +787,7 @@ int EditCommand(const Args& args) {
       };
     TEditRun run(*window, gtk);
     run.Hook();
+    HookEditDrops(editor);
     ht::SetInputQueryHook([&run](const ht::String& C, const ht::String& P, ht::String& V, ht::Boolean& Handled) {
       bool h = false;
       const bool ok = run.AnswerInputBox(C, P, V, h);
