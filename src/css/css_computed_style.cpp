@@ -67,6 +67,16 @@ UInt64 DeclaredAt(TCSSProperty Id) {
   return Id >= 0 && Id < CSSPropertyCount ? gDeclaredAt[Id].load(std::memory_order_relaxed) : 0;
 }
 
+// Without a transition to stop at, a walk for an inherited value goes from declaring style to declaring style.
+bool WalkJumps(bool ATransitions) {
+  return !(ATransitions && gTransitionLists.load(std::memory_order_relaxed) > 0);
+}
+
+// The next style a walk for PropID looks at, starting with S: S itself, or with Jump the nearest that declares it.
+TBaseElementStyle* StepUp(TBaseElementStyle* S, TCSSProperty PropID, bool Jump) {
+  return S && Jump ? const_cast<TBaseElementStyle*>(S->NearestDeclaring(PropID)) : S;
+}
+
 bool IsMargin(TCSSProperty Id) {
   return Id == cspMarginLeft || Id == cspMarginTop || Id == cspMarginRight || Id == cspMarginBottom ||
          Id == cspMargin;
@@ -222,14 +232,9 @@ const TBaseElementStyle* TBaseElementStyle::CachedNearest(TCSSProperty PropID, T
 Boolean TBaseElementStyle::GetColorProp(TCSSProperty PropID, Cardinal& Res, Boolean AInherit, Boolean ATransitions) {
   if (!AInherit && !DeclaresIn(PropertySet, PropID)) return false;
   Boolean inherit = AInherit;
-  // Without a transition to stop at, the walk goes from declaring style to declaring style.
-  const bool jump = !(ATransitions && gTransitionLists.load(std::memory_order_relaxed) > 0);
-  auto next = [&](const TBaseElementStyle* S) -> TBaseElementStyle* {
-    TBaseElementStyle* p = S->ParentStyle();
-    return p && jump ? const_cast<TBaseElementStyle*>(p->NearestDeclaring(PropID)) : p;
-  };
-  for (TBaseElementStyle* s = inherit && jump ? const_cast<TBaseElementStyle*>(NearestDeclaring(PropID)) : this; s;
-       s = next(s)) {
+  const bool jump = WalkJumps(ATransitions);
+  for (TBaseElementStyle* s = inherit ? StepUp(this, PropID, jump) : this; s;
+       s = StepUp(s->ParentStyle(), PropID, jump)) {
     if (ATransitions && s->Transitions && s->GetTransitionColor(PropID, Res)) return true;
     if (DeclaresIn(s->PropertySet, PropID)) {
       if (PCSSValue v = s->OwnProp(PropID)) {
@@ -260,13 +265,9 @@ Boolean TBaseElementStyle::GetColorProp(TCSSProperty PropID, Cardinal& Res, Bool
 Boolean TBaseElementStyle::GetNumberProp(TCSSProperty PropID, Single& Res, Boolean AInherit, Boolean ATransitions) {
   if (!AInherit && !DeclaresIn(PropertySet, PropID)) return false;
   Boolean inherit = AInherit;
-  const bool jump = !(ATransitions && gTransitionLists.load(std::memory_order_relaxed) > 0);
-  auto next = [&](const TBaseElementStyle* S) -> TBaseElementStyle* {
-    TBaseElementStyle* p = S->ParentStyle();
-    return p && jump ? const_cast<TBaseElementStyle*>(p->NearestDeclaring(PropID)) : p;
-  };
-  for (TBaseElementStyle* s = inherit && jump ? const_cast<TBaseElementStyle*>(NearestDeclaring(PropID)) : this; s;
-       s = next(s)) {
+  const bool jump = WalkJumps(ATransitions);
+  for (TBaseElementStyle* s = inherit ? StepUp(this, PropID, jump) : this; s;
+       s = StepUp(s->ParentStyle(), PropID, jump)) {
     if (ATransitions && s->Transitions && s->GetTransitionValue(PropID, Res)) return true;
     if (DeclaresIn(s->PropertySet, PropID)) {
       if (PCSSValue v = s->OwnProp(PropID)) {
