@@ -539,6 +539,17 @@ void DeepDivs(benchmark::State& state, Integer Depth) {
   LayoutCase(state, Nested(Depth, "<div>", "", "</div>"));
 }
 
+// The whole style pass over divs nested Depth deep, each holding a paragraph, under a body that sets the inherited
+// font, colour, line height and alignment: every read of an inherited property from deep down finds it far up.
+void DeepDivsRestyle(benchmark::State& state, Integer Depth) {
+  TLaidOut d(Nested(Depth, "<div><p>x</p>", "", "</div>"),
+             "body{color:#123456;font-family:serif;line-height:1.5;text-align:right}");
+  d.Layout();
+  for (auto _ : state) {
+    d.Restyle();
+  }
+}
+
 // --- Registration and the summary table ---------------------------------------------------------------------------
 
 struct TCase {
@@ -601,6 +612,7 @@ const std::vector<TCase>& Cases() {
       {"20 deep divs, layout", DeepDivs, false, 2500},
       {"21 many bodies", ManyBodies},
       {"22 rowspan rows", RowspanRows},
+      {"23 deep divs, restyle", DeepDivsRestyle, false, 1000},
   };
   return cases;
 }

@@ -1,6 +1,7 @@
 #include "css/css_computed_style.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "base/fast_string_list.h"
@@ -47,6 +48,35 @@ bool IsTimingName(StringView Text) {
   return TimingByName(Text, t);
 }
 
+// The declaration clock: it moves whenever a style starts declaring a property, and gDeclaredAt keeps, per
+// property, the reading it took then. An answer of NearestDeclaring kept at clock C still holds for a property
+// whose entry is at most C.
+constinit std::atomic<UInt64> gDeclarationClock{1};
+constinit std::atomic<UInt64> gDeclaredAt[CSSPropertyCount] = {};
+// Styles whose transitions list exists: while there is none, no walk has to stop at a style for a transition.
+constinit std::atomic<Integer> gTransitionLists{0};
+// Inside ApplyWeightList the style's declarations are half made: lookups walk plainly and keep nothing.
+thread_local Integer tApplying = 0;
+
+// Walks of at most this many styles are made without the kept answers.
+constexpr Integer ShortWalk = 4;
+// A style keeps at most this many answers (one per property a walk from below asked for).
+constexpr size_t MaxNearestEntries = 24;
+
+UInt64 DeclaredAt(TCSSProperty Id) {
+  return Id >= 0 && Id < CSSPropertyCount ? gDeclaredAt[Id].load(std::memory_order_relaxed) : 0;
+}
+
+// Without a transition to stop at, a walk for an inherited value goes from declaring style to declaring style.
+bool WalkJumps(bool ATransitions) {
+  return !(ATransitions && gTransitionLists.load(std::memory_order_relaxed) > 0);
+}
+
+// The next style a walk for PropID looks at, starting with S: S itself, or with Jump the nearest that declares it.
+TBaseElementStyle* StepUp(TBaseElementStyle* S, TCSSProperty PropID, bool Jump) {
+  return S && Jump ? const_cast<TBaseElementStyle*>(S->NearestDeclaring(PropID)) : S;
+}
+
 bool IsMargin(TCSSProperty Id) {
   return Id == cspMarginLeft || Id == cspMarginTop || Id == cspMarginRight || Id == cspMarginBottom ||
          Id == cspMargin;
@@ -65,6 +95,9 @@ TBaseElementStyle* StyleOf(const THtNode* Node) {
 TBaseElementStyle::TBaseElementStyle() = default;
 
 TBaseElementStyle::~TBaseElementStyle() {
+  // Answers kept on other styles may lead here.
+  NoteNodeTreeChanged();
+  if (Transitions) gTransitionLists.fetch_sub(1, std::memory_order_relaxed);
   Transitions.reset();  // owns its transition objects
   FBackground.reset();
   Animation.reset();
@@ -123,17 +156,85 @@ PCSSValue TBaseElementStyle::OwnProp(TCSSProperty PropID) const {
 }
 
 PCSSValue TBaseElementStyle::FindProp(TCSSProperty PropID, Boolean AInherited) const {
-  for (const TBaseElementStyle* s = this; s; s = s->ParentStyle()) {
-    if (DeclaresIn(s->PropertySet, PropID)) return s->OwnProp(PropID);
-    if (!AInherited) break;
+  if (!AInherited) return DeclaresIn(PropertySet, PropID) ? OwnProp(PropID) : nullptr;
+  const TBaseElementStyle* s = NearestDeclaring(PropID);
+  return s ? s->OwnProp(PropID) : nullptr;
+}
+
+void TBaseElementStyle::SetElement(TStyledHTMLNode* Value) {
+  if (FElement == Value) return;
+  FElement = Value;
+  NoteNodeTreeChanged();
+}
+
+void TBaseElementStyle::NoteDeclared(const TCSSproperties& Gained) {
+  if (Gained.none()) return;
+  const UInt64 now = gDeclarationClock.fetch_add(1, std::memory_order_relaxed) + 1;
+  for (size_t i = 0; i < static_cast<size_t>(CSSPropertyCount); ++i)
+    if (Gained[i]) gDeclaredAt[i].store(now, std::memory_order_relaxed);
+}
+
+const TBaseElementStyle* TBaseElementStyle::NearestDeclaring(TCSSProperty PropID, TCSSProperty Also) const {
+  const TBaseElementStyle* s = this;
+  for (Integer i = 0; i < ShortWalk || tApplying > 0; ++i) {
+    if (DeclaresIn(s->PropertySet, PropID) || DeclaresIn(s->PropertySet, Also)) return s;
+    s = s->ParentStyle();
+    if (!s) return nullptr;
   }
-  return nullptr;
+  return s->CachedNearest(PropID, Also);
+}
+
+const TBaseElementStyle* TBaseElementStyle::CachedNearest(TCSSProperty PropID, TCSSProperty Also) const {
+  const UInt64 tree = NodeTreeVersion();
+  const UInt64 clock = gDeclarationClock.load(std::memory_order_relaxed);
+  const UInt64 declared = std::max(DeclaredAt(PropID), DeclaredAt(Also));
+  auto declares = [&](const TBaseElementStyle* S) {
+    return DeclaresIn(S->PropertySet, PropID) || DeclaresIn(S->PropertySet, Also);
+  };
+  // Up to the first style that declares a property or keeps a valid answer; the styles passed keep the answer.
+  std::vector<const TBaseElementStyle*> passed;
+  const TBaseElementStyle* found = nullptr;
+  for (const TBaseElementStyle* s = this; s; s = s->ParentStyle()) {
+    if (declares(s)) {
+      found = s;
+      break;
+    }
+    const TNearestEntry* kept = nullptr;
+    for (const TNearestEntry& e : s->FNearest)
+      if (e.PropID == PropID && e.Also == Also) {
+        kept = &e;
+        break;
+      }
+    // A kept answer counts when nothing moved since and its style still declares (a style that stopped declaring
+    // sends the lookup on past it, as a walk would).
+    if (kept && kept->TreeVersion == tree && kept->Clock >= declared && (!kept->Target || declares(kept->Target))) {
+      found = kept->Target;
+      break;
+    }
+    passed.push_back(s);
+  }
+  for (const TBaseElementStyle* s : passed) {
+    TNearestEntry* slot = nullptr;
+    for (TNearestEntry& e : s->FNearest)
+      if (e.PropID == PropID && e.Also == Also) {
+        slot = &e;
+        break;
+      }
+    if (!slot) {
+      if (s->FNearest.size() >= MaxNearestEntries) s->FNearest.erase(s->FNearest.begin());
+      slot = &s->FNearest.emplace_back();
+    }
+    *slot = {found, tree, clock, PropID, Also};
+  }
+  return found;
 }
 
 Boolean TBaseElementStyle::GetColorProp(TCSSProperty PropID, Cardinal& Res, Boolean AInherit, Boolean ATransitions) {
   if (!AInherit && !DeclaresIn(PropertySet, PropID)) return false;
   Boolean inherit = AInherit;
-  for (TBaseElementStyle* s = this; s; s = s->ParentStyle()) {
+  const bool jump = WalkJumps(ATransitions);
+  for (TBaseElementStyle* s = inherit ? StepUp(this, PropID, jump) : this; s;
+       s = StepUp(s->ParentStyle(), PropID, jump)) {
     if (ATransitions && s->Transitions && s->GetTransitionColor(PropID, Res)) return true;
     if (DeclaresIn(s->PropertySet, PropID)) {
       if (PCSSValue v = s->OwnProp(PropID)) {
@@ -164,7 +265,9 @@ Boolean TBaseElementStyle::GetColorProp(TCSSProperty PropID, Cardinal& Res, Bool
 Boolean TBaseElementStyle::GetNumberProp(TCSSProperty PropID, Single& Res, Boolean AInherit, Boolean ATransitions) {
   if (!AInherit && !DeclaresIn(PropertySet, PropID)) return false;
   Boolean inherit = AInherit;
-  for (TBaseElementStyle* s = this; s; s = s->ParentStyle()) {
+  const bool jump = WalkJumps(ATransitions);
+  for (TBaseElementStyle* s = inherit ? StepUp(this, PropID, jump) : this; s;
+       s = StepUp(s->ParentStyle(), PropID, jump)) {
     if (ATransitions && s->Transitions && s->GetTransitionValue(PropID, Res)) return true;
     if (DeclaresIn(s->PropertySet, PropID)) {
       if (PCSSValue v = s->OwnProp(PropID)) {
@@ -250,6 +353,16 @@ Boolean TBaseElementStyle::GetTransitionMeasure(TCSSProperty PropID, TMeasure& M
 // Applying the cascade
 
 void TBaseElementStyle::ApplyWeightList(const TCSSWeightList& List, Boolean Prepend) {
+  const TCSSproperties before = PropertySet;
+  struct TApplying {
+    const TBaseElementStyle& Style;
+    const TCSSproperties& Before;
+    explicit TApplying(const TBaseElementStyle& S, const TCSSproperties& B) : Style(S), Before(B) { ++tApplying; }
+    ~TApplying() {
+      --tApplying;
+      NoteDeclared(Style.PropertySet & ~Before);
+    }
+  } applying(*this, before);
   const Integer n = List.Count();
   if (Prepend) {
     FProps.insert(FProps.begin(), static_cast<size_t>(n), nullptr);
@@ -665,6 +778,7 @@ void TBaseElementStyle::ParseTransitions(TCSSTokenSequence& Seq) {
     }
     if (!Transitions) {
       Transitions = std::make_unique<TFastStringList>();
+      gTransitionLists.fetch_add(1, std::memory_order_relaxed);
       Transitions->OwnsObjects = true;
       Transitions->SetSorted(true);
     }

@@ -149,7 +149,7 @@ class TBaseElementStyle : public TObject {
   TElementPosition Position() const { return fPosition; }
   void SetPosition(TElementPosition Value) { fPosition = Value; }
   TStyledHTMLNode* Element() const { return FElement; }
-  void SetElement(TStyledHTMLNode* Value) { FElement = Value; }
+  void SetElement(TStyledHTMLNode* Value);
   // The background, made on first read with this style owning its measures and the node's inner size as their
   // percentage reference.
   TElementBackground& Background();
@@ -183,6 +183,15 @@ class TBaseElementStyle : public TObject {
   // The first declaration of PropID of the nearest style, starting with this one, that declares it; with
   // AInherited false only this style is asked. An "inherit" declaration is answered as it is.
   PCSSValue FindProp(TCSSProperty PropID, Boolean AInherited) const;
+  // The nearest style, starting with this one, that declares PropID (or Also); nil when none does.
+  // Answers found by a long walk are kept along the way, so that reading a property inherited from far up costs
+  // the same at any depth; they hold while no node changes parent or style object and no style starts declaring
+  // either property.
+  const TBaseElementStyle* NearestDeclaring(TCSSProperty PropID, TCSSProperty Also) const;
+  const TBaseElementStyle* NearestDeclaring(TCSSProperty PropID) const { return NearestDeclaring(PropID, PropID); }
+  // Tells the lookups above that styles started declaring the properties of Gained (whoever sets bits of
+  // PropertySet other than through ApplyWeightList calls it).
+  static void NoteDeclared(const TCSSproperties& Gained);
   // A colour (ARGB) or number: True when a value was found (a running transition, a declaration, or for color the
   // node's default text colour at the root).
   Boolean GetColorProp(TCSSProperty PropID, Cardinal& Res, Boolean AInherit, Boolean ATransitions);
@@ -412,6 +421,18 @@ class TBaseElementStyle : public TObject {
   Single ViewportScale() const;
 
  private:
+  // One answer of NearestDeclaring kept on a style the walk passed: valid while the node tree version and the
+  // declaration clock of both properties are as they were.
+  struct TNearestEntry {
+    const TBaseElementStyle* Target = nullptr;
+    UInt64 TreeVersion = 0;
+    UInt64 Clock = 0;
+    TCSSProperty PropID = cspUnknown;
+    TCSSProperty Also = cspUnknown;
+  };
+  mutable std::vector<TNearestEntry> FNearest;
+  const TBaseElementStyle* CachedNearest(TCSSProperty PropID, TCSSProperty Also) const;
+
   TMeasure SideWidth(TCSSProperty Side, TCSSProperty SideStyle, TCSSProperty SideWidth, Integer Index);
   Single SideWidthPx(TCSSProperty Side, TCSSProperty SideStyle, TCSSProperty SideWidth, Integer Index);
   void CornerRadius(TCSSProperty Corner, Integer Which, TMeasure& RX, TMeasure& RY);

@@ -100,8 +100,7 @@ TListStyleType TBaseElementStyle::ListStyleType() const {
     if (c < static_cast<Cardinal>(EnumCount<TListStyleType>())) return static_cast<TListStyleType>(c);
     if (c != CSSInheritValue) break;
     // "inherit": the answer of the parent of the style that declares it.
-    const TBaseElementStyle* owner = s;
-    while (owner && !DeclaresIn(owner->PropertySet, cspListStyleType)) owner = owner->ParentStyle();
+    const TBaseElementStyle* owner = s->NearestDeclaring(cspListStyleType);
     s = owner ? owner->ParentStyle() : nullptr;
   }
   return lstDisk;
@@ -478,7 +477,13 @@ TMeasure TBaseElementStyle::LineHeight() {
   auto normalFloor = [&] {
     if (!ci && m.FMUnit == muNone && m.FValue < 1.2f) m.FValue = 1.2f;
   };
-  for (TBaseElementStyle* s = this; s;) {
+  // An inline box of an HTML document looks no further than its first block ancestor; any other goes from style
+  // to style that declares either property.
+  const bool bounded = ci && inlineSelf;
+  auto declaring = [bounded](TBaseElementStyle* S) {
+    return S && !bounded ? const_cast<TBaseElementStyle*>(S->NearestDeclaring(cspLineHeight, cspFont)) : S;
+  };
+  for (TBaseElementStyle* s = declaring(this); s;) {
     if (DeclaresIn(s->PropertySet, cspLineHeight) || DeclaresIn(s->PropertySet, cspFont)) {
       for (PCSSValue v : s->FProps) {
         const TCSSProperty id = v->PropID();
@@ -511,8 +516,8 @@ TMeasure TBaseElementStyle::LineHeight() {
       }
     }
     const bool wasInline = s->fDisplay == dsInline;
-    if (ci && inlineSelf && !wasInline) break;
-    s = s->ParentStyle();
+    if (bounded && !wasInline) break;
+    s = declaring(s->ParentStyle());
   }
   m = AutoMeasure(this);
   m.FValue = 1.2f;
@@ -526,7 +531,20 @@ THAlign TBaseElementStyle::TextAlign() {
   THAlign a = thInherit;
   bool found = false;
   bool passedTable = false;
-  for (TBaseElementStyle* s = this; s && !found; s = s->ParentStyle()) {
+  // The nearest declaration answers unless it is "inherit", unknown, or the centring that a table in between
+  // would stop: those take the walk below.
+  const TBaseElementStyle* nearest = NearestDeclaring(cspTextAlign);
+  if (nearest)
+    for (PCSSValue v : nearest->FProps) {
+      if (v->PropID() != cspTextAlign) continue;
+      const Cardinal c = v->FirstColor();
+      if (c < static_cast<Cardinal>(EnumCount<THAlign>()) && c != thInherit && c != thXCenter) {
+        a = static_cast<THAlign>(c);
+        found = true;
+      }
+      break;
+    }
+  for (TBaseElementStyle* s = nearest ? this : nullptr; s && !found; s = s->ParentStyle()) {
     if (s != this && s->fDisplay == dsTable) passedTable = true;
     if (!DeclaresIn(s->PropertySet, cspTextAlign)) continue;
     for (PCSSValue v : s->FProps) {

@@ -11,6 +11,7 @@
 #include "css/css_computed_style.h"
 #include "css/css_style_sheet.h"
 #include "document/document.h"
+#include "layout/element_layout_helpers.h"
 #include "layout/flow.h"
 #include "layout/incremental_passes.h"
 #include "layout/layout_memo.h"
@@ -64,9 +65,40 @@ TElement::TElement() : LineBlocks(std::make_unique<THtLineBlocks>()) {}
 
 TElement::TElement(TTextConstruction) : LineBlocks(std::make_unique<THtLineBlocks>()) {}
 
+namespace {
+
+// The elements being destroyed on this thread, innermost first, each with whether its container is an ancestor.
+struct TDyingElement {
+  const TStyledHTMLNode* Element;
+  const TStyledHTMLNode* Container;
+  bool ContainerIsAncestor;
+  const TDyingElement* Outer;
+};
+thread_local const TDyingElement* tDying = nullptr;
+
+}  // namespace
+
+Boolean ContainerIsAncestor(const TStyledHTMLNode* E) {
+  const TStyledHTMLNode* c = E ? E->Container : nullptr;
+  if (!c || c == E) return false;
+  const THtNode* parent = E->Parent();
+  if (c == parent) return true;
+  // E itself, or its parent, may be going right now: then the answer is known (the container of E is an ancestor
+  // of E exactly when it is the parent or an ancestor of the parent).
+  const TDyingElement* d = tDying;
+  for (Integer i = 0; d && i < 2; ++i, d = d->Outer) {
+    if (d->Element == E && d->Container == c) return d->ContainerIsAncestor;
+    if (d->Element == parent && d->Container == c) return d->ContainerIsAncestor;
+  }
+  return E->HasAsParent(c);
+}
+
 TElement::~TElement() {
   // 1. Everything below (and the document) can tell that this element is going.
   Flags.Include(efDestroying);
+  TDyingElement dying{this, Container, false, tDying};
+  dying.ContainerIsAncestor = ContainerIsAncestor(this);
+  tDying = &dying;
   // 2. The document forgets the element: selection, pointer state, queued events, animations.
   if (Document && Document != this && !Document->Destroying) {
     Document->RemoveElementReferences(this);
@@ -88,7 +120,7 @@ TElement::~TElement() {
   MJoint.reset();
   // 4. The container's flow may still name blocks just freed as its head or tail. Only a container that is still
   // an ancestor is certain to be alive.
-  if (Container && Container != this && HasAsParent(Container) && !(Document && Document->Paged))
+  if (Container && Container != this && ContainerIsAncestor(this) && !(Document && Document->Paged))
     if (TElement* c = AsElement(Container); c && c->SelfFlow) {
       c->SelfFlow->FirstBlock = nullptr;
       c->SelfFlow->LastBlock = nullptr;
@@ -100,6 +132,7 @@ TElement::~TElement() {
   }
   // 5. The children.
   if (FNodes) FNodes->Clear();
+  tDying = dying.Outer;
   // A style shared with the parent (text) is the parent's to free.
   if (FStyle && FStyle->Element() != this) (void)FStyle.release();
 }
@@ -115,6 +148,7 @@ void TElement::ShareStyle(TBaseElementStyle* Value) {
   TBaseElementStyle* const old = FStyle.get();
   if (FStyle && FStyle->Element() != this) (void)FStyle.release();
   FStyle.reset(Value);  // an own style it replaces is freed
+  NoteNodeTreeChanged();
   if (!old) return;
   // Descendants that shared the old object (text under text, or a chain of nodes without styles of their own)
   // follow, so none keeps a style its owner may free. Only the pointer is compared: the old object may be gone.

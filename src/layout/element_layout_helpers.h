@@ -12,6 +12,10 @@
 
 namespace ht {
 
+// Whether E's container is one of E's ancestors (and so certainly alive). While a subtree is destroyed each child
+// takes the answer of its dying parent, so tearing down a deep tree does not walk up to the container per element.
+Boolean ContainerIsAncestor(const TStyledHTMLNode* E);
+
 // A 64-bit pixel count kept within the range layout works in.
 inline Integer ClampPx(Int64 V) { return static_cast<Integer>(std::clamp<Int64>(V, -UnlimitedSize, UnlimitedSize)); }
 // Rounded to whole pixels, halves to even, saturating.

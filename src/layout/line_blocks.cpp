@@ -7,6 +7,7 @@
 #include "css/css_measure.h"
 #include "document/document.h"
 #include "layout/element.h"
+#include "layout/element_layout_helpers.h"
 #include "layout/text_element.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/strings.h"
@@ -67,7 +68,7 @@ THtLineBlock::~THtLineBlock() {
   // The container's whole flow is going: its neighbours may be gone already. Only a container that is still an
   // ancestor is certain to be alive (a detached element has none, see TElement::LeaveFlows).
   const TStyledHTMLNode* c = E ? E->Container : nullptr;
-  if (!(c && (c == E || E->HasAsParent(c)) && c->Flags.Contains(efDestroying))) RemoveFromFlow();
+  if (!(c && (c == E || ContainerIsAncestor(E)) && c->Flags.Contains(efDestroying))) RemoveFromFlow();
 }
 
 void THtLineBlock::SetNextBlock(THtLineBlock* Value) {

@@ -745,7 +745,8 @@ Boolean TLineBreaker::Run() {
     BreakCand = WordCand = Prev = nullptr;
     F.NextLine();
     BeginLine();
-    if (!AvoidBreakInside() && !InFixed()) MayBreak = true;
+    // Only paged output reads it; outside it the container walk of InFixed would cost every line its depth.
+    if (Paged && !AvoidBreakInside() && !InFixed()) MayBreak = true;
   }
   for (;;) {
     LineEnded = false;
@@ -801,7 +802,8 @@ Boolean TLineBreaker::Run() {
     BreakCand = WordCand = Prev = nullptr;
     F.NextLine();
     BeginLine();
-    if (!AvoidBreakInside() && !InFixed()) MayBreak = true;
+    // Only paged output reads it; outside it the container walk of InFixed would cost every line its depth.
+    if (Paged && !AvoidBreakInside() && !InFixed()) MayBreak = true;
   }
   return Done();
 }

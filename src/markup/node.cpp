@@ -1,5 +1,6 @@
 #include "markup/node.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -25,6 +26,16 @@ HT_DEFINE_CLASS(THtmlNode)
 // bytes (the tag hash is read from the name's record), so the whole node is six words. A field added here costs
 // every tree a word per node.
 static_assert(sizeof(void*) != 8 || sizeof(THtmlNode) == 48, "an element node is six words");
+
+namespace {
+
+constinit std::atomic<UInt64> gNodeTreeVersion{0};
+
+}  // namespace
+
+UInt64 NodeTreeVersion() noexcept { return gNodeTreeVersion.load(std::memory_order_relaxed); }
+
+void NoteNodeTreeChanged() noexcept { gNodeTreeVersion.fetch_add(1, std::memory_order_relaxed); }
 
 namespace {
 
@@ -137,6 +148,7 @@ void THtNode::FreeChildList() noexcept {
   if (tDeferredLists && tFreeDepth >= kMaxFreeDepth) {
     // The children outlive this node for a moment: they must not reach back to it.
     for (THtNode* child : *FNodes) child->FParent = nullptr;
+    NoteNodeTreeChanged();
     tDeferredLists->push_back(FNodes.release());
     return;
   }
@@ -237,7 +249,10 @@ THtNodeList* THtNode::GetNodes() {
   return FNodes.get();
 }
 
-void THtNode::SetParent(THtNode* Value) { FParent = Value; }
+void THtNode::SetParent(THtNode* Value) {
+  FParent = Value;
+  NoteNodeTreeChanged();
+}
 
 void THtNode::SetContent(const String& Value) { AssignText(FData, Value); }
 
@@ -257,6 +272,7 @@ THtNodeClass THtNode::GetElementClass(const String& Tag, THtNode* ARoot) {
 THtNode* THtNode::CreateChild(THtNodeClass NodeClass) {
   std::unique_ptr<THtNode> child = NewNode(NodeClass);
   child->FParent = this;
+  NoteNodeTreeChanged();
   GetNodes()->Add(child.get());
   return child.release();
 }
@@ -328,6 +344,7 @@ void THtNode::TextPieces(const std::function<bool(const String& Content)>& Piece
 THtNode* THtNode::AddNode(THtNode* Node) {
   GetNodes()->Add(Node);
   Node->FParent = this;
+  NoteNodeTreeChanged();
   return Node;
 }
 

@@ -125,6 +125,12 @@ class TNodeData {
   uintptr_t FBits = 0;
 };
 
+// A counter that moves whenever a node of any tree gets another parent, or a styled node another style object:
+// what is worked out by walking parent links (the nearest ancestor's style that declares a property) is kept only
+// while it stands still. Safe to read and move from any thread.
+UInt64 NodeTreeVersion() noexcept;
+void NoteNodeTreeChanged() noexcept;
+
 // Nodes of every class take their memory from the small-block pool (base/small_blocks.h).
 class THtNode : public TObject, public TPooled {
   HT_DECLARE_CLASS_META(THtNode, TObject, THtNodeMeta, THtNodeMetaImpl)

@@ -201,6 +201,7 @@ std::unique_ptr<THtXMLNode> THtXMLNode::CreateFromName(const String& AName, cons
   node->SetTag(AName);
   StoreContent(node.get(), AValue);
   node->FParent = AParent;
+  NoteNodeTreeChanged();
   return node;
 }
 
@@ -298,6 +299,7 @@ THtXMLNode* THtXMLNode::NewChild(const String& ATag) {
 THtXMLNode* THtXMLNode::AttachNewChild(THtNodeClass NodeClass) {
   std::unique_ptr<THtXMLNode> child = CreateXMLNode(NodeClass);
   child->FParent = this;
+  NoteNodeTreeChanged();
   GetNodes()->Add(child.get());
   return child.release();
 }
@@ -449,6 +451,7 @@ THtXMLNode* THtXMLNode::AddNode(THtXMLNode* Node) {
 THtXMLNode* THtXMLNode::InsertNode(Integer Index, THtXMLNode* Node) {
   GetNodes()->Insert(Index, Node);
   Node->FParent = this;
+  NoteNodeTreeChanged();
   return Node;
 }
 
@@ -457,6 +460,7 @@ void THtXMLNode::Delete(Integer index) { GetNodes()->Delete(index); }
 void THtXMLNode::Extract(THtXMLNode* Node) {
   if (FNodes) FNodes->RemoveItem(Node);
   Node->FParent = nullptr;
+  NoteNodeTreeChanged();
 }
 
 std::unique_ptr<THtXMLNode> THtXMLNode::Clone() const {

@@ -153,7 +153,10 @@ class THtXMLNode : public THtNode {
   String Value() const;
   void SetValue(const String& AValue);
   THtXMLNode* Parent() const noexcept { return static_cast<THtXMLNode*>(FParent); }
-  void SetParentPointer(THtXMLNode* AParent) noexcept { FParent = AParent; }
+  void SetParentPointer(THtXMLNode* AParent) noexcept {
+    FParent = AParent;
+    NoteNodeTreeChanged();
+  }
   String LocalName() const;
   String Prefix() const;
   TObject* TagObject() const noexcept { return FTagObject; }

@@ -400,6 +400,7 @@ void THtXMLNode::Assign(const THtXMLNode* Source) {
         StoreContent(copy.get(), src->Content());
       }
       copy->FParent = this;
+      NoteNodeTreeChanged();
       list->Add(copy.release());
     }
   }

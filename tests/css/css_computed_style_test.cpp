@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -602,6 +604,80 @@ TEST(StylePass, ASharedMatchPassStylesEveryNodeAsStylingItAlone) {
     if (walked[i] != std::pair<Cardinal, Cardinal>()) ++styled;
   }
   EXPECT_GE(styled, 10);
+}
+
+
+// The nearest declaring style, found by walking every parent: what the kept answers must always agree with.
+const TBaseElementStyle* WalkedNearest(const TBaseElementStyle* S, TCSSProperty A, TCSSProperty B) {
+  for (; S; S = S->ParentStyle())
+    if (S->PropertySet[static_cast<size_t>(A)] || S->PropertySet[static_cast<size_t>(B)]) return S;
+  return nullptr;
+}
+
+// Inherited reads from deep in a tree keep their answers on the styles they pass; whatever changes afterwards (a
+// style restyled alone, a subtree moved, a style object replaced) they answer as a walk up the parents would.
+TEST(NearestDeclaring, AgreesWithAWalkAfterEveryKindOfChange) {
+  std::string html = "<div id=top class=c>";
+  for (int i = 0; i < 12; ++i) html += "<div id=d" + std::to_string(i) + ">";
+  html += "<p id=leaf><span id=inner>x</span></p>";
+  for (int i = 0; i < 12; ++i) html += "</div>";
+  html += "<section id=other class=o><div id=o1><div id=o2><div id=o3><div id=o4><div id=o5></div></div></div></div>"
+          "</div></section></div>";
+  TStyledDocument doc(Utf8ToUtf16(html),
+                      u".c { color: #010203; font-family: Serif; text-align: right; line-height: 3 } "
+                      u".m { color: #040506; font: 12px/2 Sans } .o { color: #070809; text-align: center }");
+  const std::pair<TCSSProperty, TCSSProperty> props[] = {{cspColor, cspColor},
+                                                         {cspFontFamily, cspFontFamily},
+                                                         {cspTextAlign, cspTextAlign},
+                                                         {cspLineHeight, cspFont}};
+  auto check = [&](const char* Step) {
+    for (const char* id : {"#leaf", "#inner", "#d11", "#d6", "#o5"})
+      for (auto [a, b] : props) {
+        const TBaseElementStyle& s = doc.Style(Utf8ToUtf16(id));
+        EXPECT_EQ(s.NearestDeclaring(a, b), WalkedNearest(&s, a, b)) << Step << " " << id << " " << a;
+      }
+  };
+  TStylePass pass(&doc.Sheet);
+  TStyledHTMLNode* mid = doc.Find(u"#d5");
+  TStyledHTMLNode* leaf = doc.Find(u"#leaf");
+  const struct {
+    const char* Step;
+    std::function<void()> Change;
+  } steps[] = {
+      {"styled", [] {}},
+      {"a middle style restyled alone starts declaring",
+       [&] {
+         mid->SetAttr(u"class", u"m");
+         pass.StyleNode(mid);
+       }},
+      {"and stops declaring again",
+       [&] {
+         mid->SetAttr(u"class", u"");
+         pass.StyleNode(mid);
+       }},
+      {"the leaf moved under another section",
+       [&] {
+         leaf->Parent()->GetNodes()->RemoveItem(leaf);
+         doc.Find(u"#o5")->AddNode(leaf);
+       }},
+      {"the whole tree styled again", [&] { doc.Restyle(); }},
+      {"an ancestor given a fresh style object",
+       [&] { doc.Find(u"#o2")->SetBaseStyle(TBaseElementStyle::ClassRef()->CreateStyle()); }},
+      {"the top stops declaring",
+       [&] {
+         doc.Find(u"#top")->SetAttr(u"class", u"");
+         pass.StyleNode(doc.Find(u"#top"));
+       }},
+  };
+  for (const auto& step : steps) {
+    step.Change();
+    check(step.Step);
+  }
+  // The reads themselves, through the getters that use the kept answers.
+  doc.Find(u"#top")->SetAttr(u"class", u"c");
+  doc.Restyle();
+  EXPECT_EQ(doc.Style(u"#inner").TextColor(), 0xFF070809u);
+  EXPECT_EQ(doc.Style(u"#inner").TextAlign(), thCenter);
 }
 
 }  // namespace

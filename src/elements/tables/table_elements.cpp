@@ -123,7 +123,10 @@ const TCellDefaults& CellDefaults(Integer Padding, Integer Border) {
 void AppendDeclaration(TBaseElementStyle* S, PCSSValue V) {
   if (!V) return;
   S->FProps.push_back(V);
-  S->PropertySet.set(static_cast<size_t>(V->PropID()));
+  TCSSproperties gained;
+  gained.set(static_cast<size_t>(V->PropID()));
+  S->PropertySet |= gained;
+  TBaseElementStyle::NoteDeclared(gained);
   if (V->Apply) {
     TCSSTokenSequence seq;
     seq.Init(&V->Tokens);
