@@ -22,6 +22,7 @@ HT_DEFINE_CLASS(THtScriptEnumerator)
 namespace {
 
 constinit std::atomic<Int64> gResolutions{0};
+constinit thread_local THtScriptParser* tCallingEngine = nullptr;
 
 [[noreturn]] void Raise(THtScriptParser* P, StringView Fmt, std::initializer_list<StringView> Args) {
   if (P) P->RuntimeErrorFmt(Fmt, Args);
@@ -60,6 +61,12 @@ TObject* ObjectArgument(THtScriptParser* P, const Variant& V) {
 }
 
 }  // namespace
+
+THtScriptParser* CallingScriptEngine() noexcept { return tCallingEngine; }
+TCallingEngineScope::TCallingEngineScope(THtScriptParser* Engine) noexcept : FSaved(tCallingEngine) {
+  tCallingEngine = Engine;
+}
+TCallingEngineScope::~TCallingEngineScope() { tCallingEngine = FSaved; }
 
 Int64 ScriptMemberResolutions() noexcept { return gResolutions.load(std::memory_order_relaxed); }
 
@@ -282,6 +289,7 @@ void THtRTTIMethod::ReadArguments(THtScriptParser* Sender, TScriptStack& RunStac
 
 void THtRTTIMethod::DoInvoke(THtScriptParser* Sender, TObject* Obj, TScriptStack& RunStack, Integer StackTop,
                              Integer N, Variant& Res) const {
+  if (N == 1 && Method->IntegerCall && DoSimpleCaller(Obj, RunStack, StackTop, Res)) return;
   std::vector<TValue> args;
   ReadArguments(Sender, RunStack, StackTop, N, args);
   if (IsConstructor) {
@@ -289,11 +297,19 @@ void THtRTTIMethod::DoInvoke(THtScriptParser* Sender, TObject* Obj, TScriptStack
     Res = ObjectToVariant(Method->Construct(Obj ? Obj->ClassType() : nullptr, args));
     return;
   }
+  TCallingEngineScope scope(Sender);
   TValue r = Method->Invoke(IsStatic ? nullptr : static_cast<void*>(Obj), args);
   if (Method->ResultType) Res = NativeValueToScript(r);
 }
 
-bool THtRTTIMethod::DoSimpleCaller(TObject*, TScriptStack&, Integer, Variant&) const { return false; }
+bool THtRTTIMethod::DoSimpleCaller(TObject* Obj, TScriptStack& RunStack, Integer StackTop, Variant& Res) const {
+  if (!Method->IntegerCall) return false;
+  TExVariable* a = RunStack[static_cast<size_t>(StackTop)];
+  a->RunGetHook();
+  if (a->FValue.VType() != varInteger) return false;
+  Res = Variant(Method->IntegerCall(static_cast<void*>(Obj), a->FValue.VInteger()));
+  return true;
+}
 
 THtRTTIMethod* RttiMethodFor(const TReflectMethod* M) {
   THtScriptParser* global = GetHtScriptGlobal();
@@ -307,6 +323,32 @@ THtRTTIMethod* RttiMethodFor(const TReflectMethod* M) {
 }
 
 // ---- Member look-up ----------------------------------------------------------------------------------------------
+
+namespace {
+// The method of that name: the nearest class that declares the name answers alone (its overloads hide the
+// ancestors'); among its overloads the first whose parameters accept the arguments, else the last (whose call then
+// reports the mismatch). ClassLevel keeps constructors, static and class methods only.
+const TReflectMethod* ChooseMethod(TClass Cls, StringView Name, const Word* ArgTypes, Integer N, bool ClassLevel) {
+  for (TClass c = Cls; c; c = c->ClassParent()) {
+    const TReflectTable* t = ClassReflection(c);
+    if (!t) continue;
+    const TReflectMethod* chosen = nullptr;
+    const TReflectMethod* last = nullptr;
+    for (const TReflectMethod& m : t->Methods) {
+      if (!SameText(m.Name, Name)) continue;
+      if (ClassLevel && m.Kind != mkConstructor && m.Kind != mkStatic && m.Kind != mkClassMethod) continue;
+      last = &m;
+      if (chosen || static_cast<Integer>(m.Params.size()) != N) continue;
+      bool accepts = true;
+      for (Integer i = 0; i < N && accepts; ++i)
+        accepts = ArgTypes[i] == varEmpty || RttiParamAccepts(m.Params[static_cast<size_t>(i)](), ArgTypes[i]);
+      if (accepts) chosen = &m;
+    }
+    if (last) return chosen ? chosen : last;
+  }
+  return nullptr;
+}
+}  // namespace
 
 TNativeMemberKind FindNativeMember(THtScriptParser* Parser, TClass Cls, StringView Name, const Word* ArgTypes,
                                    Integer N, const void*& Member, bool ForStore) {
@@ -352,52 +394,18 @@ TNativeMemberKind FindNativeMember(THtScriptParser* Parser, TClass Cls, StringVi
     Member = m;
     return nmProperty;
   }
-  // 3. Methods: the nearest class that declares the name answers alone (its overloads hide the ancestors'); among
-  // them the first whose parameters accept the arguments, else the last (whose call then reports the mismatch).
-  for (TClass c = Cls; c; c = c->ClassParent()) {
-    const TReflectTable* t = ClassReflection(c);
-    if (!t) continue;
-    const TReflectMethod* chosen = nullptr;
-    const TReflectMethod* last = nullptr;
-    for (const TReflectMethod& m : t->Methods) {
-      if (!SameText(m.Name, Name)) continue;
-      last = &m;
-      if (chosen || static_cast<Integer>(m.Params.size()) != N) continue;
-      bool accepts = true;
-      for (Integer i = 0; i < N && accepts; ++i)
-        accepts = ArgTypes[i] == varEmpty || RttiParamAccepts(m.Params[static_cast<size_t>(i)](), ArgTypes[i]);
-      if (accepts) chosen = &m;
-    }
-    if (!last) continue;
-    if (!chosen) chosen = last;
-    if (chosen->Kind == mkDestructor) return nmFree;
-    if (chosen->Kind == mkConstructor) return nmConstructor;
-    Member = RttiMethodFor(chosen);
-    return nmMethod;
-  }
-  return nmNone;
+  // 3. Methods.
+  const TReflectMethod* chosen = ChooseMethod(Cls, Name, ArgTypes, N, false);
+  if (!chosen) return nmNone;
+  if (chosen->Kind == mkDestructor) return nmFree;
+  if (chosen->Kind == mkConstructor) return nmConstructor;
+  Member = RttiMethodFor(chosen);
+  return nmMethod;
 }
 
 const TReflectMethod* FindClassMethod(TClass Cls, StringView Name, const Word* ArgTypes, Integer N) {
   gResolutions.fetch_add(1, std::memory_order_relaxed);
-  for (TClass c = Cls; c; c = c->ClassParent()) {
-    const TReflectTable* t = ClassReflection(c);
-    if (!t) continue;
-    const TReflectMethod* chosen = nullptr;
-    const TReflectMethod* last = nullptr;
-    for (const TReflectMethod& m : t->Methods) {
-      if (!SameText(m.Name, Name) || (m.Kind != mkConstructor && m.Kind != mkStatic && m.Kind != mkClassMethod))
-        continue;
-      last = &m;
-      if (chosen || static_cast<Integer>(m.Params.size()) != N) continue;
-      bool accepts = true;
-      for (Integer i = 0; i < N && accepts; ++i)
-        accepts = ArgTypes[i] == varEmpty || RttiParamAccepts(m.Params[static_cast<size_t>(i)](), ArgTypes[i]);
-      if (accepts) chosen = &m;
-    }
-    if (last) return chosen ? chosen : last;
-  }
-  return nullptr;
+  return ChooseMethod(Cls, Name, ArgTypes, N, true);
 }
 
 bool SetScriptEvent(const TReflectEvent& Event, TObject* Obj, THtScriptParser* Engine, TScriptFunc* Func) {
@@ -425,10 +433,15 @@ bool IsOwnedElsewhere(TObject* Obj) {
 namespace {
 
 // Holds its collection by handle: a body that frees the collection ends the walk instead of reading freed memory.
+// Next advances first and then reads the count, so elements added during the walk are visited.
 template <class C>
 class TCollectionEnumerator : public THtScriptEnumerator {
  public:
   explicit TCollectionEnumerator(C* Collection) : fRef(Collection) {}
+  bool Next() override {
+    C* c = Collection();
+    return c && ++fIndex < c->Count();
+  }
 
  protected:
   C* Collection() const { return static_cast<C*>(fRef.Get()); }
@@ -439,10 +452,6 @@ class TCollectionEnumerator : public THtScriptEnumerator {
 class TStringListEnumerator final : public TCollectionEnumerator<TStringList> {
  public:
   using TCollectionEnumerator::TCollectionEnumerator;
-  bool Next() override {
-    TStringList* l = Collection();
-    return l && ++fIndex < l->Count();
-  }
   void GetCurrent(Variant& Value) override { Value = Variant(Collection()->Strings(fIndex)); }
 };
 
@@ -456,30 +465,18 @@ TObject* KnownObject(void* Item) {
 class TListEnumerator final : public TCollectionEnumerator<TList> {
  public:
   using TCollectionEnumerator::TCollectionEnumerator;
-  bool Next() override {
-    TList* l = Collection();
-    return l && ++fIndex < l->Count();
-  }
   void GetCurrent(Variant& Value) override { Value = ObjectToVariant(KnownObject(Collection()->Get(fIndex))); }
 };
 
 class TNodesEnumerator final : public TCollectionEnumerator<THtNode> {
  public:
   using TCollectionEnumerator::TCollectionEnumerator;
-  bool Next() override {
-    THtNode* n = Collection();
-    return n && ++fIndex < n->Count();
-  }
   void GetCurrent(Variant& Value) override { Value = ObjectToVariant(Collection()->GetNode(fIndex)); }
 };
 
 class TNodeListEnumerator final : public TCollectionEnumerator<THtNodeList> {
  public:
   using TCollectionEnumerator::TCollectionEnumerator;
-  bool Next() override {
-    THtNodeList* l = Collection();
-    return l && ++fIndex < l->Count();
-  }
   void GetCurrent(Variant& Value) override { Value = ObjectToVariant(Collection()->GetNode(fIndex)); }
 };
 
@@ -509,10 +506,13 @@ Integer ListIndexOf(TList* L, TObject* Item) { return L->IndexOf(Item); }
 Integer ListRemove(TList* L, TObject* Item) { return L->Remove(Item); }
 TObject* ListItem(TList* L, Integer Index) { return KnownObject(L->Get(Index)); }
 
-// A node takes a child only when the child stands alone and is not one of its own ancestors: a node held by another
-// parent, or a cycle, would be freed twice.
+// A node takes a child only when the calling script owns the child (a host's node would be freed by the script's
+// tree) and the child is not one of the node's own ancestors (a cycle would be freed twice).
 THtNode* NodeAddNode(THtNode* Parent, THtNode* Child) {
   if (!Child) throw EHtScriptException(u"Object is nul");
+  THtScriptParser* engine = CallingScriptEngine();
+  if (!engine || !engine->OwnsObject(Child))
+    throw EHtScriptException(u"Object " + Child->ClassName() + u" is not owned by the script");
   if (Child->Parent()) throw EHtScriptException(u"Node " + Child->Tag() + u" already has a parent");
   if (Child == Parent || Parent->HasAsParent(Child))
     throw EHtScriptException(u"Node " + Child->Tag() + u" cannot hold its own ancestor");

@@ -86,6 +86,20 @@ bool SetScriptEvent(const TReflectEvent& Event, TObject* Obj, THtScriptParser* E
 // The number of member look-ups made so far (a cached item makes none).
 Int64 ScriptMemberResolutions() noexcept;
 
+// The engine whose script is calling native code on this thread (nullptr outside such a call), for native
+// operations that take over an object and must know it is the script's to give.
+THtScriptParser* CallingScriptEngine() noexcept;
+class TCallingEngineScope {
+ public:
+  explicit TCallingEngineScope(THtScriptParser* Engine) noexcept;
+  ~TCallingEngineScope();
+  TCallingEngineScope(const TCallingEngineScope&) = delete;
+  TCallingEngineScope& operator=(const TCallingEngineScope&) = delete;
+
+ private:
+  THtScriptParser* FSaved;
+};
+
 // True when the object is held by a native owner (a node with a parent): freeing it is its owner's business.
 bool IsOwnedElsewhere(TObject* Obj);
 

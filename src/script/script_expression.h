@@ -18,6 +18,7 @@ class THtScriptParser;
 class THtScriptUnit;
 class TScriptClass;
 class TScriptFunc;
+struct TReflectIndexed;
 class TScriptStatement;
 class TScriptExpression;
 
@@ -197,6 +198,8 @@ class TScriptExpression {
   void GetNativeMember(TExItem& Item, TObject* Obj, TExVariable* Operand);
   void SetNativeMember(TExItem& Item, TObject* Obj);
   void ResolveMember(TExCall& Call, TObject* Obj, Integer T, Integer N, bool ForStore);
+  // Stores AssignVar through an indexed property's write method (false when it has none).
+  bool StoreIndexed(const TReflectIndexed& P, TObject* Obj, Integer T, Integer N);
   // An anonymous routine, or an inline if or case, met inside the expression: parsed and pushed on the operator
   // stack; false when this engine does not take them (the expression ends there).
   bool ParseInlinePart(TReservedType Word);

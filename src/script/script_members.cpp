@@ -76,6 +76,7 @@ void TScriptExpression::CallClassMember(TExItem& Item) {
   std::vector<TValue> args;
   method->ReadArguments(fParser, RunStack, T, N, args);
   Variant res;
+  TCallingEngineScope scope(fParser);
   if (method->IsConstructor) {
     TObject* obj = method->Method->Construct(cls->ClassPtr, args);
     fParser->CreateObject(obj);
@@ -151,6 +152,19 @@ void TScriptExpression::GetNativeMember(TExItem& Item, TObject* Obj, TExVariable
     t->FValue.Clear();
 }
 
+bool TScriptExpression::StoreIndexed(const TReflectIndexed& P, TObject* Obj, Integer T, Integer N) {
+  if (N != 1) fParser->RuntimeError(u"Multidimension arrays are not supported");
+  if (!P.Setter) return false;
+  const TValue index = ScriptValueToNative(RunStack[static_cast<size_t>(T)]->FValue, P.IndexType(), P.Name);
+  Variant v = AssignVar;
+  if (fAssignOperation != eoNone) {
+    v = NativeValueToScript(P.Getter(Obj, index));
+    CombineAssign(v, AssignVar, fAssignOperation);
+  }
+  P.Setter(static_cast<void*>(Obj), index, ScriptValueToNative(v, P.TypeOf(), P.Name, true));
+  return true;
+}
+
 void TScriptExpression::SetNativeMember(TExItem& Item, TObject* Obj) {
   TExCall& call = *Item.Call;
   const String& name = call.MethodName;
@@ -161,18 +175,10 @@ void TScriptExpression::SetNativeMember(TExItem& Item, TObject* Obj) {
     case nmProperty: {
       const auto* m = static_cast<const TReflectMember*>(call.NativeMember);
       if (N > 0) {
-        if (N != 1) fParser->RuntimeError(u"Multidimension arrays are not supported");
         TObject* sub = nullptr;
         const TReflectIndexed* d = DefaultOf(fParser, ReadMember(*m, Obj), sub);
-        if (!d->Setter) break;
-        const TValue index = ScriptValueToNative(RunStack[static_cast<size_t>(T)]->FValue, d->IndexType(), name);
-        Variant v = AssignVar;
-        if (fAssignOperation != eoNone) {
-          v = NativeValueToScript(d->Getter(sub, index));
-          CombineAssign(v, AssignVar, fAssignOperation);
-        }
-        d->Setter(static_cast<void*>(sub), index, ScriptValueToNative(v, d->TypeOf(), d->Name, true));
-        return;
+        if (StoreIndexed(*d, sub, T, N)) return;
+        break;
       }
       if (m->ReadOnly()) break;
       Variant v = AssignVar;
@@ -184,17 +190,8 @@ void TScriptExpression::SetNativeMember(TExItem& Item, TObject* Obj) {
       return;
     }
     case nmIndexed: {
-      const auto* p = static_cast<const TReflectIndexed*>(call.NativeMember);
-      if (N != 1) fParser->RuntimeError(u"Multidimension arrays are not supported");
-      if (!p->Setter) break;
-      const TValue index = ScriptValueToNative(RunStack[static_cast<size_t>(T)]->FValue, p->IndexType(), name);
-      Variant v = AssignVar;
-      if (fAssignOperation != eoNone) {
-        v = NativeValueToScript(p->Getter(Obj, index));
-        CombineAssign(v, AssignVar, fAssignOperation);
-      }
-      p->Setter(static_cast<void*>(Obj), index, ScriptValueToNative(v, p->TypeOf(), p->Name, true));
-      return;
+      if (StoreIndexed(*static_cast<const TReflectIndexed*>(call.NativeMember), Obj, T, N)) return;
+      break;
     }
     case nmEvent: {
       const auto* e = static_cast<const TReflectEvent*>(call.NativeMember);

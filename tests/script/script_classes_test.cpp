@@ -237,6 +237,8 @@ TEST(ScriptClassesHardening, CopiesOfAFreedObjectReadAsNil) {
       {"var sl, a; begin sl := TStringList.Create; a := [sl]; sl.Free; result := Assigned(TStringList(a[0])) end",
        "False"},
       {"var sl; begin sl := nil; sl.Free; result := 1 end", "1"},
+      {"var n; begin n := 0; try n := 1 div n except on E: Exception do n := 2 end; result := [n, Assigned(E)] end",
+       "[2, False]"},
   });
   // A handle of a destroyed object stays dead when its slot serves a new object.
   Int64 old;
@@ -278,6 +280,14 @@ TEST(ScriptClassesHardening, AScriptFreesOnlyWhatItOwns) {
     EXPECT_EQ(r.Run(), "error: Object TStringList is not owned by the script") << text;
   }
   EXPECT_EQ(host.Count(), 1);
+  // A host's node never joins a script's tree (the script's parent would free it).
+  THtmlNode hostNode;
+  {
+    TRun r("var p; begin p := THtmlNode.Create; p.AddNode(hostnode) end");
+    r.Engine.SetObj(u"hostnode", &hostNode);
+    EXPECT_EQ(r.Run(), "error: Object THtmlNode is not owned by the script");
+  }
+  EXPECT_EQ(hostNode.Parent(), nullptr);
   // A child added to a script-made parent belongs to the parent: freeing it is refused, and the parent frees it
   // once (with the engine, or when the script frees the parent).
   EXPECT_EQ(RunScript("var p, c; begin p := THtmlNode.Create; c := THtmlNode.Create; p.AddNode(c); c.Free end"),

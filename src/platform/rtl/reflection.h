@@ -148,6 +148,8 @@ struct TReflectMethod {
   // Constructors: builds an object of class Named (the class the call names, which may descend from the one that
   // registered the constructor); the caller owns the result.
   std::function<TObject*(const TClassMeta* Named, const std::vector<TValue>& Args)> Construct;
+  // Methods of one Integer parameter and an Integer result also have this direct form (no boxed values).
+  std::function<Integer(void* Instance, Integer Arg)> IntegerCall;
 };
 
 // An indexed property (Items[i], Strings[i]): one index of type IndexType; the default one is what obj[i] reaches.
@@ -547,6 +549,8 @@ class TRegistrationBuilder {
       if (args.size() != Traits::Arity) RaiseArgumentCount(name, Traits::Arity, args.size());
       return InvokeWith(InstanceAs<T>(p), Fn, args, std::make_index_sequence<Traits::Arity>{});
     };
+    if constexpr (IsIntegerToInteger<F>::value)
+      m.IntegerCall = [Fn](void* p, Integer a) -> Integer { return (InstanceAs<T>(p)->*Fn)(a); };
     FTable->Methods.push_back(std::move(m));
     return *this;
   }
@@ -667,6 +671,12 @@ class TRegistrationBuilder {
   }
 
  private:
+  template <class F>
+  struct IsIntegerToInteger : std::false_type {};
+  template <class C>
+  struct IsIntegerToInteger<Integer (C::*)(Integer)> : std::true_type {};
+  template <class C>
+  struct IsIntegerToInteger<Integer (C::*)(Integer) const> : std::true_type {};
   template <class G>
   struct IndexedTraits;
   template <class C, class R, class A>
