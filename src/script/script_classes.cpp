@@ -1,6 +1,7 @@
 #include "script/script_classes.h"
 
 #include <atomic>
+#include <mutex>
 
 #include "markup/node.h"
 #include "markup/node_list.h"
@@ -23,6 +24,8 @@ namespace {
 
 constinit std::atomic<Int64> gResolutions{0};
 constinit thread_local THtScriptParser* tCallingEngine = nullptr;
+// The wrappers of reflected methods are made by whichever thread first calls one (asynchronous routines too).
+constinit std::mutex gRttiMethodsLock;
 
 [[noreturn]] void Raise(THtScriptParser* P, StringView Fmt, std::initializer_list<StringView> Args) {
   if (P) P->RuntimeErrorFmt(Fmt, Args);
@@ -313,6 +316,7 @@ bool THtRTTIMethod::DoSimpleCaller(TObject* Obj, TScriptStack& RunStack, Integer
 
 THtRTTIMethod* RttiMethodFor(const TReflectMethod* M) {
   THtScriptParser* global = GetHtScriptGlobal();
+  std::lock_guard<std::mutex> guard(gRttiMethodsLock);
   auto& cache = global->fRttiMethods;
   auto it = cache.find(M);
   if (it != cache.end()) return it->second.get();

@@ -104,6 +104,8 @@ void THtScriptParser::Init(String s) {
 }
 
 THtScriptParser::~THtScriptParser() {
+  // From here on events the scripts set find no engine, also those fired while the engine's objects are freed.
+  RevokeObjectHandle(this);
   if (THtScriptDebugger* d = Debugger()) d->OnDestroy(this);
   CurrentExpression = nullptr;
   // Nothing compiles any more: routines freed below need not take themselves out of the list one by one.
@@ -404,6 +406,9 @@ bool THtScriptParser::OwnsObject(TObject* A) const {
 void THtScriptParser::FreeScriptObject(TObject* A) {
   if (!A) return;
   if (!OwnsObject(A)) RuntimeErrorFmt(u"Object %s is not owned by the script", {A->ClassName()});
+  // A routine made by Eval cannot free itself while it runs.
+  if (const auto* f = Is<TScriptFunc>(A) ? static_cast<const TScriptFunc*>(A) : nullptr; f && f->RecursionDepth > 0)
+    RuntimeErrorFmt(u"Object %s is in use", {A->ClassName()});
   ScriptObjects.erase(ExistingObjectHandle(A));
   delete A;
 }

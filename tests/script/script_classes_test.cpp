@@ -296,6 +296,9 @@ TEST(ScriptClassesHardening, AScriptFreesOnlyWhatItOwns) {
                 " result := Assigned(c) end"),
             "False");
   EXPECT_EQ(RunScript("var p, c; begin c := THtmlNode.Create; p := THtmlNode.Create; p.AddNode(c); result := 1 end"), "1");
+  // A routine cannot free itself while it runs.
+  EXPECT_EQ(RunScript("var f; begin f := Eval('function(a: integer): integer begin f.Free; result := a end'); f(1) end"),
+            "error: Object TScriptFunc is not owned by the script");
   // A node's own child list is the node's.
   EXPECT_EQ(RunScript("var p; begin p := THtmlNode.Create; p.Nodes.Free end"),
             "error: Object THtNodeList is not owned by the script");

@@ -92,6 +92,10 @@ Int64 ExistingObjectHandle(const TObject* Obj) noexcept {
   return MakeHandle(SlotAt(it->second).Generation.load(std::memory_order_relaxed), it->second);
 }
 
+void RevokeObjectHandle(TObject* Obj) noexcept {
+  if (Obj && object_detail::gHandleCount.load(std::memory_order_acquire) != 0) object_detail::ReleaseObjectHandle(Obj);
+}
+
 Integer LiveObjectHandleCount() noexcept { return object_detail::gHandleCount.load(std::memory_order_acquire); }
 
 namespace object_detail {

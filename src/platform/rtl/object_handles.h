@@ -18,6 +18,9 @@ Int64 ObjectToHandle(TObject* Obj);
 TObject* HandleToObject(Int64 Handle) noexcept;
 // The handle Obj holds now, 0 when it has none (nothing is entered).
 Int64 ExistingObjectHandle(const TObject* Obj) noexcept;
+// Takes Obj out of the table before its destructor does (an object whose end has begun): its handles read as
+// nothing from now on.
+void RevokeObjectHandle(TObject* Obj) noexcept;
 // The number of live handles (for tests).
 Integer LiveObjectHandleCount() noexcept;
 
