@@ -529,10 +529,6 @@ THtNode* NodeFindByAttr(THtNode* N, String Name, String Attr, String Value) {
 }
 bool NodeHasAsParent(THtNode* N, THtNode* Other) { return Other && N->HasAsParent(Other); }
 
-struct TNodeAccess {
-  static THtNode* Item(const THtNode* N, Integer Index) { return N->GetNode(Index); }
-};
-
 TObject* NewXMLNode(const TClassMeta* Named, String XML) {
   const auto* meta = static_cast<const THtXMLNodeMeta*>(Named && Named->InheritsFrom(THtXMLNode::ClassRef())
                                                              ? Named
@@ -630,7 +626,6 @@ void RegisterScriptLibraryClasses(THtScriptParser* Global) {
       .Unit(u"htmlnode")
       .ReadOnlyProperty(u"Count", &THtNodeList::GetCount)
       .IndexedProperty(u"Items", &THtNodeList::GetNode, nullptr, true);
-  (void)TNodeAccess::Item;
 
   auto reg = [Global](TClass Cls, CHtScriptEnumerator Enumerator) {
     TScriptClass* c = Global->RegisterClass(Cls);
