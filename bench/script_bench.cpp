@@ -8,15 +8,22 @@
 // *.lua run by embedded Lua 5.4, in the same process: fib(32) recursive, 25 million passes of nested integer loops,
 // 50,000 string appends, and fill, reverse and sum of a 5-million-element array. Goal: each at most twice Lua's
 // time, and at most Lua's on two of the four.
+// Native members: 5 million calls of a published method of a native object (one Integer in, one out) and 5 million
+// reads of a published Integer property, each in a script loop, against the same loops in Lua calling a C function
+// through a userdata's metatable (a method in its __index table, and an __index function answering the property).
+// Goal: each at most Lua's time.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "alloc_counter.h"
+#include "platform/rtl/object.h"
+#include "platform/rtl/reflection.h"
 #include "platform/rtl/unicode.h"
 #include "platform/rtl/variant.h"
 #include "script/script_engine.h"
@@ -31,6 +38,18 @@ extern "C" {
 #include <lualib.h>
 }
 #endif
+
+namespace ht {
+// The native object of the member benchmarks.
+class TBenchCounter : public TObject {
+  HT_DECLARE_CLASS(TBenchCounter, TObject)
+ public:
+  Integer Twice(Integer X) { return X * 2 + FValue; }
+  Integer Value() const { return FValue; }
+  Integer FValue = 7;
+};
+HT_DEFINE_CLASS(TBenchCounter)
+}  // namespace ht
 
 namespace {
 
@@ -216,6 +235,81 @@ BENCHMARK_CAPTURE(LuaProgram, fib, "fib")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LuaProgram, loops, "loops")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LuaProgram, strings, "strings")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LuaProgram, arrays, "arrays")->Unit(benchmark::kMillisecond);
+#endif
+
+constexpr int kMemberCalls = 5000000;
+
+void NativeMember(benchmark::State& state, const char* body) {
+  static const bool published = [] {
+    ht::PublishClass<ht::TBenchCounter>()
+        .Method(u"Twice", &ht::TBenchCounter::Twice)
+        .ReadOnlyProperty(u"Value", &ht::TBenchCounter::Value);
+    return true;
+  }();
+  (void)published;
+  ht::TBenchCounter counter;
+  const std::string text = "var c, i, s; begin c := counter; s := 0; for i := 1 to " + std::to_string(kMemberCalls) +
+                           " do " + body + "; result := s end";
+  for (auto _ : state) {
+    ht::THtScriptParser engine(ht::Utf8ToUtf16(text));
+    engine.RegisterClass(ht::TBenchCounter::ClassRef());
+    engine.SetObj(u"counter", &counter);
+    engine.Parse();
+    engine.Compile();
+    engine.Run();
+    benchmark::DoNotOptimize(engine.GetVar(u"result"));
+  }
+}
+BENCHMARK_CAPTURE(NativeMember, method, "s := c.Twice(i)")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(NativeMember, property, "s := c.Value")->Unit(benchmark::kMillisecond);
+
+#ifdef TAMBERLOOK_BENCH_LUA
+struct TLuaCounter {
+  int Value = 7;
+};
+int LuaTwice(lua_State* L) {
+  auto* c = static_cast<TLuaCounter*>(luaL_checkudata(L, 1, "Counter"));
+  lua_pushinteger(L, luaL_checkinteger(L, 2) * 2 + c->Value);
+  return 1;
+}
+int LuaCounterIndex(lua_State* L) {
+  auto* c = static_cast<TLuaCounter*>(luaL_checkudata(L, 1, "Counter"));
+  const char* key = luaL_checkstring(L, 2);
+  if (key[0] == 'v' && std::string_view(key) == "value") {
+    lua_pushinteger(L, c->Value);
+    return 1;
+  }
+  if (std::string_view(key) == "twice") {
+    lua_pushcfunction(L, LuaTwice);
+    return 1;
+  }
+  return 0;
+}
+void LuaNativeMember(benchmark::State& state, const char* body, bool indexFunction) {
+  const std::string text = "local c = counter; local s = 0; for i = 1, " + std::to_string(kMemberCalls) + " do " +
+                           body + " end; result = s";
+  for (auto _ : state) {
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    auto* c = static_cast<TLuaCounter*>(lua_newuserdatauv(L, sizeof(TLuaCounter), 0));
+    new (c) TLuaCounter();
+    luaL_newmetatable(L, "Counter");
+    if (indexFunction) {
+      lua_pushcfunction(L, LuaCounterIndex);
+    } else {
+      lua_newtable(L);
+      lua_pushcfunction(L, LuaTwice);
+      lua_setfield(L, -2, "twice");
+    }
+    lua_setfield(L, -2, "__index");
+    lua_setmetatable(L, -2);
+    lua_setglobal(L, "counter");
+    if (luaL_dostring(L, text.c_str()) != LUA_OK) state.SkipWithError(lua_tostring(L, -1));
+    lua_close(L);
+  }
+}
+BENCHMARK_CAPTURE(LuaNativeMember, method, "s = c:twice(i)", false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LuaNativeMember, property, "s = c.value", true)->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

@@ -1,11 +1,14 @@
 // Whole script programs of any text: parsed strictly and in tolerant mode, compiled, and run under small limits.
-// Every run ends (in its steps, depth and memory), errors are script or value errors, and nothing crashes.
+// Every run ends (in its steps, depth and memory), errors are script or value errors, and nothing crashes. Scripts
+// reach the library classes and two host objects, which must outlive the engine untouched.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
+#include "markup/node.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/string_list.h"
 #include "platform/rtl/unicode.h"
 #include "script/script_engine.h"
 #include "script/script_startup.h"
@@ -25,6 +28,13 @@ void Run(const ht::String& text, bool tolerant) {
     unitText = u"unit " + name + u"; uses a, b; function f" + name + u"(x: integer): integer; begin result := x end;";
     return true;
   };
+  // Host objects the script may reach but never free: a string list and a small node tree.
+  ht::TStringList hostList;
+  hostList.SetCommaText(u"a,b,c");
+  ht::THtmlNode hostNode;
+  hostNode.SetTag(ht::StringView(u"div"));
+  engine.SetObj(u"host", &hostList);
+  engine.SetObj(u"hostnode", &hostNode);
   try {
     engine.Parse();
     engine.Compile();

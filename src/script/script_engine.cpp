@@ -7,7 +7,9 @@
 #include <mutex>
 
 #include "platform/rtl/case_mapping.h"
+#include "platform/rtl/object_handles.h"
 #include "platform/rtl/strings.h"
+#include "script/script_classes.h"
 #include "script/script_debugger.h"
 #include "script/script_exception.h"
 #include "script/script_expression.h"
@@ -102,6 +104,8 @@ void THtScriptParser::Init(String s) {
 }
 
 THtScriptParser::~THtScriptParser() {
+  // From here on events the scripts set find no engine, also those fired while the engine's objects are freed.
+  RevokeObjectHandle(this);
   if (THtScriptDebugger* d = Debugger()) d->OnDestroy(this);
   CurrentExpression = nullptr;
   // Nothing compiles any more: routines freed below need not take themselves out of the list one by one.
@@ -110,7 +114,7 @@ THtScriptParser::~THtScriptParser() {
   Tokenizer.reset();
   FClassList.reset();
   Vars.reset();
-  ScriptObjects.clear();
+  FreeOwnedObjects();
   ProcList.reset();
   fConstList.reset();
   fConsole.reset();
@@ -381,17 +385,85 @@ THtScriptUnit* THtScriptParser::GetOrCreateUnit(StringView AUnitName) {
 }
 
 TObject* THtScriptParser::CreateObject(TObject* A) {
-  if (A) ScriptObjects.emplace_back(A);
+  if (A) {
+    std::unique_ptr<TObject> guard(A);
+    ScriptObjects.insert(ObjectToHandle(A));
+    guard.release();
+  }
   return A;
 }
 
 bool THtScriptParser::ReleaseObject(TObject* A) {
-  for (auto it = ScriptObjects.begin(); it != ScriptObjects.end(); ++it)
-    if (it->get() == A) {
-      it->release();
-      ScriptObjects.erase(it);
-      return true;
+  const Int64 h = ExistingObjectHandle(A);
+  return h && ScriptObjects.erase(h) > 0;
+}
+
+bool THtScriptParser::OwnsObject(TObject* A) const {
+  const Int64 h = ExistingObjectHandle(A);
+  return h && ScriptObjects.count(h) && !IsOwnedElsewhere(A);
+}
+
+void THtScriptParser::FreeScriptObject(TObject* A) {
+  if (!A) return;
+  if (!OwnsObject(A)) RuntimeErrorFmt(u"Object %s is not owned by the script", {A->ClassName()});
+  // A routine made by Eval cannot free itself while it runs.
+  if (const auto* f = Is<TScriptFunc>(A) ? static_cast<const TScriptFunc*>(A) : nullptr; f && f->RecursionDepth > 0)
+    RuntimeErrorFmt(u"Object %s is in use", {A->ClassName()});
+  ScriptObjects.erase(ExistingObjectHandle(A));
+  delete A;
+}
+
+bool THtScriptParser::IsObject(const Variant& V) { return ObjectOfPayload(V) != nullptr; }
+
+void THtScriptParser::FreeOwnedObjects() {
+  // An object that died meanwhile, or that a native owner holds (a node added to a parent), is not freed here:
+  // freeing its owner frees it, once.
+  std::vector<Int64> handles(ScriptObjects.begin(), ScriptObjects.end());
+  ScriptObjects.clear();
+  for (Int64 h : handles)
+    if (TObject* obj = HandleToObject(h); obj && !IsOwnedElsewhere(obj)) delete obj;
+}
+
+TScriptClass* THtScriptParser::RegisterClass(TClass AClass) {
+  if (!AClass) return nullptr;
+  if (TScriptClass* known = FClassList->FindByClassRef(AClass)) return known;
+  auto cls = std::make_unique<TScriptClass>(AClass->ClassName(), this);
+  cls->ClassPtr = AClass;
+  if (TClass parent = AClass->ClassParent()) {
+    TScriptClass* p = FindClassByNativeClass(parent);
+    if (!p) p = RegisterClass(parent);
+    cls->Parent = p;
+    cls->fInheritedGenericHandler = p->fInheritedGenericHandler;
+  }
+  TScriptClass* result = cls.get();
+  FClassList->AddClass(cls.release());
+  return result;
+}
+
+void THtScriptParser::RegisterEnum(const TEnumInfo* Info) {
+  if (!Info) return;
+  for (Integer i = 0; i < Info->Count; ++i) RegisterConst(Info->Name(i), Variant(i));
+}
+
+CHtScriptEnumerator THtScriptParser::FindEnumeratorClass(TClass Ref) {
+  for (TClass c = Ref; c && c != TObject::ClassRef(); c = c->ClassParent())
+    if (TScriptClass* cls = FindClassByNativeClass(c); cls && cls->EnumeratorClass) return cls->EnumeratorClass;
+  return nullptr;
+}
+
+bool THtScriptParser::EnumerableContains(TObject* Obj, const Variant& V) {
+  CHtScriptEnumerator make = FindEnumeratorClass(Obj->ClassType());
+  if (!make) RuntimeErrorFmt(u"No enumerator found for class %s", {Obj->ClassName()});
+  std::unique_ptr<THtScriptEnumerator> e = make(Obj);
+  Variant current;
+  while (e->Next()) {
+    e->GetCurrent(current);
+    try {
+      if (VarSameValue(current, V)) return true;
+    } catch (const Exception&) {
+      // Values that do not compare (a string and an object) are not equal.
     }
+  }
   return false;
 }
 

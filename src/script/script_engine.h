@@ -7,6 +7,8 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/rtl/enum_names.h"
@@ -45,6 +47,10 @@ class THtScriptDebugger;
 class THtScriptErrorObject;
 class TVariantMemoryAccount;
 struct TNativeCode;
+struct TReflectMethod;
+class THtRTTIMethod;
+class THtScriptEnumerator;
+using CHtScriptEnumerator = std::unique_ptr<THtScriptEnumerator> (*)(TObject* Instance);
 
 class THtScriptParser : public TObject {
   HT_DECLARE_CLASS(THtScriptParser, TObject)
@@ -88,10 +94,18 @@ class THtScriptParser : public TObject {
   Integer UnitCount() const { return static_cast<Integer>(fUnits.size()); }
   // The module of that name, made (empty) when there is none.
   THtScriptUnit* GetOrCreateUnit(StringView AUnitName);
-  // Takes A into the objects the engine frees.
+  // Takes A into the objects the engine owns and frees.
   TObject* CreateObject(TObject* A);
   // Takes A out of them without freeing it; false when it was not there.
   bool ReleaseObject(TObject* A);
+  // True when the engine owns A and no native owner holds it (a node with a parent belongs to its parent).
+  bool OwnsObject(TObject* A) const;
+  // Frees an object at a script's request: "Object %s is not owned by the script" unless the engine owns it.
+  void FreeScriptObject(TObject* A);
+  // The global variable ObjName holds the host's object A (the engine does not own it).
+  void RegisterObject(StringView ObjName, TObject* A) { SetObj(ObjName, A); }
+  // True when V stands for a live object.
+  static bool IsObject(const Variant& V);
 
   // Registration.
   void RegisterConst(StringView Name, const Variant& Value);
@@ -101,6 +115,11 @@ class THtScriptParser : public TObject {
                             TClass AClass = nullptr, bool IsGlobal = true, bool Autofree = false,
                             bool AIsMethod = false);
   bool UnregisterFunc(StringView FuncName);
+  // The script class of a native class (its ancestors registered on demand); its members are reached through the
+  // class's reflection.
+  TScriptClass* RegisterClass(TClass AClass);
+  // Every value name of an enumeration becomes an Integer constant of its ordinal.
+  void RegisterEnum(const TEnumInfo* Info);
 
   // The declaration parser.
   void UseUnit(const String& AUnitName);
@@ -124,6 +143,10 @@ class THtScriptParser : public TObject {
   // The nearest class of the native class's chain (itself first) whose script class has a generic member handler;
   // else the process-wide engine's class of the root object.
   TScriptClass* FindGenericHandlerClass(TClass Ref);
+  // The enumerator of the nearest class of Ref's chain (below the root class) that has one.
+  CHtScriptEnumerator FindEnumeratorClass(TClass Ref);
+  // The in test on an object: True when one of its elements equals V ("No enumerator found for class %s").
+  bool EnumerableContains(TObject* Obj, const Variant& V);
   // Raise a runtime EHtScriptException: the message, " at line N " (zero-based) and CR LF + the script stack.
   [[noreturn]] void RuntimeError(StringView Msg);
   [[noreturn]] void RuntimeErrorFmt(StringView Msg, std::initializer_list<StringView> Args);
@@ -186,7 +209,11 @@ class THtScriptParser : public TObject {
   std::vector<TScriptFunc*> FLocalProcList;
   TScriptFunc* LocalFunc = nullptr;
   TScriptFunc* MainLocalFunc = nullptr;
-  std::vector<std::unique_ptr<TObject>> ScriptObjects;
+  // The handles of the objects the engine owns (made by its scripts); freed with the engine unless they died or a
+  // native owner took them over.
+  std::unordered_set<Int64> ScriptObjects;
+  // The wrappers of reflected methods, one per descriptor (kept by the process-wide engine).
+  std::unordered_map<const TReflectMethod*, std::unique_ptr<THtRTTIMethod>> fRttiMethods;
   Integer fDebugLastExecutedLine = -1;
   Integer fDebugLastExecutedPos = -1;
   THtScriptDebuggerMode fDebuggerMode = sdmNone;
@@ -224,6 +251,7 @@ class THtScriptParser : public TObject {
   friend class TRunGuard;
   friend class TLimitGrace;
   void Init(String s);
+  void FreeOwnedObjects();
   void CheckLimits();
   // The recursion limit, and the native stack left.
   void CheckRoutineDepth();

@@ -337,8 +337,8 @@ void ApplyBinary(THtScriptParser* P, TExOperation Op, Variant& L, const Variant&
       break;
     case eoIn:
       if (R.VType() == varObject) {
-        TObject* obj = VariantToObject(R);
-        P->RuntimeErrorFmt(u"No enumerator found for class %s", {obj->ClassName()});
+        L.SetBoolean(P->EnumerableContains(VariantToObject(R), L));
+        break;
       }
       L.SetBoolean(VariantInSet(L, R));
       break;
@@ -414,11 +414,17 @@ void TScriptExpression::CallThroughVariable(TExItem& Item) {
     return;
   }
   if (!fParser->FindScriptClass(name)) fParser->RuntimeErrorFmt(u"Function %s not found", {name});
+
   // A class name used as a call is a cast: the result is the object of the last argument.
   const Integer N = Item.ParamCount;
   const Integer top = RunStackCount - 1;
   const Integer resultSlot = N > 0 ? RunStackCount - N : RunStackCount;
-  TObject* obj = N > 0 ? RunStack[static_cast<size_t>(top)]->GetAsObject() : nullptr;
+  TScriptClass* cls = fParser->FindScriptClass(name);
+  // A number that is no live handle, or a handle whose object died, casts to nil.
+  TObject* obj = N > 0 ? VariantToObjectOrNil(RunStack[static_cast<size_t>(top)]->Value()) : nullptr;
+  // A cast is checked: an object of another class never passes for this one.
+  if (obj && cls->ClassPtr && !obj->InheritsFrom(cls->ClassPtr))
+    fParser->RuntimeErrorFmt(u"Cannot cast %s to %s", {obj->ClassName(), cls->Declaration});
   RunStackCount = resultSlot + 1;
   TempSlot(resultSlot)->FValue = ObjectToVariant(obj);
 }
@@ -427,8 +433,10 @@ void TScriptExpression::GetMember(TExItem& Item) {
   const String& name = Item.Call->MethodName;
   const Integer N = Item.ParamCount;
   const Integer T = RunStackCount - 1;
-  if (Item.Call->ScriptClass)
-    fParser->RuntimeErrorFmt(u"Method %s not found in class %s", {name, Item.Call->ScriptClass->Declaration});
+  if (Item.Call->ScriptClass) {
+    CallClassMember(Item);
+    return;
+  }
   HT_ASSERT(T >= N, "script/script_evaluator");
   const Integer objSlot = T - N;
   TExVariable* operand = RunStack[static_cast<size_t>(objSlot)];
@@ -437,6 +445,7 @@ void TScriptExpression::GetMember(TExItem& Item) {
   if (value.IsArray()) {
     // Whatever the name, the member of an array reads an element.
     const Integer index = RunStack[static_cast<size_t>(T)]->FValue.AsInteger();
+    if (index < 0 || index >= value.ArrayCount()) fParser->RuntimeError(u"Array index out of range");
     Variant element = value.ArrayGet(index);
     if (element.VType() == varOleStr) element = Variant(element.AsString());
     RunStackCount = objSlot + 1;
@@ -446,13 +455,16 @@ void TScriptExpression::GetMember(TExItem& Item) {
   if (IsWideString(value) && name == u"[") {
     const Integer index = RunStack[static_cast<size_t>(T)]->FValue.AsInteger();
     const StringView s = value.StrView();
-    if (index < 1 || static_cast<size_t>(index) > s.size()) fParser->RuntimeError(u"Range check error");
+    if (index < 1 || static_cast<size_t>(index) > s.size()) fParser->RuntimeError(u"String index out of range");
     const Char c = s[static_cast<size_t>(index - 1)];
     RunStackCount = objSlot + 1;
     MakeTemp(objSlot)->FValue.SetString(StringView(&c, 1));
     return;
   }
-  if ((value.IsNull() || (value.VType() == varInteger && value.VInteger() == 0)) && SameText(name, u"free")) {
+  // Freeing nil does nothing, also through a copy of an object that was freed already.
+  if ((value.IsNull() || (value.VType() == varInteger && value.VInteger() == 0) ||
+       (value.VType() == varObject && !value.VObject())) &&
+      SameText(name, u"free")) {
     RunStackCount = objSlot + 1;
     return;
   }
@@ -462,6 +474,8 @@ void TScriptExpression::GetMember(TExItem& Item) {
   if (call.LastClass && call.LastClass != obj->ClassType()) {
     call.GenericHandlerClass = nullptr;
     call.Func = nullptr;
+    call.NativeKind = 0;
+    call.NativeMember = nullptr;
   }
   call.LastClass = obj->ClassType();
   // The arguments stay in their slots for the handler; the result takes the object's slot.
@@ -474,7 +488,7 @@ void TScriptExpression::GetMember(TExItem& Item) {
       return;
     }
   }
-  fParser->RuntimeErrorFmt(u"Method %s not found in class %s", {name, obj->ClassName()});
+  GetNativeMember(Item, obj, operand);
 }
 
 void TScriptExpression::CalcStatement(TExItem& Item) {
@@ -532,7 +546,9 @@ void TScriptExpression::Assign() {
     Variant& value = tv->FValue;
     if (value.IsArray()) {
       if (N == 0) fParser->RuntimeError(u"Array index expected");
+      if (N > 1) fParser->RuntimeError(u"Multidimension arrays are not supported");
       const Integer index = RunStack[static_cast<size_t>(T)]->FValue.AsInteger();
+      if (index < 0 || index >= value.ArrayCount()) fParser->RuntimeError(u"Array index out of range");
       if (fAssignOperation == eoNone) {
         value.ArrayPut(index, AssignVar);
       } else {
@@ -546,7 +562,8 @@ void TScriptExpression::Assign() {
     if (value.VType() == varUString) {
       if (N == 0) fParser->RuntimeError(u"String index expected");
       const Integer index = RunStack[static_cast<size_t>(T)]->FValue.AsInteger();
-      if (index < 1 || static_cast<size_t>(index) > value.StrView().size()) fParser->RuntimeError(u"Range check error");
+      if (index < 1 || static_cast<size_t>(index) > value.StrView().size())
+        fParser->RuntimeError(u"String index out of range");
       Variant v = AssignVar;
       if (fAssignOperation != eoNone) {
         Variant current(StringView(&value.StrView()[static_cast<size_t>(index - 1)], 1));
@@ -566,7 +583,11 @@ void TScriptExpression::Assign() {
     }
     TObject* obj = tv->GetAsObject();
     TExCall& call = *target.Call;
-    if (call.LastClass && call.LastClass != obj->ClassType()) call.GenericHandlerClass = nullptr;
+    if (call.LastClass && call.LastClass != obj->ClassType()) {
+      call.GenericHandlerClass = nullptr;
+      call.NativeKind = 0;
+      call.NativeMember = nullptr;
+    }
     call.LastClass = obj->ClassType();
     if (!call.GenericHandlerClass) call.GenericHandlerClass = fParser->FindGenericHandlerClass(obj->ClassType());
     if (call.GenericHandlerClass && call.GenericHandlerClass->fGenericHandler) {
@@ -576,7 +597,9 @@ void TScriptExpression::Assign() {
         return;
       }
     }
-    fParser->RuntimeErrorFmt(u"Property '%s' not found or is read-only", {name});
+    SetNativeMember(target, obj);
+    RunStackCount = targetSlot;
+    return;
   }
   fParser->RuntimeError(u"Variable or property expected");
 }

@@ -18,6 +18,7 @@ class THtScriptParser;
 class THtScriptUnit;
 class TScriptClass;
 class TScriptFunc;
+struct TReflectIndexed;
 class TScriptStatement;
 class TScriptExpression;
 
@@ -58,6 +59,9 @@ struct TExCall {
   // Caches of member access on native objects.
   TScriptClass* GenericHandlerClass = nullptr;
   TClass LastClass = nullptr;
+  // The native member found on the first run (TNativeMemberKind and the member), kept while the class stays.
+  const void* NativeMember = nullptr;
+  Byte NativeKind = 0;
 };
 
 // One postfix item, 24 bytes: an expression of a megabyte holds hundreds of thousands of them, and evaluation walks
@@ -188,6 +192,14 @@ class TScriptExpression {
   void Assign();
   void CallThroughVariable(TExItem& Item);
   void GetMember(TExItem& Item);
+  // Member access on native objects (script_members.cpp): a class-qualified call (TStringList.Create), a member
+  // read or call on an object, and a store into a member. The result takes slot ObjSlot.
+  void CallClassMember(TExItem& Item);
+  void GetNativeMember(TExItem& Item, TObject* Obj, TExVariable* Operand);
+  void SetNativeMember(TExItem& Item, TObject* Obj);
+  void ResolveMember(TExCall& Call, TObject* Obj, Integer T, Integer N, bool ForStore);
+  // Stores AssignVar through an indexed property's write method (false when it has none).
+  bool StoreIndexed(const TReflectIndexed& P, TObject* Obj, Integer T, Integer N);
   // An anonymous routine, or an inline if or case, met inside the expression: parsed and pushed on the operator
   // stack; false when this engine does not take them (the expression ends there).
   bool ParseInlinePart(TReservedType Word);

@@ -7,6 +7,7 @@
 #include "script/script_exception.h"
 #include "script/script_native.h"
 #include "script/script_statements.h"
+#include "script/script_tables.h"
 #include "script/script_unit.h"
 
 namespace ht {
@@ -461,6 +462,11 @@ void TScriptFunc::CallNative(THtScriptParser* Sender, TObject* AObject, TScriptS
         continue;
       }
       boxes.push_back(BoxArgument(a->FValue, type));
+      // An object crosses only into a parameter of its class or an ancestor.
+      if (type == varObject && Params[i].ParamClass && Params[i].ParamClass->ClassPtr)
+        if (TObject* o = boxes.back().VObject(); o && !o->InheritsFrom(Params[i].ParamClass->ClassPtr))
+          Sender->RuntimeErrorFmt(u"Cannot cast %s to %s when calling %s",
+                                  {o->ClassName(), Params[i].ParamClass->Declaration, fName});
     } else {
       boxes.push_back(BoxArgument(Params[i].DefaultValue, type));
     }

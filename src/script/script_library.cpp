@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "script/script_classes.h"
 #include "script/script_tables.h"
 
 namespace ht {
@@ -75,7 +76,11 @@ void THtScriptGlobal::RegisterSystemUnit() {
 }
 
 void THtScriptGlobal::RegisterSysUtilsUnit() {}
-void THtScriptGlobal::RegisterClassesUnit() {}
+void THtScriptGlobal::RegisterClassesUnit() {
+  RegisterScriptLibraryClasses(this);
+  // FreeAndNil(x): frees the object x holds (when the script owns it) and sets x to nil.
+  RegisterMagicFunc(u"FreeAndNil", MagicFreeAndNil, 1, u"procedure FreeAndNil(var Obj: TObject)");
+}
 void THtScriptGlobal::RegisterIOUtilsUnit() {}
 void THtScriptGlobal::RegisterContainerUnits() {}
 void THtScriptGlobal::RegisterDateUtilsUnit() {}

@@ -31,6 +31,7 @@ class THtScriptGlobal : public THtScriptParser {
 };
 
 // The magic functions (script_magic.cpp).
+void MagicFreeAndNil(THtScriptParser* Sender, TScriptStack& Params, Integer StackTop, Integer ParamCount, Variant& Res);
 void MagicMakeArray(THtScriptParser* Sender, TScriptStack& Params, Integer StackTop, Integer ParamCount, Variant& Res);
 
 }  // namespace ht

@@ -152,7 +152,9 @@ void MagicAssigned(THtScriptParser* S, TScriptStack& P, Integer Top, Integer N, 
   const Variant v = a.Value(0);
   if (v.VType() == varInteger)
     Res = Variant(v.VInteger() != 0);
-  else if (v.VType() == varObject || v.VType() == varAny)
+  else if (v.VType() == varObject)
+    Res = Variant(v.VObject() != nullptr);  // a handle whose object died is not assigned
+  else if (v.VType() == varAny)
     Res = Variant(v.VBits() != 0);
   else
     Res = Variant(!v.IsEmptyOrNull());
@@ -245,8 +247,8 @@ void MagicMakeArray(THtScriptParser*, TScriptStack& Params, Integer StackTop, In
   for (Integer i = 0; i < ParamCount; ++i) {
     Variant v = Params[static_cast<size_t>(first + i)]->Value();
     if (v.VType() == varObject) {
-      // An object goes in as its address, which object slots accept.
-      items[i] = Variant(static_cast<Int64>(reinterpret_cast<intptr_t>(v.VObject())));
+      // An object goes in as its handle (never its address), which object slots accept while it lives.
+      items[i] = Variant(static_cast<Int64>(v.VBits()));
     } else if (v.VType() == varRange) {
       // A range becomes the pair [low, high].
       Variant pair = Variant::CreateArray(2, varVariant);
@@ -289,6 +291,17 @@ void THtScriptGlobal::RegisterMagicFunctions() {
       {u"SetLength", MagicSetLength, 2, 0, u"procedure SetLength(a: array or string; NewLength: integer)"},
   };
   for (const auto& m : table) RegisterMagicFunc(m.Name, m.Func, m.Count, m.Declaration)->ResultType = m.Result;
+}
+
+}  // namespace ht
+
+namespace ht {
+
+void MagicFreeAndNil(THtScriptParser* Sender, TScriptStack& Params, Integer StackTop, Integer, Variant&) {
+  TExVariable* v = Params[static_cast<size_t>(StackTop)];
+  TObject* obj = VariantToObjectOrNil(v->Value());
+  if (obj) Sender->FreeScriptObject(obj);
+  if (!v->IsTemp()) v->SetNull();
 }
 
 }  // namespace ht

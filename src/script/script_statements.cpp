@@ -6,6 +6,7 @@
 
 #include "platform/rtl/strings.h"
 #include "platform/rtl/unicode.h"
+#include "script/script_classes.h"
 #include "script/script_engine.h"
 #include "script/script_exception.h"
 #include "script/script_tables.h"
@@ -412,7 +413,16 @@ TScriptExitResult TForStatement::RunIn() {
   }
   if (collection.IsObject()) {
     TObject* obj = VariantToObject(collection);
-    fParser->RuntimeErrorFmt(u"No enumerator found for class %s", {obj->ClassName()});
+    CHtScriptEnumerator make = fParser->FindEnumeratorClass(obj->ClassType());
+    if (!make) fParser->RuntimeErrorFmt(u"No enumerator found for class %s", {obj->ClassName()});
+    // Freed when the loop ends, also by break, exit or an exception.
+    std::unique_ptr<THtScriptEnumerator> e = make(obj);
+    for (Integer i = 0; e->Next(); ++i) {
+      e->GetCurrent(LoopVar->FValue);
+      if (IndexVar) IndexVar->FValue.SetInteger(i);
+      if (!Pass(r)) return LoopResult(r);
+    }
+    return erNormal;
   }
   if (collection.VType() == varUString || collection.VType() == varString) {
     const String text = collection.AsString();

@@ -16,6 +16,10 @@ namespace ht {
 class THtScriptParser;
 class TScriptFunc;
 class THtProcList;
+class THtScriptEnumerator;
+
+// Makes the enumerator of for .. in over a collection object (script_classes.h).
+using CHtScriptEnumerator = std::unique_ptr<THtScriptEnumerator> (*)(TObject* Instance);
 
 // A class's handler of member calls, reads and stores on its objects, asked before anything else: true when it
 // handled the member (Res then holds the result, or for a store the value stored).
@@ -37,6 +41,8 @@ class TScriptClass : public TObject {
   String Declaration;  // as registered
   TScriptClass* Parent = nullptr;
   bool IsOrdinalHelper = false;
+  // The enumerator of for .. in and of the in test over objects of this class (inherited by descendants).
+  CHtScriptEnumerator EnumeratorClass = nullptr;
   THtGenericMethodHandler fGenericHandler = nullptr;
   // The handler that applies to this class: its own, or the nearest registered ancestor's.
   THtGenericMethodHandler fInheritedGenericHandler = nullptr;

@@ -3,6 +3,7 @@
 #include "base/text_routines.h"
 #include "platform/rtl/case_mapping.h"
 #include "platform/rtl/object.h"
+#include "platform/rtl/object_handles.h"
 #include "platform/rtl/strings.h"
 #include "platform/rtl/unicode.h"
 #include "script/script_engine.h"
@@ -92,8 +93,7 @@ TObject* TExVariable::GetAsObject() {
   RunGetHook();
   const Word t = FValue.VType();
   if (t != varObject && t != varInteger && t != varInt64) ValueError(u"Object instance expected");
-  TObject* obj = t == varInteger ? reinterpret_cast<TObject*>(static_cast<intptr_t>(FValue.VInteger()))
-                                 : reinterpret_cast<TObject*>(static_cast<uintptr_t>(FValue.VBits()));
+  TObject* obj = ObjectOfPayload(FValue);
   if (!obj) ValueError(ScriptFormat(u"Object %s is null", {Name}));
   return obj;
 }
@@ -164,17 +164,18 @@ TExVariable* TExVariables::AddVariable(StringView Name) {
 
 Variant ObjectToVariant(TObject* Obj) { return Variant::FromObject(Obj); }
 
-namespace {
-TObject* Payload(const Variant& V) {
-  if (V.VType() == varInteger) return reinterpret_cast<TObject*>(static_cast<intptr_t>(V.VInteger()));
-  return reinterpret_cast<TObject*>(static_cast<uintptr_t>(V.VBits()));
+// An object value, an Integer or an Int64 stands for an object only as a live handle: a forged number, or a copy
+// of a handle whose object died, reads as nil.
+TObject* ObjectOfPayload(const Variant& V) noexcept {
+  if (V.VType() == varObject) return V.VObject();
+  if (V.VType() == varInt64) return HandleToObject(V.VInt64());
+  return nullptr;
 }
-}  // namespace
 
 TObject* VariantToObject(const Variant& V) {
   const Word t = V.VType();
   if (t != varObject && t != varInteger && t != varInt64) ValueError(u"Object instance expected");
-  TObject* obj = Payload(V);
+  TObject* obj = ObjectOfPayload(V);
   if (!obj) ValueError(u"Object is nul");
   return obj;
 }
@@ -183,7 +184,7 @@ TObject* VariantToObjectOrNil(const Variant& V) {
   const Word t = V.VType();
   if (t == varEmpty || t == varNull) return nullptr;
   if (t != varObject && t != varInteger && t != varInt64) ValueError(u"Object instance expected");
-  return Payload(V);
+  return ObjectOfPayload(V);
 }
 
 bool VariantIsAssignedObject(const Variant& V) {

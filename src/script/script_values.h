@@ -113,9 +113,10 @@ class TExVariables {
   std::unordered_map<String, TExVariable*> FIndex;
 };
 
-// Object values: code 22 with the reference as payload. Where an object is required, Integer and Int64 values are
-// taken as references too.
+// Object values: code 22 with the object's handle as payload. Where an object is required, Integer and Int64 values
+// are taken as handles too; only a live handle reaches an object, anything else reads as nil.
 Variant ObjectToVariant(TObject* Obj);
+TObject* ObjectOfPayload(const Variant& V) noexcept;
 TObject* VariantToObject(const Variant& V);       // "Object instance expected", "Object is nul"
 TObject* VariantToObjectOrNil(const Variant& V);  // Empty and Null give nullptr
 bool VariantIsAssignedObject(const Variant& V);   // "Variant is not of object type"

@@ -147,4 +147,39 @@ printf "try while true do ; except console.log('caught') end;
 " >"$dir/try.pas"
 out=$("$htcli" script "$dir/try.pas" --max-steps 1000) && fail "try around a loop succeeded"
 [ "$out" = "error: Script step limit exceeded at line 0 " ] || fail "try: $out"
+# Library classes: a string list built, walked with an index, indexed by default, watched through OnChange and
+# tested with in; an unknown member names the class. (console.log prints its last argument: arrays show several.)
+cat >"$dir/sl.pas" <<'PAS'
+procedure Changed(Sender: TObject);
+begin
+  console.log(['changed', Sender.Count]);
+end;
+var sl, s, k;
+begin
+  sl := TStringList.Create;
+  sl.Add('a');
+  sl.OnChange := @Changed;
+  sl.Add('b');
+  sl.OnChange := nil;
+  for s in sl index k do console.log([k, s]);
+  console.log([sl[1], 'b' in sl, 'c' in sl]);
+  sl.Nope;
+end
+PAS
+if out=$("$htcli" script "$dir/sl.pas"); then fail "unknown member succeeded"; fi
+[ "$out" = "console.log: [changed, 2]
+console.log: [0, a]
+console.log: [1, b]
+console.log: [b, True, False]
+error: Method Nope not found in class TStringList at line 13 " ] || fail "string list: $out"
+# A forged number is no object, and a copy of a freed object reads as nil.
+printf "TStringList(12345).Add('x');
+" >"$dir/forged.pas"
+if out=$("$htcli" script "$dir/forged.pas"); then fail "forged object succeeded"; fi
+grep -q "^error: Object is nul" <<<"$out" || fail "forged: $out"
+printf "var sl, t; begin sl := TStringList.Create; t := sl; sl.Free; console.log(Assigned(t)); t.Add('x') end
+" >"$dir/stale.pas"
+if out=$("$htcli" script "$dir/stale.pas"); then fail "stale copy succeeded"; fi
+grep -q "^console.log: False$" <<<"$out" || fail "stale: $out"
+grep -q "^error: Object is nul" <<<"$out" || fail "stale: $out"
 echo ok

@@ -75,7 +75,7 @@ TEST(ScriptEvaluator, ResultsAndTypes) {
       {"1.0 / 0.0", "error: Floating point division by zero"},
       {"1 div 0", "error: Division by zero"},
       {"[5, 6, 7][1]", "6 (Integer)"},
-      {"[5, 6][2]", "error: Variant or safe array index out of bounds"},
+      {"[5, 6][2]", "error: Array index out of range at line 0 \r\n"},
       {"x.Caption", "error: Object instance expected. Method: Caption at line 0 \r\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(Eval(c.text), c.result) << c.text;

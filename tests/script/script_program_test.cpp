@@ -45,8 +45,9 @@ struct TProgram {
     return Debugger.Lines;
   }
   static std::string Text(const Variant& v) { return Utf16ToUtf8(ScriptValueText(v)); }
-  THtScriptParser Engine;
+  // The debugger outlives the engine, which tells it of its end.
   TRecordingDebugger Debugger;
+  THtScriptParser Engine;
 };
 
 using Lines = std::vector<std::string>;

@@ -35,6 +35,7 @@
 // Per-class state lives in mutable (atomic) members of such a derived metaclass type.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -44,6 +45,12 @@
 namespace ht {
 
 class TObject;
+
+namespace object_detail {
+// The number of objects that hold a handle (object_handles.h); while it is 0 a destructor does no look-up.
+extern std::atomic<Integer> gHandleCount;
+void ReleaseObjectHandle(TObject* Obj) noexcept;
+}  // namespace object_detail
 
 // Creates an object of class T with the given constructor arguments, then runs its AfterConstruction.
 template <class T, class... Args>
@@ -133,7 +140,11 @@ class TObject {
   TObject() = default;
   TObject(const TObject&) = delete;
   TObject& operator=(const TObject&) = delete;
-  virtual ~TObject() = default;
+  // An object that was given a handle leaves the handle table here, so that every copy of the handle reads as
+  // nothing afterwards.
+  virtual ~TObject() {
+    if (object_detail::gHandleCount.load(std::memory_order_acquire) != 0) object_detail::ReleaseObjectHandle(this);
+  }
 
   static constexpr const TClassMeta* ClassRef() noexcept { return &sHtClassMeta; }
   virtual const TClassMeta* ClassType() const noexcept { return &sHtClassMeta; }

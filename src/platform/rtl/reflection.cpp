@@ -144,6 +144,11 @@ bool TValue::AsBoolean() const {
   return AsOrdinal() != 0;
 }
 
+StringView TValue::StrView() const {
+  if (const String* text = std::get_if<String>(&FData)) return *text;
+  throw EReflectionError(u"String value expected");
+}
+
 String TValue::AsString() const {
   switch (Kind()) {
     case vkUnknown:
@@ -261,6 +266,23 @@ const TReflectMember* FindMember(const TClassMeta* Cls, StringView Name) {
   for (const TClassMeta* c = Cls; c; c = c->ClassParent())
     if (const TReflectTable* t = ClassReflection(c))
       if (const TReflectMember* m = t->FindOwnMember(Name)) return m;
+  return nullptr;
+}
+
+const TReflectIndexed* FindIndexedProperty(const TClassMeta* Cls, StringView Name) {
+  const bool wantDefault = Name == u"[";
+  for (const TClassMeta* c = Cls; c; c = c->ClassParent())
+    if (const TReflectTable* t = ClassReflection(c))
+      for (const TReflectIndexed& p : t->IndexedProperties)
+        if (wantDefault ? p.IsDefault : SameText(p.Name, Name)) return &p;
+  return nullptr;
+}
+
+const TReflectEvent* FindEvent(const TClassMeta* Cls, StringView Name) {
+  for (const TClassMeta* c = Cls; c; c = c->ClassParent())
+    if (const TReflectTable* t = ClassReflection(c))
+      for (const TReflectEvent& e : t->Events)
+        if (SameText(e.Name, Name)) return &e;
   return nullptr;
 }
 

@@ -44,6 +44,12 @@ HT_ENUM(TValueKind, vkUnknown, vkInteger, vkInt64, vkEnumeration, vkBoolean, vkF
         vkRecord, vkStaticArray, vkDynArray, vkInterface, vkClassRef, vkPointer, vkMethod)
 HT_ENUM(TFloatKind, fkSingle, fkDouble, fkDateTime, fkDate, fkTime)
 HT_ENUM(TMemberVisibility, mvPublic, mvPublished)
+// What a method is: an instance method, a constructor (called on a class, it builds the class it is called on), a
+// destructor, a class method (called on a class, given the class) or a static routine (no receiver at all).
+HT_ENUM(TMethodKind, mkMethod, mkConstructor, mkDestructor, mkClassMethod, mkStatic)
+// How a parameter is passed: by reference (var, out), constant, or as an open array.
+HT_ENUM(TParamFlag, pfVar, pfOut, pfConst, pfOpenArray)
+using TParamFlags = TSet<TParamFlag>;
 
 struct TReflectTable;
 
@@ -100,6 +106,8 @@ class TValue {
   // The text of the value: integers in decimal, floats with up to 15 significant digits and ".", enumerations by
   // name, Booleans "True"/"False", characters and strings as they are, sets as "[a,b]", objects by class name.
   String AsString() const;
+  // The text a string value holds, without a copy (valid while the value lives); raises for other data.
+  StringView StrView() const;
   TObject* AsObject() const;  // nullptr for none; raises for non-object kinds
   const void* RecordData() const noexcept;
   std::shared_ptr<void> AsInterface() const;
@@ -129,9 +137,38 @@ struct TReflectMember {
 
 struct TReflectMethod {
   String Name;
+  TMethodKind Kind = mkMethod;
+  TMemberVisibility Visibility = mvPublic;
   std::vector<const TTypeInfo* (*)()> Params;
+  std::vector<TParamFlags> ParamFlags;  // one per parameter
   const TTypeInfo* (*ResultType)() = nullptr;  // nullptr for a procedure
+  // Methods: Instance is the receiver (as TObject*). Static routines: Instance is nullptr. Class methods: Instance
+  // is the class (const TClassMeta*) the call names.
   std::function<TValue(void* Instance, const std::vector<TValue>& Args)> Invoke;
+  // Constructors: builds an object of class Named (the class the call names, which may descend from the one that
+  // registered the constructor); the caller owns the result.
+  std::function<TObject*(const TClassMeta* Named, const std::vector<TValue>& Args)> Construct;
+  // Methods of one Integer parameter and an Integer result also have this direct form (no boxed values).
+  std::function<Integer(void* Instance, Integer Arg)> IntegerCall;
+};
+
+// An indexed property (Items[i], Strings[i]): one index of type IndexType; the default one is what obj[i] reaches.
+struct TReflectIndexed {
+  String Name;
+  bool IsDefault = false;
+  const TTypeInfo* (*IndexType)() = nullptr;
+  const TTypeInfo* (*TypeOf)() = nullptr;
+  std::function<TValue(const void* Instance, const TValue& Index)> Getter;
+  std::function<void(void* Instance, const TValue& Index, const TValue& Value)> Setter;  // empty: read-only
+};
+
+// An event (a handler slot such as OnChange). TypeName names its handler type ("TNotifyEvent" ...); Setter takes a
+// pointer to a handler of that C++ type, or nullptr to clear the event.
+struct TReflectEvent {
+  String Name;
+  String TypeName;
+  std::function<void(void* Instance, const void* Handler)> Setter;
+  std::function<bool(const void* Instance)> Assigned;
 };
 
 // The table of one class (Class set) or one record type (Record set): the members it declares itself.
@@ -142,6 +179,10 @@ struct TReflectTable {
   std::vector<TReflectMember> Fields;
   std::vector<TReflectMember> Properties;
   std::vector<TReflectMethod> Methods;
+  std::vector<TReflectIndexed> IndexedProperties;
+  std::vector<TReflectEvent> Events;
+  // The unit (module) that declares the class, to tell apart classes of the same name.
+  String UnitName;
 
   const TReflectMember* FindOwnMember(StringView Name) const;
   const TReflectMethod* FindOwnMethod(StringView Name) const;
@@ -153,6 +194,9 @@ const TReflectTable* ClassReflection(const TClassMeta* Cls);
 // Fields first, then properties, then the parent's, up the class chain; ASCII case ignored.
 const TReflectMember* FindMember(const TClassMeta* Cls, StringView Name);
 const TReflectMethod* FindMethod(const TClassMeta* Cls, StringView Name);
+// Indexed properties by name up the class chain; the name "[" gives the nearest default one.
+const TReflectIndexed* FindIndexedProperty(const TClassMeta* Cls, StringView Name);
+const TReflectEvent* FindEvent(const TClassMeta* Cls, StringView Name);
 
 // By name on an object; an unknown member raises EReflectionError "Unknown member <name>", a read-only one
 // "Member <name> is read-only".
@@ -288,7 +332,7 @@ const TTypeInfo* TypeOf() {
     return &kSingle;
   else if constexpr (std::is_same_v<V, double>)
     return &kDouble;
-  else if constexpr (std::is_same_v<V, String>)
+  else if constexpr (std::is_same_v<V, String> || std::is_same_v<V, StringView>)
     return &kString;
   else if constexpr (HtEnum<V>)
     return &kEnumType<V>;
@@ -321,6 +365,8 @@ TValue ToValue(const T& v) {
     return TValue(type, static_cast<double>(v));
   else if constexpr (std::is_same_v<V, String>)
     return TValue(type, v);
+  else if constexpr (std::is_same_v<V, StringView>)
+    return TValue(type, String(v));
   else if constexpr (HtEnum<V>)
     return TValue(type, static_cast<Int64>(v));
   else if constexpr (IsTSet<V>::value)
@@ -356,6 +402,8 @@ T FromValue(const TValue& v) {
     return static_cast<V>(v.AsFloat());
   else if constexpr (std::is_same_v<V, String>)
     return v.AsString();
+  else if constexpr (std::is_same_v<V, StringView>)
+    return v.StrView();
   else if constexpr (HtEnum<V>) {
     if (v.Kind() == vkString) {
       TValue e = ValueFromText(TypeOf<V>(), v.AsString());
@@ -475,7 +523,8 @@ class TRegistrationBuilder {
                                  TMemberVisibility Visibility = mvPublished) {
     using V = std::decay_t<typename MemberFnTraits<G>::Result>;
     TReflectMember m = NewMember<V>(Name, false, Type, Visibility);
-    m.Getter = [Getter](const void* p) { return ToValue<V>((InstanceAs<T>(p)->*Getter)()); };
+    // A getter that is not const (one that builds its value on demand) is called on the object itself.
+    m.Getter = [Getter](const void* p) { return ToValue<V>((InstanceAs<T>(const_cast<void*>(p))->*Getter)()); };
     if constexpr (!std::is_same_v<S, std::nullptr_t>)
       m.Setter = [Setter](void* p, const TValue& v) { (InstanceAs<T>(p)->*Setter)(FromValue<V>(v)); };
     FTable->Properties.push_back(std::move(m));
@@ -493,13 +542,124 @@ class TRegistrationBuilder {
     TReflectMethod m;
     m.Name = Name;
     m.Params = ParamsOf(Fn);
+    m.ParamFlags.assign(m.Params.size(), TParamFlags());
     if constexpr (!std::is_void_v<R>) m.ResultType = &TypeOf<R>;
     String name = m.Name;
     m.Invoke = [Fn, name](void* p, const std::vector<TValue>& args) {
       if (args.size() != Traits::Arity) RaiseArgumentCount(name, Traits::Arity, args.size());
       return InvokeWith(InstanceAs<T>(p), Fn, args, std::make_index_sequence<Traits::Arity>{});
     };
+    if constexpr (IsIntegerToInteger<F>::value)
+      m.IntegerCall = [Fn](void* p, Integer a) -> Integer { return (InstanceAs<T>(p)->*Fn)(a); };
     FTable->Methods.push_back(std::move(m));
+    return *this;
+  }
+
+  // A constructor: Fn receives the class the call names (T or a descendant) and the arguments, and returns the new
+  // object (owned by the caller).
+  template <class... A>
+  TRegistrationBuilder& Constructor(const Char* Name, TObject* (*Fn)(const TClassMeta* Named, A...)) {
+    CheckPublishableName(Name);
+    TReflectMethod m;
+    m.Name = Name;
+    m.Kind = mkConstructor;
+    m.Params = {&TypeOf<std::decay_t<A>>...};
+    m.ParamFlags.assign(sizeof...(A), TParamFlags());
+    m.ResultType = &TypeOf<T*>;
+    String name = m.Name;
+    m.Construct = [Fn, name](const TClassMeta* Named, const std::vector<TValue>& args) -> TObject* {
+      if (args.size() != sizeof...(A)) RaiseArgumentCount(name, sizeof...(A), args.size());
+      return CallConstructor(Fn, Named, args, std::index_sequence_for<A...>{});
+    };
+    FTable->Methods.push_back(std::move(m));
+    return *this;
+  }
+  // The constructor without arguments that builds the named class through its class reference.
+  TRegistrationBuilder& DefaultConstructor(const Char* Name = u"Create") {
+    return Constructor(Name, +[](const TClassMeta* Named) -> TObject* { return Named->Create().release(); });
+  }
+  // The destructor scripts call (Free, Destroy): freeing is the caller's business, the entry only names it.
+  TRegistrationBuilder& Destructor(const Char* Name) {
+    TReflectMethod m;
+    m.Name = Name;
+    m.Kind = mkDestructor;
+    FTable->Methods.push_back(std::move(m));
+    return *this;
+  }
+  // A method written as a routine whose first parameter is the receiver (for a checked or narrowed form of a
+  // native operation).
+  template <class R, class... A>
+  TRegistrationBuilder& MethodFn(const Char* Name, R (*Fn)(T*, A...)) {
+    CheckPublishableName(Name);
+    TReflectMethod m;
+    m.Name = Name;
+    m.Params = {&TypeOf<std::decay_t<A>>...};
+    m.ParamFlags.assign(sizeof...(A), TParamFlags());
+    if constexpr (!std::is_void_v<R>) m.ResultType = &TypeOf<std::decay_t<R>>;
+    String name = m.Name;
+    m.Invoke = [Fn, name](void* p, const std::vector<TValue>& args) -> TValue {
+      if (args.size() != sizeof...(A)) RaiseArgumentCount(name, sizeof...(A), args.size());
+      return CallWithSelf(Fn, InstanceAs<T>(p), args, std::index_sequence_for<A...>{});
+    };
+    FTable->Methods.push_back(std::move(m));
+    return *this;
+  }
+  // A static routine of the class (no receiver).
+  template <class R, class... A>
+  TRegistrationBuilder& StaticMethod(const Char* Name, R (*Fn)(A...)) {
+    CheckPublishableName(Name);
+    TReflectMethod m;
+    m.Name = Name;
+    m.Kind = mkStatic;
+    m.Params = {&TypeOf<std::decay_t<A>>...};
+    m.ParamFlags.assign(sizeof...(A), TParamFlags());
+    if constexpr (!std::is_void_v<R>) m.ResultType = &TypeOf<std::decay_t<R>>;
+    String name = m.Name;
+    m.Invoke = [Fn, name](void*, const std::vector<TValue>& args) -> TValue {
+      if (args.size() != sizeof...(A)) RaiseArgumentCount(name, sizeof...(A), args.size());
+      return CallStatic(Fn, args, std::index_sequence_for<A...>{});
+    };
+    FTable->Methods.push_back(std::move(m));
+    return *this;
+  }
+  // An indexed property over Getter(index) and Setter(index, value) (nullptr: read-only).
+  template <class G, class S>
+  TRegistrationBuilder& IndexedProperty(const Char* Name, G Getter, S Setter, bool IsDefault = false) {
+    using Traits = IndexedTraits<G>;
+    using I = typename Traits::Index;
+    using V = typename Traits::Value;
+    CheckPublishableName(Name);
+    TReflectIndexed p;
+    p.Name = Name;
+    p.IsDefault = IsDefault;
+    p.IndexType = &TypeOf<I>;
+    p.TypeOf = &TypeOf<V>;
+    p.Getter = [Getter](const void* inst, const TValue& index) {
+      return ToValue<V>((InstanceAs<T>(const_cast<void*>(inst))->*Getter)(FromValue<I>(index)));
+    };
+    if constexpr (!std::is_same_v<S, std::nullptr_t>)
+      p.Setter = [Setter](void* inst, const TValue& index, const TValue& v) {
+        (InstanceAs<T>(inst)->*Setter)(FromValue<I>(index), FromValue<V>(v));
+      };
+    FTable->IndexedProperties.push_back(std::move(p));
+    return *this;
+  }
+  // An event: a data member holding a handler of type E (a std::function), known to scripts as TypeName.
+  template <class E>
+  TRegistrationBuilder& Event(const Char* Name, E T::*Member, const Char* TypeName) {
+    CheckPublishableName(Name);
+    TReflectEvent e;
+    e.Name = Name;
+    e.TypeName = TypeName;
+    e.Setter = [Member](void* inst, const void* handler) {
+      InstanceAs<T>(inst)->*Member = handler ? *static_cast<const E*>(handler) : E();
+    };
+    e.Assigned = [Member](const void* inst) { return static_cast<bool>(InstanceAs<T>(inst)->*Member); };
+    FTable->Events.push_back(std::move(e));
+    return *this;
+  }
+  TRegistrationBuilder& Unit(const Char* Name) {
+    FTable->UnitName = Name;
     return *this;
   }
 
@@ -511,6 +671,48 @@ class TRegistrationBuilder {
   }
 
  private:
+  template <class F>
+  struct IsIntegerToInteger : std::false_type {};
+  template <class C>
+  struct IsIntegerToInteger<Integer (C::*)(Integer)> : std::true_type {};
+  template <class C>
+  struct IsIntegerToInteger<Integer (C::*)(Integer) const> : std::true_type {};
+  template <class G>
+  struct IndexedTraits;
+  template <class C, class R, class A>
+  struct IndexedTraits<R (C::*)(A) const> {
+    using Index = std::decay_t<A>;
+    using Value = std::decay_t<R>;
+  };
+  template <class C, class R, class A>
+  struct IndexedTraits<R (C::*)(A)> {
+    using Index = std::decay_t<A>;
+    using Value = std::decay_t<R>;
+  };
+  template <class... A, std::size_t... I>
+  static TObject* CallConstructor(TObject* (*Fn)(const TClassMeta*, A...), const TClassMeta* Named,
+                                  const std::vector<TValue>& args, std::index_sequence<I...>) {
+    return Fn(Named, FromValue<std::decay_t<A>>(args[I])...);
+  }
+  template <class R, class... A, std::size_t... I>
+  static TValue CallWithSelf(R (*Fn)(T*, A...), T* self, const std::vector<TValue>& args, std::index_sequence<I...>) {
+    if constexpr (std::is_void_v<R>) {
+      Fn(self, FromValue<std::decay_t<A>>(args[I])...);
+      return TValue();
+    } else {
+      return ToValue<std::decay_t<R>>(Fn(self, FromValue<std::decay_t<A>>(args[I])...));
+    }
+  }
+  template <class R, class... A, std::size_t... I>
+  static TValue CallStatic(R (*Fn)(A...), const std::vector<TValue>& args, std::index_sequence<I...>) {
+    if constexpr (std::is_void_v<R>) {
+      Fn(FromValue<std::decay_t<A>>(args[I])...);
+      return TValue();
+    } else {
+      return ToValue<std::decay_t<R>>(Fn(FromValue<std::decay_t<A>>(args[I])...));
+    }
+  }
+
   template <class V>
   TReflectMember NewMember(const Char* Name, bool IsField, const TTypeInfo* Type, TMemberVisibility Visibility) {
     CheckPublishableName(Name);

@@ -8,6 +8,7 @@
 
 #include "platform/rtl/code_pages.h"
 #include "platform/rtl/date_time.h"
+#include "platform/rtl/object_handles.h"
 #include "platform/rtl/strings.h"
 
 namespace ht {
@@ -585,12 +586,14 @@ Variant Variant::FromDate(TDateTime v) noexcept {
   return r;
 }
 
-Variant Variant::FromObject(TObject* obj) noexcept {
+Variant Variant::FromObject(TObject* obj) {
   Variant r;
   r.FType = varObject;
-  r.FData.Ptr = obj;
+  r.FData.Bits = static_cast<UInt64>(ObjectToHandle(obj));
   return r;
 }
+
+TObject* Variant::VObject() const noexcept { return HandleToObject(static_cast<Int64>(FData.Bits)); }
 
 Variant Variant::FromAnsiBytes(std::string_view bytes) {
   Variant r;

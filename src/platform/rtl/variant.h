@@ -205,7 +205,9 @@ class Variant {
   static Variant FromDate(TDateTime v) noexcept;
   // A Currency from its scaled value (the number times 10,000).
   static Variant FromCurrencyScaled(Int64 v) noexcept { return FromSigned(varCurrency, v); }
-  static Variant FromObject(TObject* obj) noexcept;
+  // An object value holds the object's handle (object_handles.h), never its address: a copy kept after the object
+  // died reads as nil.
+  static Variant FromObject(TObject* obj);
   // A range from its two bounds.
   static Variant FromRange(Integer low, Integer high) noexcept {
     return Raw(varRange, (static_cast<UInt64>(static_cast<Cardinal>(low)) << 32) | static_cast<Cardinal>(high));
@@ -243,7 +245,8 @@ class Variant {
   Double VDouble() const noexcept { return FData.Dbl; }
   Single VSingle() const noexcept { return FData.Sgl; }
   Boolean VBoolean() const noexcept { return FData.Bool; }
-  TObject* VObject() const noexcept { return static_cast<TObject*>(FData.Ptr); }
+  // The live object of an object value; nullptr for nil and for an object destroyed since.
+  TObject* VObject() const noexcept;
   Integer RangeLow() const noexcept { return static_cast<Integer>(static_cast<Cardinal>(FData.Bits >> 32)); }
   Integer RangeHigh() const noexcept { return static_cast<Integer>(static_cast<Cardinal>(FData.Bits)); }
   // The text of a string kind (for code 256, one unit per byte); empty for any other kind.
