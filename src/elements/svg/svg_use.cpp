@@ -40,10 +40,10 @@ struct TActiveUse {
 
 void TSVGUseElement::ResolveReference() {
   TSVGElement* svg = SVGContainer();
-  if (Referenced && svg == FResolvedIn && svg && svg->IdEpoch == FResolvedEpoch) return;
+  if (Referenced && svg == FResolvedIn && svg && svg->IdEpochs() == FResolvedEpoch) return;
   Referenced = nullptr;
   FResolvedIn = svg;
-  FResolvedEpoch = svg ? svg->IdEpoch : -1;
+  FResolvedEpoch = svg ? svg->IdEpochs() : -1;
   THtAttributes* attrs = Attributes();
   if (!svg || !attrs) return;
   for (Integer i = 0; i < attrs->Count(); ++i) {
@@ -55,7 +55,7 @@ void TSVGUseElement::ResolveReference() {
     // Never an ancestor: it would draw itself.
     if (target && target != this && !HasAsParent(target)) Referenced = target;
     // Looking the id up may have indexed the drawing afresh.
-    FResolvedEpoch = svg->IdEpoch;
+    FResolvedEpoch = svg->IdEpochs();
     return;
   }
 }
