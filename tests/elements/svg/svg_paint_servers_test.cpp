@@ -150,6 +150,22 @@ TEST(SvgPaintServers, TheFillFollowsTheLatestStylePass) {
   EXPECT_EQ(fillAfter(u"none"), "");
 }
 
+// A gradient found in the drawing around a nested one: once it is removed, the shape's brush is built again (it
+// kept the removed gradient's colours).
+TEST(SvgPaintServers, ABrushFromTheEnclosingDrawingGoesWithItsGradient) {
+  TSvgDocument d(
+      u"<svg width=100 height=100><defs id=defs><linearGradient id=g><stop offset=0 stop-color=red />"
+      u"<stop offset=1 stop-color=blue /></linearGradient></defs>"
+      u"<g><svg width=50 height=50><rect width=50 height=50 fill='url(#g)' /></svg></g></svg>");
+  const std::vector<std::string> before = Calls(d.First, "FillRectangle");
+  ASSERT_EQ(before.size(), 1u);
+  EXPECT_NE(before[0].find("GradientColors=[#ffff0000;#ff0000ff]"), std::string::npos) << before[0];
+  TElement* defs = d.Get(u"defs");
+  defs->DeleteChild(AsElement(defs->GetNode(0)));
+  for (const std::string& f : Calls(d.Paint(), "FillRectangle"))
+    EXPECT_EQ(f.find("GradientColors"), std::string::npos) << f;
+}
+
 TEST(SvgPaintServers, TransformListsApplyFromTheLast) {
   struct TCase {
     const char16_t* Text;
