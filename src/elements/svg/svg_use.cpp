@@ -50,7 +50,8 @@ void TSVGUseElement::ResolveReference() {
     const String& name = attrs->GetName(i);
     if (!name.ends_with(u":href")) continue;
     const String& value = attrs->GetValue(i);
-    if (value.size() < 2) return;
+    // Only a fragment names an element of the drawing ("xr" is an address, not the id "r").
+    if (value.size() < 2 || value[0] != u'#') return;
     TSVGBaseElement* target = svg->FindById(value.substr(1));
     // Never an ancestor: it would draw itself.
     if (target && target != this && !HasAsParent(target)) Referenced = target;

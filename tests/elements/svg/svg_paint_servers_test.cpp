@@ -86,6 +86,16 @@ TEST(SvgPaintServers, RadialGradientsAndStops) {
        u"<rect width=100 height=40 fill='url(#g)' />",
        "brush(#00000000,Kind=hbGradient,Angle=180,GradientRect=0,0,0,40,FillRect=0,0,100,40,"
        "GradientColors=[#ff00ff00;#ff000080],GradientPositions=[0;1]) 0 0 100 40"},
+      {"xlink:href before a plain href",
+       u"<linearGradient id=base><stop offset=0 stop-color=lime /><stop offset=1 stop-color=navy />"
+       u"</linearGradient><linearGradient id=g x1=0 x2=0 y1=0 y2=1 xlink:href='#base' href='#g' />"
+       u"<rect width=100 height=40 fill='url(#g)' />",
+       "brush(#00000000,Kind=hbGradient,Angle=180,GradientRect=0,0,0,40,FillRect=0,0,100,40,"
+       "GradientColors=[#ff00ff00;#ff000080],GradientPositions=[0;1]) 0 0 100 40"},
+      {"an address without # names no stops",
+       u"<linearGradient id=base><stop offset=0 stop-color=lime /></linearGradient>"
+       u"<linearGradient id=g x1=0 x2=0 y1=0 y2=1 xlink:href='xbase' /><rect width=100 height=40 fill='url(#g)' />",
+       "brush(#00000000,Kind=hbGradient,Angle=180,GradientRect=0,0,0,40,FillRect=0,0,100,40) 0 0 100 40"},
       {"stop-opacity 0.5 under fill-opacity 0.5 scales the alpha by 0.25",
        u"<linearGradient id=g x1=0 x2=1><stop offset=0 stop-color=red stop-opacity=0.5 /></linearGradient>"
        u"<rect width=100 height=40 fill='url(#g)' fill-opacity=0.5 />",

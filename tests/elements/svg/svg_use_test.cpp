@@ -40,6 +40,7 @@ TEST(SvgUse, DrawsTheElementItNames) {
       {"its own ancestor is refused", u"<g id=outer><rect width=5 height=5 fill=blue /><use xlink:href='#outer' x=10 /></g>",
        {"FillRectangle brush(#ff0000ff) 0 0 5 5"}},
       {"an id that names nothing", u"<use xlink:href='#none' x=10 />", {}},
+      {"an address without # names nothing", u"<defs><rect id=r width=5 height=5 /></defs><use xlink:href='xr' />", {}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
