@@ -236,7 +236,7 @@ THtBrush* TSVGBaseElement::GetFillBrush(Single F, const TRectF& FillRect) {
   if (!style || !Document || !Document->Surface) return nullptr;
   if (!style->FillUrl.empty()) {
     TSVGElement* svg = SVGContainer();
-    const Integer epoch = svg ? svg->IdEpoch : -1;
+    const Integer epoch = svg ? svg->IdEpochs() : -1;
     TBrushKey* k = FBrushKey.get();
     // An image brush is made afresh each time: its picture belongs to the document's cache, which may drop it.
     if (!k || k->Url != style->FillUrl || !SameRect(k->Rect, FillRect) || k->Opacity != F || k->Epoch != epoch ||

@@ -194,8 +194,10 @@ std::unique_ptr<THtBrush> BuildPaintServerBrush(TSVGBaseElement* E, const TRectF
   }
   // 7. Stops: the referenced gradient's when the server names one, else its own.
   THtNode* holder = server;
-  const String ref = server->GetAttribute(u"xlink:href") + server->GetAttribute(u"href");
-  if (ref.size() > 1)
+  // The xlink:href when there is one, else the plain href; only a fragment names an element of the drawing.
+  String ref = server->GetAttribute(u"xlink:href");
+  if (ref.empty()) ref = server->GetAttribute(u"href");
+  if (ref.size() > 1 && ref[0] == u'#')
     if (TSVGBaseElement* target = svg->FindById(ref.substr(1))) holder = target;
   std::vector<THtNode*> stops;
   for (Integer i = 0; i < holder->Count(); ++i)

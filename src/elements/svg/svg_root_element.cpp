@@ -416,6 +416,18 @@ void TSVGElement::ForgetIds() {
   ++IdEpoch;
 }
 
+Integer TSVGElement::IdEpochs() {
+  Integer sum = 0;
+  // Nesting is capped by the element layer, so this walk is short.
+  for (TSVGElement* svg = this; svg; svg = svg->OuterSVG()) sum += svg->IdEpoch;
+  return sum;
+}
+
+void TSVGElement::SetParent(THtNode* Value) {
+  ForgetIds();
+  inherited::SetParent(Value);
+}
+
 TSVGElement* TSVGElement::OuterSVG() {
   if (!Nested) return nullptr;
   for (THtNode* p = Parent(); p; p = p->Parent())

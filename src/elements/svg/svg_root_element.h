@@ -72,6 +72,8 @@ class TSVGElement : public TElement {
   void Draw(TFlow* Flow, const THtDrawInfo& DI) override;
   Boolean MouseMove(Integer X, Integer Y, TShiftState State, Boolean Outside, const THtDrawInfo& DI) override;
   void MouseWheel(TShiftState Shift, Integer WheelDelta, TPoint& MousePos) override;
+  // Moved elsewhere: references resolved through the drawings around it are resolved again.
+  void SetParent(THtNode* Value) override;
   void ApplyUserSize() override;
   Integer LastChar() override { return 1; }
 
@@ -94,6 +96,9 @@ class TSVGElement : public TElement {
   void ForgetIds();
   // Changes whenever the index of ids is dropped: references into the content compare it before they are used.
   Integer IdEpoch = 0;
+  // The sum of IdEpoch over this element and the svg elements around it, whose indexes FindById also reads:
+  // changes whenever any of them is dropped (a reference found in an enclosing drawing is resolved again too).
+  Integer IdEpochs();
   // The svg element whose paint this one's is part of (itself unless it is nested in another drawing).
   TSVGElement* ReuseRoot();
   TSVGReuse Reuse;

@@ -40,22 +40,23 @@ struct TActiveUse {
 
 void TSVGUseElement::ResolveReference() {
   TSVGElement* svg = SVGContainer();
-  if (Referenced && svg == FResolvedIn && svg && svg->IdEpoch == FResolvedEpoch) return;
+  if (Referenced && svg == FResolvedIn && svg && svg->IdEpochs() == FResolvedEpoch) return;
   Referenced = nullptr;
   FResolvedIn = svg;
-  FResolvedEpoch = svg ? svg->IdEpoch : -1;
+  FResolvedEpoch = svg ? svg->IdEpochs() : -1;
   THtAttributes* attrs = Attributes();
   if (!svg || !attrs) return;
   for (Integer i = 0; i < attrs->Count(); ++i) {
     const String& name = attrs->GetName(i);
     if (!name.ends_with(u":href")) continue;
     const String& value = attrs->GetValue(i);
-    if (value.size() < 2) return;
+    // Only a fragment names an element of the drawing ("xr" is an address, not the id "r").
+    if (value.size() < 2 || value[0] != u'#') return;
     TSVGBaseElement* target = svg->FindById(value.substr(1));
     // Never an ancestor: it would draw itself.
     if (target && target != this && !HasAsParent(target)) Referenced = target;
     // Looking the id up may have indexed the drawing afresh.
-    FResolvedEpoch = svg->IdEpoch;
+    FResolvedEpoch = svg->IdEpochs();
     return;
   }
 }

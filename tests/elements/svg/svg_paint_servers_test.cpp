@@ -86,6 +86,16 @@ TEST(SvgPaintServers, RadialGradientsAndStops) {
        u"<rect width=100 height=40 fill='url(#g)' />",
        "brush(#00000000,Kind=hbGradient,Angle=180,GradientRect=0,0,0,40,FillRect=0,0,100,40,"
        "GradientColors=[#ff00ff00;#ff000080],GradientPositions=[0;1]) 0 0 100 40"},
+      {"xlink:href before a plain href",
+       u"<linearGradient id=base><stop offset=0 stop-color=lime /><stop offset=1 stop-color=navy />"
+       u"</linearGradient><linearGradient id=g x1=0 x2=0 y1=0 y2=1 xlink:href='#base' href='#g' />"
+       u"<rect width=100 height=40 fill='url(#g)' />",
+       "brush(#00000000,Kind=hbGradient,Angle=180,GradientRect=0,0,0,40,FillRect=0,0,100,40,"
+       "GradientColors=[#ff00ff00;#ff000080],GradientPositions=[0;1]) 0 0 100 40"},
+      {"an address without # names no stops",
+       u"<linearGradient id=base><stop offset=0 stop-color=lime /></linearGradient>"
+       u"<linearGradient id=g x1=0 x2=0 y1=0 y2=1 xlink:href='xbase' /><rect width=100 height=40 fill='url(#g)' />",
+       "brush(#00000000,Kind=hbGradient,Angle=180,GradientRect=0,0,0,40,FillRect=0,0,100,40) 0 0 100 40"},
       {"stop-opacity 0.5 under fill-opacity 0.5 scales the alpha by 0.25",
        u"<linearGradient id=g x1=0 x2=1><stop offset=0 stop-color=red stop-opacity=0.5 /></linearGradient>"
        u"<rect width=100 height=40 fill='url(#g)' fill-opacity=0.5 />",
@@ -148,6 +158,22 @@ TEST(SvgPaintServers, TheFillFollowsTheLatestStylePass) {
   EXPECT_EQ(fillAfter(u"red"), "FillRectangle brush(#ffff0000) 0 0 50 50");
   EXPECT_NE(fillAfter(u"url(#g)").find("GradientColors=[#ffff0000;#ff0000ff]"), std::string::npos);
   EXPECT_EQ(fillAfter(u"none"), "");
+}
+
+// A gradient found in the drawing around a nested one: once it is removed, the shape's brush is built again (it
+// kept the removed gradient's colours).
+TEST(SvgPaintServers, ABrushFromTheEnclosingDrawingGoesWithItsGradient) {
+  TSvgDocument d(
+      u"<svg width=100 height=100><defs id=defs><linearGradient id=g><stop offset=0 stop-color=red />"
+      u"<stop offset=1 stop-color=blue /></linearGradient></defs>"
+      u"<g><svg width=50 height=50><rect width=50 height=50 fill='url(#g)' /></svg></g></svg>");
+  const std::vector<std::string> before = Calls(d.First, "FillRectangle");
+  ASSERT_EQ(before.size(), 1u);
+  EXPECT_NE(before[0].find("GradientColors=[#ffff0000;#ff0000ff]"), std::string::npos) << before[0];
+  TElement* defs = d.Get(u"defs");
+  defs->DeleteChild(AsElement(defs->GetNode(0)));
+  for (const std::string& f : Calls(d.Paint(), "FillRectangle"))
+    EXPECT_EQ(f.find("GradientColors"), std::string::npos) << f;
 }
 
 TEST(SvgPaintServers, TransformListsApplyFromTheLast) {

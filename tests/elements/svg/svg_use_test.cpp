@@ -40,6 +40,7 @@ TEST(SvgUse, DrawsTheElementItNames) {
       {"its own ancestor is refused", u"<g id=outer><rect width=5 height=5 fill=blue /><use xlink:href='#outer' x=10 /></g>",
        {"FillRectangle brush(#ff0000ff) 0 0 5 5"}},
       {"an id that names nothing", u"<use xlink:href='#none' x=10 />", {}},
+      {"an address without # names nothing", u"<defs><rect id=r width=5 height=5 /></defs><use xlink:href='xr' />", {}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -103,17 +104,31 @@ TEST(SvgUse, AClipPathWhoseUseNamesTheClippedGroupEndsAtOnce) {
 }
 
 TEST(SvgUse, LetsGoOfAnElementThatIsRemoved) {
-  TSvgDocument d(u"<svg width=100 height=100><g id=holder><rect id=r width=5 height=5 fill=green /></g>"
-                 u"<use id=u xlink:href='#r' x=10 /></svg>");
-  ASSERT_EQ(Calls(d.First, "FillRectangle").size(), 2u);
-  auto* use = d.As<TSVGUseElement>(u"u");
-  ASSERT_NE(use, nullptr);
-  EXPECT_EQ(use->Referenced, d.Get(u"r"));
-  TElement* holder = d.Get(u"holder");
-  holder->DeleteChild(d.Get(u"r"));
-  // The next paint resolves the reference again and finds nothing (ASan reports a use of the freed element).
-  EXPECT_TRUE(Calls(d.Paint(), "FillRectangle").empty());
-  EXPECT_EQ(use->Referenced, nullptr);
+  struct TCase {
+    const char* Name;
+    const char16_t* Html;
+  };
+  // The use stands in the same drawing as what it names, or in a drawing nested in it (which finds the id in the
+  // enclosing one).
+  const TCase cases[] = {
+      {"same drawing", u"<svg width=100 height=100><g id=holder><rect id=r width=5 height=5 fill=green /></g>"
+                       u"<use id=u xlink:href='#r' x=10 /></svg>"},
+      {"nested drawing", u"<svg width=100 height=100><g id=holder><rect id=r width=5 height=5 fill=green /></g>"
+                         u"<g><svg width=50 height=50><use id=u xlink:href='#r' x=10 /></svg></g></svg>"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TSvgDocument d(c.Html);
+    ASSERT_EQ(Calls(d.First, "FillRectangle").size(), 2u);
+    auto* use = d.As<TSVGUseElement>(u"u");
+    ASSERT_NE(use, nullptr);
+    EXPECT_EQ(use->Referenced, d.Get(u"r"));
+    TElement* holder = d.Get(u"holder");
+    holder->DeleteChild(d.Get(u"r"));
+    // The next paint resolves the reference again and finds nothing (ASan reports a use of the freed element).
+    EXPECT_TRUE(Calls(d.Paint(), "FillRectangle").empty());
+    EXPECT_EQ(use->Referenced, nullptr);
+  }
 }
 
 }  // namespace
