@@ -101,6 +101,28 @@ TEST_F(TGDITextTest, MeasuresTheWholeRunAsDrawingPlacesIt) {
   EXPECT_EQ(gdi->MeasureString(u"a\u00A0b", font, Style(), 1, 1, -1), gdi->MeasureString(u"a b", font, Style(), 1, 1, -1));
 }
 
+TEST_F(TGDITextTest, RunsReachingOutsideTheTextMeasureTheirPartInsideIt) {
+  // A run's first character and length may lie anywhere, at the ends of the integer range too, in either direction:
+  // what lies inside the text is measured, as its own text would be. Any negative length runs to the end.
+  THtFont* font = Font(16);
+  struct TCase {
+    Integer First, Length;
+    String Inside;
+  };
+  for (const Boolean rtl : {false, true}) {
+    THtTextStyle style = Style();
+    style.RTL = rtl;
+    for (const TCase& c : {TCase{INT32_MIN, -1, u"abcd"}, TCase{INT32_MIN, 2, u"ab"}, TCase{-5, INT32_MAX, u"abcd"},
+                           TCase{2, INT32_MAX, u"bcd"}, TCase{INT32_MAX, -1, u""}, TCase{INT32_MAX, INT32_MAX, u""},
+                           TCase{3, INT32_MIN, u"cd"}}) {
+      const Single expected =
+          c.Inside.empty() ? 0 : THtCanvasGDI::ClassRef()->MeasureString(c.Inside, font, style, 1, 1, -1);
+      EXPECT_FLOAT_EQ(THtCanvasGDI::ClassRef()->MeasureString(u"abcd", font, style, 1, c.First, c.Length), expected)
+          << c.First << " " << c.Length << (rtl ? " rtl" : "");
+    }
+  }
+}
+
 TEST_F(TGDITextTest, DrawsTheRunAsItsOwnTextWouldBeDrawn) {
   // Each pair must leave the same pixels: a run from the third character to the end against the same characters
   // alone, and a no-break space against a plain one.
