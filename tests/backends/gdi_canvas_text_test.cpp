@@ -125,14 +125,15 @@ TEST_F(TGDITextTest, RunsReachingOutsideTheTextMeasureTheirPartInsideIt) {
 
 TEST_F(TGDITextTest, DrawsTheRunAsItsOwnTextWouldBeDrawn) {
   // Each pair must leave the same pixels: a run from the third character to the end against the same characters
-  // alone, and a no-break space against a plain one.
+  // alone, and a no-break space against a plain one. Any negative length runs to the end, as measuring takes it.
   struct TCase {
     String Text;
     Integer First, Length;
     String Same;
   };
   for (const TCase& c : {TCase{u"abcdefghij", 3, -1, u"cdefghij"}, TCase{u"x\u00A0y\u00A0z", 1, -1, u"x y z"},
-                         TCase{u"abcdefghij", 2, 3, u"bcd"}}) {
+                         TCase{u"abcdefghij", 2, 3, u"bcd"}, TCase{u"abcdefghij", 4, -7, u"defghij"},
+                         TCase{u"abcdefghij", INT32_MIN, 2, u"ab"}}) {
     Begin(200, 30);
     Trace.clear();
     Canvas->DrawString(c.Text, TRectF{2, 2, 190, 28}, Font(20), Style(), c.First, c.Length);
