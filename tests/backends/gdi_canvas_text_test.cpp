@@ -19,6 +19,7 @@
 #include "canvas/pixels/bitmap_data.h"
 #include "gdi_canvas_fixture.h"
 #include "platform/gfx/recording.h"
+#include "platform/gfx/surface.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/numbers.h"
 #include "platform/rtl/unicode.h"
@@ -306,6 +307,32 @@ TEST_F(TGDITextTest, PicturesAreCopiedOrBlendedInDevicePixels) {
   Begin(250, 120);
   Canvas->DrawImage(image.get(), TRectF{10, 5, 210, 105}, 1);
   EXPECT_EQ(Pixel(100, 50), image->Bitmap()->Pixel(100, 50));
+}
+
+TEST_F(TGDITextTest, PicturesThatCoverNoDevicePixelDrawNothingAndRaiseNothing) {
+  // A half-transparent picture is blended; one squeezed to nothing by the transform, or lying beyond the reach of
+  // device coordinates, covers no pixel: nothing is drawn and nothing is raised, as for an opaque picture.
+  gfx::TGfxSurface half(4, 4);
+  half.Fill(half.Bounds(), 0x80C86432);
+  const std::string png = half.EncodePNG();
+  auto image = Construct<THtImageGDI>();
+  image->LoadFromBytes(THtBytes(png.begin(), png.end()));
+  ASSERT_TRUE(image->Loaded);
+  ASSERT_TRUE(image->Premultiplied());
+  struct TCase {
+    Single ScaleX, ScaleY;
+    TRectF R;
+  };
+  for (const TCase& c : {TCase{0, 0, {2, 2, 6, 6}}, TCase{0, 1, {2, 2, 6, 6}}, TCase{1, 1, {2, 5e7f, 6, 5e7f + 4}},
+                         TCase{1, 1, {-5e7f, 2, -5e7f + 4, 6}}}) {
+    Begin(20, 20);
+    Canvas->SaveState();
+    Canvas->ScaleTransform(c.ScaleX, c.ScaleY);
+    EXPECT_NO_THROW(Canvas->DrawImage(image.get(), c.R, 1)) << c.ScaleX << " " << c.R.Left << " " << c.R.Top;
+    EXPECT_NO_THROW(Canvas->DrawImage(image.get(), c.R, 0.5f));
+    Canvas->RestoreState();
+    EXPECT_EQ(Pixel(3, 3), kWhite);
+  }
 }
 
 TEST_F(TGDITextTest, TiledPicturesAreOnePatternFillOfTheirOwnSize) {
