@@ -28,9 +28,10 @@ constexpr Int64 kETOGlyphIndex = 0x10;
 
 Integer ClampInt(Int64 v) { return Integer(std::clamp<Int64>(v, INT32_MIN, INT32_MAX)); }
 
-// The run of ALength characters from AFirstChar (1-based; -1: to the end), held to s. False when it is empty.
+// The run of ALength characters from AFirstChar (1-based; negative: to the end, as measuring and the GDI+ canvas
+// take it), held to s. False when it is empty.
 bool RunRange(StringView s, Integer& AFirstChar, Integer& ALength) {
-  if (ALength == -1) ALength = ClampInt(Int64(s.size()) - AFirstChar + 1);
+  if (ALength < 0) ALength = ClampInt(Int64(s.size()) - AFirstChar + 1);
   if (ALength <= 0) return false;
   AFirstChar = std::max(AFirstChar, 1);
   if (size_t(AFirstChar) > s.size()) return false;

@@ -62,10 +62,12 @@ Single GPMeasureString(StringView s, THtFontGP& Font, Boolean RightToLeft, Integ
 Single MeasurePlacedRun(StringView s, THtMeasureDC DC, Single Height, Boolean RightToLeft, Integer AFirstChar,
                         Integer ALength) {
   if (!DC) return 0;
-  if (ALength < 0) ALength = Integer(s.size()) - AFirstChar + 1;
-  if (s.empty() || ALength <= 0) return 0;
+  // A negative length runs to the end; worked out in 64 bits, since the first character may lie anywhere.
+  const Int64 length = ALength < 0 ? Int64(s.size()) - AFirstChar + 1 : ALength;
+  if (s.empty() || length <= 0) return 0;
   const Integer first = std::max(AFirstChar, 1);
   if (size_t(first) > s.size()) return 0;
+  ALength = Integer(std::min<Int64>(length, Int64(s.size())));
   // One text buffer and one placement per thread, grown and reused: measuring is the hottest call of layout and
   // allocates nothing once they have grown.
   thread_local String text;

@@ -19,6 +19,7 @@
 #include "canvas/pixels/bitmap_data.h"
 #include "gdi_canvas_fixture.h"
 #include "platform/gfx/recording.h"
+#include "platform/gfx/surface.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/numbers.h"
 #include "platform/rtl/unicode.h"
@@ -101,16 +102,39 @@ TEST_F(TGDITextTest, MeasuresTheWholeRunAsDrawingPlacesIt) {
   EXPECT_EQ(gdi->MeasureString(u"a\u00A0b", font, Style(), 1, 1, -1), gdi->MeasureString(u"a b", font, Style(), 1, 1, -1));
 }
 
+TEST_F(TGDITextTest, RunsReachingOutsideTheTextMeasureTheirPartInsideIt) {
+  // A run's first character and length may lie anywhere, at the ends of the integer range too, in either direction:
+  // what lies inside the text is measured, as its own text would be. Any negative length runs to the end.
+  THtFont* font = Font(16);
+  struct TCase {
+    Integer First, Length;
+    String Inside;
+  };
+  for (const Boolean rtl : {false, true}) {
+    THtTextStyle style = Style();
+    style.RTL = rtl;
+    for (const TCase& c : {TCase{INT32_MIN, -1, u"abcd"}, TCase{INT32_MIN, 2, u"ab"}, TCase{-5, INT32_MAX, u"abcd"},
+                           TCase{2, INT32_MAX, u"bcd"}, TCase{INT32_MAX, -1, u""}, TCase{INT32_MAX, INT32_MAX, u""},
+                           TCase{3, INT32_MIN, u"cd"}}) {
+      const Single expected =
+          c.Inside.empty() ? 0 : THtCanvasGDI::ClassRef()->MeasureString(c.Inside, font, style, 1, 1, -1);
+      EXPECT_FLOAT_EQ(THtCanvasGDI::ClassRef()->MeasureString(u"abcd", font, style, 1, c.First, c.Length), expected)
+          << c.First << " " << c.Length << (rtl ? " rtl" : "");
+    }
+  }
+}
+
 TEST_F(TGDITextTest, DrawsTheRunAsItsOwnTextWouldBeDrawn) {
   // Each pair must leave the same pixels: a run from the third character to the end against the same characters
-  // alone, and a no-break space against a plain one.
+  // alone, and a no-break space against a plain one. Any negative length runs to the end, as measuring takes it.
   struct TCase {
     String Text;
     Integer First, Length;
     String Same;
   };
   for (const TCase& c : {TCase{u"abcdefghij", 3, -1, u"cdefghij"}, TCase{u"x\u00A0y\u00A0z", 1, -1, u"x y z"},
-                         TCase{u"abcdefghij", 2, 3, u"bcd"}}) {
+                         TCase{u"abcdefghij", 2, 3, u"bcd"}, TCase{u"abcdefghij", 4, -7, u"defghij"},
+                         TCase{u"abcdefghij", INT32_MIN, 2, u"ab"}}) {
     Begin(200, 30);
     Trace.clear();
     Canvas->DrawString(c.Text, TRectF{2, 2, 190, 28}, Font(20), Style(), c.First, c.Length);
@@ -283,6 +307,32 @@ TEST_F(TGDITextTest, PicturesAreCopiedOrBlendedInDevicePixels) {
   Begin(250, 120);
   Canvas->DrawImage(image.get(), TRectF{10, 5, 210, 105}, 1);
   EXPECT_EQ(Pixel(100, 50), image->Bitmap()->Pixel(100, 50));
+}
+
+TEST_F(TGDITextTest, PicturesThatCoverNoDevicePixelDrawNothingAndRaiseNothing) {
+  // A half-transparent picture is blended; one squeezed to nothing by the transform, or lying beyond the reach of
+  // device coordinates, covers no pixel: nothing is drawn and nothing is raised, as for an opaque picture.
+  gfx::TGfxSurface half(4, 4);
+  half.Fill(half.Bounds(), 0x80C86432);
+  const std::string png = half.EncodePNG();
+  auto image = Construct<THtImageGDI>();
+  image->LoadFromBytes(THtBytes(png.begin(), png.end()));
+  ASSERT_TRUE(image->Loaded);
+  ASSERT_TRUE(image->Premultiplied());
+  struct TCase {
+    Single ScaleX, ScaleY;
+    TRectF R;
+  };
+  for (const TCase& c : {TCase{0, 0, {2, 2, 6, 6}}, TCase{0, 1, {2, 2, 6, 6}}, TCase{1, 1, {2, 5e7f, 6, 5e7f + 4}},
+                         TCase{1, 1, {-5e7f, 2, -5e7f + 4, 6}}}) {
+    Begin(20, 20);
+    Canvas->SaveState();
+    Canvas->ScaleTransform(c.ScaleX, c.ScaleY);
+    EXPECT_NO_THROW(Canvas->DrawImage(image.get(), c.R, 1)) << c.ScaleX << " " << c.R.Left << " " << c.R.Top;
+    EXPECT_NO_THROW(Canvas->DrawImage(image.get(), c.R, 0.5f));
+    Canvas->RestoreState();
+    EXPECT_EQ(Pixel(3, 3), kWhite);
+  }
 }
 
 TEST_F(TGDITextTest, TiledPicturesAreOnePatternFillOfTheirOwnSize) {

@@ -1145,9 +1145,10 @@ bool TGfxDC::AlphaBlend(int32_t X, int32_t Y, int32_t W, int32_t H, const TGfxSu
   TGfxRect box;
   if (W <= 0 || H <= 0 || !SourceRectInside(Src, SrcRect) || !FImpl->AxisAligned() ||
       !FImpl->DeviceBox(X, Y, int32_t(std::clamp<int64_t>(int64_t(X) + W, INT32_MIN, INT32_MAX)),
-                        int32_t(std::clamp<int64_t>(int64_t(Y) + H, INT32_MIN, INT32_MAX)), box) ||
-      box.IsEmpty())
+                        int32_t(std::clamp<int64_t>(int64_t(Y) + H, INT32_MIN, INT32_MAX)), box))
     return false;
+  // A box that covers no device pixel (squeezed by the transform, or beyond the coordinates' reach) draws nothing.
+  if (box.IsEmpty()) return true;
   TCairoPtr cr = FImpl->Context();
   if (!cr) return true;
   // Blending a surface onto itself reads a copy. Without per-pixel alpha the source's alpha bytes are not read.
@@ -1210,9 +1211,9 @@ bool TGfxDC::StretchBlt(int32_t X, int32_t Y, int32_t W, int32_t H, const TGfxSu
   TGfxRect box;
   if (W <= 0 || H <= 0 || !SourceRectInside(Src, SrcRect) || !FImpl->AxisAligned() ||
       !FImpl->DeviceBox(X, Y, int32_t(std::min<int64_t>(int64_t(X) + W, INT32_MAX)),
-                        int32_t(std::min<int64_t>(int64_t(Y) + H, INT32_MAX)), box) ||
-      box.IsEmpty())
+                        int32_t(std::min<int64_t>(int64_t(Y) + H, INT32_MAX)), box))
     return false;
+  if (box.IsEmpty()) return true;
   TCairoPtr cr = FImpl->Context();
   if (!cr) return true;
   const TGfxSurface copy = FImpl->Surface() == &Src ? Src.Clone() : TGfxSurface();
