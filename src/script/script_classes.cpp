@@ -566,6 +566,17 @@ void RegisterScriptLibraryClasses(THtScriptParser* Global) {
       .IndexedProperty(u"Names", &TStringList::Names, nullptr)
       .IndexedProperty(u"ValueFromIndex", &TStringList::ValueFromIndex, nullptr)
       .Event(u"OnChange", &TStringList::OnChange, u"TNotifyEvent");
+  {
+    // The list's objects are not its own: like a list's items, only a known object reads as that object, so one
+    // freed since reads as nil, never as freed memory.
+    auto table = std::make_unique<TReflectTable>(*ClassReflection(TStringList::ClassRef()));
+    for (TReflectIndexed& p : table->IndexedProperties)
+      if (p.Name == u"Objects")
+        p.Getter = [read = p.Getter](const void* inst, const TValue& index) {
+          return TValue::FromObject(KnownObject(read(inst, index).AsObject()));
+        };
+    RegisterReflectTable(std::move(table));
+  }
   PublishClass<TList>()
       .Unit(u"Classes")
       .MethodFn(u"Add", &ListAdd)

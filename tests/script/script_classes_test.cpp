@@ -322,6 +322,23 @@ TEST(ScriptClassesHardening, AnEventFiredAfterItsEngineDiedDoesNothing) {
   EXPECT_EQ(host.Count(), 3);
 }
 
+// A list keeps objects it does not own: an object freed since reads as nil, never as freed memory.
+TEST(ScriptClassesHardening, ListSlotsOfAFreedObjectReadAsNil) {
+  RunTable({
+      {"var sl, o; begin sl := TStringList.Create; o := TStringList.Create; sl.AddObject('a', o); o.Free;"
+       " result := Assigned(sl.Objects[0]) end",
+       "False"},
+      {"var sl, o; begin sl := TStringList.Create; o := TStringList.Create; sl.AddObject('a', o); o.Free;"
+       " sl.Objects[0].Add('x') end",
+       "error: Object is nul"},
+      {"var sl, o; begin sl := TStringList.Create; o := TStringList.Create; o.Add('k'); sl.AddObject('a', o);"
+       " result := sl.Objects[0].Count end",
+       "1"},
+      {"var l, o; begin l := TList.Create; o := TStringList.Create; l.Add(o); o.Free; result := Assigned(l[0]) end",
+       "False"},
+  });
+}
+
 TEST(ScriptClasses, ASecondRunOfAMemberItemLooksNothingUp) {
   TRun r("var sl, i; begin sl := TStringList.Create; for i := 1 to 50 do sl.Add('x'); result := sl.Count end");
   const Int64 before = ScriptMemberResolutions();
