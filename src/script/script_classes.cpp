@@ -24,6 +24,8 @@ namespace {
 
 constinit std::atomic<Int64> gResolutions{0};
 constinit thread_local THtScriptParser* tCallingEngine = nullptr;
+// The innermost busy object of this thread; each links to the one outside it.
+constinit thread_local TObjectInUse* tInnermostInUse = nullptr;
 // The wrappers of reflected methods are made by whichever thread first calls one (asynchronous routines too).
 constinit std::mutex gRttiMethodsLock;
 
@@ -70,6 +72,17 @@ TCallingEngineScope::TCallingEngineScope(THtScriptParser* Engine) noexcept : FSa
   tCallingEngine = Engine;
 }
 TCallingEngineScope::~TCallingEngineScope() { tCallingEngine = FSaved; }
+
+TObjectInUse::TObjectInUse(const TObject* Obj) noexcept : FObj(Obj), FOuter(tInnermostInUse) {
+  tInnermostInUse = this;
+}
+TObjectInUse::~TObjectInUse() { tInnermostInUse = FOuter; }
+
+bool IsObjectInUse(const TObject* Obj) noexcept {
+  for (const TObjectInUse* u = tInnermostInUse; u; u = u->FOuter)
+    if (u->FObj == Obj) return true;
+  return false;
+}
 
 Int64 ScriptMemberResolutions() noexcept { return gResolutions.load(std::memory_order_relaxed); }
 
@@ -421,6 +434,8 @@ bool SetScriptEvent(const TReflectEvent& Event, TObject* Obj, THtScriptParser* E
     if (!e || !f) return;
     std::vector<Variant> args;
     if (f->ParamCount > 0) args.push_back(ObjectToVariant(Sender));
+    // The sender's member that fired the event goes on once the handler returns.
+    TObjectInUse busy(Sender);
     e->RunFunction(f, args);
   };
   Event.Setter(static_cast<void*>(Obj), &handler);
@@ -566,6 +581,17 @@ void RegisterScriptLibraryClasses(THtScriptParser* Global) {
       .IndexedProperty(u"Names", &TStringList::Names, nullptr)
       .IndexedProperty(u"ValueFromIndex", &TStringList::ValueFromIndex, nullptr)
       .Event(u"OnChange", &TStringList::OnChange, u"TNotifyEvent");
+  {
+    // The list's objects are not its own: like a list's items, only a known object reads as that object, so one
+    // freed since reads as nil, never as freed memory.
+    auto table = std::make_unique<TReflectTable>(*ClassReflection(TStringList::ClassRef()));
+    for (TReflectIndexed& p : table->IndexedProperties)
+      if (p.Name == u"Objects")
+        p.Getter = [read = p.Getter](const void* inst, const TValue& index) {
+          return TValue::FromObject(KnownObject(read(inst, index).AsObject()));
+        };
+    RegisterReflectTable(std::move(table));
+  }
   PublishClass<TList>()
       .Unit(u"Classes")
       .MethodFn(u"Add", &ListAdd)

@@ -100,6 +100,23 @@ class TCallingEngineScope {
   THtScriptParser* FSaved;
 };
 
+// Marks an object busy on this thread while a native member of it runs, or while a script handles an event it
+// fired: a script that frees it meanwhile gets "Object %s is in use" instead of leaving the member to go on in freed
+// memory.
+class TObjectInUse {
+ public:
+  explicit TObjectInUse(const TObject* Obj) noexcept;
+  ~TObjectInUse();
+  TObjectInUse(const TObjectInUse&) = delete;
+  TObjectInUse& operator=(const TObjectInUse&) = delete;
+
+ private:
+  friend bool IsObjectInUse(const TObject* Obj) noexcept;
+  const TObject* FObj;
+  TObjectInUse* FOuter;
+};
+bool IsObjectInUse(const TObject* Obj) noexcept;
+
 // True when the object is held by a native owner (a node with a parent): freeing it is its owner's business.
 bool IsOwnedElsewhere(TObject* Obj);
 

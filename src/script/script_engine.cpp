@@ -406,6 +406,8 @@ bool THtScriptParser::OwnsObject(TObject* A) const {
 void THtScriptParser::FreeScriptObject(TObject* A) {
   if (!A) return;
   if (!OwnsObject(A)) RuntimeErrorFmt(u"Object %s is not owned by the script", {A->ClassName()});
+  // A native member of the object is still running (its event handler is freeing it).
+  if (IsObjectInUse(A)) RuntimeErrorFmt(u"Object %s is in use", {A->ClassName()});
   // A routine made by Eval cannot free itself while it runs.
   if (const auto* f = Is<TScriptFunc>(A) ? static_cast<const TScriptFunc*>(A) : nullptr; f && f->RecursionDepth > 0)
     RuntimeErrorFmt(u"Object %s is in use", {A->ClassName()});

@@ -1,6 +1,7 @@
 // Member access on native objects: calls, reads and stores of the members a class publishes, and class-qualified
 // calls (constructors and static routines). The first run of an item looks the member up; later runs on objects of
 // the same class reuse it.
+#include <optional>
 #include <vector>
 
 #include "platform/rtl/object_handles.h"
@@ -98,6 +99,9 @@ void TScriptExpression::GetNativeMember(TExItem& Item, TObject* Obj, TExVariable
   if (call.NativeKind == nmNone) ResolveMember(call, Obj, T, N, false);
   Variant res;
   bool hasResult = true;
+  // Freeing the object is refused while one of its members runs (and its events run script code).
+  std::optional<TObjectInUse> busy;
+  if (call.NativeKind != nmFree) busy.emplace(Obj);
   switch (static_cast<TNativeMemberKind>(call.NativeKind)) {
     case nmScriptFunc: {
       auto* f = static_cast<TScriptFunc*>(const_cast<void*>(call.NativeMember));
@@ -171,6 +175,7 @@ void TScriptExpression::SetNativeMember(TExItem& Item, TObject* Obj) {
   const Integer N = Item.ParamCount;
   const Integer T = RunStackCount - 1;
   if (call.NativeKind == nmNone) ResolveMember(call, Obj, T, N, true);
+  TObjectInUse busy(Obj);
   switch (static_cast<TNativeMemberKind>(call.NativeKind)) {
     case nmProperty: {
       const auto* m = static_cast<const TReflectMember*>(call.NativeMember);

@@ -322,6 +322,56 @@ TEST(ScriptClassesHardening, AnEventFiredAfterItsEngineDiedDoesNothing) {
   EXPECT_EQ(host.Count(), 3);
 }
 
+// An object's method or store whose event handler frees the object would go on in freed memory: the free is
+// refused while the object is busy, and the object stays usable afterwards.
+TEST(ScriptClassesHardening, AnObjectCannotBeFreedWhileItsOwnMemberRuns) {
+  const std::string gone = "procedure Gone(Sender: TObject); begin Sender.Free end; var sl, t; ";
+  const std::vector<TCase> cases = {
+      {"begin sl := TStringList.Create; sl.Add('b'); sl.OnChange := @Gone; sl.Sorted := true end",
+       "error: Object TStringList is in use"},
+      {"begin sl := TStringList.Create; sl.OnChange := @Gone; sl.Add('a') end", "error: Object TStringList is in use"},
+      {"begin sl := TStringList.Create; sl.OnChange := @Gone; sl.Text := 'a' end", "error: Object TStringList is in use"},
+      {"begin sl := TStringList.Create; sl.Add('a'); sl.OnChange := @Gone; sl[0] := 'b' end",
+       "error: Object TStringList is in use"},
+      {"begin t := TScriptTestControl.Create; t.OnClick := @Gone; t.Click end",
+       "error: Object TScriptTestControl is in use"},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(RunScript((gone + c.Script).c_str()), c.Expected) << c.Script;
+  // Once the member returned, the object may be freed.
+  EXPECT_EQ(RunScript("procedure Gone(Sender: TObject); begin FreeAndNil(Sender) end;"
+                      " var sl; begin sl := TStringList.Create; sl.Add('a'); sl.OnChange := nil; sl.Free;"
+                      " result := Assigned(sl) end"),
+            "False");
+  // A host object whose method fires the event is as busy as one a script calls.
+  TScriptTestControl* made = nullptr;
+  {
+    TRun r("procedure Gone(Sender: TObject); begin Sender.Free end;"
+           " begin t := TScriptTestControl.Create; t.OnClick := @Gone end");
+    EXPECT_EQ(r.Run(), "(no result)");
+    made = static_cast<TScriptTestControl*>(VariantToObjectOrNil(r.Engine.GetVar(u"t")));
+    ASSERT_NE(made, nullptr);
+    EXPECT_THROW(made->Click(), Exception);
+    EXPECT_EQ(HandleToObject(ExistingObjectHandle(made)), made);
+  }
+}
+
+// A list keeps objects it does not own: an object freed since reads as nil, never as freed memory.
+TEST(ScriptClassesHardening, ListSlotsOfAFreedObjectReadAsNil) {
+  RunTable({
+      {"var sl, o; begin sl := TStringList.Create; o := TStringList.Create; sl.AddObject('a', o); o.Free;"
+       " result := Assigned(sl.Objects[0]) end",
+       "False"},
+      {"var sl, o; begin sl := TStringList.Create; o := TStringList.Create; sl.AddObject('a', o); o.Free;"
+       " sl.Objects[0].Add('x') end",
+       "error: Object is nul"},
+      {"var sl, o; begin sl := TStringList.Create; o := TStringList.Create; o.Add('k'); sl.AddObject('a', o);"
+       " result := sl.Objects[0].Count end",
+       "1"},
+      {"var l, o; begin l := TList.Create; o := TStringList.Create; l.Add(o); o.Free; result := Assigned(l[0]) end",
+       "False"},
+  });
+}
+
 TEST(ScriptClasses, ASecondRunOfAMemberItemLooksNothingUp) {
   TRun r("var sl, i; begin sl := TStringList.Create; for i := 1 to 50 do sl.Add('x'); result := sl.Count end");
   const Int64 before = ScriptMemberResolutions();
