@@ -11,6 +11,7 @@
 #include "document/document.h"
 #include "editor/core/editor_core.h"
 #include "editor/core/pasted_markup.h"
+#include "editor/editor_test_host.h"
 #include "elements/elements_startup.h"
 #include "layout/text_element.h"
 #include "markup/attributes.h"
@@ -18,40 +19,6 @@
 #include "platform/rtl/unicode.h"
 
 namespace {
-
-// A window-less editing host over a laid-out document.
-class TFuzzHost : public ht::THtEditorCore {
- public:
-  explicit TFuzzHost(const ht::String& Html) {
-    Doc = ht::Construct<ht::THtDocument>(ht::THtTestCanvas::ClassRef());
-    Doc->EditorMode = true;
-    Doc->OnElementDeleted = [this](ht::TElement* E) { ForgetElement(E); };
-    Doc->SetInnerHTML(Html);
-    Doc->RecalcIndexes();
-    Doc->CalcSize(300, 300);
-  }
-  ~TFuzzHost() override { ForgetAllElements(); }
-  ht::THtDocument* EditorDocument() const override { return Doc.get(); }
-  ht::Integer EditorOffsetX() const override { return 0; }
-  ht::Integer EditorOffsetY() const override { return 0; }
-  ht::Boolean EditorFocused() const override { return true; }
-  void EditorScrollRectIntoView(const ht::TRect&) override {}
-  void EditorScrollBy(ht::Integer, ht::Integer) override {}
-  ht::Boolean ShiftHeld() const override { return false; }
-  ht::Boolean CtrlHeld() const override { return false; }
-  ht::Boolean LeftButtonHeld() const override { return false; }
-  void PlaceSystemCaret(ht::Integer, ht::Integer) override {}
-  void CaretHeightChanged() override {}
-  void RepaintIfNeeded() override {}
-  void DoCaretMoved() override {}
-  void Refresh(ht::Boolean) override {
-    RelayoutDocument();
-    UpdateCaret();
-  }
-  void SetModified(ht::Boolean) override {}
-  ht::Boolean GetReadOnly() const override { return false; }
-  std::unique_ptr<ht::THtDocument> Doc;
-};
 
 bool IsForbiddenTag(const ht::String& Tag) {
   for (const char16_t* t : {u"script", u"iframe", u"frame", u"object", u"embed", u"applet", u"meta", u"link", u"base"})
@@ -83,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool started = (ht::ElementsStartup(), ht::TestCanvasLog()->Enabled = false, true);
   (void)started;
   if (size == 0 || size > 64 * 1024) return 0;
-  TFuzzHost host(u"<p id=a>ab<b>cd</b></p><ul><li>x</li></ul><pre>p q</pre>");
+  ht::TTestEditorHost host(u"<p id=a>ab<b>cd</b></p><ul><li>x</li></ul><pre>p q</pre>", 300);
   // The options byte: which paste options are on, and where the caret stands.
   const uint8_t o = data[0];
   ht::THtEditorOptions options;
