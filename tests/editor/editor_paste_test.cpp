@@ -283,6 +283,9 @@ TEST(EditorPaste, PastedMarkupIsMadeSafe) {
       {u"<a href=\"#top\" onclick=\"x()\" ONMOUSEOVER=\"y()\">a</a>", "<a href=\"#top\">a</a>"},
       {u"<a href=\"mailto:a@b.c\">m</a>", "<a href=\"mailto:a@b.c\">m</a>"},
       {u"<img srcset=\"http://x/a.png 1x, file:///b.png 2x\">", "<img/>"},
+      // A named image source names a picture, never a path out of it.
+      {u"<img src=\"_shellx/../a.png\"><img src=\"_resource/..\\a.png\"><img src=\"_shellsmallicons/a.pdf\">",
+       "<img/><img/><img src=\"_shellsmallicons/a.pdf\"/>"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Utf16ToUtf8(c.Pasted));

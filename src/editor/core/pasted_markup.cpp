@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "document/named_image_sources.h"
 #include "markup/attributes.h"
 #include "markup/node.h"
 #include "platform/rtl/strings.h"
@@ -154,10 +155,15 @@ Boolean IsSafePastedAddress(const String& Url) {
     }
     return false;
   }
-  // A named image source: its name, a slash, the picture's name.
+  // A named image source: its name, a slash, the picture's name. The picture's name is a plain name: when the
+  // source has no such picture the address is read as a relative path, which must not climb out ("_shellx/../a").
   const size_t slash = f.find(u'/');
   if (slash == String::npos || slash == 0 || f[0] != u'_') return false;
   const String name = f.substr(0, slash);
+  const String picture = f.substr(slash + 1);
+  if (!IsPlainFileName(picture) || picture.find(u"%2e") != String::npos || picture.find(u"%2f") != String::npos ||
+      picture.find(u"%5c") != String::npos)
+    return false;
   return name == u"_resource" || name == u"_dialogicons" || name == u"_forms" || StartsWith(name, u"_shell");
 }
 
