@@ -283,6 +283,9 @@ TEST(EditorPaste, PastedMarkupIsMadeSafe) {
       {u"<a href=\"#top\" onclick=\"x()\" ONMOUSEOVER=\"y()\">a</a>", "<a href=\"#top\">a</a>"},
       {u"<a href=\"mailto:a@b.c\">m</a>", "<a href=\"mailto:a@b.c\">m</a>"},
       {u"<img srcset=\"http://x/a.png 1x, file:///b.png 2x\">", "<img/>"},
+      // Names other readers cut at "/": read as a script, a frame and an event attribute there.
+      {u"<script/x>alert(1)</script/x><iframe/x src=\"http://x/\">f</iframe/x><i>k</i>", "<i>k</i>"},
+      {u"<b x\vonclick=\"alert(1)\">k</b>", "<b>k</b>"},
       // A named image source names a picture, never a path out of it.
       {u"<img src=\"_shellx/../a.png\"><img src=\"_resource/..\\a.png\"><img src=\"_shellsmallicons/a.pdf\">",
        "<img/><img/><img src=\"_shellsmallicons/a.pdf\"/>"},

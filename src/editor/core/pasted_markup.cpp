@@ -46,6 +46,15 @@ Boolean IsRemovedTag(const String& Tag) {
                         u"control", u"meta", u"link", u"base"});
 }
 
+// A tag or attribute name other readers cut short: they end a name at a blank or "/" (and some at other control
+// characters), so that "script/x" is a script and "x\vonclick" an event attribute to them. Such names come only
+// from malformed markup.
+Boolean IsAmbiguousName(const String& Name) {
+  for (Char c : Name)
+    if (c <= u' ' || c == u'/' || c == u'"' || c == u'\'' || c == u'<' || c == u'=' || c == 0x7F) return true;
+  return false;
+}
+
 // Attributes that hold one address.
 Boolean IsAddressAttribute(const String& Name) {
   return InList(Name, {u"href", u"src", u"action", u"background", u"poster", u"xlink:href", u"formaction", u"lowsrc",
@@ -97,7 +106,7 @@ void CleanAttributes(THtNode* N) {
   for (Integer i = 0; i < attrs->Count(); ++i) {
     const String name = LowerCase(attrs->GetName(i));
     const String& value = attrs->GetValue(i);
-    if (name.size() >= 2 && name[0] == u'o' && name[1] == u'n') {
+    if ((name.size() >= 2 && name[0] == u'o' && name[1] == u'n') || IsAmbiguousName(name)) {
       drop.push_back(attrs->GetName(i));
     } else if (IsAddressAttribute(name)) {
       if (!IsSafePastedAddress(value)) drop.push_back(attrs->GetName(i));
@@ -213,7 +222,7 @@ void MakePastedNodesSafe(THtNode* Root) {
     THtNode* n = stack.back();
     stack.pop_back();
     const String tag = LowerCase(n->Tag());
-    if (!tag.empty() && (IsRemovedTag(tag) || (tag == u"style" && !CleanStyleElement(n)))) {
+    if (!tag.empty() && (IsAmbiguousName(tag) || IsRemovedTag(tag) || (tag == u"style" && !CleanStyleElement(n)))) {
       n->Parent()->DeleteChild(n);
       continue;
     }
