@@ -286,6 +286,8 @@ TEST(EditorPaste, PastedMarkupIsMadeSafe) {
       // Names other readers cut at "/": read as a script, a frame and an event attribute there.
       {u"<script/x>alert(1)</script/x><iframe/x src=\"http://x/\">f</iframe/x><i>k</i>", "<i>k</i>"},
       {u"<b x\vonclick=\"alert(1)\">k</b>", "<b>k</b>"},
+      // A comment in an element other readers take as text would end that element early there.
+      {u"<textarea><!--</textarea><img src=x onerror=alert(1)>--></textarea>", "<textarea></textarea>"},
       // A named image source names a picture, never a path out of it.
       {u"<img src=\"_shellx/../a.png\"><img src=\"_resource/..\\a.png\"><img src=\"_shellsmallicons/a.pdf\">",
        "<img/><img/><img src=\"_shellsmallicons/a.pdf\"/>"},

@@ -7,6 +7,7 @@
 
 #include "document/named_image_sources.h"
 #include "markup/attributes.h"
+#include "markup/html_tokenizer.h"
 #include "markup/node.h"
 #include "platform/rtl/strings.h"
 
@@ -54,6 +55,10 @@ Boolean IsAmbiguousName(const String& Name) {
     if (c <= u' ' || c == u'/' || c == u'"' || c == u'\'' || c == u'<' || c == u'=' || c == 0x7F) return true;
   return false;
 }
+
+// Nodes that only carry text for other readers (comments and instructions): inside an element those readers take
+// as text (textarea, noscript ...) their "</textarea>" would end it early and turn the rest into markup there.
+Boolean IsHiddenTextNode(const THtNode* N) { return N->TagType == htComment || N->TagType == htDirective; }
 
 // Attributes that hold one address.
 Boolean IsAddressAttribute(const String& Name) {
@@ -222,7 +227,8 @@ void MakePastedNodesSafe(THtNode* Root) {
     THtNode* n = stack.back();
     stack.pop_back();
     const String tag = LowerCase(n->Tag());
-    if (!tag.empty() && (IsAmbiguousName(tag) || IsRemovedTag(tag) || (tag == u"style" && !CleanStyleElement(n)))) {
+    if (IsHiddenTextNode(n) ||
+        (!tag.empty() && (IsAmbiguousName(tag) || IsRemovedTag(tag) || (tag == u"style" && !CleanStyleElement(n))))) {
       n->Parent()->DeleteChild(n);
       continue;
     }
