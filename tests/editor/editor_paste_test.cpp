@@ -9,6 +9,7 @@
 #include "editor/core/editor_history.h"
 #include "editor/core/pasted_markup.h"
 #include "editor/editor_test_host.h"
+#include "markup/node.h"
 
 namespace ht {
 namespace {
@@ -208,16 +209,43 @@ TEST(EditorPaste, CleanClipboardHtml) {
 }
 
 TEST(EditorPaste, EmbeddedStylesJoinTheDocument) {
-  TPasteHost h(u"<html><head></head><body><p id=a>x</p></body></html>");
-  (void)Cleaned(h, u"<style>p { color: red } .x { background: url(file:///etc/a.png) }</style><p>y</p>",
-                Opt(eoEmbedPastedStyles));
-  TElement* style = nullptr;
-  for (TElement* e = h.Doc.get(); e; e = e->NextElement())
-    if (e->Tag() == u"style") style = e;
-  ASSERT_NE(style, nullptr) << Utf16ToUtf8(h.Doc->GetOuterHTML());
-  const std::string css = Utf16ToUtf8(style->GetInnerHTML());
-  EXPECT_NE(css.find("color: red"), std::string::npos);
-  EXPECT_EQ(css.find("file:"), std::string::npos) << css;
+  // The pasted rules are written with the document (what a sent message carries), joined to a style element there
+  // or in one of their own, their unsafe addresses gone.
+  for (const char16_t* doc : {u"<html><head></head><body><p id=a>x</p></body></html>",
+                              u"<html><head><style>i { color: blue }</style></head><body><p id=a>x</p></body></html>"}) {
+    TPasteHost h(doc);
+    (void)Cleaned(h, u"<style>p { color: red } .x { background: url(file:///etc/a.png) }</style><p>y</p>",
+                  Opt(eoEmbedPastedStyles));
+    const std::string written = Utf16ToUtf8(h.Doc->GetOuterHTML());
+    EXPECT_NE(written.find("p { color: red }"), std::string::npos) << written;
+    EXPECT_EQ(written.find("file:"), std::string::npos) << written;
+    if (Utf16ToUtf8(doc).find("blue") != std::string::npos)
+      EXPECT_NE(written.find("color: blue"), std::string::npos) << written;
+  }
+}
+
+TEST(EditorPaste, EmbeddedStylesNeverBecomeMarkup) {
+  // Style text is CSS: markup in it never becomes elements of the document, and text that would end the style
+  // element where it is written is not embedded.
+  for (const char16_t* pasted : {u"<style>a{}<img src=x onerror=alert(1)></style><p>y</p>",
+                                 u"<style>a{}</style ><script>alert(1)</script><p>y</p>",
+                                 u"<style>a{}</STYLE\t><img src=x onerror=alert(1)></style>"}) {
+    SCOPED_TRACE(Utf16ToUtf8(pasted));
+    TPasteHost h(u"<html><head></head><body><p id=a>x</p></body></html>");
+    (void)Cleaned(h, pasted, Opt(eoEmbedPastedStyles));
+    for (TElement* e = h.Doc.get(); e; e = e->NextElement())
+      EXPECT_TRUE(e->Tag() != u"img" && e->Tag() != u"script") << Utf16ToUtf8(e->Tag());
+    // Read back, the written document holds no such element either.
+    std::unique_ptr<THtmlNode> back = THtmlNode::CreateTagged(String());
+    back->Parse(h.Doc->GetOuterHTML());
+    std::vector<THtNode*> todo{back.get()};
+    while (!todo.empty()) {
+      THtNode* n = todo.back();
+      todo.pop_back();
+      EXPECT_TRUE(n->Tag() != u"img" && n->Tag() != u"script") << Utf16ToUtf8(h.Doc->GetOuterHTML());
+      for (Integer i = 0; i < n->Count(); ++i) todo.push_back(n->GetNode(i));
+    }
+  }
 }
 
 // Pasted markup made safe, through AddHTMLAtCursor (into a paragraph and into an empty document).
@@ -245,6 +273,14 @@ TEST(EditorPaste, PastedMarkupIsMadeSafe) {
       {u"<a href=\"#top\" onclick=\"x()\" ONMOUSEOVER=\"y()\">a</a>", "<a href=\"#top\">a</a>"},
       {u"<a href=\"mailto:a@b.c\">m</a>", "<a href=\"mailto:a@b.c\">m</a>"},
       {u"<img srcset=\"http://x/a.png 1x, file:///b.png 2x\">", "<img/>"},
+      // Names other readers cut at "/": read as a script, a frame and an event attribute there.
+      {u"<script/x>alert(1)</script/x><iframe/x src=\"http://x/\">f</iframe/x><i>k</i>", "<i>k</i>"},
+      {u"<b x\vonclick=\"alert(1)\">k</b>", "<b>k</b>"},
+      // A comment in an element other readers take as text would end that element early there.
+      {u"<textarea><!--</textarea><img src=x onerror=alert(1)>--></textarea>", "<textarea></textarea>"},
+      // A named image source names a picture, never a path out of it.
+      {u"<img src=\"_shellx/../a.png\"><img src=\"_resource/..\\a.png\"><img src=\"_shellsmallicons/a.pdf\">",
+       "<img/><img/><img src=\"_shellsmallicons/a.pdf\"/>"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Utf16ToUtf8(c.Pasted));

@@ -239,7 +239,10 @@ void THtEditorCore::CleanClipboardHTML(String& HTML) {
       if (close == String::npos) break;
     }
     if (fEditorOptions.Contains(eoEmbedPastedStyles) && doc) {
-      const String css = SafePastedCSS(collected);
+      // The rules are written back as the style element's raw text: text that would end the element there
+      // ("</style" in any case) would let the rest of it be read as markup, so such rules are not embedded.
+      String css = SafePastedCSS(collected);
+      if (LowerCase(css).find(u"</style") != String::npos) css.clear();
       if (!Trim(css).empty()) {
         if (!doc->Styles) doc->Styles = std::make_unique<TCSSStyleSheet>();
         doc->Styles->Parse(css, -1, false);
@@ -249,12 +252,13 @@ void THtEditorCore::CleanClipboardHTML(String& HTML) {
             style = e;
             break;
           }
+        // CSS is the element's own text, never parsed as markup (markup in it would become elements).
         if (style) {
-          style->SetInnerHTML(style->GetInnerHTML() + css);
+          THtNode::StoreContent(style, style->Content() + css);
         } else if (TElement* body = doc->Body(); body && body->Parent() && CanAddTag(u"style", body->Parent())) {
           std::unique_ptr<TElement> made = doc->CreateElement(u"style");
           TElement* e = body->Parent()->InsertBefore(body, made.release());
-          e->SetInnerHTML(css);
+          THtNode::StoreContent(e, css);
         }
         doc->RecalcStyles();
       }

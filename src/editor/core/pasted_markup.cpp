@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "editor/core/editor_tree.h"
+#include "document/named_image_sources.h"
 #include "markup/attributes.h"
+#include "markup/html_tokenizer.h"
 #include "markup/node.h"
 #include "platform/rtl/strings.h"
 
@@ -39,6 +41,19 @@ Boolean IsRemovedTag(const String& Tag) {
   return editor_tree::OneOf(local, {u"script", u"iframe", u"frame", u"frameset", u"object", u"embed", u"applet",
                                     u"param", u"control", u"meta", u"link", u"base"});
 }
+
+// A tag or attribute name other readers cut short: they end a name at a blank or "/" (and some at other control
+// characters), so that "script/x" is a script and "x\vonclick" an event attribute to them. Such names come only
+// from malformed markup.
+Boolean IsAmbiguousName(const String& Name) {
+  for (Char c : Name)
+    if (c <= u' ' || c == u'/' || c == u'"' || c == u'\'' || c == u'<' || c == u'=' || c == 0x7F) return true;
+  return false;
+}
+
+// Nodes that only carry text for other readers (comments and instructions): inside an element those readers take
+// as text (textarea, noscript ...) their "</textarea>" would end it early and turn the rest into markup there.
+Boolean IsHiddenTextNode(const THtNode* N) { return N->TagType == htComment || N->TagType == htDirective; }
 
 // Attributes that hold one address.
 Boolean IsAddressAttribute(const String& Name) {
@@ -94,7 +109,7 @@ void CleanAttributes(THtNode* N) {
   for (Integer i = 0; i < attrs->Count(); ++i) {
     const String name = LowerCase(attrs->GetName(i));
     const String& value = attrs->GetValue(i);
-    if (name.size() >= 2 && name[0] == u'o' && name[1] == u'n') {
+    if ((name.size() >= 2 && name[0] == u'o' && name[1] == u'n') || IsAmbiguousName(name)) {
       drop.push_back(attrs->GetName(i));
     } else if (IsAddressAttribute(name)) {
       if (!IsSafePastedAddress(value)) drop.push_back(attrs->GetName(i));
@@ -152,10 +167,15 @@ Boolean IsSafePastedAddress(const String& Url) {
     }
     return false;
   }
-  // A named image source: its name, a slash, the picture's name.
+  // A named image source: its name, a slash, the picture's name. The picture's name is a plain name: when the
+  // source has no such picture the address is read as a relative path, which must not climb out ("_shellx/../a").
   const size_t slash = f.find(u'/');
   if (slash == String::npos || slash == 0 || f[0] != u'_') return false;
   const String name = f.substr(0, slash);
+  const String picture = f.substr(slash + 1);
+  if (!IsPlainFileName(picture) || picture.find(u"%2e") != String::npos || picture.find(u"%2f") != String::npos ||
+      picture.find(u"%5c") != String::npos)
+    return false;
   return name == u"_resource" || name == u"_dialogicons" || name == u"_forms" || StartsWith(name, u"_shell");
 }
 
@@ -205,7 +225,8 @@ void MakePastedNodesSafe(THtNode* Root) {
     THtNode* n = stack.back();
     stack.pop_back();
     const String tag = LowerCase(n->Tag());
-    if (!tag.empty() && (IsRemovedTag(tag) || (tag == u"style" && !CleanStyleElement(n)))) {
+    if (IsHiddenTextNode(n) ||
+        (!tag.empty() && (IsAmbiguousName(tag) || IsRemovedTag(tag) || (tag == u"style" && !CleanStyleElement(n))))) {
       n->Parent()->DeleteChild(n);
       continue;
     }
