@@ -248,7 +248,11 @@ TEST_F(ContextPanelTranslation, UntranslatedPaletteShowsTheEnglishTexts) {
 
 TEST(ContextPanel, SizeFaceShowsPointsWithAtMostOneDecimal) {
   const std::pair<Single, const char16_t*> cases[] = {
-      {10.5f, u"10.5"}, {10.0f, u"10"}, {7.96f, u"8"}, {0.5f, u"0.5"}, {12.04f, u"12"}, {11.25f, u"11.2"}};
+      {10.5f, u"10.5"}, {10.0f, u"10"}, {7.96f, u"8"}, {0.5f, u"0.5"}, {12.04f, u"12"}, {11.25f, u"11.2"},
+      // A document's huge size is written out whole, never cut off in a short buffer.
+      {1e30f, u"1000000015047466219876688855040"},
+      {3.4e38f, u"339999995214436424907732413799364296704"},
+      {-3.4e38f, u"-339999995214436424907732413799364296704"}};
   for (const auto& [v, text] : cases) EXPECT_EQ(FormatPointSize(v), text) << v;
 }
 
