@@ -257,6 +257,61 @@ TEST_F(ContextToolbarGui, FreeingAToolbarWithAnOpenListGivesBackHistoryAndSelect
   EXPECT_FALSE(e->Doc()->HideSelection);
 }
 
+TEST_F(ContextToolbarGui, EditorsOwnToolbarsGoCleanlyWithAPreviewShowing) {
+  // The editor's own toolbars, a size previewed from an open list, then one way the list can end.
+  enum TEnd { teHidden, teFinalized, teReloaded, teEditorFreed };
+  struct TCase {
+    const char* Name;
+    Boolean Docked;
+    TEnd End;
+  };
+  const TCase cases[] = {{"selection toolbar hidden", false, teHidden},
+                         {"selection toolbar hidden as editing ends", false, teFinalized},
+                         {"selection toolbar freed with its editor", false, teEditorFreed},
+                         {"docked toolbar at a reload", true, teReloaded},
+                         {"docked toolbar freed with its editor", true, teEditorFreed}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    THtmlEditor* e = NewEditor(u"<p>one two</p>");
+    e->SelectAll();
+    if (c.Docked) {
+      e->SetOptionsValue(e->OptionsValue() | (1u << static_cast<unsigned>(eoContextToolbar)));
+      e->CreateContextToolbar();
+      e->UpdateContextToolbar();
+    }
+    if (!c.Docked) e->ShowSelectionToolbar(20, 100, 1.0f);
+    auto* tb = dynamic_cast<THtEditContextPanel*>(c.Docked ? e->ContextToolbar : e->SelectionToolbar);
+    ASSERT_NE(tb, nullptr);
+    (void)HtProcessMessages();
+    const String before = BodyHTML(e);
+    THtEditContextItem* size = nullptr;
+    for (Integer i = 0; i < tb->Count(); ++i)
+      if (tb->Items(i)->ClassType() == THtEditContextFontSize::ClassRef()) size = tb->Items(i);
+    ASSERT_NE(size, nullptr);
+    Click(*tb, ById(tb->Document(), u"fontsize"));
+    ASSERT_TRUE(size->SubmenuShown());
+    size->Submenu()->OnElementEnter(ByAttribute(size->Submenu()->Document(), u"size", u"36"));
+    (void)HtProcessMessages();
+    ASSERT_NE(BodyHTML(e), before);
+    switch (c.End) {
+      case teHidden: tb->Hide(); break;
+      case teFinalized: e->FinalizeEditing(); break;
+      case teReloaded: e->HTML().SetText(u"<p>three</p>"); break;
+      case teEditorFreed: delete e; break;
+    }
+    (void)HtProcessMessages();
+    if (c.End == teEditorFreed) continue;
+    EXPECT_FALSE(e->DisableHistory());
+    EXPECT_FALSE(e->Doc()->HideSelection);
+    if (c.End != teReloaded) {
+      EXPECT_FALSE(size->SubmenuShown());
+      EXPECT_EQ(BodyHTML(e), before);
+    }
+    delete e;
+    (void)HtProcessMessages();
+  }
+}
+
 TEST_F(ContextToolbarGui, PaletteSwatchesPreviewAndApplyTheTextEntriesDoNot) {
   THtmlEditor* e = NewEditor(u"<p>one two</p>");
   e->SelectAll();
