@@ -158,6 +158,8 @@ TEST(ContextPanel, FadeFollowsThePointersDistanceFromTheWindow) {
        {{150, 120, 1, -1}, {150, 120, 1, 255}, {305, 160, 1, 215}}},
       {"zoom 2 hides at 128", {{150, 120, 2, -1}, {150, 120, 2, 255}, {427, 120, 2, 1}, {428, 120, 2, 0}}},
       {"halves round to even", {{150, 120, 8, -1}, {150, 120, 8, 255}, {301, 120, 8, 255}, {303, 120, 8, 253}}},
+      {"a zoom too small to measure by hides at the first pixel out",
+       {{150, 120, 1e-40f, -1}, {150, 120, 1e-40f, 255}, {301, 120, 1e-40f, 0}}},
   };
   for (const TCase& c : cases) {
     THtEditContextPanel p(nullptr, nullptr);
