@@ -229,6 +229,40 @@ TEST_F(ContextToolbarGui, SizeListPreviewsOnHoverRestoresOnCloseAndCommitsOneUnd
   EXPECT_EQ(BodyHTML(e), before);
 }
 
+TEST_F(ContextToolbarGui, PreviewOnAnAncestorHeldWholeIsPutBack) {
+  // The size goes onto every ancestor whose whole text is the word or the selection (a list, a division); closing the
+  // list must take it off them too.
+  struct TCase {
+    const char16_t* Html;
+    Integer Caret;  // -1: everything selected, then bolded
+  };
+  const TCase cases[] = {{u"<ul><li>abc</li></ul>", 1},
+                         {u"<div><p>abc</p></div>", 1},
+                         {u"<ul><li><i>a</i></li></ul>", -1},
+                         {u"<p>one</p><div><p>abc</p></div>", 5}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(Utf8(c.Html));
+    THtmlEditor* e = NewEditor(c.Html);
+    if (c.Caret >= 0) {
+      e->SetAbsoluteCaretPosition(c.Caret);
+      e->UpdateCaret();
+    } else {
+      e->SelectAll();
+      e->TextStyle.SetBold(true);
+    }
+    const String before = BodyHTML(e);
+    auto tb = Toolbar(e, {THtEditContextFontSize::ClassRef()});
+    THtEditContextItem* size = tb->Items(0);
+    Click(*tb, ById(tb->Document(), u"fontsize"));
+    size->Submenu()->OnElementEnter(ByAttribute(size->Submenu()->Document(), u"size", u"48"));
+    ASSERT_NE(BodyHTML(e).find(u"48pt"), String::npos) << Utf8(BodyHTML(e));
+    Click(*tb, ById(tb->Document(), u"fontsize"));
+    EXPECT_EQ(Utf8(BodyHTML(e)), Utf8(before));
+    tb.reset();
+    delete e;
+  }
+}
+
 TEST_F(ContextToolbarGui, OpeningAListClosesTheOtherItemsListAndPutsItsPreviewBack) {
   THtmlEditor* e = NewEditor(u"<p>one two</p>");
   e->SelectAll();
