@@ -26,6 +26,7 @@
 #include "elements/elements_startup.h"
 #include "litehtml_container.h"
 #include "markup/html_parser.h"
+#include "platform/rtl/strings.h"
 #include "platform/rtl/unicode.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/main_loop.h"
