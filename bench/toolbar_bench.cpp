@@ -27,6 +27,7 @@
 #include "litehtml_container.h"
 #include "markup/html_parser.h"
 #include "platform/rtl/strings.h"
+#include "platform/rtl/threads.h"
 #include "platform/rtl/unicode.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/main_loop.h"
@@ -81,6 +82,7 @@ double PeerOnce(const std::string& Utf8, litehtml::context& Context, htbench::TP
 }
 
 void BM_SelectionToolbarVsLitehtml(benchmark::State& State) {
+  ht::SetMainThread();
   ht::ElementsStartup();
   ht::EditToolsStartup();
   {
@@ -131,6 +133,8 @@ class TEditorWindow : public ht::TCustomForm {
 
 void BM_CaretMove(benchmark::State& State) {
   const bool docked = State.range(0) != 0;
+  // The benchmark runs on the program's main thread: the window's loop is its.
+  ht::SetMainThread();
   if (!ht::HtDisplayAvailable()) {
     State.SkipWithError("no display (run under xvfb-run -a)");
     return;
