@@ -61,8 +61,12 @@ void RepaintToolbar(THtEditContextItem* Item) {
 
 String FormatPointSize(Single Points) {
   const double tenths = std::nearbyint(static_cast<double>(Points) * 10.0);
-  char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, tenths / 10.0, std::chars_format::fixed, 1);
+  // Room for the largest single written out whole (39 digits), its sign and one decimal.
+  char buf[64];
+  // Beyond 2^53 tenths a double has no fraction left to round: the value is written as it stands.
+  const double value = std::fabs(tenths) < 9007199254740992.0 ? tenths / 10.0 : static_cast<double>(Points);
+  auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 1);
+  if (r.ec != std::errc()) return u"0";
   std::string s(buf, r.ptr);
   if (s.size() > 2 && s.compare(s.size() - 2, 2, ".0") == 0) s.resize(s.size() - 2);
   if (s == "-0") s = "0";

@@ -33,6 +33,12 @@ void THtEditContextLiveItem::SaveEditorState() {
   } else {
     target = block;
   }
+  // Formatting climbs onto every ancestor whose whole text is the selection or the word at the caret (a list, a
+  // division), never past the body's child: the snapshot is of that child, so that closing the list puts all back.
+  THtDocument* doc = ed->Doc();
+  TElement* body = doc ? doc->Body() : nullptr;
+  if (target && body && target != body && ElementInside(target, body))
+    while (target->Parent() && target->Parent() != body) target = target->Parent();
   FLastState = std::make_unique<THtEditorState>(ed, target ? target : static_cast<TElement*>(ed->Doc()));
 }
 

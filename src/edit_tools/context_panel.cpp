@@ -495,7 +495,8 @@ Integer THtEditContextPanel::FadeAlpha(const TRect& R, Integer MouseX, Integer M
   // 5. and 6. Four steps of alpha per pixel beyond the nearest distance, divided by the zoom; halves to even.
   OffDistance = std::min(OffDistance, d);
   const Single steps = static_cast<Single>(4 * (d - OffDistance)) / (EditorScale > 0 ? EditorScale : 1.0f);
-  return std::clamp(255 - static_cast<Integer>(std::nearbyint(steps)), 0, 255);
+  // Clamped while still a single: a tiny zoom makes the steps too large for an integer.
+  return 255 - static_cast<Integer>(std::nearbyint(std::clamp(steps, 0.0f, 255.0f)));
 }
 
 void THtEditContextPanel::UpdateState(Integer MouseX, Integer MouseY, Single EditorScale) {

@@ -158,6 +158,8 @@ TEST(ContextPanel, FadeFollowsThePointersDistanceFromTheWindow) {
        {{150, 120, 1, -1}, {150, 120, 1, 255}, {305, 160, 1, 215}}},
       {"zoom 2 hides at 128", {{150, 120, 2, -1}, {150, 120, 2, 255}, {427, 120, 2, 1}, {428, 120, 2, 0}}},
       {"halves round to even", {{150, 120, 8, -1}, {150, 120, 8, 255}, {301, 120, 8, 255}, {303, 120, 8, 253}}},
+      {"a zoom too small to measure by hides at the first pixel out",
+       {{150, 120, 1e-40f, -1}, {150, 120, 1e-40f, 255}, {301, 120, 1e-40f, 0}}},
   };
   for (const TCase& c : cases) {
     THtEditContextPanel p(nullptr, nullptr);
@@ -248,7 +250,11 @@ TEST_F(ContextPanelTranslation, UntranslatedPaletteShowsTheEnglishTexts) {
 
 TEST(ContextPanel, SizeFaceShowsPointsWithAtMostOneDecimal) {
   const std::pair<Single, const char16_t*> cases[] = {
-      {10.5f, u"10.5"}, {10.0f, u"10"}, {7.96f, u"8"}, {0.5f, u"0.5"}, {12.04f, u"12"}, {11.25f, u"11.2"}};
+      {10.5f, u"10.5"}, {10.0f, u"10"}, {7.96f, u"8"}, {0.5f, u"0.5"}, {12.04f, u"12"}, {11.25f, u"11.2"},
+      // A document's huge size is written out whole, never cut off in a short buffer.
+      {1e30f, u"1000000015047466219876688855040"},
+      {3.4e38f, u"339999995214436424907732413799364296704"},
+      {-3.4e38f, u"-339999995214436424907732413799364296704"}};
   for (const auto& [v, text] : cases) EXPECT_EQ(FormatPointSize(v), text) << v;
 }
 

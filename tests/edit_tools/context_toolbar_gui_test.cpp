@@ -229,6 +229,40 @@ TEST_F(ContextToolbarGui, SizeListPreviewsOnHoverRestoresOnCloseAndCommitsOneUnd
   EXPECT_EQ(BodyHTML(e), before);
 }
 
+TEST_F(ContextToolbarGui, PreviewOnAnAncestorHeldWholeIsPutBack) {
+  // The size goes onto every ancestor whose whole text is the word or the selection (a list, a division); closing the
+  // list must take it off them too.
+  struct TCase {
+    const char16_t* Html;
+    Integer Caret;  // -1: everything selected, then bolded
+  };
+  const TCase cases[] = {{u"<ul><li>abc</li></ul>", 1},
+                         {u"<div><p>abc</p></div>", 1},
+                         {u"<ul><li><i>a</i></li></ul>", -1},
+                         {u"<p>one</p><div><p>abc</p></div>", 5}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(Utf8(c.Html));
+    THtmlEditor* e = NewEditor(c.Html);
+    if (c.Caret >= 0) {
+      e->SetAbsoluteCaretPosition(c.Caret);
+      e->UpdateCaret();
+    } else {
+      e->SelectAll();
+      e->TextStyle.SetBold(true);
+    }
+    const String before = BodyHTML(e);
+    auto tb = Toolbar(e, {THtEditContextFontSize::ClassRef()});
+    THtEditContextItem* size = tb->Items(0);
+    Click(*tb, ById(tb->Document(), u"fontsize"));
+    size->Submenu()->OnElementEnter(ByAttribute(size->Submenu()->Document(), u"size", u"48"));
+    ASSERT_NE(BodyHTML(e).find(u"48pt"), String::npos) << Utf8(BodyHTML(e));
+    Click(*tb, ById(tb->Document(), u"fontsize"));
+    EXPECT_EQ(Utf8(BodyHTML(e)), Utf8(before));
+    tb.reset();
+    delete e;
+  }
+}
+
 TEST_F(ContextToolbarGui, OpeningAListClosesTheOtherItemsListAndPutsItsPreviewBack) {
   THtmlEditor* e = NewEditor(u"<p>one two</p>");
   e->SelectAll();
@@ -255,6 +289,61 @@ TEST_F(ContextToolbarGui, FreeingAToolbarWithAnOpenListGivesBackHistoryAndSelect
   tb.reset();
   EXPECT_FALSE(e->DisableHistory());
   EXPECT_FALSE(e->Doc()->HideSelection);
+}
+
+TEST_F(ContextToolbarGui, EditorsOwnToolbarsGoCleanlyWithAPreviewShowing) {
+  // The editor's own toolbars, a size previewed from an open list, then one way the list can end.
+  enum TEnd { teHidden, teFinalized, teReloaded, teEditorFreed };
+  struct TCase {
+    const char* Name;
+    Boolean Docked;
+    TEnd End;
+  };
+  const TCase cases[] = {{"selection toolbar hidden", false, teHidden},
+                         {"selection toolbar hidden as editing ends", false, teFinalized},
+                         {"selection toolbar freed with its editor", false, teEditorFreed},
+                         {"docked toolbar at a reload", true, teReloaded},
+                         {"docked toolbar freed with its editor", true, teEditorFreed}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    THtmlEditor* e = NewEditor(u"<p>one two</p>");
+    e->SelectAll();
+    if (c.Docked) {
+      e->SetOptionsValue(e->OptionsValue() | (1u << static_cast<unsigned>(eoContextToolbar)));
+      e->CreateContextToolbar();
+      e->UpdateContextToolbar();
+    }
+    if (!c.Docked) e->ShowSelectionToolbar(20, 100, 1.0f);
+    auto* tb = dynamic_cast<THtEditContextPanel*>(c.Docked ? e->ContextToolbar : e->SelectionToolbar);
+    ASSERT_NE(tb, nullptr);
+    (void)HtProcessMessages();
+    const String before = BodyHTML(e);
+    THtEditContextItem* size = nullptr;
+    for (Integer i = 0; i < tb->Count(); ++i)
+      if (tb->Items(i)->ClassType() == THtEditContextFontSize::ClassRef()) size = tb->Items(i);
+    ASSERT_NE(size, nullptr);
+    Click(*tb, ById(tb->Document(), u"fontsize"));
+    ASSERT_TRUE(size->SubmenuShown());
+    size->Submenu()->OnElementEnter(ByAttribute(size->Submenu()->Document(), u"size", u"36"));
+    (void)HtProcessMessages();
+    ASSERT_NE(BodyHTML(e), before);
+    switch (c.End) {
+      case teHidden: tb->Hide(); break;
+      case teFinalized: e->FinalizeEditing(); break;
+      case teReloaded: e->HTML().SetText(u"<p>three</p>"); break;
+      case teEditorFreed: delete e; break;
+    }
+    (void)HtProcessMessages();
+    if (c.End == teEditorFreed) continue;
+    EXPECT_FALSE(e->DisableHistory());
+    EXPECT_FALSE(e->Doc()->HideSelection);
+    if (c.End != teReloaded) {
+      EXPECT_FALSE(size->SubmenuShown());
+      EXPECT_EQ(BodyHTML(e), before);
+    }
+    delete e;
+    (void)HtProcessMessages();
+  }
 }
 
 TEST_F(ContextToolbarGui, PaletteSwatchesPreviewAndApplyTheTextEntriesDoNot) {

@@ -2,7 +2,8 @@
 # htcli edit and the toolbars: the selection toolbar shown by the release step at 10 right and 80 above the point (15
 # and 120 at 144 DPI), its bold button and its state, the docked band taking a click through the editor, a size list previewed, closed and chosen (one undo step), the
 # colour dialog answered and cancelled from the command line, a toolbar filled by class names with Add's rules, the
-# faces' HTML, a hostile font name shown as text, translation from --lang, and the fade hiding the toolbar.
+# faces' HTML, a hostile font name shown as text, translation from --lang, the fade hiding the toolbar, and one paint
+# of the editor with its docked band.
 # Usage: htcli_toolbar_test.sh HTCLI   (needs a display)
 set -euo pipefail
 htcli=$1
@@ -29,6 +30,17 @@ grep -q '^toolbar context showing=1 at=0,3[0-9][0-9] window=0,3[0-9][0-9],[0-9]*
   <<<"$out" || fail "docked band: $out"
 grep -qx 'item bold THtEditContexBold active=1' <<<"$out" || fail "band bold state: $out"
 grep -qx 'html: <p><b>one two three</b></p>\\n' <<<"$out" || fail "band bold: $out"
+
+# One paint of the editor: the docked band over the text blurred by 16, its "B" drawn only while the editor has the
+# focus; no band without the option.
+out=$("$htcli" edit "$tmp/a.html" opt:+eoContextToolbar focus select-all 'paint?')
+grep -q '^BlurRect 0,3[0-9][0-9],[0-9]*,[0-9]* nil 16$' <<<"$out" || fail "band blur: $out"
+grep -q '^DrawString "B" .*font("Calibri"' <<<"$out" || fail "band B: $out"
+out=$("$htcli" edit "$tmp/a.html" opt:+eoContextToolbar focus select-all blur 'paint?')
+grep -q '^DrawString "one two three" ' <<<"$out" || fail "text painted: $out"
+if grep -q '^BlurRect\|^DrawString "B" ' <<<"$out"; then fail "band without the focus: $out"; fi
+out=$("$htcli" edit "$tmp/a.html" focus 'paint?')
+if grep -q '^BlurRect' <<<"$out"; then fail "band without the option: $out"; fi
 
 # A size list: a hover previews, closing puts the text back, a choice is one undo step.
 out=$("$htcli" edit "$tmp/a.html" focus select-all toolbar:items:THtEditContextFontSize 'tb:click:#fontsize' \

@@ -16,7 +16,8 @@
 // CLASS active=0|1" per rendered item and "submenu ID showing=0|1" per item with one; client pixels, the docked band
 // as the window), tb:render? ("render: " and the toolbar's HTML), tb:doc? and sub:doc? ("tbdoc: "/"subdoc: " and the
 // document body's inner HTML), tb:style?:SEL:GETTER and sub:style?:SEL:GETTER ("tbstyle GETTER VALUE", the getter
-// named as by "htcli style").
+// named as by "htcli style"), paint? (one paint of the editor on the test canvas, its calls as "htcli paint" prints
+// them).
 #include "cmd_edit_toolbar.h"
 
 #include <charconv>
@@ -24,6 +25,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "canvas/testing/test_canvas.h"
 #include "css/css_node_queries.h"
 #include "css/css_styled_node.h"
 #include "document/document.h"
@@ -45,7 +47,7 @@ namespace htcli {
 const char* const kEditToolbarUsage =
     "toolbar:selection[:X,Y], toolbar:items:CLASS,..., toolbar:use:selection|context|items, tb:click|enter|exit:SEL, "
     "sub:click|enter|exit:SEL, tb:fade:X,Y[:SCALE], tb:hide, toolbar?, tb:render?, tb:doc?, sub:doc?, "
-    "tb:style?:SEL:GETTER, sub:style?:SEL:GETTER";
+    "tb:style?:SEL:GETTER, sub:style?:SEL:GETTER, paint?";
 
 namespace {
 
@@ -236,6 +238,25 @@ bool TEditToolbarDriver::Run(const std::string& GivenName, const std::string& Gi
   }
   if (Name == "toolbar?") {
     PrintToolbar();
+    return true;
+  }
+  if (Name == "paint?") {
+    // One paint of the whole client area (the docked band and its blur included), its canvas calls as "htcli paint"
+    // prints them.
+    ht::THtDocument* d = FEditor.Doc();
+    auto* surface = d ? dynamic_cast<ht::THtTestCanvas*>(d->Surface.get()) : nullptr;
+    if (!surface) throw std::runtime_error("paint? needs the test canvas (not --gtk) and a painted editor");
+    const std::shared_ptr<ht::THtCanvasLog> saved = surface->SharedLog();
+    auto log = std::make_shared<ht::THtCanvasLog>();
+    surface->SetLog(log);
+    struct TPutBack {
+      ht::THtTestCanvas* S;
+      std::shared_ptr<ht::THtCanvasLog> L;
+      ~TPutBack() { S->SetLog(L); }
+    } putBack{surface, saved};
+    FEditor.PaintTo(nullptr, ht::TRect{});
+    const std::string text = ht::Utf16ToUtf8(log->Text());
+    std::fwrite(text.data(), 1, text.size(), stdout);
     return true;
   }
   if (Name == "tb" || Name == "sub") {

@@ -1,0 +1,197 @@
+// The editing toolbars' costs.
+// BM_SelectionToolbarVsLitehtml: showing the selection toolbar with its default items (its markup rendered from the
+// items, parsed, styled and laid out at the width of its window) beside litehtml (a peer linked into this program
+// only, litehtml_container.h) parsing, styling and laying out the same markup, in one process with the same fonts.
+// Both run in every iteration, in turn first; the counters are medians in the thread's processor time: "show_us" for
+// the engine, "peer_us" for litehtml and "ratio" (engine / litehtml over the paired iterations). Goal: ratio <= 1.
+// BM_CaretMove/0 and /1: a caret move (down, then up, as the keys make it) in an editor of 2,000 paragraphs, without
+// and with the docked toolbar, the repaint it causes included. Goal: /1 at most 1.3 times /0. Needs a display
+// (xvfb-run -a); without one the rows are skipped.
+//   build-bench/bin/bench_toolbar
+#include <benchmark/benchmark.h>
+
+#include <time.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backends/gp_canvas.h"
+#include "document/document.h"
+#include "edit_tools/context_panel.h"
+#include "edit_tools/context_toolbars.h"
+#include "edit_tools/edit_tools_startup.h"
+#include "editor/html_editor.h"
+#include "elements/elements_startup.h"
+#include "litehtml_container.h"
+#include "markup/html_parser.h"
+#include "platform/rtl/strings.h"
+#include "platform/rtl/threads.h"
+#include "platform/rtl/unicode.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/main_loop.h"
+
+namespace {
+
+// The floating window lays the toolbar out at this width before it fits itself to the content.
+constexpr int kToolbarWidth = 600;
+
+double ThreadMillis() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+ht::TObject* Host() {
+  static ht::TObject host;
+  return &host;
+}
+
+// One showing of the toolbar's document: rendered by its items, parsed, styled, laid out, freed.
+double OursOnce(ht::THtEditContextPanel& Toolbar) {
+  const double t0 = ThreadMillis();
+  const ht::String html = Toolbar.Render(ht::String());
+  auto doc = ht::Construct<ht::THtDocument>(ht::THtCanvasGP::ClassRef());
+  doc->Control = Host();
+  doc->Parse(html);
+  doc->RecalcIndexes();
+  doc->RecalcStyles();
+  doc->CalcSize(kToolbarWidth, 1);
+  benchmark::DoNotOptimize(doc->ContentHeight);
+  const double t = ThreadMillis() - t0;
+  doc.reset();
+  return t;
+}
+
+double PeerOnce(const std::string& Utf8, litehtml::context& Context, htbench::TPangoContainer& Container) {
+  const double t0 = ThreadMillis();
+  litehtml::document::ptr doc = litehtml::document::createFromString(Utf8.c_str(), &Container, &Context);
+  doc->render(kToolbarWidth);
+  benchmark::DoNotOptimize(doc->height());
+  const double t = ThreadMillis() - t0;
+  doc.reset();
+  return t;
+}
+
+void BM_SelectionToolbarVsLitehtml(benchmark::State& State) {
+  ht::SetMainThread();
+  ht::ElementsStartup();
+  ht::EditToolsStartup();
+  {
+    ht::THtEditContextPanel toolbar(nullptr, nullptr);
+    ht::AddDefaultToolbarItems(toolbar, ht::etkSelectionText);
+    const std::string utf8 = ht::Utf16ToUtf8(toolbar.Render(ht::String()));
+    litehtml::context context;
+    context.load_master_stylesheet(htbench::kPeerDefaultCss);
+    htbench::TPangoContainer container(kToolbarWidth, 100);
+    // One untimed round first: the fonts both load once per process are not part of a showing.
+    OursOnce(toolbar);
+    PeerOnce(utf8, context, container);
+    std::vector<double> ours, peer;
+    bool oursFirst = true;
+    for (auto _ : State) {
+      if (oursFirst) {
+        ours.push_back(OursOnce(toolbar));
+        peer.push_back(PeerOnce(utf8, context, container));
+      } else {
+        peer.push_back(PeerOnce(utf8, context, container));
+        ours.push_back(OursOnce(toolbar));
+      }
+      oursFirst = !oursFirst;
+    }
+    std::vector<double> r;
+    for (size_t i = 0; i < ours.size(); ++i)
+      if (peer[i] > 0) r.push_back(ours[i] / peer[i]);
+    State.counters["show_us"] = Median(ours) * 1e3;
+    State.counters["peer_us"] = Median(peer) * 1e3;
+    State.counters["ratio"] = Median(r);
+    State.counters["markup_chars"] = static_cast<double>(utf8.size());
+  }
+  ht::EditToolsShutdown();
+  ht::ElementsShutdown();
+}
+
+// The editor in a shown window, as the program has it.
+class TEditorWindow : public ht::TCustomForm {
+ public:
+  TEditorWindow() : ht::TCustomForm(nullptr) {
+    SetBorderStyle(ht::bsNone);
+    SetBounds(0, 0, 600, 400);
+    Editor = new ht::THtmlEditor(this);
+    Editor->SetBounds(0, 0, 600, 400);
+  }
+  ht::THtmlEditor* Editor = nullptr;
+};
+
+void BM_CaretMove(benchmark::State& State) {
+  const bool docked = State.range(0) != 0;
+  // The benchmark runs on the program's main thread: the window's loop is its.
+  ht::SetMainThread();
+  if (!ht::HtDisplayAvailable()) {
+    State.SkipWithError("no display (run under xvfb-run -a)");
+    return;
+  }
+  ht::ElementsStartup();
+  ht::EditToolsStartup();
+  ht::InstallEditorToolbars();
+  {
+    auto window = std::make_unique<TEditorWindow>();
+    ht::THtmlEditor& e = *window->Editor;
+    if (docked) e.SetOptionsValue(e.OptionsValue() | (1u << static_cast<unsigned>(ht::eoContextToolbar)));
+    ht::String html;
+    for (int i = 0; i < 2000; ++i)
+      html += u"<p>Paragraph " + ht::IntToStr(i) + u" of the letter, with a few words to wrap and to move over.</p>";
+    e.SetParent(window.get());
+    {
+      ht::TNotifyEvent keep = std::move(e.HTML().OnChange);
+      e.HTML().OnChange = nullptr;
+      e.HTML().SetText(html);
+      e.HTML().OnChange = std::move(keep);
+    }
+    e.Loaded();
+    window->Show();
+    (void)ht::HtRunMainLoopUntil([&] { return e.Doc() && e.Doc()->PaintCount > 0; }, 10000);
+    e.SetFocus();
+    (void)ht::HtRunMainLoopUntil([&] { return e.Focused(); }, 5000);
+    // The caret a page down the letter; the first moves make the band.
+    const auto move = [&](bool Down) {
+      e.BeginMessageState(ht::TShiftState{});
+      e.UpdateShiftAnchor(ht::TShiftState{});
+      (void)(Down ? e.CaretDown() : e.CaretUp());
+      e.EndMessageState();
+      (void)ht::HtProcessMessages();
+    };
+    e.CaretPageDown();
+    for (int i = 0; i < 20; ++i) move(i % 2 == 0);
+    if (docked != (e.ContextToolbar != nullptr)) State.SkipWithError("the docked toolbar is not as asked");
+    std::vector<double> t;
+    bool down = true;
+    for (auto _ : State) {
+      const double t0 = ThreadMillis();
+      move(down);
+      t.push_back(ThreadMillis() - t0);
+      down = !down;
+    }
+    State.counters["move_us"] = Median(t) * 1e3;
+    window.reset();
+    (void)ht::HtProcessMessages();
+  }
+  ht::RemoveEditorToolbars();
+  ht::EditToolsShutdown();
+  ht::ElementsShutdown();
+}
+
+}  // namespace
+
+BENCHMARK(BM_SelectionToolbarVsLitehtml)->Unit(benchmark::kMicrosecond)->Iterations(201);
+BENCHMARK(BM_CaretMove)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(400);
+
+#include "backends_bench_main.h"
