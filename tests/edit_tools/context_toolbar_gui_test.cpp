@@ -13,6 +13,7 @@
 #include "edit_tools/context_toolbars.h"
 #include "editor/core/editor_history.h"
 #include "editor/core/editor_types.h"
+#include "editor/editor_gui_helpers.h"
 #include "editor/html_editor.h"
 #include "layout/element.h"
 #include "platform/rtl/string_list.h"
@@ -80,17 +81,7 @@ class ContextToolbarGui : public TPanelFormTest {
   }
 
   THtmlEditor* NewEditor(const String& Html) {
-    auto* e = new THtmlEditor(FForm.get());
-    e->SetCanvasClass(THtTestCanvas::ClassRef());
-    e->SetBounds(0, 0, 400, 280);
-    e->SetParent(FForm.get());
-    TNotifyEvent keep = std::move(e->HTML().OnChange);
-    e->HTML().OnChange = nullptr;
-    e->HTML().SetText(Html);
-    e->HTML().OnChange = std::move(keep);
-    e->Loaded();
-    FForm->Show();
-    EXPECT_TRUE(HtRunMainLoopUntil([&] { return e->Doc() && e->Doc()->PaintCount > 0; }, 10000));
+    THtmlEditor* e = NewShownEditor(*FForm, Html);
     // Focused, the editor has a caret for the typing style to work at.
     e->SetFocus();
     EXPECT_TRUE(HtRunMainLoopUntil([&] { return e->Focused() && FForm->Active(); }, 5000));

@@ -17,6 +17,7 @@
 #include "platform/rtl/unicode.h"
 #include "platform/ui/key_translation.h"
 #include "platform/ui/main_loop.h"
+#include "editor/editor_gui_helpers.h"
 #include "viewer/viewer_panel_test_helpers.h"
 
 namespace ht {
@@ -39,19 +40,7 @@ class EditorKeys : public TPanelFormTest {
 
   // An editor owned by the form, shown and painted, its caret at absolute position Abs.
   THtmlEditor* NewEditor(const String& Html, Integer Abs = 1) {
-    auto* e = new THtmlEditor(FForm.get());
-    e->SetCanvasClass(THtTestCanvas::ClassRef());
-    e->SetBounds(0, 0, 400, 280);
-    e->SetParent(FForm.get());
-    {
-      TNotifyEvent keep = std::move(e->HTML().OnChange);
-      e->HTML().OnChange = nullptr;
-      e->HTML().SetText(Html);
-      e->HTML().OnChange = std::move(keep);
-    }
-    e->Loaded();
-    FForm->Show();
-    EXPECT_TRUE(HtRunMainLoopUntil([&] { return e->Doc() && e->Doc()->PaintCount > 0; }, 10000));
+    THtmlEditor* e = NewShownEditor(*FForm, Html);
     e->SetAbsoluteCaretPosition(Abs);
     e->UpdateCaret();
     return e;

@@ -17,6 +17,7 @@
 #include "platform/rtl/unicode.h"
 #include "platform/ui/drop_target.h"
 #include "platform/ui/main_loop.h"
+#include "editor/editor_gui_helpers.h"
 #include "viewer/viewer_panel_test_helpers.h"
 
 namespace ht {
@@ -52,19 +53,7 @@ class HtmlEditorDropGui : public TPanelFormTest {
 
   // A shown editor, 400 x 280, on the test canvas (8 pixels a character, the body's margin 8).
   THtmlEditor* NewEditor(const String& Html) {
-    auto* e = new THtmlEditor(FForm.get());
-    e->SetCanvasClass(THtTestCanvas::ClassRef());
-    e->SetBounds(0, 0, 400, 280);
-    e->SetParent(FForm.get());
-    {
-      TNotifyEvent keep = std::move(e->HTML().OnChange);
-      e->HTML().OnChange = nullptr;
-      e->HTML().SetText(Html);
-      e->HTML().OnChange = std::move(keep);
-    }
-    e->Loaded();
-    FForm->Show();
-    EXPECT_TRUE(HtRunMainLoopUntil([&] { return e->Doc() && e->Doc()->PaintCount > 0; }, 10000));
+    THtmlEditor* e = NewShownEditor(*FForm, Html);
     return e;
   }
   String Path(const char* Name) const { return Utf8ToUtf16((FDir / Name).string()); }

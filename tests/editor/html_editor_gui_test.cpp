@@ -27,6 +27,7 @@
 #include "platform/ui/main_loop.h"
 #include "platform/ui/system_info.h"
 #include "platform/ui/viewer_window.h"
+#include "editor/editor_gui_helpers.h"
 #include "viewer/viewer_panel_test_helpers.h"
 
 namespace ht {
@@ -55,13 +56,7 @@ class HtmlEditorGui : public TPanelFormTest {
     e->fAfterLoad = [this](TObject*) { ++AfterLoads; };
     e->fOnCaretMoved = [this](TObject*) { ++CaretMoves; };
     e->SetParent(FForm.get());
-    {
-      TNotifyEvent keep = std::move(e->HTML().OnChange);
-      e->HTML().OnChange = nullptr;
-      e->HTML().SetText(Html);
-      e->HTML().OnChange = std::move(keep);
-    }
-    e->Loaded();
+    LoadAsStored(e, Html);
     return e;
   }
   // The form shown and the editor painted once.
