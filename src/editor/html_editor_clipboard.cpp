@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "document/document.h"
+#include "editor/core/drop_data.h"
 #include "editor/core/editor_tree.h"
 #include "editor/html_editor.h"
 #include "elements/image_element.h"
@@ -143,7 +144,11 @@ THtBytes THtmlEditor::FetchPastedImage(const String& Url) {
   // Only pictures on the web: a local file named by pasted markup is never read (it would leave in the message).
   const String l = LowerCase(Trim(Url));
   if (l.rfind(u"http://", 0) != 0 && l.rfind(u"https://", 0) != 0) return THtBytes();
-  return DoGetImage(Doc(), Trim(Url), nullptr);
+  THtBytes bytes = DoGetImage(Doc(), Trim(Url), nullptr);
+  // The web answers with a body whatever the status: an error page or any other body that is no picture would
+  // replace a working address with a broken embedded one, so only picture bytes count as fetched.
+  if (PictureFormatOfBytes(bytes).empty()) return THtBytes();
+  return bytes;
 }
 
 void THtmlEditor::LoadDocumentHTML(const String& HTML) {
