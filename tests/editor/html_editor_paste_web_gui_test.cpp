@@ -1,6 +1,7 @@
 // Pictures of pasted HTML against a web server on the loopback address, through the control's own web requests:
 // with the option that embeds them, a picture the server sends becomes a data URL; a missing one, a body that is no
-// picture and an answer cut short keep their address; without it, relative pictures point into the source's folder.
+// picture, an answer cut short and a server that never answers keep their address; without it, relative pictures
+// point into the source's folder.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "base/base64.h"
 #include "base/loopback_http_server.h"
 #include "document/document.h"
+#include "document/load_budget.h"
 #include "editor/html_editor.h"
 #include "editor_gui_helpers.h"
 #include "layout/element.h"
@@ -41,6 +43,10 @@ httptest::Response Answer(const httptest::Request& R) {
     // The connection closes after a third of the announced picture.
     png(Png().substr(0, 24));
     a.AnnouncedLength = static_cast<long>(Png().size());
+  } else if (R.Target == "/silent.png") {
+    // Headers only after ten minutes: far longer than any limit of the client (the server's end cuts it short).
+    png(Png());
+    a.StallMs = 600000;
   } else if (R.Target == "/page.png") {
     a.Headers = {{"Content-Type", "text/html"}};
     a.Body = "<html><body>not a picture</body></html>";
@@ -152,6 +158,17 @@ TEST_F(EditorPasteWeb, WithoutEmbeddingRelativePicturesPointIntoTheSourceFolder)
             Url("/dir/page.html"));
   EXPECT_EQ(Sources(e), (std::vector<std::string>{Url("/dir/rel.png"), Url("/top.png"), Url("/pic.png")}));
   EXPECT_EQ(Body(e).find("data:"), std::string::npos) << Body(e);
+  delete e;
+}
+
+TEST_F(EditorPasteWeb, APictureWhoseServerNeverAnswersEndsWithTheDocumentsWebTime) {
+  THtmlEditor* e = NewEditor(true);
+  // The web time a document's content may use, made short so that the test does not wait the usual 20 seconds:
+  // the request ends there, not in the test.
+  e->Doc()->LoadBudget->TimeMs = 300;
+  PasteFrom(e, "<img src=\"" + Url("/silent.png") + "\"><img src=\"" + Url("/pic.png") + "\">", "");
+  // Both keep their address: the second found the time spent.
+  EXPECT_EQ(Sources(e), (std::vector<std::string>{Url("/silent.png"), Url("/pic.png")}));
   delete e;
 }
 
