@@ -172,5 +172,22 @@ TEST_F(EditorPasteWeb, APictureWhoseServerNeverAnswersEndsWithTheDocumentsWebTim
   delete e;
 }
 
+TEST_F(EditorPasteWeb, EachPasteFetchesItsPicturesWhateverTheDocumentLoadedBefore) {
+  THtmlEditor* e = NewEditor(true);
+  // The document's content has used all its web requests (one here; the time and bytes are spent the same way).
+  THtLoadBudget& budget = *e->Doc()->LoadBudget;
+  budget.MaxRequests = 1;
+  ASSERT_FALSE(budget.TakeRequest(Utf8ToUtf16(Url("/shown-before.png"))).has_value());
+  const std::string dataUrl = "data:image/bitmap;base64," + Utf16ToUtf8(FastBase64Encode(Png()));
+  // A paste has the same limits as the document, of its own: one picture fetched, the next one not.
+  PasteFrom(e, "<img src=\"" + Url("/pic.png") + "\"><img src=\"" + Url("/dir/rel.png") + "\">", "");
+  EXPECT_EQ(Sources(e), (std::vector<std::string>{dataUrl, Url("/dir/rel.png")}));
+  // The next paste starts again.
+  PasteFrom(e, "<img src=\"" + Url("/dir/rel.png") + "\">", "");
+  const std::vector<std::string> srcs = Sources(e);
+  EXPECT_EQ(std::count(srcs.begin(), srcs.end(), dataUrl), 2);
+  delete e;
+}
+
 }  // namespace
 }  // namespace ht
