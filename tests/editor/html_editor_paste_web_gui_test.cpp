@@ -161,10 +161,10 @@ TEST_F(EditorPasteWeb, WithoutEmbeddingRelativePicturesPointIntoTheSourceFolder)
   delete e;
 }
 
-TEST_F(EditorPasteWeb, APictureWhoseServerNeverAnswersEndsWithTheDocumentsWebTime) {
+TEST_F(EditorPasteWeb, APictureWhoseServerNeverAnswersEndsWithThePastesWebTime) {
   THtmlEditor* e = NewEditor(true);
-  // The web time a document's content may use, made short so that the test does not wait the usual 20 seconds:
-  // the request ends there, not in the test.
+  // The web time a document's content may use, which a paste may use as well, made short so that the test does not
+  // wait the usual 20 seconds: the request ends there, not in the test.
   e->Doc()->LoadBudget->TimeMs = 300;
   PasteFrom(e, "<img src=\"" + Url("/silent.png") + "\"><img src=\"" + Url("/pic.png") + "\">", "");
   // Both keep their address: the second found the time spent.
