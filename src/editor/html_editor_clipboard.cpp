@@ -5,7 +5,6 @@
 
 #include "document/document.h"
 #include "document/load_budget.h"
-#include "editor/core/drop_data.h"
 #include "editor/core/editor_tree.h"
 #include "editor/html_editor.h"
 #include "elements/image_element.h"
@@ -173,8 +172,11 @@ THtBytes THtmlEditor::FetchPastedImage(const String& Url) {
     bytes = ViewerDefaultImage(context, Trim(Url));
   }
   // The web answers with a body whatever the status: an error page or any other body that is no picture would
-  // replace a working address with a broken embedded one, so only picture bytes count as fetched.
-  if (PictureFormatOfBytes(bytes).empty()) return THtBytes();
+  // replace a working address with a broken embedded one, so only bytes in a picture format the engine decodes
+  // (known by their signature) count as fetched.
+  gfx::TGfxPictureInfo info;
+  (void)gfx::PeekPicture(bytes.data(), bytes.size(), info);
+  if (info.Format == gfx::gpfUnknown) return THtBytes();
   return bytes;
 }
 
