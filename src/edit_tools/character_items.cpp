@@ -125,7 +125,10 @@ void THtEditContextTextColor::UpdateState() {
   THtDocument* d = Document();
   TElement* bar = FindElementById(d, u"textcolor-color");
   if (!bar) return;
-  bar->CSS(u"background: #" + Hex6(Editor()->TextStyle.fColor));
+  // A caret move that keeps the colour leaves the bar, its style and the toolbar's paint alone.
+  const String css = u"background: #" + Hex6(Editor()->TextStyle.fColor);
+  if (bar->VirtualSelfStyle() == css + u";") return;
+  bar->CSS(css);
   RepaintToolbar(this);
 }
 
@@ -185,17 +188,27 @@ String THtEditContextFont::Render() {
 String THtEditContextFontFlex::Render() {
   Id = u"font";
   FSubmenuClass = THtEditContextFontList::ClassRef();
-  const Boolean narrow = FOwner && FOwner->AllowCollapse && Editor()->Width() < ScaleToScreen(1000);
+  const Boolean narrow = Narrow();
+  FRenderedNarrow = narrow;
   return FontFace(String(narrow ? u"width:auto;min-width: 50px;" : u"min-width:110px;") +
                   u"border:solid btnface 1px; padding-right:14px; text-align: left; ");
 }
 
+Boolean THtEditContextFontFlex::Narrow() {
+  return FOwner && FOwner->AllowCollapse && Editor()->Width() < ScaleToScreen(1000);
+}
+
+Boolean THtEditContextFontFlex::FaceUnchanged() { return Narrow() == FRenderedNarrow; }
+
 void THtEditContextFont::UpdateState() {
   TElement* face = FindElementById(Document(), u"font");
   if (face)
-    if (auto* box = dynamic_cast<TElement*>(face->FirstChildTag()))
-      // The name is the document's text, never markup.
-      box->SetInnerHTML(EscapeHTML(Editor()->TextStyle.fFontName));
+    if (auto* box = dynamic_cast<TElement*>(face->FirstChildTag())) {
+      // The name is the document's text, never markup; a name already shown is not parsed in again.
+      const String text = EscapeHTML(Editor()->TextStyle.fFontName);
+      if (box->GetInnerHTML() == text) return;
+      box->SetInnerHTML(text);
+    }
   RepaintToolbar(this);
 }
 
@@ -275,8 +288,12 @@ String THtEditContextFontSize::Render() {
 
 void THtEditContextFontSize::UpdateState() {
   if (Editor()->Current())
-    if (TElement* face = FindElementById(Document(), u"fontsize"))
-      face->SetInnerHTML(FormatPointSize(Editor()->TextStyle.GetFontSizeValue(muPt)));
+    if (TElement* face = FindElementById(Document(), u"fontsize")) {
+      const String size = FormatPointSize(Editor()->TextStyle.GetFontSizeValue(muPt));
+      // The size already shown stays as it is.
+      if (face->GetInnerHTML() == size) return;
+      face->SetInnerHTML(size);
+    }
   RepaintToolbar(this);
 }
 

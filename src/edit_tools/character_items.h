@@ -13,6 +13,8 @@ class THtEditContextToggle : public THtEditContextHTMLItem {
   using THtEditContextHTMLItem::THtEditContextHTMLItem;
   void OnClick(TElement* Sender, TMouseButton Button, TShiftState Shift) override;
   void UpdateState() override;
+  // The face is fixed; the flag shows through UpdateState.
+  Boolean FaceUnchanged() override { return true; }
 
  protected:
   virtual Boolean Flag() = 0;
@@ -76,6 +78,8 @@ class THtEditContextTextColor : public THtEditContextLiveItem {
  public:
   using THtEditContextLiveItem::THtEditContextLiveItem;
   String Render() override;
+  // The face is fixed (its texts are the toolbar's translation); the colour shows through UpdateState.
+  Boolean FaceUnchanged() override { return true; }
   // The text colour face's bar takes the typing style's colour.
   void UpdateState() override;
   void OnSubmenuElementEnter(TElement* Sender) override;
@@ -109,6 +113,7 @@ class THtEditContextFont : public THtEditContextLiveItem {
  public:
   using THtEditContextLiveItem::THtEditContextLiveItem;
   String Render() override;
+  Boolean FaceUnchanged() override { return true; }
   void UpdateState() override;
   void OnSubmenuElementEnter(TElement* Sender) override;
   void OnSubmenuClick(TElement* Sender, TMouseButton Button, TShiftState Shift) override;
@@ -120,6 +125,12 @@ class THtEditContextFontFlex : public THtEditContextFont {
  public:
   using THtEditContextFont::THtEditContextFont;
   String Render() override;
+  // Unchanged while the editor stays as wide or as narrow as at the render.
+  Boolean FaceUnchanged() override;
+
+ private:
+  Boolean Narrow();
+  Boolean FRenderedNarrow = false;
 };
 
 class THtEditContextFontSizeList : public THtEditContextHTMLItem {
@@ -134,6 +145,7 @@ class THtEditContextFontSize : public THtEditContextLiveItem {
  public:
   using THtEditContextLiveItem::THtEditContextLiveItem;
   String Render() override;
+  Boolean FaceUnchanged() override { return true; }
   void UpdateState() override;
   void OnSubmenuElementEnter(TElement* Sender) override;
   void OnSubmenuClick(TElement* Sender, TMouseButton Button, TShiftState Shift) override;

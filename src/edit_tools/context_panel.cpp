@@ -155,6 +155,8 @@ String THtEditContextItem::Localize(const String& AKey, const String& ADefault) 
 
 String THtEditContextItem::Render() { return String(); }
 
+Boolean THtEditContextItem::FaceUnchanged() { return false; }
+
 void THtEditContextItem::UpdateState() {
   if (FSubmenu) FSubmenu->UpdateItemsState();
 }
@@ -346,6 +348,7 @@ String THtEditContextPanel::Render(const String& AStyle) {
     fs.Add(u"</div>");
   }
   const TClassMeta* lastRendered = nullptr;
+  FRenderedFaces.clear();
   for (auto& item : FItems) {
     item->Rendered = false;
     auto* cls = static_cast<CHtEditContextItem>(item->ClassType());
@@ -354,9 +357,32 @@ String THtEditContextPanel::Render(const String& AStyle) {
     if (cls == lastRendered) continue;
     fs.Add(item->Render());
     item->Rendered = true;
+    FRenderedFaces.push_back(item.get());
     lastRendered = cls;
   }
+  FRendered = true;
+  FRenderedStyle = AStyle;
+  FRenderedCaption = FCaption;
+  FRenderedTranslation = FTranslation.get();
   return fs.ToString();
+}
+
+Boolean THtEditContextPanel::RenderOutdated(const String& AStyle) {
+  if (!FRendered || AStyle != FRenderedStyle || FCaption != FRenderedCaption ||
+      FTranslation.get() != FRenderedTranslation)
+    return true;
+  // The same choice of items as Render makes, compared with the faces it put in, in order.
+  size_t at = 0;
+  const TClassMeta* lastRendered = nullptr;
+  for (auto& item : FItems) {
+    auto* cls = static_cast<CHtEditContextItem>(item->ClassType());
+    if (!cls->IsApplicable(FEditor, AllowCollapse) || cls == lastRendered) continue;
+    if (at >= FRenderedFaces.size() || FRenderedFaces[at] != item.get() || !item->Rendered || !item->FaceUnchanged())
+      return true;
+    ++at;
+    lastRendered = cls;
+  }
+  return at != FRenderedFaces.size();
 }
 
 void THtEditContextPanel::WireEvents(THtPanel* P) {
@@ -474,7 +500,9 @@ void THtEditContextPanel::UpdateItemsState() {
     auto* cls = static_cast<CHtEditContextItem>(item->ClassType());
     if (cls->IsApplicable(FEditor, AllowCollapse)) item->UpdateState();
   }
-  if (d) {
+  // Restyled and repainted only when a face changed (or its styles were stale already): a caret move that changes no
+  // item's state leaves the toolbar as it is.
+  if (d && (d->Changed || d->NeedRecalc || d->FIndexesStale)) {
     d->RecalcStyles();
     d->NeedRepaint = true;
   }

@@ -86,6 +86,10 @@ class THtEditContextItem : public TObject {
   // The owning panel's translation of AKey; ADefault (when not empty) where there is none.
   virtual String Localize(const String& AKey, const String& ADefault);
   virtual String Render();
+  // Whether Render would give the same face as its last call: the face depends on nothing that changed since. The
+  // base cannot tell (False); items whose face is fixed, or depends on what they check here, answer True, so that
+  // a docked toolbar is not rendered again on every caret move.
+  virtual Boolean FaceUnchanged();
   // Refreshes the face; the base refreshes the submenu's items.
   virtual void UpdateState();
   virtual void OnClick(TElement* Sender, TMouseButton Button, TShiftState Shift);
@@ -138,6 +142,7 @@ class THtEditContextSpace : public THtEditContextHTMLItem {
   using THtEditContextHTMLItem::THtEditContextHTMLItem;
   static Boolean IsApplicable(TObject*, Boolean) { return true; }
   String Render() override;
+  Boolean FaceUnchanged() override { return true; }
 };
 
 // A new row of buttons.
@@ -201,6 +206,9 @@ class THtEditContextPanel : public THtEditorToolbar {
 
   // The whole toolbar's HTML, AStyle placed inside the style block.
   String Render(const String& AStyle) override;
+  // False while the same items would render, each with an unchanged face, with the same style, caption and
+  // translation as the last Render.
+  Boolean RenderOutdated(const String& AStyle) override;
   // Floating with its top-left corner at screen point (X, Y).
   void Show(Integer X, Integer Y, TComponent* AOwner) override;
   // Docked in a panel of AParent's owner (re-rendered when docked already).
@@ -228,6 +236,13 @@ class THtEditContextPanel : public THtEditorToolbar {
   TPoint PageToScreen(const TPoint& P);
 
  private:
+  // What the last Render put together: the style, the caption, the translation, and the items whose faces went in.
+  Boolean FRendered = false;
+  String FRenderedStyle;
+  String FRenderedCaption;
+  const THtXMLNode* FRenderedTranslation = nullptr;
+  std::vector<const THtEditContextItem*> FRenderedFaces;
+
   void WireEvents(THtPanel* P);
   void SetDocumentHTML(THtPanel* P, const String& HTML);
 };

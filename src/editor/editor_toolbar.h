@@ -40,6 +40,11 @@ class THtEditorToolbar : public TObject {
   void SetScale(Single V) { FScale = V; }
 
   virtual String Render(const String& AStyle) = 0;
+  // Whether Render(AStyle) may now give other HTML than its last call gave; True when the toolbar cannot tell.
+  virtual Boolean RenderOutdated(const String& AStyle) {
+    (void)AStyle;
+    return true;
+  }
   virtual void Show(Integer X, Integer Y, TComponent* AOwner) = 0;
   virtual void ShowOn(TWinControl* AParent, TAlign Align) = 0;
   virtual void Hide() = 0;

@@ -113,8 +113,13 @@ void THtmlEditor::CreateContextToolbar() {
 void THtmlEditor::UpdateContextToolbar() {
   THtEditorToolbar* tb = AsToolbar(ContextToolbar);
   if (!tb) return;
-  const String html = tb->Render(kBandStyle);
+  // A move that keeps the same items with the same faces renders nothing: only their states are brought up to date.
   THtPanel* p = tb->Panel();
+  if (p && !tb->RenderOutdated(kBandStyle)) {
+    tb->UpdateItemsState();
+    return;
+  }
+  const String html = tb->Render(kBandStyle);
   if (p && Trim(html) != Trim(p->HTML().Text())) {
     if (THtDocument* old = p->Doc()) old->OnRepaint = nullptr;
     TStringList lines;

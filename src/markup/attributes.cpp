@@ -76,11 +76,13 @@ String EscapeHTMLAttributeValue(const String& Value, Integer extra) {
   return out;
 }
 
-// A name that reads back as one attribute: no blank, NUL, quote, "/", "=", "<" or ">" (and not empty). The readers
-// never make another; one set from outside that cannot be written is left out rather than let it split or end the
-// tag.
+// A name that reads back as one attribute: no blank, NUL, quote, "/", "=", "<" or ">" (and not empty), and no
+// control character first: the reader steps over every control character in the run of blanks before a name, so
+// written after its blank the name would lose them. (The reader takes such a name from a tag with no blank before
+// it, as in "<p\x07>".) One that cannot be written is left out rather than let it split or end the tag, or read back
+// as another name.
 bool IsWritableName(StringView Name) {
-  if (Name.empty()) return false;
+  if (Name.empty() || Name.front() <= 0x20) return false;
   for (Char c : Name)
     switch (c) {
       case 0: case u'\t': case u'\n': case u'\f': case u'\r': case u' ': case u'"': case u'\'': case u'/': case u'=':

@@ -337,6 +337,42 @@ TEST_F(ContextToolbarGui, EditorsOwnToolbarsGoCleanlyWithAPreviewShowing) {
   }
 }
 
+TEST_F(ContextToolbarGui, DockedToolbarShowsEachMovesStateAndRendersAgainOnlyWhenAFaceChanges) {
+  THtmlEditor* e = NewEditor(u"<p>one two</p>");
+  e->SetOptionsValue(e->OptionsValue() | (1u << static_cast<unsigned>(eoContextToolbar)));
+  e->CreateContextToolbar();
+  e->UpdateContextToolbar();
+  auto* tb = dynamic_cast<THtEditContextPanel*>(e->ContextToolbar);
+  ASSERT_NE(tb, nullptr);
+  THtDocument* shown = tb->Document();
+  ASSERT_NE(shown, nullptr);
+  auto fontName = [&] { return Utf8(dynamic_cast<TElement*>(ById(tb->Document(), u"font")->FirstChildTag())->InnerText()); };
+  // Moves that change only the items' states: the same document shows each state.
+  struct TState {
+    Boolean Bold;
+    const char16_t* Font;
+  };
+  for (const TState& st : {TState{true, u"Arial"}, TState{false, u"Arial"}, TState{false, u"Tahoma & Co"},
+                           TState{true, u"Tahoma & Co"}}) {
+    SCOPED_TRACE(Utf8(st.Font) + (st.Bold ? " bold" : ""));
+    e->TextStyle.fBold = st.Bold;
+    e->TextStyle.fFontName = st.Font;
+    e->UpdateContextToolbar();
+    EXPECT_EQ(tb->Document(), shown);
+    EXPECT_EQ(ById(tb->Document(), u"bold")->HasClass(u"active"), st.Bold);
+    EXPECT_EQ(fontName(), Utf8(st.Font));
+  }
+  // A face that changes (the font button widens in a wide editor) renders the toolbar again.
+  auto fontStyle = [&] { return Utf8(ById(tb->Document(), u"font")->GetAttribute(u"style")); };
+  EXPECT_NE(fontStyle().find("min-width: 50px"), std::string::npos) << fontStyle();
+  e->SetBounds(0, 0, 1200, 280);
+  e->UpdateContextToolbar();
+  EXPECT_NE(tb->Document(), shown);
+  EXPECT_NE(fontStyle().find("min-width:110px"), std::string::npos) << fontStyle();
+  EXPECT_TRUE(ById(tb->Document(), u"bold")->HasClass(u"active"));
+  EXPECT_EQ(fontName(), "Tahoma & Co");
+}
+
 TEST_F(ContextToolbarGui, PaletteSwatchesPreviewAndApplyTheTextEntriesDoNot) {
   THtmlEditor* e = NewEditor(u"<p>one two</p>");
   e->SelectAll();

@@ -344,5 +344,52 @@ TEST(HtmlOutput, AttributeNamesReadAndWrittenAsBrowsersSplitThem) {
   EXPECT_EQ(U8(root->InnerHTML()), "<p ok=\"3\"></p>");
 }
 
+// Every attribute name the writer writes reads back as itself; one that would not (a control character first, which
+// the reader takes for part of the blanks before it) is left out. The reader itself makes such names from a tag
+// whose name ends at a control character.
+TEST(HtmlOutput, AttributeNamesReadBackAsThemselvesOrAreLeftOut) {
+  struct TCase {
+    String Name;
+    bool Written;
+  };
+  const TCase cases[] = {{u"a", true},
+                         {String(u"a") + Char(7) + u"b", true},
+                         {String(u"ab") + Char(0x1F), true},
+                         {String(1, Char(0x7F)), true},
+                         {u"\u00A0x", true},
+                         {u"\uFFFDx", true},
+                         {u"data-\u00E9", true},
+                         {String(1, Char(7)), false},
+                         {String(1, Char(1)) + u"x", false},
+                         {String(1, Char(0x1F)) + u"y", false},
+                         {String(1, Char(0x0B)) + u"z", false},
+                         {u"a\tb", false},
+                         {u"a=b", false},
+                         {u"a>b", false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(U8(c.Name));
+    auto root = NewBuilderRoot();
+    Child(root.get(), u"p")->SetAttribute(c.Name, u"v");
+    const String out = root->InnerHTML();
+    std::unique_ptr<THtmlNode> back = THtmlNode::CreateTagged(u"");
+    back->Parse(out);
+    ASSERT_EQ(back->Count(), 1) << U8(out);
+    const THtAttributes* attrs = back->GetNode(0)->Attributes();
+    const Integer count = attrs ? attrs->Count() : 0;
+    if (c.Written) {
+      ASSERT_EQ(count, 1) << U8(out);
+      EXPECT_EQ(U8(attrs->GetName(0)), U8(c.Name));
+      EXPECT_EQ(U8(attrs->GetValue(0)), "v");
+    } else {
+      EXPECT_EQ(count, 0) << U8(out);
+      EXPECT_EQ(U8(out), "<p></p>");
+    }
+  }
+  // Read from "<p\x07 a=1>": the name "\x07" goes, the rest reads the same once written.
+  const String once = Reparsed(String(u"<p") + Char(7) + u" a=1>x</p>");
+  EXPECT_EQ(U8(once), "<p a=\"1\">x</p>");
+  EXPECT_EQ(U8(Reparsed(once)), U8(once));
+}
+
 }  // namespace
 }  // namespace ht
