@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
+#include <vector>
 
 #include "backends/gdi_fonts.h"
 #include "backends/gdi_objects.h"
@@ -105,10 +107,52 @@ Boolean THtCanvasGDIMeta::PointInPath(Single X, Single Y, const THtPath& Path) c
 
 // ---- The canvas ---------------------------------------------------------------------------------------------------
 
-THtCanvasGDI::THtCanvasGDI() = default;
+// A graphics object draws on the pixels and inside the clip its target had when it was made. The GDI+ calls of a
+// scene (every text run, every curved or translucent fill) mostly come one after another under the same clip, so
+// the last object is kept and taken again while both are unchanged: a cairo context and its clip are made once
+// instead of per call. Its transform and smoothing are set afresh by each call.
+struct THtCanvasGDI::TKeptGraphics {
+  std::unique_ptr<gfx::TGfxGraphics> G;
+  const gfx::TGfxSurface* Surface = nullptr;
+  const uint8_t* TopRow = nullptr;
+  int32_t Width = 0, Height = 0;
+  ptrdiff_t Stride = 0;
+  std::optional<std::vector<gfx::TGfxRect>> Clip;
+
+  static bool SameRects(const std::vector<gfx::TGfxRect>& A, const std::vector<gfx::TGfxRect>& B) {
+    return std::equal(A.begin(), A.end(), B.begin(), B.end(), [](const gfx::TGfxRect& a, const gfx::TGfxRect& b) {
+      return a.Left == b.Left && a.Top == b.Top && a.Right == b.Right && a.Bottom == b.Bottom;
+    });
+  }
+  bool Fits(const gfx::TGfxDrawTarget& Target) const {
+    const gfx::TGfxSurface* s = Target.Surface();
+    if (!G || !Keep || Target.Recording() || !s || s != Surface || s->TopRow() != TopRow || s->Width() != Width ||
+        s->Height() != Height || s->Stride() != Stride)
+      return false;
+    const auto& clip = Target.ClipRegion();
+    if (clip.has_value() != Clip.has_value()) return false;
+    return !clip || SameRects(*clip, *Clip);
+  }
+  // Notes the pixels and clip of an object made now on the target; pages being recorded are never kept.
+  void Made(const gfx::TGfxDrawTarget& Target) {
+    const gfx::TGfxSurface* s = Target.Surface();
+    Keep = !Target.Recording() && s;
+    if (!Keep) return;
+    Surface = s;
+    TopRow = s->TopRow();
+    Width = s->Width();
+    Height = s->Height();
+    Stride = s->Stride();
+    Clip = Target.ClipRegion();
+  }
+  bool Keep = false;
+};
+
+THtCanvasGDI::THtCanvasGDI() : FKept(std::make_unique<TKeptGraphics>()) {}
 
 THtCanvasGDI::~THtCanvasGDI() {
   G.reset();
+  FKept.reset();
   FDC.reset();
 }
 
@@ -188,6 +232,7 @@ void THtCanvasGDI::BeginScene(const THtCanvasScene& AScene) {
 
 void THtCanvasGDI::EndScene() {
   G.reset();
+  FKept->G.reset();
   if (FDC) FDC->RestoreDC(FSavedState);
   FDC.reset();
   FCanvasHandle = nullptr;
@@ -302,7 +347,13 @@ void THtCanvasGDI::BeginGDIP() {
     FCanvasHandle->ResetClip();
     FCanvasHandle->IntersectClipRects(clip->Rects());
   }
-  G = std::make_unique<gfx::TGfxGraphics>(*FCanvasHandle);
+  if (FKept->Fits(*FCanvasHandle)) {
+    G = std::move(FKept->G);
+  } else {
+    FKept->G.reset();
+    G = std::make_unique<gfx::TGfxGraphics>(*FCanvasHandle);
+    FKept->Made(*FCanvasHandle);
+  }
   G->SetSmoothingMode(FSmoothing ? gfx::gsmAntiAlias : gfx::gsmNone);
   G->SetTransform(ToGfxMatrix(FCurrentMatrix));
   SaveState();
@@ -310,7 +361,10 @@ void THtCanvasGDI::BeginGDIP() {
 }
 
 void THtCanvasGDI::EndGDIP() {
-  G.reset();
+  if (FKept->Keep)
+    FKept->G = std::move(G);
+  else
+    G.reset();
   FCanvasHandle->RestoreDC(FTargetSave);
   RestoreState();
 }

@@ -184,6 +184,9 @@ class THtCanvasGDI : public THtCanvas {
   // An opaque 1 x 1 picture of the colour blended at the colour's alpha onto the device box.
   void BlendColor(Cardinal Color, Integer X, Integer Y, Integer W, Integer H, Boolean PerPixel);
 
+  // The graphics object of the last GDI+ call, taken again by the next one made for the same pixels and clip.
+  struct TKeptGraphics;
+  std::unique_ptr<TKeptGraphics> FKept;
   std::unique_ptr<gfx::TGfxDC> FDC;
   TObject* Canvas = nullptr;
   Boolean FMatrixUsable = true;

@@ -38,7 +38,13 @@ void THtFontGDI::MakeFont() {
 }
 
 void THtFontGDI::SetStyle(THtFontStyles Value) {
+  // Underline and strike-out are drawn apart from the glyphs: the face, and what it measured, stay. The collection
+  // sets the style on every request for the font, so matching the face again each time would cost a font lookup
+  // and the kept widths per text element.
+  const bool sameFace = Value.Contains(hfsBold) == FStyle.Contains(hfsBold) &&
+                        Value.Contains(hfsItalic) == FStyle.Contains(hfsItalic);
   THtFont::SetStyle(Value);
+  if (sameFace && Font) return;
   MakeFont();
   // Another face measures otherwise.
   Widths().Clear();

@@ -190,6 +190,36 @@ TEST_F(TGDICanvasTest, StatesRestoreClipsAndAnUnbalancedRestoreFails) {
   EXPECT_EQ(Rows(0, 1, 4, 1, kBlue), (TRows{"####"}));
 }
 
+TEST_F(TGDICanvasTest, GDIPlusCallsFollowTheClipOfTheirMomentAndTheScenesBuffer) {
+  // Translucent fills go through GDI+ (pixel centres on whole numbers, so these cover whole pixels): each one inside
+  // the clip of its own moment, with plain GDI drawing between.
+  constexpr Cardinal kPink = 0xFFFF7F7F;
+  Begin();
+  auto red = Solid(0x80FF0000);
+  auto blue = Solid(kBlue);
+  Canvas->FillRectangle(red.get(), -0.5f, -0.5f, 6, 1);
+  Canvas->SaveState();
+  Canvas->IntersectClip(TRectF{0, 0, 3, 30});
+  Canvas->FillRectangle(red.get(), -0.5f, 0.5f, 6, 1);
+  Canvas->FillRectangle(blue.get(), 0, 2, 6, 1);
+  Canvas->FillRectangle(red.get(), -0.5f, 2.5f, 6, 1);
+  Canvas->RestoreState();
+  Canvas->FillRectangle(red.get(), -0.5f, 3.5f, 6, 1);
+  Canvas->SetClip(TRectF{2, 0, 4, 30});
+  Canvas->FillRectangle(red.get(), -0.5f, 4.5f, 6, 1);
+  Canvas->SetClip(TRectF{0, 0, 1, 30});
+  Canvas->FillRectangle(red.get(), -0.5f, 5.5f, 6, 1);
+  EXPECT_EQ(Rows(0, 0, 7, 7, kPink),
+            (TRows{"######.", "###....", "+++....", "###....", "######.", "..##...", "#......"}));
+  // A new scene on another buffer draws there, however like the last one it is.
+  Canvas->EndScene();
+  const auto before = Buffer->Surface().Pixel(0, 0);
+  Begin(20, 10);
+  Canvas->FillRectangle(red.get(), -0.5f, -0.5f, 6, 1);
+  EXPECT_EQ(Rows(0, 0, 7, 1, kPink), (TRows{"######."}));
+  EXPECT_EQ(gfx::UnpremultiplyPixel(before), kPink);
+}
+
 TEST_F(TGDICanvasTest, ClipPathsNarrowTheClip) {
   Begin();
   auto blue = Solid(kBlue);

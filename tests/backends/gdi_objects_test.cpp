@@ -275,5 +275,25 @@ TEST_F(TGDIFontTest, TallBoxesAreCompressedToTheEm) {
   EXPECT_NEAR(f->Ascent, 10 * 2.0 / 3.0, 1e-4);
 }
 
+TEST_F(TGDIFontTest, DecorationsKeepTheFaceAndItsWidthsAndBoldChoosesAnother) {
+  auto f = Font("Liberation Sans", 20);
+  const gfx::TGfxFont* face = f->Font.get();
+  f->AddWidth(u"chat", 40);
+  // Underline and strike-out are drawn apart from the glyphs: the same face, and what it measured, stay.
+  f->SetStyle(THtFontStyles{hfsUnderline, hfsStrikeOut});
+  EXPECT_EQ(f->Font.get(), face);
+  Single w = 0;
+  EXPECT_TRUE(f->GetWidth(u"chat", 1, 4, w));
+  EXPECT_EQ(w, 40);
+  // Bold is another face, which measures otherwise.
+  f->SetStyle(THtFontStyles{hfsBold, hfsUnderline});
+  ASSERT_TRUE(f->Font);
+  EXPECT_NE(f->Font.get(), face);
+  EXPECT_FALSE(f->GetWidth(u"chat", 1, 4, w));
+  const THtCanvasClass gdi = THtCanvasGDI::ClassRef();
+  EXPECT_GT(gdi->MeasureString(u"chat", f.get(), THtTextStyle(), 1, 1, 4),
+            gdi->MeasureString(u"chat", Font("Liberation Sans", 20).get(), THtTextStyle(), 1, 1, 4));
+}
+
 }  // namespace
 }  // namespace ht
