@@ -34,7 +34,9 @@ constinit std::mutex gRttiMethodsLock;
   throw EHtScriptException(ScriptFormat(Fmt, Args));
 }
 
-String TypeText(const TTypeInfo* T) {
+}  // namespace
+
+String RttiTypeText(const TTypeInfo* T) {
   if (!T) return u"";
   switch (T->Kind) {
     case vkInteger:
@@ -55,6 +57,8 @@ String TypeText(const TTypeInfo* T) {
       return T->TypeName();
   }
 }
+
+namespace {
 
 // The object a script value stands for: Empty and Null are nil, an object value or a 64-bit integer is a handle
 // (nil once its object died), anything else is no object at all.
@@ -151,7 +155,7 @@ String RttiParamDeclaration(const TReflectMethod& M, Integer Index) {
   if (flags.Contains(pfConst)) out += u"const ";
   out += u"A" + IntToStr(Index + 1) + u": ";
   if (flags.Contains(pfOpenArray)) out += u"array of ";
-  out += TypeText(M.Params[static_cast<size_t>(Index)]());
+  out += RttiTypeText(M.Params[static_cast<size_t>(Index)]());
   return out;
 }
 
@@ -181,7 +185,7 @@ String RttiMethodDeclaration(const TReflectMethod& M) {
     }
     out += u")";
   }
-  if (M.ResultType && M.Kind != mkConstructor) out += u": " + TypeText(M.ResultType());
+  if (M.ResultType && M.Kind != mkConstructor) out += u": " + RttiTypeText(M.ResultType());
   return out;
 }
 
@@ -389,7 +393,7 @@ TNativeMemberKind FindNativeMember(THtScriptParser* Parser, TClass Cls, StringVi
   // 1. Routines registered on the script classes of the class and its ancestors.
   for (TClass c = Cls; c && c != TObject::ClassRef(); c = c->ClassParent())
     if (TScriptClass* sc = Parser->FindClassByNativeClass(c))
-      if (TScriptFunc* f = sc->Methods->FindProc(Name)) {
+      if (TScriptFunc* f = sc->Methods->FindProc(Name, false, true)) {
         Member = f;
         return nmScriptFunc;
       }
@@ -556,6 +560,8 @@ TObject* NewXMLNode(const TClassMeta* Named, String XML) {
 void RegisterScriptLibraryClasses(THtScriptParser* Global) {
   PublishClass<TObject>().DefaultConstructor(u"Create").Destructor(u"Destroy").Method(u"ClassName",
                                                                                        &TObject::ClassName);
+  // The root class was registered before its reflection was published: its constructor is imported now.
+  if (TScriptClass* root = Global->FindClassByNativeClass(TObject::ClassRef())) root->GetClassMethods();
   PublishClass<TStringList>()
       .Unit(u"Classes")
       .Method(u"Add", &TStringList::Add)

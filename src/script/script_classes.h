@@ -42,6 +42,8 @@ bool RttiParamAccepts(const TTypeInfo* Type, Word ArgType);
 // The script declaration of a reflected method ("function IndexOf(S: string): integer") and of one parameter.
 String RttiMethodDeclaration(const TReflectMethod& M);
 String RttiParamDeclaration(const TReflectMethod& M, Integer Index);
+// The name declarations give a native type ("integer", "string", a class's name).
+String RttiTypeText(const TTypeInfo* Type);
 
 // A script value as a native value of Type. Context names the call or the store for messages: an object of the
 // wrong class raises "Cannot cast %s to %s when calling %s" (or "when setting %s" with Storing).
@@ -69,6 +71,11 @@ class THtRTTIMethod {
   bool IsStatic = false;
   String Declaration;
 };
+// Runs a method imported from a class's reflection (TScriptFunc::RttiMethod): a destructor frees the receiver as a
+// script's Free does, a constructor builds the class the routine is bound to, an instance method checks its
+// receiver's class first.
+void CallImportedMethod(THtScriptParser* Sender, TScriptFunc* F, TObject* AObject, TScriptStack& Stack,
+                        Integer StackTop, Integer AParamCount, Variant& Res);
 // The shared wrapper of a descriptor (made on first use, freed with the process-wide engine).
 THtRTTIMethod* RttiMethodFor(const TReflectMethod* M);
 

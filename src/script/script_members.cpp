@@ -60,7 +60,7 @@ void TScriptExpression::CallClassMember(TExItem& Item) {
   }
   // 2. Routines registered on the class or its ancestors; a constructor builds the class named.
   for (TScriptClass* c = cls; c; c = c->Parent)
-    if (TScriptFunc* f = c->Methods->FindProc(name, true)) {
+    if (TScriptFunc* f = c->Methods->FindProc(name, true, true)) {
       if (f->IsConstructor) f->ClassPtr = cls->ClassPtr;
       CallFunction(f, N);
       return;
