@@ -1,5 +1,6 @@
 #include "script/script_classes.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -11,6 +12,7 @@
 #include "platform/rtl/object_handles.h"
 #include "platform/rtl/string_list.h"
 #include "platform/rtl/strings.h"
+#include "platform/ui/ui_types.h"
 #include "script/script_engine.h"
 #include "script/script_exception.h"
 #include "script/script_function.h"
@@ -429,20 +431,82 @@ const TReflectMethod* FindClassMethod(TClass Cls, StringView Name, const Word* A
   return ChooseMethod(Cls, Name, ArgTypes, N, true);
 }
 
-bool SetScriptEvent(const TReflectEvent& Event, TObject* Obj, THtScriptParser* Engine, TScriptFunc* Func) {
-  if (Event.TypeName != u"TNotifyEvent") return false;
-  // The handler holds the engine and the routine by handle: fired after either is gone, it does nothing.
-  TNotifyEvent handler = [engine = TWeakObjectRef(Engine), func = TWeakObjectRef(Func)](TObject* Sender) {
-    auto* e = static_cast<THtScriptParser*>(engine.Get());
-    auto* f = static_cast<TScriptFunc*>(func.Get());
+namespace {
+// Runs the script routine behind a native event with the event's arguments: a routine that declares fewer
+// parameters gets the first ones. Held by handle, engine and routine make the call a no-op once either is gone. The
+// arguments come back as the routine left them (its var parameters), or as they went in when it did not run.
+class TScriptEventCall {
+ public:
+  TScriptEventCall(THtScriptParser* Engine, TScriptFunc* Func) : fEngine(Engine), fFunc(Func) {}
+  void Run(TObject* Sender, std::vector<Variant>& Args) const {
+    auto* e = static_cast<THtScriptParser*>(fEngine.Get());
+    auto* f = static_cast<TScriptFunc*>(fFunc.Get());
     if (!e || !f) return;
-    std::vector<Variant> args;
-    if (f->ParamCount > 0) args.push_back(ObjectToVariant(Sender));
+    const size_t used = std::min(Args.size(), static_cast<size_t>(std::max<Integer>(f->ParamCount, 0)));
+    std::vector<Variant> passed(Args.begin(), Args.begin() + static_cast<std::ptrdiff_t>(used));
     // The sender's member that fired the event goes on once the handler returns.
     TObjectInUse busy(Sender);
-    e->RunFunction(f, args);
-  };
-  Event.Setter(static_cast<void*>(Obj), &handler);
+    e->RunVarFunction(f, passed);
+    std::move(passed.begin(), passed.end(), Args.begin());
+  }
+
+ private:
+  TWeakObjectRef fEngine;
+  TWeakObjectRef fFunc;
+};
+
+Variant ShiftValue(TShiftState Shift) { return Variant(static_cast<Integer>(Shift.Raw())); }
+// A routine that stored something that is no truth value leaves the answer as it was.
+bool BooleanOf(const Variant& V, bool Unchanged) {
+  try {
+    return V.AsBoolean();
+  } catch (const Exception&) {
+    return Unchanged;
+  }
+}
+}  // namespace
+
+bool SetScriptEvent(const TReflectEvent& Event, TObject* Obj, THtScriptParser* Engine, TScriptFunc* Func) {
+  const TScriptEventCall call(Engine, Func);
+  void* target = static_cast<void*>(Obj);
+  if (Event.TypeName == u"TNotifyEvent") {
+    TNotifyEvent handler = [call](TObject* Sender) {
+      std::vector<Variant> args{ObjectToVariant(Sender)};
+      call.Run(Sender, args);
+    };
+    Event.Setter(target, &handler);
+  } else if (Event.TypeName == u"TCloseQueryEvent") {
+    TCloseQueryEvent handler = [call](TObject* Sender, bool& CanClose) {
+      std::vector<Variant> args{ObjectToVariant(Sender), Variant(CanClose)};
+      call.Run(Sender, args);
+      CanClose = BooleanOf(args[1], CanClose);
+    };
+    Event.Setter(target, &handler);
+  } else if (Event.TypeName == u"TMouseEvent") {
+    TMouseEvent handler = [call](TObject* Sender, TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+      std::vector<Variant> args{ObjectToVariant(Sender), Variant(static_cast<Integer>(Button)), ShiftValue(Shift),
+                                Variant(X), Variant(Y)};
+      call.Run(Sender, args);
+    };
+    Event.Setter(target, &handler);
+  } else if (Event.TypeName == u"TMouseMoveEvent") {
+    TMouseMoveEvent handler = [call](TObject* Sender, TShiftState Shift, Integer X, Integer Y) {
+      std::vector<Variant> args{ObjectToVariant(Sender), ShiftValue(Shift), Variant(X), Variant(Y)};
+      call.Run(Sender, args);
+    };
+    Event.Setter(target, &handler);
+  } else if (Event.TypeName == u"TMouseWheelEvent") {
+    TMouseWheelEvent handler = [call](TObject* Sender, TShiftState Shift, Integer WheelDelta, const TPoint& MousePos,
+                                      bool& Handled) {
+      std::vector<Variant> args{ObjectToVariant(Sender), ShiftValue(Shift), Variant(WheelDelta),
+                                Variant(MousePos.X), Variant(MousePos.Y), Variant(Handled)};
+      call.Run(Sender, args);
+      Handled = BooleanOf(args[5], Handled);
+    };
+    Event.Setter(target, &handler);
+  } else {
+    return false;
+  }
   return true;
 }
 
