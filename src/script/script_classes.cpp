@@ -728,6 +728,17 @@ void RegisterScriptLibraryClasses(THtScriptParser* Global) {
     if (Enumerator) c->EnumeratorClass = Enumerator;
   };
   reg(TStringList::ClassRef(), &NewStringListEnumerator);
+  {
+    // TStrings names the string lists' type in declarations, casts, is tests and parameters; the string list is
+    // the library's one kind of it, so the name stands for that class (objects still report their own class).
+    auto strings = std::make_unique<TScriptClass>(u"TStrings", Global);
+    strings->ClassPtr = TStringList::ClassRef();
+    strings->Parent = Global->FindClassByNativeClass(TObject::ClassRef());
+    strings->EnumeratorClass = &NewStringListEnumerator;
+    TScriptClass* alias = strings.get();
+    Global->Classes().AddAlias(strings.release());
+    alias->GetClassMethods();
+  }
   reg(TList::ClassRef(), &NewListEnumerator);
   reg(THtNode::ClassRef(), &NewNodesEnumerator);
   reg(THtmlNode::ClassRef(), nullptr);

@@ -117,6 +117,14 @@ void THtClassList::AddClass(TScriptClass* AClass) {
   if (AClass->ClassPtr) FByRef[AClass->ClassPtr] = AClass;
 }
 
+void THtClassList::AddAlias(TScriptClass* AClass) {
+  if (TObject* old = FTable.Find(AClass->Name)) {
+    for (auto it = FByRef.begin(); it != FByRef.end();)
+      it = it->second == old ? FByRef.erase(it) : std::next(it);
+  }
+  FTable.AddItem(AClass);
+}
+
 TScriptClass* THtClassList::FindClass(StringView Name) const {
   return static_cast<TScriptClass*>(FTable.Find(ScriptFoldName(Name)));
 }

@@ -200,6 +200,8 @@ class THtClassList {
   THtClassList& operator=(const THtClassList&) = delete;
   // Stores AClass under its name (replacing and freeing an earlier entry) and under its native class.
   void AddClass(TScriptClass* AClass);
+  // Stores AClass under its name only: another name for a native class whose own script class answers for it.
+  void AddAlias(TScriptClass* AClass);
   TScriptClass* FindClass(StringView Name) const;
   TScriptClass* FindByClassRef(TClass Ref) const;
   void GetAll(std::vector<TScriptClass*>& List) const;

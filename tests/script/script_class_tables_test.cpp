@@ -267,4 +267,41 @@ TEST(ScriptClassTables, AMetaClassIsInheritedOneLevel) {
   EXPECT_FALSE(m->GetCompletionList(&p.Engine, names, u""));
 }
 
+TEST(ScriptClassTables, TStringsNamesTheStringLists) {
+  struct TCase {
+    const char* Script;
+    const char* Expected;
+  };
+  const TCase cases[] = {
+      {"var s: TStrings; begin s := TStringList.Create; s.Add('a'); result := [s is TStrings, TStrings(s).Count,"
+       " s.ClassName] end",
+       "[True, 1, TStringList]"},
+      {"var s: TStrings; x; begin s := TStringList.Create; s.CommaText := 'a,b'; result := '';"
+       " for x in s do result := result + x end",
+       "ab"},
+      {"var n; begin n := THtmlNode.Create; result := n is TStrings end", "False"},
+      {"begin result := Count(TStringList.Create) end", "0"},
+      {"var n; begin n := THtmlNode.Create; result := Count(n) end",
+       "error: Cannot cast THtmlNode to TStrings when calling Count"},
+  };
+  for (const TCase& c : cases) {
+    THtScriptParser engine(Utf8ToUtf16(c.Script));
+    engine.RegisterFunc(u"Count(L: TStrings): integer",
+                        NativeCode(+[](TStringList* L) -> Integer { return L ? L->Count() : -1; }));
+    std::string got;
+    try {
+      engine.Run();
+      got = Utf16ToUtf8(ScriptValueText(engine.GetVar(u"result")));
+    } catch (const Exception& e) {
+      got = "error: " + Utf16ToUtf8(e.Message());
+      got = got.substr(0, got.find(" at line"));
+    }
+    EXPECT_EQ(got, c.Expected) << c.Script;
+  }
+  // The string list's own class still answers for its objects.
+  THtScriptParser engine;
+  EXPECT_EQ(engine.FindClassByNativeClass(TStringList::ClassRef())->Declaration, u"TStringList");
+  EXPECT_EQ(engine.FindScriptClass(u"tstrings")->ClassPtr, TStringList::ClassRef());
+}
+
 }  // namespace ht
