@@ -318,7 +318,7 @@ void CallImportedMethod(THtScriptParser* Sender, TScriptFunc* F, TObject* AObjec
     }
     const TClassMeta* cls = F->ClassPtr ? F->ClassPtr : F->RttiOwner;
     TValue r = m.Invoke(m.Kind == mkClassMethod ? const_cast<TClassMeta*>(cls) : nullptr, args);
-    if (m.ResultType) Res = NativeValueToScript(r);
+    if (m.ResultType) Res = NativeValueToScript(r, Sender);
     return;
   }
   // An instance method runs only on a live object of its class.

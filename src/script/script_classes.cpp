@@ -21,6 +21,7 @@
 namespace ht {
 
 HT_DEFINE_CLASS(THtScriptEnumerator)
+HT_DEFINE_CLASS(THtRecordWrapper)
 
 namespace {
 
@@ -241,7 +242,7 @@ TValue ScriptValueToNative(const Variant& V, const TTypeInfo* Type, StringView C
   }
 }
 
-Variant NativeValueToScript(const TValue& V) {
+Variant NativeValueToScript(const TValue& V, THtScriptParser* Owner) {
   switch (V.Kind()) {
     case vkUnknown:
       return Variant();
@@ -274,12 +275,36 @@ Variant NativeValueToScript(const TValue& V) {
       // Every typed array becomes an array of its elements, whatever their type.
       Variant a = Variant::CreateArray(V.Length(), varVariant);
       Variant* items = a.MutableArrayData();
-      for (Integer i = 0; i < V.Length(); ++i) items[i] = NativeValueToScript(V.Element(i));
+      for (Integer i = 0; i < V.Length(); ++i) items[i] = NativeValueToScript(V.Element(i), Owner);
       return a;
+    }
+    case vkRecord: {
+      if (!Owner || !V.RecordData()) return Variant::Null();
+      auto wrapper = std::make_unique<THtRecordWrapper>();
+      wrapper->Wrap(V);
+      TObject* obj = Owner->CreateObject(wrapper.release());
+      return ObjectToVariant(obj);
     }
     default:
       return Variant::Null();
   }
+}
+
+String THtRecordWrapper::TypeName() const {
+  const TTypeInfo* t = FValue.Type();
+  if (!t) return String();
+  if (t->RecordTable)
+    if (const TReflectTable* table = t->RecordTable()) return table->Name;
+  return t->TypeName();
+}
+
+bool GetRecordField(THtScriptParser* Parser, const THtRecordWrapper& Wrapper, StringView Name, Variant& Value) {
+  const TTypeInfo* t = Wrapper.TypeInfo();
+  const TReflectTable* table = t && t->RecordTable ? t->RecordTable() : nullptr;
+  const TReflectMember* m = table ? table->FindOwnMember(Name) : nullptr;
+  if (!m || !Wrapper.Data()) return false;
+  Value = NativeValueToScript(ReadRecordMember(*m, Wrapper.Data()), Parser);
+  return true;
 }
 
 // ---- Reflected methods -------------------------------------------------------------------------------------------
@@ -321,7 +346,7 @@ void THtRTTIMethod::DoInvoke(THtScriptParser* Sender, TObject* Obj, TScriptStack
   }
   TCallingEngineScope scope(Sender);
   TValue r = Method->Invoke(IsStatic ? nullptr : static_cast<void*>(Obj), args);
-  if (Method->ResultType) Res = NativeValueToScript(r);
+  if (Method->ResultType) Res = NativeValueToScript(r, Sender);
 }
 
 bool THtRTTIMethod::DoSimpleCaller(TObject* Obj, TScriptStack& RunStack, Integer StackTop, Variant& Res) const {

@@ -48,8 +48,28 @@ String RttiTypeText(const TTypeInfo* Type);
 // A script value as a native value of Type. Context names the call or the store for messages: an object of the
 // wrong class raises "Cannot cast %s to %s when calling %s" (or "when setting %s" with Storing).
 TValue ScriptValueToNative(const Variant& V, const TTypeInfo* Type, StringView Context, bool Storing = false);
-// A native value as a script value: objects as object values (handles), typed arrays as arrays of their elements.
-Variant NativeValueToScript(const TValue& V);
+// A native value as a script value: objects as object values (handles), typed arrays as arrays of their elements,
+// records as a THtRecordWrapper made for Owner (Null without one).
+Variant NativeValueToScript(const TValue& V, THtScriptParser* Owner = nullptr);
+
+// A record value handed to a script: a copy of the record, whose fields scripts read by name. The engine it was made
+// for owns it, like other objects its scripts make.
+class THtRecordWrapper : public TObject {
+  HT_DECLARE_CLASS(THtRecordWrapper, TObject)
+ public:
+  THtRecordWrapper() = default;
+  // Takes a record value (its data is shared, never written).
+  void Wrap(const TValue& V) { FValue = V; }
+  const TTypeInfo* TypeInfo() const { return FValue.Type(); }
+  const void* Data() const { return FValue.RecordData(); }
+  String TypeName() const;
+
+ private:
+  TValue FValue;
+};
+// The field Name of a wrapped record as a script value (records in it wrapped for Parser); false when the record
+// type has no such field.
+bool GetRecordField(THtScriptParser* Parser, const THtRecordWrapper& Wrapper, StringView Name, Variant& Value);
 
 // A reflected method as scripts call it: its descriptor analysed once and reused by every call site.
 class THtRTTIMethod {

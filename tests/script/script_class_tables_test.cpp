@@ -28,6 +28,12 @@ class TImportProbeOther : public TObject {
   Integer Value = 5;
 };
 
+struct TProbePoint {
+  Integer X = 0;
+  Integer Y = 0;
+  String Label;
+};
+
 class TImportProbe : public TObject {
   HT_DECLARE_CLASS(TImportProbe, TObject)
  public:
@@ -36,6 +42,7 @@ class TImportProbe : public TObject {
   String Line(Integer N) const { return u"line" + IntToStr(N); }
   String Add(Integer A, Integer B) { return IntToStr(A + B); }
   TImportProbeOther* Other() { return &FOther; }
+  TProbePoint Where() const { return TProbePoint{3, 4, u"here"}; }
   Integer Count = 3;
   TImportProbeOther FOther;
 };
@@ -57,9 +64,15 @@ void PublishProbes() {
   if (done) return;
   done = true;
   PublishClass<TImportProbeOther>().Field(u"Value", &TImportProbeOther::Value);
+  PublishRecord<TProbePoint>(u"TProbePoint")
+      .Field(u"X", &TProbePoint::X)
+      .Field(u"Y", &TProbePoint::Y)
+      .Field(u"Label", &TProbePoint::Label);
   PublishClass<TImportProbe>()
       .Field(u"Count", &TImportProbe::Count)
       .ReadOnlyProperty(u"Other", &TImportProbe::Other)
+      .ReadOnlyProperty(u"Corner", &TImportProbe::Where)
+      .Method(u"Where", &TImportProbe::Where)
       .Method(u"Pick", &TImportProbe::Pick)
       .Method(u"Pick", &TImportProbe::PickText)
       .Method(u"Line", &TImportProbe::Line)
@@ -302,6 +315,38 @@ TEST(ScriptClassTables, TStringsNamesTheStringLists) {
   THtScriptParser engine;
   EXPECT_EQ(engine.FindClassByNativeClass(TStringList::ClassRef())->Declaration, u"TStringList");
   EXPECT_EQ(engine.FindScriptClass(u"tstrings")->ClassPtr, TStringList::ClassRef());
+}
+
+TEST(ScriptClassTables, RecordResultsReadAsObjectsWithFields) {
+  struct TCase {
+    const char* Script;
+    const char* Expected;
+  };
+  const TCase cases[] = {
+      {"var w; begin w := p.Where; result := [w.X + w.Y, w.Label, p.Corner.y, w.ClassName = w.ClassName] end",
+       "error: Method ClassName not found in class TProbePoint"},
+      {"var w; begin w := p.Where; result := [w.X + w.Y, w.Label, p.Corner.y] end", "[7, here, 4]"},
+      {"begin result := p.Where.Z end", "error: Method Z not found in class TProbePoint"},
+      {"begin p.Where.X := 5 end", "error: Property 'X' not found or is read-only"},
+      // A wrapper is the script's own: freeing it leaves every copy nil.
+      {"var w, c; begin w := p.Where; c := w; w.Free; result := [Assigned(w), Assigned(c)] end", "[False, False]"},
+  };
+  for (const TCase& c : cases) {
+    PublishProbes();
+    TImportProbe probe;
+    std::string got;
+    try {
+      auto run = std::make_unique<THtScriptParser>(Utf8ToUtf16(c.Script));
+      run->RegisterClass(TImportProbe::ClassRef());
+      run->SetObj(u"p", &probe);
+      run->Run();
+      got = Utf16ToUtf8(ScriptValueText(run->GetVar(u"result")));
+    } catch (const Exception& ex) {
+      got = "error: " + Utf16ToUtf8(ex.Message());
+      got = got.substr(0, got.find(" at line"));
+    }
+    EXPECT_EQ(got, c.Expected) << c.Script;
+  }
 }
 
 }  // namespace ht
