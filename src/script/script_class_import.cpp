@@ -165,7 +165,6 @@ TScriptFunc* TScriptClass::AddRTTIMethod(const TReflectMethod& M) {
   if (M.Kind == mkClassMethod || M.Kind == mkConstructor) f->ClassPtr = ClassPtr;
   f->RttiMethod = &M;
   f->RttiOwner = ClassPtr;
-  f->Owner = fParser;
   // 2. Name, kind and parameters (no optional ones: the minimum is the count).
   f->SetName(M.Name);
   f->IsConstructor = M.Kind == mkConstructor;

@@ -96,8 +96,10 @@ void TScriptExpression::GetNativeMember(TExItem& Item, TObject* Obj, TExVariable
   const Integer N = Item.ParamCount;
   const Integer objSlot = RunStackCount - 1;
   const Integer T = objSlot + N;
-  // A wrapped record's fields, by name (records of several types may pass one item: nothing is cached).
-  if (N == 0 && Obj->ClassType() == THtRecordWrapper::ClassRef() && !SameText(name, u"free")) {
+  // A wrapped record's fields, by name (records of several types may pass one item: nothing is cached, so a
+  // wrapper always comes here).
+  if (call.NativeKind == nmNone && N == 0 && Obj->ClassType() == THtRecordWrapper::ClassRef() &&
+      !SameText(name, u"free")) {
     Variant field;
     const auto* wrapper = static_cast<const THtRecordWrapper*>(Obj);
     if (!GetRecordField(fParser, *wrapper, name, field))

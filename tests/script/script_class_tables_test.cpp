@@ -109,6 +109,30 @@ struct TProbeEngine {
 
 std::string Text(const Variant& V) { return Utf16ToUtf8(ScriptValueText(V)); }
 
+struct TCase {
+  const char* Script;
+  const char* Expected;
+};
+
+// Runs each case's program in a new engine that Setup prepared; compares the global result's text, or "error: " and
+// the message up to its line number.
+template <class F>
+void RunCases(const std::vector<TCase>& Cases, F&& Setup) {
+  for (const TCase& c : Cases) {
+    THtScriptParser engine(Utf8ToUtf16(c.Script));
+    Setup(engine);
+    std::string got;
+    try {
+      engine.Run();
+      got = Text(engine.GetVar(u"result"));
+    } catch (const Exception& e) {
+      got = "error: " + Utf16ToUtf8(e.Message());
+      got = got.substr(0, got.find(" at line"));
+    }
+    EXPECT_EQ(got, c.Expected) << c.Script;
+  }
+}
+
 }  // namespace
 
 TEST(ScriptClassTables, IndexTypesAcceptTheirFamily) {
@@ -281,36 +305,23 @@ TEST(ScriptClassTables, AMetaClassIsInheritedOneLevel) {
 }
 
 TEST(ScriptClassTables, TStringsNamesTheStringLists) {
-  struct TCase {
-    const char* Script;
-    const char* Expected;
-  };
-  const TCase cases[] = {
-      {"var s: TStrings; begin s := TStringList.Create; s.Add('a'); result := [s is TStrings, TStrings(s).Count,"
-       " s.ClassName] end",
-       "[True, 1, TStringList]"},
-      {"var s: TStrings; x; begin s := TStringList.Create; s.CommaText := 'a,b'; result := '';"
-       " for x in s do result := result + x end",
-       "ab"},
-      {"var n; begin n := THtmlNode.Create; result := n is TStrings end", "False"},
-      {"begin result := Count(TStringList.Create) end", "0"},
-      {"var n; begin n := THtmlNode.Create; result := Count(n) end",
-       "error: Cannot cast THtmlNode to TStrings when calling Count"},
-  };
-  for (const TCase& c : cases) {
-    THtScriptParser engine(Utf8ToUtf16(c.Script));
-    engine.RegisterFunc(u"Count(L: TStrings): integer",
-                        NativeCode(+[](TStringList* L) -> Integer { return L ? L->Count() : -1; }));
-    std::string got;
-    try {
-      engine.Run();
-      got = Utf16ToUtf8(ScriptValueText(engine.GetVar(u"result")));
-    } catch (const Exception& e) {
-      got = "error: " + Utf16ToUtf8(e.Message());
-      got = got.substr(0, got.find(" at line"));
-    }
-    EXPECT_EQ(got, c.Expected) << c.Script;
-  }
+  RunCases(
+      {
+          {"var s: TStrings; begin s := TStringList.Create; s.Add('a'); result := [s is TStrings,"
+           " TStrings(s).Count, s.ClassName] end",
+           "[True, 1, TStringList]"},
+          {"var s: TStrings; x; begin s := TStringList.Create; s.CommaText := 'a,b'; result := '';"
+           " for x in s do result := result + x end",
+           "ab"},
+          {"var n; begin n := THtmlNode.Create; result := n is TStrings end", "False"},
+          {"begin result := Count(TStringList.Create) end", "0"},
+          {"var n; begin n := THtmlNode.Create; result := Count(n) end",
+           "error: Cannot cast THtmlNode to TStrings when calling Count"},
+      },
+      [](THtScriptParser& Engine) {
+        Engine.RegisterFunc(u"Count(L: TStrings): integer",
+                            NativeCode(+[](TStringList* L) -> Integer { return L ? L->Count() : -1; }));
+      });
   // The string list's own class still answers for its objects.
   THtScriptParser engine;
   EXPECT_EQ(engine.FindClassByNativeClass(TStringList::ClassRef())->Declaration, u"TStringList");
@@ -318,35 +329,22 @@ TEST(ScriptClassTables, TStringsNamesTheStringLists) {
 }
 
 TEST(ScriptClassTables, RecordResultsReadAsObjectsWithFields) {
-  struct TCase {
-    const char* Script;
-    const char* Expected;
-  };
-  const TCase cases[] = {
-      {"var w; begin w := p.Where; result := [w.X + w.Y, w.Label, p.Corner.y, w.ClassName = w.ClassName] end",
-       "error: Method ClassName not found in class TProbePoint"},
-      {"var w; begin w := p.Where; result := [w.X + w.Y, w.Label, p.Corner.y] end", "[7, here, 4]"},
-      {"begin result := p.Where.Z end", "error: Method Z not found in class TProbePoint"},
-      {"begin p.Where.X := 5 end", "error: Property 'X' not found or is read-only"},
-      // A wrapper is the script's own: freeing it leaves every copy nil.
-      {"var w, c; begin w := p.Where; c := w; w.Free; result := [Assigned(w), Assigned(c)] end", "[False, False]"},
-  };
-  for (const TCase& c : cases) {
-    PublishProbes();
-    TImportProbe probe;
-    std::string got;
-    try {
-      auto run = std::make_unique<THtScriptParser>(Utf8ToUtf16(c.Script));
-      run->RegisterClass(TImportProbe::ClassRef());
-      run->SetObj(u"p", &probe);
-      run->Run();
-      got = Utf16ToUtf8(ScriptValueText(run->GetVar(u"result")));
-    } catch (const Exception& ex) {
-      got = "error: " + Utf16ToUtf8(ex.Message());
-      got = got.substr(0, got.find(" at line"));
-    }
-    EXPECT_EQ(got, c.Expected) << c.Script;
-  }
+  PublishProbes();
+  TImportProbe probe;
+  RunCases(
+      {
+          {"var w; begin w := p.Where; result := [w.X + w.Y, w.Label, p.Corner.y] end", "[7, here, 4]"},
+          {"begin result := p.Where.Z end", "error: Method Z not found in class TProbePoint"},
+          {"begin result := p.Where.ClassName end", "error: Method ClassName not found in class TProbePoint"},
+          {"begin p.Where.X := 5 end", "error: Property 'X' not found or is read-only"},
+          // A wrapper is the script's own: freeing it leaves every copy nil.
+          {"var w, c; begin w := p.Where; c := w; w.Free; result := [Assigned(w), Assigned(c)] end",
+           "[False, False]"},
+      },
+      [&probe](THtScriptParser& Engine) {
+        Engine.RegisterClass(TImportProbe::ClassRef());
+        Engine.SetObj(u"p", &probe);
+      });
 }
 
 }  // namespace ht
