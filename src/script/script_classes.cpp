@@ -1,5 +1,6 @@
 #include "script/script_classes.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -11,6 +12,7 @@
 #include "platform/rtl/object_handles.h"
 #include "platform/rtl/string_list.h"
 #include "platform/rtl/strings.h"
+#include "platform/ui/ui_types.h"
 #include "script/script_engine.h"
 #include "script/script_exception.h"
 #include "script/script_function.h"
@@ -19,6 +21,7 @@
 namespace ht {
 
 HT_DEFINE_CLASS(THtScriptEnumerator)
+HT_DEFINE_CLASS(THtRecordWrapper)
 
 namespace {
 
@@ -34,7 +37,9 @@ constinit std::mutex gRttiMethodsLock;
   throw EHtScriptException(ScriptFormat(Fmt, Args));
 }
 
-String TypeText(const TTypeInfo* T) {
+}  // namespace
+
+String RttiTypeText(const TTypeInfo* T) {
   if (!T) return u"";
   switch (T->Kind) {
     case vkInteger:
@@ -55,6 +60,8 @@ String TypeText(const TTypeInfo* T) {
       return T->TypeName();
   }
 }
+
+namespace {
 
 // The object a script value stands for: Empty and Null are nil, an object value or a 64-bit integer is a handle
 // (nil once its object died), anything else is no object at all.
@@ -151,7 +158,7 @@ String RttiParamDeclaration(const TReflectMethod& M, Integer Index) {
   if (flags.Contains(pfConst)) out += u"const ";
   out += u"A" + IntToStr(Index + 1) + u": ";
   if (flags.Contains(pfOpenArray)) out += u"array of ";
-  out += TypeText(M.Params[static_cast<size_t>(Index)]());
+  out += RttiTypeText(M.Params[static_cast<size_t>(Index)]());
   return out;
 }
 
@@ -181,7 +188,7 @@ String RttiMethodDeclaration(const TReflectMethod& M) {
     }
     out += u")";
   }
-  if (M.ResultType && M.Kind != mkConstructor) out += u": " + TypeText(M.ResultType());
+  if (M.ResultType && M.Kind != mkConstructor) out += u": " + RttiTypeText(M.ResultType());
   return out;
 }
 
@@ -235,7 +242,7 @@ TValue ScriptValueToNative(const Variant& V, const TTypeInfo* Type, StringView C
   }
 }
 
-Variant NativeValueToScript(const TValue& V) {
+Variant NativeValueToScript(const TValue& V, THtScriptParser* Owner) {
   switch (V.Kind()) {
     case vkUnknown:
       return Variant();
@@ -268,12 +275,36 @@ Variant NativeValueToScript(const TValue& V) {
       // Every typed array becomes an array of its elements, whatever their type.
       Variant a = Variant::CreateArray(V.Length(), varVariant);
       Variant* items = a.MutableArrayData();
-      for (Integer i = 0; i < V.Length(); ++i) items[i] = NativeValueToScript(V.Element(i));
+      for (Integer i = 0; i < V.Length(); ++i) items[i] = NativeValueToScript(V.Element(i), Owner);
       return a;
+    }
+    case vkRecord: {
+      if (!Owner || !V.RecordData()) return Variant::Null();
+      auto wrapper = std::make_unique<THtRecordWrapper>();
+      wrapper->Wrap(V);
+      TObject* obj = Owner->CreateObject(wrapper.release());
+      return ObjectToVariant(obj);
     }
     default:
       return Variant::Null();
   }
+}
+
+String THtRecordWrapper::TypeName() const {
+  const TTypeInfo* t = FValue.Type();
+  if (!t) return String();
+  if (t->RecordTable)
+    if (const TReflectTable* table = t->RecordTable()) return table->Name;
+  return t->TypeName();
+}
+
+bool GetRecordField(THtScriptParser* Parser, const THtRecordWrapper& Wrapper, StringView Name, Variant& Value) {
+  const TTypeInfo* t = Wrapper.TypeInfo();
+  const TReflectTable* table = t && t->RecordTable ? t->RecordTable() : nullptr;
+  const TReflectMember* m = table ? table->FindOwnMember(Name) : nullptr;
+  if (!m || !Wrapper.Data()) return false;
+  Value = NativeValueToScript(ReadRecordMember(*m, Wrapper.Data()), Parser);
+  return true;
 }
 
 // ---- Reflected methods -------------------------------------------------------------------------------------------
@@ -315,7 +346,7 @@ void THtRTTIMethod::DoInvoke(THtScriptParser* Sender, TObject* Obj, TScriptStack
   }
   TCallingEngineScope scope(Sender);
   TValue r = Method->Invoke(IsStatic ? nullptr : static_cast<void*>(Obj), args);
-  if (Method->ResultType) Res = NativeValueToScript(r);
+  if (Method->ResultType) Res = NativeValueToScript(r, Sender);
 }
 
 bool THtRTTIMethod::DoSimpleCaller(TObject* Obj, TScriptStack& RunStack, Integer StackTop, Variant& Res) const {
@@ -389,7 +420,7 @@ TNativeMemberKind FindNativeMember(THtScriptParser* Parser, TClass Cls, StringVi
   // 1. Routines registered on the script classes of the class and its ancestors.
   for (TClass c = Cls; c && c != TObject::ClassRef(); c = c->ClassParent())
     if (TScriptClass* sc = Parser->FindClassByNativeClass(c))
-      if (TScriptFunc* f = sc->Methods->FindProc(Name)) {
+      if (TScriptFunc* f = sc->Methods->FindProc(Name, false, true)) {
         Member = f;
         return nmScriptFunc;
       }
@@ -425,20 +456,82 @@ const TReflectMethod* FindClassMethod(TClass Cls, StringView Name, const Word* A
   return ChooseMethod(Cls, Name, ArgTypes, N, true);
 }
 
-bool SetScriptEvent(const TReflectEvent& Event, TObject* Obj, THtScriptParser* Engine, TScriptFunc* Func) {
-  if (Event.TypeName != u"TNotifyEvent") return false;
-  // The handler holds the engine and the routine by handle: fired after either is gone, it does nothing.
-  TNotifyEvent handler = [engine = TWeakObjectRef(Engine), func = TWeakObjectRef(Func)](TObject* Sender) {
-    auto* e = static_cast<THtScriptParser*>(engine.Get());
-    auto* f = static_cast<TScriptFunc*>(func.Get());
+namespace {
+// Runs the script routine behind a native event with the event's arguments: a routine that declares fewer
+// parameters gets the first ones. Held by handle, engine and routine make the call a no-op once either is gone. The
+// arguments come back as the routine left them (its var parameters), or as they went in when it did not run.
+class TScriptEventCall {
+ public:
+  TScriptEventCall(THtScriptParser* Engine, TScriptFunc* Func) : fEngine(Engine), fFunc(Func) {}
+  void Run(TObject* Sender, std::vector<Variant>& Args) const {
+    auto* e = static_cast<THtScriptParser*>(fEngine.Get());
+    auto* f = static_cast<TScriptFunc*>(fFunc.Get());
     if (!e || !f) return;
-    std::vector<Variant> args;
-    if (f->ParamCount > 0) args.push_back(ObjectToVariant(Sender));
+    const size_t used = std::min(Args.size(), static_cast<size_t>(std::max<Integer>(f->ParamCount, 0)));
+    std::vector<Variant> passed(Args.begin(), Args.begin() + static_cast<std::ptrdiff_t>(used));
     // The sender's member that fired the event goes on once the handler returns.
     TObjectInUse busy(Sender);
-    e->RunFunction(f, args);
-  };
-  Event.Setter(static_cast<void*>(Obj), &handler);
+    e->RunVarFunction(f, passed);
+    std::move(passed.begin(), passed.end(), Args.begin());
+  }
+
+ private:
+  TWeakObjectRef fEngine;
+  TWeakObjectRef fFunc;
+};
+
+Variant ShiftValue(TShiftState Shift) { return Variant(static_cast<Integer>(Shift.Raw())); }
+// A routine that stored something that is no truth value leaves the answer as it was.
+bool BooleanOf(const Variant& V, bool Unchanged) {
+  try {
+    return V.AsBoolean();
+  } catch (const Exception&) {
+    return Unchanged;
+  }
+}
+}  // namespace
+
+bool SetScriptEvent(const TReflectEvent& Event, TObject* Obj, THtScriptParser* Engine, TScriptFunc* Func) {
+  const TScriptEventCall call(Engine, Func);
+  void* target = static_cast<void*>(Obj);
+  if (Event.TypeName == u"TNotifyEvent") {
+    TNotifyEvent handler = [call](TObject* Sender) {
+      std::vector<Variant> args{ObjectToVariant(Sender)};
+      call.Run(Sender, args);
+    };
+    Event.Setter(target, &handler);
+  } else if (Event.TypeName == u"TCloseQueryEvent") {
+    TCloseQueryEvent handler = [call](TObject* Sender, bool& CanClose) {
+      std::vector<Variant> args{ObjectToVariant(Sender), Variant(CanClose)};
+      call.Run(Sender, args);
+      CanClose = BooleanOf(args[1], CanClose);
+    };
+    Event.Setter(target, &handler);
+  } else if (Event.TypeName == u"TMouseEvent") {
+    TMouseEvent handler = [call](TObject* Sender, TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+      std::vector<Variant> args{ObjectToVariant(Sender), Variant(static_cast<Integer>(Button)), ShiftValue(Shift),
+                                Variant(X), Variant(Y)};
+      call.Run(Sender, args);
+    };
+    Event.Setter(target, &handler);
+  } else if (Event.TypeName == u"TMouseMoveEvent") {
+    TMouseMoveEvent handler = [call](TObject* Sender, TShiftState Shift, Integer X, Integer Y) {
+      std::vector<Variant> args{ObjectToVariant(Sender), ShiftValue(Shift), Variant(X), Variant(Y)};
+      call.Run(Sender, args);
+    };
+    Event.Setter(target, &handler);
+  } else if (Event.TypeName == u"TMouseWheelEvent") {
+    TMouseWheelEvent handler = [call](TObject* Sender, TShiftState Shift, Integer WheelDelta, const TPoint& MousePos,
+                                      bool& Handled) {
+      std::vector<Variant> args{ObjectToVariant(Sender), ShiftValue(Shift), Variant(WheelDelta),
+                                Variant(MousePos.X), Variant(MousePos.Y), Variant(Handled)};
+      call.Run(Sender, args);
+      Handled = BooleanOf(args[5], Handled);
+    };
+    Event.Setter(target, &handler);
+  } else {
+    return false;
+  }
   return true;
 }
 
@@ -556,6 +649,8 @@ TObject* NewXMLNode(const TClassMeta* Named, String XML) {
 void RegisterScriptLibraryClasses(THtScriptParser* Global) {
   PublishClass<TObject>().DefaultConstructor(u"Create").Destructor(u"Destroy").Method(u"ClassName",
                                                                                        &TObject::ClassName);
+  // The root class was registered before its reflection was published: its constructor is imported now.
+  if (TScriptClass* root = Global->FindClassByNativeClass(TObject::ClassRef())) root->GetClassMethods();
   PublishClass<TStringList>()
       .Unit(u"Classes")
       .Method(u"Add", &TStringList::Add)
@@ -658,6 +753,17 @@ void RegisterScriptLibraryClasses(THtScriptParser* Global) {
     if (Enumerator) c->EnumeratorClass = Enumerator;
   };
   reg(TStringList::ClassRef(), &NewStringListEnumerator);
+  {
+    // TStrings names the string lists' type in declarations, casts, is tests and parameters; the string list is
+    // the library's one kind of it, so the name stands for that class (objects still report their own class).
+    auto strings = std::make_unique<TScriptClass>(u"TStrings", Global);
+    strings->ClassPtr = TStringList::ClassRef();
+    strings->Parent = Global->FindClassByNativeClass(TObject::ClassRef());
+    strings->EnumeratorClass = &NewStringListEnumerator;
+    TScriptClass* alias = strings.get();
+    Global->Classes().AddAlias(strings.release());
+    alias->GetClassMethods();
+  }
   reg(TList::ClassRef(), &NewListEnumerator);
   reg(THtNode::ClassRef(), &NewNodesEnumerator);
   reg(THtmlNode::ClassRef(), nullptr);

@@ -42,12 +42,34 @@ bool RttiParamAccepts(const TTypeInfo* Type, Word ArgType);
 // The script declaration of a reflected method ("function IndexOf(S: string): integer") and of one parameter.
 String RttiMethodDeclaration(const TReflectMethod& M);
 String RttiParamDeclaration(const TReflectMethod& M, Integer Index);
+// The name declarations give a native type ("integer", "string", a class's name).
+String RttiTypeText(const TTypeInfo* Type);
 
 // A script value as a native value of Type. Context names the call or the store for messages: an object of the
 // wrong class raises "Cannot cast %s to %s when calling %s" (or "when setting %s" with Storing).
 TValue ScriptValueToNative(const Variant& V, const TTypeInfo* Type, StringView Context, bool Storing = false);
-// A native value as a script value: objects as object values (handles), typed arrays as arrays of their elements.
-Variant NativeValueToScript(const TValue& V);
+// A native value as a script value: objects as object values (handles), typed arrays as arrays of their elements,
+// records as a THtRecordWrapper made for Owner (Null without one).
+Variant NativeValueToScript(const TValue& V, THtScriptParser* Owner = nullptr);
+
+// A record value handed to a script: a copy of the record, whose fields scripts read by name. The engine it was made
+// for owns it, like other objects its scripts make.
+class THtRecordWrapper : public TObject {
+  HT_DECLARE_CLASS(THtRecordWrapper, TObject)
+ public:
+  THtRecordWrapper() = default;
+  // Takes a record value (its data is shared, never written).
+  void Wrap(const TValue& V) { FValue = V; }
+  const TTypeInfo* TypeInfo() const { return FValue.Type(); }
+  const void* Data() const { return FValue.RecordData(); }
+  String TypeName() const;
+
+ private:
+  TValue FValue;
+};
+// The field Name of a wrapped record as a script value (records in it wrapped for Parser); false when the record
+// type has no such field.
+bool GetRecordField(THtScriptParser* Parser, const THtRecordWrapper& Wrapper, StringView Name, Variant& Value);
 
 // A reflected method as scripts call it: its descriptor analysed once and reused by every call site.
 class THtRTTIMethod {
@@ -69,6 +91,11 @@ class THtRTTIMethod {
   bool IsStatic = false;
   String Declaration;
 };
+// Runs a method imported from a class's reflection (TScriptFunc::RttiMethod): a destructor frees the receiver as a
+// script's Free does, a constructor builds the class the routine is bound to, an instance method checks its
+// receiver's class first.
+void CallImportedMethod(THtScriptParser* Sender, TScriptFunc* F, TObject* AObject, TScriptStack& Stack,
+                        Integer StackTop, Integer AParamCount, Variant& Res);
 // The shared wrapper of a descriptor (made on first use, freed with the process-wide engine).
 THtRTTIMethod* RttiMethodFor(const TReflectMethod* M);
 

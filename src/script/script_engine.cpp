@@ -439,6 +439,8 @@ TScriptClass* THtScriptParser::RegisterClass(TClass AClass) {
   }
   TScriptClass* result = cls.get();
   FClassList->AddClass(cls.release());
+  // Imported once the class is in the table, so that classes whose members name each other find it.
+  result->GetClassMethods();
   return result;
 }
 
@@ -491,7 +493,8 @@ TScriptFunc* THtScriptParser::RegisterFunc(StringView Declaration, const TNative
   try {
     Tokenizer->NextNonSpace();
     f = ParseFunction(IsGlobal, false);
-    const Integer arity = f->ParamCount + (AObject ? 1 : 0);
+    // A method's native code takes its receiver first.
+    const Integer arity = f->ParamCount + (AObject || AIsMethod ? 1 : 0);
     if (Addr.Invoke && Addr.Arity != arity) {
       if (IsGlobal) ProcList->RemoveProc(f->Name());
       if (!IsGlobal) delete f;

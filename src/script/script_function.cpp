@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/rtl/strings.h"
+#include "script/script_classes.h"
 #include "script/script_engine.h"
 #include "script/script_exception.h"
 #include "script/script_native.h"
@@ -442,6 +443,10 @@ void TScriptFunc::CallNative(THtScriptParser* Sender, TObject* AObject, TScriptS
                              Integer AParamCount, Variant& Res) {
   if (AParamCount > ParamCount)
     Sender->RuntimeErrorFmt(u"Parameter count mismatch for function %s\r\n" + Declaration, {FunName});
+  if (RttiMethod) {
+    CallImportedMethod(Sender, this, AObject ? AObject : ObjectPtr, Stack, StackTop, AParamCount, Res);
+    return;
+  }
   if (!Native) Sender->RuntimeErrorFmt(u"Function %s not found", {fName});
   if (IsDestructor && AParamCount > 0) Sender->ReleaseObject(VariantToObjectOrNil(Stack[static_cast<size_t>(StackTop)]->FValue));
   if (Caller != ncGeneral && AParamCount == ParamCount && CallFast(Stack, StackTop, Res)) return;

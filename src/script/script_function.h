@@ -17,6 +17,7 @@ class THtScriptUnit;
 class TScriptExpression;
 class TScriptClass;
 class TScriptStatement;
+struct TReflectMethod;
 
 constexpr Integer MaxScriptParams = 30;
 
@@ -88,6 +89,9 @@ class TScriptFunc : public TObject {
   // The native code of a registered routine and its caller.
   std::unique_ptr<struct TNativeCode> Native;
   TNativeCaller Caller = ncGeneral;
+  // A native method imported from a class's reflection, and the class whose objects it takes as receivers.
+  const TReflectMethod* RttiMethod = nullptr;
+  TClass RttiOwner = nullptr;
 
  private:
   template <class Fn>

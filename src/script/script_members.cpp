@@ -60,7 +60,7 @@ void TScriptExpression::CallClassMember(TExItem& Item) {
   }
   // 2. Routines registered on the class or its ancestors; a constructor builds the class named.
   for (TScriptClass* c = cls; c; c = c->Parent)
-    if (TScriptFunc* f = c->Methods->FindProc(name, true)) {
+    if (TScriptFunc* f = c->Methods->FindProc(name, true, true)) {
       if (f->IsConstructor) f->ClassPtr = cls->ClassPtr;
       CallFunction(f, N);
       return;
@@ -84,7 +84,7 @@ void TScriptExpression::CallClassMember(TExItem& Item) {
     res = ObjectToVariant(obj);
   } else {
     TValue r = method->Method->Invoke(nullptr, args);
-    if (method->Method->ResultType) res = NativeValueToScript(r);
+    if (method->Method->ResultType) res = NativeValueToScript(r, fParser);
   }
   RunStackCount = resultSlot + 1;
   TempSlot(resultSlot)->FValue = std::move(res);
@@ -96,6 +96,17 @@ void TScriptExpression::GetNativeMember(TExItem& Item, TObject* Obj, TExVariable
   const Integer N = Item.ParamCount;
   const Integer objSlot = RunStackCount - 1;
   const Integer T = objSlot + N;
+  // A wrapped record's fields, by name (records of several types may pass one item: nothing is cached, so a
+  // wrapper always comes here).
+  if (call.NativeKind == nmNone && N == 0 && Obj->ClassType() == THtRecordWrapper::ClassRef() &&
+      !SameText(name, u"free")) {
+    Variant field;
+    const auto* wrapper = static_cast<const THtRecordWrapper*>(Obj);
+    if (!GetRecordField(fParser, *wrapper, name, field))
+      fParser->RuntimeErrorFmt(u"Method %s not found in class %s", {name, wrapper->TypeName()});
+    MakeTemp(objSlot)->FValue = std::move(field);
+    return;
+  }
   if (call.NativeKind == nmNone) ResolveMember(call, Obj, T, N, false);
   Variant res;
   bool hasResult = true;
@@ -118,21 +129,21 @@ void TScriptExpression::GetNativeMember(TExItem& Item, TObject* Obj, TExVariable
     case nmProperty: {
       const auto* m = static_cast<const TReflectMember*>(call.NativeMember);
       if (N == 0) {
-        res = NativeValueToScript(ReadMember(*m, Obj));
+        res = NativeValueToScript(ReadMember(*m, Obj), fParser);
         break;
       }
       if (N != 1) fParser->RuntimeError(u"Multidimension arrays are not supported");
       TObject* sub = nullptr;
       const TReflectIndexed* d = DefaultOf(fParser, ReadMember(*m, Obj), sub);
-      res = NativeValueToScript(d->Getter(sub, ScriptValueToNative(RunStack[static_cast<size_t>(T)]->FValue,
-                                                                     d->IndexType(), name)));
+      res = NativeValueToScript(
+          d->Getter(sub, ScriptValueToNative(RunStack[static_cast<size_t>(T)]->FValue, d->IndexType(), name)), fParser);
       break;
     }
     case nmIndexed: {
       const auto* p = static_cast<const TReflectIndexed*>(call.NativeMember);
       if (N != 1) fParser->RuntimeError(u"Multidimension arrays are not supported");
       const TValue index = ScriptValueToNative(RunStack[static_cast<size_t>(T)]->FValue, p->IndexType(), name);
-      res = NativeValueToScript(p->Getter(Obj, index));
+      res = NativeValueToScript(p->Getter(Obj, index), fParser);
       break;
     }
     case nmEvent:

@@ -1,6 +1,7 @@
 #include "script/script_statements.h"
 #include "script/script_tables.h"
 
+#include "platform/rtl/reflection.h"
 #include "script/script_exception.h"
 #include "script/script_function.h"
 #include "script/script_values.h"
@@ -9,9 +10,14 @@ namespace ht {
 
 HT_DEFINE_CLASS(TScriptClass)
 HT_DEFINE_CLASS(THtProcBucket)
+HT_DEFINE_CLASS(THtClassProperty)
 
 TScriptClass::TScriptClass(const String& AName, THtScriptParser* AParser)
-    : Methods(std::make_unique<THtProcList>()), fParser(AParser), Name(ScriptFoldName(AName)), Declaration(AName) {}
+    : Methods(std::make_unique<THtProcList>()),
+      fParser(AParser),
+      Name(ScriptFoldName(AName)),
+      Declaration(AName),
+      Properties(std::make_unique<THtClassPropertyList>()) {}
 
 TScriptClass::~TScriptClass() = default;
 
@@ -35,13 +41,32 @@ void THtProcList::AddProc(TScriptFunc* Item) {
   bucket->Items.push_back(Item);
 }
 
-TScriptFunc* THtProcList::FindProc(StringView Name, bool ClassOnly) const {
+TScriptFunc* THtProcList::FindProc(StringView Name, bool ClassOnly, bool RegisteredOnly) const {
   const auto* bucket = static_cast<const THtProcBucket*>(FTable.Find(ScriptFoldName(Name)));
   if (!bucket) return nullptr;
-  for (TScriptFunc* f : bucket->Items)
+  for (TScriptFunc* f : bucket->Items) {
+    if (RegisteredOnly && f->RttiMethod) continue;
     if (!ClassOnly || f->IsConstructor || f->ClassPtr || !f->ObjectPtr) return f;
+  }
   return nullptr;
 }
+
+TScriptFunc* THtProcList::FindOverload(StringView Name, const Word* ArgTypes, Integer LastIndex,
+                                       bool ClassOnly) const {
+  const auto* bucket = static_cast<const THtProcBucket*>(FTable.Find(ScriptFoldName(Name)));
+  if (!bucket) return nullptr;
+  const Integer count = LastIndex + 1;
+  for (TScriptFunc* f : bucket->Items) {
+    if (ClassOnly && !f->IsConstructor && !f->ClassPtr && f->ObjectPtr) continue;
+    if (count < f->MinParamCount || count > f->ParamCount) continue;
+    bool fits = true;
+    for (Integer i = 0; i < count && fits; ++i) fits = ScriptTypeAccepts(f->Params[i].ParamType, ArgTypes[i]);
+    if (fits) return f;
+  }
+  return nullptr;
+}
+
+bool THtProcList::HasName(StringView Name) const { return FTable.Find(ScriptFoldName(Name)) != nullptr; }
 
 bool THtProcList::RemoveProc(StringView Name) {
   const String key = ScriptFoldName(Name);
@@ -56,6 +81,29 @@ void THtProcList::GetAll(std::vector<TScriptFunc*>& List) const {
     for (TScriptFunc* f : static_cast<THtProcBucket*>(o)->Items) List.push_back(f);
 }
 
+// ---- THtClassPropertyList ---------------------------------------------------------------------------------------
+
+THtClassPropertyList::THtClassPropertyList() : FTable(127, true, FieldOffset<&THtClassProperty::LName>) {}
+THtClassPropertyList::~THtClassPropertyList() = default;
+
+void THtClassPropertyList::AddProperty(THtClassProperty* AProp) {
+  if (FTable.Find(AProp->LName)) {
+    // Never found behind the first of its name: dropped at once.
+    delete AProp;
+    return;
+  }
+  FTable.AddItem(AProp);
+  FOrder.push_back(AProp);
+}
+
+THtClassProperty* THtClassPropertyList::FindProperty(StringView Name) const {
+  return static_cast<THtClassProperty*>(FTable.Find(ScriptFoldName(Name)));
+}
+
+void THtClassPropertyList::GetAll(std::vector<THtClassProperty*>& List) const {
+  List.insert(List.end(), FOrder.begin(), FOrder.end());
+}
+
 // ---- THtClassList ------------------------------------------------------------------------------------------------
 
 THtClassList::THtClassList() : FTable(511, true, FieldOffset<&TScriptClass::Name>) {}
@@ -67,6 +115,14 @@ void THtClassList::AddClass(TScriptClass* AClass) {
   }
   FTable.AddItem(AClass);
   if (AClass->ClassPtr) FByRef[AClass->ClassPtr] = AClass;
+}
+
+void THtClassList::AddAlias(TScriptClass* AClass) {
+  if (TObject* old = FTable.Find(AClass->Name)) {
+    for (auto it = FByRef.begin(); it != FByRef.end();)
+      it = it->second == old ? FByRef.erase(it) : std::next(it);
+  }
+  FTable.AddItem(AClass);
 }
 
 TScriptClass* THtClassList::FindClass(StringView Name) const {

@@ -82,6 +82,8 @@ using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, I
 using TMouseWheelEvent = std::function<void(TObject* Sender, TShiftState Shift, Integer WheelDelta,
                                             const TPoint& MousePos, bool& Handled)>;
 using TKeyEvent = std::function<void(TObject* Sender, Word& Key, TShiftState Shift)>;
+// Asked before a window closes: the handler clears CanClose to keep it open.
+using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
 using TKeyPressEvent = std::function<void(TObject* Sender, Char& Key)>;
 
 }  // namespace ht
