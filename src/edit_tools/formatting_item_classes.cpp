@@ -1,6 +1,7 @@
 #include "edit_tools/formatting_item_classes.h"
 
 #include "edit_tools/paragraph_items.h"
+#include "edit_tools/text_styles.h"
 
 namespace ht {
 
@@ -11,7 +12,8 @@ const std::vector<CHtEditContextItem>& FormattingItemClasses() {
       THtEditContextList::ClassRef(),           THtEditContextListStyle::ClassRef(),
       THtEditContextIncreaseIndent::ClassRef(), THtEditContextDecreaseIndent::ClassRef(),
       THtEditContextLineHeightList::ClassRef(), THtEditContextLineHeight::ClassRef(),
-      THtEditContextClearFormat::ClassRef()};
+      THtEditContextClearFormat::ClassRef(),    THtEditContextStyleList::ClassRef(),
+      THtEditContextTextStyle::ClassRef()};
   return classes;
 }
 
