@@ -1,5 +1,6 @@
 #include "edit_tools/formatting_item_classes.h"
 
+#include "edit_tools/border_items.h"
 #include "edit_tools/paragraph_items.h"
 #include "edit_tools/text_styles.h"
 
@@ -13,7 +14,8 @@ const std::vector<CHtEditContextItem>& FormattingItemClasses() {
       THtEditContextIncreaseIndent::ClassRef(), THtEditContextDecreaseIndent::ClassRef(),
       THtEditContextLineHeightList::ClassRef(), THtEditContextLineHeight::ClassRef(),
       THtEditContextClearFormat::ClassRef(),    THtEditContextStyleList::ClassRef(),
-      THtEditContextTextStyle::ClassRef()};
+      THtEditContextTextStyle::ClassRef(),      THtEditContextBorder::ClassRef(),
+      THtEditContextBorderPanel::ClassRef()};
   return classes;
 }
 
