@@ -142,6 +142,15 @@ class TEditorWindow : public ht::TCustomForm {
   ht::THtmlEditor* Editor = nullptr;
 };
 
+// Html set as a stored form loads it (without the change event), the loading ended.
+void LoadAsStored(ht::THtmlEditor& E, const ht::String& Html) {
+  ht::TNotifyEvent keep = std::move(E.HTML().OnChange);
+  E.HTML().OnChange = nullptr;
+  E.HTML().SetText(Html);
+  E.HTML().OnChange = std::move(keep);
+  E.Loaded();
+}
+
 // Renders, parses, styles and lays out the list of one item class over a shown editor, beside litehtml on the
 // list's markup.
 void BM_ListVsLitehtml(benchmark::State& State) {
@@ -156,14 +165,8 @@ void BM_ListVsLitehtml(benchmark::State& State) {
     auto window = std::make_unique<TEditorWindow>();
     ht::THtmlEditor& e = *window->Editor;
     e.SetParent(window.get());
-    {
-      ht::TNotifyEvent keep = std::move(e.HTML().OnChange);
-      e.HTML().OnChange = nullptr;
-      e.HTML().SetText(u"<html><head><style>h1 {color: #a00000} h2 {font-family: 'DejaVu Serif'} p {line-height: "
-                       u"1.4}</style></head><body><p>A letter with its own headings.</p></body></html>");
-      e.HTML().OnChange = std::move(keep);
-    }
-    e.Loaded();
+    LoadAsStored(e, u"<html><head><style>h1 {color: #a00000} h2 {font-family: 'DejaVu Serif'} p {line-height: 1.4}"
+                    u"</style></head><body><p>A letter with its own headings.</p></body></html>");
     window->Show();
     (void)ht::HtRunMainLoopUntil([&] { return e.Doc() && e.Doc()->PaintCount > 0; }, 10000);
     ht::THtEditContextPanel list(&e, nullptr);
@@ -200,13 +203,7 @@ void BM_CaretMove(benchmark::State& State) {
     for (int i = 0; i < 2000; ++i)
       html += u"<p>Paragraph " + ht::IntToStr(i) + u" of the letter, with a few words to wrap and to move over.</p>";
     e.SetParent(window.get());
-    {
-      ht::TNotifyEvent keep = std::move(e.HTML().OnChange);
-      e.HTML().OnChange = nullptr;
-      e.HTML().SetText(html);
-      e.HTML().OnChange = std::move(keep);
-    }
-    e.Loaded();
+    LoadAsStored(e, html);
     window->Show();
     (void)ht::HtRunMainLoopUntil([&] { return e.Doc() && e.Doc()->PaintCount > 0; }, 10000);
     e.SetFocus();

@@ -37,9 +37,11 @@ String Attr(TElement* E, StringView Name) {
 // Item titles are translations: text, never markup.
 String Title(THtEditContextItem* Item, const char16_t* Key) { return EscapeHTML(Item->Localize(Key, String())); }
 
-Boolean CellSelection(THtmlEditor* Ed) {
-  TDocSelection* sel = Ed ? Ed->Selection() : nullptr;
-  return sel && sel->CellMode;
+// The rule of the items that act on blocks of text: no table-cell selection, and the common rule of the items.
+Boolean TextBlocksApplicable(TObject* E, Boolean AllowCollapse) {
+  auto* ed = dynamic_cast<THtmlEditor*>(E);
+  TDocSelection* sel = ed ? ed->Selection() : nullptr;
+  return !(sel && sel->CellMode) && THtEditContextHTMLItem::IsApplicable(E, AllowCollapse);
 }
 
 void RepaintToolbar(THtEditContextItem* Item) {
@@ -115,7 +117,7 @@ String THtEditContexAlignFull::Render() {
 // --- List style ---------------------------------------------------------------------------------------------------
 
 Boolean THtEditContextListStyle::IsApplicable(TObject* E, Boolean AllowCollapse) {
-  return !CellSelection(dynamic_cast<THtmlEditor*>(E)) && THtEditContextHTMLItem::IsApplicable(E, AllowCollapse);
+  return TextBlocksApplicable(E, AllowCollapse);
 }
 
 String THtEditContextListStyle::Render() {
@@ -201,7 +203,7 @@ constexpr const char16_t* kIndentLines =
 }  // namespace
 
 Boolean THtEditContextIncreaseIndent::IsApplicable(TObject* E, Boolean AllowCollapse) {
-  return !CellSelection(dynamic_cast<THtmlEditor*>(E)) && THtEditContextHTMLItem::IsApplicable(E, AllowCollapse);
+  return TextBlocksApplicable(E, AllowCollapse);
 }
 
 String THtEditContextIncreaseIndent::Render() {
@@ -213,7 +215,7 @@ String THtEditContextIncreaseIndent::Render() {
 void THtEditContextIncreaseIndent::OnClick(TElement*, TMouseButton, TShiftState) { Editor()->IncreaseIdent(); }
 
 Boolean THtEditContextDecreaseIndent::IsApplicable(TObject* E, Boolean AllowCollapse) {
-  return !CellSelection(dynamic_cast<THtmlEditor*>(E)) && THtEditContextHTMLItem::IsApplicable(E, AllowCollapse);
+  return TextBlocksApplicable(E, AllowCollapse);
 }
 
 String THtEditContextDecreaseIndent::Render() {
