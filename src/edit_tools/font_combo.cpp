@@ -96,6 +96,7 @@ void THtEditCombo::EndLivePreview() {
   if (THtDocument* d = fEditor->Doc()) d->HideSelection = false;
   fEditor->SetDisableHistory(false);
   fEditor->History->RestoreState(LastState.get(), false);
+  fEditor->SetModified(FWasModified);
   LastState.reset();
 }
 
@@ -170,6 +171,7 @@ void THtFontCombo::DropDown() {
   UpdateFontHint(0);
   if (LivePreview() && ed && !LastState && ed->Doc()) {
     LastState = std::make_unique<THtEditorState>(ed, static_cast<TElement*>(ed->Doc()));
+    FWasModified = ed->Modified();
     ed->Doc()->HideSelection = true;
     ed->SetDisableHistory(true);
   }

@@ -53,6 +53,8 @@ class THtEditCombo : public TComboBox, public IHtEditNotify {
   Boolean FInUpdate = false;
   // The editor's snapshot while a previewing list is open; nil otherwise.
   std::unique_ptr<THtEditorState> LastState;
+  // The editor's Modified when the snapshot was taken: a preview given back leaves it as it was.
+  Boolean FWasModified = false;
 
  protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;
