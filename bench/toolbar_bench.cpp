@@ -4,6 +4,10 @@
 // only, litehtml_container.h) parsing, styling and laying out the same markup, in one process with the same fonts.
 // Both run in every iteration, in turn first; the counters are medians in the thread's processor time: "show_us" for
 // the engine, "peer_us" for litehtml and "ratio" (engine / litehtml over the paired iterations). Goal: ratio <= 1.
+// BM_ListVsLitehtml/0 and /1: the same comparison for two lists as they open over an editor: /0 the text-style
+// gallery (its ten samples measured in a scratch document under the editor document's style sheet, then the gallery
+// parsed, styled and laid out), /1 the font list expanded to every installed family, each in its own font. Goal:
+// ratio <= 1. Needs a display.
 // BM_CaretMove/0 and /1: a caret move (down, then up, as the keys make it) in an editor of 2,000 paragraphs, without
 // and with the docked toolbar, the repaint it causes included. Goal: /1 at most 1.3 times /0. Needs a display
 // (xvfb-run -a); without one the rows are skipped.
@@ -20,8 +24,10 @@
 #include "backends/gp_canvas.h"
 #include "document/document.h"
 #include "edit_tools/context_panel.h"
+#include "edit_tools/character_items.h"
 #include "edit_tools/context_toolbars.h"
 #include "edit_tools/edit_tools_startup.h"
+#include "edit_tools/text_styles.h"
 #include "editor/html_editor.h"
 #include "elements/elements_startup.h"
 #include "litehtml_container.h"
@@ -81,6 +87,36 @@ double PeerOnce(const std::string& Utf8, litehtml::context& Context, htbench::TP
   return t;
 }
 
+// The toolbar's showing and litehtml's on the same markup, in turn first, as the counters of the benchmark.
+void CompareWithPeer(benchmark::State& State, ht::THtEditContextPanel& Toolbar) {
+  const std::string utf8 = ht::Utf16ToUtf8(Toolbar.Render(ht::String()));
+  litehtml::context context;
+  context.load_master_stylesheet(htbench::kPeerDefaultCss);
+  htbench::TPangoContainer container(kToolbarWidth, 100);
+  // One untimed round first: the fonts both load once per process are not part of a showing.
+  OursOnce(Toolbar);
+  PeerOnce(utf8, context, container);
+  std::vector<double> ours, peer;
+  bool oursFirst = true;
+  for (auto _ : State) {
+    if (oursFirst) {
+      ours.push_back(OursOnce(Toolbar));
+      peer.push_back(PeerOnce(utf8, context, container));
+    } else {
+      peer.push_back(PeerOnce(utf8, context, container));
+      ours.push_back(OursOnce(Toolbar));
+    }
+    oursFirst = !oursFirst;
+  }
+  std::vector<double> r;
+  for (size_t i = 0; i < ours.size(); ++i)
+    if (peer[i] > 0) r.push_back(ours[i] / peer[i]);
+  State.counters["show_us"] = Median(ours) * 1e3;
+  State.counters["peer_us"] = Median(peer) * 1e3;
+  State.counters["ratio"] = Median(r);
+  State.counters["markup_chars"] = static_cast<double>(utf8.size());
+}
+
 void BM_SelectionToolbarVsLitehtml(benchmark::State& State) {
   ht::SetMainThread();
   ht::ElementsStartup();
@@ -88,32 +124,7 @@ void BM_SelectionToolbarVsLitehtml(benchmark::State& State) {
   {
     ht::THtEditContextPanel toolbar(nullptr, nullptr);
     ht::AddDefaultToolbarItems(toolbar, ht::etkSelectionText);
-    const std::string utf8 = ht::Utf16ToUtf8(toolbar.Render(ht::String()));
-    litehtml::context context;
-    context.load_master_stylesheet(htbench::kPeerDefaultCss);
-    htbench::TPangoContainer container(kToolbarWidth, 100);
-    // One untimed round first: the fonts both load once per process are not part of a showing.
-    OursOnce(toolbar);
-    PeerOnce(utf8, context, container);
-    std::vector<double> ours, peer;
-    bool oursFirst = true;
-    for (auto _ : State) {
-      if (oursFirst) {
-        ours.push_back(OursOnce(toolbar));
-        peer.push_back(PeerOnce(utf8, context, container));
-      } else {
-        peer.push_back(PeerOnce(utf8, context, container));
-        ours.push_back(OursOnce(toolbar));
-      }
-      oursFirst = !oursFirst;
-    }
-    std::vector<double> r;
-    for (size_t i = 0; i < ours.size(); ++i)
-      if (peer[i] > 0) r.push_back(ours[i] / peer[i]);
-    State.counters["show_us"] = Median(ours) * 1e3;
-    State.counters["peer_us"] = Median(peer) * 1e3;
-    State.counters["ratio"] = Median(r);
-    State.counters["markup_chars"] = static_cast<double>(utf8.size());
+    CompareWithPeer(State, toolbar);
   }
   ht::EditToolsShutdown();
   ht::ElementsShutdown();
@@ -130,6 +141,48 @@ class TEditorWindow : public ht::TCustomForm {
   }
   ht::THtmlEditor* Editor = nullptr;
 };
+
+// Html set as a stored form loads it (without the change event), the loading ended.
+void LoadAsStored(ht::THtmlEditor& E, const ht::String& Html) {
+  ht::TNotifyEvent keep = std::move(E.HTML().OnChange);
+  E.HTML().OnChange = nullptr;
+  E.HTML().SetText(Html);
+  E.HTML().OnChange = std::move(keep);
+  E.Loaded();
+}
+
+// Renders, parses, styles and lays out the list of one item class over a shown editor, beside litehtml on the
+// list's markup.
+void BM_ListVsLitehtml(benchmark::State& State) {
+  ht::SetMainThread();
+  if (!ht::HtDisplayAvailable()) {
+    State.SkipWithError("no display (run under xvfb-run -a)");
+    return;
+  }
+  ht::ElementsStartup();
+  ht::EditToolsStartup();
+  {
+    auto window = std::make_unique<TEditorWindow>();
+    ht::THtmlEditor& e = *window->Editor;
+    e.SetParent(window.get());
+    LoadAsStored(e, u"<html><head><style>h1 {color: #a00000} h2 {font-family: 'DejaVu Serif'} p {line-height: 1.4}"
+                    u"</style></head><body><p>A letter with its own headings.</p></body></html>");
+    window->Show();
+    (void)ht::HtRunMainLoopUntil([&] { return e.Doc() && e.Doc()->PaintCount > 0; }, 10000);
+    ht::THtEditContextPanel list(&e, nullptr);
+    if (State.range(0) == 0) {
+      list.Add(ht::THtEditContextStyleList::ClassRef());
+    } else {
+      list.Add(ht::THtEditContextFontList::ClassRef());
+      static_cast<ht::THtEditContextFontList*>(list.Items(0))->Expanded = true;
+    }
+    CompareWithPeer(State, list);
+    window.reset();
+    (void)ht::HtProcessMessages();
+  }
+  ht::EditToolsShutdown();
+  ht::ElementsShutdown();
+}
 
 void BM_CaretMove(benchmark::State& State) {
   const bool docked = State.range(0) != 0;
@@ -150,13 +203,7 @@ void BM_CaretMove(benchmark::State& State) {
     for (int i = 0; i < 2000; ++i)
       html += u"<p>Paragraph " + ht::IntToStr(i) + u" of the letter, with a few words to wrap and to move over.</p>";
     e.SetParent(window.get());
-    {
-      ht::TNotifyEvent keep = std::move(e.HTML().OnChange);
-      e.HTML().OnChange = nullptr;
-      e.HTML().SetText(html);
-      e.HTML().OnChange = std::move(keep);
-    }
-    e.Loaded();
+    LoadAsStored(e, html);
     window->Show();
     (void)ht::HtRunMainLoopUntil([&] { return e.Doc() && e.Doc()->PaintCount > 0; }, 10000);
     e.SetFocus();
@@ -192,6 +239,7 @@ void BM_CaretMove(benchmark::State& State) {
 }  // namespace
 
 BENCHMARK(BM_SelectionToolbarVsLitehtml)->Unit(benchmark::kMicrosecond)->Iterations(201);
+BENCHMARK(BM_ListVsLitehtml)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(51);
 BENCHMARK(BM_CaretMove)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(400);
 
 #include "backends_bench_main.h"

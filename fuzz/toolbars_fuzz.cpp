@@ -1,7 +1,8 @@
 // The editor's toolbars over any HTML: the first two bytes place the caret (and the low bit of the first selects
 // everything), the rest is the editor's document. Every built item is rendered into one toolbar, which is shown and
-// updated; each list is opened, every entry of it hovered and left, and the list closed again. The document after the
-// closed lists must be the one before them; nothing may crash, raise anything but the editor's own errors, or leak.
+// updated; each list is opened, every entry of it hovered and left, and the list closed again; the border panel is
+// opened once more and every control of it clicked. The document after the closed lists must be the one before
+// them; nothing may crash, raise anything but the editor's own errors, or leak.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +15,9 @@
 #include "document/document.h"
 #include "edit_tools/context_panel.h"
 #include "edit_tools/context_toolbars.h"
+#include "edit_tools/border_items.h"
+#include "edit_tools/formatting_item_classes.h"
+#include "edit_tools/text_styles.h"
 #include "editor/html_editor.h"
 #include "elements/elements_startup.h"
 #include "layout/element.h"
@@ -24,6 +28,7 @@
 #include "platform/rtl/unicode.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialogs/edit_dialogs.h"
+#include "platform/ui/dialogs/input_box.h"
 #include "platform/ui/main_loop.h"
 
 namespace {
@@ -42,6 +47,11 @@ struct TFixture {
       Handled = true;
       return false;
     });
+    ht::SetInputQueryHook([](const ht::String&, const ht::String&, ht::String&, ht::Boolean& Handled) {
+      Handled = true;
+      return false;
+    });
+    ht::CreateStyleBook();
     Form = new ht::TCustomForm(nullptr);
     Form->SetBounds(0, 0, 400, 300);
     Editor = new ht::THtmlEditor(Form);
@@ -80,6 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto panel = std::make_unique<ht::THtEditContextPanel>(&editor, nullptr);
   panel->AllowCollapse = (data[0] & 2) != 0;
   for (ht::CHtEditContextItem c : ht::EditContextItemClasses()) panel->Add(c);
+  for (ht::CHtEditContextItem c : ht::FormattingItemClasses()) panel->Add(c);
   panel->Show(0, 0, nullptr);
   panel->UpdateItemsState();
   for (ht::Integer i = 0; i < panel->Count(); ++i) {
@@ -106,6 +117,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         item->HideSubmenu();
         const ht::String after = editor.Doc() && editor.Doc()->Body() ? editor.Doc()->Body()->GetInnerHTML() : ht::String();
         if (after != before) abort();  // a preview outlived its list
+        // The border panel writes at every click: each control once, on whatever element the caret found.
+        if (dynamic_cast<ht::THtEditContextBorder*>(item)) {
+          item->OnClick(face, ht::mbLeft, ht::TShiftState());
+          if (item->SubmenuShown()) {
+            // Shown again, the panel has a new document.
+            std::vector<ht::TElement*> controls;
+            Elements(list->Document(), controls);
+            for (ht::TElement* e : controls) list->OnElementClick(e, ht::mbLeft, ht::TShiftState());
+          }
+          item->HideSubmenu();
+        }
       }
       panel->OnElementExit(face);
     } catch (const ht::Exception&) {

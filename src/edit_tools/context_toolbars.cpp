@@ -1,6 +1,7 @@
 #include "edit_tools/context_toolbars.h"
 
 #include "edit_tools/character_items.h"
+#include "edit_tools/formatting_item_classes.h"
 #include "editor/html_editor.h"
 
 namespace ht {
@@ -35,6 +36,8 @@ const std::vector<CHtEditContextItem>& EditContextItemClasses() {
 
 CHtEditContextItem FindEditContextItemClass(StringView Name) {
   for (CHtEditContextItem c : EditContextItemClasses())
+    if (c->ClassNameView() == Name) return c;
+  for (CHtEditContextItem c : FormattingItemClasses())
     if (c->ClassNameView() == Name) return c;
   return nullptr;
 }

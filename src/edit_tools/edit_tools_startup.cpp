@@ -4,6 +4,7 @@
 
 #include "edit_tools/context_toolbars.h"
 #include "edit_tools/spell_checker.h"
+#include "edit_tools/text_styles.h"
 #include "markup/markup_startup.h"
 #include "platform/rtl/rtl_startup.h"
 #include "platform/spell/spell_startup.h"
@@ -23,11 +24,13 @@ void EditToolsStartup() {
     InstallLiveSpellChecker(std::make_shared<THtWinSpellChecker>());
     // The editor's toolbars are made of this layer's items.
     InstallEditorToolbars();
+    CreateStyleBook();
   });
 }
 
 void EditToolsShutdown() {
   gEditTools.Shutdown([] {
+    FreeStyleBook();
     RemoveEditorToolbars();
     // The spelling services let go of the program's enchant service; the checker keeps what it uses until the
     // markup layer's shut-down drops it with the other editing services (the word predictor among them).

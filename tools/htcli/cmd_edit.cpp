@@ -75,6 +75,7 @@
 #include "editor/html_editor.h"
 #include "elements/elements_startup.h"
 #include "cmd_edit_clipboard.h"
+#include "cmd_edit_combo.h"
 #include "cmd_edit_toolbar.h"
 #include "edit_tools/context_panel.h"
 #include "edit_tools/context_toolbars.h"
@@ -161,9 +162,12 @@ struct TEventCounts {
 
 class TEditRun {
  public:
-  TEditRun(TEditWindow& W, bool Gtk) : FWindow(W), FEditor(*W.Editor), FGtk(Gtk), FToolbars(*W.Editor) {}
+  TEditRun(TEditWindow& W, bool Gtk) : FWindow(W), FEditor(*W.Editor), FGtk(Gtk), FToolbars(*W.Editor), FCombos(*W.Editor) {}
   // The toolbars filled by the commands go before the editor.
-  void ReleaseToolbars() { FToolbars.Release(); }
+  void ReleaseToolbars() {
+    FToolbars.Release();
+    FCombos.Release();
+  }
 
   void Run(const std::string& Cmd) {
     try {
@@ -209,6 +213,7 @@ class TEditRun {
     const std::string name = colon == std::string::npos ? Cmd : Cmd.substr(0, colon);
     const std::string arg = colon == std::string::npos ? std::string() : Cmd.substr(colon + 1);
     if (FToolbars.Run(name, arg)) return;
+    if (FCombos.Run(name, arg)) return;
     if (name == "html") {
       ht::TStringList lines;
       lines.SetText(FromUtf8(arg));
@@ -651,6 +656,7 @@ class TEditRun {
   ht::THtmlEditor& FEditor;
   bool FGtk;
   TEditToolbarDriver FToolbars;
+  TEditComboDriver FCombos;
   TEditClipboard FClipboard;
   std::string FAnswer;
   bool FHaveAnswer = false;
