@@ -91,6 +91,9 @@ class THtFontCombo : public THtEditCombo {
   void WMHoverItem(Integer Index);
   // The balloon hint's preview of item HintIndex: its name and a sample in that family.
   void UpdateFontHint(Integer HintIndex);
+  // A row: the separator as a navy line across the window colour; a family by its name (grey for an installed one
+  // unless selected or in the closed box) and the sample "ABC abc" in that family at the right.
+  void DrawItem(Integer Index, const TRect& Rect, TOwnerDrawState State, const TListItemCanvas& Canvas) override;
 
   Integer LastItemIndex = -1;
   Boolean fHintEnabled = false;
