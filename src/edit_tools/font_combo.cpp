@@ -6,6 +6,7 @@
 #include "document/document.h"
 #include "editor/core/editor_history.h"
 #include "markup/html_tokenizer.h"
+#include "platform/rtl/numbers.h"
 #include "platform/rtl/string_list.h"
 #include "platform/rtl/strings.h"
 #include "platform/rtl/threads.h"
@@ -65,6 +66,19 @@ void THtEditCombo::Loaded() {
       SetEditor(ed);
       return;
     }
+}
+
+void THtEditCombo::SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Integer AHeight) {
+  TComboBox::SetBounds(ALeft, ATop, AWidth, AHeight);
+  if (ComponentState().Contains(csLoading)) FInitialWidth = Width();
+}
+
+void THtEditCombo::ChangeScale(Integer M, Integer D, Boolean isDpiChange) {
+  if (M <= 0 || D <= 0) return;
+  Integer width = MulDiv(Width(), M, D);
+  if (!isDpiChange && FInitialWidth > 0)
+    width = static_cast<Integer>(Round(static_cast<double>(M) * FInitialWidth / D));
+  SetBounds(MulDiv(Left(), M, D), MulDiv(Top(), M, D), width, MulDiv(Height(), M, D));
 }
 
 void THtEditCombo::Notification(TComponent* AComponent, TOperation Operation) {

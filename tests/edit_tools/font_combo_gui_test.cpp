@@ -185,6 +185,32 @@ TEST_F(FontComboGui, ReadOnlyEditorDisablesItsCombos) {
   EXPECT_EQ(b->Editor(), nullptr);
 }
 
+TEST_F(FontComboGui, ScalingStartsFromTheStoredWidthAndLoadingFindsTheEditor) {
+  THtmlEditor* e = NewEditor(u"<p>text</p>");
+  auto* c = new THtFontCombo(FForm.get());
+  c->SetLoading(true);
+  c->SetBounds(0, 280, 145, 24);
+  c->SetParent(FForm.get());
+  c->SetLoading(false);
+  c->Loaded();
+  EXPECT_EQ(c->FInitialWidth, 145);
+  // The editor is the form's first editor; the fonts are listed.
+  EXPECT_EQ(c->Editor(), e);
+  EXPECT_GT(c->Items().Count(), 8);
+  // Two zooms of 3 / 2 and back: the width comes from the stored one each time (145 * 3 / 2 = 217.5, rounded to
+  // the even 218; 218 * 3 / 2 from the current width would give 327).
+  c->ChangeScale(3, 2, false);
+  EXPECT_EQ(c->Width(), 218);
+  c->ChangeScale(3, 2, false);
+  EXPECT_EQ(c->Width(), 218);
+  // A change of resolution scales the current width.
+  c->ChangeScale(2, 1, true);
+  EXPECT_EQ(c->Width(), 436);
+  // Set outside loading, the stored width stays.
+  c->SetBounds(0, 280, 100, 24);
+  EXPECT_EQ(c->FInitialWidth, 145);
+}
+
 TEST_F(FontComboGui, OpenListDrawsEveryRowItselfAndReportsTheHighlightedOne) {
   THtmlEditor* e = NewEditor(u"<p>text</p>");
   auto* c = new TNotingFontCombo(FForm.get());
