@@ -6,9 +6,11 @@
 #include "document/document.h"
 #include "editor/core/editor_history.h"
 #include "markup/html_tokenizer.h"
+#include "platform/rtl/numbers.h"
 #include "platform/rtl/string_list.h"
 #include "platform/rtl/strings.h"
 #include "platform/rtl/threads.h"
+#include "platform/ui/graphics.h"
 #include "platform/ui/main_loop.h"
 #include "platform/ui/system_info.h"
 #include "viewer/balloon_hint.h"
@@ -17,6 +19,11 @@ namespace ht {
 
 HT_DEFINE_CLASS(THtEditCombo)
 HT_DEFINE_CLASS(THtFontCombo)
+
+namespace {
+constexpr TColor kNavy = 0x800000;  // 0x00BBGGRR
+constexpr TColor kGray = 0x808080;
+}  // namespace
 
 String FontComboItemName(const String& Item) {
   return !Item.empty() && Item[0] == u'!' ? Item.substr(1) : Item;
@@ -29,6 +36,7 @@ THtEditCombo::THtEditCombo(TComponent* AOwner) : TComboBox(AOwner) {
   OnCloseUp = [this](TObject*) { CloseUp(); };
   OnChange = [this](TObject*) { Change(); };
   OnExit = [this](TObject*) { Exit(); };
+  OnHotItem = [this](TObject*, Integer Index) { ListHotItem(Index); };
 }
 
 THtEditCombo::~THtEditCombo() {
@@ -58,6 +66,19 @@ void THtEditCombo::Loaded() {
       SetEditor(ed);
       return;
     }
+}
+
+void THtEditCombo::SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Integer AHeight) {
+  TComboBox::SetBounds(ALeft, ATop, AWidth, AHeight);
+  if (ComponentState().Contains(csLoading)) FInitialWidth = Width();
+}
+
+void THtEditCombo::ChangeScale(Integer M, Integer D, Boolean isDpiChange) {
+  if (M <= 0 || D <= 0) return;
+  Integer width = MulDiv(Width(), M, D);
+  if (!isDpiChange && FInitialWidth > 0)
+    width = static_cast<Integer>(Round(static_cast<double>(M) * FInitialWidth / D));
+  SetBounds(MulDiv(Left(), M, D), MulDiv(Top(), M, D), width, MulDiv(Height(), M, D));
 }
 
 void THtEditCombo::Notification(TComponent* AComponent, TOperation Operation) {
@@ -232,6 +253,30 @@ void THtFontCombo::UpdateFontHint(Integer HintIndex) {
   if (p.Y > ScreenHeight() / 2 && fHintWindow->Doc)
     p.Y += static_cast<Integer>(std::lround(fHintWindow->Doc->ContentHeight)) + 30;
   if (HtDisplayAvailable()) fHintWindow->ShowHint(p);
+}
+
+void THtFontCombo::DrawItem(Integer Index, const TRect& Rect, TOwnerDrawState State,
+                            const TListItemCanvas& Canvas) {
+  if (Index < 0 || Index >= Items().Count()) return;
+  String t = Items()[Index];
+  if (t == u"!Z") {
+    Canvas.FillRect(Rect, clWindow);
+    const Integer mid = (Rect.Top + Rect.Bottom) / 2;
+    Canvas.Line(Rect.Left, mid, Rect.Right, mid, kNavy);
+    return;
+  }
+  const bool favourite = !t.empty() && t[0] == u'!';
+  if (favourite) t.erase(0, 1);
+  TColor color = Canvas.FontColor();
+  if (!favourite && !State.Contains(odSelected) && !State.Contains(odComboBoxEdit)) color = kGray;
+  TFont font;
+  font.Assign(Font());
+  font.SetStyle(TFontStyles());
+  Canvas.TextOut(Rect.Left, Rect.Top - 1, t, font, color);
+  // The sample in the row's own family, against the right edge.
+  font.SetName(t);
+  const String sample = u"ABC abc";
+  Canvas.TextOut(Rect.Right - Canvas.TextWidth(sample, font), Rect.Top - 1, sample, font, color);
 }
 
 void THtFontCombo::Change() {

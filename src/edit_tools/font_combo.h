@@ -32,6 +32,11 @@ class THtEditCombo : public TComboBox, public IHtEditNotify {
   void SetLivePreview(Boolean Value) { fLivePreview = Value; }
   // Without an editor set, the first editor among the owner's components becomes it.
   virtual void Loaded();
+  // While the combo is being loaded from a stored form, the width given is kept as FInitialWidth.
+  void SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Integer AHeight) override;
+  // Scales the bounds by M / D; a scaling that is no change of resolution takes the width from the stored one,
+  // so that repeated scaling does not pile up rounding.
+  virtual void ChangeScale(Integer M, Integer D, Boolean isDpiChange);
 
   // Enabled exactly while the editor is not read-only.
   void OnCaretMoved(THtmlEditor* Sender) override;
@@ -55,6 +60,8 @@ class THtEditCombo : public TComboBox, public IHtEditNotify {
   std::unique_ptr<THtEditorState> LastState;
   // The editor's Modified when the snapshot was taken: a preview given back leaves it as it was.
   Boolean FWasModified = false;
+  // The width read from the stored form; 0 when the combo was not loaded from one.
+  Integer FInitialWidth = 0;
 
  protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -91,6 +98,9 @@ class THtFontCombo : public THtEditCombo {
   void WMHoverItem(Integer Index);
   // The balloon hint's preview of item HintIndex: its name and a sample in that family.
   void UpdateFontHint(Integer HintIndex);
+  // A row: the separator as a navy line across the window colour; a family by its name (grey for an installed one
+  // unless selected or in the closed box) and the sample "ABC abc" in that family at the right.
+  void DrawItem(Integer Index, const TRect& Rect, TOwnerDrawState State, const TListItemCanvas& Canvas) override;
 
   Integer LastItemIndex = -1;
   Boolean fHintEnabled = false;

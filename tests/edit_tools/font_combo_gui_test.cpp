@@ -5,12 +5,35 @@
 #include "edit_tools/font_combo.h"
 #include "editor/core/editor_history.h"
 #include "platform/rtl/string_list.h"
+#include "platform/ui/graphics.h"
+#include "platform/ui/viewer_window.h"
 #include "toolbar_item_fixture.h"
 #include "viewer/balloon_hint.h"
 
 namespace ht {
 
 namespace {
+
+// A font combo that notes every row it is asked to draw.
+class TNotingFontCombo : public THtFontCombo {
+ public:
+  using THtFontCombo::THtFontCombo;
+  struct TRow {
+    Integer Index;
+    TRect Rect;
+    TOwnerDrawState State;
+  };
+  std::vector<TRow> Rows;
+  void DrawItem(Integer Index, const TRect& Rect, TOwnerDrawState State, const TListItemCanvas& Canvas) override {
+    Rows.push_back({Index, Rect, State});
+    THtFontCombo::DrawItem(Index, Rect, State, Canvas);
+  }
+  bool Drew(Integer Index, bool EditPart) const {
+    for (const TRow& r : Rows)
+      if (r.Index == Index && r.State.Contains(odComboBoxEdit) == EditPart) return true;
+    return false;
+  }
+};
 
 class FontComboGui : public TToolbarItemTest {
  protected:
@@ -160,6 +183,111 @@ TEST_F(FontComboGui, ReadOnlyEditorDisablesItsCombos) {
   EXPECT_FALSE(b->Enabled());
   delete e;
   EXPECT_EQ(b->Editor(), nullptr);
+}
+
+TEST_F(FontComboGui, ScalingStartsFromTheStoredWidthAndLoadingFindsTheEditor) {
+  THtmlEditor* e = NewEditor(u"<p>text</p>");
+  auto* c = new THtFontCombo(FForm.get());
+  c->SetLoading(true);
+  c->SetBounds(0, 280, 145, 24);
+  c->SetParent(FForm.get());
+  c->SetLoading(false);
+  c->Loaded();
+  EXPECT_EQ(c->FInitialWidth, 145);
+  // The editor is the form's first editor; the fonts are listed.
+  EXPECT_EQ(c->Editor(), e);
+  EXPECT_GT(c->Items().Count(), 8);
+  // Two zooms of 3 / 2 and back: the width comes from the stored one each time (145 * 3 / 2 = 217.5, rounded to
+  // the even 218; 218 * 3 / 2 from the current width would give 327).
+  c->ChangeScale(3, 2, false);
+  EXPECT_EQ(c->Width(), 218);
+  c->ChangeScale(3, 2, false);
+  EXPECT_EQ(c->Width(), 218);
+  // A change of resolution scales the current width.
+  c->ChangeScale(2, 1, true);
+  EXPECT_EQ(c->Width(), 436);
+  // Set outside loading, the stored width stays.
+  c->SetBounds(0, 280, 100, 24);
+  EXPECT_EQ(c->FInitialWidth, 145);
+}
+
+TEST_F(FontComboGui, OpenListDrawsEveryRowItselfAndReportsTheHighlightedOne) {
+  THtmlEditor* e = NewEditor(u"<p>text</p>");
+  auto* c = new TNotingFontCombo(FForm.get());
+  c->SetBounds(0, 290, 300, 24);
+  c->SetParent(FForm.get());
+  c->SetEditor(e);
+  c->LoadFonts();
+  c->SetItemIndex(c->Items().IndexOf(u"DejaVu Serif"));
+  c->SetDroppedDown(true);
+  const Integer chosen = c->ItemIndex();
+  ASSERT_GE(chosen, 8);
+  // The open list starts with the chosen row over the box: it and its neighbours are drawn as list rows.
+  ASSERT_TRUE(HtRunMainLoopUntil(
+      [&] { return c->DroppedDown() && c->Drew(chosen, false) && c->Drew(chosen + 1, false) && c->Drew(chosen - 1, false); },
+      5000));
+  Integer rowHeight = -1;
+  for (const TNotingFontCombo::TRow& r : c->Rows) {
+    ASSERT_GE(r.Index, 0);
+    ASSERT_LT(r.Index, c->Items().Count());
+    if (r.State.Contains(odComboBoxEdit)) {
+      EXPECT_EQ(r.Index, chosen);
+      continue;
+    }
+    // Fixed-height rows, at least the item height (the theme may ask for more), each wide enough for name and sample.
+    if (rowHeight < 0) rowHeight = r.Rect.Bottom - r.Rect.Top;
+    EXPECT_EQ(r.Rect.Bottom - r.Rect.Top, rowHeight) << r.Index;
+    EXPECT_GE(rowHeight, c->ItemHeight());
+    EXPECT_GE(r.Rect.Right - r.Rect.Left, c->Width() / 2) << r.Index;
+  }
+  // The list opens with the chosen row highlighted: drawn as selected, and reported as the row under the pointer.
+  bool highlighted = false;
+  for (const TNotingFontCombo::TRow& r : c->Rows)
+    if (r.Index == chosen && !r.State.Contains(odComboBoxEdit) && r.State.Contains(odSelected)) highlighted = true;
+  EXPECT_TRUE(highlighted);
+  EXPECT_EQ(c->fLastListItem, chosen);
+  c->SetDroppedDown(false);
+  ASSERT_TRUE(HtRunMainLoopUntil([&] { return !c->DroppedDown(); }, 5000));
+}
+
+// The leftmost inked column of the right half of the closed box, where the chosen row shows its sample.
+static Integer SampleStart(TNotingFontCombo* C, Integer Index) {
+  C->Rows.clear();
+  C->SetItemIndex(Index);
+  EXPECT_TRUE(HtRunMainLoopUntil([&] { return C->Drew(Index, true); }, 5000));
+  (void)HtProcessMessages();
+  HtSyncDisplay();
+  const TPoint o = C->ClientToScreen(TPoint{0, 0});
+  const Integer w = C->Width(), h = C->Height();
+  const std::vector<uint32_t> px = HtReadScreenPixels(TRect{o.X, o.Y, o.X + w, o.Y + h});
+  if (px.size() != static_cast<size_t>(w) * h) return -1;
+  for (Integer x = w / 2; x < w; ++x)
+    for (Integer y = 0; y < h; ++y) {
+      const uint32_t p = px[static_cast<size_t>(y) * w + x];
+      if ((p >> 16 & 255) + (p >> 8 & 255) + (p & 255) < 3 * 100) return x;
+    }
+  return -1;
+}
+
+TEST_F(FontComboGui, EachRowShowsItsSampleInItsOwnFamily) {
+  THtmlEditor* e = NewEditor(u"<p>text</p>");
+  auto* c = new TNotingFontCombo(FForm.get());
+  c->Font().SetName(u"DejaVu Sans");
+  c->Font().SetHeight(-16);
+  c->SetBounds(0, 280, 400, 30);
+  c->SetParent(FForm.get());
+  c->SetEditor(e);
+  c->LoadFonts();
+  const Integer mono = c->Items().IndexOf(u"DejaVu Sans Mono"), serif = c->Items().IndexOf(u"Liberation Serif");
+  ASSERT_GE(mono, 0);
+  ASSERT_GE(serif, 0);
+  const Integer monoStart = SampleStart(c, mono), serifStart = SampleStart(c, serif);
+  ASSERT_GT(monoStart, 0);
+  ASSERT_GT(serifStart, 0);
+  // Both samples end at the row's right edge: a monospaced "ABC abc" is the wider, so it starts further left.
+  EXPECT_LT(monoStart + 3, serifStart) << monoStart << " " << serifStart;
+  // The same family drawn again gives the same row.
+  EXPECT_EQ(SampleStart(c, mono), monoStart);
 }
 
 }  // namespace

@@ -11,6 +11,102 @@ using namespace form_parts;
 
 HT_DEFINE_CLASS(TComboBox)
 
+// ---- The cell renderer of owner-drawn rows ----
+//
+// One renderer serves the closed box and every row of the open list: the combo box sets the row it is about to
+// draw (its cell data function) and then asks it to render.
+
+struct HtItemRenderer {
+  GtkCellRenderer parent;
+  TComboBox* owner;
+  gint index;
+};
+struct HtItemRendererClass {
+  GtkCellRendererClass parent_class;
+};
+
+G_DEFINE_TYPE(HtItemRenderer, ht_item_renderer, GTK_TYPE_CELL_RENDERER)
+
+struct TComboItemPainter {
+  static void Render(TComboBox& C, cairo_t* cr, GtkWidget* Widget, const GdkRectangle* Area,
+                     GtkCellRendererState Flags, Integer Index) {
+    if (Index < 0 || Index >= C.FItems->Count() || !C.FCombo) return;
+    const bool edit = Widget == gtk_bin_get_child(GTK_BIN(C.FCombo));
+    // The open list marks the row under the pointer: a tree row as prelit, a menu row by its item's state.
+    bool hot = !edit && (Flags & GTK_CELL_RENDERER_PRELIT);
+    if (!edit)
+      if (GtkWidget* item = gtk_widget_get_parent(Widget);
+          item && GTK_IS_MENU_ITEM(item) && (gtk_widget_get_state_flags(item) & GTK_STATE_FLAG_PRELIGHT))
+        hot = true;
+    TOwnerDrawState state;
+    if (edit) state.Include(odComboBoxEdit);
+    if (hot || (!edit && (Flags & GTK_CELL_RENDERER_SELECTED))) state.Include(odSelected);
+    if (hot) state.Include(odHotLight);
+    if (!C.Enabled()) state.Include(odDisabled);
+    const TRect rect{Area->x, Area->y, Area->x + Area->width, Area->y + Area->height};
+    TListItemCanvas canvas;
+    canvas.FHandle = cr;
+    canvas.FItemRect = rect;
+    const bool selected = state.Contains(odSelected);
+    canvas.FBrushColor = selected ? clHighlight : C.Color();
+    canvas.FFontColor = !C.Enabled() ? clGrayText : selected ? clHighlightText : C.Font().Color();
+    cairo_save(cr);
+    cairo_rectangle(cr, rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top);
+    cairo_clip(cr);
+    canvas.FillRect(rect, canvas.FBrushColor);
+    ui_internal::GuardCallback([&] { C.DrawItem(Index, rect, state, canvas); });
+    cairo_restore(cr);
+    if (hot) {
+      // A copy runs: the handler may change the combo box's events.
+      const THotItemEvent e = C.OnHotItem;
+      if (e) ui_internal::GuardCallback([&] { e(&C, Index); });
+    }
+  }
+};
+
+static void ht_item_renderer_render(GtkCellRenderer* Cell, cairo_t* cr, GtkWidget* Widget, const GdkRectangle*,
+                                    const GdkRectangle* Area, GtkCellRendererState Flags) {
+  auto* self = reinterpret_cast<HtItemRenderer*>(Cell);
+  if (self->owner) TComboItemPainter::Render(*self->owner, cr, Widget, Area, Flags, self->index);
+}
+
+static void ht_item_renderer_get_preferred_width(GtkCellRenderer* Cell, GtkWidget*, gint* Minimum, gint* Natural) {
+  // About as wide as the closed box's text part: the open list shows each row's name and sample side by side.
+  auto* self = reinterpret_cast<HtItemRenderer*>(Cell);
+  const gint w = self->owner ? std::max(self->owner->Width() - 40, 1) : 1;
+  if (Minimum) *Minimum = 1;
+  if (Natural) *Natural = w;
+}
+
+static void ht_item_renderer_get_preferred_height(GtkCellRenderer* Cell, GtkWidget*, gint* Minimum, gint* Natural) {
+  auto* self = reinterpret_cast<HtItemRenderer*>(Cell);
+  const gint h = self->owner ? self->owner->ItemHeight() : 1;
+  if (Minimum) *Minimum = h;
+  if (Natural) *Natural = h;
+}
+
+static void ht_item_renderer_class_init(HtItemRendererClass* Class) {
+  GtkCellRendererClass* cell = GTK_CELL_RENDERER_CLASS(Class);
+  cell->render = ht_item_renderer_render;
+  cell->get_preferred_width = ht_item_renderer_get_preferred_width;
+  cell->get_preferred_height = ht_item_renderer_get_preferred_height;
+}
+
+static void ht_item_renderer_init(HtItemRenderer* Self) {
+  Self->owner = nullptr;
+  Self->index = -1;
+}
+
+// The row about to be drawn, from the row the list hands over.
+static void SetRendererRow(GtkCellLayout*, GtkCellRenderer* Cell, GtkTreeModel* Model, GtkTreeIter* Iter, gpointer) {
+  auto* self = reinterpret_cast<HtItemRenderer*>(Cell);
+  self->index = -1;
+  if (GtkTreePath* path = gtk_tree_model_get_path(Model, Iter)) {
+    if (gtk_tree_path_get_depth(path) >= 1) self->index = gtk_tree_path_get_indices(path)[0];
+    gtk_tree_path_free(path);
+  }
+}
+
 void TFormControlSignals::ComboChanged(GtkComboBox*, gpointer p) {
   auto* c = static_cast<TComboBox*>(p);
   if (c->FQuiet) return;
@@ -49,6 +145,14 @@ TComboBox::TComboBox(TComponent* AOwner) : TWinControl(AOwner), FItems(std::make
 
 TComboBox::~TComboBox() {
   if (FFreed) *FFreed = true;
+  // The renderer may outlive the control inside the toolkit: it must no longer call back.
+  if (FCombo && FOwnerDrawn) {
+    GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(FCombo));
+    for (GList* c = cells; c; c = c->next)
+      if (G_TYPE_CHECK_INSTANCE_TYPE(c->data, ht_item_renderer_get_type()))
+        reinterpret_cast<HtItemRenderer*>(c->data)->owner = nullptr;
+    g_list_free(cells);
+  }
   FFocus.reset();
   if (FCombo) g_signal_handlers_disconnect_by_data(W(FCombo), this);
   if (FCombo)
@@ -88,6 +192,8 @@ void TComboBox::MakeWidget() {
   // The parts that take the focus: the field, or the button that opens the list.
   WatchFocusableParts(*FFocus, combo, true);
   gtk_widget_set_can_focus(combo, FALSE);
+  FOwnerDrawn = false;
+  ApplyRenderer();
   ApplyStyle();
   FillWidget();
   ++FQuiet;
@@ -152,7 +258,48 @@ void TComboBox::SetStyle(TComboBoxStyle Value) {
   const bool typedBefore = FStyle == csDropDown || FStyle == csSimple;
   FStyle = Value;
   const bool typedNow = FStyle == csDropDown || FStyle == csSimple;
-  if (typedBefore != typedNow) MakeWidget();
+  if (typedBefore != typedNow)
+    MakeWidget();
+  else
+    ApplyRenderer();
+}
+
+void TComboBox::ApplyRenderer() {
+  if (!FCombo) return;
+  const bool owner = FStyle == csOwnerDrawFixed || FStyle == csOwnerDrawVariable;
+  if (owner == FOwnerDrawn) return;
+  GtkCellLayout* layout = GTK_CELL_LAYOUT(FCombo);
+  gtk_cell_layout_clear(layout);
+  if (owner) {
+    auto* cell = static_cast<HtItemRenderer*>(g_object_new(ht_item_renderer_get_type(), nullptr));
+    cell->owner = this;
+    gtk_cell_layout_pack_start(layout, GTK_CELL_RENDERER(cell), TRUE);
+    gtk_cell_layout_set_cell_data_func(layout, GTK_CELL_RENDERER(cell), SetRendererRow, nullptr, nullptr);
+  } else {
+    GtkCellRenderer* cell = gtk_cell_renderer_text_new();
+    gtk_cell_layout_pack_start(layout, cell, TRUE);
+    gtk_cell_layout_set_attributes(layout, cell, "text", 0, nullptr);
+  }
+  FOwnerDrawn = owner;
+  gtk_widget_queue_resize(W(FCombo));
+}
+
+Integer TComboBox::ItemHeight() const {
+  return FItemHeight > 0 ? FItemHeight : std::max(FontLineHeight(Font()) + 2, 1);
+}
+
+void TComboBox::SetItemHeight(Integer Value) {
+  FItemHeight = std::max(Value, 1);
+  if (FCombo) gtk_widget_queue_resize(W(FCombo));
+}
+
+void TComboBox::DrawItem(Integer Index, const TRect& Rect, TOwnerDrawState State, const TListItemCanvas& Canvas) {
+  if (OnDrawItem) {
+    OnDrawItem(this, Index, Rect, State, Canvas);
+    return;
+  }
+  if (Index < 0 || Index >= FItems->Count()) return;
+  Canvas.TextOut(Rect.Left + 2, Rect.Top + 1, FItems->Strings(Index), Font(), Canvas.FontColor());
 }
 
 void TComboBox::SetDropDownCount(Integer Value) { FDropDownCount = std::max(Value, 1); }

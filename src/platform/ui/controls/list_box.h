@@ -28,11 +28,26 @@ class TListItemCanvas {
   void* Handle() const noexcept { return FHandle; }
   // The item's rectangle in client pixels (for measuring: the width the item has, from top 0).
   const TRect& ItemRect() const noexcept { return FItemRect; }
+  // The colours the control chose for the item: its background (the selection's when it is selected) and its text.
+  TColor BrushColor() const noexcept { return FBrushColor; }
+  TColor FontColor() const noexcept { return FFontColor; }
+
+  // Painting on the context in client pixels (nothing without one).
+  void FillRect(const TRect& R, TColor Color) const;
+  // A one-pixel line from (X1, Y1) to (X2, Y2).
+  void Line(Integer X1, Integer Y1, Integer X2, Integer Y2, TColor Color) const;
+  // Text as it is (never markup) in the font's family, pixel size and style; its top left at X, Y.
+  void TextOut(Integer X, Integer Y, const String& Text, const TFont& Font, TColor Color) const;
+  // The width in pixels that TextOut takes.
+  Integer TextWidth(const String& Text, const TFont& Font) const;
 
  private:
   friend class TListBox;
+  friend struct TComboItemPainter;
   void* FHandle = nullptr;
   TRect FItemRect;
+  TColor FBrushColor = clNone;
+  TColor FFontColor = clNone;
 };
 
 using TMeasureItemEvent = std::function<void(TWinControl* Control, Integer Index, Integer& Height,
