@@ -57,11 +57,37 @@ void InsertAt(THtNode* Parent, Integer Index, THtNode* N) {
   if (Index < Parent->Count() - 1) Parent->Nodes()->Move(Parent->Count() - 1, Index);
 }
 
-// N's children into its parent at its place, then N freed.
+// Every child of N taken out of its list in one pass (not freed), in order.
+std::vector<THtNode*> TakeAllChildren(THtNode* N) {
+  std::vector<THtNode*> out;
+  if (N->Count() == 0) return out;
+  out.reserve(static_cast<size_t>(N->Count()));
+  N->Nodes()->RemoveWhere([&out](THtNode* c) {
+    out.push_back(c);
+    return true;
+  });
+  return out;
+}
+
+// N's children into its parent at its place, then N freed. The parent's list is laid out anew once: moving the
+// children over one at a time searched and shifted both lists per child, which a long fragment pays squared.
 void Unwrap(THtNode* N) {
   THtNode* parent = N->Parent();
-  Integer at = parent->Nodes()->IndexOf(N);
-  while (N->Count() > 0) InsertAt(parent, at++, Detach(N->GetNode(0)));
+  const std::vector<THtNode*> children = TakeAllChildren(N);
+  if (children.empty()) {
+    parent->DeleteChild(N);
+    return;
+  }
+  // Room for all of them before any moves, so that no add can fail half-way and lose the nodes still to come.
+  THtNodeList* list = parent->Nodes();
+  if (const Integer room = list->Count() + static_cast<Integer>(children.size()); list->Capacity() < room)
+    list->SetCapacity(room);
+  const std::vector<THtNode*> siblings = TakeAllChildren(parent);
+  for (THtNode* s : siblings) {
+    if (s == N)
+      for (THtNode* c : children) parent->AddNode(c);
+    parent->AddNode(s);
+  }
   parent->DeleteChild(N);
 }
 
@@ -93,8 +119,11 @@ THtmlAnalyzer::THtmlAnalyzer(const String& HTML, Boolean MakeSafe) {
     root->SetTag(only->Tag());
     root->TagType = only->TagType;
     root->CopyAttributesFrom(only);
-    while (only->Count() > 0) InsertAt(root, root->Nodes()->IndexOf(only), Detach(only->GetNode(0)));
+    // The element's children take its place in one move (it is the root's only child).
+    const std::vector<THtNode*> children = TakeAllChildren(only);
     root->DeleteChild(only);
+    if (!children.empty()) root->GetNodes()->SetCapacity(static_cast<Integer>(children.size()));
+    for (THtNode* c : children) root->AddNode(c);
     if (root->Tag() == u"body") root->SetTag(String());
   } else {
     root->SetTag(String());
