@@ -329,6 +329,16 @@ TEST(EditorPaste, LongFragmentsAreCleanedAndUnwrappedInOrder) {
     const THtmlAnalyzer table(u"<table>" + rows + u"</table>", true);
     EXPECT_EQ(Utf16ToUtf8(table.Root()->Tag()), "table");
     EXPECT_EQ(Utf16ToUtf8(table.Root()->GetInnerHTML()), Utf16ToUtf8(parsed->GetNode(0)->GetInnerHTML()));
+    // Runs of top-level list items gather into lists, the blank text between them with them.
+    String blankSeparated, adjacent;
+    for (int i = 0; i < n; ++i) {
+      blankSeparated += u"<li>a" + IntToStr(i) + u"</li> ";
+      adjacent += u"<li>b" + IntToStr(i) + u"</li>";
+    }
+    THtmlAnalyzer items(u"x" + blankSeparated + u"<p>q</p>" + adjacent, true);
+    items.CheckListItems();
+    EXPECT_EQ(Utf16ToUtf8(items.Root()->GetInnerHTML()),
+              Utf16ToUtf8(u"x<ul>" + blankSeparated + u"</ul><p>q</p><ul>" + adjacent + u"</ul>"));
     // Formatting the caret already has is unwrapped in place, between siblings before and after it.
     std::unique_ptr<THtmlNode> caretTree = THtmlNode::CreateTagged(String());
     caretTree->Parse(u"<b><span>e</span></b>");

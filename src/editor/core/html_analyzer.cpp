@@ -45,18 +45,6 @@ THtNode* NextInside(const THtNode* N, const THtNode* Stop) {
   return NextAfterSubtree(N, Stop);
 }
 
-// N taken out of its parent's list without being freed.
-THtNode* Detach(THtNode* N) {
-  if (THtNode* p = N->Parent()) (void)p->Nodes()->Extract(N);
-  return N;
-}
-
-// N (detached) into Parent at Index.
-void InsertAt(THtNode* Parent, Integer Index, THtNode* N) {
-  Parent->AddNode(N);
-  if (Index < Parent->Count() - 1) Parent->Nodes()->Move(Parent->Count() - 1, Index);
-}
-
 // Every child of N taken out of its list in one pass (not freed), in order.
 std::vector<THtNode*> TakeAllChildren(THtNode* N) {
   std::vector<THtNode*> out;
@@ -217,25 +205,33 @@ void THtmlAnalyzer::DeleteTrailingText() {
 }
 
 void THtmlAnalyzer::CheckListItems() {
+  // The root's list laid out anew in one pass: taking the items out of it one at a time shifted the rest of the
+  // list per item, which a fragment of thousands of items paid squared.
+  const std::vector<THtNode*> children = TakeAllChildren(fNode.get());
+  if (children.empty()) return;
+  // Never more top-level nodes than before: the adds below need no memory.
+  fNode->GetNodes()->SetCapacity(static_cast<Integer>(children.size()));
   THtNode* wrapper = nullptr;
-  for (Integer i = 0; i < fNode->Count();) {
-    THtNode* c = fNode->GetNode(i);
-    if (c->Tag() == u"li" || (wrapper && c->Tag().empty() && IsBlankContent(c->Content()))) {
-      if (!wrapper) {
-        if (c->Tag() != u"li") {
-          ++i;
-          continue;
+  size_t i = 0;
+  try {
+    for (; i < children.size(); ++i) {
+      THtNode* c = children[i];
+      if (c->Tag() == u"li" || (wrapper && c->Tag().empty() && IsBlankContent(c->Content()))) {
+        if (!wrapper) {
+          std::unique_ptr<THtmlNode> ul = THtmlNode::CreateTagged(u"ul");
+          wrapper = ul.get();
+          fNode->AddNode(ul.release());
         }
-        std::unique_ptr<THtmlNode> ul = THtmlNode::CreateTagged(u"ul");
-        wrapper = ul.get();
-        InsertAt(fNode.get(), i, ul.release());
-        ++i;
+        wrapper->AddNode(c);
+      } else {
+        wrapper = nullptr;
+        fNode->AddNode(c);
       }
-      wrapper->AddNode(Detach(c));
-      continue;  // the next child now stands at i
     }
-    wrapper = nullptr;
-    ++i;
+  } catch (...) {
+    // The nodes not placed yet belong to nobody: freed rather than lost.
+    for (; i < children.size(); ++i) delete children[i];
+    throw;
   }
 }
 
