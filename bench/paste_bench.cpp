@@ -51,10 +51,22 @@ void Paste(benchmark::State& state, const std::string& Fragment) {
   static const bool started = (ht::ElementsStartup(), ht::TestCanvasLog()->Enabled = false, true);
   (void)started;
   const String clipboard = AsClipboard(Fragment);
-  for (auto _ : state) {
-    state.PauseTiming();
+  const auto newHost = [] {
     auto host = std::make_unique<ht::TTestEditorHost>(u"<p id=a>before after</p>", 600);
     (void)host->CarettoElement(host->ById(u"a")->NextLineElement(), 4, true, false);
+    return host;
+  };
+  // One paste before the timed ones: the first in the process pays for the heap's growth (page faults on fresh
+  // memory), which at 1 MiB doubles a single timed run and is no cost of pasting.
+  {
+    auto host = newHost();
+    String html = clipboard;
+    host->CleanClipboardHTML(html);
+    benchmark::DoNotOptimize(host->AddHTMLAtCursor(html));
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto host = newHost();
     String html = clipboard;
     state.ResumeTiming();
     host->CleanClipboardHTML(html);
@@ -75,6 +87,14 @@ void BM_LoadChatPage(benchmark::State& state) {
   (void)started;
   const std::string fragment = ChatFragment(state.range(0));
   const String html = u"<p>before " + ht::Utf8ToUtf16(fragment) + u" after</p>";
+  {
+    // One untimed load first, as the paste runs have (the heap's first growth is no cost of loading).
+    auto doc = ht::Construct<ht::THtDocument>(ht::THtTestCanvas::ClassRef());
+    doc->EditorMode = true;
+    doc->SetInnerHTML(html);
+    doc->RecalcIndexes();
+    doc->CalcSize(600, 600);
+  }
   for (auto _ : state) {
     auto doc = ht::Construct<ht::THtDocument>(ht::THtTestCanvas::ClassRef());
     doc->EditorMode = true;

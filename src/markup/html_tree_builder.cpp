@@ -624,14 +624,21 @@ THtNode* HtmlInternalParse(THtmlNode& Node, THtmlParser& HP) {
   if (!HP.RepeatCurrent && TakeStartItem(Node, HP)) return nullptr;
   TOpenFrame frame(Node, HP);
   int stalled = 0;
+  Integer stalledAt = -1;  // where the item counted in stalled starts
   TLastCell lastCell;
   for (;;) {
     const bool repeated = HP.RepeatCurrent;
     if (!HP.NextItem()) break;
     if (!repeated) {
       stalled = 0;
-    } else if (HP.IncorrectStack->Count() == 0 && ++stalled > kMaxStalledRepeats) {
-      continue;  // NextItem has cleared RepeatCurrent: the item is dropped
+    } else if (HP.IncorrectStack->Count() == 0) {
+      // The repeats are counted per item: a child that ends at the next start tag hands that tag back here, and
+      // a long run of such children ("<p>a<p>b...") is progress, not one item stalled.
+      if (HP.StartPos != stalledAt) {
+        stalledAt = HP.StartPos;
+        stalled = 0;
+      }
+      if (++stalled > kMaxStalledRepeats) continue;  // NextItem has cleared RepeatCurrent: the item is dropped
     }
     TStep step = HandleItem(Node, HP, lastCell);
     if (step.Kind == skReturn) return step.Node;

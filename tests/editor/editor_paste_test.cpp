@@ -7,9 +7,11 @@
 #include <string>
 
 #include "editor/core/editor_history.h"
+#include "editor/core/html_analyzer.h"
 #include "editor/core/pasted_markup.h"
 #include "editor/editor_test_host.h"
 #include "markup/node.h"
+#include "platform/rtl/strings.h"
 
 namespace ht {
 namespace {
@@ -291,6 +293,58 @@ TEST(EditorPaste, PastedMarkupIsMadeSafe) {
     TTestEditorHost empty(u"");
     (void)empty.AddHTMLAtCursor(c.Pasted);
     EXPECT_EQ(Body(empty), c.Expected);
+  }
+}
+
+
+// Long fragments: whatever the clean-up removes or unwraps many times over, it removes and unwraps at n and at 8n
+// alike, the nodes and attributes that stay in their order (the clean-up works on such lists in one pass each).
+TEST(EditorPaste, LongFragmentsAreCleanedAndUnwrappedInOrder) {
+  for (const int n : {50, 400}) {
+    SCOPED_TRACE(n);
+    const auto repeat = [n](const String& Piece) {
+      String out;
+      for (int i = 0; i < n; ++i) out += Piece + IntToStr(i);
+      return out;
+    };
+    // Removed siblings (comments, scripts, frames) between kept ones, at the top and inside an element.
+    const String dirty = repeat(u"<i>k</i><!--c--><script>x()</script><iframe src=x></iframe>t");
+    const String clean = repeat(u"<i>k</i>t");
+    EXPECT_EQ(Utf16ToUtf8(SafePastedHTML(dirty + u"<b>" + dirty + u"</b>")),
+              Utf16ToUtf8(clean + u"<b>" + clean + u"</b>"));
+    // Event attributes dropped between kept ones: the same element as one written without them.
+    String withEvents, without;
+    for (int i = 0; i < n; ++i) {
+      const String k = IntToStr(i);
+      withEvents += u" data-a" + k + u"=\"v" + k + u"\" onclick" + k + u"=\"x()\" src" + k + u"=\"file:///x\"";
+      without += u" data-a" + k + u"=\"v" + k + u"\" src" + k + u"=\"file:///x\"";
+    }
+    const String safe = SafePastedHTML(u"<span" + withEvents + u">x</span>");
+    EXPECT_EQ(Utf16ToUtf8(safe), Utf16ToUtf8(SafePastedHTML(u"<span" + without + u">x</span>")));
+    EXPECT_EQ(safe.find(u"onclick"), String::npos);
+    // A single table becomes the analyzer's root, its rows in order.
+    const String rows = repeat(u"<tr><td>c</td></tr><tr>r");
+    std::unique_ptr<THtmlNode> parsed = THtmlNode::CreateTagged(String());
+    parsed->Parse(u"<table>" + rows + u"</table>");
+    const THtmlAnalyzer table(u"<table>" + rows + u"</table>", true);
+    EXPECT_EQ(Utf16ToUtf8(table.Root()->Tag()), "table");
+    EXPECT_EQ(Utf16ToUtf8(table.Root()->GetInnerHTML()), Utf16ToUtf8(parsed->GetNode(0)->GetInnerHTML()));
+    // Runs of top-level list items gather into lists, the blank text between them with them.
+    String blankSeparated, adjacent;
+    for (int i = 0; i < n; ++i) {
+      blankSeparated += u"<li>a" + IntToStr(i) + u"</li> ";
+      adjacent += u"<li>b" + IntToStr(i) + u"</li>";
+    }
+    THtmlAnalyzer items(u"x" + blankSeparated + u"<p>q</p>" + adjacent, true);
+    items.CheckListItems();
+    EXPECT_EQ(Utf16ToUtf8(items.Root()->GetInnerHTML()),
+              Utf16ToUtf8(u"x<ul>" + blankSeparated + u"</ul><p>q</p><ul>" + adjacent + u"</ul>"));
+    // Formatting the caret already has is unwrapped in place, between siblings before and after it.
+    std::unique_ptr<THtmlNode> caretTree = THtmlNode::CreateTagged(String());
+    caretTree->Parse(u"<b><span>e</span></b>");
+    THtmlAnalyzer inherited(repeat(u"a") + u"<b>" + clean + u"</b>" + repeat(u"<u>z</u>"), true);
+    inherited.RemoveInheritedFormatting(caretTree->GetNode(0)->GetNode(0));
+    EXPECT_EQ(Utf16ToUtf8(inherited.Root()->GetInnerHTML()), Utf16ToUtf8(repeat(u"a") + clean + repeat(u"<u>z</u>")));
   }
 }
 

@@ -211,6 +211,34 @@ TEST(HtmlTreeBuilder, ContentBetweenCellsOfALongRowGoesIntoTheLastCell) {
                u"<td>x</td></tr></tbody></table></tr>"));
 }
 
+// Elements that each end at the next one's start tag, at n and 8n: every one is kept, with its attributes, however
+// long the run (the 34th used to be lost, and every 33rd after it).
+TEST(HtmlTreeBuilder, LongRunsOfImplicitlyEndedElementsKeepEveryElement) {
+  struct TCase {
+    const char16_t* Open;
+    const char16_t* Item;
+    const char16_t* Close;
+    const char16_t* Written;
+  };
+  const TCase cases[] = {
+      {u"<div>", u"<p id=x>t", u"</div>", u"<p id=\"x\">t</p>"},
+      {u"<table>", u"<tr id=x><td>t", u"</table>", u"<tr id=\"x\"><td>t</td></tr>"},
+      {u"<ul>", u"<li id=x>t", u"</ul>", u"<li id=\"x\">t</li>"},
+  };
+  for (const TCase& c : cases) {
+    for (int n : {40, 320}) {
+      SCOPED_TRACE(U8(c.Item) + " " + std::to_string(n));
+      String html = c.Open, written;
+      for (int i = 0; i < n; ++i) {
+        html += c.Item;
+        written += c.Written;
+      }
+      const String inner = ParsedInner(html + c.Close);
+      EXPECT_NE(inner.find(written), String::npos) << U8(inner.substr(0, 400));
+    }
+  }
+}
+
 // What the builder writes back reads back to the same tree.
 TEST(HtmlTreeBuilder, ParseOutputParseIsStable) {
   for (const RepairCase& c : kRepairs) {

@@ -45,23 +45,37 @@ THtNode* NextInside(const THtNode* N, const THtNode* Stop) {
   return NextAfterSubtree(N, Stop);
 }
 
-// N taken out of its parent's list without being freed.
-THtNode* Detach(THtNode* N) {
-  if (THtNode* p = N->Parent()) (void)p->Nodes()->Extract(N);
-  return N;
+// Every child of N taken out of its list in one pass (not freed), in order.
+std::vector<THtNode*> TakeAllChildren(THtNode* N) {
+  std::vector<THtNode*> out;
+  if (N->Count() == 0) return out;
+  out.reserve(static_cast<size_t>(N->Count()));
+  N->Nodes()->RemoveWhere([&out](THtNode* c) {
+    out.push_back(c);
+    return true;
+  });
+  return out;
 }
 
-// N (detached) into Parent at Index.
-void InsertAt(THtNode* Parent, Integer Index, THtNode* N) {
-  Parent->AddNode(N);
-  if (Index < Parent->Count() - 1) Parent->Nodes()->Move(Parent->Count() - 1, Index);
-}
-
-// N's children into its parent at its place, then N freed.
+// N's children into its parent at its place, then N freed. The parent's list is laid out anew once: moving the
+// children over one at a time searched and shifted both lists per child, which a long fragment pays squared.
 void Unwrap(THtNode* N) {
   THtNode* parent = N->Parent();
-  Integer at = parent->Nodes()->IndexOf(N);
-  while (N->Count() > 0) InsertAt(parent, at++, Detach(N->GetNode(0)));
+  const std::vector<THtNode*> children = TakeAllChildren(N);
+  if (children.empty()) {
+    parent->DeleteChild(N);
+    return;
+  }
+  // Room for all of them before any moves, so that no add can fail half-way and lose the nodes still to come.
+  THtNodeList* list = parent->Nodes();
+  if (const Integer room = list->Count() + static_cast<Integer>(children.size()); list->Capacity() < room)
+    list->SetCapacity(room);
+  const std::vector<THtNode*> siblings = TakeAllChildren(parent);
+  for (THtNode* s : siblings) {
+    if (s == N)
+      for (THtNode* c : children) parent->AddNode(c);
+    parent->AddNode(s);
+  }
   parent->DeleteChild(N);
 }
 
@@ -93,8 +107,11 @@ THtmlAnalyzer::THtmlAnalyzer(const String& HTML, Boolean MakeSafe) {
     root->SetTag(only->Tag());
     root->TagType = only->TagType;
     root->CopyAttributesFrom(only);
-    while (only->Count() > 0) InsertAt(root, root->Nodes()->IndexOf(only), Detach(only->GetNode(0)));
+    // The element's children take its place in one move (it is the root's only child).
+    const std::vector<THtNode*> children = TakeAllChildren(only);
     root->DeleteChild(only);
+    if (!children.empty()) root->GetNodes()->SetCapacity(static_cast<Integer>(children.size()));
+    for (THtNode* c : children) root->AddNode(c);
     if (root->Tag() == u"body") root->SetTag(String());
   } else {
     root->SetTag(String());
@@ -188,25 +205,33 @@ void THtmlAnalyzer::DeleteTrailingText() {
 }
 
 void THtmlAnalyzer::CheckListItems() {
+  // The root's list laid out anew in one pass: taking the items out of it one at a time shifted the rest of the
+  // list per item, which a fragment of thousands of items paid squared.
+  const std::vector<THtNode*> children = TakeAllChildren(fNode.get());
+  if (children.empty()) return;
+  // Never more top-level nodes than before: the adds below need no memory.
+  fNode->GetNodes()->SetCapacity(static_cast<Integer>(children.size()));
   THtNode* wrapper = nullptr;
-  for (Integer i = 0; i < fNode->Count();) {
-    THtNode* c = fNode->GetNode(i);
-    if (c->Tag() == u"li" || (wrapper && c->Tag().empty() && IsBlankContent(c->Content()))) {
-      if (!wrapper) {
-        if (c->Tag() != u"li") {
-          ++i;
-          continue;
+  size_t i = 0;
+  try {
+    for (; i < children.size(); ++i) {
+      THtNode* c = children[i];
+      if (c->Tag() == u"li" || (wrapper && c->Tag().empty() && IsBlankContent(c->Content()))) {
+        if (!wrapper) {
+          std::unique_ptr<THtmlNode> ul = THtmlNode::CreateTagged(u"ul");
+          wrapper = ul.get();
+          fNode->AddNode(ul.release());
         }
-        std::unique_ptr<THtmlNode> ul = THtmlNode::CreateTagged(u"ul");
-        wrapper = ul.get();
-        InsertAt(fNode.get(), i, ul.release());
-        ++i;
+        wrapper->AddNode(c);
+      } else {
+        wrapper = nullptr;
+        fNode->AddNode(c);
       }
-      wrapper->AddNode(Detach(c));
-      continue;  // the next child now stands at i
     }
-    wrapper = nullptr;
-    ++i;
+  } catch (...) {
+    // The nodes not placed yet belong to nobody: freed rather than lost.
+    for (; i < children.size(); ++i) delete children[i];
+    throw;
   }
 }
 

@@ -2,7 +2,9 @@
 // dropped, CSS addresses checked.
 #include "editor/core/pasted_markup.h"
 
+#include <algorithm>
 #include <initializer_list>
+#include <unordered_set>
 #include <vector>
 
 #include "editor/core/editor_tree.h"
@@ -10,6 +12,7 @@
 #include "markup/attributes.h"
 #include "markup/html_tokenizer.h"
 #include "markup/node.h"
+#include "markup/node_list.h"
 #include "platform/rtl/strings.h"
 
 namespace ht {
@@ -105,29 +108,44 @@ Boolean HoldsScriptOrFile(const String& Value) {
 void CleanAttributes(THtNode* N) {
   THtAttributes* attrs = N->Attributes();
   if (!attrs || attrs->Count() == 0) return;
-  std::vector<String> drop;
-  for (Integer i = 0; i < attrs->Count(); ++i) {
+  const Integer count = attrs->Count();
+  std::vector<bool> drop(static_cast<size_t>(count), false);
+  Integer dropped = 0;
+  for (Integer i = 0; i < count; ++i) {
     const String name = LowerCase(attrs->GetName(i));
     const String& value = attrs->GetValue(i);
+    Boolean unsafe = false;
     if ((name.size() >= 2 && name[0] == u'o' && name[1] == u'n') || IsAmbiguousName(name)) {
-      drop.push_back(attrs->GetName(i));
+      unsafe = true;
     } else if (IsAddressAttribute(name)) {
-      if (!IsSafePastedAddress(value)) drop.push_back(attrs->GetName(i));
+      unsafe = !IsSafePastedAddress(value);
     } else if (IsAddressListAttribute(name)) {
-      if (!SafeAddressList(name, value)) drop.push_back(attrs->GetName(i));
+      unsafe = !SafeAddressList(name, value);
     } else if (IsAnimationValue(name)) {
-      if (HoldsScriptOrFile(value)) drop.push_back(attrs->GetName(i));
+      unsafe = HoldsScriptOrFile(value);
     } else if (name == u"style") {
       const String safe = SafePastedCSS(value);
       if (safe != value) {
         if (safe.empty())
-          drop.push_back(attrs->GetName(i));
+          unsafe = true;
         else
           attrs->SetValue(i, safe);
       }
     }
+    if (unsafe) {
+      drop[static_cast<size_t>(i)] = true;
+      ++dropped;
+    }
   }
-  for (const String& name : drop) attrs->ClearAttr(name);
+  if (dropped == 0) return;
+  // The entries that stay, copied once into a list that then takes the node's over: clearing them one by one shifted
+  // the rest of the list per attribute, and a pasted element may carry thousands of event attributes. They stay in
+  // the sorted order they had, so no sort is needed.
+  THtAttributes kept(attrs->CaseSensitive);
+  kept.Reserve(count - dropped);
+  for (Integer i = 0; i < count; ++i)
+    if (!drop[static_cast<size_t>(i)]) kept.AppendUnsorted(attrs->GetNameRec(i), attrs->GetValue(i));
+  attrs->TakeEntries(kept);
 }
 
 // A style element's text made safe; False when the element must go.
@@ -220,6 +238,10 @@ void MakePastedNodesSafe(THtNode* Root) {
   CleanAttributes(Root);
   // Depth first without recursion (pasted markup may nest deeply); a removed node's subtree is never entered.
   std::vector<THtNode*> stack;
+  // The nodes to remove, and their parents: each parent's list gives them up in one pass at the end (one removal at
+  // a time searched and shifted the list per node, and a page may hold thousands of comments or scripts side by side).
+  std::unordered_set<const THtNode*> removed;
+  std::vector<THtNode*> parents;
   for (Integer i = Root->Count() - 1; i >= 0; --i) stack.push_back(Root->GetNode(i));
   while (!stack.empty()) {
     THtNode* n = stack.back();
@@ -227,12 +249,26 @@ void MakePastedNodesSafe(THtNode* Root) {
     const String tag = LowerCase(n->Tag());
     if (IsHiddenTextNode(n) ||
         (!tag.empty() && (IsAmbiguousName(tag) || IsRemovedTag(tag) || (tag == u"style" && !CleanStyleElement(n))))) {
-      n->Parent()->DeleteChild(n);
+      if (parents.empty() || parents.back() != n->Parent()) parents.push_back(n->Parent());
+      removed.insert(n);
       continue;
     }
     CleanAttributes(n);
     for (Integer i = n->Count() - 1; i >= 0; --i) stack.push_back(n->GetNode(i));
   }
+  if (removed.empty()) return;
+  // A parent may come back after its children's subtrees: each is emptied once.
+  std::sort(parents.begin(), parents.end());
+  parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
+  std::vector<THtNode*> taken;
+  taken.reserve(removed.size());
+  for (THtNode* p : parents)
+    p->Nodes()->RemoveWhere([&](THtNode* c) {
+      if (!removed.count(c)) return false;
+      taken.push_back(c);
+      return true;
+    });
+  for (THtNode* n : taken) delete n;
 }
 
 String SafePastedHTML(const String& HTML) {

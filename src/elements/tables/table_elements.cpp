@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "base/fast_string.h"
 #include "css/css_background.h"
@@ -368,7 +369,12 @@ void TTableElement::MakeImplicitBody() {
   }
   for (TElementFlag f : {efHasOutOfFlowElements, efHasFloatElements})
     if (Flags.Contains(f)) body->Flags.Include(f);
-  for (Integer i = 0; i < Body->Count(); ++i) body->Add(Body->GetElement(i));
+  // The rows move in one pass: added one at a time, each was searched for in the table's list and the rest shifted
+  // over it, quadratic in a table of many rows.
+  std::vector<TElement*> rows;
+  rows.reserve(static_cast<size_t>(Body->Count()));
+  for (Integer i = 0; i < Body->Count(); ++i) rows.push_back(Body->GetElement(i));
+  body->AdoptChildren({}, rows);
 }
 
 void TTableElement::SetGridColCount(Integer Value) {

@@ -15,6 +15,7 @@
 #include "elements/tables/table_elements.h"
 #include "layout/element_style.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/strings.h"
 #include "platform/rtl/unicode.h"
 
 namespace ht {
@@ -580,6 +581,38 @@ TEST(TableModel, ABodyMadeForRowsLeftWithoutOneKeepsDocumentOrder) {
     }
     ASSERT_NE(TableIn(doc.get())->TBodies, nullptr);
     EXPECT_EQ(TableIn(doc.get())->TBodies->Count(), 1);
+  }
+}
+
+TEST(TableModel, ManyRowsOutsideAGroupMoveIntoTheImplicitBodyInOrderAtEverySize) {
+  // The same result for a short and an eight times longer table: every row in the one body, in markup order,
+  // numbered in order, the column description left before the body, and the tree numbered in document order.
+  for (Integer n : {64, 512}) {
+    SCOPED_TRACE(n);
+    String html = u"<table><col id=c>";
+    for (Integer i = 0; i < n; ++i) html += u"<tr id=r" + IntToStr(i) + u"><td>x";
+    auto doc = LaidOut(html + u"</table><p id=after>after</p>");
+    TTableElement* t = TableIn(doc.get());
+    ASSERT_TRUE(t);
+    ASSERT_EQ(t->TBodies->Count(), 1);
+    TElement* body = t->TBodies->GetElement(0);
+    ASSERT_EQ(t->Count(), 2);
+    EXPECT_EQ(AsElement(t->GetNode(0)), ById(doc.get(), u"c"));
+    EXPECT_EQ(AsElement(t->GetNode(1)), body);
+    ASSERT_EQ(body->Count(), n);
+    ASSERT_EQ(t->RowCount, n);
+    for (Integer i = 0; i < n; ++i) {
+      auto* row = static_cast<TTableRow*>(AsElement(body->GetNode(i)));
+      ASSERT_TRUE(row && row->Tag() == u"tr") << i;
+      EXPECT_EQ(row->GetAttribute(u"id"), u"r" + IntToStr(i));
+      EXPECT_EQ(row->Row, i);
+      EXPECT_EQ(t->Row(i), row);
+    }
+    TElement* prev = nullptr;
+    for (TElement* e = doc.get(); e; e = e->NextElement()) {
+      if (prev) ASSERT_LT(prev->Index, e->Index) << Utf16ToUtf8(e->Tag());
+      prev = e;
+    }
   }
 }
 
