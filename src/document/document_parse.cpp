@@ -247,8 +247,9 @@ void THtDocument::NormaliseTree() {
     body = NodebyName(u"html/body");
   BodyElement = AsElement(body);
   // 4. Content beside the body makes the markup a body of its own; beside the document's own body (content after
-  // its end tag) it joins that body, before or after what it holds, so that one body holds it all.
-  if (BodyElement) {
+  // its end tag) it joins that body, before or after what it holds, so that one body holds it all. A document that
+  // is its own body (a fragment set again as its content) holds everything inside it already.
+  if (BodyElement && BodyElement != this) {
     Integer outside = 0;
     for (Integer i = 0; i < Count(); ++i)
       if (!IsHeadLevelTag(GetNode(i)->Tag())) ++outside;

@@ -272,8 +272,27 @@ String THtEditContextLineBreak::Render() {
 
 // --- THtEditContextPanel ---------------------------------------------------------------------------------------------
 
+// A link to the components a toolbar reads but does not own: told of their end, it forgets them in the toolbar, so
+// that items freed later (a live preview giving the editor its flags back) find no editor rather than a freed one.
+class THtEditContextPanel::TFreeWatch final : public TComponent {
+ public:
+  explicit TFreeWatch(THtEditContextPanel* APanel) : FPanel(APanel) {}
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override {
+    TComponent::Notification(AComponent, Operation);
+    if (Operation != opRemove) return;
+    if (FPanel->FEditor == static_cast<TObject*>(AComponent)) FPanel->FEditor = nullptr;
+    if (FPanel->FWindowOwner == AComponent) FPanel->FWindowOwner = nullptr;
+  }
+
+ private:
+  THtEditContextPanel* FPanel;
+};
+
 THtEditContextPanel::THtEditContextPanel(TObject* AEditor, THtEditContextItem* AParent)
-    : FEditor(AEditor), FParent(AParent) {
+    : FEditor(AEditor), FParent(AParent), FFreeWatch(std::make_unique<TFreeWatch>(this)) {
+  if (auto* c = dynamic_cast<TComponent*>(FEditor)) c->FreeNotification(FFreeWatch.get());
   const Integer dpi = ScreenDPIOverride() > 0 ? ScreenDPIOverride() : ScreenPixelsPerInch();
   FScreenScale = static_cast<Single>(dpi) / 96.0f;
   if (AParent && AParent->FOwner) {
@@ -400,6 +419,7 @@ void THtEditContextPanel::Show(Integer X, Integer Y, TComponent* AOwner) {
     FWindowOwner = AOwner;
     if (!FWindowOwner)
       if (auto* c = dynamic_cast<TComponent*>(FEditor)) FWindowOwner = c->Owner();
+    if (FWindowOwner) FWindowOwner->FreeNotification(FFreeWatch.get());
     // The toolbar owns its window; the owner component only parents the popup (it stays above the owner's form).
     FWindow = std::make_unique<THtFloatWindow>(nullptr);
     FWindow->SetShadow(FShadow);

@@ -166,7 +166,8 @@ class THtEditContextPanel : public THtEditorToolbar {
   Single FScreenScale = 1.0f;
   Boolean FShadow = true;
   Integer FOpacity = 255;
-  TObject* FEditor = nullptr;  // not owned
+  // Not owned; cleared when the editor is freed before the toolbar (a toolbar its editor does not own).
+  TObject* FEditor = nullptr;
   std::vector<std::unique_ptr<THtEditContextItem>> FItems;
   THtEditContextItem* FParent = nullptr;
   Integer DefaultWidth = 600;
@@ -177,7 +178,7 @@ class THtEditContextPanel : public THtEditorToolbar {
   static constexpr Integer kFadeUnset = -1;
   std::shared_ptr<const THtXMLNode> FTranslation;
   std::unique_ptr<THtFloatWindow> FWindow;
-  // The component the floating window belongs to (its popup stays above that form); not owned.
+  // The component the floating window belongs to (its popup stays above that form); not owned, cleared when freed.
   TComponent* FWindowOwner = nullptr;
   THtPanel* FOwnPanel = nullptr;  // the docked panel; owned
 
@@ -242,6 +243,10 @@ class THtEditContextPanel : public THtEditorToolbar {
   String FRenderedCaption;
   const THtXMLNode* FRenderedTranslation = nullptr;
   std::vector<const THtEditContextItem*> FRenderedFaces;
+
+  // Hears of the end of the editor and the window's owner, which may go before the toolbar.
+  class TFreeWatch;
+  std::unique_ptr<TFreeWatch> FFreeWatch;
 
   void WireEvents(THtPanel* P);
   void SetDocumentHTML(THtPanel* P, const String& HTML);

@@ -282,6 +282,83 @@ TEST_F(ContextToolbarGui, FreeingAToolbarWithAnOpenListGivesBackHistoryAndSelect
   EXPECT_FALSE(e->Doc()->HideSelection);
 }
 
+TEST_F(ContextToolbarGui, ColourPreviewOverAWholeDocumentWithUnrenderedChildrenIsGivenBackExactly) {
+  // Elements that render nothing (a style sheet, a script) sit among the selected text; the preview may touch every
+  // child of the body, so closing the list must give back each of them as it was.
+  const char16_t* const cases[] = {
+      u"<style>p {margin: 0}</style><p>one two</p>",
+      u"<p>one</p><style>p {margin: 0}</style><p>two</p>",
+      u"<p>one two</p><style>p {margin: 0}</style>",
+      u"<div><style>i {color: blue}</style><p>one</p></div><p>two</p>",
+      u"<p>one</p><script>var a = 1;</script><p>two</p>",
+  };
+  for (const char16_t* html : cases) {
+    SCOPED_TRACE(Utf8(html));
+    THtmlEditor* e = NewEditor(html);
+    e->SelectAll();
+    const String before = e->Doc()->GetInnerHTML();
+    const Integer undo = e->History->Count();
+    auto tb = Toolbar(e, {THtEditContextTextColor::ClassRef(), THtEditContextBGColor::ClassRef()});
+    for (const char16_t* face : {u"textcolor", u"bgcolor"}) {
+      SCOPED_TRACE(Utf8(face));
+      Click(*tb, ById(tb->Document(), face));
+      THtEditContextPanel* list = tb->Items(face == String(u"textcolor") ? 0 : 1)->Submenu();
+      ASSERT_NE(list, nullptr);
+      list->OnElementEnter(ByAttribute(list->Document(), u"style", u"background-color: #FF0000"));
+      ASSERT_NE(e->Doc()->GetInnerHTML(), before);
+      Click(*tb, ById(tb->Document(), face));
+      EXPECT_EQ(Utf8(e->Doc()->GetInnerHTML()), Utf8(before));
+      EXPECT_EQ(e->History->Count(), undo);
+    }
+    // A size chosen from its list keeps the snapshot as its undo step: undone, the same document comes back.
+    auto sizes = Toolbar(e, {THtEditContextFontSize::ClassRef()});
+    Click(*sizes, ById(sizes->Document(), u"fontsize"));
+    THtEditContextPanel* list = sizes->Items(0)->Submenu();
+    list->OnElementEnter(ByAttribute(list->Document(), u"size", u"36"));
+    Click(*list, ByAttribute(list->Document(), u"size", u"20"));
+    ASSERT_EQ(e->History->Count(), undo + 1);
+    e->Undo();
+    EXPECT_EQ(Utf8(e->Doc()->GetInnerHTML()), Utf8(before));
+    sizes.reset();
+    tb.reset();
+    delete e;
+  }
+}
+
+TEST_F(ContextToolbarGui, ToolbarOutlivingItsEditorFreesCleanlyWithAListOpen) {
+  // A toolbar the editor does not own, its list open over a preview, then the editor goes first (and with it the
+  // form the list's window was placed over, for the second case): freeing the toolbar afterwards touches neither.
+  for (const Boolean formToo : {false, true}) {
+    SCOPED_TRACE(formToo ? "editor's form freed too" : "editor freed");
+    TCustomForm* form = FForm.get();
+    std::unique_ptr<TCustomForm> own;
+    if (formToo) {
+      own = std::make_unique<TCustomForm>(nullptr);
+      own->SetBounds(0, 0, 420, 320);
+      own->Show();
+      form = own.get();
+    }
+    THtmlEditor* e = NewShownEditor(*form, u"<p>one two</p>");
+    e->SelectAll();
+    auto tb = Toolbar(e, {THtEditContextTextColor::ClassRef()});
+    THtEditContextItem* item = tb->Items(0);
+    Click(*tb, ById(tb->Document(), u"textcolor"));
+    ASSERT_TRUE(item->SubmenuShown());
+    THtEditContextPanel* list = item->Submenu();
+    list->OnElementEnter(ByAttribute(list->Document(), u"style", u"background-color: #FF0000"));
+    ASSERT_TRUE(e->DisableHistory());
+    if (formToo)
+      own.reset();
+    else
+      delete e;
+    (void)HtProcessMessages();
+    EXPECT_EQ(tb->Editor(), nullptr);
+    EXPECT_EQ(list->Editor(), nullptr);
+    tb.reset();
+    (void)HtProcessMessages();
+  }
+}
+
 TEST_F(ContextToolbarGui, EditorsOwnToolbarsGoCleanlyWithAPreviewShowing) {
   // The editor's own toolbars, a size previewed from an open list, then one way the list can end.
   enum TEnd { teHidden, teFinalized, teReloaded, teEditorFreed };
