@@ -3,11 +3,14 @@
 // editor shows its selection toolbar.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "canvas/testing/test_canvas.h"
+#include "css/css_computed_style.h"
 #include "document/document.h"
 #include "edit_tools/character_items.h"
 #include "edit_tools/context_toolbars.h"
@@ -448,6 +451,83 @@ TEST_F(ContextToolbarGui, DockedToolbarShowsEachMovesStateAndRendersAgainOnlyWhe
   EXPECT_NE(fontStyle().find("min-width:110px"), std::string::npos) << fontStyle();
   EXPECT_TRUE(ById(tb->Document(), u"bold")->HasClass(u"active"));
   EXPECT_EQ(fontName(), "Tahoma & Co");
+}
+
+// The docked toolbar brought up to date move after move shows what a toolbar made afresh at that point shows: two
+// editors take the same steps, the first keeps its toolbar, the second makes its toolbar again after each step.
+TEST_F(ContextToolbarGui, DockedToolbarAfterEachStepShowsWhatAFreshToolbarShows) {
+  const String html =
+      u"<p>plain <b>bold</b> <i>ital</i> <span style=\"color:#00ff00;font-family:Tahoma;font-size:20pt\">big</span> "
+      u"<u><s>both</s></u> <span style=\"font-family:'A&amp;B &lt;x&gt;'\">odd</span></p>";
+  THtmlEditor* kept = NewEditor(html);
+  THtmlEditor* fresh = NewEditor(html);
+  for (THtmlEditor* e : {kept, fresh}) {
+    e->SetOptionsValue(e->OptionsValue() | (1u << static_cast<unsigned>(eoContextToolbar)));
+    e->CreateContextToolbar();
+    e->UpdateContextToolbar();
+  }
+  // What the band shows: each toggle's state, the font and size faces' text, the colour bar's colour, and the colour
+  // each face is painted in.
+  auto shown = [](THtmlEditor* e) {
+    auto* tb = dynamic_cast<THtEditContextPanel*>(e->ContextToolbar);
+    std::string out;
+    if (!tb || !tb->Document()) return out;
+    tb->Document()->RecalcStyles();
+    for (const char16_t* id : {u"bold", u"italic", u"underline", u"strike", u"font", u"fontsize", u"textcolor-color"}) {
+      TElement* face = ById(tb->Document(), id);
+      out += Utf8(id) + "=";
+      if (!face) {
+        out += "none\n";
+        continue;
+      }
+      out += (face->HasClass(u"active") ? "active " : "") + Utf8(face->InnerText());
+      if (TBaseElementStyle* st = face->BaseStyle())
+        out += " color=" + std::to_string(st->TextColor()) + " bg=" + std::to_string(st->BackgroundColor());
+      out += "\n";
+    }
+    return out;
+  };
+  using TStep = std::function<void(THtmlEditor*)>;
+  auto caret = [](Integer At) -> TStep {
+    return [At](THtmlEditor* e) {
+      e->SetAbsoluteCaretPosition(At);
+      e->UpdateCaret();
+    };
+  };
+  const std::vector<std::pair<std::string, TStep>> steps = {
+      {"into bold", caret(8)},
+      {"into italic", caret(13)},
+      {"into the big span", caret(18)},
+      {"into underline and strike", caret(23)},
+      {"into the odd font", caret(28)},
+      {"back to plain", caret(2)},
+      {"into the big span again", caret(19)},
+      {"select all", [](THtmlEditor* e) { e->SelectAll(); }},
+      {"bold the selection", [](THtmlEditor* e) { e->TextStyle.SetBold(true); }},
+      {"italic the selection", [](THtmlEditor* e) { e->TextStyle.SetItalic(true); }},
+      {"into the odd font after all", caret(29)},
+      {"undo and into plain", [caret](THtmlEditor* e) {
+         e->Undo();
+         caret(3)(e);
+       }},
+      {"redo and into plain", [caret](THtmlEditor* e) {
+         e->Redo();
+         caret(3)(e);
+       }},
+      {"strike the word at the caret", [](THtmlEditor* e) { e->TextStyle.SetStrikeout(true); }},
+      {"into bold at last", caret(9)},
+      {"wide editor", [](THtmlEditor* e) { e->SetBounds(0, 0, 1200, 280); e->UpdateContextToolbar(); }},
+      {"narrow again", [](THtmlEditor* e) { e->SetBounds(0, 0, 400, 280); e->UpdateContextToolbar(); }},
+  };
+  for (const auto& [name, step] : steps) {
+    SCOPED_TRACE(name);
+    step(kept);
+    step(fresh);
+    delete std::exchange(fresh->ContextToolbar, nullptr);
+    fresh->CreateContextToolbar();
+    fresh->UpdateContextToolbar();
+    EXPECT_EQ(shown(kept), shown(fresh));
+  }
 }
 
 TEST_F(ContextToolbarGui, PaletteSwatchesPreviewAndApplyTheTextEntriesDoNot) {

@@ -290,6 +290,9 @@ Boolean THtEditorTextStyle::Update(F Apply) {
     throw;
   }
   EndUpdate();
+  // The caret came back with its updates suspended (so that the value just set stays), which tells no one: the
+  // editor's toolbars and subscribers learn of the new style here, as they do of one left waiting.
+  Changed();
   return true;
 }
 
