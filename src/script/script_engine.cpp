@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -384,10 +385,44 @@ THtScriptUnit* THtScriptParser::GetOrCreateUnit(StringView AUnitName) {
   return fUnits.back().get();
 }
 
+namespace {
+// What one object a script made counts against the memory limit: its native memory, its handle and its entry
+// among the engine's objects, none of which a string or array account sees.
+constexpr Int64 kScriptObjectBytes = 256;
+// ScriptObjects is first swept for dead handles at this size, then each time it doubles since the last sweep.
+constexpr size_t kFirstObjectSweep = 1024;
+}  // namespace
+
+void THtScriptParser::ChargeObjects() {
+  if (!fMemory) return;
+  const Int64 target = static_cast<Int64>(ScriptObjects.size()) * kScriptObjectBytes;
+  if (target > fObjectBytes)
+    fMemory->Charge(target - fObjectBytes);
+  else
+    fMemory->Credit(fObjectBytes - target);
+  fObjectBytes = target;
+}
+
+void THtScriptParser::SweepDeadObjects() {
+  for (auto it = ScriptObjects.begin(); it != ScriptObjects.end();)
+    it = HandleToObject(*it) ? std::next(it) : ScriptObjects.erase(it);
+  fSweepObjectsAt = std::max(kFirstObjectSweep, ScriptObjects.size() * 2);
+}
+
 TObject* THtScriptParser::CreateObject(TObject* A) {
   if (A) {
     std::unique_ptr<TObject> guard(A);
-    ScriptObjects.insert(ObjectToHandle(A));
+    if (ScriptObjects.size() >= std::max(fSweepObjectsAt, kFirstObjectSweep)) SweepDeadObjects();
+    const Int64 h = ObjectToHandle(A);
+    if (ScriptObjects.insert(h).second) {
+      try {
+        ChargeObjects();
+      } catch (...) {
+        // Past the memory limit: the object is not taken, and freed.
+        ScriptObjects.erase(h);
+        throw;
+      }
+    }
     guard.release();
   }
   return A;
@@ -395,7 +430,9 @@ TObject* THtScriptParser::CreateObject(TObject* A) {
 
 bool THtScriptParser::ReleaseObject(TObject* A) {
   const Int64 h = ExistingObjectHandle(A);
-  return h && ScriptObjects.erase(h) > 0;
+  if (!h || ScriptObjects.erase(h) == 0) return false;
+  ChargeObjects();
+  return true;
 }
 
 bool THtScriptParser::OwnsObject(TObject* A) const {
@@ -412,6 +449,7 @@ void THtScriptParser::FreeScriptObject(TObject* A) {
   if (const auto* f = Is<TScriptFunc>(A) ? static_cast<const TScriptFunc*>(A) : nullptr; f && f->RecursionDepth > 0)
     RuntimeErrorFmt(u"Object %s is in use", {A->ClassName()});
   ScriptObjects.erase(ExistingObjectHandle(A));
+  ChargeObjects();
   delete A;
 }
 
@@ -422,6 +460,7 @@ void THtScriptParser::FreeOwnedObjects() {
   // freeing its owner frees it, once.
   std::vector<Int64> handles(ScriptObjects.begin(), ScriptObjects.end());
   ScriptObjects.clear();
+  ChargeObjects();
   for (Int64 h : handles)
     if (TObject* obj = HandleToObject(h); obj && !IsOwnedElsewhere(obj)) delete obj;
 }

@@ -252,6 +252,8 @@ class THtScriptParser : public TObject {
   friend class TLimitGrace;
   void Init(String s);
   void FreeOwnedObjects();
+  // Takes the handles of objects that died out of ScriptObjects (a node its native parent freed).
+  void SweepDeadObjects();
   void CheckLimits();
   // The recursion limit, and the native stack left.
   void CheckRoutineDepth();
@@ -271,6 +273,12 @@ class THtScriptParser : public TObject {
   Int64 fGraceDeadline = 0;
   Integer fRunDepth = 0;
   TVariantMemoryAccount* fMemory = nullptr;
+  // What the objects in ScriptObjects count against the memory limit (charged to fMemory), and the size of
+  // ScriptObjects at which the handles of objects that died meanwhile are next swept out of it.
+  Int64 fObjectBytes = 0;
+  size_t fSweepObjectsAt = 0;
+  // Brings the charge for ScriptObjects up to date (raising the limit error, nothing charged, when it would pass).
+  void ChargeObjects();
 };
 
 // Puts another tokenizer in the engine's place for its life (a used module, a registered declaration, an anonymous

@@ -347,4 +347,29 @@ TEST(ScriptClassTables, RecordResultsReadAsObjectsWithFields) {
       });
 }
 
+TEST(ScriptClassTables, ObjectsScriptsMakeCountAgainstTheMemoryLimit) {
+  PublishProbes();
+  TImportProbe probe;
+  RunCases(
+      {
+          // Every record read makes a wrapper the engine keeps: a loop of reads meets the limit as strings would.
+          {"var i, x; begin for i := 1 to 20000 do x := p.Where.X; result := x end",
+           "error: Script memory limit exceeded"},
+          {"var i, s; begin for i := 1 to 20000 do s := TStringList.Create; result := 1 end",
+           "error: Script memory limit exceeded"},
+          // Freed objects give their share back, also those a native owner freed.
+          {"var i, w, s; begin for i := 1 to 20000 do begin w := p.Where; w.Free; s := TStringList.Create;"
+           " s.Free end; result := 1 end",
+           "1"},
+          {"var i, n, c; begin for i := 1 to 20000 do begin n := THtmlNode.Create; c := THtmlNode.Create;"
+           " n.AddNode(c); n.Free end; result := 1 end",
+           "1"},
+      },
+      [&probe](THtScriptParser& Engine) {
+        Engine.MemoryLimit = 1 << 20;
+        Engine.RegisterClass(TImportProbe::ClassRef());
+        Engine.SetObj(u"p", &probe);
+      });
+}
+
 }  // namespace ht
