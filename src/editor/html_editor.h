@@ -341,6 +341,10 @@ class THtmlEditor : public THtPanel, public THtEditorCore {
   // The proposed word's tail, painted behind the caret's run.
   void PaintPredictedTail();
   void PaintDropMark();
+  // Pasted or dropped HTML cleaned as clipboard HTML, the pictures it embeds fetched under a web budget of the
+  // paste's own (fPasteBudget while it runs).
+  void CleanPastedHTML(String& HTML);
+  std::shared_ptr<THtLoadBudget> fPasteBudget;
 };
 
 // Publishes the editor's properties for the reflection table (the shell and stored forms set them by name).

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "document/document.h"
+#include "document/load_budget.h"
 #include "editor/core/editor_tree.h"
 #include "editor/html_editor.h"
 #include "elements/image_element.h"
@@ -14,6 +15,7 @@
 #include "platform/rtl/strings.h"
 #include "rtf/rtf_parser.h"
 #include "viewer/clipboard.h"
+#include "viewer/viewer_urls.h"
 
 namespace ht {
 
@@ -76,11 +78,11 @@ void THtmlEditor::PastefromClipboard() {
   if (THtClipboard::HasRTF()) {
     // 3. RTF converted to HTML (its pictures dropped) and cleaned as clipboard HTML.
     html = RTFtoHTML(THtClipboard::GetRTF());
-    CleanClipboardHTML(html);
+    CleanPastedHTML(html);
   } else if (THtClipboard::HasHTML()) {
     // 4. HTML with its header.
     html = THtClipboard::GetHTML();
-    CleanClipboardHTML(html);
+    CleanPastedHTML(html);
   } else {
     // 5. Text, escaped and made HTML.
     html = EscapeHTMLEntities(THtClipboard::GetText());
@@ -139,11 +141,43 @@ void THtmlEditor::DoPrepareClipboardImage(THtBytes& Bytes) {
   if (fOnPrepareClipboardImage) fOnPrepareClipboardImage(this, Bytes);
 }
 
+void THtmlEditor::CleanPastedHTML(String& HTML) {
+  // The document's web budget is for what its content loads, and once spent (its time runs from its first request)
+  // it would refuse the pictures of every later paste. Each paste gets a budget of its own with the document's
+  // limits, which still bounds the requests, time and bytes one paste may take.
+  auto budget = std::make_shared<THtLoadBudget>();
+  if (THtDocument* doc = Doc(); doc && doc->LoadBudget) {
+    budget->MaxRequests = doc->LoadBudget->MaxRequests;
+    budget->MaxBytes = doc->LoadBudget->MaxBytes;
+    budget->TimeMs = doc->LoadBudget->TimeMs;
+  }
+  struct TScope {
+    THtmlEditor& E;
+    ~TScope() { E.fPasteBudget.reset(); }
+  } scope{*this};
+  fPasteBudget = std::move(budget);
+  CleanClipboardHTML(HTML);
+}
+
 THtBytes THtmlEditor::FetchPastedImage(const String& Url) {
   // Only pictures on the web: a local file named by pasted markup is never read (it would leave in the message).
   const String l = LowerCase(Trim(Url));
   if (l.rfind(u"http://", 0) != 0 && l.rfind(u"https://", 0) != 0) return THtBytes();
-  return DoGetImage(Doc(), Trim(Url), nullptr);
+  THtBytes bytes;
+  if (OnGetImage || !fPasteBudget) {
+    bytes = DoGetImage(Doc(), Trim(Url), nullptr);
+  } else {
+    TViewerRequestContext context = RequestContext(Doc());
+    context.Budget = fPasteBudget.get();
+    bytes = ViewerDefaultImage(context, Trim(Url));
+  }
+  // The web answers with a body whatever the status: an error page or any other body that is no picture would
+  // replace a working address with a broken embedded one, so only bytes in a picture format the engine decodes
+  // (known by their signature) count as fetched.
+  gfx::TGfxPictureInfo info;
+  (void)gfx::PeekPicture(bytes.data(), bytes.size(), info);
+  if (info.Format == gfx::gpfUnknown) return THtBytes();
+  return bytes;
 }
 
 void THtmlEditor::LoadDocumentHTML(const String& HTML) {

@@ -52,7 +52,7 @@ void THtmlEditor::Drop(const THtDropData& Data, const TPoint& P) {
   if (Data.Format == kDropFormatHTML || Data.Format == kDropFormatHTMLFormat) {
     // Cleaned as pasted HTML is, then merged at the drop point (one undo step).
     String html = DroppedHTMLText(Data.Bytes, Data.Format);
-    CleanClipboardHTML(html);
+    CleanPastedHTML(html);
     SetCarettoPoint(P.X, P.Y);
     (void)AddHTMLAtCursor(html);
   } else if (Data.Format == kDropFormatUriList) {

@@ -6,11 +6,16 @@
 //   clipboard_peer text                         GTK's text request, as UTF-8
 //   clipboard_peer own TARGET=FILE... [--hold S]  owns the clipboard with those formats, prints "owned", and serves
 //                                               them until another program takes the clipboard or S seconds pass
+//   clipboard_peer own TARGET=FILE... --until-told  the same, served until another program takes the clipboard or
+//                                               a line or the end arrives on the standard input (no time limit)
+#include <atomic>
 #include <cstdio>
+#include <memory>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/rtl/threads.h"
@@ -49,9 +54,14 @@ int Run(const std::vector<std::string>& args) {
   if (!args.empty() && args[0] == "own") {
     std::vector<ht::THtClipboardFormat> formats;
     double hold = 10;
+    bool untilTold = false;
     for (size_t i = 1; i < args.size(); ++i) {
       if (args[i] == "--hold" && i + 1 < args.size()) {
         hold = std::stod(args[++i]);
+        continue;
+      }
+      if (args[i] == "--until-told") {
+        untilTold = true;
         continue;
       }
       const size_t eq = args[i].find('=');
@@ -61,10 +71,23 @@ int Run(const std::vector<std::string>& args) {
     clipboard.SetFormats(std::move(formats));
     std::printf("owned\n");
     std::fflush(stdout);
-    ht::HtRunMainLoopUntil([&] { return !clipboard.Owned(); }, static_cast<ht::Cardinal>(hold * 1000));
+    if (!untilTold) {
+      ht::HtRunMainLoopUntil([&] { return !clipboard.Owned(); }, static_cast<ht::Cardinal>(hold * 1000));
+      return 0;
+    }
+    // A reader of the standard input tells the main loop (through its queue, which wakes it) once told. It may
+    // still be blocked in its read when the program ends, so it is left to the process's end.
+    auto told = std::make_shared<std::atomic<bool>>(false);
+    std::thread([told] {
+      std::string line;
+      std::getline(std::cin, line);
+      told->store(true);
+      ht::QueueToMainThread([] {});
+    }).detach();
+    ht::HtRunMainLoopUntil([&] { return told->load() || !clipboard.Owned(); }, 24u * 3600 * 1000);
     return 0;
   }
-  std::fputs("usage: clipboard_peer targets | get TARGET OUT | text | own TARGET=FILE... [--hold S]\n", stderr);
+  std::fputs("usage: clipboard_peer targets | get TARGET OUT | text | own TARGET=FILE... [--hold S | --until-told]\n", stderr);
   return 1;
 }
 

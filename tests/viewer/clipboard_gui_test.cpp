@@ -1,9 +1,5 @@
 // The clipboard exchange on a real display: another GTK process reads what a copy put there, and a paste reads
 // what another process offers.
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -20,68 +16,13 @@
 #include "platform/rtl/unicode.h"
 #include "platform/ui/clipboard_service.h"
 #include "platform/ui/main_loop.h"
-#include "platform/ui/timers.h"
+#include "peers/peer_process.h"
 #include "viewer/clipboard.h"
-
-extern char** environ;
 
 namespace ht {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The peer program, started with its arguments; its standard output comes through a pipe.
-class TPeer {
- public:
-  explicit TPeer(const std::vector<std::string>& args) {
-    int out[2];
-    if (pipe(out) != 0) throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::vector<std::string> all{TAMBERLOOK_CLIPBOARD_PEER};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const int rc = posix_spawn(&FPid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    FOut = out[0];
-    if (rc != 0) throw std::runtime_error("cannot start the clipboard peer");
-  }
-  ~TPeer() {
-    if (FPid > 0) {
-      kill(FPid, SIGTERM);
-      waitpid(FPid, nullptr, 0);
-    }
-    close(FOut);
-  }
-  // One line of its output (blocking).
-  std::string ReadLine() {
-    std::string line;
-    char c;
-    while (read(FOut, &c, 1) == 1 && c != '\n') line += c;
-    return line;
-  }
-  // Serves the clipboard on this side until the peer ends; its exit code, or -1 after 20 seconds.
-  int Finish() {
-    int status = 0;
-    // A child's end wakes no loop: a timer looks every few milliseconds.
-    TTimer poll;
-    poll.SetInterval(5);
-    poll.SetOnTimer([](TObject*) {});
-    const bool ended = HtRunMainLoopUntil([&] { return waitpid(FPid, &status, WNOHANG) == FPid; }, 20000);
-    if (!ended) return -1;
-    FPid = 0;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
- private:
-  pid_t FPid = 0;
-  int FOut = -1;
-};
 
 class ClipboardGui : public ::testing::Test {
  protected:
@@ -106,21 +47,21 @@ class ClipboardGui : public ::testing::Test {
   std::string PeerGet(const std::string& target) {
     const std::string out = Path("got");
     fs::remove(out);
-    TPeer peer({"get", target, out});
-    EXPECT_EQ(peer.Finish(), 0) << target;
+    TPeerProcess peer(TAMBERLOOK_CLIPBOARD_PEER, {"get", target, out});
+    EXPECT_EQ(peer.WaitExit(), 0) << target;
     return ReadFile(out);
   }
-  // The peer takes the clipboard with these formats and keeps it until this test ends.
-  std::unique_ptr<TPeer> PeerOwns(const std::vector<std::pair<std::string, std::string>>& formats) {
-    std::vector<std::string> args{"own"};
+  // The peer takes the clipboard with these formats and keeps it until another program takes it or this test ends.
+  std::unique_ptr<TPeerProcess> PeerOwns(const std::vector<std::pair<std::string, std::string>>& formats) {
+    std::vector<std::string> args{"own", "--until-told"};
     int n = 0;
     for (const auto& [target, bytes] : formats) {
       const std::string name = "offer" + std::to_string(n++);
       WriteFile(name, bytes);
       args.push_back(target + "=" + Path(name));
     }
-    auto peer = std::make_unique<TPeer>(args);
-    EXPECT_EQ(peer->ReadLine(), "owned");
+    auto peer = std::make_unique<TPeerProcess>(TAMBERLOOK_CLIPBOARD_PEER, args);
+    EXPECT_EQ(peer->WaitLine(), "owned");
     return peer;
   }
 
@@ -229,7 +170,7 @@ TEST_F(ClipboardGui, EmptyingTakesTheClipboardWithNoFormats) {
   EXPECT_FALSE(THtClipboard::HasText());
   EXPECT_FALSE(THtClipboard::HasHTML());
   // The peer noticed that it lost the clipboard and ended by itself.
-  EXPECT_EQ(peer->Finish(), 0);
+  EXPECT_EQ(peer->WaitExit(), 0);
 }
 
 TEST_F(ClipboardGui, AnotherOwnerEndsOurOwnership) {
