@@ -79,6 +79,8 @@ TEST(EditorPaste, HtmlAtTheCaret) {
        "<p id=\"a\">ab</p><ul><li>1</li><li>2</li></ul>", "ab|"},
       {"no block join when asked", u"<p id=a>aabb</p>", u"a", 3, 0, 0, u"<p>XX</p>", Opt(eoDisableBlockJoinOnPaste),
        "<p id=\"a\">aa</p><p>XX</p><p id=\"a\">bb</p>", "XX|"},
+      {"a block and an svg group into preformatted text", u"<pre id=a>pq</pre>", u"a", 2, 0, 0,
+       u"<div>a</div><g>b", 0, "<pre id=\"a\">p<div>a</div><g>b</g>q</pre>", nullptr},
   });
 }
 

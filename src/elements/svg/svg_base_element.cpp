@@ -111,8 +111,12 @@ void TSVGBaseElement::FindContainer() {
         found = p;
         break;
       }
-  if (!found && Document) found = Document;
-  if (!found) found = AsStyledNode(Root());
+  if (!found) {
+    // Outside any drawing the element is laid out in its nearest block's line flow, as any element there is: that
+    // block must be its container, or the blocks it chains would outlive the flow they were linked into.
+    inherited::FindContainer();
+    return;
+  }
   if (found != Container) {
     Container = found;
     BindStyle();

@@ -29,6 +29,18 @@ TEST(SvgChanges, ARemovedClipPathStopsClippingAndLeavesNothingDangling) {
   EXPECT_NE(Calls(again, "IntersectClip")[1].find("h5"), std::string::npos) << Calls(again, "IntersectClip")[1];
 }
 
+TEST(SvgChanges, AShapeOutsideADrawingBelongsToTheBlockWhoseLinesHoldIt) {
+  // Outside any svg element a group is laid out in the lines of its block, after a block of its own: the block is
+  // its container, and replacing what holds them frees the lines without touching any of them twice.
+  TSvgDocument d(u"<div id=holder><pre id=pre>p<div>a</div><g id=g>b</g>q</pre></div>");
+  ASSERT_NE(d.Get(u"g")->LineBlocks, nullptr);
+  EXPECT_EQ(d.Get(u"g")->Container, d.Get(u"pre"));
+  d.Get(u"holder")->SetInnerHTML(u"<p>x</p>");
+  d.Doc->RecalcStyles();
+  (void)d.Paint();
+  EXPECT_EQ(d.Get(u"holder")->GetInnerHTML(), u"<p>x</p>");
+}
+
 TEST(SvgChanges, ClipPathsAreFoundByIdAfterTheShapesAndAcrossRemovals) {
   // The clip path comes after the shapes that name it; a missing id never clips; a nested svg finds its own.
   TSvgDocument d(u"<svg width=100 height=100><rect id=a width=9 height=9 fill=red clip-path='url(#c)' />"
