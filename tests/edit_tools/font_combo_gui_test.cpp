@@ -293,3 +293,42 @@ TEST_F(FontComboGui, EachRowShowsItsSampleInItsOwnFamily) {
 }  // namespace
 
 }  // namespace ht
+
+namespace ht {
+
+TEST_F(FontComboGui, FreeingInAnyOrderWithTheListOpenOrAHoverQueuedTouchesNothingFreed) {
+  // The editor goes with the list open and a family previewed: the combo forgets it and closes without it.
+  THtmlEditor* e = NewEditor(u"<p>one two</p>");
+  e->SelectAll();
+  THtFontCombo* c = NewCombo(e, {u"DejaVu Serif"});
+  c->SetLivePreview(true);
+  c->SetDroppedDown(true);
+  ASSERT_TRUE(HtRunMainLoopUntil([&] { return c->DroppedDown(); }, 5000));
+  c->WMHoverItem(c->Items().IndexOf(u"!DejaVu Serif"));
+  delete e;
+  EXPECT_EQ(c->Editor(), nullptr);
+  EXPECT_EQ(c->LastState, nullptr);
+  c->WMHoverItem(c->Items().IndexOf(u"Liberation Mono"));
+  c->SetDroppedDown(false);
+  (void)HtRunMainLoopUntil([&] { return !c->DroppedDown(); }, 5000);
+  delete c;
+  // The combo goes with a hover queued and its preview showing: the hover never runs, the document comes back.
+  THtmlEditor* f = NewEditor(u"<p>one two</p>");
+  f->SelectAll();
+  const String before = BodyHTML(f);
+  THtFontCombo* g = NewCombo(f, {u"DejaVu Serif"});
+  g->SetLivePreview(true);
+  g->SetFocus();
+  ASSERT_TRUE(HtRunMainLoopUntil([&] { return g->Focused(); }, 5000));
+  g->SetDroppedDown(true);
+  ASSERT_TRUE(HtRunMainLoopUntil([&] { return g->DroppedDown(); }, 5000));
+  g->WMHoverItem(g->Items().IndexOf(u"Liberation Mono"));
+  g->HoverItem(g->Items().IndexOf(u"!DejaVu Serif"));
+  delete g;
+  while (HtProcessMessages()) {
+  }
+  EXPECT_EQ(Utf8(BodyHTML(f)), Utf8(before));
+  EXPECT_FALSE(f->DisableHistory());
+}
+
+}  // namespace ht
