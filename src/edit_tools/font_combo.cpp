@@ -237,10 +237,8 @@ void THtFontCombo::UpdateFontHint(Integer HintIndex) {
       !fShowFontHint)
     return;
   LastHintIndex = HintIndex;
-  String name = Items()[HintIndex];
-  String plain;
-  for (Char c : name)
-    if (c != u'!') plain += c;
+  // Only the favourite's leading mark goes; a "!" inside a family is part of its name.
+  const String plain = FontComboItemName(Items()[HintIndex]);
   // The family and the sample are text of the document and of the machine: escaped as text, the family quoted as a
   // CSS string.
   fHintWindow->Description =

@@ -156,6 +156,14 @@ TEST_F(FontComboGui, HintShowsTheDefaultSampleAndKeepsNamesAndTextAsText) {
   EXPECT_NE(hint.find(u"font-size: 12px; font-family: 'a"), String::npos) << Utf8(hint);
   EXPECT_NE(hint.find(u">ABCDEFG abcdefg</span>"), String::npos) << Utf8(hint);
   c->CloseUp();
+  // Only the favourite's leading mark goes: a "!" inside the family stays in the hint's name and its CSS.
+  THtFontCombo* d = NewCombo(e, {u"Yikes! Sans"});
+  d->DropDown();
+  d->UpdateFontHint(d->Items().IndexOf(u"!Yikes! Sans"));
+  EXPECT_NE(d->HintWindow()->Description.find(u">Yikes! Sans</p>"), String::npos) << Utf8(d->HintWindow()->Description);
+  EXPECT_NE(d->HintWindow()->Description.find(u"font-family: 'Yikes! Sans'"), String::npos)
+      << Utf8(d->HintWindow()->Description);
+  d->CloseUp();
   // A selection with markup characters is the sample, as text.
   THtmlEditor* f = NewEditor(u"<p>&lt;i&gt;x&lt;/i&gt; words</p>");
   f->SelectAll();
