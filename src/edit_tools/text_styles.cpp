@@ -164,8 +164,10 @@ String THtEditContextStyleList::Render() {
   const String css = DocumentCSS(doc);
   // 2. The samples are measured in a scratch document with the same sheets.
   TSampleDocument samples(doc, css);
+  // The gallery's own rules come after, in a sheet of their own: a document sheet left inside a comment or a block
+  // ends with its style element and cannot take them in.
   String html = u"<style>" + css +
-                u"body {margin: 0; padding: 0; } .eclistbox {width: 160px; height: 55px; overflow: hidden; position: "
+                u"</style><style>body {margin: 0; padding: 0; } .eclistbox {width: 160px; height: 55px; overflow: hidden; position: "
                 u"relative} ._tsname {position: absolute; bottom: 0px; left: 2px; width: 100%; font-size: "
                 u"10pt;}</style>";
   // 3. One entry per style, in the book's order.

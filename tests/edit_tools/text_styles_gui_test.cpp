@@ -205,6 +205,25 @@ TEST_F(TextStylesGui, NamesCaptionsAndStyleSheetsStayTextInTheGallery) {
   EXPECT_EQ(ByTag(entry, u"b"), nullptr);
 }
 
+TEST_F(TextStylesGui, ADocumentSheetLeftOpenKeepsTheGallerysOwnLayout) {
+  // A sheet that ends inside a comment, a block or a string cannot take in the rules that size the entries.
+  for (const char16_t* sheet : {u"p {color: red} /* open", u"p {color: red", u"@media screen { p {color: red",
+                                u"p {font-family: \"open"}) {
+    SCOPED_TRACE(Utf8(sheet));
+    THtmlEditor* e = NewEditor(u"<p>one</p>");
+    e->Doc()->AddStyleElement(sheet);
+    e->Doc()->Refresh();
+    PlaceCaret(e, 1);
+    THtEditContextPanel* g = OpenGallery(e);
+    TElement* entry = Entry(g, u"Normal");
+    ASSERT_NE(entry, nullptr);
+    ASSERT_NE(entry->BaseStyle(), nullptr);
+    EXPECT_EQ(Utf8(entry->BaseStyle()->Width().AsString()), "160px");
+    EXPECT_EQ(Utf8(entry->BaseStyle()->Height().AsString()), "55px");
+    FToolbar.reset();
+  }
+}
+
 TEST_F(TextStylesGui, CreatedStyleQuotesAFamilyFromTheDocument) {
   THtmlEditor* e = NewEditor(u"<p><span style=\"font-family: 'x&quot;y'\">text</span></p>");
   PlaceCaret(e, 2);
