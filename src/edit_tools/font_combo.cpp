@@ -36,7 +36,11 @@ THtEditCombo::THtEditCombo(TComponent* AOwner) : TComboBox(AOwner) {
   OnCloseUp = [this](TObject*) { CloseUp(); };
   OnChange = [this](TObject*) { Change(); };
   OnExit = [this](TObject*) { Exit(); };
-  OnHotItem = [this](TObject*, Integer Index) { ListHotItem(Index); };
+  OnHotItem = [this](TObject*, Integer Index) {
+    if (Index == fLastDrawnHot) return;
+    fLastDrawnHot = Index;
+    ListHotItem(Index);
+  };
 }
 
 THtEditCombo::~THtEditCombo() {
@@ -102,7 +106,10 @@ void THtEditCombo::ListHotItem(Integer Index) {
   HoverItem(Index);
 }
 
-void THtEditCombo::DropDown() { fLastListItem = -1; }
+void THtEditCombo::DropDown() {
+  fLastListItem = -1;
+  fLastDrawnHot = -1;
+}
 
 void THtEditCombo::CloseUp() { EndLivePreview(); }
 

@@ -55,6 +55,9 @@ class THtEditCombo : public TComboBox, public IHtEditNotify {
 
   TNotifyEvent OnUserChange;
   Integer fLastListItem = -1;
+  // The row the open list last drew highlighted: GTK draws that row again on every repaint, and only a change of it
+  // is the user's pointer moving (a repaint must not undo a hover made another way).
+  Integer fLastDrawnHot = -1;
   Boolean FInUpdate = false;
   // The editor's snapshot while a previewing list is open; nil otherwise.
   std::unique_ptr<THtEditorState> LastState;
