@@ -461,12 +461,14 @@ Boolean HasBmpExtension(const String& FileName) {
   return name.size() >= 4 && SameText(StringView(name).substr(name.size() - 4), u".bmp");
 }
 
+// A picture file is read only when it is a regular file of at most the size content files may have: a pipe or a
+// device under a picture's name (a dropped "x.png") would block the program or never end, and a huge file would
+// take its size in memory and again as a data URL. The user chose the file, so a link to it is followed.
 RawByteString ReadImageFile(const String& FileName) {
-  std::unique_ptr<TFileStream> stream = OpenRegularFile(FileName);
-  const Int64 size = stream->Size();
-  if (size > kMaxContentFileSize) throw EReadError(Quoted(FileName) + u" is too large");
-  RawByteString bytes(static_cast<size_t>(std::max<Int64>(0, size)), '\0');
-  if (!bytes.empty()) stream->ReadBuffer(bytes.data(), static_cast<Int64>(bytes.size()));
+  RawByteString bytes;
+  if (!ReadRegularFile(FileName, bytes, kMaxContentFileSize, true))
+    throw EReadError(Quoted(FileName) + u" is not a regular picture file of at most " +
+                     IntToStr(kMaxContentFileSize >> 20) + u" MB");
   return bytes;
 }
 

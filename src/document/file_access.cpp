@@ -46,8 +46,8 @@ bool IsInside(const std::filesystem::path& Path, const std::filesystem::path& Fo
 }
 
 // ReadRegularFile on a path.
-bool ReadPath(const std::filesystem::path& Path, RawByteString& Bytes, Int64 MaxSize) {
-  const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+bool ReadPath(const std::filesystem::path& Path, RawByteString& Bytes, Int64 MaxSize, bool FollowLink = false) {
+  const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (FollowLink ? 0 : O_NOFOLLOW));
   if (fd < 0) return false;
   struct FdCloser {
     int Fd;
@@ -141,8 +141,8 @@ String AllowedContentFile(const String& FileName, const std::vector<String>& Fol
   return text ? std::move(*text) : String();
 }
 
-Boolean ReadRegularFile(const String& FileName, RawByteString& Bytes, Int64 MaxSize) {
-  return ReadPath(std::filesystem::path(Utf16ToUtf8(FileName)), Bytes, MaxSize);
+Boolean ReadRegularFile(const String& FileName, RawByteString& Bytes, Int64 MaxSize, Boolean FollowLink) {
+  return ReadPath(std::filesystem::path(Utf16ToUtf8(FileName)), Bytes, MaxSize, FollowLink);
 }
 
 Boolean ReadContentFile(const THtDocument* Doc, const String& Url, RawByteString& Bytes, Int64 MaxSize) {
