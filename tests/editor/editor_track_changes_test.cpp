@@ -172,7 +172,7 @@ TEST(EditorTrackChanges, TypingAndDeletingKeepTheOldTextInMarkers) {
     Integer Pos;
     TOp Op;
     const char* Expected;
-    const char* CaretText;  // the caret's run afterwards
+    const char* CaretText;  // the caret's run afterwards (nil: not checked)
     Integer CaretPos;
   } cases[] = {
       {"two typed characters in one insertion", u"<p id=\"p\">abc</p>", u"p", 4, type(u"xy"),
@@ -200,6 +200,12 @@ TEST(EditorTrackChanges, TypingAndDeletingKeepTheOldTextInMarkers) {
          H.DeleteSelection(true, true, true);
        },
        "<div class=\"_deleted\" title=\"T\"><p id=\"p\">a</p><p>b</p></div>", "a", 1},
+      {"pasted text in a marker of its own", u"<p id=\"p\">abcd</p>", u"p", 3,
+       [](TTrackingHost& H) { (void)H.AddHTMLAtCursor(u"xy"); },
+       "<p id=\"p\">ab<span class=\"_added\" title=\"T\">xy</span>cd</p>", nullptr, 0},
+      {"pasted markup in a marker of its own", u"<p id=\"p\">abcd</p>", u"p", 3,
+       [](TTrackingHost& H) { (void)H.AddHTMLAtCursor(u"<b>x</b> <i>y</i>"); },
+       "<p id=\"p\">ab<span class=\"_added\" title=\"T\"><b>x</b> <i>y</i></span>cd</p>", nullptr, 0},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -208,12 +214,20 @@ TEST(EditorTrackChanges, TypingAndDeletingKeepTheOldTextInMarkers) {
     ASSERT_TRUE(h.PlaceAt(c.CaretIn, c.Pos));
     c.Op(h);
     EXPECT_EQ(Titled(h), c.Expected);
-    ASSERT_NE(h.Current(), nullptr);
-    EXPECT_EQ(Utf16ToUtf8(h.Current()->GetInnerText()), c.CaretText);
-    EXPECT_EQ(h.Caret.CurrentChar, c.CaretPos);
+    if (c.CaretText) {
+      ASSERT_NE(h.Current(), nullptr);
+      EXPECT_EQ(Utf16ToUtf8(h.Current()->GetInnerText()), c.CaretText);
+      EXPECT_EQ(h.Caret.CurrentChar, c.CaretPos);
+    }
     while (h.History->Count() > 0) h.Undo();
     EXPECT_EQ(Body(h), before) << "undo gives the HTML before back";
   }
+}
+
+TEST(EditorTrackChanges, HtmlIntoAnEmptyDocumentIsOneInsertion) {
+  TTrackingHost h(u"");
+  ASSERT_NE(h.AddHTMLAtCursor(u"<p>new</p>"), nullptr);
+  EXPECT_EQ(Titled(h), "<div class=\"_added\" title=\"T\"><p>new</p></div>");
 }
 
 // Outside text stays text: a name or a title holding markup ends no attribute and adds no element, in the document

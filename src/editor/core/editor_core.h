@@ -414,6 +414,8 @@ class THtEditorCore {
   // content. Nil when changes are not tracked, E is already inside such a marker or the wrapper may not go there.
   TElement* MarkAdded(TElement* E);
   TElement* MarkDeleted(TElement* E);
+  // The body's content moved into a new "div" marker of Class (tracked changes on or not); the div, nil without body.
+  TElement* WrapBodyInMarker(const String& Class);
   // The caret stands at the very start of a deletion marker (not the body).
   Boolean CaretAtDeletedStart() const;
   // Every marker in document order as a link entry (position, title, at most 200 characters of its text), inside

@@ -725,13 +725,8 @@ void THtEditorCore::DeleteSelection(Boolean DeleteEmptyElements, Boolean AddtoHi
       ShiftElement = nullptr;
       sel->Clear();
       if (fTrackChanges) {
-        // Everything stays, in one deletion marker first in the body.
-        std::vector<TElement*> content;
-        for (Integer i = 0; i < body->Count(); ++i)
-          if (TElement* c = AsElement(body->GetNode(i))) content.push_back(c);
-        TElement* div = body->AppendChild(doc->CreateElement(u"div").release());
-        SetChangeMarker(div, u"_deleted");
-        div->AdoptChildren({}, content);
+        // Everything stays, in one deletion marker.
+        (void)WrapBodyInMarker(u"_deleted");
       } else {
         body->SetInnerHTML(u"<" + fDefaultParaTag + u">&nbsp;</" + fDefaultParaTag + u">");
       }

@@ -50,6 +50,14 @@ TElement* AfterSubtree(TElement* E) {
   return nullptr;
 }
 
+// Every child of Parent but Marker (one of them) moved into Marker, in order, in one pass.
+void MoveContentInto(TElement* Parent, TElement* Marker) {
+  std::vector<TElement*> content;
+  for (Integer i = 0; i < Parent->Count(); ++i)
+    if (TElement* c = AsElement(Parent->GetNode(i)); c && c != Marker) content.push_back(c);
+  Marker->AdoptChildren({}, content);
+}
+
 }  // namespace
 
 Boolean THtEditorCore::IsInAdded(TElement* Node) const { return HasClassAbove(Node, u"_added"); }
@@ -67,6 +75,16 @@ void THtEditorCore::SetChangeMarker(TElement* E, const String& Class) {
   E->SetAttribute(u"title", ChangeTitle());
 }
 
+TElement* THtEditorCore::WrapBodyInMarker(const String& Class) {
+  THtDocument* doc = EditorDocument();
+  TElement* body = doc ? doc->Body() : nullptr;
+  if (!body) return nullptr;
+  TElement* div = doc->CreateElement(u"div").release();
+  MoveContentInto(body, body->AppendChild(div));
+  SetChangeMarker(div, Class);
+  return div;
+}
+
 TElement* THtEditorCore::MarkAdded(TElement* E) {
   if (!fTrackChanges || !E || IsInAdded(E)) return nullptr;
   TElement* w = WrapBlock(E, u"span", String());
@@ -80,12 +98,9 @@ TElement* THtEditorCore::MarkDeleted(TElement* E) {
     // A cell stays in its grid: a span inside it takes its content.
     THtDocument* doc = EditorDocument();
     if (!doc) return nullptr;
-    std::vector<TElement*> content;
-    for (Integer i = 0; i < E->Count(); ++i)
-      if (TElement* c = AsElement(E->GetNode(i))) content.push_back(c);
     TElement* span = E->Add(doc->CreateElement(u"span").release());
+    MoveContentInto(E, span);
     SetChangeMarker(span, u"_deleted");
-    span->AdoptChildren({}, content);
     return span;
   }
   TElement* w = WrapBlock(E, u"span", String());
