@@ -101,8 +101,8 @@ TEST(EditorTrackChanges, ReportListsEveryMarkerInDocumentOrder) {
   const String longText(250, u'x');
   String pair(199, u'y');
   pair += u"\U0001F600z";
-  TTestEditorHost cut(u"<p><span class=\"_added\" title=\"t\">" + longText + u"</span><span class=\"_added\" title=\"t\">" +
-                      pair + u"</span></p>");
+  const String open = u"<span class=\"_added\" title=\"t\">";
+  TTestEditorHost cut(u"<p>" + open + longText + u"</span>" + open + pair + u"</span></p>");
   const std::string report = Utf16ToUtf8(cut.ChangesReport());
   EXPECT_NE(report.find("\">" + std::string(200, 'x') + "</span>"), std::string::npos);
   EXPECT_EQ(report.find(std::string(201, 'x')), std::string::npos);

@@ -40,8 +40,8 @@
 //   (an input-method composition, as the window's input-method context reports it; each composition text the
 //   editor is told of prints "preedit TEXT")
 //   drag-over:X,Y  drag-leave  drop-html:X,Y:FILE  drop-files:X,Y:PATH|PATH... (drag and drop, cmd_edit_drop.cpp)
-//   table:COLS:ROWS:HEADERS[:ATTRS]  draw-table:COLS:ROWS  cells:ID:C0,R0:C1,R1  merge  unmerge  delete-row:ID:ROW  report?  accept-all (tables and tracked changes,
-//   cmd_edit_tables.cpp)
+//   table:COLS:ROWS:HEADERS[:ATTRS]  draw-table:COLS:ROWS  cells:ID:C0,R0:C1,R1  merge  unmerge  delete-row:ID:ROW
+//   report?  accept-all (tables and tracked changes, cmd_edit_tables.cpp)
 //   copy  cut  paste  paste-text  paste-image  offer:TARGET=FILE  clipboard?  insert:HTML  clean:FILE  plain:TEXT
 //   (the clipboard and pasted HTML: cmd_edit_clipboard.h)
 //
