@@ -67,8 +67,6 @@ class THtmlEditor : public THtPanel, public THtEditorCore {
   THtPrepareClipboardEvent fOnPrepareClipboardText;
   THtPrepareClipboardImageEvent fOnPrepareClipboardImage;
   THtPrepareClipboardImageExEvent fOnPrepareClipboardImageEx;
-  String fAuthor;
-  Boolean fTrackChanges = false;
   Boolean fWantTabs = false;
   Boolean fWantReturns = true;
   Integer fTabSpaces = 4;
@@ -257,6 +255,9 @@ class THtmlEditor : public THtPanel, public THtEditorCore {
   // The footnote's text in the platform's input box ("Edit footnote"); confirmed, it replaces the content as text,
   // one undo step.
   void EditFootnote(TElement* Footnote);
+  // Table drawing's press: the table of the set size at the caret, sized from its right edge while the button is
+  // held (html_editor_tables.cpp).
+  void StartTableDrawing(Integer X, Integer Y);
 
   // The caret on the screen.
   void CreateSystemCaret();
