@@ -51,7 +51,7 @@ grep -q '^search ".*<a' <<<"$out" || fail "search: $out"
 # A dropped relative box near the right edge floats right and stays; undo takes the side back.
 printf '<p>text</p><div id="d" style="position: relative; width: 50px">box</div>' >"$tmp/box.html"
 out=$(edit "$tmp/box.html" dragend:d:590,5)
-grep -q 'html: .*float: right' <<<"$out" || fail "drop right: $out"
+grep -Eq 'html: .*float: ?right' <<<"$out" || fail "drop right: $out"
 grep -qx 'undo: 1 redo: 0 modified: 1' <<<"$out" || fail "drop is an undo step: $out"
 out=$(edit "$tmp/box.html" dragend:d:590,5 undo)
 grep -q 'float' <<<"$(grep '^html:' <<<"$out")" && fail "drop undone: $out"

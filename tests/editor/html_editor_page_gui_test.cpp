@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -166,8 +167,13 @@ TEST_F(HtmlEditorPage, ADroppedElementChangesSidesNearTheEdges) {
                                     : (c.FromLeft >= 0 ? c.FromLeft : static_cast<Integer>(w) + c.FromLeft);
     const Integer undo = e->History->Count();
     e->DoElementDragEnd(d, TPoint{x, 5});
-    const String style = d->GetAttribute(u"style");
-    const String expected = c.Float[0] ? String(u"float: ") + c.Float : String();
+    // The declaration as the style attribute writes it, blanks aside.
+    const auto compact = [](String S) {
+      S.erase(std::remove(S.begin(), S.end(), u' '), S.end());
+      return S;
+    };
+    const String style = compact(d->GetAttribute(u"style"));
+    const String expected = c.Float[0] ? String(u"float:") + c.Float : String();
     if (c.Float[0]) {
       EXPECT_NE(style.find(expected), String::npos) << Utf16ToUtf8(style);
     } else {
@@ -180,7 +186,7 @@ TEST_F(HtmlEditorPage, ADroppedElementChangesSidesNearTheEdges) {
       e->Undo();
       d = ById(e, u"d");
       ASSERT_NE(d, nullptr);
-      EXPECT_EQ(d->GetAttribute(u"style").find(expected), String::npos);
+      EXPECT_EQ(compact(d->GetAttribute(u"style")).find(expected), String::npos);
     }
   }
 }
