@@ -49,6 +49,8 @@ void SetRunningBlockHTML(THtDocument* Doc, const TRunningBlock& Block, const Str
     e = body->InsertAfter(nullptr, made.release());
     e->SetStyleClass(Block.Class);
     e->SetSelfStyle(String(u"position: running(") + Block.Name + u")");
+    // Styled before the next walk, so that a second call finds this element instead of making another.
+    e->StyleChanged(true);
   }
   e->SetInnerHTML(Value);
 }
