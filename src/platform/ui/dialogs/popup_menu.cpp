@@ -61,17 +61,21 @@ struct TPopupMenuSignals {
   static void FreeRow(gpointer p, GClosure*) { delete static_cast<TRow*>(p); }
 };
 
-TMenuItem* TMenuItem::Items(Integer Index) const {
-  if (Index < 0 || Index >= Count()) throw EListError(u"List index out of bounds (" + IntToStr(Index) + u")");
-  return FItems[static_cast<size_t>(Index)].get();
+TMenuItem* TMenuItem::ItemAt(const std::vector<std::unique_ptr<TMenuItem>>& List, Integer Index) {
+  if (Index < 0 || static_cast<size_t>(Index) >= List.size())
+    throw EListError(u"List index out of bounds (" + IntToStr(Index) + u")");
+  return List[static_cast<size_t>(Index)].get();
 }
 
-TMenuItem* TMenuItem::Add(std::unique_ptr<TMenuItem> Item) {
+TMenuItem* TMenuItem::AddTo(std::vector<std::unique_ptr<TMenuItem>>& List, std::unique_ptr<TMenuItem> Item) {
   if (!Item) return nullptr;
   Item->FId = ++gNextItemId;
-  FItems.push_back(std::move(Item));
-  return FItems.back().get();
+  List.push_back(std::move(Item));
+  return List.back().get();
 }
+
+TMenuItem* TMenuItem::Items(Integer Index) const { return ItemAt(FItems, Index); }
+TMenuItem* TMenuItem::Add(std::unique_ptr<TMenuItem> Item) { return AddTo(FItems, std::move(Item)); }
 
 namespace {
 
@@ -111,17 +115,8 @@ TPopupMenu::TPopupMenu(TComponent* AOwner) : TComponent(AOwner) {}
 
 TPopupMenu::~TPopupMenu() { DestroyNative(); }
 
-TMenuItem* TPopupMenu::Items(Integer Index) const {
-  if (Index < 0 || Index >= Count()) throw EListError(u"List index out of bounds (" + IntToStr(Index) + u")");
-  return FItems[static_cast<size_t>(Index)].get();
-}
-
-TMenuItem* TPopupMenu::Add(std::unique_ptr<TMenuItem> Item) {
-  if (!Item) return nullptr;
-  Item->FId = ++gNextItemId;
-  FItems.push_back(std::move(Item));
-  return FItems.back().get();
-}
+TMenuItem* TPopupMenu::Items(Integer Index) const { return TMenuItem::ItemAt(FItems, Index); }
+TMenuItem* TPopupMenu::Add(std::unique_ptr<TMenuItem> Item) { return TMenuItem::AddTo(FItems, std::move(Item)); }
 
 void TPopupMenu::Delete(Integer Index) {
   (void)Items(Index);

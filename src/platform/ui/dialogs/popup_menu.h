@@ -46,6 +46,9 @@ class TMenuItem : public TObject {
   friend class TPopupMenu;
   UInt64 FId = 0;  // unique in the process, so a shown row never reaches a later item at the same address
   std::vector<std::unique_ptr<TMenuItem>> FItems;
+  // The list access that items and menus share.
+  static TMenuItem* ItemAt(const std::vector<std::unique_ptr<TMenuItem>>& List, Integer Index);
+  static TMenuItem* AddTo(std::vector<std::unique_ptr<TMenuItem>>& List, std::unique_ptr<TMenuItem> Item);
 };
 
 class TPopupMenu : public TComponent {
