@@ -33,6 +33,7 @@
 #include "platform/gfx/pictures.h"
 #include "platform/rtl/code_pages.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/file_replace.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/string_list.h"
 #include "platform/rtl/strings.h"
@@ -530,29 +531,30 @@ void THtDocument::SavetoFile(const String& FileName, THtmlEncoding AEncoding) {
   }
 }
 
+// The file writers replace a file only once the new text is whole on disk: a save that fails keeps the old file.
 void THtDocument::SaveToFileUTF8(const String& FileName) {
   TEncodingScope scope(*this, heUTF8, Codepage);
   RawByteString bytes(kUtf8Mark);
   bytes += Utf16ToUtf8(Wrapped(*this, OuterHTML()));
-  SaveRawStringToFile(bytes, FileName);
+  ReplaceFileContents(FileName, bytes);
 }
 
 void THtDocument::SavetoFileUnicode(const String& FileName) {
   TEncodingScope scope(*this, heUTF16, Codepage);
   RawByteString bytes(kUtf16Mark);
   bytes += Utf16LeBytes(Wrapped(*this, OuterHTML()));
-  SaveRawStringToFile(bytes, FileName);
+  ReplaceFileContents(FileName, bytes);
 }
 
 void THtDocument::SaveToFileANSI(const String& FileName, Cardinal ACodePage) {
   TEncodingScope scope(*this, heANSI, static_cast<Integer>(ACodePage));
   const Cardinal page = ACodePage != 0 ? ACodePage : GetACP();
-  SaveRawStringToFile(StringToAsciiCompatibleCodePage(Wrapped(*this, OuterHTML()), page), FileName);
+  ReplaceFileContents(FileName, StringToAsciiCompatibleCodePage(Wrapped(*this, OuterHTML()), page));
 }
 
 void THtDocument::SaveToFileANSIEncoded(const String& FileName) {
   TEncodingScope scope(*this, heANSI, Codepage != 0 ? Codepage : static_cast<Integer>(GetACP()));
-  SaveRawStringToFile(EncodedBytes(Wrapped(*this, OuterHTML())), FileName);
+  ReplaceFileContents(FileName, EncodedBytes(Wrapped(*this, OuterHTML())));
 }
 
 void THtDocument::SaveToStreamANSIEncoded(TStream& AStream) {

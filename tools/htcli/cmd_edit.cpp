@@ -44,6 +44,8 @@
 //   report?  accept-all (tables and tracked changes, cmd_edit_tables.cpp)
 //   copy  cut  paste  paste-text  paste-image  offer:TARGET=FILE  clipboard?  insert:HTML  clean:FILE  plain:TEXT
 //   (the clipboard and pasted HTML: cmd_edit_clipboard.h)
+//   header:HTML  footer:HTML  header?  footer?  save:FILE[:utf8|ansi|utf16]  toc?  search?:WORDS  dragend:ID:X,Y
+//   resized:ID:W:H  (the document as a whole: cmd_edit_page.cpp)
 //
 // The options --learn FILE (FILE's text taught to a word predictor that becomes the editor's) and --correct FROM=TO
 // (repeatable: the word-correction handler answers from these pairs; WordCorrection is switched on with --set)
@@ -108,6 +110,8 @@ bool EditDropCommand(ht::THtmlEditor& E, const std::string& Name, const std::str
 void HookEditDrops(ht::THtmlEditor& E);
 // Table and tracked-change commands (cmd_edit_tables.cpp): True when Name is one of them.
 bool EditTableCommand(ht::THtmlEditor& E, const std::string& Name, const std::string& Arg, const char* Usage);
+// Commands on the document as a whole (cmd_edit_page.cpp): True when Name is one of them.
+bool EditPageCommand(ht::THtmlEditor& E, const std::string& Name, const std::string& Arg, const char* Usage);
 
 namespace {
 
@@ -118,7 +122,10 @@ constexpr const char* kEditUsage =
     "case:lower|upper|first|sentence, clear-format, enter, break, softbreak, backspace, delete, delword, hr, para, image:URL:W:H[:ALIGN], footnote:TEXT, align:V, valign:V, heading:N, lineheight:V, list:TAG[:TYPE], unlist, indent, outdent, trim-paras, schema:FILE, can-add:ID:TAG, analyze:HTML, answer:TEXT, answer:-, key:CHORD, keys:TEXT, type:TEXT, string:TEXT, accept, "
     "ime:start, ime:preedit:TEXT, ime:commit:TEXT, ime:end, copy, cut, paste, paste-text, paste-image, "
     "offer:TARGET=FILE, clipboard?, insert:HTML, clean:FILE, plain:TEXT, drag-over:X,Y, drag-leave, drop-html:X,Y:FILE, "
-    "drop-files:X,Y:PATH|PATH..., table:COLS:ROWS:HEADERS[:ATTRS], draw-table:COLS:ROWS, cells:ID:C0,R0:C1,R1, merge, unmerge, delete-row:ID:ROW, report?, accept-all, opts?, dlgcode?, caret?, scale?, events?, style?, painter?, predicted?) "
+    "drop-files:X,Y:PATH|PATH..., table:COLS:ROWS:HEADERS[:ATTRS], draw-table:COLS:ROWS, cells:ID:C0,R0:C1,R1, merge, "
+    "unmerge, delete-row:ID:ROW, report?, accept-all, header:HTML, footer:HTML, header?, footer?, "
+    "save:FILE[:utf8|ansi|utf16], toc?, search?:WORDS, dragend:ID:X,Y, resized:ID:W:H, opts?, dlgcode?, caret?, scale?, "
+    "events?, style?, painter?, predicted?) "
     "[--learn FILE] [--correct FROM=TO]... [--dpi N] [--lang FILE]";
 
 void Print(const std::string& line) {
@@ -436,7 +443,8 @@ class TEditRun {
     } else if (name == "events?") {
       Print("events change=" + Num(FCounts.Change) + " afterload=" + Num(FCounts.AfterLoad) +
             " caretmoved=" + Num(FCounts.CaretMoved));
-    } else if (EditDropCommand(FEditor, name, arg, kEditUsage) || EditTableCommand(FEditor, name, arg, kEditUsage)) {
+    } else if (EditDropCommand(FEditor, name, arg, kEditUsage) || EditTableCommand(FEditor, name, arg, kEditUsage) ||
+               EditPageCommand(FEditor, name, arg, kEditUsage)) {
       // Done there.
     } else if (!FClipboard.Command(FEditor, name, arg)) {
       throw UsageError("unknown command " + Cmd + "; usage: htcli " + std::string(kEditUsage));
