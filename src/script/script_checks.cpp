@@ -152,6 +152,11 @@ class TTypeChecker {
     Stack.resize(Stack.size() - static_cast<size_t>(N));
     return true;
   }
+  bool PushConstant(Integer VarType, Variant Value) {
+    THtTypeStackItem t = TypeItem(VarType);
+    t.ConstValue = std::move(Value);
+    return Push(std::move(t));
+  }
   void Offer() {
     if (P->FOnExpressionCompile && !Stack.empty()) P->FOnExpressionCompile(P, &Ex, Index, &Stack.back());
   }
@@ -160,31 +165,11 @@ class TTypeChecker {
     Current = &It;
     switch (It.ItemType) {
       case xtOperation: return Operation(It.Operation);
-      case xtString: {
-        THtTypeStackItem t = TypeItem(varUString);
-        t.ConstValue = It.StringValue ? Variant(*It.StringValue) : Variant(String());
-        return Push(std::move(t));
-      }
-      case xtInteger: {
-        THtTypeStackItem t = TypeItem(varInteger);
-        t.ConstValue = Variant(It.IntValue);
-        return Push(std::move(t));
-      }
-      case xtInt64: {
-        THtTypeStackItem t = TypeItem(varInt64);
-        t.ConstValue = Variant(It.Int64Value);
-        return Push(std::move(t));
-      }
-      case xtFloat: {
-        THtTypeStackItem t = TypeItem(varDouble);
-        t.ConstValue = Variant(It.FloatValue);
-        return Push(std::move(t));
-      }
-      case xtBoolean: {
-        THtTypeStackItem t = TypeItem(varBoolean);
-        t.ConstValue = Variant(It.BoolValue);
-        return Push(std::move(t));
-      }
+      case xtString: return PushConstant(varString, It.StringValue ? Variant(*It.StringValue) : Variant(String()));
+      case xtInteger: return PushConstant(varInteger, Variant(It.IntValue));
+      case xtInt64: return PushConstant(varInt64, Variant(It.Int64Value));
+      case xtFloat: return PushConstant(varDouble, Variant(It.FloatValue));
+      case xtBoolean: return PushConstant(varBoolean, Variant(It.BoolValue));
       case xtVar: {
         const TExVariable* v = It.Variable;
         THtTypeStackItem t = TypeItem(v ? v->fDataType : 0);
