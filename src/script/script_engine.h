@@ -16,6 +16,7 @@
 #include "platform/rtl/set.h"
 #include "platform/rtl/types.h"
 #include "platform/rtl/variant.h"
+#include "script/script_checks.h"
 #include "script/script_function.h"
 #include "script/script_statements.h"
 #include "script/script_tokenizer.h"
@@ -80,6 +81,8 @@ class THtScriptParser : public TObject {
   Variant RunVarFunction(StringView Name, std::vector<Variant>& Params);
   Variant Evaluate(StringView Expression);
   TScriptFunc* CreateAnonymousFunction(StringView Text, bool AutoFree, StringView AResultType);
+  // The program as JavaScript: its routines, then the main program (script_jscript.cpp).
+  String AsJScript();
   void Halt() { fHalt = true; }
 
   // Host data.
@@ -238,6 +241,7 @@ class THtScriptParser : public TObject {
   TScriptExpression* CurrentExpression = nullptr;
   String ScriptID;
   bool TolerantMode = false;
+  THtExpressionCompileEvent FOnExpressionCompile;
   // The frames of nested activations of routines: their arguments and the saved values of their locals.
   std::vector<Variant> fSavedLocals;
   size_t fFrameTop = 0;

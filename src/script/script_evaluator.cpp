@@ -606,12 +606,13 @@ void TScriptExpression::Assign() {
 
 // ---- Compile and Calc --------------------------------------------------------------------------------------------
 
-void TScriptExpression::Compile() {
+void TScriptExpression::Compile(THtTypeStackItem* ResultType) {
   THtScriptParser* P = Parser();
   for (TExItem& it : FItems) {
     if (it.ItemType != xtFunction) continue;
     if (it.FuncType == ftFunction && !it.Call->Func) it.Call->Func = P->LookupFunction(it.Call->MethodName);
   }
+  if (P->TolerantMode && !FItems.empty()) CheckTypes(ResultType);
   ComputeShape();
   if (fShape == shGeneral) BuildTree();
   fCompiled = true;

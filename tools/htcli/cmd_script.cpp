@@ -5,13 +5,15 @@
 //                                  LINE START END KIND "NAME" [=VALUE] [rtXxx]
 //   htcli script --postfix EXPR    the items, blank-separated
 //   htcli script --eval EXPR       result: TEXT (TYPE)
+//   htcli script --js FILE         the program as JavaScript, exactly as the engine writes it (CR LF line breaks)
 //   htcli script FILE [--call NAME [ARG]...] [--eval EXPR] [--check] [--unit NAME=FILE]... [--require-var]
 //                [--max-depth N] [--max-steps N] [--time-limit MS] [--max-memory MB]
 //                                  parses, compiles and runs FILE, printing "console.log: TEXT" for every console
 //                                  message as it comes; then "result: TEXT (TYPE)" for --call (a routine run after
 //                                  the program, its arguments read as script constants), for --eval, or else for a
-//                                  global variable "result". --check parses and compiles in tolerant mode only and
-//                                  prints "diag: LINE START END error|warning|hint MESSAGE" per diagnostic. Limits
+//                                  global variable "result". --check parses and compiles in tolerant mode only (the
+//                                  static checks included) and prints "diag: LINE START END error|warning|hint
+//                                  MESSAGE" per diagnostic. Limits
 //                                  default to 1000 routine levels, 10 s and 256 MB.
 //
 // A failure prints "error: MESSAGE" (its CR LF pairs as line breaks) and exits with 1.
@@ -38,7 +40,7 @@ namespace htcli {
 namespace {
 
 constexpr const char* kUsage =
-    "script --tokens FILE | --postfix EXPR | --eval EXPR | FILE [--call NAME [ARG]...] [--eval EXPR] [--check] "
+    "script --tokens FILE | --postfix EXPR | --eval EXPR | --js FILE | FILE [--call NAME [ARG]...] [--eval EXPR] [--check] "
     "[--unit NAME=FILE]... [--require-var] [--max-depth N] [--max-steps N] [--time-limit MS] [--max-memory MB]";
 
 struct ScriptLayerUse {
@@ -238,12 +240,29 @@ int Program(const Args& args) {
   return 0;
 }
 
+// The program as JavaScript; a refusal is an "error:" line like any failure.
+int JScript(const std::string& file) {
+  const ht::String text = ht::Utf8ToUtf16(ReadInput(file));
+  try {
+    ht::THtScriptParser engine(text);
+    engine.Parse();
+    engine.Compile();
+    const std::string js = ht::Utf16ToUtf8(engine.AsJScript());
+    std::fwrite(js.data(), 1, js.size(), stdout);
+  } catch (const ht::Exception& e) {
+    return Failure(e.Message());
+  }
+  return 0;
+}
+
 int Script(const Args& args) {
   if (args.empty()) throw UsageError(std::string("usage: htcli ") + kUsage);
   ScriptLayerUse layer;
-  if (args[0] == "--tokens" || args[0] == "--postfix" || (args[0] == "--eval" && args.size() == 2)) {
+  if (args[0] == "--tokens" || args[0] == "--postfix" || args[0] == "--js" ||
+      (args[0] == "--eval" && args.size() == 2)) {
     RequireArgs(args, 2, 2, kUsage);
     if (args[0] == "--tokens") return Tokens(args[1]);
+    if (args[0] == "--js") return JScript(args[1]);
     if (args[0] == "--postfix") return Postfix(args[1]);
     return Eval(args[1]);
   }
