@@ -129,15 +129,7 @@ void THtDXFontCollection::AddFontStream(const String& FontName, TStream& Stream)
   kept->FontData = it->second->FontData;
 }
 
-void THtDXFontCollection::AssignCustomFonts(THtFontCollection& Source) {
-  THtObjectDictionary& source = Source.CustomFonts();
-  for (Integer i = 0; i < source.Capacity(); ++i) {
-    auto* font = static_cast<THtCustomFont*>(source.Items(i).Obj);
-    if (!font || !font->FontData || font->FontData->empty() || CustomFonts().Find(font->FontNameLower)) continue;
-    TBytesStream stream(*font->FontData);
-    AddFontStream(font->FontName, stream);
-  }
-}
+void THtDXFontCollection::AssignCustomFonts(THtFontCollection& Source) { AddMissingCustomFonts(*this, Source); }
 
 // ---- THtFontDX ------------------------------------------------------------------------------------------------------
 

@@ -285,14 +285,16 @@ void THtGPFontCollection::AddFontStream(const String& FontName, TStream& Stream)
   entry.release();
 }
 
-void THtGPFontCollection::AssignCustomFonts(THtFontCollection& Source) {
+void AddMissingCustomFonts(THtFontCollection& Dest, THtFontCollection& Source) {
   THtObjectDictionary& source = Source.CustomFonts();
   for (Integer i = 0; i < source.Capacity(); ++i) {
     auto* font = static_cast<THtCustomFont*>(source.Items(i).Obj);
-    if (!font || !font->FontData || font->FontData->empty() || CustomFonts().Find(font->FontNameLower)) continue;
+    if (!font || !font->FontData || font->FontData->empty() || Dest.CustomFonts().Find(font->FontNameLower)) continue;
     TBytesStream stream(*font->FontData);
-    AddFontStream(font->FontName, stream);
+    Dest.AddFontStream(font->FontName, stream);
   }
 }
+
+void THtGPFontCollection::AssignCustomFonts(THtFontCollection& Source) { AddMissingCustomFonts(*this, Source); }
 
 }  // namespace ht

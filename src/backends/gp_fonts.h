@@ -84,6 +84,9 @@ Single MeasureKeptRun(StringView s, THtFont& Font, THtMeasureDC DC, Boolean Righ
 // than GPMaxFontFileSize.
 THtBytes StreamFontBytes(TStream& Stream);
 
+// Adds to Dest the custom fonts of Source that carry bytes and whose names Dest lacks.
+void AddMissingCustomFonts(THtFontCollection& Dest, THtFontCollection& Source);
+
 // Font files larger than this are not read (a web font or a file alike).
 inline constexpr Int64 GPMaxFontFileSize = Int64(gfx::GfxMaxFontBytes);
 

@@ -22,6 +22,10 @@ std::recursive_mutex& FontLock();
 // Made on first use (under FontLock); freed by ShutdownFonts.
 FcConfig* FontConfig();
 PangoFontMap* FontMap();
+// Outlines unhinted, advances unrounded, glyphs smoothed in grey (whatever the smoothing of shapes): text measures
+// and draws the same at every size and zoom. On a cairo context, and on a new pango context of the font map.
+void SetTextFontOptions(cairo_t* Cr);
+PangoContext* NewTextContext(PangoFontMap* Map, const char* Language);
 // The contexts text layouts are made in (unrounded positions, no hinting), one per base direction.
 PangoContext* LayoutContext(bool RightToLeft);
 void ShutdownFonts();

@@ -771,13 +771,7 @@ void TGfxRenderTarget::DrawGlyphs(const uint16_t* Glyphs, const TGfxPointF* Posi
       glyphs.push_back({Glyphs[i], Positions[i].X, Positions[i].Y});
   if (glyphs.empty()) return;
   cairo_t* cr = FImpl->cr();
-  cairo_font_options_t* options = cairo_font_options_create();
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-  // Glyphs are smoothed in grey, aliased targets included.
-  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-  cairo_set_font_options(cr, options);
-  cairo_font_options_destroy(options);
+  detail::SetTextFontOptions(cr);
   cairo_set_font_face(cr, face->CairoFace());
   cairo_set_font_size(cr, EmSize);
   if (Brush.Kind == grbSolid) {
