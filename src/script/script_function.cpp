@@ -488,7 +488,11 @@ void TScriptFunc::CallNative(THtScriptParser* Sender, TObject* AObject, TScriptS
   TNativeCall call;
   call.Args = slots.data();
   call.Count = static_cast<Integer>(slots.size());
-  Native->Invoke(Native->Raw, call);
+  {
+    // Library routines that read the engine's settings (allowed folders, its current folder) find it here.
+    TCallingEngineScope scope(Sender);
+    Native->Invoke(Native->Raw, call);
+  }
   switch (ResultType) {
     case 0:
       Res.SetInteger(0);
