@@ -58,7 +58,7 @@ bool ScripterMemberHandler(THtScriptParser* Sender, TObject* Instance, const Str
   } else if (name == u"free" || name == u"destroy" || name == u"create" || name == u"classname") {
     return false;
   } else {
-    Sender->RuntimeErrorFmt(u"Method %s not found", {MethodName});
+    Sender->RuntimeErrorFmt(u"Method %s not found in class %s", {MethodName, Instance->ClassName()});
   }
   return true;
 }

@@ -162,7 +162,7 @@ TEST(ScriptLibrary, ScriptMadeEnginesAreRestrictedAndShareTheMakersSettings) {
   EXPECT_EQ(RunProgram("var e; begin e := THtScriptParser.Create('function f(a): integer; begin result := a + 1 end;'); "
                 "e.Parse; result := e.RunFunction('f', 9) end"),
             "10");
-  EXPECT_EQ(RunProgram("scripter.RegisterFunc('f(): integer', 0)"), "error: Method RegisterFunc not found");
+  EXPECT_EQ(RunProgram("scripter.RegisterFunc('f(): integer', 0)"), "error: Method RegisterFunc not found in class THtScriptParser");
   EXPECT_EQ(RunProgram("scripter.Run"), "error: Script is running");
   EXPECT_EQ(RunProgram("var e; begin e := THtScriptParser.Create('result := FileExists(''/etc/passwd'')'); e.Run end"),
             "error: File access denied: /etc/passwd");
