@@ -50,6 +50,11 @@ String FloatToStrGeneral(double v, Integer Precision);
 String FloatToStrFixed(double v, Integer Decimals, bool Thousands);
 String FloatToStrExp(double v, Integer Digits);
 
+// A method or property of a simple value (a string, an integer, a float): false when it has none of that name
+// (script_library_helpers.cpp).
+bool CallValueHelper(THtScriptParser* Sender, const Variant& Value, const String& Name, TScriptStack& Params,
+                     Integer StackTop, Integer N, Variant& Res);
+
 // The script class of engines (script_library_scripter.cpp).
 void RegisterScripterClass(THtScriptParser* Global);
 

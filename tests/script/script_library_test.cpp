@@ -113,6 +113,19 @@ TEST(ScriptLibrary, RoutinesGiveTheirEdgeCases) {
       {"Format('%s %s', ['x'])", "error: Format '%s %s' invalid or incompatible with argument"},
       {"Format('%99999d', [1])", "error: Format '%99999d' invalid or incompatible with argument"},
       {"StrToInt('x')", "error: 'x' is not a valid integer value"},
+      // Methods and properties of simple values.
+      {"'abc'.ToUpper", "ABC"},
+      {"(5).ToString", "5"},
+      {"'abc'.Length", "3"},
+      {"'hello'.Substring(1, 3) + 'hello'.IndexOf('l') + 'hello'.LastIndexOf('l') + 'hello'.IndexOf('z')", "ell23-1"},
+      {"'ab'.PadLeft(4, '*') + 'ab'.PadRight(3)", "**abab "},
+      {"'a,b;c'.Split(',;')[2]", "c"},
+      {"' x '.Trim + 'it''s'.QuotedString", "x'it''s'"},
+      {"'12'.ToInteger + 1", "13"},
+      {"(255).ToHexString(4)", "00FF"},
+      {"(2.5).IsNan", "False"},
+      {"(-2.5).Sign", "-1"},
+      {"'abc'.Nope", "error: Object instance expected. Method: Nope"},
       {"StrToFloat('inf')", "error: 'inf' is not a valid floating point value"},
   };
   for (const auto& c : cases) EXPECT_EQ(Value(c.expression), c.expected) << c.expression;
