@@ -50,13 +50,18 @@ String FloatToStrGeneral(double v, Integer Precision);
 String FloatToStrFixed(double v, Integer Decimals, bool Thousands);
 String FloatToStrExp(double v, Integer Digits);
 
+// The text split at every delimiter character, as an array of strings (script_library_system.cpp).
+Variant SplitToArray(StringView S, StringView Delimiters);
+
 // A method or property of a simple value (a string, an integer, a float): false when it has none of that name
 // (script_library_helpers.cpp).
 bool CallValueHelper(THtScriptParser* Sender, const Variant& Value, const String& Name, TScriptStack& Params,
                      Integer StackTop, Integer N, Variant& Res);
 
-// The script class of engines (script_library_scripter.cpp).
+// The script classes of engines, and of the error objects scripts raise (Exception, ECustomException)
+// (script_library_scripter.cpp).
 void RegisterScripterClass(THtScriptParser* Global);
+void RegisterExceptionClass(THtScriptParser* Global);
 
 // Async, SetTimeout and ClearInterval (script_async.cpp).
 void RegisterAsyncFunctions(THtScriptParser* Global);

@@ -87,13 +87,7 @@ bool StringMember(const THelperArgs& a, const String& s, const String& m, Varian
     }
     Res = Variant(t);
   } else if (m == u"split") {
-    const String seps = a.Text(0);
-    std::vector<String> parts(1);
-    for (Char c : s) {
-      if (seps.find(c) != String::npos) parts.emplace_back();
-      else parts.back() += c;
-    }
-    Res = StringArray(parts);
+    Res = SplitToArray(s, a.Text(0));
   } else if (m == u"countchar") {
     const String c = a.Text(0);
     Res = Variant(c.empty() ? 0 : static_cast<Integer>(std::count(s.begin(), s.end(), c[0])));

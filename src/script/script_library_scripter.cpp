@@ -7,6 +7,7 @@
 #include "platform/rtl/strings.h"
 #include "script/script_classes.h"
 #include "script/script_engine.h"
+#include "script/script_exception.h"
 #include "script/script_library.h"
 #include "script/script_tables.h"
 
@@ -63,7 +64,26 @@ bool ScripterMemberHandler(THtScriptParser* Sender, TObject* Instance, const Str
   return true;
 }
 
+TObject* NewScriptError(const TClassMeta*, String Message) { return new THtScriptErrorObject(Message, u"Exception"); }
+
 }  // namespace
+
+void RegisterExceptionClass(THtScriptParser* Global) {
+  // Exception.Create(Message) is the error object raise takes (and an except part's "on E: Exception" holds).
+  PublishClass<THtScriptErrorObject>()
+      .Unit(u"SysUtils")
+      .Constructor(u"Create", &NewScriptError)
+      .Field(u"Message", &THtScriptErrorObject::Message);
+  Global->RegisterClass(THtScriptErrorObject::ClassRef());
+  for (const char16_t* name : {u"Exception", u"ECustomException"}) {
+    auto alias = std::make_unique<TScriptClass>(name, Global);
+    alias->ClassPtr = THtScriptErrorObject::ClassRef();
+    alias->Parent = Global->FindClassByNativeClass(TObject::ClassRef());
+    TScriptClass* c = alias.get();
+    Global->Classes().AddAlias(alias.release());
+    c->GetClassMethods();
+  }
+}
 
 void RegisterScripterClass(THtScriptParser* Global) {
   PublishClass<THtScriptParser>().Unit(u"htscriptparse").Constructor(u"Create", &NewScripter);

@@ -295,16 +295,7 @@ bool SetCurrentDir_(String d) {
 }
 bool SameStr_(String a, String b) { return a == b; }
 bool SameText_(String a, String b) { return SameText(a, b); }
-Variant SplitString_(String s, String delims) {
-  std::vector<String> parts(1);
-  for (Char c : s) {
-    if (delims.find(c) != String::npos) parts.emplace_back();
-    else parts.back() += c;
-  }
-  Variant a = Variant::CreateArray(static_cast<Integer>(parts.size()), varVariant);
-  for (size_t i = 0; i < parts.size(); ++i) a.MutableArrayData()[i] = Variant(parts[i]);
-  return a;
-}
+Variant SplitString_(String s, String delims) { return SplitToArray(s, delims); }
 
 // ---- Math and DateUtils ------------------------------------------------------------------------------------------
 
@@ -414,6 +405,19 @@ Variant Base64DecodetoBytes_(String s) { return BytesToVariant(Base64ToBytes(s))
 
 }  // namespace
 
+Variant SplitToArray(StringView S, StringView Delimiters) {
+  std::vector<String> parts(1);
+  for (Char c : S) {
+    if (Delimiters.find(c) != StringView::npos)
+      parts.emplace_back();
+    else
+      parts.back() += c;
+  }
+  Variant a = Variant::CreateArray(static_cast<Integer>(parts.size()), varVariant);
+  for (size_t i = 0; i < parts.size(); ++i) a.MutableArrayData()[i] = Variant(parts[i]);
+  return a;
+}
+
 void THtScriptGlobal::RegisterSystemRoutines() {
   RegisterFunc(u"Abs(X: double): double", NativeCode(&Abs_));
   RegisterFunc(u"ArcTan(X: Extended): Extended;", NativeCode(&ArcTan_));
@@ -506,6 +510,7 @@ void THtScriptGlobal::RegisterSysUtilsUnit() {
   RegisterFunc(u"SameStr(s1, s2: string): boolean", NativeCode(&SameStr_));
   RegisterFunc(u"SameText(s1, s2: string): boolean", NativeCode(&SameText_));
   RegisterFunc(u"UpperCase(s: string): string", NativeCode(&UpperCase_));
+  RegisterExceptionClass(this);
   RegisterFunc(u"SplitString(const S, Delimiters: string): array of string", NativeCode(&SplitString_));
 }
 

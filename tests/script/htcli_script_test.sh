@@ -206,7 +206,7 @@ printf "result := FileExists('%s')" "$dir/box/in.txt" >"$dir/files.pas"
 if out=$("$htcli" script "$dir/files.pas"); then fail "file access without a grant: $out"; fi
 grep -q "^error: File access denied: $dir/box/in.txt" <<<"$out" || fail "denied: $out"
 [ "$("$htcli" script "$dir/files.pas" --allow-dir "$dir/box")" = "result: True (Boolean)" ] || fail "allowed dir"
-printf "result := IntToStr(ParamCount) + ParamStr(1) + ParamStr(2)" >"$dir/args.pas"
+printf "result := IntToStr(ParamCount()) + ParamStr(1) + ParamStr(2)" >"$dir/args.pas"
 [ "$("$htcli" script "$dir/args.pas")" = "result: 0 (String)" ] || fail "no arguments"
 [ "$("$htcli" script "$dir/args.pas" --arg a --arg 'b c')" = "result: 2ab c (String)" ] || fail "arguments"
 echo ok

@@ -84,7 +84,7 @@ TEST_F(ScriptAccess, DiskFreeAndFileHandles) {
 }
 
 TEST_F(ScriptAccess, ArgumentsOnlyWhatTheHostHands) {
-  THtScriptParser engine(u"result := IntToStr(ParamCount) + ParamStr(1) + ParamStr(2) + ParamStr(3)");
+  THtScriptParser engine(u"result := IntToStr(ParamCount()) + ParamStr(1) + ParamStr(2) + ParamStr(3)");
   engine.ScriptArguments = {u"a", u"b"};
   engine.Run();
   EXPECT_EQ(engine.GetVar(u"result").AsString(), u"2ab");
