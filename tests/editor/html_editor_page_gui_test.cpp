@@ -202,7 +202,7 @@ TEST_F(HtmlEditorPage, AResizedPictureLosesItsSizeAttributesACellKeepsThem) {
     d->SizingElement = el;
     d->FUserWidth = 60;
     d->FUserHeight = 45;
-    el->ApplyUserSize();
+    // The editor's part of the end of a resize: the viewer's own (ApplyUserSize) is its business.
     e->DoElementResizeEnd(el);
     d->SizingElement = nullptr;
     const Boolean picture = String(id) == u"i";
