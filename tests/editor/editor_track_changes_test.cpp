@@ -183,15 +183,15 @@ TEST(EditorTrackChanges, TypingAndDeletingKeepTheOldTextInMarkers) {
        "<p id=\"p\">a<span class=\"_deleted\" title=\"T\">bc</span>d</p>", "d", 1},
       {"deleting inside an insertion removes for real",
        u"<p id=\"p\">a<span id=\"s\" class=\"_added\" title=\"t\">xyz</span></p>", u"s", 2, backspace(1),
-       "<p id=\"p\">a<span id=\"s\" class=\"_added\" title=\"T\">yz</span></p>", "yz", 1},
+       "<p id=\"p\">a<span class=\"_added\" id=\"s\" title=\"T\">yz</span></p>", "yz", 1},
       {"typing at a deletion's start goes in front of it",
        u"<p id=\"p\">x<span id=\"d\" class=\"_deleted\" title=\"t\">del</span></p>", u"d", 1, type(u"q"),
-       "<p id=\"p\">x<span class=\"_added\" title=\"T\">q</span><span id=\"d\" class=\"_deleted\" "
+       "<p id=\"p\">x<span class=\"_added\" title=\"T\">q</span><span class=\"_deleted\" id=\"d\" "
        "title=\"T\">del</span></p>",
        "q", 2},
       {"typing inside a deletion goes after it",
        u"<p id=\"p\">x<span id=\"d\" class=\"_deleted\" title=\"t\">del</span></p>", u"d", 2, type(u"q"),
-       "<p id=\"p\">x<span id=\"d\" class=\"_deleted\" title=\"T\">del</span><span class=\"_added\" "
+       "<p id=\"p\">x<span class=\"_deleted\" id=\"d\" title=\"T\">del</span><span class=\"_added\" "
        "title=\"T\">q</span></p>",
        "q", 2},
       {"everything selected goes into one deletion", u"<p id=\"p\">a</p><p>b</p>", u"p", 1,

@@ -71,7 +71,10 @@ String THtEditorCore::ChangeTitle() const {
 }
 
 void THtEditorCore::SetChangeMarker(TElement* E, const String& Class) {
-  E->AddClass(Class);
+  if (E->GetAttribute(u"class").empty())
+    E->SetAttribute(u"class", Class);
+  else
+    E->AddClass(Class);
   E->SetAttribute(u"title", ChangeTitle());
 }
 
