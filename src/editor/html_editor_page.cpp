@@ -128,13 +128,13 @@ void THtmlEditor::DoElementDragEnd(TElement* Element, TPoint Point) {
 void THtmlEditor::DoElementResizeEnd(TElement* Element) {
   THtPanel::DoElementResizeEnd(Element);
   if (!Element || !(SameText(Element->Tag(), u"img") || SameText(Element->Tag(), u"svg"))) return;
-  // The size the user gave stays in the element's style; the attributes would only contradict it.
+  // The size the user gave stays in the element's style; the attributes would only contradict it. The viewer has
+  // already applied the size (and may have cleared its own record of it), so the attributes go whatever it kept.
   THtAttributes* attrs = Element->Attributes();
-  if (!attrs) return;
-  const Boolean width = Element->GetUserWidth() != 0, height = Element->GetUserHeight() != 0;
-  if (width) attrs->ClearAttr(u"width");
-  if (height) attrs->ClearAttr(u"height");
-  if (width || height) Element->AttributeWritten();
+  if (!attrs || !(Element->HasAttribute(u"width") || Element->HasAttribute(u"height"))) return;
+  attrs->ClearAttr(u"width");
+  attrs->ClearAttr(u"height");
+  Element->AttributeWritten();
 }
 
 }  // namespace ht

@@ -146,13 +146,15 @@ if GdkPixbuf:
                 tv.tv_sec, tv.tv_usec = now_ms // 1000, (now_ms % 1000) * 1000
                 it.advance(tv)
 
-        # One pass only: stepping past the last frame stays there, composed or not.
+        # The file asks for two passes (loop=2): stepping past the last frame of the last pass stays there, composed
+        # or not.
         lines = run("image", os.path.join(GIF_DIR, "pil_disposal.gif"), "--canvas", "d2d", "--steps",
-                    "10,0,30,40,c,1000,c").splitlines()
+                    "10,0,30,40,10,0,30,40,c,1000,c").splitlines()
         if lines[1:] != ["step 10 changed=1 frame=1", "step 0 changed=1 frame=2", "step 30 changed=1 frame=3",
-                         "step 40 changed=0 frame=3", "compose frame=3", "step 1000 changed=0 frame=3",
-                         "compose frame=3"]:
-            fail("one pass: %s" % lines)
+                         "step 40 changed=1 frame=0", "step 10 changed=1 frame=1", "step 0 changed=1 frame=2",
+                         "step 30 changed=1 frame=3", "step 40 changed=0 frame=3", "compose frame=3",
+                         "step 1000 changed=0 frame=3", "compose frame=3"]:
+            fail("passes: %s" % lines)
 
 print("%d passed, %d failed" % (0 if failures else 1, 1 if failures else 0))
 sys.exit(1 if failures else 0)

@@ -24,7 +24,7 @@ while IFS='|' read -r enc start bytes; do
   out=$(edit "$tmp/doc.html" modified:1 "save:$tmp/out-$enc.html:$enc")
   grep -qx saved <<<"$out" || fail "save $enc: $out"
   grep -qx 'undo: 0 redo: 0 modified: 0' <<<"$out" || fail "save clears modified ($enc): $out"
-  [[ "$(head -c "${#start}" "$tmp/out-$enc.html" | od -An -tx1 | tr -d ' \n')" == "$(printf '%s' "$start" | od -An -tx1 | tr -d ' \n')" ]] ||
+  [[ "$(head -c "$(printf '%s' "$start" | wc -c)" "$tmp/out-$enc.html" | od -An -tx1 | tr -d ' \n')" == "$(printf '%s' "$start" | od -An -tx1 | tr -d ' \n')" ]] ||
     fail "$enc starts with $(head -c 4 "$tmp/out-$enc.html" | od -An -tx1)"
   od -An -tx1 "$tmp/out-$enc.html" | tr -d ' \n' | grep -q "$bytes" || fail "$enc holds no $bytes"
 done <<TABLE
