@@ -68,18 +68,41 @@ TInfixItem PopInfix(TInfixStack& S) {
   return it;
 }
 
-// An operand in brackets when its operator binds less tightly than Op; a right operand also when it binds equally
-// (a - (b - c) keeps its meaning). JavaScript ranks relations above equality where the script ranks all
-// comparisons alike, so a comparison inside a comparison keeps its brackets on either side.
+// How tightly JavaScript binds the text an operation is written as. The script ranks and, shl and shr with the
+// products and or, xor with the sums, where JavaScript ranks them below the sums, so brackets follow these ranks.
+// Operands (tagged eoNot), not, unary minus and the bracketed forms bind tightest.
+int JScriptRank(TExOperation Op) {
+  switch (Op) {
+    case eoMul: case eoDiv: case eoMod: return 12;
+    case eoPlus: case eoMinus: return 11;
+    case eoShl: case eoShr: return 10;
+    case eoAbove: case eoAboveEq: case eoLess: case eoLessEq: case eoIn: case eoIs: return 9;
+    case eoEq: case eoNotEQ: return 8;
+    case eoXor: return 6;
+    case eoAnd: return 4;
+    case eoOr: return 3;
+    default: return 14;
+  }
+}
+
+bool IsComparison(TExOperation Op) { return JScriptRank(Op) == 9 || JScriptRank(Op) == 8; }
+
+// An operand in brackets when its operator binds less tightly than Op in the script or in JavaScript; a right
+// operand also when it binds equally (a - (b - c) keeps its meaning). JavaScript ranks relations above equality
+// where the script ranks all comparisons alike, so a comparison inside a comparison keeps its brackets on either
+// side.
 String Operand(const TInfixItem& It, TExOperation Op, bool Right) {
   const Integer mine = OperationPriority[It.Op], outer = OperationPriority[Op];
-  if (mine < outer || (mine == outer && (Right || outer == 0))) return u"(" + It.Expression + u")";
+  const int jsMine = JScriptRank(It.Op), jsOuter = JScriptRank(Op);
+  if (mine < outer || (mine == outer && (Right || outer == 0)) || jsMine < jsOuter ||
+      (jsMine == jsOuter && jsMine < 14 && Right) || (IsComparison(It.Op) && IsComparison(Op)))
+    return u"(" + It.Expression + u")";
   return It.Expression;
 }
 
 String BinaryText(TExOperation Op, const TInfixItem& LI, const TInfixItem& RI) {
-  if (Op == eoIs) return LI.Expression + u" instanceof " + RI.Expression;
   const String L = Operand(LI, Op, false), R = Operand(RI, Op, true);
+  if (Op == eoIs) return L + u" instanceof " + R;
   switch (Op) {
     case eoPlus: return L + u" + " + R;
     case eoMinus: return L + u" - " + R;

@@ -51,6 +51,16 @@ TEST(ScriptJScript, ExpressionsKeepTheirMeaning) {
       {"x := a not in [1, 2]", "x = !(a in [1, 2]);\n"},
       {"x := (a in b) = false", "x = (a in b) == false;\n"},
       {"x := a is TStringList", "x = a instanceof tstringlist;\n"},
+      // The script ranks and, shl and shr with the products and or, xor with the sums; JavaScript ranks them
+      // below the sums, so the written brackets follow JavaScript's ranks.
+      {"x := a + b and c", "x = a + (b && c);\n"},
+      {"x := a xor b + c", "x = (a ^ b) + c;\n"},
+      {"x := a shl b * c", "x = (a << b) * c;\n"},
+      {"x := a * b shl c", "x = a * b << c;\n"},
+      {"x := a or b and c", "x = a || b && c;\n"},
+      {"x := (a or b) and c", "x = (a || b) && c;\n"},
+      {"x := a xor b or c", "x = a ^ b || c;\n"},
+      {"x := a or (b xor c)", "x = a || (b ^ c);\n"},
       {"x := if a > 1 then 'y' else 'n'", "x = ( a > 1 ? 'y' : 'n');\n"},
       // Literals.
       {"x := 2.5 + 0.125 + 1.0 + 0.000000001", "x = 2.5 + 0.125 + 1 + 0;\n"},
