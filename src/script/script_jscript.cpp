@@ -132,10 +132,22 @@ String LowerName(StringView Name) { return LowerCase(String(Name)); }
 
 }  // namespace
 
+namespace {
+
+String HexEscape(const char16_t* Prefix, Char C, int Digits) {
+  static const char16_t kHex[] = u"0123456789ABCDEF";
+  String out = Prefix;
+  for (int d = Digits - 1; d >= 0; --d) out += kHex[(C >> (4 * d)) & 0xF];
+  return out;
+}
+
+}  // namespace
+
 String JScriptEscape(StringView S) {
   String out;
   out.reserve(S.size() + 2);
-  for (const Char c : S) {
+  for (size_t i = 0; i < S.size(); ++i) {
+    const Char c = S[i];
     switch (c) {
       case u'\\': out += u"\\\\"; break;
       case u'"': out += u"\\\""; break;
@@ -146,7 +158,23 @@ String JScriptEscape(StringView S) {
       case u'\n': out += u"\\n"; break;
       case 0x2028: out += u"\\u2028"; break;
       case 0x2029: out += u"\\u2029"; break;
-      default: out += c;
+      // "<" as an escape: a literal never closes the script element of a page it stands in.
+      case u'<': out += u"\\x3C"; break;
+      default:
+        if (c < 0x20) {
+          out += HexEscape(u"\\x", c, 2);
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+          // A lone half of a surrogate pair has no UTF-8 form: written as an escape it keeps its value.
+          const bool high = c <= 0xDBFF;
+          const bool paired = high ? i + 1 < S.size() && S[i + 1] >= 0xDC00 && S[i + 1] <= 0xDFFF
+                                   : i > 0 && S[i - 1] >= 0xD800 && S[i - 1] <= 0xDBFF;
+          if (paired)
+            out += c;
+          else
+            out += HexEscape(u"\\u", c, 4);
+        } else {
+          out += c;
+        }
     }
   }
   return out;
@@ -156,6 +184,9 @@ String JScriptName(StringView Name) {
   const String lower = LowerName(Name);
   return IsJScriptReserved(lower) ? u"x" + lower : lower;
 }
+
+// A routine keeps the case it was declared with; one named like a JavaScript word gets an "x" in front.
+static String JScriptRoutineName(const String& Name) { return IsJScriptReserved(Name) ? u"x" + Name : Name; }
 
 String JScriptFloat(double V) { return NumberText(V, 8); }
 
@@ -177,7 +208,8 @@ String TScriptExpression::AsJScript(const String& Offset, const String& AssignEx
       case xtVar: stack.push_back({eoNot, JScriptName(it.Variable ? it.Variable->Name : String())}); break;
       case xtClass: stack.push_back({eoNot, it.ScriptClass ? LowerName(it.ScriptClass->Name) : String()}); break;
       case xtProcRef:
-        if (it.SF) stack.push_back({eoNot, it.IsAnonymous ? it.SF->AsJScript(false) : it.SF->Name()});
+        if (it.SF)
+          stack.push_back({eoNot, it.IsAnonymous ? it.SF->AsJScript(false) : JScriptRoutineName(it.SF->Name())});
         break;
       case xtStatement: stack.push_back({eoNot, it.Statement->AsJScript(Offset, String())}); break;
       case xtFunction: {
@@ -198,7 +230,7 @@ String TScriptExpression::AsJScript(const String& Offset, const String& AssignEx
           if (array)
             call = u"[" + args + u"]";
           else
-            call = (c.Func ? c.Func->Name() : c.MethodName) + u"(" + args + u")";
+            call = JScriptRoutineName(c.Func ? c.Func->Name() : c.MethodName) + u"(" + args + u")";
         } else if (c.MethodName == u"[") {
           // Indexing reads as indexing.
           call = u"[" + args + u"]";
@@ -385,7 +417,7 @@ String TScriptStatement::AsJScript(const String& O, const String& R) const {
 String TScriptFunc::AsJScript(bool BodyOnly) const {
   String out;
   if (!BodyOnly) {
-    out = u"function " + fName + u"(";
+    out = u"function " + JScriptRoutineName(fName) + u"(";
     for (Integer i = 0; i < ParamCount && i < MaxScriptParams; ++i) {
       if (i > 0) out += u", ";
       // Written as the body names them.

@@ -88,6 +88,11 @@ TEST(ScriptJScript, StringLiteralsNeverEndEarly) {
        "function f(){\n  var s = 'a\\'b\\\"';\n  var result;\n  result = s;\n  return result;\n}\n\n"},
   });
   EXPECT_EQ(Utf16ToUtf8(JScriptEscape(u"\\\"'\t\b\r\n\u2028\u2029")), "\\\\\\\"\\'\\t\\b\\r\\n\\u2028\\u2029");
+  // Other control characters, lone surrogate halves (which have no UTF-8 form) and "<" (a literal must not close
+  // a page's script element) are escapes; a whole surrogate pair stands as it is.
+  const std::u16string hostile = {u'a', 0, 1, 0x1F, 0xD800, u'b', 0xDC00, 0xD83D, 0xDE00, u'<', u'/'};
+  EXPECT_EQ(Utf16ToUtf8(JScriptEscape(hostile)), "a\\x00\\x01\\x1F\\uD800b\\uDC00\xF0\x9F\x98\x80\\x3C/");
+  EXPECT_EQ(Js("x := '</script>' + #0"), "x = '\\x3C/script>' + '\\x00';\n");
 }
 
 TEST(ScriptJScript, Assignments) {
@@ -130,6 +135,10 @@ TEST(ScriptJScript, Routines) {
        "function p(a, b){\n  var k = 5;\n  var d = 1.25;\n  return ;\n}\n\n"},
       {"x := function(a: integer): integer begin result := a end",
        "x = function (a){\n  var result;\n  result = a;\n  return result;\n};\n"},
+      // A routine named like a JavaScript word gets an "x" in front where it is declared and where it is called.
+      {"function new(a: integer): integer; begin result := a end; x := new(1)",
+       "function xnew(a){\n  var result;\n  result = a;\n  return result;\n}\n\nx = xnew(1);\n"},
+      {"procedure this; begin end; this()", "function xthis(){\n  }\n\nxthis();\n"},
   });
 }
 
