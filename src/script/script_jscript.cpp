@@ -114,7 +114,8 @@ String BinaryText(TExOperation Op, const TInfixItem& LI, const TInfixItem& RI) {
     case eoOr: return L + u" || " + R;
     case eoXor: return L + u" ^ " + R;
     case eoShl: return L + u" << " + R;
-    case eoShr: return L + u" >> " + R;
+    // The script shifts right without the sign.
+    case eoShr: return L + u" >>> " + R;
     case eoEq: return L + u" == " + R;
     case eoNotEQ: return L + u" !== " + R;
     case eoAbove: return L + u" > " + R;
@@ -255,7 +256,9 @@ String TScriptExpression::AsJScript(const String& Offset, const String& AssignEx
         if (op == eoAddress) Refuse(u"Object is not supported in JS");
         if (op == eoNot || op == eoUnarMinus || op == eoIndex) {
           const TInfixItem x = PopInfix(stack);
-          const String t = Operand(x, op, false);
+          String t = Operand(x, op, false);
+          // A negative literal under a minus: "--7" would read as a decrement.
+          if (op == eoUnarMinus && t.starts_with(u'-')) t = u"(" + t + u")";
           stack.push_back({op, op == eoNot ? u"!" + t : op == eoUnarMinus ? u" -" + t : u"[" + t + u"]"});
         } else {
           const TInfixItem r = PopInfix(stack);
