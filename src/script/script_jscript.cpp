@@ -75,7 +75,7 @@ int JScriptRank(TExOperation Op) {
   switch (Op) {
     case eoMul: case eoDiv: case eoMod: return 12;
     case eoPlus: case eoMinus: return 11;
-    case eoShl: case eoShr: return 10;
+    case eoShl: return 10;
     case eoAbove: case eoAboveEq: case eoLess: case eoLessEq: case eoIn: case eoIs: return 9;
     case eoEq: case eoNotEQ: return 8;
     case eoXor: return 6;
@@ -114,8 +114,8 @@ String BinaryText(TExOperation Op, const TInfixItem& LI, const TInfixItem& RI) {
     case eoOr: return L + u" || " + R;
     case eoXor: return L + u" ^ " + R;
     case eoShl: return L + u" << " + R;
-    // The script shifts right without the sign.
-    case eoShr: return L + u" >>> " + R;
+    // The script shifts the 32 bits right without the sign and reads them back as a signed number.
+    case eoShr: return u"(" + L + u" >>> " + R + u"|0)";
     case eoEq: return L + u" == " + R;
     case eoNotEQ: return L + u" !== " + R;
     case eoAbove: return L + u" > " + R;

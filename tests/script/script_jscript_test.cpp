@@ -58,7 +58,7 @@ TEST(ScriptJScript, ExpressionsKeepTheirMeaning) {
       {"x := a shl b * c", "x = (a << b) * c;\n"},
       {"x := a * b shl c", "x = a * b << c;\n"},
       {"x := a or b and c", "x = a || b && c;\n"},
-      {"x := a shr 2", "x = a >>> 2;\n"},
+      {"x := a shr 2 + b shr 0", "x = (a >>> 2|0) + (b >>> 0|0);\n"},
       {"x := --7 + -(-a)", "x =  -(-7) +  - -a;\n"},
       {"x := (a or b) and c", "x = (a || b) && c;\n"},
       {"x := a xor b or c", "x = a ^ b || c;\n"},
