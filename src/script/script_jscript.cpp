@@ -68,18 +68,41 @@ TInfixItem PopInfix(TInfixStack& S) {
   return it;
 }
 
-// An operand in brackets when its operator binds less tightly than Op; a right operand also when it binds equally
-// (a - (b - c) keeps its meaning). JavaScript ranks relations above equality where the script ranks all
-// comparisons alike, so a comparison inside a comparison keeps its brackets on either side.
+// How tightly JavaScript binds the text an operation is written as. The script ranks and, shl and shr with the
+// products and or, xor with the sums, where JavaScript ranks them below the sums, so brackets follow these ranks.
+// Operands (tagged eoNot), not, unary minus and the bracketed forms bind tightest.
+int JScriptRank(TExOperation Op) {
+  switch (Op) {
+    case eoMul: case eoDiv: case eoMod: return 12;
+    case eoPlus: case eoMinus: return 11;
+    case eoShl: return 10;
+    case eoAbove: case eoAboveEq: case eoLess: case eoLessEq: case eoIn: case eoIs: return 9;
+    case eoEq: case eoNotEQ: return 8;
+    case eoXor: return 6;
+    case eoAnd: return 4;
+    case eoOr: return 3;
+    default: return 14;
+  }
+}
+
+bool IsComparison(TExOperation Op) { return JScriptRank(Op) == 9 || JScriptRank(Op) == 8; }
+
+// An operand in brackets when its operator binds less tightly than Op in the script or in JavaScript; a right
+// operand also when it binds equally (a - (b - c) keeps its meaning). JavaScript ranks relations above equality
+// where the script ranks all comparisons alike, so a comparison inside a comparison keeps its brackets on either
+// side.
 String Operand(const TInfixItem& It, TExOperation Op, bool Right) {
   const Integer mine = OperationPriority[It.Op], outer = OperationPriority[Op];
-  if (mine < outer || (mine == outer && (Right || outer == 0))) return u"(" + It.Expression + u")";
+  const int jsMine = JScriptRank(It.Op), jsOuter = JScriptRank(Op);
+  if (mine < outer || (mine == outer && (Right || outer == 0)) || jsMine < jsOuter ||
+      (jsMine == jsOuter && jsMine < 14 && Right) || (IsComparison(It.Op) && IsComparison(Op)))
+    return u"(" + It.Expression + u")";
   return It.Expression;
 }
 
 String BinaryText(TExOperation Op, const TInfixItem& LI, const TInfixItem& RI) {
-  if (Op == eoIs) return LI.Expression + u" instanceof " + RI.Expression;
   const String L = Operand(LI, Op, false), R = Operand(RI, Op, true);
+  if (Op == eoIs) return L + u" instanceof " + R;
   switch (Op) {
     case eoPlus: return L + u" + " + R;
     case eoMinus: return L + u" - " + R;
@@ -91,7 +114,8 @@ String BinaryText(TExOperation Op, const TInfixItem& LI, const TInfixItem& RI) {
     case eoOr: return L + u" || " + R;
     case eoXor: return L + u" ^ " + R;
     case eoShl: return L + u" << " + R;
-    case eoShr: return L + u" >> " + R;
+    // The script shifts the 32 bits right without the sign and reads them back as a signed number.
+    case eoShr: return u"(" + L + u" >>> " + R + u"|0)";
     case eoEq: return L + u" == " + R;
     case eoNotEQ: return L + u" !== " + R;
     case eoAbove: return L + u" > " + R;
@@ -109,10 +133,22 @@ String LowerName(StringView Name) { return LowerCase(String(Name)); }
 
 }  // namespace
 
+namespace {
+
+String HexEscape(const char16_t* Prefix, Char C, int Digits) {
+  static const char16_t kHex[] = u"0123456789ABCDEF";
+  String out = Prefix;
+  for (int d = Digits - 1; d >= 0; --d) out += kHex[(C >> (4 * d)) & 0xF];
+  return out;
+}
+
+}  // namespace
+
 String JScriptEscape(StringView S) {
   String out;
   out.reserve(S.size() + 2);
-  for (const Char c : S) {
+  for (size_t i = 0; i < S.size(); ++i) {
+    const Char c = S[i];
     switch (c) {
       case u'\\': out += u"\\\\"; break;
       case u'"': out += u"\\\""; break;
@@ -123,7 +159,23 @@ String JScriptEscape(StringView S) {
       case u'\n': out += u"\\n"; break;
       case 0x2028: out += u"\\u2028"; break;
       case 0x2029: out += u"\\u2029"; break;
-      default: out += c;
+      // "<" as an escape: a literal never closes the script element of a page it stands in.
+      case u'<': out += u"\\x3C"; break;
+      default:
+        if (c < 0x20) {
+          out += HexEscape(u"\\x", c, 2);
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+          // A lone half of a surrogate pair has no UTF-8 form: written as an escape it keeps its value.
+          const bool high = c <= 0xDBFF;
+          const bool paired = high ? i + 1 < S.size() && S[i + 1] >= 0xDC00 && S[i + 1] <= 0xDFFF
+                                   : i > 0 && S[i - 1] >= 0xD800 && S[i - 1] <= 0xDBFF;
+          if (paired)
+            out += c;
+          else
+            out += HexEscape(u"\\u", c, 4);
+        } else {
+          out += c;
+        }
     }
   }
   return out;
@@ -133,6 +185,9 @@ String JScriptName(StringView Name) {
   const String lower = LowerName(Name);
   return IsJScriptReserved(lower) ? u"x" + lower : lower;
 }
+
+// A routine keeps the case it was declared with; one named like a JavaScript word gets an "x" in front.
+static String JScriptRoutineName(const String& Name) { return IsJScriptReserved(Name) ? u"x" + Name : Name; }
 
 String JScriptFloat(double V) { return NumberText(V, 8); }
 
@@ -154,7 +209,8 @@ String TScriptExpression::AsJScript(const String& Offset, const String& AssignEx
       case xtVar: stack.push_back({eoNot, JScriptName(it.Variable ? it.Variable->Name : String())}); break;
       case xtClass: stack.push_back({eoNot, it.ScriptClass ? LowerName(it.ScriptClass->Name) : String()}); break;
       case xtProcRef:
-        if (it.SF) stack.push_back({eoNot, it.IsAnonymous ? it.SF->AsJScript(false) : it.SF->Name()});
+        if (it.SF)
+          stack.push_back({eoNot, it.IsAnonymous ? it.SF->AsJScript(false) : JScriptRoutineName(it.SF->Name())});
         break;
       case xtStatement: stack.push_back({eoNot, it.Statement->AsJScript(Offset, String())}); break;
       case xtFunction: {
@@ -175,7 +231,7 @@ String TScriptExpression::AsJScript(const String& Offset, const String& AssignEx
           if (array)
             call = u"[" + args + u"]";
           else
-            call = (c.Func ? c.Func->Name() : c.MethodName) + u"(" + args + u")";
+            call = JScriptRoutineName(c.Func ? c.Func->Name() : c.MethodName) + u"(" + args + u")";
         } else if (c.MethodName == u"[") {
           // Indexing reads as indexing.
           call = u"[" + args + u"]";
@@ -200,7 +256,9 @@ String TScriptExpression::AsJScript(const String& Offset, const String& AssignEx
         if (op == eoAddress) Refuse(u"Object is not supported in JS");
         if (op == eoNot || op == eoUnarMinus || op == eoIndex) {
           const TInfixItem x = PopInfix(stack);
-          const String t = Operand(x, op, false);
+          String t = Operand(x, op, false);
+          // A negative literal under a minus: "--7" would read as a decrement.
+          if (op == eoUnarMinus && t.starts_with(u'-')) t = u"(" + t + u")";
           stack.push_back({op, op == eoNot ? u"!" + t : op == eoUnarMinus ? u" -" + t : u"[" + t + u"]"});
         } else {
           const TInfixItem r = PopInfix(stack);
@@ -362,7 +420,7 @@ String TScriptStatement::AsJScript(const String& O, const String& R) const {
 String TScriptFunc::AsJScript(bool BodyOnly) const {
   String out;
   if (!BodyOnly) {
-    out = u"function " + fName + u"(";
+    out = u"function " + JScriptRoutineName(fName) + u"(";
     for (Integer i = 0; i < ParamCount && i < MaxScriptParams; ++i) {
       if (i > 0) out += u", ";
       // Written as the body names them.

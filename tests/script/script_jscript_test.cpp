@@ -51,6 +51,18 @@ TEST(ScriptJScript, ExpressionsKeepTheirMeaning) {
       {"x := a not in [1, 2]", "x = !(a in [1, 2]);\n"},
       {"x := (a in b) = false", "x = (a in b) == false;\n"},
       {"x := a is TStringList", "x = a instanceof tstringlist;\n"},
+      // The script ranks and, shl and shr with the products and or, xor with the sums; JavaScript ranks them
+      // below the sums, so the written brackets follow JavaScript's ranks.
+      {"x := a + b and c", "x = a + (b && c);\n"},
+      {"x := a xor b + c", "x = (a ^ b) + c;\n"},
+      {"x := a shl b * c", "x = (a << b) * c;\n"},
+      {"x := a * b shl c", "x = a * b << c;\n"},
+      {"x := a or b and c", "x = a || b && c;\n"},
+      {"x := a shr 2 + b shr 0", "x = (a >>> 2|0) + (b >>> 0|0);\n"},
+      {"x := --7 + -(-a)", "x =  -(-7) +  - -a;\n"},
+      {"x := (a or b) and c", "x = (a || b) && c;\n"},
+      {"x := a xor b or c", "x = a ^ b || c;\n"},
+      {"x := a or (b xor c)", "x = a || (b ^ c);\n"},
       {"x := if a > 1 then 'y' else 'n'", "x = ( a > 1 ? 'y' : 'n');\n"},
       // Literals.
       {"x := 2.5 + 0.125 + 1.0 + 0.000000001", "x = 2.5 + 0.125 + 1 + 0;\n"},
@@ -78,6 +90,11 @@ TEST(ScriptJScript, StringLiteralsNeverEndEarly) {
        "function f(){\n  var s = 'a\\'b\\\"';\n  var result;\n  result = s;\n  return result;\n}\n\n"},
   });
   EXPECT_EQ(Utf16ToUtf8(JScriptEscape(u"\\\"'\t\b\r\n\u2028\u2029")), "\\\\\\\"\\'\\t\\b\\r\\n\\u2028\\u2029");
+  // Other control characters, lone surrogate halves (which have no UTF-8 form) and "<" (a literal must not close
+  // a page's script element) are escapes; a whole surrogate pair stands as it is.
+  const std::u16string hostile = {u'a', 0, 1, 0x1F, 0xD800, u'b', 0xDC00, 0xD83D, 0xDE00, u'<', u'/'};
+  EXPECT_EQ(Utf16ToUtf8(JScriptEscape(hostile)), "a\\x00\\x01\\x1F\\uD800b\\uDC00\xF0\x9F\x98\x80\\x3C/");
+  EXPECT_EQ(Js("x := '</script>' + #0"), "x = '\\x3C/script>' + '\\x00';\n");
 }
 
 TEST(ScriptJScript, Assignments) {
@@ -120,6 +137,10 @@ TEST(ScriptJScript, Routines) {
        "function p(a, b){\n  var k = 5;\n  var d = 1.25;\n  return ;\n}\n\n"},
       {"x := function(a: integer): integer begin result := a end",
        "x = function (a){\n  var result;\n  result = a;\n  return result;\n};\n"},
+      // A routine named like a JavaScript word gets an "x" in front where it is declared and where it is called.
+      {"function new(a: integer): integer; begin result := a end; x := new(1)",
+       "function xnew(a){\n  var result;\n  result = a;\n  return result;\n}\n\nx = xnew(1);\n"},
+      {"procedure this; begin end; this()", "function xthis(){\n  }\n\nxthis();\n"},
   });
 }
 
