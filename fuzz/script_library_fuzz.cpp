@@ -29,7 +29,9 @@ ht::Variant Argument(std::string_view s) {
     double v = 0;
     const auto r = std::from_chars(s.data() + 1, s.data() + s.size(), v);
     if (r.ec == std::errc()) {
-      if (v == static_cast<double>(static_cast<ht::Integer>(v))) return ht::Variant(static_cast<ht::Integer>(v));
+      // Only a whole number inside the integer range becomes an integer: converting any other double is undefined.
+      if (v >= -2147483648.0 && v <= 2147483647.0 && v == static_cast<double>(static_cast<ht::Integer>(v)))
+        return ht::Variant(static_cast<ht::Integer>(v));
       return ht::Variant(v);
     }
   }

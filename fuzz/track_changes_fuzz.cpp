@@ -21,7 +21,9 @@ void CheckReport(const ht::String& Report) {
   ht::TTestEditorHost r(Report, 300);
   for (ht::TElement* e = r.Doc->Body(); e; e = e->NextElement()) {
     const ht::String& tag = e->Tag();
-    if (!(tag.empty() || tag == u"a" || tag == u"span" || tag == u"br" || tag == u"i" || tag == u"b")) std::abort();
+    // The report's own body, then only the entries' anchors, spans, breaks, icons and bold authors.
+    if (!(tag.empty() || tag == u"body" || tag == u"a" || tag == u"span" || tag == u"br" || tag == u"i" || tag == u"b"))
+      std::abort();
     if (const ht::THtAttributes* a = e->Attributes())
       for (ht::Integer i = 0; i < a->Count(); ++i) {
         const ht::String name = a->GetName(i);
