@@ -13,6 +13,7 @@
 #include "base/url_routines.h"
 #include "document/document.h"
 #include "document/html_global.h"
+#include "platform/rtl/file_paths.h"
 #include "platform/rtl/unicode.h"
 
 namespace ht {
@@ -32,17 +33,6 @@ std::optional<std::filesystem::path> CanonicalPath(const String& Name) {
   std::filesystem::path p = std::filesystem::canonical(std::filesystem::path(*bytes), ec);
   if (ec) return std::nullopt;
   return p;
-}
-
-// Whether Path (canonical) is Folder (canonical) or lies below it; compared by whole components.
-bool IsInside(const std::filesystem::path& Path, const std::filesystem::path& Folder) {
-  auto f = Folder.begin();
-  auto p = Path.begin();
-  for (; f != Folder.end(); ++f, ++p) {
-    if (f->empty()) continue;  // the empty last component of a folder written with a trailing "/"
-    if (p == Path.end() || *p != *f) return false;
-  }
-  return true;
 }
 
 // ReadRegularFile on a path.
@@ -125,7 +115,7 @@ std::optional<std::filesystem::path> AllowedPath(const String& FileName, const s
   for (const String& folder : Folders) {
     if (folder.empty() || folder[0] != u'/') continue;
     const std::optional<std::filesystem::path> canonical = CanonicalPath(folder);
-    if (canonical && IsInside(*file, *canonical)) return file;
+    if (canonical && PathIsInside(*file, *canonical)) return file;
   }
   return std::nullopt;
 }

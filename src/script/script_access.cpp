@@ -5,6 +5,7 @@
 #include <system_error>
 #include <filesystem>
 
+#include "platform/rtl/file_paths.h"
 #include "platform/rtl/unicode.h"
 #include "script/script_engine.h"
 
@@ -28,16 +29,6 @@ fs::path Resolve(StringView Path, StringView Base) {
   return r.lexically_normal();
 }
 
-// True when Inner is Folder or lies under it (both resolved).
-bool Inside(const fs::path& Inner, const fs::path& Folder) {
-  auto i = Inner.begin();
-  for (auto f = Folder.begin(); f != Folder.end(); ++f, ++i) {
-    if (f->empty()) continue;  // the trailing separator of "/a/b/"
-    if (i == Inner.end() || *i != *f) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 String ProcessCurrentDir() {
@@ -57,7 +48,7 @@ String THtScriptParser::CheckFileAccess(StringView Path) {
   const fs::path r = Resolve(Path, CurrentDir);
   if (!r.empty())
     for (const String& folder : fAllowedFolders)
-      if (Inside(r, ToPath(folder))) return FromPath(r);
+      if (PathIsInside(r, ToPath(folder))) return FromPath(r);
   RuntimeErrorFmt(u"File access denied: %s", {Path});
 }
 
