@@ -18,12 +18,6 @@ namespace htcli {
 
 namespace {
 
-void PrintLine(const std::string& Line) {
-  std::fwrite(Line.data(), 1, Line.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
-
 ht::Integer PixelArg(const std::string& S, const std::string& Usage) {
   const double v = ParseNumber(S);
   if (v < -1e6 || v > 1e6) throw UsageError(Usage);

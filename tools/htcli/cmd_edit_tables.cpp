@@ -95,10 +95,7 @@ bool EditTableCommand(ht::THtmlEditor& E, const std::string& Name, const std::st
     ht::TTableElement* t = TableAndRest(E, Arg, "delete-row takes ID:ROW; " + usage, rest);
     E.DeleteTableRow(t, static_cast<ht::Integer>(ParseNumber(rest)));
   } else if (Name == "report?") {
-    const std::string line = "report " + JsonQuoted(E.ChangesReport());
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    PrintLine("report " + JsonQuoted(E.ChangesReport()));
   } else if (Name == "accept-all") {
     E.ApplyAllChanges();
   } else {

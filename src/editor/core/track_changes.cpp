@@ -7,6 +7,7 @@
 
 #include "document/document.h"
 #include "editor/core/editor_core.h"
+#include "editor/core/editor_tree.h"
 #include "elements/tables/table_elements.h"
 #include "layout/text_element.h"
 #include "markup/html_tokenizer.h"
@@ -41,13 +42,6 @@ String LeadingUnits(const String& S, Integer Count) {
   size_t n = static_cast<size_t>(Count);
   if (n > 0 && S[n - 1] >= 0xD800 && S[n - 1] <= 0xDBFF) --n;
   return S.substr(0, n);
-}
-
-// The node that follows E's subtree in document order; nil at the document's end.
-TElement* AfterSubtree(TElement* E) {
-  for (TElement* e = E; e; e = e->Parent())
-    if (TElement* n = e->Next()) return n;
-  return nullptr;
 }
 
 // Every child of Parent but Marker (one of them) moved into Marker, in order, in one pass.
@@ -161,7 +155,7 @@ void THtEditorCore::ApplyAllChanges() {
   for (TElement* e = body; e;) {
     if (e->HasClass(u"_deleted") && e != body) {
       deleted.push_back(e);
-      e = AfterSubtree(e);
+      e = editor_tree::AfterSubtree(e);
       continue;
     }
     if (e->HasClass(u"_added")) added.push_back(e);
