@@ -278,7 +278,7 @@ void TColorQuantizer::FreeNode(TOctreeNode* Node) {
   FFreeNodes = Node;
 }
 
-TOctreeNode* TColorQuantizer::AddColor(TOctreeNode* Node, Cardinal Color, Integer Level) {
+TOctreeNode* TColorQuantizer::AddColor(TOctreeNode* Node, Cardinal Color, Integer Level, Integer* LeafLevel) {
   const Integer red = (Color >> 16) & 0xFF, green = (Color >> 8) & 0xFF, blue = Color & 0xFF;
   while (!Node->IsLeaf) {
     const Integer mask = 0x80 >> Level, shift = 7 - Level;
@@ -291,6 +291,7 @@ TOctreeNode* TColorQuantizer::AddColor(TOctreeNode* Node, Cardinal Color, Intege
   Node->RedSum += red;
   Node->GreenSum += green;
   Node->BlueSum += blue;
+  if (LeafLevel) *LeafLevel = Level;
   return Node;
 }
 
@@ -343,25 +344,35 @@ std::vector<TRGBQuad> TColorQuantizer::GetColorTable() const {
 bool TDIBQuantizer::ProcessImage(const TDIBReader& DIB) {
   if (!FTree) FTree = NewNode(0);
   const TGifBitmap& b = DIB.Bitmap();
-  // A run of one colour goes to the leaf its first pixel found, until a fold may have freed that leaf.
-  Cardinal lastColor = 0;
-  TOctreeNode* lastLeaf = nullptr;
+  // A leaf at level L or above is chosen by the top L bits of each channel alone. Once the tree has folded, most
+  // leaves of a photograph stand that high: the leaf of each combination of the top bits is kept here when it is
+  // one, so that a pixel reaches it without the walk down, until a fold may free a leaf or move its colours up.
+  constexpr Integer kPrefixBits = 3;
+  constexpr Cardinal kPrefixes = 1u << (3 * kPrefixBits);
+  TOctreeNode* prefixLeaf[kPrefixes] = {};
+  Cardinal kept[kPrefixes];  // the prefixes that hold a leaf, so that a fold clears only them
+  Integer keptCount = 0;
   for (Integer y = 0; y < b.Height(); ++y) {
     const Byte* p = b.GetScanLine(y);
     for (Integer x = 0, w = b.Width(); x < w; ++x, p += 3) {
-      const Cardinal color = Cardinal(p[0]) | Cardinal(p[1]) << 8 | Cardinal(p[2]) << 16;
-      if (lastLeaf && color == lastColor) {
-        ++lastLeaf->PixelCount;
-        lastLeaf->RedSum += p[2];
-        lastLeaf->GreenSum += p[1];
-        lastLeaf->BlueSum += p[0];
+      const Cardinal prefix = Cardinal(p[2] >> (8 - kPrefixBits)) << (2 * kPrefixBits) |
+                              Cardinal(p[1] >> (8 - kPrefixBits)) << kPrefixBits | Cardinal(p[0] >> (8 - kPrefixBits));
+      if (TOctreeNode* leaf = prefixLeaf[prefix]) {
+        ++leaf->PixelCount;
+        leaf->RedSum += p[2];
+        leaf->GreenSum += p[1];
+        leaf->BlueSum += p[0];
         continue;
       }
-      lastLeaf = AddColor(FTree, color, 0);
-      lastColor = color;
-      while (FLeafCount > FMaxColors) {
-        ReduceTree();
-        lastLeaf = nullptr;
+      Integer level = 0;
+      TOctreeNode* leaf = AddColor(FTree, Cardinal(p[0]) | Cardinal(p[1]) << 8 | Cardinal(p[2]) << 16, 0, &level);
+      if (FLeafCount > FMaxColors) {
+        while (FLeafCount > FMaxColors) ReduceTree();
+        for (Integer k = 0; k < keptCount; ++k) prefixLeaf[kept[k]] = nullptr;
+        keptCount = 0;
+      } else if (level <= kPrefixBits) {
+        prefixLeaf[prefix] = leaf;
+        kept[keptCount++] = prefix;
       }
     }
   }

@@ -176,8 +176,9 @@ class TColorQuantizer {
   std::vector<TRGBQuad> GetColorTable() const;
 
  protected:
-  // Answers the leaf that took the colour.
-  TOctreeNode* AddColor(TOctreeNode* Node, Cardinal Color, Integer Level);
+  // Adds one pixel of Color to the leaf its bits lead to from Node at Level and answers that leaf; LeafLevel (when
+  // given) receives the leaf's level, the number of leading bits of each channel that chose it.
+  TOctreeNode* AddColor(TOctreeNode* Node, Cardinal Color, Integer Level, Integer* LeafLevel = nullptr);
   // Folds the most recently made reducible node of the deepest level that has one.
   void ReduceTree();
   TOctreeNode* NewNode(Integer Level);

@@ -2,6 +2,8 @@
 // optimiser that merges an image's colour tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <random>
 #include <set>
 
@@ -148,6 +150,57 @@ TEST(GifReduce, QuantizerPalettes) {
   TGifBitmap empty;
   TDIBReader emptyReader(empty, gpf24bit);
   EXPECT_TRUE(Quantize(emptyReader, 256, 6).empty());
+}
+
+// The tree as a walk from the root for every pixel builds it, folding after each pixel while it has too many leaves.
+class TWalkPerPixel : public TColorQuantizer {
+ public:
+  using TColorQuantizer::TColorQuantizer;
+  void Add(const TGifBitmap& B) {
+    if (!FTree) FTree = NewNode(0);
+    for (Integer y = 0; y < B.Height(); ++y) {
+      const Byte* p = B.GetScanLine(y);
+      for (Integer x = 0; x < B.Width(); ++x, p += 3) {
+        AddColor(FTree, Cardinal(p[0]) | Cardinal(p[1]) << 8 | Cardinal(p[2]) << 16, 0);
+        while (FLeafCount > FMaxColors) ReduceTree();
+      }
+    }
+  }
+};
+
+TEST(GifReduce, QuantizingAPictureEqualsAWalkFromTheRootForEveryPixel) {
+  // Pixels that skip the walk (their leaf known by the top bits of each channel) must land in the same leaves, in
+  // pictures whose trees fold early, late and all through: smooth gradients with noise, pure noise, few colours.
+  std::mt19937 rnd(11);
+  const auto photo = [&](int x, int y) {
+    const int noise = static_cast<int>(rnd() % 17) - 8;
+    return TGIFColor{Byte(std::clamp(128 + (x * 7 % 200) - 100 + noise, 0, 255)),
+                     Byte(std::clamp((x + y) % 256 + noise, 0, 255)), Byte(std::clamp(y * 3 % 256 - noise, 0, 255))};
+  };
+  const auto noise = [&](int, int) { return TGIFColor{Byte(rnd()), Byte(rnd()), Byte(rnd())}; };
+  const auto bands = [&](int x, int) { return TGIFColor{Byte(x / 40 * 50), Byte(200 - x / 40 * 30), Byte(90)}; };
+  struct TCase {
+    const char* Name;
+    std::function<TGIFColor(int, int)> Pixel;
+    Integer MaxColors, ColorBits;
+  } cases[] = {{"photo 256", photo, 256, 6}, {"photo 16", photo, 16, 6}, {"photo 8 bits", photo, 64, 8},
+               {"noise 256", noise, 256, 6}, {"noise 2", noise, 2, 6},   {"bands 256", bands, 256, 6},
+               {"photo 3 bits", photo, 256, 3}, {"photo 1 bit", photo, 8, 1}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<TGIFColor> pixels;
+    for (int y = 0; y < 90; ++y)
+      for (int x = 0; x < 120; ++x) pixels.push_back(c.Pixel(x, y));
+    auto b = Rgb(120, 90, pixels);
+    TDIBQuantizer quick(c.MaxColors, c.ColorBits);
+    quick.ProcessImage(TDIBReader(*b, gpf24bit));
+    TWalkPerPixel walk(c.MaxColors, c.ColorBits);
+    walk.Add(*b);
+    const std::vector<TRGBQuad> a = quick.GetColorTable(), w = walk.GetColorTable();
+    ASSERT_EQ(a.size(), w.size());
+    for (size_t i = 0; i < a.size(); ++i)
+      EXPECT_TRUE(a[i].Red == w[i].Red && a[i].Green == w[i].Green && a[i].Blue == w[i].Blue) << "entry " << i;
+  }
 }
 
 TEST(GifReduce, NearestMapsEachPixelOnItsOwnAndWritesTheChoiceBack) {
