@@ -49,5 +49,76 @@ TEST(EditorTrackChangesReview, AcceptAllTakesMarkersWhateverBlanksSurroundTheCla
   }
 }
 
+
+#ifdef HT_ADDRESS_SANITIZER
+// The sanitizer's allocator tells every allocation; the hooks stay installed for the program.
+std::atomic<bool> gCounting{false};
+std::atomic<long> gAllocations{0};
+void MallocHook(const volatile void*, size_t) {
+  if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
+}
+void FreeHook(const volatile void*) {}
+bool InstallHooks() {
+  static const bool installed = __sanitizer_install_malloc_and_free_hooks(MallocHook, FreeHook) != 0;
+  return installed;
+}
+
+// The allocations Run makes on a document of Html.
+long AllocationsOf(const String& Html, void (*Run)(TTestEditorHost&)) {
+  TTestEditorHost h(Html);
+  gAllocations = 0;
+  gCounting = true;
+  Run(h);
+  gCounting = false;
+  return gAllocations.load();
+}
+#endif
+
+// The report and the acceptance walk the document once: eight times the markers cost about eight times the work
+// (counted as allocations), never the square of it; rows leave through their table, which is brought up to date once.
+TEST(EditorTrackChangesReview, ReportAndAcceptanceGrowLinearlyWithTheMarkers) {
+#ifndef HT_ADDRESS_SANITIZER
+  GTEST_SKIP() << "counts allocations through the sanitizer's allocator hooks";
+#else
+  ASSERT_TRUE(InstallHooks());
+  struct TCase {
+    const char* Name;
+    String (*Make)(Integer N);
+  } cases[] = {
+      {"marked text in one paragraph",
+       [](Integer N) {
+         String s = u"<p>";
+         for (Integer i = 0; i < N; ++i)
+           s += u"<span class=\"_added\" title=\"t\">ab</span><span class=\"_deleted\" title=\"t\">cd</span>";
+         return s + u"</p>";
+       }},
+      {"deleted rows of one table",
+       [](Integer N) {
+         String s = u"<table><tr><td rowspan=\"2\">a</td><td>b</td></tr><tr><td>b</td></tr>";
+         for (Integer i = 0; i < N; ++i)
+           s += u"<tr class=\"_deleted\" title=\"t\"><td>c</td><td>c</td></tr><tr><td>d</td><td>d</td></tr>";
+         return s + u"</table>";
+       }},
+      {"a deleted row in each of many tables",
+       [](Integer N) {
+         String s;
+         for (Integer i = 0; i < N; ++i)
+           s += u"<table><tr class=\"_deleted\" title=\"t\"><td>c</td></tr><tr><td>d</td></tr></table>";
+         return s;
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const Integer n = 25;
+    const auto report = [](TTestEditorHost& H) { (void)H.ChangesReport(); };
+    const auto accept = [](TTestEditorHost& H) { H.ApplyAllChanges(); };
+    for (auto run : {+report, +accept}) {
+      const long small = AllocationsOf(c.Make(n), run), large = AllocationsOf(c.Make(8 * n), run);
+      EXPECT_LT(large, 12 * small) << small << " allocations at n, " << large << " at 8n";
+    }
+  }
+#endif
+}
+
 }  // namespace
 }  // namespace ht

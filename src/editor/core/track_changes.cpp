@@ -3,6 +3,7 @@
 // travels with saved, pasted and sent documents, so whatever a name or a title holds stays text: the author is
 // escaped into the title, the title is set as an attribute value (never parsed from attribute text), and the report
 // copies a title as markup only when it has the form the editor writes itself.
+#include <memory>
 #include <vector>
 
 #include "document/document.h"
@@ -166,15 +167,36 @@ void THtEditorCore::ApplyAllChanges() {
   DocChanged(body, eopOther, true);
   for (TElement* e : added) e->RemoveClass(u"_added");
   // Rows leave through their table, last first, so that the row indexes of those still to go hold and the row
-  // spans reaching into a removed row shrink.
+  // spans reaching into a removed row shrink. Rows of one table that follow each other share one batch: the table
+  // is restyled once for all of them, not once per row.
+  std::unique_ptr<TTableEditBatch> batch;
+  TTableElement* batchTable = nullptr;
   for (auto it = deleted.rbegin(); it != deleted.rend(); ++it) {
     TElement* e = *it;
     MoveCaretOutOf(e);
-    if (auto* row = dynamic_cast<TTableRow*>(e); row && row->Table && row->Table->Row(row->Row) == row)
-      row->Table->DeleteRow(row->Row);
-    else if (e->Parent())
-      e->Parent()->DeleteChild(e);
+    auto* row = dynamic_cast<TTableRow*>(e);
+    TTableElement* table = row && row->Table && row->Table->Row(row->Row) == row ? row->Table : nullptr;
+    if (table != batchTable) {
+      batch.reset();
+      batchTable = nullptr;
+    }
+    if (!table) {
+      if (e->Parent()) e->Parent()->DeleteChild(e);
+      continue;
+    }
+    if (!batch) {
+      batch = std::make_unique<TTableEditBatch>(table);
+      batchTable = table;
+    }
+    const Boolean lastRow = table->RowCount == 1;
+    table->DeleteRow(row->Row);
+    if (lastRow) {
+      // The table went with its last row.
+      batch.reset();
+      batchTable = nullptr;
+    }
   }
+  batch.reset();
   Refresh(true);
 }
 
