@@ -8,6 +8,7 @@
 
 #include "editor/core/editor_history.h"
 #include "editor/editor_test_host.h"
+#include "elements/tables/table_elements.h"
 #include "platform/rtl/sanitizers.h"
 #include "platform/rtl/strings.h"
 
@@ -118,6 +119,38 @@ TEST(EditorTrackChangesReview, ReportAndAcceptanceGrowLinearlyWithTheMarkers) {
     }
   }
 #endif
+}
+
+
+
+// While changes are tracked a new table is an insertion like any pasted block: made inside a line of text or at its
+// end, it stays in its "_added" marker (the line's split-off part is dissolved, never the marker), it is reported,
+// and undone the document is as before.
+TEST(EditorTrackChangesReview, ANewTableIsMarkedAddedWhereverTheCaretStood) {
+  struct TCase {
+    const char* Name;
+    const char16_t* Html;
+    Integer Pos;
+  } cases[] = {
+      {"inside a line", u"<p id=\"p\">abcd</p><p>z</p>", 2},
+      {"at the end of a line", u"<p id=\"p\">abcd</p><p>z</p>", 5},
+      {"inside an earlier insertion", u"<p id=\"p\"><span class=\"_added\" title=\"t\">abcd</span></p>", 2},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTestEditorHost h(c.Html);
+    h.fTrackChanges = true;
+    h.fAuthor = u"Ann";
+    const std::string before = Body(h);
+    ASSERT_TRUE(h.PlaceAt(u"p", c.Pos));
+    ASSERT_NE(h.AddTable(2, 1, u"id=\"t\"", u"&nbsp;", 0), nullptr);
+    TElement* t = h.ById(u"t");
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(h.IsInAdded(t)) << Body(h);
+    EXPECT_NE(Utf16ToUtf8(h.ChangesReport()).find("class=\"added\""), std::string::npos);
+    while (h.History->Count() > 0) h.Undo();
+    EXPECT_EQ(Body(h), before);
+  }
 }
 
 }  // namespace
