@@ -93,6 +93,13 @@ TEST(EditorTrackChangesReview, ReportAndAcceptanceGrowLinearlyWithTheMarkers) {
            s += u"<span class=\"_added\" title=\"t\">ab</span><span class=\"_deleted\" title=\"t\">cd</span>";
          return s + u"</p>";
        }},
+      {"insertions nested in each other",
+       [](Integer N) {
+         String s = u"<p>";
+         for (Integer i = 0; i < N; ++i) s += u"<span class=\"_added\" title=\"t\">" + String(400, u'x');
+         for (Integer i = 0; i < N; ++i) s += u"</span>";
+         return s + u"</p>";
+       }},
       {"deleted rows of one table",
        [](Integer N) {
          String s = u"<table><tr><td rowspan=\"2\">a</td><td>b</td></tr><tr><td>b</td></tr>";
@@ -115,7 +122,8 @@ TEST(EditorTrackChangesReview, ReportAndAcceptanceGrowLinearlyWithTheMarkers) {
     const auto accept = [](TTestEditorHost& H) { H.ApplyAllChanges(); };
     for (auto run : {+report, +accept}) {
       const long small = AllocationsOf(c.Make(n), run), large = AllocationsOf(c.Make(8 * n), run);
-      EXPECT_LT(large, 12 * small) << small << " allocations at n, " << large << " at 8n";
+      EXPECT_LT(large, 12 * small) << (run == +report ? "report: " : "acceptance: ") << small
+                                   << " allocations at n, " << large << " at 8n";
     }
   }
 #endif

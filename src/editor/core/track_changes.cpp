@@ -45,6 +45,36 @@ String LeadingUnits(const String& S, Integer Count) {
   return S.substr(0, n);
 }
 
+// A marker's text is read exactly while it holds at most this many text units and elements; the inner text of a
+// larger one costs its whole subtree at each level of the markers nested in it, which many nested markers around a
+// long text multiply into a hang.
+constexpr Integer kExactTextLimit = 4096;
+
+// What a report entry shows of E: its inner text, at most Count units of it. A marker beyond the limit shows its
+// text runs and line breaks in document order, read only as far as the entry shows (and over at most the limit's
+// elements beyond that), so that the report stays linear in the document.
+String EntryText(TElement* E, Integer Count) {
+  TElement* const end = editor_tree::AfterSubtree(E);
+  Integer units = 0, nodes = 0;
+  TElement* x = E->NextElement();
+  for (; x && x != end; x = x->NextElement()) {
+    if (++nodes > kExactTextLimit) break;
+    if (TTextElement* t = AsTextElement(x)) units += static_cast<Integer>(t->Text.size());
+    if (units > kExactTextLimit) break;
+  }
+  if (!x || x == end) return LeadingUnits(E->GetInnerText(), Count);
+  String text;
+  nodes = 0;
+  for (x = E->NextElement(); x && x != end && text.size() <= static_cast<size_t>(Count); x = x->NextElement()) {
+    if (++nodes > 2 * kExactTextLimit) break;
+    if (x->Tag() == u"br")
+      text += u"\r\n";
+    else if (TTextElement* t = AsTextElement(x))
+      text.append(t->Text, 0, static_cast<size_t>(Count) + 1);
+  }
+  return LeadingUnits(text, Count);
+}
+
 // Every child of Parent but Marker (one of them) moved into Marker, in order, in one pass.
 void MoveContentInto(TElement* Parent, TElement* Marker) {
   std::vector<TElement*> content;
@@ -141,7 +171,7 @@ String THtEditorCore::ChangesReport() {
     entries += IsEditorTitle(title) ? title : EscapeHTML(title);
     entries += added ? u"</span><br><i class=\"fa fa-pencil-square-o\"></i> <span class=\"content\">"
                      : u"</span><br><i class=\"fa fa-scissors\"></i> <span class=\"content\">";
-    entries += EscapeHTML(LeadingUnits(e->GetInnerText(), kReportContentLength));
+    entries += EscapeHTML(EntryText(e, kReportContentLength));
     entries += u"</span></a>";
   }
   return u"<body>" + entries + u"</body>";
