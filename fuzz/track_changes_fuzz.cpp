@@ -53,6 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ht::TTestEditorHost host(ht::Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1)), 300);
   host.fTrackChanges = (o & 1) != 0;
   host.fAuthor = u"<b a=\"x\">&";
+  const ht::String before = host.Doc->Body() ? host.Doc->Body()->GetInnerHTML() : ht::String();
   CheckReport(host.ChangesReport());
   if (ht::TTableElement* t = FirstTable(host.Doc.get()); t && t->RowCount > 0) {
     // A cell-mode selection between two cells the options pick, merged or split; then a row deleted.
@@ -77,7 +78,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   host.ApplyAllChanges();
   for (ht::TElement* e = host.Doc->Body(); e; e = e->NextElement())
     if (e->HasClass(u"_added") || e->HasClass(u"_deleted")) std::abort();
-  if (o & 128) host.Undo();
+  if (o & 128) {
+    // Every step undone gives the document back as it was read.
+    while (host.CanUndo()) host.Undo();
+    if (host.Doc->Body() && host.Doc->Body()->GetInnerHTML() != before) std::abort();
+  }
   CheckReport(host.ChangesReport());
   return 0;
 }

@@ -225,7 +225,9 @@ void TStyledHTMLNode::AddClass(const String& CSSClass) {
 
 void TStyledHTMLNode::RemoveClass(const String& CSSClass) {
   if (!HasAttribute(u"class")) return;
-  const String& current = StyleClass();
+  // Read as the class list is built (UpdateClassHashes): control characters around the whole value are no part of
+  // a name, so a class HasClass finds is one this removes.
+  const String current = Trim(StyleClass());
   std::vector<String> classes;
   size_t i = 0;
   while (i < current.size()) {

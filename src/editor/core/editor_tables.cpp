@@ -122,11 +122,16 @@ TElement* THtEditorCore::AddTable(Integer Cols, Integer Rows, const String& Attr
   TElement* result = AddHTMLAtCursor(html);
   TElement* table = result;
   while (table && table->Tag() != u"table") table = table->NextElement();
-  // 6. A block the table was split into is dissolved: its children take its place.
+  // 6. A block the table was split into is dissolved: its children take its place. While changes are tracked the
+  // table sits in an insertion marker (its own, or a split-off part of one the caret stood in): the marker is no
+  // such block and stays, so that the new table remains a recorded insertion; the block around the marker goes.
   TElement* body = EditorDocument() ? EditorDocument()->Body() : nullptr;
-  if (splitIn && table && table->Parent() && table->Parent() != body && body &&
-      ElementInside(table->Parent(), body) && table->Parent()->Parent()) {
-    TElement* box = table->Parent();
+  TElement* placed = table;
+  while (placed && placed->Parent() && placed->Parent() != body && placed->Parent()->HasClass(u"_added"))
+    placed = placed->Parent();
+  if (splitIn && placed && placed->Parent() && placed->Parent() != body && body &&
+      ElementInside(placed->Parent(), body) && placed->Parent()->Parent()) {
+    TElement* box = placed->Parent();
     TElement* outer = box->Parent();
     while (box->Count() > 0) outer->InsertBefore(box, AsElement(box->GetNode(0)));
     outer->DeleteChild(box);

@@ -3,6 +3,7 @@
 // travels with saved, pasted and sent documents, so whatever a name or a title holds stays text: the author is
 // escaped into the title, the title is set as an attribute value (never parsed from attribute text), and the report
 // copies a title as markup only when it has the form the editor writes itself.
+#include <memory>
 #include <vector>
 
 #include "document/document.h"
@@ -42,6 +43,36 @@ String LeadingUnits(const String& S, Integer Count) {
   size_t n = static_cast<size_t>(Count);
   if (n > 0 && S[n - 1] >= 0xD800 && S[n - 1] <= 0xDBFF) --n;
   return S.substr(0, n);
+}
+
+// A marker's text is read exactly while it holds at most this many text units and elements; the inner text of a
+// larger one costs its whole subtree at each level of the markers nested in it, which many nested markers around a
+// long text multiply into a hang.
+constexpr Integer kExactTextLimit = 4096;
+
+// What a report entry shows of E: its inner text, at most Count units of it. A marker beyond the limit shows its
+// text runs and line breaks in document order, read only as far as the entry shows (and over at most the limit's
+// elements beyond that), so that the report stays linear in the document.
+String EntryText(TElement* E, Integer Count) {
+  TElement* const end = editor_tree::AfterSubtree(E);
+  Integer units = 0, nodes = 0;
+  TElement* x = E->NextElement();
+  for (; x && x != end; x = x->NextElement()) {
+    if (++nodes > kExactTextLimit) break;
+    if (TTextElement* t = AsTextElement(x)) units += static_cast<Integer>(t->Text.size());
+    if (units > kExactTextLimit) break;
+  }
+  if (!x || x == end) return LeadingUnits(E->GetInnerText(), Count);
+  String text;
+  nodes = 0;
+  for (x = E->NextElement(); x && x != end && text.size() <= static_cast<size_t>(Count); x = x->NextElement()) {
+    if (++nodes > 2 * kExactTextLimit) break;
+    if (x->Tag() == u"br")
+      text += u"\r\n";
+    else if (TTextElement* t = AsTextElement(x))
+      text.append(t->Text, 0, static_cast<size_t>(Count) + 1);
+  }
+  return LeadingUnits(text, Count);
 }
 
 // Every child of Parent but Marker (one of them) moved into Marker, in order, in one pass.
@@ -140,7 +171,7 @@ String THtEditorCore::ChangesReport() {
     entries += IsEditorTitle(title) ? title : EscapeHTML(title);
     entries += added ? u"</span><br><i class=\"fa fa-pencil-square-o\"></i> <span class=\"content\">"
                      : u"</span><br><i class=\"fa fa-scissors\"></i> <span class=\"content\">";
-    entries += EscapeHTML(LeadingUnits(e->GetInnerText(), kReportContentLength));
+    entries += EscapeHTML(EntryText(e, kReportContentLength));
     entries += u"</span></a>";
   }
   return u"<body>" + entries + u"</body>";
@@ -166,15 +197,36 @@ void THtEditorCore::ApplyAllChanges() {
   DocChanged(body, eopOther, true);
   for (TElement* e : added) e->RemoveClass(u"_added");
   // Rows leave through their table, last first, so that the row indexes of those still to go hold and the row
-  // spans reaching into a removed row shrink.
+  // spans reaching into a removed row shrink. Rows of one table that follow each other share one batch: the table
+  // is restyled once for all of them, not once per row.
+  std::unique_ptr<TTableEditBatch> batch;
+  TTableElement* batchTable = nullptr;
   for (auto it = deleted.rbegin(); it != deleted.rend(); ++it) {
     TElement* e = *it;
     MoveCaretOutOf(e);
-    if (auto* row = dynamic_cast<TTableRow*>(e); row && row->Table && row->Table->Row(row->Row) == row)
-      row->Table->DeleteRow(row->Row);
-    else if (e->Parent())
-      e->Parent()->DeleteChild(e);
+    auto* row = dynamic_cast<TTableRow*>(e);
+    TTableElement* table = row && row->Table && row->Table->Row(row->Row) == row ? row->Table : nullptr;
+    if (table != batchTable) {
+      batch.reset();
+      batchTable = nullptr;
+    }
+    if (!table) {
+      if (e->Parent()) e->Parent()->DeleteChild(e);
+      continue;
+    }
+    if (!batch) {
+      batch = std::make_unique<TTableEditBatch>(table);
+      batchTable = table;
+    }
+    const Boolean lastRow = table->RowCount == 1;
+    table->DeleteRow(row->Row);
+    if (lastRow) {
+      // The table went with its last row.
+      batch.reset();
+      batchTable = nullptr;
+    }
   }
+  batch.reset();
   Refresh(true);
 }
 

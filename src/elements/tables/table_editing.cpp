@@ -101,6 +101,23 @@ class TEditScope {
   int FUncaught;
 };
 
+}  // namespace
+
+struct TTableEditBatch::TState {
+  explicit TState(TTableElement* Table) : Scope(Table), Uncaught(std::uncaught_exceptions()) {}
+  TEditScope Scope;
+  int Uncaught;
+};
+
+TTableEditBatch::TTableEditBatch(TTableElement* Table) : fState(std::make_unique<TState>(Table)) {}
+
+TTableEditBatch::~TTableEditBatch() {
+  // Ended by an exception, the scope leaves the document to its next pass instead.
+  if (std::uncaught_exceptions() <= fState->Uncaught) fState->Scope.Done(nullptr, false, false, false, false);
+}
+
+namespace {
+
 // ---- Small tree helpers -------------------------------------------------------------------------------------------
 
 TDisplayStyle DisplayOf(const TElement* E) { return E && E->BaseStyle() ? E->BaseStyle()->Display() : dsInline; }

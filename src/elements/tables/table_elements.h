@@ -294,6 +294,21 @@ class TTableRow : public TElement {
 
 // What the last layout of a cell by its row left, so that a pass finding the cell unchanged (no style, content or
 // child edit since, no box step, the same width, container and view) keeps its lines and only moves it.
+// Table operations made while a batch lives are nested in it: what they ask of the document (a grid rebuilt,
+// indexes, styles, layout) is done once when the batch ends, instead of after each of them. Rows deleted one by one
+// from a long table then restyle it once, not once per row. A batch holds edits of one table at a time.
+class TTableEditBatch {
+ public:
+  explicit TTableEditBatch(TTableElement* Table);
+  ~TTableEditBatch();
+  TTableEditBatch(const TTableEditBatch&) = delete;
+  TTableEditBatch& operator=(const TTableEditBatch&) = delete;
+
+ private:
+  struct TState;
+  std::unique_ptr<TState> fState;
+};
+
 struct TCellLayoutKeep {
   Boolean Valid = false;
   // Inputs ...

@@ -44,13 +44,24 @@ struct TTempFile {
   }
 };
 
+// The bytes of the target's name a temporary name starts with; the rest of it (".", ".tmp", the process and a
+// counter) stays far below the longest name a folder holds.
+constexpr size_t kTempNameStart = 200;
+
 // A new file beside Target, made exclusively so that nothing else's file is ever taken over; created with mode 0666
 // so that the process's file-creation mask applies as it would to the target itself.
 void CreateBeside(const std::string& Target, const String& FileName, TTempFile& Temp) {
   static std::atomic<unsigned> counter{0};
   const size_t slash = Target.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : Target.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? Target : Target.substr(slash + 1);
+  // The temporary name carries at most the start of the target's (cut between UTF-8 characters), so that it fits in
+  // a folder entry however long the target's name is.
+  std::string name = slash == std::string::npos ? Target : Target.substr(slash + 1);
+  if (name.size() > kTempNameStart) {
+    size_t cut = kTempNameStart;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name.resize(cut);
+  }
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string path = folder + "." + name + ".tmp" + std::to_string(::getpid()) + "-" +
                        std::to_string(counter.fetch_add(1, std::memory_order_relaxed));
