@@ -91,6 +91,8 @@ class THtCanvasDXMeta : public THtCanvasMeta {
   // 62: hcfCacheTextWidth, hcfScaleCanvasDrawing, hcfSupportsTextLayouts, hcfSupportsSimpleLayouts, hcfFullRepaint.
   THtCanvasFlags GetFlags() const override;
   THtFontClass FontClass() const override;
+  // THtMetaCanvasDX (d2d_pages.h).
+  THtCanvasClass PrintCanvasClass() const override;
   THtFontCollection* SharedFontCollection() const override;
   std::unique_ptr<THtFontCollection> CreateFontCollection() const override;
   // The installed families of the font configuration, each once, in its order.
