@@ -10,6 +10,8 @@
 
 int main(int argc, char** argv) {
   setenv("FONTCONFIG_FILE", TAMBERLOOK_FONTS_CONF, 1);
+  // Benchmarks name the canvas they measure; what they leave to the default stays on the GDI+ canvas.
+  setenv("TAMBERLOOK_CANVAS", "gp", 1);
   ht::BackendsStartup();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

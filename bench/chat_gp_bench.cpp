@@ -6,12 +6,14 @@
 //   - a full repaint of an 800 x 600 view in the middle of the conversation (goal: under 8 ms).
 // Each reports its phases as counters (milliseconds per iteration) so that the slow part shows. The load and the
 // repaint also run on the GDI canvas in the same run (second argument 2), which is to stay within 1.25 times the
-// GDI+ canvas's time.
+// GDI+ canvas's time, and on the Direct2D canvas (second argument 3): the load within 1.5 times, the repaint within
+// twice the GDI+ canvas's time.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <memory>
 
+#include "backends/d2d_canvas.h"
 #include "backends/gdi_canvas.h"
 #include "backends/gp_bitmap.h"
 #include "backends/gp_canvas.h"
@@ -63,10 +65,11 @@ double Millis(TClock::duration d) { return std::chrono::duration<double, std::mi
 benchmark::Counter PerIteration(double TotalMs) { return benchmark::Counter(TotalMs, benchmark::Counter::kAvgIterations); }
 
 // The canvas by the second argument: 0 the GDI+ canvas, 1 the test canvas (which measures and draws nothing, so that
-// the difference is what the GDI+ canvas adds), 2 the GDI canvas.
+// the difference is what the GDI+ canvas adds), 2 the GDI canvas, 3 the Direct2D canvas.
 ht::THtCanvasClass CanvasOf(int64_t Which) {
   if (Which == 1) return ht::THtTestCanvas::ClassRef();
   if (Which == 2) return ht::THtCanvasGDI::ClassRef();
+  if (Which == 3) return ht::THtCanvasDX::ClassRef();
   return ht::THtCanvasGP::ClassRef();
 }
 
@@ -109,6 +112,7 @@ BENCHMARK(BM_GPChatLoadLayoutFirstPaint)
     ->Args({1000, 1})
     ->Args({10000, 1})
     ->Args({1000, 2})
+    ->Args({1000, 3})
     ->Unit(benchmark::kMillisecond);
 
 // As the chat form sends a message: AddHTML to the body, RecalcStyles and Recalc, then the view at the bottom.
@@ -159,7 +163,12 @@ void BM_GPChatRepaintView(benchmark::State& State) {
   for (auto _ : State) window.Paint(*doc, middle);
   State.counters["back_buffer"] = doc->B ? 1 : 0;
 }
-BENCHMARK(BM_GPChatRepaintView)->Args({1000, 0})->Args({10000, 0})->Args({1000, 2})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GPChatRepaintView)
+    ->Args({1000, 0})
+    ->Args({10000, 0})
+    ->Args({1000, 2})
+    ->Args({1000, 3})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

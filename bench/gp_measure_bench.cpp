@@ -3,7 +3,8 @@
 // the font keeps the widths of words it measured),
 // a PangoLayout per word (the usual way to measure text with pango), and bare pango_shape on an analysis made once
 // (the shaping alone, the floor any measuring through pango stands on). The GDI canvas's MeasureString runs beside the
-// GDI+ one (second argument 1) and is to measure at least as many words per second.
+// GDI+ one (second argument 1) and is to measure at least as many words per second; the Direct2D canvas's (second
+// argument 2: a one-line text layout per run, unrounded advances) at least half as many.
 #include <benchmark/benchmark.h>
 #include <pango/pangocairo.h>
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "backends/backends_startup.h"
+#include "backends/d2d_canvas.h"
 #include "backends/gdi_canvas.h"
 #include "backends/gp_canvas.h"
 #include "backends/gp_fonts.h"
@@ -39,8 +41,10 @@ const std::vector<std::string>& Words() {
 void BM_MeasureString(benchmark::State& state) {
   std::vector<std::u16string> words;
   for (const auto& w : Words()) words.push_back(ht::Utf8ToUtf16(w));
-  const ht::THtCanvasClass cls = state.range(1) ? static_cast<ht::THtCanvasClass>(ht::THtCanvasGDI::ClassRef())
-                                                : ht::THtCanvasGP::ClassRef();
+  const ht::THtCanvasClass cls =
+      state.range(1) == 2   ? static_cast<ht::THtCanvasClass>(ht::THtCanvasDX::ClassRef())
+      : state.range(1) == 1 ? static_cast<ht::THtCanvasClass>(ht::THtCanvasGDI::ClassRef())
+                            : ht::THtCanvasGP::ClassRef();
   auto collection = cls->CreateFontCollection();
   ht::THtFont* font = collection->GetFont(u"Arial", 16, {});
   const ht::THtTextStyle& style = ht::DefaultTextStyle();
@@ -53,7 +57,14 @@ void BM_MeasureString(benchmark::State& state) {
   benchmark::DoNotOptimize(total);
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(words.size()));
 }
-BENCHMARK(BM_MeasureString)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeasureString)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, 2})
+    ->Args({1, 2})
+    ->Unit(benchmark::kMillisecond);
 
 // The shaping behind MeasureString alone, every word every time.
 void BM_MeasureStringShaped(benchmark::State& state) {

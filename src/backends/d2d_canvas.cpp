@@ -305,6 +305,11 @@ void THtCanvasDX::EndScene() {
     FSwapChain1->Present1(params);
   else if (FSwapChain)
     FSwapChain->Present();
+  // The window shows what the scene's target holds (a window's drawing target on this platform): the presented
+  // picture goes there, over the viewport.
+  if (gfx::TGfxPresenter* p = Presenter(); p && Scene.Window != 0)
+    if (gfx::TGfxSurface* shown = SurfaceOf(FCanvas); shown && shown != &p->BackBuffer())
+      shown->CopyFrom(p->WindowPicture(), p->WindowPicture().Bounds(), Scene.ViewPort.Left, Scene.ViewPort.Top);
 
   StateStack.clear();
   if (result == gfx::gdrRecreateTarget) FContext = nullptr;

@@ -3,7 +3,8 @@
 //
 // Two modes. Window mode (the scene names a Window): the target draws into the back buffer of a presenter made for
 // the window (a swap chain of the interface this back-end was written for), and EndScene presents it whole, or, when
-// the scene scrolled, as the previous picture moved by the scroll plus the update rectangles. DC mode (no Window):
+// the scene scrolled, as the previous picture moved by the scroll plus the update rectangles; the window's picture
+// is then copied onto the scene's canvas, the window's drawing target, which the window shows. DC mode (no Window):
 // the target is bound to the scene's canvas or bitmap over the viewport, with the clip rectangle's origin as a bind
 // translation applied after the current matrix.
 //
@@ -91,6 +92,8 @@ class THtCanvasDXMeta : public THtCanvasMeta {
   // 62: hcfCacheTextWidth, hcfScaleCanvasDrawing, hcfSupportsTextLayouts, hcfSupportsSimpleLayouts, hcfFullRepaint.
   THtCanvasFlags GetFlags() const override;
   THtFontClass FontClass() const override;
+  // THtMetaCanvasDX (d2d_pages.h).
+  THtCanvasClass PrintCanvasClass() const override;
   THtFontCollection* SharedFontCollection() const override;
   std::unique_ptr<THtFontCollection> CreateFontCollection() const override;
   // The installed families of the font configuration, each once, in its order.

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "backends/classic_controls.h"
+#include "backends/d2d_image.h"
 #include "backends/gdi_canvas.h"
 #include "backends/gdi_image.h"
 #include "backends/gdi_objects.h"
@@ -41,6 +42,13 @@ const gfx::TGfxSurface* PicturePixels(THtImage* Image, Boolean& Blend) {
     return gdi->Bitmap();
   }
   if (auto* gp = Is<THtImageGP>(Image) ? static_cast<THtImageGP*>(Image) : nullptr) return gp->ActiveSurface();
+  // A Direct2D picture (a Direct2D document printed on this canvas): the frame it shows.
+  if (auto* dx = Is<THtImageDX>(Image) ? static_cast<THtImageDX*>(Image) : nullptr) {
+    const gfx::TGfxBitmap* shown = dx->ComposedPicture() ? dx->ComposedPicture() : dx->Picture();
+    if (!shown) return nullptr;
+    Blend = !shown->IgnoreAlpha;
+    return &shown->Pixels;
+  }
   return nullptr;
 }
 

@@ -44,7 +44,12 @@ THtBytes THtPageGDI::AsMetaFileBytes() { return THtPage::AsMetaFileBytes(); }
 // ---- Printing -------------------------------------------------------------------------------------------------------
 
 Boolean THtMetaCanvasGDI::Print(TObject* PrintDialog, const String& Title) {
-  const Integer count = PrintOrder.empty() ? PageCount() : Integer(PrintOrder.size());
+  return PrintPagesOnGDI(*this, PrintDialog, Title);
+}
+
+Boolean PrintPagesOnGDI(THtMetaCanvas& Canvas, TObject* PrintDialog, const String& Title) {
+  const std::vector<Integer>& PrintOrder = Canvas.PrintOrder;
+  const Integer count = PrintOrder.empty() ? Canvas.PageCount() : Integer(PrintOrder.size());
   Integer first, last;
   if (!ChoosePrintRange(PrintDialog, count, first, last)) return false;
   auto* dialog = PrintDialog ? As<TPrintDialog>(PrintDialog) : nullptr;
@@ -53,17 +58,17 @@ Boolean THtMetaCanvasGDI::Print(TObject* PrintDialog, const String& Title) {
   std::vector<THtPageMeta*> pages;
   for (Integer position = first; position <= last; ++position) {
     const Integer index = PrintOrder.empty() ? position - 1 : PrintOrder[size_t(position - 1)];
-    if (index < 0 || index >= PageCount()) continue;  // an entry that names no page
-    auto* page = dynamic_cast<THtPageMeta*>(GetPage(index));
+    if (index < 0 || index >= Canvas.PageCount()) continue;  // an entry that names no page
+    auto* page = dynamic_cast<THtPageMeta*>(Canvas.GetPage(index));
     if (page && !page->Disabled) pages.push_back(page);
   }
   if (pages.empty()) return false;
 
   // The replay canvases draw with the document's web fonts, in a collection of the print's own.
   std::unique_ptr<THtFontCollection> fonts;
-  if (FontCollection()) {
+  if (Canvas.FontCollection()) {
     fonts = THtCanvasGDI::ClassRef()->CreateFontCollection();
-    fonts->AssignCustomFonts(*FontCollection());
+    fonts->AssignCustomFonts(*Canvas.FontCollection());
   }
 
   TPrinter printer;

@@ -53,4 +53,8 @@ class THtMetaCanvasGDI : public THtMetaCanvas {
   Boolean Print(TObject* PrintDialog, const String& Title) override;
 };
 
+// The printing of THtMetaCanvasGDI.Print for any recording canvas: its pages replayed on THtCanvasGDI in plain GDI
+// and print mode, with the canvas's web fonts, over the platform printer.
+Boolean PrintPagesOnGDI(THtMetaCanvas& Canvas, TObject* PrintDialog, const String& Title);
+
 }  // namespace ht

@@ -11,6 +11,8 @@ namespace {
 // The modules the program starts, in its order; text is measured with the project's fonts.
 void StartAppLayers() {
   setenv("FONTCONFIG_FILE", TAMBERLOOK_FONTS_CONF, 1);
+  // The chat's tests draw and measure on the GDI+ canvas.
+  setenv("TAMBERLOOK_CANVAS", "gp", 1);
   ht::BackendsStartup();
   ht::ElementsStartup();
   ht::EditToolsStartup();

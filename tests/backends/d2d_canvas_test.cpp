@@ -1,4 +1,5 @@
 #include "backends/d2d_canvas.h"
+#include "backends/d2d_pages.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,12 @@ TEST_F(TD2DCanvasTest, ClassAnswers) {
   EXPECT_EQ(THtCanvasDX::ClassRef()->ImageClass(), THtImageDX::ClassRef());
   EXPECT_EQ(THtCanvasDX::ClassRef()->BitmapClass(), THtBitmapDX::ClassRef());
   EXPECT_THROW(Canvas->Print(nullptr, u"x"), Exception);
+  // Print documents record on the back-end's recording canvas: its pages, fonts and pictures.
+  const THtCanvasClass print = THtCanvasDX::ClassRef()->PrintCanvasClass();
+  EXPECT_EQ(print, THtMetaCanvasDX::ClassRef());
+  EXPECT_EQ(print->PageClass(), THtPageDX::ClassRef());
+  EXPECT_EQ(print->FontClass(), THtFontDX::ClassRef());
+  EXPECT_EQ(print->ImageClass(), THtImageDX::ClassRef());
   TObject notAList;
   EXPECT_THROW(THtCanvasDX::ClassRef()->ImageListItemtoBytes(&notAList, 0), EInvalidCast);
   TStringList fonts;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "backends/d2d_canvas.h"
 #include "backends/gdi_canvas.h"
 #include "backends/gp_canvas.h"
 #include "backends/gp_objects.h"
@@ -146,8 +147,10 @@ TEST_F(TGPPrintTest, APageRangeAndCopiesChooseWhatIsPrinted) {
 }
 
 TEST_F(TGPPrintTest, RecordedPagesPrintInPrintOrderWithoutDisabledPages) {
-  // The GDI+ and the GDI back-ends' print canvases alike; the GDI one replays each page in plain GDI.
-  for (const THtCanvasClass Class : {THtCanvasClass(THtCanvasGP::ClassRef()), THtCanvasClass(THtCanvasGDI::ClassRef())}) {
+  // The GDI+, GDI and Direct2D back-ends' print canvases alike; the GDI and Direct2D ones replay each page in plain
+  // GDI.
+  for (const THtCanvasClass Class : {THtCanvasClass(THtCanvasGP::ClassRef()), THtCanvasClass(THtCanvasGDI::ClassRef()),
+                                     THtCanvasClass(THtCanvasDX::ClassRef())}) {
     SCOPED_TRACE(Utf16ToUtf8(Class->ClassName()));
     auto Meta = Class->PrintCanvasClass()->CreateCanvas();
     auto& Recorder = *As<THtMetaCanvas>(Meta.get());

@@ -8,6 +8,7 @@ place: "Office" in DejaVu Sans shapes into four glyphs (the ffi ligature), order
 image: PNG, BMP (upright) and a two-frame GIF written here decode to what was written; a PNG that claims
 100000 x 100000 pixels and an undecodable file end with exit status 1 at once.
 paint: a two-line script drawn by the GDI+ canvas gives the colours it asked for on white.
+backends: the default canvas class by the start-up's rule and the TAMBERLOOK_CANVAS setting.
 
 Usage: htcli_backends_test.py HTCLI FONTS_CONF
 """
@@ -286,6 +287,34 @@ with tempfile.TemporaryDirectory() as tmp:
     proc = run(["paint", page, "--width", "200"])
     if proc.returncode != 0 or b'DrawString "hello"' not in proc.stdout:
         fail("paint FILE.html: %r" % proc.stdout)
+
+# backends: the default canvas class the start-up chose. Direct2D comes up here and becomes the default, except in
+# a library host; TAMBERLOOK_CANVAS names another, and a value it does not know is reported and ignored.
+BACKENDS_CASES = [
+    ([], None, "THtCanvasDX"),
+    (["--library"], None, "THtCanvasGP"),
+    ([], "gp", "THtCanvasGP"),
+    ([], "gdi", "THtCanvasGDI"),
+    (["--library"], "d2d", "THtCanvasDX"),
+    ([], "", "THtCanvasDX"),
+    ([], "metal", "THtCanvasDX"),
+    (["--library"], "metal", "THtCanvasGP"),
+]
+for extra, setting, expected in BACKENDS_CASES:
+    env = dict(ENV)
+    env.pop("TAMBERLOOK_CANVAS", None)
+    if setting is not None:
+        env["TAMBERLOOK_CANVAS"] = setting
+    proc = subprocess.run([HTCLI, "backends"] + extra, capture_output=True, timeout=60, env=env)
+    out, err = proc.stdout.decode(), proc.stderr.decode(errors="replace")
+    want = "default %s\ngdi THtCanvasGDI\n" % expected
+    if proc.returncode != 0 or out != want:
+        fail("backends %s with TAMBERLOOK_CANVAS=%r: exit %d, %r (%s)" % (extra, setting, proc.returncode, out, err))
+    refused = setting not in (None, "", "gp", "gdi", "d2d")
+    if refused != ("TAMBERLOOK_CANVAS" in err):
+        fail("backends with TAMBERLOOK_CANVAS=%r: stderr %r" % (setting, err))
+if run(["backends", "--dll"], expect_ok=False).returncode == 0:
+    fail("backends took an unknown option")
 
 print("%d failed" % len(failures) if failures else "htcli font, place, image and paint: all checks passed")
 sys.exit(1 if failures else 0)

@@ -3,8 +3,8 @@
 
 measure: every run measures the same on both canvases (a 200-character run included), as wide as drawing places it.
 image --canvas gdi: the first frame of a picture, one frame, never animated; exit 1 for bytes that are no picture.
-render --canvas gdi: a page of fixed-size blocks, a rounded box and a picture against the same page on the GDI+
-canvas: the same boxes, the same pixels where the picture is uniform, the text's ink inside its line boxes, and with
+render --canvas gdi (and d2d, the Direct2D canvas): a page of fixed-size blocks, a rounded box and a picture against
+the same page on the GDI+ canvas: the same boxes, the same pixels where the picture is uniform, the text's ink inside its line boxes, and with
 --no-gdip a rounded corner of pure colours only.
 
 Usage: htcli_gdi_render_test.py HTCLI FONTS_CONF DATA_DIR
@@ -79,26 +79,28 @@ try:
 line inside its box</p>
 </body></html>""")
     pictures, boxes = {}, {}
-    for canvas, extra in (("gp", []), ("gdi", []), ("plain", ["--no-gdip"])):
+    for canvas, extra in (("gp", []), ("gdi", []), ("plain", ["--no-gdip"]), ("d2d", [])):
         name = os.path.join(tmp, canvas + ".png")
         boxes[canvas] = run("render", page, name, "--width", "400", "--boxes", "--canvas",
-                            "gp" if canvas == "gp" else "gdi", *extra)
+                            "gdi" if canvas == "plain" else canvas, *extra)
         pictures[canvas] = read_png_rgba(open(name, "rb").read())
-    if boxes["gp"] != boxes["gdi"] or boxes["gdi"] != boxes["plain"] or "#a 0 0 210 50" not in boxes["gp"]:
-        failures.append("boxes differ: %r / %r / %r" % (boxes["gp"], boxes["gdi"], boxes["plain"]))
+    if any(boxes[c] != boxes["gp"] for c in ("gdi", "plain", "d2d")) or "#a 0 0 210 50" not in boxes["gp"]:
+        failures.append("boxes differ: %r" % boxes)
     box = {line.split()[0][1:]: tuple(int(v) for v in line.split()[1:]) for line in boxes["gp"].splitlines()}
     # Uniform places: borders, backgrounds, the straight part of the rounded box, the picture at its own size.
     for x, y in [(2, 2), (100, 2), (100, 25), (207, 47), (150, 85), (20, 85), (100, 170), (5, 160), (380, 10)]:
-        for canvas in ("gdi", "plain"):
+        for canvas in ("gdi", "plain", "d2d"):
             if pictures[canvas][y][x] != pictures["gp"][y][x]:
                 failures.append("pixel (%d, %d) on %s: %r, gp %r" % (x, y, canvas, pictures[canvas][y][x],
                                                                      pictures["gp"][y][x]))
     # The text's ink lies inside its box, and there is some.
     left, top, right, bottom = box["d"]
-    ink = [(x, y) for y, row in enumerate(pictures["gdi"]) for x, p in enumerate(row)
-           if y >= box["c"][3] and p[:3] != (255, 255, 255)]
-    if not ink or any(not (left <= x < right and top <= y < bottom) for x, y in ink):
-        failures.append("text ink outside %r: %r" % (box["d"], [p for p in ink if not left <= p[0] < right][:5]))
+    for canvas in ("gdi", "d2d"):
+        ink = [(x, y) for y, row in enumerate(pictures[canvas]) for x, p in enumerate(row)
+               if y >= box["c"][3] and p[:3] != (255, 255, 255)]
+        if not ink or any(not (left <= x < right and top <= y < bottom) for x, y in ink):
+            failures.append("%s: text ink outside %r: %r" % (canvas, box["d"],
+                                                              [p for p in ink if not left <= p[0] < right][:5]))
     # Plain GDI draws the rounded corners without blending: each pixel is the box's green or the white behind it.
     corner = [pictures["plain"][y][x] for y in range(60, 75) for x in range(0, 15)]
     if any(p not in ((0, 255, 0, 255), (255, 255, 255, 255)) for p in corner):

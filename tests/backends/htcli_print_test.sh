@@ -2,7 +2,7 @@
 # htcli print on a display: a document printed into a PDF through the print dialog's file output. Each page keeps
 # its own size and orientation in one file, its text is drawn (poppler draws and reads it back), and a page range
 # and copies choose what is printed.
-# With CANVAS (gp or gdi) the documents are shown and printed on that canvas. Pictures and web fonts reach the
+# With CANVAS (gp, gdi or d2d) the documents are shown and printed on that canvas. Pictures and web fonts reach the
 # PDF, and a gradient runs the way CSS says.
 # Usage: htcli_print_test.sh HTCLI FONTS_CONF [CANVAS]
 set -euo pipefail

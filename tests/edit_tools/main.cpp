@@ -1,3 +1,5 @@
+#include <cstdlib>
+
 #include "edit_tools/edit_tools_startup.h"
 #include "backends/backends_startup.h"
 #include "elements/elements_startup.h"
@@ -11,6 +13,8 @@ void Start() {
   ht::EditToolsStartup();
   // The toolbars' tests drive an editor.
   ht::ElementsStartup();
+  // The toolbars' editors draw and measure on the GDI+ canvas.
+  setenv("TAMBERLOOK_CANVAS", "gp", 1);
   ht::BackendsStartup();
 }
 void Stop() {

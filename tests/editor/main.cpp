@@ -9,6 +9,8 @@ namespace {
 // project's fonts, never the machine's.
 void StartEditorLayers() {
   setenv("FONTCONFIG_FILE", TAMBERLOOK_FONTS_CONF, 1);
+  // The editor's tests draw and measure on the GDI+ canvas.
+  setenv("TAMBERLOOK_CANVAS", "gp", 1);
   ht::ElementsStartup();
   ht::BackendsStartup();
 }

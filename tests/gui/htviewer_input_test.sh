@@ -4,12 +4,14 @@
 # SCALE"), the window then shows the rows of "htcli render" at that offset, and a double / triple click with Ctrl+C
 # put the word / the paragraph on the clipboard. Exits 77 (skipped) when xdotool is missing, or when there is
 # neither a display nor Xvfb.
-# Usage: htviewer_input_test.sh HTVIEWER HTCLI SCREEN_COMPARE FONTS_CONF
+# With CANVAS (gp, the default, or d2d) the viewer and the renderer both draw with that back-end.
+# Usage: htviewer_input_test.sh HTVIEWER HTCLI SCREEN_COMPARE FONTS_CONF [CANVAS]
 set -euo pipefail
 htviewer=$1
 htcli=$2
 screen_compare=$3
 fonts_conf=$4
+canvas=${5:-gp}
 command -v xdotool >/dev/null || { echo "xdotool is not installed: skipped"; exit 77; }
 [ -n "${DISPLAY:-}" ] || command -v Xvfb >/dev/null || { echo "no display and no Xvfb: skipped"; exit 77; }
 
@@ -60,7 +62,8 @@ export XDG_DATA_HOME="$dir/data" GTK_THEME=Adwaita NO_AT_BRIDGE=1 FONTCONFIG_FIL
 } >"$dir/page.html"
 
 : >"$dir/log"
-"$htviewer" "$dir/page.html" --size 400x300 --bars none --selection --log >"$dir/log" 2>"$dir/viewer.err" &
+"$htviewer" "$dir/page.html" --size 400x300 --bars none --selection --log --canvas "$canvas" >"$dir/log" \
+  2>"$dir/viewer.err" &
 viewer_pid=$!
 
 lines() { wc -l <"$dir/log"; }
@@ -97,7 +100,8 @@ read -r _ cx cy cw ch <<<"$ready"
 wait_line 0 'view 0 0 100' >/dev/null
 
 # The whole document as the offscreen renderer draws it at the client's width, and where the first block lies.
-"$htcli" render "$dir/page.html" "$dir/rendered.png" --width "$cw" --boxes >"$dir/boxes" || fail "htcli render"
+"$htcli" render "$dir/page.html" "$dir/rendered.png" --width "$cw" --boxes --canvas "$canvas" >"$dir/boxes" ||
+  fail "htcli render"
 read -r _ dl dt _ db < <(grep '^#d1 ' "$dir/boxes") || fail "no box for the first block"
 max_offset=$((2000 - ch))
 

@@ -430,16 +430,53 @@ int PaintCommand(const Args& args) {
   return 0;
 }
 
+const char* const kBackendsUsage = "backends [--library]";
+
+// backends: the canvas classes the back-ends' start-up chose, as a program gets them: "default CLASS" (the process
+// default, which TAMBERLOOK_CANVAS may name) and "gdi CLASS" (the class print replays use); --library starts them
+// as a host running inside another program does.
+int BackendsCommand(const Args& args) {
+  RequireArgs(args, 0, 1, kBackendsUsage);
+  if (args.size() == 1 && args[0] != "--library") throw UsageError(std::string("usage: htcli ") + kBackendsUsage);
+  ht::HtIsLibrary = args.size() == 1;
+  BackendsUse backends(true);
+  auto name = [](ht::THtCanvasClass C) { return C ? ht::Utf16ToUtf8(C->ClassName()) : std::string("none"); };
+  std::printf("default %s\ngdi %s\n", name(ht::HtDefaultCanvasClass).c_str(), name(ht::HtGDICanvasClass).c_str());
+  return 0;
+}
+
 HTCLI_COMMAND("font", kFontUsage, FontCommand);
 HTCLI_COMMAND("place", kPlaceUsage, PlaceCommand);
 HTCLI_COMMAND("image", kImageUsage, ImageCommand);
 HTCLI_COMMAND("measure", kMeasureUsage, MeasureCommand);
 HTCLI_COMMAND("paint", kPaintUsage, PaintCommand);
+HTCLI_COMMAND("backends", kBackendsUsage, BackendsCommand);
 
 }  // namespace
 
-BackendsUse::BackendsUse() { ht::BackendsStartup(); }
-BackendsUse::~BackendsUse() { ht::BackendsShutdown(); }
+const ht::THtCanvasMeta* NamedCanvasClass(const std::string& Name) {
+  if (Name == "gp") return ht::THtCanvasGP::ClassRef();
+  if (Name == "gdi") return ht::THtCanvasGDI::ClassRef();
+  if (Name == "d2d") {
+    if (!ht::THtCanvasDX::IsDirectXSupported()) throw std::runtime_error("the Direct2D canvas is not available");
+    return ht::THtCanvasDX::ClassRef();
+  }
+  if (Name == "default") return ht::HtDefaultCanvasClass ? ht::HtDefaultCanvasClass : ht::THtCanvasGP::ClassRef();
+  return nullptr;
+}
+
+BackendsUse::BackendsUse(bool KeepChoice) {
+  ht::BackendsStartup();
+  if (KeepChoice) return;
+  FSavedDefault = ht::HtDefaultCanvasClass;
+  FReplaced = true;
+  ht::HtDefaultCanvasClass = ht::THtCanvasGP::ClassRef();
+}
+
+BackendsUse::~BackendsUse() {
+  if (FReplaced) ht::HtDefaultCanvasClass = FSavedDefault;
+  ht::BackendsShutdown();
+}
 
 void WritePictureGP(int W, int H, bool White, const std::function<void(ht::THtCanvas&)>& Draw, const std::string& Out) {
   // The picture outlives the canvas, whose destructor still gives the picture's drawing target its state back.

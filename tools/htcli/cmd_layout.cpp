@@ -28,7 +28,7 @@ namespace htcli {
 namespace {
 
 constexpr const char* kLayoutUsage =
-    "layout FILE.html [--width N] [--height N] [--canvas test|gp|gdi] | layout --bench N";
+    "layout FILE.html [--width N] [--height N] [--canvas test|gp|gdi|d2d|default] | layout --bench N";
 
 std::string Bar(const ht::TScrollBarValues& V, ht::Boolean Visible) {
   return std::to_string(V.Max) + "/" + std::to_string(V.PageSize) + "/" + std::to_string(V.LargeChange) + "/" +
@@ -51,26 +51,23 @@ void AppendElement(std::string& out, ht::THtDocument* doc, ht::TElement* e, size
 
 int Layout(const std::vector<std::string>& args) {
   if (args.size() == 2 && args[0] == "--bench") return 0;  // handled by Bench
-  // "--canvas gp" measures text with the GDI+ back-end's fonts; "--canvas test" (the default) with the test canvas.
+  // "--canvas gp" measures text with the GDI+ back-end's fonts (gdi, d2d: those back-ends'; default: the class the
+  // back-ends' start-up chose); "--canvas test" (the default) with the test canvas.
   Args sizeArgs;
-  bool gp = false, gdi = false;
+  std::string canvas = "test";
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] != "--canvas") {
       sizeArgs.push_back(args[i]);
       continue;
     }
-    const std::string canvas = i + 1 < args.size() ? args[++i] : "";
-    if (canvas != "gp" && canvas != "gdi" && canvas != "test")
+    canvas = i + 1 < args.size() ? args[++i] : "";
+    if (canvas != "gp" && canvas != "gdi" && canvas != "d2d" && canvas != "default" && canvas != "test")
       throw UsageError("unknown canvas '" + canvas + "'; usage: htcli " + kLayoutUsage);
-    gp = canvas == "gp";
-    gdi = canvas == "gdi";
   }
   LayoutLayerUse layers;
   std::optional<BackendsUse> backends;
-  if (gp || gdi) backends.emplace();
-  const ht::THtCanvasMeta* canvasClass = nullptr;
-  if (gp) canvasClass = ht::THtCanvasGP::ClassRef();
-  if (gdi) canvasClass = ht::THtCanvasGDI::ClassRef();
+  if (canvas != "test") backends.emplace(canvas == "default");
+  const ht::THtCanvasMeta* canvasClass = canvas != "test" ? NamedCanvasClass(canvas) : nullptr;
   std::unique_ptr<ht::THtDocument> doc =
       LaidOutDocument(sizeArgs, kLayoutUsage, true, HeadlessHost(), canvasClass);
   std::string out;

@@ -1,6 +1,6 @@
 // Paging from the shell: "pages FILE.html" lays the document out in pages for printing, on the canvas class's print
 // canvas (the test canvas: a recording canvas that measures with the test canvas; --canvas gp: the GDI+ back-end's
-// recording canvas with its fonts), and prints every recorded page with the text it holds:
+// recording canvas with its fonts; gdi, d2d, default: those back-ends' or the start-up's choice), and prints every recorded page with the text it holds:
 //   page N WMMxHMM WPXxHPX ORIENTATION margins T,R,B,L
 //     text "..."            (one per text record, in record order, as a JSON string)
 //   pages N zoom Z
@@ -27,7 +27,7 @@
 namespace htcli {
 namespace {
 
-constexpr const char* kPagesUsage = "pages FILE.html [--canvas test|gp|gdi] [--size W,H] [--fit]";
+constexpr const char* kPagesUsage = "pages FILE.html [--canvas test|gp|gdi|d2d|default] [--size W,H] [--fit]";
 
 std::string Num(double v) { return ht::Utf16ToUtf8(ht::FloatToStrDigits(v, 2)); }
 
@@ -78,17 +78,17 @@ void ParseSize(const std::string& value, ht::Single& W, ht::Single& H) {
 
 int Pages(const Args& args) {
   if (args.empty()) throw UsageError(std::string("usage: htcli ") + kPagesUsage);
-  bool gp = false, gdi = false, fit = false;
+  bool fit = false;
+  std::string canvasName = "test";
   ht::Single width = 0, height = 0;
   for (size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "--fit") {
       fit = true;
     } else if (args[i] == "--canvas" && i + 1 < args.size()) {
-      const std::string canvas = args[++i];
-      if (canvas != "gp" && canvas != "gdi" && canvas != "test")
-        throw UsageError("unknown canvas '" + canvas + "'; usage: htcli " + kPagesUsage);
-      gp = canvas == "gp";
-      gdi = canvas == "gdi";
+      canvasName = args[++i];
+      if (canvasName != "gp" && canvasName != "gdi" && canvasName != "d2d" && canvasName != "default" &&
+          canvasName != "test")
+        throw UsageError("unknown canvas '" + canvasName + "'; usage: htcli " + kPagesUsage);
     } else if (args[i] == "--size" && i + 1 < args.size()) {
       ParseSize(args[++i], width, height);
     } else {
@@ -97,11 +97,10 @@ int Pages(const Args& args) {
   }
   LayoutLayerUse layers;
   std::optional<BackendsUse> backends;
-  if (gp || gdi) backends.emplace();
+  if (canvasName != "test") backends.emplace(canvasName == "default");
   MetaReferenceUse reference(ht::THtTestCanvas::ClassRef());
-  const ht::THtCanvasMeta* printClass = ht::THtMetaCanvas::ClassRef();
-  if (gp) printClass = ht::THtCanvasGP::ClassRef()->PrintCanvasClass();
-  if (gdi) printClass = ht::THtCanvasGDI::ClassRef()->PrintCanvasClass();
+  const ht::THtCanvasMeta* printClass =
+      canvasName != "test" ? NamedCanvasClass(canvasName)->PrintCanvasClass() : ht::THtMetaCanvas::ClassRef();
   std::unique_ptr<ht::THtDocument> doc = ParsedDocument(args[0], printClass, nullptr);
   // The margins in force when the next page is asked for are those of the page before it.
   std::vector<ht::THtPageMargins> margins;

@@ -1,5 +1,5 @@
-// print FILE.html OUT.pdf [--from N --to M] [--copies N] [--canvas gp|gdi]: FILE shown on the GDI+ canvas (or the
-// GDI one), then printed as a viewer
+// print FILE.html OUT.pdf [--from N --to M] [--copies N] [--canvas gp|gdi|d2d|default]: FILE shown on the GDI+
+// canvas (or the one named; default: the back-ends' start-up choice), then printed as a viewer
 // prints it: a print document on the canvas's print canvas reads the shown document's HTML, is paged on default
 // pages and printed through the print dialog, which writes OUT.pdf (no dialog is shown). Needs a display.
 #include <memory>
@@ -17,7 +17,7 @@
 namespace htcli {
 namespace {
 
-constexpr const char* kUsage = "print FILE.html OUT.pdf [--from N --to M] [--copies N] [--canvas gp|gdi]";
+constexpr const char* kUsage = "print FILE.html OUT.pdf [--from N --to M] [--copies N] [--canvas gp|gdi|d2d|default]";
 
 [[noreturn]] void Usage(const std::string& why) { throw UsageError(why + "; usage: htcli " + kUsage); }
 
@@ -37,7 +37,7 @@ int Print(const Args& args) {
   ht::TPrintDialog dialog;
   dialog.FileName = FromUtf8(args[1]);
   bool from = false, to = false;
-  const ht::THtCanvasMeta* canvasClass = ht::THtCanvasGP::ClassRef();
+  std::string canvas = "gp";
   for (size_t i = 2; i < args.size(); ++i) {
     if (i + 1 >= args.size()) Usage(args[i] + " needs a value");
     if (args[i] == "--from") {
@@ -49,9 +49,8 @@ int Print(const Args& args) {
     } else if (args[i] == "--copies") {
       dialog.Copies = PageNumber(args[++i]);
     } else if (args[i] == "--canvas") {
-      const std::string name = args[++i];
-      if (name != "gp" && name != "gdi") Usage("unknown canvas " + name);
-      if (name == "gdi") canvasClass = ht::THtCanvasGDI::ClassRef();
+      canvas = args[++i];
+      if (canvas != "gp" && canvas != "gdi" && canvas != "d2d" && canvas != "default") Usage("unknown canvas " + canvas);
     } else {
       Usage("unknown option " + args[i]);
     }
@@ -60,7 +59,8 @@ int Print(const Args& args) {
   if (from) dialog.PrintRange = ht::prPageNums;
   LayoutLayerUse layers;
   DocumentLayer document;
-  BackendsUse backends;
+  BackendsUse backends(canvas == "default");
+  const ht::THtCanvasMeta* canvasClass = NamedCanvasClass(canvas);
   std::unique_ptr<ht::THtDocument> shown = ParsedDocument(args[0], canvasClass, HeadlessHost());
   auto printDoc = ht::Construct<ht::THtDocument>(canvasClass->PrintCanvasClass());
   printDoc->CurrentFile = shown->CurrentFile;

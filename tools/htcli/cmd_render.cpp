@@ -1,6 +1,7 @@
 // A document as pixels, from the shell: "htcli render FILE.html OUT.png [--width N] [--height N] [--boxes]" parses
-// FILE on the GDI+ canvas (--canvas gdi: the GDI canvas; --no-gdip keeps it to plain GDI), lays it out as a viewer on a white window does (white default background, 96 dpi, scale
-// 1, a headless host control) at N pixels wide (800) by the given height or, without one, the laid-out document's
+// FILE on the GDI+ canvas (--canvas gdi: the GDI canvas, --no-gdip keeping it to plain GDI; d2d: the Direct2D
+// canvas; default: the back-ends' start-up choice), lays it out as a viewer on a white window does (white default
+// background, 96 dpi, scale 1, a headless host control) at N pixels wide (800) by the given height or, without one, the laid-out document's
 // height, draws it with the document's Draw onto an off-screen bitmap of that size and writes the bitmap as PNG.
 // With --boxes it prints, for every element with an id in document order, "#id L T R B": its border box in picture
 // pixels, rounded (what "htcli layout --canvas gp" reports for the same file and size, as a border box).
@@ -73,11 +74,8 @@ int RenderCommand(const Args& args) {
   if (noGdip && !gdi) throw UsageError(std::string("--no-gdip needs --canvas gdi; usage: htcli ") + kRenderUsage);
   const ClientSize size = ClientSizeOptions(sizeArgs, kRenderUsage);
   LayoutLayerUse layers;
-  BackendsUse backends;
-  const ht::THtCanvasMeta* canvasClass = ht::THtCanvasGP::ClassRef();
-  if (gdi) canvasClass = ht::THtCanvasGDI::ClassRef();
-  if (canvas == "d2d") canvasClass = ht::THtCanvasDX::ClassRef();
-  if (canvas == "default") canvasClass = ht::HtDefaultCanvasClass;
+  BackendsUse backends(canvas == "default");
+  const ht::THtCanvasMeta* canvasClass = NamedCanvasClass(canvas);
   std::unique_ptr<ht::THtDocument> doc = ParsedDocument(args[0], canvasClass, HeadlessHost());
   // Plain GDI throughout, as a print replay draws.
   if (noGdip) ht::As<ht::THtCanvasGDI>(doc->Surface.get())->SetAllowGDIP(false);

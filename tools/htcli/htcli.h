@@ -93,12 +93,22 @@ std::unique_ptr<ht::THtDocument> ParsedDocument(const std::string& path, const h
 std::unique_ptr<ht::THtDocument> LaidOutDocument(const Args& args, const char* usage, bool WholePass,
                                                  ht::TObject* Host, const ht::THtCanvasMeta* Canvas = nullptr);
 // The graphics back-ends started for the life of a command (cmd_backends.cpp); fonts come from the fontconfig
-// configuration in force (FONTCONFIG_FILE when set).
+// configuration in force (FONTCONFIG_FILE when set). Commands draw on the GDI+ canvas unless they name another:
+// while it lives the process default canvas class is THtCanvasGP, except with KeepChoice, which keeps what the
+// back-ends' start-up chose (TAMBERLOOK_CANVAS and the rule).
+// The canvas class a command's "--canvas NAME" names: "gp", "gdi", "d2d" or "default" (the class the back-ends'
+// start-up chose: a BackendsUse with KeepChoice must be alive); null for another name. Throws when the Direct2D
+// canvas is named and cannot come up.
+const ht::THtCanvasMeta* NamedCanvasClass(const std::string& Name);
 struct BackendsUse {
-  BackendsUse();
+  explicit BackendsUse(bool KeepChoice = false);
   ~BackendsUse();
   BackendsUse(const BackendsUse&) = delete;
   BackendsUse& operator=(const BackendsUse&) = delete;
+
+ private:
+  const ht::THtCanvasMeta* FSavedDefault = nullptr;
+  bool FReplaced = false;
 };
 // The reference class of plain recording canvases (the class that measures their text, as in a recorded SVG
 // picture) set to Canvas for the life of a command, and the one before put back (cmd_pages.cpp).

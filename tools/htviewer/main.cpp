@@ -1,12 +1,14 @@
 // htviewer FILE.html [--size WxH] [--bars none|auto] [--scale N] [--autoheight] [--selection] [--links] [--log]
-//          [--web on|off]
+//          [--web on|off] [--canvas gp|gdi|d2d|default]
 //
 // One window at (0, 0) holding a viewer panel that fills it, white (so that what it shows is what
 // "htcli render FILE.html OUT.png --width W --height H" draws), showing FILE. The panel's font is the document's
 // own default family, so that unstyled text is drawn as htcli draws it. --size: the window's client size (800x600);
 // --bars: the panel's scroll bar modes (auto); --scale: the zoom in percent; --autoheight: the window follows the
 // panel's content height; --selection: mouse selection on; --links: link clicks are reported instead of followed;
-// --web: whether the document's sheets, frames and pictures may come from the web (on, the panel's default).
+// --web: whether the document's sheets, frames and pictures may come from the web (on, the panel's default);
+// --canvas: the back-end that draws it (gp, the GDI+ canvas, as htcli render draws by default; d2d draws through
+// the Direct2D canvas's window presenter; default: what the back-ends' start-up chose).
 //
 // --log prints one line per event on standard output, flushed at once:
 //   ready X Y W H             after the first paint and after a paint at a new client geometry: the client area in
@@ -18,9 +20,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "backends/backends_startup.h"
+#include "backends/d2d_canvas.h"
+#include "backends/gdi_canvas.h"
+#include "backends/gp_canvas.h"
 #include "document/document.h"
 #include "elements/elements_startup.h"
 #include "platform/rtl/threads.h"
@@ -40,11 +46,12 @@ struct TOptions {
   Integer Scale = 100;
   bool AutoHeight = false, Selection = false, Links = false, Log = false;
   bool Web = true;
+  std::string Canvas = "gp";
 };
 
 constexpr const char* kUsage =
     "usage: htviewer FILE.html [--size WxH] [--bars none|auto] [--scale N] [--autoheight] [--selection] [--links] "
-    "[--log] [--web on|off]\n";
+    "[--log] [--web on|off] [--canvas gp|gdi|d2d|default]\n";
 
 [[noreturn]] void Usage() {
   std::fputs(kUsage, stderr);
@@ -93,6 +100,9 @@ TOptions ParseOptions(int argc, char** argv) {
         o.Web = false;
       else
         Usage();
+    } else if (a == "--canvas" && hasValue) {
+      o.Canvas = argv[++i];
+      if (o.Canvas != "gp" && o.Canvas != "gdi" && o.Canvas != "d2d" && o.Canvas != "default") Usage();
     } else if (a == "--log") {
       o.Log = true;
     } else if (!a.empty() && a[0] != '-' && o.File.empty()) {
@@ -118,6 +128,16 @@ std::string Label(TElement* E) {
   return Utf16ToUtf8(E->Tag());
 }
 
+THtCanvasClass CanvasClassNamed(const std::string& Name) {
+  if (Name == "gdi") return THtCanvasGDI::ClassRef();
+  if (Name == "d2d") {
+    if (!THtCanvasDX::IsDirectXSupported()) throw std::runtime_error("the Direct2D canvas is not available");
+    return THtCanvasDX::ClassRef();
+  }
+  if (Name == "default" && HtDefaultCanvasClass) return HtDefaultCanvasClass;
+  return THtCanvasGP::ClassRef();
+}
+
 const char* ButtonName(TMouseButton B) { return B == mbLeft ? "left" : B == mbRight ? "right" : "middle"; }
 
 class TViewerWindow : public TCustomForm {
@@ -136,6 +156,7 @@ class TViewerWindow : public TCustomForm {
     P.HorizontalScrollBar = O.Bars;
     P.SetBounds(0, 0, O.Width, O.Height);
     P.SetParent(this);
+    P.SetCanvasClass(CanvasClassNamed(O.Canvas));
     if (O.Selection) P.SetEnableSelection(true);
     P.OnResize = [this](TObject*) {
       if (FOptions.AutoHeight && FPanel->Height() != Height()) SetBounds(Left(), Top(), Width(), FPanel->Height());
