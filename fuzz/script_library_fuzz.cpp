@@ -8,7 +8,8 @@
 //
 // A first byte from 0xF0 on reads the rest as a file for the library's file classes instead, in a scratch folder
 // the engine may use: 0xF0 a zip archive (listed, every entry read, everything extracted), 0xF1 an initialisation
-// file (every section and value read).
+// file (every section and value read); 0xF2 a helper method of a simple value: the next byte chooses the method,
+// then come the value and the arguments as above.
 #include <stdlib.h>
 
 #include <charconv>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/strings.h"
 #include "platform/rtl/unicode.h"
 #include "script/script_engine.h"
 #include "script/script_startup.h"
@@ -87,6 +89,40 @@ void RunFileClass(uint8_t Kind, std::string_view Bytes) {
     if (e.path().filename() != "input" && e.path().filename() != "out") __builtin_trap();
 }
 
+constexpr const char16_t* kHelpers[] = {
+    u"Compare",  u"CompareText", u"Join",     u"Format",   u"IsDelimiter", u"LastDelimiter", u"Create",
+    u"GetChars", u"IndexOfAnyUnquoted", u"Parse", u"TryParse", u"PadLeft", u"Substring", u"Split",
+    u"Exponent", u"Mantissa", u"SpecialType", u"GetBytes", u"SetBytes", u"SetWords", u"BuildUp", u"ToHexString"};
+
+void RunHelper(const uint8_t* data, size_t size) {
+  if (size < 1) return;
+  const char16_t* name = kHelpers[data[0] % (sizeof kHelpers / sizeof kHelpers[0])];
+  std::vector<ht::Variant> args;
+  std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
+  while (args.size() < 4) {
+    const size_t cut = rest.find('\x01');
+    args.push_back(Argument(rest.substr(0, cut)));
+    if (cut == std::string_view::npos) break;
+    rest.remove_prefix(cut + 1);
+  }
+  // v.Name(a1, ...), the arguments in variables (so that the storing methods have somewhere to store).
+  std::u16string program = u"result := v.";
+  program += name;
+  program += u"(";
+  for (size_t i = 1; i < args.size(); ++i) program += (i > 1 ? u", a" : u"a") + ht::IntToStr(static_cast<ht::Integer>(i));
+  program += u")";
+  ht::THtScriptParser engine(program);
+  engine.MaxSteps = 1000;
+  engine.MemoryLimit = 8 << 20;
+  engine.TimeLimit = 2000;
+  try {
+    engine.SetVar(u"v", args[0]);
+    for (size_t i = 1; i < args.size(); ++i) engine.SetVar(u"a" + ht::IntToStr(static_cast<ht::Integer>(i)), args[i]);
+    engine.Run();
+  } catch (const ht::Exception&) {
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -94,6 +130,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)started;
   if (size >= 1 && (data[0] == 0xF0 || data[0] == 0xF1)) {
     if (size <= 65536) RunFileClass(data[0], std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
+    return 0;
+  }
+  if (size >= 1 && data[0] == 0xF2) {
+    if (size <= 4096) RunHelper(data + 1, size - 1);
     return 0;
   }
   if (size < 1 || size > 4096) return 0;

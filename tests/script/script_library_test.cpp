@@ -128,8 +128,51 @@ TEST(ScriptLibrary, RoutinesGiveTheirEdgeCases) {
       {"(-2.5).Sign", "-1"},
       {"'abc'.Nope", "error: Object instance expected. Method: Nope"},
       {"StrToFloat('inf')", "error: 'inf' is not a valid floating point value"},
+      // The class-level methods of the helper types, called on any value of the type.
+      {"Format('%d%d%d%d', ['x'.Compare('a', 'b'), 'x'.Compare('B', 'b', True), 'x'.CompareOrdinal('b', 'B'), 'b'.Compare('a')])",
+       "-1011"},
+      {"'x'.CompareText('ABC', 'abd')", "-1"},
+      {"''.Join(', ', [1, 'a', 2.5])", "1, a, 2.5"},
+      {"''.Format('%d-%s', [5, 'x']) + '%d!'.Format([7])", "5-x7!"},
+      {"string('a,b'.IsDelimiter(',', 1)) + string('a,b'.IsDelimiter(',', 0)) + string('a,b'.IsDelimiter(',', 9))",
+       "TrueFalseFalse"},
+      {"'a.b.c'.LastDelimiter('./') + 'abc'.LastDelimiter('.')", "2"},
+      {"'x'.Create('*', 3) + 'abc'.GetChars(1)", "***b"},
+      {"'abc'.GetChars(3)", "error: String index out of range"},
+      {"'a\"x,y\",b'.IndexOfAnyUnquoted(',', '\"', '\"')", "6"},
+      {"string(''.IsNullOrWhiteSpace('  ')) + string('x'.IsNullOrEmpty(''))", "TrueTrue"},
+      {"''.Parse(12) + ''.Parse(True)", "12True"},
+      {"(0).Parse(' 42 ') + 1", "43"},
+      {"(0).Parse('4x')", "error: '4x' is not a valid integer value"},
+      {"(0.0).Parse('2.5') * 2", "5"},
+      {"(0.0).Parse('')", "error: '' is not a valid floating point value"},
+      {"Format('%d|%d|%d|%d', [(1.0).Exponent, (0.375).Exponent, (1.5).Fraction, (1.0).Mantissa])",
+       "0|-2|2251799813685248|4503599627370496"},
+      {"Format('%d%d%d%d', [(0.0).SpecialType, (-0.0).SpecialType, (5e-324).SpecialType, (-2.0).SpecialType])",
+       "0125"},
+      {"Format('%d|%d', [(1.0).GetBytes(7), (1.0).GetWords(3)])", "63|16368"},
+      {"(1.0).GetBytes(8)", "error: Index out of range"},
   };
   for (const auto& c : cases) EXPECT_EQ(Value(c.expression), c.expected) << c.expression;
+}
+
+TEST(ScriptLibrary, HelperMethodsStoreIntoTheirVariables) {
+  const struct {
+    const char* program;
+    const char* expected;
+  } cases[] = {
+      {"n := 5; ok := (0).TryParse('12', n); result := string(ok) + ' ' + string(n)", "True 12"},
+      {"n := 5; ok := (0).TryParse('x', n); result := string(ok) + ' ' + string(n)", "False 5"},
+      {"d := 0.0; ok := d.TryParse('1.25', d); result := string(ok) + ' ' + string(d)", "True 1.25"},
+      {"result := (0).TryParse('12', 7)", "error: Variable required for TryParse procedure"},
+      // Bytes and words in memory order: the last byte of 1.0 holds the sign and the exponent's high bits.
+      {"d := 1.0; d.SetBytes(7, $BF); result := d", "-1"},
+      {"d := 1.0; d.SetWords(3, $4000); result := d", "2"},
+      {"d := 0.0; d.BuildUp(True, 0, 3); result := d", "-8"},
+      {"d := 0.0; d.BuildUp(False, (1.5).Fraction, 1); result := d", "3"},
+      {"result := (1.0).SetBytes(0, 1)", "error: Variable required for SetBytes procedure"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RunProgram(c.program), c.expected) << c.program;
 }
 
 TEST(ScriptLibrary, ArraysAndVariablesComeBack) {
