@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "markup/node.h"
+#include "markup/node_list.h"
 #include "platform/rtl/unicode.h"
 #include "script/script_debugger.h"
 #include "script/script_engine.h"
@@ -173,6 +175,43 @@ TEST(ScriptLibrary, HelperMethodsStoreIntoTheirVariables) {
       {"result := (1.0).SetBytes(0, 1)", "error: Variable required for SetBytes procedure"},
   };
   for (const auto& c : cases) EXPECT_EQ(RunProgram(c.program), c.expected) << c.program;
+}
+
+// A document whose query answers the children with the tag asked for.
+class TQueryNode : public THtmlNode {
+ public:
+  std::unique_ptr<THtNodeList> GetJQueryList(const String& Query, bool) override {
+    auto list = std::make_unique<THtNodeList>(false);
+    for (Integer i = 0; i < Count(); ++i)
+      if (GetNode(i)->Tag() == Query) list->Add(GetNode(i));
+    return list;
+  }
+};
+
+TEST(ScriptLibrary, DollarQueriesTheDocumentOrAGivenNode) {
+  TQueryNode doc;
+  for (const char16_t* tag : {u"p", u"div", u"p"}) doc.AddNode(THtmlNode::CreateTagged(tag).release());
+  const auto run = [&](const char16_t* Program, bool WithDocument = true) -> std::string {
+    try {
+      THtScriptParser engine(Program);
+      if (WithDocument) engine.SetObj(u"document", &doc);
+      engine.Run();
+      return Utf16ToUtf8(ScriptValueText(engine.GetVar(u"result")));
+    } catch (const Exception& e) {
+      std::string m = Utf16ToUtf8(e.Message());
+      return "error: " + m.substr(0, m.find(" at line "));
+    }
+  };
+  EXPECT_EQ(run(u"result := $('p').Count"), "2");
+  EXPECT_EQ(run(u"result := ''; for n in $('div') do result := result + n.Tag"), "div");
+  EXPECT_EQ(run(u"result := $(document, 'p')[1].ChildIndex"), "2");
+  EXPECT_EQ(run(u"l := $(document.Items[1]); result := IntToStr(l.Count) + l[0].Tag"), "1div");
+  // A context node of a kind that answers no queries gives an empty list.
+  EXPECT_EQ(run(u"result := $(THtmlNode.Create, 'p').Count"), "0");
+  EXPECT_EQ(run(u"result := $('p').Count", false), "error: JQuery $() function is available only inside HTML document");
+  EXPECT_EQ(run(u"result := $()"), "error: Parameter count mismatch for function $");
+  EXPECT_EQ(run(u"result := $(TStringList.Create, 'p')").rfind("error: ", 0), 0u);
+  EXPECT_EQ(doc.Count(), 3);
 }
 
 TEST(ScriptLibrary, ArraysAndVariablesComeBack) {
