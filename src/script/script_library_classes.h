@@ -9,6 +9,7 @@
 //   kMaxFileSize bytes ("File too large: %s").
 #pragma once
 
+#include <unordered_map>
 #include <vector>
 
 #include "platform/rtl/list.h"
@@ -105,13 +106,15 @@ class TObjectQueue : public TList {
   TObjectQueue() = default;
 };
 
-// An initialisation file: "[Section]" lines and "Name=Value" lines. Read once when made; each write goes to the
-// file at once (written to a new file that then replaces the old one).
+// An initialisation file: "[Section]" lines and "Name=Value" lines, names without regard to case. Read once when
+// made; the writes go to the file at UpdateFile and when the object goes (written to a new file that then replaces
+// the old one), so many writes cost one file.
 class TIniFile : public TObject {
   HT_DECLARE_CLASS(TIniFile, TObject)
  public:
   // Path is absolute and already checked.
   explicit TIniFile(const String& Path);
+  ~TIniFile() override;
   const String& FileName() const { return FFileName; }
   String ReadString(const String& Section, const String& Ident, const String& Default) const;
   void WriteString(const String& Section, const String& Ident, const String& Value);
@@ -121,17 +124,23 @@ class TIniFile : public TObject {
   std::vector<String> SectionKeys(const String& Section) const;
   void EraseSection(const String& Section);
   void DeleteKey(const String& Section, const String& Ident);
+  // Writes the changes made since the last time.
+  void UpdateFile();
 
  private:
   struct TSection {
     String Name;
     std::vector<std::pair<String, String>> Values;
+    std::unordered_map<String, size_t> Index;  // lower-cased name -> place in Values
   };
   const TSection* Find(const String& Section) const;
-  TSection* Find(const String& Section);
-  void Save() const;
+  const String* FindValue(const String& Section, const String& Ident) const;
+  TSection& Make(const String& Section);
+  void Reindex();
   String FFileName;
   std::vector<TSection> FSections;
+  std::unordered_map<String, size_t> FIndex;  // lower-cased name -> place in FSections
+  bool FDirty = false;
 };
 
 // Class-level routines over files, folders and paths (their methods are static).

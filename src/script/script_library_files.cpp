@@ -118,42 +118,52 @@ TIniFile::TIniFile(const String& Path) : FFileName(Path) {
     start = end + 1;
     if (line.empty() || line[0] == u';' || line[0] == u'#') continue;
     if (line.front() == u'[' && line.back() == u']') {
-      const String name = Trim(StringView(line).substr(1, line.size() - 2));
-      current = Find(name);
-      if (!current) {
-        FSections.push_back({name, {}});
-        current = &FSections.back();
-      }
+      current = &Make(Trim(StringView(line).substr(1, line.size() - 2)));
       continue;
     }
     const size_t eq = line.find(u'=');
     if (!current || eq == String::npos) continue;
     const String ident = Trim(StringView(line).substr(0, eq));
-    const String value = Trim(StringView(line).substr(eq + 1));
-    bool known = false;
-    for (auto& [k, v] : current->Values)
-      if (SameText(k, ident)) {
-        known = true;
-        break;
-      }
-    if (!known) current->Values.emplace_back(ident, value);
+    // The first of two lines of one name counts.
+    if (current->Index.emplace(LowerCase(ident), current->Values.size()).second)
+      current->Values.emplace_back(ident, Trim(StringView(line).substr(eq + 1)));
+  }
+}
+
+TIniFile::~TIniFile() {
+  try {
+    UpdateFile();
+  } catch (...) {
+    // A destructor cannot report the failed write; UpdateFile reports it when called.
   }
 }
 
 const TIniFile::TSection* TIniFile::Find(const String& Section) const {
-  for (const TSection& s : FSections)
-    if (SameText(s.Name, Section)) return &s;
-  return nullptr;
+  const auto it = FIndex.find(LowerCase(Section));
+  return it == FIndex.end() ? nullptr : &FSections[it->second];
 }
-TIniFile::TSection* TIniFile::Find(const String& Section) {
-  return const_cast<TSection*>(static_cast<const TIniFile*>(this)->Find(Section));
+
+const String* TIniFile::FindValue(const String& Section, const String& Ident) const {
+  const TSection* s = Find(Section);
+  if (!s) return nullptr;
+  const auto it = s->Index.find(LowerCase(Ident));
+  return it == s->Index.end() ? nullptr : &s->Values[it->second].second;
+}
+
+TIniFile::TSection& TIniFile::Make(const String& Section) {
+  const auto [it, made] = FIndex.emplace(LowerCase(Section), FSections.size());
+  if (made) FSections.push_back({Section, {}, {}});
+  return FSections[it->second];
+}
+
+void TIniFile::Reindex() {
+  FIndex.clear();
+  for (size_t i = 0; i < FSections.size(); ++i) FIndex.emplace(LowerCase(FSections[i].Name), i);
 }
 
 String TIniFile::ReadString(const String& Section, const String& Ident, const String& Default) const {
-  if (const TSection* s = Find(Section))
-    for (const auto& [k, v] : s->Values)
-      if (SameText(k, Ident)) return v;
-  return Default;
+  const String* v = FindValue(Section, Ident);
+  return v ? *v : Default;
 }
 
 void TIniFile::WriteString(const String& Section, const String& Ident, const String& Value) {
@@ -162,29 +172,25 @@ void TIniFile::WriteString(const String& Section, const String& Ident, const Str
     if (t->find_first_of(u"\r\n") != String::npos) throw EInOutError(u"Line break in an initialisation file entry");
   if (Ident.find(u'=') != String::npos || Section.find(u']') != String::npos)
     throw EInOutError(u"Invalid initialisation file name: " + Ident);
-  TSection* s = Find(Section);
-  if (!s) {
-    if (static_cast<Integer>(FSections.size()) >= kMaxItems) throw EInOutError(u"Too many sections");
-    FSections.push_back({Section, {}});
-    s = &FSections.back();
-  }
-  bool done = false;
-  for (auto& [k, v] : s->Values)
-    if (SameText(k, Ident)) {
-      v = Value;
-      done = true;
+  if (static_cast<Integer>(FSections.size()) >= kMaxItems) throw EInOutError(u"Too many initialisation file entries");
+  TSection& s = Make(Section);
+  const auto [it, made] = s.Index.emplace(LowerCase(Ident), s.Values.size());
+  if (made) {
+    if (static_cast<Integer>(s.Values.size()) >= kMaxItems) {
+      s.Index.erase(it);
+      throw EInOutError(u"Too many initialisation file entries");
     }
-  if (!done) s->Values.emplace_back(Ident, Value);
-  Save();
+    s.Values.emplace_back(Ident, Value);
+  } else {
+    s.Values[it->second].second = Value;
+  }
+  FDirty = true;
 }
 
 bool TIniFile::SectionExists(const String& Section) const { return Find(Section) != nullptr; }
 
 bool TIniFile::ValueExists(const String& Section, const String& Ident) const {
-  if (const TSection* s = Find(Section))
-    for (const auto& [k, v] : s->Values)
-      if (SameText(k, Ident)) return true;
-  return false;
+  return FindValue(Section, Ident) != nullptr;
 }
 
 std::vector<String> TIniFile::SectionNames() const {
@@ -201,25 +207,27 @@ std::vector<String> TIniFile::SectionKeys(const String& Section) const {
 }
 
 void TIniFile::EraseSection(const String& Section) {
-  for (auto it = FSections.begin(); it != FSections.end(); ++it)
-    if (SameText(it->Name, Section)) {
-      FSections.erase(it);
-      Save();
-      return;
-    }
+  const auto it = FIndex.find(LowerCase(Section));
+  if (it == FIndex.end()) return;
+  FSections.erase(FSections.begin() + static_cast<std::ptrdiff_t>(it->second));
+  Reindex();
+  FDirty = true;
 }
 
 void TIniFile::DeleteKey(const String& Section, const String& Ident) {
-  if (TSection* s = Find(Section))
-    for (auto it = s->Values.begin(); it != s->Values.end(); ++it)
-      if (SameText(it->first, Ident)) {
-        s->Values.erase(it);
-        Save();
-        return;
-      }
+  const auto sit = FIndex.find(LowerCase(Section));
+  if (sit == FIndex.end()) return;
+  TSection& s = FSections[sit->second];
+  const auto it = s.Index.find(LowerCase(Ident));
+  if (it == s.Index.end()) return;
+  s.Values.erase(s.Values.begin() + static_cast<std::ptrdiff_t>(it->second));
+  s.Index.clear();
+  for (size_t i = 0; i < s.Values.size(); ++i) s.Index.emplace(LowerCase(s.Values[i].first), i);
+  FDirty = true;
 }
 
-void TIniFile::Save() const {
+void TIniFile::UpdateFile() {
+  if (!FDirty) return;
   String text;
   for (const TSection& s : FSections) {
     text += u"[" + s.Name + u"]\n";
@@ -229,6 +237,7 @@ void TIniFile::Save() const {
   const std::string bytes = Utf16ToUtf8(text);
   if (static_cast<Int64>(bytes.size()) > kMaxFileSize) throw EInOutError(u"File too large: " + FFileName);
   WriteWholeFile(FFileName, bytes);
+  FDirty = false;
 }
 
 namespace {
@@ -255,7 +264,6 @@ void FillList(TStringList* List, const std::vector<String>& Lines) {
 }
 void IniReadSections(TIniFile* F, TStringList* List) { FillList(List, F->SectionNames()); }
 void IniReadSection(TIniFile* F, String Section, TStringList* List) { FillList(List, F->SectionKeys(Section)); }
-void IniUpdateFile(TIniFile*) {}
 
 // ---- TFile -------------------------------------------------------------------------------------------------------
 
@@ -447,7 +455,7 @@ void RegisterFileClasses(THtScriptParser* Global) {
       .MethodFn(u"ReadSection", &IniReadSection)
       .Method(u"EraseSection", &TIniFile::EraseSection)
       .Method(u"DeleteKey", &TIniFile::DeleteKey)
-      .MethodFn(u"UpdateFile", &IniUpdateFile);
+      .Method(u"UpdateFile", &TIniFile::UpdateFile);
   PublishClass<TFile>()
       .Unit(u"IOUtils")
       .StaticMethod(u"Exists", &FileExists_)

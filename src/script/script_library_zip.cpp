@@ -16,6 +16,7 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <unordered_map>
 
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/file_paths.h"
@@ -67,6 +68,7 @@ class TZipFile : public TObject {
   String FFileName;  // checked
   std::string FData;  // the archive read, or the local part written so far
   std::vector<TEntry> FEntries;
+  std::unordered_map<String, size_t> FByName;  // the first entry of each name
 };
 
 HT_DEFINE_CLASS(TZipFile)
@@ -179,6 +181,7 @@ void TZipFile::Open(const String& FileName, Integer Mode) {
   }
   FData = std::move(data);
   FEntries = std::move(entries);
+  for (size_t i = 0; i < FEntries.size(); ++i) FByName.emplace(FEntries[i].Name, i);
   FFileName = path;
   FMode = zmRead;
 }
@@ -225,6 +228,7 @@ void TZipFile::Close() {
   FMode = zmClosed;
   FData.clear();
   FEntries.clear();
+  FByName.clear();
 }
 
 std::vector<String> TZipFile::FileNames() const {
@@ -239,8 +243,8 @@ String TZipFile::FileName(Integer Index) const {
 }
 
 const TZipFile::TEntry& TZipFile::Find(const String& Name) const {
-  for (const TEntry& e : FEntries)
-    if (e.Name == Name) return e;
+  const auto it = FByName.find(Name);
+  if (it != FByName.end()) return FEntries[it->second];
   throw EZipException(u"File not found in zip file: " + Name);
 }
 

@@ -132,9 +132,9 @@ TEST_F(ScriptLibraryClasses, FilesFoldersIniFilesAndZipFiles) {
       {"TDirectory.SetCurrentDirectory('sub'); TFile.WriteAllText('n.txt', 'n');"
        "result := ExtractFileName(TDirectory.GetCurrentDirectory)", "sub"},
       {"i := TIniFile.Create('a.ini'); i.WriteString('S', 'k', 'v'); i.WriteInteger('S', 'n', 5); i.WriteBool('T', 'b', True);"
-       "j := TIniFile.Create('a.ini'); result := j.ReadString('s', 'K', '') + IntToStr(j.ReadInteger('S', 'n', 0)) +"
-       "string(j.ReadBool('T', 'b', False)) + string(j.SectionExists('T')) + string(j.ValueExists('S', 'x'))",
-       "v5TrueTrueFalse"},
+       "result := TIniFile.Create('a.ini').SectionExists('S'); i.UpdateFile; j := TIniFile.Create('a.ini'); result := j.ReadString('s', 'K', '') + IntToStr(j.ReadInteger('S', 'n', 0)) +"
+       "string(j.ReadBool('T', 'b', False)) + string(j.SectionExists('T')) + string(j.ValueExists('S', 'x')) + string(result)",
+       "v5TrueTrueFalseFalse"},
       {"i := TIniFile.Create('a.ini'); i.WriteString('S', 'k', 'v'); i.WriteString('U', 'k', 'w'); i.EraseSection('S');"
        "l := TStringList.Create; i.ReadSections(l); result := l.CommaText", "U"},
       {"i := TIniFile.Create('a.ini'); i.WriteString('S', 'k', 'a' + char(10) + '[x]')",
