@@ -50,6 +50,9 @@ String FloatToStrGeneral(double v, Integer Precision);
 String FloatToStrFixed(double v, Integer Decimals, bool Thousands);
 String FloatToStrExp(double v, Integer Digits);
 
+// The engine whose native call is running ("No script engine" outside one).
+THtScriptParser& CallingEngine();
+
 // A number as StrToFloat reads it: optional sign, digits with one ".", an exponent; false for anything else.
 bool TryReadFloat(StringView s, double& v);
 

@@ -159,6 +159,9 @@ String CheckedScriptPath(const String& Path);
 // A whole file (at most kMaxFileSize bytes) and a whole file written anew.
 std::string ReadWholeFile(const String& CheckedPath);
 void WriteWholeFile(const String& CheckedPath, std::string_view Bytes, bool Append = false);
+// Bytes written to a file opened with these flags besides writing and creating (a link as the file itself is
+// never followed).
+void WriteToFile(const String& CheckedPath, std::string_view Bytes, int Flags);
 
 // Registration of the classes above, the zip archive and the internet client.
 void RegisterContainerClasses(THtScriptParser* Global);

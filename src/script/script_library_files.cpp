@@ -4,12 +4,14 @@
 // folders the host allows ("File access denied: %s"); TPath only works on the text of paths and touches nothing.
 // Texts are read and written as UTF-8. Listings give the paths as the script wrote the folder, joined with the
 // names, at most kMaxItems of them. The internet client answers only when the host allows the network, and only
-// for http and https addresses ("Network access denied: %s"); its certificate files are not for scripts.
+// for http and https addresses ("Network access denied: %s"); a request lasts at most the engine's time limit and
+// brings at most its memory limit; its password and certificate settings are not for scripts.
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -36,11 +38,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-THtScriptParser& Engine() {
-  THtScriptParser* e = CallingScriptEngine();
-  if (!e) throw EHtScriptException(u"No script engine");
-  return *e;
-}
+THtScriptParser& Engine() { return CallingEngine(); }
 fs::path ToPath(const String& s) { return fs::path(Utf16ToUtf8(s)); }
 String FromPath(const fs::path& p) { return Utf8ToUtf16(p.string()); }
 fs::path Checked(const String& Path) { return ToPath(CheckedScriptPath(Path)); }
@@ -81,13 +79,9 @@ std::string ReadWholeFile(const String& CheckedPath) {
   return bytes;
 }
 
-void WriteWholeFile(const String& CheckedPath, std::string_view Bytes, bool Append) {
-  if (!Append) {
-    ReplaceFileContents(CheckedPath, Bytes);
-    return;
-  }
+void WriteToFile(const String& CheckedPath, std::string_view Bytes, int Flags) {
   const std::string name = Utf16ToUtf8(CheckedPath);
-  const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
+  const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | Flags, 0644);
   if (fd < 0) FileError(u"Cannot create file", CheckedPath, std::error_code(errno, std::generic_category()));
   struct Closer {
     int fd;
@@ -101,6 +95,11 @@ void WriteWholeFile(const String& CheckedPath, std::string_view Bytes, bool Appe
     }
     Bytes.remove_prefix(static_cast<size_t>(n));
   }
+}
+
+void WriteWholeFile(const String& CheckedPath, std::string_view Bytes, bool Append) {
+  if (Append) WriteToFile(CheckedPath, Bytes, O_APPEND);
+  else ReplaceFileContents(CheckedPath, Bytes);
 }
 
 // ---- TIniFile ----------------------------------------------------------------------------------------------------
@@ -412,6 +411,16 @@ String GetFullPath(String Path) {
 
 // ---- THtInetClient -----------------------------------------------------------------------------------------------
 
+// A request lasts no longer than the engine's time limit and brings no more than its memory limit.
+TObject* NewInetClient(const TClassMeta*) {
+  auto client = std::make_unique<THtInetClient>();
+  const THtScriptParser& e = Engine();
+  if (e.TimeLimit > 0 && (client->TotalTimeOut == 0 || e.TimeLimit < client->TotalTimeOut))
+    client->TotalTimeOut = e.TimeLimit;
+  if (e.MemoryLimit > 0) client->MaxBodySize = std::min<UInt64>(client->MaxBodySize, static_cast<UInt64>(e.MemoryLimit));
+  return client.release();
+}
+
 void CheckUrl(const String& Url) {
   Engine().CheckNetworkAccess(Url);
   const String lower = LowerCase(Url);
@@ -500,7 +509,7 @@ void RegisterFileClasses(THtScriptParser* Global) {
 void RegisterInetClientClass(THtScriptParser* Global) {
   PublishClass<THtInetClient>()
       .Unit(u"htinet")
-      .DefaultConstructor(u"Create")
+      .Constructor(u"Create", &NewInetClient)
       .MethodFn(u"Get", &InetGet)
       .MethodFn(u"GetBytes", &InetGetBytes)
       .MethodFn(u"Post", &InetPost2)

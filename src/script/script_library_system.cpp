@@ -53,15 +53,17 @@ bool TryReadFloat(StringView s, double& v) {
   return r.ec == std::errc() && r.ptr == e && std::isfinite(v);
 }
 
-namespace {
-
-namespace fs = std::filesystem;
-
-THtScriptParser& Engine() {
+THtScriptParser& CallingEngine() {
   THtScriptParser* e = CallingScriptEngine();
   if (!e) throw EHtScriptException(u"No script engine");
   return *e;
 }
+
+namespace {
+
+namespace fs = std::filesystem;
+
+THtScriptParser& Engine() { return CallingEngine(); }
 fs::path Checked(const String& Path) { return fs::path(Utf16ToUtf8(Engine().CheckFileAccess(Path))); }
 
 // ---- System ------------------------------------------------------------------------------------------------------

@@ -60,6 +60,8 @@ class TZipFile : public TObject {
     uint32_t Crc = 0, Packed = 0, Size = 0, Attributes = 0, Offset = 0;
   };
   const TEntry& Find(const String& Name) const;
+  // The fields the local and the central header share: version needed up to the extra field's length (none).
+  static void PutEntryFields(std::string& Out, const TEntry& E, size_t NameLength);
   std::string Unpack(const TEntry& E) const;
   void ExtractTo(const TEntry& E, const std::filesystem::path& Folder, Int64& Budget) const;
   void CheckMode(Integer Wanted) const;
@@ -119,6 +121,19 @@ void DosTime(std::time_t t, uint16_t& Time, uint16_t& Date) {
 }
 
 }  // namespace
+
+void TZipFile::PutEntryFields(std::string& Out, const TEntry& E, size_t NameLength) {
+  Put16(Out, 20);
+  Put16(Out, E.Flags);
+  Put16(Out, E.Method);
+  Put16(Out, E.Time);
+  Put16(Out, E.Date);
+  Put32(Out, E.Crc);
+  Put32(Out, E.Packed);
+  Put32(Out, E.Size);
+  Put16(Out, static_cast<uint32_t>(NameLength));
+  Put16(Out, 0);
+}
 
 TZipFile::~TZipFile() {
   try {
@@ -194,16 +209,7 @@ void TZipFile::Close() {
       const std::string name = Utf16ToUtf8(e.Name);
       Put32(out, 0x02014b50);
       Put16(out, 3 << 8 | 20);
-      Put16(out, 20);
-      Put16(out, e.Flags);
-      Put16(out, e.Method);
-      Put16(out, e.Time);
-      Put16(out, e.Date);
-      Put32(out, e.Crc);
-      Put32(out, e.Packed);
-      Put32(out, e.Size);
-      Put16(out, static_cast<uint32_t>(name.size()));
-      Put16(out, 0);
+      PutEntryFields(out, e, name.size());
       Put16(out, 0);
       Put16(out, 0);
       Put16(out, 0);
@@ -309,19 +315,7 @@ void TZipFile::ExtractTo(const TEntry& E, const fs::path& Folder, Int64& Budget)
   Budget -= static_cast<Int64>(bytes.size());
   const fs::path file = real / target.filename();
   // The file itself is never a link followed out.
-  const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) throw EInOutError(u"Cannot create file " + Utf8ToUtf16(file.string()));
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      close(fd);
-      throw EInOutError(u"Cannot write file " + Utf8ToUtf16(file.string()));
-    }
-    done += static_cast<size_t>(n);
-  }
-  close(fd);
+  WriteToFile(Utf8ToUtf16(file.string()), bytes, O_TRUNC);
 }
 
 void TZipFile::Extract(const String& Name, const String& Path) const {
@@ -380,16 +374,7 @@ void TZipFile::Add(const String& FileName, const String& ArchiveName) {
           e.Time, e.Date);
   const std::string name = Utf16ToUtf8(e.Name);
   Put32(FData, 0x04034b50);
-  Put16(FData, 20);
-  Put16(FData, e.Flags);
-  Put16(FData, e.Method);
-  Put16(FData, e.Time);
-  Put16(FData, e.Date);
-  Put32(FData, e.Crc);
-  Put32(FData, e.Packed);
-  Put32(FData, e.Size);
-  Put16(FData, static_cast<uint32_t>(name.size()));
-  Put16(FData, 0);
+  PutEntryFields(FData, e, name.size());
   FData += name;
   FData += packed;
   FEntries.push_back(std::move(e));

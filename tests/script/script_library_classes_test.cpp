@@ -14,52 +14,14 @@
 #include "script/script_engine.h"
 #include "script/script_exception.h"
 #include "script/script_values.h"
+#include "script_scratch_tree.h"
 
 namespace ht {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A scratch tree: allowed/ (with a.txt, sub/ and a link "out" to the sibling folder), outside/ (with secret.txt).
-class ScriptLibraryClasses : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/ht_script_classes_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    Root = tmpl;
-    fs::create_directories(Root / "allowed" / "sub");
-    fs::create_directories(Root / "outside");
-    std::ofstream(Root / "allowed" / "a.txt") << "a";
-    std::ofstream(Root / "outside" / "secret.txt") << "s";
-    fs::create_directory_symlink(Root / "outside", Root / "allowed" / "out");
-  }
-  void TearDown() override { fs::remove_all(Root); }
-
-  // The program's "result" as text, or "error: " and the message without its place; the engine's folder is
-  // allowed/ and granted unless Grant is false.
-  std::string Run(const std::string& Program, bool Grant = true, bool Network = false) {
-    try {
-      THtScriptParser engine(Utf8ToUtf16(Program));
-      engine.CurrentDir = Utf8ToUtf16((Root / "allowed").string());
-      engine.TimeLimit = 10000;
-      engine.AllowNetwork = Network;
-      if (Grant) engine.AllowFolder(engine.CurrentDir);
-      engine.Run();
-      TExVariable* r = engine.Vars->GetVariable(u"result");
-      return r ? Utf16ToUtf8(ScriptValueText(r->FValue)) : "(none)";
-    } catch (const Exception& e) {
-      std::string m = Utf16ToUtf8(e.Message());
-      return "error: " + m.substr(0, m.find(" at line "));
-    }
-  }
-  std::string Text(const char* Rel) const {
-    std::ifstream in(Root / Rel);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  fs::path Root;
-};
+using ScriptLibraryClasses = TScriptScratchTree;
 
 struct TCase {
   const char* program;

@@ -10,6 +10,7 @@
 #include "script/script_engine.h"
 #include "script/script_exception.h"
 #include "script/script_values.h"
+#include "script_scratch_tree.h"
 
 namespace ht {
 namespace {
@@ -29,11 +30,9 @@ std::string RunProgram(const std::string& Program, TLinesDebugger* Debugger = nu
     engine.FInstanceDebugger = Debugger;
     engine.TimeLimit = 5000;
     engine.Run();
-    TExVariable* r = engine.Vars->GetVariable(u"result");
-    return r ? Utf16ToUtf8(ScriptValueText(r->FValue)) : "(none)";
+    return ScriptResultText(engine);
   } catch (const Exception& e) {
-    std::string m = Utf16ToUtf8(e.Message());
-    return "error: " + m.substr(0, m.find(" at line "));
+    return ScriptErrorText(e);
   }
 }
 
@@ -196,10 +195,9 @@ TEST(ScriptLibrary, DollarQueriesTheDocumentOrAGivenNode) {
       THtScriptParser engine(Program);
       if (WithDocument) engine.SetObj(u"document", &doc);
       engine.Run();
-      return Utf16ToUtf8(ScriptValueText(engine.GetVar(u"result")));
+      return ScriptResultText(engine);
     } catch (const Exception& e) {
-      std::string m = Utf16ToUtf8(e.Message());
-      return "error: " + m.substr(0, m.find(" at line "));
+      return ScriptErrorText(e);
     }
   };
   EXPECT_EQ(run(u"result := $('p').Count"), "2");
