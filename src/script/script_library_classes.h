@@ -6,7 +6,8 @@
 //   freed elsewhere reads as nil, never as freed memory. A collection owns the items it makes (Add, Insert).
 // - Bit sets, lists and collections hold at most kMaxItems entries ("List capacity exceeded").
 // - Every file and folder goes through the calling engine's access check; files are read whole up to
-//   kMaxFileSize bytes ("File too large: %s").
+//   kMaxFileSize bytes ("File too large: %s"), and up to kMaxByteArray bytes where they become an array of bytes
+//   (each byte of a script array is a whole value).
 #pragma once
 
 #include <unordered_map>
@@ -23,6 +24,9 @@ class THtScriptParser;
 
 constexpr Integer kMaxItems = 1 << 24;
 constexpr Int64 kMaxFileSize = Int64(64) << 20;
+constexpr Int64 kMaxByteArray = Int64(1) << 20;
+// Bytes as a script's array of bytes: "File too large: %s" (with Name) above kMaxByteArray.
+std::vector<Byte> ScriptByteArray(std::string_view Bytes, const String& Name);
 
 // A growable set of bits: setting a bit past the end grows it; reading past the end raises "Bits index out of
 // range".

@@ -79,6 +79,11 @@ std::string ReadWholeFile(const String& CheckedPath) {
   return bytes;
 }
 
+std::vector<Byte> ScriptByteArray(std::string_view Bytes, const String& Name) {
+  if (static_cast<Int64>(Bytes.size()) > kMaxByteArray) throw EInOutError(u"File too large: " + Name);
+  return std::vector<Byte>(Bytes.begin(), Bytes.end());
+}
+
 void WriteToFile(const String& CheckedPath, std::string_view Bytes, int Flags) {
   const std::string name = Utf16ToUtf8(CheckedPath);
   const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | Flags, 0644);
@@ -288,8 +293,11 @@ std::vector<String> ReadAllLines(String Path) {
   return lines;
 }
 std::vector<Byte> ReadAllBytes(String Path) {
-  const std::string bytes = ReadWholeFile(CheckedScriptPath(Path));
-  return std::vector<Byte>(bytes.begin(), bytes.end());
+  const String path = CheckedScriptPath(Path);
+  std::error_code ec;
+  if (static_cast<Int64>(fs::file_size(ToPath(path), ec)) > kMaxByteArray && !ec)
+    throw EInOutError(u"File too large: " + path);
+  return ScriptByteArray(ReadWholeFile(path), path);
 }
 void WriteAllBytes(String Path, std::vector<Byte> Bytes) {
   WriteWholeFile(CheckedScriptPath(Path),

@@ -289,8 +289,9 @@ std::string TZipFile::Unpack(const TEntry& E) const {
 
 std::vector<Byte> TZipFile::Read(const String& Name) const {
   CheckMode(zmRead);
-  const std::string bytes = Unpack(Find(Name));
-  return std::vector<Byte>(bytes.begin(), bytes.end());
+  const TEntry& e = Find(Name);
+  if (e.Size > kMaxByteArray) throw EInOutError(u"File too large: " + Name);
+  return ScriptByteArray(Unpack(e), Name);
 }
 
 void TZipFile::ExtractTo(const TEntry& E, const fs::path& Folder, Int64& Budget) const {

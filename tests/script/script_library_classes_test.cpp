@@ -85,6 +85,10 @@ TEST_F(ScriptLibraryClasses, FilesFoldersIniFilesAndZipFiles) {
        "result := string(TFile.Exists('a.txt')) + TFile.ReadAllText('sub/d.txt')", "Falsea"},
       {"TFile.Copy('a.txt', 'sub')", "error: Cannot copy file a.txt: "},
       {"result := TFile.ReadAllText('nope.txt')", "error: Cannot open file"},
+      // A whole value per byte: byte arrays stay small.
+      {"TFile.WriteAllText('big.txt', ''.Create('x', 1048576)); TFile.AppendAllText('big.txt', 'y');"
+       "x := TFile.ReadAllBytes('big.txt')",
+       "error: File too large: "},
       {"TDirectory.CreateDirectory('x/y'); TFile.WriteAllText('x/y/1.txt', ''); TFile.WriteAllText('x/y/2.md', '');"
        "f := TDirectory.GetFiles('x/y'); g := TDirectory.GetFiles('x/y', '*.md'); d := TDirectory.GetDirectories('x');"
        "result := IntToStr(Length(f)) + f[0] + g[0] + d[0]", "2x/y/1.txtx/y/2.mdx/y"},
