@@ -7,7 +7,9 @@
 // Programs: bench/script_programs/*.pas run by the engine (parsed, compiled and run) against the same programs in
 // *.lua run by embedded Lua 5.4, in the same process: fib(32) recursive, 25 million passes of nested integer loops,
 // 50,000 string appends, and fill, reverse and sum of a 5-million-element array. Goal: each at most twice Lua's
-// time, and at most Lua's on two of the four.
+// time, and at most Lua's on two of the four. Library: a 100,000-line text built with TStringList.Add and Text
+// (table.insert and table.concat in Lua) and 1 million IntToStr/StrToInt round trips (tostring and tonumber);
+// goal: each at most Lua's time.
 // Native members: 5 million calls of a published method of a native object (one Integer in, one out) and 5 million
 // reads of a published Integer property, each in a script loop, against the same loops in Lua calling a C function
 // through a userdata's metatable (a method in its __index table, and an __index function answering the property).
@@ -216,6 +218,8 @@ BENCHMARK_CAPTURE(RunProgram, fib, "fib")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunProgram, loops, "loops")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunProgram, strings, "strings")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunProgram, arrays, "arrays")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunProgram, stringlist, "stringlist")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunProgram, inttostr, "inttostr")->Unit(benchmark::kMillisecond);
 
 #ifdef TAMBERLOOK_BENCH_LUA
 void LuaProgram(benchmark::State& state, const char* name) {
@@ -235,6 +239,8 @@ BENCHMARK_CAPTURE(LuaProgram, fib, "fib")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LuaProgram, loops, "loops")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LuaProgram, strings, "strings")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LuaProgram, arrays, "arrays")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LuaProgram, stringlist, "stringlist")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LuaProgram, inttostr, "inttostr")->Unit(benchmark::kMillisecond);
 #endif
 
 constexpr int kMemberCalls = 5000000;

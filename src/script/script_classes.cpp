@@ -16,6 +16,7 @@
 #include "script/script_engine.h"
 #include "script/script_exception.h"
 #include "script/script_function.h"
+#include "script/script_library_classes.h"
 #include "script/script_tables.h"
 
 namespace ht {
@@ -537,6 +538,10 @@ bool SetScriptEvent(const TReflectEvent& Event, TObject* Obj, THtScriptParser* E
 
 bool IsOwnedElsewhere(TObject* Obj) {
   if (const THtNode* node = Is<THtNode>(Obj) ? static_cast<THtNode*>(Obj) : nullptr) return node->Parent() != nullptr;
+  // A component with an owner and an item of a collection go with their owner.
+  if (const TComponent* c = Is<TComponent>(Obj) ? static_cast<TComponent*>(Obj) : nullptr) return c->Owner() != nullptr;
+  if (const TCollectionItem* i = Is<TCollectionItem>(Obj) ? static_cast<TCollectionItem*>(Obj) : nullptr)
+    return i->Collection() != nullptr;
   return false;
 }
 

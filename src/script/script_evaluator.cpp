@@ -472,7 +472,7 @@ void TScriptExpression::GetMember(TExItem& Item) {
   if (value.VType() != varObject) {
     // Strings and numbers have helper methods and properties.
     Variant res;
-    if (!value.IsEmptyOrNull() && CallValueHelper(fParser, value, name, RunStack, T, N, res)) {
+    if (!value.IsEmptyOrNull() && CallValueHelper(fParser, operand, value, name, RunStack, T, N, res)) {
       RunStackCount = objSlot + 1;
       MakeTemp(objSlot)->FValue = std::move(res);
       return;

@@ -7,6 +7,7 @@
 
 #include "script/script_async.h"
 #include "script/script_classes.h"
+#include "script/script_library_classes.h"
 #include "script/script_tables.h"
 
 namespace ht {
@@ -66,7 +67,10 @@ TScriptClass* THtScriptGlobal::RegisterNativeClass(TClass AClass) {
 void THtScriptGlobal::RegisterOrdinalHelpers() {}
 
 
-void THtScriptGlobal::RegisterLibraryClasses() { RegisterScripterClass(this); }
+void THtScriptGlobal::RegisterLibraryClasses() {
+  RegisterInetClientClass(this);
+  RegisterScripterClass(this);
+}
 
 void THtScriptGlobal::RegisterSystemUnit() {
   RegisterConst(u"nil", Variant::FromObject(nullptr));
@@ -81,10 +85,15 @@ void THtScriptGlobal::RegisterSystemUnit() {
 
 void THtScriptGlobal::RegisterClassesUnit() {
   RegisterScriptLibraryClasses(this);
+  RegisterContainerClasses(this);
+  // The bit numbers of the shift-state set.
+  const char16_t* shifts[] = {u"ssShift", u"ssAlt",  u"ssCtrl",  u"ssLeft", u"ssRight",
+                              u"ssMiddle", u"ssDouble", u"ssTouch", u"ssPen", u"ssCommand"};
+  for (Byte i = 0; i < 10; ++i) RegisterConst(shifts[i], Variant::FromByte(i));
   // FreeAndNil(x): frees the object x holds (when the script owns it) and sets x to nil.
   RegisterMagicFunc(u"FreeAndNil", MagicFreeAndNil, 1, u"procedure FreeAndNil(var Obj: TObject)");
 }
-void THtScriptGlobal::RegisterIOUtilsUnit() {}
-void THtScriptGlobal::RegisterContainerUnits() {}
+void THtScriptGlobal::RegisterIOUtilsUnit() { RegisterFileClasses(this); }
+void THtScriptGlobal::RegisterContainerUnits() { RegisterZipClass(this); }
 
 }  // namespace ht

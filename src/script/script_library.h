@@ -50,13 +50,20 @@ String FloatToStrGeneral(double v, Integer Precision);
 String FloatToStrFixed(double v, Integer Decimals, bool Thousands);
 String FloatToStrExp(double v, Integer Digits);
 
+// The engine whose native call is running ("No script engine" outside one).
+THtScriptParser& CallingEngine();
+
+// A number as StrToFloat reads it: optional sign, digits with one ".", an exponent; false for anything else.
+bool TryReadFloat(StringView s, double& v);
+
 // The text split at every delimiter character, as an array of strings (script_library_system.cpp).
 Variant SplitToArray(StringView S, StringView Delimiters);
 
 // A method or property of a simple value (a string, an integer, a float): false when it has none of that name
 // (script_library_helpers.cpp).
-bool CallValueHelper(THtScriptParser* Sender, const Variant& Value, const String& Name, TScriptStack& Params,
-                     Integer StackTop, Integer N, Variant& Res);
+// Operand is the value's variable: the methods that change the value (SetBytes, SetWords, BuildUp) write it.
+bool CallValueHelper(THtScriptParser* Sender, TExVariable* Operand, const Variant& Value, const String& Name,
+                     TScriptStack& Params, Integer StackTop, Integer N, Variant& Res);
 
 // The script classes of engines, and of the error objects scripts raise (Exception, ECustomException)
 // (script_library_scripter.cpp).

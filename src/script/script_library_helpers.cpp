@@ -1,12 +1,22 @@
 // Methods and properties of simple values: 'abc'.ToUpper, s.Length, (5).ToString, x.IsNan. Strings count from 0
-// in these methods (IndexOf, Substring, Insert, Remove), as the helper types of simple values do; IndexOf and
-// LastIndexOf give -1 when the text is absent; PadLeft and PadRight pad with blanks or the given character to at
-// most 1,048,576 characters. Integers answer ToString, ToBoolean, ToHexString, ToSingle, ToDouble, ToExtended,
+// in these methods (IndexOf, Substring, Insert, Remove, IsDelimiter, LastDelimiter, GetChars), as the helper types
+// of simple values do; IndexOf and LastIndexOf give -1 when the text is absent; PadLeft, PadRight and Create make
+// at most 1,048,576 characters. Integers answer ToString, ToBoolean, ToHexString, ToSingle, ToDouble, ToExtended,
 // Size, Parse and TryParse; floats ToString, IsNan, IsInfinity, IsNegativeInfinity, IsPositiveInfinity, Size, Sign,
-// Exp and Frac.
+// Exp, Frac, Exponent, Fraction, Mantissa, SpecialType, GetBytes, GetWords, Parse and TryParse, and a float
+// variable also SetBytes, SetWords and BuildUp (bytes and words in memory order, little end first).
+//
+// The class-level methods of the helper types are called on any value of the type: 'x'.Compare(a, b),
+// ''.Join(',', Items), ''.Format('%d', [5]), (0).Parse('12'), (0.0).TryParse('1.5', v). Compare, CompareOrdinal
+// and CompareText answer -1, 0 or 1; Compare takes a third argument to ignore case; given one argument they compare
+// the value itself with it (as Format given one argument formats the value). TryParse stores the number it read
+// into its variable and answers whether it read one (the variable keeps its value otherwise).
 #include <cmath>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 
 #include "base/text_routines.h"
@@ -33,7 +43,44 @@ struct THelperArgs {
   }
   String Text(Integer i) const { return Get(i).AsString(); }
   Integer Int(Integer i) const { return Get(i).AsInteger(); }
+  // The argument's variable, for the methods that store into it.
+  TExVariable* Target(Integer i, StringView Method) const {
+    if (i >= N) S->RuntimeErrorFmt(u"Parameter count mismatch for function %s", {Name});
+    TExVariable* v = P[static_cast<size_t>(Top - N + 1 + i)];
+    if (v->IsTemp()) S->RuntimeErrorFmt(u"Variable required for %s procedure", {Method});
+    return v;
+  }
 };
+
+Integer Order(Integer c) { return c < 0 ? -1 : c > 0 ? 1 : 0; }
+Integer CompareOrdinalText(StringView a, StringView b) { return Order(a.compare(b)); }
+
+// The text of the values of an array (or of one value) joined with Separator.
+String JoinValues(const String& Separator, const Variant& Values) {
+  if (!Values.IsArray()) return Values.IsEmptyOrNull() ? String() : Values.AsString();
+  String out;
+  for (Integer i = 0; i < Values.ArrayCount(); ++i) {
+    if (i > 0) out += Separator;
+    const Variant v = Values.ArrayGet(i);
+    if (!v.IsEmptyOrNull()) out += v.AsString();
+  }
+  return out;
+}
+
+// The first character of Chars outside quoted parts (StartQuote up to EndQuote), -1 when none.
+Integer IndexOfAnyUnquoted(StringView s, StringView Chars, Char StartQuote, Char EndQuote) {
+  bool quoted = false;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (quoted) {
+      if (s[i] == EndQuote) quoted = false;
+    } else if (s[i] == StartQuote) {
+      quoted = true;
+    } else if (Chars.find(s[i]) != StringView::npos) {
+      return static_cast<Integer>(i);
+    }
+  }
+  return -1;
+}
 
 Variant StringArray(const std::vector<String>& Parts) {
   Variant a = Variant::CreateArray(static_cast<Integer>(Parts.size()), varVariant);
@@ -110,8 +157,54 @@ bool StringMember(const THelperArgs& a, const String& s, const String& m, Varian
     for (Char c : s) parts.emplace_back(1, c);
     Res = StringArray(parts);
   } else if (m == u"gethashcode") Res = Variant(static_cast<Integer>(std::hash<String>()(s)));
-  else return false;
+  else if (m == u"compare" || m == u"compareordinal" || m == u"comparetext") {
+    const String x = a.N >= 2 ? a.Text(0) : s, y = a.Text(a.N >= 2 ? 1 : 0);
+    const bool ignoreCase = m == u"comparetext" || (m == u"compare" && a.N >= 3 && a.Get(2).AsBoolean());
+    Res = Variant(ignoreCase ? Order(CompareText(x, y)) : CompareOrdinalText(x, y));
+  } else if (m == u"join") {
+    Res = Variant(JoinValues(a.Text(0), a.Get(1)));
+  } else if (m == u"format") {
+    const Variant args = a.Get(a.N >= 2 ? 1 : 0);
+    std::vector<Variant> values;
+    if (args.IsArray())
+      for (Integer i = 0; i < args.ArrayCount(); ++i) values.push_back(args.ArrayGet(i));
+    else
+      values.push_back(args);
+    Res = Variant(FormatValues(a.N >= 2 ? a.Text(0) : s, values));
+  } else if (m == u"parse") {
+    const Variant v = a.Get(0);
+    Res = Variant(v.IsEmptyOrNull() ? String() : v.AsString());
+  } else if (m == u"create") {
+    const String c = a.Text(0);
+    const Integer count = std::clamp(a.Int(1), 0, kMaxPadding);
+    Res = Variant(c.empty() ? String() : String(static_cast<size_t>(count), c[0]));
+  } else if (m == u"copy") Res = Variant(a.Text(0));
+  else if (m == u"isnullorempty") Res = Variant((a.N > 0 ? a.Text(0) : s).empty());
+  else if (m == u"isnullorwhitespace") Res = Variant(Trim(a.N > 0 ? a.Text(0) : s).empty());
+  else if (m == u"isdelimiter") {
+    const Integer i = a.Int(1);
+    Res = Variant(i >= 0 && static_cast<size_t>(i) < s.size() && a.Text(0).find(s[static_cast<size_t>(i)]) != String::npos);
+  } else if (m == u"lastdelimiter") Res = Variant(Place(s.find_last_of(a.Text(0))));
+  else if (m == u"getchars" || m == u"chars") {
+    const Integer i = a.Int(0);
+    if (i < 0 || static_cast<size_t>(i) >= s.size()) a.S->RuntimeError(u"String index out of range");
+    Res = Variant(String(1, s[static_cast<size_t>(i)]));
+  } else if (m == u"indexofanyunquoted") {
+    const String q1 = a.Text(1), q2 = a.Text(2);
+    Res = Variant(IndexOfAnyUnquoted(s, a.Text(0), q1.empty() ? u'"' : q1[0], q2.empty() ? u'"' : q2[0]));
+  } else return false;
   return true;
+}
+
+// The number a text gives, for Parse and TryParse of integers and floats.
+bool ReadInteger(const String& Text, Int64& v) {
+  const String t = Trim(Text);
+  Integer i = 0;
+  if (TryStrToInt(t, i)) {
+    v = i;
+    return true;
+  }
+  return false;
 }
 
 bool IntegerMember(const THelperArgs& a, Int64 v, const String& m, Variant& Res) {
@@ -120,37 +213,117 @@ bool IntegerMember(const THelperArgs& a, Int64 v, const String& m, Variant& Res)
   else if (m == u"tohexstring") Res = Variant(IntToHex(static_cast<UInt64>(v), a.N > 0 ? std::clamp(a.Int(0), 0, 16) : 8));
   else if (m == u"tosingle" || m == u"todouble" || m == u"toextended") Res = Variant(static_cast<double>(v));
   else if (m == u"size") Res = Variant(4);
-  else return false;
+  else if (m == u"parse") {
+    Int64 n = 0;
+    if (!ReadInteger(a.Text(0), n)) throw EConvertError(u"'" + a.Text(0) + u"' is not a valid integer value");
+    Res = Variant(static_cast<Integer>(n));
+  } else if (m == u"tryparse") {
+    Int64 n = 0;
+    const bool ok = ReadInteger(a.Text(0), n);
+    if (ok) a.Target(1, u"TryParse")->SetValue(Variant(static_cast<Integer>(n)));
+    Res = Variant(ok);
+  } else return false;
   return true;
 }
 
-bool FloatMember(const THelperArgs& a, double v, const String& m, Variant& Res) {
-  (void)a;
-  if (m == u"tostring") Res = Variant(FloatToStrGeneral(v, 15));
+// The layout of a single or a double: sign bit, exponent bits, fraction bits.
+struct TFloatLayout {
+  bool Single;
+  int ExpBits() const { return Single ? 8 : 11; }
+  int FracBits() const { return Single ? 23 : 52; }
+  int Bias() const { return Single ? 127 : 1023; }
+  int Size() const { return Single ? 4 : 8; }
+  UInt64 Bits(double v) const {
+    if (Single) return std::bit_cast<uint32_t>(static_cast<float>(v));
+    return std::bit_cast<UInt64>(v);
+  }
+  Variant Value(UInt64 bits) const {
+    if (Single) return Variant::FromSingle(std::bit_cast<float>(static_cast<uint32_t>(bits)));
+    return Variant(std::bit_cast<double>(bits));
+  }
+};
+
+// The kinds SpecialType answers, in their usual order.
+enum TFloatSpecial : Integer { fsZero, fsNZero, fsDenormal, fsNDenormal, fsPositive, fsNegative, fsInf, fsNInf, fsNaN };
+
+bool FloatMember(const THelperArgs& a, TExVariable* Operand, const Variant& Value, const String& m, Variant& Res) {
+  const double v = Value.AsDouble();
+  const TFloatLayout f{Value.VType() == varSingle};
+  const UInt64 bits = f.Bits(v);
+  const UInt64 fracMask = (UInt64(1) << f.FracBits()) - 1;
+  const Integer rawExp = static_cast<Integer>((bits >> f.FracBits()) & ((1u << f.ExpBits()) - 1));
+  const bool negative = (bits >> (f.Size() * 8 - 1)) & 1;
+  // Writes the variable the method was called on.
+  const auto store = [&](UInt64 NewBits, StringView Method) {
+    if (!Operand || Operand->IsTemp()) a.S->RuntimeErrorFmt(u"Variable required for %s procedure", {Method});
+    Operand->SetValue(f.Value(NewBits));
+  };
+  const auto part = [&](Integer Index, Integer Width) {
+    if (Index < 0 || Index >= f.Size() / Width) a.S->RuntimeError(u"Index out of range");
+    return static_cast<int>(Index * Width * 8);
+  };
+  if (m == u"tostring") Res = Variant(FloatToStrGeneral(v, f.Single ? 7 : 15));
   else if (m == u"isnan") Res = Variant(std::isnan(v));
   else if (m == u"isinfinity") Res = Variant(std::isinf(v));
   else if (m == u"isnegativeinfinity") Res = Variant(std::isinf(v) && v < 0);
   else if (m == u"ispositiveinfinity") Res = Variant(std::isinf(v) && v > 0);
-  else if (m == u"size") Res = Variant(8);
+  else if (m == u"size") Res = Variant(f.Size());
   else if (m == u"sign") Res = Variant(v > 0 ? 1 : v < 0 ? -1 : 0);
   else if (m == u"frac") Res = Variant(v - std::trunc(v));
   else if (m == u"exp") {
     int e = 0;
     std::frexp(v, &e);
     Res = Variant(e - 1);
+  } else if (m == u"exponent") {
+    // The unbiased exponent; a denormal's is the lowest one, zero's is 0.
+    Res = Variant(rawExp == 0 ? ((bits & fracMask) == 0 ? 0 : 1 - f.Bias()) : rawExp - f.Bias());
+  } else if (m == u"fraction") Res = Variant(static_cast<Int64>(bits & fracMask));
+  else if (m == u"mantissa") {
+    const UInt64 fraction = bits & fracMask;
+    Res = Variant(static_cast<Int64>(rawExp == 0 ? fraction : fraction | (UInt64(1) << f.FracBits())));
+  } else if (m == u"specialtype") {
+    TFloatSpecial t;
+    if (std::isnan(v)) t = fsNaN;
+    else if (std::isinf(v)) t = negative ? fsNInf : fsInf;
+    else if (v == 0) t = negative ? fsNZero : fsZero;
+    else if (rawExp == 0) t = negative ? fsNDenormal : fsDenormal;
+    else t = negative ? fsNegative : fsPositive;
+    Res = Variant(Integer{t});
+  } else if (m == u"getbytes") Res = Variant::FromByte(static_cast<Byte>(bits >> part(a.Int(0), 1)));
+  else if (m == u"getwords") Res = Variant::FromWord(static_cast<Word>(bits >> part(a.Int(0), 2)));
+  else if (m == u"setbytes" || m == u"setwords") {
+    const Integer width = m == u"setbytes" ? 1 : 2;
+    const int shift = part(a.Int(0), width);
+    const UInt64 mask = (width == 1 ? UInt64(0xFF) : UInt64(0xFFFF)) << shift;
+    store((bits & ~mask) | ((static_cast<UInt64>(a.Get(1).AsInt64()) << shift) & mask), m == u"setbytes" ? u"SetBytes" : u"SetWords");
+  } else if (m == u"buildup") {
+    // BuildUp(Sign, Mantissa, Exponent): Mantissa's fraction bits and the biased exponent.
+    const bool sign = a.Get(0).AsBoolean();
+    const UInt64 mantissa = static_cast<UInt64>(a.Get(1).AsInt64()) & fracMask;
+    const Int64 exp = std::clamp<Int64>(a.Get(2).AsInt64() + f.Bias(), 0, (Int64(1) << f.ExpBits()) - 1);
+    store((sign ? UInt64(1) << (f.Size() * 8 - 1) : 0) | static_cast<UInt64>(exp) << f.FracBits() | mantissa, u"BuildUp");
+  } else if (m == u"parse") {
+    double d = 0;
+    if (!TryReadFloat(a.Text(0), d)) throw EConvertError(u"'" + a.Text(0) + u"' is not a valid floating point value");
+    Res = f.Single ? Variant::FromSingle(static_cast<float>(d)) : Variant(d);
+  } else if (m == u"tryparse") {
+    double d = 0;
+    const bool ok = TryReadFloat(a.Text(0), d);
+    if (ok) a.Target(1, u"TryParse")->SetValue(f.Single ? Variant::FromSingle(static_cast<float>(d)) : Variant(d));
+    Res = Variant(ok);
   } else return false;
   return true;
 }
 
 }  // namespace
 
-bool CallValueHelper(THtScriptParser* Sender, const Variant& Value, const String& Name, TScriptStack& Params,
-                     Integer StackTop, Integer N, Variant& Res) {
+bool CallValueHelper(THtScriptParser* Sender, TExVariable* Operand, const Variant& Value, const String& Name,
+                     TScriptStack& Params, Integer StackTop, Integer N, Variant& Res) {
   const THelperArgs a{Sender, Params, StackTop, N, Name};
   const String m = LowerCase(Name);
   if (Value.IsString()) return StringMember(a, Value.AsString(), m, Res);
   if (Value.IsOrdinal() && Value.VType() != varBoolean) return IntegerMember(a, Value.AsInt64(), m, Res);
-  if (Value.IsFloat()) return FloatMember(a, Value.AsDouble(), m, Res);
+  if (Value.IsFloat()) return FloatMember(a, Operand, Value, m, Res);
   return false;
 }
 

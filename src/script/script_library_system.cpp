@@ -42,15 +42,28 @@
 
 namespace ht {
 
-namespace {
+bool TryReadFloat(StringView s, double& v) {
+  const std::string a = Utf16ToUtf8(Trim(s));
+  if (a.empty() || a.size() > 400) return false;
+  const char* b = a.data();
+  const char* e = b + a.size();
+  if (*b == '+') ++b;
+  if (b == e || !(std::isdigit(static_cast<unsigned char>(*b)) || *b == '.' || *b == '-')) return false;
+  const auto r = std::from_chars(b, e, v, std::chars_format::general);
+  return r.ec == std::errc() && r.ptr == e && std::isfinite(v);
+}
 
-namespace fs = std::filesystem;
-
-THtScriptParser& Engine() {
+THtScriptParser& CallingEngine() {
   THtScriptParser* e = CallingScriptEngine();
   if (!e) throw EHtScriptException(u"No script engine");
   return *e;
 }
+
+namespace {
+
+namespace fs = std::filesystem;
+
+THtScriptParser& Engine() { return CallingEngine(); }
 fs::path Checked(const String& Path) { return fs::path(Utf16ToUtf8(Engine().CheckFileAccess(Path))); }
 
 // ---- System ------------------------------------------------------------------------------------------------------
@@ -251,16 +264,6 @@ String ReplaceStr_(String s, String a, String b) { return a.empty() ? s : FastRe
 Integer StrToInt_(const String& s) { return StrToInt(Trim(s)); }
 Integer StrToIntDef_(String s, Integer d) { return StrToIntDef(Trim(s), d); }
 
-bool TryReadFloat(StringView s, double& v) {
-  const std::string a = Utf16ToUtf8(Trim(s));
-  if (a.empty() || a.size() > 400) return false;
-  const char* b = a.data();
-  const char* e = b + a.size();
-  if (*b == '+') ++b;
-  if (b == e || !(std::isdigit(static_cast<unsigned char>(*b)) || *b == '.' || *b == '-')) return false;
-  const auto r = std::from_chars(b, e, v, std::chars_format::general);
-  return r.ec == std::errc() && r.ptr == e && std::isfinite(v);
-}
 double StrToFloat_(String s) {
   double v = 0;
   if (!TryReadFloat(s, v)) throw EConvertError(u"'" + s + u"' is not a valid floating point value");

@@ -1,10 +1,13 @@
 // The built-ins that work on the evaluator's run stack directly: they change script variables, take any number or
 // type of arguments, or need the engine.
+#include "markup/node.h"
+#include "markup/node_list.h"
 #include "platform/rtl/object.h"
 #include "platform/rtl/strings.h"
 #include "script/script_engine.h"
 #include "script/script_exception.h"
 #include "script/script_library.h"
+#include "script/script_values.h"
 
 namespace ht {
 
@@ -278,6 +281,38 @@ void MagicMakeArray(THtScriptParser*, TScriptStack& Params, Integer StackTop, In
   Res = std::move(a);
 }
 
+namespace {
+
+// $(Query) or $(Node, Query): the nodes the query selects below the context node (the document's, unless one is
+// given), or, when the query is a node itself, a list of just that node. The list belongs to the engine; it holds
+// its nodes without owning them. A node of a kind that answers no queries gives an empty list.
+void MagicJQuery(THtScriptParser* S, TScriptStack& P, Integer Top, Integer N, Variant& Res) {
+  TMagicArgs a(S, P, Top, N);
+  if (N < 1) S->RuntimeErrorFmt(u"Parameter count mismatch for function %s", {u"$"});
+  const Variant query = a.Value(N - 1);
+  THtmlNode* context = nullptr;
+  if (N >= 2) {
+    context = As<THtmlNode>(VariantToObject(a.Value(N - 2)));
+  } else {
+    TExVariable* doc = S->FindVariable(u"document", false);
+    TObject* obj = doc ? VariantToObjectOrNil(doc->Value()) : nullptr;
+    if (!obj) S->RuntimeError(u"JQuery $() function is available only inside HTML document");
+    context = As<THtmlNode>(obj);
+  }
+  std::unique_ptr<THtNodeList> list;
+  if (query.VType() == varObject) {
+    if (auto* node = Is<THtNode>(VariantToObject(query)) ? static_cast<THtNode*>(VariantToObject(query)) : nullptr) {
+      list = std::make_unique<THtNodeList>(false);
+      list->Add(node);
+    }
+  }
+  if (!list) list = context->GetJQueryList(query.AsString(), false);
+  if (!list) list = std::make_unique<THtNodeList>(false);
+  Res = ObjectToVariant(S->CreateObject(list.release()));
+}
+
+}  // namespace
+
 void THtScriptGlobal::RegisterMagicFunctions() {
   const struct {
     const char16_t* Name;
@@ -287,6 +322,7 @@ void THtScriptGlobal::RegisterMagicFunctions() {
     const char16_t* Declaration;
   } table[] = {
       {u"makearray", MagicMakeArray, -1, varArray, u"function MakeArray(item1, ..itemN): array"},
+      {u"jquery", MagicJQuery, -1, varObject, u"function JQuery([Node: THtmlNode,] Query: string): THtNodeList"},
       {u"high", MagicHigh, 1, varInteger, u"function High(Value): integer"},
       {u"length", MagicLength, 1, varInteger, u"function Length(Variable: array or string): integer"},
       {u"Iif", MagicIif, 3, varVariant, u"function Iif(Condition: boolean; ValueYes, ValueNo): variant"},

@@ -206,6 +206,20 @@ printf "result := FileExists('%s')" "$dir/box/in.txt" >"$dir/files.pas"
 if out=$("$htcli" script "$dir/files.pas"); then fail "file access without a grant: $out"; fi
 grep -q "^error: File access denied: $dir/box/in.txt" <<<"$out" || fail "denied: $out"
 [ "$("$htcli" script "$dir/files.pas" --allow-dir "$dir/box")" = "result: True (Boolean)" ] || fail "allowed dir"
+# The file and archive classes: a zip made of the box's files and unpacked again, inside the grant only.
+cat >"$dir/zip.pas" <<PAS
+TZipFile.ZipDirectoryContents('$dir/box/z.zip', '$dir/box');
+TDirectory.CreateDirectory('$dir/box/out');
+TZipFile.ExtractZipFile('$dir/box/z.zip', '$dir/box/out');
+result := TFile.ReadAllText('$dir/box/out/in.txt')
+PAS
+[ "$("$htcli" script "$dir/zip.pas" --allow-dir "$dir/box")" = "result: x
+ (String)" ] || fail "zip round trip"
+if out=$("$htcli" script "$dir/zip.pas" --allow-dir "$dir/box/out"); then fail "zip without a grant: $out"; fi
+grep -q "^error: File access denied: $dir/box" <<<"$out" || fail "zip denied: $out"
+printf "c := THtInetClient.Create; result := c.Get('https://example.com/')" >"$dir/net.pas"
+if out=$("$htcli" script "$dir/net.pas"); then fail "network without a grant: $out"; fi
+grep -q "^error: Network access denied: https://example.com/" <<<"$out" || fail "network denied: $out"
 printf "result := IntToStr(ParamCount()) + ParamStr(1) + ParamStr(2)" >"$dir/args.pas"
 [ "$("$htcli" script "$dir/args.pas")" = "result: 0 (String)" ] || fail "no arguments"
 [ "$("$htcli" script "$dir/args.pas" --arg a --arg 'b c')" = "result: 2ab c (String)" ] || fail "arguments"

@@ -11,44 +11,14 @@
 #include "script/script_engine.h"
 #include "script/script_exception.h"
 #include "script/script_values.h"
+#include "script_scratch_tree.h"
 
 namespace ht {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A scratch tree: allowed/ (with a.txt and a link "out" to the sibling folder), outside/ (with secret.txt).
-class ScriptAccess : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/ht_script_access_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    Root = tmpl;
-    fs::create_directories(Root / "allowed" / "sub");
-    fs::create_directories(Root / "outside");
-    std::ofstream(Root / "allowed" / "a.txt") << "a";
-    std::ofstream(Root / "outside" / "secret.txt") << "s";
-    fs::create_directory_symlink(Root / "outside", Root / "allowed" / "out");
-  }
-  void TearDown() override { fs::remove_all(Root); }
-
-  // Runs the program with the allowed folder granted (unless Grant is false) and the engine's folder in it.
-  std::string Run(const std::string& Program, bool Grant = true) {
-    try {
-      THtScriptParser engine(Utf8ToUtf16(Program));
-      engine.CurrentDir = Utf8ToUtf16((Root / "allowed").string());
-      if (Grant) engine.AllowFolder(engine.CurrentDir);
-      engine.Run();
-      TExVariable* r = engine.Vars->GetVariable(u"result");
-      return r ? Utf16ToUtf8(ScriptValueText(r->FValue)) : "(none)";
-    } catch (const Exception& e) {
-      std::string m = Utf16ToUtf8(e.Message());
-      return "error: " + m.substr(0, m.find(" at line "));
-    }
-  }
-  std::string P(const char* Rel) const { return (Root / Rel).string(); }
-  fs::path Root;
-};
+using ScriptAccess = TScriptScratchTree;
 
 TEST_F(ScriptAccess, FilesInsideTheAllowedFolderOnly) {
   EXPECT_EQ(Run("result := FileExists('a.txt')"), "True");

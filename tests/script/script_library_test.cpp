@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include "markup/node.h"
+#include "markup/node_list.h"
 #include "platform/rtl/unicode.h"
 #include "script/script_debugger.h"
 #include "script/script_engine.h"
 #include "script/script_exception.h"
 #include "script/script_values.h"
+#include "script_scratch_tree.h"
 
 namespace ht {
 namespace {
@@ -27,11 +30,9 @@ std::string RunProgram(const std::string& Program, TLinesDebugger* Debugger = nu
     engine.FInstanceDebugger = Debugger;
     engine.TimeLimit = 5000;
     engine.Run();
-    TExVariable* r = engine.Vars->GetVariable(u"result");
-    return r ? Utf16ToUtf8(ScriptValueText(r->FValue)) : "(none)";
+    return ScriptResultText(engine);
   } catch (const Exception& e) {
-    std::string m = Utf16ToUtf8(e.Message());
-    return "error: " + m.substr(0, m.find(" at line "));
+    return ScriptErrorText(e);
   }
 }
 
@@ -128,8 +129,87 @@ TEST(ScriptLibrary, RoutinesGiveTheirEdgeCases) {
       {"(-2.5).Sign", "-1"},
       {"'abc'.Nope", "error: Object instance expected. Method: Nope"},
       {"StrToFloat('inf')", "error: 'inf' is not a valid floating point value"},
+      // The class-level methods of the helper types, called on any value of the type.
+      {"Format('%d%d%d%d', ['x'.Compare('a', 'b'), 'x'.Compare('B', 'b', True), 'x'.CompareOrdinal('b', 'B'), 'b'.Compare('a')])",
+       "-1011"},
+      {"'x'.CompareText('ABC', 'abd')", "-1"},
+      {"''.Join(', ', [1, 'a', 2.5])", "1, a, 2.5"},
+      {"''.Format('%d-%s', [5, 'x']) + '%d!'.Format([7])", "5-x7!"},
+      {"string('a,b'.IsDelimiter(',', 1)) + string('a,b'.IsDelimiter(',', 0)) + string('a,b'.IsDelimiter(',', 9))",
+       "TrueFalseFalse"},
+      {"'a.b.c'.LastDelimiter('./') + 'abc'.LastDelimiter('.')", "2"},
+      {"'x'.Create('*', 3) + 'abc'.GetChars(1)", "***b"},
+      {"'abc'.GetChars(3)", "error: String index out of range"},
+      {"'a\"x,y\",b'.IndexOfAnyUnquoted(',', '\"', '\"')", "6"},
+      {"string(''.IsNullOrWhiteSpace('  ')) + string('x'.IsNullOrEmpty(''))", "TrueTrue"},
+      {"''.Parse(12) + ''.Parse(True)", "12True"},
+      {"(0).Parse(' 42 ') + 1", "43"},
+      {"(0).Parse('4x')", "error: '4x' is not a valid integer value"},
+      {"(0.0).Parse('2.5') * 2", "5"},
+      {"(0.0).Parse('')", "error: '' is not a valid floating point value"},
+      {"Format('%d|%d|%d|%d', [(1.0).Exponent, (0.375).Exponent, (1.5).Fraction, (1.0).Mantissa])",
+       "0|-2|2251799813685248|4503599627370496"},
+      {"Format('%d%d%d%d', [(0.0).SpecialType, (-0.0).SpecialType, (5e-324).SpecialType, (-2.0).SpecialType])",
+       "0125"},
+      {"Format('%d|%d', [(1.0).GetBytes(7), (1.0).GetWords(3)])", "63|16368"},
+      {"(1.0).GetBytes(8)", "error: Index out of range"},
   };
   for (const auto& c : cases) EXPECT_EQ(Value(c.expression), c.expected) << c.expression;
+}
+
+TEST(ScriptLibrary, HelperMethodsStoreIntoTheirVariables) {
+  const struct {
+    const char* program;
+    const char* expected;
+  } cases[] = {
+      {"n := 5; ok := (0).TryParse('12', n); result := string(ok) + ' ' + string(n)", "True 12"},
+      {"n := 5; ok := (0).TryParse('x', n); result := string(ok) + ' ' + string(n)", "False 5"},
+      {"d := 0.0; ok := d.TryParse('1.25', d); result := string(ok) + ' ' + string(d)", "True 1.25"},
+      {"result := (0).TryParse('12', 7)", "error: Variable required for TryParse procedure"},
+      // Bytes and words in memory order: the last byte of 1.0 holds the sign and the exponent's high bits.
+      {"d := 1.0; d.SetBytes(7, $BF); result := d", "-1"},
+      {"d := 1.0; d.SetWords(3, $4000); result := d", "2"},
+      {"d := 0.0; d.BuildUp(True, 0, 3); result := d", "-8"},
+      {"d := 0.0; d.BuildUp(False, (1.5).Fraction, 1); result := d", "3"},
+      {"result := (1.0).SetBytes(0, 1)", "error: Variable required for SetBytes procedure"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RunProgram(c.program), c.expected) << c.program;
+}
+
+// A document whose query answers the children with the tag asked for.
+class TQueryNode : public THtmlNode {
+ public:
+  std::unique_ptr<THtNodeList> GetJQueryList(const String& Query, bool) override {
+    auto list = std::make_unique<THtNodeList>(false);
+    for (Integer i = 0; i < Count(); ++i)
+      if (GetNode(i)->Tag() == Query) list->Add(GetNode(i));
+    return list;
+  }
+};
+
+TEST(ScriptLibrary, DollarQueriesTheDocumentOrAGivenNode) {
+  TQueryNode doc;
+  for (const char16_t* tag : {u"p", u"div", u"p"}) doc.AddNode(THtmlNode::CreateTagged(tag).release());
+  const auto run = [&](const char16_t* Program, bool WithDocument = true) -> std::string {
+    try {
+      THtScriptParser engine(Program);
+      if (WithDocument) engine.SetObj(u"document", &doc);
+      engine.Run();
+      return ScriptResultText(engine);
+    } catch (const Exception& e) {
+      return ScriptErrorText(e);
+    }
+  };
+  EXPECT_EQ(run(u"result := $('p').Count"), "2");
+  EXPECT_EQ(run(u"result := ''; for n in $('div') do result := result + n.Tag"), "div");
+  EXPECT_EQ(run(u"result := $(document, 'p')[1].ChildIndex"), "2");
+  EXPECT_EQ(run(u"l := $(document.Items[1]); result := IntToStr(l.Count) + l[0].Tag"), "1div");
+  // A context node of a kind that answers no queries gives an empty list.
+  EXPECT_EQ(run(u"result := $(THtmlNode.Create, 'p').Count"), "0");
+  EXPECT_EQ(run(u"result := $('p').Count", false), "error: JQuery $() function is available only inside HTML document");
+  EXPECT_EQ(run(u"result := $()"), "error: Parameter count mismatch for function $");
+  EXPECT_EQ(run(u"result := $(TStringList.Create, 'p')").rfind("error: ", 0), 0u);
+  EXPECT_EQ(doc.Count(), 3);
 }
 
 TEST(ScriptLibrary, ArraysAndVariablesComeBack) {
