@@ -397,45 +397,47 @@ void TCSSSection::Compile() {
   size_t expected = 0;
   for (const TCSSValue& V : Values) expected += V.PropRec ? std::max<size_t>(1, V.PropRec->Members.size()) : 1;
   CompiledValues.Reserve(expected);
-  for (TCSSValue& V : Values) {
-    if (V.Prefixed || (!V.Name.empty() && V.Name[0] == '-') || V.PropID() == cspUnknown) continue;
-    const TCSSPropRec& row = *V.PropRec;
-    const size_t members = row.Members.size();
-    switch (row.PropType) {
-      case cptNumber:
+  for (TCSSValue& V : Values) CompileValue(V);
+}
+
+void TCSSSection::CompileValue(TCSSValue& V) {
+  if (V.Prefixed || (!V.Name.empty() && V.Name[0] == '-') || V.PropID() == cspUnknown) return;
+  const TCSSPropRec& row = *V.PropRec;
+  const size_t members = row.Members.size();
+  switch (row.PropType) {
+    case cptNumber:
+      CopyValue(V);
+      break;
+    case cptComplex:
+      switch (row.ID) {
+        case cspFont:
+          ExpandFont(V);
+          break;
+        case cspBorder:
+          ExpandBorder(V);
+          break;
+        case cspBackground:
+          ExpandBackground(V);
+          break;
+        case cspTextDecoration:
+          ExpandTextDecoration(V);
+          break;
+        default:
+          if (members >= 1)
+            ExpandMembers(V);
+          else
+            CopyValue(V);
+          break;
+      }
+      break;
+    default:
+      if (members == 4)
+        ExpandBox(V);
+      else if (members == 2)
+        ExpandPair(V);
+      else
         CopyValue(V);
-        break;
-      case cptComplex:
-        switch (row.ID) {
-          case cspFont:
-            ExpandFont(V);
-            break;
-          case cspBorder:
-            ExpandBorder(V);
-            break;
-          case cspBackground:
-            ExpandBackground(V);
-            break;
-          case cspTextDecoration:
-            ExpandTextDecoration(V);
-            break;
-          default:
-            if (members >= 1)
-              ExpandMembers(V);
-            else
-              CopyValue(V);
-            break;
-        }
-        break;
-      default:
-        if (members == 4)
-          ExpandBox(V);
-        else if (members == 2)
-          ExpandPair(V);
-        else
-          CopyValue(V);
-        break;
-    }
+      break;
   }
 }
 
