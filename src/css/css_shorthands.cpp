@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/color_values.h"
+#include "css/css_custom_props.h"
 #include "css/css_values.h"
 #include "platform/rtl/strings.h"
 
@@ -401,6 +402,11 @@ void TCSSSection::Compile() {
 }
 
 void TCSSSection::CompileValue(TCSSValue& V) {
+  // Custom properties cascade like any property; a value holding var() is expanded once replaced, per element.
+  if (IsCustomPropertyName(V.NameToken.Name) || (V.HasVar && !V.Prefixed && V.PropID() != cspUnknown)) {
+    CompiledValues.Add(V);
+    return;
+  }
   if (V.Prefixed || (!V.Name.empty() && V.Name[0] == '-') || V.PropID() == cspUnknown) return;
   const TCSSPropRec& row = *V.PropRec;
   const size_t members = row.Members.size();

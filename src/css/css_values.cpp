@@ -6,6 +6,7 @@
 #include "base/color_values.h"
 #include "base/object_list.h"
 #include "base/text_routines.h"
+#include "css/css_custom_props.h"
 #include "platform/rtl/strings.h"
 
 namespace ht {
@@ -331,6 +332,16 @@ Boolean InitCSSValue(TCSSValue& V, TCSSSection* ASection) {
   V.Apply = nullptr;
   if (!V.PropRec) V.PropRec = CSSPropertyByID(cspUnknown);
   if (V.Name.empty() || V.Tokens.empty()) return result;
+  // A value holding var() is read only once the call is replaced, on each element: nothing about it is known yet.
+  V.HasVar = HasVarCall(V.Tokens);
+  if (V.HasVar || IsCustomPropertyName(V.NameToken.Name)) {
+    V.Prefixed = !IsCustomPropertyName(V.NameToken.Name) && V.Name[0] == '-';
+    V.Inherit = false;
+    V.Apply = nullptr;
+    TCSSPropRec* row = FindCSSProperty(V.Name);
+    V.PropRec = row ? row : CSSPropertyByID(cspUnknown);
+    return result;
+  }
   V.Apply = &DispatchApplyValue;
   for (TCSSToken& t : V.Tokens) {
     if (t.CType == ctHash && t.Color == 0) {

@@ -53,7 +53,8 @@ TEST(Shorthands, Expansion) {
       {"border: 1px solid hsl(120,60%,40%)",
        "border-width=1px;border-top-style=solid;border-right-style=solid;border-bottom-style=solid;"
        "border-left-style=solid;border-color=hsl;"},
-      {"border: var(--c) 2px", "border-color=var;border-width=2px;"},
+      // Expanded on each element once the call is replaced.
+      {"border: var(--c) 2px", "border=var ( --c ) 2px;"},
       {"background: url(a.png) no-repeat left top",
        "background-image=a.png;background-repeat=no-repeat;background-position-x=left;background-position-y=top;"},
       {"background: red", "background-color=red;background-image=none;"},

@@ -34,7 +34,7 @@ struct TVarCase {
 
 class VariableTable : public ::testing::TestWithParam<TVarCase> {};
 
-TEST_P(VariableTable, VarResolvesThroughTheDocumentSheet) {
+TEST_P(VariableTable, VarTakesTheCustomPropertyInForceOnTheElement) {
   auto doc = Styled(u"<style>" + String(GetParam().Css) + u"</style><p id=x>t</p>");
   EXPECT_EQ(StyleOfId(doc.get(), u"x").TextColor(), GetParam().Color) << GetParam().Name;
 }
@@ -53,8 +53,64 @@ INSTANTIATE_TEST_SUITE_P(
                  0xFF0000FFu},
         TVarCase{"a fallback holding parentheses", u"#x{color: var(--a, rgb(0, 255, 0))}", 0xFF00FF00u},
         TVarCase{"a fallback after a value in parentheses", u"#x{color: var(--a (x), lime)}", 0xFF00FF00u},
-        TVarCase{"a cycle without fallback leaves the tokens, which read as no colour",
-                 u"p{--a: var(--a)} #x{color: var(--a)}", 0}));
+        TVarCase{"a cycle without fallback leaves color undeclared: it inherits",
+                 u"body{color: #0000ff} p{--a: var(--a)} #x{color: var(--a)}", 0xFF0000FFu},
+        TVarCase{"a rule that does not match contributes nothing", u".no{--c: red} #x{color: var(--c, lime)}",
+                 0xFF00FF00u},
+        TVarCase{"a cycle is invalid whatever its fallbacks",
+                 u"p{--a: var(--b, red); --b: var(--a, red)} #x{color: var(--a, lime)}", 0xFF00FF00u},
+        TVarCase{"the later of two matching rules wins", u"p{--c: red} #x{--c: lime} p{color: var(--c)}",
+                 0xFF00FF00u},
+        TVarCase{"initial removes the inherited property",
+                 u"body{--c: red} #x{--c: initial; color: var(--c, lime)}", 0xFF00FF00u}));
+
+// What var() gives is read as the property's own value: lengths, keywords, calc(), shorthands (expanded after the
+// call is replaced, in the place of the shorthand in the cascade) and style attributes.
+TEST(ElementStyle, VarWorksInEveryKindOfProperty) {
+  auto doc = Styled(
+      u"<style>:root{--z: 30px; --d: none; --m: 1px 2px 3px 4px; --b: 2px solid #ff0000; --w: 10px}"
+      u"#a{width: var(--z)} #b{display: var(--d)} #c{width: calc(var(--w) + 5px)}"
+      u"#d{margin: var(--m); margin-left: 9px} #e{border: var(--b)} #f{border: 3px solid var(--c, #00ff00)}"
+      u"#h{width: var(--none)} #i{margin-left: 5px} #i{margin: var(--m)}</style>"
+      u"<div id=a>t</div><div id=b>t</div><div id=c>t</div><div id=d>t</div><div id=e>t</div><div id=f>t</div>"
+      u"<div id=g style='--s: 12px; width: var(--s)'>t</div><div id=h>t</div><div id=i>t</div>");
+  EXPECT_EQ(StyleOfId(doc.get(), u"a").Width().ToPixels(), 30);
+  EXPECT_EQ(StyleOfId(doc.get(), u"b").Display(), dsNone);
+  EXPECT_EQ(StyleOfId(doc.get(), u"c").Width().ToPixels(), 15);
+  TElementStyle& d = StyleOfId(doc.get(), u"d");
+  EXPECT_EQ(d.MarginTopPx(), 1);
+  EXPECT_EQ(d.MarginRightPx(), 2);
+  EXPECT_EQ(d.MarginBottomPx(), 3);
+  EXPECT_EQ(d.MarginLeftPx(), 9);  // the longhand after the shorthand wins
+  TElementStyle& e = StyleOfId(doc.get(), u"e");
+  EXPECT_EQ(e.BorderTopWidthPx(), 2);
+  EXPECT_EQ(e.BorderLeftColor(), 0xFFFF0000u);
+  EXPECT_EQ(StyleOfId(doc.get(), u"f").BorderBottomColor(), 0xFF00FF00u);
+  EXPECT_EQ(StyleOfId(doc.get(), u"g").Width().ToPixels(), 12);
+  EXPECT_TRUE(StyleOfId(doc.get(), u"h").Width().GetAuto());  // invalid: as if not declared
+  EXPECT_EQ(StyleOfId(doc.get(), u"i").MarginLeftPx(), 4);  // the later shorthand wins over the longhand
+}
+
+// Custom properties inherit; a reference inside one is replaced on the element that declares it.
+TEST(ElementStyle, CustomPropertiesInheritWithTheirReferencesResolvedWhereDeclared) {
+  auto doc = Styled(
+      u"<style>div{--a: 1px; --b: var(--a)} p{--a: 50px; width: var(--b)} span{width: var(--a)}"
+      u"#o{width: var(--a, 7px)}</style>"
+      u"<div><p id=x>t</p><section><span id=s>t</span></section></div><p id=o>t</p>");
+  EXPECT_EQ(StyleOfId(doc.get(), u"x").Width().ToPixels(), 1);
+  EXPECT_EQ(StyleOfId(doc.get(), u"s").Width().ToPixels(), 1);
+  EXPECT_EQ(StyleOfId(doc.get(), u"o").Width().ToPixels(), 50);
+}
+
+// A restyle after the sheet changes takes the new value; the replaced declarations of the last pass are not kept
+// past the next one.
+TEST(ElementStyle, ARestyleReplacesVarAgain) {
+  auto doc = Styled(u"<style>:root{--z: 30px} #a{width: var(--z)}</style><div id=a>t</div>");
+  EXPECT_EQ(StyleOfId(doc.get(), u"a").Width().ToPixels(), 30);
+  doc->ParseStyles(u":root{--z: 40px}");
+  doc->RecalcStyles();
+  EXPECT_EQ(StyleOfId(doc.get(), u"a").Width().ToPixels(), 40);
+}
 
 TEST(ElementStyle, AVariableChainDeeperThanTheLimitResolvesLikeAMissingOne) {
   String css = u"p{";
