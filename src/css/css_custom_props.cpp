@@ -14,22 +14,6 @@ bool IsVarFunctionAt(const TCSSTokens& T, size_t I) {
   return T[I].CType == ctFunction && I + 1 < T.size() && T[I + 1].CType == ctOpenPar && SameText(T[I].Name, u"var");
 }
 
-// For each opening parenthesis, the index of the one that closes it (the list's size when none does): a call's end
-// is found without reading what it encloses, so fallbacks nested a thousand deep are read once in all.
-std::vector<size_t> ClosingParentheses(const TCSSTokens& Tokens) {
-  std::vector<size_t> close(Tokens.size(), Tokens.size());
-  std::vector<size_t> open;
-  for (size_t i = 0; i < Tokens.size(); ++i) {
-    if (Tokens[i].CType == ctOpenPar) {
-      open.push_back(i);
-    } else if (Tokens[i].CType == ctClosePar && !open.empty()) {
-      close[open.back()] = i;
-      open.pop_back();
-    }
-  }
-  return close;
-}
-
 size_t SkipSpaces(const TCSSTokens& T, size_t I, size_t End) {
   while (I < End && T[I].CType == ctSpace) ++I;
   return I;
@@ -53,6 +37,20 @@ bool IsKeyword(const TCSSTokens& T, const char16_t* Word) {
 const TCSSTokens* TCSSCustomProps::Find(const String& Name) const {
   const auto it = Values.find(Name);
   return it == Values.end() ? nullptr : &it->second.Tokens;
+}
+
+std::vector<size_t> ClosingParentheses(const TCSSTokens& Tokens) {
+  std::vector<size_t> close(Tokens.size(), Tokens.size());
+  std::vector<size_t> open;
+  for (size_t i = 0; i < Tokens.size(); ++i) {
+    if (Tokens[i].CType == ctOpenPar) {
+      open.push_back(i);
+    } else if (Tokens[i].CType == ctClosePar && !open.empty()) {
+      close[open.back()] = i;
+      open.pop_back();
+    }
+  }
+  return close;
 }
 
 bool IsCustomPropertyName(const String& Name) {

@@ -41,6 +41,10 @@ struct TCSSVarBudget {
   uint64_t Read = 0;
 };
 
+// For each opening parenthesis of a token list, the index of the one that closes it (the list's size when none
+// does): a call's end is found without reading what it encloses, so fallbacks nested a thousand deep are read once.
+std::vector<size_t> ClosingParentheses(const TCSSTokens& Tokens);
+
 // Whether a token list holds a var() call.
 bool HasVarCall(const TCSSTokens& Tokens);
 

@@ -28,23 +28,6 @@ namespace {
 
 bool IsVarCall(const TCSSToken* T) { return T && T->CType == ctFunction && SameText(T->Name, u"var"); }
 
-// For each opening parenthesis of a token list, the index of the one that closes it (the list's size when none
-// does), so that the end of a call is found without reading what it encloses: a message's var() fallbacks nested a
-// thousand deep are read once in all, not once per level.
-std::vector<size_t> ClosingParentheses(const TCSSTokens& Tokens) {
-  std::vector<size_t> close(Tokens.size(), Tokens.size());
-  std::vector<size_t> open;
-  for (size_t i = 0; i < Tokens.size(); ++i) {
-    if (Tokens[i].CType == ctOpenPar) {
-      open.push_back(i);
-    } else if (Tokens[i].CType == ctClosePar && !open.empty()) {
-      close[open.back()] = i;
-      open.pop_back();
-    }
-  }
-  return close;
-}
-
 // Tokens [Begin, End) of a list, with the list's closing parentheses.
 struct TTokenSpan {
   const TCSSTokens* Tokens = nullptr;
