@@ -8,7 +8,8 @@
 // keys made to share one hash, and pasted RTF: deep groups, a font table used font by font, a long style sheet
 // applied style by style, long runs of \u escapes and of double-byte escapes, one table row of many cells, many rows
 // merging down, list paragraphs alternating two lists, deeply nested list levels, many small pictures and one large
-// one; and script expressions nested deeply or chaining operators (one evaluation each).
+// one; script expressions nested deeply or chaining operators (one evaluation each); and whole script programs
+// written out as JavaScript or compiled with the static checks.
 //
 // Every case runs at n and at 8n (n = 128 KiB of input unless the one argument left after the benchmark flags gives
 // another n in bytes; the descendant chain over nested divs counts divs instead, 250 and 2,000). The table printed
@@ -45,7 +46,9 @@
 #include "platform/rtl/unicode.h"
 #include "rtf/rtf_parser.h"
 #include "rtf/rtf_startup.h"
+#include "script/script_engine.h"
 #include "script/script_expression.h"
+#include "script/script_unit.h"
 #include "script/script_startup.h"
 #include "layout/element.h"
 
@@ -399,6 +402,33 @@ void ScriptOperatorChain(benchmark::State& state, Integer Bytes) {
 }
 void ScriptPrefixRun(benchmark::State& state, Integer Bytes) { ScriptCase(state, Repeat("", "not ", "1", Bytes)); }
 
+// A whole program of loops, routines, strings and members, written out as JavaScript, or compiled in tolerant mode
+// (each line gives the static checks a warning to report).
+std::string ScriptProgram(Integer Bytes) {
+  return Repeat("function f(a: integer): integer; begin result := a * 2 end;\n",
+                "for i := 1 to 3 do begin s := s + 'it''s' + n; x := (x - (y - f(1))) div 2; o.Items[i] := x; "
+                "repeat x += 1 until x > 5 end;\n",
+                "", Bytes);
+}
+void ScriptJScript(benchmark::State& state, Integer Bytes) {
+  const String text = ht::Utf8ToUtf16(ScriptProgram(Bytes));
+  for (auto _ : state) {
+    ht::THtScriptParser engine(text);
+    engine.Parse();
+    benchmark::DoNotOptimize(engine.AsJScript());
+  }
+}
+void ScriptTolerantCompile(benchmark::State& state, Integer Bytes) {
+  const String text = ht::Utf8ToUtf16(ScriptProgram(Bytes));
+  for (auto _ : state) {
+    ht::THtScriptParser engine(text);
+    engine.TolerantMode = true;
+    engine.Parse();
+    engine.Compile();
+    benchmark::DoNotOptimize(engine.MainUnit->Warnings());
+  }
+}
+
 // 15. Whole documents laid out (and painted) on the test canvas, as a chat balloon is: the width changes at every
 // run, so that no box is kept from the run before and the whole pass runs.
 struct TLaidOut {
@@ -600,6 +630,8 @@ const std::vector<TCase>& Cases() {
       {"14 script arrays", ScriptNestedArrays},
       {"14 script operators", ScriptOperatorChain},
       {"14 script prefixes", ScriptPrefixRun},
+      {"14 script --js", ScriptJScript},
+      {"14 script tolerant compile", ScriptTolerantCompile},
       {"15 nested absolute", NestedAbsolute, false, 3},
       {"15 nested flex", NestedFlex, false, 2},
       {"16 z-index, positioned", DistinctZIndexes},

@@ -19,7 +19,7 @@ best() {
   echo "$best"
 }
 printf '%-10s %10s %10s %8s\n' program htcli lua5.4 ratio
-for p in fib loops strings arrays; do
+for p in fib loops strings arrays stringlist inttostr; do
   ours=$(best "$htcli" script "$root/bench/script_programs/$p.pas")
   lua=$(best lua5.4 "$root/bench/script_programs/$p.lua")
   printf '%-10s %10s %10s %8s\n' "$p" "$ours" "$lua" "$(awk -v a="$ours" -v b="$lua" 'BEGIN { printf "%.2f", b > 0 ? a / b : 0 }')"

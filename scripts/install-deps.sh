@@ -13,6 +13,7 @@ packages=(
   fonts-liberation2 fonts-dejavu-core fonts-noto-color-emoji fonts-droid-fallback
   libenchant-2-dev hunspell hunspell-en-us python3-enchant
   librsvg2-dev librsvg2-bin
+  nodejs
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -477,7 +477,12 @@ void THtCanvasDX::DrawImage(THtImage* Image, const TRectF& R, Single Opacity) {
   const double t = double(FCurrentMatrix.m22()) + FCurrentMatrix.m21();
   const double w = std::ceil((double(R.Right) - R.Left) * s), h = std::fabs(std::ceil((double(R.Bottom) - R.Top) * t));
   if (!std::isfinite(w) || !std::isfinite(h)) return;
-  PrepareImageBitmap(image, Integer(std::clamp(w, -1e9, 1e9)), Integer(std::clamp(h, -1e9, 1e9)));
+  if (image.Animated && image.FrameCount > 1) {
+    image.ComposeFrameBitmap();
+    image.BitmapVersion = FContextVersion;
+  } else {
+    PrepareImageBitmap(image, Integer(std::clamp(w, -1e9, 1e9)), Integer(std::clamp(h, -1e9, 1e9)));
+  }
   TRectF dest = R;
   if (std::fabs(double(image.Width) - (double(R.Right) - R.Left) * s) <= 1)
     dest = {SnapSize(R.Left), SnapSize(R.Top), SnapSize(R.Right), SnapSize(R.Bottom)};

@@ -8,23 +8,70 @@
 // translation applied after the current matrix.
 //
 // Edges stay sharp: axis-parallel lines and rectangle outlines are put on device pixel centres (SnapCoord), widths
-// are whole device pixels (SnapWidth), pictures drawn near their own size land on whole pixels (SnapSize). Text,
-// web fonts, animated pictures, printing and the choice of this class as the default belong to the text layer of
-// the back-end; until it is there, MeasureString and DrawString raise EAbstractError as the base does.
+// are whole device pixels (SnapWidth), pictures drawn near their own size land on whole pixels (SnapSize). Text is
+// laid out by the graphics layer's text layouts (text_layout.h) on the font's format (THtFontDX, d2d_fonts.h) and
+// drawn glyph run by glyph run (d2d_canvas_text.cpp).
 #pragma once
 
 #include <memory>
 #include <vector>
 
+#include "backends/d2d_fonts.h"
 #include "backends/d2d_image.h"
 #include "backends/d2d_objects.h"
 #include "canvas/canvas.h"
+#include "canvas/text_runs.h"
 #include "platform/gfx/presenter.h"
 #include "platform/gfx/render_target.h"
 
 namespace ht {
 
 class TDXBlurCache;
+class THtCanvasDX;
+
+// An underlined range of a text object.
+struct THtUnderlineRec {
+  Integer ustart = 1;  // first character, counted from 1
+  Integer ulength = 0;
+  Cardinal ucolor = 0;
+  TCSSTextDecorationStyle ustyle = tsSolid;
+};
+
+// A prepared line of text: its layout (none when there was nothing to lay out) and its underlined ranges.
+class THtTextObjectDX : public THtTextObject {
+  HT_DECLARE_CLASS(THtTextObjectDX, THtTextObject)
+
+ public:
+  THtTextObjectDX() = default;
+
+  void SetColor(Cardinal AColor, Integer AFirstChar, Integer ALength) override;
+  // Weight, style and strikethrough over the range; an underline joins the last record when it ends where the
+  // range starts in the same colour.
+  void SetStyle(THtFontStyles Style, Integer FirstChar, Integer ALength, Cardinal AUnderlineColor,
+                TCSSTextDecorationStyle AUnderlineStyle) override;
+  // Only thJustify is taken.
+  void SetAlignment(THAlign Align) override;
+
+  std::unique_ptr<gfx::TGfxTextLayout> Layout;
+  Cardinal TextLength = 0;
+  std::vector<THtUnderlineRec> Underlines;
+  THtCanvasDX* Owner = nullptr;
+  THtTextStyle TextStyle;
+};
+
+// The renderer of glyph runs that adds letter spacing and per-character spacing to the advances.
+class TDXCustomTextRenderer {
+ public:
+  explicit TDXCustomTextRenderer(THtCanvasDX& Canvas) : FCanvas(Canvas) {}
+  void DrawGlyphRun(gfx::TGfxTextGlyphRun& Run);
+  void DrawStrikethrough(const gfx::TGfxTextGlyphRun& Run);
+
+  const THtTextStyle* TextStyle = nullptr;  // the style of the drawing call in progress
+  std::vector<Single> Spacing;              // per-character extra advances of the call (entry 0 unused)
+
+ private:
+  THtCanvasDX& FCanvas;
+};
 
 // One entry of the canvas's state stack: what a SaveState has seen pushed since.
 struct THtDXState {
@@ -43,8 +90,15 @@ class THtCanvasDXMeta : public THtCanvasMeta {
   THtBitmapClass BitmapClass() const override;
   // 62: hcfCacheTextWidth, hcfScaleCanvasDrawing, hcfSupportsTextLayouts, hcfSupportsSimpleLayouts, hcfFullRepaint.
   THtCanvasFlags GetFlags() const override;
+  THtFontClass FontClass() const override;
+  THtFontCollection* SharedFontCollection() const override;
+  std::unique_ptr<THtFontCollection> CreateFontCollection() const override;
   // The installed families of the font configuration, each once, in its order.
   void GetFonts(TStringList& List) const override;
+  // The layout's width with trailing white space plus the letter spacing per character; 0 without the graphics
+  // core or characters. Safe on any thread.
+  Single MeasureString(StringView s, THtFont* Font, const THtTextStyle& TextStyle, Single Scale, Integer AFirstChar,
+                       Integer ALength) const override;
   // There is no image list on this platform yet: EInvalidCast for any object.
   THtBytes ImageListItemtoBytes(TObject* ImageList, Integer Index) const override;
   // The geometry's fill test at a flattening tolerance of 2; Path must be a THtPathDX (else false).
@@ -71,6 +125,22 @@ class THtCanvasDX : public THtCanvas {
   using THtCanvas::DrawRectangle;
   using THtCanvas::FillRectangle;
   using THtCanvas::IntersectClip;
+
+  void AfterConstruction() override;
+
+  // Carriage returns are drawn as spaces and, in an italic Times font, straight double quotes as U+201C, as
+  // MeasureString measures them.
+  void DrawString(StringView s, const TRectF& R, THtFont* Font, const THtTextStyle& TextStyle, Integer AFirstChar,
+                  Integer ALength) override;
+  // ASpacing[k] is added after character k (entry 0 unused); AFill and AStroke are not used.
+  void DrawStringEx(StringView s, const TRectF& R, THtFont* Font, const THtTextStyle& TextStyle,
+                    const std::vector<Single>& ASpacing, THtBrush* AFill, THtPen* AStroke, Integer AFirstChar,
+                    Integer ALength) override;
+  std::unique_ptr<THtTextObject> CreateTextObject(StringView s, THtFont* Font, const THtTextStyle& TextStyle,
+                                                  const TRectF& R, Integer AFirstChar, Integer ALength) override;
+  void DrawTextObject(THtTextObject* TextObject, const TRectF& R, THtFont* Font) override;
+  // The layout of the last DrawString or DrawStringEx.
+  gfx::TGfxTextLayout* LastTextLayout() const { return FTextLayout.get(); }
 
   void FillTiledImage(THtImage* Image, Single TileWidth, Single TileHeight, const TRectF& R, const TPointF& Origin,
                       Boolean RepeatX, Boolean RepeatY, Single Opacity, Single Radius = 0) override;
@@ -154,6 +224,7 @@ class THtCanvasDX : public THtCanvas {
   // Null for the plain pen (solid, miter join, flat caps, no dashes): the default style FPenStyle serves.
   gfx::TGfxStrokeStyle GetStrokeStyle(THtPen* Pen) const;
   gfx::TGfxRtBrush SolidBrush() const { return gfx::TGfxRtBrush::Solid(FLastSolidColor, FSolidOpacity); }
+  friend class TDXCustomTextRenderer;
   // The matrix the target draws with: the current one, then the bind translation.
   gfx::TGfxMatrix TargetMatrix(const THtMatrixData& M) const;
   THtDXState* TopState() { return StateStack.empty() ? nullptr : &StateStack.back(); }
@@ -167,6 +238,14 @@ class THtCanvasDX : public THtCanvas {
   void DrawSmallShadow(THtPath* Path, const THtShadowProps& Props);
   gfx::TGfxLayerParameters MakeShadowLayer(const TRectF& S, Integer E, const THtShadowProps& Props);
   void DrawControlBitmap(gfx::TGfxSurface Pixels, const TRectF& Dest);
+  void DrawStringWith(StringView s, const TRectF& R, THtFont* Font, const THtTextStyle& TextStyle,
+                      const std::vector<Single>* ASpacing, Integer AFirstChar, Integer ALength);
+  // Draws the layout's runs at Origin: through the renderer when Style is given, else as laid out.
+  void DrawLayout(gfx::TGfxTextLayout& Layout, gfx::TGfxPointF Origin, const THtTextStyle* Style);
+  void DrawDecorationLine(Single x1, Single y, Single x2, const THtTextStyle& TextStyle, const THtFontDX& Font);
+
+  std::unique_ptr<gfx::TGfxTextLayout> FTextLayout;
+  TDXCustomTextRenderer FCustomRender{*this};
 
   TObject* FCanvas = nullptr;
   gfx::TGfxRenderTarget* FContext = nullptr;
@@ -214,6 +293,10 @@ class TDXBlurCache : public TObject {
   Single W = 0, H = 0;
   Single HOffset = 0, VOffset = 0;
 };
+
+// The stroke of a decoration line: flat caps, square dash caps, dots for tsDotted, dashes for tsDashed, solid
+// otherwise.
+gfx::TGfxStrokeStyle DecorationStrokeStyle(TCSSTextDecorationStyle DecorationStyle);
 
 // Zeroes the pixels of the 32-bit surface inside the rounded rectangle (corner radius Radius).
 void ClearRoundRectInterior(gfx::TGfxSurface& S, const TRectF& Rect, Single Radius);

@@ -215,9 +215,6 @@ void TGPPrivateFonts::AddFont(const String& FontName, const String& FontUrl) {
   FontNames.Add(lower);
 }
 
-namespace {
-
-// The stream's bytes from position 0; empty when it is empty or larger than GPMaxFontFileSize.
 THtBytes StreamFontBytes(TStream& Stream) {
   if (auto* bytes = Is<TBytesStream>(&Stream) ? static_cast<TBytesStream*>(&Stream) : nullptr) {
     const size_t size = std::min<size_t>(bytes->Bytes().size(), size_t(std::max<Int64>(bytes->Size(), 0)));
@@ -231,8 +228,6 @@ THtBytes StreamFontBytes(TStream& Stream) {
   result.resize(size_t(std::max<Int64>(Stream.Read(result.data(), size), 0)));
   return result;
 }
-
-}  // namespace
 
 Boolean TGPPrivateFonts::AddFontBytes(const String& FontName, const THtBytes& Bytes) {
   const String lower = LowerCase(FontName);
@@ -290,14 +285,16 @@ void THtGPFontCollection::AddFontStream(const String& FontName, TStream& Stream)
   entry.release();
 }
 
-void THtGPFontCollection::AssignCustomFonts(THtFontCollection& Source) {
+void AddMissingCustomFonts(THtFontCollection& Dest, THtFontCollection& Source) {
   THtObjectDictionary& source = Source.CustomFonts();
   for (Integer i = 0; i < source.Capacity(); ++i) {
     auto* font = static_cast<THtCustomFont*>(source.Items(i).Obj);
-    if (!font || !font->FontData || font->FontData->empty() || CustomFonts().Find(font->FontNameLower)) continue;
+    if (!font || !font->FontData || font->FontData->empty() || Dest.CustomFonts().Find(font->FontNameLower)) continue;
     TBytesStream stream(*font->FontData);
-    AddFontStream(font->FontName, stream);
+    Dest.AddFontStream(font->FontName, stream);
   }
 }
+
+void THtGPFontCollection::AssignCustomFonts(THtFontCollection& Source) { AddMissingCustomFonts(*this, Source); }
 
 }  // namespace ht

@@ -80,6 +80,13 @@ Single MeasurePlacedRun(StringView s, THtMeasureDC DC, Single Height, Boolean Ri
 Single MeasureKeptRun(StringView s, THtFont& Font, THtMeasureDC DC, Boolean RightToLeft, Integer AFirstChar,
                       Integer ALength);
 
+// The stream's bytes from position 0 (a byte stream's buffer cut to its size); empty when it is empty or larger
+// than GPMaxFontFileSize.
+THtBytes StreamFontBytes(TStream& Stream);
+
+// Adds to Dest the custom fonts of Source that carry bytes and whose names Dest lacks.
+void AddMissingCustomFonts(THtFontCollection& Dest, THtFontCollection& Source);
+
 // Font files larger than this are not read (a web font or a file alike).
 inline constexpr Int64 GPMaxFontFileSize = Int64(gfx::GfxMaxFontBytes);
 

@@ -19,35 +19,86 @@ constexpr Integer kFitSearchSteps = 3000;
 // ---------------------------------------------------------------------------------------------------------------
 // One side
 
+void TBlockSide::Sync() const {
+  if (FSeen == Recs.size()) return;
+  FOwned.clear();
+  for (const TBlockSideRec& b : Recs)
+    if (b.Element) ++FOwned[b.Element];
+  FSeen = Recs.size();
+  FWidestKnown = false;
+}
+
+void TBlockSide::Inserted(size_t At, const TBlockSideRec& Band) {
+  Recs.insert(Recs.begin() + static_cast<std::ptrdiff_t>(At), Band);
+  ++FSeen;
+  if (Band.Element) ++FOwned[Band.Element];
+}
+
+void TBlockSide::Erase(size_t From, size_t To) {
+  for (size_t k = From; k < To; ++k) {
+    ++Visits;
+    const auto it = Recs[k].Element ? FOwned.find(Recs[k].Element) : FOwned.end();
+    if (it != FOwned.end() && --it->second == 0) FOwned.erase(it);
+  }
+  Recs.erase(Recs.begin() + static_cast<std::ptrdiff_t>(From), Recs.begin() + static_cast<std::ptrdiff_t>(To));
+  FSeen = Recs.size();
+}
+
+// A band that came in whole or grew wider: the widest band is this one when it is at least as wide and no
+// higher (bands never share a top).
+void TBlockSide::Widened(const TBlockSideRec& Band) const {
+  if (!FWidestKnown) return;
+  if (Band.Width > FWidest.Width || (Band.Width == FWidest.Width && Band.Top >= FWidest.Top)) FWidest = Band;
+}
+
+void TBlockSide::Clear() {
+  Recs.clear();
+  FOwned.clear();
+  FSeen = 0;
+  FWidestKnown = false;
+}
+
 void TBlockSide::Add(Single Top, Single Bottom, Single Width, TStyledHTMLNode* Element) {
   if (std::isnan(Top) || std::isnan(Bottom)) return;
   Top = std::max(0.0f, Top);
-  if (!(Width > 0)) return;
+  // A float that lies wholly above the block (or whose margins leave it no height) narrows no line.
+  if (!(Width > 0) || !(Bottom > Top)) return;
+  Sync();
   const TBlockSideRec band{Top, Bottom, Width, Element};
   auto& r = Recs;
   if (!r.empty() && r[0].Top >= Bottom) {
-    r.insert(r.begin(), band);
+    Inserted(0, band);
+    Widened(band);
     return;
   }
-  size_t i = 0;
-  while (i < r.size() && !(Top < r[i].Bottom)) ++i;
+  // The first band that reaches below the new top.
+  size_t i = static_cast<size_t>(
+      std::partition_point(r.begin(), r.end(), [Top](const TBlockSideRec& b) { return !(Top < b.Bottom); }) -
+      r.begin());
   if (i == r.size()) {
-    r.push_back(band);
+    Inserted(i, band);
+    Widened(band);
     return;
   }
   if (r[i].Top == Top && r[i].Bottom == Bottom) {
-    r[i].Width = std::max(r[i].Width, Width);
+    if (Width > r[i].Width) {
+      r[i].Width = Width;
+      if (FWidestKnown && FWidest.Top == Top) FWidest = r[i];
+      Widened(r[i]);
+    }
     return;
   }
   if (r[i].Top >= Bottom) {
-    r.insert(r.begin() + static_cast<std::ptrdiff_t>(i), band);
+    Inserted(i, band);
+    Widened(band);
     return;
   }
-  // The new band overlaps r[i]: the part of r[i] above it stays as it was.
+  // The new band overlaps r[i]: the part of r[i] above it stays as it was. Widths may shrink from here on.
+  FWidestKnown = false;
   if (Top > r[i].Top) {
     TBlockSideRec above = r[i];
     above.Bottom = Top;
-    r.insert(r.begin() + static_cast<std::ptrdiff_t>(i), above);
+    Inserted(i, above);
     ++i;
   }
   r[i].Top = Top;
@@ -55,7 +106,7 @@ void TBlockSide::Add(Single Top, Single Bottom, Single Width, TStyledHTMLNode* E
     if (r[i].Bottom > Bottom) {
       TBlockSideRec below = r[i];
       below.Top = Bottom;
-      r.insert(r.begin() + static_cast<std::ptrdiff_t>(i + 1), below);
+      Inserted(i + 1, below);
     }
     r[i].Bottom = Bottom;
     r[i].Width = Width;
@@ -63,45 +114,61 @@ void TBlockSide::Add(Single Top, Single Bottom, Single Width, TStyledHTMLNode* E
   }
   r[i].Bottom = Bottom;
   r[i].Width = Width;
+  // The bands it covers go; the first it reaches into starts below it.
   size_t j = i + 1;
   while (j < r.size() && !(Bottom < r[j].Bottom)) ++j;
-  if (j == r.size()) {
-    r.erase(r.begin() + static_cast<std::ptrdiff_t>(i + 1), r.end());
-  } else if (j == i + 1) {
-    if (Bottom > r[j].Top) r[j].Top = Bottom;
-  } else {
-    r.erase(r.begin() + static_cast<std::ptrdiff_t>(i + 1), r.begin() + static_cast<std::ptrdiff_t>(j));
-  }
+  Erase(i + 1, j);
+  if (i + 1 < r.size() && Bottom > r[i + 1].Top) r[i + 1].Top = Bottom;
 }
 
 void TBlockSide::CopyFrom(const TBlockSide& Source, Single DX, Single DY) {
   if (&Source == this) return;
   Clear();
-  for (const TBlockSideRec& b : Source.Recs) {
+  // Bands that end above the new top are left behind without being read.
+  const auto from = std::partition_point(Source.Recs.begin(), Source.Recs.end(),
+                                         [DY](const TBlockSideRec& b) { return !(b.Bottom - DY > 0); });
+  for (auto it = from; it != Source.Recs.end(); ++it) {
+    const TBlockSideRec& b = *it;
+    ++Visits;
     const Single width = b.Width - DX;
     const Single bottom = b.Bottom - DY;
     if (width > 0 && bottom > 0) Recs.push_back({std::max(0.0f, b.Top - DY), bottom, width, b.Element});
   }
+  Sync();
 }
 
 Single TBlockSide::ClearTop() const { return Recs.empty() ? 0 : Recs.back().Bottom; }
 
 Single TBlockSide::MaxWidthInBand(Single Y1, Single Y2) const {
+  // A band counts when it starts inside Y1 .. Y2 or runs on past Y1, contacts of less than a pixel apart. Those
+  // ending above Y1 come first and those starting below both Y1 and Y2 come last; only the bands between are read.
+  const auto lo = std::partition_point(Recs.begin(), Recs.end(), [Y1](const TBlockSideRec& b) {
+    return !(b.Bottom - 1 > Y1 || b.Top >= Y1);
+  });
+  const auto hi = std::partition_point(lo, Recs.end(), [Y1, Y2](const TBlockSideRec& b) {
+    return !(b.Top > Y1 && b.Top >= Y2 - 1);
+  });
   Single r = 0;
-  // Contacts of less than a pixel do not count.
-  for (const TBlockSideRec& b : Recs)
+  for (auto it = lo; it < hi; ++it) {
+    const TBlockSideRec& b = *it;
+    ++Visits;
     if ((Y1 <= b.Top && b.Top < Y2 - 1) || (b.Top <= Y1 && Y1 < b.Bottom - 1)) r = std::max(r, b.Width);
+  }
   return r;
 }
 
 void TBlockSide::LowestFloat(Single& Width, Single& Bottom) const {
-  Width = 0;
-  Bottom = 0;
-  for (const TBlockSideRec& b : Recs)
-    if (b.Width >= Width) {
-      Width = b.Width;
-      Bottom = b.Bottom;
+  Sync();
+  if (!FWidestKnown) {
+    FWidest = TBlockSideRec{};
+    for (const TBlockSideRec& b : Recs) {
+      ++Visits;
+      if (b.Width >= FWidest.Width) FWidest = b;
     }
+    FWidestKnown = true;
+  }
+  Width = FWidest.Width;
+  Bottom = FWidest.Bottom;
 }
 
 Single TBlockSide::FitOnSide(Single W, Single Y, Single H, Single Avail, TStyledHTMLNode* Element,
@@ -112,11 +179,19 @@ Single TBlockSide::FitOnSide(Single W, Single Y, Single H, Single Avail, TStyled
   if (W >= Avail) return std::max(Y, clearTop);
   // A band of the box itself never pushes it down (a nil box owns no band).
   auto own = [Element](const TBlockSideRec& b) { return Element && b.Element == Element; };
+  Sync();
   size_t i = 0;
-  for (; i < Recs.size() && Recs[i].Bottom <= Y; ++i)
-    if (own(Recs[i])) return Y;
+  if (Element && FOwned.count(Element)) {
+    for (; i < Recs.size() && Recs[i].Bottom <= Y; ++i, ++Visits)
+      if (own(Recs[i])) return Y;
+  } else {
+    i = static_cast<size_t>(
+        std::partition_point(Recs.begin(), Recs.end(), [Y](const TBlockSideRec& b) { return b.Bottom <= Y; }) -
+        Recs.begin());
+  }
   for (; i < Recs.size(); ++i) {
     const TBlockSideRec& b = Recs[i];
+    ++Visits;
     if (own(b)) return Y;
     if (b.Top > Y + H || (b.Top == Y + H && H > 0)) {
       Extent = 0;

@@ -5,6 +5,8 @@
 // takes its container's floats and passes its own up to it.
 #pragma once
 
+#include <cstddef>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/rtl/object.h"
@@ -23,13 +25,18 @@ struct TBlockSideRec {
 
 class TBlockSide : public TObject {
  public:
-  std::vector<TBlockSideRec> Recs;  // sorted by Top, never empty bands; overlapping bands are merged
+  // Sorted by Top, never empty bands; overlapping bands are merged, so that the bottoms are sorted as well and
+  // every query finds its bands by halving instead of reading them all (a message may hold many thousands).
+  std::vector<TBlockSideRec> Recs;
+  // Bands read by the calls below since this side was made: the work they did, for growth checks.
+  mutable size_t Visits = 0;
 
-  // Adds a band, merging it with the bands it overlaps (the newer width counts where they meet).
+  // Adds a band, merging it with the bands it overlaps (the newer width counts where they meet). A band of no
+  // height adds nothing.
   void Add(Single Top, Single Bottom, Single Width, TStyledHTMLNode* Element);
   // Replaces the bands by those of Source moved by (-DX, -DY); bands that end up empty are dropped.
   void CopyFrom(const TBlockSide& Source, Single DX, Single DY);
-  void Clear() { Recs.clear(); }
+  void Clear();
   // The bottom of the lowest band; 0 without bands.
   Single ClearTop() const;
   // The greatest width of the bands that meet Y1 .. Y2 by at least a pixel; 0 when none does.
@@ -39,6 +46,19 @@ class TBlockSide : public TObject {
   // The first top at or below Y where a box of W x H fits beside this side's floats in Avail; Extent is the room
   // the floats take there.
   Single FitOnSide(Single W, Single Y, Single H, Single Avail, TStyledHTMLNode* Element, Single& Extent) const;
+
+ private:
+  // Bookkeeping beside Recs, brought up to date when Recs was changed from outside (tests build bands directly).
+  void Sync() const;
+  void Inserted(size_t At, const TBlockSideRec& Band);
+  void Erase(size_t From, size_t To);
+  void Widened(const TBlockSideRec& Band) const;
+  // Bands per float that made them, so that a box owning none skips the bands above it at once.
+  mutable std::unordered_map<TStyledHTMLNode*, size_t> FOwned;
+  mutable size_t FSeen = 0;  // Recs.size() as the bookkeeping last knew it
+  // The widest band, kept while bands are only added or widened; worked out again after a merge.
+  mutable bool FWidestKnown = false;
+  mutable TBlockSideRec FWidest;
 };
 
 class TBlockFloats : public TObject {

@@ -33,6 +33,7 @@
 #include "platform/gfx/pictures.h"
 #include "platform/rtl/code_pages.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/file_replace.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/string_list.h"
 #include "platform/rtl/strings.h"
@@ -461,12 +462,14 @@ Boolean HasBmpExtension(const String& FileName) {
   return name.size() >= 4 && SameText(StringView(name).substr(name.size() - 4), u".bmp");
 }
 
+// A picture file is read only when it is a regular file of at most the size content files may have: a pipe or a
+// device under a picture's name (a dropped "x.png") would block the program or never end, and a huge file would
+// take its size in memory and again as a data URL. The user chose the file, so a link to it is followed.
 RawByteString ReadImageFile(const String& FileName) {
-  std::unique_ptr<TFileStream> stream = OpenRegularFile(FileName);
-  const Int64 size = stream->Size();
-  if (size > kMaxContentFileSize) throw EReadError(Quoted(FileName) + u" is too large");
-  RawByteString bytes(static_cast<size_t>(std::max<Int64>(0, size)), '\0');
-  if (!bytes.empty()) stream->ReadBuffer(bytes.data(), static_cast<Int64>(bytes.size()));
+  RawByteString bytes;
+  if (!ReadRegularFile(FileName, bytes, kMaxContentFileSize, true))
+    throw EReadError(Quoted(FileName) + u" is not a regular picture file of at most " +
+                     IntToStr(kMaxContentFileSize >> 20) + u" MB");
   return bytes;
 }
 
@@ -528,29 +531,30 @@ void THtDocument::SavetoFile(const String& FileName, THtmlEncoding AEncoding) {
   }
 }
 
+// The file writers replace a file only once the new text is whole on disk: a save that fails keeps the old file.
 void THtDocument::SaveToFileUTF8(const String& FileName) {
   TEncodingScope scope(*this, heUTF8, Codepage);
   RawByteString bytes(kUtf8Mark);
   bytes += Utf16ToUtf8(Wrapped(*this, OuterHTML()));
-  SaveRawStringToFile(bytes, FileName);
+  ReplaceFileContents(FileName, bytes);
 }
 
 void THtDocument::SavetoFileUnicode(const String& FileName) {
   TEncodingScope scope(*this, heUTF16, Codepage);
   RawByteString bytes(kUtf16Mark);
   bytes += Utf16LeBytes(Wrapped(*this, OuterHTML()));
-  SaveRawStringToFile(bytes, FileName);
+  ReplaceFileContents(FileName, bytes);
 }
 
 void THtDocument::SaveToFileANSI(const String& FileName, Cardinal ACodePage) {
   TEncodingScope scope(*this, heANSI, static_cast<Integer>(ACodePage));
   const Cardinal page = ACodePage != 0 ? ACodePage : GetACP();
-  SaveRawStringToFile(StringToAsciiCompatibleCodePage(Wrapped(*this, OuterHTML()), page), FileName);
+  ReplaceFileContents(FileName, StringToAsciiCompatibleCodePage(Wrapped(*this, OuterHTML()), page));
 }
 
 void THtDocument::SaveToFileANSIEncoded(const String& FileName) {
   TEncodingScope scope(*this, heANSI, Codepage != 0 ? Codepage : static_cast<Integer>(GetACP()));
-  SaveRawStringToFile(EncodedBytes(Wrapped(*this, OuterHTML())), FileName);
+  ReplaceFileContents(FileName, EncodedBytes(Wrapped(*this, OuterHTML())));
 }
 
 void THtDocument::SaveToStreamANSIEncoded(TStream& AStream) {

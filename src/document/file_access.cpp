@@ -13,6 +13,7 @@
 #include "base/url_routines.h"
 #include "document/document.h"
 #include "document/html_global.h"
+#include "platform/rtl/file_paths.h"
 #include "platform/rtl/unicode.h"
 
 namespace ht {
@@ -34,20 +35,9 @@ std::optional<std::filesystem::path> CanonicalPath(const String& Name) {
   return p;
 }
 
-// Whether Path (canonical) is Folder (canonical) or lies below it; compared by whole components.
-bool IsInside(const std::filesystem::path& Path, const std::filesystem::path& Folder) {
-  auto f = Folder.begin();
-  auto p = Path.begin();
-  for (; f != Folder.end(); ++f, ++p) {
-    if (f->empty()) continue;  // the empty last component of a folder written with a trailing "/"
-    if (p == Path.end() || *p != *f) return false;
-  }
-  return true;
-}
-
 // ReadRegularFile on a path.
-bool ReadPath(const std::filesystem::path& Path, RawByteString& Bytes, Int64 MaxSize) {
-  const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+bool ReadPath(const std::filesystem::path& Path, RawByteString& Bytes, Int64 MaxSize, bool FollowLink = false) {
+  const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (FollowLink ? 0 : O_NOFOLLOW));
   if (fd < 0) return false;
   struct FdCloser {
     int Fd;
@@ -125,7 +115,7 @@ std::optional<std::filesystem::path> AllowedPath(const String& FileName, const s
   for (const String& folder : Folders) {
     if (folder.empty() || folder[0] != u'/') continue;
     const std::optional<std::filesystem::path> canonical = CanonicalPath(folder);
-    if (canonical && IsInside(*file, *canonical)) return file;
+    if (canonical && PathIsInside(*file, *canonical)) return file;
   }
   return std::nullopt;
 }
@@ -141,8 +131,8 @@ String AllowedContentFile(const String& FileName, const std::vector<String>& Fol
   return text ? std::move(*text) : String();
 }
 
-Boolean ReadRegularFile(const String& FileName, RawByteString& Bytes, Int64 MaxSize) {
-  return ReadPath(std::filesystem::path(Utf16ToUtf8(FileName)), Bytes, MaxSize);
+Boolean ReadRegularFile(const String& FileName, RawByteString& Bytes, Int64 MaxSize, Boolean FollowLink) {
+  return ReadPath(std::filesystem::path(Utf16ToUtf8(FileName)), Bytes, MaxSize, FollowLink);
 }
 
 Boolean ReadContentFile(const THtDocument* Doc, const String& Url, RawByteString& Bytes, Int64 MaxSize) {

@@ -41,11 +41,13 @@ inline constexpr Int64 kMaxContentFileSize = Int64(64) << 20;
 // A font file of @font-face: the size the font back-ends take at most.
 inline constexpr Int64 kMaxFontFileSize = Int64(64) << 20;
 
-// Reads FileName whole when it is a regular file of at most MaxSize bytes: opened without following a last link and
-// without blocking (a pipe put in place of a checked file must not hang the reader), checked again on the open
-// descriptor, and its size counted while reading, since a file may grow meanwhile. The name is not checked against
-// any folder (AllowedContentFile does that). False, with Bytes untouched, when it cannot be read so.
-Boolean ReadRegularFile(const String& FileName, RawByteString& Bytes, Int64 MaxSize);
+// Reads FileName whole when it is a regular file of at most MaxSize bytes: opened without blocking (a pipe or device
+// put in place of a checked file must not hang the reader), checked on the open descriptor, and its size counted
+// while reading, since a file may grow meanwhile. A last link is not followed unless FollowLink says so (a file the
+// user chose, as a dropped picture, may be a link; a name from content may not lead out through one). The name is
+// not checked against any folder (AllowedContentFile does that). False, with Bytes untouched, when it cannot be read
+// so.
+Boolean ReadRegularFile(const String& FileName, RawByteString& Bytes, Int64 MaxSize, Boolean FollowLink = false);
 
 // Reads the file that Url of Doc's content names (ContentFileName) when ContentFolders(Doc) allow it and it holds
 // at most MaxSize bytes (checked on its size and again while reading, as a file may grow meanwhile). False, with

@@ -67,8 +67,6 @@ class THtmlEditor : public THtPanel, public THtEditorCore {
   THtPrepareClipboardEvent fOnPrepareClipboardText;
   THtPrepareClipboardImageEvent fOnPrepareClipboardImage;
   THtPrepareClipboardImageExEvent fOnPrepareClipboardImageEx;
-  String fAuthor;
-  Boolean fTrackChanges = false;
   Boolean fWantTabs = false;
   Boolean fWantReturns = true;
   Integer fTabSpaces = 4;
@@ -254,9 +252,30 @@ class THtmlEditor : public THtPanel, public THtEditorCore {
   static Boolean IsImageFile(const String& FileName);
   THtDropTarget* DropTarget() const { return FDropTarget.get(); }
 
+  // The document as a whole (html_editor_page.cpp). PageHeader and PageFooter: the inner HTML of the first element
+  // positioned as the running block "heading" or "footer"; set, a "div" of class "header" or "footer" is made first
+  // in the body when there is none (no undo step, Modified unchanged). SavetoFile writes in Encoding, then sets
+  // CurrentFile, clears Modified and raises AfterSave; without a document, or when the write fails, it raises and
+  // changes none of them. The contents and search lists are the document's, empty without one.
+  String GetPageHeader();
+  void SetPageHeader(const String& Value);
+  String GetPageFooter();
+  void SetPageFooter(const String& Value);
+  void SavetoFile(const String& FileName);
+  String CreateTableofContents();
+  String CreateSearchResult(const String& s);
+  // A dragged element dropped at Point (document pixels): near an edge it changes sides (its own undo step), then,
+  // unless positioned relative or absolute, it moves into the text nearest the point.
+  void DoElementDragEnd(TElement* Element, TPoint Point) override;
+  // A resized picture loses its width and height attributes; the size the user gave stays in its style.
+  void DoElementResizeEnd(TElement* Element) override;
+
   // The footnote's text in the platform's input box ("Edit footnote"); confirmed, it replaces the content as text,
   // one undo step.
   void EditFootnote(TElement* Footnote);
+  // Table drawing's press: the table of the set size at the caret, sized from its right edge while the button is
+  // held (html_editor_tables.cpp).
+  void StartTableDrawing(Integer X, Integer Y);
 
   // The caret on the screen.
   void CreateSystemCaret();

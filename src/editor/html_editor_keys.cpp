@@ -352,6 +352,7 @@ void THtmlEditor::KeyPress(Char& Key) {
       HideAllToolbars();
       if (fTableDrawMode) {
         fTableDrawMode = false;
+        fTableDrawElement = nullptr;
         SetDefaultCursor(crIBeam);
         SetCursor(crIBeam);
       }

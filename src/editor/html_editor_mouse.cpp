@@ -49,6 +49,7 @@ void THtmlEditor::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, I
   // The caret at the press (a touch places it when the finger lifts).
   const Boolean touchPress = Shift.Contains(ssTouch) && FTouchEnabled;
   if (Button == mbLeft && !d->SizingElement && !Shift.Contains(ssDouble) && !touchPress) SetCarettoPoint(X, Y);
+  if (fTableDrawMode && Button == mbLeft) StartTableDrawing(X, Y);
   // A double click on a formula opens it in the equation editor.
   if (Shift.Contains(ssDouble)) {
     TElement* start = d->Selection ? d->Selection->StartElement() : nullptr;
@@ -73,6 +74,11 @@ void THtmlEditor::MouseMove(TShiftState Shift, Integer X, Integer Y) {
   THtPanel::MouseMove(Shift, X, Y);
   d = Doc();
   if (!d || !Shift.Contains(ssLeft) || Shift.Contains(ssDouble)) return;
+  // A table being drawn follows the pointer: the viewer sized it, the editor lays out again and repaints.
+  if (fTableDrawMode) {
+    Refresh(true);
+    return;
+  }
   // A dragged element: the mark shows where it would drop.
   if (d->DragElement) {
     const TRect r = DropCaretRect(X, Y);
@@ -139,6 +145,7 @@ void THtmlEditor::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Int
     }
   }
   fTableDrawMode = false;
+  fTableDrawElement = nullptr;
   // The table's add-row and add-column marks: one snapshot of the table, then the row or the column.
   if (TElement* active = d->ActiveTable; active && Is<TTableElement>(active)) {
     auto* table = static_cast<TTableElement*>(active);

@@ -10,6 +10,8 @@
 #include "platform/rtl/case_mapping.h"
 #include "platform/rtl/object_handles.h"
 #include "platform/rtl/strings.h"
+#include "platform/rtl/threads.h"
+#include "script/script_async.h"
 #include "script/script_classes.h"
 #include "script/script_debugger.h"
 #include "script/script_exception.h"
@@ -95,16 +97,27 @@ void THtScriptParser::Init(String s) {
   console->FValue = ObjectToVariant(fConsole.get());
   console->fDataType = varObject;
   console->fDataClass = FindClassByNativeClass(THtConsole::ClassRef());
-  // A new engine sees the process-wide engine's global variables.
+  // The engine itself, as scripts may use it (only the members its script class publishes).
+  if (fScriptGlobal && fScriptGlobal != this) {
+    TExVariable* scripter = Vars->AddVariable(u"scripter");
+    scripter->FValue = ObjectToVariant(this);
+    scripter->fDataType = varObject;
+    scripter->fDataClass = FindClassByNativeClass(THtScriptParser::ClassRef());
+  }
+  CurrentDir = ProcessCurrentDir();
+  // A new engine sees the process-wide engine's global variables, but keeps its own console.
   if (fScriptGlobal && fScriptGlobal != this) {
     for (Integer i = 0; i < fScriptGlobal->Vars->Count(); ++i) {
       TExVariable* v = fScriptGlobal->Vars->GetVar(i);
+      if (SameText(v->Name, u"console") || SameText(v->Name, u"scripter")) continue;
       SetVar(v->Name, v->FValue);
     }
   }
 }
 
 THtScriptParser::~THtScriptParser() {
+  // Pending calls are cancelled and running routines stopped before anything they use goes.
+  StopAsyncCalls();
   // From here on events the scripts set find no engine, also those fired while the engine's objects are freed.
   RevokeObjectHandle(this);
   if (THtScriptDebugger* d = Debugger()) d->OnDestroy(this);
@@ -149,7 +162,9 @@ TRunGuard::TRunGuard(THtScriptParser* AParser) : P(AParser), FScope(nullptr) {
   P->fSteps = 0;
   P->fGraceGranted = false;
   P->fDeadline = P->TimeLimit > 0 ? NowMs() + P->TimeLimit : 0;
-  P->fNextCheck = P->MaxSteps > 0 || P->fDeadline ? 0 : kNoCheck;
+  // A run on a worker, or one that may start workers, looks at the engine's stop flag now and then.
+  P->fCheckStop = !IsMainThread() || !P->fThreads.empty() || P->Stopping();
+  P->fNextCheck = P->MaxSteps > 0 || P->fDeadline || P->fCheckStop ? 0 : kNoCheck;
   P->fStackFloor = StackFloor();
   // The account counts the memory for its limit, and the work for the time limit.
   if (P->MemoryLimit > 0 || P->fDeadline) {
@@ -204,7 +219,8 @@ void THtScriptParser::CheckLimits() {
   }
   if (MaxSteps > 0 && fSteps > MaxSteps) LimitError(u"Script step limit exceeded");
   if (fDeadline && NowMs() >= fDeadline) LimitError(u"Script time limit exceeded");
-  Int64 next = fDeadline ? fSteps + kStepsPerClockCheck : kNoCheck;
+  if (Stopping()) LimitError(u"Script stopped");
+  Int64 next = fDeadline || fCheckStop ? fSteps + kStepsPerClockCheck : kNoCheck;
   if (MaxSteps > 0) next = std::min(next, MaxSteps + 1);
   fNextCheck = next;
 }
@@ -224,6 +240,7 @@ void THtScriptParser::Compile() {
 }
 
 void THtScriptParser::Run() {
+  std::lock_guard<std::recursive_mutex> lock(fLock);
   if (!Tree) Parse();
   fHalt = false;
   fDebugLastExecutedLine = -1;
@@ -264,6 +281,7 @@ Variant THtScriptParser::RunVarFunction(StringView Name, std::vector<Variant>& P
 Variant THtScriptParser::RunVarFunction(TScriptFunc* Func, std::vector<Variant>& Params) {
   // The parameter table holds 30 entries.
   if (Params.size() > static_cast<size_t>(MaxScriptParams)) RuntimeError(u"Too many parameters");
+  std::lock_guard<std::recursive_mutex> lock(fLock);
   TRunGuard guard(this);
   ExceptionLine = 0;
   ExceptionStack.clear();
@@ -301,6 +319,7 @@ Variant THtScriptParser::RunVarFunction(TScriptFunc* Func, std::vector<Variant>&
 }
 
 Variant THtScriptParser::Evaluate(StringView Expression) {
+  std::lock_guard<std::recursive_mutex> lock(fLock);
   if (TExVariable* v = Vars->GetVariable(Expression)) return v->Value();
   TScriptFunc* savedMain = MainLocalFunc;
   const THtScriptDebuggerMode savedMode = fDebuggerMode;
@@ -448,6 +467,8 @@ void THtScriptParser::FreeScriptObject(TObject* A) {
   // A routine made by Eval cannot free itself while it runs.
   if (const auto* f = Is<TScriptFunc>(A) ? static_cast<const TScriptFunc*>(A) : nullptr; f && f->RecursionDepth > 0)
     RuntimeErrorFmt(u"Object %s is in use", {A->ClassName()});
+  if (const auto* e = Is<THtScriptParser>(A) ? static_cast<const THtScriptParser*>(A) : nullptr; e && e->Running())
+    RuntimeError(u"Script is running and cannot be destroyed");
   ScriptObjects.erase(ExistingObjectHandle(A));
   ChargeObjects();
   delete A;

@@ -6,7 +6,10 @@
 
 #include <functional>
 #include <initializer_list>
+#include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -16,6 +19,7 @@
 #include "platform/rtl/set.h"
 #include "platform/rtl/types.h"
 #include "platform/rtl/variant.h"
+#include "script/script_checks.h"
 #include "script/script_function.h"
 #include "script/script_statements.h"
 #include "script/script_tokenizer.h"
@@ -50,6 +54,7 @@ struct TNativeCode;
 struct TReflectMethod;
 class THtRTTIMethod;
 class THtScriptEnumerator;
+class THtAsync;
 using CHtScriptEnumerator = std::unique_ptr<THtScriptEnumerator> (*)(TObject* Instance);
 
 class THtScriptParser : public TObject {
@@ -80,6 +85,8 @@ class THtScriptParser : public TObject {
   Variant RunVarFunction(StringView Name, std::vector<Variant>& Params);
   Variant Evaluate(StringView Expression);
   TScriptFunc* CreateAnonymousFunction(StringView Text, bool AutoFree, StringView AResultType);
+  // The program as JavaScript: its routines, then the main program (script_jscript.cpp).
+  String AsJScript();
   void Halt() { fHalt = true; }
 
   // Host data.
@@ -178,6 +185,41 @@ class THtScriptParser : public TObject {
   Int64 MaxSteps = 0;
   Integer TimeLimit = 0;
   Int64 MemoryLimit = 0;
+  // What the host lets scripts reach; nothing by default. File and folder routines reach only paths inside an
+  // allowed folder (after making them absolute against CurrentDir and resolving "..", "." and symbolic links);
+  // network routines run only with AllowNetwork; ParamCount and ParamStr see only ScriptArguments.
+  bool AllowNetwork = false;
+  std::vector<String> ScriptArguments;
+  // The engine's own current folder for relative paths (the process's when the engine was made); SetCurrentDir
+  // moves it, never the process's.
+  String CurrentDir;
+  // Adds a folder (made absolute and resolved now; a folder that does not exist grants nothing).
+  void AllowFolder(StringView Folder);
+  const std::vector<String>& AllowedFolders() const { return fAllowedFolders; }
+  // The resolved absolute path of Path when an allowed folder holds it, else "File access denied: %s".
+  String CheckFileAccess(StringView Path);
+  // "Network access denied: %s" unless the host allows the network.
+  void CheckNetworkAccess(StringView Url);
+  // Takes the limits and access settings of Maker (an engine made by Maker's script).
+  void InheritSettings(const THtScriptParser& Maker);
+
+  // Script code of one engine never runs on two threads at once: every call from the host (and every
+  // asynchronous routine and callback) holds this lock while it runs.
+  std::recursive_mutex& Lock() { return fLock; }
+  // Asynchronous calls and timers not yet done (their callbacks pending); at most kMaxAsyncCalls.
+  static constexpr Integer kMaxAsyncCalls = 64;
+  // Registers a started call: a pending call with the same callback routine is cancelled (replaced).
+  void AddThread(const std::shared_ptr<THtAsync>& A);
+  void RemoveThread(const THtAsync* A);
+  Integer PendingAsyncCalls() const { return static_cast<Integer>(fThreads.size()); }
+  // True once the engine is being destroyed: running routines stop at their next step.
+  bool Stopping() const { return fStopping.load(std::memory_order_acquire); }
+  // Blocks the calling script for Ms milliseconds; counts against the time limit and ends early (raising the limit
+  // error) when the limit passes or the engine is being destroyed.
+  void ScriptSleep(Integer Ms);
+  // True while a call from the host runs a script of this engine.
+  bool Running() const { return fRunDepth > 0; }
+
   // One step: raises the step or time limit error when passed.
   void Step() {
     if (++fSteps >= fNextCheck) CheckLimits();
@@ -238,6 +280,7 @@ class THtScriptParser : public TObject {
   TScriptExpression* CurrentExpression = nullptr;
   String ScriptID;
   bool TolerantMode = false;
+  THtExpressionCompileEvent FOnExpressionCompile;
   // The frames of nested activations of routines: their arguments and the saved values of their locals.
   std::vector<Variant> fSavedLocals;
   size_t fFrameTop = 0;
@@ -261,6 +304,15 @@ class THtScriptParser : public TObject {
   void ParseLocalVars(TScriptFunc* F);
   Word ReadTypeName(TScriptClass*& AClass, bool Tolerant);
   Integer fNesting = 0;
+  std::vector<String> fAllowedFolders;
+  std::recursive_mutex fLock;
+  std::vector<std::shared_ptr<THtAsync>> fThreads;
+  std::atomic<bool> fStopping{false};
+  // Steps look at the stop flag now and then (a run on a worker, or with calls pending).
+  bool fCheckStop = false;
+  std::mutex fSleepLock;
+  std::condition_variable fSleepWake;
+  void StopAsyncCalls();
   // Steps and their next check; the deadline of the host's call (0: none); the stack address below which the
   // native stack runs short.
   Int64 fSteps = 0;
@@ -326,6 +378,9 @@ class TLimitGrace {
 
 // The type code of a lower-case type name (22 for any name that is no type word: a class).
 Word TypeNameToVarType(StringView LowerName);
+
+// The process's current folder (an engine's CurrentDir starts there).
+String ProcessCurrentDir();
 
 // The process-wide debugger (owned; ScriptShutdown frees it); engines without their own use it.
 void SetGlobalScriptDebugger(THtScriptDebugger* Debugger);

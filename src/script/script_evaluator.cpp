@@ -3,6 +3,7 @@
 #include "platform/rtl/object.h"
 #include "platform/rtl/strings.h"
 #include "script/script_engine.h"
+#include "script/script_library.h"
 #include "script/script_exception.h"
 #include "script/script_expression.h"
 #include "script/script_function.h"
@@ -468,7 +469,16 @@ void TScriptExpression::GetMember(TExItem& Item) {
     RunStackCount = objSlot + 1;
     return;
   }
-  if (value.VType() != varObject) fParser->RuntimeErrorFmt(u"Object instance expected. Method: %s", {name});
+  if (value.VType() != varObject) {
+    // Strings and numbers have helper methods and properties.
+    Variant res;
+    if (!value.IsEmptyOrNull() && CallValueHelper(fParser, value, name, RunStack, T, N, res)) {
+      RunStackCount = objSlot + 1;
+      MakeTemp(objSlot)->FValue = std::move(res);
+      return;
+    }
+    fParser->RuntimeErrorFmt(u"Object instance expected. Method: %s", {name});
+  }
   TObject* obj = VariantToObject(value);
   TExCall& call = *Item.Call;
   if (call.LastClass && call.LastClass != obj->ClassType()) {
@@ -606,12 +616,13 @@ void TScriptExpression::Assign() {
 
 // ---- Compile and Calc --------------------------------------------------------------------------------------------
 
-void TScriptExpression::Compile() {
+void TScriptExpression::Compile(THtTypeStackItem* ResultType) {
   THtScriptParser* P = Parser();
   for (TExItem& it : FItems) {
     if (it.ItemType != xtFunction) continue;
     if (it.FuncType == ftFunction && !it.Call->Func) it.Call->Func = P->LookupFunction(it.Call->MethodName);
   }
+  if (P->TolerantMode && !FItems.empty()) CheckTypes(ResultType);
   ComputeShape();
   if (fShape == shGeneral) BuildTree();
   fCompiled = true;

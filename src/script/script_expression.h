@@ -21,6 +21,7 @@ class TScriptFunc;
 struct TReflectIndexed;
 class TScriptStatement;
 class TScriptExpression;
+struct THtTypeStackItem;
 
 HT_ENUM(TExItemType, xtNone, xtOperation, xtString, xtInteger, xtInt64, xtFloat, xtBoolean, xtVar, xtClass,
         xtFunction, xtBracket, xtProcRef, xtStatement)
@@ -62,6 +63,9 @@ struct TExCall {
   // The native member found on the first run (TNativeMemberKind and the member), kept while the class stays.
   const void* NativeMember = nullptr;
   Byte NativeKind = 0;
+  // The type and class on which the static checks looked the member up, for code insight.
+  Word ContextType = 0;
+  TScriptClass* ContextClass = nullptr;
 };
 
 // One postfix item, 24 bytes: an expression of a megabyte holds hundreds of thousands of them, and evaluation walks
@@ -112,8 +116,18 @@ class TScriptExpression {
   // CreateAndParse, Calc, free; the value.
   static Variant Evaluate(const String& AExpression);
 
-  // Resolves routine names and marks the expression compiled (Calc compiles on its first run).
-  void Compile();
+  // Resolves routine names and marks the expression compiled (Calc compiles on its first run); in a tolerant engine
+  // the static checks run too, and ResultType, when given, receives the inferred type of the value.
+  void Compile(THtTypeStackItem* ResultType = nullptr);
+  // The static checks alone (script_checks.cpp).
+  void CheckTypes(THtTypeStackItem* ResultType);
+  // Empties the run stack's entries from From on, without freeing what they refer to.
+  void ClearRunStack(Integer From);
+  // The expression as JavaScript (script_jscript.cpp): AssignExp, when given, is passed as the extra last argument
+  // of the final call (a property setter). Raises for what JavaScript cannot say.
+  String AsJScript(const String& Offset, const String& AssignExp) const;
+  // The postfix items as one flat line of text.
+  String AsString() const;
   bool Empty() const { return FItems.empty() && !fEverAdded; }
   bool IsConstant() const;
   PExItem GetItem(Integer AIndex);

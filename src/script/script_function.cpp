@@ -443,6 +443,8 @@ void TScriptFunc::CallNative(THtScriptParser* Sender, TObject* AObject, TScriptS
                              Integer AParamCount, Variant& Res) {
   if (AParamCount > ParamCount)
     Sender->RuntimeErrorFmt(u"Parameter count mismatch for function %s\r\n" + Declaration, {FunName});
+  // Library routines that read the engine's settings (allowed folders, its current folder) find it here.
+  TCallingEngineScope scope(Sender);
   if (RttiMethod) {
     CallImportedMethod(Sender, this, AObject ? AObject : ObjectPtr, Stack, StackTop, AParamCount, Res);
     return;

@@ -58,6 +58,8 @@ class TScriptFunc : public TObject {
   void SelectFastCaller();
   void Compile();
   bool FindExpression(Integer ScriptPos, TScriptExpression*& Ex, Integer& ItemIndex);
+  // The routine as a JavaScript function, or its body alone (script_jscript.cpp).
+  String AsJScript(bool BodyOnly) const;
 
   bool IsExternal = false;
   TMagicFunc MagicFunc = nullptr;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "script/script_async.h"
 #include "script/script_classes.h"
 #include "script/script_tables.h"
 
@@ -33,6 +34,7 @@ void THtScriptGlobal::RegisterAll() {
   RegisterContainerUnits();
   RegisterIOUtilsUnit();
   RegisterLibraryUnits();
+  RegisterLibraryClasses();
 }
 
 void THtScriptGlobal::RegisterCoreTypes() {
@@ -43,6 +45,7 @@ void THtScriptGlobal::RegisterCoreTypes() {
   RegisterFunc(u"TDateTime(v: variant): TDateTime", NativeCode(&FloatOfVariant));
   RegisterFunc(u"double(v: variant): double", NativeCode(&FloatOfVariant));
   fTObject = RegisterNativeClass(TObject::ClassRef());
+  RegisterClass(THtAsync::ClassRef());
   // The console's members are its generic handler.
   RegisterNativeClass(THtConsole::ClassRef())->SetGenericHandler(ConsoleMemberHandler);
 }
@@ -62,8 +65,8 @@ TScriptClass* THtScriptGlobal::RegisterNativeClass(TClass AClass) {
 
 void THtScriptGlobal::RegisterOrdinalHelpers() {}
 
-void THtScriptGlobal::RegisterLibraryUnits() {}
-void THtScriptGlobal::RegisterMathUnit() {}
+
+void THtScriptGlobal::RegisterLibraryClasses() { RegisterScripterClass(this); }
 
 void THtScriptGlobal::RegisterSystemUnit() {
   RegisterConst(u"nil", Variant::FromObject(nullptr));
@@ -73,9 +76,9 @@ void THtScriptGlobal::RegisterSystemUnit() {
   RegisterConst(u"MaxCurrency", Variant::FromCurrencyScaled(INT64_MAX));
   RegisterConst(u"Pi", Variant(3.141592653589793));
   RegisterConst(u"sLineBreak", Variant::FromAnsiBytes("\r\n"));
+  RegisterSystemRoutines();
 }
 
-void THtScriptGlobal::RegisterSysUtilsUnit() {}
 void THtScriptGlobal::RegisterClassesUnit() {
   RegisterScriptLibraryClasses(this);
   // FreeAndNil(x): frees the object x holds (when the script owns it) and sets x to nil.
@@ -83,6 +86,5 @@ void THtScriptGlobal::RegisterClassesUnit() {
 }
 void THtScriptGlobal::RegisterIOUtilsUnit() {}
 void THtScriptGlobal::RegisterContainerUnits() {}
-void THtScriptGlobal::RegisterDateUtilsUnit() {}
 
 }  // namespace ht

@@ -205,6 +205,21 @@ void MagicStrIn(THtScriptParser* S, TScriptStack& P, Integer Top, Integer N, Var
   Res = Variant(false);
 }
 
+// Format(Fmt, [a, b]) or Format(Fmt, a): the arguments are the array's elements, or the one value.
+void MagicFormat(THtScriptParser* S, TScriptStack& P, Integer Top, Integer N, Variant& Res) {
+  TMagicArgs a(S, P, Top, N);
+  a.Require(1);
+  std::vector<Variant> args;
+  if (N >= 2) {
+    const Variant v = a.Value(1);
+    if (v.IsArray())
+      args.assign(v.ArrayData(), v.ArrayData() + v.ArrayCount());
+    else
+      args.push_back(v);
+  }
+  Res = Variant(FormatValues(a.Value(0).AsString(), args));
+}
+
 void MagicExceptionMessage(THtScriptParser* S, TScriptStack&, Integer, Integer, Variant& Res) {
   Res = Variant(S->CurrentException);
 }
@@ -286,11 +301,13 @@ void THtScriptGlobal::RegisterMagicFunctions() {
       {u"Max", MagicMax, 2, varVariant, u"function Max(A, B: variant): variant"},
       {u"Min", MagicMin, 2, varVariant, u"function Min(A, B: variant): variant"},
       {u"StrIn", MagicStrIn, -1, varBoolean, u"function StrIn(s: string; a1, .. aN: string): boolean"},
+      {u"Format", MagicFormat, 2, varUString, u"function Format(AFormat: string; Values: array of variant]): string"},
       {u"ExceptionMessage", MagicExceptionMessage, 0, varUString, u"function ExceptionMessage: string"},
       {u"Eval", MagicEval, 1, varVariant, u"function Eval(Expression: string): variant"},
       {u"SetLength", MagicSetLength, 2, 0, u"procedure SetLength(a: array or string; NewLength: integer)"},
   };
   for (const auto& m : table) RegisterMagicFunc(m.Name, m.Func, m.Count, m.Declaration)->ResultType = m.Result;
+  RegisterAsyncFunctions(this);
 }
 
 }  // namespace ht

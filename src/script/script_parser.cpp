@@ -33,6 +33,7 @@ bool THtScriptParser::EnterNesting() {
 }
 
 void THtScriptParser::Parse() {
+  std::lock_guard<std::recursive_mutex> lock(fLock);
   if (!fScriptGlobal) fScriptGlobal = GetHtScriptGlobal();
   TScriptTokenizer& tk = *Tokenizer;
   if (!tk.NextNonSpace()) return;

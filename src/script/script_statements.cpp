@@ -226,10 +226,12 @@ TScriptExitResult TAssignStatement::Run() {
 }
 
 void TAssignStatement::Compile() {
-  if (Right) Right->Compile();
+  THtTypeStackItem rightType, leftType;
+  if (Right) Right->Compile(&rightType);
   Left->fIsAssign = Right != nullptr;
   Left->fAssignOperation = Operation;
-  Left->Compile();
+  Left->Compile(&leftType);
+  if (Right && fParser->TolerantMode) CheckAssignment(*Left, leftType, rightType);
 }
 
 void TAssignStatement::Children(TScriptTreeChildren& L) {

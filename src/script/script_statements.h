@@ -43,6 +43,9 @@ class TScriptStatement {
   void GetStatementsAndExpressions(TScriptTreeChildren& L, bool Recursive);
   // The last expression (in walking order) with an item whose source range holds ScriptPos.
   bool FindExpression(Integer ScriptPos, TScriptExpression*& Ex, Integer& ItemIndex);
+  // The statement as JavaScript (script_jscript.cpp): Offset is the indentation of its level, ReturnVar the name an
+  // exit without value returns.
+  String AsJScript(const String& Offset, const String& ReturnVar) const;
 
   THtScriptParser* fParser;
   TScriptStatement* fParent;

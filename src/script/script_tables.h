@@ -21,6 +21,8 @@ class TScriptClass;
 class THtClassPropertyList;
 struct TReflectMethod;
 struct TNativeCode;
+struct THtTypeStackItem;
+struct TExItem;
 
 // Makes the enumerator of for .. in over a collection object (script_classes.h).
 using CHtScriptEnumerator = std::unique_ptr<THtScriptEnumerator> (*)(TObject* Instance);
@@ -36,18 +38,20 @@ using THtGenericMethodHandler = bool (*)(THtScriptParser* Sender, TObject* Insta
 class IScriptMetaClass {
  public:
   virtual ~IScriptMetaClass() = default;
-  // Whether a call of AMethod on an object of the class is valid (ResType: the result's static type code, 0 when
-  // unknown).
-  virtual bool CheckMethod(class TScriptExpression* Sender, TScriptFunc* AMethod, Integer Line, Word& ResType) = 0;
+  // Asked by the static checks about a member of an object typed with this class: with AMethod nullptr when the
+  // member was not found (true: it is acceptable), else after the arguments were checked (the answer is ignored).
+  // ResType may be set to the result's static type.
+  virtual bool CheckMethod(class TScriptExpression* Sender, TScriptFunc* AMethod,
+                           const std::vector<THtTypeStackItem>& AParams, Integer Line, const TExItem* Item,
+                           THtTypeStackItem& ResType) = 0;
   // Fills L with member names that begin with Filter; true when it did.
   virtual bool GetCompletionList(THtScriptParser* Sender, std::vector<String>& L, StringView Filter) = 0;
 };
 class TScriptMetaClass : public IScriptMetaClass {
  public:
-  bool CheckMethod(TScriptExpression*, TScriptFunc*, Integer, Word& ResType) override {
-    ResType = 0;
-    return true;
-  }
+  // Clears ResType and accepts.
+  bool CheckMethod(TScriptExpression* Sender, TScriptFunc* AMethod, const std::vector<THtTypeStackItem>& AParams,
+                   Integer Line, const TExItem* Item, THtTypeStackItem& ResType) override;
   bool GetCompletionList(THtScriptParser*, std::vector<String>&, StringView) override { return false; }
 };
 // Makes an instance of a meta class whenever the engine needs one.

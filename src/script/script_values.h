@@ -71,6 +71,8 @@ class TExVariable {
   bool IsRecord = false;
   Integer fDataType = 0;
   TScriptClass* fDataClass = nullptr;
+  // The checking object of an object variable, set by the static checks' assignment check.
+  std::shared_ptr<class IScriptMetaClass> MetaObject;
   String Name;
   Variant FValue;
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "css/css_block_floats.h"
@@ -43,6 +44,12 @@ TEST(FloatBands, AddMergesInsertsAndCovers) {
       {"a band reaching into the next moves its top", {{0, 10, 5}, {10, 30, 6}}, {5, 20, 9}, {{0, 5, 5}, {5, 20, 9}, {20, 30, 6}}},
       {"negative tops start at 0", {}, {-10, 20, 5}, {{0, 20, 5}}},
       {"no width adds nothing", {{0, 10, 5}}, {0, 50, 0}, {{0, 10, 5}}},
+      {"no height adds nothing", {{0, 10, 5}}, {30, 20, 9}, {{0, 10, 5}}},
+      {"wholly above the block adds nothing", {{0, 10, 5}}, {-30, -20, 9}, {{0, 10, 5}}},
+      {"a band covering some and reaching into the next moves its top",
+       {{0, 10, 1}, {10, 20, 2}, {20, 30, 3}},
+       {5, 25, 9},
+       {{0, 5, 1}, {5, 25, 9}, {25, 30, 3}}},
   };
   for (const Case& k : cases) {
     TBlockSide side;
@@ -81,6 +88,100 @@ TEST(FloatBands, FitOnOneSide) {
   EXPECT_FLOAT_EQ(extent, 80);
   EXPECT_FLOAT_EQ(side.FitOnSide(250, 10, 20, 300, nullptr, extent), 100);  // too wide beside it
   EXPECT_FLOAT_EQ(side.FitOnSide(250, 150, 20, 300, nullptr, extent), 150);
+}
+
+// The queries read every band here, as plainly as they can be written; the side's own must agree.
+Single PlainMaxWidth(const TBlockSide& S, Single Y1, Single Y2) {
+  Single r = 0;
+  for (const TBlockSideRec& b : S.Recs)
+    if ((Y1 <= b.Top && b.Top < Y2 - 1) || (b.Top <= Y1 && Y1 < b.Bottom - 1)) r = std::max(r, b.Width);
+  return r;
+}
+
+std::pair<Single, Single> PlainLowest(const TBlockSide& S) {
+  Single w = 0, bottom = 0;
+  for (const TBlockSideRec& b : S.Recs)
+    if (b.Width >= w) {
+      w = b.Width;
+      bottom = b.Bottom;
+    }
+  return {w, bottom};
+}
+
+Single PlainFitOnSide(const TBlockSide& S, Single W, Single Y, Single H, Single Avail, TStyledHTMLNode* E,
+                      Single& Extent) {
+  Extent = 0;
+  const auto& r = S.Recs;
+  if (r.empty() || Y >= r.back().Bottom) return Y;
+  if (W >= Avail) return std::max(Y, r.back().Bottom);
+  for (const TBlockSideRec& b : r) {
+    if (E && b.Element == E) return Y;
+    if (b.Bottom <= Y) continue;
+    if (b.Top > Y + H || (b.Top == Y + H && H > 0)) {
+      Extent = 0;
+      return Y;
+    }
+    if (Y + H >= b.Bottom && Avail - W >= b.Width) {
+      Extent = b.Width;
+      return Y;
+    }
+    Extent = PlainMaxWidth(S, Y, Y + H);
+    if (Avail - W >= Extent) return Y;
+    Y = b.Bottom;
+  }
+  Extent = 0;
+  return Y;
+}
+
+TEST(FloatBands, QueriesAgreeWithReadingEveryBand) {
+  std::mt19937 rng(7);
+  auto coord = [&](int range) { return static_cast<Single>(static_cast<int>(rng() % range)) / 2; };
+  for (int round = 0; round < 40; ++round) {
+    TBlockSide side;
+    std::vector<TStyledHTMLNode*> owners;
+    for (int k = 0; k < 60; ++k) {
+      auto* e = reinterpret_cast<TStyledHTMLNode*>(static_cast<uintptr_t>(0x1000 + 16 * (rng() % 8)));
+      const Single top = coord(400) - 20;
+      side.Add(top, top + coord(60) - 5, coord(200), e);
+      owners.push_back(e);
+      for (size_t b = 1; b < side.Recs.size(); ++b) {
+        ASSERT_LT(side.Recs[b - 1].Top, side.Recs[b - 1].Bottom);
+        ASSERT_LE(side.Recs[b - 1].Bottom, side.Recs[b].Top) << "bands overlap";
+      }
+      for (int q = 0; q < 6; ++q) {
+        const Single y = coord(440) - 20, h = coord(40);
+        ASSERT_EQ(side.MaxWidthInBand(y, y + h), PlainMaxWidth(side, y, y + h));
+      }
+      Single w = 0, bottom = 0;
+      side.LowestFloat(w, bottom);
+      ASSERT_EQ(std::make_pair(w, bottom), PlainLowest(side));
+      // A box owning bands stops at the first; one owning none goes below those in its way.
+      const Single by = coord(400), h = coord(30), bw = coord(300);
+      TStyledHTMLNode* box = rng() % 2 ? owners[rng() % owners.size()] : nullptr;
+      Single extent = 0, plainExtent = 0;
+      const Single fit = side.FitOnSide(bw, by, h, 150, box, extent);
+      ASSERT_EQ(fit, PlainFitOnSide(side, bw, by, h, 150, box, plainExtent));
+      ASSERT_EQ(extent, plainExtent);
+    }
+  }
+}
+
+// Stacked floats, each placed under the last, with the lines beside them: the bands read grow with the floats,
+// not with their square.
+TEST(FloatBands, PlacingFloatsAndLinesReadsFewBandsEach) {
+  for (const int n : {1000, 8000}) {
+    TBlockSide side;
+    Single extent = 0, w = 0, bottom = 0;
+    for (int k = 0; k < n; ++k) {
+      const Single y = side.FitOnSide(3, 0, 3, 300, nullptr, extent);
+      side.LowestFloat(w, bottom);
+      const Single top = std::max(y, side.ClearTop());
+      side.Add(top, top + 3, 3 + (k % 2), nullptr);
+      (void)side.MaxWidthInBand(static_cast<Single>(3 * k), static_cast<Single>(3 * k + 16));
+    }
+    ASSERT_EQ(side.Recs.size(), static_cast<size_t>(n));
+    EXPECT_LT(side.Visits, static_cast<size_t>(12 * n)) << n << " floats";
+  }
 }
 
 // A block of a given inner width that owns a float map.

@@ -575,14 +575,33 @@ TEST(DocumentImageFiles, FailuresGiveEmptyResults) {
   WriteBytes(tmp.Path / "text.bmp", "not a bitmap at all");
   WriteBytes(tmp.Path / "huge.png", "x");
   fs::resize_file(tmp.Path / "huge.png", std::uintmax_t(300) << 20);
+  // One byte over the limit, sparse: refused before anything is read.
+  WriteBytes(tmp.Path / "over.png", "x");
+  fs::resize_file(tmp.Path / "over.png", (std::uintmax_t(64) << 20) + 1);
+  // A pipe with no writer under a picture's name: opening it for a plain read would block for ever.
+  ASSERT_EQ(::mkfifo((tmp.Path / "pipe.png").c_str(), 0600), 0);
+  fs::create_directory(tmp.Path / "folder.png");
+  fs::create_symlink(tmp.Path / "pipe.png", tmp.Path / "link-to-pipe.png");
   for (const fs::path& p : {fs::path(""), fs::path("  "), tmp.Path / "none.png", tmp.Path / "text.bmp", tmp.Path,
-                            tmp.Path / "huge.png"}) {
+                            tmp.Path / "huge.png", tmp.Path / "over.png", tmp.Path / "pipe.png",
+                            tmp.Path / "folder.png", tmp.Path / "link-to-pipe.png", fs::path("/dev/zero")}) {
     SCOPED_TRACE(p.string());
     EXPECT_TRUE(THtDocument::ImageFiletoBytes(Name(p)).empty());
+    // The text form is the file's bytes as they stand: only a bitmap that does not decode has some.
+    if (p.filename() != "text.bmp") EXPECT_TRUE(THtDocument::ImageFiletoString(Name(p)).empty());
   }
-  EXPECT_TRUE(THtDocument::ImageFiletoString(String()).empty());
-  EXPECT_TRUE(THtDocument::ImageFiletoString(Name(tmp.Path / "none.png")).empty());
-  EXPECT_TRUE(THtDocument::ImageFiletoString(Name(tmp.Path / "huge.png")).empty());
+}
+
+TEST(DocumentImageFiles, PictureFilesUpToTheLimitAndThroughLinksAreRead) {
+  TTempFolder tmp;
+  WriteBytes(tmp.Path / "full.png", "x");
+  fs::resize_file(tmp.Path / "full.png", std::uintmax_t(64) << 20);
+  EXPECT_EQ(THtDocument::ImageFiletoBytes(Name(tmp.Path / "full.png")).size(), std::size_t(64) << 20);
+  // The user chose the file: a link to a picture gives the picture.
+  WriteBytes(tmp.Path / "a.png", "png bytes");
+  fs::create_symlink(tmp.Path / "a.png", tmp.Path / "link.png");
+  const THtBytes linked = THtDocument::ImageFiletoBytes(Name(tmp.Path / "link.png"));
+  EXPECT_EQ(std::string(linked.begin(), linked.end()), "png bytes");
 }
 
 TEST(DocumentImageFiles, EmbedAllImagesInlinesLoadedPicturesOnly) {

@@ -182,4 +182,31 @@ printf "var sl, t; begin sl := TStringList.Create; t := sl; sl.Free; console.log
 if out=$("$htcli" script "$dir/stale.pas"); then fail "stale copy succeeded"; fi
 grep -q "^console.log: False$" <<<"$out" || fail "stale: $out"
 grep -q "^error: Object is nul" <<<"$out" || fail "stale: $out"
+# Timers and asynchronous calls run after the program, on the main thread, before htcli ends.
+cat >"$dir/async.pas" <<'PAS'
+procedure tick; begin console.log('tick') end;
+function twice(x): integer; begin result := x * 2 end;
+procedure done(x, r); begin console.log(Format('%d -> %d', [x, r])) end;
+var t;
+begin
+  SetTimeout(@tick, 20);
+  t := SetTimeout(@tick, 10);
+  Async(@twice, @done, 21);
+  console.log('end of program')
+end
+PAS
+out=$("$htcli" script "$dir/async.pas" | LC_ALL=C sort)
+[ "$out" = "console.log: 21 -> 42
+console.log: end of program
+console.log: tick" ] || fail "async: $out"
+# Files only inside --allow-dir, arguments only from --arg.
+mkdir -p "$dir/box"
+echo x >"$dir/box/in.txt"
+printf "result := FileExists('%s')" "$dir/box/in.txt" >"$dir/files.pas"
+if out=$("$htcli" script "$dir/files.pas"); then fail "file access without a grant: $out"; fi
+grep -q "^error: File access denied: $dir/box/in.txt" <<<"$out" || fail "denied: $out"
+[ "$("$htcli" script "$dir/files.pas" --allow-dir "$dir/box")" = "result: True (Boolean)" ] || fail "allowed dir"
+printf "result := IntToStr(ParamCount()) + ParamStr(1) + ParamStr(2)" >"$dir/args.pas"
+[ "$("$htcli" script "$dir/args.pas")" = "result: 0 (String)" ] || fail "no arguments"
+[ "$("$htcli" script "$dir/args.pas" --arg a --arg 'b c')" = "result: 2ab c (String)" ] || fail "arguments"
 echo ok

@@ -297,9 +297,10 @@ TEST(ScriptClassTables, AMetaClassIsInheritedOneLevel) {
   p.Probe->FMetaClass = meta;
   EXPECT_EQ(p.Child->GetMetaClass(), meta);
   std::unique_ptr<IScriptMetaClass> m = meta();
-  Word type = 99;
-  EXPECT_TRUE(m->CheckMethod(nullptr, nullptr, 0, type));
-  EXPECT_EQ(type, 0);
+  THtTypeStackItem type;
+  type.VarType = 99;
+  EXPECT_TRUE(m->CheckMethod(nullptr, nullptr, {}, 0, nullptr, type));
+  EXPECT_EQ(type.VarType, 0);
   std::vector<String> names;
   EXPECT_FALSE(m->GetCompletionList(&p.Engine, names, u""));
 }

@@ -1,11 +1,15 @@
 // The GDI+ back-end's fonts, text placement and pictures from the shell: what a font measures, how a run shapes,
 // what a picture decodes to. Fonts come from the fontconfig configuration in force (FONTCONFIG_FILE when set).
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <memory>
 #include <string>
 
 #include "backends/backends_startup.h"
+#include "backends/d2d_canvas.h"
+#include "backends/d2d_fonts.h"
+#include "backends/d2d_image.h"
 #include "backends/gdi_canvas.h"
 #include "backends/gdi_fonts.h"
 #include "backends/gdi_image.h"
@@ -49,16 +53,39 @@ ht::THtFontGP& MakeFont(ht::THtGPFontCollection& collection, std::unique_ptr<ht:
   return *ht::As<ht::THtFontGP>(holder.get());
 }
 
-const char* const kFontUsage = "font FAMILY HEIGHT [--bold] [--italic] [--add FILE] [--canvas gp|gdi]";
+const char* const kFontUsage =
+    "font FAMILY HEIGHT [--bold] [--italic] [--add FILE] [--canvas gp|gdi|d2d] [--features A,B,...]";
+
+// The Direct2D font's own values and the OpenType features its settings give.
+void PrintDXFont(const ht::THtFontDX& font) {
+  std::printf("Weight: %d\n", int(font.Weight));
+  std::printf("Stretch: %d\n", int(font.Stretch));
+  std::printf("Underline: %s\n", Fixed3(font.Underline).c_str());
+  std::printf("UnderlineHeight: %d\n", int(font.UnderlineHeight));
+  std::printf("Strike: %s\n", Fixed3(font.Strike).c_str());
+  std::printf("LineSpacing: %s\n", Fixed3(font.LineSpacing).c_str());
+  std::printf("IsTimes: %s\n", YesNo(font.IsTimes));
+  std::string line = "typography";
+  for (const ht::gfx::TGfxFontFeature& f : ht::TypographyFor(font)) {
+    line += ' ';
+    for (int i = 0; i < 4; ++i) line += char((f.Tag >> (8 * i)) & 0xFF);
+    line += '=' + std::to_string(f.Value);
+  }
+  std::printf("%s\n", line.c_str());
+}
 
 // font: the metrics of a family at a height in pixels, as the GDI+ canvas (the default) or the GDI canvas measures
 // them; --add registers FILE under the name FAMILY first.
 int FontCommand(const Args& args) {
   if (args.size() < 2) throw UsageError(std::string("usage: htcli ") + kFontUsage);
   ht::THtFontStyles style;
-  std::string addFile, canvas = "gp";
+  std::string addFile, canvas = "gp", features;
   for (size_t i = 2; i < args.size(); ++i) {
-    if (args[i] == "--bold")
+    if (args[i] == "--features" && i + 1 < args.size())
+      features = args[++i];
+    else if (args[i] == "--canvas" && i + 1 < args.size() && args[i + 1] == "d2d")
+      canvas = args[++i];
+    else if (args[i] == "--bold")
       style.Include(ht::hfsBold);
     else if (args[i] == "--italic")
       style.Include(ht::hfsItalic);
@@ -70,15 +97,32 @@ int FontCommand(const Args& args) {
       throw UsageError(std::string("usage: htcli ") + kFontUsage);
   }
   BackendsUse backends;
-  std::unique_ptr<ht::THtGPFontCollection> collection =
-      canvas == "gdi" ? ht::Construct<ht::THtFontCollectionGDI>(ht::THtCanvasGDI::ClassRef(), false) : NewCollection();
+  std::unique_ptr<ht::THtFontCollection> collection;
+  if (canvas == "gdi")
+    collection = ht::Construct<ht::THtFontCollectionGDI>(ht::THtCanvasGDI::ClassRef(), false);
+  else if (canvas == "d2d")
+    collection = ht::THtCanvasDX::ClassRef()->CreateFontCollection();
+  else
+    collection = NewCollection();
   if (!addFile.empty()) collection->AddFontFile(ht::Utf8ToUtf16(args[0]), ht::Utf8ToUtf16(addFile));
   std::unique_ptr<ht::THtFont> holder;
-  if (canvas == "gdi")
+  if (canvas == "d2d") {
+    // Feature settings are part of a font's identity: they are given before the format is made.
+    holder = ht::THtFontDX::ClassRef()->Create(collection.get(), ht::Utf8ToUtf16(args[0]),
+                                               ht::Single(ParseNumber(args[1])), style);
+    if (!features.empty()) {
+      for (size_t start = 0; start <= features.size();) {
+        size_t comma = features.find(',', start);
+        if (comma == std::string::npos) comma = features.size();
+        holder->FontFeatureSettings.push_back(ht::Utf8ToUtf16(features.substr(start, comma - start)));
+        start = comma + 1;
+      }
+    }
+  } else if (canvas == "gdi")
     holder = ht::THtFontGDI::ClassRef()->Create(collection.get(), ht::Utf8ToUtf16(args[0]),
                                                 ht::Single(ParseNumber(args[1])), style);
   else
-    MakeFont(*collection, holder, args[0], ParseNumber(args[1]), style);
+    MakeFont(*static_cast<ht::THtGPFontCollection*>(collection.get()), holder, args[0], ParseNumber(args[1]), style);
   const ht::THtFont& font = *holder;
   std::printf("RealName: %s\n", ht::Utf16ToUtf8(font.RealName).c_str());
   std::printf("Custom: %s\n", YesNo(font.Custom));
@@ -94,6 +138,7 @@ int FontCommand(const Args& args) {
       {"StrikeoutPosition", font.StrikeoutPosition},
   };
   for (const auto& [name, value] : values) std::printf("%s: %s\n", name, Fixed3(value).c_str());
+  if (canvas == "d2d") PrintDXFont(*ht::As<ht::THtFontDX>(holder.get()));
   return 0;
 }
 
@@ -128,7 +173,8 @@ int PlaceCommand(const Args& args) {
 }
 
 const char* const kMeasureUsage =
-    "measure FAMILY HEIGHT TEXT [--canvas gp|gdi] [--first N] [--length L] [--rtl]";
+    "measure FAMILY HEIGHT TEXT [--canvas gp|gdi|d2d] [--first N] [--length L] [--rtl] [--letter-spacing S] "
+    "[--bold] [--italic]";
 
 // measure: the width of a run of TEXT (L characters from the N-th, 1-based; -1 to the end) as the canvas class
 // measures it for layout.
@@ -137,9 +183,17 @@ int MeasureCommand(const Args& args) {
   std::string canvas = "gp";
   int first = 1, length = -1;
   ht::THtTextStyle style;
+  ht::THtFontStyles fontStyle;
   for (size_t i = 3; i < args.size(); ++i) {
-    if (args[i] == "--canvas" && i + 1 < args.size() && (args[i + 1] == "gp" || args[i + 1] == "gdi"))
+    if (args[i] == "--canvas" && i + 1 < args.size() &&
+        (args[i + 1] == "gp" || args[i + 1] == "gdi" || args[i + 1] == "d2d"))
       canvas = args[++i];
+    else if (args[i] == "--letter-spacing" && i + 1 < args.size())
+      style.LetterSpacing = ht::Single(ParseNumber(args[++i]));
+    else if (args[i] == "--bold")
+      fontStyle.Include(ht::hfsBold);
+    else if (args[i] == "--italic")
+      fontStyle.Include(ht::hfsItalic);
     else if (args[i] == "--first" && i + 1 < args.size())
       first = ParseInteger(args[++i]);
     else if (args[i] == "--length" && i + 1 < args.size())
@@ -151,15 +205,54 @@ int MeasureCommand(const Args& args) {
   }
   BackendsUse backends;
   const ht::THtCanvasMeta* cls =
-      canvas == "gdi" ? static_cast<const ht::THtCanvasMeta*>(ht::THtCanvasGDI::ClassRef()) : ht::THtCanvasGP::ClassRef();
+      canvas == "gdi"   ? static_cast<const ht::THtCanvasMeta*>(ht::THtCanvasGDI::ClassRef())
+      : canvas == "d2d" ? static_cast<const ht::THtCanvasMeta*>(ht::THtCanvasDX::ClassRef())
+                        : ht::THtCanvasGP::ClassRef();
   std::unique_ptr<ht::THtFont> font = cls->FontClass()->Create(cls->SharedFontCollection(), ht::Utf8ToUtf16(args[0]),
-                                                              ht::Single(ParseNumber(args[1])), ht::THtFontStyles());
+                                                              ht::Single(ParseNumber(args[1])), fontStyle);
   const ht::String text = ht::Utf8ToUtf16(args[2]);
   std::printf("width %s\n", Fixed3(cls->MeasureString(text, font.get(), style, 1, first, length)).c_str());
   return 0;
 }
 
-const char* const kImageUsage = "image FILE [OUT.png] [--frame N] [--canvas gp|gdi]";
+const char* const kImageUsage = "image FILE [OUT.png] [--frame N] [--canvas gp|gdi|d2d] [--steps S,...]";
+
+// image --canvas d2d: the Direct2D image's frame records, then each step (milliseconds of AdvanceFrame, or "c" to
+// compose); OUT.png is the picture composed last (the first frame when nothing was composed).
+int ImageD2D(const std::string& file, const std::string& out, const std::string& steps) {
+  const std::string bytes = ReadInput(file);
+  BackendsUse backends;
+  auto image = ht::Construct<ht::THtImageDX>();
+  image->LoadFromBytes(ht::THtBytes(bytes.begin(), bytes.end()));
+  if (!image->Loaded || !image->Picture()) {
+    std::fprintf(stderr, "htcli: the picture was not decoded\n");
+    return 1;
+  }
+  std::string delays;
+  for (size_t i = 0; i < image->Frames.size(); ++i) delays += (i ? "," : "") + std::to_string(image->Frames[i].Delay);
+  std::printf("kind=%d width=%d height=%d frames=%u animated=%s loop=%d delays=%s first=%d\n", int(image->Kind),
+              image->Width, image->Height, image->FrameCount, YesNo(image->Animated), image->LoopCount,
+              delays.c_str(), image->FirstFrameDelay);
+  for (size_t start = 0; !steps.empty() && start <= steps.size();) {
+    size_t comma = steps.find(',', start);
+    if (comma == std::string::npos) comma = steps.size();
+    const std::string step = steps.substr(start, comma - start);
+    start = comma + 1;
+    if (step == "c") {
+      image->ComposeFrameBitmap();
+      std::printf("compose frame=%d\n", image->CurrentFrame);
+    } else {
+      const bool changed = image->AdvanceFrame(ParseInteger(step));
+      std::printf("step %s changed=%d frame=%d\n", step.c_str(), changed ? 1 : 0,
+                  std::min<int>(image->CurrentFrame, int(image->FrameCount) - 1));
+    }
+  }
+  if (!out.empty()) {
+    const ht::gfx::TGfxBitmap* picture = image->ComposedPicture() ? image->ComposedPicture() : image->Picture();
+    picture->Pixels.SavePNG(out);
+  }
+  return 0;
+}
 
 // image --canvas gdi: what the GDI back-end decodes (one frame, never animated); exit 1 when it decoded nothing.
 int ImageGDI(const std::string& file, const std::string& out) {
@@ -178,12 +271,15 @@ int ImageGDI(const std::string& file, const std::string& out) {
 
 // image: what a picture decodes to; writes frame N (the first by default) as PNG when OUT.png is given.
 int ImageCommand(const Args& args) {
-  std::string file, out, canvas = "gp";
+  std::string file, out, canvas = "gp", steps;
   int frame = 0;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--frame" && i + 1 < args.size())
       frame = ParseInteger(args[++i]);
-    else if (args[i] == "--canvas" && i + 1 < args.size() && (args[i + 1] == "gp" || args[i + 1] == "gdi"))
+    else if (args[i] == "--steps" && i + 1 < args.size())
+      steps = args[++i];
+    else if (args[i] == "--canvas" && i + 1 < args.size() &&
+             (args[i + 1] == "gp" || args[i + 1] == "gdi" || args[i + 1] == "d2d"))
       canvas = args[++i];
     else if (file.empty())
       file = args[i];
@@ -193,6 +289,8 @@ int ImageCommand(const Args& args) {
       throw UsageError(std::string("usage: htcli ") + kImageUsage);
   }
   if (file.empty() || (canvas == "gdi" && frame != 0)) throw UsageError(std::string("usage: htcli ") + kImageUsage);
+  if (!steps.empty() && canvas != "d2d") throw UsageError(std::string("usage: htcli ") + kImageUsage);
+  if (canvas == "d2d") return ImageD2D(file, out, steps);
   if (canvas == "gdi") return ImageGDI(file, out);
   const std::string bytes = ReadInput(file);
   BackendsUse backends;

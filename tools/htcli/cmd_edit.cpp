@@ -40,8 +40,12 @@
 //   (an input-method composition, as the window's input-method context reports it; each composition text the
 //   editor is told of prints "preedit TEXT")
 //   drag-over:X,Y  drag-leave  drop-html:X,Y:FILE  drop-files:X,Y:PATH|PATH... (drag and drop, cmd_edit_drop.cpp)
+//   table:COLS:ROWS:HEADERS[:ATTRS]  draw-table:COLS:ROWS  cells:ID:C0,R0:C1,R1  merge  unmerge  delete-row:ID:ROW
+//   report?  accept-all (tables and tracked changes, cmd_edit_tables.cpp)
 //   copy  cut  paste  paste-text  paste-image  offer:TARGET=FILE  clipboard?  insert:HTML  clean:FILE  plain:TEXT
 //   (the clipboard and pasted HTML: cmd_edit_clipboard.h)
+//   header:HTML  footer:HTML  header?  footer?  save:FILE[:utf8|ansi|utf16]  toc?  search?:WORDS  dragend:ID:X,Y
+//   resized:ID:W:H  (the document as a whole: cmd_edit_page.cpp)
 //
 // The options --learn FILE (FILE's text taught to a word predictor that becomes the editor's) and --correct FROM=TO
 // (repeatable: the word-correction handler answers from these pairs; WordCorrection is switched on with --set)
@@ -104,6 +108,10 @@ namespace htcli {
 // Drag and drop commands (cmd_edit_drop.cpp): True when Name is one of them.
 bool EditDropCommand(ht::THtmlEditor& E, const std::string& Name, const std::string& Arg, const char* Usage);
 void HookEditDrops(ht::THtmlEditor& E);
+// Table and tracked-change commands (cmd_edit_tables.cpp): True when Name is one of them.
+bool EditTableCommand(ht::THtmlEditor& E, const std::string& Name, const std::string& Arg, const char* Usage);
+// Commands on the document as a whole (cmd_edit_page.cpp): True when Name is one of them.
+bool EditPageCommand(ht::THtmlEditor& E, const std::string& Name, const std::string& Arg, const char* Usage);
 
 namespace {
 
@@ -114,7 +122,10 @@ constexpr const char* kEditUsage =
     "case:lower|upper|first|sentence, clear-format, enter, break, softbreak, backspace, delete, delword, hr, para, image:URL:W:H[:ALIGN], footnote:TEXT, align:V, valign:V, heading:N, lineheight:V, list:TAG[:TYPE], unlist, indent, outdent, trim-paras, schema:FILE, can-add:ID:TAG, analyze:HTML, answer:TEXT, answer:-, key:CHORD, keys:TEXT, type:TEXT, string:TEXT, accept, "
     "ime:start, ime:preedit:TEXT, ime:commit:TEXT, ime:end, copy, cut, paste, paste-text, paste-image, "
     "offer:TARGET=FILE, clipboard?, insert:HTML, clean:FILE, plain:TEXT, drag-over:X,Y, drag-leave, drop-html:X,Y:FILE, "
-    "drop-files:X,Y:PATH|PATH..., opts?, dlgcode?, caret?, scale?, events?, style?, painter?, predicted?) "
+    "drop-files:X,Y:PATH|PATH..., table:COLS:ROWS:HEADERS[:ATTRS], draw-table:COLS:ROWS, cells:ID:C0,R0:C1,R1, merge, "
+    "unmerge, delete-row:ID:ROW, report?, accept-all, header:HTML, footer:HTML, header?, footer?, "
+    "save:FILE[:utf8|ansi|utf16], toc?, search?:WORDS, dragend:ID:X,Y, resized:ID:W:H, opts?, dlgcode?, caret?, scale?, "
+    "events?, style?, painter?, predicted?) "
     "[--learn FILE] [--correct FROM=TO]... [--dpi N] [--lang FILE]";
 
 void Print(const std::string& line) {
@@ -432,7 +443,8 @@ class TEditRun {
     } else if (name == "events?") {
       Print("events change=" + Num(FCounts.Change) + " afterload=" + Num(FCounts.AfterLoad) +
             " caretmoved=" + Num(FCounts.CaretMoved));
-    } else if (EditDropCommand(FEditor, name, arg, kEditUsage)) {
+    } else if (EditDropCommand(FEditor, name, arg, kEditUsage) || EditTableCommand(FEditor, name, arg, kEditUsage) ||
+               EditPageCommand(FEditor, name, arg, kEditUsage)) {
       // Done there.
     } else if (!FClipboard.Command(FEditor, name, arg)) {
       throw UsageError("unknown command " + Cmd + "; usage: htcli " + std::string(kEditUsage));

@@ -17,12 +17,6 @@ namespace htcli {
 
 namespace {
 
-void PrintLine(const std::string& line) {
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
-
 // Formats whose bytes are text (shown by "clipboard?").
 bool IsTextTarget(const std::string& T) {
   return T.rfind("text/", 0) == 0 || T == "UTF8_STRING" || T == "STRING" || T == "TEXT" || T == "COMPOUND_TEXT" ||

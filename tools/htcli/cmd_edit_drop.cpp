@@ -21,12 +21,6 @@ namespace htcli {
 
 namespace {
 
-void PrintLine(const std::string& Line) {
-  std::fwrite(Line.data(), 1, Line.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
-
 void PrintMark(const ht::THtmlEditor& E) {
   const ht::TRect& m = E.fLastDragCursorPos;
   if (m.Left == -1)

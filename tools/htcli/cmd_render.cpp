@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "backends/d2d_canvas.h"
 #include "backends/gdi_canvas.h"
 #include "backends/gp_bitmap.h"
 #include "backends/gp_canvas.h"
@@ -22,7 +23,7 @@ namespace htcli {
 namespace {
 
 constexpr const char* kRenderUsage =
-    "render FILE.html OUT.png [--width N] [--height N] [--boxes] [--canvas gp|gdi] [--no-gdip]";
+    "render FILE.html OUT.png [--width N] [--height N] [--boxes] [--canvas gp|gdi|d2d|default] [--no-gdip]";
 
 // The largest side the graphics layer draws on; a taller document is refused rather than cut.
 constexpr ht::Integer kMaxSide = 32767;
@@ -55,13 +56,16 @@ int RenderCommand(const Args& args) {
   const std::string& outFile = args[1];
   Args sizeArgs{args[0]};
   bool boxes = false, gdi = false, noGdip = false;
+  std::string canvas = "gp";
   for (size_t i = 2; i < args.size(); ++i) {
     if (args[i] == "--boxes") {
       boxes = true;
     } else if (args[i] == "--no-gdip") {
       noGdip = true;
-    } else if (args[i] == "--canvas" && i + 1 < args.size() && (args[i + 1] == "gp" || args[i + 1] == "gdi")) {
-      gdi = args[++i] == "gdi";
+    } else if (args[i] == "--canvas" && i + 1 < args.size() &&
+               (args[i + 1] == "gp" || args[i + 1] == "gdi" || args[i + 1] == "d2d" || args[i + 1] == "default")) {
+      canvas = args[++i];
+      gdi = canvas == "gdi";
     } else {
       sizeArgs.push_back(args[i]);
     }
@@ -70,9 +74,11 @@ int RenderCommand(const Args& args) {
   const ClientSize size = ClientSizeOptions(sizeArgs, kRenderUsage);
   LayoutLayerUse layers;
   BackendsUse backends;
-  std::unique_ptr<ht::THtDocument> doc = ParsedDocument(
-      args[0], gdi ? static_cast<const ht::THtCanvasMeta*>(ht::THtCanvasGDI::ClassRef()) : ht::THtCanvasGP::ClassRef(),
-      HeadlessHost());
+  const ht::THtCanvasMeta* canvasClass = ht::THtCanvasGP::ClassRef();
+  if (gdi) canvasClass = ht::THtCanvasGDI::ClassRef();
+  if (canvas == "d2d") canvasClass = ht::THtCanvasDX::ClassRef();
+  if (canvas == "default") canvasClass = ht::HtDefaultCanvasClass;
+  std::unique_ptr<ht::THtDocument> doc = ParsedDocument(args[0], canvasClass, HeadlessHost());
   // Plain GDI throughout, as a print replay draws.
   if (noGdip) ht::As<ht::THtCanvasGDI>(doc->Surface.get())->SetAllowGDIP(false);
   doc->DefaultBackgroundColor = 0xFFFFFFFFu;

@@ -5,25 +5,35 @@
 //                                  LINE START END KIND "NAME" [=VALUE] [rtXxx]
 //   htcli script --postfix EXPR    the items, blank-separated
 //   htcli script --eval EXPR       result: TEXT (TYPE)
+//   htcli script --js FILE         the program as JavaScript, exactly as the engine writes it (CR LF line breaks)
 //   htcli script FILE [--call NAME [ARG]...] [--eval EXPR] [--check] [--unit NAME=FILE]... [--require-var]
-//                [--max-depth N] [--max-steps N] [--time-limit MS] [--max-memory MB]
+//                [--max-depth N] [--max-steps N] [--time-limit MS] [--max-memory MB] [--allow-dir DIR]...
+//                [--allow-net] [--arg TEXT]...
 //                                  parses, compiles and runs FILE, printing "console.log: TEXT" for every console
 //                                  message as it comes; then "result: TEXT (TYPE)" for --call (a routine run after
 //                                  the program, its arguments read as script constants), for --eval, or else for a
-//                                  global variable "result". --check parses and compiles in tolerant mode only and
-//                                  prints "diag: LINE START END error|warning|hint MESSAGE" per diagnostic. Limits
-//                                  default to 1000 routine levels, 10 s and 256 MB.
+//                                  global variable "result". --check parses and compiles in tolerant mode only (the
+//                                  static checks included) and prints "diag: LINE START END error|warning|hint
+//                                  MESSAGE" per diagnostic. Limits default to 1000 routine levels, 10 s and 256 MB.
+//                                  After the run the main-thread queue is drained until no asynchronous call of
+//                                  the engine is pending (at most the time limit). The script reaches files only
+//                                  inside the --allow-dir folders, the network only with --allow-net, and sees the
+//                                  --arg texts as ParamStr(1..).
 //
 // A failure prints "error: MESSAGE" (its CR LF pairs as line breaks) and exits with 1.
 #include <cstdio>
 #include <string>
 
+#include <chrono>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <memory>
 
 #include "htcli.h"
 #include "platform/rtl/case_mapping.h"
 #include "platform/rtl/strings.h"
+#include "platform/rtl/threads.h"
 #include "platform/rtl/unicode.h"
 #include "platform/rtl/variant.h"
 #include "script/script_debugger.h"
@@ -38,8 +48,9 @@ namespace htcli {
 namespace {
 
 constexpr const char* kUsage =
-    "script --tokens FILE | --postfix EXPR | --eval EXPR | FILE [--call NAME [ARG]...] [--eval EXPR] [--check] "
-    "[--unit NAME=FILE]... [--require-var] [--max-depth N] [--max-steps N] [--time-limit MS] [--max-memory MB]";
+    "script --tokens FILE | --postfix EXPR | --eval EXPR | --js FILE | FILE [--call NAME [ARG]...] [--eval EXPR] "
+    "[--check] [--unit NAME=FILE]... [--require-var] [--max-depth N] [--max-steps N] [--time-limit MS] "
+    "[--max-memory MB] [--allow-dir DIR]... [--allow-net] [--arg TEXT]...";
 
 struct ScriptLayerUse {
   ScriptLayerUse() { ht::ScriptStartup(); }
@@ -123,6 +134,34 @@ class TPrintingDebugger : public ht::THtScriptDebugger {
   }
 };
 
+// Runs the main-thread queue until the engine has no asynchronous call pending, for at most LimitMs (0: no limit).
+void DrainAsyncCalls(ht::THtScriptParser& engine, ht::Integer LimitMs) {
+  std::mutex lock;
+  std::condition_variable wake;
+  bool queued = false;
+  ht::SetMainThreadWakeup([&] {
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      queued = true;
+    }
+    wake.notify_all();
+  });
+  struct TUnhook {
+    ~TUnhook() { ht::SetMainThreadWakeup(nullptr); }
+  } unhook;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(LimitMs > 0 ? LimitMs : 1 << 30);
+  for (;;) {
+    ht::DrainMainThreadQueue();
+    if (engine.PendingAsyncCalls() == 0 && ht::MainThreadQueueLength() == 0) return;
+    std::unique_lock<std::mutex> guard(lock);
+    if (!wake.wait_until(guard, deadline, [&] { return queued || ht::MainThreadQueueLength() > 0; })) {
+      Print("timeout: asynchronous calls still pending");
+      return;
+    }
+    queued = false;
+  }
+}
+
 struct ProgramOptions {
   std::string File;
   bool Call = false;
@@ -137,6 +176,9 @@ struct ProgramOptions {
   ht::Int64 MaxSteps = 0;
   ht::Integer TimeLimit = 10000;
   ht::Int64 MaxMemory = ht::Int64{256} << 20;
+  std::vector<std::string> AllowDirs;
+  bool AllowNet = false;
+  std::vector<std::string> ScriptArgs;
 };
 
 // A whole number from 0 to Max given as an option's value.
@@ -178,6 +220,12 @@ ProgramOptions ReadOptions(const Args& args) {
       o.MaxSteps = WholeValue(value(i), 1e15);
     } else if (a == "--time-limit") {
       o.TimeLimit = static_cast<ht::Integer>(WholeValue(value(i), 1e9));
+    } else if (a == "--allow-dir") {
+      o.AllowDirs.push_back(value(i));
+    } else if (a == "--allow-net") {
+      o.AllowNet = true;
+    } else if (a == "--arg") {
+      o.ScriptArgs.push_back(value(i));
     } else if (a == "--max-memory") {
       o.MaxMemory = WholeValue(value(i), 1 << 20) << 20;
     } else {
@@ -203,6 +251,10 @@ int Program(const Args& args) {
     engine.TimeLimit = o.TimeLimit;
     engine.MemoryLimit = o.MaxMemory;
     if (o.RequireVar) engine.fOptions.Include(ht::soRequireVarDeclaration);
+    for (const std::string& d : o.AllowDirs) engine.AllowFolder(FromUtf8(d));
+    engine.AllowNetwork = o.AllowNet;
+    for (const std::string& a : o.ScriptArgs) engine.ScriptArguments.push_back(FromUtf8(a));
+    engine.FProgramName = u"htcli";
     engine.fOnGetUnit = [&o](ht::THtScriptParser*, const ht::String& name, ht::String& unitText) {
       const auto it = o.Units.find(ht::AnsiLowerCase(name));
       if (it == o.Units.end()) return false;
@@ -224,6 +276,7 @@ int Program(const Args& args) {
     engine.Parse();
     engine.Compile();
     engine.Run();
+    DrainAsyncCalls(engine, o.TimeLimit);
     if (o.Call) {
       std::vector<ht::Variant> params;
       for (const std::string& a : o.CallArgs) params.push_back(ht::TScriptExpression::Evaluate(FromUtf8(a)));
@@ -238,12 +291,29 @@ int Program(const Args& args) {
   return 0;
 }
 
+// The program as JavaScript; a refusal is an "error:" line like any failure.
+int JScript(const std::string& file) {
+  const ht::String text = ht::Utf8ToUtf16(ReadInput(file));
+  try {
+    ht::THtScriptParser engine(text);
+    engine.Parse();
+    engine.Compile();
+    const std::string js = ht::Utf16ToUtf8(engine.AsJScript());
+    std::fwrite(js.data(), 1, js.size(), stdout);
+  } catch (const ht::Exception& e) {
+    return Failure(e.Message());
+  }
+  return 0;
+}
+
 int Script(const Args& args) {
   if (args.empty()) throw UsageError(std::string("usage: htcli ") + kUsage);
   ScriptLayerUse layer;
-  if (args[0] == "--tokens" || args[0] == "--postfix" || (args[0] == "--eval" && args.size() == 2)) {
+  if (args[0] == "--tokens" || args[0] == "--postfix" || args[0] == "--js" ||
+      (args[0] == "--eval" && args.size() == 2)) {
     RequireArgs(args, 2, 2, kUsage);
     if (args[0] == "--tokens") return Tokens(args[1]);
+    if (args[0] == "--js") return JScript(args[1]);
     if (args[0] == "--postfix") return Postfix(args[1]);
     return Eval(args[1]);
   }

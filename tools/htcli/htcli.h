@@ -61,6 +61,8 @@ class InputBytes {
 // Writes engine text to stdout as UTF-8.
 void WriteText(const ht::String& text);
 void WriteLine(const ht::String& text);
+// A UTF-8 line written and flushed at once, so that a driver reading the output sees it before the next command.
+void PrintLine(const std::string& line);
 ht::String FromUtf8(const std::string& s);
 // Text as UTF-8 with CR and LF written as \r and \n, so that it stays on one output line.
 std::string EscapedLineBreaks(const ht::String& s);

@@ -106,6 +106,12 @@ void WriteLine(const ht::String& text) {
   std::fputc('\n', stdout);
 }
 
+void PrintLine(const std::string& line) {
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
 ht::String FromUtf8(const std::string& s) { return ht::Utf8ToUtf16(s); }
 
 std::string JsonQuoted(const ht::String& text) {

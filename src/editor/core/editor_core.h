@@ -25,6 +25,7 @@ class THtmlAnalyzer;
 class TImageElement;
 class THtEditorStateStack;
 class THtLineBlock;
+class TTableElement;
 class TTextElement;
 
 class THtEditorCore {
@@ -398,6 +399,46 @@ class THtEditorCore {
   virtual void DoURLDetected(TElement* Link);
   virtual void DoAfterChange() {}
 
+  // --- Tracked changes (track_changes.cpp) ---------------------------------------------------------------------
+  // While fTrackChanges is on, insertions are wrapped in elements of class "_added" and deletions kept in elements
+  // of class "_deleted", titled "<b>" + the author (escaped: it stays text) + "</b> " + the local date and time.
+  Boolean fTrackChanges = false;
+  String fAuthor;
+  // Node or one of its ancestors has the class "_added" ("_deleted").
+  Boolean IsInAdded(TElement* Node) const;
+  Boolean IsInDeleted(TElement* Node) const;
+  // The time stamped on new markers (the host may answer another clock); the title made of it.
+  virtual TDateTime ChangeTime() const;
+  String ChangeTitle() const;
+  // E wrapped in an insertion (a deletion) marker; a cell keeps its place and a marker span inside it takes its
+  // content. Nil when changes are not tracked, E is already inside such a marker or the wrapper may not go there.
+  TElement* MarkAdded(TElement* E);
+  TElement* MarkDeleted(TElement* E);
+  // The body's content moved into a new "div" marker of Class (tracked changes on or not); the div, nil without body.
+  TElement* WrapBodyInMarker(const String& Class);
+  // The caret stands at the very start of a deletion marker (not the body).
+  Boolean CaretAtDeletedStart() const;
+  // Every marker in document order as a link entry (position, title, at most 200 characters of its text), inside
+  // "<body>" ... "</body>". Text from the document never becomes markup of the report.
+  String ChangesReport();
+  // Every insertion accepted (the class goes) and every deletion removed (rows through their table), one undo step.
+  void ApplyAllChanges();
+
+  // --- Table cell commands (editor_tables.cpp) -------------------------------------------------------------------
+  // A new table of Cols columns, HeaderRows header rows ("th") and Rows body rows ("td") whose cells hold the markup
+  // CellContent, inserted at the caret as pasted HTML (Attributes is the table's attribute text); never inside a
+  // heading, and a block the table was split into is dissolved. What AddHTMLAtCursor answers, or nil.
+  TElement* AddTable(Integer Cols, Integer Rows, const String& Attributes, const String& CellContent,
+                     Integer HeaderRows);
+  // Row (table-wide, header rows first) deleted, or marked deleted while changes are tracked; the caret leaves the
+  // row first. A row the table does not have changes nothing.
+  void DeleteTableRow(TTableElement* Table, Integer Row);
+  // The selected rectangle of cells (either drag direction) merged into its top left cell; nothing when the
+  // selection is no rectangle of whole cells.
+  void MergeSelectedCells();
+  // The single selected cell back to one row and one column, new cells taking the freed places.
+  void UnMergeSelectedCell();
+
   // The document deletes E: the caret and the anchors must not keep it.
   void ForgetElement(TElement* E);
   // The whole document goes (a reload): nothing of it may be kept.
@@ -413,6 +454,9 @@ class THtEditorCore {
   void SelectObject(TElement* E);
   // Element put at InsertTo's character CharPos without a snapshot; True when it went behind the caret's place.
   Boolean PlaceElement(TElement* Element, TElement* InsertTo, Integer CharPos);
+  // While changes are tracked: T's characters At..At+Width-1 (0-based) move into a deletion marker beside what
+  // stays of T (the neighbouring marker's text when there is one); the caret stays where the key leaves it.
+  void TrackDeletedChars(TTextElement* T, size_t At, size_t Width, Boolean Forward);
   // Delete past the end of T: the line break, empty run, block or list that follows is taken into T's line.
   void JoinFollowing(TTextElement* T);
   // Enter on an empty last item B (the caret first inside it): the item moves out of a nested list, or a paragraph
@@ -420,6 +464,8 @@ class THtEditorCore {
   Boolean LeaveEmptyItem(TElement* B, Boolean AddHistory, TElement*& Result);
   // The first caret stop after the table around E; nil when the table ends the document.
   TElement* FirstStopAfterTable(TElement* E);
+  // Class and a new title on a tracked-change marker (the title set as a value: never parsed).
+  void SetChangeMarker(TElement* E, const String& Class);
   void CaretRowEndCell(Boolean Last);
   // The drawing ("svg", not HTML inside it) under a document point; nil when none.
   TElement* DrawingAt(const TPointF& P);
@@ -448,6 +494,9 @@ class THtEditorCore {
   // The run's text with the key stored and recorded (Top, as Op) with the caret after the key, so that undo gives
   // back what was typed before the word-end processing changes it.
   void SnapshotTypedText(TTextElement* T, const String& Text, TElement* Top, THtEditorOperation Op);
+  // The caret out of a tracked deletion for a typed key (before it at its start, else after it); False when the
+  // key is refused.
+  Boolean LeaveDeletion();
   // Template fields: False when the key is refused.
   Boolean LeaveTemplateField(TElement* Field);
   // A typed address before CharPos made into a link; False when there is none.

@@ -264,6 +264,13 @@ void THtEditorCore::DeleteChar(TElement* E, Integer Pos) {
       Refresh(true);
       return;
     }
+  // While changes are tracked, a character outside an insertion moves into a deletion marker instead.
+  if (fTrackChanges && T && !IsInAdded(T) && Pos >= 1 && static_cast<size_t>(Pos - 1) < T->Text.size() &&
+      Pos <= T->LastVisibleChar() && T->Text != kPlaceholder) {
+    const size_t at = static_cast<size_t>(Pos - 1);
+    TrackDeletedChars(T, at, CharWidthAt(T->Text, at), true);
+    return;
+  }
   // 3. A character inside a run of at least two.
   if (T && T->LastVisibleChar() >= Pos && T->LastVisibleChar() > 1 && Pos >= 1) {
     DocChanged(T->Parent(), eopBackspace, true);
@@ -464,6 +471,62 @@ void THtEditorCore::JoinFollowing(TTextElement* T) {
 
 // ---- Backspace --------------------------------------------------------------------------------------------------------
 
+void THtEditorCore::TrackDeletedChars(TTextElement* T, size_t At, size_t Width, Boolean Forward) {
+  const String s = T->Text;
+  const String gone = s.substr(At, Width), left = s.substr(0, At), right = s.substr(At + Width);
+  TElement* block = NearestBlock(T);
+  // A deletion's text next to T in the same block takes the characters, so that they keep their order.
+  auto deletedNeighbour = [&](TElement* E) -> TTextElement* {
+    if (!E || E->IsLineBreak() || !Is<TTextElement>(E) || !IsInDeleted(E) || NearestBlock(E) != block) return nullptr;
+    return static_cast<TTextElement*>(E);
+  };
+  DocChanged(block && block->Parent() ? block : T->Parent(), eopBackspace, true);
+  TTextElement* caretRun = T;
+  String rest;
+  TElement* touched = nullptr;
+  if (right.empty()) {
+    if (TTextElement* n = deletedNeighbour(T->NextLineElement())) {
+      n->SetAndPrepareContent(gone + n->Text);
+      touched = n;
+    } else {
+      touched = AddTextElement(nullptr, T, gone);
+      (void)MarkDeleted(touched);
+    }
+    rest = left;
+  } else if (left.empty()) {
+    if (TTextElement* p = deletedNeighbour(T->PreviousLineElement())) {
+      p->SetAndPrepareContent(p->Text + gone);
+      touched = p;
+    } else {
+      touched = AddTextElement(T, nullptr, gone);
+      (void)MarkDeleted(touched);
+    }
+    rest = right;
+  } else {
+    // Inside the run: the run split around the character, which goes into a marker between the halves.
+    TTextElement* R = AddTextElement(nullptr, T, right);
+    touched = AddTextElement(nullptr, T, gone);
+    (void)MarkDeleted(touched);
+    rest = left;
+    if (Forward) caretRun = R;
+  }
+  Integer caretPos = caretRun == T ? static_cast<Integer>(At) + 1 : 1;
+  if (rest.empty()) {
+    // Nothing of the run is left: the caret stands at the deletion's first character, where typing goes in front.
+    T->Parent()->DeleteChild(T);
+    caretRun = AsTextElement(touched->IsLineElement() ? touched : touched->NextLineElement());
+    caretPos = 1;
+  } else {
+    T->SetAndPrepareContent(rest);
+  }
+  fCurrent = caretRun;
+  Caret.CurrentChar = caretRun ? std::max<Integer>(caretPos, caretRun->FirstChar()) : 0;
+  SetModified(true);
+  Refresh(true);
+  DoAfterChange();
+  EditorRepaint();
+}
+
 void THtEditorCore::DeletePreviousChar() {
   THtDocument* doc = EditorDocument();
   if (!doc || !fCurrent) return;
@@ -483,6 +546,10 @@ void THtEditorCore::DeletePreviousChar() {
     if (at >= 1 && CharWidthAt(s, at - 1) == 2) {
       --at;
       width = 2;
+    }
+    if (fTrackChanges && !IsInAdded(T)) {
+      TrackDeletedChars(T, at, width, false);
+      return;
     }
     String rest = s;
     rest.erase(at, width);
@@ -657,7 +724,12 @@ void THtEditorCore::DeleteSelection(Boolean DeleteEmptyElements, Boolean AddtoHi
       fCurrent = nullptr;
       ShiftElement = nullptr;
       sel->Clear();
-      body->SetInnerHTML(u"<" + fDefaultParaTag + u">&nbsp;</" + fDefaultParaTag + u">");
+      if (fTrackChanges) {
+        // Everything stays, in one deletion marker.
+        (void)WrapBodyInMarker(u"_deleted");
+      } else {
+        body->SetInnerHTML(u"<" + fDefaultParaTag + u">&nbsp;</" + fDefaultParaTag + u">");
+      }
       SetModified(true);
       Refresh(true);
       CaretStart();

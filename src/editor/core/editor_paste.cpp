@@ -402,6 +402,20 @@ void THtEditorCore::UnwrapPastedSpan(TElement* Span, TElement*& First, TElement*
   First = Last = nullptr;
   TElement* parent = Span->Parent();
   if (!parent) return;
+  // While changes are tracked outside an insertion the span stays, as the insertion's marker (an item in a list).
+  if (fTrackChanges && !IsInAdded(parent)) {
+    if (OneOf(parent->Tag(), {u"ul", u"ol"})) {
+      Span->SetTag(u"li");
+      Span->StyleChanged(true);
+    }
+    SetChangeMarker(Span, u"_added");
+    for (Integer i = 0; i < Span->Count(); ++i)
+      if (TElement* c = AsElement(Span->GetNode(i))) {
+        if (!First) First = c;
+        Last = c;
+      }
+    return;
+  }
   // Elements the editing schema refuses where they stand (the span's own children where the span stands) give
   // their content to their parent.
   if (fEditSchema) {
@@ -440,6 +454,19 @@ TElement* THtEditorCore::InsertPastedText(const String& Lead, const String& Trai
     TTextElement* N =
         after ? AddTextElement(nullptr, fCurrent, Lead + Trail) : AddTextElement(fCurrent, nullptr, Lead + Trail);
     if (!N) return nullptr;
+    (void)MarkAdded(N);
+    fCurrent = N;
+    Caret.CurrentChar = static_cast<Integer>(std::min(Lead.size(), N->Text.size())) + 1;
+    return N;
+  }
+  // Tracked outside an insertion: a marked run of its own between the halves of the caret's run.
+  if (fTrackChanges && !IsInAdded(T)) {
+    TElement *left = nullptr, *right = nullptr;
+    SplitTextElement(T, Caret.CurrentChar, left, right);
+    TTextElement* N = left ? AddTextElement(nullptr, left, Lead + Trail) : AddTextElement(right ? right : T, nullptr,
+                                                                                           Lead + Trail);
+    if (!N) return nullptr;
+    (void)MarkAdded(N);
     fCurrent = N;
     Caret.CurrentChar = static_cast<Integer>(std::min(Lead.size(), N->Text.size())) + 1;
     return N;
@@ -586,6 +613,8 @@ TElement* THtEditorCore::AddHTMLAtCursor(const String& HTML) {
     if (Trim(safe).empty()) return nullptr;
     DocChanged(doc, eopOther, true);
     LoadDocumentHTML(safe);
+    // The whole new document is one insertion.
+    if (fTrackChanges) (void)WrapBodyInMarker(u"_added");
     SetModified(true);
     Refresh(true);
     CaretEnd();

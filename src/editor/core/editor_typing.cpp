@@ -49,9 +49,7 @@ Boolean BlankChar(Char C) { return C <= u' ' || C == kNbsp; }
 Boolean THtEditorCore::CanEditElement(TElement* E) const {
   if (!E) return false;
   if (const TElementStyle* s = E->Style(); s && !s->ContentEditable()) return false;
-  for (TElement* p = E; p; p = p->Parent())
-    if (p->GetAttribute(u"class") == u"_deleted") return false;
-  return true;
+  return !IsInDeleted(E);
 }
 
 void THtEditorCore::AddChar(Char Key) {
@@ -75,8 +73,8 @@ void THtEditorCore::TypeChar(Char Key) {
   }
   // A low half with no high half before it is no character either: it would be stored as a broken pair.
   if (IsLowSurrogate(Key) && !FLastSurrogate) return;
-  // 3. Protected places take nothing.
-  if (!CanEditElement(fCurrent)) {
+  // 3. Protected places take nothing; a tracked deletion keeps its text, the key goes beside it.
+  if (!CanEditElement(fCurrent) && !LeaveDeletion()) {
     FLastSurrogate = 0;
     return;
   }
@@ -118,7 +116,7 @@ void THtEditorCore::TypeChar(Char Key) {
                             Caret.CurrentChar > CT->LastChar();
   if (atLinkEnd)
     TypeAfterLink(typed, link);
-  else if (!CT || !TextStyle.Same(fCurrent))
+  else if (!CT || !TextStyle.Same(fCurrent) || (fTrackChanges && !IsInAdded(fCurrent)))
     TypeNewElement(typed);
   else
     TypePlain(Key, typed);
@@ -143,6 +141,27 @@ void THtEditorCore::TypeChar(Char Key) {
   }
   DoAfterChange();
   if (WordPredictor) UpdatePrediction();
+}
+
+Boolean THtEditorCore::LeaveDeletion() {
+  TElement* marker = fCurrent;
+  while (marker && !marker->HasClass(u"_deleted")) marker = marker->Parent();
+  if (!marker || marker->Tag() == u"body" || !marker->Parent() || !CanEditElement(marker->Parent())) return false;
+  if (CaretAtDeletedStart()) {
+    // At its very start the key goes in front of it: the caret stop before it, else a new run there.
+    TElement* before = CaretStopBefore(marker);
+    if (IsText(before) && NearestBlock(before) == NearestBlock(marker) && CanEditElement(before)) {
+      CarettoEndof(before);
+      return true;
+    }
+    fCurrent = AddTextElement(marker, nullptr, u"");
+  } else {
+    // Anywhere else in it, a new run right after it.
+    fCurrent = AddTextElement(nullptr, marker, u"");
+  }
+  Caret.CurrentChar = 1;
+  RelayoutDocument();
+  return fCurrent != nullptr;
 }
 
 Boolean THtEditorCore::LeaveTemplateField(TElement* Field) {
@@ -208,6 +227,8 @@ void THtEditorCore::TypeNewElement(const String& Typed) {
 }
 
 void THtEditorCore::FillNewRun(TTextElement* T, const String& Typed, Boolean ClearRedo) {
+  // Typed text while changes are tracked: an insertion marker that further typing extends.
+  (void)MarkAdded(T);
   fCurrent = T;
   Caret.CurrentChar = 1;
   DocChanged(T->Parent(), eopTyping, ClearRedo);
@@ -222,7 +243,7 @@ void THtEditorCore::TypeAfterLink(const String& Typed, TElement* Link) {
   while (N && ElementInside(N, Link)) N = N->NextLineElement();
   TTextElement* NT = IsText(N) ? static_cast<TTextElement*>(N) : nullptr;
   const Boolean sameLine = NT && NearestBlock(NT) == NearestBlock(fCurrent) && !NT->IsLineStart();
-  if (!NT || !sameLine) {
+  if (!NT || !sameLine || (fTrackChanges && !IsInAdded(NT))) {
     // A new run after the link.
     if (TTextElement* T = AddTextElement(nullptr, Link, u"")) FillNewRun(T, Typed, true);
     return;

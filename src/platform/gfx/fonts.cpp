@@ -28,6 +28,7 @@ namespace {
 
 FcConfig* gConfig = nullptr;
 PangoFontMap* gFontMap = nullptr;
+PangoContext* gLayoutContexts[2] = {nullptr, nullptr};
 FT_Library gFreeType = nullptr;
 std::map<PangoFont*, std::weak_ptr<const TGfxFace>>* gFaces = nullptr;
 
@@ -79,8 +80,53 @@ PangoFontMap* FontMap() {
   return gFontMap;
 }
 
+namespace {
+
+cairo_font_options_t* NewTextFontOptions() {
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+  return options;
+}
+
+}  // namespace
+
+void SetTextFontOptions(cairo_t* Cr) {
+  cairo_font_options_t* options = NewTextFontOptions();
+  cairo_set_font_options(Cr, options);
+  cairo_font_options_destroy(options);
+}
+
+PangoContext* NewTextContext(PangoFontMap* Map, const char* Language) {
+  PangoContext* context = pango_font_map_create_context(Map);
+  cairo_font_options_t* options = NewTextFontOptions();
+  pango_cairo_context_set_font_options(context, options);
+  cairo_font_options_destroy(options);
+  pango_context_set_round_glyph_positions(context, FALSE);
+  pango_context_set_language(context, pango_language_from_string(Language));
+  return context;
+}
+
+PangoContext* LayoutContext(bool RightToLeft) {
+  std::lock_guard<std::recursive_mutex> guard(FontLock());
+  PangoContext*& context = gLayoutContexts[RightToLeft ? 1 : 0];
+  if (!context) {
+    PangoFontMap* map = FontMap();
+    if (!map) return nullptr;
+    context = NewTextContext(map, "en-us");
+    pango_context_set_base_dir(context, RightToLeft ? PANGO_DIRECTION_RTL : PANGO_DIRECTION_LTR);
+  }
+  return context;
+}
+
 void ShutdownFonts() {
   std::lock_guard<std::recursive_mutex> guard(FontLock());
+  for (PangoContext*& context : gLayoutContexts)
+    if (context) {
+      g_object_unref(context);
+      context = nullptr;
+    }
   delete gFaces;
   gFaces = nullptr;
   if (gFontMap) {
@@ -123,6 +169,7 @@ void ReadTableMetrics(hb_face_t* Face, TGfxFontMetrics& M) {
     M.TypoLineGap = SBE16(d + 72);
     M.WinAscent = BE16(d + 74);
     M.WinDescent = BE16(d + 76);
+    M.UseTypoMetrics = (BE16(d + 62) & 0x80) != 0;
   });
   table(HB_TAG('h', 'h', 'e', 'a'), 10, [&](const char* d, unsigned) {
     M.HheaAscender = SBE16(d + 4);
@@ -422,16 +469,7 @@ std::shared_ptr<TGfxFont> TGfxFont::Create(std::string_view Family, bool Bold, b
   std::lock_guard<std::recursive_mutex> guard(FontLock());
   PangoFontMap* map = FontMap();
   if (!map) return nullptr;
-  PangoContext* context = pango_font_map_create_context(map);
-  cairo_font_options_t* options = cairo_font_options_create();
-  // Outlines unhinted and advances unrounded: text measures the same at every size and zoom.
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-  pango_cairo_context_set_font_options(context, options);
-  cairo_font_options_destroy(options);
-  pango_context_set_round_glyph_positions(context, FALSE);
-  pango_context_set_language(context, pango_language_from_string("en"));
+  PangoContext* context = NewTextContext(map, "en");
   PangoFontDescription* desc = pango_font_description_new();
   pango_font_description_set_family(desc, family.c_str());
   pango_font_description_set_weight(desc, Bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);

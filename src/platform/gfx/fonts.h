@@ -27,6 +27,7 @@ struct TGfxFontMetrics {
   int32_t HheaAscender = 0, HheaDescender = 0, HheaLineGap = 0;
   int32_t UnderlinePosition = 0, UnderlineThickness = 0;
   bool FixedPitch = false;  // post.isFixedPitch
+  bool UseTypoMetrics = false;  // OS/2 fsSelection bit 7: the typo values give the line's ascent and descent
 };
 
 // One face as the text machinery loaded it (a file and index of the system fonts, or a private font), with the

@@ -10,6 +10,8 @@
 #include <pango/pango.h>
 
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "platform/gfx/fonts.h"
 
@@ -20,6 +22,12 @@ std::recursive_mutex& FontLock();
 // Made on first use (under FontLock); freed by ShutdownFonts.
 FcConfig* FontConfig();
 PangoFontMap* FontMap();
+// Outlines unhinted, advances unrounded, glyphs smoothed in grey (whatever the smoothing of shapes): text measures
+// and draws the same at every size and zoom. On a cairo context, and on a new pango context of the font map.
+void SetTextFontOptions(cairo_t* Cr);
+PangoContext* NewTextContext(PangoFontMap* Map, const char* Language);
+// The contexts text layouts are made in (unrounded positions, no hinting), one per base direction.
+PangoContext* LayoutContext(bool RightToLeft);
 void ShutdownFonts();
 
 class TFaceImpl final : public TGfxFace {
@@ -71,6 +79,14 @@ class TFontImpl final : public TGfxFont {
   hb_font_t* FHbFont = nullptr;
   double FPixelsPerHbUnit = 0;
 };
+
+// UTF-8 of a run and, for each byte offset, the UTF-16 unit it came from (one entry past the end).
+struct TUtf8Run {
+  std::string Text;
+  std::vector<int32_t> UnitOf;
+};
+// Lone surrogates and NULs become U+FFFD (the shaper stops at a NUL).
+void ToUtf8(const char16_t* s, int32_t n, TUtf8Run& r);
 
 void ReadTableMetrics(hb_face_t* Face, TGfxFontMetrics& Out);
 

@@ -610,13 +610,7 @@ void TGfxGraphics::DrawGlyphs(const TGfxGlyphRun& Run, const TGfxBrush& Brush) {
     return;
   cairo_t* cr = FImpl->Cr.get();
   if (!FImpl->SetSource(Brush)) return FImpl->Finish();
-  cairo_font_options_t* options = cairo_font_options_create();
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-  // Glyphs are smoothed in grey whatever the smoothing mode of shapes.
-  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-  cairo_set_font_options(cr, options);
-  cairo_font_options_destroy(options);
+  SetTextFontOptions(cr);
   std::vector<cairo_glyph_t> glyphs;
   glyphs.reserve(Run.Count);
   size_t i = 0;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/gfx/cairo_bridge.h"
+#include "platform/gfx/fonts_internal.h"
 
 namespace ht::gfx {
 
@@ -755,6 +756,36 @@ void TGfxRenderTarget::DrawGeometry(const TGfxGeometry& G, const TGfxRtBrush& Br
   if (!GeometryFinite(G) || !Finite(Width) || !(Width > 0) || !FImpl->Ready(FArea)) return;
   AppendGeometry(FImpl->cr(), G, TGfxMatrix(), false);
   FImpl->Paint(Brush, true, Width, Style);
+}
+
+void TGfxRenderTarget::DrawGlyphs(const uint16_t* Glyphs, const TGfxPointF* Positions, size_t Count,
+                                  const TGfxFace& Face, float EmSize, const TGfxRtBrush& Brush) {
+  const auto* face = dynamic_cast<const detail::TFaceImpl*>(&Face);
+  if (!face || !face->CairoFace() || Count == 0 || !Glyphs || !Positions || !Finite(EmSize) || !(EmSize > 0) ||
+      !FImpl->Ready(FArea))
+    return;
+  std::vector<cairo_glyph_t> glyphs;
+  glyphs.reserve(Count);
+  for (size_t i = 0; i < Count; ++i)
+    if (Glyphs[i] != 0xFFFF && Finite(Positions[i].X) && Finite(Positions[i].Y))
+      glyphs.push_back({Glyphs[i], Positions[i].X, Positions[i].Y});
+  if (glyphs.empty()) return;
+  cairo_t* cr = FImpl->cr();
+  detail::SetTextFontOptions(cr);
+  cairo_set_font_face(cr, face->CairoFace());
+  cairo_set_font_size(cr, EmSize);
+  if (Brush.Kind == grbSolid) {
+    TCairoSurfacePtr keep;
+    TCairoPatternPtr p = PatternFor(Brush, keep);
+    if (p) {
+      cairo_set_source(cr, p.get());
+      cairo_show_glyphs(cr, glyphs.data(), int(glyphs.size()));
+    }
+  } else {
+    cairo_glyph_path(cr, glyphs.data(), int(glyphs.size()));
+    FImpl->Paint(Brush, false, 0, nullptr);
+  }
+  cairo_set_font_face(cr, nullptr);
 }
 
 void TGfxRenderTarget::DrawBitmap(const TGfxBitmap& B, const TGfxRectF& Dest, float Opacity,

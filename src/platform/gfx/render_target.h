@@ -28,6 +28,8 @@
 
 namespace ht::gfx {
 
+class TGfxFace;
+
 // EndDraw's answers.
 enum TGfxDrawResult { gdrOk, gdrRecreateTarget };
 
@@ -201,6 +203,11 @@ class TGfxRenderTarget {
   // SrcRect of the bitmap (all of it when null) into Dest (user space) at Opacity.
   void DrawBitmap(const TGfxBitmap& B, const TGfxRectF& Dest, float Opacity, TGfxBitmapInterpolation Mode,
                   const TGfxRectF* SrcRect = nullptr);
+
+  // Glyphs of one face at baseline positions (user space), EmSize pixels per em, filled with the brush; glyph
+  // 0xFFFF and positions that are not finite draw nothing.
+  void DrawGlyphs(const uint16_t* Glyphs, const TGfxPointF* Positions, size_t Count, const TGfxFace& Face,
+                  float EmSize, const TGfxRtBrush& Brush);
 
   // The pixels of the target's rectangle R (target pixels, clipped to the target) as an owned surface of R's size;
   // what lies outside the target stays transparent.

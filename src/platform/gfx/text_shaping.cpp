@@ -9,15 +9,7 @@
 
 namespace ht::gfx {
 
-using namespace detail;
-
-namespace {
-
-// UTF-8 of the run and, for each byte offset, the UTF-16 unit it came from (one entry past the end).
-struct TUtf8Run {
-  std::string Text;
-  std::vector<int32_t> UnitOf;
-};
+namespace detail {
 
 void ToUtf8(const char16_t* s, int32_t n, TUtf8Run& r) {
   r.Text.clear();
@@ -55,6 +47,12 @@ void ToUtf8(const char16_t* s, int32_t n, TUtf8Run& r) {
   }
   r.UnitOf.push_back(n);
 }
+
+}  // namespace detail
+
+using namespace detail;
+
+namespace {
 
 // Text of the Latin script alone (with the common punctuation and digits), which the primary face shapes as one
 // item when it has every glyph.

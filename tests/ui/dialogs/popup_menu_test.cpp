@@ -31,6 +31,21 @@ TEST(PopupMenu, ItemsAreAddedDeletedAndCheckedByIndex) {
   EXPECT_EQ(menu.Count(), 0);
 }
 
+TEST(PopupMenu, AnItemHoldsSubItemsItAddsCountsAndFrees) {
+  TMenuItem item;
+  EXPECT_EQ(item.Add(nullptr), nullptr);
+  TMenuItem* sub = item.Add(std::make_unique<TMenuItem>());
+  sub->Caption = u"inner";
+  sub->Add(std::make_unique<TMenuItem>())->Caption = u"deeper";
+  ASSERT_EQ(item.Count(), 1);
+  EXPECT_EQ(item.Items(0), sub);
+  EXPECT_EQ(item.Items(0)->Items(0)->Caption, u"deeper");
+  EXPECT_THROW(item.Items(1), EListError);
+  EXPECT_THROW(item.Items(-1), EListError);
+  item.Clear();
+  EXPECT_EQ(item.Count(), 0);
+}
+
 TEST(PopupMenu, EveryPopupRaisesOnPopupAtItsPoint) {
   TPopupMenu menu;
   int popups = 0;

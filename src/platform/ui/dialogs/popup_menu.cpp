@@ -61,21 +61,62 @@ struct TPopupMenuSignals {
   static void FreeRow(gpointer p, GClosure*) { delete static_cast<TRow*>(p); }
 };
 
+TMenuItem* TMenuItem::ItemAt(const std::vector<std::unique_ptr<TMenuItem>>& List, Integer Index) {
+  if (Index < 0 || static_cast<size_t>(Index) >= List.size())
+    throw EListError(u"List index out of bounds (" + IntToStr(Index) + u")");
+  return List[static_cast<size_t>(Index)].get();
+}
+
+TMenuItem* TMenuItem::AddTo(std::vector<std::unique_ptr<TMenuItem>>& List, std::unique_ptr<TMenuItem> Item) {
+  if (!Item) return nullptr;
+  Item->FId = ++gNextItemId;
+  List.push_back(std::move(Item));
+  return List.back().get();
+}
+
+TMenuItem* TMenuItem::Items(Integer Index) const { return ItemAt(FItems, Index); }
+TMenuItem* TMenuItem::Add(std::unique_ptr<TMenuItem> Item) { return AddTo(FItems, std::move(Item)); }
+
+namespace {
+
+std::vector<TPopupMenu::TShownRow> RowsOf(GtkWidget* Menu) {
+  std::vector<TPopupMenu::TShownRow> rows;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(Menu));
+  for (GList* l = children; l; l = l->next) {
+    GtkWidget* row = GTK_WIDGET(l->data);
+    TPopupMenu::TShownRow shown;
+    if (GTK_IS_SEPARATOR_MENU_ITEM(row)) {
+      shown.Text = u"-";
+    } else if (GtkWidget* child = gtk_bin_get_child(GTK_BIN(row)); child && GTK_IS_LABEL(child)) {
+      shown.Text = Utf8ToUtf16(gtk_label_get_text(GTK_LABEL(child)));
+      shown.Markup = gtk_label_get_use_markup(GTK_LABEL(child));
+      shown.Mnemonic = gtk_label_get_use_underline(GTK_LABEL(child));
+    }
+    if (GTK_IS_MENU_ITEM(row))
+      if (GtkWidget* sub = gtk_menu_item_get_submenu(GTK_MENU_ITEM(row))) shown.SubRows = RowsOf(sub);
+    rows.push_back(std::move(shown));
+  }
+  g_list_free(children);
+  return rows;
+}
+
+}  // namespace
+
+// The item of that id among Items and their sub-items, depth first; nil when none (it went while the menu showed).
+TMenuItem* TPopupMenu::FindChosen(const std::vector<std::unique_ptr<TMenuItem>>& Items, UInt64 Id) {
+  for (const auto& item : Items) {
+    if (item->FId == Id) return item.get();
+    if (TMenuItem* found = FindChosen(item->FItems, Id)) return found;
+  }
+  return nullptr;
+}
+
 TPopupMenu::TPopupMenu(TComponent* AOwner) : TComponent(AOwner) {}
 
 TPopupMenu::~TPopupMenu() { DestroyNative(); }
 
-TMenuItem* TPopupMenu::Items(Integer Index) const {
-  if (Index < 0 || Index >= Count()) throw EListError(u"List index out of bounds (" + IntToStr(Index) + u")");
-  return FItems[static_cast<size_t>(Index)].get();
-}
-
-TMenuItem* TPopupMenu::Add(std::unique_ptr<TMenuItem> Item) {
-  if (!Item) return nullptr;
-  Item->FId = ++gNextItemId;
-  FItems.push_back(std::move(Item));
-  return FItems.back().get();
-}
+TMenuItem* TPopupMenu::Items(Integer Index) const { return TMenuItem::ItemAt(FItems, Index); }
+TMenuItem* TPopupMenu::Add(std::unique_ptr<TMenuItem> Item) { return TMenuItem::AddTo(FItems, std::move(Item)); }
 
 void TPopupMenu::Delete(Integer Index) {
   (void)Items(Index);
@@ -110,7 +151,11 @@ void TPopupMenu::BuildNative() {
   GtkWidget* menu = gtk_menu_new();
   g_object_ref_sink(menu);
   FMenu = menu;
-  for (const std::unique_ptr<TMenuItem>& item : FItems) {
+  FillNative(menu, FItems);
+}
+
+void TPopupMenu::FillNative(void* Target, const std::vector<std::unique_ptr<TMenuItem>>& Items) {
+  for (const std::unique_ptr<TMenuItem>& item : Items) {
     GtkWidget* row;
     if (item->IsLine()) {
       row = gtk_separator_menu_item_new();
@@ -118,12 +163,19 @@ void TPopupMenu::BuildNative() {
       // A plain label: neither markup nor mnemonics are read from the caption.
       row = gtk_menu_item_new_with_label(RowText(item->Caption).c_str());
       gtk_widget_set_sensitive(row, item->Enabled);
-      g_signal_connect_data(row, "activate", G_CALLBACK(TPopupMenuSignals::Activate),
-                            new TPopupMenuSignals::TRow{this, item->FId}, TPopupMenuSignals::FreeRow,
-                            GConnectFlags(0));
+      if (item->Count() > 0) {
+        // The submenu belongs to its row and goes with the menu.
+        GtkWidget* sub = gtk_menu_new();
+        FillNative(sub, item->FItems);
+        gtk_menu_item_set_submenu(GTK_MENU_ITEM(row), sub);
+      } else {
+        g_signal_connect_data(row, "activate", G_CALLBACK(TPopupMenuSignals::Activate),
+                              new TPopupMenuSignals::TRow{this, item->FId}, TPopupMenuSignals::FreeRow,
+                              GConnectFlags(0));
+      }
     }
     gtk_widget_show(row);
-    gtk_menu_shell_append(GTK_MENU_SHELL(menu), row);
+    gtk_menu_shell_append(GTK_MENU_SHELL(Target), row);
   }
 }
 
@@ -162,23 +214,7 @@ void TPopupMenu::CloseMenu() {
 Boolean TPopupMenu::MenuShowing() const { return FMenu && gtk_widget_get_visible(Menu(FMenu)); }
 
 std::vector<TPopupMenu::TShownRow> TPopupMenu::ShownRows() const {
-  std::vector<TShownRow> rows;
-  if (!FMenu) return rows;
-  GList* children = gtk_container_get_children(GTK_CONTAINER(Menu(FMenu)));
-  for (GList* l = children; l; l = l->next) {
-    GtkWidget* row = GTK_WIDGET(l->data);
-    TShownRow shown;
-    if (GTK_IS_SEPARATOR_MENU_ITEM(row)) {
-      shown.Text = u"-";
-    } else if (GtkWidget* child = gtk_bin_get_child(GTK_BIN(row)); child && GTK_IS_LABEL(child)) {
-      shown.Text = Utf8ToUtf16(gtk_label_get_text(GTK_LABEL(child)));
-      shown.Markup = gtk_label_get_use_markup(GTK_LABEL(child));
-      shown.Mnemonic = gtk_label_get_use_underline(GTK_LABEL(child));
-    }
-    rows.push_back(std::move(shown));
-  }
-  g_list_free(children);
-  return rows;
+  return FMenu ? RowsOf(Menu(FMenu)) : std::vector<TShownRow>();
 }
 
 void TPopupMenu::ChooseShownRow(Integer Row) {
@@ -192,11 +228,11 @@ void TPopupMenu::ChooseShownRow(Integer Row) {
 }
 
 void TPopupMenu::ItemChosen(UInt64 Id) {
-  auto it = std::find_if(FItems.begin(), FItems.end(), [Id](const auto& I) { return I->FId == Id; });
-  if (it == FItems.end() || !(*it)->Enabled || !(*it)->OnClick) return;
+  TMenuItem* item = FindChosen(FItems, Id);
+  if (!item || !item->Enabled || !item->OnClick) return;
   // A copy: the handler may change the items or free the menu.
-  TNotifyEvent click = (*it)->OnClick;
-  click(it->get());
+  TNotifyEvent click = item->OnClick;
+  click(item);
 }
 
 }  // namespace ht

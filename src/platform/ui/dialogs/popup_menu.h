@@ -33,9 +33,22 @@ class TMenuItem : public TObject {
   Boolean Enabled = true;
   TNotifyEvent OnClick;
 
+  // Sub-items, owned: an item with any is shown as a submenu of them (its own click is then never raised).
+  Integer Count() const { return static_cast<Integer>(FItems.size()); }
+  // Raises EListError out of range.
+  TMenuItem* Items(Integer Index) const;
+  // Appends the item (this item owns it) and answers it; nil is ignored.
+  TMenuItem* Add(std::unique_ptr<TMenuItem> Item);
+  // Frees every sub-item.
+  void Clear() { FItems.clear(); }
+
  private:
   friend class TPopupMenu;
   UInt64 FId = 0;  // unique in the process, so a shown row never reaches a later item at the same address
+  std::vector<std::unique_ptr<TMenuItem>> FItems;
+  // The list access that items and menus share.
+  static TMenuItem* ItemAt(const std::vector<std::unique_ptr<TMenuItem>>& List, Integer Index);
+  static TMenuItem* AddTo(std::vector<std::unique_ptr<TMenuItem>>& List, std::unique_ptr<TMenuItem> Item);
 };
 
 class TPopupMenu : public TComponent {
@@ -75,6 +88,8 @@ class TPopupMenu : public TComponent {
     String Text;
     Boolean Markup = false;
     Boolean Mnemonic = false;
+    // The rows of its submenu (empty without one).
+    std::vector<TShownRow> SubRows;
   };
   std::vector<TShownRow> ShownRows() const;
   void ChooseShownRow(Integer Row);
@@ -87,6 +102,8 @@ class TPopupMenu : public TComponent {
   void DestroyNative();
   void BuildNative();
   void ItemChosen(UInt64 Id);
+  void FillNative(void* Menu, const std::vector<std::unique_ptr<TMenuItem>>& Items);
+  static TMenuItem* FindChosen(const std::vector<std::unique_ptr<TMenuItem>>& Items, UInt64 Id);
 
   std::vector<std::unique_ptr<TMenuItem>> FItems;
   TComponent* FPopupComponent = nullptr;

@@ -1,0 +1,218 @@
+// The table commands of the editor: one row deleted (or, while changes are tracked, marked deleted), the cells of a
+// selected rectangle merged into one, and a merged cell split again. Each records one undo snapshot of the table (of
+// its parent when the table itself may go) before it changes anything, and lays the document out again.
+#include <algorithm>
+#include <vector>
+
+#include "document/document.h"
+#include "editor/core/editor_core.h"
+#include "editor/core/editor_tree.h"
+#include "elements/tables/table_elements.h"
+#include "layout/text_element.h"
+
+namespace ht {
+
+using namespace editor_tree;
+
+namespace {
+
+// The cells a new table may have at most.
+constexpr Int64 kMaxNewTableCells = 100000;
+
+TTableCell* AsTableCell(TElement* E) { return E ? dynamic_cast<TTableCell*>(E) : nullptr; }
+
+// The first caret stop inside E; nil when E holds none.
+TElement* FirstStopInside(TElement* E) {
+  TElement* s = E ? E->NextLineElement() : nullptr;
+  return s && ElementInside(s, E) ? s : nullptr;
+}
+
+// The grid rectangle the selected cells make, whichever corner the selection started from: its first and last
+// column and row, all inclusive.
+struct TCellRect {
+  Integer C1 = 0, C2 = 0, R1 = 0, R2 = 0;
+};
+
+TCellRect RectOf(TTableCell* A, TTableCell* B) {
+  TCellRect r;
+  r.C1 = std::min<Integer>(A->Col, B->Col);
+  r.C2 = std::max<Integer>(A->Col + A->ColSpan - 1, B->Col + B->ColSpan - 1);
+  r.R1 = std::min(A->Row(), B->Row());
+  r.R2 = std::max(A->Row() + A->RowSpan() - 1, B->Row() + B->RowSpan() - 1);
+  return r;
+}
+
+// Every grid position of the rectangle is covered by a cell that starts inside it and ends inside it: no cell
+// reaches out of the rectangle and none reaches into it from outside. One look at each position.
+Boolean IsCellRectangle(TTableElement* T, const TCellRect& R) {
+  if (R.C1 < 0 || R.R1 < 0 || R.R2 >= T->RowCount || R.C2 >= T->ColCount) return false;
+  const Integer w = R.C2 - R.C1 + 1, h = R.R2 - R.R1 + 1;
+  std::vector<char> covered(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+  for (Integer row = R.R1; row <= R.R2; ++row)
+    for (Integer col = R.C1; col <= R.C2; ++col) {
+      TTableCell* c = T->GetCells(col, row);
+      if (!c || c->Col != col || c->Row() != row) continue;
+      const Integer lastCol = c->Col + c->ColSpan - 1, lastRow = row + c->RowSpan() - 1;
+      if (lastCol > R.C2 || lastRow > R.R2) return false;
+      for (Integer y = row; y <= lastRow; ++y)
+        for (Integer x = col; x <= lastCol; ++x) covered[static_cast<size_t>((y - R.R1) * w + (x - R.C1))] = 1;
+    }
+  return std::all_of(covered.begin(), covered.end(), [](char v) { return v != 0; });
+}
+
+// The selection in cell mode within one table: its start and end cells; False otherwise.
+Boolean SelectedCellPair(TDocSelection* Sel, TTableCell*& A, TTableCell*& B) {
+  if (!Sel || Sel->Empty() || !Sel->CellMode) return false;
+  A = AsTableCell(Sel->StartElement());
+  B = AsTableCell(Sel->EndElement());
+  return A && B && A->InGrid() && B->InGrid() && A->Table() && A->Table() == B->Table();
+}
+
+}  // namespace
+
+TElement* THtEditorCore::AddTable(Integer Cols, Integer Rows, const String& Attributes, const String& CellContent,
+                                  Integer HeaderRows) {
+  // A table the grid could not hold, or one whose markup would grow without bound, is not made.
+  if (Cols < 1 || Cols >= MaxTableColumns || Rows < 0 || HeaderRows < 0 || Rows + HeaderRows < 1 ||
+      static_cast<Int64>(Rows + HeaderRows) * Cols > kMaxNewTableCells)
+    return nullptr;
+  // 1. The caret somewhere.
+  if (!fCurrent) CaretEnd();
+  if (!fCurrent) return nullptr;
+  // 2. The markup.
+  String html = u"<table " + Attributes + u">\r\n";
+  if (HeaderRows > 0) {
+    html += u"  <thead>\r\n";
+    for (Integer r = 0; r < HeaderRows; ++r) {
+      html += u"    <tr>\r\n";
+      for (Integer c = 0; c < Cols; ++c) html += u"      <th>" + CellContent + u"</th>\r\n";
+      html += u"    </tr>\r\n";
+    }
+    html += u"</thead>";
+  }
+  for (Integer r = 0; r < Rows; ++r) {
+    html += u"  <tr>\r\n";
+    for (Integer c = 0; c < Cols; ++c) html += u"    <td>" + CellContent + u"</td>\r\n";
+    html += u"  </tr>\r\n";
+  }
+  html += u"</table>";
+  // 3. Inside a run of text the line is ended first, and the table is split in after it.
+  Boolean splitIn = false;
+  if (CurrentIsText() && !fCurrent->IsLineBreak() && Caret.CurrentChar < CurrentText()->LastChar()) {
+    CaretLineEnd();
+    (void)AddLineBreak(nullptr, true, false);
+    splitIn = true;
+  }
+  // 4. Never into a heading: the caret goes to the first line after it (a new paragraph when there is none).
+  for (TElement* h = fCurrent; h; h = h->Parent())
+    if (OneOf(h->Tag(), {u"h1", u"h2", u"h3", u"h4", u"h5", u"h6"})) {
+      TElement* after = h->LastDescendant()->NextLineElement();
+      if (!after && h->Parent()) {
+        DocChanged(h->Parent(), eopOther, true);
+        TElement* p = h->Parent()->InsertAfter(h, EditorDocument()->CreateElement(fDefaultParaTag).release());
+        p->SetInnerHTML(u"&nbsp;");
+        RelayoutDocument();
+        after = FirstStopInside(p);
+      }
+      if (after) CarettoStartof(after);
+      break;
+    }
+  // 5. The schema decides; the table goes in as pasted HTML.
+  if (!fCurrent || !fCurrent->Parent() || !CanAddTag(u"table", fCurrent->Parent())) return nullptr;
+  TElement* result = AddHTMLAtCursor(html);
+  TElement* table = result;
+  while (table && table->Tag() != u"table") table = table->NextElement();
+  // 6. A block the table was split into is dissolved: its children take its place.
+  TElement* body = EditorDocument() ? EditorDocument()->Body() : nullptr;
+  if (splitIn && table && table->Parent() && table->Parent() != body && body &&
+      ElementInside(table->Parent(), body) && table->Parent()->Parent()) {
+    TElement* box = table->Parent();
+    TElement* outer = box->Parent();
+    while (box->Count() > 0) outer->InsertBefore(box, AsElement(box->GetNode(0)));
+    outer->DeleteChild(box);
+    Refresh(true);
+  }
+  return result;
+}
+
+void THtEditorCore::DeleteTableRow(TTableElement* Table, Integer Row) {
+  // A row the table does not have changes nothing (the grid lookups would raise for it).
+  if (!Table || !Table->Parent() || Row < 0 || Row >= Table->RowCount) return;
+  TTableRow* row = Table->Row(Row);
+  if (!row) return;
+  // 1. The caret leaves the row: to the next row's first cell (its first caret stop when a row span from above
+  // covers that cell), else after the table; 2. still inside, before the table.
+  if (fCurrent && ElementInside(fCurrent, Table)) {
+    TElement* to = nullptr;
+    if (Row < Table->RowCount - 1) {
+      TTableCell* below = Table->GetCells(0, Row + 1);
+      to = below ? FirstStopInside(below) : FirstStopInside(Table->Row(Row + 1));
+    } else {
+      to = FirstStopAfterTable(row);
+    }
+    if (to) CarettoStartof(to);
+    if (fCurrent && ElementInside(fCurrent, row)) {
+      if (TElement* before = CaretStopBefore(Table))
+        CarettoEndof(before);
+      else
+        MoveCaretOutOf(row);
+    }
+  }
+  // 3. The table's parent holds the change when the table goes with its only row.
+  DocChanged(Table->RowCount < 2 ? Table->Parent() : Table, eopOther, true);
+  if (fTrackChanges) {
+    row->AddClass(u"_deleted");
+    row->SetAttribute(u"title", ChangeTitle());
+  } else {
+    if (TDocSelection* sel = Selection(); sel && !sel->Empty()) sel->Clear();
+    Table->DeleteRow(Row);
+  }
+  Refresh(true);
+}
+
+void THtEditorCore::MergeSelectedCells() {
+  if (!EditorDocument()) return;
+  TTableCell *a = nullptr, *b = nullptr;
+  if (!SelectedCellPair(Selection(), a, b)) return;
+  TTableElement* t = a->Table();
+  // The rectangle from its top left corner, so that a selection made backwards merges the same cells.
+  const TCellRect r = RectOf(a, b);
+  if (!IsCellRectangle(t, r)) return;
+  TTableCell* first = t->GetCells(r.C1, r.R1);
+  if (!first || (r.C1 == r.C2 && r.R1 == r.R2)) return;
+  DocChanged(t, eopOther, true);
+  Selection()->Clear();
+  MoveCaretOutOf(t);
+  // Every row of the rectangle first takes its columns into the cell at the first column, then the first cell takes
+  // the rows below: the downward merge needs cells of its own width there.
+  const Integer cols = r.C2 - r.C1 + 1;
+  for (Integer row = r.R1; row <= r.R2; ++row) {
+    TTableCell* c = t->GetCells(r.C1, row);
+    if (c && c->Col == r.C1 && c->Row() == row && c->ColSpan != cols) c->SetColSpan(cols);
+  }
+  if (first->RowSpan() != r.R2 - r.R1 + 1) first->SetRowSpan(r.R2 - r.R1 + 1);
+  if (TElement* s = FirstStopInside(first)) CarettoStartof(s);
+  Refresh(true);
+}
+
+void THtEditorCore::UnMergeSelectedCell() {
+  if (!EditorDocument()) return;
+  TDocSelection* sel = Selection();
+  if (!sel || !sel->CellMode || sel->SelectedRows() > 1 || sel->SelectedCols() > 1) return;
+  TTableCell* c = AsTableCell(sel->StartElement());
+  if (!c || !c->InGrid() || !c->Table()) return;
+  const Integer rows = c->RowSpan(), cols = c->ColSpan;
+  if (rows == 1 && cols == 1) return;
+  TTableElement* t = c->Table();
+  const Integer first = c->Row(), col = c->Col;
+  DocChanged(t, eopOther, true);
+  if (rows > 1) c->SetRowSpan(1);
+  if (cols > 1)
+    for (Integer row = first; row < first + rows && row < t->RowCount; ++row) {
+      TTableCell* x = t->GetCells(col, row);
+      if (x && x->Col == col && x->ColSpan == cols) x->SetColSpan(1);
+    }
+  Refresh(true);
+}
+
+}  // namespace ht

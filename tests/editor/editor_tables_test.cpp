@@ -1,0 +1,218 @@
+// The table commands on a window-less host: merging a selected rectangle of cells (also one selected backwards, and
+// refusing what is no rectangle), splitting a merged cell, deleting a row with the caret moved out first. Every
+// command that changes the table is one undo step that gives the HTML before it back.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+
+#include "editor/core/editor_history.h"
+#include "editor/editor_test_host.h"
+#include "elements/tables/table_elements.h"
+#include "platform/rtl/strings.h"
+
+namespace ht {
+namespace {
+
+std::string Body(TTestEditorHost& H) { return Utf16ToUtf8(H.Doc->Body()->GetInnerHTML()); }
+
+TTableElement* TableOf(TTestEditorHost& H) { return dynamic_cast<TTableElement*>(H.ById(u"t")); }
+
+// A cell-mode selection from the cell starting at (C0, R0) to the one starting at (C1, R1).
+void SelectCells(TTestEditorHost& H, Integer C0, Integer R0, Integer C1, Integer R1) {
+  TTableElement* t = TableOf(H);
+  ASSERT_NE(t, nullptr);
+  TDocSelection* sel = H.Selection();
+  sel->Clear();
+  sel->CellMode = true;
+  sel->SetStartElement(t->GetCells(C0, R0));
+  sel->SetEndElement(t->GetCells(C1, R1));
+}
+
+Integer CountTag(TElement* Root, const char16_t* Tag) {
+  Integer n = 0;
+  for (TElement* e = Root; e; e = e->NextElement())
+    if (e->Tag() == Tag) ++n;
+  return n;
+}
+
+const char16_t* const k3x3 =
+    u"<table id=\"t\"><tr><td>a</td><td>b</td><td>c</td></tr><tr><td>d</td><td>e</td><td>f</td></tr>"
+    u"<tr><td>g</td><td>h</td><td>i</td></tr></table><p id=\"after\">z</p>";
+
+struct TMergeCase {
+  const char* Name;
+  const char16_t* Html;
+  Integer C0, R0, C1, R1;
+  // The cell at the top left corner afterwards (its spans), and the cells left; 0 spans: nothing may change.
+  Integer ColSpan, RowSpan, Cells;
+};
+
+TEST(EditorTables, MergeTakesTheSelectedRectangleIntoItsTopLeftCell) {
+  const TMergeCase cases[] = {
+      {"one row: only the column span", k3x3, 0, 2, 2, 2, 3, 1, 7},
+      {"one column: only the row span", k3x3, 1, 0, 1, 2, 1, 3, 7},
+      {"a wider cell in the last column is refused",
+       u"<table id=\"t\"><tr><td>a</td><td colspan=\"2\">bc</td></tr><tr><td>d</td><td>e</td><td>f</td></tr></table>",
+       0, 0, 1, 1, 0, 0, 5},
+      {"a cell reaching below the last row is refused",
+       u"<table id=\"t\"><tr><td>a</td><td>b</td></tr><tr><td rowspan=\"2\">d</td><td>e</td></tr><tr><td>h</td></tr>"
+       u"</table>",
+       0, 0, 1, 1, 0, 0, 5},
+      {"a cell reaching in from outside, dragged backwards, is refused",
+       u"<table id=\"t\"><tr><td colspan=\"2\">ab</td><td>c</td></tr><tr><td>d</td><td>e</td><td>f</td></tr></table>",
+       1, 1, 2, 0, 0, 0, 5},
+  };
+  for (const TMergeCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTestEditorHost h(c.Html);
+    const std::string before = Body(h);
+    SelectCells(h, c.C0, c.R0, c.C1, c.R1);
+    h.MergeSelectedCells();
+    TTableElement* t = TableOf(h);
+    EXPECT_EQ(CountTag(t, u"td"), c.Cells);
+    if (c.ColSpan == 0) {
+      EXPECT_EQ(Body(h), before);
+      EXPECT_EQ(h.History->Count(), 0);
+      continue;
+    }
+    TTableCell* first = t->GetCells(std::min(c.C0, c.C1), std::min(c.R0, c.R1));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->ColSpan, c.ColSpan);
+    // A merge over whole rows leaves them empty: the span stands in the markup.
+    if (c.RowSpan > 1)
+      EXPECT_NE(Utf16ToUtf8(first->GetOuterHTML()).find("rowspan=\"" + std::to_string(c.RowSpan) + "\""),
+                std::string::npos)
+          << Body(h);
+    EXPECT_TRUE(h.Modified);
+    while (h.History->Count() > 0) h.Undo();
+    EXPECT_EQ(Body(h), before) << "undo gives the table back";
+  }
+}
+
+TEST(EditorTables, UnMergeSplitsTheSelectedCellIntoSingleCells) {
+  TTestEditorHost h(
+      u"<table id=\"t\"><tr><td colspan=\"2\" rowspan=\"2\">x</td><td>c</td></tr><tr><td>f</td></tr>"
+      u"<tr><td>g</td><td>h</td><td>i</td></tr></table>");
+  const std::string before = Body(h);
+  SelectCells(h, 0, 0, 0, 0);
+  h.UnMergeSelectedCell();
+  TTableElement* t = TableOf(h);
+  EXPECT_EQ(CountTag(t, u"td"), 9);
+  for (Integer r = 0; r < 3; ++r)
+    for (Integer col = 0; col < 3; ++col) {
+      TTableCell* c = t->GetCells(col, r);
+      ASSERT_NE(c, nullptr) << col << "," << r;
+      EXPECT_EQ(c->ColSpan, 1);
+      EXPECT_EQ(c->RowSpan(), 1);
+    }
+  EXPECT_EQ(h.History->Count(), 1);
+  h.Undo();
+  EXPECT_EQ(Body(h), before);
+
+  // A plain cell has nothing to split: no change, no snapshot.
+  TTestEditorHost plain(k3x3);
+  const std::string plainBefore = Body(plain);
+  SelectCells(plain, 1, 1, 1, 1);
+  plain.UnMergeSelectedCell();
+  EXPECT_EQ(Body(plain), plainBefore);
+  EXPECT_EQ(plain.History->Count(), 0);
+  EXPECT_FALSE(plain.Modified);
+}
+
+// The text of the caret's element.
+std::string CaretText(TTestEditorHost& H) {
+  return H.Current() && H.CurrentIsText() ? Utf16ToUtf8(H.CurrentText()->GetInnerText()) : std::string("-");
+}
+
+TEST(EditorTables, DeleteRowMovesTheCaretOutAndIsOneUndoStep) {
+  struct TCase {
+    const char* Name;
+    const char16_t* Html;
+    const char16_t* CaretIn;
+    Integer Row;
+    const char* CaretAfter;  // the caret's text afterwards
+    Integer RowsAfter;       // -1: the table is gone
+  } cases[] = {
+      {"a middle row: the caret to the next row's first cell", k3x3, u"e", 1, "g", 2},
+      {"the last row: the caret after the table", k3x3, u"i", 2, "z", 2},
+      {"the only row removes the table",
+       u"<p id=\"before\">x</p><table id=\"t\"><tr><td id=\"e\">a</td></tr></table>", u"e", 0, "x", -1},
+      {"the first cell below covered by a row span: that row's first caret stop",
+       u"<table id=\"t\"><tr><td rowspan=\"2\">a</td><td id=\"b\">b</td></tr><tr><td>e</td></tr></table><p>z</p>", u"b",
+       0, "e", 1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTestEditorHost h(c.Html);
+    const std::string before = Body(h);
+    // Cells of k3x3 carry no id: find the cell by its text.
+    TElement* in = h.ById(c.CaretIn);
+    for (TElement* e = h.Doc.get(); !in && e; e = e->NextElement())
+      if (e->Tag() == u"td" && e->GetInnerText().substr(0, 1) == c.CaretIn) in = e;
+    ASSERT_NE(in, nullptr);
+    ASSERT_TRUE(h.CarettoElement(in->NextLineElement(), 1, true, false) || h.Current());
+    h.DeleteTableRow(TableOf(h), c.Row);
+    EXPECT_EQ(CaretText(h), c.CaretAfter);
+    if (c.RowsAfter < 0) {
+      EXPECT_EQ(TableOf(h), nullptr);
+    } else {
+      ASSERT_NE(TableOf(h), nullptr);
+      EXPECT_EQ(TableOf(h)->RowCount, c.RowsAfter);
+      for (Integer r = 0; r < TableOf(h)->RowCount; ++r)
+        for (TElement* cell = TableOf(h)->Row(r)->GetNode(0) ? AsElement(TableOf(h)->Row(r)->GetNode(0)) : nullptr;
+             cell; cell = cell->Next())
+          if (auto* tc = dynamic_cast<TTableCell*>(cell)) EXPECT_LE(tc->Row() + tc->RowSpan(), TableOf(h)->RowCount);
+    }
+    EXPECT_EQ(h.History->Count(), 1);
+    h.Undo();
+    EXPECT_EQ(Body(h), before);
+  }
+}
+
+TEST(EditorTables, AddTableInsertsHeaderAndBodyRowsAtTheCaret) {
+  TTestEditorHost h(u"<p id=\"p\">ab</p>");
+  const std::string before = Body(h);
+  ASSERT_TRUE(h.PlaceAt(u"p", 3));
+  TElement* made = h.AddTable(2, 1, u"id=\"t\" border=\"1\"", u"&nbsp;", 1);
+  ASSERT_NE(made, nullptr);
+  TTableElement* t = TableOf(h);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->HeaderCount(), 1);
+  EXPECT_EQ(t->BodyCount(), 1);
+  EXPECT_EQ(CountTag(t, u"th"), 2);
+  EXPECT_EQ(CountTag(t, u"td"), 2);
+  for (TElement* e = t; e; e = e->NextElement())
+    if (e->Tag() == u"td" || e->Tag() == u"th") EXPECT_EQ(e->GetInnerText().substr(0, 1), String(1, 0xA0));
+  while (h.History->Count() > 0) h.Undo();
+  EXPECT_EQ(Body(h), before);
+}
+
+TEST(EditorTables, AddTableNeverGoesIntoAHeadingAndRefusesGridsItCannotHold) {
+  TTestEditorHost h(u"<h1 id=\"h\">Title</h1><p>x</p>");
+  ASSERT_TRUE(h.PlaceAt(u"h", 6));
+  ASSERT_NE(h.AddTable(1, 1, u"id=\"t\"", u"&nbsp;", 0), nullptr);
+  ASSERT_NE(TableOf(h), nullptr);
+  EXPECT_FALSE(ElementInside(TableOf(h), h.ById(u"h")));
+
+  TTestEditorHost refused(u"<p id=\"p\">ab</p>");
+  ASSERT_TRUE(refused.PlaceAt(u"p", 3));
+  for (const auto& [cols, rows, headers] : {std::tuple{0, 1, 0}, {MaxTableColumns, 1, 0}, {2, 0, 0}, {2, -1, 1},
+                                           {1000, 1000, 0}}) {
+    EXPECT_EQ(refused.AddTable(cols, rows, u"", u"&nbsp;", headers), nullptr) << cols << "x" << rows;
+    EXPECT_EQ(refused.History->Count(), 0);
+  }
+}
+
+TEST(EditorTables, DeleteRowOutsideTheTableChangesNothing) {
+  for (Integer row : {-1, 3, 1000}) {
+    TTestEditorHost h(k3x3);
+    const std::string before = Body(h);
+    h.DeleteTableRow(TableOf(h), row);
+    EXPECT_EQ(Body(h), before) << row;
+    EXPECT_EQ(h.History->Count(), 0) << row;
+  }
+}
+
+}  // namespace
+}  // namespace ht
