@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "base/color_values.h"
 #include "base/object_list.h"
@@ -465,7 +467,54 @@ void TCSSSelectors::AddMerged(TCSSSelectorBase* S) {
   MergeRuleValues(*first->Section, *S->Section);
 }
 
+namespace {
+
+// The name a declaration goes by: a custom property's as written (its case counts), any other in lower case.
+StringView DeclaredName(const TCSSValue& V) {
+  return IsCustomPropertyName(V.NameToken.Name) ? StringView(V.NameToken.Name) : StringView(V.Name);
+}
+
+// The family of a declaration's property: "margin" for margin, margin-left and margin-top, a custom property's own
+// name. Properties of different families never overlap.
+StringView PropertyFamily(const TCSSValue& V) {
+  const StringView name = DeclaredName(V);
+  if (name.starts_with(u"-")) return name;
+  return name.substr(0, name.find(u'-'));
+}
+
+// Whether two declarations of one family but of different properties (a shorthand and its longhand, say) are among
+// those of R and SR: then the order between them decides, and a declaration may not take the place of an earlier
+// one of its name.
+bool MixesAFamily(const TCSSSection& R, const TCSSSection& SR) {
+  std::unordered_map<StringView, StringView> first;
+  for (const TCSSSection* sec : {&R, &SR})
+    for (const TCSSValue& v : sec->Values) {
+      const auto [it, added] = first.emplace(PropertyFamily(v), DeclaredName(v));
+      if (!added && it->second != DeclaredName(v)) return true;
+    }
+  return false;
+}
+
+}  // namespace
+
 void MergeRuleValues(TCSSSection& R, TCSSSection& SR) {
+  if (MixesAFamily(R, SR)) {
+    // SR's declarations go after R's, in their order; R's of the same names are dropped.
+    std::unordered_set<StringView> names;
+    for (const TCSSValue& sv : SR.Values) names.insert(DeclaredName(sv));
+    std::vector<bool> replaced;
+    for (const TCSSValue& rv : R.Values) replaced.push_back(names.count(DeclaredName(rv)) != 0);
+    R.DropValues(replaced);
+    for (const TCSSValue& sv : SR.Values) {
+      TCSSValue& added = R.AddValue(sv);
+      RehomeCalc(added.Measure, R);
+    }
+    std::vector<bool> all(static_cast<size_t>(SR.Values.Count()), true);
+    SR.DropValues(all);
+    SR.Compile();
+    R.Compile();
+    return;
+  }
   for (Integer i = R.Values.Count() - 1; i >= 0; --i) {
     TCSSValue& rv = R.Values[i];
     for (Integer j = 0; j < SR.Values.Count();) {
@@ -473,6 +522,11 @@ void MergeRuleValues(TCSSSection& R, TCSSSection& SR) {
       if (SameText(sv.NameToken.Name, rv.NameToken.Name)) {
         rv.Tokens = sv.Tokens;
         rv.Measure = sv.Measure;
+        rv.Measure2 = sv.Measure2;
+        rv.Inherit = sv.Inherit;
+        // A value holding var() is read on each element: the one it replaces may have been read already.
+        rv.HasVar = sv.HasVar;
+        rv.Apply = sv.Apply;
         RehomeCalc(rv.Measure, R);
         SR.DeleteValue(j);
       } else {

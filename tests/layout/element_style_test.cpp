@@ -90,17 +90,72 @@ TEST(ElementStyle, VarWorksInEveryKindOfProperty) {
   EXPECT_TRUE(StyleOfId(doc.get(), u"h").Width().GetAuto());  // invalid: as if not declared
 }
 
-// Not built yet: ":root" and "html" rules reach no element the others inherit from (the selector reader has no
-// root pseudo-class), a style attribute's
-// custom properties do not reach its var() calls, and a shorthand holding var() in a later rule of the same
-// selector does not beat an earlier longhand.
-TEST(ElementStyle, DISABLED_VarInRootRulesStyleAttributesAndLaterShorthands) {
-  auto doc = Styled(u"<style>:root{--z: 30px; --m: 1px 2px 3px 4px} #a{width: var(--z)} #i{margin-left: 5px}"
-                    u"#i{margin: var(--m)}</style><div id=a>t</div><div id=i>t</div>"
-                    u"<div id=g style='--s: 12px; width: var(--s)'>t</div>");
-  EXPECT_EQ(StyleOfId(doc.get(), u"a").Width().ToPixels(), 30);
+// Pages keep their custom properties on the top element: rules for ":root" and "html" reach every element below,
+// whether the page has its own html element or is a fragment (whose document is its body).
+TEST(ElementStyle, CustomPropertiesOfTheTopElementReachEveryElement) {
+  struct Case {
+    const char16_t* Rules;
+    Integer Width;
+  };
+  const Case cases[] = {
+      {u":root{--z: 30px}", 30},
+      {u"html{--z: 30px}", 30},
+      {u"html:root{--z: 30px}", 30},
+      {u"html div{--z: 30px}", 30},
+      {u":root{--z: 30px} html{--z: 50px}", 30},  // the pseudo-class weighs more than the name
+      {u"div:root{--z: 9px}", 20},                // no div is the top element
+      {u":root div:root{--z: 9px}", 20},
+  };
+  for (const Case& c : cases) {
+    const String sheet = u"<style>" + String(c.Rules) + u" #a{width: var(--z, 20px)}</style>";
+    const String body = u"<div><div id=a>t</div></div>";
+    for (const String& page : {sheet + body, u"<html><head>" + sheet + u"</head><body>" + body + u"</body></html>"}) {
+      auto doc = Styled(page);
+      EXPECT_EQ(StyleOfId(doc.get(), u"a").Width().ToPixels(), c.Width) << Utf16ToUtf8(page);
+    }
+  }
+}
+
+// A style attribute's custom properties are the element's own: its own calls and its children read them, and they
+// win over the sheet's.
+TEST(ElementStyle, AStyleAttributesCustomPropertiesAreTheElementsOwn) {
+  auto doc = Styled(u"<style>#g{--s: 5px} #k{width: var(--s)}</style>"
+                    u"<div id=g style='--s: 12px; width: var(--s)'><p id=k>t</p></div>"
+                    u"<div id=h style='color: var(--c); --c: #00ff00'>t</div>"
+                    u"<p style='--f: 7px'><img id=m hspace=3 style='margin: var(--f) 1px; margin-left: var(--f)'></p>");
   EXPECT_EQ(StyleOfId(doc.get(), u"g").Width().ToPixels(), 12);
-  EXPECT_EQ(StyleOfId(doc.get(), u"i").MarginLeftPx(), 4);
+  EXPECT_EQ(StyleOfId(doc.get(), u"k").Width().ToPixels(), 12);
+  EXPECT_EQ(StyleOfId(doc.get(), u"h").TextColor(), 0xFF00FF00u);
+  // The attribute's margin-left takes the place of the one hspace gives.
+  EXPECT_EQ(StyleOfId(doc.get(), u"m").MarginLeftPx(), 7);
+  EXPECT_EQ(StyleOfId(doc.get(), u"m").MarginRightPx(), 1);
+}
+
+// A shorthand and a longhand of it: the later one wins, whichever of them holds var() and whether they are in one
+// rule or in two.
+TEST(ElementStyle, TheLaterOfAShorthandAndItsLonghandWinsWhenEitherHoldsVar) {
+  struct Case {
+    const char16_t* Css;
+    Integer Left;
+  };
+  const Case cases[] = {
+      {u"#i{margin-left: 5px} #i{margin: var(--m)}", 4},
+      {u"#i{margin-left: var(--f)} #i{margin: var(--m)}", 4},
+      {u"#i{margin-left: var(--f)} #i{margin: 1px 2px 3px 4px}", 4},
+      {u"#i{margin: var(--m)} #i{margin-left: 5px}", 5},
+      {u"#i{margin: var(--m)} #i{margin-left: var(--f)}", 5},
+      {u"#i{margin: 1px} #i{margin-left: var(--f)}", 5},
+      {u"#i{margin-left: 5px; margin: var(--m)}", 4},
+      {u"#i{margin-left: var(--f); margin: var(--m)}", 4},
+      {u"#i{margin: var(--m); margin-left: var(--f)}", 5},
+      {u"#i{margin: var(--m); margin-left: 5px}", 5},
+      {u"#i{margin-left: var(--f)} div{margin: var(--m)}", 5},  // the id weighs more whatever the order
+  };
+  for (const Case& c : cases) {
+    auto doc = Styled(u"<style>body{--m: 1px 2px 3px 4px; --f: 5px}" + String(c.Css) + u"</style><div id=i>t</div>");
+    EXPECT_EQ(StyleOfId(doc.get(), u"i").MarginLeftPx(), c.Left) << Utf16ToUtf8(c.Css);
+    EXPECT_EQ(StyleOfId(doc.get(), u"i").MarginTopPx(), 1) << Utf16ToUtf8(c.Css);
+  }
 }
 
 // Custom properties inherit; a reference inside one is replaced on the element that declares it.
