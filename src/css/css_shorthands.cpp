@@ -133,14 +133,16 @@ void TCSSSection::ExpandBox(TCSSValue& V) {
   const TCSSTokens& t = V.Tokens;
   const size_t n = t.size();
   if (n == 0) return;
+  const auto values = BoxValues(t);
+  if (values.empty()) return;
   // A slash pairs horizontal and vertical radii: no side list can carry that, so the value stays whole and the
-  // getters read it.
-  if ((n == 3 && t[1].CType == ctDelimiter) || std::any_of(t.begin(), t.end(), IsSlash)) {
+  // getters read it. A slash inside a function ("calc(12px / 2)") is the function's own.
+  const bool paired = std::any_of(values.begin(), values.end(),
+                                  [&](const std::pair<size_t, size_t>& v) { return v.first == v.second && IsSlash(t[v.first]); });
+  if ((n == 3 && t[1].CType == ctDelimiter) || paired) {
     CopyValue(V);
     return;
   }
-  const auto values = BoxValues(t);
-  if (values.empty()) return;
   static const size_t pick[4][4] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 1, 2, 1}, {0, 1, 2, 3}};
   const auto& row = pick[values.size() >= 4 ? 3 : values.size() - 1];
   for (size_t k = 0; k < 4; ++k) {

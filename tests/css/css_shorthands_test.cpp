@@ -114,6 +114,9 @@ TEST(Shorthands, FunctionsAreOneValueOfABoxShorthand) {
       {"border-width: calc(1px + calc(2px)) thin 3px 4px",
        "border-top-width=calc ( 1px + calc ( 2px ) );border-right-width=thin;border-bottom-width=3px;"
        "border-left-width=4px;"},
+      // a slash inside a function divides; only one between values pairs radii
+      {"margin: 0 0 calc(12px / 2)",
+       "margin-top=0;margin-right=0;margin-bottom=calc ( 12px / 2 );margin-left=0;"},
   };
   for (const auto& c : cases) EXPECT_EQ(Compiled(c.declarations), c.compiled) << c.declarations;
   // The calc() longhand measures as the whole expression.
