@@ -482,16 +482,19 @@ StringView PropertyFamily(const TCSSValue& V) {
   return name.substr(0, name.find(u'-'));
 }
 
-// Whether two declarations of one family but of different properties (a shorthand and its longhand, say) are among
-// those of R and SR: then the order between them decides, and a declaration may not take the place of an earlier
-// one of its name.
+// Whether a family of SR's declarations holds declarations of different properties (a shorthand and its longhand,
+// say) among those of R and SR: then the order between them decides, and a declaration may not take the place of an
+// earlier one of its name.
 bool MixesAFamily(const TCSSSection& R, const TCSSSection& SR) {
   std::unordered_map<StringView, StringView> first;
-  for (const TCSSSection* sec : {&R, &SR})
-    for (const TCSSValue& v : sec->Values) {
-      const auto [it, added] = first.emplace(PropertyFamily(v), DeclaredName(v));
-      if (!added && it->second != DeclaredName(v)) return true;
-    }
+  for (const TCSSValue& v : SR.Values) {
+    const auto [it, added] = first.emplace(PropertyFamily(v), DeclaredName(v));
+    if (!added && it->second != DeclaredName(v)) return true;
+  }
+  for (const TCSSValue& v : R.Values) {
+    const auto it = first.find(PropertyFamily(v));
+    if (it != first.end() && it->second != DeclaredName(v)) return true;
+  }
   return false;
 }
 
@@ -519,7 +522,7 @@ void MergeRuleValues(TCSSSection& R, TCSSSection& SR) {
     TCSSValue& rv = R.Values[i];
     for (Integer j = 0; j < SR.Values.Count();) {
       TCSSValue& sv = SR.Values[j];
-      if (SameText(sv.NameToken.Name, rv.NameToken.Name)) {
+      if (DeclaredName(sv) == DeclaredName(rv)) {
         rv.Tokens = sv.Tokens;
         rv.Measure = sv.Measure;
         rv.Measure2 = sv.Measure2;
