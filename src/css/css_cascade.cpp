@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "css/css_builtin_sheets.h"
+#include "css/css_custom_props.h"
 #include "css/css_style_sheet.h"
 #include "markup/attributes.h"
 #include "markup/node.h"
@@ -436,6 +437,11 @@ void TCSSStyleSheet::GetElementSelectors(THtNode* E, TCSSWeightList& WL, const T
     }
   }
   if (!E->Tag().empty()) visit(Map->TagMap->FindList(E->TagHash(), E->Tag()));
+  // A fragment's document is its body and its top element: "html" rules reach it too (see TagMatches).
+  if (E->Tag() == u"body" && IsRootElement(E)) {
+    static const String html = u"html";
+    visit(Map->TagMap->FindList(RSHash(html), html));
+  }
   visit(Map->AnyList());
   if (const TCSSStyleMap* pm = Map->PseudoMap.get()) {
     const Cardinal mask = state.Get() | APseudo.Raw() | NthMask;
@@ -449,8 +455,10 @@ void TCSSStyleSheet::GetAllSelectors(TCSSWeightList& WL) const {
   const TCSSRuleList* list = Main ? Main->AnyList() : nullptr;
   if (!list || list->Items.empty()) return;
   const TCSSRuleEntry& e = list->Items.front();
+  // Custom properties have no row of their own, yet belong to the element as much as any property does.
   for (const TCSSValue& v : e.Selector->Section->CompiledValues)
-    if (v.PropID() != cspUnknown && !v.Prefixed) WL.AddValue(e.Selector->Weight, e.Order, const_cast<PCSSValue>(&v));
+    if ((v.PropID() != cspUnknown && !v.Prefixed) || IsCustomPropertyName(v.NameToken.Name))
+      WL.AddValue(e.Selector->Weight, e.Order, const_cast<PCSSValue>(&v));
 }
 
 void TCSSStyleSheet::GetElementPseudoClasses(THtNode* E, TCSSPseudo& APseudo) const {

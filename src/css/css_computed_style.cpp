@@ -6,6 +6,7 @@
 
 #include "base/fast_string_list.h"
 #include "css/css_background.h"
+#include "css/css_custom_props.h"
 #include "css/css_keyframes.h"
 #include "css/css_style_sheet.h"
 #include "css/css_style_lookup.h"
@@ -352,6 +353,29 @@ Boolean TBaseElementStyle::GetTransitionMeasure(TCSSProperty PropID, TMeasure& M
 // ---------------------------------------------------------------------------------------------------------------
 // Applying the cascade
 
+namespace {
+
+// The declarations that stand for V, whose value holds var(), on a node with the custom properties Props: made in
+// Store and appended to Out (a shorthand gives its longhands). Nothing when V is invalid there: the property then
+// counts as not declared, so an inherited one inherits and any other takes its initial value.
+void ReplaceDeclaration(const TCSSValue& V, const TCSSCustomProps* Props, TCSSSection& Store,
+                        std::vector<PCSSValue>& Out, TCSSVarBudget& Budget) {
+  TCSSValue replaced;
+  if (!ReplaceVarCalls(V.Tokens, Props, replaced.Tokens, Budget)) return;
+  replaced.Tokens.erase(std::remove_if(replaced.Tokens.begin(), replaced.Tokens.end(),
+                                       [](const TCSSToken& T) { return T.CType == ctSpace; }),
+                        replaced.Tokens.end());
+  if (replaced.Tokens.empty()) return;
+  replaced.NameToken = V.NameToken;
+  replaced.Important = V.Important;
+  if (!InitCSSValue(replaced, &Store) || replaced.HasVar) return;
+  const Integer before = Store.CompiledValues.Count();
+  Store.CompileValue(replaced);
+  for (Integer i = before; i < Store.CompiledValues.Count(); ++i) Out.push_back(&Store.CompiledValues[i]);
+}
+
+}  // namespace
+
 void TBaseElementStyle::ApplyWeightList(const TCSSWeightList& List, Boolean Prepend) {
   const TCSSproperties before = PropertySet;
   struct TApplying {
@@ -363,7 +387,35 @@ void TBaseElementStyle::ApplyWeightList(const TCSSWeightList& List, Boolean Prep
       NoteDeclared(Style.PropertySet & ~Before);
     }
   } applying(*this, before);
-  const Integer n = List.Count();
+  // Custom properties first (they are the node's own, whatever its other declarations), then every declaration
+  // holding var() is replaced by what its calls give here, in the place it had in the list.
+  std::vector<PCSSValue> list;
+  list.reserve(static_cast<size_t>(List.Count()));
+  std::vector<const TCSSValue*> custom;
+  bool replace = false;
+  for (Integer i = List.Count() - 1; i >= 0; --i) {
+    PCSSValue v = List.Value(i);
+    if (IsCustomPropertyName(v->NameToken.Name))
+      custom.push_back(v);
+    else
+      replace = replace || v->HasVar;
+  }
+  TCSSVarBudget budget;
+  if (!Prepend) {
+    TBaseElementStyle* parent = ParentStyle();
+    CustomProps = ComputeCustomProps(parent ? parent->CustomProps : nullptr, custom, budget);
+    FSubstitutedBefore = std::move(FSubstituted);
+  }
+  if (replace && !FSubstituted) FSubstituted = std::make_unique<TCSSSection>(true);
+  for (Integer i = 0; i < List.Count(); ++i) {
+    PCSSValue v = List.Value(i);
+    if (IsCustomPropertyName(v->NameToken.Name)) continue;
+    if (v->HasVar)
+      ReplaceDeclaration(*v, CustomProps.get(), *FSubstituted, list, budget);
+    else
+      list.push_back(v);
+  }
+  const Integer n = static_cast<Integer>(list.size());
   if (Prepend) {
     FProps.insert(FProps.begin(), static_cast<size_t>(n), nullptr);
   } else {
@@ -377,7 +429,7 @@ void TBaseElementStyle::ApplyWeightList(const TCSSWeightList& List, Boolean Prep
   // Winners, highest priority first: the list ascends, so its last entry of a property is the one that counts.
   size_t j = 0;
   for (Integer i = n - 1; i >= 0; --i) {
-    PCSSValue v = List.Value(i);
+    PCSSValue v = list[static_cast<size_t>(i)];
     const TCSSProperty id = v->PropID();
     if (!Prepend && DeclaresIn(PropertySet, id)) continue;
     FProps[j++] = v;
@@ -387,7 +439,7 @@ void TBaseElementStyle::ApplyWeightList(const TCSSWeightList& List, Boolean Prep
   // Every routine runs, lowest priority first, so the winner's effect is the one that stays; a winning auto
   // length counts as not declared, except for margins.
   for (Integer i = 0; i < n; ++i) {
-    PCSSValue v = List.Value(i);
+    PCSSValue v = list[static_cast<size_t>(i)];
     const TCSSProperty id = v->PropID();
     if (v->PropRec && v->PropRec->PropType == cptLength && !IsMargin(id) && v->Measure.GetAuto())
       PropertySet.reset(static_cast<size_t>(id));

@@ -36,6 +36,7 @@ class TElementBackground;
 class TFastStringList;
 class TStyledHTMLNode;
 class TBaseElementStyle;
+class TCSSCustomProps;
 struct TTransform;
 
 // The colour value "none" (nothing is painted).
@@ -142,6 +143,12 @@ class TBaseElementStyle : public TObject {
   std::unique_ptr<TFastStringList> Transitions;
   std::unique_ptr<TCSSAnimation> Animation;
   TCSSproperties PropertySet;                  // the properties this style declares
+  // The custom properties in force on this node, their var() calls already replaced; the parent's own object when
+  // the node declares none. Nil when none is in force.
+  std::shared_ptr<const TCSSCustomProps> CustomProps;
+  // The declarations made by replacing var() calls for this node; those of the previous pass live one pass longer,
+  // as saved values still name them.
+  std::unique_ptr<TCSSSection> FSubstituted, FSubstitutedBefore;
 
   // --- Properties ---------------------------------------------------------------------------------------------
   TDisplayStyle Display() const { return fDisplay; }
@@ -276,6 +283,8 @@ class TBaseElementStyle : public TObject {
   TCSSTextTransform TextTransform() const;
   TCSSCursor Cursor() const;
   TCSSDirection Direction() const;
+  // unicode-bidi of this node (not inherited); normal without one.
+  TCSSUnicodeBidi UnicodeBidi() const;
   TCSSWritingMode WritingMode() const;
   TCSSWordWrap WordWrap() const;
   TCSSWordBreak WordBreak() const;

@@ -150,6 +150,7 @@ const TPropRow kRows[] = {
     {u"word-wrap", cspWordWrap, cptEnum, 0, true, 0, true, EnumTypeInfo<TCSSWordWrap>(), u"ww"},
     // The standard name of word-wrap: the same property.
     {u"overflow-wrap", cspWordWrap, cptEnum, 0, true, 0, true, EnumTypeInfo<TCSSWordWrap>(), u"ww"},
+    {u"unicode-bidi", cspUnicodeBidi, cptEnum, 0, false, 0, true, EnumTypeInfo<TCSSUnicodeBidi>(), u"ub"},
     {u"word-break", cspWordBreak, cptEnum, 0, true, 0, true, EnumTypeInfo<TCSSWordBreak>(), u"wb"},
     {u"break-after", cspBreakAfter, cptEnum, 0, false, 0, false, EnumTypeInfo<TCSSBreakAfter>(), u"cba"},
     {u"white-space", cspWhiteSpace, cptEnum, 0, true, 0, true, EnumTypeInfo<TWhiteSpace>(), u"ws"},

@@ -57,7 +57,7 @@ HT_ENUM(TCSSProperty,
         cspCounterReset, cspCounterIncrement, cspTransitionDuration, cspWordSpacing,
         cspListStylePosition, cspMaskImage, cspOutline, cspOutlineColor,
         cspOutlineStyle, cspOutlineWidth, cspOutlineOffset, cspFontFeatureSettings,
-        cspFontKerning)
+        cspFontKerning, cspUnicodeBidi)
 
 HT_ENUM(TBackgroundAttachment, baScroll, baFixed)
 HT_ENUM(TBackgroundOrigin, boPaddingBox, boBorderBox, boContentBox)
@@ -69,6 +69,7 @@ HT_ENUM(TCSSAppearance, caNone, caButton, caCheckbox, caRadio)
 HT_ENUM(TCSSBreakAfter, cbaAuto, cbaAvoid, cbaAlways, cbaAll, cbaAvoidPage, cbaPage, cbaLeft, cbaRight, cbaRecto, cbaVerso, cbaAvoidColumn, cbaColumn, cbaAvoidRegion, cbaRegion)
 HT_ENUM(TCSSCursor, ecAuto, ecCrossHair, ecDefault, ecPointer, ecText, ecHelp, ecWResize, ecEResize, ecNResize, ecSResize)
 HT_ENUM(TCSSDirection, cdLTR, cdRTL)
+HT_ENUM(TCSSUnicodeBidi, ubNormal, ubEmbed, ubIsolate, ubBidiOverride, ubIsolateOverride, ubPlaintext)
 HT_ENUM(TCSSDraggable, dgFalse, dgTrue, dgAuto)
 HT_ENUM(TCSSFlexDirection, fdRow, fdRowReverse, fdColumn, fdColumnReverse)
 HT_ENUM(TCSSFlexWrap, fwNowrap, fwWrap, fwReverse)
@@ -103,7 +104,7 @@ HT_ENUM(TWhiteSpace, wsNormal, wsNowrap, wsPre, wsPreLine, wsPreWrap)
 
 HT_ENUM(TCSSPropertyType, cptLength, cptNumber, cptColor, cptString, cptEnum, cptComplex)
 
-constexpr Integer CSSPropertyCount = 165;
+constexpr Integer CSSPropertyCount = 166;
 
 // One bit per property id.
 using TCSSproperties = std::bitset<CSSPropertyCount>;

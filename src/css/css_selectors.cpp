@@ -266,7 +266,18 @@ String TCSSSelector::AsString() const {
 
 Boolean TestAny(const TCSSSelector*, THtNode*, TCSSPseudo) { return true; }
 
-Boolean TestTag(const TCSSSelector* S, THtNode* Node, TCSSPseudo) { return S->Tag == Node->Tag(); }
+namespace {
+
+// A document made of a fragment is its own body: being the top element as well, it answers to "html" too, so that
+// the rules a page keeps on its top element (custom properties above all) reach it.
+bool TagMatches(const String& Tag, THtNode* Node) {
+  const String& own = Node->Tag();
+  return Tag == own || (own == u"body" && Tag == u"html" && IsRootElement(Node));
+}
+
+}  // namespace
+
+Boolean TestTag(const TCSSSelector* S, THtNode* Node, TCSSPseudo) { return TagMatches(S->Tag, Node); }
 
 Boolean TestId(const TCSSSelector* S, THtNode* Node, TCSSPseudo) {
   return Node->Attributes() && Node->HasAttributeValue(u"id", S->Id);
@@ -279,7 +290,7 @@ Boolean TestClasses(const TCSSSelector* S, THtNode* Node, TCSSPseudo) {
 Boolean TestTagClasses(const TCSSSelector* S, THtNode* Node, TCSSPseudo) {
   const TCSSNodeClasses nc = NodeClasses(Node);
   if (static_cast<size_t>(nc.Count) < S->Classes.size()) return false;
-  if (S->Tag != Node->Tag()) return false;
+  if (!TagMatches(S->Tag, Node)) return false;
   return ClassTest(S, nc);
 }
 
@@ -307,7 +318,7 @@ Boolean TestClassesPseudo(const TCSSSelector* S, THtNode* Node, TCSSPseudo State
 }
 
 Boolean TestGeneral(const TCSSSelector* S, THtNode* Node, TCSSPseudo State) {
-  if (!S->AnyTag && !S->Tag.empty() && S->Tag != Node->Tag()) return false;
+  if (!S->AnyTag && !S->Tag.empty() && !TagMatches(S->Tag, Node)) return false;
   if (!S->Id.empty() && !(Node->Attributes() && Node->HasAttributeValue(u"id", S->Id))) return false;
   if (!S->Classes.empty() && !ClassTest(S, NodeClasses(Node))) return false;
   if (S->Pseudo.Contains(pcNthChild)) {
@@ -677,6 +688,12 @@ Boolean IsElementNode(const THtNode* Node) {
   return c != u'!' && c != u'?' && c != u'#';
 }
 
+Boolean IsRootElement(const THtNode* Node) {
+  if (!IsElementNode(Node)) return false;
+  const THtNode* parent = Node->Parent();
+  return !parent || parent == Node || !IsElementNode(parent);
+}
+
 namespace {
 
 THtNode* PreviousElement(THtNode* Node) {
@@ -944,6 +961,7 @@ TCSSPseudo NodeOwnPseudoState(THtNode* Node, TCSSPseudo Wanted) {
   }
   if (Wanted.Contains(pcLink) && Node->Tag() == u"a" && Node->HasAttribute(u"href")) r.Include(pcLink);
   if (Wanted.Contains(pcChecked) && Node->HasAttribute(u"checked")) r.Include(pcChecked);
+  if (Wanted.Contains(pcRoot) && IsRootElement(Node)) r.Include(pcRoot);
   return r;
 }
 

@@ -18,7 +18,7 @@ class THtNode;
 // Ordinals are bit numbers of TCSSPseudo: keep the order.
 HT_ENUM(TCSSPseudoClass, pcNone, pcLink, pcHover, pcActive, pcVisited, pcFocus, pcBefore, pcAfter, pcFirstLetter,
         pcFirstChild, pcLastChild, pcOnlyChild, pcNthChild, pcNthOfType, pcFirstOfType, pcChecked, pcEmpty, pcTarget,
-        pcValid, pcInvalid, pcSelection, pcOnlyOfType, pcMarker, pcFocusWithin, pcUnknown)
+        pcValid, pcInvalid, pcSelection, pcOnlyOfType, pcMarker, pcFocusWithin, pcRoot, pcUnknown)
 using TCSSPseudo = TSet<TCSSPseudoClass, Cardinal>;
 
 // pcBefore, pcAfter and pcMarker: the pseudo-elements; every other member is a state of the node.
@@ -111,10 +111,12 @@ void SplitClassNames(StringView Text, TClassesArray& Out);
 // --- Whole chains, for tools and queries outside the cascade --------------------------------------------------------
 // True for nodes that are elements (not text, comments or directives).
 Boolean IsElementNode(const THtNode* Node);
-// The states a plain tree can tell by itself: first, last and only child, first and only of type, empty, link and
-// checked; only those in Wanted are looked for (and answered).
+// True for the top element of its tree (:root): an element whose parent is no element.
+Boolean IsRootElement(const THtNode* Node);
+// The states a plain tree can tell by itself: first, last and only child, first and only of type, empty, link,
+// checked and root; only those in Wanted are looked for (and answered).
 TCSSPseudo StructuralPseudoState(THtNode* Node, TCSSPseudo Wanted = TCSSPseudo::FromRaw(0xFFFFFFFFu));
-// The states a node can tell without looking at its siblings (empty, link and checked), as far as Wanted asks.
+// The states a node can tell without looking at its siblings (empty, link, checked and root), as far as Wanted asks.
 TCSSPseudo NodeOwnPseudoState(THtNode* Node, TCSSPseudo Wanted = TCSSPseudo::FromRaw(0xFFFFFFFFu));
 // The state of a node, as far as Wanted asks for it.
 using TCSSNodeStateProc = TCSSPseudo (*)(THtNode* Node, TCSSPseudo Wanted);

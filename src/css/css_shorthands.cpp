@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/color_values.h"
+#include "css/css_custom_props.h"
 #include "css/css_values.h"
 #include "platform/rtl/strings.h"
 
@@ -132,14 +133,16 @@ void TCSSSection::ExpandBox(TCSSValue& V) {
   const TCSSTokens& t = V.Tokens;
   const size_t n = t.size();
   if (n == 0) return;
+  const auto values = BoxValues(t);
+  if (values.empty()) return;
   // A slash pairs horizontal and vertical radii: no side list can carry that, so the value stays whole and the
-  // getters read it.
-  if ((n == 3 && t[1].CType == ctDelimiter) || std::any_of(t.begin(), t.end(), IsSlash)) {
+  // getters read it. A slash inside a function ("calc(12px / 2)") is the function's own.
+  const bool paired = std::any_of(values.begin(), values.end(),
+                                  [&](const std::pair<size_t, size_t>& v) { return v.first == v.second && IsSlash(t[v.first]); });
+  if ((n == 3 && t[1].CType == ctDelimiter) || paired) {
     CopyValue(V);
     return;
   }
-  const auto values = BoxValues(t);
-  if (values.empty()) return;
   static const size_t pick[4][4] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 1, 2, 1}, {0, 1, 2, 3}};
   const auto& row = pick[values.size() >= 4 ? 3 : values.size() - 1];
   for (size_t k = 0; k < 4; ++k) {
@@ -397,45 +400,52 @@ void TCSSSection::Compile() {
   size_t expected = 0;
   for (const TCSSValue& V : Values) expected += V.PropRec ? std::max<size_t>(1, V.PropRec->Members.size()) : 1;
   CompiledValues.Reserve(expected);
-  for (TCSSValue& V : Values) {
-    if (V.Prefixed || (!V.Name.empty() && V.Name[0] == '-') || V.PropID() == cspUnknown) continue;
-    const TCSSPropRec& row = *V.PropRec;
-    const size_t members = row.Members.size();
-    switch (row.PropType) {
-      case cptNumber:
+  for (TCSSValue& V : Values) CompileValue(V);
+}
+
+void TCSSSection::CompileValue(TCSSValue& V) {
+  // Custom properties cascade like any property; a value holding var() is expanded once replaced, per element.
+  if (IsCustomPropertyName(V.NameToken.Name) || (V.HasVar && !V.Prefixed && V.PropID() != cspUnknown)) {
+    CompiledValues.Add(V);
+    return;
+  }
+  if (V.Prefixed || (!V.Name.empty() && V.Name[0] == '-') || V.PropID() == cspUnknown) return;
+  const TCSSPropRec& row = *V.PropRec;
+  const size_t members = row.Members.size();
+  switch (row.PropType) {
+    case cptNumber:
+      CopyValue(V);
+      break;
+    case cptComplex:
+      switch (row.ID) {
+        case cspFont:
+          ExpandFont(V);
+          break;
+        case cspBorder:
+          ExpandBorder(V);
+          break;
+        case cspBackground:
+          ExpandBackground(V);
+          break;
+        case cspTextDecoration:
+          ExpandTextDecoration(V);
+          break;
+        default:
+          if (members >= 1)
+            ExpandMembers(V);
+          else
+            CopyValue(V);
+          break;
+      }
+      break;
+    default:
+      if (members == 4)
+        ExpandBox(V);
+      else if (members == 2)
+        ExpandPair(V);
+      else
         CopyValue(V);
-        break;
-      case cptComplex:
-        switch (row.ID) {
-          case cspFont:
-            ExpandFont(V);
-            break;
-          case cspBorder:
-            ExpandBorder(V);
-            break;
-          case cspBackground:
-            ExpandBackground(V);
-            break;
-          case cspTextDecoration:
-            ExpandTextDecoration(V);
-            break;
-          default:
-            if (members >= 1)
-              ExpandMembers(V);
-            else
-              CopyValue(V);
-            break;
-        }
-        break;
-      default:
-        if (members == 4)
-          ExpandBox(V);
-        else if (members == 2)
-          ExpandPair(V);
-        else
-          CopyValue(V);
-        break;
-    }
+      break;
   }
 }
 

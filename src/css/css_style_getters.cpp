@@ -83,6 +83,8 @@ TBackgroundOrigin TBaseElementStyle::BackgroundOrigin() const { return OwnEnum(c
 TCSSTextTransform TBaseElementStyle::TextTransform() const { return InheritedEnum(cspTextTransform, cttNone); }
 TCSSCursor TBaseElementStyle::Cursor() const { return InheritedEnum(cspCursor, ecAuto); }
 TCSSDirection TBaseElementStyle::Direction() const { return InheritedEnum(cspDirection, cdLTR); }
+
+TCSSUnicodeBidi TBaseElementStyle::UnicodeBidi() const { return OwnEnum(cspUnicodeBidi, ubNormal); }
 TCSSWritingMode TBaseElementStyle::WritingMode() const { return InheritedEnum(cspWritingMode, wmHorizontalTB); }
 TCSSWordWrap TBaseElementStyle::WordWrap() const { return InheritedEnum(cspWordWrap, wwNormal); }
 TCSSWordBreak TBaseElementStyle::WordBreak() const { return InheritedEnum(cspWordBreak, wbNormal); }

@@ -47,7 +47,9 @@ TCSSNodeClasses NodeClasses(THtNode* Node) {
 }
 
 TCSSPseudo NodePseudoState(THtNode* Node, TCSSPseudo Wanted) {
-  if (const TBaseElementStyle* s = StyleOf(Node)) return s->CurrentPC * Wanted;
+  // Being the top element is no state the style pass keeps: it is asked of the tree.
+  if (const TBaseElementStyle* s = StyleOf(Node))
+    return (s->CurrentPC + NodeOwnPseudoState(Node, Wanted * TCSSPseudo{pcRoot})) * Wanted;
   return StructuralPseudoState(Node, Wanted);
 }
 

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <iterator>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "base/color_values.h"
 #include "base/object_list.h"
 #include "base/text_routines.h"
+#include "css/css_custom_props.h"
 #include "platform/rtl/strings.h"
 
 namespace ht {
@@ -331,6 +334,16 @@ Boolean InitCSSValue(TCSSValue& V, TCSSSection* ASection) {
   V.Apply = nullptr;
   if (!V.PropRec) V.PropRec = CSSPropertyByID(cspUnknown);
   if (V.Name.empty() || V.Tokens.empty()) return result;
+  // A value holding var() is read only once the call is replaced, on each element: nothing about it is known yet.
+  V.HasVar = HasVarCall(V.Tokens);
+  if (V.HasVar || IsCustomPropertyName(V.NameToken.Name)) {
+    V.Prefixed = !IsCustomPropertyName(V.NameToken.Name) && V.Name[0] == '-';
+    V.Inherit = false;
+    V.Apply = nullptr;
+    TCSSPropRec* row = FindCSSProperty(V.Name);
+    V.PropRec = row ? row : CSSPropertyByID(cspUnknown);
+    return result;
+  }
   V.Apply = &DispatchApplyValue;
   for (TCSSToken& t : V.Tokens) {
     if (t.CType == ctHash && t.Color == 0) {
@@ -454,14 +467,69 @@ void TCSSSelectors::AddMerged(TCSSSelectorBase* S) {
   MergeRuleValues(*first->Section, *S->Section);
 }
 
+namespace {
+
+// The name a declaration goes by: a custom property's as written (its case counts), any other in lower case.
+StringView DeclaredName(const TCSSValue& V) {
+  return IsCustomPropertyName(V.NameToken.Name) ? StringView(V.NameToken.Name) : StringView(V.Name);
+}
+
+// The family of a declaration's property: "margin" for margin, margin-left and margin-top, a custom property's own
+// name. Properties of different families never overlap.
+StringView PropertyFamily(const TCSSValue& V) {
+  const StringView name = DeclaredName(V);
+  if (name.starts_with(u"-")) return name;
+  return name.substr(0, name.find(u'-'));
+}
+
+// Whether a family of SR's declarations holds declarations of different properties (a shorthand and its longhand,
+// say) among those of R and SR: then the order between them decides, and a declaration may not take the place of an
+// earlier one of its name.
+bool MixesAFamily(const TCSSSection& R, const TCSSSection& SR) {
+  std::unordered_map<StringView, StringView> first;
+  for (const TCSSValue& v : SR.Values) {
+    const auto [it, added] = first.emplace(PropertyFamily(v), DeclaredName(v));
+    if (!added && it->second != DeclaredName(v)) return true;
+  }
+  for (const TCSSValue& v : R.Values) {
+    const auto it = first.find(PropertyFamily(v));
+    if (it != first.end() && it->second != DeclaredName(v)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void MergeRuleValues(TCSSSection& R, TCSSSection& SR) {
+  if (MixesAFamily(R, SR)) {
+    // SR's declarations go after R's, in their order; R's of the same names are dropped.
+    std::unordered_set<StringView> names;
+    for (const TCSSValue& sv : SR.Values) names.insert(DeclaredName(sv));
+    std::vector<bool> replaced;
+    for (const TCSSValue& rv : R.Values) replaced.push_back(names.count(DeclaredName(rv)) != 0);
+    R.DropValues(replaced);
+    for (const TCSSValue& sv : SR.Values) {
+      TCSSValue& added = R.AddValue(sv);
+      RehomeCalc(added.Measure, R);
+    }
+    std::vector<bool> all(static_cast<size_t>(SR.Values.Count()), true);
+    SR.DropValues(all);
+    SR.Compile();
+    R.Compile();
+    return;
+  }
   for (Integer i = R.Values.Count() - 1; i >= 0; --i) {
     TCSSValue& rv = R.Values[i];
     for (Integer j = 0; j < SR.Values.Count();) {
       TCSSValue& sv = SR.Values[j];
-      if (SameText(sv.NameToken.Name, rv.NameToken.Name)) {
+      if (DeclaredName(sv) == DeclaredName(rv)) {
         rv.Tokens = sv.Tokens;
         rv.Measure = sv.Measure;
+        rv.Measure2 = sv.Measure2;
+        rv.Inherit = sv.Inherit;
+        // A value holding var() is read on each element: the one it replaces may have been read already.
+        rv.HasVar = sv.HasVar;
+        rv.Apply = sv.Apply;
         RehomeCalc(rv.Measure, R);
         SR.DeleteValue(j);
       } else {

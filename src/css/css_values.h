@@ -57,6 +57,9 @@ struct TCSSValue : TPooled {
   TMeasure Measure;
   TMeasure Measure2;
   TCSSSection* Section = nullptr;   // nil for longhands made by shorthand expansion
+  // The value holds a var() call: it is checked, and a shorthand expanded, only once the call is replaced on each
+  // element.
+  Boolean HasVar = false;
 
   // The declaration as CSS text ("name:value;").
   String AsString() const;
@@ -197,6 +200,8 @@ class TCSSSection : public TObject {
   PCSSValue ItembyName(StringView Name);
   TCSSTokens CompiledValuebyName(StringView Name) const;
   void Compile();
+  // Expands one declaration into CompiledValues as Compile does for each of Values (V need not be one of them).
+  void CompileValue(TCSSValue& V);
   String AsString() const;
   String AsInlineString() const;
   void Minify();

@@ -11,6 +11,7 @@
 #include "canvas/fonts.h"
 #include "css/css_animation.h"
 #include "css/css_background.h"
+#include "css/css_custom_props.h"
 #include "css/css_keyframes.h"
 #include "css/css_style_sheet.h"
 #include "css/css_transform.h"
@@ -26,23 +27,6 @@ HT_DEFINE_CLASS(TElementStyle)
 namespace {
 
 bool IsVarCall(const TCSSToken* T) { return T && T->CType == ctFunction && SameText(T->Name, u"var"); }
-
-// For each opening parenthesis of a token list, the index of the one that closes it (the list's size when none
-// does), so that the end of a call is found without reading what it encloses: a message's var() fallbacks nested a
-// thousand deep are read once in all, not once per level.
-std::vector<size_t> ClosingParentheses(const TCSSTokens& Tokens) {
-  std::vector<size_t> close(Tokens.size(), Tokens.size());
-  std::vector<size_t> open;
-  for (size_t i = 0; i < Tokens.size(); ++i) {
-    if (Tokens[i].CType == ctOpenPar) {
-      open.push_back(i);
-    } else if (Tokens[i].CType == ctClosePar && !open.empty()) {
-      close[open.back()] = i;
-      open.pop_back();
-    }
-  }
-  return close;
-}
 
 // Tokens [Begin, End) of a list, with the list's closing parentheses.
 struct TTokenSpan {
@@ -99,9 +83,8 @@ TVarCall ReadVarCall(const TTokenSpan& Span) {
   return call;
 }
 
-const TCSSVariable* FindVariable(const TCSSStyleSheet* Sheet, const String& Name) {
-  if (!Sheet || !Sheet->Variables) return nullptr;
-  return static_cast<const TCSSVariable*>(Sheet->Variables->Find(Name));
+const TCSSTokens* FindVariable(const TCSSCustomProps* Props, const String& Name) {
+  return Props ? Props->Find(Name) : nullptr;
 }
 
 // The saved last value of a property on this style only.
@@ -148,20 +131,20 @@ namespace {
 // chain of MaxDepth calls counts as missing; a missing property takes its call's fallback. False when nothing
 // resolved: a missing property without fallback somewhere on the way. Close holds the closing parentheses of the
 // values followed into (the span's own list comes with them).
-bool FollowVariables(const TCSSStyleSheet* Sheet, TTokenSpan& Span, std::deque<std::vector<size_t>>& Close,
+bool FollowVariables(const TCSSCustomProps* Props, TTokenSpan& Span, std::deque<std::vector<size_t>>& Close,
                      std::vector<String>& Followed, Integer& Depth, Integer MaxDepth) {
   while (!Span.Empty() && IsVarCall(&(*Span.Tokens)[Span.Begin])) {
     const TVarCall call = ReadVarCall(Span);
     const bool usable = Depth < MaxDepth && std::find(Followed.begin(), Followed.end(), call.Name) == Followed.end();
-    const TCSSVariable* v = usable ? FindVariable(Sheet, call.Name) : nullptr;
+    const TCSSTokens* v = usable ? FindVariable(Props, call.Name) : nullptr;
     if (Depth < MaxDepth) Followed.push_back(call.Name);
     ++Depth;
-    if (v && !v->Value.empty()) {
+    if (v && !v->empty()) {
       // The closing parentheses are needed only to read a call the value starts with: a long value that is no
       // call is not walked at every read.
       const std::vector<size_t>* close = nullptr;
-      if (IsVarCall(&v->Value[0])) close = &Close.emplace_back(ClosingParentheses(v->Value));
-      Span = TTokenSpan{&v->Value, close, 0, v->Value.size()};
+      if (IsVarCall(&(*v)[0])) close = &Close.emplace_back(ClosingParentheses(*v));
+      Span = TTokenSpan{v, close, 0, v->size()};
     } else if (call.HasFallback && call.FallbackBegin < call.FallbackEnd) {
       Span.Begin = call.FallbackBegin;
       Span.End = call.FallbackEnd;
@@ -176,8 +159,7 @@ bool FollowVariables(const TCSSStyleSheet* Sheet, TTokenSpan& Span, std::deque<s
 
 void TElementStyle::ResolveVariable(TCSSTokenSequence& Seq) {
   if (!Seq.FPTokens || !IsVarCall(Seq.T)) return;
-  THtDocument* doc = Document();
-  const TCSSStyleSheet* sheet = doc ? doc->Styles.get() : nullptr;
+  const TCSSCustomProps* props = CustomProps.get();
   // A message may write "--a: var(--b); --b: var(--a)" or a chain of any length: names already followed, and any
   // chain deeper than the limit, count as missing, so resolution always ends. When the chain fails, the reference
   // as a whole resolves like a missing property: the fallback of the call written here, else the tokens stay.
@@ -189,14 +171,14 @@ void TElementStyle::ResolveVariable(TCSSTokenSequence& Seq) {
   std::vector<String> followed;
   Integer depth = 0;
   TTokenSpan tokens = written;
-  if (!FollowVariables(sheet, tokens, close, followed, depth, MaxVariableDepth)) {
+  if (!FollowVariables(props, tokens, close, followed, depth, MaxVariableDepth)) {
     const TVarCall call = ReadVarCall(written);
     if (!call.HasFallback || call.FallbackBegin >= call.FallbackEnd) return;
     tokens = TTokenSpan{&all, &close.front(), call.FallbackBegin, call.FallbackEnd};
-    if (!FollowVariables(sheet, tokens, close, followed, depth, MaxVariableDepth)) return;
+    if (!FollowVariables(props, tokens, close, followed, depth, MaxVariableDepth)) return;
   }
   if (tokens.Empty()) return;
-  // A custom property's whole value is read where the sheet keeps it: copying it at every read made a long value
+  // A custom property's whole value is read where the node keeps it: copying it at every read made a long value
   // read by many elements cost its length each time.
   if (tokens.Tokens != &all && tokens.Begin == 0 && tokens.End == tokens.Tokens->size()) {
     Seq.Init(const_cast<PCSSTokens>(tokens.Tokens));

@@ -1,5 +1,5 @@
 // The element's style object: the CSS engine's computed style bound to an element, with what needs the element's
-// document: custom properties (var()) from the document's sheet, the choice of an installed font family, the font
+// document: var() calls read at use against the node's custom properties, the choice of an installed font family, the font
 // object of the computed font, the background brush with opacity, and the start of transitions when a style pass
 // changes animatable values.
 //
@@ -31,8 +31,8 @@ class TElementStyle : public TBaseElementStyle {
   TElement* Element() const;
   THtDocument* Document() const;
 
-  // Replaces the var() call at the cursor by the tokens of the document's custom property of that name; without
-  // one, by the fallback when the call gives one; else the cursor stays. A property whose value is again a var()
+  // Replaces the var() call at the cursor by the tokens of the node's custom property of that name; without one, by
+  // the fallback when the call gives one; else the cursor stays. A property whose value is again a var()
   // call is followed, but a cycle or a chain deeper than MaxVariableDepth counts as missing.
   void ResolveVariable(TCSSTokenSequence& Seq) override;
   // The first installed family of the font-family list in force (generic names decoded); the last one, decoded,

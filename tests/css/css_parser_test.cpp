@@ -125,10 +125,17 @@ TEST(CSSParser, ManyDeclarationsOfOneRule) {
   ASSERT_EQ(p.Rules.size(), 1u);
   const TCSSSection& rule = *p.Rules[0];
   EXPECT_EQ(Declarations(rule), expected);
-  // The compiled longhands hold each winner once.
-  ASSERT_EQ(rule.CompiledValues.Count(), 2);
-  EXPECT_EQ(Utf16ToUtf8(rule.CompiledValues[0].AsString()), "COLOR:blue;");
-  EXPECT_EQ(Utf16ToUtf8(rule.CompiledValues[1].AsString()), "top:1px;");
+  // The compiled longhands hold each winner once; the custom properties come along, for the cascade.
+  std::vector<std::string> longhands;
+  Integer custom = 0;
+  for (const TCSSValue& v : rule.CompiledValues) {
+    if (v.NameToken.Name.starts_with(u"--"))
+      ++custom;
+    else
+      longhands.push_back(Utf16ToUtf8(v.AsString()));
+  }
+  EXPECT_EQ(custom, 3000);
+  EXPECT_EQ(longhands, (std::vector<std::string>{"COLOR:blue;", "top:1px;"}));
   // A replaced calc() value leaves the one that replaced it reading its own tokens.
   EXPECT_EQ(Summary("a{width:calc(1px + 2px);WIDTH:calc(3px + 4px);width:calc(5px + 6px)}"),
             "a{width:calc( 5px + 6px);}");

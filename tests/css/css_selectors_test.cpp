@@ -59,6 +59,8 @@ TEST(CSSSelector, SpecificityRoutineAndText) {
       {"li:nth-child(odd)", 17, &TestGeneral, "li:nth-child(odd)"},
       {"::selection", 16, &TestGeneral, "::selection"},
       {"li:first-of-type:focus-within", 33, &TestGeneral, "li:first-of-type:focus-within"},
+      {":root", 16, &TestGeneral, ":root"},
+      {"html:ROOT", 17, &TestGeneral, "html:root"},
       // a tag name in a negation's list leaves that negation empty, as alone, and the list goes on after it;
       // the empty one is written last, where its ")" may end the compound
       {"li:not(p, .q) a", 2, &TestTag, "li:not(.q):not(*) a"},
@@ -206,6 +208,11 @@ TEST_F(SelectorMatching, Table) {
       {"a:link", "a1"},
       {"a:hover", ""},
       {":lang(en)", ""},
+      // the top element: the one whose parent is no element
+      {"body:root > div, html:root > body > div", "d1 d2"},
+      {":root p", "p1 p2 p3"},
+      {"div:root, ul:root, :root ul:root", ""},
+      {"li:not(:root)", "l1 l2 l3"},
       // combinators
       {"div p", "p1 p2 p3"},
       {"div > p", "p1 p2 p3"},

@@ -53,7 +53,8 @@ TEST(Shorthands, Expansion) {
       {"border: 1px solid hsl(120,60%,40%)",
        "border-width=1px;border-top-style=solid;border-right-style=solid;border-bottom-style=solid;"
        "border-left-style=solid;border-color=hsl;"},
-      {"border: var(--c) 2px", "border-color=var;border-width=2px;"},
+      // Expanded on each element once the call is replaced.
+      {"border: var(--c) 2px", "border=var ( --c ) 2px;"},
       {"background: url(a.png) no-repeat left top",
        "background-image=a.png;background-repeat=no-repeat;background-position-x=left;background-position-y=top;"},
       {"background: red", "background-color=red;background-image=none;"},
@@ -113,6 +114,9 @@ TEST(Shorthands, FunctionsAreOneValueOfABoxShorthand) {
       {"border-width: calc(1px + calc(2px)) thin 3px 4px",
        "border-top-width=calc ( 1px + calc ( 2px ) );border-right-width=thin;border-bottom-width=3px;"
        "border-left-width=4px;"},
+      // a slash inside a function divides; only one between values pairs radii
+      {"margin: 0 0 calc(12px / 2)",
+       "margin-top=0;margin-right=0;margin-bottom=calc ( 12px / 2 );margin-left=0;"},
   };
   for (const auto& c : cases) EXPECT_EQ(Compiled(c.declarations), c.compiled) << c.declarations;
   // The calc() longhand measures as the whole expression.

@@ -277,6 +277,38 @@ TEST(CSSSelectors, AddMergedJoinsRulesOfEqualWeight) {
   EXPECT_EQ(r.CompiledValues.Count(), 6);
 }
 
+// A merged rule reads as the first rule's declarations followed by the second's: a declaration takes the place of
+// an earlier one of its name only where no other property of its family stands between them.
+TEST(CSSSelectors, AddMergedKeepsTheOrderBetweenShorthandsAndLonghands) {
+  struct Case {
+    const char16_t* First;
+    const char16_t* Second;
+    const char16_t* Merged;
+  };
+  const Case cases[] = {
+      {u"color: red; width: 1px", u"color: blue", u"color:blue;width:1px;"},
+      {u"margin-left: 3px; color: red", u"margin: var(--m) 1px; margin-left: 7px",
+       u"color:red;margin:var( --m) 1px;margin-left:7px;"},
+      {u"margin-left: 3px; margin: 1px", u"margin-left: 7px", u"margin:1px;margin-left:7px;"},
+      {u"margin: 1px; margin-left: 2px; color: red", u"color: blue", u"margin:1px;margin-left:2px;color:blue;"},
+      {u"color: red; margin: 1px; margin-left: 2px", u"color: blue", u"color:blue;margin:1px;margin-left:2px;"},
+      {u"--a: 1px; --A: 2px", u"--a: 3px", u"--a:3px;--A:2px;"},  // a custom property's case counts
+  };
+  for (const Case& c : cases) {
+    TCSSSection r(true), s(true);
+    auto* rs = new MergeSel;
+    r.AddSelector(rs);
+    AddDeclarations(r, c.First);
+    auto* ss = new MergeSel;
+    s.AddSelector(ss);
+    AddDeclarations(s, c.Second);
+    TCSSSelectors index(false);
+    index.AddMerged(rs);
+    index.AddMerged(ss);
+    EXPECT_EQ(Utf16ToUtf8(r.AsInlineString()), Utf16ToUtf8(c.Merged)) << Utf16ToUtf8(c.Second);
+  }
+}
+
 TEST(CSSMediaSet, Matches) {
   TCSSMediaSet set;
   EXPECT_FALSE(set.Matches(cmScreen, 800, 0));

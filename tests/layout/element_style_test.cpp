@@ -34,7 +34,7 @@ struct TVarCase {
 
 class VariableTable : public ::testing::TestWithParam<TVarCase> {};
 
-TEST_P(VariableTable, VarResolvesThroughTheDocumentSheet) {
+TEST_P(VariableTable, VarTakesTheCustomPropertyInForceOnTheElement) {
   auto doc = Styled(u"<style>" + String(GetParam().Css) + u"</style><p id=x>t</p>");
   EXPECT_EQ(StyleOfId(doc.get(), u"x").TextColor(), GetParam().Color) << GetParam().Name;
 }
@@ -42,7 +42,7 @@ TEST_P(VariableTable, VarResolvesThroughTheDocumentSheet) {
 INSTANTIATE_TEST_SUITE_P(
     Variables, VariableTable,
     ::testing::Values(
-        TVarCase{"a property", u":root{--c: blue} #x{color: var(--c)}", 0xFF0000FFu},
+        TVarCase{"a property", u"body{--c: blue} #x{color: var(--c)}", 0xFF0000FFu},
         TVarCase{"a chain", u"p{--a: var(--b); --b: var(--c); --c: lime} #x{color: var(--a)}", 0xFF00FF00u},
         TVarCase{"missing with fallback", u"#x{color: var(--nothing, red)}", 0xFFFF0000u},
         TVarCase{"a two-name cycle takes the fallback", u"p{--a: var(--b); --b: var(--a)} #x{color: var(--a, red)}",
@@ -52,9 +52,132 @@ INSTANTIATE_TEST_SUITE_P(
         TVarCase{"a property inside nested fallbacks", u"p{--b: blue} #x{color: var(--a, var(--b, red))}",
                  0xFF0000FFu},
         TVarCase{"a fallback holding parentheses", u"#x{color: var(--a, rgb(0, 255, 0))}", 0xFF00FF00u},
-        TVarCase{"a fallback after a value in parentheses", u"#x{color: var(--a (x), lime)}", 0xFF00FF00u},
-        TVarCase{"a cycle without fallback leaves the tokens, which read as no colour",
-                 u"p{--a: var(--a)} #x{color: var(--a)}", 0}));
+        TVarCase{"a call with more than a name before its comma is invalid: color inherits",
+                 u"body{color: #0000ff} #x{color: var(--a (x), lime)}", 0xFF0000FFu},
+        TVarCase{"a cycle without fallback leaves color undeclared: it inherits",
+                 u"body{color: #0000ff} p{--a: var(--a)} #x{color: var(--a)}", 0xFF0000FFu},
+        TVarCase{"a rule that does not match contributes nothing", u".no{--c: red} #x{color: var(--c, lime)}",
+                 0xFF00FF00u},
+        TVarCase{"a cycle is invalid whatever its fallbacks",
+                 u"p{--a: var(--b, red); --b: var(--a, red)} #x{color: var(--a, lime)}", 0xFF00FF00u},
+        TVarCase{"the later of two matching rules wins", u"p{--c: red} #x{--c: lime} p{color: var(--c)}",
+                 0xFF00FF00u},
+        TVarCase{"initial removes the inherited property",
+                 u"body{--c: red} #x{--c: initial; color: var(--c, lime)}", 0xFF00FF00u}));
+
+// What var() gives is read as the property's own value: lengths, keywords, calc(), shorthands (expanded after the
+// call is replaced, in the place of the shorthand in the cascade).
+TEST(ElementStyle, VarWorksInEveryKindOfProperty) {
+  auto doc = Styled(
+      u"<style>body{--z: 30px; --d: none; --m: 1px 2px 3px 4px; --b: 2px solid #ff0000; --w: 10px}"
+      u"#a{width: var(--z)} #b{display: var(--d)} #c{width: calc(var(--w) + 5px)}"
+      u"#d{margin: var(--m); margin-left: 9px} #e{border: var(--b)} #f{border: 3px solid var(--c, #00ff00)}"
+      u"#h{width: var(--none)}</style>"
+      u"<div id=a>t</div><div id=b>t</div><div id=c>t</div><div id=d>t</div><div id=e>t</div><div id=f>t</div>"
+      u"<div id=h>t</div>");
+  EXPECT_EQ(StyleOfId(doc.get(), u"a").Width().ToPixels(), 30);
+  EXPECT_EQ(StyleOfId(doc.get(), u"b").Display(), dsNone);
+  EXPECT_EQ(StyleOfId(doc.get(), u"c").Width().ToPixels(), 15);
+  TElementStyle& d = StyleOfId(doc.get(), u"d");
+  EXPECT_EQ(d.MarginTopPx(), 1);
+  EXPECT_EQ(d.MarginRightPx(), 2);
+  EXPECT_EQ(d.MarginBottomPx(), 3);
+  EXPECT_EQ(d.MarginLeftPx(), 9);  // the longhand after the shorthand wins
+  TElementStyle& e = StyleOfId(doc.get(), u"e");
+  EXPECT_EQ(e.BorderTopWidthPx(), 2);
+  EXPECT_EQ(e.BorderLeftColor(), 0xFFFF0000u);
+  EXPECT_EQ(StyleOfId(doc.get(), u"f").BorderBottomColor(), 0xFF00FF00u);
+  EXPECT_TRUE(StyleOfId(doc.get(), u"h").Width().GetAuto());  // invalid: as if not declared
+}
+
+// Pages keep their custom properties on the top element: rules for ":root" and "html" reach every element below,
+// whether the page has its own html element or is a fragment (whose document is its body).
+TEST(ElementStyle, CustomPropertiesOfTheTopElementReachEveryElement) {
+  struct Case {
+    const char16_t* Rules;
+    Integer Width;
+  };
+  const Case cases[] = {
+      {u":root{--z: 30px}", 30},
+      {u"html{--z: 30px}", 30},
+      {u"html:root{--z: 30px}", 30},
+      {u"html div{--z: 30px}", 30},
+      {u":root{--z: 30px} html{--z: 50px}", 30},  // the pseudo-class weighs more than the name
+      {u"div:root{--z: 9px}", 20},                // no div is the top element
+      {u":root div:root{--z: 9px}", 20},
+  };
+  for (const Case& c : cases) {
+    const String sheet = u"<style>" + String(c.Rules) + u" #a{width: var(--z, 20px)}</style>";
+    const String body = u"<div><div id=a>t</div></div>";
+    for (const String& page : {sheet + body, u"<html><head>" + sheet + u"</head><body>" + body + u"</body></html>"}) {
+      auto doc = Styled(page);
+      EXPECT_EQ(StyleOfId(doc.get(), u"a").Width().ToPixels(), c.Width) << Utf16ToUtf8(page);
+    }
+  }
+}
+
+// A style attribute's custom properties are the element's own: its own calls and its children read them, and they
+// win over the sheet's.
+TEST(ElementStyle, AStyleAttributesCustomPropertiesAreTheElementsOwn) {
+  auto doc = Styled(u"<style>#g{--s: 5px} #k{width: var(--s)}</style>"
+                    u"<div id=g style='--s: 12px; width: var(--s)'><p id=k>t</p></div>"
+                    u"<div id=h style='color: var(--c); --c: #00ff00'>t</div>"
+                    u"<p style='--f: 7px'><img id=m hspace=3 style='margin: var(--f) 1px; margin-left: var(--f)'></p>");
+  EXPECT_EQ(StyleOfId(doc.get(), u"g").Width().ToPixels(), 12);
+  EXPECT_EQ(StyleOfId(doc.get(), u"k").Width().ToPixels(), 12);
+  EXPECT_EQ(StyleOfId(doc.get(), u"h").TextColor(), 0xFF00FF00u);
+  // The attribute's margin-left takes the place of the one hspace gives.
+  EXPECT_EQ(StyleOfId(doc.get(), u"m").MarginLeftPx(), 7);
+  EXPECT_EQ(StyleOfId(doc.get(), u"m").MarginRightPx(), 1);
+}
+
+// A shorthand and a longhand of it: the later one wins, whichever of them holds var() and whether they are in one
+// rule or in two.
+TEST(ElementStyle, TheLaterOfAShorthandAndItsLonghandWinsWhenEitherHoldsVar) {
+  struct Case {
+    const char16_t* Css;
+    Integer Left;
+  };
+  const Case cases[] = {
+      {u"#i{margin-left: 5px} #i{margin: var(--m)}", 4},
+      {u"#i{margin-left: var(--f)} #i{margin: var(--m)}", 4},
+      {u"#i{margin-left: var(--f)} #i{margin: 1px 2px 3px 4px}", 4},
+      {u"#i{margin: var(--m)} #i{margin-left: 5px}", 5},
+      {u"#i{margin: var(--m)} #i{margin-left: var(--f)}", 5},
+      {u"#i{margin: 1px} #i{margin-left: var(--f)}", 5},
+      {u"#i{margin-left: 5px; margin: var(--m)}", 4},
+      {u"#i{margin-left: var(--f); margin: var(--m)}", 4},
+      {u"#i{margin: var(--m); margin-left: var(--f)}", 5},
+      {u"#i{margin: var(--m); margin-left: 5px}", 5},
+      {u"#i{margin-left: var(--f)} div{margin: var(--m)}", 5},  // the id weighs more whatever the order
+  };
+  for (const Case& c : cases) {
+    auto doc = Styled(u"<style>body{--m: 1px 2px 3px 4px; --f: 5px}" + String(c.Css) + u"</style><div id=i>t</div>");
+    EXPECT_EQ(StyleOfId(doc.get(), u"i").MarginLeftPx(), c.Left) << Utf16ToUtf8(c.Css);
+    EXPECT_EQ(StyleOfId(doc.get(), u"i").MarginTopPx(), 1) << Utf16ToUtf8(c.Css);
+  }
+}
+
+// Custom properties inherit; a reference inside one is replaced on the element that declares it.
+TEST(ElementStyle, CustomPropertiesInheritWithTheirReferencesResolvedWhereDeclared) {
+  auto doc = Styled(
+      u"<style>div{--a: 1px; --b: var(--a)} p{--a: 50px; width: var(--b)} span{width: var(--a)}"
+      u"#o{width: var(--a, 7px)}</style>"
+      u"<div><p id=x>t</p><section><span id=s>t</span></section></div><p id=o>t</p>");
+  EXPECT_EQ(StyleOfId(doc.get(), u"x").Width().ToPixels(), 1);
+  EXPECT_EQ(StyleOfId(doc.get(), u"s").Width().ToPixels(), 1);
+  EXPECT_EQ(StyleOfId(doc.get(), u"o").Width().ToPixels(), 50);
+}
+
+// A restyle after the sheet changes takes the new value; the replaced declarations of the last pass are not kept
+// past the next one.
+TEST(ElementStyle, ARestyleReplacesVarAgain) {
+  auto doc = Styled(u"<style>body{--z: 30px} #a{width: var(--z)}</style><div id=a>t</div>");
+  EXPECT_EQ(StyleOfId(doc.get(), u"a").Width().ToPixels(), 30);
+  doc->ParseStyles(u"body{--z: 40px}");
+  doc->RecalcStyles();
+  EXPECT_EQ(StyleOfId(doc.get(), u"a").Width().ToPixels(), 40);
+}
 
 TEST(ElementStyle, AVariableChainDeeperThanTheLimitResolvesLikeAMissingOne) {
   String css = u"p{";
