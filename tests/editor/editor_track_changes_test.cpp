@@ -62,7 +62,7 @@ TEST(EditorTrackChanges, TrackedRowDeletionMarksTheRow) {
   auto* t = dynamic_cast<TTableElement*>(h.ById(u"t"));
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->RowCount, 2);
-  EXPECT_TRUE(t->Row(1)->HasClass(u"_deleted"));
+  EXPECT_EQ(t->Row(1)->GetAttribute(u"class"), u"_deleted") << "no stray blank before the class";
   EXPECT_EQ(t->Row(1)->GetAttribute(u"title"), h.ChangeTitle());
   h.Undo();
   EXPECT_EQ(Body(h), before);

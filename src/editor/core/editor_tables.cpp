@@ -180,8 +180,7 @@ void THtEditorCore::DeleteTableRow(TTableElement* Table, Integer Row) {
   // 3. The table's parent holds the change when the table goes with its only row.
   DocChanged(Table->RowCount < 2 ? Table->Parent() : Table, eopOther, true);
   if (fTrackChanges) {
-    row->AddClass(u"_deleted");
-    row->SetAttribute(u"title", ChangeTitle());
+    SetChangeMarker(row, u"_deleted");
   } else {
     if (TDocSelection* sel = Selection(); sel && !sel->Empty()) sel->Clear();
     Table->DeleteRow(Row);
