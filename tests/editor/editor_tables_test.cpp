@@ -133,24 +133,29 @@ TEST(EditorTables, MergeRefusesWhatIsNoRectangle) {
 }
 
 TEST(EditorTables, UnMergeSplitsTheSelectedCellIntoSingleCells) {
-  TTestEditorHost h(
-      u"<table id=\"t\"><tr><td colspan=\"2\" rowspan=\"2\">x</td><td>c</td></tr><tr><td>f</td></tr>"
-      u"<tr><td>g</td><td>h</td><td>i</td></tr></table>");
-  const std::string before = Body(h);
-  SelectCells(h, 0, 0, 0, 0);
-  h.UnMergeSelectedCell();
-  TTableElement* t = TableOf(h);
-  EXPECT_EQ(CountTag(t, u"td"), 9);
-  for (Integer r = 0; r < 3; ++r)
-    for (Integer col = 0; col < 3; ++col) {
-      TTableCell* c = t->GetCells(col, r);
-      ASSERT_NE(c, nullptr) << col << "," << r;
-      EXPECT_EQ(c->ColSpan, 1);
-      EXPECT_EQ(c->RowSpan(), 1);
-    }
-  EXPECT_EQ(h.History->Count(), 1);
-  h.Undo();
-  EXPECT_EQ(Body(h), before);
+  for (const char16_t* html :
+       {u"<table id=\"t\"><tr><td colspan=\"2\" rowspan=\"2\">x</td><td>c</td></tr><tr><td>f</td></tr>"
+        u"<tr><td>g</td><td>h</td><td>i</td></tr></table>",
+        // As a merge over two whole rows leaves it: the second row empty under the merged cell.
+        u"<table id=\"t\"><tr><td colspan=\"3\" rowspan=\"2\">x</td></tr><tr></tr>"
+        u"<tr><td>g</td><td>h</td><td>i</td></tr></table>"}) {
+    TTestEditorHost h(html);
+    const std::string before = Body(h);
+    SelectCells(h, 0, 0, 0, 0);
+    h.UnMergeSelectedCell();
+    TTableElement* t = TableOf(h);
+    EXPECT_EQ(CountTag(t, u"td"), 9) << Body(h);
+    for (Integer r = 0; r < 3; ++r)
+      for (Integer col = 0; col < 3; ++col) {
+        TTableCell* c = t->GetCells(col, r);
+        ASSERT_NE(c, nullptr) << col << "," << r;
+        EXPECT_EQ(c->ColSpan, 1);
+        EXPECT_EQ(c->RowSpan(), 1);
+      }
+    EXPECT_EQ(h.History->Count(), 1);
+    h.Undo();
+    EXPECT_EQ(Body(h), before);
+  }
 
   // A plain cell has nothing to split: no change, no snapshot.
   TTestEditorHost plain(k3x3);
