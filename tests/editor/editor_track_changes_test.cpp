@@ -294,6 +294,10 @@ TEST(EditorTrackChanges, SelectionsFieldsAndStringsKeepTheOldTextInMarkers) {
        "<p id=\"p\">a<span class=\"_added\" id=\"s\" title=\"T\">x</span></p><p id=\"q\"><span "
        "class=\"_deleted\" title=\"T\">ef</span>gh</p>",
        "x", 2, true},
+      {"an insertion selected whole at the start goes for real",
+       u"<p id=\"p\">a<span id=\"s\" class=\"_added\" title=\"t\">xyz</span></p><p id=\"q\">efgh</p>", u"p", 1,
+       deleteSelected(u"s", 1, u"q", 3),
+       "<p id=\"p\">a</p><p id=\"q\"><span class=\"_deleted\" title=\"T\">ef</span>gh</p>", "gh", 1, true},
       {"a selection inside an insertion goes for real",
        u"<p id=\"p\">a<span id=\"s\" class=\"_added\" title=\"t\">xyz</span></p>", u"p", 1,
        deleteSelected(u"s", 1, u"s", 3), "<p id=\"p\">a<span class=\"_added\" id=\"s\" title=\"T\">z</span></p>",

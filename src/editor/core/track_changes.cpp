@@ -211,22 +211,17 @@ void THtEditorCore::MarkSelectionDeleted(TElement* S, TElement* T, Integer Start
   // The start: a run selected whole widens to its largest ancestor selected whole (not the body, not a table part);
   // a run selected in part gives its tail. Another start element stays.
   TElement* from = S;
+  TElement* A = nullptr;
   if (ST && sel->FullSelected(ST)) {
-    TElement* A = ST;
+    A = ST;
     while (A->Parent() && A->Parent() != body && A->Parent()->Parent() && !IsTablePart(A->Parent()) &&
            sel->FullSelected(A->Parent()))
       A = A->Parent();
     from = A;
     if (T && ElementInside(T, A)) T = TT = nullptr;
-    if (markOrRemove(markOrRemove, A)) last = A;
-  } else if (ST) {
-    TCaretPlace before, after;
-    markChars(ST, StartPos, static_cast<Integer>(ST->Text.size()) + 1, before, after);
-    if (before.E) place(before);
-    last = ST;
   }
-  // Everything strictly between, planned before anything is wrapped: what holds the end and table parts are stepped
-  // into.
+  // Everything strictly between, planned before anything is wrapped or goes: what holds the end and table parts are
+  // stepped into.
   std::vector<TElement*> between;
   if (T)
     for (TElement* e = AfterSubtree(from); e && e != T;) {
@@ -237,6 +232,14 @@ void THtEditorCore::MarkSelectionDeleted(TElement* S, TElement* T, Integer Start
       between.push_back(e);
       e = AfterSubtree(e);
     }
+  if (A) {
+    if (markOrRemove(markOrRemove, A)) last = A;
+  } else if (ST) {
+    TCaretPlace before, after;
+    markChars(ST, StartPos, static_cast<Integer>(ST->Text.size()) + 1, before, after);
+    if (before.E) place(before);
+    last = ST;
+  }
   for (TElement* e : between)
     if (markOrRemove(markOrRemove, e)) last = e;
   // The end: a whole one is marked (a cell keeps its place), else the head of its run.
