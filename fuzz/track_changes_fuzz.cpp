@@ -1,7 +1,8 @@
 // A document from outside (UTF-8 after one options byte) with tracked-change markers and tables in it: the changes
-// report, the table commands on its first table and the acceptance of every change. Nothing may crash or hang; the
-// report holds no element, attribute or text outside its own vocabulary (document text and titles stay text);
-// after the acceptance no marker is left; every cell keeps spans of at least one.
+// report, the table commands on its first table, a tracked deletion of a text selection and the acceptance of every
+// change. Nothing may crash or hang; the report holds no element, attribute or text outside its own vocabulary
+// (document text and titles stay text); after the acceptance no marker is left; every cell keeps spans of at least
+// one.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -74,6 +75,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if ((t = FirstTable(host.Doc.get()))) CheckCells(t);
     }
     if ((t = FirstTable(host.Doc.get())) && (o & 64)) host.DeleteTableRow(t, r0);
+  }
+  if (host.fTrackChanges) {
+    // A text selection the input's size picks, deleted: it stays, marked.
+    ht::TDocSelection* sel = host.Selection();
+    sel->Clear();
+    sel->CellMode = false;
+    const ht::Integer from = static_cast<ht::Integer>(size % 7);
+    sel->SetAbsoluteStart(from);
+    sel->SetAbsoluteEnd(from + 1 + static_cast<ht::Integer>(size % 23));
+    host.DeleteSelection(true, true, true);
   }
   host.ApplyAllChanges();
   for (ht::TElement* e = host.Doc->Body(); e; e = e->NextElement())

@@ -40,75 +40,122 @@ const char16_t* const k3x3 =
     u"<table id=\"t\"><tr><td>a</td><td>b</td><td>c</td></tr><tr><td>d</td><td>e</td><td>f</td></tr>"
     u"<tr><td>g</td><td>h</td><td>i</td></tr></table><p id=\"after\">z</p>";
 
-struct TMergeCase {
-  const char* Name;
-  const char16_t* Html;
-  Integer C0, R0, C1, R1;
-  // The cell at the top left corner afterwards (its spans), and the cells left; 0 spans: nothing may change.
-  Integer ColSpan, RowSpan, Cells;
-};
+// The text of a cell, without the separator its inner text ends with.
+std::string CellText(TTableCell* C) {
+  if (!C) return "-";
+  std::string s = Utf16ToUtf8(C->GetInnerText());
+  while (!s.empty() && (s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.pop_back();
+  return s;
+}
 
-TEST(EditorTables, MergeTakesTheSelectedRectangleIntoItsTopLeftCell) {
-  const TMergeCase cases[] = {
+TEST(EditorTables, MergeTakesTheSelectedRectangleIntoItsTopLeftCellWithTheStartCellsContent) {
+  // Each shape is merged from each of its four corners: the same cells go, the top left cell takes the spans and
+  // holds only what the cell the selection started from held.
+  struct TShape {
+    const char* Name;
+    const char16_t* Html;
+    Integer C1, R1, C2, R2;  // the corner cells' grid positions (the far corner is where its cell starts)
+    Integer ColSpan, RowSpan, Cells;
+  } shapes[] = {
+      {"2 x 2 at the top left", k3x3, 0, 0, 1, 1, 2, 2, 6},
+      {"2 x 2 at the bottom right", k3x3, 1, 1, 2, 2, 2, 2, 6},
+      {"2 rows x 3 columns: as wide as the table, the rows stay", k3x3, 0, 0, 2, 1, 3, 2, 4},
+      {"3 rows x 2 columns", k3x3, 1, 0, 2, 2, 2, 3, 4},
+      {"the whole table", k3x3, 0, 0, 2, 2, 3, 3, 1},
       {"one row: only the column span", k3x3, 0, 2, 2, 2, 3, 1, 7},
       {"one column: only the row span", k3x3, 1, 0, 1, 2, 1, 3, 7},
-      {"a wider cell in the last column is refused",
+      {"down a one-column table: the rows stay",
+       u"<table id=\"t\"><tr><td>a</td></tr><tr><td>b</td></tr><tr><td>c</td></tr></table>", 0, 0, 0, 1, 1, 2, 2},
+      {"the end cell's row span makes the rectangle",
+       u"<table id=\"t\"><tr><td>a</td><td rowspan=\"2\">b</td></tr><tr><td>d</td></tr></table>", 0, 0, 1, 0, 2, 2,
+       1},
+  };
+  for (const TShape& s : shapes)
+    for (const auto& [c0, r0, c1, r1] : {std::tuple{s.C1, s.R1, s.C2, s.R2}, {s.C2, s.R2, s.C1, s.R1},
+                                          {s.C2, s.R1, s.C1, s.R2}, {s.C1, s.R2, s.C2, s.R1}}) {
+      TTestEditorHost h(s.Html);
+      if (!TableOf(h)->GetCells(c0, r0) || !TableOf(h)->GetCells(c1, r1)) continue;  // a corner under a span
+      SCOPED_TRACE(std::string(s.Name) + ", from " + std::to_string(c0) + "," + std::to_string(r0) + " to " +
+                   std::to_string(c1) + "," + std::to_string(r1));
+      const std::string before = Body(h);
+      const std::string startText = CellText(TableOf(h)->GetCells(c0, r0));
+      const Integer rowsBefore = TableOf(h)->RowCount;
+      SelectCells(h, c0, r0, c1, r1);
+      h.MergeSelectedCells();
+      TTableElement* t = TableOf(h);
+      ASSERT_NE(t, nullptr);
+      EXPECT_EQ(CountTag(t, u"td"), s.Cells) << Body(h);
+      EXPECT_EQ(t->RowCount, rowsBefore) << "rows under the merged cell stay";
+      TTableCell* first = t->GetCells(s.C1, s.R1);
+      ASSERT_NE(first, nullptr);
+      EXPECT_EQ(first->ColSpan, s.ColSpan) << Body(h);
+      EXPECT_EQ(first->RowSpan(), s.RowSpan) << Body(h);
+      EXPECT_EQ(CellText(first), startText) << Body(h);
+      // No other cell starts inside the rectangle.
+      for (Integer row = s.R1; row < s.R1 + s.RowSpan; ++row)
+        for (Integer col = s.C1; col < s.C1 + s.ColSpan; ++col)
+          if (TTableCell* c = t->GetCells(col, row)) EXPECT_EQ(c, first) << col << "," << row;
+      EXPECT_TRUE(h.Modified);
+      EXPECT_EQ(h.History->Count(), 1);
+      h.Undo();
+      EXPECT_EQ(Body(h), before) << "one undo gives the table back";
+    }
+}
+
+TEST(EditorTables, MergeRefusesWhatIsNoRectangle) {
+  const struct {
+    const char* Name;
+    const char16_t* Html;
+    Integer C0, R0, C1, R1;
+  } cases[] = {
+      {"a wider cell in the last column",
        u"<table id=\"t\"><tr><td>a</td><td colspan=\"2\">bc</td></tr><tr><td>d</td><td>e</td><td>f</td></tr></table>",
-       0, 0, 1, 1, 0, 0, 5},
-      {"a cell reaching below the last row is refused",
+       0, 0, 1, 1},
+      {"a cell reaching below the last row",
        u"<table id=\"t\"><tr><td>a</td><td>b</td></tr><tr><td rowspan=\"2\">d</td><td>e</td></tr><tr><td>h</td></tr>"
        u"</table>",
-       0, 0, 1, 1, 0, 0, 5},
-      {"a cell reaching in from outside, dragged backwards, is refused",
+       0, 0, 1, 1},
+      {"a cell reaching in from outside, dragged backwards",
        u"<table id=\"t\"><tr><td colspan=\"2\">ab</td><td>c</td></tr><tr><td>d</td><td>e</td><td>f</td></tr></table>",
-       1, 1, 2, 0, 0, 0, 5},
+       1, 1, 2, 0},
+      {"a single cell", k3x3, 1, 1, 1, 1},
   };
-  for (const TMergeCase& c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     TTestEditorHost h(c.Html);
     const std::string before = Body(h);
     SelectCells(h, c.C0, c.R0, c.C1, c.R1);
     h.MergeSelectedCells();
-    TTableElement* t = TableOf(h);
-    EXPECT_EQ(CountTag(t, u"td"), c.Cells);
-    if (c.ColSpan == 0) {
-      EXPECT_EQ(Body(h), before);
-      EXPECT_EQ(h.History->Count(), 0);
-      continue;
-    }
-    TTableCell* first = t->GetCells(std::min(c.C0, c.C1), std::min(c.R0, c.R1));
-    ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->ColSpan, c.ColSpan);
-    // A merge over whole rows leaves them empty: the span stands in the markup.
-    if (c.RowSpan > 1)
-      EXPECT_NE(Utf16ToUtf8(first->GetOuterHTML()).find("rowspan=\"" + std::to_string(c.RowSpan) + "\""),
-                std::string::npos)
-          << Body(h);
-    EXPECT_TRUE(h.Modified);
-    while (h.History->Count() > 0) h.Undo();
-    EXPECT_EQ(Body(h), before) << "undo gives the table back";
+    EXPECT_EQ(Body(h), before);
+    EXPECT_EQ(h.History->Count(), 0);
+    EXPECT_FALSE(h.Modified);
   }
 }
 
 TEST(EditorTables, UnMergeSplitsTheSelectedCellIntoSingleCells) {
-  TTestEditorHost h(
-      u"<table id=\"t\"><tr><td colspan=\"2\" rowspan=\"2\">x</td><td>c</td></tr><tr><td>f</td></tr>"
-      u"<tr><td>g</td><td>h</td><td>i</td></tr></table>");
-  const std::string before = Body(h);
-  SelectCells(h, 0, 0, 0, 0);
-  h.UnMergeSelectedCell();
-  TTableElement* t = TableOf(h);
-  EXPECT_EQ(CountTag(t, u"td"), 9);
-  for (Integer r = 0; r < 3; ++r)
-    for (Integer col = 0; col < 3; ++col) {
-      TTableCell* c = t->GetCells(col, r);
-      ASSERT_NE(c, nullptr) << col << "," << r;
-      EXPECT_EQ(c->ColSpan, 1);
-      EXPECT_EQ(c->RowSpan(), 1);
-    }
-  EXPECT_EQ(h.History->Count(), 1);
-  h.Undo();
-  EXPECT_EQ(Body(h), before);
+  for (const char16_t* html :
+       {u"<table id=\"t\"><tr><td colspan=\"2\" rowspan=\"2\">x</td><td>c</td></tr><tr><td>f</td></tr>"
+        u"<tr><td>g</td><td>h</td><td>i</td></tr></table>",
+        // As a merge over two whole rows leaves it: the second row empty under the merged cell.
+        u"<table id=\"t\"><tr><td colspan=\"3\" rowspan=\"2\">x</td></tr><tr></tr>"
+        u"<tr><td>g</td><td>h</td><td>i</td></tr></table>"}) {
+    TTestEditorHost h(html);
+    const std::string before = Body(h);
+    SelectCells(h, 0, 0, 0, 0);
+    h.UnMergeSelectedCell();
+    TTableElement* t = TableOf(h);
+    EXPECT_EQ(CountTag(t, u"td"), 9) << Body(h);
+    for (Integer r = 0; r < 3; ++r)
+      for (Integer col = 0; col < 3; ++col) {
+        TTableCell* c = t->GetCells(col, r);
+        ASSERT_NE(c, nullptr) << col << "," << r;
+        EXPECT_EQ(c->ColSpan, 1);
+        EXPECT_EQ(c->RowSpan(), 1);
+      }
+    EXPECT_EQ(h.History->Count(), 1);
+    h.Undo();
+    EXPECT_EQ(Body(h), before);
+  }
 
   // A plain cell has nothing to split: no change, no snapshot.
   TTestEditorHost plain(k3x3);

@@ -62,7 +62,7 @@ TEST(EditorTrackChanges, TrackedRowDeletionMarksTheRow) {
   auto* t = dynamic_cast<TTableElement*>(h.ById(u"t"));
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->RowCount, 2);
-  EXPECT_TRUE(t->Row(1)->HasClass(u"_deleted"));
+  EXPECT_EQ(t->Row(1)->GetAttribute(u"class"), u"_deleted") << "no stray blank before the class";
   EXPECT_EQ(t->Row(1)->GetAttribute(u"title"), h.ChangeTitle());
   h.Undo();
   EXPECT_EQ(Body(h), before);
@@ -221,6 +221,112 @@ TEST(EditorTrackChanges, TypingAndDeletingKeepTheOldTextInMarkers) {
     }
     while (h.History->Count() > 0) h.Undo();
     EXPECT_EQ(Body(h), before) << "undo gives the HTML before back";
+  }
+}
+
+TEST(EditorTrackChanges, SelectionsFieldsAndStringsKeepTheOldTextInMarkers) {
+  using TOp = std::function<void(TTrackingHost&)>;
+  // The selection from character P0 of element I0's text to before character P1 of element I1's text, deleted.
+  auto deleteSelected = [](const char16_t* I0, Integer P0, const char16_t* I1, Integer P1) {
+    return [=](TTrackingHost& H) {
+      TDocSelection* sel = H.Selection();
+      sel->SetStartElement(H.TextOf(I0));
+      sel->StartPos = P0;
+      sel->SetEndElement(H.TextOf(I1));
+      sel->EndPos = P1;
+      H.DeleteSelection(true, true, true);
+    };
+  };
+  auto addString = [](const char16_t* Text) { return [Text](TTrackingHost& H) { H.AddString(Text); }; };
+  struct TCase {
+    const char* Name;
+    const char16_t* Html;
+    const char16_t* CaretIn;
+    Integer Pos;
+    TOp Op;
+    const char* Expected;
+    const char* CaretText;  // the caret's run afterwards
+    Integer CaretPos;
+    Boolean Undoable;  // the command records a snapshot
+  } cases[] = {
+      {"a selection inside one run: the middle part", u"<p id=\"p\">abcdef</p>", u"p", 1,
+       deleteSelected(u"p", 2, u"p", 5), "<p id=\"p\">a<span class=\"_deleted\" title=\"T\">bcd</span>ef</p>", "ef",
+       1, true},
+      {"a selection across two paragraphs: the tail of one, the head of the other",
+       u"<p id=\"p\">abcd</p><p id=\"q\">efgh</p>", u"p", 1, deleteSelected(u"p", 3, u"q", 3),
+       "<p id=\"p\">ab<span class=\"_deleted\" title=\"T\">cd</span></p><p id=\"q\"><span class=\"_deleted\" "
+       "title=\"T\">ef</span>gh</p>",
+       "ab", 3, true},
+      {"a paragraph and a list between are marked whole",
+       u"<p id=\"p\">abcd</p><p id=\"m\">mid</p><ul><li>one</li></ul><p id=\"q\">efgh</p>", u"p", 1,
+       deleteSelected(u"p", 3, u"q", 3),
+       "<p id=\"p\">ab<span class=\"_deleted\" title=\"T\">cd</span></p><span class=\"_deleted\" title=\"T\"><p "
+       "id=\"m\">mid</p></span><span class=\"_deleted\" title=\"T\"><ul><li>one</li></ul></span><p "
+       "id=\"q\"><span class=\"_deleted\" title=\"T\">ef</span>gh</p>",
+       "ab", 3, true},
+      {"a start run selected whole widens to its paragraph selected whole",
+       u"<p id=\"p\"><b id=\"b\">bold</b> tail</p><p id=\"q\">efgh</p>", u"p", 1, deleteSelected(u"b", 1, u"q", 2),
+       "<span class=\"_deleted\" title=\"T\"><p id=\"p\"><b id=\"b\">bold</b> tail</p></span><p id=\"q\"><span "
+       "class=\"_deleted\" title=\"T\">e</span>fgh</p>",
+       "fgh", 1, true},
+      {"a table between is marked whole",
+       u"<p id=\"p\">ab</p><table><tr><td>c1</td><td>c2</td></tr></table><p id=\"q\">ef</p>", u"p", 1,
+       deleteSelected(u"p", 2, u"q", 2),
+       "<p id=\"p\">a<span class=\"_deleted\" title=\"T\">b</span></p><span class=\"_deleted\" title=\"T\"><table>"
+       "<tbody><tr><td>c1</td><td>c2</td></tr></tbody></table></span><p id=\"q\"><span class=\"_deleted\" "
+       "title=\"T\">e</span>f</p>",
+       "a", 2, true},
+      {"selected cells keep their content in markers",
+       u"<table><tr><td id=\"a\">ab</td><td id=\"b\">cd</td></tr><tr><td>x</td><td>y</td></tr></table>", u"a", 1,
+       deleteSelected(u"a", 2, u"b", 2),
+       "<table><tbody><tr><td id=\"a\"><span class=\"_deleted\" title=\"T\">ab</span></td><td id=\"b\"><span "
+       "class=\"_deleted\" title=\"T\">cd</span></td></tr><tr><td>x</td><td>y</td></tr></tbody></table>",
+       "ab", 1, true},
+      {"a table selected whole stays, marked",
+       u"<p id=\"p\">z</p><table><tr><td id=\"a\">ab</td><td id=\"b\">cd</td></tr></table>", u"a", 1,
+       deleteSelected(u"a", 1, u"b", 3),
+       "<p id=\"p\">z</p><span class=\"_deleted\" title=\"T\"><table><tbody><tr><td id=\"a\">ab</td><td "
+       "id=\"b\">cd</td></tr></tbody></table></span>",
+       "ab", 1, true},
+      {"what lies in an insertion goes for real, the rest is marked",
+       u"<p id=\"p\">a<span id=\"s\" class=\"_added\" title=\"t\">xyz</span></p><p id=\"q\">efgh</p>", u"p", 1,
+       deleteSelected(u"s", 2, u"q", 3),
+       "<p id=\"p\">a<span class=\"_added\" id=\"s\" title=\"T\">x</span></p><p id=\"q\"><span "
+       "class=\"_deleted\" title=\"T\">ef</span>gh</p>",
+       "x", 2, true},
+      {"an insertion selected whole at the start goes for real",
+       u"<p id=\"p\">a<span id=\"s\" class=\"_added\" title=\"t\">xyz</span></p><p id=\"q\">efgh</p>", u"p", 1,
+       deleteSelected(u"s", 1, u"q", 3),
+       "<p id=\"p\">a</p><p id=\"q\"><span class=\"_deleted\" title=\"T\">ef</span>gh</p>", "gh", 1, true},
+      {"a selection inside an insertion goes for real",
+       u"<p id=\"p\">a<span id=\"s\" class=\"_added\" title=\"t\">xyz</span></p>", u"p", 1,
+       deleteSelected(u"s", 1, u"s", 3), "<p id=\"p\">a<span class=\"_added\" id=\"s\" title=\"T\">z</span></p>",
+       "z", 1, true},
+      {"a deleted template field is marked", u"<p id=\"p\">x<xtemplate id=\"f\">name</xtemplate>y</p>", u"f", 1,
+       [](TTrackingHost& H) { H.DeleteChar(H.Current(), 1); },
+       "<p id=\"p\">x<span class=\"_deleted\" title=\"T\"><xtemplate id=\"f\">name</xtemplate></span>y</p>", "x",
+       2, true},
+      {"a string inside a run goes into an insertion of its own", u"<p id=\"p\">abcd</p>", u"p", 3,
+       addString(u"xy"), "<p id=\"p\">ab<span class=\"_added\" title=\"T\">xy</span>cd</p>", "xy", 3, false},
+      {"a string inside an insertion extends it",
+       u"<p id=\"p\">a<span id=\"s\" class=\"_added\" title=\"t\">xyz</span></p>", u"s", 2, addString(u"QQ"),
+       "<p id=\"p\">a<span class=\"_added\" id=\"s\" title=\"T\">xQQyz</span></p>", "xQQyz", 4, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTrackingHost h(c.Html);
+    const std::string before = Body(h);
+    ASSERT_TRUE(h.PlaceAt(c.CaretIn, c.Pos));
+    c.Op(h);
+    EXPECT_EQ(Titled(h), c.Expected);
+    ASSERT_NE(h.Current(), nullptr);
+    EXPECT_EQ(Utf16ToUtf8(h.Current()->GetInnerText()), c.CaretText);
+    EXPECT_EQ(h.Caret.CurrentChar, c.CaretPos);
+    EXPECT_TRUE(h.Modified);
+    if (!c.Undoable) continue;
+    EXPECT_EQ(h.History->Count(), 1);
+    h.Undo();
+    EXPECT_EQ(Body(h), before) << "one undo gives the HTML before back";
   }
 }
 

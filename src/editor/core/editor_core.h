@@ -313,6 +313,8 @@ class THtEditorCore {
   void DeleteSelection(Boolean DeleteEmptyElements, Boolean AddtoHistory, Boolean DoRefresh);
   // In cell mode: the inner HTML of every selected top-level cell that may be edited and does not hold the caret.
   void SetSelectedCellsHTML(const String& HTML);
+  // The cells of a cell-mode selection that may be edited and do not hold the caret, in document order.
+  std::vector<TElement*> SelectedEditableCells();
   // E deleted with its inline parents left empty; CaretForward keeps the caret after E even in another block.
   void DeleteElement(TElement* E, Boolean AddHistory, Boolean CaretForward);
   // E deleted, or its list when E is the list's only item (recursively); the caret moved out first.
@@ -418,6 +420,10 @@ class THtEditorCore {
   TElement* WrapBodyInMarker(const String& Class);
   // The caret stands at the very start of a deletion marker (not the body).
   Boolean CaretAtDeletedStart() const;
+  // While changes are tracked: the text selection from S (its character StartPos) to T (before its character
+  // EndPos) is marked deleted instead of removed; what lies inside an insertion goes for real. The caret is left
+  // after the first part kept; nil when there is none.
+  void MarkSelectionDeleted(TElement* S, TElement* T, Integer StartPos, Integer EndPos);
   // Every marker in document order as a link entry (position, title, at most 200 characters of its text), inside
   // "<body>" ... "</body>". Text from the document never becomes markup of the report.
   String ChangesReport();

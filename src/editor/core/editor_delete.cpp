@@ -258,8 +258,13 @@ void THtEditorCore::DeleteChar(TElement* E, Integer Pos) {
       if (ElementInside(fCurrent, p)) {
         if (TElement* prev = CaretStopBefore(p)) CarettoEndof(prev);
       }
-      MoveCaretOutOf(p);
-      p->Parent()->DeleteChild(p);
+      // While changes are tracked the field stays, marked deleted (inside an insertion it goes for real).
+      if (fTrackChanges && !IsInAdded(p)) {
+        (void)MarkDeleted(p);
+      } else {
+        MoveCaretOutOf(p);
+        p->Parent()->DeleteChild(p);
+      }
       SetModified(true);
       Refresh(true);
       return;
@@ -679,9 +684,10 @@ static void EraseChars(TTextElement* T, Integer From, Integer To) {
   T->SetAndPrepareContent(s);
 }
 
-void THtEditorCore::SetSelectedCellsHTML(const String& HTML) {
+std::vector<TElement*> THtEditorCore::SelectedEditableCells() {
+  std::vector<TElement*> cells;
   TDocSelection* sel = Selection();
-  if (!sel || sel->Empty() || !sel->CellMode) return;
+  if (!sel || sel->Empty() || !sel->CellMode) return cells;
   // The cells of a block selection need not lie between its two ends in document order: every cell of the tables
   // that hold the ends is asked.
   TElement* first = sel->RealStartElement();
@@ -690,11 +696,15 @@ void THtEditorCore::SetSelectedCellsHTML(const String& HTML) {
   if (TElement* t = TDocSelection::TableOf(TDocSelection::CellOf(last))) last = t;
   if (ElementInside(first, last)) first = last;
   const TElement* stop = AfterSubtree(last);
-  std::vector<TElement*> cells;
   for (TElement* e = first; e && e != stop; e = e->NextElement())
     if (OneOf(e->Tag(), {u"td", u"th"}) && sel->InSelection(e) && sel->IsTopSelectedCell(e) && CanEditElement(e) &&
         !(fCurrent && ElementInside(fCurrent, e)))
       cells.push_back(e);
+  return cells;
+}
+
+void THtEditorCore::SetSelectedCellsHTML(const String& HTML) {
+  const std::vector<TElement*> cells = SelectedEditableCells();
   for (TElement* c : cells) c->SetInnerHTML(HTML);
   if (!cells.empty()) SetModified(true);
 }
@@ -743,7 +753,14 @@ void THtEditorCore::DeleteSelection(Boolean DeleteEmptyElements, Boolean AddtoHi
       if (!table || !table->Parent() || !sel->FullSelected(table)) {
         if (AddtoHistory) DocChanged(table ? table : S->Parent(), eopOther, true);
         fCurrent = nullptr;
-        SetSelectedCellsHTML(u"&nbsp;");
+        if (fTrackChanges) {
+          // Tracked: each cell keeps its content, marked deleted (what an insertion holds goes for real).
+          for (TElement* c : SelectedEditableCells())
+            if (IsInAdded(c) || !MarkDeleted(c)) c->SetInnerHTML(u"&nbsp;");
+          SetModified(true);
+        } else {
+          SetSelectedCellsHTML(u"&nbsp;");
+        }
         sel->Clear();
         SetModified(true);
         Refresh(true);
@@ -762,7 +779,11 @@ void THtEditorCore::DeleteSelection(Boolean DeleteEmptyElements, Boolean AddtoHi
       } else {
         sel->Clear();
       }
-      RemoveElement(table);
+      if (fTrackChanges && !IsInAdded(table) && MarkDeleted(table)) {
+        // Tracked: the table stays, marked deleted.
+      } else {
+        RemoveElement(table);
+      }
       if (sel->Empty()) {
         finish();
         return;
@@ -789,6 +810,15 @@ void THtEditorCore::DeleteSelection(Boolean DeleteEmptyElements, Boolean AddtoHi
     TElement* top = sel->TopElement();
     TTextElement* ST = S->IsLineBreak() ? nullptr : AsTextElement(S);
     TTextElement* TT = T->IsLineBreak() ? nullptr : AsTextElement(T);
+    // While changes are tracked the selection stays, marked deleted; only a selection inside one insertion's text
+    // goes as usual.
+    if (fTrackChanges && !(S == T && ST && IsInAdded(ST))) {
+      if (S == T && ST && (!CanEditElement(ST) || HasAncestorTag(ST, u"xtemplate"))) return;
+      if (AddtoHistory) DocChanged(snapshotOf(top && top != body && top->Parent() ? top->Parent() : top), eopOther, true);
+      MarkSelectionDeleted(S, T, startPos, endPos);
+      finish();
+      return;
+    }
     if (S == T && ST) {
       // 5. Inside one text run: the selected characters go; an emptied run keeps the placeholder.
       if (!CanEditElement(ST) || HasAncestorTag(ST, u"xtemplate")) return;

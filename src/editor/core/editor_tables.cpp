@@ -2,6 +2,7 @@
 // selected rectangle merged into one, and a merged cell split again. Each records one undo snapshot of the table (of
 // its parent when the table itself may go) before it changes anything, and lays the document out again.
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "document/document.h"
@@ -9,6 +10,7 @@
 #include "editor/core/editor_tree.h"
 #include "elements/tables/table_elements.h"
 #include "layout/text_element.h"
+#include "platform/rtl/strings.h"
 
 namespace ht {
 
@@ -58,6 +60,23 @@ Boolean IsCellRectangle(TTableElement* T, const TCellRect& R) {
         for (Integer x = col; x <= lastCol; ++x) covered[static_cast<size_t>((y - R.R1) * w + (x - R.C1))] = 1;
     }
   return std::all_of(covered.begin(), covered.end(), [](char v) { return v != 0; });
+}
+
+// The cells that start inside the rectangle, in grid order.
+std::vector<TTableCell*> CellsStartingIn(TTableElement* T, const TCellRect& R) {
+  std::vector<TTableCell*> cells;
+  for (Integer row = R.R1; row <= R.R2; ++row)
+    for (Integer col = R.C1; col <= R.C2; ++col)
+      if (TTableCell* c = T->GetCells(col, row); c && c->Col == col && c->Row() == row) cells.push_back(c);
+  return cells;
+}
+
+// The element children of E, in order.
+std::vector<TElement*> ChildElements(TElement* E) {
+  std::vector<TElement*> children;
+  for (Integer i = 0; i < E->Count(); ++i)
+    if (TElement* c = AsElement(E->GetNode(i))) children.push_back(c);
+  return children;
 }
 
 // The selection in cell mode within one table: its start and end cells; False otherwise.
@@ -166,8 +185,7 @@ void THtEditorCore::DeleteTableRow(TTableElement* Table, Integer Row) {
   // 3. The table's parent holds the change when the table goes with its only row.
   DocChanged(Table->RowCount < 2 ? Table->Parent() : Table, eopOther, true);
   if (fTrackChanges) {
-    row->AddClass(u"_deleted");
-    row->SetAttribute(u"title", ChangeTitle());
+    SetChangeMarker(row, u"_deleted");
   } else {
     if (TDocSelection* sel = Selection(); sel && !sel->Empty()) sel->Clear();
     Table->DeleteRow(Row);
@@ -188,14 +206,40 @@ void THtEditorCore::MergeSelectedCells() {
   DocChanged(t, eopOther, true);
   Selection()->Clear();
   MoveCaretOutOf(t);
-  // Every row of the rectangle first takes its columns into the cell at the first column, then the first cell takes
-  // the rows below: the downward merge needs cells of its own width there.
-  const Integer cols = r.C2 - r.C1 + 1;
-  for (Integer row = r.R1; row <= r.R2; ++row) {
-    TTableCell* c = t->GetCells(r.C1, row);
-    if (c && c->Col == r.C1 && c->Row() == row && c->ColSpan != cols) c->SetColSpan(cols);
+  // The merged cell keeps only the content of the cell the selection started from: it waits outside the table while
+  // the cells are joined (the span setters would gather every absorbed cell's content), and the others are emptied.
+  std::unique_ptr<TElement> kept = EditorDocument()->CreateElement(u"div");
+  kept->AdoptChildren({}, ChildElements(a));
+  const std::vector<TTableCell*> inside = CellsStartingIn(t, r);
+  Boolean oneRow = true, oneColumn = true;
+  for (TTableCell* c : inside) {
+    c->SetInnerHTML(String());
+    oneRow = oneRow && c->Row() == r.R1;
+    oneColumn = oneColumn && c->Col == r.C1;
   }
-  if (first->RowSpan() != r.R2 - r.R1 + 1) first->SetRowSpan(r.R2 - r.R1 + 1);
+  const Integer cols = r.C2 - r.C1 + 1, rows = r.R2 - r.R1 + 1;
+  if (oneRow) {
+    first->SetColSpan(cols);
+  } else if (oneColumn && !(first->Col == 0 && first->ColSpan >= t->ColCount)) {
+    first->SetRowSpan(rows);
+  } else {
+    // Over rows and columns, and down a cell as wide as the table, the merge is made here: the span setters would
+    // take rows that such a cell grows over out of the table (a merge keeps them, empty, under the merged cell), and
+    // a row whose columns the widened cells above no longer hold would refuse the downward merge.
+    for (TTableCell* c : inside)
+      if (c != first) {
+        c->Col = NoGridColumn;
+        c->Parent()->DeleteChild(c);
+      }
+    if (cols > 1) {
+      first->ColSpan = static_cast<Word>(cols);
+      first->SetAttribute(u"colspan", IntToStr(cols));
+    }
+    first->SetAttribute(u"rowspan", IntToStr(rows));
+    t->BuildGrid();
+  }
+  first->SetInnerHTML(String());
+  first->AdoptChildren({}, ChildElements(kept.get()));
   if (TElement* s = FirstStopInside(first)) CarettoStartof(s);
   Refresh(true);
 }

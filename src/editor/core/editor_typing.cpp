@@ -314,7 +314,19 @@ void THtEditorCore::AddString(const String& Str) {
   THtDocument* doc = EditorDocument();
   if (!doc || !fCurrent || Str.empty() || AncestorTagged(fCurrent, u"xtemplate") || !CanEditElement(fCurrent)) return;
   TTextElement* CT = IsText(fCurrent) ? static_cast<TTextElement*>(fCurrent) : nullptr;
-  if (CT && Caret.CurrentChar > CT->FirstChar() && Caret.CurrentChar <= CT->LastChar() + 1) {
+  if (CT && Caret.CurrentChar > CT->FirstChar() && Caret.CurrentChar <= CT->LastChar() + 1 && fTrackChanges &&
+      !IsInAdded(CT)) {
+    // While changes are tracked, outside an insertion: a run of its own between the halves of the current one,
+    // marked inserted.
+    TElement *left = nullptr, *right = nullptr;
+    SplitTextElement(CT, Caret.CurrentChar, left, right);
+    TTextElement* T = right ? AddTextElement(right, nullptr, Str) : AddTextElement(nullptr, left ? left : CT, Str);
+    if (!T) return;
+    (void)MarkAdded(T);
+    fCurrent = T;
+    Caret.CurrentChar = static_cast<Integer>(T->Text.size()) + 1;
+    Refresh(true);
+  } else if (CT && Caret.CurrentChar > CT->FirstChar() && Caret.CurrentChar <= CT->LastChar() + 1) {
     // Into the current run at the caret.
     String text = CT->Text;
     const Integer before = static_cast<Integer>(text.size());
@@ -328,6 +340,7 @@ void THtEditorCore::AddString(const String& Str) {
     const Boolean after = !fCurrent->IsLineBreak() && Caret.CurrentChar > 1 && (!CT || Caret.CurrentChar > CT->FirstChar());
     TTextElement* T = after ? AddTextElement(nullptr, fCurrent, Str) : AddTextElement(fCurrent, nullptr, Str);
     if (!T) return;
+    (void)MarkAdded(T);
     RelayoutDocument();
     fCurrent = T;
     Caret.CurrentChar = static_cast<Integer>(T->Text.size()) + 1;

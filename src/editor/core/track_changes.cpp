@@ -18,6 +18,8 @@
 
 namespace ht {
 
+using namespace editor_tree;
+
 namespace {
 
 constexpr Integer kReportContentLength = 200;
@@ -82,6 +84,17 @@ void MoveContentInto(TElement* Parent, TElement* Marker) {
     if (TElement* c = AsElement(Parent->GetNode(i)); c && c != Marker) content.push_back(c);
   Marker->AdoptChildren({}, content);
 }
+
+// Rows, cells and their groups stay in a table: a deletion steps into them and marks what they hold.
+Boolean IsTablePart(const TElement* E) {
+  return OneOf(E->Tag(), {u"td", u"th", u"tr", u"tbody", u"tfoot", u"thead", u"col", u"colgroup"});
+}
+
+// A place for the caret: an element and its character position.
+struct TCaretPlace {
+  TElement* E = nullptr;
+  Integer Pos = 0;
+};
 
 }  // namespace
 
@@ -157,6 +170,129 @@ Boolean THtEditorCore::CaretAtDeletedStart() const {
   return Caret.CurrentChar <= first;
 }
 
+void THtEditorCore::MarkSelectionDeleted(TElement* S, TElement* T, Integer StartPos, Integer EndPos) {
+  THtDocument* doc = EditorDocument();
+  TDocSelection* sel = Selection();
+  if (!doc || !doc->Body() || !sel || !S) return;
+  TElement* body = doc->Body();
+  const auto asText = [](TElement* E) -> TTextElement* {
+    return E && !E->IsLineBreak() && Is<TTextElement>(E) ? static_cast<TTextElement*>(E) : nullptr;
+  };
+  // Characters From .. To-1 (1-based) of X marked deleted: X keeps them and goes into the marker, the text before
+  // and after stays in runs of its own beside it (inside an insertion they go for real). Before and After: where the
+  // caret may stand after the kept text before the part, and before the kept text after it.
+  const auto markChars = [&](TTextElement* X, Integer From, Integer To, TCaretPlace& Before, TCaretPlace& After) {
+    const String s = X->Text;
+    const size_t a = std::min(static_cast<size_t>(std::max<Integer>(From, 1) - 1), s.size());
+    const size_t b = std::min(static_cast<size_t>(std::max<Integer>(To, 1) - 1), s.size());
+    if (a >= b || IsInDeleted(X)) return;
+    if (IsInAdded(X)) {
+      String rest = s;
+      rest.erase(a, b - a);
+      X->SetAndPrepareContent(rest.empty() ? String(1, kNbsp) : rest);
+      Before = After = {X, static_cast<Integer>(a) + 1};
+      return;
+    }
+    const String left = s.substr(0, a), right = s.substr(b);
+    X->SetAndPrepareContent(s.substr(a, b - a));
+    if (!left.empty())
+      if (TTextElement* l = AddTextElement(X, nullptr, left)) Before = {l, static_cast<Integer>(left.size()) + 1};
+    if (!right.empty())
+      if (TTextElement* r = AddTextElement(nullptr, X, right)) After = {r, 1};
+    (void)MarkDeleted(X);
+    if (fCurrent == X) fCurrent = nullptr;
+  };
+  // E marked deleted: an element inside an insertion goes for real (False: E is gone), one the marker may not wrap
+  // (a list item, say) has its children marked instead, and blank text has nothing to mark.
+  const auto markOrRemove = [&](auto&& Self, TElement* E) -> Boolean {
+    if (!E || !E->Parent() || IsInDeleted(E)) return true;
+    if (IsInAdded(E)) {
+      MoveCaretOutOf(E);
+      E->Parent()->DeleteChild(E);
+      return false;
+    }
+    if (TTextElement* t = asText(E); t && IsBlankText(t)) return true;
+    if (MarkDeleted(E)) return true;
+    std::vector<TElement*> children;
+    for (Integer i = 0; i < E->Count(); ++i)
+      if (TElement* c = AsElement(E->GetNode(i))) children.push_back(c);
+    for (TElement* c : children) (void)Self(Self, c);
+    return true;
+  };
+  const auto place = [&](const TCaretPlace& P) {
+    fCurrent = P.E;
+    Caret.CurrentChar = P.Pos;
+  };
+  TTextElement* ST = asText(S);
+  TTextElement* TT = asText(T);
+  // One run: the part split off and marked; the caret after the text kept before it, else before the text after it.
+  if (S == T && ST) {
+    TCaretPlace before, after;
+    markChars(ST, StartPos, EndPos, before, after);
+    if (after.E)
+      place(after);
+    else if (before.E)
+      place(before);
+    else
+      place({ST, static_cast<Integer>(ST->Text.size()) + 1});
+    return;
+  }
+  fCurrent = nullptr;
+  TElement* last = nullptr;  // the last element marked, for the caret when no kept text holds it
+  // The start: a run selected whole widens to its largest ancestor selected whole (not the body, not a table part);
+  // a run selected in part gives its tail. Another start element stays.
+  TElement* from = S;
+  TElement* A = nullptr;
+  if (ST && sel->FullSelected(ST)) {
+    A = ST;
+    while (A->Parent() && A->Parent() != body && A->Parent()->Parent() && !IsTablePart(A->Parent()) &&
+           sel->FullSelected(A->Parent()))
+      A = A->Parent();
+    from = A;
+    if (T && ElementInside(T, A)) T = TT = nullptr;
+  }
+  // Everything strictly between, planned before anything is wrapped or goes: what holds the end and table parts are
+  // stepped into.
+  std::vector<TElement*> between;
+  if (T)
+    for (TElement* e = AfterSubtree(from); e && e != T;) {
+      if (ElementInside(T, e) || IsTablePart(e)) {
+        e = e->NextElement();
+        continue;
+      }
+      between.push_back(e);
+      e = AfterSubtree(e);
+    }
+  if (A) {
+    if (markOrRemove(markOrRemove, A)) last = A;
+  } else if (ST) {
+    TCaretPlace before, after;
+    markChars(ST, StartPos, static_cast<Integer>(ST->Text.size()) + 1, before, after);
+    if (before.E) place(before);
+    last = ST;
+  }
+  for (TElement* e : between)
+    if (markOrRemove(markOrRemove, e)) last = e;
+  // The end: a whole one is marked (a cell keeps its place), else the head of its run.
+  if (T) {
+    if (!OneOf(T->Tag(), {u"td", u"th"}) && (sel->FullSelected(T) || T->Tag() == u"img" || T->IsLineBreak())) {
+      if (markOrRemove(markOrRemove, T)) last = T;
+    } else if (TT) {
+      TCaretPlace before, after;
+      markChars(TT, 1, EndPos, before, after);
+      if (!fCurrent && after.E) place(after);
+      last = TT;
+    }
+  }
+  // No kept text took the caret: the first caret stop after the deletion, else the end of the deleted text.
+  if (!fCurrent && last && last->Parent() && ElementInside(last, body)) {
+    if (TElement* next = last->LastDescendant()->NextLineElement())
+      CarettoStartof(next);
+    else
+      CarettoEndof(last);
+  }
+}
+
 String THtEditorCore::ChangesReport() {
   String entries;
   THtDocument* doc = EditorDocument();
@@ -186,7 +322,7 @@ void THtEditorCore::ApplyAllChanges() {
   for (TElement* e = body; e;) {
     if (e->HasClass(u"_deleted") && e != body) {
       deleted.push_back(e);
-      e = editor_tree::AfterSubtree(e);
+      e = AfterSubtree(e);
       continue;
     }
     if (e->HasClass(u"_added")) added.push_back(e);
