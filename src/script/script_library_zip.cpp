@@ -2,8 +2,8 @@
 //
 // An archive is outside input. It is read whole (at most kMaxFileSize bytes) and its directory checked before any
 // entry is used. An entry is extracted only when its name is relative and stays below the target folder: no "/"
-// or "\" at the start, no drive letter, no ".." part, and the entry is no link; the folders made on the way are
-// checked again once they exist, so a link already in the target folder does not lead out either. Sizes are
+// or "\" at the start, no drive letter, no ".." part, and the entry is no link; each folder made on the way is
+// resolved and checked before the next is made in it, so a link already in the target folder does not lead out. Sizes are
 // bounded: an entry at most kMaxFileSize bytes unpacked, an extraction at most kMaxZipExtract bytes in all, and an
 // entry that unpacks to more (or fewer) bytes than its directory claims, or to another checksum, is refused.
 // Encrypted entries and zip64 archives are refused. Written archives hold deflated entries with UTF-8 names.
@@ -303,12 +303,23 @@ void TZipFile::ExtractTo(const TEntry& E, const fs::path& Folder, Int64& Budget)
   const bool isFolder = rel.back() == u'/';
   const fs::path target = (Folder / fs::path(Utf16ToUtf8(rel))).lexically_normal();
   const fs::path dir = isFolder ? target : target.parent_path();
+  // The folders are made one at a time, each resolved (links in it followed) and checked to lie in the target folder
+  // before the next is made in it: a link already in the target folder that leads out is refused before anything
+  // is made where it leads.
   std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (ec) throw EInOutError(u"Cannot create folder " + Utf8ToUtf16(dir.string()) + u": " + Utf8ToUtf16(ec.message()));
-  // The folders made on the way, links in them resolved, still lie in the target folder and an allowed one.
-  const fs::path real = fs::weakly_canonical(dir, ec);
-  if (ec || !PathIsInside(real, Folder)) throw EZipException(u"Invalid zip entry name: " + E.Name);
+  fs::path real = Folder;
+  for (const fs::path& part : dir.lexically_relative(Folder)) {
+    if (part.empty() || part == ".") continue;
+    const fs::path next = real / part;
+    if (!fs::exists(fs::symlink_status(next, ec))) {
+      fs::create_directory(next, ec);
+      if (ec) throw EInOutError(u"Cannot create folder " + Utf8ToUtf16(next.string()) + u": " + Utf8ToUtf16(ec.message()));
+    }
+    real = fs::weakly_canonical(next, ec);
+    if (ec || !PathIsInside(real, Folder)) throw EZipException(u"Invalid zip entry name: " + E.Name);
+    if (!fs::is_directory(real, ec))
+      throw EInOutError(u"Cannot create folder " + Utf8ToUtf16(next.string()) + u": not a folder");
+  }
   CheckedScriptPath(Utf8ToUtf16(real.string()));
   if (isFolder) return;
   if (static_cast<Int64>(E.Size) > Budget) throw EZipException(u"Zip file unpacks to too much data");

@@ -290,6 +290,11 @@ TEST_F(ScriptLibraryClasses, HostileArchivesAreRefused) {
   EXPECT_EQ(Run("z := TZipFile.Create; z.Open('h.zip', zmRead); z.ExtractAll('.')"),
             "error: Invalid zip entry name: out/y.txt");
   EXPECT_FALSE(fs::exists(Root / "outside" / "y.txt"));
+  // Nor does it make a folder where the link leads before the entry is refused.
+  std::ofstream(Root / "allowed" / "h.zip", std::ios::binary) << BuildZip({{"out/made/y.txt", "y"}});
+  EXPECT_EQ(Run("z := TZipFile.Create; z.Open('h.zip', zmRead); z.ExtractAll('.')"),
+            "error: Invalid zip entry name: out/made/y.txt");
+  EXPECT_FALSE(fs::exists(Root / "outside" / "made"));
 }
 
 TEST_F(ScriptLibraryClasses, TheInternetClientNeedsTheNetworkAndHttp) {
