@@ -5,6 +5,7 @@
 
 #include "base/object_list.h"
 #include "document/document.h"
+#include "editor/editor_templates.h"
 #include "platform/rtl/reflection.h"
 #include "platform/rtl/string_list.h"
 #include "platform/ui/control_caret.h"
@@ -57,6 +58,7 @@ THtmlEditor::THtmlEditor(TComponent* AOwner) : THtPanel(AOwner) {
   CreateInputMethod();
   CreateDropTarget();
   fBlockHighlightColor = 0x508080A0u;
+  Templates = std::make_unique<THtTemplateStorage>(this);
   fWantReturns = true;
 }
 
@@ -243,8 +245,13 @@ String THtmlEditor::DoGetParam(TElement* Element, const String& Param) {
   // The host's answer first.
   String result = THtPanel::DoGetParam(Element, Param);
   if (!result.empty()) return result;
-  // The labels of template variables come with the templates.
-  return Param;
+  // A template field's label; layout and painting ask, so nothing may raise out of here.
+  try {
+    if (Templates) result = Templates->FieldLabel(Param, fTemplateMode);
+  } catch (...) {
+    result.clear();
+  }
+  return result.empty() ? Param : result;
 }
 
 // ---- Reflection -----------------------------------------------------------------------------------------------------
