@@ -6,6 +6,7 @@
 #include "base/object_list.h"
 #include "document/document.h"
 #include "editor/editor_templates.h"
+#include "layout/text_element.h"
 #include "platform/rtl/reflection.h"
 #include "platform/rtl/string_list.h"
 #include "platform/ui/control_caret.h"
@@ -89,7 +90,13 @@ void THtmlEditor::SetBlockHighlightColor(Cardinal Value) {
 }
 
 void THtmlEditor::SetTemplateMode(THtTemplateMode Value) {
+  const Boolean changed = fTemplateMode != Value;
   fTemplateMode = Value;
+  // Layout asks a field for its label only when its text changed: each field gets its text back, so that the
+  // relayout labels it in the new mode.
+  if (changed && Doc())
+    for (TElement* e = Doc(); e; e = e->NextElement())
+      if (auto* t = dynamic_cast<TTextElement*>(e); t && !t->Template().empty()) t->SetContent(String(t->Template()));
   Refresh(true);
 }
 
