@@ -401,6 +401,9 @@ void THtTemplateStorage::FunctionClick(TObject* Sender) {
   e->DocChanged(AsElement(field->Parent()), eopOther, true);
   field->SetInnerHTML(u"{{#" + name + u"}}" + field->GetInnerHTML() + u"{{/" + name + u"}}");
   e->Refresh(true);
+  // The caret left with the text it stood in: it goes back into the field, so that a further function wraps it.
+  for (TElement* t = field->NextElement(); t && t->HasAsParent(field); t = t->NextElement())
+    if (t->IsTextNode() && e->CarettoElement(t, 1, true, false)) break;
 }
 
 String THtTemplateStorage::FieldLabel(const String& Param, THtTemplateMode Mode) const {

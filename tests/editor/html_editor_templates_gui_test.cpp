@@ -102,7 +102,7 @@ TEST_F(HtmlEditorTemplates, FunctionsWrapTheFieldOutermostLastEachAnUndoStep) {
   THtmlEditor* e = Editor(u"<p id=\"p\">x <xtemplate id=\"f\">{{a.b}}</xtemplate> y</p>");
   CaretIn(e, u"f", 2);
   ClickFunction(u"upper");
-  CaretIn(e, u"f", 2);
+  // The caret stays in the field.
   ClickFunction(u"trim");
   EXPECT_EQ(ById(e, u"f")->GetInnerHTML(), u"{{#trim}}{{#upper}}{{a.b}}{{/upper}}{{/trim}}");
   EXPECT_EQ(e->History->Count(), 2);
