@@ -13,6 +13,7 @@
 #include "editor/html_editor.h"
 #include "layout/text_element.h"
 #include "markup/html_parser.h"
+#include "markup/html_tokenizer.h"
 #include "markup/xml_node.h"
 #include "platform/rtl/case_mapping.h"
 #include "platform/rtl/date_time.h"
@@ -86,19 +87,11 @@ String TemplateCharsToRects(const String& text) {
   String out;
   out.reserve(text.size() * 30);
   for (size_t i = 0; i < text.size(); ++i) {
+    const size_t n = IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1]) ? 2 : 1;
     out += u"<div class=\"charrect\">";
-    const Char c = text[i];
-    switch (c) {
-      case u'<': out += u"&lt;"; break;
-      case u'>': out += u"&gt;"; break;
-      case u'&': out += u"&amp;"; break;
-      case u'"': out += u"&quot;"; break;
-      case u'\'': out += u"&#39;"; break;
-      default:
-        out.push_back(c);
-        if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) out.push_back(text[++i]);
-    }
+    out += EscapeHTML(text.substr(i, n));
     out += u"</div>";
+    i += n - 1;
   }
   return out;
 }
@@ -273,21 +266,6 @@ String JoinedUp(const THtNode* Node, bool Captions) {
   return out;
 }
 
-// Text for HTML content: markup characters escaped.
-String EscapeText(const String& S) {
-  String out;
-  out.reserve(S.size());
-  for (Char c : S) {
-    switch (c) {
-      case u'<': out += u"&lt;"; break;
-      case u'>': out += u"&gt;"; break;
-      case u'&': out += u"&amp;"; break;
-      default: out.push_back(c);
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 THtTemplateStorage::THtTemplateStorage(THtmlEditor* AEditor) : Editor(AEditor), FVars(EmptyVars()) {}
@@ -370,7 +348,7 @@ void THtTemplateStorage::CreateFunctionMenu(TMenuItem* AMenuItem) {
 void THtTemplateStorage::VariableClick(TObject* Sender) {
   TMenuItem* item = dynamic_cast<TMenuItem*>(Sender);
   THtmlEditor* e = Editor;
-  if (!item || !e) return;
+  if (!item || !e || e->GetReadOnly()) return;
   const auto* node = reinterpret_cast<const THtXMLNode*>(static_cast<intptr_t>(item->Tag));
   if (!HoldsNode(node) || node == FVars.get()) return;
   const String path = VariablePath(node);
@@ -388,16 +366,16 @@ void THtTemplateStorage::VariableClick(TObject* Sender) {
   // A lone blank the caret stands in front of (an empty paragraph's placeholder) gives way to the field.
   if (e->CurrentIsText() && e->fCurrent->Content() == u" " && e->Caret.CurrentChar == 1)
     e->CurrentText()->SetAndPrepareContent(String());
-  e->AddHTMLAtCursor(u"<xtemplate>" + EscapeText(field) + u"</xtemplate>");
+  e->AddHTMLAtCursor(u"<xtemplate>" + EscapeHTML(field) + u"</xtemplate>");
 }
 
 void THtTemplateStorage::FunctionClick(TObject* Sender) {
   TMenuItem* item = dynamic_cast<TMenuItem*>(Sender);
   THtmlEditor* e = Editor;
-  if (!item || !e || !e->fCurrent) return;
+  if (!item || !e || e->GetReadOnly() || !e->fCurrent) return;
   TElement* field = AsElement(e->fCurrent->UpTo(u"xtemplate"));
   if (!field) return;
-  const String name = EscapeText(item->Caption);
+  const String name = EscapeHTML(item->Caption);
   e->DocChanged(AsElement(field->Parent()), eopOther, true);
   field->SetInnerHTML(u"{{#" + name + u"}}" + field->GetInnerHTML() + u"{{/" + name + u"}}");
   e->Refresh(true);

@@ -92,7 +92,7 @@ class THtTemplateStorage : public TObject {
   // that was cleared since the menu was made does nothing.
   void VariableClick(TObject* Sender);
   // The click of a function's item: the field at the caret wrapped in the function's markers, one undo step;
-  // nothing outside a field.
+  // nothing outside a field. Neither click changes a read-only editor.
   void FunctionClick(TObject* Sender);
 
   // The label of the field text Param in Mode: the registered function names of its leading markers, each with

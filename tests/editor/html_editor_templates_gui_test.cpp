@@ -141,13 +141,19 @@ TEST_F(HtmlEditorTemplates, LabelsFollowTheModeAndTheHostAnswersFirst) {
   EXPECT_EQ(e->DoGetParam(f, param), u"host");
 }
 
-TEST_F(HtmlEditorTemplates, AMenuOfAClearedTreeDoesNothing) {
-  THtmlEditor* e = Editor(u"<p id=\"p\">x</p>");
+TEST_F(HtmlEditorTemplates, MenusChangeNothingInAReadOnlyEditorOrForAClearedTree) {
+  THtmlEditor* e = Editor(u"<p id=\"p\">x <xtemplate id=\"f\">{{a.b}}</xtemplate></p>");
+  e->SetReadOnly(true);
   CaretIn(e, u"p", 1);
+  ClickVariable(0, 0);
+  CaretIn(e, u"f", 2);
+  ClickFunction(u"upper");
+  e->SetReadOnly(false);
   e->Templates->Clear();
+  CaretIn(e, u"p", 1);
   ClickVariable(0, 0);
   EXPECT_EQ(e->History->Count(), 0);
-  EXPECT_EQ(e->Doc()->Body()->GetInnerHTML().find(u"xtemplate"), String::npos);
+  EXPECT_EQ(e->Doc()->Body()->GetInnerHTML(), u"<p id=\"p\">x <xtemplate id=\"f\">{{a.b}}</xtemplate></p>");
 }
 
 }  // namespace
