@@ -143,6 +143,7 @@ TEST_F(HtmlEditorTemplates, LabelsFollowTheModeAndTheHostAnswersFirst) {
 
 TEST_F(HtmlEditorTemplates, MenusChangeNothingInAReadOnlyEditorOrForAClearedTree) {
   THtmlEditor* e = Editor(u"<p id=\"p\">x <xtemplate id=\"f\">{{a.b}}</xtemplate></p>");
+  const String before = e->Doc()->Body()->GetInnerHTML();
   e->SetReadOnly(true);
   CaretIn(e, u"p", 1);
   ClickVariable(0, 0);
@@ -153,7 +154,7 @@ TEST_F(HtmlEditorTemplates, MenusChangeNothingInAReadOnlyEditorOrForAClearedTree
   CaretIn(e, u"p", 1);
   ClickVariable(0, 0);
   EXPECT_EQ(e->History->Count(), 0);
-  EXPECT_EQ(e->Doc()->Body()->GetInnerHTML(), u"<p id=\"p\">x <xtemplate id=\"f\">{{a.b}}</xtemplate></p>");
+  EXPECT_EQ(e->Doc()->Body()->GetInnerHTML(), before);
 }
 
 }  // namespace
