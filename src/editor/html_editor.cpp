@@ -5,6 +5,8 @@
 
 #include "base/object_list.h"
 #include "document/document.h"
+#include "editor/editor_templates.h"
+#include "layout/text_element.h"
 #include "platform/rtl/reflection.h"
 #include "platform/rtl/string_list.h"
 #include "platform/ui/control_caret.h"
@@ -57,6 +59,7 @@ THtmlEditor::THtmlEditor(TComponent* AOwner) : THtPanel(AOwner) {
   CreateInputMethod();
   CreateDropTarget();
   fBlockHighlightColor = 0x508080A0u;
+  Templates = std::make_unique<THtTemplateStorage>(this);
   fWantReturns = true;
 }
 
@@ -87,7 +90,13 @@ void THtmlEditor::SetBlockHighlightColor(Cardinal Value) {
 }
 
 void THtmlEditor::SetTemplateMode(THtTemplateMode Value) {
+  const Boolean changed = fTemplateMode != Value;
   fTemplateMode = Value;
+  // Layout asks a field for its label only when its text changed: each field gets its text back, so that the
+  // relayout labels it in the new mode.
+  if (changed && Doc())
+    for (TElement* e = Doc(); e; e = e->NextElement())
+      if (auto* t = dynamic_cast<TTextElement*>(e); t && !t->Template().empty()) t->SetContent(String(t->Template()));
   Refresh(true);
 }
 
@@ -243,8 +252,13 @@ String THtmlEditor::DoGetParam(TElement* Element, const String& Param) {
   // The host's answer first.
   String result = THtPanel::DoGetParam(Element, Param);
   if (!result.empty()) return result;
-  // The labels of template variables come with the templates.
-  return Param;
+  // A template field's label; layout and painting ask, so nothing may raise out of here.
+  try {
+    if (Templates) result = Templates->FieldLabel(Param, fTemplateMode);
+  } catch (...) {
+    result.clear();
+  }
+  return result.empty() ? Param : result;
 }
 
 // ---- Reflection -----------------------------------------------------------------------------------------------------

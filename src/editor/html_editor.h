@@ -24,6 +24,7 @@ struct THtDropData;
 class THtInputMethod;
 class THtmlEditor;
 class THtObjectList;
+class THtTemplateStorage;
 
 // Controls told of every caret move (the toolbar combo boxes). A subscriber that is a component is dropped by the
 // editor when it is freed.
@@ -94,6 +95,8 @@ class THtmlEditor : public THtPanel, public THtEditorCore {
   TObject* SpellToolbar = nullptr;
   TObject* MathEditor = nullptr;
   TElement* MathElement = nullptr;
+  // The template variables and their menus (editor_templates.h), owned.
+  std::unique_ptr<THtTemplateStorage> Templates;
 
   // --- Published properties ------------------------------------------------------------------------------------
   Boolean SpellChecking() const { return fSpellChecking; }

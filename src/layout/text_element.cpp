@@ -117,6 +117,41 @@ String TTextElement::GetInnerText() {
   return s;
 }
 
+namespace {
+
+// The template stands in the content while a writer runs, the shown text again afterwards (also when it raises).
+class TWrittenAsTemplate {
+ public:
+  TWrittenAsTemplate(THtNode* Node, const String& Template) : FNode(Node) {
+    if (Template.empty() || Template == Node->Content()) return;
+    FShown = Node->Content();
+    FSwapped = true;
+    THtNode::StoreContent(Node, Template);
+  }
+  ~TWrittenAsTemplate() {
+    if (FSwapped) THtNode::StoreContent(FNode, std::move(FShown));
+  }
+  TWrittenAsTemplate(const TWrittenAsTemplate&) = delete;
+  TWrittenAsTemplate& operator=(const TWrittenAsTemplate&) = delete;
+
+ private:
+  THtNode* FNode;
+  String FShown;
+  bool FSwapped = false;
+};
+
+}  // namespace
+
+void TTextElement::FastInnerHTML(TFastString& FS) {
+  TWrittenAsTemplate scope(this, FTemplate);
+  inherited::FastInnerHTML(FS);
+}
+
+void TTextElement::FastFormattedHTML(TFastString& FS, Integer Level, Integer Spaces, bool& AfterBlock) {
+  TWrittenAsTemplate scope(this, FTemplate);
+  inherited::FastFormattedHTML(FS, Level, Spaces, AfterBlock);
+}
+
 String TTextElement::GetRawInnerText() {
   if (Flags.Contains(efLineBreak)) return String(u"\r\n");
   // Before the first layout there are no blocks to tell which characters show: the content stands for them.

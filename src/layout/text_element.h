@@ -69,6 +69,9 @@ class TTextElement : public TElement {
   void SetContent(const String& Value) override;
   String GetInnerText() override;
   String GetRawInnerText() override;
+  // A field's text is written as its template, not as the label layout shows in its place.
+  void FastInnerHTML(TFastString& FS) override;
+  void FastFormattedHTML(TFastString& FS, Integer Level, Integer Spaces, bool& AfterBlock) override;
   void CreateStyle() override;
   Single GetRealLeft() override;
   Single GetRealTop() override;

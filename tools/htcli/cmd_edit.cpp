@@ -46,6 +46,8 @@
 //   (the clipboard and pasted HTML: cmd_edit_clipboard.h)
 //   header:HTML  footer:HTML  header?  footer?  save:FILE[:utf8|ansi|utf16]  toc?  search?:WORDS  dragend:ID:X,Y
 //   resized:ID:W:H  (the document as a whole: cmd_edit_page.cpp)
+//   var:PATH  fn:NAME  menu?  fnmenu?  mode:name|caption|value  label?:ID  tfn:NAME:TEXT  regfn:NAME:AS  (templates,
+//   with the options --vars FILE.xml and --allow DIR: cmd_edit_templates.cpp)
 //
 // The options --learn FILE (FILE's text taught to a word predictor that becomes the editor's) and --correct FROM=TO
 // (repeatable: the word-correction handler answers from these pairs; WordCorrection is switched on with --set)
@@ -112,6 +114,11 @@ void HookEditDrops(ht::THtmlEditor& E);
 bool EditTableCommand(ht::THtmlEditor& E, const std::string& Name, const std::string& Arg, const char* Usage);
 // Commands on the document as a whole (cmd_edit_page.cpp): True when Name is one of them.
 bool EditPageCommand(ht::THtmlEditor& E, const std::string& Name, const std::string& Arg, const char* Usage);
+// Templates (cmd_edit_templates.cpp): the variables of --vars and the folders of --allow set up; True when Name is
+// one of the commands.
+void SetupEditTemplates(ht::THtmlEditor& E, const std::vector<std::string>& VarFiles,
+                        const std::vector<std::string>& AllowDirs);
+bool EditTemplateCommand(ht::THtmlEditor& E, const std::string& Name, const std::string& Arg, const char* Usage);
 
 namespace {
 
@@ -124,9 +131,10 @@ constexpr const char* kEditUsage =
     "offer:TARGET=FILE, clipboard?, insert:HTML, clean:FILE, plain:TEXT, drag-over:X,Y, drag-leave, drop-html:X,Y:FILE, "
     "drop-files:X,Y:PATH|PATH..., table:COLS:ROWS:HEADERS[:ATTRS], draw-table:COLS:ROWS, cells:ID:C0,R0:C1,R1, merge, "
     "unmerge, delete-row:ID:ROW, report?, accept-all, header:HTML, footer:HTML, header?, footer?, "
-    "save:FILE[:utf8|ansi|utf16], toc?, search?:WORDS, dragend:ID:X,Y, resized:ID:W:H, opts?, dlgcode?, caret?, scale?, "
+    "save:FILE[:utf8|ansi|utf16], toc?, search?:WORDS, dragend:ID:X,Y, resized:ID:W:H, var:PATH, fn:NAME, menu?, "
+    "fnmenu?, mode:name|caption|value, label?:ID, tfn:NAME:TEXT, regfn:NAME:AS, opts?, dlgcode?, caret?, scale?, "
     "events?, style?, painter?, predicted?) "
-    "[--learn FILE] [--correct FROM=TO]... [--dpi N] [--lang FILE]";
+    "[--learn FILE] [--correct FROM=TO]... [--dpi N] [--lang FILE] [--vars FILE.xml]... [--allow DIR]...";
 
 void Print(const std::string& line) {
   std::fwrite(line.data(), 1, line.size(), stdout);
@@ -444,7 +452,7 @@ class TEditRun {
       Print("events change=" + Num(FCounts.Change) + " afterload=" + Num(FCounts.AfterLoad) +
             " caretmoved=" + Num(FCounts.CaretMoved));
     } else if (EditDropCommand(FEditor, name, arg, kEditUsage) || EditTableCommand(FEditor, name, arg, kEditUsage) ||
-               EditPageCommand(FEditor, name, arg, kEditUsage)) {
+               EditPageCommand(FEditor, name, arg, kEditUsage) || EditTemplateCommand(FEditor, name, arg, kEditUsage)) {
       // Done there.
     } else if (!FClipboard.Command(FEditor, name, arg)) {
       throw UsageError("unknown command " + Cmd + "; usage: htcli " + std::string(kEditUsage));
@@ -713,6 +721,7 @@ int EditCommand(const Args& args) {
   ht::Integer dpi = 0;
   std::string lang;
   std::vector<std::pair<std::string, std::string>> corrections;
+  std::vector<std::string> varFiles, allowDirs;
   // The options may stand anywhere; the first other argument is the file, the rest are commands.
   std::string file;
   bool haveFile = false;
@@ -726,6 +735,8 @@ int EditCommand(const Args& args) {
       dpi = std::max<ht::Integer>(1, SizeArgument(args[++i], kEditUsage));
     } else if (a == "--lang" && i + 1 < args.size()) {
       lang = args[++i];
+    } else if ((a == "--vars" || a == "--allow") && i + 1 < args.size()) {
+      (a == "--vars" ? varFiles : allowDirs).push_back(args[++i]);
     } else if (a == "--correct" && i + 1 < args.size()) {
       corrections.push_back(Assignment(args[++i]));
     } else if ((a == "--width" || a == "--height" || a == "--set") && i + 1 < args.size()) {
@@ -806,6 +817,7 @@ int EditCommand(const Args& args) {
     TEditRun run(*window, gtk);
     run.Hook();
     HookEditDrops(editor);
+    SetupEditTemplates(editor, varFiles, allowDirs);
     ht::SetInputQueryHook([&run](const ht::String& C, const ht::String& P, ht::String& V, ht::Boolean& Handled) {
       bool h = false;
       const bool ok = run.AnswerInputBox(C, P, V, h);
