@@ -239,9 +239,9 @@ TElement* THtEditContextTextStyle::RetaggableBlock(const String& Tag, Boolean Di
   TElement* k = cur ? static_cast<TElement*>(cur->NearestBlockParent()) : nullptr;
   THtDocument* doc = ed->Doc();
   if (!k || !doc || k == static_cast<TElement*>(doc) || k == doc->Body()) return nullptr;
-  const String& tag = k->Tag();
-  if (tag == u"td" || tag == u"th" || tag == u"table") return nullptr;
-  if (Different && tag == Tag) return nullptr;
+  // A part of a table keeps its tag: a row or a row group retagged as a paragraph would leave the table.
+  if (editor_tree::IsTablePart(k)) return nullptr;
+  if (Different && k->Tag() == Tag) return nullptr;
   return k;
 }
 

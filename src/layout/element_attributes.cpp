@@ -62,11 +62,10 @@ void TElement::ParseAttributes(THtmlParser* HP) {
   const THtAttributes* attrs = Attributes();
   if (!attrs || attrs->Count() == 0) return;
   if (Tag() == u"link") LoadLinkedStyleSheet();
-  // A copy: the reactions may change the list.
-  std::vector<std::pair<String, String>> pairs;
-  pairs.reserve(static_cast<size_t>(attrs->Count()));
-  for (const THtAttribute& a : *attrs) pairs.emplace_back(a.Name.Str(), a.Value);
-  for (const auto& [name, value] : pairs) ParseAttribute(name, value);
+  // A copy of the handles (not of the texts: a name or a shared value is copied as its handle): the reactions may
+  // change the list.
+  const std::vector<THtAttribute> pairs(attrs->begin(), attrs->end());
+  for (const THtAttribute& a : pairs) ParseAttribute(a.Name.Str(), a.Value);
 }
 
 void TElement::TakeStyleElement() {

@@ -374,11 +374,23 @@ void THtAttributes::SortAppended(Integer First, const std::vector<bool>* Replace
     return;
   }
 
-  // The positions of the appended entries, sorted by name (equal names keep the order they came in).
-  std::vector<Integer> order(static_cast<size_t>(last - First));
-  for (size_t k = 0; k < order.size(); ++k) order[k] = First + static_cast<Integer>(k);
-  std::stable_sort(order.begin(), order.end(),
-                   [this](Integer a, Integer b) { return Compare(FList[a].Name.View(), FList[b].Name.View()) < 0; });
+  // The positions of the appended entries, sorted by name (equal names keep the order they came in). The names'
+  // texts are sorted beside their positions: a comparison then reads the two texts only, not first the entries and
+  // their names' records, which for a long list lie all over memory.
+  struct TKey {
+    StringView Name;
+    Integer Pos;
+  };
+  std::vector<TKey> keys(static_cast<size_t>(last - First));
+  for (size_t k = 0; k < keys.size(); ++k) {
+    const Integer pos = First + static_cast<Integer>(k);
+    keys[k] = TKey{FList[pos].Name.View(), pos};
+  }
+  std::stable_sort(keys.begin(), keys.end(),
+                   [this](const TKey& a, const TKey& b) { return Compare(a.Name, b.Name) < 0; });
+  std::vector<Integer> order(keys.size());
+  for (size_t k = 0; k < keys.size(); ++k) order[k] = keys[k].Pos;
+  keys = std::vector<TKey>();
 
   // One entry per run of equal names: the entry of that name already there (the first, as Find sees it) or else
   // the run's first; each later one of the run with its flag set then replaces the value. An empty name is never

@@ -1,8 +1,9 @@
 #include "markup/node_names.h"
+#include "markup/node_names_probes.h"
 
 #include <memory>
 #include <mutex>
-#include <unordered_map>
+#include <vector>
 
 #include "platform/rtl/exceptions.h"
 
@@ -27,12 +28,59 @@ Integer HashOf(StringView s) noexcept {
   return static_cast<Integer>(h);
 }
 
-// The table's index; its keys are views of the records' own text, which never moves. It lives until the process
-// ends (reachable through this pointer), like the records, so a name handed to a tree can never dangle, whatever
-// order the layers shut down in.
+// The table's index: open addressing over one flat array, each slot a record's hash (high word) and id (low word,
+// 0 for a free slot), at most half full. A lookup compares the stored hashes and reads a record only when its hash
+// matches, so a miss in a table of many names touches one run of slots rather than a chain of nodes, each with a key
+// elsewhere. It lives until the process ends (reachable through this pointer), like the records, so a name handed to
+// a tree can never dangle, whatever order the layers shut down in.
 struct TNameTable {
   std::mutex Lock;
-  std::unordered_map<StringView, uint32_t> Map;
+  std::vector<uint64_t> Slots;  // a power of two in size, or empty
+  uint32_t Count = 0;
+  uint64_t Probes = 0;  // slots examined by lookups and insertions
+
+  static uint32_t Home(Integer Hash, size_t Mask) noexcept {
+    // The hash's bits mixed, so that names differing only at their end spread over the whole table.
+    return static_cast<uint32_t>((static_cast<uint64_t>(static_cast<Cardinal>(Hash)) * 0x9E3779B97F4A7C15ull) >> 32) &
+           static_cast<uint32_t>(Mask);
+  }
+
+  // The id of the name, or 0.
+  uint32_t Find(StringView s, Integer Hash) noexcept {
+    if (Slots.empty()) return 0;
+    const size_t mask = Slots.size() - 1;
+    const uint32_t h = static_cast<Cardinal>(Hash);
+    for (size_t i = Home(Hash, mask);; i = (i + 1) & mask) {
+      ++Probes;
+      const uint64_t slot = Slots[i];
+      const uint32_t id = static_cast<uint32_t>(slot);
+      if (id == 0) return 0;
+      if (static_cast<uint32_t>(slot >> 32) == h && InternedRec(id)->Value == s) return id;
+    }
+  }
+
+  // Room for one more entry; the table is rebuilt twice as large from the stored hashes alone.
+  void Reserve() {
+    if ((static_cast<size_t>(Count) + 1) * 2 <= Slots.size()) return;
+    std::vector<uint64_t> grown(Slots.empty() ? 1024 : Slots.size() * 2, 0);
+    const size_t mask = grown.size() - 1;
+    for (const uint64_t slot : Slots)
+      if (static_cast<uint32_t>(slot) != 0) {
+        size_t i = Home(static_cast<Integer>(slot >> 32), mask);
+        while (grown[i] != 0) i = (i + 1) & mask;
+        grown[i] = slot;
+      }
+    Slots.swap(grown);
+  }
+
+  // After Reserve: never fails.
+  void Insert(uint32_t Id, Integer Hash) noexcept {
+    const size_t mask = Slots.size() - 1;
+    size_t i = Home(Hash, mask);
+    for (++Probes; Slots[i] != 0; ++Probes) i = (i + 1) & mask;
+    Slots[i] = (static_cast<uint64_t>(static_cast<Cardinal>(Hash)) << 32) | Id;
+    ++Count;
+  }
 };
 
 TNameTable& Table() {
@@ -134,22 +182,17 @@ uint32_t THtName::Lookup(StringView s) {
   TNameTable& table = Table();
   {
     std::lock_guard<std::mutex> guard(table.Lock);
-    auto it = table.Map.find(s);
-    if (it != table.Map.end()) {
-      slot = it->second;
-      return it->second;
+    if (const uint32_t found = table.Find(s, hash)) {
+      slot = found;
+      return found;
     }
-    const size_t count = table.Map.size();
+    const uint32_t count = table.Count;
     if (count < kMaxInterned) {
-      const uint32_t id = static_cast<uint32_t>(count) + 1;
-      THtNameRec* rec = new (const_cast<THtNameRec*>(InternedRec(id))) THtNameRec{String(s), hash, HashOf<true>(s)};
-      try {
-        table.Map.emplace(StringView(rec->Value), id);
-      } catch (...) {
-        // The slot stays free for the next name.
-        rec->~THtNameRec();
-        throw;
-      }
+      // Room first, then the record: a failure in either leaves the table as it was, its next id still free.
+      table.Reserve();
+      const uint32_t id = count + 1;
+      (void)new (const_cast<THtNameRec*>(InternedRec(id))) THtNameRec{String(s), hash, HashOf<true>(s)};
+      table.Insert(id, hash);
       slot = id;
       return id;
     }
@@ -202,7 +245,13 @@ THtName& THtName::operator=(StringView s) {
 Integer THtName::InternedCount() {
   TNameTable& table = Table();
   std::lock_guard<std::mutex> guard(table.Lock);
-  return static_cast<Integer>(table.Map.size());
+  return static_cast<Integer>(table.Count);
+}
+
+int64_t NameTableProbes() {
+  TNameTable& table = Table();
+  std::lock_guard<std::mutex> guard(table.Lock);
+  return static_cast<int64_t>(table.Probes);
 }
 
 Integer THtName::PrivateCount() {

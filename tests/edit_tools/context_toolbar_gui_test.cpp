@@ -15,6 +15,7 @@
 #include "edit_tools/character_items.h"
 #include "edit_tools/context_toolbars.h"
 #include "editor/core/editor_history.h"
+#include "editor/core/editor_tree.h"
 #include "editor/core/editor_types.h"
 #include "editor/editor_gui_helpers.h"
 #include "editor/html_editor.h"
@@ -323,6 +324,45 @@ TEST_F(ContextToolbarGui, ColourPreviewOverAWholeDocumentWithUnrenderedChildrenI
     e->Undo();
     EXPECT_EQ(Utf8(e->Doc()->GetInnerHTML()), Utf8(before));
     sizes.reset();
+    tb.reset();
+    delete e;
+  }
+}
+
+TEST_F(ContextToolbarGui, FormattingAWholeTableKeepsItsStructureSoPreviewsGiveItBack) {
+  // Bold, italic and a font over a selected table put no wrapper between a row and its cells: the colour preview's
+  // restore reads the document again, and the reader would move such a wrapper out of the table.
+  const char16_t* const cases[] = {
+      u"<table><tr><td>a</td><td>b</td></tr></table>",
+      u"<p>x</p><table><tr><td>a</td><td></td></tr><tr><td>c</td><td>d</td></tr></table><p>y</p>",
+  };
+  for (const char16_t* html : cases) {
+    SCOPED_TRACE(Utf8(html));
+    THtmlEditor* e = NewEditor(html);
+    e->SetAbsoluteCaretPosition(0);
+    e->UpdateCaret();
+    e->SelectAll();
+    auto tb = Toolbar(e, {THtEditContexBold::ClassRef(), THtEditContextItalic::ClassRef(),
+                          THtEditContextFont::ClassRef(), THtEditContextTextColor::ClassRef()});
+    Click(*tb, ById(tb->Document(), u"bold"));
+    Click(*tb, ById(tb->Document(), u"italic"));
+    Click(*tb, ById(tb->Document(), u"font"));
+    THtEditContextPanel* fonts = tb->Items(2)->Submenu();
+    ASSERT_NE(fonts, nullptr);
+    Click(*fonts, ByAttribute(fonts->Document(), u"name", u"Arial"));
+    tb->Items(2)->HideSubmenu();
+    const String formatted = BodyHTML(e);
+    EXPECT_NE(formatted, String(html));
+    for (TElement* x = e->Doc()->Body(); x; x = x->NextElement())
+      if (x->Parent() && editor_tree::HoldsTablePartsOnly(x->Parent()) && !Is<TTextElement>(x))
+        EXPECT_TRUE(editor_tree::IsTablePart(x)) << Utf8(x->Tag()) << ": " << Utf8(formatted);
+    Click(*tb, ById(tb->Document(), u"textcolor"));
+    THtEditContextPanel* colours = tb->Items(3)->Submenu();
+    ASSERT_NE(colours, nullptr);
+    colours->OnElementEnter(ByAttribute(colours->Document(), u"style", u"background-color: #FF0000"));
+    ASSERT_NE(BodyHTML(e), formatted);
+    Click(*tb, ById(tb->Document(), u"textcolor"));
+    EXPECT_EQ(Utf8(BodyHTML(e)), Utf8(formatted));
     tb.reset();
     delete e;
   }

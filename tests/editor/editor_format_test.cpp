@@ -8,6 +8,7 @@
 #include <string>
 
 #include "editor/core/editor_history.h"
+#include "editor/core/editor_tree.h"
 #include "editor/editor_test_host.h"
 #include "layout/element_style.h"
 
@@ -275,6 +276,76 @@ TEST(EditorFormat, CellModeFormatsTheSelectedCellsThemselves) {
   h.UntagSelection(u"b", u"");
   EXPECT_EQ(h.ById(u"a")->SelfStyle(), u"");
   EXPECT_TRUE(h.Modified);
+}
+
+// Formatting over whole tables (bold, italic, a font, CSS) puts no wrapper directly into a table, a row group or a
+// row: read again, such a wrapper would leave the table and the document would change under the editor (an undo
+// snapshot or a preview's restore reads it again). Whether the selection starts at the table's first text or at the
+// table element itself (as the editor's window selects everything), the text of the cells still takes the formatting,
+// as a wrapper or as the property on an element that holds it.
+TEST(EditorFormat, FormattingOverATableLeavesItsStructureAsTheReaderKeepsIt) {
+  const char16_t* const documents[] = {
+      u"<table><tr><td>a</td><td>b</td></tr></table>",
+      u"<p>x</p><table><tr><td>a</td><td></td></tr><tr><td>c</td><td>d</td></tr></table><p>y</p>",
+      u"<table><caption>cap</caption><thead><tr><th>h</th></tr></thead><tbody><tr><td>a<br>b</td></tr></tbody></table>",
+      u"<table><tr><td><table><tr><td>in</td></tr></table></td><td><p>p</p></td></tr></table>",
+  };
+  struct TOp {
+    const char16_t* Tag;  // TagSelection's tag, or nil for SetSelectionCSS
+    const char16_t* Attributes;
+    const char16_t* Property;  // the property that states the formatting on an element
+  } const ops[] = {
+      {u"b", u"", u"font-weight"},
+      {u"i", u"", u"font-style"},
+      {u"span", u"style=\"font-family: 'Courier New'\"", u"font-family"},
+      {nullptr, u"color: #ff0000;", u"color"},
+  };
+  for (const char16_t* html : documents)
+    for (const TOp& op : ops)
+      for (const Boolean fromTable : {false, true}) {
+        SCOPED_TRACE(Utf16ToUtf8(html) + " " + Utf16ToUtf8(op.Tag ? op.Tag : op.Attributes) +
+                     (fromTable ? " from the table" : ""));
+        TTestEditorHost h(html);
+        h.SelectAll();
+        TElement* first = h.Doc->Body();
+        if (fromTable) {
+          // From the table element itself to the last text's end.
+          TElement* last = h.Doc->Body()->LastDescendant();
+          while (last && !Is<TTextElement>(last)) last = last->PreviousElement();
+          ASSERT_NE(last, nullptr);
+          TElement* table = h.Doc->Body();
+          while (table && table->Tag() != u"table") table = table->NextElement();
+          ASSERT_NE(table, nullptr);
+          h.Selection()->SetStartElement(table);
+          first = table;
+          h.Selection()->StartPos = 0;
+          h.Selection()->SetEndElement(last);
+          h.Selection()->EndPos = static_cast<Integer>(AsTextElement(last)->Text.size()) + 1;
+        }
+        if (op.Tag)
+          h.TagSelection(op.Tag, op.Attributes);
+        else
+          h.SetSelectionCSS(op.Attributes);
+        const String body = h.Doc->Body()->GetInnerHTML();
+        for (TElement* e = h.Doc->Body(); e; e = e->NextElement()) {
+          TElement* parent = e->Parent();
+          if (!parent || !editor_tree::HoldsTablePartsOnly(parent) || Is<TTextElement>(e)) continue;
+          EXPECT_TRUE(editor_tree::IsTablePart(e))
+              << Utf16ToUtf8(e->Tag()) << " in " << Utf16ToUtf8(parent->Tag()) << ": " << Utf16ToUtf8(body);
+        }
+        TTestEditorHost again(body);
+        EXPECT_EQ(Body(again), Utf16ToUtf8(body));
+        for (TElement* e = h.Doc->Body(); e; e = e->NextElement()) {
+          TTextElement* t = AsTextElement(e);
+          // (A caption is no cell: formatting the cells of a selected table leaves it alone.)
+          if (!t || t->Index < first->Index || t->Text.empty() || t->IsLineBreak() || t->Parent()->Tag() == u"caption")
+            continue;
+          Boolean marked = false;
+          for (TElement* a = t->Parent(); a && a != h.Doc->Body() && !marked; a = a->Parent())
+            marked = (op.Tag && a->Tag() == op.Tag) || a->SelfStyle().find(op.Property) != String::npos;
+          EXPECT_TRUE(marked) << Utf16ToUtf8(t->Text) << ": " << Utf16ToUtf8(body);
+        }
+      }
 }
 
 TEST(EditorFormat, SameFormatTagTreatsTagsOfOneFormattingAsEqual) {

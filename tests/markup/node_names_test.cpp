@@ -8,6 +8,7 @@
 #include "base/dictionary.h"
 #include "markup/node.h"
 #include "markup/node_names.h"
+#include "markup/node_names_probes.h"
 #include "platform/rtl/strings.h"
 #include "platform/rtl/unicode.h"
 
@@ -43,6 +44,47 @@ TEST(NodeNames, EqualShortNamesShareOneRecordAndCompareByText) {
     EXPECT_EQ(a.LowerHash(), LowerNameHash(c.A));
   }
   EXPECT_EQ(sizeof(THtName), 4u);
+}
+
+// The process-wide table is looked up for every attribute name a document brings, and a pasted page may bring
+// tens of thousands of made-up ones. Whatever their shape (a common prefix, numbers counting down, names differing in
+// their first letter only), interning a new name examines a few slots of the index, as many after 9n names as after
+// n: the index neither clusters nor degrades as it grows, so the work grows with the names. Every name still finds
+// its own record.
+TEST(NodeNames, TableWorkGrowsLinearlyWithTheNamesInterned) {
+  const struct {
+    const char* Shape;
+    String (*Name)(Integer);
+  } shapes[] = {
+      {"common prefix, counting down", [](Integer i) { return u"data-zq" + IntToStr(9000000 - i); }},
+      {"counting up", [](Integer i) { return u"g" + IntToStr(1000000 + i); }},
+      {"first letter differs", [](Integer i) {
+         String s = IntToStr(i) + u"-tail-shared-by-all";
+         s.insert(s.begin(), Char(u'a' + i % 26));
+         return s;
+       }},
+  };
+  constexpr Integer n = 1000;
+  for (const auto& shape : shapes) {
+    SCOPED_TRACE(shape.Shape);
+    Integer next = 0;
+    const auto intern = [&](Integer Count) {
+      const int64_t before = NameTableProbes();
+      for (const Integer end = next + Count; next < end; ++next) (void)THtName(shape.Name(next));
+      return NameTableProbes() - before;
+    };
+    const int64_t small = intern(n);
+    const int64_t large = intern(8 * n);
+    // (A new name is looked for, then put in: at least two slots.)
+    EXPECT_GE(small, 2 * n);
+    EXPECT_LE(small, 4 * n) << "slots examined per new name, the first n";
+    EXPECT_LE(large, 4 * 8 * n) << "slots examined per new name, the next 8n";
+    for (Integer i = 0; i < next; i += 97) {
+      const THtName a(shape.Name(i)), b(shape.Name(i));
+      EXPECT_TRUE(a.SameRecord(b));
+      EXPECT_EQ(a.Str(), shape.Name(i));
+    }
+  }
 }
 
 TEST(NodeNames, PrivateRecordsBelongToTheirHandle) {

@@ -218,8 +218,8 @@ class THtEditorCore {
   // CSS added to (a property taken off) the selected cells of the outermost selected table.
   void ApplyCellCSS(const String& CSS);
   void ClearCellCSS(const String& PropName);
-  // BL in a new Tag element with Attributes, at BL's place; nil when BL has no parent or the tag is not allowed
-  // there. No snapshot, no relayout.
+  // BL in a new Tag element with Attributes, at BL's place; nil when BL has no parent, the parent is a table, row
+  // group or row (which hold their own parts only), or the tag is not allowed there. No snapshot, no relayout.
   TElement* WrapBlock(TElement* BL, const String& Tag, const String& Attributes);
   // Block's children into Target after After (at the front for nil), then Block deleted; a child the editing
   // schema refuses under Target stays in Block with the ones after it, and Block with them.

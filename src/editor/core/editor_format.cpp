@@ -15,6 +15,7 @@
 #include "editor/core/editor_core.h"
 #include "editor/core/editor_history.h"
 #include "editor/core/editor_schema.h"
+#include "editor/core/editor_tree.h"
 #include "layout/element_style.h"
 #include "layout/text_element.h"
 #include "markup/attributes.h"
@@ -200,7 +201,7 @@ void THtEditorCore::SetEditSchema(const String& XSDSchema) {
 TElement* THtEditorCore::WrapBlock(TElement* BL, const String& Tag, const String& Attributes) {
   THtDocument* doc = EditorDocument();
   TElement* parent = BL ? BL->Parent() : nullptr;
-  if (!doc || !parent || !CanAddTag(Tag, parent)) return nullptr;
+  if (!doc || !parent || editor_tree::HoldsTablePartsOnly(parent) || !CanAddTag(Tag, parent)) return nullptr;
   TElement* W = doc->CreateElement(Tag).release();
   parent->InsertAfter(BL, W);
   W->Add(BL);
@@ -292,8 +293,8 @@ TElement* THtEditorCore::WrapbyTag(TTextElement* T, const String& Tag, const Str
       P = P->Parent();
       whole = true;
     }
-    // 4. The schema decides.
-    if (!CanAddTag(Tag, P)) return T;
+    // 4. The schema decides; a table's structure takes no wrapper (text standing directly in a row stays as it is).
+    if (editor_tree::HoldsTablePartsOnly(P) || !CanAddTag(Tag, P)) return T;
     // 5. The wrapper, before the target, the target inside it.
     TElement* W = doc->CreateElement(Tag).release();
     P->InsertBefore(target, W);

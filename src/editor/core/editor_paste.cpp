@@ -27,6 +27,19 @@ using namespace editor_tree;
 
 namespace {
 
+// The first place from From where S holds Lower, its ASCII letters in either case (Lower is lower case); or npos.
+size_t FindAnyCase(const String& S, std::u16string_view Lower, size_t From) {
+  if (Lower.empty() || S.size() < Lower.size()) return String::npos;
+  const size_t last = S.size() - Lower.size();
+  for (size_t i = From; i <= last; ++i) {
+    if (AsciiLower(S[i]) != Lower[0]) continue;
+    size_t k = 1;
+    while (k < Lower.size() && AsciiLower(S[i + k]) == Lower[k]) ++k;
+    if (k == Lower.size()) return i;
+  }
+  return String::npos;
+}
+
 constexpr const char16_t* kCRLF = u"\r\n";
 
 void ReplaceAll(String& S, const String& From, const String& To) {
@@ -228,13 +241,13 @@ void THtEditorCore::CleanClipboardHTML(String& HTML) {
   }
   // 2. Style blocks: collected; with eoEmbedPastedStyles (made safe) added to the document's style sheet and kept in
   // its style element.
-  const String lowered = LowerCase(HTML);
-  if (lowered.find(u"<style") != String::npos) {
+  // (Found in the text itself in any case of letters, rather than in a lowered copy of all of it.)
+  if (FindAnyCase(HTML, u"<style", 0) != String::npos) {
     String collected;
-    for (size_t s = lowered.find(u"<style"); s != String::npos; s = lowered.find(u"<style", s + 6)) {
-      const size_t open = lowered.find(u'>', s);
+    for (size_t s = FindAnyCase(HTML, u"<style", 0); s != String::npos; s = FindAnyCase(HTML, u"<style", s + 6)) {
+      const size_t open = HTML.find(u'>', s);
       if (open == String::npos) break;
-      const size_t close = lowered.find(u"</style>", open);
+      const size_t close = FindAnyCase(HTML, u"</style>", open);
       collected += HTML.substr(open + 1, close == String::npos ? String::npos : close - open - 1);
       if (close == String::npos) break;
     }
@@ -264,10 +277,10 @@ void THtEditorCore::CleanClipboardHTML(String& HTML) {
       }
     }
   }
-  // 3. The fragment between its markers (the whole text kept for the table tag of step 6).
-  const String whole = HTML;
+  // 3. The fragment between its markers (the text before them kept for the table tag of step 6).
   static constexpr std::u16string_view kStart = u"<!--StartFragment-->";
   const size_t startMarker = HTML.find(kStart);
+  const String head = startMarker == String::npos ? String() : HTML.substr(0, startMarker);
   if (startMarker != String::npos) {
     HTML.erase(0, startMarker + kStart.size());
     if (const size_t end = HTML.find(u"<!--EndFragment-->"); end != String::npos) HTML.resize(end);
@@ -338,11 +351,11 @@ void THtEditorCore::CleanClipboardHTML(String& HTML) {
     if (startsTag(u"<col") || startsTag(u"<tr")) {
       String open = u"<table style=\"border-collapse: collapse\">";
       if (startMarker != String::npos && startMarker > 0) {
-        const String before = LowerCase(whole.substr(0, startMarker));
+        const String before = LowerCase(head);
         const size_t t = before.rfind(u"<table ");
         if (t != String::npos) {
-          const size_t gt = whole.find(u'>', t);
-          if (gt != String::npos && gt < startMarker) open = whole.substr(t, gt - t + 1);
+          const size_t gt = head.find(u'>', t);
+          if (gt != String::npos) open = head.substr(t, gt - t + 1);
         }
       }
       HTML = open + HTML + u"</table>";

@@ -95,6 +95,17 @@ inline TElement* FirstTaggedChild(TElement* E) {
   return nullptr;
 }
 
+// A table, its row groups and rows hold only the table's own parts: an element put directly in one (a wrapper
+// around a cell or a row) is moved out of the table when the HTML is read again, so the document would change.
+inline Boolean HoldsTablePartsOnly(TElement* E) {
+  return E && OneOf(E->Tag(), {u"table", u"thead", u"tbody", u"tfoot", u"tr", u"colgroup"});
+}
+
+// A part of a table's structure, from the table down to its cells (a cell's content is none).
+inline Boolean IsTablePart(TElement* E) {
+  return E && (HoldsTablePartsOnly(E) || OneOf(E->Tag(), {u"caption", u"col", u"td", u"th"}));
+}
+
 // The table's first cell in document order.
 inline TElement* FirstCellOf(TElement* Table) {
   const TElement* stop = AfterSubtree(Table);
