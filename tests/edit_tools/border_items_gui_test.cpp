@@ -61,9 +61,10 @@ TEST_F(BorderItemsGui, PaddedParagraphWithoutBorderGetsTheLeftSideAsOneDeclarati
   EXPECT_EQ(Utf8(Panel()->BorderCSS()),
             "border-top: none;border-right: none;border-bottom: none;border-left:  solid #000000 1px;padding: 4px "
             "4px;border-radius: 0px;");
+  // Where a property family holds a shorthand, the new declarations come after the old ones in their own order.
   EXPECT_EQ(Utf8(Style(e, u"p")),
-            "padding:4px 4px;border-top:none;border-right:none;border-bottom:none;border-left:solid #000000 "
-            "1px;border-radius:0px;");
+            "border-top:none;border-right:none;border-bottom:none;border-left:solid #000000 1px;padding:4px "
+            "4px;border-radius:0px;");
   EXPECT_EQ(e->History->Count(), undo + 1);
   EXPECT_TRUE(IsChecked(u"left"));
   EXPECT_FALSE(IsChecked(u"none"));

@@ -86,7 +86,7 @@ void MoveContentInto(TElement* Parent, TElement* Marker) {
 }
 
 // Rows, cells and their groups stay in a table: a deletion steps into them and marks what they hold.
-Boolean IsTablePart(const TElement* E) {
+Boolean StaysInTable(const TElement* E) {
   return OneOf(E->Tag(), {u"td", u"th", u"tr", u"tbody", u"tfoot", u"thead", u"col", u"colgroup"});
 }
 
@@ -245,7 +245,7 @@ void THtEditorCore::MarkSelectionDeleted(TElement* S, TElement* T, Integer Start
   TElement* A = nullptr;
   if (ST && sel->FullSelected(ST)) {
     A = ST;
-    while (A->Parent() && A->Parent() != body && A->Parent()->Parent() && !IsTablePart(A->Parent()) &&
+    while (A->Parent() && A->Parent() != body && A->Parent()->Parent() && !StaysInTable(A->Parent()) &&
            sel->FullSelected(A->Parent()))
       A = A->Parent();
     from = A;
@@ -256,7 +256,7 @@ void THtEditorCore::MarkSelectionDeleted(TElement* S, TElement* T, Integer Start
   std::vector<TElement*> between;
   if (T)
     for (TElement* e = AfterSubtree(from); e && e != T;) {
-      if (ElementInside(T, e) || IsTablePart(e)) {
+      if (ElementInside(T, e) || StaysInTable(e)) {
         e = e->NextElement();
         continue;
       }
