@@ -194,6 +194,9 @@ TEST(EditorTrackChanges, TypingAndDeletingKeepTheOldTextInMarkers) {
        "<p id=\"p\">x<span class=\"_deleted\" id=\"d\" title=\"T\">del</span><span class=\"_added\" "
        "title=\"T\">q</span></p>",
        "q", 2},
+      {"Delete at a deletion's end takes the character after it",
+       u"<p id=\"p\">x<span id=\"d\" class=\"_deleted\" title=\"t\">del</span>yz</p>", u"d", 4, del(1),
+       "<p id=\"p\">x<span class=\"_deleted\" id=\"d\" title=\"T\">dely</span>z</p>", "z", 1},
       {"everything selected goes into one deletion", u"<p id=\"p\">a</p><p>b</p>", u"p", 1,
        [](TTrackingHost& H) {
          H.SelectAll();

@@ -240,7 +240,16 @@ void THtEditorCore::DeleteElement(TElement* E, Boolean AddHistory, Boolean Caret
 
 void THtEditorCore::DeleteChar(TElement* E, Integer Pos) {
   THtDocument* doc = EditorDocument();
-  if (!E || !doc || !E->Parent() || !CanEditElement(E)) return;
+  if (!E || !doc || !E->Parent()) return;
+  // A deleted run may not be edited, but the caret at its end deletes what follows it: past the run's last
+  // character, with the next line element outside any deletion, the deletion goes on from there.
+  const auto deletesAfterDeletedRun = [&] {
+    const TElementStyle* s = E->Style();
+    if ((s && !s->ContentEditable()) || !IsInDeleted(E) || Pos <= E->LastChar()) return false;
+    TElement* next = E->NextLineElement();
+    return next && !IsInDeleted(next);
+  };
+  if (!CanEditElement(E) && !deletesAfterDeletedRun()) return;
   TTextElement* T = E->IsLineBreak() ? nullptr : AsTextElement(E);
   // 1. A footnote goes whole.
   for (TElement* p : {E->Parent(), E->Parent()->Parent()})
