@@ -60,10 +60,18 @@ Single DXMeasureString(StringView s, THtFontDX& Font, const THtTextStyle& TextSt
   Single w = 0;
   if (keep && Font.GetWidth(s, AFirstChar, ALength, w)) return w + spacing;
   const String text = DXRunText(s, Font, AFirstChar, ALength);
-  auto layout = MakeLayout(text, Font, 2147483648.0f, 2147483648.0f);
-  if (!layout) return 0;
-  layout->SetRightToLeft(TextStyle.RTL);
-  w = layout->WidthIncludingTrailingWhitespace();
+  // Most words need no layout: one font and one script, left to right, measure straight from the shaper.
+  std::vector<gfx::TGfxFontFeature> own;
+  const bool simple =
+      !TextStyle.RTL && Font.Measurer &&
+      Font.Measurer->Measure(text.data(), uint32_t(text.size()),
+                             Font.FontFeatureSettings.empty() ? DefaultTypography() : (own = TypographyFor(Font)), w);
+  if (!simple) {
+    auto layout = MakeLayout(text, Font, 2147483648.0f, 2147483648.0f);
+    if (!layout) return 0;
+    layout->SetRightToLeft(TextStyle.RTL);
+    w = layout->WidthIncludingTrailingWhitespace();
+  }
   if (keep && size_t(AFirstChar - 1 + ALength) <= s.size()) Font.AddWidth(s, AFirstChar, ALength, w);
   return w + spacing;
 }

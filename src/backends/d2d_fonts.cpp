@@ -207,6 +207,7 @@ void THtFontDX::UpdateFormat() {
     Custom = false;
   }
   RealName = replaced ? String(u"Arial") : asked;
+  Measurer = gfx::TGfxLineMeasurer::Create(Font);
   IsTimes = LowerCase(FFamily).starts_with(u"times");
   ReadMetrics();
   if (FHeight == 0) {

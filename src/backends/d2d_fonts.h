@@ -96,6 +96,8 @@ class THtFontDX : public THtFont {
   void ReadMetrics();
 
   gfx::TGfxTextFormat Font;
+  // Measures the format's simple runs without a layout (null when the font cannot); made with the format.
+  std::shared_ptr<const gfx::TGfxLineMeasurer> Measurer;
   Single Underline = 0;        // the underline's middle below the baseline
   Single Strike = 0;           // the strikethrough's position above the baseline
   Single LineSpacing = 0;      // the format's line spacing: none

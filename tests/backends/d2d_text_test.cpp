@@ -377,5 +377,85 @@ TEST(D2DMemoryFonts, FontsOfACollectionAreFoundBeforeInstalledOnesAndBadBytesNev
   EXPECT_FALSE(As<THtFontDX>(junkFont.get())->Custom);
 }
 
+
+// Simple runs are measured straight from the shaper, without a layout. Whatever a font, its size, style, features or
+// the text, the width must be the layout's to the last bit; text the direct path cannot take (other scripts, marks,
+// emoji, characters the font lacks and another font has) must be handed over to the layout.
+TEST(D2DMeasuring, SimpleRunsMeasureAsTheLayoutDoes) {
+  auto collection = THtCanvasDX::ClassRef()->CreateFontCollection();
+  const THtBytes math = FileBytes("/usr/share/fonts/truetype/dejavu/DejaVuMathTeXGyre.ttf");
+  TBytesStream stream(math);
+  collection->AddFontStream(u"Web Math", stream);
+  TStringDynArray many;  // past the number of features shaping takes: the last ones are dropped on both paths
+  for (int i = 1; i <= 20; ++i) many.push_back(Utf8ToUtf16((i < 10 ? "ss0" : "ss") + std::to_string(i)));
+  for (int i = 1; i <= 11; ++i) many.push_back(Utf8ToUtf16((i < 10 ? "cv0" : "cv") + std::to_string(i)));
+  many.push_back(u"liga=0");
+  const struct {
+    const char16_t* Family;
+    Single Height;
+    THtFontStyles Style;
+    TStringDynArray Settings;
+    std::u16string Lacks;  // characters of the words below that the font does not have
+  } fonts[] = {
+      {u"Arial", 16, {}, {}, u""},
+      {u"Liberation Serif", 13.33f, THtFontStyles{hfsBold}, {}, u""},
+      {u"Liberation Sans", 17, THtFontStyles{hfsItalic}, {u"liga=0", u"kern=0"}, u""},
+      {u"Liberation Sans", 16, {}, many, u""},
+      {u"Liberation Mono", 12, {}, {}, u"\u0237"},
+      {u"DejaVu Sans Mono", 11, THtFontStyles{hfsBold, hfsItalic}, {}, u"\u01C4"},
+      {u"DejaVu Serif", 9.5f, {}, {u"smcp", u"ss01=2", u"a-b=1", u"auto", u"onum=1"}, u""},
+      {u"DejaVu Sans Light", 21, {}, {}, u""},
+      {u"Web Math", 14, {}, {}, u"\u00AD\u00B2\u00BD\u01C4"},
+      {u"Web Math", 14, THtFontStyles{hfsBold, hfsItalic}, {}, u"\u00AD\u00B2\u00BD\u01C4"},  // synthesized
+  };
+  const struct {
+    std::u16string Text;
+    bool Latin;  // Latin, digits and punctuation alone
+  } words[] = {
+      {u"Hello", true},
+      {u"AVATAR WAVE Ty", true},  // kerning pairs
+      {u"office ffi fl", true},   // ligatures
+      {u"Tr\u00E8s fl\u00FBte", true},
+      {u"1234567890", true},      // no letter: the common script
+      {u"(1,5) ... !?", true},
+      {u"  a  b  ", true},
+      {u" ", true},
+      {u"x\u00A0y", true},
+      {u"co\u00ADop", true},      // a soft hyphen
+      {u"\u01C4ebel \u0237", true},
+      {u"\u00B2\u00BD", true},
+      {u"a\u0301e\u0300", false},  // combining marks
+      {u"\u05E9\u05DC\u05D5\u05DD", false},
+      {u"abc \u05D0", false},
+      {u"\u0627\u0644\u0639", false},
+      {u"\u4E2D\u6587", false},
+      {u"\u0391\u03B2", false},
+      {u"ok \U0001F600", false},
+      {u"smile\u2013dash", false},
+      {u"a\tb", false},
+  };
+  for (const auto& f : fonts) {
+    auto owned = THtFontDX::ClassRef()->Create(collection.get(), f.Family, f.Height, f.Style);
+    auto& font = *As<THtFontDX>(owned.get());
+    font.FontFeatureSettings = f.Settings;
+    ASSERT_NE(font.Measurer, nullptr) << Utf16ToUtf8(f.Family);
+    const std::vector<gfx::TGfxFontFeature> features = TypographyFor(font);
+    for (const auto& w : words) {
+      const std::string what = Utf16ToUtf8(f.Family) + " " + std::to_string(f.Height) + " \"" + Utf16ToUtf8(w.Text) + "\"";
+      auto layout = gfx::TGfxTextLayout::Create(w.Text.data(), uint32_t(w.Text.size()), font.Font, 2147483648.0f,
+                                                2147483648.0f);
+      ASSERT_TRUE(layout) << what;
+      layout->SetFeatures(features, 0, uint32_t(w.Text.size()));
+      const float expected = layout->WidthIncludingTrailingWhitespace();
+      float direct = -1;
+      const bool took = font.Measurer->Measure(w.Text.data(), uint32_t(w.Text.size()), features, direct);
+      const bool lacks = w.Text.find_first_of(f.Lacks) != std::u16string::npos;
+      EXPECT_EQ(took, w.Latin && !lacks) << what;
+      if (took) EXPECT_EQ(direct, expected) << what;
+      font.Widths().Clear(1023);
+      EXPECT_EQ(THtCanvasDX::ClassRef()->MeasureString(w.Text, &font, {}, 1, 1, -1), expected) << what;
+    }
+  }
+}
 }  // namespace
 }  // namespace ht

@@ -90,4 +90,21 @@ void ToUtf8(const char16_t* s, int32_t n, TUtf8Run& r);
 
 void ReadTableMetrics(hb_face_t* Face, TGfxFontMetrics& Out);
 
+// Text of the Latin script alone (with the common punctuation and digits): what one face shapes as one item when it
+// has every glyph, with no itemizing, reordering or fallback.
+bool LatinOnly(const char16_t* s, int32_t n);
+
+// How a run goes to harfbuzz on the direct path, left to right.
+struct TDirectShaping {
+  hb_script_t Script = HB_SCRIPT_LATIN;
+  hb_language_t Language = nullptr;
+  const hb_feature_t* Features = nullptr;
+  unsigned FeatureCount = 0;
+  hb_buffer_flags_t Flags = HB_BUFFER_FLAG_DEFAULT;
+  hb_codepoint_t InvisibleGlyph = 0;  // 0: harfbuzz's own choice
+};
+// Shapes the Count units at Text with Font straight; the glyphs stay in the thread's buffer (answered) until its
+// next call.
+hb_buffer_t* ShapeDirect(hb_font_t* Font, const char16_t* Text, int32_t Count, const TDirectShaping& How);
+
 }  // namespace ht::gfx::detail

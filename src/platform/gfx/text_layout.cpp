@@ -44,6 +44,29 @@ std::string FeatureText(const std::vector<TGfxFontFeature>& Features) {
   return s;
 }
 
+// The format's size made sane: at least a little above nothing, at most 100,000 pixels.
+float SaneSize(float Size) { return !std::isfinite(Size) || Size <= 0 ? 1 : std::min(Size, 100000.0f); }
+
+// The family pango is asked for: a font loaded from bytes under its internal name.
+std::string PangoFamilyOf(const TGfxTextFormat& Format) {
+  const TGfxPrivateFonts* store = Format.Collection;
+  std::string family =
+      store && store->Has(Format.Family) ? store->InternalFamily(Format.Family) : Format.Family.substr(0, 255);
+  // A comma would make the name a list of families.
+  std::replace(family.begin(), family.end(), ',', ' ');
+  return family;
+}
+
+PangoFontDescription* NewDescription(const TGfxTextFormat& Format, const std::string& PangoFamily) {
+  PangoFontDescription* desc = pango_font_description_new();
+  pango_font_description_set_family(desc, PangoFamily.c_str());
+  pango_font_description_set_weight(desc, PangoWeight(std::clamp(Format.Weight, 100, 1000)));
+  pango_font_description_set_stretch(desc, PangoStretch(std::clamp(Format.Stretch, 1, 9) - 1));
+  pango_font_description_set_style(desc, Format.Italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+  pango_font_description_set_absolute_size(desc, double(SaneSize(Format.Size)) * PANGO_SCALE);
+  return desc;
+}
+
 // One run as the layout keeps it between draws.
 struct TKeptRun {
   float X = 0;  // pen start from the line's left
@@ -99,15 +122,7 @@ struct TGfxTextLayout::TImpl {
     Dirty = true;
   }
 
-  PangoFontDescription* Description() const {
-    PangoFontDescription* desc = pango_font_description_new();
-    pango_font_description_set_family(desc, PangoFamily.c_str());
-    pango_font_description_set_weight(desc, PangoWeight(std::clamp(Format.Weight, 100, 1000)));
-    pango_font_description_set_stretch(desc, PangoStretch(std::clamp(Format.Stretch, 1, 9) - 1));
-    pango_font_description_set_style(desc, Format.Italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-    pango_font_description_set_absolute_size(desc, double(Format.Size) * PANGO_SCALE);
-    return desc;
-  }
+  PangoFontDescription* Description() const { return NewDescription(Format, PangoFamily); }
 
   void ReadMetrics() {
     if (HaveMetrics) return;
@@ -255,13 +270,8 @@ std::unique_ptr<TGfxTextLayout> TGfxTextLayout::Create(const char16_t* Text, uin
   auto impl = std::make_unique<TImpl>();
   impl->Text.assign(Text, Count);
   impl->Format = Format;
-  if (!std::isfinite(impl->Format.Size) || impl->Format.Size <= 0) impl->Format.Size = 1;
-  impl->Format.Size = std::min(impl->Format.Size, 100000.0f);
-  const TGfxPrivateFonts* store = Format.Collection;
-  impl->PangoFamily =
-      store && store->Has(Format.Family) ? store->InternalFamily(Format.Family) : Format.Family.substr(0, 255);
-  // A comma would make the name a list of families.
-  std::replace(impl->PangoFamily.begin(), impl->PangoFamily.end(), ',', ' ');
+  impl->Format.Size = SaneSize(Format.Size);
+  impl->PangoFamily = PangoFamilyOf(Format);
   impl->MaxWidthValue = MaxWidth;
   impl->MaxHeightValue = MaxHeight;
   ToUtf8(impl->Text.data(), int32_t(Count), impl->Utf8);
@@ -415,6 +425,142 @@ void TGfxTextLayout::Draw(TGfxRenderTarget& Target, TGfxPointF Origin, const TGf
       Target.DrawLine({r.Origin.X, y}, {r.Origin.X + r.Width, y}, b, r.StrikeThickness, nullptr);
     }
   });
+}
+
+// ---- Measuring simple lines ---------------------------------------------------------------------------------------
+
+namespace {
+
+// The highest character the direct path takes (the end of Latin Extended-B).
+constexpr char16_t kLastSimpleChar = 0x24F;
+
+// Letters of the Latin script in the range the direct path takes; the rest there (digits, punctuation, signs) is
+// common to all scripts, and a run of those alone is itemized as such.
+bool LatinLetter(char16_t c) {
+  return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == 0xAA || c == 0xBA ||
+         (c >= 0xC0 && c <= kLastSimpleChar && c != 0xD7 && c != 0xF7);
+}
+
+// A layout shapes with at most this many features (the font's own first), dropping the rest.
+constexpr size_t kMaxShapingFeatures = 32;
+
+}  // namespace
+
+struct TGfxLineMeasurer::TImpl {
+  PangoFont* Font = nullptr;
+  hb_font_t* Hb = nullptr;
+  std::vector<hb_feature_t> FontFeatures;
+  hb_language_t Language = nullptr;
+  // The characters the font has, as the layout's itemizing asks; spaces never change a run's font.
+  std::vector<bool> Covered = std::vector<bool>(kLastSimpleChar + 1, false);
+
+  ~TImpl() {
+    std::lock_guard<std::recursive_mutex> guard(FontLock());
+    if (Hb) hb_font_destroy(Hb);
+    if (Font) g_object_unref(Font);
+  }
+};
+
+TGfxLineMeasurer::TGfxLineMeasurer(std::unique_ptr<TImpl> Impl) : FImpl(std::move(Impl)) {}
+TGfxLineMeasurer::~TGfxLineMeasurer() = default;
+
+std::shared_ptr<const TGfxLineMeasurer> TGfxLineMeasurer::Create(const TGfxTextFormat& Format) {
+  std::lock_guard<std::recursive_mutex> guard(FontLock());
+  PangoContext* context = LayoutContext(false);
+  if (!context) return nullptr;
+  PangoFontDescription* desc = NewDescription(Format, PangoFamilyOf(Format));
+  PangoLanguage* language = pango_context_get_language(context);
+  PangoFontset* set = pango_context_load_fontset(context, desc, language);
+  pango_font_description_free(desc);
+  if (!set) return nullptr;
+  // A layout gives each character the first font of the set that has it: the direct path takes the characters the
+  // first font has.
+  PangoFont* first = nullptr;
+  pango_fontset_foreach(
+      set,
+      [](PangoFontset*, PangoFont* font, gpointer data) -> gboolean {
+        *static_cast<PangoFont**>(data) = font;
+        return TRUE;
+      },
+      &first);
+  auto impl = std::make_unique<TImpl>();
+  if (first) impl->Font = PANGO_FONT(g_object_ref(first));
+  g_object_unref(set);
+  // A run of spaces alone takes the font that has a space.
+  if (!impl->Font || !pango_font_has_char(impl->Font, ' ')) return nullptr;
+  hb_font_t* hb = pango_font_get_hb_font(impl->Font);
+  if (!hb) return nullptr;
+  impl->Hb = hb_font_reference(hb);
+  hb_feature_t features[kMaxShapingFeatures];
+  guint count = 0;
+  pango_font_get_features(impl->Font, features, kMaxShapingFeatures, &count);
+  impl->FontFeatures.assign(features, features + count);
+  impl->Language = hb_language_from_string(pango_language_to_string(language), -1);
+  for (char32_t c = 0x20; c <= kLastSimpleChar; ++c)
+    impl->Covered[c] = c == 0x20 || c == 0xA0 || pango_font_has_char(impl->Font, gunichar(c));
+  return std::shared_ptr<const TGfxLineMeasurer>(new TGfxLineMeasurer(std::move(impl)));
+}
+
+bool TGfxLineMeasurer::Measure(const char16_t* Text, uint32_t Count, const std::vector<TGfxFontFeature>& Features,
+                               float& Width) const {
+  if (Count == 0) {
+    Width = 0;
+    return true;
+  }
+  // Longer text gains nothing here, and the sum of its advances must stay within pango's units.
+  if (!Text || Count > 4096 || !LatinOnly(Text, int32_t(Count))) return false;
+  bool latin = false;
+  for (uint32_t i = 0; i < Count; ++i) {
+    if (!FImpl->Covered[Text[i]]) return false;
+    latin = latin || LatinLetter(Text[i]);
+  }
+  // The features as the layout hands them to harfbuzz: the font's own, then the list's text parsed entry by entry
+  // (entries harfbuzz cannot read are dropped), at most kMaxShapingFeatures. A thread keeps the last list parsed.
+  thread_local std::vector<TGfxFontFeature> parsedFor;
+  thread_local std::vector<hb_feature_t> parsed;
+  const auto same = [](const TGfxFontFeature& a, const TGfxFontFeature& b) { return a.Tag == b.Tag && a.Value == b.Value; };
+  if (parsed.empty() || !std::equal(Features.begin(), Features.end(), parsedFor.begin(), parsedFor.end(), same)) {
+    parsedFor = Features;
+    parsed.clear();
+    const std::string text = FeatureText(Features);
+    for (size_t from = 0; from <= text.size();) {
+      const size_t comma = std::min(text.find(',', from), text.size());
+      hb_feature_t f;
+      if (comma > from && hb_feature_from_string(text.data() + from, int(comma - from), &f)) parsed.push_back(f);
+      from = comma + 1;
+    }
+    parsed.push_back({});  // marks the list parsed even when it holds nothing
+  }
+  // The layout sets them over the whole text; set globally they do the same, and harfbuzz keeps the plan it made
+  // for them instead of making one per run.
+  thread_local std::vector<hb_feature_t> all;
+  all = FImpl->FontFeatures;
+  for (size_t i = 0; i + 1 < parsed.size() && all.size() < kMaxShapingFeatures; ++i) {
+    all.push_back(parsed[i]);
+    all.back().start = HB_FEATURE_GLOBAL_START;
+    all.back().end = HB_FEATURE_GLOBAL_END;
+  }
+  TDirectShaping how;
+  how.Script = latin ? HB_SCRIPT_LATIN : HB_SCRIPT_COMMON;
+  how.Language = FImpl->Language;
+  how.Features = all.data();
+  how.FeatureCount = unsigned(all.size());
+  how.Flags = hb_buffer_flags_t(HB_BUFFER_FLAG_BOT | HB_BUFFER_FLAG_EOT);
+  how.InvisibleGlyph = PANGO_GLYPH_EMPTY;
+  std::lock_guard<std::recursive_mutex> guard(FontLock());
+  hb_buffer_t* buf = ShapeDirect(FImpl->Hb, Text, int32_t(Count), how);
+  unsigned n = 0;
+  const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
+  const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, nullptr);
+  int64_t sum = 0;
+  for (unsigned i = 0; i < n; ++i) {
+    if (info[i].codepoint == 0) return false;  // a glyph the font lacks after all
+    sum += pos[i].x_advance;
+  }
+  if (sum < INT32_MIN || sum > INT32_MAX) return false;
+  // The layout adds the advances in pango's units and divides once.
+  Width = float(int32_t(sum)) / PANGO_SCALE;
+  return true;
 }
 
 }  // namespace ht::gfx

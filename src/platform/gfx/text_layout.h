@@ -115,6 +115,28 @@ class TGfxTextLayout {
   std::unique_ptr<TImpl> FImpl;
 };
 
+// Measures a line of simple text without a layout, to the width a layout of the same text, format and features
+// gives it: text of the Latin script (with digits and common punctuation) whose every character the format's font
+// has, left to right, shaped straight with harfbuzz. Other text (other scripts, characters that fall back to another
+// font, controls) is handed back to the layout. Immutable once made, so any thread may measure with it.
+class TGfxLineMeasurer {
+ public:
+  // Null when the format's font cannot be measured this way at all (no font, or one the layout would not use).
+  static std::shared_ptr<const TGfxLineMeasurer> Create(const TGfxTextFormat& Format);
+  ~TGfxLineMeasurer();
+  TGfxLineMeasurer(const TGfxLineMeasurer&) = delete;
+  TGfxLineMeasurer& operator=(const TGfxLineMeasurer&) = delete;
+
+  // The advance width, trailing white space included; false (Width untouched) when the text needs the layout.
+  bool Measure(const char16_t* Text, uint32_t Count, const std::vector<TGfxFontFeature>& Features,
+               float& Width) const;
+
+ private:
+  struct TImpl;
+  explicit TGfxLineMeasurer(std::unique_ptr<TImpl> Impl);
+  std::unique_ptr<TImpl> FImpl;
+};
+
 // Draws one glyph run (its advances and offsets from Run.Origin) on the target with Brush.
 void DrawTextGlyphRun(TGfxRenderTarget& Target, const TGfxTextGlyphRun& Run, const TGfxRtBrush& Brush);
 

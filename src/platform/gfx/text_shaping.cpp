@@ -48,14 +48,6 @@ void ToUtf8(const char16_t* s, int32_t n, TUtf8Run& r) {
   r.UnitOf.push_back(n);
 }
 
-}  // namespace detail
-
-using namespace detail;
-
-namespace {
-
-// Text of the Latin script alone (with the common punctuation and digits), which the primary face shapes as one
-// item when it has every glyph.
 bool LatinOnly(const char16_t* s, int32_t n) {
   for (int32_t i = 0; i < n; ++i) {
     const char16_t c = s[i];
@@ -63,6 +55,36 @@ bool LatinOnly(const char16_t* s, int32_t n) {
   }
   return true;
 }
+
+namespace {
+
+// One harfbuzz buffer per thread for the direct path.
+struct TThreadBuffer {
+  hb_buffer_t* Buffer = hb_buffer_create();
+  ~TThreadBuffer() { hb_buffer_destroy(Buffer); }
+};
+
+}  // namespace
+
+hb_buffer_t* ShapeDirect(hb_font_t* Font, const char16_t* Text, int32_t Count, const TDirectShaping& How) {
+  thread_local TThreadBuffer tb;
+  hb_buffer_t* buf = tb.Buffer;
+  hb_buffer_clear_contents(buf);
+  hb_buffer_add_utf16(buf, reinterpret_cast<const uint16_t*>(Text), Count, 0, Count);
+  hb_buffer_set_direction(buf, HB_DIRECTION_LTR);
+  hb_buffer_set_script(buf, How.Script);
+  hb_buffer_set_language(buf, How.Language);
+  hb_buffer_set_flags(buf, How.Flags);
+  hb_buffer_set_invisible_glyph(buf, How.InvisibleGlyph);
+  hb_shape(Font, buf, How.Features, How.FeatureCount);
+  return buf;
+}
+
+}  // namespace detail
+
+using namespace detail;
+
+namespace {
 
 template <class T>
 void GrowTo(std::vector<T>& v, size_t n) {
@@ -139,31 +161,16 @@ class TEmitter {
   int32_t FCount = 0;
 };
 
-}  // namespace
-
-namespace {
-
-// One harfbuzz buffer per thread for the direct path.
-struct TThreadBuffer {
-  hb_buffer_t* Buffer = hb_buffer_create();
-  ~TThreadBuffer() { hb_buffer_destroy(Buffer); }
-};
-
 // The direct path for Latin text: harfbuzz on the primary face's font as pango would shape it, clusters counted in
 // UTF-16 units from the start. False (and nothing written) when the face lacks a glyph, so that the full path with
 // fallback takes the run.
 bool ShapeLatinDirect(const TFontImpl& font, const char16_t* Text, int32_t Count, TGfxShapeOutput& Out,
                       int32_t& Glyphs) {
   if (!font.HbFont()) return false;
-  thread_local TThreadBuffer tb;
-  hb_buffer_t* buf = tb.Buffer;
-  hb_buffer_clear_contents(buf);
-  hb_buffer_add_utf16(buf, reinterpret_cast<const uint16_t*>(Text), Count, 0, Count);
-  hb_buffer_set_direction(buf, HB_DIRECTION_LTR);
-  hb_buffer_set_script(buf, HB_SCRIPT_LATIN);
+  TDirectShaping how;
   static hb_language_t english = hb_language_from_string("en", -1);
-  hb_buffer_set_language(buf, english);
-  hb_shape(font.HbFont(), buf, nullptr, 0);
+  how.Language = english;
+  hb_buffer_t* buf = ShapeDirect(font.HbFont(), Text, Count, how);
   unsigned n = 0;
   const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
   const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, nullptr);
