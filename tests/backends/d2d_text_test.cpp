@@ -388,7 +388,7 @@ TEST(D2DMeasuring, SimpleRunsMeasureAsTheLayoutDoes) {
   collection->AddFontStream(u"Web Math", stream);
   TStringDynArray many;  // past the number of features shaping takes: the last ones are dropped on both paths
   for (int i = 1; i <= 20; ++i) many.push_back(Utf8ToUtf16((i < 10 ? "ss0" : "ss") + std::to_string(i)));
-  for (int i = 1; i <= 11; ++i) many.push_back(Utf8ToUtf16((i < 10 ? "cv0" : "cv") + std::to_string(i)));
+  for (int i = 1; i <= 12; ++i) many.push_back(Utf8ToUtf16((i < 10 ? "cv0" : "cv") + std::to_string(i)));
   many.push_back(u"liga=0");
   const struct {
     const char16_t* Family;
@@ -400,7 +400,7 @@ TEST(D2DMeasuring, SimpleRunsMeasureAsTheLayoutDoes) {
       {u"Arial", 16, {}, {}, u""},
       {u"Liberation Serif", 13.33f, THtFontStyles{hfsBold}, {}, u""},
       {u"Liberation Sans", 17, THtFontStyles{hfsItalic}, {u"liga=0", u"kern=0"}, u""},
-      {u"Liberation Sans", 16, {}, many, u""},
+      {u"DejaVu Sans", 16, {}, many, u""},
       {u"Liberation Mono", 12, {}, {}, u"\u0237"},
       {u"DejaVu Sans Mono", 11, THtFontStyles{hfsBold, hfsItalic}, {}, u"\u01C4"},
       {u"DejaVu Serif", 9.5f, {}, {u"smcp", u"ss01=2", u"a-b=1", u"auto", u"onum=1"}, u""},
