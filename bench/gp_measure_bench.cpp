@@ -4,7 +4,8 @@
 // a PangoLayout per word (the usual way to measure text with pango), and bare pango_shape on an analysis made once
 // (the shaping alone, the floor any measuring through pango stands on). The GDI canvas's MeasureString runs beside the
 // GDI+ one (second argument 1) and is to measure at least as many words per second; the Direct2D canvas's (second
-// argument 2: a one-line text layout per run, unrounded advances) at least half as many.
+// argument 2: unrounded advances, simple runs shaped straight and the others through a one-line text layout) at
+// least half as many.
 #include <benchmark/benchmark.h>
 #include <pango/pangocairo.h>
 
