@@ -117,6 +117,11 @@ TEST(ScriptLibrary, RoutinesGiveTheirEdgeCases) {
       {"Format('%s %s', ['x'])", "error: Format '%s %s' invalid or incompatible with argument"},
       {"Format('%99999d', [1])", "error: Format '%99999d' invalid or incompatible with argument"},
       {"StrToInt('x')", "error: 'x' is not a valid integer value"},
+      // The direct calls of IntToStr and StrToInt convert their arguments as every other call does.
+      {"StrToInt(' 42 ') + StrToInt(-7)", "35"},
+      {"IntToStr(4294967296) + IntToStr('12') + IntToStr(2.5) + IntToStr(True)", "4294967296122-1"},
+      {"StrToInt(Null)", "error: '' is not a valid integer value"},
+      {"StrToInt(' ')", "error: '' is not a valid integer value"},
       // Methods and properties of simple values.
       {"'abc'.ToUpper", "ABC"},
       {"(5).ToString", "5"},
