@@ -67,22 +67,30 @@ void RunFileClass(uint8_t Kind, std::string_view Bytes) {
   fs::remove_all(folder / "out");
   fs::create_directory(folder / "out");
   std::ofstream(folder / "input", std::ios::binary | std::ios::trunc).write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
-  const char16_t* program =
-      Kind == 0xF0 ? u"z := TZipFile.Create; z.Open('input', zmRead);"
-                     u"for i := 0 to z.FileCount - 1 do n := Length(z.Read(z.FileName[i]));"
-                     u"z.ExtractAll('out')"
-                   : u"i := TIniFile.Create('input'); l := TStringList.Create; k := TStringList.Create; i.ReadSections(l);"
-                     u"for s in l do begin i.ReadSection(s, k); for n in k do v := i.ReadString(s, n, ''); end";
-  ht::THtScriptParser engine(program);
-  engine.MaxSteps = 10000;
-  engine.MemoryLimit = 8 << 20;
-  engine.TimeLimit = 2000;
-  engine.CurrentDir = ht::Utf8ToUtf16(folder.string());
-  engine.AllowFolder(engine.CurrentDir);
-  try {
-    engine.Run();
-  } catch (const ht::Exception&) {
-    // A refused archive or file is an expected answer.
+  // An archive is also opened for reading and writing: an entry added to it, read back, and the archive written
+  // and read again.
+  const std::vector<const char16_t*> programs =
+      Kind == 0xF0 ? std::vector<const char16_t*>{u"z := TZipFile.Create; z.Open('input', zmRead);"
+                                                   u"for i := 0 to z.FileCount - 1 do n := Length(z.Read(z.FileName[i]));"
+                                                   u"z.ExtractAll('out')",
+                                                   u"z := TZipFile.Create; z.Open('input', zmReadWrite); z.Add('input', 'copy');"
+                                                   u"n := Length(z.Read('copy')); z.Close; z.Open('input', zmRead);"
+                                                   u"for i := 0 to z.FileCount - 1 do n := Length(z.Read(z.FileName[i]))"}
+                   : std::vector<const char16_t*>{
+                         u"i := TIniFile.Create('input'); l := TStringList.Create; k := TStringList.Create; i.ReadSections(l);"
+                         u"for s in l do begin i.ReadSection(s, k); for n in k do v := i.ReadString(s, n, ''); end"};
+  for (const char16_t* program : programs) {
+    ht::THtScriptParser engine(program);
+    engine.MaxSteps = 10000;
+    engine.MemoryLimit = 8 << 20;
+    engine.TimeLimit = 2000;
+    engine.CurrentDir = ht::Utf8ToUtf16(folder.string());
+    engine.AllowFolder(engine.CurrentDir);
+    try {
+      engine.Run();
+    } catch (const ht::Exception&) {
+      // A refused archive or file is an expected answer.
+    }
   }
   // Nothing lands beside the scratch folder.
   for (const auto& e : fs::directory_iterator(folder))

@@ -1,5 +1,6 @@
 // The inflating stream on arbitrary data: broken input must raise the decompression error (never crash or hang),
-// and output is read in bounded blocks so a bomb cannot claim unbounded memory. The first byte picks the format.
+// and output is read in bounded blocks so a bomb cannot claim unbounded memory. The first byte picks the format
+// (and the size a raw inflate must give exactly).
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -36,6 +37,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     std::vector<ht::Byte> out;
     ht::TDefZipImplementation().ZDecompress(std::vector<ht::Byte>(data + 1, data + size), out, 1 << 20);
+  } catch (const ht::EZDecompressionError&) {
+  }
+  // Raw deflate into an exact size (a zip entry's): the size from the first byte, in a block of exactly that size,
+  // so a write past it is caught.
+  try {
+    std::vector<ht::Byte> exact(static_cast<size_t>(data[0]) * 97);
+    ht::ZInflateRawExact(data + 1, size - 1, exact.data(), exact.size());
   } catch (const ht::EZDecompressionError&) {
   }
   return 0;

@@ -126,20 +126,98 @@ void TDefZipImplementation::ZDecompress(const TBytes& Src, TBytes& Dest, size_t 
 }
 
 TBytes ZCompressWithWindow(const TBytes& Src, Integer WindowBits, Integer Level) {
+  return ZCompressWithWindow(Src.data(), Src.size(), WindowBits, Level);
+}
+
+TBytes ZCompressWithWindow(const void* Src, size_t Count, Integer WindowBits, Integer Level) {
+  // zlib counts in 32 bits: larger inputs are fed in parts, and the output grows as it needs to.
+  constexpr size_t kPart = size_t(1) << 30;
   z_stream z{};
   int rc = deflateInit2(&z, Level, Z_DEFLATED, WindowBits, 8, Z_DEFAULT_STRATEGY);
   if (rc != Z_OK) RaiseCompression(rc);
-  TBytes out(deflateBound(&z, static_cast<uLong>(Src.size())));
-  z.next_in = const_cast<Bytef*>(Src.data());
-  z.avail_in = static_cast<uInt>(Src.size());
-  z.next_out = out.data();
-  z.avail_out = static_cast<uInt>(out.size());
-  rc = deflate(&z, Z_FINISH);
-  const size_t produced = out.size() - z.avail_out;
+  const auto* in = static_cast<const Bytef*>(Src);
+  size_t left = Count;
+  TBytes out(Count <= kPart ? deflateBound(&z, static_cast<uLong>(Count)) : kPart);
+  size_t produced = 0;
+  do {
+    const size_t part = std::min(left, kPart);
+    z.next_in = const_cast<Bytef*>(in);
+    z.avail_in = static_cast<uInt>(part);
+    in += part;
+    left -= part;
+    const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      if (produced == out.size()) out.resize(out.size() + std::max<size_t>(out.size() / 2, 65536));
+      const size_t room = std::min(out.size() - produced, kPart);
+      z.next_out = out.data() + produced;
+      z.avail_out = static_cast<uInt>(room);
+      rc = deflate(&z, flush);
+      produced += room - z.avail_out;
+      if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
+        deflateEnd(&z);
+        RaiseCompression(rc);
+      }
+    } while (z.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
+  } while (left > 0);
   deflateEnd(&z);
-  if (rc != Z_STREAM_END) RaiseCompression(rc == Z_OK ? Z_BUF_ERROR : rc);
   out.resize(produced);
   return out;
+}
+
+void ZInflateRawExact(const void* Src, size_t SrcCount, void* Dest, size_t DestCount) {
+  constexpr size_t kPart = size_t(1) << 30;
+  z_stream z{};
+  int rc = inflateInit2(&z, -MAX_WBITS);
+  if (rc != Z_OK) RaiseDecompression(rc);
+  const auto* in = static_cast<const Bytef*>(Src);
+  auto* out = static_cast<Bytef*>(Dest);
+  size_t inLeft = SrcCount, outLeft = DestCount;
+  // One byte of room past the end: data that fills it says it holds more than it was said to.
+  Bytef spare = 0;
+  for (;;) {
+    if (z.avail_in == 0 && inLeft > 0) {
+      const size_t part = std::min(inLeft, kPart);
+      z.next_in = const_cast<Bytef*>(in);
+      z.avail_in = static_cast<uInt>(part);
+      in += part;
+      inLeft -= part;
+    }
+    const bool intoSpare = outLeft == 0;
+    const size_t room = intoSpare ? 1 : std::min(outLeft, kPart);
+    z.next_out = intoSpare ? &spare : out;
+    z.avail_out = static_cast<uInt>(room);
+    rc = inflate(&z, Z_NO_FLUSH);
+    const size_t got = room - z.avail_out;
+    if (intoSpare && got > 0) {
+      inflateEnd(&z);
+      throw EZDecompressionError(std::string_view("Decompressed data is longer than expected"));
+    }
+    if (!intoSpare) {
+      out += got;
+      outLeft -= got;
+    }
+    // Z_BUF_ERROR: no progress was possible, with room for output, so the input has run out.
+    if (rc != Z_OK) break;
+  }
+  inflateEnd(&z);
+  if (rc != Z_STREAM_END) {
+    if (rc == Z_OK || rc == Z_BUF_ERROR) throw EZDecompressionError(std::string_view("Unexpected end of compressed data"));
+    RaiseDecompression(rc == Z_NEED_DICT ? Z_DATA_ERROR : rc);
+  }
+  if (outLeft != 0) throw EZDecompressionError(std::string_view("Decompressed data is shorter than expected"));
+}
+
+Cardinal BytesCRC32(const void* Data, size_t Count, Cardinal Crc) {
+  constexpr size_t kPart = size_t(1) << 30;
+  uLong crc = Crc;
+  const auto* p = static_cast<const Bytef*>(Data);
+  while (Count > 0) {
+    const size_t part = std::min(Count, kPart);
+    crc = crc32(crc, p, static_cast<uInt>(part));
+    p += part;
+    Count -= part;
+  }
+  return static_cast<Cardinal>(crc);
 }
 
 // ---- TFixedZDecompressionStream ----

@@ -63,6 +63,16 @@ class TDefZipImplementation : public IHtZipImplementation {
 
 // Deflates Src with zlib's window-bits convention (8..15 zlib format, negative raw, +16 gzip) at Level (0..9).
 TBytes ZCompressWithWindow(const TBytes& Src, Integer WindowBits, Integer Level);
+TBytes ZCompressWithWindow(const void* Src, size_t Count, Integer WindowBits, Integer Level);
+
+// Inflates raw deflate data (no header, no trailer: a zip entry's bytes) into exactly DestCount bytes at Dest.
+// Data that is broken, that ends before DestCount bytes, or that would give more, raises EZDecompressionError;
+// nothing is written past Dest + DestCount, and what follows the end of the data in Src is not read.
+void ZInflateRawExact(const void* Src, size_t SrcCount, void* Dest, size_t DestCount);
+
+// The CRC-32 of zip, gzip and PNG (reflected polynomial 0xEDB88320) of Count bytes; Crc carries on from an earlier
+// part (0 to start).
+Cardinal BytesCRC32(const void* Data, size_t Count, Cardinal Crc = 0);
 
 // Reads the decompressed bytes of compressed data that starts at the source's current position. WindowBits has
 // zlib's meaning: 8..15 zlib format, negative raw deflate, +16 gzip, +32 either (detected). The source is read in

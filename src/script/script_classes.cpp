@@ -591,10 +591,20 @@ class TNodesEnumerator final : public TCollectionEnumerator<THtNode> {
   void GetCurrent(Variant& Value) override { Value = ObjectToVariant(Collection()->GetNode(fIndex)); }
 };
 
-class TNodeListEnumerator final : public TCollectionEnumerator<THtNodeList> {
+class TNodeListEnumerator final : public THtScriptEnumerator {
  public:
-  using TCollectionEnumerator::TCollectionEnumerator;
-  void GetCurrent(Variant& Value) override { Value = ObjectToVariant(Collection()->GetNode(fIndex)); }
+  explicit TNodeListEnumerator(THtNodeList* List) : fRef(List) {}
+  bool Next() override {
+    const auto* list = static_cast<const THtNodeList*>(fRef.Get());
+    return list && ++fIndex < ScriptNodeListCount(list);
+  }
+  void GetCurrent(Variant& Value) override {
+    Value = ObjectToVariant(ScriptNodeListItem(static_cast<const THtNodeList*>(fRef.Get()), fIndex));
+  }
+
+ private:
+  TWeakObjectRef fRef;
+  Integer fIndex = -1;
 };
 
 }  // namespace
@@ -608,6 +618,28 @@ std::unique_ptr<THtScriptEnumerator> NewListEnumerator(TObject* Instance) {
 std::unique_ptr<THtScriptEnumerator> NewNodesEnumerator(TObject* Instance) {
   return std::make_unique<TNodesEnumerator>(As<THtNode>(Instance));
 }
+void THtScriptNodeList::AddNodes(const THtNodeList& List) {
+  FHandles.reserve(FHandles.size() + static_cast<size_t>(List.GetCount()));
+  for (Integer i = 0; i < List.GetCount(); ++i) AddLive(List.GetNode(i));
+}
+
+void THtScriptNodeList::AddLive(THtNode* Node) { FHandles.push_back(ObjectToHandle(Node)); }
+
+THtNode* THtScriptNodeList::LiveNode(Integer Index) const {
+  if (Index < 0 || Index >= NodeCount()) Error("List index out of bounds (%d)", Index);
+  return static_cast<THtNode*>(HandleToObject(FHandles[static_cast<size_t>(Index)]));
+}
+
+Integer ScriptNodeListCount(const THtNodeList* List) {
+  if (const auto* held = dynamic_cast<const THtScriptNodeList*>(List)) return held->NodeCount();
+  return List->GetCount();
+}
+
+THtNode* ScriptNodeListItem(const THtNodeList* List, Integer Index) {
+  if (const auto* held = dynamic_cast<const THtScriptNodeList*>(List)) return held->LiveNode(Index);
+  return List->GetNode(Index);
+}
+
 std::unique_ptr<THtScriptEnumerator> NewNodeListEnumerator(TObject* Instance) {
   return std::make_unique<TNodeListEnumerator>(As<THtNodeList>(Instance));
 }
@@ -752,6 +784,23 @@ void RegisterScriptLibraryClasses(THtScriptParser* Global) {
       .Unit(u"htmlnode")
       .ReadOnlyProperty(u"Count", &THtNodeList::GetCount)
       .IndexedProperty(u"Items", &THtNodeList::GetNode, nullptr, true);
+  {
+    // A query's result holds its nodes by handle (THtScriptNodeList): the count and the items go through the
+    // accessors that know both kinds of list.
+    auto table = std::make_unique<TReflectTable>(*ClassReflection(THtNodeList::ClassRef()));
+    for (TReflectMember& p : table->Properties)
+      if (p.Name == u"Count")
+        p.Getter = [](const void* inst) {
+          return reflect_detail::ToValue<Integer>(ScriptNodeListCount(static_cast<const THtNodeList*>(static_cast<const TObject*>(inst))));
+        };
+    for (TReflectIndexed& p : table->IndexedProperties)
+      if (p.Name == u"Items")
+        p.Getter = [](const void* inst, const TValue& index) {
+          return TValue::FromObject(ScriptNodeListItem(static_cast<const THtNodeList*>(static_cast<const TObject*>(inst)),
+                                                       static_cast<Integer>(index.AsOrdinal())));
+        };
+    RegisterReflectTable(std::move(table));
+  }
 
   auto reg = [Global](TClass Cls, CHtScriptEnumerator Enumerator) {
     TScriptClass* c = Global->RegisterClass(Cls);

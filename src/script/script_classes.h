@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "markup/node_list.h"
 #include "platform/rtl/object.h"
 #include "platform/rtl/reflection.h"
 #include "platform/rtl/types.h"
@@ -156,6 +157,28 @@ class THtScriptEnumerator : public TObject {
   virtual void GetCurrent(Variant& Value) = 0;
 };
 // The enumerator makers (CHtScriptEnumerator); each raises EInvalidCast for an object of another class.
+// A node list as scripts hold it (what $() gives them): its nodes by handle, never by address, so a node that the
+// document frees while the script keeps the list reads as nil instead of as freed memory. The list underneath stays
+// empty, so no native walk over it can reach a freed node either; scripts reach the nodes through Count, Items and
+// for .. in, which ScriptNodeListCount and ScriptNodeListItem answer for every kind of node list.
+class THtScriptNodeList final : public THtNodeList {
+ public:
+  THtScriptNodeList() : THtNodeList(false) {}
+  // Takes the nodes of List in order (each gets a handle if it has none).
+  void AddNodes(const THtNodeList& List);
+  void AddLive(THtNode* Node);
+  Integer NodeCount() const noexcept { return static_cast<Integer>(FHandles.size()); }
+  // The node at Index while it lives, nullptr once it is freed; EListError outside 0 .. NodeCount - 1.
+  THtNode* LiveNode(Integer Index) const;
+
+ private:
+  std::vector<Int64> FHandles;
+};
+// The number of entries and the entry at Index of a node list a script holds (a node's own child list, a list the
+// script made, a query's result).
+Integer ScriptNodeListCount(const THtNodeList* List);
+THtNode* ScriptNodeListItem(const THtNodeList* List, Integer Index);
+
 std::unique_ptr<THtScriptEnumerator> NewStringListEnumerator(TObject* Instance);
 std::unique_ptr<THtScriptEnumerator> NewListEnumerator(TObject* Instance);
 std::unique_ptr<THtScriptEnumerator> NewNodesEnumerator(TObject* Instance);

@@ -414,7 +414,7 @@ constexpr size_t kFirstObjectSweep = 1024;
 
 void THtScriptParser::ChargeObjects() {
   if (!fMemory) return;
-  const Int64 target = static_cast<Int64>(ScriptObjects.size()) * kScriptObjectBytes;
+  const Int64 target = static_cast<Int64>(ScriptObjects.size() + fHandedOver.size()) * kScriptObjectBytes;
   if (target > fObjectBytes)
     fMemory->Charge(target - fObjectBytes);
   else
@@ -423,15 +423,15 @@ void THtScriptParser::ChargeObjects() {
 }
 
 void THtScriptParser::SweepDeadObjects() {
-  for (auto it = ScriptObjects.begin(); it != ScriptObjects.end();)
-    it = HandleToObject(*it) ? std::next(it) : ScriptObjects.erase(it);
-  fSweepObjectsAt = std::max(kFirstObjectSweep, ScriptObjects.size() * 2);
+  for (auto* set : {&ScriptObjects, &fHandedOver})
+    for (auto it = set->begin(); it != set->end();) it = HandleToObject(*it) ? std::next(it) : set->erase(it);
+  fSweepObjectsAt = std::max(kFirstObjectSweep, (ScriptObjects.size() + fHandedOver.size()) * 2);
 }
 
 TObject* THtScriptParser::CreateObject(TObject* A) {
   if (A) {
     std::unique_ptr<TObject> guard(A);
-    if (ScriptObjects.size() >= std::max(fSweepObjectsAt, kFirstObjectSweep)) SweepDeadObjects();
+    if (ScriptObjects.size() + fHandedOver.size() >= std::max(fSweepObjectsAt, kFirstObjectSweep)) SweepDeadObjects();
     const Int64 h = ObjectToHandle(A);
     if (ScriptObjects.insert(h).second) {
       try {
@@ -451,6 +451,15 @@ bool THtScriptParser::ReleaseObject(TObject* A) {
   const Int64 h = ExistingObjectHandle(A);
   if (!h || ScriptObjects.erase(h) == 0) return false;
   ChargeObjects();
+  return true;
+}
+
+bool THtScriptParser::HandOverObject(TObject* A) {
+  const Int64 h = ExistingObjectHandle(A);
+  if (!h || !ScriptObjects.count(h)) return false;
+  if (fHandedOver.size() >= std::max(fSweepObjectsAt, kFirstObjectSweep)) SweepDeadObjects();
+  fHandedOver.insert(h);
+  ScriptObjects.erase(h);
   return true;
 }
 

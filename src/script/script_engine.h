@@ -105,6 +105,10 @@ class THtScriptParser : public TObject {
   TObject* CreateObject(TObject* A);
   // Takes A out of them without freeing it; false when it was not there.
   bool ReleaseObject(TObject* A);
+  // A script hands A over to the host (ReleaseObject in scripts): the engine no longer frees it, nor lets a script
+  // free it, but while it lives it still counts against the engine's memory limit, so that a script cannot make
+  // and hand over objects without bound. False when the engine did not own it.
+  bool HandOverObject(TObject* A);
   // True when the engine owns A and no native owner holds it (a node with a parent belongs to its parent).
   bool OwnsObject(TObject* A) const;
   // Frees an object at a script's request: "Object %s is not owned by the script" unless the engine owns it.
@@ -254,6 +258,8 @@ class THtScriptParser : public TObject {
   // The handles of the objects the engine owns (made by its scripts); freed with the engine unless they died or a
   // native owner took them over.
   std::unordered_set<Int64> ScriptObjects;
+  // The handles of the objects its scripts handed over to the host (still charged while they live).
+  std::unordered_set<Int64> fHandedOver;
   // The wrappers of reflected methods, one per descriptor (kept by the process-wide engine).
   std::unordered_map<const TReflectMethod*, std::unique_ptr<THtRTTIMethod>> fRttiMethods;
   Integer fDebugLastExecutedLine = -1;

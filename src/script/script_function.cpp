@@ -337,6 +337,10 @@ void TScriptFunc::SelectFastCaller() {
     Caller = ncStringsToInteger;
   else if (ResultType == varUString && params({varInteger}) && Native->Shape == nsIntegerToString)
     Caller = ncIntegerToString;
+  else if (ResultType == varUString && params({varInt64}) && Native->Shape == nsInt64ToString)
+    Caller = ncInt64ToString;
+  else if (ResultType == varInteger && params({varUString}) && Native->Shape == nsStringToInteger)
+    Caller = ncStringToInteger;
 }
 
 bool TScriptFunc::CallFast(TScriptStack& Stack, Integer StackTop, Variant& Res) {
@@ -362,6 +366,19 @@ bool TScriptFunc::CallFast(TScriptStack& Stack, Integer StackTop, Variant& Res) 
     case ncIntegerToString:
       Res = Variant(reinterpret_cast<String (*)(Integer)>(const_cast<void*>(raw))(arg(0)->FValue.AsInteger()));
       return true;
+    case ncInt64ToString: {
+      const Variant& a = arg(0)->FValue;
+      const Int64 n = a.VType() == varInteger ? a.VInteger() : a.AsInt64();
+      Res = Variant(reinterpret_cast<String (*)(Int64)>(const_cast<void*>(raw))(n));
+      return true;
+    }
+    case ncStringToInteger: {
+      // As the general path boxes it: Empty and Null pass as the empty string.
+      const Variant& a = arg(0)->FValue;
+      const String s = a.IsEmptyOrNull() ? String() : a.VType() == varUString ? String(a.StrView()) : a.AsString();
+      Res = Variant(reinterpret_cast<Integer (*)(const String&)>(const_cast<void*>(raw))(s));
+      return true;
+    }
     case ncStringsToInteger: {
       TExVariable* a = arg(1);
       TExVariable* b = arg(0);

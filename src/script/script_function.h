@@ -35,7 +35,7 @@ using TMagicFunc = void (*)(THtScriptParser* Sender, TScriptStack& Params, Integ
 
 // How a registered native routine is called: the general caller, or one of the fast callers for its shape.
 enum TNativeCaller { ncGeneral, ncDoubleToInteger, ncExtendedToExtended, ncStringToString, ncStringsToInteger,
-                     ncIntegerToString };
+                     ncIntegerToString, ncInt64ToString, ncStringToInteger };
 
 class TScriptFunc : public TObject {
   HT_DECLARE_CLASS(TScriptFunc, TObject)

@@ -1,5 +1,5 @@
 // Methods and properties of simple values: 'abc'.ToUpper, s.Length, (5).ToString, x.IsNan. Strings count from 0
-// in these methods (IndexOf, Substring, Insert, Remove, IsDelimiter, LastDelimiter, GetChars), as the helper types
+// in these methods (IndexOf, Substring, Insert, Remove, IsDelimiter, LastDelimiter, GetChars, CopyTo), as the helper types
 // of simple values do; IndexOf and LastIndexOf give -1 when the text is absent; PadLeft, PadRight and Create make
 // at most 1,048,576 characters. Integers answer ToString, ToBoolean, ToHexString, ToSingle, ToDouble, ToExtended,
 // Size, Parse and TryParse; floats ToString, IsNan, IsInfinity, IsNegativeInfinity, IsPositiveInfinity, Size, Sign,
@@ -189,6 +189,23 @@ bool StringMember(const THelperArgs& a, const String& s, const String& m, Varian
     const Integer i = a.Int(0);
     if (i < 0 || static_cast<size_t>(i) >= s.size()) a.S->RuntimeError(u"String index out of range");
     Res = Variant(String(1, s[static_cast<size_t>(i)]));
+  } else if (m == u"copyto") {
+    // CopyTo(SourceIndex, var Destination, DestinationIndex, Count): Count characters from SourceIndex into the
+    // elements of the array variable Destination from DestinationIndex on, one character per element. Both ranges
+    // are checked: nothing is written unless all of it fits.
+    const Integer from = a.Int(0), at = a.Int(2), count = a.Int(3);
+    TExVariable* dest = a.Target(1, u"CopyTo");
+    if (from < 0 || count < 0 || static_cast<Int64>(from) + count > static_cast<Int64>(s.size()))
+      a.S->RuntimeError(u"String index out of range");
+    Variant chars = dest->Value();
+    if (!chars.IsArray()) a.S->RuntimeError(u"CopyTo needs an array variable");
+    if (at < 0 || static_cast<Int64>(at) + count > chars.ArrayCount()) a.S->RuntimeError(u"Array index out of range");
+    if (count > 0) {
+      Variant* items = chars.MutableArrayData();
+      for (Integer i = 0; i < count; ++i) items[at + i] = Variant(String(1, s[static_cast<size_t>(from + i)]));
+      dest->SetValue(chars);
+    }
+    Res = Variant();
   } else if (m == u"indexofanyunquoted") {
     const String q1 = a.Text(1), q2 = a.Text(2);
     Res = Variant(IndexOfAnyUnquoted(s, a.Text(0), q1.empty() ? u'"' : q1[0], q2.empty() ? u'"' : q2[0]));

@@ -261,7 +261,14 @@ bool RenameFile_(String a, String b) {
   return !ec;
 }
 String ReplaceStr_(String s, String a, String b) { return a.empty() ? s : FastReplace(s, a, b); }
-Integer StrToInt_(const String& s) { return StrToInt(Trim(s)); }
+// Blanks around the number are allowed; they are stepped over rather than trimmed off a copy.
+StringView TrimmedView(StringView s) {
+  size_t i = 0, n = s.size();
+  while (i < n && s[i] <= ' ') ++i;
+  while (n > i && s[n - 1] <= ' ') --n;
+  return s.substr(i, n - i);
+}
+Integer StrToInt_(const String& s) { return StrToInt(TrimmedView(s)); }
 Integer StrToIntDef_(String s, Integer d) { return StrToIntDef(Trim(s), d); }
 
 double StrToFloat_(String s) {

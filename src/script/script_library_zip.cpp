@@ -7,9 +7,12 @@
 // bounded: an entry at most kMaxFileSize bytes unpacked, an extraction at most kMaxZipExtract bytes in all, and an
 // entry that unpacks to more (or fewer) bytes than its directory claims, or to another checksum, is refused.
 // Encrypted entries and zip64 archives are refused. Written archives hold deflated entries with UTF-8 names.
+//
+// Modes: zmRead reads; zmWrite starts a new archive, written at Close; zmReadWrite opens an archive (a new one when
+// the file does not exist) whose entries can be read and to which Add appends, and Close writes it back, the old
+// entries as they were (their names' bytes too) and the new ones after them, only when something was added.
 #include <fcntl.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,6 +21,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "base/compression.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/file_paths.h"
 #include "platform/rtl/file_replace.h"
@@ -56,6 +60,7 @@ class TZipFile : public TObject {
  private:
   struct TEntry {
     String Name;
+    std::string RawName;  // the name's bytes as the archive held them (written back unchanged)
     uint16_t Method = 0, Flags = 0, Time = 0, Date = 0, MadeBy = 0;
     uint32_t Crc = 0, Packed = 0, Size = 0, Attributes = 0, Offset = 0;
   };
@@ -64,13 +69,17 @@ class TZipFile : public TObject {
   static void PutEntryFields(std::string& Out, const TEntry& E, size_t NameLength);
   std::string Unpack(const TEntry& E) const;
   void ExtractTo(const TEntry& E, const std::filesystem::path& Folder, Int64& Budget) const;
-  void CheckMode(Integer Wanted) const;
+  void CheckReading() const;
+  void CheckWriting() const;
+  // Reads the archive's directory from Data (the whole file); FileName names it in messages.
+  void ReadDirectory(std::string Data, const String& FileName);
 
   Integer FMode = zmClosed;
   String FFileName;  // checked
   std::string FData;  // the archive read, or the local part written so far
   std::vector<TEntry> FEntries;
   std::unordered_map<String, size_t> FByName;  // the first entry of each name
+  bool FChanged = false;  // an entry was added since Open
 };
 
 HT_DEFINE_CLASS(TZipFile)
@@ -143,20 +152,32 @@ TZipFile::~TZipFile() {
   }
 }
 
-void TZipFile::CheckMode(Integer Wanted) const {
-  if (FMode != Wanted) throw EZipException(Wanted == zmWrite ? u"Zip file is not open for writing" : u"Zip file is not open for reading");
+void TZipFile::CheckReading() const {
+  if (FMode != zmRead && FMode != zmReadWrite) throw EZipException(u"Zip file is not open for reading");
+}
+
+void TZipFile::CheckWriting() const {
+  if (FMode != zmWrite && FMode != zmReadWrite) throw EZipException(u"Zip file is not open for writing");
 }
 
 void TZipFile::Open(const String& FileName, Integer Mode) {
   Close();
+  if (Mode != zmRead && Mode != zmWrite && Mode != zmReadWrite) throw EZipException(u"Zip file mode not supported");
   const String path = CheckedScriptPath(FileName);
-  if (Mode == zmWrite) {
+  std::error_code ec;
+  if (Mode == zmWrite || (Mode == zmReadWrite && !fs::exists(fs::path(Utf16ToUtf8(path)), ec))) {
     FFileName = path;
-    FMode = zmWrite;
+    FMode = Mode;
+    FChanged = Mode == zmWrite;
     return;
   }
-  if (Mode != zmRead) throw EZipException(u"Zip file mode not supported");
-  std::string data = ReadWholeFile(path);
+  ReadDirectory(ReadWholeFile(path), FileName);
+  FFileName = path;
+  FMode = Mode;
+  FChanged = false;
+}
+
+void TZipFile::ReadDirectory(std::string data, const String& FileName) {
   // The end record: the last signature that leaves room for its fixed part.
   if (data.size() < 22) Corrupt(FileName);
   size_t eocd = std::string::npos;
@@ -188,27 +209,30 @@ void TZipFile::Open(const String& FileName, Integer Mode) {
     e.Attributes = Get32(data, at + 38);
     e.Offset = Get32(data, at + 42);
     if (at + 46 + n + m + k > dirAt + dirSize) Corrupt(FileName);
-    e.Name = Utf8ToUtf16(std::string_view(data).substr(at + 46, n));
+    e.RawName = data.substr(at + 46, n);
+    e.Name = Utf8ToUtf16(e.RawName);
     if (e.Packed == 0xFFFFFFFF || e.Size == 0xFFFFFFFF || e.Offset == 0xFFFFFFFF)
       throw EZipException(u"Zip64 archives are not supported: " + FileName);
+    // Entries lie before the directory: what Add appends (in place of the old directory) cannot overwrite them.
+    if (e.Offset >= dirAt) Corrupt(FileName);
     entries.push_back(std::move(e));
     at += 46 + n + m + k;
   }
+  // The directory and what follows it are written anew at Close when entries are added.
+  data.resize(dirAt);
   FData = std::move(data);
   FEntries = std::move(entries);
   for (size_t i = 0; i < FEntries.size(); ++i) FByName.emplace(FEntries[i].Name, i);
-  FFileName = path;
-  FMode = zmRead;
 }
 
 void TZipFile::Close() {
-  if (FMode == zmWrite) {
+  if ((FMode == zmWrite || FMode == zmReadWrite) && FChanged) {
     std::string out = std::move(FData);
     const size_t dirAt = out.size();
     for (const TEntry& e : FEntries) {
-      const std::string name = Utf16ToUtf8(e.Name);
+      const std::string& name = e.RawName;
       Put32(out, 0x02014b50);
-      Put16(out, 3 << 8 | 20);
+      Put16(out, e.MadeBy);
       PutEntryFields(out, e, name.size());
       Put16(out, 0);
       Put16(out, 0);
@@ -232,6 +256,7 @@ void TZipFile::Close() {
     ReplaceFileContents(target, out);
   }
   FMode = zmClosed;
+  FChanged = false;
   FData.clear();
   FEntries.clear();
   FByName.clear();
@@ -267,28 +292,22 @@ std::string TZipFile::Unpack(const TEntry& E) const {
     if (E.Packed != E.Size) Corrupt(E.Name);
     out.assign(packed);
   } else if (E.Method == 8) {
-    // Unpacks into exactly the size the directory claims: one byte more means the entry lies about its size.
-    out.resize(static_cast<size_t>(E.Size) + 1);
-    z_stream z{};
-    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) throw EZipException(u"Cannot unpack " + E.Name);
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
-    z.avail_in = static_cast<uInt>(packed.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    const int r = inflate(&z, Z_FINISH);
-    const uLong produced = z.total_out;
-    inflateEnd(&z);
-    if (r != Z_STREAM_END || produced != E.Size) Corrupt(E.Name);
-    out.resize(produced);
+    // Unpacks into exactly the size the directory claims: an entry that gives more or fewer bytes lies about it.
+    out.resize(E.Size);
+    try {
+      ZInflateRawExact(packed.data(), packed.size(), out.data(), out.size());
+    } catch (const EZLibError&) {
+      Corrupt(E.Name);
+    }
   } else {
     throw EZipException(u"Zip compression method not supported: " + E.Name);
   }
-  if (crc32(0, reinterpret_cast<const Bytef*>(out.data()), static_cast<uInt>(out.size())) != E.Crc) Corrupt(E.Name);
+  if (BytesCRC32(out.data(), out.size()) != E.Crc) Corrupt(E.Name);
   return out;
 }
 
 std::vector<Byte> TZipFile::Read(const String& Name) const {
-  CheckMode(zmRead);
+  CheckReading();
   const TEntry& e = Find(Name);
   if (e.Size > kMaxByteArray) throw EInOutError(u"File too large: " + Name);
   return ScriptByteArray(Unpack(e), Name);
@@ -331,13 +350,13 @@ void TZipFile::ExtractTo(const TEntry& E, const fs::path& Folder, Int64& Budget)
 }
 
 void TZipFile::Extract(const String& Name, const String& Path) const {
-  CheckMode(zmRead);
+  CheckReading();
   Int64 budget = kMaxZipExtract;
   ExtractTo(Find(Name), fs::path(Utf16ToUtf8(CheckedScriptPath(Path))), budget);
 }
 
 void TZipFile::ExtractAll(const String& Path) const {
-  CheckMode(zmRead);
+  CheckReading();
   const fs::path folder(Utf16ToUtf8(CheckedScriptPath(Path)));
   // Nothing is written from an archive with one entry that may not be.
   Int64 claimed = 0;
@@ -352,29 +371,23 @@ void TZipFile::ExtractAll(const String& Path) const {
 }
 
 void TZipFile::Add(const String& FileName, const String& ArchiveName) {
-  CheckMode(zmWrite);
+  CheckWriting();
   const String path = CheckedScriptPath(FileName);
   TEntry e;
   e.Name = ArchiveName.empty() ? Utf8ToUtf16(fs::path(Utf16ToUtf8(path)).filename().string()) : ArchiveName;
   if (!SafeEntryName(e.Name)) throw EZipException(u"Invalid zip entry name: " + e.Name);
   if (FEntries.size() >= 0xFFFF) throw EZipException(u"Too many zip entries");
   const std::string bytes = ReadWholeFile(path);
-  std::string packed(compressBound(static_cast<uLong>(bytes.size())) + 16, '\0');
-  z_stream z{};
-  if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+  TBytes packed;
+  try {
+    packed = ZCompressWithWindow(bytes.data(), bytes.size(), -15, 6);
+  } catch (const EZLibError&) {
     throw EZipException(u"Cannot pack " + FileName);
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-  z.avail_in = static_cast<uInt>(bytes.size());
-  z.next_out = reinterpret_cast<Bytef*>(packed.data());
-  z.avail_out = static_cast<uInt>(packed.size());
-  const int r = deflate(&z, Z_FINISH);
-  packed.resize(z.total_out);
-  deflateEnd(&z);
-  if (r != Z_STREAM_END) throw EZipException(u"Cannot pack " + FileName);
+  }
   if (static_cast<Int64>(FData.size() + packed.size()) > kMaxZipExtract) throw EZipException(u"Zip file too large");
   e.Method = 8;
   e.Flags = 0x0800;  // UTF-8 names
-  e.Crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+  e.Crc = BytesCRC32(bytes.data(), bytes.size());
   e.Packed = static_cast<uint32_t>(packed.size());
   e.Size = static_cast<uint32_t>(bytes.size());
   e.Attributes = 0100644u << 16;
@@ -384,12 +397,16 @@ void TZipFile::Add(const String& FileName, const String& ArchiveName) {
   DosTime(ec ? std::time(nullptr)
              : std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(when)),
           e.Time, e.Date);
-  const std::string name = Utf16ToUtf8(e.Name);
+  e.MadeBy = 3 << 8 | 20;
+  e.RawName = Utf16ToUtf8(e.Name);
+  if (e.RawName.size() > 0xFFFF) throw EZipException(u"Invalid zip entry name: " + e.Name);
   Put32(FData, 0x04034b50);
-  PutEntryFields(FData, e, name.size());
-  FData += name;
-  FData += packed;
+  PutEntryFields(FData, e, e.RawName.size());
+  FData += e.RawName;
+  FData.append(reinterpret_cast<const char*>(packed.data()), packed.size());
+  FByName.emplace(e.Name, FEntries.size());
   FEntries.push_back(std::move(e));
+  FChanged = true;
 }
 
 namespace {

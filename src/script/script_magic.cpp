@@ -4,6 +4,7 @@
 #include "markup/node_list.h"
 #include "platform/rtl/object.h"
 #include "platform/rtl/strings.h"
+#include "script/script_classes.h"
 #include "script/script_engine.h"
 #include "script/script_exception.h"
 #include "script/script_library.h"
@@ -283,6 +284,16 @@ void MagicMakeArray(THtScriptParser*, TScriptStack& Params, Integer StackTop, In
 
 namespace {
 
+// ReleaseObject(Object): the engine lets the object go to the host, which frees it from now on (the result is the
+// object itself). An object the engine does not own is left as it is.
+void MagicReleaseObject(THtScriptParser* S, TScriptStack& P, Integer Top, Integer N, Variant& Res) {
+  if (N < 1) S->RuntimeErrorFmt(u"Parameter count mismatch for function %s", {u"ReleaseObject"});
+  const Variant v = P[static_cast<size_t>(Top)]->Value();
+  // Where an object is expected, integers stand for handles (nil is one): only a live one reaches an object.
+  if (TObject* obj = VariantToObjectOrNil(v)) S->HandOverObject(obj);
+  Res = v;
+}
+
 // $(Query) or $(Node, Query): the nodes the query selects below the context node (the document's, unless one is
 // given), or, when the query is a node itself, a list of just that node. The list belongs to the engine; it holds
 // its nodes without owning them. A node of a kind that answers no queries gives an empty list.
@@ -299,16 +310,15 @@ void MagicJQuery(THtScriptParser* S, TScriptStack& P, Integer Top, Integer N, Va
     if (!obj) S->RuntimeError(u"JQuery $() function is available only inside HTML document");
     context = As<THtmlNode>(obj);
   }
-  std::unique_ptr<THtNodeList> list;
-  if (query.VType() == varObject) {
-    if (auto* node = Is<THtNode>(VariantToObject(query)) ? static_cast<THtNode*>(VariantToObject(query)) : nullptr) {
-      list = std::make_unique<THtNodeList>(false);
-      list->Add(node);
-    }
+  // The script keeps the list as long as it likes while the document changes: it holds its nodes by handle.
+  auto held = std::make_unique<THtScriptNodeList>();
+  TObject* asked = query.VType() == varObject ? VariantToObject(query) : nullptr;
+  if (asked && Is<THtNode>(asked)) {
+    held->AddLive(static_cast<THtNode*>(asked));
+  } else if (std::unique_ptr<THtNodeList> found = context->GetJQueryList(query.AsString(), false)) {
+    held->AddNodes(*found);
   }
-  if (!list) list = context->GetJQueryList(query.AsString(), false);
-  if (!list) list = std::make_unique<THtNodeList>(false);
-  Res = ObjectToVariant(S->CreateObject(list.release()));
+  Res = ObjectToVariant(S->CreateObject(held.release()));
 }
 
 }  // namespace
@@ -322,6 +332,7 @@ void THtScriptGlobal::RegisterMagicFunctions() {
     const char16_t* Declaration;
   } table[] = {
       {u"makearray", MagicMakeArray, -1, varArray, u"function MakeArray(item1, ..itemN): array"},
+      {u"releaseobject", MagicReleaseObject, -1, 0, u"function ReleaseObject(Object: TObject)"},
       {u"jquery", MagicJQuery, -1, varObject, u"function JQuery([Node: THtmlNode,] Query: string): THtNodeList"},
       {u"high", MagicHigh, 1, varInteger, u"function High(Value): integer"},
       {u"length", MagicLength, 1, varInteger, u"function Length(Variable: array or string): integer"},

@@ -24,7 +24,7 @@ namespace ht {
 
 // The C++ shape of a native routine that has a fast caller.
 enum TNativeShape { nsNone, nsDoubleToInteger, nsExtendedToExtended, nsStringToString, nsStringsToInteger,
-                    nsIntegerToString };
+                    nsIntegerToString, nsInt64ToString, nsStringToInteger };
 
 // One call: the boxed arguments (a by-reference one is the variable's own value) and the result.
 struct TNativeCall {
@@ -165,6 +165,8 @@ constexpr TNativeShape ShapeOf() {
   if constexpr (std::is_same_v<R, String> && std::is_same_v<Args, std::tuple<String>>) return nsStringToString;
   if constexpr (std::is_same_v<R, Integer> && std::is_same_v<Args, std::tuple<String, String>>) return nsStringsToInteger;
   if constexpr (std::is_same_v<R, String> && std::is_same_v<Args, std::tuple<Integer>>) return nsIntegerToString;
+  if constexpr (std::is_same_v<R, String> && std::is_same_v<Args, std::tuple<Int64>>) return nsInt64ToString;
+  if constexpr (std::is_same_v<R, Integer> && std::is_same_v<Args, std::tuple<String>>) return nsStringToInteger;
   return nsNone;
 }
 
@@ -177,7 +179,7 @@ TNativeCode NativeCode(R (*fn)(A...)) {
   c.Invoke = &native_detail::Thunk<R, A...>;
   // The fast callers pass strings by constant reference.
   constexpr TNativeShape shape = native_detail::ShapeOf<R, A...>();
-  if constexpr (shape == nsStringToString || shape == nsStringsToInteger) {
+  if constexpr (shape == nsStringToString || shape == nsStringsToInteger || shape == nsStringToInteger) {
     constexpr bool byRef = (std::is_same_v<A, const String&> && ...);
     c.Shape = byRef ? shape : nsNone;
   } else {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <memory>
 #include <random>
 
 #include "platform/rtl/streams.h"
@@ -69,6 +71,60 @@ TEST(CompressionTest, BrokenDataRaises) {
   EXPECT_EQ(small.size(), 10u);
   TBytes right(100000);
   EXPECT_THROW(THtZIP::Decompress(truncated, right), EZDecompressionError);
+}
+
+// Raw deflate data (a zip entry's) inflated into the exact size its directory claims: anything else is an error,
+// and nothing is written past the buffer (ASan watches the heap block of exactly that size).
+TEST(CompressionTest, RawInflateIntoAnExactSize) {
+  const TBytes data = Sample(300000, 5);
+  const TBytes packed = ZCompressWithWindow(data.data(), data.size(), -15, 6);
+  TBytes withTail = packed;
+  withTail.insert(withTail.end(), {1, 2, 3});
+  TBytes broken = packed;
+  broken[10] ^= 0xFF;
+  broken[11] ^= 0x55;
+  const TBytes emptyPacked = ZCompressWithWindow(nullptr, 0, -15, 6);
+  const struct {
+    const TBytes* src;
+    size_t srcCount;
+    size_t size;
+    const char16_t* error;  // nullptr: the data comes out whole
+  } cases[] = {
+      {&packed, packed.size(), data.size(), nullptr},
+      {&withTail, withTail.size(), data.size(), nullptr},  // what follows the data is not read
+      {&emptyPacked, emptyPacked.size(), 0, nullptr},
+      {&packed, packed.size(), data.size() - 1, u"Decompressed data is longer than expected"},
+      {&packed, packed.size(), 0, u"Decompressed data is longer than expected"},
+      {&packed, packed.size(), data.size() + 1, u"Decompressed data is shorter than expected"},
+      {&packed, packed.size() - 3, data.size(), u"Unexpected end of compressed data"},
+      {&packed, 0, data.size(), u"Unexpected end of compressed data"},
+      {&broken, broken.size(), data.size(), nullptr},  // any error
+  };
+  for (const auto& c : cases) {
+    auto out = std::make_unique<Byte[]>(c.size + 1);
+    String message = DecompressionMessage([&] { ZInflateRawExact(c.src->data(), c.srcCount, out.get(), c.size); });
+    if (c.src == &broken) {
+      EXPECT_NE(message, u"<no error>");
+      continue;
+    }
+    EXPECT_EQ(message, c.error ? String(c.error) : String(u"<no error>")) << c.srcCount << " into " << c.size;
+    if (!c.error) EXPECT_TRUE(std::equal(out.get(), out.get() + c.size, data.begin()));
+  }
+  // A zlib stream is not raw deflate.
+  TBytes zlibPacked;
+  THtZIP::ZCompress(data, zlibPacked, false);
+  TBytes out(data.size());
+  EXPECT_THROW(ZInflateRawExact(zlibPacked.data(), zlibPacked.size(), out.data(), out.size()), EZDecompressionError);
+}
+
+TEST(CompressionTest, BytesCRC32) {
+  const std::string check = "123456789";
+  EXPECT_EQ(BytesCRC32(check.data(), check.size()), 0xCBF43926u);
+  EXPECT_EQ(BytesCRC32(nullptr, 0), 0u);
+  // In parts, carrying on from the first part's value, gives the whole's.
+  EXPECT_EQ(BytesCRC32(check.data() + 4, 5, BytesCRC32(check.data(), 4)), 0xCBF43926u);
+  const TBytes data = Sample(100000, 9);
+  EXPECT_EQ(BytesCRC32(data.data(), data.size()), static_cast<Cardinal>(crc32(0, data.data(), static_cast<uInt>(data.size()))));
 }
 
 TEST(CompressionTest, OutputLimit) {

@@ -113,6 +113,23 @@ TEST_F(ScriptLibraryClasses, FilesFoldersIniFilesAndZipFiles) {
        "True"},
       {"z := TZipFile.Create; z.Open('z.zip', zmWrite); z.Add('a.txt', '../x')", "error: Invalid zip entry name: ../x"},
       {"z := TZipFile.Create; z.Open('a.txt', zmRead)", "error: Zip file is corrupt: a.txt"},
+      // Read-write: the old entries stay readable, added ones are readable at once, and Close writes both back.
+      {"z := TZipFile.Create; z.Open('z.zip', zmWrite); z.Add('a.txt'); z.Close; z.Open('z.zip', zmReadWrite);"
+       "z.Add('a.txt', 'in/b.txt'); x := z.Read('in/b.txt'); y := z.Read('a.txt'); z.Close; z.Open('z.zip', zmRead);"
+       "z.ExtractAll('sub'); result := IntToStr(z.FileCount) + z.FileName[1] + IntToStr(x[0]) + IntToStr(y[0]) +"
+       "TFile.ReadAllText('sub/a.txt') + TFile.ReadAllText('sub/in/b.txt')",
+       "2in/b.txt9797aa"},
+      {"z := TZipFile.Create; z.Open('n.zip', zmReadWrite); z.Add('a.txt'); z.Close; z.Open('n.zip', zmReadWrite);"
+       "z.Add('a.txt', 'c.txt'); z.Add('a.txt', 'd.txt'); z.Close; z.Open('n.zip', zmRead); result := z.FileNames",
+       "[a.txt, c.txt, d.txt]"},
+      // Nothing added: the file is left as it was.
+      {"TZipFile.ZipDirectoryContents('z.zip', 'sub'); n := TFile.GetSize('z.zip'); z := TZipFile.Create;"
+       "z.Open('z.zip', zmReadWrite); z.Close; result := TFile.GetSize('z.zip') - n", "0"},
+      {"z := TZipFile.Create; z.Open('n.zip', zmWrite); z.Read('a.txt')", "error: Zip file is not open for reading"},
+      {"TZipFile.ZipDirectoryContents('z.zip', 'sub'); z := TZipFile.Create; z.Open('z.zip', zmRead); z.Add('a.txt')",
+       "error: Zip file is not open for writing"},
+      {"z := TZipFile.Create; z.Open('z.zip', 7)", "error: Zip file mode not supported"},
+      {"z := TZipFile.Create; z.Open('a.txt', zmReadWrite)", "error: Zip file is corrupt: a.txt"},
   };
   for (const TCase& c : cases) {
     TearDown();
@@ -154,6 +171,7 @@ TEST_F(ScriptLibraryClasses, EveryFileRoutineGoesThroughTheAccessCheck) {
       {"TIniFile.Create('%s')", false},
       {"TZipFile.Create.Open('%s.zip', zmWrite)", false},
       {"TZipFile.Create.Open('%s', zmRead)", false},
+      {"TZipFile.Create.Open('%s.zip', zmReadWrite)", false},
       {"TZipFile.IsValid('%s')", false},
       {"TZipFile.ZipDirectoryContents('%s.zip', 'sub')", false},
       {"TZipFile.ZipDirectoryContents('new.zip', '%s')", true},

@@ -5,6 +5,9 @@
 
 #include "markup/node.h"
 #include "markup/node_list.h"
+#include "platform/rtl/list.h"
+#include "platform/rtl/object_handles.h"
+#include "platform/rtl/string_list.h"
 #include "platform/rtl/unicode.h"
 #include "script/script_debugger.h"
 #include "script/script_engine.h"
@@ -114,6 +117,11 @@ TEST(ScriptLibrary, RoutinesGiveTheirEdgeCases) {
       {"Format('%s %s', ['x'])", "error: Format '%s %s' invalid or incompatible with argument"},
       {"Format('%99999d', [1])", "error: Format '%99999d' invalid or incompatible with argument"},
       {"StrToInt('x')", "error: 'x' is not a valid integer value"},
+      // The direct calls of IntToStr and StrToInt convert their arguments as every other call does.
+      {"StrToInt(' 42 ') + StrToInt(-7)", "35"},
+      {"IntToStr(4294967296) + IntToStr('12') + IntToStr(2.5) + IntToStr(True)", "4294967296122-1"},
+      {"StrToInt(Null)", "error: '' is not a valid integer value"},
+      {"StrToInt(' ')", "error: '' is not a valid integer value"},
       // Methods and properties of simple values.
       {"'abc'.ToUpper", "ABC"},
       {"(5).ToString", "5"},
@@ -172,6 +180,13 @@ TEST(ScriptLibrary, HelperMethodsStoreIntoTheirVariables) {
       {"d := 0.0; d.BuildUp(True, 0, 3); result := d", "-8"},
       {"d := 0.0; d.BuildUp(False, (1.5).Fraction, 1); result := d", "3"},
       {"result := (1.0).SetBytes(0, 1)", "error: Variable required for SetBytes procedure"},
+      {"var a: array of variant; begin s := 'hello'; SetLength(a, 4); s.CopyTo(1, a, 1, 2); result := a end", "[, e, l, ]"},
+      {"var a; begin s := 'hello'; a := ['x']; s.CopyTo(4, a, 0, 1); s.CopyTo(0, a, 1, 0); result := a end", "[o]"},
+      {"var a; begin s := 'hello'; a := ['x']; s.CopyTo(4, a, 0, 2) end", "error: String index out of range"},
+      {"var a; begin s := 'hello'; a := ['x', 'y']; s.CopyTo(0, a, 1, 2) end", "error: Array index out of range"},
+      {"var a; begin s := 'hello'; a := ['x']; s.CopyTo(0, a, -1, 1) end", "error: Array index out of range"},
+      {"var a; begin s := 'hello'; a := 5; s.CopyTo(0, a, 0, 1) end", "error: CopyTo needs an array variable"},
+      {"s := 'hello'; s.CopyTo(0, ['x'], 0, 1)", "error: Variable required for CopyTo procedure"},
   };
   for (const auto& c : cases) EXPECT_EQ(RunProgram(c.program), c.expected) << c.program;
 }
@@ -210,6 +225,89 @@ TEST(ScriptLibrary, DollarQueriesTheDocumentOrAGivenNode) {
   EXPECT_EQ(run(u"result := $()"), "error: Parameter count mismatch for function $");
   EXPECT_EQ(run(u"result := $(TStringList.Create, 'p')").rfind("error: ", 0), 0u);
   EXPECT_EQ(doc.Count(), 3);
+}
+
+// A list kept across a change of the document: the nodes the document freed read as nil (and using one is a clear
+// script error), never as freed memory or as the nodes that took their place.
+TEST(ScriptLibrary, DollarListOutlivesItsNodes) {
+  const struct {
+    const char16_t* program;
+    const char* expected;
+  } cases[] = {
+      {u"l := $('p'); document.InnerHTML := '<p>new</p>'; result := IntToStr(l.Count) + Iif(Assigned(l[0]), 'True', 'False')",
+       "2False"},
+      {u"l := $('p'); document.InnerHTML := ''; result := l[1].Tag", "error: Object is nul"},
+      {u"l := $('p'); document.InnerHTML := '<p>a</p><p>b</p>'; result := ''; "
+       u"for n in l do result := result + Iif(Assigned(n), 'True', 'False') + ' '",
+       "False False "},
+      {u"l := $(document.Items[1]); document.InnerHTML := ''; result := Assigned(l.Items[0])", "False"},
+      // A node the script made and freed itself.
+      {u"n := THtmlNode.Create; l := $(n); n.Free; result := IntToStr(l.Count) + Iif(Assigned(l[0]), 'y', 'n')", "1n"},
+      {u"l := $('p'); document.InnerHTML := ''; result := l[2]", "error: List index out of bounds (2)"},
+  };
+  for (const auto& c : cases) {
+    TQueryNode doc;
+    for (const char16_t* tag : {u"p", u"div", u"p"}) doc.AddNode(THtmlNode::CreateTagged(tag).release());
+    std::string got;
+    try {
+      THtScriptParser engine(c.program);
+      engine.SetObj(u"document", &doc);
+      engine.Run();
+      got = ScriptResultText(engine);
+    } catch (const Exception& e) {
+      got = ScriptErrorText(e);
+    }
+    EXPECT_EQ(got, c.expected) << std::string(c.program, c.program + std::char_traits<char16_t>::length(c.program));
+  }
+}
+
+// ReleaseObject hands an object the script made to the host: the engine neither frees it nor lets the script free
+// it, and what a script hands over still counts against its memory limit while it lives.
+TEST(ScriptLibrary, ReleaseObjectHandsTheObjectToTheHost) {
+  TList kept;  // what the host took over, freed here
+  const auto run = [&](const char16_t* Program, Int64 MemoryLimit = 0) -> std::string {
+    std::string got;
+    try {
+      THtScriptParser engine(Program);
+      engine.MemoryLimit = MemoryLimit;
+      engine.SetObj(u"l", &kept);
+      engine.Run();
+      got = ScriptResultText(engine);
+    } catch (const Exception& e) {
+      got = ScriptErrorText(e);
+    }
+    return got;
+  };
+  const auto freeKept = [&] {
+    for (Integer i = 0; i < kept.Count(); ++i) delete static_cast<TObject*>(kept[i]);
+    kept.Clear();
+  };
+  EXPECT_EQ(run(u"s := TStringList.Create; s.Add('x'); l.Add(ReleaseObject(s)); result := s.Count"), "1");
+  ASSERT_EQ(kept.Count(), 1);
+  // The engine is gone and the list lives on.
+  auto* list = static_cast<TStringList*>(kept[0]);
+  EXPECT_EQ(HandleToObject(ExistingObjectHandle(list)), list);
+  EXPECT_EQ(list->Strings(0), u"x");
+  freeKept();
+
+  const struct {
+    const char16_t* program;
+    const char* expected;
+  } cases[] = {
+      {u"s := TStringList.Create; l.Add(ReleaseObject(s)); s.Free", "error: Object TStringList is not owned by the script"},
+      {u"result := ReleaseObject('x')", "error: Object instance expected"},
+      {u"result := Assigned(ReleaseObject(nil))", "False"},
+      // An object the engine does not own is left alone.
+      {u"result := ReleaseObject(l) = l", "True"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(run(c.program), c.expected) << Utf16ToUtf8(c.program);
+    freeKept();
+  }
+  EXPECT_EQ(run(u"for i := 1 to 20000 do l.Add(ReleaseObject(TStringList.Create))", 1 << 20),
+            "error: Script memory limit exceeded");
+  EXPECT_LT(kept.Count(), 20000);
+  freeKept();
 }
 
 TEST(ScriptLibrary, ArraysAndVariablesComeBack) {

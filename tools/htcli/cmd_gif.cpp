@@ -8,12 +8,11 @@
 //                    "frames N version V bytes N"
 //   htcli gif optimize IN.gif OUT.gif [crop] [merge] [cleanup] [colortable] [pack]   "bytes BEFORE AFTER"
 // A load that raises prints what stayed, then "error: MESSAGE", and exits with 1.
-#include <zlib.h>
-
 #include <cstdio>
 #include <fstream>
 #include <string>
 
+#include "base/compression.h"
 #include "gif/gif_image.h"
 #include "gif/gif_reduce.h"
 #include "gif/gif_startup.h"
@@ -69,8 +68,7 @@ void InfoLines(ht::THtGifImage& image) {
     const std::string delay = gce ? std::to_string(gce->Delay()) : "-";
     const std::string disposal = gce ? std::to_string(static_cast<int>(gce->Disposal())) : "-";
     const std::string transparent = f.Transparent() ? std::to_string(gce->TransparentColorIndex()) : "-";
-    uLong crc = crc32(0L, Z_NULL, 0);
-    if (f.Data()) crc = crc32(crc, f.Data(), static_cast<uInt>(f.DataSize()));
+    const unsigned long crc = f.Data() ? ht::BytesCRC32(f.Data(), static_cast<size_t>(f.DataSize())) : 0;
     std::printf("frame %d left=%d top=%d w=%d h=%d delay=%s disposal=%s transparent=%s interlaced=%d local=%d "
                 "crc=%08lX\n",
                 i, f.Left(), f.Top(), f.Width(), f.Height(), delay.c_str(), disposal.c_str(), transparent.c_str(),

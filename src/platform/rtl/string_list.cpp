@@ -237,7 +237,11 @@ void TStringList::SetCaseSensitive(bool Value) {
 }
 
 String TStringList::Text() const {
+  // One block of the final size: a long list would otherwise copy its text once per doubling.
+  size_t size = FList.size() * LineBreak.size();
+  for (const TStringItem& Item : FList) size += Item.FString.size();
   String Result;
+  Result.reserve(size);
   for (const TStringItem& Item : FList) {
     Result += Item.FString;
     Result += LineBreak;
