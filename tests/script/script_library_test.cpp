@@ -325,6 +325,13 @@ TEST(ScriptLibrary, ReleaseObjectHandsTheObjectToTheHost) {
             "error: Script memory limit exceeded");
   EXPECT_LT(kept.Count(), 20000);
   freeKept();
+  // What the engine or a native owner frees is not the host's to free after the engine is gone.
+  for (const char16_t* program : {u"f := Eval('function(a: integer): integer begin result := a end'); l.Add(ReleaseObject(f))",
+                                  u"o := TComponent.Create(nil); l.Add(ReleaseObject(TComponent.Create(o)))"}) {
+    EXPECT_EQ(run(program).rfind("error: Object T", 0), 0u) << Utf16ToUtf8(program);
+    EXPECT_EQ(kept.Count(), 0);
+    freeKept();
+  }
 }
 
 TEST(ScriptLibrary, ArraysAndVariablesComeBack) {
