@@ -455,8 +455,12 @@ bool THtScriptParser::ReleaseObject(TObject* A) {
 }
 
 bool THtScriptParser::HandOverObject(TObject* A) {
+  // A routine is part of an engine (its parent routine or the engine frees it, and it reaches back into the engine
+  // when freed), and an object a native owner holds is that owner's to free: neither can go to the host.
+  if (Is<TScriptFunc>(A)) RuntimeErrorFmt(u"Object %s cannot be handed over", {A->ClassName()});
   const Int64 h = ExistingObjectHandle(A);
   if (!h || !ScriptObjects.count(h)) return false;
+  if (IsOwnedElsewhere(A)) RuntimeErrorFmt(u"Object %s cannot be handed over", {A->ClassName()});
   if (fHandedOver.size() >= std::max(fSweepObjectsAt, kFirstObjectSweep)) SweepDeadObjects();
   fHandedOver.insert(h);
   ScriptObjects.erase(h);

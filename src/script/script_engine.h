@@ -107,7 +107,8 @@ class THtScriptParser : public TObject {
   bool ReleaseObject(TObject* A);
   // A script hands A over to the host (ReleaseObject in scripts): the engine no longer frees it, nor lets a script
   // free it, but while it lives it still counts against the engine's memory limit, so that a script cannot make
-  // and hand over objects without bound. False when the engine did not own it.
+  // and hand over objects without bound. False when the engine did not own it; "Object %s cannot be handed over"
+  // for a routine and for an object a native owner holds.
   bool HandOverObject(TObject* A);
   // True when the engine owns A and no native owner holds it (a node with a parent belongs to its parent).
   bool OwnsObject(TObject* A) const;

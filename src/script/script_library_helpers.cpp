@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "base/text_routines.h"
 #include "platform/rtl/case_mapping.h"
@@ -201,8 +202,21 @@ bool StringMember(const THelperArgs& a, const String& s, const String& m, Varian
     if (!chars.IsArray()) a.S->RuntimeError(u"CopyTo needs an array variable");
     if (at < 0 || static_cast<Int64>(at) + count > chars.ArrayCount()) a.S->RuntimeError(u"Array index out of range");
     if (count > 0) {
+      // A typed array keeps its element type: a char array (of Word) takes the character codes, any other type
+      // converts each one-character string as an assignment would, all of them before anything is written.
+      const Word elem = chars.ArrayElemType();
+      std::vector<Variant> put(static_cast<size_t>(count));
+      for (Integer i = 0; i < count; ++i) {
+        const Char c = s[static_cast<size_t>(from + i)];
+        if (elem == varWord)
+          put[static_cast<size_t>(i)] = Variant(Integer{c}).AsType(varWord);
+        else if (elem == varVariant || elem == varEmpty || elem == varUString)
+          put[static_cast<size_t>(i)] = Variant(String(1, c));
+        else
+          put[static_cast<size_t>(i)] = Variant(String(1, c)).AsType(elem);
+      }
       Variant* items = chars.MutableArrayData();
-      for (Integer i = 0; i < count; ++i) items[at + i] = Variant(String(1, s[static_cast<size_t>(from + i)]));
+      for (Integer i = 0; i < count; ++i) items[at + i] = std::move(put[static_cast<size_t>(i)]);
       dest->SetValue(chars);
     }
     Res = Variant();

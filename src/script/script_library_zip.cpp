@@ -78,7 +78,9 @@ class TZipFile : public TObject {
   String FFileName;  // checked
   std::string FData;  // the archive read, or the local part written so far
   std::vector<TEntry> FEntries;
-  std::unordered_map<String, size_t> FByName;  // the first entry of each name
+  // The last entry of each name: a name added again replaces the older entry for Read, as it does on disk when
+  // ExtractAll writes the entries in order (and for other zip readers).
+  std::unordered_map<String, size_t> FByName;
   bool FChanged = false;  // an entry was added since Open
 };
 
@@ -190,7 +192,10 @@ void TZipFile::ReadDirectory(std::string data, const String& FileName) {
   if (eocd == std::string::npos) Corrupt(FileName);
   const uint16_t count = Get16(data, eocd + 10);
   const uint32_t dirSize = Get32(data, eocd + 12), dirAt = Get32(data, eocd + 16);
-  if (count == 0xFFFF || dirAt == 0xFFFFFFFF) throw EZipException(u"Zip64 archives are not supported: " + FileName);
+  // The 16-bit count is full at 65,535 entries, which an ordinary archive may hold: only the zip64 locator, which
+  // lies right before the end record, marks an archive whose real counts and offsets are elsewhere.
+  if (eocd >= 20 && Get32(data, eocd - 20) == 0x07064b50)
+    throw EZipException(u"Zip64 archives are not supported: " + FileName);
   if (static_cast<UInt64>(dirAt) + dirSize > eocd) Corrupt(FileName);
   std::vector<TEntry> entries;
   size_t at = dirAt;
@@ -222,7 +227,7 @@ void TZipFile::ReadDirectory(std::string data, const String& FileName) {
   data.resize(dirAt);
   FData = std::move(data);
   FEntries = std::move(entries);
-  for (size_t i = 0; i < FEntries.size(); ++i) FByName.emplace(FEntries[i].Name, i);
+  for (size_t i = 0; i < FEntries.size(); ++i) FByName[FEntries[i].Name] = i;
 }
 
 void TZipFile::Close() {
@@ -404,7 +409,7 @@ void TZipFile::Add(const String& FileName, const String& ArchiveName) {
   PutEntryFields(FData, e, e.RawName.size());
   FData += e.RawName;
   FData.append(reinterpret_cast<const char*>(packed.data()), packed.size());
-  FByName.emplace(e.Name, FEntries.size());
+  FByName[e.Name] = FEntries.size();
   FEntries.push_back(std::move(e));
   FChanged = true;
 }

@@ -117,6 +117,42 @@ TEST(CompressionTest, RawInflateIntoAnExactSize) {
   EXPECT_THROW(ZInflateRawExact(zlibPacked.data(), zlibPacked.size(), out.data(), out.size()), EZDecompressionError);
 }
 
+// Against zlib's own raw inflate on whole, cut, damaged and extended streams: the exact inflate succeeds only where
+// zlib reaches the end of the stream having given exactly the size asked for, and then gives zlib's bytes.
+TEST(CompressionTest, RawInflateAgreesWithZlib) {
+  std::mt19937 rng(77);
+  for (int round = 0; round < 400; ++round) {
+    TBytes src = ZCompressWithWindow(Sample(rng() % 3000, round), -15, static_cast<Integer>(rng() % 10));
+    switch (round % 4) {
+      case 1: src.resize(rng() % (src.size() + 1)); break;
+      case 2:
+        for (int k = 0; k < 3 && !src.empty(); ++k) src[rng() % src.size()] ^= static_cast<Byte>(1 + rng() % 255);
+        break;
+      case 3: src.push_back(static_cast<Byte>(rng())); break;
+      default: break;
+    }
+    TBytes ref(1 << 16);
+    z_stream z{};
+    ASSERT_EQ(inflateInit2(&z, -MAX_WBITS), Z_OK);
+    z.next_in = src.data();
+    z.avail_in = static_cast<uInt>(src.size());
+    z.next_out = ref.data();
+    z.avail_out = static_cast<uInt>(ref.size());
+    const int rc = inflate(&z, Z_FINISH);
+    const size_t total = z.total_out;
+    inflateEnd(&z);
+    if (rc != Z_STREAM_END && z.avail_out == 0) continue;  // more than the reference buffer: not compared
+    for (const size_t size : {size_t(0), size_t(1), total - 1, total, total + 1}) {
+      if (size > total + 1) continue;  // total - 1 when total is 0
+      auto out = std::make_unique<Byte[]>(size + 1);
+      const String message = DecompressionMessage([&] { ZInflateRawExact(src.data(), src.size(), out.get(), size); });
+      const bool expected = rc == Z_STREAM_END && size == total;
+      EXPECT_EQ(message == u"<no error>", expected) << "round " << round << ", " << size << " of " << total;
+      if (expected) EXPECT_TRUE(std::equal(out.get(), out.get() + size, ref.begin())) << "round " << round;
+    }
+  }
+}
+
 TEST(CompressionTest, BytesCRC32) {
   const std::string check = "123456789";
   EXPECT_EQ(BytesCRC32(check.data(), check.size()), 0xCBF43926u);

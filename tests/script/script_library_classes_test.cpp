@@ -130,6 +130,11 @@ TEST_F(ScriptLibraryClasses, FilesFoldersIniFilesAndZipFiles) {
        "error: Zip file is not open for writing"},
       {"z := TZipFile.Create; z.Open('z.zip', 7)", "error: Zip file mode not supported"},
       {"z := TZipFile.Create; z.Open('a.txt', zmReadWrite)", "error: Zip file is corrupt: a.txt"},
+      // A name added again replaces the entry for Read as it does for ExtractAll (which writes them in order).
+      {"TFile.WriteAllText('b.txt', 'b'); z := TZipFile.Create; z.Open('z.zip', zmWrite); z.Add('a.txt', 'x');"
+       "z.Close; z.Open('z.zip', zmReadWrite); z.Add('b.txt', 'x'); r := z.Read('x'); z.Close; z.Open('z.zip', zmRead);"
+       "z.ExtractAll('sub'); result := IntToStr(r[0]) + IntToStr(z.Read('x')[0]) + TFile.ReadAllText('sub/x')",
+       "9898b"},
   };
   for (const TCase& c : cases) {
     TearDown();
@@ -313,6 +318,56 @@ TEST_F(ScriptLibraryClasses, HostileArchivesAreRefused) {
   EXPECT_EQ(Run("z := TZipFile.Create; z.Open('h.zip', zmRead); z.ExtractAll('.')"),
             "error: Invalid zip entry name: out/made/y.txt");
   EXPECT_FALSE(fs::exists(Root / "outside" / "made"));
+}
+
+// The end record counts entries in 16 bits: an archive of exactly 65,535 entries is an ordinary one (what TZipFile
+// itself writes at its limit), only the zip64 locator before the end record makes it a zip64 archive.
+TEST_F(ScriptLibraryClasses, ArchivesAtTheEntryLimit) {
+  const auto put16 = [](std::string& d, uint32_t v) {
+    d += static_cast<char>(v & 0xFF);
+    d += static_cast<char>((v >> 8) & 0xFF);
+  };
+  const auto put32 = [&](std::string& d, uint32_t v) {
+    put16(d, v & 0xFFFF);
+    put16(d, v >> 16);
+  };
+  std::string out, dir;
+  for (uint32_t i = 0; i < 0xFFFF; ++i) {
+    const std::string name = "f" + std::to_string(i);
+    const uint32_t offset = static_cast<uint32_t>(out.size());
+    put32(out, 0x04034b50);
+    for (uint32_t v : {10u, 0u, 0u, 0u, 0u}) put16(out, v);
+    for (uint32_t v : {0u, 0u, 0u}) put32(out, v);
+    put16(out, static_cast<uint32_t>(name.size()));
+    put16(out, 0);
+    out += name;
+    put32(dir, 0x02014b50);
+    for (uint32_t v : {10u, 10u, 0u, 0u, 0u, 0u}) put16(dir, v);
+    for (uint32_t v : {0u, 0u, 0u}) put32(dir, v);
+    for (uint32_t v : {static_cast<uint32_t>(name.size()), 0u, 0u, 0u, 0u}) put16(dir, v);
+    for (uint32_t v : {0u, offset}) put32(dir, v);
+    dir += name;
+  }
+  const uint32_t dirAt = static_cast<uint32_t>(out.size());
+  out += dir;
+  std::string end;
+  put32(end, 0x06054b50);
+  for (uint32_t v : {0u, 0u, 0xFFFFu, 0xFFFFu}) put16(end, v);
+  put32(end, static_cast<uint32_t>(dir.size()));
+  put32(end, dirAt);
+  put16(end, 0);
+  std::ofstream(Root / "allowed" / "m.zip", std::ios::binary) << out + end;
+  EXPECT_EQ(Run("z := TZipFile.Create; z.Open('m.zip', zmRead); result := IntToStr(z.FileCount) + z.FileName[65534] +"
+                "IntToStr(Length(z.Read('f65534')))"),
+            "65535f655340");
+  EXPECT_EQ(Run("z := TZipFile.Create; z.Open('m.zip', zmReadWrite); z.Add('a.txt', 'one.more')"),
+            "error: Too many zip entries");
+  // The same archive behind a zip64 locator.
+  std::string locator;
+  put32(locator, 0x07064b50);
+  for (uint32_t v : {0u, 0u, 0u, 1u}) put32(locator, v);
+  std::ofstream(Root / "allowed" / "m.zip", std::ios::binary) << out + locator + end;
+  EXPECT_EQ(Run("z := TZipFile.Create; z.Open('m.zip', zmRead)"), "error: Zip64 archives are not supported: m.zip");
 }
 
 TEST_F(ScriptLibraryClasses, TheInternetClientNeedsTheNetworkAndHttp) {

@@ -187,6 +187,15 @@ TEST(ScriptLibrary, HelperMethodsStoreIntoTheirVariables) {
       {"var a; begin s := 'hello'; a := ['x']; s.CopyTo(0, a, -1, 1) end", "error: Array index out of range"},
       {"var a; begin s := 'hello'; a := 5; s.CopyTo(0, a, 0, 1) end", "error: CopyTo needs an array variable"},
       {"s := 'hello'; s.CopyTo(0, ['x'], 0, 1)", "error: Variable required for CopyTo procedure"},
+      // A typed array keeps its element type: char arrays take the character codes, others convert as an assignment
+      // does (and nothing is written when one element cannot be).
+      {"var a: array of char; begin s := 'h\u00e9'; SetLength(a, 3); s.CopyTo(0, a, 1, 2); result := a end",
+       "[0, 104, 233]"},
+      {"var a: array of integer; begin s := '4x'; SetLength(a, 2); s.CopyTo(0, a, 0, 2) end",
+       "error: Could not convert variant of type (String) into type (Integer)"},
+      {"var a: array of integer; begin s := '42'; SetLength(a, 2); s.CopyTo(0, a, 0, 2); result := a[0] + a[1] end", "6"},
+      {"var a: array of integer; begin s := '4x'; SetLength(a, 2); try s.CopyTo(0, a, 0, 2) except end; result := a end",
+       "[0, 0]"},
   };
   for (const auto& c : cases) EXPECT_EQ(RunProgram(c.program), c.expected) << c.program;
 }
@@ -244,6 +253,14 @@ TEST(ScriptLibrary, DollarListOutlivesItsNodes) {
       // A node the script made and freed itself.
       {u"n := THtmlNode.Create; l := $(n); n.Free; result := IntToStr(l.Count) + Iif(Assigned(l[0]), 'y', 'n')", "1n"},
       {u"l := $('p'); document.InnerHTML := ''; result := l[2]", "error: List index out of bounds (2)"},
+      // A tree the script made and freed; a node of the document cannot be moved into a tree of the script.
+      {u"l := $('p'); t := THtmlNode.Create; t.AddNode(l[0])", "error: Object THtmlNode is not owned by the script"},
+      {u"t := THtmlNode.Create; t.InnerHTML := '<b>x</b>'; l := $(t.Items[0]); t.Free; result := Assigned(l[0])", "False"},
+      // The document changes, or the list is freed, while a loop walks the list.
+      {u"l := $('p'); result := ''; for n in l do begin result := result + Iif(Assigned(n), 'y', 'n'); "
+       u"document.InnerHTML := '' end",
+       "yn"},
+      {u"l := $('p'); result := 0; for n in l do begin result := result + 1; l.Free end", "1"},
   };
   for (const auto& c : cases) {
     TQueryNode doc;
@@ -308,6 +325,13 @@ TEST(ScriptLibrary, ReleaseObjectHandsTheObjectToTheHost) {
             "error: Script memory limit exceeded");
   EXPECT_LT(kept.Count(), 20000);
   freeKept();
+  // What the engine or a native owner frees is not the host's to free after the engine is gone.
+  for (const char16_t* program : {u"f := Eval('function(a: integer): integer begin result := a end'); l.Add(ReleaseObject(f))",
+                                  u"o := TComponent.Create(nil); l.Add(ReleaseObject(TComponent.Create(o)))"}) {
+    EXPECT_EQ(run(program).rfind("error: Object T", 0), 0u) << Utf16ToUtf8(program);
+    EXPECT_EQ(kept.Count(), 0);
+    freeKept();
+  }
 }
 
 TEST(ScriptLibrary, ArraysAndVariablesComeBack) {
