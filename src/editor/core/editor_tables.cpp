@@ -116,8 +116,21 @@ TElement* THtEditorCore::AddTable(Integer Cols, Integer Rows, const String& Attr
   }
   html += u"</table>";
   // 3. Inside a run of text the line is ended first, and the table is split in after it.
+  // The split, the insertion and the dissolved block are one undo step: the body is recorded once, and the steps
+  // inside record nothing of their own.
   Boolean splitIn = false;
+  struct THistoryHeld {
+    Boolean& Flag;
+    Boolean Was;
+    ~THistoryHeld() { Flag = Was; }
+  };
+  std::unique_ptr<THistoryHeld> held;
   if (CurrentIsText() && !fCurrent->IsLineBreak() && Caret.CurrentChar < CurrentText()->LastChar()) {
+    if (TElement* body = EditorDocument() ? EditorDocument()->Body() : nullptr) {
+      DocChanged(body, eopOther, true);
+      held = std::make_unique<THistoryHeld>(THistoryHeld{fDisableHistory, fDisableHistory});
+      fDisableHistory = true;
+    }
     CaretLineEnd();
     (void)AddLineBreak(nullptr, true, false);
     splitIn = true;
