@@ -88,8 +88,7 @@ void THtmlEditor::WMIMEResult(const String& Result) {
   if (!fCurrent || !CanEditElement(fCurrent)) return;
   TTextElement* t = CurrentIsText() ? CurrentText() : nullptr;
   if (!t || t->IsLineBreak()) {
-    // On a line break or an object the result is typed in one piece beside it.
-    DocChanged(fCurrent->Parent(), eopOther, true);
+    // On a line break or an object the result is typed in one piece beside it (one undo step of its own).
     AddString(r);
   } else {
     for (TElement* p = t->Parent(); p; p = p->Parent())

@@ -235,6 +235,22 @@ TEST(EditorTables, AddTableInsertsHeaderAndBodyRowsAtTheCaret) {
   EXPECT_EQ(Body(h), before);
 }
 
+// Made inside a line, the line's split and the table are one undo step, tracked or not.
+TEST(EditorTables, AddTableIsOneUndoStepWhereverTheCaretStands) {
+  for (Boolean track : {false, true})
+    for (Integer pos : {1, 2, 3}) {
+      SCOPED_TRACE(std::to_string(pos) + (track ? " tracked" : ""));
+      TTestEditorHost h(u"<p id=\"p\">ab</p><p>z</p>");
+      h.fTrackChanges = track;
+      const std::string before = Body(h);
+      ASSERT_TRUE(h.PlaceAt(u"p", pos));
+      ASSERT_NE(h.AddTable(2, 1, u"id=\"t\"", u"&nbsp;", 0), nullptr);
+      EXPECT_EQ(h.History->Count(), 1);
+      h.Undo();
+      EXPECT_EQ(Body(h), before);
+    }
+}
+
 TEST(EditorTables, AddTableNeverGoesIntoAHeadingAndRefusesGridsItCannotHold) {
   TTestEditorHost h(u"<h1 id=\"h\">Title</h1><p>x</p>");
   ASSERT_TRUE(h.PlaceAt(u"h", 6));

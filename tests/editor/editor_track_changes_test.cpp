@@ -120,6 +120,18 @@ TEST(EditorTrackChanges, AcceptAllRemovesDeletionsKeepsInsertionsAsOneUndoStep) 
        "<p><span title=\"t\">abef</span></p>"},
       {"another class stays", u"<p><span class=\"note _added\" title=\"t\">ab</span>c</p>",
        "<p><span class=\"note\" title=\"t\">ab</span>c</p>"},
+      {"a deleted row holding a row span hands the cell down, one row shorter",
+       u"<table><tr><td>a</td><td>b</td></tr><tr class=\"_deleted\"><td rowspan=\"3\">c</td><td>d</td></tr>"
+       u"<tr><td>e</td></tr><tr><td>f</td></tr></table>",
+       "<table><tbody><tr><td>a</td><td>b</td></tr><tr><td rowspan=\"2\">c</td><td>e</td></tr><tr><td>f</td></tr>"
+       "</tbody></table>"},
+      {"a row span in a later column goes after the cells before it",
+       u"<table><tr class=\"_deleted\"><td>a</td><td rowspan=\"2\">b</td></tr><tr><td>c</td></tr></table>",
+       "<table><tbody><tr><td>c</td><td>b</td></tr></tbody></table>"},
+      {"two deleted rows under one row span",
+       u"<table><tr class=\"_deleted\"><td rowspan=\"3\">a</td><td>b</td></tr><tr class=\"_deleted\"><td>c</td>"
+       u"</tr><tr><td>d</td></tr></table>",
+       "<table><tbody><tr><td>a</td><td>d</td></tr></tbody></table>"},
       {"a deleted row through its table, the row span over it shrinks",
        u"<table><tr><td rowspan=\"3\">a</td><td>b</td></tr><tr class=\"_deleted\"><td>e</td></tr>"
        u"<tr><td>h</td></tr></table>",
@@ -203,6 +215,13 @@ TEST(EditorTrackChanges, TypingAndDeletingKeepTheOldTextInMarkers) {
          H.DeleteSelection(true, true, true);
        },
        "<div class=\"_deleted\" title=\"T\"><p id=\"p\">a</p><p>b</p></div>", "a", 1},
+      {"Delete in front of a picture marks it", u"<p id=\"p\">a<img src=\"x.gif\">b</p>", u"p", 2, del(1),
+       "<p id=\"p\">a<span class=\"_deleted\" title=\"T\"><img src=\"x.gif\"/></span>b</p>", "b", 1},
+      {"Backspace after a picture marks it", u"<p id=\"p\">a<img src=\"x.gif\"><i id=\"i\">b</i></p>", u"i", 1,
+       backspace(1), "<p id=\"p\">a<span class=\"_deleted\" title=\"T\"><img src=\"x.gif\"/></span><i id=\"i\">b</i></p>",
+       "a", 2},
+      {"Delete in front of a line break marks it", u"<p id=\"p\">a<br>b</p>", u"p", 2, del(1),
+       "<p id=\"p\">a<span class=\"_deleted\" title=\"T\"><br/></span>b</p>", "b", 1},
       {"pasted text in a marker of its own", u"<p id=\"p\">abcd</p>", u"p", 3,
        [](TTrackingHost& H) { (void)H.AddHTMLAtCursor(u"xy"); },
        "<p id=\"p\">ab<span class=\"_added\" title=\"T\">xy</span>cd</p>", nullptr, 0},
@@ -310,10 +329,21 @@ TEST(EditorTrackChanges, SelectionsFieldsAndStringsKeepTheOldTextInMarkers) {
        "<p id=\"p\">x<span class=\"_deleted\" title=\"T\"><xtemplate id=\"f\">name</xtemplate></span>y</p>", "x",
        2, true},
       {"a string inside a run goes into an insertion of its own", u"<p id=\"p\">abcd</p>", u"p", 3,
-       addString(u"xy"), "<p id=\"p\">ab<span class=\"_added\" title=\"T\">xy</span>cd</p>", "xy", 3, false},
+       addString(u"xy"), "<p id=\"p\">ab<span class=\"_added\" title=\"T\">xy</span>cd</p>", "xy", 3, true},
       {"a string inside an insertion extends it",
        u"<p id=\"p\">a<span id=\"s\" class=\"_added\" title=\"t\">xyz</span></p>", u"s", 2, addString(u"QQ"),
-       "<p id=\"p\">a<span class=\"_added\" id=\"s\" title=\"T\">xQQyz</span></p>", "xQQyz", 4, false},
+       "<p id=\"p\">a<span class=\"_added\" id=\"s\" title=\"T\">xQQyz</span></p>", "xQQyz", 4, true},
+      {"a string replaces the selection, not the paragraph's start", u"<p id=\"p\">abcd</p>", u"p", 1,
+       [](TTrackingHost& H) {
+         TDocSelection* sel = H.Selection();
+         sel->SetStartElement(H.TextOf(u"p"));
+         sel->StartPos = 2;
+         sel->SetEndElement(H.TextOf(u"p"));
+         sel->EndPos = 4;
+         H.AddString(u"xy");
+       },
+       "<p id=\"p\">a<span class=\"_deleted\" title=\"T\">bc</span><span class=\"_added\" title=\"T\">xy</span>d</p>",
+       "xy", 3, true},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -330,6 +360,35 @@ TEST(EditorTrackChanges, SelectionsFieldsAndStringsKeepTheOldTextInMarkers) {
     EXPECT_EQ(h.History->Count(), 1);
     h.Undo();
     EXPECT_EQ(Body(h), before) << "one undo gives the HTML before back";
+  }
+}
+
+// A row deleted for real and a tracked deletion of it accepted leave the same table; a second tracked deletion of a
+// row keeps the first author's title.
+TEST(EditorTrackChanges, RowDeletedOrAcceptedLeavesTheSameTable) {
+  // Two columns, four rows: "b" spans rows 0 and 1, "c" rows 1 to 3.
+  const char16_t* html =
+      u"<table id=\"t\"><tr><td>a</td><td rowspan=\"2\">b</td></tr><tr><td rowspan=\"3\">c</td></tr>"
+      u"<tr><td>e</td></tr><tr><td>f</td></tr></table>";
+  // The cells left: only those that start in the row and span no row below it go.
+  const Integer cellsLeft[] = {4, 5, 4, 4};
+  for (Integer row = 0; row < 4; ++row) {
+    SCOPED_TRACE(row);
+    TTestEditorHost plain(html);
+    plain.DeleteTableRow(dynamic_cast<TTableElement*>(plain.ById(u"t")), row);
+    TTrackingHost tracked(html);
+    tracked.DeleteTableRow(dynamic_cast<TTableElement*>(tracked.ById(u"t")), row);
+    const std::string once = Body(tracked);
+    tracked.fAuthor = u"Bo";
+    tracked.DeleteTableRow(dynamic_cast<TTableElement*>(tracked.ById(u"t")), row);
+    EXPECT_EQ(Body(tracked), once) << "the first author's title stays";
+    EXPECT_EQ(tracked.History->Count(), 1);
+    tracked.ApplyAllChanges();
+    EXPECT_EQ(Body(tracked), Body(plain));
+    auto* t = dynamic_cast<TTableElement*>(plain.ById(u"t"));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->RowCount, 3);
+    EXPECT_EQ(CountTag(t, u"td"), cellsLeft[row]) << Body(plain);
   }
 }
 

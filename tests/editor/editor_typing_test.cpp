@@ -273,14 +273,43 @@ TEST(EditorTyping, ProtectedTextTakesNothing) {
   EXPECT_FALSE(h.CanEditElement(h.ById(u"a", 0)));
 }
 
-TEST(EditorTyping, AddStringInsertsInOnePieceWithoutASnapshot) {
+TEST(EditorTyping, AddStringInsertsInOnePieceAsOneUndoStep) {
   TTestEditorHost h(u"<p id=a>ab</p>");
   CaretAt(h, u"a", 0, 2);
   const Integer steps = h.History->Count();
   h.AddString(u"XY");
   EXPECT_EQ(Body(h), "<p id=\"a\">aXYb</p>");
   EXPECT_EQ(h.Caret.CurrentChar, 4);
-  EXPECT_EQ(h.History->Count(), steps);
+  EXPECT_EQ(h.History->Count(), steps + 1);
+  h.Undo();
+  EXPECT_EQ(Body(h), "<p id=\"a\">ab</p>");
+}
+
+// A selection is replaced where it stands (not at its paragraph's start), the deletion and the insertion one step.
+TEST(EditorTyping, AddStringReplacesTheSelectionAsOneUndoStep) {
+  struct TCase {
+    const char* Name;
+    const char16_t* Html;
+    Integer From, To;  // absolute selection
+    const char* Expected;
+  } cases[] = {
+      {"inside one run", u"<p id=a>abcd</p>", 2, 4, "<p id=\"a\">aXYd</p>"},
+      {"over two paragraphs", u"<p id=a>abcd</p><p>efgh</p>", 3, 8, "<p id=\"a\">abXYh</p>"},
+      {"a whole run: the placeholder gives way", u"<p id=a>ab</p>", 1, 3, "<p id=\"a\">XY</p>"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTestEditorHost h(c.Html);
+    const std::string before = Body(h);
+    CaretAt(h, u"a", 0, 1);
+    h.Selection()->SetAbsoluteStart(c.From);
+    h.Selection()->SetAbsoluteEnd(c.To);
+    h.AddString(u"XY");
+    EXPECT_EQ(Body(h), c.Expected);
+    EXPECT_EQ(h.History->Count(), 1);
+    h.Undo();
+    EXPECT_EQ(Body(h), before);
+  }
 }
 
 TEST(EditorTyping, RegisterAutoreplaceOverwritesTheSameTemplate) {
@@ -325,6 +354,9 @@ TEST(EditorTyping, ThePredictorProposesAndTabAcceptsTheRest) {
   EXPECT_TRUE(h.AcceptPrediction());
   EXPECT_EQ(Body(h), "<p id=\"a\">hello world&nbsp;</p>");
   EXPECT_TRUE(h.FPredictedWord.empty());
+  // The accepted rest is an undo step of its own, after the typed word's.
+  h.Undo();
+  EXPECT_EQ(Body(h), "<p id=\"a\">hello wor</p>");
   h.Undo();
   EXPECT_EQ(Body(h), "<p id=\"a\">hello </p>");
 }

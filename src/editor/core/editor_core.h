@@ -417,6 +417,9 @@ class THtEditorCore {
   TElement* MarkAdded(TElement* E);
   TElement* MarkDeleted(TElement* E);
   // The body's content moved into a new "div" marker of Class (tracked changes on or not); the div, nil without body.
+  // Every insertion inside E removed for real, with what it holds: a deletion that takes E along never keeps
+  // text that was only ever inserted.
+  void RemoveInsertionsIn(TElement* E);
   TElement* WrapBodyInMarker(const String& Class);
   // The caret stands at the very start of a deletion marker (not the body).
   Boolean CaretAtDeletedStart() const;
@@ -463,6 +466,14 @@ class THtEditorCore {
   // While changes are tracked: T's characters At..At+Width-1 (0-based) move into a deletion marker beside what
   // stays of T (the neighbouring marker's text when there is one); the caret stays where the key leaves it.
   void TrackDeletedChars(TTextElement* T, size_t At, size_t Width, Boolean Forward);
+  // While changes are tracked, outside an insertion: the object E (a picture, a line break, a rule) stays, marked
+  // deleted, in one undo step; Delete (Forward) leaves the caret after it, Backspace in front of it. False when
+  // changes are not tracked or E lies in an insertion: the caller deletes it for real.
+  Boolean TrackDeletedObject(TElement* E, Boolean Forward);
+  // Row R of T removed through the table (spans from above reaching into it shrink, its last row takes the table),
+  // after its cells that span rows below have moved down into the next row, one row shorter and with their content:
+  // the cells they merged stay merged instead of leaving empty cells in the rows below.
+  void RemoveTableRow(TTableElement* T, Integer R);
   // Delete past the end of T: the line break, empty run, block or list that follows is taken into T's line.
   void JoinFollowing(TTextElement* T);
   // Enter on an empty last item B (the caret first inside it): the item moves out of a nested list, or a paragraph

@@ -62,6 +62,14 @@ Boolean HasAncestorTag(TElement* E, const char16_t* Tag) {
 
 Boolean HasClass(TElement* E, const char16_t* Class) { return E && E->GetAttribute(u"class") == Class; }
 
+// Whether an element below E has the tag.
+Boolean HoldsTag(TElement* E, const char16_t* Tag) {
+  const TElement* end = AfterSubtree(E);
+  for (TElement* x = E->NextElement(); x && x != end; x = x->NextElement())
+    if (x->Tag() == Tag) return true;
+  return false;
+}
+
 // The nearest "td", "th", "tr" or "table" around E; nil when none.
 TElement* TableScope(TElement* E) {
   for (TElement* p = E ? E->Parent() : nullptr; p; p = p->Parent())
@@ -300,7 +308,7 @@ void THtEditorCore::DeleteChar(TElement* E, Integer Pos) {
   }
   // 4. A line break or an object.
   if (E->IsLineBreak() || (!T && Pos < 2)) {
-    DeleteElement(E, true, true);
+    if (!TrackDeletedObject(E, true)) DeleteElement(E, true, true);
     return;
   }
   if (!T) return;
@@ -370,8 +378,9 @@ void THtEditorCore::JoinFollowing(TTextElement* T) {
       Refresh(true);
       return;
     }
-    // 2. A line break goes.
+    // 2. A line break goes (while changes are tracked it stays, marked).
     if (e->IsLineBreak()) {
+      if (TrackDeletedObject(e, true)) return;
       DocChanged(e->Parent(), eopOther, true);
       MoveCaretOutOf(e);
       e->Parent()->DeleteChild(e);
@@ -446,7 +455,9 @@ void THtEditorCore::JoinFollowing(TTextElement* T) {
       break;
     }
     // 5. An empty inline element goes and the walk continues.
-    if (!Is<TTextElement>(e) && IsEmptyInline(e) && e->Tag() != u"img") {
+    // (A marker of a tracked deletion stays, and so does a picture inside a wrapper.)
+    if (!Is<TTextElement>(e) && IsEmptyInline(e) && e->Tag() != u"img" && !e->HasClass(u"_deleted") &&
+        !HoldsTag(e, u"img")) {
       DocChanged(e->Parent(), eopOther, true);
       TElement* back = e->PreviousElement();
       MoveCaretOutOf(e);
@@ -481,6 +492,40 @@ void THtEditorCore::JoinFollowing(TTextElement* T) {
   }
   SetModified(true);
   Refresh(true);
+}
+
+Boolean THtEditorCore::TrackDeletedObject(TElement* E, Boolean Forward) {
+  if (!fTrackChanges || !E || !E->Parent() || IsInAdded(E)) return false;
+  // Already marked (the caret stood on it), nothing more is marked; else no span may hold it here, and it stays as
+  // it is rather than going for real.
+  Boolean marked = false;
+  if (!IsInDeleted(E)) {
+    DocChanged(E->Parent(), eopOther, true);
+    marked = MarkDeleted(E) != nullptr;
+    if (!marked) {
+      History->DeleteLastState();
+      return true;
+    }
+  }
+  // The caret on the side the key moves to, in the next (or previous) caret stop of the same line where there is
+  // one, so that the next key goes on from there.
+  if (Forward || fCurrent == E || !fCurrent) {
+    TElement* side = Forward ? E->NextLineElement() : E->PreviousLineElement();
+    if (side && NearestBlock(side) == NearestBlock(E) && !IsInDeleted(side)) {
+      if (Forward)
+        CarettoStartof(side);
+      else
+        CarettoEndof(side);
+    } else {
+      (void)CarettoElement(E, Forward ? 1 : 0, true, false);
+    }
+  }
+  if (!marked) return true;
+  SetModified(true);
+  Refresh(true);
+  DoAfterChange();
+  EditorRepaint();
+  return true;
 }
 
 // ---- Backspace --------------------------------------------------------------------------------------------------------
@@ -637,7 +682,7 @@ void THtEditorCore::DeletePreviousChar() {
   TElement* cell = ParentCell(fCurrent);
   if (cell && !ElementInside(before, cell)) return;
   if (before->Tag() == u"hr") {
-    DeleteElement(before, true, false);
+    if (!TrackDeletedObject(before, false)) DeleteElement(before, true, false);
     return;
   }
   // 3. One place back, then a forward delete from there.
@@ -649,6 +694,8 @@ void THtEditorCore::DeletePreviousChar() {
       t->SetAndPrepareContent(u"");
       Caret.CurrentChar = 1;
     }
+    // While changes are tracked an object stays, marked, with the caret in front of it.
+    if ((fCurrent->IsLineBreak() || !Is<TTextElement>(fCurrent)) && TrackDeletedObject(fCurrent, false)) return;
     DeleteChar(fCurrent, Caret.CurrentChar);
     return;
   }
@@ -744,8 +791,12 @@ void THtEditorCore::DeleteSelection(Boolean DeleteEmptyElements, Boolean AddtoHi
       ShiftElement = nullptr;
       sel->Clear();
       if (fTrackChanges) {
-        // Everything stays, in one deletion marker.
-        (void)WrapBodyInMarker(u"_deleted");
+        // Everything stays, in one deletion marker (but what was only inserted).
+        RemoveInsertionsIn(body);
+        if (body->NextLineElement())
+          (void)WrapBodyInMarker(u"_deleted");
+        else
+          body->SetInnerHTML(u"<" + fDefaultParaTag + u">&nbsp;</" + fDefaultParaTag + u">");
       } else {
         body->SetInnerHTML(u"<" + fDefaultParaTag + u">&nbsp;</" + fDefaultParaTag + u">");
       }
@@ -754,6 +805,10 @@ void THtEditorCore::DeleteSelection(Boolean DeleteEmptyElements, Boolean AddtoHi
       CaretStart();
       return;
     }
+    // The ends on caret stops first: a selection that runs from a nested table's cell to text of the cell around it
+    // becomes a selection of that cell.
+    sel->ShrinktoText();
+    if (sel->Empty()) return;
     // 4. Cell mode: the selected cells are emptied, or a table selected whole goes.
     if (sel->CellMode && sel->StartElement() && OneOf(sel->StartElement()->Tag(), {u"td", u"th"})) {
       TElement* S = sel->StartElement();
@@ -823,7 +878,19 @@ void THtEditorCore::DeleteSelection(Boolean DeleteEmptyElements, Boolean AddtoHi
     // goes as usual.
     if (fTrackChanges && !(S == T && ST && IsInAdded(ST))) {
       if (S == T && ST && (!CanEditElement(ST) || HasAncestorTag(ST, u"xtemplate"))) return;
-      if (AddtoHistory) DocChanged(snapshotOf(top && top != body && top->Parent() ? top->Parent() : top), eopOther, true);
+      if (AddtoHistory) {
+        TElement* snap = top && top != body && top->Parent() ? top->Parent() : top;
+        // A start run selected whole is marked as its largest ancestor selected whole, which may lie above the
+        // selection's top: the snapshot holds that ancestor's parent too.
+        if (ST && sel->FullSelected(ST)) {
+          TElement* A = ST;
+          while (A->Parent() && A->Parent() != body && A->Parent()->Parent() && !IsTablePart(A->Parent()->Tag()) &&
+                 sel->FullSelected(A->Parent()))
+            A = A->Parent();
+          if (A->Parent() && snap) snap = CommonAncestor(snap, A->Parent());
+        }
+        DocChanged(snapshotOf(snap), eopOther, true);
+      }
       MarkSelectionDeleted(S, T, startPos, endPos);
       finish();
       return;

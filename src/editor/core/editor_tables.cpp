@@ -116,8 +116,21 @@ TElement* THtEditorCore::AddTable(Integer Cols, Integer Rows, const String& Attr
   }
   html += u"</table>";
   // 3. Inside a run of text the line is ended first, and the table is split in after it.
+  // The split, the insertion and the dissolved block are one undo step: the body is recorded once, and the steps
+  // inside record nothing of their own.
   Boolean splitIn = false;
+  struct THistoryHeld {
+    Boolean& Flag;
+    Boolean Was;
+    ~THistoryHeld() { Flag = Was; }
+  };
+  std::unique_ptr<THistoryHeld> held;
   if (CurrentIsText() && !fCurrent->IsLineBreak() && Caret.CurrentChar < CurrentText()->LastChar()) {
+    if (TElement* body = EditorDocument() ? EditorDocument()->Body() : nullptr) {
+      DocChanged(body, eopOther, true);
+      held = std::make_unique<THistoryHeld>(THistoryHeld{fDisableHistory, fDisableHistory});
+      fDisableHistory = true;
+    }
     CaretLineEnd();
     (void)AddLineBreak(nullptr, true, false);
     splitIn = true;
@@ -159,11 +172,40 @@ TElement* THtEditorCore::AddTable(Integer Cols, Integer Rows, const String& Attr
   return result;
 }
 
+void THtEditorCore::RemoveTableRow(TTableElement* T, Integer R) {
+  TTableRow* row = T && R >= 0 && R < T->RowCount ? T->Row(R) : nullptr;
+  if (!row) return;
+  if (TTableRow* next = R + 1 < T->RowCount ? T->Row(R + 1) : nullptr) {
+    std::vector<TTableCell*> spanning;
+    for (Integer i = 0; i < row->Count(); ++i)
+      if (TTableCell* c = AsTableCell(AsElement(row->GetNode(i))); c && c->InGrid() && c->RowSpan() > 1)
+        spanning.push_back(c);
+    for (TTableCell* c : spanning) {
+      const Integer span = c->RowSpan() - 1;
+      // Column order: in front of the first cell of the next row that starts right of it.
+      TElement* before = nullptr;
+      for (Integer i = 0; i < next->Count() && !before; ++i)
+        if (TTableCell* n = AsTableCell(AsElement(next->GetNode(i))); n && n->InGrid() && n->Col > c->Col) before = n;
+      if (before)
+        next->InsertBefore(before, c);
+      else
+        next->Add(c);
+      if (span > 1)
+        c->SetAttribute(u"rowspan", IntToStr(span));
+      else if (THtAttributes* a = c->Attributes())
+        a->ClearAttr(u"rowspan");
+    }
+  }
+  T->DeleteRow(R);
+}
+
 void THtEditorCore::DeleteTableRow(TTableElement* Table, Integer Row) {
   // A row the table does not have changes nothing (the grid lookups would raise for it).
   if (!Table || !Table->Parent() || Row < 0 || Row >= Table->RowCount) return;
   TTableRow* row = Table->Row(Row);
   if (!row) return;
+  // A row already marked deleted keeps its first author and time.
+  if (fTrackChanges && IsInDeleted(row)) return;
   // 1. The caret leaves the row: to the next row's first cell (its first caret stop when a row span from above
   // covers that cell), else after the table; 2. still inside, before the table.
   if (fCurrent && ElementInside(fCurrent, Table)) {
@@ -188,7 +230,7 @@ void THtEditorCore::DeleteTableRow(TTableElement* Table, Integer Row) {
     SetChangeMarker(row, u"_deleted");
   } else {
     if (TDocSelection* sel = Selection(); sel && !sel->Empty()) sel->Clear();
-    Table->DeleteRow(Row);
+    RemoveTableRow(Table, Row);
   }
   Refresh(true);
 }

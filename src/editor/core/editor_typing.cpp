@@ -313,7 +313,32 @@ void THtEditorCore::TypePlain(Char Key, const String& Typed) {
 void THtEditorCore::AddString(const String& Str) {
   THtDocument* doc = EditorDocument();
   if (!doc || !fCurrent || Str.empty() || AncestorTagged(fCurrent, u"xtemplate") || !CanEditElement(fCurrent)) return;
+  // One undo step: a selection is replaced by the string, the body recorded once for the deletion and the insertion
+  // (cells selected as cells keep their content, as they do for a typed key); else the caret's parent, which the
+  // split or the new run stays inside.
+  TDocSelection* sel = Selection();
+  if (sel && !sel->Empty() && !sel->CellMode && doc->Body()) {
+    DocChanged(doc->Body(), eopOther, true);
+    DeleteSelection(false, false, true);
+    // A tracked deletion may leave the caret in the marker: the string goes beside it, as a typed key does.
+    if (!fCurrent || (!CanEditElement(fCurrent) && !LeaveDeletion()) || AncestorTagged(fCurrent, u"xtemplate")) {
+      SetModified(true);
+      return;
+    }
+  } else {
+    DocChanged(fCurrent->Parent() ? fCurrent->Parent() : fCurrent, eopOther, true);
+  }
   TTextElement* CT = IsText(fCurrent) ? static_cast<TTextElement*>(fCurrent) : nullptr;
+  if (CT && CT->Text == String(1, kNbsp) && (!fTrackChanges || IsInAdded(CT))) {
+    // An emptied line's placeholder gives its place to the string.
+    CT->SetAndPrepareContent(Str);
+    RelayoutDocument();
+    Caret.CurrentChar = static_cast<Integer>(CT->Text.size()) + 1;
+    SetModified(true);
+    UpdateCaret();
+    EditorRepaint();
+    return;
+  }
   if (CT && Caret.CurrentChar > CT->FirstChar() && Caret.CurrentChar <= CT->LastChar() + 1 && fTrackChanges &&
       !IsInAdded(CT)) {
     // While changes are tracked, outside an insertion: a run of its own between the halves of the current one,

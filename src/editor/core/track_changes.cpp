@@ -126,6 +126,24 @@ TElement* THtEditorCore::WrapBodyInMarker(const String& Class) {
   return div;
 }
 
+void THtEditorCore::RemoveInsertionsIn(TElement* E) {
+  if (!E) return;
+  std::vector<TElement*> inserted;
+  const TElement* const end = AfterSubtree(E);
+  for (TElement* x = E->NextElement(); x && x != end;) {
+    if (x->HasClass(u"_added")) {
+      inserted.push_back(x);
+      x = AfterSubtree(x);
+    } else {
+      x = x->NextElement();
+    }
+  }
+  for (TElement* x : inserted) {
+    MoveCaretOutOf(x);
+    if (x->Parent()) x->Parent()->DeleteChild(x);
+  }
+}
+
 TElement* THtEditorCore::MarkAdded(TElement* E) {
   if (!fTrackChanges || !E || IsInAdded(E)) return nullptr;
   TElement* w = WrapBlock(E, u"span", String());
@@ -212,6 +230,7 @@ void THtEditorCore::MarkSelectionDeleted(TElement* S, TElement* T, Integer Start
       return false;
     }
     if (TTextElement* t = asText(E); t && IsBlankText(t)) return true;
+    RemoveInsertionsIn(E);
     if (MarkDeleted(E)) return true;
     std::vector<TElement*> children;
     for (Integer i = 0; i < E->Count(); ++i)
@@ -223,6 +242,13 @@ void THtEditorCore::MarkSelectionDeleted(TElement* S, TElement* T, Integer Start
     fCurrent = P.E;
     Caret.CurrentChar = P.Pos;
   };
+  // A start on an element around the end (the body, when cells were taken from the document's start) stands at
+  // the first caret stop inside it.
+  if (T && T != S && !S->IsLineElement() && ElementInside(T, S))
+    if (TElement* first = S->NextLineElement(); first && first->Index <= T->Index) {
+      S = first;
+      StartPos = first->FirstChar();
+    }
   TTextElement* ST = asText(S);
   TTextElement* TT = asText(T);
   // One run: the part split off and marked; the caret after the text kept before it, else before the text after it.
@@ -253,9 +279,11 @@ void THtEditorCore::MarkSelectionDeleted(TElement* S, TElement* T, Integer Start
   }
   // Everything strictly between, planned before anything is wrapped or goes: what holds the end and table parts are
   // stepped into.
+  // The walk ends at T, or at the end of T's subtree when T holds the start (a cell selected from inside).
   std::vector<TElement*> between;
+  const TElement* const afterT = T ? AfterSubtree(T) : nullptr;
   if (T)
-    for (TElement* e = AfterSubtree(from); e && e != T;) {
+    for (TElement* e = AfterSubtree(from); e && e != T && e != afterT;) {
       if (ElementInside(T, e) || StaysInTable(e)) {
         e = e->NextElement();
         continue;
@@ -275,7 +303,10 @@ void THtEditorCore::MarkSelectionDeleted(TElement* S, TElement* T, Integer Start
     if (markOrRemove(markOrRemove, e)) last = e;
   // The end: a whole one is marked (a cell keeps its place), else the head of its run.
   if (T) {
-    if (!OneOf(T->Tag(), {u"td", u"th"}) && (sel->FullSelected(T) || T->Tag() == u"img" || T->IsLineBreak())) {
+    if (OneOf(T->Tag(), {u"td", u"th"})) {
+      // A cell taken as a cell: its content, in a marker inside it.
+      if (sel->CellMode && markOrRemove(markOrRemove, T)) last = T;
+    } else if (sel->FullSelected(T) || T->Tag() == u"img" || T->IsLineBreak()) {
       if (markOrRemove(markOrRemove, T)) last = T;
     } else if (TT) {
       TCaretPlace before, after;
@@ -355,7 +386,7 @@ void THtEditorCore::ApplyAllChanges() {
       batchTable = table;
     }
     const Boolean lastRow = table->RowCount == 1;
-    table->DeleteRow(row->Row);
+    RemoveTableRow(table, row->Row);
     if (lastRow) {
       // The table went with its last row.
       batch.reset();
