@@ -88,7 +88,8 @@ void THtmlEditor::WMIMEResult(const String& Result) {
   if (!fCurrent || !CanEditElement(fCurrent)) return;
   TTextElement* t = CurrentIsText() ? CurrentText() : nullptr;
   if (!t || t->IsLineBreak()) {
-    // On a line break or an object the result is typed in one piece beside it (one undo step of its own).
+    // On a line break or an object the result is typed in one piece beside it.
+    DocChanged(fCurrent->Parent(), eopOther, true);
     AddString(r);
   } else {
     for (TElement* p = t->Parent(); p; p = p->Parent())

@@ -273,16 +273,14 @@ TEST(EditorTyping, ProtectedTextTakesNothing) {
   EXPECT_FALSE(h.CanEditElement(h.ById(u"a", 0)));
 }
 
-TEST(EditorTyping, AddStringInsertsInOnePieceAsOneUndoStep) {
+TEST(EditorTyping, AddStringInsertsInOnePieceWithoutASnapshot) {
   TTestEditorHost h(u"<p id=a>ab</p>");
   CaretAt(h, u"a", 0, 2);
   const Integer steps = h.History->Count();
   h.AddString(u"XY");
   EXPECT_EQ(Body(h), "<p id=\"a\">aXYb</p>");
   EXPECT_EQ(h.Caret.CurrentChar, 4);
-  EXPECT_EQ(h.History->Count(), steps + 1);
-  h.Undo();
-  EXPECT_EQ(Body(h), "<p id=\"a\">ab</p>");
+  EXPECT_EQ(h.History->Count(), steps);
 }
 
 // A selection is replaced where it stands (not at its paragraph's start), the deletion and the insertion one step.
@@ -354,9 +352,6 @@ TEST(EditorTyping, ThePredictorProposesAndTabAcceptsTheRest) {
   EXPECT_TRUE(h.AcceptPrediction());
   EXPECT_EQ(Body(h), "<p id=\"a\">hello world&nbsp;</p>");
   EXPECT_TRUE(h.FPredictedWord.empty());
-  // The accepted rest is an undo step of its own, after the typed word's.
-  h.Undo();
-  EXPECT_EQ(Body(h), "<p id=\"a\">hello wor</p>");
   h.Undo();
   EXPECT_EQ(Body(h), "<p id=\"a\">hello </p>");
 }

@@ -19,10 +19,10 @@ grep -qx 'undo: 1 redo: 0 modified: 1' <<<"$out" || fail "one undo step: $out"
 out=$("$htcli" edit "$tmp/a.html" abs:5 'type: world' undo)
 grep -qx 'html: <p id="a">hello</p>\\n' <<<"$out" || fail "undone run: $out"
 
-# A string goes in as one piece, one undo step.
+# A string goes in as one piece without a snapshot of its own.
 out=$("$htcli" edit "$tmp/a.html" abs:2 string:XY)
 grep -qx 'html: <p id="a">heXYllo</p>\\n' <<<"$out" || fail "string: $out"
-grep -qx 'undo: 1 redo: 0 modified: 1' <<<"$out" || fail "string snapshot: $out"
+grep -qx 'undo: 0 redo: 0 modified: 1' <<<"$out" || fail "string snapshot: $out"
 
 # Replacement rules: a symbol in a line, a bulleted list typed at a paragraph's start; a quotation.
 out=$("$htcli" edit "$tmp/a.html" abs:5 'type:(tm)')

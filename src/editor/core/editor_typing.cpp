@@ -313,9 +313,10 @@ void THtEditorCore::TypePlain(Char Key, const String& Typed) {
 void THtEditorCore::AddString(const String& Str) {
   THtDocument* doc = EditorDocument();
   if (!doc || !fCurrent || Str.empty() || AncestorTagged(fCurrent, u"xtemplate") || !CanEditElement(fCurrent)) return;
-  // One undo step: a selection is replaced by the string, the body recorded once for the deletion and the insertion
-  // (cells selected as cells keep their content, as they do for a typed key); else the caret's parent, which the
-  // split or the new run stays inside.
+  // A string joins the typing run it belongs to and takes no undo snapshot of its own (the caller records one where
+  // a step must begin). A selection it replaces is different: the deletion must be undoable, so the body is
+  // recorded once for the deletion and the insertion (cells selected as cells keep their content, as they do for a
+  // typed key).
   TDocSelection* sel = Selection();
   if (sel && !sel->Empty() && !sel->CellMode && doc->Body()) {
     DocChanged(doc->Body(), eopOther, true);
@@ -325,8 +326,6 @@ void THtEditorCore::AddString(const String& Str) {
       SetModified(true);
       return;
     }
-  } else {
-    DocChanged(fCurrent->Parent() ? fCurrent->Parent() : fCurrent, eopOther, true);
   }
   TTextElement* CT = IsText(fCurrent) ? static_cast<TTextElement*>(fCurrent) : nullptr;
   if (CT && CT->Text == String(1, kNbsp) && (!fTrackChanges || IsInAdded(CT))) {
