@@ -172,6 +172,22 @@ void TBidiLine::Resolve() {
     }
   }
   for (size_t k = 0; k < FContexts.size(); ++k) ResolveContext(static_cast<int>(k));
+  // The edges of an inline element that opens no level of its own go with its content: the opening edge takes the
+  // level of what follows it, the closing edge that of what precedes it, so that the box wraps its own text.
+  auto mark = [](const THtLineBlock* b) { return b->Flags.Contains(trfInlineStart) || b->Flags.Contains(trfInlineEnd); };
+  const size_t n = FItems.size();
+  for (size_t i = 0; i < n; ++i) {
+    TItem& it = FItems[i];
+    if (!mark(it.B) || FContexts[static_cast<size_t>(it.Context)].E == it.B->E) continue;
+    const Boolean opening = it.B->Flags.Contains(trfInlineStart);
+    for (size_t k = i; opening ? k + 1 < n : k > 0;) {
+      k = opening ? k + 1 : k - 1;
+      if (!mark(FItems[k].B)) {
+        it.Level = FItems[k].Level;
+        break;
+      }
+    }
+  }
   // Blanks at the end of the line take the line's level (and the place at its end).
   for (auto it = FItems.rbegin(); it != FItems.rend(); ++it) {
     THtLineBlock* b = it->B;

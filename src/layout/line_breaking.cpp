@@ -999,9 +999,10 @@ Boolean TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, TH
   // Lines holding an element that embeds, overrides or isolates its text (or whose owner overrides) are placed by
   // their levels, in visual order; the owner's own declaration is asked only when the flow holds no such element.
   std::unique_ptr<TBidiLine> Levels;
-  if (BidiControls || OS->PropertySet[static_cast<size_t>(cspUnicodeBidi)]) {
+  const Boolean Mixed = FirstBox != LastBox && HasRTL;
+  if (Mixed || BidiControls || OS->PropertySet[static_cast<size_t>(cspUnicodeBidi)]) {
     Levels = std::make_unique<TBidiLine>();
-    if (Levels->Analyse(*this, FirstBox, LastBox))
+    if (Levels->Analyse(*this, FirstBox, LastBox) || Mixed)
       Levels->Resolve();
     else
       Levels.reset();

@@ -143,6 +143,12 @@ TEST(BidiLevels, PaintsEachVisualRunWhereItsWordsStand) {
     EXPECT_EQ(texts, c.Strings);
   }
   THtTestCanvas::ClassRef()->SetFlags(saved);
+  // A canvas with text layouts gets the framed text in its text object.
+  TPaintedDocument t(html, kBase, testing::TextLayoutCanvasClass());
+  const std::vector<std::string> objects = Calls(t.Paint(), "CreateTextObject");
+  EXPECT_TRUE(std::any_of(objects.begin(), objects.end(), [](const std::string& l) {
+    return l.find("\"\u202Ecd\u202C\"") != std::string::npos;
+  }));
 }
 
 // In an overridden right-to-left word the first character stands at the right: the caret of a position counts from
