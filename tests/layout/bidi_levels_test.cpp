@@ -151,6 +151,19 @@ TEST(BidiLevels, PaintsEachVisualRunWhereItsWordsStand) {
   }));
 }
 
+// An inline element that opens no level keeps its box around its own text when the line is reordered: the number
+// after a Hebrew name moves left of it, outside the name's box.
+TEST(BidiLevels, AnInlineBoxWrapsItsOwnTextAfterReordering) {
+  TPaintedDocument d(u"<p id=p>x <span id=s>\u05D0\u05D1</span> 5 y</p>", kBase);
+  EXPECT_EQ(VisualOrder(d), "x 5 BA y");
+  TTextElement* t = AsTextElement(d.Get(u"s")->GetNode(0));
+  ASSERT_NE(t, nullptr);
+  const THtLineBlock* name = t->LineBlocks->GetBlock(0);
+  const TRectF r = d.Get(u"s")->Rects(0);
+  EXPECT_FLOAT_EQ(r.Left, name->Left);
+  EXPECT_FLOAT_EQ(r.Right, name->Left + name->LogicalWidth);
+}
+
 // In an overridden right-to-left word the first character stands at the right: the caret of a position counts from
 // the block's right edge, and a click there finds it.
 TEST(BidiLevels, CaretPositionsInAnOverriddenWordCountFromTheRight) {
