@@ -44,7 +44,9 @@ const THtTextStyle& DefaultTextStyle();
 
 HT_ENUM(THtTextRunFlag, trfSpace, trfBlank, trfRTL, trfBreakBefore, trfBreakAfter, trfLineBreak,
         trfProhibitRightBreak, trfProhibitLeftBreak, trfHidden, trfProcessed, trfBlock, trfOutofFlow, trfInlineStart,
-        trfInlineEnd, trfCollapsible, trfText, trfSpellIncorrect, trfHyphen, trfTab)
+        trfInlineEnd, trfCollapsible, trfText, trfSpellIncorrect, trfHyphen, trfTab, trfBidiOverride)
+// trfBidiOverride (layout): the block's characters stand in the order of its Bidi class whatever their own classes
+// (unicode-bidi: bidi-override), so painting draws them without reordering them.
 using THtTextRunFlags = TSet<THtTextRunFlag, uint32_t>;
 
 class THtTextRun;

@@ -101,7 +101,9 @@ const char16_t* const UserAgentSheetText =
     uR"(summary:before {content:\25B8;} )"
     uR"(details:checked summary:before {content: \25BE;} )"
     uR"(q:before {content: open-quote} )"
-    uR"(q:after {content: close-quote} )";
+    uR"(q:after {content: close-quote} )"
+    uR"(bdo {unicode-bidi: bidi-override} )"
+    uR"(bdi {unicode-bidi: plaintext} )";
 
 const char16_t* const BaseSheetText =
     uR"(td > p:first-child, th > p:first-child {margin-top: 0px} )"

@@ -128,7 +128,17 @@ void TStyledHTMLNode::ParseAttribute(const String& Param, const String& Value) {
   } else if (Param == u"contenteditable") {
     plain(u"contenteditable", this);
   } else if (Param == u"dir") {
-    if (!Value.empty() && PlainCSSValue(Value)) AddVirtualCSS2(u"direction", LowerCase(Value));
+    // A direction given in markup also isolates the element's text from the text around it (bdo keeps its
+    // override); "auto" takes the direction of the element's first strong text.
+    const String dir = LowerCase(Value);
+    if (dir == u"ltr" || dir == u"rtl") {
+      AddVirtualCSS2(u"direction", dir);
+      if (tag != u"bdo") AddVirtualCSS2(u"unicode-bidi", u"isolate");
+    } else if (dir == u"auto" && tag != u"bdo") {
+      AddVirtualCSS2(u"unicode-bidi", u"plaintext");
+    } else if (!Value.empty() && PlainCSSValue(Value)) {
+      AddVirtualCSS2(u"direction", dir);
+    }
   } else if (Param == u"face" || Param == u"family") {
     AddVirtualCSS2(u"font-family", QuotedFontName(Value));
   } else if (Param == u"height") {

@@ -293,7 +293,11 @@ void TElement::CalcTextInlineBoxes(TFlow* Flow) {
   // No line break right after the opening edge.
   open->Flags.Include(trfInlineStart);
   open->Flags.Include(trfProhibitRightBreak);
-  if (Flow) (void)Flow->AddBlock(open);
+  if (Flow) {
+    (void)Flow->AddBlock(open);
+    if (FStyle->UnicodeBidi() != ubNormal)
+      Flow->BidiControls = true;
+  }
 
   if (TElement* before = AsElement(Before)) {
     TElement* c = AsElement(before->Container);

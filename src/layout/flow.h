@@ -131,6 +131,9 @@ class TFlow : public TObject {
   THtLineBlock* LastBlocktoPrint = nullptr;
   THtLineBlock* FirstNonPrintedBlock = nullptr;
   TRectF ContentRect;
+  // An inline element of the flow declared unicode-bidi when its boxes were made: its lines may need levels. Never
+  // cleared (a line without such an element is placed as any other).
+  Boolean BidiControls = false;
   // The records of an owner whose lines may be kept from pass to pass (nil for any other).
   std::unique_ptr<TFlowResume> Resume;
 

@@ -10,6 +10,7 @@
 // an overfull line resume the scan where it stopped.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "base/hyphenation.h"
 #include "canvas/canvas.h"
@@ -17,6 +18,7 @@
 #include "css/css_block_floats.h"
 #include "css/css_computed_style.h"
 #include "document/document.h"
+#include "layout/bidi_levels.h"
 #include "layout/element.h"
 #include "layout/element_layout_helpers.h"
 #include "layout/element_style.h"
@@ -994,14 +996,25 @@ Boolean TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, TH
   while (LastBox != FirstBox && LastBox->Flags.Contains(trfHidden) && LastBox->PreviousBlock())
     LastBox = LastBox->PreviousBlock();
   const Boolean OwnerRTL = OS->CalculatedDirection == cdRTL;
-  if (FirstBox != LastBox && (HasRTL || OwnerRTL)) ResolveBidi(FirstBox, LastBox);
+  // Lines holding an element that embeds, overrides or isolates its text (or whose owner overrides) are placed by
+  // their levels, in visual order; the owner's own declaration is asked only when the flow holds no such element.
+  std::unique_ptr<TBidiLine> Levels;
+  const Boolean Mixed = FirstBox != LastBox && HasRTL;
+  if (Mixed || BidiControls || OS->PropertySet[static_cast<size_t>(cspUnicodeBidi)]) {
+    Levels = std::make_unique<TBidiLine>();
+    if (Levels->Analyse(*this, FirstBox, LastBox) || Mixed)
+      Levels->Resolve();
+    else
+      Levels.reset();
+  }
+  if (!Levels && FirstBox != LastBox && (HasRTL || OwnerRTL)) ResolveBidi(FirstBox, LastBox);
   THtLineInfo& L = *CurrentLine();
   L.FirstBox = FirstBox;
   L.IsBlock = false;
   L.Y = CurY;
   TLineWalk W{*this, O, OS, L, FirstBox, LastBox, LineSpace, StartX};
-  W.RTL = OwnerRTL;
-  if (!W.RTL)
+  W.RTL = Levels ? Levels->LineRTL() : OwnerRTL;
+  if (!W.RTL && !Levels)
     for (THtLineBlock* b = FirstBox; b; b = b->NextBlock()) {
       if (b->IsText() && (b->Bidi == bdLTR || b->Bidi == bdRTL)) {
         W.RTL = b->Bidi == bdRTL;
@@ -1024,6 +1037,7 @@ Boolean TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, TH
   for (THtLineBlock* b = FirstBox; b; b = b->NextBlock()) {
     b->Left = CurX;
     b->Line = Line;
+    if (!Levels) b->Flags.Exclude(trfBidiOverride);
     if (b->Flags.Contains(trfInlineStart) && b->E && b->E->LineBlocks->Count() > 1)
       b->E->LineBlocks->GetBlock(1)->Line = Line;
     if (!b->InFlow()) {
@@ -1041,9 +1055,10 @@ Boolean TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, TH
           W.HasBoxes = true;
         const TWhiteSpace ws = StyleOf(b) ? StyleOf(b)->WhiteSpace : wsNormal;
         if (b->IsText() && (!b->Flags.Contains(trfBlank) || ws == wsPre || ws == wsPreWrap)) W.HasText = true;
-        if (b->Bidi == Opposite && b != LastBox) {
+        // (A line placed by its levels is laid out in visual order after the walk.)
+        if (!Levels && b->Bidi == Opposite && b != LastBox) {
           if (!W.RunStart) W.RunStart = b;
-        } else if (b->Bidi == Own && W.RunStart) {
+        } else if (!Levels && b->Bidi == Own && W.RunStart) {
           PlaceReversedRun(W, b);
         }
       }
@@ -1062,11 +1077,15 @@ Boolean TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, TH
     if (b == LastBox) break;
   }
   PlaceReversedRun(W, nullptr);
+  Single Trailing = 0;
   for (THtLineBlock* b = LastBox; b && b != FirstBox; b = b->PreviousBlock()) {
     if (!(b->Flags.Contains(trfSpace) && b->Flags.Contains(trfBlank))) break;
     CurX += W.RTL ? b->LogicalWidth : -b->LogicalWidth;
+    Trailing += b->LogicalWidth;
   }
   CurX = std::abs(CurX);
+  // In visual order the trailing blanks of a right-to-left line hang off its left end.
+  if (Levels && !L.IsBlock) Levels->Place(static_cast<Single>(StartX) - (W.RTL ? Trailing : 0));
   L.Width = CeilPx(CurX);
   CalcLineHeight(W, LineSize);
 
@@ -1186,7 +1205,7 @@ Boolean TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, TH
         UpdateContentRect(b->R());
       }
       if (b->IsText() || !(bs && (bs->Float() != fNone || bs->Display() == dsBlock))) {
-        if (W.RTL)
+        if (W.RTL && !Levels)
           b->Left = b->Left + CurX - b->LogicalWidth + Off;
         else
           b->Left += Off;

@@ -2,6 +2,7 @@
 // string, as a prepared text object with per-range styles and colours on canvases with text layouts, or as one
 // DrawString otherwise. One canvas call per run of uniform text is what keeps a chat frame cheap.
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -50,10 +51,19 @@ void DrawTextRuns(TFlowPaint& P) {
   const Single opacity = painterStyle->CalculatedOpacity;
   // 1. The walk before the pass may have skipped the text elements: their selection ranges are made here.
   e0->TTextElement::BeforePaint();
-  String text = b0->DisplayText();
+  // Text under an override is framed by the override's marks (added in front here, closed after the run).
+  const Boolean overridden = b0->Flags.Contains(trfBidiOverride);
+  String text = overridden ? String(1, b0->Bidi == bdRTL ? u'\u202E' : u'\u202D') : String();
+  const size_t framed = text.size();
+  text += b0->DisplayText();
   e0->ApplyFont(opacity, true);
   TRectF tr = b0->R();
-  std::vector<TMergedPart> parts{{b0, 1, static_cast<Integer>(text.size())}};
+  std::vector<TMergedPart> parts{
+      {b0, static_cast<Integer>(framed) + 1, static_cast<Integer>(text.size() - framed)}};
+  // The run's extent so far: a block joins it only where it continues the run on the line (in the run's direction),
+  // since blocks that follow each other in the text need not stand side by side once levels reorder them.
+  const Boolean rtl0 = b0->Bidi == bdRTL;
+  Single runLeft = b0->Left, runRight = b0->Left + b0->LogicalWidth;
   // 2. The first failing test ends the merge.
   THtLineBlock* last = b0;
   THtLineBlock* lastText = b0;
@@ -64,8 +74,12 @@ void DrawTextRuns(TFlowPaint& P) {
     const Boolean isText = n->Flags.Contains(trfText);
     const Boolean marker = n->Flags.Contains(trfInlineStart) || n->Flags.Contains(trfInlineEnd);
     if (!isText && !marker) break;
-    // 2.2. Not across a change of direction.
+    // 2.2. Not across a change of direction or override, nor to a block that does not continue the run.
     if (n->Bidi != b0->Bidi && (n->Bidi == bdRTL || b0->Bidi == bdRTL)) break;
+    if (isText && n->Flags.Contains(trfBidiOverride) != overridden) break;
+    if (n->InFlow() && n->LogicalWidth > 0 && !n->Flags.Contains(trfHidden)) {
+      if (rtl0 ? std::abs(n->Left + n->LogicalWidth - runLeft) > 0.5f : std::abs(n->Left - runRight) > 0.5f) break;
+    }
     // 2.3. Not across lines, vertical alignments, tabs or the end of the printed blocks.
     if (n->Line != b0->Line || n->VAlign != b0->VAlign || n->Flags.Contains(trfTab) || b0->Flags.Contains(trfTab) ||
         n == P.Flow->LastBlocktoPrint)
@@ -98,6 +112,12 @@ void DrawTextRuns(TFlowPaint& P) {
     if (!P.TextLayouts && !isText) break;
     // 2.8 An inline element's background and border lie under the merged text.
     if (n->Flags.Contains(trfInlineStart)) ne->DrawChildAtRun(P.Flow, n, P.DI);
+    if (n->InFlow() && n->LogicalWidth > 0 && !n->Flags.Contains(trfHidden)) {
+      if (rtl0)
+        runLeft = n->Left;
+      else
+        runRight = n->Left + n->LogicalWidth;
+    }
     last = n;
     if (isText) lastText = n;
   }
@@ -108,6 +128,8 @@ void DrawTextRuns(TFlowPaint& P) {
   for (Char& c : text)
     if (c == 13 || c == 10 || c == 9) c = 32;
   if (last->Flags.Contains(trfHyphen)) text += u'-';
+  const Boolean blankText = IsBlank(StringView(text).substr(framed));
+  if (overridden) text += u'\u202C';
   // 4. The run ends at its last visible text; ellipsis text stops at the container's edge.
   while (lastText != b0 && (lastText->Flags.Contains(trfHidden) || !lastText->Flags.Contains(trfText)))
     lastText = lastText->PreviousBlock();
@@ -127,7 +149,7 @@ void DrawTextRuns(TFlowPaint& P) {
   const Single ox = P.Flow->CurX, oy = P.Flow->CurY;
   if (!P.E->RectInView(Shifted(tr, ox, oy))) return;
   // 6. Blank text without decoration paints nothing.
-  Boolean paint = !IsBlank(text) || HasDecoration(s0->CalculatedTextStyle);
+  Boolean paint = !blankText || HasDecoration(s0->CalculatedTextStyle);
   if (text.empty()) return;
   const Integer length = static_cast<Integer>(text.size());
   // 7. A prepared text layout when the canvas makes them.

@@ -12,6 +12,7 @@
 #include "canvas/pixels/raster_routines.h"
 #include "css/css_computed_style.h"
 #include "document/document.h"
+#include "layout/bidi_levels.h"
 #include "layout/element_layout_helpers.h"
 #include "layout/flow.h"
 #include "layout/line_blocks.h"
@@ -166,14 +167,21 @@ void TTextElement::DT(THtLineBlock* LB, TFlow* Flow, TRectF R, const THtDrawInfo
   // 6. The text, with its shadow when it has one.
   if (!BlankPaint() && (HasDecoration(s->CalculatedTextStyle) || !BlankChars(Text, LB))) {
     TextStyle.RTL = LB->Bidi == bdRTL;
+    // The block's characters, held to the text (a block may outlive a shorter text until the next layout).
+    const size_t first = std::min(static_cast<size_t>(std::max(0, LB->Start - 1)), Text.size());
+    const StringView chars = StringView(Text).substr(first, static_cast<size_t>(std::max(0, LB->Count)));
+    const Boolean overridden = LB->Flags.Contains(trfBidiOverride);
     if (s->NoTextShadow()) {
-      surface->DrawString(Text, R, Font, TextStyle, LB->Start, LB->Count);
+      if (overridden) {
+        const String t = OverriddenText(chars, TextStyle.RTL);
+        surface->DrawString(t, R, Font, TextStyle, 1, static_cast<Integer>(t.size()));
+      } else {
+        surface->DrawString(Text, R, Font, TextStyle, LB->Start, LB->Count);
+      }
     } else {
-      // The block's characters, held to the text (a block may outlive a shorter text until the next layout).
       TElementShadow sh = s->TextShadow();
-      const size_t first = std::min(static_cast<size_t>(std::max(0, LB->Start - 1)), Text.size());
-      surface->DrawTextShadow(StringView(Text).substr(first, static_cast<size_t>(std::max(0, LB->Count))), R,
-                              TextStyle, Font, sh.X.ToPixels(), sh.Y.ToPixels(), sh.Blur.ToPixels(), sh.Color);
+      surface->DrawTextShadow(overridden ? StringView(OverriddenText(chars, TextStyle.RTL)) : chars, R, TextStyle,
+                              Font, sh.X.ToPixels(), sh.Y.ToPixels(), sh.Blur.ToPixels(), sh.Color);
     }
   }
   if (!BlankPaint() && Overlined(s)) DrawOverline(*surface, R, Font, TextStyle);

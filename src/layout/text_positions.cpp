@@ -339,9 +339,11 @@ TRectF TTextElement::Rects(Integer Line) {
   if (i >= n) return TRectF{};
   const THtLineBlock* b = LineBlocks->GetBlock(i);
   TRectF r = b->R();
+  // Reordered text may stand in any order on the line: the rectangle spans all of its blocks there.
   for (Integer k = i + 1; k < n && LineBlocks->GetBlock(k)->Line == b->Line; ++k) {
-    const THtLineBlock* last = LineBlocks->GetBlock(k);
-    r.Right = last->Left + last->LogicalWidth;
+    const THtLineBlock* next = LineBlocks->GetBlock(k);
+    r.Left = std::min(r.Left, next->Left);
+    r.Right = std::max(r.Right, next->Left + next->LogicalWidth);
   }
   return r;
 }

@@ -16,13 +16,14 @@ TEST(CSSBuiltInSheets, UserAgentSheetRulesAndOrders) {
   TCSSStyleSheet* ua = DefaultStyleSheet();
   ASSERT_NE(ua, nullptr);
   EXPECT_EQ(ua, DefaultStyleSheet());
-  // The text holds 86 rules (the last two give quotes their marks); "col" and "colgroup" name display keywords the engine does not know, lose their only
-  // declaration and are dropped like any such rule, before they are numbered.
+  // The text holds 88 rules (two give quotes their marks, the last two the bidi elements their unicode-bidi); "col"
+  // and "colgroup" name display keywords the engine does not know, lose their only declaration and are dropped like
+  // any such rule, before they are numbered.
   TCSSParser parser(String(UserAgentStyleSheetText()), true);
   Integer read = 0;
   while (parser.ParseSection()) ++read;
-  EXPECT_EQ(read, 86);
-  ASSERT_EQ(ua->SectionCount(), 84);
+  EXPECT_EQ(read, 88);
+  ASSERT_EQ(ua->SectionCount(), 86);
   EXPECT_EQ(ua->Main->TagMap->FindList(u"col"), nullptr);
   // Rule-order numbers count selectors from 1 in source order; every weight is 0.
   Cardinal expected = 0;

@@ -49,7 +49,10 @@ TEST(PresentationalAttributes, BecomeVirtualStyle) {
        u"background-color:#ff0000;white-space:nowrap;vertical-align:middle;width:100;"},  // attributes in name order
       {u"<td valign=center>x</td>", u"td", u""},
       {u"<font face='Comic Sans' color=blue>x</font>", u"font", u"color:blue;font-family:'Comic Sans';"},
-      {u"<div dir=RTL>x</div>", u"div", u"direction:rtl;"},
+      {u"<div dir=RTL>x</div>", u"div", u"direction:rtl;unicode-bidi:isolate;"},
+      {u"<bdo dir=rtl>x</bdo>", u"bdo", u"direction:rtl;"},  // its own sheet rule overrides
+      {u"<span dir=auto>x</span>", u"span", u"unicode-bidi:plaintext;"},
+      {u"<span dir=sideways>x</span>", u"span", u"direction:sideways;"},  // dropped when the style is read
       {u"<body text=green>x</body>", u"body", u"color:green;"},
       {u"<textarea wrap=soft>x</textarea>", u"textarea", u"white-space:pre-wrap;"},
       {u"<div background='a b.png'>x</div>", u"div", u"background-image:url(\"a b.png\");"},
