@@ -179,11 +179,10 @@ void THtEditContextAddTable::SaveEditorState() {
 Boolean THtEditContextAddTable::IsChoiceElement(TElement* Node) { return PickerCell(Node) != nullptr; }
 
 void THtEditContextAddTable::HideSubmenu() {
-  if (FLastState) {
-    EditorElement = nullptr;
-    FEditorSerial = 0;
-    FPreviewTable = false;
-  }
+  // The closed list edits nothing: a preview goes back below, a committed one is the history's now.
+  EditorElement = nullptr;
+  FEditorSerial = 0;
+  FPreviewTable = false;
   THtEditContextLiveItem::HideSubmenu();
 }
 

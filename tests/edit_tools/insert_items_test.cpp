@@ -8,6 +8,7 @@
 #include "edit_tools/layout_items.h"
 #include "edit_tools/link_item.h"
 #include "edit_tools/table_items.h"
+#include "platform/rtl/embedded_resources.h"
 #include "platform/rtl/numbers.h"
 #include "platform/rtl/unicode.h"
 #include "platform/ui/dialogs/multi_input.h"
@@ -115,6 +116,26 @@ TEST(InsertItems, ColumnCaseAndEmojiListsHoldTheirEntries) {
   EXPECT_EQ(Occurrences(smiles, u"<div class=\"eclistbox fade\"><img src=\"_resource/X"), 42u);
   EXPECT_NE(smiles.find(u"<img src=\"_resource/X62976:PNG\" width=\"30\" /></div>"), String::npos);
   EXPECT_NE(smiles.find(u"<img src=\"_resource/X63017:PNG\" width=\"30\" /></div>"), String::npos);
+}
+
+TEST(InsertItems, TheLayersStartUpRegistersTheFortyTwoEmojiPicturesAsPngResources) {
+  for (Integer n = kFirstEmojiResource; n <= kLastEmojiResource; ++n) {
+    const String name = u"X" + Utf8ToUtf16(std::to_string(n));
+    std::string_view bytes;
+    ASSERT_TRUE(FindEmbeddedResource(name, u"PNG", bytes)) << n;
+    ASSERT_GT(bytes.size(), 24u);
+    EXPECT_EQ(bytes.substr(0, 8), std::string_view("\x89PNG\r\n\x1a\n", 8)) << n;
+    auto be32 = [&](size_t At) {
+      return (static_cast<unsigned>(static_cast<unsigned char>(bytes[At])) << 24) |
+             (static_cast<unsigned>(static_cast<unsigned char>(bytes[At + 1])) << 16) |
+             (static_cast<unsigned>(static_cast<unsigned char>(bytes[At + 2])) << 8) |
+             static_cast<unsigned>(static_cast<unsigned char>(bytes[At + 3]));
+    };
+    EXPECT_EQ(be32(16), 64u) << n;  // the header's width and height
+    EXPECT_EQ(be32(20), 64u) << n;
+  }
+  std::string_view none;
+  EXPECT_FALSE(FindEmbeddedResource(u"X63018", u"PNG", none));
 }
 
 TEST(InsertItems, LinkAttributesStandInTheirQuotesExactly) {
