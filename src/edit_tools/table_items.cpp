@@ -65,10 +65,8 @@ Boolean Checked(TElement* E) {
 }
 
 void SetChecked(TElement* E, Boolean Value) {
-  if (TBaseElementStyle* s = E ? E->BaseStyle() : nullptr) {
-    s->ApplyPseudoClass(pcChecked, Value);
-    E->SetStyleCalculated(false);
-  }
+  // The style notes the change for its next pass.
+  if (TBaseElementStyle* s = E ? E->BaseStyle() : nullptr) s->ApplyPseudoClass(pcChecked, Value);
 }
 
 // A cell of the size picker: its table has the id "main".
@@ -135,7 +133,10 @@ String THtEditContextAddTable::Render() {
 
 void THtEditContextAddTable::UpdateState() {
   THtEditContextLiveItem::UpdateState();
-  THtmlEditor* ed = Editor();
+  auto* ed = dynamic_cast<THtmlEditor*>(FOwner ? FOwner->FEditor : nullptr);
+  if (!ed) return;
+  // A preview stays the table the picker resizes while its list is open, whatever the caret did meanwhile.
+  if (FPreviewTable && SubmenuShown() && StillEditorElement()) return;
   TDocSelection* sel = ed->Selection();
   auto* table = sel && sel->CellMode ? dynamic_cast<TTableElement*>(sel->SelectedTable()) : nullptr;
   SetEditorElement(table);

@@ -39,8 +39,8 @@ TEST_F(LayoutItemsGui, ColumnEntriesPreviewOnTheBlockAndCloseTakesThemBack) {
   list->OnElementEnter(ByAttribute(list->Document(), u"columns", u"3"));
   list->OnElementEnter(ByAttribute(list->Document(), u"line", u"2"));
   const String style = StyleOf(e->Doc()->GetElementbyId(u"p"));
-  EXPECT_NE(style.find(u"column-count: 3"), String::npos) << Utf8(style);
-  EXPECT_NE(style.find(u"column-rule: solid 2px gray"), String::npos) << Utf8(style);
+  EXPECT_TRUE(HasCompact(style, u"column-count: 3")) << Utf8(style);
+  EXPECT_TRUE(HasCompact(style, u"column-rule: solid 2px gray")) << Utf8(style);
   EXPECT_EQ(e->History->Count(), undo);
   Click(*tb, ById(tb->Document(), u"columns"));
   EXPECT_EQ(Utf8(BodyHTML(e)), Utf8(before));
@@ -67,10 +67,10 @@ TEST_F(LayoutItemsGui, EachColumnClickIsOneUndoStepAndTheListStaysOpenMarkingThe
   EXPECT_FALSE(ByAttribute(list->Document(), u"columns", u"2")->HasClass(u"active"));
   // Closing keeps the choices.
   Click(*tb, ById(tb->Document(), u"columns"));
-  EXPECT_NE(StyleOf(e->Doc()->GetElementbyId(u"p")).find(u"column-count: 3"), String::npos);
+  EXPECT_TRUE(HasCompact(StyleOf(e->Doc()->GetElementbyId(u"p")), u"column-count: 3"));
   EXPECT_FALSE(e->DisableHistory());
   e->Undo();
-  EXPECT_NE(StyleOf(e->Doc()->GetElementbyId(u"p")).find(u"column-count: 2"), String::npos) << Utf8(BodyHTML(e));
+  EXPECT_TRUE(HasCompact(StyleOf(e->Doc()->GetElementbyId(u"p")), u"column-count: 2")) << Utf8(BodyHTML(e));
   e->Undo();
   EXPECT_EQ(Utf8(BodyHTML(e)), Utf8(before));
 }
@@ -143,7 +143,7 @@ TEST_F(LayoutItemsGui, FloatRightReplacesLeftEmptiesAlignAndIsTheOnlyActiveItem)
   Click(*tb, ById(tb->Document(), u"imageright"));
   img = e->Doc()->GetElementbyId(u"i");
   const String style = StyleOf(img);
-  EXPECT_NE(style.find(u"float: right"), String::npos) << Utf8(style);
+  EXPECT_TRUE(HasCompact(style, u"float: right")) << Utf8(style);
   EXPECT_EQ(style.find(u"left"), String::npos) << Utf8(style);
   EXPECT_EQ(img->GetAttribute(u"align"), u"");
   EXPECT_EQ(e->History->Count(), undo + 1);
@@ -155,7 +155,7 @@ TEST_F(LayoutItemsGui, FloatRightReplacesLeftEmptiesAlignAndIsTheOnlyActiveItem)
   Click(*tb, ById(tb->Document(), u"imageclear"));
   img = e->Doc()->GetElementbyId(u"i");
   EXPECT_EQ(StyleOf(img).find(u"float"), String::npos) << Utf8(StyleOf(img));
-  EXPECT_NE(StyleOf(img).find(u"display: block"), String::npos) << Utf8(StyleOf(img));
+  EXPECT_TRUE(HasCompact(StyleOf(img), u"display: block")) << Utf8(StyleOf(img));
 }
 
 TEST_F(LayoutItemsGui, FootnoteTakesTheInputBoxTextAndCancelChangesNothing) {
@@ -210,8 +210,8 @@ TEST_F(LayoutItemsGui, AnEmojiPickInsertsThePictureAsDataOneCharacterHigh) {
   ASSERT_NE(added, nullptr) << Utf8(BodyHTML(e));
   EXPECT_EQ(added->GetAttribute(u"src").rfind(u"data:image/bitmap;base64,iVBORw0KGgo", 0), 0u)
       << Utf8(added->GetAttribute(u"src"));
-  EXPECT_NE(StyleOf(added).find(u"width: 1em"), String::npos) << Utf8(StyleOf(added));
-  EXPECT_NE(StyleOf(added).find(u"resize: none"), String::npos) << Utf8(StyleOf(added));
+  EXPECT_TRUE(HasCompact(StyleOf(added), u"width: 1em")) << Utf8(StyleOf(added));
+  EXPECT_TRUE(HasCompact(StyleOf(added), u"resize: none")) << Utf8(StyleOf(added));
   item->HideSubmenu();
   if (had)
     RegisterEmbeddedResource(u"X62976", u"PNG", saved);

@@ -68,8 +68,8 @@ TEST_F(TableItemsGui, HoverPutsATableInPlaceOfTheParagraphResizesItAndCloseGives
   EXPECT_EQ(table->RowCount, 3);
   EXPECT_EQ(table->ColCount, 5);
   const String style = table->GetAttribute(u"style");
-  EXPECT_NE(style.find(u"width: 100%"), String::npos) << Utf8(style);
-  EXPECT_NE(style.find(u"table-layout: fixed"), String::npos) << Utf8(style);
+  EXPECT_TRUE(HasCompact(style, u"width: 100%")) << Utf8(style);
+  EXPECT_TRUE(HasCompact(style, u"table-layout: fixed")) << Utf8(style);
   EXPECT_NE(table->GetCells(0, 0)->GetInnerText().find(u"hello"), String::npos);
   EXPECT_EQ(BodyHTML(e).find(u"<p>hello"), String::npos) << Utf8(BodyHTML(e));
   // The table stands where the paragraph stood: before "after".
