@@ -330,21 +330,21 @@ void THtEditContextAddTable::ApplyToTable() {
     ed->DocChanged(table, eopOther, true);
     ed->SetDisableHistory(off);
   }
-  // 1. Width.
+  // Every declaration goes into the style attribute at once: the presentational attributes written between them
+  // rebuild the element's inline sheet from that attribute, which would drop a declaration not written there yet.
+  // 1. Width: automatic takes the attribute's width and the inline one away.
   if (CurrentWidth == 0) {
     table->SetAttr(u"width", String());
-    table->ClearCSS(u"width", false);
+    table->RemoveVirtualCSS(u"width");
+    table->ClearCSS(u"width", true);
   } else if (CurrentWidth > 0) {
     const String w = Num(CurrentWidth) + u"%";
     table->SetAttr(u"width", w);
     table->ParseAttribute(u"width", w);
-    table->AddCSS(u"table-layout:auto", false);
+    table->AddCSS(u"table-layout:auto", true);
   }
   // 2. Collapsed borders go with no spacing.
-  if (CurrentSpacing != 0)
-    table->AddCSS(u"border-collapse: separate", false);
-  else
-    table->AddCSS(u"border-collapse: collapse", true);
+  table->AddCSS(CurrentSpacing != 0 ? u"border-collapse: separate" : u"border-collapse: collapse", true);
   // 3. Spacing and padding.
   table->SetAttr(u"cellspacing", Num(CurrentSpacing));
   table->ParseAttribute(u"cellspacing", Num(CurrentSpacing));
@@ -355,14 +355,17 @@ void THtEditContextAddTable::ApplyToTable() {
     table->SetAttr(u"border", Num(CurrentLineWidth));
     table->ParseAttribute(u"border", Num(CurrentLineWidth));
   } else {
+    // The attribute goes with what it put into the style.
     if (THtAttributes* a = table->Attributes()) a->ClearAttr(u"border");
-    table->ClearCSS(u"border", false);
-    table->ClearCSS(u"border-style", false);
-    table->ClearCSS(u"border-width", false);
+    table->RemoveVirtualCSS(u"border-width");
+    table->RemoveVirtualCSS(u"border-style");
+    table->ClearCSS(u"border", true);
+    table->ClearCSS(u"border-style", true);
+    table->ClearCSS(u"border-width", true);
     table->BorderWidth = 0;
     table->CellBorderWidth = 0;
   }
-  // 5. Colour, which also writes the style attribute with the declarations above.
+  // 5. Colour.
   const String color = ARGBToHtmlColor(CurrentColor);
   table->SetAttr(u"bordercolor", color);
   table->AddCSS(u"border-color: " + color, true);

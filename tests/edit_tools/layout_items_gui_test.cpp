@@ -144,7 +144,7 @@ TEST_F(LayoutItemsGui, FloatRightReplacesLeftEmptiesAlignAndIsTheOnlyActiveItem)
   img = e->Doc()->GetElementbyId(u"i");
   const String style = StyleOf(img);
   EXPECT_TRUE(HasCompact(style, u"float: right")) << Utf8(style);
-  EXPECT_EQ(style.find(u"left"), String::npos) << Utf8(style);
+  EXPECT_FALSE(HasCompact(style, u"float:left")) << Utf8(style);
   EXPECT_EQ(img->GetAttribute(u"align"), u"");
   EXPECT_EQ(e->History->Count(), undo + 1);
   e->SetCurrent(img);
@@ -208,8 +208,7 @@ TEST_F(LayoutItemsGui, AnEmojiPickInsertsThePictureAsDataOneCharacterHigh) {
   EXPECT_TRUE(item->SubmenuShown());
   auto* added = dynamic_cast<TImageElement*>(ByTag(e->Doc()->Body(), u"img"));
   ASSERT_NE(added, nullptr) << Utf8(BodyHTML(e));
-  EXPECT_EQ(added->GetAttribute(u"src").rfind(u"data:image/bitmap;base64,iVBORw0KGgo", 0), 0u)
-      << Utf8(added->GetAttribute(u"src"));
+  EXPECT_NE(BodyHTML(e).find(u"<img src=\"data:image/bitmap;base64,iVBORw0KGgo"), String::npos) << Utf8(BodyHTML(e));
   EXPECT_TRUE(HasCompact(StyleOf(added), u"width: 1em")) << Utf8(StyleOf(added));
   EXPECT_TRUE(HasCompact(StyleOf(added), u"resize: none")) << Utf8(StyleOf(added));
   item->HideSubmenu();

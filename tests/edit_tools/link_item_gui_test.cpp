@@ -166,7 +166,8 @@ TEST_F(LinkItemGui, QuotesInTheValuesStayInsideTheirAttributes) {
     EXPECT_EQ(a->GetAttribute(u"href"), url);
     EXPECT_EQ(a->GetAttribute(u"title"), title);
     EXPECT_EQ(a->GetAttribute(u"target"), values[2]);
-    EXPECT_EQ(AttributeNames(a), (std::vector<std::string>{"href", "title", "target"})) << Utf8(BodyHTML(e));
+    // No attribute of its own (the element keeps its names sorted).
+    EXPECT_EQ(AttributeNames(a), (std::vector<std::string>{"href", "target", "title"})) << Utf8(BodyHTML(e));
     EXPECT_EQ(ByTag(a, u"i"), nullptr) << Utf8(BodyHTML(e));
     delete e;
   }

@@ -61,7 +61,7 @@ TEST_F(TableItemsGui, HoverPutsATableInPlaceOfTheParagraphResizesItAndCloseGives
 
   // Row 3, column 5.
   list->OnElementEnter(PickerCell(list, 4, 2));
-  EXPECT_EQ(Utf8(ById(list->Document(), u"title")->GetInnerText()), "5 x 3");
+  EXPECT_EQ(Utf8(ById(list->Document(), u"title")->GetInnerHTML()), "5 x 3");
   EXPECT_EQ(CheckedCells(list), 15);
   auto* table = dynamic_cast<TTableElement*>(ByTag(e->Doc()->Body(), u"table"));
   ASSERT_NE(table, nullptr) << Utf8(BodyHTML(e));
@@ -69,7 +69,10 @@ TEST_F(TableItemsGui, HoverPutsATableInPlaceOfTheParagraphResizesItAndCloseGives
   EXPECT_EQ(table->ColCount, 5);
   const String style = table->GetAttribute(u"style");
   EXPECT_TRUE(HasCompact(style, u"width: 100%")) << Utf8(style);
-  EXPECT_TRUE(HasCompact(style, u"table-layout: fixed")) << Utf8(style);
+  // The preview's own "table-layout: fixed" gives way to the settings written over it (a width in percent).
+  EXPECT_TRUE(HasCompact(style, u"table-layout:auto")) << Utf8(style);
+  EXPECT_EQ(Attr(table, u"width"), "100%");
+  EXPECT_EQ(Attr(table, u"cellpadding"), "2");
   EXPECT_NE(table->GetCells(0, 0)->GetInnerText().find(u"hello"), String::npos);
   EXPECT_EQ(BodyHTML(e).find(u"<p>hello"), String::npos) << Utf8(BodyHTML(e));
   // The table stands where the paragraph stood: before "after".
@@ -85,7 +88,7 @@ TEST_F(TableItemsGui, HoverPutsATableInPlaceOfTheParagraphResizesItAndCloseGives
 
   // The last picker cell: never more than 8 rows and 10 columns.
   list->OnElementEnter(PickerCell(list, 9, 7));
-  EXPECT_EQ(Utf8(ById(list->Document(), u"title")->GetInnerText()), "10 x 8");
+  EXPECT_EQ(Utf8(ById(list->Document(), u"title")->GetInnerHTML()), "10 x 8");
   EXPECT_EQ(CheckedCells(list), 80);
   EXPECT_EQ(table->RowCount, 8);
   EXPECT_EQ(table->ColCount, 10);
@@ -134,6 +137,8 @@ TEST_F(TableItemsGui, SettingsClicksWriteThePreviewTable) {
       {{u"w75"}, u"width", "75%", u"table-layout:auto", nullptr},
       {{u"r3"}, u"cellspacing", "4", u"border-collapse:separate", nullptr},
       {{u"s3"}, u"border", "3", nullptr, nullptr},
+      // A line width and back to none: no border left behind in the style either.
+      {{u"s3", u"s0"}, u"border", "<none>", nullptr, u"border-width"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(Utf8(c.Clicks.front()));
