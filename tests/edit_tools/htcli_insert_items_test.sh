@@ -30,7 +30,7 @@ out=$("$htcli" edit "$tmp/a.html" focus abs:2 toolbar:items:THtEditContextColumn
 grep -qx 'html: <p>hello</p><p>world</p>\\n' <<<"$out" || fail "columns put back: $out"
 
 # A link from the selected word: href exactly as answered, no other attribute, the host told once.
-out=$("$htcli" edit "$tmp/a.html" focus select:0,5 toolbar:items:THtEditContextLink \
+out=$("$htcli" edit "$tmp/a.html" focus select:0,6 toolbar:items:THtEditContextLink \
   'answer:["http://a.example/?q=\"x\" onclick=\"y","",""]' 'tb:click:#link' 'events?')
 grep -q '^dialog multi "Edit link"$' <<<"$out" || fail "dialog: $out"
 grep -qx 'html: <p><a href="http://a.example/?q=&quot;x&quot; onclick=&quot;y">hello</a></p><p>world</p>\\n' \
@@ -38,7 +38,7 @@ grep -qx 'html: <p><a href="http://a.example/?q=&quot;x&quot; onclick=&quot;y">h
 grep -q '^events .* afteraction=1$' <<<"$out" || fail "after action: $out"
 
 # A script address is refused: nothing changes, nobody is told.
-out=$("$htcli" edit "$tmp/a.html" focus select:0,5 toolbar:items:THtEditContextLink \
+out=$("$htcli" edit "$tmp/a.html" focus select:0,6 toolbar:items:THtEditContextLink \
   'answer:["javascript:alert(1)","",""]' 'tb:click:#link' 'events?')
 grep -qx 'html: <p>hello</p><p>world</p>\\n' <<<"$out" || fail "script link: $out"
 grep -q '^events .* afteraction=0$' <<<"$out" || fail "after action for a refusal: $out"
