@@ -126,9 +126,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           item->OnClick(face, ht::mbLeft, ht::TShiftState());
           if (item->SubmenuShown()) {
             // Shown again, the panel has a new document.
+            // The hover rewrites the picker's title: the controls are collected after it.
+            if (ht::TElement* cell = ht::FindElementById(list->Document(), u"1")) list->OnElementEnter(cell);
             std::vector<ht::TElement*> controls;
             Elements(list->Document(), controls, 400);
-            if (ht::TElement* cell = ht::FindElementById(list->Document(), u"1")) list->OnElementEnter(cell);
             std::stable_partition(controls.begin(), controls.end(),
                                   [](ht::TElement* e) { return e->Tag() != u"td"; });
             for (ht::TElement* e : controls) {
