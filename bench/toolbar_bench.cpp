@@ -11,6 +11,10 @@
 // BM_CaretMove/0 and /1: a caret move (down, then up, as the keys make it) in an editor of 2,000 paragraphs, without
 // and with the docked toolbar, the repaint it causes included. Goal: /1 at most 1.3 times /0. Needs a display
 // (xvfb-run -a); without one the rows are skipped.
+// BM_TablePickerHover/0 and /1: a hover over the add-table item's size picker in an editor of 2,000 paragraphs, the
+// caret in the middle: /0 the preview table resized to the hovered size, /1 the preview given back to the snapshot
+// and a new table made in place of the paragraph; each with the layout and the repaint it causes. Beside it,
+// litehtml lays the whole document out once in the same run ("peer_us"). Goal: ratio <= 1. Needs a display.
 //   build-bench/bin/bench_toolbar
 #include <benchmark/benchmark.h>
 
@@ -27,6 +31,7 @@
 #include "edit_tools/character_items.h"
 #include "edit_tools/context_toolbars.h"
 #include "edit_tools/edit_tools_startup.h"
+#include "edit_tools/table_items.h"
 #include "edit_tools/text_styles.h"
 #include "editor/html_editor.h"
 #include "elements/elements_startup.h"
@@ -236,10 +241,93 @@ void BM_CaretMove(benchmark::State& State) {
   ht::ElementsShutdown();
 }
 
+void BM_TablePickerHover(benchmark::State& State) {
+  const bool renew = State.range(0) != 0;
+  ht::SetMainThread();
+  if (!ht::HtDisplayAvailable()) {
+    State.SkipWithError("no display (run under xvfb-run -a)");
+    return;
+  }
+  ht::ElementsStartup();
+  ht::EditToolsStartup();
+  {
+    auto window = std::make_unique<TEditorWindow>();
+    ht::THtmlEditor& e = *window->Editor;
+    ht::String html;
+    for (int i = 0; i < 2000; ++i)
+      html += u"<p>Paragraph " + ht::IntToStr(i) + u" of the letter, with a few words to wrap and to move over.</p>";
+    e.SetParent(window.get());
+    LoadAsStored(e, html);
+    window->Show();
+    (void)ht::HtRunMainLoopUntil([&] { return e.Doc() && e.Doc()->PaintCount > 0; }, 10000);
+    e.SetAbsoluteCaretPosition(1000 * 75);
+    e.UpdateCaret();
+    ht::THtEditContextPanel toolbar(&e, nullptr);
+    toolbar.Add(ht::THtEditContextAddTable::ClassRef());
+    toolbar.Show(0, 0, nullptr);
+    (void)ht::HtProcessMessages();
+    auto* item = static_cast<ht::THtEditContextAddTable*>(toolbar.Items(0));
+    toolbar.OnElementClick(item->SelfElement(), ht::mbLeft, ht::TShiftState{});
+    ht::THtEditContextPanel* list = item->Submenu();
+    ht::TElement* cells[2] = {nullptr, nullptr};
+    if (list && list->Document()) {
+      // Two sizes: 3 x 2 and 5 x 4.
+      std::vector<ht::TElement*> found;
+      for (ht::TElement* el = list->Document()->Body(); el; el = el->NextElement())
+        if (el->Tag() == u"td" && el->HasAttribute(u"id")) found.push_back(el);
+      if (found.size() == 80) {
+        cells[0] = found[1 * 10 + 2];
+        cells[1] = found[3 * 10 + 4];
+      }
+    }
+    if (!cells[0]) {
+      State.SkipWithError("the picker did not open");
+    } else {
+      const auto hover = [&](int I) {
+        // Without the preview table the next hover gives the snapshot back and makes a new one.
+        if (renew) item->EditorElement = nullptr;
+        list->OnElementEnter(cells[I]);
+        (void)ht::HtProcessMessages();
+      };
+      hover(0);
+      hover(1);
+      const std::string utf8 = ht::Utf16ToUtf8(u"<html><body>" + html + u"</body></html>");
+      litehtml::context context;
+      context.load_master_stylesheet(htbench::kPeerDefaultCss);
+      htbench::TPangoContainer container(600, 400);
+      std::vector<double> ours, peer;
+      int at = 0;
+      for (auto _ : State) {
+        const double t0 = ThreadMillis();
+        hover(at);
+        ours.push_back(ThreadMillis() - t0);
+        at = 1 - at;
+        const double p0 = ThreadMillis();
+        litehtml::document::ptr doc = litehtml::document::createFromString(utf8.c_str(), &container, &context);
+        doc->render(600);
+        benchmark::DoNotOptimize(doc->height());
+        peer.push_back(ThreadMillis() - p0);
+      }
+      std::vector<double> r;
+      for (size_t i = 0; i < ours.size(); ++i)
+        if (peer[i] > 0) r.push_back(ours[i] / peer[i]);
+      State.counters["hover_us"] = Median(ours) * 1e3;
+      State.counters["peer_us"] = Median(peer) * 1e3;
+      State.counters["ratio"] = Median(r);
+      item->HideSubmenu();
+    }
+    window.reset();
+    (void)ht::HtProcessMessages();
+  }
+  ht::EditToolsShutdown();
+  ht::ElementsShutdown();
+}
+
 }  // namespace
 
 BENCHMARK(BM_SelectionToolbarVsLitehtml)->Unit(benchmark::kMicrosecond)->Iterations(201);
 BENCHMARK(BM_ListVsLitehtml)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(51);
 BENCHMARK(BM_CaretMove)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(400);
+BENCHMARK(BM_TablePickerHover)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(31);
 
 #include "backends_bench_main.h"

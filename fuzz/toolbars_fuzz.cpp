@@ -1,8 +1,10 @@
 // The editor's toolbars over any HTML: the first two bytes place the caret (and the low bit of the first selects
 // everything), the rest is the editor's document. Every built item is rendered into one toolbar, which is shown and
-// updated; each list is opened, every entry of it hovered and left, and the list closed again; the border panel is
-// opened once more and every control of it clicked. The document after the closed lists must be the one before
-// them; nothing may crash, raise anything but the editor's own errors, or leak.
+// updated; each list is opened, every entry of it hovered and left, and the list closed again; the border panel and
+// the table settings are opened once more and every control of them clicked (the table's after a preview from its
+// first picker cell). The document after the closed lists must be the one before them; nothing may crash, raise
+// anything but the editor's own errors, or leak.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +18,7 @@
 #include "edit_tools/context_panel.h"
 #include "edit_tools/context_toolbars.h"
 #include "edit_tools/border_items.h"
+#include "edit_tools/table_items.h"
 #include "edit_tools/formatting_item_classes.h"
 #include "edit_tools/text_styles.h"
 #include "editor/html_editor.h"
@@ -66,10 +69,10 @@ struct TFixture {
   ht::THtmlEditor* Editor;
 };
 
-void Elements(ht::THtNode* N, std::vector<ht::TElement*>& Out) {
-  if (!N || Out.size() >= 60) return;
+void Elements(ht::THtNode* N, std::vector<ht::TElement*>& Out, size_t Limit = 60) {
+  if (!N || Out.size() >= Limit) return;
   if (auto* e = dynamic_cast<ht::TElement*>(N)) Out.push_back(e);
-  for (ht::Integer i = 0; i < N->Count(); ++i) Elements(N->GetNode(i), Out);
+  for (ht::Integer i = 0; i < N->Count(); ++i) Elements(N->GetNode(i), Out, Limit);
 }
 
 }  // namespace
@@ -117,14 +120,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         item->HideSubmenu();
         const ht::String after = editor.Doc() && editor.Doc()->Body() ? editor.Doc()->Body()->GetInnerHTML() : ht::String();
         if (after != before) abort();  // a preview outlived its list
-        // The border panel writes at every click: each control once, on whatever element the caret found.
-        if (dynamic_cast<ht::THtEditContextBorder*>(item)) {
+        // The border panel and the table settings write at every click: each control once, on whatever element
+        // the caret found (the table's picker cells last, since one of them commits and closes the list).
+        if (dynamic_cast<ht::THtEditContextBorder*>(item) || dynamic_cast<ht::THtEditContextAddTable*>(item)) {
           item->OnClick(face, ht::mbLeft, ht::TShiftState());
           if (item->SubmenuShown()) {
             // Shown again, the panel has a new document.
+            // The hover rewrites the picker's title: the controls are collected after it.
+            if (ht::TElement* cell = ht::FindElementById(list->Document(), u"1")) list->OnElementEnter(cell);
             std::vector<ht::TElement*> controls;
-            Elements(list->Document(), controls);
-            for (ht::TElement* e : controls) list->OnElementClick(e, ht::mbLeft, ht::TShiftState());
+            Elements(list->Document(), controls, 400);
+            std::stable_partition(controls.begin(), controls.end(),
+                                  [](ht::TElement* e) { return e->Tag() != u"td"; });
+            for (ht::TElement* e : controls) {
+              if (!item->SubmenuShown()) break;
+              list->OnElementClick(e, ht::mbLeft, ht::TShiftState());
+            }
           }
           item->HideSubmenu();
         }

@@ -97,7 +97,11 @@ void THtEditContextLiveItem::OnSubmenuClick(TElement* Sender, TMouseButton Butto
   THtEditContextHTMLItem::OnSubmenuClick(Sender, Button, Shift);
   if (!IsChoiceElement(Sender)) return;
   // The previewed document stays; the snapshot from before the opening becomes one undo step, appended as it is.
-  if (FLastState) Editor()->History->Stack->Add(FLastState.release());
+  if (FLastState) {
+    Editor()->History->Stack->Add(FLastState.release());
+    // The previews changed the document with the history off: the choice is a change like any command's.
+    Editor()->SetModified(true);
+  }
   FDocumentChanged = false;
   HideSubmenu();
 }

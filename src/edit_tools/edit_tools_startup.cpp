@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "edit_tools/context_toolbars.h"
+#include "edit_tools/emoji_pictures.h"
 #include "edit_tools/spell_checker.h"
 #include "edit_tools/text_styles.h"
 #include "markup/markup_startup.h"
@@ -24,6 +25,8 @@ void EditToolsStartup() {
     InstallLiveSpellChecker(std::make_shared<THtWinSpellChecker>());
     // The editor's toolbars are made of this layer's items.
     InstallEditorToolbars();
+    // The emoji picker's pictures, as "_resource/X62976:PNG" ...
+    RegisterEmojiPictures();
     CreateStyleBook();
   });
 }
@@ -31,6 +34,7 @@ void EditToolsStartup() {
 void EditToolsShutdown() {
   gEditTools.Shutdown([] {
     FreeStyleBook();
+    UnregisterEmojiPictures();
     RemoveEditorToolbars();
     // The spelling services let go of the program's enchant service; the checker keeps what it uses until the
     // markup layer's shut-down drops it with the other editing services (the word predictor among them).

@@ -1,7 +1,10 @@
 #include "edit_tools/formatting_item_classes.h"
 
 #include "edit_tools/border_items.h"
+#include "edit_tools/layout_items.h"
+#include "edit_tools/link_item.h"
 #include "edit_tools/paragraph_items.h"
+#include "edit_tools/table_items.h"
 #include "edit_tools/text_styles.h"
 
 namespace ht {
@@ -15,7 +18,16 @@ const std::vector<CHtEditContextItem>& FormattingItemClasses() {
       THtEditContextLineHeightList::ClassRef(), THtEditContextLineHeight::ClassRef(),
       THtEditContextClearFormat::ClassRef(),    THtEditContextStyleList::ClassRef(),
       THtEditContextTextStyle::ClassRef(),      THtEditContextBorder::ClassRef(),
-      THtEditContextBorderPanel::ClassRef()};
+      THtEditContextBorderPanel::ClassRef(),    THtEditContextAddTable::ClassRef(),
+      THtEditContextAddTableList::ClassRef(),   THtEditContextMergeCells::ClassRef(),
+      THtEditContexAlignTop::ClassRef(),        THtEditContexAlignMiddle::ClassRef(),
+      THtEditContexAlignBottom::ClassRef(),     THtEditContextColumns::ClassRef(),
+      THtEditContextColumnList::ClassRef(),     THtEditContextTextCase::ClassRef(),
+      THtEditContextTextCaseList::ClassRef(),   THtEditContextFootnote::ClassRef(),
+      THtEditContexFormatPainter::ClassRef(),   THtEditContextImageAlignLeft::ClassRef(),
+      THtEditContextImageAlignInline::ClassRef(), THtEditContextImageAlignRight::ClassRef(),
+      THtEditContextImageAlignClear::ClassRef(),  THtEditContextSmiles::ClassRef(),
+      THtEditContextSmileList::ClassRef(),      THtEditContextLink::ClassRef()};
   return classes;
 }
 

@@ -1,4 +1,5 @@
-// The item classes of the block, border and text-style items, for lookups by class name (the shell's toolbars).
+// The item classes of the block, border, text-style, table, layout, image, emoji and link items, for lookups by
+// class name (the shell's toolbars).
 #pragma once
 
 #include <vector>

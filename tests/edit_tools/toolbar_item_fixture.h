@@ -79,6 +79,15 @@ class TToolbarItemTest : public TPanelFormTest {
   }
 
   static String BodyHTML(THtmlEditor* E) { return E->Doc()->Body()->GetInnerHTML(); }
+  // Whether Text holds Part when the blanks of both are left out (a style attribute as the writer spaced it).
+  static bool HasCompact(const String& Text, StringView Part) {
+    String t, p;
+    for (Char c : Text)
+      if (c != u' ') t += c;
+    for (Char c : Part)
+      if (c != u' ') p += c;
+    return t.find(p) != String::npos;
+  }
   static std::string Utf8(const String& S) { return Utf16ToUtf8(S); }
 };
 

@@ -17,7 +17,7 @@ expected='opts 13061
 dlgcode 133
 caret 0 0 16 0
 sys -
-events change=0 afterload=1 caretmoved=0
+events change=0 afterload=1 caretmoved=0 afteraction=0
 html: <p id="a">hello</p><p>world</p>\n
 caret: -1 - 0
 sel: -
@@ -56,7 +56,7 @@ out=$("$htcli" edit "$tmp/a.html" focus abs:7 save-caret 'html:<p id=a>hello</p>
   modified:1 modified:1 modified:0 'opt:-eoCaretVisible' opts? events?)
 grep -qx 'caret: 7 #text 3' <<<"$out" || fail "restored caret: $out"
 grep -qx 'opts 13060' <<<"$out" || fail "option off: $out"
-grep -qx 'events change=2 afterload=2 caretmoved=[0-9]*' <<<"$out" || fail "events: $out"
+grep -qx 'events change=2 afterload=2 caretmoved=[0-9]* afteraction=0' <<<"$out" || fail "events: $out"
 grep -qx 'undo: 0 redo: 0 modified: 0' <<<"$out" || fail "modified: $out"
 
 # A failing command prints its error and the next one runs.

@@ -28,8 +28,9 @@
 //   can-add:ID:TAG (prints "can-add yes|no": may TAG stand under element ID)  analyze:HTML (prints "analyzer
 //   plain=0|1 blocks=0|1 inline=0|1 cells=0|1 single=0|1 leading="TEXT" trailing="TEXT" split=0|1", split for the
 //   caret's element)
-//   answer:TEXT  answer:- (the next input box is answered with TEXT, or cancelled, without showing; without an
-//   answer the box shows under --gtk and is cancelled otherwise)
+//   answer:TEXT  answer:- (the next input box or dialog is answered with TEXT, or cancelled, without showing; a
+//   dialog of several fields, as the link's, takes a JSON array of their values; without an answer the box shows
+//   under --gtk and is cancelled otherwise)
 //   key:CHORD (a key chord: GDK key names joined by "+", modifiers ctrl shift alt altgr, e.g. ctrl+b, shift+Left,
 //   ctrl+alt+KP_Subtract, ctrl+Shift_R; the platform's translation gives the editor the key down, key press and key
 //   up the window would; with --gtk the strokes are key events on the window's queue, through GTK and the input
@@ -55,7 +56,7 @@
 //
 // and the queries print a line each: opts? ("opts N"), dlgcode? ("dlgcode N"), caret? ("caret X Y H USERX" and
 // "sys X Y W H VISIBLE" of the drawn caret in device pixels, or "sys -"), scale? ("scale N"), events? ("events change=N afterload=N
-// caretmoved=N"), style? ("style bold=0|1 italic= underline= strike= sub= sup= color=#rrggbb bg=#rrggbb font="NAME"
+// caretmoved=N afteraction=N"), style? ("style bold=0|1 italic= underline= strike= sub= sup= color=#rrggbb bg=#rrggbb font="NAME"
 // size=SIZE transform=none|lower|upper|capitalize pending=0|1") and painter? (the format picked up from the
 // selection: "painter DECLS") and predicted? ("predicted WORD TAIL", or "predicted -" when nothing is proposed). A
 // command that raises prints "error: MESSAGE" and the next one runs. At the end:
@@ -176,7 +177,7 @@ class TEditWindow : public ht::TCustomForm {
 };
 
 struct TEventCounts {
-  int Change = 0, AfterLoad = 0, CaretMoved = 0;
+  int Change = 0, AfterLoad = 0, CaretMoved = 0, AfterAction = 0;
 };
 
 class TEditRun {
@@ -205,6 +206,7 @@ class TEditRun {
     FEditor.fOnChange = [this](ht::TObject*) { ++FCounts.Change; };
     FEditor.fAfterLoad = [this](ht::TObject*) { ++FCounts.AfterLoad; };
     FEditor.fOnCaretMoved = [this](ht::TObject*) { ++FCounts.CaretMoved; };
+    FEditor.OnAfterAction() = [this](ht::THtmlEditor*, ht::TObject*) { ++FCounts.AfterAction; };
     FEditor.fOnImePreedit = [](const ht::String& Text) { Print("preedit " + ht::Utf16ToUtf8(Text)); };
   }
 
@@ -450,7 +452,7 @@ class TEditRun {
         Print("sys -");
     } else if (name == "events?") {
       Print("events change=" + Num(FCounts.Change) + " afterload=" + Num(FCounts.AfterLoad) +
-            " caretmoved=" + Num(FCounts.CaretMoved));
+            " caretmoved=" + Num(FCounts.CaretMoved) + " afteraction=" + Num(FCounts.AfterAction));
     } else if (EditDropCommand(FEditor, name, arg, kEditUsage) || EditTableCommand(FEditor, name, arg, kEditUsage) ||
                EditPageCommand(FEditor, name, arg, kEditUsage) || EditTemplateCommand(FEditor, name, arg, kEditUsage)) {
       // Done there.

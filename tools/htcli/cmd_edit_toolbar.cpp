@@ -38,6 +38,7 @@
 #include "platform/rtl/unicode.h"
 #include "platform/ui/control_caret.h"
 #include "platform/ui/dialogs/edit_dialogs.h"
+#include "platform/ui/dialogs/multi_input.h"
 #include "platform/ui/main_loop.h"
 #include "viewer/float_window.h"
 #include "viewer/viewer_panel.h"
@@ -305,10 +306,67 @@ bool TEditToolbarDriver::Run(const std::string& GivenName, const std::string& Gi
 namespace htcli {
 namespace {
 
+const char* const kDialogUsage = "dialog color [#RRGGBB] | dialog multi CAPTION PROMPT=VALUE... [--edit-width N]";
+
+std::string Rect(const ht::TRect& R) {
+  return Num(R.Left) + " " + Num(R.Top) + " " + Num(R.Right - R.Left) + " " + Num(R.Bottom - R.Top);
+}
+
+// A text between double quotes, its quotes and backslashes escaped.
+std::string Quoted(const ht::String& S) {
+  std::string out = "\"";
+  for (char c : ht::Utf16ToUtf8(S)) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+// dialog multi CAPTION PROMPT=VALUE... [--edit-width N]: the real multi-input dialog (edit width 250 by default);
+// "shown L T W H" (its client area on the screen) once it is there, a "control NAME L T W H" line per label, edit
+// and button in client pixels ("label1", "edit1" ..., "ok", "cancel"), and when it closes "result ok" or "result
+// cancel" and a "value "TEXT"" line per prompt.
+int MultiDialog(const Args& args) {
+  if (args.size() < 3) throw UsageError(std::string("usage: htcli ") + kDialogUsage);
+  const ht::String caption = FromUtf8(args[1]);
+  std::vector<ht::String> prompts, values;
+  ht::Integer editWidth = 250;
+  for (size_t i = 2; i < args.size(); ++i) {
+    if (args[i] == "--edit-width") {
+      if (i + 1 >= args.size()) throw UsageError("--edit-width takes a number");
+      editWidth = Whole(args[++i]);
+      if (editWidth < 1 || editWidth > 4000) throw UsageError("--edit-width out of range: " + args[i]);
+      continue;
+    }
+    const size_t eq = args[i].find('=');
+    if (eq == std::string::npos) throw UsageError("expected PROMPT=VALUE, got " + args[i]);
+    prompts.push_back(FromUtf8(args[i].substr(0, eq)));
+    values.push_back(FromUtf8(args[i].substr(eq + 1)));
+  }
+  if (prompts.empty()) throw UsageError(std::string("usage: htcli ") + kDialogUsage);
+  ht::HtRequireDisplay();
+  const bool ok = ht::MultiInputQuery(caption, prompts, values, editWidth, nullptr,
+                                      [](const ht::TRect& Screen, const ht::TMultiInputLayout& L) {
+                                        Print("shown " + Rect(Screen));
+                                        for (size_t i = 0; i < L.Labels.size(); ++i) {
+                                          Print("control label" + Num(static_cast<long long>(i + 1)) + " " +
+                                                Rect(L.Labels[i]));
+                                          Print("control edit" + Num(static_cast<long long>(i + 1)) + " " +
+                                                Rect(L.Edits[i]));
+                                        }
+                                        Print("control ok " + Rect(L.Ok));
+                                        Print("control cancel " + Rect(L.Cancel));
+                                      });
+  Print(ok ? "result ok" : "result cancel");
+  for (const ht::String& v : values) Print("value " + Quoted(v));
+  return 0;
+}
+
 // dialog color [#RRGGBB]: the real colour dialog with that colour chosen; "shown L T W H" once it is on the screen,
 // then "result ok #rrggbb" or "result cancel" when it closes.
 int DialogCommand(const Args& args) {
-  static const char* const usage = "dialog color [#RRGGBB]";
+  if (!args.empty() && args[0] == "multi") return MultiDialog(args);
+  static const char* const usage = kDialogUsage;
   RequireArgs(args, 1, 2, usage);
   if (args[0] != "color") throw UsageError(std::string("usage: htcli ") + usage);
   ht::Cardinal color = 0xFF000000u;
@@ -337,6 +395,6 @@ int DialogCommand(const Args& args) {
 
 }  // namespace
 
-HTCLI_COMMAND("dialog", "dialog color [#RRGGBB]", DialogCommand);
+HTCLI_COMMAND("dialog", kDialogUsage, DialogCommand);
 
 }  // namespace htcli

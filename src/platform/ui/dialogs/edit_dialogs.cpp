@@ -58,6 +58,12 @@ gboolean Mapped(GtkWidget* W, GdkEvent*, gpointer Data) {
 
 void SetEditDialogHook(THtEditDialogHook Value) { Hook() = std::move(Value); }
 
+Boolean AskEditDialogHook(const String& Kind, const String& Caption, String& Value, Boolean& Handled) {
+  Handled = false;
+  if (!Hook()) return false;
+  return Hook()(Kind, Caption, Value, Handled);
+}
+
 Boolean HtColorDialog(Cardinal& Color, TWinControl* Owner, const std::function<void(const TRect&)>& OnShown) {
   const String caption = u"Colors";
   if (Hook()) {
