@@ -2,10 +2,12 @@
 // settled before the content is laid out, rectangles and deltas, size limits, classification and containers.
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <utility>
 
 #include "css/css_block_floats.h"
 #include "css/css_computed_style.h"
+#include "css/css_container_memo.h"
 #include "css/css_styled_node.h"
 #include "platform/rtl/numbers.h"
 
@@ -31,6 +33,18 @@ bool IsBlockLike(TDisplayStyle D) {
   }
 }
 
+// What is remembered of an inline node with children: its parent when it was styled, and its container.
+struct TContainerEntry {
+  const THtNode* Parent = nullptr;
+  TStyledHTMLNode* Container = nullptr;
+};
+thread_local int tContainerMemoDepth = 0;
+thread_local std::unordered_map<const TStyledHTMLNode*, TContainerEntry> tContainerMemo;
+thread_local int64_t tContainerSteps = 0;
+
+// A node that ends the walk up: no style, not inline, or floated.
+bool EndsContainerWalk(const TBaseElementStyle* S) { return !S || S->fDisplay != dsInline || S->Float() != fNone; }
+
 Single CleanZero(Single V) { return SameValue(V, 0.0f) ? 0 : V; }
 
 Integer ClampPixels(Int64 V) { return static_cast<Integer>(std::clamp<Int64>(V, -UnlimitedSize, UnlimitedSize)); }
@@ -55,18 +69,42 @@ Boolean TStyledHTMLNode::IsRoot() const { return StyledParent(this) == nullptr; 
 // ---------------------------------------------------------------------------------------------------------------
 // Container, rectangles of the box, the width's dependence
 
+TContainerMemoScope::TContainerMemoScope() {
+  if (tContainerMemoDepth++ == 0) tContainerMemo.clear();
+}
+
+TContainerMemoScope::~TContainerMemoScope() {
+  if (--tContainerMemoDepth == 0) tContainerMemo.clear();
+}
+
+int64_t ContainerSearchSteps() { return tContainerSteps; }
+
 void TStyledHTMLNode::FindContainer() {
   TStyledHTMLNode* found = nullptr;
   THtNode* p = Parent();
+  const bool memo = tContainerMemoDepth > 0;
   for (TStyledHTMLNode* n = p && p != this ? AsStyledNode(p) : nullptr; n;) {
-    const TBaseElementStyle* s = n->BaseStyle();
-    if (!s || s->fDisplay != dsInline || s->Float() != fNone) {
+    ++tContainerSteps;
+    if (EndsContainerWalk(n->BaseStyle())) {
       found = n;
       break;
+    }
+    // An inline ancestor styled earlier in this pass knows where its walk ended, as long as it still stands where
+    // it stood then and what it found still ends a walk.
+    if (memo) {
+      const auto it = tContainerMemo.find(n);
+      if (it != tContainerMemo.end() && it->second.Parent == n->Parent() &&
+          EndsContainerWalk(it->second.Container->BaseStyle())) {
+        found = it->second.Container;
+        break;
+      }
     }
     THtNode* up = n->Parent();
     n = up && up != n ? AsStyledNode(up) : nullptr;
   }
+  // Remembered for the children to come: only for an inline node that has some, and only a container found among
+  // the ancestors (the fallback below depends on the node asking).
+  if (memo && found && Count() > 0 && !EndsContainerWalk(BaseStyle())) tContainerMemo[this] = {p, found};
   if (!found) {
     found = AsStyledNode(Root());
     if (!found) found = this;

@@ -6,6 +6,7 @@
 
 #include "css/css_builtin_sheets.h"
 #include "css/css_computed_style.h"
+#include "css/css_container_memo.h"
 #include "css/css_styled_node.h"
 
 namespace ht {
@@ -90,6 +91,7 @@ void TStylePass::StyleTree(TStyledHTMLNode* Root) {
   if (!Root) return;
   TCSSMatchPass match;
   TCSSCounterPass counters;
+  TContainerMemoScope containers;
   struct TScope {
     TCSSMatchPass*& Slot;
     ~TScope() { Slot = nullptr; }

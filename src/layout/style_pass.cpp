@@ -15,6 +15,7 @@
 #include "base/text_routines.h"
 #include "css/css_animation.h"
 #include "css/css_builtin_sheets.h"
+#include "css/css_container_memo.h"
 #include "css/css_keyframes.h"
 #include "css/css_style_sheet.h"
 #include "document/document.h"
@@ -95,6 +96,7 @@ class TPassScope {
 
  private:
   std::unique_ptr<TStylePassContext> FOwn;
+  TContainerMemoScope FContainers;  // parents are styled before their children
 };
 
 Boolean IsPositionedOut(TElementPosition P) { return P == epAbsolute || P == epFixed || P == epRunning; }

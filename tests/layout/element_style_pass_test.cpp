@@ -2,9 +2,11 @@
 // generated content of ::before, ::after and ::marker boxes, change flags, and hostile markup and CSS.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 
 #include "css/css_computed_style.h"
+#include "css/css_container_memo.h"
 #include "css/css_style_sheet.h"
 #include "layout/element_style.h"
 #include "layout/text_element.h"
@@ -505,6 +507,70 @@ TEST(ElementStylePass, APictureInAGeneratedBoxGetsNoBoxesOfItsOwn) {
     EXPECT_EQ(picture->After, nullptr);
   }
 }
+
+
+// ---- Containers ----------------------------------------------------------------------------------------------------
+
+// The container as a walk up finds it: the nearest ancestor that is not a plain inline box.
+TStyledHTMLNode* WalkedContainer(TElement* E) {
+  for (TElement* p = E->Parent(); p; p = p->Parent()) {
+    const TBaseElementStyle* s = p->BaseStyle();
+    if (!s || s->fDisplay != dsInline || s->Float() != fNone) return p;
+  }
+  return E->Root() ? AsStyledNode(E->Root()) : E;
+}
+
+struct TContainerCase {
+  const char* Name;
+  std::string (*Markup)(int N);
+};
+
+class ContainerTable : public ::testing::TestWithParam<TContainerCase> {};
+
+std::string Times(int N, const std::string& S) {
+  std::string out;
+  for (int i = 0; i < N; ++i) out += S;
+  return out;
+}
+
+// Every element's container is the walk's, and the search looks at about as many ancestors per element at 8n as at
+// n: deep runs of inline elements once cost the square of their depth.
+TEST_P(ContainerTable, ContainersAreFoundInStepsLinearInTheTree) {
+  int64_t steps[2] = {};
+  for (int k = 0; k < 2; ++k) {
+    const int n = k == 0 ? 150 : 1200;
+    const String html = Utf8ToUtf16(GetParam().Markup(n));
+    const int64_t before = ContainerSearchSteps();
+    auto doc = Styled(html);
+    steps[k] = ContainerSearchSteps() - before;
+    size_t checked = 0;
+    for (TElement* e : testing::InOrder(doc.get())) {
+      if (!e->StyleCalculated() || !e->Parent()) continue;
+      ASSERT_EQ(e->Container, WalkedContainer(e)) << GetParam().Name << " " << Utf16ToUtf8(e->Tag());
+      ++checked;
+    }
+    EXPECT_GT(checked, static_cast<size_t>(n)) << GetParam().Name;
+  }
+  EXPECT_LE(steps[1], 10 * steps[0]) << GetParam().Name << ": " << steps[0] << " then " << steps[1];
+}
+
+const TContainerCase kContainerCases[] = {
+    {"nested spans", [](int N) { return "<p>" + Times(N, "<span>") + "x</p>"; }},
+    {"unclosed bold italic", [](int N) { return "<p>" + Times(N, "<b><i>x") + "</p>"; }},
+    {"blocks between inlines",
+     [](int N) { return Times(N, "<span><b><div>d<i>i</i></div>t") + Times(N, "</b></span>"); }},
+    {"floats between inlines",
+     [](int N) { return Times(N, "<span><em style=\"float:left\"><i>f</i>") + Times(N, "</em></span>"); }},
+    {"siblings below a deep run",
+     [](int N) { return "<p>" + Times(N / 4, "<span>") + Times(N, "<a>a</a><b>b</b>") + "</p>"; }},
+};
+INSTANTIATE_TEST_SUITE_P(Shapes, ContainerTable, ::testing::ValuesIn(kContainerCases),
+                         [](const auto& Info) {
+                           std::string name;
+                           for (const char* c = Info.param.Name; *c; ++c)
+                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace ht
