@@ -8,8 +8,8 @@
 // keys made to share one hash, and pasted RTF: deep groups, a font table used font by font, a long style sheet
 // applied style by style, long runs of \u escapes and of double-byte escapes, one table row of many cells, many rows
 // merging down, list paragraphs alternating two lists, deeply nested list levels, many small pictures and one large
-// one; script expressions nested deeply or chaining operators (one evaluation each); and whole script programs
-// written out as JavaScript or compiled with the static checks.
+// one; script expressions nested deeply or chaining operators (one evaluation each); whole script programs
+// written out as JavaScript or compiled with the static checks; and whole documents laid out, painted or paged.
 //
 // Every case runs at n and at 8n (n = 128 KiB of input unless the one argument left after the benchmark flags gives
 // another n in bytes; the descendant chain over nested divs counts divs instead, 250 and 2,000). The table printed
@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "base/dictionary.h"
+#include "canvas/recording/meta_canvas.h"
 #include "canvas/testing/test_canvas.h"
 #include "css/css_builtin_sheets.h"
 #include "css/css_parser.h"
@@ -580,6 +581,23 @@ void DeepDivsRestyle(benchmark::State& state, Integer Depth) {
   }
 }
 
+// Paragraphs of one line each, printed page after page on the recording canvas (measured with the test canvas):
+// each page lays out, marks and styles only what is not yet printed, not the whole document again.
+void PagedParagraphs(benchmark::State& state, Integer Bytes) {
+  const String html = ht::Utf8ToUtf16(Repeat("", "<p>a</p>", "", Bytes));
+  const ht::THtCanvasClass saved = ht::HtMetaRefCanvasClass;
+  ht::HtMetaRefCanvasClass = ht::THtTestCanvas::ClassRef();
+  Integer pages = 0;
+  for (auto _ : state) {
+    auto doc = ht::Construct<ht::THtDocument>(ht::THtMetaCanvas::ClassRef());
+    doc->Parse(html, ht::heDefault, 0);
+    doc->GeneratePagesForPrint(0, 0, false, 0);
+    pages = doc->Page + 1;
+  }
+  ht::HtMetaRefCanvasClass = saved;
+  state.counters["pages"] = pages;
+}
+
 // --- Registration and the summary table ---------------------------------------------------------------------------
 
 struct TCase {
@@ -645,6 +663,7 @@ const std::vector<TCase>& Cases() {
       {"21 many bodies", ManyBodies},
       {"22 rowspan rows", RowspanRows},
       {"23 deep divs, restyle", DeepDivsRestyle, false, 1000},
+      {"24 paged paragraphs", PagedParagraphs},
   };
   return cases;
 }

@@ -1,10 +1,13 @@
 #include "css/css_styled_node.h"
 
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "css/css_block_floats.h"
 #include "css/css_computed_style.h"
 #include "css/css_style_sheet.h"
+#include "css/drawn_marks.h"
 #include "markup/attributes.h"
 #include "platform/rtl/strings.h"
 
@@ -15,6 +18,42 @@ HT_DEFINE_CLASS(TStyledHTMLNode)
 namespace {
 
 const String kEmpty;
+
+// What a paging run remembers of a long child list (drawn_marks.h): the last marking left every child marked when
+// the list held Count children, the last being Last; since then the children in Unmarked lost the mark.
+struct TDrawnChildren {
+  Integer Count = 0;
+  const THtNode* Last = nullptr;
+  std::vector<TStyledHTMLNode*> Unmarked;
+};
+
+// Shorter lists are passed whole: what the walk saves there is not worth an entry. Past MaxUnmarked children that
+// lost the mark, the list is passed whole again.
+constexpr Integer kDrawnChildrenMin = 64;
+constexpr size_t kMaxUnmarked = 1024;
+
+struct TDrawnMarkRun {
+  Boolean Active = false;
+  UInt64 Version = 0;  // NodeTreeVersion after the last marking
+  std::unordered_map<const TStyledHTMLNode*, TDrawnChildren> Lists;
+};
+
+thread_local TDrawnMarkRun tDrawnRun;
+thread_local Int64 tPagingWorkSteps = 0;
+
+// Node lost the mark: its parent's list, if remembered, notes it among those to mark again.
+void NoteUnmarkedChild(TStyledHTMLNode* Node) {
+  if (tDrawnRun.Lists.empty()) return;
+  TStyledHTMLNode* p = AsStyledNode(Node->Parent());
+  // A ::before or ::after node is in no list: the walk passes it apart.
+  if (!p || Node == p->Before || Node == p->After) return;
+  const auto it = tDrawnRun.Lists.find(p);
+  if (it == tDrawnRun.Lists.end()) return;
+  if (it->second.Unmarked.size() >= kMaxUnmarked)
+    tDrawnRun.Lists.erase(it);
+  else
+    it->second.Unmarked.push_back(Node);
+}
 
 bool IsBlank(StringView s) {
   for (Char c : s)
@@ -60,6 +99,7 @@ TStyledHTMLNode::TStyledHTMLNode() = default;
 
 TStyledHTMLNode::~TStyledHTMLNode() {
   Flags.Include(efDestroying);
+  if (!tDrawnRun.Lists.empty()) tDrawnRun.Lists.erase(this);
   ReleaseSheet(std::exchange(SelfStyleSheet, nullptr));
   FFloatMap.reset();
   FStyle.reset();
@@ -347,20 +387,25 @@ void TStyledHTMLNode::SetFlag(TElementFlag Flag, Boolean Value, Boolean Recursiv
     Boolean Down;
     TStyledHTMLNode* Stop;
   };
-  auto set = [Flag, Value](TStyledHTMLNode* n) {
-    if (Value)
+  const Boolean drawnFlag = Flag == efCompletelyDrawn;
+  auto set = [Flag, Value, drawnFlag](TStyledHTMLNode* n) {
+    if (Value) {
       n->Flags.Include(Flag);
-    else
+    } else {
       n->Flags.Exclude(Flag);
+      if (drawnFlag) NoteUnmarkedChild(n);
+    }
   };
+  if (Value && drawnFlag && tDrawnRun.Active) CheckDrawnMarkTree();
   // Depth-first in child order, as nested calls would visit: a node, its subtree, then its ::before and ::after.
   std::vector<TVisit> work{{this, RecursiveUp, RecursiveDown, StopElement}};
   while (!work.empty()) {
     const TVisit v = work.back();
     work.pop_back();
     TStyledHTMLNode* n = v.Node;
+    if (drawnFlag) ++tPagingWorkSteps;
     // A subtree marked completely drawn counts as marked already.
-    if (Value && Flag == efCompletelyDrawn && v.Down && !v.Up && n->Flags.Contains(efCompletelyDrawn)) continue;
+    if (Value && drawnFlag && v.Down && !v.Up && n->Flags.Contains(efCompletelyDrawn)) continue;
     set(n);
     if (n == v.Stop) continue;
     if (v.Up)
@@ -372,11 +417,45 @@ void TStyledHTMLNode::SetFlag(TElementFlag Flag, Boolean Value, Boolean Recursiv
     if (v.Down) {
       if (n->After) work.push_back({n->After, v.Up, v.Down, v.Stop});
       if (n->Before) work.push_back({n->Before, v.Up, v.Down, v.Stop});
-      for (Integer i = n->Count() - 1; i >= 0; --i)
+      const Integer count = n->Count();
+      // In a paging run, a long list whose children the last marking left marked, and that kept its children
+      // since, has only those that lost the mark marked again: the others would each be skipped as marked already.
+      TDrawnChildren* known = nullptr;
+      if (Value && drawnFlag && tDrawnRun.Active && count >= kDrawnChildrenMin) {
+        auto [it, added] = tDrawnRun.Lists.try_emplace(n);
+        known = &it->second;
+        if (!added && known->Count == count && known->Last == n->GetNode(count - 1)) {
+          for (auto u = known->Unmarked.rbegin(); u != known->Unmarked.rend(); ++u)
+            work.push_back({*u, false, true, nullptr});
+          known->Unmarked.clear();
+          continue;
+        }
+        *known = TDrawnChildren{count, n->GetNode(count - 1), {}};
+      }
+      for (Integer i = count - 1; i >= 0; --i)
         if (TStyledHTMLNode* c = AsStyledNode(n->GetNode(i))) work.push_back({c, false, true, nullptr});
     }
   }
 }
+
+void SetDrawnMarkRun(Boolean Active) {
+  tDrawnRun.Lists.clear();
+  tDrawnRun.Active = Active;
+  tDrawnRun.Version = NodeTreeVersion();
+}
+
+void CheckDrawnMarkTree() {
+  // A node that got another parent (or a new one put in, or one freed) may stand in a remembered list.
+  if (tDrawnRun.Version != NodeTreeVersion()) {
+    tDrawnRun.Lists.clear();
+    tDrawnRun.Version = NodeTreeVersion();
+  }
+}
+
+void AcceptDrawnMarkTree() { tDrawnRun.Version = NodeTreeVersion(); }
+
+Int64 PagingWorkSteps() { return tPagingWorkSteps; }
+void AddPagingWorkSteps(Int64 N) { tPagingWorkSteps += N; }
 
 // ---------------------------------------------------------------------------------------------------------------
 // Other

@@ -14,11 +14,14 @@
 #include "css/css_computed_style.h"
 #include "css/css_measure.h"
 #include "css/css_style_sheet.h"
+#include "css/drawn_marks.h"
 #include "document/document.h"
 #include "document/page_break_element.h"
 #include "layout/element_layout_helpers.h"
 #include "layout/element_style.h"
 #include "layout/flow.h"
+#include "layout/incremental_passes.h"
+#include "markup/node.h"
 #include "markup/node_list.h"
 #include "platform/rtl/strings.h"
 
@@ -93,6 +96,22 @@ class TPageRuleElement {
   std::unique_ptr<TElement> FElement;
   Boolean FChanged, FNeedRecalc;
 };
+
+// The margins the page rule's element gave, with what they depend on: the trees (every node's parent and style
+// object), the sheets, the zoom and the media the rules were chosen for. Styling the element alone before every
+// page would cost a pass over the document's children each time (its structural states).
+struct TPageRuleMargins {
+  const THtDocument* Doc = nullptr;
+  UInt64 Tree = 0;
+  const TCSSStyleSheet* Styles = nullptr;
+  Cardinal StylesVersion = 0;
+  Single Zoom = 0;
+  TCSSMedia Media = cmScreen;
+  Integer ClientWidth = 0, DeviceWidth = 0;
+  THtPageMargins Margins;
+};
+
+thread_local TPageRuleMargins tPageRuleMargins;
 
 String RunningBlockOf(TElement* E) { return E->BaseStyle() ? E->BaseStyle()->RunningBlock() : String(); }
 
@@ -288,19 +307,29 @@ void THtDocument::GetPageBounds(TCSSOrientation CustomOrientation, const String&
 }
 
 void THtDocument::CalcPageMargins() {
-  // 1. The @page rule's margins over the default of 15 pixels.
-  {
-    TPageRuleElement page(*this);
-    PageMargins = THtPageMargins{15, 15, 15, 15};
-    if (TBaseElementStyle* s = page.Style()) {
-      const auto take = [](TMeasure M, Integer& Side) {
-        if (!M.Flags.Contains(mfInitial)) Side = M.ToIntPixels();
-      };
-      take(s->MarginTop(), PageMargins.Top);
-      take(s->MarginRight(), PageMargins.Right);
-      take(s->MarginBottom(), PageMargins.Bottom);
-      take(s->MarginLeft(), PageMargins.Left);
+  // 1. The @page rule's margins over the default of 15 pixels (as the last page took them while nothing they
+  // depend on changed).
+  TPageRuleMargins& known = tPageRuleMargins;
+  if (known.Doc == this && known.Tree == NodeTreeVersion() && known.Styles == Styles.get() &&
+      known.StylesVersion == Passes().StylesVersion && known.Zoom == FZoom && known.Media == Media &&
+      known.ClientWidth == ClientWidth && known.DeviceWidth == DeviceWidth) {
+    PageMargins = known.Margins;
+  } else {
+    {
+      TPageRuleElement page(*this);
+      PageMargins = THtPageMargins{15, 15, 15, 15};
+      if (TBaseElementStyle* s = page.Style()) {
+        const auto take = [](TMeasure M, Integer& Side) {
+          if (!M.Flags.Contains(mfInitial)) Side = M.ToIntPixels();
+        };
+        take(s->MarginTop(), PageMargins.Top);
+        take(s->MarginRight(), PageMargins.Right);
+        take(s->MarginBottom(), PageMargins.Bottom);
+        take(s->MarginLeft(), PageMargins.Left);
+      }
     }
+    known = TPageRuleMargins{this,    NodeTreeVersion(), Styles.get(), Passes().StylesVersion, FZoom,
+                             Media,   ClientWidth,       DeviceWidth,  PageMargins};
   }
   // 2. The current section's "margins".
   if (FCurrentSection && FCurrentSection->HasAttribute(u"margins")) {
@@ -344,6 +373,7 @@ void THtDocument::BeginPaging(Single APageWidthMM, Single APageHeightMM, Boolean
   APageWidthMM = SaneMM(APageWidthMM);
   APageHeightMM = SaneMM(APageHeightMM);
   // 1. Start the run: print media, no page yet, the size the caller gave.
+  SetDrawnMarkRun(true);
   Media = cmPrint;
   FitInOnePage = AFitInOnePage;
   Page = -1;
@@ -457,8 +487,11 @@ Boolean THtDocument::NextPage(Integer TopOffset) {
   }
   // 3. The host may stop the run before the page.
   if (OnNewPage && !OnNewPage(this, Page)) return false;
-  // 4. The margins of this page (and the caller's offset at the bottom).
+  // 4. The margins of this page (and the caller's offset at the bottom). The page rule's element comes and goes:
+  // the tree is as it was, and what the last page's marking remembered still holds if nothing else changed.
+  CheckDrawnMarkTree();
   CalcPageMargins();
+  AcceptDrawnMarkTree();
   PageMargins.Bottom = ClampPx(Int64{PageMargins.Bottom} + TopOffset);
   // 5. The paged layout clears the mark on what does not fit this page.
   SetFlag(efCompletelyDrawn, true, false, true);
@@ -487,6 +520,7 @@ Boolean THtDocument::NextPage(Integer TopOffset) {
 }
 
 void THtDocument::EndPaging() {
+  SetDrawnMarkRun(false);
   if (Surface) Surface->EndPaging();
 }
 

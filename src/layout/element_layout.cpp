@@ -11,6 +11,7 @@
 #include "canvas/fonts.h"
 #include "css/css_block_floats.h"
 #include "css/css_computed_style.h"
+#include "css/drawn_marks.h"
 #include "document/document.h"
 #include "layout/element.h"
 #include "layout/element_layout_helpers.h"
@@ -462,6 +463,8 @@ void TElement::PrepareSelfFlow() {
     F.LastBlock = Prev;
   }
   F.FirstNonPrintedBlock = F.FirstBlock;
+  F.ProcessedMarks = -1;
+  F.HungBlanks = -1;
   F.Line = 0;
   F.ContentHeight = 0;
   F.StartY = 0;
@@ -551,8 +554,22 @@ Boolean TElement::CalcLayoutSteps() {
   const TDisplayStyle d = s->Display();
   CalcSizeFlags(false);
   VDelta = 0;
-  if (Document && Document->Paged && SelfFlow)
-    for (THtLineBlock* b = SelfFlow->FirstNonPrintedBlock; b; b = b->NextBlock()) b->Flags.Exclude(trfProcessed);
+  if (Document && Document->Paged && SelfFlow) {
+    // Every block not yet printed is laid out afresh; the walk ends once it has cleared as many marks as line
+    // breaking has set since the last time (to the end when that is not known).
+    TFlow& F = *SelfFlow;
+    Integer left = F.ProcessedMarks;
+    Int64 steps = 0;
+    for (THtLineBlock* b = F.FirstNonPrintedBlock; b && left != 0; b = b->NextBlock()) {
+      ++steps;
+      if (b->Flags.Contains(trfProcessed)) {
+        b->Flags.Exclude(trfProcessed);
+        if (left > 0) --left;
+      }
+    }
+    F.ProcessedMarks = 0;
+    AddPagingWorkSteps(steps);
+  }
   const TElementPosition pos = s->Position();
   const Boolean Floated = s->Float() != fNone;
   if ((SizeFlags & szWidthKnown) == 0 && (pos == epAbsolute || pos == epFixed || Floated) && !s->Width().GetAuto() &&
@@ -634,12 +651,32 @@ Boolean TElement::CalcContentLayout(Boolean ARecalcFloats, Boolean AUpdateHeight
   const Boolean Floated = s && s->Float() != fNone;
   // Trailing spaces hung at the end of a line last pass get their width back.
   // Kept lines hold block boxes only: the walk starts after them.
+  // In paged output the walk starts at the first block not yet printed (the lines before it stand on earlier pages
+  // and are never broken again) and ends once it has found as many hung blanks as line breaking has hung since the
+  // last time: a walk to the end on every page would make paging quadratic.
   if (SelfFlow) {
-    THtLineBlock* from = SelfFlow->FirstBlock;
-    if (const TFlowResume* R = SelfFlow->Resume.get(); R && R->From > 0 && R->From <= SelfFlow->LineCount())
-      from = SelfFlow->Lines[static_cast<size_t>(R->From - 1)].FirstBox;
-    for (THtLineBlock* b = from; b && b != SelfFlow->LastBlock; b = b->NextBlock())
-      if (b->Flags.Contains(trfSpace) && b->XSize() < 0) b->SetXSize(-b->XSize());
+    TFlow& F = *SelfFlow;
+    THtLineBlock* from = F.FirstBlock;
+    Integer left = -1;
+    // (Only horizontal lines hang their blanks by a negative width: a vertical flow is walked to the end.)
+    const Boolean paged = Document && Document->Paged && F.FirstNonPrintedBlock && !Flags.Contains(efVertical) &&
+                          (!s || s->WritingMode() == wmHorizontalTB);
+    if (const TFlowResume* R = F.Resume.get(); R && R->From > 0 && R->From <= F.LineCount()) {
+      from = F.Lines[static_cast<size_t>(R->From - 1)].FirstBox;
+    } else if (paged) {
+      from = F.FirstNonPrintedBlock;
+      left = F.HungBlanks;
+    }
+    Int64 steps = 0;
+    for (THtLineBlock* b = from; b && b != F.LastBlock && left != 0; b = b->NextBlock()) {
+      ++steps;
+      if (b->Flags.Contains(trfSpace) && b->XSize() < 0) {
+        b->SetXSize(-b->XSize());
+        if (left > 0) --left;
+      }
+    }
+    F.HungBlanks = paged ? 0 : -1;
+    AddPagingWorkSteps(steps);
   }
   SizeFirstRun(First, d);
   if ((d == dsInlineBlock || d == dsFlex || d == dsInlineFlex) && SelfFlow && !IsOutOfFlowPosition(pos) &&

@@ -92,10 +92,17 @@ Single THtLineSize::MarginHeight() const {
 
 TFlow::TFlow(TElement* AContainer) : Lines(1), Owner(AContainer) {}
 
+void TFlow::MarkProcessed(THtLineBlock* B) {
+  B->Flags.Include(trfProcessed);
+  if (ProcessedMarks >= 0) ++ProcessedMarks;
+}
+
 void TFlow::Reset() {
   // Blocks hidden or shown by this layout change visible lengths: absolute positions are counted again.
   if (Owner && Owner->Document) ++Owner->Document->Passes().PositionsVersion;
   TextIndent = 0;
+  ProcessedMarks = -1;
+  HungBlanks = -1;
   if (TBaseElementStyle* s = Owner ? Owner->BaseStyle() : nullptr) {
     TMeasure m;
     s->GetMeasureProp(cspTextIndent, m, &Owner->InnerWidth, false, false);

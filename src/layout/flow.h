@@ -136,6 +136,13 @@ class TFlow : public TObject {
   Boolean BidiControls = false;
   // The records of an owner whose lines may be kept from pass to pass (nil for any other).
   std::unique_ptr<TFlowResume> Resume;
+  // Blocks of the chain marked trfProcessed by line breaking since paged output last cleared the marks from
+  // FirstNonPrintedBlock on (at least as many as bear the mark there); -1 when not known. The clearing before each
+  // page stops once it has found them all.
+  Integer ProcessedMarks = -1;
+  // Blanks hung at line ends (given a negative width) by line breaking since paged output last gave the blanks from
+  // FirstNonPrintedBlock on their width back, counted the same way; -1 when not known.
+  Integer HungBlanks = -1;
 
   // --- Adding blocks ------------------------------------------------------------------------------------------
   // Starts a new layout: indent, width bookkeeping and the chain start afresh; lines and print markers are kept.
@@ -147,6 +154,8 @@ class TFlow : public TObject {
   void UpdateMinMax();
   void UpdateContentRect(const TRectF& R);
   Boolean IsLineStart() const { return FirstBlock == nullptr; }
+  // Sets trfProcessed on a block of the chain (a box line breaking has laid out), counted in ProcessedMarks.
+  void MarkProcessed(THtLineBlock* B);
   // After Reset: the chain from First to Last as the last pass left it stands for the blocks added so far, with the
   // widths they gathered (every one a block box).
   void KeepHead(THtLineBlock* First, THtLineBlock* Last, const TFlowResume::TBoxState& State);

@@ -256,7 +256,7 @@ Boolean TLineBreaker::Float(THtLineBlock* B, TScan& St) {
   E->OffsetRects(B->Left - E->OuterRect.Left, B->Top - E->OuterRect.Top);
   const Boolean HadContent = Doc && Doc->PageHasContent;
   if (E->CalcLayout()) Result = true;
-  B->Flags.Include(trfProcessed);
+  F.MarkProcessed(B);
   if (Width(B) > static_cast<Single>(Avail) - F.CurX) B->Top = std::max(B->Top, F.CurY + Size.MarginHeight());
   E->OffsetRects(0, B->Top - E->OuterRect.Top);
   E->PositionBox(&F);
@@ -335,7 +335,7 @@ Boolean TLineBreaker::InlineBox(THtLineBlock* B) {
   E->OffsetRects(B->Left - E->OuterRect.Left, B->Top - E->OuterRect.Top);
   const Single DocWidth = Doc ? Doc->ContentWidth : 0;
   if (E->CalcLayout()) Result = true;
-  B->Flags.Include(trfProcessed);
+  F.MarkProcessed(B);
   if (F.CurX + Width(B) - 0.5f > static_cast<Single>(Avail) && OwnerWraps() && (BreakCand || WordCand)) {
     Cur = B->PreviousBlock();
     if (Doc) Doc->ContentWidth = DocWidth;
@@ -557,18 +557,23 @@ void TLineBreaker::HyphenateBlock(THtLineBlock* B) {
 void TLineBreaker::HangBlanksFrom() {
   if (!Cur) return;
   const TWhiteSpace ws = OS->WhiteSpace;
+  // Blanks that get their width back before the next layout (spaces) are counted for it (TFlow::HungBlanks).
+  const auto Hang = [this](THtLineBlock* B) {
+    B->LogicalWidth = -std::abs(B->LogicalWidth);
+    if (F.HungBlanks >= 0 && B->Flags.Contains(trfSpace)) ++F.HungBlanks;
+  };
   if (ws == wsNormal || ws == wsNowrap || ws == wsPreLine) {
     if (!(Cur->Flags.Contains(trfBlank) && !Cur->IsLineBreak())) return;
-    Cur->LogicalWidth = -std::abs(Cur->LogicalWidth);
+    Hang(Cur);
     // Following blanks hang at the end of this line too.
     while (Cur != F.LastBlock && Cur->NextBlock() && Cur->NextBlock()->Flags.Contains(trfBlank) &&
            !Cur->NextBlock()->IsLineBreak()) {
       Cur = Cur->NextBlock();
-      Cur->LogicalWidth = -std::abs(Cur->LogicalWidth);
+      Hang(Cur);
       Cur->Line = F.Line;
     }
   } else if (Cur->IsLineBreak()) {
-    Cur->LogicalWidth = -std::abs(Cur->LogicalWidth);
+    Hang(Cur);
   }
 }
 
@@ -1043,7 +1048,7 @@ Boolean TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, TH
     if (!b->InFlow()) {
       if (!b->Flags.Contains(trfProcessed) && b->E) {
         if (b->E->CalcLayout()) Result = true;
-        b->Flags.Include(trfProcessed);
+        MarkProcessed(b);
       }
     } else {
       if (b->Flags.Contains(trfBlock)) {

@@ -18,6 +18,7 @@
 #include "css/css_container_memo.h"
 #include "css/css_keyframes.h"
 #include "css/css_style_sheet.h"
+#include "css/drawn_marks.h"
 #include "document/document.h"
 #include "layout/element.h"
 #include "layout/element_style.h"
@@ -65,6 +66,7 @@ struct TStylePassContext {
       TChildFacts& f = it->second;
       if (THtNodeList* kids = Parent->ChildNodeList()) {
         f.Children = kids->Count();
+        AddPagingWorkSteps(f.Children);
         for (THtNode* k : *kids) {
           if (k->Tag().empty()) continue;
           if (!f.FirstTagged) f.FirstTagged = k;
@@ -423,9 +425,20 @@ void TElement::SetStructuralPseudoClasses(TElementStyle* S) {
   TCSSPseudo& pc = S->CurrentPC;
   THtNodeList& kids = *parent->FNodes;
   Boolean nearFirst = false, nearLast = false, nearFirstOfType = false, nearAlone = false;
-  if (tPass->Styling == this && !tPass->Parents.count(parent) && tPass->StylingIndex >= 0 &&
-      tPass->StylingIndex < kids.Count() && kids.GetNode(tPass->StylingIndex) == this && kids.Count() > 1 &&
-      NearStructuralFacts(kids, tPass->StylingIndex, nearFirst, nearLast, nearFirstOfType, nearAlone)) {
+  // Where the element stands among its siblings, when that is known without a search: the parent's pass is styling
+  // it, or it is the last or the first child (an element styled alone at the end, as the page rule's is before
+  // every page, or a message just appended).
+  const Integer count = kids.Count();
+  Integer at = -1;
+  if (tPass->Styling == this && tPass->StylingIndex >= 0 && tPass->StylingIndex < count &&
+      kids.GetNode(tPass->StylingIndex) == this)
+    at = tPass->StylingIndex;
+  else if (count > 0 && kids.GetNode(count - 1) == this)
+    at = count - 1;
+  else if (count > 0 && kids.GetNode(0) == this)
+    at = 0;
+  if (at >= 0 && !tPass->Parents.count(parent) && count > 1 &&
+      NearStructuralFacts(kids, at, nearFirst, nearLast, nearFirstOfType, nearAlone)) {
     // As the table of all children gives them (below).
     FStructBits = static_cast<Byte>((nearFirst ? 1 : 0) | (nearLast ? 2 : 0));
     if (nearFirst) pc.Include(pcFirstChild);

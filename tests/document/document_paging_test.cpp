@@ -5,12 +5,14 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "canvas/canvas.h"
 #include "canvas/images.h"
 #include "canvas/recording/meta_canvas.h"
 #include "canvas/testing/test_canvas.h"
+#include "css/drawn_marks.h"
 #include "document/document.h"
 #include "document/document_test_helpers.h"
 #include "document/page_break_element.h"
@@ -472,6 +474,66 @@ TEST_F(Paging, LastPageHeightIsTheBodysLastLineBelowTheTopMargin) {
   Doc->CalcSize(800, 600);
   Doc->PageMargins.Top = 20;
   EXPECT_FLOAT_EQ(Doc->LastPageHeight(), 20);
+}
+
+// ---- Long documents -------------------------------------------------------------------------------------------------
+
+TEST_F(Paging, ManyPagesPrintEveryLineOnceInOrder) {
+  // Lines of words with trailing blanks, inline blocks and floats, over many pages: what the pages before left
+  // marked or hung never makes a box print twice or go missing, and the boxes come in order.
+  String html = u"<style>body{margin:0} p{margin:0;font-size:40px} span{display:inline-block}"
+                u" i{float:right;font-size:10px}</style>";
+  for (int i = 0; i < 120; ++i) {
+    const String n = IntToStr(Int64(i));
+    html += u"<p>w" + n + u" <span>s" + n + u"</span> x" + n + u" ";
+    if (i % 7 == 0) html += u"<i>f" + n + u"</i>";
+    html += u"</p>";
+  }
+  Load(html);
+  Doc->GeneratePagesForPrint(0, 0, false, 0);
+  ASSERT_GT(Canvas().PageCount(), 3);
+  // The pages each text record stands on.
+  const auto pagesOf = [&](const std::string& Text) {
+    std::vector<Integer> pages;
+    for (Integer k = 0; k < Canvas().PageCount(); ++k) {
+      const std::string records = "|" + PageText(k) + "|";
+      for (size_t at = records.find("|" + Text + "|"); at != std::string::npos;
+           at = records.find("|" + Text + "|", at + 1))
+        pages.push_back(k);
+    }
+    return pages;
+  };
+  Integer last = 0;
+  for (int i = 0; i < 120; ++i) {
+    SCOPED_TRACE(i);
+    const std::string n = std::to_string(i);
+    const std::vector<Integer> box = pagesOf("s" + n);
+    ASSERT_EQ(box.size(), 1u) << "printed once";
+    EXPECT_GE(box[0], last) << "in order";
+    EXPECT_FALSE(pagesOf("w" + n).empty());
+    EXPECT_FALSE(pagesOf("x" + n).empty());
+    if (i % 7 == 0) EXPECT_EQ(pagesOf("f" + n).size(), 1u);
+    last = box[0];
+  }
+}
+
+TEST_F(Paging, PagingWorkGrowsWithTheDocumentNotWithItsPages) {
+  // One-line paragraphs: before every page the run marks the tree, clears the marks of what is left and styles the
+  // page rule's element. Counted in steps, four times the paragraphs (and pages) cost about four times the work;
+  // passing everything not yet printed on every page would cost about sixteen.
+  const auto run = [&](int Paragraphs) {
+    String html = u"<style>body{margin:0} p{margin:0}</style>";
+    for (int i = 0; i < Paragraphs; ++i) html += u"<p>a</p>";
+    Load(html);
+    const Int64 before = PagingWorkSteps();
+    Doc->GeneratePagesForPrint(0, 0, false, 0);
+    return std::pair<Int64, Integer>{PagingWorkSteps() - before, Canvas().PageCount()};
+  };
+  const auto [small, smallPages] = run(1500);
+  const auto [large, largePages] = run(6000);
+  ASSERT_GT(smallPages, 10);
+  EXPECT_GE(largePages, 4 * smallPages - 1);
+  EXPECT_LT(static_cast<double>(large) / static_cast<double>(small), 6.0) << small << " -> " << large;
 }
 
 }  // namespace
