@@ -329,10 +329,10 @@ TEST(EditorTrackChanges, SelectionsFieldsAndStringsKeepTheOldTextInMarkers) {
        "<p id=\"p\">x<span class=\"_deleted\" title=\"T\"><xtemplate id=\"f\">name</xtemplate></span>y</p>", "x",
        2, true},
       {"a string inside a run goes into an insertion of its own", u"<p id=\"p\">abcd</p>", u"p", 3,
-       addString(u"xy"), "<p id=\"p\">ab<span class=\"_added\" title=\"T\">xy</span>cd</p>", "xy", 3, true},
+       addString(u"xy"), "<p id=\"p\">ab<span class=\"_added\" title=\"T\">xy</span>cd</p>", "xy", 3, false},
       {"a string inside an insertion extends it",
        u"<p id=\"p\">a<span id=\"s\" class=\"_added\" title=\"t\">xyz</span></p>", u"s", 2, addString(u"QQ"),
-       "<p id=\"p\">a<span class=\"_added\" id=\"s\" title=\"T\">xQQyz</span></p>", "xQQyz", 4, true},
+       "<p id=\"p\">a<span class=\"_added\" id=\"s\" title=\"T\">xQQyz</span></p>", "xQQyz", 4, false},
       {"a string replaces the selection, not the paragraph's start", u"<p id=\"p\">abcd</p>", u"p", 1,
        [](TTrackingHost& H) {
          TDocSelection* sel = H.Selection();
