@@ -174,6 +174,11 @@ void THtEditContextAddTable::SaveEditorState() {
   if (!e) e = ed->Doc();
   // A table goes in before the block: the block's parent holds both.
   TElement* target = e && e->Parent() ? e->Parent() : e;
+  // The preview goes before the caret's block, whatever the selection holds: a snapshot of an element inside that
+  // block (a selection within nested inlines) would be put back by its place in a document the table has shifted.
+  TElement* cur = ed->Current();
+  auto* block = cur ? static_cast<TElement*>(cur->NearestBlockParent()) : nullptr;
+  if (block && block->Parent() && target && !ElementInside(block->Parent(), target)) target = block->Parent();
   FLastState = std::make_unique<THtEditorState>(ed, target);
 }
 
