@@ -258,6 +258,7 @@ void THtEditContextAddTable::OnSubmenuElementEnter(TElement* Sender) {
   Integer c = 0, r = 0;
   PickerPlace(cell, c, r);
   THtmlEditor* ed = Editor();
+  if (FollowReloadedDocument()) NeedRestore = false;
   if (auto* table = dynamic_cast<TTableElement*>(StillEditorElement())) {
     table->SetRowCount(r + 1);
     table->SetColCount(c + 1);
