@@ -354,6 +354,8 @@ void THtEditContextAddTable::ApplyToTable() {
   // 3. Spacing and padding.
   table->SetAttr(u"cellspacing", Num(CurrentSpacing));
   table->ParseAttribute(u"cellspacing", Num(CurrentSpacing));
+  // An earlier pass wrote the spacing of its time into the style attribute, which outweighs the attribute.
+  table->AddCSS(u"border-spacing: " + Num(CurrentSpacing) + u"px", true);
   table->SetAttr(u"cellpadding", Num(CurrentPadding));
   table->ParseAttribute(u"cellpadding", Num(CurrentPadding));
   // 4. Border.

@@ -190,6 +190,9 @@ TEST_F(TableItemsGui, SettingsClicksWriteThePreviewTable) {
       {{u"wauto"}, u"width", "", nullptr, u"width:"},
       {{u"w75"}, u"width", "75%", u"table-layout:auto", nullptr},
       {{u"r3"}, u"cellspacing", "4", u"border-collapse:separate", nullptr},
+      // The spacing the style attribute states is the attribute's, not the collapsed preview's 0 (the style wins).
+      {{u"r3"}, u"cellspacing", "4", nullptr, u"border-spacing:0px"},
+      {{u"r5", u"r1"}, u"cellspacing", "0", nullptr, u"border-spacing:8px"},
       {{u"s3"}, u"border", "3", nullptr, nullptr},
       // A line width and back to none: no border left behind in the style either.
       {{u"s3", u"s0"}, u"border", "<none>", nullptr, u"border-width"},
