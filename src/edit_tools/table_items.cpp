@@ -347,7 +347,8 @@ void THtEditContextAddTable::ApplyToTable() {
     const String w = Num(CurrentWidth) + u"%";
     table->SetAttr(u"width", w);
     table->ParseAttribute(u"width", w);
-    table->AddCSS(u"table-layout:auto", true);
+    // The preview's own width in the style attribute would outweigh the attribute.
+    table->AddCSS(u"width: " + w + u"; table-layout:auto", true);
   }
   // 2. Collapsed borders go with no spacing.
   table->AddCSS(CurrentSpacing != 0 ? u"border-collapse: separate" : u"border-collapse: collapse", true);

@@ -189,6 +189,8 @@ TEST_F(TableItemsGui, SettingsClicksWriteThePreviewTable) {
       {{u"pp", u"pp", u"pp"}, u"cellpadding", "8", nullptr, nullptr},
       {{u"wauto"}, u"width", "", nullptr, u"width:"},
       {{u"w75"}, u"width", "75%", u"table-layout:auto", nullptr},
+      // The preview's own width gives way too: the style attribute outweighs the attribute.
+      {{u"w50"}, u"width", "50%", u"width:50%", u"width:100%"},
       {{u"r3"}, u"cellspacing", "4", u"border-collapse:separate", nullptr},
       // The spacing the style attribute states is the attribute's, not the collapsed preview's 0 (the style wins).
       {{u"r3"}, u"cellspacing", "4", nullptr, u"border-spacing:0px"},
