@@ -202,6 +202,7 @@ TEST_F(LayoutItemsGui, FloatRightReplacesLeftEmptiesAlignAndIsTheOnlyActiveItem)
                         THtEditContextImageAlignRight::ClassRef(), THtEditContextImageAlignClear::ClassRef()});
   tb->UpdateItemsState();
   EXPECT_TRUE(ById(tb->Document(), u"imageleft")->HasClass(u"active"));
+  const String original = BodyHTML(e);
   const Integer undo = e->History->Count();
   Click(*tb, ById(tb->Document(), u"imageright"));
   img = e->Doc()->GetElementbyId(u"i");
@@ -219,6 +220,10 @@ TEST_F(LayoutItemsGui, FloatRightReplacesLeftEmptiesAlignAndIsTheOnlyActiveItem)
   img = e->Doc()->GetElementbyId(u"i");
   EXPECT_EQ(StyleOf(img).find(u"float"), String::npos) << Utf8(StyleOf(img));
   EXPECT_TRUE(HasCompact(StyleOf(img), u"display: block")) << Utf8(StyleOf(img));
+  // Each item one step: two undos give the image its own float and "align" back.
+  e->Undo();
+  e->Undo();
+  EXPECT_EQ(Utf8(BodyHTML(e)), Utf8(original));
 }
 
 TEST_F(LayoutItemsGui, FootnoteTakesTheInputBoxTextAndCancelChangesNothing) {
@@ -275,6 +280,9 @@ TEST_F(LayoutItemsGui, AnEmojiPickInsertsThePictureAsDataOneCharacterHigh) {
   EXPECT_TRUE(HasCompact(StyleOf(added), u"width: 1em")) << Utf8(StyleOf(added));
   EXPECT_TRUE(HasCompact(StyleOf(added), u"resize: none")) << Utf8(StyleOf(added));
   item->HideSubmenu();
+  // The pick is one undo step.
+  e->Undo();
+  EXPECT_EQ(Utf8(BodyHTML(e)), Utf8(before));
   if (had)
     RegisterEmbeddedResource(u"X62976", u"PNG", saved);
   else
