@@ -42,6 +42,16 @@ void THtEditContextLiveItem::SaveEditorState() {
   FLastState = std::make_unique<THtEditorState>(ed, target ? target : static_cast<TElement*>(ed->Doc()));
 }
 
+Boolean THtEditContextLiveItem::FollowReloadedDocument() {
+  THtmlEditor* ed = Editor();
+  if (!FLastState || !ed || ed->ElementSerial(ed->Doc()) == FDocumentSerial) return false;
+  SaveEditorState();
+  FDocumentSerial = ed->ElementSerial(ed->Doc());
+  FDocumentChanged = false;
+  FWasModified = ed->Modified();
+  return true;
+}
+
 Boolean THtEditContextLiveItem::IsChoiceElement(TElement* Node) {
   return Node && Node->HasAttribute(u"id") && !Node->GetAttribute(u"id").empty();
 }
@@ -49,6 +59,7 @@ Boolean THtEditContextLiveItem::IsChoiceElement(TElement* Node) {
 void THtEditContextLiveItem::BeginPreview() {
   THtmlEditor* ed = Editor();
   SaveEditorState();
+  FDocumentSerial = ed->ElementSerial(ed->Doc());
   FDocumentChanged = false;
   FWasModified = ed->Modified();
   if (THtDocument* d = ed->Doc()) d->HideSelection = true;
@@ -80,6 +91,7 @@ void THtEditContextLiveItem::HideSubmenu() {
   if (THtDocument* d = ed->Doc()) d->HideSelection = false;
   ed->SetDisableHistory(false);
   // 2. A preview without a choice is put back.
+  FollowReloadedDocument();
   if (FLastState) {
     std::unique_ptr<THtEditorState> state = std::move(FLastState);
     if (FDocumentChanged) {
@@ -97,6 +109,7 @@ void THtEditContextLiveItem::OnSubmenuClick(TElement* Sender, TMouseButton Butto
   THtEditContextHTMLItem::OnSubmenuClick(Sender, Button, Shift);
   if (!IsChoiceElement(Sender)) return;
   // The previewed document stays; the snapshot from before the opening becomes one undo step, appended as it is.
+  FollowReloadedDocument();
   if (FLastState) {
     Editor()->History->Stack->Add(FLastState.release());
     // The previews changed the document with the history off: the choice is a change like any command's.

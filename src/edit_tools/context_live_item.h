@@ -40,6 +40,13 @@ class THtEditContextLiveItem : public THtEditContextHTMLItem {
  protected:
   // Snapshot taken, history off, selection highlight off, editor repainted.
   void BeginPreview();
+  // The editor loaded another document while the list stayed open: the snapshot of the old one would overwrite
+  // the new one by its places, so a new snapshot is taken and the new document counts as unchanged. True then.
+  Boolean FollowReloadedDocument();
+
+ private:
+  // The editor's serial for its document when the snapshot was taken (a reload gives it a new one).
+  Int64 FDocumentSerial = 0;
 };
 
 }  // namespace ht

@@ -106,12 +106,14 @@ Boolean THtEditContextColumns::ApplyEntry(TElement* Sender) {
 
 void THtEditContextColumns::OnSubmenuElementEnter(TElement* Sender) {
   THtEditContextLiveItem::OnSubmenuElementEnter(Sender);
+  FollowReloadedDocument();
   ApplyEntry(Sender);
 }
 
 void THtEditContextColumns::OnSubmenuClick(TElement* Sender, TMouseButton, TShiftState) {
   if (!IsChoiceElement(Sender)) return;
   THtmlEditor* ed = Editor();
+  FollowReloadedDocument();
   if (FLastState) {
     // Back to before the preview, one undo step for the block, the entry once more, and a new snapshot for the
     // previews that follow: the list stays open.
@@ -206,6 +208,7 @@ void THtEditContextTextCase::OnSubmenuElementEnter(TElement* Sender) {
   if (value.size() != 1 || value[0] < u'0' || value[0] > u'3') return;
   THtmlEditor* ed = Editor();
   // The earlier preview goes first: each entry previews on the text as it was.
+  FollowReloadedDocument();
   if (FDocumentChanged && FLastState) ed->History->RestoreState(FLastState.get(), false);
   FDocumentChanged = true;
   ed->SetSelectionCase(static_cast<TTextCaseAction>(value[0] - u'0'));

@@ -174,6 +174,11 @@ void THtEditContextAddTable::SaveEditorState() {
   if (!e) e = ed->Doc();
   // A table goes in before the block: the block's parent holds both.
   TElement* target = e && e->Parent() ? e->Parent() : e;
+  // The preview goes before the caret's block, whatever the selection holds: a snapshot of an element inside that
+  // block (a selection within nested inlines) would be put back by its place in a document the table has shifted.
+  TElement* cur = ed->Current();
+  auto* block = cur ? static_cast<TElement*>(cur->NearestBlockParent()) : nullptr;
+  if (block && block->Parent() && target && !ElementInside(block->Parent(), target)) target = block->Parent();
   FLastState = std::make_unique<THtEditorState>(ed, target);
 }
 
@@ -253,6 +258,7 @@ void THtEditContextAddTable::OnSubmenuElementEnter(TElement* Sender) {
   Integer c = 0, r = 0;
   PickerPlace(cell, c, r);
   THtmlEditor* ed = Editor();
+  if (FollowReloadedDocument()) NeedRestore = false;
   if (auto* table = dynamic_cast<TTableElement*>(StillEditorElement())) {
     table->SetRowCount(r + 1);
     table->SetColCount(c + 1);
@@ -341,13 +347,16 @@ void THtEditContextAddTable::ApplyToTable() {
     const String w = Num(CurrentWidth) + u"%";
     table->SetAttr(u"width", w);
     table->ParseAttribute(u"width", w);
-    table->AddCSS(u"table-layout:auto", true);
+    // The preview's own width in the style attribute would outweigh the attribute.
+    table->AddCSS(u"width: " + w + u"; table-layout:auto", true);
   }
   // 2. Collapsed borders go with no spacing.
   table->AddCSS(CurrentSpacing != 0 ? u"border-collapse: separate" : u"border-collapse: collapse", true);
   // 3. Spacing and padding.
   table->SetAttr(u"cellspacing", Num(CurrentSpacing));
   table->ParseAttribute(u"cellspacing", Num(CurrentSpacing));
+  // An earlier pass wrote the spacing of its time into the style attribute, which outweighs the attribute.
+  table->AddCSS(u"border-spacing: " + Num(CurrentSpacing) + u"px", true);
   table->SetAttr(u"cellpadding", Num(CurrentPadding));
   table->ParseAttribute(u"cellpadding", Num(CurrentPadding));
   // 4. Border.

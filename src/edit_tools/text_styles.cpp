@@ -222,7 +222,8 @@ String THtEditContextTextStyle::Render() {
 }
 
 void THtEditContextTextStyle::RestorePreview() {
-  if (FLastState) Editor()->History->RestoreState(FLastState.get(), false);
+  // After a reload the snapshot is of the new document, as it stands.
+  if (FLastState && !FollowReloadedDocument()) Editor()->History->RestoreState(FLastState.get(), false);
   NeedRestore = false;
   Changed = false;
 }
@@ -320,6 +321,7 @@ void THtEditContextTextStyle::OnSubmenuClick(TElement* Sender, TMouseButton, TSh
     ed->Repaint();
   }
   // The previewed document stays: the snapshot from before the opening becomes its one undo step.
+  FollowReloadedDocument();
   if (FLastState) ed->History->Stack->Add(FLastState.release());
   FDocumentChanged = false;
   HideSubmenu();

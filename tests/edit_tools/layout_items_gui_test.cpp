@@ -7,6 +7,7 @@
 
 #include "canvas/images.h"
 #include "edit_tools/layout_items.h"
+#include "edit_tools/table_items.h"
 #include "editor/core/editor_history.h"
 #include "elements/image_element.h"
 #include "platform/rtl/embedded_resources.h"
@@ -99,6 +100,68 @@ TEST_F(LayoutItemsGui, CasePreviewsUndoTheEarlierOneAndCloseRestores) {
   EXPECT_EQ(e->History->Count(), undo + 1);
 }
 
+TEST_F(LayoutItemsGui, AReloadUnderAnOpenListKeepsTheNewDocument) {
+  // The host loads another document while a list previews: hovering and closing, or choosing, must never write
+  // the old document's snapshot over the new one.
+  struct TCase {
+    const char* Name;
+    CHtEditContextItem Class;
+    const char16_t* Face;
+    const char16_t* Attribute;
+    const char16_t* First;
+    const char16_t* Second;
+  };
+  const TCase cases[] = {
+      {"table", THtEditContextAddTable::ClassRef(), u"addtable", u"id", u"3", u"5"},
+      {"columns", THtEditContextColumns::ClassRef(), u"columns", u"columns", u"3", u"2"},
+      {"case", THtEditContextTextCase::ClassRef(), u"textcase", u"textcase", u"2", u"1"},
+  };
+  for (const TCase& c : cases) {
+    for (const bool choose : {false, true}) {
+      SCOPED_TRACE(std::string(c.Name) + (choose ? " chosen" : " closed"));
+      THtmlEditor* e = NewEditor(u"<p>hello old</p><p>world</p>");
+      PlaceCaret(e, 2);
+      if (c.Class == THtEditContextTextCase::ClassRef()) e->SelectAll();
+      auto tb = Toolbar(e, {c.Class});
+      THtEditContextItem* item = tb->Items(0);
+      Click(*tb, ById(tb->Document(), c.Face));
+      THtEditContextPanel* list = item->Submenu();
+      ASSERT_NE(list, nullptr);
+      auto entry = [&](const char16_t* Value) {
+        TElement* m = ById(list->Document(), u"main");
+        TElement* x = ByAttribute(m ? m : list->Document(), c.Attribute, Value);
+        EXPECT_NE(x, nullptr);
+        return x;
+      };
+      list->OnElementEnter(entry(c.First));
+      e->LoadDocumentHTML(u"<p>new text</p><p>two</p><p>three</p>");
+      (void)HtProcessMessages();
+      const String loaded = BodyHTML(e);
+      PlaceCaret(e, 2);
+      const Integer undo = e->History->Count();
+      if (choose) {
+        list->OnElementEnter(entry(c.Second));
+        Click(*list, entry(c.Second));
+        // The columns' list stays open after a choice.
+        if (item->SubmenuShown()) Click(*tb, ById(tb->Document(), c.Face));
+        EXPECT_EQ(BodyHTML(e).find(u"hello"), String::npos) << Utf8(BodyHTML(e));
+        EXPECT_NE(BodyHTML(e).find(u"three"), String::npos) << Utf8(BodyHTML(e));
+        if (e->History->Count() > undo) {
+          e->Undo();
+          EXPECT_EQ(Utf8(BodyHTML(e)), Utf8(loaded));
+        }
+      } else {
+        Click(*tb, ById(tb->Document(), c.Face));
+        EXPECT_EQ(Utf8(BodyHTML(e)), Utf8(loaded));
+      }
+      EXPECT_FALSE(item->SubmenuShown());
+      EXPECT_FALSE(e->DisableHistory());
+      tb.reset();
+      delete e;
+    }
+  }
+}
+
 TEST_F(LayoutItemsGui, ImageItemsAndTextItemsTakeTurns) {
   THtmlEditor* e = NewEditor(
       u"<p>text <img id=\"i\" src=\"x.png\" width=\"20\" height=\"20\"> more <svg id=\"s\" width=\"10\" "
@@ -139,6 +202,7 @@ TEST_F(LayoutItemsGui, FloatRightReplacesLeftEmptiesAlignAndIsTheOnlyActiveItem)
                         THtEditContextImageAlignRight::ClassRef(), THtEditContextImageAlignClear::ClassRef()});
   tb->UpdateItemsState();
   EXPECT_TRUE(ById(tb->Document(), u"imageleft")->HasClass(u"active"));
+  const String original = BodyHTML(e);
   const Integer undo = e->History->Count();
   Click(*tb, ById(tb->Document(), u"imageright"));
   img = e->Doc()->GetElementbyId(u"i");
@@ -156,6 +220,10 @@ TEST_F(LayoutItemsGui, FloatRightReplacesLeftEmptiesAlignAndIsTheOnlyActiveItem)
   img = e->Doc()->GetElementbyId(u"i");
   EXPECT_EQ(StyleOf(img).find(u"float"), String::npos) << Utf8(StyleOf(img));
   EXPECT_TRUE(HasCompact(StyleOf(img), u"display: block")) << Utf8(StyleOf(img));
+  // Each item one step: two undos give the image its own float and "align" back.
+  e->Undo();
+  e->Undo();
+  EXPECT_EQ(Utf8(BodyHTML(e)), Utf8(original));
 }
 
 TEST_F(LayoutItemsGui, FootnoteTakesTheInputBoxTextAndCancelChangesNothing) {
@@ -212,6 +280,9 @@ TEST_F(LayoutItemsGui, AnEmojiPickInsertsThePictureAsDataOneCharacterHigh) {
   EXPECT_TRUE(HasCompact(StyleOf(added), u"width: 1em")) << Utf8(StyleOf(added));
   EXPECT_TRUE(HasCompact(StyleOf(added), u"resize: none")) << Utf8(StyleOf(added));
   item->HideSubmenu();
+  // The pick is one undo step.
+  e->Undo();
+  EXPECT_EQ(Utf8(BodyHTML(e)), Utf8(before));
   if (had)
     RegisterEmbeddedResource(u"X62976", u"PNG", saved);
   else

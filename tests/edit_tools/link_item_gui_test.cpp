@@ -173,6 +173,60 @@ TEST_F(LinkItemGui, QuotesInTheValuesStayInsideTheirAttributes) {
   }
 }
 
+TEST_F(LinkItemGui, HostileValuesReadBackExactlyOnEveryPathAndAfterAReload) {
+  // Values a paste can hold: markup, references that would decode to other text, line breaks, control characters
+  // and lone surrogates. Each path writes them differently; each must read back as typed, also from the written HTML.
+  const String hostile[] = {
+      u"http://h.example/a\nb\rc\td",
+      u"http://h.example/&quot;&amp;&lt;b&gt;&#34;&#x3C;&nbsp",
+      u"http://h.example/\u00a0\u2028x\u0001y\u0008",
+      String(u"http://h.example/") + Char(0xD800) + u"x" + Char(0xDC00),
+      u"http://h.example/'></a><script>alert(1)</script>",
+      u"http://h.example/?a=`b` c=d /e=f",
+      String(u"http://h.example/n") + Char(0) + u"ul",
+  };
+  struct TPath {
+    const char* Name;
+    const char16_t* Html;
+    Integer Caret;  // -2: the image
+  };
+  const TPath paths[] = {{"word", u"<p>one two</p>", 1},
+                         {"between blanks", u"<p>one \u00a0 two</p>", 5},
+                         {"image", u"<p><img id=\"i\" src=\"p.png\" width=\"8\" height=\"8\"></p>", -2},
+                         {"existing link", u"<p>see <a href=\"http://o.example/\">here</a></p>", 6}};
+  for (const String& v : hostile) {
+    const std::vector<String> values = {v, u"t " + v, u"_" + v};
+    for (const TPath& p : paths) {
+      SCOPED_TRACE(std::string(p.Name) + " " + Utf8(v));
+      THtmlEditor* e = NewEditor(p.Html);
+      if (p.Caret >= 0)
+        PlaceCaret(e, p.Caret);
+      else
+        e->SetCurrent(e->Doc()->GetElementbyId(u"i"));
+      ClickLink(e, &values);
+      const String written = BodyHTML(e);
+      THtmlEditor* reread = NewEditor(written);
+      // A NUL reads back as U+FFFD, as every HTML reader makes it.
+      auto read = [](String S) {
+        for (Char& c : S)
+          if (c == 0) c = 0xFFFD;
+        return Utf8(S);
+      };
+      for (THtmlEditor* x : {e, reread}) {
+        TElement* a = ByTag(x->Doc()->Body(), u"a");
+        ASSERT_NE(a, nullptr) << Utf8(written);
+        EXPECT_EQ(read(a->GetAttribute(u"href")), read(values[0])) << Utf8(written);
+        EXPECT_EQ(read(a->GetAttribute(u"title")), read(values[1])) << Utf8(written);
+        EXPECT_EQ(read(a->GetAttribute(u"target")), read(values[2])) << Utf8(written);
+        EXPECT_EQ(AttributeNames(a), (std::vector<std::string>{"href", "target", "title"})) << Utf8(written);
+        EXPECT_EQ(ByTag(x->Doc()->Body(), u"script"), nullptr) << Utf8(written);
+      }
+      delete reread;
+      delete e;
+    }
+  }
+}
+
 TEST_F(LinkItemGui, TheButtonShowsWithASelectionOrAnImageOnly) {
   THtmlEditor* e = NewEditor(u"<p>one <img id=\"i\" src=\"p.png\" width=\"8\" height=\"8\"></p>");
   PlaceCaret(e, 1);

@@ -3,6 +3,8 @@
 // each), and the cell items shown only in cell mode.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "css/css_computed_style.h"
 #include "edit_tools/table_items.h"
 #include "editor/core/editor_history.h"
@@ -100,6 +102,58 @@ TEST_F(TableItemsGui, HoverPutsATableInPlaceOfTheParagraphResizesItAndCloseGives
   EXPECT_FALSE(e->DisableHistory());
 }
 
+TEST_F(TableItemsGui, HoversOverManySizesThenCloseGiveEveryDocumentBackExactly) {
+  // The caret or a selection in places the preview table reaches from different sides: the snapshot taken at the
+  // opening must hold whatever the preview moves.
+  struct TCase {
+    const char* Name;
+    const char16_t* Html;
+    Integer Start, End;  // End < 0: the caret at Start
+  };
+  const TCase cases[] = {
+      {"paragraph", u"<p>hello</p><p>after</p>", 2, -1},
+      {"list item", u"<ul><li>one</li><li>two</li></ul><p>after</p>", 5, -1},
+      {"cell", u"<table><tbody><tr><td>a</td><td>b</td></tr></tbody></table><p>after</p>", 1, -1},
+      {"nested block", u"<div><p>x</p><p>y</p></div><p>after</p>", 3, -1},
+      {"selection in nested inlines", u"<p>a<i>b<b>cde</b>f</i>g</p><p>after</p>", 3, 5},
+      {"selection in one inline", u"<p>a<b>bold</b>c</p><p>after</p>", 2, 4},
+      {"selection over two paragraphs", u"<p>one</p><p>two</p><p>after</p>", 1, 6},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    THtmlEditor* e = NewEditor(c.Html);
+    PlaceCaret(e, c.End < 0 ? c.Start : c.End);
+    if (c.End >= 0) {
+      e->Selection()->SetAbsoluteStart(c.Start);
+      e->Selection()->SetAbsoluteEnd(c.End);
+    }
+    const String before = BodyHTML(e);
+    const Integer undo = e->History->Count();
+    auto tb = Toolbar(e, {THtEditContextAddTable::ClassRef()});
+    THtEditContextItem* item = tb->Items(0);
+    Click(*tb, ById(tb->Document(), u"addtable"));
+    THtEditContextPanel* list = item->Submenu();
+    ASSERT_NE(list, nullptr);
+    for (auto [col, row] : {std::pair{4, 2}, {0, 0}, {9, 7}, {2, 5}, {1, 1}}) list->OnElementEnter(PickerCell(list, col, row));
+    Click(*tb, ById(tb->Document(), u"addtable"));
+    EXPECT_FALSE(item->SubmenuShown());
+    EXPECT_EQ(Utf8(BodyHTML(e)), Utf8(before));
+    EXPECT_EQ(e->History->Count(), undo);
+    EXPECT_FALSE(e->Modified());
+    // Kept by a click, then undone: the same document again.
+    Click(*tb, ById(tb->Document(), u"addtable"));
+    list = item->Submenu();
+    list->OnElementEnter(PickerCell(list, 2, 1));
+    Click(*list, PickerCell(list, 2, 1));
+    EXPECT_NE(ByTag(e->Doc()->Body(), u"table"), nullptr);
+    EXPECT_EQ(e->History->Count(), undo + 1);
+    e->Undo();
+    EXPECT_EQ(Utf8(BodyHTML(e)), Utf8(before));
+    tb.reset();
+    delete e;
+  }
+}
+
 TEST_F(TableItemsGui, APickerClickKeepsThePreviewAsOneUndoStep) {
   THtmlEditor* e = NewEditor(u"<p>hello</p>");
   PlaceCaret(e, 2);
@@ -135,7 +189,12 @@ TEST_F(TableItemsGui, SettingsClicksWriteThePreviewTable) {
       {{u"pp", u"pp", u"pp"}, u"cellpadding", "8", nullptr, nullptr},
       {{u"wauto"}, u"width", "", nullptr, u"width:"},
       {{u"w75"}, u"width", "75%", u"table-layout:auto", nullptr},
+      // The preview's own width gives way too: the style attribute outweighs the attribute.
+      {{u"w50"}, u"width", "50%", u"width:50%", u"width:100%"},
       {{u"r3"}, u"cellspacing", "4", u"border-collapse:separate", nullptr},
+      // The spacing the style attribute states is the attribute's, not the collapsed preview's 0 (the style wins).
+      {{u"r3"}, u"cellspacing", "4", nullptr, u"border-spacing:0px"},
+      {{u"r5", u"r1"}, u"cellspacing", "0", nullptr, u"border-spacing:8px"},
       {{u"s3"}, u"border", "3", nullptr, nullptr},
       // A line width and back to none: no border left behind in the style either.
       {{u"s3", u"s0"}, u"border", "<none>", nullptr, u"border-width"},
