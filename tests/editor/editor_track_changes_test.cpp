@@ -136,6 +136,10 @@ TEST(EditorTrackChanges, AcceptAllRemovesDeletionsKeepsInsertionsAsOneUndoStep) 
        u"<table><tr><td rowspan=\"3\">a</td><td>b</td></tr><tr class=\"_deleted\"><td>e</td></tr>"
        u"<tr><td>h</td></tr></table>",
        "<table><tbody><tr><td rowspan=\"2\">a</td><td>b</td></tr><tr><td>h</td></tr></tbody></table>"},
+      {"the only row deleted takes its table with a deletion in the caption",
+       u"<table><caption>a<span class=\"_deleted\" title=\"t\">b</span></caption><tr class=\"_deleted\">"
+       u"<td>c</td></tr></table><p>d</p>",
+       "<p>d</p>"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
