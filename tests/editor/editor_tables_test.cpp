@@ -3,8 +3,12 @@
 // command that changes the table is one undo step that gives the HTML before it back.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
 #include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "editor/core/editor_history.h"
 #include "editor/editor_test_host.h"
@@ -274,6 +278,118 @@ TEST(EditorTables, DeleteRowOutsideTheTableChangesNothing) {
     h.DeleteTableRow(TableOf(h), row);
     EXPECT_EQ(Body(h), before) << row;
     EXPECT_EQ(h.History->Count(), 0) << row;
+  }
+}
+
+// The grid a table's markup describes, worked out here on its own: every slot (row, column) and the text of the
+// cell covering it ("" for none, "!" where two cells claim it). Row spans end at the table's last row.
+using TSlots = std::vector<std::vector<std::string>>;
+TSlots GridOf(TTableElement* T) {
+  std::vector<std::vector<TElement*>> rows;
+  for (TElement* e = T; e && ElementInside(e, T); e = e->NextElement())
+    if (e->Tag() == u"tr") {
+      rows.emplace_back();
+      for (Integer i = 0; i < e->Count(); ++i)
+        if (TElement* c = AsElement(e->GetNode(i)); c && (c->Tag() == u"td" || c->Tag() == u"th")) rows.back().push_back(c);
+    }
+  const Integer n = static_cast<Integer>(rows.size());
+  std::map<std::pair<Integer, Integer>, std::string> at;
+  Integer cols = 0;
+  const auto span = [](TElement* C, const char16_t* Name) {
+    const Integer v = StrToIntDef(C->GetAttribute(Name), 1);
+    return v < 1 ? 1 : v;
+  };
+  for (Integer r = 0; r < n; ++r) {
+    Integer col = 0;
+    for (TElement* c : rows[static_cast<size_t>(r)]) {
+      while (at.count({r, col})) ++col;
+      const Integer w = span(c, u"colspan"), h = std::min(span(c, u"rowspan"), n - r);
+      std::string text = Utf16ToUtf8(c->GetInnerText());
+      std::erase_if(text, [](char Ch) { return Ch == '\t' || Ch == '\n' || Ch == '\r'; });
+      for (Integer dr = 0; dr < h; ++dr)
+        for (Integer dc = 0; dc < w; ++dc) {
+          auto [it, fresh] = at.emplace(std::make_pair(r + dr, col + dc), text);
+          if (!fresh) it->second = "!";
+        }
+      col += w;
+      cols = std::max(cols, col);
+    }
+  }
+  TSlots g(static_cast<size_t>(n), std::vector<std::string>(static_cast<size_t>(cols)));
+  for (const auto& [rc, text] : at) g[static_cast<size_t>(rc.first)][static_cast<size_t>(rc.second)] = text;
+  return g;
+}
+
+// A random table of up to 5 rows and 4 columns cut into rectangles of cells named by their text; a cell reaching the
+// last row may say it spans further, a row may end short, the first row may be a header.
+std::u16string RandomSpannedTable(std::mt19937& Rng) {
+  const auto pick = [&](Integer N) { return static_cast<Integer>(Rng() % static_cast<unsigned>(N)); };
+  const Integer rows = 1 + pick(5), cols = 1 + pick(4);
+  std::vector<std::vector<Boolean>> used(static_cast<size_t>(rows), std::vector<Boolean>(static_cast<size_t>(cols)));
+  const Boolean header = rows > 1 && pick(4) == 0;
+  std::u16string html = u"<table id=\"t\">";
+  Integer name = 0;
+  for (Integer r = 0; r < rows; ++r) {
+    html += header && r == 0 ? u"<thead><tr>" : header && r == 1 ? u"<tbody><tr>" : u"<tr>";
+    const Integer end = pick(5) == 0 ? 1 + pick(cols) : cols;  // a short row now and then
+    for (Integer c = 0; c < end; ++c) {
+      if (used[static_cast<size_t>(r)][static_cast<size_t>(c)]) continue;
+      Integer w = 1 + pick(cols - c), h = 1 + pick(rows - r);
+      for (Integer k = 1; k < w; ++k)
+        if (used[static_cast<size_t>(r)][static_cast<size_t>(c + k)] || c + k >= end) w = std::min(w, k);
+      for (Integer dr = 0; dr < h; ++dr)
+        for (Integer dc = 0; dc < w; ++dc)
+          if (used[static_cast<size_t>(r + dr)][static_cast<size_t>(c + dc)]) h = std::min(h, dr);
+      for (Integer dr = 0; dr < h; ++dr)
+        for (Integer dc = 0; dc < w; ++dc) used[static_cast<size_t>(r + dr)][static_cast<size_t>(c + dc)] = true;
+      const Integer said = r + h == rows && pick(3) == 0 ? h + 1 + pick(3) : h;
+      const char16_t* tag = header && r == 0 ? u"th" : u"td";
+      html += u"<" + std::u16string(tag);
+      if (w > 1) html += u" colspan=\"" + Utf8ToUtf16(std::to_string(w)) + u"\"";
+      if (said > 1) html += u" rowspan=\"" + Utf8ToUtf16(std::to_string(said)) + u"\"";
+      html += u">c" + Utf8ToUtf16(std::to_string(name++)) + u"</" + std::u16string(tag) + u">";
+      c += w - 1;
+    }
+    html += header && r == 0 ? u"</tr></thead>" : u"</tr>";
+  }
+  html += header ? u"</tbody></table><p>z</p>" : u"</table><p>z</p>";
+  return html;
+}
+
+// Removing a row leaves the grid the row's removal describes: every other slot covered by the cell that covered it
+// before, one row up below the removed one; cells only in that row gone. Deleted for real or marked and accepted,
+// and one undo gives the table back.
+TEST(EditorTables, RowRemovalKeepsEveryOtherSlotOfTheGrid) {
+  std::mt19937 rng(20261217);
+  for (Integer round = 0; round < 200; ++round) {
+    const std::u16string html = RandomSpannedTable(rng);
+    TTestEditorHost probe(html);
+    const TSlots grid = GridOf(TableOf(probe));
+    for (size_t k = 0; k < grid.size(); ++k)
+      for (Boolean track : {false, true}) {
+        SCOPED_TRACE(Utf16ToUtf8(html) + " row " + std::to_string(k) + (track ? " tracked" : ""));
+        TTestEditorHost h(html);
+        h.fTrackChanges = track;
+        const std::string before = Body(h);
+        h.DeleteTableRow(TableOf(h), static_cast<Integer>(k));
+        if (track) h.ApplyAllChanges();
+        TSlots expected = grid;
+        expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(k));
+        TTableElement* t = TableOf(h);
+        if (expected.empty()) {
+          EXPECT_EQ(t, nullptr);
+        } else {
+          ASSERT_NE(t, nullptr);
+          TSlots got = GridOf(t);
+          // Columns only a removed cell reached are no longer there: compare up to the wider of the two.
+          for (TSlots* g : {&expected, &got})
+            for (auto& row : *g) row.resize(4);
+          EXPECT_EQ(got, expected) << Body(h);
+          EXPECT_EQ(t->RowCount, static_cast<Integer>(expected.size()));
+        }
+        while (h.CanUndo()) h.Undo();
+        EXPECT_EQ(Body(h), before);
+      }
   }
 }
 

@@ -136,6 +136,10 @@ TEST(EditorTrackChanges, AcceptAllRemovesDeletionsKeepsInsertionsAsOneUndoStep) 
        u"<table><tr><td rowspan=\"3\">a</td><td>b</td></tr><tr class=\"_deleted\"><td>e</td></tr>"
        u"<tr><td>h</td></tr></table>",
        "<table><tbody><tr><td rowspan=\"2\">a</td><td>b</td></tr><tr><td>h</td></tr></tbody></table>"},
+      {"the only row deleted takes its table with a deletion in the caption",
+       u"<table><caption>a<span class=\"_deleted\" title=\"t\">b</span></caption><tr class=\"_deleted\">"
+       u"<td>c</td></tr></table><p>d</p>",
+       "<p>d</p>"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -390,6 +394,25 @@ TEST(EditorTrackChanges, RowDeletedOrAcceptedLeavesTheSameTable) {
     EXPECT_EQ(t->RowCount, 3);
     EXPECT_EQ(CountTag(t, u"td"), cellsLeft[row]) << Body(plain);
   }
+}
+
+// A row marked deleted, then a selection from the table's cell to cells of loaded markup outside any table, taken
+// as cells: every cell marked is in the second undo step, and undoing both gives the HTML back.
+TEST(EditorTrackChanges, CellsSelectedOutsideTheStartsTableUndoneWhole) {
+  TTrackingHost h(u"<table><tr c\u0007=\"c\u0007\" \uFFFD=\"\uFFFD\" \uFFFDlass=\"_deleted\"><td rowspan=\"3\">a</td>"
+                  u"<td>b\u0007\uFFFD\uFFFD\uFFFD</td></tr><tr></tr></table><tdtd><td>b\u0007\uFFFD\uFFFD\uFFFD</td><tr>"
+                  u"<td>&gt;<p>x<img src=\"y.gif\">z</p></td></tr></tdtd>");
+  const std::string before = Body(h);
+  TTableElement* t = nullptr;
+  for (TElement* e = h.Doc.get(); e && !t; e = e->NextElement()) t = dynamic_cast<TTableElement*>(e);
+  ASSERT_NE(t, nullptr);
+  h.DeleteTableRow(t, 0);
+  h.Selection()->SetAbsoluteStart(6);
+  h.Selection()->SetAbsoluteEnd(15);
+  h.DeleteSelection(true, true, true);
+  const std::string after = Body(h);
+  while (h.CanUndo()) h.Undo();
+  EXPECT_EQ(Body(h), before) << "after the deletion: " << after;
 }
 
 TEST(EditorTrackChanges, HtmlIntoAnEmptyDocumentIsOneInsertion) {

@@ -3,6 +3,7 @@
 // is, what an insertion held goes, and one undo gives the HTML back exactly.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "editor/core/editor_history.h"
@@ -94,6 +95,121 @@ TEST(EditorTrackRanges, EveryDeletedRangeIsMarkedExactlyAndUndoneExactly) {
         h.Undo();
         EXPECT_EQ(Body(h), before) << "after the deletion: " << after;
       }
+  }
+}
+
+// A random document of paragraphs, lists and tables (spans, a table in a cell) holding bold runs, line breaks,
+// pictures and other authors' markers; every letter once, so that the marks say which character went where.
+std::u16string RandomDocument(std::mt19937& Rng) {
+  const auto pick = [&](unsigned N) { return static_cast<Integer>(Rng() % N); };
+  char16_t letter = u'a';
+  const auto word = [&]() {
+    std::u16string w;
+    for (Integer n = 1 + pick(3); n > 0; --n) w += letter <= u'z' ? letter++ : u'Z';
+    return w;
+  };
+  const auto inlines = [&]() {
+    std::u16string h = word();
+    for (Integer n = pick(4); n > 0; --n) switch (pick(6)) {
+        case 0: h += u"<b>" + word() + u"</b>"; break;
+        case 1: h += u"<br>" + word(); break;
+        case 2: h += u"<img src=\"x.gif\">"; break;
+        case 3: h += u"<span class=\"_added\" title=\"o\">" + word() + u"</span>"; break;
+        case 4: h += u"<span class=\"_deleted\" title=\"o\">" + word() + u"</span>"; break;
+        default: h += word();
+      }
+    return h;
+  };
+  std::u16string html;
+  for (Integer n = 2 + pick(3); n > 0; --n) switch (pick(4)) {
+      case 0: html += u"<ul><li>" + inlines() + u"</li><li>" + inlines() + u"</li></ul>"; break;
+      case 1: {
+        const Boolean span = pick(2) == 0;
+        html += span ? u"<table><tr><td rowspan=\"2\">" : u"<table><tr><td colspan=\"2\">";
+        html += inlines() + u"</td>" + (span ? u"<td>" + inlines() + u"</td>" : u"") + u"</tr><tr><td>";
+        html += pick(2) ? u"<table><tr><td>" + inlines() + u"</td><td>" + inlines() + u"</td></tr></table>" : u"";
+        html += inlines() + u"</td>" + (span ? u"" : u"<td>" + inlines() + u"</td>") + u"</tr></table>";
+        break;
+      }
+      default: html += u"<p>" + inlines() + u"</p>";
+    }
+  return html;
+}
+
+// The visible characters left once every change is accepted (deletions gone, insertions kept) or rejected
+// (insertions gone, deletions kept).
+std::string Settled(TTestEditorHost& H, Boolean Accept) {
+  std::u16string out;
+  for (TElement* e = H.Doc->Body(); e; e = e->NextElement())
+    if (TTextElement* t = e->IsLineBreak() ? nullptr : AsTextElement(e))
+      for (Char c : t->Text)
+        if (Shows(c) && !InClass(t, Accept ? u"_deleted" : u"_added")) out += c;
+  return Utf16ToUtf8(out);
+}
+
+// Random documents and random ranges deleted while changes are tracked: what was selected is marked (what only an
+// insertion held goes), nothing else changes; accepting keeps what was not selected, rejecting gives the text back
+// but for what an insertion held; one undo gives the HTML back. Then Delete and Backspace pressed a few times from
+// random places: rejecting still gives every old character back, and undoing every step the HTML.
+// Disabled until the faults it finds are mended: a range from a table nested in a cell to text after the table in
+// that cell (and on) leaves the outer cell's text unmarked; Delete and Backspace pressed on from an insertion that
+// empties, or at a cell's end, leave steps that undo does not give back (a line break lost, a paragraph taken in).
+TEST(EditorTrackRanges, DISABLED_RandomDocumentsRangesAndKeys) {
+  std::mt19937 rng(4711);
+  for (Integer round = 0; round < 120; ++round) {
+    const std::u16string doc = RandomDocument(rng);
+    TTrackingHost probe(doc);
+    probe.SelectAll();
+    const Integer end = probe.Selection()->AbsoluteEnd();
+    const std::string rejected = Settled(probe, false);
+    for (Integer k = 0; k < 4 && end > 1; ++k) {
+      const Integer a = static_cast<Integer>(rng() % static_cast<unsigned>(end));
+      const Integer b = a + 1 + static_cast<Integer>(rng() % static_cast<unsigned>(end - a));
+      SCOPED_TRACE(Utf16ToUtf8(doc) + " " + std::to_string(a) + ".." + std::to_string(b));
+      TTrackingHost h(doc);
+      const std::string before = Body(h);
+      h.Selection()->SetAbsoluteStart(a);
+      h.Selection()->SetAbsoluteEnd(b);
+      h.Selection()->ShrinktoText();
+      TDocSelection* sel = h.Selection();
+      if (sel->Empty() || (!sel->CellMode && (!AsTextElement(sel->RealEndElement()) ||
+                                               sel->RealEndElement()->IsLineBreak())))
+        continue;
+      const std::string expected = Marks(h, true);
+      std::string kept;
+      for (size_t i = 0; i + 1 < expected.size(); i += 2)
+        if (expected[i + 1] == '+') kept += expected[i];
+      h.DeleteSelection(true, true, true);
+      EXPECT_EQ(Marks(h, false), expected) << Body(h);
+      EXPECT_EQ(Settled(h, true), kept) << Body(h);
+      const std::string after = Body(h);
+      if (after != before) {
+        h.Undo();
+        EXPECT_EQ(Body(h), before) << "after the deletion: " << after;
+      }
+    }
+    for (Integer k = 0; k < 3 && end > 0; ++k) {
+      const Integer at = static_cast<Integer>(rng() % static_cast<unsigned>(end));
+      const Boolean forward = rng() % 2 == 0;
+      SCOPED_TRACE(Utf16ToUtf8(doc) + " keys at " + std::to_string(at) + (forward ? " Delete" : " Backspace"));
+      TTrackingHost h(doc);
+      const std::string before = Body(h);
+      h.Selection()->SetAbsoluteStart(at);
+      h.Selection()->SetAbsoluteEnd(at + 1);
+      TElement* e = h.Selection()->StartElement();
+      const Integer pos = h.Selection()->StartPos;
+      h.Selection()->Clear();
+      if (!e || !e->IsLineElement() || !h.CarettoElement(e, std::max<Integer>(pos, 1), true, false)) continue;
+      for (Integer n = 0; n < 4 && h.fCurrent; ++n)
+        if (forward)
+          h.DeleteChar(h.fCurrent, h.Caret.CurrentChar);
+        else
+          h.DeletePreviousChar();
+      EXPECT_EQ(Settled(h, false), rejected) << Body(h);
+      const std::string after = Body(h);
+      while (h.CanUndo()) h.Undo();
+      EXPECT_EQ(Body(h), before) << "after the keys: " << after;
+    }
   }
 }
 

@@ -815,7 +815,16 @@ void THtEditorCore::DeleteSelection(Boolean DeleteEmptyElements, Boolean AddtoHi
       TElement* table = TDocSelection::TableOf(S);
       ShiftElement = nullptr;
       if (!table || !table->Parent() || !sel->FullSelected(table)) {
-        if (AddtoHistory) DocChanged(table ? table : S->Parent(), eopOther, true);
+        if (AddtoHistory) {
+          // The snapshot holds every cell that changes: the cells between the ends need not all lie in the start's
+          // table (an end in a cell of another one).
+          TElement* const was = fCurrent;
+          fCurrent = nullptr;
+          TElement* root = table ? table : S->Parent();
+          for (TElement* c : SelectedEditableCells()) root = root ? CommonAncestor(root, c) : c;
+          fCurrent = was;
+          DocChanged(root ? root : body, eopOther, true);
+        }
         fCurrent = nullptr;
         if (fTrackChanges) {
           // Tracked: each cell keeps its content, marked deleted (what an insertion holds goes for real).

@@ -172,28 +172,77 @@ TElement* THtEditorCore::AddTable(Integer Cols, Integer Rows, const String& Attr
   return result;
 }
 
+namespace {
+
+// The cells of Row placed in the grid, in column order.
+std::vector<TTableCell*> GridCells(TTableRow* Row) {
+  std::vector<TTableCell*> cells;
+  for (Integer i = 0; Row && i < Row->Count(); ++i)
+    if (TTableCell* c = AsTableCell(AsElement(Row->GetNode(i))); c && c->InGrid()) cells.push_back(c);
+  return cells;
+}
+
+}  // namespace
+
 void THtEditorCore::RemoveTableRow(TTableElement* T, Integer R) {
   TTableRow* row = T && R >= 0 && R < T->RowCount ? T->Row(R) : nullptr;
   if (!row) return;
   if (TTableRow* next = R + 1 < T->RowCount ? T->Row(R + 1) : nullptr) {
     std::vector<TTableCell*> spanning;
-    for (Integer i = 0; i < row->Count(); ++i)
-      if (TTableCell* c = AsTableCell(AsElement(row->GetNode(i))); c && c->InGrid() && c->RowSpan() > 1)
-        spanning.push_back(c);
-    for (TTableCell* c : spanning) {
-      const Integer span = c->RowSpan() - 1;
-      // Column order: in front of the first cell of the next row that starts right of it.
-      TElement* before = nullptr;
-      for (Integer i = 0; i < next->Count() && !before; ++i)
-        if (TTableCell* n = AsTableCell(AsElement(next->GetNode(i))); n && n->InGrid() && n->Col > c->Col) before = n;
-      if (before)
-        next->InsertBefore(before, c);
-      else
-        next->Add(c);
-      if (span > 1)
-        c->SetAttribute(u"rowspan", IntToStr(span));
-      else if (THtAttributes* a = c->Attributes())
-        a->ClearAttr(u"rowspan");
+    for (TTableCell* c : GridCells(row))
+      if (c->RowSpan() > 1) spanning.push_back(c);
+    if (!spanning.empty()) {
+      // The next row's own cells with their columns, read before anything moves.
+      std::vector<std::pair<Integer, TTableCell*>> placed;
+      for (TTableCell* n : GridCells(next)) placed.emplace_back(n->Col, n);
+      // A column of the next row that no cell covers (the row ends short), left of a cell moving down, gets an
+      // empty cell: without it the moving cell would slide left into that column and off the cells it merged.
+      // What covers a column there is the next row's own cell, a moving one, or the lowest cell above reaching past
+      // the removed row; the walk up ends once every column has met its lowest cell.
+      const Integer width = spanning.back()->Col;
+      std::vector<Boolean> decided(static_cast<size_t>(width), false), covered(static_cast<size_t>(width), false);
+      Integer open = width;
+      const auto meet = [&](TTableCell* C, Boolean Covers) {
+        const Integer last = std::min<Integer>(C->Col + C->ColSpan, width);
+        for (Integer col = C->Col; col < last; ++col)
+          if (!decided[static_cast<size_t>(col)]) {
+            decided[static_cast<size_t>(col)] = true;
+            covered[static_cast<size_t>(col)] = Covers;
+            --open;
+          }
+      };
+      for (const auto& [col, n] : placed) meet(n, true);
+      for (Integer r = R; r >= 0 && open > 0; --r)
+        for (TTableCell* c : GridCells(T->Row(r))) meet(c, r + c->RowSpan() > R + 1);
+      std::vector<std::pair<Integer, TTableCell*>> moving;
+      THtDocument* doc = EditorDocument();
+      for (Integer col = 0; col < width && doc; ++col)
+        if (!covered[static_cast<size_t>(col)])
+          if (std::unique_ptr<TElement> e = doc->CreateElement(u"td"); e && AsTableCell(e.get()))
+            moving.emplace_back(col, AsTableCell(e.release()));
+      std::vector<Integer> spans;
+      for (TTableCell* c : spanning) {
+        moving.emplace_back(c->Col, c);
+        spans.push_back(c->RowSpan() - 1);
+      }
+      std::stable_sort(moving.begin(), moving.end(),
+                       [](const auto& A, const auto& B) { return A.first < B.first; });
+      // Column order: each in front of the first cell of the next row that starts right of it.
+      for (const auto& m : moving) {
+        auto it = std::find_if(placed.begin(), placed.end(), [&](const auto& P) { return P.first > m.first; });
+        if (it != placed.end())
+          next->InsertBefore(it->second, m.second);
+        else
+          next->Add(m.second);
+      }
+      for (size_t k = 0; k < spanning.size(); ++k) {
+        TTableCell* c = spanning[k];
+        const Integer span = spans[k];
+        if (span > 1)
+          c->SetAttribute(u"rowspan", IntToStr(span));
+        else if (THtAttributes* a = c->Attributes())
+          a->ClearAttr(u"rowspan");
+      }
     }
   }
   T->DeleteRow(R);

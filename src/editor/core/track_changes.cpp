@@ -368,8 +368,9 @@ void THtEditorCore::ApplyAllChanges() {
   // is restyled once for all of them, not once per row.
   std::unique_ptr<TTableEditBatch> batch;
   TTableElement* batchTable = nullptr;
-  for (auto it = deleted.rbegin(); it != deleted.rend(); ++it) {
-    TElement* e = *it;
+  for (size_t i = deleted.size(); i-- > 0;) {
+    TElement* e = deleted[i];
+    if (!e) continue;
     MoveCaretOutOf(e);
     auto* row = dynamic_cast<TTableRow*>(e);
     TTableElement* table = row && row->Table && row->Table->Row(row->Row) == row ? row->Table : nullptr;
@@ -386,6 +387,16 @@ void THtEditorCore::ApplyAllChanges() {
       batchTable = table;
     }
     const Boolean lastRow = table->RowCount == 1;
+    if (lastRow) {
+      // The table goes with its last row, and so does every deletion still waiting inside it (its caption's, say):
+      // they stand right before the row in the list.
+      MoveCaretOutOf(table);
+      for (size_t j = i; j-- > 0;) {
+        if (!deleted[j]) continue;
+        if (!ElementInside(deleted[j], table)) break;
+        deleted[j] = nullptr;
+      }
+    }
     RemoveTableRow(table, row->Row);
     if (lastRow) {
       // The table went with its last row.
