@@ -518,7 +518,7 @@ String THtEditContextAddTableList::Render() {
   const size_t at = settings.find(u"<%COLOR%>");
   if (at != String::npos) settings.replace(at, 9, ColorsHTML());
   html += settings;
-  // 5.
+  // 5. The picker's outer table, opened in step 3, closes around the settings.
   if (grid) html += u"</td></tr></table>";
   return html;
 }
