@@ -1,25 +1,63 @@
 #include "edit_tools/context_toolbars.h"
 
 #include "edit_tools/character_items.h"
+#include "edit_tools/border_items.h"
 #include "edit_tools/formatting_item_classes.h"
+#include "edit_tools/layout_items.h"
+#include "edit_tools/link_item.h"
+#include "edit_tools/paragraph_items.h"
+#include "edit_tools/table_items.h"
+#include "edit_tools/text_styles.h"
 #include "editor/html_editor.h"
 
 namespace ht {
 
 namespace {
 
-// The classes of the default lists that are not built yet are left out; each list keeps the others' order.
+// The classes of the default lists that are not built yet (the equation, copy, picture, superscript and subscript,
+// alignment drop-down, symbol, next misspelling and print items) are left out; each list keeps the others' order.
 std::vector<CHtEditContextItem> SelectionTextItems() {
-  return {THtEditContexBold::ClassRef(),       THtEditContextItalic::ClassRef(),  THtEditContextUnderline::ClassRef(),
-          THtEditContexStrike::ClassRef(),     THtEditContextTextColor::ClassRef(), THtEditContextBGColor::ClassRef(),
-          THtEditContextFontSize::ClassRef(),  THtEditContextFont::ClassRef(),    THtEditContextLineBreak::ClassRef(),
-          THtEditContextSpace::ClassRef(),     THtEditContextSpace::ClassRef(),   THtEditContextSpace::ClassRef()};
+  return {THtEditContexBold::ClassRef(),          THtEditContextItalic::ClassRef(),
+          THtEditContextUnderline::ClassRef(),    THtEditContexStrike::ClassRef(),
+          THtEditContextTextColor::ClassRef(),    THtEditContextBGColor::ClassRef(),
+          THtEditContextBorder::ClassRef(),       THtEditContextTextCase::ClassRef(),
+          THtEditContextClearFormat::ClassRef(),  THtEditContexFormatPainter::ClassRef(),
+          THtEditContextFontSize::ClassRef(),     THtEditContextFont::ClassRef(),
+          THtEditContextLineBreak::ClassRef(),    THtEditContexAlignLeft::ClassRef(),
+          THtEditContexAlignCenter::ClassRef(),   THtEditContexAlignRight::ClassRef(),
+          THtEditContexAlignFull::ClassRef(),     THtEditContextSpace::ClassRef(),
+          THtEditContexAlignTop::ClassRef(),      THtEditContexAlignMiddle::ClassRef(),
+          THtEditContexAlignBottom::ClassRef(),   THtEditContextSpace::ClassRef(),
+          THtEditContextListStyle::ClassRef(),    THtEditContextDecreaseIndent::ClassRef(),
+          THtEditContextIncreaseIndent::ClassRef(), THtEditContextSpace::ClassRef(),
+          THtEditContextTextStyle::ClassRef(),    THtEditContextLineHeight::ClassRef(),
+          THtEditContextMergeCells::ClassRef(),   THtEditContextColumns::ClassRef(),
+          THtEditContextAddTable::ClassRef(),     THtEditContextSmiles::ClassRef(),
+          THtEditContextFootnote::ClassRef(),     THtEditContextLink::ClassRef(),
+          THtEditContextImageAlignLeft::ClassRef(), THtEditContextImageAlignInline::ClassRef(),
+          THtEditContextImageAlignRight::ClassRef(), THtEditContextImageAlignClear::ClassRef()};
+}
+
+std::vector<CHtEditContextItem> SelectionImageItems() {
+  return {THtEditContextImageAlignLeft::ClassRef(),  THtEditContextImageAlignInline::ClassRef(),
+          THtEditContextImageAlignRight::ClassRef(), THtEditContextImageAlignClear::ClassRef(),
+          THtEditContextBorder::ClassRef(),          THtEditContextLink::ClassRef()};
 }
 
 std::vector<CHtEditContextItem> ContextItems() {
-  return {THtEditContexBold::ClassRef(),      THtEditContextItalic::ClassRef(),    THtEditContextUnderline::ClassRef(),
-          THtEditContexStrike::ClassRef(),    THtEditContextFontSize::ClassRef(),  THtEditContextFontFlex::ClassRef(),
-          THtEditContextSpace::ClassRef(),    THtEditContextTextColor::ClassRef(), THtEditContextBGColor::ClassRef()};
+  return {THtEditContexBold::ClassRef(),         THtEditContextItalic::ClassRef(),
+          THtEditContextUnderline::ClassRef(),   THtEditContexStrike::ClassRef(),
+          THtEditContextFontSize::ClassRef(),    THtEditContextFontFlex::ClassRef(),
+          THtEditContextSpace::ClassRef(),       THtEditContextTextColor::ClassRef(),
+          THtEditContextBGColor::ClassRef(),     THtEditContexAlignLeft::ClassRef(),
+          THtEditContexAlignCenter::ClassRef(),  THtEditContexAlignRight::ClassRef(),
+          THtEditContexAlignFull::ClassRef(),    THtEditContexAlignTop::ClassRef(),
+          THtEditContexAlignMiddle::ClassRef(),  THtEditContexAlignBottom::ClassRef(),
+          THtEditContextClearFormat::ClassRef(), THtEditContexFormatPainter::ClassRef(),
+          THtEditContextListStyle::ClassRef(),   THtEditContextDecreaseIndent::ClassRef(),
+          THtEditContextIncreaseIndent::ClassRef(), THtEditContextLineHeight::ClassRef(),
+          THtEditContextColumns::ClassRef(),     THtEditContextAddTable::ClassRef(),
+          THtEditContextSmiles::ClassRef(),      THtEditContextLink::ClassRef()};
 }
 
 }  // namespace
@@ -48,7 +86,7 @@ void AddDefaultToolbarItems(THtEditContextPanel& Panel, THtEditorToolbarKind Kin
       for (CHtEditContextItem c : SelectionTextItems()) Panel.Add(c);
       break;
     case etkSelectionImage:
-      // Its items (image alignment, border, copy, link, picture) are not built yet.
+      for (CHtEditContextItem c : SelectionImageItems()) Panel.Add(c);
       break;
     case etkContext:
       for (CHtEditContextItem c : ContextItems()) Panel.Add(c);

@@ -20,7 +20,9 @@ class THtEditContextAddTable : public THtEditContextLiveItem {
   Integer CurrentPadding = 0;    // "cellpadding"
   Integer CurrentSpacing = 0;    // "cellspacing"; 0 also collapses the borders
   Integer CurrentWidth = 0;      // percent; 0 automatic; -1 a width in another unit, left alone
-  Cardinal CurrentColor = 0;     // ARGB
+  // ARGB. Starts as the automatic colour (opaque black): a start of 0 wrote "#00000000", a transparent border, so a
+  // line width picked before any colour drew nothing.
+  Cardinal CurrentColor = 0xFF000000u;
   // The table edited or previewed; nil when none. Not owned: checked against the editor's serial before each use.
   TElement* EditorElement = nullptr;
 

@@ -215,6 +215,8 @@ class THtmlEditor : public THtPanel, public THtEditorCore {
   // pixels and whether a client point lies in it, and the screen point of a point of its document.
   void CreateContextToolbar();
   void UpdateContextToolbar();
+  // Lays the docked band's present document out at the editor's width and routes its repaints to the editor.
+  void WireContextToolbarDocument();
   Integer ContextToolbarTop();
   Boolean PointInContextToolbar(Single X, Single Y);
   TPoint GetToolbarScreenPosition(TObject* Sender, const TPoint& P);

@@ -125,13 +125,19 @@ void THtmlEditor::UpdateContextToolbar() {
     TStringList lines;
     lines.SetText(html);
     p->SetHTML(lines);
-    if (THtDocument* td = p->Doc()) {
-      td->CalcSize(ClientWidth(), 1);
-      td->Visible = true;
-      td->OnRepaint = [this](TObject*) { Repaint(); };
-    }
+    WireContextToolbarDocument();
   }
   tb->UpdateItemsState();
+}
+
+void THtmlEditor::WireContextToolbarDocument() {
+  THtEditorToolbar* tb = AsToolbar(ContextToolbar);
+  THtPanel* p = tb ? tb->Panel() : nullptr;
+  if (THtDocument* td = p ? p->Doc() : nullptr) {
+    td->CalcSize(ClientWidth(), 1);
+    td->Visible = true;
+    td->OnRepaint = [this](TObject*) { Repaint(); };
+  }
 }
 
 TPoint THtmlEditor::GetToolbarScreenPosition(TObject*, const TPoint& P) {
@@ -190,6 +196,14 @@ Boolean THtmlEditor::ContextToolbarMouseUp(TMouseButton Button, TShiftState Shif
   THtEditorToolbar* tb = AsToolbar(ContextToolbar);
   tb->PanelTop = ContextToolbarTop();
   tb->PanelMouseUp(Button, Shift, X, Y - ContextToolbarTop());
+  // A click whose action changed a face re-rendered the band while its document was still taking the click; the
+  // panel puts the new document in place only once the click is over, so it is wired and its faces get their
+  // states (a pressed bold button shown pressed) here.
+  // The click may also have taken the band away, so it is looked up again.
+  if (THtEditorToolbar* after = AsToolbar(ContextToolbar)) {
+    WireContextToolbarDocument();
+    after->UpdateItemsState();
+  }
   SetCursor(crDefault);
   return true;
 }

@@ -196,6 +196,8 @@ TEST_F(TableItemsGui, SettingsClicksWriteThePreviewTable) {
       {{u"r3"}, u"cellspacing", "4", nullptr, u"border-spacing:0px"},
       {{u"r5", u"r1"}, u"cellspacing", "0", nullptr, u"border-spacing:8px"},
       {{u"s3"}, u"border", "3", nullptr, nullptr},
+      // Before any colour is picked the lines are the automatic colour, opaque black, never transparent.
+      {{u"s1"}, u"bordercolor", "#000000", u"border-color:#000000", u"#00000000"},
       // A line width and back to none: no border left behind in the style either.
       {{u"s3", u"s0"}, u"border", "<none>", nullptr, u"border-width"},
   };
