@@ -29,10 +29,9 @@ TDIBWriter::TDIBWriter(TGifBitmap& ABitmap, THtGIFPixelFormat APixelFormat, Inte
 // ---- TFastColorLookup -------------------------------------------------------------------------------------------
 
 TFastColorLookup::TFastColorLookup(const TGIFPalette& Palette)
-    : FInverseLookup(new Cardinal[65536]),
+    : FSlots(new TSlot[65536]),
       FFilled(new uint64_t[1024]()),
-      FCells(new std::vector<Byte>[kCellsPerSide * kCellsPerSide * kCellsPerSide]),
-      FCellMade(new bool[kCellsPerSide * kCellsPerSide * kCellsPerSide]()) {
+      FCells(new TCandidates[kCellsPerSide * kCellsPerSide * kCellsPerSide]) {
   FColors = static_cast<Integer>(std::min<size_t>(256, Palette.size()));
   for (Integer i = 0; i < FColors; ++i) {
     const TGIFColor& c = Palette[static_cast<size_t>(i)];
@@ -42,7 +41,7 @@ TFastColorLookup::TFastColorLookup(const TGIFPalette& Palette)
     const Integer key = (c.Red >> 3) | (c.Green >> 2) << 5 | (c.Blue >> 3) << 11;
     const uint64_t bit = uint64_t(1) << (key & 63);
     if (!(FFilled[key >> 6] & bit)) {
-      FInverseLookup[static_cast<size_t>(key)] = Packed(i);
+      FSlots[static_cast<size_t>(key)] = SlotOf(i);
       FFilled[key >> 6] |= bit;
     }
   }
@@ -50,10 +49,10 @@ TFastColorLookup::TFastColorLookup(const TGIFPalette& Palette)
 
 TFastColorLookup::~TFastColorLookup() = default;
 
-const std::vector<Byte>& TFastColorLookup::Candidates(Integer Cell) {
-  std::vector<Byte>& list = FCells[static_cast<size_t>(Cell)];
-  if (FCellMade[Cell]) return list;
-  FCellMade[Cell] = true;
+const TFastColorLookup::TCandidates& TFastColorLookup::Candidates(Integer Cell) {
+  TCandidates& list = FCells[static_cast<size_t>(Cell)];
+  if (list.Made) return list;
+  list.Made = true;
   constexpr Integer side = 1 << kCellShift;
   const Integer low[3] = {(Cell % kCellsPerSide) * side, (Cell / kCellsPerSide % kCellsPerSide) * side,
                           (Cell / (kCellsPerSide * kCellsPerSide)) * side};
@@ -72,31 +71,41 @@ const std::vector<Byte>& TFastColorLookup::Candidates(Integer Cell) {
     bound = std::min(bound, outside);
   }
   // Every colour of the cell has an entry within bound; one whose nearest point is farther is never chosen.
+  Byte chosen[256];
   for (Integer i = 0; i < FColors; ++i)
-    if (nearest[i] <= bound) list.push_back(static_cast<Byte>(i));
+    if (nearest[i] <= bound) chosen[list.Count++] = static_cast<Byte>(i);
+  list.Values.resize(4 * list.Count);
+  for (size_t k = 0; k < list.Count; ++k) {
+    const Byte* e = FPaletteEntries[chosen[k]];
+    for (size_t c = 0; c < 3; ++c) list.Values[c * list.Count + k] = e[c];
+    list.Values[3 * list.Count + k] = chosen[k];
+  }
   return list;
 }
 
 // The least squared distance, the lowest index among equally near entries: what a scan of all entries in index
 // order finds when it takes an entry only when strictly nearer, looking only at the entries that can win in the
-// colour's cell. Index 0 when there are no entries.
+// colour's cell. Index 0 when there are no entries. The distance and the index are compared as one number (the
+// distance above the index's eight bits), so the least of them is the answer and the loop has no branch to miss.
 Integer TFastColorLookup::Search(Integer r, Integer g, Integer b) {
   if (FColors == 0) return 0;
   const Integer cell = (r >> kCellShift) | ((g >> kCellShift) | (b >> kCellShift) * kCellsPerSide) * kCellsPerSide;
-  Integer best = 0x30000, index = 0;
-  for (const Byte i : Candidates(cell)) {
-    const Integer dr = r - FPaletteEntries[i][0], dg = g - FPaletteEntries[i][1], db = b - FPaletteEntries[i][2];
-    const Integer d = dr * dr + dg * dg + db * db;
-    if (d < best) best = d, index = i;
+  const TCandidates& list = Candidates(cell);
+  const size_t n = list.Count;
+  const Integer *red = list.Values.data(), *green = red + n, *blue = green + n, *index = blue + n;
+  Integer best = 0x7FFFFFFF;
+  for (size_t k = 0; k < n; ++k) {
+    const Integer dr = r - red[k], dg = g - green[k], db = b - blue[k];
+    best = std::min(best, (dr * dr + dg * dg + db * db) << 8 | index[k]);
   }
-  return index;
+  return best & 0xFF;
 }
 
-Cardinal TFastColorLookup::Fill(Integer Key, Integer r, Integer g, Integer b) {
-  const Cardinal entry = Packed(Search(r, g, b));
-  FInverseLookup[static_cast<size_t>(Key)] = entry;
+const TFastColorLookup::TSlot& TFastColorLookup::Fill(Integer Key, Integer r, Integer g, Integer b) {
+  TSlot& slot = FSlots[static_cast<size_t>(Key)];
+  slot = SlotOf(Search(r, g, b));
   FFilled[Key >> 6] |= uint64_t(1) << (Key & 63);
-  return entry;
+  return slot;
 }
 
 // ---- Dithering --------------------------------------------------------------------------------------------------
@@ -128,10 +137,9 @@ void TDitherEngine::DitherRow(Byte* Source, Byte* Target) {
   const Integer step = FDirection, count = PixelsLeft(FColumn, step, FWidth);
   const TFastColorLookup::TView lookup = FLookup->View();
   for (Integer k = 0; k < count; ++k, Source += 3 * step, Target += step) {
-    const Cardinal chosen = lookup.NearestEntry(Source[2], Source[1], Source[0]);
-    *Target = static_cast<Byte>(chosen >> 24);
-    Source[0] = static_cast<Byte>(chosen), Source[1] = static_cast<Byte>(chosen >> 8);
-    Source[2] = static_cast<Byte>(chosen >> 16);
+    const TFastColorLookup::TSlot& chosen = lookup.Slot(Source[2], Source[1], Source[0]);
+    *Target = chosen.Index;
+    Source[0] = chosen.Blue, Source[1] = chosen.Green, Source[2] = chosen.Red;
   }
   FColumn += count * step;
 }
@@ -189,39 +197,48 @@ Integer TFloydSteinbergDitherer::Dither(Cardinal RGB, Byte* Res) {
 }
 
 // Dither's steps for a whole row. Everything the loop reads stays in locals: the pixel bytes it writes may alias
-// any member, which would otherwise be read again after every pixel.
+// any member, which would otherwise be read again after every pixel. Each pixel waits for the one before it (its
+// error), so the loop is as fast as that chain is short: the locals are as wide as pointers (no sign extensions),
+// the chosen channels are read as bytes of their own, and the limit table is addressed from the carried error's
+// base so that the neighbour's error is added by the load itself.
 void TFloydSteinbergDitherer::DitherRow(Byte* Source, Byte* Target) {
-  const Integer dir = FDirection, count = PixelsLeft(FColumn, dir, FWidth);
-  Integer currentR = CurrentError[0], currentG = CurrentError[1], currentB = CurrentError[2];
-  Integer belowR = BelowError[0], belowG = BelowError[1], belowB = BelowError[2];
-  Integer belowPrevR = BelowPrevError[0], belowPrevG = BelowPrevError[1], belowPrevB = BelowPrevError[2];
+  using TWide = ptrdiff_t;
+  const TWide dir = FDirection, count = PixelsLeft(FColumn, FDirection, FWidth);
+  TWide currentR = CurrentError[0], currentG = CurrentError[1], currentB = CurrentError[2];
+  TWide belowR = BelowError[0], belowG = BelowError[1], belowB = BelowError[2];
+  TWide belowPrevR = BelowPrevError[0], belowPrevG = BelowPrevError[1], belowPrevB = BelowPrevError[2];
   const signed char* const limit = CarriedLimit + kCarriedRange;
   const TFastColorLookup::TView lookup = FLookup->View();
   // The entry the errors of this pixel go to, and the one the row above left for it (the next in the scan
   // direction).
   Integer* errors = Errors.data() + 3 * ErrorIndex;
-  const Integer ahead = 3 * dir;
+  const TWide ahead = 3 * dir;
   // The value a channel asks for: its own plus the limited error carried to it.
-  const auto wanted = [limit](Integer Value, Integer Carried) { return std::clamp(Value + limit[Carried], 0, 255); };
-  for (Integer k = 0; k < count; ++k, Source += 3 * dir, Target += dir, errors += ahead) {
-    const Integer r = wanted(Source[2], currentR + errors[ahead]);
-    const Integer g = wanted(Source[1], currentG + errors[ahead + 1]);
-    const Integer b = wanted(Source[0], currentB + errors[ahead + 2]);
-    const Cardinal chosen = lookup.NearestEntry(r, g, b);
-    const Integer cr = (chosen >> 16) & 0xFF, cg = (chosen >> 8) & 0xFF, cb = chosen & 0xFF;
-    *Target = static_cast<Byte>(chosen >> 24);
+  const auto wanted = [](TWide Value, const signed char* Limit, TWide Current) {
+    return std::clamp<TWide>(Value + Limit[Current], 0, 255);
+  };
+  for (TWide k = 0; k < count; ++k, Source += 3 * dir, Target += dir, errors += ahead) {
+    const TWide r = wanted(Source[2], limit + errors[ahead], currentR);
+    const TWide g = wanted(Source[1], limit + errors[ahead + 1], currentG);
+    const TWide b = wanted(Source[0], limit + errors[ahead + 2], currentB);
+    const TFastColorLookup::TSlot& chosen = lookup.Slot(r, g, b);
+    const TWide cr = chosen.Red, cg = chosen.Green, cb = chosen.Blue;
+    *Target = chosen.Index;
     Source[0] = static_cast<Byte>(cb), Source[1] = static_cast<Byte>(cg), Source[2] = static_cast<Byte>(cr);
-    const Integer dr = r - cr, dg = g - cg, db = b - cb;
+    const TWide dr = r - cr, dg = g - cg, db = b - cb;
     // Every channel hands its error on, an error of 0 too, so the pending errors below move on with the pixel.
-    errors[0] = belowPrevR + 3 * dr, belowPrevR = belowR + 5 * dr, belowR = dr, currentR = 7 * dr;
-    errors[1] = belowPrevG + 3 * dg, belowPrevG = belowG + 5 * dg, belowG = dg, currentG = 7 * dg;
-    errors[2] = belowPrevB + 3 * db, belowPrevB = belowB + 5 * db, belowB = db, currentB = 7 * db;
+    errors[0] = static_cast<Integer>(belowPrevR + 3 * dr), belowPrevR = belowR + 5 * dr, belowR = dr, currentR = 7 * dr;
+    errors[1] = static_cast<Integer>(belowPrevG + 3 * dg), belowPrevG = belowG + 5 * dg, belowG = dg, currentG = 7 * dg;
+    errors[2] = static_cast<Integer>(belowPrevB + 3 * db), belowPrevB = belowB + 5 * db, belowB = db, currentB = 7 * db;
   }
-  FColumn += count * dir;
-  ErrorIndex += count * dir;
-  CurrentError[0] = currentR, CurrentError[1] = currentG, CurrentError[2] = currentB;
-  BelowError[0] = belowR, BelowError[1] = belowG, BelowError[2] = belowB;
-  BelowPrevError[0] = belowPrevR, BelowPrevError[1] = belowPrevG, BelowPrevError[2] = belowPrevB;
+  FColumn += static_cast<Integer>(count * dir);
+  ErrorIndex += static_cast<Integer>(count * dir);
+  CurrentError[0] = static_cast<Integer>(currentR), CurrentError[1] = static_cast<Integer>(currentG);
+  CurrentError[2] = static_cast<Integer>(currentB);
+  BelowError[0] = static_cast<Integer>(belowR), BelowError[1] = static_cast<Integer>(belowG);
+  BelowError[2] = static_cast<Integer>(belowB);
+  BelowPrevError[0] = static_cast<Integer>(belowPrevR), BelowPrevError[1] = static_cast<Integer>(belowPrevG);
+  BelowPrevError[2] = static_cast<Integer>(belowPrevB);
 }
 
 void TFloydSteinbergDitherer::NextLine() {
