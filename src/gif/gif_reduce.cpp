@@ -1,6 +1,7 @@
 #include "gif/gif_reduce.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -150,7 +151,7 @@ void TDitherEngine::NextLine() {
 }
 
 TFloydSteinbergDitherer::TFloydSteinbergDitherer(Integer AWidth, TFastColorLookup& Lookup)
-    : TDitherEngine(AWidth, Lookup), Errors(3 * (static_cast<size_t>(AWidth) + 2)) {
+    : TDitherEngine(AWidth, Lookup), Errors(4 * (static_cast<size_t>(AWidth) + 2), kErrorZero) {
   // Small errors pass whole, middle ones by half, large ones are held at 32.
   for (Integer i = 0; i <= 255; ++i) {
     const Integer limited = i < 16 ? i : i < 48 ? 16 + (i - 16) / 2 : 32;
@@ -163,11 +164,27 @@ TFloydSteinbergDitherer::TFloydSteinbergDitherer(Integer AWidth, TFastColorLooku
 
 void TFloydSteinbergDitherer::Reset() {
   TDitherEngine::Reset();
-  std::fill(Errors.begin(), Errors.end(), 0);
+  std::fill(Errors.begin(), Errors.end(), static_cast<uint16_t>(kErrorZero));
   ErrorIndex = 0;
   std::fill_n(CurrentError, 3, 0);
   std::fill_n(BelowError, 3, 0);
   std::fill_n(BelowPrevError, 3, 0);
+}
+
+namespace {
+// The lane of a channel in an entry of carried errors: the row loop stores an entry as one 64-bit number with red in
+// its low 16 bits, so the lanes follow the machine's byte order.
+constexpr size_t ErrorLane(Integer Channel) {
+  return static_cast<size_t>(std::endian::native == std::endian::little ? Channel : 3 - Channel);
+}
+}  // namespace
+
+Integer TFloydSteinbergDitherer::CarriedError(Integer Entry, Integer Channel) const {
+  return Integer(Errors[4 * static_cast<size_t>(Entry) + ErrorLane(Channel)]) - kErrorZero;
+}
+
+void TFloydSteinbergDitherer::SetCarriedError(Integer Entry, Integer Channel, Integer Value) {
+  Errors[4 * static_cast<size_t>(Entry) + ErrorLane(Channel)] = static_cast<uint16_t>(Value + kErrorZero);
 }
 
 Integer TFloydSteinbergDitherer::Dither(Cardinal RGB, Byte* Res) {
@@ -176,7 +193,7 @@ Integer TFloydSteinbergDitherer::Dither(Cardinal RGB, Byte* Res) {
   Integer v[3];
   for (Integer c = 0; c < 3; ++c) {
     // What the row above carried for this pixel lies in the next entry in the scan direction.
-    const Integer carried = Errors[static_cast<size_t>(3 * (ErrorIndex + FDirection) + c)];
+    const Integer carried = CarriedError(ErrorIndex + FDirection, c);
     const Integer e = (CurrentError[c] + carried + 8) / 16;
     v[c] = std::clamp(value[c] + LimitError(e), 0, 255);
     CurrentError[c] = v[c];
@@ -187,7 +204,7 @@ Integer TFloydSteinbergDitherer::Dither(Cardinal RGB, Byte* Res) {
   for (Integer c = 0; c < 3; ++c) {
     // Every channel hands its error on, an error of 0 too, so the pending errors below move on with the pixel.
     const Integer d = v[c] - chosen[c];
-    Errors[static_cast<size_t>(3 * ErrorIndex + c)] = BelowPrevError[c] + 3 * d;
+    SetCarriedError(ErrorIndex, c, BelowPrevError[c] + 3 * d);
     BelowPrevError[c] = BelowError[c] + 5 * d;
     BelowError[c] = d;
     CurrentError[c] = 7 * d;
@@ -198,51 +215,67 @@ Integer TFloydSteinbergDitherer::Dither(Cardinal RGB, Byte* Res) {
 
 // Dither's steps for a whole row. Everything the loop reads stays in locals: the pixel bytes it writes may alias
 // any member, which would otherwise be read again after every pixel. Each pixel waits for the one before it (its
-// error), so the loop is as fast as that chain is short: the locals are as wide as pointers (no sign extensions),
-// the chosen channels are read as bytes of their own, and the limit table is addressed from the carried error's
-// base so that the neighbour's error is added by the load itself.
+// error), so the loop is as fast as that chain is short and as its other work is small: the locals are as wide as
+// pointers (no sign extensions), the chosen channels are read as bytes of their own, and the errors for the row
+// below travel as one number for all three channels (red, green and blue 16 bits apart). Sums and small multiples
+// of such numbers are the numbers of the channels' sums and multiples, however the carries between the channels
+// fall; adding kErrorZero to every channel leaves each channel's value, which stays within +-16 * 255, whole in its
+// own lane, so an entry is stored at once and each lane read back alone.
 void TFloydSteinbergDitherer::DitherRow(Byte* Source, Byte* Target) {
   using TWide = ptrdiff_t;
+  constexpr uint64_t zero = uint64_t(kErrorZero) * 0x0000000100010001u;
+  const auto pack = [](const Integer* Channels) {
+    return uint64_t(TWide(Channels[0])) + (uint64_t(TWide(Channels[1])) << 16) + (uint64_t(TWide(Channels[2])) << 32);
+  };
+  const auto lane = [](uint64_t Packed, Integer Channel) {
+    return static_cast<Integer>((Packed >> (16 * Channel)) & 0xFFFF) - kErrorZero;
+  };
   const TWide dir = FDirection, count = PixelsLeft(FColumn, FDirection, FWidth);
   TWide currentR = CurrentError[0], currentG = CurrentError[1], currentB = CurrentError[2];
-  TWide belowR = BelowError[0], belowG = BelowError[1], belowB = BelowError[2];
-  TWide belowPrevR = BelowPrevError[0], belowPrevG = BelowPrevError[1], belowPrevB = BelowPrevError[2];
+  // Both with kErrorZero added to each channel.
+  uint64_t below = pack(BelowError) + zero, belowPrev = pack(BelowPrevError) + zero;
   const signed char* const limit = CarriedLimit + kCarriedRange;
   const TFastColorLookup::TView lookup = FLookup->View();
   // The entry the errors of this pixel go to, and the one the row above left for it (the next in the scan
   // direction).
-  Integer* errors = Errors.data() + 3 * ErrorIndex;
-  const TWide ahead = 3 * dir;
-  // The value a channel asks for: its own plus the limited error carried to it.
-  const auto wanted = [](TWide Value, const signed char* Limit, TWide Current) {
-    return std::clamp<TWide>(Value + Limit[Current], 0, 255);
+  uint16_t* errors = Errors.data() + 4 * static_cast<size_t>(ErrorIndex);
+  const TWide ahead = 4 * dir;
+  constexpr TWide laneR = TWide(ErrorLane(0)), laneG = TWide(ErrorLane(1)), laneB = TWide(ErrorLane(2));
+  // The value a channel asks for: its own plus the limited error carried to it (the lane's value less kErrorZero).
+  // The row above's part is added to the table's address before the neighbour's error is known, so that the
+  // neighbour's error goes straight into the load; the empty statement keeps the compiler from folding the two
+  // additions back into one after the neighbour's error, which puts an addition on the chain.
+  const auto wanted = [limit](TWide Value, TWide Lane, TWide Current) {
+    const signed char* from = limit + (Lane - kErrorZero);
+    asm("" : "+r"(from));
+    return std::clamp<TWide>(Value + from[Current], 0, 255);
   };
   for (TWide k = 0; k < count; ++k, Source += 3 * dir, Target += dir, errors += ahead) {
-    const TWide r = wanted(Source[2], limit + errors[ahead], currentR);
-    const TWide g = wanted(Source[1], limit + errors[ahead + 1], currentG);
-    const TWide b = wanted(Source[0], limit + errors[ahead + 2], currentB);
+    const TWide r = wanted(Source[2], errors[ahead + laneR], currentR);
+    const TWide g = wanted(Source[1], errors[ahead + laneG], currentG);
+    const TWide b = wanted(Source[0], errors[ahead + laneB], currentB);
     const TFastColorLookup::TSlot& chosen = lookup.Slot(r, g, b);
     const TWide cr = chosen.Red, cg = chosen.Green, cb = chosen.Blue;
     *Target = chosen.Index;
     Source[0] = static_cast<Byte>(cb), Source[1] = static_cast<Byte>(cg), Source[2] = static_cast<Byte>(cr);
     const TWide dr = r - cr, dg = g - cg, db = b - cb;
+    currentR = 7 * dr, currentG = 7 * dg, currentB = 7 * db;
     // Every channel hands its error on, an error of 0 too, so the pending errors below move on with the pixel.
-    errors[0] = static_cast<Integer>(belowPrevR + 3 * dr), belowPrevR = belowR + 5 * dr, belowR = dr, currentR = 7 * dr;
-    errors[1] = static_cast<Integer>(belowPrevG + 3 * dg), belowPrevG = belowG + 5 * dg, belowG = dg, currentG = 7 * dg;
-    errors[2] = static_cast<Integer>(belowPrevB + 3 * db), belowPrevB = belowB + 5 * db, belowB = db, currentB = 7 * db;
+    const uint64_t d = uint64_t(dr) + (uint64_t(dg) << 16) + (uint64_t(db) << 32);
+    const uint64_t entry = belowPrev + 3 * d;
+    std::memcpy(errors, &entry, sizeof entry);
+    belowPrev = below + 5 * d;
+    below = d + zero;
   }
   FColumn += static_cast<Integer>(count * dir);
   ErrorIndex += static_cast<Integer>(count * dir);
   CurrentError[0] = static_cast<Integer>(currentR), CurrentError[1] = static_cast<Integer>(currentG);
   CurrentError[2] = static_cast<Integer>(currentB);
-  BelowError[0] = static_cast<Integer>(belowR), BelowError[1] = static_cast<Integer>(belowG);
-  BelowError[2] = static_cast<Integer>(belowB);
-  BelowPrevError[0] = static_cast<Integer>(belowPrevR), BelowPrevError[1] = static_cast<Integer>(belowPrevG);
-  BelowPrevError[2] = static_cast<Integer>(belowPrevB);
+  for (Integer c = 0; c < 3; ++c) BelowError[c] = lane(below, c), BelowPrevError[c] = lane(belowPrev, c);
 }
 
 void TFloydSteinbergDitherer::NextLine() {
-  for (Integer c = 0; c < 3; ++c) Errors[static_cast<size_t>(3 * ErrorIndex + c)] = BelowPrevError[c];
+  for (Integer c = 0; c < 3; ++c) SetCarriedError(ErrorIndex, c, BelowPrevError[c]);
   std::fill_n(CurrentError, 3, 0);
   std::fill_n(BelowError, 3, 0);
   std::fill_n(BelowPrevError, 3, 0);

@@ -159,8 +159,12 @@ class TFloydSteinbergDitherer : public TDitherEngine {
   void DitherRow(Byte* Source, Byte* Target) override;
 
  private:
-  // The errors carried to the next row: red, green and blue of each entry side by side.
-  std::vector<Integer> Errors;
+  // The errors carried to the next row, an entry of four 16-bit lanes each: red, green and blue (the fourth unused),
+  // each held as its value plus kErrorZero.
+  static constexpr Integer kErrorZero = 0x8000;
+  Integer CarriedError(Integer Entry, Integer Channel) const;
+  void SetCarriedError(Integer Entry, Integer Channel, Integer Value);
+  std::vector<uint16_t> Errors;
   Integer ErrorIndex = 0;  // the cursor, an entry
   // The limited error for every sum of carried errors (in sixteenths) a pixel can receive: the next pixel takes 7,
   // the entry below 9 sixteenths of errors of at most 255 each, so sums stay within +-16 * 255.
