@@ -1,5 +1,7 @@
 #include "gif/gif_reduce.h"
 
+#include "base/text_routines.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -29,16 +31,76 @@ TDIBWriter::TDIBWriter(TGifBitmap& ABitmap, THtGIFPixelFormat APixelFormat, Inte
 
 // ---- TFastColorLookup -------------------------------------------------------------------------------------------
 
+namespace {
+// The least of distance << 8 | index over the candidates (red, green, blue and index arrays of N values each).
+inline Integer NearestCandidate(const Integer* Values, size_t N, Integer r, Integer g, Integer b) {
+  const Integer *red = Values, *green = red + N, *blue = green + N, *index = blue + N;
+  Integer best = 0x7FFFFFFF;
+  for (size_t k = 0; k < N; ++k) {
+    const Integer dr = r - red[k], dg = g - green[k], db = b - blue[k];
+    best = std::min(best, (dr * dr + dg * dg + db * db) << 8 | index[k]);
+  }
+  return best;
+}
+
+// The squared distance from each of N entries (red, green and blue arrays) to the nearest point of the cell from
+// Low to Low + Side - 1 in each channel, into Nearest; answers the least squared distance from an entry to the
+// farthest point of the cell.
+inline Integer CellDistances(const Integer* const* Channels, Integer N, const Integer* Low, Integer Side,
+                             Integer* Nearest) {
+  Integer bound = 0x30000;
+  for (Integer i = 0; i < N; ++i) {
+    Integer inside = 0, outside = 0;
+    for (Integer c = 0; c < 3; ++c) {
+      const Integer v = Channels[c][i], lo = Low[c], hi = Low[c] + Side - 1;
+      // At most one of the two is positive: the distance outside the cell's range.
+      const Integer gap = std::max(lo - v, 0) + std::max(v - hi, 0);
+      const Integer reach = std::max(v - lo, hi - v);
+      inside += gap * gap;
+      outside += reach * reach;
+    }
+    Nearest[i] = inside;
+    bound = std::min(bound, outside);
+  }
+  return bound;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same loops where the processor multiplies and compares four 32-bit lanes at once.
+__attribute__((target("sse4.2"))) Integer NearestCandidateSSE42(const Integer* Values, size_t N, Integer r,
+                                                                 Integer g, Integer b) {
+  return NearestCandidate(Values, N, r, g, b);
+}
+
+__attribute__((target("sse4.2"))) Integer CellDistancesSSE42(const Integer* const* Channels, Integer N,
+                                                              const Integer* Low, Integer Side, Integer* Nearest) {
+  return CellDistances(Channels, N, Low, Side, Nearest);
+}
+#endif
+
+bool WideLanes() {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool has = CPUHasSSE42();
+  return has;
+#else
+  return false;
+#endif
+}
+}  // namespace
+
+
 TFastColorLookup::TFastColorLookup(const TGIFPalette& Palette)
     : FSlots(new TSlot[65536]),
       FFilled(new uint64_t[1024]()),
-      FCells(new TCandidates[kCellsPerSide * kCellsPerSide * kCellsPerSide]) {
+      FCells(new TCandidates[kCellsPerSide * kCellsPerSide * kCellsPerSide]),
+      FWideLanes(WideLanes()) {
   FColors = static_cast<Integer>(std::min<size_t>(256, Palette.size()));
   for (Integer i = 0; i < FColors; ++i) {
     const TGIFColor& c = Palette[static_cast<size_t>(i)];
     FPaletteEntries[i][0] = c.Red;
     FPaletteEntries[i][1] = c.Green;
     FPaletteEntries[i][2] = c.Blue;
+    FChannels[0][i] = c.Red, FChannels[1][i] = c.Green, FChannels[2][i] = c.Blue;
     const Integer key = (c.Red >> 3) | (c.Green >> 2) << 5 | (c.Blue >> 3) << 11;
     const uint64_t bit = uint64_t(1) << (key & 63);
     if (!(FFilled[key >> 6] & bit)) {
@@ -58,19 +120,14 @@ const TFastColorLookup::TCandidates& TFastColorLookup::Candidates(Integer Cell) 
   const Integer low[3] = {(Cell % kCellsPerSide) * side, (Cell / kCellsPerSide % kCellsPerSide) * side,
                           (Cell / (kCellsPerSide * kCellsPerSide)) * side};
   // The squared distances from each entry to the nearest and to the farthest point of the cell.
-  Integer nearest[256], bound = 0x30000;
-  for (Integer i = 0; i < FColors; ++i) {
-    Integer inside = 0, outside = 0;
-    for (Integer c = 0; c < 3; ++c) {
-      const Integer v = FPaletteEntries[i][c], lo = low[c], hi = low[c] + side - 1;
-      const Integer gap = v < lo ? lo - v : v > hi ? v - hi : 0;
-      const Integer reach = std::max(v - lo, hi - v);
-      inside += gap * gap;
-      outside += reach * reach;
-    }
-    nearest[i] = inside;
-    bound = std::min(bound, outside);
-  }
+  Integer nearest[256];
+  const Integer* channels[3] = {FChannels[0], FChannels[1], FChannels[2]};
+#if defined(__x86_64__) || defined(__i386__)
+  const Integer bound = FWideLanes ? CellDistancesSSE42(channels, FColors, low, side, nearest)
+                                   : CellDistances(channels, FColors, low, side, nearest);
+#else
+  const Integer bound = CellDistances(channels, FColors, low, side, nearest);
+#endif
   // Every colour of the cell has an entry within bound; one whose nearest point is farther is never chosen.
   Byte chosen[256];
   for (Integer i = 0; i < FColors; ++i)
@@ -92,14 +149,10 @@ Integer TFastColorLookup::Search(Integer r, Integer g, Integer b) {
   if (FColors == 0) return 0;
   const Integer cell = (r >> kCellShift) | ((g >> kCellShift) | (b >> kCellShift) * kCellsPerSide) * kCellsPerSide;
   const TCandidates& list = Candidates(cell);
-  const size_t n = list.Count;
-  const Integer *red = list.Values.data(), *green = red + n, *blue = green + n, *index = blue + n;
-  Integer best = 0x7FFFFFFF;
-  for (size_t k = 0; k < n; ++k) {
-    const Integer dr = r - red[k], dg = g - green[k], db = b - blue[k];
-    best = std::min(best, (dr * dr + dg * dg + db * db) << 8 | index[k]);
-  }
-  return best & 0xFF;
+#if defined(__x86_64__) || defined(__i386__)
+  if (FWideLanes) return NearestCandidateSSE42(list.Values.data(), list.Count, r, g, b) & 0xFF;
+#endif
+  return NearestCandidate(list.Values.data(), list.Count, r, g, b) & 0xFF;
 }
 
 const TFastColorLookup::TSlot& TFastColorLookup::Fill(Integer Key, Integer r, Integer g, Integer b) {

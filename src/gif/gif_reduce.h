@@ -112,6 +112,7 @@ class TFastColorLookup {
 
   Integer FColors = 0;
   Byte FPaletteEntries[256][3] = {};
+  Integer FChannels[3][256] = {};  // the entries' red, green and blue, each channel an array of its own
   // A slot per 5-6-5 key (which slots hold one is in FFilled).
   std::unique_ptr<TSlot[]> FSlots;
   std::unique_ptr<uint64_t[]> FFilled;
@@ -120,6 +121,7 @@ class TFastColorLookup {
   // point can never win there, nor tie.
   static constexpr Integer kCellShift = 5, kCellsPerSide = 256 >> kCellShift;
   std::unique_ptr<TCandidates[]> FCells;
+  bool FWideLanes;  // the search may use the processor's 4-lane multiplies
 };
 
 class TDitherEngine {
