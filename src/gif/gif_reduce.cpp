@@ -149,6 +149,8 @@ Integer TFastColorLookup::Search(Integer r, Integer g, Integer b) {
   if (FColors == 0) return 0;
   const Integer cell = (r >> kCellShift) | ((g >> kCellShift) | (b >> kCellShift) * kCellsPerSide) * kCellsPerSide;
   const TCandidates& list = Candidates(cell);
+  // Some entry always qualifies (the one whose farthest point set the bound); this keeps the answer a real entry.
+  if (list.Count == 0) return 0;
 #if defined(__x86_64__) || defined(__i386__)
   if (FWideLanes) return NearestCandidateSSE42(list.Values.data(), list.Count, r, g, b) & 0xFF;
 #endif
