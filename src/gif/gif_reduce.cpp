@@ -1,6 +1,9 @@
 #include "gif/gif_reduce.h"
 
+#include "base/text_routines.h"
+
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -28,21 +31,80 @@ TDIBWriter::TDIBWriter(TGifBitmap& ABitmap, THtGIFPixelFormat APixelFormat, Inte
 
 // ---- TFastColorLookup -------------------------------------------------------------------------------------------
 
+namespace {
+// The least of distance << 8 | index over the candidates (red, green, blue and index arrays of N values each).
+inline Integer NearestCandidate(const Integer* Values, size_t N, Integer r, Integer g, Integer b) {
+  const Integer *red = Values, *green = red + N, *blue = green + N, *index = blue + N;
+  Integer best = 0x7FFFFFFF;
+  for (size_t k = 0; k < N; ++k) {
+    const Integer dr = r - red[k], dg = g - green[k], db = b - blue[k];
+    best = std::min(best, (dr * dr + dg * dg + db * db) << 8 | index[k]);
+  }
+  return best;
+}
+
+// The squared distance from each of N entries (red, green and blue arrays) to the nearest point of the cell from
+// Low to Low + Side - 1 in each channel, into Nearest; answers the least squared distance from an entry to the
+// farthest point of the cell.
+inline Integer CellDistances(const Integer* const* Channels, Integer N, const Integer* Low, Integer Side,
+                             Integer* Nearest) {
+  Integer bound = 0x30000;
+  for (Integer i = 0; i < N; ++i) {
+    Integer inside = 0, outside = 0;
+    for (Integer c = 0; c < 3; ++c) {
+      const Integer v = Channels[c][i], lo = Low[c], hi = Low[c] + Side - 1;
+      // At most one of the two is positive: the distance outside the cell's range.
+      const Integer gap = std::max(lo - v, 0) + std::max(v - hi, 0);
+      const Integer reach = std::max(v - lo, hi - v);
+      inside += gap * gap;
+      outside += reach * reach;
+    }
+    Nearest[i] = inside;
+    bound = std::min(bound, outside);
+  }
+  return bound;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same loops where the processor multiplies and compares four 32-bit lanes at once.
+__attribute__((target("sse4.2"))) Integer NearestCandidateSSE42(const Integer* Values, size_t N, Integer r,
+                                                                 Integer g, Integer b) {
+  return NearestCandidate(Values, N, r, g, b);
+}
+
+__attribute__((target("sse4.2"))) Integer CellDistancesSSE42(const Integer* const* Channels, Integer N,
+                                                              const Integer* Low, Integer Side, Integer* Nearest) {
+  return CellDistances(Channels, N, Low, Side, Nearest);
+}
+#endif
+
+bool WideLanes() {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool has = CPUHasSSE42();
+  return has;
+#else
+  return false;
+#endif
+}
+}  // namespace
+
+
 TFastColorLookup::TFastColorLookup(const TGIFPalette& Palette)
-    : FInverseLookup(new Cardinal[65536]),
+    : FSlots(new TSlot[65536]),
       FFilled(new uint64_t[1024]()),
-      FCells(new std::vector<Byte>[kCellsPerSide * kCellsPerSide * kCellsPerSide]),
-      FCellMade(new bool[kCellsPerSide * kCellsPerSide * kCellsPerSide]()) {
+      FCells(new TCandidates[kCellsPerSide * kCellsPerSide * kCellsPerSide]),
+      FWideLanes(WideLanes()) {
   FColors = static_cast<Integer>(std::min<size_t>(256, Palette.size()));
   for (Integer i = 0; i < FColors; ++i) {
     const TGIFColor& c = Palette[static_cast<size_t>(i)];
     FPaletteEntries[i][0] = c.Red;
     FPaletteEntries[i][1] = c.Green;
     FPaletteEntries[i][2] = c.Blue;
+    FChannels[0][i] = c.Red, FChannels[1][i] = c.Green, FChannels[2][i] = c.Blue;
     const Integer key = (c.Red >> 3) | (c.Green >> 2) << 5 | (c.Blue >> 3) << 11;
     const uint64_t bit = uint64_t(1) << (key & 63);
     if (!(FFilled[key >> 6] & bit)) {
-      FInverseLookup[static_cast<size_t>(key)] = Packed(i);
+      FSlots[static_cast<size_t>(key)] = SlotOf(i);
       FFilled[key >> 6] |= bit;
     }
   }
@@ -50,53 +112,56 @@ TFastColorLookup::TFastColorLookup(const TGIFPalette& Palette)
 
 TFastColorLookup::~TFastColorLookup() = default;
 
-const std::vector<Byte>& TFastColorLookup::Candidates(Integer Cell) {
-  std::vector<Byte>& list = FCells[static_cast<size_t>(Cell)];
-  if (FCellMade[Cell]) return list;
-  FCellMade[Cell] = true;
+const TFastColorLookup::TCandidates& TFastColorLookup::Candidates(Integer Cell) {
+  TCandidates& list = FCells[static_cast<size_t>(Cell)];
+  if (list.Made) return list;
+  list.Made = true;
   constexpr Integer side = 1 << kCellShift;
   const Integer low[3] = {(Cell % kCellsPerSide) * side, (Cell / kCellsPerSide % kCellsPerSide) * side,
                           (Cell / (kCellsPerSide * kCellsPerSide)) * side};
   // The squared distances from each entry to the nearest and to the farthest point of the cell.
-  Integer nearest[256], bound = 0x30000;
-  for (Integer i = 0; i < FColors; ++i) {
-    Integer inside = 0, outside = 0;
-    for (Integer c = 0; c < 3; ++c) {
-      const Integer v = FPaletteEntries[i][c], lo = low[c], hi = low[c] + side - 1;
-      const Integer gap = v < lo ? lo - v : v > hi ? v - hi : 0;
-      const Integer reach = std::max(v - lo, hi - v);
-      inside += gap * gap;
-      outside += reach * reach;
-    }
-    nearest[i] = inside;
-    bound = std::min(bound, outside);
-  }
+  Integer nearest[256];
+  const Integer* channels[3] = {FChannels[0], FChannels[1], FChannels[2]};
+#if defined(__x86_64__) || defined(__i386__)
+  const Integer bound = FWideLanes ? CellDistancesSSE42(channels, FColors, low, side, nearest)
+                                   : CellDistances(channels, FColors, low, side, nearest);
+#else
+  const Integer bound = CellDistances(channels, FColors, low, side, nearest);
+#endif
   // Every colour of the cell has an entry within bound; one whose nearest point is farther is never chosen.
+  Byte chosen[256];
   for (Integer i = 0; i < FColors; ++i)
-    if (nearest[i] <= bound) list.push_back(static_cast<Byte>(i));
+    if (nearest[i] <= bound) chosen[list.Count++] = static_cast<Byte>(i);
+  list.Values.resize(4 * list.Count);
+  for (size_t k = 0; k < list.Count; ++k) {
+    const Byte* e = FPaletteEntries[chosen[k]];
+    for (size_t c = 0; c < 3; ++c) list.Values[c * list.Count + k] = e[c];
+    list.Values[3 * list.Count + k] = chosen[k];
+  }
   return list;
 }
 
 // The least squared distance, the lowest index among equally near entries: what a scan of all entries in index
 // order finds when it takes an entry only when strictly nearer, looking only at the entries that can win in the
-// colour's cell. Index 0 when there are no entries.
+// colour's cell. Index 0 when there are no entries. The distance and the index are compared as one number (the
+// distance above the index's eight bits), so the least of them is the answer and the loop has no branch to miss.
 Integer TFastColorLookup::Search(Integer r, Integer g, Integer b) {
   if (FColors == 0) return 0;
   const Integer cell = (r >> kCellShift) | ((g >> kCellShift) | (b >> kCellShift) * kCellsPerSide) * kCellsPerSide;
-  Integer best = 0x30000, index = 0;
-  for (const Byte i : Candidates(cell)) {
-    const Integer dr = r - FPaletteEntries[i][0], dg = g - FPaletteEntries[i][1], db = b - FPaletteEntries[i][2];
-    const Integer d = dr * dr + dg * dg + db * db;
-    if (d < best) best = d, index = i;
-  }
-  return index;
+  const TCandidates& list = Candidates(cell);
+  // Some entry always qualifies (the one whose farthest point set the bound); this keeps the answer a real entry.
+  if (list.Count == 0) return 0;
+#if defined(__x86_64__) || defined(__i386__)
+  if (FWideLanes) return NearestCandidateSSE42(list.Values.data(), list.Count, r, g, b) & 0xFF;
+#endif
+  return NearestCandidate(list.Values.data(), list.Count, r, g, b) & 0xFF;
 }
 
-Cardinal TFastColorLookup::Fill(Integer Key, Integer r, Integer g, Integer b) {
-  const Cardinal entry = Packed(Search(r, g, b));
-  FInverseLookup[static_cast<size_t>(Key)] = entry;
+const TFastColorLookup::TSlot& TFastColorLookup::Fill(Integer Key, Integer r, Integer g, Integer b) {
+  TSlot& slot = FSlots[static_cast<size_t>(Key)];
+  slot = SlotOf(Search(r, g, b));
   FFilled[Key >> 6] |= uint64_t(1) << (Key & 63);
-  return entry;
+  return slot;
 }
 
 // ---- Dithering --------------------------------------------------------------------------------------------------
@@ -128,10 +193,9 @@ void TDitherEngine::DitherRow(Byte* Source, Byte* Target) {
   const Integer step = FDirection, count = PixelsLeft(FColumn, step, FWidth);
   const TFastColorLookup::TView lookup = FLookup->View();
   for (Integer k = 0; k < count; ++k, Source += 3 * step, Target += step) {
-    const Cardinal chosen = lookup.NearestEntry(Source[2], Source[1], Source[0]);
-    *Target = static_cast<Byte>(chosen >> 24);
-    Source[0] = static_cast<Byte>(chosen), Source[1] = static_cast<Byte>(chosen >> 8);
-    Source[2] = static_cast<Byte>(chosen >> 16);
+    const TFastColorLookup::TSlot& chosen = lookup.Slot(Source[2], Source[1], Source[0]);
+    *Target = chosen.Index;
+    Source[0] = chosen.Blue, Source[1] = chosen.Green, Source[2] = chosen.Red;
   }
   FColumn += count * step;
 }
@@ -142,7 +206,7 @@ void TDitherEngine::NextLine() {
 }
 
 TFloydSteinbergDitherer::TFloydSteinbergDitherer(Integer AWidth, TFastColorLookup& Lookup)
-    : TDitherEngine(AWidth, Lookup), Errors(3 * (static_cast<size_t>(AWidth) + 2)) {
+    : TDitherEngine(AWidth, Lookup), Errors(4 * (static_cast<size_t>(AWidth) + 2), kErrorZero) {
   // Small errors pass whole, middle ones by half, large ones are held at 32.
   for (Integer i = 0; i <= 255; ++i) {
     const Integer limited = i < 16 ? i : i < 48 ? 16 + (i - 16) / 2 : 32;
@@ -155,11 +219,27 @@ TFloydSteinbergDitherer::TFloydSteinbergDitherer(Integer AWidth, TFastColorLooku
 
 void TFloydSteinbergDitherer::Reset() {
   TDitherEngine::Reset();
-  std::fill(Errors.begin(), Errors.end(), 0);
+  std::fill(Errors.begin(), Errors.end(), static_cast<uint16_t>(kErrorZero));
   ErrorIndex = 0;
   std::fill_n(CurrentError, 3, 0);
   std::fill_n(BelowError, 3, 0);
   std::fill_n(BelowPrevError, 3, 0);
+}
+
+namespace {
+// The lane of a channel in an entry of carried errors: the row loop stores an entry as one 64-bit number with red in
+// its low 16 bits, so the lanes follow the machine's byte order.
+constexpr size_t ErrorLane(Integer Channel) {
+  return static_cast<size_t>(std::endian::native == std::endian::little ? Channel : 3 - Channel);
+}
+}  // namespace
+
+Integer TFloydSteinbergDitherer::CarriedError(Integer Entry, Integer Channel) const {
+  return Integer(Errors[4 * static_cast<size_t>(Entry) + ErrorLane(Channel)]) - kErrorZero;
+}
+
+void TFloydSteinbergDitherer::SetCarriedError(Integer Entry, Integer Channel, Integer Value) {
+  Errors[4 * static_cast<size_t>(Entry) + ErrorLane(Channel)] = static_cast<uint16_t>(Value + kErrorZero);
 }
 
 Integer TFloydSteinbergDitherer::Dither(Cardinal RGB, Byte* Res) {
@@ -168,7 +248,7 @@ Integer TFloydSteinbergDitherer::Dither(Cardinal RGB, Byte* Res) {
   Integer v[3];
   for (Integer c = 0; c < 3; ++c) {
     // What the row above carried for this pixel lies in the next entry in the scan direction.
-    const Integer carried = Errors[static_cast<size_t>(3 * (ErrorIndex + FDirection) + c)];
+    const Integer carried = CarriedError(ErrorIndex + FDirection, c);
     const Integer e = (CurrentError[c] + carried + 8) / 16;
     v[c] = std::clamp(value[c] + LimitError(e), 0, 255);
     CurrentError[c] = v[c];
@@ -179,7 +259,7 @@ Integer TFloydSteinbergDitherer::Dither(Cardinal RGB, Byte* Res) {
   for (Integer c = 0; c < 3; ++c) {
     // Every channel hands its error on, an error of 0 too, so the pending errors below move on with the pixel.
     const Integer d = v[c] - chosen[c];
-    Errors[static_cast<size_t>(3 * ErrorIndex + c)] = BelowPrevError[c] + 3 * d;
+    SetCarriedError(ErrorIndex, c, BelowPrevError[c] + 3 * d);
     BelowPrevError[c] = BelowError[c] + 5 * d;
     BelowError[c] = d;
     CurrentError[c] = 7 * d;
@@ -189,43 +269,68 @@ Integer TFloydSteinbergDitherer::Dither(Cardinal RGB, Byte* Res) {
 }
 
 // Dither's steps for a whole row. Everything the loop reads stays in locals: the pixel bytes it writes may alias
-// any member, which would otherwise be read again after every pixel.
+// any member, which would otherwise be read again after every pixel. Each pixel waits for the one before it (its
+// error), so the loop is as fast as that chain is short and as its other work is small: the locals are as wide as
+// pointers (no sign extensions), the chosen channels are read as bytes of their own, and the errors for the row
+// below travel as one number for all three channels (red, green and blue 16 bits apart). Sums and small multiples
+// of such numbers are the numbers of the channels' sums and multiples, however the carries between the channels
+// fall; adding kErrorZero to every channel leaves each channel's value, which stays within +-16 * 255, whole in its
+// own lane, so an entry is stored at once and each lane read back alone.
 void TFloydSteinbergDitherer::DitherRow(Byte* Source, Byte* Target) {
-  const Integer dir = FDirection, count = PixelsLeft(FColumn, dir, FWidth);
-  Integer currentR = CurrentError[0], currentG = CurrentError[1], currentB = CurrentError[2];
-  Integer belowR = BelowError[0], belowG = BelowError[1], belowB = BelowError[2];
-  Integer belowPrevR = BelowPrevError[0], belowPrevG = BelowPrevError[1], belowPrevB = BelowPrevError[2];
+  using TWide = ptrdiff_t;
+  constexpr uint64_t zero = uint64_t(kErrorZero) * 0x0000000100010001u;
+  const auto pack = [](const Integer* Channels) {
+    return uint64_t(TWide(Channels[0])) + (uint64_t(TWide(Channels[1])) << 16) + (uint64_t(TWide(Channels[2])) << 32);
+  };
+  const auto lane = [](uint64_t Packed, Integer Channel) {
+    return static_cast<Integer>((Packed >> (16 * Channel)) & 0xFFFF) - kErrorZero;
+  };
+  const TWide dir = FDirection, count = PixelsLeft(FColumn, FDirection, FWidth);
+  TWide currentR = CurrentError[0], currentG = CurrentError[1], currentB = CurrentError[2];
+  // Both with kErrorZero added to each channel.
+  uint64_t below = pack(BelowError) + zero, belowPrev = pack(BelowPrevError) + zero;
   const signed char* const limit = CarriedLimit + kCarriedRange;
   const TFastColorLookup::TView lookup = FLookup->View();
   // The entry the errors of this pixel go to, and the one the row above left for it (the next in the scan
   // direction).
-  Integer* errors = Errors.data() + 3 * ErrorIndex;
-  const Integer ahead = 3 * dir;
-  // The value a channel asks for: its own plus the limited error carried to it.
-  const auto wanted = [limit](Integer Value, Integer Carried) { return std::clamp(Value + limit[Carried], 0, 255); };
-  for (Integer k = 0; k < count; ++k, Source += 3 * dir, Target += dir, errors += ahead) {
-    const Integer r = wanted(Source[2], currentR + errors[ahead]);
-    const Integer g = wanted(Source[1], currentG + errors[ahead + 1]);
-    const Integer b = wanted(Source[0], currentB + errors[ahead + 2]);
-    const Cardinal chosen = lookup.NearestEntry(r, g, b);
-    const Integer cr = (chosen >> 16) & 0xFF, cg = (chosen >> 8) & 0xFF, cb = chosen & 0xFF;
-    *Target = static_cast<Byte>(chosen >> 24);
+  uint16_t* errors = Errors.data() + 4 * static_cast<size_t>(ErrorIndex);
+  const TWide ahead = 4 * dir;
+  constexpr TWide laneR = TWide(ErrorLane(0)), laneG = TWide(ErrorLane(1)), laneB = TWide(ErrorLane(2));
+  // The value a channel asks for: its own plus the limited error carried to it (the lane's value less kErrorZero).
+  // The row above's part is added to the table's address before the neighbour's error is known, so that the
+  // neighbour's error goes straight into the load; the empty statement keeps the compiler from folding the two
+  // additions back into one after the neighbour's error, which puts an addition on the chain.
+  const auto wanted = [limit](TWide Value, TWide Lane, TWide Current) {
+    const signed char* from = limit + (Lane - kErrorZero);
+    asm("" : "+r"(from));
+    return std::clamp<TWide>(Value + from[Current], 0, 255);
+  };
+  for (TWide k = 0; k < count; ++k, Source += 3 * dir, Target += dir, errors += ahead) {
+    const TWide r = wanted(Source[2], errors[ahead + laneR], currentR);
+    const TWide g = wanted(Source[1], errors[ahead + laneG], currentG);
+    const TWide b = wanted(Source[0], errors[ahead + laneB], currentB);
+    const TFastColorLookup::TSlot& chosen = lookup.Slot(r, g, b);
+    const TWide cr = chosen.Red, cg = chosen.Green, cb = chosen.Blue;
+    *Target = chosen.Index;
     Source[0] = static_cast<Byte>(cb), Source[1] = static_cast<Byte>(cg), Source[2] = static_cast<Byte>(cr);
-    const Integer dr = r - cr, dg = g - cg, db = b - cb;
+    const TWide dr = r - cr, dg = g - cg, db = b - cb;
+    currentR = 7 * dr, currentG = 7 * dg, currentB = 7 * db;
     // Every channel hands its error on, an error of 0 too, so the pending errors below move on with the pixel.
-    errors[0] = belowPrevR + 3 * dr, belowPrevR = belowR + 5 * dr, belowR = dr, currentR = 7 * dr;
-    errors[1] = belowPrevG + 3 * dg, belowPrevG = belowG + 5 * dg, belowG = dg, currentG = 7 * dg;
-    errors[2] = belowPrevB + 3 * db, belowPrevB = belowB + 5 * db, belowB = db, currentB = 7 * db;
+    const uint64_t d = uint64_t(dr) + (uint64_t(dg) << 16) + (uint64_t(db) << 32);
+    const uint64_t entry = belowPrev + 3 * d;
+    std::memcpy(errors, &entry, sizeof entry);
+    belowPrev = below + 5 * d;
+    below = d + zero;
   }
-  FColumn += count * dir;
-  ErrorIndex += count * dir;
-  CurrentError[0] = currentR, CurrentError[1] = currentG, CurrentError[2] = currentB;
-  BelowError[0] = belowR, BelowError[1] = belowG, BelowError[2] = belowB;
-  BelowPrevError[0] = belowPrevR, BelowPrevError[1] = belowPrevG, BelowPrevError[2] = belowPrevB;
+  FColumn += static_cast<Integer>(count * dir);
+  ErrorIndex += static_cast<Integer>(count * dir);
+  CurrentError[0] = static_cast<Integer>(currentR), CurrentError[1] = static_cast<Integer>(currentG);
+  CurrentError[2] = static_cast<Integer>(currentB);
+  for (Integer c = 0; c < 3; ++c) BelowError[c] = lane(below, c), BelowPrevError[c] = lane(belowPrev, c);
 }
 
 void TFloydSteinbergDitherer::NextLine() {
-  for (Integer c = 0; c < 3; ++c) Errors[static_cast<size_t>(3 * ErrorIndex + c)] = BelowPrevError[c];
+  for (Integer c = 0; c < 3; ++c) SetCarriedError(ErrorIndex, c, BelowPrevError[c]);
   std::fill_n(CurrentError, 3, 0);
   std::fill_n(BelowError, 3, 0);
   std::fill_n(BelowPrevError, 3, 0);

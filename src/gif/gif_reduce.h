@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -61,50 +62,66 @@ class TFastColorLookup {
     return index;
   }
   // The index for red, green and blue from 0 to 255.
-  Integer Nearest(Integer r, Integer g, Integer b) { return static_cast<Integer>(NearestEntry(r, g, b) >> 24); }
-  // The same as index << 24 | red << 16 | green << 8 | blue: one read gives the ditherer all it needs.
-  Cardinal NearestEntry(Integer r, Integer g, Integer b) { return View().NearestEntry(r, g, b); }
+  Integer Nearest(Integer r, Integer g, Integer b) { return View().Slot(r, g, b).Index; }
+  // The same as index << 24 | red << 16 | green << 8 | blue.
+  Cardinal NearestEntry(Integer r, Integer g, Integer b) {
+    const TSlot& s = View().Slot(r, g, b);
+    return Cardinal(s.Index) << 24 | Cardinal(s.Red) << 16 | Cardinal(s.Green) << 8 | s.Blue;
+  }
+  // A key's answer: the chosen entry's colour as the bitmap stores it (blue, green, red) and its index, each a byte
+  // of its own, so that the ditherer reads a channel straight into its error sum without unpacking.
+  struct TSlot {
+    Byte Blue, Green, Red, Index;
+  };
   // The lookup's tables as plain pointers, for loops whose byte writes would otherwise make the compiler read them
   // again for every pixel.
   struct TView {
     TFastColorLookup* Owner;
-    const Cardinal* Slots;
+    const TSlot* Slots;
     const uint64_t* Filled;
-    Cardinal NearestEntry(Integer r, Integer g, Integer b) const {
-      const Integer key = (r >> 3) | (g >> 2) << 5 | (b >> 3) << 11;
+    // Wide arguments keep the key's arithmetic free of sign extensions in the ditherer's loop.
+    const TSlot& Slot(ptrdiff_t r, ptrdiff_t g, ptrdiff_t b) const {
+      const ptrdiff_t key = (r >> 3) | (g >> 2) << 5 | (b >> 3) << 11;
       // The first colour of a key pays for the search; later ones of the key take its answer.
       if (!(Filled[key >> 6] & uint64_t(1) << (key & 63))) [[unlikely]]
-        return Owner->Fill(key, r, g, b);
+        return Owner->Fill(static_cast<Integer>(key), static_cast<Integer>(r), static_cast<Integer>(g),
+                           static_cast<Integer>(b));
       return Slots[key];
     }
   };
-  TView View() { return {this, FInverseLookup.get(), FFilled.get()}; }
+  TView View() { return {this, FSlots.get(), FFilled.get()}; }
   // An entry as red, green, blue.
   const Byte* Entry(Integer Index) const { return FPaletteEntries[Index]; }
 
  private:
   Integer Search(Integer r, Integer g, Integer b);
   // Searches the colour and fills its key's slot.
-  Cardinal Fill(Integer Key, Integer r, Integer g, Integer b);
-  Cardinal Packed(Integer Index) const {
+  const TSlot& Fill(Integer Key, Integer r, Integer g, Integer b);
+  TSlot SlotOf(Integer Index) const {
     const Byte* e = FPaletteEntries[Index];
-    return Cardinal(Index) << 24 | Cardinal(e[0]) << 16 | Cardinal(e[1]) << 8 | e[2];
+    return TSlot{e[2], e[1], e[0], static_cast<Byte>(Index)};
   }
-  // The entries that can be the nearest of some colour of a cell, in index order.
-  const std::vector<Byte>& Candidates(Integer Cell);
+  // The entries that can be the nearest of some colour of a cell: their channels side by side (red, green, blue,
+  // then the index, Count values each), so that the search runs down plain arrays.
+  struct TCandidates {
+    bool Made = false;
+    size_t Count = 0;
+    std::vector<Integer> Values;
+  };
+  const TCandidates& Candidates(Integer Cell);
 
   Integer FColors = 0;
   Byte FPaletteEntries[256][3] = {};
-  // A slot per 5-6-5 key (the palette index and its colour, packed as NearestEntry answers; which slots hold one is
-  // in FFilled).
-  std::unique_ptr<Cardinal[]> FInverseLookup;
+  Integer FChannels[3][256] = {};  // the entries' red, green and blue, each channel an array of its own
+  // A slot per 5-6-5 key (which slots hold one is in FFilled).
+  std::unique_ptr<TSlot[]> FSlots;
   std::unique_ptr<uint64_t[]> FFilled;
   // The colour cube in cells of 32 values a side, each with the entries that may be nearest to a colour in it (made
   // when the cell is first searched): an entry whose nearest point of the cell is farther than some entry's farthest
   // point can never win there, nor tie.
   static constexpr Integer kCellShift = 5, kCellsPerSide = 256 >> kCellShift;
-  std::unique_ptr<std::vector<Byte>[]> FCells;
-  std::unique_ptr<bool[]> FCellMade;
+  std::unique_ptr<TCandidates[]> FCells;
+  bool FWideLanes;  // the search may use the processor's 4-lane multiplies
 };
 
 class TDitherEngine {
@@ -144,8 +161,12 @@ class TFloydSteinbergDitherer : public TDitherEngine {
   void DitherRow(Byte* Source, Byte* Target) override;
 
  private:
-  // The errors carried to the next row: red, green and blue of each entry side by side.
-  std::vector<Integer> Errors;
+  // The errors carried to the next row, an entry of four 16-bit lanes each: red, green and blue (the fourth unused),
+  // each held as its value plus kErrorZero.
+  static constexpr Integer kErrorZero = 0x8000;
+  Integer CarriedError(Integer Entry, Integer Channel) const;
+  void SetCarriedError(Integer Entry, Integer Channel, Integer Value);
+  std::vector<uint16_t> Errors;
   Integer ErrorIndex = 0;  // the cursor, an entry
   // The limited error for every sum of carried errors (in sixteenths) a pixel can receive: the next pixel takes 7,
   // the entry below 9 sixteenths of errors of at most 255 each, so sums stay within +-16 * 255.

@@ -118,6 +118,71 @@ TEST(GifReduce, DitheringARowEqualsDitheringItsPixels) {
   }
 }
 
+// The whole reduction against a plain serpentine ditherer written out here with one integer per channel and entry:
+// the row loop's packed errors must give the same indices and written-back colours, including where the errors are
+// largest (a far palette, pixels at both ends of the range) and on rows of one and two pixels.
+TEST(GifReduce, FloydSteinbergEqualsAPlainSerpentineDitherer) {
+  const auto reference = [](std::vector<Byte>& Pixels, int W, int H, const TGIFPalette& Palette) {
+    TFastColorLookup lookup(Palette);
+    TFloydSteinbergDitherer limits(W, lookup);  // only its error limit table
+    std::vector<int> errors(3 * (static_cast<size_t>(W) + 2), 0);
+    std::vector<Byte> indices(static_cast<size_t>(W) * H);
+    int dir = 1, entry = 0;
+    for (int y = 0; y < H; ++y) {
+      int current[3] = {}, below[3] = {}, belowPrev[3] = {};
+      for (int k = 0; k < W; ++k) {
+        const int x = dir == 1 ? k : W - 1 - k;
+        Byte* p = Pixels.data() + 3 * (static_cast<size_t>(y) * W + x);
+        int v[3];
+        for (int c = 0; c < 3; ++c) {
+          const int carried = errors[static_cast<size_t>(3 * (entry + dir) + c)];
+          v[c] = std::clamp(p[2 - c] + limits.LimitError((current[c] + carried + 8) / 16), 0, 255);
+        }
+        Byte res[3];
+        indices[static_cast<size_t>(y) * W + x] =
+            static_cast<Byte>(lookup.Lookup(Cardinal(v[0]) << 16 | Cardinal(v[1]) << 8 | Cardinal(v[2]), res));
+        std::copy(res, res + 3, p);
+        for (int c = 0; c < 3; ++c) {
+          const int d = v[c] - res[2 - c];
+          errors[static_cast<size_t>(3 * entry + c)] = belowPrev[c] + 3 * d;
+          belowPrev[c] = below[c] + 5 * d, below[c] = d, current[c] = 7 * d;
+        }
+        entry += dir;
+      }
+      for (int c = 0; c < 3; ++c) errors[static_cast<size_t>(3 * entry + c)] = belowPrev[c];
+      dir = -dir;
+      entry = dir == 1 ? 0 : W + 1;
+    }
+    return indices;
+  };
+  std::mt19937 rnd(11);
+  TGIFPalette randomPalette;
+  for (int i = 0; i < 40; ++i) randomPalette.push_back({Byte(rnd()), Byte(rnd()), Byte(rnd())});
+  const struct {
+    const char* Name;
+    TGIFPalette Palette;
+    std::function<TGIFColor(int, int)> Pixel;
+  } cases[] = {
+      {"noise", randomPalette, [&](int, int) { return TGIFColor{Byte(rnd()), Byte(rnd()), Byte(rnd())}; }},
+      {"extremes, one far entry", {{128, 0, 255}},
+       [](int x, int y) { return (x + y) % 3 ? TGIFColor{255, 255, 0} : TGIFColor{0, 0, 255}; }},
+      {"black and white", {{0, 0, 0}, {255, 255, 255}},
+       [](int x, int y) { return TGIFColor{Byte(x * 7), Byte(y * 11), Byte(x * y)}; }},
+  };
+  for (const auto& test : cases)
+    for (const auto& [w, h] : {std::pair{1, 7}, std::pair{2, 5}, std::pair{5, 4}, std::pair{61, 13}}) {
+      std::vector<TGIFColor> pixels;
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) pixels.push_back(test.Pixel(x, y));
+      auto source = Rgb(w, h, pixels);
+      std::vector<Byte> expectedPixels = source->Data();
+      const std::vector<Byte> expected = reference(expectedPixels, w, h, test.Palette);
+      auto reduced = ReduceColors(*source, rmPalette, dmFloydSteinberg, 8, test.Palette);
+      EXPECT_EQ(reduced->Data(), expected) << test.Name << ", " << w << " x " << h;
+      EXPECT_EQ(source->Data(), expectedPixels) << test.Name << ", " << w << " x " << h;
+    }
+}
+
 TEST(GifReduce, TheErrorLimitTable) {
   TFastColorLookup lookup({{0, 0, 0}});
   TFloydSteinbergDitherer fs(4, lookup);
