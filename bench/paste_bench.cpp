@@ -2,7 +2,8 @@
 // header, cleaned as clipboard HTML and inserted into a paragraph in the middle of a word, with the layout that
 // follows; beside it libxml2's HTML parser on the same bytes in the same run (only parsing into a tree, so the ratio
 // says what insertion and layout cost on top of a parse). Then hostile fragments pasted the same way: a row without
-// cells, elements never closed, end tags that close nothing, long attribute lists, deep nesting and many list items.
+// cells, elements never closed, end tags that close nothing, a long run of inline elements before a block, long
+// attribute lists, deep nesting and many list items.
 //
 // Every case runs at n and 8n bytes (n = 128 KiB, the chat also at 1 MiB); the goals are the chat page at 1 MiB
 // within 15 times libxml2's parse and a cost ratio of at most 8 between n and 8n.
@@ -143,6 +144,11 @@ void BM_PasteScriptsAndFrames(benchmark::State& state) {
   Paste(state, Repeated("", "<p>t<script>x()</script><iframe src=\"file:///x\"></iframe><img src=\"a.png\"></p>", "",
                         state.range(0)));
 }
+// Inline elements before the first block go in at the caret ahead of the blocks.
+void BM_PasteInlineRunBeforeBlock(benchmark::State& state) {
+  Paste(state, Repeated("", "<b>x</b> ", "<p>p</p>", state.range(0)));
+}
+BENCHMARK(BM_PasteInlineRunBeforeBlock)->Arg(128 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PasteRowWithoutCell)->Arg(128 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PasteUnclosedElements)->Arg(128 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PasteStrayEndTags)->Arg(128 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);

@@ -58,6 +58,8 @@ constinit std::atomic<UInt64> gDeclaredAt[CSSPropertyCount] = {};
 constinit std::atomic<Integer> gTransitionLists{0};
 // Inside ApplyWeightList the style's declarations are half made: lookups walk plainly and keep nothing.
 thread_local Integer tApplying = 0;
+// Styles looked at by the walks of VerticalAlign (InlineVAlignSource), for the tests of their growth.
+thread_local Int64 tVAlignSteps = 0;
 
 // Walks of at most this many styles are made without the kept answers.
 constexpr Integer ShortWalk = 4;
@@ -185,30 +187,34 @@ const TBaseElementStyle* TBaseElementStyle::NearestDeclaring(TCSSProperty PropID
   return s->CachedNearest(PropID, Also);
 }
 
-const TBaseElementStyle* TBaseElementStyle::CachedNearest(TCSSProperty PropID, TCSSProperty Also) const {
+const TBaseElementStyle* TBaseElementStyle::CachedNearest(TCSSProperty PropID, TCSSProperty Also,
+                                                         Boolean InlineRun) const {
   const UInt64 tree = NodeTreeVersion();
   const UInt64 clock = gDeclarationClock.load(std::memory_order_relaxed);
   const UInt64 declared = std::max(DeclaredAt(PropID), DeclaredAt(Also));
-  auto declares = [&](const TBaseElementStyle* S) {
-    return DeclaresIn(S->PropertySet, PropID) || DeclaresIn(S->PropertySet, Also);
+  auto ends = [&](const TBaseElementStyle* S) {
+    if (InlineRun) ++tVAlignSteps;
+    return DeclaresIn(S->PropertySet, PropID) || DeclaresIn(S->PropertySet, Also) ||
+           (InlineRun && S->fDisplay != dsInline);
   };
-  // Up to the first style that declares a property or keeps a valid answer; the styles passed keep the answer.
+  auto sameKey = [&](const TNearestEntry& E) { return E.PropID == PropID && E.Also == Also && E.InlineRun == InlineRun; };
+  // Up to the first style that ends the walk or keeps a valid answer; the styles passed keep the answer.
   std::vector<const TBaseElementStyle*> passed;
   const TBaseElementStyle* found = nullptr;
   for (const TBaseElementStyle* s = this; s; s = s->ParentStyle()) {
-    if (declares(s)) {
+    if (ends(s)) {
       found = s;
       break;
     }
     const TNearestEntry* kept = nullptr;
     for (const TNearestEntry& e : s->FNearest)
-      if (e.PropID == PropID && e.Also == Also) {
+      if (sameKey(e)) {
         kept = &e;
         break;
       }
-    // A kept answer counts when nothing moved since and its style still declares (a style that stopped declaring
-    // sends the lookup on past it, as a walk would).
-    if (kept && kept->TreeVersion == tree && kept->Clock >= declared && (!kept->Target || declares(kept->Target))) {
+    // A kept answer counts when nothing moved since and its style still ends the walk (a style that stopped
+    // declaring sends the lookup on past it, as a walk would).
+    if (kept && kept->TreeVersion == tree && kept->Clock >= declared && (!kept->Target || ends(kept->Target))) {
       found = kept->Target;
       break;
     }
@@ -217,7 +223,7 @@ const TBaseElementStyle* TBaseElementStyle::CachedNearest(TCSSProperty PropID, T
   for (const TBaseElementStyle* s : passed) {
     TNearestEntry* slot = nullptr;
     for (TNearestEntry& e : s->FNearest)
-      if (e.PropID == PropID && e.Also == Also) {
+      if (sameKey(e)) {
         slot = &e;
         break;
       }
@@ -225,10 +231,30 @@ const TBaseElementStyle* TBaseElementStyle::CachedNearest(TCSSProperty PropID, T
       if (s->FNearest.size() >= MaxNearestEntries) s->FNearest.erase(s->FNearest.begin());
       slot = &s->FNearest.emplace_back();
     }
-    *slot = {found, tree, clock, PropID, Also};
+    *slot = {found, tree, clock, PropID, Also, InlineRun};
   }
   return found;
 }
+
+const TBaseElementStyle* TBaseElementStyle::InlineVAlignSource() const {
+  const TBaseElementStyle* s = this;
+  for (Integer i = 0; i < ShortWalk || tApplying > 0; ++i) {
+    ++tVAlignSteps;
+    if (s->fDisplay != dsInline || DeclaresIn(s->PropertySet, cspVerticalAlign)) return s;
+    s = s->ParentStyle();
+    if (!s) return nullptr;
+  }
+  return s->CachedNearest(cspVerticalAlign, cspDisplay, true);
+}
+
+void TBaseElementStyle::SetDisplay(TDisplayStyle Value) {
+  if (fDisplay == Value) return;
+  fDisplay = Value;
+  const UInt64 now = gDeclarationClock.fetch_add(1, std::memory_order_relaxed) + 1;
+  gDeclaredAt[cspDisplay].store(now, std::memory_order_relaxed);
+}
+
+Int64 VerticalAlignWalkSteps() { return tVAlignSteps; }
 
 Boolean TBaseElementStyle::GetColorProp(TCSSProperty PropID, Cardinal& Res, Boolean AInherit, Boolean ATransitions) {
   if (!AInherit && !DeclaresIn(PropertySet, PropID)) return false;
@@ -710,9 +736,9 @@ void ApplyDisplay(TBaseElementStyle* Style, TCSSValue&, TCSSTokenSequence& Seq) 
   const Cardinal value = Seq.T->Color;
   if (value == CSSInheritValue) {
     TBaseElementStyle* p = Style->ParentStyle();
-    Style->fDisplay = p ? p->fDisplay : dsInline;
+    Style->SetDisplay(p ? p->fDisplay : dsInline);
   } else if (value < static_cast<Cardinal>(EnumCount<TDisplayStyle>())) {
-    Style->fDisplay = static_cast<TDisplayStyle>(value);
+    Style->SetDisplay(static_cast<TDisplayStyle>(value));
   }
 }
 
@@ -865,7 +891,7 @@ void TBaseElementStyle::Inherit(const TBaseElementStyle& s) {
 
 void TBaseElementStyle::Reset() {
   if (FBackground) FBackground->Clear();
-  fDisplay = dsInline;
+  SetDisplay(dsInline);
   fPosition = epStatic;
   ZIndex = 0;
   Clear = 0;

@@ -152,7 +152,9 @@ class TBaseElementStyle : public TObject {
 
   // --- Properties ---------------------------------------------------------------------------------------------
   TDisplayStyle Display() const { return fDisplay; }
-  void SetDisplay(TDisplayStyle Value) { fDisplay = Value; }
+  // Changing the display moves the declaration clock of "display": kept walks that stop at the first box that is
+  // not inline (VerticalAlign's) must not hold across it.
+  void SetDisplay(TDisplayStyle Value);
   TElementPosition Position() const { return fPosition; }
   void SetPosition(TElementPosition Value) { fPosition = Value; }
   TStyledHTMLNode* Element() const { return FElement; }
@@ -438,9 +440,14 @@ class TBaseElementStyle : public TObject {
     UInt64 Clock = 0;
     TCSSProperty PropID = cspUnknown;
     TCSSProperty Also = cspUnknown;
+    Boolean InlineRun = false;  // the walk also stopped at the first style that is not inline
   };
   mutable std::vector<TNearestEntry> FNearest;
-  const TBaseElementStyle* CachedNearest(TCSSProperty PropID, TCSSProperty Also) const;
+  const TBaseElementStyle* CachedNearest(TCSSProperty PropID, TCSSProperty Also, Boolean InlineRun = false) const;
+  // The first style, starting with this one, that declares vertical-align or is not inline; nil past the root.
+  // Kept along the way as NearestDeclaring's answers are, so that every element of a deep run of inline elements
+  // finds it in a few steps.
+  const TBaseElementStyle* InlineVAlignSource() const;
 
   TMeasure SideWidth(TCSSProperty Side, TCSSProperty SideStyle, TCSSProperty SideWidth, Integer Index);
   Single SideWidthPx(TCSSProperty Side, TCSSProperty SideStyle, TCSSProperty SideWidth, Integer Index);
@@ -471,5 +478,8 @@ class TBaseElementStyle : public TObject {
 
 // The style of a node when it is a styled node that has one; nil otherwise.
 TBaseElementStyle* StyleOf(const THtNode* Node);
+
+// Styles the walks of VerticalAlign on this thread have looked at so far, for the tests of their growth.
+Int64 VerticalAlignWalkSteps();
 
 }  // namespace ht

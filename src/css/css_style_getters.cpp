@@ -589,12 +589,13 @@ TVAlign TBaseElementStyle::VerticalAlign() const {
     }
     return vaBaseLine;
   }
-  for (const TBaseElementStyle* s = ParentStyle(); s && s->fDisplay == dsInline; s = s->ParentStyle()) {
-    if (!DeclaresIn(s->PropertySet, cspVerticalAlign)) continue;
-    const TVAlign v = KeywordOf(s->OwnProp(cspVerticalAlign), vaBaseLine);
-    return v == vaSub || v == vaSuper ? v : vaBaseLine;
-  }
-  return vaBaseLine;
+  // Undeclared, sub and super reach through the inline ancestors up to the first that declares vertical-align; the
+  // first box that is not inline ends the search.
+  const TBaseElementStyle* p = ParentStyle();
+  const TBaseElementStyle* s = p ? p->InlineVAlignSource() : nullptr;
+  if (!s || s->fDisplay != dsInline) return vaBaseLine;
+  const TVAlign v = KeywordOf(s->OwnProp(cspVerticalAlign), vaBaseLine);
+  return v == vaSub || v == vaSuper ? v : vaBaseLine;
 }
 
 TCSSTextDecorationLine TBaseElementStyle::TextDecorationLine() const {

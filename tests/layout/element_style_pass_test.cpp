@@ -7,6 +7,7 @@
 
 #include "css/css_computed_style.h"
 #include "css/css_container_memo.h"
+#include "css/css_style_lookup.h"
 #include "css/css_style_sheet.h"
 #include "layout/element_style.h"
 #include "layout/text_element.h"
@@ -571,6 +572,108 @@ INSTANTIATE_TEST_SUITE_P(Shapes, ContainerTable, ::testing::ValuesIn(kContainerC
                              if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
                            return name;
                          });
+
+// ---- Vertical alignment through inline ancestors -------------------------------------------------------------------
+
+// Vertical alignment as a plain walk up finds it: a declared value (past "inherit" declarations), else sub or super
+// from the nearest inline ancestor that declares one, up to the first box that is not inline.
+TVAlign WalkedVerticalAlign(const TBaseElementStyle* S) {
+  if (style_lookup::DeclaresIn(S->PropertySet, cspVerticalAlign)) {
+    for (const TBaseElementStyle* s = S; s && style_lookup::DeclaresIn(s->PropertySet, cspVerticalAlign); s = s->ParentStyle()) {
+      PCSSValue v = s->OwnProp(cspVerticalAlign);
+      if (v && v->FirstColor() == CSSInheritValue) continue;
+      const Cardinal c = v ? v->FirstColor() : 0;
+      return c < static_cast<Cardinal>(EnumCount<TVAlign>()) ? static_cast<TVAlign>(c) : vaBaseLine;
+    }
+    return vaBaseLine;
+  }
+  for (const TBaseElementStyle* s = S->ParentStyle(); s && s->fDisplay == dsInline; s = s->ParentStyle()) {
+    if (!style_lookup::DeclaresIn(s->PropertySet, cspVerticalAlign)) continue;
+    PCSSValue v = s->OwnProp(cspVerticalAlign);
+    const Cardinal c = v ? v->FirstColor() : 0;
+    return c == static_cast<Cardinal>(vaSub) || c == static_cast<Cardinal>(vaSuper) ? static_cast<TVAlign>(c)
+                                                                                    : vaBaseLine;
+  }
+  return vaBaseLine;
+}
+
+// Every element's vertical alignment is the walk's; returns the elements checked.
+size_t ExpectWalkedVerticalAlign(THtDocument* Doc, const char* Name) {
+  size_t checked = 0;
+  for (TElement* e : testing::InOrder(Doc)) {
+    const TBaseElementStyle* s = e->BaseStyle();
+    if (!s || !e->Parent()) continue;
+    EXPECT_EQ(s->VerticalAlign(), WalkedVerticalAlign(s)) << Name << " " << Utf16ToUtf8(e->Tag());
+    ++checked;
+  }
+  return checked;
+}
+
+class VerticalAlignTable : public ::testing::TestWithParam<TContainerCase> {};
+
+// Asked of every element, the alignment looks at about as many styles per element at 8n as at n: deep runs of
+// inline elements that declare nothing once walked to the top of the run for each of their elements.
+TEST_P(VerticalAlignTable, IsTheWalksAndFoundInStepsLinearInTheTree) {
+  int64_t steps[2] = {};
+  for (int k = 0; k < 2; ++k) {
+    const int n = k == 0 ? 150 : 1200;
+    auto doc = Styled(Utf8ToUtf16(GetParam().Markup(n)));
+    const int64_t before = VerticalAlignWalkSteps();
+    for (TElement* e : testing::InOrder(doc.get()))
+      if (const TBaseElementStyle* s = e->BaseStyle()) (void)s->VerticalAlign();
+    steps[k] = VerticalAlignWalkSteps() - before;
+    EXPECT_GT(ExpectWalkedVerticalAlign(doc.get(), GetParam().Name), static_cast<size_t>(n)) << GetParam().Name;
+  }
+  EXPECT_LE(steps[1], 10 * steps[0]) << GetParam().Name << ": " << steps[0] << " then " << steps[1];
+}
+
+const TContainerCase kVerticalAlignCases[] = {
+    {"nested spans", [](int N) { return "<p>" + Times(N, "<span>") + "x</p>"; }},
+    {"nested spans under sub", [](int N) { return "<p><sub>" + Times(N, "<span>") + "x</sub></p>"; }},
+    {"unclosed bold italic", [](int N) { return "<p><sup>" + Times(N, "<b><i>x") + "</sup></p>"; }},
+    {"inline blocks below a deep run",
+     [](int N) {
+       return "<p><sup>" + Times(N / 4, "<span>") + Times(N, "<b style=\"display:inline-block\">b<i>i</i></b><em>e</em>") +
+              "</sup></p>";
+     }},
+    {"declared every tenth level",
+     [](int N) {
+       std::string out = "<p>";
+       for (int i = 0; i < N; ++i)
+         out += i % 10 == 0 ? (i % 20 == 0 ? "<span style=\"vertical-align:super\">x" : "<span style=\"vertical-align:inherit\">")
+                            : "<em>";
+       return out + "</p>";
+     }},
+};
+INSTANTIATE_TEST_SUITE_P(Shapes, VerticalAlignTable, ::testing::ValuesIn(kVerticalAlignCases),
+                         [](const auto& Info) {
+                           std::string name;
+                           for (const char* c = Info.param.Name; *c; ++c)
+                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                           return name;
+                         });
+
+// What a deep element learnt once does not outlive a change above it: a declaration, a display, a move.
+TEST(ElementStylePass, VerticalAlignFollowsChangesAboveADeepRun) {
+  auto doc = Styled(u"<p><sub id=top>" + Utf8ToUtf16(Times(40, "<span>")) + u"<b id=mid>" +
+                    Utf8ToUtf16(Times(40, "<span>")) + u"<i id=deep>x</i></b></sub></p><p id=other>o</p>");
+  const auto deep = [&] { return ById(doc.get(), u"deep")->BaseStyle()->VerticalAlign(); };
+  EXPECT_EQ(deep(), vaSub);
+  ById(doc.get(), u"mid")->SetAttribute(u"style", u"vertical-align:super");
+  doc->RecalcStyles();
+  EXPECT_EQ(deep(), vaSuper);
+  ById(doc.get(), u"mid")->SetAttribute(u"style", u"display:inline-block");
+  doc->RecalcStyles();
+  EXPECT_EQ(deep(), vaBaseLine);
+  ById(doc.get(), u"mid")->SetAttribute(u"style", u"");
+  doc->RecalcStyles();
+  EXPECT_EQ(deep(), vaSub);
+  // The run moved out of the sub element into a plain paragraph.
+  ById(doc.get(), u"other")->Add(ById(doc.get(), u"mid"));
+  doc->RecalcStyles();
+  EXPECT_EQ(deep(), vaBaseLine);
+  ExpectWalkedVerticalAlign(doc.get(), "after the changes");
+}
 
 }  // namespace
 }  // namespace ht

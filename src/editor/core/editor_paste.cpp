@@ -532,11 +532,12 @@ TElement* THtEditorCore::InsertPastedBlocks(THtmlAnalyzer& A) {
   // 2. Inline content before the first block goes in at the caret first.
   if (!whole && root->Count() > 0 && !A.IsBlockNode(root->GetNode(0))) {
     String lead;
-    while (root->Count() > 0 && !A.IsBlockNode(root->GetNode(0))) {
-      lead += root->GetNode(0)->Tag().empty() ? EscapeHTMLEntities(root->GetNode(0)->Content())
-                                              : root->GetNode(0)->GetOuterHTML();
-      root->DeleteChild(root->GetNode(0));
+    Integer leading = 0;
+    for (; leading < root->Count() && !A.IsBlockNode(root->GetNode(leading)); ++leading) {
+      auto* n = root->GetNode(leading);
+      lead += n->Tag().empty() ? EscapeHTMLEntities(n->Content()) : n->GetOuterHTML();
     }
+    A.DeleteLeadingNodes(leading);
     result = InsertPastedInline(lead);
   }
   // 3. Where the blocks go: before the caret's block, between its halves, or after it. Into a container (the body,

@@ -2,6 +2,7 @@
 #include "editor/core/html_analyzer.h"
 
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 #include "editor/core/pasted_markup.h"
@@ -197,6 +198,18 @@ Boolean THtmlAnalyzer::HasRootTag(const String& Tag) const { return fNode->Nodeb
 
 void THtmlAnalyzer::DeleteLeadingText() {
   while (fNode->Count() > 0 && fNode->GetNode(0)->Tag().empty()) fNode->DeleteChild(fNode->GetNode(0));
+}
+
+void THtmlAnalyzer::DeleteLeadingNodes(Integer Count) {
+  if (Count <= 0) return;
+  // Taken out in one pass: deleting the first child over and over shifted the rest of the list per node.
+  std::vector<std::unique_ptr<THtNode>> gone;
+  Integer seen = 0;
+  fNode->Nodes()->RemoveWhere([&](THtNode* c) {
+    if (seen++ >= Count) return false;
+    gone.emplace_back(c);
+    return true;
+  });
 }
 
 void THtmlAnalyzer::DeleteTrailingText() {

@@ -38,6 +38,8 @@ class THtmlAnalyzer {
   THtNode* FindNode(const String& Tag) const;
   Boolean HasRootTag(const String& Tag) const;
   void DeleteLeadingText();
+  // The root's first Count children freed, the list laid out anew once.
+  void DeleteLeadingNodes(Integer Count);
   void DeleteTrailingText();
   // Runs of list items at the top level become "ul" lists (blank text between items goes with them).
   void CheckListItems();
