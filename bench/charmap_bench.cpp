@@ -4,7 +4,8 @@
 // 900 pixels, and the first paint of a 900 x 600 view (only the rows in view need drawing). Every iteration runs
 // both engines, in turn first; the counters are medians in the thread's processor time: "<phase>_ms" for the
 // engine, "peer_<phase>_ms" for litehtml and "<phase>_ratio" (engine / litehtml, below 1 is faster).
-// Goal: parse and layout no slower than litehtml (ratios at most 1).
+// Goal: parse and layout no slower than litehtml (ratios at most 1). The fonts are the build's fonts file with
+// Droid Sans Fallback's folder added (charmap-fonts.conf).
 //   build-rel/bin/bench_charmap
 #include <benchmark/benchmark.h>
 
@@ -150,7 +151,10 @@ void BM_CharMapVsLitehtml(benchmark::State& State) {
     report("parse", &TPhases::Parse, true);
     report("layout", &TPhases::Layout, true);
     report("paint", &TPhases::Paint, true);
-    State.counters["cells"] = static_cast<double>(std::count(page.begin(), page.end(), '\n'));
+    size_t cells = 0;
+    for (size_t i = page.find("<td "); i != std::string::npos; i = page.find("<td ", i + 4)) ++cells;
+    State.counters["cells"] = static_cast<double>(cells);
+    if (cells != 28599) State.SkipWithError("Droid Sans Fallback is not installed (fonts-droid-fallback)");
   }
   ht::ElementsShutdown();
 }
@@ -158,7 +162,7 @@ void BM_CharMapVsLitehtml(benchmark::State& State) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("FONTCONFIG_FILE", TAMBERLOOK_FONTS_CONF, 1);
+  setenv("FONTCONFIG_FILE", TAMBERLOOK_CHARMAP_FONTS_CONF, 1);
   ht::BackendsStartup();
   benchmark::Initialize(&argc, argv);
   benchmark::RegisterBenchmark("BM_CharMapVsLitehtml/DroidSansFallback", BM_CharMapVsLitehtml)

@@ -29,7 +29,7 @@ const std::vector<CHtEditContextItem>& FormattingItemClasses() {
       THtEditContextImageAlignInline::ClassRef(), THtEditContextImageAlignRight::ClassRef(),
       THtEditContextImageAlignClear::ClassRef(),  THtEditContextSmiles::ClassRef(),
       THtEditContextSmileList::ClassRef(),      THtEditContextLink::ClassRef(),
-      THtEditContextSymbol::ClassRef()};
+      THtEditContextSymbol::ClassRef(),     THtEditContextAddImage::ClassRef()};
   return classes;
 }
 
