@@ -29,8 +29,11 @@
 //   plain=0|1 blocks=0|1 inline=0|1 cells=0|1 single=0|1 leading="TEXT" trailing="TEXT" split=0|1", split for the
 //   caret's element)
 //   answer:TEXT  answer:- (the next input box or dialog is answered with TEXT, or cancelled, without showing; a
-//   dialog of several fields, as the link's, takes a JSON array of their values; without an answer the box shows
-//   under --gtk and is cancelled otherwise)
+//   dialog of several fields, as the link's, takes a JSON array of their values; the insert-image dialog a JSON
+//   object naming its controls ({"URLEdit": "x.example/a.png", "AlignBackground": true, "ElementCombo": 1}), a
+//   refused OK printing "dialog refused" and taking the next answer; the character map {"font": F, "char": N}
+//   (the cell of N clicked in F's table, then OK); without an answer the box shows under --gtk and is cancelled
+//   otherwise)
 //   key:CHORD (a key chord: GDK key names joined by "+", modifiers ctrl shift alt altgr, e.g. ctrl+b, shift+Left,
 //   ctrl+alt+KP_Subtract, ctrl+Shift_R; the platform's translation gives the editor the key down, key press and key
 //   up the window would; with --gtk the strokes are key events on the window's queue, through GTK and the input
@@ -691,7 +694,11 @@ class TEditRun {
   }
   // A dialog of the editing tools: printed as it opens, answered like the input box ("#rrggbb" for a colour).
   bool AnswerDialog(const ht::String& Kind, const ht::String& Caption, ht::String& Value, bool& Handled) {
-    Print("dialog " + ht::Utf16ToUtf8(Kind) + " \"" + ht::Utf16ToUtf8(Caption) + "\"");
+    // A refused OK (the insert-image dialog on blanks) keeps the dialog open for the next answer.
+    if (Kind == u"refused")
+      Print("dialog refused");
+    else
+      Print("dialog " + ht::Utf16ToUtf8(Kind) + " \"" + ht::Utf16ToUtf8(Caption) + "\"");
     return TakeAnswer(Value, Handled);
   }
 
