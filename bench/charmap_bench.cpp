@@ -4,8 +4,8 @@
 // 900 pixels, and the first paint of a 900 x 600 view (only the rows in view need drawing). Every iteration runs
 // both engines, in turn first; the counters are medians in the thread's processor time: "<phase>_ms" for the
 // engine, "peer_<phase>_ms" for litehtml and "<phase>_ratio" (engine / litehtml, below 1 is faster).
-// Goal: parse and layout no slower than litehtml (ratios at most 1). The fonts are the build's fonts file with
-// Droid Sans Fallback's folder added (charmap-fonts.conf).
+// Goal: built, parsed and laid out no slower than litehtml parses and lays it out (build_parse_layout_ratio at
+// most 1). The fonts are the build's fonts file with Droid Sans Fallback's folder added (charmap-fonts.conf).
 //   build-rel/bin/bench_charmap
 #include <benchmark/benchmark.h>
 
@@ -151,6 +151,12 @@ void BM_CharMapVsLitehtml(benchmark::State& State) {
     report("parse", &TPhases::Parse, true);
     report("layout", &TPhases::Layout, true);
     report("paint", &TPhases::Paint, true);
+    // The goal's measure: the table built, parsed and laid out, against the peer's parse and layout of it.
+    std::vector<double> total;
+    for (size_t i = 0; i < ours.size(); ++i)
+      if (peer[i].Parse + peer[i].Layout > 0)
+        total.push_back((ours[i].Build + ours[i].Parse + ours[i].Layout) / (peer[i].Parse + peer[i].Layout));
+    State.counters["build_parse_layout_ratio"] = Median(total);
     size_t cells = 0;
     for (size_t i = page.find("<td "); i != std::string::npos; i = page.find("<td ", i + 4)) ++cells;
     State.counters["cells"] = static_cast<double>(cells);

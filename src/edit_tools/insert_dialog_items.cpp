@@ -40,6 +40,13 @@ Boolean StartsWithText(const String& S, StringView Prefix) {
   return true;
 }
 
+// A box's text as a source: blanks alone name nothing (the dialog's close check reads them the same way).
+String SourceText(const String& S) {
+  for (Char c : S)
+    if (c > u' ') return S;
+  return String();
+}
+
 }  // namespace
 
 String PictureFileUrl(const String& FileName) {
@@ -133,7 +140,7 @@ void THtEditContextAddImage::OnClick(TElement* Sender, TMouseButton Button, TShi
     // 4. The changes, as one undo step.
     ed->DocChanged(img, eopOther, true);
     img->SetAttribute(u"align", form->AlignLeft->Checked() ? u"left" : form->AlignRight->Checked() ? u"right" : u"");
-    const String file = form->FileNameEdit->Text(), url = form->URLEdit->Text();
+    const String file = SourceText(form->FileNameEdit->Text()), url = SourceText(form->URLEdit->Text());
     if (form->FileNameEdit->Enabled() && !file.empty())
       img->SetAttribute(u"src", file);
     else if (form->URLEdit->Enabled() && !url.empty())
@@ -149,7 +156,7 @@ void THtEditContextAddImage::OnClick(TElement* Sender, TMouseButton Button, TShi
   if (form->ElementCombo->Items().Count() > 0) form->ElementCombo->SetItemIndex(0);
   if (form->Execute() != mrOk) return;
   // 2. The source.
-  const String file = form->FileNameEdit->Text();
+  const String file = SourceText(form->FileNameEdit->Text());
   const Boolean embed = form->EmbedBox->Checked(), background = form->AlignBackground->Checked();
   if (!file.empty() && embed && !background) {
     // Whatever the file's kind, its bytes are written as a PNG data URL.

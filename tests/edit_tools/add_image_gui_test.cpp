@@ -226,6 +226,8 @@ TEST_F(AddImageItemGui, InsertsFilesUrlsEmbeddedPicturesAndBackgrounds) {
   };
   const TCase cases[] = {
       {"file", u"{\"FileNameEdit\": \"C:\\\\pics\\\\a.png\"}", "src=file://C:/pics/a.png", ""},
+      {"blank file beside a url", u"{\"FileNameEdit\": \"  \", \"URLEdit\": \"https://x.example/c.png\"}",
+       "src=https://x.example/c.png", ""},
       {"url", u"{\"URLEdit\": \"x.example/a.png\", \"WidthEdit\": 40, \"HeightEdit\": 30, \"AlignLeft\": true}",
        "src=http://x.example/a.png width=40 height=30 align=left", ""},
       {"embedded jpeg", u"{\"FileNameEdit\": \"" + json(jpegName) + u"\", \"EmbedBox\": true}",
