@@ -1,6 +1,8 @@
 // The toolbar framework: items, their classes, the panel that renders, shows, routes, fades and translates.
 #include "edit_tools/context_panel.h"
 
+#include "platform/ui/dialogs/form_layer.h"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -613,8 +615,7 @@ void THtEditContextPanel::LocalizeForm(TWinControl* F) {
     if (byName != key) return byName;
     return Localize(Current);
   };
-  // The platform has edit boxes and push buttons of these kinds; a button's caption and hint, an edit box's text
-  // hint.
+  // An edit box's text hint; a button's caption and hint; the caption of every other control that shows one.
   for (Integer i = 0; i < owner->ComponentCount(); ++i) {
     TComponent* c = owner->Components(i);
     if (auto* edit = dynamic_cast<TEdit*>(c)) {
@@ -622,6 +623,9 @@ void THtEditContextPanel::LocalizeForm(TWinControl* F) {
     } else if (auto* button = dynamic_cast<TPushButton*>(c)) {
       button->SetCaption(translate(c->Name(), u"_caption", button->Caption()));
       if (!button->Hint().empty()) button->SetHint(translate(c->Name(), u"_hint", button->Hint()));
+    } else if (auto* captioned = dynamic_cast<TCaptionControl*>(c)) {
+      // Labels, group boxes, check boxes and radio buttons.
+      captioned->SetCaption(translate(c->Name(), u"_caption", captioned->Caption()));
     }
   }
 }

@@ -81,6 +81,8 @@ class THtFontCombo : public THtEditCombo {
   ~THtFontCombo() override;
 
   const String& SelectedFont() const { return fSelectedFont; }
+  // Names the selected font without touching the list or the editor (a list that offers an entry of its own).
+  void SetSelectedFont(const String& Value) { fSelectedFont = Value; }
   TStringList& FavoriteFonts() { return *fFavoriteFonts; }
   // Copies the list given.
   void SetFavoriteFonts(const TStringList& Value);

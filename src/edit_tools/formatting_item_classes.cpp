@@ -1,6 +1,7 @@
 #include "edit_tools/formatting_item_classes.h"
 
 #include "edit_tools/border_items.h"
+#include "edit_tools/insert_dialog_items.h"
 #include "edit_tools/layout_items.h"
 #include "edit_tools/link_item.h"
 #include "edit_tools/paragraph_items.h"
@@ -27,7 +28,8 @@ const std::vector<CHtEditContextItem>& FormattingItemClasses() {
       THtEditContexFormatPainter::ClassRef(),   THtEditContextImageAlignLeft::ClassRef(),
       THtEditContextImageAlignInline::ClassRef(), THtEditContextImageAlignRight::ClassRef(),
       THtEditContextImageAlignClear::ClassRef(),  THtEditContextSmiles::ClassRef(),
-      THtEditContextSmileList::ClassRef(),      THtEditContextLink::ClassRef()};
+      THtEditContextSmileList::ClassRef(),      THtEditContextLink::ClassRef(),
+      THtEditContextSymbol::ClassRef(),     THtEditContextAddImage::ClassRef()};
   return classes;
 }
 

@@ -28,9 +28,13 @@
 //   can-add:ID:TAG (prints "can-add yes|no": may TAG stand under element ID)  analyze:HTML (prints "analyzer
 //   plain=0|1 blocks=0|1 inline=0|1 cells=0|1 single=0|1 leading="TEXT" trailing="TEXT" split=0|1", split for the
 //   caret's element)
-//   answer:TEXT  answer:- (the next input box or dialog is answered with TEXT, or cancelled, without showing; a
-//   dialog of several fields, as the link's, takes a JSON array of their values; without an answer the box shows
-//   under --gtk and is cancelled otherwise)
+//   answer:TEXT  answer:- (the next input box or dialog is answered with TEXT, or cancelled, without showing;
+//   answers given before a dialog asks wait in order; a
+//   dialog of several fields, as the link's, takes a JSON array of their values; the insert-image dialog a JSON
+//   object naming its controls ({"URLEdit": "x.example/a.png", "AlignBackground": true, "ElementCombo": 1}), a
+//   refused OK printing "dialog refused" and taking the next answer; the character map {"font": F, "char": N}
+//   (the cell of N clicked in F's table, then OK); without an answer the box shows under --gtk and is cancelled
+//   otherwise)
 //   key:CHORD (a key chord: GDK key names joined by "+", modifiers ctrl shift alt altgr, e.g. ctrl+b, shift+Left,
 //   ctrl+alt+KP_Subtract, ctrl+Shift_R; the platform's translation gives the editor the key down, key press and key
 //   up the window would; with --gtk the strokes are key events on the window's queue, through GTK and the input
@@ -65,6 +69,7 @@
 //   caret: ABS LABEL CHAR   (or "caret: -1 - 0" without a current element)
 //   sel: START END  (or "sel: -")
 //   undo: N redo: N modified: 0|1
+#include <deque>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -332,8 +337,7 @@ class TEditRun {
         }
       if (!found) throw UsageError("case takes lower, upper, first or sentence; usage: htcli " + std::string(kEditUsage));
     } else if (name == "answer") {
-      FAnswer = arg;
-      FHaveAnswer = true;
+      FAnswers.push_back(arg);
     } else if (name == "clear-format") {
       FEditor.ClearSelectionFormatting();
     } else if (name == "style?") {
@@ -680,8 +684,8 @@ class TEditRun {
   TEditToolbarDriver FToolbars;
   TEditComboDriver FCombos;
   TEditClipboard FClipboard;
-  std::string FAnswer;
-  bool FHaveAnswer = false;
+  // The answers given and not yet taken, in order (a refused dialog asks again and takes the next one).
+  std::deque<std::string> FAnswers;
 
  public:
   // The input box's answer from the command line: the pending answer once, else the real box under --gtk.
@@ -691,21 +695,26 @@ class TEditRun {
   }
   // A dialog of the editing tools: printed as it opens, answered like the input box ("#rrggbb" for a colour).
   bool AnswerDialog(const ht::String& Kind, const ht::String& Caption, ht::String& Value, bool& Handled) {
-    Print("dialog " + ht::Utf16ToUtf8(Kind) + " \"" + ht::Utf16ToUtf8(Caption) + "\"");
+    // A refused OK (the insert-image dialog on blanks) keeps the dialog open for the next answer.
+    if (Kind == u"refused")
+      Print("dialog refused");
+    else
+      Print("dialog " + ht::Utf16ToUtf8(Kind) + " \"" + ht::Utf16ToUtf8(Caption) + "\"");
     return TakeAnswer(Value, Handled);
   }
 
  private:
   // The pending answer, used once: "-" cancels; without one the real window shows under --gtk.
   bool TakeAnswer(ht::String& Value, bool& Handled) {
-    if (!FHaveAnswer) {
+    if (FAnswers.empty()) {
       Handled = !FGtk;
       return false;
     }
-    FHaveAnswer = false;
+    const std::string answer = FAnswers.front();
+    FAnswers.pop_front();
     Handled = true;
-    if (FAnswer == "-") return false;
-    Value = FromUtf8(FAnswer);
+    if (answer == "-") return false;
+    Value = FromUtf8(answer);
     return true;
   }
 

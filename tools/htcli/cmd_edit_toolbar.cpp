@@ -39,6 +39,13 @@
 #include "platform/ui/control_caret.h"
 #include "platform/ui/dialogs/edit_dialogs.h"
 #include "platform/ui/dialogs/multi_input.h"
+#include "edit_tools/add_image_form.h"
+#include "elements/elements_startup.h"
+#include "edit_tools/char_map.h"
+#include "platform/ui/controls/combo_box.h"
+#include "platform/ui/dialogs/form_layer.h"
+#include "platform/ui/dialogs/modal_form.h"
+#include "viewer/viewer_panel.h"
 #include "platform/ui/main_loop.h"
 #include "viewer/float_window.h"
 #include "viewer/viewer_panel.h"
@@ -306,7 +313,9 @@ bool TEditToolbarDriver::Run(const std::string& GivenName, const std::string& Gi
 namespace htcli {
 namespace {
 
-const char* const kDialogUsage = "dialog color [#RRGGBB] | dialog multi CAPTION PROMPT=VALUE... [--edit-width N]";
+const char* const kDialogUsage =
+    "dialog color [#RRGGBB] | dialog multi CAPTION PROMPT=VALUE... [--edit-width N] | dialog addimage [--tags "
+    "TAG,...] | dialog charmap [--cell N]";
 
 std::string Rect(const ht::TRect& R) {
   return Num(R.Left) + " " + Num(R.Top) + " " + Num(R.Right - R.Left) + " " + Num(R.Bottom - R.Top);
@@ -362,10 +371,120 @@ int MultiDialog(const Args& args) {
   return 0;
 }
 
+std::string Flag(bool V) { return V ? "1" : "0"; }
+
+void PrintControls(ht::TCustomForm& F) {
+  for (const ht::TFormControlInfo& c : ht::DescribeFormControls(F))
+    Print("control " + ht::Utf16ToUtf8(c.Name) + " " + Rect(c.Bounds) + " visible=" + Flag(c.Visible) +
+          " enabled=" + Flag(c.Enabled) + " checked=" + Flag(c.Checked) + " text=" + Quoted(c.Text));
+}
+
+// The form's client area on the screen.
+std::string ShownRect(ht::TCustomForm& F) {
+  const ht::TPoint o = F.ClientToScreen(ht::TPoint{0, 0});
+  return Rect(ht::TRect{o.X, o.Y, o.X + F.ClientWidth(), o.Y + F.ClientHeight()});
+}
+
+// dialog addimage [--tags TAG,...]: the real insert-image dialog (the element list filled with the tags, the first
+// chosen); "shown L T W H" (its client area on the screen) and a "control NAME L T W H visible=0|1 enabled=0|1
+// checked=0|1 text="TEXT"" line per control in client pixels once it is there; when it closes "result ok" or
+// "result cancel" and the control lines again.
+struct TFormsRun {
+  BackendsUse Backends;
+  TFormsRun() { ht::ElementsStartup(); }
+  ~TFormsRun() { ht::ElementsShutdown(); }
+};
+
+int AddImageDialog(const Args& args) {
+  TFormsRun started;
+  ht::TAddImageForm form;
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--tags" && i + 1 < args.size()) {
+      const std::string& tags = args[++i];
+      size_t start = 0;
+      for (size_t k = 0; k <= tags.size(); ++k)
+        if (k == tags.size() || tags[k] == ',') {
+          if (k > start) form.ElementCombo->Items().Add(FromUtf8(tags.substr(start, k - start)));
+          start = k + 1;
+        }
+      continue;
+    }
+    throw UsageError(std::string("usage: htcli ") + kDialogUsage);
+  }
+  if (form.ElementCombo->Items().Count() > 0) form.ElementCombo->SetItemIndex(0);
+  ht::HtRequireDisplay();
+  ht::SetModalFormShownHook([](ht::TModalForm& F) {
+    Print("shown " + ShownRect(F));
+    PrintControls(F);
+  });
+  const ht::TModalResult r = form.ShowModal();
+  ht::SetModalFormShownHook(nullptr);
+  Print(r == ht::mrOk ? "result ok" : "result cancel");
+  PrintControls(form);
+  return 0;
+}
+
+// dialog charmap [--cell N]: the real character map; "shown L T W H" once it is there (with --cell, then "cell N X
+// Y": the screen point at the middle of that character's cell in the first table, scrolled into view, or "cell N -"
+// without one);
+// when it closes "result ok" or "result cancel" and "symbol N font "F"" (N the picked code point, 0 for none).
+int CharmapDialog(const Args& args) {
+  long long cell = -1;
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--cell" && i + 1 < args.size()) {
+      cell = Whole(args[++i]);
+      continue;
+    }
+    throw UsageError(std::string("usage: htcli ") + kDialogUsage);
+  }
+  TFormsRun started;
+  ht::THtCharMap map;
+  ht::HtRequireDisplay();
+  ht::SetModalFormShownHook([&map, cell](ht::TModalForm& F) {
+    Print("shown " + ShownRect(F));
+    if (cell < 0) return;
+    // The table is laid out before the window shows; the cell's div names its character.
+    ht::String ch;
+    ht::AppendCodePoint(ch, static_cast<char32_t>(cell));
+    std::function<ht::TElement*(ht::THtNode*)> find = [&](ht::THtNode* N) -> ht::TElement* {
+      if (auto* e = dynamic_cast<ht::TElement*>(N); e && e->Tag() == u"div" && e->HasAttribute(u"data-xhint") &&
+                                                    e->GetAttribute(u"data-xhint") == ch)
+        return e;
+      for (ht::Integer i = 0; N && i < N->Count(); ++i)
+        if (ht::TElement* f = find(N->GetNode(i))) return f;
+      return nullptr;
+    };
+    ht::TElement* e = map.Map && map.Map->Doc() ? find(map.Map->Doc()) : nullptr;
+    if (!e) {
+      Print("cell " + Num(cell) + " -");
+      return;
+    }
+    // Brought into view first (a deep row lies below the window), then read where it stands now.
+    map.Map->ScrollIntoView(e);
+    (void)ht::HtProcessMessages();
+    const ht::TRectF r = e->GetBoundingClientRect();
+    const ht::TPoint p = map.Map->ClientToScreen(
+        ht::TPoint{static_cast<ht::Integer>((r.Left + r.Right) / 2), static_cast<ht::Integer>((r.Top + r.Bottom) / 2)});
+    Print("cell " + Num(cell) + " " + Num(p.X) + " " + Num(p.Y));
+  });
+  const bool ok = map.ShowModal();
+  ht::SetModalFormShownHook(nullptr);
+  Print(ok ? "result ok" : "result cancel");
+  char32_t cp = 0;
+  if (!map.Symbol.empty()) {
+    cp = map.Symbol[0];
+    if (cp >= 0xD800 && cp <= 0xDBFF && map.Symbol.size() > 1) cp = 0x10000 + ((cp - 0xD800) << 10) + (map.Symbol[1] - 0xDC00);
+  }
+  Print("symbol " + Num(static_cast<long long>(cp)) + " font " + Quoted(map.SymbolFont));
+  return 0;
+}
+
 // dialog color [#RRGGBB]: the real colour dialog with that colour chosen; "shown L T W H" once it is on the screen,
 // then "result ok #rrggbb" or "result cancel" when it closes.
 int DialogCommand(const Args& args) {
   if (!args.empty() && args[0] == "multi") return MultiDialog(args);
+  if (!args.empty() && args[0] == "addimage") return AddImageDialog(args);
+  if (!args.empty() && args[0] == "charmap") return CharmapDialog(args);
   static const char* const usage = kDialogUsage;
   RequireArgs(args, 1, 2, usage);
   if (args[0] != "color") throw UsageError(std::string("usage: htcli ") + usage);
