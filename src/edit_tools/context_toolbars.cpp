@@ -3,6 +3,7 @@
 #include "edit_tools/character_items.h"
 #include "edit_tools/border_items.h"
 #include "edit_tools/formatting_item_classes.h"
+#include "edit_tools/insert_dialog_items.h"
 #include "edit_tools/layout_items.h"
 #include "edit_tools/link_item.h"
 #include "edit_tools/paragraph_items.h"
@@ -14,8 +15,8 @@ namespace ht {
 
 namespace {
 
-// The classes of the default lists that are not built yet (the equation, copy, picture, superscript and subscript,
-// alignment drop-down, symbol, next misspelling and print items) are left out; each list keeps the others' order.
+// The classes of the default lists that are not built yet (the equation, copy, superscript and subscript, alignment
+// drop-down, next misspelling and print items) are left out; each list keeps the others' order.
 std::vector<CHtEditContextItem> SelectionTextItems() {
   return {THtEditContexBold::ClassRef(),          THtEditContextItalic::ClassRef(),
           THtEditContextUnderline::ClassRef(),    THtEditContexStrike::ClassRef(),
@@ -41,7 +42,8 @@ std::vector<CHtEditContextItem> SelectionTextItems() {
 std::vector<CHtEditContextItem> SelectionImageItems() {
   return {THtEditContextImageAlignLeft::ClassRef(),  THtEditContextImageAlignInline::ClassRef(),
           THtEditContextImageAlignRight::ClassRef(), THtEditContextImageAlignClear::ClassRef(),
-          THtEditContextBorder::ClassRef(),          THtEditContextLink::ClassRef()};
+          THtEditContextBorder::ClassRef(),          THtEditContextLink::ClassRef(),
+          THtEditContextAddImage::ClassRef()};
 }
 
 std::vector<CHtEditContextItem> ContextItems() {
@@ -57,7 +59,8 @@ std::vector<CHtEditContextItem> ContextItems() {
           THtEditContextListStyle::ClassRef(),   THtEditContextDecreaseIndent::ClassRef(),
           THtEditContextIncreaseIndent::ClassRef(), THtEditContextLineHeight::ClassRef(),
           THtEditContextColumns::ClassRef(),     THtEditContextAddTable::ClassRef(),
-          THtEditContextSmiles::ClassRef(),      THtEditContextLink::ClassRef()};
+          THtEditContextSmiles::ClassRef(),      THtEditContextSymbol::ClassRef(),
+          THtEditContextLink::ClassRef(),        THtEditContextAddImage::ClassRef()};
 }
 
 }  // namespace
