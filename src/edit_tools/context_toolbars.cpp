@@ -1,6 +1,7 @@
 #include "edit_tools/context_toolbars.h"
 
 #include "edit_tools/character_items.h"
+#include "edit_tools/command_items.h"
 #include "edit_tools/formatting_item_classes.h"
 #include "editor/html_editor.h"
 
@@ -39,6 +40,8 @@ CHtEditContextItem FindEditContextItemClass(StringView Name) {
     if (c->ClassNameView() == Name) return c;
   for (CHtEditContextItem c : FormattingItemClasses())
     if (c->ClassNameView() == Name) return c;
+  for (CHtEditContextItem c : CommandItemClasses())
+    if (c->ClassNameView() == Name) return c;
   return nullptr;
 }
 
@@ -52,6 +55,9 @@ void AddDefaultToolbarItems(THtEditContextPanel& Panel, THtEditorToolbarKind Kin
       break;
     case etkContext:
       for (CHtEditContextItem c : ContextItems()) Panel.Add(c);
+      break;
+    case etkSpell:
+      // Its items come from the word at the caret (AddSpellingItems).
       break;
   }
 }
