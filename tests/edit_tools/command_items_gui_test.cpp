@@ -310,6 +310,35 @@ TEST_F(CommandItemsGui, ToolbarStandsThreePixelsUnderTheWordNeverAboveTheTopAndG
   EXPECT_EQ(WindowAt(e, tb).Y, 0);
 }
 
+TEST_F(CommandItemsGui, AClickOnAMisspelledWordShowsItsSuggestionsAndAClickOnAnotherWordHidesThem) {
+  FChecker->Wrong[u"wrod"] = {u"word"};
+  THtmlEditor* e = SpellEditor(u"<p>one wrod two</p>");
+  // The client point of a character: its run's middle height.
+  auto pointAt = [&](Integer Abs) {
+    PlaceCaret(e, Abs);
+    const TRectF r = e->CurrentRun(false)->RealRect();
+    const Single s = e->Doc()->Surface->ScaleFactor();
+    return TPoint{e->Caret.X + 1, static_cast<Integer>(std::lround((r.Top + r.Bottom) / 2 * s)) - e->OffsetY};
+  };
+  const TPoint onWrong = pointAt(6), onRight = pointAt(1);
+  // The block's marks as its paint sets them.
+  if (auto* c = dynamic_cast<TElement*>(e->Current()->Container)) c->ProcessSpellcheck();
+  PlaceCaret(e, 0);
+  e->MouseDown(mbLeft, TShiftState{ssLeft}, onWrong.X, onWrong.Y);
+  e->MouseUp(mbLeft, TShiftState{}, onWrong.X, onWrong.Y);
+  (void)HtProcessMessages();
+  EXPECT_EQ(e->WordAtCursor(), u"wrod");
+  auto* tb = dynamic_cast<THtEditContextPanel*>(e->SpellToolbar);
+  ASSERT_NE(tb, nullptr);
+  EXPECT_TRUE(tb->Showing());
+  EXPECT_EQ(WindowAt(e, tb).Y, UnderCaretRun(e).Y);
+  e->MouseDown(mbLeft, TShiftState{ssLeft}, onRight.X, onRight.Y);
+  e->MouseUp(mbLeft, TShiftState{}, onRight.X, onRight.Y);
+  (void)HtProcessMessages();
+  EXPECT_EQ(e->WordAtCursor(), u"one");
+  EXPECT_FALSE(tb->Showing());
+}
+
 TEST_F(CommandItemsGui, NextMisspelledWordSelectsItAndShowsItsSuggestionsOrLeavesTheCaret) {
   FChecker->Wrong[u"wrod"] = {u"word"};
   FChecker->Wrong[u"tow"] = {u"two"};
