@@ -81,6 +81,10 @@ void THtmlEditor::ShowSpellcheckerSuggestions() {
   if (!fSpellChecking || !LiveSpellChecker) return;
   THtLineBlock* run = CurrentRun(false);
   THtDocument* d = Doc();
+  // A block laid out again since its last paint has lost its marks until the next paint: it is checked now.
+  if (auto* c = run && run->E ? dynamic_cast<TElement*>(run->E->Container) : nullptr;
+      c && !c->Flags.Contains(efSpellChecked))
+    c->ProcessSpellcheck();
   if (!run || !d || !run->Flags.Contains(trfSpellIncorrect)) {
     HideAllToolbars();
     return;

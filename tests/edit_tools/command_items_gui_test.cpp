@@ -321,8 +321,6 @@ TEST_F(CommandItemsGui, AClickOnAMisspelledWordShowsItsSuggestionsAndAClickOnAno
     return TPoint{e->Caret.X + 1, static_cast<Integer>(std::lround((r.Top + r.Bottom) / 2 * s)) - e->OffsetY};
   };
   const TPoint onWrong = pointAt(6), onRight = pointAt(1);
-  // The block's marks as its paint sets them.
-  if (auto* c = dynamic_cast<TElement*>(e->Current()->Container)) c->ProcessSpellcheck();
   PlaceCaret(e, 0);
   e->MouseDown(mbLeft, TShiftState{ssLeft}, onWrong.X, onWrong.Y);
   e->MouseUp(mbLeft, TShiftState{}, onWrong.X, onWrong.Y);
