@@ -2,13 +2,16 @@
 // everything), the rest is the editor's document. Every built item is rendered into one toolbar, which is shown and
 // updated; each list is opened, every entry of it hovered and left, and the list closed again; the border panel and
 // the table settings are opened once more and every control of them clicked (the table's after a preview from its
-// first picker cell). The document after the closed lists must be the one before them; nothing may crash, raise
+// first picker cell). The document after the closed lists must be the one before them. Then, with a spell checker
+// that rejects every word holding a "q" (its suggestions include another item's id and markup), the walk to the
+// next misspelled word shows the spelling toolbar, and each of its faces is clicked. Nothing may crash, raise
 // anything but the editor's own errors, or leak.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,12 +21,14 @@
 #include "edit_tools/context_panel.h"
 #include "edit_tools/context_toolbars.h"
 #include "edit_tools/border_items.h"
+#include "edit_tools/command_items.h"
 #include "edit_tools/table_items.h"
 #include "edit_tools/formatting_item_classes.h"
 #include "edit_tools/text_styles.h"
 #include "editor/html_editor.h"
 #include "elements/elements_startup.h"
 #include "layout/element.h"
+#include "markup/editor_services.h"
 #include "platform/gfx/gfx_startup.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/string_list.h"
@@ -35,6 +40,25 @@
 #include "platform/ui/main_loop.h"
 
 namespace {
+
+// Every word holding a "q" is wrong; its suggestions are words that are also markup or another item's id.
+class TFuzzChecker final : public ht::IHtLiveSpellChecker {
+ public:
+  bool CheckWord(const ht::String& W, const ht::String&) override {
+    return W.find(u'q') == ht::String::npos || Added.count(W) > 0;
+  }
+  std::vector<ht::String> Suggest(const ht::String& W, const ht::String&) override {
+    return {u"break", u"a<b>\"c", W + u"s", u"spellnext"};
+  }
+  bool Autocorrect(const ht::String&, ht::String&, const ht::String&) override { return false; }
+  void AddWord(const ht::String& W) override { Added.insert(W); }
+  std::set<ht::String> Added;
+};
+
+class TFuzzPrint final : public ht::IHtPrintPreviewService {
+ public:
+  void ShowPreview(ht::TObject*, ht::TObject*, const ht::String&, ht::Integer, ht::Integer) override {}
+};
 
 struct TFixture {
   TFixture() {
@@ -62,6 +86,9 @@ struct TFixture {
     Editor->SetBounds(0, 0, 400, 300);
     Editor->SetParent(Form);
     Editor->Loaded();
+    ht::LiveSpellChecker = std::make_shared<TFuzzChecker>();
+    ht::PrintPreviewService = std::make_shared<TFuzzPrint>();
+    Editor->SetSpellChecking(true);
     Form->Show();
     (void)ht::HtProcessMessages();
   }
@@ -94,6 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   panel->AllowCollapse = (data[0] & 2) != 0;
   for (ht::CHtEditContextItem c : ht::EditContextItemClasses()) panel->Add(c);
   for (ht::CHtEditContextItem c : ht::FormattingItemClasses()) panel->Add(c);
+  for (ht::CHtEditContextItem c : ht::CommandItemClasses()) panel->Add(c);
   panel->Show(0, 0, nullptr);
   panel->UpdateItemsState();
   for (ht::Integer i = 0; i < panel->Count(); ++i) {
@@ -147,6 +175,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   panel.reset();
+  // The spelling toolbar: shown under the next misspelled word, every face clicked (a click may hide it).
+  try {
+    editor.ShowNextMisspelledWord();
+    if (auto* spell = dynamic_cast<ht::THtEditContextPanel*>(editor.SpellToolbar)) {
+      std::vector<ht::TElement*> faces;
+      Elements(spell->Document(), faces);
+      for (ht::TElement* e : faces)
+        if (editor.SpellToolbar == spell) spell->OnElementClick(e, ht::mbLeft, ht::TShiftState());
+    }
+  } catch (const ht::Exception&) {
+  }
+  static_cast<TFuzzChecker*>(ht::LiveSpellChecker.get())->Added.clear();
   if (editor.DisableHistory() || (editor.Doc() && editor.Doc()->HideSelection)) abort();
   return 0;
 }

@@ -10,6 +10,7 @@
 #include "base/fast_string.h"
 #include "css/css_styled_node.h"
 #include "document/document.h"
+#include "edit_tools/command_items.h"
 #include "editor/core/editor_types.h"
 #include "editor/html_editor.h"
 #include "layout/element.h"
@@ -485,6 +486,25 @@ void THtEditContextPanel::SetWindowAlpha(Integer Alpha) {
 
 void THtEditContextPanel::PanelMouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
   if (FOwnPanel) static_cast<THtEditContextHostPanel*>(FOwnPanel)->Release(Button, Shift, X, Y);
+}
+
+void THtEditContextPanel::AddSpellingItems(const String& Word, const std::vector<String>& Suggestions) {
+  for (const String& s : Suggestions) {
+    Add(std::make_unique<THtEditContextSpellItem>(this, s));
+    Add(THtEditContextLineBreak::ClassRef());
+  }
+  Add(std::make_unique<THtEditContextSpellAddItem>(this, Word));
+}
+
+Boolean THtEditContextPanel::WindowTop(Integer& Top) const {
+  THtFloatForm* f = FWindow ? FWindow->Form() : nullptr;
+  if (!f) return false;
+  Top = f->Top();
+  return true;
+}
+
+void THtEditContextPanel::SetWindowTop(Integer Top) {
+  if (THtFloatForm* f = FWindow ? FWindow->Form() : nullptr) f->SetTop(Top);
 }
 
 void THtEditContextPanel::Hide() {

@@ -192,6 +192,10 @@ class THtEditContextPanel : public THtEditorToolbar {
   THtPanel* Panel() const override;
   void SetWindowAlpha(Integer Alpha) override;
   void PanelMouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+  // A suggestion item per word with a row break after each, then the add-word item (command_items.h).
+  void AddSpellingItems(const String& Word, const std::vector<String>& Suggestions) override;
+  Boolean WindowTop(Integer& Top) const override;
+  void SetWindowTop(Integer Top) override;
   Boolean ShowHint() const { return FShowHint; }
   Single ScreenScale() const { return FScreenScale; }
   TObject* Editor() const { return FEditor; }

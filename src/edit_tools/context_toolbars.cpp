@@ -2,6 +2,7 @@
 
 #include "edit_tools/character_items.h"
 #include "edit_tools/border_items.h"
+#include "edit_tools/command_items.h"
 #include "edit_tools/formatting_item_classes.h"
 #include "edit_tools/insert_dialog_items.h"
 #include "edit_tools/layout_items.h"
@@ -15,8 +16,7 @@ namespace ht {
 
 namespace {
 
-// The classes of the default lists that are not built yet (the equation, copy, superscript and subscript, alignment
-// drop-down, next misspelling and print items) are left out; each list keeps the others' order.
+// The equation item is not built yet and is left out; each list keeps the others' order.
 std::vector<CHtEditContextItem> SelectionTextItems() {
   return {THtEditContexBold::ClassRef(),          THtEditContextItalic::ClassRef(),
           THtEditContextUnderline::ClassRef(),    THtEditContexStrike::ClassRef(),
@@ -42,25 +42,28 @@ std::vector<CHtEditContextItem> SelectionTextItems() {
 std::vector<CHtEditContextItem> SelectionImageItems() {
   return {THtEditContextImageAlignLeft::ClassRef(),  THtEditContextImageAlignInline::ClassRef(),
           THtEditContextImageAlignRight::ClassRef(), THtEditContextImageAlignClear::ClassRef(),
-          THtEditContextBorder::ClassRef(),          THtEditContextLink::ClassRef(),
-          THtEditContextAddImage::ClassRef()};
+          THtEditContextBorder::ClassRef(),          THtEditContextCopy::ClassRef(),
+          THtEditContextLink::ClassRef(),            THtEditContextAddImage::ClassRef()};
 }
 
 std::vector<CHtEditContextItem> ContextItems() {
   return {THtEditContexBold::ClassRef(),         THtEditContextItalic::ClassRef(),
           THtEditContextUnderline::ClassRef(),   THtEditContexStrike::ClassRef(),
           THtEditContextFontSize::ClassRef(),    THtEditContextFontFlex::ClassRef(),
+          THtEditContexSup::ClassRef(),          THtEditContexSub::ClassRef(),
           THtEditContextSpace::ClassRef(),       THtEditContextTextColor::ClassRef(),
           THtEditContextBGColor::ClassRef(),     THtEditContexAlignLeft::ClassRef(),
           THtEditContexAlignCenter::ClassRef(),  THtEditContexAlignRight::ClassRef(),
-          THtEditContexAlignFull::ClassRef(),    THtEditContexAlignTop::ClassRef(),
-          THtEditContexAlignMiddle::ClassRef(),  THtEditContexAlignBottom::ClassRef(),
-          THtEditContextClearFormat::ClassRef(), THtEditContexFormatPainter::ClassRef(),
-          THtEditContextListStyle::ClassRef(),   THtEditContextDecreaseIndent::ClassRef(),
-          THtEditContextIncreaseIndent::ClassRef(), THtEditContextLineHeight::ClassRef(),
-          THtEditContextColumns::ClassRef(),     THtEditContextAddTable::ClassRef(),
-          THtEditContextSmiles::ClassRef(),      THtEditContextSymbol::ClassRef(),
-          THtEditContextLink::ClassRef(),        THtEditContextAddImage::ClassRef()};
+          THtEditContexAlignFull::ClassRef(),    THtEditContextAlign::ClassRef(),
+          THtEditContexAlignTop::ClassRef(),     THtEditContexAlignMiddle::ClassRef(),
+          THtEditContexAlignBottom::ClassRef(),  THtEditContextClearFormat::ClassRef(),
+          THtEditContexFormatPainter::ClassRef(), THtEditContextListStyle::ClassRef(),
+          THtEditContextDecreaseIndent::ClassRef(), THtEditContextIncreaseIndent::ClassRef(),
+          THtEditContextLineHeight::ClassRef(),  THtEditContextColumns::ClassRef(),
+          THtEditContextAddTable::ClassRef(),    THtEditContextSmiles::ClassRef(),
+          THtEditContextSymbol::ClassRef(),      THtEditContextLink::ClassRef(),
+          THtEditContextSpellNext::ClassRef(),   THtEditContextPrint::ClassRef(),
+          THtEditContextAddImage::ClassRef()};
 }
 
 }  // namespace
@@ -80,6 +83,8 @@ CHtEditContextItem FindEditContextItemClass(StringView Name) {
     if (c->ClassNameView() == Name) return c;
   for (CHtEditContextItem c : FormattingItemClasses())
     if (c->ClassNameView() == Name) return c;
+  for (CHtEditContextItem c : CommandItemClasses())
+    if (c->ClassNameView() == Name) return c;
   return nullptr;
 }
 
@@ -93,6 +98,9 @@ void AddDefaultToolbarItems(THtEditContextPanel& Panel, THtEditorToolbarKind Kin
       break;
     case etkContext:
       for (CHtEditContextItem c : ContextItems()) Panel.Add(c);
+      break;
+    case etkSpell:
+      // Its items come from the word at the caret (AddSpellingItems).
       break;
   }
 }

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/rtl/geometry.h"
 #include "platform/rtl/object.h"
@@ -61,9 +62,21 @@ class THtEditorToolbar : public TObject {
   // A button released over a docked toolbar, in its document's pixels: its panel's own release handling (element
   // clicks).
   virtual void PanelMouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) = 0;
+  // The spelling toolbar's items: one per suggestion in the checker's order, each followed by a row break, then the
+  // item that adds Word (the misspelled word) to the checker's list. Nothing for a toolbar that has no such items.
+  virtual void AddSpellingItems(const String& Word, const std::vector<String>& Suggestions) {
+    (void)Word;
+    (void)Suggestions;
+  }
+  // The floating window's top on the screen (False without a window), and a new top for it.
+  virtual Boolean WindowTop(Integer& Top) const {
+    (void)Top;
+    return false;
+  }
+  virtual void SetWindowTop(Integer Top) { (void)Top; }
 };
 
-HT_ENUM(THtEditorToolbarKind, etkSelectionText, etkSelectionImage, etkContext)
+HT_ENUM(THtEditorToolbarKind, etkSelectionText, etkSelectionImage, etkContext, etkSpell)
 
 // Makes an empty toolbar of the editor (Fill False) or one with the default items of its kind.
 using THtEditorToolbarMaker =

@@ -188,7 +188,7 @@ class THtmlEditor : public THtPanel, public THtEditorCore {
   void DoPrepareClipboardImage(THtBytes& Bytes) override;
   THtBytes FetchPastedImage(const String& Url) override;
   void LoadDocumentHTML(const String& HTML) override;
-  // The toolbars and the equation editor come with their parts; these do nothing yet.
+  // The floating toolbars (the equation editor comes with its part; ShowMathEditor does nothing yet).
   virtual void ShowSelectionToolbar(Integer X, Integer Y, Single AScale);
   virtual void ShowSpellToolbar(Integer X, Integer Y, Single AScale);
   virtual void ShowMathEditor(TElement* Math);
@@ -226,7 +226,11 @@ class THtmlEditor : public THtPanel, public THtEditorCore {
   Boolean ContextToolbarMouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y);
   // Frees the selection, spelling and docked toolbars (the editor's end, a reload for the docked one).
   void FreeToolbars(Boolean DockedToo);
+  // The spelling toolbar under the caret's word when it is marked misspelled, else the floating toolbars hidden.
   void ShowSpellcheckerSuggestions();
+  // Alt+F7: the caret to the next misspelled word after it, the word selected and centred; its suggestions follow
+  // when the scroll ends.
+  void ShowNextMisspelledWord();
   void DoBeforeBeginScene(TObject* Sender, THtCanvasScene& Scene);
   void DoBeforeEndScene(TObject* Sender, THtCanvasScene& Scene);
 

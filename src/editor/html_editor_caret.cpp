@@ -4,6 +4,7 @@
 
 #include "canvas/canvas.h"
 #include "document/document.h"
+#include "editor/editor_toolbar.h"
 #include "editor/html_editor.h"
 #include "layout/line_blocks.h"
 #include "layout/text_element.h"
@@ -153,7 +154,14 @@ void THtmlEditor::Scroll(Single DX, Single DY, Boolean AUpdateScrollBars) {
                    RoundToInt(ScaleToDevice(static_cast<Single>(Caret.Y)) + oldY - OffsetY));
   Caret.X += Unscale(oldX - OffsetX);
   Caret.Y += Unscale(oldY - OffsetY);
-  // The spelling toolbar follows the content once it exists.
+  // The spelling toolbar moves with its word; scrolled down past the editor's top edge, it goes.
+  auto* spell = dynamic_cast<THtEditorToolbar*>(SpellToolbar);
+  Integer top = 0;
+  if (spell && spell->Showing() && spell->WindowTop(top)) {
+    top += oldY - OffsetY;
+    spell->SetWindowTop(top);
+    if (oldY < OffsetY && top < ClientToScreen(TPoint{0, 0}).Y) spell->Hide();
+  }
 }
 
 void THtmlEditor::SetScale(Integer Value) {

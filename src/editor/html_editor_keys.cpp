@@ -268,6 +268,9 @@ void THtmlEditor::KeyDown(Word& Key, TShiftState Shift) {
     case VK_SHIFT:
       if (ctrl && editable) SetBlockDirection(!ShiftKeyIsLeft());
       break;
+    case VK_F1 + 6:  // F7
+      if (alt) ShowNextMisspelledWord();
+      break;
     default: break;
   }
 }

@@ -1,8 +1,14 @@
-// THtmlEditor: the caret notification, subscribers, the two spelling decisions, and the spelling and equation hooks
-// that stay empty until the editing tools bring them.
+// THtmlEditor: the caret notification, subscribers, the two spelling decisions, the spelling toolbar (suggestions
+// for the misspelled word at the caret, the walk to the next misspelled word) and the equation hook that stays empty
+// until the equation editor exists.
+#include <algorithm>
+#include <cmath>
+
 #include "base/object_list.h"
 #include "document/document.h"
+#include "editor/editor_toolbar.h"
 #include "editor/html_editor.h"
+#include "layout/line_blocks.h"
 #include "markup/editor_services.h"
 
 namespace ht {
@@ -49,13 +55,72 @@ Boolean THtmlEditor::DoWordCorrection(TElement* E, const String& AWord, String& 
   return false;
 }
 
-void THtmlEditor::ShowSpellToolbar(Integer, Integer, Single) {}
 void THtmlEditor::ShowMathEditor(TElement*) {}
 
+void THtmlEditor::ShowSpellToolbar(Integer X, Integer Y, Single AScale) {
+  // 1. A new toolbar each time.
+  delete std::exchange(SpellToolbar, nullptr);
+  if (!EditorToolbarMaker()) return;
+  std::unique_ptr<THtEditorToolbar> t = EditorToolbarMaker()(this, etkSpell, false);
+  if (!t) return;
+  t->SetScale(AScale);
+  // 2. The checker's suggestions for the word at the caret, then the item that adds the word.
+  const String word = WordAtCursor();
+  std::vector<String> suggestions;
+  if (LiveSpellChecker) suggestions = LiveSpellChecker->Suggest(word, u"");
+  t->AddSpellingItems(word, suggestions);
+  SpellToolbar = t.release();
+  // 3. Solid, its top-left at the point.
+  auto* tb = static_cast<THtEditorToolbar*>(SpellToolbar);
+  const TPoint p = ClientToScreen(TPoint{X, Y});
+  tb->Show(p.X, p.Y, nullptr);
+  tb->SetWindowAlpha(255);
+}
 
 void THtmlEditor::ShowSpellcheckerSuggestions() {
   if (!fSpellChecking || !LiveSpellChecker) return;
+  THtLineBlock* run = CurrentRun(false);
+  THtDocument* d = Doc();
+  // A block laid out again since its last paint has lost its marks until the next paint: it is checked now.
+  if (auto* c = run && run->E ? dynamic_cast<TElement*>(run->E->Container) : nullptr;
+      c && !c->Flags.Contains(efSpellChecked))
+    c->ProcessSpellcheck();
+  if (!run || !d || !run->Flags.Contains(trfSpellIncorrect)) {
+    HideAllToolbars();
+    return;
+  }
+  // 3 pixels under the word's bottom-left corner in client pixels, never above the client area. The view's own
+  // offsets place it: the document keeps those of its last paint, and a smooth scroll ends before the paint of its
+  // last step.
+  const TRectF r = run->RealRect();
+  const Integer x = ScaleToDevice(static_cast<Single>(std::lround(r.Left))) - OffsetX;
+  const Integer y = ScaleToDevice(static_cast<Single>(std::lround(r.Bottom))) - OffsetY;
+  ShowSpellToolbar(x, std::max(0, y + 3), 1.0f);
+}
+
+void THtmlEditor::ShowNextMisspelledWord() {
   HideAllToolbars();
+  if (!fCurrent) CaretStart();
+  THtLineBlock* b = CurrentRun(false);
+  if (!b) return;
+  for (b = b->NextVisible(); b; b = b->NextVisible()) {
+    if (!b->IsText()) continue;
+    // A container not checked yet (never painted: below the view) is checked now.
+    if (auto* c = dynamic_cast<TElement*>(b->E ? b->E->Container : nullptr); c && !c->Flags.Contains(efSpellChecked))
+      c->ProcessSpellcheck();
+    if (b->Flags.Contains(trfSpellIncorrect)) break;
+  }
+  if (!b) return;
+  (void)CarettoElement(b->E, b->Start, true, false);
+  SelectWordAtCursor();
+  // The suggestions wait for the scroll that centres the word to end (EndSmoothScroll).
+  FShowSpellCheckerAfterScroll = true;
+  ScrollSelectionIntoCenter();
+  // No scroll started (nothing to lay out the selection with): the suggestions come now, not at some later scroll.
+  if (FShowSpellCheckerAfterScroll && !InSmoothScroll()) {
+    FShowSpellCheckerAfterScroll = false;
+    ShowSpellcheckerSuggestions();
+  }
 }
 
 

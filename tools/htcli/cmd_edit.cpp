@@ -56,7 +56,9 @@
 //
 // The options --learn FILE (FILE's text taught to a word predictor that becomes the editor's) and --correct FROM=TO
 // (repeatable: the word-correction handler answers from these pairs; WordCorrection is switched on with --set)
-// serve typing.
+// serve typing. --spell FILE installs a spell checker over FILE's word list (cmd_edit_services.h) and switches
+// SpellChecking on; --print-service installs a print preview service whose ShowPreview prints
+// "preview "CAPTION" W H".
 //
 // and the queries print a line each: opts? ("opts N"), dlgcode? ("dlgcode N"), caret? ("caret X Y H USERX" and
 // "sys X Y W H VISIBLE" of the drawn caret in device pixels, or "sys -"), scale? ("scale N"), events? ("events change=N afterload=N
@@ -88,6 +90,7 @@
 #include "elements/elements_startup.h"
 #include "cmd_edit_clipboard.h"
 #include "cmd_edit_combo.h"
+#include "cmd_edit_services.h"
 #include "cmd_edit_toolbar.h"
 #include "edit_tools/context_panel.h"
 #include "edit_tools/context_toolbars.h"
@@ -140,7 +143,7 @@ constexpr const char* kEditUsage =
     "save:FILE[:utf8|ansi|utf16], toc?, search?:WORDS, dragend:ID:X,Y, resized:ID:W:H, var:PATH, fn:NAME, menu?, "
     "fnmenu?, mode:name|caption|value, label?:ID, tfn:NAME:TEXT, regfn:NAME:AS, opts?, dlgcode?, caret?, scale?, "
     "events?, style?, painter?, predicted?) "
-    "[--learn FILE] [--correct FROM=TO]... [--dpi N] [--lang FILE] [--vars FILE.xml]... [--allow DIR]...";
+    "[--learn FILE] [--correct FROM=TO]... [--spell FILE] [--print-service] [--dpi N] [--lang FILE] [--vars FILE.xml]... [--allow DIR]...";
 
 void Print(const std::string& line) {
   std::fwrite(line.data(), 1, line.size(), stdout);
@@ -728,7 +731,8 @@ int EditCommand(const Args& args) {
   ht::Integer width = 600, height = 400;
   std::vector<std::pair<std::string, std::string>> sets;
   std::vector<std::string> cmds;
-  std::string learn;
+  std::string learn, spellList;
+  bool printService = false;
   ht::Integer dpi = 0;
   std::string lang;
   std::vector<std::pair<std::string, std::string>> corrections;
@@ -742,6 +746,10 @@ int EditCommand(const Args& args) {
       gtk = true;
     } else if (a == "--learn" && i + 1 < args.size()) {
       learn = args[++i];
+    } else if (a == "--spell" && i + 1 < args.size()) {
+      spellList = args[++i];
+    } else if (a == "--print-service") {
+      printService = true;
     } else if (a == "--dpi" && i + 1 < args.size()) {
       dpi = std::max<ht::Integer>(1, SizeArgument(args[++i], kEditUsage));
     } else if (a == "--lang" && i + 1 < args.size()) {
@@ -788,6 +796,19 @@ int EditCommand(const Args& args) {
     p->Parse(FromUtf8(words));
     ht::WordPredictor = p;
   }
+  // The word-list checker and the print reporter, the run's services.
+  struct TServices {
+    bool Checker = false, Print = false;
+    ~TServices() { RemoveEditServices(Checker, Print); }
+  } services;
+  if (!spellList.empty()) {
+    InstallWordListChecker(ReadInput(spellList));
+    services.Checker = true;
+  }
+  if (printService) {
+    InstallPrintReporter();
+    services.Print = true;
+  }
   ht::HtRequireDisplay();
   ht::PublishEditorProperties();
   // The toolbars of the editor, their screen scale and the language they translate into.
@@ -807,6 +828,7 @@ int EditCommand(const Args& args) {
     ht::THtmlEditor& editor = *window->Editor;
     if (!gtk) editor.SetCanvasClass(ht::THtTestCanvas::ClassRef());
     if (dpi > 0) editor.CurrentDPI = dpi;
+    if (!spellList.empty()) editor.SetSpellChecking(true);
     for (const auto& [prop, value] : sets) ht::SetMemberText(&editor, FromUtf8(prop), FromUtf8(value));
     editor.SetParent(window.get());
     // The file's text becomes the HTML without a reload of its own; Loaded then loads it.

@@ -5,7 +5,10 @@
 //                            eoSelectionToolbar is on and the editor is not read-only
 //   toolbar:items:CLASS,...  a root toolbar filled by Add with the named item classes in that order, shown at the
 //                            client origin
-//   toolbar:use:selection|context|items  which toolbar "tb:" means (the last shown by default)
+//   toolbar:spell            the spelling step of a release: the caret's block checked and marked, then the
+//                            spelling toolbar shown under the caret's word when it is marked (else the floating
+//                            toolbars hidden)
+//   toolbar:use:selection|context|items|spell  which toolbar "tb:" means (the last shown by default)
 //   tb:click|enter|exit:SEL  the hosting panel's event on the first element matching the CSS selector SEL (a click
 //                            reaches it, then each ancestor); sub:click|enter|exit:SEL the same in the newest
 //                            showing submenu
@@ -53,7 +56,7 @@
 namespace htcli {
 
 const char* const kEditToolbarUsage =
-    "toolbar:selection[:X,Y], toolbar:items:CLASS,..., toolbar:use:selection|context|items, tb:click|enter|exit:SEL, "
+    "toolbar:selection[:X,Y], toolbar:items:CLASS,..., toolbar:spell, toolbar:use:selection|context|items|spell, tb:click|enter|exit:SEL, "
     "sub:click|enter|exit:SEL, tb:fade:X,Y[:SCALE], tb:hide, toolbar?, tb:render?, tb:doc?, sub:doc?, "
     "tb:style?:SEL:GETTER, sub:style?:SEL:GETTER, paint?";
 
@@ -108,6 +111,8 @@ ht::THtEditContextPanel* TEditToolbarDriver::Current() {
     p = dynamic_cast<ht::THtEditContextPanel*>(FEditor.ContextToolbar);
   else if (use == "items")
     p = FItems.get();
+  else if (use == "spell")
+    p = dynamic_cast<ht::THtEditContextPanel*>(FEditor.SpellToolbar);
   if (!p) throw std::runtime_error("no toolbar" + (use.empty() ? std::string() : " " + use));
   return p;
 }
@@ -234,12 +239,18 @@ bool TEditToolbarDriver::Run(const std::string& GivenName, const std::string& Gi
       const ht::TPoint o = FEditor.ClientToScreen(ht::TPoint{0, 0});
       FItems->Show(o.X, o.Y, nullptr);
       FLastShown = "items";
+    } else if (what == "spell") {
+      // The marks of the caret's block as its paint would set them, then the release's spelling step.
+      if (ht::TElement* cur = FEditor.Current())
+        if (auto* c = dynamic_cast<ht::TElement*>(cur->Container)) c->ProcessSpellcheck();
+      FEditor.ShowSpellcheckerSuggestions();
+      FLastShown = "spell";
     } else if (what == "use") {
-      if (rest != "selection" && rest != "context" && rest != "items")
-        throw UsageError("toolbar:use takes selection, context or items");
+      if (rest != "selection" && rest != "context" && rest != "items" && rest != "spell")
+        throw UsageError("toolbar:use takes selection, context, items or spell");
       FUse = rest;
     } else {
-      throw UsageError("toolbar takes selection, items or use; got " + what);
+      throw UsageError("toolbar takes selection, items, spell or use; got " + what);
     }
     (void)ht::HtProcessMessages();
     return true;

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# htcli edit and the command items: the spelling toolbar from a word list (its items, a suggestion that is also the
+# row breaks' id, the added word), print through a reporting service, and superscript over subscript.
+# Usage: htcli_command_items_test.sh HTCLI   (needs a display)
+set -euo pipefail
+htcli=$1
+fail() { echo "FAIL: $*" >&2; exit 1; }
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+printf '<p>one wrod two</p>' >"$tmp/a.html"
+printf 'one\ntwo\nwrod=word,break\n' >"$tmp/words"
+
+# The misspelled word's toolbar: two suggestions with their row breaks, then the add item; "break" replaces the word
+# and the caret goes on to "two".
+out=$("$htcli" edit "$tmp/a.html" --spell "$tmp/words" focus abs:6 toolbar:spell 'toolbar?' 'tb:click:#break')
+grep -q '^toolbar spell showing=1 ' <<<"$out" || fail "spelling toolbar: $out"
+grep -qx 'item word THtEditContextSpellItem active=0' <<<"$out" || fail "first suggestion: $out"
+grep -qx 'item break THtEditContextSpellItem active=0' <<<"$out" || fail "second suggestion: $out"
+grep -qx 'item wrod THtEditContextSpellAddItem active=0' <<<"$out" || fail "add item: $out"
+grep -qx 'html: <p>one break two</p>\\n' <<<"$out" || fail "replaced word: $out"
+grep -q '^caret: 10 ' <<<"$out" || fail "caret at the next word: $out"
+grep -qx 'undo: 1 redo: 0 modified: 1' <<<"$out" || fail "one step: $out"
+
+# The added word: the next spelling step finds nothing to suggest and hides the toolbar.
+out=$("$htcli" edit "$tmp/a.html" --spell "$tmp/words" focus abs:6 toolbar:spell 'tb:click:#wrod' toolbar:spell \
+  'toolbar?')
+grep -q '^toolbar spell showing=0 ' <<<"$out" || fail "added word still marked: $out"
+grep -qx 'html: <p>one wrod two</p>\\n' <<<"$out" || fail "document unchanged by adding: $out"
+
+# A correct word: no spelling toolbar at all.
+out=$("$htcli" edit "$tmp/a.html" --spell "$tmp/words" focus abs:1 toolbar:spell 'toolbar?' || true)
+grep -q '^error: no toolbar spell' <<<"$out" || fail "toolbar on a correct word: $out"
+
+# Print: offered only with a service; the service is handed the caption and size.
+out=$("$htcli" edit "$tmp/a.html" focus toolbar:items:THtEditContextPrint,THtEditContextCopy 'toolbar?')
+grep -q '^item print ' <<<"$out" && fail "print without a service: $out"
+out=$("$htcli" edit "$tmp/a.html" --print-service focus toolbar:items:THtEditContextPrint 'tb:click:#print')
+grep -qx 'preview "Preview" 1200 800' <<<"$out" || fail "preview call: $out"
+
+# Superscript over subscript: the sub element goes, sup takes its place; the sup button is the active one.
+printf '<p>a<sub>xyz</sub>b</p>' >"$tmp/b.html"
+out=$("$htcli" edit "$tmp/b.html" focus select:2,5 toolbar:items:THtEditContexSup,THtEditContexSub 'tb:click:#sup' \
+  abs:3 toolbar:items:THtEditContexSup,THtEditContexSub 'toolbar?')
+grep -q '^html: <p>a<sup>xyz</sup>b</p>' <<<"$out" || fail "sup for sub: $out"
+grep -qx 'item sup THtEditContexSup active=1' <<<"$out" || fail "sup state: $out"
+grep -qx 'item sub THtEditContexSub active=0' <<<"$out" || fail "sub state: $out"
+echo ok
