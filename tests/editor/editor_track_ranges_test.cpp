@@ -8,6 +8,7 @@
 
 #include "editor/core/editor_history.h"
 #include "editor/editor_test_host.h"
+#include "elements/tables/table_elements.h"
 
 namespace ht {
 namespace {
@@ -146,6 +147,21 @@ TEST(EditorTrackRanges, KeysThroughAnEmptiedInsertionUndoneExactly) {
     while (h.CanUndo()) h.Undo();
     EXPECT_EQ(Body(h), before) << "after the keys: " << after;
   }
+}
+
+// A tag cut off by the end of the input leaves an element whose name ends in "/": a tracked row deletion and its
+// acceptance, undone, give the document back as it was read.
+TEST(EditorTrackRanges, UndoGivesBackAnElementNamedWithATrailingSlash) {
+  TTrackingHost h(u"<table><thead><tr><th rowsvan=\"2\">h\uFFFD<<p/");
+  const std::string before = Body(h);
+  TTableElement* table = nullptr;
+  for (TElement* e = h.Doc.get(); e && !table; e = e->NextElement()) table = dynamic_cast<TTableElement*>(e);
+  ASSERT_TRUE(table);
+  h.DeleteTableRow(table, 0);
+  h.ApplyAllChanges();
+  EXPECT_EQ(h.History->Count(), 2);
+  while (h.CanUndo()) h.Undo();
+  EXPECT_EQ(Body(h), before);
 }
 
 // A random document of paragraphs, lists and tables (spans, a table in a cell) holding bold runs, line breaks,
