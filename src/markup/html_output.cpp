@@ -330,6 +330,14 @@ void WriteRawElement(const THtNode& Node, TFastString& FS) {
 // Elements whose text shows every blank as written: the formatted writer leaves what they hold as it is.
 bool KeepsWhitespace(StringView Tag) { return Tag == u"pre" || Tag == u"textarea" || Tag == u"listing"; }
 
+// A tag name as written after "<" or "</": a name that ends in "/" (what "<p/ >" or a tag cut off at the end of
+// the input leaves) is followed by a blank, so that the "/" is not read back as the end of an empty element.
+TFastString& AddTagName(TFastString& FS, StringView Name) {
+  FS.Add(Name);
+  if (!Name.empty() && Name.back() == u'/') FS.AddChar(u' ');
+  return FS;
+}
+
 StringView OpenName(const String& Tag) { return Tag == u"xbody" ? StringView(u"body") : StringView(Tag); }
 
 void NewLine(TFastString& FS, Integer Level, Integer Spaces) {
@@ -411,14 +419,14 @@ void WriteFastInnerHTML(THtNode& Node, TFastString& FS) {
     else if (tag == u"?" && Node.TagType == htDirective)
       WriteInstruction(Node, FS);
     else if (IsVoidTag(tag))
-      FS.AddChar(u'<').Add(tag).Add(u"/>");
+      AddTagName(FS.AddChar(u'<'), tag).Add(u"/>");
     else
-      FS.AddChar(u'<').Add(tag).Add(u"></").Add(tag).AddChar(u'>');
+      AddTagName(AddTagName(FS.AddChar(u'<'), tag).Add(u"></"), tag).AddChar(u'>');
     return;
   }
   bool tagged = !tag.empty();
   StringView name = OpenName(tag);
-  if (tagged) FS.AddChar(u'<').Add(name);
+  if (tagged) AddTagName(FS.AddChar(u'<'), name);
   if (tagged)
     WriteAttributes(Node, FS);
   else if (Node.Attributes())
@@ -426,12 +434,12 @@ void WriteFastInnerHTML(THtNode& Node, TFastString& FS) {
   if (THtNode* child = FirstChild(Node)) {
     if (tagged) FS.AddChar(u'>');
     for (; child; child = child->NextSibling()) WriteChildHTML(child, FS);
-    if (tagged) FS.Add(u"</").Add(name).AddChar(u'>');
+    if (tagged) AddTagName(FS.Add(u"</"), name).AddChar(u'>');
   } else if (tagged) {
     if (IsVoidTag(tag))
       FS.Add(u"/>");
     else
-      FS.Add(u"></").Add(name).AddChar(u'>');
+      AddTagName(FS.Add(u"></"), name).AddChar(u'>');
   }
 }
 
@@ -481,9 +489,9 @@ void WriteFastFormattedHTML(THtNode& Node, TFastString& FS, Integer Level, Integ
     if ((tag == u"!" || tag == u"?") && WriteFormattedSpecial(Node, FS, Level, Spaces, AfterBlock)) return;
     if (AfterBlock) NewLine(FS, Level, Spaces);
     if (IsVoidTag(tag))
-      FS.AddChar(u'<').Add(tag).Add(u"/>");
+      AddTagName(FS.AddChar(u'<'), tag).Add(u"/>");
     else
-      FS.AddChar(u'<').Add(tag).Add(u"></").Add(tag).AddChar(u'>');
+      AddTagName(AddTagName(FS.AddChar(u'<'), tag).Add(u"></"), tag).AddChar(u'>');
     return;
   }
 
@@ -493,7 +501,7 @@ void WriteFastFormattedHTML(THtNode& Node, TFastString& FS, Integer Level, Integ
   Integer start = FS.TotalLength();
   if (hasParent && tagged) {
     if (AfterBlock || isBlock) NewLine(FS, Level, Spaces);
-    FS.AddChar(u'<').Add(name);
+    AddTagName(FS.AddChar(u'<'), name);
     WriteAttributes(Node, FS);
   }
   Integer header = FS.TotalLength() - start;
@@ -503,7 +511,7 @@ void WriteFastFormattedHTML(THtNode& Node, TFastString& FS, Integer Level, Integ
     // Every blank inside counts: the content is written exactly as the compact form writes it.
     FS.AddChar(u'>');
     for (THtNode* child = first; child; child = child->NextSibling()) WriteChildHTML(child, FS);
-    FS.Add(u"</").Add(name).AddChar(u'>');
+    AddTagName(FS.Add(u"</"), name).AddChar(u'>');
   } else if (first) {
     if (hasParent && tagged) FS.AddChar(u'>');
     bool isShort = !first->NextSibling() && first->Tag().empty() &&
@@ -514,13 +522,13 @@ void WriteFastFormattedHTML(THtNode& Node, TFastString& FS, Integer Level, Integ
     if (hasParent && tagged) {
       if (isBlock) FS.TrimTrailingBlanks();
       if (isBlock && !isShort) NewLine(FS, Level, Spaces);
-      FS.Add(u"</").Add(name).AddChar(u'>');
+      AddTagName(FS.Add(u"</"), name).AddChar(u'>');
     }
   } else if (hasParent && tagged) {
     if (IsVoidTag(tag))
       FS.Add(u"/>");
     else
-      FS.Add(u"></").Add(name).AddChar(u'>');
+      AddTagName(FS.Add(u"></"), name).AddChar(u'>');
   }
   AfterBlock = isBlock;
 }

@@ -8,6 +8,7 @@
 
 #include "editor/core/editor_history.h"
 #include "editor/editor_test_host.h"
+#include "elements/tables/table_elements.h"
 
 namespace ht {
 namespace {
@@ -65,6 +66,13 @@ TEST(EditorTrackRanges, EveryDeletedRangeIsMarkedExactlyAndUndoneExactly) {
       u"<p>f</p>",
       u"<p>a<span class=\"_added\" title=\"t\">b<span class=\"_deleted\" title=\"t\">cd</span>e</span>f"
       u"<span class=\"_deleted\" title=\"t\">gh</span>i</p><p><i>j</i>k</p>",
+      // Cells of two tables, the start's table nested in a cell: what follows the nested table in that cell is
+      // selected too, also when the nested table is selected whole.
+      u"<table><tr><td><table><tr><td>ab</td><td>c</td></tr></table>de<br>f</td></tr></table>"
+      u"<table><tr><td>g</td><td>hi</td></tr></table>",
+      // From an insertion (which goes for real, taking the selection's start with it) into a table's cells.
+      u"<p>ab<span class=\"_added\" title=\"t\">cd</span></p><table><tr><td rowspan=\"2\">ef</td><td>ghi</td></tr>"
+      u"<tr><td>j<br>k</td></tr></table>",
   };
   for (const char16_t* doc : docs) {
     TTrackingHost probe(doc);
@@ -96,6 +104,64 @@ TEST(EditorTrackRanges, EveryDeletedRangeIsMarkedExactlyAndUndoneExactly) {
         EXPECT_EQ(Body(h), before) << "after the deletion: " << after;
       }
   }
+}
+
+std::string Settled(TTestEditorHost& H, Boolean Accept);
+
+// Delete and Backspace pressed on through an insertion until it is empty and past it, at a cell's end, at the
+// document's end, before a table: what was not inserted stays (marked), and undoing every step gives the HTML back.
+TEST(EditorTrackRanges, KeysThroughAnEmptiedInsertionUndoneExactly) {
+  struct TCase {
+    const char16_t* Html;
+    Integer At;  // absolute character position of the caret
+    Boolean Forward;
+    const char* Rejected;  // the visible text once every insertion is taken back
+  } cases[] = {
+      {u"<table><tr><td>ij<br>klm<span class=\"_added\" title=\"o\">nop</span></td></tr></table>"
+       u"<table><tr><td>qr</td></tr></table>",
+       9, true, "ijklmqr"},
+      {u"<table><tr><td>ab<span class=\"_added\" title=\"o\">cd</span></td><td>e</td></tr></table><p>f</p>", 2, true,
+       "abef"},
+      {u"<p>ab<span class=\"_added\" title=\"o\">cd</span></p>", 4, false, "ab"},
+      {u"<table><tr><td>ab</td></tr></table><p>c<span class=\"_added\" title=\"o\">de</span></p>", 4, false, "abc"},
+      {u"<p>a<img src=\"x.gif\"><span class=\"_added\" title=\"o\">bcd</span></p><table><tr><td>e</td></tr></table>",
+       4, true, "ae"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(Utf16ToUtf8(c.Html) + (c.Forward ? " Delete" : " Backspace"));
+    TTrackingHost h(c.Html);
+    const std::string before = Body(h);
+    h.Selection()->SetAbsoluteStart(c.At);
+    h.Selection()->SetAbsoluteEnd(c.At + 1);
+    TElement* e = h.Selection()->StartElement();
+    const Integer pos = h.Selection()->StartPos;
+    h.Selection()->Clear();
+    ASSERT_TRUE(e && e->IsLineElement() && h.CarettoElement(e, std::max<Integer>(pos, 1), true, false));
+    for (Integer n = 0; n < 5 && h.fCurrent; ++n)
+      if (c.Forward)
+        h.DeleteChar(h.fCurrent, h.Caret.CurrentChar);
+      else
+        h.DeletePreviousChar();
+    EXPECT_EQ(Settled(h, false), c.Rejected) << Body(h);
+    const std::string after = Body(h);
+    while (h.CanUndo()) h.Undo();
+    EXPECT_EQ(Body(h), before) << "after the keys: " << after;
+  }
+}
+
+// A tag cut off by the end of the input leaves an element whose name ends in "/": a tracked row deletion and its
+// acceptance, undone, give the document back as it was read.
+TEST(EditorTrackRanges, UndoGivesBackAnElementNamedWithATrailingSlash) {
+  TTrackingHost h(u"<table><thead><tr><th rowsvan=\"2\">h\uFFFD<<p/");
+  const std::string before = Body(h);
+  TTableElement* table = nullptr;
+  for (TElement* e = h.Doc.get(); e && !table; e = e->NextElement()) table = dynamic_cast<TTableElement*>(e);
+  ASSERT_TRUE(table);
+  h.DeleteTableRow(table, 0);
+  h.ApplyAllChanges();
+  EXPECT_EQ(h.History->Count(), 2);
+  while (h.CanUndo()) h.Undo();
+  EXPECT_EQ(Body(h), before);
 }
 
 // A random document of paragraphs, lists and tables (spans, a table in a cell) holding bold runs, line breaks,
@@ -151,64 +217,64 @@ std::string Settled(TTestEditorHost& H, Boolean Accept) {
 // insertion held goes), nothing else changes; accepting keeps what was not selected, rejecting gives the text back
 // but for what an insertion held; one undo gives the HTML back. Then Delete and Backspace pressed a few times from
 // random places: rejecting still gives every old character back, and undoing every step the HTML.
-// Disabled until the faults it finds are mended: a range from a table nested in a cell to text after the table in
-// that cell (and on) leaves the outer cell's text unmarked; Delete and Backspace pressed on from an insertion that
-// empties, or at a cell's end, leave steps that undo does not give back (a line break lost, a paragraph taken in).
-TEST(EditorTrackRanges, DISABLED_RandomDocumentsRangesAndKeys) {
-  std::mt19937 rng(4711);
-  for (Integer round = 0; round < 120; ++round) {
-    const std::u16string doc = RandomDocument(rng);
-    TTrackingHost probe(doc);
-    probe.SelectAll();
-    const Integer end = probe.Selection()->AbsoluteEnd();
-    const std::string rejected = Settled(probe, false);
-    for (Integer k = 0; k < 4 && end > 1; ++k) {
-      const Integer a = static_cast<Integer>(rng() % static_cast<unsigned>(end));
-      const Integer b = a + 1 + static_cast<Integer>(rng() % static_cast<unsigned>(end - a));
-      SCOPED_TRACE(Utf16ToUtf8(doc) + " " + std::to_string(a) + ".." + std::to_string(b));
-      TTrackingHost h(doc);
-      const std::string before = Body(h);
-      h.Selection()->SetAbsoluteStart(a);
-      h.Selection()->SetAbsoluteEnd(b);
-      h.Selection()->ShrinktoText();
-      TDocSelection* sel = h.Selection();
-      if (sel->Empty() || (!sel->CellMode && (!AsTextElement(sel->RealEndElement()) ||
-                                               sel->RealEndElement()->IsLineBreak())))
-        continue;
-      const std::string expected = Marks(h, true);
-      std::string kept;
-      for (size_t i = 0; i + 1 < expected.size(); i += 2)
-        if (expected[i + 1] == '+') kept += expected[i];
-      h.DeleteSelection(true, true, true);
-      EXPECT_EQ(Marks(h, false), expected) << Body(h);
-      EXPECT_EQ(Settled(h, true), kept) << Body(h);
-      const std::string after = Body(h);
-      if (after != before) {
-        h.Undo();
-        EXPECT_EQ(Body(h), before) << "after the deletion: " << after;
+// Fixed seeds, a few dozen documents each: what they found is kept as named cases above.
+TEST(EditorTrackRanges, RandomDocumentsRangesAndKeys) {
+  for (const unsigned seed : {4711u, 2u, 3u}) {
+    std::mt19937 rng(seed);
+    for (Integer round = 0; round < 40; ++round) {
+      const std::u16string doc = RandomDocument(rng);
+      TTrackingHost probe(doc);
+      probe.SelectAll();
+      const Integer end = probe.Selection()->AbsoluteEnd();
+      const std::string rejected = Settled(probe, false);
+      for (Integer k = 0; k < 4 && end > 1; ++k) {
+        const Integer a = static_cast<Integer>(rng() % static_cast<unsigned>(end));
+        const Integer b = a + 1 + static_cast<Integer>(rng() % static_cast<unsigned>(end - a));
+        SCOPED_TRACE(Utf16ToUtf8(doc) + " " + std::to_string(a) + ".." + std::to_string(b));
+        TTrackingHost h(doc);
+        const std::string before = Body(h);
+        h.Selection()->SetAbsoluteStart(a);
+        h.Selection()->SetAbsoluteEnd(b);
+        h.Selection()->ShrinktoText();
+        TDocSelection* sel = h.Selection();
+        if (sel->Empty() || (!sel->CellMode && (!AsTextElement(sel->RealEndElement()) ||
+                                                 sel->RealEndElement()->IsLineBreak())))
+          continue;
+        const std::string expected = Marks(h, true);
+        std::string kept;
+        for (size_t i = 0; i + 1 < expected.size(); i += 2)
+          if (expected[i + 1] == '+') kept += expected[i];
+        h.DeleteSelection(true, true, true);
+        EXPECT_EQ(Marks(h, false), expected) << Body(h);
+        EXPECT_EQ(Settled(h, true), kept) << Body(h);
+        const std::string after = Body(h);
+        if (after != before) {
+          h.Undo();
+          EXPECT_EQ(Body(h), before) << "after the deletion: " << after;
+        }
       }
-    }
-    for (Integer k = 0; k < 3 && end > 0; ++k) {
-      const Integer at = static_cast<Integer>(rng() % static_cast<unsigned>(end));
-      const Boolean forward = rng() % 2 == 0;
-      SCOPED_TRACE(Utf16ToUtf8(doc) + " keys at " + std::to_string(at) + (forward ? " Delete" : " Backspace"));
-      TTrackingHost h(doc);
-      const std::string before = Body(h);
-      h.Selection()->SetAbsoluteStart(at);
-      h.Selection()->SetAbsoluteEnd(at + 1);
-      TElement* e = h.Selection()->StartElement();
-      const Integer pos = h.Selection()->StartPos;
-      h.Selection()->Clear();
-      if (!e || !e->IsLineElement() || !h.CarettoElement(e, std::max<Integer>(pos, 1), true, false)) continue;
-      for (Integer n = 0; n < 4 && h.fCurrent; ++n)
-        if (forward)
-          h.DeleteChar(h.fCurrent, h.Caret.CurrentChar);
-        else
-          h.DeletePreviousChar();
-      EXPECT_EQ(Settled(h, false), rejected) << Body(h);
-      const std::string after = Body(h);
-      while (h.CanUndo()) h.Undo();
-      EXPECT_EQ(Body(h), before) << "after the keys: " << after;
+      for (Integer k = 0; k < 3 && end > 0; ++k) {
+        const Integer at = static_cast<Integer>(rng() % static_cast<unsigned>(end));
+        const Boolean forward = rng() % 2 == 0;
+        SCOPED_TRACE(Utf16ToUtf8(doc) + " keys at " + std::to_string(at) + (forward ? " Delete" : " Backspace"));
+        TTrackingHost h(doc);
+        const std::string before = Body(h);
+        h.Selection()->SetAbsoluteStart(at);
+        h.Selection()->SetAbsoluteEnd(at + 1);
+        TElement* e = h.Selection()->StartElement();
+        const Integer pos = h.Selection()->StartPos;
+        h.Selection()->Clear();
+        if (!e || !e->IsLineElement() || !h.CarettoElement(e, std::max<Integer>(pos, 1), true, false)) continue;
+        for (Integer n = 0; n < 4 && h.fCurrent; ++n)
+          if (forward)
+            h.DeleteChar(h.fCurrent, h.Caret.CurrentChar);
+          else
+            h.DeletePreviousChar();
+        EXPECT_EQ(Settled(h, false), rejected) << Body(h);
+        const std::string after = Body(h);
+        while (h.CanUndo()) h.Undo();
+        EXPECT_EQ(Body(h), before) << "after the keys: " << after;
+      }
     }
   }
 }

@@ -261,6 +261,25 @@ TEST(HtmlRoundTrip, GeneratedDocumentsReadBackTheSame) {
   }
 }
 
+// A tag name may end in "/" (a tag cut off by the end of the input, a blank after the slash): both writers leave it
+// a name of its own, never the end of an empty element, so that an editor's undo snapshot reads back as it was.
+TEST(HtmlRoundTrip, TagNamesEndingInASlashReadBackTheSame) {
+  const char16_t* const docs[] = {u"<p/", u"h<<p/", u"<p/ >x</p/ >y", u"<b/ id=a>x", u"<div><i/ ></i/ ></div>"};
+  for (const char16_t* doc : docs) {
+    auto first = ParseHtml(doc);
+    const String written = first->InnerHTML();
+    auto second = ParseHtml(written);
+    EXPECT_EQ(U8(TCanon().Of(*second)), U8(TCanon().Of(*first))) << U8(doc) << " written: " << U8(written);
+    // (The formatted writer changes blanks between blocks only.)
+    const String formatted = Formatted(*first);
+    auto third = ParseHtml(formatted);
+    std::vector<String> before, after;
+    Markup(*first, before);
+    Markup(*third, after);
+    EXPECT_EQ(after, before) << U8(doc) << " formatted: " << U8(formatted);
+  }
+}
+
 // A CDATA section outside svg and math shows nothing, and a saved or forwarded copy shows nothing of it either: it
 // is written as a comment. Formatting what the formatted writer wrote changes nothing.
 const char16_t* const kHiddenCData[] = {

@@ -427,6 +427,13 @@ class THtEditorCore {
   // EndPos) is marked deleted instead of removed; what lies inside an insertion goes for real. The caret is left
   // after the first part kept; nil when there is none.
   void MarkSelectionDeleted(TElement* S, TElement* T, Integer StartPos, Integer EndPos);
+  // E marked deleted as part of a deleted selection: inside an insertion it goes for real (False: E is gone), the
+  // insertions it holds go, one the marker may not wrap (a list item) has its children marked instead.
+  Boolean MarkOrRemoveDeleted(TElement* E);
+  // What a cell selection over several tables holds outside its selected cells, in document order: text after a
+  // nested table in the cell around it, a paragraph between two tables. Holders gets the selected cells that hold
+  // another selected cell or lie in a table taken whole: they are not marked as cells.
+  std::vector<TElement*> CellSelectionRest(const std::vector<TElement*>& Cells, std::vector<TElement*>& Holders);
   // Every marker in document order as a link entry (position, title, at most 200 characters of its text), inside
   // "<body>" ... "</body>". Text from the document never becomes markup of the report.
   String ChangesReport();

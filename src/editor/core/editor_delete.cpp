@@ -54,6 +54,18 @@ void UnwrapSingleWrappers(TElement* E) {
   }
 }
 
+// What UnwrapSingleWrappers(E) changes: the parent of the outermost wrapper that holds only E's line (E's parent
+// when there is none), for a snapshot that still stands after the unwrapping.
+TElement* SingleWrappersParent(TElement* E) {
+  TElement* child = E;
+  TElement* w = E->Parent();
+  while (w && IsFormattingWrapper(w->Tag()) && w->Count() == 1 && w->Parent()) {
+    child = w;
+    w = w->Parent();
+  }
+  return child->Parent();
+}
+
 Boolean HasAncestorTag(TElement* E, const char16_t* Tag) {
   for (TElement* p = E ? E->Parent() : nullptr; p; p = p->Parent())
     if (p->Tag() == Tag) return true;
@@ -324,6 +336,8 @@ void THtEditorCore::DeleteChar(TElement* E, Integer Pos) {
     TElement* block = NearestBlock(T);
     // The snapshot covers what the emptied run takes with it: its block's parent, else its parent.
     TElement* top = block && block->Parent() && !IsTablePart(block->Tag()) ? block->Parent() : T->Parent();
+    // A run left as a placeholder gives up the wrappers that held only it (an insertion marker among them).
+    top = CommonAncestor(top, SingleWrappersParent(T));
     DocChanged(top, eopOther, true);
     String s = T->Text;
     const size_t at = static_cast<size_t>(Pos - 1);
@@ -424,6 +438,20 @@ void THtEditorCore::JoinFollowing(TTextElement* T) {
         }
         SetModified(true);
         Refresh(true);
+        return;
+      }
+      // While changes are tracked a table the join would take away stays, marked deleted (inside an insertion it
+      // goes; one already deleted stays as it is).
+      if (fTrackChanges && tag == u"table" && !IsInAdded(e)) {
+        if (!IsInDeleted(e)) {
+          DocChanged(e->Parent(), eopOther, true);
+          if (!MarkDeleted(e)) {
+            History->DeleteLastState();
+            return;
+          }
+          SetModified(true);
+          Refresh(true);
+        }
         return;
       }
       DocChanged(e->Parent(), eopOther, true);
@@ -618,8 +646,10 @@ void THtEditorCore::DeletePreviousChar() {
       if (c > u' ') visible = true;
     const Boolean lastInDocument = !T->NextLineElement();
     // The snapshot covers the run's parent, or everything an emptied run takes with it.
-    if (visible || lastInDocument || !block)
+    if (visible || !block)
       DocChanged(T->Parent(), eopBackspace, true);
+    else if (lastInDocument)
+      DocChanged(SingleWrappersParent(T), eopBackspace, true);  // the placeholder leaves its wrappers
     else
       DocChanged(block->Parent() ? block->Parent() : block, eopBackspace, true);
     if (rest.empty() && lastInDocument) {
@@ -814,22 +844,40 @@ void THtEditorCore::DeleteSelection(Boolean DeleteEmptyElements, Boolean AddtoHi
       TElement* S = sel->StartElement();
       TElement* table = TDocSelection::TableOf(S);
       ShiftElement = nullptr;
-      if (!table || !table->Parent() || !sel->FullSelected(table)) {
+      // (Tracked over several tables, a start table selected whole is marked with the rest below: what follows it
+      // in the cell around it is selected too.)
+      if (!table || !table->Parent() || !sel->FullSelected(table) || (fTrackChanges && !sel->SingleTable)) {
+        TElement* const was = fCurrent;
+        fCurrent = nullptr;
+        const std::vector<TElement*> cells = SelectedEditableCells();
+        // Tracked, over several tables: what lies between the cells (text after a nested table in the cell around
+        // it) is selected too and is marked with them.
+        std::vector<TElement*> holders;
+        const std::vector<TElement*> rest =
+            fTrackChanges ? CellSelectionRest(cells, holders) : std::vector<TElement*>();
+        fCurrent = was;
         if (AddtoHistory) {
           // The snapshot holds every cell that changes: the cells between the ends need not all lie in the start's
-          // table (an end in a cell of another one).
-          TElement* const was = fCurrent;
-          fCurrent = nullptr;
+          // table (an end in a cell of another one), and every parent a marker goes into.
           TElement* root = table ? table : S->Parent();
-          for (TElement* c : SelectedEditableCells()) root = root ? CommonAncestor(root, c) : c;
-          fCurrent = was;
+          for (TElement* c : cells) root = root ? CommonAncestor(root, c) : c;
+          for (TElement* e : rest) root = root ? CommonAncestor(root, e->Parent()) : e->Parent();
           DocChanged(root ? root : body, eopOther, true);
         }
         fCurrent = nullptr;
         if (fTrackChanges) {
-          // Tracked: each cell keeps its content, marked deleted (what an insertion holds goes for real).
-          for (TElement* c : SelectedEditableCells())
-            if (IsInAdded(c) || !MarkDeleted(c)) c->SetInnerHTML(u"&nbsp;");
+          // Tracked: each cell keeps its content, marked deleted (what an insertion holds goes for real); a cell
+          // that holds another selected cell is marked around it, and content already deleted stays as it is.
+          for (TElement* c : cells) {
+            if (std::find(holders.begin(), holders.end(), c) != holders.end()) continue;
+            if (IsInAdded(c)) {
+              c->SetInnerHTML(u"&nbsp;");
+              continue;
+            }
+            RemoveInsertionsIn(c);
+            (void)MarkDeleted(c);
+          }
+          for (TElement* e : rest) (void)MarkOrRemoveDeleted(e);
           SetModified(true);
         } else {
           SetSelectedCellsHTML(u"&nbsp;");

@@ -4,6 +4,7 @@
 // escaped into the title, the title is set as an attribute value (never parsed from attribute text), and the report
 // copies a title as markup only when it has the form the editor writes itself.
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "document/document.h"
@@ -188,6 +189,76 @@ Boolean THtEditorCore::CaretAtDeletedStart() const {
   return Caret.CurrentChar <= first;
 }
 
+Boolean THtEditorCore::MarkOrRemoveDeleted(TElement* E) {
+  if (!E || !E->Parent() || IsInDeleted(E)) return true;
+  if (IsInAdded(E)) {
+    MoveCaretOutOf(E);
+    E->Parent()->DeleteChild(E);
+    return false;
+  }
+  if (TTextElement* t = AsTextElement(E); t && !t->IsLineBreak() && IsBlankText(t)) return true;
+  RemoveInsertionsIn(E);
+  if (MarkDeleted(E)) return true;
+  std::vector<TElement*> children;
+  for (Integer i = 0; i < E->Count(); ++i)
+    if (TElement* c = AsElement(E->GetNode(i))) children.push_back(c);
+  for (TElement* c : children) (void)MarkOrRemoveDeleted(c);
+  return true;
+}
+
+std::vector<TElement*> THtEditorCore::CellSelectionRest(const std::vector<TElement*>& Cells,
+                                                        std::vector<TElement*>& Holders) {
+  std::vector<TElement*> rest;
+  Holders.clear();
+  TDocSelection* sel = Selection();
+  if (!sel || sel->Empty() || !sel->CellMode || sel->SingleTable) return rest;
+  const std::set<TElement*> cells(Cells.begin(), Cells.end());
+  // Every element that holds a selected cell is stepped into: only what lies beside the cells is taken whole.
+  std::set<TElement*> holding;
+  for (TElement* c : Cells)
+    for (TElement* p = c->Parent(); p; p = p->Parent())
+      if (!holding.insert(p).second) break;
+  for (TElement* c : Cells)
+    if (holding.count(c)) Holders.push_back(c);
+  TElement* const last = sel->RealEndElement();
+  if (!last) return rest;
+  const TElement* const stop = AfterSubtree(last);
+  // A table selected whole (the start's, or one between) is marked as a table, not cell by cell; the walk starts at
+  // the outermost such table around the start.
+  const auto wholeTable = [&](TElement* E) {
+    return E->Tag() == u"table" && E->Parent() && !ElementInside(last, E) && sel->FullSelected(E) && CanEditElement(E);
+  };
+  TElement* first = sel->RealStartElement();
+  for (TElement* t = TDocSelection::TableOf(first); t && wholeTable(t); t = TDocSelection::TableOf(t)) first = t;
+  for (TElement* e = first; e && e != stop;) {
+    if (wholeTable(e)) {
+      rest.push_back(e);
+      e = AfterSubtree(e);
+      continue;
+    }
+    const Boolean tablePart = !OneOf(e->Tag(), {u"td", u"th"}) && (StaysInTable(e) || e->Tag() == u"table");
+    if (holding.count(e) || (!cells.count(e) && tablePart)) {
+      e = e->NextElement();
+      continue;
+    }
+    if (!cells.count(e) && sel->InSelection(e) && CanEditElement(e)) rest.push_back(e);
+    e = AfterSubtree(e);
+  }
+  // A cell inside a table taken whole goes with it.
+  std::set<TElement*> whole;
+  for (TElement* e : rest)
+    if (e->Tag() == u"table") whole.insert(e);
+  const auto inWhole = [&](TElement* C) {
+    for (TElement* p = C->Parent(); p; p = p->Parent())
+      if (whole.count(p)) return true;
+    return false;
+  };
+  if (!whole.empty())
+    for (TElement* c : Cells)
+      if (!holding.count(c) && inWhole(c)) Holders.push_back(c);
+  return rest;
+}
+
 void THtEditorCore::MarkSelectionDeleted(TElement* S, TElement* T, Integer StartPos, Integer EndPos) {
   THtDocument* doc = EditorDocument();
   TDocSelection* sel = Selection();
@@ -220,24 +291,7 @@ void THtEditorCore::MarkSelectionDeleted(TElement* S, TElement* T, Integer Start
     (void)MarkDeleted(X);
     if (fCurrent == X) fCurrent = nullptr;
   };
-  // E marked deleted: an element inside an insertion goes for real (False: E is gone), one the marker may not wrap
-  // (a list item, say) has its children marked instead, and blank text has nothing to mark.
-  const auto markOrRemove = [&](auto&& Self, TElement* E) -> Boolean {
-    if (!E || !E->Parent() || IsInDeleted(E)) return true;
-    if (IsInAdded(E)) {
-      MoveCaretOutOf(E);
-      E->Parent()->DeleteChild(E);
-      return false;
-    }
-    if (TTextElement* t = asText(E); t && IsBlankText(t)) return true;
-    RemoveInsertionsIn(E);
-    if (MarkDeleted(E)) return true;
-    std::vector<TElement*> children;
-    for (Integer i = 0; i < E->Count(); ++i)
-      if (TElement* c = AsElement(E->GetNode(i))) children.push_back(c);
-    for (TElement* c : children) (void)Self(Self, c);
-    return true;
-  };
+  const auto markOrRemove = [this](auto&&, TElement* E) { return MarkOrRemoveDeleted(E); };
   const auto place = [&](const TCaretPlace& P) {
     fCurrent = P.E;
     Caret.CurrentChar = P.Pos;
@@ -291,6 +345,11 @@ void THtEditorCore::MarkSelectionDeleted(TElement* S, TElement* T, Integer Start
       between.push_back(e);
       e = AfterSubtree(e);
     }
+  // How the end is taken is read now: marking the start may take the selection's start element away, which clears
+  // the selection.
+  const Boolean endCell = T && OneOf(T->Tag(), {u"td", u"th"});
+  const Boolean endCellMode = sel->CellMode;
+  const Boolean endWhole = T && !endCell && (sel->FullSelected(T) || T->Tag() == u"img" || T->IsLineBreak());
   if (A) {
     if (markOrRemove(markOrRemove, A)) last = A;
   } else if (ST) {
@@ -303,10 +362,10 @@ void THtEditorCore::MarkSelectionDeleted(TElement* S, TElement* T, Integer Start
     if (markOrRemove(markOrRemove, e)) last = e;
   // The end: a whole one is marked (a cell keeps its place), else the head of its run.
   if (T) {
-    if (OneOf(T->Tag(), {u"td", u"th"})) {
+    if (endCell) {
       // A cell taken as a cell: its content, in a marker inside it.
-      if (sel->CellMode && markOrRemove(markOrRemove, T)) last = T;
-    } else if (sel->FullSelected(T) || T->Tag() == u"img" || T->IsLineBreak()) {
+      if (endCellMode && markOrRemove(markOrRemove, T)) last = T;
+    } else if (endWhole) {
       if (markOrRemove(markOrRemove, T)) last = T;
     } else if (TT) {
       TCaretPlace before, after;
