@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "markup/xml_node.h"
 #include "platform/rtl/strings.h"
 #include "script/script_engine.h"
 
@@ -17,6 +18,32 @@ constinit std::atomic<THtScriptDebugger*> gGlobalDebugger{nullptr};
 
 void SetGlobalScriptDebugger(THtScriptDebugger* Debugger) { delete gGlobalDebugger.exchange(Debugger); }
 THtScriptDebugger* GlobalScriptDebugger() { return gGlobalDebugger.load(std::memory_order_acquire); }
+namespace debugger_detail {
+bool AnyGlobalDebugger() noexcept { return gGlobalDebugger.load(std::memory_order_relaxed) != nullptr; }
+}  // namespace debugger_detail
+
+namespace {
+[[noreturn]] void RaiseAbstractWindowOperation() {
+  throw EAbstractError(String(u"Abstract Error"));
+}
+}  // namespace
+
+bool THtScriptDebugger::Paused() { RaiseAbstractWindowOperation(); }
+std::vector<Byte> THtScriptDebugger::GetLinesAttributes(const String&) { RaiseAbstractWindowOperation(); }
+void THtScriptDebugger::ToggleBreakpoint(const String&, Integer) { RaiseAbstractWindowOperation(); }
+std::unique_ptr<THtXMLNode> THtScriptDebugger::GetBreakpoints() { RaiseAbstractWindowOperation(); }
+void THtScriptDebugger::SetBreakpoint(const String&, Integer, Integer, const String&, const String&) {
+  RaiseAbstractWindowOperation();
+}
+String THtScriptDebugger::GetDebugVariable(const String&) { RaiseAbstractWindowOperation(); }
+String THtScriptDebugger::GetDebugObject(Int64, Integer) { RaiseAbstractWindowOperation(); }
+void THtScriptDebugger::ContinueExecution() { RaiseAbstractWindowOperation(); }
+void THtScriptDebugger::RuntoCursor(const String&, Integer) { RaiseAbstractWindowOperation(); }
+void THtScriptDebugger::RunUntilReturn() { RaiseAbstractWindowOperation(); }
+void THtScriptDebugger::StepOver() { RaiseAbstractWindowOperation(); }
+void THtScriptDebugger::TraceInto() { RaiseAbstractWindowOperation(); }
+String THtScriptDebugger::Evaluate(const String&) { RaiseAbstractWindowOperation(); }
+void THtScriptDebugger::GetStack(TStringList*) { RaiseAbstractWindowOperation(); }
 
 THtConsole::THtConsole() {
   // The steady clock is the high-resolution counter; it counts nanoseconds.
