@@ -91,7 +91,7 @@ class THtScriptDebugger : public TObject {
   virtual void GetStack(TStringList* L);
 
   // The visualizers, by lower-case type name (process-wide; filled at start-up, read afterwards). A later
-  // registration of a name replaces the earlier one.
+  // registration of a name replaces the earlier one; registering nullptr takes the name out.
   static void RegisterVisualizer(const String& TypeName, std::unique_ptr<THtScriptDebuggerVisualizer> Value);
   static THtScriptDebuggerVisualizer* GetTypeVisualizer(const String& TypeName);
   // For an object, the first of its class and its ancestors that has one; for a record its type's; else by the

@@ -62,7 +62,10 @@ String ListLines(const TStringList* L) {
 
 void THtScriptDebugger::RegisterVisualizer(const String& TypeName, std::unique_ptr<THtScriptDebuggerVisualizer> Value) {
   if (!gVisualizers) gVisualizers = new TRegistry();
-  (*gVisualizers)[AnsiLowerCase(TypeName)] = std::move(Value);
+  if (Value)
+    (*gVisualizers)[AnsiLowerCase(TypeName)] = std::move(Value);
+  else
+    gVisualizers->erase(AnsiLowerCase(TypeName));
 }
 
 THtScriptDebuggerVisualizer* THtScriptDebugger::GetTypeVisualizer(const String& TypeName) {
