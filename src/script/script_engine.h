@@ -121,6 +121,22 @@ class THtScriptParser : public TObject {
   // The variable a debugger shows for a name: the locals of the routines being run, innermost first, then as
   // FindVariable finds it (never created); nullptr when there is none.
   TExVariable* GetDebugVariable(StringView Name);
+  // Code insight over the parsed program (best after Parse and Compile in tolerant mode). Positions are 1-based in
+  // the module's text; lists are appended to.
+  // The expression covering ScriptPos and the index of its item there.
+  bool GetExpressionAt(THtScriptUnit* AScriptUnit, Integer ScriptPos, TScriptExpression*& Ex, Integer& ItemIndex);
+  // The script routine whose body covers ScriptPos.
+  bool GetFunctionAt(THtScriptUnit* AScriptUnit, Integer ScriptPos, TScriptFunc*& Res);
+  // The declaration of the routine being called at ScriptPos (inside its arguments too); empty when none.
+  String GetFunctionHintAt(THtScriptUnit* AUnit, Integer ScriptPos);
+  // What may be typed at ScriptPos: the members of the value before a ".", else the locals of the routine there,
+  // the globals, then the routines and classes (names beginning with Filter) of this engine and the process-wide
+  // one; generic instantiations never.
+  void GetCompletionAt(THtScriptUnit* AScriptUnit, Integer ScriptPos, std::vector<String>& L, StringView Filter);
+  // The members of the value at ScriptPos, when the static checks gave it a class.
+  void GetVariableCompletionAt(THtScriptUnit* AUnit, Integer ScriptPos, std::vector<String>& L, StringView Filter);
+  // The token of the module's text at AScriptPos (the text tokenised again); an empty token when none.
+  TScriptToken GetTokenAt(THtScriptUnit* AUnit, Integer AScriptPos);
   // Counts the pass; true once PassCount passes were counted and the condition (when there is one) is True.
   bool BreakpointHit(THtBreakpoint* B);
 

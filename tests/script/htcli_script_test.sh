@@ -254,4 +254,16 @@ pause 8 120" ] || fail "debugger stepping: $out"
 out=$("$htcli" script "$dir/dbg.pas" --break 4 --lines)
 [[ "$out" =~ ^(pause\ 4\ 73$'\n'){3}lines:\ 0\ 0\ 0\ 1\ 3\ 0\ 1\ 1\ 1(\ 0)+$ ]] || fail "lines: $out"
 if out=$("$htcli" script "$dir/dbg.pas" --break 5); then fail "breakpoint on a line without code: $out"; fi
+# Code insight: a hint inside a call's arguments, the members after "obj.", completions with a filter.
+printf 'var sl: TStringList;\nx := Add3(IntToStr(4), 1);\nsl.\n' >"$dir/ins.pas"
+[ "$("$htcli" script "$dir/ins.pas" --hint 41)" = "hint: function IntToStr(n: int64): string" ] || fail "hint"
+[ "$("$htcli" script "$dir/ins.pas" --hint 46)" = "hint: " ] || fail "hint outside a known call"
+"$htcli" script "$dir/ins.pas" --members 51 | grep -qx 'function AddObject(A1: string; A2: TObject): integer' || fail "members"
+out=$("$htcli" script "$dir/ins.pas" --complete 25 strtoint)
+[ "$out" = "var console: THtConsole
+var scripter: THtScriptParser
+var sl: TStringList
+var x: Empty
+function StrToIntDef(S: string; Default: Integer): Integer
+function StrToInt(s: string): integer" ] || fail "complete: $out"
 echo ok

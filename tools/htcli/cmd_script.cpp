@@ -28,6 +28,10 @@
 //                                  With no CMD left the run continues. --lines prints "lines: " and the main
 //                                  module's line attribute bytes after the run (1 code, 2 breakpoint, 8 exit,
 //                                  16 break, 32 continue).
+//   ... FILE --complete POS [FILTER] | --members POS | --hint POS
+//                                  code insight at the 1-based position of FILE, parsed and compiled in tolerant
+//                                  mode and not run: the completion lines, the members of the value there, or
+//                                  "hint: " and the declaration of the routine being called.
 //
 // A failure prints "error: MESSAGE" (its CR LF pairs as line breaks) and exits with 1.
 #include <cstdio>
@@ -60,7 +64,7 @@ constexpr const char* kUsage =
     "script --tokens FILE | --postfix EXPR | --eval EXPR | --js FILE | FILE [--call NAME [ARG]...] [--eval EXPR] "
     "[--check] [--unit NAME=FILE]... [--require-var] [--max-depth N] [--max-steps N] [--time-limit MS] "
     "[--max-memory MB] [--allow-dir DIR]... [--allow-net] [--arg TEXT]... [--break LINE[:PASS[:COND]]]... "
-    "[--first-line] [--do CMD]... [--lines]";
+    "[--first-line] [--do CMD]... [--lines] | FILE --complete POS [FILTER] | FILE --members POS | FILE --hint POS";
 
 struct ScriptLayerUse {
   ScriptLayerUse() { ht::ScriptStartup(); }
@@ -254,6 +258,9 @@ struct ProgramOptions {
   bool FirstLine = false;
   std::vector<std::string> Commands;
   bool Lines = false;
+  enum TInsight { inNone, inComplete, inMembers, inHint } Insight = inNone;
+  ht::Integer InsightPos = 0;
+  std::string InsightFilter;
   bool Debugging() const { return !Breaks.empty() || FirstLine || !Commands.empty() || Lines; }
 };
 
@@ -313,6 +320,12 @@ ProgramOptions ReadOptions(const Args& args) {
         if (c2 != std::string::npos) b.Condition = spec.substr(c2 + 1);
       }
       o.Breaks.push_back(b);
+    } else if (a == "--complete" || a == "--members" || a == "--hint") {
+      o.Insight = a == "--complete" ? ProgramOptions::inComplete
+                  : a == "--members" ? ProgramOptions::inMembers
+                                     : ProgramOptions::inHint;
+      o.InsightPos = static_cast<ht::Integer>(WholeValue(value(i), 1e9));
+      if (a == "--complete" && i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) o.InsightFilter = args[++i];
     } else if (a == "--first-line") {
       o.FirstLine = true;
     } else if (a == "--do") {
@@ -354,6 +367,22 @@ int Program(const Args& args) {
       unitText = ht::Utf8ToUtf16(ReadInput(it->second));
       return true;
     };
+    if (o.Insight != ProgramOptions::inNone) {
+      engine.TolerantMode = true;
+      engine.Parse();
+      engine.Compile();
+      if (o.Insight == ProgramOptions::inHint) {
+        Print("hint: " + ht::Utf16ToUtf8(engine.GetFunctionHintAt(engine.MainUnit, o.InsightPos)));
+        return 0;
+      }
+      std::vector<ht::String> lines;
+      if (o.Insight == ProgramOptions::inComplete)
+        engine.GetCompletionAt(engine.MainUnit, o.InsightPos, lines, FromUtf8(o.InsightFilter));
+      else
+        engine.GetVariableCompletionAt(engine.MainUnit, o.InsightPos, lines, u"");
+      for (const ht::String& l : lines) Print(ht::Utf16ToUtf8(l));
+      return 0;
+    }
     if (o.Check) {
       engine.TolerantMode = true;
       engine.Parse();
