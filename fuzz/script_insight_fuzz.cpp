@@ -1,7 +1,7 @@
 // Code insight over any text: parsed and compiled in tolerant mode, then every insight question asked at every
-// position. Nothing crashes, nothing raises, and every answer stays within the text. The text is cut to 512
-// characters, and the unfiltered completion (which lists the whole library) is asked at every 32nd position only,
-// so an input stays fast.
+// position. Nothing crashes, nothing raises, and every answer stays within the text. So that an input stays fast,
+// the text is cut to 256 characters and completion (which walks the whole library) is asked at every 8th position
+// with a filter, and without one at three positions only.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)started;
   if (size > 2048) return 0;
   ht::String text = ht::Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(data), size));
-  if (text.size() > 512) text.resize(512);
+  if (text.size() > 256) text.resize(256);
   ht::THtScriptParser engine(text);
   engine.TolerantMode = true;
   try {
@@ -46,7 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (engine.GetFunctionAt(unit, pos, f) != (f != nullptr)) std::abort();
     (void)engine.GetFunctionHintAt(unit, pos);
     lines.clear();
-    engine.GetCompletionAt(unit, pos, lines, pos % 32 == 0 ? u"" : u"zq");
+    if (pos == 0 || pos == n / 2 || pos == n)
+      engine.GetCompletionAt(unit, pos, lines, u"");
+    else if (pos % 8 == 0)
+      engine.GetCompletionAt(unit, pos, lines, u"zq");
     lines.clear();
     engine.GetVariableCompletionAt(unit, pos, lines, u"");
     const ht::TScriptToken t = engine.GetTokenAt(unit, pos);
