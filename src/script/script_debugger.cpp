@@ -12,15 +12,16 @@ HT_DEFINE_CLASS(THtScriptDebugger)
 HT_DEFINE_CLASS(TTimeObject)
 HT_DEFINE_CLASS(THtConsole)
 
-namespace {
-constinit std::atomic<THtScriptDebugger*> gGlobalDebugger{nullptr};
-}
-
-void SetGlobalScriptDebugger(THtScriptDebugger* Debugger) { delete gGlobalDebugger.exchange(Debugger); }
-THtScriptDebugger* GlobalScriptDebugger() { return gGlobalDebugger.load(std::memory_order_acquire); }
 namespace debugger_detail {
-bool AnyGlobalDebugger() noexcept { return gGlobalDebugger.load(std::memory_order_relaxed) != nullptr; }
+constinit std::atomic<THtScriptDebugger*> gGlobalDebugger{nullptr};
 }  // namespace debugger_detail
+
+void SetGlobalScriptDebugger(THtScriptDebugger* Debugger) {
+  delete debugger_detail::gGlobalDebugger.exchange(Debugger);
+}
+THtScriptDebugger* GlobalScriptDebugger() {
+  return debugger_detail::gGlobalDebugger.load(std::memory_order_acquire);
+}
 
 namespace {
 [[noreturn]] void RaiseAbstractWindowOperation() {

@@ -57,8 +57,9 @@ class THtScriptEnumerator;
 class THtAsync;
 class THtBreakpoint;
 namespace debugger_detail {
-// True when a process-wide debugger is set (a relaxed look, for the per-expression hook).
-bool AnyGlobalDebugger() noexcept;
+// The process-wide debugger (SetGlobalScriptDebugger); read here with a relaxed load by the per-expression hook.
+extern std::atomic<THtScriptDebugger*> gGlobalDebugger;
+inline bool AnyGlobalDebugger() noexcept { return gGlobalDebugger.load(std::memory_order_relaxed) != nullptr; }
 }  // namespace debugger_detail
 using CHtScriptEnumerator = std::unique_ptr<THtScriptEnumerator> (*)(TObject* Instance);
 
