@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "markup/xml_node.h"
 #include "platform/rtl/strings.h"
 #include "script/script_engine.h"
 
@@ -11,12 +12,39 @@ HT_DEFINE_CLASS(THtScriptDebugger)
 HT_DEFINE_CLASS(TTimeObject)
 HT_DEFINE_CLASS(THtConsole)
 
-namespace {
+namespace debugger_detail {
 constinit std::atomic<THtScriptDebugger*> gGlobalDebugger{nullptr};
+}  // namespace debugger_detail
+
+void SetGlobalScriptDebugger(THtScriptDebugger* Debugger) {
+  delete debugger_detail::gGlobalDebugger.exchange(Debugger);
+}
+THtScriptDebugger* GlobalScriptDebugger() {
+  return debugger_detail::gGlobalDebugger.load(std::memory_order_acquire);
 }
 
-void SetGlobalScriptDebugger(THtScriptDebugger* Debugger) { delete gGlobalDebugger.exchange(Debugger); }
-THtScriptDebugger* GlobalScriptDebugger() { return gGlobalDebugger.load(std::memory_order_acquire); }
+namespace {
+[[noreturn]] void RaiseAbstractWindowOperation() {
+  throw EAbstractError(String(u"Abstract Error"));
+}
+}  // namespace
+
+bool THtScriptDebugger::Paused() { RaiseAbstractWindowOperation(); }
+std::vector<Byte> THtScriptDebugger::GetLinesAttributes(const String&) { RaiseAbstractWindowOperation(); }
+void THtScriptDebugger::ToggleBreakpoint(const String&, Integer) { RaiseAbstractWindowOperation(); }
+std::unique_ptr<THtXMLNode> THtScriptDebugger::GetBreakpoints() { RaiseAbstractWindowOperation(); }
+void THtScriptDebugger::SetBreakpoint(const String&, Integer, Integer, const String&, const String&) {
+  RaiseAbstractWindowOperation();
+}
+String THtScriptDebugger::GetDebugVariable(const String&) { RaiseAbstractWindowOperation(); }
+String THtScriptDebugger::GetDebugObject(Int64, Integer) { RaiseAbstractWindowOperation(); }
+void THtScriptDebugger::ContinueExecution() { RaiseAbstractWindowOperation(); }
+void THtScriptDebugger::RuntoCursor(const String&, Integer) { RaiseAbstractWindowOperation(); }
+void THtScriptDebugger::RunUntilReturn() { RaiseAbstractWindowOperation(); }
+void THtScriptDebugger::StepOver() { RaiseAbstractWindowOperation(); }
+void THtScriptDebugger::TraceInto() { RaiseAbstractWindowOperation(); }
+String THtScriptDebugger::Evaluate(const String&) { RaiseAbstractWindowOperation(); }
+void THtScriptDebugger::GetStack(TStringList*) { RaiseAbstractWindowOperation(); }
 
 THtConsole::THtConsole() {
   // The steady clock is the high-resolution counter; it counts nanoseconds.

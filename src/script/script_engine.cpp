@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <mutex>
+#include <thread>
 
 #include "platform/rtl/case_mapping.h"
 #include "platform/rtl/object_handles.h"
@@ -344,6 +346,152 @@ Variant THtScriptParser::Evaluate(StringView Expression) {
   if (FLocalProcList.size() > routinesBefore + 1) CreateObject(f.release());
   fDebuggerMode = sdmDisabled;
   return RunFunction(run, {});
+}
+
+// ---- Debugger ----------------------------------------------------------------------------------------------------
+
+void THtScriptParser::SetDebuggerMode(THtScriptDebuggerMode AMode) {
+  const THtScriptDebuggerMode old = fDebuggerMode.exchange(AMode, std::memory_order_acq_rel);
+  if (old == AMode) return;
+  THtScriptDebugger* d = Debugger();
+  if (!d) return;
+  if (AMode == sdmPaused)
+    d->OnPause(this);
+  else if (old == sdmPaused)
+    d->OnResume(this);
+}
+
+void THtScriptParser::StepOver() {
+  fDebugLastExecutedLine = CurrentLine();
+  fDebugLastExecutedPos = CurrentPos();
+  fDebugLastStackCount = DebugStack.size();
+  SetDebuggerMode(sdmStepOver);
+}
+
+void THtScriptParser::TraceInto() {
+  fDebugLastExecutedLine = CurrentLine();
+  fDebugLastExecutedPos = CurrentPos();
+  fDebugLastExecutedUnit = CurrentUnit();
+  SetDebuggerMode(sdmTraceInto);
+}
+
+void THtScriptParser::RuntoCursor(StringView AUnitName, Integer ALine) {
+  fDebugRuntoUnit = GetOrCreateUnit(AUnitName);
+  fDebugRuntoLine = ALine;
+  SetDebuggerMode(sdmGotoLine);
+}
+
+void THtScriptParser::RuntoFirstLine() {
+  if (DebuggerMode() != sdmDisabled) SetDebuggerMode(sdmGotoFirstLine);
+}
+
+void THtScriptParser::RunUntilReturn() {
+  fDebugLastExecutedLine = CurrentLine();
+  fDebugLastExecutedPos = CurrentPos();
+  fDebugLastExecutedUnit = CurrentUnit();
+  fDebugLastStackCount = DebugStack.size();
+  SetDebuggerMode(sdmUntilReturn);
+}
+
+THtBreakpoint* THtScriptParser::AddBreakPoint(StringView AUnitName, Integer ALine, Integer APassCount,
+                                              StringView ACondition) {
+  return GetOrCreateUnit(AUnitName)->AddBreakPoint(ALine, APassCount, String(ACondition));
+}
+
+void THtScriptParser::RemoveBreakpoint(StringView AUnitName, Integer ALine) {
+  GetOrCreateUnit(AUnitName)->RemoveBreakpoint(ALine);
+}
+
+void THtScriptParser::ToggleBreakpoint(StringView AUnitName, Integer ALine) {
+  GetOrCreateUnit(AUnitName)->ToggleBreakpoint(ALine);
+}
+
+bool THtScriptParser::HasCodeAt(StringView AUnitName, Integer ALine) { return GetOrCreateUnit(AUnitName)->HasCodeAt(ALine); }
+
+TExVariable* THtScriptParser::GetDebugVariable(StringView Name) {
+  for (auto it = DebugStack.rbegin(); it != DebugStack.rend(); ++it)
+    if ((*it)->LocalVars)
+      if (TExVariable* v = (*it)->LocalVars->GetVariable(Name)) return v;
+  return FindVariable(Name, false);
+}
+
+bool THtScriptParser::BreakpointHit(THtBreakpoint* B) {
+  // The counter only grows; it stays at its top rather than wrap round to below the pass count.
+  if (B->Counter < std::numeric_limits<Integer>::max()) ++B->Counter;
+  if (B->Counter < B->PassCount) return false;
+  if (B->Condition.empty()) return true;
+  const Variant v = Evaluate(B->Condition);
+  return v.VType() == varBoolean && v.AsBoolean();
+}
+
+void THtScriptParser::DebugStepAttached() {
+  const THtScriptDebuggerMode mode = DebuggerMode();
+  if (mode == sdmDisabled || !Debugger()) return;
+  bool pause = false;
+  switch (mode) {
+    case sdmStepOver:
+      pause = !((CurrentLine() == fDebugLastExecutedLine && CurrentPos() < fDebugLastExecutedPos) ||
+                DebugStack.size() != fDebugLastStackCount);
+      break;
+    case sdmGotoFirstLine:
+      pause = true;
+      break;
+    case sdmTraceInto:
+      pause = CurrentLine() != fDebugLastExecutedLine || CurrentUnit() != fDebugLastExecutedUnit ||
+              CurrentPos() >= fDebugLastExecutedPos;
+      break;
+    case sdmGotoLine:
+      pause = CurrentLine() == fDebugRuntoLine && CurrentUnit() == fDebugRuntoUnit;
+      break;
+    case sdmUntilReturn:
+      pause = DebugStack.size() < fDebugLastStackCount;
+      break;
+    default:
+      break;
+  }
+  if (mode != sdmPaused) {
+    THtScriptUnit* u = CurrentUnit();
+    if (u && u->BreakpointCount() > 0)
+      if (THtBreakpoint* b = u->GetBreakpointAt(CurrentLine()))
+        if (BreakpointHit(b)) pause = true;
+  }
+  if (pause) SetDebuggerMode(sdmPaused);
+  WaitWhilePaused();
+}
+
+void THtScriptParser::WaitWhilePaused() {
+  while (DebuggerMode() == sdmPaused) {
+    THtScriptDebugger* d = Debugger();
+    // Every pause has a way out: a debugger taken away, a halt, the engine's end, its passed time limit.
+    if (!d || fHalt.load() || Stopping() || (fDeadline && NowMs() >= fDeadline)) {
+      SetDebuggerMode(sdmNone);
+      LookAtClockSoon();
+      return;
+    }
+    if (IsMainThread())
+      d->ProcessMessages(this);
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+void THtScriptParser::DebugException() {
+  THtScriptDebugger* d = Debugger();
+  if (!d || DebuggerMode() == sdmDisabled) return;
+  const std::exception_ptr e = std::current_exception();
+  if (!e || e == d->CurrentException) return;
+  try {
+    std::rethrow_exception(e);
+  } catch (const Exception& x) {
+    d->OnException(this, x);
+  } catch (...) {
+    return;
+  }
+  // Only a debugger that took the error (recorded it) stops there: one that merely listens, for the console say,
+  // would otherwise hold its host at the first error with nothing to resume it.
+  if (d->CurrentException != e) return;
+  SetDebuggerMode(sdmPaused);
+  WaitWhilePaused();
 }
 
 TScriptFunc* THtScriptParser::CreateAnonymousFunction(StringView Text, bool AutoFree, StringView AResultType) {

@@ -55,6 +55,12 @@ struct TReflectMethod;
 class THtRTTIMethod;
 class THtScriptEnumerator;
 class THtAsync;
+class THtBreakpoint;
+namespace debugger_detail {
+// The process-wide debugger (SetGlobalScriptDebugger); read here with a relaxed load by the per-expression hook.
+extern std::atomic<THtScriptDebugger*> gGlobalDebugger;
+inline bool AnyGlobalDebugger() noexcept { return gGlobalDebugger.load(std::memory_order_relaxed) != nullptr; }
+}  // namespace debugger_detail
 using CHtScriptEnumerator = std::unique_ptr<THtScriptEnumerator> (*)(TObject* Instance);
 
 class THtScriptParser : public TObject {
@@ -87,7 +93,53 @@ class THtScriptParser : public TObject {
   TScriptFunc* CreateAnonymousFunction(StringView Text, bool AutoFree, StringView AResultType);
   // The program as JavaScript: its routines, then the main program (script_jscript.cpp).
   String AsJScript();
-  void Halt() { fHalt = true; }
+  // Ends the run at its next expression; also ends a pause (from any thread).
+  void Halt() { fHalt.store(true); }
+
+  // The debugger. Nothing pauses without an attached debugger (the engine's own or the process-wide one):
+  // breakpoints, stepping and the stop at an exception then do nothing. A pause on the main thread calls the
+  // debugger's ProcessMessages again and again; on another thread (an asynchronous routine) the thread waits in
+  // 10 ms sleeps. A pause also ends when the engine is halted or destroyed, or when its time limit passes.
+  THtScriptDebuggerMode DebuggerMode() const { return fDebuggerMode.load(std::memory_order_acquire); }
+  // Entering sdmPaused calls the debugger's OnPause, leaving it OnResume.
+  void SetDebuggerMode(THtScriptDebuggerMode AMode);
+  bool Paused() const { return DebuggerMode() == sdmPaused; }
+  void Continue() { SetDebuggerMode(sdmNone); }
+  // Stops at the next expression of the same routine at the same depth.
+  void StepOver();
+  // Stops at the next expression anywhere, inside a called routine too.
+  void TraceInto();
+  // Stops at the first expression that starts on Line of the module.
+  void RuntoCursor(StringView AUnitName, Integer ALine);
+  // Stops before the first expression (unless the debugger is disabled).
+  void RuntoFirstLine();
+  // Stops at the first expression after the current routine returned.
+  void RunUntilReturn();
+  THtBreakpoint* AddBreakPoint(StringView AUnitName, Integer ALine, Integer APassCount, StringView ACondition);
+  void RemoveBreakpoint(StringView AUnitName, Integer ALine);
+  void ToggleBreakpoint(StringView AUnitName, Integer ALine);
+  bool HasCodeAt(StringView AUnitName, Integer ALine);
+  // The variable a debugger shows for a name: the locals of the routines being run, innermost first, then as
+  // FindVariable finds it (never created); nullptr when there is none.
+  TExVariable* GetDebugVariable(StringView Name);
+  // Code insight over the parsed program (best after Parse and Compile in tolerant mode). Positions are 1-based in
+  // the module's text; lists are appended to.
+  // The expression covering ScriptPos and the index of its item there.
+  bool GetExpressionAt(THtScriptUnit* AScriptUnit, Integer ScriptPos, TScriptExpression*& Ex, Integer& ItemIndex);
+  // The script routine whose body covers ScriptPos.
+  bool GetFunctionAt(THtScriptUnit* AScriptUnit, Integer ScriptPos, TScriptFunc*& Res);
+  // The declaration of the routine being called at ScriptPos (inside its arguments too); empty when none.
+  String GetFunctionHintAt(THtScriptUnit* AUnit, Integer ScriptPos);
+  // What may be typed at ScriptPos: the members of the value before a ".", else the locals of the routine there,
+  // the globals, then the routines and classes (names beginning with Filter) of this engine and the process-wide
+  // one; generic instantiations never.
+  void GetCompletionAt(THtScriptUnit* AScriptUnit, Integer ScriptPos, std::vector<String>& L, StringView Filter);
+  // The members of the value at ScriptPos, when the static checks gave it a class.
+  void GetVariableCompletionAt(THtScriptUnit* AUnit, Integer ScriptPos, std::vector<String>& L, StringView Filter);
+  // The token of the module's text at AScriptPos (the text tokenised again); an empty token when none.
+  TScriptToken GetTokenAt(THtScriptUnit* AUnit, Integer AScriptPos);
+  // Counts the pass; true once PassCount passes were counted and the condition (when there is one) is True.
+  bool BreakpointHit(THtBreakpoint* B);
 
   // Host data.
   Variant GetVar(StringView VarName);
@@ -178,8 +230,14 @@ class THtScriptParser : public TObject {
   // The same test from the current token on (it counts when it is not white space or a comment); the end of the
   // text raises Msg.
   void CheckToken(TScriptTokenTypes Allowed, StringView Msg);
-  // The hook before each expression (stepping and breakpoints of a debugger).
-  void DebugStep() {}
+  // The hook before each expression (stepping and breakpoints of a debugger); costs two loads without one.
+  void DebugStep() {
+#ifndef TAMBERLOOK_SCRIPT_NO_DEBUG_HOOK
+    if (FInstanceDebugger || debugger_detail::AnyGlobalDebugger()) DebugStepAttached();
+#endif
+  }
+  // Inside a handler of an evaluation's failure: tells the debugger (once per exception it records) and pauses.
+  void DebugException();
   // The debugger calls go to the engine's own debugger, else to the process-wide one, else nowhere.
   THtScriptDebugger* Debugger() const;
 
@@ -265,7 +323,12 @@ class THtScriptParser : public TObject {
   std::unordered_map<const TReflectMethod*, std::unique_ptr<THtRTTIMethod>> fRttiMethods;
   Integer fDebugLastExecutedLine = -1;
   Integer fDebugLastExecutedPos = -1;
-  THtScriptDebuggerMode fDebuggerMode = sdmNone;
+  THtScriptUnit* fDebugLastExecutedUnit = nullptr;
+  Integer fDebugRuntoLine = -1;
+  THtScriptUnit* fDebugRuntoUnit = nullptr;
+  size_t fDebugLastStackCount = 0;
+  // Written by the debugger's commands from any thread while a routine of the engine may be paused on another.
+  std::atomic<THtScriptDebuggerMode> fDebuggerMode{sdmNone};
   std::vector<TScriptFunc*> DebugStack;
   std::vector<Integer> DebugLineStack;
   // The message of the exception a script's except part is handling (empty outside one).
@@ -275,7 +338,7 @@ class THtScriptParser : public TObject {
   // to finished ones and wait to serve again. None is freed before the engine, as a script may keep a copy.
   std::vector<std::unique_ptr<THtScriptErrorObject>> fErrorObjects;
   size_t fErrorObjectsInUse = 0;
-  bool fHalt = false;
+  std::atomic<bool> fHalt{false};
   std::unique_ptr<THtConsole> fConsole;
   std::vector<std::unique_ptr<THtScriptUnit>> fUnits;
   String FProgramName;
@@ -301,6 +364,9 @@ class THtScriptParser : public TObject {
   friend class TRunGuard;
   friend class TLimitGrace;
   void Init(String s);
+  void DebugStepAttached();
+  // Waits while the mode is sdmPaused; a halt, the engine's end or its passed time limit end the pause.
+  void WaitWhilePaused();
   void FreeOwnedObjects();
   // Takes the handles of objects that died out of ScriptObjects (a node its native parent freed).
   void SweepDeadObjects();

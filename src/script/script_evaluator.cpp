@@ -972,6 +972,7 @@ Variant TScriptExpression::CalcShape() {
     }
   } catch (...) {
     if (P->ExceptionLine == 0) P->ExceptionLine = Line;
+    P->DebugException();
     throw;
   }
 }
@@ -1012,6 +1013,7 @@ bool TScriptExpression::TryUpdateInPlace(TExVariable* T) {
     v.AppendString(r.StrView());
   } catch (...) {
     if (fParser->ExceptionLine == 0) fParser->ExceptionLine = Line;
+    fParser->DebugException();
     throw;
   }
   return true;
@@ -1048,6 +1050,7 @@ Variant TScriptExpression::EvalTree() {
     fTree->Eval(*this, P, result);
   } catch (...) {
     if (P->ExceptionLine == 0) P->ExceptionLine = Line;
+    P->DebugException();
     throw;
   }
   return result;
@@ -1154,6 +1157,7 @@ Variant TScriptExpression::CalcGeneral() {
   } catch (...) {
     RunStackCount = Base;
     if (P->ExceptionLine == 0) P->ExceptionLine = Line;
+    P->DebugException();
     throw;
   }
   RunStackCount = Base;

@@ -2,6 +2,7 @@
 
 #include "markup/markup_startup.h"
 #include "platform/rtl/rtl_startup.h"
+#include "script/script_debugger.h"
 #include "script/script_engine.h"
 #include "script/script_tokenizer.h"
 
@@ -15,12 +16,15 @@ void ScriptStartup() {
   gScript.Startup([] {
     MarkupStartup();
     BuildReservedHash();
+    RegisterStandardVisualizers();
   });
 }
 
 void ScriptShutdown() {
   gScript.Shutdown([] {
     FreeHtScriptGlobal();
+    SetGlobalScriptDebugger(nullptr);
+    FreeVisualizers();
     FreeReservedHash();
     MarkupShutdown();
   });

@@ -1,5 +1,7 @@
 #include "script/script_unit.h"
 
+#include <iterator>
+
 #include "platform/rtl/case_mapping.h"
 
 namespace ht {
@@ -46,6 +48,42 @@ void THtScriptUnit::SetLineAttribute(Integer Line, Byte Value) {
 
 Byte THtScriptUnit::LineAttribute(Integer Line) const {
   return Line >= 0 && static_cast<size_t>(Line) < fCodeLines.size() ? fCodeLines[static_cast<size_t>(Line)] : 0;
+}
+
+THtBreakpoint* THtScriptUnit::AddBreakPoint(Integer ALine, Integer APassCount, const String& ACondition) {
+  if (HasBreakpointAt(ALine) || !HasCodeAt(ALine)) return nullptr;
+  auto b = std::make_unique<THtBreakpoint>(FUnitName, ALine, APassCount, ACondition);
+  THtBreakpoint* result = b.get();
+  fBreakpoints.emplace(ALine, std::move(b));
+  return result;
+}
+
+void THtScriptUnit::RemoveBreakpoint(Integer ALine) { fBreakpoints.erase(ALine); }
+
+void THtScriptUnit::ToggleBreakpoint(Integer ALine) {
+  if (HasBreakpointAt(ALine))
+    RemoveBreakpoint(ALine);
+  else
+    AddBreakPoint(ALine, 0, String());
+}
+
+THtBreakpoint* THtScriptUnit::GetBreakpointAt(Integer ALine) const {
+  const auto it = fBreakpoints.find(ALine);
+  return it == fBreakpoints.end() ? nullptr : it->second.get();
+}
+
+THtBreakpoint* THtScriptUnit::GetBreakpoint(Integer Index) const {
+  if (Index < 0 || Index >= BreakpointCount()) return nullptr;
+  auto it = fBreakpoints.begin();
+  std::advance(it, Index);
+  return it->second.get();
+}
+
+std::vector<Byte> THtScriptUnit::GetLinesAttributes() const {
+  std::vector<Byte> result = fCodeLines;
+  for (const auto& [line, b] : fBreakpoints)
+    if (line >= 0 && static_cast<size_t>(line) < result.size()) result[static_cast<size_t>(line)] |= slaBreakpoint;
+  return result;
 }
 
 void THtScriptUnit::AddWarning(const String& AMessage, Integer ASourceLine, Integer ASourcePos, Integer AEndPos,

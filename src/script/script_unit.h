@@ -2,6 +2,7 @@
 // diagnostics that tolerant parsing and the static checks collect.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -38,6 +39,25 @@ constexpr Byte slaExit = 8;
 constexpr Byte slaBreak = 16;
 constexpr Byte slaContinue = 32;
 
+// A breakpoint on a zero-based line of a module: it stops once it has been passed PassCount times and, with a
+// Condition, only when the condition evaluates to True. LogMessage and ScriptID are the host's; the engine does not
+// read them.
+class THtBreakpoint {
+ public:
+  THtBreakpoint(const String& AUnitName, Integer ALine, Integer APassCount, const String& ACondition,
+                const String& ALogMessage = String(), const String& AScriptID = String())
+      : ScriptID(AScriptID), ScriptUnitName(AUnitName), Line(ALine), PassCount(APassCount), Condition(ACondition),
+        LogMessage(ALogMessage) {}
+  String ScriptID;
+  String ScriptUnitName;
+  Integer Line = 0;
+  Integer PassCount = 0;
+  // The passes so far; it only grows.
+  Integer Counter = 0;
+  String Condition;
+  String LogMessage;
+};
+
 class THtScriptUnit {
  public:
   explicit THtScriptUnit(const String& AName = u"Program");
@@ -60,6 +80,19 @@ class THtScriptUnit {
   bool HasCodeAt(Integer Line) const { return LineAttribute(Line) == slaCode; }
   const std::vector<Byte>& CodeLines() const { return fCodeLines; }
 
+  // Breakpoints. Adding one refuses (nullptr) a line without code or with a breakpoint already.
+  THtBreakpoint* AddBreakPoint(Integer ALine, Integer APassCount, const String& ACondition);
+  void RemoveBreakpoint(Integer ALine);
+  // Removes the line's breakpoint, or adds one with no pass count and no condition.
+  void ToggleBreakpoint(Integer ALine);
+  bool HasBreakpointAt(Integer ALine) const { return fBreakpoints.contains(ALine); }
+  THtBreakpoint* GetBreakpointAt(Integer ALine) const;
+  // In the order of their lines; nullptr out of range.
+  THtBreakpoint* GetBreakpoint(Integer Index) const;
+  Integer BreakpointCount() const { return static_cast<Integer>(fBreakpoints.size()); }
+  // The attribute bytes with the breakpoint bit set on each breakpoint's line.
+  std::vector<Byte> GetLinesAttributes() const;
+
   void AddWarning(const String& AMessage, Integer ASourceLine, Integer ASourcePos, Integer AEndPos,
                   THtWarningType AType);
   // The diagnostics, or nullptr before the first.
@@ -73,6 +106,7 @@ class THtScriptUnit {
   String FUnitText;
   std::vector<Byte> fCodeLines;
   std::unique_ptr<THtScriptWarnings> FWarnings;
+  std::map<Integer, std::unique_ptr<THtBreakpoint>> fBreakpoints;
   // Start offsets of the lines of FUnitText, built on the first GetLine.
   mutable std::vector<Integer> fLineStarts;
 };

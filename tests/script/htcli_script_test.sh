@@ -223,4 +223,47 @@ grep -q "^error: Network access denied: https://example.com/" <<<"$out" || fail 
 printf "result := IntToStr(ParamCount()) + ParamStr(1) + ParamStr(2)" >"$dir/args.pas"
 [ "$("$htcli" script "$dir/args.pas")" = "result: 0 (String)" ] || fail "no arguments"
 [ "$("$htcli" script "$dir/args.pas" --arg a --arg 'b c')" = "result: 2ab c (String)" ] || fail "arguments"
+# The debugger: breakpoints (pass count, condition), stepping commands, evaluation, variables, the stack, and the
+# line attributes after the run.
+cat >"$dir/dbg.pas" <<'PAS'
+procedure Inner(k: integer);
+var s: string;
+begin
+  s := 'a<b';
+  b := k * 2
+end;
+for i := 1 to 3 do
+  Inner(i);
+y := 3;
+PAS
+expected='pause 4 73
+stack: Inner [7]
+var: <b>s</b>: a&lt;b
+eval: 3 (Integer)
+pause 7 109
+var: <b>b</b>: 4
+pause 4 73'
+out=$("$htcli" script "$dir/dbg.pas" --break 4:2 --do stack --do var:s --do 'eval:k + 1' --do return --do var:b)
+[ "$out" = "$expected" ] || fail "debugger pass count and return: $out"
+[ "$("$htcli" script "$dir/dbg.pas" --break '7:0:i = 3')" = "pause 7 109" ] || fail "debugger condition"
+out=$("$htcli" script "$dir/dbg.pas" --first-line --do step --do into --do goto:8)
+[ "$out" = "pause 6 98
+pause 7 109
+pause 3 63
+pause 8 120" ] || fail "debugger stepping: $out"
+out=$("$htcli" script "$dir/dbg.pas" --break 4 --lines)
+[[ "$out" =~ ^(pause\ 4\ 73$'\n'){3}lines:\ 0\ 0\ 0\ 1\ 3\ 0\ 1\ 1\ 1(\ 0)+$ ]] || fail "lines: $out"
+if out=$("$htcli" script "$dir/dbg.pas" --break 5); then fail "breakpoint on a line without code: $out"; fi
+# Code insight: a hint inside a call's arguments, the members after "obj.", completions with a filter.
+printf 'var sl: TStringList;\nx := Add3(IntToStr(4), 1);\nsl.\n' >"$dir/ins.pas"
+[ "$("$htcli" script "$dir/ins.pas" --hint 41)" = "hint: function IntToStr(n: int64): string" ] || fail "hint"
+[ "$("$htcli" script "$dir/ins.pas" --hint 46)" = "hint: " ] || fail "hint outside a known call"
+"$htcli" script "$dir/ins.pas" --members 51 | grep -qx 'function AddObject(A1: string; A2: TObject): integer' || fail "members"
+out=$("$htcli" script "$dir/ins.pas" --complete 25 strtoint)
+[ "$out" = "var console: THtConsole
+var scripter: THtScriptParser
+var sl: TStringList
+var x: Empty
+function StrToIntDef(S: string; Default: Integer): Integer
+function StrToInt(s: string): integer" ] || fail "complete: $out"
 echo ok

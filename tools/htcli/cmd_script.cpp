@@ -19,6 +19,19 @@
 //                                  the engine is pending (at most the time limit). The script reaches files only
 //                                  inside the --allow-dir folders, the network only with --allow-net, and sees the
 //                                  --arg texts as ParamStr(1..).
+//   ... FILE [--break LINE[:PASS[:COND]]]... [--first-line] [--do CMD]... [--lines]
+//                                  runs under a debugger that prints "pause LINE POS" at each pause (zero-based
+//                                  line, 1-based position), then takes the next CMDs: "eval:EXPR" prints
+//                                  "eval: TEXT (TYPE)", "var:NAME" prints "var: " and the variable's HTML, "stack"
+//                                  prints "stack: NAME [LINE]" per routine being run, outermost first, and each goes
+//                                  on to the next CMD; "step", "into", "return", "goto:LINE" and "continue" resume.
+//                                  With no CMD left the run continues. --lines prints "lines: " and the main
+//                                  module's line attribute bytes after the run (1 code, 2 breakpoint, 8 exit,
+//                                  16 break, 32 continue).
+//   ... FILE --complete POS [FILTER] | --members POS | --hint POS
+//                                  code insight at the 1-based position of FILE, parsed and compiled in tolerant
+//                                  mode and not run: the completion lines, the members of the value there, or
+//                                  "hint: " and the declaration of the routine being called.
 //
 // A failure prints "error: MESSAGE" (its CR LF pairs as line breaks) and exits with 1.
 #include <cstdio>
@@ -50,7 +63,8 @@ namespace {
 constexpr const char* kUsage =
     "script --tokens FILE | --postfix EXPR | --eval EXPR | --js FILE | FILE [--call NAME [ARG]...] [--eval EXPR] "
     "[--check] [--unit NAME=FILE]... [--require-var] [--max-depth N] [--max-steps N] [--time-limit MS] "
-    "[--max-memory MB] [--allow-dir DIR]... [--allow-net] [--arg TEXT]...";
+    "[--max-memory MB] [--allow-dir DIR]... [--allow-net] [--arg TEXT]... [--break LINE[:PASS[:COND]]]... "
+    "[--first-line] [--do CMD]... [--lines] | FILE --complete POS [FILTER] | FILE --members POS | FILE --hint POS";
 
 struct ScriptLayerUse {
   ScriptLayerUse() { ht::ScriptStartup(); }
@@ -134,6 +148,62 @@ class TPrintingDebugger : public ht::THtScriptDebugger {
   }
 };
 
+ht::Int64 WholeValue(const std::string& text, double Max);
+
+// Prints a pause and carries out the commands of --do, one pause after another.
+class TCommandDebugger : public TPrintingDebugger {
+ public:
+  explicit TCommandDebugger(std::vector<std::string> ACommands) : FCommands(std::move(ACommands)) {}
+  void OnPause(ht::THtScriptParser* S) override {
+    Print("pause " + std::to_string(S->CurrentLine()) + " " + std::to_string(S->CurrentPos()));
+    std::fflush(stdout);
+  }
+  void ProcessMessages(ht::THtScriptParser* S) override {
+    ht::DrainMainThreadQueue();
+    while (S->Paused()) {
+      if (FNext >= FCommands.size()) return S->Continue();
+      const std::string c = FCommands[FNext++];
+      if (c.rfind("eval:", 0) == 0) {
+        try {
+          const ht::Variant v = S->Evaluate(FromUtf8(c.substr(5)));
+          Print("eval: " + ht::Utf16ToUtf8(ht::ScriptValueText(v)) + " (" + ht::Utf16ToUtf8(ht::VarTypeText(v.VType())) +
+                ")");
+        } catch (const ht::Exception& e) {
+          Print("eval: error " + ht::Utf16ToUtf8(e.Message()));
+        }
+      } else if (c.rfind("var:", 0) == 0) {
+        Print("var: " + ht::Utf16ToUtf8(VariableHtml(S, FromUtf8(c.substr(4)))));
+      } else if (c == "stack") {
+        for (size_t i = 0; i < S->DebugStack.size(); ++i)
+          Print("stack: " + ht::Utf16ToUtf8(S->DebugStack[i]->Name()) + " [" +
+                std::to_string(i < S->DebugLineStack.size() ? S->DebugLineStack[i] : -1) + "]");
+      } else if (c == "step") {
+        return S->StepOver();
+      } else if (c == "into") {
+        return S->TraceInto();
+      } else if (c == "return") {
+        return S->RunUntilReturn();
+      } else if (c.rfind("goto:", 0) == 0) {
+        return S->RuntoCursor(S->MainUnit->ScriptUnitName(), static_cast<ht::Integer>(WholeValue(c.substr(5), 1e9)));
+      } else if (c == "continue") {
+        return S->Continue();
+      } else {
+        Print("unknown command: " + c);
+      }
+      std::fflush(stdout);
+    }
+  }
+
+ private:
+  static ht::String VariableHtml(ht::THtScriptParser* S, const ht::String& Name);
+  std::vector<std::string> FCommands;
+  size_t FNext = 0;
+};
+
+ht::String TCommandDebugger::VariableHtml(ht::THtScriptParser* S, const ht::String& Name) {
+  return ht::DebugVariableHtml(S->GetDebugVariable(Name));
+}
+
 // Runs the main-thread queue until the engine has no asynchronous call pending, for at most LimitMs (0: no limit).
 void DrainAsyncCalls(ht::THtScriptParser& engine, ht::Integer LimitMs) {
   std::mutex lock;
@@ -179,6 +249,19 @@ struct ProgramOptions {
   std::vector<std::string> AllowDirs;
   bool AllowNet = false;
   std::vector<std::string> ScriptArgs;
+  struct TBreak {
+    ht::Integer Line = 0;
+    ht::Integer PassCount = 0;
+    std::string Condition;
+  };
+  std::vector<TBreak> Breaks;
+  bool FirstLine = false;
+  std::vector<std::string> Commands;
+  bool Lines = false;
+  enum TInsight { inNone, inComplete, inMembers, inHint } Insight = inNone;
+  ht::Integer InsightPos = 0;
+  std::string InsightFilter;
+  bool Debugging() const { return !Breaks.empty() || FirstLine || !Commands.empty() || Lines; }
 };
 
 // A whole number from 0 to Max given as an option's value.
@@ -226,6 +309,29 @@ ProgramOptions ReadOptions(const Args& args) {
       o.AllowNet = true;
     } else if (a == "--arg") {
       o.ScriptArgs.push_back(value(i));
+    } else if (a == "--break") {
+      const std::string& spec = value(i);
+      ProgramOptions::TBreak b;
+      const size_t c1 = spec.find(':');
+      b.Line = static_cast<ht::Integer>(WholeValue(spec.substr(0, c1), 1e9));
+      if (c1 != std::string::npos) {
+        const size_t c2 = spec.find(':', c1 + 1);
+        b.PassCount = static_cast<ht::Integer>(WholeValue(spec.substr(c1 + 1, c2 - c1 - 1), 1e9));
+        if (c2 != std::string::npos) b.Condition = spec.substr(c2 + 1);
+      }
+      o.Breaks.push_back(b);
+    } else if (a == "--complete" || a == "--members" || a == "--hint") {
+      o.Insight = a == "--complete" ? ProgramOptions::inComplete
+                  : a == "--members" ? ProgramOptions::inMembers
+                                     : ProgramOptions::inHint;
+      o.InsightPos = static_cast<ht::Integer>(WholeValue(value(i), 1e9));
+      if (a == "--complete" && i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) o.InsightFilter = args[++i];
+    } else if (a == "--first-line") {
+      o.FirstLine = true;
+    } else if (a == "--do") {
+      o.Commands.push_back(value(i));
+    } else if (a == "--lines") {
+      o.Lines = true;
     } else if (a == "--max-memory") {
       o.MaxMemory = WholeValue(value(i), 1 << 20) << 20;
     } else {
@@ -242,7 +348,7 @@ const char* WarningKind(ht::THtWarningType t) {
 int Program(const Args& args) {
   const ProgramOptions o = ReadOptions(args);
   const ht::String text = ht::Utf8ToUtf16(ReadInput(o.File));
-  TPrintingDebugger debugger;
+  TCommandDebugger debugger(o.Commands);
   try {
     ht::THtScriptParser engine(text);
     engine.FInstanceDebugger = &debugger;
@@ -261,6 +367,22 @@ int Program(const Args& args) {
       unitText = ht::Utf8ToUtf16(ReadInput(it->second));
       return true;
     };
+    if (o.Insight != ProgramOptions::inNone) {
+      engine.TolerantMode = true;
+      engine.Parse();
+      engine.Compile();
+      if (o.Insight == ProgramOptions::inHint) {
+        Print("hint: " + ht::Utf16ToUtf8(engine.GetFunctionHintAt(engine.MainUnit, o.InsightPos)));
+        return 0;
+      }
+      std::vector<ht::String> lines;
+      if (o.Insight == ProgramOptions::inComplete)
+        engine.GetCompletionAt(engine.MainUnit, o.InsightPos, lines, FromUtf8(o.InsightFilter));
+      else
+        engine.GetVariableCompletionAt(engine.MainUnit, o.InsightPos, lines, u"");
+      for (const ht::String& l : lines) Print(ht::Utf16ToUtf8(l));
+      return 0;
+    }
     if (o.Check) {
       engine.TolerantMode = true;
       engine.Parse();
@@ -275,8 +397,17 @@ int Program(const Args& args) {
     }
     engine.Parse();
     engine.Compile();
+    for (const ProgramOptions::TBreak& b : o.Breaks)
+      if (!engine.AddBreakPoint(u"Program", b.Line, b.PassCount, FromUtf8(b.Condition)))
+        return Failure(u"No breakpoint at line " + ht::IntToStr(b.Line) + u": no code there, or one already");
+    if (o.FirstLine) engine.RuntoFirstLine();
     engine.Run();
     DrainAsyncCalls(engine, o.TimeLimit);
+    if (o.Lines) {
+      std::string line = "lines:";
+      for (const ht::Byte b : engine.MainUnit->GetLinesAttributes()) line += " " + std::to_string(b);
+      Print(line);
+    }
     if (o.Call) {
       std::vector<ht::Variant> params;
       for (const std::string& a : o.CallArgs) params.push_back(ht::TScriptExpression::Evaluate(FromUtf8(a)));

@@ -1,0 +1,124 @@
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/rtl/threads.h"
+#include "platform/rtl/unicode.h"
+#include "script/script_debugger.h"
+#include "script/script_engine.h"
+#include "script/script_unit.h"
+
+namespace ht {
+namespace {
+
+// Tells the test thread when an asynchronous routine paused (on which thread), and collects console lines.
+class TWorkerDebugger : public THtScriptDebugger {
+ public:
+  void OnPause(THtScriptParser* S) override {
+    std::lock_guard<std::mutex> guard(Lock);
+    PausedOnWorker = !IsMainThread();
+    PausedLine = S->CurrentLine();
+    ++Pauses;
+    Wake.notify_all();
+  }
+  void OnConsoleLog(THtScriptParser*, THtConsoleMessageType, const String& s) override {
+    std::lock_guard<std::mutex> guard(Lock);
+    Lines.push_back(Utf16ToUtf8(s));
+  }
+  // True once a pause came within the engine's own time limit.
+  bool WaitForPause() {
+    std::unique_lock<std::mutex> guard(Lock);
+    return Wake.wait_for(guard, std::chrono::seconds(20), [this] { return Pauses > 0; });
+  }
+  std::vector<std::string> Snapshot() {
+    std::lock_guard<std::mutex> guard(Lock);
+    return Lines;
+  }
+  std::mutex Lock;
+  std::condition_variable Wake;
+  int Pauses = 0;
+  bool PausedOnWorker = false;
+  Integer PausedLine = -1;
+  std::vector<std::string> Lines;
+};
+
+// Runs the main-thread queue until the engine has no call pending.
+void DrainUntilIdle(THtScriptParser& Engine) {
+  std::mutex lock;
+  std::condition_variable wake;
+  bool queued = false;
+  SetMainThreadWakeup([&] {
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      queued = true;
+    }
+    wake.notify_all();
+  });
+  for (;;) {
+    DrainMainThreadQueue();
+    if (Engine.PendingAsyncCalls() == 0 && MainThreadQueueLength() == 0) break;
+    std::unique_lock<std::mutex> guard(lock);
+    wake.wait_for(guard, std::chrono::seconds(1), [&] { return queued || MainThreadQueueLength() > 0; });
+    queued = false;
+  }
+  SetMainThreadWakeup(nullptr);
+}
+
+constexpr const char* kAsync =
+    "function twice(x): integer;\n"                                     // 0
+    "begin\n"                                                           // 1
+    "  result := x * 2\n"                                               // 2
+    "end;\n"                                                            // 3
+    "procedure done(a, r); begin console.log(IntToStr(r)) end;\n"       // 4
+    "Async(@twice, @done, 5);\n";                                       // 5
+
+enum TWayOut { woContinue, woHalt, woDestroy };
+
+TEST(ScriptDebuggerThreads, AnAsynchronousRoutinePausesOnItsThreadUntilTheMainThreadResumesIt) {
+  const struct {
+    const char* Name;
+    TWayOut Way;
+    std::vector<std::string> Lines;
+  } cases[] = {
+      {"continue", woContinue, {"10"}},
+      {"halt", woHalt, {}},
+      {"engine destroyed", woDestroy, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TWorkerDebugger d;
+    auto e = std::make_unique<THtScriptParser>(Utf8ToUtf16(kAsync));
+    e->FInstanceDebugger = &d;
+    e->TimeLimit = 20000;
+    e->Parse();
+    ASSERT_NE(e->AddBreakPoint(u"Program", 2, 0, u""), nullptr);
+    e->Run();
+    ASSERT_TRUE(d.WaitForPause());
+    EXPECT_TRUE(d.PausedOnWorker);
+    EXPECT_EQ(d.PausedLine, 2);
+    EXPECT_TRUE(e->Paused());
+    switch (c.Way) {
+      case woContinue:
+        e->Continue();
+        break;
+      case woHalt:
+        e->Halt();
+        break;
+      case woDestroy:
+        e.reset();
+        break;
+    }
+    if (e) {
+      DrainUntilIdle(*e);
+      EXPECT_FALSE(e->Paused());
+    }
+    EXPECT_EQ(d.Snapshot(), c.Lines);
+  }
+}
+
+}  // namespace
+}  // namespace ht
