@@ -24,8 +24,13 @@ grep -q '^toolbar selection showing=1 at=115,80 ' <<<"$out" || fail "144 DPI: $o
 out=$("$htcli" edit "$tmp/a.html" focus select-all opt:-eoSelectionToolbar toolbar:selection:100,200 'toolbar?')
 grep -qx 'error: no toolbar selection' <<<"$out" || fail "option off: $out"
 
-# The docked band at the editor's bottom: a click on its bold button goes to the toolbar, not into the text.
-out=$("$htcli" edit "$tmp/a.html" opt:+eoContextToolbar focus select-all click:8,365 toolbar:use:context 'toolbar?')
+# The docked band at the editor's bottom: a click on its bold button (the first of its first row, whose top the
+# band's height decides) goes to the toolbar, not into the text.
+out=$("$htcli" edit "$tmp/a.html" opt:+eoContextToolbar focus toolbar:use:context 'toolbar?')
+band_top=$(sed -n 's/^toolbar context showing=1 at=0,\([0-9]*\) .*/\1/p' <<<"$out")
+[ -n "$band_top" ] || fail "band top: $out"
+out=$("$htcli" edit "$tmp/a.html" opt:+eoContextToolbar focus select-all "click:8,$((band_top + 10))" \
+  toolbar:use:context 'toolbar?')
 grep -q '^toolbar context showing=1 at=0,3[0-9][0-9] window=0,3[0-9][0-9],[0-9]*,[1-9][0-9]* alpha=255 autohide=0 height=[1-9]' \
   <<<"$out" || fail "docked band: $out"
 grep -qx 'item bold THtEditContexBold active=1' <<<"$out" || fail "band bold state: $out"
