@@ -25,6 +25,7 @@
 #include "markup/html_parser.h"
 #include "platform/rtl/unicode.h"
 
+#include "bench_counters.h"
 #include "litehtml_container.h"
 
 namespace {
@@ -102,13 +103,6 @@ TPhases PeerOnce(const std::string& Utf8, litehtml::context& Context, htbench::T
   return t;
 }
 
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 void BM_CharMapVsLitehtml(benchmark::State& State) {
   ht::ElementsStartup();
   {
@@ -142,10 +136,10 @@ void BM_CharMapVsLitehtml(benchmark::State& State) {
         b.push_back(peer[i].*Phase);
         if (Paired && peer[i].*Phase > 0) r.push_back(ours[i].*Phase / (peer[i].*Phase));
       }
-      State.counters[std::string(Name) + "_ms"] = Median(a);
+      State.counters[std::string(Name) + "_ms"] = htbench::Median(a);
       if (!Paired) return;
-      State.counters[std::string("peer_") + Name + "_ms"] = Median(b);
-      State.counters[std::string(Name) + "_ratio"] = Median(r);
+      State.counters[std::string("peer_") + Name + "_ms"] = htbench::Median(b);
+      State.counters[std::string(Name) + "_ratio"] = htbench::Median(r);
     };
     report("build", &TPhases::Build, false);
     report("parse", &TPhases::Parse, true);
@@ -156,7 +150,7 @@ void BM_CharMapVsLitehtml(benchmark::State& State) {
     for (size_t i = 0; i < ours.size(); ++i)
       if (peer[i].Parse + peer[i].Layout > 0)
         total.push_back((ours[i].Build + ours[i].Parse + ours[i].Layout) / (peer[i].Parse + peer[i].Layout));
-    State.counters["build_parse_layout_ratio"] = Median(total);
+    State.counters["build_parse_layout_ratio"] = htbench::Median(total);
     size_t cells = 0;
     for (size_t i = page.find("<td "); i != std::string::npos; i = page.find("<td ", i + 4)) ++cells;
     State.counters["cells"] = static_cast<double>(cells);

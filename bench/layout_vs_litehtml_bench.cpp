@@ -33,6 +33,7 @@
 #include "markup/html_parser.h"
 #include "platform/rtl/unicode.h"
 
+#include "bench_counters.h"
 #include "litehtml_container.h"
 
 namespace {
@@ -140,13 +141,6 @@ TPhases PeerOnce(const std::string& Utf8, litehtml::context& Context, TPangoCont
   return t;
 }
 
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 void BM_LayoutVsLitehtml(benchmark::State& State, const TPage* Page) {
   ht::ElementsStartup();
   {
@@ -178,9 +172,9 @@ void BM_LayoutVsLitehtml(benchmark::State& State, const TPage* Page) {
         b.push_back(peer[i].*Phase);
         if (peer[i].*Phase > 0) r.push_back(ours[i].*Phase / (peer[i].*Phase));
       }
-      State.counters[std::string(Name) + "_ms"] = Median(a);
-      State.counters[std::string("peer_") + Name + "_ms"] = Median(b);
-      State.counters[std::string(Name) + "_ratio"] = Median(r);
+      State.counters[std::string(Name) + "_ms"] = htbench::Median(a);
+      State.counters[std::string("peer_") + Name + "_ms"] = htbench::Median(b);
+      State.counters[std::string(Name) + "_ratio"] = htbench::Median(r);
     };
     report("parse", &TPhases::Parse);
     report("layout", &TPhases::Layout);
@@ -191,7 +185,7 @@ void BM_LayoutVsLitehtml(benchmark::State& State, const TPage* Page) {
     std::vector<double> r;
     for (size_t i = 0; i < ours.size(); ++i)
       if (peer[i].Layout > 0) r.push_back(ours[i].Relayout / peer[i].Layout);
-    State.counters["relayout_vs_peer_first"] = Median(r);
+    State.counters["relayout_vs_peer_first"] = htbench::Median(r);
   }
   ht::ElementsShutdown();
 }
@@ -207,10 +201,10 @@ void BM_EngineOnly(benchmark::State& State, const TPage* Page) {
       const TPhases t = OursOnce(Page->Utf8, window);
       parse.push_back(t.Parse), layout.push_back(t.Layout), relayout.push_back(t.Relayout), free.push_back(t.Free);
     }
-    State.counters["parse_ms"] = Median(parse);
-    State.counters["layout_ms"] = Median(layout);
-    State.counters["relayout_ms"] = Median(relayout);
-    State.counters["free_ms"] = Median(free);
+    State.counters["parse_ms"] = htbench::Median(parse);
+    State.counters["layout_ms"] = htbench::Median(layout);
+    State.counters["relayout_ms"] = htbench::Median(relayout);
+    State.counters["free_ms"] = htbench::Median(free);
   }
   ht::ElementsShutdown();
 }
