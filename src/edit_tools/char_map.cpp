@@ -47,8 +47,14 @@ Integer Scaled(double F, Integer V) { return static_cast<Integer>(std::lround(F 
 }  // namespace
 
 String AttributeFamily(const String& Name) {
+  // A name with an apostrophe and no double quote, backslash or line break goes between double quotes, which need no
+  // escape there: the symbol's span joins the document through the paste clean-up, which drops a style holding any
+  // backslash, and with it the font.
   String quoted;
-  AppendQuotedString(quoted, Name);
+  if (Name.find(u'\'') != String::npos && Name.find_first_of(u"\"\\\n\r\f") == String::npos)
+    quoted = u'"' + Name + u'"';
+  else
+    AppendQuotedString(quoted, Name);
   String out;
   for (Char c : quoted) {
     switch (c) {

@@ -8,6 +8,7 @@
 #include "base/files.h"
 #include "css/css_computed_style.h"
 #include "css/css_values.h"
+#include "document/file_access.h"
 #include "edit_tools/add_image_form.h"
 #include "edit_tools/char_map.h"
 #include "editor/html_editor.h"
@@ -61,15 +62,18 @@ String PictureWebUrl(const String& Url) {
 }
 
 TBytes ReadPictureFile(const String& FileName) {
-  // Only a regular file of a picture's size: a device or a pipe would never end, a huge file would fill memory.
+  // Only a regular file of a picture's size: a device or a pipe would never end, a huge file would fill memory. The
+  // name is checked first for a clear message; the read itself checks again on the open descriptor and counts what
+  // it reads, since a pipe may stand in the checked file's place by then, or the file may grow.
   std::error_code ec;
   const std::filesystem::path path(Utf16ToUtf8(FileName));
   if (!std::filesystem::is_regular_file(path, ec) || ec)
     throw EFOpenError(u"Cannot open file \"" + FileName + u"\"");
   const std::uintmax_t size = std::filesystem::file_size(path, ec);
   if (ec || size > kMaxPictureFileBytes) throw EFOpenError(u"Cannot open file \"" + FileName + u"\": too large");
-  const RawByteString raw = LoadFileToRawString(FileName);
-  if (raw.size() > kMaxPictureFileBytes) throw EFOpenError(u"Cannot open file \"" + FileName + u"\": too large");
+  RawByteString raw;
+  if (!ReadRegularFile(FileName, raw, static_cast<Int64>(kMaxPictureFileBytes), true))
+    throw EFOpenError(u"Cannot open file \"" + FileName + u"\"");
   return TBytes(raw.begin(), raw.end());
 }
 

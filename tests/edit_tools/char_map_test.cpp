@@ -115,6 +115,7 @@ TEST(SymbolItem, WritesTheWholeCodePointAndAQuotedFont) {
       {u"\u2126", u"Symbol", u"<span style=\"font-family: 'Symbol';\">&#8486;</span>"},
       {beyond, u"DejaVu Sans", u"<span style=\"font-family: 'DejaVu Sans';\">&#119808;</span>"},
       {u"A", u"a\"b'<c>&", u"<span style=\"font-family: 'a&quot;b\\'&lt;c&gt;&amp;';\">&#65;</span>"},
+      {u"A", u"Kid's Hand", u"<span style=\"font-family: &quot;Kid's Hand&quot;;\">&#65;</span>"},
   };
   for (const TCase& c : cases) EXPECT_EQ(Utf16ToUtf8(SymbolMarkup(c.Symbol, c.Font)), Utf16ToUtf8(c.Markup));
   EXPECT_EQ(SymbolMarkup(String(), u"Symbol"), String());

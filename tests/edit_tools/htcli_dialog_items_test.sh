@@ -21,6 +21,12 @@ out=$("$htcli" edit "$tmp/a.html" focus abs:1 toolbar:items:THtEditContextSymbol
 grep -q "^html: <div><p>a<span style=\"font-family: 'DejaVu Sans';\">&#x01D538;</span>b</p></div>" <<<"$out" ||
   fail "beyond U+FFFF: $out"
 
+# A family with an apostrophe keeps its font: the inserted span's style is not one the paste clean-up drops.
+out=$("$htcli" edit "$tmp/a.html" focus abs:1 toolbar:items:THtEditContextSymbol \
+  "answer:{\"font\": \"Kid's Hand\", \"char\": 65}" 'tb:click:#symbol')
+grep -qF "html: <div><p>a<span style=\"font-family: &quot;Kid's Hand&quot;;\">A</span>b</p></div>" <<<"$out" ||
+  fail "apostrophe: $out"
+
 out=$("$htcli" edit "$tmp/a.html" focus abs:1 toolbar:items:THtEditContextAddImage \
   'answer:{"FileNameEdit": "   "}' 'answer:{"URLEdit": "x.example/a.png", "AlignBackground": true, "ElementCombo": 1}' \
   'tb:click:#addimage')

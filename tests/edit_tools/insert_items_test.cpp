@@ -2,13 +2,20 @@
 // them, the link's attribute text and address check, and the multi-input dialog's geometry and answer text.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "edit_tools/context_toolbars.h"
+#include "edit_tools/insert_dialog_items.h"
 #include "edit_tools/layout_items.h"
 #include "edit_tools/link_item.h"
 #include "edit_tools/table_items.h"
 #include "platform/rtl/embedded_resources.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/rtl/numbers.h"
 #include "platform/rtl/unicode.h"
 #include "platform/ui/dialogs/multi_input.h"
@@ -245,6 +252,41 @@ TEST(InsertItems, PasswordPromptsAndTheDialogsAnswerText) {
   }
   ASSERT_TRUE(ParseMultiInputValues(u" [ \"a\\u00e9\" , \"\\/\" ] ", back));
   EXPECT_EQ(back, (std::vector<String>{u"a\u00e9", u"/"}));
+}
+
+// The picture embedder reads only a regular file of a picture's size, through a link too; a pipe, a folder, a device
+// or a huge sparse file are refused at once (none of them may hang the dialog's click or fill memory).
+TEST(InsertItems, PictureFilesAreReadOnlyWhenRegularAndOfAPicturesSize) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("ht_picture_files_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "folder");
+  { std::ofstream(dir / "a.png", std::ios::binary) << "\x89PNG\r\n"; }
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  { std::ofstream(dir / "huge.png", std::ios::binary); }
+  fs::resize_file(dir / "huge.png", (std::uintmax_t(64) << 20) + 1);
+  fs::create_symlink(dir / "a.png", dir / "link.png");
+  fs::create_symlink(dir / "pipe", dir / "link-to-pipe");
+  fs::create_symlink("/dev/zero", dir / "link-to-zero");
+  struct TCase {
+    std::string Name;
+    bool Read;
+  };
+  const TCase cases[] = {{(dir / "a.png").string(), true},          {(dir / "link.png").string(), true},
+                         {(dir / "folder").string(), false},        {(dir / "pipe").string(), false},
+                         {(dir / "link-to-pipe").string(), false},  {"/dev/zero", false},
+                         {(dir / "link-to-zero").string(), false},  {(dir / "huge.png").string(), false},
+                         {(dir / "missing.png").string(), false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (c.Read) {
+      const TBytes bytes = ReadPictureFile(Utf8ToUtf16(c.Name));
+      EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "\x89PNG\r\n");
+    } else {
+      EXPECT_THROW((void)ReadPictureFile(Utf8ToUtf16(c.Name)), EFOpenError);
+    }
+  }
+  fs::remove_all(dir);
 }
 
 }  // namespace
