@@ -31,14 +31,7 @@ namespace {
 constexpr std::uintmax_t kMaxPictureFileBytes = std::uintmax_t(64) << 20;
 
 Boolean StartsWithText(const String& S, StringView Prefix) {
-  if (S.size() < Prefix.size()) return false;
-  for (size_t i = 0; i < Prefix.size(); ++i) {
-    Char a = S[i], b = Prefix[i];
-    if (a >= u'A' && a <= u'Z') a = static_cast<Char>(a + 32);
-    if (b >= u'A' && b <= u'Z') b = static_cast<Char>(b + 32);
-    if (a != b) return false;
-  }
-  return true;
+  return S.size() >= Prefix.size() && SameText(StringView(S).substr(0, Prefix.size()), Prefix);
 }
 
 // A box's text as a source: blanks alone name nothing (the dialog's close check reads them the same way).

@@ -310,14 +310,14 @@ ProgramOptions ReadOptions(const Args& args) {
     } else if (a == "--arg") {
       o.ScriptArgs.push_back(value(i));
     } else if (a == "--break") {
-      const std::string& spec = value(i);
+      const std::string& breakAt = value(i);
       ProgramOptions::TBreak b;
-      const size_t c1 = spec.find(':');
-      b.Line = static_cast<ht::Integer>(WholeValue(spec.substr(0, c1), 1e9));
+      const size_t c1 = breakAt.find(':');
+      b.Line = static_cast<ht::Integer>(WholeValue(breakAt.substr(0, c1), 1e9));
       if (c1 != std::string::npos) {
-        const size_t c2 = spec.find(':', c1 + 1);
-        b.PassCount = static_cast<ht::Integer>(WholeValue(spec.substr(c1 + 1, c2 - c1 - 1), 1e9));
-        if (c2 != std::string::npos) b.Condition = spec.substr(c2 + 1);
+        const size_t c2 = breakAt.find(':', c1 + 1);
+        b.PassCount = static_cast<ht::Integer>(WholeValue(breakAt.substr(c1 + 1, c2 - c1 - 1), 1e9));
+        if (c2 != std::string::npos) b.Condition = breakAt.substr(c2 + 1);
       }
       o.Breaks.push_back(b);
     } else if (a == "--complete" || a == "--members" || a == "--hint") {
