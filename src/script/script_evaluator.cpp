@@ -450,7 +450,9 @@ void TScriptExpression::GetMember(TExItem& Item) {
     Variant element = value.ArrayGet(index);
     if (element.VType() == varOleStr) element = Variant(element.AsString());
     RunStackCount = objSlot + 1;
-    MakeTemp(objSlot)->FValue = std::move(element);
+    TExVariable* temp = MakeTemp(objSlot);
+    temp->FValue = std::move(element);
+    if (fAssignPath) NoteAssignPath(Item, operand, index, temp);
     return;
   }
   if (IsWideString(value) && name == u"[") {
@@ -553,7 +555,8 @@ void TScriptExpression::Assign() {
     if (targetSlot < 0) fParser->RuntimeError(u"Variable or property expected");
     TExVariable* tv = RunStack[static_cast<size_t>(targetSlot)];
     tv->RunGetHook();
-    Variant& value = tv->FValue;
+    Variant* inPlace = AssignPathElement(tv);
+    Variant& value = inPlace ? *inPlace : tv->FValue;
     if (value.IsArray()) {
       if (N == 0) fParser->RuntimeError(u"Array index expected");
       if (N > 1) fParser->RuntimeError(u"Multidimension arrays are not supported");
@@ -614,6 +617,69 @@ void TScriptExpression::Assign() {
   fParser->RuntimeError(u"Variable or property expected");
 }
 
+void TScriptExpression::ComputeAssignChain() {
+  fAssignChainKnown = true;
+  fAssignChain.clear();
+  fAssignRoot = nullptr;
+  const auto isMember = [](const TExItem& it) {
+    return it.ItemType == xtFunction && it.FuncType != ftFunction && !it.Call->ScriptClass;
+  };
+  const auto isElementRead = [&](const TExItem& it) { return isMember(it) && it.ParamCount == 1; };
+  if (FItems.empty() || !isElementRead(FItems.back())) return;
+  // The evaluation's stack followed item by item, each entry the item that made the value; for each member item
+  // the item that made its object.
+  std::vector<Integer> made;
+  std::vector<Integer> objectOf(FItems.size(), -1);
+  for (size_t i = 0; i < FItems.size(); ++i) {
+    const TExItem& it = FItems[i];
+    Integer takes = 0;
+    if (it.ItemType == xtNone) continue;
+    if (it.ItemType == xtOperation) takes = it.Operation >= eoNot ? 1 : 2;
+    if (it.ItemType == xtFunction) takes = it.ParamCount + (isMember(it) ? 1 : 0);
+    if (static_cast<Integer>(made.size()) < takes) return;
+    if (isMember(it)) objectOf[i] = made[made.size() - static_cast<size_t>(takes)];
+    made.resize(made.size() - static_cast<size_t>(takes));
+    made.push_back(static_cast<Integer>(i));
+  }
+  std::vector<Integer> chain;
+  Integer p = objectOf.back();
+  while (p >= 0 && isElementRead(FItems[static_cast<size_t>(p)])) {
+    chain.push_back(p);
+    p = objectOf[static_cast<size_t>(p)];
+  }
+  if (chain.empty() || p < 0 || FItems[static_cast<size_t>(p)].ItemType != xtVar) return;
+  fAssignChain.assign(chain.rbegin(), chain.rend());
+  fAssignRoot = FItems[static_cast<size_t>(p)].Variable;
+}
+
+void TScriptExpression::NoteAssignPath(const TExItem& Item, TExVariable* Operand, Integer Index, TExVariable* Temp) {
+  TAssignPath& path = *fAssignPath;
+  const size_t k = path.Indexes.size();
+  if (k >= fAssignChain.size() || &Item != &FItems[static_cast<size_t>(fAssignChain[k])]) return;
+  // Each read takes its array from the one before; the first from the variable itself.
+  if (Operand != (k == 0 ? fAssignRoot : path.Last)) return;
+  path.Indexes.push_back(Index);
+  path.Last = Temp;
+}
+
+Variant* TScriptExpression::AssignPathElement(TExVariable* Target) {
+  if (!fAssignPath || fAssignChain.empty() || fAssignPath->Indexes.size() != fAssignChain.size() ||
+      Target != fAssignPath->Last)
+    return nullptr;
+  // The index expressions ran after the reads and may have changed the variable: the way is looked at first.
+  const Variant* look = &fAssignRoot->FValue;
+  for (Integer index : fAssignPath->Indexes) {
+    if (!look->IsArray() || index < 0 || index >= look->ArrayCount()) return nullptr;
+    look = &look->ArrayData()[index];
+  }
+  if (!look->IsArray() && look->VType() != varUString) return nullptr;
+  // The copy lets go of the element first, so that changing it in place copies nothing.
+  Target->FValue.Clear();
+  Variant* element = &fAssignRoot->FValue;
+  for (Integer index : fAssignPath->Indexes) element = &element->MutableArrayData()[index];
+  return element;
+}
+
 // ---- Compile and Calc --------------------------------------------------------------------------------------------
 
 void TScriptExpression::Compile(THtTypeStackItem* ResultType) {
@@ -625,6 +691,7 @@ void TScriptExpression::Compile(THtTypeStackItem* ResultType) {
   if (P->TolerantMode && !FItems.empty()) CheckTypes(ResultType);
   ComputeShape();
   if (fShape == shGeneral) BuildTree();
+  fAssignChainKnown = false;
   fCompiled = true;
 }
 
@@ -758,29 +825,18 @@ inline bool IntegerBinary(TExOperation Op, const Variant& a, const Variant& b, V
   }
 }
 
+// A binary operation. Two variables or constants ("n - 1", "i < k") take a short path without values of their own
+// (TLeafBinaryNode); other operands are evaluated first (TBinaryNode itself). The kind is chosen when the tree is
+// built, so that a call below an operation costs one native frame less.
 struct TBinaryNode : TFastNode {
   TBinaryNode(TExOperation AOp, TNodePtr ALeft, TNodePtr ARight)
       : Op(AOp), Left(std::move(ALeft)), Right(std::move(ARight)) {
     LeftConst = dynamic_cast<TConstNode*>(Left.get());
     RightConst = dynamic_cast<TConstNode*>(Right.get());
     Depth = std::max(Left->Depth, Right->Depth) + 1;
-    Leaves = (Left->Var || LeftConst) && (Right->Var || RightConst);
   }
-  // Two variables or constants ("n - 1", "i < k") take a short path without values of their own; other operands
-  // go through EvalOperands. A call costs less when the common case stays small.
+  bool Leaves() const { return (Left->Var || LeftConst) && (Right->Var || RightConst); }
   void Eval(TScriptExpression& E, THtScriptParser* P, Variant& Out) override {
-    if (!Leaves) {
-      EvalOperands(E, P, Out);
-      return;
-    }
-    ReadHooks();
-    const Variant& a = Left->Var ? Left->Var->FValue : LeftConst->Value;
-    const Variant& b = Right->Var ? Right->Var->FValue : RightConst->Value;
-    if (a.VType() == varInteger && b.VType() == varInteger && IntegerBinary(Op, a, b, Out)) return;
-    Out = a;
-    ApplyBinary(P, Op, Out, b);
-  }
-  [[gnu::noinline]] void EvalOperands(TScriptExpression& E, THtScriptParser* P, Variant& Out) {
     Variant lh, rh;
     if (!Left->Var && !LeftConst) Left->Eval(E, P, lh);
     if (!Right->Var && !RightConst) Right->Eval(E, P, rh);
@@ -808,8 +864,26 @@ struct TBinaryNode : TFastNode {
   TNodePtr Left, Right;
   TConstNode* LeftConst = nullptr;
   TConstNode* RightConst = nullptr;
-  bool Leaves = false;
 };
+
+struct TLeafBinaryNode : TBinaryNode {
+  using TBinaryNode::TBinaryNode;
+  void Eval(TScriptExpression&, THtScriptParser* P, Variant& Out) override {
+    ReadHooks();
+    const Variant& a = Left->Var ? Left->Var->FValue : LeftConst->Value;
+    const Variant& b = Right->Var ? Right->Var->FValue : RightConst->Value;
+    if (a.VType() == varInteger && b.VType() == varInteger && IntegerBinary(Op, a, b, Out)) return;
+    Out = a;
+    ApplyBinary(P, Op, Out, b);
+  }
+};
+
+TNodePtr MakeBinary(TExOperation Op, TNodePtr Left, TNodePtr Right) {
+  TNodePtr node = std::make_unique<TBinaryNode>(Op, std::move(Left), std::move(Right));
+  auto& b = static_cast<TBinaryNode&>(*node);
+  if (b.Leaves()) node = std::make_unique<TLeafBinaryNode>(Op, std::move(b.Left), std::move(b.Right));
+  return node;
+}
 
 struct TCallNode : TFastNode {
   TCallNode(TScriptFunc* AFunc, std::vector<TNodePtr> AArgs) : Func(AFunc), Args(std::move(AArgs)) {
@@ -883,7 +957,7 @@ void TScriptExpression::BuildTree() {
         TNodePtr right = std::move(stack.back());
         stack.pop_back();
         TNodePtr left = std::move(stack.back());
-        stack.back() = std::make_unique<TBinaryNode>(it.Operation, std::move(left), std::move(right));
+        stack.back() = MakeBinary(it.Operation, std::move(left), std::move(right));
         break;
       }
       case xtFunction: {
@@ -1069,6 +1143,16 @@ Variant TScriptExpression::CalcGeneral() {
   EnsureRunStack(RunStackCount + fMaxDepth);
   const Integer Base = RunStackCount;
   Variant result;
+  if (fIsAssign && !fAssignChainKnown) ComputeAssignChain();
+  // A routine called by an index may run this expression again: each evaluation has its own path.
+  TAssignPath path;
+  TAssignPath* const outerPath = fAssignPath;
+  fAssignPath = fIsAssign && !fAssignChain.empty() ? &path : nullptr;
+  struct TRestorePath {
+    TAssignPath*& Field;
+    TAssignPath* Saved;
+    ~TRestorePath() { Field = Saved; }
+  } restorePath{fAssignPath, outerPath};
   try {
     const size_t n = fIsAssign && !FItems.empty() ? FItems.size() - 1 : FItems.size();
     for (size_t i = 0; i < n; ++i) {

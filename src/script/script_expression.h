@@ -151,6 +151,10 @@ class TScriptExpression {
   TExVariable* SingleVariable() const {
     return FItems.size() == 1 && FItems[0].ItemType == xtVar ? FItems[0].Variable : nullptr;
   }
+  // The variable when the compiled expression is that one variable read alone (a plain source), else nullptr.
+  TExVariable* PlainSource() const {
+    return fCompiled && !fMalformed && !fIsAssign && fShape == shVar ? fOperand[0] : nullptr;
+  }
   // For "T := T op x" with this expression the right side: changes T's value in place when the kinds allow it (an
   // Integer updated, a string appended to) and answers true; false, with nothing done, otherwise.
   bool TryUpdateInPlace(TExVariable* T);
@@ -249,6 +253,23 @@ class TScriptExpression {
   // The tree's value, after the steps of BeginCalc.
   Variant EvalTree();
   Variant CalcGeneral();
+  // An assignment into an element of an element (a[i][j] := v) writes through the elements on the way instead of
+  // into the copy the last read made: the member items that read them (from the variable outwards) and the
+  // variable, found once; empty when the target has another form.
+  std::vector<Integer> fAssignChain;
+  TExVariable* fAssignRoot = nullptr;
+  bool fAssignChainKnown = false;
+  void ComputeAssignChain();
+  // What one evaluation of such an assignment read on the way: the indexes, and the copy the last one made.
+  struct TAssignPath {
+    std::vector<Integer> Indexes;
+    TExVariable* Last = nullptr;
+  };
+  TAssignPath* fAssignPath = nullptr;
+  // Notes an element read by Item into Temp; for the assignment chain only.
+  void NoteAssignPath(const TExItem& Item, TExVariable* Operand, Integer Index, TExVariable* Temp);
+  // The element itself inside the variable when the evaluation read the whole chain into Target, else nullptr.
+  Variant* AssignPathElement(TExVariable* Target);
 };
 
 // The operations on a left value L (a copy that takes the result) and a right value R; the stack machine and the

@@ -204,6 +204,22 @@ TScriptExitResult TAssignStatement::Run() {
       // Strings append in place.
       if (fInPlaceOp == eoPlus && Right->TryUpdateInPlace(target)) return erNormal;
     }
+    // "x := y" between variables of one kind copies the value without making one in between.
+    if (Operation == eoNone) {
+      if (TExVariable* source = Right->PlainSource()) {
+        const Variant& from = source->FValue;
+        const auto plain = [](const TExVariable* x) {
+          return x->fIsTemp || ((!x->fOnGetVar || !*x->fOnGetVar) && (!x->fOnSetVar || !*x->fOnSetVar));
+        };
+        const Integer declared = target->fDataType;
+        if (!from.IsEmpty() && (declared == 0 || (declared == from.VType() && declared != varOleStr)) &&
+            plain(source) && plain(target)) {
+          if (!Right->BeginCalc()) return erNormal;
+          if (source != target) target->FValue = from;
+          return erNormal;
+        }
+      }
+    }
     Variant v = Right->Calc();
     if (Halted()) return erNormal;
     if (Operation == eoNone) {

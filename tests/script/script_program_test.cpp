@@ -310,6 +310,31 @@ TEST(ScriptProgram, ARecursiveCallWritesItsVarParameterBackIntoTheCallersLocal) 
   EXPECT_EQ(p.Run(), (Lines{"cmtLog 6", "result=11"}));
 }
 
+TEST(ScriptProgram, AnElementOfAnElementIsWrittenInPlace) {
+  const struct {
+    const char* Program;
+    const char* Expected;
+  } cases[] = {
+      {"var a, b: array of variant; begin SetLength(a, 2); SetLength(b, 3); a[0] := b; a[0][1] := 7; "
+       "a[0][2] += 5; result := a end",
+       "result=[[, 7, 5], ]"},
+      // Three levels, an index computed, and the copy the variable shares its arrays with left as it was.
+      {"var a, c: variant; i: integer; begin a := [[1, [2, 3]], 4]; c := a; i := 0; a[i][i + 1][1] := 9; "
+       "result := [a, c] end",
+       "result=[[[1, [2, 9]], 4], [[1, [2, 3]], 4]]"},
+      // A character of a string inside an array.
+      {"var a: variant; begin a := ['abc']; a[0][2] := 'X'; result := a end", "result=[aXc]"},
+      // A local of a routine, and an index that is a call of a routine.
+      {"function one: integer; begin result := 1 end;\n"
+       "function f: variant; var m: variant; begin m := [[0, 0], [0, 0]]; m[one()][one()] := 3; result := m end;\n"
+       "begin result := f() end",
+       "result=[[0, 0], [0, 3]]"},
+      // Out of range on the inner array still fails.
+      {"var a: variant; begin a := [[1]]; a[0][5] := 2 end", "error: Array index out of range at line 0 \r\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Error(c.Program), c.Expected) << c.Program;
+}
+
 TEST(ScriptProgram, TheEngineForTheHost) {
   TProgram p("var g: integer; begin g := 4 end");
   p.Run();
