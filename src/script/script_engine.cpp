@@ -452,8 +452,8 @@ void THtScriptParser::DebugStepAttached() {
   if (mode != sdmPaused) {
     THtScriptUnit* u = CurrentUnit();
     if (u && u->BreakpointCount() > 0)
-      if (THtBreakpoint* b = u->GetBreakpointAt(CurrentLine()))
-        if (BreakpointHit(b)) pause = true;
+      if (const std::shared_ptr<THtBreakpoint> b = u->HoldBreakpointAt(CurrentLine()))
+        if (BreakpointHit(b.get())) pause = true;
   }
   if (pause) SetDebuggerMode(sdmPaused);
   WaitWhilePaused();

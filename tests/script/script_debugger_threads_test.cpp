@@ -120,5 +120,45 @@ TEST(ScriptDebuggerThreads, AnAsynchronousRoutinePausesOnItsThreadUntilTheMainTh
   }
 }
 
+
+// A host sets and clears breakpoints from its own thread while an asynchronous routine runs through their line on
+// a worker: the routine reads the breakpoints (and evaluates a condition) while they change under it.
+constexpr const char* kSpin =
+    "function spin(x): integer;\n"                 // 0
+    "var i: integer;\n"                            // 1
+    "begin\n"                                      // 2
+    "  result := 0;\n"                             // 3
+    "  for i := 1 to x do\n"                       // 4
+    "    result := result + 1;\n"                  // 5
+    "  console.log('spun')\n"                      // 6
+    "end;\n"                                       // 7
+    "procedure done(a, r); begin end;\n"           // 8
+    "Async(@spin, @done, 3000);\n";                // 9
+
+TEST(ScriptDebuggerThreads, BreakpointsChangeWhileAnAsynchronousRoutineRunsThroughThem) {
+  TWorkerDebugger d;
+  THtScriptParser e(Utf8ToUtf16(kSpin));
+  e.FInstanceDebugger = &d;
+  e.TimeLimit = 60000;
+  e.Parse();
+  e.Run();
+  int rounds = 0;
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> guard(d.Lock);
+      if (!d.Lines.empty()) break;
+    }
+    // A condition that never holds: the routine never stops, it only evaluates it.
+    ASSERT_NE(e.AddBreakPoint(u"Program", 5, 0, u"i < 0"), nullptr);
+    EXPECT_EQ(e.GetOrCreateUnit(u"Program")->GetLinesAttributes()[5] & slaBreakpoint, slaBreakpoint);
+    e.RemoveBreakpoint(u"Program", 5);
+    ++rounds;
+  }
+  DrainUntilIdle(e);
+  EXPECT_EQ(d.Pauses, 0);
+  EXPECT_EQ(d.Snapshot(), std::vector<std::string>{"spun"});
+  EXPECT_GT(rounds, 0);
+}
+
 }  // namespace
 }  // namespace ht
