@@ -353,6 +353,7 @@ Variant THtScriptParser::Evaluate(StringView Expression) {
 void THtScriptParser::SetDebuggerMode(THtScriptDebuggerMode AMode) {
   const THtScriptDebuggerMode old = fDebuggerMode.exchange(AMode, std::memory_order_acq_rel);
   if (old == AMode) return;
+  if (old == sdmPaused) QueueDeferred();
   THtScriptDebugger* d = Debugger();
   if (!d) return;
   if (AMode == sdmPaused)

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -158,6 +159,50 @@ TEST(ScriptDebuggerThreads, BreakpointsChangeWhileAnAsynchronousRoutineRunsThrou
   EXPECT_EQ(d.Pauses, 0);
   EXPECT_EQ(d.Snapshot(), std::vector<std::string>{"spun"});
   EXPECT_GT(rounds, 0);
+}
+
+
+// While an asynchronous routine is paused (holding the engine), a timer comes due: the host's thread drains its
+// queue and must stay free to resume the routine; the timer's callback runs once the pause ends, not during it.
+constexpr const char* kTimerDuringPause =
+    "function twice(x): integer;\n"                                     // 0
+    "begin\n"                                                           // 1
+    "  result := x * 2\n"                                               // 2
+    "end;\n"                                                            // 3
+    "procedure done(a, r); begin console.log(IntToStr(r)) end;\n"       // 4
+    "procedure tick; begin console.log('tick') end;\n"                  // 5
+    "Async(@twice, @done, 5);\n"                                        // 6
+    "SetTimeout(@tick, 0);\n";                                          // 7
+
+TEST(ScriptDebuggerThreads, ACallbackDueDuringAPauseWaitsForTheResumeWithoutBlockingTheHost) {
+  TWorkerDebugger d;
+  THtScriptParser e(Utf8ToUtf16(kTimerDuringPause));
+  e.FInstanceDebugger = &d;
+  // The way out should the host block: the pause ends at the limit (and the test fails below).
+  e.TimeLimit = 5000;
+  e.Parse();
+  ASSERT_NE(e.AddBreakPoint(u"Program", 2, 0, u""), nullptr);
+  std::mutex lock;
+  std::condition_variable wake;
+  SetMainThreadWakeup([&] {
+    { std::lock_guard<std::mutex> guard(lock); }
+    wake.notify_all();
+  });
+  e.Run();
+  ASSERT_TRUE(d.WaitForPause());
+  {
+    std::unique_lock<std::mutex> guard(lock);
+    wake.wait_for(guard, std::chrono::seconds(20), [] { return MainThreadQueueLength() > 0; });
+  }
+  SetMainThreadWakeup(nullptr);
+  DrainMainThreadQueue();
+  EXPECT_TRUE(e.Paused());
+  EXPECT_TRUE(d.Snapshot().empty());
+  e.Continue();
+  DrainUntilIdle(e);
+  std::vector<std::string> lines = d.Snapshot();
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{"10", "tick"}));
 }
 
 }  // namespace
