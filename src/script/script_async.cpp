@@ -88,6 +88,9 @@ void THtAsync::ExecAfter() {
   THtScriptParser* p = Parser();
   // 1. The engine is gone.
   if (!p) return;
+  // A paused routine holds the engine: the callback waits for the resume rather than block this thread, the one
+  // that must stay free to resume it (nor may it run inside the pause, on an engine stopped mid-routine).
+  if (p->DeferWhilePaused(shared_from_this())) return;
   std::lock_guard<std::recursive_mutex> lock(p->Lock());
   // 2. The call is no longer pending.
   p->RemoveThread(this);
@@ -145,6 +148,22 @@ void THtScriptParser::AddThread(const std::shared_ptr<THtAsync>& A) {
       if (t->After == A->After && !t->Cleared()) t->Clear();
   if (static_cast<Integer>(fThreads.size()) >= kMaxAsyncCalls) RuntimeError(u"Too many asynchronous calls");
   fThreads.push_back(A);
+}
+
+bool THtScriptParser::DeferWhilePaused(std::shared_ptr<THtAsync> Call) {
+  std::lock_guard<std::mutex> lock(fDeferredLock);
+  if (DebuggerMode() != sdmPaused) return false;
+  fDeferred.push_back(std::move(Call));
+  return true;
+}
+
+void THtScriptParser::QueueDeferred() {
+  std::vector<std::shared_ptr<THtAsync>> due;
+  {
+    std::lock_guard<std::mutex> lock(fDeferredLock);
+    due.swap(fDeferred);
+  }
+  for (auto& c : due) QueueToMainThread([c] { c->ExecAfter(); });
 }
 
 void THtScriptParser::RemoveThread(const THtAsync* A) {

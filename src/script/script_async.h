@@ -44,7 +44,7 @@ class THtAsyncEvent {
   bool FSet = false;
 };
 
-class THtAsync : public TObject {
+class THtAsync : public TObject, public std::enable_shared_from_this<THtAsync> {
   HT_DECLARE_CLASS(THtAsync, TObject)
  public:
   THtAsync() = default;

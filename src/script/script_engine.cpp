@@ -353,6 +353,7 @@ Variant THtScriptParser::Evaluate(StringView Expression) {
 void THtScriptParser::SetDebuggerMode(THtScriptDebuggerMode AMode) {
   const THtScriptDebuggerMode old = fDebuggerMode.exchange(AMode, std::memory_order_acq_rel);
   if (old == AMode) return;
+  if (old == sdmPaused) QueueDeferred();
   THtScriptDebugger* d = Debugger();
   if (!d) return;
   if (AMode == sdmPaused)
@@ -452,8 +453,8 @@ void THtScriptParser::DebugStepAttached() {
   if (mode != sdmPaused) {
     THtScriptUnit* u = CurrentUnit();
     if (u && u->BreakpointCount() > 0)
-      if (THtBreakpoint* b = u->GetBreakpointAt(CurrentLine()))
-        if (BreakpointHit(b)) pause = true;
+      if (const std::shared_ptr<THtBreakpoint> b = u->HoldBreakpointAt(CurrentLine()))
+        if (BreakpointHit(b.get())) pause = true;
   }
   if (pause) SetDebuggerMode(sdmPaused);
   WaitWhilePaused();

@@ -274,6 +274,10 @@ class THtScriptParser : public TObject {
   // Registers a started call: a pending call with the same callback routine is cancelled (replaced).
   void AddThread(const std::shared_ptr<THtAsync>& A);
   void RemoveThread(const THtAsync* A);
+  // Queues the callbacks kept during a pause (called as the pause ends).
+  void QueueDeferred();
+  // Keeps an asynchronous call's callback for the end of the current pause; false when the engine is not paused.
+  bool DeferWhilePaused(std::shared_ptr<THtAsync> Call);
   Integer PendingAsyncCalls() const { return static_cast<Integer>(fThreads.size()); }
   // True once the engine is being destroyed: running routines stop at their next step.
   bool Stopping() const { return fStopping.load(std::memory_order_acquire); }
@@ -380,6 +384,9 @@ class THtScriptParser : public TObject {
   std::vector<String> fAllowedFolders;
   std::recursive_mutex fLock;
   std::vector<std::shared_ptr<THtAsync>> fThreads;
+  // Callbacks that came due while the engine was paused; queued again when the pause ends.
+  std::mutex fDeferredLock;
+  std::vector<std::shared_ptr<THtAsync>> fDeferred;
   std::atomic<bool> fStopping{false};
   // Steps look at the stop flag now and then (a run on a worker, or with calls pending).
   bool fCheckStop = false;

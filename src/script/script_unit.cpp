@@ -51,14 +51,23 @@ Byte THtScriptUnit::LineAttribute(Integer Line) const {
 }
 
 THtBreakpoint* THtScriptUnit::AddBreakPoint(Integer ALine, Integer APassCount, const String& ACondition) {
-  if (HasBreakpointAt(ALine) || !HasCodeAt(ALine)) return nullptr;
-  auto b = std::make_unique<THtBreakpoint>(FUnitName, ALine, APassCount, ACondition);
-  THtBreakpoint* result = b.get();
-  fBreakpoints.emplace(ALine, std::move(b));
-  return result;
+  if (!HasCodeAt(ALine)) return nullptr;
+  auto b = std::make_shared<THtBreakpoint>(FUnitName, ALine, APassCount, ACondition);
+  std::lock_guard<std::mutex> lock(fBreakpointLock);
+  if (!fBreakpoints.emplace(ALine, b).second) return nullptr;
+  fBreakpointCount.store(static_cast<Integer>(fBreakpoints.size()), std::memory_order_release);
+  return b.get();
 }
 
-void THtScriptUnit::RemoveBreakpoint(Integer ALine) { fBreakpoints.erase(ALine); }
+void THtScriptUnit::RemoveBreakpoint(Integer ALine) {
+  std::shared_ptr<THtBreakpoint> gone;  // freed outside the lock, after the last holder lets go
+  std::lock_guard<std::mutex> lock(fBreakpointLock);
+  const auto it = fBreakpoints.find(ALine);
+  if (it == fBreakpoints.end()) return;
+  gone = std::move(it->second);
+  fBreakpoints.erase(it);
+  fBreakpointCount.store(static_cast<Integer>(fBreakpoints.size()), std::memory_order_release);
+}
 
 void THtScriptUnit::ToggleBreakpoint(Integer ALine) {
   if (HasBreakpointAt(ALine))
@@ -67,13 +76,22 @@ void THtScriptUnit::ToggleBreakpoint(Integer ALine) {
     AddBreakPoint(ALine, 0, String());
 }
 
-THtBreakpoint* THtScriptUnit::GetBreakpointAt(Integer ALine) const {
+bool THtScriptUnit::HasBreakpointAt(Integer ALine) const {
+  std::lock_guard<std::mutex> lock(fBreakpointLock);
+  return fBreakpoints.contains(ALine);
+}
+
+THtBreakpoint* THtScriptUnit::GetBreakpointAt(Integer ALine) const { return HoldBreakpointAt(ALine).get(); }
+
+std::shared_ptr<THtBreakpoint> THtScriptUnit::HoldBreakpointAt(Integer ALine) const {
+  std::lock_guard<std::mutex> lock(fBreakpointLock);
   const auto it = fBreakpoints.find(ALine);
-  return it == fBreakpoints.end() ? nullptr : it->second.get();
+  return it == fBreakpoints.end() ? nullptr : it->second;
 }
 
 THtBreakpoint* THtScriptUnit::GetBreakpoint(Integer Index) const {
-  if (Index < 0 || Index >= BreakpointCount()) return nullptr;
+  std::lock_guard<std::mutex> lock(fBreakpointLock);
+  if (Index < 0 || static_cast<size_t>(Index) >= fBreakpoints.size()) return nullptr;
   auto it = fBreakpoints.begin();
   std::advance(it, Index);
   return it->second.get();
@@ -81,6 +99,7 @@ THtBreakpoint* THtScriptUnit::GetBreakpoint(Integer Index) const {
 
 std::vector<Byte> THtScriptUnit::GetLinesAttributes() const {
   std::vector<Byte> result = fCodeLines;
+  std::lock_guard<std::mutex> lock(fBreakpointLock);
   for (const auto& [line, b] : fBreakpoints)
     if (line >= 0 && static_cast<size_t>(line) < result.size()) result[static_cast<size_t>(line)] |= slaBreakpoint;
   return result;

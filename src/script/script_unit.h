@@ -2,8 +2,10 @@
 // diagnostics that tolerant parsing and the static checks collect.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/rtl/enum_names.h"
@@ -52,8 +54,8 @@ class THtBreakpoint {
   String ScriptUnitName;
   Integer Line = 0;
   Integer PassCount = 0;
-  // The passes so far; it only grows.
-  Integer Counter = 0;
+  // The passes so far; it only grows (on the thread of the routine passing; a host may read it meanwhile).
+  std::atomic<Integer> Counter{0};
   String Condition;
   String LogMessage;
 };
@@ -85,11 +87,14 @@ class THtScriptUnit {
   void RemoveBreakpoint(Integer ALine);
   // Removes the line's breakpoint, or adds one with no pass count and no condition.
   void ToggleBreakpoint(Integer ALine);
-  bool HasBreakpointAt(Integer ALine) const { return fBreakpoints.contains(ALine); }
+  bool HasBreakpointAt(Integer ALine) const;
   THtBreakpoint* GetBreakpointAt(Integer ALine) const;
+  // The line's breakpoint shared with the caller: a routine running on a worker thread keeps it whole while the
+  // host removes it (breakpoints are set and cleared on the host's thread while routines run on others).
+  std::shared_ptr<THtBreakpoint> HoldBreakpointAt(Integer ALine) const;
   // In the order of their lines; nullptr out of range.
   THtBreakpoint* GetBreakpoint(Integer Index) const;
-  Integer BreakpointCount() const { return static_cast<Integer>(fBreakpoints.size()); }
+  Integer BreakpointCount() const { return fBreakpointCount.load(std::memory_order_acquire); }
   // The attribute bytes with the breakpoint bit set on each breakpoint's line.
   std::vector<Byte> GetLinesAttributes() const;
 
@@ -106,7 +111,10 @@ class THtScriptUnit {
   String FUnitText;
   std::vector<Byte> fCodeLines;
   std::unique_ptr<THtScriptWarnings> FWarnings;
-  std::map<Integer, std::unique_ptr<THtBreakpoint>> fBreakpoints;
+  // Guards fBreakpoints: the host changes them while the hook of a routine on another thread reads them.
+  mutable std::mutex fBreakpointLock;
+  std::map<Integer, std::shared_ptr<THtBreakpoint>> fBreakpoints;
+  std::atomic<Integer> fBreakpointCount{0};
   // Start offsets of the lines of FUnitText, built on the first GetLine.
   mutable std::vector<Integer> fLineStarts;
 };

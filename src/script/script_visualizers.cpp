@@ -22,10 +22,17 @@ TRegistry* gVisualizers = nullptr;
 
 String Esc(const String& S) { return EscapeHTMLEntities(S); }
 
+// A cut never ends on the first half of a surrogate pair: the HTML would carry a lone surrogate.
 String Cut(String S, size_t Max) {
-  if (S.size() > Max) S.resize(Max);
+  if (S.size() <= Max) return S;
+  S.resize(Max);
+  if (!S.empty() && S.back() >= 0xD800 && S.back() <= 0xDBFF) S.pop_back();
   return S;
 }
+
+// A line of a string list shows no more than a variable's value does: one huge line must not hand the debugger
+// window megabytes of markup to lay out.
+constexpr size_t kListLineMax = 200;
 
 // The nearest class from Cls up (itself first) whose reflection declares fields; Steps counts the moves.
 const TClassMeta* ClassWithFields(const TClassMeta* Cls, Integer& Steps) {
@@ -54,7 +61,7 @@ String ListLines(const TStringList* L) {
   if (!L) return u"nil";
   const Integer n = L->Count() < 21 ? L->Count() : 21;
   for (Integer i = 0; i < n; ++i)
-    r += u"<span style=\"color: blue\">" + IntToStr(i) + u" </span>" + Esc(L->Strings(i)) + u"<br>";
+    r += u"<span style=\"color: blue\">" + IntToStr(i) + u" </span>" + Esc(Cut(L->Strings(i), kListLineMax)) + u"<br>";
   return r;
 }
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -118,6 +119,90 @@ TEST(ScriptDebuggerThreads, AnAsynchronousRoutinePausesOnItsThreadUntilTheMainTh
     }
     EXPECT_EQ(d.Snapshot(), c.Lines);
   }
+}
+
+
+// A host sets and clears breakpoints from its own thread while an asynchronous routine runs through their line on
+// a worker: the routine reads the breakpoints (and evaluates a condition) while they change under it.
+constexpr const char* kSpin =
+    "function spin(x): integer;\n"                 // 0
+    "var i: integer;\n"                            // 1
+    "begin\n"                                      // 2
+    "  result := 0;\n"                             // 3
+    "  for i := 1 to x do\n"                       // 4
+    "    result := result + 1;\n"                  // 5
+    "  console.log('spun')\n"                      // 6
+    "end;\n"                                       // 7
+    "procedure done(a, r); begin end;\n"           // 8
+    "Async(@spin, @done, 3000);\n";                // 9
+
+TEST(ScriptDebuggerThreads, BreakpointsChangeWhileAnAsynchronousRoutineRunsThroughThem) {
+  TWorkerDebugger d;
+  THtScriptParser e(Utf8ToUtf16(kSpin));
+  e.FInstanceDebugger = &d;
+  e.TimeLimit = 60000;
+  e.Parse();
+  e.Run();
+  int rounds = 0;
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> guard(d.Lock);
+      if (!d.Lines.empty()) break;
+    }
+    // A condition that never holds: the routine never stops, it only evaluates it.
+    ASSERT_NE(e.AddBreakPoint(u"Program", 5, 0, u"i < 0"), nullptr);
+    EXPECT_EQ(e.GetOrCreateUnit(u"Program")->GetLinesAttributes()[5] & slaBreakpoint, slaBreakpoint);
+    e.RemoveBreakpoint(u"Program", 5);
+    ++rounds;
+  }
+  DrainUntilIdle(e);
+  EXPECT_EQ(d.Pauses, 0);
+  EXPECT_EQ(d.Snapshot(), std::vector<std::string>{"spun"});
+  EXPECT_GT(rounds, 0);
+}
+
+
+// While an asynchronous routine is paused (holding the engine), a timer comes due: the host's thread drains its
+// queue and must stay free to resume the routine; the timer's callback runs once the pause ends, not during it.
+constexpr const char* kTimerDuringPause =
+    "function twice(x): integer;\n"                                     // 0
+    "begin\n"                                                           // 1
+    "  result := x * 2\n"                                               // 2
+    "end;\n"                                                            // 3
+    "procedure done(a, r); begin console.log(IntToStr(r)) end;\n"       // 4
+    "procedure tick; begin console.log('tick') end;\n"                  // 5
+    "Async(@twice, @done, 5);\n"                                        // 6
+    "SetTimeout(@tick, 0);\n";                                          // 7
+
+TEST(ScriptDebuggerThreads, ACallbackDueDuringAPauseWaitsForTheResumeWithoutBlockingTheHost) {
+  TWorkerDebugger d;
+  THtScriptParser e(Utf8ToUtf16(kTimerDuringPause));
+  e.FInstanceDebugger = &d;
+  // The way out should the host block: the pause ends at the limit (and the test fails below).
+  e.TimeLimit = 5000;
+  e.Parse();
+  ASSERT_NE(e.AddBreakPoint(u"Program", 2, 0, u""), nullptr);
+  std::mutex lock;
+  std::condition_variable wake;
+  SetMainThreadWakeup([&] {
+    { std::lock_guard<std::mutex> guard(lock); }
+    wake.notify_all();
+  });
+  e.Run();
+  ASSERT_TRUE(d.WaitForPause());
+  {
+    std::unique_lock<std::mutex> guard(lock);
+    wake.wait_for(guard, std::chrono::seconds(20), [] { return MainThreadQueueLength() > 0; });
+  }
+  SetMainThreadWakeup(nullptr);
+  DrainMainThreadQueue();
+  EXPECT_TRUE(e.Paused());
+  EXPECT_TRUE(d.Snapshot().empty());
+  e.Continue();
+  DrainUntilIdle(e);
+  std::vector<std::string> lines = d.Snapshot();
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{"10", "tick"}));
 }
 
 }  // namespace

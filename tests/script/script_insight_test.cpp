@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,68 @@ TEST(ScriptInsight, TheDebuggerSeesTheInnermostLocalsFirst) {
   e.Run();
   EXPECT_EQ(d.Seen, "2 5");
   EXPECT_EQ(ScriptValueText(e.GetDebugVariable(u"v")->FValue), u"100") << "after the run, the global";
+}
+
+}  // namespace
+}  // namespace ht
+
+namespace ht {
+namespace {
+
+// Every question about any position of hostile text: before the start, past the end, inside strings, comments and
+// multi-byte characters, and inside unclosed or very deeply nested calls. Each answers (possibly nothing), and a
+// token found always lies within the text around the position.
+TEST(ScriptInsight, HostileTextAndPositionsAnswerWithinTheText) {
+  const auto nested = [](int n, bool closed) {
+    std::string s = "var x;\nx := ";
+    for (int i = 0; i < n; ++i) s += "IntToStr(";
+    s += "1";
+    if (closed) s += std::string(static_cast<size_t>(n), ')') + ";";
+    return s + "\n";
+  };
+  const struct {
+    const char* Name;
+    std::string Text;
+  } cases[] = {
+      {"multi-byte", "var s;\ns := '\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80'; // IntToStr(\n{ IntToStr( }\ns := IntToStr(1, \xF0\x9F\x98\x80"},
+      {"unterminated string", "x := IntToStr('abc"},
+      {"unclosed parentheses", "x := ((((IntToStr((1"},
+      {"empty", ""},
+      {"nested calls", nested(10000, true)},
+      {"unclosed nested calls", nested(10000, false)},
+      {"nested parentheses", "x := " + std::string(10000, '(') + "1" + std::string(10000, ')') + ";"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    THtScriptParser e(Utf8ToUtf16(c.Text));
+    e.TolerantMode = true;
+    try {
+      e.Parse();
+      e.Compile();
+    } catch (const Exception&) {
+      // What tolerant parsing built so far is still asked about.
+    }
+    const Integer n = static_cast<Integer>(e.MainUnit->UnitText().size());
+    const Integer positions[] = {std::numeric_limits<Integer>::min(), -1, 0, 1, n / 2, n - 1, n, n + 1,
+                                 std::numeric_limits<Integer>::max()};
+    for (const Integer pos : positions) {
+      SCOPED_TRACE(pos);
+      TScriptExpression* ex = nullptr;
+      Integer index = -1;
+      if (e.GetExpressionAt(e.MainUnit, pos, ex, index)) {
+        ASSERT_NE(ex, nullptr);
+        EXPECT_TRUE(index >= 0 && index < ex->ItemsCount());
+      }
+      TScriptFunc* f = nullptr;
+      EXPECT_EQ(e.GetFunctionAt(e.MainUnit, pos, f), f != nullptr);
+      (void)e.GetFunctionHintAt(e.MainUnit, pos);
+      std::vector<String> lines;
+      e.GetCompletionAt(e.MainUnit, pos, lines, u"zq");
+      e.GetVariableCompletionAt(e.MainUnit, pos, lines, u"");
+      const TScriptToken t = e.GetTokenAt(e.MainUnit, pos);
+      if (t.StartPos != 0) EXPECT_TRUE(t.StartPos <= pos && pos <= t.EndPos && t.EndPos <= n + 1);
+    }
+  }
 }
 
 }  // namespace

@@ -140,6 +140,38 @@ TEST(ScriptVisualizers, StringListsShowTheirFirstTwentyOneLines) {
   }
 }
 
+// Values are outside input: a cut never leaves half a character behind, and a list line of any length shows as
+// much as a variable does, so a huge string cannot make the debugger window lay out megabytes.
+TEST(ScriptVisualizers, LongValuesAreCutWholeCharactersAndBounded) {
+  PublishVisualized();
+  const String pair = u"\U0001F600";
+  TExVariable split(u"t");
+  split.FValue = Variant(String(199, u'a') + pair + u"zzz");
+  EXPECT_EQ(Utf16ToUtf8(DebugVariableHtml(&split)), "<b>t</b>: " + std::string(199, 'a'));
+  TVisBase base;
+  base.Name = String(99, u'n') + pair;
+  EXPECT_NE(Html(&base).find("<td>" + std::string(99, 'n') + "</td>"), std::string::npos) << Html(&base);
+  size_t sizes[2] = {};
+  for (int k = 0; k < 2; ++k) {
+    const size_t n = k == 0 ? 1000 : 8000;
+    TStringList list;
+    list.Add(String(n, u'<'));
+    list.Add(String(199, u'b') + pair);
+    TExVariable v(u"list");
+    v.FValue = ObjectToVariant(&list);
+    const std::string html = Utf16ToUtf8(DebugVariableHtml(&v));
+    sizes[k] = html.size();
+    const std::string lt200 = [] {
+      std::string r;
+      for (int i = 0; i < 200; ++i) r += "&lt;";
+      return r;
+    }();
+    EXPECT_EQ(html, "<span style=\"color: blue\">0 </span>" + lt200 + "<br><span style=\"color: blue\">1 </span>" +
+                        std::string(199, 'b') + "<br>");
+  }
+  EXPECT_EQ(sizes[0], sizes[1]);
+}
+
 TEST(ScriptVisualizers, TheRegistryTakesTheLaterOfTwoRegistrations) {
   class TStars : public THtScriptDebuggerVisualizer {
    public:
