@@ -182,6 +182,9 @@ class TBaseElementStyle : public TObject {
   virtual void Reset();
   // The first family of the font-family list in force; the node's default font without one.
   virtual String FontFamily();
+  // The reference of the ch unit: the advance of "0" in the style's font at IntFontSize, in pixels without zoom.
+  // Half the font size here, where no font can be measured; the layout's style measures its font.
+  virtual double ZeroAdvance();
   // The lock under which another thread ticks Animation (the document's animation lock); nil here, where none
   // does. The style writes Animation and its fields under it.
   virtual TCriticalSection* AnimationLock() const;

@@ -50,9 +50,12 @@ Single ToSingle(double d) {
 // em reference: the owning style's font size without zoom; 13 px without a style.
 double StyleFontSize(const TBaseElementStyle* style) { return style ? style->IntFontSize : RootFontPixels; }
 
-// The ex and ch references: the x-height and the advance of "0" are close to half an em in the fonts messages use
-// (the style knows no font metrics).
+// The ex reference: the x-height is close to half an em in the fonts messages use (the style knows no font
+// metrics).
 double HalfEm(const TBaseElementStyle* style) { return StyleFontSize(style) / 2; }
+
+// The ch reference: the advance of "0", which the style's class measures in its font when it can.
+double ZeroAdvance(TBaseElementStyle* style) { return style ? style->ZeroAdvance() : RootFontPixels / 2.0; }
 
 // Rem reference: 13 px for a node without parent, otherwise the root element's integer font size.
 bool RemIsRoot(const TBaseElementStyle* style) { return !style || !style->HasParentStyle(); }
@@ -610,8 +613,9 @@ Single TMeasure::ToPixels() {
     case muEM:
       return ToSingle(z * v * StyleFontSize(Style));
     case muEX:
-    case muCH:
       return ToSingle(z * v * HalfEm(Style));
+    case muCH:
+      return ToSingle(z * v * ZeroAdvance(Style));
     case muREM:
       if (RemIsRoot(Style)) return ToSingle(RoundHalfAway(z * v * RootFontPixels));
       return ToSingle(z * v * RootFontSize(Style));
@@ -654,8 +658,9 @@ Integer TMeasure::ToIntPixels() {
       if (unzoomed) return static_cast<Integer>(Round(v * StyleFontSize(Style)));
       return zoomed(v * StyleFontSize(Style));
     case muEX:
-    case muCH:
       return zoomed(v * HalfEm(Style));
+    case muCH:
+      return zoomed(v * ZeroAdvance(Style));
     case muREM:
       if (RemIsRoot(Style)) return zoomed(v * RootFontPixels);
       return zoomed(v * RootFontSize(Style));

@@ -408,8 +408,9 @@ Single TBaseElementStyle::OwnPropPx(TCSSProperty PropID) {
     case muEM:
       return static_cast<Single>(x * IntFontSize);
     case muEX:
-    case muCH:
       return static_cast<Single>(x * IntFontSize / 2);
+    case muCH:
+      return static_cast<Single>(x * ZeroAdvance());
     case muPC:
       return static_cast<Single>(x * 96 / 6);
     default:
@@ -419,6 +420,8 @@ Single TBaseElementStyle::OwnPropPx(TCSSProperty PropID) {
 
 // ---------------------------------------------------------------------------------------------------------------
 // Font, text and boxes
+
+double TBaseElementStyle::ZeroAdvance() { return static_cast<double>(IntFontSize) / 2; }
 
 String TBaseElementStyle::FontFamily() {
   PCSSValue v = FindProp(cspFontFamily, true);

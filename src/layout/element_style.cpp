@@ -9,6 +9,7 @@
 #include "base/graphics_routines.h"
 #include "canvas/canvas.h"
 #include "canvas/fonts.h"
+#include "canvas/text_runs.h"
 #include "css/css_animation.h"
 #include "css/css_background.h"
 #include "css/css_custom_props.h"
@@ -223,6 +224,18 @@ String TElementStyle::FontFamily() {
   if (!last.empty()) return last;
   TElement* e = Element();
   return e ? e->GetDefaultFontName() : String(u"Arial");
+}
+
+double TElementStyle::ZeroAdvance() {
+  THtDocument* doc = Document();
+  THtCanvasClass cls = doc ? doc->CanvasClass() : nullptr;
+  if (!cls || !doc->FontCollection || IntFontSize <= 0) return TBaseElementStyle::ZeroAdvance();
+  THtFont* font = doc->FontCollection->GetFont(doc->GetCustomFontName(FontFamily()), IntFontSize, FontStyle());
+  if (!font) return TBaseElementStyle::ZeroAdvance();
+  THtTextStyle ts;
+  ts.Reset();
+  const Single w = cls->MeasureString(u"0", font, ts, 1, 1, -1);
+  return std::isfinite(w) && w > 0 ? w : TBaseElementStyle::ZeroAdvance();
 }
 
 THtFont* TElementStyle::GetFont() {

@@ -38,6 +38,9 @@ class TElementStyle : public TBaseElementStyle {
   // The first installed family of the font-family list in force (generic names decoded); the last one, decoded,
   // when none is installed; the document's default font without a list.
   String FontFamily() override;
+  // The advance of "0" in the font of the computed family, size and style (unzoomed); half the font size without a
+  // font collection or canvas to measure with.
+  double ZeroAdvance() override;
   // The document's animation lock, under which the animation thread ticks keyframe clocks.
   TCriticalSection* AnimationLock() const override;
   // The font of the computed style from the document's font collection, scaled to the element's viewport scale.

@@ -42,6 +42,20 @@ Integer PassTopMarginThrough(TElement* C, Integer Margin, Integer R) {
   return Margin;
 }
 
+// Whether the lines before line L of F are all empty blocks whose margins may collapse through them (none
+// negative): the margins of all of them meet the container's top margin.
+bool OnlyEmptyBlocksBefore(const TFlow& F, Integer L) {
+  if (L < 1) return false;
+  for (Integer i = 0; i < L; ++i) {
+    const THtLineInfo& Line = F.Lines[static_cast<size_t>(i)];
+    TElement* E = LineElement(Line);
+    if (!Line.IsBlock || !E || E->InnerHeight != 0 || !E->MarginCollapseEligible() || !E->MarginNotAuto(0) ||
+        !E->MarginNotAuto(2) || E->MarginTop < 0 || E->MarginBottom < 0)
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 Boolean TElement::MarginCollapseEligible() {
@@ -62,6 +76,9 @@ Integer TElement::CollapseTopMargin(TFlow* Flow, Integer Margin) {
   TElement* E = this;
   TFlow* F = Flow;
   Integer Answer = 0;
+  // Set when an empty first block let the margins pass: the line is pulled up by the whole room the empty block's
+  // bottom margin and this block's top margin took in the flow.
+  Int64 EmptyLead = -1;
   for (;;) {
     if (!F || !E->MarginCollapseEligible()) break;
     // A box continued from an earlier page keeps its position.
@@ -89,6 +106,26 @@ Integer TElement::CollapseTopMargin(TFlow* Flow, Integer Margin) {
           const THtLineInfo& PPLine = F->Lines[static_cast<size_t>(L - 2)];
           TElement* PP = LineElement(PPLine);
           if (PPLine.IsBlock && PP && PP != Prev && PP->MarginNotAuto(2)) Before = RoundPx(PP->MarginBottom);
+        }
+        if (Pending.empty() && PT >= 0 && PB >= 0 && B >= 0 && OnlyEmptyBlocksBefore(*F, L)) {
+          // The empty block opens its container: its margins and this block's are adjoining with the
+          // container's top margin, so the largest of them passes into the container's as a first child's would,
+          // and this line moves up to the container's content top (the empty block's line already stands there).
+          TElement* Container = ContainerElement(E);
+          if (Container && Container != E && Container->MarginCollapsible(0)) {
+            EmptyLead = static_cast<Int64>(PB) + B;
+            Margin = B;
+            for (Integer i = 0; i < L; ++i) {
+              TElement* Empty = LineElement(F->Lines[static_cast<size_t>(i)]);
+              Margin = std::max({Margin, RoundPx(Empty->MarginTop), RoundPx(Empty->MarginBottom)});
+            }
+            if (Margin <= 0) break;
+            if (Container->MarginTop >= static_cast<Single>(Margin)) break;
+            Pending.push_back(Container);
+            F = ContainerFlow(Container);
+            E = Container;
+            continue;
+          }
         }
         if (PT < 0 || PB < 0 || B < 0 || Before < 0) {
           Answer = Margin <= 0 ? 0 : ClampPx(Round(std::min(E->MarginTop, Prev->MarginBottom + Prev->MarginTop)));
@@ -125,7 +162,7 @@ Integer TElement::CollapseTopMargin(TFlow* Flow, Integer Margin) {
     E = Container;
   }
   for (auto It = Pending.rbegin(); It != Pending.rend(); ++It) Answer = PassTopMarginThrough(*It, Margin, Answer);
-  return Answer;
+  return EmptyLead >= 0 ? ClampPx(EmptyLead) : Answer;
 }
 
 Integer TElement::CollapseBottomMargin(TFlow* Flow) {

@@ -149,6 +149,20 @@ with tempfile.TemporaryDirectory() as tmp:
     if plain.stdout == laid.stdout:
         fail("layout --canvas gp measured as the test canvas does")
 
+    # The ch unit is the advance of "0" in the element's own font: Liberation Mono's 1229/2048 em, Liberation
+    # Sans's 1139/2048 em (wider than half an em), Liberation Serif's half an em; also in a margin.
+    ch_page = os.path.join(tmp, "ch.html")
+    with open(ch_page, "w") as f:
+        f.write("<body style='margin:0'>"
+                "<div id=mono style=\"font-family:'Liberation Mono';font-size:20px;width:10ch;height:4px\"></div>"
+                "<div id=sans style=\"font-family:'Liberation Sans';font-size:20px;width:10ch;height:4px\"></div>"
+                "<div id=serif style=\"font-family:'Liberation Serif';font-size:32px;width:5ch;height:4px;"
+                "margin-left:2ch\"></div></body>")
+    proc = run(["render", ch_page, out, "--width", "200", "--boxes"])
+    ch_boxes = render_boxes(proc.stdout.decode()) if proc.returncode == 0 else {}
+    if ch_boxes != {"mono": (0, 0, 120, 4), "sans": (0, 4, 111, 8), "serif": (32, 8, 112, 12)}:
+        fail("ch widths: %r" % ch_boxes)
+
     # Messages made to break the engine are drawn like any other: an SVG picture holding text as a CSS background
     # and as the body's and a table's background (its recording kept fonts freed with the picture's document), and
     # font sizes beyond any font that can be made, given or multiplied by a zoom.

@@ -34,7 +34,8 @@ TEST(MarginCollapse, SiblingBlocksPullTheSecondLineUpByTheSmallerMargin) {
   };
   for (const TSiblingCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    auto doc = StyledDocument(String(u"<div id=c><div id=a style='") + c.PrevStyle + u"'></div><div id=b style='" +
+    // The container's border keeps the first block's margins inside it: only the siblings' collapse is asked.
+    auto doc = StyledDocument(String(u"<div id=c style='border-top:1px solid'><div id=a style='") + c.PrevStyle + u"'></div><div id=b style='" +
                               c.NextStyle + u"'></div></div>");
     TElement* box = ById(doc.get(), u"c");
     TElement* a = ById(doc.get(), u"a");
@@ -247,6 +248,16 @@ const TPlacedCase kPlacedCases[] = {
      u"<div style='height:10px;margin-bottom:20px'></div><div style='margin:16px 0'></div>"
      u"<div id=n style='margin-top:5px;height:10px'></div>",
      u"n", 30},
+    {"an empty first child lets the next child's margin collapse through the parent",
+     u"<div style='height:10px;margin-bottom:16px'></div><div id=q><div></div><p id=p></p></div>", u"p", 26},
+    {"the parent moves with the margin that passed through its empty first child",
+     u"<div style='height:10px;margin-bottom:16px'></div><div id=q><div></div><p></p></div>", u"q", 26},
+    {"an empty first child's own margins join the collapse",
+     u"<div style='height:10px'></div><div><div style='margin:8px 0 24px'></div><p id=p></p></div>", u"p", 34},
+    {"two empty first children let the margin through as one",
+     u"<div style='height:10px;margin-bottom:16px'></div><div id=q><div></div><div></div><p></p></div>", u"q", 26},
+    {"a parent with a top border keeps the margins after its empty first child",
+     u"<div style='border-top:1px solid'><div></div><p id=p></p></div>", u"p", 17},
     {"a table collapses with the block before it",
      u"<p></p><table id=t style='margin:16px 0'><tr><td style='height:10px;padding:0'></td></tr></table>", u"t", 42},
     {"a block after a table collapses with it",
