@@ -213,6 +213,13 @@ TEST(EditorTrackChanges, TypingAndDeletingKeepTheOldTextInMarkers) {
       {"Delete at a deletion's end takes the character after it",
        u"<p id=\"p\">x<span id=\"d\" class=\"_deleted\" title=\"t\">del</span>yz</p>", u"d", 4, del(1),
        "<p id=\"p\">x<span class=\"_deleted\" id=\"d\" title=\"T\">dely</span>z</p>", "z", 1},
+      {"Delete on a run's last character, twice, goes on past it",
+       u"<p id=\"p\"><b id=\"b\">ab</b>cd</p>", u"b", 2, del(2),
+       "<p id=\"p\"><b id=\"b\">a<span class=\"_deleted\" title=\"T\">bc</span></b>d</p>", "d", 1},
+      {"Delete on a paragraph's last character leaves the caret past the deletion", u"<p id=\"p\">ab</p>", u"p", 2,
+       del(1), "<p id=\"p\">a<span class=\"_deleted\" title=\"T\">b</span></p>", "b", 2},
+      {"Delete on a one-character run goes on past it", u"<p id=\"p\"><i id=\"i\">a</i>bc</p>", u"i", 1, del(2),
+       "<p id=\"p\"><i id=\"i\"><span class=\"_deleted\" title=\"T\">ab</span></i>c</p>", "c", 1},
       {"everything selected goes into one deletion", u"<p id=\"p\">a</p><p>b</p>", u"p", 1,
        [](TTrackingHost& H) {
          H.SelectAll();

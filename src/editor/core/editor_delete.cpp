@@ -598,6 +598,33 @@ void THtEditorCore::TrackDeletedChars(TTextElement* T, size_t At, size_t Width, 
     if (Forward) caretRun = R;
   }
   Integer caretPos = caretRun == T ? static_cast<Integer>(At) + 1 : 1;
+  // Delete on a run's last character: the marked character lies after the caret, which moves past the deletion
+  // (as Backspace leaves it before), so that the next Delete goes on with what follows instead of stopping at the
+  // text it may not edit.
+  if (Forward && right.empty()) {
+    TElement* next = touched->NextLineElement();
+    const Boolean toNext = next && NearestBlock(next) == NearestBlock(touched) && !IsInDeleted(next);
+    if (toNext) {
+      CarettoStartof(next);
+    } else {
+      fCurrent = touched;
+      Caret.CurrentChar = static_cast<Integer>(AsTextElement(touched)->Text.size()) + 1;
+    }
+    if (rest.empty())
+      T->Parent()->DeleteChild(T);
+    else
+      T->SetAndPrepareContent(rest);
+    SetModified(true);
+    Refresh(true);
+    if (!toNext) {
+      // The deletion's end as laid out.
+      CarettoEndof(touched);
+      UpdateCaret();
+    }
+    DoAfterChange();
+    EditorRepaint();
+    return;
+  }
   if (rest.empty()) {
     // Nothing of the run is left: the caret stands at the deletion's first character, where typing goes in front.
     T->Parent()->DeleteChild(T);
