@@ -833,6 +833,10 @@ void THtEditorCore::DeleteSelection(Boolean DeleteEmptyElements, Boolean AddtoHi
       sel->Clear();
       SetModified(true);
       if (DoRefresh) {
+        // A document left without a caret stop gets an empty paragraph; that is read on the new layout (text just
+        // wrapped in a marker has no runs before it), else a paragraph the step's snapshot does not cover would be
+        // added to a document that has caret stops.
+        if (!fCurrent) RelayoutDocument();
         if (!fCurrent && !body->NextLineElement()) (void)AppendDefaultPara();
         Refresh(true);
         if (!fCurrent) CaretStart();

@@ -374,12 +374,17 @@ void THtEditorCore::MarkSelectionDeleted(TElement* S, TElement* T, Integer Start
       last = TT;
     }
   }
-  // No kept text took the caret: the first caret stop after the deletion, else the end of the deleted text.
+  // No kept text took the caret: the first caret stop after the deletion, else the end of the deleted text, else
+  // the last caret stop before it. Caret stops are read on the new layout: the text just wrapped or split off has
+  // no runs before it.
   if (!fCurrent && last && last->Parent() && ElementInside(last, body)) {
+    RelayoutDocument();
     if (TElement* next = last->LastDescendant()->NextLineElement())
       CarettoStartof(next);
     else
       CarettoEndof(last);
+    if (!fCurrent)
+      if (TElement* before = last->PreviousLineElement()) CarettoEndof(before);
   }
 }
 
