@@ -331,10 +331,27 @@ void WriteRawElement(const THtNode& Node, TFastString& FS) {
 bool KeepsWhitespace(StringView Tag) { return Tag == u"pre" || Tag == u"textarea" || Tag == u"listing"; }
 
 // A tag name as written after "<" or "</": a name that ends in "/" (what "<p/ >" or a tag cut off at the end of
-// the input leaves) is followed by a blank, so that the "/" is not read back as the end of an empty element.
+// the input leaves) is followed by a blank, so that the "/" is not read back as the end of an empty element. Every
+// name the reader makes reads back as itself. A name made otherwise (by a program, from a JSON key) may hold what
+// ends a name or a tag (a blank, "<", ">", "=", a quote, a NUL) or start with what opens no tag: such a character
+// is written as U+FFFD, so that the name stays one name and never turns into attributes, text or other elements.
 TFastString& AddTagName(TFastString& FS, StringView Name) {
-  FS.Add(Name);
-  if (!Name.empty() && Name.back() == u'/') FS.AddChar(u' ');
+  if (Name.empty()) return FS;
+  const Boolean ascii = Name[0] < 0x80;
+  size_t bad = OpensHtmlTagName(Name[0]) ? 1 : 0;
+  if (bad == 1)
+    while (bad < Name.size() && ((Name[bad] >= u'a' && Name[bad] <= u'z') || GoesOnHtmlTagName(Name[bad], ascii)))
+      ++bad;
+  if (bad == Name.size()) {
+    FS.Add(Name);
+  } else {
+    // From the first character that does not read back: the start decides how the rest is read.
+    const Boolean asciiStart = bad > 0 && ascii;
+    FS.Add(Name.substr(0, bad));
+    for (size_t i = bad; i < Name.size(); ++i)
+      FS.AddChar(i > 0 && GoesOnHtmlTagName(Name[i], asciiStart) ? Name[i] : Char(0xFFFD));
+  }
+  if (Name.back() == u'/') FS.AddChar(u' ');
   return FS;
 }
 

@@ -247,6 +247,15 @@ String Escape(const String& S, Integer ExtraLength) {
 
 }  // namespace
 
+Boolean OpensHtmlTagName(Char C) { return C != '/' && OpensTag(C); }
+
+Boolean GoesOnHtmlTagName(Char C, Boolean AsciiStart) {
+  if (C == '/') return true;
+  // As ReadTagName (after an ASCII start) and ReadIdent (after any other) go on.
+  if (AsciiStart) return C >= 'A' || ClassOf(C, kInTag) == 1;
+  return C > 0xFF || (C != 0 && HtmlCharClass[kInTag][C] <= 1);
+}
+
 // ---- Interned names ----------------------------------------------------------------------------------------------
 
 THtStringRec::THtStringRec(const String& AValue) : Value(AValue), Hash(RSHash(AValue)) {}

@@ -182,6 +182,13 @@ HT_ENUM(THtTextRunBidi, bdLTR, bdNeutral, bdWeakLRT, bdRTL)
 
 String EscapeHTML(const String& S, Integer ExtraLength = -1);
 
+// How the reader takes a tag name after "<" or "</", for the writers: its first character must open a tag (an
+// ASCII name character, or any character from U+0080 on; "/" would make an end tag of it), and the others must go
+// on with it (from an ASCII start: letters, digits, "#%-.:@_" and everything from "A" on; from another start
+// anything but a NUL, a blank, a quote, "<", ">" or "="; a "/" in both, unless a ">" follows).
+Boolean OpensHtmlTagName(Char C);
+Boolean GoesOnHtmlTagName(Char C, Boolean AsciiStart);
+
 // Raw text of a script or style element made safe to stand between its tags: every "</" + Tag (any letter case)
 // followed by a blank, "/" or ">", which would end the element early for any HTML reader, gets a backslash after
 // its "<" ("<\/style", which a script and a style sheet read as they read "</style" inside a string). The readers

@@ -213,6 +213,13 @@ TEST(EditorTrackChanges, TypingAndDeletingKeepTheOldTextInMarkers) {
       {"Delete at a deletion's end takes the character after it",
        u"<p id=\"p\">x<span id=\"d\" class=\"_deleted\" title=\"t\">del</span>yz</p>", u"d", 4, del(1),
        "<p id=\"p\">x<span class=\"_deleted\" id=\"d\" title=\"T\">dely</span>z</p>", "z", 1},
+      {"Delete on a run's last character, twice, goes on past it",
+       u"<p id=\"p\"><b id=\"b\">ab</b>cd</p>", u"b", 2, del(2),
+       "<p id=\"p\"><b id=\"b\">a<span class=\"_deleted\" title=\"T\">bc</span></b>d</p>", "d", 1},
+      {"Delete on a paragraph's last character leaves the caret past the deletion", u"<p id=\"p\">ab</p>", u"p", 2,
+       del(1), "<p id=\"p\">a<span class=\"_deleted\" title=\"T\">b</span></p>", "b", 2},
+      {"Delete on a one-character run goes on past it", u"<p id=\"p\"><i id=\"i\">a</i>bc</p>", u"i", 1, del(2),
+       "<p id=\"p\"><i id=\"i\"><span class=\"_deleted\" title=\"T\">ab</span></i>c</p>", "c", 1},
       {"everything selected goes into one deletion", u"<p id=\"p\">a</p><p>b</p>", u"p", 1,
        [](TTrackingHost& H) {
          H.SelectAll();
@@ -283,12 +290,23 @@ TEST(EditorTrackChanges, SelectionsFieldsAndStringsKeepTheOldTextInMarkers) {
        "<p id=\"p\">ab<span class=\"_deleted\" title=\"T\">cd</span></p><p id=\"q\"><span class=\"_deleted\" "
        "title=\"T\">ef</span>gh</p>",
        "ab", 3, true},
-      {"a paragraph and a list between are marked whole",
+      {"the parts of one selection in one paragraph form one marker",
+       u"<p id=\"p\">ab<b id=\"b\">cd</b><img src=\"x.gif\">ef</p>", u"p", 1,
+       [](TTrackingHost& H) {
+         TDocSelection* sel = H.Selection();
+         sel->SetStartElement(H.TextOf(u"p"));
+         sel->StartPos = 2;
+         sel->SetEndElement(H.ById(u"p", 3));
+         sel->EndPos = 2;
+         H.DeleteSelection(true, true, true);
+       },
+       "<p id=\"p\">a<span class=\"_deleted\" title=\"T\">b<b id=\"b\">cd</b><img src=\"x.gif\"/>e</span>f</p>",
+       "a", 2, true},
+      {"a paragraph and a list between are marked whole, in one marker",
        u"<p id=\"p\">abcd</p><p id=\"m\">mid</p><ul><li>one</li></ul><p id=\"q\">efgh</p>", u"p", 1,
        deleteSelected(u"p", 3, u"q", 3),
        "<p id=\"p\">ab<span class=\"_deleted\" title=\"T\">cd</span></p><span class=\"_deleted\" title=\"T\"><p "
-       "id=\"m\">mid</p></span><span class=\"_deleted\" title=\"T\"><ul><li>one</li></ul></span><p "
-       "id=\"q\"><span class=\"_deleted\" title=\"T\">ef</span>gh</p>",
+       "id=\"m\">mid</p><ul><li>one</li></ul></span><p id=\"q\"><span class=\"_deleted\" title=\"T\">ef</span>gh</p>",
        "ab", 3, true},
       {"a start run selected whole widens to its paragraph selected whole",
        u"<p id=\"p\"><b id=\"b\">bold</b> tail</p><p id=\"q\">efgh</p>", u"p", 1, deleteSelected(u"b", 1, u"q", 2),

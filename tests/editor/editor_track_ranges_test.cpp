@@ -164,6 +164,39 @@ TEST(EditorTrackRanges, UndoGivesBackAnElementNamedWithATrailingSlash) {
   EXPECT_EQ(Body(h), before);
 }
 
+// A tracked deletion whose last marked text holds no caret stop (text beside a cell in an unknown element of a
+// table): the caret goes back to the last stop before it instead of a new paragraph at the document's end, which
+// the step's snapshot would not cover; one undo gives the document back.
+TEST(EditorTrackRanges, DeletionEndingInTextWithoutACaretStopAddsNoParagraph) {
+  const char16_t* const docs[] = {u"<table><x><td>a</td>bc</x></table>",
+                                  u"<table><t><ta><td>ab</td>c&lt;d</ta></t></table>",
+                                  u"<p>z</p><table><x><td>a</td>bc</x></table>"};
+  for (const char16_t* doc : docs) {
+    TTrackingHost probe(doc);
+    probe.SelectAll();
+    const Integer end = probe.Selection()->AbsoluteEnd();
+    for (Integer a = 0; a < end; ++a)
+      for (Integer b = a + 1; b <= end; ++b) {
+        SCOPED_TRACE(Utf16ToUtf8(doc) + " " + std::to_string(a) + ".." + std::to_string(b));
+        TTrackingHost h(doc);
+        const std::string before = Body(h);
+        h.Selection()->SetAbsoluteStart(a);
+        h.Selection()->SetAbsoluteEnd(b);
+        h.DeleteSelection(true, true, true);
+        EXPECT_EQ(Body(h).find("&nbsp;"), std::string::npos) << Body(h);
+        // (A range that holds only text without a caret stop selects nothing: no step.)
+        if (h.History->Count() == 0) {
+          EXPECT_EQ(Body(h), before);
+          continue;
+        }
+        EXPECT_NE(h.Current(), nullptr);
+        EXPECT_EQ(h.History->Count(), 1);
+        h.Undo();
+        EXPECT_EQ(Body(h), before);
+      }
+  }
+}
+
 // A random document of paragraphs, lists and tables (spans, a table in a cell) holding bold runs, line breaks,
 // pictures and other authors' markers; every letter once, so that the marks say which character went where.
 std::u16string RandomDocument(std::mt19937& Rng) {

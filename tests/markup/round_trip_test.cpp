@@ -280,6 +280,58 @@ TEST(HtmlRoundTrip, TagNamesEndingInASlashReadBackTheSame) {
   }
 }
 
+// Odd characters in and around tag names. Whatever name the reader makes reads back as itself from both writers. A
+// name made by a program may hold what would end it (a blank, a quote, "<", ">", "=", a NUL) or start with what
+// opens no tag: it is written as one name with U+FFFD in their place, never as attributes, text or more elements,
+// and what is written reads back as written.
+TEST(HtmlRoundTrip, OddTagNamesStayOneName) {
+  const struct {
+    String C;
+    bool Kept;  // a name "a" + C + "b" made by a program reads back as itself
+  } odd[] = {{u"'", false},      {u"\"", false}, {String(1, Char(0)), false}, {u"/", true},  {u"//", true},
+             {u"<", false},      {u"=", false},   {u" ", false},               {u"\t", false}, {u"\uFFFD", true},
+             {u">", false},      {u"&", false},   {u"!", false},               {u"/ ", false}, {u"\u00E9", true}};
+  const auto canonOf = [](const String& Html) { return U8(TCanon().Of(*ParseHtml(Html))); };
+  for (const auto& o : odd) {
+    const String& c = o.C;
+    SCOPED_TRACE("character " + U8(c));
+    const String docs[] = {u"<a" + c + u"b>x</a" + c + u"b>y",
+                           u"<a" + c + u">x</a" + c + u">y",
+                           u"<" + c + u"a>x</" + c + u"a>y",
+                           u"<t" + c + u"r " + c + u"x=1>z",
+                           u"<ta" + c + c + u"b c=\"d\">e",
+                           u"<\u00E9" + c + u"b>x</\u00E9" + c + u"b>y",
+                           u"<\uFFFD" + c + u"b id=i>x",
+                           u"<a" + c};
+    for (const String& doc : docs) {
+      auto first = ParseHtml(doc);
+      const String written = first->InnerHTML();
+      EXPECT_EQ(canonOf(written), U8(TCanon().Of(*first))) << U8(doc) << " written: " << U8(written);
+      std::vector<String> before, after;
+      Markup(*first, before);
+      Markup(*ParseHtml(Formatted(*first)), after);
+      EXPECT_EQ(after, before) << U8(doc);
+    }
+    for (const String& name : {u"a" + c + u"b", c + u"a", u"a" + c}) {
+      auto root = THtmlNode::CreateTagged(u"");
+      THtNode* made = root->AddNode(THtmlNode::CreateTagged(name).release());
+      made->AddNode(THtmlNode::CreateTagged(u"i").release());
+      for (const String& written : {root->InnerHTML(), Formatted(*root)}) {
+        auto back = ParseHtml(written);
+        ASSERT_EQ(back->Count(), 1) << U8(written);
+        THtNode* e = back->GetNode(0);
+        EXPECT_FALSE(e->Attributes() && e->Attributes()->Count() > 0) << U8(written);
+        ASSERT_EQ(e->Count(), 1) << U8(written);
+        EXPECT_EQ(U8(e->GetNode(0)->Tag()), "i");
+        if (written == root->InnerHTML()) EXPECT_EQ(U8(back->InnerHTML()), U8(written)) << "written again the same";
+        EXPECT_EQ(canonOf(back->InnerHTML()), U8(TCanon().Of(*back))) << U8(written);
+        if (o.Kept && name == u"a" + c + u"b") EXPECT_EQ(U8(e->Tag()), U8(name));
+        EXPECT_EQ(e->Tag().find(Char(0)), String::npos);
+      }
+    }
+  }
+}
+
 // A CDATA section outside svg and math shows nothing, and a saved or forwarded copy shows nothing of it either: it
 // is written as a comment. Formatting what the formatted writer wrote changes nothing.
 const char16_t* const kHiddenCData[] = {

@@ -430,6 +430,9 @@ class THtEditorCore {
   // E marked deleted as part of a deleted selection: inside an insertion it goes for real (False: E is gone), the
   // insertions it holds go, one the marker may not wrap (a list item) has its children marked instead.
   Boolean MarkOrRemoveDeleted(TElement* E);
+  // Neighbouring deletion markers of one author and time inside Root (the parts of one deleted selection, marked
+  // element by element) become one marker; only plain markers (a span with nothing but the class and the title).
+  void MergeDeletionMarkers(TElement* Root);
   // What a cell selection over several tables holds outside its selected cells, in document order: text after a
   // nested table in the cell around it, a paragraph between two tables. Holders gets the selected cells that hold
   // another selected cell or lie in a table taken whole: they are not marked as cells.

@@ -598,6 +598,33 @@ void THtEditorCore::TrackDeletedChars(TTextElement* T, size_t At, size_t Width, 
     if (Forward) caretRun = R;
   }
   Integer caretPos = caretRun == T ? static_cast<Integer>(At) + 1 : 1;
+  // Delete on a run's last character: the marked character lies after the caret, which moves past the deletion
+  // (as Backspace leaves it before), so that the next Delete goes on with what follows instead of stopping at the
+  // text it may not edit.
+  if (Forward && right.empty()) {
+    TElement* next = touched->NextLineElement();
+    const Boolean toNext = next && NearestBlock(next) == NearestBlock(touched) && !IsInDeleted(next);
+    if (toNext) {
+      CarettoStartof(next);
+    } else {
+      fCurrent = touched;
+      Caret.CurrentChar = static_cast<Integer>(AsTextElement(touched)->Text.size()) + 1;
+    }
+    if (rest.empty())
+      T->Parent()->DeleteChild(T);
+    else
+      T->SetAndPrepareContent(rest);
+    SetModified(true);
+    Refresh(true);
+    if (!toNext) {
+      // The deletion's end as laid out.
+      CarettoEndof(touched);
+      UpdateCaret();
+    }
+    DoAfterChange();
+    EditorRepaint();
+    return;
+  }
   if (rest.empty()) {
     // Nothing of the run is left: the caret stands at the deletion's first character, where typing goes in front.
     T->Parent()->DeleteChild(T);
@@ -806,6 +833,10 @@ void THtEditorCore::DeleteSelection(Boolean DeleteEmptyElements, Boolean AddtoHi
       sel->Clear();
       SetModified(true);
       if (DoRefresh) {
+        // A document left without a caret stop gets an empty paragraph; that is read on the new layout (text just
+        // wrapped in a marker has no runs before it), else a paragraph the step's snapshot does not cover would be
+        // added to a document that has caret stops.
+        if (!fCurrent) RelayoutDocument();
         if (!fCurrent && !body->NextLineElement()) (void)AppendDefaultPara();
         Refresh(true);
         if (!fCurrent) CaretStart();

@@ -206,6 +206,24 @@ Boolean THtEditorCore::MarkOrRemoveDeleted(TElement* E) {
   return true;
 }
 
+void THtEditorCore::MergeDeletionMarkers(TElement* Root) {
+  if (!Root) return;
+  const auto plainMarker = [](TElement* E) {
+    const THtAttributes* a = E ? E->Attributes() : nullptr;
+    return a && a->Count() == 2 && E->Tag() == u"span" && E->GetAttribute(u"class") == u"_deleted" &&
+           !E->GetAttribute(u"title").empty();
+  };
+  const TElement* const end = AfterSubtree(Root);
+  for (TElement* e = Root->NextElement(); e && e != end; e = e->NextElement()) {
+    if (!plainMarker(e)) continue;
+    const String title = e->GetAttribute(u"title");
+    for (TElement* n = e->Next(); plainMarker(n) && n->GetAttribute(u"title") == title; n = e->Next()) {
+      while (n->Count() > 0) e->Add(AsElement(n->GetNode(0)));
+      n->Parent()->DeleteChild(n);
+    }
+  }
+}
+
 std::vector<TElement*> THtEditorCore::CellSelectionRest(const std::vector<TElement*>& Cells,
                                                         std::vector<TElement*>& Holders) {
   std::vector<TElement*> rest;
@@ -350,6 +368,9 @@ void THtEditorCore::MarkSelectionDeleted(TElement* S, TElement* T, Integer Start
   const Boolean endCell = T && OneOf(T->Tag(), {u"td", u"th"});
   const Boolean endCellMode = sel->CellMode;
   const Boolean endWhole = T && !endCell && (sel->FullSelected(T) || T->Tag() == u"img" || T->IsLineBreak());
+  // What holds every marker made here (not an end itself, which may go when it lies in an insertion).
+  TElement* around = CommonAncestor(from, T ? T : from);
+  if (around && (around == from || around == T)) around = around->Parent();
   if (A) {
     if (markOrRemove(markOrRemove, A)) last = A;
   } else if (ST) {
@@ -374,13 +395,21 @@ void THtEditorCore::MarkSelectionDeleted(TElement* S, TElement* T, Integer Start
       last = TT;
     }
   }
-  // No kept text took the caret: the first caret stop after the deletion, else the end of the deleted text.
+  // No kept text took the caret: the first caret stop after the deletion, else the end of the deleted text, else
+  // the last caret stop before it. Caret stops are read on the new layout: the text just wrapped or split off has
+  // no runs before it.
   if (!fCurrent && last && last->Parent() && ElementInside(last, body)) {
+    RelayoutDocument();
     if (TElement* next = last->LastDescendant()->NextLineElement())
       CarettoStartof(next);
     else
       CarettoEndof(last);
+    if (!fCurrent)
+      if (TElement* before = last->PreviousLineElement()) CarettoEndof(before);
   }
+  // Last, when nothing marked is looked at any more (an already deleted element met on the way may be a marker that
+  // goes in the merge).
+  MergeDeletionMarkers(around);
 }
 
 String THtEditorCore::ChangesReport() {
