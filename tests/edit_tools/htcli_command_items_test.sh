@@ -44,4 +44,16 @@ out=$("$htcli" edit "$tmp/b.html" focus select:2,5 toolbar:items:THtEditContexSu
 grep -q '^html: <p>a<sup>xyz</sup>b</p>' <<<"$out" || fail "sup for sub: $out"
 grep -qx 'item sup THtEditContexSup active=1' <<<"$out" || fail "sup state: $out"
 grep -qx 'item sub THtEditContexSub active=0' <<<"$out" || fail "sub state: $out"
+# A sub's text dragged over from either side: the drag starts or ends at the edge of the text around it, where the
+# caret lands, and the selection still reads as subscript; the sub click takes the sub off in one undo step.
+printf '<p style="font-size:40px">ab<sub>cd</sub>ef</p>' >"$tmp/c.html"
+for drag in 47,40:83,40 84,40:47,40; do
+  out=$("$htcli" edit "$tmp/c.html" focus drag:$drag 'style?' toolbar:items:THtEditContexSup,THtEditContexSub \
+    'toolbar?' 'tb:click:#sub')
+  grep -q '^style .* sub=1 sup=0 ' <<<"$out" || fail "drag $drag reads no subscript: $out"
+  grep -qx 'item sub THtEditContexSub active=1' <<<"$out" || fail "drag $drag sub state: $out"
+  grep -qx 'html: <p style="font-size:40px">abcdef</p>\\n' <<<"$out" || fail "drag $drag sub click: $out"
+  grep -qx 'undo: 1 redo: 0 modified: 1' <<<"$out" || fail "drag $drag steps: $out"
+done
+
 echo ok
