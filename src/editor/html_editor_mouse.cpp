@@ -176,11 +176,15 @@ void THtmlEditor::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Int
       // with it.
       FreeToolbars(false);
       if (fEditorOptions.Contains(eoSelectionToolbar) && !GetReadOnly()) {
+        // Where the image is drawn: its run on the line (aligned lines move it), else its own box.
         TElement* img = fCurrent;
-        const Single w = img->OuterRect.Right - img->OuterRect.Left;
-        const Single h = img->OuterRect.Bottom - img->OuterRect.Top;
-        Integer x = ScaleToDevice(img->RealLeft() + w) - OffsetX + 5;
-        Integer y = ScaleToDevice(img->RealTop()) - OffsetY;
+        TRectF r{img->RealLeft(), img->RealTop(), img->RealLeft() + (img->OuterRect.Right - img->OuterRect.Left),
+                 img->RealTop() + (img->OuterRect.Bottom - img->OuterRect.Top)};
+        if (THtLineBlock* run = img->FirstRun()) r = run->RealRect();
+        const Single w = r.Right - r.Left;
+        const Single h = r.Bottom - r.Top;
+        Integer x = ScaleToDevice(r.Right) - OffsetX + 5;
+        Integer y = ScaleToDevice(r.Top) - OffsetY;
         if (x + 100 > ClientWidth()) {
           y -= 50;
           if (y < 0) y += 50 + ScaleToDevice(h);

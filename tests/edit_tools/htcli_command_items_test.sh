@@ -56,4 +56,17 @@ for drag in 47,40:83,40 84,40:47,40; do
   grep -qx 'undo: 1 redo: 0 modified: 1' <<<"$out" || fail "drag $drag steps: $out"
 done
 
+# A release on an image frees the floating toolbars of the last release and shows the image's own toolbar at its
+# right edge (at its left, above it, with no room on the right); an image, text and an image again: each toolbar a new
+# one (the sanitized build sees a freed one used), and the last one's item acts.
+printf '<p>hello world</p><p><img width="40" height="30"></p>' >"$tmp/i.html"
+out=$("$htcli" edit "$tmp/i.html" focus opt:+eoSelectionToolbar click:20,45 toolbar:use:selection 'toolbar?' \
+  click:20,12 'toolbar?' click:20,45 'toolbar?' 'tb:click:#imageright')
+[ "$(grep -c '^toolbar selection showing=1 at=53,43 ' <<<"$out")" = 2 ] || fail "image toolbar beside it: $out"
+grep -q '^toolbar selection showing=0 ' <<<"$out" || fail "image toolbar hidden by the text click: $out"
+grep -q '^html: <p>hello world</p><p><img [^>]*float:right;' <<<"$out" || fail "image toolbar item: $out"
+printf '<p style="text-align:right"><img width="40" height="30"></p>' >"$tmp/j.html"
+out=$("$htcli" edit "$tmp/j.html" focus opt:+eoSelectionToolbar click:570,20 toolbar:use:selection 'toolbar?')
+grep -q '^toolbar selection showing=1 at=543,38 ' <<<"$out" || fail "image toolbar at the left: $out"
+
 echo ok
