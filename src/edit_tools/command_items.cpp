@@ -51,7 +51,7 @@ String THtEditContexSup::Render() {
 
 void THtEditContexSup::UpdateState() {
   THtEditContextHTMLItem::UpdateState();
-  if (TElement* cur = Editor()->Current()) SetActive(cur->HasParentTag(u"sup"));
+  if (TElement* cur = Editor()->FormatElement()) SetActive(cur->HasParentTag(u"sup"));
 }
 
 void THtEditContexSup::OnClick(TElement*, TMouseButton, TShiftState) {
@@ -67,7 +67,7 @@ String THtEditContexSub::Render() {
 
 void THtEditContexSub::UpdateState() {
   THtEditContextHTMLItem::UpdateState();
-  if (TElement* cur = Editor()->Current()) SetActive(cur->HasParentTag(u"sub"));
+  if (TElement* cur = Editor()->FormatElement()) SetActive(cur->HasParentTag(u"sub"));
 }
 
 void THtEditContexSub::OnClick(TElement*, TMouseButton, TShiftState) {
@@ -102,11 +102,12 @@ void THtEditContextSpellItem::OnClick(TElement*, TMouseButton, TShiftState) {
     const Integer from = sel->RealStartPos();
     sel->SetText(Word);
     ed->SetModified(true);
-    // The selected characters are gone: the caret stands at the start of the new word, whatever its length, so
-    // that the move below passes over it to the word after it.
+    // The selection's text changed under the caret: the caret goes behind the new word, as typing it would leave it,
+    // and the selection (its old ends) goes.
     sel->Clear();
-    (void)ed->CarettoElement(text, from, true, false);
+    (void)ed->CarettoElement(text, from + static_cast<Integer>(Word.size()), true, false);
   }
+  // From just behind the word to the next word's start.
   ed->CaretNextWord();
   if (owner) owner->Hide();
 }

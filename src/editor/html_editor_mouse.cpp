@@ -160,16 +160,39 @@ void THtmlEditor::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Int
       Refresh(true);
     }
   }
-  if (fCurrent) {
-    TextStyle.Assign(fCurrent);
-    LastStyle.Assign(fCurrent);
+  if (TElement* format = FormatElement()) {
+    TextStyle.Assign(format);
+    LastStyle.Assign(format);
   }
   THtmlEditor::DoCaretMoved();
   if (!sel || sel->Empty()) {
-    if (!fCurrent || !fCurrent->IsReplacedElement() || fCurrent->Tag() == u"math")
+    if (!fCurrent || !fCurrent->IsReplacedElement() || fCurrent->Tag() == u"math") {
       ShowSpellcheckerSuggestions();
-    else
-      HideAllToolbars();
+    } else {
+      // An image (or another replaced element) is current: the floating toolbars of the last release go, and the
+      // image's own toolbar stands at its right edge (at its left, above it, when there is no room on the right).
+      // Freeing is safe here: the release is the editor's own event, not one of a toolbar's, nothing else keeps a
+      // toolbar (the editor looks both up on every use), and a toolbar's window takes its timers and queued frees
+      // with it.
+      FreeToolbars(false);
+      if (fEditorOptions.Contains(eoSelectionToolbar) && !GetReadOnly()) {
+        // Where the image is drawn: its run on the line (aligned lines move it), else its own box.
+        TElement* img = fCurrent;
+        TRectF r{img->RealLeft(), img->RealTop(), img->RealLeft() + (img->OuterRect.Right - img->OuterRect.Left),
+                 img->RealTop() + (img->OuterRect.Bottom - img->OuterRect.Top)};
+        if (THtLineBlock* run = img->FirstRun()) r = run->RealRect();
+        const Single w = r.Right - r.Left;
+        const Single h = r.Bottom - r.Top;
+        Integer x = ScaleToDevice(r.Right) - OffsetX + 5;
+        Integer y = ScaleToDevice(r.Top) - OffsetY;
+        if (x + 100 > ClientWidth()) {
+          y -= 50;
+          if (y < 0) y += 50 + ScaleToDevice(h);
+          x -= ScaleToDevice(w);
+        }
+        ShowSelectionToolbar(x, std::max(0, y), 1.0f);
+      }
+    }
   } else {
     // The format painter applies what it picked up to this selection, once.
     if (!FFormatPainter.empty()) {
@@ -180,7 +203,7 @@ void THtmlEditor::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Int
       FFormatPainter.clear();
       Repaint();
     }
-    HideAllToolbars();
+    FreeToolbars(false);
     if (fEditorOptions.Contains(eoSelectionToolbar) && !GetReadOnly()) ShowSelectionToolbar(X, Y, 1.0f);
   }
 }

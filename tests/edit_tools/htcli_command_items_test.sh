@@ -44,4 +44,47 @@ out=$("$htcli" edit "$tmp/b.html" focus select:2,5 toolbar:items:THtEditContexSu
 grep -q '^html: <p>a<sup>xyz</sup>b</p>' <<<"$out" || fail "sup for sub: $out"
 grep -qx 'item sup THtEditContexSup active=1' <<<"$out" || fail "sup state: $out"
 grep -qx 'item sub THtEditContexSub active=0' <<<"$out" || fail "sub state: $out"
+# A sub's text dragged over from either side: the drag starts or ends at the edge of the text around it, where the
+# caret lands, and the selection still reads as subscript; the sub click takes the sub off in one undo step.
+printf '<p style="font-size:40px">ab<sub>cd</sub>ef</p>' >"$tmp/c.html"
+for drag in 47,40:83,40 84,40:47,40; do
+  out=$("$htcli" edit "$tmp/c.html" focus drag:$drag 'style?' toolbar:items:THtEditContexSup,THtEditContexSub \
+    'toolbar?' 'tb:click:#sub')
+  grep -q '^style .* sub=1 sup=0 ' <<<"$out" || fail "drag $drag reads no subscript: $out"
+  grep -qx 'item sub THtEditContexSub active=1' <<<"$out" || fail "drag $drag sub state: $out"
+  grep -qx 'html: <p style="font-size:40px">abcdef</p>\\n' <<<"$out" || fail "drag $drag sub click: $out"
+  grep -qx 'undo: 1 redo: 0 modified: 1' <<<"$out" || fail "drag $drag steps: $out"
+done
+
+# A release on an image frees the floating toolbars of the last release and shows the image's own toolbar at its
+# right edge (at its left, above it, with no room on the right); an image, text and an image again: each toolbar a new
+# one (the sanitized build sees a freed one used), and the last one's item acts.
+printf '<p>hello world</p><p><img width="40" height="30"></p>' >"$tmp/i.html"
+out=$("$htcli" edit "$tmp/i.html" focus opt:+eoSelectionToolbar click:20,45 toolbar:use:selection 'toolbar?' \
+  click:20,12 'toolbar?' click:20,45 'toolbar?' 'tb:click:#imageright')
+[ "$(grep -c '^toolbar selection showing=1 at=53,43 ' <<<"$out")" = 2 ] || fail "image toolbar beside it: $out"
+grep -q '^toolbar selection showing=0 ' <<<"$out" || fail "image toolbar hidden by the text click: $out"
+grep -q '^html: <p>hello world</p><p><img [^>]*float:right;' <<<"$out" || fail "image toolbar item: $out"
+printf '<p style="text-align:right"><img width="40" height="30"></p>' >"$tmp/j.html"
+out=$("$htcli" edit "$tmp/j.html" focus opt:+eoSelectionToolbar click:570,20 toolbar:use:selection 'toolbar?')
+grep -q '^toolbar selection showing=1 at=543,38 ' <<<"$out" || fail "image toolbar at the left: $out"
+
+# Tracked changes on: each item's change, undone once, gives the document back as it was.
+printf '<p>one wrod two</p><p>a<sub>xyz</sub>b</p>' >"$tmp/t.html"
+printf 'one\ntwo\nwrod=word\n' >"$tmp/t.words"
+before='html: <p>one wrod two</p><p>a<sub>xyz</sub>b</p>\\n'
+while IFS='|' read -r name cmds; do
+  read -ra args <<<"$cmds"
+  changed=$("$htcli" edit "$tmp/t.html" --spell "$tmp/t.words" focus set:TrackChanges=1 "${args[@]}")
+  grep -qx "$before" <<<"$changed" && fail "tracked $name changed nothing: $changed"
+  undone=$("$htcli" edit "$tmp/t.html" --spell "$tmp/t.words" focus set:TrackChanges=1 "${args[@]}" undo)
+  grep -qx "$before" <<<"$undone" || fail "tracked $name undone: $undone"
+  grep -qx 'undo: 0 redo: 1 modified: 1' <<<"$undone" || fail "tracked $name steps: $undone"
+done <<'EOF2'
+suggestion|abs:6 toolbar:spell tb:click:#word
+subscript off|abs:13 move:next:shift move:next:shift move:next:shift toolbar:items:THtEditContexSup,THtEditContexSub tb:click:#sub
+symbol|abs:1 toolbar:items:THtEditContextSymbol answer:{"font":"Symbol","char":8486} tb:click:#symbol
+image|abs:1 toolbar:items:THtEditContextAddImage answer:{"URLEdit":"x.example/a.png"} tb:click:#addimage
+EOF2
+
 echo ok

@@ -68,13 +68,13 @@ TEST(EditorTypingStyle, SettersFormatTheSelectionOrTheWordAtTheCaret) {
          s.fSubscript = true;
          s.SetSubscript(false);
        },
-       "<p>x23y</p>", 2, false},
+       "<p>x23y</p>", 1, false},
       {"subscript off keeps a sub with attributes as a span", u"<p>x<sub class=\"k\">23</sub>y</p>", u"23", 1, 0, 0,
        [](THtEditorTextStyle& s) {
          s.fSubscript = true;
          s.SetSubscript(false);
        },
-       "<p>x<span class=\"k\">23</span>y</p>", 2, false},
+       "<p>x<span class=\"k\">23</span>y</p>", 1, false},
       {"a font size on the word", u"<p id=a>big word</p>", u"a", 2, 0, 0,
        [](THtEditorTextStyle& s) { s.SetFontSizeValue(20, muPX); },
        "<p id=\"a\"><span style=\"font-size:20px;\">big</span> word</p>", 1, false},
@@ -209,6 +209,72 @@ TEST(EditorTypingStyle, TwoFontsInTheSelectionGiveNoFontName) {
   h.Selection()->SetAbsoluteEnd(8);
   h.TextStyle.Assign(h.Current());
   EXPECT_TRUE(h.TextStyle.fFontName.empty());
+}
+
+void Select(TTestEditorHost& H, TElement* A, Integer APos, TElement* B, Integer BPos) {
+  TDocSelection* sel = H.Selection();
+  sel->SetStartElement(A);
+  sel->StartPos = APos;
+  sel->SetEndElement(B);
+  sel->EndPos = BPos;
+}
+
+// A selection shows the format of its first character, wherever the caret stands: a drag over a sub's text from
+// either side starts or ends at the edge of the text around it (the caret lands there), and still reads as
+// subscript. Without a selection the caret's own text counts (the text before it at a boundary).
+TEST(EditorTypingStyle, ASelectionReadsTheFormatOfTheTextItCovers) {
+  struct TEnd {
+    Integer Child;  // child node of element "p" (its texts), or -1 for the text of element "s"
+    Integer Pos;
+  };
+  struct Case {
+    const char* Name;
+    const char16_t* Html;
+    TEnd Start, End, Caret;  // Start.Pos 0: no selection
+    Boolean Sub, Sup, Bold;
+  } cases[] = {
+      {"dragged left to right over a sub", u"<p id=p>ab<sub id=s>cd</sub>ef</p>", {0, 3}, {-1, 3}, {2, 1}, true,
+       false, false},
+      {"dragged right to left over a sub", u"<p id=p>ab<sub id=s>cd</sub>ef</p>", {-1, 3}, {0, 3}, {0, 3}, true,
+       false, false},
+      {"dragged over a sup", u"<p id=p>ab<sup id=s>cd</sup>ef</p>", {0, 3}, {-1, 3}, {2, 1}, false, true, false},
+      {"from inside the text before", u"<p id=p>ab<sub id=s>cd</sub>ef</p>", {0, 2}, {-1, 3}, {-1, 3}, false, false,
+       false},
+      {"behind an object", u"<p id=p><img width=8 height=8><b id=s>cd</b></p>", {0, 2}, {-1, 3}, {0, 2}, false,
+       false, true},
+      {"the caret alone at the boundary", u"<p id=p>ab<sub id=s>cd</sub>ef</p>", {0, 0}, {0, 0}, {0, 3}, false,
+       false, false},
+      {"the caret alone inside", u"<p id=p>ab<sub id=s>cd</sub>ef</p>", {0, 0}, {0, 0}, {-1, 2}, true, false, false},
+  };
+  for (const Case& c : cases) {
+    TTestEditorHost h(c.Html);
+    h.TextStyle.SetEditor(&h);
+    h.LastStyle.SetEditor(&h);
+    const auto at = [&](const TEnd& E) { return E.Child < 0 ? h.ById(u"s", 0) : h.ById(u"p", E.Child); };
+    if (c.Start.Pos) Select(h, at(c.Start), c.Start.Pos, at(c.End), c.End.Pos);
+    // The caret placed as the end of a drag or a Shift move places it: the selection stays.
+    h.Shift = c.Start.Pos != 0;
+    (void)h.CarettoElement(at(c.Caret), c.Caret.Pos, true, false);
+    ASSERT_EQ(h.Selected(), c.Start.Pos != 0) << c.Name;
+    EXPECT_EQ(h.TextStyle.fSubscript, c.Sub) << c.Name;
+    EXPECT_EQ(h.TextStyle.fSuperscript, c.Sup) << c.Name;
+    EXPECT_EQ(h.TextStyle.fBold, c.Bold) << c.Name;
+    EXPECT_EQ(h.LastStyle.fSubscript, c.Sub) << c.Name;
+  }
+  // The subscript toggle on such a selection takes the sub off: one step, which gives the sub back.
+  TTestEditorHost h(u"<p id=p>ab<sub>cd</sub>ef</p>");
+  h.TextStyle.SetEditor(&h);
+  h.LastStyle.SetEditor(&h);
+  const std::string before = Body(h);
+  Select(h, AsElement(h.ById(u"p", 1)->GetNode(0)), 3, h.ById(u"p", 0), 3);
+  h.Shift = true;
+  (void)h.CarettoElement(h.ById(u"p", 0), 3, true, false);
+  h.TextStyle.SetSuperscript(false);
+  h.TextStyle.SetSubscript(!h.TextStyle.fSubscript);
+  EXPECT_EQ(Body(h), "<p id=\"p\">abcdef</p>");
+  EXPECT_EQ(h.History->Count(), 1);
+  h.Undo();
+  EXPECT_EQ(Body(h), before);
 }
 
 }  // namespace

@@ -70,6 +70,30 @@ TDocSelection* THtEditorCore::Selection() const {
   return d ? d->Selection.get() : nullptr;
 }
 
+TElement* THtEditorCore::SelectionFormatElement() const {
+  TDocSelection* sel = Selection();
+  if (!sel || sel->Empty() || sel->CellMode) return nullptr;
+  TElement* e = sel->RealStartElement();
+  TElement* end = sel->RealEndElement();
+  if (!e || !end) return nullptr;
+  Integer pos = sel->RealStartPos();
+  // Past the start element's last place: the next caret stop, up to the end element (the walk never passes it).
+  while (e != end) {
+    const Integer last = Is<TTextElement>(e) ? e->LastChar() : 1;
+    if (pos <= last) break;
+    TElement* next = e->NextLineElement();
+    if (!next) break;
+    e = next;
+    pos = e->FirstChar();
+  }
+  return e;
+}
+
+TElement* THtEditorCore::FormatElement() const {
+  TElement* e = SelectionFormatElement();
+  return e ? e : fCurrent;
+}
+
 // ---- The current element ------------------------------------------------------------------------------------------
 
 void THtEditorCore::SetCurrent(TElement* Value) {
@@ -174,8 +198,9 @@ Boolean THtEditorCore::CarettoElement(TElement* E, Integer CharPos, Boolean Upda
         if (THtDocument* d = EditorDocument()) d->NeedRepaint = true;
       }
       if (!fCaretDisabled) {
-        TextStyle.Assign(fCurrent);
-        LastStyle.Assign(fCurrent);
+        TElement* format = FormatElement();
+        TextStyle.Assign(format);
+        LastStyle.Assign(format);
         DoCaretMoved();
       }
     }

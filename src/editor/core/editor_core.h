@@ -97,6 +97,13 @@ class THtEditorCore {
   // height and moves the block highlight.
   void SetCurrent(TElement* Value);
   TDocSelection* Selection() const;
+  // The element whose format a non-empty selection shows: the first one it covers a character of. A selection that
+  // starts at the very end of a text (or behind an object) begins with what follows, so the text of a "sub" selected
+  // from either side reads as subscript. Nil without a selection or in cell mode.
+  TElement* SelectionFormatElement() const;
+  // The element the typing style is read from: the selection's format element, else the current element (at a
+  // boundary between two runs that is the text before the caret, where typing would continue).
+  TElement* FormatElement() const;
 
   // --- The caret place --------------------------------------------------------------------------------------------
   Boolean CurrentIsText() const;

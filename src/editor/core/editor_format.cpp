@@ -763,7 +763,10 @@ void THtEditorCore::ClearSelectionFormatting() {
 void THtEditorCore::GetFormatFromSelection() {
   TDocSelection* sel = Selection();
   if (!sel || sel->Empty()) return;
-  TElement* E = sel->StartElement();
+  // The format of the first character picked up (a selection starting at the end of the text before a formatted run
+  // picks up that run's format).
+  TElement* E = SelectionFormatElement();
+  if (!E) E = sel->StartElement();
   if (E && Is<TTextElement>(E)) E = E->Parent();
   if (!E || !E->Style()) return;
   static constexpr std::initializer_list<const char16_t*> kProps = {

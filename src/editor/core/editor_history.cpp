@@ -169,10 +169,10 @@ void THtEditorStateStack::RestoreState(THtEditorState* State, Boolean PushInvers
       sel->SetAbsoluteEnd(State->SelectionEnd);
     }
   }
-  // 6. The typing style of the caret's place.
-  if (Editor->fCurrent) {
-    Editor->TextStyle.Assign(Editor->fCurrent);
-    Editor->LastStyle.Assign(Editor->fCurrent);
+  // 6. The typing style of the caret's place (of the restored selection's first character when there is one).
+  if (TElement* format = Editor->FormatElement()) {
+    Editor->TextStyle.Assign(format);
+    Editor->LastStyle.Assign(format);
   }
   // 7. Taking back an autocorrection teaches the spell checker the word as typed, so it is not corrected again. The
   // word ends two characters before the caret (behind it the separator that triggered the correction); a caret

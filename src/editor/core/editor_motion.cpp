@@ -162,9 +162,11 @@ void THtEditorCore::CaretNextWord() {
   THtLineBlock* B0 = CurrentRun(false);
   {
     TCaretUpdatesSuspended suspended(*this);
-    // 1. To the end of the word (or of the line).
-    Boolean separator = false;
-    while (CaretNext()) {
+    // 1. To the end of the word (or of the line). Just behind a word the caret already stands at its end: the move
+    // goes on over the separators to the next word's start, not through that word to its end.
+    const Char first = CharAtCursor();
+    Boolean separator = first != 0 && IsEditorWordSeparator(first);
+    while (!separator && CaretNext()) {
       const Char c = CharAtCursor();
       if (c == 0 || IsEditorWordSeparator(c)) {
         separator = true;

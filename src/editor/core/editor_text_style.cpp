@@ -8,6 +8,7 @@
 #include "canvas/fonts.h"
 #include "document/document.h"
 #include "editor/core/editor_core.h"
+#include "editor/core/editor_history.h"
 #include "layout/element_style.h"
 #include "layout/text_element.h"
 #include "markup/attributes.h"
@@ -342,6 +343,7 @@ void THtEditorTextStyle::SetLowerOrRaised(Boolean& Field, Boolean Value, const c
                                           const char16_t* Other) {
   if (Field == Value) return;
   Field = Value;
+  THtEditorState* const before = fEditor && fEditor->History ? fEditor->History->Last() : nullptr;
   Update([&](TElement* cur) {
     if (Value) {
       fEditor->UntagSelection(Other, String());
@@ -354,6 +356,9 @@ void THtEditorTextStyle::SetLowerOrRaised(Boolean& Field, Boolean Value, const c
       return;
     }
     TElement* parent = S->Parent();
+    // The element goes from its parent, which the change's own snapshot (of the selection) need not hold: that
+    // snapshot gives way to one of the parent, so that the click stays one undo step.
+    if (fEditor->History && fEditor->History->Last() != before) fEditor->History->DeleteLastState();
     fEditor->DocChanged(parent, eopOther, true);
     // With attributes it stays as a span; without, its content takes its place.
     if (S->Attributes() && S->Attributes()->Count() > 0) {
