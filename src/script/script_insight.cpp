@@ -17,10 +17,18 @@ TScriptClass* ContextClassOf(const TExItem& It) {
   return It.ItemType == xtFunction && It.Call ? It.Call->ContextClass : nullptr;
 }
 
-TScriptClass* NamedClassOf(const TExItem& It) {
-  if (It.ItemType == xtClass) return It.ScriptClass;
-  // A member of a class named before its "." (TStringList.Create).
-  if (It.ItemType == xtFunction && It.Call) return It.Call->ScriptClass;
+// The class named before a member's "." (TStringList.Create, or "TStringList." with the member still to be typed).
+// The parser folds the class name into the member item (the name's own item is left empty), so the member item is
+// the one that knows the class.
+TScriptClass* QualifyingClassOf(const TExItem& It) {
+  return It.ItemType == xtFunction && It.FuncType != ftFunction && It.Call ? It.Call->ScriptClass : nullptr;
+}
+
+// The class a class-name item names: a plain class name, or one folded into the member that follows it.
+TScriptClass* NamedClassOf(const std::vector<TExItem>& Items, size_t At) {
+  if (Items[At].ItemType == xtClass) return Items[At].ScriptClass;
+  if (TScriptClass* c = QualifyingClassOf(Items[At])) return c;
+  if (Items[At].ItemType == xtNone && At + 1 < Items.size()) return QualifyingClassOf(Items[At + 1]);
   return nullptr;
 }
 
@@ -75,15 +83,15 @@ void THtScriptParser::GetCompletionAt(THtScriptUnit* AScriptUnit, Integer Script
   Integer index = 0;
   if (GetExpressionAt(AScriptUnit, ScriptPos, ex, index) && ex && index >= 0 && index < ex->ItemsCount()) {
     const std::vector<TExItem>& items = ex->Items();
-    const TExItem* it = &items[static_cast<size_t>(index)];
-    if (index > 0 && it->TokenType == ttSpace && !ContextClassOf(*it)) it = &items[static_cast<size_t>(index) - 1];
-    // A member of a class named just before its "." (TStringList.Create): the class's own members.
-    const size_t at = static_cast<size_t>(it - items.data());
-    if (it->ItemType == xtFunction && it->FuncType != ftFunction && at > 0 && items[at - 1].ItemType == xtClass &&
-        items[at - 1].ScriptClass)
-      return items[at - 1].ScriptClass->GetDeclarations(L, true, Filter);
-    if (TScriptClass* c = ContextClassOf(*it)) return c->GetDeclarations(L, false, Filter);
-    if (TScriptClass* c = NamedClassOf(*it)) return c->GetDeclarations(L, true, Filter);
+    auto at = static_cast<size_t>(index);
+    // After a class name and its ".": the class's own members. This comes before the value's class, which the
+    // static checks also give a class-qualified member (it would list the instance members), and before the step
+    // back over white space (the member item covers the "." and what follows it, and the item before it is the
+    // emptied class name).
+    if (TScriptClass* c = QualifyingClassOf(items[at])) return c->GetDeclarations(L, true, Filter);
+    if (at > 0 && items[at].TokenType == ttSpace && !ContextClassOf(items[at])) --at;
+    if (TScriptClass* c = ContextClassOf(items[at])) return c->GetDeclarations(L, false, Filter);
+    if (TScriptClass* c = NamedClassOf(items, at)) return c->GetDeclarations(L, true, Filter);
   }
   TScriptFunc* f = nullptr;
   if (GetFunctionAt(AScriptUnit, ScriptPos, f)) AddVariables(f->LocalVars.get(), L);
