@@ -128,8 +128,9 @@ class THtScriptParser : public TObject {
   bool GetExpressionAt(THtScriptUnit* AScriptUnit, Integer ScriptPos, TScriptExpression*& Ex, Integer& ItemIndex);
   // The script routine whose body covers ScriptPos.
   bool GetFunctionAt(THtScriptUnit* AScriptUnit, Integer ScriptPos, TScriptFunc*& Res);
-  // The declaration of the routine being called at ScriptPos (inside its arguments too); empty when none.
-  String GetFunctionHintAt(THtScriptUnit* AUnit, Integer ScriptPos);
+  // The declaration of the routine being called at ScriptPos: the innermost call whose "(" encloses it; empty when
+  // none. ArgumentIndex, when given, receives the 0-based argument the position is in (-1 without a call).
+  String GetFunctionHintAt(THtScriptUnit* AUnit, Integer ScriptPos, Integer* ArgumentIndex = nullptr);
   // What may be typed at ScriptPos: the members of the value before a ".", else the locals of the routine there,
   // the globals, then the routines and classes (names beginning with Filter) of this engine and the process-wide
   // one; generic instantiations never.

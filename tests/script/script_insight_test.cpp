@@ -84,6 +84,51 @@ TEST(ScriptInsight, HintsNameTheCallWhoseArgumentsHoldThePosition) {
   }
 }
 
+TEST(ScriptInsight, HintsNameTheInnermostEnclosingCallAndTheArgument) {
+  const std::string text =
+      "var sl: TStringList;\n"
+      "function Add3(a, b: integer; c: string): integer; begin result := a end;\n"
+      "function Two(p, q: integer): integer; begin result := p end;\n"
+      "x := Add3(k, IntToStr(StrToInt('a,(')), { , ( } Two(1, 2)) + Two(3, 4);\n"
+      "y := Add3( 7,  0, '');\n"
+      "z := sl.IndexOf('q');\n";
+  THtScriptParser e(Utf8ToUtf16(text));
+  e.TolerantMode = true;
+  e.Parse();
+  e.Compile();
+  const auto at = [&](const char* Piece, Integer Offset) {
+    return static_cast<Integer>(text.find(Piece)) + 1 + Offset;
+  };
+  const char* add3 = "function Add3(a, b: integer; c: string): integer;";
+  const char* two = "function Two(p, q: integer): integer;";
+  const struct {
+    const char* Name;
+    Integer Pos;
+    const char* Hint;
+    Integer Argument;
+  } cases[] = {
+      {"an earlier argument, before a call", at("k,", 0), add3, 0},
+      {"the name of a call that is an argument", at("IntToStr(", 0), add3, 1},
+      {"inside a nested call", at("StrToInt(", 0), "function IntToStr(n: int64): string", 0},
+      {"a string holding a comma and a bracket", at("a,(", 2), "function StrToInt(s: string): integer", 0},
+      {"after a comment holding a comma and a bracket", at("Two(1", 0), add3, 2},
+      {"a later argument of the innermost call", at("2))", 0), two, 1},
+      {"a sibling call's name, after the closed call", at("Two(3", 0), "", -1},
+      {"inside the sibling call", at("4)", 0), two, 1},
+      {"the blank after an opening bracket", at("( 7", 1), add3, 0},
+      {"the blanks after a comma", at(",  0", 2), add3, 1},
+      {"after the last call", at(");\ny", 1), "", -1},
+      {"outside every expression", at("begin result := a", 0), "", -1},
+      {"a native method of a declared object", at("'q'", 1), "function IndexOf(A1: string): integer", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Integer argument = -2;
+    EXPECT_EQ(Utf16ToUtf8(e.GetFunctionHintAt(e.MainUnit, c.Pos, &argument)), c.Hint);
+    EXPECT_EQ(argument, c.Argument);
+  }
+}
+
 TEST(ScriptInsight, CompletionsFollowWhatStandsBeforeThePosition) {
   TInsight in;
   // After "obj." the instance members of the variable's class, and nothing else.
