@@ -321,7 +321,16 @@ Variant THtScriptParser::RunVarFunction(TScriptFunc* Func, std::vector<Variant>&
 }
 
 Variant THtScriptParser::Evaluate(StringView Expression) {
-  std::lock_guard<std::recursive_mutex> lock(fLock);
+  Variant result;
+  const std::function<void()> task = [&] { result = EvaluateLocked(Expression); };
+  RunLocked(task);
+  return result;
+}
+
+Variant THtScriptParser::EvaluateLocked(StringView Expression) {
+  // A name alone: the routine's own variable (its "result" too) before a global of that name.
+  if (LocalFunc && LocalFunc->LocalVars)
+    if (TExVariable* v = LocalFunc->LocalVars->GetVariable(Expression)) return v->Value();
   if (TExVariable* v = Vars->GetVariable(Expression)) return v->Value();
   TScriptFunc* savedMain = MainLocalFunc;
   const THtScriptDebuggerMode savedMode = fDebuggerMode;
@@ -333,7 +342,9 @@ Variant THtScriptParser::Evaluate(StringView Expression) {
     TScriptExpression* Expression;
     ~TRestore() {
       P->MainLocalFunc = Main;
-      P->fDebuggerMode = Mode;
+      // A command of the debugger given meanwhile from another thread (continue, a step) wins.
+      THtScriptDebuggerMode during = sdmDisabled;
+      P->fDebuggerMode.compare_exchange_strong(during, Mode);
       P->CurrentExpression = Expression;
     }
   } restore{this, savedMain, savedMode, savedExpression};
@@ -354,6 +365,11 @@ void THtScriptParser::SetDebuggerMode(THtScriptDebuggerMode AMode) {
   const THtScriptDebuggerMode old = fDebuggerMode.exchange(AMode, std::memory_order_acq_rel);
   if (old == AMode) return;
   if (old == sdmPaused) QueueDeferred();
+  {
+    // A thread paused on a worker wakes at once for the new mode.
+    std::lock_guard<std::mutex> guard(fPause.Lock);
+  }
+  fPause.Wake.notify_all();
   THtScriptDebugger* d = Debugger();
   if (!d) return;
   if (AMode == sdmPaused)
@@ -458,22 +474,6 @@ void THtScriptParser::DebugStepAttached() {
   }
   if (pause) SetDebuggerMode(sdmPaused);
   WaitWhilePaused();
-}
-
-void THtScriptParser::WaitWhilePaused() {
-  while (DebuggerMode() == sdmPaused) {
-    THtScriptDebugger* d = Debugger();
-    // Every pause has a way out: a debugger taken away, a halt, the engine's end, its passed time limit.
-    if (!d || fHalt.load() || Stopping() || (fDeadline && NowMs() >= fDeadline)) {
-      SetDebuggerMode(sdmNone);
-      LookAtClockSoon();
-      return;
-    }
-    if (IsMainThread())
-      d->ProcessMessages(this);
-    else
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
 }
 
 void THtScriptParser::DebugException() {
@@ -742,10 +742,12 @@ bool THtScriptParser::UnregisterFunc(StringView FuncName) { return ProcList->Rem
 // ---- Services ----------------------------------------------------------------------------------------------------
 
 TExVariable* THtScriptParser::FindVariable(StringView Name, bool AutoCreate, bool ForceCreate) {
-  if (MainLocalFunc && MainLocalFunc->LocalVars)
-    if (TExVariable* v = MainLocalFunc->LocalVars->GetVariable(Name)) return v;
+  // The routine being parsed first: for an evaluation in a paused routine that is the evaluation's own, whose
+  // "result" must not be the paused routine's (the value would be lost, and the paused routine's overwritten).
   if (LocalFunc && LocalFunc->LocalVars)
     if (TExVariable* v = LocalFunc->LocalVars->GetVariable(Name)) return v;
+  if (MainLocalFunc && MainLocalFunc->LocalVars)
+    if (TExVariable* v = MainLocalFunc->LocalVars->GetVariable(Name)) return v;
   if (TExVariable* v = Vars->GetVariable(Name)) return v;
   if (!AutoCreate) return nullptr;
   if (!ForceCreate && fOptions.Contains(soRequireVarDeclaration)) {

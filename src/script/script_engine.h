@@ -4,12 +4,14 @@
 // first and in the process-wide engine's second.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <initializer_list>
 #include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -89,7 +91,13 @@ class THtScriptParser : public TObject {
   // By-reference parameters are written back into Params.
   Variant RunVarFunction(TScriptFunc* Func, std::vector<Variant>& Params);
   Variant RunVarFunction(StringView Name, std::vector<Variant>& Params);
+  // The value of an expression in the frame being run (or paused). While a routine is paused on another thread,
+  // that thread evaluates it on the caller's behalf (see RunLocked).
   Variant Evaluate(StringView Expression);
+  // Runs Task holding the engine's lock. A routine paused on another thread holds that lock until it resumes: the
+  // paused thread then runs Task for the caller, in its paused frame, and the caller waits for it (an exception of
+  // Task reaches the caller). Debugger windows use it to read a paused asynchronous routine's state.
+  void RunLocked(const std::function<void()>& Task);
   TScriptFunc* CreateAnonymousFunction(StringView Text, bool AutoFree, StringView AResultType);
   // The program as JavaScript: its routines, then the main program (script_jscript.cpp).
   String AsJScript();
@@ -99,7 +107,7 @@ class THtScriptParser : public TObject {
   // The debugger. Nothing pauses without an attached debugger (the engine's own or the process-wide one):
   // breakpoints, stepping and the stop at an exception then do nothing. A pause on the main thread calls the
   // debugger's ProcessMessages again and again; on another thread (an asynchronous routine) the thread waits in
-  // 10 ms sleeps. A pause also ends when the engine is halted or destroyed, or when its time limit passes.
+  // 10 ms waits, running what RunLocked hands it meanwhile. A pause also ends when the engine is halted or destroyed, or when its time limit passes.
   THtScriptDebuggerMode DebuggerMode() const { return fDebuggerMode.load(std::memory_order_acquire); }
   // Entering sdmPaused calls the debugger's OnPause, leaving it OnResume.
   void SetDebuggerMode(THtScriptDebuggerMode AMode);
@@ -128,8 +136,9 @@ class THtScriptParser : public TObject {
   bool GetExpressionAt(THtScriptUnit* AScriptUnit, Integer ScriptPos, TScriptExpression*& Ex, Integer& ItemIndex);
   // The script routine whose body covers ScriptPos.
   bool GetFunctionAt(THtScriptUnit* AScriptUnit, Integer ScriptPos, TScriptFunc*& Res);
-  // The declaration of the routine being called at ScriptPos (inside its arguments too); empty when none.
-  String GetFunctionHintAt(THtScriptUnit* AUnit, Integer ScriptPos);
+  // The declaration of the routine being called at ScriptPos: the innermost call whose "(" encloses it; empty when
+  // none. ArgumentIndex, when given, receives the 0-based argument the position is in (-1 without a call).
+  String GetFunctionHintAt(THtScriptUnit* AUnit, Integer ScriptPos, Integer* ArgumentIndex = nullptr);
   // What may be typed at ScriptPos: the members of the value before a ".", else the locals of the routine there,
   // the globals, then the routines and classes (names beginning with Filter) of this engine and the process-wide
   // one; generic instantiations never.
@@ -198,8 +207,8 @@ class THtScriptParser : public TObject {
   void LeaveNesting() { --fNesting; }
 
   // Services of the parser and the evaluator.
-  // The variable of that name: the locals of the routine being evaluated, of the current routine, then the globals
-  // (created with AutoCreate unless declarations are required; ForceCreate creates anyway).
+  // The variable of that name: the locals of the routine being parsed, of the routine an evaluation runs in, then
+  // the globals (created with AutoCreate unless declarations are required; ForceCreate creates anyway).
   TExVariable* FindVariable(StringView Name, bool AutoCreate, bool ForceCreate = false);
   TScriptClass* FindScriptClass(StringView Name);
   TScriptFunc* LookupFunction(StringView Name);
@@ -371,6 +380,24 @@ class THtScriptParser : public TObject {
   void DebugStepAttached();
   // Waits while the mode is sdmPaused; a halt, the engine's end or its passed time limit end the pause.
   void WaitWhilePaused();
+  Variant EvaluateLocked(StringView Expression);
+  // What RunLocked hands to a paused thread. The thread paused (the engine's lock held) and the tasks waiting for
+  // it are guarded by Lock; Wake tells of a new pause, a new task, a finished task and a change of mode.
+  struct TPausedTask {
+    const std::function<void()>* Run = nullptr;
+    bool Done = false;
+    std::exception_ptr Error;
+  };
+  struct TPauseChannel {
+    std::mutex Lock;
+    std::condition_variable Wake;
+    std::thread::id PausedThread;
+    std::vector<TPausedTask*> Tasks;
+  };
+  TPauseChannel fPause;
+  // Marks the calling thread paused for RunLocked (from construction to destruction) and runs its tasks.
+  friend class TPausedHere;
+  void RunPausedTasks();
   void FreeOwnedObjects();
   // Takes the handles of objects that died out of ScriptObjects (a node its native parent freed).
   void SweepDeadObjects();

@@ -254,6 +254,13 @@ pause 8 120" ] || fail "debugger stepping: $out"
 out=$("$htcli" script "$dir/dbg.pas" --break 4 --lines)
 [[ "$out" =~ ^(pause\ 4\ 73$'\n'){3}lines:\ 0\ 0\ 0\ 1\ 3\ 0\ 1\ 1\ 1(\ 0)+$ ]] || fail "lines: $out"
 if out=$("$htcli" script "$dir/dbg.pas" --break 5); then fail "breakpoint on a line without code: $out"; fi
+# Evaluating in a paused function has a result of its own: the paused function's result stays its own.
+printf 'function twice(x): integer;\nbegin\n  result := x * 2;\n  x := 0\nend;\nz := twice(5);\n' >"$dir/res.pas"
+out=$("$htcli" script "$dir/res.pas" --break 3 --do 'eval:x + 1' --do 'eval:result' --do continue --eval z)
+[ "$out" = "pause 3 62
+eval: 6 (Integer)
+eval: 10 (Integer)
+result: 10 (Integer)" ] || fail "evaluation in a paused function: $out"
 # Code insight: a hint inside a call's arguments, the members after "obj.", completions with a filter.
 printf 'var sl: TStringList;\nx := Add3(IntToStr(4), 1);\nsl.\n' >"$dir/ins.pas"
 [ "$("$htcli" script "$dir/ins.pas" --hint 41)" = "hint: function IntToStr(n: int64): string" ] || fail "hint"

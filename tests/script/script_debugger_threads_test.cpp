@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -203,6 +204,51 @@ TEST(ScriptDebuggerThreads, ACallbackDueDuringAPauseWaitsForTheResumeWithoutBloc
   std::vector<std::string> lines = d.Snapshot();
   std::sort(lines.begin(), lines.end());
   EXPECT_EQ(lines, (std::vector<std::string>{"10", "tick"}));
+}
+
+TEST(ScriptDebuggerThreads, TheMainThreadEvaluatesInTheFramePausedOnAWorker) {
+  const struct {
+    const char* Name;
+    TWayOut Way;
+    std::vector<std::string> Lines;
+  } cases[] = {
+      {"continue", woContinue, {"10"}},
+      {"halt", woHalt, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TWorkerDebugger d;
+    THtScriptParser e(Utf8ToUtf16(kAsync));
+    e.FInstanceDebugger = &d;
+    e.TimeLimit = 20000;
+    e.Parse();
+    ASSERT_NE(e.AddBreakPoint(u"Program", 2, 0, u""), nullptr);
+    e.Run();
+    ASSERT_TRUE(d.WaitForPause());
+    // The worker holds the engine's lock while paused: it evaluates for the main thread, in the paused routine.
+    EXPECT_EQ(ScriptValueText(e.Evaluate(u"x + 1")), u"6");
+    EXPECT_EQ(ScriptValueText(e.Evaluate(u"IntToStr(x * 10)")), u"50");
+    EXPECT_ANY_THROW(e.Evaluate(u"x +")) << "a syntax error reaches the caller";
+    std::thread::id ranOn;
+    String seen;
+    e.RunLocked([&] {
+      ranOn = std::this_thread::get_id();
+      seen = ScriptValueText(e.GetDebugVariable(u"x")->FValue);
+    });
+    EXPECT_NE(ranOn, std::this_thread::get_id());
+    EXPECT_EQ(seen, u"5");
+    EXPECT_TRUE(e.Paused()) << "evaluating does not end the pause";
+    EXPECT_EQ(d.Pauses, 1);
+    if (c.Way == woContinue)
+      e.Continue();
+    else
+      e.Halt();
+    DrainUntilIdle(e);
+    EXPECT_FALSE(e.Paused());
+    EXPECT_EQ(d.Snapshot(), c.Lines);
+    // With nothing paused, the caller evaluates itself (a halted engine runs nothing until its next run).
+    if (c.Way == woContinue) EXPECT_EQ(ScriptValueText(e.Evaluate(u"2 + 3")), u"5");
+  }
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/rtl/reflection.h"
 #include "platform/rtl/unicode.h"
+#include "script/script_native.h"
+#include "script/script_tables.h"
 #include "script/script_debugger.h"
 #include "script/script_engine.h"
 #include "script/script_expression.h"
@@ -14,6 +17,16 @@
 #include "script/script_unit.h"
 
 namespace ht {
+
+// A registered class with a constructor, a method and (added on the script class) a property: its class members
+// and its instance members differ by the property.
+class TInsightProbe : public TObject {
+  HT_DECLARE_CLASS(TInsightProbe, TObject)
+ public:
+  Integer Twice(Integer N) { return N * 2; }
+};
+HT_DEFINE_CLASS(TInsightProbe)
+
 namespace {
 
 constexpr const char* kText =
@@ -69,6 +82,51 @@ TEST(ScriptInsight, HintsNameTheCallWhoseArgumentsHoldThePosition) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     EXPECT_EQ(Utf16ToUtf8(in.Engine.GetFunctionHintAt(in.Engine.MainUnit, c.Pos)), c.Hint);
+  }
+}
+
+TEST(ScriptInsight, HintsNameTheInnermostEnclosingCallAndTheArgument) {
+  const std::string text =
+      "var sl: TStringList;\n"
+      "function Add3(a, b: integer; c: string): integer; begin result := a end;\n"
+      "function Two(p, q: integer): integer; begin result := p end;\n"
+      "x := Add3(k, IntToStr(StrToInt('a,(')), { , ( } Two(1, 2)) + Two(3, 4);\n"
+      "y := Add3( 7,  0, '');\n"
+      "z := sl.IndexOf('q');\n";
+  THtScriptParser e(Utf8ToUtf16(text));
+  e.TolerantMode = true;
+  e.Parse();
+  e.Compile();
+  const auto at = [&](const char* Piece, Integer Offset) {
+    return static_cast<Integer>(text.find(Piece)) + 1 + Offset;
+  };
+  const char* add3 = "function Add3(a, b: integer; c: string): integer;";
+  const char* two = "function Two(p, q: integer): integer;";
+  const struct {
+    const char* Name;
+    Integer Pos;
+    const char* Hint;
+    Integer Argument;
+  } cases[] = {
+      {"an earlier argument, before a call", at("k,", 0), add3, 0},
+      {"the name of a call that is an argument", at("IntToStr(", 0), add3, 1},
+      {"inside a nested call", at("StrToInt(", 0), "function IntToStr(n: int64): string", 0},
+      {"a string holding a comma and a bracket", at("a,(", 2), "function StrToInt(s: string): integer", 0},
+      {"after a comment holding a comma and a bracket", at("Two(1", 0), add3, 2},
+      {"a later argument of the innermost call", at("2))", 0), two, 1},
+      {"a sibling call's name, after the closed call", at("Two(3", 0), "", -1},
+      {"inside the sibling call", at("4)", 0), two, 1},
+      {"the blank after an opening bracket", at("( 7", 1), add3, 0},
+      {"the blanks after a comma", at(",  0", 2), add3, 1},
+      {"after the last call", at(");\ny", 1), "", -1},
+      {"outside every expression", at("begin result := a", 0), "", -1},
+      {"a native method of a declared object", at("'q'", 1), "function IndexOf(A1: string): integer", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Integer argument = -2;
+    EXPECT_EQ(Utf16ToUtf8(e.GetFunctionHintAt(e.MainUnit, c.Pos, &argument)), c.Hint);
+    EXPECT_EQ(argument, c.Argument);
   }
 }
 
@@ -168,6 +226,65 @@ TEST(ScriptInsight, TheDebuggerSeesTheInnermostLocalsFirst) {
   e.Run();
   EXPECT_EQ(d.Seen, "2 5");
   EXPECT_EQ(ScriptValueText(e.GetDebugVariable(u"v")->FValue), u"100") << "after the run, the global";
+}
+
+TEST(ScriptInsight, AClassNameAndItsDotCompleteWithTheClassMembers) {
+  static const bool published = [] {
+    PublishClass<TInsightProbe>().DefaultConstructor().Method(u"Twice", &TInsightProbe::Twice);
+    return true;
+  }();
+  (void)published;
+  const std::string text =
+      "var p: TInsightProbe;\n"
+      "begin\n"
+      "  TInsightProbe.\n"
+      "  y := TInsightProbe.Cr\n"
+      "  p := TInsightProbe.Create;\n"
+      "  p.\n"
+      "  s := TStringList.\n"
+      "end.\n";
+  THtScriptParser e(Utf8ToUtf16(text));
+  e.RegisterClass(TInsightProbe::ClassRef())
+      ->RegisterProperty(u"Size", u"integer", NativeCode(+[](TObject*) -> Integer { return 1; }), nullptr, u"");
+  e.TolerantMode = true;
+  e.Parse();
+  e.Compile();
+  const auto at = [&](const char* Piece, Integer Offset) {
+    return static_cast<Integer>(text.find(Piece)) + 1 + Offset;
+  };
+  const std::vector<std::string> classMembers{"constructor Create", "function Size: integer",
+                                              "function Twice(A1: integer): integer"};
+  std::vector<std::string> instanceMembers = classMembers;
+  instanceMembers.push_back("property Size: integer");
+  const struct {
+    const char* Name;
+    Integer Pos;
+    const char16_t* Filter;
+    std::vector<std::string> Lines;  // empty: only checked for the TStringList row below
+  } cases[] = {
+      {"after the class name and its dot", at("TInsightProbe.\n", 14), u"", classMembers},
+      {"on the dot", at("TInsightProbe.\n", 13), u"", classMembers},
+      {"on the class name", at("TInsightProbe.\n", 2), u"", classMembers},
+      {"in the member being typed, filtered", at(".Cr", 2), u"cR", {"constructor Create"}},
+      {"on a complete class member", at(".Create", 3), u"", classMembers},
+      {"a filter nothing begins with", at("TInsightProbe.\n", 14), u"zz", {}},
+      {"after an object variable and its dot", at("p.\n", 2), u"", instanceMembers},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<String> l;
+    e.GetCompletionAt(e.MainUnit, c.Pos, l, c.Filter);
+    std::vector<std::string> got;
+    for (const String& x : l) got.push_back(Utf16ToUtf8(x));
+    EXPECT_EQ(got, c.Lines);
+  }
+  // A class of the process-wide engine completes the same way.
+  std::vector<String> l;
+  e.GetCompletionAt(e.MainUnit, at("TStringList.\n", 12), l, u"");
+  std::vector<std::string> got;
+  for (const String& x : l) got.push_back(Utf16ToUtf8(x));
+  EXPECT_TRUE(Has(got, "function Add(A1: string): integer")) << got.size();
+  for (const std::string& x : got) EXPECT_NE(x.rfind("var ", 0), 0u) << x;
 }
 
 }  // namespace
