@@ -8,6 +8,7 @@
 #include "canvas/canvas.h"
 #include "canvas/canvas_scene.h"
 #include "edit_tools/context_panel.h"
+#include "edit_tools/math_items.h"
 #include "editor/core/pasted_markup.h"
 #include "editor/html_editor.h"
 #include "markup/xml_node.h"
@@ -16,6 +17,7 @@
 #include "platform/ui/control_caret.h"
 #include "platform/ui/viewer_window.h"
 #include "viewer/clipboard.h"
+#include "viewer/viewer_panel.h"
 
 namespace ht {
 
@@ -115,6 +117,45 @@ String THtMathEditor::ResultMarkup() {
     // The formula's own text always reads back; should it not, nothing of it goes into the document.
     return String();
   }
+}
+
+// ---- The toolbar ----------------------------------------------------------------------------------------------------
+
+void THtMathEditor::MakeToolBar() {
+  if (ToolBar || !Parent()) return;
+  auto t = std::make_unique<THtEditContextPanel>(this, nullptr);
+  t->SetScale(1.0f);
+  for (CHtEditContextItem c : MathToolbarItems()) t->Add(c);
+  ToolBar = std::move(t);
+  ToolBar->ShowOn(this, alBottom);
+  PlaceToolBar(Visible());
+  PlaceFormula();
+}
+
+void THtMathEditor::PlaceToolBar(Boolean Shown) {
+  THtPanel* p = ToolBar ? ToolBar->Panel() : nullptr;
+  if (!p) return;
+  const Integer h = std::min(p->Height(), Height());
+  p->SetBounds(Left(), Top() + Height() - h, Width(), h);
+  p->SetVisible(Shown);
+}
+
+void THtMathEditor::VisibleChanging() {
+  THtEditorMathEditor::VisibleChanging();
+  // The toolbar shows and hides with the control (made on its first showing).
+  const Boolean showing = !Visible();
+  if (showing) MakeToolBar();
+  PlaceToolBar(showing);
+}
+
+void THtMathEditor::SetParent(TWinControl* AParent) {
+  THtEditorMathEditor::SetParent(AParent);
+  if (Visible()) MakeToolBar();
+}
+
+void THtMathEditor::SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Integer AHeight) {
+  THtEditorMathEditor::SetBounds(ALeft, ATop, AWidth, AHeight);
+  PlaceToolBar(Visible());
 }
 
 // ---- Geometry and the caret ------------------------------------------------------------------------------------

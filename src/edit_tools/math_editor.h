@@ -126,16 +126,24 @@ class THtMathEditor : public THtEditorMathEditor {
 
   // The area the formula is drawn in: the client area above the toolbar.
   TRect DrawingArea() const;
+  void SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Integer AHeight) override;
+  void SetParent(TWinControl* AParent) override;
 
  protected:
   void Paint() override;
   void Resize() override;
+  // The toolbar is made when the control is first shown with a parent (never inside a paint: the platform makes no
+  // windows while it draws).
+  void VisibleChanging() override;
 
  private:
   String FMathML;
   std::unique_ptr<THtControlCaret> FCaret;
   std::unique_ptr<gfx::TCanvas> FTarget;
   THtCanvasClass LayoutClass() const;
+  void MakeToolBar();
+  // The toolbar's panel across the control's bottom edge (it sits in the control's parent).
+  void PlaceToolBar(Boolean Shown);
   // Lays a new formula out for this editor (EditorMode on, laid out when there is a canvas class).
   void Prepare(TMathDocument& D) const;
   // The formula's offsets for the drawing area, as a paint would put them (hit tests and the caret before a paint).

@@ -42,7 +42,7 @@ void THtmlEditor::ShowMathEditor(TElement* Math) {
   // 3. A hidden equation editor on the element's markup, a band across the whole editor.
   std::unique_ptr<THtEditorMathEditor> m(MathEditorMaker()(this));
   if (!m) return;
-  m->Hide();
+  m->SetVisible(false);
   m->CanEdit = !ReadOnly();
   m->SetMathMLText(Math->GetOuterHTML());
   m->SetParent(this);

@@ -37,10 +37,10 @@ grep -q '<mi>&#160;–—…x</mi>\|<mi>&nbsp;–—…x</mi>' <<<"$out" || fail
 
 # A paste replaces the formula (namespace prefixes gone, no caret until a click); a press in the editor ends it.
 out=$("$htcli" edit "$tmp/f.html" math:open:m1 offer:application/mathml+xml="$tmp/p.mml" math:paste math? \
-  math:click:300,80 math? click:500,300 math?)
+  math:click:300,50 math? click:500,300 math?)
 grep -q '^mathedit open=1 .* undo=1 redo=0 caret=-:0 abs=0 .*<mfrac><mi>a</mi><mi>b</mi></mfrac>' <<<"$out" ||
   fail "paste: $out"
-grep -q '^mathedit open=1 .* caret=r.0:1 abs=2 focus=r.0 ' <<<"$out" || fail "click: $out"
+grep -q '^mathedit open=1 .* caret=r.0.0:1 abs=3 focus=r.0.0 ' <<<"$out" || fail "click: $out"
 grep -qx 'html: <p id="p1">Text before</p><p><math id="m1"><mfrac><mi>a</mi><mi>b</mi></mfrac></math> after</p>\\n' \
   <<<"$out" || fail "press writes back: $out"
 [ "$(grep -c '^mathedit open=0' <<<"$out")" = 1 ] || fail "press ends it: $out"
@@ -60,6 +60,38 @@ grep -qx 'undo: 0 redo: 0 modified: 0' <<<"$out" || fail "read-only write-back: 
 out=$("$htcli" edit "$tmp/f.html" math:open:m1 keys:q html:'<p>new</p>' math? click:10,10)
 grep -qx 'mathedit open=0' <<<"$out" || fail "reload: $out"
 grep -qx 'html: <p>new</p>\\n' <<<"$out" || fail "reload html: $out"
+
+# The toolbar: a template cell inserts at the caret as one state and closes its gallery; three character cells insert
+# three characters with the gallery left open; a click beside the cells inserts nothing; the sum button twice opens
+# and closes its gallery.
+printf '<p><math id="m1"><mrow/></math></p>' >"$tmp/e.html"
+out=$("$htcli" edit "$tmp/e.html" math:open:m1 toolbar:use:math tb:click:#mfrac 'sub:click:div' math? toolbar? \
+  key:ctrl+z math? tb:click:#char sub:click:div sub:click:div sub:click:div math? toolbar? 'sub:click:style' math? \
+  tb:click:#msum toolbar? tb:click:#msum toolbar?)
+grep -q '^mathedit open=1 .* undo=1 redo=0 caret=r.0.0.0:1 .*<mrow><mfrac><mrow/><mrow/></mfrac></mrow>' <<<"$out" ||
+  fail "template: $out"
+grep -q '^mathedit open=1 .* undo=0 redo=1 .*<math id=\\"m1\\"><mrow/></math>' <<<"$out" || fail "template undone: $out"
+grep -q '^mathedit open=1 .* undo=3 redo=0 .*<mi>±±±</mi>' <<<"$out" || fail "characters: $out"
+[ "$(grep -c '<mi>±±±</mi>' <<<"$out")" = 2 ] || fail "beside the cells: $out"
+[ "$(grep '^submenu mfrac' <<<"$out" | head -1)" = 'submenu mfrac showing=0' ] || fail "gallery closed: $out"
+grep -qx 'submenu char showing=1' <<<"$out" || fail "character gallery open: $out"
+[ "$(grep '^submenu msum' <<<"$out" | tr '\n' ' ')" = 'submenu msum showing=1 submenu msum showing=0 ' ] ||
+  fail "sum button twice: $out"
+
+# After a paste (no caret) a template click inserts nothing.
+out=$("$htcli" edit "$tmp/e.html" math:open:m1 offer:application/mathml+xml="$tmp/p.mml" math:paste toolbar:use:math \
+  tb:click:#mfrac 'sub:click:div' math?)
+grep -q '^mathedit open=1 .* undo=1 redo=0 caret=-:0 .*<mfrac><mi>a</mi><mi>b</mi></mfrac></math>"$' <<<"$out" ||
+  fail "template after paste: $out"
+
+# The equation button: not offered on a formula; its empty formula goes in and opens in the equation editor.
+out=$("$htcli" edit "$tmp/f.html" abs:14 toolbar:items:THtEditContextEquation,THtEditContexBold toolbar?)
+grep -qx 'item equation THtEditContextEquation active=0' <<<"$out" || fail "equation button: $out"
+out=$("$htcli" edit "$tmp/f.html" abs:3 toolbar:items:THtEditContextEquation tb:click:#equation 'sub:click:div' math?)
+grep -q '^mathedit open=1 .* undo=0 redo=0 caret=r.0:1 abs=1 focus=r.0 xml="<math><mrow/></math>"' <<<"$out" ||
+  fail "equation inserted: $out"
+grep -q '^html: <p id="p1">Tex<math><mrow></mrow></math>t before</p>' <<<"$out" || fail "equation html: $out"
+grep -qx 'undo: 1 redo: 0 modified: 1' <<<"$out" || fail "equation undo step: $out"
 
 # Without an open equation editor its commands say so.
 out=$("$htcli" edit "$tmp/f.html" math:undo)
