@@ -305,6 +305,8 @@ void TChatForm::Button1Click(TObject*) {
 }
 
 void TChatForm::SendButtonClick(TObject*) {
+  // An open equation editor is finished first, so that the formula goes out as edited.
+  HtmlEditor1->FinalizeEditing();
   THtDocument* editorDoc = HtmlEditor1->Doc();
   if (!editorDoc || !editorDoc->BodyElement || !HtPanel1->Doc() || !HtPanel1->Doc()->BodyElement) return;
   // 1. The message as the user formatted it.

@@ -6,6 +6,7 @@
 #include "edit_tools/formatting_item_classes.h"
 #include "edit_tools/insert_dialog_items.h"
 #include "edit_tools/layout_items.h"
+#include "edit_tools/math_items.h"
 #include "edit_tools/link_item.h"
 #include "edit_tools/paragraph_items.h"
 #include "edit_tools/table_items.h"
@@ -16,7 +17,6 @@ namespace ht {
 
 namespace {
 
-// The equation item is not built yet and is left out; each list keeps the others' order.
 std::vector<CHtEditContextItem> SelectionTextItems() {
   return {THtEditContexBold::ClassRef(),          THtEditContextItalic::ClassRef(),
           THtEditContextUnderline::ClassRef(),    THtEditContexStrike::ClassRef(),
@@ -34,7 +34,8 @@ std::vector<CHtEditContextItem> SelectionTextItems() {
           THtEditContextTextStyle::ClassRef(),    THtEditContextLineHeight::ClassRef(),
           THtEditContextMergeCells::ClassRef(),   THtEditContextColumns::ClassRef(),
           THtEditContextAddTable::ClassRef(),     THtEditContextSmiles::ClassRef(),
-          THtEditContextFootnote::ClassRef(),     THtEditContextLink::ClassRef(),
+          THtEditContextFootnote::ClassRef(),     THtEditContextEquation::ClassRef(),
+          THtEditContextLink::ClassRef(),
           THtEditContextImageAlignLeft::ClassRef(), THtEditContextImageAlignInline::ClassRef(),
           THtEditContextImageAlignRight::ClassRef(), THtEditContextImageAlignClear::ClassRef()};
 }
@@ -61,7 +62,7 @@ std::vector<CHtEditContextItem> ContextItems() {
           THtEditContextDecreaseIndent::ClassRef(), THtEditContextIncreaseIndent::ClassRef(),
           THtEditContextLineHeight::ClassRef(),  THtEditContextColumns::ClassRef(),
           THtEditContextAddTable::ClassRef(),    THtEditContextSmiles::ClassRef(),
-          THtEditContextSymbol::ClassRef(),      THtEditContextLink::ClassRef(),
+          THtEditContextEquation::ClassRef(),    THtEditContextSymbol::ClassRef(),      THtEditContextLink::ClassRef(),
           THtEditContextSpellNext::ClassRef(),   THtEditContextPrint::ClassRef(),
           THtEditContextAddImage::ClassRef()};
 }
@@ -85,6 +86,9 @@ CHtEditContextItem FindEditContextItemClass(StringView Name) {
     if (c->ClassNameView() == Name) return c;
   for (CHtEditContextItem c : CommandItemClasses())
     if (c->ClassNameView() == Name) return c;
+  for (CHtEditContextItem c : MathToolbarItems())
+    if (c->ClassNameView() == Name) return c;
+  if (THtEditContextEquation::ClassRef()->ClassNameView() == Name) return THtEditContextEquation::ClassRef();
   return nullptr;
 }
 

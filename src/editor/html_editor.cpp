@@ -64,7 +64,8 @@ THtmlEditor::THtmlEditor(TComponent* AOwner) : THtPanel(AOwner) {
 }
 
 THtmlEditor::~THtmlEditor() {
-  // The toolbars act on the editor: they go while it is whole.
+  // The toolbars and the equation editor act on the editor: they go while it is whole.
+  FreeMathEditor();
   FreeToolbars(true);
   // The current element goes with the document; the caret window goes before the control's window.
   fCurrent = nullptr;
@@ -183,7 +184,8 @@ void THtmlEditor::Loaded() {
 
 void THtmlEditor::HTMLChanged() {
   // These point into the document that is about to go. The undo stacks stay: their snapshots address elements by
-  // their place, not by reference.
+  // their place, not by reference. An open equation editor goes without writing back: its element goes too.
+  FreeMathEditor();
   ForgetAllElements();
   THtPanel::HTMLChanged();
   // A rebuild that waits for a document event runs this again when it happens.
@@ -239,13 +241,11 @@ void THtmlEditor::Refresh(Boolean ARepaint) {
 
 void THtmlEditor::DoElementDeleted(TElement* E) {
   THtPanel::DoElementDeleted(E);
+  // The equation editor of a deleted formula goes first, without writing back and without an undo snapshot inside
+  // the deleting command: its element is on its way out.
+  if (MathElement && ElementInside(MathElement, E)) FreeMathEditor();
   if (fCurrent && ElementInside(fCurrent, E)) FinalizeEditing();
   ForgetElement(E);
-  // The equation editor of a deleted formula goes without writing back (it comes with the equation editor).
-  if (MathElement && ElementInside(MathElement, E)) {
-    MathEditor = nullptr;
-    MathElement = nullptr;
-  }
 }
 
 String THtmlEditor::DoGetParam(TElement* Element, const String& Param) {

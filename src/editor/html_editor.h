@@ -20,6 +20,7 @@ namespace ht {
 
 class THtControlCaret;
 class THtDropTarget;
+class THtEditorMathEditor;
 struct THtDropData;
 class THtInputMethod;
 class THtmlEditor;
@@ -89,11 +90,13 @@ class THtmlEditor : public THtPanel, public THtEditorCore {
   Integer NewTableCols = 0;
   Integer NewTableRows = 0;
   String AddTableAttributes;
-  // The toolbars and the equation editor arrive with the editing tools; until then they stay empty.
+  // The toolbars arrive with the editing tools; until then they stay empty.
   TObject* SelectionToolbar = nullptr;
   TObject* ContextToolbar = nullptr;
   TObject* SpellToolbar = nullptr;
-  TObject* MathEditor = nullptr;
+  // The open equation editor (owned; nil when none) and the math element it edits. Neither outlives the document:
+  // a reload or the element's deletion frees the equation editor without writing back and clears both.
+  THtEditorMathEditor* MathEditor = nullptr;
   TElement* MathElement = nullptr;
   // The template variables and their menus (editor_templates.h), owned.
   std::unique_ptr<THtTemplateStorage> Templates;
@@ -188,7 +191,8 @@ class THtmlEditor : public THtPanel, public THtEditorCore {
   void DoPrepareClipboardImage(THtBytes& Bytes) override;
   THtBytes FetchPastedImage(const String& Url) override;
   void LoadDocumentHTML(const String& HTML) override;
-  // The floating toolbars (the equation editor comes with its part; ShowMathEditor does nothing yet).
+  // The floating toolbars, and the equation editor as a band over the formula Math (html_editor_math.cpp): any open
+  // one ended first; nothing without the editing tools' maker.
   virtual void ShowSelectionToolbar(Integer X, Integer Y, Single AScale);
   virtual void ShowSpellToolbar(Integer X, Integer Y, Single AScale);
   virtual void ShowMathEditor(TElement* Math);
@@ -210,7 +214,11 @@ class THtmlEditor : public THtPanel, public THtEditorCore {
   void Subscribe(TObject* Item);
   void Unsubscribe(TObject* Item);
   void HideAllToolbars();
+  // The floating toolbars hidden, and an open equation editor ended: its formula written back into the math element
+  // as one undo step (only while the editor may be edited), then freed.
   void FinalizeEditing();
+  // An open equation editor freed without writing back; MathElement cleared.
+  void FreeMathEditor();
   // The toolbars (html_editor_toolbars.cpp): the docked toolbar made and brought up to date, its band's top in client
   // pixels and whether a client point lies in it, and the screen point of a point of its document.
   void CreateContextToolbar();

@@ -1,8 +1,8 @@
 // THtmlEditor and the pointer: around the viewer's own handling (selection, word selection on a double click,
 // drags and resizes, element events) a press places the caret, a drag keeps the caret at the selection's moving end,
 // and the release records a resize for undo, applies the table's add-row and add-column marks and tells where the
-// caret went; the pointer over the docked toolbar's band goes to the toolbar (html_editor_toolbars.cpp). The
-// equation editor comes with the editing tools: its steps do nothing yet.
+// caret went; the pointer over the docked toolbar's band goes to the toolbar (html_editor_toolbars.cpp). A press
+// ends an open equation editor, and a double click on a formula opens one (html_editor_math.cpp).
 #include "document/document.h"
 #include "editor/core/editor_history.h"
 #include "editor/html_editor.h"

@@ -1,6 +1,5 @@
 // THtmlEditor: the caret notification, subscribers, the two spelling decisions, the spelling toolbar (suggestions
-// for the misspelled word at the caret, the walk to the next misspelled word) and the equation hook that stays empty
-// until the equation editor exists.
+// for the misspelled word at the caret, the walk to the next misspelled word).
 #include <algorithm>
 #include <cmath>
 
@@ -54,8 +53,6 @@ Boolean THtmlEditor::DoWordCorrection(TElement* E, const String& AWord, String& 
   if (LiveSpellChecker) return LiveSpellChecker->Autocorrect(AWord, NewWord, u"");
   return false;
 }
-
-void THtmlEditor::ShowMathEditor(TElement*) {}
 
 void THtmlEditor::ShowSpellToolbar(Integer X, Integer Y, Single AScale) {
   // 1. A new toolbar each time.

@@ -51,11 +51,6 @@ void THtmlEditor::HideAllToolbars() {
   if (auto* t = AsToolbar(SpellToolbar); t && t->Showing()) t->Hide();
 }
 
-void THtmlEditor::FinalizeEditing() {
-  HideAllToolbars();
-  // Open equation editing is written back here once the equation editor exists.
-}
-
 void THtmlEditor::ShowSelectionToolbar(Integer X, Integer Y, Single AScale) {
   // 1. Image mode: nothing selected and an image or drawing is current.
   TDocSelection* sel = Selection();

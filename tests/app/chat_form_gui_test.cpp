@@ -8,6 +8,7 @@
 
 #include "app/chat_form.h"
 #include "document/document.h"
+#include "edit_tools/math_editor.h"
 #include "editor/html_editor.h"
 #include "markup/editor_services.h"
 #include "platform/gfx/gfx_startup.h"
@@ -77,6 +78,21 @@ TEST_F(ChatFormGui, SendingAMessageAddsABalloonWithItsAddressAsALinkAndEmptiesTh
   String editor = EditorHTML();
   while (!editor.empty() && editor.back() == u'\n') editor.pop_back();
   EXPECT_EQ(editor, u"<span>&nbsp;</span>");
+}
+
+TEST_F(ChatFormGui, SendFinishesAnOpenEquationEditorSoTheFormulaGoesOutAsEdited) {
+  F->SetEditorHTML(u"<p><math id=\"m1\"><mi>x</mi></math></p>");
+  THtmlEditor* ed = F->HtmlEditor1;
+  ed->ShowMathEditor(ed->Doc()->GetElementbyId(u"m1"));
+  ASSERT_NE(ed->MathEditor, nullptr);
+  auto* m = dynamic_cast<THtMathEditor*>(ed->MathEditor);
+  ASSERT_NE(m, nullptr);
+  Char k = u'y';
+  m->KeyPress(k);
+  F->SendButtonClick(nullptr);
+  EXPECT_EQ(ed->MathEditor, nullptr);
+  const String html = F->HtPanel1->Doc()->BodyElement->InnerHTML();
+  EXPECT_NE(html.find(u"<mi>yx</mi>"), String::npos) << Utf16ToUtf8(html);
 }
 
 TEST_F(ChatFormGui, AnEmptySendStillAddsABalloon) {

@@ -51,6 +51,8 @@
 //   (the clipboard and pasted HTML: cmd_edit_clipboard.h)
 //   header:HTML  footer:HTML  header?  footer?  save:FILE[:utf8|ansi|utf16]  toc?  search?:WORDS  dragend:ID:X,Y
 //   resized:ID:W:H  (the document as a whole: cmd_edit_page.cpp)
+//   math:open:ID  math:finalize  math:click:X,Y  math:paste  math:undo  math:redo  math?  (the equation editor:
+//   cmd_edit_math.cpp; while one is open, key: and keys: go to it)
 //   var:PATH  fn:NAME  menu?  fnmenu?  mode:name|caption|value  label?:ID  tfn:NAME:TEXT  regfn:NAME:AS  (templates,
 //   with the options --vars FILE.xml and --allow DIR: cmd_edit_templates.cpp)
 //
@@ -86,6 +88,7 @@
 #include "edit_tools/word_predictor.h"
 #include "editor/core/editor_history.h"
 #include "editor/core/html_analyzer.h"
+#include "editor/editor_math_editor.h"
 #include "editor/html_editor.h"
 #include "elements/elements_startup.h"
 #include "cmd_edit_clipboard.h"
@@ -94,6 +97,7 @@
 #include "cmd_edit_toolbar.h"
 #include "edit_tools/context_panel.h"
 #include "edit_tools/context_toolbars.h"
+#include "edit_tools/math_editor.h"
 #include "htcli.h"
 #include "markup/ui_texts.h"
 #include "markup/xml_node.h"
@@ -128,6 +132,8 @@ bool EditPageCommand(ht::THtmlEditor& E, const std::string& Name, const std::str
 void SetupEditTemplates(ht::THtmlEditor& E, const std::vector<std::string>& VarFiles,
                         const std::vector<std::string>& AllowDirs);
 bool EditTemplateCommand(ht::THtmlEditor& E, const std::string& Name, const std::string& Arg, const char* Usage);
+// The equation editor (cmd_edit_math.cpp): True when Name is one of its commands.
+bool EditMathCommand(ht::THtmlEditor& E, const std::string& Name, const std::string& Arg, const char* Usage);
 
 namespace {
 
@@ -140,7 +146,8 @@ constexpr const char* kEditUsage =
     "offer:TARGET=FILE, clipboard?, insert:HTML, clean:FILE, plain:TEXT, drag-over:X,Y, drag-leave, drop-html:X,Y:FILE, "
     "drop-files:X,Y:PATH|PATH..., table:COLS:ROWS:HEADERS[:ATTRS], draw-table:COLS:ROWS, cells:ID:C0,R0:C1,R1, merge, "
     "unmerge, delete-row:ID:ROW, report?, accept-all, header:HTML, footer:HTML, header?, footer?, "
-    "save:FILE[:utf8|ansi|utf16], toc?, search?:WORDS, dragend:ID:X,Y, resized:ID:W:H, var:PATH, fn:NAME, menu?, "
+    "save:FILE[:utf8|ansi|utf16], toc?, search?:WORDS, dragend:ID:X,Y, resized:ID:W:H, math:open:ID, math:finalize, "
+    "math:click:X,Y, math:paste, math:undo, math:redo, math?, var:PATH, fn:NAME, menu?, "
     "fnmenu?, mode:name|caption|value, label?:ID, tfn:NAME:TEXT, regfn:NAME:AS, opts?, dlgcode?, caret?, scale?, "
     "events?, style?, painter?, predicted?) "
     "[--learn FILE] [--correct FROM=TO]... [--spell FILE] [--print-service] [--dpi N] [--lang FILE] [--vars FILE.xml]... [--allow DIR]...";
@@ -461,7 +468,8 @@ class TEditRun {
       Print("events change=" + Num(FCounts.Change) + " afterload=" + Num(FCounts.AfterLoad) +
             " caretmoved=" + Num(FCounts.CaretMoved) + " afteraction=" + Num(FCounts.AfterAction));
     } else if (EditDropCommand(FEditor, name, arg, kEditUsage) || EditTableCommand(FEditor, name, arg, kEditUsage) ||
-               EditPageCommand(FEditor, name, arg, kEditUsage) || EditTemplateCommand(FEditor, name, arg, kEditUsage)) {
+               EditPageCommand(FEditor, name, arg, kEditUsage) || EditTemplateCommand(FEditor, name, arg, kEditUsage) ||
+               EditMathCommand(FEditor, name, arg, kEditUsage)) {
       // Done there.
     } else if (!FClipboard.Command(FEditor, name, arg)) {
       throw UsageError("unknown command " + Cmd + "; usage: htcli " + std::string(kEditUsage));
@@ -654,13 +662,15 @@ class TEditRun {
     throw UsageError("unknown move " + move + "; usage: htcli " + std::string(kEditUsage));
   }
 
-  // The strokes to the editor as its window would hand them on, or with --gtk on the window's event queue.
+  // The strokes to the editor (or to its open equation editor, which holds the focus) as their window would hand
+  // them on, or with --gtk on the window's event queue.
   void SendKeys(const std::vector<ht::THtKeyStroke>& Strokes, const std::string& Chord) {
     for (const ht::THtKeyStroke& s : Strokes) {
+      ht::TWinControl* target = FEditor.MathEditor ? static_cast<ht::TWinControl*>(FEditor.MathEditor) : &FEditor;
       if (FGtk) {
         if (!ht::PostKeyStroke(s)) throw std::runtime_error("no window takes keys");
         (void)ht::HtProcessMessages();
-      } else if (!ht::DeliverKeyStroke(FEditor, s)) {
+      } else if (!ht::DeliverKeyStroke(*target, s)) {
         Print("passed " + Chord);
       }
     }
@@ -813,8 +823,10 @@ int EditCommand(const Args& args) {
   ht::PublishEditorProperties();
   // The toolbars of the editor, their screen scale and the language they translate into.
   ht::InstallEditorToolbars();
+  ht::InstallMathEditor();
   struct TToolbarsOff {
     ~TToolbarsOff() {
+      ht::RemoveMathEditor();
       ht::RemoveEditorToolbars();
       ht::SetEditContextScreenDPI(0);
       ht::RegisterLanguageDocument(static_cast<ht::Integer>(ht::GetACP()), nullptr);

@@ -8,7 +8,8 @@
 //   toolbar:spell            the spelling step of a release: the caret's block checked and marked, then the
 //                            spelling toolbar shown under the caret's word when it is marked (else the floating
 //                            toolbars hidden)
-//   toolbar:use:selection|context|items|spell  which toolbar "tb:" means (the last shown by default)
+//   toolbar:use:selection|context|items|spell|math  which toolbar "tb:" means (the last shown by default;
+//                            math: the open equation editor's)
 //   tb:click|enter|exit:SEL  the hosting panel's event on the first element matching the CSS selector SEL (a click
 //                            reaches it, then each ancestor); sub:click|enter|exit:SEL the same in the newest
 //                            showing submenu
@@ -34,6 +35,7 @@
 #include "document/document.h"
 #include "edit_tools/context_panel.h"
 #include "edit_tools/context_toolbars.h"
+#include "edit_tools/math_editor.h"
 #include "editor/html_editor.h"
 #include "htcli.h"
 #include "layout/element.h"
@@ -56,7 +58,7 @@
 namespace htcli {
 
 const char* const kEditToolbarUsage =
-    "toolbar:selection[:X,Y], toolbar:items:CLASS,..., toolbar:spell, toolbar:use:selection|context|items|spell, tb:click|enter|exit:SEL, "
+    "toolbar:selection[:X,Y], toolbar:items:CLASS,..., toolbar:spell, toolbar:use:selection|context|items|spell|math, tb:click|enter|exit:SEL, "
     "sub:click|enter|exit:SEL, tb:fade:X,Y[:SCALE], tb:hide, toolbar?, tb:render?, tb:doc?, sub:doc?, "
     "tb:style?:SEL:GETTER, sub:style?:SEL:GETTER, paint?";
 
@@ -113,6 +115,8 @@ ht::THtEditContextPanel* TEditToolbarDriver::Current() {
     p = FItems.get();
   else if (use == "spell")
     p = dynamic_cast<ht::THtEditContextPanel*>(FEditor.SpellToolbar);
+  else if (use == "math")
+    if (auto* m = dynamic_cast<ht::THtMathEditor*>(FEditor.MathEditor)) p = m->ToolBar.get();
   if (!p) throw std::runtime_error("no toolbar" + (use.empty() ? std::string() : " " + use));
   return p;
 }
@@ -246,8 +250,8 @@ bool TEditToolbarDriver::Run(const std::string& GivenName, const std::string& Gi
       FEditor.ShowSpellcheckerSuggestions();
       FLastShown = "spell";
     } else if (what == "use") {
-      if (rest != "selection" && rest != "context" && rest != "items" && rest != "spell")
-        throw UsageError("toolbar:use takes selection, context, items or spell");
+      if (rest != "selection" && rest != "context" && rest != "items" && rest != "spell" && rest != "math")
+        throw UsageError("toolbar:use takes selection, context, items, spell or math");
       FUse = rest;
     } else {
       throw UsageError("toolbar takes selection, items, spell or use; got " + what);

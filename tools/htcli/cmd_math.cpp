@@ -23,6 +23,23 @@
 #include "platform/rtl/unicode.h"
 
 namespace htcli {
+
+// "#" and the id, else the path of element-child indexes from the root ("r", "r.0.1").
+std::string MathElementLabel(const ht::TMathElement* e) {
+  if (!e) return "-";
+  const ht::String& id = e->GetAttribute(u"id");
+  if (!id.empty()) return "#" + ht::Utf16ToUtf8(id);
+  std::vector<int> path;
+  for (const ht::TMathElement* p = e; p->Parent(); p = p->Parent()) {
+    int index = 0;
+    for (const ht::TMathElement* s = p->PreviousElement(); s; s = s->PreviousElement()) ++index;
+    path.push_back(index);
+  }
+  std::string out = "r";
+  for (auto it = path.rbegin(); it != path.rend(); ++it) out += "." + std::to_string(*it);
+  return out;
+}
+
 namespace {
 
 constexpr const char* kMathUsage =
@@ -59,21 +76,7 @@ std::string Num(double v) {
 
 std::string Utf8(const ht::String& s) { return ht::Utf16ToUtf8(s); }
 
-// "#" and the id, else the path of element-child indexes from the root ("r", "r.0.1").
-std::string Label(const ht::TMathElement* e) {
-  if (!e) return "-";
-  const ht::String& id = e->GetAttribute(u"id");
-  if (!id.empty()) return "#" + Utf8(id);
-  std::vector<int> path;
-  for (const ht::TMathElement* p = e; p->Parent(); p = p->Parent()) {
-    int index = 0;
-    for (const ht::TMathElement* s = p->PreviousElement(); s; s = s->PreviousElement()) ++index;
-    path.push_back(index);
-  }
-  std::string out = "r";
-  for (auto it = path.rbegin(); it != path.rend(); ++it) out += "." + std::to_string(*it);
-  return out;
-}
+std::string Label(const ht::TMathElement* e) { return MathElementLabel(e); }
 
 ht::TMathElement* Find(ht::TMathDocument& doc, const std::string& label) {
   if (!label.empty() && label[0] == '#') {

@@ -20,6 +20,7 @@ class THtCanvasMeta;
 class THtDocument;
 class TObject;
 class TElement;
+class TMathElement;
 class TStyledHTMLNode;
 }  // namespace ht
 
@@ -157,6 +158,9 @@ std::string ElementOrTextLabel(ht::THtDocument* doc, ht::TElement* e);
 // The element a reference names: an id, or ID>K for the K-th child node of that element (from 0, text nodes
 // counted). UsageError when there is none.
 ht::TElement* ElementByRef(ht::THtDocument* doc, const std::string& ref, const char* usage);
+// A formula element as "htcli math" names it: "#" and its id, else the path of element-child indexes from the root
+// ("r", "r.0.1"); "-" for nil.
+std::string MathElementLabel(const ht::TMathElement* e);
 // Text as a JSON string literal: quotes, backslashes and control characters escaped, a lone surrogate as \uXXXX,
 // everything else as UTF-8.
 std::string JsonQuoted(const ht::String& text);
