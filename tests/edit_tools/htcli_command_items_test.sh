@@ -79,16 +79,15 @@ before='html: <p>one wrod two</p><p>a<sub>xyz</sub>b<sup>uvw</sup>c</p>\\n'
 for track in 0 1; do
   while IFS='|' read -r name added cmds; do
     read -ra args <<<"${cmds//PICTURE/$tmp/p.png}"
-    changed=$("$htcli" edit "$tmp/t.html" --spell "$tmp/t.words" focus set:TrackChanges=$track "${args[@]}")
-    grep -qx "$before" <<<"$changed" && fail "track=$track $name changed nothing: $changed"
-    grep -qx 'undo: 1 redo: 0 modified: 1' <<<"$changed" || fail "track=$track $name steps: $changed"
+    # Undone, the document is back and the step waits for a redo: exactly one step, and one that changed something.
+    undone=$("$htcli" edit "$tmp/t.html" --spell "$tmp/t.words" focus set:TrackChanges=$track "${args[@]}" undo)
+    grep -qx "$before" <<<"$undone" || fail "track=$track $name undone: $undone"
+    grep -qx 'undo: 0 redo: 1 modified: 1' <<<"$undone" || fail "track=$track $name steps: $undone"
     if [ "$track" = 1 ] && [ -n "$added" ]; then
+      changed=$("$htcli" edit "$tmp/t.html" --spell "$tmp/t.words" focus set:TrackChanges=1 "${args[@]}")
       grep -q "^html: .*<span class=\"_added\" title=\"[^\"]*\">$added" <<<"$changed" ||
         fail "track=$track $name not marked as added: $changed"
     fi
-    undone=$("$htcli" edit "$tmp/t.html" --spell "$tmp/t.words" focus set:TrackChanges=$track "${args[@]}" undo)
-    grep -qx "$before" <<<"$undone" || fail "track=$track $name undone: $undone"
-    grep -qx 'undo: 0 redo: 1 modified: 1' <<<"$undone" || fail "track=$track $name undone steps: $undone"
   done <<'EOF2'
 suggestion||abs:6 toolbar:spell tb:click:#word
 subscript off||abs:13 move:next:shift move:next:shift move:next:shift toolbar:items:THtEditContexSup,THtEditContexSub tb:click:#sub
