@@ -40,6 +40,52 @@ struct TAlignEntry {
 constexpr TAlignEntry kAlignEntries[] = {
     {u"left", thLeft}, {u"center", thCenter}, {u"right", thRight}, {u"full", thJustify}};
 
+// The superscript click turns subscript off, then toggles superscript (the subscript click the reverse). Over the
+// other one's text that is two setters, each recording its own snapshot, while the person made one change: one
+// snapshot of everything both may touch (the caret's block, the other element's parent, the selection) is taken
+// first and theirs are not recorded. When neither changed anything (both values wait for typing) the snapshot goes
+// again, so that no empty step is left.
+void ToggleRaisedOrLowered(THtmlEditor* Ed, Boolean Raised) {
+  THtEditorTextStyle& ts = Ed->TextStyle;
+  const auto apply = [&] {
+    if (Raised) {
+      ts.SetSubscript(false);
+      ts.SetSuperscript(!ts.fSuperscript);
+    } else {
+      ts.SetSuperscript(false);
+      ts.SetSubscript(!ts.fSubscript);
+    }
+  };
+  TElement* cur = Ed->Current();
+  const Boolean otherOn = Raised ? ts.fSubscript : ts.fSuperscript;
+  if (!otherOn || !cur || Ed->DisableHistory() || !Ed->History) {
+    apply();
+    return;
+  }
+  TElement* top = editor_tree::NearestBlock(cur);
+  const char16_t* const other = Raised ? u"sub" : u"sup";
+  for (TElement* p = cur; p; p = p->Parent())
+    if (p->Tag() == other) {
+      top = top ? editor_tree::CommonAncestor(top, p->Parent()) : p->Parent();
+      break;
+    }
+  if (TDocSelection* sel = Ed->Selection(); sel && !sel->Empty() && sel->TopElement())
+    top = top ? editor_tree::CommonAncestor(top, sel->TopElement()) : sel->TopElement();
+  if (!top) top = Ed->Doc();
+  Ed->DocChanged(top, eopOther, true);
+  THtEditorState* const mine = Ed->History->Last();
+  Ed->SetDisableHistory(true);
+  try {
+    apply();
+  } catch (...) {
+    Ed->SetDisableHistory(false);
+    throw;
+  }
+  Ed->SetDisableHistory(false);
+  if (mine && Ed->History->Last() == mine && THtEditorState(Ed, top).ElementCode == mine->ElementCode)
+    Ed->History->DeleteLastState();
+}
+
 }  // namespace
 
 // --- Superscript and subscript --------------------------------------------------------------------------------------
@@ -54,11 +100,7 @@ void THtEditContexSup::UpdateState() {
   if (TElement* cur = Editor()->FormatElement()) SetActive(cur->HasParentTag(u"sup"));
 }
 
-void THtEditContexSup::OnClick(TElement*, TMouseButton, TShiftState) {
-  THtEditorTextStyle& ts = Editor()->TextStyle;
-  ts.SetSubscript(false);
-  ts.SetSuperscript(!ts.fSuperscript);
-}
+void THtEditContexSup::OnClick(TElement*, TMouseButton, TShiftState) { ToggleRaisedOrLowered(Editor(), true); }
 
 String THtEditContexSub::Render() {
   Id = u"sub";
@@ -70,11 +112,7 @@ void THtEditContexSub::UpdateState() {
   if (TElement* cur = Editor()->FormatElement()) SetActive(cur->HasParentTag(u"sub"));
 }
 
-void THtEditContexSub::OnClick(TElement*, TMouseButton, TShiftState) {
-  THtEditorTextStyle& ts = Editor()->TextStyle;
-  ts.SetSuperscript(false);
-  ts.SetSubscript(!ts.fSubscript);
-}
+void THtEditContexSub::OnClick(TElement*, TMouseButton, TShiftState) { ToggleRaisedOrLowered(Editor(), false); }
 
 // --- Spelling ---------------------------------------------------------------------------------------------------
 

@@ -69,22 +69,34 @@ printf '<p style="text-align:right"><img width="40" height="30"></p>' >"$tmp/j.h
 out=$("$htcli" edit "$tmp/j.html" focus opt:+eoSelectionToolbar click:570,20 toolbar:use:selection 'toolbar?')
 grep -q '^toolbar selection showing=1 at=543,38 ' <<<"$out" || fail "image toolbar at the left: $out"
 
-# Tracked changes on: each item's change, undone once, gives the document back as it was.
-printf '<p>one wrod two</p><p>a<sub>xyz</sub>b</p>' >"$tmp/t.html"
+# Each item's change, undone once, gives the document back as it was, with changes tracked and without (superscript
+# over subscript and the reverse are one step, though the click sets both); tracked, a symbol and a picture show as
+# additions.
+printf '<p>one wrod two</p><p>a<sub>xyz</sub>b<sup>uvw</sup>c</p>' >"$tmp/t.html"
 printf 'one\ntwo\nwrod=word\n' >"$tmp/t.words"
-before='html: <p>one wrod two</p><p>a<sub>xyz</sub>b</p>\\n'
-while IFS='|' read -r name cmds; do
-  read -ra args <<<"$cmds"
-  changed=$("$htcli" edit "$tmp/t.html" --spell "$tmp/t.words" focus set:TrackChanges=1 "${args[@]}")
-  grep -qx "$before" <<<"$changed" && fail "tracked $name changed nothing: $changed"
-  undone=$("$htcli" edit "$tmp/t.html" --spell "$tmp/t.words" focus set:TrackChanges=1 "${args[@]}" undo)
-  grep -qx "$before" <<<"$undone" || fail "tracked $name undone: $undone"
-  grep -qx 'undo: 0 redo: 1 modified: 1' <<<"$undone" || fail "tracked $name steps: $undone"
-done <<'EOF2'
-suggestion|abs:6 toolbar:spell tb:click:#word
-subscript off|abs:13 move:next:shift move:next:shift move:next:shift toolbar:items:THtEditContexSup,THtEditContexSub tb:click:#sub
-symbol|abs:1 toolbar:items:THtEditContextSymbol answer:{"font":"Symbol","char":8486} tb:click:#symbol
-image|abs:1 toolbar:items:THtEditContextAddImage answer:{"URLEdit":"x.example/a.png"} tb:click:#addimage
+printf '\x89PNG\r\n\x1a\n' >"$tmp/p.png"
+before='html: <p>one wrod two</p><p>a<sub>xyz</sub>b<sup>uvw</sup>c</p>\\n'
+for track in 0 1; do
+  while IFS='|' read -r name added cmds; do
+    read -ra args <<<"${cmds//PICTURE/$tmp/p.png}"
+    # Undone, the document is back and the step waits for a redo: exactly one step, and one that changed something.
+    undone=$("$htcli" edit "$tmp/t.html" --spell "$tmp/t.words" focus set:TrackChanges=$track "${args[@]}" undo)
+    grep -qx "$before" <<<"$undone" || fail "track=$track $name undone: $undone"
+    grep -qx 'undo: 0 redo: 1 modified: 1' <<<"$undone" || fail "track=$track $name steps: $undone"
+    if [ "$track" = 1 ] && [ -n "$added" ]; then
+      changed=$("$htcli" edit "$tmp/t.html" --spell "$tmp/t.words" focus set:TrackChanges=1 "${args[@]}")
+      grep -q "^html: .*<span class=\"_added\" title=\"[^\"]*\">$added" <<<"$changed" ||
+        fail "track=$track $name not marked as added: $changed"
+    fi
+  done <<'EOF2'
+suggestion||abs:6 toolbar:spell tb:click:#word
+subscript off||abs:13 move:next:shift move:next:shift move:next:shift toolbar:items:THtEditContexSup,THtEditContexSub tb:click:#sub
+superscript over subscript||abs:13 move:next:shift move:next:shift move:next:shift toolbar:items:THtEditContexSup,THtEditContexSub tb:click:#sup
+subscript over superscript||abs:17 move:next:shift move:next:shift move:next:shift toolbar:items:THtEditContexSup,THtEditContexSub tb:click:#sub
+symbol|<span style="font-family: 'Symbol';">Ω</span>|abs:1 toolbar:items:THtEditContextSymbol answer:{"font":"Symbol","char":8486} tb:click:#symbol
+image|<img |abs:1 toolbar:items:THtEditContextAddImage answer:{"URLEdit":"x.example/a.png"} tb:click:#addimage
+embedded image|<img |abs:1 toolbar:items:THtEditContextAddImage answer:{"FileNameEdit":"PICTURE","EmbedBox":true} tb:click:#addimage
 EOF2
+done
 
 echo ok

@@ -34,4 +34,10 @@ grep -q '^dialog addimage "Insert image"$' <<<"$out" || fail "dialog asked: $out
 grep -qx 'dialog refused' <<<"$out" || fail "blanks refused: $out"
 grep -q "^html: <div style=\"background-image:url('http://x.example/a.png');\"><p>ab</p></div>" <<<"$out" ||
   fail "background: $out"
+
+# An address that holds the string's own quote and a closing parenthesis stays one url() in one declaration.
+out=$("$htcli" edit "$tmp/a.html" focus abs:1 toolbar:items:THtEditContextAddImage \
+  "answer:{\"URLEdit\": \"x.example/it's').png\", \"AlignBackground\": true, \"ElementCombo\": 1}" 'tb:click:#addimage')
+grep -qF "html: <div style=\"background-image:url('http://x.example/it\\'s\\').png');\"><p>ab</p></div>" <<<"$out" ||
+  fail "quote in a background's address: $out"
 echo ok

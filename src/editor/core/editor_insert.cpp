@@ -125,6 +125,8 @@ TImageElement* THtEditorCore::AddImageAtCursor(const TBytes& ImageData, const St
   Boolean move = false;
   if (!InsertElementTo(img, fCurrent, Caret.CurrentChar, move)) return nullptr;
   made.release();
+  // A picture put in while changes are tracked is an insertion like typed or pasted content.
+  (void)MarkAdded(img);
   RelayoutDocument();
   SetModified(true);
   if (move) {
@@ -164,6 +166,7 @@ TImageElement* THtEditorCore::AddImageAtCursor(const String& Url, Integer AWidth
   } else {
     (void)PlaceElement(img, fCurrent, Caret.CurrentChar);
   }
+  (void)MarkAdded(img);
   // The size as presentational attributes, then the source.
   if (AWidth > 0) {
     img->SetAttribute(u"width", DecimalText(AWidth));
