@@ -43,6 +43,7 @@ struct THtWord;
 struct TElementShadow;
 class THtPath;
 struct TLayoutMemo;
+struct TFlexPassMemo;
 struct TFlowResume;
 
 // The flags of a text element (TTextElement::TextFlags); declared here because every element passes them on
@@ -118,6 +119,8 @@ class TElement : public TStyledHTMLNode {
   Boolean FReuseArmed = false;  // the box step kept the subtree: the layout may only move it
   Byte FStructBits = 0xFF;      // first (1) and last (2) child of its parent at its last style pass
   std::unique_ptr<TLayoutMemo> FLayoutMemo;
+  // FFlexMemo: the layouts of a flex container's content in this layout pass that changed nothing (flex_layout.cpp).
+  std::unique_ptr<TFlexPassMemo> FFlexMemo;
 
   // --- Properties ---------------------------------------------------------------------------------------------
   TElementList* Elements() { return static_cast<TElementList*>(GetNodes()); }
@@ -389,6 +392,12 @@ class TElement : public TStyledHTMLNode {
   // The layout of the content once the width is known: lines (or flex items), the content height, the baseline of
   // an inline box, a table cell's content offset, scroll bars and the own flow's content rectangle.
   Boolean CalcContentLayout(Boolean ARecalcFloats, Boolean AUpdateHeight);
+  // The steps of CalcContentLayout; a flex container skips them when this pass already found them changing nothing
+  // from the state it stands in.
+  Boolean LayContentOut(Boolean ARecalcFloats, Boolean AUpdateHeight);
+  // What LayContentOut reads and writes in a flex container's subtree, with the arguments and the place and
+  // container sizes it lays out at, in Key (A, B); False when the subtree holds something this does not cover.
+  Boolean FlexPassKey(Boolean ARecalcFloats, Boolean AUpdateHeight, UInt64& A, UInt64& B);
   // Creates the scroll-bar data of an element whose overflow scrolls and sets both bars' values and visibility.
   void UpdateOverflow();
   // Moves the element to the place line layout gave its first block, then applies floats and relative, absolute,

@@ -494,6 +494,7 @@ void TElement::BeforeCalcLayout() {
     return;
   }
   if (FLayoutMemo) FLayoutMemo->Valid = false;
+  FFlexMemo.reset();
   if (SelfFlow) PrepareSelfFlow();
   if (THtLineBlock* b = FirstRun()) b->Flags.Exclude(trfProcessed);
   if (TElement* b = AsElement(Before)) b->BeforeCalcLayout();
@@ -641,7 +642,7 @@ Single TElement::FontAscent() {
   return f ? f->Ascent : 0;
 }
 
-Boolean TElement::CalcContentLayout(Boolean ARecalcFloats, Boolean AUpdateHeight) {
+Boolean TElement::LayContentOut(Boolean ARecalcFloats, Boolean AUpdateHeight) {
   Boolean Result = true;
   THtLineBlock* First = FirstRun();
   if (!First) return Result;

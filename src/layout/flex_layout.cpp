@@ -5,16 +5,29 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#include "css/css_block_floats.h"
 #include "css/css_computed_style.h"
 #include "css/css_styled_node.h"
 #include "layout/element.h"
 #include "layout/element_style.h"
+#include "document/document.h"
 #include "layout/element_layout_helpers.h"
 #include "layout/flow.h"
+#include "layout/layout_memo.h"
 #include "layout/line_blocks.h"
+#include "layout/text_element.h"
 
 namespace ht {
+
+namespace {
+thread_local Int64 tFlexLayoutRuns = 0;
+thread_local Boolean tFlexLayoutSkips = true;
+}  // namespace
+
+Int64 FlexLayoutRuns() { return tFlexLayoutRuns; }
+void SetFlexLayoutSkips(Boolean On) { tFlexLayoutSkips = On; }
 
 // ---- The arithmetic of one line -------------------------------------------------------------------------------
 
@@ -200,6 +213,7 @@ Boolean AlignInColumn(TElement* E, TCSSAlignItems Align, Single X, Single W) {
 }  // namespace
 
 Boolean TFlow::CalcFlexLines() {
+  ++tFlexLayoutRuns;
   TElement* O = Owner;
   Lines.assign(1, THtLineInfo());
   Line = 0;
@@ -367,6 +381,413 @@ Boolean TFlow::CalcFlexLines() {
     ContentWidth = W.GetAuto() ? 0 : W.ToIntPixels();
   }
   return true;
+}
+
+// ---- Layouts that change nothing ------------------------------------------------------------------------------
+
+namespace {
+
+constexpr Single NoExtent = -1e30f;
+
+// Two independent 64-bit mixes of everything added: equal states give equal keys, and two different states the
+// same pair only by chance.
+struct TStateKey {
+  UInt64 A = 0x243F6A8885A308D3ull, B = 0x13198A2E03707344ull;
+  void Add(UInt64 V) {
+    A = (A ^ V) * 0xFF51AFD7ED558CCDull;
+    A ^= A >> 33;
+    B = (B + V + 0x9E3779B97F4A7C15ull) * 0xC4CEB9FE1A85EC53ull;
+    B ^= B >> 29;
+  }
+  void Add(Single V) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &V, sizeof bits);
+    Add(static_cast<UInt64>(bits));
+  }
+  void Add(const void* P) { Add(static_cast<UInt64>(reinterpret_cast<uintptr_t>(P))); }
+  void Add(Integer V) { Add(static_cast<UInt64>(static_cast<uint32_t>(V))); }
+  void Add(const TRectF& R) {
+    Add(R.Left);
+    Add(R.Top);
+    Add(R.Right);
+    Add(R.Bottom);
+  }
+};
+
+// Something the key does not cover: boxes that reach outside the subtree or keep state of their own (floats,
+// positioned, transformed, filtered, scrolling, vertical, multi-column, table boxes, generated boxes, frames).
+Boolean OutsideTheKey(TElement* E) {
+  if (E->Overflow() || E->Before || E->After || E->Flags.Contains(efVertical)) return true;
+  if (TBlockFloats* fm = E->ExistingFloatMap(); fm && (!fm->Left.Recs.empty() || !fm->Right.Recs.empty()))
+    return true;
+  if (E->IsTextNode()) return false;
+  TBaseElementStyle* s = E->Style();
+  if (!s) return true;
+  const TDisplayStyle d = s->Display();
+  if (d == dsNone) return false;
+  if (d == dsTable || d == dsTableRow || d == dsTableRowGroup || d == dsTableCell || d == dsInlineTable ||
+      E->TableRole() != trNone)
+    return true;
+  const TElementPosition pos = s->Position();
+  if ((pos != epStatic && pos != epRelative) || s->Float() != fNone || s->HasTransform() || s->Filter()) return true;
+  if (s->OverflowX() != eoVisible || s->OverflowY() != eoVisible || s->WritingMode() != wmHorizontalTB) return true;
+  if (E->ColumnCount() > 1 || (E->IsReplacedElement() && !E->IsImageElement())) return true;
+  return false;
+}
+
+// The element's own fields that a layout of its content may write (the box step's paddings and borders are read
+// only), its blocks' and its flow's.
+void TakeOwnState(TElement* E, TFlexOwnState& S) {
+  S.OuterRect = E->OuterRect;
+  S.MarginTop = E->MarginTop;
+  S.MarginRight = E->MarginRight;
+  S.MarginBottom = E->MarginBottom;
+  S.MarginLeft = E->MarginLeft;
+  S.ContentWidth = E->ContentWidth;
+  S.ContentHeight = E->ContentHeight;
+  S.VDelta = E->VDelta;
+  S.InnerWidth = E->InnerWidth;
+  S.InnerHeight = E->InnerHeight;
+  S.SizeFlags = E->SizeFlags;
+  S.Flags = E->Flags.Raw();
+  S.StartPage = E->StartPage;
+  S.Blocks.clear();
+  for (Integer i = 0, n = E->LineBlocks->Count(); i < n; ++i) {
+    const THtLineBlock* b = E->LineBlocks->GetBlock(i);
+    S.Blocks.push_back({b->Start, b->Count, b->Line, b->LogicalWidth, b->Left, b->Top, b->LogicalHeight, b->Ascent,
+                        b->Flags, b->Bidi, b->VAlign});
+  }
+  const TFlow& F = *E->SelfFlow;
+  S.Lines = F.Lines;
+  S.LineMinWidth = F.LineMinWidth;
+  S.LineMaxWidth = F.LineMaxWidth;
+  S.FloatsWidth = F.FloatsWidth;
+  S.CurX = F.CurX;
+  S.CurY = F.CurY;
+  S.FlowContentHeight = F.ContentHeight;
+  S.MaxContentWidth = F.MaxContentWidth;
+  S.MinWidth = F.MinWidth;
+  S.Line = F.Line;
+  S.TextIndent = F.TextIndent;
+  S.FlowContentWidth = F.ContentWidth;
+  S.StartY = F.StartY;
+  S.ProcessedMarks = F.ProcessedMarks;
+  S.HungBlanks = F.HungBlanks;
+  S.PaintKeep = F.PaintKeep;
+  S.PaintStylesVersion = F.PaintStylesVersion;
+  S.TabStops = F.TabStops;
+  S.DecimalTab = F.DecimalTab;
+  S.BidiControls = F.BidiControls;
+  S.FirstBlock = F.FirstBlock;
+  S.LastBlock = F.LastBlock;
+  S.FirstBlocktoPrint = F.FirstBlocktoPrint;
+  S.LastBlocktoPrint = F.LastBlocktoPrint;
+  S.FirstNonPrintedBlock = F.FirstNonPrintedBlock;
+  S.ContentRect = F.ContentRect;
+}
+
+void GiveOwnState(TElement* E, const TFlexOwnState& S) {
+  E->OuterRect = S.OuterRect;
+  E->MarginTop = S.MarginTop;
+  E->MarginRight = S.MarginRight;
+  E->MarginBottom = S.MarginBottom;
+  E->MarginLeft = S.MarginLeft;
+  E->ContentWidth = S.ContentWidth;
+  E->ContentHeight = S.ContentHeight;
+  E->VDelta = S.VDelta;
+  E->InnerWidth = S.InnerWidth;
+  E->InnerHeight = S.InnerHeight;
+  E->SizeFlags = S.SizeFlags;
+  E->Flags = TElementFlags::FromRaw(S.Flags);
+  E->StartPage = S.StartPage;
+  for (Integer i = 0, n = E->LineBlocks->Count(); i < n; ++i) {
+    THtLineBlock* b = E->LineBlocks->GetBlock(i);
+    const TFlexOwnState::TBlock& k = S.Blocks[static_cast<size_t>(i)];
+    b->Start = k.Start;
+    b->Count = k.Count;
+    b->Line = k.Line;
+    b->LogicalWidth = k.LogicalWidth;
+    b->Left = k.Left;
+    b->Top = k.Top;
+    b->LogicalHeight = k.LogicalHeight;
+    b->Ascent = k.Ascent;
+    b->Flags = k.Flags;
+    b->Bidi = k.Bidi;
+    b->VAlign = k.VAlign;
+  }
+  TFlow& F = *E->SelfFlow;
+  F.Lines = S.Lines;
+  F.LineMinWidth = S.LineMinWidth;
+  F.LineMaxWidth = S.LineMaxWidth;
+  F.FloatsWidth = S.FloatsWidth;
+  F.CurX = S.CurX;
+  F.CurY = S.CurY;
+  F.ContentHeight = S.FlowContentHeight;
+  F.MaxContentWidth = S.MaxContentWidth;
+  F.MinWidth = S.MinWidth;
+  F.Line = S.Line;
+  F.TextIndent = S.TextIndent;
+  F.ContentWidth = S.FlowContentWidth;
+  F.StartY = S.StartY;
+  F.ProcessedMarks = S.ProcessedMarks;
+  F.HungBlanks = S.HungBlanks;
+  F.PaintKeep = S.PaintKeep;
+  F.PaintStylesVersion = S.PaintStylesVersion;
+  F.TabStops = static_cast<TCSSValue*>(const_cast<void*>(S.TabStops));
+  F.DecimalTab = S.DecimalTab;
+  F.BidiControls = S.BidiControls;
+  F.FirstBlock = S.FirstBlock;
+  F.LastBlock = S.LastBlock;
+  F.FirstBlocktoPrint = S.FirstBlocktoPrint;
+  F.LastBlocktoPrint = S.LastBlocktoPrint;
+  F.FirstNonPrintedBlock = S.FirstNonPrintedBlock;
+  F.ContentRect = S.ContentRect;
+}
+
+// The element's own state, its blocks' and its flow's (as TakeOwnState takes them), to the key; Skip: the one
+// field a layout of the content writes before it reads it (the content height, which it starts from 0).
+void AddOwnState(TStateKey& K, TElement* E, Boolean Skip) {
+  TFlexOwnState S;
+  TakeOwnState(E, S);
+  K.Add(S.OuterRect);
+  K.Add(S.MarginTop);
+  K.Add(S.MarginRight);
+  K.Add(S.MarginBottom);
+  K.Add(S.MarginLeft);
+  K.Add(S.ContentWidth);
+  if (!Skip) K.Add(S.ContentHeight);
+  K.Add(S.VDelta);
+  K.Add(S.InnerWidth);
+  K.Add(S.InnerHeight);
+  K.Add(static_cast<UInt64>(S.SizeFlags));
+  K.Add(static_cast<UInt64>(S.Flags));
+  K.Add(S.StartPage);
+  K.Add(static_cast<Integer>(S.Blocks.size()));
+  for (const TFlexOwnState::TBlock& b : S.Blocks) {
+    K.Add(b.Start);
+    K.Add(b.Count);
+    K.Add(b.Line);
+    K.Add(b.LogicalWidth);
+    K.Add(b.Left);
+    K.Add(b.Top);
+    K.Add(b.LogicalHeight);
+    K.Add(b.Ascent);
+    K.Add(static_cast<UInt64>(b.Flags.Raw()));
+    K.Add(static_cast<UInt64>(b.Bidi));
+    K.Add(static_cast<UInt64>(b.VAlign));
+  }
+  K.Add(static_cast<Integer>(S.Lines.size()));
+  for (const THtLineInfo& L : S.Lines) {
+    K.Add(L.Y);
+    K.Add(L.Height);
+    K.Add(L.Ascent);
+    K.Add(L.TopMargin);
+    K.Add(L.BottomMargin);
+    K.Add(L.Width);
+    K.Add(L.LeftOffset);
+    K.Add(L.RightOffset);
+    K.Add(static_cast<UInt64>(L.Align));
+    K.Add(static_cast<const void*>(L.FirstBox));
+    K.Add(static_cast<UInt64>(L.IsBlock));
+  }
+  K.Add(S.LineMinWidth);
+  K.Add(S.LineMaxWidth);
+  K.Add(S.FloatsWidth);
+  K.Add(S.CurX);
+  K.Add(S.CurY);
+  K.Add(S.FlowContentHeight);
+  K.Add(S.MaxContentWidth);
+  K.Add(S.MinWidth);
+  K.Add(S.Line);
+  K.Add(S.TextIndent);
+  K.Add(S.FlowContentWidth);
+  K.Add(S.StartY);
+  K.Add(S.ProcessedMarks);
+  K.Add(S.HungBlanks);
+  K.Add(S.PaintKeep);
+  K.Add(static_cast<UInt64>(S.PaintStylesVersion));
+  K.Add(S.TabStops);
+  K.Add(static_cast<UInt64>(S.DecimalTab) * 2 + static_cast<UInt64>(S.BidiControls));
+  K.Add(static_cast<const void*>(S.FirstBlock));
+  K.Add(static_cast<const void*>(S.LastBlock));
+  K.Add(static_cast<const void*>(S.FirstBlocktoPrint));
+  K.Add(static_cast<const void*>(S.LastBlocktoPrint));
+  K.Add(static_cast<const void*>(S.FirstNonPrintedBlock));
+  K.Add(S.ContentRect);
+}
+
+// What no layout of the element's content may change for a skip to stand for it: the element's fixed parts (its
+// paddings, borders, float map, the links of its blocks) and its whole subtree below it.
+Boolean AddFixedState(TStateKey& K, TElement* Self) {
+  K.Add(static_cast<const void*>(Self));
+  K.Add(Self->BorderTop);
+  K.Add(Self->BorderRight);
+  K.Add(Self->BorderBottom);
+  K.Add(Self->BorderLeft);
+  K.Add(Self->PaddingTop);
+  K.Add(Self->PaddingBottom);
+  K.Add(Self->PaddingLeft());
+  K.Add(Self->PaddingRight());
+  K.Add(static_cast<const void*>(Self->Container));
+  K.Add(static_cast<const void*>(Self->ExistingFloatMap()));
+  for (Integer i = 0, n = Self->LineBlocks->Count(); i < n; ++i) {
+    const THtLineBlock* b = Self->LineBlocks->GetBlock(i);
+    K.Add(static_cast<const void*>(b));
+    K.Add(static_cast<const void*>(b->NextBlock()));
+    K.Add(static_cast<const void*>(b->PreviousBlock()));
+    K.Add(static_cast<const void*>(b->E));
+  }
+  if (const TFlowResume* R = Self->SelfFlow->Resume.get()) {
+    K.Add(static_cast<UInt64>(R->Valid));
+    K.Add(R->From);
+    K.Add(R->Kept);
+  }
+  // The subtree below, walked without recursion (it may be deep).
+  std::vector<TElement*> stack;
+  const auto Children = [&](TElement* e) {
+    if (TElementList* L = e->Elements())
+      for (Integer i = L->Count() - 1; i >= 0; --i) {
+        TElement* c = L->GetElement(i);
+        K.Add(static_cast<const void*>(c));
+        if (c) stack.push_back(c);
+      }
+  };
+  Children(Self);
+  while (!stack.empty()) {
+    TElement* e = stack.back();
+    stack.pop_back();
+    if (OutsideTheKey(e)) return false;
+    K.Add(static_cast<const void*>(e));
+    K.Add(e->BorderTop);
+    K.Add(e->BorderRight);
+    K.Add(e->BorderBottom);
+    K.Add(e->BorderLeft);
+    K.Add(e->PaddingTop);
+    K.Add(e->PaddingBottom);
+    K.Add(e->PaddingLeft());
+    K.Add(e->PaddingRight());
+    K.Add(static_cast<const void*>(e->Container));
+    K.Add(static_cast<const void*>(e->ExistingFloatMap()));
+    for (Integer i = 0, n = e->LineBlocks->Count(); i < n; ++i) {
+      const THtLineBlock* b = e->LineBlocks->GetBlock(i);
+      K.Add(static_cast<const void*>(b));
+      K.Add(static_cast<const void*>(b->NextBlock()));
+      K.Add(static_cast<const void*>(b->PreviousBlock()));
+      K.Add(static_cast<const void*>(b->E));
+    }
+    if (e->SelfFlow) {
+      if (const TFlowResume* R = e->SelfFlow->Resume.get()) {
+        K.Add(static_cast<UInt64>(R->Valid));
+        K.Add(R->From);
+        K.Add(R->Kept);
+      }
+      AddOwnState(K, e, false);
+    } else {
+      // As AddOwnState, without a flow.
+      K.Add(e->OuterRect);
+      K.Add(e->MarginTop);
+      K.Add(e->MarginRight);
+      K.Add(e->MarginBottom);
+      K.Add(e->MarginLeft);
+      K.Add(e->ContentWidth);
+      K.Add(e->ContentHeight);
+      K.Add(e->VDelta);
+      K.Add(e->InnerWidth);
+      K.Add(e->InnerHeight);
+      K.Add(static_cast<UInt64>(e->SizeFlags));
+      K.Add(static_cast<UInt64>(e->Flags.Raw()));
+      K.Add(e->StartPage);
+      for (Integer i = 0, n = e->LineBlocks->Count(); i < n; ++i) {
+        const THtLineBlock* b = e->LineBlocks->GetBlock(i);
+        K.Add(b->Start);
+        K.Add(b->Count);
+        K.Add(b->Line);
+        K.Add(b->LogicalWidth);
+        K.Add(b->Left);
+        K.Add(b->Top);
+        K.Add(b->LogicalHeight);
+        K.Add(b->Ascent);
+        K.Add(static_cast<UInt64>(b->Flags.Raw()));
+        K.Add(static_cast<UInt64>(b->Bidi));
+        K.Add(static_cast<UInt64>(b->VAlign));
+      }
+    }
+    if (e->IsTextNode())
+      if (auto* t = dynamic_cast<TTextElement*>(e)) t->AddLayoutFields([&K](UInt64 V) { K.Add(V); });
+    Children(e);
+  }
+  return true;
+}
+
+}  // namespace
+
+Boolean TElement::FlexPassKey(Boolean ARecalcFloats, Boolean AUpdateHeight, UInt64& A, UInt64& B) {
+  TStateKey K;
+  K.Add(static_cast<UInt64>(ARecalcFloats) * 2 + static_cast<UInt64>(AUpdateHeight));
+  // Where the content lies in the document (the scrollable area grows by it) and the sizes of the containers
+  // around (percentages of their widths and heights).
+  K.Add(RealLeft());
+  K.Add(RealTop());
+  for (TStyledHTMLNode* c = Container; c && c != this;) {
+    K.Add(static_cast<const void*>(c));
+    K.Add(c->OuterRect);
+    K.Add(c->InnerWidth);
+    K.Add(c->InnerHeight);
+    K.Add(static_cast<UInt64>(c->SizeFlags));
+    if (TBlockFloats* fm = c->ExistingFloatMap(); fm && (!fm->Left.Recs.empty() || !fm->Right.Recs.empty()))
+      return false;
+    if (c->Container == c) break;
+    c = c->Container;
+  }
+  if (OutsideTheKey(this) || !AddFixedState(K, this)) return false;
+  A = K.A;
+  B = K.B;
+  return true;
+}
+
+Boolean TElement::CalcContentLayout(Boolean ARecalcFloats, Boolean AUpdateHeight) {
+  TBaseElementStyle* s = Style();
+  THtDocument* D = Document;
+  if (!tFlexLayoutSkips || !s || IsTextNode() || !D || D == this || D->Paged || !SelfFlow ||
+      (s->Display() != dsFlex && s->Display() != dsInlineFlex))
+    return LayContentOut(ARecalcFloats, AUpdateHeight);
+  // The key: what stays (must stay) as it is, then the container's own state as the layout finds it.
+  UInt64 fixedA = 0, fixedB = 0;
+  if (!FlexPassKey(ARecalcFloats, AUpdateHeight, fixedA, fixedB)) return LayContentOut(ARecalcFloats, AUpdateHeight);
+  TStateKey own;
+  own.Add(fixedA);
+  own.Add(fixedB);
+  AddOwnState(own, this, true);
+  if (FFlexMemo)
+    for (const TFlexPassMemo::TEntry& e : FFlexMemo->Entries)
+      if (e.A == own.A && e.B == own.B && e.Own.Blocks.size() == static_cast<size_t>(LineBlocks->Count())) {
+        GiveOwnState(this, e.Own);
+        D->ContentWidth = std::max(D->ContentWidth, e.ExtentX);
+        D->ContentHeight = std::max(D->ContentHeight, e.ExtentY);
+        return e.Result;
+      }
+  // What the layout adds to the document's scrollable area is gathered apart, for a later skip to add again.
+  const Single savedW = D->ContentWidth, savedH = D->ContentHeight;
+  D->ContentWidth = D->ContentHeight = NoExtent;
+  const Boolean result = LayContentOut(ARecalcFloats, AUpdateHeight);
+  const Single localW = D->ContentWidth, localH = D->ContentHeight;
+  D->ContentWidth = std::max(savedW, localW);
+  D->ContentHeight = std::max(savedH, localH);
+  UInt64 afterA = 0, afterB = 0;
+  if (SelfFlow && FlexPassKey(ARecalcFloats, AUpdateHeight, afterA, afterB) && afterA == fixedA &&
+      afterB == fixedB) {
+    if (!FFlexMemo) FFlexMemo = std::make_unique<TFlexPassMemo>();
+    TFlexPassMemo& m = *FFlexMemo;
+    TFlexPassMemo::TEntry e{own.A, own.B, {}, localW, localH, result};
+    TakeOwnState(this, e.Own);
+    if (m.Entries.size() < TFlexPassMemo::MaxEntries) {
+      m.Entries.push_back(std::move(e));
+    } else {
+      m.Entries[m.Next] = std::move(e);
+      m.Next = (m.Next + 1) % TFlexPassMemo::MaxEntries;
+    }
+  }
+  return result;
 }
 
 void TElement::CalcBlockSizes() {

@@ -10,6 +10,12 @@
 
 namespace ht {
 
+// Flex line layouts run on this thread so far (a work count for tests of nested containers).
+Int64 FlexLayoutRuns();
+// Whether a flex container on this thread skips a layout of its content that this pass already found changing
+// nothing (on by default; tests turn it off to compare the results).
+void SetFlexLayoutSkips(Boolean On);
+
 struct TFlexItemSize {
   Single Size = 0;        // outer main size, margins included
   Single Grow = 0;        // flex-grow

@@ -4,6 +4,8 @@
 // not boxed again) and the layout's (its subtree is not laid out again).
 #pragma once
 
+#include <vector>
+
 #include "base/graphics_routines.h"
 #include "canvas/text_runs.h"
 #include "css/css_properties.h"
@@ -12,6 +14,8 @@ namespace ht {
 
 class TStyledHTMLNode;
 class TElement;
+class THtLineBlock;
+struct THtLineInfo;
 
 // The document values a layout reads besides the tree: a change of any of them lays everything out again.
 struct TLayoutViewKey {
@@ -57,6 +61,52 @@ struct TLayoutMemo {
   // The growth of the document's scrollable area by the subtree, relative to the box's origin in the document
   // (-1e30 when none).
   Single AnchorX = 0, AnchorY = 0, ExtentX = 0, ExtentY = 0;
+};
+
+// A flex container's items are laid out several times each (measured, placed, stretched), and every nested
+// container lays its own items out as often again each time: without this, the work multiplies with the depth.
+// Within one layout pass a container notes each layout of its content that left everything below it exactly as it
+// found it, with what that layout gave the container itself; a later layout that finds the same state (and the
+// same arguments, place and surroundings) only sets the container's own results again, and the document's
+// scrollable area grows by what that layout added.
+struct TFlexOwnState {
+  struct TBlock {
+    Integer Start = 0, Count = 0, Line = 0;
+    Single LogicalWidth = 0, Left = 0, Top = 0, LogicalHeight = 0, Ascent = 0;
+    THtTextRunFlags Flags;
+    THtTextRunBidi Bidi = bdLTR;
+    TVAlign VAlign = vaBaseLine;
+  };
+  TRectF OuterRect;
+  Single MarginTop = 0, MarginRight = 0, MarginBottom = 0, MarginLeft = 0;
+  Single ContentWidth = 0, ContentHeight = 0, VDelta = 0, InnerWidth = 0, InnerHeight = 0;
+  Cardinal SizeFlags = 0, Flags = 0;
+  Integer StartPage = 0;
+  std::vector<TBlock> Blocks;
+  // The own flow's.
+  std::vector<THtLineInfo> Lines;
+  Single LineMinWidth = 0, LineMaxWidth = 0, FloatsWidth = 0, CurX = 0, CurY = 0, FlowContentHeight = 0;
+  Single MaxContentWidth = 0, MinWidth = 0;
+  Integer Line = 0, TextIndent = 0, FlowContentWidth = 0, StartY = 0, ProcessedMarks = 0, HungBlanks = 0;
+  Integer PaintKeep = 0;
+  Cardinal PaintStylesVersion = 0;
+  const void* TabStops = nullptr;
+  Boolean DecimalTab = false, BidiControls = false;
+  THtLineBlock *FirstBlock = nullptr, *LastBlock = nullptr, *FirstBlocktoPrint = nullptr,
+               *LastBlocktoPrint = nullptr, *FirstNonPrintedBlock = nullptr;
+  TRectF ContentRect;
+};
+
+struct TFlexPassMemo {
+  struct TEntry {
+    UInt64 A = 0, B = 0;  // the state before, as FlexPassKey gives it
+    TFlexOwnState Own;    // what the layout gave the container
+    Single ExtentX = 0, ExtentY = 0;
+    Boolean Result = true;
+  };
+  static constexpr size_t MaxEntries = 4;
+  std::vector<TEntry> Entries;
+  size_t Next = 0;  // the entry the next one replaces once all are taken
 };
 
 }  // namespace ht

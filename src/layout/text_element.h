@@ -196,6 +196,18 @@ class TTextElement : public TElement {
 
   String FTemplate;
   Integer FSplitHint = -1;  // index of the block the last split made
+
+ public:
+  // Passes the fields line breaking reads and writes besides the element's and its blocks' to Add.
+  template <typename F>
+  void AddLayoutFields(F&& Add) const {
+    Add(static_cast<UInt64>(static_cast<uint32_t>(FFirstRunIndex)));
+    Add(static_cast<UInt64>(static_cast<uint32_t>(FLastRunIndex)));
+    Add(static_cast<UInt64>(static_cast<uint32_t>(FSplitHint)));
+    Add(static_cast<UInt64>(Empty));
+    Add(reinterpret_cast<UInt64>(Font));
+    Add(static_cast<UInt64>(FTextRuns ? FTextRuns->Count() : -1));
+  }
 };
 
 // The element as a text element; nil for nil and for any other element.

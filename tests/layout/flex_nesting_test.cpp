@@ -1,0 +1,170 @@
+// Nested flex containers: every item is laid out several times (measured, placed, stretched), so nested
+// containers must not repeat their own work each time, and skipping a repeat must change no result.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include "canvas/testing/test_canvas.h"
+#include "document/document.h"
+#include "layout/element.h"
+#include "layout/flex_layout.h"
+#include "layout/flow.h"
+#include "layout/line_blocks.h"
+#include "platform/rtl/strings.h"
+#include "platform/rtl/unicode.h"
+
+namespace ht {
+namespace {
+
+TObject* HostControl() {
+  static TObject host;
+  return &host;
+}
+
+std::unique_ptr<THtDocument> LaidOut(const std::string& Html, Integer Width) {
+  auto doc = Construct<THtDocument>(THtTestCanvas::ClassRef());
+  doc->Control = HostControl();
+  doc->SetInnerHTML(Utf8ToUtf16(Html));
+  doc->RecalcIndexes();
+  doc->RecalcStyles();
+  doc->CalcSize(Width, 600);
+  return doc;
+}
+
+std::string Num(double V) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.9g", V);
+  return buf;
+}
+
+// Every box, line and block the layout gives, and the document's sizes.
+std::string Dump(THtDocument* Doc) {
+  std::string out = "doc " + std::to_string(Doc->DocumentWidth) + "x" + std::to_string(Doc->DocumentHeight) +
+                    " content " + Num(Doc->ContentWidth) + "x" + Num(Doc->ContentHeight) + "\n";
+  for (TElement* e = Doc; e; e = e->NextElement()) {
+    out += (e->IsTextNode() ? "text" : Utf16ToUtf8(e->Tag())) + " x=" + Num(e->RealLeft() + e->OuterRect.Left) +
+           " y=" + Num(e->RealTop() + e->OuterRect.Top) + " w=" + Num(e->CalcWidth()) + " h=" + Num(e->CalcHeight()) +
+           " iw=" + Num(e->InnerWidth) + " ih=" + Num(e->InnerHeight) + " cw=" + Num(e->ContentWidth) +
+           " ch=" + Num(e->ContentHeight) + "\n";
+    if (const TFlow* f = e->SelfFlow.get()) {
+      out += " flow ch=" + Num(f->ContentHeight) + " cw=" + std::to_string(f->ContentWidth) + " rect=" +
+             Num(f->ContentRect.Left) + "," + Num(f->ContentRect.Top) + "," + Num(f->ContentRect.Right) + "," +
+             Num(f->ContentRect.Bottom) + "\n";
+      for (const THtLineInfo& l : f->Lines)
+        out += " line y=" + Num(l.Y) + " h=" + Num(l.Height) + " a=" + Num(l.Ascent) + " w=" + std::to_string(l.Width) +
+               " o=" + std::to_string(l.LeftOffset) + " al=" + std::to_string(static_cast<int>(l.Align)) + "\n";
+    }
+    for (Integer i = 0; i < e->LineBlocks->Count(); ++i) {
+      const THtLineBlock* b = e->LineBlocks->GetBlock(i);
+      out += " block l=" + Num(b->Left) + " t=" + Num(b->Top) + " w=" + Num(b->LogicalWidth) +
+             " h=" + Num(b->LogicalHeight) + " a=" + Num(b->Ascent) + " line=" + std::to_string(b->Line) + "\n";
+    }
+  }
+  return out;
+}
+
+// Random flex documents: rows and columns, wrapping, growing and shrinking items of auto, fixed and percentage
+// sizes with minimum and maximum sizes, containers nested up to five deep around text and pictures.
+class TFlexDocuments {
+ public:
+  explicit TFlexDocuments(unsigned Seed) : R(Seed) {}
+
+  std::string Next() {
+    const int depth = Pick(5) + 1;
+    std::string body = Node(0, depth);
+    if (Pick(3) == 0) body = "<p>" + Text() + "</p>" + body + "<p>" + Text() + "</p>";
+    return body;
+  }
+
+ private:
+  std::mt19937 R;
+  int Pick(int N) { return static_cast<int>(R() % static_cast<unsigned>(N)); }
+  template <size_t N>
+  const char* Of(const char* const (&List)[N]) {
+    return List[Pick(static_cast<int>(N))];
+  }
+
+  std::string Text() {
+    static const char* const words[] = {"lorem", "ipsum", "dolor", "sit", "amet", "elit", "sed", "tempor"};
+    std::string s = Of(words);
+    for (int n = Pick(10); n > 0; --n) s += std::string(" ") + Of(words);
+    return s;
+  }
+
+  std::string Leaf() {
+    switch (Pick(6)) {
+      case 0:
+        return "<img width=" + std::to_string(16 + Pick(80)) + " height=" + std::to_string(10 + Pick(50)) + ">";
+      case 1:
+        return "<span>" + Text() + "</span> <b>" + Text() + "</b>";
+      case 2:
+        return "<p>" + Text() + "</p>";
+      default:
+        return Text();
+    }
+  }
+
+  std::string ItemStyle() {
+    static const char* const grows[] = {"", "", "flex-grow:1;", "flex-grow:2;"};
+    static const char* const shrinks[] = {"", "", "flex-shrink:0;", "flex-shrink:2;"};
+    static const char* const bases[] = {"", "", "", "flex-basis:50px;", "flex-basis:25%;"};
+    static const char* const widths[] = {"", "", "width:40px;", "width:120px;", "width:30%;", "width:55%;"};
+    static const char* const heights[] = {"", "", "", "height:20px;", "height:80px;"};
+    static const char* const mins[] = {"", "", "", "min-width:60px;", "min-width:150px;", "min-height:50px;"};
+    static const char* const maxes[] = {"", "", "", "max-width:50px;", "max-width:40%;", "max-height:30px;"};
+    static const char* const boxes[] = {"", "", "margin:3px;", "padding:4px;", "border:2px solid;"};
+    static const char* const selves[] = {"", "", "", "align-self:center;", "align-self:stretch;"};
+    return std::string(Of(grows)) + Of(shrinks) + Of(bases) + Of(widths) + Of(heights) + Of(mins) + Of(maxes) +
+           Of(boxes) + Of(selves);
+  }
+
+  std::string Node(int Depth, int MaxDepth) {
+    if (Depth >= MaxDepth || (Depth > 0 && Pick(10) < 3)) return Leaf();
+    static const char* const dirs[] = {"row", "row", "column", "row-reverse", "column-reverse"};
+    static const char* const wraps[] = {"", "flex-wrap:wrap;", "flex-wrap:wrap-reverse;"};
+    static const char* const aligns[] = {"", "align-items:stretch;", "align-items:center;", "align-items:flex-end;"};
+    static const char* const justs[] = {"", "", "justify-content:center;", "justify-content:space-between;"};
+    std::string style = std::string("display:flex;flex-direction:") + Of(dirs) + ";" + Of(wraps) + Of(aligns) +
+                        Of(justs) + (Pick(3) == 0 ? ItemStyle() : "");
+    std::string kids;
+    for (int n = Pick(4) + 1; n > 0; --n)
+      kids += Pick(5) < 3 ? Node(Depth + 1, MaxDepth)
+                          : "<div style=\"" + ItemStyle() + "\">" + (Pick(2) ? Node(Depth + 2, MaxDepth) : Leaf()) +
+                                "</div>";
+    return "<div style=\"" + style + "\">" + kids + "</div>";
+  }
+};
+
+TEST(FlexNesting, SkippedRepeatsGiveTheSameLayout) {
+  TFlexDocuments docs(20261217);
+  for (int i = 0; i < 120; ++i) {
+    const std::string html = docs.Next();
+    for (Integer width : {800, 333}) {
+      SetFlexLayoutSkips(false);
+      const std::string full = Dump(LaidOut(html, width).get());
+      SetFlexLayoutSkips(true);
+      const std::string skipped = Dump(LaidOut(html, width).get());
+      ASSERT_EQ(full, skipped) << "at " << width << ": " << html;
+    }
+  }
+}
+
+TEST(FlexNesting, WorkGrowsLinearlyWithTheDepth) {
+  const auto runs = [](int Depth) {
+    std::string html;
+    for (int i = 0; i < Depth; ++i) html += "<div style=\"display:flex\">";
+    html += "x";
+    for (int i = 0; i < Depth; ++i) html += "</div>";
+    const Int64 before = FlexLayoutRuns();
+    (void)LaidOut(html, 800);
+    return FlexLayoutRuns() - before;
+  };
+  const Int64 small = runs(10), large = runs(40);
+  ASSERT_GT(small, 0);
+  EXPECT_LT(static_cast<double>(large) / static_cast<double>(small), 6.0) << small << " -> " << large;
+}
+
+}  // namespace
+}  // namespace ht
