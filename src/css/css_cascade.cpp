@@ -69,7 +69,8 @@ TCSSPseudo ChainState(THtNode* Node, TCSSPseudo Wanted) {
 // selectors, at their weight.
 bool IsBareUniversalRule(const TCSSSelector* S) {
   return S->AnyTag && !S->LeftSelector && S->Id.empty() && S->Classes.empty() && S->AttrText.empty() &&
-         S->Pseudo.Raw() == 0 && S->NotList.empty() && S->AnyOfLists.empty() && S->Section && S->Section->Selectors->Count() == 1;
+         S->Pseudo.Raw() == 0 && S->NotList.empty() && S->AnyOfLists.empty() && S->Section &&
+         S->Section->Selectors->Count() == 1;
 }
 
 }  // namespace
@@ -404,7 +405,8 @@ void TCSSStyleSheet::GetElementSelectors(THtNode* E, TCSSWeightList& WL, const T
       const bool stated = NeedsState(S);
       if (!S->Matches(E, TCSSPseudo::FromRaw(stated ? state.Get() : state.Pseudo()))) continue;
       // A lone compound has been tested whole; a chain or a negation takes the full walk.
-      if (S->LeftSelector || !S->NotList.empty() || !S->AnyOfLists.empty() || !AllIn(APseudo.Raw(), S->Pseudo.Raw())) {
+      if (S->LeftSelector || !S->NotList.empty() || !S->AnyOfLists.empty() ||
+          !AllIn(APseudo.Raw(), S->Pseudo.Raw())) {
         if (!TestElement(E, S, APseudo, Pass)) continue;
       }
       for (const TCSSValue& v : R->CompiledValues)

@@ -1291,9 +1291,6 @@ class TChainMatcher {
     return true;
   }
 
- public:
-
- private:
   // The chain question of S at X, asked through a combinator that other nodes may ask it through too (Shared).
   static TMatchFrame ChainFrame(const TCSSSelector* S, THtNode* X, bool Shared) {
     return {S, X, nullptr, cqChain, 0, Shared && S->LeftSelector};
