@@ -69,7 +69,8 @@ TCSSPseudo ChainState(THtNode* Node, TCSSPseudo Wanted) {
 // selectors, at their weight.
 bool IsBareUniversalRule(const TCSSSelector* S) {
   return S->AnyTag && !S->LeftSelector && S->Id.empty() && S->Classes.empty() && S->AttrText.empty() &&
-         S->Pseudo.Raw() == 0 && S->NotList.empty() && S->Section && S->Section->Selectors->Count() == 1;
+         S->Pseudo.Raw() == 0 && S->NotList.empty() && S->AnyOfLists.empty() && S->Section &&
+         S->Section->Selectors->Count() == 1;
 }
 
 }  // namespace
@@ -276,8 +277,9 @@ void TCSSStyleMaps::AddSelector(const TCSSRuleEntry& Entry) {
   } else if ((S->Pseudo.Raw() & StateMask) != 0) {
     if (!PseudoMap) PseudoMap = std::make_unique<TCSSStyleMap>(true);
     PseudoMap->AddSelector(StringView(), Entry, false, S->PseudoClass);
-  } else if (S->Pseudo.Raw() != 0) {
-    // A bare pseudo-element (":before", "::after"): it applies to every element, as "*::before" does.
+  } else if (S->Pseudo.Raw() != 0 || !S->NotList.empty() || !S->AnyOfLists.empty()) {
+    // A bare pseudo-element (":before", "::after"), negation or ":is()": it may apply to any element, as "*::before"
+    // or "*:not(.a)" does.
     TagMap->AddSelector(AnyKey, Entry, false, pcNone);
   }
 }
@@ -403,7 +405,8 @@ void TCSSStyleSheet::GetElementSelectors(THtNode* E, TCSSWeightList& WL, const T
       const bool stated = NeedsState(S);
       if (!S->Matches(E, TCSSPseudo::FromRaw(stated ? state.Get() : state.Pseudo()))) continue;
       // A lone compound has been tested whole; a chain or a negation takes the full walk.
-      if (S->LeftSelector || !S->NotList.empty() || !AllIn(APseudo.Raw(), S->Pseudo.Raw())) {
+      if (S->LeftSelector || !S->NotList.empty() || !S->AnyOfLists.empty() ||
+          !AllIn(APseudo.Raw(), S->Pseudo.Raw())) {
         if (!TestElement(E, S, APseudo, Pass)) continue;
       }
       for (const TCSSValue& v : R->CompiledValues)

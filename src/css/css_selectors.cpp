@@ -124,6 +124,8 @@ TCSSSelector::~TCSSSelector() {
     left = next;
   }
   for (TCSSSelector* n : NotList) delete n;
+  for (TMatchesAny& l : AnyOfLists)
+    for (TCSSSelector* i : l.Items) delete i;
 }
 
 void TCSSSelector::AddClass(const String& Name) {
@@ -228,6 +230,13 @@ Integer TCSSSelector::Specificity() const {
     r += 16 * s->PseudoCount;
     if (!s->Id.empty()) r += 256;
     if (!s->AttrText.empty()) r += 16;
+    // ":is()" weighs as its most specific selector; ":where()" weighs nothing.
+    for (const TMatchesAny& l : s->AnyOfLists) {
+      if (l.Where) continue;
+      Integer most = 0;
+      for (const TCSSSelector* i : l.Items) most = std::max(most, i->Specificity());
+      r += most;
+    }
   }
   return r;
 }
@@ -351,7 +360,7 @@ namespace {
 
 class TSelectorBuilder {
  public:
-  TSelectorBuilder(const TCSSToken* t, Integer n) : t(t), n(n) {}
+  TSelectorBuilder(const TCSSToken* t, Integer n, Integer Depth = 0) : t(t), n(n), Depth(Depth) {}
 
   TCSSSelector* Build() {
     Integer i = 0;
@@ -423,6 +432,9 @@ class TSelectorBuilder {
           }
           if (t[i].CType == ctClosePar) {
             S.AddPseudoClass(name, nullptr);
+          } else if (SameText(name, u"is") || SameText(name, u"where")) {
+            i = ReadAnyOf(S, i, SameText(name, u"where"));
+            if (i >= n) return i;
           } else if (!Negated && name == u"not") {
             i = ReadNegation(S, i);
             while (i < n && t[i].CType == ctSpace) ++i;  // blanks before its ")"
@@ -474,8 +486,53 @@ class TSelectorBuilder {
     }
   }
 
+  // i is the first token inside ":is(" or ":where(" (blanks passed over); returns the index of its ")" (or n when
+  // it has none). The argument is a list of whole selectors, split at the commas outside any inner parentheses.
+  // An empty list or member, a combinator with nothing on one side, a pseudo-element, a list left open or one nested
+  // too deep make the compound match nothing, as an empty ":not()" does.
+  Integer ReadAnyOf(TCSSSelector& S, Integer i, bool Where) {
+    Integer close = i, depth = 0;
+    for (; close < n; ++close) {
+      if (t[close].CType == ctOpenPar) ++depth;
+      if (t[close].CType == ctClosePar && depth-- == 0) break;
+    }
+    TCSSSelector::TMatchesAny list;
+    list.Where = Where;
+    bool valid = close < n && Depth + 1 < MaxSelectorNesting;
+    Integer start = i;
+    depth = 0;
+    for (Integer k = i; valid && k <= close; ++k) {
+      if (k < close && t[k].CType == ctOpenPar) ++depth;
+      if (k < close && t[k].CType == ctClosePar) --depth;
+      if (k < close && (t[k].CType != ctComma || depth > 0)) continue;
+      Integer a = start, b = k;
+      while (a < b && t[a].CType == ctSpace) ++a;
+      while (b > a && t[b - 1].CType == ctSpace) --b;
+      start = k + 1;
+      if (a == b || IsCombinator(t[a]) || IsCombinator(t[b - 1])) {
+        valid = false;
+        break;
+      }
+      TCSSSelector* item = TSelectorBuilder(t + a, b - a, Depth + 1).Build();
+      list.Items.push_back(item);
+      for (const TCSSSelector* c = item; c && valid; c = c->LeftSelector)
+        valid = (c->Pseudo.Raw() & CSSPseudoElementMask) == 0 && !c->Pseudo.Contains(pcFirstLetter) &&
+                !c->Pseudo.Contains(pcSelection);
+    }
+    if (valid) {
+      S.AnyOfLists.push_back(std::move(list));
+    } else {
+      for (TCSSSelector* item : list.Items) delete item;
+      S.AddPseudoClass(u"unknown", nullptr);
+    }
+    return close;
+  }
+
+  static bool IsCombinator(const TCSSToken& k) { return IsDelim(k, u'>') || IsDelim(k, u'+') || IsDelim(k, u'~'); }
+
   const TCSSToken* t;
   Integer n;
+  Integer Depth;  // how many ":is()" or ":where()" this selector stands in
 };
 
 }  // namespace
@@ -631,6 +688,16 @@ void AppendCompound(const TCSSSelector* C, String& s) {
       s += u')';
     }
   }
+  for (const TCSSSelector::TMatchesAny& l : C->AnyOfLists) {
+    s += l.Where ? u":where(" : u":is(";
+    String item;
+    for (size_t k = 0; k < l.Items.size(); ++k) {
+      if (k) s += u", ";
+      SelectorAsString(l.Items[k], item);
+      s += item;
+    }
+    s += u')';
+  }
   // An empty negation (one that held only a tag) is written once, last, as ":not(*)": it reads back as the same
   // empty one, but its ")" ends the compound for the reader, so nothing of the compound may follow it. It makes the
   // compound match nothing whatever the other negations say, so one of them stands for all.
@@ -707,11 +774,12 @@ THtNode* ParentElement(THtNode* Node) {
   return p && p != Node && IsElementNode(p) ? p : nullptr;
 }
 
-bool CompoundMatches(const TCSSSelector* S, THtNode* Node, TCSSPseudo State) {
-  if (!S->Matches(Node, State)) return false;
+// Whether the compound or one of its negations holds an ":is()" or ":where()".
+bool AsksChains(const TCSSSelector* S) {
+  if (!S->AnyOfLists.empty()) return true;
   for (const TCSSSelector* n : S->NotList)
-    if (n->Matches(Node, State)) return false;
-  return true;
+    if (!n->AnyOfLists.empty()) return true;
+  return false;
 }
 
 // Only compounds that name pseudo-classes look at the node's state, which takes a walk over the siblings to find.
@@ -1197,10 +1265,32 @@ class TChainMatcher {
     TCSSPseudo state;
     if (wanted.Raw())
       state = FPass && FStateOf == &StructuralPseudoState ? FPass->StructuralState(X, wanted) : FStateOf(X, wanted);
-    return CompoundMatches(S, X, state);
+    if (!S->Matches(X, state) || !AnyOfHold(S, X)) return false;
+    for (const TCSSSelector* n : S->NotList)
+      if (n->Matches(X, state) && AnyOfHold(n, X)) return false;
+    return true;
   }
 
  private:
+  // Whether every ":is()" and ":where()" of the compound S has a selector that matches X. Each is a chain of its
+  // own, worked out with a stack of its own but the same memo: its compounds are other objects than the outer
+  // chain's, so their answers never mix, and a chain asked at many nodes searches each ancestor once.
+  bool AnyOfHold(const TCSSSelector* S, THtNode* X) const {
+    for (const TCSSSelector::TMatchesAny& l : S->AnyOfLists) {
+      bool any = false;
+      for (const TCSSSelector* item : l.Items) {
+        std::vector<TMatchFrame> frames;
+        TChainMatcher inner(FMemo, frames, FStateOf, FPass, FRoutine);
+        if (inner.CompoundHolds(item, X) && inner.LeftPartMatches(item, X)) {
+          any = true;
+          break;
+        }
+      }
+      if (!any) return false;
+    }
+    return true;
+  }
+
   // The chain question of S at X, asked through a combinator that other nodes may ask it through too (Shared).
   static TMatchFrame ChainFrame(const TCSSSelector* S, THtNode* X, bool Shared) {
     return {S, X, nullptr, cqChain, 0, Shared && S->LeftSelector};
@@ -1322,8 +1412,8 @@ Boolean SelectorChainMatches(const TCSSSelector* Selector, THtNode* Node, TCSSNo
     return m.CompoundHolds(Selector, Node) && m.LeftPartMatches(Selector, Node);
   }
   TChainMatcher m(scratch.Memo, scratch.Frames, StateOf, nullptr);
-  if (!m.CompoundHolds(Selector, Node)) return false;
-  if (!Selector->LeftSelector) return true;
+  // A lone compound without ":is()" asks no chain question: nothing to remember, nothing to clear.
+  if (!Selector->LeftSelector && !AsksChains(Selector)) return m.CompoundHolds(Selector, Node);
   struct TRelease {
     TMatchScratch& S;
     ~TRelease() {
@@ -1332,7 +1422,7 @@ Boolean SelectorChainMatches(const TCSSSelector* Selector, THtNode* Node, TCSSNo
     }
   } release{scratch};
   scratch.Busy = true;
-  return m.LeftPartMatches(Selector, Node);
+  return m.CompoundHolds(Selector, Node) && m.LeftPartMatches(Selector, Node);
 }
 
 }  // namespace ht

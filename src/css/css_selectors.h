@@ -70,6 +70,13 @@ class TCSSSelector : public TCSSSelectorBase {
   Integer NthIndex = 0;                  // -1 odd, -2 even, else the 1-based position
   TCSSSelector* LeftSelector = nullptr;  // owned
   std::vector<TCSSSelector*> NotList;    // owned
+  // One ":is()" or ":where()": the compound matches only where one of the listed selectors (each a whole chain)
+  // matches the element. ":where()" adds nothing to the specificity.
+  struct TMatchesAny {
+    std::vector<TCSSSelector*> Items;  // owned
+    Boolean Where = false;
+  };
+  std::vector<TMatchesAny> AnyOfLists;
   // (Section and Weight come from TCSSSelectorBase.)
   Cardinal Order = 0;
   Integer StartPos = 0;
@@ -87,6 +94,9 @@ class TCSSSelector : public TCSSSelectorBase {
 
   String AsString() const override;
 };
+
+// How deep ":is()" and ":where()" may nest; deeper ones match nothing.
+constexpr Integer MaxSelectorNesting = 16;
 
 // Builds the chain of one selector from its tokens (trailing white space removed); nil without tokens.
 TCSSSelector* BuildSelector(const TCSSToken* Tokens, Integer Count);

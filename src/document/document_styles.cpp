@@ -22,6 +22,9 @@ Boolean LooksFar(const TCSSSelector* S) {
     if (S->Combinator == 2 || S->Combinator == 3 || !(S->Pseudo * Far).Empty()) return true;
     for (const TCSSSelector* n : S->NotList)
       if (LooksFar(n)) return true;
+    for (const TCSSSelector::TMatchesAny& l : S->AnyOfLists)
+      for (const TCSSSelector* i : l.Items)
+        if (LooksFar(i)) return true;
   }
   return false;
 }
@@ -35,6 +38,8 @@ void CollectStructuralTags(const TCSSSelector* S, std::vector<String>& Tags) {
       if (std::find(Tags.begin(), Tags.end(), tag) == Tags.end()) Tags.push_back(tag);
     }
     for (const TCSSSelector* n : S->NotList) CollectStructuralTags(n, Tags);
+    for (const TCSSSelector::TMatchesAny& l : S->AnyOfLists)
+      for (const TCSSSelector* i : l.Items) CollectStructuralTags(i, Tags);
   }
 }
 

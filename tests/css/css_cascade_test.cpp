@@ -97,6 +97,12 @@ TEST(CSSCascade, WinnerByWeightThenOrder) {
       {"negation skips the rejected ancestor", "<div><div class=x><p id=t>a</p></div></div>",
        "div:not(.x) p{color:red}", "color:red;"},
       {"negation rejects the only ancestor", "<div class=x><p id=t>a</p></div>", "div:not(.x) p{color:red}", ""},
+      {"a lone negation reaches every element", "<div><p id=t>a</p></div>", ":not(.x){color:red}", "color:red;"},
+      {"is weighs as its most specific selector", "<p id=t class=a>a</p>", ":is(#t, p){color:red} p.a{color:blue}",
+       "color:red;"},
+      {"where weighs nothing", "<p id=t class=a>a</p>", "p:where(#t){color:red} p{color:blue}", "color:blue;"},
+      {"is with a combinator inside", "<div class=x><p><b id=t>a</b></p></div>", "b:is(.x p > *){color:red}",
+       "color:red;"},
       {"print rules apply before the media test", "<p id=t>a</p>", "@media print { p{color:black} }",
        "color:black;"},
   };

@@ -32,7 +32,7 @@ const char16_t* const kNoise[] = {
 const char16_t* const kSelectors[] = {
     u"a", u"p.x", u".-\\31 ", u"#\\31 23", u".\\a ", u"[title=\"a]b\"]", u"[x~='}{']", u"li:nth-child(2)",
     u"li:nth-child( 2 )", u"a > b", u"a + b ~ c", u":not(.a)", u".\\7b x", u"#-\\31", u"*", u"div::before",
-    u"[a|=en]", u".\\-", u"x\\:y"};
+    u"[a|=en]", u".\\-", u"x\\:y", u":is(.a, b > c)", u"p:where(#x):not(:is(.y, i))"};
 
 const char16_t* const kProperties[] = {u"color", u"content", u"font-family", u"background", u"margin",
                                        u"--x", u"unicode-range", u"width", u"x-unknown", u"background-image",

@@ -65,6 +65,17 @@ TEST(CSSSelector, SpecificityRoutineAndText) {
       // the empty one is written last, where its ")" may end the compound
       {"li:not(p, .q) a", 2, &TestTag, "li:not(.q):not(*) a"},
       {"li:not(.q):not(p) > a", 2, &TestTag, "li:not(.q):not(*)>a"},
+      // ":is()" weighs as its most specific selector, ":where()" nothing; both are written back as lists
+      {":is(p, #x, .a)", 256, &TestGeneral, ":is(p, #x, .a)"},
+      {"p:WHERE(#x .a)", 1, &TestTag, "p:where(#x .a)"},
+      {":where(p) :is(div > .a, b ~ i)", 17, &TestGeneral, ":where(p) :is(div>.a, b~i)"},
+      {"li:not(:is(.a, .b)).c", 17, &TestTagClasses, "li.c:not(:is(.a, .b))"},
+      {"a:is(:is(b, .c) + d)", 18, &TestTag, "a:is(:is(b, .c)+d)"},
+      // an argument that is no selector list makes the compound match nothing, as an empty ":not()" does
+      {"p:is()", 17, &TestGeneral, "p:unknown"},
+      {"p:where(.a,)", 17, &TestGeneral, "p:unknown"},
+      {"p:is(> .a)", 17, &TestGeneral, "p:unknown"},
+      {"p:is(::before)", 17, &TestGeneral, "p:unknown"},
   };
   for (const Case& c : cases) {
     auto rule = Rule(c.selector);
@@ -249,6 +260,49 @@ TEST_F(SelectorMatching, Table) {
       {"ul:not(.a, .b) li.q, #p1", "p1 l2"},
   };
   for (const Case& c : cases) EXPECT_EQ(Matches(c.selector), c.ids) << c.selector;
+}
+
+TEST_F(SelectorMatching, IsAndWhere) {
+  struct Case {
+    const char* selector;
+    const char* ids;
+  };
+  const Case cases[] = {
+      {":is(p, li.q)", "p1 p2 p3 l2"},
+      {":where(p, li.q)", "p1 p2 p3 l2"},
+      {"div:is(.x, #u1, #d2) > p", "p1 p2 p3"},
+      // combinators inside, outside and both
+      {":is(.x p, ul > li:first-child)", "p1 l1"},
+      {":is(div, ul) :is(p.a, li[data-x])", "p2 l3"},
+      {":is(p + p, li ~ li)", "p3 l2 l3"},
+      {"#d2 > :is(div *)", "p2 p3 u1 i1 a1"},
+      {":where(#d2) > :is(p, ul) > li", "l1 l2 l3"},
+      {":is(#d1, #u1) > :is(p, li):not(.q)", "p1 l1 l3"},
+      // nested, and inside a negation
+      {":is(:is(#d1, #u1) > *)", "p1 l1 l2 l3"},
+      {":is(:where(.x) p, :is(ul li:last-child))", "p1 l3"},
+      {"p:not(:is(.a, [lang]))", "p1"},
+      {"li:not(:is(.q, :last-child))", "l1"},
+      {"div:not(:is(.x)) p", "p2 p3"},
+      // a comma inside does not split the outer list, and a broken argument drops only its own selector
+      {":is(#p1, #l1), #a1", "p1 l1 a1"},
+      {"p:is(), #l1", "l1"},
+      {"p:is(.a,), li:is(, .q), li:is(.q >), p:is(p::before), #i1", "i1"},
+      {"p:is(.a", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Matches(c.selector), c.ids) << c.selector;
+}
+
+// Nesting is bounded: a deep enough ":is()" matches nothing instead of recursing without end.
+TEST_F(SelectorMatching, IsNestedTooDeepMatchesNothing) {
+  auto nested = [](Integer depth) {
+    std::string s = "p";
+    for (Integer i = 0; i < depth; ++i) s = ":is(" + s + ")";
+    return s;
+  };
+  EXPECT_EQ(Matches(nested(MaxSelectorNesting - 1).c_str()), "p1 p2 p3");
+  EXPECT_EQ(Matches(nested(MaxSelectorNesting).c_str()), "");
+  EXPECT_EQ(Matches(nested(5000).c_str()), "");
 }
 
 // Matching as it was first written: recursion over the compounds, each combinator searching its ancestors or
