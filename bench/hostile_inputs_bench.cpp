@@ -9,7 +9,8 @@
 // applied style by style, long runs of \u escapes and of double-byte escapes, one table row of many cells, many rows
 // merging down, list paragraphs alternating two lists, deeply nested list levels, many small pictures and one large
 // one; script expressions nested deeply or chaining operators (one evaluation each); whole script programs
-// written out as JavaScript or compiled with the static checks; and whole documents laid out, painted or paged.
+// written out as JavaScript or compiled with the static checks; whole documents laid out, painted or paged; one
+// balloon appended to a long chat under sibling conditions, a transition or an animation; frames of one page.
 //
 // Every case runs at n and at 8n (n = 128 KiB of input unless the one argument left after the benchmark flags gives
 // another n in bytes; the descendant chain over nested divs counts divs instead, 250 and 2,000). The table printed
@@ -52,6 +53,8 @@
 #include "script/script_unit.h"
 #include "script/script_startup.h"
 #include "layout/element.h"
+
+#include "chat_layout_input.h"
 
 namespace {
 
@@ -598,6 +601,76 @@ void PagedParagraphs(benchmark::State& state, Integer Bytes) {
   state.counters["pages"] = pages;
 }
 
+// A chat of balloons filling Bytes, the first carrying Rule in a <style> of its own, to which one balloon more is
+// appended, styled and laid out per iteration (and taken away again outside the time). With the rule or without,
+// the append costs the new balloon alone.
+void AppendToChat(benchmark::State& state, Integer Bytes, const std::string& Rule) {
+  std::string html = "<html><body><div class=\"msg in\"><style>" + Rule + "</style><p>rules</p></div>";
+  for (int i = 0; static_cast<Integer>(html.size()) < Bytes; ++i) html += ht::Utf16ToUtf8(htbench::ChatBalloon(i));
+  TLaidOut d(html + "</body></html>", ht::Utf16ToUtf8(htbench::ChatLayoutCss()));
+  d.Doc->Visible = false;  // no animation step between the iterations
+  d.Doc->RecalcStyles();
+  d.Doc->CalcSize(800, 600);
+  ht::TElement* body = d.Doc->BodyElement ? d.Doc->BodyElement : d.Doc.get();
+  const ht::String balloon = htbench::ChatBalloon(7);
+  for (auto _ : state) {
+    body->AddHTML(balloon);
+    d.Doc->RecalcStyles();
+    d.Doc->Recalc();
+    state.PauseTiming();
+    body->DeleteChild(body->GetNode(body->Count() - 1));
+    d.Doc->RecalcStyles();
+    d.Doc->Recalc();
+    state.ResumeTiming();
+  }
+  state.counters["balloons"] = static_cast<double>(body->Count());
+}
+
+void AppendPlain(benchmark::State& state, Integer Bytes) { AppendToChat(state, Bytes, ""); }
+void AppendNthChild(benchmark::State& state, Integer Bytes) { AppendToChat(state, Bytes, ":nth-child(2){color:red}"); }
+void AppendSibling(benchmark::State& state, Integer Bytes) { AppendToChat(state, Bytes, "p ~ div{color:red}"); }
+void AppendTransition(benchmark::State& state, Integer Bytes) {
+  AppendToChat(state, Bytes, "p{transition:color 1s}");
+}
+void AppendAnimation(benchmark::State& state, Integer Bytes) {
+  AppendToChat(state, Bytes, "@keyframes k{from{color:red}to{color:blue}} .in p{animation:k 1s infinite}");
+}
+
+// Rowspan rows under a first row of MaxTableColumns - 1 cells: the grid is that wide for every row.
+void RowspanRowsWide(benchmark::State& state, Integer Bytes) {
+  std::string head = "<table><tr>";
+  for (int i = 0; i < 2046; ++i) head += "<td></td>";
+  LayoutCase(state, Repeat(head + "</tr>", "<tr><td rowspan=2>a</td><td>b</td></tr>", "</table>", Bytes));
+}
+
+// Inline frames of one 20 KB page, each iteration a new document parsed, laid out and painted: the page is read
+// once per document and its frames share what is made of it.
+void FramesOfOnePage(benchmark::State& state, Integer Frames) {
+  const ht::String page = ht::Utf8ToUtf16(Repeat("<html><body>", "<p>some words of the page</p>", "</body></html>",
+                                                 20 * 1024));
+  std::string html;
+  for (Integer i = 0; i < Frames; ++i) html += "<iframe src=\"page.html\"></iframe>";
+  const ht::String text = ht::Utf8ToUtf16(html);
+  Integer fetches = 0;
+  for (auto _ : state) {
+    auto doc = ht::Construct<ht::THtDocument>(ht::THtTestCanvas::ClassRef());
+    doc->Control = TLaidOut::Host();
+    doc->OnGetUrl = [&](ht::THtDocument*, const ht::String&, ht::TElement*) {
+      ++fetches;
+      return page;
+    };
+    doc->Parse(text);
+    doc->CalcSize(800, 600);
+    ht::TObject target;
+    const ht::TRect view{0, 0, 800, 600};
+    doc->Draw(&target, view, view, 0, 0, 0);
+  }
+  state.counters["fetches/doc"] = static_cast<double>(fetches) / static_cast<double>(state.iterations());
+}
+
+// Lines of one letter each, broken by <br>.
+void BrokenLines(benchmark::State& state, Integer Bytes) { LayoutCase(state, Repeat("", "a<br>", "", Bytes)); }
+
 // --- Registration and the summary table ---------------------------------------------------------------------------
 
 struct TCase {
@@ -664,6 +737,14 @@ const std::vector<TCase>& Cases() {
       {"22 rowspan rows", RowspanRows},
       {"23 deep divs, restyle", DeepDivsRestyle, false, 1000},
       {"24 paged paragraphs", PagedParagraphs},
+      {"25 append, plain", AppendPlain},
+      {"25 append, :nth-child", AppendNthChild},
+      {"25 append, p ~ div", AppendSibling},
+      {"25 append, transition", AppendTransition},
+      {"25 append, animation", AppendAnimation},
+      {"26 rowspan rows, 2047 cols", RowspanRowsWide},
+      {"27 frames of one page", FramesOfOnePage, false, 32},
+      {"28 a<br> lines", BrokenLines},
   };
   return cases;
 }

@@ -217,6 +217,15 @@ void THtDocument::Animate(Integer Step) {
         } else if (a->Active()) {
           ++i;
         } else {
+          // What the animation gave the element's style goes with it: the element takes its style pass again
+          // (only what changes is styled; nothing else would).
+          if (a->ChangeStyle)
+            if (auto* e = static_cast<TElement*>(a->Element)) {
+              if (std::find(FAnimatedStyleElements.begin(), FAnimatedStyleElements.end(), e) ==
+                  FAnimatedStyleElements.end())
+                FAnimatedStyleElements.push_back(e);
+              Changed = true;
+            }
           DoAnimationEnd(a);
           relayout = relayout || a->NeedRecalc;
           FAnimations->Delete(i);

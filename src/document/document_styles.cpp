@@ -14,19 +14,34 @@ namespace ht {
 
 namespace {
 
-// A selector that asks about siblings other than the previous one or about content (nth-child, of-type, empty, the
-// sibling combinators): a change anywhere among a parent's children may restyle every one of them.
-Boolean LooksFar(const TCSSSelector* S) {
-  static const TCSSPseudo Far{pcNthChild, pcNthOfType, pcFirstOfType, pcOnlyOfType, pcEmpty};
+// What a selector's conditions on siblings reach when children change (TIncrementalPasses::SiblingReach), and
+// whether it asks about content (:empty), which any edit may change without touching the child lists: that one
+// keeps the whole tree styled at every pass.
+Boolean AddSiblingReach(const TCSSSelector* S, Byte& Reach, std::vector<String>& OnlyOfTypeTags) {
+  static const TCSSPseudo Positions{pcNthChild, pcNthOfType, pcFirstOfType};
+  Boolean content = false;
+  // Adjacent combinators in a row reach as far as they are many: two or more, like a general one, reach every
+  // later sibling.
+  Integer siblingSteps = 0;
+  for (const TCSSSelector* c = S; c; c = c->LeftSelector)
+    if (c->Combinator == 2 || c->Combinator == 3) ++siblingSteps;
+  if (siblingSteps > 1) Reach |= TIncrementalPasses::srAfterChanged;
   for (; S; S = S->LeftSelector) {
-    if (S->Combinator == 2 || S->Combinator == 3 || !(S->Pseudo * Far).Empty()) return true;
-    for (const TCSSSelector* n : S->NotList)
-      if (LooksFar(n)) return true;
+    if (S->Combinator == 2) Reach |= TIncrementalPasses::srNextChanged;
+    if (S->Combinator == 3) Reach |= TIncrementalPasses::srAfterChanged;
+    if (!(S->Pseudo * Positions).Empty()) Reach |= TIncrementalPasses::srAfterMoved;
+    if (S->Pseudo.Contains(pcOnlyOfType)) {
+      Reach |= TIncrementalPasses::srOnlyOfType;
+      const String tag = S->AnyTag || S->Tag.empty() ? String(u"*") : S->Tag;
+      if (std::find(OnlyOfTypeTags.begin(), OnlyOfTypeTags.end(), tag) == OnlyOfTypeTags.end())
+        OnlyOfTypeTags.push_back(tag);
+    }
+    if (S->Pseudo.Contains(pcEmpty)) content = true;
+    for (const TCSSSelector* n : S->NotList) content = AddSiblingReach(n, Reach, OnlyOfTypeTags) || content;
     for (const TCSSSelector::TMatchesAny& l : S->AnyOfLists)
-      for (const TCSSSelector* i : l.Items)
-        if (LooksFar(i)) return true;
+      for (const TCSSSelector* i : l.Items) content = AddSiblingReach(i, Reach, OnlyOfTypeTags) || content;
   }
-  return false;
+  return content;
 }
 
 // The tags (or "*") of the compounds that ask for the first, last or only child.
@@ -43,9 +58,10 @@ void CollectStructuralTags(const TCSSSelector* S, std::vector<String>& Tags) {
   }
 }
 
-Boolean SheetLooksFar(const TCSSStyleSheet* Sheet, std::vector<String>& StructuralTags) {
+// Gathers what the sheet's selectors reach among siblings into Passes; True when one asks about content.
+Boolean SheetAsksContent(const TCSSStyleSheet* Sheet, TIncrementalPasses& Passes) {
   if (!Sheet) return false;
-  Boolean far = false;
+  Boolean content = false;
   for (const std::unique_ptr<TCSSStyleMaps>* maps : {&Sheet->Main, &Sheet->Before, &Sheet->After, &Sheet->Marker}) {
     if (!*maps) continue;
     const TCSSStyleMaps& m = **maps;
@@ -54,12 +70,12 @@ Boolean SheetLooksFar(const TCSSStyleSheet* Sheet, std::vector<String>& Structur
         (*map)->ForEachList([&](const TCSSRuleList* L) {
           if (L)
             for (const TCSSRuleEntry& e : L->Items) {
-              far = far || LooksFar(e.Selector);
-              CollectStructuralTags(e.Selector, StructuralTags);
+              content = AddSiblingReach(e.Selector, Passes.SiblingReach, Passes.OnlyOfTypeTags) || content;
+              CollectStructuralTags(e.Selector, Passes.StructuralTags);
             }
         });
   }
-  return far;
+  return content;
 }
 
 Int64 SheetStamp(const TCSSStyleSheet* Sheet) {
@@ -122,8 +138,10 @@ void THtDocument::RecalcStyles() {
   if (Styles) (void)CalcStyle(Styles.get());
   if (!onlyChanged) {
     passes.StructuralTags.clear();
-    const Boolean far = SheetLooksFar(Styles.get(), passes.StructuralTags);
-    passes.StylesVolatile = SheetLooksFar(DefaultStyleSheet(), passes.StructuralTags) || far || passes.StylesVolatile;
+    passes.OnlyOfTypeTags.clear();
+    passes.SiblingReach = 0;
+    const Boolean content = SheetAsksContent(Styles.get(), passes);
+    passes.StylesVolatile = SheetAsksContent(DefaultStyleSheet(), passes) || content || passes.StylesVolatile;
   }
   // Paged output gathers running elements and footnotes in the whole pass.
   if (Paged) passes.StylesVolatile = true;

@@ -51,6 +51,17 @@ Integer THtLoadBudget::Requests() const {
   return FRequests;
 }
 
+std::shared_ptr<const String> THtLoadBudget::FramePage(const String& Address) const {
+  std::lock_guard<std::mutex> guard(FLock);
+  const auto it = FFramePages.find(Address);
+  return it == FFramePages.end() ? nullptr : it->second;
+}
+
+void THtLoadBudget::KeepFramePage(const String& Address, std::shared_ptr<const String> Text) {
+  std::lock_guard<std::mutex> guard(FLock);
+  FFramePages[Address] = std::move(Text);
+}
+
 void THtLoadBudget::SetPixelLimit(Int64 Limit) {
   FPixelLimit = Limit;
   ResetPixels();

@@ -47,6 +47,11 @@ class THtLoadBudget {
   Int64 BytesRemaining() const;
   Integer Requests() const;
 
+  // The text of a frame's page taken in during this load, by its resolved address: frames that name one page read
+  // it (and count its bytes) once. Nil for a page not read yet.
+  std::shared_ptr<const String> FramePage(const String& Address) const;
+  void KeepFramePage(const String& Address, std::shared_ptr<const String> Text);
+
   // The decoded pixels of the document's pictures; the whole budget again once the image cache is cleared.
   THtPixelBudget* Pixels() { return FPixels.get(); }
   void SetPixelLimit(Int64 Limit);
@@ -60,6 +65,7 @@ class THtLoadBudget {
   Boolean FStarted = false;
   TClock::time_point FStart;
   std::unordered_map<String, THtBytes> FAnswers;  // by address; an entry in work holds nothing yet
+  std::unordered_map<String, std::shared_ptr<const String>> FFramePages;  // by resolved address
   Int64 FPixelLimit = THtPixelBudget::kDefaultLimit;
   std::unique_ptr<THtPixelBudget> FPixels = std::make_unique<THtPixelBudget>();
 };

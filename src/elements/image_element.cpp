@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <memory>
 
 #include "base/base64.h"
 #include "base/text_routines.h"
@@ -22,6 +23,7 @@
 #include "css/css_computed_style.h"
 #include "document/document.h"
 #include "document/html_global.h"
+#include "document/load_budget.h"
 #include "layout/element_layout_helpers.h"
 #include "layout/element_style.h"
 #include "layout/paint_walk.h"
@@ -568,8 +570,14 @@ void TIFrameElement::LoadImage() {
     refuse();
     return;
   }
-  ++FetchCount;
-  const String text = doc->GetURL(FUrl, this);
+  // A page that another frame of this load read already is not read (nor counted against the budget) again.
+  std::shared_ptr<const String> page = doc->LoadBudget ? doc->LoadBudget->FramePage(file) : nullptr;
+  if (!page) {
+    ++FetchCount;
+    page = std::make_shared<const String>(doc->GetURL(FUrl, this));
+    if (doc->LoadBudget && !page->empty()) doc->LoadBudget->KeepFramePage(file, page);
+  }
+  const String& text = *page;
   // An empty answer keeps the document there was; the URL counts as tried, so that a failing address is not fetched
   // again at every size query either.
   FLoadedUrl = FUrl;

@@ -118,6 +118,9 @@ class TElement : public TStyledHTMLNode {
   Boolean FSubtreePlain = false;
   Boolean FReuseArmed = false;  // the box step kept the subtree: the layout may only move it
   Byte FStructBits = 0xFF;      // first (1) and last (2) child of its parent at its last style pass
+  // Its place in its parent's child list when its parent's pass last walked it (-1: never): a sibling added or
+  // taken away before it moves it, which tells the pass that rules counting earlier siblings may answer anew.
+  Integer FStyledIndex = -1;
   std::unique_ptr<TLayoutMemo> FLayoutMemo;
   // FFlexMemo: the layouts of a flex container's content in this layout pass that changed nothing (flex_layout.cpp).
   std::unique_ptr<TFlexPassMemo> FFlexMemo;
@@ -548,6 +551,9 @@ class TElement : public TStyledHTMLNode {
 
  private:
   void RestyleNewFirstAndLast();
+  // The children that the sheets' sibling conditions (positions, types, sibling combinators) may now answer
+  // otherwise, after children came, went or changed: they are styled again.
+  void RestyleReachedSiblings();
   // CalcLayout once it is clear that the box is laid out (not kept from the last pass).
   Boolean CalcLayoutSteps();
   // Incremental layout (element_layout.cpp).

@@ -33,12 +33,18 @@ struct TIncrementalPasses {
   std::unordered_map<const TElement*, std::vector<TElement*>> PaintPrepLists;
   // Incremental style passes (document_styles.cpp): RecalcStyles styles only what changed while the sheets, the
   // media and the viewport are those of the last whole pass (StyleInputs) and nothing restyles unchanged elements
-  // by itself (StylesVolatile: counters, animations, transitions, selectors on farther siblings).
+  // by itself (StylesVolatile: counters, :empty).
   std::vector<Int64> StyleInputs;
   Boolean StylesVolatile = true;
   Boolean StyleSkipAllowed = false;
   // Tags a first-, last- or only-child condition of the sheets can apply to (lower case; "*" for any).
   std::vector<String> StructuralTags;
+  // What the sheets' conditions on farther siblings reach when a parent's children change (SiblingReach bits): the
+  // children after a new, moved or restyled one, the next one, or those whose only-of-type state changed (of the
+  // tags in OnlyOfTypeTags, lower case; "*" for any).
+  enum : Byte { srAfterMoved = 1, srAfterChanged = 2, srNextChanged = 4, srOnlyOfType = 8 };
+  Byte SiblingReach = 0;
+  std::vector<String> OnlyOfTypeTags;
   // Advanced on every attribute written to an element.
   Cardinal AttributesVersion = 1;
   // The numbers of each list's items (list_numbers.cpp), made while PositionsVersion and AttributesVersion had these

@@ -289,10 +289,15 @@ Boolean TElement::CalcChildStyles(TCSSStyleSheet* Styles) {
   FStyleDirtyBelow = false;
   const Boolean skipClean = StyleCalculated() && Document && Document->Passes().StyleSkipAllowed;
   if (!FNodes || (skipClean && !below)) return result;
-  if (skipClean) RestyleNewFirstAndLast();
+  if (skipClean) {
+    RestyleNewFirstAndLast();
+    if (Document->Passes().SiblingReach) RestyleReachedSiblings();
+  }
   for (Integer i = 0; i < FNodes->Count(); ++i) {
     TElement* e = AsElement(FNodes->GetNode(i));
-    if (!e || (skipClean && e->StyleCalculated() && !e->FStyleDirtyBelow)) continue;
+    if (!e) continue;
+    e->FStyledIndex = i;
+    if (skipClean && e->StyleCalculated() && !e->FStyleDirtyBelow) continue;
     if (tPass) {
       tPass->Styling = e;
       tPass->StylingIndex = i;
@@ -331,6 +336,46 @@ void TElement::RestyleNewFirstAndLast() {
       if (bits == 3) st->CurrentPC.Include(pcOnlyChild);
     }
     e->FStructBits = bits;
+  }
+}
+
+void TElement::RestyleReachedSiblings() {
+  const TIncrementalPasses& passes = Document->Passes();
+  const Byte reach = passes.SiblingReach;
+  const Integer n = FNodes->Count();
+  const auto restyle = [](TElement* E) { E->Flags.Exclude(efStyleCalculated); };
+  // 1. Only-of-type holds while no sibling shares the tag: the children whose state the counts now contradict (a
+  // sibling of their tag came or went anywhere in the list).
+  if (reach & TIncrementalPasses::srOnlyOfType) {
+    const std::vector<String>& tags = passes.OnlyOfTypeTags;
+    const Boolean anyTag = std::find(tags.begin(), tags.end(), u"*") != tags.end();
+    const auto asked = [&](const String& Tag) {
+      return !Tag.empty() && (anyTag || std::find(tags.begin(), tags.end(), Tag) != tags.end());
+    };
+    std::unordered_map<String, Integer> counts;
+    for (Integer i = 0; i < n; ++i)
+      if (const String& tag = FNodes->GetNode(i)->Tag(); asked(tag)) ++counts[tag];
+    for (Integer i = 0; i < n; ++i) {
+      TElement* e = AsElement(FNodes->GetNode(i));
+      if (!e || !e->StyleCalculated() || !e->OwnsStyle() || !asked(e->Tag())) continue;
+      if ((counts[e->Tag()] == 1) != e->Style()->CurrentPC.Contains(pcOnlyOfType)) restyle(e);
+    }
+  }
+  // 2. Positions and sibling combinators look at earlier siblings only. A child that came or moved (one before it
+  // came or went) answers anew; so, under positions, does every later child, and under a general combinator every
+  // child after one that came, moved or is styled again; an adjacent combinator reaches the next child.
+  const Boolean positions = (reach & TIncrementalPasses::srAfterMoved) != 0;
+  const Boolean general = (reach & TIncrementalPasses::srAfterChanged) != 0;
+  const Boolean adjacent = (reach & TIncrementalPasses::srNextChanged) != 0;
+  Boolean after = false, next = false;
+  for (Integer i = 0; i < n; ++i) {
+    TElement* e = AsElement(FNodes->GetNode(i));
+    if (!e || e->Tag().empty()) continue;
+    const Boolean moved = e->FStyledIndex != i;
+    const Boolean changed = moved || !e->StyleCalculated();
+    if (after || next || (moved && (positions || general || adjacent))) restyle(e);
+    next = adjacent && changed;
+    after = after || (positions && moved) || (general && changed);
   }
 }
 
@@ -698,10 +743,9 @@ Boolean TElement::CalcStyle(TCSSStyleSheet* Styles) {
   // 32-33. Paged output gathers running elements; the element is styled.
   if (doc && doc->Paged && style->Position() == epRunning) doc->AddRunningElement(this);
   Flags.Include(efStyleCalculated);
-  // Styles that change without an edit: the next pass styles the whole tree again.
-  if (doc && ((Flags.Contains(efHasCounters) && parent) || style->Animation || style->Transitions ||
-              style->PropertySet[static_cast<size_t>(cspTransition)]))
-    doc->Passes().StylesVolatile = true;
+  // Counters depend on every element before: the next pass styles the whole tree again. (A running animation
+  // marks its element at each step and at its end; a transition writes its own cells.)
+  if (doc && Flags.Contains(efHasCounters) && parent) doc->Passes().StylesVolatile = true;
   // 34-35. Out-of-flow boxes mark their parents.
   if ((Before && OutOfFlowStyle(Before->BaseStyle())) || (After && OutOfFlowStyle(After->BaseStyle())))
     SetFlag(efHasOutOfFlowElements, true, true, false);

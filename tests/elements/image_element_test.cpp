@@ -487,6 +487,19 @@ String Frame(const String& Src, const String& Id = String()) {
          u"\"></iframe>";
 }
 
+TEST(IFrameElement, FramesOfOnePageReadItOnceAndEachShowsIt) {
+  TPictureDocument d;
+  d.Pages[u"inner.html"] = u"<p>inner text</p>";
+  d.Load(Frame(u"inner.html", u"a") + Frame(u"inner.html", u"b") + Frame(u"inner.html", u"c"));
+  (void)d.Paint();
+  for (const char16_t* id : {u"a", u"b", u"c"}) {
+    auto* frame = static_cast<TIFrameElement*>(d.Img(id));
+    ASSERT_NE(frame->InnerDocument(), nullptr) << Utf16ToUtf8(id);
+    EXPECT_EQ(frame->InnerDocument()->CurrentFile, u"/pages/inner.html");
+  }
+  EXPECT_EQ(d.Fetches[u"inner.html"], 1);
+}
+
 // Levels of documents below a frame.
 int Levels(TIFrameElement* F) {
   THtDocument* inner = F->InnerDocument();

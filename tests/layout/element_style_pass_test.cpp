@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "css/css_computed_style.h"
 #include "css/css_container_memo.h"
 #include "css/css_style_lookup.h"
 #include "css/css_style_sheet.h"
 #include "layout/element_style.h"
+#include "layout/incremental_passes.h"
 #include "layout/text_element.h"
 #include "layout_test_helpers.h"
 #include "styled_document.h"
@@ -193,6 +198,112 @@ TEST(ElementStylePass, ManySiblingsCostOneWalkOfTheirParent) {
   auto doc = Styled(html);
   const TCSSPseudo pc = StyleOfId(doc.get(), u"last").CurrentPC;
   EXPECT_TRUE(pc.Contains(pcLastChild) && pc.Contains(pcOnlyOfType));
+}
+
+// ---- Passes after edits under sibling conditions -----------------------------------------------------------------
+
+// Every element's colour and display, in document order.
+std::string StyleDump(THtDocument* Doc) {
+  std::string out;
+  for (TElement* e = Doc; e; e = e->NextElement()) {
+    if (e->IsTextNode() || !e->OwnsStyle()) continue;
+    char buf[48];
+    std::snprintf(buf, sizeof buf, " %08X/%d\n", static_cast<unsigned>(e->Style()->TextColor()),
+                  static_cast<int>(e->Style()->Display()));
+    out += Utf16ToUtf8(e->Tag()) + "." + Utf16ToUtf8(e->GetAttribute(u"class")) + buf;
+  }
+  return out;
+}
+
+void WholePass(THtDocument* Doc) {
+  Doc->SetStyleCalculated(false);
+  (void)Doc->CalcStyle(Doc->Styles.get());
+}
+
+struct TSiblingSheetCase {
+  const char* Name;
+  const char16_t* Css;
+};
+
+class SiblingSheetTable : public ::testing::TestWithParam<TSiblingSheetCase> {};
+
+// After each edit the pass styles only what changed and what the sheet's sibling conditions reach from there: the
+// styles must be those a pass over the whole tree gives.
+TEST_P(SiblingSheetTable, StylesAfterEachEditEqualAWholePass) {
+  auto doc = NewDocument();
+  doc->Visible = false;  // no animation step between the two passes compared
+  doc->ParseStyles(GetParam().Css);
+  doc->SetInnerHTML(u"<ul id=p><li>0</li><li class=a>1</li><li>2</li><b>3</b><li>4</li></ul><p>after</p>");
+  doc->RecalcIndexes();
+  doc->RecalcStyles();
+  TElement* p = ById(doc.get(), u"p");
+  ASSERT_NE(p, nullptr);
+  const auto child = [&](Integer I) { return AsElement(p->GetNode(I)); };
+  const std::vector<std::pair<const char*, std::function<void()>>> edits = {
+      {"li appended", [&] { p->AddHTML(u"<li>5</li>"); }},
+      {"b appended", [&] { p->AddHTML(u"<b>6</b>"); }},
+      {"two appended", [&] { p->AddHTML(u"<li>7</li><li>8</li>"); }},
+      {"li put in front", [&] { p->InsertHTML(u"<li>f</li>"); }},
+      {"middle child deleted", [&] { p->DeleteChild(p->GetNode(2)); }},
+      {"last child deleted", [&] { p->DeleteChild(p->GetNode(p->Count() - 1)); }},
+      {"first child deleted", [&] { p->DeleteChild(p->GetNode(0)); }},
+      {"class given", [&] { child(0)->SetAttribute(u"class", u"a"); }},
+      {"class taken", [&] { child(2)->SetAttribute(u"class", u""); }},
+      {"only b deleted", [&] {
+         for (Integer i = 0; i < p->Count(); ++i)
+           if (child(i) && child(i)->Tag() == u"b") {
+             p->DeleteChild(p->GetNode(i));
+             return;
+           }
+       }},
+  };
+  for (const auto& [name, edit] : edits) {
+    edit();
+    doc->RecalcStyles();
+    const std::string after = StyleDump(doc.get());
+    WholePass(doc.get());
+    EXPECT_EQ(after, StyleDump(doc.get())) << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sheets, SiblingSheetTable,
+    ::testing::Values(TSiblingSheetCase{"NthChild", u"li:nth-child(2){color:red} :nth-child(odd){display:inline}"},
+                      TSiblingSheetCase{"NthLastChild", u"li:nth-last-child(2){color:red}"},
+                      TSiblingSheetCase{"GeneralSibling", u".a ~ li{color:red} .a ~ b{display:inline}"},
+                      TSiblingSheetCase{"AdjacentSibling", u".a + li{color:red} li + b{display:inline}"},
+                      TSiblingSheetCase{"TwoAdjacent", u".a + li + *{color:red}"},
+                      TSiblingSheetCase{"LastChild", u"li:last-child{color:red} :last-child{display:inline}"},
+                      TSiblingSheetCase{"OfType", u"b:only-of-type{color:red} li:nth-of-type(2){display:inline}"
+                                                  u" :first-of-type{background:blue}"},
+                      TSiblingSheetCase{"Transition", u"li{transition:color 1s} .a{color:red}"},
+                      TSiblingSheetCase{"Animation", u"@keyframes k{from{color:red}to{color:red}}"
+                                                     u" .a{animation:k 10s infinite} li.a + li{color:green}"}),
+    [](const ::testing::TestParamInfo<TSiblingSheetCase>& I) { return std::string(I.param.Name); });
+
+// One balloon appended to a long chat whose sheet holds sibling conditions, a transition and an animation: the
+// pass styles the new balloon alone, however long the chat.
+TEST(ElementStylePass, AnAppendUnderSiblingConditionsStylesTheNewElementsAlone) {
+  const auto restyledByAppend = [](int Balloons) {
+    auto doc = NewDocument();
+    doc->Visible = false;
+    doc->ParseStyles(u"@keyframes k{from{color:red}to{color:red}} .m{animation:k 10s infinite}"
+                     u" .m:nth-child(2n+1){color:blue} .m ~ .m{transition:color 1s} .m + .m{margin:1px}"
+                     u" .m:only-of-type{color:green}");
+    String html;
+    for (int i = 0; i < Balloons; ++i) html += u"<div class=m><p>x</p></div>";
+    doc->SetInnerHTML(html);
+    doc->RecalcIndexes();
+    doc->RecalcStyles();
+    TElement* body = doc->BodyElement ? doc->BodyElement : doc.get();
+    const Cardinal before = doc->Passes().StylesVersion;
+    body->AddHTML(u"<div class=m><p>y</p></div>");
+    doc->RecalcStyles();
+    return doc->Passes().StylesVersion - before;
+  };
+  const Cardinal small = restyledByAppend(50);
+  EXPECT_EQ(restyledByAppend(400), small);
+  EXPECT_LE(small, 4u);
 }
 
 // ---- Generated content ------------------------------------------------------------------------------------------
