@@ -25,7 +25,7 @@ def kept(text):
     return [ord(c) for c in text if ord(c) > 0x7F or c in "<>&"]
 
 
-def pieces(golden):
+def snippets(golden):
     """(name, HTML) of every face and gallery holding a reference, in the file's order."""
     out = []
     with open(golden, encoding="utf-8") as f:
@@ -39,7 +39,7 @@ def pieces(golden):
 
 
 def htcli_values(htcli, work, i, html):
-    path = os.path.join(work, "piece%d.html" % i)
+    path = os.path.join(work, "snippet%d.html" % i)
     # The byte-order mark names the encoding without adding markup.
     with open(path, "wb") as f:
         f.write(b"\xef\xbb\xbf" + html.encode("utf-8"))
@@ -51,7 +51,7 @@ def chromium_code_points(chromium, work, htmls):
     # JSON with "<" escaped stays one script; the answer is numbers only, so the DOM dump needs no unescaping.
     data = json.dumps(htmls).replace("<", "\\u003c")
     page = ('<!DOCTYPE html><html><head><meta charset="utf-8"></head><body><pre id="out"></pre><script>'
-            'const pieces = %s;'
+            'const snippets = %s;'
             'const values = h => { const d = new DOMParser().parseFromString(h, "text/html"); let s = "";'
             ' const w = d.createTreeWalker(d.documentElement, NodeFilter.SHOW_ELEMENT | NodeFilter.SHOW_TEXT);'
             ' for (let n = w.currentNode; n; n = w.nextNode()) {'
@@ -59,7 +59,7 @@ def chromium_code_points(chromium, work, htmls):
             '  for (const a of Array.from(n.attributes).sort((x, y) => x.name < y.name ? -1 : 1))'
             '   s += a.value; }'
             ' return s; };'
-            'const out = pieces.map(h => Array.from(values(h)).map(c => c.codePointAt(0)));'
+            'const out = snippets.map(h => Array.from(values(h)).map(c => c.codePointAt(0)));'
             'document.getElementById("out").textContent = JSON.stringify(out);</script></body></html>' % data)
     path = os.path.join(work, "page.html")
     with open(path, "w", encoding="utf-8") as f:
@@ -81,7 +81,7 @@ def main():
         return 77
     work = tempfile.mkdtemp()
     try:
-        named = pieces(golden)
+        named = snippets(golden)
         theirs = chromium_code_points(chromium, work, [html for _, html in named])
         failed = 0
         for i, ((name, html), code_points) in enumerate(zip(named, theirs)):
