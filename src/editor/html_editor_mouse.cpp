@@ -58,7 +58,10 @@ void THtmlEditor::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, I
     else if (d->DragElement && d->DragElement->Tag() == u"math")
       ShowMathEditor(d->DragElement);
     // The equation editor keeps the focus it took: taken back here, the keys typed next would edit the document.
-    if (MathEditor) return;
+    if (MathEditor) {
+      if (d->Selection) d->Selection->Clear();
+      return;
+    }
   }
   if (!Focused()) {
     if (d->Selection) d->Selection->Clear();
