@@ -1,6 +1,6 @@
 // Formulas read and laid out with the GDI+ back-end's fonts (TMathDocument::Create, then Calc), and read, laid out
 // and painted onto the recording canvas, beside MathJax converting the same MathML text to SVG in node, in the same
-// run. The formulas are generated (mathml_input.h).
+// run. The formulas are generated (mathml_input.h). A keystroke in the equation editor is timed on the matrix.
 // MathJax is looked for in TAMBERLOOK_MATHJAX_DIR (scripts/bench.sh installs npm's mathjax-full 3.2.2 there) or
 // in the folder the environment variable MATHJAX_NODE_MODULES names; without node or MathJax only the engine runs.
 #include <benchmark/benchmark.h>
@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "backends/gp_canvas.h"
 #include "canvas/canvas_scene.h"
@@ -20,6 +21,7 @@
 #include "mathml/math_document.h"
 #include "mathml/mathml_startup.h"
 #include "mathml_input.h"
+#include "platform/gfx/draw_target.h"
 #include "platform/rtl/unicode.h"
 
 namespace {
@@ -58,6 +60,54 @@ void BM_MathmlPaint(benchmark::State& state, const std::string& text) {
     doc->Paint(canvas.get(), TRectF{0, 0, static_cast<Single>(w), static_cast<Single>(h)});
     canvas->EndScene();
     benchmark::DoNotOptimize(canvas.get());
+  }
+  MathmlShutdown();
+}
+
+// A keystroke in the equation editor, its steps as the control takes them: the state it can go back to (the whole
+// formula's text and the caret's place), the character typed at the caret (the formula laid out again), and the
+// formula repainted on the GDI+ canvas into pixels. The caret stands in the middle token; the keys alternate between
+// a letter and Backspace, so that the formula stays the same size.
+void BM_MathmlKeystroke(benchmark::State& state, const std::string& text) {
+  MathmlStartup();
+  const THtCanvasClass cls = THtCanvasGP::ClassRef();
+  {
+    std::unique_ptr<TMathDocument> doc = TMathDocument::Create(Utf8ToUtf16(text));
+    doc->EditorMode = true;
+    doc->Calc(cls);
+    std::vector<TMathElement*> tokens;
+    for (TMathElement* e = doc.get(); e; e = e->NextInOrder())
+      if (e->IsText()) tokens.push_back(e);
+    if (tokens.empty()) {
+      state.SkipWithError("no token to type into");
+      MathmlShutdown();
+      return;
+    }
+    doc->SetCurrent(tokens[tokens.size() / 2]);
+    doc->Caret.CharPos = 1;
+    const Integer w = static_cast<Integer>(doc->OuterWidth()) + 1, h = static_cast<Integer>(doc->InnerHeight) + 1;
+    gfx::TCanvas target(w, h);
+    bool type = true;
+    size_t stateBytes = 0;
+    for (auto _ : state) {
+      const String undoText = doc->Code();
+      const Integer undoCaret = doc->AbsoluteCaretPosition();
+      stateBytes += undoText.size() + static_cast<size_t>(undoCaret & 1);
+      if (type)
+        doc->AddString(u"y");
+      else
+        doc->DeletePreviousChar();
+      type = !type;
+      target.Surface().Clear();
+      std::unique_ptr<THtCanvas> canvas = cls->CreateCanvas();
+      THtCanvasScene scene;
+      scene.Init(TRect{0, 0, w, h}, &target);
+      canvas->BeginScene(scene);
+      doc->Paint(canvas.get(), TRectF{0, 0, static_cast<Single>(w), static_cast<Single>(h)});
+      canvas->EndScene();
+      doc->FCanvas = nullptr;
+    }
+    benchmark::DoNotOptimize(stateBytes);
   }
   MathmlShutdown();
 }
@@ -108,6 +158,9 @@ const bool registered = [] {
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
         ->Iterations(1);
+    if (name == "matrix")
+      benchmark::RegisterBenchmark(("BM_MathmlKeystroke/" + name).c_str(), BM_MathmlKeystroke, text)
+          ->Unit(benchmark::kMillisecond);
   }
   return true;
 }();

@@ -77,40 +77,18 @@ constexpr const char16_t* kDiacriticStyle =
 constexpr const char16_t* kCharStyle =
     u"<style>div {font-size: 18px; font-family: 'Cambria'; margin: 2px 3px !important;}</style>";
 
-// The cell formats.
-String Cell50(const String& E) {
-  return u"<div id=\"math\" class=\"eclistbox fade\" style=\"width: 50px; height: 50px; position: relative; "
-         u"text-align: center; \"><math>" + E + u"</math></div>";
+// A gallery cell: a W x H box holding Inner, cut at its edges when Clip (for formulas that may outgrow it).
+String Cell(Integer W, Integer H, Boolean Clip, const String& Inner) {
+  return u"<div id=\"math\" class=\"eclistbox fade\" style=\"width: " + Px(W) + u"px; height: " + Px(H) +
+         u"px; position: relative; " + String(Clip ? u"overflow: hidden; " : u"") + u"text-align: center; \">" +
+         Inner + u"</div>";
 }
-String IntegralCell(const String& E) {
-  return u"<div id=\"math\" class=\"eclistbox fade\" style=\"width: 60px; height: 50px; position: relative; "
-         u"text-align: center; \"><math>" + E + u"</math></div>";
-}
-String SumCell(Integer W, const String& Attrs, const String& E) {
-  return u"<div id=\"math\" class=\"eclistbox fade\" style=\"width: " + Px(W) +
-         u"px; height: 50px; position: relative; overflow: hidden; text-align: center; \"><math " + Attrs + u">" + E +
-         u"</math></div>";
-}
-String HiddenCell(Integer W, const String& E) {
-  return u"<div id=\"math\" class=\"eclistbox fade\" style=\"width: " + Px(W) +
-         u"px; height: 50px; position: relative; overflow: hidden; text-align: center; \"><math>" + E +
-         u"</math></div>";
-}
-String WideCell(Integer W, const String& E) {
-  return u"<div id=\"math\" class=\"eclistbox fade\" style=\"width: " + Px(W) +
-         u"px; height: 50px; position: relative; text-align: center; \"><math>" + E + u"</math></div>";
-}
-String MatrixCell(Integer W, const String& E) {
-  return u"<div id=\"math\" class=\"eclistbox fade\" style=\"width: " + Px(W) +
-         u"px; height: 60px; position: relative; text-align: center; \"><math>" + E + u"</math></div>";
-}
-String CharCell(const String& E) {
-  return u"<div id=\"math\" class=\"eclistbox fade\" style=\"width: 20px; height: 20px; position: relative; "
-         u"text-align: center; \">" + E + u"</div>";
-}
-String RootExampleCell(const String& E) {
-  return u"<div id=\"math\" class=\"eclistbox fade\" style=\"width: 115px; height: 50px; position: relative; "
-         u"text-align: center; \">" + E + u"</div>";
+
+String InMath(const String& E) { return u"<math>" + E + u"</math>"; }
+
+// The cell builder of a gallery's rows: each entry a formula in a W x H cell.
+auto FormulaCells(Integer W, Integer H, Boolean Clip) {
+  return [W, H, Clip](const String& E) { return Cell(W, H, Clip, InMath(E)); };
 }
 
 // Rows of cells, "<br>" between them.
@@ -173,10 +151,10 @@ String THtMathContextFracList::Render() {
   return Rows(kFractionStyle,
               {Row({u"<mfrac><mrow/><mrow/></mfrac>", u"<mfrac bevelled=\"true\"><mrow/><mrow/></mfrac>",
                     u"<mrow/><mo>/</mo><mrow/>"},
-                   Cell50),
+                   FormulaCells(50, 50, false)),
                Row({u"<mfrac><mi>dy</mi><mi>dx</mi></mfrac>", u"<mfrac><mi>&Delta;y</mi><mi>&Delta;x</mi></mfrac>",
                     u"<mfrac><mi>&delta;y</mi><mi>&delta;x</mi></mfrac>"},
-                   Cell50)});
+                   FormulaCells(50, 50, false))});
 }
 
 String THtMathContextIndexList::Render() {
@@ -184,27 +162,28 @@ String THtMathContextIndexList::Render() {
               {Row({u"<msup><mrow/><mrow/></msup>", u"<msub><mrow/><mrow/></msub>",
                     u"<msubsup><mrow/><mrow/><mrow/></msubsup>",
                     u"<mmultiscripts><mrow/><mprescripts/><mrow/><mrow/></mmultiscripts>"},
-                   Cell50),
+                   FormulaCells(50, 50, false)),
                Row({u"<msub><mi>x</mi><mrow><msup><mi>y</mi><mn>2</mn></msup></mrow></msub>",
                     u"<msup><mi>e</mi><mrow><mo>-</mo><mi>i</mi><mi>&#x3c9;</mi><mi>t</mi></mrow></msup>",
                     u"<msup><mrow><mi>x</mi></mrow><mrow><mn>2</mn></mrow></msup>",
                     u"<mmultiscripts><mrow><mi>Y</mi></mrow><mprescripts/><mrow><mn>1</mn></mrow><mrow><mi>n</mi>"
                     u"</mrow></mmultiscripts>"},
-                   Cell50)});
+                   FormulaCells(50, 50, false))});
 }
 
 String THtMathContextRootList::Render() {
   return Rows(MathStyle(20),
               {Row({u"<msqrt><mrow/></msqrt>", u"<mroot><mrow/><mrow/></mroot>", u"<mroot><mrow/><mn>2</mn></mroot>",
                     u"<mroot><mrow/><mn>3</mn></mroot>"},
-                   Cell50),
+                   FormulaCells(50, 50, false)),
                Row({u"<math style=\"font-size: 14px\">" + String(kQuadratic) + u"</math>",
                     u"<math><msqrt><msup><mrow><mi>a</mi></mrow><mrow><mn>2</mn></mrow></msup><mo>+</mo><msup><mrow>"
                     u"<mi>b</mi></mrow><mrow><mn>2</mn></mrow></msup></msqrt></math>"},
-                   RootExampleCell)});
+                   [](const String& E) { return Cell(115, 50, false, E); })});
 }
 
 String THtMathContextIntegralList::Render() {
+  const auto cell = FormulaCells(60, 50, false);
   std::vector<String> rows;
   for (const char16_t* op : {u"&int;", u"&Int;", u"&iiint;", u"&conint;", u"&Conint;", u"&Cconint;"}) {
     const String o = op;
@@ -212,14 +191,18 @@ String THtMathContextIntegralList::Render() {
                         u"<msubsup><mo stretchy=\"false\">" + o + u"</mo><mrow/><mrow/></msubsup><mrow/>",
                         u"<mrow><munderover><mo stretchy=\"false\">" + o +
                             u"</mo><mrow/><mrow/></munderover><mrow/></mrow>"},
-                       IntegralCell));
+                       cell));
   }
-  rows.push_back(Row({u"<mi>d</mi><mi>y</mi>", u"<mi>d</mi><mi>y</mi>", u"<mi>d</mi><mi>&theta;</mi>"}, IntegralCell));
+  rows.push_back(Row({u"<mi>d</mi><mi>y</mi>", u"<mi>d</mi><mi>y</mi>", u"<mi>d</mi><mi>&theta;</mi>"}, cell));
   return Rows(MathStyle(18), rows);
 }
 
 String THtMathContextSumList::Render() {
-  auto cell = [](const String& E) { return SumCell(60, String(), E); };
+  // The sum gallery's cells clip, and write their math element's attributes (none: "<math >").
+  auto sum = [](Integer W, const String& Attrs, const String& E) {
+    return Cell(W, 50, true, u"<math " + Attrs + u">" + E + u"</math>");
+  };
+  auto cell = [&sum](const String& E) { return sum(60, String(), E); };
   std::vector<String> rows;
   for (const char16_t* op : {u"&Sum;", u"&prod;", u"&coprod;", u"&bigcup;", u"&bigcap;", u"&bigvee;", u"&bigwedge;"}) {
     const String o = u"<mo stretchy=\"false\">" + String(op) + u"</mo>";
@@ -230,26 +213,26 @@ String THtMathContextSumList::Render() {
                        cell));
   }
   rows.push_back(
-      SumCell(60, String(),
+      sum(60, String(),
               u"<mrow><msub><mo stretchy=\"false\">&Sum;</mo><mrow><mi>k</mi></mrow></msub><mrow><mfenced "
               u"separators=\"|\"><mrow><mfrac linethickness=\"0pt\"><mrow><mi>n</mi></mrow><mrow><mi>k</mi></mrow>"
               u"</mfrac></mrow></mfenced></mrow></mrow>") +
-      SumCell(60, String(),
+      sum(60, String(),
               u"<mrow><munderover><mo stretchy=\"false\">&Sum;</mo><mrow><mi>i</mi><mo>=</mo><mn>0</mn></mrow><mrow>"
               u"<mi>n</mi></mrow></munderover><mrow/></mrow>") +
-      SumCell(136, u"style=\"font-size: 14px; max-height: 30px \"",
+      sum(136, u"style=\"font-size: 14px; max-height: 30px \"",
               u"<mrow><munderover><mo stretchy=\"false\">&Sum;</mo><mrow>" +
                   Table({{u"<mn>0</mn><mo>&le;</mo><mi>i</mi><mo>&le;</mo><mi>m</mi>"},
                          {u"<mn>0</mn><mo>&lt;</mo><mi>j</mi><mo>&lt;</mo><mi>n</mi>"}}) +
                   u"</mrow><none/></munderover><mrow><mi>P</mi><mfenced><mi>i</mi><mi>j</mi></mfenced></mrow></mrow>") +
-      SumCell(60, u"style=\"font-size: 16px\"",
+      sum(60, u"style=\"font-size: 16px\"",
               u"<mrow><munderover><mo stretchy=\"false\">&prod;</mo><mrow><mi>k</mi><mo>=</mo><mn>1</mn></mrow><mrow>"
               u"<mi>n</mi></mrow></munderover><msub><mi>A</mi><mi>k</mi></msub></mrow>"));
   return Rows(MathStyle(20), rows);
 }
 
 String THtMathContextFencedList::Render() {
-  auto cell = [](const String& E) { return HiddenCell(50, E); };
+  const auto cell = FormulaCells(50, 50, true);
   auto fence = [](const String& Open, const String& Close) {
     return u"<mfenced close=\"" + Close + u"\" open=\"" + Open + u"\" separators=\"|\"><mrow/></mfenced>";
   };
@@ -264,7 +247,7 @@ String THtMathContextFencedList::Render() {
 }
 
 String THtMathContextFuncList::Render() {
-  auto cell = [](const String& E) { return WideCell(50, E); };
+  const auto cell = FormulaCells(50, 50, false);
   return Rows(MathStyle(12),
               {Row({Function(u"sin"), Function(u"cos"), Function(u"tan")}, cell),
                Row({Function(u"csc"), Function(u"sec"), Function(u"cot")}, cell),
@@ -276,7 +259,7 @@ String THtMathContextFuncList::Render() {
 }
 
 String THtMathContextDiacriticList::Render() {
-  auto cell = [](const String& E) { return HiddenCell(50, E); };
+  const auto cell = FormulaCells(50, 50, true);
   return Rows(kDiacriticStyle,
               {Row({Accent(u"&DiacriticalDot;"), Accent(u"&#xa8;"), Accent(u"&#x20DB;"), Accent(u"^"),
                     Accent(u"&caron;")},
@@ -296,16 +279,16 @@ String THtMathContextDiacriticList::Render() {
                Row({Enclose(u"left"), Enclose(u"right"), Enclose(u"top"), Enclose(u"bottom"),
                     Enclose(u"updiagonalstrike")},
                    cell),
-               HiddenCell(183,
-                          u"<menclose notation=\"box\"><msup><mi>a</mi><mn>2</mn></msup><mo>=</mo><msup><mi>b</mi>"
-                          u"<mn>2</mn></msup><mo>+</mo><msup><mi>c</mi><mn>2</mn></msup></menclose>") +
-                   HiddenCell(115,
-                              u"<mover accent=\"false\"><mrow><mi>x</mi><mo>&CirclePlus;</mo><mi>y</mi></mrow><mo>"
-                              u"&#175;</mo></mover>")});
+               Cell(183, 50, true,
+                    InMath(u"<menclose notation=\"box\"><msup><mi>a</mi><mn>2</mn></msup><mo>=</mo><msup><mi>b</mi>"
+                           u"<mn>2</mn></msup><mo>+</mo><msup><mi>c</mi><mn>2</mn></msup></menclose>")) +
+                   Cell(115, 50, true,
+                        InMath(u"<mover accent=\"false\"><mrow><mi>x</mi><mo>&CirclePlus;</mo><mi>y</mi></mrow><mo>"
+                               u"&#175;</mo></mover>"))});
 }
 
 String THtMathContextLimList::Render() {
-  auto cell = [](const String& E) { return WideCell(80, E); };
+  const auto cell = FormulaCells(80, 50, false);
   auto under = [](const String& Name) {
     return u"<mrow><munder><mrow><mi mathvariant=\"normal\">" + Name + u"</mi></mrow><mrow/></munder></mrow>" +
            String(kApply);
@@ -316,18 +299,18 @@ String THtMathContextLimList::Render() {
             u"<mrow><mi mathvariant=\"normal\">log</mi></mrow>" + String(kApply), under(u"lim")},
            cell),
        Row({under(u"min"), under(u"max"), u"<mrow><mi mathvariant=\"normal\">ln</mi></mrow>" + String(kApply)}, cell),
-       WideCell(128,
-                u"<munder><mrow><mi mathvariant=\"normal\">lim</mi></mrow><mrow><mi>n</mi><mo>&rarr;</mo><mi>&infin;"
-                u"</mi></mrow></munder><mo>\u2061</mo><msup><mfenced><mrow><mn>1</mn><mo>+</mo><mfrac><mn>1</mn>"
-                u"<mi>n</mi></mfrac></mrow></mfenced><mi>n</mi></msup>") +
-           WideCell(128,
-                    u"<munder><mrow><mi mathvariant=\"normal\">max</mi></mrow><mrow><mn>0</mn><mo>&le;</mo><mi>x</mi>"
-                    u"<mo>&le;</mo><mn>1</mn></mrow></munder><mo>\u2061</mo><mi>x</mi><msup><mi>e</mi><mrow><mo>-"
-                    u"</mo><msup><mi>x</mi><mn>2</mn></msup></mrow></msup>")});
+       Cell(128, 50, false,
+            InMath(u"<munder><mrow><mi mathvariant=\"normal\">lim</mi></mrow><mrow><mi>n</mi><mo>&rarr;</mo>"
+                   u"<mi>&infin;</mi></mrow></munder><mo>\u2061</mo><msup><mfenced><mrow><mn>1</mn><mo>+</mo><mfrac>"
+                   u"<mn>1</mn><mi>n</mi></mfrac></mrow></mfenced><mi>n</mi></msup>")) +
+           Cell(128, 50, false,
+                InMath(u"<munder><mrow><mi mathvariant=\"normal\">max</mi></mrow><mrow><mn>0</mn><mo>&le;</mo>"
+                       u"<mi>x</mi><mo>&le;</mo><mn>1</mn></mrow></munder><mo>\u2061</mo><mi>x</mi><msup><mi>e</mi>"
+                       u"<mrow><mo>-</mo><msup><mi>x</mi><mn>2</mn></msup></mrow></msup>"))});
 }
 
 String THtMathContextMatrixList::Render() {
-  auto cell = [](const String& E) { return MatrixCell(68, E); };
+  const auto cell = FormulaCells(68, 60, false);
   const String one = u"<mn>1</mn>", zero = u"<mn>0</mn>";
   auto fenced = [](const String& Attrs) {
     return u"<mfenced " + Attrs + u"separators=\"|\"><mrow>" + Table(2, 2) + u"</mrow></mfenced>";
@@ -346,9 +329,10 @@ String THtMathContextMatrixList::Render() {
                Row({fenced(String()), fenced(u"close=\"]\" open=\"[\" "), fenced(u"close=\"|\" open=\"|\" "),
                     fenced(u"close=\"&#8214;\" open=\"&#8214;\" ")},
                    cell),
-               MatrixCell(152, u"<mfenced separators=\"|\"><mrow>" + dots + u"</mrow></mfenced>") +
-                   MatrixCell(152, u"<mfenced close=\"]\" open=\"[\" separators=\"|\"><mrow>" + dots +
-                                       u"</mrow></mfenced>")});
+               Cell(152, 60, false, InMath(u"<mfenced separators=\"|\"><mrow>" + dots + u"</mrow></mfenced>")) +
+                   Cell(152, 60, false,
+                        InMath(u"<mfenced close=\"]\" open=\"[\" separators=\"|\"><mrow>" + dots +
+                               u"</mrow></mfenced>"))});
 }
 
 String THtMathContextCharList::Render() {
@@ -363,12 +347,12 @@ String THtMathContextCharList::Render() {
       u"&#964;",   u"&#966;",   u"&#969;",  u"*",        u"&#8729",     u"&vellip;", u"&ctdot;",     u"&utdot;",
       u"&dtdot;",  u"&alefsym;", u"&beth;", u"&#8718;"};
   String html = kCharStyle;
-  for (const char16_t* c : kChars) html += CharCell(c);
+  for (const char16_t* c : kChars) html += Cell(20, 20, false, c);
   return html;
 }
 
 String THtEditContextEquationList::Render() {
-  auto cell = [](const String& E) { return WideCell(250, E); };
+  const auto cell = FormulaCells(250, 50, false);
   return Rows(
       MathStyle(13),
       {cell(u"<mrow/>"),

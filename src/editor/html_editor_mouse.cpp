@@ -57,6 +57,11 @@ void THtmlEditor::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, I
       ShowMathEditor(start);
     else if (d->DragElement && d->DragElement->Tag() == u"math")
       ShowMathEditor(d->DragElement);
+    // The equation editor keeps the focus it took: taken back here, the keys typed next would edit the document.
+    if (MathEditor) {
+      if (d->Selection) d->Selection->Clear();
+      return;
+    }
   }
   if (!Focused()) {
     if (d->Selection) d->Selection->Clear();

@@ -24,7 +24,7 @@ namespace {
 struct TEntitySource {
   const char16_t* Name;
   Cardinal Value;
-  int CodePoints;  // what the reference stands for: 1, or 2 where Value is only the first of them
+  Cardinal Second;  // the second code point of a reference that stands for two, else 0
 };
 
 constexpr TEntitySource kEntitySource[] = {
@@ -206,7 +206,7 @@ void BuildEntityTables() {
   for (size_t i = 0; i < entities.size(); ++i) {
     THtmlEntity& e = entities[i];
     // A reference that stands for two code points would add the second one to the text it is written for.
-    if (!HasReverseName(e.Value) || kEntitySource[i].CodePoints != 1) continue;
+    if (!HasReverseName(e.Value) || kEntitySource[i].Second != 0) continue;
     const auto id = static_cast<Integer>(e.Value);
     if (EntityReverseDictionary->IndexOfID(id) < 0) EntityReverseDictionary->SetValue(id, &e);
   }
@@ -597,10 +597,14 @@ void THTMLTokenizer::ReadEntity(String& out) {
     return;
   }
   if (endsAtSemicolon && EntityDictionary) {
-    const Cardinal v = EntityDictionary->FindEntity(q, static_cast<Integer>(e - q));
-    if (v > 0) {
+    void* found = nullptr;
+    if (e > q && EntityDictionary->TryGetBuffer(q, static_cast<Integer>(e - q), found)) {
+      const auto* entry = static_cast<PHtmlEntity>(found);
       P.p = e + 1;
-      AppendCodePointOrReplacement(out, v);
+      AppendCodePointOrReplacement(out, entry->Value);
+      // Some references stand for a character and a combining mark ("&npart;" is U+2202 U+0338): both are read.
+      if (const Cardinal second = kEntitySource[entry - Entities().data()].Second)
+        AppendCodePointOrReplacement(out, second);
       return;
     }
   }

@@ -315,8 +315,11 @@ TEST_F(MathEditorTest, ADoubleClickOnAFormulaOpensIt) {
   FEditor->MouseUp(mbLeft, TShiftState{}, p.X, p.Y);
   FEditor->MouseDown(mbLeft, TShiftState{ssLeft, ssDouble}, p.X, p.Y);
   FEditor->MouseUp(mbLeft, TShiftState{ssDouble}, p.X, p.Y);
-  EXPECT_NE(FEditor->MathEditor, nullptr);
+  ASSERT_NE(FEditor->MathEditor, nullptr);
   EXPECT_EQ(FEditor->MathElement, math);
+  // The keys typed next are the formula's: the press that opened it leaves it the focus.
+  EXPECT_TRUE(FEditor->MathEditor->Focused());
+  EXPECT_FALSE(FEditor->Focused());
 }
 
 }  // namespace

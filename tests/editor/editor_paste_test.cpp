@@ -298,6 +298,41 @@ TEST(EditorPaste, PastedMarkupIsMadeSafe) {
   }
 }
 
+// A formula pasted through AddHTMLAtCursor stays one math element with all its MathML and the attributes that are
+// safe; event attributes and script addresses inside it go (into a paragraph and into an empty document).
+TEST(EditorPaste, AFormulaKeepsItsMathMLWhole) {
+  const struct {
+    const char16_t* Pasted;
+    const char* Expected;
+  } cases[] = {
+      {u"<math display=\"block\"><mfrac linethickness=\"0\"><mi mathvariant=\"bold\">a</mi><msqrt><mn>2</mn>"
+       u"</msqrt></mfrac><mo stretchy=\"false\">&#8721;</mo></math>",
+       "<math display=\"block\"><mfrac linethickness=\"0\"><mi mathvariant=\"bold\">a</mi><msqrt><mn>2</mn></msqrt>"
+       "</mfrac><mo stretchy=\"false\">&Sum;</mo></math>"},
+      {u"<math><mtable columnalign=\"left\"><mtr><mtd><msubsup><mi>x</mi><mn>1</mn><mn>2</mn></msubsup></mtd>"
+       u"<mtd><mover accent=\"true\"><mi>v</mi><mo>&rarr;</mo></mover></mtd></mtr></mtable><mspace width=\"1em\"/>"
+       u"<mmultiscripts><mi>Y</mi><none/><mi>b</mi><mprescripts/><mi>c</mi><none/></mmultiscripts>"
+       u"<mfenced open=\"[\" close=\"]\"><mtext>t</mtext></mfenced></math>",
+       "<math><mtable columnalign=\"left\"><mtr><mtd><msubsup><mi>x</mi><mn>1</mn><mn>2</mn></msubsup></mtd><mtd>"
+       "<mover accent=\"true\"><mi>v</mi><mo>&rarr;</mo></mover></mtd></mtr></mtable><mspace width=\"1em\"></mspace>"
+       "<mmultiscripts><mi>Y</mi><none></none><mi>b</mi><mprescripts></mprescripts><mi>c</mi><none></none>"
+       "</mmultiscripts><mfenced close=\"]\" open=\"[\"><mtext>t</mtext></mfenced></math>"},
+      {u"<math onclick=\"x()\"><mi onmouseover=\"y()\" mathcolor=\"red\">a</mi><mtext href=\"javascript:z()\">b"
+       u"</mtext><mrow><mi>c</mi></mrow></math>",
+       "<math><mi mathcolor=\"red\">a</mi><mtext>b</mtext><mrow><mi>c</mi></mrow></math>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Utf16ToUtf8(c.Pasted));
+    TTestEditorHost h(u"<p id=a>xy</p>");
+    (void)h.CarettoElement(h.ById(u"a")->NextLineElement(), 2, true, false);
+    (void)h.AddHTMLAtCursor(c.Pasted);
+    EXPECT_EQ(Body(h), "<p id=\"a\">x" + std::string(c.Expected) + "y</p>");
+    TTestEditorHost empty(u"");
+    (void)empty.AddHTMLAtCursor(c.Pasted);
+    EXPECT_EQ(Body(empty), c.Expected);
+  }
+}
+
 
 // Long fragments: whatever the clean-up removes or unwraps many times over, it removes and unwraps at n and at 8n
 // alike, the nodes and attributes that stay in their order (the clean-up works on such lists in one pass each).

@@ -62,7 +62,8 @@ TEST(HtmlTokenizer, CharacterReferences) {
       {u"&copy;", u"\u00A9"},
       {u"&Copy;", u"&Copy;"},
       {u"&copy", u"&copy"},
-      {u"&acE;", u"\u223E"},
+      {u"&acE;", u"\u223E\u0333"},  // a reference of two code points gives both
+      {u"&npart;x", u"\u2202\u0338x"},
       {u"&#65;", u"A"},
       {u"&#x41;", u"A"},
       {u"&#X41;", u"A"},
@@ -255,7 +256,7 @@ TEST(HtmlEntities, TableOrderAndLookups) {
   EXPECT_EQ(find(u"copy"), 0xA9u);
   EXPECT_EQ(find(u"Copy"), 0u);
   EXPECT_EQ(find(u"acE"), 0x223Eu);
-  EXPECT_EQ(find(u"fjlig"), u'f');  // two code points: the first is kept
+  EXPECT_EQ(find(u"fjlig"), u'f');  // two code points: the first (the reader adds the second)
   EXPECT_EQ(find(u"copy;"), 0u);
   EXPECT_EQ(find(u""), 0u);
   for (const auto& e : table) ASSERT_EQ(find(e.Name), e.Value) << Utf16ToUtf8(e.Name);

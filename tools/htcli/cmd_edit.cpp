@@ -51,8 +51,8 @@
 //   (the clipboard and pasted HTML: cmd_edit_clipboard.h)
 //   header:HTML  footer:HTML  header?  footer?  save:FILE[:utf8|ansi|utf16]  toc?  search?:WORDS  dragend:ID:X,Y
 //   resized:ID:W:H  (the document as a whole: cmd_edit_page.cpp)
-//   math:open:ID  math:finalize  math:click:X,Y  math:paste  math:undo  math:redo  math?  (the equation editor:
-//   cmd_edit_math.cpp; while one is open, key: and keys: go to it)
+//   math:open:ID  math:finalize  math:click:X,Y  math:paste  math:undo  math:redo  math:watch:MS  math?  (the
+//   equation editor: cmd_edit_math.cpp; while one is open, key: and keys: go to it)
 //   var:PATH  fn:NAME  menu?  fnmenu?  mode:name|caption|value  label?:ID  tfn:NAME:TEXT  regfn:NAME:AS  (templates,
 //   with the options --vars FILE.xml and --allow DIR: cmd_edit_templates.cpp)
 //
@@ -147,7 +147,7 @@ constexpr const char* kEditUsage =
     "drop-files:X,Y:PATH|PATH..., table:COLS:ROWS:HEADERS[:ATTRS], draw-table:COLS:ROWS, cells:ID:C0,R0:C1,R1, merge, "
     "unmerge, delete-row:ID:ROW, report?, accept-all, header:HTML, footer:HTML, header?, footer?, "
     "save:FILE[:utf8|ansi|utf16], toc?, search?:WORDS, dragend:ID:X,Y, resized:ID:W:H, math:open:ID, math:finalize, "
-    "math:click:X,Y, math:paste, math:undo, math:redo, math?, var:PATH, fn:NAME, menu?, "
+    "math:click:X,Y, math:paste, math:undo, math:redo, math:watch:MS, math?, var:PATH, fn:NAME, menu?, "
     "fnmenu?, mode:name|caption|value, label?:ID, tfn:NAME:TEXT, regfn:NAME:AS, opts?, dlgcode?, caret?, scale?, "
     "events?, style?, painter?, predicted?) "
     "[--learn FILE] [--correct FROM=TO]... [--spell FILE] [--print-service] [--dpi N] [--lang FILE] [--vars FILE.xml]... [--allow DIR]...";

@@ -6,6 +6,9 @@
 //   math:click:X,Y   a left press in the equation editor at its client point X,Y
 //   math:paste       the equation editor's paste (from the MathML the clipboard offers: offer:application/mathml+xml)
 //   math:undo  math:redo
+//   math:watch:MS    the window's events handled for at most MS milliseconds (another program's pointer and keys
+//                    reach it meanwhile), the math? line printed at the start and whenever it changes; it ends
+//                    early once an equation editor, open or opened meanwhile, has closed
 //   math?            "mathedit open=1 bounds=L,T,W,H canedit=0|1 editormode=0|1 undo=N redo=N caret=LABEL:POS abs=N
 //                    focus=LABEL|- xml="…"" (labels as "htcli math" prints them, xml a JSON string), or
 //                    "mathedit open=0" when none is open
@@ -15,6 +18,7 @@
 #include "editor/html_editor.h"
 #include "htcli.h"
 #include "mathml/math_document.h"
+#include "platform/ui/main_loop.h"
 
 namespace htcli {
 
@@ -36,12 +40,9 @@ ht::TPoint MathPoint(const std::string& S, const char* Usage) {
 
 std::string Flag(bool b) { return b ? "1" : "0"; }
 
-void PrintMathState(ht::THtmlEditor& E) {
+std::string MathState(ht::THtmlEditor& E) {
   auto* m = dynamic_cast<ht::THtMathEditor*>(E.MathEditor);
-  if (!m) {
-    PrintLine("mathedit open=0");
-    return;
-  }
+  if (!m) return "mathedit open=0";
   ht::TMathDocument* d = m->Doc.get();
   const ht::TRect b = m->BoundsRect();
   std::string line = "mathedit open=1 bounds=" + std::to_string(b.Left) + "," + std::to_string(b.Top) + "," +
@@ -52,14 +53,35 @@ void PrintMathState(ht::THtmlEditor& E) {
   line += " abs=" + std::to_string(d && d->Caret.Element ? d->AbsoluteCaretPosition() : 0);
   line += " focus=" + MathElementLabel(d ? d->FocusedElement : nullptr);
   line += " xml=" + JsonQuoted(d ? d->Code() : ht::String());
-  PrintLine(line);
+  return line;
+}
+
+// The main loop runs while the state lines go out as they change, until an equation editor has been open and is
+// closed, or the time is up.
+void WatchMath(ht::THtmlEditor& E, const std::string& Ms, const char* Usage) {
+  const double ms = ParseNumber(Ms);
+  if (!(ms >= 0 && ms <= 600000))
+    throw UsageError("math:watch takes 0 to 600000 milliseconds; usage: htcli " + std::string(Usage));
+  std::string last;
+  bool opened = false;
+  (void)ht::HtRunMainLoopUntil(
+      [&] {
+        std::string now = MathState(E);
+        if (now != last) {
+          PrintLine(now);
+          last = std::move(now);
+        }
+        if (E.MathEditor) opened = true;
+        return opened && !E.MathEditor;
+      },
+      static_cast<ht::Cardinal>(ms));
 }
 
 }  // namespace
 
 bool EditMathCommand(ht::THtmlEditor& E, const std::string& Name, const std::string& Arg, const char* Usage) {
   if (Name == "math?") {
-    PrintMathState(E);
+    PrintLine(MathState(E));
     return true;
   }
   if (Name != "math") return false;
@@ -82,8 +104,10 @@ bool EditMathCommand(ht::THtmlEditor& E, const std::string& Name, const std::str
     OpenMathEditor(E).Undo();
   } else if (what == "redo" && colon == std::string::npos) {
     OpenMathEditor(E).Redo();
+  } else if (what == "watch" && colon != std::string::npos) {
+    WatchMath(E, rest, Usage);
   } else {
-    throw UsageError("math takes open:ID, finalize, click:X,Y, paste, undo or redo; usage: htcli " +
+    throw UsageError("math takes open:ID, finalize, click:X,Y, paste, undo, redo or watch:MS; usage: htcli " +
                      std::string(Usage));
   }
   return true;

@@ -1,11 +1,14 @@
 // The HTML tree builder and writers from the shell: parse a file (bytes through the encoding detection) into a
-// parentless THtmlNode and write it back as HTML, as indented HTML or as text, or only count the nodes so that the
-// parse can be timed alone.
+// parentless THtmlNode and write it back as HTML, as indented HTML or as text, list what the parse decoded (every
+// attribute value and text, in the tree's order, the attributes of an element in their list's order by name, one
+// JSON string a line), or only count the nodes so that the parse can be timed alone.
 #include <cstring>
+#include <cstdio>
 #include <memory>
 
 #include "base/fast_string.h"
 #include "htcli.h"
+#include "markup/attributes.h"
 #include "markup/html_parser.h"
 #include "markup/html_tree_builder.h"
 #include "markup/node.h"
@@ -14,7 +17,7 @@
 namespace htcli {
 namespace {
 
-constexpr const char* kUsage = "html [--format|--text|--count] FILE|-";
+constexpr const char* kUsage = "html [--format|--text|--values|--count] FILE|-";
 
 std::unique_ptr<ht::THtmlNode> ParseFile(const std::string& path) {
   ht::String text = ht::DecodeMarkupBytes(InputBytes(path).View());
@@ -43,12 +46,42 @@ ht::Integer CountNodes(const ht::THtNode& root) {
   return n;
 }
 
+// The nodes below the root in the tree's order, walked as CountNodes walks them.
+template <class F>
+void EachNode(const ht::THtNode& root, F Visit) {
+  const ht::THtNode* node = &root;
+  for (;;) {
+    const ht::THtNodeList* children = node->ChildNodeList();
+    if (children && children->Count() > 0) {
+      node = children->FirstNode();
+    } else {
+      while (node != &root && !node->NextSibling()) node = node->Parent();
+      if (node == &root) break;
+      node = node->NextSibling();
+    }
+    Visit(*node);
+  }
+}
+
+void PrintValues(const ht::THtNode& root) {
+  auto line = [](const ht::String& s) {
+    const std::string q = JsonQuoted(s);
+    std::fwrite(q.data(), 1, q.size(), stdout);
+    std::fputc('\n', stdout);
+  };
+  EachNode(root, [&](const ht::THtNode& n) {
+    if (const ht::THtAttributes* a = n.Attributes())
+      for (const ht::THtAttribute& pair : *a) line(pair.Value.Str());
+    if (!n.Content().empty()) line(n.Content());
+  });
+}
+
 int Html(const Args& args) {
   RequireArgs(args, 1, 2, kUsage);
   std::string mode;
   if (args.size() == 2) {
     mode = args[0];
-    if (mode != "--format" && mode != "--text" && mode != "--count")
+    if (mode != "--format" && mode != "--text" && mode != "--values" && mode != "--count")
       throw UsageError(std::string("usage: htcli ") + kUsage);
   } else if (args[0].size() > 2 && args[0].compare(0, 2, "--") == 0) {
     throw UsageError(std::string("usage: htcli ") + kUsage);
@@ -63,6 +96,8 @@ int Html(const Args& args) {
     WriteLine(fs.ToString());
   } else if (mode == "--text") {
     WriteLine(root->InnerText());
+  } else if (mode == "--values") {
+    PrintValues(*root);
   } else {
     WriteLine(ht::IntToStr(CountNodes(*root)));
   }
