@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 
 #include "base/text_routines.h"
@@ -72,12 +74,49 @@ void THtFont::AddWidth(StringView s, Integer AFirstChar, Integer ALength, Single
 // ---- Font collections ---------------------------------------------------------------------------------------------
 
 THtFontCollection::THtFontCollection(THtCanvasClass ACanvasClass, Boolean AShared)
-    : THtObjectDictionary(1024, true, FieldOffset<&THtFont::FFontKey>),
+    : THtObjectDictionary(1024, false, FieldOffset<&THtFont::FFontKey>),
       FCanvasClass(ACanvasClass),
       FShared(AShared),
       FCustomFonts(std::make_unique<THtObjectDictionary>(16, true, FieldOffset<&THtCustomFont::FontNameLower>)) {}
 
-THtFontCollection::~THtFontCollection() = default;
+THtFontCollection::~THtFontCollection() {
+  // A font still held elsewhere lives on without its collection until its last holder lets go.
+  Integer Pos = 0;
+  FLastFont = nullptr;
+  std::vector<THtFont*> Fonts;
+  Fonts.reserve(static_cast<size_t>(Count()));
+  while (TObject* Obj = GetNext(Pos)) Fonts.push_back(static_cast<THtFont*>(Obj));
+  Clear();
+  for (THtFont* Font : Fonts) {
+    Font->FOwner = nullptr;
+    Font->Release();
+  }
+}
+
+Integer THtFontCollection::IdleFontCount() const {
+  Integer Idle = 0, Pos = 0;
+  while (TObject* Obj = GetNext(Pos)) Idle += static_cast<THtFont*>(Obj)->FHolds == 1;
+  return Idle;
+}
+
+void THtFontCollection::SweepIdleFonts() {
+  FLastFont = nullptr;
+  std::vector<THtFont*> Idle;
+  Integer Pos = 0;
+  while (TObject* Obj = GetNext(Pos))
+    if (static_cast<THtFont*>(Obj)->FHolds == 1) Idle.push_back(static_cast<THtFont*>(Obj));
+  if (Idle.size() > static_cast<size_t>(HtMaxIdleFonts)) {
+    const auto Drop = Idle.end() - HtMaxIdleFonts;
+    std::nth_element(Idle.begin(), Drop, Idle.end(),
+                     [](const THtFont* A, const THtFont* B) { return A->FLastUse < B->FLastUse; });
+    for (auto It = Idle.begin(); It != Drop; ++It) {
+      THtFont* Font = *It;
+      ExtractHashed(HashOf(Font->FFontKey), Font->FFontKey);
+      Font->Release();
+    }
+  }
+  FSweepAt = std::max(2 * Count(), 2 * HtMaxIdleFonts);
+}
 
 void THtFontCollection::BuildKey(String& Key, StringView Family, Single Size, THtFontStyles Style,
                                  const TStringDynArray& FontFeatures) {
@@ -103,6 +142,12 @@ String THtFontCollection::FontKeyOf(StringView Family, Single Size, THtFontStyle
 THtFont* THtFontCollection::GetFont(StringView Family, Single Size, THtFontStyles Style,
                                     const TStringDynArray& FontFeatures) {
   Size = std::isnan(Size) ? 0 : std::clamp(Size, -HtMaxFontHeight, HtMaxFontHeight);
+  const THtFontStyles FaceStyle = Style - THtFontStyles{hfsUnderline, hfsStrikeOut};
+  if (FLastFont && std::bit_cast<uint32_t>(Size) == std::bit_cast<uint32_t>(FLastSize) && FaceStyle == FLastStyle && FontFeatures.empty() && Family == FLastFamily) {
+    FLastFont->FLastUse = ++FUseClock;
+    FLastFont->SetStyle(Style);
+    return FLastFont;
+  }
   BuildKey(FKey, Family, Size, Style, FontFeatures);
   const Integer Hash = HashOf(FKey);
   const Integer Slot = IndexOfKey(Hash, FKey);
@@ -110,14 +155,26 @@ THtFont* THtFontCollection::GetFont(StringView Family, Single Size, THtFontStyle
   if (Slot >= 0) {
     Font = static_cast<THtFont*>(Items(Slot).Obj);
   } else {
-    const THtFontStyles FaceStyle = Style - THtFontStyles{hfsUnderline, hfsStrikeOut};
+    // Before the new font goes in, so that the font handed out now is never the one swept.
+    if (Count() >= FSweepAt) SweepIdleFonts();
     std::unique_ptr<THtFont> Made =
         FCanvasClass->FontClass()->Create(this, String(Family.substr(0, 31)), Size, FaceStyle);
     Made->FFontKey = FKey;
+    Made->FCollected = true;
+    Made->Hold();
     AddHashed(Hash, Made->FFontKey, Made.get());
     Font = Made.release();
   }
+  Font->FLastUse = ++FUseClock;
   Font->SetStyle(Style);
+  if (FontFeatures.empty()) {
+    FLastFont = Font;
+    FLastFamily.assign(Family);
+    FLastSize = Size;
+    FLastStyle = FaceStyle;
+  } else {
+    FLastFont = nullptr;
+  }
   return Font;
 }
 

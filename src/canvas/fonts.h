@@ -106,6 +106,51 @@ class THtFont : public TObject {
   Boolean Custom = false, Fixed = false;
   Single Ascent = 0, Descent = 0, LineHeight = 0;
   Single UnderlinePosition = 0, UnderlineThikness = 0, StrikeoutPosition = 0;
+
+  // Who keeps the font: its collection while the font is in it, and every THtFontRef on it. The last to let go
+  // frees it, so a font a document still uses outlives its eviction from the collection, and the collection itself.
+  // A font made outside a collection belongs to its maker: holds never free it.
+  Integer FHolds = 0;
+  Boolean FCollected = false;
+  // The collection's count of lookups when this font was last asked for: its least recently used idle fonts go.
+  UInt64 FLastUse = 0;
+
+  void Hold() noexcept { ++FHolds; }
+  void Release() noexcept {
+    if (--FHolds == 0 && FCollected) delete this;
+  }
+};
+
+// A pointer to a font that keeps the font alive while held: what keeps a font between layouts and paints (a text
+// element, a formula, a recorded text) holds it through this, so that the collection may drop the fonts nobody
+// holds. Reads like the plain pointer.
+class THtFontRef {
+ public:
+  THtFontRef() noexcept = default;
+  THtFontRef(THtFont* AFont) noexcept : FFont(AFont) {  // NOLINT: converts like the pointer it stands for
+    if (FFont) FFont->Hold();
+  }
+  THtFontRef(const THtFontRef& Other) noexcept : THtFontRef(Other.FFont) {}
+  ~THtFontRef() {
+    if (FFont) FFont->Release();
+  }
+  THtFontRef& operator=(THtFont* AFont) noexcept {
+    if (AFont != FFont) {
+      if (AFont) AFont->Hold();
+      THtFont* const Old = FFont;
+      FFont = AFont;
+      if (Old) Old->Release();
+    }
+    return *this;
+  }
+  THtFontRef& operator=(const THtFontRef& Other) noexcept { return *this = Other.FFont; }
+
+  operator THtFont*() const noexcept { return FFont; }  // NOLINT
+  THtFont* operator->() const noexcept { return FFont; }
+  THtFont* get() const noexcept { return FFont; }
+
+ private:
+  THtFont* FFont = nullptr;
 };
 
 // A font added from memory or a file (a web font).
@@ -143,11 +188,16 @@ class THtFontCollectionMetaImpl : public TClassMetaImpl<T, THtFontCollectionMeta
 
 using THtFontCollectionClass = const THtFontCollectionMeta*;
 
-// The font cache of a canvas class: a string-keyed table of owned fonts. The key is the family lower-cased
+// The font cache of a canvas class: a string-keyed table of fonts it holds. The key is the family lower-cased
 // (AnsiLowerCase), "|", the size with at most two decimals, "|", one character holding the style byte without
 // underline and strike-out (U+0000 for none: keys are compared by length, never as C strings), then "|" and each
 // font feature. One cached font serves plain, underlined and struck-out text of one face: GetFont sets the full
 // style on it every time, so callers set the style right before drawing.
+// Every distinct size makes a font, and a message may ask for thousands: the collection lets go of its least recently
+// used fonts that nobody else holds once they are more than HtMaxIdleFonts (a font still held stays, and the sweep
+// waits until the collection has doubled, so that fonts a document holds do not make it run at every new font).
+inline constexpr Integer HtMaxIdleFonts = 256;
+
 class THtFontCollection : public THtObjectDictionary {
   HT_DECLARE_CLASS_META(THtFontCollection, THtObjectDictionary, THtFontCollectionMeta, THtFontCollectionMetaImpl)
 
@@ -171,6 +221,8 @@ class THtFontCollection : public THtObjectDictionary {
 
   // Adds the Family of every cached font to List unless List already holds it.
   void GetFontFamilies(TStringList& List) const;
+  // The fonts nobody but the collection holds: HtMaxIdleFonts of them at most after a sweep.
+  Integer IdleFontCount() const;
   // The key GetFont looks a font up under.
   static String FontKeyOf(StringView Family, Single Size, THtFontStyles Style,
                           const TStringDynArray& FontFeatures = {});
@@ -190,7 +242,18 @@ class THtFontCollection : public THtObjectDictionary {
   std::unique_ptr<THtObjectDictionary> FCustomFonts;
 
  private:
+  // Lets go of the least recently used idle fonts beyond HtMaxIdleFonts.
+  void SweepIdleFonts();
+
   String FKey;  // reused by GetFont, so that a lookup allocates nothing once it has grown
+  // The last font asked for and how: text elements ask one after the other for the same font, and the same question
+  // again is answered without building and hashing the key (another spelling of the same key just misses this).
+  THtFont* FLastFont = nullptr;
+  String FLastFamily;
+  Single FLastSize = 0;
+  THtFontStyles FLastStyle;
+  UInt64 FUseClock = 0;
+  Integer FSweepAt = 2 * HtMaxIdleFonts;
 };
 
 }  // namespace ht

@@ -324,7 +324,7 @@ String THtDocument::FetchURL(const String& Url, TElement* Element, Int64 MaxSize
   return text;
 }
 
-String THtDocument::GetCustomFontName(const String& Family) {
+const String& THtDocument::GetCustomFontName(const String& Family) {
   if (!Styles || !Styles->CustomFonts) return Family;
   const auto* font = static_cast<const TCSSCustomFont*>(Styles->CustomFonts->Find(FontFamilyLowerCase(Family)));
   // A family whose font was never loaded keeps its own name (the font falls back as for any unknown family).

@@ -592,8 +592,9 @@ class THtDocument : public TElement {
   // Safe on the image loader's thread: the nested document has fonts of its own. The nested document reads no local
   // file, and pictures nest at most a few deep on a thread: a deeper one raises (the image fails).
   static void RenderSvgImage(THtImage* Image, const THtBytes& Bytes, const String& Text);
-  // The name the custom-font loader registered an @font-face family under; Family itself otherwise.
-  String GetCustomFontName(const String& Family);
+  // The name the custom-font loader registered an @font-face family under; Family itself otherwise (a reference
+  // to one of them: valid while Family and the style sheets are).
+  const String& GetCustomFontName(const String& Family);
   // True without a cache; False while a cached image waits for a background load.
   Boolean AllImagesLoaded();
   // Detaches every cached image from the tree, then frees the cache.

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include "canvas/fonts.h"
 #include "canvas/text_runs.h"
 #include "layout/element.h"
 #include "platform/rtl/set.h"
@@ -44,7 +45,7 @@ class TTextElement : public TElement {
   String FMeasuredFontFeatures;
 
  public:
-  THtFont* Font = nullptr;  // from the document's font collection, not owned; nil until first applied
+  THtFontRef Font;  // from the document's font collection, held; nil until first applied
   THtTextFlags TextFlags;
   Boolean Empty = true;  // the element produces no line block in the current layout
   Integer SelStart = 0, SelEnd = 0;

@@ -24,6 +24,7 @@
 
 #include "base/font_styles.h"
 #include "base/graphics_routines.h"
+#include "canvas/fonts.h"
 #include "css/css_properties.h"
 #include "markup/xml_node.h"
 
@@ -76,7 +77,7 @@ class TMathElement : public THtXMLNode {
   static constexpr Integer MaxNesting = 256;
 
   // --- Fields -----------------------------------------------------------------------------------------------------
-  THtFont* Font = nullptr;  // not owned; nil while the element is not laid out
+  THtFontRef Font;  // held; nil while the element is not laid out
   THtCanvasClass CanvasClass = nullptr;
   Single InnerWidth = 0;
   Single InnerHeight = 0;

@@ -108,6 +108,24 @@ TEST(FontCollection, FontFilesGoToTheStream) {
   EXPECT_EQ(fonts.Sizes[0], 5);
 }
 
+// Every distinct size makes a font: a message with thousands of sizes must not keep them all for the life of the
+// program, and a font someone holds is neither dropped nor freed, not even with its collection.
+TEST(FontCollection, ManySizesKeepTheCollectionBoundedAndHeldFontsAlive) {
+  auto fonts = TestClass()->CreateFontCollection();
+  THtFontRef held = fonts->GetFont(u"Arial", 7.25f, {});
+  THtFont* recent = nullptr;
+  for (int i = 0; i < 20000; ++i) {
+    recent = fonts->GetFont(u"Arial", 8 + static_cast<Single>(i) / 64, {});
+    ASSERT_LE(fonts->Count(), 2 * (HtMaxIdleFonts + 1));
+  }
+  EXPECT_LE(fonts->IdleFontCount(), 2 * (HtMaxIdleFonts + 1));
+  EXPECT_EQ(fonts->GetFont(u"Arial", 7.25f, {}), held.get());  // still the collection's font
+  EXPECT_EQ(fonts->GetFont(u"Arial", 8 + 19999.0f / 64, {}), recent);  // the most recent ones stay
+  fonts.reset();
+  EXPECT_EQ(held->Height(), 7.25f);  // outlives its collection while held (freed as it is let go)
+  EXPECT_EQ(held->Owner(), nullptr);
+}
+
 TEST(FontWidths, CachedByTextRange) {
   auto fonts = TestClass()->CreateFontCollection();
   THtFont* f = fonts->GetFont(u"Arial", 10, {});

@@ -659,5 +659,21 @@ TEST(TextElementLongText, ChatTextOfAnyShapeLaysOutWithoutHarm) {
   }
 }
 
+// A text element holds its font: a flood of other sizes in the same collection (another message's) neither frees it
+// nor makes the text measure again.
+TEST(TextElementFonts, AFontInUseIsNeverFreedUnderItsDocument) {
+  TTextLayout l(u"<p id=p style=\"font-size:37.5px\">held words</p>");
+  l.Box();
+  THtFont* font = l.Text()->Font;
+  ASSERT_NE(font, nullptr);
+  THtFontCollection* fonts = l.Doc->FontCollection;
+  for (int i = 0; i < 4 * HtMaxIdleFonts; ++i) fonts->GetFont(font->Family(), 3 + static_cast<Single>(i) / 8, {});
+  EXPECT_LE(fonts->IdleFontCount(), 2 * (HtMaxIdleFonts + 1));
+  const std::string before = Describe(l.Text());
+  l.Box();
+  EXPECT_EQ(l.Text()->Font.get(), font);
+  EXPECT_EQ(Describe(l.Text()), before);
+}
+
 }  // namespace
 }  // namespace ht

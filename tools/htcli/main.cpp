@@ -188,6 +188,25 @@ void RunFullProgram(char** argv) {
 }
 #endif
 
+#ifdef HTCLI_MIMALLOC
+// Whether an argument names an input large enough for large pages to pay: a regular file of at least a mebibyte, or
+// standard input ("-") when it is not a regular file of known smaller size.
+bool LargeInput(int argc, char** argv) {
+  constexpr off_t kLargeInput = off_t(1) << 20;
+  for (int i = 2; i < argc; ++i) {
+    struct stat st {};
+    const bool stdinArg = std::strcmp(argv[i], "-") == 0;
+    if (stdinArg ? ::fstat(0, &st) != 0 : ::stat(argv[i], &st) != 0) continue;
+    if (!S_ISREG(st.st_mode)) {
+      if (stdinArg) return true;
+      continue;
+    }
+    if (st.st_size >= kLargeInput) return true;
+  }
+  return false;
+}
+#endif
+
 // Keeps messages to one line, as scripts read them.
 std::string OneLine(std::string s) {
   for (auto& c : s)
@@ -205,7 +224,10 @@ int main(int argc, char** argv) {
   // choice in its environment (a command of the full program gets it as that program starts). A
   // MIMALLOC_LARGE_OS_PAGES the user set stands (0 turns large pages off); where the program cannot be started
   // again it simply goes on.
-  const bool startAgain = !std::getenv("MIMALLOC_LARGE_OS_PAGES") && ::setenv("MIMALLOC_LARGE_OS_PAGES", "1", 0) == 0;
+  // A small input keeps small pages: a 2 MiB page is taken whole however little of it is used, and an empty page
+  // drawn on large pages peaked at 8 MiB more than on small ones.
+  const bool startAgain = !std::getenv("MIMALLOC_LARGE_OS_PAGES") && LargeInput(argc, argv) &&
+                          ::setenv("MIMALLOC_LARGE_OS_PAGES", "1", 0) == 0;
 #endif
 #ifdef HTCLI_FULL_PROGRAM
   if (argc < 2 || !htcli::Table().contains(argv[1])) RunFullProgram(argv);

@@ -133,7 +133,7 @@ class THtMetaTextRec : public THtMetaCanvasRec {
   void SavetoStream(TStream& ST) const override;
 
   String Text;
-  THtFont* Font;  // belongs to its font collection
+  THtFontRef Font;  // held in its font collection
   THtFontStyles FontStyle;
   Boolean RTL = false;
   Boolean Ellipsis = false;

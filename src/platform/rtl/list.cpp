@@ -191,10 +191,7 @@ void TList::Clear() {
   SetCapacity(0);
 }
 
-void* TList::Get(Integer Index) const {
-  if (Index < 0 || Index >= FCount) Error(SListIndexError, Index);
-  return FList[Index];
-}
+void TList::IndexError(Integer Index) const { Error(SListIndexError, Index); }
 
 void TList::Put(Integer Index, void* Item) {
   if (Index < 0 || Index >= FCount) Error(SListIndexError, Index);

@@ -67,7 +67,12 @@ class TList : public TObject {
   // Virtual: a descendant that keeps something of its own in the inline slots clears them before items come back.
   virtual void SetCapacity(Integer NewCapacity);
 
-  void* Get(Integer Index) const;
+  // Inline: the layout passes read lists by index in their innermost loops, where a call per item showed up.
+  void* Get(Integer Index) const {
+    if (static_cast<Cardinal>(Index) >= static_cast<Cardinal>(FCount)) [[unlikely]]
+      IndexError(Index);
+    return FList[Index];
+  }
   void Put(Integer Index, void* Item);
   void* Items(Integer Index) const { return Get(Index); }
   void* operator[](Integer Index) const { return Get(Index); }
@@ -78,6 +83,8 @@ class TList : public TObject {
 
   // Raises EListError with Msg formatted around Data ("%d" stands for Data).
   [[noreturn]] virtual void Error(const char* Msg, Int64 Data) const;
+  // Error with the message of an index out of bounds (kept out of line, off the path of Get).
+  [[noreturn]] void IndexError(Integer Index) const;
 
  protected:
   virtual void Grow();
