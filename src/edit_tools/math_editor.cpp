@@ -156,6 +156,8 @@ void THtMathEditor::Prepare(TMathDocument& D) const {
 void THtMathEditor::SetMathML(const String& Value) {
   FMathML = Value;
   std::unique_ptr<TMathDocument> d = TMathDocument::Create(FMathML);
+  // The editor shows what it will write back.
+  KeepFormulaOnly(d.get());
   Prepare(*d);
   Doc = std::move(d);
   PlaceFormula();

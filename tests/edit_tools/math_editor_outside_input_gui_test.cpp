@@ -109,6 +109,14 @@ TEST_F(MathEditorOutsideInputTest, APastedFormulaWritesBackNothingButMathML) {
   }
 }
 
+TEST_F(MathEditorOutsideInputTest, AFormulaOpenedWithOtherMarkupShowsWhatItWillWriteBack) {
+  THtMathEditor& m =
+      Open(u"<p><math id=\"m1\"><mtable><tr><td>1</td></tr></mtable><mtext><b>b</b>t</mtext></math></p>");
+  EXPECT_EQ(Utf8(m.Doc->InnerCode()), "<mtable></mtable><mtext>t</mtext>");
+  FEditor->FinalizeEditing();
+  EXPECT_EQ(Written(), "<mtable></mtable><mtext>t</mtext>");
+}
+
 TEST_F(MathEditorOutsideInputTest, PastedCDataAndCommentsBecomeTheTextTheFormulaShows) {
   THtMathEditor& m = Open(kFormula);
   ASSERT_TRUE(m.PasteMathML(u"<math><mi><![CDATA[a<b]]>&amp;c<!-- d --></mi></math>"));
