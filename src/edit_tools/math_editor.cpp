@@ -564,8 +564,9 @@ void THtMathEditor::Paint() {
   const Integer w = area.Right - area.Left, h = area.Bottom - area.Top;
   if (!FTarget || FTarget->Width() != w || FTarget->Height() != h) FTarget = std::make_unique<gfx::TCanvas>(w, h);
   FTarget->Surface().Clear();
-  const Boolean caretShown = FCaret && FCaret->Shown();
-  if (caretShown) FCaret->Hide();
+  // The drawn caret has a window of its own above the formula: the paint neither hides it nor places it again
+  // (either makes the platform draw the control anew, and the paints would never end) unless the formula moved.
+  const Integer left = Doc->FLeftOffset, top = Doc->FTopOffset;
   {
     std::unique_ptr<THtCanvas> c = cls->CreateCanvas();
     THtCanvasScene scene;
@@ -585,7 +586,7 @@ void THtMathEditor::Paint() {
   }
   gfx::TGfxSurface& px = FTarget->Surface();
   HtPaintPixels(context, px.TopRow(), px.Width(), px.Height(), px.Stride(), area.Left, area.Top);
-  if (Current()) PlaceCaret();
+  if (Current() && (Doc->FLeftOffset != left || Doc->FTopOffset != top)) PlaceCaret();
 }
 
 // ---- The maker ------------------------------------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include "mathml/math_document.h"
 #include "platform/rtl/strings.h"
 #include "platform/rtl/unicode.h"
+#include "platform/ui/control_caret.h"
 #include "platform/ui/main_loop.h"
 #include "viewer/viewer_panel_test_helpers.h"
 
@@ -169,6 +170,14 @@ TEST_F(MathEditorOutsideInputTest, AFormulaNestedDeeperThanTheDocumentHoldsReads
       EXPECT_TRUE(Math()->GetInnerHTML() == written);
       delete FEditor;
     }
+}
+
+TEST_F(MathEditorOutsideInputTest, APaintLeavesTheDrawnCaretBlinking) {
+  // The caret is a window of its own over the formula: a paint that hid and placed it again made the platform draw
+  // the control anew, and so on without end (the caret never blinked off).
+  THtMathEditor& m = Open(kFormula);
+  ASSERT_NE(m.SystemCaret(), nullptr);
+  EXPECT_TRUE(HtRunMainLoopUntil([&] { return !m.SystemCaret()->BlinkOn(); }, 10000));
 }
 
 TEST_F(MathEditorOutsideInputTest, TheHostChangingUnderAnOpenEditorLeavesNoDanglingFormula) {
