@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "canvas/canvas.h"
 #include "canvas/canvas_scene.h"
@@ -11,9 +13,12 @@
 #include "edit_tools/math_items.h"
 #include "editor/core/pasted_markup.h"
 #include "editor/html_editor.h"
+#include "markup/html_tokenizer.h"
+#include "markup/node_list.h"
 #include "markup/xml_node.h"
 #include "mathml/math_document.h"
 #include "platform/gfx/draw_target.h"
+#include "platform/rtl/unicode.h"
 #include "platform/ui/control_caret.h"
 #include "platform/ui/viewer_window.h"
 #include "viewer/clipboard.h"
@@ -46,6 +51,58 @@ size_t Utf8LengthUpTo(const String& S, size_t Limit) {
     if (n > Limit) break;
   }
   return n;
+}
+
+// MathML's own elements, and the editor's placeholder box: what a formula is made of.
+Boolean IsFormulaTag(const String& Tag) {
+  static const std::unordered_set<String> kTags{
+      u"math",      u"maction",   u"maligngroup", u"malignmark",  u"menclose",       u"merror",   u"mfenced",
+      u"mfrac",     u"mglyph",    u"mi",          u"mlabeledtr",  u"mlongdiv",       u"mmultiscripts",
+      u"mn",        u"mo",        u"mover",       u"mpadded",     u"mphantom",       u"mprescripts",
+      u"mroot",     u"mrow",      u"ms",          u"mscarries",   u"mscarry",        u"msgroup",  u"msline",
+      u"mspace",    u"msqrt",     u"msrow",       u"mstack",      u"mstyle",         u"msub",     u"msubsup",
+      u"msup",      u"mtable",    u"mtd",         u"mtext",       u"mtr",            u"munder",   u"munderover",
+      u"none",      u"semantics", u"annotation",  u"annotation-xml", u"ph"};
+  return kTags.count(Tag) > 0;
+}
+
+// Root's subtree reduced to the formula: elements of other vocabularies (HTML and SVG inside text elements or
+// annotations, style sheets, forms, pictures) go with all they hold, and so do comments and instructions; a CDATA
+// section becomes the text it holds. What the formula draws is then all that is written back into the message: a
+// reader of the message sees nothing the editor did not show, and the HTML reader finds no markup it would read
+// differently from the XML the formula was written as.
+void KeepFormulaOnly(THtNode* Root) {
+  std::vector<THtNode*> stack;
+  std::unordered_set<const THtNode*> removed;
+  std::vector<THtNode*> parents;
+  const auto push = [&](THtNode* N) {
+    for (Integer i = N->Count() - 1; i >= 0; --i) stack.push_back(N->GetNode(i));
+  };
+  push(Root);
+  while (!stack.empty()) {
+    THtNode* n = stack.back();
+    stack.pop_back();
+    const Boolean text = n->Tag().empty();
+    if (text && n->TagType == htCData) n->TagType = htIdent;
+    if ((text && (n->TagType == htComment || n->TagType == htDirective)) || (!text && !IsFormulaTag(n->Tag()))) {
+      parents.push_back(n->Parent());
+      removed.insert(n);
+      continue;
+    }
+    push(n);
+  }
+  if (removed.empty()) return;
+  // Each parent gives its removed children up in one pass (a paste may hold many of them side by side).
+  std::sort(parents.begin(), parents.end());
+  parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
+  std::vector<THtNode*> taken;
+  for (THtNode* p : parents)
+    p->Nodes()->RemoveWhere([&](THtNode* c) {
+      if (!removed.count(c)) return false;
+      taken.push_back(c);
+      return true;
+    });
+  for (THtNode* n : taken) delete n;
 }
 
 }  // namespace
@@ -99,19 +156,24 @@ void THtMathEditor::Prepare(TMathDocument& D) const {
 void THtMathEditor::SetMathML(const String& Value) {
   FMathML = Value;
   std::unique_ptr<TMathDocument> d = TMathDocument::Create(FMathML);
+  // The editor shows what it will write back.
+  KeepFormulaOnly(d.get());
   Prepare(*d);
   Doc = std::move(d);
   PlaceFormula();
   Invalidate();
 }
 
-String THtMathEditor::ResultMarkup() {
+String THtMathEditor::ResultMarkup(Integer MaxDepth) {
   if (!Doc) return String();
   // The formula's markup made safe as pasted markup is: MathML from other programs may carry pictures of local
   // files, frames or event attributes inside its text elements.
   try {
     std::unique_ptr<THtXMLNode> copy = THtXMLNode::Create(Doc->Code());
+    KeepFormulaOnly(copy.get());
     MakePastedNodesSafe(copy.get());
+    // The root counted so that its children lying MaxDepth levels below it are the deepest kept.
+    DropDeepElements(*copy, TMathElement::MaxNesting - std::max(MaxDepth, 0));
     return copy->InnerCode();
   } catch (const Exception&) {
     // The formula's own text always reads back; should it not, nothing of it goes into the document.
@@ -284,10 +346,12 @@ void THtMathEditor::CaretDown() {
 
 // ---- Edits ----------------------------------------------------------------------------------------------------------
 
-void THtMathEditor::InsertCharacter(Char Ch) {
+void THtMathEditor::InsertCharacter(Char Ch) { InsertText(String(1, Ch)); }
+
+void THtMathEditor::InsertText(const String& Text) {
   if (!Doc || !CanEdit) return;
   PushState(true);
-  Doc->AddString(String(1, Ch));
+  Doc->AddString(Text);
   PlaceFormula();
   UpdateCaret();
 }
@@ -321,6 +385,7 @@ Boolean THtMathEditor::PasteMathML(const String& Text) {
   try {
     std::unique_ptr<THtXMLNode> node = THtXMLNode::Create(Text);
     node->RemoveNamespaces();
+    KeepFormulaOnly(node.get());
     xml = node->Code();
   } catch (const Exception&) {
     return false;
@@ -444,6 +509,18 @@ void THtMathEditor::KeyDown(Word& Key, TShiftState Shift) {
 }
 
 void THtMathEditor::KeyPress(Char& Key) {
+  // A character above U+FFFF comes as two presses: the first unit waits for the second and the pair is typed as one
+  // edit. A unit without its partner types nothing (a state taken between the two would hold half a character,
+  // which the written formula can only show as a replacement character).
+  const Char high = std::exchange(FHighSurrogate, Char(0));
+  if (IsHighSurrogate(Key)) {
+    FHighSurrogate = Key;
+    return;
+  }
+  if (IsLowSurrogate(Key)) {
+    if (high) InsertText(String{high, Key});
+    return;
+  }
   if (Key == kBackspace) {
     DeletePrevious();
     return;
@@ -487,8 +564,9 @@ void THtMathEditor::Paint() {
   const Integer w = area.Right - area.Left, h = area.Bottom - area.Top;
   if (!FTarget || FTarget->Width() != w || FTarget->Height() != h) FTarget = std::make_unique<gfx::TCanvas>(w, h);
   FTarget->Surface().Clear();
-  const Boolean caretShown = FCaret && FCaret->Shown();
-  if (caretShown) FCaret->Hide();
+  // The drawn caret has a window of its own above the formula: the paint neither hides it nor places it again
+  // (either makes the platform draw the control anew, and the paints would never end) unless the formula moved.
+  const Integer left = Doc->FLeftOffset, top = Doc->FTopOffset;
   {
     std::unique_ptr<THtCanvas> c = cls->CreateCanvas();
     THtCanvasScene scene;
@@ -508,7 +586,7 @@ void THtMathEditor::Paint() {
   }
   gfx::TGfxSurface& px = FTarget->Surface();
   HtPaintPixels(context, px.TopRow(), px.Width(), px.Height(), px.Stride(), area.Left, area.Top);
-  if (Current()) PlaceCaret();
+  if (Current() && (Doc->FLeftOffset != left || Doc->FTopOffset != top)) PlaceCaret();
 }
 
 // ---- The maker ------------------------------------------------------------------------------------------------------

@@ -80,7 +80,7 @@ class THtMathEditor : public THtEditorMathEditor {
   // Builds the formula anew from the text (the undo and redo states stay).
   void SetMathML(const String& Value);
   void SetMathMLText(const String& Text) override { SetMathML(Text); }
-  String ResultMarkup() override;
+  String ResultMarkup(Integer MaxDepth) override;
 
   // --- Caret ------------------------------------------------------------------------------------------------------
   void CaretLineStart() override;
@@ -99,6 +99,8 @@ class THtMathEditor : public THtEditorMathEditor {
 
   // --- Edits ------------------------------------------------------------------------------------------------------
   void InsertCharacter(Char Ch);
+  // Text typed at the caret as one edit.
+  void InsertText(const String& Text);
   void DeleteNext();
   void DeletePrevious();
   void PastefromClipboard();
@@ -138,6 +140,8 @@ class THtMathEditor : public THtEditorMathEditor {
 
  private:
   String FMathML;
+  // The first unit of a character typed as two, until the second comes.
+  Char FHighSurrogate = 0;
   std::unique_ptr<THtControlCaret> FCaret;
   std::unique_ptr<gfx::TCanvas> FTarget;
   THtCanvasClass LayoutClass() const;

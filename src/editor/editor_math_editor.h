@@ -27,8 +27,10 @@ class THtEditorMathEditor : public TWinControl {
   virtual void SetMathMLText(const String& Text) = 0;
   // The caret to the start of the formula.
   virtual void CaretLineStart() = 0;
-  // The edited formula's inner markup as it goes back into the math element: made safe as pasted markup is.
-  virtual String ResultMarkup() = 0;
+  // The edited formula's inner markup as it goes back into the math element: made safe as pasted markup is, and
+  // without the elements that lie more than MaxDepth levels below the math element (the HTML reader would move
+  // them, so that the message would read back as another formula).
+  virtual String ResultMarkup(Integer MaxDepth) = 0;
 };
 
 // Makes a hidden equation editor owned by Editor.

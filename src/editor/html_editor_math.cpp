@@ -9,6 +9,7 @@
 #include "document/document.h"
 #include "editor/editor_math_editor.h"
 #include "editor/html_editor.h"
+#include "markup/html_tree_builder.h"
 
 namespace ht {
 
@@ -61,7 +62,11 @@ void THtmlEditor::FinalizeEditing() {
   // The equation editor goes whatever the write-back does.
   std::unique_ptr<THtEditorMathEditor> m(std::exchange(MathEditor, nullptr));
   if (!m->CanEdit || ReadOnly() || !MathElement || !Doc()) return;
-  const String markup = m->ResultMarkup();
+  // The document's reader keeps elements down to a fixed depth from its root: deeper parts of the formula would come
+  // back moved when the message is read again (read whole, it keeps one level less than read into the element).
+  Integer depth = 0;
+  for (const THtNode* p = MathElement; p->Parent(); p = p->Parent()) ++depth;
+  const String markup = m->ResultMarkup(HtmlMaxNestingLevel - depth - 1);
   m.reset();
   DocChanged(MathElement, eopOther, true);
   MathElement->SetInnerHTML(markup);
