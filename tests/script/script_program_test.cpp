@@ -310,6 +310,17 @@ TEST(ScriptProgram, ARecursiveCallWritesItsVarParameterBackIntoTheCallersLocal) 
   EXPECT_EQ(p.Run(), (Lines{"cmtLog 6", "result=11"}));
 }
 
+TEST(ScriptProgram, ALocalComesBackAfterANestedActivationEndsByAnException) {
+  // f(0) fails inside f(1), which catches it and answers its own k; f(2) then adds its own k.
+  TProgram p(
+      "function f(n: integer): integer; var k: integer;\n"
+      "begin k := n * 10; if n = 0 then result := 1 div 0\n"
+      "else if n = 1 then begin try result := f(n - 1) except result := k end end\n"
+      "else result := f(n - 1) + k end;\n"
+      "result := f(2)");
+  EXPECT_EQ(p.Run(), (Lines{"result=30"}));
+}
+
 TEST(ScriptProgram, AnElementOfAnElementIsWrittenInPlace) {
   const struct {
     const char* Program;
