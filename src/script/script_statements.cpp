@@ -168,6 +168,16 @@ void TAssignStatement::Parse() {
 }
 
 TScriptExitResult TAssignStatement::Run() {
+  // The general forms pay one test and a jump here.
+#if defined(__clang__)
+  if (!fShortForm) [[clang::musttail]] return RunGeneral();
+  [[clang::musttail]] return RunShort();
+#else
+  return fShortForm ? RunShort() : RunGeneral();
+#endif
+}
+
+TScriptExitResult TAssignStatement::RunShort() {
   // "x := x op y" on Integers that nothing watches: the loop body of counting code, kept short.
   if (fInPlaceOp != eoNone) {
     TExVariable* target = fTarget;
@@ -191,6 +201,8 @@ TScriptExitResult TAssignStatement::Run() {
       v.IntegerRef() = static_cast<Integer>(fInPlaceOp == eoPlus ? x + y : fInPlaceOp == eoMinus ? x - y : x * y);
       return erNormal;
     }
+    // Strings append in place.
+    if (fInPlaceOp == eoPlus && Right->TryUpdateInPlace(target)) return erNormal;
   } else if (fPlainForm == pfCopy) {
     // "x := y" between locals of one kind.
     TExVariable* target = fTarget;
@@ -208,8 +220,10 @@ TScriptExitResult TAssignStatement::Run() {
     fTarget->SetValue(std::move(v));
     return erNormal;
   }
-  return RunOther();
+  return RunGeneral();
 }
+
+TScriptExitResult TAssignStatement::RunGeneral() { return RunOther(); }
 
 TScriptExitResult TAssignStatement::RunOther() {
   if (!Right) {
@@ -228,6 +242,7 @@ TScriptExitResult TAssignStatement::RunOther() {
         fSource = Right->PlainSource();
         fPlainForm = !fSource ? pfValue : hookless(fSource) ? pfCopy : pfNone;
       }
+      fShortForm = fInPlaceOp != eoNone || fPlainForm != pfNone;
     }
     if (fInPlaceOp != eoNone) {
       // Integers update in place when nothing watches the variables.

@@ -99,8 +99,11 @@ class TAssignStatement : public TScriptStatement {
   void Children(TScriptTreeChildren& L) override;
 
  private:
-  // Every form but the Integer update in place.
-  [[gnu::noinline]] TScriptExitResult RunOther();
+  // The forms found at the first run that have short paths, and every form (RunGeneral is RunOther out of line).
+  [[gnu::noinline]] TScriptExitResult RunShort();
+  [[gnu::always_inline]] TScriptExitResult RunOther();
+  [[gnu::noinline]] TScriptExitResult RunGeneral();
+  bool fShortForm = false;
   // "x := x op y" on Integers, found at the first run: the target, y (or the constant), the operation.
   bool fFormKnown = false;
   TExVariable* fTarget = nullptr;
