@@ -15,6 +15,9 @@ namespace ht {
 namespace {
 
 bool IsUString(const Variant& v) { return v.VType() == varUString; }
+
+// A variable read through a hook: a global of an engine (locals and temporaries never get one).
+inline bool MayHook(const TExVariable* v) { return v && !v->fIsTemp && v->fOnGetVar; }
 bool IsWideString(const Variant& v) { return v.VType() == varUString || v.VType() == varOleStr; }
 
 // The numbers "+" reads a string as when the other side is one: codes 2 to 7 and 17 to 21.
@@ -690,6 +693,8 @@ void TScriptExpression::Compile(THtTypeStackItem* ResultType) {
   }
   if (P->TolerantMode && !FItems.empty()) CheckTypes(ResultType);
   ComputeShape();
+  fIntCompare = fShape == shBinary && fShapeOp >= eoEq && fShapeOp <= eoLessEq && !MayHook(fOperand[0]) &&
+                !MayHook(fOperand[1]);
   if (fShape == shGeneral) BuildTree();
   fAssignChainKnown = false;
   fCompiled = true;
@@ -807,8 +812,12 @@ struct TUnaryNode : TFastNode {
   TNodePtr Child;
 };
 
-// The Integer operations a binary node answers without the generic path; false for any other operation.
-inline bool IntegerBinary(TExOperation Op, const Variant& a, const Variant& b, Variant& Out) {
+// The Integer operations a binary node answers without the generic path; false for any other operation. Op is
+// known when the node is made (kAnyOp: read from the node at run time), so the usual ones compile to one step.
+constexpr int kAnyOp = -1;
+template <int OpT>
+inline bool IntegerBinary(TExOperation RunOp, const Variant& a, const Variant& b, Variant& Out) {
+  const TExOperation Op = OpT == kAnyOp ? RunOp : static_cast<TExOperation>(OpT);
   const auto x = static_cast<uint32_t>(a.VInteger()), y = static_cast<uint32_t>(b.VInteger());
   const Integer i = a.VInteger(), j = b.VInteger();
   switch (Op) {
@@ -828,30 +837,18 @@ inline bool IntegerBinary(TExOperation Op, const Variant& a, const Variant& b, V
 // A binary operation. Two variables or constants ("n - 1", "i < k") take a short path without values of their own
 // (TLeafBinaryNode); other operands are evaluated first (TBinaryNode itself). The kind is chosen when the tree is
 // built, so that a call below an operation costs one native frame less.
-struct TBinaryNode : TFastNode {
-  TBinaryNode(TExOperation AOp, TNodePtr ALeft, TNodePtr ARight)
+struct TBinaryBase : TFastNode {
+  TBinaryBase(TExOperation AOp, TNodePtr ALeft, TNodePtr ARight)
       : Op(AOp), Left(std::move(ALeft)), Right(std::move(ARight)) {
     LeftConst = dynamic_cast<TConstNode*>(Left.get());
     RightConst = dynamic_cast<TConstNode*>(Right.get());
     Depth = std::max(Left->Depth, Right->Depth) + 1;
+    Hooked = MayHook(Left->Var) || MayHook(Right->Var);
   }
   bool Leaves() const { return (Left->Var || LeftConst) && (Right->Var || RightConst); }
-  void Eval(TScriptExpression& E, THtScriptParser* P, Variant& Out) override {
-    Variant lh, rh;
-    if (!Left->Var && !LeftConst) Left->Eval(E, P, lh);
-    if (!Right->Var && !RightConst) Right->Eval(E, P, rh);
-    ReadHooks();
-    const Variant& a = Left->Var ? Left->Var->FValue : LeftConst ? LeftConst->Value : lh;
-    const Variant& b = Right->Var ? Right->Var->FValue : RightConst ? RightConst->Value : rh;
-    if (a.VType() == varInteger && b.VType() == varInteger && IntegerBinary(Op, a, b, Out)) return;
-    if (&a == &lh)
-      Out = std::move(lh);
-    else
-      Out = a;
-    ApplyBinary(P, Op, Out, b);
-  }
   // The read hooks of variable operands: "+" reads its left operand first, the other operations their right one.
   void ReadHooks() {
+    if (!Hooked) return;
     if (Op == eoPlus) {
       if (Left->Var) Left->Var->RunGetHook();
       if (Right->Var) Right->Var->RunGetHook();
@@ -864,25 +861,63 @@ struct TBinaryNode : TFastNode {
   TNodePtr Left, Right;
   TConstNode* LeftConst = nullptr;
   TConstNode* RightConst = nullptr;
+  // Some operand is a variable that may have a read hook.
+  bool Hooked = false;
 };
 
-struct TLeafBinaryNode : TBinaryNode {
-  using TBinaryNode::TBinaryNode;
+template <int OpT>
+struct TBinaryNode : TBinaryBase {
+  using TBinaryBase::TBinaryBase;
+  void Eval(TScriptExpression& E, THtScriptParser* P, Variant& Out) override {
+    Variant lh, rh;
+    if (!Left->Var && !LeftConst) Left->Eval(E, P, lh);
+    if (!Right->Var && !RightConst) Right->Eval(E, P, rh);
+    ReadHooks();
+    const Variant& a = Left->Var ? Left->Var->FValue : LeftConst ? LeftConst->Value : lh;
+    const Variant& b = Right->Var ? Right->Var->FValue : RightConst ? RightConst->Value : rh;
+    if (a.VType() == varInteger && b.VType() == varInteger && IntegerBinary<OpT>(Op, a, b, Out)) return;
+    if (&a == &lh)
+      Out = std::move(lh);
+    else
+      Out = a;
+    ApplyBinary(P, Op, Out, b);
+  }
+};
+
+template <int OpT>
+struct TLeafBinaryNode : TBinaryBase {
+  using TBinaryBase::TBinaryBase;
   void Eval(TScriptExpression&, THtScriptParser* P, Variant& Out) override {
     ReadHooks();
     const Variant& a = Left->Var ? Left->Var->FValue : LeftConst->Value;
     const Variant& b = Right->Var ? Right->Var->FValue : RightConst->Value;
-    if (a.VType() == varInteger && b.VType() == varInteger && IntegerBinary(Op, a, b, Out)) return;
+    if (a.VType() == varInteger && b.VType() == varInteger && IntegerBinary<OpT>(Op, a, b, Out)) return;
     Out = a;
     ApplyBinary(P, Op, Out, b);
   }
 };
 
+template <int OpT>
+TNodePtr MakeBinaryOf(TExOperation Op, TNodePtr Left, TNodePtr Right) {
+  const bool leaves = (Left->Var || dynamic_cast<TConstNode*>(Left.get())) &&
+                      (Right->Var || dynamic_cast<TConstNode*>(Right.get()));
+  if (leaves) return std::make_unique<TLeafBinaryNode<OpT>>(Op, std::move(Left), std::move(Right));
+  return std::make_unique<TBinaryNode<OpT>>(Op, std::move(Left), std::move(Right));
+}
+
 TNodePtr MakeBinary(TExOperation Op, TNodePtr Left, TNodePtr Right) {
-  TNodePtr node = std::make_unique<TBinaryNode>(Op, std::move(Left), std::move(Right));
-  auto& b = static_cast<TBinaryNode&>(*node);
-  if (b.Leaves()) node = std::make_unique<TLeafBinaryNode>(Op, std::move(b.Left), std::move(b.Right));
-  return node;
+  switch (Op) {
+    case eoPlus: return MakeBinaryOf<eoPlus>(Op, std::move(Left), std::move(Right));
+    case eoMinus: return MakeBinaryOf<eoMinus>(Op, std::move(Left), std::move(Right));
+    case eoMul: return MakeBinaryOf<eoMul>(Op, std::move(Left), std::move(Right));
+    case eoEq: return MakeBinaryOf<eoEq>(Op, std::move(Left), std::move(Right));
+    case eoNotEQ: return MakeBinaryOf<eoNotEQ>(Op, std::move(Left), std::move(Right));
+    case eoAbove: return MakeBinaryOf<eoAbove>(Op, std::move(Left), std::move(Right));
+    case eoAboveEq: return MakeBinaryOf<eoAboveEq>(Op, std::move(Left), std::move(Right));
+    case eoLess: return MakeBinaryOf<eoLess>(Op, std::move(Left), std::move(Right));
+    case eoLessEq: return MakeBinaryOf<eoLessEq>(Op, std::move(Left), std::move(Right));
+    default: return MakeBinaryOf<kAnyOp>(Op, std::move(Left), std::move(Right));
+  }
 }
 
 struct TCallNode : TFastNode {
@@ -982,7 +1017,7 @@ void TScriptExpression::BuildTree() {
   if (stack.size() == 1 && stack.back()->Depth <= kMaxTreeDepth) fTree.reset(stack.back().release());
 }
 
-bool TScriptExpression::BeginCalc() {
+inline bool TScriptExpression::StartCalc() {
   THtScriptParser* P = fParser;
   P->CurrentExpression = this;
   P->DebugStep();
@@ -991,6 +1026,8 @@ bool TScriptExpression::BeginCalc() {
   P->fDebugLastExecutedPos = ScriptPos;
   return true;
 }
+
+bool TScriptExpression::BeginCalc() { return StartCalc(); }
 
 Variant TScriptExpression::CalcShape() {
   THtScriptParser* P = fParser;
@@ -1077,7 +1114,7 @@ bool TScriptExpression::TryUpdateInPlace(TExVariable* T) {
   const bool strings = fShapeOp == eoPlus && v.VType() == varUString && r.VType() == varUString &&
                        (declared == 0 || declared == varUString || declared == varOleStr || declared == varVariant);
   if (!integers && !strings) return false;
-  if (!BeginCalc()) return true;
+  if (!StartCalc()) return true;
   if (integers) {
     const auto x = static_cast<uint32_t>(v.VInteger()), y = static_cast<uint32_t>(r.VInteger());
     v.IntegerRef() = static_cast<Integer>(fShapeOp == eoPlus ? x + y : fShapeOp == eoMinus ? x - y : x * y);
@@ -1094,6 +1131,23 @@ bool TScriptExpression::TryUpdateInPlace(TExVariable* T) {
 }
 
 bool TScriptExpression::CalcBoolean() {
+  // The same, for operands that never have read hooks (locals and constants).
+  if (fIntCompare && !fIsAssign) {
+    const Variant& a = fOperand[0] ? fOperand[0]->FValue : fConst[0];
+    const Variant& b = fOperand[1] ? fOperand[1]->FValue : fConst[1];
+    if (a.VType() == varInteger && b.VType() == varInteger) {
+      if (!StartCalc()) return Variant().AsBoolean();
+      const Integer i = a.VInteger(), j = b.VInteger();
+      switch (fShapeOp) {
+        case eoEq: return i == j;
+        case eoNotEQ: return i != j;
+        case eoAbove: return i > j;
+        case eoAboveEq: return i >= j;
+        case eoLess: return i < j;
+        default: return i <= j;
+      }
+    }
+  }
   // A comparison of two Integers, neither read through a hook, is answered without making a value.
   if (fCompiled && !fMalformed && fShape == shBinary && !fIsAssign && fShapeOp >= eoEq && fShapeOp <= eoLessEq) {
     const TExVariable* lv = fOperand[0];
@@ -1102,7 +1156,7 @@ bool TScriptExpression::CalcBoolean() {
     const Variant& a = lv ? lv->FValue : fConst[0];
     const Variant& b = rv ? rv->FValue : fConst[1];
     if (a.VType() == varInteger && b.VType() == varInteger && plain(lv) && plain(rv)) {
-      if (!BeginCalc()) return Variant().AsBoolean();
+      if (!StartCalc()) return Variant().AsBoolean();
       const Integer i = a.VInteger(), j = b.VInteger();
       switch (fShapeOp) {
         case eoEq: return i == j;
@@ -1137,7 +1191,7 @@ Variant TScriptExpression::CalcGeneral() {
     P->CurrentExpression = this;
     P->RuntimeError(u"Error in expression");
   }
-  if (!BeginCalc()) return Variant();
+  if (!StartCalc()) return Variant();
   if (fShape != shGeneral && !fIsAssign) return CalcShape();
   if (fTree && !fIsAssign) return EvalTree();
   EnsureRunStack(RunStackCount + fMaxDepth);

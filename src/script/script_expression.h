@@ -245,6 +245,10 @@ class TScriptExpression {
   TExVariable* fOperand[2] = {nullptr, nullptr};
   Variant fConst[2];
   void ComputeShape();
+  // A comparison of two operands without read hooks, answered directly when both hold Integers.
+  bool fIntCompare = false;
+  // BeginCalc, inlined where the evaluator calls it.
+  bool StartCalc();
   Variant CalcShape();
   // The expression as a tree of nodes that evaluate themselves, when it holds only variables, constants,
   // operations and calls of script routines without var parameters; nullptr otherwise (the stack machine runs it).

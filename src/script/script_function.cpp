@@ -86,7 +86,7 @@ void TScriptFunc::RunScript(THtScriptParser* Sender, TArgs& Args, Variant& Res) 
 }
 
 namespace {
-// The arguments of a call from the evaluator's run stack, or from an array of values.
+// The arguments of a call from the evaluator's run stack.
 struct TStackArgs {
   // The arguments are variables, possibly locals of the routine being called.
   static constexpr bool kOwned = false;
@@ -95,15 +95,6 @@ struct TStackArgs {
   void Read(Integer i, Variant& Out) const { Out = Stack[static_cast<size_t>(First + i)]->Value(); }
   TExVariable* Target(Integer i) const { return Stack[static_cast<size_t>(First + i)]; }
   void WriteBack(Integer i, const Variant& V) const { Target(i)->FValue = V; }
-};
-struct TValueArgs {
-  // The arguments are values of their own: they never refer to a local.
-  static constexpr bool kOwned = true;
-  Variant* Values;
-  Integer Count;
-  void Read(Integer i, Variant& Out) const { Out = std::move(Values[i]); }
-  TExVariable* Target(Integer) const { return nullptr; }
-  void WriteBack(Integer, const Variant&) const {}
 };
 }  // namespace
 
@@ -126,8 +117,15 @@ void TScriptFunc::Run(THtScriptParser* Sender, TObject* AObject, TScriptStack& S
 
 void TScriptFunc::RunDirect(THtScriptParser* Sender, Variant* Args, Integer AParamCount, Variant& Res) {
   Guarded(Sender, [&] {
-    TValueArgs args{Args, AParamCount};
-    RunScript(Sender, args, Res);
+    if (!fBody || !LocalVars) Sender->RuntimeErrorFmt(u"Function %s not found", {fName});
+    TScriptFunc* saved = Sender->LocalFunc;
+    Sender->LocalFunc = this;
+    struct TRestore {
+      THtScriptParser* S;
+      TScriptFunc* F;
+      ~TRestore() { S->LocalFunc = F; }
+    } restore{Sender, saved};
+    RunBodyDirect(Sender, Args, AParamCount, Res);
   });
 }
 
@@ -162,6 +160,28 @@ void ZeroOfParam(Variant& v, Word type) {
       break;
     case varUString:
       v.SetString(u"");
+      break;
+    default:
+      break;
+  }
+}
+
+// A parameter's value when the argument is of another kind than the declared one: Empty and Null read as the
+// declared type's zero, other kinds converted to the declared type.
+void BindParam(Variant& v, Word type) {
+  if (v.IsEmptyOrNull()) {
+    ZeroOfParam(v, type);
+    return;
+  }
+  switch (type) {
+    case varInteger:
+    case varSingle:
+    case varDouble:
+    case varDate:
+    case varOleStr:
+    case varString:
+    case varUString:
+      v = v.AsType(type);
       break;
     default:
       break;
@@ -262,24 +282,7 @@ void TScriptFunc::RunBody(THtScriptParser* Sender, TArgs& Args, Variant& Res) {
     else
       Args.Read(i, v);
     const Word type = Params[i].ParamType;
-    if (v.VType() == type) continue;
-    if (v.IsEmptyOrNull()) {
-      ZeroOfParam(v, type);
-      continue;
-    }
-    switch (type) {
-      case varInteger:
-      case varSingle:
-      case varDouble:
-      case varDate:
-      case varOleStr:
-      case varString:
-      case varUString:
-        v = v.AsType(type);
-        break;
-      default:
-        break;
-    }
+    if (v.VType() != type) BindParam(v, type);
   }
   // The other locals, result included.
   const Integer declaredCount = static_cast<Integer>(LocalVarsValues.size());
@@ -311,6 +314,67 @@ void TScriptFunc::RunBody(THtScriptParser* Sender, TArgs& Args, Variant& Res) {
     else
       Args.WriteBack(i, vars[i]->FValue);
   }
+}
+
+// The body with argument values of their own (a call from a compiled expression): the arguments go straight into
+// the parameters, and a nested activation keeps only the caller's values of the locals in its frame.
+void TScriptFunc::RunBodyDirect(THtScriptParser* Sender, Variant* Args, Integer Count, Variant& Res) {
+  TExVariables& locals = *LocalVars;
+  const Integer localCount = locals.Count();
+  TExVariable* const* vars = locals.Items();
+  const Integer given = std::min(Count, ParamCount);
+  const bool nested = RecursionDepth > 0;
+  const size_t base = Sender->fFrameTop;
+  if (nested) {
+    std::vector<Variant>& frames = Sender->fSavedLocals;
+    const size_t need = base + static_cast<size_t>(localCount);
+    if (frames.size() < need) frames.resize(std::max(need, frames.size() * 2));
+    Sender->fFrameTop = need;
+    // A frame's entries are empty between uses: the values are moved in without anything to let go of first.
+    Variant* frame = frames.data() + base;
+    // Routines have few locals: the loops stay plain.
+#pragma clang loop unroll(disable) vectorize(disable)
+    for (Integer i = 0; i < localCount; ++i) new (&frame[i]) Variant(std::move(vars[i]->FValue));
+  }
+  ++RecursionDepth;
+  // The caller's values come back when the activation ends, also by an exception. The frames may have moved while
+  // the body ran: they are found again.
+  const auto leave = [&] {
+    --RecursionDepth;
+    if (!nested) return;
+    Variant* saved = Sender->fSavedLocals.data() + base;
+#pragma clang loop unroll(disable) vectorize(disable)
+    for (Integer i = 0; i < localCount; ++i) vars[i]->FValue = std::move(saved[i]);
+    Sender->fFrameTop = base;
+  };
+  try {
+    for (Integer i = 0; i < ParamCount; ++i) {
+      Variant& v = vars[i]->FValue;
+      if (i >= given)
+        v = Params[i].DefaultValue;
+      else
+        v = std::move(Args[i]);
+      const Word type = Params[i].ParamType;
+      if (v.VType() != type) [[unlikely]]
+        BindParam(v, type);
+    }
+    const Integer declaredCount = static_cast<Integer>(LocalVarsValues.size());
+    for (Integer i = ParamCount; i < localCount; ++i)
+      InitialLocal(vars[i]->FValue, i < declaredCount ? &LocalVarsValues[static_cast<size_t>(i)] : nullptr,
+                   vars[i]->fDataType);
+    for (const auto& st : static_cast<TScriptStatementSequence*>(fBody.get())->List)
+      if (st->Run() != erNormal) break;
+  } catch (...) {
+    leave();
+    throw;
+  }
+  if (ResultType != 0 && ParamCount < localCount) {
+    if (nested)
+      Res = std::move(vars[ParamCount]->FValue);
+    else
+      Res = vars[ParamCount]->FValue;
+  }
+  leave();
 }
 
 // ---- Native routines ---------------------------------------------------------------------------------------------

@@ -102,6 +102,7 @@ class TScriptFunc : public TObject {
   void RunScript(THtScriptParser* Sender, TArgs& Args, Variant& Res);
   template <class TArgs>
   void RunBody(THtScriptParser* Sender, TArgs& Args, Variant& Res);
+  void RunBodyDirect(THtScriptParser* Sender, Variant* Args, Integer Count, Variant& Res);
   void CallNative(THtScriptParser* Sender, TObject* AObject, TScriptStack& Stack, Integer StackTop,
                   Integer AParamCount, Variant& Res);
   bool CallFast(TScriptStack& Stack, Integer StackTop, Variant& Res);

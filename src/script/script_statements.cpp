@@ -168,6 +168,64 @@ void TAssignStatement::Parse() {
 }
 
 TScriptExitResult TAssignStatement::Run() {
+  // The general forms pay one test and a jump here.
+#if defined(__clang__)
+  if (!fShortForm) [[clang::musttail]] return RunGeneral();
+  [[clang::musttail]] return RunShort();
+#else
+  return fShortForm ? RunShort() : RunGeneral();
+#endif
+}
+
+TScriptExitResult TAssignStatement::RunShort() {
+  // "x := x op y" on Integers that nothing watches: the loop body of counting code, kept short.
+  if (fInPlaceOp != eoNone) {
+    TExVariable* target = fTarget;
+    Variant& v = target->FValue;
+    const Variant& r = fInPlaceOperand ? fInPlaceOperand->FValue : *fInPlaceConstant;
+    const Integer declared = target->fDataType;
+    const auto hooked = [](const TExVariable* x) {
+      return x && ((x->fOnGetVar && *x->fOnGetVar) || (x->fOnSetVar && *x->fOnSetVar));
+    };
+    if (v.VType() == varInteger && r.VType() == varInteger &&
+        (declared == 0 || declared == varInteger || declared == varVariant) && !hooked(target) &&
+        !hooked(fInPlaceOperand)) [[likely]] {
+      // The steps of an evaluation, spelled out here.
+      THtScriptParser* P = fParser;
+      P->CurrentExpression = Right.get();
+      P->DebugStep();
+      if (P->fHalt) return erNormal;
+      P->Step();
+      P->fDebugLastExecutedPos = Right->ScriptPos;
+      const auto x = static_cast<uint32_t>(v.VInteger()), y = static_cast<uint32_t>(r.VInteger());
+      v.IntegerRef() = static_cast<Integer>(fInPlaceOp == eoPlus ? x + y : fInPlaceOp == eoMinus ? x - y : x * y);
+      return erNormal;
+    }
+    // Strings append in place.
+    if (fInPlaceOp == eoPlus && Right->TryUpdateInPlace(target)) return erNormal;
+  } else if (fPlainForm == pfCopy) {
+    // "x := y" between locals of one kind.
+    TExVariable* target = fTarget;
+    const Variant& from = fSource->FValue;
+    const Integer declared = target->fDataType;
+    if (!from.IsEmpty() && (declared == 0 || (declared == from.VType() && declared != varOleStr))) {
+      if (!Right->BeginCalc()) return erNormal;
+      if (fSource != target) target->FValue = from;
+      return erNormal;
+    }
+  } else if (fPlainForm == pfValue) {
+    // A value into a local: nothing watches the assignment.
+    Variant v = Right->Calc();
+    if (Halted()) return erNormal;
+    fTarget->SetValue(std::move(v));
+    return erNormal;
+  }
+  return RunGeneral();
+}
+
+TScriptExitResult TAssignStatement::RunGeneral() { return RunOther(); }
+
+TScriptExitResult TAssignStatement::RunOther() {
   if (!Right) {
     Left->Calc();
     return erNormal;
@@ -176,7 +234,15 @@ TScriptExitResult TAssignStatement::Run() {
   if (TExVariable* target = Left->SingleVariable()) {
     if (!fFormKnown) {
       fFormKnown = true;
+      fTarget = target;
       if (Operation == eoNone) fInPlaceOp = Right->InPlaceForm(target, fInPlaceOperand, fInPlaceConstant);
+      // Locals and temporaries never get hooks: their assignments can skip the checks for them.
+      const auto hookless = [](const TExVariable* x) { return x->fIsTemp || (!x->fOnGetVar && !x->fOnSetVar); };
+      if (Operation == eoNone && fInPlaceOp == eoNone && hookless(target)) {
+        fSource = Right->PlainSource();
+        fPlainForm = !fSource ? pfValue : hookless(fSource) ? pfCopy : pfNone;
+      }
+      fShortForm = fInPlaceOp != eoNone || fPlainForm != pfNone;
     }
     if (fInPlaceOp != eoNone) {
       // Integers update in place when nothing watches the variables.

@@ -99,8 +99,17 @@ class TAssignStatement : public TScriptStatement {
   void Children(TScriptTreeChildren& L) override;
 
  private:
+  // The forms found at the first run that have short paths, and every form (RunGeneral is RunOther out of line).
+  [[gnu::noinline]] TScriptExitResult RunShort();
+  [[gnu::always_inline]] TScriptExitResult RunOther();
+  [[gnu::noinline]] TScriptExitResult RunGeneral();
+  bool fShortForm = false;
   // "x := x op y" on Integers, found at the first run: the target, y (or the constant), the operation.
   bool fFormKnown = false;
+  TExVariable* fTarget = nullptr;
+  // "x := y" or "x := expression" into a variable without hooks, found at the first run.
+  enum : uint8_t { pfNone, pfCopy, pfValue } fPlainForm = pfNone;
+  TExVariable* fSource = nullptr;
   TExOperation fInPlaceOp = eoNone;
   TExVariable* fInPlaceOperand = nullptr;
   const Variant* fInPlaceConstant = nullptr;

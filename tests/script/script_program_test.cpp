@@ -310,6 +310,35 @@ TEST(ScriptProgram, ARecursiveCallWritesItsVarParameterBackIntoTheCallersLocal) 
   EXPECT_EQ(p.Run(), (Lines{"cmtLog 6", "result=11"}));
 }
 
+TEST(ScriptProgram, ALocalComesBackAfterANestedActivationEndsByAnException) {
+  // f(0) fails inside f(1), which catches it and answers its own k; f(2) then adds its own k.
+  TProgram p(
+      "function f(n: integer): integer; var k: integer;\n"
+      "begin k := n * 10; if n = 0 then result := 1 div 0\n"
+      "else if n = 1 then begin try result := f(n - 1) except result := k end end\n"
+      "else result := f(n - 1) + k end;\n"
+      "result := f(2)");
+  EXPECT_EQ(p.Run(), (Lines{"result=30"}));
+}
+
+TEST(ScriptProgram, AFunctionNamedWithoutBracketsIsCalledWhereItsValueIsRead) {
+  const char* const kOne = "function one: integer; begin result := 1 end;\n";
+  const struct {
+    const char* Program;
+    const char* Expected;
+  } cases[] = {
+      {"var m: array of integer; begin SetLength(m, 3); m[0] := 10; m[1] := 20; result := m[one] end", "result=20"},
+      {"result := one + 1", "result=2"},
+      {"result := one", "result=1"},
+      // A name assigned to stays a variable of its own.
+      {"one := 7; result := one", "result=7"},
+  };
+  for (const auto& c : cases) {
+    const std::string text = std::string(kOne) + c.Program;
+    EXPECT_EQ(Error(text.c_str()), c.Expected) << c.Program;
+  }
+}
+
 TEST(ScriptProgram, AnElementOfAnElementIsWrittenInPlace) {
   const struct {
     const char* Program;
