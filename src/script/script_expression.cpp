@@ -223,23 +223,6 @@ void TScriptExpression::SetVar(StringView VarName, const Variant& Value) {
 
 // ---- Parsing -----------------------------------------------------------------------------------------------------
 
-namespace {
-// The script routine a bare name calls: one that takes no argument, when no variable has the name and the name is
-// not the target of an assignment; nullptr otherwise.
-TScriptFunc* BareCall(THtScriptParser* P, const String& Name) {
-  TScriptFunc* f = P->LookupFunction(Name);
-  if (!f || f->IsExternal || f->MagicFunc || f->MinParamCount > 0 || f->ResultType == 0) return nullptr;
-  // What follows the name: an assignment (":=", "+=" ...) makes it a variable.
-  const TScriptTokenizer& tk = *P->Tokenizer;
-  const Char* c = tk.SP.p;
-  while (c < tk.SP.pend && (*c == u' ' || *c == u'\t')) ++c;
-  if (c + 1 < tk.SP.pend && c[1] == u'=' && (*c == u':' || *c == u'+' || *c == u'-' || *c == u'*' || *c == u'/'))
-    return nullptr;
-  if (P->FindVariable(Name, false)) return nullptr;
-  return f;
-}
-}  // namespace
-
 void TScriptExpression::AddOutput(TExItemType Kind) {
   TExItem it;
   it.ItemType = Kind;
@@ -517,15 +500,6 @@ void TScriptExpression::ParseTokens(THtScriptParser* AParser) {
             FItems.back().SF = f;
             break;
           }
-        }
-        // A routine of the script named without brackets, where no variable has that name and nothing is
-        // assigned to it, is called: "m[one]" must not read an empty variable "one" as index 0.
-        if (TScriptFunc* f = BareCall(AParser, tk.Token.OriginalName)) {
-          AddOutput(xtFunction);
-          FItems.back().Call = new TExCall;
-          FItems.back().Call->Func = f;
-          FItems.back().Call->MethodName = tk.Token.OriginalName;
-          break;
         }
         TExVariable* v = AParser->FindVariable(tk.Token.OriginalName, true);
         AddOutput(xtVar);

@@ -321,24 +321,6 @@ TEST(ScriptProgram, ALocalComesBackAfterANestedActivationEndsByAnException) {
   EXPECT_EQ(p.Run(), (Lines{"result=30"}));
 }
 
-TEST(ScriptProgram, AFunctionNamedWithoutBracketsIsCalledWhereItsValueIsRead) {
-  const char* const kOne = "function one: integer; begin result := 1 end;\n";
-  const struct {
-    const char* Program;
-    const char* Expected;
-  } cases[] = {
-      {"var m: array of integer; begin SetLength(m, 3); m[0] := 10; m[1] := 20; result := m[one] end", "result=20"},
-      {"result := one + 1", "result=2"},
-      {"result := one", "result=1"},
-      // A name assigned to stays a variable of its own.
-      {"one := 7; result := one", "result=7"},
-  };
-  for (const auto& c : cases) {
-    const std::string text = std::string(kOne) + c.Program;
-    EXPECT_EQ(Error(text.c_str()), c.Expected) << c.Program;
-  }
-}
-
 TEST(ScriptProgram, AnElementOfAnElementIsWrittenInPlace) {
   const struct {
     const char* Program;
