@@ -206,7 +206,7 @@ class TTextElement : public TElement {
     Add(static_cast<UInt64>(static_cast<uint32_t>(FLastRunIndex)));
     Add(static_cast<UInt64>(static_cast<uint32_t>(FSplitHint)));
     Add(static_cast<UInt64>(Empty));
-    Add(reinterpret_cast<UInt64>(Font));
+    Add(reinterpret_cast<UInt64>(Font.get()));
     Add(static_cast<UInt64>(FTextRuns ? FTextRuns->Count() : -1));
   }
 };
