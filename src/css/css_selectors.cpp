@@ -637,7 +637,7 @@ void AppendAttrText(String& s, StringView text) {
       continue;
     }
     switch (c) {
-      case u']': case u'[': case u'{': case u'}': case u';': case u',': case u'/': case u'#': case u'(':
+      case u']': case u'[': case u'{': case u'}': case u';': case u',': case u'/': case u'#': case u'(': case u')':
       case u'"': case u'\'': case u'\\':
         AppendEscapedChar(s, c);
         break;
