@@ -610,6 +610,29 @@ TEST(CSSSelector, ParenthesesInValuesAndCommentsBetweenCompoundsReadBackTheSame)
   }
 }
 
+// Pseudo-elements are written after every condition on the element, where other readers take them: one written
+// before a pseudo-class, ":is()" or ":not()" makes them drop the whole rule.
+TEST(CSSSelector, PseudoElementsAreWrittenLast) {
+  const struct {
+    const char* selector;
+    const char* text;
+  } cases[] = {
+      {"li:first-child::before", "li:first-child::before"},
+      {"p:not(.x)::after", "p:not(.x)::after"},
+      {":is(.a, .b)::before", ":is(.a, .b)::before"},
+      {"a:hover:where(.q)::marker", "a:hover:where(.q)::marker"},
+      {"p::first-letter", "p::first-letter"},
+  };
+  for (const auto& c : cases) {
+    auto rule = Rule(c.selector);
+    ASSERT_NE(First(*rule), nullptr) << c.selector;
+    EXPECT_EQ(Utf16ToUtf8(First(*rule)->AsString()), c.text) << c.selector;
+    auto again = Rule(c.text);
+    EXPECT_EQ(Utf16ToUtf8(First(*again)->AsString()), c.text) << c.selector;
+    EXPECT_EQ(First(*again)->Pseudo.Raw(), First(*rule)->Pseudo.Raw()) << c.selector;
+  }
+}
+
 // Classes and ids whose names begin with a digit (or "-" and a digit) are written escaped, since the plain form
 // reads back as something else; a class of escaped blanks keeps its name.
 TEST(CSSSelector, NamesThatCouldReadAsNumbersAreEscaped) {
