@@ -244,6 +244,8 @@ void TCSSParser::ParseSelector() {
       return;
     }
     if (kind == ctComment || kind == ctSlash) continue;
+    // Blanks on both sides of a comment are one blank: two in a row would read as a compound of nothing between.
+    if (kind == ctSpace && Tokens.back().CType == ctSpace) continue;
     AddToken();
   }
   while (!Tokens.empty() && Tokens.back().CType == ctSpace) Tokens.pop_back();

@@ -637,7 +637,7 @@ void AppendAttrText(String& s, StringView text) {
       continue;
     }
     switch (c) {
-      case u']': case u'[': case u'{': case u'}': case u';': case u',': case u'/': case u'#': case u'(':
+      case u']': case u'[': case u'{': case u'}': case u';': case u',': case u'/': case u'#': case u'(': case u')':
       case u'"': case u'\'': case u'\\':
         AppendEscapedChar(s, c);
         break;
@@ -670,24 +670,31 @@ void AppendCompound(const TCSSSelector* C, String& s) {
     }
     s += u']';
   }
-  for (Integer pc = pcLink; pc <= pcUnknown; ++pc) {
-    if (!C->Pseudo.Contains(static_cast<TCSSPseudoClass>(pc))) continue;
-    // The CSS name: "FirstChild" is written "first-child"; pseudo-elements take two colons.
-    s += (CSSPseudoElementMask >> pc) & 1 || pc == pcFirstLetter || pc == pcSelection ? u"::" : u":";
-    for (const Char c : StringView(EnumNameView(static_cast<TCSSPseudoClass>(pc))).substr(2)) {
-      if (c >= u'A' && c <= u'Z') {
-        if (s.back() != u':') s += u'-';
-        s += static_cast<Char>(c + 32);
-      } else {
-        s += c;
+  // Pseudo-classes first, pseudo-elements after every condition on the element: other readers drop a rule whose
+  // pseudo-element comes before a pseudo-class, ":is()" or ":not()" ("li::before:first-child").
+  const auto appendPseudo = [&](bool Elements) {
+    for (Integer pc = pcLink; pc <= pcUnknown; ++pc) {
+      if (!C->Pseudo.Contains(static_cast<TCSSPseudoClass>(pc))) continue;
+      const bool element = (CSSPseudoElementMask >> pc) & 1 || pc == pcFirstLetter || pc == pcSelection;
+      if (element != Elements) continue;
+      // The CSS name: "FirstChild" is written "first-child"; pseudo-elements take two colons.
+      s += element ? u"::" : u":";
+      for (const Char c : StringView(EnumNameView(static_cast<TCSSPseudoClass>(pc))).substr(2)) {
+        if (c >= u'A' && c <= u'Z') {
+          if (s.back() != u':') s += u'-';
+          s += static_cast<Char>(c + 32);
+        } else {
+          s += c;
+        }
+      }
+      if ((pc == pcNthChild || pc == pcNthOfType) && C->NthIndex != 0) {
+        s += u'(';
+        s += C->NthIndex == -1 ? String(u"odd") : C->NthIndex == -2 ? String(u"even") : IntToStr(C->NthIndex);
+        s += u')';
       }
     }
-    if ((pc == pcNthChild || pc == pcNthOfType) && C->NthIndex != 0) {
-      s += u'(';
-      s += C->NthIndex == -1 ? String(u"odd") : C->NthIndex == -2 ? String(u"even") : IntToStr(C->NthIndex);
-      s += u')';
-    }
-  }
+  };
+  appendPseudo(false);
   for (const TCSSSelector::TMatchesAny& l : C->AnyOfLists) {
     s += l.Where ? u":where(" : u":is(";
     String item;
@@ -714,6 +721,7 @@ void AppendCompound(const TCSSSelector* C, String& s) {
     s += inner;
     s += u')';
   }
+  appendPseudo(true);
   if (emptyNegation) s += u":not(*)";
 }
 

@@ -578,6 +578,61 @@ TEST(CSSSelector, BlanksInsidePseudoClassParentheses) {
   EXPECT_TRUE(SelectorChainMatches(First(*r), ul->GetNode(1), nullptr));
 }
 
+// A ")" in an attribute value and a comment between compounds keep their meaning through the writer: a bare ")"
+// would close the ":is()" around the block, and a comment is no extra compound.
+TEST(CSSSelector, ParenthesesInValuesAndCommentsBetweenCompoundsReadBackTheSame) {
+  const struct {
+    const char* selector;
+    const char* text;
+  } cases[] = {
+      {":is([title=\")\"], .z)", ":is([title=\\)], .z)"},
+      {":not([title=\")\"])", ":not([title=\\)])"},
+      {".a /* x */ .b", ".a .b"},
+      {".a /**/ > /**/ .b", ".a>.b"},
+      {":is(.a /* ) , */ .b)", ":is(.a .b)"},
+  };
+  for (const auto& c : cases) {
+    auto rule = Rule(c.selector);
+    ASSERT_NE(First(*rule), nullptr) << c.selector;
+    EXPECT_EQ(Utf16ToUtf8(First(*rule)->AsString()), c.text) << c.selector;
+    auto again = Rule(Utf16ToUtf8(First(*rule)->AsString()).c_str());
+    ASSERT_NE(First(*again), nullptr) << c.selector;
+    EXPECT_EQ(Utf16ToUtf8(First(*again)->AsString()), c.text) << c.selector;
+  }
+  auto root = THtmlNode::CreateTagged(u"");
+  root->Parse(u"<div class=a><p class=b title=')'>x</p></div>");
+  THtNode* p = root->GetNode(0)->GetNode(0);
+  for (const char* text : {".a /* x */ .b", ":is(.a /* ) */ .b)", ":is([title=\")\"], .z)"}) {
+    auto r = Rule(text);
+    auto back = Rule(Utf16ToUtf8(First(*r)->AsString()).c_str());
+    EXPECT_TRUE(SelectorChainMatches(First(*r), p, nullptr)) << text;
+    EXPECT_TRUE(SelectorChainMatches(First(*back), p, nullptr)) << text;
+  }
+}
+
+// Pseudo-elements are written after every condition on the element, where other readers take them: one written
+// before a pseudo-class, ":is()" or ":not()" makes them drop the whole rule.
+TEST(CSSSelector, PseudoElementsAreWrittenLast) {
+  const struct {
+    const char* selector;
+    const char* text;
+  } cases[] = {
+      {"li:first-child::before", "li:first-child::before"},
+      {"p:not(.x)::after", "p:not(.x)::after"},
+      {":is(.a, .b)::before", ":is(.a, .b)::before"},
+      {"a:hover:where(.q)::marker", "a:hover:where(.q)::marker"},
+      {"p::first-letter", "p::first-letter"},
+  };
+  for (const auto& c : cases) {
+    auto rule = Rule(c.selector);
+    ASSERT_NE(First(*rule), nullptr) << c.selector;
+    EXPECT_EQ(Utf16ToUtf8(First(*rule)->AsString()), c.text) << c.selector;
+    auto again = Rule(c.text);
+    EXPECT_EQ(Utf16ToUtf8(First(*again)->AsString()), c.text) << c.selector;
+    EXPECT_EQ(First(*again)->Pseudo.Raw(), First(*rule)->Pseudo.Raw()) << c.selector;
+  }
+}
+
 // Classes and ids whose names begin with a digit (or "-" and a digit) are written escaped, since the plain form
 // reads back as something else; a class of escaped blanks keeps its name.
 TEST(CSSSelector, NamesThatCouldReadAsNumbersAreEscaped) {
