@@ -1130,6 +1130,20 @@ bool TScriptExpression::TryUpdateInPlace(TExVariable* T) {
   return true;
 }
 
+namespace {
+// One of the six comparisons (fShapeOp between eoEq and eoLessEq) of two Integers.
+inline bool CompareIntegers(TExOperation Op, Integer i, Integer j) {
+  switch (Op) {
+    case eoEq: return i == j;
+    case eoNotEQ: return i != j;
+    case eoAbove: return i > j;
+    case eoAboveEq: return i >= j;
+    case eoLess: return i < j;
+    default: return i <= j;
+  }
+}
+}  // namespace
+
 bool TScriptExpression::CalcBoolean() {
   // The same, for operands that never have read hooks (locals and constants).
   if (fIntCompare && !fIsAssign) {
@@ -1137,15 +1151,7 @@ bool TScriptExpression::CalcBoolean() {
     const Variant& b = fOperand[1] ? fOperand[1]->FValue : fConst[1];
     if (a.VType() == varInteger && b.VType() == varInteger) {
       if (!StartCalc()) return Variant().AsBoolean();
-      const Integer i = a.VInteger(), j = b.VInteger();
-      switch (fShapeOp) {
-        case eoEq: return i == j;
-        case eoNotEQ: return i != j;
-        case eoAbove: return i > j;
-        case eoAboveEq: return i >= j;
-        case eoLess: return i < j;
-        default: return i <= j;
-      }
+      return CompareIntegers(fShapeOp, a.VInteger(), b.VInteger());
     }
   }
   // A comparison of two Integers, neither read through a hook, is answered without making a value.
@@ -1157,15 +1163,7 @@ bool TScriptExpression::CalcBoolean() {
     const Variant& b = rv ? rv->FValue : fConst[1];
     if (a.VType() == varInteger && b.VType() == varInteger && plain(lv) && plain(rv)) {
       if (!StartCalc()) return Variant().AsBoolean();
-      const Integer i = a.VInteger(), j = b.VInteger();
-      switch (fShapeOp) {
-        case eoEq: return i == j;
-        case eoNotEQ: return i != j;
-        case eoAbove: return i > j;
-        case eoAboveEq: return i >= j;
-        case eoLess: return i < j;
-        default: return i <= j;
-      }
+      return CompareIntegers(fShapeOp, a.VInteger(), b.VInteger());
     }
   }
   return Calc().AsBoolean();
