@@ -28,6 +28,8 @@
 #include "platform/ui/system_info.h"
 #include "platform/ui/viewer_window.h"
 #include "editor/editor_gui_helpers.h"
+
+#include <gtk/gtk.h>
 #include "viewer/viewer_panel_test_helpers.h"
 
 namespace ht {
@@ -667,12 +669,18 @@ TEST_F(HtmlEditorGui, TheRealFootnoteBoxIsModalOverTheEditorReturnConfirmsAndEsc
       NewEditor(u"<p id=a>Text<span id=n class=\"footnote\" style=\"float: footnote\">old note</span> more.</p>");
   ShowAndPaint(e);
   const std::string dir = testing::TempDir();
-  // A helper waits for the box (xdotool --sync, no sleeping), notes its window properties, and types into it with the
-  // pointer over it (keys go to the window under the pointer without a window manager).
-  auto answer = [&](const std::string& Text, const std::string& Key, const std::string& File) {
-    const std::string script = "(xdotool search --sync --name '^Edit footnote$' >'" + File + "' && id=$(head -n 1 '" +
-                               File + "') && xprop -id $id WM_TRANSIENT_FOR _NET_WM_STATE >>'" + File +
-                               "' && xdotool mousemove --window $id 40 40 && xdotool type '" + Text + "' && xdotool key " + Key + ") >/dev/null 2>&1 &";
+  // A helper waits for the box, notes its window properties, gives it the keyboard focus and types into it. It takes
+  // only a shown box other than the one answered before: the last box may not be gone from the server yet when the
+  // next helper starts looking. The focus is set on the box itself rather than left to the pointer, because without a
+  // window manager the box may still be placed after it appears, and keys would follow the pointer out of it.
+  auto answer = [&](const std::string& Text, const std::string& Key, const std::string& File,
+                    const std::string& Before) {
+    const std::string script =
+        "(for _ in $(seq 600); do id=$(xdotool search --onlyvisible --name '^Edit footnote$' | grep -vx '" + Before +
+        "' | head -n 1); [ -n \"$id\" ] && break; sleep 0.05; done; [ -n \"$id\" ] && echo $id >'" + File +
+        "' && xprop -id $id WM_TRANSIENT_FOR _NET_WM_STATE >>'" + File +
+        "' && xdotool windowfocus --sync $id && xdotool type --delay 20 '" + Text + "' && xdotool key " + Key +
+        ") >/dev/null 2>&1 &";
     ASSERT_EQ(std::system(script.c_str()), 0);
   };
   auto read = [](const std::string& File) {
@@ -681,17 +689,39 @@ TEST_F(HtmlEditorGui, TheRealFootnoteBoxIsModalOverTheEditorReturnConfirmsAndEsc
     while (std::getline(in, line)) text += line + "\n";
     return text;
   };
+  // Should the keys go astray, the box is cancelled after a while, so the test fails instead of waiting for ever.
+  Boolean gaveUp = false;
+  auto ask = [&] {
+    const guint guard = g_timeout_add_seconds(
+        60,
+        [](gpointer Data) -> gboolean {
+          GList* windows = gtk_window_list_toplevels();
+          for (GList* w = windows; w; w = w->next)
+            if (GTK_IS_DIALOG(w->data) && g_strcmp0(gtk_window_get_title(GTK_WINDOW(w->data)), "Edit footnote") == 0) {
+              *static_cast<Boolean*>(Data) = true;
+              gtk_dialog_response(GTK_DIALOG(w->data), GTK_RESPONSE_CANCEL);
+            }
+          g_list_free(windows);
+          return G_SOURCE_REMOVE;
+        },
+        &gaveUp);
+    e->EditFootnote(e->Doc()->GetElementbyId(u"n"));
+    if (!gaveUp) g_source_remove(guard);
+  };
   // Typed text (the field's text is selected when the box opens) and Return confirm.
-  answer("typed note", "Return", dir + "box1.txt");
-  e->EditFootnote(e->Doc()->GetElementbyId(u"n"));
+  answer("typed note", "Return", dir + "box1.txt", "none");
+  ask();
+  ASSERT_FALSE(gaveUp) << "the first box did not get its keys";
   EXPECT_EQ(e->Doc()->GetElementbyId(u"n")->GetInnerHTML(), u"typed note");
   const std::string props = read(dir + "box1.txt");
   EXPECT_NE(props.find("WM_TRANSIENT_FOR(WINDOW): window id #"), std::string::npos) << props;
   EXPECT_NE(props.find("_NET_WM_STATE_MODAL"), std::string::npos) << props;
   // Escape cancels: the footnote stays as it was, and no undo step is added.
   const Integer steps = e->History->Count();
-  answer("other", "Escape", dir + "box2.txt");
-  e->EditFootnote(e->Doc()->GetElementbyId(u"n"));
+  const std::string first = props.substr(0, props.find('\n'));
+  answer("other", "Escape", dir + "box2.txt", first);
+  ask();
+  ASSERT_FALSE(gaveUp) << "the second box did not get its keys";
   EXPECT_EQ(e->Doc()->GetElementbyId(u"n")->GetInnerHTML(), u"typed note");
   EXPECT_EQ(e->History->Count(), steps);
 }
