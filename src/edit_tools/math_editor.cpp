@@ -15,6 +15,7 @@
 #include "editor/html_editor.h"
 #include "markup/html_tokenizer.h"
 #include "markup/node_list.h"
+#include "markup/node_sets.h"
 #include "markup/xml_node.h"
 #include "mathml/math_document.h"
 #include "platform/gfx/draw_target.h"
@@ -73,8 +74,7 @@ Boolean IsFormulaTag(const String& Tag) {
 // differently from the XML the formula was written as.
 void KeepFormulaOnly(THtNode* Root) {
   std::vector<THtNode*> stack;
-  std::unordered_set<const THtNode*> removed;
-  std::vector<THtNode*> parents;
+  std::vector<THtNode*> removed;
   const auto push = [&](THtNode* N) {
     for (Integer i = N->Count() - 1; i >= 0; --i) stack.push_back(N->GetNode(i));
   };
@@ -85,24 +85,12 @@ void KeepFormulaOnly(THtNode* Root) {
     const Boolean text = n->Tag().empty();
     if (text && n->TagType == htCData) n->TagType = htIdent;
     if ((text && (n->TagType == htComment || n->TagType == htDirective)) || (!text && !IsFormulaTag(n->Tag()))) {
-      parents.push_back(n->Parent());
-      removed.insert(n);
+      removed.push_back(n);
       continue;
     }
     push(n);
   }
-  if (removed.empty()) return;
-  // Each parent gives its removed children up in one pass (a paste may hold many of them side by side).
-  std::sort(parents.begin(), parents.end());
-  parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
-  std::vector<THtNode*> taken;
-  for (THtNode* p : parents)
-    p->Nodes()->RemoveWhere([&](THtNode* c) {
-      if (!removed.count(c)) return false;
-      taken.push_back(c);
-      return true;
-    });
-  for (THtNode* n : taken) delete n;
+  DeleteNodesFromParents(removed);
 }
 
 }  // namespace

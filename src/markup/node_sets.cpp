@@ -1,5 +1,6 @@
 #include "markup/node_sets.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -308,6 +309,26 @@ void NodeSetRemove(THtNodeList& List) {
   }
   List.Clear();
   for (THtNode* node : plan) node->Parent()->DeleteChild(node);
+}
+
+void DeleteNodesFromParents(const std::vector<THtNode*>& Nodes) {
+  if (Nodes.empty()) return;
+  const std::unordered_set<const THtNode*> removed(Nodes.begin(), Nodes.end());
+  std::vector<THtNode*> parents;
+  parents.reserve(Nodes.size());
+  for (THtNode* n : Nodes)
+    if (parents.empty() || parents.back() != n->Parent()) parents.push_back(n->Parent());
+  std::sort(parents.begin(), parents.end());
+  parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
+  std::vector<THtNode*> taken;
+  taken.reserve(removed.size());
+  for (THtNode* p : parents)
+    p->Nodes()->RemoveWhere([&](THtNode* c) {
+      if (!removed.count(c)) return false;
+      taken.push_back(c);
+      return true;
+    });
+  for (THtNode* n : taken) delete n;
 }
 
 // ---- Sorting ----------------------------------------------------------------------------------------------------

@@ -11,6 +11,8 @@
 // date) leaves the list as it was.
 #pragma once
 
+#include <vector>
+
 #include "markup/node_list.h"
 #include "platform/rtl/enum_names.h"
 #include "platform/rtl/types.h"
@@ -45,6 +47,11 @@ THtNodeList& NodeSetAppend(THtNodeList& List, const String& Tag);
 // taken out. Afterwards the list is empty. Entries inside another entry that is deleted, and repeated entries, are
 // freed once, with their ancestor.
 void NodeSetRemove(THtNodeList& List);
+// Takes every node of Nodes out of its parent and frees it with its subtree. Each parent's child list is walked once,
+// however many of its children go: removing them one at a time searched and shifted the list per node, and pasted
+// markup may hold thousands of comments or scripts side by side. Every node must have a parent, and none may lie
+// inside another of them.
+void DeleteNodesFromParents(const std::vector<THtNode*>& Nodes);
 // AttrName: key attribute names separated by ","; a name starting with "^" sorts opposite to Asc.
 void NodeSetSortbyAttr(THtNodeList& List, const String& AttrName, THtSortCompareType Compare, bool Asc);
 // Orders by the first node's CompareWith(Compare, other); nodes of one parent change places in that parent too.

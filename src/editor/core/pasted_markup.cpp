@@ -2,9 +2,7 @@
 // dropped, CSS addresses checked.
 #include "editor/core/pasted_markup.h"
 
-#include <algorithm>
 #include <initializer_list>
-#include <unordered_set>
 #include <vector>
 
 #include "editor/core/editor_tree.h"
@@ -13,6 +11,7 @@
 #include "markup/html_tokenizer.h"
 #include "markup/node.h"
 #include "markup/node_list.h"
+#include "markup/node_sets.h"
 #include "platform/rtl/strings.h"
 
 namespace ht {
@@ -236,12 +235,10 @@ String SafePastedCSS(const String& CSS) {
 void MakePastedNodesSafe(THtNode* Root) {
   if (!Root) return;
   CleanAttributes(Root);
-  // Depth first without recursion (pasted markup may nest deeply); a removed node's subtree is never entered.
+  // Depth first without recursion (pasted markup may nest deeply); a removed node's subtree is never entered. The
+  // nodes to remove are gathered and given up together at the end, each parent's list in one pass.
   std::vector<THtNode*> stack;
-  // The nodes to remove, and their parents: each parent's list gives them up in one pass at the end (one removal at
-  // a time searched and shifted the list per node, and a page may hold thousands of comments or scripts side by side).
-  std::unordered_set<const THtNode*> removed;
-  std::vector<THtNode*> parents;
+  std::vector<THtNode*> removed;
   for (Integer i = Root->Count() - 1; i >= 0; --i) stack.push_back(Root->GetNode(i));
   while (!stack.empty()) {
     THtNode* n = stack.back();
@@ -249,26 +246,13 @@ void MakePastedNodesSafe(THtNode* Root) {
     const String tag = LowerCase(n->Tag());
     if (IsHiddenTextNode(n) ||
         (!tag.empty() && (IsAmbiguousName(tag) || IsRemovedTag(tag) || (tag == u"style" && !CleanStyleElement(n))))) {
-      if (parents.empty() || parents.back() != n->Parent()) parents.push_back(n->Parent());
-      removed.insert(n);
+      removed.push_back(n);
       continue;
     }
     CleanAttributes(n);
     for (Integer i = n->Count() - 1; i >= 0; --i) stack.push_back(n->GetNode(i));
   }
-  if (removed.empty()) return;
-  // A parent may come back after its children's subtrees: each is emptied once.
-  std::sort(parents.begin(), parents.end());
-  parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
-  std::vector<THtNode*> taken;
-  taken.reserve(removed.size());
-  for (THtNode* p : parents)
-    p->Nodes()->RemoveWhere([&](THtNode* c) {
-      if (!removed.count(c)) return false;
-      taken.push_back(c);
-      return true;
-    });
-  for (THtNode* n : taken) delete n;
+  DeleteNodesFromParents(removed);
 }
 
 String SafePastedHTML(const String& HTML) {
