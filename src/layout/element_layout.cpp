@@ -500,9 +500,11 @@ void TElement::BeforeCalcLayout() {
   if (TElement* b = AsElement(Before)) b->BeforeCalcLayout();
   // Children whose lines the box step kept are left as the last pass left them.
   const Integer kept = SelfFlow && SelfFlow->Resume ? SelfFlow->Resume->From : 0;
-  if (TElementList* L = Elements())
+  // The list as it stands: asking for Elements() would give every leaf (each letter, each line break) an empty list
+  // of its own that it keeps for its life.
+  if (THtNodeList* L = ChildNodeList())
     for (Integer k = kept; k < L->Count(); ++k) {
-      TElement* C = L->GetElement(k);
+      TElement* C = AsElement(L->GetNode(k));
       if (C && !(C->Style() && C->Style()->Display() == dsNone)) C->BeforeCalcLayout();
     }
   if (TElement* a = AsElement(After)) a->BeforeCalcLayout();

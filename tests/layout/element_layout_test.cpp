@@ -95,6 +95,23 @@ TEST(ElementOverflow, ThousandsOfFittingOverflowBoxesMakeNoBars) {
   SetScrollBarFactory(nullptr);
 }
 
+// What a line of one letter costs must not grow with the passes: a leaf (the letter, the line break, an empty cell)
+// keeps no child list of its own after layouts, so a message of many short lines holds only its elements and their
+// blocks.
+TEST(ElementLayout, LayoutsLeaveLeavesWithoutAChildList) {
+  auto doc = StyledDocument(u"a<br>b<br><p>c</p><table><tr><td></td><td rowspan=2>d</td></tr><tr><td></td></tr>"
+                            u"</table>");
+  for (int width : {400, 401}) doc->CalcSize(width, 300);
+  Integer leaves = 0;
+  for (TElement* e : testing::InOrder(doc.get()))
+    if (e != doc.get() && (!e->ChildNodeList() || e->ChildNodeList()->Count() == 0)) {
+      SCOPED_TRACE(Utf16ToUtf8(e->Tag()));
+      ++leaves;
+      EXPECT_EQ(e->ChildNodeList(), nullptr);
+    }
+  EXPECT_GE(leaves, 8);
+}
+
 TEST(ElementOverflow, WideContentShowsTheHorizontalBarAndShortensTheVerticalPage) {
   auto doc = StyledDocument(u"<div id=o style='overflow:auto'>x</div>");
   doc->Control = HostControl();
