@@ -133,3 +133,127 @@ endfunction()
 function(tamberlook_program target)
   set_property(GLOBAL APPEND PROPERTY TAMBERLOOK_PROGRAMS ${target})
 endfunction()
+
+# A shared library the program calls only in some of its commands, loaded when one of its functions is first called
+# rather than when the program starts: `tamberlook_lazy_library(NAME SONAME ENTRY_POINTS LIBRARY)` makes the static
+# library NAME, which defines every function named in the file ENTRY_POINTS (one name a line, # starts a comment) as
+# a jump through a slot. A slot first holds a stub that loads SONAME (ht_lazy_library_symbol, platform/rtl/
+# lazy_library.cpp), looks the function up and stores it, so that later calls cost one indirect jump. The jumps keep
+# every argument register, which makes them right for any signature, variadic ones too; they are written for x86-64,
+# and elsewhere NAME links LIBRARY itself. A function of the library called from the program but missing from the
+# file is an undefined reference at link time.
+function(tamberlook_lazy_library name soname entry_points library)
+  if(NOT CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE ${library})
+    return()
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${entry_points})
+  file(STRINGS ${entry_points} _lines)
+  set(_names)
+  foreach(_line IN LISTS _lines)
+    string(REGEX REPLACE "#.*" "" _line "${_line}")
+    string(STRIP "${_line}" _line)
+    if(_line)
+      list(APPEND _names ${_line})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES _names)
+  set(_jumps "")
+  set(_stubs "")
+  set(_slots "")
+  set(_strings "")
+  set(_name_table "")
+  set(_i 0)
+  foreach(_n IN LISTS _names)
+    string(APPEND _jumps "  .globl ${_n}\n  .type ${_n}, @function\n${_n}:\n  jmp *.Lslots+${_i}*8(%rip)\n  .size ${_n}, .-${_n}\n")
+    string(APPEND _stubs ".Lstub${_i}:\n  movl $${_i}, %r11d\n  jmp .Lresolve\n")
+    string(APPEND _slots "  .quad .Lstub${_i}\n")
+    string(APPEND _strings ".Lname${_i}:\n  .asciz \"${_n}\"\n")
+    string(APPEND _name_table "  .quad .Lname${_i}\n")
+    math(EXPR _i "${_i} + 1")
+  endforeach()
+  set(_source ${CMAKE_CURRENT_BINARY_DIR}/${name}_jumps.cpp)
+  set(_text "// Made by tamberlook_lazy_library from ${entry_points}: do not edit.
+// The jumps to the functions of ${soname}; the library loads at the first call of any of them.
+asm(R\"(
+  .text
+${_jumps}
+${_stubs}
+# The first call of a function: every register that can carry an argument (and %al, the vector register count of a
+# variadic call) is kept while ht_lazy_library_symbol loads the library and fills the slot, then the call goes on.
+.Lresolve:
+  pushq %rbp
+  movq %rsp, %rbp
+  pushq %rdi
+  pushq %rsi
+  pushq %rdx
+  pushq %rcx
+  pushq %r8
+  pushq %r9
+  pushq %rax
+  pushq %r11
+  subq $128, %rsp
+  movdqu %xmm0, 0(%rsp)
+  movdqu %xmm1, 16(%rsp)
+  movdqu %xmm2, 32(%rsp)
+  movdqu %xmm3, 48(%rsp)
+  movdqu %xmm4, 64(%rsp)
+  movdqu %xmm5, 80(%rsp)
+  movdqu %xmm6, 96(%rsp)
+  movdqu %xmm7, 112(%rsp)
+  leaq .Llibrary(%rip), %rdi
+  movl %r11d, %esi
+  call ht_lazy_library_symbol@PLT
+  movq %rax, %r11
+  movdqu 0(%rsp), %xmm0
+  movdqu 16(%rsp), %xmm1
+  movdqu 32(%rsp), %xmm2
+  movdqu 48(%rsp), %xmm3
+  movdqu 64(%rsp), %xmm4
+  movdqu 80(%rsp), %xmm5
+  movdqu 96(%rsp), %xmm6
+  movdqu 112(%rsp), %xmm7
+  addq $128, %rsp
+  popq %r10
+  popq %rax
+  popq %r9
+  popq %r8
+  popq %rcx
+  popq %rdx
+  popq %rsi
+  popq %rdi
+  popq %rbp
+  jmp *%r11
+
+  .section .rodata
+.Lsoname:
+  .asciz \"${soname}\"
+${_strings}
+  .section .data.rel.ro
+  .p2align 3
+.Lnames:
+${_name_table}
+  .data
+  .p2align 3
+# ht::TLazyLibrary (platform/rtl/lazy_library.h)
+.Llibrary:
+  .quad .Lsoname
+  .quad .Lnames
+  .quad .Lslots
+  .quad ${_i}
+  .quad 0
+.Lslots:
+${_slots}
+  .text
+)\");
+")
+  file(WRITE ${_source}.new "${_text}")
+  configure_file(${_source}.new ${_source} COPYONLY)
+  if(TAMBERLOOK_THREAD_SANITIZER)
+    add_library(${name} STATIC EXCLUDE_FROM_ALL ${_source})
+  else()
+    add_library(${name} STATIC ${_source})
+  endif()
+  target_link_libraries(${name} PUBLIC ht_rtl ${CMAKE_DL_LIBS})
+endfunction()
