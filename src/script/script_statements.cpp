@@ -297,7 +297,18 @@ TScriptExitResult TAssignStatement::RunOther() {
     }
     return erNormal;
   }
-  Left->AssignVar = Right->Calc();
+  if (Operation == eoNone) {
+    // An element of an array variable takes the value without the stack machine.
+    Variant v = Right->Calc();
+    const Integer reached = fParser->fDebugLastExecutedPos;
+    if (Left->TryStoreElement(v)) {
+      fParser->fDebugLastExecutedPos = reached;
+      return erNormal;
+    }
+    Left->AssignVar = std::move(v);
+  } else {
+    Left->AssignVar = Right->Calc();
+  }
   const Integer reached = fParser->fDebugLastExecutedPos;
   Left->fIsAssign = true;
   Left->fAssignOperation = Operation;
