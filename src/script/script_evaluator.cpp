@@ -697,6 +697,7 @@ void TScriptExpression::Compile(THtTypeStackItem* ResultType) {
                 !MayHook(fOperand[1]);
   if (fShape == shGeneral) BuildTree();
   fAssignChainKnown = false;
+  fStoreFormKnown = false;
   fCompiled = true;
 }
 
@@ -967,28 +968,92 @@ struct TCallNode : TFastNode {
   std::vector<TNodePtr> Args;
 };
 
+// An element of an array variable ("a[i]"), the index any node. An array answers here; any other value (a string,
+// an object's default member) goes the stack machine's way through the member item.
+struct TElementNode : TFastNode {
+  TElementNode(TExVariable* AArray, TNodePtr AIndex, Integer AItem)
+      : Array(AArray), Index(std::move(AIndex)), Item(AItem) {
+    Depth = Index->Depth + 1;
+    IndexConst = dynamic_cast<TConstNode*>(Index.get());
+  }
+  void Eval(TScriptExpression& E, THtScriptParser* P, Variant& Out) override {
+    // The stack machine reads an index variable without its read hook, and the array's hook after the index.
+    Variant computed;
+    if (!Index->Var && !IndexConst) Index->Eval(E, P, computed);
+    const Variant& index = Index->Var ? Index->Var->FValue : IndexConst ? IndexConst->Value : computed;
+    Array->RunGetHook();
+    const Variant& value = Array->FValue;
+    if (!value.IsArray()) [[unlikely]] {
+      E.ReadElementMember(Item, Array, Index->Var, index, Out);
+      return;
+    }
+    const Integer i = index.VType() == varInteger ? index.VInteger() : index.AsInteger();
+    if (i < 0 || i >= value.ArrayCount()) {
+      P->CurrentExpression = &E;
+      P->RuntimeError(u"Array index out of range");
+    }
+    const Variant& element = value.ArrayData()[i];
+    if (element.VType() == varOleStr)
+      Out = Variant(element.AsString());
+    else
+      Out = element;
+  }
+  TExVariable* Array;
+  TNodePtr Index;
+  TConstNode* IndexConst = nullptr;
+  Integer Item;
+};
+
 }  // namespace
 
-void TScriptExpression::BuildTree() {
+void TScriptExpression::ReadElementMember(Integer ItemIndex, TExVariable* Object, TExVariable* IndexVar,
+                                   const Variant& Index, Variant& Out) {
+  EnsureRunStack(RunStackCount + 2);
+  const Integer base = RunStackCount;
+  try {
+    RunStack[static_cast<size_t>(base)] = Object;
+    if (IndexVar) {
+      RunStack[static_cast<size_t>(base + 1)] = IndexVar;
+    } else {
+      Variant index = Index;
+      TempSlot(base + 1)->FValue = std::move(index);
+    }
+    RunStackCount = base + 2;
+    fParser->CurrentExpression = this;
+    GetMember(FItems[static_cast<size_t>(ItemIndex)]);
+    TExVariable* v = RunStack[static_cast<size_t>(base)];
+    v->RunGetHook();
+    Out = v->FValue;
+  } catch (...) {
+    RunStackCount = base;
+    throw;
+  }
+  RunStackCount = base;
+}
+
+namespace {
+// The nodes of Items[From, To) when they make one value, else nullptr. Pure: only variables without read hooks,
+// constants, operations and element reads, which change nothing while they run.
+TNodePtr BuildNodes(const std::vector<TExItem>& Items, size_t From, size_t To, bool Pure) {
   constexpr Integer kMaxTreeDepth = 64;
-  fTree.reset();
-  if (fMalformed) return;
   std::vector<TNodePtr> stack;
-  for (const TExItem& it : FItems) {
-    if (!stack.empty() && stack.back()->Depth > kMaxTreeDepth) return;
+  for (size_t k = From; k < To; ++k) {
+    const TExItem& it = Items[k];
+    if (!stack.empty() && stack.back()->Depth > kMaxTreeDepth) return nullptr;
     Variant c;
     switch (it.ItemType) {
       case xtVar:
+        if (Pure && MayHook(it.Variable)) return nullptr;
         stack.push_back(std::make_unique<TVarNode>(it.Variable));
         break;
       case xtOperation: {
         if (it.Operation >= eoNot) {
-          if (stack.empty()) return;
+          if (stack.empty()) return nullptr;
           TNodePtr child = std::move(stack.back());
           stack.back() = std::make_unique<TUnaryNode>(it.Operation, std::move(child));
           break;
         }
-        if (stack.size() < 2) return;
+        if (stack.size() < 2) return nullptr;
         TNodePtr right = std::move(stack.back());
         stack.pop_back();
         TNodePtr left = std::move(stack.back());
@@ -996,10 +1061,22 @@ void TScriptExpression::BuildTree() {
         break;
       }
       case xtFunction: {
+        if (it.FuncType != ftFunction && it.ParamCount == 1 && !it.Call->ScriptClass && it.Call->MethodName == u"[") {
+          // An element of a variable.
+          if (stack.size() < 2 || !stack[stack.size() - 2]->Var ||
+              dynamic_cast<TVarNode*>(stack[stack.size() - 2].get()) == nullptr)
+            return nullptr;
+          TExVariable* array = stack[stack.size() - 2]->Var;
+          TNodePtr index = std::move(stack.back());
+          stack.pop_back();
+          stack.back() = std::make_unique<TElementNode>(array, std::move(index),
+                                                        static_cast<Integer>(k));
+          break;
+        }
         TScriptFunc* f = it.Call->Func;
-        if (it.FuncType != ftFunction || !f || !f->CanRunDirect()) return;
+        if (Pure || it.FuncType != ftFunction || !f || !f->CanRunDirect()) return nullptr;
         const auto n = static_cast<size_t>(it.ParamCount);
-        if (stack.size() < n) return;
+        if (stack.size() < n) return nullptr;
         std::vector<TNodePtr> args;
         for (size_t i = stack.size() - n; i < stack.size(); ++i) args.push_back(std::move(stack[i]));
         stack.resize(stack.size() - n);
@@ -1009,12 +1086,21 @@ void TScriptExpression::BuildTree() {
       case xtNone:
         break;
       default:
-        if (!ConstantOf(it, c)) return;
+        if (!ConstantOf(it, c)) return nullptr;
         stack.push_back(std::make_unique<TConstNode>(std::move(c)));
         break;
     }
   }
-  if (stack.size() == 1 && stack.back()->Depth <= kMaxTreeDepth) fTree.reset(stack.back().release());
+  if (stack.size() == 1 && stack.back()->Depth <= kMaxTreeDepth) return std::move(stack.back());
+  return nullptr;
+}
+}  // namespace
+
+
+void TScriptExpression::BuildTree() {
+  fTree.reset();
+  if (fMalformed) return;
+  fTree.reset(BuildNodes(FItems, 0, FItems.size(), false).release());
 }
 
 inline bool TScriptExpression::StartCalc() {
@@ -1028,6 +1114,83 @@ inline bool TScriptExpression::StartCalc() {
 }
 
 bool TScriptExpression::BeginCalc() { return StartCalc(); }
+
+bool TScriptExpression::TryStoreElement(const Variant& Value) {
+  if (!fCompiled) Compile();
+  if (!fStoreFormKnown) {
+    fStoreFormKnown = true;
+    fStoreIndex.reset();
+    const size_t n = FItems.size();
+    if (!fMalformed && n >= 3) {
+      const TExItem& a = FItems[0];
+      const TExItem& m = FItems[n - 1];
+      if (a.ItemType == xtVar && !a.Variable->fIsTemp && m.ItemType == xtFunction && m.FuncType != ftFunction &&
+          m.ParamCount == 1 && !m.Call->ScriptClass && m.Call->MethodName == u"[")
+        fStoreIndex.reset(BuildNodes(FItems, 1, n - 1, false).release());
+    }
+  }
+  if (!fStoreIndex) return false;
+  TExVariable* array = FItems[0].Variable;
+  // A read hook runs where the general way runs it: that way takes the variable.
+  if (array->fOnGetVar && *array->fOnGetVar) return false;
+  if (!StartCalc()) return true;
+  THtScriptParser* P = fParser;
+  TFastNode& indexNode = *fStoreIndex;
+  try {
+    // The general way reads an index variable without its read hook.
+    Variant computed;
+    if (!indexNode.Var) indexNode.Eval(*this, P, computed);
+    const Variant& index = indexNode.Var ? indexNode.Var->FValue : computed;
+    Variant& value = array->FValue;
+    if (!value.IsArray()) [[unlikely]] {
+      // A string, an object's default property: the general store, on the variable and the index.
+      StoreMember(array, indexNode.Var, index, Value);
+      return true;
+    }
+    const Integer i = index.VType() == varInteger ? index.VInteger() : index.AsInteger();
+    if (i < 0 || i >= value.ArrayCount()) P->RuntimeError(u"Array index out of range");
+    const Word elem = value.ArrayElemType();
+    if (elem == varVariant || elem == varEmpty || elem == Value.VType())
+      value.MutableArrayData()[i] = Value;
+    else
+      value.ArrayPut(i, Value);
+  } catch (...) {
+    if (P->ExceptionLine == 0) P->ExceptionLine = Line;
+    P->DebugException();
+    throw;
+  }
+  return true;
+}
+
+void TScriptExpression::StoreMember(TExVariable* Object, TExVariable* IndexVar, const Variant& Index,
+                                    const Variant& Value) {
+  EnsureRunStack(RunStackCount + 2);
+  const Integer base = RunStackCount;
+  TAssignPath* const outerPath = fAssignPath;
+  fAssignPath = nullptr;
+  try {
+    RunStack[static_cast<size_t>(base)] = Object;
+    if (IndexVar) {
+      RunStack[static_cast<size_t>(base + 1)] = IndexVar;
+    } else {
+      Variant index = Index;
+      TempSlot(base + 1)->FValue = std::move(index);
+    }
+    RunStackCount = base + 2;
+    fParser->CurrentExpression = this;
+    AssignVar = Value;
+    Assign();
+  } catch (...) {
+    AssignVar.Clear();
+    RunStackCount = base;
+    fAssignPath = outerPath;
+    throw;
+  }
+  AssignVar.Clear();
+  RunStackCount = base;
+  fAssignPath = outerPath;
+}
+
 
 Variant TScriptExpression::CalcShape() {
   THtScriptParser* P = fParser;

@@ -171,6 +171,14 @@ class TScriptExpression {
   void OpMultiply(TExOperation Op);
   void OpDivide(TExOperation Op);
   void DoOperation(TExOperation Op);
+  // The member item at ItemIndex run by the stack machine on Object and one index (IndexVar, else the value Index):
+  // the way of an element read of the direct evaluation when the variable holds no array.
+  void ReadElementMember(Integer ItemIndex, TExVariable* Object, TExVariable* IndexVar, const Variant& Index,
+                         Variant& Out);
+  // "A[I] := Value" for the assignment whose target this expression is, when A is a variable without a read hook
+  // and I an index the direct evaluation takes: the element is stored (a string's character or an object's default
+  // property the general way) and true answered. False, with nothing done (no step taken), for another target.
+  bool TryStoreElement(const Variant& Value);
 
   // Set before ParseTokens for the entries of an inline case: an operand following a complete one ends the
   // expression instead of being an error.
@@ -263,6 +271,11 @@ class TScriptExpression {
   std::vector<Integer> fAssignChain;
   TExVariable* fAssignRoot = nullptr;
   bool fAssignChainKnown = false;
+  // The index of a target TryStoreElement takes (nullptr: another form), found at its first run.
+  bool fStoreFormKnown = false;
+  std::unique_ptr<TFastNode, TFastNodeDeleter> fStoreIndex;
+  // The general store of Value into the member item of the target on Object and one index (IndexVar, else Index).
+  void StoreMember(TExVariable* Object, TExVariable* IndexVar, const Variant& Index, const Variant& Value);
   void ComputeAssignChain();
   // What one evaluation of such an assignment read on the way: the indexes, and the copy the last one made.
   struct TAssignPath {

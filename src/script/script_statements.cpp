@@ -213,6 +213,14 @@ TScriptExitResult TAssignStatement::RunShort() {
       if (fSource != target) target->FValue = from;
       return erNormal;
     }
+  } else if (fPlainForm == pfElement) {
+    Variant v = Right->Calc();
+    const Integer reached = fParser->fDebugLastExecutedPos;
+    if (Left->TryStoreElement(v)) {
+      fParser->fDebugLastExecutedPos = reached;
+      return erNormal;
+    }
+    return StoreGeneral(std::move(v));
   } else if (fPlainForm == pfValue) {
     // A value into a local: nothing watches the assignment.
     Variant v = Right->Calc();
@@ -297,7 +305,26 @@ TScriptExitResult TAssignStatement::RunOther() {
     }
     return erNormal;
   }
-  Left->AssignVar = Right->Calc();
+  if (Operation == eoNone) {
+    // An element of an array variable takes the value without the stack machine; the first run finds the form.
+    Variant v = Right->Calc();
+    const Integer reached = fParser->fDebugLastExecutedPos;
+    if (Left->TryStoreElement(v)) {
+      fParser->fDebugLastExecutedPos = reached;
+      if (!fFormKnown) {
+        fFormKnown = true;
+        fPlainForm = pfElement;
+        fShortForm = true;
+      }
+      return erNormal;
+    }
+    return StoreGeneral(std::move(v));
+  }
+  return StoreGeneral(Right->Calc());
+}
+
+TScriptExitResult TAssignStatement::StoreGeneral(Variant Value) {
+  Left->AssignVar = std::move(Value);
   const Integer reached = fParser->fDebugLastExecutedPos;
   Left->fIsAssign = true;
   Left->fAssignOperation = Operation;

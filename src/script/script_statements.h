@@ -103,12 +103,15 @@ class TAssignStatement : public TScriptStatement {
   [[gnu::noinline]] TScriptExitResult RunShort();
   [[gnu::always_inline]] TScriptExitResult RunOther();
   [[gnu::noinline]] TScriptExitResult RunGeneral();
+  // The store of a value into a target the general way (the target evaluated by the stack machine).
+  TScriptExitResult StoreGeneral(Variant Value);
   bool fShortForm = false;
   // "x := x op y" on Integers, found at the first run: the target, y (or the constant), the operation.
   bool fFormKnown = false;
   TExVariable* fTarget = nullptr;
-  // "x := y" or "x := expression" into a variable without hooks, found at the first run.
-  enum : uint8_t { pfNone, pfCopy, pfValue } fPlainForm = pfNone;
+  // "x := y" or "x := expression" into a variable without hooks, or "a[index] := expression", found at the first
+  // run.
+  enum : uint8_t { pfNone, pfCopy, pfValue, pfElement } fPlainForm = pfNone;
   TExVariable* fSource = nullptr;
   TExOperation fInPlaceOp = eoNone;
   TExVariable* fInPlaceOperand = nullptr;

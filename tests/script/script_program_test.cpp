@@ -346,6 +346,39 @@ TEST(ScriptProgram, AnElementOfAnElementIsWrittenInPlace) {
   for (const auto& c : cases) EXPECT_EQ(Error(c.Program), c.Expected) << c.Program;
 }
 
+// An element of an array variable is read and stored without the stack machine; a variable that holds something
+// else (a string, nothing) goes its general way.
+TEST(ScriptProgram, ElementsOfAVariableReadAndStored) {
+  const struct {
+    const char* Program;
+    const char* Expected;
+  } cases[] = {
+      {"var a: array of integer; i: integer; begin SetLength(a, 3); for i := 0 to 2 do a[i] := i * 10; "
+       "a[0] := a[2] + a[1]; result := a end",
+       "result=[30, 10, 20]"},
+      {"var a: array of integer; begin SetLength(a, 2); a[1] := '5'; result := a[1] + 1 end", "result=6"},
+      {"var a: variant; begin a := [1, 0]; result := a[a[1]] * 10 + a[a[0]] end", "result=10"},
+      // The copy that shares the array keeps its values.
+      {"var a, b: variant; begin a := [1, 2]; b := a; a[0] := 9; result := [a, b] end", "result=[[9, 2], [1, 2]]"},
+      {"var a: array of integer; begin SetLength(a, 2); result := a[2] + 1 end",
+       "error: Array index out of range at line 0 \r\n"},
+      {"var a: array of integer; i: integer; begin SetLength(a, 2); i := -1; a[i] := 1 end",
+       "error: Array index out of range at line 0 \r\n"},
+      {"var a: array of integer; n: integer; begin SetLength(a, 4); n := 4; a[n - 1] := 7; a[n - 4] := a[n - 1] * 2; "
+       "result := a end",
+       "result=[14, 0, 0, 7]"},
+      // The index's routine makes the variable a string: its character is stored.
+      {"var a: variant; function f: integer; begin a := 'xyz'; result := 2 end; begin a := [1, 2, 3]; a[f()] := 'Q'; "
+       "result := a end",
+       "result=xQz"},
+      {"var s: string; begin s := 'abc'; result := s[3] + s[1] end", "result=ca"},
+      {"var s: string; begin s := 'abc'; s[2] := 'X'; s[1 + 2] := 'Y'; result := s end", "result=aXY"},
+      {"var s: string; begin s := 'abc'; result := s[4] + 'x' end", "error: String index out of range at line 0 \r\n"},
+      {"var sl; begin sl := TStringList.Create; sl.Add('a'); sl.Add('b'); result := sl[1] + sl[0] end", "result=ba"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Error(c.Program), c.Expected) << c.Program;
+}
+
 TEST(ScriptProgram, TheEngineForTheHost) {
   TProgram p("var g: integer; begin g := 4 end");
   p.Run();
