@@ -41,11 +41,13 @@ bool HasStatePseudo(TCSSPseudo P) { return (P.Raw() & ~CSSPseudoElementMask) != 
 
 bool AllIn(TCSSPseudo Needed, TCSSPseudo State) { return (Needed.Raw() & ~State.Raw()) == 0; }
 
-// nth-child by the element index among siblings, nth-of-type by the index among siblings of the same tag.
-bool PositionPasses(Integer Nth, Integer k) {
-  if (Nth == -1) return k % 2 == 0;
-  if (Nth == -2) return k % 2 == 1;
-  return k + 1 == Nth;
+// nth-child by the element index among siblings, nth-of-type by the index among siblings of the same tag (k, 0-based):
+// the position k + 1 must be one of b, a+b, 2a+b, ...
+bool PositionPasses(const TCSSSelector* S, Integer k) {
+  const Int64 a = S->NthA, b = S->NthB, position = static_cast<Int64>(k) + 1;
+  if (a == 0) return position == b;
+  const Int64 steps = position - b;
+  return steps % a == 0 && steps / a >= 0;
 }
 
 bool ClassTest(const TCSSSelector* S, const TCSSNodeClasses& NC) {
@@ -146,18 +148,83 @@ void TCSSSelector::AddPseudoClass(const String& Name, const TCSSToken* Arg) {
   Pseudo.Include(pc);
   ++PseudoCount;
   if (PseudoClass == pcNone) PseudoClass = pc;
-  if (!Arg) return;
-  if (SameText(Arg->Name, u"odd")) {
-    NthIndex = -1;
-  } else if (SameText(Arg->Name, u"even")) {
-    NthIndex = -2;
-  } else if (Arg->CType == ctNumber || Arg->CType == ctPercentage || Arg->CType == ctDimension) {
-    const double f = Arg->AsFloat();
-    const Int64 r = Round(std::isfinite(f) ? f : 0.0);
-    NthIndex = r > 1000000000 ? 1000000000 : (r < -1000000000 ? -1000000000 : static_cast<Integer>(r));
-  } else {
-    NthIndex = 0;
+  if (!Arg || (pc != pcNthChild && pc != pcNthOfType)) return;
+  Integer a = 0, b = 0;
+  if (!ReadNthArgument(Arg->Name, a, b)) {
+    // An argument that reads as no position makes the selector match nothing, as an unknown pseudo-class does,
+    // rather than some other position.
+    AddPseudoClass(u"unknown", nullptr);
+    return;
   }
+  NthA = a;
+  NthB = b;
+  if (a == 2 && b == 1)
+    NthIndex = -1;
+  else if (a == 2 && b == 0)
+    NthIndex = -2;
+  else if (a == 0 && b > 0)
+    NthIndex = b;
+  else
+    NthIndex = -3;
+}
+
+Boolean ReadNthArgument(StringView Text, Integer& A, Integer& B) {
+  size_t i = 0;
+  const size_t n = Text.size();
+  const auto blanks = [&] {
+    while (i < n && (Text[i] == u' ' || Text[i] == u'\t' || Text[i] == u'\n' || Text[i] == u'\r' || Text[i] == u'\f')) ++i;
+  };
+  // Digits, capped so that a long run neither overflows nor wraps into another position.
+  const auto digits = [&](Int64& v) {
+    const size_t start = i;
+    v = 0;
+    for (; i < n && Text[i] >= u'0' && Text[i] <= u'9'; ++i) v = std::min<Int64>(v * 10 + (Text[i] - u'0'), 1000000000);
+    return i > start;
+  };
+  blanks();
+  size_t end = n;
+  while (end > i && (Text[end - 1] == u' ' || Text[end - 1] == u'\t' || Text[end - 1] == u'\n' ||
+                     Text[end - 1] == u'\r' || Text[end - 1] == u'\f'))
+    --end;
+  const StringView word = Text.substr(i, end - i);
+  if (SameText(word, u"odd")) {
+    A = 2;
+    B = 1;
+    return true;
+  }
+  if (SameText(word, u"even")) {
+    A = 2;
+    B = 0;
+    return true;
+  }
+  Int64 sign = 1;
+  if (i < n && (Text[i] == u'+' || Text[i] == u'-')) sign = Text[i++] == u'-' ? -1 : 1;
+  Int64 first = 0;
+  const bool hasDigits = digits(first);
+  if (i < n && (Text[i] == u'n' || Text[i] == u'N')) {
+    ++i;
+    A = static_cast<Integer>(sign * (hasDigits ? first : 1));
+    blanks();
+    if (i >= n) {
+      B = 0;
+      return true;
+    }
+    if (Text[i] != u'+' && Text[i] != u'-') return false;
+    const Int64 bSign = Text[i++] == u'-' ? -1 : 1;
+    blanks();
+    Int64 second = 0;
+    if (!digits(second)) return false;
+    blanks();
+    if (i < n) return false;
+    B = static_cast<Integer>(bSign * second);
+    return true;
+  }
+  if (!hasDigits) return false;
+  blanks();
+  if (i < n) return false;
+  A = 0;
+  B = static_cast<Integer>(sign * first);
+  return true;
 }
 
 void TCSSSelector::ParseAttributes() {
@@ -307,13 +374,27 @@ Boolean TestAttrs(const TCSSSelector* S, THtNode* Node, TCSSPseudo) {
   return Node->Attributes() && S->CheckAttributes(Node);
 }
 
-Boolean TestAttrsPseudo(const TCSSSelector* S, THtNode* Node, TCSSPseudo State) {
-  if (!Node->Attributes()) return false;
+namespace {
+
+// The position conditions of the compound: each of nth-child and nth-of-type it holds must pass, and then counts as
+// present in State for the test of the other pseudo-classes.
+bool NthHolds(const TCSSSelector* S, THtNode* Node, TCSSPseudo& State) {
   if (S->Pseudo.Contains(pcNthChild)) {
-    if (S->NthIndex < 0) return PositionPasses(S->NthIndex, Node->ChildIndex()) && S->CheckAttributes(Node);
-    if (!PositionPasses(S->NthIndex, Node->ChildIndex())) return false;
+    if (!PositionPasses(S, Node->ChildIndex())) return false;
     State.Include(pcNthChild);
   }
+  if (S->Pseudo.Contains(pcNthOfType)) {
+    if (!PositionPasses(S, Node->TagIndex())) return false;
+    State.Include(pcNthOfType);
+  }
+  return true;
+}
+
+}  // namespace
+
+Boolean TestAttrsPseudo(const TCSSSelector* S, THtNode* Node, TCSSPseudo State) {
+  if (!Node->Attributes()) return false;
+  if (!NthHolds(S, Node, State)) return false;
   return AllIn(S->Pseudo, State) && S->CheckAttributes(Node);
 }
 
@@ -322,28 +403,14 @@ Boolean TestClassesPseudo(const TCSSSelector* S, THtNode* Node, TCSSPseudo State
   if (static_cast<size_t>(nc.Count) < S->Classes.size()) return false;
   if (!AllIn(S->Pseudo, State + pcNthChild + pcNthOfType)) return false;
   if (!ClassTest(S, nc)) return false;
-  if (S->Pseudo.Contains(pcNthChild)) return PositionPasses(S->NthIndex, Node->ChildIndex());
-  return true;
+  return NthHolds(S, Node, State);
 }
 
 Boolean TestGeneral(const TCSSSelector* S, THtNode* Node, TCSSPseudo State) {
   if (!S->AnyTag && !S->Tag.empty() && !TagMatches(S->Tag, Node)) return false;
   if (!S->Id.empty() && !(Node->Attributes() && Node->HasAttributeValue(u"id", S->Id))) return false;
   if (!S->Classes.empty() && !ClassTest(S, NodeClasses(Node))) return false;
-  if (S->Pseudo.Contains(pcNthChild)) {
-    if (S->NthIndex < 0) {
-      if (!PositionPasses(S->NthIndex, Node->ChildIndex())) return false;
-    } else {
-      if (!PositionPasses(S->NthIndex, Node->ChildIndex())) return false;
-      if (!AllIn(S->Pseudo, State + pcNthChild)) return false;
-    }
-  } else if (S->Pseudo.Contains(pcNthOfType)) {
-    if (S->NthIndex < 0) return false;
-    if (!PositionPasses(S->NthIndex, Node->TagIndex())) return false;
-    if (!AllIn(S->Pseudo, State + pcNthOfType)) return false;
-  } else if (!AllIn(S->Pseudo, State)) {
-    return false;
-  }
+  if (!NthHolds(S, Node, State) || !AllIn(S->Pseudo, State)) return false;
   if (!S->AttrText.empty()) {
     if (!Node->Attributes()) return false;
     // A negation built outside the parser may not have been compiled yet.
@@ -371,12 +438,15 @@ class TSelectorBuilder {
       if (t[i].CType == ctSpace) {
         if (++i >= n) break;
       }
-      if (t[i].CType == ctDelimiter && !t[i].Name.empty() && t[i].Name[0] != u'.' && t[i].Name[0] != u'*') {
+      if (t[i].CType == ctDelimiter && !t[i].Name.empty() && t[i].Name[0] != u'.' && t[i].Name[0] != u'*' &&
+          !NamespaceBar(i)) {
         S->Combinator = IsDelim(t[i], u'+') ? 2 : IsDelim(t[i], u'>') ? 1 : IsDelim(t[i], u'~') ? 3 : 0;
         ++i;
         while (i < n && t[i].CType == ctSpace) ++i;
         if (i >= n) break;
       }
+      i = ReadNamespacePrefix(i);
+      if (i >= n) break;
       if (S->Tag.empty() && (IsTagKind(t[i]) || t[i].Name == u"*")) {
         S->Tag = AsciiLowered(t[i].Name);
         ++i;
@@ -384,6 +454,7 @@ class TSelectorBuilder {
       i = ReadCompound(*S, i, false);
       if (i == before) ++i;  // never stall on a token no step takes
     }
+    if (Invalid) S->AddPseudoClass(u"unknown", nullptr);
     S->StartPos = t[0].StartPos;
     S->EndPos = t[n - 1].EndPos;
     for (TCSSSelector* s = S; s; s = s->LeftSelector)
@@ -405,6 +476,23 @@ class TSelectorBuilder {
       default:
         return false;
     }
+  }
+
+  // Whether t[k] is the "|" of a namespace prefix: a tag name or "*" follows it.
+  bool NamespaceBar(Integer k) const {
+    return k + 1 < n && IsDelim(t[k], u'|') && (t[k + 1].CType == ctIdent || IsDelim(t[k + 1], u'*'));
+  }
+
+  // Steps over the namespace prefix of a type selector ("*|a", "|a"), returning the index of the tag name. Elements
+  // here carry no namespace, so both match as the plain name; any named prefix was never declared (the reader
+  // skips "@namespace"), which makes the selector match nothing.
+  Integer ReadNamespacePrefix(Integer i) {
+    if (NamespaceBar(i)) return i + 1;
+    if (i + 1 < n && (t[i].CType == ctIdent || IsDelim(t[i], u'*')) && NamespaceBar(i + 1)) {
+      if (!IsDelim(t[i], u'*')) Invalid = true;
+      return i + 2;
+    }
+    return i;
   }
 
   // Appends the texts of the tokens after i up to the closing token; returns the index of that token (or n).
@@ -440,8 +528,11 @@ class TSelectorBuilder {
             while (i < n && t[i].CType == ctSpace) ++i;  // blanks before its ")"
             if (i >= n) return i;
           } else {
-            S.AddPseudoClass(name, &t[i]);
-            while (i < n && t[i].CType != ctClosePar) ++i;
+            // The whole argument as written, up to its ")": "2n+1" comes as more than one token.
+            TCSSToken arg = t[i];
+            arg.Name.clear();
+            for (; i < n && t[i].CType != ctClosePar; ++i) arg.Name += t[i].Name;
+            S.AddPseudoClass(name, &arg);
             if (i >= n) return i;
           }
         } else {
@@ -476,6 +567,9 @@ class TSelectorBuilder {
       auto* N = new TCSSSelector(nullptr);
       S.NotList.push_back(N);
       i = ReadCompound(*N, i, true);
+      // A condition this reader does not know cannot be negated: "not unknown" would match every element. The
+      // selector matches nothing instead, as it would hold the condition outside the negation.
+      if (N->Pseudo.Contains(pcUnknown)) Invalid = true;
       Integer j = i;
       // A tag name ends its negation unread, which stays empty; when a comma follows, the list goes on after it.
       if (j < n && (IsTagKind(t[j]) || IsDelim(t[j], u'*'))) ++j;
@@ -532,7 +626,8 @@ class TSelectorBuilder {
 
   const TCSSToken* t;
   Integer n;
-  Integer Depth;  // how many ":is()" or ":where()" this selector stands in
+  Integer Depth;         // how many ":is()" or ":where()" this selector stands in
+  bool Invalid = false;  // a part no element can be said to hold: the selector matches nothing
 };
 
 }  // namespace
@@ -687,9 +782,19 @@ void AppendCompound(const TCSSSelector* C, String& s) {
           s += c;
         }
       }
-      if ((pc == pcNthChild || pc == pcNthOfType) && C->NthIndex != 0) {
+      if ((pc == pcNthChild || pc == pcNthOfType) && (C->NthIndex != 0 || C->NthA != 0 || C->NthB != 0)) {
         s += u'(';
-        s += C->NthIndex == -1 ? String(u"odd") : C->NthIndex == -2 ? String(u"even") : IntToStr(C->NthIndex);
+        if (C->NthIndex == -1) {
+          s += u"odd";
+        } else if (C->NthIndex == -2) {
+          s += u"even";
+        } else if (C->NthA == 0) {
+          s += IntToStr(C->NthB);
+        } else {
+          s += C->NthA == 1 ? String(u"n") : C->NthA == -1 ? String(u"-n") : IntToStr(C->NthA) + u"n";
+          if (C->NthB > 0) s += u"+" + IntToStr(C->NthB);
+          if (C->NthB < 0) s += IntToStr(C->NthB);
+        }
         s += u')';
       }
     }

@@ -67,7 +67,10 @@ class TCSSSelector : public TCSSSelectorBase {
   Boolean AnyTag = false;
   TClassesArray Classes;
   TCSSPseudo Pseudo;
-  Integer NthIndex = 0;                  // -1 odd, -2 even, else the 1-based position
+  Integer NthIndex = 0;                  // -1 odd, -2 even, -3 another an+b form, else the 1-based position
+  // The argument as a*n+b: the positions (1-based) it selects are b, a+b, 2a+b, ... (n = 0, 1, 2, ...).
+  Integer NthA = 0;
+  Integer NthB = 0;
   TCSSSelector* LeftSelector = nullptr;  // owned
   std::vector<TCSSSelector*> NotList;    // owned
   // One ":is()" or ":where()": the compound matches only where one of the listed selectors (each a whole chain)
@@ -94,6 +97,10 @@ class TCSSSelector : public TCSSSelectorBase {
 
   String AsString() const override;
 };
+
+// Reads the argument of ":nth-child()" and ":nth-of-type()": "odd", "even", an integer or an a*n+b form ("2n+1",
+// "-n+3", "3n", "n"), blanks around it and around the sign before b allowed. False for anything else.
+Boolean ReadNthArgument(StringView Text, Integer& A, Integer& B);
 
 // How deep ":is()" and ":where()" may nest; deeper ones match nothing.
 constexpr Integer MaxSelectorNesting = 16;

@@ -4,6 +4,7 @@
 #include "elements/image_element.h"
 
 #include <algorithm>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
@@ -111,6 +112,13 @@ void TImageElement::ParseAttribute(const String& Param, const String& Value) {
       AddVirtualCSS(u"margin-top: " + n + u"px;");
       AddVirtualCSS(u"margin-bottom: " + n + u"px;");
     }
+  } else if (SameText(Param, u"border")) {
+    // Mail clients frame pictures with border="1" (and unframe linked ones with border="0"): a solid border that
+    // wide, in the text colour, as browsers draw it. Only plain digits become a declaration.
+    const String n = Trim(Value);
+    const bool digits = !n.empty() && n.size() <= 4 &&
+                        std::all_of(n.begin(), n.end(), [](Char c) { return c >= u'0' && c <= u'9'; });
+    if (digits) AddVirtualCSS(u"border: " + n + u"px solid;");
   }
   if (FUrl != old && HI) {
     HI = nullptr;

@@ -32,7 +32,9 @@ const char16_t* const kNoise[] = {
 const char16_t* const kSelectors[] = {
     u"a", u"p.x", u".-\\31 ", u"#\\31 23", u".\\a ", u"[title=\"a]b\"]", u"[x~='}{']", u"li:nth-child(2)",
     u"li:nth-child( 2 )", u"a > b", u"a + b ~ c", u":not(.a)", u".\\7b x", u"#-\\31", u"*", u"div::before",
-    u"[a|=en]", u".\\-", u"x\\:y", u":is(.a, b > c)", u"p:where(#x):not(:is(.y, i))"};
+    u"[a|=en]", u".\\-", u"x\\:y", u":is(.a, b > c)", u"p:where(#x):not(:is(.y, i))",
+    u"li:nth-child(2n+1)", u"li:nth-of-type(-n+3)", u"p:nth-child(3n - 2)", u"p:nth-child(x)", u"*|a", u"|b > c",
+    u"svg|a", u"a:not(:nth-last-child(2))"};
 
 const char16_t* const kProperties[] = {u"color", u"content", u"font-family", u"background", u"margin",
                                        u"--x", u"unicode-range", u"width", u"x-unknown", u"background-image",
@@ -176,7 +178,9 @@ String SelectorCanon(const TCSSSelector* S) {
     s += u"{" + IntToStr(S->Combinator) + u"|" + (S->Tag == u"*" ? String() : S->Tag) + u"|" + S->Id + u"|" + S->AttrText + u"|" +
          IntToStr(static_cast<Integer>(S->Pseudo.Raw())) + u"|" +
          // The argument counts only for the two pseudo-classes that have one.
-         IntToStr(S->Pseudo.Contains(pcNthChild) || S->Pseudo.Contains(pcNthOfType) ? S->NthIndex : 0);
+         (S->Pseudo.Contains(pcNthChild) || S->Pseudo.Contains(pcNthOfType)
+              ? IntToStr(S->NthIndex) + u"," + IntToStr(S->NthA) + u"n" + IntToStr(S->NthB)
+              : String(u"0"));
     for (const TCSSClassRec& c : S->Classes) s += u"." + c.s;
     for (const TCSSSelector* n : S->NotList) s += u":not" + SelectorCanon(n);
     s += u"}";

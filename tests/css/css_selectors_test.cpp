@@ -106,7 +106,7 @@ TEST(CSSSelector, Fields) {
   EXPECT_EQ(s->Section, rule.get());
   auto* lang = static_cast<TCSSSelector*>(rule->Selectors->GetItem(1));
   EXPECT_EQ(lang->Pseudo, TCSSPseudo{pcUnknown});
-  EXPECT_EQ(static_cast<TCSSSelector*>(rule->Selectors->GetItem(2))->NthIndex, 0);
+  EXPECT_EQ(static_cast<TCSSSelector*>(rule->Selectors->GetItem(2))->NthIndex, -1);  // 2n+1 is odd
   EXPECT_EQ(static_cast<TCSSSelector*>(rule->Selectors->GetItem(3))->NthIndex, 3);
 }
 
@@ -209,7 +209,7 @@ TEST_F(SelectorMatching, Table) {
       {"li:nth-child(odd)", "l1 l3"},
       {"li:nth-child(EVEN)", "l2"},
       {"li:nth-child(3)", "l3"},
-      {"li:nth-child(2n+1)", ""},
+      {"li:nth-child(2n+1)", "l1 l3"},
       {"p:nth-of-type(2)", "p3"},
       {"li:first-child", "l1"},
       {"li:last-child", "l3"},
@@ -260,6 +260,73 @@ TEST_F(SelectorMatching, Table) {
       {"ul:not(.a, .b) li.q, #p1", "p1 l2"},
   };
   for (const Case& c : cases) EXPECT_EQ(Matches(c.selector), c.ids) << c.selector;
+}
+
+// The an+b argument of the position pseudo-classes, namespace prefixes, and what makes a selector match nothing
+// rather than something else.
+TEST_F(SelectorMatching, PositionsNamespacesAndUnreadableParts) {
+  Root = THtmlNode::CreateTagged(u"");
+  Root->Parse(
+      u"<ol id=o><li id=a>1</li><li id=b>2</li><li id=c>3</li><li id=d>4</li><li id=e>5</li><li id=f>6</li>"
+      u"<li id=g>7</li></ol>"
+      u"<div id=v><p id=p1>1</p><b id=b1>x</b><p id=p2>2</p><p id=p3 class=k>3</p><b id=b2>y</b><p id=p4>4</p></div>");
+  struct Case {
+    const char* selector;
+    const char* ids;
+  };
+  const Case cases[] = {
+      {"li:nth-child(2n+1)", "a c e g"},
+      {"li:nth-child(2n)", "b d f"},
+      {"li:nth-child(odd)", "a c e g"},
+      {"li:nth-child(even)", "b d f"},
+      {"li:nth-child(-n+3)", "a b c"},
+      {"li:nth-child(3n)", "c f"},
+      {"li:nth-child(3n+1)", "a d g"},
+      {"li:nth-child(n)", "a b c d e f g"},
+      {"li:nth-child(n+5)", "e f g"},
+      {"li:nth-child(-2n+5)", "a c e"},
+      {"li:nth-child(2n-1)", "a c e g"},
+      {"li:nth-child( 3n + 2 )", "b e"},
+      {"li:nth-child(+4)", "d"},
+      {"li:nth-child(0n+2)", "b"},
+      {"li:nth-child(0), li:nth-child(-1), li:nth-child(-n-1)", ""},
+      {"li:nth-child(99999999999999n+1)", "a"},
+      {"p:nth-of-type(2n)", "p2 p4"},
+      {"p:nth-of-type(odd)", "p1 p3"},
+      {"b:nth-of-type(even)", "b2"},
+      {".k:nth-of-type(3)", "p3"},
+      {".k:nth-of-type(2)", ""},
+      {"[class]:nth-child(even)", "p3"},
+      {"p:nth-child(2n):not(.k)", "p4"},
+      // arguments that read as no position match nothing (they never fall back to some number)
+      {"li:nth-child(2.5), li:nth-child(2px), li:nth-child(n2), li:nth-child(2n+), li:nth-child(x)", ""},
+      {"li:nth-child(2n+1 of .q), li:nth-child(), li:nth-child(--n)", ""},
+      {"li:not(:nth-child(2x))", ""},
+      // pseudo-classes this reader does not know, negated, make the selector match nothing rather than everything
+      {"li:not(:nth-last-child(2)), li:not(:last-of-type), p:not(:nth-last-of-type(1))", ""},
+      {"li:last-of-type, li:nth-last-child(1)", ""},
+      // namespace prefixes: there are no namespaces, so "*|" and "|" leave the plain name; a named one matches
+      // nothing
+      {"*|li:nth-child(7)", "g"},
+      {"|p.k", "p3"},
+      {"ol > *|li:first-child", "a"},
+      {"div *|*:nth-child(2)", "b1"},
+      {"#v > |b", "b1 b2"},
+      {"svg|p, html|li, x|*", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Matches(c.selector), c.ids) << c.selector;
+  // What the writer makes of them reads back the same.
+  for (const char* text : {"li:nth-child(-n+3)", "li:nth-child(3n)", "li:nth-child(2n-1)", "p:nth-of-type(n+5)",
+                           "li:nth-child(-2n+5)", "li:nth-child(n)", "li:nth-child(-n-1)", "li:nth-child(0)"}) {
+    auto a = Rule(text);
+    const std::string written = Utf16ToUtf8(First(*a)->AsString());
+    auto b = Rule(written.c_str());
+    EXPECT_EQ(Utf16ToUtf8(First(*b)->AsString()), written) << text;
+    EXPECT_EQ(First(*b)->NthA, First(*a)->NthA) << text;
+    EXPECT_EQ(First(*b)->NthB, First(*a)->NthB) << text;
+  }
+  EXPECT_EQ(Utf16ToUtf8(First(*Rule("li:nth-child( -n + 3 )"))->AsString()), "li:nth-child(-n+3)");
+  EXPECT_EQ(Utf16ToUtf8(First(*Rule("*|li"))->AsString()), "li");
 }
 
 TEST_F(SelectorMatching, IsAndWhere) {

@@ -188,6 +188,28 @@ TEST(ImageElement, SourceIsPercentDecodedAndCopiedAsContent) {
   EXPECT_EQ(img->GetAttribute(u"style"), u"");
 }
 
+// The border attribute frames the picture outside its attribute size, as mail clients write it; anything but
+// digits adds nothing.
+TEST(ImageElement, BorderAttributeFramesThePictureOutsideItsSize) {
+  const struct {
+    const char16_t* Value;
+    Single Width;
+  } cases[] = {{u"1", 1}, {u" 3 ", 3}, {u"0", 0}, {u"1px;position:absolute", 0}, {u"-2", 0}, {u"", 0}};
+  for (const auto& c : cases) {
+    TPictureDocument d;
+    d.Pictures[u"a.png"] = Png(10, 10);
+    d.Load(u"<p>x<img id=i src=\"a.png\" width=30 height=20 border=\"" + String(c.Value) + u"\">y</p>");
+    TImageElement* img = d.Img(u"i");
+    const std::string what = Utf16ToUtf8(c.Value);
+    EXPECT_FLOAT_EQ(img->Style()->BorderLeftWidthPx(), c.Width) << what;
+    EXPECT_FLOAT_EQ(img->Style()->BorderTopWidthPx(), c.Width) << what;
+    EXPECT_FLOAT_EQ(img->ContentWidth, 30) << what;
+    EXPECT_FLOAT_EQ(img->ContentHeight, 20) << what;
+    EXPECT_EQ(img->Style()->Position(), epStatic) << what;
+    EXPECT_EQ(img->GetAttribute(u"style"), u"") << what;
+  }
+}
+
 TEST(ImageElement, ANewUrlDropsThePicture) {
   TPictureDocument d;
   d.Pictures[u"a.png"] = Png(10, 10);

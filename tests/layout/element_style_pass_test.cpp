@@ -270,6 +270,9 @@ INSTANTIATE_TEST_SUITE_P(
     Sheets, SiblingSheetTable,
     ::testing::Values(TSiblingSheetCase{"NthChild", u"li:nth-child(2){color:red} :nth-child(odd){display:inline}"},
                       TSiblingSheetCase{"NthLastChild", u"li:nth-last-child(2){color:red}"},
+                      TSiblingSheetCase{"NthFormula", u"li:nth-child(2n+1){color:red} :nth-child(-n+2){display:inline}"
+                                                      u" li:nth-of-type(3n){background:blue}"},
+                      TSiblingSheetCase{"NthNamespaced", u"*|li:nth-child(even){color:red} |b:nth-of-type(n+2){color:blue}"},
                       TSiblingSheetCase{"GeneralSibling", u".a ~ li{color:red} .a ~ b{display:inline}"},
                       TSiblingSheetCase{"AdjacentSibling", u".a + li{color:red} li + b{display:inline}"},
                       TSiblingSheetCase{"TwoAdjacent", u".a + li + *{color:red}"},
