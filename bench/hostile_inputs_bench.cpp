@@ -40,6 +40,7 @@
 #include "css/css_values.h"
 #include "document/document.h"
 #include "elements/elements_startup.h"
+#include "elements/image_element.h"
 #include "markup/node.h"
 #include "markup/xml_node.h"
 #include "markup/xpath.h"
@@ -644,14 +645,15 @@ void RowspanRowsWide(benchmark::State& state, Integer Bytes) {
 }
 
 // Inline frames of one 20 KB page, each iteration a new document parsed, laid out and painted: the page is read
-// once per document and its frames share what is made of it.
+// once per document, and the frames of one document build documents from a bounded amount of page text (the
+// frames past it stay empty).
 void FramesOfOnePage(benchmark::State& state, Integer Frames) {
   const ht::String page = ht::Utf8ToUtf16(Repeat("<html><body>", "<p>some words of the page</p>", "</body></html>",
                                                  20 * 1024));
   std::string html;
   for (Integer i = 0; i < Frames; ++i) html += "<iframe src=\"page.html\"></iframe>";
   const ht::String text = ht::Utf8ToUtf16(html);
-  Integer fetches = 0;
+  Integer fetches = 0, built = 0;
   for (auto _ : state) {
     auto doc = ht::Construct<ht::THtDocument>(ht::THtTestCanvas::ClassRef());
     doc->Control = TLaidOut::Host();
@@ -664,8 +666,10 @@ void FramesOfOnePage(benchmark::State& state, Integer Frames) {
     ht::TObject target;
     const ht::TRect view{0, 0, 800, 600};
     doc->Draw(&target, view, view, 0, 0, 0);
+    built = ht::TIFrameElement::LiveDocuments();
   }
   state.counters["fetches/doc"] = static_cast<double>(fetches) / static_cast<double>(state.iterations());
+  state.counters["frame docs"] = static_cast<double>(built);
 }
 
 // Lines of one letter each, broken by <br>.

@@ -25,11 +25,17 @@ class THtLoadBudget {
   static constexpr Integer kDefaultMaxRequests = 32;
   static constexpr Int64 kDefaultMaxBytes = Int64(16) << 20;
   static constexpr Integer kDefaultTimeMs = 20000;
+  // Characters of page text that the frame documents of one load may be built from at once, frames at every level
+  // together. A document costs some hundred bytes of memory per character of its text once styled and laid out, so
+  // that frames naming one page many times would otherwise take gigabytes; frames past the amount show their
+  // placeholder.
+  static constexpr Int64 kDefaultMaxFrameText = Int64(1) << 20;
 
   // Limits: set them before the first request.
   Integer MaxRequests = kDefaultMaxRequests;
   Int64 MaxBytes = kDefaultMaxBytes;
   Integer TimeMs = kDefaultTimeMs;
+  Int64 MaxFrameText = kDefaultMaxFrameText;
 
   // A web request for Url. The remembered answer of an address asked for before (empty for one that failed or is
   // still in work on another thread); nullopt when Url may be fetched now, which counts it and starts the time.
@@ -51,6 +57,10 @@ class THtLoadBudget {
   // it (and count its bytes) once. Nil for a page not read yet.
   std::shared_ptr<const String> FramePage(const String& Address) const;
   void KeepFramePage(const String& Address, std::shared_ptr<const String> Text);
+  // The characters of page text the live frame documents of this load were built from: a frame document adds its
+  // own when it is made and takes them away when it goes.
+  Int64 FrameText() const { return FFrameText.load(); }
+  void AddFrameText(Int64 Chars) { FFrameText.fetch_add(Chars); }
 
   // The decoded pixels of the document's pictures; the whole budget again once the image cache is cleared.
   THtPixelBudget* Pixels() { return FPixels.get(); }
@@ -66,6 +76,7 @@ class THtLoadBudget {
   TClock::time_point FStart;
   std::unordered_map<String, THtBytes> FAnswers;  // by address; an entry in work holds nothing yet
   std::unordered_map<String, std::shared_ptr<const String>> FFramePages;  // by resolved address
+  std::atomic<Int64> FFrameText{0};
   Int64 FPixelLimit = THtPixelBudget::kDefaultLimit;
   std::unique_ptr<THtPixelBudget> FPixels = std::make_unique<THtPixelBudget>();
 };

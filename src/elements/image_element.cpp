@@ -501,22 +501,28 @@ std::atomic<Int64> gFrameText{0};
 
 // The document of a frame knows the frame: the chain of documents above a frame is taken through the frames that
 // own them, which stay right when a frame moves to another document (and the document it left is freed). It counts
-// itself and its text in the process's totals while it lives.
+// itself and its text in the process's totals while it lives, and its text in the frame text of the load it was
+// made for (Budget, the budget of the document holding the frame).
 class TIFrameDocument final : public THtDocument {
  public:
-  TIFrameDocument(THtCanvasClass ACanvasClass, Int64 ATextSize) : THtDocument(ACanvasClass, false), FTextSize(ATextSize) {
+  TIFrameDocument(THtCanvasClass ACanvasClass, Int64 ATextSize, std::shared_ptr<THtLoadBudget> ABudget)
+      : THtDocument(ACanvasClass, false), FTextSize(ATextSize), FCharged(std::move(ABudget)) {
     gFrameDocuments.fetch_add(1);
     gFrameText.fetch_add(FTextSize);
+    if (FCharged) FCharged->AddFrameText(FTextSize);
   }
   ~TIFrameDocument() override {
     gFrameDocuments.fetch_sub(1);
     gFrameText.fetch_sub(FTextSize);
+    if (FCharged) FCharged->AddFrameText(-FTextSize);
   }
   TIFrameElement* OwnerFrame = nullptr;
   Int64 TextSize() const { return FTextSize; }
+  const THtLoadBudget* Charged() const { return FCharged.get(); }
 
  private:
   Int64 FTextSize;
+  std::shared_ptr<THtLoadBudget> FCharged;
 };
 
 TIFrameElement* OwnerFrameOf(THtDocument* Doc) {
@@ -592,11 +598,16 @@ void TIFrameElement::LoadImage() {
   if (text.empty()) return;
   // The documents of all frames together are held to a fixed amount of page text (the document this frame had is
   // not counted: it goes when the new one comes).
-  const Int64 held = FInnerDocument ? static_cast<TIFrameDocument*>(FInnerDocument.get())->TextSize() : 0;
-  if (gFrameText.load() - held + static_cast<Int64>(text.size()) > kMaxLiveText) return;
+  const auto* heldDoc = static_cast<TIFrameDocument*>(FInnerDocument.get());
+  const Int64 held = heldDoc ? heldDoc->TextSize() : 0;
+  const Int64 size = static_cast<Int64>(text.size());
+  if (gFrameText.load() - held + size > kMaxLiveText) return;
+  // So are the frames of one load, at every level: one message may not fill the process's amount alone.
+  if (const THtLoadBudget* budget = doc->LoadBudget.get())
+    if (budget->FrameText() - (heldDoc && heldDoc->Charged() == budget ? held : 0) + size > budget->MaxFrameText) return;
   THtCanvasClass cls = doc->CanvasClass();
   if (cls && cls->InheritsFrom(THtMetaCanvas::ClassRef())) cls = static_cast<const THtMetaCanvasMeta*>(cls)->RefCanvas();
-  std::unique_ptr<TIFrameDocument> inner = Construct<TIFrameDocument>(cls, static_cast<Int64>(text.size()));
+  std::unique_ptr<TIFrameDocument> inner = Construct<TIFrameDocument>(cls, size, doc->LoadBudget);
   inner->OwnerFrame = this;
   inner->ParentDocument = doc;
   inner->OnGetImage = doc->OnGetImage;

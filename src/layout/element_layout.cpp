@@ -180,7 +180,9 @@ void TElement::RememberBoxes(THtLineBlock* Block) {
 
 Boolean TElement::ReuseBoxes(TFlow* Flow) {
   TLayoutMemo* m = FLayoutMemo.get();
-  if (!m || !m->Valid || !m->BoxTaken || FEditStamp > m->BoxStamp || !FSubtreePlain || !ReuseUnit()) return false;
+  if (!m || !m->Valid || m->LinesOnly || !m->BoxTaken || FEditStamp > m->BoxStamp || !FSubtreePlain ||
+      !ReuseUnit())
+    return false;
   if (Container != m->Container || Container->SizeFlags != m->BoxContainerFlags ||
       Container->InnerWidth != m->BoxContainerWidth || !(ViewKey(Document) == m->View))
     return false;
@@ -407,13 +409,10 @@ void TElement::RememberLayout(Boolean Result, Single LocalWidth, Single LocalHei
     return;
   }
   // A first or last block line of the own flow passes margins through this box: its layout then depends on its
-  // neighbours.
-  if (SelfFlow && SelfFlow->LineCount() > 0 &&
-      ((SelfFlow->Lines.front().IsBlock && MarginCollapsible(0)) ||
-       (SelfFlow->Lines.back().IsBlock && MarginCollapsible(2)))) {
-    m->Valid = false;
-    return;
-  }
+  // neighbours, and it stands as it stood only while every line before it does.
+  m->LinesOnly = SelfFlow && SelfFlow->LineCount() > 0 &&
+                 ((SelfFlow->Lines.front().IsBlock && MarginCollapsible(0)) ||
+                  (SelfFlow->Lines.back().IsBlock && MarginCollapsible(2)));
   m->Valid = true;
   m->Stamp = Stamp;
   m->Result = Result;
@@ -520,7 +519,7 @@ Boolean TElement::CalcLayout() {
   if (FReuseArmed) {
     FReuseArmed = false;
     Boolean kept = true;
-    if (FLayoutMemo && FLayoutMemo->Valid && ReuseLayout(kept)) return kept;
+    if (FLayoutMemo && FLayoutMemo->Valid && !FLayoutMemo->LinesOnly && ReuseLayout(kept)) return kept;
     // The width or the surroundings changed after all: the skipped box step and preparation run now.
     if (FLayoutMemo) FLayoutMemo->Valid = false;
     CalcBoxes(nullptr);

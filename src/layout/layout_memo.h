@@ -38,6 +38,9 @@ struct TLayoutMemo {
   TLayoutViewKey View;
   // Box step: valid while the subtree keeps what the last full layout left.
   Boolean Valid = false;
+  // The layout passed a child's margin through the box's top or bottom: where the box stands depends on the blocks
+  // before it, so it is kept only within a head of its owner's lines that is kept whole, never moved on its own.
+  Boolean LinesOnly = false;
   Int64 Stamp = 0;  // edit count when that layout started
   TStyledHTMLNode* Container = nullptr;
   Cardinal BoxContainerFlags = 0;

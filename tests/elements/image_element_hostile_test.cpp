@@ -23,6 +23,7 @@
 #include "document/document_test_helpers.h"
 #include "document/file_access.h"
 #include "document/image_test_helpers.h"
+#include "document/load_budget.h"
 #include "elements/image_element.h"
 #include "layout/element_style.h"
 #include "layout/paint_test_helpers.h"
@@ -268,6 +269,39 @@ TEST(ReplacedHostile, FramesNamingLargePagesStopAtAFixedAmountOfTextAndDocuments
     // Freed with their frames.
     EXPECT_EQ(TIFrameElement::LiveDocuments(), 0) << c.Behaviour;
     EXPECT_EQ(TIFrameElement::LiveText(), 0) << c.Behaviour;
+  }
+}
+
+TEST(ReplacedHostile, TheFramesOfOneLoadStopAtTheLoadsAmountOfPageTextAtEveryLevelAndGiveItBack) {
+  // Frames naming one page of 1,000 characters (read once), directly or through a page of frames: each document
+  // built counts its text against the load of the document that holds the frames, and past the amount the frames
+  // stay empty; what the documents held is given back when they go.
+  struct TCase {
+    const char* Behaviour;
+    const char16_t* Src;  // of every frame of the document
+  } cases[] = {{"frames of the document", u"page.html"}, {"frames of a framed page", u"holder.html"}};
+  const String page = u"<!--" + String(1000, u'x') + u"-->";
+  for (const TCase& c : cases) {
+    std::shared_ptr<THtLoadBudget> budget;
+    {
+      THostileDocument d;
+      d.Page = [&](const String& Url) {
+        if (Url.find(u"holder") != String::npos) return StackedFrames(std::vector<String>(30, u"page.html"));
+        return page;
+      };
+      d.Load(StackedFrames(std::vector<String>(30, c.Src)),
+             [&](THtDocument* doc) {
+               budget = doc->LoadBudget;
+               budget->MaxFrameText = 10 * static_cast<Int64>(page.size()) + 500;
+             });
+      for (int i = 0; i < 3; ++i) (void)d.Paint();
+      EXPECT_GT(budget->FrameText(), 0) << c.Behaviour;
+      EXPECT_LE(budget->FrameText(), budget->MaxFrameText) << c.Behaviour;
+      EXPECT_LE(TIFrameElement::LiveDocuments(), 10) << c.Behaviour;
+      EXPECT_EQ(TIFrameElement::LiveText(), budget->FrameText()) << c.Behaviour;
+    }
+    EXPECT_EQ(budget->FrameText(), 0) << c.Behaviour;
+    EXPECT_EQ(TIFrameElement::LiveDocuments(), 0) << c.Behaviour;
   }
 }
 

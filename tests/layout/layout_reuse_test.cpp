@@ -311,6 +311,36 @@ std::vector<TEdit> Edits() {
                    return h.replace(at, 5, u"Eve");
                  }(),
                  800});
+  // Boxes whose paragraph's margins pass through them (no padding or border between) stand where the blocks before
+  // them put them: kept with the lines before them, laid out again when one of those changes.
+  const auto through = [](const String& Text) { return u"<div class=\"msg in\"><p>" + Text + u"</p></div>"; };
+  const String head = through(u"rules"), mid = through(u"between");
+  const String passing = head + Chat(0, 3) + mid + Chat(3, 5);
+  static const String kLongAuthor =
+      u"Alice, who writes a name long enough to wrap within the balloon, and longer still, and longer again, "
+      u"until it takes more than one line of the window at its widest";
+  e.push_back({"chat with margins passing through: a balloon appended", chatCss, passing, 800,
+               [](THtDocument* D) { Body(D)->AddHTML(htbench::ChatBalloon(5)); }, passing + Chat(5, 6), 800});
+  e.push_back({"chat with margins passing through: a balloon inserted first", chatCss, passing, 800,
+               [](THtDocument* D) { Body(D)->InsertHTML(htbench::ChatBalloon(9)); }, Chat(9, 10) + passing, 800});
+  e.push_back({"chat with margins passing through: the balloon before one grows", chatCss, passing, 800,
+               [](THtDocument* D) {
+                 FirstText(AsElement(AsElement(Body(D)->GetNode(3))->GetNode(0)))->SetContent(kLongAuthor);
+               },
+               [&] {
+                 String h = passing;
+                 const size_t at = h.find(u"Alice", h.find(u"Message 1"));  // balloon 2's author
+                 return h.replace(at, 5, kLongAuthor);
+               }(),
+               800});
+  e.push_back({"chat with margins passing through: its paragraph's text changed", chatCss, passing, 800,
+               [](THtDocument* D) {
+                 FirstText(AsElement(Body(D)->GetNode(4)))->SetContent(u"between them a much longer line of words");
+               },
+               head + Chat(0, 3) + through(u"between them a much longer line of words") + Chat(3, 5), 800});
+  e.push_back({"chat with margins passing through: the last one, then a balloon appended", chatCss,
+               passing + mid, 800, [](THtDocument* D) { Body(D)->AddHTML(htbench::ChatBalloon(5)); },
+               passing + mid + Chat(5, 6), 800});
   e.push_back({"blocks: nothing changed", kBlocks, Blocks(), 500, [](THtDocument*) {}, Blocks(), 500});
   e.push_back({"blocks: a float added before", kBlocks, Blocks(), 500,
                [](THtDocument* D) { Body(D)->InsertHTML(u"<div class=f>float</div>"); },
@@ -380,6 +410,29 @@ TEST(LayoutReuse, UnchangedBalloonsKeepTheirLayoutWhenOneIsAppended) {
   EXPECT_EQ(Body(doc.get())->SelfFlow->Resume->Kept, 8);
   EXPECT_EQ(Dump(doc.get()),
             Dump(Document(htbench::ChatLayoutCss(), u"<html><body>" + Chat(0, 9) + u"</body></html>", 800).get()));
+}
+
+TEST(LayoutReuse, AnAppendedBalloonBreaksOneLineHoweverLongTheChat) {
+  // As the chat benchmark builds it: parsed whole, the first balloon a box whose paragraph's margins pass through
+  // it. The body's lines before the new balloon are kept, so the lines broken do not grow with the chat.
+  const auto LinesBroken = [](int Balloons) {
+    std::string html = "<html><body><div class=\"msg in\"><style></style><p>rules</p></div>";
+    for (int i = 0; i < Balloons; ++i) html += Utf16ToUtf8(htbench::ChatBalloon(i));
+    auto doc = Construct<THtDocument>(THtTestCanvas::ClassRef());
+    doc->Control = HostControl();
+    doc->ParseStyles(htbench::ChatLayoutCss());
+    doc->Parse(Utf8ToUtf16(html + "</body></html>"));
+    doc->RecalcStyles();
+    doc->CalcSize(800, 600);
+    TElement* body = Body(doc.get());
+    body->AddHTML(htbench::ChatBalloon(7));
+    doc->RecalcStyles();
+    doc->Recalc();
+    const TFlow& f = *body->SelfFlow;
+    return f.Resume ? f.LineCount() - f.Resume->Kept : f.LineCount();
+  };
+  EXPECT_EQ(LinesBroken(50), 1);
+  EXPECT_EQ(LinesBroken(400), 1);
 }
 
 TEST(LayoutReuse, AChildAppendedRestylesTheOneBeforeAsAWholePassWould) {
