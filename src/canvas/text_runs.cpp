@@ -1,6 +1,7 @@
 #include "canvas/text_runs.h"
 
 #include <array>
+#include <vector>
 
 namespace ht {
 
@@ -151,6 +152,11 @@ TRunScan ScanRun(StringView s, size_t i) {
 }  // namespace
 
 void SplitStringToRuns(StringView s, THtTextRuns& Runs, THtTextRunClass RunClass) {
+  // The runs are gathered first and join the list together: its item array then grows once to the size it needs
+  // instead of step by step (every text element of a page comes through here). The gathering array stays with the
+  // thread, given back after a long text.
+  thread_local std::vector<std::unique_ptr<THtTextRun>> made;
+  made.clear();
   size_t i = 0;
   while (i < s.size()) {
     const TRunScan scan = ScanRun(s, i);
@@ -159,10 +165,17 @@ void SplitStringToRuns(StringView s, THtTextRuns& Runs, THtTextRunClass RunClass
     run->Count = scan.End - static_cast<Integer>(i);
     run->Flags = scan.Flags;
     run->Bidi = scan.Bidi;
-    Runs.Add(run.get());
-    run.release();
+    made.push_back(std::move(run));
     i = static_cast<size_t>(scan.End);
   }
+  const Integer wanted = Runs.Count() + static_cast<Integer>(made.size());
+  if (Runs.Capacity() < wanted) Runs.SetCapacity(wanted);
+  for (std::unique_ptr<THtTextRun>& run : made) {
+    Runs.Add(run.get());
+    run.release();
+  }
+  made.clear();
+  if (made.capacity() > 4096) made.shrink_to_fit();
 }
 
 }  // namespace ht

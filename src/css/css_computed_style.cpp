@@ -88,8 +88,9 @@ bool IsMargin(TCSSProperty Id) {
 }  // namespace
 
 TBaseElementStyle* StyleOf(const THtNode* Node) {
-  const TStyledHTMLNode* s = AsStyledNode(Node);
-  return s ? s->BaseStyle() : nullptr;
+  // The class test in place rather than through AsStyledNode: the inherited-property walks ask this of every
+  // ancestor they pass, and the call showed up in the layout pass.
+  return Is<TStyledHTMLNode>(Node) ? static_cast<const TStyledHTMLNode*>(Node)->BaseStyle() : nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -72,14 +72,6 @@ void ReleaseSheet(TCSSStyleSheet* Sheet) {
 
 }  // namespace
 
-TStyledHTMLNode* AsStyledNode(THtNode* Node) {
-  return Is<TStyledHTMLNode>(Node) ? static_cast<TStyledHTMLNode*>(Node) : nullptr;
-}
-
-const TStyledHTMLNode* AsStyledNode(const THtNode* Node) {
-  return Is<TStyledHTMLNode>(Node) ? static_cast<const TStyledHTMLNode*>(Node) : nullptr;
-}
-
 TCSSNodeClasses NodeClasses(THtNode* Node) {
   if (const TStyledHTMLNode* s = AsStyledNode(Node)) return s->ClassList();
   return ClassesFromAttribute(Node);

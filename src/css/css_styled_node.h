@@ -358,8 +358,12 @@ class TStyledHTMLNode : public THtmlNode {
 };
 
 // The node as a styled node; nil for any other node.
-TStyledHTMLNode* AsStyledNode(THtNode* Node);
-const TStyledHTMLNode* AsStyledNode(const THtNode* Node);
+inline TStyledHTMLNode* AsStyledNode(THtNode* Node) {
+  return Is<TStyledHTMLNode>(Node) ? static_cast<TStyledHTMLNode*>(Node) : nullptr;
+}
+inline const TStyledHTMLNode* AsStyledNode(const THtNode* Node) {
+  return Is<TStyledHTMLNode>(Node) ? static_cast<const TStyledHTMLNode*>(Node) : nullptr;
+}
 
 // The rule "Selector {color: Color;}" for a presentational colour (the body's link colour); empty when the colour
 // text is not a plain value, which could otherwise add declarations or rules to the sheet.

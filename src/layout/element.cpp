@@ -53,11 +53,6 @@ void NumberSubtree(THtNode* Root, Gen&& Next) {
 
 }  // namespace
 
-TElement* TElementList::GetElement(Integer Index) const { return AsElement(GetNode(Index)); }
-
-TElement* AsElement(THtNode* Node) noexcept {
-  return Is<TElement>(Node) ? static_cast<TElement*>(Node) : nullptr;
-}
 
 // ---- Construction and destruction ---------------------------------------------------------------------------------
 

@@ -77,11 +77,11 @@ class TElementList : public THtNodeList {
   explicit TElementList(bool AOwnsObjects = true, bool AIsRefCounted = false)
       : THtNodeList(AOwnsObjects, AIsRefCounted) {}
   // The item at Index as an element; nil for a node of another class.
-  TElement* GetElement(Integer Index) const;
+  inline TElement* GetElement(Integer Index) const;
 };
 
 // The node as an element; nil for nil and for any other node.
-TElement* AsElement(THtNode* Node) noexcept;
+inline TElement* AsElement(THtNode* Node) noexcept;
 
 class TElement : public TStyledHTMLNode {
   HT_DECLARE_CLASS(TElement, TStyledHTMLNode)
@@ -620,6 +620,12 @@ class TElement : public TStyledHTMLNode {
   // The font of an inline element's lines: its first child's when that is text with a font, else its style's.
   THtFont* InlineFont();
 };
+
+// Inline: the layout passes ask this of every child they walk.
+inline TElement* AsElement(THtNode* Node) noexcept {
+  return Is<TElement>(Node) ? static_cast<TElement*>(Node) : nullptr;
+}
+inline TElement* TElementList::GetElement(Integer Index) const { return AsElement(GetNode(Index)); }
 
 // A border width in whole pixels: a hairline shows as one pixel, a fraction above half a pixel is dropped.
 Integer BorderPixels(Single W);

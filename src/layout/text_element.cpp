@@ -457,6 +457,9 @@ void TTextElement::BuildLineBlocks(TFlow* Flow) {
     const TVAlign valign = inlineParent && s ? s->VerticalAlign() : vaBaseLine;
     const Single height = Font ? Font->LineHeight : 0;
     const Single ascent = Font ? Font->Ascent : 0;
+    // At most one block per run: the block list grows once rather than step by step.
+    if (const Integer most = FLastRunIndex - FFirstRunIndex + 1; LineBlocks->Capacity() < most)
+      LineBlocks->SetCapacity(most);
     for (Integer i = FFirstRunIndex; i <= FLastRunIndex; ++i) {
       const THtTextRun* r = FTextRuns->GetRun(i);
       const Boolean runBreak = r->Flags.Contains(trfLineBreak);

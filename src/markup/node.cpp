@@ -191,8 +191,6 @@ void THtNode::TagChanged() noexcept {
   if (FListed && FParent && FParent->FNodes) FParent->FNodes->TagsChanged();
 }
 
-Integer THtNode::Count() const noexcept { return FNodes ? FNodes->Count() : 0; }
-
 void THtNode::SetAttributesList(std::unique_ptr<THtAttributes> Value) { FData.ExchangeAttributes(std::move(Value)); }
 
 std::unique_ptr<THtNodeList> THtNode::ReplaceNodesList(std::unique_ptr<THtNodeList> Value) {
@@ -369,8 +367,6 @@ void THtNode::MoveNode(THtNode* OldNode, THtNode* NewNode) {
 }
 
 // ---- Navigation -------------------------------------------------------------------------------------------------
-
-THtNode* THtNode::GetNode(Integer Index) const { return FNodes ? FNodes->GetNode(Index) : nullptr; }
 
 THtNode* THtNode::PreviousSibling() const {
   if (!FParent || !FParent->FNodes) return nullptr;

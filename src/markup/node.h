@@ -159,7 +159,7 @@ class THtNode : public TObject, public TPooled {
   THtNodeList* Nodes() { return GetNodes(); }
   THtNodeList* ChildNodeList() const noexcept { return FNodes.get(); }
   THtAttributes* Attributes() const noexcept { return FData.Attributes(); }
-  Integer Count() const noexcept;
+  Integer Count() const noexcept { return FNodes ? FNodes->Count() : 0; }
 
   // --- Virtual operations, in slot order ----------------------------------------------------------------------
   // The child list, created on first use as an owning, not reference-counted list.
@@ -377,5 +377,9 @@ class THtmlNode : public THtNode {
   static void SetThemeColorPrc(TThemeColorProc Proc);
   static TThemeColorProc ThemeColorPrc();
 };
+
+// Inline: the layout and style passes walk children by index in their innermost loops.
+inline THtNode* THtNodeList::GetNode(Integer Index) const { return static_cast<THtNode*>(THtObjectList::Get(Index)); }
+inline THtNode* THtNode::GetNode(Integer Index) const { return FNodes ? FNodes->GetNode(Index) : nullptr; }
 
 }  // namespace ht

@@ -482,7 +482,6 @@ void THtNodeList::Clear() {
   THtObjectList::Clear();
 }
 
-THtNode* THtNodeList::GetNode(Integer Index) const { return AsNode(TList::Get(Index)); }
 THtNode* THtNodeList::FirstNode() const { return AsNode(TList::First()); }
 THtNode* THtNodeList::LastNode() const { return AsNode(TList::Last()); }
 
