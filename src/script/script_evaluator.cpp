@@ -1006,20 +1006,25 @@ struct TElementNode : TFastNode {
 
 }  // namespace
 
-void TScriptExpression::ReadElementMember(Integer ItemIndex, TExVariable* Object, TExVariable* IndexVar,
-                                   const Variant& Index, Variant& Out) {
+void TScriptExpression::PushMemberOperands(TExVariable* Object, TExVariable* IndexVar, const Variant& Index) {
   EnsureRunStack(RunStackCount + 2);
   const Integer base = RunStackCount;
+  RunStack[static_cast<size_t>(base)] = Object;
+  if (IndexVar) {
+    RunStack[static_cast<size_t>(base + 1)] = IndexVar;
+  } else {
+    Variant index = Index;
+    TempSlot(base + 1)->FValue = std::move(index);
+  }
+  RunStackCount = base + 2;
+  fParser->CurrentExpression = this;
+}
+
+void TScriptExpression::ReadElementMember(Integer ItemIndex, TExVariable* Object, TExVariable* IndexVar,
+                                   const Variant& Index, Variant& Out) {
+  const Integer base = RunStackCount;
   try {
-    RunStack[static_cast<size_t>(base)] = Object;
-    if (IndexVar) {
-      RunStack[static_cast<size_t>(base + 1)] = IndexVar;
-    } else {
-      Variant index = Index;
-      TempSlot(base + 1)->FValue = std::move(index);
-    }
-    RunStackCount = base + 2;
-    fParser->CurrentExpression = this;
+    PushMemberOperands(Object, IndexVar, Index);
     GetMember(FItems[static_cast<size_t>(ItemIndex)]);
     TExVariable* v = RunStack[static_cast<size_t>(base)];
     v->RunGetHook();
@@ -1164,20 +1169,11 @@ bool TScriptExpression::TryStoreElement(const Variant& Value) {
 
 void TScriptExpression::StoreMember(TExVariable* Object, TExVariable* IndexVar, const Variant& Index,
                                     const Variant& Value) {
-  EnsureRunStack(RunStackCount + 2);
   const Integer base = RunStackCount;
   TAssignPath* const outerPath = fAssignPath;
   fAssignPath = nullptr;
   try {
-    RunStack[static_cast<size_t>(base)] = Object;
-    if (IndexVar) {
-      RunStack[static_cast<size_t>(base + 1)] = IndexVar;
-    } else {
-      Variant index = Index;
-      TempSlot(base + 1)->FValue = std::move(index);
-    }
-    RunStackCount = base + 2;
-    fParser->CurrentExpression = this;
+    PushMemberOperands(Object, IndexVar, Index);
     AssignVar = Value;
     Assign();
   } catch (...) {

@@ -171,6 +171,8 @@ class TScriptExpression {
   void OpMultiply(TExOperation Op);
   void OpDivide(TExOperation Op);
   void DoOperation(TExOperation Op);
+  // Object and its index (IndexVar, else a temporary holding Index) pushed as the operands of a member item.
+  void PushMemberOperands(TExVariable* Object, TExVariable* IndexVar, const Variant& Index);
   // The member item at ItemIndex run by the stack machine on Object and one index (IndexVar, else the value Index):
   // the way of an element read of the direct evaluation when the variable holds no array.
   void ReadElementMember(Integer ItemIndex, TExVariable* Object, TExVariable* IndexVar, const Variant& Index,
