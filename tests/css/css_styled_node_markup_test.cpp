@@ -19,14 +19,6 @@ namespace {
 
 using testing::TStyledDocument;
 
-String Text(TBaseElementStyle& S, TCSSProperty Id) {
-  PCSSValue v = S.FindProp(Id, false);
-  String r;
-  if (v)
-    for (const TCSSToken& t : v->Tokens) r += (r.empty() ? u"" : u" ") + t.Name;
-  return r;
-}
-
 TEST(PresentationalAttributes, BecomeVirtualStyle) {
   struct Case {
     const char16_t* html;
