@@ -82,7 +82,7 @@ THtFontCollection::THtFontCollection(THtCanvasClass ACanvasClass, Boolean AShare
 THtFontCollection::~THtFontCollection() {
   // A font still held elsewhere lives on without its collection until its last holder lets go.
   Integer Pos = 0;
-  FLastFont = nullptr;
+  ForgetRecentFonts();
   std::vector<THtFont*> Fonts;
   Fonts.reserve(static_cast<size_t>(Count()));
   while (TObject* Obj = GetNext(Pos)) Fonts.push_back(static_cast<THtFont*>(Obj));
@@ -99,8 +99,12 @@ Integer THtFontCollection::IdleFontCount() const {
   return Idle;
 }
 
+void THtFontCollection::ForgetRecentFonts() noexcept {
+  for (TRecentFont& Entry : FRecent) Entry.Font = nullptr, Entry.Used = 0;
+}
+
 void THtFontCollection::SweepIdleFonts() {
-  FLastFont = nullptr;
+  ForgetRecentFonts();
   std::vector<THtFont*> Idle;
   Integer Pos = 0;
   while (TObject* Obj = GetNext(Pos))
@@ -143,11 +147,15 @@ THtFont* THtFontCollection::GetFont(StringView Family, Single Size, THtFontStyle
                                     const TStringDynArray& FontFeatures) {
   Size = std::isnan(Size) ? 0 : std::clamp(Size, -HtMaxFontHeight, HtMaxFontHeight);
   const THtFontStyles FaceStyle = Style - THtFontStyles{hfsUnderline, hfsStrikeOut};
-  if (FLastFont && std::bit_cast<uint32_t>(Size) == std::bit_cast<uint32_t>(FLastSize) && FaceStyle == FLastStyle && FontFeatures.empty() && Family == FLastFamily) {
-    FLastFont->FLastUse = ++FUseClock;
-    FLastFont->SetStyle(Style);
-    return FLastFont;
-  }
+  const uint32_t SizeBits = std::bit_cast<uint32_t>(Size);
+  if (FontFeatures.empty())
+    for (TRecentFont& Entry : FRecent)
+      if (Entry.Font && Entry.SizeBits == SizeBits && Entry.Style == FaceStyle && Family == Entry.Family) {
+        Entry.Used = ++FUseClock;
+        Entry.Font->FLastUse = FUseClock;
+        Entry.Font->SetStyle(Style);
+        return Entry.Font;
+      }
   BuildKey(FKey, Family, Size, Style, FontFeatures);
   const Integer Hash = HashOf(FKey);
   const Integer Slot = IndexOfKey(Hash, FKey);
@@ -168,12 +176,15 @@ THtFont* THtFontCollection::GetFont(StringView Family, Single Size, THtFontStyle
   Font->FLastUse = ++FUseClock;
   Font->SetStyle(Style);
   if (FontFeatures.empty()) {
-    FLastFont = Font;
-    FLastFamily.assign(Family);
-    FLastSize = Size;
-    FLastStyle = FaceStyle;
-  } else {
-    FLastFont = nullptr;
+    // The least recently asked entry makes way (an empty one counts as never asked).
+    TRecentFont* Victim = &FRecent[0];
+    for (TRecentFont& Entry : FRecent)
+      if (Entry.Used < Victim->Used) Victim = &Entry;
+    Victim->Font = Font;
+    Victim->Family.assign(Family);
+    Victim->SizeBits = SizeBits;
+    Victim->Style = FaceStyle;
+    Victim->Used = FUseClock;
   }
   return Font;
 }

@@ -6,6 +6,7 @@
 // a private one by its document's thread); they take no lock.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -245,13 +246,22 @@ class THtFontCollection : public THtObjectDictionary {
   // Lets go of the least recently used idle fonts beyond HtMaxIdleFonts.
   void SweepIdleFonts();
 
+  // Forgets every recent question: their fonts may be about to leave the collection.
+  void ForgetRecentFonts() noexcept;
+
   String FKey;  // reused by GetFont, so that a lookup allocates nothing once it has grown
-  // The last font asked for and how: text elements ask one after the other for the same font, and the same question
-  // again is answered without building and hashing the key (another spelling of the same key just misses this).
-  THtFont* FLastFont = nullptr;
-  String FLastFamily;
-  Single FLastSize = 0;
-  THtFontStyles FLastStyle;
+  // The last few fonts asked for and how: chat text alternates between a handful of fonts (a bold name, the message,
+  // a small time), and the same question again is answered without building and hashing the key (another spelling of
+  // the same key just misses this). An entry holds no reference: it is forgotten before its font can leave.
+  struct TRecentFont {
+    THtFont* Font = nullptr;
+    String Family;
+    uint32_t SizeBits = 0;  // the size's bits: compared as bits, so that -0 and NaN cannot match wrongly
+    THtFontStyles Style;
+    UInt64 Used = 0;
+  };
+  static constexpr size_t RecentFontCount = 4;
+  TRecentFont FRecent[RecentFontCount];
   UInt64 FUseClock = 0;
   Integer FSweepAt = 2 * HtMaxIdleFonts;
 };

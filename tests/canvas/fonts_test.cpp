@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iterator>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "canvas/testing/test_canvas.h"
 #include "platform/rtl/streams.h"
@@ -29,6 +31,40 @@ TEST(FontCollection, OneFontServesEveryDecorationOfAFace) {
   EXPECT_EQ(fonts->GetFont(u"Arial", 16.006f, {hfsBold}), fonts->GetFont(u"arial", 16.0149f, {hfsBold}));
   EXPECT_NE(fonts->GetFont(u"Arial", 16, {hfsBold}, {u"\"liga\" 0"}), a);
   EXPECT_EQ(fonts->Count(), 4);
+}
+
+// Chat text asks for a few fonts in turn (a bold name, the message, a small time): every answer is the font of that
+// question with the caller's decoration, whether it comes from the recent questions or from the table, also when more
+// fonts alternate than are remembered and across a sweep of idle fonts.
+TEST(FontCollection, AlternatingQuestionsGetTheirOwnFonts) {
+  struct TQuestion {
+    const char16_t* Family;
+    Single Size;
+    THtFontStyles Style;
+  };
+  const TQuestion questions[] = {
+      {u"Arial", 16, {hfsBold}},   {u"Arial", 16, {}},              {u"Arial", 12, {}},     {u"Courier", 16, {}},
+      {u"Arial", 16, {hfsItalic}}, {u"arial", 16, {hfsUnderline}}, {u"Arial", -0.0f, {}}, {u"Arial", 0.0f, {}}};
+  auto fonts = TestClass()->CreateFontCollection();
+  std::vector<THtFont*> first;
+  for (const TQuestion& q : questions) first.push_back(fonts->GetFont(q.Family, q.Size, q.Style));
+  EXPECT_EQ(first[5], first[1]);  // another spelling and a decoration: the same face
+  for (int round = 0; round < 3; ++round) {
+    for (size_t n = 2; n <= std::size(questions); ++n)  // two, three, ... all of them in turn
+      for (int repeat = 0; repeat < 3; ++repeat)
+        for (size_t i = 0; i < n; ++i) {
+          const TQuestion& q = questions[i];
+          THtFont* f = fonts->GetFont(q.Family, q.Size, q.Style);
+          ASSERT_EQ(f, first[i]) << "question " << i << " of " << n;
+          EXPECT_EQ(f->Style(), q.Style);
+          EXPECT_EQ(f->Height(), q.Size);
+        }
+    // Enough other sizes, each asked for once, for sweeps that let go of the fonts above: asked again, they are made
+    // again.
+    for (int i = 0; i < 4 * HtMaxIdleFonts; ++i) fonts->GetFont(u"Arial", 100 + static_cast<Single>(i) / 8, {});
+    first.clear();
+    for (const TQuestion& q : questions) first.push_back(fonts->GetFont(q.Family, q.Size, q.Style));
+  }
 }
 
 TEST(FontCollection, KeysAreCountedCharactersWithTheStyleByte) {
