@@ -135,7 +135,7 @@ constexpr const char* kSpin =
     "  console.log('spun')\n"                      // 6
     "end;\n"                                       // 7
     "procedure done(a, r); begin end;\n"           // 8
-    "Async(@spin, @done, 3000);\n";                // 9
+    "Async(@spin, @done, 30000);\n";               // 9
 
 TEST(ScriptDebuggerThreads, BreakpointsChangeWhileAnAsynchronousRoutineRunsThroughThem) {
   TWorkerDebugger d;
@@ -144,17 +144,17 @@ TEST(ScriptDebuggerThreads, BreakpointsChangeWhileAnAsynchronousRoutineRunsThrou
   e.TimeLimit = 60000;
   e.Parse();
   e.Run();
+  // At least one round whatever the worker's speed (a fast routine may be done before the host's first look); the
+  // loop is long enough that rounds normally overlap it many times.
   int rounds = 0;
   for (;;) {
-    {
-      std::lock_guard<std::mutex> guard(d.Lock);
-      if (!d.Lines.empty()) break;
-    }
     // A condition that never holds: the routine never stops, it only evaluates it.
     ASSERT_NE(e.AddBreakPoint(u"Program", 5, 0, u"i < 0"), nullptr);
     EXPECT_EQ(e.GetOrCreateUnit(u"Program")->GetLinesAttributes()[5] & slaBreakpoint, slaBreakpoint);
     e.RemoveBreakpoint(u"Program", 5);
     ++rounds;
+    std::lock_guard<std::mutex> guard(d.Lock);
+    if (!d.Lines.empty()) break;
   }
   DrainUntilIdle(e);
   EXPECT_EQ(d.Pauses, 0);
