@@ -171,8 +171,10 @@ void TCSSSelector::AddPseudoClass(const String& Name, const TCSSToken* Arg) {
 Boolean ReadNthArgument(StringView Text, Integer& A, Integer& B) {
   size_t i = 0;
   const size_t n = Text.size();
+  // CSS white space: blank, tab, line feed, carriage return, form feed.
+  const auto isBlank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f'; };
   const auto blanks = [&] {
-    while (i < n && (Text[i] == u' ' || Text[i] == u'\t' || Text[i] == u'\n' || Text[i] == u'\r' || Text[i] == u'\f')) ++i;
+    while (i < n && isBlank(Text[i])) ++i;
   };
   // Digits, capped so that a long run neither overflows nor wraps into another position.
   const auto digits = [&](Int64& v) {
@@ -183,9 +185,7 @@ Boolean ReadNthArgument(StringView Text, Integer& A, Integer& B) {
   };
   blanks();
   size_t end = n;
-  while (end > i && (Text[end - 1] == u' ' || Text[end - 1] == u'\t' || Text[end - 1] == u'\n' ||
-                     Text[end - 1] == u'\r' || Text[end - 1] == u'\f'))
-    --end;
+  while (end > i && isBlank(Text[end - 1])) --end;
   const StringView word = Text.substr(i, end - i);
   if (SameText(word, u"odd")) {
     A = 2;

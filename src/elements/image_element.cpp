@@ -4,7 +4,6 @@
 #include "elements/image_element.h"
 
 #include <algorithm>
-#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
