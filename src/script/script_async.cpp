@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 
+#include "platform/rtl/object_handles.h"
 #include "script/script_debugger.h"
 #include "script/script_engine.h"
 #include "script/script_exception.h"
@@ -125,6 +127,32 @@ void THtAsyncThread::Execute() {
   QueueToMainThread([call] { call->ExecAfter(); });
 }
 
+// A script holds a call only by its handle and may clear it on any thread that runs script code, while the call's
+// last owner (the worker, the queued callback, the engine) may let it go on another. The handle is revoked and the
+// call found again under one lock, so a clear either sees the call whole or sees it gone; the call is freed after
+// that lock is released.
+namespace {
+std::mutex gAsyncLifetime;
+}  // namespace
+
+std::shared_ptr<THtAsync> NewAsyncCall() {
+  return std::shared_ptr<THtAsync>(new THtAsync, [](THtAsync* A) {
+    {
+      std::lock_guard<std::mutex> lock(gAsyncLifetime);
+      RevokeObjectHandle(A);
+    }
+    delete A;
+  });
+}
+
+void ClearAsyncCall(THtScriptParser* S, const Variant& Handle) {
+  std::lock_guard<std::mutex> lock(gAsyncLifetime);
+  TObject* o = VariantToObjectOrNil(Handle);
+  if (!o) return;
+  if (!o->InheritsFrom(THtAsync::ClassRef())) S->RuntimeErrorFmt(u"Cannot cast %s to %s", {o->ClassName(), u"THtAsync"});
+  static_cast<THtAsync*>(o)->Clear();
+}
+
 void StartAsyncCall(THtScriptParser* Engine, std::shared_ptr<THtAsync> Call) {
   Call->SetParser(Engine);
   Engine->AddThread(Call);
@@ -227,7 +255,7 @@ Variant Arg(TScriptStack& P, Integer Top, Integer N, Integer i) { return P[stati
 void MagicAsync(THtScriptParser* S, TScriptStack& P, Integer Top, Integer N, Variant& Res) {
   (void)Res;
   if (N < 2) S->RuntimeErrorFmt(u"Parameter count mismatch for function %s", {u"Async"});
-  auto call = std::make_shared<THtAsync>();
+  auto call = NewAsyncCall();
   call->Func = RoutineArgument(S, Arg(P, Top, N, 0));
   if (!call->Func) S->RuntimeError(u"Function expected");
   call->After = RoutineArgument(S, Arg(P, Top, N, 1));
@@ -245,7 +273,7 @@ void MagicAsync(THtScriptParser* S, TScriptStack& P, Integer Top, Integer N, Var
 
 void MagicSetTimeout(THtScriptParser* S, TScriptStack& P, Integer Top, Integer N, Variant& Res) {
   if (N < 2) S->RuntimeErrorFmt(u"Parameter count mismatch for function %s", {u"SetTimeout"});
-  auto call = std::make_shared<THtAsync>();
+  auto call = NewAsyncCall();
   call->After = RoutineArgument(S, Arg(P, Top, N, 0));
   if (!call->After) S->RuntimeError(u"Function expected");
   call->SleepTime = std::max(0, Arg(P, Top, N, 1).AsInteger());
@@ -259,10 +287,7 @@ void MagicSetTimeout(THtScriptParser* S, TScriptStack& P, Integer Top, Integer N
 void MagicClearInterval(THtScriptParser* S, TScriptStack& P, Integer Top, Integer N, Variant& Res) {
   (void)Res;
   if (N < 1) return;
-  TObject* o = VariantToObjectOrNil(Arg(P, Top, N, 0));
-  if (!o) return;
-  if (!o->InheritsFrom(THtAsync::ClassRef())) S->RuntimeErrorFmt(u"Cannot cast %s to %s", {o->ClassName(), u"THtAsync"});
-  static_cast<THtAsync*>(o)->Clear();
+  ClearAsyncCall(S, Arg(P, Top, N, 0));
 }
 
 }  // namespace

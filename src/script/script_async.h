@@ -97,6 +97,11 @@ class THtAsyncThread : public TThread {
   std::shared_ptr<THtAsync> FCall;
 };
 
+// A new call. Every call is made here: its handle is revoked under the lock ClearAsyncCall holds before it is freed.
+std::shared_ptr<THtAsync> NewAsyncCall();
+// Cancels the call a script's handle names (nil or a call already gone: nothing); another object is a cast error.
+void ClearAsyncCall(THtScriptParser* S, const Variant& Handle);
+
 // Starts a call on its own worker: registers it with its engine (which may refuse it with "Too many asynchronous
 // calls") and starts the thread.
 void StartAsyncCall(THtScriptParser* Engine, std::shared_ptr<THtAsync> Call);

@@ -96,6 +96,18 @@ TEST(ScriptAsyncThreads, ClearIntervalAndRescheduling) {
   late.Engine.Evaluate(u"ClearInterval(t)");
 }
 
+// A call's worker may still hold it after its callback ran and the engine forgot it; a clear through the script's
+// handle at that moment must neither touch a freed call nor race with its wake-up.
+TEST(ScriptAsyncThreads, ClearingACallItsWorkerIsLettingGoIsSafe) {
+  for (int i = 0; i < 100; ++i) {
+    TAsyncProgram p("procedure f; begin end; var t; begin t := SetTimeout(@f, 0) end");
+    p.Engine.Run();
+    ASSERT_TRUE(DrainUntilIdle(p.Engine));
+    p.Engine.Evaluate(u"ClearInterval(t)");
+    EXPECT_EQ(p.Debugger.Snapshot(), Lines());
+  }
+}
+
 TEST(ScriptAsyncThreads, AsyncRunsTheRoutineThenItsCallback) {
   const char* routines =
       "function twice(x): integer; begin result := x * 2 end;"
