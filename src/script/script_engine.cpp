@@ -473,7 +473,8 @@ void THtScriptParser::DebugStepAttached() {
         if (BreakpointHit(b.get())) pause = true;
   }
   if (pause) SetDebuggerMode(sdmPaused);
-  WaitWhilePaused();
+  // Most steps run on: the wait is entered only when the engine is paused (here, or by another thread meanwhile).
+  if (DebuggerMode() == sdmPaused) WaitWhilePaused();
 }
 
 void THtScriptParser::DebugException() {

@@ -179,6 +179,29 @@ TEST(Variant, ArraysAreCopiedOnWrite) {
   EXPECT_EQ(b.ArrayGet(1).VInteger(), 7);
 }
 
+TEST(Variant, ElementsWrittenInPlaceBelongToThisValueAlone) {
+  Variant a = Variant::CreateArray(2, varInteger);
+  Variant b = a;
+  // A shared block is copied before the write: the other value keeps its element.
+  b.MutableArrayData()[0] = Variant(5);
+  EXPECT_FALSE(a.SharesPayloadWith(b));
+  EXPECT_EQ(a.ArrayGet(0).VInteger(), 0);
+  EXPECT_EQ(b.ArrayGet(0).VInteger(), 5);
+  // A block of its own is written where it is.
+  const Variant* before = b.ArrayData();
+  b.MutableArrayData()[1] = Variant(6);
+  EXPECT_EQ(b.ArrayData(), before);
+  EXPECT_EQ(b.ArrayGet(1).VInteger(), 6);
+  EXPECT_EQ(b.ArrayCount(), 2);
+  // A value that holds no array has no elements.
+  for (const Variant& v : {Variant(), Variant(3), Variant(u"abc")}) {
+    EXPECT_EQ(v.ArrayCount(), 0);
+    EXPECT_EQ(v.ArrayData(), nullptr);
+    Variant w = v;
+    EXPECT_THROW(w.MutableArrayData(), EVariantTypeCastError);
+  }
+}
+
 TEST(Variant, StringsAreSharedUntilChanged) {
   Variant a(u"abc");
   Variant b = a;

@@ -13,14 +13,6 @@
 
 namespace ht {
 
-namespace variant_detail {
-struct TArrayRec : TManagedRec {
-  std::vector<Variant> Items;
-  TCharge Charge;
-  ~TArrayRec();
-};
-}  // namespace variant_detail
-
 using variant_detail::TArrayRec;
 using variant_detail::TCharge;
 using variant_detail::TStrRec;
@@ -979,10 +971,6 @@ Variant Variant::AsType(Word type) const {
   }
 }
 
-Integer Variant::ArrayCount() const noexcept {
-  return IsArray() ? static_cast<Integer>(static_cast<const TArrayRec*>(FData.Ptr)->Items.size()) : 0;
-}
-
 const Variant& Variant::ArrayGet(Integer index) const {
   if (!IsArray()) CastError(varArray | varVariant);
   const auto& items = static_cast<const TArrayRec*>(FData.Ptr)->Items;
@@ -991,11 +979,7 @@ const Variant& Variant::ArrayGet(Integer index) const {
   return items[static_cast<size_t>(index)];
 }
 
-const Variant* Variant::ArrayData() const noexcept {
-  return IsArray() ? static_cast<const TArrayRec*>(FData.Ptr)->Items.data() : nullptr;
-}
-
-Variant* Variant::MutableArrayData() {
+Variant* Variant::MutableArrayDataSlow() {
   if (!IsArray()) CastError(varArray | varVariant);
   auto* rec = static_cast<TArrayRec*>(FData.Ptr);
   if (rec->Ref.load(std::memory_order_acquire) != 1) {

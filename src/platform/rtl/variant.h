@@ -323,6 +323,8 @@ class Variant {
   }
 
  private:
+  // MutableArrayData for a value that is not an array, or whose block is shared.
+  Variant* MutableArrayDataSlow();
   static Variant FromSigned(Word type, Int64 v) noexcept { return Raw(type, static_cast<UInt64>(v)); }
   // Every managed kind is varOleStr or above: the plain kinds (Empty, Integer, Double ...) answer on one compare.
   bool IsManaged() const noexcept {
@@ -349,6 +351,33 @@ class Variant {
     void* Ptr;
   } FData;
 };
+
+namespace variant_detail {
+// The block of an array value. Defined here so that the element count and the elements are read in place: the
+// script engine asks for them on every element it reads or stores.
+struct TArrayRec : TManagedRec {
+  std::vector<Variant> Items;
+  TCharge Charge;
+  ~TArrayRec();
+};
+}  // namespace variant_detail
+
+inline Integer Variant::ArrayCount() const noexcept {
+  return IsArray() ? static_cast<Integer>(static_cast<const variant_detail::TArrayRec*>(FData.Ptr)->Items.size())
+                   : 0;
+}
+
+inline const Variant* Variant::ArrayData() const noexcept {
+  return IsArray() ? static_cast<const variant_detail::TArrayRec*>(FData.Ptr)->Items.data() : nullptr;
+}
+
+inline Variant* Variant::MutableArrayData() {
+  if (IsArray()) {
+    auto* rec = static_cast<variant_detail::TArrayRec*>(FData.Ptr);
+    if (rec->Ref.load(std::memory_order_acquire) == 1) return rec->Items.data();
+  }
+  return MutableArrayDataSlow();
+}
 static_assert(sizeof(Variant) == 16, "a variant is a type code and an 8-byte payload");
 
 // Raises the conversion error naming both types.
