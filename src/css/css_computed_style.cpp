@@ -179,6 +179,10 @@ void TBaseElementStyle::NoteDeclared(const TCSSproperties& Gained) {
 }
 
 const TBaseElementStyle* TBaseElementStyle::NearestDeclaring(TCSSProperty PropID, TCSSProperty Also) const {
+  // A property no style has ever declared (writing-mode, text-transform on most pages) has no declaring ancestor:
+  // the layout pass asks such properties for every line and text element, and the walk would climb to the root.
+  // Inside ApplyWeightList a style may declare it before the clock hears of it, so that case walks.
+  if (tApplying == 0 && DeclaredAt(PropID) == 0 && DeclaredAt(Also) == 0) return nullptr;
   const TBaseElementStyle* s = this;
   for (Integer i = 0; i < ShortWalk || tApplying > 0; ++i) {
     if (DeclaresIn(s->PropertySet, PropID) || DeclaresIn(s->PropertySet, Also)) return s;

@@ -27,6 +27,30 @@ HT_DEFINE_CLASS(TElementStyle)
 
 namespace {
 
+// What a declared family list resolves to depends only on its tokens and the canvas class, whose installed fonts are
+// read once for the life of the process (a recording class asks its reference class, which may be switched: the
+// reference classes are part of the key): every text element asks at each font change, most pages repeat a few
+// lists, and working one out lower-cases and looks up each entry. A few answers per thread, the oldest replaced.
+struct TFamilyMemo {
+  THtCanvasClass Cls = nullptr, MetaRef = nullptr, Default = nullptr;
+  String List;    // the tokens, each as its type, its name's length in two units and its name
+  String Family;  // empty: no entry names a family (the element's default answers)
+};
+constexpr size_t FamilyMemoSize = 8;
+thread_local TFamilyMemo tFamilyMemo[FamilyMemoSize];
+thread_local size_t tFamilyMemoNext = 0;
+
+void FamilyListKey(const TCSSTokens& Tokens, String& Key) {
+  Key.clear();
+  for (const TCSSToken& t : Tokens) {
+    const size_t n = t.Name.size();
+    Key += static_cast<char16_t>(t.CType);
+    Key += static_cast<char16_t>(n & 0xFFFF);
+    Key += static_cast<char16_t>((n >> 16) & 0xFFFF);
+    Key += t.Name;
+  }
+}
+
 bool IsVarCall(const TCSSToken* T) { return T && T->CType == ctFunction && SameText(T->Name, u"var"); }
 
 // Tokens [Begin, End) of a list, with the list's closing parentheses.
@@ -198,8 +222,29 @@ String TElementStyle::FontFamily() {
   }
   THtDocument* doc = Document();
   THtCanvasClass cls = doc ? doc->CanvasClass() : nullptr;
-  // The entries of the list one at a time, in one string: every text element asks, and most lists name an
-  // installed family first.
+  TFamilyMemo* memo = nullptr;
+  if (cls) {
+    thread_local String key;
+    FamilyListKey(v->Tokens, key);
+    for (TFamilyMemo& m : tFamilyMemo)
+      if (m.Cls == cls && m.MetaRef == HtMetaRefCanvasClass && m.Default == HtDefaultCanvasClass && m.List == key) {
+        if (!m.Family.empty()) return m.Family;
+        TElement* e = Element();
+        return e ? e->GetDefaultFontName() : String(u"Arial");
+      }
+    memo = &tFamilyMemo[tFamilyMemoNext];
+    tFamilyMemoNext = (tFamilyMemoNext + 1) % FamilyMemoSize;
+    memo->Cls = nullptr;  // filled below once the answer is known
+    memo->List = key;
+  }
+  const auto remember = [&](const String& Family) {
+    if (!memo) return;
+    memo->Family = Family;
+    memo->Cls = cls;
+    memo->MetaRef = HtMetaRefCanvasClass;
+    memo->Default = HtDefaultCanvasClass;
+  };
+  // The entries of the list one at a time, in one string: most lists name an installed family first.
   String entry, last;
   const auto tryEntry = [&]() {
     entry = TrimRight(entry);
@@ -212,7 +257,10 @@ String TElementStyle::FontFamily() {
   };
   for (const TCSSToken& t : v->Tokens) {
     if (t.CType == ctComma) {
-      if (tryEntry()) return entry;
+      if (tryEntry()) {
+        remember(entry);
+        return entry;
+      }
       entry.clear();
       continue;
     }
@@ -220,7 +268,11 @@ String TElementStyle::FontFamily() {
     if (!entry.empty()) entry += u' ';
     entry += t.Name;
   }
-  if (tryEntry()) return entry;
+  if (tryEntry()) {
+    remember(entry);
+    return entry;
+  }
+  remember(last);
   if (!last.empty()) return last;
   TElement* e = Element();
   return e ? e->GetDefaultFontName() : String(u"Arial");

@@ -79,6 +79,33 @@ Boolean LineHeightSet(const TMeasure& M) { return M.Flags.Contains(mfNotAuto) &&
 // Clears efCompletelyDrawn on E and its ancestors.
 void ClearCompletelyDrawn(TElement* E) { E->SetFlag(efCompletelyDrawn, false, true, false); }
 
+// The owner's text-align and line-height, read once per run of the line breaker instead of at every line: a flow of
+// many short lines (a chat) paid two inherited lookups per line. Runs nest (an inline box breaks its own lines), so
+// each run keeps the one it interrupts.
+struct TOwnerLineStyle {
+  const TBaseElementStyle* OS = nullptr;
+  THAlign Align = thLeft;
+  TMeasure LineHeight;
+  TOwnerLineStyle* Outer = nullptr;
+};
+thread_local TOwnerLineStyle* tOwnerLineStyle = nullptr;
+
+THAlign OwnerTextAlign(TBaseElementStyle* OS) {
+  const TOwnerLineStyle* k = tOwnerLineStyle;
+  return k && k->OS == OS ? k->Align : OS->TextAlign();
+}
+
+TMeasure OwnerLineHeight(TBaseElementStyle* OS) {
+  const TOwnerLineStyle* k = tOwnerLineStyle;
+  return k && k->OS == OS ? k->LineHeight : OS->LineHeight();
+}
+
+// A block's rectangle in its flow (THtLineBlock::R), its writing direction asked once.
+TRectF FlowRect(const THtLineBlock* B) {
+  return B->Vertical() ? TRectF{B->Top, B->Left, B->Top + B->LogicalHeight, B->Left + B->LogicalWidth}
+                       : TRectF{B->Left, B->Top, B->Left + B->LogicalWidth, B->Top + B->LogicalHeight};
+}
+
 }  // namespace
 
 // ---- One run of line breaking ---------------------------------------------------------------------------------
@@ -169,7 +196,7 @@ void TLineBreaker::SetUp(THtLineBlock* First) {
   LineFirst = First;
   BeginLine();
   if (OS->CalculatedWordBreak == wbHyphens) Language = THtLanguage::GetLanguage(O->Lang());
-  if (OS->TextAlign() == thJustify) RestoreSpaceWidths(First);
+  if (OwnerTextAlign(OS) == thJustify) RestoreSpaceWidths(First);
 }
 
 void TLineBreaker::RestoreSpaceWidths(THtLineBlock* First) {
@@ -655,6 +682,12 @@ void TLineBreaker::Finish() {
 
 Boolean TLineBreaker::Run() {
   if (!O || !(OS = O->Style())) return false;
+  TOwnerLineStyle owner{OS, OS->TextAlign(), OS->LineHeight(), tOwnerLineStyle};
+  tOwnerLineStyle = &owner;
+  struct TRestoreOwner {
+    TOwnerLineStyle* Outer;
+    ~TRestoreOwner() { tOwnerLineStyle = Outer; }
+  } restoreOwner{owner.Outer};
   Doc = O->Document;
   Paged = Doc && Doc->Paged;
   const Single startWidth = O->InnerWidth, startHeight = O->InnerHeight;
@@ -880,7 +913,7 @@ void JustifyLine(TLineWalk& W) {
 
 // Height and baseline of a line from its metrics (half-leading above and below).
 void CalcLineHeight(TLineWalk& W, THtLineSize& S) {
-  TMeasure OwnerLH = W.OS->LineHeight();
+  TMeasure OwnerLH = OwnerLineHeight(W.OS);
   if ((W.HasText || W.HasBoxes) && LineHeightSet(OwnerLH)) {
     Single a = 0;
     TElement* RunElement = nullptr;
@@ -889,7 +922,7 @@ void CalcLineHeight(TLineWalk& W, THtLineSize& S) {
       if (b->InFlow() && b->E) {
         if (b->E != RunElement) {
           RunElement = b->E;
-          LH = b->E->Style() ? b->E->Style()->LineHeight() : TMeasure();
+          LH = b->E->Style() ? OwnerLineHeight(b->E->Style()) : TMeasure();
         }
         const TDisplayStyle d = DisplayOf(b);
         const Boolean Hidden = b->Flags.Contains(trfHidden), Blank = b->Flags.Contains(trfBlank);
@@ -1027,7 +1060,7 @@ Boolean TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, TH
       }
       if (b == LastBox) break;
     }
-  L.Align = OS->TextAlign();
+  L.Align = OwnerTextAlign(OS);
   if (L.Align == thJustify && IsLastLine) L.Align = W.RTL ? thRight : thLeft;
   CurX = static_cast<Single>(StartX);
   if (L.Align == thJustify) JustifyLine(W);
@@ -1207,7 +1240,7 @@ Boolean TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, TH
         }
       } else {
         b->Top = VAlignTop(W, LineSize, b);
-        UpdateContentRect(b->R());
+        UpdateContentRect(FlowRect(b));
       }
       if (b->IsText() || !(bs && (bs->Float() != fNone || bs->Display() == dsBlock))) {
         if (W.RTL && !Levels)

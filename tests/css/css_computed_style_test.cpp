@@ -680,6 +680,25 @@ TEST(NearestDeclaring, AgreesWithAWalkAfterEveryKindOfChange) {
   EXPECT_EQ(doc.Style(u"#inner").TextAlign(), thCenter);
 }
 
+// Lookups of a property that no style has declared yet answer at once that none declares it; the first style that
+// starts declaring it, far above, is found from below by the very next read, in a tree already read from.
+TEST(NearestDeclaring, APropertyDeclaredForTheFirstTimeIsFoundAtOnce) {
+  std::string html = "<div id=top>";
+  for (int i = 0; i < 10; ++i) html += "<div>";
+  html += "<p id=leaf>x</p>";
+  for (int i = 0; i < 10; ++i) html += "</div>";
+  html += "</div>";
+  TStyledDocument doc(Utf8ToUtf16(html), u".h { hyphens: auto }");
+  const TBaseElementStyle& leaf = doc.Style(u"#leaf");
+  EXPECT_EQ(leaf.NearestDeclaring(cspHyphens), nullptr);
+  EXPECT_EQ(leaf.Hyphens(), chNone);
+  TStyledHTMLNode* top = doc.Find(u"#top");
+  top->SetAttr(u"class", u"h");
+  TStylePass(&doc.Sheet).StyleNode(top);
+  EXPECT_EQ(leaf.NearestDeclaring(cspHyphens), top->BaseStyle());
+  EXPECT_EQ(leaf.Hyphens(), chAuto);
+}
+
 }  // namespace
 
 }  // namespace ht

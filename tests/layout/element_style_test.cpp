@@ -14,6 +14,7 @@
 #include "layout_test_helpers.h"
 #include "styled_document.h"
 #include "canvas/canvas.h"
+#include "platform/rtl/strings.h"
 
 namespace ht {
 namespace {
@@ -234,6 +235,47 @@ TEST(ElementStyle, FontFamilyIsTheFirstInstalledFamilyOrElseTheLast) {
   EXPECT_EQ(Utf16ToUtf8(StyleOfId(doc.get(), u"b").FontFamily()), "Missing Two");
   EXPECT_EQ(Utf16ToUtf8(StyleOfId(doc.get(), u"c").FontFamily()), "Courier New");
   EXPECT_EQ(StyleOfId(doc.get(), u"d").FontFamily(), doc->DefaultFontName);
+}
+
+// Lists asked again and again, more of them than are remembered, in changing order: each keeps its own answer,
+// also lists with the same words split at other places or quoted.
+TEST(ElementStyle, FontFamilyAnswersEachListAsItsOwnWhenAskedAgain) {
+  const struct {
+    const char16_t* List;
+    const char* Expected;  // nullptr: the document's default
+  } cases[] = {
+      {u"Nope One, Courier New", "Courier New"},
+      {u"Nope, One Courier New", "One Courier New"},
+      {u"Nope, Arial", "Arial"},
+      {u"\"Nope, Arial\"", "Nope, Arial"},
+      {u"NopeArial", "NopeArial"},
+      {u"Nope Arial", "Nope Arial"},
+      {u"Nope,Arial", "Arial"},
+      {u"Nope, One, Courier New", "Courier New"},
+      {u"Nope One Courier, New", "New"},
+      {u"monospace", "Courier New"},
+      {u"Arial", "Arial"},
+      {u"Missing, Arial", "Arial"},
+      {u"Arial, Missing", "Arial"},
+      {u"Missing  Two", "Missing Two"},
+      {u"Missing, Two", "Two"},
+      {u"serif, Arial", "Times New Roman"},
+      {u"inherit", nullptr},
+  };
+  String html;
+  for (size_t i = 0; i < std::size(cases); ++i)
+    html += u"<p id=p" + IntToStr(static_cast<Integer>(i)) + u" style='font-family: " + cases[i].List + u"'>t</p>";
+  auto doc = Styled(html);
+  auto check = [&](size_t i, int Round) {
+    const String got = StyleOfId(doc.get(), u"p" + IntToStr(static_cast<Integer>(i))).FontFamily();
+    const String want = cases[i].Expected ? Utf8ToUtf16(cases[i].Expected) : doc->DefaultFontName;
+    EXPECT_EQ(Utf16ToUtf8(got), Utf16ToUtf8(want)) << Utf16ToUtf8(cases[i].List) << " round " << Round;
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (size_t i = 0; i < std::size(cases); ++i) check(i, round);
+    for (size_t i = std::size(cases); i-- > 0;) check(i, round);
+    for (size_t i = 0; i < std::size(cases); i += 2) check(i, round);
+  }
 }
 
 TEST(ElementStyle, GetFontTakesFamilySizeAndZoom) {
