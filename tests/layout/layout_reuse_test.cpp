@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "../../bench/chat_layout_input.h"
 #include "layout/flow.h"
@@ -453,6 +455,56 @@ TEST(LayoutReuse, AChildAppendedRestylesTheOneBeforeAsAWholePassWould) {
   }
   EXPECT_EQ(Dump(doc.get()), Dump(twin.get()));
   EXPECT_FALSE(twin->Passes().StyleInputs.empty());
+}
+
+}  // namespace
+}  // namespace ht
+
+namespace ht {
+namespace {
+
+TEST(LayoutReuse, EditsAtEitherEndRestyleAsAWholePassWould) {
+  // Rules on the first and last balloon: after an edit only the children at either end are asked about their
+  // structural states again, so every edit that moves an end (or keeps it) must leave the styles a whole pass leaves
+  // after the same edits. Its twin is styled whole at every pass.
+  const String css = String(htbench::ChatLayoutCss()) + u".msg:last-child{margin-bottom:25px}.msg:first-child{padding-top:11px}";
+  using TStep = std::function<void(TElement*)>;
+  const auto Drop = [](Integer At) -> TStep { return [At](TElement* B) { B->DeleteChild(B->GetNode(At)); }; };
+  const auto Add = [](int I) -> TStep { return [I](TElement* B) { B->AddHTML(htbench::ChatBalloon(I)); }; };
+  const TStep pass = nullptr;  // a style pass and a layout between two edits
+  const std::vector<std::pair<const char*, std::vector<TStep>>> cases = {
+      {"one balloon appended", {Add(6)}},
+      {"two appended, a pass between", {Add(6), pass, Add(7)}},
+      {"the last balloon deleted", {Drop(5)}},
+      {"the first balloon deleted", {Drop(0)}},
+      {"a balloon inserted first", {[](TElement* B) { B->InsertHTML(htbench::ChatBalloon(9)); }}},
+      {"the last two deleted, then two appended", {Drop(5), Drop(4), pass, Add(7), pass, Add(8)}},
+      {"all but one deleted", {Drop(5), Drop(4), Drop(3), Drop(2), Drop(1)}},
+      {"all but one deleted, then one appended", {Drop(5), Drop(4), Drop(3), Drop(2), Drop(1), pass, Add(6)}},
+  };
+  for (const auto& [name, steps] : cases) {
+    SCOPED_TRACE(name);
+    auto doc = Document(css, u"<html><body>" + Chat(0, 6) + u"</body></html>", 800);
+    auto twin = Document(css, u"<html><body>" + Chat(0, 6) + u"</body></html>", 800);
+    for (THtDocument* d : {doc.get(), twin.get()}) {
+      const auto whole = [&] {
+        if (d == twin.get()) d->Passes().StyleInputs.clear();
+      };
+      for (const TStep& step : steps) {
+        whole();
+        if (step) {
+          step(Body(d));
+        } else {
+          d->RecalcStyles();
+          d->Recalc();
+        }
+      }
+      whole();
+      d->RecalcStyles();
+      d->Recalc();
+    }
+    EXPECT_EQ(Dump(doc.get()), Dump(twin.get()));
+  }
 }
 
 }  // namespace
