@@ -437,6 +437,36 @@ TEST(LayoutReuse, AnAppendedBalloonBreaksOneLineHoweverLongTheChat) {
   EXPECT_EQ(LinesBroken(400), 1);
 }
 
+TEST(LayoutReuse, TheLinesKeptForAnAppendAreFoundWithoutAskingEveryBalloon) {
+  // The box step finds the head of the body's lines it keeps from the changes noted since the last pass, not by
+  // asking each balloon again: the children and lines it looks at for one append are as many at 50 balloons as at
+  // 400, and the lines it keeps are all but the new one. Also after a balloon was deleted in between.
+  struct TCase {
+    const char* Name;
+    Boolean DeleteFirst;
+  };
+  for (const TCase& c : {TCase{"an append", false}, TCase{"a deletion, then an append", true}}) {
+    SCOPED_TRACE(c.Name);
+    const auto Walked = [&](int Balloons) {
+      auto doc = Document(htbench::ChatLayoutCss(), u"<html><body>" + Chat(0, Balloons) + u"</body></html>", 800);
+      TElement* body = Body(doc.get());
+      if (c.DeleteFirst) {
+        body->DeleteChild(body->GetNode(Balloons - 3));
+        Pass(doc.get());
+      }
+      const Int64 before = ChildWalkSteps();
+      body->AddHTML(htbench::ChatBalloon(7));
+      doc->Recalc();
+      const Int64 steps = ChildWalkSteps() - before;
+      EXPECT_EQ(body->SelfFlow->Resume->Kept, body->Count() - 1);
+      return steps;
+    };
+    const Int64 small = Walked(50);
+    EXPECT_GT(small, 0);
+    EXPECT_EQ(Walked(400), small);
+  }
+}
+
 TEST(LayoutReuse, AChildAppendedRestylesTheOneBeforeAsAWholePassWould) {
   // A rule on the last child: the one before the new last child is styled again (the pass takes structural
   // states in and never away, so it keeps last-child, as the whole pass leaves it). Its twin is styled whole.
