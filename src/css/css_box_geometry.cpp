@@ -69,12 +69,26 @@ Boolean TStyledHTMLNode::IsRoot() const { return StyledParent(this) == nullptr; 
 // ---------------------------------------------------------------------------------------------------------------
 // Container, rectangles of the box, the width's dependence
 
+namespace {
+
+// Emptying a hash map clears its whole bucket array, which keeps the size of the largest pass: after a pass over a
+// long chat, every small pass (one message appended) would pay for the whole chat. A large one is given back.
+void ForgetContainerMemo() {
+  constexpr size_t kKeptBuckets = 256;
+  if (tContainerMemo.bucket_count() > kKeptBuckets)
+    std::unordered_map<const TStyledHTMLNode*, TContainerEntry>().swap(tContainerMemo);
+  else if (!tContainerMemo.empty())
+    tContainerMemo.clear();
+}
+
+}  // namespace
+
 TContainerMemoScope::TContainerMemoScope() {
-  if (tContainerMemoDepth++ == 0) tContainerMemo.clear();
+  if (tContainerMemoDepth++ == 0) ForgetContainerMemo();
 }
 
 TContainerMemoScope::~TContainerMemoScope() {
-  if (--tContainerMemoDepth == 0) tContainerMemo.clear();
+  if (--tContainerMemoDepth == 0) ForgetContainerMemo();
 }
 
 int64_t ContainerSearchSteps() { return tContainerSteps; }

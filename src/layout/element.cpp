@@ -124,6 +124,7 @@ TElement::~TElement() {
   if (TElement* p = Parent(); p && !p->Flags.Contains(efDestroying) && !(Document && Document->Destroying)) {
     p->NoteSubtreeChanged();
     NoteStyleDirty();
+    if (p->SelfFlow && p->SelfFlow->Resume) p->SelfFlow->Resume->NoteChanged(this);
   }
   // 5. The children.
   if (FNodes) FNodes->Clear();
@@ -200,18 +201,23 @@ void TElement::ConvertChildList() {
 void TElement::SetParent(THtNode* Value) {
   if (Document) ++Document->Passes().PositionsVersion;
   if (!Value && FParent) LeaveFlows();
-  // The old parent's content changes, and so may which of its children is the first or the last.
+  // The old parent's content changes, and so may which of its children is the first or the last; it keeps no line
+  // from this child's on.
   if (TElement* old = Parent(); old && old != Value) {
     old->NoteSubtreeChanged();
     NoteStyleDirty();
+    if (old->SelfFlow && old->SelfFlow->Resume) old->SelfFlow->Resume->NoteChanged(this);
   }
   ForgetPaintPrep(this, false);
   inherited::SetParent(Value);
   if (TElement* p = Parent()) {
     p->NoteSubtreeChanged();
     // A parent that keeps its lines takes no line of a child put in as kept (one may take the place and address of
-    // a child freed before).
-    if (p->SelfFlow && p->SelfFlow->Resume) p->SelfFlow->Resume->NoteChanged(this);
+    // a child freed before), nor of the children after it, which moved.
+    if (p->SelfFlow && p->SelfFlow->Resume) {
+      p->SelfFlow->Resume->NoteChanged(this);
+      if (THtNode* next = NextSibling()) p->SelfFlow->Resume->NoteChanged(next);
+    }
   }
   if (TElement* p = AsElement(Value)) {
     if (p->Document != Document) MoveToDocument(p->Document);

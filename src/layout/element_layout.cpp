@@ -246,7 +246,7 @@ Integer TElement::KeepLinePrefix() {
   if (!R) return 0;
   R->From = 0;
   // The changes noted since the last box step; from here on the next ones are noted.
-  std::vector<const TElement*> changed;
+  std::vector<const THtNode*> changed;
   changed.swap(R->Changed);
   const Boolean overflowed = R->Overflowed;
   R->Overflowed = false;
@@ -255,21 +255,22 @@ Integer TElement::KeepLinePrefix() {
     return 0;
   Integer n = std::min({FNodes->Count(), static_cast<Integer>(R->Boxes.size()), static_cast<Integer>(R->Lines.size()),
                         F.LineCount()});
-  // No line from the first changed child on is kept.
-  if (!overflowed)
-    for (const TElement* c : changed)
-      for (Integer k = 0; k < n; ++k)
-        if (R->Lines[static_cast<size_t>(k)].Child == c) {
-          n = k;
-          break;
-        }
   Integer r = 0;
-  if (!overflowed) {
-    // A child that is the one its line held, could be kept then and saw no change since stands as it stood.
-    while (r < n && R->Lines[static_cast<size_t>(r)].Keepable &&
-           FNodes->GetNode(r) == static_cast<const THtNode*>(R->Lines[static_cast<size_t>(r)].Child))
-      ++r;
-  } else {
+  Boolean askAll = overflowed;
+  if (!askAll) {
+    // A child that is the one its line held, could be kept then and saw no change since stands as it stood: the
+    // head of such lines ends at the first line of a child that changed, left, or has a child put in before it.
+    r = std::min(n, R->Matched);
+    for (const THtNode* c : changed)
+      if (const auto at = R->LineOf.find(c); at != R->LineOf.end()) r = std::min(r, at->second);
+    AddChildWalkSteps(static_cast<Int64>(changed.size()) + 1);
+    // A node put in or taken out without its parent hearing of it (not an element) shifts the last kept child.
+    if (r > 0 && FNodes->GetNode(r - 1) != R->Lines[static_cast<size_t>(r - 1)].Child) {
+      askAll = true;
+      r = 0;
+    }
+  }
+  if (askAll) {
     // Too many changes to note: every child is asked.
     THtLineBlock* last = nullptr;
     for (; r < n; ++r) {
@@ -280,6 +281,7 @@ Integer TElement::KeepLinePrefix() {
       if (!L.IsBlock || L.FirstBox != b || b->Line != r || b->PreviousBlock() != last) break;
       last = b;
     }
+    AddChildWalkSteps(r + 1);
   }
   if (r > 0) {
     THtLineBlock* first = F.Lines[0].FirstBox;

@@ -119,6 +119,15 @@ void TFlow::Reset() {
   ContentRect = TRectF();
 }
 
+void TFlowResume::AddLine(const TLineState& S, const THtNodeList* Children) {
+  const Integer k = static_cast<Integer>(Lines.size());
+  Lines.push_back(S);
+  if (Matched == k && S.Keepable && S.Child && Children && k < Children->Count() && Children->GetNode(k) == S.Child) {
+    LineOf[S.Child] = k;
+    Matched = k + 1;
+  }
+}
+
 void TFlow::KeepHead(THtLineBlock* First, THtLineBlock* Last, const TFlowResume::TBoxState& State) {
   FirstBlock = First;
   LastBlock = Last;

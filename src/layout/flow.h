@@ -11,7 +11,9 @@
 // plus its old width.
 #pragma once
 
+#include <algorithm>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "base/graphics_routines.h"
@@ -23,6 +25,8 @@ namespace ht {
 
 class TElement;
 class THtLineBlock;
+class THtNode;
+class THtNodeList;
 struct TCSSValue;
 struct TFlowPaintIndex;
 struct TFlowLayerIndex;
@@ -67,14 +71,16 @@ struct TFlowResume {
     Boolean Result = false;
     // The line holds the block box of this child alone (else nil), which could be kept as it stood after the line.
     Boolean Keepable = false;
-    const TElement* Child = nullptr;
+    const THtNode* Child = nullptr;
   };
-  // Children of the owner whose subtree changed since the box step last read this list (compared, never followed:
-  // a child may be gone); Overflowed when there were too many to note.
+  // Children of the owner whose subtree changed, that came (with the node they came before) or that left since
+  // the box step last read this list (compared, never followed: a child may be gone); no line from the first of
+  // them on is kept. Overflowed when there were too many to note, or the children were reordered: every child is
+  // then asked.
   static constexpr size_t MaxNotedChanges = 64;
-  std::vector<const TElement*> Changed;
+  std::vector<const THtNode*> Changed;
   Boolean Overflowed = false;
-  void NoteChanged(const TElement* Child) {
+  void NoteChanged(const THtNode* Child) {
     if (Changed.size() < MaxNotedChanges)
       Changed.push_back(Child);
     else
@@ -100,6 +106,19 @@ struct TFlowResume {
   Single FinishCut = 0;
   std::vector<TBoxState> Boxes;  // after each child of the owner
   std::vector<TLineState> Lines;  // after each line
+  // The head of Lines whose every line could be kept and held the owner's child of its own number when it was
+  // broken, and the line of each of those children: the box step keeps that head up to the first noted change
+  // without asking every child again.
+  Integer Matched = 0;
+  std::unordered_map<const THtNode*, Integer> LineOf;
+  // Lines keeps its first Count records.
+  void TrimLines(Integer Count) {
+    for (Integer k = Count; k < Matched; ++k) LineOf.erase(Lines[static_cast<size_t>(k)].Child);
+    Matched = std::min(Matched, Count);
+    Lines.resize(static_cast<size_t>(Count));
+  }
+  // Adds the record of the next line; Children: the owner's children.
+  void AddLine(const TLineState& S, const THtNodeList* Children);
 };
 
 class TFlow : public TObject {

@@ -55,4 +55,11 @@ struct TIncrementalPasses {
   std::vector<THtFixedRect> FixedRects;
 };
 
+// Children, lines and noted changes looked at, on this thread, by the box step's search for the head of a parent's
+// lines it keeps: one appended child must not make it walk them all. Tests compare it between chats of n and of 8n
+// messages.
+inline thread_local Int64 tChildWalkSteps = 0;
+inline Int64 ChildWalkSteps() { return tChildWalkSteps; }
+inline void AddChildWalkSteps(Int64 N) { tChildWalkSteps += N; }
+
 }  // namespace ht

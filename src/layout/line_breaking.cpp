@@ -725,7 +725,7 @@ Boolean TLineBreaker::Run() {
   } extent;
   if (rec) {
     rec->Valid = false;
-    rec->Lines.resize(static_cast<size_t>(kept));
+    rec->TrimLines(kept);
     extent.W = Doc->ContentWidth;
     extent.H = Doc->ContentHeight;
     extent.D = Doc;
@@ -744,7 +744,7 @@ Boolean TLineBreaker::Run() {
       S.Child = Cur->E;
       S.Keepable = Cur->E->KeepableInLines(O, Cur, F.Line);
     }
-    rec->Lines.push_back(S);
+    rec->AddLine(S, O->ChildNodeList());
   };
   const auto Done = [&] {
     Finish();

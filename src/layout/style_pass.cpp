@@ -308,7 +308,10 @@ Boolean TElement::CalcChildStyles(TCSSStyleSheet* Styles) {
 }
 
 // The first and last child's styles may differ from their siblings' (first-child, last-child, only-child): a
-// child that became, or stopped being, one of them is styled again.
+// child that became, or stopped being, one of them is styled again. Every styled child took its states at its
+// last pass, and children that come or move are styled anew, so only the last pass's first and last children can
+// hold states they lost: the children are asked from each end inwards until one held no such state and holds none
+// now (an append to a long list asks a few children, not all).
 void TElement::RestyleNewFirstAndLast() {
   const Integer n = FNodes->Count();
   THtNode* first = nullptr;
@@ -317,16 +320,17 @@ void TElement::RestyleNewFirstAndLast() {
     if (!FNodes->GetNode(i)->Tag().empty()) first = FNodes->GetNode(i);
   for (Integer i = n - 1; i >= 0 && !last; --i)
     if (!FNodes->GetNode(i)->Tag().empty()) last = FNodes->GetNode(i);
-  for (Integer i = 0; i < n; ++i) {
-    TElement* e = AsElement(FNodes->GetNode(i));
-    if (!e || e->Tag().empty() || !e->StyleCalculated()) continue;
+  const std::vector<String>& tags = Document->Passes().StructuralTags;
+  const Boolean anyTag = std::find(tags.begin(), tags.end(), u"*") != tags.end();
+  // False once the child is a styled one in the middle that was in the middle at its last pass too.
+  const auto settle = [&](Integer I) {
+    TElement* e = AsElement(FNodes->GetNode(I));
+    if (!e || e->Tag().empty() || !e->StyleCalculated()) return true;
     const Byte bits = n == 1 ? 3 : static_cast<Byte>((e == first ? 1 : 0) | (e == last ? 2 : 0));
-    if (bits == e->FStructBits) continue;
-    const std::vector<String>& tags = Document->Passes().StructuralTags;
-    if (std::find(tags.begin(), tags.end(), u"*") != tags.end() ||
-        std::find(tags.begin(), tags.end(), e->Tag()) != tags.end()) {
+    if (bits == e->FStructBits) return bits != 0;
+    if (anyTag || std::find(tags.begin(), tags.end(), e->Tag()) != tags.end()) {
       e->Flags.Exclude(efStyleCalculated);
-      continue;
+      return true;
     }
     // No rule asks about it: the pass would only take the new states in.
     if (TElementStyle* st = e->OwnsStyle() ? e->Style() : nullptr) {
@@ -336,6 +340,11 @@ void TElement::RestyleNewFirstAndLast() {
       if (bits == 3) st->CurrentPC.Include(pcOnlyChild);
     }
     e->FStructBits = bits;
+    return true;
+  };
+  Integer front = 0;
+  while (front < n && settle(front)) ++front;
+  for (Integer i = n - 1; i > front && settle(i); --i) {
   }
 }
 

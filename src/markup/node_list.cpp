@@ -486,6 +486,9 @@ THtNode* THtNodeList::FirstNode() const { return AsNode(TList::First()); }
 THtNode* THtNodeList::LastNode() const { return AsNode(TList::Last()); }
 
 Integer THtNodeList::IndexOf(const THtNode* Node) const {
+  // A child list holds a node once, and the one asked about is most often the last (a holder of appended markup,
+  // a child just added): found without a walk over a long list.
+  if (const Integer n = Count(); OwnsObjects() && n > 0 && TList::List()[n - 1] == Node) return n - 1;
   return TList::IndexOf(const_cast<TObject*>(static_cast<const TObject*>(Node)));
 }
 

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "../../bench/chat_layout_input.h"
 #include "layout/flow.h"
@@ -435,6 +437,36 @@ TEST(LayoutReuse, AnAppendedBalloonBreaksOneLineHoweverLongTheChat) {
   EXPECT_EQ(LinesBroken(400), 1);
 }
 
+TEST(LayoutReuse, TheLinesKeptForAnAppendAreFoundWithoutAskingEveryBalloon) {
+  // The box step finds the head of the body's lines it keeps from the changes noted since the last pass, not by
+  // asking each balloon again: the children and lines it looks at for one append are as many at 50 balloons as at
+  // 400, and the lines it keeps are all but the new one. Also after a balloon was deleted in between.
+  struct TCase {
+    const char* Name;
+    Boolean DeleteFirst;
+  };
+  for (const TCase& c : {TCase{"an append", false}, TCase{"a deletion, then an append", true}}) {
+    SCOPED_TRACE(c.Name);
+    const auto Walked = [&](int Balloons) {
+      auto doc = Document(htbench::ChatLayoutCss(), u"<html><body>" + Chat(0, Balloons) + u"</body></html>", 800);
+      TElement* body = Body(doc.get());
+      if (c.DeleteFirst) {
+        body->DeleteChild(body->GetNode(Balloons - 3));
+        Pass(doc.get());
+      }
+      const Int64 before = ChildWalkSteps();
+      body->AddHTML(htbench::ChatBalloon(7));
+      doc->Recalc();
+      const Int64 steps = ChildWalkSteps() - before;
+      EXPECT_EQ(body->SelfFlow->Resume->Kept, body->Count() - 1);
+      return steps;
+    };
+    const Int64 small = Walked(50);
+    EXPECT_GT(small, 0);
+    EXPECT_EQ(Walked(400), small);
+  }
+}
+
 TEST(LayoutReuse, AChildAppendedRestylesTheOneBeforeAsAWholePassWould) {
   // A rule on the last child: the one before the new last child is styled again (the pass takes structural
   // states in and never away, so it keeps last-child, as the whole pass leaves it). Its twin is styled whole.
@@ -453,6 +485,56 @@ TEST(LayoutReuse, AChildAppendedRestylesTheOneBeforeAsAWholePassWould) {
   }
   EXPECT_EQ(Dump(doc.get()), Dump(twin.get()));
   EXPECT_FALSE(twin->Passes().StyleInputs.empty());
+}
+
+}  // namespace
+}  // namespace ht
+
+namespace ht {
+namespace {
+
+TEST(LayoutReuse, EditsAtEitherEndRestyleAsAWholePassWould) {
+  // Rules on the first and last balloon: after an edit only the children at either end are asked about their
+  // structural states again, so every edit that moves an end (or keeps it) must leave the styles a whole pass leaves
+  // after the same edits. Its twin is styled whole at every pass.
+  const String css = String(htbench::ChatLayoutCss()) + u".msg:last-child{margin-bottom:25px}.msg:first-child{padding-top:11px}";
+  using TStep = std::function<void(TElement*)>;
+  const auto Drop = [](Integer At) -> TStep { return [At](TElement* B) { B->DeleteChild(B->GetNode(At)); }; };
+  const auto Add = [](int I) -> TStep { return [I](TElement* B) { B->AddHTML(htbench::ChatBalloon(I)); }; };
+  const TStep pass = nullptr;  // a style pass and a layout between two edits
+  const std::vector<std::pair<const char*, std::vector<TStep>>> cases = {
+      {"one balloon appended", {Add(6)}},
+      {"two appended, a pass between", {Add(6), pass, Add(7)}},
+      {"the last balloon deleted", {Drop(5)}},
+      {"the first balloon deleted", {Drop(0)}},
+      {"a balloon inserted first", {[](TElement* B) { B->InsertHTML(htbench::ChatBalloon(9)); }}},
+      {"the last two deleted, then two appended", {Drop(5), Drop(4), pass, Add(7), pass, Add(8)}},
+      {"all but one deleted", {Drop(5), Drop(4), Drop(3), Drop(2), Drop(1)}},
+      {"all but one deleted, then one appended", {Drop(5), Drop(4), Drop(3), Drop(2), Drop(1), pass, Add(6)}},
+  };
+  for (const auto& [name, steps] : cases) {
+    SCOPED_TRACE(name);
+    auto doc = Document(css, u"<html><body>" + Chat(0, 6) + u"</body></html>", 800);
+    auto twin = Document(css, u"<html><body>" + Chat(0, 6) + u"</body></html>", 800);
+    for (THtDocument* d : {doc.get(), twin.get()}) {
+      const auto whole = [&] {
+        if (d == twin.get()) d->Passes().StyleInputs.clear();
+      };
+      for (const TStep& step : steps) {
+        whole();
+        if (step) {
+          step(Body(d));
+        } else {
+          d->RecalcStyles();
+          d->Recalc();
+        }
+      }
+      whole();
+      d->RecalcStyles();
+      d->Recalc();
+    }
+    EXPECT_EQ(Dump(doc.get()), Dump(twin.get()));
+  }
 }
 
 }  // namespace
