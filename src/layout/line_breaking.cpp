@@ -81,6 +81,9 @@ Boolean LineHeightSet(const TMeasure& M) { return M.Flags.Contains(mfNotAuto) &&
 // baseline stands where the owner's font puts it. The box's ascent and descent, each with half of its leading, so
 // that it adds no leading to the line; False when the owner has no font.
 Boolean OwnerStrut(TElement* O, TBaseElementStyle* OS, Single& Ascent, Single& Descent) {
+  // The document's own flow holds its root, which is no text on a line (an SVG picture's svg element is as tall as
+  // it says).
+  if (O == O->Document) return false;
   // The owner's first text child holds its font when it was taken this pass; else the style is asked.
   THtFont* f = nullptr;
   if (TTextElement* t = O->Count() > 0 ? AsTextElement(O->GetNode(0)) : nullptr;
