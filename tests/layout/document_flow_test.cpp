@@ -191,7 +191,9 @@ TEST(DocumentFlow, ALineIsAtLeastAsTallAsTheBlocksLineHeightWhateverItHolds) {
       {u"smaller span aligned middle", u"<div id=l><span style='font-size:10px;vertical-align:middle'>x</span></div>",
        19.2f, -1},
       {u"empty line between two small lines", u"<div id=l><small>a<br><br>b</small></div>", 3 * 19.2f, 12.8f},
-      {u"line-height of the block", u"<div id=l style='line-height:30px'><small>x</small></div>", 30, 18.2f},
+      // Under 30 pixels the smaller text's own half-leading is 9 pixels: its box reaches 13 below the baseline.
+      {u"line-height of the block", u"<div id=l style='line-height:30px'><span style='font-size:10px'>x</span></div>",
+       31.2f, 18.2f},
       {u"unitless line-height of the block", u"<div id=l style='line-height:2'><small>x</small></div>", 32, 19.2f},
       // A picture stands on the baseline: the strut's descent stays below it.
       {u"picture only", u"<div id=l><img width=20 height=30></div>", 36.4f, 30},
@@ -214,6 +216,39 @@ TEST(DocumentFlow, ALineIsAtLeastAsTallAsTheBlocksLineHeightWhateverItHolds) {
       ASSERT_GT(l->SelfFlow->LineCount(), 0);
       EXPECT_NEAR(l->SelfFlow->Lines[0].Ascent, c.Baseline, 0.01f);
     }
+  }
+}
+
+}  // namespace
+}  // namespace ht
+
+namespace ht {
+namespace {
+
+TEST(DocumentFlow, ADeclaredLineHeightIsTheHeightOfATextLineAlsoBelowTheFontsOwnSpacing) {
+  // The test canvas's 16-pixel font spaces its lines 19.2 apart; a declared line-height takes the place of that
+  // spacing, also when it is smaller (half of the difference comes off above and below the text).
+  struct Case {
+    const char16_t* Name;
+    const char16_t* Html;
+    Single Height;
+    Single Baseline;
+  } cases[] = {
+      {u"unitless 1", u"<div id=l style='line-height:1'>x<br>y</div>", 32, 11.2f},
+      {u"pixels", u"<div id=l style='line-height:10px'>x <b>y</b></div>", 10, 8.2f},
+      {u"larger than the font", u"<div id=l style='line-height:24px'>x</div>", 24, 15.2f},
+      {u"percentage", u"<div id=l style='line-height:50%'>x</div>", 8, 7.2f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf16ToUtf8(String(c.Name)));
+    auto doc = LaidOut(String(u"<div style='font-size:16px'>") + c.Html + u"</div>");
+    TElement* l = ById(doc.get(), u"l");
+    ASSERT_NE(l, nullptr);
+    const TRectF r = l->GetBoundingClientRect();
+    EXPECT_NEAR(r.Bottom - r.Top, c.Height, 0.01f);
+    ASSERT_NE(l->SelfFlow, nullptr);
+    ASSERT_GT(l->SelfFlow->LineCount(), 0);
+    EXPECT_NEAR(l->SelfFlow->Lines[0].Ascent, c.Baseline, 0.01f);
   }
 }
 
