@@ -378,12 +378,26 @@ Boolean TFlow::UpdateLineSize(THtLineInfo& ALine, THtLineBlock* Block, THtLineSi
     const TWhiteSpace ws = ElementWhiteSpace(e);
     if (!(text && Has(Block, trfBlank) && (ws == wsNowrap || ws == wsPre || ws == wsPreWrap))) return false;
   }
-  Size.Inner = std::max(Size.Inner, Block->LogicalHeight);
+  // Text under a declared line-height is as tall as that line-height, its half-leading (less than nothing when
+  // the font's own spacing is taller) above and below the font's ascent and descent.
+  Single lineHeight = Block->LogicalHeight, halfLeading = 0;
+  if (text && e)
+    if (TBaseElementStyle* s = e->BaseStyle()) {
+      TMeasure lh = s->LineHeight();
+      if (lh.Flags.Contains(mfNotAuto) && !lh.Flags.Contains(mfInitial)) {
+        const Single px = lh.MUnit() == muNone ? lh.Value() * s->IntFontSize : lh.ToPixels();
+        if (px > 0 && std::isfinite(px)) {
+          halfLeading = (px - Block->LogicalHeight) / 2;
+          lineHeight = px;
+        }
+      }
+    }
+  Size.Inner = std::max(Size.Inner, lineHeight);
   if (e) Size.Outer = std::max(Size.Outer, e->CalcHeight());
   // Vertical alignment.
   const Boolean inlineBox = !text && IsInlineLevelBox(DisplayOfElement(e));
-  const Single ascent = Block->Ascent;
-  const Single descent = Block->Descent();
+  const Single ascent = Block->Ascent + halfLeading;
+  const Single descent = Block->Descent() + halfLeading;
   switch (Block->VAlign) {
     case vaBaseLine:
       Size.Ascent = std::max(Size.Ascent, ascent);
@@ -424,20 +438,6 @@ Boolean TFlow::UpdateLineSize(THtLineInfo& ALine, THtLineBlock* Block, THtLineSi
   ALine.Height = Size.InnerHeight();
   if (Owner && !Owner->IsText() && !text && StartsFormattingContext(Owner))
     ContentHeight = std::max(ContentHeight, Size.MarginHeight());
-  // A text block's own line-height.
-  if (text && e) {
-    if (TBaseElementStyle* s = e->BaseStyle()) {
-      TMeasure lh = s->LineHeight();
-      if (lh.Flags.Contains(mfNotAuto) && !lh.Flags.Contains(mfInitial)) {
-        Single px;
-        if (lh.MUnit() == muNone)
-          px = lh.Value() * s->IntFontSize;
-        else
-          px = lh.ToPixels();
-        if (px > 0) Size.Inner = std::max(Size.Inner, px);
-      }
-    }
-  }
   return true;
 }
 

@@ -76,6 +76,35 @@ Single LetterSpacingOf(TElement* E) {
 // The line-height is declared (not auto and not initial).
 Boolean LineHeightSet(const TMeasure& M) { return M.Flags.Contains(mfNotAuto) && !M.Flags.Contains(mfInitial); }
 
+// Every line of inline content starts with a zero-width box in the owner's own font and line height: a line of
+// smaller text (a <font size=2> in a cell, a <small> line) is still as tall as the owner's line height, and its
+// baseline stands where the owner's font puts it. The box's ascent and descent, each with half of its leading, so
+// that it adds no leading to the line; False when the owner has no font.
+Boolean OwnerStrut(TElement* O, TBaseElementStyle* OS, Single& Ascent, Single& Descent) {
+  // The document's own flow holds its root, which is no text on a line (an SVG picture's svg element is as tall as
+  // it says).
+  if (O == O->Document) return false;
+  // The owner's first text child holds its font when it was taken this pass; else the style is asked.
+  THtFont* f = nullptr;
+  if (TTextElement* t = O->Count() > 0 ? AsTextElement(O->GetNode(0)) : nullptr;
+      t && t->Font && !t->TextFlags.Contains(tfFontChanged) && !t->TextFlags.Contains(tfRelativeFont))
+    f = t->Font;
+  else
+    f = FontOf(O);
+  if (!f || !(f->LineHeight > 0) || !std::isfinite(f->LineHeight) || !std::isfinite(f->Ascent)) return false;
+  Single Height = f->LineHeight;
+  TMeasure LH = OS->LineHeight();
+  if (LineHeightSet(LH)) {
+    const Single h = LH.MUnit() == muNone ? LH.Value() * OS->IntFontSize : LH.ToPixels();
+    if (!(h >= 0) || !std::isfinite(h)) return false;
+    Height = h;
+  }
+  const Single Half = (Height - f->LineHeight) / 2;
+  Ascent = f->Ascent + Half;
+  Descent = f->LineHeight - f->Ascent + Half;
+  return true;
+}
+
 // Clears efCompletelyDrawn on E and its ancestors.
 void ClearCompletelyDrawn(TElement* E) { E->SetFlag(efCompletelyDrawn, false, true, false); }
 
@@ -144,6 +173,9 @@ class TLineBreaker {
   Integer ColumnIndex = 0;
   Boolean PageHadContent = false, MayBreak = false;
   Integer PageLimit = 0;
+  // The owner's strut, asked for at the first line that holds something (-1: not yet, 0: the owner has none).
+  Single StrutAscent = 0, StrutDescent = 0;
+  int StrutState = -1;
 
   Boolean OwnerWraps() const { return OS && Wraps(OS->WhiteSpace); }
   Boolean DeclaresTabs() const { return OS && (OS->TabStops() || OS->OwnProp(cspTabInterval)); }
@@ -177,6 +209,13 @@ class TLineBreaker {
   Boolean PageLimitAllows();
   void UpdateFloatExtent(THtLineBlock* B);
   void Finish();
+  // The line holds something: it is at least as tall as the owner's strut, also while floats are fitted beside it.
+  void AddStrut() {
+    if (StrutState < 0) StrutState = OwnerStrut(O, OS, StrutAscent, StrutDescent) ? 1 : 0;
+    if (StrutState == 0) return;
+    Size.Ascent = std::max(Size.Ascent, StrutAscent);
+    Size.Descent = std::max(Size.Descent, StrutDescent);
+  }
   void StepBack() {
     Cur = Cur ? Cur->PreviousBlock() : nullptr;
   }
@@ -331,7 +370,7 @@ Boolean TLineBreaker::ForcedBreak(THtLineBlock* B) {
   LineEnded = true;
   Cur = B;
   // An empty line takes the height of its break.
-  if (!HasContent && B->E != LineElement) F.UpdateLineSize(*F.CurrentLine(), B, Size);
+  if (!HasContent && B->E != LineElement && F.UpdateLineSize(*F.CurrentLine(), B, Size)) AddStrut();
   return true;
 }
 
@@ -381,7 +420,7 @@ Boolean TLineBreaker::Overflow(THtLineBlock* B) {
     Cur = B->PreviousBlock();
     F.CurX -= Width(Cur);
   } else {
-    if (B->E != LineElement) F.UpdateLineSize(*F.CurrentLine(), B, Size);
+    if (B->E != LineElement && F.UpdateLineSize(*F.CurrentLine(), B, Size)) AddStrut();
     Cur = B;
   }
   return true;
@@ -399,7 +438,12 @@ Boolean TLineBreaker::Accept(THtLineBlock* B, TScan& St) {
   F.CurX += Width(B);
   if (!IsMarker(B)) HasContent = true;
   const THtLineSize Saved = Size;
-  if (B->E != LineElement && F.UpdateLineSize(*F.CurrentLine(), B, Size)) LineElement = B->E;
+  if (B->E != LineElement && F.UpdateLineSize(*F.CurrentLine(), B, Size)) {
+    LineElement = B->E;
+    AddStrut();
+  } else if (IsMarker(B) && B->LogicalWidth != 0) {
+    AddStrut();
+  }
   if (std::abs(Size.MarginHeight() - Saved.MarginHeight()) > 1) {
     if (Paged && StyleOf(B) && StyleOf(B)->PageBreakInside() == pbAvoid &&
         O->SurfaceTop() + O->InnerRect().Top + F.CurY + B->YSize() > Doc->PageBottom() &&
@@ -865,6 +909,9 @@ struct TLineWalk {
   Integer StartX;
   Boolean RTL = false;
   Boolean HasContent = false, HasBoxes = false, HasText = false;
+  // A forced break or an inline box with a margin, border or padding at its edge: the line is not empty even
+  // without text, so it gets the owner's strut as a line of text does.
+  Boolean HasEdges = false;
   THtLineBlock* RunStart = nullptr;  // first block of an open reversed run
   Single LastTabEnd = -1;
 };
@@ -911,6 +958,14 @@ void JustifyLine(TLineWalk& W) {
   }
 }
 
+// Every line of inline content starts with the owner's strut (see OwnerStrut).
+void AddStrut(const TLineWalk& W, THtLineSize& S) {
+  Single Ascent = 0, Descent = 0;
+  if (!OwnerStrut(W.O, W.OS, Ascent, Descent)) return;
+  S.Ascent = std::max(S.Ascent, Ascent);
+  S.Descent = std::max(S.Descent, Descent);
+}
+
 // Height and baseline of a line from its metrics (half-leading above and below).
 void CalcLineHeight(TLineWalk& W, THtLineSize& S) {
   TMeasure OwnerLH = OwnerLineHeight(W.OS);
@@ -942,6 +997,7 @@ void CalcLineHeight(TLineWalk& W, THtLineSize& S) {
     }
     S.Inner = std::max(S.Inner, a);
   }
+  if (!W.L.IsBlock && (W.HasText || W.HasBoxes || W.HasEdges)) AddStrut(W, S);
   S.Inner = std::max(S.Inner, S.Ascent + S.Descent);
   const Single Leading = S.Inner - (S.Ascent + S.Descent);
   S.Ascent += Leading / 2;
@@ -1089,6 +1145,7 @@ Boolean TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, TH
         L.IsBlock = true;
       } else {
         if (!(b->Flags.Contains(trfInlineEnd) || b->Flags.Contains(trfBlank)) || b->IsLineBreak()) W.HasContent = true;
+        if (b->IsLineBreak() || (IsMarker(b) && b->LogicalWidth != 0)) W.HasEdges = true;
         if (b->E && (b->E->IsReplacedElement() || (!b->IsText() && IsInlineBoxDisplay(DisplayOf(b)))))
           W.HasBoxes = true;
         const TWhiteSpace ws = StyleOf(b) ? StyleOf(b)->WhiteSpace : wsNormal;

@@ -159,3 +159,98 @@ TEST(DocumentFlow, APreWithTabsIsAsWideAsItsTabStopsInAShrinkingBox) {
 
 }  // namespace
 }  // namespace ht
+
+namespace ht {
+namespace {
+
+// ---- The strut: every line of inline content holds the block's own font and line height -------------------------
+
+TEST(DocumentFlow, ALineIsAtLeastAsTallAsTheBlocksLineHeightWhateverItHolds) {
+  // The test canvas's fonts: ascent 0.8, line spacing 1.2 of the size, the rest below the baseline. At 16 pixels
+  // the block's line is 19.2 high, 12.8 above the baseline and 6.4 below it.
+  struct Case {
+    const char16_t* Name;
+    const char16_t* Html;  // the element measured has id l
+    Single Height;
+    Single Baseline;  // the first line's ascent (-1: not checked)
+  } cases[] = {
+      {u"smaller span only", u"<div id=l><span style='font-size:10px'>x</span></div>", 19.2f, 12.8f},
+      {u"small line", u"<div id=l><small>x y</small></div>", 19.2f, 12.8f},
+      {u"font size=2 in a cell",
+       u"<table cellspacing=0 cellpadding=0><tr><td id=l><font size=2>Hi team</font></td></tr></table>", 19.2f,
+       12.8f},
+      {u"larger span", u"<div id=l><span style='font-size:32px'>x</span></div>", 38.4f, 25.6f},
+      {u"block text with a smaller span", u"<div id=l>x <small>y</small></div>", 19.2f, 12.8f},
+      {u"larger and smaller spans", u"<div id=l><small>a</small> <span style='font-size:20px'>b</span></div>",
+       24, 16},
+      {u"smaller superscript", u"<div id=l><span style='font-size:10px;vertical-align:super'>2</span></div>",
+       19.2f, 12.8f},
+      // A smaller subscript sinks 3 pixels below the baseline (a quarter of its 12-pixel line): 7 below it.
+      {u"smaller subscript", u"<div id=l><span style='font-size:10px;vertical-align:sub'>2</span></div>", 19.8f,
+       12.8f},
+      {u"smaller span aligned middle", u"<div id=l><span style='font-size:10px;vertical-align:middle'>x</span></div>",
+       19.2f, -1},
+      {u"empty line between two small lines", u"<div id=l><small>a<br><br>b</small></div>", 3 * 19.2f, 12.8f},
+      // Under 30 pixels the smaller text's own half-leading is 9 pixels: its box reaches 13 below the baseline.
+      {u"line-height of the block", u"<div id=l style='line-height:30px'><span style='font-size:10px'>x</span></div>",
+       31.2f, 18.2f},
+      {u"unitless line-height of the block", u"<div id=l style='line-height:2'><small>x</small></div>", 32, 19.2f},
+      // A picture stands on the baseline: the strut's descent stays below it.
+      {u"picture only", u"<div id=l><img width=20 height=30></div>", 36.4f, 30},
+      {u"inline block only", u"<div id=l><span style='display:inline-block;width:10px;height:30px'></span></div>",
+       36.4f, 30},
+      {u"picture aligned top", u"<div id=l><img width=20 height=30 style='vertical-align:top'></div>", 30, -1},
+      {u"empty inline with padding", u"<div id=l><span style='padding:0 4px'></span></div>", 19.2f, 12.8f},
+      // A line with nothing in it is no line at all.
+      {u"empty inline", u"<div id=l><span></span></div>", 0, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf16ToUtf8(String(c.Name)));
+    auto doc = LaidOut(String(u"<div style='font-size:16px'>") + c.Html + u"</div>");
+    TElement* l = ById(doc.get(), u"l");
+    ASSERT_NE(l, nullptr);
+    const TRectF r = l->GetBoundingClientRect();
+    EXPECT_NEAR(r.Bottom - r.Top, c.Height, 0.01f);
+    if (c.Baseline >= 0) {
+      ASSERT_NE(l->SelfFlow, nullptr);
+      ASSERT_GT(l->SelfFlow->LineCount(), 0);
+      EXPECT_NEAR(l->SelfFlow->Lines[0].Ascent, c.Baseline, 0.01f);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ht
+
+namespace ht {
+namespace {
+
+TEST(DocumentFlow, ADeclaredLineHeightIsTheHeightOfATextLineAlsoBelowTheFontsOwnSpacing) {
+  // The test canvas's 16-pixel font spaces its lines 19.2 apart; a declared line-height takes the place of that
+  // spacing, also when it is smaller (half of the difference comes off above and below the text).
+  struct Case {
+    const char16_t* Name;
+    const char16_t* Html;
+    Single Height;
+    Single Baseline;
+  } cases[] = {
+      {u"unitless 1", u"<div id=l style='line-height:1'>x<br>y</div>", 32, 11.2f},
+      {u"pixels", u"<div id=l style='line-height:10px'>x <b>y</b></div>", 10, 8.2f},
+      {u"larger than the font", u"<div id=l style='line-height:24px'>x</div>", 24, 15.2f},
+      {u"percentage", u"<div id=l style='line-height:50%'>x</div>", 8, 7.2f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf16ToUtf8(String(c.Name)));
+    auto doc = LaidOut(String(u"<div style='font-size:16px'>") + c.Html + u"</div>");
+    TElement* l = ById(doc.get(), u"l");
+    ASSERT_NE(l, nullptr);
+    const TRectF r = l->GetBoundingClientRect();
+    EXPECT_NEAR(r.Bottom - r.Top, c.Height, 0.01f);
+    ASSERT_NE(l->SelfFlow, nullptr);
+    ASSERT_GT(l->SelfFlow->LineCount(), 0);
+    EXPECT_NEAR(l->SelfFlow->Lines[0].Ascent, c.Baseline, 0.01f);
+  }
+}
+
+}  // namespace
+}  // namespace ht

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "canvas/testing/canvas_notation.h"
 #include "svg_test_helpers.h"
 
 namespace ht {
@@ -86,10 +87,11 @@ TEST(SvgElement, ContentIsClippedToTheBox) {
   const std::vector<std::string> clips = Calls(d.First, "IntersectClip");
   ASSERT_EQ(clips.size(), 1u);
   const TRectF inner = s->InnerRect();
-  EXPECT_EQ(clips[0], "IntersectClip " + std::to_string(static_cast<int>(inner.Left)) + "," +
-                          std::to_string(static_cast<int>(s->RealTop() + inner.Top)) + "," +
-                          std::to_string(static_cast<int>(inner.Right)) + "," +
-                          std::to_string(static_cast<int>(s->RealTop() + inner.Bottom)));
+  // The svg stands on the baseline of its line, below the top by the strut's ascent less its height: the clip
+  // follows it there, in fractions of a pixel as the log writes them.
+  String box;
+  WriteRectF(box, TRectF{inner.Left, s->RealTop() + inner.Top, inner.Right, s->RealTop() + inner.Bottom});
+  EXPECT_EQ(clips[0], "IntersectClip " + Utf16ToUtf8(box));
 }
 
 TEST(SvgElement, ContentOutOfViewIsNeitherStyledNorBoxedUntilItShows) {
