@@ -256,7 +256,8 @@ Integer TElement::KeepLinePrefix() {
   Integer n = std::min({FNodes->Count(), static_cast<Integer>(R->Boxes.size()), static_cast<Integer>(R->Lines.size()),
                         F.LineCount()});
   Integer r = 0;
-  Boolean askAll = overflowed;
+  const UInt64 reorders = ChildReorderCount();
+  Boolean askAll = overflowed || R->ReorderCount != reorders;
   if (!askAll) {
     // A child that is the one its line held, could be kept then and saw no change since stands as it stood: the
     // head of such lines ends at the first line of a child that changed, left, or has a child put in before it.
@@ -282,6 +283,7 @@ Integer TElement::KeepLinePrefix() {
       last = b;
     }
     AddChildWalkSteps(r + 1);
+    R->ReorderCount = reorders;
   }
   if (r > 0) {
     THtLineBlock* first = F.Lines[0].FirstBox;

@@ -122,6 +122,7 @@ void TFlow::Reset() {
 void TFlowResume::AddLine(const TLineState& S, const THtNodeList* Children) {
   const Integer k = static_cast<Integer>(Lines.size());
   Lines.push_back(S);
+  ReorderCount = ChildReorderCount();
   if (Matched == k && S.Keepable && S.Child && Children && k < Children->Count() && Children->GetNode(k) == S.Child) {
     LineOf[S.Child] = k;
     Matched = k + 1;

@@ -110,6 +110,9 @@ struct TFlowResume {
   // broken, and the line of each of those children: the box step keeps that head up to the first noted change
   // without asking every child again.
   Integer Matched = 0;
+  // ChildReorderCount when Lines were last checked against the owner's children: another count means a reorder
+  // nobody noted, and every child is asked again.
+  UInt64 ReorderCount = 0;
   std::unordered_map<const THtNode*, Integer> LineOf;
   // Lines keeps its first Count records.
   void TrimLines(Integer Count) {

@@ -364,6 +364,7 @@ void THtNode::MoveNode(THtNode* OldNode, THtNode* NewNode) {
   if (OldNode == NewNode) return;
   list->RemoveItem(OldNode);
   list->Insert(newIndex, OldNode);
+  NoteChildReorder();
 }
 
 // ---- Navigation -------------------------------------------------------------------------------------------------

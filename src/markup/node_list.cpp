@@ -1,5 +1,6 @@
 #include "markup/node_list.h"
 
+#include <atomic>
 #include <cstdint>
 #include <new>
 #include <string_view>
@@ -14,6 +15,14 @@
 #include "platform/rtl/memory_pages.h"
 
 namespace ht {
+
+namespace {
+std::atomic<UInt64> gChildReorders{0};
+}  // namespace
+
+UInt64 ChildReorderCount() noexcept { return gChildReorders.load(std::memory_order_relaxed); }
+
+void NoteChildReorder() noexcept { gChildReorders.fetch_add(1, std::memory_order_relaxed); }
 
 HT_DEFINE_CLASS(THtNodeList)
 
@@ -379,6 +388,7 @@ void THtNodeList::Delete(Integer Index) {
 void THtNodeList::Exchange(Integer Index1, Integer Index2) {
   TList::Exchange(Index1, Index2);
   Changed();
+  if (OwnsObjects()) NoteChildReorder();
   if (!OwnsObjects()) return;
   LinkAt(Index1);
   LinkAt(Index2);
@@ -387,6 +397,7 @@ void THtNodeList::Exchange(Integer Index1, Integer Index2) {
 void THtNodeList::Move(Integer CurIndex, Integer NewIndex) {
   TList::Move(CurIndex, NewIndex);
   Changed();
+  if (OwnsObjects()) NoteChildReorder();
   if (!OwnsObjects()) return;
   const Integer from = CurIndex < NewIndex ? CurIndex : NewIndex;
   const Integer to = CurIndex < NewIndex ? NewIndex : CurIndex;
@@ -401,7 +412,10 @@ void THtNodeList::RemoveWhere(const std::function<bool(THtNode*)>& Take) {
     return true;
   });
   Changed();
-  if (OwnsObjects()) RelinkSiblings();
+  if (OwnsObjects()) {
+    NoteChildReorder();
+    RelinkSiblings();
+  }
 }
 
 Integer THtNodeList::RemoveItem(THtNode* Item) {
@@ -420,12 +434,16 @@ void THtNodeList::Put(Integer Index, THtNode* Item) {
   if (Item == GetNode(Index)) return;  // putting an item onto itself must not free it
   CheckInsertable(Item);
   TList::Put(Index, Item ? AsObject(Item) : nullptr);
-  if (OwnsObjects()) LinkAt(Index);
+  if (OwnsObjects()) {
+    NoteChildReorder();
+    LinkAt(Index);
+  }
 }
 
 void THtNodeList::Sort(TListSortCompare Compare) {
   TList::Sort(Compare);
   Changed();
+  if (OwnsObjects()) NoteChildReorder();
   if (OwnsObjects()) RelinkSiblings();
 }
 

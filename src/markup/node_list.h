@@ -26,6 +26,13 @@ namespace ht {
 class THtNode;
 class THtNodeList;
 
+// How many times, in this process, an owning child list was put in another order or had an item replaced or taken
+// out behind its nodes' backs (an exchange, a move, a sort, a replacement, a taking-out in one pass, a node moved in
+// its parent). Such a change reaches no parent's notes of changed children, so a result kept by child position
+// (the lines a parent keeps for an append) is trusted only while this count stands.
+UInt64 ChildReorderCount() noexcept;
+void NoteChildReorder() noexcept;
+
 // How SortbyAttr compares its keys.
 HT_ENUM(THtSortCompareType, scCaseSensitive, scCaseInsensitive, scFloat, scDate)
 

@@ -313,6 +313,22 @@ std::vector<TEdit> Edits() {
                    return h.replace(at, 5, u"Eve");
                  }(),
                  800});
+  // Reorders that reach no parent's notes (an exchange, a node moved in its parent): the lines kept for the append
+  // after them must not be those of the old order.
+  e.push_back({"chat: two balloons exchanged, then a balloon appended", chatCss, Chat(0, 5), 800,
+               [](THtDocument* D) {
+                 TElement* b = Body(D);
+                 b->Exchange(b->GetNode(1), b->GetNode(3));
+                 b->AddHTML(htbench::ChatBalloon(5));
+               },
+               Chat(0, 1) + Chat(3, 4) + Chat(2, 3) + Chat(1, 2) + Chat(4, 6), 800});
+  e.push_back({"chat: a balloon moved in its parent, then a balloon appended", chatCss, Chat(0, 5), 800,
+               [](THtDocument* D) {
+                 TElement* b = Body(D);
+                 b->MoveNode(b->GetNode(0), b->GetNode(2));
+                 b->AddHTML(htbench::ChatBalloon(5));
+               },
+               Chat(1, 3) + Chat(0, 1) + Chat(3, 6), 800});
   // Boxes whose paragraph's margins pass through them (no padding or border between) stand where the blocks before
   // them put them: kept with the lines before them, laid out again when one of those changes.
   const auto through = [](const String& Text) { return u"<div class=\"msg in\"><p>" + Text + u"</p></div>"; };
