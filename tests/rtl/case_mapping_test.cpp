@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include "platform/rtl/unicode.h"
 
@@ -86,7 +88,7 @@ std::string FirstLines(const std::string& s, int n) {
 // which says nothing about this one.
 TEST(CaseMapping, GeneratedTableIsCurrent) {
   const std::string root = std::string(TAMBERLOOK_TEST_DATA) + "/../..";
-  const std::string out = testing::TempDir() + "case_mapping_check.inc";
+  const std::string out = testing::TempDir() + "case_mapping_check." + std::to_string(getpid()) + ".inc";
   const std::string cmd = "python3 '" + root + "/tools/gen_case_mapping.py' '" + out + "' 2>/dev/null";
   const int rc = std::system(cmd.c_str());
   if (rc != 0 && WIFEXITED(rc) && WEXITSTATUS(rc) == 127) GTEST_SKIP() << "python3 not available";

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -63,7 +64,7 @@ TEST(UnicodeCategories, GeneratedTableIsCurrent) {
   const std::string root = std::string(TAMBERLOOK_TEST_DATA) + "/../..";
   const std::string checkedIn = Slurp(root + "/src/platform/rtl/unicode_categories.inc");
   ASSERT_FALSE(checkedIn.empty());
-  const std::string out = testing::TempDir() + "unicode_categories_check.inc";
+  const std::string out = testing::TempDir() + "unicode_categories_check." + std::to_string(getpid()) + ".inc";
   const std::string cmd = "python3 '" + root + "/tools/gen_unicode_categories.py' '" + out + "' 2>/dev/null";
   const int rc = std::system(cmd.c_str());
   if (rc != 0 && WIFEXITED(rc) && WEXITSTATUS(rc) == 127) GTEST_SKIP() << "python3 not available";
