@@ -729,6 +729,7 @@ const std::vector<TCase>& Cases() {
       {"14 script tolerant compile", ScriptTolerantCompile},
       {"15 nested absolute", NestedAbsolute, false, 3},
       {"15 nested flex", NestedFlex, false, 2},
+      {"15 nested flex, deep", NestedFlex, false, 16},
       {"16 z-index, positioned", DistinctZIndexes},
       {"16 z-index, static", StaticZIndexes},
       {"16 nested relative", NestedRelative, false, 30},

@@ -296,6 +296,7 @@ void TTableElement::AddColDesc(TElement* Col) {
 }
 
 void TTableElement::Prepare() {
+  SpanReachRows = -1;
   // 1. Find the caption and start the row lists afresh.
   Caption = AsElement(NodebyName(u"caption"));
   if (!Header) Header = std::make_unique<TElementList>(false);

@@ -89,6 +89,11 @@ class TTableElement : public TElement {
   std::unordered_set<TTableRow*> AdoptedRows;
   Integer AddRowMark = -1, AddColMark = -1;
   Boolean HeaderFit = false, HeaderRepeat = false;  // paged layout
+  // The last row each row's cells reach (Row + MaxRowSpan - 1), as a tree of maxima over the rows, for the paint to
+  // find the rows above the view whose cells span into it without looking at every row above: built by the first
+  // paint after a layout, for SpanReachRows rows (-1: to be built).
+  std::vector<Integer> SpanReach;
+  Integer SpanReachRows = -1;
 
   // --- Model (table_elements.cpp) -----------------------------------------------------------------------------
   // Rebuilds the row lists, the column descriptions and the caption from the markup, then the grid.
@@ -231,6 +236,9 @@ class TTableElement : public TElement {
   void DrawInsertionMarks(const THtDrawInfo& DI2);
   template <class Fn>
   void ForRowsToPaint(Integer First, Integer Last, const THtDrawInfo& DI, Fn&& F);
+  // Calls F(row), in table order, for the rows First .. Below - 1 whose cells reach row Below or further.
+  template <class Fn>
+  void ForRowsSpanningInto(Integer First, Integer Below, Fn&& F);
   void DrawRowGroupBorders(const THtDrawInfo& DI2, Integer First, Integer Last);
 };
 
@@ -412,6 +420,9 @@ constexpr Single RowResizeZonePixels = 5;
 
 // Puts "table", "tr", "td" and "th" into the tag registry (the element layer's start-up).
 void RegisterTableElementClasses();
+// The steps the paint took on this thread finding rows above the view whose cells span into it (a work count for
+// tests of long tables).
+Int64 TableSpanReachSteps();
 // Frees the cell declarations made from tables' "cellpadding" and "border" (the element layer's shut-down, once no
 // document is left).
 void ReleaseTableCellDefaults();

@@ -204,6 +204,7 @@ Single TTableRow::GetSpanHeight(Integer ARowSpan) const {
 void TTableRow::SetSpanHeight(Integer ARowSpan, Single Value) {
   const Integer k = ARowSpan - 2;
   if (k < 0) return;
+  if (Table) Table->SpanReachRows = -1;
   if (static_cast<Integer>(SpanHeights.size()) <= k) SpanHeights.resize(static_cast<size_t>(k) + 1, 0);
   SpanHeights[static_cast<size_t>(k)] = Value;
 }
@@ -211,6 +212,7 @@ void TTableRow::SetSpanHeight(Integer ARowSpan, Single Value) {
 Boolean TTableRow::CalcLayout() {
   // 1. A row shown as none takes no height.
   SpanHeights.clear();
+  if (Table) Table->SpanReachRows = -1;
   TBaseElementStyle* s = BaseStyle();
   if (!s || s->Display() == dsNone) {
     InnerHeight = 0;
@@ -549,6 +551,7 @@ void TTableElement::StackRows(Single CaptionHeight) {
 }
 
 Boolean TTableElement::CalcLayout() {
+  SpanReachRows = -1;
   // 1. In paged output the rows start after those the last page took.
   const Boolean fixed = InFixedContainer();
   const Boolean paged = Document && Document->Paged;

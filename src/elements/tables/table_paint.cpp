@@ -292,11 +292,55 @@ void TTableElement::ForRowsToPaint(Integer First, Integer Last, const THtDrawInf
   }
   if (lo >= hi) return;
   // A row above the view shows where one of its cells spans down into it.
-  if (TableFlags.Contains(tfHasRowspans))
-    for (Integer i = First; i < lo; ++i)
-      if (TTableRow* r = Row(i); r && r->MaxRowSpan() > 1 && i + r->MaxRowSpan() - 1 >= lo) F(r);
+  if (TableFlags.Contains(tfHasRowspans)) ForRowsSpanningInto(First, lo, F);
   for (Integer i = lo; i < hi; ++i)
     if (TTableRow* r = Row(i)) F(r);
+}
+
+namespace {
+thread_local Int64 tSpanReachSteps = 0;
+}  // namespace
+
+Int64 TableSpanReachSteps() { return tSpanReachSteps; }
+
+template <class Fn>
+void TTableElement::ForRowsSpanningInto(Integer First, Integer Below, Fn&& F) {
+  if (First >= Below) return;
+  // The tree: leaves from index Size on (row i at Size + i, -1 for a row whose cells span no further), each inner
+  // node the largest of its two children. Rows without a span lie in subtrees whose largest reach is short of Below
+  // and are passed over whole.
+  if (SpanReachRows != RowCount) {
+    Integer size = 1;
+    while (size < RowCount) size *= 2;
+    SpanReach.assign(static_cast<size_t>(2 * size), -1);
+    for (Integer i = 0; i < RowCount; ++i)
+      if (TTableRow* r = Row(i); r && r->MaxRowSpan() > 1)
+        SpanReach[static_cast<size_t>(size + i)] = i + r->MaxRowSpan() - 1;
+    for (Integer k = size - 1; k >= 1; --k)
+      SpanReach[static_cast<size_t>(k)] =
+          std::max(SpanReach[static_cast<size_t>(2 * k)], SpanReach[static_cast<size_t>(2 * k + 1)]);
+    SpanReachRows = RowCount;
+  }
+  const Integer size = static_cast<Integer>(SpanReach.size() / 2);
+  // Node k covers rows [from, to); the nodes are visited left to right, each row once.
+  struct TNode {
+    Integer K, From, To;
+  };
+  TNode stack[64];
+  Integer top = 0;
+  stack[top++] = {1, 0, size};
+  while (top > 0) {
+    const TNode n = stack[--top];
+    ++tSpanReachSteps;
+    if (n.To <= First || n.From >= Below || SpanReach[static_cast<size_t>(n.K)] < Below) continue;
+    if (n.To - n.From == 1) {
+      if (TTableRow* r = Row(n.From)) F(r);
+      continue;
+    }
+    const Integer mid = n.From + (n.To - n.From) / 2;
+    stack[top++] = {2 * n.K + 1, mid, n.To};
+    stack[top++] = {2 * n.K, n.From, mid};
+  }
 }
 
 // ---- PaintRows ----------------------------------------------------------------------------------------------------

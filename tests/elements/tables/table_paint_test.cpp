@@ -220,6 +220,67 @@ TEST(TablePaintInView, OnlyTheRowsInViewArePaintedAndARowSpanningIntoTheViewToo)
   }
 }
 
+TEST(TablePaintInView, TheRowsAboveTheViewPaintedAreExactlyThoseWhoseCellsSpanIntoIt) {
+  // Rows of 20 pixels whose first cells span 1, 2, 3, 5 or 40 rows in a pattern, and two rows spanning far: at
+  // every scroll the rows painted above the first row in view are those that reach it, in table order.
+  const Integer n = 400;
+  const Integer spans[] = {1, 2, 1, 3, 1, 1, 5, 2, 1, 40, 1, 1};
+  const auto spanOf = [&](Integer i) {
+    if (i == 3) return Integer{300};
+    if (i == 150) return Integer{200};
+    return spans[i % 12];
+  };
+  String rows;
+  for (Integer i = 0; i < n; ++i) {
+    const Integer span = std::min(spanOf(i), n - i);
+    rows += u"<tr>" + (span > 1 ? u"<td rowspan=" + IntToStr(span) + u">s</td>" : String(u"<td>s</td>")) +
+            u"<td><div style='height:20px'>r" + IntToStr(i) + u"</div></td></tr>";
+  }
+  TTableDoc d(u"<table cellpadding=0 cellspacing=0><col width=100><col width=100>" + rows + u"</table>",
+              TScrollingTableCanvas::ClassRef());
+  std::vector<Integer> rowsDrawn;
+  d.Doc->BeforeElementDraw = [&](TElement* E) {
+    if (Is<TTableRow>(E)) rowsDrawn.push_back(static_cast<TTableRow*>(E)->Row);
+  };
+  TTableElement* t = d.Table();
+  ASSERT_NE(t, nullptr);
+  for (Single scroll : {0.0f, -7.0f, -400.0f, -2990.0f, -3000.0f, -4213.0f, -7400.0f}) {
+    SCOPED_TRACE(scroll);
+    rowsDrawn.clear();
+    d.Draw(scroll);
+    ASSERT_FALSE(rowsDrawn.empty());
+    // The first row in view: the first whose bottom is below the top of the view.
+    Integer first = 0;
+    while (first < n && d.ContentOrigin().Y + t->Row(first)->OuterRect.Bottom <= -scroll)
+      ++first;
+    std::vector<Integer> expected;
+    for (Integer i = 0; i < first; ++i)
+      if (i + t->Row(i)->MaxRowSpan() - 1 >= first) expected.push_back(i);
+    std::vector<Integer> above;
+    for (Integer r : rowsDrawn)
+      if (r < first) above.push_back(r);
+    EXPECT_EQ(above, expected);
+    EXPECT_TRUE(std::is_sorted(rowsDrawn.begin(), rowsDrawn.end()));
+  }
+}
+
+TEST(TablePaintInView, FindingTheRowsThatSpanIntoTheViewDoesNotLookAtEveryRowAbove) {
+  // Every row starts a cell spanning two rows; the view shows the table's last rows. A look at every row above
+  // would grow with the rows; the work grows with their logarithm.
+  const auto steps = [](Integer N) {
+    TTableDoc d(u"<table cellpadding=0 cellspacing=0>" + Rows(N, u"<td rowspan=2>a</td><td>b#</td>") + u"</table>",
+                TScrollingTableCanvas::ClassRef());
+    const Single end = -static_cast<Single>(std::max<Integer>(0, d.Doc->DocumentHeight - 600));
+    d.Draw(end);
+    const Int64 before = TableSpanReachSteps();
+    d.Draw(end);
+    return TableSpanReachSteps() - before;
+  };
+  const Int64 small = steps(500), large = steps(4000);
+  ASSERT_GT(small, 0);
+  EXPECT_LT(static_cast<double>(large) / static_cast<double>(small), 2.0) << small << " -> " << large;
+}
+
 TEST(TablePaintInView, ALongTableHasNoWorkBeforeAPaintUnlessACellScrolls) {
   TTableDoc d(u"<table><tr id=r0><td>a</td></tr><tr id=r1><td><div id=sc style='overflow:auto;height:20px'>" +
               String(u"b<br>").append(20, u'b') + u"</div></td></tr><tr id=r2><td>c</td></tr></table>",
