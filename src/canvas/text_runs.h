@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "base/object_list.h"
+#include "base/small_blocks.h"
 #include "css/css_properties.h"
 #include "markup/html_tokenizer.h"
 #include "platform/rtl/enum_names.h"
@@ -75,7 +76,9 @@ class THtTextRunMetaImpl : public TClassMetaImpl<T, THtTextRunMeta> {
 
 using THtTextRunClass = const THtTextRunMeta*;
 
-class THtTextRun : public TObject {
+// Runs and line blocks come by the hundred thousand in a long conversation, one or two per text node: they take their
+// memory from the small-block pool, which makes and frees them in a few instructions and without a heap header.
+class THtTextRun : public TObject, public TPooled {
   HT_DECLARE_CLASS_META(THtTextRun, TObject, THtTextRunMeta, THtTextRunMetaImpl)
 
  public:
@@ -89,15 +92,26 @@ class THtTextRun : public TObject {
   THtTextRunBidi Bidi = bdLTR;
 };
 
-class THtTextRuns : public THtObjectList {
+// Most texts of a chat are one word: the list keeps one run in a slot of its own, and a longer array in the pool.
+class THtTextRuns : public THtObjectList, public TPooled {
   HT_DECLARE_CLASS(THtTextRuns, THtObjectList)
 
  public:
-  explicit THtTextRuns(bool AOwnsObjects = true) : THtObjectList(AOwnsObjects) {}
+  explicit THtTextRuns(bool AOwnsObjects = true) : THtObjectList(AOwnsObjects) { UseInlineStorage(FSlot, 1); }
+  // Empties the list while its own array routines are still reached (the base's destructor would give a pool array
+  // to the heap).
+  ~THtTextRuns() override;
 
   THtTextRun* GetRun(Integer Index) const { return static_cast<THtTextRun*>(Get(Index)); }
 
   Single FontScale = 0;
+
+ protected:
+  void** NewItemArray(Integer Capacity) override;
+  void FreeItemArray(void** Block, Integer Capacity) noexcept override;
+
+ private:
+  void* FSlot[1] = {};
 };
 
 // Appends the runs of s to Runs in text order, each made from RunClass; Runs is not cleared first. Sets only

@@ -649,17 +649,17 @@ Boolean TStyledHTMLNode::SameLine(TStyledHTMLNode* E) {
 // Float map access
 
 Single TStyledHTMLNode::GetLeft(Single y1, Single y2) const {
-  return FFloatMap ? FFloatMap->Left.MaxWidthInBand(y1, y2) : 0;
+  return ExistingFloatMap() ? ExistingFloatMap()->Left.MaxWidthInBand(y1, y2) : 0;
 }
 
 Single TStyledHTMLNode::GetRight(Single y1, Single y2) const {
-  return FFloatMap ? FFloatMap->Right.MaxWidthInBand(y1, y2) : 0;
+  return ExistingFloatMap() ? ExistingFloatMap()->Right.MaxWidthInBand(y1, y2) : 0;
 }
 
-Single TStyledHTMLNode::GetLeftClearTop(TStyledHTMLNode*) const { return FFloatMap ? FFloatMap->Left.ClearTop() : 0; }
+Single TStyledHTMLNode::GetLeftClearTop(TStyledHTMLNode*) const { return ExistingFloatMap() ? ExistingFloatMap()->Left.ClearTop() : 0; }
 
 Single TStyledHTMLNode::GetRightClearTop(TStyledHTMLNode*) const {
-  return FFloatMap ? FFloatMap->Right.ClearTop() : 0;
+  return ExistingFloatMap() ? ExistingFloatMap()->Right.ClearTop() : 0;
 }
 
 }  // namespace ht

@@ -93,7 +93,7 @@ TStyledHTMLNode::~TStyledHTMLNode() {
   Flags.Include(efDestroying);
   if (!tDrawnRun.Lists.empty()) tDrawnRun.Lists.erase(this);
   ReleaseSheet(std::exchange(SelfStyleSheet, nullptr));
-  FFloatMap.reset();
+  FSide.reset();
   FStyle.reset();
 }
 
@@ -107,16 +107,28 @@ void TStyledHTMLNode::SetBaseStyle(std::unique_ptr<TBaseElementStyle> Value) {
   if (FStyle) FStyle->SetElement(this);
 }
 
-TBlockFloats& TStyledHTMLNode::FloatMap() {
-  if (!FFloatMap) FFloatMap = std::make_unique<TBlockFloats>(this);
-  return *FFloatMap;
+TStyledHTMLNode::TSide::~TSide() = default;
+
+TStyledHTMLNode::TSide& TStyledHTMLNode::Side() {
+  if (!FSide) FSide = std::make_unique<TSide>();
+  return *FSide;
 }
 
-const String& TStyledHTMLNode::VirtualSelfStyle() const { return FVirtualSelfStyle ? *FVirtualSelfStyle : kEmpty; }
+TBlockFloats& TStyledHTMLNode::FloatMap() {
+  std::unique_ptr<TBlockFloats>& map = Side().FloatMap;
+  if (!map) map = std::make_unique<TBlockFloats>(this);
+  return *map;
+}
+
+const String& TStyledHTMLNode::VirtualSelfStyle() const {
+  const String* vs = VirtualStyleOrNull();
+  return vs ? *vs : kEmpty;
+}
 
 String& TStyledHTMLNode::EnsureVirtualStyle() {
-  if (!FVirtualSelfStyle) FVirtualSelfStyle = std::make_unique<String>();
-  return *FVirtualSelfStyle;
+  std::unique_ptr<String>& vs = Side().VirtualSelfStyle;
+  if (!vs) vs = std::make_unique<String>();
+  return *vs;
 }
 
 Single TStyledHTMLNode::PaddingLeft() const {
@@ -129,9 +141,9 @@ Single TStyledHTMLNode::PaddingRight() const {
 
 TCSSNodeClasses TStyledHTMLNode::ClassList() const {
   TCSSNodeClasses r;
-  if (FClassHashes) {
-    r.Items = FClassHashes->data();
-    r.Count = static_cast<Integer>(FClassHashes->size());
+  if (const TClassesArray* classes = ClassHashesOrNull()) {
+    r.Items = classes->data();
+    r.Count = static_cast<Integer>(classes->size());
   }
   r.Multi = Flags.Contains(efMultiClass);
   return r;
@@ -249,8 +261,8 @@ void TStyledHTMLNode::DropStyleDeclarations() {
 TCSSStyleSheet* TStyledHTMLNode::NewSelfStyleSheet() const {
   auto sheet = std::make_unique<TCSSStyleSheet>();
   // The order the style pass builds it in: the author's style attribute wins over presentational attributes.
-  if (FVirtualSelfStyle && !FVirtualSelfStyle->empty())
-    sheet->ParseValues(*FVirtualSelfStyle, static_cast<Integer>(CSSInlineWeight));
+  if (const String* vs = VirtualStyleOrNull(); vs && !vs->empty())
+    sheet->ParseValues(*vs, static_cast<Integer>(CSSInlineWeight));
   const String& style = SelfStyle();
   if (!style.empty()) sheet->ParseValues(style, static_cast<Integer>(CSSInlineWeight));
   return sheet.release();
@@ -311,14 +323,14 @@ void TStyledHTMLNode::ClearCSSRecursive(const String& PropName, Boolean UpdateSt
 
 void TStyledHTMLNode::AddVirtualCSS(const String& Css) {
   if (IsBlank(Css)) return;
-  if (FVirtualSelfStyle && !FVirtualSelfStyle->empty()) {
+  if (String* vs = VirtualStyleOrNull(); vs && !vs->empty()) {
     TCSSStyleSheet current, added;
-    current.ParseValues(*FVirtualSelfStyle, -1);
+    current.ParseValues(*vs, -1);
     added.ParseValues(Css, -1);
     if (added.SectionCount() == 0) return;
     if (current.SectionCount() > 0)
       for (const TCSSValue& v : added.Section(0)->Values) current.RemoveProperty(v.NameToken.Name);
-    *FVirtualSelfStyle = current.AsInlineString();
+    *vs = current.AsInlineString();
   }
   String& vs = EnsureVirtualStyle();
   vs += Css;
@@ -333,11 +345,11 @@ void TStyledHTMLNode::AddVirtualCSS(const String& Css) {
 
 void TStyledHTMLNode::AddVirtualCSS2(const String& CSSName, const String& CSSValue) {
   if (IsBlank(CSSValue)) return;
-  if (FVirtualSelfStyle && !FVirtualSelfStyle->empty() && FVirtualSelfStyle->find(CSSName) != String::npos) {
+  if (String* vs = VirtualStyleOrNull(); vs && !vs->empty() && vs->find(CSSName) != String::npos) {
     TCSSStyleSheet current;
-    current.ParseValues(*FVirtualSelfStyle, -1);
+    current.ParseValues(*vs, -1);
     current.RemoveProperty(CSSName);
-    *FVirtualSelfStyle = current.AsInlineString();
+    *vs = current.AsInlineString();
   }
   const String decl = CSSName + u":" + CSSValue + u";";
   EnsureVirtualStyle() += decl;
@@ -354,11 +366,12 @@ void TStyledHTMLNode::AddVirtualCSS2(const String& CSSName, const String& CSSVal
 }
 
 void TStyledHTMLNode::RemoveVirtualCSS(const String& CSSName) {
-  if (!FVirtualSelfStyle || FVirtualSelfStyle->find(CSSName) == String::npos) return;
+  String* vs = VirtualStyleOrNull();
+  if (!vs || vs->find(CSSName) == String::npos) return;
   TCSSStyleSheet current;
-  current.ParseValues(*FVirtualSelfStyle, -1);
+  current.ParseValues(*vs, -1);
   current.RemoveProperty(CSSName);
-  *FVirtualSelfStyle = current.AsInlineString();
+  *vs = current.AsInlineString();
   if (SelfStyleSheet) {
     SaveStyleValues();
     ReplaceSelfStyleSheet(NewSelfStyleSheet());

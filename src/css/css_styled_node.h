@@ -95,9 +95,19 @@ class TStyledHTMLNode : public THtmlNode {
   // --- Fields, in declared order ------------------------------------------------------------------------------
  protected:
   std::unique_ptr<TBaseElementStyle> FStyle;
-  std::unique_ptr<TBlockFloats> FFloatMap;        // made on first read of FloatMap
-  std::unique_ptr<String> FVirtualSelfStyle;      // "name:value;" list; made on first use
-  std::unique_ptr<TClassesArray> FClassHashes;    // lower-cased classes with their hashes; nil without classes
+  // What most nodes never have, in one record made on first use: the float map (made on first read of FloatMap), the
+  // virtual style ("name:value;" list, made on first use) and the lower-cased classes with their hashes (nil
+  // without classes). Text nodes, half of a chat's nodes, have none of them.
+  struct TSide {
+    std::unique_ptr<TBlockFloats> FloatMap;
+    std::unique_ptr<String> VirtualSelfStyle;
+    std::unique_ptr<TClassesArray> ClassHashes;
+    ~TSide();
+  };
+  std::unique_ptr<TSide> FSide;
+  TSide& Side();
+  String* VirtualStyleOrNull() const noexcept { return FSide ? FSide->VirtualSelfStyle.get() : nullptr; }
+  TClassesArray* ClassHashesOrNull() const noexcept { return FSide ? FSide->ClassHashes.get() : nullptr; }
   Single FPaddingRight = 0;                       // physical paddings
   Single FPaddingLeft = 0;
 
@@ -124,7 +134,7 @@ class TStyledHTMLNode : public THtmlNode {
   void SetBaseStyle(std::unique_ptr<TBaseElementStyle> Value);
   TBlockFloats& FloatMap();
   // The float map when one was made, else nil (reading it this way never makes one).
-  TBlockFloats* ExistingFloatMap() const { return FFloatMap.get(); }
+  TBlockFloats* ExistingFloatMap() const { return FSide ? FSide->FloatMap.get() : nullptr; }
   Integer UserWidth() { return GetUserWidth(); }
   Integer UserHeight() { return GetUserHeight(); }
   Single RealLeft() { return GetRealLeft(); }

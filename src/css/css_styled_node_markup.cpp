@@ -189,13 +189,14 @@ void TStyledHTMLNode::ParseAttribute(const String& Param, const String& Value) {
 void TStyledHTMLNode::UpdateClassHashes() {
   const String value = Attributes() ? Trim(StyleClass()) : String();
   if (value.empty()) {
-    FClassHashes.reset();
+    if (FSide) FSide->ClassHashes.reset();
     return;
   }
   String lowered = value;
   for (Char& c : lowered) c = AsciiLower(c);
-  if (!FClassHashes) FClassHashes = std::make_unique<TClassesArray>();
-  TClassesArray& list = *FClassHashes;
+  std::unique_ptr<TClassesArray>& classes = Side().ClassHashes;
+  if (!classes) classes = std::make_unique<TClassesArray>();
+  TClassesArray& list = *classes;
   list.clear();
   if (!Flags.Contains(efMultiClass)) {
     const Integer hash = RSHash(lowered);
@@ -260,8 +261,9 @@ void TStyledHTMLNode::RemoveClass(const String& CSSClass) {
 }
 
 bool TStyledHTMLNode::HasClass(const String& CSSClass) {
-  if (!FClassHashes) return false;
-  for (const TCSSClassRec& r : *FClassHashes)
+  const TClassesArray* classes = ClassHashesOrNull();
+  if (!classes) return false;
+  for (const TCSSClassRec& r : *classes)
     if (r.s == CSSClass) return true;
   return false;
 }
@@ -272,7 +274,7 @@ bool TStyledHTMLNode::HasClass(const String& CSSClass) {
 THtNode* TStyledHTMLNode::InternalParse(THtmlParser* HP) {
   THtNode* result = inherited::InternalParse(HP);
   // The builder hands the node its attribute list directly: the class list follows it here.
-  if (FClassHashes || HasAttribute(u"class")) {
+  if (ClassHashesOrNull() || HasAttribute(u"class")) {
     if (ContainsBlank(StyleClass()))
       Flags.Include(efMultiClass);
     else

@@ -56,9 +56,9 @@ void NumberSubtree(THtNode* Root, Gen&& Next) {
 
 // ---- Construction and destruction ---------------------------------------------------------------------------------
 
-TElement::TElement() : LineBlocks(std::make_unique<THtLineBlocks>()) {}
+TElement::TElement() = default;
 
-TElement::TElement(TTextConstruction) : LineBlocks(std::make_unique<THtLineBlocks>()) {}
+TElement::TElement(TTextConstruction) {}
 
 namespace {
 
@@ -100,7 +100,7 @@ TElement::~TElement() {
     ForgetPaintPrep(this, true);
   }
   // 3. What the element owns; each reference is cleared before its object goes.
-  LineBlocks.reset();
+  LineBlocks->FreeBlocks();
   SelfFlow.reset();
   if (TStyledHTMLNode* b = Before) {
     Before = nullptr;

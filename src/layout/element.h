@@ -20,6 +20,7 @@
 
 #include "canvas/matrix.h"
 #include "css/css_styled_node.h"
+#include "layout/line_blocks.h"
 #include "platform/rtl/enum_names.h"
 #include "platform/rtl/set.h"
 #include "platform/ui/ui_types.h"
@@ -83,6 +84,46 @@ class TElementList : public THtNodeList {
 // The node as an element; nil for nil and for any other node.
 inline TElement* AsElement(THtNode* Node) noexcept;
 
+// The ascending z-index values of a stacking context. Most elements open none: the list is one pointer until its
+// first value, and reads as the vector it holds (empty without one).
+class TZIndexList {
+ public:
+  using value_type = Integer;
+  using iterator = std::vector<Integer>::iterator;
+  using const_iterator = std::vector<Integer>::const_iterator;
+
+  bool empty() const noexcept { return !FValues || FValues->empty(); }
+  size_t size() const noexcept { return FValues ? FValues->size() : 0; }
+  iterator begin() noexcept { return FValues ? FValues->begin() : iterator(); }
+  iterator end() noexcept { return FValues ? FValues->end() : iterator(); }
+  const_iterator begin() const noexcept { return Values().begin(); }
+  const_iterator end() const noexcept { return Values().end(); }
+  Integer operator[](size_t Index) const { return (*FValues)[Index]; }
+  // At is an iterator of this list (any, while it is empty).
+  void insert(iterator At, Integer Value) {
+    if (!FValues) {
+      FValues = std::make_unique<std::vector<Integer>>(1, Value);
+      return;
+    }
+    FValues->insert(At, Value);
+  }
+  void assign(size_t Count, Integer Value) {
+    if (!FValues) FValues = std::make_unique<std::vector<Integer>>();
+    FValues->assign(Count, Value);
+  }
+  void clear() noexcept { FValues.reset(); }
+  const std::vector<Integer>& Values() const noexcept { return FValues ? *FValues : EmptyValues(); }
+  operator const std::vector<Integer>&() const noexcept { return Values(); }  // NOLINT: reads as the vector
+  friend bool operator==(const TZIndexList& A, const std::vector<Integer>& B) { return A.Values() == B; }
+
+ private:
+  static const std::vector<Integer>& EmptyValues() noexcept {
+    static const std::vector<Integer> none;
+    return none;
+  }
+  std::unique_ptr<std::vector<Integer>> FValues;
+};
+
 class TElement : public TStyledHTMLNode {
   HT_DECLARE_CLASS(TElement, TStyledHTMLNode)
 
@@ -98,10 +139,10 @@ class TElement : public TStyledHTMLNode {
 
  public:
   TCSSPseudo FPseudoRules;                   // pseudo-elements some sheet has a matching rule for
-  std::vector<Integer> FZIndexes;            // ascending distinct z-index values of the stacking context opened here
+  TZIndexList FZIndexes;                     // ascending distinct z-index values of the stacking context opened here
   THtDocument* Document = nullptr;           // not owned; copied from the parent whenever the parent is set
   std::unique_ptr<TFlow> SelfFlow;           // own line flow; nil until CreateSelfFlow
-  std::unique_ptr<THtLineBlocks> LineBlocks;  // the element's line blocks; never nil while the element lives
+  TLineBlocksHolder LineBlocks;              // the element's line blocks (held inside the element, never nil)
   THtMatrixData M;                           // own transform (identity after construction)
   Integer FAbsolutePosition = 0;             // AbsoluteLinePosition as the document's prefix sums last gave it
   Boolean FPaintPrepNeeded = true;           // BeforePaint has work in this subtree (as the last full walk found)

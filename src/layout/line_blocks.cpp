@@ -447,10 +447,26 @@ void THtLineBlock::SelectWordAt(Integer CharPos, Boolean ALeft, Boolean ARight) 
 
 // ---- The list -----------------------------------------------------------------------------------------------------
 
-THtLineBlocks::~THtLineBlocks() {
-  // Last to first, each unlinking itself: the chain is repaired one neighbour at a time.
-  SetOwnsObjects(false);
-  for (Integer i = Count() - 1; i >= 0; --i) delete GetBlock(i);
+THtLineBlocks::~THtLineBlocks() { FreeBlocks(); }
+
+void THtLineBlocks::FreeBlocks() noexcept {
+  // Last to first, each unlinking itself: the chain is repaired one neighbour at a time. Each slot is emptied before
+  // its block goes, so a destructor that looks at the list sees no freed block.
+  void** items = const_cast<void**>(List());
+  for (Integer i = Count() - 1; i >= 0; --i) {
+    auto* b = static_cast<THtLineBlock*>(items[i]);
+    items[i] = nullptr;
+    delete b;
+  }
+  ReleaseEmptied();
+}
+
+void** THtLineBlocks::NewItemArray(Integer Capacity) {
+  return TPoolAllocator<void*>().allocate(ItemArrayWords(Capacity));
+}
+
+void THtLineBlocks::FreeItemArray(void** Block, Integer Capacity) noexcept {
+  TPoolAllocator<void*>().deallocate(Block, ItemArrayWords(Capacity));
 }
 
 THtLineBlock* THtLineBlocks::CreateBlock(TElement* E) {

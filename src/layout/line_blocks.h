@@ -6,6 +6,7 @@
 // setters and RemoveFromFlow change the links, and each keeps both sides in step.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "base/graphics_routines.h"
@@ -113,17 +114,44 @@ class THtLineBlock : public THtTextRun {
   Boolean PassedOver(const THtLineBlock* From) const;
 };
 
-// The blocks of one element in the order they were made; owns them.
+// The blocks of one element in the order they were made; owns them. Most elements have one block: it sits in a slot
+// of the list itself, and a longer array comes from the pool.
 class THtLineBlocks : public THtObjectList {
   HT_DECLARE_CLASS(THtLineBlocks, THtObjectList)
 
  public:
-  THtLineBlocks() : THtObjectList(true) {}
+  THtLineBlocks() : THtObjectList(true) { UseInlineStorage(FSlot, 1); }
   // Frees the blocks last to first.
   ~THtLineBlocks() override;
   THtLineBlock* CreateBlock(TElement* E);
   THtLineBlock* GetBlock(Integer Index) const { return static_cast<THtLineBlock*>(Get(Index)); }
   THtLineBlock* GetLineBlock(Integer Line) const;
+  // Frees the blocks last to first, each unlinking itself, and gives the array back: the list is empty after.
+  void FreeBlocks() noexcept;
+
+ protected:
+  void** NewItemArray(Integer Capacity) override;
+  void FreeItemArray(void** Block, Integer Capacity) noexcept override;
+
+ private:
+  void* FSlot[1] = {};
+};
+
+// The element's line-block list, held inside the element: nearly every element has blocks once laid out, and a list
+// of its own was two more heap blocks per element. Reads as the owning pointer it replaces, never nil.
+class TLineBlocksHolder {
+ public:
+  THtLineBlocks* operator->() noexcept { return &FList; }
+  const THtLineBlocks* operator->() const noexcept { return &FList; }
+  THtLineBlocks& operator*() noexcept { return FList; }
+  const THtLineBlocks& operator*() const noexcept { return FList; }
+  THtLineBlocks* get() noexcept { return &FList; }
+  const THtLineBlocks* get() const noexcept { return &FList; }
+  explicit operator bool() const noexcept { return true; }
+  friend bool operator==(const TLineBlocksHolder&, std::nullptr_t) noexcept { return false; }
+
+ private:
+  THtLineBlocks FList;
 };
 
 // One word spread over blocks: StartBlock to EndBlock along NextBlock, both included.

@@ -80,7 +80,19 @@ Boolean TTextElement::ParentIsTemplate() const {
   return p && p->Tag() == u"xtemplate";
 }
 
-Boolean TTextElement::TemplateHandler() const { return !FTemplate.empty() && Document && Document->OnGetParam; }
+Boolean TTextElement::TemplateHandler() const { return !Template().empty() && Document && Document->OnGetParam; }
+
+void TTextElement::SetTemplate(const String& Value) {
+  if (!FRareText && Value.empty()) return;
+  if (!FRareText) FRareText = std::make_unique<TRareText>();
+  FRareText->Template = Value;
+}
+
+void TTextElement::SetMeasuredFontFeatures(const String& Value) {
+  if (!FRareText && Value.empty()) return;
+  if (!FRareText) FRareText = std::make_unique<TRareText>();
+  FRareText->MeasuredFontFeatures = Value;
+}
 
 Single TTextElement::SurfaceScale() const {
   return Document && Document->Surface ? Document->Surface->Scene.Scale : 1;
@@ -97,7 +109,7 @@ void TTextElement::SetParent(THtNode* Value) {
   inherited::SetParent(Value);
   TElement* p = AsElement(Value);
   ShareStyle(p ? p->BaseStyle() : nullptr);
-  if (FTemplate.empty() && ParentIsTemplate()) FTemplate = Content();
+  if (Template().empty() && ParentIsTemplate()) SetTemplate(Content());
 }
 
 void TTextElement::SetContent(const String& Value) {
@@ -105,12 +117,12 @@ void TTextElement::SetContent(const String& Value) {
   inherited::SetContent(Value);
   NoteSubtreeChanged();
   TextFlags.Exclude(tfTextPrepared);
-  if (ParentIsTemplate()) FTemplate = Value;
+  if (ParentIsTemplate()) SetTemplate(Value);
 }
 
 String TTextElement::GetInnerText() {
   if (Flags.Contains(efLineBreak)) return String(u"\r\n");
-  String s = FTemplate.empty() ? (TextFlags.Contains(tfTextPrepared) ? VisibleText() : Content()) : FTemplate;
+  String s = Template().empty() ? (TextFlags.Contains(tfTextPrepared) ? VisibleText() : Content()) : Template();
   if (WhiteSpace() == wsNormal)
     for (Char& c : s)
       if (c == u'\r' || c == u'\n') c = u' ';
@@ -143,12 +155,12 @@ class TWrittenAsTemplate {
 }  // namespace
 
 void TTextElement::FastInnerHTML(TFastString& FS) {
-  TWrittenAsTemplate scope(this, FTemplate);
+  TWrittenAsTemplate scope(this, Template());
   inherited::FastInnerHTML(FS);
 }
 
 void TTextElement::FastFormattedHTML(TFastString& FS, Integer Level, Integer Spaces, bool& AfterBlock) {
-  TWrittenAsTemplate scope(this, FTemplate);
+  TWrittenAsTemplate scope(this, Template());
   inherited::FastFormattedHTML(FS, Level, Spaces, AfterBlock);
 }
 
@@ -262,11 +274,11 @@ String TTextElement::Transformed(const String& S) const {
 void TTextElement::CalcBoxes(TFlow* Flow) {
   // Template substitution.
   if (TemplateHandler()) {
-    const String result = Document->OnGetParam(this, FTemplate);
+    const String result = Document->OnGetParam(this, Template());
     if (result != Content()) {
-      const String keep = FTemplate;
+      const String keep = Template();
       SetContent(result);
-      FTemplate = keep;
+      SetTemplate(keep);
     }
   }
   Empty = Content().empty();
@@ -315,7 +327,7 @@ void TTextElement::CalcBoxes(TFlow* Flow) {
 
 void TTextElement::PrepareText() {
   // The handler's text becomes the content (without touching the template it came from).
-  if (TemplateHandler()) StoreContent(this, Document->OnGetParam(this, FTemplate));
+  if (TemplateHandler()) StoreContent(this, Document->OnGetParam(this, Template()));
   Text = Transformed(Content());
   TextFlags.Include(tfTextPrepared);
   BuildTextRuns();
@@ -347,7 +359,7 @@ void TTextElement::MeasureRuns() {
   FTextRuns->FontScale = SurfaceScale();
   FMeasuredLetterSpacing = TextStyle.LetterSpacing;
   FMeasuredWordSpacing = TextStyle.WordSpacing;
-  FMeasuredFontFeatures = TextStyle.FontFeatures;
+  SetMeasuredFontFeatures(TextStyle.FontFeatures);
 }
 
 Boolean TTextElement::ApplyFont(Single COpacity, Boolean ApplyColor) {
@@ -359,7 +371,7 @@ Boolean TTextElement::ApplyFont(Single COpacity, Boolean ApplyColor) {
   const Boolean remeasure =
       measured && ((!Near(FTextRuns->FontScale, scale) && cls && !cls->GetFlags().Contains(hcfCacheTextWidth)) ||
                    FMeasuredLetterSpacing != TextStyle.LetterSpacing || FMeasuredWordSpacing != TextStyle.WordSpacing ||
-                   FMeasuredFontFeatures != TextStyle.FontFeatures);
+                   MeasuredFontFeatures() != TextStyle.FontFeatures);
   THtFont* const old = Font;
   Boolean taken = false;
   if (TextFlags.Contains(tfFontChanged) || TextFlags.Contains(tfRelativeFont) || !Font) {

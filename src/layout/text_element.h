@@ -42,7 +42,6 @@ class TTextElement : public TElement {
   Integer FLastRunIndex = -1;              // last such run; -1 without runs
   // The parts of TextStyle the runs were last measured with: another value measures them again.
   Single FMeasuredLetterSpacing = 0, FMeasuredWordSpacing = 0;
-  String FMeasuredFontFeatures;
 
  public:
   THtFontRef Font;  // from the document's font collection, held; nil until first applied
@@ -60,7 +59,7 @@ class TTextElement : public TElement {
   // eight blank advances past X, each further one eight blanks more.
   Single TabAdvance(Single X, Integer Count) const;
   // The text as written inside an "xtemplate" parent (kept for substitution through the document's OnGetParam).
-  const String& Template() const { return FTemplate; }
+  const String& Template() const { return FRareText ? FRareText->Template : THtName::EmptyString(); }
   THtTextRuns* TextRuns() const { return FTextRuns.get(); }
   Integer FirstRunIndex() const { return FFirstRunIndex; }
   Integer LastRunIndex() const { return FLastRunIndex; }
@@ -195,7 +194,21 @@ class TTextElement : public TElement {
   // Character count n of LB made into a second block (n of LB's characters stay, measuring w).
   THtLineBlock* SplitAfter(THtLineBlock* LB, Integer N, Single W);
 
-  String FTemplate;
+  // The font features the runs were last measured with.
+  const String& MeasuredFontFeatures() const {
+    return FRareText ? FRareText->MeasuredFontFeatures : THtName::EmptyString();
+  }
+  // Both store an empty value without making the side record.
+  void SetTemplate(const String& Value);
+  void SetMeasuredFontFeatures(const String& Value);
+
+  // What few text nodes hold (the text written inside a template, font features), made on first use: a chat holds
+  // hundreds of thousands of text nodes, nearly all without either.
+  struct TRareText {
+    String Template;
+    String MeasuredFontFeatures;
+  };
+  std::unique_ptr<TRareText> FRareText;
   Integer FSplitHint = -1;  // index of the block the last split made
 
  public:

@@ -79,6 +79,35 @@ TEST(LineBlockChain, ALinkToItselfIsAProgrammingError) {
   EXPECT_EQ(a.NextBlock(), nullptr);
 }
 
+// One block sits in the list itself, more in an array of their own: through growing past the slot, shrinking to
+// nothing and growing again, the list keeps its blocks in order and the chain around them intact.
+TEST(LineBlockList, KeepsItsBlocksInOrderThroughGrowingAndFreeing) {
+  auto doc = NewDocument();
+  TElement* e = doc->Add(NewElement(doc.get(), u"span").release());
+  THtLineBlocks& list = *e->LineBlocks;
+  for (const Integer n : {1, 0, 2, 1, 9, 40, 3}) {
+    THtLineBlock before, after;  // the neighbours of the element's blocks in a flow
+    THtLineBlock* last = &before;
+    std::vector<THtLineBlock*> made;
+    for (Integer i = 0; i < n; ++i) {
+      THtLineBlock* b = list.CreateBlock(e);
+      b->Start = i + 1;
+      last->SetNextBlock(b);
+      last = b;
+      made.push_back(b);
+    }
+    last->SetNextBlock(&after);
+    ASSERT_EQ(list.Count(), n);
+    for (Integer i = 0; i < n; ++i) EXPECT_EQ(list.GetBlock(i), made[static_cast<size_t>(i)]) << n << " " << i;
+    list.FreeBlocks();
+    EXPECT_EQ(list.Count(), 0) << n;
+    // Every freed block took itself out of the chain: the neighbours are joined again.
+    EXPECT_EQ(before.NextBlock(), &after) << n;
+    EXPECT_EQ(after.PreviousBlock(), &before) << n;
+    after.RemoveFromFlow();
+  }
+}
+
 // ---- A paragraph of blocks ------------------------------------------------------------------------------------------
 
 // One container ("p") whose own flow chains the blocks of its text children, as the box step would.
