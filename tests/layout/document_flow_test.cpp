@@ -165,6 +165,20 @@ namespace {
 
 // ---- The strut: every line of inline content holds the block's own font and line height -------------------------
 
+// Lays out Html inside a 16-pixel block and checks the element with id l: its height and, unless Baseline is
+// negative, its first line's ascent.
+void ExpectLineOfL(const char16_t* Html, Single Height, Single Baseline) {
+  auto doc = LaidOut(String(u"<div style='font-size:16px'>") + Html + u"</div>");
+  TElement* l = ById(doc.get(), u"l");
+  ASSERT_NE(l, nullptr);
+  const TRectF r = l->GetBoundingClientRect();
+  EXPECT_NEAR(r.Bottom - r.Top, Height, 0.01f);
+  if (Baseline < 0) return;
+  ASSERT_NE(l->SelfFlow, nullptr);
+  ASSERT_GT(l->SelfFlow->LineCount(), 0);
+  EXPECT_NEAR(l->SelfFlow->Lines[0].Ascent, Baseline, 0.01f);
+}
+
 TEST(DocumentFlow, ALineIsAtLeastAsTallAsTheBlocksLineHeightWhateverItHolds) {
   // The test canvas's fonts: ascent 0.8, line spacing 1.2 of the size, the rest below the baseline. At 16 pixels
   // the block's line is 19.2 high, 12.8 above the baseline and 6.4 below it.
@@ -206,16 +220,7 @@ TEST(DocumentFlow, ALineIsAtLeastAsTallAsTheBlocksLineHeightWhateverItHolds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Utf16ToUtf8(String(c.Name)));
-    auto doc = LaidOut(String(u"<div style='font-size:16px'>") + c.Html + u"</div>");
-    TElement* l = ById(doc.get(), u"l");
-    ASSERT_NE(l, nullptr);
-    const TRectF r = l->GetBoundingClientRect();
-    EXPECT_NEAR(r.Bottom - r.Top, c.Height, 0.01f);
-    if (c.Baseline >= 0) {
-      ASSERT_NE(l->SelfFlow, nullptr);
-      ASSERT_GT(l->SelfFlow->LineCount(), 0);
-      EXPECT_NEAR(l->SelfFlow->Lines[0].Ascent, c.Baseline, 0.01f);
-    }
+    ExpectLineOfL(c.Html, c.Height, c.Baseline);
   }
 }
 
@@ -241,14 +246,7 @@ TEST(DocumentFlow, ADeclaredLineHeightIsTheHeightOfATextLineAlsoBelowTheFontsOwn
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Utf16ToUtf8(String(c.Name)));
-    auto doc = LaidOut(String(u"<div style='font-size:16px'>") + c.Html + u"</div>");
-    TElement* l = ById(doc.get(), u"l");
-    ASSERT_NE(l, nullptr);
-    const TRectF r = l->GetBoundingClientRect();
-    EXPECT_NEAR(r.Bottom - r.Top, c.Height, 0.01f);
-    ASSERT_NE(l->SelfFlow, nullptr);
-    ASSERT_GT(l->SelfFlow->LineCount(), 0);
-    EXPECT_NEAR(l->SelfFlow->Lines[0].Ascent, c.Baseline, 0.01f);
+    ExpectLineOfL(c.Html, c.Height, c.Baseline);
   }
 }
 
