@@ -7,6 +7,17 @@ namespace ht {
 std::unique_ptr<THtObjectList> THtObjectListMeta::Create(bool) const { RaiseAbstract(); }
 
 HT_DEFINE_CLASS(THtObjectList)
+HT_DEFINE_CLASS(THtPooledObjectList)
+
+THtPooledObjectList::~THtPooledObjectList() { Clear(); }
+
+void** THtPooledObjectList::NewItemArray(Integer Capacity) {
+  return TPoolAllocator<void*>().allocate(ItemArrayWords(Capacity));
+}
+
+void THtPooledObjectList::FreeItemArray(void** Block, Integer Capacity) noexcept {
+  TPoolAllocator<void*>().deallocate(Block, ItemArrayWords(Capacity));
+}
 
 THtObjectList::THtObjectList(bool AOwnsObjects) : FOwnsObjects(AOwnsObjects) {}
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <type_traits>
 
+#include "base/small_blocks.h"
 #include "platform/rtl/list.h"
 
 namespace ht {
@@ -66,6 +67,25 @@ class THtObjectList : public TList {
 
  private:
   bool FOwnsObjects;
+};
+
+// An object list with room for one item inside it and its longer item arrays from the small-block pool: the lists a
+// layout makes per text element (its runs, its line blocks) hold one or a few items each, by the hundred thousand.
+class THtPooledObjectList : public THtObjectList, public TPooled {
+  HT_DECLARE_CLASS(THtPooledObjectList, THtObjectList)
+
+ public:
+  explicit THtPooledObjectList(bool AOwnsObjects) : THtObjectList(AOwnsObjects) { UseInlineStorage(FSlot, 1); }
+  // Empties the list while its own array routines are still reached (the base's destructor would give a pool array
+  // to the heap).
+  ~THtPooledObjectList() override;
+
+ protected:
+  void** NewItemArray(Integer Capacity) override;
+  void FreeItemArray(void** Block, Integer Capacity) noexcept override;
+
+ private:
+  void* FSlot[1] = {};
 };
 
 }  // namespace ht

@@ -8,16 +8,6 @@ namespace ht {
 HT_DEFINE_CLASS(THtTextRun)
 HT_DEFINE_CLASS(THtTextRuns)
 
-THtTextRuns::~THtTextRuns() { Clear(); }
-
-void** THtTextRuns::NewItemArray(Integer Capacity) {
-  return TPoolAllocator<void*>().allocate(ItemArrayWords(Capacity));
-}
-
-void THtTextRuns::FreeItemArray(void** Block, Integer Capacity) noexcept {
-  TPoolAllocator<void*>().deallocate(Block, ItemArrayWords(Capacity));
-}
-
 std::unique_ptr<THtTextRun> THtTextRunMeta::CreateRun() const { RaiseAbstract(); }
 
 const THtTextStyle& DefaultTextStyle() {

@@ -93,25 +93,15 @@ class THtTextRun : public TObject, public TPooled {
 };
 
 // Most texts of a chat are one word: the list keeps one run in a slot of its own, and a longer array in the pool.
-class THtTextRuns : public THtObjectList, public TPooled {
-  HT_DECLARE_CLASS(THtTextRuns, THtObjectList)
+class THtTextRuns : public THtPooledObjectList {
+  HT_DECLARE_CLASS(THtTextRuns, THtPooledObjectList)
 
  public:
-  explicit THtTextRuns(bool AOwnsObjects = true) : THtObjectList(AOwnsObjects) { UseInlineStorage(FSlot, 1); }
-  // Empties the list while its own array routines are still reached (the base's destructor would give a pool array
-  // to the heap).
-  ~THtTextRuns() override;
+  explicit THtTextRuns(bool AOwnsObjects = true) : THtPooledObjectList(AOwnsObjects) {}
 
   THtTextRun* GetRun(Integer Index) const { return static_cast<THtTextRun*>(Get(Index)); }
 
   Single FontScale = 0;
-
- protected:
-  void** NewItemArray(Integer Capacity) override;
-  void FreeItemArray(void** Block, Integer Capacity) noexcept override;
-
- private:
-  void* FSlot[1] = {};
 };
 
 // Appends the runs of s to Runs in text order, each made from RunClass; Runs is not cleared first. Sets only

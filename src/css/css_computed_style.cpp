@@ -88,9 +88,8 @@ bool IsMargin(TCSSProperty Id) {
 }  // namespace
 
 TBaseElementStyle* StyleOf(const THtNode* Node) {
-  // The class test in place rather than through AsStyledNode: the inherited-property walks ask this of every
-  // ancestor they pass, and the call showed up in the layout pass.
-  return Is<TStyledHTMLNode>(Node) ? static_cast<const TStyledHTMLNode*>(Node)->BaseStyle() : nullptr;
+  const TStyledHTMLNode* s = AsStyledNode(Node);
+  return s ? s->BaseStyle() : nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -461,14 +461,6 @@ void THtLineBlocks::FreeBlocks() noexcept {
   ReleaseEmptied();
 }
 
-void** THtLineBlocks::NewItemArray(Integer Capacity) {
-  return TPoolAllocator<void*>().allocate(ItemArrayWords(Capacity));
-}
-
-void THtLineBlocks::FreeItemArray(void** Block, Integer Capacity) noexcept {
-  TPoolAllocator<void*>().deallocate(Block, ItemArrayWords(Capacity));
-}
-
 THtLineBlock* THtLineBlocks::CreateBlock(TElement* E) {
   auto* block = new THtLineBlock(E);
   Add(block);

@@ -70,7 +70,11 @@ class THtLineBlock : public THtTextRun {
   TRectF LogicalR() const;
   // The block's rectangle in its flow: (X, Y) to (X + XSize, Y + YSize), so a vertical block spans (Top, Left) to
   // (Top + LogicalHeight, Left + LogicalWidth).
-  TRectF R() const { return TRectF{X(), Y(), X() + XSize(), Y() + YSize()}; }
+  TRectF R() const {
+    // The writing direction asked once: the flow takes this rectangle for every block it places.
+    return Vertical() ? TRectF{Top, Left, Top + LogicalHeight, Left + LogicalWidth}
+                      : TRectF{Left, Top, Left + LogicalWidth, Top + LogicalHeight};
+  }
   // The white-space mode that governs the block: pre-line for a line-break element, nowrap for a box that is not
   // inline-level, else the element's.
   TWhiteSpace WhiteSpace() const;
@@ -116,11 +120,11 @@ class THtLineBlock : public THtTextRun {
 
 // The blocks of one element in the order they were made; owns them. Most elements have one block: it sits in a slot
 // of the list itself, and a longer array comes from the pool.
-class THtLineBlocks : public THtObjectList {
-  HT_DECLARE_CLASS(THtLineBlocks, THtObjectList)
+class THtLineBlocks : public THtPooledObjectList {
+  HT_DECLARE_CLASS(THtLineBlocks, THtPooledObjectList)
 
  public:
-  THtLineBlocks() : THtObjectList(true) { UseInlineStorage(FSlot, 1); }
+  THtLineBlocks() : THtPooledObjectList(true) {}
   // Frees the blocks last to first.
   ~THtLineBlocks() override;
   THtLineBlock* CreateBlock(TElement* E);
@@ -128,13 +132,6 @@ class THtLineBlocks : public THtObjectList {
   THtLineBlock* GetLineBlock(Integer Line) const;
   // Frees the blocks last to first, each unlinking itself, and gives the array back: the list is empty after.
   void FreeBlocks() noexcept;
-
- protected:
-  void** NewItemArray(Integer Capacity) override;
-  void FreeItemArray(void** Block, Integer Capacity) noexcept override;
-
- private:
-  void* FSlot[1] = {};
 };
 
 // The element's line-block list, held inside the element: nearly every element has blocks once laid out, and a list

@@ -76,38 +76,6 @@ Single LetterSpacingOf(TElement* E) {
 // The line-height is declared (not auto and not initial).
 Boolean LineHeightSet(const TMeasure& M) { return M.Flags.Contains(mfNotAuto) && !M.Flags.Contains(mfInitial); }
 
-// Every line of inline content starts with a zero-width box in the owner's own font and line height: a line of
-// smaller text (a <font size=2> in a cell, a <small> line) is still as tall as the owner's line height, and its
-// baseline stands where the owner's font puts it. The box's ascent and descent, each with half of its leading, so
-// that it adds no leading to the line; False when the owner has no font.
-Boolean OwnerStrut(TElement* O, TBaseElementStyle* OS, Single& Ascent, Single& Descent) {
-  // The document's own flow holds its root, which is no text on a line (an SVG picture's svg element is as tall as
-  // it says).
-  if (O == O->Document) return false;
-  // The owner's first text child holds its font when it was taken this pass; else the style is asked.
-  THtFont* f = nullptr;
-  if (TTextElement* t = O->Count() > 0 ? AsTextElement(O->GetNode(0)) : nullptr;
-      t && t->Font && !t->TextFlags.Contains(tfFontChanged) && !t->TextFlags.Contains(tfRelativeFont))
-    f = t->Font;
-  else
-    f = FontOf(O);
-  if (!f || !(f->LineHeight > 0) || !std::isfinite(f->LineHeight) || !std::isfinite(f->Ascent)) return false;
-  Single Height = f->LineHeight;
-  TMeasure LH = OS->LineHeight();
-  if (LineHeightSet(LH)) {
-    const Single h = LH.MUnit() == muNone ? LH.Value() * OS->IntFontSize : LH.ToPixels();
-    if (!(h >= 0) || !std::isfinite(h)) return false;
-    Height = h;
-  }
-  const Single Half = (Height - f->LineHeight) / 2;
-  Ascent = f->Ascent + Half;
-  Descent = f->LineHeight - f->Ascent + Half;
-  return true;
-}
-
-// Clears efCompletelyDrawn on E and its ancestors.
-void ClearCompletelyDrawn(TElement* E) { E->SetFlag(efCompletelyDrawn, false, true, false); }
-
 // The owner's text-align and line-height, read once per run of the line breaker instead of at every line: a flow of
 // many short lines (a chat) paid two inherited lookups per line. Runs nest (an inline box breaks its own lines), so
 // each run keeps the one it interrupts.
@@ -129,11 +97,43 @@ TMeasure OwnerLineHeight(TBaseElementStyle* OS) {
   return k && k->OS == OS ? k->LineHeight : OS->LineHeight();
 }
 
-// A block's rectangle in its flow (THtLineBlock::R), its writing direction asked once.
-TRectF FlowRect(const THtLineBlock* B) {
-  return B->Vertical() ? TRectF{B->Top, B->Left, B->Top + B->LogicalHeight, B->Left + B->LogicalWidth}
-                       : TRectF{B->Left, B->Top, B->Left + B->LogicalWidth, B->Top + B->LogicalHeight};
+// Every line of inline content starts with a zero-width box in the owner's own font and line height: a line of
+// smaller text (a <font size=2> in a cell, a <small> line) is still as tall as the owner's line height, and its
+// baseline stands where the owner's font puts it. The box's ascent and descent, each with half of its leading, so
+// that it adds no leading to the line; False when the owner has no font.
+Boolean OwnerStrut(TElement* O, TBaseElementStyle* OS, Single& Ascent, Single& Descent) {
+  // The document's own flow holds its root, which is no text on a line (an SVG picture's svg element is as tall as
+  // it says).
+  if (O == O->Document) return false;
+  // The owner's first text child holds its font when it was taken this pass; else the style is asked.
+  THtFont* f = nullptr;
+  if (TTextElement* t = O->Count() > 0 ? AsTextElement(O->GetNode(0)) : nullptr;
+      t && t->Font && !t->TextFlags.Contains(tfFontChanged) && !t->TextFlags.Contains(tfRelativeFont))
+    f = t->Font;
+  else
+    f = FontOf(O);
+  if (!f || !(f->LineHeight > 0) || !std::isfinite(f->LineHeight) || !std::isfinite(f->Ascent)) return false;
+  Single Height = f->LineHeight;
+  TMeasure LH = OwnerLineHeight(OS);
+  if (LineHeightSet(LH)) {
+    const Single h = LH.MUnit() == muNone ? LH.Value() * OS->IntFontSize : LH.ToPixels();
+    if (!(h >= 0) || !std::isfinite(h)) return false;
+    Height = h;
+  }
+  const Single Half = (Height - f->LineHeight) / 2;
+  Ascent = f->Ascent + Half;
+  Descent = f->LineHeight - f->Ascent + Half;
+  return true;
 }
+
+// The line is at least as tall as the strut above and below its baseline.
+void TakeStrut(THtLineSize& S, Single Ascent, Single Descent) {
+  S.Ascent = std::max(S.Ascent, Ascent);
+  S.Descent = std::max(S.Descent, Descent);
+}
+
+// Clears efCompletelyDrawn on E and its ancestors.
+void ClearCompletelyDrawn(TElement* E) { E->SetFlag(efCompletelyDrawn, false, true, false); }
 
 }  // namespace
 
@@ -212,9 +212,7 @@ class TLineBreaker {
   // The line holds something: it is at least as tall as the owner's strut, also while floats are fitted beside it.
   void AddStrut() {
     if (StrutState < 0) StrutState = OwnerStrut(O, OS, StrutAscent, StrutDescent) ? 1 : 0;
-    if (StrutState == 0) return;
-    Size.Ascent = std::max(Size.Ascent, StrutAscent);
-    Size.Descent = std::max(Size.Descent, StrutDescent);
+    if (StrutState == 1) TakeStrut(Size, StrutAscent, StrutDescent);
   }
   void StepBack() {
     Cur = Cur ? Cur->PreviousBlock() : nullptr;
@@ -961,9 +959,7 @@ void JustifyLine(TLineWalk& W) {
 // Every line of inline content starts with the owner's strut (see OwnerStrut).
 void AddStrut(const TLineWalk& W, THtLineSize& S) {
   Single Ascent = 0, Descent = 0;
-  if (!OwnerStrut(W.O, W.OS, Ascent, Descent)) return;
-  S.Ascent = std::max(S.Ascent, Ascent);
-  S.Descent = std::max(S.Descent, Descent);
+  if (OwnerStrut(W.O, W.OS, Ascent, Descent)) TakeStrut(S, Ascent, Descent);
 }
 
 // Height and baseline of a line from its metrics (half-leading above and below).
@@ -1297,7 +1293,7 @@ Boolean TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, TH
         }
       } else {
         b->Top = VAlignTop(W, LineSize, b);
-        UpdateContentRect(FlowRect(b));
+        UpdateContentRect(b->R());
       }
       if (b->IsText() || !(bs && (bs->Float() != fNone || bs->Display() == dsBlock))) {
         if (W.RTL && !Levels)
