@@ -175,21 +175,10 @@ class TIntCode {
           st[sp - 1] = e.VInteger();
           break;
         }
-        case icCompare: {
+        case icCompare:
           --sp;
-          const Integer a = st[sp - 1], b = st[sp];
-          bool r;
-          switch (op.Compare) {
-            case eoEq: r = a == b; break;
-            case eoNotEQ: r = a != b; break;
-            case eoAbove: r = a > b; break;
-            case eoAboveEq: r = a >= b; break;
-            case eoLess: r = a < b; break;
-            default: r = a <= b; break;
-          }
-          st[sp - 1] = r ? 1 : 0;
+          st[sp - 1] = CompareIntegers(op.Compare, st[sp - 1], st[sp]) ? 1 : 0;
           break;
-        }
       }
     }
     Out = st[0];
