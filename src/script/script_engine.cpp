@@ -15,6 +15,7 @@
 #include "platform/rtl/threads.h"
 #include "script/script_async.h"
 #include "script/script_classes.h"
+#include "script/script_compiled.h"
 #include "script/script_debugger.h"
 #include "script/script_exception.h"
 #include "script/script_expression.h"
@@ -126,6 +127,7 @@ THtScriptParser::~THtScriptParser() {
   CurrentExpression = nullptr;
   // Nothing compiles any more: routines freed below need not take themselves out of the list one by one.
   FLocalProcList.clear();
+  fCompiledTree.reset();
   Tree.reset();
   Tokenizer.reset();
   FClassList.reset();
@@ -238,7 +240,9 @@ void THtScriptParser::CheckRoutineDepth() {
 void THtScriptParser::Compile() {
   const std::vector<TScriptFunc*> routines = FLocalProcList;
   for (TScriptFunc* f : routines) f->Compile();
-  if (Tree) Tree->Compile();
+  if (!Tree) return;
+  Tree->Compile();
+  fCompiledTree = CompileStatement(Tree.get());
 }
 
 void THtScriptParser::Run() {
@@ -252,7 +256,10 @@ void THtScriptParser::Run() {
   ExceptionLineText.clear();
   TRunGuard guard(this);
   if (THtScriptDebugger* d = Debugger()) d->OnRun(this);
-  if (Tree) Tree->Run();
+  if (fCompiledTree)
+    fCompiledTree->Run(this);
+  else if (Tree)
+    Tree->Run();
   fHalt = false;
   if (THtScriptDebugger* d = Debugger()) d->OnStop(this);
 }

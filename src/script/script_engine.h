@@ -356,6 +356,8 @@ class THtScriptParser : public TObject {
   std::vector<std::unique_ptr<THtScriptUnit>> fUnits;
   String FProgramName;
   std::unique_ptr<TScriptStatement> Tree;
+  // The main program's compiled form (script_compiled.h), made by Compile.
+  std::unique_ptr<TCompiledStatement> fCompiledTree;
   std::unique_ptr<TExVariables> Vars;
   Integer ExceptionLine = 0;
   String ExceptionLineText;

@@ -1289,19 +1289,6 @@ bool TScriptExpression::TryUpdateInPlace(TExVariable* T) {
   return true;
 }
 
-namespace {
-// One of the six comparisons (fShapeOp between eoEq and eoLessEq) of two Integers.
-inline bool CompareIntegers(TExOperation Op, Integer i, Integer j) {
-  switch (Op) {
-    case eoEq: return i == j;
-    case eoNotEQ: return i != j;
-    case eoAbove: return i > j;
-    case eoAboveEq: return i >= j;
-    case eoLess: return i < j;
-    default: return i <= j;
-  }
-}
-}  // namespace
 
 bool TScriptExpression::CalcBoolean() {
   // The same, for operands that never have read hooks (locals and constants).

@@ -303,6 +303,18 @@ void ApplyBinary(THtScriptParser* P, TExOperation Op, Variant& L, const Variant&
 // division.
 void CombineAssign(Variant& Current, const Variant& V, TExOperation Op);
 
+// One of the six comparisons (Op between eoEq and eoLessEq) of two Integers.
+inline bool CompareIntegers(TExOperation Op, Integer i, Integer j) {
+  switch (Op) {
+    case eoEq: return i == j;
+    case eoNotEQ: return i != j;
+    case eoAbove: return i > j;
+    case eoAboveEq: return i >= j;
+    case eoLess: return i < j;
+    default: return i <= j;
+  }
+}
+
 // The "in" test on arrays: V equals an element of S, or lies in one of its ranges ([low, high] pairs).
 bool VariantInSet(const Variant& V, const Variant& S);
 

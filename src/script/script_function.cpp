@@ -4,6 +4,7 @@
 
 #include "platform/rtl/strings.h"
 #include "script/script_classes.h"
+#include "script/script_compiled.h"
 #include "script/script_engine.h"
 #include "script/script_exception.h"
 #include "script/script_native.h"
@@ -31,7 +32,9 @@ void TScriptFunc::SetName(const String& Value) {
 }
 
 void TScriptFunc::Compile() {
-  if (fBody) fBody->Compile();
+  if (!fBody) return;
+  fBody->Compile();
+  fCompiledBody = CompileRoutineBody(static_cast<TScriptStatementSequence*>(fBody.get()));
 }
 
 bool TScriptFunc::FindExpression(Integer ScriptPos, TScriptExpression*& Ex, Integer& ItemIndex) {
@@ -230,6 +233,15 @@ inline void InitialLocal(Variant& v, const Variant* declared, Integer type) {
 }
 }  // namespace
 
+void TScriptFunc::RunStatements(THtScriptParser* Sender) {
+  if (fCompiledBody) {
+    fCompiledBody->Run(Sender);
+    return;
+  }
+  for (const auto& st : static_cast<TScriptStatementSequence*>(fBody.get())->List)
+    if (st->Run() != erNormal) break;
+}
+
 template <class TArgs>
 void TScriptFunc::RunBody(THtScriptParser* Sender, TArgs& Args, Variant& Res) {
   TExVariables& locals = *LocalVars;
@@ -289,8 +301,7 @@ void TScriptFunc::RunBody(THtScriptParser* Sender, TArgs& Args, Variant& Res) {
   for (Integer i = ParamCount; i < localCount; ++i)
     InitialLocal(vars[i]->FValue, i < declaredCount ? &LocalVarsValues[static_cast<size_t>(i)] : nullptr,
                  vars[i]->fDataType);
-  for (const auto& st : static_cast<TScriptStatementSequence*>(fBody.get())->List)
-    if (st->Run() != erNormal) break;
+  RunStatements(Sender);
   if (ResultType != 0 && ParamCount < localCount) {
     // A nested activation's locals take the caller's values back when it ends: the result can be moved out.
     if (nested)
@@ -362,8 +373,7 @@ void TScriptFunc::RunBodyDirect(THtScriptParser* Sender, Variant* Args, Integer 
     for (Integer i = ParamCount; i < localCount; ++i)
       InitialLocal(vars[i]->FValue, i < declaredCount ? &LocalVarsValues[static_cast<size_t>(i)] : nullptr,
                    vars[i]->fDataType);
-    for (const auto& st : static_cast<TScriptStatementSequence*>(fBody.get())->List)
-      if (st->Run() != erNormal) break;
+    RunStatements(Sender);
   } catch (...) {
     leave();
     throw;

@@ -17,6 +17,7 @@ class THtScriptUnit;
 class TScriptExpression;
 class TScriptClass;
 class TScriptStatement;
+class TCompiledStatement;
 struct TReflectMethod;
 
 constexpr Integer MaxScriptParams = 30;
@@ -68,6 +69,8 @@ class TScriptFunc : public TObject {
   String FunName;  // lower case
   String DllName;
   std::unique_ptr<TScriptStatement> fBody;
+  // The body's compiled form, made by Compile (script_compiled.h); the body runs as its tree without it.
+  std::unique_ptr<TCompiledStatement> fCompiledBody;
   Integer RecursionDepth = 0;
   std::unique_ptr<TExVariables> LocalVars;
   std::vector<Variant> LocalVarsValues;
@@ -103,6 +106,8 @@ class TScriptFunc : public TObject {
   template <class TArgs>
   void RunBody(THtScriptParser* Sender, TArgs& Args, Variant& Res);
   void RunBodyDirect(THtScriptParser* Sender, Variant* Args, Integer Count, Variant& Res);
+  // The body's statements, compiled when they are.
+  void RunStatements(THtScriptParser* Sender);
   void CallNative(THtScriptParser* Sender, TObject* AObject, TScriptStack& Stack, Integer StackTop,
                   Integer AParamCount, Variant& Res);
   bool CallFast(TScriptStack& Stack, Integer StackTop, Variant& Res);

@@ -4,6 +4,7 @@
 
 #include "platform/rtl/case_mapping.h"
 #include "platform/rtl/strings.h"
+#include "script/script_compiled.h"
 #include "script/script_debugger.h"
 #include "script/script_engine.h"
 #include "script/script_exception.h"
@@ -61,6 +62,7 @@ void THtScriptParser::Parse() {
   if (!tk.IsTemp) {
     auto tree = std::make_unique<TScriptStatementSequence>(this, nullptr);
     tree->Parse();
+    fCompiledTree.reset();
     Tree = std::move(tree);
     if (!tk.Empty && tk.NextNonSpace())
       MainUnit->AddWarning(u"Text after final end - ignored", tk.Token.Line, tk.Token.StartPos, tk.Token.EndPos,

@@ -7,6 +7,7 @@
 #include "platform/rtl/strings.h"
 #include "platform/rtl/unicode.h"
 #include "script/script_classes.h"
+#include "script/script_compiled.h"
 #include "script/script_engine.h"
 #include "script/script_exception.h"
 #include "script/script_tables.h"
@@ -462,9 +463,9 @@ void TForStatement::Parse() {
   EndPos = tk.Token.StartPos - 1;
 }
 
-bool TForStatement::Pass(TScriptExitResult& R) {
+bool TForStatement::Pass(TScriptExitResult& R, TCompiledStatement* Body) {
   fParser->Step();
-  R = Loop ? Loop->Run() : erNormal;
+  R = Body ? Body->Run(fParser) : Loop ? Loop->Run() : erNormal;
   return (R == erNormal || R == erContinue) && !Halted();
 }
 
@@ -473,7 +474,7 @@ TScriptExitResult TForStatement::Run() {
   return RunCounting();
 }
 
-TScriptExitResult TForStatement::RunCounting() {
+TScriptExitResult TForStatement::RunCounting(TCompiledStatement* Body) {
   const Integer start = FromValue ? FromValue->Calc().AsInteger() : ConstFromValue;
   const Integer stop = ToValue->Calc().AsInteger();
   if (Halted()) return erNormal;
@@ -484,7 +485,7 @@ TScriptExitResult TForStatement::RunCounting() {
     const Int64 lo = std::min(start, stop), hi = std::max(start, stop);
     for (Int64 k = lo; k <= hi; ++k) {
       v.SetInteger(static_cast<Integer>(k));
-      if (!Pass(r)) return LoopResult(r);
+      if (!Pass(r, Body)) return LoopResult(r);
     }
     return erNormal;
   }
@@ -493,7 +494,7 @@ TScriptExitResult TForStatement::RunCounting() {
     v.SetInteger(start);
     const Int64 passes = static_cast<Int64>(stop) - start + 1;
     for (Int64 k = 0; k < passes; ++k) {
-      if (!Pass(r)) return LoopResult(r);
+      if (!Pass(r, Body)) return LoopResult(r);
       // The next value follows whatever the body left in the variable (converted when it holds another kind).
       if (v.VType() == varInteger)
         v.IntegerRef() = static_cast<Integer>(static_cast<uint32_t>(v.VInteger()) + 1u);
@@ -505,7 +506,7 @@ TScriptExitResult TForStatement::RunCounting() {
   if (stop > start) return erNormal;
   for (Int64 k = start; k >= stop; --k) {
     v.SetInteger(static_cast<Integer>(k));
-    if (!Pass(r)) return LoopResult(r);
+    if (!Pass(r, Body)) return LoopResult(r);
   }
   return erNormal;
 }

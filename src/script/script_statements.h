@@ -19,6 +19,7 @@ HT_ENUM(TScriptExitResult, erNormal, erExit, erBreak, erContinue, erRaise)
 HT_ENUM(TScriptStatementType, stSequence, stAssign, stIf, stFor, stWhile, stRepeat, stCase, stTry, stRaise)
 
 class TScriptStatement;
+class TCompiledStatement;
 
 // A child of a statement: a statement or an expression.
 struct TScriptTreeChild {
@@ -143,15 +144,16 @@ class TForStatement : public TScriptStatement {
   TScriptExpressionPtr FromValue, ToValue;
   bool IsIn = false, IsDownto = false, IsParallel = false;
   TScriptStatementPtr Loop;
+  // The counting loop; each pass runs Body, the compiled form of Loop, when given.
+  TScriptExitResult RunCounting(TCompiledStatement* Body = nullptr);
 
  protected:
   void Children(TScriptTreeChildren& L) override;
 
  private:
-  TScriptExitResult RunCounting();
   TScriptExitResult RunIn();
   // Runs the body once; true when the loop goes on.
-  bool Pass(TScriptExitResult& R);
+  [[gnu::always_inline]] inline bool Pass(TScriptExitResult& R, TCompiledStatement* Body = nullptr);
 };
 
 class TWhileStatement : public TScriptStatement {

@@ -1,0 +1,103 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/rtl/unicode.h"
+#include "script/script_debugger.h"
+#include "script/script_engine.h"
+#include "script/script_exception.h"
+#include "script/script_values.h"
+
+namespace ht {
+namespace {
+
+// Runs a program under a step limit (0: none), with a debugger attached or not, and answers the error, the console
+// lines and every global variable afterwards. An attached debugger makes each compiled statement run as its tree,
+// so the two runs compare the compiled forms with the tree they come from, step for step.
+class TQuietDebugger : public THtScriptDebugger {
+ public:
+  void OnConsoleLog(THtScriptParser*, THtConsoleMessageType, const String& s) override { Out += Utf16ToUtf8(s) + ";"; }
+  std::string Out;
+};
+
+std::string RunProgram(const char* text, Int64 maxSteps, bool debugger) {
+  TQuietDebugger d;
+  std::string out;
+  {
+    THtScriptParser engine(Utf8ToUtf16(text));
+    if (debugger) engine.FInstanceDebugger = &d;
+    engine.MaxSteps = maxSteps;
+    try {
+      engine.Parse();
+      engine.Compile();
+      engine.Run();
+    } catch (const Exception& e) {
+      out += "error: " + Utf16ToUtf8(e.Message()) + " line " + std::to_string(engine.ExceptionLine) + "|";
+    }
+    for (Integer i = 0; i < engine.Vars->Count(); ++i) {
+      const TExVariable* v = engine.Vars->GetVar(i);
+      out += Utf16ToUtf8(v->Name) + "=" + Utf16ToUtf8(ScriptValueText(v->FValue)) + "|";
+    }
+  }
+  return out + d.Out;
+}
+
+TEST(ScriptCompiled, RunsAsItsTreeStepForStep) {
+  const char* const programs[] = {
+      // Fill, reverse and sum an array; a while loop and an if over elements.
+      "var a: array of integer; i, n, t, s: integer;\n"
+      "begin n := 6; SetLength(a, n); for i := 0 to n - 1 do a[i] := i * 3 - 1;\n"
+      "for i := 0 to n div 2 - 1 do begin t := a[i]; a[i] := a[n - 1 - i]; a[n - 1 - i] := t end;\n"
+      "s := 0; i := 0; while i * 2 < n + 4 do begin if a[i mod n] > a[0] - 9 then s := s + a[i mod n]; i := i + 1 end;\n"
+      "result := s end",
+      // An index past the end: the error, its line, and what was stored before it.
+      "var a: array of integer; i: integer;\nbegin SetLength(a, 3);\nfor i := 0 to 5 do a[i] := i + 1 * 2 end",
+      "var a: array of integer; i, s: integer;\nbegin SetLength(a, 2); s := 0;\nfor i := 0 to 5 do s := s + a[i - 1] end",
+      // Values of other kinds take the tree's way: strings, reals, Empty, elements of a variant array.
+      "var x, y; begin x := 'a'; y := x + 1 * 2; result := y end",
+      "var x, y; begin x := 1.5; y := x * 2 + 1; result := y end",
+      "var x, y; begin y := x * 2 + 1; result := y end",
+      "var a, s, i; begin a := [1, 'b', 3]; s := ''; for i := 0 to 2 do s := s + a[i] * 1 - 0; result := s end",
+      // A target of a declared real type converts; Integers wrap at 32 bits; unary minus.
+      "var d: double; i: integer; begin i := 7; d := i * 2 + 1; result := d end",
+      "var x, y: integer; begin x := 2147483647; y := x + 1 + 0; result := -y * 1 - 1 end",
+      // A routine whose body is compiled, called recursively.
+      "function f(n: integer): integer; var k: integer; begin k := n * 2 + 1; if n * 1 > 0 then result := k + f(n - 1)"
+      " else result := k end;\nresult := f(5)",
+      // Break and exit inside compiled loops, a typed array of reals.
+      "var i, s: integer; begin s := 0; for i := 1 to 10 do begin s := s + i * i; if s + 0 > 20 then break end; "
+      "result := s end",
+      "var a: array of double; i: integer; begin SetLength(a, 3); for i := 0 to 2 do a[i] := i * 2 + 1; result := a end",
+  };
+  for (const char* text : programs) {
+    const std::string whole = RunProgram(text, 0, true);
+    EXPECT_EQ(RunProgram(text, 0, false), whole) << text;
+    // Each step limit stops both at the same point, with the same values stored.
+    for (Int64 limit = 1; limit <= 80; ++limit)
+      ASSERT_EQ(RunProgram(text, limit, false), RunProgram(text, limit, true)) << text << " limit " << limit;
+  }
+}
+
+TEST(ScriptCompiled, HooksOfTheHostSeeEveryReadAndWrite) {
+  // Hooks set after compiling see each read and write the tree makes.
+  const auto run = [](bool debugger) {
+    TQuietDebugger d;
+    THtScriptParser engine(
+        u"var a: array of integer; i, s: integer; begin SetLength(a, 4); s := 0; for i := 0 to 3 do a[i] := i * 2 + 1;"
+        u" for i := 0 to 3 do s := s + a[i]; while s * 2 > 20 do s := s - 1 end");
+    if (debugger) engine.FInstanceDebugger = &d;
+    engine.Parse();
+    engine.Compile();
+    int writes = 0, reads = 0;
+    engine.fOnSetVar = [&writes](TExVariable&) { ++writes; };
+    engine.fOnGetVar = [&reads](TExVariable&) { ++reads; };
+    engine.Run();
+    return std::to_string(engine.GetVar(u"s").VInteger()) + " " + std::to_string(writes) + " " + std::to_string(reads);
+  };
+  EXPECT_EQ(run(false), run(true));
+  EXPECT_EQ(run(false).substr(0, 3), "10 ");
+}
+
+}  // namespace
+}  // namespace ht
