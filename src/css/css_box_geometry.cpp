@@ -280,12 +280,15 @@ void TStyledHTMLNode::CalcSizeFlags(Boolean Reset) {
     }
   };
   auto declared = [s](TCSSProperty Id) { return s->PropertySet[static_cast<size_t>(Id)]; };
-  // Deltas of two sides: fixed when both margins are fixed lengths and neither padding is a percentage.
-  auto deltaBits = [&](TCSSProperty M1, TCSSProperty M2, TCSSProperty P1, TCSSProperty P2, const TMeasure& m1,
-                       const TMeasure& m2, const TMeasure& p1, const TMeasure& p2, Cardinal Fixed, Cardinal Known,
-                       bool ContainerKnown) {
+  // Deltas of two sides: fixed when both margins are fixed lengths and neither padding is a percentage. The four
+  // lengths are read only when a percentage may be among them: every block pays this twice a pass.
+  using TSide = TMeasure (TBaseElementStyle::*)();
+  auto deltaBits = [&](TCSSProperty M1, TCSSProperty M2, TCSSProperty P1, TCSSProperty P2, TSide m1, TSide m2,
+                       TSide p1, TSide p2, Cardinal Fixed, Cardinal Known, bool ContainerKnown) {
     if (deltasRelative && (declared(M1) || declared(M2) || declared(P1) || declared(P2))) {
-      if (!m1.GetAuto() && !m2.GetAuto() && !IsPercent(m1) && !IsPercent(m2) && !IsPercent(p1) && !IsPercent(p2))
+      const TMeasure a = (s->*m1)(), b = (s->*m2)();
+      if (!a.GetAuto() && !b.GetAuto() && !IsPercent(a) && !IsPercent(b) && !IsPercent((s->*p1)()) &&
+          !IsPercent((s->*p2)()))
         SizeFlags |= Fixed | Known;
       else if (ContainerKnown)
         SizeFlags |= Known;
@@ -334,8 +337,9 @@ void TStyledHTMLNode::CalcSizeFlags(Boolean Reset) {
     }
     if (hasMin) sizeBits(minW, szMinWidthFixed, szMinWidthKnown, cwKnown);
     if (hasMax) sizeBits(maxW, szMaxWidthFixed, szMaxWidthKnown, cwKnown);
-    deltaBits(cspMarginLeft, cspMarginRight, cspPaddingLeft, cspPaddingRight, s->MarginLeft(), s->MarginRight(),
-              s->PaddingLeft(), s->PaddingRight(), szHDeltasFixed, szHDeltasKnown, cwKnown);
+    deltaBits(cspMarginLeft, cspMarginRight, cspPaddingLeft, cspPaddingRight, &TBaseElementStyle::MarginLeft,
+              &TBaseElementStyle::MarginRight, &TBaseElementStyle::PaddingLeft, &TBaseElementStyle::PaddingRight,
+              szHDeltasFixed, szHDeltasKnown, cwKnown);
   }
 
   // Vertical.
@@ -359,8 +363,9 @@ void TStyledHTMLNode::CalcSizeFlags(Boolean Reset) {
       SizeFlags |= szHeightKnown;
     if (!minH.GetAuto()) sizeBits(minH, szMinHeightFixed, szMinHeightKnown, chKnown);
     if (!maxH.GetAuto()) sizeBits(maxH, szMaxHeightFixed, szMaxHeightKnown, chKnown);
-    deltaBits(cspMarginTop, cspMarginBottom, cspPaddingTop, cspPaddingBottom, s->MarginTop(), s->MarginBottom(),
-              s->PaddingTop(), s->PaddingBottom(), szVDeltasFixed, szVDeltasKnown, chKnown);
+    deltaBits(cspMarginTop, cspMarginBottom, cspPaddingTop, cspPaddingBottom, &TBaseElementStyle::MarginTop,
+              &TBaseElementStyle::MarginBottom, &TBaseElementStyle::PaddingTop, &TBaseElementStyle::PaddingBottom,
+              szVDeltasFixed, szVDeltasKnown, chKnown);
   }
 }
 
@@ -481,6 +486,8 @@ Integer TStyledHTMLNode::ColumnCount() {
   if (!FStyle) return 1;
   const Integer n = FStyle->ColumnCount();
   if (n > 1) return n;
+  // Without a column width there is one column: the set answers before the length is read (every flow asks).
+  if (!FStyle->PropertySet[static_cast<size_t>(cspColumnWidth)]) return 1;
   TMeasure width = FStyle->ColumnWidth();
   if (width.GetAuto()) return 1;
   TMeasure gapM = FStyle->ColumnGap();

@@ -153,7 +153,10 @@ THtFontStyles TBaseElementStyle::FontStyle() const {
   return CalculatedTextStyle - THtFontStyles{hfsUnderline, hfsStrikeOut};
 }
 
-PCSSValue TBaseElementStyle::Filter() const { return OwnProp(cspFilter); }
+// The set answers first: every laid-out box asks, and few declare a filter.
+PCSSValue TBaseElementStyle::Filter() const {
+  return DeclaresIn(PropertySet, cspFilter) ? OwnProp(cspFilter) : nullptr;
+}
 
 PCSSValue TBaseElementStyle::TabStops() const {
   return DeclaresIn(PropertySet, cspTabStops) ? FindProp(cspTabStops, false) : nullptr;

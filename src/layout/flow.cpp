@@ -339,7 +339,7 @@ void TFlow::NextLine() {
   next.Align = align;
   next.Height = 0;
   if (TBaseElementStyle* s = Owner ? Owner->BaseStyle() : nullptr) {
-    TMeasure lh = s->LineHeight();
+    TMeasure lh = OwnerLineHeight(s);
     if (lh.Flags.Contains(mfNotAuto) && !lh.Flags.Contains(mfInitial))
       next.Height = static_cast<Single>(lh.ToIntPixels());
   }
@@ -384,7 +384,7 @@ Boolean TFlow::UpdateLineSize(THtLineInfo& ALine, THtLineBlock* Block, THtLineSi
   Single lineHeight = Block->LogicalHeight, halfLeading = 0;
   if (text && e)
     if (TBaseElementStyle* s = e->BaseStyle()) {
-      TMeasure lh = s->LineHeight();
+      TMeasure lh = OwnerLineHeight(s);
       if (lh.Flags.Contains(mfNotAuto) && !lh.Flags.Contains(mfInitial)) {
         const Single px = lh.MUnit() == muNone ? lh.Value() * s->IntFontSize : lh.ToPixels();
         if (px > 0 && std::isfinite(px)) {

@@ -23,6 +23,7 @@
 
 namespace ht {
 
+class TBaseElementStyle;
 class TElement;
 class THtLineBlock;
 class THtNode;
@@ -30,6 +31,7 @@ class THtNodeList;
 struct TCSSValue;
 struct TFlowPaintIndex;
 struct TFlowLayerIndex;
+struct TMeasure;
 
 // One line of a flow.
 struct THtLineInfo {
@@ -248,5 +250,9 @@ class TFlow : public TObject {
   // The layer index of a long flow with blocks in more than one layer (element_paint.cpp), for the same versions.
   std::shared_ptr<const TFlowLayerIndex> LayerIndex;
 };
+
+// The line-height of S: while the lines of the flow that S's element owns are broken, the value their run read once
+// at its start; else asked of S. A chat of short lines asked it per line and per run of text.
+TMeasure OwnerLineHeight(TBaseElementStyle* S);
 
 }  // namespace ht

@@ -92,10 +92,14 @@ THAlign OwnerTextAlign(TBaseElementStyle* OS) {
   return k && k->OS == OS ? k->Align : OS->TextAlign();
 }
 
+}  // namespace
+
 TMeasure OwnerLineHeight(TBaseElementStyle* OS) {
   const TOwnerLineStyle* k = tOwnerLineStyle;
   return k && k->OS == OS ? k->LineHeight : OS->LineHeight();
 }
+
+namespace {
 
 // Every line of inline content starts with a zero-width box in the owner's own font and line height: a line of
 // smaller text (a <font size=2> in a cell, a <small> line) is still as tall as the owner's line height, and its
@@ -176,6 +180,8 @@ class TLineBreaker {
   // The owner's strut, asked for at the first line that holds something (-1: not yet, 0: the owner has none).
   Single StrutAscent = 0, StrutDescent = 0;
   int StrutState = -1;
+  // The owner's writing mode, read once per run: every line asks for its room.
+  TCSSWritingMode Mode = wmHorizontalTB;
 
   Boolean OwnerWraps() const { return OS && Wraps(OS->WhiteSpace); }
   Boolean DeclaresTabs() const { return OS && (OS->TabStops() || OS->OwnProp(cspTabInterval)); }
@@ -220,6 +226,7 @@ class TLineBreaker {
 };
 
 void TLineBreaker::SetUp(THtLineBlock* First) {
+  Mode = OS->WritingMode();
   ColumnIndex = 0;
   F.ContentHeight = 0;
   if (Paged) PageHadContent = MayBreak = Doc->PageHasContent;
@@ -264,7 +271,7 @@ void TLineBreaker::BeginLine() {
 void TLineBreaker::UpdateAvailableWidth(Boolean WithFloats) {
   Integer f = 0;
   FloatLeft = FloatRight = 0;
-  const Boolean Horizontal = OS->WritingMode() == wmHorizontalTB;
+  const Boolean Horizontal = Mode == wmHorizontalTB;
   const Single inner = Horizontal ? O->InnerWidth : O->InnerHeight;
   if (WithFloats)
     if (TBlockFloats* fm = O->ExistingFloatMap()) {
@@ -708,7 +715,7 @@ void TLineBreaker::UpdateFloatExtent(THtLineBlock* B) {
 
 void TLineBreaker::Finish() {
   if (Columns > 1) F.ArrangeColumns();
-  if (OS->WritingMode() != wmHorizontalTB) F.ApplyWritingMode(OS->WritingMode());
+  if (Mode != wmHorizontalTB) F.ApplyWritingMode(Mode);
   if (F.Resume) F.Resume->FinishCut = 0;
   // The bottom margin of the last block passes out of the owner: the owner's flow ends that much higher.
   if (F.LineCount() > 0 && (O->SizeFlags & (szHeightFixed | szHeightKnown)) == 0) {
