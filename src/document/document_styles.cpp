@@ -182,6 +182,7 @@ Boolean THtDocument::CalcStyle(TCSSStyleSheet* AStyles) {
   }
   // 4. The tree is styled: nothing is changed any more.
   Changed = false;
+  Passes().StyleReorders = ChildReorderCount();
   return result;
 }
 

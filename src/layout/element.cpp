@@ -98,6 +98,7 @@ TElement::~TElement() {
   if (Document && Document != this && !Document->Destroying) {
     Document->RemoveElementReferences(this);
     ForgetPaintPrep(this, true);
+    if (!Document->Passes().StyleNotes.empty()) Document->Passes().StyleNotes.erase(this);
   }
   // 3. What the element owns; each reference is cleared before its object goes.
   LineBlocks->FreeBlocks();
@@ -124,6 +125,7 @@ TElement::~TElement() {
   if (TElement* p = Parent(); p && !p->Flags.Contains(efDestroying) && !(Document && Document->Destroying)) {
     p->NoteSubtreeChanged();
     NoteStyleDirty();
+    p->ForgetChildToStyle(this);
     if (p->SelfFlow && p->SelfFlow->Resume) p->SelfFlow->Resume->NoteChanged(this);
   }
   // 5. The children.
@@ -206,6 +208,7 @@ void TElement::SetParent(THtNode* Value) {
   if (TElement* old = Parent(); old && old != Value) {
     old->NoteSubtreeChanged();
     NoteStyleDirty();
+    old->ForgetChildToStyle(this);
     if (old->SelfFlow && old->SelfFlow->Resume) old->SelfFlow->Resume->NoteChanged(this);
   }
   ForgetPaintPrep(this, false);
@@ -283,7 +286,10 @@ void TElement::StyleChanged(Boolean ForceRecalc) {
   if (Document && (Document->Active || ForceRecalc)) {
     Document->Changed = true;
     if (FParent)
-      if (TStyledHTMLNode* next = AsStyledNode(FNextSibling)) next->Flags.Exclude(efStyleCalculated);
+      if (TStyledHTMLNode* next = AsStyledNode(FNextSibling)) {
+        next->Flags.Exclude(efStyleCalculated);
+        if (TElement* p = Parent(); p && AsElement(next)) p->NoteChildToStyle(AsElement(next));
+      }
   }
 }
 

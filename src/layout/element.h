@@ -46,6 +46,7 @@ class THtPath;
 struct TLayoutMemo;
 struct TFlexPassMemo;
 struct TFlowResume;
+struct TChildStyleNote;
 
 // The flags of a text element (TTextElement::TextFlags); declared here because every element passes them on
 // (SetTextFlag).
@@ -455,6 +456,8 @@ class TElement : public TStyledHTMLNode {
   // descendant's style pass is pending.
   void NoteSubtreeChanged();
   void NoteStyleDirty();
+  // A child of this element left it: it is no longer among the children its next style pass looks at.
+  void ForgetChildToStyle(const TElement* Child);
   // A new edit count for a layout memo taken now: an edit after it notes a larger one (NoteSubtreeChanged).
   static Int64 NewEditStamp();
   // The box step keeps an unchanged block subtree and adds its block to Flow as the last pass left it; False when
@@ -591,10 +594,17 @@ class TElement : public TStyledHTMLNode {
   virtual void MovedToDocument([[maybe_unused]] THtDocument* Old) {}
 
  private:
-  void RestyleNewFirstAndLast();
+  // The children noted as waiting for their style pass (or holding a descendant that does) since the last pass.
+  void NoteChildToStyle(const TElement* Child);
+  // Where the children this element's pass must look at begin: past the first ones when all the children noted
+  // since its last pass are among the last few and none before them moved; 0 when every child is looked at.
+  Integer ChildrenToStyleFrom(const TChildStyleNote* Note);
+  // Gives the lowest index of a child it styles again (the child count when none).
+  Integer RestyleNewFirstAndLast();
   // The children that the sheets' sibling conditions (positions, types, sibling combinators) may now answer
-  // otherwise, after children came, went or changed: they are styled again.
-  void RestyleReachedSiblings();
+  // otherwise, after children came, went or changed: they are styled again. Those before From neither came, moved
+  // nor changed since the last pass.
+  void RestyleReachedSiblings(Integer From);
   // CalcLayout once it is clear that the box is laid out (not kept from the last pass).
   Boolean CalcLayoutSteps();
   // Incremental layout (element_layout.cpp).

@@ -124,7 +124,36 @@ void TElement::NoteSubtreeChanged() {
 Int64 TElement::NewEditStamp() { return gEditCount.fetch_add(1, std::memory_order_relaxed) + 1; }
 
 void TElement::NoteStyleDirty() {
-  for (TElement* p = Parent(); p && !p->FStyleDirtyBelow; p = p->Parent()) p->FStyleDirtyBelow = true;
+  // Each parent on the way up notes the child the change came through, also the first one that was marked before
+  // (another of its children marked it).
+  TElement* child = this;
+  for (TElement* p = Parent(); p; child = p, p = p->Parent()) {
+    const Boolean marked = p->FStyleDirtyBelow;
+    p->FStyleDirtyBelow = true;
+    p->NoteChildToStyle(child);
+    if (marked) break;
+  }
+}
+
+void TElement::NoteChildToStyle(const TElement* Child) {
+  // A parent not styled yet looks at every child in its pass anyway.
+  THtDocument* doc = Document;
+  if (!doc || doc->Destroying || !StyleCalculated()) return;
+  TChildStyleNote& note = doc->Passes().StyleNotes[this];
+  if (note.All || std::find(note.Children.begin(), note.Children.end(), Child) != note.Children.end()) return;
+  if (note.Children.size() >= TChildStyleNote::MaxChildren) {
+    note.All = true;
+    note.Children = {};
+    return;
+  }
+  note.Children.push_back(Child);
+}
+
+void TElement::ForgetChildToStyle(const TElement* Child) {
+  THtDocument* doc = Document;
+  if (!doc || doc->Passes().StyleNotes.empty()) return;
+  auto it = doc->Passes().StyleNotes.find(this);
+  if (it != doc->Passes().StyleNotes.end()) std::erase(it->second.Children, Child);
 }
 
 Boolean TElement::ReuseUnit() {

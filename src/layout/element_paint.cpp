@@ -123,6 +123,17 @@ Boolean LayerSpansUsable(const TElement* E) {
 
 TLayerSpan LayerSpanOf(TElement* E);
 
+// The last block that a span or an index made from F's chain took in, when the blocks up to it stand as they did
+// then: every line up to its own was kept by the line breakings since (Keep) and no style pass came after the last
+// of them. Only a block that starts its line is taken (a chain of one block per line, as a chat's balloons).
+THtLineBlock* KeptHeadEnd(const TFlow& F, Integer Keep, const THtLineBlock* Last, Integer LastLine, Cardinal Styles) {
+  if (!Last || LastLine < 0 || LastLine >= Keep || LastLine >= F.LineCount() || F.PaintStylesVersion != Styles)
+    return nullptr;
+  // Last is compared, not followed, until the kept line shows it is alive.
+  THtLineBlock* first = F.Lines[static_cast<size_t>(LastLine)].FirstBox;
+  return first == Last ? first : nullptr;
+}
+
 // The span of what a pass reaching E's flow paints of it (E itself not counted).
 TLayerSpan FlowLayerSpan(TElement* E, TFlow& F) {
   THtDocument* doc = E->Document;
@@ -134,7 +145,18 @@ TLayerSpan FlowLayerSpan(TElement* E, TFlow& F) {
     span.Any = F.LayerAny;
     return span;
   }
-  for (THtLineBlock* b = F.FirstBlock; b; b = b->NextBlock()) {
+  THtLineBlock* from = F.FirstBlock;
+  const THtLineBlock* last = nullptr;
+  if (THtLineBlock* kept = KeptHeadEnd(F, F.LayerKeep, F.LayerLast, F.LayerLastLine, styles)) {
+    span.Lo = F.LayerLo;
+    span.Hi = F.LayerHi;
+    span.Any = F.LayerAny;
+    last = kept;
+    from = kept->NextBlock();
+  }
+  for (THtLineBlock* b = from; b; b = b->NextBlock()) {
+    AddChildWalkSteps(1);
+    last = b;
     if (b->Flags.Contains(trfHidden) || b->Flags.Contains(trfInlineEnd)) continue;
     if (b->Flags.Contains(trfText)) {
       span.Add(TextBlockLayer(E, b));
@@ -149,6 +171,9 @@ TLayerSpan FlowLayerSpan(TElement* E, TFlow& F) {
   F.LayerAny = span.Any;
   F.LayerVersion = version;
   F.LayerStylesVersion = styles;
+  F.LayerLast = last;
+  F.LayerLastLine = last ? last->Line : -1;
+  F.LayerKeep = std::numeric_limits<Integer>::max();
   return span;
 }
 
@@ -243,6 +268,11 @@ struct TFlowLayerIndex {
   Cardinal Version = 0;
   Cardinal StylesVersion = 0;
   Boolean OneLayer = false;  // every block that paints anything paints in one layer: nothing kept
+  // That layer, once a block paints in it; the last block taken in and its line (KeptHeadEnd).
+  Boolean Painted = false;
+  Integer Layer = 0;
+  const THtLineBlock* Last = nullptr;
+  Integer LastLine = -1;
   std::vector<THtLineBlock*> Blocks;
   std::vector<std::pair<Integer, uint32_t>> ByLayer;
   std::vector<uint32_t> Wide;
@@ -306,24 +336,41 @@ std::shared_ptr<const TFlowPaintIndex> PaintIndexOf(TFlowPaint& P) {
     f.PaintIndex.reset();
     return nullptr;
   }
-  auto idx = std::make_shared<TFlowPaintIndex>();
-  idx->Version = doc->Passes().PositionsVersion;
-  idx->StylesVersion = doc->Passes().StylesVersion;
   // The head of the flow whose lines the layouts since the last index kept, with no style pass after the last of
   // them, stands as the last index saw it: its entries are taken over (the tail's suffix minima are made again).
+  // An index no paint holds any more is cut back and extended where it stands, so that an append to a long chat
+  // costs the new blocks alone.
   THtLineBlock* from = f.FirstBlock;
+  std::shared_ptr<TFlowPaintIndex> idx;
+  size_t keep = 0;
   if (const TFlowPaintIndex* old = f.PaintIndex.get();
       old && f.PaintKeep > 0 && f.PaintStylesVersion == doc->Passes().StylesVersion && !old->Blocks.empty() &&
       old->Blocks.front() == f.FirstBlock) {
-    const size_t keep = std::min(static_cast<size_t>(f.PaintKeep), old->Blocks.size());
-    idx->Blocks.assign(old->Blocks.begin(), old->Blocks.begin() + static_cast<std::ptrdiff_t>(keep));
-    idx->Tops.assign(old->Tops.begin(), old->Tops.begin() + static_cast<std::ptrdiff_t>(keep));
-    idx->MaxBottom.assign(old->MaxBottom.begin(), old->MaxBottom.begin() + static_cast<std::ptrdiff_t>(keep));
-    for (uint32_t a : old->AlwaysDrawn)
-      if (a < keep) idx->AlwaysDrawn.push_back(a);
+    keep = std::min(static_cast<size_t>(f.PaintKeep), old->Blocks.size());
+    if (f.PaintIndex.use_count() == 1) {
+      idx = std::const_pointer_cast<TFlowPaintIndex>(f.PaintIndex);
+      idx->Blocks.resize(keep);
+      idx->Tops.resize(keep);
+      idx->MaxBottom.resize(keep);
+      while (!idx->AlwaysDrawn.empty() && idx->AlwaysDrawn.back() >= keep) idx->AlwaysDrawn.pop_back();
+      idx->MinTop.resize(keep);
+    } else {
+      idx = std::make_shared<TFlowPaintIndex>();
+      idx->Blocks.assign(old->Blocks.begin(), old->Blocks.begin() + static_cast<std::ptrdiff_t>(keep));
+      idx->Tops.assign(old->Tops.begin(), old->Tops.begin() + static_cast<std::ptrdiff_t>(keep));
+      idx->MaxBottom.assign(old->MaxBottom.begin(), old->MaxBottom.begin() + static_cast<std::ptrdiff_t>(keep));
+      idx->MinTop.assign(old->MinTop.begin(), old->MinTop.begin() + static_cast<std::ptrdiff_t>(keep));
+      for (uint32_t a : old->AlwaysDrawn)
+        if (a < keep) idx->AlwaysDrawn.push_back(a);
+    }
     from = idx->Blocks.back()->NextBlock();
+  } else {
+    idx = std::make_shared<TFlowPaintIndex>();
   }
+  idx->Version = doc->Passes().PositionsVersion;
+  idx->StylesVersion = doc->Passes().StylesVersion;
   for (THtLineBlock* b = from; b; b = b->NextBlock()) {
+    AddChildWalkSteps(1);
     const uint32_t i = static_cast<uint32_t>(idx->Blocks.size());
     idx->Blocks.push_back(b);
     TRectF r;
@@ -339,10 +386,16 @@ std::shared_ptr<const TFlowPaintIndex> PaintIndexOf(TFlowPaint& P) {
     idx->MaxBottom.push_back(i == 0 ? bottom : std::max(idx->MaxBottom.back(), bottom));
     idx->Tops.push_back(top);
   }
+  // Suffix minima: the new entries', then the kept ones' until one stands as it was (those before it then do too).
   const std::vector<Single>& tops = idx->Tops;
   idx->MinTop.resize(tops.size());
   Single low = std::numeric_limits<Single>::infinity();
-  for (size_t i = tops.size(); i-- > 0;) idx->MinTop[i] = low = std::min(low, tops[i]);
+  for (size_t i = tops.size(); i-- > keep;) idx->MinTop[i] = low = std::min(low, tops[i]);
+  for (size_t i = keep; i-- > 0;) {
+    low = std::min(low, tops[i]);
+    if (idx->MinTop[i] == low) break;
+    idx->MinTop[i] = low;
+  }
   f.PaintIndex = idx;
   f.PaintKeep = std::numeric_limits<Integer>::max();
   return idx;
@@ -365,7 +418,20 @@ std::shared_ptr<const TFlowLayerIndex> LayerIndexOf(TFlowPaint& P) {
   idx->StylesVersion = styles;
   Boolean first = true, one = true;
   Integer layer = 0;
-  for (THtLineBlock* b = f.FirstBlock; b; b = b->NextBlock()) {
+  THtLineBlock* from = f.FirstBlock;
+  // The head of an index of one layer that the layouts since kept: only the blocks after it are asked, and the
+  // index stays one of one layer while they paint in it too (otherwise the whole chain is asked).
+  if (const TFlowLayerIndex* old = f.LayerIndex.get(); old && old->OneLayer)
+    if (THtLineBlock* kept = KeptHeadEnd(f, f.LayerIndexKeep, old->Last, old->LastLine, styles)) {
+      first = !old->Painted;
+      layer = old->Layer;
+      idx->Last = kept;
+      from = kept->NextBlock();
+    }
+  for (THtLineBlock* b = from; b; b = b->NextBlock()) {
+    AddChildWalkSteps(1);
+    idx->Last = b;
+    if (from != f.FirstBlock && !one) break;
     const uint32_t i = static_cast<uint32_t>(idx->Blocks.size());
     idx->Blocks.push_back(b);
     const TLayerSpan span = BlockLayerSpan(P.E, b);
@@ -380,6 +446,11 @@ std::shared_ptr<const TFlowLayerIndex> LayerIndexOf(TFlowPaint& P) {
       one = false;
     }
   }
+  if (!one && from != f.FirstBlock) {
+    // A block after the kept head paints in another layer: the index of the whole chain is made.
+    f.LayerIndex.reset();
+    return LayerIndexOf(P);
+  }
   if (one) {
     idx->OneLayer = true;
     idx->Blocks = {};
@@ -387,7 +458,11 @@ std::shared_ptr<const TFlowLayerIndex> LayerIndexOf(TFlowPaint& P) {
   } else {
     std::sort(idx->ByLayer.begin(), idx->ByLayer.end());
   }
+  idx->Painted = !first;
+  idx->Layer = layer;
+  idx->LastLine = idx->Last ? idx->Last->Line : -1;
   f.LayerIndex = idx;
+  f.LayerIndexKeep = std::numeric_limits<Integer>::max();
   return idx;
 }
 

@@ -244,6 +244,12 @@ class TFlow : public TObject {
   Integer LayerLo = 0, LayerHi = 0;
   Boolean LayerAny = false;
   Cardinal LayerVersion = 0, LayerStylesVersion = 0;
+  // The last block the span took in and its line, and how many lines at the head the line breakings since kept as they stood
+  // (and LayerIndexKeep the same for the layer index): a flow that kept every line the span saw only takes in the
+  // blocks after that one (a message appended to a long chat).
+  const THtLineBlock* LayerLast = nullptr;
+  Integer LayerLastLine = -1;
+  Integer LayerKeep = 0, LayerIndexKeep = 0;
   // Whether the flow's spaces merge into its text runs (justified text, word spacing), for the versions named.
   Boolean MergeSpaced = false;
   Cardinal MergePositionsVersion = 0, MergeStylesVersion = 0;

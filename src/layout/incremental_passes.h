@@ -18,6 +18,15 @@ struct THtFixedRect {
   TRectF R;
 };
 
+// The children of one styled parent noted since its last style pass as waiting for theirs, or holding a descendant
+// that does (TIncrementalPasses::StyleNotes): its next pass looks at those alone when they are all among its last
+// few children. All: more than a few were noted, and the pass looks at every child.
+struct TChildStyleNote {
+  static constexpr size_t MaxChildren = 16;
+  std::vector<const TElement*> Children;  // compared, never followed: a child that left is taken out
+  Boolean All = false;
+};
+
 struct TIncrementalPasses {
   // Absolute positions: the prefix sums of the tree are valid while PositionsMade equals PositionsVersion, which
   // tree and text changes and every flow reset advance.
@@ -45,6 +54,10 @@ struct TIncrementalPasses {
   enum : Byte { srAfterMoved = 1, srAfterChanged = 2, srNextChanged = 4, srOnlyOfType = 8 };
   Byte SiblingReach = 0;
   std::vector<String> OnlyOfTypeTags;
+  // The notes of the styled parents whose children changed since their last pass, and ChildReorderCount at the end
+  // of the last style pass (children reordered since move without a note).
+  std::unordered_map<const TElement*, TChildStyleNote> StyleNotes;
+  UInt64 StyleReorders = 0;
   // Advanced on every attribute written to an element.
   Cardinal AttributesVersion = 1;
   // The numbers of each list's items (list_numbers.cpp), made while PositionsVersion and AttributesVersion had these
@@ -56,8 +69,9 @@ struct TIncrementalPasses {
 };
 
 // Children, lines and noted changes looked at, on this thread, by the box step's search for the head of a parent's
-// lines it keeps: one appended child must not make it walk them all. Tests compare it between chats of n and of 8n
-// messages.
+// lines it keeps, children looked at by the style pass of a parent, and blocks taken into the layer spans and
+// indexes of the paint: one appended child must not make them walk them all. Tests compare it between chats of n
+// and of 8n messages.
 inline thread_local Int64 tChildWalkSteps = 0;
 inline Int64 ChildWalkSteps() { return tChildWalkSteps; }
 inline void AddChildWalkSteps(Int64 N) { tChildWalkSteps += N; }

@@ -747,6 +747,8 @@ Boolean TLineBreaker::Run() {
   if (F.Resume) F.Resume->Kept = kept;
   // The paint index may keep its entries for the kept head only.
   F.PaintKeep = std::min(F.PaintKeep, kept);
+  F.LayerKeep = std::min(F.LayerKeep, kept);
+  F.LayerIndexKeep = std::min(F.LayerIndexKeep, kept);
   if (Doc) F.PaintStylesVersion = Doc->Passes().StylesVersion;
   F.CurX = static_cast<Single>(F.TextIndent);
   F.CurY = static_cast<Single>(F.StartY);

@@ -287,13 +287,29 @@ Boolean TElement::CalcChildStyles(TCSSStyleSheet* Styles) {
   // selectors that look at siblings further away).
   const Boolean below = FStyleDirtyBelow;
   FStyleDirtyBelow = false;
+  // The children noted since the last pass: this pass takes them.
+  TChildStyleNote note;
+  Boolean noted = false;
+  if (below && Document) {
+    auto& notes = Document->Passes().StyleNotes;
+    if (const auto it = notes.find(this); it != notes.end()) {
+      note = std::move(it->second);
+      notes.erase(it);
+      noted = true;
+    }
+  }
   const Boolean skipClean = StyleCalculated() && Document && Document->Passes().StyleSkipAllowed;
   if (!FNodes || (skipClean && !below)) return result;
+  Integer from = 0;
   if (skipClean) {
-    RestyleNewFirstAndLast();
-    if (Document->Passes().SiblingReach) RestyleReachedSiblings();
+    // A message appended to a long chat: the children before the noted ones are not looked at.
+    from = ChildrenToStyleFrom(noted ? &note : nullptr);
+    from = std::min(from, RestyleNewFirstAndLast());
+    const Byte reach = Document->Passes().SiblingReach;
+    if (reach & TIncrementalPasses::srOnlyOfType) from = 0;
+    if (reach) RestyleReachedSiblings(from);
   }
-  for (Integer i = 0; i < FNodes->Count(); ++i) {
+  for (Integer i = from; i < FNodes->Count(); ++i) {
     TElement* e = AsElement(FNodes->GetNode(i));
     if (!e) continue;
     e->FStyledIndex = i;
@@ -304,7 +320,33 @@ Boolean TElement::CalcChildStyles(TCSSStyleSheet* Styles) {
     }
     result = e->CalcStyle(Styles) || result;
   }
+  AddChildWalkSteps(FNodes->Count() - from);
   return result;
+}
+
+Integer TElement::ChildrenToStyleFrom(const TChildStyleNote* Note) {
+  // The last children are asked, a few more than were noted: a noted child further up (one put in before others,
+  // or noted without its parent's knowing where) makes the pass look at every child.
+  constexpr Integer Budget = 32;
+  if (!Note || Note->All || ChildReorderCount() != Document->Passes().StyleReorders) return 0;
+  const Integer n = FNodes->Count();
+  size_t left = Note->Children.size();
+  Integer i = n;
+  for (; left > 0; --left) {
+    for (;;) {
+      if (i == 0 || n - i >= Budget + static_cast<Integer>(Note->Children.size())) return 0;
+      --i;
+      const THtNode* c = FNodes->GetNode(i);
+      if (std::find(Note->Children.begin(), Note->Children.end(), c) != Note->Children.end()) break;
+    }
+  }
+  AddChildWalkSteps(n - i);
+  // A child that came or went before the first noted one moved the child just before it.
+  if (i > 0) {
+    const TElement* before = AsElement(FNodes->GetNode(i - 1));
+    if (!before || before->FStyledIndex != i - 1) return 0;
+  }
+  return i;
 }
 
 // The first and last child's styles may differ from their siblings' (first-child, last-child, only-child): a
@@ -312,8 +354,9 @@ Boolean TElement::CalcChildStyles(TCSSStyleSheet* Styles) {
 // last pass, and children that come or move are styled anew, so only the last pass's first and last children can
 // hold states they lost: the children are asked from each end inwards until one held no such state and holds none
 // now (an append to a long list asks a few children, not all).
-void TElement::RestyleNewFirstAndLast() {
+Integer TElement::RestyleNewFirstAndLast() {
   const Integer n = FNodes->Count();
+  Integer lowest = n;
   THtNode* first = nullptr;
   THtNode* last = nullptr;
   for (Integer i = 0; i < n && !first; ++i)
@@ -330,6 +373,7 @@ void TElement::RestyleNewFirstAndLast() {
     if (bits == e->FStructBits) return bits != 0;
     if (anyTag || std::find(tags.begin(), tags.end(), e->Tag()) != tags.end()) {
       e->Flags.Exclude(efStyleCalculated);
+      lowest = std::min(lowest, I);
       return true;
     }
     // No rule asks about it: the pass would only take the new states in.
@@ -346,9 +390,10 @@ void TElement::RestyleNewFirstAndLast() {
   while (front < n && settle(front)) ++front;
   for (Integer i = n - 1; i > front && settle(i); --i) {
   }
+  return lowest;
 }
 
-void TElement::RestyleReachedSiblings() {
+void TElement::RestyleReachedSiblings(Integer From) {
   const TIncrementalPasses& passes = Document->Passes();
   const Byte reach = passes.SiblingReach;
   const Integer n = FNodes->Count();
@@ -362,6 +407,7 @@ void TElement::RestyleReachedSiblings() {
       return !Tag.empty() && (anyTag || std::find(tags.begin(), tags.end(), Tag) != tags.end());
     };
     std::unordered_map<String, Integer> counts;
+    AddChildWalkSteps(n);
     for (Integer i = 0; i < n; ++i)
       if (const String& tag = FNodes->GetNode(i)->Tag(); asked(tag)) ++counts[tag];
     for (Integer i = 0; i < n; ++i) {
@@ -377,7 +423,8 @@ void TElement::RestyleReachedSiblings() {
   const Boolean general = (reach & TIncrementalPasses::srAfterChanged) != 0;
   const Boolean adjacent = (reach & TIncrementalPasses::srNextChanged) != 0;
   Boolean after = false, next = false;
-  for (Integer i = 0; i < n; ++i) {
+  AddChildWalkSteps(n - From);
+  for (Integer i = From; i < n; ++i) {
     TElement* e = AsElement(FNodes->GetNode(i));
     if (!e || e->Tag().empty()) continue;
     const Boolean moved = e->FStyledIndex != i;

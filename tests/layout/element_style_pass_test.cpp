@@ -309,6 +309,42 @@ TEST(ElementStylePass, AnAppendUnderSiblingConditionsStylesTheNewElementsAlone) 
   EXPECT_LE(small, 4u);
 }
 
+// One balloon appended to a long chat, under each kind of rule an appended last child can reach (and none): the
+// pass looks at the body's last few children, not at all of them.
+TEST(ElementStylePass, AnAppendLooksAtTheLastChildrenAlone) {
+  const char16_t* const sheets[] = {
+      u"",
+      u".m:nth-child(2n+1){color:blue}",
+      u".m:nth-last-child(2){color:blue}",
+      u".m:last-child{color:blue} .m:only-child{color:red}",
+      u".m ~ .m{color:blue}",
+      u".m + .m{margin:1px}",
+      u".m{transition:color 1s}",
+      u"@keyframes k{from{color:red}to{color:red}} .m{animation:k 10s infinite}",
+  };
+  for (const char16_t* css : sheets) {
+    SCOPED_TRACE(Utf16ToUtf8(css));
+    const auto lookedAt = [&](int Balloons) {
+      auto doc = NewDocument();
+      doc->Visible = false;
+      doc->ParseStyles(css);
+      String html;
+      for (int i = 0; i < Balloons; ++i) html += u"<div class=m><p>x</p></div>";
+      doc->SetInnerHTML(html);
+      doc->RecalcIndexes();
+      doc->RecalcStyles();
+      TElement* body = doc->BodyElement ? doc->BodyElement : doc.get();
+      const Int64 before = ChildWalkSteps();
+      body->AddHTML(u"<div class=m><p>y</p></div>");
+      doc->RecalcStyles();
+      return ChildWalkSteps() - before;
+    };
+    const Int64 small = lookedAt(50);
+    EXPECT_GT(small, 0);
+    EXPECT_EQ(lookedAt(400), small);
+  }
+}
+
 // ---- Generated content ------------------------------------------------------------------------------------------
 
 struct TContentCase {

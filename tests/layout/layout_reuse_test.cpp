@@ -510,47 +510,72 @@ namespace ht {
 namespace {
 
 TEST(LayoutReuse, EditsAtEitherEndRestyleAsAWholePassWould) {
-  // Rules on the first and last balloon: after an edit only the children at either end are asked about their
-  // structural states again, so every edit that moves an end (or keeps it) must leave the styles a whole pass leaves
-  // after the same edits. Its twin is styled whole at every pass.
-  const String css = String(htbench::ChatLayoutCss()) + u".msg:last-child{margin-bottom:25px}.msg:first-child{padding-top:11px}";
+  // Rules on the first and last balloon, on positions from either end, on earlier siblings: after an edit only the
+  // children at either end and those the sibling conditions reach are asked about their states again, and the pass
+  // looks at the last few children alone when only they were noted, so every edit must leave the styles a whole
+  // pass leaves after the same edits. Its twin is styled whole at every pass.
+  const std::vector<std::pair<const char*, const char16_t*>> sheets = {
+      {"first and last child", u".msg:last-child{margin-bottom:25px}.msg:first-child{padding-top:11px}"},
+      {"positions", u".msg:nth-child(3n+1){margin-left:13px}.msg:nth-last-child(2){padding-bottom:7px}"
+                    u".msg:only-child{margin-top:21px}"},
+      {"general sibling", u".in ~ .out{margin-left:5px}.x ~ .msg{padding-left:3px}"},
+      {"adjacent sibling", u".in + .out{margin-right:6px}.x + .msg{padding-top:4px}"},
+      {"transition", u"p{transition:color 1s}.x p{color:red}"},
+  };
   using TStep = std::function<void(TElement*)>;
   const auto Drop = [](Integer At) -> TStep { return [At](TElement* B) { B->DeleteChild(B->GetNode(At)); }; };
   const auto Add = [](int I) -> TStep { return [I](TElement* B) { B->AddHTML(htbench::ChatBalloon(I)); }; };
-  const TStep pass = nullptr;  // a style pass and a layout between two edits
-  const std::vector<std::pair<const char*, std::vector<TStep>>> cases = {
-      {"one balloon appended", {Add(6)}},
-      {"two appended, a pass between", {Add(6), pass, Add(7)}},
-      {"the last balloon deleted", {Drop(5)}},
-      {"the first balloon deleted", {Drop(0)}},
-      {"a balloon inserted first", {[](TElement* B) { B->InsertHTML(htbench::ChatBalloon(9)); }}},
-      {"the last two deleted, then two appended", {Drop(5), Drop(4), pass, Add(7), pass, Add(8)}},
-      {"all but one deleted", {Drop(5), Drop(4), Drop(3), Drop(2), Drop(1)}},
-      {"all but one deleted, then one appended", {Drop(5), Drop(4), Drop(3), Drop(2), Drop(1), pass, Add(6)}},
+  const auto Mark = [](Integer At) -> TStep {
+    return [At](TElement* B) { AsElement(B->GetNode(At))->SetAttribute(u"class", u"msg out x"); };
   };
-  for (const auto& [name, steps] : cases) {
-    SCOPED_TRACE(name);
-    auto doc = Document(css, u"<html><body>" + Chat(0, 6) + u"</body></html>", 800);
-    auto twin = Document(css, u"<html><body>" + Chat(0, 6) + u"</body></html>", 800);
-    for (THtDocument* d : {doc.get(), twin.get()}) {
-      const auto whole = [&] {
-        if (d == twin.get()) d->Passes().StyleInputs.clear();
-      };
-      for (const TStep& step : steps) {
-        whole();
-        if (step) {
-          step(Body(d));
-        } else {
-          d->RecalcStyles();
-          d->Recalc();
+  const TStep pass = nullptr;  // a style pass and a layout between two edits
+  struct TCase {
+    const char* Name;
+    int Balloons;
+    std::vector<TStep> Steps;
+  };
+  const std::vector<TCase> cases = {
+      {"one balloon appended", 6, {Add(6)}},
+      {"two appended, a pass between", 6, {Add(6), pass, Add(7)}},
+      {"the last balloon deleted", 6, {Drop(5)}},
+      {"the first balloon deleted", 6, {Drop(0)}},
+      {"a balloon inserted first", 6, {[](TElement* B) { B->InsertHTML(htbench::ChatBalloon(9)); }}},
+      {"the last two deleted, then two appended", 6, {Drop(5), Drop(4), pass, Add(7), pass, Add(8)}},
+      {"all but one deleted", 6, {Drop(5), Drop(4), Drop(3), Drop(2), Drop(1)}},
+      {"all but one deleted, then one appended", 6, {Drop(5), Drop(4), Drop(3), Drop(2), Drop(1), pass, Add(6)}},
+      // Past the last few children: a change further up makes the pass look at every child.
+      {"a balloon far up marked, one appended", 48, {Mark(10), Add(48)}},
+      {"one appended, then a balloon far up marked", 48, {Add(48), pass, Mark(10)}},
+      {"a balloon far up deleted, one appended", 48, {Drop(10), Add(48)}},
+      {"the last balloon deleted, one appended", 48, {Drop(47), Add(48)}},
+      {"the one before the last marked, one appended", 48, {Mark(46), Add(48), pass, Add(49)}},
+  };
+  for (const auto& [sheet, rules] : sheets)
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(std::string(sheet) + ": " + c.Name);
+      const String css = String(htbench::ChatLayoutCss()) + rules;
+      auto doc = Document(css, u"<html><body>" + Chat(0, c.Balloons) + u"</body></html>", 800);
+      auto twin = Document(css, u"<html><body>" + Chat(0, c.Balloons) + u"</body></html>", 800);
+      for (THtDocument* d : {doc.get(), twin.get()}) {
+        d->Visible = false;  // no animation step between the passes compared
+        const auto whole = [&] {
+          if (d == twin.get()) d->Passes().StyleInputs.clear();
+        };
+        for (const TStep& step : c.Steps) {
+          whole();
+          if (step) {
+            step(Body(d));
+          } else {
+            d->RecalcStyles();
+            d->Recalc();
+          }
         }
+        whole();
+        d->RecalcStyles();
+        d->Recalc();
       }
-      whole();
-      d->RecalcStyles();
-      d->Recalc();
+      EXPECT_EQ(Dump(doc.get()), Dump(twin.get()));
     }
-    EXPECT_EQ(Dump(doc.get()), Dump(twin.get()));
-  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "../../bench/chat_layout_input.h"
 #include "css/css_computed_style.h"
 #include "layout/element_style.h"
+#include "layout/incremental_passes.h"
 #include "paint_test_helpers.h"
 
 namespace ht {
@@ -161,6 +162,11 @@ TEST(PaintCullIndex, AChatKeptFromPassToPassPaintsWhatThePlainWalkAndAFreshDocum
     }
     return h;
   };
+  // Balloon I with its bold word positioned in a layer of its own.
+  const auto raised = [](int I) {
+    String b = htbench::ChatBalloon(I);
+    return b.replace(b.find(u"<b>"), 3, u"<b style=\"position:relative;z-index:3\">");
+  };
   TPaintedDocument d(u"<html><body>" + chat(0, 120, -1) + u"</body></html>", css);
   TElement* body = d.Doc->BodyElement;
   ASSERT_TRUE(body);
@@ -225,6 +231,11 @@ TEST(PaintCullIndex, AChatKeptFromPassToPassPaintsWhatThePlainWalkAndAFreshDocum
          body->AddHTML(htbench::ChatBalloon(125));
        },
        htbench::ChatBalloon(500) + chat(0, 70, 60) + chat(71, 126, 60)},
+      // A layer above the others after the kept lines: the body's span and layer index take it in.
+      {"a balloon with a raised word appended", [&] { body->AddHTML(raised(126)); },
+       htbench::ChatBalloon(500) + chat(0, 70, 60) + chat(71, 126, 60) + raised(126)},
+      {"then one appended", [&] { body->AddHTML(htbench::ChatBalloon(127)); },
+       htbench::ChatBalloon(500) + chat(0, 70, 60) + chat(71, 126, 60) + raised(126) + htbench::ChatBalloon(127)},
   };
   for (const TStep& s : steps) {
     SCOPED_TRACE(s.Name);
@@ -239,6 +250,31 @@ TEST(PaintCullIndex, AChatKeptFromPassToPassPaintsWhatThePlainWalkAndAFreshDocum
   ASSERT_TRUE(body->SelfFlow && body->SelfFlow->PaintIndex);
   ASSERT_TRUE(body->SelfFlow->Resume);
   EXPECT_GT(body->SelfFlow->Resume->Kept, 100);
+}
+
+// The layer spans and the layer index of the body's flow keep what they found for the balloons whose lines the
+// layout kept: the frame after an append asks as many blocks for their layers at 100 balloons as at 800.
+TEST(PaintCullIndex, AFrameAfterAnAppendAsksTheNewBalloonAloneForItsLayers) {
+  const auto asked = [](int Balloons) {
+    String h;
+    for (int i = 0; i < Balloons; ++i) h += htbench::ChatBalloon(i);
+    TPaintedDocument d(u"<html><body>" + h + u"</body></html>", htbench::ChatLayoutCss());
+    // The frame measured follows the second append: the first after the document is made may break every line.
+    Int64 steps = 0;
+    for (int i = 0; i < 2; ++i) {
+      (void)Frame(d, false);
+      d.Doc->BodyElement->AddHTML(htbench::ChatBalloon(Balloons + i));
+      d.Doc->RecalcStyles();
+      d.Doc->CalcSize(800, 600);
+      const Int64 before = ChildWalkSteps();
+      (void)Frame(d, false);
+      steps = ChildWalkSteps() - before;
+    }
+    return steps;
+  };
+  const Int64 small = asked(100);
+  EXPECT_GT(small, 0);
+  EXPECT_EQ(asked(800), small);
 }
 
 }  // namespace
