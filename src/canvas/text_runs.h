@@ -89,7 +89,8 @@ class THtTextRun : public TObject, public TPooled {
   Integer Line = 0;   // set by line breaking
   Single LogicalWidth = 0;
   THtTextRunFlags Flags;
-  THtTextRunBidi Bidi = bdLTR;
+  // One byte: a line block keeps its vertical alignment in the three bytes after it.
+  THtTextRunBidi Bidi : 8 = bdLTR;
 };
 
 // Most texts of a chat are one word: the list keeps one run in a slot of its own, and a longer array in the pool.

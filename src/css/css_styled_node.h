@@ -96,12 +96,13 @@ class TStyledHTMLNode : public THtmlNode {
  protected:
   std::unique_ptr<TBaseElementStyle> FStyle;
   // What most nodes never have, in one record made on first use: the float map (made on first read of FloatMap), the
-  // virtual style ("name:value;" list, made on first use) and the lower-cased classes with their hashes (nil
-  // without classes). Text nodes, half of a chat's nodes, have none of them.
+  // virtual style ("name:value;" list, made on first use), the lower-cased classes with their hashes (nil
+  // without classes) and the counters the node holds. Text nodes, half of a chat's nodes, have none of them.
   struct TSide {
     std::unique_ptr<TBlockFloats> FloatMap;
     std::unique_ptr<String> VirtualSelfStyle;
     std::unique_ptr<TClassesArray> ClassHashes;
+    std::unique_ptr<TCSSCounters> Counters;  // nil until the first counter; counters only grow
     ~TSide();
   };
   std::unique_ptr<TSide> FSide;
@@ -120,17 +121,18 @@ class TStyledHTMLNode : public THtmlNode {
   Single PaddingTop = 0, PaddingBottom = 0;
   Single ContentWidth = 0, ContentHeight = 0;
   Single VDelta = 0;
+  Integer StartPage = 0;                     // beside VDelta: two 4-byte fields between pointers take no padding
   TStyledHTMLNode* Container = nullptr;      // set by FindContainer; the root is its own container
   TElementFlags Flags;
   Cardinal SizeFlags = 0;
-  Integer StartPage = 0;
   TStyledHTMLNode* Before = nullptr;         // the ::before and ::after nodes, owned by the element layer
   TStyledHTMLNode* After = nullptr;
-  std::unique_ptr<TCSSCounters> Counters;    // nil until the first counter; counters only grow
   Single InnerWidth = 0, InnerHeight = 0;    // the content box
 
   // --- Properties ---------------------------------------------------------------------------------------------
   TBaseElementStyle* BaseStyle() const { return FStyle.get(); }
+  // The counters the node holds; nil until the first.
+  TCSSCounters* Counters() const noexcept { return FSide ? FSide->Counters.get() : nullptr; }
   void SetBaseStyle(std::unique_ptr<TBaseElementStyle> Value);
   TBlockFloats& FloatMap();
   // The float map when one was made, else nil (reading it this way never makes one).

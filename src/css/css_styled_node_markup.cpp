@@ -314,8 +314,8 @@ namespace {
 
 TCSSCounter* OwnCounter(THtNode* N, const String& Name) {
   TStyledHTMLNode* s = AsStyledNode(N);
-  if (!s || !s->Counters) return nullptr;
-  for (TCSSCounter& c : *s->Counters)
+  if (!s || !s->Counters()) return nullptr;
+  for (TCSSCounter& c : *s->Counters())
     if (c.Name == Name) return &c;
   return nullptr;
 }
@@ -337,8 +337,8 @@ struct TCSSCounterPass::TData {
   TCSSCounter* NearestBefore(const THtNode* Parent, const THtNodeList& Siblings, Integer At, const String& Name) {
     TList& list = Lists[Parent];
     for (; list.Scanned < At; ++list.Scanned)
-      if (const TStyledHTMLNode* s = AsStyledNode(Siblings.GetNode(list.Scanned)); s && s->Counters)
-        for (const TCSSCounter& c : *s->Counters) list.Holders[c.Name].push_back(list.Scanned);
+      if (const TStyledHTMLNode* s = AsStyledNode(Siblings.GetNode(list.Scanned)); s && s->Counters())
+        for (const TCSSCounter& c : *s->Counters()) list.Holders[c.Name].push_back(list.Scanned);
     auto found = list.Holders.find(Name);
     if (found == list.Holders.end()) return nullptr;
     const std::vector<Integer>& at = found->second;
@@ -369,8 +369,9 @@ void TStyledHTMLNode::SetCounter(const String& Name, Integer Value) {
     c->Value = Value;
     return;
   }
-  if (!Counters) Counters = std::make_unique<TCSSCounters>();
-  Counters->push_back(TCSSCounter{Name, Value});
+  std::unique_ptr<TCSSCounters>& counters = Side().Counters;
+  if (!counters) counters = std::make_unique<TCSSCounters>();
+  counters->push_back(TCSSCounter{Name, Value});
   Flags.Include(efHasCounters);
   if (tCounterPass) tCounterPass->FData->Added(this, Name);
 }

@@ -108,7 +108,7 @@ void THtmlEditor::PaintPredictedTail() {
   TRectF r = b->RealRect();
   r.Left = r.Right + 1;
   r.Right = r.Left + 200;
-  THtTextStyle style = t->TextStyle;
+  THtTextStyle style = t->TextStyle.Record();
   style.Opacity = 0.4f;
   d->Surface->DrawString(tail, r, t->Font, style, 1, static_cast<Integer>(tail.size()));
 }

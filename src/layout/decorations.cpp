@@ -250,8 +250,8 @@ constexpr size_t kMaxCountersText = 4096;
 
 // The counter named Name held by N itself; nil without one.
 const TCSSCounter* OwnCounterOf(TStyledHTMLNode* N, const String& Name) {
-  if (!N->Counters) return nullptr;
-  for (const TCSSCounter& c : *N->Counters)
+  if (!N->Counters()) return nullptr;
+  for (const TCSSCounter& c : *N->Counters())
     if (c.Name == Name) return &c;
   return nullptr;
 }
@@ -303,8 +303,8 @@ String TElement::ResolveContent(const String& Value) {
     std::vector<Integer> values;
     for (THtNode* n = this; n; n = n->Parent() == n ? nullptr : n->Parent())
       if (TStyledHTMLNode* sn = AsStyledNode(n))
-        if (sn->Counters)
-          for (const TCSSCounter& c : *sn->Counters)
+        if (sn->Counters())
+          for (const TCSSCounter& c : *sn->Counters())
             if (c.Name == name) values.push_back(c.Value);
     String joined;
     for (auto it = values.rbegin(); it != values.rend(); ++it) {

@@ -44,8 +44,8 @@ struct THtLineInfo {
   Integer LeftOffset = 0;   // while built: room of left floats; once placed: the line's alignment offset
   Integer RightOffset = 0;  // while built: room of right floats
   THAlign Align = thInherit;
+  Boolean IsBlock = false;           // the line holds one block-level box (beside Align, where it takes no padding)
   THtLineBlock* FirstBox = nullptr;  // first block of the line (the box itself on a block line)
-  Boolean IsBlock = false;           // the line holds one block-level box
 };
 
 // The metrics gathered while a line is filled.

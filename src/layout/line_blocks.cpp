@@ -18,6 +18,9 @@ namespace ht {
 HT_DEFINE_CLASS(THtLineBlock)
 HT_DEFINE_CLASS(THtLineBlocks)
 
+// Every line of text is at least one block: VAlign and Bidi share the run's last word (see the declarations).
+static_assert(sizeof(THtLineBlock) <= 72, "a line block stays within 72 bytes");
+
 namespace {
 
 Boolean IsBlockDisplay(TDisplayStyle D) {

@@ -32,6 +32,10 @@ class THtLineBlock : public THtTextRun {
   ~THtLineBlock() override;
 
   // --- Fields, in declared order (after the run's) --------------------------------------------------------------
+  // VAlign comes first and takes one byte: it sits in the run's last bytes beside Bidi, which keeps a block at 72
+  // bytes (every text element of a chat holds at least one).
+  TVAlign VAlign : 8 = vaBaseLine;
+
  private:
   THtLineBlock* FNextBlock = nullptr;
   THtLineBlock* FPreviousBlock = nullptr;
@@ -42,7 +46,6 @@ class THtLineBlock : public THtTextRun {
   Single Top = 0;         // across the line
   Single LogicalHeight = 0;
   Single Ascent = 0;
-  TVAlign VAlign = vaBaseLine;
 
   // --- Links ----------------------------------------------------------------------------------------------------
   THtLineBlock* NextBlock() const noexcept { return FNextBlock; }

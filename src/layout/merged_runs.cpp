@@ -155,7 +155,7 @@ void DrawTextRuns(TFlowPaint& P) {
   // 7. A prepared text layout when the canvas makes them.
   std::unique_ptr<THtTextObject> t;
   if (P.TextLayouts) {
-    t = surface.CreateTextObject(text, e0->Font, e0->TextStyle, tr, 1, length);
+    t = surface.CreateTextObject(text, e0->Font, e0->TextStyle.Record(), tr, 1, length);
     if (t) {
       t->Ellipsis = s0->TextOverflow() == toEllipsis;
       if (!s0->NoTextShadow()) {
@@ -208,10 +208,10 @@ void DrawTextRuns(TFlowPaint& P) {
         const Single left = k.Block->Left;
         if (s.Left < 0)
           s.Left = left + (f->SelStart > kStart && cls
-                               ? cls->MeasureString(f->Text, f->Font, f->TextStyle, scale, kStart, f->SelStart - kStart)
+                               ? cls->MeasureString(f->Text, f->Font, f->TextStyle.Record(), scale, kStart, f->SelStart - kStart)
                                : 0);
         if (f->SelEnd < kEnd)
-          s.Right = left + (cls ? cls->MeasureString(f->Text, f->Font, f->TextStyle, scale, kStart,
+          s.Right = left + (cls ? cls->MeasureString(f->Text, f->Font, f->TextStyle.Record(), scale, kStart,
                                                      f->SelEnd - kStart + 1)
                                 : 0);
         else
@@ -220,7 +220,7 @@ void DrawTextRuns(TFlowPaint& P) {
         f->DrawSelection(k.Block, P.Flow, Shifted(k.Block->R(), ox, oy));
       }
     }
-    if (Overlined(fs)) DrawOverline(surface, Shifted(k.Block->R(), ox, oy), f->Font, f->TextStyle);
+    if (Overlined(fs)) DrawOverline(surface, Shifted(k.Block->R(), ox, oy), f->Font, f->TextStyle.Record());
     if (doc->SpellChecking) {
       const TRectF kr = Shifted(k.Block->R(), ox, oy);
       f->DrawSpellMarks(k.Block, kr, kr.Bottom - kr.Top);
@@ -230,11 +230,11 @@ void DrawTextRuns(TFlowPaint& P) {
   if (!t) {
     if (paint) {
       e0->TextStyle.RTL = b0->Bidi == bdRTL;
-      surface.DrawString(text, tr, e0->Font, e0->TextStyle, 1, length);
+      surface.DrawString(text, tr, e0->Font, e0->TextStyle.Record(), 1, length);
     }
     if (!s0->NoTextShadow()) {
       TElementShadow sh = s0->TextShadow();
-      surface.DrawTextShadow(text, tr, e0->TextStyle, e0->Font, sh.X.ToPixels(), sh.Y.ToPixels(), sh.Blur.ToPixels(),
+      surface.DrawTextShadow(text, tr, e0->TextStyle.Record(), e0->Font, sh.X.ToPixels(), sh.Y.ToPixels(), sh.Blur.ToPixels(),
                              sh.Color);
     }
     return;

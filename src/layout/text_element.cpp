@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/small_blocks.h"
 #include "canvas/canvas.h"
 #include "canvas/fonts.h"
 #include "css/css_computed_style.h"
@@ -17,6 +18,10 @@
 namespace ht {
 
 HT_DEFINE_CLASS(TTextElement)
+
+// A chat holds a text element per line and per line break: above the pool's limit each one is a heap block of its
+// own with the heap's header, and the pool's blocks of one document no longer lie together.
+static_assert(sizeof(TTextElement) <= SmallBlocks::MaxSize, "text elements come from the small-block pool");
 
 namespace {
 
@@ -42,6 +47,22 @@ THtFontStyles WithoutDecorations(THtFontStyles S) {
 }
 
 }  // namespace
+
+// ---- Drawing options ------------------------------------------------------------------------------------------------
+
+THtTextStyle TTextElementStyle::Record() const {
+  THtTextStyle R;
+  R.WordSpacing = WordSpacing;
+  R.LetterSpacing = LetterSpacing;
+  R.Opacity = Opacity;
+  R.Overflow = Overflow;
+  R.RTL = RTL;
+  R.Color = Color;
+  R.DecorationColor = DecorationColor;
+  R.DecorationStyle = DecorationStyle;
+  R.WritingMode = WritingMode;
+  return R;
+}
 
 // ---- Construction ---------------------------------------------------------------------------------------------------
 
@@ -88,11 +109,6 @@ void TTextElement::SetTemplate(const String& Value) {
   FRareText->Template = Value;
 }
 
-void TTextElement::SetMeasuredFontFeatures(const String& Value) {
-  if (!FRareText && Value.empty()) return;
-  if (!FRareText) FRareText = std::make_unique<TRareText>();
-  FRareText->MeasuredFontFeatures = Value;
-}
 
 Single TTextElement::SurfaceScale() const {
   return Document && Document->Surface ? Document->Surface->Scene.Scale : 1;
@@ -351,15 +367,15 @@ void TTextElement::MeasureRuns() {
   THtCanvasClass cls = Document ? Document->CanvasClass() : HtDefaultCanvasClass;
   const Single scale = MeasureScale();
   const Boolean sized = Font && Font->Height() > 0 && Font->Size() != 0;
+  const THtTextStyle style = TextStyle.Record();
   for (Integer i = 0; i < FTextRuns->Count(); ++i) {
     THtTextRun* r = FTextRuns->GetRun(i);
     if (r->Flags.Contains(trfSpace)) continue;  // white space is PrepareRuns' arithmetic
-    r->LogicalWidth = sized && cls ? cls->MeasureString(Text, Font, TextStyle, scale, r->Start, r->Count) : 0;
+    r->LogicalWidth = sized && cls ? cls->MeasureString(Text, Font, style, scale, r->Start, r->Count) : 0;
   }
   FTextRuns->FontScale = SurfaceScale();
   FMeasuredLetterSpacing = TextStyle.LetterSpacing;
   FMeasuredWordSpacing = TextStyle.WordSpacing;
-  SetMeasuredFontFeatures(TextStyle.FontFeatures);
 }
 
 Boolean TTextElement::ApplyFont(Single COpacity, Boolean ApplyColor) {
@@ -370,8 +386,7 @@ Boolean TTextElement::ApplyFont(Single COpacity, Boolean ApplyColor) {
   const Boolean measured = FTextRuns && FTextRuns->Count() > 0;
   const Boolean remeasure =
       measured && ((!Near(FTextRuns->FontScale, scale) && cls && !cls->GetFlags().Contains(hcfCacheTextWidth)) ||
-                   FMeasuredLetterSpacing != TextStyle.LetterSpacing || FMeasuredWordSpacing != TextStyle.WordSpacing ||
-                   MeasuredFontFeatures() != TextStyle.FontFeatures);
+                   FMeasuredLetterSpacing != TextStyle.LetterSpacing || FMeasuredWordSpacing != TextStyle.WordSpacing);
   THtFont* const old = Font;
   Boolean taken = false;
   if (TextFlags.Contains(tfFontChanged) || TextFlags.Contains(tfRelativeFont) || !Font) {
@@ -709,7 +724,7 @@ Single TTextElement::TextWidth(const String& S, Integer AFirstChar, Integer ALen
   }
   THtCanvasClass cls = Document ? Document->CanvasClass() : HtDefaultCanvasClass;
   if (!cls) return 0;
-  return cls->MeasureString(S, Font, TextStyle, SurfaceScale(), static_cast<Integer>(first) + 1,
+  return cls->MeasureString(S, Font, TextStyle.Record(), SurfaceScale(), static_cast<Integer>(first) + 1,
                             static_cast<Integer>(length));
 }
 

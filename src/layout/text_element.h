@@ -24,6 +24,26 @@ class THtTextRuns;
 
 // THtTextFlag and THtTextFlags are declared with the element (SetTextFlag takes them).
 
+// The drawing options a text element sets for its text: its spacing, opacity, colours, overflow, direction,
+// decoration style and writing mode. Font features and shadows are never the element's (a shadow is drawn from the
+// style), so the full record, 88 bytes of mostly empty fields, is made only for the call to the surface (Record). A
+// chat holds hundreds of thousands of text elements: this keeps each one within the small-block pool.
+struct TTextElementStyle {
+  Single WordSpacing = 0;
+  Single LetterSpacing = 0;
+  Single Opacity = 1;
+  Cardinal Color = 0;  // ARGB
+  Cardinal DecorationColor = 0;
+  TCSSTextOverflow Overflow : 8 = toClip;
+  TCSSTextDecorationStyle DecorationStyle : 8 = tsSolid;
+  TCSSWritingMode WritingMode : 8 = wmHorizontalTB;
+  Boolean RTL = false;
+
+  void Reset() { *this = TTextElementStyle(); }
+  // The surface's record of these options, every other field at its default.
+  THtTextStyle Record() const;
+};
+
 class TTextElement : public TElement {
   HT_DECLARE_CLASS(TTextElement, TElement)
 
@@ -48,7 +68,7 @@ class TTextElement : public TElement {
   THtTextFlags TextFlags;
   Boolean Empty = true;  // the element produces no line block in the current layout
   Integer SelStart = 0, SelEnd = 0;
-  THtTextStyle TextStyle;
+  TTextElementStyle TextStyle;
 
   // --- Properties ---------------------------------------------------------------------------------------------
   // Pre-line for a line-break element, else the shared style's white-space.
@@ -194,22 +214,17 @@ class TTextElement : public TElement {
   // Character count n of LB made into a second block (n of LB's characters stay, measuring w).
   THtLineBlock* SplitAfter(THtLineBlock* LB, Integer N, Single W);
 
-  // The font features the runs were last measured with.
-  const String& MeasuredFontFeatures() const {
-    return FRareText ? FRareText->MeasuredFontFeatures : THtName::EmptyString();
-  }
-  // Both store an empty value without making the side record.
+  // Stores an empty value without making the side record.
   void SetTemplate(const String& Value);
-  void SetMeasuredFontFeatures(const String& Value);
 
-  // What few text nodes hold (the text written inside a template, font features), made on first use: a chat holds
-  // hundreds of thousands of text nodes, nearly all without either.
+  // What few text nodes hold (the text written inside a template), made on first use: a chat holds hundreds of
+  // thousands of text nodes, nearly all without one.
   struct TRareText {
     String Template;
-    String MeasuredFontFeatures;
   };
-  std::unique_ptr<TRareText> FRareText;
+  // Declared before FRareText: it fills the four bytes after TextStyle.
   Integer FSplitHint = -1;  // index of the block the last split made
+  std::unique_ptr<TRareText> FRareText;
 
  public:
   // Passes the fields line breaking reads and writes besides the element's and its blocks' to Add.

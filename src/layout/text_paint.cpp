@@ -57,7 +57,7 @@ Boolean TTextElement::BlankPaint() {
 Single TTextElement::CharsWidth(Integer AFrom, Integer N) {
   if (N <= 0 || !Document || !Document->CanvasClass()) return 0;
   const Single scale = Document->Surface ? Document->Surface->Scene.Scale : 1;
-  return Document->CanvasClass()->MeasureString(Text, Font, TextStyle, scale, AFrom, N);
+  return Document->CanvasClass()->MeasureString(Text, Font, TextStyle.Record(), scale, AFrom, N);
 }
 
 // ---- Before a pass ------------------------------------------------------------------------------------------------
@@ -174,17 +174,17 @@ void TTextElement::DT(THtLineBlock* LB, TFlow* Flow, TRectF R, const THtDrawInfo
     if (s->NoTextShadow()) {
       if (overridden) {
         const String t = OverriddenText(chars, TextStyle.RTL);
-        surface->DrawString(t, R, Font, TextStyle, 1, static_cast<Integer>(t.size()));
+        surface->DrawString(t, R, Font, TextStyle.Record(), 1, static_cast<Integer>(t.size()));
       } else {
-        surface->DrawString(Text, R, Font, TextStyle, LB->Start, LB->Count);
+        surface->DrawString(Text, R, Font, TextStyle.Record(), LB->Start, LB->Count);
       }
     } else {
       TElementShadow sh = s->TextShadow();
-      surface->DrawTextShadow(overridden ? StringView(OverriddenText(chars, TextStyle.RTL)) : chars, R, TextStyle,
+      surface->DrawTextShadow(overridden ? StringView(OverriddenText(chars, TextStyle.RTL)) : chars, R, TextStyle.Record(),
                               Font, sh.X.ToPixels(), sh.Y.ToPixels(), sh.Blur.ToPixels(), sh.Color);
     }
   }
-  if (!BlankPaint() && Overlined(s)) DrawOverline(*surface, R, Font, TextStyle);
+  if (!BlankPaint() && Overlined(s)) DrawOverline(*surface, R, Font, TextStyle.Record());
   // 7. Spelling marks.
   if (Document->SpellChecking) DrawSpellMarks(LB, R, R.Bottom - R.Top);
 }

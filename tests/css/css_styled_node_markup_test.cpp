@@ -159,13 +159,13 @@ TEST(StyledNodeCounters, SetIncrementAndFormat) {
   r->SetCounter(u"n", 5);
   EXPECT_TRUE(r->Flags.Contains(efHasCounters));
   c->IncrementCounter(u"n");  // found on the parent's parent
-  EXPECT_EQ((*r->Counters)[0].Value, 6);
+  EXPECT_EQ((*r->Counters())[0].Value, 6);
   a->SetCounter(u"n", 1);
   c->IncrementCounter(u"n");  // the parent's preceding sibling comes first
-  EXPECT_EQ((*a->Counters)[0].Value, 2);
-  EXPECT_EQ((*r->Counters)[0].Value, 6);
+  EXPECT_EQ((*a->Counters())[0].Value, 2);
+  EXPECT_EQ((*r->Counters())[0].Value, 6);
   c->IncrementCounter(u"none");  // nobody has it: nothing happens
-  EXPECT_FALSE(c->Counters);
+  EXPECT_FALSE(c->Counters());
 
   struct Case {
     TListStyleType type;
@@ -190,9 +190,9 @@ TEST(StyledNodeCounters, CounterPropertiesReachTheNodes) {
   TStyledDocument doc(u"<ol><li>a</li><li>b</li></ol>",
                       u"ol { counter-reset: item 3 } li { counter-increment: item }");
   TStyledHTMLNode* ol = doc.Find(u"ol");
-  ASSERT_TRUE(ol->Counters);
-  EXPECT_EQ((*ol->Counters)[0].Name, u"item");
-  EXPECT_EQ((*ol->Counters)[0].Value, 5);
+  ASSERT_TRUE(ol->Counters());
+  EXPECT_EQ((*ol->Counters())[0].Name, u"item");
+  EXPECT_EQ((*ol->Counters())[0].Value, 5);
 }
 
 TEST(StyledNodeText, ListItemsAreNumberedOrBulleted) {
@@ -233,8 +233,8 @@ std::string CounterDump(THtNode* Root) {
   while (!stack.empty()) {
     THtNode* n = stack.back();
     stack.pop_back();
-    if (TStyledHTMLNode* s = AsStyledNode(n); s && s->Counters)
-      for (const TCSSCounter& c : *s->Counters) out += Utf16ToUtf8(c.Name) + "=" + std::to_string(c.Value) + " ";
+    if (TStyledHTMLNode* s = AsStyledNode(n); s && s->Counters())
+      for (const TCSSCounter& c : *s->Counters()) out += Utf16ToUtf8(c.Name) + "=" + std::to_string(c.Value) + " ";
     out += "|";
     for (Integer i = n->Count() - 1; i >= 0; --i) stack.push_back(n->GetNode(i));
   }
@@ -299,8 +299,8 @@ TEST(StyledNodeCounters, NumberingALongListGrowsLinearly) {
   };
   const String css = u"ol { counter-reset: item 0 } li { counter-increment: item }";
   TStyledDocument small(html(1000), css), large(html(4000), css);
-  EXPECT_EQ((*small.Find(u"ol")->Counters)[0].Value, 1000);
-  EXPECT_EQ((*large.Find(u"ol")->Counters)[0].Value, 4000);
+  EXPECT_EQ((*small.Find(u"ol")->Counters())[0].Value, 1000);
+  EXPECT_EQ((*large.Find(u"ol")->Counters())[0].Value, 4000);
   EXPECT_LT(test_cost::GrowthAtFourTimes([&](Integer n) { (n == 1000 ? small : large).Restyle(); }, 1000), 8.0);
   // The text listing numbers each item from its position among its siblings, as cheaply.
   THtNode* ol = large.Find(u"ol");

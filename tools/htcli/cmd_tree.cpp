@@ -176,8 +176,10 @@ void EachElementInOrder(ht::THtDocument* doc, bool WithText, const std::function
       stack.pop_back();
       if (!WithText && e->IsTextNode()) continue;
       Visit(e, depth);
+      // Text children left out are never stacked: a body of 200,000 lines would stack them all at once.
       for (ht::Integer i = e->Count() - 1; i >= 0; --i)
-        if (ht::TElement* child = ht::AsElement(e->GetNode(i))) stack.emplace_back(child, depth + 1);
+        if (ht::TElement* child = ht::AsElement(e->GetNode(i)); child && (WithText || !child->IsTextNode()))
+          stack.emplace_back(child, depth + 1);
     }
   }
 

@@ -201,6 +201,7 @@ void TSVGTextElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
     run->TextStyle.DecorationColor = color;
     run->TextStyle.Opacity = fillOpacity;
     if (!run->Font) continue;
+    const THtTextStyle textStyle = run->TextStyle.Record();
     for (Integer b = 0; b < run->LineBlocks->Count(); ++b) {
       THtLineBlock* lb = run->LineBlocks->GetBlock(b);
       if (lb->Flags.Contains(trfHidden)) continue;
@@ -209,10 +210,10 @@ void TSVGTextElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
       // A stroke of another paint than the fill outlines the filled glyphs: the canvas draws an outline alone, so
       // the fill goes first on its own.
       if (both) {
-        canvas->DrawStringEx(run->Text, r, run->Font, run->TextStyle, DXList, brush, nullptr, 1, -1);
-        canvas->DrawStringEx(run->Text, r, run->Font, run->TextStyle, DXList, nullptr, pen, 1, -1);
+        canvas->DrawStringEx(run->Text, r, run->Font, textStyle, DXList, brush, nullptr, 1, -1);
+        canvas->DrawStringEx(run->Text, r, run->Font, textStyle, DXList, nullptr, pen, 1, -1);
       } else {
-        canvas->DrawStringEx(run->Text, r, run->Font, run->TextStyle, DXList, brush, pen, 1, -1);
+        canvas->DrawStringEx(run->Text, r, run->Font, textStyle, DXList, brush, pen, 1, -1);
       }
     }
   }
