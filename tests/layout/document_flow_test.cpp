@@ -250,5 +250,32 @@ TEST(DocumentFlow, ADeclaredLineHeightIsTheHeightOfATextLineAlsoBelowTheFontsOwn
   }
 }
 
+TEST(DocumentFlow, AnInheritedLineHeightReachesInlineBoxesInsideBlocks) {
+  // The paragraph's lines are as tall as the line-height an ancestor of the paragraph declares, whether its text
+  // sits in inline boxes or not, with a doctype or without one.
+  struct Case {
+    const char16_t* html;
+    Single height;
+  };
+  const Case cases[] = {
+      {u"<div style='line-height:1'><p id=p style='margin:0'>x y z</p></div>", 16},
+      {u"<div style='line-height:1'><p id=p style='margin:0'>x <span>y</span> z</p></div>", 16},
+      {u"<div style='line-height:1'><p id=p style='margin:0'><b><i>x</i></b></p></div>", 16},
+      {u"<div style='line-height:40px'><p id=p style='margin:0'>x <span>y</span></p></div>", 40},
+      {u"<div style='font:16px/2 Arial'><p id=p style='margin:0'><span>x</span></p></div>", 32},
+      {u"<p id=p style='margin:0;line-height:1'>x <span style='line-height:1'>y</span></p>", 16},
+  };
+  for (const THtQuirksMode mode : {qmQuirks, qmDocType})
+    for (const Case& k : cases) {
+      auto doc = testing::NewDocument();
+      doc->SetQuirksModeSelector(mode);
+      doc->SetInnerHTML(String(u"<style>body { margin: 0 }</style>") + k.html);
+      doc->RecalcIndexes();
+      doc->CalcSize(800, 600);
+      const TRectF p = ById(doc.get(), u"p")->GetBoundingClientRect();
+      EXPECT_FLOAT_EQ(p.Bottom - p.Top, k.height) << Utf16ToUtf8(k.html) << (mode == qmQuirks ? " (quirks)" : "");
+    }
+}
+
 }  // namespace
 }  // namespace ht
