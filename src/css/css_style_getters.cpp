@@ -425,6 +425,12 @@ double TBaseElementStyle::ZeroAdvance() { return static_cast<double>(IntFontSize
 
 String TBaseElementStyle::FontFamily() {
   PCSSValue v = FindProp(cspFontFamily, true);
+  // "inherit" (also from "font: inherit") names the parent's family: the walk goes on above the style saying it.
+  for (const TBaseElementStyle* s = this; v && !v->Tokens.empty() && v->Tokens[0].Name == u"inherit";) {
+    s = s->NearestDeclaring(cspFontFamily);
+    s = s ? s->ParentStyle() : nullptr;
+    v = s ? s->FindProp(cspFontFamily, true) : nullptr;
+  }
   if (!v || v->Tokens.empty() || v->Tokens[0].Name == u"inherit")
     return FElement ? FElement->GetDefaultFontName() : String(u"Arial");
   String r = v->Tokens[0].Name;

@@ -224,6 +224,23 @@ TEST(StyleGetters, LineHeightIsInheritedThroughEveryAncestor) {
   }
 }
 
+TEST(StyleGetters, FontFamilyInheritNamesTheParentsFamily) {
+  struct Case {
+    const char16_t* css;
+    const char16_t* family;
+  };
+  const Case cases[] = {
+      {u"#d {font-family: Verdana} #s {font-family: inherit}", u"Verdana"},
+      {u"#d {font-family: Verdana} #s {font: inherit}", u"Verdana"},
+      {u"#d {font-family: Verdana} #s {font-family: inherit} #b {font-family: inherit}", u"Verdana"},
+      {u"#d {font: 12px Courier New} #s {font-family: Arial} #b {font-family: inherit}", u"Arial"},
+  };
+  for (const Case& k : cases) {
+    TStyledDocument doc(u"<div id=d><p><span id=s><b id=b>x</b></span></p></div>", k.css);
+    EXPECT_EQ(Utf16ToUtf8(doc.Style(u"#b").FontFamily()), Utf16ToUtf8(k.family)) << Utf16ToUtf8(k.css);
+  }
+}
+
 TEST(StyleGetters, TextAlignFollowsTheDirection) {
   struct Case {
     const char16_t* css;

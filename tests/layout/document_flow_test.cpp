@@ -2,6 +2,7 @@
 // markers inside), where inline blocks stand on their line, and other results a browser shows the same way.
 #include <gtest/gtest.h>
 
+#include "layout/element_style.h"
 #include "layout/line_blocks.h"
 #include "layout/text_element.h"
 #include "layout_test_helpers.h"
@@ -248,6 +249,14 @@ TEST(DocumentFlow, ADeclaredLineHeightIsTheHeightOfATextLineAlsoBelowTheFontsOwn
     SCOPED_TRACE(Utf16ToUtf8(String(c.Name)));
     ExpectLineOfL(c.Html, c.Height, c.Baseline);
   }
+}
+
+TEST(DocumentFlow, FontInheritGivesAButtonItsParentsFamily) {
+  // A button has a family of its own; "inherit" takes the one around it, so its text measures as the paragraph's.
+  auto doc = LaidOut(u"<p style='font-family:Courier New'><button id=f style='font-family:inherit'>x</button>"
+                     u"<button id=s style='font:inherit'>x</button><span id=p>x</span></p>");
+  for (const char16_t* id : {u"f", u"s", u"p"})
+    EXPECT_EQ(Utf16ToUtf8(ById(doc.get(), id)->Style()->FontFamily()), "Courier New") << Utf16ToUtf8(id);
 }
 
 TEST(DocumentFlow, AnInheritedLineHeightReachesInlineBoxesInsideBlocks) {
