@@ -428,6 +428,12 @@ double TBaseElementStyle::ZeroAdvance() { return static_cast<double>(IntFontSize
 
 String TBaseElementStyle::FontFamily() {
   PCSSValue v = FindProp(cspFontFamily, true);
+  // "inherit" (also from "font: inherit") names the parent's family: the walk goes on above the style saying it.
+  for (const TBaseElementStyle* s = this; v && !v->Tokens.empty() && v->Tokens[0].Name == u"inherit";) {
+    s = s->NearestDeclaring(cspFontFamily);
+    s = s ? s->ParentStyle() : nullptr;
+    v = s ? s->FindProp(cspFontFamily, true) : nullptr;
+  }
   if (!v || v->Tokens.empty() || v->Tokens[0].Name == u"inherit")
     return FElement ? FElement->GetDefaultFontName() : String(u"Arial");
   String r = v->Tokens[0].Name;
@@ -480,16 +486,11 @@ TMeasure TBaseElementStyle::FontSize() {
 TMeasure TBaseElementStyle::LineHeight() {
   TMeasure m = AutoMeasure(this);
   m.Parent = &IntFontSize;
-  const bool ci = FElement ? FElement->CaseInsensitive() : true;
-  const bool inlineSelf = fDisplay == dsInline;
-  auto normalFloor = [&] {
-    if (!ci && m.FMUnit == muNone && m.FValue < 1.2f) m.FValue = 1.2f;
-  };
-  // An inline box of an HTML document looks no further than its first block ancestor; any other goes from style
-  // to style that declares either property.
-  const bool bounded = ci && inlineSelf;
-  auto declaring = [bounded](TBaseElementStyle* S) {
-    return S && !bounded ? const_cast<TBaseElementStyle*>(S->NearestDeclaring(cspLineHeight, cspFont)) : S;
+  // line-height inherits like any inherited property and is used as declared: every box, inline or not and in any
+  // document, goes from style to style that declares either property up to the root (a span inside a paragraph
+  // takes the body's value), and a factor below the font's own spacing (1 for a tight quote) stays as it is.
+  auto declaring = [](TBaseElementStyle* S) {
+    return S ? const_cast<TBaseElementStyle*>(S->NearestDeclaring(cspLineHeight, cspFont)) : S;
   };
   for (TBaseElementStyle* s = declaring(this); s;) {
     if (DeclaresIn(s->PropertySet, cspLineHeight) || DeclaresIn(s->PropertySet, cspFont)) {
@@ -501,7 +502,6 @@ TMeasure TBaseElementStyle::LineHeight() {
           m.Style = this;
           m.Parent = &IntFontSize;
           if (m.Flags == TMeasureFlags{mfNotAuto, mfInitial}) m.FValue = 1.2f;  // normal
-          if (inlineSelf) normalFloor();
           return m;
         }
         if (id != cspFont) continue;
@@ -519,12 +519,9 @@ TMeasure TBaseElementStyle::LineHeight() {
         const bool inherit = m.Flags.Contains(mfInherit);
         if (k != ctPercentage && k != ctDimension && !inherit) m.FMUnit = muNone;
         if (inherit && !s->HasParentStyle()) m.Flags.Include(mfInitial);
-        normalFloor();
         return m;
       }
     }
-    const bool wasInline = s->fDisplay == dsInline;
-    if (bounded && !wasInline) break;
     s = declaring(s->ParentStyle());
   }
   m = AutoMeasure(this);

@@ -216,6 +216,12 @@ void TElementStyle::ResolveVariable(TCSSTokenSequence& Seq) {
 
 String TElementStyle::FontFamily() {
   PCSSValue v = FindProp(cspFontFamily, true);
+  // "inherit" (also from "font: inherit") names the parent's family: the walk goes on above the style saying it.
+  for (const TBaseElementStyle* s = this; v && !v->Tokens.empty() && SameText(v->Tokens[0].Name, u"inherit");) {
+    s = s->NearestDeclaring(cspFontFamily);
+    s = s ? s->ParentStyle() : nullptr;
+    v = s ? s->FindProp(cspFontFamily, true) : nullptr;
+  }
   if (!v || v->Tokens.empty() || SameText(v->Tokens[0].Name, u"inherit")) {
     TElement* e = Element();
     return e ? e->GetDefaultFontName() : String(u"Arial");

@@ -63,11 +63,11 @@ TEST(StyleGetters, DefaultsWithoutDeclarations) {
   EXPECT_FALSE(gap.GetAuto());
   EXPECT_EQ(gap.FMUnit, muEM);
   EXPECT_FLOAT_EQ(gap.FValue, 1);
-  // Line height: the multiplier 1.2, marked as not set.
+  // Line height: the multiplier 1.2, marked as not set (the body's "normal" of the user-agent sheet, inherited).
   const TMeasure lh = s.LineHeight();
   EXPECT_EQ(lh.FMUnit, muNone);
   EXPECT_FLOAT_EQ(lh.FValue, 1.2f);
-  EXPECT_EQ(lh.Flags, TMeasureFlags{mfInitial});
+  EXPECT_TRUE(lh.Flags.Contains(mfInitial));
   const TCSSColumnRule rule = s.ColumnRule();
   EXPECT_TRUE(rule.Width.GetAuto());
   EXPECT_EQ(rule.Style, lsNone);
@@ -203,9 +203,42 @@ TEST(StyleGetters, LineHeightForms) {
   EXPECT_FLOAT_EQ(doc.Style(u"#d").FontSize().ToPixels(), 12);
 }
 
-TEST(StyleGetters, LineHeightIsInheritedThroughInlineAncestors) {
-  TStyledDocument doc(u"<div id=d><span id=a><b id=b>x</b></span></div>", u"#d {line-height: 2}");
-  EXPECT_FLOAT_EQ(doc.Style(u"#b").LineHeight().FValue, 2);
+TEST(StyleGetters, LineHeightIsInheritedThroughEveryAncestor) {
+  // An inline box inherits across block ancestors too: a span inside a paragraph takes the body's line-height.
+  struct Case {
+    const char16_t* html;
+    const char16_t* css;
+    Single value;
+  };
+  const Case cases[] = {
+      {u"<div id=d><span id=a><b id=b>x</b></span></div>", u"#d {line-height: 2}", 2},
+      {u"<div id=d><p><span id=b>x</span></p></div>", u"#d {line-height: 1}", 1},
+      {u"<div id=d><p><i><span id=b>x</span></i></p></div>", u"#d {font: 12px/1.5 Arial}", 1.5f},
+      {u"<div id=d><p style='line-height: 3'><span id=b>x</span></p></div>", u"#d {line-height: 1}", 3},
+  };
+  for (const Case& k : cases) {
+    TStyledDocument doc(k.html, k.css);
+    const TMeasure m = doc.Style(u"#b").LineHeight();
+    EXPECT_FLOAT_EQ(m.FValue, k.value) << Utf16ToUtf8(k.html);
+    EXPECT_FALSE(m.Flags.Contains(mfInitial)) << Utf16ToUtf8(k.html);
+  }
+}
+
+TEST(StyleGetters, FontFamilyInheritNamesTheParentsFamily) {
+  struct Case {
+    const char16_t* css;
+    const char16_t* family;
+  };
+  const Case cases[] = {
+      {u"#d {font-family: Verdana} #s {font-family: inherit}", u"Verdana"},
+      {u"#d {font-family: Verdana} #s {font: inherit}", u"Verdana"},
+      {u"#d {font-family: Verdana} #s {font-family: inherit} #b {font-family: inherit}", u"Verdana"},
+      {u"#d {font: 12px Courier New} #s {font-family: Arial} #b {font-family: inherit}", u"Arial"},
+  };
+  for (const Case& k : cases) {
+    TStyledDocument doc(u"<div id=d><p><span id=s><b id=b>x</b></span></p></div>", k.css);
+    EXPECT_EQ(Utf16ToUtf8(doc.Style(u"#b").FontFamily()), Utf16ToUtf8(k.family)) << Utf16ToUtf8(k.css);
+  }
 }
 
 TEST(StyleGetters, TextAlignFollowsTheDirection) {

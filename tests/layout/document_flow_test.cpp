@@ -2,6 +2,7 @@
 // markers inside), where inline blocks stand on their line, and other results a browser shows the same way.
 #include <gtest/gtest.h>
 
+#include "layout/element_style.h"
 #include "layout/line_blocks.h"
 #include "layout/text_element.h"
 #include "layout_test_helpers.h"
@@ -248,6 +249,41 @@ TEST(DocumentFlow, ADeclaredLineHeightIsTheHeightOfATextLineAlsoBelowTheFontsOwn
     SCOPED_TRACE(Utf16ToUtf8(String(c.Name)));
     ExpectLineOfL(c.Html, c.Height, c.Baseline);
   }
+}
+
+TEST(DocumentFlow, FontInheritGivesAButtonItsParentsFamily) {
+  // A button has a family of its own; "inherit" takes the one around it, so its text measures as the paragraph's.
+  auto doc = LaidOut(u"<p style='font-family:Courier New'><button id=f style='font-family:inherit'>x</button>"
+                     u"<button id=s style='font:inherit'>x</button><span id=p>x</span></p>");
+  for (const char16_t* id : {u"f", u"s", u"p"})
+    EXPECT_EQ(Utf16ToUtf8(ById(doc.get(), id)->Style()->FontFamily()), "Courier New") << Utf16ToUtf8(id);
+}
+
+TEST(DocumentFlow, AnInheritedLineHeightReachesInlineBoxesInsideBlocks) {
+  // The paragraph's lines are as tall as the line-height an ancestor of the paragraph declares, whether its text
+  // sits in inline boxes or not, with a doctype or without one.
+  struct Case {
+    const char16_t* html;
+    Single height;
+  };
+  const Case cases[] = {
+      {u"<div style='line-height:1'><p id=p style='margin:0'>x y z</p></div>", 16},
+      {u"<div style='line-height:1'><p id=p style='margin:0'>x <span>y</span> z</p></div>", 16},
+      {u"<div style='line-height:1'><p id=p style='margin:0'><b><i>x</i></b></p></div>", 16},
+      {u"<div style='line-height:40px'><p id=p style='margin:0'>x <span>y</span></p></div>", 40},
+      {u"<div style='font:16px/2 Arial'><p id=p style='margin:0'><span>x</span></p></div>", 32},
+      {u"<p id=p style='margin:0;line-height:1'>x <span style='line-height:1'>y</span></p>", 16},
+  };
+  for (const THtQuirksMode mode : {qmQuirks, qmDocType})
+    for (const Case& k : cases) {
+      auto doc = testing::NewDocument();
+      doc->SetQuirksModeSelector(mode);
+      doc->SetInnerHTML(String(u"<style>body { margin: 0 }</style>") + k.html);
+      doc->RecalcIndexes();
+      doc->CalcSize(800, 600);
+      const TRectF p = ById(doc.get(), u"p")->GetBoundingClientRect();
+      EXPECT_FLOAT_EQ(p.Bottom - p.Top, k.height) << Utf16ToUtf8(k.html) << (mode == qmQuirks ? " (quirks)" : "");
+    }
 }
 
 }  // namespace
