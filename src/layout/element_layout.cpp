@@ -14,6 +14,7 @@
 #include "css/drawn_marks.h"
 #include "document/document.h"
 #include "layout/element.h"
+#include "layout/flex_layout.h"
 #include "layout/element_layout_helpers.h"
 #include "layout/element_style.h"
 #include "layout/flow.h"
@@ -516,6 +517,7 @@ void TElement::PrepareSelfFlow() {
 }
 
 void TElement::BeforeCalcLayout() {
+  StartFlexPass();
   StartPage = -1;
   Flags.Exclude(efPBBeforeProcessed);
   Flags.Exclude(efPBAfterProcessed);
@@ -545,6 +547,8 @@ void TElement::BeforeCalcLayout() {
 // ---- Layout of one element ------------------------------------------------------------------------------------
 
 Boolean TElement::CalcLayout() {
+  const TFlexLayoutEntry entry;
+  ForgetFlexKeys(this, true);
   Flags.Exclude(efVMProcessed);
   TBaseElementStyle* s = Style();
   const TDisplayStyle d = s ? s->Display() : dsInline;
@@ -677,6 +681,7 @@ Single TElement::FontAscent() {
 }
 
 Boolean TElement::LayContentOut(Boolean ARecalcFloats, Boolean AUpdateHeight) {
+  ForgetFlexKeys(this, true);
   Boolean Result = true;
   THtLineBlock* First = FirstRun();
   if (!First) return Result;

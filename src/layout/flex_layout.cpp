@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 #include "css/css_block_floats.h"
 #include "css/css_computed_style.h"
@@ -18,16 +21,42 @@
 #include "layout/layout_memo.h"
 #include "layout/line_blocks.h"
 #include "layout/text_element.h"
+#include "platform/rtl/unicode.h"
 
 namespace ht {
 
 namespace {
 thread_local Int64 tFlexLayoutRuns = 0;
 thread_local Boolean tFlexLayoutSkips = true;
+// The key of the state of everything below a flex container, as a layout of an ancestor or of the container itself
+// last found it: a nested container's key then costs its own state, not its whole subtree again. Kept for the
+// thread's current layout pass while no layout, box step or size pass of the container or of anything below it has
+// run since (each of those drops the keys of the element and of all the containers around it).
+struct TBelowKey {
+  UInt64 A = 0, B = 0;
+};
+thread_local std::unordered_map<const TElement*, TBelowKey> tBelowKeys;
+// Layouts under way on this thread: a layout entered from outside any other starts a new pass, so no key kept
+// before it (the state may have been painted or edited since) is taken in it.
+thread_local Integer tLayoutDepth = 0;
+// Whether the keys of the state below containers are checked against a walk of the whole subtree each time one is
+// taken: set by SetFlexKeyCheck, or for a whole process by TAMBERLOOK_FLEX_KEY_CHECK=1, which also aborts at the
+// first key found kept past a change.
+Boolean CheckFromEnvironment() {
+  static const Boolean on = [] {
+    const char* v = std::getenv("TAMBERLOOK_FLEX_KEY_CHECK");
+    return v && *v && *v != '0';
+  }();
+  return on;
+}
+thread_local Boolean tCheckKeys = CheckFromEnvironment();
+thread_local Int64 tKeyMismatches = 0;
 }  // namespace
 
 Int64 FlexLayoutRuns() { return tFlexLayoutRuns; }
 void SetFlexLayoutSkips(Boolean On) { tFlexLayoutSkips = On; }
+void SetFlexKeyCheck(Boolean On) { tCheckKeys = On || CheckFromEnvironment(); }
+Int64 FlexKeyMismatches() { return tKeyMismatches; }
 
 // ---- The arithmetic of one line -------------------------------------------------------------------------------
 
@@ -616,106 +645,156 @@ void AddOwnState(TStateKey& K, TElement* E, Boolean Skip) {
   K.Add(S.ContentRect);
 }
 
-// What no layout of the element's content may change for a skip to stand for it: the element's fixed parts (its
-// paddings, borders, float map, the links of its blocks) and its whole subtree below it.
-Boolean AddFixedState(TStateKey& K, TElement* Self) {
-  K.Add(static_cast<const void*>(Self));
-  K.Add(Self->BorderTop);
-  K.Add(Self->BorderRight);
-  K.Add(Self->BorderBottom);
-  K.Add(Self->BorderLeft);
-  K.Add(Self->PaddingTop);
-  K.Add(Self->PaddingBottom);
-  K.Add(Self->PaddingLeft());
-  K.Add(Self->PaddingRight());
-  K.Add(static_cast<const void*>(Self->Container));
-  K.Add(static_cast<const void*>(Self->ExistingFloatMap()));
-  for (Integer i = 0, n = Self->LineBlocks->Count(); i < n; ++i) {
-    const THtLineBlock* b = Self->LineBlocks->GetBlock(i);
+// The parts of an element that no layout of its container's content writes: its place in the tree, paddings,
+// borders, float map, the links of its blocks and where its line breaking resumes.
+void AddFixedParts(TStateKey& K, TElement* e) {
+  K.Add(static_cast<const void*>(e));
+  K.Add(e->BorderTop);
+  K.Add(e->BorderRight);
+  K.Add(e->BorderBottom);
+  K.Add(e->BorderLeft);
+  K.Add(e->PaddingTop);
+  K.Add(e->PaddingBottom);
+  K.Add(e->PaddingLeft());
+  K.Add(e->PaddingRight());
+  K.Add(static_cast<const void*>(e->Container));
+  K.Add(static_cast<const void*>(e->ExistingFloatMap()));
+  for (Integer i = 0, n = e->LineBlocks->Count(); i < n; ++i) {
+    const THtLineBlock* b = e->LineBlocks->GetBlock(i);
     K.Add(static_cast<const void*>(b));
     K.Add(static_cast<const void*>(b->NextBlock()));
     K.Add(static_cast<const void*>(b->PreviousBlock()));
     K.Add(static_cast<const void*>(b->E));
   }
-  if (const TFlowResume* R = Self->SelfFlow->Resume.get()) {
-    K.Add(static_cast<UInt64>(R->Valid));
-    K.Add(R->From);
-    K.Add(R->Kept);
-  }
-  // The subtree below, walked without recursion (it may be deep).
-  std::vector<TElement*> stack;
-  const auto Children = [&](TElement* e) {
-    if (TElementList* L = e->Elements())
-      for (Integer i = L->Count() - 1; i >= 0; --i) {
-        TElement* c = L->GetElement(i);
-        K.Add(static_cast<const void*>(c));
-        if (c) stack.push_back(c);
-      }
-  };
-  Children(Self);
-  while (!stack.empty()) {
-    TElement* e = stack.back();
-    stack.pop_back();
-    if (OutsideTheKey(e)) return false;
-    K.Add(static_cast<const void*>(e));
-    K.Add(e->BorderTop);
-    K.Add(e->BorderRight);
-    K.Add(e->BorderBottom);
-    K.Add(e->BorderLeft);
-    K.Add(e->PaddingTop);
-    K.Add(e->PaddingBottom);
-    K.Add(e->PaddingLeft());
-    K.Add(e->PaddingRight());
-    K.Add(static_cast<const void*>(e->Container));
-    K.Add(static_cast<const void*>(e->ExistingFloatMap()));
+  if (e->SelfFlow)
+    if (const TFlowResume* R = e->SelfFlow->Resume.get()) {
+      K.Add(static_cast<UInt64>(R->Valid));
+      K.Add(R->From);
+      K.Add(R->Kept);
+    }
+}
+
+// The fixed parts of one element below the container (paddings, borders, float map, the links of its blocks), its
+// own state and a text node's layout fields: everything of it but its children.
+void AddBelowElement(TStateKey& K, TElement* e) {
+  AddFixedParts(K, e);
+  if (e->SelfFlow) {
+    AddOwnState(K, e, false);
+  } else {
+    // As AddOwnState, without a flow.
+    K.Add(e->OuterRect);
+    K.Add(e->MarginTop);
+    K.Add(e->MarginRight);
+    K.Add(e->MarginBottom);
+    K.Add(e->MarginLeft);
+    K.Add(e->ContentWidth);
+    K.Add(e->ContentHeight);
+    K.Add(e->VDelta);
+    K.Add(e->InnerWidth);
+    K.Add(e->InnerHeight);
+    K.Add(static_cast<UInt64>(e->SizeFlags));
+    K.Add(static_cast<UInt64>(e->Flags.Raw()));
+    K.Add(e->StartPage);
     for (Integer i = 0, n = e->LineBlocks->Count(); i < n; ++i) {
       const THtLineBlock* b = e->LineBlocks->GetBlock(i);
-      K.Add(static_cast<const void*>(b));
-      K.Add(static_cast<const void*>(b->NextBlock()));
-      K.Add(static_cast<const void*>(b->PreviousBlock()));
-      K.Add(static_cast<const void*>(b->E));
+      K.Add(b->Start);
+      K.Add(b->Count);
+      K.Add(b->Line);
+      K.Add(b->LogicalWidth);
+      K.Add(b->Left);
+      K.Add(b->Top);
+      K.Add(b->LogicalHeight);
+      K.Add(b->Ascent);
+      K.Add(static_cast<UInt64>(b->Flags.Raw()));
+      K.Add(static_cast<UInt64>(b->Bidi));
+      K.Add(static_cast<UInt64>(b->VAlign));
     }
-    if (e->SelfFlow) {
-      if (const TFlowResume* R = e->SelfFlow->Resume.get()) {
-        K.Add(static_cast<UInt64>(R->Valid));
-        K.Add(R->From);
-        K.Add(R->Kept);
-      }
-      AddOwnState(K, e, false);
-    } else {
-      // As AddOwnState, without a flow.
-      K.Add(e->OuterRect);
-      K.Add(e->MarginTop);
-      K.Add(e->MarginRight);
-      K.Add(e->MarginBottom);
-      K.Add(e->MarginLeft);
-      K.Add(e->ContentWidth);
-      K.Add(e->ContentHeight);
-      K.Add(e->VDelta);
-      K.Add(e->InnerWidth);
-      K.Add(e->InnerHeight);
-      K.Add(static_cast<UInt64>(e->SizeFlags));
-      K.Add(static_cast<UInt64>(e->Flags.Raw()));
-      K.Add(e->StartPage);
-      for (Integer i = 0, n = e->LineBlocks->Count(); i < n; ++i) {
-        const THtLineBlock* b = e->LineBlocks->GetBlock(i);
-        K.Add(b->Start);
-        K.Add(b->Count);
-        K.Add(b->Line);
-        K.Add(b->LogicalWidth);
-        K.Add(b->Left);
-        K.Add(b->Top);
-        K.Add(b->LogicalHeight);
-        K.Add(b->Ascent);
-        K.Add(static_cast<UInt64>(b->Flags.Raw()));
-        K.Add(static_cast<UInt64>(b->Bidi));
-        K.Add(static_cast<UInt64>(b->VAlign));
-      }
-    }
-    if (e->IsTextNode())
-      if (auto* t = dynamic_cast<TTextElement*>(e)) t->AddLayoutFields([&K](UInt64 V) { K.Add(V); });
-    Children(e);
   }
+  if (e->IsTextNode())
+    if (auto* t = dynamic_cast<TTextElement*>(e)) t->AddLayoutFields([&K](UInt64 V) { K.Add(V); });
+}
+
+// The key of the state of everything below Root, walked without recursion (the subtree may be deep). Every element
+// below gives a key of its own children's state to its parent's, so a flex container's kept key stands for its
+// whole subtree; Keep: take kept keys and keep the keys worked out. False when the subtree holds something the key
+// does not cover.
+Boolean BelowKey(TElement* Root, Boolean Keep, UInt64& A, UInt64& B) {
+  struct TFrame {
+    TElement* E;
+    TElementList* L;
+    Integer Next, Count;
+    TStateKey K;
+  };
+  const auto Kept = [](TElement* e) -> const TBelowKey* {
+    if (!e->FFlexMemo) return nullptr;
+    const auto it = tBelowKeys.find(e);
+    return it == tBelowKeys.end() ? nullptr : &it->second;
+  };
+  const auto Taken = [](TElement* e, UInt64 A, UInt64 B) {
+    if (e->FFlexMemo) tBelowKeys[e] = {A, B};
+  };
+  // A kept key, checked against a new walk when that is asked for.
+  const auto Use = [](TElement* e, const TBelowKey& m, UInt64& A, UInt64& B) {
+    if (tCheckKeys) {
+      UInt64 a = 0, b = 0;
+      if (!BelowKey(e, false, a, b) || a != m.A || b != m.B) {
+        ++tKeyMismatches;
+        std::fprintf(stderr, "flex key kept past a change below <%s>\n", Utf16ToUtf8(e->Tag()).c_str());
+        if (CheckFromEnvironment()) std::abort();
+      }
+    }
+    A = m.A;
+    B = m.B;
+  };
+  if (const TBelowKey* m = Keep ? Kept(Root) : nullptr) {
+    Use(Root, *m, A, B);
+    return true;
+  }
+  std::vector<TFrame> stack;
+  const auto Open = [&stack](TElement* e) {
+    TElementList* L = e->Elements();
+    stack.push_back({e, L, 0, L ? L->Count() : 0, {}});
+  };
+  Open(Root);
+  for (;;) {
+    TFrame& f = stack.back();
+    if (f.Next < f.Count) {
+      TElement* c = f.L->GetElement(f.Next++);
+      f.K.Add(static_cast<const void*>(c));
+      if (!c) continue;
+      if (OutsideTheKey(c)) return false;
+      AddBelowElement(f.K, c);
+      if (const TBelowKey* m = Keep ? Kept(c) : nullptr) {
+        UInt64 a = 0, b = 0;
+        Use(c, *m, a, b);
+        f.K.Add(a);
+        f.K.Add(b);
+      } else {
+        Open(c);
+      }
+      continue;
+    }
+    const TFrame done = stack.back();
+    stack.pop_back();
+    if (Keep) Taken(done.E, done.K.A, done.K.B);
+    if (stack.empty()) {
+      A = done.K.A;
+      B = done.K.B;
+      return true;
+    }
+    stack.back().K.Add(done.K.A);
+    stack.back().K.Add(done.K.B);
+  }
+}
+
+// What no layout of the element's content may change for a skip to stand for it: the element's fixed parts (its
+// paddings, borders, float map, the links of its blocks) and its whole subtree below it.
+Boolean AddFixedState(TStateKey& K, TElement* Self) {
+  AddFixedParts(K, Self);
+  UInt64 a = 0, b = 0;
+  if (!BelowKey(Self, true, a, b)) return false;
+  K.Add(a);
+  K.Add(b);
   return true;
 }
 
@@ -745,12 +824,39 @@ Boolean TElement::FlexPassKey(Boolean ARecalcFloats, Boolean AUpdateHeight, UInt
   return true;
 }
 
+void ForgetFlexKeys(TElement* E, Boolean Self) {
+  if (tBelowKeys.empty()) return;
+  // Only a flex container's layouts, box steps and size passes reach into its subtree from outside it: a layout of
+  // anything else below it runs within one of its own, which has dropped the keys already.
+  if (Self) {
+    const TBaseElementStyle* s = E->Style();
+    const TDisplayStyle d = s ? s->Display() : dsInline;
+    if (d != dsFlex && d != dsInlineFlex && !E->FFlexMemo) return;
+  }
+  // A container keeps a key only while every container below it that keeps keys does: the walk ends at the first
+  // one without.
+  for (TElement* e = Self ? E : E->Parent(); e; e = e->Parent())
+    if (e->FFlexMemo && tBelowKeys.erase(e) == 0) return;
+}
+
+void StartFlexPass() { tBelowKeys.clear(); }
+
+TFlexLayoutEntry::TFlexLayoutEntry() {
+  if (tLayoutDepth++ == 0) StartFlexPass();
+}
+
+TFlexLayoutEntry::~TFlexLayoutEntry() { --tLayoutDepth; }
+
 Boolean TElement::CalcContentLayout(Boolean ARecalcFloats, Boolean AUpdateHeight) {
   TBaseElementStyle* s = Style();
   THtDocument* D = Document;
   if (!tFlexLayoutSkips || !s || IsTextNode() || !D || D == this || D->Paged || !SelfFlow ||
       (s->Display() != dsFlex && s->Display() != dsInlineFlex))
     return LayContentOut(ARecalcFloats, AUpdateHeight);
+  const TFlexLayoutEntry entry;
+  // Its own results change now, which the keys of the containers around it cover.
+  ForgetFlexKeys(this, false);
+  if (!FFlexMemo) FFlexMemo = std::make_unique<TFlexPassMemo>();
   // The key: what stays (must stay) as it is, then the container's own state as the layout finds it.
   UInt64 fixedA = 0, fixedB = 0;
   if (!FlexPassKey(ARecalcFloats, AUpdateHeight, fixedA, fixedB)) return LayContentOut(ARecalcFloats, AUpdateHeight);
@@ -758,14 +864,13 @@ Boolean TElement::CalcContentLayout(Boolean ARecalcFloats, Boolean AUpdateHeight
   own.Add(fixedA);
   own.Add(fixedB);
   AddOwnState(own, this, true);
-  if (FFlexMemo)
-    for (const TFlexPassMemo::TEntry& e : FFlexMemo->Entries)
-      if (e.A == own.A && e.B == own.B && e.Own.Blocks.size() == static_cast<size_t>(LineBlocks->Count())) {
-        GiveOwnState(this, e.Own);
-        D->ContentWidth = std::max(D->ContentWidth, e.ExtentX);
-        D->ContentHeight = std::max(D->ContentHeight, e.ExtentY);
-        return e.Result;
-      }
+  for (const TFlexPassMemo::TEntry& e : FFlexMemo->Entries)
+    if (e.A == own.A && e.B == own.B && e.Own.Blocks.size() == static_cast<size_t>(LineBlocks->Count())) {
+      GiveOwnState(this, e.Own);
+      D->ContentWidth = std::max(D->ContentWidth, e.ExtentX);
+      D->ContentHeight = std::max(D->ContentHeight, e.ExtentY);
+      return e.Result;
+    }
   // What the layout adds to the document's scrollable area is gathered apart, for a later skip to add again.
   const Single savedW = D->ContentWidth, savedH = D->ContentHeight;
   D->ContentWidth = D->ContentHeight = NoExtent;
@@ -791,6 +896,7 @@ Boolean TElement::CalcContentLayout(Boolean ARecalcFloats, Boolean AUpdateHeight
 }
 
 void TElement::CalcBlockSizes() {
+  ForgetFlexKeys(this, true);
   const Single dx = InnerDeltaX() + OuterDeltaX();
   const Single dy = InnerDeltaY() + OuterDeltaY();
   TBaseElementStyle* s = Style();

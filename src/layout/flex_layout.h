@@ -15,6 +15,26 @@ Int64 FlexLayoutRuns();
 // Whether a flex container on this thread skips a layout of its content that this pass already found changing
 // nothing (on by default; tests turn it off to compare the results).
 void SetFlexLayoutSkips(Boolean On);
+// Whether every key a flex container keeps of the state below it is checked against a new walk of its subtree when
+// taken (slow; for tests), and how many were found kept past a change on this thread.
+void SetFlexKeyCheck(Boolean On);
+Int64 FlexKeyMismatches();
+
+class TElement;
+
+// Keys of the state below flex containers kept in this thread's current layout pass are dropped: a new pass starts
+// (the document's preparation, or a layout entered from outside any other).
+void StartFlexPass();
+// Something is about to change the state below E (Self: or E's own): the flex containers around it (and E, with
+// Self) forget the keys they keep of the state below them.
+void ForgetFlexKeys(TElement* E, Boolean Self);
+// Held over a layout of one element: the outermost one starts a new pass.
+struct TFlexLayoutEntry {
+  TFlexLayoutEntry();
+  ~TFlexLayoutEntry();
+  TFlexLayoutEntry(const TFlexLayoutEntry&) = delete;
+  TFlexLayoutEntry& operator=(const TFlexLayoutEntry&) = delete;
+};
 
 struct TFlexItemSize {
   Single Size = 0;        // outer main size, margins included

@@ -139,6 +139,9 @@ class TFlexDocuments {
 
 TEST(FlexNesting, SkippedRepeatsGiveTheSameLayout) {
   TFlexDocuments docs(20261217);
+  // Every key a container keeps of the state below it is checked against a new walk of its subtree.
+  SetFlexKeyCheck(true);
+  const Int64 mismatches = FlexKeyMismatches();
   for (int i = 0; i < 120; ++i) {
     const std::string html = docs.Next();
     for (Integer width : {800, 333}) {
@@ -147,8 +150,84 @@ TEST(FlexNesting, SkippedRepeatsGiveTheSameLayout) {
       SetFlexLayoutSkips(true);
       const std::string skipped = Dump(LaidOut(html, width).get());
       ASSERT_EQ(full, skipped) << "at " << width << ": " << html;
+      ASSERT_EQ(FlexKeyMismatches(), mismatches) << "at " << width << ": " << html;
     }
   }
+  SetFlexKeyCheck(false);
+}
+
+// The border box of every element but text, one per line, in document order.
+std::string Boxes(THtDocument* Doc) {
+  std::string out;
+  for (TElement* e = Doc->NextElement(); e; e = e->NextElement())
+    if (!e->IsTextNode())
+      out += Utf16ToUtf8(e->Tag()) + " " + Num(e->RealLeft() + e->OuterRect.Left) + "," +
+             Num(e->RealTop() + e->OuterRect.Top) + " " + Num(e->CalcWidth()) + "x" + Num(e->CalcHeight()) + "\n";
+  return out;
+}
+
+// A few levels of rows and columns, stretched and not, around text that wraps: the boxes are those the layout gave
+// before containers kept keys of the state below them, with and without skipped repeats.
+TEST(FlexNesting, NestedRowsAndColumnsKeepTheirBoxes) {
+  struct TCase {
+    const char* Html;
+    Integer Width;
+    const char* Boxes;
+  };
+  const TCase cases[] = {
+      {"<div style=\"display:flex;width:300px\">"
+       "<div style=\"display:flex;flex-direction:column\">"
+       "<div style=\"display:flex\"><div>lorem ipsum dolor sit amet elit sed tempor</div>"
+       "<div style=\"flex-grow:1\">x</div></div>"
+       "<div style=\"align-self:center\">sit</div></div>"
+       "<div style=\"display:flex;align-items:flex-start;flex-wrap:wrap;flex-grow:1\">"
+       "<div style=\"width:80px\">lorem ipsum dolor</div><div style=\"width:80px\">amet</div></div></div>",
+       400, "div 0,0 300x76.8000031\n"
+       "div 0,0 214x76.8000031\n"
+       "div 0,0 214x38.4000015\n"
+       "div 0,0 206x38.4000015\n"
+       "div 206,0 8x38.4000015\n"
+       "div 0,38.4000015 214x19.2000008\n"
+       "div 214,0 86x76.8000031\n"
+       "div 214,0 80x57.6000023\n"
+       "div 214,57.6000023 80x19.2000008\n"},
+      {"<div style=\"display:flex;flex-direction:column\">"
+       "<div style=\"display:flex;align-items:center\"><div style=\"display:flex;flex-direction:column\">"
+       "<span>a b c d e f g h i j k l m n o p q r s t u v w x y z</span></div>"
+       "<div style=\"height:40px\">tall</div></div>"
+       "<div style=\"display:flex\"><div style=\"display:flex;flex-wrap:wrap;width:120px\">"
+       "<div>lorem ipsum</div><div>dolor sit amet</div><div style=\"flex-grow:1\">sed</div></div></div></div>",
+       150, "div 0,0 150x134.400009\n"
+       "div 0,0 150x76.8000031\n"
+       "div 0,0 118x76.8000031\n"
+       "span 0,0 118x76.8000031\n"
+       "div 118,18.4000015 32x40\n"
+       "div 0,76.8000031 150x57.6000061\n"
+       "div 0,76.8000031 120x57.6000023\n"
+       "div 0,76.8000031 88x19.2000008\n"
+       "div 0,96 112x19.2000008\n"
+       "div 0,115.200005 120x19.2000008\n"},
+      {"<div style=\"display:flex;flex-direction:column-reverse;height:200px\">"
+       "<div style=\"display:flex;flex-direction:row-reverse\"><div style=\"display:flex;flex-direction:column\">"
+       "<div>lorem ipsum dolor sit amet</div><div style=\"align-self:flex-end\">elit</div></div>"
+       "<div style=\"display:flex;align-items:stretch\"><div style=\"padding:3px;border:1px solid\">sed tempor</div>"
+       "</div></div><div>ipsum</div></div>",
+       200, "div 0,0 200x200\n"
+       "div 0,142.399994 200x57.6000061\n"
+       "div 56,142.399994 144x57.6000023\n"
+       "div 56,142.399994 144x38.4000015\n"
+       "div 56,180.799988 144x19.2000008\n"
+       "div 0,142.399994 56x57.6000023\n"
+       "div 0,142.399994 56x46.4000015\n"
+       "div 0,123.199997 200x19.1999969\n"},
+  };
+  for (const TCase& c : cases) {
+    for (Boolean skips : {false, true}) {
+      SetFlexLayoutSkips(skips);
+      EXPECT_EQ(Boxes(LaidOut(c.Html, c.Width).get()), c.Boxes) << (skips ? "skipping: " : "") << c.Html;
+    }
+  }
+  SetFlexLayoutSkips(true);
 }
 
 TEST(FlexNesting, WorkGrowsLinearlyWithTheDepth) {
