@@ -73,6 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The written sheet reads back and writes again without trouble.
   const ht::String once = ht::StyleSheetAsText(text);
   (void)ht::StyleSheetAsText(once);
+  // Written in small pieces, the sheet gives the same text: no @charset or @import line comes after a piece.
+  ht::String joined;
+  ht::WriteStyleSheet(ht::String(text), [&joined](ht::StringView piece) { joined += piece; }, 32);
+  if (joined != once) std::abort();
   // The same text as a bare declaration list.
   ht::TCSSParser decls(text, true);
   decls.Section = std::make_unique<ht::TCSSSection>(true);

@@ -1,5 +1,6 @@
 #include "css/css_parser.h"
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <vector>
@@ -73,23 +74,30 @@ void AppendImportRule(String& Out, const String& Address, const TCSSTokens& Medi
   Out += u';';
 }
 
-String StyleSheetAsText(const String& AText) {
-  TCSSParser parser(AText, true);
+namespace {
+
+// Where the last @charset or @import of the text could begin (0-based, npos for none): an at-keyword whose name
+// begins with "c" or "i" in either case, or with an escape that may stand for either. Anything the reader reads
+// later than that can no longer add a line in front of the rules.
+size_t LastFrontRuleStart(const String& Text) {
+  for (size_t at = Text.rfind(u'@'); at != String::npos; at = at == 0 ? String::npos : Text.rfind(u'@', at - 1)) {
+    const Char c = at + 1 < Text.size() ? Text[at + 1] : 0;
+    if (c == u'c' || c == u'C' || c == u'i' || c == u'I' || c == u'\\') return at;
+  }
+  return String::npos;
+}
+
+}  // namespace
+
+void WriteStyleSheet(String&& AText, const std::function<void(StringView)>& Write, size_t PieceSize) {
+  const size_t lastFront = LastFrontRuleStart(AText);
+  TCSSParser parser(std::move(AText), true);
   // Each rule is written as soon as it is read and then freed, so that the sheet is never held twice over (once as
   // rules, once as their text). The @charset and @import lines may be read anywhere in the sheet but go first: they
-  // are gathered apart and put in front at the end.
+  // are gathered apart and put in front of the first piece handed out.
   String out;
   auto Out = [&out](StringView line) {
     out += line;
-    out += u'\n';
-  };
-  auto OutWithoutCR = [&out](const String& line) {
-    for (size_t from = 0; from < line.size();) {
-      const size_t cr = line.find(u'\r', from);
-      const size_t to = cr == String::npos ? line.size() : cr;
-      out.append(line, from, to - from);
-      from = to + 1;
-    }
     out += u'\n';
   };
   String open;  // the block the rules being written are in ("" for none)
@@ -98,6 +106,27 @@ String StyleSheetAsText(const String& AText) {
     if (header.empty()) return;
     Out(u"}");
     if (header.find(u'\n') != String::npos) Out(u"}");
+  };
+  bool frontWritten = false;
+  auto Flush = [&] {
+    if (!frontWritten) {
+      frontWritten = true;
+      // At-rule headers are written from what was read, through the escapers, so that no text in them can end the
+      // header and start rules of its own.
+      String front;
+      if (!parser.Charset.empty()) {
+        front = u"@charset ";
+        AppendQuotedString(front, parser.Charset);
+        front += u";\n";
+      }
+      for (const TCSSImport& imp : parser.Imports) {
+        AppendImportRule(front, imp.URL.Name, imp.Media);
+        front += u'\n';
+      }
+      if (!front.empty()) Write(front);
+    }
+    if (!out.empty()) Write(out);
+    out.clear();
   };
   String header;
   while (parser.ParseSection()) {
@@ -124,27 +153,32 @@ String StyleSheetAsText(const String& AText) {
       openMedia = ms;
       if (!open.empty()) Out(open);
     }
-    OutWithoutCR(s->AsString());
+    // The rule's text goes straight onto the output; its line breaks are written without their CR.
+    const size_t from = out.size();
+    s->AppendText(out);
+    out.erase(std::remove(out.begin() + static_cast<std::ptrdiff_t>(from), out.end(), u'\r'), out.end());
+    out += u'\n';
+    // The token being read lies past every place an @charset or @import could start: no more front lines.
+    if (out.size() >= PieceSize &&
+        (lastFront == String::npos || static_cast<size_t>(parser.Tokenizer->Token.StartPos) > lastFront + 1))
+      Flush();
   }
   CloseBlock(open);
-  // At-rule headers are written from what was read, through the escapers, so that no text in them can end the
-  // header and start rules of its own.
-  String front;
-  if (!parser.Charset.empty()) {
-    front = u"@charset ";
-    AppendQuotedString(front, parser.Charset);
-    front += u";\n";
-  }
-  for (const TCSSImport& imp : parser.Imports) {
-    AppendImportRule(front, imp.URL.Name, imp.Media);
-    front += u'\n';
-  }
-  if (!front.empty()) out.insert(0, front);
+  Flush();
+}
+
+String StyleSheetAsText(const String& AText) {
+  String out;
+  WriteStyleSheet(String(AText), [&out](StringView piece) { out += piece; }, String::npos);
   return out;
 }
 
 TCSSParser::TCSSParser(const String& AText, Boolean AReadNumbers) : ReadNumbers(AReadNumbers) {
   if (!AText.empty()) Tokenizer = std::make_unique<TCSSTokenizer>(AText, AReadNumbers);
+}
+
+TCSSParser::TCSSParser(String&& AText, Boolean AReadNumbers) : ReadNumbers(AReadNumbers) {
+  if (!AText.empty()) Tokenizer = std::make_unique<TCSSTokenizer>(std::move(AText), AReadNumbers);
 }
 
 TCSSParser::~TCSSParser() = default;

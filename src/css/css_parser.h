@@ -3,6 +3,7 @@
 // it: a broken rule is skipped to the next "}", a broken declaration to the next ";" or "}".
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -32,10 +33,16 @@ void AppendImportRule(String& Out, const String& Address, const TCSSTokens& Medi
 // The sheet written back as CSS: its @charset and @import lines, then every rule, with the @media and @keyframes
 // blocks around the rules read inside them. Formatting the result again gives the same text.
 String StyleSheetAsText(const String& AText);
+// The same text handed to Write in pieces as the rules are read, so that a large sheet's text is never held whole:
+// each piece ends at a line end and holds about PieceSize characters. The @charset and @import lines still come
+// first; until the reader is past the last place one could stand, the pieces are held back.
+void WriteStyleSheet(String&& AText, const std::function<void(StringView)>& Write, size_t PieceSize = 64 * 1024);
 
 class TCSSParser : public TObject {
  public:
   TCSSParser(const String& AText, Boolean AReadNumbers);
+  // Takes the text over instead of copying it.
+  TCSSParser(String&& AText, Boolean AReadNumbers);
   ~TCSSParser() override;
 
   std::unique_ptr<TCSSTokenizer> Tokenizer;  // nil for an empty text

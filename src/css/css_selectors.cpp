@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <string_view>
 #include <utility>
@@ -336,6 +337,8 @@ String TCSSSelector::AsString() const {
   SelectorAsString(this, s);
   return s;
 }
+
+void TCSSSelector::AppendText(String& Out) const { AppendSelectorText(this, Out); }
 
 // ---------------------------------------------------------------------------------------------------------------
 // Match routines
@@ -834,26 +837,40 @@ void AppendCompound(const TCSSSelector* C, String& s) {
 
 void SelectorAsString(const TCSSSelector* Selector, String& Result) {
   Result.clear();
+  AppendSelectorText(Selector, Result);
+}
+
+void AppendSelectorText(const TCSSSelector* Selector, String& Out) {
+  const size_t start = Out.size();
   // The chain runs from the rightmost compound leftwards: its links are gathered first and written from the left
   // end, so that a long selector costs its length (a compound put in front of the text each time cost its square).
-  std::vector<const TCSSSelector*> chain;
-  for (const TCSSSelector* C = Selector; C; C = C->LeftSelector) chain.push_back(C);
-  String compound;
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    const TCSSSelector* C = *it;
+  // Nearly every chain is short: its links stay on the stack.
+  const TCSSSelector* shortChain[16];
+  std::vector<const TCSSSelector*> longChain;
+  size_t links = 0;
+  for (const TCSSSelector* C = Selector; C; C = C->LeftSelector) {
+    if (links == std::size(shortChain)) longChain.assign(shortChain, shortChain + links);
+    if (links >= std::size(shortChain))
+      longChain.push_back(C);
+    else
+      shortChain[links] = C;
+    ++links;
+  }
+  const TCSSSelector* const* chain = links > std::size(shortChain) ? longChain.data() : shortChain;
+  for (size_t i = links; i-- > 0;) {
+    const TCSSSelector* C = chain[i];
     if (C->LeftSelector) {
       static const char16_t* const combinators[4] = {u" ", u">", u"+", u"~"};
       // A name ending in "--" followed by ">" would make "-->", which other readers take for the end of an HTML
       // comment and drop (then "-->p{...}" styles every p): a blank keeps them apart.
-      if (C->Combinator == 1 && Result.ends_with(u"--")) Result += u' ';
-      Result += combinators[C->Combinator < 4 ? C->Combinator : 0];
+      if (C->Combinator == 1 && Out.size() - start >= 2 && Out.ends_with(u"--")) Out += u' ';
+      Out += combinators[C->Combinator < 4 ? C->Combinator : 0];
     }
-    compound.clear();
-    AppendCompound(C, compound);
+    const size_t before = Out.size();
+    AppendCompound(C, Out);
     // A compound that holds nothing (a stray delimiter made it) matches any element, as "*" does; written empty it
     // would vanish when read back.
-    if (compound.empty()) compound = u"*";
-    Result += compound;
+    if (Out.size() == before) Out += u'*';
   }
 }
 

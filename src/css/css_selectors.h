@@ -96,6 +96,7 @@ class TCSSSelector : public TCSSSelectorBase {
   Boolean Matches(THtNode* Node, TCSSPseudo State) const { return Match(this, Node, State); }
 
   String AsString() const override;
+  void AppendText(String& Out) const override;
 };
 
 // Reads the argument of ":nth-child()" and ":nth-of-type()": "odd", "even", an integer or an a*n+b form ("2n+1",
@@ -109,6 +110,8 @@ constexpr Integer MaxSelectorNesting = 16;
 TCSSSelector* BuildSelector(const TCSSToken* Tokens, Integer Count);
 // The chain as CSS text.
 void SelectorAsString(const TCSSSelector* Selector, String& Result);
+// The same text appended to Out.
+void AppendSelectorText(const TCSSSelector* Selector, String& Out);
 
 // --- The classes of a node ------------------------------------------------------------------------------------------
 // A node's classes as the class tests see them; Multi tells that the node has more than one.

@@ -84,16 +84,16 @@ void EncodeCodePoint(char32_t Code, Char& First, Char& Second) {
 
 namespace {
 // CSS reads U+0000 as U+FFFD wherever it stands (the writers write it so, too).
-String WithoutNul(const String& Text) {
-  if (Text.find(Char(0)) == String::npos) return Text;
-  String r = Text;
-  std::replace(r.begin(), r.end(), Char(0), Char(0xFFFD));
-  return r;
+String WithoutNul(String Text) {
+  std::replace(Text.begin(), Text.end(), Char(0), Char(0xFFFD));
+  return Text;
 }
 }  // namespace
 
-TCSSTokenizer::TCSSTokenizer(const String& AText, Boolean AReadNumbers)
-    : Parser(std::make_unique<TStringParser>(WithoutNul(AText))), ReadNumbers(AReadNumbers) {
+TCSSTokenizer::TCSSTokenizer(const String& AText, Boolean AReadNumbers) : TCSSTokenizer(String(AText), AReadNumbers) {}
+
+TCSSTokenizer::TCSSTokenizer(String&& AText, Boolean AReadNumbers)
+    : Parser(std::make_unique<TStringParser>(WithoutNul(std::move(AText)))), ReadNumbers(AReadNumbers) {
   FStart = Parser->p;
   while (Parser->p < Parser->pend && *Parser->p <= 32) ++Parser->p;
 }

@@ -70,6 +70,8 @@ using PCSSTokens = TCSSTokens*;
 class TCSSTokenizer : public TObject {
  public:
   TCSSTokenizer(const String& AText, Boolean AReadNumbers);
+  // Takes the text over instead of copying it (a large sheet is then held once).
+  TCSSTokenizer(String&& AText, Boolean AReadNumbers);
   ~TCSSTokenizer() override;
 
   // Reads the next token into Token. False at the end of the text (Eof is then set), and also for a white-space

@@ -181,11 +181,18 @@ bool WriteUnicodeRange(String& s, const TCSSTokens& Tokens) {
 
 String TCSSValue::AsString() const {
   String s;
+  AppendText(s);
+  return s;
+}
+
+void TCSSValue::AppendText(String& s) const {
   AppendIdentText(s, NameToken.Name);
   s += u':';
+  // Everything from here on is the value's own: the separators trimmed at its end never reach the name.
+  const size_t valueStart = s.size();
   if (SameText(NameToken.Name, u"unicode-range") && WriteUnicodeRange(s, Tokens)) {
     s += Important ? u"!important;" : u";";
-    return s;
+    return;
   }
   bool first = true;
   // Brackets still open at the end of the value are closed there: left open, "(" or "[" would carry every later
@@ -269,10 +276,9 @@ String TCSSValue::AsString() const {
   if (Important) {
     s += u"!important;";
   } else {
-    while (!s.empty() && s.back() == u' ') s.pop_back();  // only the writer's own separators
+    while (s.size() > valueStart && s.back() == u' ') s.pop_back();  // only the writer's own separators
     s += u';';
   }
-  return s;
 }
 
 Cardinal TCSSValue::TokensHash() const {
@@ -643,18 +649,22 @@ TCSSTokens TCSSSection::CompiledValuebyName(StringView Name) const {
 
 String TCSSSection::AsString() const {
   String s;
+  AppendText(s);
+  return s;
+}
+
+void TCSSSection::AppendText(String& s) const {
   for (Integer i = 0; i < Selectors->Count(); ++i) {
     if (i > 0) s += u", ";
-    s += Selectors->GetItem(i)->AsString();
+    Selectors->GetItem(i)->AppendText(s);
   }
   s += u"\r\n{";
   for (const TCSSValue& v : Values) {
     s += u"  ";
-    s += v.AsString();
+    v.AppendText(s);
     s += u"\r\n";
   }
   s += u'}';
-  return s;
 }
 
 String TCSSSection::AsInlineString() const {

@@ -63,6 +63,8 @@ struct TCSSValue : TPooled {
 
   // The declaration as CSS text ("name:value;").
   String AsString() const;
+  // The same text appended to Out.
+  void AppendText(String& Out) const;
   // A hash of the value tokens' texts that changes with their order; 0 without tokens.
   Cardinal TokensHash() const;
   // The property id (cspUnknown without a row).
@@ -130,6 +132,8 @@ class TCSSSelectorBase : public TObject {
   Cardinal Weight = 0;
   // The selector as CSS text.
   virtual String AsString() const { return String(); }
+  // The same text appended to Out.
+  virtual void AppendText(String& Out) const { Out += AsString(); }
 };
 
 class TCSSSelectors : public TObject {
@@ -203,6 +207,8 @@ class TCSSSection : public TObject {
   // Expands one declaration into CompiledValues as Compile does for each of Values (V need not be one of them).
   void CompileValue(TCSSValue& V);
   String AsString() const;
+  // The same text appended to Out.
+  void AppendText(String& Out) const;
   String AsInlineString() const;
   void Minify();
 

@@ -8,6 +8,7 @@
 #include "css/css_parser.h"
 #include "css/css_selectors.h"
 #include "css/css_values.h"
+#include "platform/rtl/strings.h"
 #include "platform/rtl/unicode.h"
 
 namespace ht {
@@ -58,6 +59,39 @@ TEST(CSSWriters, SheetWrittenRuleByRuleKeepsItsOrderAndHeaders) {
       {u"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(Utf16ToUtf8(StyleSheetAsText(c.in)), c.out) << Utf16ToUtf8(c.in);
+}
+
+// Written in pieces, a sheet gives the same text as written whole, whatever the size of the pieces: every piece ends
+// at a line end, and the @charset and @import lines still go first when they are read after rules already handed out
+// (or could be: an escaped at-name may spell either).
+TEST(CSSWriters, SheetWrittenInPiecesGivesTheWholeText) {
+  for (const char16_t* in : {
+           u"a{top:0}\n@import \"y.css\" print;\nb{color:red}\n@charset \"utf-8\";\n@media print{g{top:1px}}h{left:0}",
+           u"a{top:0} b{left:0} @\\69mport 'z.css'; c{right:0} @I\\6dPORT 'w.css'; d{top:1px}",
+           u"a{top:0} b{left:0} @CHARSET 'x'; c{right:0} /* @import in a comment */ d{top:2px}",
+           u"@keyframes k{from{top:0}to{top:1px}} @media screen{a{top:0}@media print{b{left:0}}} c{right:0}",
+           u"a{top:0} b{left:0}",
+           u"",
+       }) {
+    const String whole = StyleSheetAsText(in);
+    for (const size_t pieceSize : {size_t{1}, size_t{16}, size_t{1} << 16}) {
+      String joined;
+      WriteStyleSheet(
+          String(in),
+          [&joined](StringView piece) {
+            EXPECT_TRUE(piece.ends_with(u'\n')) << Utf16ToUtf8(piece);
+            joined += piece;
+          },
+          pieceSize);
+      EXPECT_EQ(Utf16ToUtf8(joined), Utf16ToUtf8(whole)) << Utf16ToUtf8(in) << " in pieces of " << pieceSize;
+    }
+  }
+  // Pieces are handed out while the rest is read once no front line can follow.
+  String sheet;
+  for (int i = 0; i < 100; ++i) sheet += u".r" + IntToStr(i) + u"{top:0}";
+  Integer pieces = 0;
+  WriteStyleSheet(String(sheet), [&pieces](StringView) { ++pieces; }, 64);
+  EXPECT_GT(pieces, 10);
 }
 
 // A sheet written once reads back as the same rules: writing it again gives the same text. A negation left empty

@@ -1,6 +1,7 @@
 // Style sheets and selectors from the shell: read a sheet and write every rule back as CSS text, and list the
 // nodes of an HTML file that a selector matches.
 #include <memory>
+#include <utility>
 
 #include "base/object_list.h"
 #include "css/css_parser.h"
@@ -9,6 +10,7 @@
 #include "markup/html_parser.h"
 #include "markup/node.h"
 #include "platform/rtl/strings.h"
+#include "platform/rtl/unicode.h"
 
 namespace htcli {
 namespace {
@@ -17,7 +19,14 @@ namespace {
 // read inside them.
 int Css(const Args& args) {
   RequireArgs(args, 1, 1, "css FILE|-");
-  WriteText(ht::StyleSheetAsText(FromUtf8(ReadInput(args[0]))));
+  // The bytes are let go once converted, and the text written as it comes: a large sheet is held once, as the
+  // reader's text, and never as a whole output.
+  ht::String text;
+  {
+    const InputBytes bytes(args[0]);
+    text = ht::Utf8ToUtf16(bytes.View());
+  }
+  ht::WriteStyleSheet(std::move(text), [](ht::StringView piece) { WriteText(piece); });
   return 0;
 }
 

@@ -60,7 +60,7 @@ class InputBytes {
   std::string copy_;
 };
 // Writes engine text to stdout as UTF-8.
-void WriteText(const ht::String& text);
+void WriteText(ht::StringView text);
 void WriteLine(const ht::String& text);
 // A UTF-8 line written and flushed at once, so that a driver reading the output sees it before the next command.
 void PrintLine(const std::string& line);

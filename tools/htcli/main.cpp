@@ -96,7 +96,7 @@ InputBytes::~InputBytes() {
   if (mapped_) ::munmap(const_cast<char*>(mapped_), size_);
 }
 
-void WriteText(const ht::String& text) {
+void WriteText(ht::StringView text) {
   const auto bytes = ht::Utf16ToUtf8(text);
   std::fwrite(bytes.data(), 1, bytes.size(), stdout);
 }
