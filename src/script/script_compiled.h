@@ -13,6 +13,8 @@
 
 namespace ht {
 
+class TScriptFunc;
+
 class TCompiledStatement {
  public:
   virtual ~TCompiledStatement() = default;
@@ -24,5 +26,21 @@ using TCompiledStatementPtr = std::unique_ptr<TCompiledStatement>;
 TCompiledStatementPtr CompileStatement(TScriptStatement* S);
 // A routine's body: its statements run one after another until one does not end normally.
 TCompiledStatementPtr CompileRoutineBody(TScriptStatementSequence* Body);
+
+// A routine whose parameters, locals and result are all Integers and whose body only assigns Integer expressions of
+// its locals and constants (calls of such routines included) and branches on their comparisons. It runs over an
+// array of Integer slots, one per local in the order of the routine's locals, so an activation needs no value of
+// the locals' variables: a call from such a body enters the callee's slots directly, without argument lists, frames
+// of saved values or heap objects. The steps, positions, current expressions and error handling are the tree's.
+class TCompiledRoutine {
+ public:
+  virtual ~TCompiledRoutine() = default;
+  virtual void Run(THtScriptParser* P, Integer* Slots) const = 0;
+  // The most locals such a routine has: its slots live in the native frame of the call.
+  static constexpr Integer kMaxSlots = 16;
+};
+
+// The compiled form of F when it has the shape above, else nullptr.
+std::unique_ptr<TCompiledRoutine> CompileIntegerRoutine(TScriptFunc* F);
 
 }  // namespace ht

@@ -79,6 +79,47 @@ TEST(ScriptCompiled, RunsAsItsTreeStepForStep) {
   }
 }
 
+// Routines of Integers run over slots of their own; the same text with "@" read as a local of another kind (used
+// nowhere, "#" as one more in a var section) keeps them on their tree. Both must agree on results, steps, stored
+// values, errors and their traces.
+std::string WithLocals(const char* text, bool tree) {
+  std::string out;
+  for (const char* c = text; *c; ++c)
+    if (*c == '@' || *c == '#')
+      out += !tree ? "" : *c == '@' ? " var unused: double;" : "; unused: double";
+    else
+      out += *c;
+  return out;
+}
+
+TEST(ScriptCompiled, IntegerRoutinesRunAsTheirTreeStepForStep) {
+  const char* const programs[] = {
+      "function fib(n: integer): integer;@\nbegin if n < 2 then result := n else result := fib(n - 1) + fib(n - 2)"
+      " end;\nresult := fib(9)",
+      // Three routines deep: wrapping at 32 bits, unary minus, a block, a local of the routine's own.
+      "function c3(a, b: integer): integer; var k: integer#; begin k := a * b - -a;\n"
+      "if k > 100 then begin k := k + 2147483647; k := k * 3 end; result := k end;\n"
+      "function c2(a: integer): integer;@ begin result := c3(a, a + 1) + 1 end;\n"
+      "function c1(a: integer): integer;@ begin result := c2(a) * 2 end;\nresult := c1(3) + c1(20)",
+      // Called from routines that take var parameters and from expressions of other kinds.
+      "procedure twice(var x: integer); begin x := x * 2 end;\n"
+      "function g(n: integer): integer;@ begin result := n + 1 end;\n"
+      "var k: integer; s: string; begin k := g(3); twice(k); s := 'v' + IntToStr(g(k)); result := s + g(1.6) end",
+      // Runaway recursion ends at the depth limit, with the calling lines.
+      "function f(n: integer): integer;@\nbegin result := f(n + 1) + 1 end;\nresult := f(0)",
+  };
+  for (const char* text : programs) {
+    const std::string slots = WithLocals(text, false), tree = WithLocals(text, true);
+    for (bool debugger : {false, true}) {
+      EXPECT_EQ(RunProgram(slots.c_str(), 0, debugger), RunProgram(tree.c_str(), 0, debugger)) << slots;
+      for (Int64 limit = 1; limit <= 60; ++limit)
+        ASSERT_EQ(RunProgram(slots.c_str(), limit, debugger), RunProgram(tree.c_str(), limit, debugger))
+            << slots << " limit " << limit << " debugger " << debugger;
+    }
+  }
+  EXPECT_NE(RunProgram(WithLocals(programs[0], false).c_str(), 0, false).find("result=34|"), std::string::npos);
+}
+
 TEST(ScriptCompiled, HooksOfTheHostSeeEveryReadAndWrite) {
   // Hooks set after compiling see each read and write the tree makes.
   const auto run = [](bool debugger) {
