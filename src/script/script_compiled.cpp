@@ -280,9 +280,30 @@ class TCompiledUpdate : public TCompiledStatement {
     const Variant& r = Operand ? Operand->FValue : *Constant;
     if (v.VType() != varInteger || r.VType() != varInteger || !Watch.Quiet(P)) return Statement->Run();
     if (!QuietStart(P, Statement->Right.get())) return erNormal;
+    Apply(v, r);
+    return erNormal;
+  }
+  Int64 RunPasses(THtScriptParser* P, Variant& LoopVar, Int64 Count) override {
+    if (!Watch.Quiet(P)) return 0;
+    Variant& v = Target->FValue;
+    const Variant& r = Operand ? Operand->FValue : *Constant;
+    TScriptExpression* right = Statement->Right.get();
+    Int64 k = 0;
+    // Each pass takes two steps, the loop's and the evaluation's.
+    for (; k < Count; ++k) {
+      if (v.VType() != varInteger || r.VType() != varInteger || LoopVar.VType() != varInteger || P->fHalt ||
+          !P->TakeSteps(2))
+        break;
+      P->CurrentExpression = right;
+      P->fDebugLastExecutedPos = right->ScriptPos;
+      Apply(v, r);
+      LoopVar.IntegerRef() = static_cast<Integer>(static_cast<uint32_t>(LoopVar.VInteger()) + 1u);
+    }
+    return k;
+  }
+  static void Apply(Variant& v, const Variant& r) {
     const auto x = static_cast<uint32_t>(v.VInteger()), y = static_cast<uint32_t>(r.VInteger());
     v.IntegerRef() = static_cast<Integer>(Op == eoPlus ? x + y : Op == eoMinus ? x - y : x * y);
-    return erNormal;
   }
   TAssignStatement* Statement;
   TExVariable* Target;

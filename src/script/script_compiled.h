@@ -19,6 +19,10 @@ class TCompiledStatement {
  public:
   virtual ~TCompiledStatement() = default;
   virtual TScriptExitResult Run(THtScriptParser* P) = 0;
+  // As the body of a counting loop: up to Count passes, each with its loop step, the loop variable LoopVar counting
+  // up after each, taken in one go while every pass has the statement's quiet form and no step is due to look at
+  // the limits; answers the passes made (0: the loop takes the next one its own way).
+  virtual Int64 RunPasses(THtScriptParser*, Variant& /*LoopVar*/, Int64 /*Count*/) { return 0; }
 };
 using TCompiledStatementPtr = std::unique_ptr<TCompiledStatement>;
 

@@ -300,6 +300,12 @@ class THtScriptParser : public TObject {
   void Step() {
     if (++fSteps >= fNextCheck) CheckLimits();
   }
+  // N steps at once when none of them is due to look at the limits; false, with none taken, otherwise.
+  bool TakeSteps(Int64 N) {
+    if (fSteps + N >= fNextCheck) return false;
+    fSteps += N;
+    return true;
+  }
   // Entering and leaving a routine (the recursion limit, and the native stack left).
   void EnterRoutine() {
     char here;

@@ -120,6 +120,27 @@ TEST(ScriptCompiled, IntegerRoutinesRunAsTheirTreeStepForStep) {
   EXPECT_NE(RunProgram(WithLocals(programs[0], false).c_str(), 0, false).find("result=34|"), std::string::npos);
 }
 
+TEST(ScriptCompiled, CountingLoopsOfOneUpdateRunAsTheirTreeStepForStep) {
+  const char* const programs[] = {
+      "var i, s: integer; begin s := 0; for i := 1 to 50 do s := s + i; result := s end",
+      // Wrapping, a constant or another variable as the operand, the loop variable changed by the body.
+      "var i, s: integer; begin s := 7; for i := 1 to 40 do s := s * 3; result := s end",
+      "var i, s, k: integer; begin s := 0; k := 4; for i := -3 to 30 do s := s - k; result := s end",
+      "var i: integer; begin for i := 1 to 30 do i := i + 2; result := i end",
+      // Nested loops; values of other kinds go the tree's way, also when they turn up part way.
+      "var i, j, s: integer; begin s := 0; for i := 1 to 6 do for j := i to 8 do s := s + j; result := s end",
+      "var i, s; begin s := ''; for i := 1 to 5 do s := s + 'ab'; result := s end",
+      "var i, s; begin s := 2147483600; for i := 1 to 9 do s := s + 10; result := s end",
+      "var i, s; begin s := 1; for i := 1 to 9 do begin s := s + 1; if i = 4 then s := 0.5 end; result := s end",
+  };
+  for (const char* text : programs) {
+    EXPECT_EQ(RunProgram(text, 0, false), RunProgram(text, 0, true)) << text;
+    for (Int64 limit = 1; limit <= 120; ++limit)
+      ASSERT_EQ(RunProgram(text, limit, false), RunProgram(text, limit, true)) << text << " limit " << limit;
+  }
+  EXPECT_NE(RunProgram(programs[0], 0, false).find("s=1275|"), std::string::npos);
+}
+
 TEST(ScriptCompiled, HooksOfTheHostSeeEveryReadAndWrite) {
   // Hooks set after compiling see each read and write the tree makes.
   const auto run = [](bool debugger) {
