@@ -471,13 +471,17 @@ TCompiledStatementPtr CompileRoutineBody(TScriptStatementSequence* Body) {
 
 namespace {
 
-enum TSlotOpCode : uint8_t { soLocal, soConst, soAdd, soSub, soMul, soNeg, soCompare, soCall };
+// The ...Local forms take a local and a constant ("n - 1", "n < 2") in one operation.
+enum TSlotOpCode : uint8_t { soLocal, soConst, soAdd, soSub, soMul, soNeg, soCompare, soCall, soAddLocal, soSubLocal,
+                             soCompareLocal };
 
 struct TSlotOp {
   TSlotOpCode Code;
   TExOperation Compare = eoNone;
-  // The slot of soLocal, the constant of soConst, the argument count of soCall.
+  // The slot of soLocal and the ...Local forms, the constant of soConst, the argument count of soCall.
   Integer Value = 0;
+  // The constant of the ...Local forms.
+  Integer Constant = 0;
   TScriptFunc* Func = nullptr;
 };
 
@@ -612,6 +616,7 @@ class TSlotCompiler {
           } else {
             return false;
           }
+          FoldLocal(Out.Ops);
           break;
         }
         case xtFunction: {
@@ -623,7 +628,7 @@ class TSlotCompiler {
           if (f != Func && !f->fSlotRoutine) return false;
           if (!HasIntegerShape(f)) return false;
           depth -= static_cast<size_t>(it.ParamCount);
-          Out.Ops.push_back({soCall, eoNone, it.ParamCount, f});
+          Out.Ops.push_back({soCall, eoNone, it.ParamCount, 0, f});
           Out.Calls = true;
           ++depth;
           break;
@@ -634,6 +639,18 @@ class TSlotCompiler {
       if (depth > kMaxIntDepth) return false;
     }
     return depth == 1 && ended == Condition;
+  }
+
+  // A local and a constant just before the operation that takes them become one operation.
+  static void FoldLocal(std::vector<TSlotOp>& Ops) {
+    const size_t n = Ops.size();
+    if (n < 3 || Ops[n - 3].Code != soLocal || Ops[n - 2].Code != soConst) return;
+    const TSlotOpCode code = Ops[n - 1].Code;
+    const TSlotOpCode folded = code == soAdd ? soAddLocal : code == soSub ? soSubLocal : code == soCompare ? soCompareLocal : code;
+    if (folded == code) return;
+    const TSlotOp op{folded, Ops[n - 1].Compare, Ops[n - 3].Value, Ops[n - 2].Value};
+    Ops.resize(n - 3);
+    Ops.push_back(op);
   }
 
   TScriptFunc* Func;
@@ -739,6 +756,15 @@ class TSlotRoutine : public TCompiledRoutine {
         case soCompare:
           --sp;
           st[sp - 1] = CompareIntegers(op.Compare, st[sp - 1], st[sp]) ? 1 : 0;
+          break;
+        case soAddLocal:
+          st[sp++] = static_cast<Integer>(static_cast<uint32_t>(Slots[op.Value]) + static_cast<uint32_t>(op.Constant));
+          break;
+        case soSubLocal:
+          st[sp++] = static_cast<Integer>(static_cast<uint32_t>(Slots[op.Value]) - static_cast<uint32_t>(op.Constant));
+          break;
+        case soCompareLocal:
+          st[sp++] = CompareIntegers(op.Compare, Slots[op.Value], op.Constant) ? 1 : 0;
           break;
         case soCall: {
           sp -= static_cast<size_t>(op.Value);

@@ -420,7 +420,8 @@ Integer TScriptFunc::CallSlots(THtScriptParser* Sender, const Integer* Args) {
     RunDirect(Sender, args, ParamCount, res);
     return res.AsInteger();
   }
-  Integer slots[TCompiledRoutine::kMaxSlots];
+  // The locals after the parameters start at 0.
+  Integer slots[TCompiledRoutine::kMaxSlots] = {};
   Guarded(Sender, [&] {
     TScriptFunc* saved = Sender->LocalFunc;
     Sender->LocalFunc = this;
@@ -434,9 +435,20 @@ Integer TScriptFunc::CallSlots(THtScriptParser* Sender, const Integer* Args) {
         S->LocalFunc = Saved;
       }
     } leave{Sender, this, saved};
-    const Integer count = LocalVars->Count();
-    for (Integer i = 0; i < ParamCount; ++i) slots[i] = Args[i];
-    for (Integer i = ParamCount; i < count; ++i) slots[i] = 0;
+    // Routines take few parameters: a copy without a library call.
+    switch (ParamCount) {
+      case 2:
+        slots[1] = Args[1];
+        [[fallthrough]];
+      case 1:
+        slots[0] = Args[0];
+        [[fallthrough]];
+      case 0:
+        break;
+      default:
+        std::copy_n(Args, ParamCount, slots);
+        break;
+    }
     fSlotRoutine->Run(Sender, slots);
   });
   return slots[ParamCount];
