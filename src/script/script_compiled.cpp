@@ -45,9 +45,9 @@ class THookWatch {
       Hooks[Count++] = h;
     }
   }
-  // No debugger attached and no hook set: the steps of an evaluation change nothing but the counters.
+  // No debugger that watches the steps and no hook set: the steps of an evaluation change nothing but the counters.
   bool Quiet(const THtScriptParser* P) const {
-    if (Overflow || P->FInstanceDebugger || debugger_detail::AnyGlobalDebugger()) return false;
+    if (Overflow || P->DebuggerWatches()) return false;
     for (size_t i = 0; i < Count; ++i)
       if (*Hooks[i]) return false;
     return true;
@@ -292,13 +292,14 @@ class TCompiledUpdate : public TCompiledStatement {
     // Each pass takes two steps, the loop's and the evaluation's.
     for (; k < Count; ++k) {
       if (v.VType() != varInteger || r.VType() != varInteger || LoopVar.VType() != varInteger || P->fHalt ||
-          !P->TakeSteps(2))
+          P->DebuggerWatches() || !P->TakeSteps(2))
         break;
       P->CurrentExpression = right;
       P->fDebugLastExecutedPos = right->ScriptPos;
       Apply(v, r);
       LoopVar.IntegerRef() = static_cast<Integer>(static_cast<uint32_t>(LoopVar.VInteger()) + 1u);
     }
+    P->PassesInOneGo += k;
     return k;
   }
   static void Apply(Variant& v, const Variant& r) {
@@ -692,11 +693,11 @@ class TSlotRoutine : public TCompiledRoutine {
     }
   }
 
-  // The steps an evaluation starts with; false when the engine is halted. An attached debugger sees the locals'
-  // variables hold this activation's values, and what it changes in them comes back.
+  // The steps an evaluation starts with; false when the engine is halted. A debugger that watches the steps sees
+  // the locals' variables hold this activation's values, and what it changes in them comes back.
   bool Start(THtScriptParser* P, Integer* Slots, TScriptExpression* E) const {
     P->CurrentExpression = E;
-    if (P->FInstanceDebugger || debugger_detail::AnyGlobalDebugger()) [[unlikely]]
+    if (P->DebuggerWatches()) [[unlikely]]
       DebugStep(P, Slots);
     if (P->fHalt) return false;
     P->Step();
@@ -708,6 +709,7 @@ class TSlotRoutine : public TCompiledRoutine {
     TExVariable* const* vars = Func->LocalVars->Items();
     const Integer count = Func->LocalVars->Count();
     for (Integer i = 0; i < count; ++i) vars[i]->FValue.SetInteger(Slots[i]);
+    ++P->SlotHandovers;
     P->DebugStep();
     for (Integer i = 0; i < count; ++i) {
       const Variant& v = vars[i]->FValue;

@@ -12,9 +12,10 @@
 namespace ht {
 namespace {
 
-// Runs a program under a step limit (0: none), with a debugger attached or not, and answers the error, the console
-// lines and every global variable afterwards. An attached debugger makes each compiled statement run as its tree,
-// so the two runs compare the compiled forms with the tree they come from, step for step.
+// Runs a program under a step limit (0: none), with a debugger that watches every step or none, and answers the
+// error, the console lines and every global variable afterwards. A watching debugger makes each compiled statement
+// run as its tree, so the two runs compare the compiled forms with the tree they come from, step for step. It
+// watches by running to a line the program does not have, so it never stops.
 class TQuietDebugger : public THtScriptDebugger {
  public:
   void OnConsoleLog(THtScriptParser*, THtConsoleMessageType, const String& s) override { Out += Utf16ToUtf8(s) + ";"; }
@@ -31,6 +32,7 @@ std::string RunProgram(const char* text, Int64 maxSteps, bool debugger) {
     try {
       engine.Parse();
       engine.Compile();
+      if (debugger) engine.RuntoCursor(u"Program", 1 << 30);
       engine.Run();
     } catch (const Exception& e) {
       out += "error: " + Utf16ToUtf8(e.Message()) + " line " + std::to_string(engine.ExceptionLine) + "|";
@@ -141,6 +143,57 @@ TEST(ScriptCompiled, CountingLoopsOfOneUpdateRunAsTheirTreeStepForStep) {
   EXPECT_NE(RunProgram(programs[0], 0, false).find("s=1275|"), std::string::npos);
 }
 
+// Prints the pauses it gets (line and the routine's n) and goes on; a console message sets a breakpoint when asked.
+class TBreakingDebugger : public TQuietDebugger {
+ public:
+  void OnConsoleLog(THtScriptParser* S, THtConsoleMessageType T, const String& s) override {
+    TQuietDebugger::OnConsoleLog(S, T, s);
+    if (LaterBreak >= 0) S->AddBreakPoint(u"Program", LaterBreak, 0, u"");
+  }
+  void ProcessMessages(THtScriptParser* S) override {
+    if (!S->Paused()) return;
+    Out += "pause " + std::to_string(S->CurrentLine()) + " n=" + Utf16ToUtf8(ScriptValueText(S->Evaluate(u"n"))) + ";";
+    S->Continue();
+  }
+  Integer LaterBreak = -1;
+};
+
+TEST(ScriptCompiled, DebuggerThatOnlyListensLeavesTheCompiledFormsRunning) {
+  // An Integer routine and a counting loop of one update, a console message between them.
+  const char* const text =
+      "function tri(n: integer): integer;@\nbegin\n  if n < 1 then result := 0\n  else result := n + tri(n - 1)\n"
+      "end;\nvar i, s: integer; begin s := 0; for i := 1 to 100 do s := s + i; console.log(s); result := tri(4) end";
+  struct TCase {
+    const char* Name;
+    Integer BreakBefore, BreakLater;  // the line of a breakpoint set before the run, or by the console message
+    std::string Out;
+    bool PassesInOneGo, Handovers;
+  };
+  const std::string stops = "pause 3 n=4;pause 3 n=3;pause 3 n=2;pause 3 n=1;";
+  const TCase cases[] = {
+      {"listening only", -1, -1, "5050;", true, false},
+      {"breakpoint before the run", 3, -1, "5050;" + stops, false, true},
+      {"breakpoint set while running", -1, 3, "5050;" + stops, true, true},
+  };
+  for (const TCase& c : cases) {
+    for (bool tree : {false, true}) {
+      TBreakingDebugger d;
+      d.LaterBreak = c.BreakLater;
+      THtScriptParser engine(Utf8ToUtf16(WithLocals(text, tree)));
+      engine.FInstanceDebugger = &d;
+      engine.Parse();
+      engine.Compile();
+      if (c.BreakBefore >= 0) ASSERT_TRUE(engine.AddBreakPoint(u"Program", c.BreakBefore, 0, u"")) << c.Name;
+      engine.Run();
+      EXPECT_EQ(d.Out, c.Out) << c.Name << " tree " << tree;
+      EXPECT_EQ(engine.GetVar(u"result").VInteger(), 10) << c.Name;
+      EXPECT_EQ(engine.PassesInOneGo > 0, c.PassesInOneGo) << c.Name << " tree " << tree;
+      // A routine kept on its tree has no slots to hand over.
+      EXPECT_EQ(engine.SlotHandovers > 0, c.Handovers && !tree) << c.Name << " tree " << tree;
+    }
+  }
+}
+
 TEST(ScriptCompiled, HooksOfTheHostSeeEveryReadAndWrite) {
   // Hooks set after compiling see each read and write the tree makes.
   const auto run = [](bool debugger) {
@@ -151,6 +204,7 @@ TEST(ScriptCompiled, HooksOfTheHostSeeEveryReadAndWrite) {
     if (debugger) engine.FInstanceDebugger = &d;
     engine.Parse();
     engine.Compile();
+    if (debugger) engine.RuntoCursor(u"Program", 1 << 30);
     int writes = 0, reads = 0;
     engine.fOnSetVar = [&writes](TExVariable&) { ++writes; };
     engine.fOnGetVar = [&reads](TExVariable&) { ++reads; };
