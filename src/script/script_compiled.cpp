@@ -285,6 +285,14 @@ class TCompiledUpdate : public TCompiledStatement {
   }
   Int64 RunPasses(THtScriptParser* P, Variant& LoopVar, Int64 Count) override {
     if (!Watch.Quiet(P)) return 0;
+    // An attached debugger may start to watch at any pass; without one there is nothing to ask.
+    const Int64 k = P->FInstanceDebugger || debugger_detail::AnyGlobalDebugger() ? Passes<true>(P, LoopVar, Count)
+                                                                                 : Passes<false>(P, LoopVar, Count);
+    P->PassesInOneGo += k;
+    return k;
+  }
+  template <bool Attached>
+  Int64 Passes(THtScriptParser* P, Variant& LoopVar, Int64 Count) {
     Variant& v = Target->FValue;
     const Variant& r = Operand ? Operand->FValue : *Constant;
     TScriptExpression* right = Statement->Right.get();
@@ -292,14 +300,13 @@ class TCompiledUpdate : public TCompiledStatement {
     // Each pass takes two steps, the loop's and the evaluation's.
     for (; k < Count; ++k) {
       if (v.VType() != varInteger || r.VType() != varInteger || LoopVar.VType() != varInteger || P->fHalt ||
-          P->DebuggerWatches() || !P->TakeSteps(2))
+          (Attached && P->DebuggerWatches()) || !P->TakeSteps(2))
         break;
       P->CurrentExpression = right;
       P->fDebugLastExecutedPos = right->ScriptPos;
       Apply(v, r);
       LoopVar.IntegerRef() = static_cast<Integer>(static_cast<uint32_t>(LoopVar.VInteger()) + 1u);
     }
-    P->PassesInOneGo += k;
     return k;
   }
   static void Apply(Variant& v, const Variant& r) {

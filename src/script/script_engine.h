@@ -250,7 +250,8 @@ class THtScriptParser : public TObject {
   // steps, so the compiled forms run under it as without one; they look again at each step, as the hook does, so
   // a breakpoint set or a pause asked for meanwhile (from another thread too) is noticed where the tree notices it.
   bool DebuggerWatches() const noexcept {
-    if (!FInstanceDebugger && !debugger_detail::AnyGlobalDebugger()) return false;
+    if (!FInstanceDebugger && !debugger_detail::AnyGlobalDebugger()) [[likely]]
+      return false;
     const THtScriptDebuggerMode mode = fDebuggerMode.load(std::memory_order_relaxed);
     return (mode != sdmNone && mode != sdmDisabled) || fBreakpointCount.load(std::memory_order_relaxed) > 0;
   }
