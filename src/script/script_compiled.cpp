@@ -6,6 +6,7 @@
 
 #include "script/script_engine.h"
 #include "script/script_expression.h"
+#include "script/script_function.h"
 #include "script/script_values.h"
 
 namespace ht {
@@ -44,9 +45,9 @@ class THookWatch {
       Hooks[Count++] = h;
     }
   }
-  // No debugger attached and no hook set: the steps of an evaluation change nothing but the counters.
+  // No debugger that watches the steps and no hook set: the steps of an evaluation change nothing but the counters.
   bool Quiet(const THtScriptParser* P) const {
-    if (Overflow || P->FInstanceDebugger || debugger_detail::AnyGlobalDebugger()) return false;
+    if (Overflow || P->DebuggerWatches()) return false;
     for (size_t i = 0; i < Count; ++i)
       if (*Hooks[i]) return false;
     return true;
@@ -279,9 +280,38 @@ class TCompiledUpdate : public TCompiledStatement {
     const Variant& r = Operand ? Operand->FValue : *Constant;
     if (v.VType() != varInteger || r.VType() != varInteger || !Watch.Quiet(P)) return Statement->Run();
     if (!QuietStart(P, Statement->Right.get())) return erNormal;
+    Apply(v, r);
+    return erNormal;
+  }
+  Int64 RunPasses(THtScriptParser* P, Variant& LoopVar, Int64 Count) override {
+    if (!Watch.Quiet(P)) return 0;
+    // An attached debugger may start to watch at any pass; without one there is nothing to ask.
+    const Int64 k = P->FInstanceDebugger || debugger_detail::AnyGlobalDebugger() ? Passes<true>(P, LoopVar, Count)
+                                                                                 : Passes<false>(P, LoopVar, Count);
+    P->PassesInOneGo += k;
+    return k;
+  }
+  template <bool Attached>
+  Int64 Passes(THtScriptParser* P, Variant& LoopVar, Int64 Count) {
+    Variant& v = Target->FValue;
+    const Variant& r = Operand ? Operand->FValue : *Constant;
+    TScriptExpression* right = Statement->Right.get();
+    Int64 k = 0;
+    // Each pass takes two steps, the loop's and the evaluation's.
+    for (; k < Count; ++k) {
+      if (v.VType() != varInteger || r.VType() != varInteger || LoopVar.VType() != varInteger || P->fHalt ||
+          (Attached && P->DebuggerWatches()) || !P->TakeSteps(2))
+        break;
+      P->CurrentExpression = right;
+      P->fDebugLastExecutedPos = right->ScriptPos;
+      Apply(v, r);
+      LoopVar.IntegerRef() = static_cast<Integer>(static_cast<uint32_t>(LoopVar.VInteger()) + 1u);
+    }
+    return k;
+  }
+  static void Apply(Variant& v, const Variant& r) {
     const auto x = static_cast<uint32_t>(v.VInteger()), y = static_cast<uint32_t>(r.VInteger());
     v.IntegerRef() = static_cast<Integer>(Op == eoPlus ? x + y : Op == eoMinus ? x - y : x * y);
-    return erNormal;
   }
   TAssignStatement* Statement;
   TExVariable* Target;
@@ -441,6 +471,335 @@ TCompiledStatementPtr CompileRoutineBody(TScriptStatementSequence* Body) {
   const auto& list = static_cast<TCompiledSequence*>(c.get())->List;
   if (std::all_of(list.begin(), list.end(), IsTree)) c.reset();
   return c;
+}
+
+// ---- Integer routines --------------------------------------------------------------------------------------------
+// Every value such a body makes is an Integer (its locals are declared so and start at 0, its callees answer
+// Integers), so its code never has to give up: it runs to the end on plain Integers in the slots.
+
+namespace {
+
+// The ...Local forms take a local and a constant ("n - 1", "n < 2") in one operation.
+enum TSlotOpCode : uint8_t { soLocal, soConst, soAdd, soSub, soMul, soNeg, soCompare, soCall, soAddLocal, soSubLocal,
+                             soCompareLocal };
+
+struct TSlotOp {
+  TSlotOpCode Code;
+  TExOperation Compare = eoNone;
+  // The slot of soLocal and the ...Local forms, the constant of soConst, the argument count of soCall.
+  Integer Value = 0;
+  // The constant of the ...Local forms.
+  Integer Constant = 0;
+  TScriptFunc* Func = nullptr;
+};
+
+// One expression of the body: its tree expression (for the current expression and position) and its code.
+struct TSlotExpression {
+  TScriptExpression* Expr = nullptr;
+  std::vector<TSlotOp> Ops;
+  bool Calls = false;
+};
+
+enum TSlotStatementKind : uint8_t { ssAssign, ssIf, ssBlock };
+
+struct TSlotStatement {
+  TSlotStatementKind Kind = ssAssign;
+  // The assigned slot.
+  Integer Target = 0;
+  TSlotExpression Expr;
+  // A block's statements; an if's then branch (zero or one statement).
+  std::vector<TSlotStatement> Then;
+  // An if's else branch (zero or one statement).
+  std::vector<TSlotStatement> Else;
+};
+
+// The shape a routine must have to take part: checked on callees too, before their bodies are compiled.
+bool HasIntegerShape(const TScriptFunc* F) {
+  if (F->MagicFunc || F->IsExternal || !F->fBody || !F->LocalVars || F->ResultType != varInteger || F->IsMethod ||
+      F->IsConstructor || F->IsDestructor || F->ClassPtr || F->ObjectPtr || F->Native)
+    return false;
+  const Integer count = F->LocalVars->Count();
+  if (F->ParamCount >= count || count > TCompiledRoutine::kMaxSlots) return false;
+  TExVariable* const* vars = F->LocalVars->Items();
+  for (Integer i = 0; i < F->ParamCount; ++i)
+    if (F->Params[i].VarFlag || F->Params[i].ParamType != varInteger) return false;
+  for (Integer i = 0; i < count; ++i) {
+    const TExVariable* v = vars[i];
+    if (v->fDataType != varInteger || v->fIsTemp || v->fOnGetVar || v->fOnSetVar) return false;
+    // A declared initial value other than nothing: the tree's own start.
+    if (i >= F->ParamCount && static_cast<size_t>(i) < F->LocalVarsValues.size() &&
+        !F->LocalVarsValues[static_cast<size_t>(i)].IsEmptyOrNull())
+      return false;
+  }
+  return true;
+}
+
+class TSlotCompiler {
+ public:
+  explicit TSlotCompiler(TScriptFunc* F) : Func(F) {}
+
+  bool Statements(const std::vector<TScriptStatementPtr>& List, std::vector<TSlotStatement>& Out) {
+    for (const TScriptStatementPtr& st : List) {
+      Out.emplace_back();
+      if (!Statement(st.get(), Out.back())) return false;
+    }
+    return true;
+  }
+
+ private:
+  bool Statement(TScriptStatement* S, TSlotStatement& Out) {
+    if (auto* seq = dynamic_cast<TScriptStatementSequence*>(S)) {
+      Out.Kind = ssBlock;
+      return Statements(seq->List, Out.Then);
+    }
+    if (auto* assign = dynamic_cast<TAssignStatement*>(S)) {
+      if (!assign->Right || assign->Operation != eoNone) return false;
+      TExVariable* target = assign->Left->SingleVariable();
+      Out.Kind = ssAssign;
+      Out.Target = Slot(target);
+      return Out.Target >= 0 && Expression(assign->Right.get(), false, Out.Expr);
+    }
+    if (auto* branch = dynamic_cast<TIfStatement*>(S)) {
+      Out.Kind = ssIf;
+      if (!Expression(branch->Condition.get(), true, Out.Expr)) return false;
+      for (auto [from, to] : {std::pair{branch->StThen.get(), &Out.Then}, std::pair{branch->StElse.get(), &Out.Else}})
+        if (from) {
+          to->emplace_back();
+          if (!Statement(from, to->back())) return false;
+        }
+      return true;
+    }
+    return false;
+  }
+
+  Integer Slot(const TExVariable* V) const {
+    if (!V) return -1;
+    TExVariable* const* vars = Func->LocalVars->Items();
+    for (Integer i = 0; i < Func->LocalVars->Count(); ++i)
+      if (vars[i] == V) return i;
+    return -1;
+  }
+
+  // The code of E; a condition ends with its comparison, any other expression makes an Integer.
+  bool Expression(TScriptExpression* E, bool Condition, TSlotExpression& Out) {
+    Out.Expr = E;
+    if (E->Malformed()) return false;
+    size_t depth = 0;
+    bool ended = false;
+    for (const TExItem& it : E->Items()) {
+      if (ended) return false;
+      switch (it.ItemType) {
+        case xtNone:
+          continue;
+        case xtVar: {
+          const Integer slot = Slot(it.Variable);
+          if (slot < 0) return false;
+          Out.Ops.push_back({soLocal, eoNone, slot});
+          ++depth;
+          break;
+        }
+        case xtInteger:
+          Out.Ops.push_back({soConst, eoNone, it.IntValue});
+          ++depth;
+          break;
+        case xtInt64:
+          if (it.Int64Value < 0 || it.Int64Value > 2147483647) return false;
+          Out.Ops.push_back({soConst, eoNone, static_cast<Integer>(it.Int64Value)});
+          ++depth;
+          break;
+        case xtOperation: {
+          const TExOperation op = it.Operation;
+          if (op == eoUnarMinus) {
+            if (depth < 1) return false;
+            Out.Ops.push_back({soNeg});
+            break;
+          }
+          if (depth < 2) return false;
+          --depth;
+          if (op == eoPlus || op == eoMinus || op == eoMul) {
+            Out.Ops.push_back({op == eoPlus ? soAdd : op == eoMinus ? soSub : soMul});
+          } else if (Condition && op >= eoEq && op <= eoLessEq) {
+            Out.Ops.push_back({soCompare, op});
+            ended = true;
+          } else {
+            return false;
+          }
+          FoldLocal(Out.Ops);
+          break;
+        }
+        case xtFunction: {
+          TScriptFunc* f = it.Call ? it.Call->Func : nullptr;
+          if (it.FuncType != ftFunction || !f || it.Call->ScriptClass || it.ParamCount != f->ParamCount ||
+              static_cast<size_t>(it.ParamCount) > depth)
+            return false;
+          // The callee runs its own compiled form: it is this routine, or one compiled before it.
+          if (f != Func && !f->fSlotRoutine) return false;
+          if (!HasIntegerShape(f)) return false;
+          depth -= static_cast<size_t>(it.ParamCount);
+          Out.Ops.push_back({soCall, eoNone, it.ParamCount, 0, f});
+          Out.Calls = true;
+          ++depth;
+          break;
+        }
+        default:
+          return false;
+      }
+      if (depth > kMaxIntDepth) return false;
+    }
+    return depth == 1 && ended == Condition;
+  }
+
+  // A local and a constant just before the operation that takes them become one operation.
+  static void FoldLocal(std::vector<TSlotOp>& Ops) {
+    const size_t n = Ops.size();
+    if (n < 3 || Ops[n - 3].Code != soLocal || Ops[n - 2].Code != soConst) return;
+    const TSlotOpCode code = Ops[n - 1].Code;
+    const TSlotOpCode folded = code == soAdd ? soAddLocal : code == soSub ? soSubLocal : code == soCompare ? soCompareLocal : code;
+    if (folded == code) return;
+    const TSlotOp op{folded, Ops[n - 1].Compare, Ops[n - 3].Value, Ops[n - 2].Value};
+    Ops.resize(n - 3);
+    Ops.push_back(op);
+  }
+
+  TScriptFunc* Func;
+};
+
+class TSlotRoutine : public TCompiledRoutine {
+ public:
+  TSlotRoutine(TScriptFunc* F, std::vector<TSlotStatement> B) : Func(F), Body(std::move(B)) {}
+
+  void Run(THtScriptParser* P, Integer* Slots) const override {
+    // The body's own statements go on after a halt (each does nothing then), as the tree's do.
+    for (const TSlotStatement& st : Body) Exec(P, Slots, st);
+  }
+
+ private:
+  void Exec(THtScriptParser* P, Integer* Slots, const TSlotStatement& S) const {
+    switch (S.Kind) {
+      case ssAssign: {
+        if (!Start(P, Slots, S.Expr.Expr)) return;
+        const Integer v = Value(P, Slots, S.Expr);
+        // A halt during a call leaves the target as it was.
+        if (S.Expr.Calls && P->fHalt) return;
+        Slots[S.Target] = v;
+        return;
+      }
+      case ssIf: {
+        if (P->fHalt) return;
+        const bool c = Start(P, Slots, S.Expr.Expr) && Value(P, Slots, S.Expr) != 0;
+        const std::vector<TSlotStatement>& branch = c ? S.Then : S.Else;
+        if (!branch.empty()) Exec(P, Slots, branch.front());
+        return;
+      }
+      case ssBlock:
+        for (const TSlotStatement& st : S.Then) {
+          Exec(P, Slots, st);
+          if (P->fHalt) break;
+        }
+        return;
+    }
+  }
+
+  // The steps an evaluation starts with; false when the engine is halted. A debugger that watches the steps sees
+  // the locals' variables hold this activation's values, and what it changes in them comes back.
+  bool Start(THtScriptParser* P, Integer* Slots, TScriptExpression* E) const {
+    P->CurrentExpression = E;
+    if (P->DebuggerWatches()) [[unlikely]]
+      DebugStep(P, Slots);
+    if (P->fHalt) return false;
+    P->Step();
+    P->fDebugLastExecutedPos = E->ScriptPos;
+    return true;
+  }
+
+  void DebugStep(THtScriptParser* P, Integer* Slots) const {
+    TExVariable* const* vars = Func->LocalVars->Items();
+    const Integer count = Func->LocalVars->Count();
+    for (Integer i = 0; i < count; ++i) vars[i]->FValue.SetInteger(Slots[i]);
+    ++P->SlotHandovers;
+    P->DebugStep();
+    for (Integer i = 0; i < count; ++i) {
+      const Variant& v = vars[i]->FValue;
+      Slots[i] = v.VType() == varInteger ? v.VInteger() : v.AsInteger();
+    }
+  }
+
+  Integer Value(THtScriptParser* P, Integer* Slots, const TSlotExpression& E) const {
+    if (!E.Calls) return Eval(P, Slots, E);
+    try {
+      return Eval(P, Slots, E);
+    } catch (...) {
+      // As an evaluation of the tree records where an error from a routine it called came through.
+      if (P->ExceptionLine == 0) P->ExceptionLine = E.Expr->Line;
+      P->DebugException();
+      throw;
+    }
+  }
+
+  static Integer Eval(THtScriptParser* P, const Integer* Slots, const TSlotExpression& E) {
+    Integer st[kMaxIntDepth];
+    size_t sp = 0;
+    for (const TSlotOp& op : E.Ops) {
+      switch (op.Code) {
+        case soLocal:
+          st[sp++] = Slots[op.Value];
+          break;
+        case soConst:
+          st[sp++] = op.Value;
+          break;
+        case soAdd:
+          --sp;
+          st[sp - 1] = static_cast<Integer>(static_cast<uint32_t>(st[sp - 1]) + static_cast<uint32_t>(st[sp]));
+          break;
+        case soSub:
+          --sp;
+          st[sp - 1] = static_cast<Integer>(static_cast<uint32_t>(st[sp - 1]) - static_cast<uint32_t>(st[sp]));
+          break;
+        case soMul:
+          --sp;
+          st[sp - 1] = static_cast<Integer>(static_cast<uint32_t>(st[sp - 1]) * static_cast<uint32_t>(st[sp]));
+          break;
+        case soNeg:
+          st[sp - 1] = static_cast<Integer>(0u - static_cast<uint32_t>(st[sp - 1]));
+          break;
+        case soCompare:
+          --sp;
+          st[sp - 1] = CompareIntegers(op.Compare, st[sp - 1], st[sp]) ? 1 : 0;
+          break;
+        case soAddLocal:
+          st[sp++] = static_cast<Integer>(static_cast<uint32_t>(Slots[op.Value]) + static_cast<uint32_t>(op.Constant));
+          break;
+        case soSubLocal:
+          st[sp++] = static_cast<Integer>(static_cast<uint32_t>(Slots[op.Value]) - static_cast<uint32_t>(op.Constant));
+          break;
+        case soCompareLocal:
+          st[sp++] = CompareIntegers(op.Compare, Slots[op.Value], op.Constant) ? 1 : 0;
+          break;
+        case soCall: {
+          sp -= static_cast<size_t>(op.Value);
+          P->CurrentExpression = E.Expr;
+          const Integer r = op.Func->CallSlots(P, st + sp);
+          P->CurrentExpression = E.Expr;
+          st[sp++] = r;
+          break;
+        }
+      }
+    }
+    return st[0];
+  }
+
+  TScriptFunc* Func;
+  std::vector<TSlotStatement> Body;
+};
+
+}  // namespace
+
+std::unique_ptr<TCompiledRoutine> CompileIntegerRoutine(TScriptFunc* F) {
+  if (!HasIntegerShape(F)) return nullptr;
+  std::vector<TSlotStatement> body;
+  TSlotCompiler compiler(F);
+  if (!compiler.Statements(static_cast<TScriptStatementSequence*>(F->fBody.get())->List, body)) return nullptr;
+  return std::make_unique<TSlotRoutine>(F, std::move(body));
 }
 
 }  // namespace ht

@@ -77,7 +77,7 @@ void THtScriptParser::Init(String s) {
   fNextCheck = kNoCheck;
   Vars = std::make_unique<TExVariables>(this);
   // The main module holds the text; the tokenizer reads it there.
-  auto unit = std::make_unique<THtScriptUnit>(u"Program");
+  auto unit = std::make_unique<THtScriptUnit>(u"Program", &fBreakpointCount);
   unit->SetUnitText(std::move(s));
   MainUnit = unit.get();
   fUnits.push_back(std::move(unit));
@@ -557,7 +557,7 @@ THtScriptUnit* THtScriptParser::Units(Integer Index) const {
 
 THtScriptUnit* THtScriptParser::GetOrCreateUnit(StringView AUnitName) {
   if (THtScriptUnit* u = UnitbyName(AUnitName)) return u;
-  fUnits.push_back(std::make_unique<THtScriptUnit>(String(AUnitName)));
+  fUnits.push_back(std::make_unique<THtScriptUnit>(String(AUnitName), &fBreakpointCount));
   return fUnits.back().get();
 }
 

@@ -239,11 +239,21 @@ class THtScriptParser : public TObject {
   // The same test from the current token on (it counts when it is not white space or a comment); the end of the
   // text raises Msg.
   void CheckToken(TScriptTokenTypes Allowed, StringView Msg);
-  // The hook before each expression (stepping and breakpoints of a debugger); costs two loads without one.
+  // The hook before each expression (stepping and breakpoints of a debugger); costs two loads without a debugger.
   void DebugStep() {
 #ifndef TAMBERLOOK_SCRIPT_NO_DEBUG_HOOK
-    if (FInstanceDebugger || debugger_detail::AnyGlobalDebugger()) DebugStepAttached();
+    if (DebuggerWatches()) DebugStepAttached();
 #endif
+  }
+  // A debugger is attached and may stop the run at the next step: it has breakpoints in some module, or it
+  // steps, runs to a line or holds a pause. One that only listens (for console messages, say) sees nothing of the
+  // steps, so the compiled forms run under it as without one; they look again at each step, as the hook does, so
+  // a breakpoint set or a pause asked for meanwhile (from another thread too) is noticed where the tree notices it.
+  bool DebuggerWatches() const noexcept {
+    if (!FInstanceDebugger && !debugger_detail::AnyGlobalDebugger()) [[likely]]
+      return false;
+    const THtScriptDebuggerMode mode = fDebuggerMode.load(std::memory_order_relaxed);
+    return (mode != sdmNone && mode != sdmDisabled) || fBreakpointCount.load(std::memory_order_relaxed) > 0;
   }
   // Inside a handler of an evaluation's failure: tells the debugger (once per exception it records) and pauses.
   void DebugException();
@@ -300,6 +310,16 @@ class THtScriptParser : public TObject {
   void Step() {
     if (++fSteps >= fNextCheck) CheckLimits();
   }
+  // What the compiled forms did, for tests and profiles: loop passes taken in one go, and steps at which a routine
+  // over Integer slots handed its locals to a watching debugger.
+  Int64 PassesInOneGo = 0;
+  Int64 SlotHandovers = 0;
+  // N steps at once when none of them is due to look at the limits; false, with none taken, otherwise.
+  bool TakeSteps(Int64 N) {
+    if (fSteps + N >= fNextCheck) return false;
+    fSteps += N;
+    return true;
+  }
   // Entering and leaving a routine (the recursion limit, and the native stack left).
   void EnterRoutine() {
     char here;
@@ -342,6 +362,8 @@ class THtScriptParser : public TObject {
   size_t fDebugLastStackCount = 0;
   // Written by the debugger's commands from any thread while a routine of the engine may be paused on another.
   std::atomic<THtScriptDebuggerMode> fDebuggerMode{sdmNone};
+  // Breakpoints in all the modules, kept by the modules as they change (DebuggerWatches).
+  std::atomic<Integer> fBreakpointCount{0};
   std::vector<TScriptFunc*> DebugStack;
   std::vector<Integer> DebugLineStack;
   // The message of the exception a script's except part is handling (empty outside one).

@@ -133,6 +133,8 @@ class TScriptExpression {
   PExItem GetItem(Integer AIndex);
   Integer ItemsCount() const { return static_cast<Integer>(FItems.size()); }
   const std::vector<TExItem>& Items() const { return FItems; }
+  // The items do not make an expression (tolerant parsing of broken text): it fails when it runs.
+  bool Malformed() const { return fMalformed; }
   Variant GetVar(StringView VarName);
   void SetVar(StringView VarName, const Variant& Value);
   String GetStringAt(Integer& AScriptPos);

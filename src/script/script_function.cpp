@@ -35,6 +35,7 @@ void TScriptFunc::Compile() {
   if (!fBody) return;
   fBody->Compile();
   fCompiledBody = CompileRoutineBody(static_cast<TScriptStatementSequence*>(fBody.get()));
+  fSlotRoutine = CompileIntegerRoutine(this);
 }
 
 bool TScriptFunc::FindExpression(Integer ScriptPos, TScriptExpression*& Ex, Integer& ItemIndex) {
@@ -234,6 +235,7 @@ inline void InitialLocal(Variant& v, const Variant* declared, Integer type) {
 }  // namespace
 
 void TScriptFunc::RunStatements(THtScriptParser* Sender) {
+  if (fSlotRoutine && RunSlots(Sender)) return;
   if (fCompiledBody) {
     fCompiledBody->Run(Sender);
     return;
@@ -385,6 +387,71 @@ void TScriptFunc::RunBodyDirect(THtScriptParser* Sender, Variant* Args, Integer 
       Res = vars[ParamCount]->FValue;
   }
   leave();
+}
+
+bool TScriptFunc::RunSlots(THtScriptParser* Sender) {
+  TExVariable* const* vars = LocalVars->Items();
+  const Integer count = LocalVars->Count();
+  Integer slots[TCompiledRoutine::kMaxSlots];
+  for (Integer i = 0; i < count; ++i) {
+    const Variant& v = vars[i]->FValue;
+    if (v.VType() != varInteger) return false;
+    slots[i] = v.VInteger();
+  }
+  // The locals' variables end with the values the body left in them, as when the tree runs it.
+  struct TStore {
+    TExVariable* const* Vars;
+    const Integer* Slots;
+    Integer Count;
+    ~TStore() {
+      for (Integer i = 0; i < Count; ++i) Vars[i]->FValue.SetInteger(Slots[i]);
+    }
+  } store{vars, slots, count};
+  fSlotRoutine->Run(Sender, slots);
+  return true;
+}
+
+Integer TScriptFunc::CallSlots(THtScriptParser* Sender, const Integer* Args) {
+  if (!fSlotRoutine) [[unlikely]] {
+    // Compiled again without the form since the caller was: the general way.
+    Variant args[TCompiledRoutine::kMaxSlots];
+    for (Integer i = 0; i < ParamCount; ++i) args[i].SetInteger(Args[i]);
+    Variant res;
+    RunDirect(Sender, args, ParamCount, res);
+    return res.AsInteger();
+  }
+  // The locals after the parameters start at 0.
+  Integer slots[TCompiledRoutine::kMaxSlots] = {};
+  Guarded(Sender, [&] {
+    TScriptFunc* saved = Sender->LocalFunc;
+    Sender->LocalFunc = this;
+    ++RecursionDepth;
+    struct TLeave {
+      THtScriptParser* S;
+      TScriptFunc* F;
+      TScriptFunc* Saved;
+      ~TLeave() {
+        --F->RecursionDepth;
+        S->LocalFunc = Saved;
+      }
+    } leave{Sender, this, saved};
+    // Routines take few parameters: a copy without a library call.
+    switch (ParamCount) {
+      case 2:
+        slots[1] = Args[1];
+        [[fallthrough]];
+      case 1:
+        slots[0] = Args[0];
+        [[fallthrough]];
+      case 0:
+        break;
+      default:
+        std::copy_n(Args, ParamCount, slots);
+        break;
+    }
+    fSlotRoutine->Run(Sender, slots);
+  });
+  return slots[ParamCount];
 }
 
 // ---- Native routines ---------------------------------------------------------------------------------------------

@@ -18,6 +18,7 @@ class TScriptExpression;
 class TScriptClass;
 class TScriptStatement;
 class TCompiledStatement;
+class TCompiledRoutine;
 struct TReflectMethod;
 
 constexpr Integer MaxScriptParams = 30;
@@ -55,6 +56,9 @@ class TScriptFunc : public TObject {
   // routine with a body and no var parameter (CanRunDirect).
   void RunDirect(THtScriptParser* Sender, Variant* Args, Integer AParamCount, Variant& Res);
   bool CanRunDirect() const;
+  // Calls a routine compiled over Integer slots (fSlotRoutine) with its ParamCount arguments from a body of the same
+  // form; answers its result.
+  Integer CallSlots(THtScriptParser* Sender, const Integer* Args);
   // Chooses the fast caller when the declared shape is one of the five and the native code has that shape.
   void SelectFastCaller();
   void Compile();
@@ -71,6 +75,8 @@ class TScriptFunc : public TObject {
   std::unique_ptr<TScriptStatement> fBody;
   // The body's compiled form, made by Compile (script_compiled.h); the body runs as its tree without it.
   std::unique_ptr<TCompiledStatement> fCompiledBody;
+  // The body over Integer slots when the routine has that form (script_compiled.h): it then runs so.
+  std::unique_ptr<TCompiledRoutine> fSlotRoutine;
   Integer RecursionDepth = 0;
   std::unique_ptr<TExVariables> LocalVars;
   std::vector<Variant> LocalVarsValues;
@@ -108,6 +114,8 @@ class TScriptFunc : public TObject {
   void RunBodyDirect(THtScriptParser* Sender, Variant* Args, Integer Count, Variant& Res);
   // The body's statements, compiled when they are.
   void RunStatements(THtScriptParser* Sender);
+  // The slot form of the body over the locals' values; false, with nothing done, when one holds no Integer.
+  bool RunSlots(THtScriptParser* Sender);
   void CallNative(THtScriptParser* Sender, TObject* AObject, TScriptStack& Stack, Integer StackTop,
                   Integer AParamCount, Variant& Res);
   bool CallFast(TScriptStack& Stack, Integer StackTop, Variant& Res);

@@ -494,6 +494,13 @@ TScriptExitResult TForStatement::RunCounting(TCompiledStatement* Body) {
     v.SetInteger(start);
     const Int64 passes = static_cast<Int64>(stop) - start + 1;
     for (Int64 k = 0; k < passes; ++k) {
+      if (Body) {
+        if (const Int64 n = Body->RunPasses(fParser, v, passes - k); n > 0) {
+          if (Halted()) return erNormal;
+          k += n - 1;
+          continue;
+        }
+      }
       if (!Pass(r, Body)) return LoopResult(r);
       // The next value follows whatever the body left in the variable (converted when it holds another kind).
       if (v.VType() == varInteger)

@@ -11,7 +11,9 @@ void THtScriptWarnings::Add(const String& AMessage, Integer ASourceLine, Integer
   FItems.push_back(THtScriptWarning{AMessage, ASourceLine, ASourcePos, AEndPos, AType});
 }
 
-THtScriptUnit::THtScriptUnit(const String& AName) { SetScriptUnitName(AName); }
+THtScriptUnit::THtScriptUnit(const String& AName, std::atomic<Integer>* Total) : fEngineBreakpointCount(Total) {
+  SetScriptUnitName(AName);
+}
 
 void THtScriptUnit::SetScriptUnitName(const String& AName) {
   FUnitName = AName;
@@ -56,6 +58,7 @@ THtBreakpoint* THtScriptUnit::AddBreakPoint(Integer ALine, Integer APassCount, c
   std::lock_guard<std::mutex> lock(fBreakpointLock);
   if (!fBreakpoints.emplace(ALine, b).second) return nullptr;
   fBreakpointCount.store(static_cast<Integer>(fBreakpoints.size()), std::memory_order_release);
+  if (fEngineBreakpointCount) fEngineBreakpointCount->fetch_add(1, std::memory_order_release);
   return b.get();
 }
 
@@ -67,6 +70,7 @@ void THtScriptUnit::RemoveBreakpoint(Integer ALine) {
   gone = std::move(it->second);
   fBreakpoints.erase(it);
   fBreakpointCount.store(static_cast<Integer>(fBreakpoints.size()), std::memory_order_release);
+  if (fEngineBreakpointCount) fEngineBreakpointCount->fetch_sub(1, std::memory_order_release);
 }
 
 void THtScriptUnit::ToggleBreakpoint(Integer ALine) {

@@ -62,7 +62,8 @@ class THtBreakpoint {
 
 class THtScriptUnit {
  public:
-  explicit THtScriptUnit(const String& AName = u"Program");
+  // Total, when given, is the engine's count of breakpoints in all its modules, kept with this module's.
+  explicit THtScriptUnit(const String& AName = u"Program", std::atomic<Integer>* Total = nullptr);
   THtScriptUnit(const THtScriptUnit&) = delete;
   THtScriptUnit& operator=(const THtScriptUnit&) = delete;
 
@@ -115,6 +116,7 @@ class THtScriptUnit {
   mutable std::mutex fBreakpointLock;
   std::map<Integer, std::shared_ptr<THtBreakpoint>> fBreakpoints;
   std::atomic<Integer> fBreakpointCount{0};
+  std::atomic<Integer>* fEngineBreakpointCount = nullptr;
   // Start offsets of the lines of FUnitText, built on the first GetLine.
   mutable std::vector<Integer> fLineStarts;
 };
