@@ -90,6 +90,9 @@ Single THtLineSize::MarginHeight() const {
 
 // ---- Adding blocks ------------------------------------------------------------------------------------------------
 
+static_assert(sizeof(TFlow) <= SmallBlocks::MaxSize, "flows come from the small-block pool");
+static_assert(sizeof(TLayoutMemo) <= SmallBlocks::MaxSize, "layout memos come from the small-block pool");
+
 TFlow::TFlow(TElement* AContainer) : Lines(1), Owner(AContainer) {}
 
 void TFlow::MarkProcessed(THtLineBlock* B) {

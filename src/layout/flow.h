@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/graphics_routines.h"
+#include "base/small_blocks.h"
 #include "css/css_properties.h"
 #include "layout/layout_memo.h"
 #include "platform/rtl/object.h"
@@ -126,14 +127,17 @@ struct TFlowResume {
   void AddLine(const TLineState& S, const THtNodeList* Children);
 };
 
-class TFlow : public TObject {
+// Every block box with children owns a flow, and a chat has tens of thousands of them: the flow and its line array
+// (a few lines each) come from the small-block pool, which makes them in a few instructions and frees them without
+// a heap header to consolidate.
+class TFlow : public TObject, public TPooled {
   HT_DECLARE_CLASS(TFlow, TObject)
 
  public:
   explicit TFlow(TElement* AContainer);
 
   // --- Fields, in declared order ------------------------------------------------------------------------------
-  std::vector<THtLineInfo> Lines;  // one entry per line; made with one
+  THtLineInfos Lines;  // one entry per line; made with one
   Single LineMinWidth = 0;         // width of the current unbreakable stretch while blocks are added
   Single LineMaxWidth = 0;         // width of the current line while blocks are added
   Single FloatsWidth = 0;          // floats met on the current line while blocks are added

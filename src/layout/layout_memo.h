@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/graphics_routines.h"
+#include "base/small_blocks.h"
 #include "canvas/text_runs.h"
 #include "css/css_properties.h"
 
@@ -16,6 +17,9 @@ class TStyledHTMLNode;
 class TElement;
 class THtLineBlock;
 struct THtLineInfo;
+
+// The lines of a flow, in pool blocks while they are few (flow.h).
+using THtLineInfos = std::vector<THtLineInfo, TPoolAllocator<THtLineInfo>>;
 
 // The document values a layout reads besides the tree: a change of any of them lays everything out again.
 struct TLayoutViewKey {
@@ -34,7 +38,8 @@ struct TBlockMemo {
   TVAlign VAlign = vaBaseLine;
 };
 
-struct TLayoutMemo {
+// One per block box laid out (a chat has tens of thousands): a pool block.
+struct TLayoutMemo : TPooled {
   TLayoutViewKey View;
   // Box step: valid while the subtree keeps what the last full layout left.
   Boolean Valid = false;
@@ -87,7 +92,7 @@ struct TFlexOwnState {
   Integer StartPage = 0;
   std::vector<TBlock> Blocks;
   // The own flow's.
-  std::vector<THtLineInfo> Lines;
+  THtLineInfos Lines;
   Single LineMinWidth = 0, LineMaxWidth = 0, FloatsWidth = 0, CurX = 0, CurY = 0, FlowContentHeight = 0;
   Single MaxContentWidth = 0, MinWidth = 0;
   Integer Line = 0, TextIndent = 0, FlowContentWidth = 0, StartY = 0, ProcessedMarks = 0, HungBlanks = 0;
