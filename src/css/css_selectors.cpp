@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <new>
 #include <string_view>
 #include <utility>
 
@@ -986,12 +987,35 @@ class TMatchMemo {
     // Bounded like the answers; a summary forgotten is only work to do again, each child tried once more.
     if (FSummaryCount >= kMaxAnswers) ClearSummaries();
     if ((FSummaryCount + 1) * 2 > FSummaries.size()) GrowSummaries();
+    // A pass that keeps its searches starts from what an earlier one found, and notes the summary to hand back.
+    TSiblingSummary start;
+    if (Kept) {
+      if (const TCSSSiblingSearches::TSearch* k = Kept->Find(Parent, S, KeptRoutines[Routine]))
+        start = {k->Next, k->TrueFrom};
+      Made[Parent].emplace_back(S, Routine);
+    }
     size_t i = SummaryHash(key, node);
     while (FSummaries[i].Key != 0) i = (i + 1) & FSummaryMask;
     ++FSummaryCount;
-    FSummaries[i] = {key, node, TSiblingSummary()};
+    FSummaries[i] = {key, node, start};
     return FSummaries[i].Summary;
   }
+
+  // The summary of S over Parent's children if there is one.
+  const TSiblingSummary* FindSiblings(const TCSSSelector* S, const THtNode* Parent, Byte Routine) const {
+    if (FSummaryCount == 0) return nullptr;
+    const uintptr_t key = Key(S, cqSibling);
+    const uintptr_t node = NodeWord(Parent, Routine);
+    for (size_t i = SummaryHash(key, node); FSummaries[i].Key != 0; i = (i + 1) & FSummaryMask)
+      if (FSummaries[i].Key == key && FSummaries[i].Node == node) return &FSummaries[i].Summary;
+    return nullptr;
+  }
+
+  // Where a pass that keeps its searches finds them (nil for other memos), its state routines by number, and the
+  // summaries it made since its last clear, by parent: the compound and the routine's number.
+  TCSSSiblingSearches* Kept = nullptr;
+  const TCSSNodeStateProc* KeptRoutines = nullptr;
+  std::unordered_map<const THtNode*, std::vector<std::pair<const TCSSSelector*, Byte>>> Made;
 
   // Forgets every answer (in time proportional to their number); a large table is given back.
   void Clear() {
@@ -1063,6 +1087,8 @@ class TMatchMemo {
   }
 
   void ClearSummaries() {
+    // What is kept from earlier passes still holds; what this one found since is only not handed back.
+    Made.clear();
     if (FSummaryCount == 0) return;
     if (FSummaries.size() > kKeptSlots)
       FSummaries = std::vector<TSummarySlot>();
@@ -1227,7 +1253,81 @@ struct TCSSMatchPass::TData {
 };
 
 TCSSMatchPass::TCSSMatchPass() : FData(std::make_unique<TData>()) {}
-TCSSMatchPass::~TCSSMatchPass() = default;
+
+TCSSMatchPass::~TCSSMatchPass() {
+  TMatchMemo& memo = FData->Memo;
+  TCSSSiblingSearches* kept = memo.Kept;
+  if (!kept) return;
+  kept->FPass = nullptr;
+  try {
+    for (const auto& [parent, made] : memo.Made)
+      for (const auto& [s, routine] : made)
+        if (const TMatchMemo::TSiblingSummary* found = memo.FindSiblings(s, parent, routine))
+          kept->Keep(parent, {s, FData->Routines[routine], found->Next, found->TrueFrom});
+  } catch (const std::bad_alloc&) {
+    kept->Clear();  // what was handed back holds, but memory is short: the next pass walks the siblings again
+  }
+}
+
+void TCSSMatchPass::KeepSiblingSearches(TCSSSiblingSearches* Searches) {
+  TMatchMemo& memo = FData->Memo;
+  if (memo.Kept) memo.Kept->FPass = nullptr;
+  memo.Made.clear();
+  memo.Kept = Searches;
+  memo.KeptRoutines = FData->Routines;
+  if (Searches) Searches->FPass = this;
+}
+
+TCSSSiblingSearches::~TCSSSiblingSearches() {
+  if (FPass) FPass->FData->Memo.Kept = nullptr;
+}
+
+const TCSSSiblingSearches::TSearch* TCSSSiblingSearches::Find(const THtNode* Parent, const TCSSSelector* S,
+                                                             TCSSNodeStateProc StateOf) const {
+  if (FCount == 0) return nullptr;
+  const auto it = FParents.find(Parent);
+  if (it == FParents.end()) return nullptr;
+  for (const TSearch& k : it->second)
+    if (k.S == S && k.StateOf == StateOf) return &k;
+  return nullptr;
+}
+
+void TCSSSiblingSearches::Keep(const THtNode* Parent, const TSearch& Search) {
+  if (FCount >= MaxSearches) Clear();
+  std::vector<TSearch>& kept = FParents[Parent];
+  for (TSearch& k : kept)
+    if (k.S == Search.S && k.StateOf == Search.StateOf) {
+      k = Search;
+      return;
+    }
+  kept.push_back(Search);
+  ++FCount;
+}
+
+void TCSSSiblingSearches::Truncate(const THtNode* Parent, Integer Position) {
+  if (FCount == 0) return;
+  const auto it = FParents.find(Parent);
+  if (it == FParents.end()) return;
+  for (TSearch& k : it->second) {
+    k.Next = std::min(k.Next, Position);
+    // The sibling that matched is the one before TrueFrom.
+    if (k.TrueFrom > Position) k.TrueFrom = std::numeric_limits<Integer>::max();
+  }
+}
+
+void TCSSSiblingSearches::Forget(const THtNode* Parent) {
+  if (FCount > 0)
+    if (const auto it = FParents.find(Parent); it != FParents.end()) {
+      FCount -= it->second.size();
+      FParents.erase(it);
+    }
+  if (FPass && !FPass->FData->Memo.Made.empty()) FPass->FData->Memo.Made.erase(Parent);
+}
+
+void TCSSSiblingSearches::Clear() {
+  FParents.clear();
+  FCount = 0;
+}
 
 void TCSSMatchPass::Clear() {
   FData->Memo.Clear();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "css/css_tokenizer.h"
@@ -144,6 +145,49 @@ using TCSSNodeStateProc = TCSSPseudo (*)(THtNode* Node, TCSSPseudo Wanted);
 // structural states (css_styled_node.cpp).
 TCSSPseudo NodePseudoState(THtNode* Node, TCSSPseudo Wanted);
 
+class TCSSMatchPass;
+
+// What the general-sibling searches of style passes found over each parent's children, kept by the owner of the
+// tree from one pass to the next (TCSSMatchPass::KeepSiblingSearches): a child appended to a long list then asks
+// only about the siblings no pass has tried yet. A search is kept by its compound (the one whose combinator looks
+// back), state routine and parent: the element children before Next all failed the part left of the compound, and
+// the one just before TrueFrom matched it. It holds while those children keep their places and states and the
+// parent its own: the owner cuts a parent's searches back to the children before the first one that came, moved or
+// changed (Truncate), forgets a parent that changed or goes (Forget), and forgets everything when the sheets change
+// (Clear), since compounds are known by address.
+class TCSSSiblingSearches {
+ public:
+  struct TSearch {
+    const TCSSSelector* S;
+    TCSSNodeStateProc StateOf;
+    Integer Next;
+    Integer TrueFrom;
+  };
+  TCSSSiblingSearches() = default;
+  TCSSSiblingSearches(const TCSSSiblingSearches&) = delete;
+  TCSSSiblingSearches& operator=(const TCSSSiblingSearches&) = delete;
+  ~TCSSSiblingSearches();
+
+  // The search of S with StateOf over Parent's children; nil when none is kept.
+  const TSearch* Find(const THtNode* Parent, const TCSSSelector* S, TCSSNodeStateProc StateOf) const;
+  // Keeps Search over Parent's children in place of the one of the same compound and routine. Bounded: past
+  // MaxSearches everything kept is forgotten first (a search forgotten is only a walk over the siblings again).
+  void Keep(const THtNode* Parent, const TSearch& Search);
+  // What the searches over Parent's children say about the children from Position on is forgotten.
+  void Truncate(const THtNode* Parent, Integer Position);
+  // Forgets the searches over Parent's children, and what a pass under way found over them so far.
+  void Forget(const THtNode* Parent);
+  void Clear();
+  size_t Count() const { return FCount; }
+  static constexpr size_t MaxSearches = size_t{1} << 18;
+
+ private:
+  friend class TCSSMatchPass;
+  std::unordered_map<const THtNode*, std::vector<TSearch>> FParents;
+  size_t FCount = 0;
+  TCSSMatchPass* FPass = nullptr;  // the pass that hands its searches back when it ends, while one is under way
+};
+
 // One matching pass over a tree that does not change meanwhile (a style pass, a query, a tool's walk). It keeps what
 // the chains found at the nodes they were tried on, so that descendant and general-sibling combinators never search
 // the same ancestors or siblings twice however many nodes are matched, and it works the first, last and of-type
@@ -161,10 +205,15 @@ class TCSSMatchPass {
   void Clear();
   // StructuralPseudoState, from tables built once per parent.
   TCSSPseudo StructuralState(THtNode* Node, TCSSPseudo Wanted);
+  // Starts the general-sibling searches of this pass from those kept in Searches, and hands what it found back to
+  // Searches when it ends. Searches must outlive the pass; a node the pass asked about that goes before the pass
+  // ends is forgotten there first (TCSSSiblingSearches::Forget).
+  void KeepSiblingSearches(TCSSSiblingSearches* Searches);
 
   struct TData;
 
  private:
+  friend class TCSSSiblingSearches;
   friend Boolean SelectorChainMatches(const TCSSSelector*, THtNode*, TCSSNodeStateProc, TCSSMatchPass*);
   std::unique_ptr<TData> FData;
 };

@@ -134,6 +134,7 @@ void THtDocument::RecalcStyles() {
   if (!onlyChanged) {
     SetStyleCalculated(false);
     passes.StylesVolatile = false;
+    passes.SiblingSearches.Clear();  // kept by compound: the sheets may be others
   }
   if (Styles) (void)CalcStyle(Styles.get());
   if (!onlyChanged) {

@@ -99,6 +99,7 @@ TElement::~TElement() {
     Document->RemoveElementReferences(this);
     ForgetPaintPrep(this, true);
     if (!Document->Passes().StyleNotes.empty()) Document->Passes().StyleNotes.erase(this);
+    Document->Passes().SiblingSearches.Forget(this);
   }
   // 3. What the element owns; each reference is cleared before its object goes.
   LineBlocks->FreeBlocks();

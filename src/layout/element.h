@@ -605,6 +605,9 @@ class TElement : public TStyledHTMLNode {
   // otherwise, after children came, went or changed: they are styled again. Those before From neither came, moved
   // nor changed since the last pass.
   void RestyleReachedSiblings(Integer From);
+  // Cuts the sibling searches kept over the children back to those before the first child, from From on, that
+  // came, moved or is styled again (those before From neither came, moved nor changed).
+  void KeepSiblingSearchesBefore(Integer From);
   // CalcLayout once it is clear that the box is laid out (not kept from the last pass).
   Boolean CalcLayoutSteps();
   // Incremental layout (element_layout.cpp).

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/graphics_routines.h"
+#include "css/css_selectors.h"
 #include "platform/rtl/types.h"
 
 namespace ht {
@@ -58,6 +59,10 @@ struct TIncrementalPasses {
   // of the last style pass (children reordered since move without a note).
   std::unordered_map<const TElement*, TChildStyleNote> StyleNotes;
   UInt64 StyleReorders = 0;
+  // What the general-sibling searches of the style passes found over each parent's children: a message appended
+  // under "p ~ div" asks only the siblings no pass tried. A parent styled again forgets its own, and each pass cuts
+  // them back to the children before the first that came, moved or is styled again; a whole pass starts afresh.
+  TCSSSiblingSearches SiblingSearches;
   // Advanced on every attribute written to an element.
   Cardinal AttributesVersion = 1;
   // The numbers of each list's items (list_numbers.cpp), made while PositionsVersion and AttributesVersion had these

@@ -95,6 +95,7 @@ class TPassScope {
     if (FOwn) tPass = nullptr;
   }
   TStylePassContext& Pass() { return *tPass; }
+  Boolean Owns() const { return FOwn != nullptr; }
 
  private:
   std::unique_ptr<TStylePassContext> FOwn;
@@ -308,6 +309,10 @@ Boolean TElement::CalcChildStyles(TCSSStyleSheet* Styles) {
     const Byte reach = Document->Passes().SiblingReach;
     if (reach & TIncrementalPasses::srOnlyOfType) from = 0;
     if (reach) RestyleReachedSiblings(from);
+    KeepSiblingSearchesBefore(from);
+  } else if (Document) {
+    // Styled again (or a pass that styles every child): what searches found over the children may hold no more.
+    Document->Passes().SiblingSearches.Forget(this);
   }
   for (Integer i = from; i < FNodes->Count(); ++i) {
     TElement* e = AsElement(FNodes->GetNode(i));
@@ -322,6 +327,21 @@ Boolean TElement::CalcChildStyles(TCSSStyleSheet* Styles) {
   }
   AddChildWalkSteps(FNodes->Count() - from);
   return result;
+}
+
+void TElement::KeepSiblingSearchesBefore(Integer From) {
+  TCSSSiblingSearches& searches = Document->Passes().SiblingSearches;
+  if (searches.Count() == 0) return;
+  // The children before From keep their places and states; from the first child after them that came, moved or
+  // is styled again on, the searches over them ask anew.
+  const Integer n = FNodes->Count();
+  for (Integer i = From; i < n; ++i) {
+    const TElement* e = AsElement(FNodes->GetNode(i));
+    if (e && (e->FStyledIndex != i || !e->StyleCalculated())) {
+      searches.Truncate(this, i);
+      return;
+    }
+  }
 }
 
 Integer TElement::ChildrenToStyleFrom(const TChildStyleNote* Note) {
@@ -634,6 +654,8 @@ Boolean TElement::CalcStyle(TCSSStyleSheet* Styles) {
   TPassScope scope;
   TStylePassContext& pass = scope.Pass();
   THtDocument* doc = Document;
+  // The document's pass takes up the sibling searches of the last one and leaves its own for the next.
+  if (scope.Owns() && doc && doc == this) pass.Match.KeepSiblingSearches(&doc->Passes().SiblingSearches);
   // 1. A style that never computed counts as changed.
   Boolean result = style->PropertySet.none();
   // 2. Elements that show nothing.
@@ -654,6 +676,10 @@ Boolean TElement::CalcStyle(TCSSStyleSheet* Styles) {
   }
   // Styled again: its layout cannot be kept from the last pass, nor its lines.
   NoteSubtreeChanged();
+  // Styled outside the document's pass (a hover's restyle), the element may answer its later siblings' searches
+  // otherwise now, and no pass over its parent's children will tell.
+  if (doc && doc != this && scope.Owns())
+    if (TElement* p = Parent()) doc->Passes().SiblingSearches.Forget(p);
   if (SelfFlow) SelfFlow->Resume.reset();
   if (doc) ++doc->Passes().StylesVersion;
   TElement* parent = Parent();
