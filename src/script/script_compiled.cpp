@@ -20,6 +20,12 @@ namespace {
 
 enum TIntOpCode : uint8_t { icVar, icConst, icAdd, icSub, icMul, icNeg, icElement, icCompare };
 
+// + - * of Integers wrap at 32 bits as the statement tree's do: worked on unsigned values, where overflow is defined.
+constexpr Integer Wrapped(TExOperation Op, Integer X, Integer Y) {
+  const auto x = static_cast<uint32_t>(X), y = static_cast<uint32_t>(Y);
+  return static_cast<Integer>(Op == eoPlus ? x + y : Op == eoMinus ? x - y : x * y);
+}
+
 struct TIntOp {
   TIntOpCode Code;
   TExOperation Compare = eoNone;
@@ -154,18 +160,18 @@ class TIntCode {
           break;
         case icAdd:
           --sp;
-          st[sp - 1] = static_cast<Integer>(static_cast<uint32_t>(st[sp - 1]) + static_cast<uint32_t>(st[sp]));
+          st[sp - 1] = Wrapped(eoPlus, st[sp - 1], st[sp]);
           break;
         case icSub:
           --sp;
-          st[sp - 1] = static_cast<Integer>(static_cast<uint32_t>(st[sp - 1]) - static_cast<uint32_t>(st[sp]));
+          st[sp - 1] = Wrapped(eoMinus, st[sp - 1], st[sp]);
           break;
         case icMul:
           --sp;
-          st[sp - 1] = static_cast<Integer>(static_cast<uint32_t>(st[sp - 1]) * static_cast<uint32_t>(st[sp]));
+          st[sp - 1] = Wrapped(eoMul, st[sp - 1], st[sp]);
           break;
         case icNeg:
-          st[sp - 1] = static_cast<Integer>(0u - static_cast<uint32_t>(st[sp - 1]));
+          st[sp - 1] = Wrapped(eoMinus, 0, st[sp - 1]);
           break;
         case icElement: {
           const Variant& a = op.Var->FValue;
@@ -305,13 +311,12 @@ class TCompiledUpdate : public TCompiledStatement {
       P->CurrentExpression = right;
       P->fDebugLastExecutedPos = right->ScriptPos;
       Apply(v, r);
-      LoopVar.IntegerRef() = static_cast<Integer>(static_cast<uint32_t>(LoopVar.VInteger()) + 1u);
+      LoopVar.IntegerRef() = Wrapped(eoPlus, LoopVar.VInteger(), 1);
     }
     return k;
   }
   static void Apply(Variant& v, const Variant& r) {
-    const auto x = static_cast<uint32_t>(v.VInteger()), y = static_cast<uint32_t>(r.VInteger());
-    v.IntegerRef() = static_cast<Integer>(Op == eoPlus ? x + y : Op == eoMinus ? x - y : x * y);
+    v.IntegerRef() = Wrapped(Op, v.VInteger(), r.VInteger());
   }
   TAssignStatement* Statement;
   TExVariable* Target;
@@ -749,28 +754,28 @@ class TSlotRoutine : public TCompiledRoutine {
           break;
         case soAdd:
           --sp;
-          st[sp - 1] = static_cast<Integer>(static_cast<uint32_t>(st[sp - 1]) + static_cast<uint32_t>(st[sp]));
+          st[sp - 1] = Wrapped(eoPlus, st[sp - 1], st[sp]);
           break;
         case soSub:
           --sp;
-          st[sp - 1] = static_cast<Integer>(static_cast<uint32_t>(st[sp - 1]) - static_cast<uint32_t>(st[sp]));
+          st[sp - 1] = Wrapped(eoMinus, st[sp - 1], st[sp]);
           break;
         case soMul:
           --sp;
-          st[sp - 1] = static_cast<Integer>(static_cast<uint32_t>(st[sp - 1]) * static_cast<uint32_t>(st[sp]));
+          st[sp - 1] = Wrapped(eoMul, st[sp - 1], st[sp]);
           break;
         case soNeg:
-          st[sp - 1] = static_cast<Integer>(0u - static_cast<uint32_t>(st[sp - 1]));
+          st[sp - 1] = Wrapped(eoMinus, 0, st[sp - 1]);
           break;
         case soCompare:
           --sp;
           st[sp - 1] = CompareIntegers(op.Compare, st[sp - 1], st[sp]) ? 1 : 0;
           break;
         case soAddLocal:
-          st[sp++] = static_cast<Integer>(static_cast<uint32_t>(Slots[op.Value]) + static_cast<uint32_t>(op.Constant));
+          st[sp++] = Wrapped(eoPlus, Slots[op.Value], op.Constant);
           break;
         case soSubLocal:
-          st[sp++] = static_cast<Integer>(static_cast<uint32_t>(Slots[op.Value]) - static_cast<uint32_t>(op.Constant));
+          st[sp++] = Wrapped(eoMinus, Slots[op.Value], op.Constant);
           break;
         case soCompareLocal:
           st[sp++] = CompareIntegers(op.Compare, Slots[op.Value], op.Constant) ? 1 : 0;
