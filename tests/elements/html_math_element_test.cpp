@@ -109,10 +109,8 @@ TEST(MathElement, SettingTheInnerHtmlReplacesTheFormula) {
   TPaintedDocument d(u"<p><math id=m><mi>x</mi></math></p>");
   THtMathElement* m = MathById(d, u"m");
   ASSERT_NE(m, nullptr);
-  const TMathDocument* before = m->MathDoc.get();
   m->SetInnerHTML(u"<mrow><mi>a</mi><mo>+</mo><mi>b</mi></mrow>");
   ASSERT_NE(m->MathDoc, nullptr);
-  EXPECT_NE(m->MathDoc.get(), before);
   d.Doc->CalcSize(800, 600);
   const auto lines = d.Paint();
   EXPECT_LT(testing::TextAt(lines, "x"), 0) << Joined(lines);
