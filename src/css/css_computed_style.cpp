@@ -61,6 +61,11 @@ thread_local Integer tApplying = 0;
 // Styles looked at by the walks of VerticalAlign (InlineVAlignSource), for the tests of their growth.
 thread_local Int64 tVAlignSteps = 0;
 
+// The style epoch: it moves whenever a style changes what it answers, and when a read scope opens; answers kept
+// inside a scope count while it has not moved. tReadScopes counts the scopes this thread holds.
+constinit std::atomic<UInt64> gStyleEpoch{1};
+thread_local Integer tReadScopes = 0;
+
 // Walks of at most this many styles are made without the kept answers.
 constexpr Integer ShortWalk = 4;
 // A style keeps at most this many answers (one per property a walk from below asked for).
@@ -90,6 +95,30 @@ bool IsMargin(TCSSProperty Id) {
 TBaseElementStyle* StyleOf(const THtNode* Node) {
   const TStyledHTMLNode* s = AsStyledNode(Node);
   return s ? s->BaseStyle() : nullptr;
+}
+
+TStyleReadScope::TStyleReadScope() {
+  // Whatever changed between two passes without telling (a field written directly) cannot reach this one.
+  if (tReadScopes++ == 0) NoteStylesChanged();
+}
+
+TStyleReadScope::~TStyleReadScope() { --tReadScopes; }
+
+UInt64 TStyleReadScope::KeptEpoch() noexcept {
+  return tReadScopes > 0 && tApplying == 0 ? gStyleEpoch.load(std::memory_order_relaxed) : 0;
+}
+
+void TStyleReadScope::NoteStylesChanged() noexcept { gStyleEpoch.fetch_add(1, std::memory_order_relaxed); }
+
+Boolean TKeptStamp::Holds() const noexcept {
+  const UInt64 epoch = TStyleReadScope::KeptEpoch();
+  return epoch != 0 && Epoch == epoch && Tree == NodeTreeVersion();
+}
+
+Boolean TKeptStamp::Take() noexcept {
+  Epoch = TStyleReadScope::KeptEpoch();
+  Tree = NodeTreeVersion();
+  return Epoch != 0;
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -171,6 +200,7 @@ void TBaseElementStyle::SetElement(TStyledHTMLNode* Value) {
 }
 
 void TBaseElementStyle::NoteDeclared(const TCSSproperties& Gained) {
+  TStyleReadScope::NoteStylesChanged();
   if (Gained.none()) return;
   const UInt64 now = gDeclarationClock.fetch_add(1, std::memory_order_relaxed) + 1;
   for (size_t i = 0; i < static_cast<size_t>(CSSPropertyCount); ++i)
@@ -254,6 +284,7 @@ const TBaseElementStyle* TBaseElementStyle::InlineVAlignSource() const {
 void TBaseElementStyle::SetDisplay(TDisplayStyle Value) {
   if (fDisplay == Value) return;
   fDisplay = Value;
+  TStyleReadScope::NoteStylesChanged();
   const UInt64 now = gDeclarationClock.fetch_add(1, std::memory_order_relaxed) + 1;
   gDeclaredAt[cspDisplay].store(now, std::memory_order_relaxed);
 }
@@ -411,7 +442,10 @@ void TBaseElementStyle::ApplyWeightList(const TCSSWeightList& List, Boolean Prep
   struct TApplying {
     const TBaseElementStyle& Style;
     const TCSSproperties& Before;
-    explicit TApplying(const TBaseElementStyle& S, const TCSSproperties& B) : Style(S), Before(B) { ++tApplying; }
+    explicit TApplying(const TBaseElementStyle& S, const TCSSproperties& B) : Style(S), Before(B) {
+      ++tApplying;
+      TStyleReadScope::NoteStylesChanged();
+    }
     ~TApplying() {
       --tApplying;
       NoteDeclared(Style.PropertySet & ~Before);
@@ -882,6 +916,7 @@ void TBaseElementStyle::ParseTransitions(TCSSTokenSequence& Seq) {
 void TBaseElementStyle::ResolveVariable(TCSSTokenSequence&) {}
 
 void TBaseElementStyle::Inherit(const TBaseElementStyle& s) {
+  TStyleReadScope::NoteStylesChanged();
   if (s.Zoom != 1.0f) Zoom = s.Zoom;
   if (FElement && FElement->Tag() == u"table" && FElement->CaseInsensitive()) {
     CalculatedDirection = s.CalculatedDirection;
@@ -894,6 +929,7 @@ void TBaseElementStyle::Inherit(const TBaseElementStyle& s) {
 }
 
 void TBaseElementStyle::Reset() {
+  TStyleReadScope::NoteStylesChanged();
   if (FBackground) FBackground->Clear();
   SetDisplay(dsInline);
   fPosition = epStatic;
@@ -931,6 +967,7 @@ Boolean TBaseElementStyle::SameStyle(TBaseElementStyle& Style, Boolean Force) {
 void TBaseElementStyle::DeleteProps(const TCSSproperties& Props) {
   std::erase_if(FProps, [&Props](PCSSValue v) { return DeclaresIn(Props, v->PropID()); });
   PropertySet &= ~Props;
+  TStyleReadScope::NoteStylesChanged();
 }
 
 Boolean TBaseElementStyle::ApplyPseudoClass(TCSSPseudoClass PClass, Boolean Add) {

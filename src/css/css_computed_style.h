@@ -83,6 +83,33 @@ struct TCSSPropValueRec {
   void SetSingle(Single V) { Value = std::bit_cast<Cardinal>(V); }
 };
 
+// Held by a layout pass around the steps that only read styles. While one is held on this thread, getters the pass
+// asks again and again (the line height, the font family) keep their answer on the style and give it back until any
+// style changes: applying declarations, resetting or inheriting a style, a style gaining or losing declarations, a
+// display change and a node tree change all end what was kept. Outside a scope nothing is kept.
+class TStyleReadScope {
+ public:
+  TStyleReadScope();
+  ~TStyleReadScope();
+  TStyleReadScope(const TStyleReadScope&) = delete;
+  TStyleReadScope& operator=(const TStyleReadScope&) = delete;
+
+  // The reading answers kept now must carry to count: 0 when no scope is held on this thread.
+  static UInt64 KeptEpoch() noexcept;
+  // Ends every kept answer (called by whatever changes what a style answers).
+  static void NoteStylesChanged() noexcept;
+};
+
+// One kept answer: the epoch and node tree version it was taken at.
+struct TKeptStamp {
+  UInt64 Epoch = 0;
+  UInt64 Tree = 0;
+  // Whether the answer kept under this stamp still holds.
+  Boolean Holds() const noexcept;
+  // Stamps an answer being kept now; False (and nothing stamped) when no scope is held.
+  Boolean Take() noexcept;
+};
+
 // The metaclass of style classes: the virtual constructor through which a node makes the style its class asks for.
 class TBaseElementStyleMeta : public TClassMeta {
  public:
@@ -446,6 +473,10 @@ class TBaseElementStyle : public TObject {
     Boolean InlineRun = false;  // the walk also stopped at the first style that is not inline
   };
   mutable std::vector<TNearestEntry> FNearest;
+  // LineHeight's answer kept for a layout pass (TStyleReadScope).
+  TKeptStamp FLineHeightStamp;
+  TMeasure FLineHeight;
+  TMeasure ComputeLineHeight();
   const TBaseElementStyle* CachedNearest(TCSSProperty PropID, TCSSProperty Also, Boolean InlineRun = false) const;
   // The first style, starting with this one, that declares vertical-align or is not inline; nil past the root.
   // Kept along the way as NearestDeclaring's answers are, so that every element of a deep run of inline elements

@@ -484,6 +484,27 @@ TMeasure TBaseElementStyle::FontSize() {
 }
 
 TMeasure TBaseElementStyle::LineHeight() {
+  // A layout pass asks for it at every line of every flow and for every inline box: the walk to the declaring
+  // style is made once per style and pass. The answer refers to this style's font size by address, so a font size
+  // written later still counts.
+  if (FLineHeightStamp.Holds()) return FLineHeight;
+  TMeasure m;
+  // A style that declares neither property answers as its parent does, which a pass going down the tree has
+  // usually asked already.
+  const TBaseElementStyle* parent = nullptr;
+  if (!DeclaresIn(PropertySet, cspLineHeight) && !DeclaresIn(PropertySet, cspFont) && (parent = ParentStyle()) &&
+      parent->FLineHeightStamp.Holds()) {
+    m = parent->FLineHeight;
+    m.Style = this;
+    m.Parent = &IntFontSize;
+  } else {
+    m = ComputeLineHeight();
+  }
+  if (FLineHeightStamp.Take()) FLineHeight = m;
+  return m;
+}
+
+TMeasure TBaseElementStyle::ComputeLineHeight() {
   TMeasure m = AutoMeasure(this);
   m.Parent = &IntFontSize;
   // line-height inherits like any inherited property and is used as declared: every box, inline or not and in any

@@ -256,6 +256,7 @@ void TStyledHTMLNode::DropStyleDeclarations() {
   SaveStyleValues();
   FStyle->FProps.clear();
   FStyle->PropertySet.reset();
+  TStyleReadScope::NoteStylesChanged();
 }
 
 TCSSStyleSheet* TStyledHTMLNode::NewSelfStyleSheet() const {

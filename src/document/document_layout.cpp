@@ -90,6 +90,8 @@ void THtDocument::CalcSizeSteps(Integer AWidth, Integer AHeight, Boolean WholePa
     // 8. Held for the box and layout steps only.
     {
       TCriticalSectionGuard lock(FLayoutLock);
+      // The styles are final from here on: what the steps read again and again is read once per style.
+      TStyleReadScope styleReads;
       SetRectFromClientSize();
       CalcRects();
       Container = this;

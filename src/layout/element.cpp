@@ -457,6 +457,7 @@ void TElement::SetOuterHTML(const String& Value) {
     FStyle->FProps.clear();
     FStyle->PropertySet = TCSSproperties();
     FStyle->FLastProps.clear();
+    TStyleReadScope::NoteStylesChanged();
   }
   inherited::SetOuterHTML(Value);
   ConvertChildList();

@@ -215,6 +215,27 @@ void TElementStyle::ResolveVariable(TCSSTokenSequence& Seq) {
 // ---- Fonts and brushes --------------------------------------------------------------------------------------------
 
 String TElementStyle::FontFamily() {
+  return TStyleReadScope::KeptEpoch() != 0 ? UsedFontFamily() : ComputeFontFamily();
+}
+
+const String& TElementStyle::UsedFontFamily() {
+  if (FFamilyStamp.Holds()) return FFamily;
+  // A style that names no family answers as its parent does in the same document (the default family is the
+  // document's), which a pass going down the tree has usually asked already.
+  TElement* e = Element();
+  TElement* pe = e ? AsElement(e->Parent()) : nullptr;
+  TElementStyle* parent = pe && pe != e ? pe->Style() : nullptr;
+  if (parent && parent->FFamilyStamp.Holds() && !PropertySet[cspFontFamily] && pe->Document == e->Document) {
+    FFamily = parent->FFamily;
+    FFamilyStamp.Take();
+    return FFamily;
+  }
+  FFamily = ComputeFontFamily();
+  FFamilyStamp.Take();
+  return FFamily;
+}
+
+String TElementStyle::ComputeFontFamily() {
   PCSSValue v = FindProp(cspFontFamily, true);
   // "inherit" (also from "font: inherit") names the parent's family: the walk goes on above the style saying it.
   for (const TBaseElementStyle* s = this; v && !v->Tokens.empty() && SameText(v->Tokens[0].Name, u"inherit");) {
@@ -288,7 +309,7 @@ double TElementStyle::ZeroAdvance() {
   THtDocument* doc = Document();
   THtCanvasClass cls = doc ? doc->CanvasClass() : nullptr;
   if (!cls || !doc->FontCollection || IntFontSize <= 0) return TBaseElementStyle::ZeroAdvance();
-  THtFont* font = doc->FontCollection->GetFont(doc->GetCustomFontName(FontFamily()), IntFontSize, FontStyle());
+  THtFont* font = doc->FontCollection->GetFont(doc->GetCustomFontName(UsedFontFamily()), IntFontSize, FontStyle());
   if (!font) return TBaseElementStyle::ZeroAdvance();
   THtTextStyle ts;
   ts.Reset();
@@ -300,7 +321,7 @@ THtFont* TElementStyle::GetFont() {
   THtDocument* doc = Document();
   if (!doc || !doc->FontCollection) return nullptr;
   const Single size = FontSize().ToPixels() * Zoom * doc->FZoom;
-  THtFont* font = doc->FontCollection->GetFont(doc->GetCustomFontName(FontFamily()), size, FontStyle());
+  THtFont* font = doc->FontCollection->GetFont(doc->GetCustomFontName(UsedFontFamily()), size, FontStyle());
   if (font)
     if (TElement* e = Element()) font->SetScale(e->ViewportScale());
   return font;

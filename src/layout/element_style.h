@@ -38,6 +38,9 @@ class TElementStyle : public TBaseElementStyle {
   // The first installed family of the font-family list in force (generic names decoded); the last one, decoded,
   // when none is installed; the document's default font without a list.
   String FontFamily() override;
+  // FontFamily's answer without a copy: kept on the style during a layout pass (TStyleReadScope), where every text
+  // element and inline box of the style asks for it; the reference holds until the next call on this style.
+  const String& UsedFontFamily();
   // The advance of "0" in the font of the computed family, size and style (unzoomed); half the font size without a
   // font collection or canvas to measure with.
   double ZeroAdvance() override;
@@ -62,6 +65,11 @@ class TElementStyle : public TBaseElementStyle {
 
  private:
   Integer FResolveDepth = 0;  // nesting of ResolveVariable
+  // UsedFontFamily's answer and when it was taken.
+  TKeptStamp FFamilyStamp;
+  String FFamily;
+
+  String ComputeFontFamily();
 
   void PropertyTransition(TCSSPropRec* P, TCSSTransition* T, Integer& Started);
   void TransformTransitions(TCSSTransition* T, Integer& Started);

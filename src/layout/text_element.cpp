@@ -9,6 +9,7 @@
 #include "css/css_computed_style.h"
 #include "css/css_measure.h"
 #include "document/document.h"
+#include "layout/element_style.h"
 #include "layout/flow.h"
 #include "layout/incremental_passes.h"
 #include "layout/line_blocks.h"
@@ -392,7 +393,7 @@ Boolean TTextElement::ApplyFont(Single COpacity, Boolean ApplyColor) {
   if (TextFlags.Contains(tfFontChanged) || TextFlags.Contains(tfRelativeFont) || !Font) {
     TextFlags.Exclude(tfFontChanged);
     const Single size = s->IntFontSize * s->Zoom * Document->FZoom;
-    const String family = s->FontFamily();
+    const String& family = Style()->UsedFontFamily();
     const Boolean keep = Font && Near(Font->Height(), size) && Font->Family() == family &&
                          WithoutDecorations(Font->Style()) == WithoutDecorations(s->TextStyle());
     if (!keep) {

@@ -4,7 +4,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -697,6 +699,69 @@ TEST(NearestDeclaring, APropertyDeclaredForTheFirstTimeIsFoundAtOnce) {
   TStylePass(&doc.Sheet).StyleNode(top);
   EXPECT_EQ(leaf.NearestDeclaring(cspHyphens), top->BaseStyle());
   EXPECT_EQ(leaf.Hyphens(), chAuto);
+}
+
+// A layout pass keeps each style's line height for the pass; whatever changes a style while the pass holds its
+// scope (a style restyled alone, the same property given another value, a subtree moved, a style object replaced,
+// a declaration dropped) is seen by the very next read, as a read outside any pass sees it.
+TEST(StyleReadScope, KeptLineHeightsFollowEveryKindOfChange) {
+  std::string html = "<div id=top class=c>";
+  for (int i = 0; i < 8; ++i) html += "<div id=d" + std::to_string(i) + ">";
+  html += "<p id=leaf><span id=inner>x</span></p>";
+  for (int i = 0; i < 8; ++i) html += "</div>";
+  html += "<section id=other class=o><div id=o1><div id=o2></div></div></section></div>";
+  TStyledDocument doc(Utf8ToUtf16(html),
+                      u".c { line-height: 3 } .c5 { line-height: 5 } .m { font: 12px/2 Sans } .o { line-height: 7px }"
+                      u" .p { line-height: 150% }");
+  const char* const ids[] = {"#top", "#d3", "#leaf", "#inner", "#o2"};
+  TStylePass pass(&doc.Sheet);
+  std::optional<TStyleReadScope> scope;
+  const auto read = [&] {
+    std::vector<std::tuple<Single, TMeasureUnit, Boolean>> r;
+    for (const char* id : ids) {
+      TBaseElementStyle& s = doc.Style(Utf8ToUtf16(id));
+      const TMeasure m = s.LineHeight();
+      EXPECT_EQ(m.Style, &s) << id;
+      EXPECT_EQ(m.Parent, &s.IntFontSize) << id;
+      r.emplace_back(m.FValue, m.MUnit(), m.Flags.Contains(mfInitial));
+    }
+    return r;
+  };
+  const auto restyle = [&](const char16_t* Id, const char16_t* Class) {
+    TStyledHTMLNode* n = doc.Find(Id);
+    n->SetAttr(u"class", Class);
+    pass.StyleNode(n);
+  };
+  TStyledHTMLNode* leaf = doc.Find(u"#leaf");
+  const struct {
+    const char* Step;
+    std::function<void()> Change;
+  } steps[] = {
+      {"the same property given another value", [&] { restyle(u"#top", u"c5"); }},
+      {"a middle style starts declaring through the shorthand", [&] { restyle(u"#d3", u"m"); }},
+      {"and stops declaring again", [&] { restyle(u"#d3", u""); }},
+      {"the leaf declares a percentage", [&] { restyle(u"#leaf", u"p"); }},
+      {"the leaf's declaration dropped", [&] { doc.Style(u"#leaf").DeleteProps(TCSSproperties().set(cspLineHeight)); }},
+      {"the leaf moved under another section",
+       [&] {
+         leaf->Parent()->GetNodes()->RemoveItem(leaf);
+         doc.Find(u"#o2")->AddNode(leaf);
+       }},
+      {"an ancestor given a fresh style object",
+       [&] { doc.Find(u"#o1")->SetBaseStyle(TBaseElementStyle::ClassRef()->CreateStyle()); }},
+      {"the section stops declaring", [&] { restyle(u"#other", u""); }},
+      {"the whole tree styled again", [&] { doc.Restyle(); }},
+  };
+  scope.emplace();
+  read();
+  for (const auto& step : steps) {
+    step.Change();
+    const auto kept = read();
+    scope.reset();
+    EXPECT_EQ(kept, read()) << step.Step;
+    scope.emplace();
+    read();
+  }
 }
 
 }  // namespace

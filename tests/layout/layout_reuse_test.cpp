@@ -282,6 +282,18 @@ std::vector<TEdit> Edits() {
                  Body(D)->AddHTML(htbench::ChatBalloon(7));
                },
                Chat(0, 8), 800, [](THtDocument* D) { Body(D)->SetAttr(u"class", u"roomy"); }});
+  // Line heights read once per style and pass: a changed declaration, near or far above, reaches every line.
+  e.push_back({"chat: a balloon's line height changed by its class", chatCss + u".tall{line-height:40px}", Chat(0, 6),
+               800, [](THtDocument* D) { AsElement(Body(D)->GetNode(1))->SetAttr(u"class", u"msg out tall"); },
+               [&] {
+                 String h = Chat(0, 6);
+                 const size_t at = h.find(u"msg out");
+                 return h.replace(at, 7, u"msg out tall");
+               }(),
+               800});
+  e.push_back({"chat: the body's line height changed, every balloon inheriting it", chatCss + u".airy{line-height:3}",
+               Chat(0, 6), 800, [](THtDocument* D) { Body(D)->SetAttr(u"class", u"airy"); }, Chat(0, 6), 800,
+               [](THtDocument* D) { Body(D)->SetAttr(u"class", u"airy"); }});
   e.push_back({"chat: the first balloon's margin passes into the body", chatCss + u"body{margin:2px 0}.msg{margin:9px}",
                Chat(0, 5), 800,
                [](THtDocument* D) {

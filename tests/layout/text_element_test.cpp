@@ -675,5 +675,28 @@ TEST(TextElementFonts, AFontInUseIsNeverFreedUnderItsDocument) {
   EXPECT_EQ(Describe(l.Text()), before);
 }
 
+// The family a pass reads once per style: a class that names another family, on the paragraph or on one inline
+// element inside it, reaches every text under it in the next pass.
+TEST(TextElementFonts, AnotherFamilyReachesEveryTextInTheNextPass) {
+  auto doc = Construct<THtDocument>(THtTestCanvas::ClassRef());
+  doc->ParseStyles(u".a{font-family:Courier New}.b{font-family:Arial}.c{font-family:Verdana}");
+  doc->SetInnerHTML(u"<p id=p class=a>one <b id=x>two</b> <i>three</i></p>");
+  doc->RecalcIndexes();
+  const auto families = [&] {
+    doc->RecalcStyles();
+    doc->CalcSize(400, 300);
+    std::vector<std::string> out;
+    for (TElement* e = ById(doc.get(), u"p"); e; e = e->NextElement())
+      if (TTextElement* t = AsTextElement(e)) out.push_back(t->Font ? Utf16ToUtf8(t->Font->Family()) : "-");
+    return out;
+  };
+  using V = std::vector<std::string>;
+  EXPECT_EQ(families(), (V{"Courier New", "Courier New", "Courier New", "Courier New"}));
+  ById(doc.get(), u"p")->SetAttr(u"class", u"b");
+  EXPECT_EQ(families(), (V{"Arial", "Arial", "Arial", "Arial"}));
+  ById(doc.get(), u"x")->SetAttr(u"class", u"c");
+  EXPECT_EQ(families(), (V{"Arial", "Verdana", "Arial", "Arial"}));
+}
+
 }  // namespace
 }  // namespace ht
