@@ -177,18 +177,18 @@ std::unique_ptr<THtNode> THtNode::NewNode(THtNodeClass NodeClass) {
 }
 
 void THtNode::SetTag(StringView Value) {
+  TagChanging();
   FTag = Value;
-  TagChanged();
 }
 
 void THtNode::SetTag(const THtName& Value) {
+  TagChanging();
   FTag = Value;
-  TagChanged();
 }
 
-void THtNode::TagChanged() noexcept {
-  // The parent's list counts its children by tag (ChildIndex, TagIndex).
-  if (FListed && FParent && FParent->FNodes) FParent->FNodes->TagsChanged();
+void THtNode::TagChanging() noexcept {
+  // The parent's list counts its children by tag (ChildIndex, TagIndex), and takes this one's old tag out of them.
+  if (FListed && FParent && FParent->FNodes) FParent->FNodes->TagChanging(this);
 }
 
 void THtNode::SetAttributesList(std::unique_ptr<THtAttributes> Value) { FData.ExchangeAttributes(std::move(Value)); }

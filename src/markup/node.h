@@ -284,7 +284,7 @@ class THtNode : public TObject, public TPooled {
  private:
   friend class THtNodeList;
   void FreeChildList() noexcept;
-  void TagChanged() noexcept;
+  void TagChanging() noexcept;
 
   THtName FTag;
 

@@ -1,5 +1,6 @@
 #include "markup/node_list.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <new>
@@ -41,17 +42,33 @@ constexpr Integer kFreeAhead = 4;
 
 // The index of an owning list: a hash table from node to position (it stores only positions: the key of a slot is
 // the list's item there), and per position the counts behind ChildIndex and TagIndex. Each part is built when
-// first needed; Changed and TagsChanged only mark parts out of date, so that the storage is reused.
+// first needed; Changed only marks parts out of date, so that the storage is reused.
+//
+// The counts are kept as a prefix that is up to date and grows on demand. A child appended to a long list, or a tag
+// given to the last child, leaves the prefix as it is: the next question extends it by the new positions alone,
+// instead of counting every child again. A change inside the list cuts the prefix back to the changed position.
 struct THtNodeList::TPositions {
   Integer Last = 0;            // the position found last: walks ask about neighbours, next to it
   std::vector<Integer> Slots;  // -1 for an empty slot; a power of two at least twice the number indexed
   Integer Indexed = 0;         // items entered in Slots
   bool SlotsValid = false;
-  std::vector<Integer> Tagged;   // per position: nodes before it with a tag
-  Integer LastTagged = -1;
-  bool TaggedValid = false;
-  std::vector<Integer> SameTag;  // per position: nodes before it with the same tag
-  bool SameTagValid = false;
+  std::vector<Integer> Tagged;  // per position: nodes before it with a tag; entries below TaggedUpTo are current
+  Integer TaggedUpTo = 0;
+  std::vector<Integer> SameTag;  // per position: nodes before it with the same tag; current below SameTagUpTo
+  Integer SameTagUpTo = 0;
+  // How often each tag occurs among the nodes below SameTagUpTo. The keys are copies: a node whose tag is counted
+  // here may change its tag or be freed while its count waits to be taken back.
+  struct TTagHash {
+    using is_transparent = void;
+    size_t operator()(std::u16string_view Tag) const noexcept { return std::hash<std::u16string_view>()(Tag); }
+  };
+  std::unordered_map<std::u16string, Integer, TTagHash, std::equal_to<>> SameTagSeen;
+
+  // The lengths of the two prefixes, kept across a change of membership (whose notification drops both).
+  struct TPrefix {
+    Integer Tagged = 0;
+    Integer SameTag = 0;
+  };
 
   static size_t Hash(const void* Node, size_t Mask) { return static_cast<size_t>(MixBits(Node)) & Mask; }
 
@@ -89,25 +106,52 @@ struct THtNodeList::TPositions {
     return -1;
   }
 
-  void BuildTagged(void* const* Items, Integer Count) {
-    Tagged.resize(static_cast<size_t>(Count));
-    Integer tagged = 0;
-    LastTagged = -1;
-    for (Integer i = 0; i < Count; ++i) {
-      Tagged[static_cast<size_t>(i)] = tagged;
-      if (!AsNode(Items[i])->Tag().empty()) {
-        ++tagged;
-        LastTagged = i;
-      }
-    }
-    TaggedValid = true;
+  // Makes Tagged current up to and including Position (below the list's Count).
+  void CountTagged(void* const* Items, Integer Count, Integer Position) {
+    if (Tagged.size() < static_cast<size_t>(Count)) Tagged.resize(static_cast<size_t>(Count));
+    if (TaggedUpTo > Count) TaggedUpTo = Count;
+    for (Integer i = TaggedUpTo; i <= Position; ++i)
+      Tagged[static_cast<size_t>(i)] =
+          i == 0 ? 0 : Tagged[static_cast<size_t>(i - 1)] + (AsNode(Items[i - 1])->Tag().empty() ? 0 : 1);
+    if (TaggedUpTo <= Position) TaggedUpTo = Position + 1;
   }
 
-  void BuildSameTag(void* const* Items, Integer Count) {
-    SameTag.resize(static_cast<size_t>(Count));
-    std::unordered_map<std::u16string_view, Integer> seen;
-    for (Integer i = 0; i < Count; ++i) SameTag[static_cast<size_t>(i)] = seen[AsNode(Items[i])->Tag()]++;
-    SameTagValid = true;
+  // Makes SameTag current up to and including Position (below the list's Count).
+  void CountSameTag(void* const* Items, Integer Count, Integer Position) {
+    if (SameTag.size() < static_cast<size_t>(Count)) SameTag.resize(static_cast<size_t>(Count));
+    if (SameTagUpTo == 0) SameTagSeen.clear();
+    for (Integer i = SameTagUpTo; i <= Position; ++i) {
+      const std::u16string_view tag = AsNode(Items[i])->Tag();
+      auto seen = SameTagSeen.find(tag);
+      if (seen == SameTagSeen.end()) seen = SameTagSeen.emplace(std::u16string(tag), 0).first;
+      SameTag[static_cast<size_t>(i)] = seen->second++;
+      SameTagUpTo = i + 1;
+    }
+  }
+
+  // The node at From is about to change (its tag), to leave, or to get a new node in front of it: the counts that
+  // depend on it are cut off. Called while the items below SameTagUpTo still hold the tags they were counted with.
+  TPrefix Cut(void* const* Items, Integer From) noexcept {
+    if (From < 0) From = 0;
+    // A count at a position counts the nodes before it: the one at From itself stays right.
+    if (TaggedUpTo > From + 1) TaggedUpTo = From + 1;
+    if (SameTagUpTo > From) {
+      if (From == 0) {
+        SameTagSeen.clear();
+      } else {
+        for (Integer i = From; i < SameTagUpTo; ++i) {
+          const auto seen = SameTagSeen.find(std::u16string_view(AsNode(Items[i])->Tag()));
+          if (seen != SameTagSeen.end() && --seen->second == 0) SameTagSeen.erase(seen);
+        }
+      }
+      SameTagUpTo = From;
+    }
+    return {TaggedUpTo, SameTagUpTo};
+  }
+
+  void Restore(const TPrefix& Kept) noexcept {
+    TaggedUpTo = Kept.Tagged;
+    SameTagUpTo = Kept.SameTag;
   }
 };
 
@@ -208,15 +252,33 @@ void THtNodeList::Changed() noexcept {
   TSide* side = SideOrNull();
   if (!side) return;
   side->Positions.SlotsValid = false;
-  side->Positions.TaggedValid = false;
-  side->Positions.SameTagValid = false;
+  side->Positions.TaggedUpTo = 0;
+  side->Positions.SameTagUpTo = 0;
 }
 
-void THtNodeList::TagsChanged() noexcept {
+void THtNodeList::TagChanging(const THtNode* Node) noexcept {
   TSide* side = SideOrNull();
   if (!side) return;
-  side->Positions.TaggedValid = false;
-  side->Positions.SameTagValid = false;
+  TPositions& p = side->Positions;
+  void* const* items = TList::List();
+  const Integer n = Count();
+  // The tree builder names each child right after adding it: the last one, found without a search. Elsewhere the
+  // slots give the position when they are current; otherwise every count goes.
+  Integer at = n > 0 && items[n - 1] == Node ? n - 1 : -1;
+  if (at < 0 && p.SlotsValid && p.Indexed == n) at = p.Find(items, Node);
+  p.Cut(items, at < 0 ? 0 : at);
+}
+
+template <class TChange>
+void THtNodeList::ChangeAt(Integer From, TChange&& Change) {
+  TSide* side = SideOrNull();
+  if (!side) {
+    Change();
+    return;
+  }
+  const TPositions::TPrefix kept = side->Positions.Cut(TList::List(), From);
+  Change();
+  if (SideOrNull() == side) side->Positions.Restore(kept);
 }
 
 THtNodeList::TSide& THtNodeList::Side() const {
@@ -256,15 +318,18 @@ Integer THtNodeList::TaggedBefore(Integer Position) const {
     return count;
   }
   TPositions& p = Positions();
-  if (!p.TaggedValid || p.Tagged.size() != static_cast<size_t>(n)) p.BuildTagged(items, n);
-  if (Position < n) return p.Tagged[static_cast<size_t>(Position)];
-  return n == 0 ? 0 : p.Tagged[static_cast<size_t>(n - 1)] + (AsNode(items[n - 1])->Tag().empty() ? 0 : 1);
+  if (Position < n) {
+    p.CountTagged(items, n, Position);
+    return p.Tagged[static_cast<size_t>(Position)];
+  }
+  p.CountTagged(items, n, n - 1);
+  return p.Tagged[static_cast<size_t>(n - 1)] + (AsNode(items[n - 1])->Tag().empty() ? 0 : 1);
 }
 
 Integer THtNodeList::LastTaggedPosition() const {
   const Integer n = Count();
   void* const* items = TList::List();
-  // The last node usually has a tag; otherwise the text nodes after the last element are passed over once.
+  // The last node usually has a tag; otherwise the counts find the last that has one.
   if (n == 0 || !AsNode(items[n - 1])->Tag().empty()) return n - 1;
   if (!OwnsObjects() || n < kIndexedListMin) {
     for (Integer i = n - 1; i >= 0; --i)
@@ -272,8 +337,13 @@ Integer THtNodeList::LastTaggedPosition() const {
     return -1;
   }
   TPositions& p = Positions();
-  if (!p.TaggedValid || p.Tagged.size() != static_cast<size_t>(n)) p.BuildTagged(items, n);
-  return p.LastTagged;
+  p.CountTagged(items, n, n - 1);
+  // The last node has no tag, so the count at it is the number of tagged nodes; the last of them is the one just
+  // before the first position that count reaches (the counts never fall).
+  const std::vector<Integer>& tagged = p.Tagged;
+  const Integer total = tagged[static_cast<size_t>(n - 1)];
+  if (total == 0) return -1;
+  return static_cast<Integer>(std::lower_bound(tagged.begin(), tagged.begin() + n, total) - tagged.begin()) - 1;
 }
 
 Integer THtNodeList::SameTagBefore(Integer Position) const {
@@ -288,7 +358,7 @@ Integer THtNodeList::SameTagBefore(Integer Position) const {
     return count;
   }
   TPositions& p = Positions();
-  if (!p.SameTagValid || p.SameTag.size() != static_cast<size_t>(n)) p.BuildSameTag(items, n);
+  p.CountSameTag(items, n, Position);
   return p.SameTag[static_cast<size_t>(Position)];
 }
 
@@ -358,7 +428,8 @@ Integer THtNodeList::Add(THtNode* Node) {
   // Appending keeps the positions of the others: an index that was up to date only takes the new one in.
   const TSide* side = SideOrNull();
   const bool keepSlots = side && side->Positions.SlotsValid && side->Positions.Indexed == Count();
-  const Integer index = THtObjectList::Add(AsObject(Node));
+  Integer index = -1;
+  ChangeAt(Count(), [&] { index = THtObjectList::Add(AsObject(Node)); });
   if (OwnsObjects()) {
     Node->FNextSibling = nullptr;
     if (index > 0) AsNode(TList::List()[index - 1])->FNextSibling = Node;
@@ -376,12 +447,12 @@ Integer THtNodeList::Add(THtNode* Node) {
 
 void THtNodeList::Insert(Integer Index, THtNode* Item) {
   CheckInsertable(Item);
-  THtObjectList::Insert(Index, AsObject(Item));
+  ChangeAt(Index, [&] { THtObjectList::Insert(Index, AsObject(Item)); });
   if (OwnsObjects()) LinkAt(Index);
 }
 
 void THtNodeList::Delete(Integer Index) {
-  TList::Delete(Index);
+  ChangeAt(Index, [&] { TList::Delete(Index); });
   if (OwnsObjects() && Index > 0) LinkAt(Index - 1);
 }
 
@@ -421,7 +492,7 @@ void THtNodeList::RemoveWhere(const std::function<bool(THtNode*)>& Take) {
 Integer THtNodeList::RemoveItem(THtNode* Item) {
   const Integer index = IndexOf(Item);
   if (index < 0) return -1;
-  THtObjectList::Extract(AsObject(Item));
+  ChangeAt(index, [&] { THtObjectList::Extract(AsObject(Item)); });
   if (OwnsObjects()) {
     // A detached node keeps no link into the list it left.
     Item->FNextSibling = nullptr;

@@ -137,8 +137,10 @@ class THtNodeList : public THtObjectList, public IHtNodeList, public TPooled {
   Integer GetCount() const { return Count(); }
 
   // --- Positions, for the nodes' sibling and index questions --------------------------------------------------
-  // An owning list answers these from an index it builds on first use and drops whenever its order, its membership
-  // or a child's tag changes, so that asking them for every child of a long list costs linear time in all. Views
+  // An owning list answers these from an index it builds on first use, so that asking them for every child of a long
+  // list costs linear time in all. A change of order drops the index; a child appended or taken out, or a child's
+  // tag changed, keeps the counts of the positions before it, so that a long list growing at its end pays for the
+  // new children alone. Views
   // and short lists count as IndexOf does; nodes never pay a byte for it. Building the index writes to the list:
   // like every other use of a tree, these questions are asked on one thread at a time.
   //
@@ -150,8 +152,9 @@ class THtNodeList : public THtObjectList, public IHtNodeList, public TPooled {
   Integer LastTaggedPosition() const;
   // The number of nodes before Position whose tag equals that of the node at Position.
   Integer SameTagBefore(Integer Position) const;
-  // A child's tag changed (THtNode::SetTag reports it): the counts are worked out again when next asked for.
-  void TagsChanged() noexcept;
+  // Node, a child, is about to get another tag (THtNode::SetTag reports it while the old one is still there): the
+  // counts from its position on are worked out again when next asked for.
+  void TagChanging(const THtNode* Node) noexcept;
   THtNodeListEnumerator GetEnumerator() { return THtNodeListEnumerator(this); }
 
   // Range-for over the nodes (the list must not change during the loop).
@@ -231,6 +234,10 @@ class THtNodeList : public THtObjectList, public IHtNodeList, public TPooled {
   void CheckInsertable(const THtNode* Node) const;
   // Order or membership changed: the position index is out of date.
   void Changed() noexcept;
+  // Runs Change, a change of membership at position From (an item added, inserted or taken out there), keeping the
+  // counts of the positions before From, which the notification of the change would drop with the rest.
+  template <class TChange>
+  void ChangeAt(Integer From, TChange&& Change);
   struct TPositions;
   TPositions& Positions() const;
   // What most lists never need, in one block made on first use: the position index of an owning list (see

@@ -10,6 +10,7 @@
 #include "layout/element_style.h"
 #include "layout/incremental_passes.h"
 #include "layout_test_helpers.h"
+#include "platform/rtl/strings.h"
 #include "platform/rtl/unicode.h"
 
 namespace ht {
@@ -138,6 +139,80 @@ TEST(SiblingRestyle, EditsOfAChildListGiveTheColoursOfAWholePass) {
     doc->Passes().StyleInputs.clear();
     doc->RecalcStyles();
     EXPECT_EQ(Colours(doc.get()), c.Expected) << "after a whole pass";
+  }
+}
+
+// A list long enough that its children's positions are counted once and kept: every few elements red by position,
+// every third <i> blue and the second <b> green by position among their own tag. Elements, texts and a comment.
+const String kPositionCss = u":nth-child(4n+2){color:#f00}i:nth-of-type(3n){color:#00f}b:nth-of-type(2){color:#0f0}";
+
+String LongList(int Count) {
+  String html;
+  for (int i = 0; i < Count; ++i) {
+    const String id = u"e" + IntToStr(i);
+    html += i % 3 == 0 ? u"<b id=" + id + u"></b>" : u"<i id=" + id + u"></i>";
+    if (i % 5 == 4) html += u" text ";
+    if (i == 17) html += u"<!-- a comment -->";
+  }
+  return html;
+}
+
+std::unique_ptr<THtDocument> PositionDocument(const String& Children) {
+  auto doc = Construct<THtDocument>(THtTestCanvas::ClassRef());
+  doc->ParseStyles(kPositionCss);
+  doc->SetInnerHTML(u"<html><body><div id=l>" + Children + u"</div></body></html>");
+  doc->RecalcIndexes();
+  doc->RecalcStyles();
+  return doc;
+}
+
+TStep Rename(const String& Id, const String& Tag) {
+  return [Id, Tag](THtDocument* D) {
+    ById(D, Id)->SetTag(Tag);
+    // A new tag is no edit the passes follow: the whole tree is styled again.
+    D->Passes().StyleInputs.clear();
+  };
+}
+
+TEST(SiblingRestyle, PositionsInALongListGiveTheColoursOfAWholePass) {
+  const struct {
+    const char* Name;
+    std::vector<TStep> Steps;
+  } cases[] = {
+      {"elements appended one by one",
+       {Append(u"<i id=a1></i>"), kPass, Append(u"<b id=a2></b>"), kPass, Append(u"<i id=a3></i>"), kPass,
+        Append(u"<b id=a4></b>")}},
+      {"texts and elements appended", {Append(u" more "), Append(u"<i id=a1></i>"), kPass, Append(u" and "),
+                                       kPass, Append(u"<b id=a2></b> end")}},
+      {"the last deleted, one appended", {Delete(u"e39"), kPass, Append(u"<i id=a1></i>"), kPass,
+                                          Delete(u"a1"), Append(u"<b id=a2></b>")}},
+      {"one put in the middle", {InsertBefore(u"e20", u"<b id=a1></b>"), kPass, Append(u"<i id=a2></i>")}},
+      {"one put first", {Prepend(u"<i id=a1></i>"), kPass, Append(u"<i id=a2></i>")}},
+      {"a middle one deleted", {Delete(u"e12"), kPass, Append(u"<b id=a1></b>")}},
+      {"the last renamed", {Rename(u"e39", u"b"), kPass, Append(u"<i id=a1></i>")}},
+      {"an appended one renamed", {Append(u"<i id=a1></i>"), kPass, Rename(u"a1", u"b"), kPass,
+                                   Append(u"<b id=a2></b>")}},
+      {"a middle one renamed", {Rename(u"e21", u"b"), kPass, Append(u"<i id=a1></i>"), kPass,
+                                Append(u"<b id=a2></b>")}},
+      {"the first renamed", {Append(u"<i id=a1></i>"), kPass, Rename(u"e0", u"i"), kPass,
+                             Append(u"<b id=a2></b>")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto doc = PositionDocument(LongList(40));
+    for (const TStep& step : c.Steps)
+      if (step)
+        step(doc.get());
+      else
+        doc->RecalcStyles();
+    doc->RecalcStyles();
+    // The same children parsed afresh and styled in one pass.
+    auto fresh = PositionDocument(List(doc.get())->InnerHTML());
+    const std::string expected = Colours(fresh.get());
+    ASSERT_NE(expected.find(":r"), std::string::npos);
+    ASSERT_NE(expected.find(":g"), std::string::npos);
+    ASSERT_NE(expected.find(":b"), std::string::npos);
+    EXPECT_EQ(Colours(doc.get()), expected);
   }
 }
 

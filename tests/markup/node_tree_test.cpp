@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "base/dictionary.h"
@@ -448,6 +450,86 @@ TEST(NodeTree, SiblingAndIndexAnswersFollowEveryChange) {
       ASSERT_EQ(node->TagIndex(), sameTag) << "step " << step;
     }
     for (const auto& d : detached) ASSERT_EQ(list->PositionOf(d.get()), -1);
+  }
+}
+
+// A long list keeps the counts it has worked out across an edit at or near its end, and works out again those the
+// edit changes: whether none, half or all of them were asked for before, every answer after the edit is that of
+// counting through the list.
+TEST(NodeTree, IndexAnswersAfterAnEditOfACountedList) {
+  using TEdit = std::function<void(THtmlNode&)>;
+  const auto at = [](THtmlNode& root, Integer i) { return root.GetNode(i < 0 ? root.Count() + i : i); };
+  const auto insertAt = [](THtmlNode& root, Integer i, const char16_t* tag) {
+    std::unique_ptr<THtNode> node = THtNode::NewNode(THtmlNode::ClassRef());
+    node->SetTag(tag);
+    root.Nodes()->Insert(i, node.get());
+    node.release()->SetParent(&root);
+  };
+  const struct {
+    const char* Name;
+    TEdit Edit;
+  } cases[] = {
+      {"an element appended", [](THtmlNode& r) { Child(&r, u"a"); }},
+      {"a text appended", [](THtmlNode& r) { Text(&r, u"t"); }},
+      {"texts appended, an element between", [](THtmlNode& r) {
+         Text(&r, u"t");
+         Child(&r, u"b");
+         Text(&r, u"t");
+         Text(&r, u"t");
+       }},
+      {"the last renamed", [&](THtmlNode& r) { at(r, -1)->SetTag(u"b"); }},
+      {"the last renamed to its own tag", [&](THtmlNode& r) { at(r, -1)->SetTag(at(r, -1)->Tag()); }},
+      {"the last's tag taken", [&](THtmlNode& r) { at(r, -1)->SetTag(u""); }},
+      {"the last renamed twice", [&](THtmlNode& r) {
+         at(r, -1)->SetTag(u"td");
+         at(r, -1)->SetTag(u"a");
+       }},
+      {"a middle one renamed", [&](THtmlNode& r) { at(r, 20)->SetTag(u"td"); }},
+      {"a text in the middle named", [&](THtmlNode& r) { at(r, 2)->SetTag(u"a"); }},
+      {"the first renamed", [&](THtmlNode& r) { at(r, 0)->SetTag(u"!"); }},
+      {"the last deleted", [](THtmlNode& r) { r.Nodes()->Delete(r.Count() - 1); }},
+      {"the last deleted, another appended", [](THtmlNode& r) {
+         r.Nodes()->Delete(r.Count() - 1);
+         Child(&r, u"td");
+       }},
+      {"a middle one deleted", [](THtmlNode& r) { r.Nodes()->Delete(17); }},
+      {"the first deleted", [](THtmlNode& r) { r.Nodes()->Delete(0); }},
+      {"the last taken out", [&](THtmlNode& r) { delete r.Nodes()->Extract(at(r, -1)); }},
+      {"a middle one taken out", [&](THtmlNode& r) { delete r.Nodes()->Extract(at(r, 23)); }},
+      {"one inserted in the middle", [&](THtmlNode& r) { insertAt(r, 21, u"b"); }},
+      {"one inserted first", [&](THtmlNode& r) { insertAt(r, 0, u"a"); }},
+      {"one inserted before the last", [&](THtmlNode& r) { insertAt(r, r.Count() - 1, u"a"); }},
+      {"shrunk below the index and grown again", [](THtmlNode& r) {
+         while (r.Count() > 10) r.Nodes()->Delete(r.Count() - 1);
+         for (int i = 0; i < 30; ++i) i % 3 ? (void)Child(&r, i % 2 ? u"a" : u"b") : (void)Text(&r, u"t");
+       }},
+  };
+  const char16_t* const pattern[] = {u"a", u"b", u"", u"!", u"a", u"td", u""};
+  for (const auto& c : cases) {
+    for (const int asked : {0, 20, 40}) {
+      SCOPED_TRACE(std::string(c.Name) + ", asked " + std::to_string(asked));
+      THtmlNode root;
+      for (int i = 0; i < 40; ++i) Child(&root, pattern[i % 7]);
+      for (Integer i = 0; i < asked; ++i) {
+        root.GetNode(i)->ChildIndex();
+        root.GetNode(i)->TagIndex();
+      }
+      if (asked == 40) root.LastChildTag();
+      c.Edit(root);
+      THtNode* lastTagged = nullptr;
+      std::map<String, Integer> seen;
+      Integer tagged = 0;
+      for (Integer i = 0; i < root.Count(); ++i) {
+        THtNode* node = root.GetNode(i);
+        ASSERT_EQ(node->ChildIndex(), tagged) << "at " << i;
+        ASSERT_EQ(node->TagIndex(), seen[node->Tag()]++) << "at " << i;
+        if (!node->Tag().empty()) {
+          ++tagged;
+          lastTagged = node;
+        }
+      }
+      EXPECT_EQ(root.LastChildTag(), lastTagged);
+    }
   }
 }
 
