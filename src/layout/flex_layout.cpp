@@ -573,40 +573,47 @@ void GiveOwnState(TElement* E, const TFlexOwnState& S) {
   F.ContentRect = S.ContentRect;
 }
 
-// The element's own state, its blocks' and its flow's (as TakeOwnState takes them), to the key; Skip: the one
-// field a layout of the content writes before it reads it (the content height, which it starts from 0).
-void AddOwnState(TStateKey& K, TElement* E, Boolean Skip) {
-  TFlexOwnState S;
-  TakeOwnState(E, S);
-  K.Add(S.OuterRect);
-  K.Add(S.MarginTop);
-  K.Add(S.MarginRight);
-  K.Add(S.MarginBottom);
-  K.Add(S.MarginLeft);
-  K.Add(S.ContentWidth);
-  if (!Skip) K.Add(S.ContentHeight);
-  K.Add(S.VDelta);
-  K.Add(S.InnerWidth);
-  K.Add(S.InnerHeight);
-  K.Add(static_cast<UInt64>(S.SizeFlags));
-  K.Add(static_cast<UInt64>(S.Flags));
-  K.Add(S.StartPage);
-  K.Add(static_cast<Integer>(S.Blocks.size()));
-  for (const TFlexOwnState::TBlock& b : S.Blocks) {
-    K.Add(b.Start);
-    K.Add(b.Count);
-    K.Add(b.Line);
-    K.Add(b.LogicalWidth);
-    K.Add(b.Left);
-    K.Add(b.Top);
-    K.Add(b.LogicalHeight);
-    K.Add(b.Ascent);
-    K.Add(static_cast<UInt64>(b.Flags.Raw()));
-    K.Add(static_cast<UInt64>(b.Bidi));
-    K.Add(static_cast<UInt64>(b.VAlign));
+// The element's own fields and its blocks' (as TakeOwnState takes them), to the key, read in place: copying the
+// blocks and lines out first cost more than hashing them. Skip: the one field a layout of the content writes before
+// it reads it (the content height, which it starts from 0).
+void AddElementState(TStateKey& K, TElement* E, Boolean Skip) {
+  K.Add(E->OuterRect);
+  K.Add(E->MarginTop);
+  K.Add(E->MarginRight);
+  K.Add(E->MarginBottom);
+  K.Add(E->MarginLeft);
+  K.Add(E->ContentWidth);
+  if (!Skip) K.Add(E->ContentHeight);
+  K.Add(E->VDelta);
+  K.Add(E->InnerWidth);
+  K.Add(E->InnerHeight);
+  K.Add(static_cast<UInt64>(E->SizeFlags));
+  K.Add(static_cast<UInt64>(E->Flags.Raw()));
+  K.Add(E->StartPage);
+  const Integer n = E->LineBlocks->Count();
+  K.Add(n);
+  for (Integer i = 0; i < n; ++i) {
+    const THtLineBlock* b = E->LineBlocks->GetBlock(i);
+    K.Add(b->Start);
+    K.Add(b->Count);
+    K.Add(b->Line);
+    K.Add(b->LogicalWidth);
+    K.Add(b->Left);
+    K.Add(b->Top);
+    K.Add(b->LogicalHeight);
+    K.Add(b->Ascent);
+    K.Add(static_cast<UInt64>(b->Flags.Raw()));
+    K.Add(static_cast<UInt64>(b->Bidi));
+    K.Add(static_cast<UInt64>(b->VAlign));
   }
-  K.Add(static_cast<Integer>(S.Lines.size()));
-  for (const THtLineInfo& L : S.Lines) {
+}
+
+// The element's own state, its blocks' and its flow's, to the key.
+void AddOwnState(TStateKey& K, TElement* E, Boolean Skip) {
+  AddElementState(K, E, Skip);
+  const TFlow& F = *E->SelfFlow;
+  K.Add(static_cast<Integer>(F.Lines.size()));
+  for (const THtLineInfo& L : F.Lines) {
     K.Add(L.Y);
     K.Add(L.Height);
     K.Add(L.Ascent);
@@ -619,30 +626,30 @@ void AddOwnState(TStateKey& K, TElement* E, Boolean Skip) {
     K.Add(static_cast<const void*>(L.FirstBox));
     K.Add(static_cast<UInt64>(L.IsBlock));
   }
-  K.Add(S.LineMinWidth);
-  K.Add(S.LineMaxWidth);
-  K.Add(S.FloatsWidth);
-  K.Add(S.CurX);
-  K.Add(S.CurY);
-  K.Add(S.FlowContentHeight);
-  K.Add(S.MaxContentWidth);
-  K.Add(S.MinWidth);
-  K.Add(S.Line);
-  K.Add(S.TextIndent);
-  K.Add(S.FlowContentWidth);
-  K.Add(S.StartY);
-  K.Add(S.ProcessedMarks);
-  K.Add(S.HungBlanks);
-  K.Add(S.PaintKeep);
-  K.Add(static_cast<UInt64>(S.PaintStylesVersion));
-  K.Add(S.TabStops);
-  K.Add(static_cast<UInt64>(S.DecimalTab) * 2 + static_cast<UInt64>(S.BidiControls));
-  K.Add(static_cast<const void*>(S.FirstBlock));
-  K.Add(static_cast<const void*>(S.LastBlock));
-  K.Add(static_cast<const void*>(S.FirstBlocktoPrint));
-  K.Add(static_cast<const void*>(S.LastBlocktoPrint));
-  K.Add(static_cast<const void*>(S.FirstNonPrintedBlock));
-  K.Add(S.ContentRect);
+  K.Add(F.LineMinWidth);
+  K.Add(F.LineMaxWidth);
+  K.Add(F.FloatsWidth);
+  K.Add(F.CurX);
+  K.Add(F.CurY);
+  K.Add(F.ContentHeight);
+  K.Add(F.MaxContentWidth);
+  K.Add(F.MinWidth);
+  K.Add(F.Line);
+  K.Add(F.TextIndent);
+  K.Add(F.ContentWidth);
+  K.Add(F.StartY);
+  K.Add(F.ProcessedMarks);
+  K.Add(F.HungBlanks);
+  K.Add(F.PaintKeep);
+  K.Add(static_cast<UInt64>(F.PaintStylesVersion));
+  K.Add(static_cast<const void*>(F.TabStops));
+  K.Add(static_cast<UInt64>(F.DecimalTab) * 2 + static_cast<UInt64>(F.BidiControls));
+  K.Add(static_cast<const void*>(F.FirstBlock));
+  K.Add(static_cast<const void*>(F.LastBlock));
+  K.Add(static_cast<const void*>(F.FirstBlocktoPrint));
+  K.Add(static_cast<const void*>(F.LastBlocktoPrint));
+  K.Add(static_cast<const void*>(F.FirstNonPrintedBlock));
+  K.Add(F.ContentRect);
 }
 
 // The parts of an element that no layout of its container's content writes: its place in the tree, paddings,
@@ -678,38 +685,10 @@ void AddFixedParts(TStateKey& K, TElement* e) {
 // own state and a text node's layout fields: everything of it but its children.
 void AddBelowElement(TStateKey& K, TElement* e) {
   AddFixedParts(K, e);
-  if (e->SelfFlow) {
+  if (e->SelfFlow)
     AddOwnState(K, e, false);
-  } else {
-    // As AddOwnState, without a flow.
-    K.Add(e->OuterRect);
-    K.Add(e->MarginTop);
-    K.Add(e->MarginRight);
-    K.Add(e->MarginBottom);
-    K.Add(e->MarginLeft);
-    K.Add(e->ContentWidth);
-    K.Add(e->ContentHeight);
-    K.Add(e->VDelta);
-    K.Add(e->InnerWidth);
-    K.Add(e->InnerHeight);
-    K.Add(static_cast<UInt64>(e->SizeFlags));
-    K.Add(static_cast<UInt64>(e->Flags.Raw()));
-    K.Add(e->StartPage);
-    for (Integer i = 0, n = e->LineBlocks->Count(); i < n; ++i) {
-      const THtLineBlock* b = e->LineBlocks->GetBlock(i);
-      K.Add(b->Start);
-      K.Add(b->Count);
-      K.Add(b->Line);
-      K.Add(b->LogicalWidth);
-      K.Add(b->Left);
-      K.Add(b->Top);
-      K.Add(b->LogicalHeight);
-      K.Add(b->Ascent);
-      K.Add(static_cast<UInt64>(b->Flags.Raw()));
-      K.Add(static_cast<UInt64>(b->Bidi));
-      K.Add(static_cast<UInt64>(b->VAlign));
-    }
-  }
+  else
+    AddElementState(K, e, false);
   if (e->IsTextNode())
     if (auto* t = dynamic_cast<TTextElement*>(e)) t->AddLayoutFields([&K](UInt64 V) { K.Add(V); });
 }
