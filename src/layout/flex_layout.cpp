@@ -34,6 +34,10 @@ thread_local Boolean tFlexLayoutSkips = true;
 // run since (each of those drops the keys of the element and of all the containers around it).
 struct TBelowKey {
   UInt64 A = 0, B = 0;
+  // The container's own state (as its own sizes left it) under which a size pass of its children changed nothing
+  // below it: while the key is kept and the container's state is that again, the children's pass is skipped.
+  Boolean Sized = false;
+  UInt64 SizedA = 0, SizedB = 0;
 };
 thread_local std::unordered_map<const TElement*, TBelowKey> tBelowKeys;
 // Layouts under way on this thread: a layout entered from outside any other starts a new pass, so no key kept
@@ -51,6 +55,13 @@ Boolean CheckFromEnvironment() {
 }
 thread_local Boolean tCheckKeys = CheckFromEnvironment();
 thread_local Int64 tKeyMismatches = 0;
+
+// A kept key or a skip found wrong by the check: counted, and fatal when the whole process runs checked.
+void NoteMismatch(const char* What, TElement* E) {
+  ++tKeyMismatches;
+  std::fprintf(stderr, "%s <%s>\n", What, Utf16ToUtf8(E->Tag()).c_str());
+  if (CheckFromEnvironment()) std::abort();
+}
 }  // namespace
 
 Int64 FlexLayoutRuns() { return tFlexLayoutRuns; }
@@ -716,11 +727,7 @@ Boolean BelowKey(TElement* Root, Boolean Keep, UInt64& A, UInt64& B) {
   const auto Use = [](TElement* e, const TBelowKey& m, UInt64& A, UInt64& B) {
     if (tCheckKeys) {
       UInt64 a = 0, b = 0;
-      if (!BelowKey(e, false, a, b) || a != m.A || b != m.B) {
-        ++tKeyMismatches;
-        std::fprintf(stderr, "flex key kept past a change below <%s>\n", Utf16ToUtf8(e->Tag()).c_str());
-        if (CheckFromEnvironment()) std::abort();
-      }
+      if (!BelowKey(e, false, a, b) || a != m.A || b != m.B) NoteMismatch("flex key kept past a change below", e);
     }
     A = m.A;
     B = m.B;
@@ -875,7 +882,14 @@ Boolean TElement::CalcContentLayout(Boolean ARecalcFloats, Boolean AUpdateHeight
 }
 
 void TElement::CalcBlockSizes() {
-  ForgetFlexKeys(this, true);
+  // In a pass that keeps keys, only a change of what a key covers drops the keys around the element: a size pass that
+  // changes nothing leaves them, so that the next skip (and the next size pass here) need not walk the subtree.
+  const Boolean keyed = tLayoutDepth > 0 && !tBelowKeys.empty();
+  TStateKey before;
+  if (keyed)
+    AddBelowElement(before, this);
+  else
+    ForgetFlexKeys(this, true);
   const Single dx = InnerDeltaX() + OuterDeltaX();
   const Single dy = InnerDeltaY() + OuterDeltaY();
   TBaseElementStyle* s = Style();
@@ -883,7 +897,24 @@ void TElement::CalcBlockSizes() {
   const TDisplayStyle d = s ? s->Display() : dsInline;
   if ((d == dsInlineBlock || d == dsInlineFlex) && (SizeFlags & szWidthKnown) == 0) InnerWidth = MaxContentWidth();
   OuterRect.Right = OuterRect.Left + InnerWidth + dx;
+  TStateKey after;
+  if (keyed) {
+    AddBelowElement(after, this);
+    if (after.A != before.A || after.B != before.B) ForgetFlexKeys(this, false);
+  }
   if (d == dsInline) return;
+  // The children's sizes depend on theirs, on what lies below them and on this element's: when the key of what lies
+  // below is still the one a pass of the children found changing nothing, under the same state of this element, the
+  // pass would change nothing again.
+  Boolean skippable = false, keptBefore = false;
+  TBelowKey below;
+  if (keyed && FFlexMemo)
+    if (const auto it = tBelowKeys.find(this); it != tBelowKeys.end()) {
+      keptBefore = true;
+      below = it->second;
+      skippable = below.Sized && below.SizedA == after.A && below.SizedB == after.B;
+    }
+  if (skippable && !tCheckKeys) return;
   TElementList* L = Elements();
   for (Integer k = 0, n = L ? L->Count() : 0; k < n; ++k) {
     TElement* C = L->GetElement(k);
@@ -893,6 +924,16 @@ void TElement::CalcBlockSizes() {
         cd == dsListItem || cd == dsFlex)
       C->CalcBlockSizes();
   }
+  if (!keptBefore) return;
+  // The same key still kept (a measuring layout below may have dropped it and taken it anew): nothing below changed.
+  const auto it = tBelowKeys.find(this);
+  if (it == tBelowKeys.end() || it->second.A != below.A || it->second.B != below.B) {
+    if (skippable) NoteMismatch("flex size pass skipped past a change below", this);
+    return;
+  }
+  it->second.Sized = true;
+  it->second.SizedA = after.A;
+  it->second.SizedB = after.B;
 }
 
 }  // namespace ht
