@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 #include "css/css_block_floats.h"
 #include "css/css_computed_style.h"
@@ -454,12 +455,16 @@ struct TStateKey {
   }
 };
 
+// Floats placed in the node's float map: they reach into boxes around and below it.
+Boolean HoldsFloats(TStyledHTMLNode* N) {
+  const TBlockFloats* fm = N->ExistingFloatMap();
+  return fm && (!fm->Left.Recs.empty() || !fm->Right.Recs.empty());
+}
+
 // Something the key does not cover: boxes that reach outside the subtree or keep state of their own (floats,
 // positioned, transformed, filtered, scrolling, vertical, multi-column, table boxes, generated boxes, frames).
 Boolean OutsideTheKey(TElement* E) {
-  if (E->Overflow() || E->Before || E->After || E->Flags.Contains(efVertical)) return true;
-  if (TBlockFloats* fm = E->ExistingFloatMap(); fm && (!fm->Left.Recs.empty() || !fm->Right.Recs.empty()))
-    return true;
+  if (E->Overflow() || E->Before || E->After || E->Flags.Contains(efVertical) || HoldsFloats(E)) return true;
   if (E->IsTextNode()) return false;
   TBaseElementStyle* s = E->Style();
   if (!s) return true;
@@ -784,6 +789,88 @@ Boolean AddFixedState(TStateKey& K, TElement* Self) {
   return true;
 }
 
+// Where an element lies in the document (the scrollable area grows by what its content adds) and the sizes of the
+// containers around it (percentages of their widths and heights), as the skip keys take them.
+struct TAround {
+  Single Left = 0, Top = 0;  // RealLeft, RealTop
+  UInt64 A = 0, B = 0;       // the containers' sizes, from the outermost in
+};
+
+// A container's sizes, to the key of those around an element inside it.
+void AddContainer(TStateKey& K, TStyledHTMLNode* C) {
+  K.Add(static_cast<const void*>(C));
+  K.Add(C->OuterRect);
+  K.Add(C->InnerWidth);
+  K.Add(C->InnerHeight);
+  K.Add(static_cast<UInt64>(C->SizeFlags));
+}
+
+// Flex containers whose content is being laid out on this thread, innermost last, with what lies around each: the
+// layout of a container's content changes nothing above the container, so what lies around one of its items is
+// what lies around the container and the container's own sizes as they stand, without a walk to the root.
+struct TAroundFrame {
+  TElement* E;
+  TAround Around;
+};
+thread_local std::vector<TAroundFrame> tAroundFrames;
+
+// What lies around E from a walk to the root. False when a container around holds floats.
+Boolean AroundWalked(TElement* E, TAround& U) {
+  std::vector<TStyledHTMLNode*> chain;
+  for (TStyledHTMLNode* c = E->Container; c && c != E;) {
+    if (HoldsFloats(c)) return false;
+    chain.push_back(c);
+    if (c->Container == c) break;
+    c = c->Container;
+  }
+  TStateKey K;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) AddContainer(K, *it);
+  U.Left = E->RealLeft();
+  U.Top = E->RealTop();
+  U.A = K.A;
+  U.B = K.B;
+  return true;
+}
+
+// What lies around E: from the frame of its container when that container's content is being laid out.
+Boolean AroundOf(TElement* E, TAround& U) {
+  if (tAroundFrames.empty() || tAroundFrames.back().E != E->Container || E->Container == E || E->IsTextNode())
+    return AroundWalked(E, U);
+  const TAroundFrame& f = tAroundFrames.back();
+  if (HoldsFloats(f.E)) return false;
+  TStateKey K;
+  K.A = f.Around.A;
+  K.B = f.Around.B;
+  AddContainer(K, f.E);
+  U.Left = E->RealLeftFrom(f.Around.Left);
+  U.Top = E->RealTopFrom(f.Around.Top);
+  U.A = K.A;
+  U.B = K.B;
+  if (tCheckKeys) {
+    TAround w;
+    if (!AroundWalked(E, w) || std::memcmp(&w.Left, &U.Left, sizeof(Single)) != 0 ||
+        std::memcmp(&w.Top, &U.Top, sizeof(Single)) != 0 || w.A != U.A || w.B != U.B)
+      NoteMismatch("flex key kept past a change around", E);
+  }
+  return true;
+}
+
+// Held over a layout of a flex container's content: its items find what lies around them in it.
+struct TAroundScope {
+  Boolean Pushed = false;
+  explicit TAroundScope(TElement* E) {
+    TAround U;
+    if (!AroundOf(E, U)) return;
+    tAroundFrames.push_back({E, U});
+    Pushed = true;
+  }
+  ~TAroundScope() {
+    if (Pushed) tAroundFrames.pop_back();
+  }
+  TAroundScope(const TAroundScope&) = delete;
+  TAroundScope& operator=(const TAroundScope&) = delete;
+};
+
 }  // namespace
 
 Boolean TElement::FlexPassKey(Boolean ARecalcFloats, Boolean AUpdateHeight, UInt64& A, UInt64& B) {
@@ -791,19 +878,12 @@ Boolean TElement::FlexPassKey(Boolean ARecalcFloats, Boolean AUpdateHeight, UInt
   K.Add(static_cast<UInt64>(ARecalcFloats) * 2 + static_cast<UInt64>(AUpdateHeight));
   // Where the content lies in the document (the scrollable area grows by it) and the sizes of the containers
   // around (percentages of their widths and heights).
-  K.Add(RealLeft());
-  K.Add(RealTop());
-  for (TStyledHTMLNode* c = Container; c && c != this;) {
-    K.Add(static_cast<const void*>(c));
-    K.Add(c->OuterRect);
-    K.Add(c->InnerWidth);
-    K.Add(c->InnerHeight);
-    K.Add(static_cast<UInt64>(c->SizeFlags));
-    if (TBlockFloats* fm = c->ExistingFloatMap(); fm && (!fm->Left.Recs.empty() || !fm->Right.Recs.empty()))
-      return false;
-    if (c->Container == c) break;
-    c = c->Container;
-  }
+  TAround U;
+  if (!AroundOf(this, U)) return false;
+  K.Add(U.Left);
+  K.Add(U.Top);
+  K.Add(U.A);
+  K.Add(U.B);
   if (OutsideTheKey(this) || !AddFixedState(K, this)) return false;
   A = K.A;
   B = K.B;
@@ -860,7 +940,11 @@ Boolean TElement::CalcContentLayout(Boolean ARecalcFloats, Boolean AUpdateHeight
   // What the layout adds to the document's scrollable area is gathered apart, for a later skip to add again.
   const Single savedW = D->ContentWidth, savedH = D->ContentHeight;
   D->ContentWidth = D->ContentHeight = NoExtent;
-  const Boolean result = LayContentOut(ARecalcFloats, AUpdateHeight);
+  Boolean result;
+  {
+    const TAroundScope around(this);
+    result = LayContentOut(ARecalcFloats, AUpdateHeight);
+  }
   const Single localW = D->ContentWidth, localH = D->ContentHeight;
   D->ContentWidth = std::max(savedW, localW);
   D->ContentHeight = std::max(savedH, localH);
