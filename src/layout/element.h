@@ -232,6 +232,10 @@ class TElement : public TStyledHTMLNode {
   // Geometry (element_geometry.cpp).
   Single GetRealLeft() override;
   Single GetRealTop() override;
+  // The same, given the container's own (RealLeft/RealTop of the container): a caller that knows it spares the walk
+  // to the root.
+  Single RealLeftFrom(Single ContainerLeft);
+  Single RealTopFrom(Single ContainerTop);
   Single GetSurfaceLeft() override;
   Single GetSurfaceTop() override;
   Single* RootWidthRef() override;

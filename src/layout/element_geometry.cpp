@@ -73,10 +73,13 @@ Single Number(const TMeasure& M) { return M.FMUnit == muPercent ? M.FValue / 100
 // positioned offset) made nested absolutely positioned boxes cost twice as much per level.
 Single TElement::GetRealLeft() {
   TElement* c = AsElement(Container);
+  return RealLeftFrom(c && c != this ? c->RealLeft() : 0);
+}
+
+Single TElement::RealLeftFrom(Single cReal) {
+  TElement* c = AsElement(Container);
   Single base = 0;
-  Single cReal = 0;
   if (c && c != this) {
-    cReal = c->RealLeft();
     base = cReal + c->OuterRect.Left + c->LeftDelta();
     if (c->FOverflow) base -= static_cast<Single>(c->FOverflow->HOffset());
   }
@@ -104,10 +107,13 @@ Single TElement::GetRealLeft() {
 
 Single TElement::GetRealTop() {
   TElement* c = AsElement(Container);
+  return RealTopFrom(c && c != this ? c->RealTop() : 0);
+}
+
+Single TElement::RealTopFrom(Single cReal) {
+  TElement* c = AsElement(Container);
   Single base = 0;
-  Single cReal = 0;
   if (c && c != this) {
-    cReal = c->RealTop();
     base = cReal + c->OuterRect.Top + c->TopDelta();
     // A float is placed by the float map, which already sits below the cell's vertical offset.
     const Boolean floated = IsFloated(FStyle.get());

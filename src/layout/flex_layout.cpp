@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 #include "css/css_block_floats.h"
 #include "css/css_computed_style.h"
@@ -34,6 +35,10 @@ thread_local Boolean tFlexLayoutSkips = true;
 // run since (each of those drops the keys of the element and of all the containers around it).
 struct TBelowKey {
   UInt64 A = 0, B = 0;
+  // The container's own state (as its own sizes left it) under which a size pass of its children changed nothing
+  // below it: while the key is kept and the container's state is that again, the children's pass is skipped.
+  Boolean Sized = false;
+  UInt64 SizedA = 0, SizedB = 0;
 };
 thread_local std::unordered_map<const TElement*, TBelowKey> tBelowKeys;
 // Layouts under way on this thread: a layout entered from outside any other starts a new pass, so no key kept
@@ -51,6 +56,13 @@ Boolean CheckFromEnvironment() {
 }
 thread_local Boolean tCheckKeys = CheckFromEnvironment();
 thread_local Int64 tKeyMismatches = 0;
+
+// A kept key or a skip found wrong by the check: counted, and fatal when the whole process runs checked.
+void NoteMismatch(const char* What, TElement* E) {
+  ++tKeyMismatches;
+  std::fprintf(stderr, "%s <%s>\n", What, Utf16ToUtf8(E->Tag()).c_str());
+  if (CheckFromEnvironment()) std::abort();
+}
 }  // namespace
 
 Int64 FlexLayoutRuns() { return tFlexLayoutRuns; }
@@ -443,12 +455,16 @@ struct TStateKey {
   }
 };
 
+// Floats placed in the node's float map: they reach into boxes around and below it.
+Boolean HoldsFloats(TStyledHTMLNode* N) {
+  const TBlockFloats* fm = N->ExistingFloatMap();
+  return fm && (!fm->Left.Recs.empty() || !fm->Right.Recs.empty());
+}
+
 // Something the key does not cover: boxes that reach outside the subtree or keep state of their own (floats,
 // positioned, transformed, filtered, scrolling, vertical, multi-column, table boxes, generated boxes, frames).
 Boolean OutsideTheKey(TElement* E) {
-  if (E->Overflow() || E->Before || E->After || E->Flags.Contains(efVertical)) return true;
-  if (TBlockFloats* fm = E->ExistingFloatMap(); fm && (!fm->Left.Recs.empty() || !fm->Right.Recs.empty()))
-    return true;
+  if (E->Overflow() || E->Before || E->After || E->Flags.Contains(efVertical) || HoldsFloats(E)) return true;
   if (E->IsTextNode()) return false;
   TBaseElementStyle* s = E->Style();
   if (!s) return true;
@@ -573,40 +589,47 @@ void GiveOwnState(TElement* E, const TFlexOwnState& S) {
   F.ContentRect = S.ContentRect;
 }
 
-// The element's own state, its blocks' and its flow's (as TakeOwnState takes them), to the key; Skip: the one
-// field a layout of the content writes before it reads it (the content height, which it starts from 0).
-void AddOwnState(TStateKey& K, TElement* E, Boolean Skip) {
-  TFlexOwnState S;
-  TakeOwnState(E, S);
-  K.Add(S.OuterRect);
-  K.Add(S.MarginTop);
-  K.Add(S.MarginRight);
-  K.Add(S.MarginBottom);
-  K.Add(S.MarginLeft);
-  K.Add(S.ContentWidth);
-  if (!Skip) K.Add(S.ContentHeight);
-  K.Add(S.VDelta);
-  K.Add(S.InnerWidth);
-  K.Add(S.InnerHeight);
-  K.Add(static_cast<UInt64>(S.SizeFlags));
-  K.Add(static_cast<UInt64>(S.Flags));
-  K.Add(S.StartPage);
-  K.Add(static_cast<Integer>(S.Blocks.size()));
-  for (const TFlexOwnState::TBlock& b : S.Blocks) {
-    K.Add(b.Start);
-    K.Add(b.Count);
-    K.Add(b.Line);
-    K.Add(b.LogicalWidth);
-    K.Add(b.Left);
-    K.Add(b.Top);
-    K.Add(b.LogicalHeight);
-    K.Add(b.Ascent);
-    K.Add(static_cast<UInt64>(b.Flags.Raw()));
-    K.Add(static_cast<UInt64>(b.Bidi));
-    K.Add(static_cast<UInt64>(b.VAlign));
+// The element's own fields and its blocks' (as TakeOwnState takes them), to the key, read in place: copying the
+// blocks and lines out first cost more than hashing them. Skip: the one field a layout of the content writes before
+// it reads it (the content height, which it starts from 0).
+void AddElementState(TStateKey& K, TElement* E, Boolean Skip) {
+  K.Add(E->OuterRect);
+  K.Add(E->MarginTop);
+  K.Add(E->MarginRight);
+  K.Add(E->MarginBottom);
+  K.Add(E->MarginLeft);
+  K.Add(E->ContentWidth);
+  if (!Skip) K.Add(E->ContentHeight);
+  K.Add(E->VDelta);
+  K.Add(E->InnerWidth);
+  K.Add(E->InnerHeight);
+  K.Add(static_cast<UInt64>(E->SizeFlags));
+  K.Add(static_cast<UInt64>(E->Flags.Raw()));
+  K.Add(E->StartPage);
+  const Integer n = E->LineBlocks->Count();
+  K.Add(n);
+  for (Integer i = 0; i < n; ++i) {
+    const THtLineBlock* b = E->LineBlocks->GetBlock(i);
+    K.Add(b->Start);
+    K.Add(b->Count);
+    K.Add(b->Line);
+    K.Add(b->LogicalWidth);
+    K.Add(b->Left);
+    K.Add(b->Top);
+    K.Add(b->LogicalHeight);
+    K.Add(b->Ascent);
+    K.Add(static_cast<UInt64>(b->Flags.Raw()));
+    K.Add(static_cast<UInt64>(b->Bidi));
+    K.Add(static_cast<UInt64>(b->VAlign));
   }
-  K.Add(static_cast<Integer>(S.Lines.size()));
-  for (const THtLineInfo& L : S.Lines) {
+}
+
+// The element's own state, its blocks' and its flow's, to the key.
+void AddOwnState(TStateKey& K, TElement* E, Boolean Skip) {
+  AddElementState(K, E, Skip);
+  const TFlow& F = *E->SelfFlow;
+  K.Add(static_cast<Integer>(F.Lines.size()));
+  for (const THtLineInfo& L : F.Lines) {
     K.Add(L.Y);
     K.Add(L.Height);
     K.Add(L.Ascent);
@@ -619,30 +642,30 @@ void AddOwnState(TStateKey& K, TElement* E, Boolean Skip) {
     K.Add(static_cast<const void*>(L.FirstBox));
     K.Add(static_cast<UInt64>(L.IsBlock));
   }
-  K.Add(S.LineMinWidth);
-  K.Add(S.LineMaxWidth);
-  K.Add(S.FloatsWidth);
-  K.Add(S.CurX);
-  K.Add(S.CurY);
-  K.Add(S.FlowContentHeight);
-  K.Add(S.MaxContentWidth);
-  K.Add(S.MinWidth);
-  K.Add(S.Line);
-  K.Add(S.TextIndent);
-  K.Add(S.FlowContentWidth);
-  K.Add(S.StartY);
-  K.Add(S.ProcessedMarks);
-  K.Add(S.HungBlanks);
-  K.Add(S.PaintKeep);
-  K.Add(static_cast<UInt64>(S.PaintStylesVersion));
-  K.Add(S.TabStops);
-  K.Add(static_cast<UInt64>(S.DecimalTab) * 2 + static_cast<UInt64>(S.BidiControls));
-  K.Add(static_cast<const void*>(S.FirstBlock));
-  K.Add(static_cast<const void*>(S.LastBlock));
-  K.Add(static_cast<const void*>(S.FirstBlocktoPrint));
-  K.Add(static_cast<const void*>(S.LastBlocktoPrint));
-  K.Add(static_cast<const void*>(S.FirstNonPrintedBlock));
-  K.Add(S.ContentRect);
+  K.Add(F.LineMinWidth);
+  K.Add(F.LineMaxWidth);
+  K.Add(F.FloatsWidth);
+  K.Add(F.CurX);
+  K.Add(F.CurY);
+  K.Add(F.ContentHeight);
+  K.Add(F.MaxContentWidth);
+  K.Add(F.MinWidth);
+  K.Add(F.Line);
+  K.Add(F.TextIndent);
+  K.Add(F.ContentWidth);
+  K.Add(F.StartY);
+  K.Add(F.ProcessedMarks);
+  K.Add(F.HungBlanks);
+  K.Add(F.PaintKeep);
+  K.Add(static_cast<UInt64>(F.PaintStylesVersion));
+  K.Add(static_cast<const void*>(F.TabStops));
+  K.Add(static_cast<UInt64>(F.DecimalTab) * 2 + static_cast<UInt64>(F.BidiControls));
+  K.Add(static_cast<const void*>(F.FirstBlock));
+  K.Add(static_cast<const void*>(F.LastBlock));
+  K.Add(static_cast<const void*>(F.FirstBlocktoPrint));
+  K.Add(static_cast<const void*>(F.LastBlocktoPrint));
+  K.Add(static_cast<const void*>(F.FirstNonPrintedBlock));
+  K.Add(F.ContentRect);
 }
 
 // The parts of an element that no layout of its container's content writes: its place in the tree, paddings,
@@ -678,38 +701,10 @@ void AddFixedParts(TStateKey& K, TElement* e) {
 // own state and a text node's layout fields: everything of it but its children.
 void AddBelowElement(TStateKey& K, TElement* e) {
   AddFixedParts(K, e);
-  if (e->SelfFlow) {
+  if (e->SelfFlow)
     AddOwnState(K, e, false);
-  } else {
-    // As AddOwnState, without a flow.
-    K.Add(e->OuterRect);
-    K.Add(e->MarginTop);
-    K.Add(e->MarginRight);
-    K.Add(e->MarginBottom);
-    K.Add(e->MarginLeft);
-    K.Add(e->ContentWidth);
-    K.Add(e->ContentHeight);
-    K.Add(e->VDelta);
-    K.Add(e->InnerWidth);
-    K.Add(e->InnerHeight);
-    K.Add(static_cast<UInt64>(e->SizeFlags));
-    K.Add(static_cast<UInt64>(e->Flags.Raw()));
-    K.Add(e->StartPage);
-    for (Integer i = 0, n = e->LineBlocks->Count(); i < n; ++i) {
-      const THtLineBlock* b = e->LineBlocks->GetBlock(i);
-      K.Add(b->Start);
-      K.Add(b->Count);
-      K.Add(b->Line);
-      K.Add(b->LogicalWidth);
-      K.Add(b->Left);
-      K.Add(b->Top);
-      K.Add(b->LogicalHeight);
-      K.Add(b->Ascent);
-      K.Add(static_cast<UInt64>(b->Flags.Raw()));
-      K.Add(static_cast<UInt64>(b->Bidi));
-      K.Add(static_cast<UInt64>(b->VAlign));
-    }
-  }
+  else
+    AddElementState(K, e, false);
   if (e->IsTextNode())
     if (auto* t = dynamic_cast<TTextElement*>(e)) t->AddLayoutFields([&K](UInt64 V) { K.Add(V); });
 }
@@ -737,11 +732,7 @@ Boolean BelowKey(TElement* Root, Boolean Keep, UInt64& A, UInt64& B) {
   const auto Use = [](TElement* e, const TBelowKey& m, UInt64& A, UInt64& B) {
     if (tCheckKeys) {
       UInt64 a = 0, b = 0;
-      if (!BelowKey(e, false, a, b) || a != m.A || b != m.B) {
-        ++tKeyMismatches;
-        std::fprintf(stderr, "flex key kept past a change below <%s>\n", Utf16ToUtf8(e->Tag()).c_str());
-        if (CheckFromEnvironment()) std::abort();
-      }
+      if (!BelowKey(e, false, a, b) || a != m.A || b != m.B) NoteMismatch("flex key kept past a change below", e);
     }
     A = m.A;
     B = m.B;
@@ -798,6 +789,88 @@ Boolean AddFixedState(TStateKey& K, TElement* Self) {
   return true;
 }
 
+// Where an element lies in the document (the scrollable area grows by what its content adds) and the sizes of the
+// containers around it (percentages of their widths and heights), as the skip keys take them.
+struct TAround {
+  Single Left = 0, Top = 0;  // RealLeft, RealTop
+  UInt64 A = 0, B = 0;       // the containers' sizes, from the outermost in
+};
+
+// A container's sizes, to the key of those around an element inside it.
+void AddContainer(TStateKey& K, TStyledHTMLNode* C) {
+  K.Add(static_cast<const void*>(C));
+  K.Add(C->OuterRect);
+  K.Add(C->InnerWidth);
+  K.Add(C->InnerHeight);
+  K.Add(static_cast<UInt64>(C->SizeFlags));
+}
+
+// Flex containers whose content is being laid out on this thread, innermost last, with what lies around each: the
+// layout of a container's content changes nothing above the container, so what lies around one of its items is
+// what lies around the container and the container's own sizes as they stand, without a walk to the root.
+struct TAroundFrame {
+  TElement* E;
+  TAround Around;
+};
+thread_local std::vector<TAroundFrame> tAroundFrames;
+
+// What lies around E from a walk to the root. False when a container around holds floats.
+Boolean AroundWalked(TElement* E, TAround& U) {
+  std::vector<TStyledHTMLNode*> chain;
+  for (TStyledHTMLNode* c = E->Container; c && c != E;) {
+    if (HoldsFloats(c)) return false;
+    chain.push_back(c);
+    if (c->Container == c) break;
+    c = c->Container;
+  }
+  TStateKey K;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) AddContainer(K, *it);
+  U.Left = E->RealLeft();
+  U.Top = E->RealTop();
+  U.A = K.A;
+  U.B = K.B;
+  return true;
+}
+
+// What lies around E: from the frame of its container when that container's content is being laid out.
+Boolean AroundOf(TElement* E, TAround& U) {
+  if (tAroundFrames.empty() || tAroundFrames.back().E != E->Container || E->Container == E || E->IsTextNode())
+    return AroundWalked(E, U);
+  const TAroundFrame& f = tAroundFrames.back();
+  if (HoldsFloats(f.E)) return false;
+  TStateKey K;
+  K.A = f.Around.A;
+  K.B = f.Around.B;
+  AddContainer(K, f.E);
+  U.Left = E->RealLeftFrom(f.Around.Left);
+  U.Top = E->RealTopFrom(f.Around.Top);
+  U.A = K.A;
+  U.B = K.B;
+  if (tCheckKeys) {
+    TAround w;
+    if (!AroundWalked(E, w) || std::memcmp(&w.Left, &U.Left, sizeof(Single)) != 0 ||
+        std::memcmp(&w.Top, &U.Top, sizeof(Single)) != 0 || w.A != U.A || w.B != U.B)
+      NoteMismatch("flex key kept past a change around", E);
+  }
+  return true;
+}
+
+// Held over a layout of a flex container's content: its items find what lies around them in it.
+struct TAroundScope {
+  Boolean Pushed = false;
+  explicit TAroundScope(TElement* E) {
+    TAround U;
+    if (!AroundOf(E, U)) return;
+    tAroundFrames.push_back({E, U});
+    Pushed = true;
+  }
+  ~TAroundScope() {
+    if (Pushed) tAroundFrames.pop_back();
+  }
+  TAroundScope(const TAroundScope&) = delete;
+  TAroundScope& operator=(const TAroundScope&) = delete;
+};
+
 }  // namespace
 
 Boolean TElement::FlexPassKey(Boolean ARecalcFloats, Boolean AUpdateHeight, UInt64& A, UInt64& B) {
@@ -805,19 +878,12 @@ Boolean TElement::FlexPassKey(Boolean ARecalcFloats, Boolean AUpdateHeight, UInt
   K.Add(static_cast<UInt64>(ARecalcFloats) * 2 + static_cast<UInt64>(AUpdateHeight));
   // Where the content lies in the document (the scrollable area grows by it) and the sizes of the containers
   // around (percentages of their widths and heights).
-  K.Add(RealLeft());
-  K.Add(RealTop());
-  for (TStyledHTMLNode* c = Container; c && c != this;) {
-    K.Add(static_cast<const void*>(c));
-    K.Add(c->OuterRect);
-    K.Add(c->InnerWidth);
-    K.Add(c->InnerHeight);
-    K.Add(static_cast<UInt64>(c->SizeFlags));
-    if (TBlockFloats* fm = c->ExistingFloatMap(); fm && (!fm->Left.Recs.empty() || !fm->Right.Recs.empty()))
-      return false;
-    if (c->Container == c) break;
-    c = c->Container;
-  }
+  TAround U;
+  if (!AroundOf(this, U)) return false;
+  K.Add(U.Left);
+  K.Add(U.Top);
+  K.Add(U.A);
+  K.Add(U.B);
   if (OutsideTheKey(this) || !AddFixedState(K, this)) return false;
   A = K.A;
   B = K.B;
@@ -874,7 +940,11 @@ Boolean TElement::CalcContentLayout(Boolean ARecalcFloats, Boolean AUpdateHeight
   // What the layout adds to the document's scrollable area is gathered apart, for a later skip to add again.
   const Single savedW = D->ContentWidth, savedH = D->ContentHeight;
   D->ContentWidth = D->ContentHeight = NoExtent;
-  const Boolean result = LayContentOut(ARecalcFloats, AUpdateHeight);
+  Boolean result;
+  {
+    const TAroundScope around(this);
+    result = LayContentOut(ARecalcFloats, AUpdateHeight);
+  }
   const Single localW = D->ContentWidth, localH = D->ContentHeight;
   D->ContentWidth = std::max(savedW, localW);
   D->ContentHeight = std::max(savedH, localH);
@@ -896,7 +966,14 @@ Boolean TElement::CalcContentLayout(Boolean ARecalcFloats, Boolean AUpdateHeight
 }
 
 void TElement::CalcBlockSizes() {
-  ForgetFlexKeys(this, true);
+  // In a pass that keeps keys, only a change of what a key covers drops the keys around the element: a size pass that
+  // changes nothing leaves them, so that the next skip (and the next size pass here) need not walk the subtree.
+  const Boolean keyed = tLayoutDepth > 0 && !tBelowKeys.empty();
+  TStateKey before;
+  if (keyed)
+    AddBelowElement(before, this);
+  else
+    ForgetFlexKeys(this, true);
   const Single dx = InnerDeltaX() + OuterDeltaX();
   const Single dy = InnerDeltaY() + OuterDeltaY();
   TBaseElementStyle* s = Style();
@@ -904,7 +981,24 @@ void TElement::CalcBlockSizes() {
   const TDisplayStyle d = s ? s->Display() : dsInline;
   if ((d == dsInlineBlock || d == dsInlineFlex) && (SizeFlags & szWidthKnown) == 0) InnerWidth = MaxContentWidth();
   OuterRect.Right = OuterRect.Left + InnerWidth + dx;
+  TStateKey after;
+  if (keyed) {
+    AddBelowElement(after, this);
+    if (after.A != before.A || after.B != before.B) ForgetFlexKeys(this, false);
+  }
   if (d == dsInline) return;
+  // The children's sizes depend on theirs, on what lies below them and on this element's: when the key of what lies
+  // below is still the one a pass of the children found changing nothing, under the same state of this element, the
+  // pass would change nothing again.
+  Boolean skippable = false, keptBefore = false;
+  TBelowKey below;
+  if (keyed && FFlexMemo)
+    if (const auto it = tBelowKeys.find(this); it != tBelowKeys.end()) {
+      keptBefore = true;
+      below = it->second;
+      skippable = below.Sized && below.SizedA == after.A && below.SizedB == after.B;
+    }
+  if (skippable && !tCheckKeys) return;
   TElementList* L = Elements();
   for (Integer k = 0, n = L ? L->Count() : 0; k < n; ++k) {
     TElement* C = L->GetElement(k);
@@ -914,6 +1008,16 @@ void TElement::CalcBlockSizes() {
         cd == dsListItem || cd == dsFlex)
       C->CalcBlockSizes();
   }
+  if (!keptBefore) return;
+  // The same key still kept (a measuring layout below may have dropped it and taken it anew): nothing below changed.
+  const auto it = tBelowKeys.find(this);
+  if (it == tBelowKeys.end() || it->second.A != below.A || it->second.B != below.B) {
+    if (skippable) NoteMismatch("flex size pass skipped past a change below", this);
+    return;
+  }
+  it->second.Sized = true;
+  it->second.SizedA = after.A;
+  it->second.SizedB = after.B;
 }
 
 }  // namespace ht
