@@ -38,7 +38,9 @@ Boolean IsBlockLevel(TDisplayStyle D) {
   return D == dsBlock || D == dsTable || D == dsTableRow || D == dsTableRowGroup || D == dsListItem || D == dsFlex;
 }
 
-TBaseElementStyle* StyleOf(const THtLineBlock* B) { return B && B->E ? B->E->Style() : nullptr; }
+// The base style is read in place: the line loops ask for it several times per block, and the element's typed
+// accessor is a call.
+TBaseElementStyle* StyleOf(const THtLineBlock* B) { return B && B->E ? B->E->BaseStyle() : nullptr; }
 
 TDisplayStyle DisplayOf(const THtLineBlock* B) {
   TBaseElementStyle* s = StyleOf(B);
@@ -67,7 +69,7 @@ Single SpaceWidthOf(TElement* E) {
 }
 
 Single LetterSpacingOf(TElement* E) {
-  TBaseElementStyle* s = E ? E->Style() : nullptr;
+  TBaseElementStyle* s = E ? E->BaseStyle() : nullptr;
   if (!s) return 0;
   TMeasure m = s->LetterSpacing();
   return m.GetAuto() ? 0 : m.ToPixels();
@@ -730,7 +732,7 @@ void TLineBreaker::Finish() {
 }
 
 Boolean TLineBreaker::Run() {
-  if (!O || !(OS = O->Style())) return false;
+  if (!O || !(OS = O->BaseStyle())) return false;
   TOwnerLineStyle owner{OS, OS->TextAlign(), OS->LineHeight(), tOwnerLineStyle};
   tOwnerLineStyle = &owner;
   struct TRestoreOwner {
@@ -982,16 +984,17 @@ void CalcLineHeight(TLineWalk& W, THtLineSize& S) {
       if (b->InFlow() && b->E) {
         if (b->E != RunElement) {
           RunElement = b->E;
-          LH = b->E->Style() ? OwnerLineHeight(b->E->Style()) : TMeasure();
+          LH = b->E->BaseStyle() ? OwnerLineHeight(b->E->BaseStyle()) : TMeasure();
         }
         const TDisplayStyle d = DisplayOf(b);
         const Boolean Hidden = b->Flags.Contains(trfHidden), Blank = b->Flags.Contains(trfBlank);
-        const TWhiteSpace ws = b->E->Style() ? b->E->Style()->WhiteSpace : wsNormal;
+        const TBaseElementStyle* bs = b->E->BaseStyle();
+        const TWhiteSpace ws = bs ? bs->WhiteSpace : wsNormal;
         if (b->E->IsReplacedElement() || (!b->IsText() && (d == dsInlineBlock || d == dsInlineFlex))) {
           a = std::max(a, b->LogicalHeight);
         } else if (LH.MUnit() == muNone && !LH.GetAuto()) {
           if (b->IsText() && ((!Hidden && !Blank) || (!Hidden && (ws == wsNowrap || ws == wsPre || ws == wsPreWrap))))
-            a = std::max(a, (b->E->Style() ? b->E->Style()->IntFontSize : 0) * LH.Value());
+            a = std::max(a, (bs ? bs->IntFontSize : 0) * LH.Value());
           else if (!b->IsText() && (d == dsInlineBlock || d == dsInlineTable) && !Hidden && !Blank)
             a = std::max(a, b->LogicalHeight);
         } else if (!LH.GetAuto()) {
@@ -1067,7 +1070,7 @@ Single VAlignTop(const TLineWalk& W, const THtLineSize& S, THtLineBlock* B) {
 
 // The alignment of a block box on its line from its auto margins, a centred table, or the owner.
 THAlign BlockBoxAlign(TElement* O, TElement* E, THAlign Current) {
-  TBaseElementStyle* es = E->Style();
+  TBaseElementStyle* es = E->BaseStyle();
   // A margin declaration, auto included, always marks the style's property set, so the set answers without a
   // scan of the declarations (this runs once per block line).
   if (es && (es->PropertySet[cspMarginLeft] || es->PropertySet[cspMargin])) {
@@ -1077,7 +1080,7 @@ THAlign BlockBoxAlign(TElement* O, TElement* E, THAlign Current) {
   }
   if (es && es->Display() == dsTable && (SameText(E->GetAttribute(u"align"), u"center") || es->TextAlign() == thXCenter))
     return thCenter;
-  TBaseElementStyle* os = O->Style();
+  TBaseElementStyle* os = O->BaseStyle();
   if (os && os->Display() != dsTableCell && O->HasAttribute(u"align") && O->Tag() != u"center") return thLeft;
   return Current;
 }
@@ -1088,7 +1091,7 @@ Boolean TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, TH
                                Single LineSpace, Integer StartX, Boolean IsLastLine, Boolean HasRTL) {
   Boolean Result = false;
   TElement* O = Owner;
-  TBaseElementStyle* OS = O ? O->Style() : nullptr;
+  TBaseElementStyle* OS = O ? O->BaseStyle() : nullptr;
   if (!OS || !FirstBox || !LastBox) return false;
   THtDocument* Doc = O->Document;
   DecimalTab = false;
@@ -1193,7 +1196,7 @@ Boolean TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, TH
   TElement* E = L.IsBlock && L.FirstBox ? L.FirstBox->E : nullptr;
   Single NewContextOffsets = 0;
   if (E) {
-    TBaseElementStyle* es = E->Style();
+    TBaseElementStyle* es = E->BaseStyle();
     const Boolean ClearLeft = es && (es->Clear & 1) != 0, ClearRight = es && (es->Clear & 2) != 0;
     // Clearance: a block that must clear a float reaching below its border box's top starts at the float's
     // bottom, and its top margin no longer collapses with what stands before it.
@@ -1335,7 +1338,7 @@ Boolean TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, TH
 
 Single TFlow::CustomTabStop(THtLineBlock* LB, THtLineBlock* LastBox, Single X) {
   TElement* O = Owner;
-  TBaseElementStyle* OS = O ? O->Style() : nullptr;
+  TBaseElementStyle* OS = O ? O->BaseStyle() : nullptr;
   if (!OS) return X;
   const Single Interval = LengthPx(OS->TabInterval(), O->InnerWidth);
   Single Stop = 0;
