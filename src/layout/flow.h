@@ -57,6 +57,13 @@ struct THtLineSize {
   Single MarginHeight() const;
 };
 
+// The owner's strut (line_breaking.cpp), asked for once per run of line breaking: every line of inline content
+// takes it, and a chat of one-line balloons asked for the owner's font and line-height twice per line.
+struct THtLineStrut {
+  int State = -1;  // -1: not asked yet; 0: the owner has none; 1: Ascent and Descent hold it
+  Single Ascent = 0, Descent = 0;
+};
+
 // What a flow whose lines each hold one block box of the owner's children keeps of its last pass, so that the next
 // pass keeps the lines of an unchanged prefix of children as they stand and resumes at the first child that changed
 // (a message appended to a long chat breaks one line, not ten thousand). The state after each child's block and
@@ -218,8 +225,9 @@ class TFlow : public TObject, public TPooled {
   Boolean CalcFlexLines();
   // Finishes the current line from FirstBox to LastBox: bidirectional runs, justification, tab stops, height and
   // baseline, a block box beside the floats, alignment in LineSpace, and every block's place.
+  // Strut: the run's record of the owner's strut, filled when first needed.
   Boolean CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLineSize& LineSize, Single LineSpace,
-                          Integer StartX, Boolean IsLastLine, Boolean HasRTL);
+                          Integer StartX, Boolean IsLastLine, Boolean HasRTL, THtLineStrut& Strut);
   // The x at which the content after the tab block LB starts.
   Single CustomTabStop(THtLineBlock* LB, THtLineBlock* LastBox, Single X);
 

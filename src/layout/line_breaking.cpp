@@ -132,10 +132,13 @@ Boolean OwnerStrut(TElement* O, TBaseElementStyle* OS, Single& Ascent, Single& D
   return true;
 }
 
-// The line is at least as tall as the strut above and below its baseline.
-void TakeStrut(THtLineSize& S, Single Ascent, Single Descent) {
-  S.Ascent = std::max(S.Ascent, Ascent);
-  S.Descent = std::max(S.Descent, Descent);
+// The line is at least as tall as the owner's strut above and below its baseline; the strut is asked for at the
+// first line that needs it and kept for the rest of the run.
+void TakeStrut(TElement* O, TBaseElementStyle* OS, THtLineStrut& St, THtLineSize& S) {
+  if (St.State < 0) St.State = OwnerStrut(O, OS, St.Ascent, St.Descent) ? 1 : 0;
+  if (St.State != 1) return;
+  S.Ascent = std::max(S.Ascent, St.Ascent);
+  S.Descent = std::max(S.Descent, St.Descent);
 }
 
 // Clears efCompletelyDrawn on E and its ancestors.
@@ -179,9 +182,7 @@ class TLineBreaker {
   Integer ColumnIndex = 0;
   Boolean PageHadContent = false, MayBreak = false;
   Integer PageLimit = 0;
-  // The owner's strut, asked for at the first line that holds something (-1: not yet, 0: the owner has none).
-  Single StrutAscent = 0, StrutDescent = 0;
-  int StrutState = -1;
+  THtLineStrut Strut;
   // The owner's writing mode, read once per run: every line asks for its room.
   TCSSWritingMode Mode = wmHorizontalTB;
 
@@ -218,10 +219,7 @@ class TLineBreaker {
   void UpdateFloatExtent(THtLineBlock* B);
   void Finish();
   // The line holds something: it is at least as tall as the owner's strut, also while floats are fitted beside it.
-  void AddStrut() {
-    if (StrutState < 0) StrutState = OwnerStrut(O, OS, StrutAscent, StrutDescent) ? 1 : 0;
-    if (StrutState == 1) TakeStrut(Size, StrutAscent, StrutDescent);
-  }
+  void AddStrut() { TakeStrut(O, OS, Strut, Size); }
   void StepBack() {
     Cur = Cur ? Cur->PreviousBlock() : nullptr;
   }
@@ -856,7 +854,7 @@ Boolean TLineBreaker::Run() {
     if (Paged && !PageLimitAllows()) return Result;
     if (O->ExistingFloatMap()) UpdateAvailableWidth(false);
     if (F.CalcCurrentLine(LineFirst, Cur, Size, static_cast<Single>(Avail), 0, Cur == F.LastBlock || LineEnded,
-                          HasRTL))
+                          HasRTL, Strut))
       Result = true;
     NoteLine();
     F.LastBlocktoPrint = Cur->NextBlock();
@@ -923,6 +921,7 @@ struct TLineWalk {
   Boolean HasEdges = false;
   THtLineBlock* RunStart = nullptr;  // first block of an open reversed run
   Single LastTabEnd = -1;
+  THtLineStrut* Strut = nullptr;
 };
 
 // The blocks of a reversed run (from its first block up to, not including, End; or to LastBox included when End
@@ -967,12 +966,6 @@ void JustifyLine(TLineWalk& W) {
   }
 }
 
-// Every line of inline content starts with the owner's strut (see OwnerStrut).
-void AddStrut(const TLineWalk& W, THtLineSize& S) {
-  Single Ascent = 0, Descent = 0;
-  if (OwnerStrut(W.O, W.OS, Ascent, Descent)) TakeStrut(S, Ascent, Descent);
-}
-
 // Height and baseline of a line from its metrics (half-leading above and below).
 void CalcLineHeight(TLineWalk& W, THtLineSize& S) {
   TMeasure OwnerLH = OwnerLineHeight(W.OS);
@@ -1005,7 +998,7 @@ void CalcLineHeight(TLineWalk& W, THtLineSize& S) {
     }
     S.Inner = std::max(S.Inner, a);
   }
-  if (!W.L.IsBlock && (W.HasText || W.HasBoxes || W.HasEdges)) AddStrut(W, S);
+  if (!W.L.IsBlock && (W.HasText || W.HasBoxes || W.HasEdges)) TakeStrut(W.O, W.OS, *W.Strut, S);
   S.Inner = std::max(S.Inner, S.Ascent + S.Descent);
   const Single Leading = S.Inner - (S.Ascent + S.Descent);
   S.Ascent += Leading / 2;
@@ -1088,7 +1081,8 @@ THAlign BlockBoxAlign(TElement* O, TElement* E, THAlign Current) {
 }  // namespace
 
 Boolean TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLineSize& LineSize,
-                               Single LineSpace, Integer StartX, Boolean IsLastLine, Boolean HasRTL) {
+                               Single LineSpace, Integer StartX, Boolean IsLastLine, Boolean HasRTL,
+                               THtLineStrut& Strut) {
   Boolean Result = false;
   TElement* O = Owner;
   TBaseElementStyle* OS = O ? O->BaseStyle() : nullptr;
@@ -1115,6 +1109,7 @@ Boolean TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, TH
   L.IsBlock = false;
   L.Y = CurY;
   TLineWalk W{*this, O, OS, L, FirstBox, LastBox, LineSpace, StartX};
+  W.Strut = &Strut;
   W.RTL = Levels ? Levels->LineRTL() : OwnerRTL;
   if (!W.RTL && !Levels)
     for (THtLineBlock* b = FirstBox; b; b = b->NextBlock()) {
