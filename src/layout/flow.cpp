@@ -310,13 +310,6 @@ void TFlow::UpdateMinMax() {
   }
 }
 
-void TFlow::UpdateContentRect(const TRectF& R) {
-  if (R.Left < ContentRect.Left) ContentRect.Left = Trunc(R.Left);
-  if (R.Top < ContentRect.Top) ContentRect.Top = Trunc(R.Top);
-  if (R.Right > ContentRect.Right) ContentRect.Right = std::ceil(R.Right);
-  if (R.Bottom > ContentRect.Bottom) ContentRect.Bottom = R.Bottom;
-}
-
 // ---- Lines --------------------------------------------------------------------------------------------------------
 
 THtLineInfo* TFlow::GetLine(Integer Index) {

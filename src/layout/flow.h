@@ -12,6 +12,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -187,7 +188,13 @@ class TFlow : public TObject, public TPooled {
   Boolean AddBlock(THtLineBlock* ABlock);
   // Closes the width bookkeeping after the last block: trailing collapsible blanks are hidden.
   void UpdateMinMax();
-  void UpdateContentRect(const TRectF& R);
+  // Grows the content rectangle by a block's (placing a line calls it for every block on it).
+  void UpdateContentRect(const TRectF& R) {
+    if (R.Left < ContentRect.Left) ContentRect.Left = std::trunc(R.Left);
+    if (R.Top < ContentRect.Top) ContentRect.Top = std::trunc(R.Top);
+    if (R.Right > ContentRect.Right) ContentRect.Right = std::ceil(R.Right);
+    if (R.Bottom > ContentRect.Bottom) ContentRect.Bottom = R.Bottom;
+  }
   Boolean IsLineStart() const { return FirstBlock == nullptr; }
   // Sets trfProcessed on a block of the chain (a box line breaking has laid out), counted in ProcessedMarks.
   void MarkProcessed(THtLineBlock* B);

@@ -1151,8 +1151,11 @@ Boolean TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, TH
         if (b->IsLineBreak() || (IsMarker(b) && b->LogicalWidth != 0)) W.HasEdges = true;
         if (b->E && (b->E->IsReplacedElement() || (!b->IsText() && IsInlineBoxDisplay(DisplayOf(b)))))
           W.HasBoxes = true;
-        const TWhiteSpace ws = StyleOf(b) ? StyleOf(b)->WhiteSpace : wsNormal;
-        if (b->IsText() && (!b->Flags.Contains(trfBlank) || ws == wsPre || ws == wsPreWrap)) W.HasText = true;
+        if (b->IsText() && !W.HasText) {
+          const TBaseElementStyle* bs = StyleOf(b);
+          const TWhiteSpace ws = bs ? bs->WhiteSpace : wsNormal;
+          if (!b->Flags.Contains(trfBlank) || ws == wsPre || ws == wsPreWrap) W.HasText = true;
+        }
         // (A line placed by its levels is laid out in visual order after the walk.)
         if (!Levels && b->Bidi == Opposite && b != LastBox) {
           if (!W.RunStart) W.RunStart = b;
