@@ -443,13 +443,18 @@ Boolean TLineBreaker::Accept(THtLineBlock* B, TScan& St) {
   F.CurX += Width(B);
   if (!IsMarker(B)) HasContent = true;
   const THtLineSize Saved = Size;
+  // Most blocks continue the element before them and leave the metrics as they were: their line's height is not
+  // compared again.
+  Boolean Measured = true;
   if (B->E != LineElement && F.UpdateLineSize(*F.CurrentLine(), B, Size)) {
     LineElement = B->E;
     AddStrut();
   } else if (IsMarker(B) && B->LogicalWidth != 0) {
     AddStrut();
+  } else {
+    Measured = false;
   }
-  if (std::abs(Size.MarginHeight() - Saved.MarginHeight()) > 1) {
+  if (Measured && std::abs(Size.MarginHeight() - Saved.MarginHeight()) > 1) {
     if (Paged && StyleOf(B) && StyleOf(B)->PageBreakInside() == pbAvoid &&
         O->SurfaceTop() + O->InnerRect().Top + F.CurY + B->YSize() > Doc->PageBottom() &&
         B->YSize() < Doc->PageHeightPixels / 2 && !InFixed() && MayBreak) {
