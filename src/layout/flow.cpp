@@ -163,7 +163,7 @@ void TFlow::LinkAtTail(THtLineBlock* ABlock) {
   THtLineBlock* last = LastContentBlock();
   // A block reused from an earlier layout leaves the chain it was in first.
   if (ABlock == FirstBlock || ABlock == LastBlock) UnlinkBlock(ABlock);
-  ABlock->RemoveFromFlow();
+  if (ABlock->NextBlock() || ABlock->PreviousBlock()) ABlock->RemoveFromFlow();
   if (LastBlock)
     LastBlock->SetNextBlock(ABlock);
   else
@@ -243,8 +243,9 @@ Boolean TFlow::AddBlock(THtLineBlock* ABlock) {
   if (ABlock->IsText() || !IsInlineBoxDisplay(display)) {
     w = ABlock->LogicalWidth;
     // Kept tabs reach the next stop from where the line has got to.
-    if (const TTextElement* t = AsTextElement(e);
-        t && Has(ABlock, trfTab) && (t->WhiteSpace() == wsPre || t->WhiteSpace() == wsPreWrap))
+    // (The tab flag first: the class test walks the element's class chain, and most blocks are no tab.)
+    if (const TTextElement* t = Has(ABlock, trfTab) ? AsTextElement(e) : nullptr;
+        t && (t->WhiteSpace() == wsPre || t->WhiteSpace() == wsPreWrap))
       w = t->TabAdvance(LineMaxWidth, ABlock->Count);
     m = w;
     const TBaseElementStyle* s = StyleOfElement(e);
@@ -307,13 +308,6 @@ void TFlow::UpdateMinMax() {
     MinWidth = std::min(MinWidth, px);
     MaxContentWidth = std::min(MaxContentWidth, px);
   }
-}
-
-void TFlow::UpdateContentRect(const TRectF& R) {
-  if (R.Left < ContentRect.Left) ContentRect.Left = Trunc(R.Left);
-  if (R.Top < ContentRect.Top) ContentRect.Top = Trunc(R.Top);
-  if (R.Right > ContentRect.Right) ContentRect.Right = std::ceil(R.Right);
-  if (R.Bottom > ContentRect.Bottom) ContentRect.Bottom = R.Bottom;
 }
 
 // ---- Lines --------------------------------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -55,6 +56,13 @@ struct THtLineSize {
          Outer = 0;
   Single InnerHeight() const;
   Single MarginHeight() const;
+};
+
+// The owner's strut (line_breaking.cpp), asked for once per run of line breaking: every line of inline content
+// takes it, and a chat of one-line balloons asked for the owner's font and line-height twice per line.
+struct THtLineStrut {
+  int State = -1;  // -1: not asked yet; 0: the owner has none; 1: Ascent and Descent hold it
+  Single Ascent = 0, Descent = 0;
 };
 
 // What a flow whose lines each hold one block box of the owner's children keeps of its last pass, so that the next
@@ -180,7 +188,13 @@ class TFlow : public TObject, public TPooled {
   Boolean AddBlock(THtLineBlock* ABlock);
   // Closes the width bookkeeping after the last block: trailing collapsible blanks are hidden.
   void UpdateMinMax();
-  void UpdateContentRect(const TRectF& R);
+  // Grows the content rectangle by a block's (placing a line calls it for every block on it).
+  void UpdateContentRect(const TRectF& R) {
+    if (R.Left < ContentRect.Left) ContentRect.Left = std::trunc(R.Left);
+    if (R.Top < ContentRect.Top) ContentRect.Top = std::trunc(R.Top);
+    if (R.Right > ContentRect.Right) ContentRect.Right = std::ceil(R.Right);
+    if (R.Bottom > ContentRect.Bottom) ContentRect.Bottom = R.Bottom;
+  }
   Boolean IsLineStart() const { return FirstBlock == nullptr; }
   // Sets trfProcessed on a block of the chain (a box line breaking has laid out), counted in ProcessedMarks.
   void MarkProcessed(THtLineBlock* B);
@@ -218,8 +232,9 @@ class TFlow : public TObject, public TPooled {
   Boolean CalcFlexLines();
   // Finishes the current line from FirstBox to LastBox: bidirectional runs, justification, tab stops, height and
   // baseline, a block box beside the floats, alignment in LineSpace, and every block's place.
+  // Strut: the run's record of the owner's strut, filled when first needed.
   Boolean CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLineSize& LineSize, Single LineSpace,
-                          Integer StartX, Boolean IsLastLine, Boolean HasRTL);
+                          Integer StartX, Boolean IsLastLine, Boolean HasRTL, THtLineStrut& Strut);
   // The x at which the content after the tab block LB starts.
   Single CustomTabStop(THtLineBlock* LB, THtLineBlock* LastBox, Single X);
 

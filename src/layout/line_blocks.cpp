@@ -74,7 +74,7 @@ THtLineBlock::~THtLineBlock() {
   if (!(c && (c == E || ContainerIsAncestor(E)) && c->Flags.Contains(efDestroying))) RemoveFromFlow();
 }
 
-void THtLineBlock::SetNextBlock(THtLineBlock* Value) {
+void THtLineBlock::ReplaceNextBlock(THtLineBlock* Value) {
   HT_ASSERT(Value != this, "htmldraw");
   if (FNextBlock == Value) return;
   THtLineBlock* old = FNextBlock;

@@ -52,7 +52,15 @@ class THtLineBlock : public THtTextRun {
   THtLineBlock* PreviousBlock() const noexcept { return FPreviousBlock; }
   // Set one link and keep the other side in step (the old neighbour loses its back link). A self link is a
   // programming error (assertion).
-  void SetNextBlock(THtLineBlock* Value);
+  void SetNextBlock(THtLineBlock* Value) {
+    // A block added at the tail of a chain: both sides free, nothing to unhook (every block a flow adds).
+    if (Value && Value != this && !FNextBlock && !Value->FPreviousBlock) {
+      FNextBlock = Value;
+      Value->FPreviousBlock = this;
+      return;
+    }
+    ReplaceNextBlock(Value);
+  }
   void SetPreviousBlock(THtLineBlock* Value);
   // Joins the two neighbours to each other and clears both links of this block.
   void RemoveFromFlow();
@@ -119,6 +127,8 @@ class THtLineBlock : public THtTextRun {
   Boolean StartsWord() const;
   // Whether this block is skipped by the visible walks started at From.
   Boolean PassedOver(const THtLineBlock* From) const;
+  // SetNextBlock where a side is taken: the old neighbours lose their links.
+  void ReplaceNextBlock(THtLineBlock* Value);
 };
 
 // The blocks of one element in the order they were made; owns them. Most elements have one block: it sits in a slot

@@ -38,7 +38,9 @@ Boolean IsBlockLevel(TDisplayStyle D) {
   return D == dsBlock || D == dsTable || D == dsTableRow || D == dsTableRowGroup || D == dsListItem || D == dsFlex;
 }
 
-TBaseElementStyle* StyleOf(const THtLineBlock* B) { return B && B->E ? B->E->Style() : nullptr; }
+// The base style is read in place: the line loops ask for it several times per block, and the element's typed
+// accessor is a call.
+TBaseElementStyle* StyleOf(const THtLineBlock* B) { return B && B->E ? B->E->BaseStyle() : nullptr; }
 
 TDisplayStyle DisplayOf(const THtLineBlock* B) {
   TBaseElementStyle* s = StyleOf(B);
@@ -67,7 +69,7 @@ Single SpaceWidthOf(TElement* E) {
 }
 
 Single LetterSpacingOf(TElement* E) {
-  TBaseElementStyle* s = E ? E->Style() : nullptr;
+  TBaseElementStyle* s = E ? E->BaseStyle() : nullptr;
   if (!s) return 0;
   TMeasure m = s->LetterSpacing();
   return m.GetAuto() ? 0 : m.ToPixels();
@@ -130,10 +132,13 @@ Boolean OwnerStrut(TElement* O, TBaseElementStyle* OS, Single& Ascent, Single& D
   return true;
 }
 
-// The line is at least as tall as the strut above and below its baseline.
-void TakeStrut(THtLineSize& S, Single Ascent, Single Descent) {
-  S.Ascent = std::max(S.Ascent, Ascent);
-  S.Descent = std::max(S.Descent, Descent);
+// The line is at least as tall as the owner's strut above and below its baseline; the strut is asked for at the
+// first line that needs it and kept for the rest of the run.
+void TakeStrut(TElement* O, TBaseElementStyle* OS, THtLineStrut& St, THtLineSize& S) {
+  if (St.State < 0) St.State = OwnerStrut(O, OS, St.Ascent, St.Descent) ? 1 : 0;
+  if (St.State != 1) return;
+  S.Ascent = std::max(S.Ascent, St.Ascent);
+  S.Descent = std::max(S.Descent, St.Descent);
 }
 
 // Clears efCompletelyDrawn on E and its ancestors.
@@ -177,9 +182,7 @@ class TLineBreaker {
   Integer ColumnIndex = 0;
   Boolean PageHadContent = false, MayBreak = false;
   Integer PageLimit = 0;
-  // The owner's strut, asked for at the first line that holds something (-1: not yet, 0: the owner has none).
-  Single StrutAscent = 0, StrutDescent = 0;
-  int StrutState = -1;
+  THtLineStrut Strut;
   // The owner's writing mode, read once per run: every line asks for its room.
   TCSSWritingMode Mode = wmHorizontalTB;
 
@@ -216,10 +219,7 @@ class TLineBreaker {
   void UpdateFloatExtent(THtLineBlock* B);
   void Finish();
   // The line holds something: it is at least as tall as the owner's strut, also while floats are fitted beside it.
-  void AddStrut() {
-    if (StrutState < 0) StrutState = OwnerStrut(O, OS, StrutAscent, StrutDescent) ? 1 : 0;
-    if (StrutState == 1) TakeStrut(Size, StrutAscent, StrutDescent);
-  }
+  void AddStrut() { TakeStrut(O, OS, Strut, Size); }
   void StepBack() {
     Cur = Cur ? Cur->PreviousBlock() : nullptr;
   }
@@ -443,13 +443,18 @@ Boolean TLineBreaker::Accept(THtLineBlock* B, TScan& St) {
   F.CurX += Width(B);
   if (!IsMarker(B)) HasContent = true;
   const THtLineSize Saved = Size;
+  // Most blocks continue the element before them and leave the metrics as they were: their line's height is not
+  // compared again.
+  Boolean Measured = true;
   if (B->E != LineElement && F.UpdateLineSize(*F.CurrentLine(), B, Size)) {
     LineElement = B->E;
     AddStrut();
   } else if (IsMarker(B) && B->LogicalWidth != 0) {
     AddStrut();
+  } else {
+    Measured = false;
   }
-  if (std::abs(Size.MarginHeight() - Saved.MarginHeight()) > 1) {
+  if (Measured && std::abs(Size.MarginHeight() - Saved.MarginHeight()) > 1) {
     if (Paged && StyleOf(B) && StyleOf(B)->PageBreakInside() == pbAvoid &&
         O->SurfaceTop() + O->InnerRect().Top + F.CurY + B->YSize() > Doc->PageBottom() &&
         B->YSize() < Doc->PageHeightPixels / 2 && !InFixed() && MayBreak) {
@@ -730,7 +735,7 @@ void TLineBreaker::Finish() {
 }
 
 Boolean TLineBreaker::Run() {
-  if (!O || !(OS = O->Style())) return false;
+  if (!O || !(OS = O->BaseStyle())) return false;
   TOwnerLineStyle owner{OS, OS->TextAlign(), OS->LineHeight(), tOwnerLineStyle};
   tOwnerLineStyle = &owner;
   struct TRestoreOwner {
@@ -854,7 +859,7 @@ Boolean TLineBreaker::Run() {
     if (Paged && !PageLimitAllows()) return Result;
     if (O->ExistingFloatMap()) UpdateAvailableWidth(false);
     if (F.CalcCurrentLine(LineFirst, Cur, Size, static_cast<Single>(Avail), 0, Cur == F.LastBlock || LineEnded,
-                          HasRTL))
+                          HasRTL, Strut))
       Result = true;
     NoteLine();
     F.LastBlocktoPrint = Cur->NextBlock();
@@ -921,6 +926,7 @@ struct TLineWalk {
   Boolean HasEdges = false;
   THtLineBlock* RunStart = nullptr;  // first block of an open reversed run
   Single LastTabEnd = -1;
+  THtLineStrut* Strut = nullptr;
 };
 
 // The blocks of a reversed run (from its first block up to, not including, End; or to LastBox included when End
@@ -965,12 +971,6 @@ void JustifyLine(TLineWalk& W) {
   }
 }
 
-// Every line of inline content starts with the owner's strut (see OwnerStrut).
-void AddStrut(const TLineWalk& W, THtLineSize& S) {
-  Single Ascent = 0, Descent = 0;
-  if (OwnerStrut(W.O, W.OS, Ascent, Descent)) TakeStrut(S, Ascent, Descent);
-}
-
 // Height and baseline of a line from its metrics (half-leading above and below).
 void CalcLineHeight(TLineWalk& W, THtLineSize& S) {
   TMeasure OwnerLH = OwnerLineHeight(W.OS);
@@ -982,16 +982,17 @@ void CalcLineHeight(TLineWalk& W, THtLineSize& S) {
       if (b->InFlow() && b->E) {
         if (b->E != RunElement) {
           RunElement = b->E;
-          LH = b->E->Style() ? OwnerLineHeight(b->E->Style()) : TMeasure();
+          LH = b->E->BaseStyle() ? OwnerLineHeight(b->E->BaseStyle()) : TMeasure();
         }
         const TDisplayStyle d = DisplayOf(b);
         const Boolean Hidden = b->Flags.Contains(trfHidden), Blank = b->Flags.Contains(trfBlank);
-        const TWhiteSpace ws = b->E->Style() ? b->E->Style()->WhiteSpace : wsNormal;
+        const TBaseElementStyle* bs = b->E->BaseStyle();
+        const TWhiteSpace ws = bs ? bs->WhiteSpace : wsNormal;
         if (b->E->IsReplacedElement() || (!b->IsText() && (d == dsInlineBlock || d == dsInlineFlex))) {
           a = std::max(a, b->LogicalHeight);
         } else if (LH.MUnit() == muNone && !LH.GetAuto()) {
           if (b->IsText() && ((!Hidden && !Blank) || (!Hidden && (ws == wsNowrap || ws == wsPre || ws == wsPreWrap))))
-            a = std::max(a, (b->E->Style() ? b->E->Style()->IntFontSize : 0) * LH.Value());
+            a = std::max(a, (bs ? bs->IntFontSize : 0) * LH.Value());
           else if (!b->IsText() && (d == dsInlineBlock || d == dsInlineTable) && !Hidden && !Blank)
             a = std::max(a, b->LogicalHeight);
         } else if (!LH.GetAuto()) {
@@ -1002,7 +1003,7 @@ void CalcLineHeight(TLineWalk& W, THtLineSize& S) {
     }
     S.Inner = std::max(S.Inner, a);
   }
-  if (!W.L.IsBlock && (W.HasText || W.HasBoxes || W.HasEdges)) AddStrut(W, S);
+  if (!W.L.IsBlock && (W.HasText || W.HasBoxes || W.HasEdges)) TakeStrut(W.O, W.OS, *W.Strut, S);
   S.Inner = std::max(S.Inner, S.Ascent + S.Descent);
   const Single Leading = S.Inner - (S.Ascent + S.Descent);
   S.Ascent += Leading / 2;
@@ -1067,7 +1068,7 @@ Single VAlignTop(const TLineWalk& W, const THtLineSize& S, THtLineBlock* B) {
 
 // The alignment of a block box on its line from its auto margins, a centred table, or the owner.
 THAlign BlockBoxAlign(TElement* O, TElement* E, THAlign Current) {
-  TBaseElementStyle* es = E->Style();
+  TBaseElementStyle* es = E->BaseStyle();
   // A margin declaration, auto included, always marks the style's property set, so the set answers without a
   // scan of the declarations (this runs once per block line).
   if (es && (es->PropertySet[cspMarginLeft] || es->PropertySet[cspMargin])) {
@@ -1077,7 +1078,7 @@ THAlign BlockBoxAlign(TElement* O, TElement* E, THAlign Current) {
   }
   if (es && es->Display() == dsTable && (SameText(E->GetAttribute(u"align"), u"center") || es->TextAlign() == thXCenter))
     return thCenter;
-  TBaseElementStyle* os = O->Style();
+  TBaseElementStyle* os = O->BaseStyle();
   if (os && os->Display() != dsTableCell && O->HasAttribute(u"align") && O->Tag() != u"center") return thLeft;
   return Current;
 }
@@ -1085,10 +1086,11 @@ THAlign BlockBoxAlign(TElement* O, TElement* E, THAlign Current) {
 }  // namespace
 
 Boolean TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLineSize& LineSize,
-                               Single LineSpace, Integer StartX, Boolean IsLastLine, Boolean HasRTL) {
+                               Single LineSpace, Integer StartX, Boolean IsLastLine, Boolean HasRTL,
+                               THtLineStrut& Strut) {
   Boolean Result = false;
   TElement* O = Owner;
-  TBaseElementStyle* OS = O ? O->Style() : nullptr;
+  TBaseElementStyle* OS = O ? O->BaseStyle() : nullptr;
   if (!OS || !FirstBox || !LastBox) return false;
   THtDocument* Doc = O->Document;
   DecimalTab = false;
@@ -1112,6 +1114,7 @@ Boolean TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, TH
   L.IsBlock = false;
   L.Y = CurY;
   TLineWalk W{*this, O, OS, L, FirstBox, LastBox, LineSpace, StartX};
+  W.Strut = &Strut;
   W.RTL = Levels ? Levels->LineRTL() : OwnerRTL;
   if (!W.RTL && !Levels)
     for (THtLineBlock* b = FirstBox; b; b = b->NextBlock()) {
@@ -1153,8 +1156,11 @@ Boolean TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, TH
         if (b->IsLineBreak() || (IsMarker(b) && b->LogicalWidth != 0)) W.HasEdges = true;
         if (b->E && (b->E->IsReplacedElement() || (!b->IsText() && IsInlineBoxDisplay(DisplayOf(b)))))
           W.HasBoxes = true;
-        const TWhiteSpace ws = StyleOf(b) ? StyleOf(b)->WhiteSpace : wsNormal;
-        if (b->IsText() && (!b->Flags.Contains(trfBlank) || ws == wsPre || ws == wsPreWrap)) W.HasText = true;
+        if (b->IsText() && !W.HasText) {
+          const TBaseElementStyle* bs = StyleOf(b);
+          const TWhiteSpace ws = bs ? bs->WhiteSpace : wsNormal;
+          if (!b->Flags.Contains(trfBlank) || ws == wsPre || ws == wsPreWrap) W.HasText = true;
+        }
         // (A line placed by its levels is laid out in visual order after the walk.)
         if (!Levels && b->Bidi == Opposite && b != LastBox) {
           if (!W.RunStart) W.RunStart = b;
@@ -1193,7 +1199,7 @@ Boolean TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, TH
   TElement* E = L.IsBlock && L.FirstBox ? L.FirstBox->E : nullptr;
   Single NewContextOffsets = 0;
   if (E) {
-    TBaseElementStyle* es = E->Style();
+    TBaseElementStyle* es = E->BaseStyle();
     const Boolean ClearLeft = es && (es->Clear & 1) != 0, ClearRight = es && (es->Clear & 2) != 0;
     // Clearance: a block that must clear a float reaching below its border box's top starts at the float's
     // bottom, and its top margin no longer collapses with what stands before it.
@@ -1335,7 +1341,7 @@ Boolean TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, TH
 
 Single TFlow::CustomTabStop(THtLineBlock* LB, THtLineBlock* LastBox, Single X) {
   TElement* O = Owner;
-  TBaseElementStyle* OS = O ? O->Style() : nullptr;
+  TBaseElementStyle* OS = O ? O->BaseStyle() : nullptr;
   if (!OS) return X;
   const Single Interval = LengthPx(OS->TabInterval(), O->InnerWidth);
   Single Stop = 0;
