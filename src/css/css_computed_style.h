@@ -17,6 +17,7 @@
 
 #include "base/font_styles.h"
 #include "base/graphics_routines.h"
+#include "base/small_blocks.h"
 #include "css/css_shadow.h"
 #include "css/css_measure.h"
 #include "css/css_properties.h"
@@ -101,7 +102,9 @@ class TBaseElementStyleMetaImpl : public TClassMetaImpl<T, TBaseElementStyleMeta
 
 using TBaseElementStyleClass = const TBaseElementStyleMeta*;
 
-class TBaseElementStyle : public TObject {
+// Every element of a document has a style: they come from the small-block pool (an element style is well within
+// its largest size), so a conversation's thousands of styles are made and freed without the heap.
+class TBaseElementStyle : public TObject, public TPooled {
   HT_DECLARE_CLASS_META(TBaseElementStyle, TObject, TBaseElementStyleMeta, TBaseElementStyleMetaImpl)
 
  public:

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/graphics_routines.h"
+#include "base/small_blocks.h"
 #include "css/css_properties.h"
 #include "css/css_selectors.h"
 #include "markup/node.h"
@@ -98,7 +99,7 @@ class TStyledHTMLNode : public THtmlNode {
   // What most nodes never have, in one record made on first use: the float map (made on first read of FloatMap), the
   // virtual style ("name:value;" list, made on first use), the lower-cased classes with their hashes (nil
   // without classes) and the counters the node holds. Text nodes, half of a chat's nodes, have none of them.
-  struct TSide {
+  struct TSide : TPooled {
     std::unique_ptr<TBlockFloats> FloatMap;
     std::unique_ptr<String> VirtualSelfStyle;
     std::unique_ptr<TClassesArray> ClassHashes;
