@@ -124,7 +124,8 @@ class TBaseElementStyle : public TObject, public TPooled {
   std::unique_ptr<TElementBackground> FBackground;  // made on first read of Background
 
  public:
-  std::vector<PCSSValue> FProps;              // the declarations that apply, highest priority first; not owned
+  // The declarations that apply, highest priority first; not owned. Its array, like the style, is a pool block.
+  std::vector<PCSSValue, TPoolAllocator<PCSSValue>> FProps;
   std::vector<TCSSPropValueRec> FLastProps;   // saved before a style pass; empty outside one
   TCSSGeneralProperties GeneralProps;         // the groups that apply
   TCSSGeneralProperties RelativeProps;        // the groups given in percent (margins and paddings only)
@@ -448,7 +449,7 @@ class TBaseElementStyle : public TObject, public TPooled {
     TCSSProperty Also = cspUnknown;
     Boolean InlineRun = false;  // the walk also stopped at the first style that is not inline
   };
-  mutable std::vector<TNearestEntry> FNearest;
+  mutable std::vector<TNearestEntry, TPoolAllocator<TNearestEntry>> FNearest;
   const TBaseElementStyle* CachedNearest(TCSSProperty PropID, TCSSProperty Also, Boolean InlineRun = false) const;
   // The first style, starting with this one, that declares vertical-align or is not inline; nil past the root.
   // Kept along the way as NearestDeclaring's answers are, so that every element of a deep run of inline elements
