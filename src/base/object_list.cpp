@@ -9,7 +9,17 @@ std::unique_ptr<THtObjectList> THtObjectListMeta::Create(bool) const { RaiseAbst
 HT_DEFINE_CLASS(THtObjectList)
 HT_DEFINE_CLASS(THtPooledObjectList)
 
-THtPooledObjectList::~THtPooledObjectList() { Clear(); }
+THtPooledObjectList::~THtPooledObjectList() {
+  // As Clear, but the list is going: once its items are freed (index order, each slot emptied before its object
+  // goes) the array is given back at once, without the base walking the emptied slots again and resizing.
+  if (OwnsObjects())
+    for (Integer i = 0; i < Count(); ++i)
+      if (TObject* item = Get(i)) {
+        const_cast<void**>(List())[i] = nullptr;
+        delete item;
+      }
+  ReleaseEmptied();
+}
 
 void** THtPooledObjectList::NewItemArray(Integer Capacity) {
   return TPoolAllocator<void*>().allocate(ItemArrayWords(Capacity));

@@ -17,6 +17,7 @@
 
 #include "base/font_styles.h"
 #include "base/graphics_routines.h"
+#include "base/small_blocks.h"
 #include "css/css_shadow.h"
 #include "css/css_measure.h"
 #include "css/css_properties.h"
@@ -128,7 +129,9 @@ class TBaseElementStyleMetaImpl : public TClassMetaImpl<T, TBaseElementStyleMeta
 
 using TBaseElementStyleClass = const TBaseElementStyleMeta*;
 
-class TBaseElementStyle : public TObject {
+// Every element of a document has a style: they come from the small-block pool (an element style is well within
+// its largest size), so a conversation's thousands of styles are made and freed without the heap.
+class TBaseElementStyle : public TObject, public TPooled {
   HT_DECLARE_CLASS_META(TBaseElementStyle, TObject, TBaseElementStyleMeta, TBaseElementStyleMetaImpl)
 
  public:
@@ -148,7 +151,8 @@ class TBaseElementStyle : public TObject {
   std::unique_ptr<TElementBackground> FBackground;  // made on first read of Background
 
  public:
-  std::vector<PCSSValue> FProps;              // the declarations that apply, highest priority first; not owned
+  // The declarations that apply, highest priority first; not owned. Its array, like the style, is a pool block.
+  std::vector<PCSSValue, TPoolAllocator<PCSSValue>> FProps;
   std::vector<TCSSPropValueRec> FLastProps;   // saved before a style pass; empty outside one
   TCSSGeneralProperties GeneralProps;         // the groups that apply
   TCSSGeneralProperties RelativeProps;        // the groups given in percent (margins and paddings only)
@@ -472,7 +476,7 @@ class TBaseElementStyle : public TObject {
     TCSSProperty Also = cspUnknown;
     Boolean InlineRun = false;  // the walk also stopped at the first style that is not inline
   };
-  mutable std::vector<TNearestEntry> FNearest;
+  mutable std::vector<TNearestEntry, TPoolAllocator<TNearestEntry>> FNearest;
   // LineHeight's answer kept for a layout pass (TStyleReadScope).
   TKeptStamp FLineHeightStamp;
   TMeasure FLineHeight;

@@ -29,7 +29,8 @@ struct TCSSClassRec {
   String s;          // lower-cased class name
   Integer hash = 0;  // RSHash of s
 };
-using TClassesArray = std::vector<TCSSClassRec>;
+// A node's classes and a selector's: a few entries, in a pool block like the node itself.
+using TClassesArray = std::vector<TCSSClassRec, TPoolAllocator<TCSSClassRec>>;
 
 // One attribute condition. Op: 0 equal (or present when Value is empty), 1 "^=", 2 "$=", 3 "*=", 4 "~=", 5 "|=",
 // 6 "!=".

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/graphics_routines.h"
+#include "base/small_blocks.h"
 #include "css/css_properties.h"
 #include "css/css_selectors.h"
 #include "markup/node.h"
@@ -96,19 +97,21 @@ class TStyledHTMLNode : public THtmlNode {
  protected:
   std::unique_ptr<TBaseElementStyle> FStyle;
   // What most nodes never have, in one record made on first use: the float map (made on first read of FloatMap), the
-  // virtual style ("name:value;" list, made on first use), the lower-cased classes with their hashes (nil
+  // virtual style ("name:value;" list, made on first use), the lower-cased classes with their hashes (empty
   // without classes) and the counters the node holds. Text nodes, half of a chat's nodes, have none of them.
-  struct TSide {
+  struct TSide : TPooled {
     std::unique_ptr<TBlockFloats> FloatMap;
     std::unique_ptr<String> VirtualSelfStyle;
-    std::unique_ptr<TClassesArray> ClassHashes;
+    TClassesArray ClassHashes;  // empty without classes
     std::unique_ptr<TCSSCounters> Counters;  // nil until the first counter; counters only grow
     ~TSide();
   };
   std::unique_ptr<TSide> FSide;
   TSide& Side();
   String* VirtualStyleOrNull() const noexcept { return FSide ? FSide->VirtualSelfStyle.get() : nullptr; }
-  TClassesArray* ClassHashesOrNull() const noexcept { return FSide ? FSide->ClassHashes.get() : nullptr; }
+  TClassesArray* ClassHashesOrNull() const noexcept {
+    return FSide && !FSide->ClassHashes.empty() ? &FSide->ClassHashes : nullptr;
+  }
   Single FPaddingRight = 0;                       // physical paddings
   Single FPaddingLeft = 0;
 

@@ -189,14 +189,12 @@ void TStyledHTMLNode::ParseAttribute(const String& Param, const String& Value) {
 void TStyledHTMLNode::UpdateClassHashes() {
   const String value = Attributes() ? Trim(StyleClass()) : String();
   if (value.empty()) {
-    if (FSide) FSide->ClassHashes.reset();
+    if (FSide) FSide->ClassHashes.clear();
     return;
   }
   String lowered = value;
   for (Char& c : lowered) c = AsciiLower(c);
-  std::unique_ptr<TClassesArray>& classes = Side().ClassHashes;
-  if (!classes) classes = std::make_unique<TClassesArray>();
-  TClassesArray& list = *classes;
+  TClassesArray& list = Side().ClassHashes;
   list.clear();
   if (!Flags.Contains(efMultiClass)) {
     const Integer hash = RSHash(lowered);

@@ -148,7 +148,8 @@ void TElement::ShareStyle(TBaseElementStyle* Value) {
   if (FStyle && FStyle->Element() != this) (void)FStyle.release();
   FStyle.reset(Value);  // an own style it replaces is freed
   NoteNodeTreeChanged();
-  if (!old) return;
+  // A node without children (every text node, which lets go of its parent's style as it goes) has no one to follow.
+  if (!old || !FNodes || FNodes->Count() == 0) return;
   // Descendants that shared the old object (text under text, or a chain of nodes without styles of their own)
   // follow, so none keeps a style its owner may free. Only the pointer is compared: the old object may be gone.
   // An explicit stack: a deep chain must not exhaust the stack.

@@ -25,6 +25,8 @@ namespace ht {
 
 HT_DEFINE_CLASS(TElementStyle)
 
+static_assert(sizeof(TElementStyle) <= SmallBlocks::MaxSize, "element styles come from the small-block pool");
+
 namespace {
 
 // What a declared family list resolves to depends only on its tokens and the canvas class, whose installed fonts are

@@ -590,5 +590,27 @@ TEST(LayoutReuse, EditsAtEitherEndRestyleAsAWholePassWould) {
     }
 }
 
+
+// A balloon's class list taken away, given other classes and then its own again lays out as it did: a node without
+// classes has none to match, and one whose list was rewritten matches by the new list alone.
+TEST(LayoutReuse, ClassesRemovedAndGivenBackLayOutAsBefore) {
+  const String css = htbench::ChatLayoutCss();
+  auto doc = Document(css, u"<html><body>" + Chat(0, 6) + u"</body></html>", 800);
+  const std::string before = Dump(doc.get());
+  std::vector<std::pair<TElement*, String>> classed;
+  for (TElement* e = Body(doc.get()); e; e = e->NextElement())
+    if (!e->IsTextNode() && !e->GetAttribute(u"class").empty()) classed.emplace_back(e, e->GetAttribute(u"class"));
+  ASSERT_FALSE(classed.empty());
+  const auto relaid = [&](const std::function<String(const String&)>& Value) {
+    for (auto& [e, cls] : classed) e->SetAttribute(u"class", Value(cls));
+    doc->RecalcStyles();
+    doc->Recalc();
+    return Dump(doc.get());
+  };
+  EXPECT_NE(relaid([](const String&) { return String(); }), before);
+  EXPECT_NE(relaid([](const String&) { return String(u"x  y"); }), before);
+  EXPECT_EQ(relaid([](const String& Own) { return Own; }), before);
+}
+
 }  // namespace
 }  // namespace ht
