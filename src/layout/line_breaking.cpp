@@ -9,8 +9,11 @@
 // split leaves the line overfull instead of looping. Each block is scanned once per line it lies on; floats beside
 // an overfull line resume the scan where it stopped.
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "base/hyphenation.h"
 #include "canvas/canvas.h"
@@ -19,6 +22,7 @@
 #include "css/css_computed_style.h"
 #include "document/document.h"
 #include "layout/bidi_levels.h"
+#include "layout/break_runs.h"
 #include "layout/element.h"
 #include "layout/element_layout_helpers.h"
 #include "layout/element_style.h"
@@ -734,6 +738,43 @@ void TLineBreaker::Finish() {
   }
 }
 
+namespace {
+
+struct TBreakRun {
+  const TFlow* Flow;
+  TEmptyLeadLines Lead;
+};
+
+// The breakings running on this thread, innermost last, and how many of them break a flow of each hash bucket: a
+// breaking that ends with others left in its bucket looks for an outer breaking of its own flow (rare: a flow broken
+// again inside its own breaking, or two flows sharing a bucket), without searching the list at every end.
+thread_local std::vector<TBreakRun> tBreakRuns;
+constexpr size_t kBreakRunBuckets = 4096;
+thread_local std::array<Integer, kBreakRunBuckets> tBreakRunsIn{};
+
+size_t BreakRunBucket(const TFlow* F) {
+  return (reinterpret_cast<uintptr_t>(F) >> 4) % kBreakRunBuckets;
+}
+
+}  // namespace
+
+TBreakRunMark::TBreakRunMark(const TFlow& F) {
+  tBreakRuns.push_back(TBreakRun{&F, TEmptyLeadLines{}});
+  ++tBreakRunsIn[BreakRunBucket(&F)];
+}
+
+TBreakRunMark::~TBreakRunMark() {
+  const TFlow* f = tBreakRuns.back().Flow;
+  tBreakRuns.pop_back();
+  if (--tBreakRunsIn[BreakRunBucket(f)] > 0)
+    for (TBreakRun& r : tBreakRuns)
+      if (r.Flow == f) r.Lead = TEmptyLeadLines{};
+}
+
+TEmptyLeadLines* KeptEmptyLead(const TFlow& F) {
+  return !tBreakRuns.empty() && tBreakRuns.back().Flow == &F ? &tBreakRuns.back().Lead : nullptr;
+}
+
 Boolean TLineBreaker::Run() {
   if (!O || !(OS = O->BaseStyle())) return false;
   TOwnerLineStyle owner{OS, OS->TextAlign(), OS->LineHeight(), tOwnerLineStyle};
@@ -764,6 +805,7 @@ Boolean TLineBreaker::Run() {
   F.FirstBlocktoPrint = First;
   if (OS->Display() == dsFlex && !Paged) return F.CalcFlexLines();
   if (F.Lines.empty()) F.Lines.resize(1);
+  TBreakRunMark runMark(F);
   if (kept > 0) F.Line = kept;
   F.Line = std::clamp(F.Line, 0, F.LineCount() - 1);
   SetUp(First);

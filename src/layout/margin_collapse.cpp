@@ -8,6 +8,7 @@
 
 #include "css/css_computed_style.h"
 #include "document/document.h"
+#include "layout/break_runs.h"
 #include "layout/element.h"
 #include "layout/element_style.h"
 #include "layout/element_layout_helpers.h"
@@ -42,18 +43,38 @@ Integer PassTopMarginThrough(TElement* C, Integer Margin, Integer R) {
   return Margin;
 }
 
-// Whether the lines before line L of F are all empty blocks whose margins may collapse through them (none
-// negative): the margins of all of them meet the container's top margin.
-bool OnlyEmptyBlocksBefore(const TFlow& F, Integer L) {
-  if (L < 1) return false;
-  for (Integer i = 0; i < L; ++i) {
-    const THtLineInfo& Line = F.Lines[static_cast<size_t>(i)];
-    TElement* E = LineElement(Line);
-    if (!Line.IsBlock || !E || E->InnerHeight != 0 || !E->MarginCollapseEligible() || !E->MarginNotAuto(0) ||
-        !E->MarginNotAuto(2) || E->MarginTop < 0 || E->MarginBottom < 0)
-      return false;
+// Whether line I of F is an empty block whose margins may collapse through it (none negative).
+bool LetsMarginsThrough(const TFlow& F, Integer I) {
+  TElement* E = LineElement(F.Lines[static_cast<size_t>(I)]);
+  return F.Lines[static_cast<size_t>(I)].IsBlock && E && E->InnerHeight == 0 && E->MarginCollapseEligible() &&
+         E->MarginNotAuto(0) && E->MarginNotAuto(2) && E->MarginTop >= 0 && E->MarginBottom >= 0;
+}
+
+// Whether the lines before line L of F are all empty blocks whose margins may collapse through them: the margins of
+// all of them meet the container's top margin. Largest gets the largest of those margins, rounded. A line breaking
+// asks at each line of its flow, so what it learnt of the lines before is kept for the rest of that breaking (they
+// stand as they are until it ends): a flow of many empty blocks costs each line once, not once per later line.
+bool OnlyEmptyBlocksBefore(const TFlow& F, Integer L, Integer& Largest) {
+  if (L < 1 || L > F.LineCount()) return false;
+  TEmptyLeadLines fresh;
+  TEmptyLeadLines* kept = KeptEmptyLead(F);
+  TEmptyLeadLines& K = kept ? *kept : fresh;
+  // Lines are only ever added while a breaking runs: a head that reaches past L, or whose last line is no longer
+  // there as it was, is looked at again.
+  if (K.Lines > L || (K.Lines > 0 && F.Lines[static_cast<size_t>(K.Lines - 1)].FirstBox != K.LastBox))
+    K = TEmptyLeadLines{};
+  for (; K.All && K.Lines < L; ++K.Lines) {
+    const THtLineInfo& Line = F.Lines[static_cast<size_t>(K.Lines)];
+    K.LastBox = Line.FirstBox;
+    if (!LetsMarginsThrough(F, K.Lines)) {
+      K.All = false;
+    } else {
+      TElement* E = LineElement(Line);
+      K.Largest = std::max({K.Largest, RoundPx(E->MarginTop), RoundPx(E->MarginBottom)});
+    }
   }
-  return true;
+  Largest = K.Largest;
+  return K.All;
 }
 
 }  // namespace
@@ -107,18 +128,15 @@ Integer TElement::CollapseTopMargin(TFlow* Flow, Integer Margin) {
           TElement* PP = LineElement(PPLine);
           if (PPLine.IsBlock && PP && PP != Prev && PP->MarginNotAuto(2)) Before = RoundPx(PP->MarginBottom);
         }
-        if (Pending.empty() && PT >= 0 && PB >= 0 && B >= 0 && OnlyEmptyBlocksBefore(*F, L)) {
+        Integer EmptyLargest = 0;
+        if (Pending.empty() && PT >= 0 && PB >= 0 && B >= 0 && OnlyEmptyBlocksBefore(*F, L, EmptyLargest)) {
           // The empty block opens its container: its margins and this block's are adjoining with the
           // container's top margin, so the largest of them passes into the container's as a first child's would,
           // and this line moves up to the container's content top (the empty block's line already stands there).
           TElement* Container = ContainerElement(E);
           if (Container && Container != E && Container->MarginCollapsible(0)) {
             EmptyLead = static_cast<Int64>(PB) + B;
-            Margin = B;
-            for (Integer i = 0; i < L; ++i) {
-              TElement* Empty = LineElement(F->Lines[static_cast<size_t>(i)]);
-              Margin = std::max({Margin, RoundPx(Empty->MarginTop), RoundPx(Empty->MarginBottom)});
-            }
+            Margin = std::max(B, EmptyLargest);
             if (Margin <= 0) break;
             if (Container->MarginTop >= static_cast<Single>(Margin)) break;
             Pending.push_back(Container);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "layout/element_layout_helpers.h"
+#include "platform/rtl/strings.h"
+#include "platform/rtl/unicode.h"
 #include "layout_fixture.h"
 
 namespace ht {
@@ -269,6 +271,45 @@ const TPlacedCase kPlacedCases[] = {
      u"height:10px'></div>",
      u"c", 50},
 };
+
+// A run of empty first children: the line breaking keeps what it learnt of the lines before the current one, so a
+// change to one of them between two layouts must land where a fresh layout of the changed markup puts the boxes.
+TEST(MarginCollapse, EmptyFirstChildrenChangedBetweenLayoutsLandAsInAFreshDocument) {
+  const auto Markup = [](Integer Changed, const String& Style) {
+    String html = u"<style>body { margin: 0 }</style><div style='height:10px;margin-bottom:4px'></div><div id=q>";
+    for (Integer i = 0; i < 40; ++i)
+      html += u"<div id=e" + IntToStr(i) + u" style='" + (i == Changed ? Style : String(u"margin:2px 0")) +
+              u"'></div>";
+    return html + u"<p id=p style='margin:16px 0;height:10px'></p></div>";
+  };
+  struct TCase {
+    const char* Name;
+    Integer Changed;
+    const char16_t* Style;
+  };
+  const TCase cases[] = {
+      {"an early empty block takes a larger margin", 3, u"margin:30px 0"},
+      {"a late empty block takes a larger margin", 38, u"margin:25px 0"},
+      {"a middle block is no longer empty", 20, u"margin:2px 0;height:1px"},
+      {"a middle block gets a border", 20, u"margin:2px 0;border-top:1px solid"},
+      {"the first block gets a negative margin", 0, u"margin:-3px 0"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto doc = testing::NewDocument(Markup(-1, u""));
+    doc->CalcSize(800, 600);
+    testing::ById(doc.get(), String(u"e") + IntToStr(c.Changed))->SetAttribute(u"style", c.Style);
+    doc->RecalcStyles();
+    doc->Recalc();
+    auto fresh = testing::NewDocument(Markup(c.Changed, c.Style));
+    fresh->CalcSize(800, 600);
+    for (const char16_t* id : {u"q", u"p"}) {
+      SCOPED_TRACE(Utf16ToUtf8(id));
+      EXPECT_EQ(testing::ById(doc.get(), id)->GetBoundingClientRect().Top,
+                testing::ById(fresh.get(), id)->GetBoundingClientRect().Top);
+    }
+  }
+}
 
 INSTANTIATE_TEST_SUITE_P(Collapse, PlacedTable, ::testing::ValuesIn(kPlacedCases), [](const auto& I) {
   std::string n = I.param.Name;
