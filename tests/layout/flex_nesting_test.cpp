@@ -248,6 +248,10 @@ TEST(FlexNesting, ALayoutAtAnotherWidthEqualsAFreshOne) {
       "<div style=\"display:flex;flex-direction:column;\"><div style=\"max-width:40%;padding:4px;\">"
       "<span>sit amet</span> <b>elit sed tempor</b></div><div style=\"display:flex;\"><div style=\"flex-shrink:2;"
       "width:55%;\">dolor</div><div style=\"min-width:60px;\"><img width=40 height=12></div></div></div>",
+      // Pictures that are blocks themselves, in items of nested rows that grow.
+      "<div style=\"display:flex;\"><div style=\"display:flex;flex-grow:1;width:30%;\"><img style=\"display:block;"
+      "\" width=50 height=21><div style=\"flex-grow:2;\"><img style=\"display:block;\" width=70 height=13>"
+      "</div></div><div style=\"width:40px;\">sed</div></div>",
   };
   TFlexDocuments generated(20261218);
   for (int i = 0; i < 60; ++i) docs.push_back(generated.Next());
