@@ -530,7 +530,16 @@ void TElement::BeforeCalcLayout() {
   if (FLayoutMemo) FLayoutMemo->Valid = false;
   FFlexMemo.reset();
   if (SelfFlow) PrepareSelfFlow();
-  if (THtLineBlock* b = FirstRun()) b->Flags.Exclude(trfProcessed);
+  if (THtLineBlock* b = FirstRun()) {
+    b->Flags.Exclude(trfProcessed);
+    // A flex item is measured before its container places it, and its height is read back from its edges: measured
+    // where the last pass left it, far from the origin, the sum and difference round otherwise than in a first
+    // layout. It starts where a first layout starts it.
+    if (IsFlexItem()) {
+      b->Left = b->Top = 0;
+      MoveOuterTo(this, 0, 0);
+    }
+  }
   if (TElement* b = AsElement(Before)) b->BeforeCalcLayout();
   // Children whose lines the box step kept are left as the last pass left them.
   const Integer kept = SelfFlow && SelfFlow->Resume ? SelfFlow->Resume->From : 0;

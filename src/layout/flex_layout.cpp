@@ -716,7 +716,7 @@ void AddBelowElement(TStateKey& K, TElement* e) {
 Boolean BelowKey(TElement* Root, Boolean Keep, UInt64& A, UInt64& B) {
   struct TFrame {
     TElement* E;
-    TElementList* L;
+    THtNodeList* L;
     Integer Next, Count;
     TStateKey K;
   };
@@ -742,15 +742,16 @@ Boolean BelowKey(TElement* Root, Boolean Keep, UInt64& A, UInt64& B) {
     return true;
   }
   std::vector<TFrame> stack;
+  // The lists as they stand: Elements() would give each leaf an empty list, and a picture a flow in the next box step.
   const auto Open = [&stack](TElement* e) {
-    TElementList* L = e->Elements();
+    THtNodeList* L = e->ChildNodeList();
     stack.push_back({e, L, 0, L ? L->Count() : 0, {}});
   };
   Open(Root);
   for (;;) {
     TFrame& f = stack.back();
     if (f.Next < f.Count) {
-      TElement* c = f.L->GetElement(f.Next++);
+      TElement* c = AsElement(f.L->GetNode(f.Next++));
       f.K.Add(static_cast<const void*>(c));
       if (!c) continue;
       if (OutsideTheKey(c)) return false;
@@ -999,9 +1000,11 @@ void TElement::CalcBlockSizes() {
       skippable = below.Sized && below.SizedA == after.A && below.SizedB == after.B;
     }
   if (skippable && !tCheckKeys) return;
-  TElementList* L = Elements();
+  // The list as it stands: Elements() would give a leaf (a picture) an empty list of its own, and the next box step
+  // a flow for it that a first layout never makes.
+  THtNodeList* L = ChildNodeList();
   for (Integer k = 0, n = L ? L->Count() : 0; k < n; ++k) {
-    TElement* C = L->GetElement(k);
+    TElement* C = AsElement(L->GetNode(k));
     if (!C || C->IsTextNode() || !C->Style()) continue;
     const TDisplayStyle cd = C->Style()->Display();
     if (C->IsReplacedElement() || cd == dsBlock || cd == dsTable || cd == dsTableRow || cd == dsTableRowGroup ||

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "canvas/testing/test_canvas.h"
 #include "document/document.h"
@@ -228,6 +229,39 @@ TEST(FlexNesting, NestedRowsAndColumnsKeepTheirBoxes) {
     }
   }
   SetFlexLayoutSkips(true);
+}
+
+// A window is resized all the time: a document laid out again at another width must give what a document laid out
+// once at that width gives, with whatever the passes before kept for reuse.
+TEST(FlexNesting, ALayoutAtAnotherWidthEqualsAFreshOne) {
+  std::vector<std::string> docs = {
+      // An item of a percentage width clamped by a minimum around a picture.
+      "<div style=\"display:flex;flex-direction:column-reverse;align-items:stretch;\">"
+      "<div style=\"width:55%;min-width:60px;max-height:30px;margin:3px;\"><img width=66 height=17></div>"
+      "<div style=\"flex-basis:25%;max-width:40%;\">lorem ipsum dolor sit amet</div></div>",
+      // Rows that wrap at one width and not at the other, around text and pictures.
+      "<div style=\"display:flex;flex-wrap:wrap;\"><div style=\"width:30%;min-width:150px;\">lorem ipsum dolor sit "
+      "amet elit sed</div><div style=\"flex-grow:1;\"><img width=90 height=30></div>"
+      "<div style=\"width:120px;\"><p>tempor sed</p></div></div>",
+      // Blocks in and around a column whose items shrink.
+      "<p>lorem ipsum dolor sit amet elit sed tempor lorem ipsum dolor</p>"
+      "<div style=\"display:flex;flex-direction:column;\"><div style=\"max-width:40%;padding:4px;\">"
+      "<span>sit amet</span> <b>elit sed tempor</b></div><div style=\"display:flex;\"><div style=\"flex-shrink:2;"
+      "width:55%;\">dolor</div><div style=\"min-width:60px;\"><img width=40 height=12></div></div></div>",
+      // Pictures that are blocks themselves, in items of nested rows that grow.
+      "<div style=\"display:flex;\"><div style=\"display:flex;flex-grow:1;width:30%;\"><img style=\"display:block;"
+      "\" width=50 height=21><div style=\"flex-grow:2;\"><img style=\"display:block;\" width=70 height=13>"
+      "</div></div><div style=\"width:40px;\">sed</div></div>",
+  };
+  TFlexDocuments generated(20261218);
+  for (int i = 0; i < 60; ++i) docs.push_back(generated.Next());
+  for (const std::string& html : docs) {
+    auto doc = LaidOut(html, 800);
+    for (Integer width : {333, 801, 800}) {
+      doc->CalcSize(width, 600);
+      ASSERT_EQ(Dump(doc.get()), Dump(LaidOut(html, width).get())) << "again at " << width << ": " << html;
+    }
+  }
 }
 
 TEST(FlexNesting, WorkGrowsLinearlyWithTheDepth) {
