@@ -21,9 +21,9 @@ using testing::ById;
 // Red after a paragraph, blue for .b after an .a, green for the second child when it is a span.
 const String kSiblingCss = u"p ~ div{color:#f00}.a ~ .b{color:#00f}span:nth-child(2){color:#0f0}";
 
-std::unique_ptr<THtDocument> ListDocument(const String& Children) {
+std::unique_ptr<THtDocument> ListDocument(const String& Children, const String& Css = kSiblingCss) {
   auto doc = Construct<THtDocument>(THtTestCanvas::ClassRef());
-  doc->ParseStyles(kSiblingCss);
+  doc->ParseStyles(Css);
   doc->SetInnerHTML(u"<html><body><div id=l>" + Children + u"</div></body></html>");
   doc->RecalcIndexes();
   doc->RecalcStyles();
@@ -157,14 +157,7 @@ String LongList(int Count) {
   return html;
 }
 
-std::unique_ptr<THtDocument> PositionDocument(const String& Children) {
-  auto doc = Construct<THtDocument>(THtTestCanvas::ClassRef());
-  doc->ParseStyles(kPositionCss);
-  doc->SetInnerHTML(u"<html><body><div id=l>" + Children + u"</div></body></html>");
-  doc->RecalcIndexes();
-  doc->RecalcStyles();
-  return doc;
-}
+std::unique_ptr<THtDocument> PositionDocument(const String& Children) { return ListDocument(Children, kPositionCss); }
 
 TStep Rename(const String& Id, const String& Tag) {
   return [Id, Tag](THtDocument* D) {
