@@ -74,6 +74,16 @@ TStep MoveLast(const String& Id) {
 }
 const TStep kPass = nullptr;  // a style pass between two edits
 
+// Runs the edits in order, a style pass for each kPass, and a last pass after them.
+void RunSteps(THtDocument* Doc, const std::vector<TStep>& Steps) {
+  for (const TStep& step : Steps)
+    if (step)
+      step(Doc);
+    else
+      Doc->RecalcStyles();
+  Doc->RecalcStyles();
+}
+
 struct TSiblingEdit {
   const char* Name;
   const char16_t* Children;
@@ -128,12 +138,7 @@ TEST(SiblingRestyle, EditsOfAChildListGiveTheColoursOfAWholePass) {
   for (const TSiblingEdit& c : cases) {
     SCOPED_TRACE(c.Name);
     auto doc = ListDocument(c.Children);
-    for (const TStep& step : c.Steps)
-      if (step)
-        step(doc.get());
-      else
-        doc->RecalcStyles();
-    doc->RecalcStyles();
+    RunSteps(doc.get(), c.Steps);
     EXPECT_EQ(Colours(doc.get()), c.Expected);
     // The passes took up what earlier ones found: a whole pass over the same tree agrees.
     doc->Passes().StyleInputs.clear();
@@ -193,12 +198,7 @@ TEST(SiblingRestyle, PositionsInALongListGiveTheColoursOfAWholePass) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     auto doc = PositionDocument(LongList(40));
-    for (const TStep& step : c.Steps)
-      if (step)
-        step(doc.get());
-      else
-        doc->RecalcStyles();
-    doc->RecalcStyles();
+    RunSteps(doc.get(), c.Steps);
     // The same children parsed afresh and styled in one pass.
     auto fresh = PositionDocument(List(doc.get())->InnerHTML());
     const std::string expected = Colours(fresh.get());
