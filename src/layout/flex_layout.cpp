@@ -932,6 +932,11 @@ TFlexLayoutEntry::~TFlexLayoutEntry() { --tLayoutDepth; }
 Boolean TElement::CalcContentLayout(Boolean ARecalcFloats, Boolean AUpdateHeight) {
   if (!SkipsLayouts(this)) return LayContentOut(ARecalcFloats, AUpdateHeight);
   THtDocument* D = Document;
+  // Asked to reset floats where there is no float map to reset or to inherit, a layout does what one not asked
+  // does: the two share their memo entries (an item is measured asked and placed not).
+  if (ARecalcFloats && !ExistingFloatMap() &&
+      (IsBlockContainer() || !Container || Container == this || !Container->ExistingFloatMap()))
+    ARecalcFloats = false;
   const TFlexLayoutEntry entry;
   // Its own results change now, which the keys of the containers around it cover.
   ForgetFlexKeys(this, false);

@@ -252,6 +252,10 @@ TEST(FlexNesting, ALayoutAtAnotherWidthEqualsAFreshOne) {
       "<div style=\"display:flex;\"><div style=\"display:flex;flex-grow:1;width:30%;\"><img style=\"display:block;"
       "\" width=50 height=21><div style=\"flex-grow:2;\"><img style=\"display:block;\" width=70 height=13>"
       "</div></div><div style=\"width:40px;\">sed</div></div>",
+      // Nested rows beside a float of their container's, and a float in an item of theirs.
+      "<div style=\"float:left;width:50px;height:40px;\"></div><div style=\"display:flex;\"><div style=\"display:"
+      "flex;flex-grow:1;\"><div style=\"display:flex;\">lorem ipsum</div><div><div style=\"float:right;width:"
+      "30%;height:9px;\"></div>dolor sit amet elit</div></div><div style=\"display:flex;\">sed tempor</div></div>",
   };
   TFlexDocuments generated(20261218);
   for (int i = 0; i < 60; ++i) docs.push_back(generated.Next());
