@@ -28,6 +28,7 @@ namespace ht {
 
 namespace {
 thread_local Int64 tFlexLayoutRuns = 0;
+thread_local Int64 tFlexKeyWalkSteps = 0;
 thread_local Boolean tFlexLayoutSkips = true;
 // The key of the state of everything below a flex container, as a layout of an ancestor or of the container itself
 // last found it: a nested container's key then costs its own state, not its whole subtree again. Kept for the
@@ -66,6 +67,7 @@ void NoteMismatch(const char* What, TElement* E) {
 }  // namespace
 
 Int64 FlexLayoutRuns() { return tFlexLayoutRuns; }
+Int64 FlexKeyWalkSteps() { return tFlexKeyWalkSteps; }
 void SetFlexLayoutSkips(Boolean On) { tFlexLayoutSkips = On; }
 void SetFlexKeyCheck(Boolean On) { tCheckKeys = On || CheckFromEnvironment(); }
 Int64 FlexKeyMismatches() { return tKeyMismatches; }
@@ -455,6 +457,15 @@ struct TStateKey {
   }
 };
 
+// A flex container of a document laid out on the screen: it keeps a memo of the layouts of its content in a pass
+// and a key of the state below it.
+Boolean SkipsLayouts(TElement* E) {
+  const TBaseElementStyle* s = E->Style();
+  const THtDocument* D = E->Document;
+  return tFlexLayoutSkips && s && !E->IsTextNode() && D && D != E && !D->Paged && E->SelfFlow &&
+         (s->Display() == dsFlex || s->Display() == dsInlineFlex);
+}
+
 // Floats placed in the node's float map: they reach into boxes around and below it.
 Boolean HoldsFloats(TStyledHTMLNode* N) {
   const TBlockFloats* fm = N->ExistingFloatMap();
@@ -725,7 +736,10 @@ Boolean BelowKey(TElement* Root, Boolean Keep, UInt64& A, UInt64& B) {
     const auto it = tBelowKeys.find(e);
     return it == tBelowKeys.end() ? nullptr : &it->second;
   };
+  // A container below that has not been laid out yet in this pass keeps the key all the same (its memo starts
+  // now): otherwise the first walk of every level would walk all the levels below it again.
   const auto Taken = [](TElement* e, UInt64 A, UInt64 B) {
+    if (!e->FFlexMemo && SkipsLayouts(e)) e->FFlexMemo = std::make_unique<TFlexPassMemo>();
     if (e->FFlexMemo) tBelowKeys[e] = {A, B};
   };
   // A kept key, checked against a new walk when that is asked for.
@@ -755,6 +769,7 @@ Boolean BelowKey(TElement* Root, Boolean Keep, UInt64& A, UInt64& B) {
       f.K.Add(static_cast<const void*>(c));
       if (!c) continue;
       if (OutsideTheKey(c)) return false;
+      if (Keep) ++tFlexKeyWalkSteps;  // the check's own walks are not the layout's work
       AddBelowElement(f.K, c);
       if (const TBelowKey* m = Keep ? Kept(c) : nullptr) {
         UInt64 a = 0, b = 0;
@@ -915,11 +930,13 @@ TFlexLayoutEntry::TFlexLayoutEntry() {
 TFlexLayoutEntry::~TFlexLayoutEntry() { --tLayoutDepth; }
 
 Boolean TElement::CalcContentLayout(Boolean ARecalcFloats, Boolean AUpdateHeight) {
-  TBaseElementStyle* s = Style();
+  if (!SkipsLayouts(this)) return LayContentOut(ARecalcFloats, AUpdateHeight);
   THtDocument* D = Document;
-  if (!tFlexLayoutSkips || !s || IsTextNode() || !D || D == this || D->Paged || !SelfFlow ||
-      (s->Display() != dsFlex && s->Display() != dsInlineFlex))
-    return LayContentOut(ARecalcFloats, AUpdateHeight);
+  // Asked to reset floats where there is no float map to reset or to inherit, a layout does what one not asked
+  // does: the two share their memo entries (an item is measured asked and placed not).
+  if (ARecalcFloats && !ExistingFloatMap() &&
+      (IsBlockContainer() || !Container || Container == this || !Container->ExistingFloatMap()))
+    ARecalcFloats = false;
   const TFlexLayoutEntry entry;
   // Its own results change now, which the keys of the containers around it cover.
   ForgetFlexKeys(this, false);

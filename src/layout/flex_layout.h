@@ -12,6 +12,9 @@ namespace ht {
 
 // Flex line layouts run on this thread so far (a work count for tests of nested containers).
 Int64 FlexLayoutRuns();
+// Elements whose state the keys of flex containers took on this thread so far (a work count for tests of nested
+// containers: a key walks only the levels below it whose keys are not kept).
+Int64 FlexKeyWalkSteps();
 // Whether a flex container on this thread skips a layout of its content that this pass already found changing
 // nothing (on by default; tests turn it off to compare the results).
 void SetFlexLayoutSkips(Boolean On);

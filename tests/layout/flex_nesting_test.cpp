@@ -252,6 +252,10 @@ TEST(FlexNesting, ALayoutAtAnotherWidthEqualsAFreshOne) {
       "<div style=\"display:flex;\"><div style=\"display:flex;flex-grow:1;width:30%;\"><img style=\"display:block;"
       "\" width=50 height=21><div style=\"flex-grow:2;\"><img style=\"display:block;\" width=70 height=13>"
       "</div></div><div style=\"width:40px;\">sed</div></div>",
+      // Nested rows beside a float of their container's, and a float in an item of theirs.
+      "<div style=\"float:left;width:50px;height:40px;\"></div><div style=\"display:flex;\"><div style=\"display:"
+      "flex;flex-grow:1;\"><div style=\"display:flex;\">lorem ipsum</div><div><div style=\"float:right;width:"
+      "30%;height:9px;\"></div>dolor sit amet elit</div></div><div style=\"display:flex;\">sed tempor</div></div>",
   };
   TFlexDocuments generated(20261218);
   for (int i = 0; i < 60; ++i) docs.push_back(generated.Next());
@@ -264,19 +268,43 @@ TEST(FlexNesting, ALayoutAtAnotherWidthEqualsAFreshOne) {
   }
 }
 
+// Flex containers nested Depth deep around one letter.
+std::string NestedRows(int Depth) {
+  std::string html;
+  for (int i = 0; i < Depth; ++i) html += "<div style=\"display:flex\">";
+  html += "x";
+  for (int i = 0; i < Depth; ++i) html += "</div>";
+  return html;
+}
+
 TEST(FlexNesting, WorkGrowsLinearlyWithTheDepth) {
   const auto runs = [](int Depth) {
-    std::string html;
-    for (int i = 0; i < Depth; ++i) html += "<div style=\"display:flex\">";
-    html += "x";
-    for (int i = 0; i < Depth; ++i) html += "</div>";
     const Int64 before = FlexLayoutRuns();
-    (void)LaidOut(html, 800);
+    (void)LaidOut(NestedRows(Depth), 800);
     return FlexLayoutRuns() - before;
   };
   const Int64 small = runs(10), large = runs(40);
   ASSERT_GT(small, 0);
   EXPECT_LT(static_cast<double>(large) / static_cast<double>(small), 6.0) << small << " -> " << large;
+}
+
+// Each level's key takes the kept keys of the levels below it, from the first layout of the document on and again
+// at another width: the elements the key walks hash grow with the depth, not with its square.
+TEST(FlexNesting, KeyWalksGrowLinearlyWithTheDepth) {
+  // The steps of the first layout, or of a second one at another width.
+  const auto steps = [](int Depth, Boolean Again) {
+    const Int64 before = FlexKeyWalkSteps();
+    auto doc = LaidOut(NestedRows(Depth), 800);
+    const Int64 first = FlexKeyWalkSteps();
+    doc->CalcSize(333, 600);
+    return Again ? FlexKeyWalkSteps() - first : first - before;
+  };
+  for (const Boolean again : {false, true}) {
+    const Int64 small = steps(10, again), large = steps(40, again);
+    ASSERT_GT(small, 0);
+    EXPECT_LT(static_cast<double>(large) / static_cast<double>(small), 6.0)
+        << (again ? "again: " : "first: ") << small << " -> " << large;
+  }
 }
 
 }  // namespace
