@@ -2,6 +2,7 @@
 // reads the rest into the document, the tree is normalised so that the document is the "html" node with a known
 // body, and the document's sheet is completed (quirks rules, @import, @font-face, extension sheets) before the first
 // style pass. The inner and outer HTML setters normalise the tree the same way.
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <unordered_set>
@@ -96,8 +97,10 @@ void MoveBesideIntoBody(THtDocument& Doc, TElement* Body) {
   if (bodies.empty()) return;
   // The emptied bodies leave the document's list in one pass too: deleting them one by one searched and shifted
   // the list for each, and a message of many bodies paid for that quadratically.
-  std::unordered_set<THtNode*> gone(bodies.begin(), bodies.end());
-  if (THtNodeList* list = Doc.ChildNodeList()) list->RemoveWhere([&gone](THtNode* n) { return gone.count(n) != 0; });
+  std::vector<THtNode*> gone(bodies.begin(), bodies.end());
+  std::sort(gone.begin(), gone.end());
+  if (THtNodeList* list = Doc.ChildNodeList())
+    list->RemoveWhere([&gone](THtNode* n) { return std::binary_search(gone.begin(), gone.end(), n); });
   for (TElement* other : bodies) delete other;
 }
 

@@ -782,29 +782,42 @@ TElement* TElement::Add(TElement* E) {
 
 void TElement::AdoptChildren(const std::vector<TElement*>& Front, const std::vector<TElement*>& Back) {
   if (Front.empty() && Back.empty()) return;
-  std::unordered_set<THtNode*> moving;
-  // The parents in the order first met, each once (a set beside the list: many moved children under many parents
-  // must not search the list per child).
+  // The moved elements and their old parents as sorted lists, searched by halving: a merge of many bodies moves as
+  // many children from as many parents, and a hashed set allocated a node for each of them.
+  std::vector<THtNode*> moving;
   std::vector<THtNode*> parents;
-  std::unordered_set<THtNode*> parentSet;
+  moving.reserve(Front.size() + Back.size());
   for (const std::vector<TElement*>* run : {&Front, &Back})
     for (TElement* e : *run) {
-      CheckNotInside(this, e);
-      if (!moving.insert(e).second) throw EArgumentException(String(u"An element cannot move twice"));
-      if (THtNode* parent = e->FParent; parent && parent != this && parentSet.insert(parent).second)
-        parents.push_back(parent);
+      moving.push_back(e);
+      if (THtNode* parent = e->FParent; parent && parent != this) parents.push_back(parent);
     }
+  std::sort(moving.begin(), moving.end());
+  if (std::adjacent_find(moving.begin(), moving.end()) != moving.end()) {
+    // The error the first bad element in order raises, whichever check it fails.
+    std::unordered_set<THtNode*> seen;
+    for (const std::vector<TElement*>* run : {&Front, &Back})
+      for (TElement* e : *run) {
+        CheckNotInside(this, e);
+        if (!seen.insert(e).second) throw EArgumentException(String(u"An element cannot move twice"));
+      }
+  }
+  for (const std::vector<TElement*>* run : {&Front, &Back})
+    for (TElement* e : *run) CheckNotInside(this, e);
+  std::sort(parents.begin(), parents.end());
+  parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
+  const auto isMoving = [&moving](THtNode* n) { return std::binary_search(moving.begin(), moving.end(), n); };
   // Nothing has changed before this point: a bad argument leaves the tree as it was.
   for (TElement* e : Front) e->LeaveFlows();
   for (TElement* e : Back) e->LeaveFlows();
   for (THtNode* parent : parents)
     if (THtNodeList* list = parent->ChildNodeList())
-      list->RemoveWhere([&moving](THtNode* n) { return moving.count(n) != 0; });
+      list->RemoveWhere(isMoving);
   // The own children are taken out whole and put back between the two runs.
   std::vector<THtNode*> own;
   THtNodeList* nodes = GetNodes();
   for (Integer i = 0; i < nodes->Count(); ++i)
-    if (THtNode* n = nodes->GetNode(i); !moving.count(n)) own.push_back(n);
+    if (THtNode* n = nodes->GetNode(i); !isMoving(n)) own.push_back(n);
   nodes->RemoveWhere([](THtNode*) { return true; });
   auto link = [this, nodes](TElement* e) {
     nodes->Add(e);

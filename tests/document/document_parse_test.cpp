@@ -298,6 +298,27 @@ TEST(DocumentParse, ASecondBodyGivesTheFirstTheAttributesItLacks) {
   EXPECT_EQ(Children(doc.get()), "body");
 }
 
+// Many bodies with attributes, text, remarks and nested elements, and content between them, merge into the first:
+// its own attributes stay, each missing one comes from the first later body that has it, and everything else keeps
+// its order.
+TEST(DocumentParse, ManyBodiesMergeIntoTheFirstInOrder) {
+  String html = u"<html><head><title>T</title></head>";
+  for (Integer i = 0; i < 6; ++i) {
+    const String n = IntToStr(i);
+    html += u"<body class=c" + IntToStr(i % 3) + u" data-" + IntToStr(i % 4) + u"=v" + n + u">t" + n + u"<p id=p" +
+            n + u">x<b>" + n + u"</b></p><!--r" + n + u"--></body>";
+    if (i % 2 == 1) html += u"<i>" + n + u"</i>between" + n;
+  }
+  auto doc = Parsed(html + u"</html>");
+  ASSERT_NE(doc->BodyElement, nullptr);
+  EXPECT_EQ(Children(doc.get()), "head,body");
+  EXPECT_EQ(Utf16ToUtf8(doc->BodyElement->OuterHTML()),
+            "<body class=\"c0\" data-0=\"v0\" data-1=\"v1\" data-2=\"v2\" data-3=\"v3\">"
+            "t0<p id=\"p0\">x<b>0</b></p><!--r0-->t1<p id=\"p1\">x<b>1</b></p><!--r1--><i>1</i>between1"
+            "t2<p id=\"p2\">x<b>2</b></p><!--r2-->t3<p id=\"p3\">x<b>3</b></p><!--r3--><i>3</i>between3"
+            "t4<p id=\"p4\">x<b>4</b></p><!--r4-->t5<p id=\"p5\">x<b>5</b></p><!--r5--><i>5</i>between5</body>");
+}
+
 TEST(DocumentParse, TheSettersReplaceTheTitle) {
   const struct {
     bool Outer;

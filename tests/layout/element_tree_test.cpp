@@ -306,6 +306,62 @@ TEST(ElementInsertion, AnElementCannotMoveIntoItsOwnSubtree) {
   EXPECT_TRUE(IndexesAscend(doc.get()));
 }
 
+// Children taken at once from many parents (the target's own ones among them) go before and after the target's
+// other children in the order given; a bad list raises the error of its first bad element and moves nothing.
+TEST(ElementInsertion, AdoptedChildrenComeFromEveryParentInTheOrderGiven) {
+  const char16_t* tree = u"<div id=t><b id=t1></b><b id=t2></b><b id=t3></b></div><p id=p><i id=p1></i><i id=p2>"
+                         u"</i></p><p id=q><i id=q1></i></p><p id=r><i id=r1></i></p>";
+  const auto ids = [](TElement* E) {
+    String s;
+    for (Integer i = 0; i < E->Count(); ++i) s += AsElement(E->GetNode(i))->Id() + u" ";
+    return Utf16ToUtf8(s);
+  };
+  {
+    auto doc = NewDocument(tree);
+    auto e = [&doc](const char16_t* Id) { return ById(doc.get(), Id); };
+    e(u"t")->AdoptChildren({e(u"q1"), e(u"t3"), e(u"p2")}, {e(u"r1"), e(u"p1")});
+    EXPECT_EQ(ids(e(u"t")), "q1 t3 p2 t1 t2 r1 p1 ");
+    for (const char16_t* emptied : {u"p", u"q", u"r"}) EXPECT_EQ(e(emptied)->Count(), 0);
+    for (const char16_t* moved : {u"q1", u"t3", u"p2", u"r1", u"p1"}) {
+      EXPECT_EQ(e(moved)->Parent(), e(u"t"));
+      EXPECT_EQ(e(moved)->Document, doc.get());
+    }
+    EXPECT_EQ(e(u"t1")->NextSibling(), e(u"t2"));
+    EXPECT_EQ(e(u"p1")->NextSibling(), nullptr);
+    EXPECT_TRUE(IndexesAscend(doc.get()));
+  }
+  struct Case {
+    const char* Name;
+    std::vector<const char16_t*> Front, Back;
+    const char* Error;
+  };
+  const Case cases[] = {
+      {"twice in one run", {u"p1", u"q1", u"p1"}, {}, "An element cannot move twice"},
+      {"once in each run", {u"p1"}, {u"q1", u"p1"}, "An element cannot move twice"},
+      {"into itself", {u"p1", u"t"}, {}, "Cannot move a node into its own subtree"},
+      {"a repeat before a move into itself", {u"q1", u"q1", u"t"}, {}, "An element cannot move twice"},
+      {"a move into itself before a repeat", {u"q1", u"t", u"q1"}, {}, "Cannot move a node into its own subtree"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto doc = NewDocument(tree);
+    auto e = [&doc](const char16_t* Id) { return ById(doc.get(), Id); };
+    std::vector<TElement*> front, back;
+    for (const char16_t* id : c.Front) front.push_back(e(id));
+    for (const char16_t* id : c.Back) back.push_back(e(id));
+    try {
+      e(u"t")->AdoptChildren(front, back);
+      ADD_FAILURE() << "no exception";
+    } catch (const Exception& x) {
+      EXPECT_STREQ(x.what(), c.Error);
+    }
+    EXPECT_EQ(ids(e(u"t")), "t1 t2 t3 ");
+    EXPECT_EQ(ids(e(u"p")), "p1 p2 ");
+    EXPECT_EQ(ids(e(u"q")), "q1 ");
+    EXPECT_TRUE(IndexesAscend(doc.get()));
+  }
+}
+
 TEST(ElementInsertion, InsertingAnElementNextToItselfLeavesItInPlace) {
   auto doc = NewDocument(u"<div id=a><p id=b></p><p id=c></p></div>");
   TElement* a = ById(doc.get(), u"a");

@@ -52,10 +52,13 @@ TTableRow* RowAt(const TElementList* L, Integer Index) {
   return static_cast<TTableRow*>(L->GetElement(Index));
 }
 
-// An attribute read as a whole number; False when absent or not one.
+// An attribute read as a whole number; False when absent or not one. The layout reads "rowspan" for every cell
+// several times a pass: one lookup, and the blanks around the number skipped in place rather than copied away.
 Boolean IntAttribute(const TElement* E, StringView Name, Integer& Value) {
-  if (!E->HasAttribute(Name)) return false;
-  return TryStrToInt(Trim(E->GetAttribute(Name)), Value);
+  StringView v = E->GetAttribute(Name);
+  while (!v.empty() && v.front() <= u' ') v.remove_prefix(1);
+  while (!v.empty() && v.back() <= u' ') v.remove_suffix(1);
+  return !v.empty() && TryStrToInt(v, Value);
 }
 
 // ---- Cell defaults from the table's attributes ------------------------------------------------------------------

@@ -231,6 +231,16 @@ class TTableElement : public TElement {
   void LayoutHeaderRowsPaged(Single Y0, Single& Y, Boolean Movable, Boolean Fixed);
   void LayoutBodyRowsPaged(Single Y0, Single& Y, Boolean Movable, Boolean Fixed);
   void StackRows(Single CaptionHeight);
+  // The top of the first row below a caption of CaptionHeight; one row placed there and Y moved past it; the
+  // table's size from the bottom Y of the stacked rows.
+  Single FirstRowTop(Single CaptionHeight);
+  void StackRow(Integer Index, Single& Y);
+  void SizeToStackedRows(Single Y);
+  // The last row whose height a layout of row Index shares out or reads when stretching its cells.
+  Integer LastRowSpannedFrom(Integer Index);
+  // The unpaged layout without a declared height: laying out, sharing out spans and stacking in one walk over the
+  // rows; answers the bottom of the stacked rows.
+  Single LayOutAndStackRows(Single CaptionHeight);
   void FitDeclaredHeight();
   // Painting steps.
   void DrawInsertionMarks(const THtDrawInfo& DI2);

@@ -518,7 +518,7 @@ void TTableElement::FitDeclaredHeight() {
     GrowRows(0, LastRow, InnerHeight - h);
 }
 
-void TTableElement::StackRows(Single CaptionHeight) {
+Single TTableElement::FirstRowTop(Single CaptionHeight) {
   Single y = CaptionHeight;
   if (RowCount > 0) {
     if (!CollapseBorders)
@@ -526,26 +526,75 @@ void TTableElement::StackRows(Single CaptionHeight) {
     else if (TTableRow* r0 = Row(0))
       y += r0->MaxTopBorder / 2;
   }
+  return y;
+}
+
+void TTableElement::StackRow(Integer Index, Single& Y) {
+  TTableRow* r = Row(Index);
+  if (!r) return;
+  const Single height = RowHeight(r);
+  MoveBoxTo(r, 0, Y);
+  r->CalcRects();
+  r->UpdateHeight(height);
+  Y += height + static_cast<Single>(VCellSpacing);
+}
+
+void TTableElement::StackRows(Single CaptionHeight) {
+  Single y = FirstRowTop(CaptionHeight);
   const Integer h = HeaderCount();
   for (Integer i = 0; i <= LastRow && i < RowCount; ++i) {
     if (i >= h && i - h < FirstRow) continue;
-    TTableRow* r = Row(i);
-    if (!r) continue;
-    const Single height = RowHeight(r);
-    MoveBoxTo(r, 0, y);
-    r->CalcRects();
-    r->UpdateHeight(height);
-    y += height + static_cast<Single>(VCellSpacing);
+    StackRow(i, y);
   }
+  SizeToStackedRows(y);
+}
+
+Integer TTableElement::LastRowSpannedFrom(Integer Index) {
+  TTableRow* r = Row(Index);
+  if (!r) return Index;
+  // A row shown as none keeps no spans of its own, but its cells may still stretch over the rows below.
+  TBaseElementStyle* s = r->BaseStyle();
+  if (!r->Table || r->Row != Index || !s || s->Display() == dsNone) return RowCount - 1;
+  return std::min(RowCount - 1, Index + r->MaxRowSpan() - 1);
+}
+
+Single TTableElement::LayOutAndStackRows(Single CaptionHeight) {
+  // Each row is laid out, given its share of the spans that end by it and stacked as soon as nothing later can
+  // change it, while its cells are still at hand: a long table is then walked once instead of three times. The
+  // order of the work on any one row is the one of the separate passes: a span's heights are shared out once the
+  // rows it covers are laid out, a row is stacked once every span over it has been shared out.
+  Integer laid = -1, shared = 0, stacked = 0;
+  Single y = 0;
+  const auto advance = [&]() {
+    while (shared < RowCount && LastRowSpannedFrom(shared) <= laid) DistributeSpanHeight(shared++);
+    while (stacked < shared && LastRowSpannedFrom(stacked) < shared) {
+      if (stacked == 0) y = FirstRowTop(CaptionHeight);
+      StackRow(stacked++, y);
+    }
+  };
+  const auto layOut = [&](TElement* R) {
+    MoveBoxTo(R, 0, 0);
+    R->CalcLayout();
+    ++laid;
+    advance();
+  };
+  for (Integer i = 0; i < HeaderCount(); ++i) layOut(Header->GetElement(i));
+  for (Integer i = 0; i < BodyCount(); ++i) layOut(Body->GetElement(i));
+  laid = RowCount - 1;
+  advance();
+  return stacked == 0 ? FirstRowTop(CaptionHeight) : y;
+}
+
+void TTableElement::SizeToStackedRows(Single Y) {
   // 8. The table's size from the stacked rows, and its scroll bars when its height is fixed.
-  InnerHeight = y;
+  InnerHeight = Y;
   ContentWidth = InnerWidth;
-  ContentHeight = y;
+  ContentHeight = Y;
   TBaseElementStyle* s = BaseStyle();
   const TElementOverflow oy = s->OverflowY();
   if ((oy == eoHidden || oy == eoScroll || oy == eoAuto) && !s->Height().GetAuto() && s->Display() == dsBlock) {
     CalcStyleHeight();
-    InnerHeight = std::min(y, InnerHeight);
+    InnerHeight = std::min(Y, InnerHeight);
   }
   OuterRect.Bottom = OuterRect.Top + InnerHeight + InnerDeltaY() + OuterDeltaY();
 }
@@ -579,8 +628,15 @@ Boolean TTableElement::CalcLayout() {
     MoveBoxTo(Caption, 0, 0);
     captionHeight = Caption->CalcHeight();
   }
-  // 3-4. Outside paged output every row is laid out.
-  if (!paged) {
+  // 3-4. Outside paged output every row is laid out. Without a declared height to share out over the rows, each row
+  // is stacked as soon as its height is final.
+  const Boolean onePass = !paged && FirstRow == 0 && RowCount == HeaderCount() + BodyCount() &&
+                          (!(SizeFlags & szHeightKnown) || s->OverflowY() != eoVisible);
+  Single stackedY = 0;
+  if (onePass) {
+    LastRow = RowCount - 1;
+    stackedY = LayOutAndStackRows(captionHeight);
+  } else if (!paged) {
     LastRow = RowCount - 1;
     // Each row is measured at the table's top, not where the last pass stacked it: its height, taken as the difference
     // of its edges, then comes out the same in every pass.
@@ -604,9 +660,13 @@ Boolean TTableElement::CalcLayout() {
     Document->ContentHeight = savedH;
   }
   // 6. Share a declared height out over the rows.
-  FitDeclaredHeight();
   // 7-8. Stack the rows below the caption.
-  StackRows(captionHeight);
+  if (onePass) {
+    SizeToStackedRows(stackedY);
+  } else {
+    FitDeclaredHeight();
+    StackRows(captionHeight);
+  }
   // 9. Place the first block and the rectangles (half the collapsed right border lies outside).
   SizeFirstBlock(this);
   CalcRects();

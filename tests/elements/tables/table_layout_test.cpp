@@ -334,6 +334,112 @@ TEST(TableLayoutPagedWindow, GroupThatAvoidsBreaksMovesWholeWhenShorterThanMostO
 namespace ht {
 namespace {
 
+// Every row's box and every cell's box and alignment shift, row by row.
+std::string Geometry(TTableElement* T) {
+  std::string out;
+  char buf[96];
+  for (Integer i = 0; i < T->RowCount; ++i) {
+    TTableRow* r = T->Row(i);
+    if (!r) continue;
+    std::snprintf(buf, sizeof buf, "r%d %g %g:", static_cast<int>(i), r->OuterRect.Top, r->OuterRect.Bottom);
+    out += buf;
+    for (Integer k = 0; k < r->Count(); ++k)
+      if (TElement* c = AsElement(r->GetNode(k)); c && Is<TTableCell>(c)) {
+        std::snprintf(buf, sizeof buf, " %g %g %g %g %g", c->OuterRect.Left, c->OuterRect.Top, c->OuterRect.Right,
+                      c->OuterRect.Bottom, c->VDelta);
+        out += buf;
+      }
+    out += "\n";
+  }
+  std::snprintf(buf, sizeof buf, "h %g", T->InnerHeight);
+  return out + buf;
+}
+
+// Row spans of many shapes: chains of overlapping spans, spans of 0 and past the last row, spans from a row shown as
+// none, header rows after the body, collapsed borders, aligned spanning cells below a caption, and a declared
+// height. The geometry is the one the layout gave before rows were stacked during the row walk.
+TEST(TableLayout, RowSpansOfManyShapesKeepTheirGeometry) {
+  struct Case {
+    const char* Name;
+    String Html;
+    const char* Geometry;
+  };
+  String chain;
+  for (int i = 0; i < 4; ++i)
+    chain += u"<tr><td rowspan=2>" + Box(90 + 20 * i) + u"</td><td>" + Box(10) + u"</td></tr>";
+  const Case cases[] = {
+      {"overlapping chain", u"<table cellpadding=0>" + Cols(2, 50) + chain + u"</table>",
+       "r0 2 45: 2 0 52 114 12 54 0 104 43 16.5\n"
+       "r1 47 116: 54 0 104 107 -1.5 106 0 106 69 29.5\n"
+       "r2 118 154: 2 0 52 188 29 106 0 106 36 13\n"
+       "r3 156 306: 54 0 104 150 0 106 0 106 150 70\n"
+       "h 308"},
+      {"spans of 0 and past the end",
+       u"<table cellpadding=0>" + Cols(2, 50) + u"<tr><td rowspan=0>" + Box(80) + u"</td><td>" + Box(10) +
+           u"</td></tr><tr><td>" + Box(10) + u"</td></tr><tr><td rowspan=9>" + Box(120) + u"</td><td>" + Box(10) +
+           u"</td></tr><tr><td>" + Box(10) + u"</td></tr></table>",
+       "r0 2 82: 2 0 52 80 0 54 0 104 80 35\n"
+       "r1 84 94: 2 0 52 10 0\n"
+       "r2 96 154: 2 0 52 118 -1 54 0 104 58 24\n"
+       "r3 156 214: 54 0 104 58 24\n"
+       "h 216"},
+      {"a span from a row shown as none",
+       u"<table cellpadding=0>" + Cols(2, 50) + u"<tr><td>" + Box(20) + u"</td><td>" + Box(20) +
+           u"</td></tr><tr style='display:none'><td rowspan=3>" + Box(200) + u"</td><td>" + Box(5) +
+           u"</td></tr><tr><td>" + Box(30) + u"</td><td>" + Box(30) + u"</td></tr><tr><td rowspan=2>" + Box(100) +
+           u"</td><td>" + Box(10) + u"</td></tr><tr><td>" + Box(10) + u"</td></tr></table>",
+       "r0 2 22: 2 0 52 20 0 54 0 104 20 0\n"
+       "r1 24 54: 2 0 52 30 0 54 0 104 30 0\n"
+       "r2 56 104: 2 0 52 98 -1 54 0 104 48 19\n"
+       "r3 106 154: 54 0 104 48 19\n"
+       "h 156"},
+      {"header rows after the body",
+       u"<table cellpadding=0>" + Cols(3, 50) + u"<tbody><tr><td rowspan=3 colspan=2>" + Box(150) + u"</td><td>" +
+           Box(10) + u"</td></tr><tr><td>" + Box(10) + u"</td></tr></tbody><thead><tr><th rowspan=2>" + Box(60) +
+           u"</th><th colspan=2>" + Box(10) + u"</th></tr><tr><th>" + Box(10) + u"</th><th>" + Box(10) +
+           u"</th></tr></thead><tr><td>" + Box(10) + u"</td><td>" + Box(10) + u"</td><td>" + Box(10) +
+           u"</td></tr></table>",
+       "r0 2 30: 2 0 52 58 -1 54 0 156 28 9\n"
+       "r1 32 60: 54 0 104 28 9 106 0 156 28 9\n"
+       "r2 62 110: 2 0 104 148 -1 106 0 156 48 19\n"
+       "r3 112 160: 106 0 156 48 19\n"
+       "r4 162 210: 106 0 156 48 19 158 0 158 48 19 160 0 160 48 19\n"
+       "h 212"},
+      {"collapsed borders and a span inside a longer one",
+       u"<table border=3 cellpadding=0 style='border-collapse:collapse'>" + Cols(3, 50) + u"<tr><td rowspan=3>" +
+           Box(130) + u"</td><td rowspan=2>" + Box(70) + u"</td><td>" + Box(5) + u"</td></tr><tr><td>" + Box(5) +
+           u"</td></tr><tr><td>" + Box(5) + u"</td><td>" + Box(5) + u"</td></tr></table>",
+       "r0 1.5 55.5: -3 -4.5 51.5 136 2.25 48.5 -4.5 101.5 109.5 19 98.5 -4.5 153 55.5 24.5\n"
+       "r1 55.5 109.5: 97 -1.5 153 55.5 23\n"
+       "r2 109.5 134.5: 47 -1.5 101.5 28 9.25 98.5 -1.5 153 28 9.25\n"
+       "h 134.5"},
+      {"aligned spanning cells below a caption",
+       u"<table cellpadding=0><caption>" + Box(15) + u"</caption>" + Cols(3, 50) +
+           u"<tr><td rowspan=2 valign=bottom>" + Box(10) + u"</td><td>" + Box(50) +
+           u"</td><td rowspan=2 style='vertical-align:middle'>" + Box(20) + u"</td></tr><tr><td>" + Box(50) +
+           u"</td></tr></table>",
+       "r0 17 67: 2 0 52 102 92 54 0 104 50 0 106 0 156 102 41\n"
+       "r1 69 119: 54 0 104 50 0\n"
+       "h 121"},
+      {"a declared height", u"<table cellpadding=0 style='height:500px'>" + Cols(2, 50) + chain + u"</table>",
+       "r0 2 93: 2 0 52 210 60 54 0 104 91 40.5\n"
+       "r1 95 212: 54 0 104 203 46.5 106 0 106 117 53.5\n"
+       "r2 214 298: 2 0 52 284 77 106 0 106 84 37\n"
+       "r3 300 498: 54 0 104 198 24 106 0 106 198 94\n"
+       "h 500"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto doc = LaidOut(c.Html);
+    TTableElement* t = TableIn(doc.get());
+    ASSERT_TRUE(t);
+    EXPECT_EQ(Geometry(t), c.Geometry);
+    // A second pass at another width finds the same rows.
+    doc->CalcSize(801, 600);
+    EXPECT_EQ(Geometry(t), c.Geometry);
+  }
+}
+
 TEST(TableLayout, CollapsedBordersShareTheEdgesAndTheLastCellReachesTheTablesBorder) {
   // Spacing goes; a cell reaches half its left border (and the table's, first cell) to the left and half its right
   // border to the right, the last one the smaller of its own and the table's right border.

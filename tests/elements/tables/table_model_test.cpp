@@ -184,6 +184,14 @@ TEST(TableModel, SpanAttributesAreReadAsBoundedCounts) {
       {u"colspan=-3 rowspan=-3", 1, 1},
       {u"colspan=x rowspan=y", 1, 1},
       {u"rowspan=999999999", 1, 2},
+      // Blanks of any kind around the number are skipped, inner ones are not; the hexadecimal forms count.
+      {u"rowspan=\" 2\"", 1, 2},
+      {u"rowspan=\"\t2\n\"", 1, 2},
+      {u"rowspan=\"2 2\"", 1, 1},
+      {u"rowspan=\" \"", 1, 1},
+      {u"rowspan=$2", 1, 2},
+      {u"rowspan=0x1", 1, 1},
+      {u"rowspan=+2", 1, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Utf16ToUtf8(c.Attrs));
