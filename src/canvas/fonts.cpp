@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cmath>
@@ -73,11 +74,20 @@ void THtFont::AddWidth(StringView s, Integer AFirstChar, Integer ALength, Single
 
 // ---- Font collections ---------------------------------------------------------------------------------------------
 
+namespace {
+// Generations are drawn from one count for every collection of the process (collections live on several threads).
+UInt64 NextFontGeneration() noexcept {
+  static std::atomic<UInt64> Next{1};
+  return Next.fetch_add(1, std::memory_order_relaxed);
+}
+}  // namespace
+
 THtFontCollection::THtFontCollection(THtCanvasClass ACanvasClass, Boolean AShared)
     : THtObjectDictionary(1024, false, FieldOffset<&THtFont::FFontKey>),
       FCanvasClass(ACanvasClass),
       FShared(AShared),
-      FCustomFonts(std::make_unique<THtObjectDictionary>(16, true, FieldOffset<&THtCustomFont::FontNameLower>)) {}
+      FCustomFonts(std::make_unique<THtObjectDictionary>(16, true, FieldOffset<&THtCustomFont::FontNameLower>)),
+      FGeneration(NextFontGeneration()) {}
 
 THtFontCollection::~THtFontCollection() {
   // A font still held elsewhere lives on without its collection until its last holder lets go.
@@ -105,6 +115,7 @@ void THtFontCollection::ForgetRecentFonts() noexcept {
 
 void THtFontCollection::SweepIdleFonts() {
   ForgetRecentFonts();
+  FGeneration = NextFontGeneration();
   std::vector<THtFont*> Idle;
   Integer Pos = 0;
   while (TObject* Obj = GetNext(Pos))

@@ -224,6 +224,16 @@ class THtFontCollection : public THtObjectDictionary {
   void GetFontFamilies(TStringList& List) const;
   // The fonts nobody but the collection holds: HtMaxIdleFonts of them at most after a sweep.
   Integer IdleFontCount() const;
+  // Which fonts the collection holds changes only when it lets go of some: while this answers the same, GetFont
+  // answers the same question with the same font. Never the same for two collections of one process, so that a
+  // caller may keep an answer under this value alone.
+  UInt64 Generation() const { return FGeneration; }
+  // A font GetFont answered under the current Generation, asked for again without the lookup: the collection counts
+  // it as used now and sets Style on it, as GetFont would.
+  void Reuse(THtFont* Font, THtFontStyles Style) {
+    Font->FLastUse = ++FUseClock;
+    Font->SetStyle(Style);
+  }
   // The key GetFont looks a font up under.
   static String FontKeyOf(StringView Family, Single Size, THtFontStyles Style,
                           const TStringDynArray& FontFeatures = {});
@@ -263,6 +273,7 @@ class THtFontCollection : public THtObjectDictionary {
   static constexpr size_t RecentFontCount = 4;
   TRecentFont FRecent[RecentFontCount];
   UInt64 FUseClock = 0;
+  UInt64 FGeneration;
   Integer FSweepAt = 2 * HtMaxIdleFonts;
 };
 

@@ -200,8 +200,23 @@ Single* InnerWidthOf(TStyledHTMLNode* N) { return N ? &N->InnerWidth : nullptr; 
 Single* InnerHeightOf(TStyledHTMLNode* N) { return N ? &N->InnerHeight : nullptr; }
 }  // namespace
 
+namespace {
+// What GetMeasureProp answers for a length that does not inherit and that the style does not declare: the initial
+// value, whatever the reference. The getters below are asked for such lengths at nearly every box of a pass, and
+// working out the reference (the container, the root, a walk up to a settled height) is most of what they cost.
+TMeasure UndeclaredLength(TBaseElementStyle* S) {
+  TMeasure m;
+  m.FMUnit = muPX;
+  m.Flags = {mfInitial};
+  m.Style = S;
+  return m;
+}
+}  // namespace
+
 #define HT_LENGTH_GETTER(Name, Prop, Ref, Inherited)      \
   TMeasure TBaseElementStyle::Name() {                    \
+    if (!(Inherited) && !DeclaresIn(PropertySet, Prop))   \
+      return UndeclaredLength(this);                      \
     TMeasure m;                                           \
     m.Init(this);                                         \
     GetMeasureProp(Prop, m, Ref, Inherited, true);        \
@@ -225,18 +240,20 @@ HT_LENGTH_GETTER(BackgroundPositionY, cspbackgroundPositionY, InnerHeightOf(FEle
 #undef HT_LENGTH_GETTER
 
 TMeasure TBaseElementStyle::Width() {
-  TMeasure m;
-  m.Init(this);
   TStyledHTMLNode* e = FElement;
-  GetMeasureProp(cspWidth, m, InnerWidthOf(ContainerOf(e)), false, true);
+  TMeasure m = UndeclaredLength(this);
+  if (DeclaresIn(PropertySet, cspWidth)) GetMeasureProp(cspWidth, m, InnerWidthOf(ContainerOf(e)), false, true);
   if (e && !HasParentStyle()) m.Parent = e->RootWidthRef();
   return m;
 }
 
 TMeasure TBaseElementStyle::Height() {
-  TMeasure m;
-  m.Init(this);
   TStyledHTMLNode* e = FElement;
+  TMeasure m = UndeclaredLength(this);
+  if (!DeclaresIn(PropertySet, cspHeight)) {
+    if (e && !HasParentStyle()) m.Parent = e->RootHeightRef();
+    return m;
+  }
   Single* ref = nullptr;
   if (e) {
     TStyledHTMLNode* c = e->Container;
@@ -267,6 +284,7 @@ Single* MinMaxWidthRef(TStyledHTMLNode* E, TElementPosition Position) {
 }  // namespace
 
 TMeasure TBaseElementStyle::MinWidth() {
+  if (!DeclaresIn(PropertySet, cspMinWidth)) return UndeclaredLength(this);
   TMeasure m;
   m.Init(this);
   GetMeasureProp(cspMinWidth, m, MinMaxWidthRef(FElement, fPosition), false, true);
@@ -274,6 +292,7 @@ TMeasure TBaseElementStyle::MinWidth() {
 }
 
 TMeasure TBaseElementStyle::MaxWidth() {
+  if (!DeclaresIn(PropertySet, cspMaxWidth)) return UndeclaredLength(this);
   TMeasure m;
   m.Init(this);
   GetMeasureProp(cspMaxWidth, m, MinMaxWidthRef(FElement, fPosition), false, true);
@@ -281,6 +300,7 @@ TMeasure TBaseElementStyle::MaxWidth() {
 }
 
 TMeasure TBaseElementStyle::MaxHeight() {
+  if (!DeclaresIn(PropertySet, cspMaxHeight)) return UndeclaredLength(this);
   // The nearest container whose height is settled, or the topmost one.
   TStyledHTMLNode* c = ContainerOf(FElement);
   constexpr Cardinal heightBits = 0x100 | 0x200;

@@ -1,6 +1,7 @@
 #include "layout/element_style.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <deque>
 #include <vector>
@@ -323,9 +324,40 @@ THtFont* TElementStyle::GetFont() {
   THtDocument* doc = Document();
   if (!doc || !doc->FontCollection) return nullptr;
   const Single size = FontSize().ToPixels() * Zoom * doc->FZoom;
-  THtFont* font = doc->FontCollection->GetFont(doc->GetCustomFontName(UsedFontFamily()), size, FontStyle());
+  THtFont* font = PassFont(size, FontStyle());
   if (font)
     if (TElement* e = Element()) font->SetScale(e->ViewportScale());
+  return font;
+}
+
+THtFont* TElementStyle::PassFont(Single Size, THtFontStyles Style) {
+  THtDocument* doc = Document();
+  THtFontCollection* fonts = doc ? doc->FontCollection : nullptr;
+  if (!fonts) return nullptr;
+  const uint32_t sizeBits = std::bit_cast<uint32_t>(Size);
+  const THtFontStyles face = Style - THtFontStyles{hfsUnderline, hfsStrikeOut};
+  const auto answers = [&](const TKeptFont& K) {
+    return K.Font && K.SizeBits == sizeBits && K.Face == face && K.Generation == fonts->Generation() &&
+           K.Stamp.Holds();
+  };
+  if (answers(FKeptFont)) {
+    fonts->Reuse(FKeptFont.Font, Style);
+    return FKeptFont.Font;
+  }
+  THtFont* font = nullptr;
+  if (!PropertySet[cspFontFamily]) {
+    // The family is the parent's in the same document (as UsedFontFamily takes it), so is the font of one size.
+    TElement* e = Element();
+    TElement* pe = e ? AsElement(e->Parent()) : nullptr;
+    TElementStyle* parent = pe && pe != e && pe->Document == doc ? pe->Style() : nullptr;
+    if (parent && answers(parent->FKeptFont)) font = parent->FKeptFont.Font;
+  }
+  if (font)
+    fonts->Reuse(font, Style);
+  else
+    font = fonts->GetFont(doc->GetCustomFontName(UsedFontFamily()), Size, Style);
+  if (!font) return nullptr;
+  if (FKeptFont.Stamp.Take()) FKeptFont = TKeptFont{FKeptFont.Stamp, font, fonts->Generation(), sizeBits, face};
   return font;
 }
 

@@ -48,6 +48,12 @@ class TElementStyle : public TBaseElementStyle {
   TCriticalSection* AnimationLock() const override;
   // The font of the computed style from the document's font collection, scaled to the element's viewport scale.
   THtFont* GetFont();
+  // The document's font for this style's family at Size pixels in Style: the collection's GetFont answer. During a
+  // layout pass (TStyleReadScope) the answer is kept on the style for the next question of the same size and face
+  // (the text elements and the inline box of one style ask in turn), and a style that names no family takes its
+  // parent's kept answer for the same size and face. An answer ends with the pass's styles, with the collection's
+  // generation (another canvas, fonts let go) and with another size (zoom, font size) or face.
+  THtFont* PassFont(Single Size, THtFontStyles Style);
   // The surface's shared brush in BGColor, its alpha scaled by COpacity.
   THtBrush* CreateBGColorBrush(Cardinal BGColor, Single COpacity);
   // Starts the transitions the last style pass calls for; the number started.
@@ -68,6 +74,15 @@ class TElementStyle : public TBaseElementStyle {
   // UsedFontFamily's answer and when it was taken.
   TKeptStamp FFamilyStamp;
   String FFamily;
+  // PassFont's answer and the question it answers.
+  struct TKeptFont {
+    TKeptStamp Stamp;
+    THtFont* Font = nullptr;  // held by the collection while its generation is Generation
+    UInt64 Generation = 0;
+    uint32_t SizeBits = 0;    // the size's bits: compared as bits, so that NaN never matches
+    THtFontStyles Face;       // the style without underline and strike-out
+  };
+  TKeptFont FKeptFont;
 
   String ComputeFontFamily();
 

@@ -393,11 +393,11 @@ Boolean TTextElement::ApplyFont(Single COpacity, Boolean ApplyColor) {
   if (TextFlags.Contains(tfFontChanged) || TextFlags.Contains(tfRelativeFont) || !Font) {
     TextFlags.Exclude(tfFontChanged);
     const Single size = s->IntFontSize * s->Zoom * Document->FZoom;
-    const String& family = Style()->UsedFontFamily();
-    const Boolean keep = Font && Near(Font->Height(), size) && Font->Family() == family &&
+    // A first layout has no font to keep: the family is read only to compare with one.
+    const Boolean keep = Font && Near(Font->Height(), size) && Font->Family() == Style()->UsedFontFamily() &&
                          WithoutDecorations(Font->Style()) == WithoutDecorations(s->TextStyle());
     if (!keep) {
-      Font = Document->FontCollection->GetFont(Document->GetCustomFontName(family), size, s->TextStyle());
+      Font = Style()->PassFont(size, s->TextStyle());
       if (Font) {
         const Integer dpi = Document->Surface ? Document->Surface->DPI() : 96;
         Font->SetScale(scale * static_cast<Single>(dpi) / 96);

@@ -2,6 +2,7 @@
 // attributes that bring style sheets and scripts into a document.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "base/fast_string_list.h"
@@ -14,6 +15,7 @@
 #include "layout_test_helpers.h"
 #include "styled_document.h"
 #include "canvas/canvas.h"
+#include "canvas/testing/test_canvas.h"
 #include "platform/rtl/strings.h"
 
 namespace ht {
@@ -285,6 +287,51 @@ TEST(ElementStyle, GetFontTakesFamilySizeAndZoom) {
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(Utf16ToUtf8(f->Family()), "Arial");
   EXPECT_FLOAT_EQ(f->Height(), 30.0f);
+}
+
+// Within one pass a style keeps the font it was given, and a style naming no family takes its parent's. Every change
+// the font depends on is made with the pass still open: each must end what was kept, and the fonts handed out must be
+// those of the collection in force (a font it let go of would be freed by now).
+TEST(ElementStyle, AFontKeptForAPassEndsWithEveryChangeItDependsOn) {
+  auto doc = Styled(u"<div id=d style='font-family: Arial; font-size: 16px'><p id=p>a</p>"
+                    u"<p id=q style='font-family: \"Courier New\"'>b</p></div>");
+  const auto restyle = [&](const char16_t* Style) {
+    ById(doc.get(), u"d")->SetAttr(u"style", Style);
+    doc->RecalcStyles();
+  };
+  const struct {
+    const char* Change;
+    std::function<void()> Make;
+    const char* Family;  // of #d and #p; #q keeps Courier New
+    Single Height;
+  } steps[] = {
+      {"none", [] {}, "Arial", 16},
+      {"the document zoom", [&] { doc->FZoom = 2; }, "Arial", 32},
+      {"the font size", [&] { restyle(u"font-family: Arial; font-size: 20px"); }, "Arial", 40},
+      {"the family", [&] { restyle(u"font-family: 'Courier New'; font-size: 20px"); }, "Courier New", 40},
+      {"the canvas class", [&] { doc->SetCanvasClass(THtConvertingTestCanvas::ClassRef()); }, "Courier New", 40},
+      {"the collection lets its idle fonts go",
+       [&] {
+         THtFontCollection* fonts = doc->FontCollection;
+         const UInt64 before = fonts->Generation();
+         for (Integer i = 0; i < 100000 && fonts->Generation() == before; ++i)
+           fonts->GetFont(u"Arial", 100 + static_cast<Single>(i) / 100, {});
+         EXPECT_NE(fonts->Generation(), before);
+       },
+       "Courier New", 40},
+  };
+  TStyleReadScope scope;
+  for (const auto& step : steps) {
+    step.Make();
+    for (const char16_t* id : {u"d", u"p", u"q", u"d", u"p", u"q"}) {
+      THtFont* f = StyleOfId(doc.get(), id).GetFont();
+      ASSERT_NE(f, nullptr) << step.Change;
+      EXPECT_EQ(f->Owner(), doc->FontCollection) << step.Change << " #" << Utf16ToUtf8(id);
+      EXPECT_EQ(Utf16ToUtf8(f->Family()), String(id) == u"q" ? "Courier New" : step.Family)
+          << step.Change << " #" << Utf16ToUtf8(id);
+      EXPECT_FLOAT_EQ(f->Height(), step.Height) << step.Change << " #" << Utf16ToUtf8(id);
+    }
+  }
 }
 
 TEST(ElementStyle, BackgroundBrushScalesTheAlphaByTheOpacity) {
