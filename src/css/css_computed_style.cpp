@@ -414,29 +414,6 @@ Boolean TBaseElementStyle::GetTransitionMeasure(TCSSProperty PropID, TMeasure& M
 // ---------------------------------------------------------------------------------------------------------------
 // Applying the cascade
 
-namespace {
-
-// The declarations that stand for V, whose value holds var(), on a node with the custom properties Props: made in
-// Store and appended to Out (a shorthand gives its longhands). Nothing when V is invalid there: the property then
-// counts as not declared, so an inherited one inherits and any other takes its initial value.
-void ReplaceDeclaration(const TCSSValue& V, const TCSSCustomProps* Props, TCSSSection& Store,
-                        std::vector<PCSSValue>& Out, TCSSVarBudget& Budget) {
-  TCSSValue replaced;
-  if (!ReplaceVarCalls(V.Tokens, Props, replaced.Tokens, Budget)) return;
-  replaced.Tokens.erase(std::remove_if(replaced.Tokens.begin(), replaced.Tokens.end(),
-                                       [](const TCSSToken& T) { return T.CType == ctSpace; }),
-                        replaced.Tokens.end());
-  if (replaced.Tokens.empty()) return;
-  replaced.NameToken = V.NameToken;
-  replaced.Important = V.Important;
-  if (!InitCSSValue(replaced, &Store) || replaced.HasVar) return;
-  const Integer before = Store.CompiledValues.Count();
-  Store.CompileValue(replaced);
-  for (Integer i = before; i < Store.CompiledValues.Count(); ++i) Out.push_back(&Store.CompiledValues[i]);
-}
-
-}  // namespace
-
 void TBaseElementStyle::ApplyWeightList(const TCSSWeightList& List, Boolean Prepend) {
   const TCSSproperties before = PropertySet;
   struct TApplying {
@@ -456,28 +433,30 @@ void TBaseElementStyle::ApplyWeightList(const TCSSWeightList& List, Boolean Prep
   std::vector<PCSSValue> list;
   list.reserve(static_cast<size_t>(List.Count()));
   std::vector<const TCSSValue*> custom;
-  bool replace = false;
   for (Integer i = List.Count() - 1; i >= 0; --i) {
     PCSSValue v = List.Value(i);
-    if (IsCustomPropertyName(v->NameToken.Name))
-      custom.push_back(v);
-    else
-      replace = replace || v->HasVar;
+    if (IsCustomPropertyName(v->NameToken.Name)) custom.push_back(v);
   }
   TCSSVarBudget budget;
   if (!Prepend) {
     TBaseElementStyle* parent = ParentStyle();
     CustomProps = ComputeCustomProps(parent ? parent->CustomProps : nullptr, custom, budget);
+    // The top node gets an object even without custom properties: what replacing gives is kept in it for the
+    // whole tree, which shares it, so "var(--missing, red)" on every element is replaced once too.
+    if (!parent && !CustomProps) CustomProps = std::make_shared<const TCSSCustomProps>();
     FSubstitutedBefore = std::move(FSubstituted);
+    FSubstituted.clear();
   }
-  if (replace && !FSubstituted) FSubstituted = std::make_unique<TCSSSection>(true);
   for (Integer i = 0; i < List.Count(); ++i) {
     PCSSValue v = List.Value(i);
     if (IsCustomPropertyName(v->NameToken.Name)) continue;
-    if (v->HasVar)
-      ReplaceDeclaration(*v, CustomProps.get(), *FSubstituted, list, budget);
-    else
+    if (!v->HasVar) {
       list.push_back(v);
+      continue;
+    }
+    std::shared_ptr<const TCSSReplacement> r = ReplaceDeclaration(*v, CustomProps.get(), budget);
+    list.insert(list.end(), r->Values.begin(), r->Values.end());
+    FSubstituted.push_back(std::move(r));
   }
   const Integer n = static_cast<Integer>(list.size());
   if (Prepend) {

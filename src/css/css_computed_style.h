@@ -38,6 +38,7 @@ class TFastStringList;
 class TStyledHTMLNode;
 class TBaseElementStyle;
 class TCSSCustomProps;
+struct TCSSReplacement;
 struct TTransform;
 
 // The colour value "none" (nothing is painted).
@@ -175,11 +176,11 @@ class TBaseElementStyle : public TObject, public TPooled {
   std::unique_ptr<TCSSAnimation> Animation;
   TCSSproperties PropertySet;                  // the properties this style declares
   // The custom properties in force on this node, their var() calls already replaced; the parent's own object when
-  // the node declares none. Nil when none is in force.
+  // the node declares none, an empty one on the top node when none is in force. Nil before the first style pass.
   std::shared_ptr<const TCSSCustomProps> CustomProps;
-  // The declarations made by replacing var() calls for this node; those of the previous pass live one pass longer,
-  // as saved values still name them.
-  std::unique_ptr<TCSSSection> FSubstituted, FSubstitutedBefore;
+  // What replacing var() calls gave this node's declarations (shared with the nodes that read the same custom
+  // properties); those of the previous pass live one pass longer, as saved values still name them.
+  std::vector<std::shared_ptr<const TCSSReplacement>> FSubstituted, FSubstitutedBefore;
 
   // --- Properties ---------------------------------------------------------------------------------------------
   TDisplayStyle Display() const { return fDisplay; }

@@ -26,6 +26,36 @@ String CalledName(const TCSSTokens& T, size_t I, size_t End) {
   return T[j].Name.substr(2);
 }
 
+bool SameToken(const TCSSToken& A, const TCSSToken& B) {
+  return A.CType == B.CType && A.Name == B.Name && A.StartPos == B.StartPos && A.EndPos == B.EndPos &&
+         A.Flags == B.Flags && A.Color == B.Color && A.MUnit == B.MUnit;
+}
+
+// Whether R was made from a declaration reading as V does (everything of V that replacing reads).
+bool MadeFrom(const TCSSReplacement& R, const TCSSValue& V) {
+  return R.Important == V.Important && SameToken(R.NameToken, V.NameToken) &&
+         std::equal(R.Tokens.begin(), R.Tokens.end(), V.Tokens.begin(), V.Tokens.end(), SameToken);
+}
+
+// Replaces V's var() calls under Props, then checks and expands what they give, into a new replacement.
+std::shared_ptr<TCSSReplacement> MakeReplacement(const TCSSValue& V, const TCSSCustomProps* Props,
+                                                 TCSSVarBudget& Budget) {
+  auto r = std::make_shared<TCSSReplacement>();
+  TCSSValue replaced;
+  const size_t before = Budget.Written;
+  const bool ok = ReplaceVarCalls(V.Tokens, Props, replaced.Tokens, Budget);
+  r->Written = Budget.Written - before;
+  if (!ok) return r;
+  std::erase_if(replaced.Tokens, [](const TCSSToken& T) { return T.CType == ctSpace; });
+  if (replaced.Tokens.empty()) return r;
+  replaced.NameToken = V.NameToken;
+  replaced.Important = V.Important;
+  if (!InitCSSValue(replaced, r->Store.get()) || replaced.HasVar) return r;
+  r->Store->CompileValue(replaced);
+  for (TCSSValue& v : r->Store->CompiledValues) r->Values.push_back(&v);
+  return r;
+}
+
 bool IsKeyword(const TCSSTokens& T, const char16_t* Word) {
   size_t first = SkipSpaces(T, 0, T.size());
   if (first >= T.size() || T[first].CType != ctIdent || !SameText(T[first].Name, Word)) return false;
@@ -33,6 +63,9 @@ bool IsKeyword(const TCSSTokens& T, const char16_t* Word) {
 }
 
 }  // namespace
+
+TCSSReplacement::TCSSReplacement() : Store(std::make_unique<TCSSSection>(true)) {}
+TCSSReplacement::~TCSSReplacement() = default;
 
 const TCSSTokens* TCSSCustomProps::Find(const String& Name) const {
   const auto it = Values.find(Name);
@@ -112,12 +145,38 @@ bool ReplaceVarCalls(const TCSSTokens& In, const TCSSCustomProps* Props, TCSSTok
   return true;
 }
 
+std::shared_ptr<const TCSSReplacement> ReplaceDeclaration(const TCSSValue& V, const TCSSCustomProps* Props,
+                                                          TCSSVarBudget& Budget) {
+  // A node's budget stops replacing part way once it runs out. An answer is shared only where the budget cannot
+  // have cut it short, here or where it was made: it then depends on V and Props alone.
+  const auto fits = [&Budget](size_t Written) { return Budget.Written + Written <= TCSSCustomProps::MaxNodeTokens; };
+  if (!Props) return MakeReplacement(V, Props, Budget);
+  auto& kept = Props->Replaced;
+  if (const auto it = kept.find(&V); it != kept.end() && MadeFrom(*it->second, V) && fits(it->second->Written)) {
+    Budget.Read += V.Tokens.size();
+    Budget.Written += it->second->Written;
+    return it->second;
+  }
+  std::shared_ptr<TCSSReplacement> r = MakeReplacement(V, Props, Budget);
+  if (Budget.Written <= TCSSCustomProps::MaxNodeTokens) {
+    r->NameToken = V.NameToken;
+    r->Tokens = V.Tokens;
+    r->Important = V.Important;
+    // The nodes sharing Props may read any number of declarations (an inline style each): past the bound, the
+    // answers kept so far are let go (the nodes holding them keep them alive).
+    if (kept.size() >= TCSSCustomProps::MaxReplaced) kept.clear();
+    kept[&V] = r;
+  }
+  return r;
+}
+
 std::shared_ptr<const TCSSCustomProps> ComputeCustomProps(const std::shared_ptr<const TCSSCustomProps>& Parent,
                                                           const std::vector<const TCSSValue*>& Declared,
                                                           TCSSVarBudget& Budget) {
   if (Declared.empty()) return Parent;
-  auto props = Parent ? std::make_shared<TCSSCustomProps>(*Parent) : std::make_shared<TCSSCustomProps>();
+  auto props = std::make_shared<TCSSCustomProps>();
   auto& values = props->Values;
+  if (Parent) values = Parent->Values;
   // The winner of each name (the list comes highest priority first); those holding var() calls are the nodes of a
   // graph whose edges are the calls, fallbacks included, between them.
   std::unordered_map<String, size_t> node;

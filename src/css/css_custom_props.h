@@ -17,7 +17,9 @@
 
 namespace ht {
 
+class TCSSSection;
 struct TCSSValue;
+struct TCSSReplacement;
 
 class TCSSCustomProps {
  public:
@@ -33,6 +35,30 @@ class TCSSCustomProps {
     Integer Chain = 0;  // how many var() calls were followed to make the value
   };
   std::unordered_map<String, TEntry> Values;
+
+  // Declarations holding var() as already replaced under these properties, by declaration. Every node that shares
+  // this object (its descendants that declare no custom property) reads the same answer, so a long value read by
+  // many elements is replaced, checked and expanded once. Not copied with the values.
+  mutable std::unordered_map<const TCSSValue*, std::shared_ptr<const TCSSReplacement>> Replaced;
+  static constexpr size_t MaxReplaced = 1024;
+};
+
+// A declaration holding var() as replaced under one set of custom properties: the declarations it stands for (a
+// shorthand gives its longhands; none when it is invalid there), owned here.
+struct TCSSReplacement {
+  TCSSReplacement();
+  ~TCSSReplacement();
+  TCSSReplacement(const TCSSReplacement&) = delete;
+  TCSSReplacement& operator=(const TCSSReplacement&) = delete;
+
+  std::unique_ptr<TCSSSection> Store;
+  std::vector<TCSSValue*> Values;
+  // The tokens replacing wrote, which count against the budget of the node that reads the answer.
+  size_t Written = 0;
+  // What the declaration was: the address of a freed declaration may come back holding other text.
+  TCSSToken NameToken;
+  TCSSTokens Tokens;
+  bool Important = false;
 };
 
 // What replacing costs on one node: the tokens written so far and, for growth checks, the tokens read.
@@ -58,6 +84,13 @@ bool ReplaceVarCalls(const TCSSTokens& In, const TCSSCustomProps* Props, TCSSTok
 // custom properties only) applied. Answers Parent itself when nothing is declared.
 std::shared_ptr<const TCSSCustomProps> ComputeCustomProps(const std::shared_ptr<const TCSSCustomProps>& Parent,
                                                           const std::vector<const TCSSValue*>& Declared,
+                                                          TCSSVarBudget& Budget);
+
+// The declarations that V, whose value holds var(), stands for on a node with the custom properties Props (nil when
+// none is in force), Budget being that node's. Nothing when V is invalid there: the property then counts as not
+// declared. Answers what Props keeps for V when the node's budget allows the same answer, else a fresh one (kept
+// in Props for the nodes after it).
+std::shared_ptr<const TCSSReplacement> ReplaceDeclaration(const TCSSValue& V, const TCSSCustomProps* Props,
                                                           TCSSVarBudget& Budget);
 
 // Whether a declaration's name is a custom property's ("--" and at least one more character).

@@ -39,16 +39,19 @@ String NumberText(double V, int Decimals) {
   return String(s.begin(), s.end());
 }
 
-// JavaScript's reserved words: a script variable of such a name gets an "x" in front.
+// JavaScript's reserved words: a script variable of such a name gets an "x" in front. Every name written out is
+// looked up, so the words are views whose lengths are known: most names differ in length from most words.
 bool IsJScriptReserved(StringView Name) {
-  static const char16_t* const kWords[] = {
-      u"await",  u"break",  u"case",    u"catch",   u"class",     u"const",    u"continue", u"debugger",
-      u"default", u"delete", u"do",     u"else",    u"enum",      u"export",   u"extends",  u"false",
-      u"finally", u"for",   u"function", u"if",     u"implements", u"import",  u"in",       u"instanceof",
-      u"interface", u"let", u"new",     u"null",    u"package",   u"private",  u"protected", u"public",
-      u"return", u"static", u"super",   u"switch",  u"this",      u"throw",    u"true",     u"try",
-      u"typeof", u"var",    u"void",    u"while",   u"with",      u"yield",    u"arguments", u"eval"};
-  for (const char16_t* w : kWords)
+  using namespace std::string_view_literals;
+  static constexpr StringView kWords[] = {
+      u"await"sv, u"break"sv, u"case"sv, u"catch"sv, u"class"sv, u"const"sv, u"continue"sv,
+      u"debugger"sv, u"default"sv, u"delete"sv, u"do"sv, u"else"sv, u"enum"sv, u"export"sv,
+      u"extends"sv, u"false"sv, u"finally"sv, u"for"sv, u"function"sv, u"if"sv, u"implements"sv,
+      u"import"sv, u"in"sv, u"instanceof"sv, u"interface"sv, u"let"sv, u"new"sv, u"null"sv,
+      u"package"sv, u"private"sv, u"protected"sv, u"public"sv, u"return"sv, u"static"sv, u"super"sv,
+      u"switch"sv, u"this"sv, u"throw"sv, u"true"sv, u"try"sv, u"typeof"sv, u"var"sv,
+      u"void"sv, u"while"sv, u"with"sv, u"yield"sv, u"arguments"sv, u"eval"sv};
+  for (StringView w : kWords)
     if (Name == w) return true;
   return false;
 }

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "base/fast_string_list.h"
 #include "canvas/brush.h"
@@ -191,6 +192,112 @@ TEST(ElementStyle, AVariableChainDeeperThanTheLimitResolvesLikeAMissingOne) {
                     u"<p id=x>t</p><p id=y>t</p>");
   EXPECT_EQ(StyleOfId(doc.get(), u"x").TextColor(), 0xFFFF0000u);
   EXPECT_EQ(StyleOfId(doc.get(), u"y").TextColor(), 0xFF0000FFu);
+}
+
+// Elements that read the same custom properties share what replacing one declaration gave. Every pass after an edit
+// (a later rule, a style attribute, a class, fallbacks and nested calls) must give each element what a first pass
+// over the edited document gives.
+using TVarEdit = std::function<void(THtDocument*, std::vector<String>& Sheets)>;
+const TVarEdit kVarPass = nullptr;
+
+TVarEdit AddRules(const String& Css) {
+  return [Css](THtDocument* D, std::vector<String>& Sheets) {
+    D->ParseStyles(Css);
+    Sheets.push_back(Css);
+  };
+}
+TVarEdit SetAttr(const String& Id, const String& Name, const String& Value) {
+  return [=](THtDocument* D, std::vector<String>&) { ById(D, Id)->SetAttribute(Name, Value); };
+}
+
+std::unique_ptr<THtDocument> SheetsDocument(const std::vector<String>& Sheets, const String& Html) {
+  auto doc = NewDocument();
+  for (const String& s : Sheets) doc->ParseStyles(s);
+  doc->SetInnerHTML(Html);
+  doc->RecalcIndexes();
+  doc->RecalcStyles();
+  return doc;
+}
+
+// "id:colour,width,left margin" of each element with an id, in document order.
+std::string VarResults(THtDocument* Doc) {
+  std::string out;
+  for (TElement* e = Doc; e; e = e->NextElement()) {
+    if (e->IsTextNode() || e->GetAttribute(u"id").empty()) continue;
+    TElementStyle& s = *e->Style();
+    out += Utf16ToUtf8(e->GetAttribute(u"id")) + ":" + std::to_string(s.TextColor() & 0xFFFFFFu) + "," +
+           std::to_string(s.Width().ToPixels()) + "," + std::to_string(s.MarginLeftPx()) + " ";
+  }
+  return out;
+}
+
+TEST(ElementStyle, EditsBetweenPassesGiveWhatAFirstPassGives) {
+  const String sheet =
+      u":root{--c: #0000ff; --w: 10px; --m: 1px 2px} p{color: var(--c, red); width: var(--w)}"
+      u".n{color: var(--a, var(--b, var(--c, red))); margin: var(--m, 3px)} .g{--c: #00ff00} .h{--b: #ff0000}";
+  const String html =
+      u"<div id=d><p id=p1>t</p><p id=p2 style='width: var(--w)'>t</p><span id=s class=n>t</span>"
+      u"<section id=e><p id=p3>t</p><span id=t class=n style='color: var(--c)'>t</span></section></div>";
+  // The same declarations where no custom property is in force anywhere at first.
+  const String bare = u"p{color: var(--c, red); width: var(--w)} .n{color: var(--a, var(--b, var(--c, red)))}";
+  struct Case {
+    const char* Name;
+    std::vector<TVarEdit> Steps;
+    const String* Sheet;
+  };
+  const Case cases[] = {
+      {"later rules",
+       {AddRules(u":root{--c: #00ff00}"), kVarPass, AddRules(u"#d{--w: 20px; --b: #0000ff}"), kVarPass,
+        AddRules(u"#e{--c: initial; --m: 4px}"), kVarPass, AddRules(u"#e{--a: var(--w)}")},
+       &sheet},
+      {"custom properties where there were none",
+       {kVarPass, AddRules(u"#e{--c: #00ff00}"), kVarPass, SetAttr(u"d", u"style", u"--w: 7px")},
+       &bare},
+      {"style attributes",
+       {SetAttr(u"p1", u"style", u"--c: #ff0000"), kVarPass, SetAttr(u"d", u"style", u"--c: #00ff00; --w: 7px"),
+        kVarPass, SetAttr(u"p2", u"style", u"color: var(--w, #ff00ff)"), kVarPass,
+        SetAttr(u"t", u"style", u"color: var(--b, #ff00ff)"), kVarPass, SetAttr(u"t", u"style", u"color: var(--c)"),
+        SetAttr(u"d", u"style", u""), kVarPass, SetAttr(u"p2", u"style", u"width: var(--w)")},
+       &sheet},
+      {"classes",
+       {SetAttr(u"d", u"class", u"g"), kVarPass, SetAttr(u"s", u"class", u"n h"), kVarPass,
+        SetAttr(u"e", u"class", u"h"), kVarPass, SetAttr(u"d", u"class", u""), SetAttr(u"s", u"class", u"n")},
+       &sheet},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<String> sheets{*c.Sheet};
+    auto doc = SheetsDocument(sheets, html);
+    size_t pass = 0;
+    const auto compare = [&] {
+      doc->RecalcStyles();
+      auto fresh = SheetsDocument(sheets, doc->GetOuterHTML());
+      EXPECT_EQ(VarResults(doc.get()), VarResults(fresh.get())) << "pass " << pass++;
+    };
+    for (const TVarEdit& step : c.Steps)
+      if (step)
+        step(doc.get(), sheets);
+      else
+        compare();
+    compare();
+  }
+}
+
+// A node may replace only so many tokens in all: a declaration whose replacement fits on one element but not on
+// another that has already replaced much is invalid on the second only, in either document order.
+TEST(ElementStyle, AReplacementSharedBetweenElementsKeepsEachElementsBudget) {
+  String family;
+  for (int i = 0; i < 2048; ++i) family += i ? u",f" : u"f";  // 4095 tokens: the most one value may hold, nearly
+  // Four properties replaced (their values invalid, but written), then the colour, which weighs more: last.
+  const String sheet = u":root{--f: " + family + u"; --c: rgb(0, 255, 0)} body{color: #0000ff}"
+                       u".h{width: var(--f); height: var(--f); min-width: var(--f); max-width: var(--f)}"
+                       u"#h, #l{color: var(--c)}";
+  for (const char16_t* html : {u"<p id=l>t</p><p id=h class=h>t</p>", u"<p id=h class=h>t</p><p id=l>t</p>"}) {
+    SCOPED_TRACE(Utf16ToUtf8(html));
+    auto doc = SheetsDocument({sheet}, html);
+    EXPECT_EQ(StyleOfId(doc.get(), u"l").TextColor(), 0xFF00FF00u);
+    EXPECT_EQ(StyleOfId(doc.get(), u"h").TextColor(), 0xFF0000FFu);  // the budget ran out: inherited
+  }
 }
 
 // The body's link colour is for links: a bookmark (<a name>) around plain text keeps the text colour.
