@@ -295,6 +295,8 @@ struct TFlowPaintIndex {
   std::vector<uint32_t> AlwaysDrawn;  // indexes of the other blocks, ascending
 };
 
+namespace {
+
 // A box that a layer pass other than its own only passes through (see PassesLayersThrough) and the flow paint its
 // pass-through Draw sets up, which every such pass sets up alike.
 struct TLayerWalkOwner {
@@ -324,8 +326,6 @@ struct TLayerWalk {
   std::vector<uint32_t> Wide;                         // the entries of several layers
   std::vector<std::pair<Integer, Integer>> WideSpans;
 };
-
-namespace {
 
 constexpr size_t kIndexedFlowBlocks = 64;
 
