@@ -691,9 +691,9 @@ void DrawLayerWalkPass(const TLayerWalk& W, Integer Z, THtDocument* Doc) {
 Boolean DrawThroughLayerWalk(TFlowPaint& P, const TLayerSpan& Span, Integer Z) {
   THtLineBlock* b = P.Block;
   TElement* c = b->E;
-  if (tRecorder || Z == kRecordLayer || !P.Surface || tLayerPassDepth == 0) return false;
-  // A box whose layers lie close together is walked through faster than recorded.
+  // A box whose layers lie close together is walked through faster than recorded (most boxes: asked first).
   if (LayerWalkMinSpan() < 0 || static_cast<Int64>(Span.Hi) - Span.Lo < LayerWalkMinSpan()) return false;
+  if (tRecorder || Z == kRecordLayer || !P.Surface || tLayerPassDepth == 0) return false;
   if (!PassesLayersThrough(c) || c->BaseStyle()->ZIndex == Z) return false;
   THtDocument* doc = c->Document;
   const THtMatrixData* m = P.Surface->CurrentMatrix();
