@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -211,6 +212,8 @@ TLayerSpan BlockLayerSpan(const TElement* Painter, THtLineBlock* B) {
   return span;
 }
 
+Boolean DrawThroughLayerWalk(TFlowPaint& P, const TLayerSpan& Span, Integer Z);
+
 // One block of a layer pass; P.Block may move on over the text runs merged with it.
 void DrawLayerBlockUncontained(TFlowPaint& P, Integer Z, Boolean Merged) {
   THtLineBlock* b = P.Block;
@@ -227,7 +230,10 @@ void DrawLayerBlockUncontained(TFlowPaint& P, Integer Z, Boolean Merged) {
     return;
   }
   if (b->E && b->E->Flags.Contains(efVisible)) {
-    if (b->E != P.E && LayerSpansUsable(b->E) && !LayerSpanOf(b->E).Reaches(Z)) return;
+    if (b->E != P.E && LayerSpansUsable(b->E)) {
+      const TLayerSpan span = LayerSpanOf(b->E);
+      if (!span.Reaches(Z) || DrawThroughLayerWalk(P, span, Z)) return;
+    }
     b->E->DrawChildAtRun(P.Flow, b, P.DI);
   }
 }
@@ -290,6 +296,36 @@ struct TFlowPaintIndex {
 };
 
 namespace {
+
+// A box that a layer pass other than its own only passes through (see PassesLayersThrough) and the flow paint its
+// pass-through Draw sets up, which every such pass sets up alike.
+struct TLayerWalkOwner {
+  TFlowPaint P;  // the pass's layer is filled in by each pass
+  Boolean Merged = false;
+  Single CurX = 0, CurY = 0;
+  uint32_t Parent = UINT32_MAX;  // the owner whose flow holds this one's box; none for the first
+  Integer Layer = 0;             // the box's own layer, whose pass paints it whole
+};
+
+// What the layer passes of one paint meet below a box that they pass through: the blocks that a pass paints or
+// enters as a whole box (entries), in the order the walk down through every pass-through box would meet them. A
+// pass takes the entries of its layer and of the boxes whose span holds several, instead of walking down from the
+// box again: a chain of nested boxes that each open a layer costs each pass its own boxes, not the chain above them.
+struct TLayerWalk {
+  const THtDocument* Doc = nullptr;
+  const TElement* Box = nullptr;  // the box recorded
+  Integer PaintCount = 0;
+  Cardinal Version = 0, StylesVersion = 0;
+  Single In[4] = {};      // the offsets the walk came in with
+  Single Matrix[6] = {};  // the surface's matrix then (the view tests of the boxes passed through read it)
+  std::vector<TLayerWalkOwner> Owners;
+  std::vector<THtLineBlock*> Blocks;  // of each entry
+  std::vector<uint32_t> EntryOwner;   // the owner whose flow holds it
+  std::vector<uint32_t> Seq;          // where in that flow's chain
+  std::vector<std::pair<Integer, uint32_t>> ByLayer;  // (layer, entry) of the entries of one layer, sorted
+  std::vector<uint32_t> Wide;                         // the entries of several layers
+  std::vector<std::pair<Integer, Integer>> WideSpans;
+};
 
 constexpr size_t kIndexedFlowBlocks = 64;
 
@@ -501,10 +537,215 @@ Boolean DrawLayerPassByLayer(TFlowPaint& P, const TFlowLayerIndex& L, Integer Z,
   return true;
 }
 
+// ---- Layer walks: the passes through boxes that only pass them on ------------------------------------------------
+//
+// A relative box without a z-index opens a layer one above its container's, so boxes nested n deep make n layer
+// passes, and every pass walked down through all the boxes above the one of its layer: n squared box visits. A box
+// that a pass other than its own merely passes through (no clip, transform or hiding, a short flow of its own) does
+// the same in every such pass of one paint: its offsets, its view test and its flow paint stand as they were. The
+// first pass that passes through it records, through the same Draw calls with a layer no box has, what lies below
+// it, and every pass of the paint draws from that record the entries of its layer.
+
+constexpr Integer kRecordLayer = std::numeric_limits<Integer>::min();  // the layer of a recording walk
+
+struct TLayerWalkRecorder {
+  TLayerWalk* W = nullptr;
+  uint32_t Current = UINT32_MAX;                // the owner whose flow is being recorded
+  std::unordered_map<Integer, Integer> Chain;  // the layers of the owners above (painted whole in their passes)
+};
+
+thread_local TLayerWalkRecorder* tRecorder = nullptr;
+
+// The records of the paint under way, by the flow of the box recorded (a paint of another document or another
+// paint drops them).
+thread_local std::unordered_map<const TFlow*, std::shared_ptr<const TLayerWalk>> tLayerWalks;
+thread_local Integer tLayerWalksMade = 0;
+thread_local Integer tLayerPassDepth = 0;  // stacking contexts whose layer passes are under way
+
+// The layer passes of a stacking context: records are made and used only inside them, and go when the outermost
+// ends.
+class TLayerPassScope {
+ public:
+  TLayerPassScope() { ++tLayerPassDepth; }
+  ~TLayerPassScope() {
+    if (--tLayerPassDepth == 0) tLayerWalks.clear();
+  }
+  TLayerPassScope(const TLayerPassScope&) = delete;
+  TLayerPassScope& operator=(const TLayerPassScope&) = delete;
+};
+
+// Whether a pass other than E's own layer's does nothing at E but walk its flow, the same way in each such pass.
+Boolean PassesLayersThrough(TElement* E) {
+  if (E->ClassType() != TElement::ClassRef() || !LayerSpansUsable(E)) return false;
+  TElementStyle* s = E->Style();
+  if (!s || s->ZIndex == kRecordLayer || E->Flags.Contains(efStackingContext) || E->Flags.Contains(efDragMoved) ||
+      E->Flags.Contains(efDesignerSelected))
+    return false;
+  const TDisplayStyle display = s->Display();
+  const TElementPosition pos = s->Position();
+  if ((display != dsBlock && display != dsInlineBlock && display != dsListItem) ||
+      (pos != epStatic && pos != epRelative) || s->Visibility == cvHidden || OverflowClips(s) || s->HasTransform() ||
+      !E->SelfFlow)
+    return false;
+  // A long flow paints through its indexes.
+  size_t n = 0;
+  for (THtLineBlock* b = E->SelfFlow->FirstBlock; b && n < kIndexedFlowBlocks; b = b->NextBlock()) ++n;
+  return n < kIndexedFlowBlocks;
+}
+
+void AddLayerWalkEntry(TLayerWalkRecorder& R, uint32_t Owner, uint32_t Seq, THtLineBlock* B, const TLayerSpan& Span) {
+  TLayerWalk& w = *R.W;
+  const uint32_t i = static_cast<uint32_t>(w.Blocks.size());
+  if (Span.Single()) {
+    if (R.Chain.count(Span.Lo)) return;
+    w.ByLayer.emplace_back(Span.Lo, i);
+  } else if (Span.Any || Span.Lo <= Span.Hi) {
+    w.Wide.push_back(i);
+    w.WideSpans.emplace_back(Span.Any ? INT32_MIN : Span.Lo, Span.Any ? INT32_MAX : Span.Hi);
+  } else {
+    return;
+  }
+  w.Blocks.push_back(B);
+  w.EntryOwner.push_back(Owner);
+  w.Seq.push_back(Seq);
+}
+
+// The pass-through Draw of P.E reached its flow: its blocks become entries, and the boxes below that pass layers
+// through are recorded where they stand.
+void RecordLayerWalkOwner(TLayerWalkRecorder& R, TFlowPaint& P, Boolean Merged) {
+  TLayerWalk& w = *R.W;
+  const uint32_t owner = static_cast<uint32_t>(w.Owners.size());
+  const TBaseElementStyle* own = P.E->BaseStyle();
+  w.Owners.push_back(TLayerWalkOwner{P, Merged, P.Flow->CurX, P.Flow->CurY, R.Current, own ? own->ZIndex : 0});
+  uint32_t seq = 0;
+  for (THtLineBlock* b = P.Flow->FirstBlock; b; b = b->NextBlock(), ++seq) {
+    if (b->Flags.Contains(trfHidden) || b->Flags.Contains(trfInlineEnd)) continue;
+    TElement* e = b->E;
+    if (b->Flags.Contains(trfText) || e == P.E) {
+      AddLayerWalkEntry(R, owner, seq, b, BlockLayerSpan(P.E, b));
+      continue;
+    }
+    if (!e || !e->Flags.Contains(efVisible)) continue;
+    if (!PassesLayersThrough(e)) {
+      AddLayerWalkEntry(R, owner, seq, b, LayerSpanOf(e));
+      continue;
+    }
+    // Painted whole in its own layer's pass; every other pass goes through it.
+    const Integer z = e->BaseStyle()->ZIndex;
+    TLayerSpan self;
+    self.Add(z);
+    AddLayerWalkEntry(R, owner, seq, b, self);
+    ++R.Chain[z];
+    const uint32_t up = R.Current;
+    R.Current = owner;
+    THtDrawInfo di = P.DI;
+    di.ZIndex = kRecordLayer;
+    PaintContained([&] { e->DrawChildAtRun(P.Flow, b, di); });
+    R.Current = up;
+    if (--R.Chain[z] == 0) R.Chain.erase(z);
+  }
+}
+
+// Whether the pass of layer Z paints one of the owners from Owner up whole (and with it what the entry holds).
+Boolean OwnerPaintedWhole(const TLayerWalk& W, uint32_t Owner, Integer Z) {
+  for (uint32_t o = Owner; o != UINT32_MAX; o = W.Owners[o].Parent)
+    if (W.Owners[o].Layer == Z) return true;
+  return false;
+}
+
+void DrawLayerWalkPass(const TLayerWalk& W, Integer Z, THtDocument* Doc) {
+  const auto first = std::lower_bound(W.ByLayer.begin(), W.ByLayer.end(), std::make_pair(Z, uint32_t{0}));
+  const auto last = std::upper_bound(first, W.ByLayer.end(), std::make_pair(Z, UINT32_MAX));
+  std::vector<uint32_t> order;
+  order.reserve(static_cast<size_t>(last - first));
+  for (auto it = first; it != last; ++it) order.push_back(it->second);
+  const size_t mid = order.size();
+  for (size_t k = 0; k < W.Wide.size(); ++k)
+    if (W.WideSpans[k].first <= Z && Z <= W.WideSpans[k].second && !OwnerPaintedWhole(W, W.EntryOwner[W.Wide[k]], Z))
+      order.push_back(W.Wide[k]);
+  std::inplace_merge(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(mid), order.end());
+  // Text runs merge over the blocks after their first: those are skipped, owner by owner.
+  std::unordered_map<uint32_t, uint32_t> doneBefore;
+  for (uint32_t i : order) {
+    const uint32_t owner = W.EntryOwner[i];
+    if (auto it = doneBefore.find(owner); it != doneBefore.end() && W.Seq[i] < it->second) continue;
+    const TLayerWalkOwner& o = W.Owners[owner];
+    TFlowPaint p = o.P;
+    p.DI.ZIndex = Z;
+    p.Flow->CurX = o.CurX;
+    p.Flow->CurY = o.CurY;
+    p.Block = W.Blocks[i];
+    DrawLayerBlock(p, Z, o.Merged);
+    // The pass changed the layout or the styles under the record: what it names may be gone.
+    if (Doc->Passes().PositionsVersion != W.Version || Doc->Passes().StylesVersion != W.StylesVersion) return;
+    if (p.Block != W.Blocks[i]) {
+      uint32_t seq = W.Seq[i];
+      for (THtLineBlock* b = W.Blocks[i]; b && b != p.Block; b = b->NextBlock()) ++seq;
+      doneBefore[owner] = seq + 1;
+    }
+  }
+}
+
+// The pass of layer Z reached the box of P.Block, whose span Span reaches Z: when the box only passes the pass
+// through, the pass draws the entries of its layer from the paint's record of the box (made here once) and says so.
+Boolean DrawThroughLayerWalk(TFlowPaint& P, const TLayerSpan& Span, Integer Z) {
+  THtLineBlock* b = P.Block;
+  TElement* c = b->E;
+  // A box whose layers lie close together is walked through faster than recorded (most boxes: asked first).
+  if (LayerWalkMinSpan() < 0 || static_cast<Int64>(Span.Hi) - Span.Lo < LayerWalkMinSpan()) return false;
+  if (tRecorder || Z == kRecordLayer || !P.Surface || tLayerPassDepth == 0) return false;
+  if (!PassesLayersThrough(c) || c->BaseStyle()->ZIndex == Z) return false;
+  THtDocument* doc = c->Document;
+  const THtMatrixData* m = P.Surface->CurrentMatrix();
+  if (!m) return false;
+  const Single in[4] = {P.DI.CX, P.DI.CY, P.DI.ACX, P.DI.ACY};
+  const Single matrix[6] = {m->m11(), m->m12(), m->m21(), m->m22(), m->dx(), m->dy()};
+  const auto same = [&](const TLayerWalk& W) {
+    return W.Doc == doc && W.PaintCount == doc->PaintCount && W.Version == doc->Passes().PositionsVersion &&
+           W.StylesVersion == doc->Passes().StylesVersion;
+  };
+  if (!tLayerWalks.empty() && !same(*tLayerWalks.begin()->second)) tLayerWalks.clear();
+  std::shared_ptr<const TLayerWalk> walk;
+  if (auto it = tLayerWalks.find(c->SelfFlow.get()); it != tLayerWalks.end()) walk = it->second;
+  if (!walk || walk->Box != c || !std::equal(in, in + 4, walk->In) || !std::equal(matrix, matrix + 6, walk->Matrix)) {
+    auto w = std::make_shared<TLayerWalk>();
+    w->Doc = doc;
+    w->Box = c;
+    w->PaintCount = doc->PaintCount;
+    w->Version = doc->Passes().PositionsVersion;
+    w->StylesVersion = doc->Passes().StylesVersion;
+    std::copy(in, in + 4, w->In);
+    std::copy(matrix, matrix + 6, w->Matrix);
+    TLayerWalkRecorder recorder;
+    recorder.W = w.get();
+    ++recorder.Chain[c->BaseStyle()->ZIndex];
+    struct TRecording {
+      explicit TRecording(TLayerWalkRecorder* R) { tRecorder = R; }
+      ~TRecording() { tRecorder = nullptr; }
+    } recording(&recorder);
+    THtDrawInfo di = P.DI;
+    di.ZIndex = kRecordLayer;
+    PaintContained([&] { c->DrawChildAtRun(P.Flow, b, di); });
+    std::sort(w->ByLayer.begin(), w->ByLayer.end());
+    // The recording walk itself may have changed the layout (a handler): the pass then goes on as before.
+    if (doc->Passes().PositionsVersion != w->Version || doc->Passes().StylesVersion != w->StylesVersion) return false;
+    ++tLayerWalksMade;
+    if (!tLayerWalks.empty() && !same(*tLayerWalks.begin()->second)) tLayerWalks.clear();
+    if (c->SelfFlow) tLayerWalks[c->SelfFlow.get()] = w;
+    walk = std::move(w);
+  }
+  DrawLayerWalkPass(*walk, Z, doc);
+  return true;
+}
+
 void DrawLayerPass(TFlowPaint& P, Integer Z, Boolean SimpleLayouts) {
   P.DI.ZIndex = Z;
   TBaseElementStyle* own = P.E->BaseStyle();
   const Boolean merged = (P.TextLayouts || SimpleLayouts) && own && own->NoTextShadow();
+  if (Z == kRecordLayer && tRecorder) {
+    RecordLayerWalkOwner(*tRecorder, P, merged);
+    return;
+  }
   if (const std::shared_ptr<const TFlowLayerIndex> layers = P.Flow->FirstBlock ? LayerIndexOf(P) : nullptr;
       layers && DrawLayerPassByLayer(P, *layers, Z, merged))
     return;
@@ -586,6 +827,13 @@ void DrawPagedBlocks(TFlowPaint& P, Boolean SimpleLayouts) {
 }
 
 }  // namespace
+
+Integer& LayerWalkMinSpan() {
+  static Integer span = 16;
+  return span;
+}
+
+Integer LayerWalksMade() { return tLayerWalksMade; }
 
 // ---- Before a pass ------------------------------------------------------------------------------------------------
 
@@ -896,6 +1144,7 @@ void TElement::DrawInnerElements(TFlow*, const THtDrawInfo& DI) {
   // 10. FZIndexes may change while children paint (a style pass started from a handler): walk a copy.
   if (Flags.Contains(efStackingContext) && !FZIndexes.empty()) {
     const std::vector<Integer> layers = FZIndexes;
+    TLayerPassScope passes;
     for (Integer z : layers) DrawLayerPass(p, z, simpleLayouts);
   } else {
     DrawLayerPass(p, p.DI.ZIndex, simpleLayouts);

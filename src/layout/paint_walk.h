@@ -63,6 +63,14 @@ void PaintContained(TPaint&& Paint) {
   }
 }
 
+// The least span of layers (greatest less least) a box's subtree must cover before the layer passes that only pass
+// through the box draw from a record of what lies below it instead of walking down through it (16 by default: a
+// shallow box is walked faster than recorded); a negative span makes no records. Painting the same document at 0
+// and at -1 shows that both walks paint alike.
+Integer& LayerWalkMinSpan();
+// How many such records this thread has made.
+Integer LayerWalksMade();
+
 inline THtCanvas* SurfaceOf(const TElement* E) { return E->Document ? E->Document->Surface.get() : nullptr; }
 
 inline Boolean IsPaged(const TElement* E) { return E->Document && E->Document->Paged; }
