@@ -168,12 +168,14 @@ void SplitStringToRuns(StringView s, THtTextRuns& Runs, THtTextRunClass RunClass
     made.push_back(std::move(run));
     i = static_cast<size_t>(scan.End);
   }
-  const Integer wanted = Runs.Count() + static_cast<Integer>(made.size());
+  // Into new empty slots, all at once: an object list has nothing to say about an addition, and a notification per
+  // run was a virtual call per word of the page.
+  const Integer from = Runs.Count();
+  const Integer wanted = from + static_cast<Integer>(made.size());
   if (Runs.Capacity() < wanted) Runs.SetCapacity(wanted);
-  for (std::unique_ptr<THtTextRun>& run : made) {
-    Runs.Add(run.get());
-    run.release();
-  }
+  Runs.SetCount(wanted);
+  void** slots = const_cast<void**>(Runs.List());
+  for (size_t k = 0; k < made.size(); ++k) slots[from + static_cast<Integer>(k)] = made[k].release();
   made.clear();
   if (made.capacity() > 4096) made.shrink_to_fit();
 }

@@ -67,11 +67,23 @@ Boolean IsWordSeparator(Char C) {
 
 // ---- Lifetime and links -------------------------------------------------------------------------------------------
 
-THtLineBlock::~THtLineBlock() {
-  // The container's whole flow is going: its neighbours may be gone already. Only a container that is still an
-  // ancestor is certain to be alive (a detached element has none, see TElement::LeaveFlows).
+namespace {
+
+// Whether the blocks of E must leave their flow as they go: not when E's container's whole flow is going, where
+// their neighbours may be gone already. Only a container that is still an ancestor is certain to be alive (a
+// detached element has none, see TElement::LeaveFlows).
+Boolean BlocksMustUnlink(const TElement* E) {
   const TStyledHTMLNode* c = E ? E->Container : nullptr;
-  if (!(c && (c == E || ContainerIsAncestor(E)) && c->Flags.Contains(efDestroying))) RemoveFromFlow();
+  return !(c && (c == E || ContainerIsAncestor(E)) && c->Flags.Contains(efDestroying));
+}
+
+// Set while a list frees blocks whose whole flow is going: the list asked once for all of them.
+thread_local bool tWholeFlowGoing = false;
+
+}  // namespace
+
+THtLineBlock::~THtLineBlock() {
+  if (!tWholeFlowGoing && BlocksMustUnlink(E)) RemoveFromFlow();
 }
 
 void THtLineBlock::ReplaceNextBlock(THtLineBlock* Value) {
@@ -454,13 +466,19 @@ THtLineBlocks::~THtLineBlocks() { FreeBlocks(); }
 
 void THtLineBlocks::FreeBlocks() noexcept {
   // Last to first, each unlinking itself: the chain is repaired one neighbour at a time. Each slot is emptied before
-  // its block goes, so a destructor that looks at the list sees no freed block.
+  // its block goes, so a destructor that looks at the list sees no freed block. Every block of the list belongs to
+  // one element, so whether the whole flow is going (no unlinking at all) is asked once, not by each destructor.
   void** items = const_cast<void**>(List());
-  for (Integer i = Count() - 1; i >= 0; --i) {
+  const Integer n = Count();
+  const THtLineBlock* first = n > 0 ? static_cast<THtLineBlock*>(items[0]) : nullptr;
+  const bool wasGoing = tWholeFlowGoing;
+  tWholeFlowGoing = wasGoing || (first && !BlocksMustUnlink(first->E));
+  for (Integer i = n - 1; i >= 0; --i) {
     auto* b = static_cast<THtLineBlock*>(items[i]);
     items[i] = nullptr;
     delete b;
   }
+  tWholeFlowGoing = wasGoing;
   ReleaseEmptied();
 }
 

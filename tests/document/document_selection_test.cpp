@@ -577,5 +577,51 @@ TEST(DocumentSelection, LastSelectedStepsBackFromAnEndBeforeItsText) {
   EXPECT_EQ(s.AbsoluteStart(), 0);
 }
 
+
+// The blocks of a paragraph are reused, split again or freed by every pass: what was selected, and the words, read
+// the same after passes at other widths, and the chain of blocks stays whole (a sanitized build catches a freed
+// block that is still reached). A long word is cut into several blocks at the narrow widths and joins again at the
+// wide ones, so each pass leaves blocks behind or makes new ones.
+TEST(DocumentSelection, SelectionWordsAndBlockChainsSurvivePassesAtOtherWidths) {
+  auto doc = LaidOut(u"<p id=p>one <span id=s>Pneumonoultramicroscopicsilicovolcanoconiosis</span> two three</p>");
+  Select(doc.get(), "p>0", 2, "p>2", 4);
+  const auto words = [&] {
+    std::vector<std::string> out;
+    THtWord w;
+    for (Boolean more = doc->GetFirstWord(w); more; more = doc->GetNextWord(w, false))
+      out.push_back(Utf16ToUtf8(w.Text()));
+    return out;
+  };
+  // Every link in the paragraph's chain has its way back, and each block belongs to a text still in the tree.
+  const auto chainIsWhole = [&] {
+    Integer blocks = 0;
+    for (THtLineBlock* b = doc->FirstRun(); b; b = b->NextBlock(), ++blocks) {
+      if (b->NextBlock() && b->NextBlock()->PreviousBlock() != b) return false;
+      if (!b->E || !(b->E == doc.get() || b->E->HasAsParent(doc.get()))) return false;
+    }
+    return blocks > 0;
+  };
+  const std::string selected = "ne Pneumonoultramicroscopicsilicovolcanoconiosis tw";
+  const std::vector<std::string> allWords{"one", "Pneumonoultramicroscopicsilicovolcanoconiosis", "two", "three"};
+  for (const Integer width : {800, 40, 800, 25, 300, 25}) {
+    SCOPED_TRACE(width);
+    doc->CalcSize(width, 600);
+    EXPECT_EQ(Utf16ToUtf8(doc->SelectedText()), selected);
+    EXPECT_EQ(words(), allWords);
+    EXPECT_TRUE(chainIsWhole());
+    Integer at = 5;  // the long word's first character
+    const THtLineBlock* b = doc->GetLineBlockbyAbsoluteCharPosition(at);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->E, Ref(doc.get(), "s>0"));
+  }
+  // Taken out while its blocks stand cut into pieces in the chain: its neighbours close the gap before a pass runs.
+  TElement* span = ById(doc.get(), u"s");
+  span->Parent()->DeleteChild(span);
+  EXPECT_TRUE(chainIsWhole());
+  doc->CalcSize(40, 600);
+  EXPECT_TRUE(chainIsWhole());
+  EXPECT_EQ(words(), (std::vector<std::string>{"one", "two", "three"}));
+}
+
 }  // namespace
 }  // namespace ht
