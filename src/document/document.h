@@ -887,12 +887,17 @@ class THtDocument : public TElement {
   void LoadFontFile(TCSSCustomFont& Font);
 
   void CalcSizeSteps(Integer AWidth, Integer AHeight, Boolean WholePass);
+  // What CalcSize does before its box and layout steps, and the load event it fires once after them: a paging run
+  // takes the viewport and the styles from the first and lays the document out itself, page by page.
+  void SizeForPaging(const TRect& AViewPort);
   // Steps of CalcSize, in their order.
+  void PrepareSizing(Integer AWidth, Integer AHeight);
   void SetClientSize(Integer AWidth, Integer AHeight);
   // A viewport in device pixels as the layout pass sees it at 96 dpi.
   TRectF ViewPortAt96(Integer ALeft, Integer ATop, Integer AWidth, Integer AHeight) const;
   void RunStylePassWhenDue();
   void ResetRootFlow();
+  void FireLoadEventOnce();
   void SetRectFromClientSize();
   void RunBoxStep();
   // The steps after the box step (document_layout_pass.cpp): preparation, the first run at the origin, layout,

@@ -71,18 +71,7 @@ void THtDocument::CalcSizeSteps(Integer AWidth, Integer AHeight, Boolean WholePa
   const Single oldWidth = ContentWidth, oldHeight = ContentHeight;
   {
     TLayoutPassMark mark(*this);
-    // The "needs recalculation" element flag is not set on every element here: nothing reads it, and a walk over
-    // the whole tree on every pass made appending one balloon to a long chat cost in proportion to the chat.
-    // 2-3. Media queries and viewport units of the style pass see the new client size.
-    SetClientSize(AWidth, AHeight);
-    // 4. Style what changed, or everything when the inputs changed.
-    RunStylePassWhenDue();
-    // 5. The pass clears the requests and asks for a paint.
-    NeedRecalc = false;
-    FDisplayChanged = false;
-    NeedRepaint = true;
-    // 6. A paging surface takes its page bounds first.
-    if (Surface && Surface->Paged()) GetPageBounds(coDefault, String(), 4.0f);
+    PrepareSizing(AWidth, AHeight);
     // 7. The root flow starts again, with no content size.
     ResetRootFlow();
     ContentWidth = 0;
@@ -112,11 +101,43 @@ void THtDocument::CalcSizeSteps(Integer AWidth, Integer AHeight, Boolean WholePa
   if ((std::fabs(ContentHeight - oldHeight) > 1 || std::fabs(ContentWidth - oldWidth) > 1) && !Painting &&
       OnSizeChanged)
     OnSizeChanged(this);
+  FireLoadEventOnce();
+}
+
+void THtDocument::PrepareSizing(Integer AWidth, Integer AHeight) {
+  // The "needs recalculation" element flag is not set on every element here: nothing reads it, and a walk over the
+  // whole tree on every pass made appending one balloon to a long chat cost in proportion to the chat.
+  // 2-3. Media queries and viewport units of the style pass see the new client size.
+  SetClientSize(AWidth, AHeight);
+  // 4. Style what changed, or everything when the inputs changed.
+  RunStylePassWhenDue();
+  // 5. The pass clears the requests and asks for a paint.
+  NeedRecalc = false;
+  FDisplayChanged = false;
+  NeedRepaint = true;
+  // 6. A paging surface takes its page bounds first.
+  if (Surface && Surface->Paged()) GetPageBounds(coDefault, String(), 4.0f);
+}
+
+void THtDocument::FireLoadEventOnce() {
   // 11. Once per document, and only with an adapter the document already holds: a pass makes none.
   if (FScriptAdapter && !FLoadEventFired) {
     FLoadEventFired = true;
     FScriptAdapter->OnLoad(this);
   }
+}
+
+void THtDocument::SizeForPaging(const TRect& AViewPort) {
+  if (Calculating) return;
+  Scene.ViewPort = AViewPort;
+  {
+    TLayoutPassMark mark(*this);
+    PrepareSizing(AViewPort.Right - AViewPort.Left, AViewPort.Bottom - AViewPort.Top);
+    // The run's pages measure the content afresh.
+    ContentWidth = 0;
+    ContentHeight = 0;
+  }
+  FireLoadEventOnce();
 }
 
 void THtDocument::RunStylePassWhenDue() {

@@ -416,10 +416,11 @@ void THtDocument::BeginPaging(Single APageWidthMM, Single APageHeightMM, Boolean
   Paged = true;
   ClientWidth = RoundPx(PageWidthPixels - static_cast<Single>(PageMargins.Right) - static_cast<Single>(PageMargins.Left));
   ClientHeight = RoundPx(PageHeightPixels - static_cast<Single>(PageMargins.Top) - static_cast<Single>(PageMargins.Bottom));
-  // 7. Style for the print media.
+  // 7. Style for the print media, in the client area of the page. (No box or layout pass here: step 11 starts the
+  // root flow afresh, and a whole pass whose boxes and lines were thrown away cost as much as the pages themselves.)
   RecalcStyles();
   const Integer dpi = DPI() > 0 ? DPI() : 96;
-  CalcSize(TRect{0, 0, RoundPx(double(dpi) * ClientWidth / 96), RoundPx(double(dpi) * ClientHeight / 96)});
+  SizeForPaging(TRect{0, 0, RoundPx(double(dpi) * ClientWidth / 96), RoundPx(double(dpi) * ClientHeight / 96)});
   // 8. The surface pages too, and its page size in pixels is the one that counts.
   if (Surface) {
     Surface->BeginPaging(PageWidthMM, PageHeightMM, dpi);

@@ -18,6 +18,7 @@
 #include "document/page_break_element.h"
 #include "layout/element_style.h"
 #include "markup/html_tokenizer.h"
+#include "platform/rtl/streams.h"
 #include "platform/rtl/strings.h"
 #include "platform/rtl/unicode.h"
 
@@ -514,6 +515,128 @@ TEST_F(Paging, ManyPagesPrintEveryLineOnceInOrder) {
     EXPECT_FALSE(pagesOf("x" + n).empty());
     if (i % 7 == 0) EXPECT_EQ(pagesOf("f" + n).size(), 1u);
     last = box[0];
+  }
+}
+
+// A document whose pages each start in the middle of something the page before left half done: a float hanging
+// over the break, a table whose rows go on over several pages, blocks forced onto new pages before and after them,
+// sized images, a section turning the page, bordered and coloured boxes and text spanning page ends.
+String MixedPagesHtml() {
+  String html = u"<style>body{margin:0} p{margin:0 0 6px;font-size:30px} .f{float:left;width:120px;height:260px;"
+                u"background:#c00} .b{page-break-before:always;border:3px solid #00f} .a{page-break-after:always;"
+                u"background:#0c0} td{border:1px solid #000;padding:4px;font-size:26px} img{width:60px;height:90px}"
+                u"</style>";
+  for (int i = 0; i < 60; ++i) {
+    const String n = IntToStr(Int64(i));
+    if (i % 9 == 4) html += u"<div class=f>float" + n + u"</div>";
+    if (i % 13 == 6) html += u"<div class=b>before" + n + u"</div>";
+    if (i % 17 == 10) html += u"<div class=a>after" + n + u"</div>";
+    if (i % 11 == 3) html += u"<img alt=img" + n + u">";
+    html += u"<p>line" + n + u" w w w w w w w w w w w w w w w w w w w w w w w w w w w w w w w w w w w w w w</p>";
+    if (i == 20 || i == 45) {
+      html += u"<table>";
+      for (int r = 0; r < 40; ++r) {
+        const String k = IntToStr(Int64(r));
+        html += u"<tr><td>r" + k + u"a</td><td>r" + k + u"b " + n + u"</td></tr>";
+      }
+      html += u"</table>";
+    }
+    if (i == 30) html += u"<doc-section size='A4 landscape'></doc-section>";
+  }
+  return html;
+}
+
+// Notes kept at the bottom of their pages (one on the first page) under a running heading with the page count.
+String FootNotePagesHtml() {
+  String html = u"<style>body{margin:0} p{margin:0;font-size:60px} .n{float:footnote;font-size:14px}"
+                u" #h{position:running(heading);height:50px}</style><div id=h>head $$|$#</div>";
+  for (int i = 0; i < 40; ++i) {
+    const String n = IntToStr(Int64(i));
+    html += u"<p>line" + n + (i % 6 == 1 ? u"<span class=n>note" + n + u"</span>" : String()) + u"</p>";
+  }
+  return html;
+}
+
+TEST_F(Paging, EveryPageRecordsWhatItAlwaysRecorded) {
+  // Each page's recording (as bytes, so every position, colour and font counts) and its texts, as the paging run
+  // recorded them before it kept more from one page to the next: whatever a page takes over from the pages before
+  // or from the run's start (where to start, what is laid out, styled, marked or registered already) must neither
+  // lose, repeat nor move anything. (The table rows missing at the table's page ends, and the empty fourth page, are
+  // how the run pages the mixed document; the
+  // first page's lines missing and the first note printed again on the last page are how it pages the notes.)
+  struct TPage {
+    Single WidthMM, HeightMM;
+    UInt64 Hash;
+    const char* Texts;
+  };
+  struct TCase {
+    const char* Name;
+    String Html;
+    std::vector<TPage> Pages;
+  };
+  const TCase cases[] = {
+      {"floats, split tables, forced breaks, images, a section", MixedPagesHtml(), {
+          {297, 210, 2983414504956482687ull, "line0|line1|line2|line3|float4|line4|line5"},
+          {297, 210, 4923089539361971142ull, "before6|line6|line7|line8|line9|after10"},
+          {297, 210, 6360735995414898246ull, "line10|line11|line12|float13|line13|line14|line15|line16|line17|line18"},
+          {297, 210, 4945071790675173795ull, ""},
+          {297, 210, 2138396002235241391ull, "before19|line19|line20|r0a|r0b|20|r1a|r1b|20|r2a|r2b|20|r3a|r3b|20|r4a|r4b|20|r5a|r5b|20|r6a|r6b|20|r7a|r7b|20|r8a|r8b|20|r9a|r9b|20|r10a|r10b|20|r11a|r11b|20|r12a|r12b|20"},
+          {297, 210, 12703401485419766275ull, "r14a|r14b|20|r15a|r15b|20|r16a|r16b|20|r17a|r17b|20|r18a|r18b|20|r19a|r19b|20|r20a|r20b|20|r21a|r21b|20|r22a|r22b|20|r23a|r23b|20|r24a|r24b|20|r25a|r25b|20|r26a|r26b|20|r27a|r27b|20|r28a|r28b|20|r29a|r29b|20|r30a|r30b|20"},
+          {297, 210, 10945840112124378613ull, "r33a|r33b|20|r34a|r34b|20|r35a|r35b|20|r36a|r36b|20|r37a|r37b|20|r38a|r38b|20|r39a|r39b|20|line21|float22|line22|line23|line24|line25"},
+          {297, 210, 10397624169478072056ull, "line26|after27"},
+          {297, 210, 18396834565101554286ull, "line27|line28|line29|line30|float31|line31"},
+          {297, 210, 15069207800255438019ull, "before32|line32|line33|line34|line35|line36|line37|line38|line39"},
+          {297, 210, 1523794078280336063ull, "float40|line40|line41|line42|line43|after44"},
+          {297, 210, 11767251264411374415ull, "line44"},
+          {297, 210, 12557248212419899835ull, "before45|line45|r0a|r0b|45|r1a|r1b|45|r2a|r2b|45|r3a|r3b|45|r4a|r4b|45|r5a|r5b|45|r6a|r6b|45|r7a|r7b|45|r8a|r8b|45|r9a|r9b|45|r10a|r10b|45|r11a|r11b|45|r12a|r12b|45|r13a|r13b|45|r14a|r14b|45"},
+          {297, 210, 11635176419866464846ull, "r15a|r15b|45|r16a|r16b|45|r17a|r17b|45|r18a|r18b|45|r19a|r19b|45|r20a|r20b|45|r21a|r21b|45|r22a|r22b|45|r23a|r23b|45|r24a|r24b|45|r25a|r25b|45|r26a|r26b|45|r27a|r27b|45|r28a|r28b|45|r29a|r29b|45|r30a|r30b|45|r31a|r31b|45"},
+          {297, 210, 14415391100426127330ull, "r34a|r34b|45|r35a|r35b|45|r36a|r36b|45|r37a|r37b|45|r38a|r38b|45|r39a|r39b|45|line46|line47|line48"},
+          {297, 210, 4751680547880597555ull, "float49|line49|line50|line51|line52|line53|line54|line55|line56|line57"},
+          {297, 210, 5771168027840508705ull, "float58"},
+          {297, 210, 6910597490072763726ull, "before58|line58|line59"},
+       }},
+      {"footnotes and a running heading", FootNotePagesHtml(), {
+          {210, 297, 4540737828873220195ull, "1|note1|2|note7|3|note13|head|3"},
+          {210, 297, 7518414573944887275ull, "4|note19|5|note25|head|3|line14|line15|line16|line17|line18|line19|4|line20|line21|line22|line23|line24|line25|5|line26|line27"},
+          {210, 297, 3531614820910784992ull, "6|note31|7|note37|1|note1|head|3|line28|line29|line30|line31|6|line32|line33|line34|line35|line36|line37|7|line38|line39"},
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Load(c.Html);
+    Doc->GeneratePagesForPrint(0, 0, false, 0);
+    // The page's texts but the filler words.
+    const auto Named = [&](Integer Index) {
+      std::string out;
+      for (size_t from = 0, bar = 0; from <= PageText(Index).size(); from = bar + 1) {
+        const std::string all = PageText(Index);
+        bar = std::min(all.find('|', from), all.size());
+        const std::string word = all.substr(from, bar - from);
+        if (word != "w") out += (out.empty() ? "" : "|") + word;
+      }
+      return out;
+    };
+    const auto hashOf = [&](Integer Index) {
+      TMemoryStream stream;
+      static_cast<THtPageMeta*>(Canvas().Pages(Index))->Meta->SavetoStream(stream);
+      UInt64 h = 1469598103934665603ull;
+      for (Int64 i = 0; i < stream.Size(); ++i) h = (h ^ stream.Memory()[i]) * 1099511628211ull;
+      return h;
+    };
+    std::string actual;
+    for (Integer i = 0; i < Canvas().PageCount(); ++i)
+      actual += "    {" + std::to_string(static_cast<int>(Canvas().Pages(i)->WidthMM)) + ", " +
+                std::to_string(static_cast<int>(Canvas().Pages(i)->HeightMM)) + ", " + std::to_string(hashOf(i)) +
+                "ull, \"" + Named(i) + "\"},\n";
+    ASSERT_EQ(Canvas().PageCount(), static_cast<Integer>(c.Pages.size())) << actual;
+    for (Integer i = 0; i < Canvas().PageCount(); ++i) {
+      SCOPED_TRACE(i);
+      const TPage& expected = c.Pages[static_cast<size_t>(i)];
+      EXPECT_FLOAT_EQ(Canvas().Pages(i)->WidthMM, expected.WidthMM);
+      EXPECT_FLOAT_EQ(Canvas().Pages(i)->HeightMM, expected.HeightMM);
+      EXPECT_EQ(Named(i), expected.Texts);
+      EXPECT_EQ(hashOf(i), expected.Hash) << "page " << i << " draws differently";
+    }
   }
 }
 
