@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -234,13 +235,24 @@ TEST_F(ViewerPicture, HtviewerLogsTheViewClicksLinksAndScrolling) {
   EXPECT_EQ(viewer.ReadLine(), "url-click #lnk #end");
   EXPECT_EQ(viewer.ReadLine(), "element-click #lnk");
   EXPECT_EQ(viewer.ReadLine(), "element-click-ex #lnk left");
-  // One notch of the wheel down.
+  // One notch of the wheel down. The panel gets there in animated steps, each logged as it happens; the view is
+  // reported once a frame is on the screen, so on a busy machine it may show a later step than the first: it shows
+  // one of the offsets scrolled to, never the top.
   ASSERT_EQ(xdotool({"click", "5"}), 0);
-  const std::string scroll = viewer.WaitFor("scroll ");
-  EXPECT_EQ(scroll.rfind("scroll 0 ", 0), 0u) << scroll;
-  EXPECT_NE(scroll, "scroll 0 0");
-  const std::string view = viewer.WaitFor("view ");
-  EXPECT_EQ(view, "view 0 " + scroll.substr(9) + " 150");
+  std::string line = viewer.WaitFor("scroll ");
+  std::set<std::string> offsets;
+  for (; !line.empty() && line.rfind("view ", 0) != 0; line = viewer.ReadLine()) {
+    if (line.rfind("scroll ", 0) != 0) continue;
+    EXPECT_EQ(line.rfind("scroll 0 ", 0), 0u) << line;
+    EXPECT_NE(line, "scroll 0 0");
+    offsets.insert(line.substr(9));
+  }
+  ASSERT_FALSE(offsets.empty());
+  const std::string prefix = "view 0 ", suffix = " 150";
+  ASSERT_TRUE(line.size() > prefix.size() + suffix.size() && line.rfind(prefix, 0) == 0 &&
+              line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0)
+      << line;
+  EXPECT_EQ(offsets.count(line.substr(prefix.size(), line.size() - prefix.size() - suffix.size())), 1u) << line;
 }
 
 TEST_F(ViewerPicture, ALocalBackgroundPictureIsShownAsTheRendererShowsIt) {
