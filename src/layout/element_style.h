@@ -79,7 +79,7 @@ class TElementStyle : public TBaseElementStyle {
     TKeptStamp Stamp;
     THtFont* Font = nullptr;  // held by the collection while its generation is Generation
     UInt64 Generation = 0;
-    uint32_t SizeBits = 0;    // the size's bits: compared as bits, so that NaN never matches
+    uint32_t SizeBits = 0;    // the size as bits (a NaN size asks for the same font as 0)
     THtFontStyles Face;       // the style without underline and strike-out
   };
   TKeptFont FKeptFont;
