@@ -155,5 +155,60 @@ TEST(LayerWalk, NestedRelativeBoxesPaintTheirTextLayerByLayer) {
   }
 }
 
+// A chain of Depth relative boxes, each a layer above the one holding it, with ids from e<First> on; Inner goes in
+// the deepest.
+std::string RelativeChain(Integer First, Integer Depth, const std::string& Inner = std::string()) {
+  std::string html;
+  for (Integer i = 0; i < Depth; ++i)
+    html += "<div id=e" + std::to_string(First + i) + " style=\"position:relative;background:#" +
+            std::to_string(100 + i) + "\">d" + std::to_string(i);
+  html += Inner;
+  for (Integer i = 0; i < Depth; ++i) html += "</div>";
+  return html;
+}
+
+// A fresh document painted twice with spell checking on, whose handler, the first time it is asked about "zap",
+// gives the empty box of id "sink" a child (a handler that changes the document while it paints); the logs of both
+// paints.
+std::vector<std::string> PaintWithHandler(const std::string& Html, THtCanvasClass Cls) {
+  TPaintedDocument d(String(Html.begin(), Html.end()), u"body { margin: 0 } div { min-height: 4px }", Cls);
+  THtDocument* doc = d.Doc.get();
+  Boolean done = false;
+  doc->SpellChecking = true;
+  doc->OnSpellCheck = [&](TElement*, const String& Word) {
+    if (!done && Word == u"zap") {
+      done = true;
+      testing::ById(doc, u"sink")->SetInnerHTML(u"<b>new</b>");
+    }
+    return true;
+  };
+  std::vector<std::string> lines = d.Paint();
+  EXPECT_TRUE(done);
+  const std::vector<std::string> again = d.Paint();
+  lines.insert(lines.end(), again.begin(), again.end());
+  return lines;
+}
+
+// The word is in an absolute box of a pass drawn from a record, ahead of the box of the same layer that holds the
+// rest of the chain: the rest of that pass still paints, as it does without records.
+TEST(LayerWalk, AHandlerChangingTheDocumentMidPassLeavesTheRestOfThePass) {
+  const std::string html =
+      "<div id=sink></div><div id=e0 style=\"position:relative\">a<div id=e1 style=\"position:relative\">b<div "
+      "id=e2 style=\"position:relative\">c<div style=\"position:absolute;left:300px;top:0\">zap</div><div id=e3 "
+      "style=\"position:relative\">d" +
+      RelativeChain(4, 14) + "</div></div></div></div>";
+  for (THtCanvasClass cls : {THtCanvasClass(THtTestCanvas::ClassRef()), testing::TextLayoutCanvasClass()}) {
+    std::vector<std::string> plain;
+    {
+      TLayerWalkSpan off(-1);
+      plain = PaintWithHandler(html, cls);
+    }
+    TLayerWalkSpan from(0);
+    const Integer made = LayerWalksMade();
+    EXPECT_EQ(PaintWithHandler(html, cls), plain);
+    EXPECT_NE(LayerWalksMade(), made);
+  }
+}
+
 }  // namespace
 }  // namespace ht
