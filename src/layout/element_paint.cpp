@@ -589,6 +589,11 @@ Boolean PassesLayersThrough(TElement* E) {
       (pos != epStatic && pos != epRelative) || s->Visibility == cvHidden || OverflowClips(s) || s->HasTransform() ||
       !E->SelfFlow)
     return false;
+  // A box whose words the spell-check handler has not been asked about yet is asked when a pass first paints its
+  // flow; a recording walk through it would ask ahead of that pass (the handler may answer or change the document
+  // differently then).
+  const THtDocument* doc = E->Document;
+  if (!E->Flags.Contains(efSpellChecked) && doc && doc->SpellChecking && doc->OnSpellCheck) return false;
   // A long flow paints through its indexes.
   size_t n = 0;
   for (THtLineBlock* b = E->SelfFlow->FirstBlock; b && n < kIndexedFlowBlocks; b = b->NextBlock()) ++n;
