@@ -304,6 +304,7 @@ struct TLayerWalkOwner {
   Boolean Merged = false;
   Single CurX = 0, CurY = 0;
   uint32_t Parent = UINT32_MAX;  // the owner whose flow holds this one's box; none for the first
+  THtLineBlock* At = nullptr;    // this one's box's block in that flow
   Integer Layer = 0;             // the box's own layer, whose pass paints it whole
 };
 
@@ -551,6 +552,7 @@ constexpr Integer kRecordLayer = std::numeric_limits<Integer>::min();  // the la
 struct TLayerWalkRecorder {
   TLayerWalk* W = nullptr;
   uint32_t Current = UINT32_MAX;                // the owner whose flow is being recorded
+  THtLineBlock* At = nullptr;                   // the block of the box whose flow is recorded next
   std::unordered_map<Integer, Integer> Chain;  // the layers of the owners above (painted whole in their passes)
 };
 
@@ -587,6 +589,11 @@ Boolean PassesLayersThrough(TElement* E) {
       (pos != epStatic && pos != epRelative) || s->Visibility == cvHidden || OverflowClips(s) || s->HasTransform() ||
       !E->SelfFlow)
     return false;
+  // A box whose words the spell-check handler has not been asked about yet is asked when a pass first paints its
+  // flow; a recording walk through it would ask ahead of that pass (the handler may answer or change the document
+  // differently then).
+  const THtDocument* doc = E->Document;
+  if (!E->Flags.Contains(efSpellChecked) && doc && doc->SpellChecking && doc->OnSpellCheck) return false;
   // A long flow paints through its indexes.
   size_t n = 0;
   for (THtLineBlock* b = E->SelfFlow->FirstBlock; b && n < kIndexedFlowBlocks; b = b->NextBlock()) ++n;
@@ -616,7 +623,8 @@ void RecordLayerWalkOwner(TLayerWalkRecorder& R, TFlowPaint& P, Boolean Merged) 
   TLayerWalk& w = *R.W;
   const uint32_t owner = static_cast<uint32_t>(w.Owners.size());
   const TBaseElementStyle* own = P.E->BaseStyle();
-  w.Owners.push_back(TLayerWalkOwner{P, Merged, P.Flow->CurX, P.Flow->CurY, R.Current, own ? own->ZIndex : 0});
+  w.Owners.push_back(
+      TLayerWalkOwner{P, Merged, P.Flow->CurX, P.Flow->CurY, R.Current, R.At, own ? own->ZIndex : 0});
   uint32_t seq = 0;
   for (THtLineBlock* b = P.Flow->FirstBlock; b; b = b->NextBlock(), ++seq) {
     if (b->Flags.Contains(trfHidden) || b->Flags.Contains(trfInlineEnd)) continue;
@@ -638,6 +646,7 @@ void RecordLayerWalkOwner(TLayerWalkRecorder& R, TFlowPaint& P, Boolean Merged) 
     ++R.Chain[z];
     const uint32_t up = R.Current;
     R.Current = owner;
+    R.At = b;
     THtDrawInfo di = P.DI;
     di.ZIndex = kRecordLayer;
     PaintContained([&] { e->DrawChildAtRun(P.Flow, b, di); });
@@ -676,8 +685,24 @@ void DrawLayerWalkPass(const TLayerWalk& W, Integer Z, THtDocument* Doc) {
     p.Flow->CurY = o.CurY;
     p.Block = W.Blocks[i];
     DrawLayerBlock(p, Z, o.Merged);
-    // The pass changed the layout or the styles under the record: what it names may be gone.
-    if (Doc->Passes().PositionsVersion != W.Version || Doc->Passes().StylesVersion != W.StylesVersion) return;
+    // The pass changed the layout or the styles under the record: what it names may be gone. The rest of the pass
+    // walks the flows on from where it stands, each owner's from the block after the box it was in, as the walk
+    // down through the boxes would have gone on.
+    if (Doc->Passes().PositionsVersion != W.Version || Doc->Passes().StylesVersion != W.StylesVersion) {
+      THtLineBlock* from = p.Block ? p.Block->NextBlock() : nullptr;
+      for (uint32_t up = owner; up != UINT32_MAX; up = W.Owners[up].Parent) {
+        const TLayerWalkOwner& u = W.Owners[up];
+        if (from) {
+          TFlowPaint q = u.P;
+          q.DI.ZIndex = Z;
+          q.Flow->CurX = u.CurX;
+          q.Flow->CurY = u.CurY;
+          DrawLayerBlocksFrom(q, from, Z, u.Merged);
+        }
+        from = u.At ? u.At->NextBlock() : nullptr;
+      }
+      return;
+    }
     if (p.Block != W.Blocks[i]) {
       uint32_t seq = W.Seq[i];
       for (THtLineBlock* b = W.Blocks[i]; b && b != p.Block; b = b->NextBlock()) ++seq;

@@ -1,6 +1,7 @@
 // Layer passes that draw from the paint's record of the boxes they only pass through, against the plain walk down
 // through every box: generated documents of nested relative and absolute boxes, z-indexes, opacity, clips and
 // floats log exactly the same commands and leave the same boxes marked as drawn.
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -153,6 +154,82 @@ TEST(LayerWalk, NestedRelativeBoxesPaintTheirTextLayerByLayer) {
     for (size_t i = 0; i < at.size(); ++i) ASSERT_GE(at[i], 0) << i;
     EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << ::testing::PrintToString(lines);
   }
+}
+
+// A chain of Depth relative boxes, each a layer above the one holding it, with ids from e<First> on; Inner goes in
+// the deepest.
+std::string RelativeChain(Integer First, Integer Depth, const std::string& Inner = std::string()) {
+  std::string html;
+  for (Integer i = 0; i < Depth; ++i)
+    html += "<div id=e" + std::to_string(First + i) + " style=\"position:relative;background:#" +
+            std::to_string(100 + i) + "\">d" + std::to_string(i);
+  html += Inner;
+  for (Integer i = 0; i < Depth; ++i) html += "</div>";
+  return html;
+}
+
+// A fresh document painted twice with spell checking on and the given handler (which may change the document while
+// it paints); the logs of both paints.
+std::vector<std::string> PaintWithHandler(const std::string& Html, THtCanvasClass Cls,
+                                          const std::function<Boolean(THtDocument*, const String&)>& Handler) {
+  TPaintedDocument d(String(Html.begin(), Html.end()), u"body { margin: 0 } div { min-height: 4px }", Cls);
+  THtDocument* doc = d.Doc.get();
+  doc->SpellChecking = true;
+  doc->OnSpellCheck = [&](TElement*, const String& Word) { return Handler(doc, Word); };
+  std::vector<std::string> lines = d.Paint();
+  const std::vector<std::string> again = d.Paint();
+  lines.insert(lines.end(), again.begin(), again.end());
+  return lines;
+}
+
+// The paints of Html with and without records alike, with the handler made afresh for each.
+void ExpectHandlerSeesThePlainWalk(const std::string& Html,
+                                   const std::function<std::function<Boolean(THtDocument*, const String&)>()>& Make) {
+  for (THtCanvasClass cls : {THtCanvasClass(THtTestCanvas::ClassRef()), testing::TextLayoutCanvasClass()}) {
+    std::vector<std::string> plain;
+    {
+      TLayerWalkSpan off(-1);
+      plain = PaintWithHandler(Html, cls, Make());
+    }
+    TLayerWalkSpan from(0);
+    const Integer made = LayerWalksMade();
+    EXPECT_EQ(PaintWithHandler(Html, cls, Make()), plain);
+    EXPECT_NE(LayerWalksMade(), made);
+  }
+}
+
+// The word is in an absolute box of a pass drawn from a record, ahead of the box of the same layer that holds the
+// rest of the chain: the rest of that pass still paints, as it does without records.
+TEST(LayerWalk, AHandlerChangingTheDocumentMidPassLeavesTheRestOfThePass) {
+  const std::string html =
+      "<div id=sink></div><div id=e0 style=\"position:relative\">a<div id=e1 style=\"position:relative\">b<div "
+      "id=e2 style=\"position:relative\">c<div style=\"position:absolute;left:300px;top:0\">zap</div><div id=e3 "
+      "style=\"position:relative\">d" +
+      RelativeChain(4, 14) + "</div></div></div></div>";
+  // The first time it is asked about "zap", the handler gives the empty box of id "sink" a child.
+  ExpectHandlerSeesThePlainWalk(html, [] {
+    return [done = false](THtDocument* Doc, const String& Word) mutable {
+      if (!done && Word == u"zap") {
+        done = true;
+        testing::ById(Doc, u"sink")->SetInnerHTML(u"<b>new</b>");
+      }
+      return true;
+    };
+  });
+}
+
+// A handler asked about the words of a box in the pass that first paints it, as without records: one whose answers
+// change after "zap" (deep in the chain, first painted by the last pass) marks none of the words of the box after
+// the chain, which the second pass paints.
+TEST(LayerWalk, AHandlerIsAskedAboutABoxWhenItsBoxIsFirstPainted) {
+  const std::string html = "<div id=e0 style=\"position:relative\">a<div id=e1 style=\"position:relative\">b" +
+                           RelativeChain(2, 16, " zap") + "<div>wrold</div></div></div>";
+  ExpectHandlerSeesThePlainWalk(html, [] {
+    return [seen = false](THtDocument*, const String& Word) mutable {
+      seen = seen || Word == u"zap";
+      return !seen || Word == u"zap";
+    };
+  });
 }
 
 }  // namespace
