@@ -221,6 +221,58 @@ TEST_F(Paging, AFootNoteIsNeverARunningElement) {
   EXPECT_EQ(Doc->RunningElements()[0], Get(u"r"));
 }
 
+TEST_F(Paging, RunningElementsAndNotesLeaveEveryLinePrintedOnce) {
+  // Painting a running element or a note on a page lays it out on its own; that must neither take the page's
+  // first line away (a heading written before the text) nor print a note a second time at the document's end.
+  struct TCase {
+    const char* Name;
+    const char16_t* Before;
+    Boolean Notes;
+  };
+  const TCase cases[] = {
+      {"a heading before the text", u"<div style='position:running(heading)'>head</div>", false},
+      {"a footer before the text", u"<div style='position:running(footer)'>foot</div>", false},
+      {"notes alone", u"", true},
+      {"notes under a heading", u"<div style='position:running(heading)'>head</div>", true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    String html =
+        String(u"<style>body{margin:0} p{margin:0;font-size:60px} .n{float:footnote;font-size:14px}</style>") +
+        c.Before;
+    for (int i = 0; i < 30; ++i) {
+      const String n = IntToStr(Int64(i));
+      html += u"<p>line" + n + (c.Notes && i % 6 == 1 ? u"<span class=n>note" + n + u"</span>" : String()) + u"</p>";
+    }
+    Load(html);
+    Doc->GeneratePagesForPrint(0, 0, false, 0);
+    ASSERT_GT(Canvas().PageCount(), 1);
+    // Every record of the run in page order, with the page it stands on.
+    std::vector<std::pair<std::string, Integer>> records;
+    for (Integer k = 0; k < Canvas().PageCount(); ++k) {
+      const std::string all = PageText(k);
+      for (size_t from = 0, bar = 0; from <= all.size(); from = bar + 1) {
+        bar = std::min(all.find('|', from), all.size());
+        records.emplace_back(all.substr(from, bar - from), k);
+      }
+    }
+    const auto count = [&](const std::string& Text) {
+      return std::count_if(records.begin(), records.end(), [&](const auto& R) { return R.first == Text; });
+    };
+    Integer last = 0;
+    for (int i = 0; i < 30; ++i) {
+      SCOPED_TRACE(i);
+      const std::string line = "line" + std::to_string(i);
+      ASSERT_EQ(count(line), 1) << "printed once";
+      const Integer page =
+          std::find_if(records.begin(), records.end(), [&](const auto& R) { return R.first == line; })->second;
+      EXPECT_GE(page, last) << "in order";
+      last = page;
+      if (c.Notes && i % 6 == 1) EXPECT_EQ(count("note" + std::to_string(i)), 1);
+    }
+  }
+}
+
 // ---- Sections -------------------------------------------------------------------------------------------------------
 
 TEST_F(Paging, DocSectionIsAPageBreakElementThatPaintsNothing) {
@@ -562,8 +614,7 @@ TEST_F(Paging, EveryPageRecordsWhatItAlwaysRecorded) {
   // recorded them before it kept more from one page to the next: whatever a page takes over from the pages before
   // or from the run's start (where to start, what is laid out, styled, marked or registered already) must neither
   // lose, repeat nor move anything. (The table rows missing at the table's page ends, and the empty fourth page, are
-  // how the run pages the mixed document; the
-  // first page's lines missing and the first note printed again on the last page are how it pages the notes.)
+  // how the run pages the mixed document.)
   struct TPage {
     Single WidthMM, HeightMM;
     UInt64 Hash;
@@ -596,9 +647,9 @@ TEST_F(Paging, EveryPageRecordsWhatItAlwaysRecorded) {
           {297, 210, 6910597490072763726ull, "before58|line58|line59"},
        }},
       {"footnotes and a running heading", FootNotePagesHtml(), {
-          {210, 297, 4540737828873220195ull, "1|note1|2|note7|3|note13|head|3"},
+          {210, 297, 18045998558909911570ull, "1|note1|2|note7|3|note13|head|3|line0|line1|1|line2|line3|line4|line5|line6|line7|2|line8|line9|line10|line11|line12|line13|3"},
           {210, 297, 7518414573944887275ull, "4|note19|5|note25|head|3|line14|line15|line16|line17|line18|line19|4|line20|line21|line22|line23|line24|line25|5|line26|line27"},
-          {210, 297, 3531614820910784992ull, "6|note31|7|note37|1|note1|head|3|line28|line29|line30|line31|6|line32|line33|line34|line35|line36|line37|7|line38|line39"},
+          {210, 297, 10077876465112768247ull, "6|note31|7|note37|head|3|line28|line29|line30|line31|6|line32|line33|line34|line35|line36|line37|7|line38|line39"},
        }},
   };
   for (const TCase& c : cases) {
