@@ -354,11 +354,14 @@ void THtDocument::RawPaint(THtCanvas* ASurface, const THtCanvasScene& AScene) {
 
 namespace {
 
-// Lays a footnote or running element out on its own at the origin, keeping its size.
-void LayOutAtOrigin(TElement* E, TFlow* Flow) {
+// Lays a footnote or running element out on its own at the origin, keeping its size. Its block stays where the
+// content's flow has it: handed to a flow, the block would move to that flow's end, and a page whose print range
+// starts at it (a heading before the first line) would print nothing, while a note's block would print again at the
+// end of the document.
+void LayOutAtOrigin(TElement* E) {
   E->SetFlag(efCompletelyDrawn, false, false, true);
   E->OuterRect = TRectF{0, 0, E->CalcWidth(), E->CalcHeight()};
-  E->CalcBlockBoxes(Flow);
+  E->CalcBlockBoxes(nullptr);
   E->BeforeCalcLayout();
   (void)E->CalcLayout();
   E->PositionOutOfFlow();
@@ -370,7 +373,7 @@ void THtDocument::PaintFootNotes() {
   if (FFootNotes.empty()) return;
   Single total = 0;
   for (TElement* note : FFootNotes) {
-    LayOutAtOrigin(note, SelfFlow.get());
+    LayOutAtOrigin(note);
     Changed = false;
     NeedRecalc = false;
     total += static_cast<Single>(RoundPx(note->CalcHeight()));
@@ -415,7 +418,7 @@ void THtDocument::PaintRunningElement(TElement* E) {
   if (!E) return;
   E->SetStyleCalculated(false);
   (void)E->CalcStyle(Styles.get());
-  LayOutAtOrigin(E, SelfFlow.get());
+  LayOutAtOrigin(E);
   Changed = false;
   NeedRecalc = false;
   E->Draw(SelfFlow.get(), THtDrawInfo{});

@@ -221,6 +221,58 @@ TEST_F(Paging, AFootNoteIsNeverARunningElement) {
   EXPECT_EQ(Doc->RunningElements()[0], Get(u"r"));
 }
 
+TEST_F(Paging, RunningElementsAndNotesLeaveEveryLinePrintedOnce) {
+  // Painting a running element or a note on a page lays it out on its own; that must neither take the page's
+  // first line away (a heading written before the text) nor print a note a second time at the document's end.
+  struct TCase {
+    const char* Name;
+    const char16_t* Before;
+    Boolean Notes;
+  };
+  const TCase cases[] = {
+      {"a heading before the text", u"<div style='position:running(heading)'>head</div>", false},
+      {"a footer before the text", u"<div style='position:running(footer)'>foot</div>", false},
+      {"notes alone", u"", true},
+      {"notes under a heading", u"<div style='position:running(heading)'>head</div>", true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    String html =
+        String(u"<style>body{margin:0} p{margin:0;font-size:60px} .n{float:footnote;font-size:14px}</style>") +
+        c.Before;
+    for (int i = 0; i < 30; ++i) {
+      const String n = IntToStr(Int64(i));
+      html += u"<p>line" + n + (c.Notes && i % 6 == 1 ? u"<span class=n>note" + n + u"</span>" : String()) + u"</p>";
+    }
+    Load(html);
+    Doc->GeneratePagesForPrint(0, 0, false, 0);
+    ASSERT_GT(Canvas().PageCount(), 1);
+    // Every record of the run in page order, with the page it stands on.
+    std::vector<std::pair<std::string, Integer>> records;
+    for (Integer k = 0; k < Canvas().PageCount(); ++k) {
+      const std::string all = PageText(k);
+      for (size_t from = 0, bar = 0; from <= all.size(); from = bar + 1) {
+        bar = std::min(all.find('|', from), all.size());
+        records.emplace_back(all.substr(from, bar - from), k);
+      }
+    }
+    const auto count = [&](const std::string& Text) {
+      return std::count_if(records.begin(), records.end(), [&](const auto& R) { return R.first == Text; });
+    };
+    Integer last = 0;
+    for (int i = 0; i < 30; ++i) {
+      SCOPED_TRACE(i);
+      const std::string line = "line" + std::to_string(i);
+      ASSERT_EQ(count(line), 1) << "printed once";
+      const Integer page =
+          std::find_if(records.begin(), records.end(), [&](const auto& R) { return R.first == line; })->second;
+      EXPECT_GE(page, last) << "in order";
+      last = page;
+      if (c.Notes && i % 6 == 1) EXPECT_EQ(count("note" + std::to_string(i)), 1);
+    }
+  }
+}
+
 // ---- Sections -------------------------------------------------------------------------------------------------------
 
 TEST_F(Paging, DocSectionIsAPageBreakElementThatPaintsNothing) {
@@ -518,6 +570,33 @@ TEST_F(Paging, ManyPagesPrintEveryLineOnceInOrder) {
   }
 }
 
+TEST_F(Paging, TableRowsSplitOverPagesPrintOnceInOrder) {
+  // Rows of cells with padding and borders: where a page ends, the row that no longer fits goes whole to the next
+  // page; none is counted as printed on a page that shows nothing of it.
+  const char16_t* cellStyles[] = {u"td{border:1px solid #000;padding:4px;font-size:26px}",
+                                  u"td{padding:0;font-size:30px}", u"td{border:3px solid #000;padding:9px}"};
+  for (const char16_t* cellStyle : cellStyles) {
+    SCOPED_TRACE(Utf16ToUtf8(cellStyle));
+    String html = String(u"<style>body{margin:0}") + cellStyle + u"</style><p>before</p><table>";
+    for (int r = 0; r < 90; ++r) html += u"<tr><td>r" + IntToStr(Int64(r)) + u"</td><td>x</td></tr>";
+    Load(html + u"</table><p>after</p>");
+    Doc->GeneratePagesForPrint(0, 0, false, 0);
+    ASSERT_GT(Canvas().PageCount(), 2);
+    Integer last = 0;
+    for (int r = 0; r < 90; ++r) {
+      SCOPED_TRACE(r);
+      std::vector<Integer> pages;
+      for (Integer k = 0; k < Canvas().PageCount(); ++k) {
+        const std::string records = "|" + PageText(k) + "|";
+        if (records.find("|r" + std::to_string(r) + "|") != std::string::npos) pages.push_back(k);
+      }
+      ASSERT_EQ(pages.size(), 1u) << "printed once";
+      EXPECT_GE(pages[0], last) << "in order";
+      last = pages[0];
+    }
+  }
+}
+
 // A document whose pages each start in the middle of something the page before left half done: a float hanging
 // over the break, a table whose rows go on over several pages, blocks forced onto new pages before and after them,
 // sized images, a section turning the page, bordered and coloured boxes and text spanning page ends.
@@ -561,9 +640,7 @@ TEST_F(Paging, EveryPageRecordsWhatItAlwaysRecorded) {
   // Each page's recording (as bytes, so every position, colour and font counts) and its texts, as the paging run
   // recorded them before it kept more from one page to the next: whatever a page takes over from the pages before
   // or from the run's start (where to start, what is laid out, styled, marked or registered already) must neither
-  // lose, repeat nor move anything. (The table rows missing at the table's page ends, and the empty fourth page, are
-  // how the run pages the mixed document; the
-  // first page's lines missing and the first note printed again on the last page are how it pages the notes.)
+  // lose, repeat nor move anything. (The empty fourth page is how the run pages the mixed document.)
   struct TPage {
     Single WidthMM, HeightMM;
     UInt64 Hash;
@@ -580,25 +657,25 @@ TEST_F(Paging, EveryPageRecordsWhatItAlwaysRecorded) {
           {297, 210, 4923089539361971142ull, "before6|line6|line7|line8|line9|after10"},
           {297, 210, 6360735995414898246ull, "line10|line11|line12|float13|line13|line14|line15|line16|line17|line18"},
           {297, 210, 4945071790675173795ull, ""},
-          {297, 210, 2138396002235241391ull, "before19|line19|line20|r0a|r0b|20|r1a|r1b|20|r2a|r2b|20|r3a|r3b|20|r4a|r4b|20|r5a|r5b|20|r6a|r6b|20|r7a|r7b|20|r8a|r8b|20|r9a|r9b|20|r10a|r10b|20|r11a|r11b|20|r12a|r12b|20"},
-          {297, 210, 12703401485419766275ull, "r14a|r14b|20|r15a|r15b|20|r16a|r16b|20|r17a|r17b|20|r18a|r18b|20|r19a|r19b|20|r20a|r20b|20|r21a|r21b|20|r22a|r22b|20|r23a|r23b|20|r24a|r24b|20|r25a|r25b|20|r26a|r26b|20|r27a|r27b|20|r28a|r28b|20|r29a|r29b|20|r30a|r30b|20"},
-          {297, 210, 10945840112124378613ull, "r33a|r33b|20|r34a|r34b|20|r35a|r35b|20|r36a|r36b|20|r37a|r37b|20|r38a|r38b|20|r39a|r39b|20|line21|float22|line22|line23|line24|line25"},
-          {297, 210, 10397624169478072056ull, "line26|after27"},
+          {297, 210, 1784962915335109927ull, "before19|line19|line20|r0a|r0b|20|r1a|r1b|20|r2a|r2b|20|r3a|r3b|20|r4a|r4b|20|r5a|r5b|20|r6a|r6b|20|r7a|r7b|20|r8a|r8b|20|r9a|r9b|20|r10a|r10b|20|r11a|r11b|20|r12a|r12b|20"},
+          {297, 210, 15427488655644535361ull, "r13a|r13b|20|r14a|r14b|20|r15a|r15b|20|r16a|r16b|20|r17a|r17b|20|r18a|r18b|20|r19a|r19b|20|r20a|r20b|20|r21a|r21b|20|r22a|r22b|20|r23a|r23b|20|r24a|r24b|20|r25a|r25b|20|r26a|r26b|20|r27a|r27b|20|r28a|r28b|20|r29a|r29b|20"},
+          {297, 210, 5850110409030700686ull, "r30a|r30b|20|r31a|r31b|20|r32a|r32b|20|r33a|r33b|20|r34a|r34b|20|r35a|r35b|20|r36a|r36b|20|r37a|r37b|20|r38a|r38b|20|r39a|r39b|20|line21"},
+          {297, 210, 4025392570468504870ull, "float22|line22|line23|line24|line25|line26|after27"},
           {297, 210, 18396834565101554286ull, "line27|line28|line29|line30|float31|line31"},
           {297, 210, 15069207800255438019ull, "before32|line32|line33|line34|line35|line36|line37|line38|line39"},
           {297, 210, 1523794078280336063ull, "float40|line40|line41|line42|line43|after44"},
           {297, 210, 11767251264411374415ull, "line44"},
           {297, 210, 12557248212419899835ull, "before45|line45|r0a|r0b|45|r1a|r1b|45|r2a|r2b|45|r3a|r3b|45|r4a|r4b|45|r5a|r5b|45|r6a|r6b|45|r7a|r7b|45|r8a|r8b|45|r9a|r9b|45|r10a|r10b|45|r11a|r11b|45|r12a|r12b|45|r13a|r13b|45|r14a|r14b|45"},
-          {297, 210, 11635176419866464846ull, "r15a|r15b|45|r16a|r16b|45|r17a|r17b|45|r18a|r18b|45|r19a|r19b|45|r20a|r20b|45|r21a|r21b|45|r22a|r22b|45|r23a|r23b|45|r24a|r24b|45|r25a|r25b|45|r26a|r26b|45|r27a|r27b|45|r28a|r28b|45|r29a|r29b|45|r30a|r30b|45|r31a|r31b|45"},
-          {297, 210, 14415391100426127330ull, "r34a|r34b|45|r35a|r35b|45|r36a|r36b|45|r37a|r37b|45|r38a|r38b|45|r39a|r39b|45|line46|line47|line48"},
+          {297, 210, 6424116649649246832ull, "r15a|r15b|45|r16a|r16b|45|r17a|r17b|45|r18a|r18b|45|r19a|r19b|45|r20a|r20b|45|r21a|r21b|45|r22a|r22b|45|r23a|r23b|45|r24a|r24b|45|r25a|r25b|45|r26a|r26b|45|r27a|r27b|45|r28a|r28b|45|r29a|r29b|45|r30a|r30b|45|r31a|r31b|45"},
+          {297, 210, 18427584896722526229ull, "r32a|r32b|45|r33a|r33b|45|r34a|r34b|45|r35a|r35b|45|r36a|r36b|45|r37a|r37b|45|r38a|r38b|45|r39a|r39b|45|line46|line47|line48"},
           {297, 210, 4751680547880597555ull, "float49|line49|line50|line51|line52|line53|line54|line55|line56|line57"},
           {297, 210, 5771168027840508705ull, "float58"},
           {297, 210, 6910597490072763726ull, "before58|line58|line59"},
        }},
       {"footnotes and a running heading", FootNotePagesHtml(), {
-          {210, 297, 4540737828873220195ull, "1|note1|2|note7|3|note13|head|3"},
+          {210, 297, 18045998558909911570ull, "1|note1|2|note7|3|note13|head|3|line0|line1|1|line2|line3|line4|line5|line6|line7|2|line8|line9|line10|line11|line12|line13|3"},
           {210, 297, 7518414573944887275ull, "4|note19|5|note25|head|3|line14|line15|line16|line17|line18|line19|4|line20|line21|line22|line23|line24|line25|5|line26|line27"},
-          {210, 297, 3531614820910784992ull, "6|note31|7|note37|1|note1|head|3|line28|line29|line30|line31|6|line32|line33|line34|line35|line36|line37|7|line38|line39"},
+          {210, 297, 10077876465112768247ull, "6|note31|7|note37|head|3|line28|line29|line30|line31|6|line32|line33|line34|line35|line36|line37|7|line38|line39"},
        }},
   };
   for (const TCase& c : cases) {

@@ -764,9 +764,10 @@ void TTableElement::LayoutBodyRowsPaged(Single Y0, Single& Y, Boolean Movable, B
     MoveBoxTo(r, 0, Y);
     const Boolean laid = r->CalcLayout();
     MoveBoxTo(r, 0, Y);
-    // b.
+    // b. A row that placed nothing after rows that did starts the next page: counted here, it would stand on this
+    // page with none of its content and be printed on no page.
     if (!laid) {
-      if (Movable) break;
+      if (Movable || LastRow > FirstRow) break;
       if (LastRow == FirstRow) ++FirstRow;
     } else if (Movable && RowBroke(r)) {
       // c.
