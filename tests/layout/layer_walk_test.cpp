@@ -28,11 +28,24 @@ class TLayerWalkSpan {
   Integer FOld;
 };
 
+// The random choices and the ids of a generated document.
+class TGeneratedDocument {
+ public:
+  Integer Count() const { return FCount; }
+
+ protected:
+  explicit TGeneratedDocument(unsigned Seed) : FRandom(Seed) {}
+  Integer Pick(Integer N) { return static_cast<Integer>(FRandom() % static_cast<unsigned>(N)); }
+
+  std::mt19937 FRandom;
+  Integer FCount = 0;  // the ids given so far
+};
+
 // A document of nested boxes: deep chains of relative boxes (each a layer above its container) with, here and
 // there, a box of another kind and text between the boxes. Every element has an id (e0, e1, ...).
-class TNestedDocument {
+class TNestedDocument : public TGeneratedDocument {
  public:
-  explicit TNestedDocument(unsigned Seed) : FRandom(Seed) {}
+  explicit TNestedDocument(unsigned Seed) : TGeneratedDocument(Seed) {}
 
   String Make() {
     std::string html;
@@ -40,11 +53,7 @@ class TNestedDocument {
     return String(html.begin(), html.end());
   }
 
-  Integer Count() const { return FCount; }
-
  private:
-  Integer Pick(Integer N) { return static_cast<Integer>(FRandom() % static_cast<unsigned>(N)); }
-
   void Box(std::string& Out, Integer Depth) {
     static const char* const kKinds[] = {
         "position:relative",
@@ -83,9 +92,6 @@ class TNestedDocument {
     }
     Out += "</div>";
   }
-
-  std::mt19937 FRandom;
-  Integer FCount = 0;
 };
 
 struct TFrame {
@@ -230,6 +236,158 @@ TEST(LayerWalk, AHandlerIsAskedAboutABoxWhenItsBoxIsFirstPainted) {
       return !seen || Word == u"zap";
     };
   });
+}
+
+// A document of every kind of box a layer pass meets: relative boxes of negative and positive layers, absolute and
+// fixed boxes, opacity, transforms, hidden boxes, boxes that scroll or clip, floats, inline blocks, list items,
+// tables with relative cells, inputs, images, inline spans of their own layers, underlines, borders and generated
+// content (a relative ::before of class c1, an ::after of class c2). Every div and the inner elements have ids.
+class TMixedDocument : public TGeneratedDocument {
+ public:
+  explicit TMixedDocument(unsigned Seed) : TGeneratedDocument(Seed) {}
+
+  String Make() {
+    std::string html;
+    while (FCount < 40) Box(html, 0);
+    return String(html.begin(), html.end());
+  }
+
+ private:
+  void Box(std::string& Out, Integer Depth) {
+    static const char* const kKinds[] = {
+        "position:relative",
+        "position:relative;z-index:-1",
+        "position:relative;z-index:3",
+        "position:relative;z-index:-2;top:4px",
+        "position:absolute;left:5px;top:7px",
+        "position:absolute;left:2px;top:40px;z-index:1",
+        "position:absolute;z-index:-3;overflow:hidden;width:30px;height:30px",
+        "position:fixed;left:20px;top:30px;z-index:-1",
+        "position:relative;opacity:0.5",
+        "opacity:0.7",
+        "transform:translate(3px,4px)",
+        "position:relative;transform:rotate(10deg)",
+        "position:relative;visibility:hidden",
+        "visibility:hidden",
+        "display:none;position:relative;z-index:4",
+        "overflow:auto;height:30px",
+        "overflow:scroll;height:25px;position:relative",
+        "overflow:auto;height:20px;position:relative;z-index:1",
+        "overflow:hidden;height:20px",
+        "float:left;width:40px",
+        "float:right;width:50px;position:relative;z-index:2",
+        "display:inline-block;width:60px",
+        "display:inline-block;position:relative;z-index:-1;width:60px",
+        "display:list-item;list-style-position:inside",
+        "border:2px solid red;text-decoration:underline",
+        "",
+    };
+    const std::string id = "e" + std::to_string(FCount++);
+    const Integer kind = Pick(static_cast<Integer>(std::size(kKinds)));
+    Out += "<div id=" + id + " class=c" + std::to_string(Pick(3)) + " style=\"" + kKinds[kind] + ";background:#" +
+           std::to_string(100 + FCount % 800) + "\">" + id;
+    const Integer children = Depth > 6 || FCount > 40 ? 0 : Pick(3);
+    for (Integer i = 0; i < children; ++i) {
+      const std::string next = "e" + std::to_string(FCount);
+      switch (Pick(8)) {
+        case 0:
+          ++FCount;
+          Out += " <span id=" + next + " style=\"position:relative;z-index:" + std::to_string(Pick(5) - 2) +
+                 "\">in " + next + "</span> ";
+          break;
+        case 1:
+          ++FCount;
+          Out += "<table><tr><td id=" + next + " style=\"position:relative\">cell</td><td>x</td></tr></table>";
+          break;
+        case 2:
+          ++FCount;
+          Out += "<input id=" + next + " value=hi>";
+          break;
+        case 3:
+          ++FCount;
+          Out += "<img id=" + next + " width=10 height=10>";
+          break;
+        case 4:
+          Out += "<u>under " + next + "</u>";
+          break;
+        default:
+          break;
+      }
+      Box(Out, Depth + 1);
+      if (Pick(3) == 0) Out += "after " + std::to_string(FCount);
+    }
+    Out += "</div>";
+  }
+};
+
+// The log without the groups that only save the state, set a matrix or a clip and restore it: they draw nothing.
+// A pass of another layer that reaches a transformed box (a stacking context, painted whole in its own layer's
+// pass) sets its matrix and restores it again; a pass that knows the box holds nothing of its layer leaves it out.
+std::vector<std::string> WithoutEmptyStateGroups(std::vector<std::string> Lines) {
+  auto stateOnly = [](const std::string& L) {
+    for (const char* op : {"SaveState", "RestoreState", "MatrixTransform", "IntersectClip", "SetClip"})
+      if (L == op || testing::StartsWith(L, std::string(op) + " ")) return true;
+    return false;
+  };
+  std::vector<std::string> out;
+  std::vector<size_t> open;  // where the saves still open in out stand, while nothing drawn follows them
+  for (std::string& l : Lines) {
+    if (l == "RestoreState" && !open.empty()) {
+      out.resize(open.back());
+      open.pop_back();
+      continue;
+    }
+    if (l == "SaveState") {
+      open.push_back(out.size());
+    } else if (!stateOnly(l)) {
+      open.clear();
+    }
+    out.push_back(std::move(l));
+  }
+  return out;
+}
+
+// Three paints of Html through view rectangles that move and shrink, with boxes scrolled between them; the logs and
+// the drawn flags of e0, e1, ... after the last.
+TFrame PaintThroughViews(const String& Html, Integer Count, Boolean Plain, unsigned Seed) {
+  TPaintedDocument d(Html,
+                     u"body { margin: 0 } div { min-height: 4px } .c1::before { content: 'B'; position: relative; "
+                     u"z-index: 1 } .c2::after { content: 'A' }");
+  if (Plain) d.Doc->BeforeElementDraw = [](TElement*) {};
+  auto* canvas = static_cast<THtTestCanvas*>(d.Doc->Surface.get());
+  std::mt19937 random(Seed);
+  std::vector<TElement*> elements;
+  for (Integer i = 0; i < Count; ++i) {
+    const std::string id = "e" + std::to_string(i);
+    elements.push_back(d.Get(String(id.begin(), id.end()).c_str()));
+  }
+  TFrame f;
+  for (Integer k = 0; k < 3; ++k) {
+    const Integer left = static_cast<Integer>(random() % 200), top = static_cast<Integer>(random() % 300);
+    const Integer height = 50 + static_cast<Integer>(random() % 400);
+    THtCanvasScene scene;
+    scene.Init(TRect{left, top, 800 - left / 2, top + height}, nullptr);
+    canvas->BeginScene(scene);
+    for (TElement* e : elements)
+      if (e && random() % 2) e->SetScrollTopValue(static_cast<Integer>(random() % 30));
+    const std::vector<std::string> lines = WithoutEmptyStateGroups(d.Paint());
+    f.Lines.push_back("-- paint " + std::to_string(k));
+    f.Lines.insert(f.Lines.end(), lines.begin(), lines.end());
+  }
+  for (TElement* e : elements) f.Drawn.push_back(e && e->Flags.Contains(efDrawn));
+  return f;
+}
+
+TEST(LayerWalk, GeneratedMixedBoxesPaintWhatThePlainWalkPaints) {
+  for (unsigned seed = 1; seed <= 60; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    TMixedDocument gen(seed);
+    const String html = gen.Make();
+    const TFrame plain = PaintThroughViews(html, gen.Count(), true, seed);
+    const TFrame spans = PaintThroughViews(html, gen.Count(), false, seed);
+    EXPECT_EQ(spans.Lines, plain.Lines);
+    EXPECT_EQ(spans.Drawn, plain.Drawn);
+  }
 }
 
 }  // namespace
