@@ -91,8 +91,12 @@ Boolean ContainerIsAncestor(const TStyledHTMLNode* E) {
 TElement::~TElement() {
   // 1. Everything below (and the document) can tell that this element is going.
   Flags.Include(efDestroying);
+  // A document that is going takes every flow of its tree with it: none of its elements needs to know where its
+  // container stands (that answer only decides whether blocks unlink and flow ends are cleared). The document itself
+  // is past its own destructor here: only its address is compared.
+  const bool documentGoing = Document && (Document == this || Document->Destroying);
   TDyingElement dying{this, Container, false, tDying};
-  dying.ContainerIsAncestor = ContainerIsAncestor(this);
+  if (!documentGoing) dying.ContainerIsAncestor = ContainerIsAncestor(this);
   tDying = &dying;
   // 2. The document forgets the element: selection, pointer state, queued events, animations.
   if (Document && Document != this && !Document->Destroying) {
@@ -117,7 +121,7 @@ TElement::~TElement() {
   MJoint.reset();
   // 4. The container's flow may still name blocks just freed as its head or tail. Only a container that is still
   // an ancestor is certain to be alive.
-  if (Container && Container != this && ContainerIsAncestor(this) && !(Document && Document->Paged))
+  if (!documentGoing && Container && Container != this && dying.ContainerIsAncestor && !(Document && Document->Paged))
     if (TElement* c = AsElement(Container); c && c->SelfFlow) {
       c->SelfFlow->FirstBlock = nullptr;
       c->SelfFlow->LastBlock = nullptr;

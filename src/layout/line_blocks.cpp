@@ -71,8 +71,10 @@ namespace {
 
 // Whether the blocks of E must leave their flow as they go: not when E's container's whole flow is going, where
 // their neighbours may be gone already. Only a container that is still an ancestor is certain to be alive (a
-// detached element has none, see TElement::LeaveFlows).
+// detached element has none, see TElement::LeaveFlows). Nor when E's document is going: every flow of its tree goes
+// too (a detached element left its flows when it was taken out).
 Boolean BlocksMustUnlink(const TElement* E) {
+  if (E && E->Document && E->Document != E && E->Document->Destroying) return false;
   const TStyledHTMLNode* c = E ? E->Container : nullptr;
   return !(c && (c == E || ContainerIsAncestor(E)) && c->Flags.Contains(efDestroying));
 }

@@ -623,5 +623,44 @@ TEST(DocumentSelection, SelectionWordsAndBlockChainsSurvivePassesAtOtherWidths) 
   EXPECT_EQ(words(), (std::vector<std::string>{"one", "two", "three"}));
 }
 
+// A document frees its flows with its tree, without unlinking a block: whatever of it moved into another document
+// before (laid out in both) keeps its blocks whole there, whichever document goes first, and the survivor lays out
+// and reads its selection and words as before. Pages of every kind of box; the sanitized build is the check.
+TEST(DocumentSelection, ADocumentGoesWithItsFlowsAndWhatMovedOutKeepsItsBlocks) {
+  const char16_t* pages[] = {
+      u"<p>one <b id=m>two <i>three</i></b> four</p>",
+      u"<div>a <span style='display:inline-block' id=m>b <em>c</em></span> d</div>",
+      u"<div><span style='float:left' id=m>f g</span>h i <span style='position:absolute'>j</span></div>",
+      u"<table><tr><td>k <b id=m>l m</b></td><td>n</td></tr></table>",
+      u"<ul><li>o <span id=m>p q</span></li><li style='position:relative'>r</li></ul>",
+      u"<style>b::before{content:'x y'} b::after{content:'z'}</style><p>s <b id=m>t u</b> v</p>",
+  };
+  for (const char16_t* page : pages)
+    for (const bool sourceFirst : {true, false}) {
+      SCOPED_TRACE(Utf16ToUtf8(page) + (sourceFirst ? " source first" : " target first"));
+      auto source = LaidOut(page);
+      source->CalcSize(40, 600);
+      source->Selection->SelectAll();
+      auto target = LaidOut(u"<p>w <span id=b>x</span> y</p>");
+      target->Selection->SelectAll();
+      TElement* moved = ById(source.get(), u"m");
+      ASSERT_NE(moved, nullptr);
+      ById(target.get(), u"b")->Add(moved);
+      source->CalcSize(300, 600);
+      target->CalcSize(30, 600);
+      auto& first = sourceFirst ? source : target;
+      auto& last = sourceFirst ? target : source;
+      first.reset();
+      last->CalcSize(500, 600);
+      last->Selection->SelectAll();
+      EXPECT_FALSE(last->SelectedText().empty());
+      THtWord w;
+      Integer words = 0;
+      for (Boolean more = last->GetFirstWord(w); more; more = last->GetNextWord(w, false)) ++words;
+      EXPECT_GT(words, 0);
+      last.reset();
+    }
+}
+
 }  // namespace
 }  // namespace ht
