@@ -97,10 +97,16 @@ void TCSSWeightList::Settle() const {
   // The lookup adds rule list after rule list, each mostly in order already: the ascending runs are merged pairwise
   // (n log runs). Merging is stable, so entries of equal weight and order stay in the order they came, as inserting
   // each after its equals did.
-  std::vector<size_t> runs{0};
-  for (size_t i = 1; i < FItems.size(); ++i)
-    if (WeighsLess(FItems[i], FItems[i - 1])) runs.push_back(i);
-  runs.push_back(FItems.size());
+  // Most lists arrive in order (a single run): they allocate nothing for the merging.
+  size_t descent = 1;
+  while (descent < FItems.size() && !WeighsLess(FItems[descent], FItems[descent - 1])) ++descent;
+  std::vector<size_t> runs;
+  if (descent < FItems.size()) {
+    runs.push_back(0);
+    for (size_t i = descent; i < FItems.size(); ++i)
+      if (WeighsLess(FItems[i], FItems[i - 1])) runs.push_back(i);
+    runs.push_back(FItems.size());
+  }
   while (runs.size() > 2) {
     std::vector<size_t> merged{0};
     for (size_t r = 0; r + 1 < runs.size(); r += 2) {

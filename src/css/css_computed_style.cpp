@@ -203,8 +203,9 @@ void TBaseElementStyle::NoteDeclared(const TCSSproperties& Gained) {
   TStyleReadScope::NoteStylesChanged();
   if (Gained.none()) return;
   const UInt64 now = gDeclarationClock.fetch_add(1, std::memory_order_relaxed) + 1;
-  for (size_t i = 0; i < static_cast<size_t>(CSSPropertyCount); ++i)
-    if (Gained[i]) gDeclaredAt[i].store(now, std::memory_order_relaxed);
+  // Only the gained bits: a style gains a handful of the properties, and every styled element comes here.
+  for (size_t i = Gained._Find_first(); i < static_cast<size_t>(CSSPropertyCount); i = Gained._Find_next(i))
+    gDeclaredAt[i].store(now, std::memory_order_relaxed);
 }
 
 const TBaseElementStyle* TBaseElementStyle::NearestDeclaring(TCSSProperty PropID, TCSSProperty Also) const {

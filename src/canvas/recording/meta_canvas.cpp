@@ -41,10 +41,24 @@ std::unique_ptr<THtImage> THtPageMeta::AsImage(Integer, Integer ADPI) {
 // ---- Class-level operations ---------------------------------------------------------------------------------------
 
 THtCanvasClass THtMetaCanvasMeta::RefCanvas() const {
+  // Every measured word and every flag query of a recording canvas comes here, and a failing dynamic_cast walks the
+  // whole class hierarchy. Metaclasses neither change nor go, so the answer for the pair of classes set is kept
+  // until one of them is set otherwise.
+  struct TChosen {
+    THtCanvasClass Ref = nullptr, Default = nullptr, Chosen = nullptr;
+  };
+  thread_local TChosen chosen;
+  const THtCanvasClass ref = HtMetaRefCanvasClass, def = HtDefaultCanvasClass;
+  if (chosen.Chosen && chosen.Ref == ref && chosen.Default == def) return chosen.Chosen;
+  THtCanvasClass result = THtCanvas::ClassRef();
   // A reference that is itself a recording class would forward to itself forever.
-  for (THtCanvasClass C : {HtMetaRefCanvasClass, HtDefaultCanvasClass})
-    if (C && !dynamic_cast<const THtMetaCanvasMeta*>(C)) return C;
-  return THtCanvas::ClassRef();
+  for (THtCanvasClass C : {ref, def})
+    if (C && !dynamic_cast<const THtMetaCanvasMeta*>(C)) {
+      result = C;
+      break;
+    }
+  chosen = TChosen{ref, def, result};
+  return result;
 }
 
 THtPageClass THtMetaCanvasMeta::PageClass() const { return THtPageMeta::ClassRef(); }

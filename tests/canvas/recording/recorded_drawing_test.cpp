@@ -189,6 +189,28 @@ TEST(RecordingCanvas, PagingReplacesTheSceneListAndFreesItOnce) {
   N->SetMeta(nullptr);
 }
 
+TEST(RecordingCanvas, TheReferenceClassFollowsTheGlobalsAsTheySwitch) {
+  // The class is looked up once per setting of the two globals: every switch, back and forth, must be seen.
+  const THtCanvasClass savedRef = HtMetaRefCanvasClass, savedDefault = HtDefaultCanvasClass;
+  const THtCanvasClass test = THtTestCanvas::ClassRef(), converting = THtConvertingTestCanvas::ClassRef();
+  const THtCanvasClass recording = THtMetaCanvas::ClassRef(), base = THtCanvas::ClassRef();
+  const struct {
+    THtCanvasClass Ref, Default, Expected;
+  } cases[] = {
+      {test, nullptr, test},           {converting, nullptr, converting}, {test, nullptr, test},
+      {nullptr, converting, converting}, {recording, test, test},          {recording, recording, base},
+      {nullptr, nullptr, base},        {converting, test, converting},    {nullptr, test, test},
+  };
+  for (const auto& c : cases) {
+    HtMetaRefCanvasClass = c.Ref;
+    HtDefaultCanvasClass = c.Default;
+    EXPECT_EQ(THtMetaCanvas::ClassRef()->RefCanvas(), c.Expected);
+    EXPECT_EQ(THtMetaCanvas::ClassRef()->PenClass(), c.Expected->PenClass());
+  }
+  HtMetaRefCanvasClass = savedRef;
+  HtDefaultCanvasClass = savedDefault;
+}
+
 TEST(RecordingCanvas, EndPagingWritesThePageCount) {
   auto M = NewMeta();
   M->BeginPaging(210, 297, 96);
