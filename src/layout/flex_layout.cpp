@@ -58,13 +58,14 @@ Boolean CheckFromEnvironment() {
 thread_local Boolean tCheckKeys = CheckFromEnvironment();
 thread_local Int64 tKeyMismatches = 0;
 
-// A kept key or a skip found wrong by the check: counted, and fatal when the whole process runs checked.
-void NoteMismatch(const char* What, TElement* E) {
+}  // namespace
+
+void NoteFlexKeyMismatch(const char* What, TElement* E) {
   ++tKeyMismatches;
   std::fprintf(stderr, "%s <%s>\n", What, Utf16ToUtf8(E->Tag()).c_str());
   if (CheckFromEnvironment()) std::abort();
 }
-}  // namespace
+Boolean FlexKeyChecking() { return tCheckKeys; }
 
 Int64 FlexLayoutRuns() { return tFlexLayoutRuns; }
 Int64 FlexKeyWalkSteps() { return tFlexKeyWalkSteps; }
@@ -746,7 +747,7 @@ Boolean BelowKey(TElement* Root, Boolean Keep, UInt64& A, UInt64& B) {
   const auto Use = [](TElement* e, const TBelowKey& m, UInt64& A, UInt64& B) {
     if (tCheckKeys) {
       UInt64 a = 0, b = 0;
-      if (!BelowKey(e, false, a, b) || a != m.A || b != m.B) NoteMismatch("flex key kept past a change below", e);
+      if (!BelowKey(e, false, a, b) || a != m.A || b != m.B) NoteFlexKeyMismatch("flex key kept past a change below", e);
     }
     A = m.A;
     B = m.B;
@@ -866,7 +867,7 @@ Boolean AroundOf(TElement* E, TAround& U) {
     TAround w;
     if (!AroundWalked(E, w) || std::memcmp(&w.Left, &U.Left, sizeof(Single)) != 0 ||
         std::memcmp(&w.Top, &U.Top, sizeof(Single)) != 0 || w.A != U.A || w.B != U.B)
-      NoteMismatch("flex key kept past a change around", E);
+      NoteFlexKeyMismatch("flex key kept past a change around", E);
   }
   return true;
 }
@@ -1032,7 +1033,7 @@ void TElement::CalcBlockSizes() {
   // The same key still kept (a measuring layout below may have dropped it and taken it anew): nothing below changed.
   const auto it = tBelowKeys.find(this);
   if (it == tBelowKeys.end() || it->second.A != below.A || it->second.B != below.B) {
-    if (skippable) NoteMismatch("flex size pass skipped past a change below", this);
+    if (skippable) NoteFlexKeyMismatch("flex size pass skipped past a change below", this);
     return;
   }
   it->second.Sized = true;
