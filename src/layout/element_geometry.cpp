@@ -6,6 +6,7 @@
 // input (chat CSS), so every conversion to whole pixels saturates and NaN gives 0.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
 
@@ -18,6 +19,7 @@
 #include "layout/element.h"
 #include "layout/element_layout_helpers.h"
 #include "layout/element_style.h"
+#include "layout/flex_layout.h"
 #include "layout/line_blocks.h"
 #include "layout/overflow_data.h"
 #include "layout/text_element.h"
@@ -69,11 +71,134 @@ Single Number(const TMeasure& M) { return M.FMUnit == muPercent ? M.FValue / 100
 
 // ---- Coordinate origins -------------------------------------------------------------------------------------------
 
+namespace {
+
+// Elements laying out their content on this thread, innermost last, with their own origin (RealLeft, RealTop) and
+// how the boxes of their content grow the scrollable area: the boxes inside one ask for these over and over (where
+// they start, where their growth lands), and a walk to the root each time made every box cost its depth. The layout
+// of an element's content moves nothing above the element but for margins passing through the containers around
+// it, which mark every origin taken before as stale (NoteOriginsMoved).
+struct TOriginFrame {
+  TElement* E = nullptr;
+  Single Left = 0, Top = 0;
+  UInt64 Epoch = 0;
+  TContentGrowth Growth;  // of the boxes whose container E is
+};
+thread_local std::vector<TOriginFrame> tOriginFrames;
+thread_local UInt64 tOriginEpoch = 0;
+// Set while the check walks to the root without the frames.
+thread_local Boolean tOriginWalk = false;
+thread_local Int64 tOriginWalkSteps = 0;
+
+// How boxes whose container is C grow the scrollable area, from a walk up from C.
+TContentGrowth WalkedGrowth(TStyledHTMLNode* C, const THtDocument* Doc) {
+  TContentGrowth g;
+  for (TStyledHTMLNode* c = C; c && c != Doc; c = c->Container) {
+    if (!tOriginWalk) ++tOriginWalkSteps;  // the check's own walks are not the layout's work
+    g = g.Through(c->BaseStyle());
+    if (c->Container == c) break;
+  }
+  return g;
+}
+
+// The frame of C when it is one of the two innermost (the layout of C's content runs, or C's is the flow its
+// positioned boxes are placed from), brought up to date first when margins moved boxes since it was taken.
+TOriginFrame* FrameOf(const TStyledHTMLNode* C);
+
+void Refresh(size_t I) {
+  TOriginFrame& f = tOriginFrames[I];
+  TElement* c = AsElement(f.E->Container);
+  if (I > 0 && c && tOriginFrames[I - 1].E == c) {
+    if (tOriginFrames[I - 1].Epoch != tOriginEpoch) Refresh(I - 1);
+    f.Left = f.E->RealLeftFrom(tOriginFrames[I - 1].Left);
+    f.Top = f.E->RealTopFrom(tOriginFrames[I - 1].Top);
+  } else {
+    f.Left = f.E->RealLeft();
+    f.Top = f.E->RealTop();
+  }
+  f.Epoch = tOriginEpoch;
+}
+
+TOriginFrame* FrameOf(const TStyledHTMLNode* C) {
+  if (tOriginWalk) return nullptr;
+  const size_t n = tOriginFrames.size();
+  for (size_t k = n; k > 0 && k + 2 > n; --k) {
+    TOriginFrame& f = tOriginFrames[k - 1];
+    if (f.E != C) continue;
+    if (f.Epoch != tOriginEpoch) Refresh(k - 1);
+    return &f;
+  }
+  return nullptr;
+}
+
+// A value taken from a frame, compared with the walk when the check is on.
+Single Checked(TElement* E, Single Kept, Single (TElement::*Walk)()) {
+  if (!FlexKeyChecking()) return Kept;
+  tOriginWalk = true;
+  const Single walked = (E->*Walk)();
+  tOriginWalk = false;
+  if (std::memcmp(&walked, &Kept, sizeof(Single)) != 0) NoteFlexKeyMismatch("origin kept past a move around", E);
+  return Kept;
+}
+
+}  // namespace
+
+TContentGrowth TContentGrowth::Through(const TBaseElementStyle* S) const {
+  TContentGrowth g = *this;
+  if (!S) return g;
+  if (S->OverflowY() != eoVisible) g.Y = false;
+  if (S->OverflowX() != eoVisible) g.X = false;
+  if (S->Position() == epFixed) g.Fixed = true;
+  return g;
+}
+
+TOriginScope::TOriginScope(TElement* E) {
+  TOriginFrame f;
+  f.E = E;
+  TStyledHTMLNode* c = E->Container;
+  const TOriginFrame* outer = c && c != E ? FrameOf(c) : nullptr;
+  f.Left = E->RealLeft();
+  f.Top = E->RealTop();
+  f.Epoch = tOriginEpoch;
+  const THtDocument* Doc = E->Document;
+  if (E == Doc) {
+    f.Growth = TContentGrowth{};
+  } else if (outer) {
+    f.Growth = outer->Growth.Through(E->BaseStyle());
+  } else {
+    f.Growth = WalkedGrowth(E, Doc);
+  }
+  tOriginFrames.push_back(f);
+}
+
+TOriginScope::~TOriginScope() { tOriginFrames.pop_back(); }
+
+void NoteOriginsMoved() { ++tOriginEpoch; }
+
+Int64 OriginWalkSteps() { return tOriginWalkSteps; }
+
+TContentGrowth ContentGrowthIn(TStyledHTMLNode* C, const THtDocument* Doc) {
+  if (const TOriginFrame* f = FrameOf(C)) {
+    if (FlexKeyChecking()) {
+      tOriginWalk = true;
+      const TContentGrowth w = WalkedGrowth(C, Doc);
+      tOriginWalk = false;
+      if (w.X != f->Growth.X || w.Y != f->Growth.Y || w.Fixed != f->Growth.Fixed)
+        NoteFlexKeyMismatch("growth kept past a change around", f->E);
+    }
+    return f->Growth;
+  }
+  return WalkedGrowth(C, Doc);
+}
+
 // The container's own origin is asked for once: asking it twice per level (once for the flow offset, once for the
 // positioned offset) made nested absolutely positioned boxes cost twice as much per level.
 Single TElement::GetRealLeft() {
   TElement* c = AsElement(Container);
-  return RealLeftFrom(c && c != this ? c->RealLeft() : 0);
+  if (!c || c == this) return RealLeftFrom(0);
+  if (const TOriginFrame* f = FrameOf(c)) return Checked(this, RealLeftFrom(f->Left), &TElement::GetRealLeft);
+  if (!tOriginWalk) ++tOriginWalkSteps;
+  return RealLeftFrom(c->RealLeft());
 }
 
 Single TElement::RealLeftFrom(Single cReal) {
@@ -107,7 +232,10 @@ Single TElement::RealLeftFrom(Single cReal) {
 
 Single TElement::GetRealTop() {
   TElement* c = AsElement(Container);
-  return RealTopFrom(c && c != this ? c->RealTop() : 0);
+  if (!c || c == this) return RealTopFrom(0);
+  if (const TOriginFrame* f = FrameOf(c)) return Checked(this, RealTopFrom(f->Top), &TElement::GetRealTop);
+  if (!tOriginWalk) ++tOriginWalkSteps;
+  return RealTopFrom(c->RealTop());
 }
 
 Single TElement::RealTopFrom(Single cReal) {

@@ -691,6 +691,7 @@ Single TElement::FontAscent() {
 
 Boolean TElement::LayContentOut(Boolean ARecalcFloats, Boolean AUpdateHeight) {
   ForgetFlexKeys(this, true);
+  const TOriginScope origin(this);
   Boolean Result = true;
   THtLineBlock* First = FirstRun();
   if (!First) return Result;
@@ -1002,6 +1003,8 @@ void TElement::PlaceOutOfFlow(THtLineBlock* B) {
 void TElement::PositionOutOfFlow() {
   TBaseElementStyle* s = Style();
   if (s && IsOutOfFlowPosition(s->Position())) PositionBox(nullptr);
+  // The boxes inside are placed from this box as it now stands: its origin is taken once for all of them.
+  const TOriginScope origin(this);
   if (TElement* b = AsElement(Before)) b->PositionOutOfFlow();
   if (Flags.Contains(efHasOutOfFlowElements))
     if (TElementList* L = Elements())
@@ -1024,17 +1027,10 @@ void TElement::ExtendContentArea() {
   const TDisplayStyle d = s->Display();
   if (pos == epFixed || pos == epRunning || d == dsInline || d == dsInlineBlock || d == dsTableCell) return;
   TRectF R = BorderRect();
-  Boolean GrowX = true, GrowY = true;
   // Boxes inside a scrolling or clipping container grow that container's content, not the document's.
-  for (TStyledHTMLNode* c = Container; c && c != Doc; c = c->Container) {
-    const TBaseElementStyle* cs = c->BaseStyle();
-    if (cs) {
-      if (cs->OverflowY() != eoVisible) GrowY = false;
-      if (cs->OverflowX() != eoVisible) GrowX = false;
-      if ((!GrowX && !GrowY) || cs->Position() == epFixed) return;
-    }
-    if (c->Container == c) break;
-  }
+  const TContentGrowth growth = ContentGrowthIn(Container, Doc);
+  if (growth.None()) return;
+  const Boolean GrowX = growth.X, GrowY = growth.Y;
   if (SelfFlow && d != dsTable) {
     const TRectF& CR = SelfFlow->ContentRect;
     R.Left = std::min(R.Left, CR.Left);

@@ -74,4 +74,32 @@ inline Boolean IsWholeBoxDisplay(TDisplayStyle D) {
 // R moved by (DX, DY).
 inline TRectF Shifted(TRectF R, Single DX, Single DY) { return TRectF{R.Left + DX, R.Top + DY, R.Right + DX, R.Bottom + DY}; }
 
+class TElement;
+class THtDocument;
+
+// How the boxes inside a container grow the scrollable area: each axis only while no container up to the document
+// clips or scrolls it, and not at all inside a fixed box or once neither axis grows.
+struct TContentGrowth {
+  Boolean X = true, Y = true, Fixed = false;
+  Boolean None() const { return Fixed || (!X && !Y); }
+  // Inside one more container of style S (none: no change).
+  TContentGrowth Through(const TBaseElementStyle* S) const;
+};
+// That of the boxes whose container is C (element_geometry.cpp).
+TContentGrowth ContentGrowthIn(TStyledHTMLNode* C, const THtDocument* Doc);
+
+// Held over the layout of an element's content: the boxes inside it take its origin and growth from here instead of
+// a walk to the root.
+struct TOriginScope {
+  explicit TOriginScope(TElement* E);
+  ~TOriginScope();
+  TOriginScope(const TOriginScope&) = delete;
+  TOriginScope& operator=(const TOriginScope&) = delete;
+};
+// A margin passed through containers around the layout under way: the origins kept of them are taken anew.
+void NoteOriginsMoved();
+// Steps up to a container that origins and growths took on this thread so far (a work count for tests of deep
+// trees).
+Int64 OriginWalkSteps();
+
 }  // namespace ht

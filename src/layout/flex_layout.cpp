@@ -58,13 +58,14 @@ Boolean CheckFromEnvironment() {
 thread_local Boolean tCheckKeys = CheckFromEnvironment();
 thread_local Int64 tKeyMismatches = 0;
 
-// A kept key or a skip found wrong by the check: counted, and fatal when the whole process runs checked.
-void NoteMismatch(const char* What, TElement* E) {
+}  // namespace
+
+void NoteFlexKeyMismatch(const char* What, TElement* E) {
   ++tKeyMismatches;
   std::fprintf(stderr, "%s <%s>\n", What, Utf16ToUtf8(E->Tag()).c_str());
   if (CheckFromEnvironment()) std::abort();
 }
-}  // namespace
+Boolean FlexKeyChecking() { return tCheckKeys; }
 
 Int64 FlexLayoutRuns() { return tFlexLayoutRuns; }
 Int64 FlexKeyWalkSteps() { return tFlexKeyWalkSteps; }
@@ -447,13 +448,22 @@ struct TStateKey {
     std::memcpy(&bits, &V, sizeof bits);
     Add(static_cast<UInt64>(bits));
   }
+  // Two 32-bit values in one mix: the keys walk every block and line of every level, and half the mixes is half
+  // their cost.
+  void Add(Single V, Single W) {
+    uint32_t v = 0, w = 0;
+    std::memcpy(&v, &V, sizeof v);
+    std::memcpy(&w, &W, sizeof w);
+    Add((static_cast<UInt64>(v) << 32) | w);
+  }
+  void Add(Integer V, Integer W) {
+    Add((static_cast<UInt64>(static_cast<uint32_t>(V)) << 32) | static_cast<uint32_t>(W));
+  }
   void Add(const void* P) { Add(static_cast<UInt64>(reinterpret_cast<uintptr_t>(P))); }
   void Add(Integer V) { Add(static_cast<UInt64>(static_cast<uint32_t>(V))); }
   void Add(const TRectF& R) {
-    Add(R.Left);
-    Add(R.Top);
-    Add(R.Right);
-    Add(R.Bottom);
+    Add(R.Left, R.Top);
+    Add(R.Right, R.Bottom);
   }
 };
 
@@ -605,15 +615,12 @@ void GiveOwnState(TElement* E, const TFlexOwnState& S) {
 // it reads it (the content height, which it starts from 0).
 void AddElementState(TStateKey& K, TElement* E, Boolean Skip) {
   K.Add(E->OuterRect);
-  K.Add(E->MarginTop);
-  K.Add(E->MarginRight);
-  K.Add(E->MarginBottom);
-  K.Add(E->MarginLeft);
+  K.Add(E->MarginTop, E->MarginRight);
+  K.Add(E->MarginBottom, E->MarginLeft);
   K.Add(E->ContentWidth);
   if (!Skip) K.Add(E->ContentHeight);
   K.Add(E->VDelta);
-  K.Add(E->InnerWidth);
-  K.Add(E->InnerHeight);
+  K.Add(E->InnerWidth, E->InnerHeight);
   K.Add(static_cast<UInt64>(E->SizeFlags));
   K.Add(static_cast<UInt64>(E->Flags.Raw()));
   K.Add(E->StartPage);
@@ -621,17 +628,13 @@ void AddElementState(TStateKey& K, TElement* E, Boolean Skip) {
   K.Add(n);
   for (Integer i = 0; i < n; ++i) {
     const THtLineBlock* b = E->LineBlocks->GetBlock(i);
-    K.Add(b->Start);
-    K.Add(b->Count);
+    K.Add(b->Start, b->Count);
     K.Add(b->Line);
-    K.Add(b->LogicalWidth);
-    K.Add(b->Left);
-    K.Add(b->Top);
-    K.Add(b->LogicalHeight);
+    K.Add(b->LogicalWidth, b->Left);
+    K.Add(b->Top, b->LogicalHeight);
     K.Add(b->Ascent);
     K.Add(static_cast<UInt64>(b->Flags.Raw()));
-    K.Add(static_cast<UInt64>(b->Bidi));
-    K.Add(static_cast<UInt64>(b->VAlign));
+    K.Add((static_cast<UInt64>(b->Bidi) << 32) | static_cast<UInt64>(b->VAlign));
   }
 }
 
@@ -641,17 +644,13 @@ void AddOwnState(TStateKey& K, TElement* E, Boolean Skip) {
   const TFlow& F = *E->SelfFlow;
   K.Add(static_cast<Integer>(F.Lines.size()));
   for (const THtLineInfo& L : F.Lines) {
-    K.Add(L.Y);
-    K.Add(L.Height);
-    K.Add(L.Ascent);
-    K.Add(L.TopMargin);
+    K.Add(L.Y, L.Height);
+    K.Add(L.Ascent, L.TopMargin);
     K.Add(L.BottomMargin);
     K.Add(L.Width);
-    K.Add(L.LeftOffset);
-    K.Add(L.RightOffset);
-    K.Add(static_cast<UInt64>(L.Align));
+    K.Add(L.LeftOffset, L.RightOffset);
+    K.Add((static_cast<UInt64>(L.Align) << 1) | static_cast<UInt64>(L.IsBlock));
     K.Add(static_cast<const void*>(L.FirstBox));
-    K.Add(static_cast<UInt64>(L.IsBlock));
   }
   K.Add(F.LineMinWidth);
   K.Add(F.LineMaxWidth);
@@ -746,7 +745,7 @@ Boolean BelowKey(TElement* Root, Boolean Keep, UInt64& A, UInt64& B) {
   const auto Use = [](TElement* e, const TBelowKey& m, UInt64& A, UInt64& B) {
     if (tCheckKeys) {
       UInt64 a = 0, b = 0;
-      if (!BelowKey(e, false, a, b) || a != m.A || b != m.B) NoteMismatch("flex key kept past a change below", e);
+      if (!BelowKey(e, false, a, b) || a != m.A || b != m.B) NoteFlexKeyMismatch("flex key kept past a change below", e);
     }
     A = m.A;
     B = m.B;
@@ -866,7 +865,7 @@ Boolean AroundOf(TElement* E, TAround& U) {
     TAround w;
     if (!AroundWalked(E, w) || std::memcmp(&w.Left, &U.Left, sizeof(Single)) != 0 ||
         std::memcmp(&w.Top, &U.Top, sizeof(Single)) != 0 || w.A != U.A || w.B != U.B)
-      NoteMismatch("flex key kept past a change around", E);
+      NoteFlexKeyMismatch("flex key kept past a change around", E);
   }
   return true;
 }
@@ -1032,7 +1031,7 @@ void TElement::CalcBlockSizes() {
   // The same key still kept (a measuring layout below may have dropped it and taken it anew): nothing below changed.
   const auto it = tBelowKeys.find(this);
   if (it == tBelowKeys.end() || it->second.A != below.A || it->second.B != below.B) {
-    if (skippable) NoteMismatch("flex size pass skipped past a change below", this);
+    if (skippable) NoteFlexKeyMismatch("flex size pass skipped past a change below", this);
     return;
   }
   it->second.Sized = true;

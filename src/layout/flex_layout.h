@@ -25,6 +25,11 @@ Int64 FlexKeyMismatches();
 
 class TElement;
 
+// Whether that check is on (it also covers the origins layouts keep of the containers around them), and a kept value
+// it found wrong: counted, and fatal when the whole process runs checked.
+Boolean FlexKeyChecking();
+void NoteFlexKeyMismatch(const char* What, TElement* E);
+
 // Keys of the state below flex containers kept in this thread's current layout pass are dropped: a new pass starts
 // (the document's preparation, or a layout entered from outside any other).
 void StartFlexPass();

@@ -37,6 +37,7 @@ Integer PassTopMarginThrough(TElement* C, Integer Margin, Integer R) {
   const Int64 d = std::max<Int64>(0, static_cast<Int64>(Margin) - R - RoundPx(C->MarginTop));
   if (d > 0) {
     C->MarginTop += static_cast<Single>(d);
+    NoteOriginsMoved();
     if (TBaseElementStyle* s = C->Style()) s->GeneralProps.Include(cgMargin);
     C->CalcRects();
   }
@@ -195,6 +196,7 @@ Integer TElement::CollapseBottomMargin(TFlow* Flow) {
   if (MarginBottom > P->MarginBottom) {
     P->OuterRect.Bottom += MarginBottom - P->MarginBottom;
     P->MarginBottom = MarginBottom;
+    NoteOriginsMoved();
     if (TBaseElementStyle* s = P->Style()) s->GeneralProps.Include(cgMargin);
     P->CalcRects();
   }

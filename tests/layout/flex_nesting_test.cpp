@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "canvas/testing/test_canvas.h"
 #include "document/document.h"
 #include "layout/element.h"
 #include "layout/flex_layout.h"
@@ -15,24 +14,12 @@
 #include "layout/line_blocks.h"
 #include "platform/rtl/strings.h"
 #include "platform/rtl/unicode.h"
+#include "layout_test_helpers.h"
 
 namespace ht {
 namespace {
 
-TObject* HostControl() {
-  static TObject host;
-  return &host;
-}
-
-std::unique_ptr<THtDocument> LaidOut(const std::string& Html, Integer Width) {
-  auto doc = Construct<THtDocument>(THtTestCanvas::ClassRef());
-  doc->Control = HostControl();
-  doc->SetInnerHTML(Utf8ToUtf16(Html));
-  doc->RecalcIndexes();
-  doc->RecalcStyles();
-  doc->CalcSize(Width, 600);
-  return doc;
-}
+using testing::LaidOut;
 
 std::string Num(double V) {
   char buf[40];
@@ -68,9 +55,9 @@ std::string Dump(THtDocument* Doc) {
 
 // Random flex documents: rows and columns, wrapping, growing and shrinking items of auto, fixed and percentage
 // sizes with minimum and maximum sizes, containers nested up to five deep around text and pictures.
-class TFlexDocuments {
+class TFlexDocuments : testing::TRandomPicks {
  public:
-  explicit TFlexDocuments(unsigned Seed) : R(Seed) {}
+  using TRandomPicks::TRandomPicks;
 
   std::string Next() {
     const int depth = Pick(5) + 1;
@@ -80,13 +67,6 @@ class TFlexDocuments {
   }
 
  private:
-  std::mt19937 R;
-  int Pick(int N) { return static_cast<int>(R() % static_cast<unsigned>(N)); }
-  template <size_t N>
-  const char* Of(const char* const (&List)[N]) {
-    return List[Pick(static_cast<int>(N))];
-  }
-
   std::string Text() {
     static const char* const words[] = {"lorem", "ipsum", "dolor", "sit", "amet", "elit", "sed", "tempor"};
     std::string s = Of(words);

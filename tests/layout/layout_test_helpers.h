@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,33 @@ inline std::unique_ptr<THtDocument> NewDocument(const String& Html = String()) {
   doc->RecalcIndexes();
   return doc;
 }
+
+// A document on the test canvas with a host control (layouts that only a shown document runs run), styled and laid
+// out at Width.
+inline std::unique_ptr<THtDocument> LaidOut(const std::string& Html, Integer Width) {
+  static TObject host;
+  auto doc = Construct<THtDocument>(THtTestCanvas::ClassRef());
+  doc->Control = &host;
+  doc->SetInnerHTML(Utf8ToUtf16(Html));
+  doc->RecalcIndexes();
+  doc->RecalcStyles();
+  doc->CalcSize(Width, 600);
+  return doc;
+}
+
+// Random choices of the document generators, repeatable from a seed.
+class TRandomPicks {
+ public:
+  explicit TRandomPicks(unsigned Seed) : R(Seed) {}
+
+ protected:
+  std::mt19937 R;
+  int Pick(int N) { return static_cast<int>(R() % static_cast<unsigned>(N)); }
+  template <size_t N>
+  const char* Of(const char* const (&List)[N]) {
+    return List[Pick(static_cast<int>(N))];
+  }
+};
 
 inline TElement* ById(TElement* Root, const String& Id) {
   for (TElement* e = Root; e; e = e->NextElement())
