@@ -61,6 +61,21 @@ String IntText(Int64 v) {
   return s;
 }
 
+// The number a key text names when it is written as the reader writes numbers (no sign but "-", no leading zero).
+bool KeyNumber(StringView Key, Integer& Number) {
+  if (Key.empty() || Key.size() > 11) return false;
+  Int64 v = 0;
+  const bool negative = Key[0] == u'-';
+  for (size_t i = negative ? 1 : 0; i < Key.size(); ++i) {
+    if (Key[i] < u'0' || Key[i] > u'9') return false;
+    v = v * 10 + (Key[i] - u'0');
+  }
+  if (negative) v = -v;
+  if (v < INT32_MIN || v > INT32_MAX || IntText(v) != Key) return false;
+  Number = static_cast<Integer>(v);
+  return true;
+}
+
 }  // namespace
 
 Integer TwipsToPixels(Integer v) {
@@ -151,14 +166,27 @@ void TRTFParser::SetCodePage(Integer Value) {
   Tokenizer->CodePage = Value;
 }
 
-TRTFFont* TRTFParser::FindFont(StringView Key) const {
-  auto it = FFontIndex.find(String(Key));
+TRTFFont* TRTFParser::FontOfNumber(Integer Number) const {
+  auto it = FFontIndex.find(Number);
   return it == FFontIndex.end() ? nullptr : it->second;
 }
 
-TRTFState* TRTFParser::FindStyle(StringView Key) const {
-  auto it = FStyles.find(String(Key));
+TRTFState* TRTFParser::StyleOfNumber(Boolean Character, Integer Number) const {
+  auto it = FStyles.find(StyleKey(Character, Number));
   return it == FStyles.end() ? nullptr : it->second.get();
+}
+
+TRTFFont* TRTFParser::FindFont(StringView Key) const {
+  if (Key == u"fhiminor") return FHiMinorFont;
+  Integer number = 0;
+  return KeyNumber(Key, number) ? FontOfNumber(number) : nullptr;
+}
+
+TRTFState* TRTFParser::FindStyle(StringView Key) const {
+  const bool character = Key.starts_with(u"cs");
+  if (!character && !Key.starts_with(u"s")) return nullptr;
+  Integer number = 0;
+  return KeyNumber(Key.substr(character ? 2 : 1), number) ? StyleOfNumber(character, number) : nullptr;
 }
 
 String RTFtoHTML(const String& S, const TRTFPrepareImageEvent& PrepareImage) {
@@ -377,7 +405,7 @@ Boolean TRTFParser::ApplyOtherWord(Integer Word, Integer P) {
       EndParagraph();
       break;
     case rwS:
-      if (TRTFState* style = FindStyle(u"s" + IntText(P))) {
+      if (TRTFState* style = StyleOfNumber(false, P)) {
         State->Para = style->Para;
         State->Border.AssignSides(style->Border);
       }
@@ -539,7 +567,10 @@ void TRTFParser::ReadFont() {
     if (!tk.NextToken()) break;
   }
   auto font = std::make_unique<TRTFFont>(name, codePage);
-  FFontIndex.emplace(himinor ? String(u"fhiminor") : IntText(number), font.get());
+  if (!himinor)
+    FFontIndex.emplace(number, font.get());
+  else if (!FHiMinorFont)
+    FHiMinorFont = font.get();
   FFonts.push_back(std::move(font));
 }
 
@@ -557,7 +588,7 @@ void TRTFParser::ReadStyle() {
   TRTFTokenizer& tk = *Tokenizer;
   const TRTFToken& t = tk.Token;
   auto style = std::make_unique<TRTFState>();
-  String key;
+  Int64 key = -1;
   Integer depth = 0;
   while (tk.NextToken()) {
     if (t.CType == rtGroupStart) {
@@ -567,7 +598,7 @@ void TRTFParser::ReadStyle() {
         --depth;
         continue;
       }
-      if (!key.empty()) FStyles.try_emplace(key, std::move(style));
+      if (key >= 0) FStyles.try_emplace(key, std::move(style));
       return;
     } else if (depth == 0 && t.CType == rtControlword) {
       const TRTFWord w = RTFWordOf(t.Name);
@@ -575,9 +606,9 @@ void TRTFParser::ReadStyle() {
       if (w == rwU)
         tk.SkipUnicodeFallback();
       else if (w == rwS)
-        key = u"s" + IntText(p);
+        key = StyleKey(false, p);
       else if (w == rwCs)
-        key = u"cs" + IntText(p);
+        key = StyleKey(true, p);
       else if (IsParaWord(w))
         ApplyParaWordId(w, p, style->Para, style->Border);
       else if (IsCharWord(w))
@@ -775,8 +806,8 @@ void TRTFParser::ParagraphReset() {
   for (Integer& w : st.Border.BorderWidth) w = 0;
   SetCodePage(FDocCodePage);
   if (!FFonts.empty()) {
-    TRTFFont* font = FindFont(u"fhiminor");
-    if (!font) font = FindFont(IntText(DefFont));
+    TRTFFont* font = FHiMinorFont;
+    if (!font) font = FontOfNumber(DefFont);
     if (font) st.Para.SetValue(u"font-family", UnquotedFontName(font->FontName));
   }
 }
@@ -848,7 +879,7 @@ String TRTFParser::Style() const {
     s += i < 3 ? u"px " : u"px;}";
   }
   // Without a font of the default number the rule has no family; the background alone, if any.
-  if (TRTFFont* font = FindFont(IntText(DefFont))) {
+  if (TRTFFont* font = FontOfNumber(DefFont)) {
     s += u".docbody {font-family: " + RTFFontNameCSS(font->FontName);
     if (!BodyBackground.empty()) s += u";background: " + BodyBackground;
     s += u"}";

@@ -279,9 +279,18 @@ class TRTFParser : public TObject {
   String ColorText(Integer Index) const;
   Integer CodePageOrSystem(Integer CodePage, Boolean AsciiText);
 
+  // The font of a number, the \fhiminor font, and the style of a number ("cs" styles apart from "s" ones), found
+  // once per word that selects them: by number, so that a selection builds no key text.
+  TRTFFont* FontOfNumber(Integer Number) const;
+  TRTFState* StyleOfNumber(Boolean Character, Integer Number) const;
+  static Int64 StyleKey(Boolean Character, Integer Number) {
+    return (Int64{Character} << 32) | static_cast<Cardinal>(Number);
+  }
+
   std::vector<std::unique_ptr<TRTFFont>> FFonts;
-  std::unordered_map<String, TRTFFont*> FFontIndex;
-  std::unordered_map<String, std::unique_ptr<TRTFState>> FStyles;
+  std::unordered_map<Integer, TRTFFont*> FFontIndex;
+  TRTFFont* FHiMinorFont = nullptr;
+  std::unordered_map<Int64, std::unique_ptr<TRTFState>> FStyles;
   // Group starts met at the depth cap whose ends are still to come.
   Integer FOverflow = 0;
   // The field groups open, and how many were open when the link in Hyperlink was opened: a link lives inside its
