@@ -21,6 +21,8 @@ using namespace rtf;
 namespace {
 
 constexpr StringView kTabHTML = u"<span style=\"font-family: Arial\">&nbsp; &nbsp; </span>";
+// A paragraph text at least this long is handed over rather than copied.
+constexpr size_t kHandOverLength = 4096;
 
 bool IsHighSurrogateValue(Int64 v) { return v >= 0xD800 && v <= 0xDBFF; }
 bool IsLowSurrogateValue(Int64 v) { return v >= 0xDC00 && v <= 0xDFFF; }
@@ -84,17 +86,21 @@ Integer TwipsToPixels(Integer v) {
   return static_cast<Integer>(std::nearbyint(v / 15.0));
 }
 
+void AppendRTFAttribute(String& Out, StringView S) {
+  for (Char c : S) {
+    switch (c) {
+      case u'&': Out += u"&amp;"; break;
+      case u'"': Out += u"&quot;"; break;
+      case u'<': Out += u"&lt;"; break;
+      default: Out += c;
+    }
+  }
+}
+
 String EscapeRTFAttribute(StringView S) {
   String out;
   out.reserve(S.size());
-  for (Char c : S) {
-    switch (c) {
-      case u'&': out += u"&amp;"; break;
-      case u'"': out += u"&quot;"; break;
-      case u'<': out += u"&lt;"; break;
-      default: out += c;
-    }
-  }
+  AppendRTFAttribute(out, S);
   return out;
 }
 
@@ -189,11 +195,30 @@ TRTFState* TRTFParser::FindStyle(StringView Key) const {
   return KeyNumber(Key.substr(character ? 2 : 1), number) ? StyleOfNumber(character, number) : nullptr;
 }
 
+namespace {
+
+// The style element and the body: the body's chunks are copied once, straight into the result.
+String WholeHTML(const TRTFParser& Parser) {
+  constexpr StringView kOpen = u"<style>\r\n", kClose = u"\r\n</style>";
+  const String style = Parser.Style();
+  const TFastString& body = *Parser.OutStream;
+  String out;
+  out.reserve(kOpen.size() + style.size() + kClose.size() + static_cast<size_t>(body.TotalLength()));
+  out += kOpen;
+  out += style;
+  out += kClose;
+  for (const auto* c = &body.Chunks().First(); c; c = c->Next)
+    if (c->Length > 0) out.append(c->Buffer, static_cast<size_t>(c->Length));
+  return out;
+}
+
+}  // namespace
+
 String RTFtoHTML(const String& S, const TRTFPrepareImageEvent& PrepareImage) {
   TRTFParser parser(S);
   parser.OnPrepareImage = PrepareImage;
   parser.Parse();
-  return u"<style>\r\n" + parser.Style() + u"\r\n</style>" + parser.OutStream->AsString();
+  return WholeHTML(parser);
 }
 
 String TRTFParser::ConvertFile(const String& FileName, const TRTFPrepareImageEvent& PrepareImage,
@@ -202,7 +227,7 @@ String TRTFParser::ConvertFile(const String& FileName, const TRTFPrepareImageEve
   parser.OnPrepareImage = PrepareImage;
   parser.ImageConverter = AImageConverter;
   parser.Parse();
-  return u"<style>\r\n" + parser.Style() + u"\r\n</style>" + parser.OutStream->AsString();
+  return WholeHTML(parser);
 }
 
 String TRTFParser::ConvertStream(TStream& Stream) {
@@ -222,10 +247,10 @@ void TRTFParser::Parse() {
   FlushSection();
   // A link whose field the text cut off ends with the text.
   if (!Hyperlink.empty()) {
-    ParaText.push_back(u"</a>");
+    AddParaPiece(u"</a>");
     Hyperlink.clear();
   }
-  if (!ParaText.empty()) EndParagraph();
+  if (ParaHasPieces) EndParagraph();
   ResolveLists();
   WriteParagraphs();
   OutStream->Add(BottomHTML).Add(u"</div>");
@@ -335,7 +360,7 @@ void TRTFParser::GroupEnd() {
   if (State->GroupName == u"field") {
     if (!Hyperlink.empty() && FLinkFieldDepth == FFieldDepth) {
       FlushSection();
-      ParaText.push_back(u"</a>");
+      AddParaPiece(u"</a>");
       Hyperlink.clear();
     }
     --FFieldDepth;
@@ -466,7 +491,7 @@ void TRTFParser::HandleControlSymbol() {
     }
   } else if (c == 13 || c == 10) {
     FlushSection();
-    ParaText.push_back(u"<br/>");
+    AddParaPiece(u"<br/>");
   } else if (c == u'~') {
     AddSectionText(u"\u00A0");
   }
@@ -630,9 +655,9 @@ void TRTFParser::ReadHtmlTag() {
         --depth;
         break;
       case rtString:
-      case rtUString: ParaText.push_back(t.Name); break;
+      case rtUString: AddParaPiece(t.Name); break;
       case rtControlword:
-        if (t.Name == u"tab") ParaText.push_back(u"\t");
+        if (t.Name == u"tab") AddParaPiece(u"\t");
         break;
       default: break;
     }
@@ -695,54 +720,76 @@ void TRTFParser::FlushSection() {
   if (SectionText.empty()) return;
   // 2. What the paragraph sets already is not repeated on the run.
   State->Span.Subtract(State->Para);
-  String run = std::move(SectionText);
-  SectionText.clear();
+  StringView run = SectionText;
   // 3. A combining accent at the start belongs to the character before it, which the previous piece ends with; the
   // rest of the run follows as a piece of its own.
   if (run[0] == 0x0301) {
-    if (ParaText.empty()) {
-      ParaText.push_back(u"\u0301");
-    } else {
-      String& last = ParaText.back();
-      constexpr StringView kClose = u"</span>";
-      if (last.size() >= kClose.size() && StringView(last).substr(last.size() - kClose.size()) == kClose)
-        last.insert(last.size() - kClose.size(), 1, Char(0x0301));
-      else
-        last += Char(0x0301);
+    constexpr StringView kClose = u"</span>";
+    if (!ParaHasPieces)
+      AddParaPiece(u"\u0301");
+    else if (ParaHTML.size() - FLastPieceAt >= kClose.size() && StringView(ParaHTML).ends_with(kClose))
+      ParaHTML.insert(ParaHTML.size() - kClose.size(), 1, Char(0x0301));
+    else
+      ParaHTML += Char(0x0301);
+    run.remove_prefix(1);
+    if (run.empty()) {
+      SectionText.clear();
+      return;
     }
-    run.erase(0, 1);
-    if (run.empty()) return;
   }
+  // The piece is written in place: the paragraph's text grows by it, with no text of its own.
+  FLastPieceAt = ParaHTML.size();
+  ParaHasPieces = true;
+  String& out = ParaHTML;
   TCSSStyleSet& span = State->Span;
   const String align = span.GetValue(u"vertical-align");
-  String piece;
   if (align == u"sub" || align == u"super") {
     // 4. A lowered or raised run is its own element; what follows in the group is level again.
-    const String tag = align.substr(0, 3);
+    const StringView tag = StringView(align).substr(0, 3);
     span.SetValue(u"vertical-align", u"");
     span.SetValue(u"font-size", u"");
     const String css = span.AsString();
-    piece = u"<" + tag;
-    if (!css.empty()) piece += u" style=\"" + EscapeRTFAttribute(css) + u"\"";
-    piece += u">" + ExpandSpaces(run) + u"</" + tag + u">";
+    out += u'<';
+    out += tag;
+    if (!css.empty()) {
+      out += u" style=\"";
+      AppendRTFAttribute(out, css);
+      out += u'"';
+    }
+    out += u'>';
+    AppendExpandedSpaces(out, run);
+    out += u"</";
+    out += tag;
+    out += u'>';
   } else {
     // 5. A span with the run's CSS, or the bare run.
     const String css = span.AsString();
-    if (css.empty())
-      piece = ExpandSpaces(run);
-    else
-      piece = u"<span style=\"" + EscapeRTFAttribute(css) + u"\">" + ExpandSpaces(run) + u"</span>";
+    if (!css.empty()) {
+      out += u"<span style=\"";
+      AppendRTFAttribute(out, css);
+      out += u"\">";
+    }
+    AppendExpandedSpaces(out, run);
+    if (!css.empty()) out += u"</span>";
   }
-  ParaText.push_back(std::move(piece));
+  SectionText.clear();
 }
 
 String ExpandSpaces(const String& S) {
-  if (S.find(u'<') != String::npos) return S;
+  String out;
+  AppendExpandedSpaces(out, S);
+  return out;
+}
+
+void AppendExpandedSpaces(String& Out, StringView S) {
+  if (S.find(u'<') != StringView::npos) {
+    Out += S;
+    return;
+  }
   // A tab is four spaces. Every pair of spaces becomes "&nbsp; " and the pairs that creates are replaced again, so
   // a stretch of n spaces ends as n / 2 pairs when n is even, and as (n - 3) / 2 pairs and "&nbsp;&nbsp; " when n
   // is odd (a single space stays).
-  String out;
-  out.reserve(S.size() + 16);
+  String& out = Out;
   size_t spaces = 0;
   auto flushSpaces = [&]() {
     if (spaces == 1) {
@@ -765,7 +812,6 @@ String ExpandSpaces(const String& S) {
     }
   }
   flushSpaces();
-  return out;
 }
 
 void TRTFParser::EndParagraph() {
@@ -782,14 +828,19 @@ void TRTFParser::EndParagraph() {
   State->Assign(*para->Style);
   para->Style->Span = TCSSStyleSet();
   para->Style->GroupName = String();
-  // 4. The pieces make the paragraph; an empty one outside a table keeps its line.
-  size_t length = 0;
-  for (const String& piece : ParaText) length += piece.size();
-  para->HTML.reserve(length);
-  for (const String& piece : ParaText) para->HTML += piece;
+  // 4. The pieces make the paragraph; an empty one outside a table keeps its line. A long text is handed over with
+  // its buffer; a short one is copied, so that the paragraph keeps no spare room and the buffer serves the next.
+  if (ParaHTML.size() >= kHandOverLength) {
+    para->HTML = std::move(ParaHTML);
+    ParaHTML = String();
+  } else {
+    para->HTML = ParaHTML;
+    ParaHTML.clear();
+  }
   if (para->HTML.empty() && !para->Style->InTable) para->HTML = u"&nbsp;";
   // 5. The next paragraph starts empty.
-  ParaText.clear();
+  ParaHasPieces = false;
+  FLastPieceAt = 0;
   ParaHasText = false;
   HasPard = false;
   ParaList.push_back(std::move(para));

@@ -180,7 +180,8 @@ class TRTFParser : public TObject {
   Integer DefFont = 0;
   Integer FDocCodePage = 0;
   String SectionText;             // the pending run, already HTML
-  std::vector<String> ParaText;   // the written pieces of the current paragraph
+  String ParaHTML;                // the pieces written for the current paragraph, one after the other
+  Boolean ParaHasPieces = false;  // a piece was written for it (an empty one too)
   Boolean ParaHasText = false;
   Boolean HasPard = false;
   String FListText;
@@ -272,6 +273,12 @@ class TRTFParser : public TObject {
   void ParagraphReset();
   String DecodeText(const String& S);
   void AddSectionText(StringView S) { SectionText += S; }
+  // Writes one piece of the current paragraph.
+  void AddParaPiece(StringView S) {
+    FLastPieceAt = ParaHTML.size();
+    ParaHTML += S;
+    ParaHasPieces = true;
+  }
   void AddUnicodeChar(Integer P);
   void FlushSection();
   void EndParagraph();
@@ -291,6 +298,8 @@ class TRTFParser : public TObject {
   std::unordered_map<Integer, TRTFFont*> FFontIndex;
   TRTFFont* FHiMinorFont = nullptr;
   std::unordered_map<Int64, std::unique_ptr<TRTFState>> FStyles;
+  // Where the last piece written to ParaHTML begins.
+  size_t FLastPieceAt = 0;
   // Group starts met at the depth cap whose ends are still to come.
   Integer FOverflow = 0;
   // The field groups open, and how many were open when the link in Hyperlink was opened: a link lives inside its
@@ -310,8 +319,12 @@ String RTFtoHTML(const String& S, const TRTFPrepareImageEvent& PrepareImage = nu
 // A run's HTML with its spaces kept: unchanged when it holds markup; otherwise a tab is four spaces and every pair of
 // spaces (also one made by this replacement) becomes "&nbsp; ".
 String ExpandSpaces(const String& S);
+// The same appended to Out.
+void AppendExpandedSpaces(String& Out, StringView S);
 // The text as an HTML attribute value between double quotes: "&", '"' and "<" as references.
 String EscapeRTFAttribute(StringView S);
+// The same appended to Out.
+void AppendRTFAttribute(String& Out, StringView S);
 // A font name as a CSS string: quoted with "'", "'" and "\" escaped, "<", ">" and control characters left out.
 String RTFFontNameCSS(StringView Name);
 

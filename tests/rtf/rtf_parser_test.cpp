@@ -93,6 +93,9 @@ TEST(RTFConverter, ACombiningAccentJoinsThePreviousPiece) {
       {u"{\\rtf1\\ansicpg1258 {\\b e}{\\i \\'ec}}", P("", "<span style=\"font-weight:bold;\">e\u0301</span>")},
       {u"{\\rtf1\\ansicpg1258 e{\\i \\'ecx}}", P("", "e\u0301<span style=\"font-style:italic;\">x</span>")},
       {u"{\\rtf1\\ansicpg1258 {\\i \\'ec}}", P("", "\u0301")},
+      {u"{\\rtf1\\ansicpg1258 a\\\r\n{\\i \\'ec}}", P("", "a<br/>\u0301")},
+      {u"{\\rtf1\\ansicpg1258 {\\b x}\\par{\\i \\'ec}}",
+       P("", "<span style=\"font-weight:bold;\">x</span>") + P("", "\u0301")},
   });
 }
 
