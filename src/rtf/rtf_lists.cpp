@@ -211,10 +211,8 @@ void TRTFParser::WriteListItem(TRTFPara& Para) {
   TCSSStyleSet& css = Para.Style->Para;
   MergeIndent(css);
   if (Para.Style->HasPard) BorderToCSS(Para.Style->Border, css);
-  OutStream->Add(u"<li class=\"MsoNormal\" style=\"")
-      .Add(EscapeRTFAttribute(css.AsString()))
-      .Add(u"\">")
-      .Add(Para.HTML);
+  OutStream->Add(u"<li class=\"MsoNormal\" style=\"").Add(EscapeRTFAttribute(css.AsString())).Add(u"\">");
+  WriteParaHTML(Para);
   // An item followed by a deeper one holds that list and stays open.
   if (!Para.IncListLevel) OutStream->Add(u"</li>");
 }

@@ -21,8 +21,6 @@ using namespace rtf;
 namespace {
 
 constexpr StringView kTabHTML = u"<span style=\"font-family: Arial\">&nbsp; &nbsp; </span>";
-// A paragraph text at least this long is handed over rather than copied.
-constexpr size_t kHandOverLength = 4096;
 
 bool IsHighSurrogateValue(Int64 v) { return v >= 0xD800 && v <= 0xDBFF; }
 bool IsLowSurrogateValue(Int64 v) { return v >= 0xDC00 && v <= 0xDFFF; }
@@ -725,22 +723,27 @@ void TRTFParser::FlushSection() {
   // rest of the run follows as a piece of its own.
   if (run[0] == 0x0301) {
     constexpr StringView kClose = u"</span>";
-    if (!ParaHasPieces)
+    constexpr Integer kCloseLength = static_cast<Integer>(kClose.size());
+    TFastString& text = ParaStore;
+    if (!ParaHasPieces) {
       AddParaPiece(u"\u0301");
-    else if (ParaHTML.size() - FLastPieceAt >= kClose.size() && StringView(ParaHTML).ends_with(kClose))
-      ParaHTML.insert(ParaHTML.size() - kClose.size(), 1, Char(0x0301));
-    else
-      ParaHTML += Char(0x0301);
+    } else if (text.TotalLength() - FLastPieceAt >= kCloseLength && text.EndsWith(kClose)) {
+      // The close was written whole as the end of the last piece, so it lies in the last chunk.
+      text.DeletefromEnd(kCloseLength);
+      text.AddChar(Char(0x0301));
+      text.Add(kClose);
+    } else {
+      text.AddChar(Char(0x0301));
+    }
     run.remove_prefix(1);
     if (run.empty()) {
       SectionText.clear();
       return;
     }
   }
-  // The piece is written in place: the paragraph's text grows by it, with no text of its own.
-  FLastPieceAt = ParaHTML.size();
-  ParaHasPieces = true;
-  String& out = ParaHTML;
+  // The piece is made in a buffer every piece reuses, then written behind the paragraph's text.
+  String& out = FPiece;
+  out.clear();
   TCSSStyleSet& span = State->Span;
   const String align = span.GetValue(u"vertical-align");
   if (align == u"sub" || align == u"super") {
@@ -772,6 +775,7 @@ void TRTFParser::FlushSection() {
     AppendExpandedSpaces(out, run);
     if (!css.empty()) out += u"</span>";
   }
+  AddParaPiece(out);
   SectionText.clear();
 }
 
@@ -828,22 +832,43 @@ void TRTFParser::EndParagraph() {
   State->Assign(*para->Style);
   para->Style->Span = TCSSStyleSet();
   para->Style->GroupName = String();
-  // 4. The pieces make the paragraph; an empty one outside a table keeps its line. A long text is handed over with
-  // its buffer; a short one is copied, so that the paragraph keeps no spare room and the buffer serves the next.
-  if (ParaHTML.size() >= kHandOverLength) {
-    para->HTML = std::move(ParaHTML);
-    ParaHTML = String();
-  } else {
-    para->HTML = ParaHTML;
-    ParaHTML.clear();
-  }
-  if (para->HTML.empty() && !para->Style->InTable) para->HTML = u"&nbsp;";
+  // 4. The pieces make the paragraph; an empty one outside a table keeps its line.
+  if (ParaStore.TotalLength() == FParaStart && !para->Style->InTable) ParaStore.Add(u"&nbsp;");
+  para->HTMLStart = FParaStart;
+  para->HTMLLength = ParaStore.TotalLength() - FParaStart;
   // 5. The next paragraph starts empty.
+  FParaStart = ParaStore.TotalLength();
   ParaHasPieces = false;
-  FLastPieceAt = 0;
   ParaHasText = false;
   HasPard = false;
   ParaList.push_back(std::move(para));
+}
+
+void TRTFParser::WriteParaHTML(const TRTFPara& Para) {
+  Integer at = Para.HTMLStart, left = Para.HTMLLength;
+  if (left <= 0) return;
+  const detail::TTextChunk<Char>* chunk = FReadChunk;
+  Integer chunkStart = FReadChunkStart;
+  if (!chunk || at < chunkStart) {
+    chunk = &ParaStore.Chunks().First();
+    chunkStart = 0;
+  }
+  while (chunk && at >= chunkStart + chunk->Length) {
+    chunkStart += chunk->Length;
+    chunk = chunk->Next;
+  }
+  while (chunk && left > 0) {
+    const Integer n = std::min(left, chunkStart + chunk->Length - at);
+    OutStream->Add(chunk->Buffer + (at - chunkStart), n);
+    at += n;
+    left -= n;
+    if (left > 0) {
+      chunkStart += chunk->Length;
+      chunk = chunk->Next;
+    }
+  }
+  FReadChunk = chunk;
+  FReadChunkStart = chunkStart;
 }
 
 void TRTFParser::ParagraphReset() {
@@ -905,14 +930,13 @@ void TRTFParser::WriteParagraphs() {
       }
     }
     // 5. A list item, or the paragraph itself.
-    if (para.List)
+    if (para.List) {
       WriteListItem(para);
-    else
-      out.Add(u"<p class=\"MsoNormal\" style=\"")
-          .Add(EscapeRTFAttribute(st.Para.AsString()))
-          .Add(u"\">")
-          .Add(para.HTML)
-          .Add(u"</p>");
+    } else {
+      out.Add(u"<p class=\"MsoNormal\" style=\"").Add(EscapeRTFAttribute(st.Para.AsString())).Add(u"\">");
+      WriteParaHTML(para);
+      out.Add(u"</p>");
+    }
     // 6. The list levels that end here; each but the last also ends the item that held it.
     for (Integer n = para.ListCloseCount; n > 0; --n) out.Add(n > 1 ? u"</ul></li>" : u"</ul>");
   }

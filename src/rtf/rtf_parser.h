@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/fast_string.h"
 #include "css/css_style_set.h"
 #include "platform/rtl/object.h"
 #include "platform/rtl/types.h"
@@ -24,7 +25,6 @@ namespace ht {
 
 class IHtImageConverter;
 class THtIdObjectDictionary;
-class TFastString;
 class TStream;
 
 using TRTFBytes = std::vector<Byte>;
@@ -122,7 +122,9 @@ struct TRTFCellProp {
 class TRTFPara : public TObject {
  public:
   std::unique_ptr<TRTFState> Style;  // the state current when the paragraph ended
-  String HTML;                       // inner HTML
+  // Where its inner HTML lies in the converter's paragraph text, and how long it is.
+  Integer HTMLStart = 0;
+  Integer HTMLLength = 0;
   TRTFListOverride* List = nullptr;  // not owned; nil outside lists
   Integer ListStartType = -1;        // the number format of a list level this paragraph opens, or -1
   Integer ListCloseCount = 0;        // list levels that end after this paragraph
@@ -180,8 +182,10 @@ class TRTFParser : public TObject {
   Integer DefFont = 0;
   Integer FDocCodePage = 0;
   String SectionText;             // the pending run, already HTML
-  String ParaHTML;                // the pieces written for the current paragraph, one after the other
-  Boolean ParaHasPieces = false;  // a piece was written for it (an empty one too)
+  // The inner HTML of every paragraph read, one after the other; the current paragraph's pieces are written at its
+  // end. Nothing is copied per paragraph or per piece: the writer copies each paragraph's text into the output.
+  TFastString ParaStore{32768};
+  Boolean ParaHasPieces = false;  // a piece was written for the current paragraph (an empty one too)
   Boolean ParaHasText = false;
   Boolean HasPard = false;
   String FListText;
@@ -275,14 +279,16 @@ class TRTFParser : public TObject {
   void AddSectionText(StringView S) { SectionText += S; }
   // Writes one piece of the current paragraph.
   void AddParaPiece(StringView S) {
-    FLastPieceAt = ParaHTML.size();
-    ParaHTML += S;
+    FLastPieceAt = ParaStore.TotalLength();
+    ParaStore.Add(S);
     ParaHasPieces = true;
   }
   void AddUnicodeChar(Integer P);
   void FlushSection();
   void EndParagraph();
   void WriteParagraphs();
+  // Appends the paragraph's inner HTML to OutStream.
+  void WriteParaHTML(const TRTFPara& Para);
   String ColorText(Integer Index) const;
   Integer CodePageOrSystem(Integer CodePage, Boolean AsciiText);
 
@@ -298,8 +304,15 @@ class TRTFParser : public TObject {
   std::unordered_map<Integer, TRTFFont*> FFontIndex;
   TRTFFont* FHiMinorFont = nullptr;
   std::unordered_map<Int64, std::unique_ptr<TRTFState>> FStyles;
-  // Where the last piece written to ParaHTML begins.
-  size_t FLastPieceAt = 0;
+  // Where the current paragraph and its last piece begin in ParaStore.
+  Integer FParaStart = 0;
+  Integer FLastPieceAt = 0;
+  // The piece being made, a buffer that every piece reuses.
+  String FPiece;
+  // The chunk of ParaStore the last paragraph written ended in, and where that chunk begins: paragraphs are written
+  // in the order they were read, so each copy goes on from there.
+  const detail::TTextChunk<Char>* FReadChunk = nullptr;
+  Integer FReadChunkStart = 0;
   // Group starts met at the depth cap whose ends are still to come.
   Integer FOverflow = 0;
   // The field groups open, and how many were open when the link in Hyperlink was opened: a link lives inside its

@@ -118,13 +118,14 @@ size_t TRTFParser::WriteTable(size_t First) {
     // A row paragraph (of a row whose cells ran short) is left for its row.
     while (k < end && !ParaList[k]->IsRow) {
       const TRTFPara& p = *ParaList[k++];
-      if (Write)
+      if (Write) {
         out.Add(u"<p class=\"MsoNormal\" style=\"")
             .Add(EscapeRTFAttribute(p.Style->Para.AsString()))
             .Add(u"\">")
-            .Add(p.Style->ListText)
-            .Add(p.HTML)
-            .Add(u"</p>");
+            .Add(p.Style->ListText);
+        WriteParaHTML(p);
+        out.Add(u"</p>");
+      }
       if (EndsCellOrRow(p)) break;
     }
   };
