@@ -818,20 +818,75 @@ void AppendExpandedSpaces(String& Out, StringView S) {
   flushSpaces();
 }
 
+namespace {
+
+bool SameSets(const TCSSStyleSet& A, const TCSSStyleSet& B) {
+  if (A.Items.size() != B.Items.size()) return false;
+  for (size_t i = 0; i < A.Items.size(); ++i)
+    if (A.Items[i].Name != B.Items[i].Name || A.Items[i].Value != B.Items[i].Value) return false;
+  return true;
+}
+
+bool SameBorders(const TRTFBorder& A, const TRTFBorder& B) {
+  if (A.BorderIndex != B.BorderIndex) return false;
+  for (int i = 0; i < 4; ++i)
+    if (A.BorderWidth[i] != B.BorderWidth[i] || A.BorderColor[i] != B.BorderColor[i] ||
+        A.BorderStyle[i] != B.BorderStyle[i])
+      return false;
+  return true;
+}
+
+// Everything a paragraph keeps of a state (not the character formatting nor the group name).
+bool SameParagraphFormat(const TRTFState& A, const TRTFState& B) {
+  return A.CodePage == B.CodePage && A.Deleted == B.Deleted && A.InTable == B.InTable && A.ListID == B.ListID &&
+         A.ListLevel == B.ListLevel && A.UnicodeSymbolTail == B.UnicodeSymbolTail && SameSets(A.Para, B.Para) &&
+         SameBorders(A.Border, B.Border);
+}
+
+size_t ParagraphFormatHash(const TRTFState& S) {
+  size_t h = 0;
+  const auto mix = [&h](size_t v) { h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); };
+  const std::hash<StringView> text;
+  for (const TCSSStyleSetRec& r : S.Para.Items) {
+    mix(text(r.Name));
+    mix(text(r.Value));
+  }
+  for (Integer v : {S.CodePage, Integer{S.Deleted}, Integer{S.InTable}, S.ListID, S.ListLevel, S.UnicodeSymbolTail,
+                    S.Border.BorderIndex})
+    mix(static_cast<size_t>(static_cast<Cardinal>(v)));
+  for (int i = 0; i < 4; ++i) {
+    mix(static_cast<size_t>(static_cast<Cardinal>(S.Border.BorderWidth[i])));
+    mix(S.Border.BorderColor[i]);
+    mix(text(S.Border.BorderStyle[i]));
+  }
+  return h;
+}
+
+}  // namespace
+
+std::shared_ptr<const TRTFState> TRTFParser::ParagraphState() {
+  const size_t hash = ParagraphFormatHash(*State);
+  for (auto [it, end] = FParaStates.equal_range(hash); it != end; ++it)
+    if (SameParagraphFormat(*it->second, *State)) return it->second;
+  auto kept = std::make_shared<TRTFState>();
+  kept->Assign(*State);
+  kept->Span.Clear();
+  kept->Border.BorderIndex = State->Border.BorderIndex;
+  FParaStates.emplace(hash, kept);
+  return kept;
+}
+
 void TRTFParser::EndParagraph() {
-  // 1. and 2. The paragraph takes the current state with the list text and the \pard mark.
+  // 1. and 2. The paragraph takes the current formatting with the list text and the \pard mark.
   auto para = std::make_unique<TRTFPara>();
-  para->Style = std::move(State);
+  para->Style = ParagraphState();
   para->ListStartType = -1;
-  para->Style->ListText = std::move(FListText);
+  para->ListText = std::move(FListText);
   FListText.clear();
-  para->Style->HasPard = HasPard;
-  // 3. Formatting carries on into the next paragraph. The finished paragraph keeps only what its output needs: a
-  // document of many paragraphs then holds no character formatting per paragraph.
-  State = std::make_unique<TRTFState>();
-  State->Assign(*para->Style);
-  para->Style->Span = TCSSStyleSet();
-  para->Style->GroupName = String();
+  para->HasPard = HasPard;
+  // 3. Formatting carries on into the next paragraph, but not the group's name nor the border side being defined.
+  State->GroupName.clear();
+  State->Border.BorderIndex = 0;
   // 4. The pieces make the paragraph; an empty one outside a table keeps its line.
   if (ParaStore.TotalLength() == FParaStart && !para->Style->InTable) ParaStore.Add(u"&nbsp;");
   para->HTMLStart = FParaStart;
@@ -904,9 +959,10 @@ void TRTFParser::WriteParagraphs() {
   for (size_t i = 0; i < ParaList.size();) {
     TRTFPara& para = *ParaList[i];
     const TRTFState& st = *para.Style;
+    const Boolean hasPard = para.HasPard;
     // 1. A border wrapper ends where a new paragraph definition, a table row or a list item begins (a div between
     // a list and its items would end the list, or the docbody, where it closes).
-    if (HasBorderDiv && (st.HasPard || para.IsRow || para.List)) {
+    if (HasBorderDiv && (hasPard || para.IsRow || para.List)) {
       out.Add(u"</div>");
       HasBorderDiv = false;
     }
@@ -920,7 +976,7 @@ void TRTFParser::WriteParagraphs() {
     if (para.ListStartType >= 0) WriteListOpening(para);
     // 4. A paragraph defined with a border is wrapped in a div that draws it (each such paragraph's own border); a
     // list item carries its border itself.
-    if (st.HasPard && !para.List) {
+    if (hasPard && !para.List) {
       TCSSStyleSet borders;
       BorderToCSS(st.Border, borders);
       const String css = borders.AsString();

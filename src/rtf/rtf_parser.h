@@ -40,7 +40,8 @@ struct TRTFBorder {
   void AssignSides(const TRTFBorder& Source);
 };
 
-// The formatting of one open group, or of a finished paragraph.
+// The formatting of one open group, or of finished paragraphs (which share one state while their formatting is
+// the same).
 class TRTFState : public TObject {
  public:
   TCSSStyleSet Para;  // paragraph CSS
@@ -48,18 +49,13 @@ class TRTFState : public TObject {
   Integer CodePage = 0;
   String GroupName;  // the group's first word (without "*"); empty for a group that opened another at once
   Boolean Deleted = false;
-  Boolean HasPard = false;  // a finished paragraph began after \pard
   TRTFBorder Border;
   Boolean InTable = false;
-  Boolean IsCellEnd = false;
-  Boolean IsRowEnd = false;
   Integer ListID = 0;
   Integer ListLevel = 0;
-  String ListText;
   // The \uc fallback length, which ends with its group like any other property.
   Integer UnicodeSymbolTail = 1;
-  // Copies the formatting; GroupName, HasPard, IsCellEnd, IsRowEnd, ListText and the border's side index start
-  // empty in the copy.
+  // Copies the formatting; GroupName and the border's side index start empty in the copy.
   void Assign(const TRTFState& Source);
 };
 
@@ -121,7 +117,13 @@ struct TRTFCellProp {
 // A finished paragraph.
 class TRTFPara : public TObject {
  public:
-  std::unique_ptr<TRTFState> Style;  // the state current when the paragraph ended
+  // The state current when the paragraph ended, without character formatting or group name; paragraphs of the same
+  // formatting share it, so a document of many paragraphs keeps a state per formatting, not per paragraph.
+  std::shared_ptr<const TRTFState> Style;
+  Boolean HasPard = false;    // the paragraph began after \pard
+  Boolean IsCellEnd = false;  // it ends a table cell
+  Boolean IsRowEnd = false;   // it ends a table row
+  String ListText;            // the list text that stands before it
   // Where its inner HTML lies in the converter's paragraph text, and how long it is.
   Integer HTMLStart = 0;
   Integer HTMLLength = 0;
@@ -287,6 +289,8 @@ class TRTFParser : public TObject {
   void FlushSection();
   void EndParagraph();
   void WriteParagraphs();
+  // The state a paragraph that ends now keeps: one already kept when its formatting is the same.
+  std::shared_ptr<const TRTFState> ParagraphState();
   // Appends the paragraph's inner HTML to OutStream.
   void WriteParaHTML(const TRTFPara& Para);
   String ColorText(Integer Index) const;
@@ -304,6 +308,8 @@ class TRTFParser : public TObject {
   std::unordered_map<Integer, TRTFFont*> FFontIndex;
   TRTFFont* FHiMinorFont = nullptr;
   std::unordered_map<Int64, std::unique_ptr<TRTFState>> FStyles;
+  // The states kept for finished paragraphs, by a hash of their formatting.
+  std::unordered_multimap<size_t, std::shared_ptr<const TRTFState>> FParaStates;
   // Where the current paragraph and its last piece begin in ParaStore.
   Integer FParaStart = 0;
   Integer FLastPieceAt = 0;
