@@ -76,6 +76,60 @@ bool KeyNumber(StringView Key, Integer& Number) {
   return true;
 }
 
+bool SameSets(const TCSSStyleSet& A, const TCSSStyleSet& B) {
+  if (A.Items.size() != B.Items.size()) return false;
+  for (size_t i = 0; i < A.Items.size(); ++i)
+    if (A.Items[i].Name != B.Items[i].Name || A.Items[i].Value != B.Items[i].Value) return false;
+  return true;
+}
+
+bool SameBorders(const TRTFBorder& A, const TRTFBorder& B) {
+  if (A.BorderIndex != B.BorderIndex) return false;
+  for (int i = 0; i < 4; ++i)
+    if (A.BorderWidth[i] != B.BorderWidth[i] || A.BorderColor[i] != B.BorderColor[i] ||
+        A.BorderStyle[i] != B.BorderStyle[i])
+      return false;
+  return true;
+}
+
+// Everything a paragraph keeps of a state (not the character formatting nor the group name).
+bool SameParagraphFormat(const TRTFState& A, const TRTFState& B) {
+  return A.CodePage == B.CodePage && A.Deleted == B.Deleted && A.InTable == B.InTable && A.ListID == B.ListID &&
+         A.ListLevel == B.ListLevel && A.UnicodeSymbolTail == B.UnicodeSymbolTail && SameSets(A.Para, B.Para) &&
+         SameBorders(A.Border, B.Border);
+}
+
+size_t ParagraphFormatHash(const TRTFState& S) {
+  size_t h = 0;
+  const auto mix = [&h](size_t v) { h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); };
+  const std::hash<StringView> text;
+  for (const TCSSStyleSetRec& r : S.Para.Items) {
+    mix(text(r.Name));
+    mix(text(r.Value));
+  }
+  for (Integer v : {S.CodePage, Integer{S.Deleted}, Integer{S.InTable}, S.ListID, S.ListLevel, S.UnicodeSymbolTail,
+                    S.Border.BorderIndex})
+    mix(static_cast<size_t>(static_cast<Cardinal>(v)));
+  for (int i = 0; i < 4; ++i) {
+    mix(static_cast<size_t>(static_cast<Cardinal>(S.Border.BorderWidth[i])));
+    mix(S.Border.BorderColor[i]);
+    mix(text(S.Border.BorderStyle[i]));
+  }
+  return h;
+}
+
+// A style's state: all of it, its character formatting too (a style's other fields keep their defaults).
+bool SameStyle(const TRTFState& A, const TRTFState& B) {
+  return SameParagraphFormat(A, B) && SameSets(A.Span, B.Span) && A.GroupName == B.GroupName;
+}
+
+size_t StyleHash(const TRTFState& S) {
+  size_t h = ParagraphFormatHash(S);
+  const std::hash<StringView> text;
+  for (const TCSSStyleSetRec& r : S.Span.Items) h = h * 31 + text(r.Name) * 7 + text(r.Value);
+  return h;
+}
+
 }  // namespace
 
 Integer TwipsToPixels(Integer v) {
@@ -621,7 +675,15 @@ void TRTFParser::ReadStyle() {
         --depth;
         continue;
       }
-      if (key >= 0) FStyles.try_emplace(key, std::move(style));
+      // Styles of the same formatting share one state: a long style sheet keeps a state per formatting.
+      if (key >= 0 && !FStyles.contains(key)) {
+        const size_t hash = StyleHash(*style);
+        std::shared_ptr<TRTFState> kept;
+        for (auto [it, end] = FStyleStates.equal_range(hash); it != end && !kept; ++it)
+          if (SameStyle(*it->second, *style)) kept = it->second;
+        if (!kept) kept = FStyleStates.emplace(hash, std::move(style))->second;
+        FStyles.emplace(key, std::move(kept));
+      }
       return;
     } else if (depth == 0 && t.CType == rtControlword) {
       const TRTFWord w = RTFWordOf(t.Name);
@@ -817,52 +879,6 @@ void AppendExpandedSpaces(String& Out, StringView S) {
   }
   flushSpaces();
 }
-
-namespace {
-
-bool SameSets(const TCSSStyleSet& A, const TCSSStyleSet& B) {
-  if (A.Items.size() != B.Items.size()) return false;
-  for (size_t i = 0; i < A.Items.size(); ++i)
-    if (A.Items[i].Name != B.Items[i].Name || A.Items[i].Value != B.Items[i].Value) return false;
-  return true;
-}
-
-bool SameBorders(const TRTFBorder& A, const TRTFBorder& B) {
-  if (A.BorderIndex != B.BorderIndex) return false;
-  for (int i = 0; i < 4; ++i)
-    if (A.BorderWidth[i] != B.BorderWidth[i] || A.BorderColor[i] != B.BorderColor[i] ||
-        A.BorderStyle[i] != B.BorderStyle[i])
-      return false;
-  return true;
-}
-
-// Everything a paragraph keeps of a state (not the character formatting nor the group name).
-bool SameParagraphFormat(const TRTFState& A, const TRTFState& B) {
-  return A.CodePage == B.CodePage && A.Deleted == B.Deleted && A.InTable == B.InTable && A.ListID == B.ListID &&
-         A.ListLevel == B.ListLevel && A.UnicodeSymbolTail == B.UnicodeSymbolTail && SameSets(A.Para, B.Para) &&
-         SameBorders(A.Border, B.Border);
-}
-
-size_t ParagraphFormatHash(const TRTFState& S) {
-  size_t h = 0;
-  const auto mix = [&h](size_t v) { h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); };
-  const std::hash<StringView> text;
-  for (const TCSSStyleSetRec& r : S.Para.Items) {
-    mix(text(r.Name));
-    mix(text(r.Value));
-  }
-  for (Integer v : {S.CodePage, Integer{S.Deleted}, Integer{S.InTable}, S.ListID, S.ListLevel, S.UnicodeSymbolTail,
-                    S.Border.BorderIndex})
-    mix(static_cast<size_t>(static_cast<Cardinal>(v)));
-  for (int i = 0; i < 4; ++i) {
-    mix(static_cast<size_t>(static_cast<Cardinal>(S.Border.BorderWidth[i])));
-    mix(S.Border.BorderColor[i]);
-    mix(text(S.Border.BorderStyle[i]));
-  }
-  return h;
-}
-
-}  // namespace
 
 std::shared_ptr<const TRTFState> TRTFParser::ParagraphState() {
   const size_t hash = ParagraphFormatHash(*State);

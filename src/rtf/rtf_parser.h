@@ -307,7 +307,9 @@ class TRTFParser : public TObject {
   std::vector<std::unique_ptr<TRTFFont>> FFonts;
   std::unordered_map<Integer, TRTFFont*> FFontIndex;
   TRTFFont* FHiMinorFont = nullptr;
-  std::unordered_map<Int64, std::unique_ptr<TRTFState>> FStyles;
+  std::unordered_map<Int64, std::shared_ptr<TRTFState>> FStyles;
+  // The states of the styles, by a hash of their formatting.
+  std::unordered_multimap<size_t, std::shared_ptr<TRTFState>> FStyleStates;
   // The states kept for finished paragraphs, by a hash of their formatting.
   std::unordered_multimap<size_t, std::shared_ptr<const TRTFState>> FParaStates;
   // Where the current paragraph and its last piece begin in ParaStore.

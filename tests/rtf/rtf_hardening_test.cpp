@@ -68,7 +68,7 @@ TEST(RTFHardening, AFontNameIsItsLastRunThatIsNotEmpty) {
 TEST(RTFHardening, FontsAndStylesAreFoundByTheirNumbers) {
   TRTFParser parser(
       u"{\\rtf1{\\fonttbl{\\f0 A;}{\\f-3 B;}{\\fhiminor\\f5 C;}{\\f0 D;}{\\f214748364 E;}}"
-      u"{\\stylesheet{\\s1\\qc S;}{\\cs1\\b CS;}{\\s-2\\qr M;}}}");
+      u"{\\stylesheet{\\s1\\qc S;}{\\cs1\\b CS;}{\\s-2\\qr M;}{\\s3\\qc T;}{\\s4\\qc\\b U;}}}");
   parser.Parse();
   const struct {
     const char16_t* Key;
@@ -87,6 +87,11 @@ TEST(RTFHardening, FontsAndStylesAreFoundByTheirNumbers) {
   EXPECT_EQ(parser.FindStyle(u"cs1")->Para.AsString(), u"");
   ASSERT_NE(parser.FindStyle(u"s-2"), nullptr);
   EXPECT_EQ(parser.FindStyle(u"s-2")->Para.AsString(), u"text-align:right;");
+  // Styles of one formatting share their state; character formatting makes a difference.
+  EXPECT_EQ(parser.FindStyle(u"s3"), parser.FindStyle(u"s1"));
+  ASSERT_NE(parser.FindStyle(u"s4"), nullptr);
+  EXPECT_NE(parser.FindStyle(u"s4"), parser.FindStyle(u"s1"));
+  EXPECT_EQ(parser.FindStyle(u"s4")->Span.AsString(), u"font-weight:bold;");
   for (const char16_t* missing : {u"s2", u"cs2", u"s01", u"1", u"c1", u"s", u""})
     EXPECT_EQ(parser.FindStyle(missing), nullptr) << Utf16ToUtf8(missing);
 }
