@@ -21,6 +21,10 @@ using namespace rtf;
 namespace {
 
 constexpr StringView kTabHTML = u"<span style=\"font-family: Arial\">&nbsp; &nbsp; </span>";
+// The most code units the pending run's buffer keeps between runs.
+constexpr size_t kKeptRunCapacity = 1 << 16;
+// The most paragraph formats kept for sharing.
+constexpr size_t kMaxSharedStates = 4096;
 
 bool IsHighSurrogateValue(Int64 v) { return v >= 0xD800 && v <= 0xDBFF; }
 bool IsLowSurrogateValue(Int64 v) { return v >= 0xDC00 && v <= 0xDFFF; }
@@ -803,42 +807,51 @@ void TRTFParser::FlushSection() {
       return;
     }
   }
-  // The piece is made in a buffer every piece reuses, then written behind the paragraph's text.
-  String& out = FPiece;
-  out.clear();
+  // The piece is written behind the paragraph's text: its opening (made in a buffer every piece reuses), the run,
+  // and its close in one piece of text, so that the close lies whole in the store's last chunk.
+  String& open = FPiece;
+  open.clear();
   TCSSStyleSet& span = State->Span;
   const String align = span.GetValue(u"vertical-align");
-  if (align == u"sub" || align == u"super") {
+  const bool lowered = align == u"sub" || align == u"super";
+  const StringView tag = StringView(align).substr(0, 3);
+  String close;
+  if (lowered) {
     // 4. A lowered or raised run is its own element; what follows in the group is level again.
-    const StringView tag = StringView(align).substr(0, 3);
     span.SetValue(u"vertical-align", u"");
     span.SetValue(u"font-size", u"");
     const String css = span.AsString();
-    out += u'<';
-    out += tag;
+    open += u'<';
+    open += tag;
     if (!css.empty()) {
-      out += u" style=\"";
-      AppendRTFAttribute(out, css);
-      out += u'"';
+      open += u" style=\"";
+      AppendRTFAttribute(open, css);
+      open += u'"';
     }
-    out += u'>';
-    AppendExpandedSpaces(out, run);
-    out += u"</";
-    out += tag;
-    out += u'>';
+    open += u'>';
+    close = u"</" + String(tag) + u">";
   } else {
     // 5. A span with the run's CSS, or the bare run.
     const String css = span.AsString();
     if (!css.empty()) {
-      out += u"<span style=\"";
-      AppendRTFAttribute(out, css);
-      out += u"\">";
+      open += u"<span style=\"";
+      AppendRTFAttribute(open, css);
+      open += u"\">";
+      close = u"</span>";
     }
-    AppendExpandedSpaces(out, run);
-    if (!css.empty()) out += u"</span>";
   }
-  AddParaPiece(out);
+  FLastPieceAt = ParaStore.TotalLength();
+  ParaHasPieces = true;
+  ParaStore.Add(open);
+  // A run without tabs or doubled spaces (or with markup) stays as it is.
+  if (run.find(u'<') == StringView::npos && (run.find(u'\t') != StringView::npos || run.find(u"  ") != StringView::npos))
+    ParaStore.Add(ExpandSpaces(String(run)));
+  else
+    ParaStore.Add(run);
+  ParaStore.Add(close);
   SectionText.clear();
+  // A long run's buffer is given back rather than kept for the short ones after it.
+  if (SectionText.capacity() > kKeptRunCapacity) SectionText = String();
 }
 
 String ExpandSpaces(const String& S) {
@@ -856,6 +869,7 @@ void AppendExpandedSpaces(String& Out, StringView S) {
   // a stretch of n spaces ends as n / 2 pairs when n is even, and as (n - 3) / 2 pairs and "&nbsp;&nbsp; " when n
   // is odd (a single space stays).
   String& out = Out;
+  out.reserve(out.size() + S.size());
   size_t spaces = 0;
   auto flushSpaces = [&]() {
     if (spaces == 1) {
@@ -881,6 +895,8 @@ void AppendExpandedSpaces(String& Out, StringView S) {
 }
 
 std::shared_ptr<const TRTFState> TRTFParser::ParagraphState() {
+  // Most paragraphs are formatted as the one before them.
+  if (!ParaList.empty() && SameParagraphFormat(*ParaList.back()->Style, *State)) return ParaList.back()->Style;
   const size_t hash = ParagraphFormatHash(*State);
   for (auto [it, end] = FParaStates.equal_range(hash); it != end; ++it)
     if (SameParagraphFormat(*it->second, *State)) return it->second;
@@ -888,7 +904,9 @@ std::shared_ptr<const TRTFState> TRTFParser::ParagraphState() {
   kept->Assign(*State);
   kept->Span.Clear();
   kept->Border.BorderIndex = State->Border.BorderIndex;
-  FParaStates.emplace(hash, kept);
+  // A document whose every paragraph is formatted differently stops filling the table, which stays small enough to
+  // be looked up cheaply; its paragraphs then keep states of their own.
+  if (FParaStates.size() < kMaxSharedStates) FParaStates.emplace(hash, kept);
   return kept;
 }
 
