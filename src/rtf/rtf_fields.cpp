@@ -26,8 +26,8 @@ void TRTFParser::OpenHyperlink(const String& Target) {
   // (a stray fldinst, a skipped group): no field end would close its link, which would take in the rest of the text.
   if (Target.empty() || FFieldDepth == 0) return;
   // Links do not nest: a second instruction ends the link the first opened.
-  if (!Hyperlink.empty()) ParaText.push_back(u"</a>");
-  ParaText.push_back(u"<a href=\"" + EscapeRTFAttribute(Target) + u"\">");
+  if (!Hyperlink.empty()) AddParaPiece(u"</a>");
+  AddParaPiece(u"<a href=\"" + EscapeRTFAttribute(Target) + u"\">");
   Hyperlink = Target;
   FLinkFieldDepth = FFieldDepth;
 }

@@ -71,7 +71,7 @@ Boolean TRTFParser::ApplyCharWordId(Integer Word, Integer P, TCSSStyleSet& Span)
       break;
     case rwF: {
       FlushSection();
-      if (TRTFFont* font = FindFont(IntText(P))) {
+      if (TRTFFont* font = FontOfNumber(P)) {
         Span.SetValue(u"font-family", RTFFontNameCSS(font->FontName));
         Tokenizer->Font = font;
       }

@@ -200,7 +200,8 @@ void MergeIndent(TCSSStyleSet& Para) {
 }  // namespace
 
 void TRTFParser::WriteListOpening(TRTFPara& Para) {
-  TCSSStyleSet& css = Para.Style->Para;
+  // The paragraph's state may be shared: the merged indent is this list's own.
+  TCSSStyleSet css = Para.Style->Para;
   MergeIndent(css);
   String style = u"list-style-type: " + Para.CSSListType() + u";";
   if (css.GetValue(u"margin-left") == u"0px") style += u"padding-left:0;";
@@ -208,13 +209,11 @@ void TRTFParser::WriteListOpening(TRTFPara& Para) {
 }
 
 void TRTFParser::WriteListItem(TRTFPara& Para) {
-  TCSSStyleSet& css = Para.Style->Para;
+  TCSSStyleSet css = Para.Style->Para;
   MergeIndent(css);
-  if (Para.Style->HasPard) BorderToCSS(Para.Style->Border, css);
-  OutStream->Add(u"<li class=\"MsoNormal\" style=\"")
-      .Add(EscapeRTFAttribute(css.AsString()))
-      .Add(u"\">")
-      .Add(Para.HTML);
+  if (Para.HasPard) BorderToCSS(Para.Style->Border, css);
+  OutStream->Add(u"<li class=\"MsoNormal\" style=\"").Add(EscapeRTFAttribute(css.AsString())).Add(u"\">");
+  WriteParaHTML(Para);
   // An item followed by a deeper one holds that list and stays open.
   if (!Para.IncListLevel) OutStream->Add(u"</li>");
 }

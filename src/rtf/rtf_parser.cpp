@@ -21,6 +21,10 @@ using namespace rtf;
 namespace {
 
 constexpr StringView kTabHTML = u"<span style=\"font-family: Arial\">&nbsp; &nbsp; </span>";
+// The most code units the pending run's buffer keeps between runs.
+constexpr size_t kKeptRunCapacity = 1 << 16;
+// The most paragraph formats kept for sharing.
+constexpr size_t kMaxSharedStates = 4096;
 
 bool IsHighSurrogateValue(Int64 v) { return v >= 0xD800 && v <= 0xDBFF; }
 bool IsLowSurrogateValue(Int64 v) { return v >= 0xDC00 && v <= 0xDFFF; }
@@ -61,6 +65,75 @@ String IntText(Int64 v) {
   return s;
 }
 
+// The number a key text names when it is written as the reader writes numbers (no sign but "-", no leading zero).
+bool KeyNumber(StringView Key, Integer& Number) {
+  if (Key.empty() || Key.size() > 11) return false;
+  Int64 v = 0;
+  const bool negative = Key[0] == u'-';
+  for (size_t i = negative ? 1 : 0; i < Key.size(); ++i) {
+    if (Key[i] < u'0' || Key[i] > u'9') return false;
+    v = v * 10 + (Key[i] - u'0');
+  }
+  if (negative) v = -v;
+  if (v < INT32_MIN || v > INT32_MAX || IntText(v) != Key) return false;
+  Number = static_cast<Integer>(v);
+  return true;
+}
+
+bool SameSets(const TCSSStyleSet& A, const TCSSStyleSet& B) {
+  if (A.Items.size() != B.Items.size()) return false;
+  for (size_t i = 0; i < A.Items.size(); ++i)
+    if (A.Items[i].Name != B.Items[i].Name || A.Items[i].Value != B.Items[i].Value) return false;
+  return true;
+}
+
+bool SameBorders(const TRTFBorder& A, const TRTFBorder& B) {
+  if (A.BorderIndex != B.BorderIndex) return false;
+  for (int i = 0; i < 4; ++i)
+    if (A.BorderWidth[i] != B.BorderWidth[i] || A.BorderColor[i] != B.BorderColor[i] ||
+        A.BorderStyle[i] != B.BorderStyle[i])
+      return false;
+  return true;
+}
+
+// Everything a paragraph keeps of a state (not the character formatting nor the group name).
+bool SameParagraphFormat(const TRTFState& A, const TRTFState& B) {
+  return A.CodePage == B.CodePage && A.Deleted == B.Deleted && A.InTable == B.InTable && A.ListID == B.ListID &&
+         A.ListLevel == B.ListLevel && A.UnicodeSymbolTail == B.UnicodeSymbolTail && SameSets(A.Para, B.Para) &&
+         SameBorders(A.Border, B.Border);
+}
+
+size_t ParagraphFormatHash(const TRTFState& S) {
+  size_t h = 0;
+  const auto mix = [&h](size_t v) { h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); };
+  const std::hash<StringView> text;
+  for (const TCSSStyleSetRec& r : S.Para.Items) {
+    mix(text(r.Name));
+    mix(text(r.Value));
+  }
+  for (Integer v : {S.CodePage, Integer{S.Deleted}, Integer{S.InTable}, S.ListID, S.ListLevel, S.UnicodeSymbolTail,
+                    S.Border.BorderIndex})
+    mix(static_cast<size_t>(static_cast<Cardinal>(v)));
+  for (int i = 0; i < 4; ++i) {
+    mix(static_cast<size_t>(static_cast<Cardinal>(S.Border.BorderWidth[i])));
+    mix(S.Border.BorderColor[i]);
+    mix(text(S.Border.BorderStyle[i]));
+  }
+  return h;
+}
+
+// A style's state: all of it, its character formatting too (a style's other fields keep their defaults).
+bool SameStyle(const TRTFState& A, const TRTFState& B) {
+  return SameParagraphFormat(A, B) && SameSets(A.Span, B.Span) && A.GroupName == B.GroupName;
+}
+
+size_t StyleHash(const TRTFState& S) {
+  size_t h = ParagraphFormatHash(S);
+  const std::hash<StringView> text;
+  for (const TCSSStyleSetRec& r : S.Span.Items) h = h * 31 + text(r.Name) * 7 + text(r.Value);
+  return h;
+}
+
 }  // namespace
 
 Integer TwipsToPixels(Integer v) {
@@ -69,17 +142,21 @@ Integer TwipsToPixels(Integer v) {
   return static_cast<Integer>(std::nearbyint(v / 15.0));
 }
 
+void AppendRTFAttribute(String& Out, StringView S) {
+  for (Char c : S) {
+    switch (c) {
+      case u'&': Out += u"&amp;"; break;
+      case u'"': Out += u"&quot;"; break;
+      case u'<': Out += u"&lt;"; break;
+      default: Out += c;
+    }
+  }
+}
+
 String EscapeRTFAttribute(StringView S) {
   String out;
   out.reserve(S.size());
-  for (Char c : S) {
-    switch (c) {
-      case u'&': out += u"&amp;"; break;
-      case u'"': out += u"&quot;"; break;
-      case u'<': out += u"&lt;"; break;
-      default: out += c;
-    }
-  }
+  AppendRTFAttribute(out, S);
   return out;
 }
 
@@ -151,21 +228,53 @@ void TRTFParser::SetCodePage(Integer Value) {
   Tokenizer->CodePage = Value;
 }
 
-TRTFFont* TRTFParser::FindFont(StringView Key) const {
-  auto it = FFontIndex.find(String(Key));
+TRTFFont* TRTFParser::FontOfNumber(Integer Number) const {
+  auto it = FFontIndex.find(Number);
   return it == FFontIndex.end() ? nullptr : it->second;
 }
 
-TRTFState* TRTFParser::FindStyle(StringView Key) const {
-  auto it = FStyles.find(String(Key));
+TRTFState* TRTFParser::StyleOfNumber(Boolean Character, Integer Number) const {
+  auto it = FStyles.find(StyleKey(Character, Number));
   return it == FStyles.end() ? nullptr : it->second.get();
 }
+
+TRTFFont* TRTFParser::FindFont(StringView Key) const {
+  if (Key == u"fhiminor") return FHiMinorFont;
+  Integer number = 0;
+  return KeyNumber(Key, number) ? FontOfNumber(number) : nullptr;
+}
+
+TRTFState* TRTFParser::FindStyle(StringView Key) const {
+  const bool character = Key.starts_with(u"cs");
+  if (!character && !Key.starts_with(u"s")) return nullptr;
+  Integer number = 0;
+  return KeyNumber(Key.substr(character ? 2 : 1), number) ? StyleOfNumber(character, number) : nullptr;
+}
+
+namespace {
+
+// The style element and the body: the body's chunks are copied once, straight into the result.
+String WholeHTML(const TRTFParser& Parser) {
+  constexpr StringView kOpen = u"<style>\r\n", kClose = u"\r\n</style>";
+  const String style = Parser.Style();
+  const TFastString& body = *Parser.OutStream;
+  String out;
+  out.reserve(kOpen.size() + style.size() + kClose.size() + static_cast<size_t>(body.TotalLength()));
+  out += kOpen;
+  out += style;
+  out += kClose;
+  for (const auto* c = &body.Chunks().First(); c; c = c->Next)
+    if (c->Length > 0) out.append(c->Buffer, static_cast<size_t>(c->Length));
+  return out;
+}
+
+}  // namespace
 
 String RTFtoHTML(const String& S, const TRTFPrepareImageEvent& PrepareImage) {
   TRTFParser parser(S);
   parser.OnPrepareImage = PrepareImage;
   parser.Parse();
-  return u"<style>\r\n" + parser.Style() + u"\r\n</style>" + parser.OutStream->AsString();
+  return WholeHTML(parser);
 }
 
 String TRTFParser::ConvertFile(const String& FileName, const TRTFPrepareImageEvent& PrepareImage,
@@ -174,7 +283,7 @@ String TRTFParser::ConvertFile(const String& FileName, const TRTFPrepareImageEve
   parser.OnPrepareImage = PrepareImage;
   parser.ImageConverter = AImageConverter;
   parser.Parse();
-  return u"<style>\r\n" + parser.Style() + u"\r\n</style>" + parser.OutStream->AsString();
+  return WholeHTML(parser);
 }
 
 String TRTFParser::ConvertStream(TStream& Stream) {
@@ -194,10 +303,10 @@ void TRTFParser::Parse() {
   FlushSection();
   // A link whose field the text cut off ends with the text.
   if (!Hyperlink.empty()) {
-    ParaText.push_back(u"</a>");
+    AddParaPiece(u"</a>");
     Hyperlink.clear();
   }
-  if (!ParaText.empty()) EndParagraph();
+  if (ParaHasPieces) EndParagraph();
   ResolveLists();
   WriteParagraphs();
   OutStream->Add(BottomHTML).Add(u"</div>");
@@ -307,7 +416,7 @@ void TRTFParser::GroupEnd() {
   if (State->GroupName == u"field") {
     if (!Hyperlink.empty() && FLinkFieldDepth == FFieldDepth) {
       FlushSection();
-      ParaText.push_back(u"</a>");
+      AddParaPiece(u"</a>");
       Hyperlink.clear();
     }
     --FFieldDepth;
@@ -377,7 +486,7 @@ Boolean TRTFParser::ApplyOtherWord(Integer Word, Integer P) {
       EndParagraph();
       break;
     case rwS:
-      if (TRTFState* style = FindStyle(u"s" + IntText(P))) {
+      if (TRTFState* style = StyleOfNumber(false, P)) {
         State->Para = style->Para;
         State->Border.AssignSides(style->Border);
       }
@@ -438,7 +547,7 @@ void TRTFParser::HandleControlSymbol() {
     }
   } else if (c == 13 || c == 10) {
     FlushSection();
-    ParaText.push_back(u"<br/>");
+    AddParaPiece(u"<br/>");
   } else if (c == u'~') {
     AddSectionText(u"\u00A0");
   }
@@ -539,7 +648,10 @@ void TRTFParser::ReadFont() {
     if (!tk.NextToken()) break;
   }
   auto font = std::make_unique<TRTFFont>(name, codePage);
-  FFontIndex.emplace(himinor ? String(u"fhiminor") : IntText(number), font.get());
+  if (!himinor)
+    FFontIndex.emplace(number, font.get());
+  else if (!FHiMinorFont)
+    FHiMinorFont = font.get();
   FFonts.push_back(std::move(font));
 }
 
@@ -557,7 +669,7 @@ void TRTFParser::ReadStyle() {
   TRTFTokenizer& tk = *Tokenizer;
   const TRTFToken& t = tk.Token;
   auto style = std::make_unique<TRTFState>();
-  String key;
+  Int64 key = -1;
   Integer depth = 0;
   while (tk.NextToken()) {
     if (t.CType == rtGroupStart) {
@@ -567,7 +679,15 @@ void TRTFParser::ReadStyle() {
         --depth;
         continue;
       }
-      if (!key.empty()) FStyles.try_emplace(key, std::move(style));
+      // Styles of the same formatting share one state: a long style sheet keeps a state per formatting.
+      if (key >= 0 && !FStyles.contains(key)) {
+        const size_t hash = StyleHash(*style);
+        std::shared_ptr<TRTFState> kept;
+        for (auto [it, end] = FStyleStates.equal_range(hash); it != end && !kept; ++it)
+          if (SameStyle(*it->second, *style)) kept = it->second;
+        if (!kept) kept = FStyleStates.emplace(hash, std::move(style))->second;
+        FStyles.emplace(key, std::move(kept));
+      }
       return;
     } else if (depth == 0 && t.CType == rtControlword) {
       const TRTFWord w = RTFWordOf(t.Name);
@@ -575,9 +695,9 @@ void TRTFParser::ReadStyle() {
       if (w == rwU)
         tk.SkipUnicodeFallback();
       else if (w == rwS)
-        key = u"s" + IntText(p);
+        key = StyleKey(false, p);
       else if (w == rwCs)
-        key = u"cs" + IntText(p);
+        key = StyleKey(true, p);
       else if (IsParaWord(w))
         ApplyParaWordId(w, p, style->Para, style->Border);
       else if (IsCharWord(w))
@@ -599,9 +719,9 @@ void TRTFParser::ReadHtmlTag() {
         --depth;
         break;
       case rtString:
-      case rtUString: ParaText.push_back(t.Name); break;
+      case rtUString: AddParaPiece(t.Name); break;
       case rtControlword:
-        if (t.Name == u"tab") ParaText.push_back(u"\t");
+        if (t.Name == u"tab") AddParaPiece(u"\t");
         break;
       default: break;
     }
@@ -664,54 +784,92 @@ void TRTFParser::FlushSection() {
   if (SectionText.empty()) return;
   // 2. What the paragraph sets already is not repeated on the run.
   State->Span.Subtract(State->Para);
-  String run = std::move(SectionText);
-  SectionText.clear();
+  StringView run = SectionText;
   // 3. A combining accent at the start belongs to the character before it, which the previous piece ends with; the
   // rest of the run follows as a piece of its own.
   if (run[0] == 0x0301) {
-    if (ParaText.empty()) {
-      ParaText.push_back(u"\u0301");
+    constexpr StringView kClose = u"</span>";
+    constexpr Integer kCloseLength = static_cast<Integer>(kClose.size());
+    TFastString& text = ParaStore;
+    if (!ParaHasPieces) {
+      AddParaPiece(u"\u0301");
+    } else if (text.TotalLength() - FLastPieceAt >= kCloseLength && text.EndsWith(kClose)) {
+      // The close was written whole as the end of the last piece, so it lies in the last chunk.
+      text.DeletefromEnd(kCloseLength);
+      text.AddChar(Char(0x0301));
+      text.Add(kClose);
     } else {
-      String& last = ParaText.back();
-      constexpr StringView kClose = u"</span>";
-      if (last.size() >= kClose.size() && StringView(last).substr(last.size() - kClose.size()) == kClose)
-        last.insert(last.size() - kClose.size(), 1, Char(0x0301));
-      else
-        last += Char(0x0301);
+      text.AddChar(Char(0x0301));
     }
-    run.erase(0, 1);
-    if (run.empty()) return;
+    run.remove_prefix(1);
+    if (run.empty()) {
+      SectionText.clear();
+      return;
+    }
   }
+  // The piece is written behind the paragraph's text: its opening (made in a buffer every piece reuses), the run,
+  // and its close in one piece of text, so that the close lies whole in the store's last chunk.
+  String& open = FPiece;
+  open.clear();
   TCSSStyleSet& span = State->Span;
   const String align = span.GetValue(u"vertical-align");
-  String piece;
-  if (align == u"sub" || align == u"super") {
+  const bool lowered = align == u"sub" || align == u"super";
+  const StringView tag = StringView(align).substr(0, 3);
+  String close;
+  if (lowered) {
     // 4. A lowered or raised run is its own element; what follows in the group is level again.
-    const String tag = align.substr(0, 3);
     span.SetValue(u"vertical-align", u"");
     span.SetValue(u"font-size", u"");
     const String css = span.AsString();
-    piece = u"<" + tag;
-    if (!css.empty()) piece += u" style=\"" + EscapeRTFAttribute(css) + u"\"";
-    piece += u">" + ExpandSpaces(run) + u"</" + tag + u">";
+    open += u'<';
+    open += tag;
+    if (!css.empty()) {
+      open += u" style=\"";
+      AppendRTFAttribute(open, css);
+      open += u'"';
+    }
+    open += u'>';
+    close = u"</" + String(tag) + u">";
   } else {
     // 5. A span with the run's CSS, or the bare run.
     const String css = span.AsString();
-    if (css.empty())
-      piece = ExpandSpaces(run);
-    else
-      piece = u"<span style=\"" + EscapeRTFAttribute(css) + u"\">" + ExpandSpaces(run) + u"</span>";
+    if (!css.empty()) {
+      open += u"<span style=\"";
+      AppendRTFAttribute(open, css);
+      open += u"\">";
+      close = u"</span>";
+    }
   }
-  ParaText.push_back(std::move(piece));
+  FLastPieceAt = ParaStore.TotalLength();
+  ParaHasPieces = true;
+  ParaStore.Add(open);
+  // A run without tabs or doubled spaces (or with markup) stays as it is.
+  if (run.find(u'<') == StringView::npos && (run.find(u'\t') != StringView::npos || run.find(u"  ") != StringView::npos))
+    ParaStore.Add(ExpandSpaces(String(run)));
+  else
+    ParaStore.Add(run);
+  ParaStore.Add(close);
+  SectionText.clear();
+  // A long run's buffer is given back rather than kept for the short ones after it.
+  if (SectionText.capacity() > kKeptRunCapacity) SectionText = String();
 }
 
 String ExpandSpaces(const String& S) {
-  if (S.find(u'<') != String::npos) return S;
+  String out;
+  AppendExpandedSpaces(out, S);
+  return out;
+}
+
+void AppendExpandedSpaces(String& Out, StringView S) {
+  if (S.find(u'<') != StringView::npos) {
+    Out += S;
+    return;
+  }
   // A tab is four spaces. Every pair of spaces becomes "&nbsp; " and the pairs that creates are replaced again, so
   // a stretch of n spaces ends as n / 2 pairs when n is even, and as (n - 3) / 2 pairs and "&nbsp;&nbsp; " when n
   // is odd (a single space stays).
-  String out;
-  out.reserve(S.size() + 16);
+  String& out = Out;
+  out.reserve(out.size() + S.size());
   size_t spaces = 0;
   auto flushSpaces = [&]() {
     if (spaces == 1) {
@@ -734,34 +892,72 @@ String ExpandSpaces(const String& S) {
     }
   }
   flushSpaces();
-  return out;
+}
+
+std::shared_ptr<const TRTFState> TRTFParser::ParagraphState() {
+  // Most paragraphs are formatted as the one before them.
+  if (!ParaList.empty() && SameParagraphFormat(*ParaList.back()->Style, *State)) return ParaList.back()->Style;
+  const size_t hash = ParagraphFormatHash(*State);
+  for (auto [it, end] = FParaStates.equal_range(hash); it != end; ++it)
+    if (SameParagraphFormat(*it->second, *State)) return it->second;
+  auto kept = std::make_shared<TRTFState>();
+  kept->Assign(*State);
+  kept->Span.Clear();
+  kept->Border.BorderIndex = State->Border.BorderIndex;
+  // A document whose every paragraph is formatted differently stops filling the table, which stays small enough to
+  // be looked up cheaply; its paragraphs then keep states of their own.
+  if (FParaStates.size() < kMaxSharedStates) FParaStates.emplace(hash, kept);
+  return kept;
 }
 
 void TRTFParser::EndParagraph() {
-  // 1. and 2. The paragraph takes the current state with the list text and the \pard mark.
+  // 1. and 2. The paragraph takes the current formatting with the list text and the \pard mark.
   auto para = std::make_unique<TRTFPara>();
-  para->Style = std::move(State);
+  para->Style = ParagraphState();
   para->ListStartType = -1;
-  para->Style->ListText = std::move(FListText);
+  para->ListText = std::move(FListText);
   FListText.clear();
-  para->Style->HasPard = HasPard;
-  // 3. Formatting carries on into the next paragraph. The finished paragraph keeps only what its output needs: a
-  // document of many paragraphs then holds no character formatting per paragraph.
-  State = std::make_unique<TRTFState>();
-  State->Assign(*para->Style);
-  para->Style->Span = TCSSStyleSet();
-  para->Style->GroupName = String();
+  para->HasPard = HasPard;
+  // 3. Formatting carries on into the next paragraph, but not the group's name nor the border side being defined.
+  State->GroupName.clear();
+  State->Border.BorderIndex = 0;
   // 4. The pieces make the paragraph; an empty one outside a table keeps its line.
-  size_t length = 0;
-  for (const String& piece : ParaText) length += piece.size();
-  para->HTML.reserve(length);
-  for (const String& piece : ParaText) para->HTML += piece;
-  if (para->HTML.empty() && !para->Style->InTable) para->HTML = u"&nbsp;";
+  if (ParaStore.TotalLength() == FParaStart && !para->Style->InTable) ParaStore.Add(u"&nbsp;");
+  para->HTMLStart = FParaStart;
+  para->HTMLLength = ParaStore.TotalLength() - FParaStart;
   // 5. The next paragraph starts empty.
-  ParaText.clear();
+  FParaStart = ParaStore.TotalLength();
+  ParaHasPieces = false;
   ParaHasText = false;
   HasPard = false;
   ParaList.push_back(std::move(para));
+}
+
+void TRTFParser::WriteParaHTML(const TRTFPara& Para) {
+  Integer at = Para.HTMLStart, left = Para.HTMLLength;
+  if (left <= 0) return;
+  const detail::TTextChunk<Char>* chunk = FReadChunk;
+  Integer chunkStart = FReadChunkStart;
+  if (!chunk || at < chunkStart) {
+    chunk = &ParaStore.Chunks().First();
+    chunkStart = 0;
+  }
+  while (chunk && at >= chunkStart + chunk->Length) {
+    chunkStart += chunk->Length;
+    chunk = chunk->Next;
+  }
+  while (chunk && left > 0) {
+    const Integer n = std::min(left, chunkStart + chunk->Length - at);
+    OutStream->Add(chunk->Buffer + (at - chunkStart), n);
+    at += n;
+    left -= n;
+    if (left > 0) {
+      chunkStart += chunk->Length;
+      chunk = chunk->Next;
+    }
+  }
+  FReadChunk = chunk;
+  FReadChunkStart = chunkStart;
 }
 
 void TRTFParser::ParagraphReset() {
@@ -775,8 +971,8 @@ void TRTFParser::ParagraphReset() {
   for (Integer& w : st.Border.BorderWidth) w = 0;
   SetCodePage(FDocCodePage);
   if (!FFonts.empty()) {
-    TRTFFont* font = FindFont(u"fhiminor");
-    if (!font) font = FindFont(IntText(DefFont));
+    TRTFFont* font = FHiMinorFont;
+    if (!font) font = FontOfNumber(DefFont);
     if (font) st.Para.SetValue(u"font-family", UnquotedFontName(font->FontName));
   }
 }
@@ -797,9 +993,10 @@ void TRTFParser::WriteParagraphs() {
   for (size_t i = 0; i < ParaList.size();) {
     TRTFPara& para = *ParaList[i];
     const TRTFState& st = *para.Style;
+    const Boolean hasPard = para.HasPard;
     // 1. A border wrapper ends where a new paragraph definition, a table row or a list item begins (a div between
     // a list and its items would end the list, or the docbody, where it closes).
-    if (HasBorderDiv && (st.HasPard || para.IsRow || para.List)) {
+    if (HasBorderDiv && (hasPard || para.IsRow || para.List)) {
       out.Add(u"</div>");
       HasBorderDiv = false;
     }
@@ -813,7 +1010,7 @@ void TRTFParser::WriteParagraphs() {
     if (para.ListStartType >= 0) WriteListOpening(para);
     // 4. A paragraph defined with a border is wrapped in a div that draws it (each such paragraph's own border); a
     // list item carries its border itself.
-    if (st.HasPard && !para.List) {
+    if (hasPard && !para.List) {
       TCSSStyleSet borders;
       BorderToCSS(st.Border, borders);
       const String css = borders.AsString();
@@ -823,14 +1020,13 @@ void TRTFParser::WriteParagraphs() {
       }
     }
     // 5. A list item, or the paragraph itself.
-    if (para.List)
+    if (para.List) {
       WriteListItem(para);
-    else
-      out.Add(u"<p class=\"MsoNormal\" style=\"")
-          .Add(EscapeRTFAttribute(st.Para.AsString()))
-          .Add(u"\">")
-          .Add(para.HTML)
-          .Add(u"</p>");
+    } else {
+      out.Add(u"<p class=\"MsoNormal\" style=\"").Add(EscapeRTFAttribute(st.Para.AsString())).Add(u"\">");
+      WriteParaHTML(para);
+      out.Add(u"</p>");
+    }
     // 6. The list levels that end here; each but the last also ends the item that held it.
     for (Integer n = para.ListCloseCount; n > 0; --n) out.Add(n > 1 ? u"</ul></li>" : u"</ul>");
   }
@@ -848,7 +1044,7 @@ String TRTFParser::Style() const {
     s += i < 3 ? u"px " : u"px;}";
   }
   // Without a font of the default number the rule has no family; the background alone, if any.
-  if (TRTFFont* font = FindFont(IntText(DefFont))) {
+  if (TRTFFont* font = FontOfNumber(DefFont)) {
     s += u".docbody {font-family: " + RTFFontNameCSS(font->FontName);
     if (!BodyBackground.empty()) s += u";background: " + BodyBackground;
     s += u"}";

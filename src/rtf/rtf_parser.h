@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/fast_string.h"
 #include "css/css_style_set.h"
 #include "platform/rtl/object.h"
 #include "platform/rtl/types.h"
@@ -24,7 +25,6 @@ namespace ht {
 
 class IHtImageConverter;
 class THtIdObjectDictionary;
-class TFastString;
 class TStream;
 
 using TRTFBytes = std::vector<Byte>;
@@ -40,7 +40,8 @@ struct TRTFBorder {
   void AssignSides(const TRTFBorder& Source);
 };
 
-// The formatting of one open group, or of a finished paragraph.
+// The formatting of one open group, or of finished paragraphs (which share one state while their formatting is
+// the same).
 class TRTFState : public TObject {
  public:
   TCSSStyleSet Para;  // paragraph CSS
@@ -48,18 +49,13 @@ class TRTFState : public TObject {
   Integer CodePage = 0;
   String GroupName;  // the group's first word (without "*"); empty for a group that opened another at once
   Boolean Deleted = false;
-  Boolean HasPard = false;  // a finished paragraph began after \pard
   TRTFBorder Border;
   Boolean InTable = false;
-  Boolean IsCellEnd = false;
-  Boolean IsRowEnd = false;
   Integer ListID = 0;
   Integer ListLevel = 0;
-  String ListText;
   // The \uc fallback length, which ends with its group like any other property.
   Integer UnicodeSymbolTail = 1;
-  // Copies the formatting; GroupName, HasPard, IsCellEnd, IsRowEnd, ListText and the border's side index start
-  // empty in the copy.
+  // Copies the formatting; GroupName and the border's side index start empty in the copy.
   void Assign(const TRTFState& Source);
 };
 
@@ -121,8 +117,16 @@ struct TRTFCellProp {
 // A finished paragraph.
 class TRTFPara : public TObject {
  public:
-  std::unique_ptr<TRTFState> Style;  // the state current when the paragraph ended
-  String HTML;                       // inner HTML
+  // The state current when the paragraph ended, without character formatting or group name; paragraphs of the same
+  // formatting share it, so a document of many paragraphs keeps a state per formatting, not per paragraph.
+  std::shared_ptr<const TRTFState> Style;
+  Boolean HasPard = false;    // the paragraph began after \pard
+  Boolean IsCellEnd = false;  // it ends a table cell
+  Boolean IsRowEnd = false;   // it ends a table row
+  String ListText;            // the list text that stands before it
+  // Where its inner HTML lies in the converter's paragraph text, and how long it is.
+  Integer HTMLStart = 0;
+  Integer HTMLLength = 0;
   TRTFListOverride* List = nullptr;  // not owned; nil outside lists
   Integer ListStartType = -1;        // the number format of a list level this paragraph opens, or -1
   Integer ListCloseCount = 0;        // list levels that end after this paragraph
@@ -180,7 +184,10 @@ class TRTFParser : public TObject {
   Integer DefFont = 0;
   Integer FDocCodePage = 0;
   String SectionText;             // the pending run, already HTML
-  std::vector<String> ParaText;   // the written pieces of the current paragraph
+  // The inner HTML of every paragraph read, one after the other; the current paragraph's pieces are written at its
+  // end. Nothing is copied per paragraph or per piece: the writer copies each paragraph's text into the output.
+  TFastString ParaStore{32768};
+  Boolean ParaHasPieces = false;  // a piece was written for the current paragraph (an empty one too)
   Boolean ParaHasText = false;
   Boolean HasPard = false;
   String FListText;
@@ -272,16 +279,48 @@ class TRTFParser : public TObject {
   void ParagraphReset();
   String DecodeText(const String& S);
   void AddSectionText(StringView S) { SectionText += S; }
+  // Writes one piece of the current paragraph.
+  void AddParaPiece(StringView S) {
+    FLastPieceAt = ParaStore.TotalLength();
+    ParaStore.Add(S);
+    ParaHasPieces = true;
+  }
   void AddUnicodeChar(Integer P);
   void FlushSection();
   void EndParagraph();
   void WriteParagraphs();
+  // The state a paragraph that ends now keeps: one already kept when its formatting is the same.
+  std::shared_ptr<const TRTFState> ParagraphState();
+  // Appends the paragraph's inner HTML to OutStream.
+  void WriteParaHTML(const TRTFPara& Para);
   String ColorText(Integer Index) const;
   Integer CodePageOrSystem(Integer CodePage, Boolean AsciiText);
 
+  // The font of a number, the \fhiminor font, and the style of a number ("cs" styles apart from "s" ones), found
+  // once per word that selects them: by number, so that a selection builds no key text.
+  TRTFFont* FontOfNumber(Integer Number) const;
+  TRTFState* StyleOfNumber(Boolean Character, Integer Number) const;
+  static Int64 StyleKey(Boolean Character, Integer Number) {
+    return (Int64{Character} << 32) | static_cast<Cardinal>(Number);
+  }
+
   std::vector<std::unique_ptr<TRTFFont>> FFonts;
-  std::unordered_map<String, TRTFFont*> FFontIndex;
-  std::unordered_map<String, std::unique_ptr<TRTFState>> FStyles;
+  std::unordered_map<Integer, TRTFFont*> FFontIndex;
+  TRTFFont* FHiMinorFont = nullptr;
+  std::unordered_map<Int64, std::shared_ptr<TRTFState>> FStyles;
+  // The states of the styles, by a hash of their formatting.
+  std::unordered_multimap<size_t, std::shared_ptr<TRTFState>> FStyleStates;
+  // The states kept for finished paragraphs, by a hash of their formatting.
+  std::unordered_multimap<size_t, std::shared_ptr<const TRTFState>> FParaStates;
+  // Where the current paragraph and its last piece begin in ParaStore.
+  Integer FParaStart = 0;
+  Integer FLastPieceAt = 0;
+  // The piece being made, a buffer that every piece reuses.
+  String FPiece;
+  // The chunk of ParaStore the last paragraph written ended in, and where that chunk begins: paragraphs are written
+  // in the order they were read, so each copy goes on from there.
+  const detail::TTextChunk<Char>* FReadChunk = nullptr;
+  Integer FReadChunkStart = 0;
   // Group starts met at the depth cap whose ends are still to come.
   Integer FOverflow = 0;
   // The field groups open, and how many were open when the link in Hyperlink was opened: a link lives inside its
@@ -301,8 +340,12 @@ String RTFtoHTML(const String& S, const TRTFPrepareImageEvent& PrepareImage = nu
 // A run's HTML with its spaces kept: unchanged when it holds markup; otherwise a tab is four spaces and every pair of
 // spaces (also one made by this replacement) becomes "&nbsp; ".
 String ExpandSpaces(const String& S);
+// The same appended to Out.
+void AppendExpandedSpaces(String& Out, StringView S);
 // The text as an HTML attribute value between double quotes: "&", '"' and "<" as references.
 String EscapeRTFAttribute(StringView S);
+// The same appended to Out.
+void AppendRTFAttribute(String& Out, StringView S);
 // A font name as a CSS string: quoted with "'", "'" and "\" escaped, "<", ">" and control characters left out.
 String RTFFontNameCSS(StringView Name);
 

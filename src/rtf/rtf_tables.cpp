@@ -16,8 +16,9 @@ using namespace rtf;
 void TRTFParser::StartRow() {
   auto row = std::make_unique<TRTFPara>();
   row->IsRow = true;
-  row->Style = std::make_unique<TRTFState>();
-  row->Style->InTable = true;
+  auto style = std::make_shared<TRTFState>();
+  style->InTable = true;
+  row->Style = std::move(style);
   RowPara = row.get();
   // The row paragraph precedes the paragraphs of its cells.
   ParaList.push_back(std::move(row));
@@ -57,14 +58,14 @@ Boolean TRTFParser::ApplyRowWord(Integer Word, Integer P) {
       if (TRTFCellProp* cell = CurrentCell()) cell->VMerged = true;
       break;
     case rwCell:
-      State->IsCellEnd = true;
       FlushSection();
       EndParagraph();
+      ParaList.back()->IsCellEnd = true;
       break;
     case rwRow:
       RowPara = nullptr;
-      State->IsRowEnd = true;
       EndParagraph();
+      ParaList.back()->IsRowEnd = true;
       State->InTable = false;
       InTRowd = false;
       break;
@@ -76,7 +77,7 @@ Boolean TRTFParser::ApplyRowWord(Integer Word, Integer P) {
 
 namespace {
 
-bool EndsCellOrRow(const TRTFPara& P) { return P.Style->IsCellEnd || P.Style->IsRowEnd; }
+bool EndsCellOrRow(const TRTFPara& P) { return P.IsCellEnd || P.IsRowEnd; }
 
 }  // namespace
 
@@ -118,13 +119,14 @@ size_t TRTFParser::WriteTable(size_t First) {
     // A row paragraph (of a row whose cells ran short) is left for its row.
     while (k < end && !ParaList[k]->IsRow) {
       const TRTFPara& p = *ParaList[k++];
-      if (Write)
+      if (Write) {
         out.Add(u"<p class=\"MsoNormal\" style=\"")
             .Add(EscapeRTFAttribute(p.Style->Para.AsString()))
             .Add(u"\">")
-            .Add(p.Style->ListText)
-            .Add(p.HTML)
-            .Add(u"</p>");
+            .Add(p.ListText);
+        WriteParaHTML(p);
+        out.Add(u"</p>");
+      }
       if (EndsCellOrRow(p)) break;
     }
   };
@@ -158,7 +160,7 @@ size_t TRTFParser::WriteTable(size_t First) {
     // What is left of the row, up to the paragraph that ends it.
     while (k < end && !ParaList[k]->IsRow) {
       const TRTFPara& p = *ParaList[k++];
-      if (p.Style->IsRowEnd) break;
+      if (p.IsRowEnd) break;
     }
     out.Add(u"</tr>");
   }

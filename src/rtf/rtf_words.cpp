@@ -13,7 +13,7 @@ struct TWordRow {
   TRTFWord Word;
 };
 
-// Sorted by name in code-unit order, as the binary search needs; the assertion below keeps it so.
+// In code-unit order of the names, for the reader of this list.
 constexpr TWordRow kWords[] = {
     {u"ansicpg", rwAnsicpg},
     {u"b", rwB},
@@ -115,17 +115,65 @@ constexpr TWordRow kWords[] = {
     {u"ulnone", rwUlnone},
     {u"up", rwUp},
 };
-static_assert(std::is_sorted(std::begin(kWords), std::end(kWords),
-                             [](const TWordRow& a, const TWordRow& b) { return a.Name < b.Name; }),
-              "the word table must stay sorted for its binary search");
+// The lookup runs once per control word of the text: the words are grouped by length and first letter at compile
+// time, so a word is compared only with the few of its own length and initial (five at most), never searched for
+// by ordered string comparisons over the whole table.
+constexpr size_t kLetters = 26;
+
+constexpr size_t LongestWord() {
+  size_t n = 0;
+  for (const TWordRow& r : kWords) n = std::max(n, r.Name.size());
+  return n;
+}
+constexpr size_t kLongest = LongestWord();
+constexpr size_t kGroups = kLongest * kLetters;
+
+// The group of a name of Length code units starting with First; kGroups for a name no word can match.
+constexpr size_t GroupOf(size_t Length, char16_t First) {
+  if (Length == 0 || Length > kLongest || First < u'a' || First > u'z') return kGroups;
+  return (Length - 1) * kLetters + static_cast<size_t>(First - u'a');
+}
+
+struct TWordIndex {
+  // The rows in group order; group g holds Rows[Start[g]] up to Rows[Start[g + 1]].
+  TWordRow Rows[std::size(kWords)] = {};
+  unsigned char Start[kGroups + 1] = {};
+};
+
+constexpr TWordIndex MakeWordIndex() {
+  TWordIndex index;
+  size_t counts[kGroups + 1] = {};
+  for (const TWordRow& r : kWords) ++counts[GroupOf(r.Name.size(), r.Name[0])];
+  size_t at = 0;
+  for (size_t g = 0; g <= kGroups; ++g) {
+    index.Start[g] = static_cast<unsigned char>(at);
+    at += counts[g];
+  }
+  size_t next[kGroups + 1] = {};
+  for (size_t g = 0; g <= kGroups; ++g) next[g] = index.Start[g];
+  for (const TWordRow& r : kWords) index.Rows[next[GroupOf(r.Name.size(), r.Name[0])]++] = r;
+  return index;
+}
+
+constexpr TWordIndex kIndex = MakeWordIndex();
+
+constexpr bool EveryWordIndexed() {
+  if (std::size(kWords) > 255) return false;
+  for (const TWordRow& r : kWords)
+    if (GroupOf(r.Name.size(), r.Name[0]) == kGroups) return false;
+  return true;
+}
+static_assert(EveryWordIndexed(), "every word starts with a lower-case letter and the table fits the index");
 
 }  // namespace
 
 TRTFWord RTFWordOf(StringView Name) {
-  const std::u16string_view n(Name.data(), Name.size());
-  auto it = std::lower_bound(std::begin(kWords), std::end(kWords), n,
-                             [](const TWordRow& r, std::u16string_view k) { return r.Name < k; });
-  return (it != std::end(kWords) && it->Name == n) ? it->Word : rwNone;
+  const size_t g = Name.empty() ? kGroups : GroupOf(Name.size(), Name[0]);
+  if (g == kGroups) return rwNone;
+  const std::u16string_view rest(Name.data() + 1, Name.size() - 1);
+  for (size_t i = kIndex.Start[g]; i < kIndex.Start[g + 1]; ++i)
+    if (kIndex.Rows[i].Name.substr(1) == rest) return kIndex.Rows[i].Word;
+  return rwNone;
 }
 
 }  // namespace ht::rtf

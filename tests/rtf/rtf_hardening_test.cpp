@@ -63,6 +63,39 @@ TEST(RTFHardening, AFontNameIsItsLastRunThatIsNotEmpty) {
   EXPECT_EQ(parser.FindFont(u"2")->FontName, u"Sans");
 }
 
+// Fonts and styles are found by their number as the reader writes it; a font of \fhiminor only by that name, the
+// first definition of a number stays, and "s" and "cs" styles of one number are two styles.
+TEST(RTFHardening, FontsAndStylesAreFoundByTheirNumbers) {
+  TRTFParser parser(
+      u"{\\rtf1{\\fonttbl{\\f0 A;}{\\f-3 B;}{\\fhiminor\\f5 C;}{\\f0 D;}{\\f214748364 E;}}"
+      u"{\\stylesheet{\\s1\\qc S;}{\\cs1\\b CS;}{\\s-2\\qr M;}{\\s3\\qc T;}{\\s4\\qc\\b U;}}}");
+  parser.Parse();
+  const struct {
+    const char16_t* Key;
+    const char16_t* Font;  // nullptr: none
+  } fonts[] = {{u"0", u"A"},  {u"-3", u"B"},      {u"fhiminor", u"C"}, {u"214748364", u"E"}, {u"5", nullptr},
+               {u"00", nullptr}, {u"+0", nullptr}, {u"-0", nullptr},     {u"", nullptr},           {u"f0", nullptr},
+               {u"2147483648", nullptr}};
+  for (const auto& c : fonts) {
+    const TRTFFont* font = parser.FindFont(c.Key);
+    EXPECT_EQ(font ? font->FontName : u"(none)", c.Font ? c.Font : u"(none)") << Utf16ToUtf8(c.Key);
+  }
+  EXPECT_EQ(parser.FontCount(), 5);
+  ASSERT_NE(parser.FindStyle(u"s1"), nullptr);
+  EXPECT_EQ(parser.FindStyle(u"s1")->Para.AsString(), u"text-align:center;");
+  ASSERT_NE(parser.FindStyle(u"cs1"), nullptr);
+  EXPECT_EQ(parser.FindStyle(u"cs1")->Para.AsString(), u"");
+  ASSERT_NE(parser.FindStyle(u"s-2"), nullptr);
+  EXPECT_EQ(parser.FindStyle(u"s-2")->Para.AsString(), u"text-align:right;");
+  // Styles of one formatting share their state; character formatting makes a difference.
+  EXPECT_EQ(parser.FindStyle(u"s3"), parser.FindStyle(u"s1"));
+  ASSERT_NE(parser.FindStyle(u"s4"), nullptr);
+  EXPECT_NE(parser.FindStyle(u"s4"), parser.FindStyle(u"s1"));
+  EXPECT_EQ(parser.FindStyle(u"s4")->Span.AsString(), u"font-weight:bold;");
+  for (const char16_t* missing : {u"s2", u"cs2", u"s01", u"1", u"c1", u"s", u""})
+    EXPECT_EQ(parser.FindStyle(missing), nullptr) << Utf16ToUtf8(missing);
+}
+
 TEST(RTFHardening, CodePagesTheSystemLacksReadAsTheSystemCodePage) {
   struct Case {
     const char16_t* Rtf;

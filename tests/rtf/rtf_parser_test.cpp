@@ -93,6 +93,9 @@ TEST(RTFConverter, ACombiningAccentJoinsThePreviousPiece) {
       {u"{\\rtf1\\ansicpg1258 {\\b e}{\\i \\'ec}}", P("", "<span style=\"font-weight:bold;\">e\u0301</span>")},
       {u"{\\rtf1\\ansicpg1258 e{\\i \\'ecx}}", P("", "e\u0301<span style=\"font-style:italic;\">x</span>")},
       {u"{\\rtf1\\ansicpg1258 {\\i \\'ec}}", P("", "\u0301")},
+      {u"{\\rtf1\\ansicpg1258 a\\\r\n{\\i \\'ec}}", P("", "a<br/>\u0301")},
+      {u"{\\rtf1\\ansicpg1258 {\\b x}\\par{\\i \\'ec}}",
+       P("", "<span style=\"font-weight:bold;\">x</span>") + P("", "\u0301")},
   });
 }
 
@@ -199,6 +202,40 @@ TEST(RTFConverter, ConvertStreamAndFileReadTheSystemCodePage) {
   stream.SetPosition(5);
   EXPECT_NE(Utf16ToUtf8(TRTFParser::ConvertStream(stream)).find(Utf16ToUtf8(EscapeHTMLEntities(u"\u20ac"))),
             std::string::npos);
+}
+
+// Finished paragraphs of the same formatting share one kept state, whatever their character formatting, \pard
+// marks or list texts; any difference in what a paragraph keeps (its CSS, list, border, table) gives it its own.
+// Writing a list item leaves a shared state as it was.
+TEST(RTFConverter, ParagraphsOfOneFormattingShareTheirState) {
+  const struct {
+    const char16_t* Rtf;  // two paragraphs
+    bool Shared;
+  } cases[] = {
+      {u"{\\rtf1 a\\par b\\par}", true},
+      {u"{\\rtf1 {\\b a\\par} b\\par}", true},
+      {u"{\\rtf1 a\\par\\pard b\\par}", true},
+      {u"{\\rtf1 {\\listtext x}a\\par b\\par}", true},
+      {u"{\\rtf1 \\qc a\\par\\qr b\\par}", false},
+      {u"{\\rtf1 \\ls1 a\\par\\ls2 b\\par}", false},
+      {u"{\\rtf1 \\ls1\\ilvl0 a\\par\\ilvl1 b\\par}", false},
+      {u"{\\rtf1 \\brdrt\\brdrs a\\par\\brdrb b\\par}", false},
+      {u"{\\rtf1 \\brdrt\\brdrs a\\par\\brdrcf0 b\\par}", true},
+      {u"{\\rtf1 a\\par\\uc2 b\\par}", false},
+  };
+  for (const auto& c : cases) {
+    TRTFParser parser(c.Rtf);
+    parser.Parse();
+    ASSERT_EQ(parser.ParaList.size(), 2u) << Utf16ToUtf8(c.Rtf);
+    EXPECT_EQ(parser.ParaList[0]->Style == parser.ParaList[1]->Style, c.Shared) << Utf16ToUtf8(c.Rtf);
+  }
+  TRTFParser lists(
+      u"{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc0}\\listid1}}"
+      u"{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}\\ls1\\fi-360\\li720 a\\par b\\par}");
+  lists.Parse();
+  ASSERT_EQ(lists.ParaList.size(), 2u);
+  EXPECT_EQ(lists.ParaList[0]->Style, lists.ParaList[1]->Style);
+  EXPECT_EQ(lists.ParaList[1]->Style->Para.AsString(), u"margin-left:48px;text-indent:-18pt;");
 }
 
 }  // namespace

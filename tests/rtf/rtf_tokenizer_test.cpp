@@ -6,6 +6,7 @@
 #include "base/string_parser.h"
 #include "platform/rtl/unicode.h"
 #include "rtf/rtf_tokenizer.h"
+#include "rtf/rtf_words.h"
 
 namespace ht {
 namespace {
@@ -155,6 +156,43 @@ TEST(RTFTokenizer, TakeCharsStopsAtTheEnd) {
   EXPECT_EQ(tk.TakeChars(5), u"abc");
   EXPECT_EQ(tk.TakeChars(-3), u"");
   EXPECT_FALSE(tk.NextToken());
+}
+
+// Every word is found by its exact name only: the shortest and longest names, names that share a length and an
+// initial, a capital inside a name, and names one letter off, shorter or longer than any word.
+TEST(RTFWords, FindsExactlyTheKnownWords) {
+  using namespace rtf;
+  const struct {
+    const char16_t* Name;
+    TRTFWord Word;
+  } cases[] = {
+      {u"b", rwB},
+      {u"u", rwU},
+      {u"contextualspace", rwContextualspace},
+      {u"brdrb", rwBrdrb},
+      {u"brdrl", rwBrdrl},
+      {u"brdrr", rwBrdrr},
+      {u"brdrs", rwBrdrs},
+      {u"brdrt", rwBrdrt},
+      {u"brdrw", rwBrdrw},
+      {u"brdrdashdd", rwBrdrdashdd},
+      {u"clwWidth", rwClwWidth},
+      {u"clftsWidth", rwClftsWidth},
+      {u"blue", rwBlue},
+      {u"par", rwPar},
+      {u"pard", rwPard},
+      {u"", rwNone},
+      {u"B", rwNone},
+      {u"clwwidth", rwNone},
+      {u"brdrx", rwNone},
+      {u"parx", rwNone},
+      {u"pa", rwNone},
+      {u"contextualspaces", rwNone},
+      {u"zz", rwNone},
+      {u"rtf", rwNone},
+      {u"1", rwNone},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RTFWordOf(c.Name), c.Word) << Utf16ToUtf8(c.Name);
 }
 
 }  // namespace
