@@ -73,11 +73,20 @@ Single Number(const TMeasure& M) { return M.FMUnit == muPercent ? M.FValue / 100
 // positioned offset) made nested absolutely positioned boxes cost twice as much per level.
 Single TElement::GetRealLeft() {
   TElement* c = AsElement(Container);
-  return RealLeftFrom(c && c != this ? c->RealLeft() : 0);
+  return RealLeftIn(c, c && c != this ? c->RealLeft() : 0);
 }
 
-Single TElement::RealLeftFrom(Single cReal) {
+Single TElement::RealLeftFrom(Single cReal) { return RealLeftIn(AsElement(Container), cReal); }
+
+void TElement::GetRealOrigin(Single& X, Single& Y) {
   TElement* c = AsElement(Container);
+  Single cx = 0, cy = 0;
+  if (c && c != this) c->GetRealOrigin(cx, cy);
+  X = RealLeftIn(c, cx);
+  Y = RealTopIn(c, cy);
+}
+
+Single TElement::RealLeftIn(TElement* c, Single cReal) {
   Single base = 0;
   if (c && c != this) {
     base = cReal + c->OuterRect.Left + c->LeftDelta();
@@ -107,11 +116,12 @@ Single TElement::RealLeftFrom(Single cReal) {
 
 Single TElement::GetRealTop() {
   TElement* c = AsElement(Container);
-  return RealTopFrom(c && c != this ? c->RealTop() : 0);
+  return RealTopIn(c, c && c != this ? c->RealTop() : 0);
 }
 
-Single TElement::RealTopFrom(Single cReal) {
-  TElement* c = AsElement(Container);
+Single TElement::RealTopFrom(Single cReal) { return RealTopIn(AsElement(Container), cReal); }
+
+Single TElement::RealTopIn(TElement* c, Single cReal) {
   Single base = 0;
   if (c && c != this) {
     base = cReal + c->OuterRect.Top + c->TopDelta();
