@@ -807,6 +807,10 @@ class THtDocument : public TElement {
 
   // --- Element slot overrides -------------------------------------------------------------------------------------
   Single GetRealTop() override { return 0; }
+  void GetRealOrigin(Single& X, Single& Y) override {
+    X = GetRealLeft();
+    Y = 0;
+  }
   // Tag and attribute names compare without case in quirks mode.
   bool CaseInsensitive() override { return FQuirksMode; }
   Integer GetScrollLeft() override;

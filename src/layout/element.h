@@ -236,6 +236,9 @@ class TElement : public TStyledHTMLNode {
   // to the root.
   Single RealLeftFrom(Single ContainerLeft);
   Single RealTopFrom(Single ContainerTop);
+  // RealLeft and RealTop in one walk to the root: the layout steps that record or grow by a box's place on the page
+  // ask for both, and two walks paid the climb, its class tests and the style reads twice.
+  virtual void GetRealOrigin(Single& X, Single& Y);
   Single GetSurfaceLeft() override;
   Single GetSurfaceTop() override;
   Single* RootWidthRef() override;
@@ -634,6 +637,9 @@ class TElement : public TStyledHTMLNode {
   // After the line Line of Owner's flow, holding Block alone: the child could be kept as it stands.
   Boolean KeepableInLines(TElement* Owner, THtLineBlock* Block, Integer Line);
  private:
+  // RealLeftFrom and RealTopFrom with the container (the element of Container, nil when none) already found.
+  Single RealLeftIn(TElement* C, Single ContainerLeft);
+  Single RealTopIn(TElement* C, Single ContainerTop);
   Boolean ReuseLayout(Boolean& Result);
   void RememberLayout(Boolean Result, Single LocalWidth, Single LocalHeight, Int64 Stamp, Boolean MarginsKept);
   // The style pass (style_pass.cpp).

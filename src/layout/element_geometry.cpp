@@ -201,8 +201,25 @@ Single TElement::GetRealLeft() {
   return RealLeftFrom(c->RealLeft());
 }
 
-Single TElement::RealLeftFrom(Single cReal) {
+Single TElement::RealLeftFrom(Single cReal) { return RealLeftIn(AsElement(Container), cReal); }
+
+void TElement::GetRealOrigin(Single& X, Single& Y) {
   TElement* c = AsElement(Container);
+  Single cx = 0, cy = 0;
+  if (c && c != this) {
+    if (const TOriginFrame* f = FrameOf(c)) {
+      X = Checked(this, RealLeftIn(c, f->Left), &TElement::GetRealLeft);
+      Y = Checked(this, RealTopIn(c, f->Top), &TElement::GetRealTop);
+      return;
+    }
+    if (!tOriginWalk) ++tOriginWalkSteps;
+    c->GetRealOrigin(cx, cy);
+  }
+  X = RealLeftIn(c, cx);
+  Y = RealTopIn(c, cy);
+}
+
+Single TElement::RealLeftIn(TElement* c, Single cReal) {
   Single base = 0;
   if (c && c != this) {
     base = cReal + c->OuterRect.Left + c->LeftDelta();
@@ -238,8 +255,9 @@ Single TElement::GetRealTop() {
   return RealTopFrom(c->RealTop());
 }
 
-Single TElement::RealTopFrom(Single cReal) {
-  TElement* c = AsElement(Container);
+Single TElement::RealTopFrom(Single cReal) { return RealTopIn(AsElement(Container), cReal); }
+
+Single TElement::RealTopIn(TElement* c, Single cReal) {
   Single base = 0;
   if (c && c != this) {
     base = cReal + c->OuterRect.Top + c->TopDelta();

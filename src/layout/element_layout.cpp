@@ -257,8 +257,9 @@ Boolean TElement::KeepsLines() {
 }
 
 void TElement::ContentOrigin(Single& X, Single& Y) {
-  X = RealLeft() + OuterRect.Left + LeftDelta();
-  Y = RealTop() + OuterRect.Top + TopDelta();
+  GetRealOrigin(X, Y);
+  X = X + OuterRect.Left + LeftDelta();
+  Y = Y + OuterRect.Top + TopDelta();
 }
 
 Boolean TElement::KeptInLines(TElement* Owner) {
@@ -406,7 +407,10 @@ Boolean TElement::ReuseLayout(Boolean& Result) {
       MarginRight != m.MarginRightIn)
     return false;
   // The subtree's growth of the document moves with the box: only whole-pixel moves are taken.
-  const Single ax = RealLeft() + First->Left + m.Outer.Left, ay = RealTop() + First->Top + m.Outer.Top;
+  Single ax, ay;
+  GetRealOrigin(ax, ay);
+  ax = ax + First->Left + m.Outer.Left;
+  ay = ay + First->Top + m.Outer.Top;
   if ((ax != m.AnchorX || ay != m.AnchorY) &&
       !(WholeAndSmall(ax) && WholeAndSmall(ay) && WholeAndSmall(m.AnchorX) && WholeAndSmall(m.AnchorY) &&
         WholeAndSmall(m.ExtentX) && WholeAndSmall(m.ExtentY)))
@@ -459,8 +463,10 @@ void TElement::RememberLayout(Boolean Result, Single LocalWidth, Single LocalHei
   m->Outer = TRectF{OuterRect.Left - First->Left, OuterRect.Top - First->Top, OuterRect.Right - First->Left,
                     OuterRect.Bottom - First->Top};
   m->Block = SaveBlock(First);
-  m->AnchorX = RealLeft() + OuterRect.Left;
-  m->AnchorY = RealTop() + OuterRect.Top;
+  Single rl, rt;
+  GetRealOrigin(rl, rt);
+  m->AnchorX = rl + OuterRect.Left;
+  m->AnchorY = rt + OuterRect.Top;
   m->ExtentX = LocalWidth;
   m->ExtentY = LocalHeight;
 }
@@ -1038,7 +1044,8 @@ void TElement::ExtendContentArea() {
     if (s->OverflowX() == eoVisible) R.Right = std::max(R.Right, CR.Right);
     if (s->OverflowY() == eoVisible) R.Bottom = std::max(R.Bottom, CR.Bottom);
   }
-  const Single rl = RealLeft(), rt = RealTop();
+  Single rl, rt;
+  GetRealOrigin(rl, rt);
   R = Shifted(R, rl, rt);
   if (CalcTransformMatrix(rl, rt) && !(M.Flags == mfIdentity)) {
     // A huge scale takes a box's corners beyond what a Single holds; the content area stays within the size limit.

@@ -345,11 +345,12 @@ THtFont* TElementStyle::PassFont(Single Size, THtFontStyles Style) {
     return FKeptFont.Font;
   }
   THtFont* font = nullptr;
+  TElementStyle* parent = nullptr;
   if (!PropertySet[cspFontFamily]) {
     // The family is the parent's in the same document (as UsedFontFamily takes it), so is the font of one size.
     TElement* e = Element();
     TElement* pe = e ? AsElement(e->Parent()) : nullptr;
-    TElementStyle* parent = pe && pe != e && pe->Document == doc ? pe->Style() : nullptr;
+    parent = pe && pe != e && pe->Document == doc ? pe->Style() : nullptr;
     if (parent && answers(parent->FKeptFont)) font = parent->FKeptFont.Font;
   }
   if (font)
@@ -358,6 +359,10 @@ THtFont* TElementStyle::PassFont(Single Size, THtFontStyles Style) {
     font = fonts->GetFont(doc->GetCustomFontName(UsedFontFamily()), Size, Style);
   if (!font) return nullptr;
   if (FKeptFont.Stamp.Take()) FKeptFont = TKeptFont{FKeptFont.Stamp, font, fonts->Generation(), sizeBits, face};
+  // A parent that kept nothing this pass takes the answer too: its other children with styles of their own (a
+  // paragraph's bold and link runs) ask for the same font and find it there.
+  if (parent && !parent->FKeptFont.Stamp.Holds() && parent->FKeptFont.Stamp.Take())
+    parent->FKeptFont = TKeptFont{parent->FKeptFont.Stamp, font, fonts->Generation(), sizeBits, face};
   return font;
 }
 

@@ -95,6 +95,10 @@ class TTextElement : public TElement {
   void CreateStyle() override;
   Single GetRealLeft() override;
   Single GetRealTop() override;
+  void GetRealOrigin(Single& X, Single& Y) override {
+    X = GetRealLeft();
+    Y = GetRealTop();
+  }
   Single GetSurfaceLeft() override;
   Single GetSurfaceTop() override;
   void BindStyle() override;

@@ -287,6 +287,49 @@ TEST(ElementOrigin, RealTopInsideAScrolledBoxLosesTheScrollOffset) {
   EXPECT_EQ(box->HScrollBarHeight(), 0);
 }
 
+// Both coordinates from one walk are what the two walks give, for every element of pages where each kind of box
+// places what it holds (scrolled, positioned and floated boxes, table cells, inline boxes, text, a dragged box).
+TEST(ElementOrigin, OneWalkForBothCoordinatesGivesWhatTheTwoWalksGive) {
+  const struct {
+    const char16_t* Html;
+    const char16_t* Css;
+  } pages[] = {
+      {u"<div id=a><p>one <b>two</b> three</p><div><span>four</span></div></div>", u"#a {margin: 7px; padding: 3px}"},
+      {u"<div id=a><div id=b><p>x</p><p id=p>y</p></div></div>",
+       u"#a {overflow: auto; height: 40px; padding: 5px} #b {height: 400px}"},
+      {u"<div id=r><div id=b><p>x</p></div><div id=c>y</div><div id=f>z</div></div>",
+       u"#r {position: relative; left: 5px; top: 9px; padding: 4px} #b {position: absolute; top: 5px; left: 6px}"
+       u" #c {position: absolute} #f {position: fixed; top: 3px}"},
+      {u"<div><div id=l>left</div><div id=r>right</div><p>text beside</p></div>",
+       u"#l {float: left; width: 50px; margin: 3px} #r {float: right; width: 60px}"},
+      {u"<table><tr><td>a</td><td id=t><p>b</p></td></tr><tr><td colspan=2><span>c</span></td></tr></table>",
+       u"td {vertical-align: middle; padding: 4px} #t {height: 80px}"},
+      {u"<p>before <span id=i><b>inside</b> text</span> after <img width=20 height=10></p>",
+       u"#i {display: inline-block; padding: 5px; margin: 2px}"},
+  };
+  for (const auto& page : pages) {
+    auto doc = StyledDocument(page.Html, page.Css);
+    doc->CalcSize(300, 200);
+    if (TElement* a = ById(doc.get(), u"a"); a && a->Overflow()) a->SetScrollTopValue(30);
+    if (TElement* b = ById(doc.get(), u"b")) {
+      // A dragged box moves with the pointer.
+      b->Flags.Include(efDrag);
+      b->Flags.Include(efDragMoved);
+      doc->DragX = 11;
+      doc->DragY = -4;
+    }
+    doc->FDocOffsetY = -25;
+    Integer n = 0;
+    for (TElement* e = doc.get(); e; e = e->NextElement(), ++n) {
+      Single x = -1, y = -1;
+      e->GetRealOrigin(x, y);
+      EXPECT_EQ(x, e->RealLeft()) << Utf16ToUtf8(page.Html) << " element " << n;
+      EXPECT_EQ(y, e->RealTop()) << Utf16ToUtf8(page.Html) << " element " << n;
+    }
+    EXPECT_GT(n, 5);
+  }
+}
+
 TEST(ElementOrigin, WithoutScrollBarsScrollingDoesNothing) {
   auto doc = StyledDocument(u"<div id=box></div>");
   TElement* box = ById(doc.get(), u"box");

@@ -441,6 +441,44 @@ TEST(ElementStyle, AFontKeptForAPassEndsWithEveryChangeItDependsOn) {
   }
 }
 
+// A style naming no family that asks before its parent leaves its font with the parent, for the parent's other
+// children: in whatever order they ask, every style gets the font it gets when it asks alone.
+TEST(ElementStyle, AFontLeftWithTheParentAnswersOnlyQuestionsOfItsSizeAndFace) {
+  auto doc = Styled(u"<div id=d style='font-family: Arial; font-size: 16px'><b id=b>a</b><i id=i>b</i>"
+                    u"<small id=s>c</small><span id=n>d</span><b id=c>e</b><u id=u>f</u></div>");
+  const char16_t* ids[] = {u"d", u"b", u"i", u"s", u"n", u"c", u"u"};
+  struct TFace {
+    String Family;
+    Single Height;
+    THtFontStyles Face;
+  };
+  const auto faceOf = [&](const char16_t* Id) {
+    THtFont* f = StyleOfId(doc.get(), Id).GetFont();
+    return f ? TFace{f->Family(), f->Height(), f->Style() - THtFontStyles{hfsUnderline, hfsStrikeOut}} : TFace{};
+  };
+  std::vector<TFace> alone;
+  for (const char16_t* id : ids) {
+    TStyleReadScope scope;  // nothing kept from another style's question
+    alone.push_back(faceOf(id));
+  }
+  EXPECT_NE(alone[0].Height, alone[3].Height);  // the small text is another size
+  EXPECT_NE(alone[0].Face, alone[1].Face);
+  const std::vector<std::vector<size_t>> orders = {
+      {0, 1, 2, 3, 4, 5, 6}, {1, 0, 2, 3, 4, 5, 6}, {3, 4, 0, 1, 5, 2, 6},
+      {2, 5, 1, 6, 0, 4, 3}, {6, 3, 5, 0, 1, 2, 4}};
+  for (const auto& order : orders) {
+    TStyleReadScope scope;
+    for (int round = 0; round < 2; ++round)
+      for (const size_t k : order) {
+        const TFace got = faceOf(ids[k]);
+        const std::string where = "#" + Utf16ToUtf8(ids[k]) + " after #" + Utf16ToUtf8(ids[order[0]]);
+        EXPECT_EQ(Utf16ToUtf8(got.Family), Utf16ToUtf8(alone[k].Family)) << where;
+        EXPECT_FLOAT_EQ(got.Height, alone[k].Height) << where;
+        EXPECT_EQ(got.Face, alone[k].Face) << where;
+      }
+  }
+}
+
 TEST(ElementStyle, BackgroundBrushScalesTheAlphaByTheOpacity) {
   auto doc = Styled(u"<p id=a>a</p>");
   TElementStyle& s = StyleOfId(doc.get(), u"a");
