@@ -173,6 +173,7 @@ Boolean THtDocument::ScreenStylesHoldForPrint() {
     if (!FAnimatedStyleElements.empty() || (FAnimations && FAnimations->Count() > 0)) return false;
   }
   if (FTransitionElements && FTransitionElements->Count() > 0) return false;
+  const String footnote = u"footnote";
   for (TElement* e = this; e; e = e->NextElement()) {
     // (The root's counter is the footnotes', set afresh by every pass.)
     if (!e->StyleCalculated() || e->FStyleDirtyBelow || (e->Flags.Contains(efHasCounters) && e != this) ||
@@ -181,7 +182,7 @@ Boolean THtDocument::ScreenStylesHoldForPrint() {
     TElementStyle* s = e->OwnsStyle() ? e->Style() : nullptr;
     if (!s) continue;
     if (s->Position() == epRunning || s->Float() == fFootNote || s->Transitions || s->Animation ||
-        e->HasClass(u"footnote"))
+        e->HasClass(footnote))
       return false;
   }
   return true;
