@@ -358,6 +358,13 @@ class THtDocument : public TElement {
   // What a style pass depends on besides the tree (the sheets and their changes, the media, the viewport where
   // size queries read it, paging, the default font size, the body, the zoom), to compare with the last whole pass.
   std::vector<Int64> StyleInputs() const;
+  // The inputs the last style pass over the whole tree (or the incremental passes since) styled every element
+  // with; empty when not known.
+  std::vector<Int64> FStyledWith;
+  // Whether a print restyle would give every element the style it has now (document_styles.cpp).
+  Boolean ScreenStylesHoldForPrint();
+  // Takes the styles as the print restyle would leave them, where ScreenStylesHoldForPrint said they hold.
+  void TakeScreenStylesForPrint();
 
   // --- Selection and editing ------------------------------------------------------------------------------------
   std::unique_ptr<TDocSelection> Selection;

@@ -372,7 +372,9 @@ void THtDocument::BeginPaging(Single APageWidthMM, Single APageHeightMM, Boolean
   (void)ATopOffset;
   APageWidthMM = SaneMM(APageWidthMM);
   APageHeightMM = SaneMM(APageHeightMM);
-  // 1. Start the run: print media, no page yet, the size the caller gave.
+  // 1. Start the run: print media, no page yet, the size the caller gave. (Whether the screen's styles hold for
+  // print is asked before the media changes.)
+  const Boolean screenStylesHold = ScreenStylesHoldForPrint();
   SetDrawnMarkRun(true);
   Media = cmPrint;
   FitInOnePage = AFitInOnePage;
@@ -418,7 +420,10 @@ void THtDocument::BeginPaging(Single APageWidthMM, Single APageHeightMM, Boolean
   ClientHeight = RoundPx(PageHeightPixels - static_cast<Single>(PageMargins.Top) - static_cast<Single>(PageMargins.Bottom));
   // 7. Style for the print media, in the client area of the page. (No box or layout pass here: step 11 starts the
   // root flow afresh, and a whole pass whose boxes and lines were thrown away cost as much as the pages themselves.)
-  RecalcStyles();
+  if (screenStylesHold)
+    TakeScreenStylesForPrint();
+  else
+    RecalcStyles();
   const Integer dpi = DPI() > 0 ? DPI() : 96;
   SizeForPaging(TRect{0, 0, RoundPx(double(dpi) * ClientWidth / 96), RoundPx(double(dpi) * ClientHeight / 96)});
   // 8. The surface pages too, and its page size in pixels is the one that counts.

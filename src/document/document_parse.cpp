@@ -156,7 +156,13 @@ void THtDocument::Parse(const String& HTML, THtmlEncoding AEncoding, Integer ACo
   // 10. The host's style extensions.
   if (DocumentClasses) TCSSExtension::AddExtensions(*DocumentClasses, Styles.get());
   // 11. The first style pass, and a fresh flow of the document's own.
+  // The first pass styles the whole tree when the root was never styled (a new document).
+  const Boolean whole = !StyleCalculated();
   (void)CalcStyle(Styles.get());
+  if (whole && StyleCalculated())
+    FStyledWith = StyleInputs();
+  else
+    FStyledWith.clear();
   if (SelfFlow)
     SelfFlow->Reset();
   else

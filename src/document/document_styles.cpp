@@ -151,6 +151,62 @@ void THtDocument::RecalcStyles() {
   else
     passes.StyleInputs.clear();
   passes.StyleSkipAllowed = !passes.StylesVolatile && !passes.StyleInputs.empty();
+  FStyledWith = passes.StyleInputs;
+}
+
+// The print restyle styles the whole tree for the print media, paged. Its result is the screen's when the screen's
+// styles are complete for the sheets, zoom and font size of now, and nothing chooses otherwise on pages: no rule
+// picked by the media or the viewport's size (print and screen rules, width queries), none whose match an edit may
+// change without restyling anything (:empty, counters), no animation or transition (pages show the final state), no
+// running element or footnote (gathered or numbered on pages only), no generated box (rebuilt by each pass) and no
+// element that styles itself otherwise on pages. (Pages flatten the stacking order: TakeScreenStylesForPrint does.)
+Boolean THtDocument::ScreenStylesHoldForPrint() {
+  if (Paged || !Styles || Changed || FStyledWith.empty() || FStyledWith != StyleInputs()) return false;
+  TIncrementalPasses& passes = Passes();
+  if (!passes.StyleNotes.empty() || passes.StyleReorders != ChildReorderCount()) return false;
+  TCSSStyleSheet* ua = DefaultStyleSheet();
+  if (Styles->HasMediaQueries || (ua && ua->HasMediaQueries)) return false;
+  TIncrementalPasses scratch;
+  if (SheetAsksContent(Styles.get(), scratch) || SheetAsksContent(ua, scratch)) return false;
+  {
+    TCriticalSectionGuard guard(*FAnimationLock);
+    if (!FAnimatedStyleElements.empty() || (FAnimations && FAnimations->Count() > 0)) return false;
+  }
+  if (FTransitionElements && FTransitionElements->Count() > 0) return false;
+  const String footnote = u"footnote";
+  for (TElement* e = this; e; e = e->NextElement()) {
+    // (The root's counter is the footnotes', set afresh by every pass.)
+    if (!e->StyleCalculated() || e->FStyleDirtyBelow || (e->Flags.Contains(efHasCounters) && e != this) ||
+        e->Before || e->After || e->StyledOtherwiseOnPages())
+      return false;
+    TElementStyle* s = e->OwnsStyle() ? e->Style() : nullptr;
+    if (!s) continue;
+    if (s->Position() == epRunning || s->Float() == fFootNote || s->Transitions || s->Animation ||
+        e->HasClass(footnote))
+      return false;
+  }
+  return true;
+}
+
+void THtDocument::TakeScreenStylesForPrint() {
+  // Restyled, every element would count as changed for the layout that follows and stack in one layer; nothing
+  // runs, and the layout gathers the footnotes afresh.
+  TIncrementalPasses& passes = Passes();
+  FRunningElements.clear();
+  FFootNotes.clear();
+  for (TElement* e = this; e; e = e->NextElement()) {
+    if (!e->Style() || !e->OwnsStyle() || e->TagType == htString || e->TagType == htScript ||
+        e->TagType == htStyle || e->TagType == htComment || e->TagType == htDirective)
+      continue;
+    e->Style()->ZIndex = 0;
+    e->NoteSubtreeChanged();
+    if (e->SelfFlow) e->SelfFlow->Resume.reset();
+    ++passes.StylesVersion;
+  }
+  // The styles hold for the print inputs: the pass that follows styles only what changed (nothing).
+  passes.StyleInputs = StyleInputs();
+  passes.StylesVolatile = false;
+  RecalcStyles();
 }
 
 Boolean THtDocument::CalcStyle(TCSSStyleSheet* AStyles) {

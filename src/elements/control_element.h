@@ -30,6 +30,8 @@ class TControlElement : public TElement {
  public:
   TControlElement();
   ~TControlElement() override;
+  // Printed, the element makes no control of its own.
+  Boolean StyledOtherwiseOnPages() const override { return true; }
 
   // --- Fields -------------------------------------------------------------------------------------------------
   String Name;                    // copy of the "name" attribute

@@ -297,6 +297,9 @@ class TElement : public TStyledHTMLNode {
   virtual void BeforeCalcLayout();
   virtual Boolean CalcLayout();
   virtual Boolean CalcStyle(TCSSStyleSheet* Styles);
+  // True for an element whose style pass gives it another style on pages than on the screen (printed form fields
+  // take a frame): the print restyle never takes its screen style over.
+  virtual Boolean StyledOtherwiseOnPages() const { return false; }
   virtual void DrawBorder(const THtDrawInfo& DI);
   virtual void DrawOutline(const THtDrawInfo& DI);
   virtual void Draw(TFlow* Flow, const THtDrawInfo& DI);
@@ -711,6 +714,7 @@ class TBaseInputElement : public TElement {
   // A control's frame is grey whatever the text colour.
   Cardinal GetDefaultBorderColor() override { return 0xFF808080u; }
   TBaseInputElement() = default;
+  Boolean StyledOtherwiseOnPages() const override { return true; }
   Boolean IsReplacedElement() override;
 
   virtual String GetValue();

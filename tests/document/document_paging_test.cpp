@@ -3,6 +3,7 @@
 // and its page limit, fitting into one page, and the page count written into recorded text.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "canvas/images.h"
 #include "canvas/recording/meta_canvas.h"
 #include "canvas/testing/test_canvas.h"
+#include "css/css_style_sheet.h"
 #include "css/drawn_marks.h"
 #include "document/document.h"
 #include "document/document_test_helpers.h"
@@ -636,6 +638,18 @@ String FootNotePagesHtml() {
   return html;
 }
 
+// Paragraphs under Css, with a bold word, a positioned one (stacked above the others, or not) and a list in between.
+String StyledPagesHtml(const String& Css, Boolean Stacked = true) {
+  String html = u"<style>body{margin:0} p{margin:0 0 4px;font-size:40px} .z{position:relative;" +
+                String(Stacked ? u"z-index:3;" : u"") + u"background:#0c0}" + Css + u"</style>";
+  for (int i = 0; i < 24; ++i) {
+    const String n = IntToStr(Int64(i));
+    html += u"<p id=p" + n + (i % 7 == 3 ? u" class=z" : u"") + u">line" + n + u" <b>w</b></p>";
+    if (i % 9 == 4) html += u"<ul><li>item" + n + u"</ul><p class=s>screen" + n + u"</p>";
+  }
+  return html;
+}
+
 TEST_F(Paging, EveryPageRecordsWhatItAlwaysRecorded) {
   // Each page's recording (as bytes, so every position, colour and font counts) and its texts, as the paging run
   // recorded them before it kept more from one page to the next: whatever a page takes over from the pages before
@@ -650,6 +664,8 @@ TEST_F(Paging, EveryPageRecordsWhatItAlwaysRecorded) {
     const char* Name;
     String Html;
     std::vector<TPage> Pages;
+    // What changes between the parse and the printing, if anything.
+    std::function<void(THtDocument&)> Change = nullptr;
   };
   const TCase cases[] = {
       {"floats, split tables, forced breaks, images, a section", MixedPagesHtml(), {
@@ -677,10 +693,56 @@ TEST_F(Paging, EveryPageRecordsWhatItAlwaysRecorded) {
           {210, 297, 7518414573944887275ull, "4|note19|5|note25|head|3|line14|line15|line16|line17|line18|line19|4|line20|line21|line22|line23|line24|line25|5|line26|line27"},
           {210, 297, 10077876465112768247ull, "6|note31|7|note37|head|3|line28|line29|line30|line31|6|line32|line33|line34|line35|line36|line37|7|line38|line39"},
        }},
+      {"rules for print and for the screen", StyledPagesHtml(u"@media print{p{color:#c00} .s{display:none}}"
+                                                             u" @media screen{p{font-size:10px}}"), {
+          {210, 297, 3130598009341820009ull, "line0|line1|line2|line3|line4|item4|line5|line6|line7|line8|line9|line10|line11|line12|line13|item13|line14|line15|line16|line17|line18"},
+          {210, 297, 2493756001408198783ull, "line19|line20|line21|line22|item22|line23"},
+       }},
+      {"a query on the width", StyledPagesHtml(u"@media (max-width:700px){p{font-size:50px}}"
+                                               u" @media (min-width:701px){b{color:#00f}}"), {
+          {210, 297, 18265892614494201783ull, "line0|line1|line2|line3|line4|item4|screen4|line5|line6|line7|line8|line9|line10|line11|line12|line13|item13|screen13|line14|line15|line16"},
+          {210, 297, 5700107422833705456ull, "line17|line18|line19|line20|line21|line22|item22|screen22|line23"},
+       }},
+      {"rules alike for print and the screen", StyledPagesHtml(u"p:nth-child(3){color:#c00} .s{color:#00c}"), {
+          {210, 297, 10780158853914151758ull, "line0|line1|line2|line3|line4|item4|screen4|line5|line6|line7|line8|line9|line10|line11|line12|line13|item13|screen13|line14|line15|line16"},
+          {210, 297, 11845757363073935899ull, "line17|line18|line19|line20|line21|line22|item22|screen22|line23"},
+       }},
+      {"a class given after the parse", StyledPagesHtml(u".x{font-size:70px}"), {
+          {210, 297, 3303457285179917217ull, "line0|line1|line2|line3|line4|item4|screen4|line5|line6|line7|line8|line9|line10|line11|line12|line13|item13|screen13|line14|line15"},
+          {210, 297, 7931209712386839282ull, "line16|line17|line18|line19|line20|line21|line22|item22|screen22|line23"},
+       }, [](THtDocument& D) { ById(&D, u"p5")->SetAttr(u"class", u"x"); }},
+      {"a rule added after the parse", StyledPagesHtml(String()), {
+          {210, 297, 7827460242159850253ull, "line0|line1|line2|line3|line4|item4|screen4|line5|line6|line7|line8"},
+          {210, 297, 8280471014669582064ull, "line9|line10|line11|line12|line13|item13|screen13|line14|line15|line16|line17"},
+          {210, 297, 11396483668933100161ull, "line18|line19|line20|line21|line22|item22|screen22|line23"},
+       }, [](THtDocument& D) { D.Styles->Parse(u"b{font-size:80px}"); }},
+      {"laid out for the screen first", StyledPagesHtml(u".s{color:#00c}"), {
+          {210, 297, 868588268272136318ull, "line0|line1|line2|line3|line4|item4|screen4|line5|line6|line7|line8|line9|line10|line11|line12|line13|item13|screen13|line14|line15|line16"},
+          {210, 297, 11845757363073935899ull, "line17|line18|line19|line20|line21|line22|item22|screen22|line23"},
+       }, [](THtDocument& D) {
+         D.RecalcStyles();
+         D.CalcSize(800, 600);
+       }},
+      {"rules alike, nothing stacked", StyledPagesHtml(u"p:nth-child(3){color:#c00} .s{color:#00c}", false), {
+          {210, 297, 10780158853914151758ull, "line0|line1|line2|line3|line4|item4|screen4|line5|line6|line7|line8|line9|line10|line11|line12|line13|item13|screen13|line14|line15|line16"},
+          {210, 297, 11845757363073935899ull, "line17|line18|line19|line20|line21|line22|item22|screen22|line23"},
+       }},
+      {"nothing stacked, laid out for the screen first", StyledPagesHtml(u".s{color:#00c}", false), {
+          {210, 297, 868588268272136318ull, "line0|line1|line2|line3|line4|item4|screen4|line5|line6|line7|line8|line9|line10|line11|line12|line13|item13|screen13|line14|line15|line16"},
+          {210, 297, 11845757363073935899ull, "line17|line18|line19|line20|line21|line22|item22|screen22|line23"},
+       }, [](THtDocument& D) {
+         D.RecalcStyles();
+         D.CalcSize(800, 600);
+       }},
+      {"form fields", StyledPagesHtml(String()) + u"<input type=text value=abc><select><option>one</select>", {
+          {210, 297, 4166679243047435038ull, "line0|line1|line2|line3|line4|item4|screen4|line5|line6|line7|line8|line9|line10|line11|line12|line13|item13|screen13|line14|line15|line16"},
+          {210, 297, 1462610953549502297ull, "line17|line18|line19|line20|line21|line22|item22|screen22|line23|abc"},
+       }},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     Load(c.Html);
+    if (c.Change) c.Change(*Doc);
     Doc->GeneratePagesForPrint(0, 0, false, 0);
     // The page's texts but the filler words.
     const auto Named = [&](Integer Index) {
@@ -734,6 +796,69 @@ TEST_F(Paging, PagingWorkGrowsWithTheDocumentNotWithItsPages) {
   ASSERT_GT(smallPages, 10);
   EXPECT_GE(largePages, 4 * smallPages - 1);
   EXPECT_LT(static_cast<double>(large) / static_cast<double>(small), 6.0) << small << " -> " << large;
+}
+
+TEST_F(Paging, PrintTakesTheScreenStylesOnlyWhereTheyHold) {
+  // The print restyle is left out where the screen's styles hold for print; the pages are then exactly those a
+  // whole restyle records (the same document printed with what the screen styled with forgotten).
+  struct TCase {
+    const char* Name;
+    String Css, Extra;
+    Boolean Hold;
+    std::function<void(THtDocument&)> Change = nullptr;
+  };
+  const TCase cases[] = {
+      {"classes, structure, style attributes", u"p:nth-child(3){color:#c00} .s{color:#00c}",
+       u"<p style='font-size:20px'>x</p>", true},
+      {"styled and laid out for the screen", u".s{color:#00c}", u"", true,
+       [](THtDocument& D) {
+         D.RecalcStyles();
+         D.CalcSize(800, 600);
+       }},
+      {"a print rule", u"@media print{.s{display:none}}", u"", false},
+      {"a screen rule", u"@media screen{p{font-size:10px}}", u"", false},
+      {"a width query", u"@media (max-width:700px){p{font-size:50px}}", u"", false},
+      {"elements stacked", u".s{position:relative;z-index:2}", u"", true},
+      {"a running heading", u"#h{position:running(heading);height:40px}", u"<div id=h>head</div>", false},
+      {"a footnote", u".n{float:footnote;font-size:14px}", u"<p>x<span class=n>note</span></p>", false},
+      {"a form field", u"", u"<input type=text value=abc>", false},
+      {"a rule on emptiness", u"p:empty{height:90px}", u"<p></p>", false},
+      {"generated content", u".s::before{content:'g'}", u"", false},
+      {"a transition", u"p{transition:color 1s}", u"", false},
+      {"a counter", u"ul{counter-reset:c}", u"", false},
+      {"a class given after the parse", u".x{font-size:70px}", u"", false,
+       [](THtDocument& D) { ById(&D, u"p5")->SetAttr(u"class", u"x"); }},
+      {"a rule added after the parse", u"", u"", false, [](THtDocument& D) { D.Styles->Parse(u"b{font-size:80px}"); }},
+      {"a paragraph taken away after the parse", u"p:last-child{font-size:90px}", u"", false,
+       [](THtDocument& D) {
+         TElement* last = ById(&D, u"p23");
+         last->Parent()->DeleteChild(last);
+       }},
+  };
+  const auto pages = [&](const TCase& c, Boolean Forget) {
+    Load(StyledPagesHtml(c.Css) + c.Extra);
+    if (c.Change) c.Change(*Doc);
+    if (Forget) Doc->FStyledWith.clear();
+    const Boolean hold = Doc->ScreenStylesHoldForPrint();
+    Doc->GeneratePagesForPrint(0, 0, false, 0);
+    std::vector<std::string> out{hold ? "hold" : "restyled"};
+    for (Integer i = 0; i < Canvas().PageCount(); ++i) {
+      TMemoryStream stream;
+      static_cast<THtPageMeta*>(Canvas().Pages(i))->Meta->SavetoStream(stream);
+      out.emplace_back(reinterpret_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size()));
+    }
+    return out;
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<std::string> taken = pages(c, false), restyled = pages(c, true);
+    EXPECT_EQ(taken[0], c.Hold ? "hold" : "restyled");
+    EXPECT_EQ(restyled[0], "restyled");
+    taken.erase(taken.begin());
+    restyled.erase(restyled.begin());
+    EXPECT_GT(taken.size(), 1u);
+    EXPECT_TRUE(taken == restyled) << "the pages differ";
+  }
 }
 
 }  // namespace
