@@ -564,6 +564,18 @@ void ManyBodies(benchmark::State& state, Integer Bytes) {
   }
 }
 
+// As many paragraphs as the many bodies hold at Bytes, without the bodies around each: the yardstick they are held to.
+void ManyParagraphs(benchmark::State& state, Integer Bytes) {
+  const std::string piece = "<p>x</p>";
+  const Integer bodyPiece = static_cast<Integer>(std::string("<body><p>x</p></body>").size());
+  const String html = ht::Utf8ToUtf16(Repeat("", piece, "", Bytes / bodyPiece * static_cast<Integer>(piece.size())));
+  for (auto _ : state) {
+    auto doc = ht::Construct<ht::THtDocument>(ht::THtTestCanvas::ClassRef());
+    doc->Parse(html);
+    benchmark::DoNotOptimize(doc->Count());
+  }
+}
+
 // A table whose every row starts a cell spanning two rows.
 void RowspanRows(benchmark::State& state, Integer Bytes) {
   LayoutCase(state, Repeat("<table>", "<tr><td rowspan=2>a</td><td>b</td></tr>", "</table>", Bytes));
@@ -739,6 +751,7 @@ const std::vector<TCase>& Cases() {
       {"19 [title=\"vN\"] rules", ExactAttributeRules},
       {"20 deep divs, layout", DeepDivs, false, 2500},
       {"21 many bodies", ManyBodies},
+      {"21 paragraphs, one body", ManyParagraphs},
       {"22 rowspan rows", RowspanRows},
       {"23 deep divs, restyle", DeepDivsRestyle, false, 1000},
       {"24 paged paragraphs", PagedParagraphs},

@@ -502,6 +502,9 @@ class THtDocument : public TElement {
   // The element layer's setters, then the tree is normalised again (the document stays the "html" node).
   void SetInnerHTML(const String& Value) override;
   void SetOuterHTML(const String& Value) override;
+  // While Parse builds the tree: a body start tag at the top level carries on the body built first, when nothing
+  // between them would be ordered otherwise by the normalisation, and the attributes the body lacks are taken.
+  THtmlNode* BodyToContinue(THtmlParser* HP) override;
   // After a reset the root's font size is the document's default again.
   void ResetStyle() override;
 
@@ -884,6 +887,15 @@ class THtDocument : public TElement {
   // The document becomes the "html" node with a known body (also after the inner and outer HTML setters).
   void NormaliseTree();
   void FetchImports();
+  // Parse's merging of the top-level bodies into the first while it builds the tree (BodyToContinue).
+  struct TBodyMerge {
+    Boolean Active = false;  // Parse is building the tree and merging has not been given up
+    Boolean Merged = false;  // a start tag carried on the first body: the normalisation finishes the merge
+    TElement* Body = nullptr;  // the first top-level body
+    Integer Scanned = 0;       // the top-level children looked at so far
+    const THtNode* LastScanned = nullptr;
+  };
+  TBodyMerge FBodyMerge;
 
  public:
   // Whether a style sheet (imported or linked) at Url may still be fetched: each address once per document, and a

@@ -21,6 +21,7 @@
 #include "document/file_access.h"
 #include "document/html_global.h"
 #include "layout/flow.h"
+#include "markup/attributes.h"
 #include "markup/html_parser.h"
 #include "markup/html_tokenizer.h"
 #include "platform/rtl/case_mapping.h"
@@ -33,17 +34,17 @@ namespace ht {
 
 namespace {
 
-// Painting set for the life of a parse: the style pass does nothing meanwhile (style elements and linked sheets
-// arrive while the tree is still being built).
+// A flag set for the life of a parse: Painting, so that the style pass does nothing meanwhile (style elements and
+// linked sheets arrive while the tree is still being built), and the merging of bodies while it is built.
 class TParseMark {
  public:
-  explicit TParseMark(Boolean& APainting) : FPainting(APainting) { FPainting = true; }
-  ~TParseMark() { FPainting = false; }
+  explicit TParseMark(Boolean& AFlag) : FFlag(AFlag) { FFlag = true; }
+  ~TParseMark() { FFlag = false; }
   TParseMark(const TParseMark&) = delete;
   TParseMark& operator=(const TParseMark&) = delete;
 
  private:
-  Boolean& FPainting;
+  Boolean& FFlag;
 };
 
 // The top-level children that stay outside a body made by the normalisation.
@@ -104,6 +105,18 @@ void MoveBesideIntoBody(THtDocument& Doc, TElement* Body) {
   for (TElement* other : bodies) delete other;
 }
 
+// Whether Node may stand at the top level between the first body and a later body start tag that carries the first
+// on: left where it is by the normalisation, and holding nothing that a search through the tree in order (the
+// title) could find before the later body's content. What else stands there keeps the bodies apart until the
+// normalisation merges them.
+Boolean StaysBesideBodies(THtNode* Node) {
+  TElement* e = AsElement(Node);
+  if (!e || e->Count() > 0) return false;
+  const String& tag = e->Tag();
+  if (tag.empty()) return IsBlank(e->InnerText());
+  return IsRemarkTag(tag) || (StaysOutsideBody(tag) && tag != u"head");
+}
+
 // A document that imports more sheets than this stops fetching: a server or host that answers every address with
 // a sheet importing a new address would otherwise keep the parse going without end.
 constexpr Integer kMaxImports = 64;
@@ -136,7 +149,9 @@ void THtDocument::Parse(const String& HTML, THtmlEncoding AEncoding, Integer ACo
     HP.Root = this;
     HP.GlobalRoot = this;
     HP.SetCaseSensitive(false);
+    FBodyMerge = TBodyMerge();
     if (ReadDeclarations(HP)) {
+      TParseMark merging(FBodyMerge.Active);
       HP.RepeatCurrent = true;
       InternalParse(&HP);
     }
@@ -204,9 +219,52 @@ Boolean THtDocument::ReadDeclarations(THtmlParser& HP) {
   return more;
 }
 
+THtmlNode* THtDocument::BodyToContinue(THtmlParser* HP) {
+  TBodyMerge& m = FBodyMerge;
+  if (!m.Active || !Tag().empty()) return nullptr;
+  // Given up for the rest of the parse: the normalisation merges what stays apart, as it always could.
+  auto giveUp = [&m]() -> THtmlNode* {
+    m.Active = false;
+    return nullptr;
+  };
+  // The top level only grows at its end while it is read; the children looked at are not looked at again.
+  const THtNodeList* list = ChildNodeList();
+  const Integer count = list ? list->Count() : 0;
+  if (m.Scanned > count || (m.Scanned > 0 && list->GetNode(m.Scanned - 1) != m.LastScanned)) return giveUp();
+  for (; m.Scanned < count; ++m.Scanned) {
+    THtNode* child = list->GetNode(m.Scanned);
+    m.LastScanned = child;
+    if (m.Body) {
+      if (!StaysBesideBodies(child)) return giveUp();
+    } else if (child->Tag() == u"body") {
+      if (!(m.Body = AsElement(child))) return giveUp();
+    } else if (child->Tag() == u"html") {
+      // An html element may become the document, and the body inside it the one the others join.
+      return giveUp();
+    }
+  }
+  if (!m.Body) return nullptr;  // this tag makes the first body
+  // A "link" colour on a body writes a rule at once, and again when the normalisation hands it on: the rules'
+  // order is kept only by building that body and merging it afterwards.
+  if (const THtAttributes* attributes = HP->Attributes.get())
+    for (const THtAttribute& a : *attributes)
+      if (SameText(a.Name.Str(), u"link")) return giveUp();
+  if (const std::unique_ptr<THtAttributes> attributes = HP->TakeAttributes()) {
+    for (const THtAttribute& a : *attributes)
+      if (!m.Body->HasAttribute(a.Name.Str())) m.Body->SetAttr(a.Name.Str(), a.Value);
+    // The classes the tag's own element would have noted once its content was read.
+    if (Integer i = 0; !HP->TagClosed && attributes->Find(u"class", i)) NoteDocumentClasses(attributes->GetValue(i));
+  }
+  m.Merged = true;
+  return m.Body;
+}
+
 // ---- Normalisation ------------------------------------------------------------------------------------------------
 
 void THtDocument::NormaliseTree() {
+  // Bodies merged while the tree was built leave the rest of the merge to step 4, and the tree's numbering.
+  const Boolean bodiesMerged = FBodyMerge.Merged;
+  FBodyMerge = TBodyMerge();
   // 1. The title from the "title" element.
   if (THtNode* title = FindNode(u"title"))
     if (auto* html = dynamic_cast<THtmlNode*>(title)) Title = html->InnerText();
@@ -262,12 +320,14 @@ void THtDocument::NormaliseTree() {
     Integer outside = 0;
     for (Integer i = 0; i < Count(); ++i)
       if (!IsHeadLevelTag(GetNode(i)->Tag())) ++outside;
-    if (outside > 1) {
+    if (outside > 1 || bodiesMerged) {
       if (BodyElement->Parent() == this)
         MoveBesideIntoBody(*this, BodyElement);
       else
         BodyElement = nullptr;
     }
+    // The merged bodies' content was numbered as it was read, before what stands after the first body.
+    if (bodiesMerged) RecalcIndexes();
   }
   // 5. Without a body: one is made around the content.
   if (!BodyElement) {

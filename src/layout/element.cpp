@@ -344,12 +344,14 @@ THtNode* TElement::CreateChild(THtNodeClass NodeClass) {
 
 void TElement::AfterParse() {
   inherited::AfterParse();
-  if (!Document || !Document->DocumentClasses) return;
   // The parser calls this before the node builds its class list, so the names come from the attribute.
-  const String& text = GetAttribute(u"class");
-  if (text.empty()) return;
+  NoteDocumentClasses(GetAttribute(u"class"));
+}
+
+void TElement::NoteDocumentClasses(const String& ClassText) {
+  if (!Document || !Document->DocumentClasses || ClassText.empty()) return;
   TClassesArray classes;
-  SplitClassNames(text, classes);
+  SplitClassNames(ClassText, classes);
   for (const TCSSClassRec& c : classes)
     if (!Document->DocumentClasses->Contains(c.s)) Document->DocumentClasses->AddObject(c.s, nullptr);
 }

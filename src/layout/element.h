@@ -581,6 +581,8 @@ class TElement : public TStyledHTMLNode {
   Single FontAscent();
 
  protected:
+  // Adds the class names of ClassText that the document's class list lacks (a parsed element's classes).
+  void NoteDocumentClasses(const String& ClassText);
   // The text element's construction: only the line-block list is made.
   struct TTextConstruction {};
   explicit TElement(TTextConstruction);

@@ -75,6 +75,9 @@ class THtmlParser : public TObject {
   Integer FStackLevel = 0;
   // The tree builder's index of the elements it has open (html_tree_builder.h); the parser never reads it.
   std::unique_ptr<THtmlOpenElements> OpenElements;
+  // Set by the tree builder when it enters an element built before again, whose start tag has been dealt with
+  // already; the parser never reads it.
+  Boolean ContinuingElement = false;
 
  private:
   Boolean FCaseSensitive = false;

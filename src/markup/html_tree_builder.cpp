@@ -447,6 +447,14 @@ TStep PlaceTextOrElement(THtmlNode& Node, THtmlParser& HP, TLastCell& LastCell) 
     }
   }
 
+  // A body the node holds already may take the tag's attributes and carry on with the content that follows.
+  if (!isText && T == u"body")
+    if (THtmlNode* body = Node.BodyToContinue(&HP)) {
+      if (HP.TagClosed) return {skNext, nullptr};
+      HP.ContinuingElement = true;
+      return {skDescend, body};
+    }
+
   // Create the node. A closed element met directly in a tbody goes in front of the table being built.
   THtNode* child = nullptr;
   THtNode* P = Node.Parent();
@@ -621,7 +629,10 @@ bool THtmlOpenElements::MayBeClosedByEndTag(const String& End) const {
 
 THtNode* HtmlInternalParse(THtmlNode& Node, THtmlParser& HP) {
   ++HP.FStackLevel;
-  if (!HP.RepeatCurrent && TakeStartItem(Node, HP)) return nullptr;
+  if (HP.ContinuingElement)
+    HP.ContinuingElement = false;
+  else if (!HP.RepeatCurrent && TakeStartItem(Node, HP))
+    return nullptr;
   TOpenFrame frame(Node, HP);
   int stalled = 0;
   Integer stalledAt = -1;  // where the item counted in stalled starts

@@ -66,8 +66,9 @@ class THtmlOpenElements {
 void SetHtmlOpenElementsIndex(bool Enabled) noexcept;
 
 // THtmlNode::InternalParse: builds Node's content from the parser. Entered with the current item being Node's start
-// tag, or (RepeatCurrent set) an item that belongs inside Node. The result is nil when Node simply ended, or the
-// node at which building goes on (an ancestor that an implicit or explicit close reaches).
+// tag, or (RepeatCurrent set) an item that belongs inside Node, or (ContinuingElement set) just past a start tag
+// that carries on Node, built before: the content goes on after what Node holds. The result is nil when Node simply
+// ended, or the node at which building goes on (an ancestor that an implicit or explicit close reaches).
 THtNode* HtmlInternalParse(THtmlNode& Node, THtmlParser& HP);
 
 // THtmlNode::FindAutoCloseParent: the open element (Node or an ancestor below Stop) that a new start tag Tag

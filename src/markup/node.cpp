@@ -512,6 +512,8 @@ THtmlNode* THtmlNode::FindNode(StringView NodeName) const { return As<THtmlNode>
 
 // Parsing.
 THtNode* THtmlNode::InternalParse(THtmlParser* HP) { return HtmlInternalParse(*this, *HP); }
+
+THtmlNode* THtmlNode::BodyToContinue(THtmlParser*) { return nullptr; }
 void THtmlNode::AfterParse() {}
 void THtmlNode::SetInnerHTML(const String& Value) { HtmlSetInnerHTML(*this, Value); }
 void THtmlNode::SetOuterHTML(const String& Value) { HtmlSetOuterHTML(*this, Value); }

@@ -358,6 +358,10 @@ class THtmlNode : public THtNode {
   virtual void AddClass(const String& CSSClass);
   virtual void RemoveClass(const String& CSSClass);
   virtual bool HasClass(const String& CSSClass);
+  // The body a body start tag met directly in this node's content carries on, having taken the tag's attributes;
+  // nil (here) makes the tag a new element. A document keeps the one body it holds instead of building another
+  // only to merge it afterwards.
+  virtual THtmlNode* BodyToContinue(THtmlParser* HP);
 
   // Parses the attribute text s as if it stood inside a start tag.
   void ParseAttributes(const String& s);

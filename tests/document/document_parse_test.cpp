@@ -3,12 +3,14 @@
 // quirks rules, @import with each address fetched once, shared style texts and @font-face names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <memory>
 #include <string>
 
 #include "../cost_growth.h"
+#include "base/dictionary.h"
 #include "canvas/canvas.h"
 #include "canvas/testing/test_canvas.h"
 #include "css/css_builtin_sheets.h"
@@ -317,6 +319,90 @@ TEST(DocumentParse, ManyBodiesMergeIntoTheFirstInOrder) {
             "t0<p id=\"p0\">x<b>0</b></p><!--r0-->t1<p id=\"p1\">x<b>1</b></p><!--r1--><i>1</i>between1"
             "t2<p id=\"p2\">x<b>2</b></p><!--r2-->t3<p id=\"p3\">x<b>3</b></p><!--r3--><i>3</i>between3"
             "t4<p id=\"p4\">x<b>4</b></p><!--r4-->t5<p id=\"p5\">x<b>5</b></p><!--r5--><i>5</i>between5</body>");
+}
+
+// Bodies at the top level of a document without an html element: later ones join the first, whatever stands
+// between them, and bodies inside other elements stay where they are. The tree, the attributes, the title, the
+// rules a body's link colour writes and the classes the document notes are those of building every body and
+// merging them afterwards; the numbering ascends through the whole tree in document order.
+TEST(DocumentParse, TopLevelBodiesJoinTheFirst) {
+  const struct {
+    const char16_t* Html;
+    const char* Title;
+    const char* Inner;     // the document's inner HTML
+    Integer LinkRules;     // rules written by link colours
+    const char* Classes;   // class names the document must have noted, blank-separated
+  } cases[] = {
+      {u"<body><p>x</p></body><body><p>y</p></body><body><p>z</p></body>", "",
+       "<body><p>x</p><p>y</p><p>z</p></body>", 0, ""},
+      // Each attribute the first lacks comes from the first later body that has it.
+      {u"<body class=\"a\" bgcolor=\"red\"><p>x</p></body><body class=\"b c\" text=\"blue\" id=\"two\"><p>y</p>"
+       u"</body><body dir=\"rtl\" style=\"margin:3px\" id=three><p>z</p></body>",
+       "",
+       "<body bgcolor=\"red\" class=\"a\" dir=\"rtl\" id=\"two\" style=\"margin:3px\" text=\"blue\"><p>x</p><p>y</p>"
+       "<p>z</p></body>",
+       0, "a b c"},
+      {u"<body>a</body><body/><body class=\"k\"/><body class=\"m\">d</body>", "", "<body class=\"k\">ad</body>", 0,
+       "m"},
+      {u"<BODY>a</BODY><BODY bgcolor=red>b</BODY>", "", "<body bgcolor=\"red\">ab</body>", 0, ""},
+      // A link colour writes its rule when its body is read, and again when the first body takes it over.
+      {u"<body>a</body><body link=\"red\"><a href=\"x\">b</a></body><body link=\"blue\">c</body>", "",
+       "<body link=\"red\">a<a href=\"x\">b</a>c</body>", 3, ""},
+      // What stands between or around them: text joins in place, blanks, remarks and head-level elements stay out.
+      {u"<body>a</body>between<body>b</body>", "", "<body>abetweenb</body>", 0, ""},
+      {u"x<body>a</body><body>b</body>y", "", "<body>xaby</body>", 0, ""},
+      {u"<p>p</p><body>a</body><body>b</body>", "", "<body><p>p</p>ab</body>", 0, ""},
+      {u"<body>a</body>\n<body>b</body>\n<!-- c --><body>c</body>\n", "", "<body>abc</body>\n\n<!-- c -->\n", 0, ""},
+      {u"<body>a</body><style>p{color:red}</style><body><p>b</p></body><script>var x;</script><body>c</body>", "",
+       "<body>a<p>b</p>c</body><style>p{color:red}</style><script>var x;</script>", 0, ""},
+      {u"<body>a</body><meta charset=utf-8><link rel=stylesheet href=none.css><body>b</body>", "",
+       "<body>ab</body><meta charset=\"utf-8\"/><link href=\"none.css\" rel=\"stylesheet\"/>", 0, ""},
+      // The title is the first in document order before the merge.
+      {u"<title>T0</title><body>a</body><body><title>T1</title>b</body>", "T0",
+       "<body><title>T0</title>a<title>T1</title>b</body>", 0, ""},
+      {u"<body>a</body><head><title>H</title></head><body><title>B</title>b</body>", "H",
+       "<body>a<title>B</title>b</body><head><title>H</title></head>", 0, ""},
+      // An html element before them: the body inside it is the one they join.
+      {u"<html><body>a</body></html><body text=\"red\">b</body><body bgcolor=\"blue\">c</body>", "",
+       "<body bgcolor=\"blue\" text=\"red\">abc</body>", 0, ""},
+      // Names kept as written: another spelling is no body.
+      {u"<!DOCTYPE xhtml><body>a</body><BODY>b</BODY><body>c</body>", "", "<body>a<BODY>b</BODY>c</body>", 0, ""},
+      // Bodies inside tables, templates and other bodies stay where they are.
+      {u"<table><tr><td><body>in cell</body></td></tr></table><body>a</body><body>b</body>", "",
+       "<body><table><tbody><tr><td><body>in cell</body></td></tr></tbody></table>ab</body>", 0, ""},
+      {u"<body>a<table><body bgcolor=red>t</body></table></body><body>b</body>", "",
+       "<body>a<table><body bgcolor=\"red\">t</body><tbody></tbody></table>b</body>", 0, ""},
+      {u"<template><body>t</body></template><body>a</body><body>b</body>", "",
+       "<body><template><body>t</body></template>ab</body>", 0, ""},
+      {u"<body>a<div><body id=n>nested</body></div></body><body>b<body>c</body></body>", "",
+       "<body>a<div><body id=\"n\">nested</body></div>b<body>c</body></body>", 0, ""},
+      {u"<body><b>bold</body><body>after</body>", "", "<body><b>bold<body>after</body></b></body>", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Utf16ToUtf8(c.Html));
+    auto doc = Parsed(c.Html);
+    EXPECT_EQ(BodyPath(doc.get()), "html/body");
+    EXPECT_EQ(Utf16ToUtf8(doc->Title), c.Title);
+    EXPECT_EQ(Utf16ToUtf8(doc->InnerHTML()), c.Inner);
+    const String sheet = doc->Styles ? doc->Styles->AsString() : String();
+    Integer rules = 0;
+    for (size_t at = sheet.find(u"a[href]"); at != String::npos; at = sheet.find(u"a[href]", at + 1)) ++rules;
+    EXPECT_EQ(rules, c.LinkRules);
+    ASSERT_NE(doc->DocumentClasses, nullptr);
+    const String classes = Utf8ToUtf16(c.Classes);
+    for (size_t from = 0; from < classes.size();) {
+      const size_t end = std::min(classes.find(u' ', from), classes.size());
+      EXPECT_TRUE(doc->DocumentClasses->Contains(classes.substr(from, end - from))) << c.Classes;
+      from = end + 1;
+    }
+    Int64 last = -1;
+    EachInSubtree(doc.get(), [&last](THtNode* n) {
+      if (TElement* e = AsElement(n)) {
+        EXPECT_GT(e->Index, last) << Utf16ToUtf8(e->Tag());
+        last = e->Index;
+      }
+    });
+  }
 }
 
 TEST(DocumentParse, TheSettersReplaceTheTitle) {
