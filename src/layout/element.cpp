@@ -577,6 +577,8 @@ Cardinal TElement::GetDefaultTextColor() {
   return Document ? Document->DefaultTextColor : inherited::GetDefaultTextColor();
 }
 TRectF* TElement::ViewportRect() {
+  // Lengths in viewport units read it: a box whose layout never did is kept at another client size.
+  gViewportReads.fetch_add(1, std::memory_order_relaxed);
   return Document && Document != this ? Document->ViewportRect() : inherited::ViewportRect();
 }
 Single TElement::ViewportScale() {

@@ -626,7 +626,8 @@ class TElement : public TStyledHTMLNode {
   Boolean ReuseUnit();
   // From: the children before it are known to be plain.
   void UpdateSubtreePlain(Integer From = 0);
-  void RememberBoxes(THtLineBlock* Block);
+  // ViewportReads: gViewportReads when the box step of the element started.
+  void RememberBoxes(THtLineBlock* Block, Int64 ViewportReads);
   // What the box step last gave the box, taken back (its subtree keeps what the last layout left).
   void RestoreBoxStep();
   // The box step of the own flow: how many of the first children stand as the last pass left them (their blocks

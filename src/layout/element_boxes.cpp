@@ -18,6 +18,7 @@
 #include "layout/element_layout_helpers.h"
 #include "layout/element_style.h"
 #include "layout/flow.h"
+#include "layout/layout_memo.h"
 #include "layout/line_blocks.h"
 #include "layout/text_element.h"
 #include "platform/rtl/numbers.h"
@@ -130,6 +131,7 @@ Boolean TElement::IsFlexItem() {
 // ---- Block-level boxes ---------------------------------------------------------------------------------------------
 
 void TElement::CalcBlockBoxes(TFlow* Flow) {
+  const Int64 viewportReads = gViewportReads.load(std::memory_order_relaxed);
   if (TBlockFloats* floats = ExistingFloatMap()) floats->Reset();
   // A new flow is reset as a kept one is: the reset reads the first line's indent (text-indent, an inside list
   // marker) from the style.
@@ -172,7 +174,7 @@ void TElement::CalcBlockBoxes(TFlow* Flow) {
       block->SetYSize(FiniteLength(static_cast<double>(InnerHeight) + InnerDeltaY() + OuterDeltaY()));
   }
   SetProvisionalBaseline(block);
-  RememberBoxes(block);
+  RememberBoxes(block, viewportReads);
   if (Flow) (void)Flow->AddBlock(block);
 
   // A float needs at least its own minimum beside the text of its block container.

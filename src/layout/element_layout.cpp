@@ -94,6 +94,12 @@ TLayoutViewKey ViewKey(const THtDocument* D) {
                         const_cast<THtDocument*>(D)->LeftDelta(), const_cast<THtDocument*>(D)->TopDelta()};
 }
 
+// The view of the last layout that M keeps, as far as its subtree read it.
+Boolean SameView(const TLayoutMemo& M, const THtDocument* D) {
+  const TLayoutViewKey now = ViewKey(D);
+  return M.ViewportFree ? M.View.SameScale(now) : M.View == now;
+}
+
 // No float of the container reaches into the box (the container has none at all).
 Boolean NoFloatsAround(TStyledHTMLNode* C) {
   TBlockFloats* fm = C ? C->ExistingFloatMap() : nullptr;
@@ -121,6 +127,8 @@ void TElement::NoteSubtreeChanged() {
     e = p;
   }
 }
+
+std::atomic<Int64> gViewportReads{0};
 
 Int64 TElement::NewEditStamp() { return gEditCount.fetch_add(1, std::memory_order_relaxed) + 1; }
 
@@ -184,7 +192,7 @@ void TElement::UpdateSubtreePlain(Integer From) {
   FSubtreePlain = plain;
 }
 
-void TElement::RememberBoxes(THtLineBlock* Block) {
+void TElement::RememberBoxes(THtLineBlock* Block, Int64 ViewportReads) {
   FReuseArmed = false;
   if (!FSubtreePlain || !ReuseUnit()) {
     FLayoutMemo.reset();
@@ -206,6 +214,7 @@ void TElement::RememberBoxes(THtLineBlock* Block) {
   m.BoxOuterWidth = OuterRect.Right - OuterRect.Left;
   m.BoxOuterHeight = OuterRect.Bottom - OuterRect.Top;
   m.BoxBlock = SaveBlock(Block);
+  m.BoxViewportReads = ViewportReads;
 }
 
 Boolean TElement::ReuseBoxes(TFlow* Flow) {
@@ -214,7 +223,7 @@ Boolean TElement::ReuseBoxes(TFlow* Flow) {
       !ReuseUnit())
     return false;
   if (Container != m->Container || Container->SizeFlags != m->BoxContainerFlags ||
-      Container->InnerWidth != m->BoxContainerWidth || !(ViewKey(Document) == m->View))
+      Container->InnerWidth != m->BoxContainerWidth || !SameView(*m, Document))
     return false;
   THtLineBlock* b = FirstRun();
   if (!b || LineBlocks->Count() != 1) return false;
@@ -402,7 +411,7 @@ Boolean TElement::ReuseLayout(Boolean& Result) {
   THtLineBlock* First = FirstRun();
   TStyledHTMLNode* C = Container;
   if (!First || C != m.Container || C->InnerWidth != m.ContainerWidth || C->InnerHeight != m.ContainerHeight ||
-      C->SizeFlags != m.ContainerFlags || !NoFloatsAround(C) || !(ViewKey(Document) == m.View) ||
+      C->SizeFlags != m.ContainerFlags || !NoFloatsAround(C) || !SameView(m, Document) ||
       MarginTop != m.MarginTopIn || MarginBottom != m.MarginBottomIn || MarginLeft != m.MarginLeftIn ||
       MarginRight != m.MarginRightIn)
     return false;
@@ -434,6 +443,7 @@ Boolean TElement::ReuseLayout(Boolean& Result) {
   m.ExtentY = m.ExtentY == NoExtent ? NoExtent : m.ExtentY + (ay - m.AnchorY);
   m.AnchorX = ax;
   m.AnchorY = ay;
+  m.View = ViewKey(Document);
   Result = m.Result;
   return true;
 }
@@ -452,6 +462,7 @@ void TElement::RememberLayout(Boolean Result, Single LocalWidth, Single LocalHei
                  ((SelfFlow->Lines.front().IsBlock && MarginCollapsible(0)) ||
                   (SelfFlow->Lines.back().IsBlock && MarginCollapsible(2)));
   m->Valid = true;
+  m->ViewportFree = gViewportReads.load(std::memory_order_relaxed) == m->BoxViewportReads && !InFlexLines();
   m->Stamp = Stamp;
   m->Result = Result;
   m->SizeFlags = SizeFlags;

@@ -45,6 +45,14 @@ thread_local std::unordered_map<const TElement*, TBelowKey> tBelowKeys;
 // Layouts under way on this thread: a layout entered from outside any other starts a new pass, so no key kept
 // before it (the state may have been painted or edited since) is taken in it.
 thread_local Integer tLayoutDepth = 0;
+// Flex containers laying their items out (TFlow::CalcFlexLines) on this thread.
+thread_local Integer tFlexLinesDepth = 0;
+struct TFlexLinesScope {
+  TFlexLinesScope() { ++tFlexLinesDepth; }
+  ~TFlexLinesScope() { --tFlexLinesDepth; }
+  TFlexLinesScope(const TFlexLinesScope&) = delete;
+  TFlexLinesScope& operator=(const TFlexLinesScope&) = delete;
+};
 // Whether the keys of the state below containers are checked against a walk of the whole subtree each time one is
 // taken: set by SetFlexKeyCheck, or for a whole process by TAMBERLOOK_FLEX_KEY_CHECK=1, which also aborts at the
 // first key found kept past a change.
@@ -256,8 +264,11 @@ Boolean AlignInColumn(TElement* E, TCSSAlignItems Align, Single X, Single W) {
 
 }  // namespace
 
+Boolean InFlexLines() { return tFlexLinesDepth > 0; }
+
 Boolean TFlow::CalcFlexLines() {
   ++tFlexLayoutRuns;
+  const TFlexLinesScope scope;
   TElement* O = Owner;
   Lines.assign(1, THtLineInfo());
   Line = 0;

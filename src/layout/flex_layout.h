@@ -36,6 +36,9 @@ void StartFlexPass();
 // Something is about to change the state below E (Self: or E's own): the flex containers around it (and E, with
 // Self) forget the keys they keep of the state below them.
 void ForgetFlexKeys(TElement* E, Boolean Self);
+// Whether a flex container of this thread lays its items out now. What a layout below one gives also depends on the
+// measuring passes around it, so its results are kept for the same view only.
+Boolean InFlexLines();
 // Held over a layout of one element: the outermost one starts a new pass.
 struct TFlexLayoutEntry {
   TFlexLayoutEntry();

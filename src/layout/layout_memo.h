@@ -1,9 +1,11 @@
 // What the last full layout of a block box left, so that a pass that finds the box's subtree unchanged (no style,
-// content or child edit since, the same available width, no floats around it, the same viewport) keeps its
-// blocks, lines and sizes and only moves it. Two halves: the box step's results for the box itself (its subtree is
-// not boxed again) and the layout's (its subtree is not laid out again).
+// content or child edit since, the same available width, no floats around it, the same viewport, or only the same
+// zoom for a subtree that reads no viewport length) keeps its blocks, lines and sizes and only moves it. Two halves:
+// the box step's results for the box itself (its subtree is not boxed again) and the layout's (its subtree is not
+// laid out again).
 #pragma once
 
+#include <atomic>
 #include <vector>
 
 #include "base/graphics_routines.h"
@@ -27,7 +29,16 @@ struct TLayoutViewKey {
   Single Zoom = 1;
   Single LeftDelta = 0, TopDelta = 0;
   Boolean operator==(const TLayoutViewKey&) const = default;
+  // The same view but perhaps for the client size: what a subtree that reads no viewport length depends on.
+  Boolean SameScale(const TLayoutViewKey& O) const {
+    return Zoom == O.Zoom && LeftDelta == O.LeftDelta && TopDelta == O.TopDelta;
+  }
 };
+
+// Counts the reads of the viewport's size that lengths in viewport units make, in every document: a box in whose box
+// step, preparation and layout the count did not move has results that no client size changes (a change of the
+// lengths themselves restyles the box and so drops its memo).
+extern std::atomic<Int64> gViewportReads;
 
 // The fields of a line block that the box step or the layout writes.
 struct TBlockMemo {
@@ -55,6 +66,8 @@ struct TLayoutMemo : TPooled {
   Single BoxOuterWidth = 0, BoxOuterHeight = 0;
   TBlockMemo BoxBlock;
   Boolean BoxTaken = false;  // the box half was filled by the last full box step
+  Int64 BoxViewportReads = 0;   // gViewportReads when that box step started
+  Boolean ViewportFree = false;  // the last full box step and layout read no viewport length: only SameScale counts
   Int64 BoxStamp = 0;        // edit count when it was
   // Layout: inputs ...
   Single ContainerWidth = 0, ContainerHeight = 0;

@@ -198,6 +198,53 @@ std::vector<TEdit> Edits() {
                }(),
                800});
   e.push_back({"chat: narrower window", chatCss, Chat(0, 6), 800, [](THtDocument*) {}, Chat(0, 6), 300});
+  // A window a little narrower or wider leaves the balloons their widths: what must still force their content to be
+  // laid out again, together with the new width.
+  const auto widthAnd = [](Integer W, std::function<void(THtDocument*)> Then) {
+    return [W, Then](THtDocument* D) {
+      D->CalcSize(W, 600);
+      if (Then) Then(D);
+    };
+  };
+  const auto replaced = [](String H, const char16_t* What, const char16_t* By) {
+    return H.replace(H.find(What), std::char_traits<char16_t>::length(What), By);
+  };
+  // Balloons narrower than their largest width (at 70% the test canvas's longer messages reach it).
+  const String wideCss = chatCss + u".balloon{max-width:95%}";
+  const String vw = wideCss + u".author{margin-left:2vw}.time{width:12vw}";
+  e.push_back({"chat: a pixel narrower window", wideCss, Chat(0, 6), 800, [](THtDocument*) {}, Chat(0, 6), 799});
+  e.push_back({"chat: a pixel narrower, then back", wideCss, Chat(0, 6), 800, widthAnd(799, nullptr), Chat(0, 6), 800});
+  e.push_back({"chat: a pixel wider, then wider", wideCss, Chat(0, 6), 800, widthAnd(801, nullptr), Chat(0, 6), 1200});
+  e.push_back({"chat: lengths in viewport units, a narrower window", vw, Chat(0, 6), 800, [](THtDocument*) {},
+               Chat(0, 6), 700});
+  e.push_back({"chat: lengths in viewport units, narrower and back", vw, Chat(0, 6), 800, widthAnd(640, nullptr),
+               Chat(0, 6), 800});
+  e.push_back({"chat: a narrower window, then a message's text changed", wideCss, Chat(0, 6), 800,
+               widthAnd(799, [](THtDocument* D) { FirstText(AsElement(Body(D)->GetNode(2)))->SetContent(u"Eve"); }),
+               replaced(Chat(0, 6), u"Alice</div><p>Message 2", u"Eve</div><p>Message 2"), 797});
+  e.push_back({"chat: a narrower window, then a balloon's font made larger", wideCss + u".big{font-size:20px}",
+               Chat(0, 6), 800,
+               widthAnd(799, [](THtDocument* D) { AsElement(Body(D)->GetNode(2))->SetAttr(u"class", u"msg in big"); }),
+               replaced(Chat(0, 6), u"msg in\"><div class=\"balloon\"><div class=\"author\">Alice</div><p>Message 2",
+                        u"msg in big\"><div class=\"balloon\"><div class=\"author\">Alice</div><p>Message 2"),
+               798});
+  e.push_back({"chat: a narrower window, then a word added to a balloon", wideCss, Chat(0, 6), 800,
+               widthAnd(799, [](THtDocument* D) {
+                 AsElement(AsElement(AsElement(Body(D)->GetNode(3))->GetNode(0))->GetNode(2))->AddHTML(u"<i>more</i>");
+               }),
+               replaced(Chat(0, 6), u"12:13</div>", u"12:13<i>more</i></div>"), 798});
+  e.push_back({"chat: a narrower window, then a balloon's author removed", wideCss, Chat(0, 6), 800,
+               widthAnd(799, [](THtDocument* D) {
+                 TElement* balloon = AsElement(AsElement(Body(D)->GetNode(4))->GetNode(0));
+                 balloon->DeleteChild(balloon->GetNode(0));
+               }),
+               replaced(Chat(0, 6), u"<div class=\"author\">Alice</div><p>Message 4", u"<p>Message 4"), 799});
+  e.push_back({"chat: zoomed with a narrower window", wideCss, Chat(0, 6), 800,
+               [](THtDocument* D) {
+                 D->FZoom = 1.25f;
+                 D->RecalcStyles();
+               },
+               Chat(0, 6), 799, [](THtDocument* D) { D->FZoom = 1.25f; }});
   e.push_back({"chat: the last balloon deleted", chatCss, Chat(0, 6), 800,
                [](THtDocument* D) { Body(D)->DeleteChild(Body(D)->GetNode(5)); }, Chat(0, 5), 800});
   e.push_back({"chat: a balloon appended below a float", chatCss + u".f{float:right;width:120px;height:90px}",
@@ -440,6 +487,26 @@ TEST(LayoutReuse, UnchangedBalloonsKeepTheirLayoutWhenOneIsAppended) {
   EXPECT_EQ(Body(doc.get())->SelfFlow->Resume->Kept, 8);
   EXPECT_EQ(Dump(doc.get()),
             Dump(Document(htbench::ChatLayoutCss(), u"<html><body>" + Chat(0, 9) + u"</body></html>", 800).get()));
+}
+
+TEST(LayoutReuse, ABalloonsContentIsKeptAtAnotherWindowWidthUnlessItReadsTheViewport) {
+  // A window one pixel narrower leaves a balloon narrower than its largest width as wide as it was: its author line
+  // is not laid out again, unless a length in it is in viewport units. A balloon at its largest width narrows.
+  const String css = htbench::ChatLayoutCss();
+  const String wide = u".balloon{max-width:95%}";
+  for (const auto& [extra, kept] :
+       {std::pair<String, bool>{wide, true}, {u"", false}, {wide + u".author{margin-left:2vw}", false},
+        {wide + u".author{width:20vw}", false}}) {
+    SCOPED_TRACE(Utf16ToUtf8(extra));
+    const String html = u"<html><body>" + Chat(0, 4) + u"</body></html>";
+    auto doc = Document(css + extra, html, 800);
+    TElement* author = AsElement(AsElement(AsElement(Body(doc.get())->GetNode(0))->GetNode(0))->GetNode(0));
+    ASSERT_TRUE(author && author->FLayoutMemo && author->FLayoutMemo->Valid);
+    const Int64 stamp = author->FLayoutMemo->Stamp;
+    doc->CalcSize(799, 600);
+    EXPECT_EQ(author->FLayoutMemo->Stamp == stamp, kept);
+    EXPECT_EQ(Dump(doc.get()), Dump(Document(css + extra, html, 799).get()));
+  }
 }
 
 TEST(LayoutReuse, AnAppendedBalloonBreaksOneLineHoweverLongTheChat) {
