@@ -1,7 +1,10 @@
 #include "base/small_blocks.h"
 
+#include <sys/mman.h>
+
 #include <atomic>
 #include <mutex>
+#include <new>
 #include <vector>
 
 namespace ht::SmallBlocks {
@@ -11,6 +14,14 @@ namespace {
 constexpr size_t kStep = 8;
 constexpr size_t kClasses = MaxSize / kStep;
 constexpr size_t kChunkSize = 64 * 1024;
+// Once the pool holds this much, chunks are cut from regions of kRegionSize on huge-page boundaries that the system
+// is asked to back with huge pages. A document of a megabyte of markup builds hundreds of megabytes of blocks: in
+// 4 KiB pages, every 4 KiB of fresh blocks was a page fault, which cost as much as building the blocks written
+// there. A small document never reaches the threshold and keeps the 64 KiB chunks.
+constexpr size_t kRegionThreshold = size_t(64) << 20;
+constexpr size_t kHugePage = size_t(2) << 20;
+constexpr size_t kRegionSize = 2 * kHugePage;
+static_assert(kRegionSize % kChunkSize == 0, "a region is cut into whole chunks");
 
 struct TFreeBlock {
   TFreeBlock* Next;
@@ -22,7 +33,10 @@ size_t ClassOf(size_t Size) noexcept { return Size == 0 ? 0 : (Size - 1) / kStep
 struct TDepot {
   std::mutex Lock;
   TFreeBlock* Free[kClasses] = {};
-  std::vector<void*> Chunks;
+  std::vector<void*> Chunks;  // 64 KiB chunks, and the regions chunks are cut from later
+  // The uncut rest of the current region.
+  char* RegionNext = nullptr;
+  char* RegionEnd = nullptr;
 };
 
 TDepot& Depot() {
@@ -44,9 +58,35 @@ std::atomic<int64_t> gBytesInUse{0};
 std::atomic<uint64_t> gHandedOut{0};
 std::atomic<uint64_t> gChunkBytes{0};
 
+// A chunk of the current region, a new region taken when it is used up; the depot's lock is held.
+void* RegionChunk(TDepot& depot) {
+  if (depot.RegionNext == depot.RegionEnd) {
+    void* region = ::operator new(kRegionSize, std::align_val_t{kHugePage});
+    try {
+      depot.Chunks.push_back(region);
+    } catch (...) {
+      ::operator delete(region, std::align_val_t{kHugePage});  // unrecorded, it would be lost for good
+      throw;
+    }
+#ifdef MADV_HUGEPAGE
+    ::madvise(region, kRegionSize, MADV_HUGEPAGE);  // a request only: without huge pages the region works the same
+#endif
+    depot.RegionNext = static_cast<char*>(region);
+    depot.RegionEnd = depot.RegionNext + kRegionSize;
+    gChunkBytes.fetch_add(kRegionSize, std::memory_order_relaxed);
+  }
+  void* chunk = depot.RegionNext;
+  depot.RegionNext += kChunkSize;
+  return chunk;
+}
+
 void* NewChunk() {
-  void* chunk = ::operator new(kChunkSize);
   TDepot& depot = Depot();
+  if (gChunkBytes.load(std::memory_order_relaxed) >= kRegionThreshold) {
+    std::lock_guard<std::mutex> lock(depot.Lock);
+    return RegionChunk(depot);
+  }
+  void* chunk = ::operator new(kChunkSize);
   std::lock_guard<std::mutex> lock(depot.Lock);
   try {
     depot.Chunks.push_back(chunk);
