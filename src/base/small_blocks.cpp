@@ -3,9 +3,11 @@
 #include <sys/mman.h>
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
-#include <new>
 #include <vector>
+
+#include "platform/rtl/memory_pages.h"
 
 namespace ht::SmallBlocks {
 
@@ -33,7 +35,7 @@ size_t ClassOf(size_t Size) noexcept { return Size == 0 ? 0 : (Size - 1) / kStep
 struct TDepot {
   std::mutex Lock;
   TFreeBlock* Free[kClasses] = {};
-  std::vector<void*> Chunks;  // 64 KiB chunks, and the regions chunks are cut from later
+  std::vector<void*> Chunks;
   // The uncut rest of the current region.
   char* RegionNext = nullptr;
   char* RegionEnd = nullptr;
@@ -61,18 +63,17 @@ std::atomic<uint64_t> gChunkBytes{0};
 // A chunk of the current region, a new region taken when it is used up; the depot's lock is held.
 void* RegionChunk(TDepot& depot) {
   if (depot.RegionNext == depot.RegionEnd) {
-    void* region = ::operator new(kRegionSize, std::align_val_t{kHugePage});
-    try {
-      depot.Chunks.push_back(region);
-    } catch (...) {
-      ::operator delete(region, std::align_val_t{kHugePage});  // unrecorded, it would be lost for good
-      throw;
-    }
+    // Pages of its own, not the allocator's: an allocator asked for a block this large on a huge-page boundary
+    // may keep more than the block. The mapping is a huge page longer than the region, for the boundary; the
+    // untouched pages around the region take no memory. It is never unmapped, so it needs no record.
+    constexpr size_t mapped = kRegionSize + kHugePage;
+    const auto at = reinterpret_cast<uintptr_t>(MapPages(mapped));
+    char* region = reinterpret_cast<char*>((at + kHugePage - 1) & ~uintptr_t(kHugePage - 1));
 #ifdef MADV_HUGEPAGE
     ::madvise(region, kRegionSize, MADV_HUGEPAGE);  // a request only: without huge pages the region works the same
 #endif
-    depot.RegionNext = static_cast<char*>(region);
-    depot.RegionEnd = depot.RegionNext + kRegionSize;
+    depot.RegionNext = region;
+    depot.RegionEnd = region + kRegionSize;
     gChunkBytes.fetch_add(kRegionSize, std::memory_order_relaxed);
   }
   void* chunk = depot.RegionNext;
