@@ -52,7 +52,11 @@ std::unique_ptr<THtmlNode> BuildTree(const std::vector<String>& ids, THtNodeClas
   return root;
 }
 
-size_t HeapInUse() { return mallinfo2().uordblks; }
+// The heap's blocks, those it maps for themselves included (a large pool's regions are).
+size_t HeapInUse() {
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
 
 void BuildAndFreeMillionNodeTree(benchmark::State& state, THtNodeClass rootClass) {
   std::vector<String> ids;

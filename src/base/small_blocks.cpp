@@ -1,8 +1,13 @@
 #include "base/small_blocks.h"
 
+#include <sys/mman.h>
+
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <vector>
+
+#include "platform/rtl/memory_pages.h"
 
 namespace ht::SmallBlocks {
 
@@ -11,6 +16,14 @@ namespace {
 constexpr size_t kStep = 8;
 constexpr size_t kClasses = MaxSize / kStep;
 constexpr size_t kChunkSize = 64 * 1024;
+// Once the pool holds this much, chunks are cut from regions of kRegionSize on huge-page boundaries that the system
+// is asked to back with huge pages. A document of a megabyte of markup builds hundreds of megabytes of blocks: in
+// 4 KiB pages, every 4 KiB of fresh blocks was a page fault, which cost as much as building the blocks written
+// there. A small document never reaches the threshold and keeps the 64 KiB chunks.
+constexpr size_t kRegionThreshold = size_t(64) << 20;
+constexpr size_t kHugePage = size_t(2) << 20;
+constexpr size_t kRegionSize = 2 * kHugePage;
+static_assert(kRegionSize % kChunkSize == 0, "a region is cut into whole chunks");
 
 struct TFreeBlock {
   TFreeBlock* Next;
@@ -23,6 +36,9 @@ struct TDepot {
   std::mutex Lock;
   TFreeBlock* Free[kClasses] = {};
   std::vector<void*> Chunks;
+  // The uncut rest of the current region.
+  char* RegionNext = nullptr;
+  char* RegionEnd = nullptr;
 };
 
 TDepot& Depot() {
@@ -44,9 +60,34 @@ std::atomic<int64_t> gBytesInUse{0};
 std::atomic<uint64_t> gHandedOut{0};
 std::atomic<uint64_t> gChunkBytes{0};
 
+// A chunk of the current region, a new region taken when it is used up; the depot's lock is held.
+void* RegionChunk(TDepot& depot) {
+  if (depot.RegionNext == depot.RegionEnd) {
+    // Pages of its own, not the allocator's: an allocator asked for a block this large on a huge-page boundary
+    // may keep more than the block. The mapping is a huge page longer than the region, for the boundary; the
+    // untouched pages around the region take no memory. It is never unmapped, so it needs no record.
+    constexpr size_t mapped = kRegionSize + kHugePage;
+    const auto at = reinterpret_cast<uintptr_t>(MapPages(mapped));
+    char* region = reinterpret_cast<char*>((at + kHugePage - 1) & ~uintptr_t(kHugePage - 1));
+#ifdef MADV_HUGEPAGE
+    ::madvise(region, kRegionSize, MADV_HUGEPAGE);  // a request only: without huge pages the region works the same
+#endif
+    depot.RegionNext = region;
+    depot.RegionEnd = region + kRegionSize;
+    gChunkBytes.fetch_add(kRegionSize, std::memory_order_relaxed);
+  }
+  void* chunk = depot.RegionNext;
+  depot.RegionNext += kChunkSize;
+  return chunk;
+}
+
 void* NewChunk() {
-  void* chunk = ::operator new(kChunkSize);
   TDepot& depot = Depot();
+  if (gChunkBytes.load(std::memory_order_relaxed) >= kRegionThreshold) {
+    std::lock_guard<std::mutex> lock(depot.Lock);
+    return RegionChunk(depot);
+  }
+  void* chunk = ::operator new(kChunkSize);
   std::lock_guard<std::mutex> lock(depot.Lock);
   try {
     depot.Chunks.push_back(chunk);

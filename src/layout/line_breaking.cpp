@@ -775,6 +775,25 @@ TEmptyLeadLines* KeptEmptyLead(const TFlow& F) {
   return !tBreakRuns.empty() && tBreakRuns.back().Flow == &F ? &tBreakRuns.back().Lead : nullptr;
 }
 
+namespace {
+
+// A flow whose line array never grew (its first layout) makes it as large at once as the lines its chain holds at
+// the least: the line it has, and one more per forced break and per block box in flow. Grown step by step, the
+// array of a chat of a hundred thousand short lines was copied seventeen times and took twice its final size in
+// fresh pages. A laid-out flow keeps the array it grew, so the chain is walked again only while the flow has a
+// single line (and then a short chain); a one-line flow keeps an array of one.
+void ReserveLines(TFlow& F, const THtLineBlock* First) {
+  if (F.Lines.capacity() > 1) return;
+  size_t least = F.Lines.size();
+  for (const THtLineBlock* b = First; b; b = b->NextBlock()) {
+    if (b->Flags.Contains(trfLineBreak) || (b->Flags.Contains(trfBlock) && b->InFlow())) ++least;
+    if (b == F.LastBlock) break;
+  }
+  F.Lines.reserve(least);
+}
+
+}  // namespace
+
 Boolean TLineBreaker::Run() {
   if (!O || !(OS = O->BaseStyle())) return false;
   TOwnerLineStyle owner{OS, OS->TextAlign(), OS->LineHeight(), tOwnerLineStyle};
@@ -805,6 +824,7 @@ Boolean TLineBreaker::Run() {
   F.FirstBlocktoPrint = First;
   if (OS->Display() == dsFlex && !Paged) return F.CalcFlexLines();
   if (F.Lines.empty()) F.Lines.resize(1);
+  ReserveLines(F, First);
   TBreakRunMark runMark(F);
   if (kept > 0) F.Line = kept;
   F.Line = std::clamp(F.Line, 0, F.LineCount() - 1);

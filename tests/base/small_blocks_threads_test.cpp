@@ -71,6 +71,41 @@ TEST(SmallBlocks, BlocksOfEverySizeAreDistinctAlignedAndReused) {
   EXPECT_EQ(SmallBlocks::BlocksInUse(), inUse);
 }
 
+// A pool grown past a hundred megabytes (the blocks of a megabyte of markup) takes its chunks from larger regions:
+// blocks that two threads cut from them at the same time stay distinct and whole, and freeing them gives every one
+// back.
+TEST(SmallBlocks, ALargePoolKeepsItsBlocksDistinct) {
+  constexpr size_t kSize = 416;  // unused by the other tests
+  constexpr size_t kPerThread = (size_t(48) << 20) / kSize;
+  const int64_t inUse = SmallBlocks::BlocksInUse();
+  const uint64_t chunks = SmallBlocks::ChunkBytes();
+  std::vector<TBlock> made[2];
+  {
+    std::vector<std::thread> threads;
+    for (auto& list : made)
+      threads.emplace_back([&list] {
+        list.reserve(kPerThread);
+        for (size_t i = 0; i < kPerThread; ++i) {
+          list.push_back({SmallBlocks::Allocate(kSize), kSize});
+          Fill(list.back());
+        }
+      });
+    for (auto& t : threads) t.join();
+  }
+  EXPECT_GE(SmallBlocks::ChunkBytes() - chunks, 2 * kPerThread * kSize);
+  std::set<void*> distinct;
+  for (const auto& list : made)
+    for (const TBlock& b : list) {
+      ASSERT_TRUE(Intact(b));
+      distinct.insert(b.Ptr);
+    }
+  EXPECT_EQ(distinct.size(), 2 * kPerThread);
+  EXPECT_EQ(SmallBlocks::BlocksInUse() - inUse, int64_t(2 * kPerThread));
+  for (const auto& list : made)
+    for (const TBlock& b : list) SmallBlocks::Free(b.Ptr, b.Size);
+  EXPECT_EQ(SmallBlocks::BlocksInUse(), inUse);
+}
+
 // Blocks made on worker threads are freed on the main thread after the workers ended, and the main thread's blocks
 // on workers; every block stays whole while it lives, whichever lists it passed through.
 TEST(SmallBlocksThreads, BlocksMoveBetweenThreadsAndOutliveTheirMaker) {
