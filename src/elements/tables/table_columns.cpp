@@ -965,7 +965,10 @@ void TTableElement::CalcContentWidth(Single AMinWidth, Single AMaxWidth) {
     InnerWidth = d;
   }
   if (SizeFlags & szMaxWidthFixed) f.MaxContentWidth = std::min(f.MaxContentWidth, AMaxWidth);
-  // Cells learn what the columns already settle.
+  // Cells learn what the columns already settle: the width of a one-column table, the width of a column that has a
+  // declared one. A table of several columns, all of them auto, has nothing to tell them, and a long one is not
+  // walked again for it.
+  if (ColCount != 1 && columns.AutoCount() == columns.Count()) return;
   ForEachRow(this, [&](TTableRow* r) {
     if (Hidden(r)) return;
     for (Integer k = 0; k < r->Count(); ++k) {
