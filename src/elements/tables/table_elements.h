@@ -284,6 +284,8 @@ class TTableRow : public TElement {
   Boolean CalcStyle(TCSSStyleSheet* Styles) override;
 
   // --- Layout (table_layout.cpp) ------------------------------------------------------------------------------
+  // The row's box step, then its measure in the table's columns while its table measures along (table_columns.cpp).
+  void CalcBoxes(TFlow* Flow) override;
   // Outside paged output a row of a table leaves its preparation (and its cells') to its layout, which the table
   // does for every row it holds in the same pass: a long table is then walked once for both.
   void BeforeCalcLayout() override;
