@@ -626,9 +626,45 @@ String TTableColumns::PercentText(Single Value) {
 
 // ---- Measuring ----------------------------------------------------------------------------------------------------
 
-void TTableColumns::MeasureColumns() {
-  InvalidatePositions();
-  if (!Table) return;
+TTableRow* TTableColumns::NextRowToMeasure(Integer& At) const {
+  // Header rows first, then body rows, as MeasureColumns takes them.
+  TTableElement* t = Table;
+  const Integer h = t->Header ? t->Header->Count() : 0;
+  const Integer b = t->Body ? t->Body->Count() : 0;
+  for (; At < h + b; ++At) {
+    TTableRow* r = At < h ? RowOf(t->Header.get(), At) : RowOf(t->Body.get(), At - h);
+    if (r && !Hidden(r)) return r;
+  }
+  return nullptr;
+}
+
+void TTableColumns::StartMeasuringAlong() {
+  FAlongAt = -1;
+  TTableElement* t = Table;
+  TElementStyle* s = t ? t->Style() : nullptr;
+  // Fixed layout measures only some rows, "col" descriptions are read before the rows; the border model is the one
+  // the table's measuring will find (it is noted only then).
+  if (!s || Count() == 0 || !t->Body || s->TableLayout() == tlFixed || t->ColDescCount > 0 ||
+      t->CollapseBorders != (s->BorderCollapse() == bcCollapse))
+    return;
+  ClearMeasures();
+  FAlongAt = 0;
+}
+
+void TTableColumns::MeasureAlong(TTableRow* Row) {
+  if (FAlongAt < 0) return;
+  Integer at = FAlongAt;
+  if (NextRowToMeasure(at) != Row) {
+    // Another order than the measuring's (a header row after body rows, a row whose box step was kept): the
+    // measuring walks the rows itself.
+    FAlongAt = -1;
+    return;
+  }
+  MeasureRow(Row);
+  FAlongAt = at + 1;
+}
+
+void TTableColumns::ClearMeasures() {
   TTableElement* t = Table;
   const Integer n = Count();
   for (Integer i = 0; i < n; ++i) {
@@ -648,7 +684,18 @@ void TTableColumns::MeasureColumns() {
       }
     }
   }
-  if (n > 0) {
+}
+
+void TTableColumns::MeasureColumns() {
+  InvalidatePositions();
+  if (!Table) return;
+  TTableElement* t = Table;
+  const Integer n = Count();
+  Integer at = FAlongAt;
+  const Boolean measured = at >= 0 && !NextRowToMeasure(at);
+  FAlongAt = -1;
+  if (!measured) ClearMeasures();
+  if (n > 0 && !measured) {
     TElementStyle* s = t->Style();
     const Boolean fixed = s && s->TableLayout() == tlFixed;
     if (t->Header)
@@ -965,7 +1012,10 @@ void TTableElement::CalcContentWidth(Single AMinWidth, Single AMaxWidth) {
     InnerWidth = d;
   }
   if (SizeFlags & szMaxWidthFixed) f.MaxContentWidth = std::min(f.MaxContentWidth, AMaxWidth);
-  // Cells learn what the columns already settle.
+  // Cells learn what the columns already settle: the width of a one-column table, the width of a column that has a
+  // declared one. A table of several columns, all of them auto, has nothing to tell them, and a long one is not
+  // walked again for it.
+  if (ColCount != 1 && columns.AutoCount() == columns.Count()) return;
   ForEachRow(this, [&](TTableRow* r) {
     if (Hidden(r)) return;
     for (Integer k = 0; k < r->Count(); ++k) {
@@ -981,8 +1031,17 @@ void TTableElement::CalcContentWidth(Single AMinWidth, Single AMaxWidth) {
 void TTableElement::CalcBoxes(TFlow* Flow) {
   HT_ASSERT(Container != nullptr, TablesModule);
   PrepareWhenMarkupDiffers();
+  // The rows are measured as their box steps end, while their cells are at hand, rather than in a walk of their own
+  // once every row is boxed (a long table no longer fits in any cache by then).
+  if (Columns && Columns->Count() == ColCount) Columns->StartMeasuringAlong();
   inherited::CalcBoxes(Flow);
+  if (Columns) Columns->StopMeasuringAlong();
   if (SelfFlow && Columns) SelfFlow->MinWidth = Columns->TotalMinWidth();
+}
+
+void TTableRow::CalcBoxes(TFlow* Flow) {
+  inherited::CalcBoxes(Flow);
+  if (Table && Table->Columns) Table->Columns->MeasureAlong(this);
 }
 
 void TTableElement::CalcTableColumns() {

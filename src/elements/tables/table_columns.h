@@ -107,6 +107,12 @@ class TTableColumns {
   // Column data from the "col" descriptions and the cells of the rows measured; flags and counts.
   void MeasureColumns();
   void MeasureRow(TTableRow* Row);
+  // Measuring along the table's box step: the table's box step starts it (the measures cleared), each row's box step
+  // that ends as the next row the measuring would take measures that row, and MeasureColumns then only finishes
+  // when every row was taken so. Anything else (another order, a row left out) leaves the rows to MeasureColumns.
+  void StartMeasuringAlong();
+  void MeasureAlong(TTableRow* Row);
+  void StopMeasuringAlong() { FAlongAt = -1; }
   // Settles the pixel width of every column for the available width X, and the table's InnerWidth and
   // ColumnsWidth.
   void DistributeWidths(Single X);
@@ -162,6 +168,12 @@ class TTableColumns {
   template <class TGet>
   void PushBoundaries(std::vector<Single>& P, Integer FirstSpan, TGet Get);
   void SettlePositions();
+  // Every column back to what the "col" descriptions declare, nothing measured.
+  void ClearMeasures();
+  // The next row the measuring takes from place At on (header rows, then body rows) that is shown; At moves to it.
+  // Nil past the last.
+  TTableRow* NextRowToMeasure(Integer& At) const;
+  Integer FAlongAt = -1;  // the place of the next row to measure along the box step; -1 when not measuring along
   // The sum of Pixels over First..Last (0 when Last < First).
   Single PixelsBetween(Integer First, Integer Last);
   std::vector<Single> FBounds;

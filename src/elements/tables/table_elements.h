@@ -284,6 +284,11 @@ class TTableRow : public TElement {
   Boolean CalcStyle(TCSSStyleSheet* Styles) override;
 
   // --- Layout (table_layout.cpp) ------------------------------------------------------------------------------
+  // The row's box step, then its measure in the table's columns while its table measures along (table_columns.cpp).
+  void CalcBoxes(TFlow* Flow) override;
+  // Outside paged output a row of a table leaves its preparation (and its cells') to its layout, which the table
+  // does for every row it holds in the same pass: a long table is then walked once for both.
+  void BeforeCalcLayout() override;
   Boolean CalcLayout() override;
   void UpdateHeight(Single NewHeight);
   Integer MaxRowSpan() const;
@@ -308,6 +313,7 @@ class TTableRow : public TElement {
  private:
   // The bottom of the last row the row's longest row span covers, in the row's coordinates.
   Single SpannedBottom();
+  Boolean FPreparationDeferred = false;  // BeforeCalcLayout left the preparation to the row's layout
 };
 
 // What the last layout of a cell by its row left, so that a pass finding the cell unchanged (no style, content or

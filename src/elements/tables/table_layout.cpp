@@ -209,7 +209,20 @@ void TTableRow::SetSpanHeight(Integer ARowSpan, Single Value) {
   SpanHeights[static_cast<size_t>(k)] = Value;
 }
 
+void TTableRow::BeforeCalcLayout() {
+  // The table lays out every row it holds, outside paged output, right after its columns: the preparation waits for
+  // that moment, when the row's cells are read anyway, instead of walking all of them once more before. A row the
+  // table does not hold, or a paged pass (which prepares rows page by page), prepares at once.
+  const THtDocument* D = Document;
+  FPreparationDeferred = Table && D && !D->Paged && Table->Row(Row) == this;
+  if (!FPreparationDeferred) inherited::BeforeCalcLayout();
+}
+
 Boolean TTableRow::CalcLayout() {
+  if (FPreparationDeferred) {
+    FPreparationDeferred = false;
+    inherited::BeforeCalcLayout();
+  }
   // 1. A row shown as none takes no height.
   SpanHeights.clear();
   if (Table) Table->SpanReachRows = -1;

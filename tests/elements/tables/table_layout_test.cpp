@@ -636,5 +636,79 @@ TEST(TableLayout, ColumnResizedByTheUserRelaysOutAsFromScratch) {
   EXPECT_EQ(ById(doc.get(), u"b2")->OuterRect.Left, ById(fresh.get(), u"b2")->OuterRect.Left);
 }
 
+// Tables whose rows are measured as their box steps end: a pass after the first (the columns exist), at another
+// width and after edits between passes, gives the layout a document laid out from scratch gives; so do the tables
+// whose rows come in another order than the measuring's, or whose border model changes between passes.
+TEST(TableLayout, RowsMeasuredAlongTheBoxStepRelayOutAsFromScratch) {
+  struct Case {
+    const char* Name;
+    String Html;
+    void (*Edit)(THtDocument*);
+    String Expected;  // the markup after the edit (empty: Html)
+  };
+  const String spans = u"<table id=t border=1 cellpadding=2><tr><td rowspan=2 style='border:5px solid'>a b c d</td><td id=c>x</td></tr>"
+                       u"<tr><td colspan=2>wide wide wide</td></tr><tr><td rowspan=0>" + Box(40) +
+                       u"</td><td width=60>y</td><td style='width:20%'>z</td></tr></table>";
+  const auto none = [](THtDocument*) {};
+  const Case cases[] = {
+      {"spans and declared widths", spans, none, u""},
+      {"a cell's text", spans, [](THtDocument* D) { ById(D, u"c")->SetInnerHTML(u"a longer text in the cell"); },
+       u"<table id=t border=1 cellpadding=2><tr><td rowspan=2 style='border:5px solid'>a b c d</td><td id=c>a longer text in the cell</td>"
+       u"</tr><tr><td colspan=2>wide wide wide</td></tr><tr><td rowspan=0>" + Box(40) +
+           u"</td><td width=60>y</td><td style='width:20%'>z</td></tr></table>"},
+      {"a cell's declared width", spans, [](THtDocument* D) { ById(D, u"c")->SetAttribute(u"width", u"90"); },
+       u"<table id=t border=1 cellpadding=2><tr><td rowspan=2 style='border:5px solid'>a b c d</td><td id=c width=90>x</td></tr>"
+       u"<tr><td colspan=2>wide wide wide</td></tr><tr><td rowspan=0>" + Box(40) +
+           u"</td><td width=60>y</td><td style='width:20%'>z</td></tr></table>"},
+      {"borders collapsed between passes", spans,
+       [](THtDocument* D) { ById(D, u"t")->SetAttribute(u"style", u"border-collapse:collapse"); },
+       u"<table id=t border=1 cellpadding=2 style='border-collapse:collapse'><tr><td rowspan=2 style='border:5px solid'>a b c d</td>"
+       u"<td id=c>x</td></tr><tr><td colspan=2>wide wide wide</td></tr><tr><td rowspan=0>" + Box(40) +
+           u"</td><td width=60>y</td><td style='width:20%'>z</td></tr></table>"},
+      {"header rows after the body and a hidden row",
+       u"<table border=1><tbody><tr><td>body one</td><td rowspan=2>b</td></tr></tbody><thead><tr><th>head</th>"
+       u"<th>h h h h h h</th></tr></thead><tr style='display:none'><td>gone gone gone gone</td></tr><tr><td>last"
+       u"</td></tr></table>",
+       none, u""},
+      {"a row added", spans,
+       [](THtDocument* D) { ById(D, u"c")->Parent()->Parent()->AddHTML(u"<tr><td>new row text</td></tr>"); },
+       u"<table id=t border=1 cellpadding=2><tr><td rowspan=2 style='border:5px solid'>a b c d</td><td id=c>x</td></tr>"
+       u"<tr><td colspan=2>wide wide wide</td></tr><tr><td rowspan=0>" + Box(40) +
+           u"</td><td width=60>y</td><td style='width:20%'>z</td></tr><tr><td>new row text</td></tr></table>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto doc = LaidOut(c.Html);
+    doc->CalcSize(801, 600);
+    c.Edit(doc.get());
+    doc->RecalcStyles();
+    doc->Recalc();
+    doc->CalcSize(700, 600);
+    auto fresh = LaidOut(c.Expected.empty() ? c.Html : c.Expected, 700);
+    EXPECT_EQ(LayoutDump(doc.get()), LayoutDump(fresh.get()));
+  }
+  // A table in a cell measures its own rows along its own box step: both tables' rows and cells stand as from
+  // scratch. (The inner table's line block takes another baseline in a pass after the first, which is not the
+  // measuring's doing: only the boxes are compared.)
+  const String nested = u"<table border=1><tr><td rowspan=2><table border=1><tr><td rowspan=2>in</td><td>inner "
+                        u"cell</td></tr><tr><td>x</td></tr></table></td><td>outer</td></tr><tr><td>o o o o o o o o"
+                        u"</td></tr></table>";
+  auto doc = LaidOut(nested);
+  doc->CalcSize(801, 600);
+  doc->CalcSize(300, 600);
+  auto fresh = LaidOut(nested, 300);
+  for (auto* d : {doc.get(), fresh.get()}) ASSERT_TRUE(TableIn(d) && TableIn(d)->NextElement());
+  TTableElement* outer = TableIn(doc.get());
+  TTableElement* freshOuter = TableIn(fresh.get());
+  EXPECT_EQ(Geometry(outer), Geometry(freshOuter));
+  const auto inner = [](TTableElement* T) {
+    for (TElement* e = T->NextElement(); e; e = e->NextElement())
+      if (Is<TTableElement>(e)) return static_cast<TTableElement*>(e);
+    return static_cast<TTableElement*>(nullptr);
+  };
+  ASSERT_TRUE(inner(outer) && inner(freshOuter));
+  EXPECT_EQ(Geometry(inner(outer)), Geometry(inner(freshOuter)));
+}
+
 }  // namespace
 }  // namespace ht
