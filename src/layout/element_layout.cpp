@@ -100,6 +100,12 @@ Boolean SameView(const TLayoutMemo& M, const THtDocument* D) {
   return M.ViewportFree ? M.View.SameScale(now) : M.View == now;
 }
 
+// A kept subtree that read the viewport when it was laid out reads it again, as far as the boxes around it are
+// concerned: they are laid out again around it, but their results still depend on the client size through it.
+void NoteKeptViewportReads(const TLayoutMemo& M) {
+  if (!M.ViewportFree) gViewportReads.fetch_add(1, std::memory_order_relaxed);
+}
+
 // No float of the container reaches into the box (the container has none at all).
 Boolean NoFloatsAround(TStyledHTMLNode* C) {
   TBlockFloats* fm = C ? C->ExistingFloatMap() : nullptr;
@@ -228,6 +234,7 @@ Boolean TElement::ReuseBoxes(TFlow* Flow) {
   THtLineBlock* b = FirstRun();
   if (!b || LineBlocks->Count() != 1) return false;
   RestoreBoxStep();
+  NoteKeptViewportReads(*m);
   (void)Flow->AddBlock(b);
   return true;
 }
@@ -444,6 +451,7 @@ Boolean TElement::ReuseLayout(Boolean& Result) {
   m.AnchorX = ax;
   m.AnchorY = ay;
   m.View = ViewKey(Document);
+  NoteKeptViewportReads(m);
   Result = m.Result;
   return true;
 }

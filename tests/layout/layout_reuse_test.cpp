@@ -681,3 +681,92 @@ TEST(LayoutReuse, ClassesRemovedAndGivenBackLayOutAsBefore) {
 
 }  // namespace
 }  // namespace ht
+
+namespace ht {
+namespace {
+
+// A window resized step by step lays out as a document laid out at each size from scratch, whatever in the balloons
+// reads the window's size: lengths in viewport units in any property, media queries, heights of the window.
+// A box laid out again around a child it keeps (an edit beside the child) does not read the viewport for the child:
+// what the kept child read still counts for the box, which is then kept only in the same view.
+TEST(LayoutReuse, AKeptChildsViewportLengthsStayWithTheBoxAroundIt) {
+  const String html = u"<div class=box><div class=wrap><div class=a>author</div><div id=t>text</div></div></div>";
+  for (const auto& [rule, free] : {std::pair<const char16_t*, bool>{u".a{height:30px}", true}, {u".a{height:5vh}", false},
+                                   {u".a{max-height:calc(2vw + 10px)}", false}}) {
+    SCOPED_TRACE(Utf16ToUtf8(rule));
+    auto doc = Document(String(u".box{width:300px}") + rule, u"<html><body>" + html + u"</body></html>", 800);
+    doc->Recalc();
+    TElement* text = ById(doc.get(), u"t");
+    TElement* wrap = AsElement(text->Parent());
+    TElement* a = AsElement(wrap->GetNode(0));
+    ASSERT_TRUE(a->FLayoutMemo && a->FLayoutMemo->Valid);
+    const Int64 stamp = a->FLayoutMemo->Stamp;
+    FirstText(text)->SetContent(u"other text");
+    Pass(doc.get());
+    ASSERT_EQ(a->FLayoutMemo->Stamp, stamp);  // the child was kept
+    ASSERT_TRUE(wrap->FLayoutMemo && wrap->FLayoutMemo->Valid);
+    EXPECT_EQ(wrap->FLayoutMemo->ViewportFree, free);
+  }
+}
+
+TEST(LayoutReuse, ResizedStepByStepLaysOutAsFromScratch) {
+  const String chat = String(htbench::ChatLayoutCss()) + u".balloon{max-width:95%}";
+  const std::vector<std::pair<const char*, String>> sheets = {
+      {"plain", u""},
+      {"font-size vw", u".author{font-size:2vw}"},
+      {"font-size vmin", u"p{font-size:calc(8px + 1vmin)}"},
+      {"line-height vh", u"p{line-height:4vh}"},
+      {"margins vh", u"p{margin:1vh 0}"},
+      {"padding vw", u".author{padding-left:1.5vw}"},
+      {"border vw", u"p{border-left:0.5vw solid red}"},
+      {"width calc vw", u".author{width:calc(50% - 2vw)}"},
+      {"text-indent vw", u"p{text-indent:3vw}"},
+      {"letter-spacing vw", u"p{letter-spacing:0.1vw}"},
+      {"word-spacing vw", u"p{word-spacing:0.5vw}"},
+      {"min()", u".author{width:min(200px, 20vw)}"},
+      {"max()", u".author{width:max(50px, 10vw)}"},
+      {"clamp()", u".author{width:clamp(40px, 15vw, 300px)}"},
+      {"height vh", u".time{height:5vh}"},
+      {"min-height vmax", u".time{min-height:2vmax}"},
+      {"root font vw, rem", u"html{font-size:2vw}p{font-size:1rem}"},
+      {"em of a vw font", u".balloon{font-size:1.5vw}p{margin-left:1em}"},
+      {"media max-width", u"@media (max-width:700px){.author{font-size:20px}p{margin:9px}}"},
+      {"media min-width", u"@media (min-width:800px){p{padding-left:13px}}"},
+      {"media height", u"@media (max-height:550px){.time{font-size:18px}}"},
+      {"inline-block vw", u".time b{display:inline-block;width:5vw}"},
+      {"justify", u".balloon{text-align:justify}p{text-align:justify}"},
+      {"center", u".balloon{text-align:center}"},
+      {"percent heights", u"html,body{height:100%}.msg{height:20%}"},
+      {"balloon max-width crossed", u".balloon{max-width:300px}"},
+  };
+  struct TSize {
+    Integer W, H;
+  };
+  const std::vector<TSize> sizes = {{800, 600}, {799, 600}, {640, 600}, {800, 600}, {800, 500},
+                                    {801, 500}, {1200, 700}, {350, 700}, {800, 600}};
+  String html = Chat(0, 6);
+  html.replace(html.find(u"12:11"), 5, u"12:11 <b>x</b>");
+  for (const Boolean inBody : {false, true})
+    for (const auto& [name, extra] : sheets) {
+      const String css = chat + extra;
+      const String h = inBody ? u"<html><body>" + html + u"</body></html>" : html;
+      auto doc = Document(css, h, sizes[0].W);
+      for (size_t i = 1; i < sizes.size(); ++i) {
+        SCOPED_TRACE(std::string(name) + (inBody ? " (in a body)" : "") + " at " + std::to_string(sizes[i].W) + "x" +
+                     std::to_string(sizes[i].H) + " step " + std::to_string(i));
+        doc->RecalcStyles();
+        doc->CalcSize(sizes[i].W, sizes[i].H);
+        auto fresh = Construct<THtDocument>(THtTestCanvas::ClassRef());
+        fresh->Control = HostControl();
+        fresh->ParseStyles(css);
+        fresh->SetInnerHTML(h);
+        fresh->RecalcIndexes();
+        fresh->RecalcStyles();
+        fresh->CalcSize(sizes[i].W, sizes[i].H);
+        EXPECT_EQ(Dump(doc.get()), Dump(fresh.get()));
+      }
+    }
+}
+
+}  // namespace
+}  // namespace ht

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -708,6 +709,95 @@ TEST(TableLayout, RowsMeasuredAlongTheBoxStepRelayOutAsFromScratch) {
   };
   ASSERT_TRUE(inner(outer) && inner(freshOuter));
   EXPECT_EQ(Geometry(inner(outer)), Geometry(inner(freshOuter)));
+}
+
+}  // namespace
+}  // namespace ht
+
+namespace ht {
+namespace {
+
+// Edits of many kinds between passes at changing widths: cells and rows added and removed, spans changed, the border
+// model toggled both ways, a column description added, a header added after the body, a footer changed and removed, a
+// hidden row shown, an inner table removed, fixed layout switched on and off. Each pass gives what a document laid
+// out from scratch with the edited markup gives.
+TEST(TableLayout, TablesEditedBetweenPassesAtOtherWidthsRelayOutAsFromScratch) {
+  struct Case {
+    const char* Name;
+    String Html;
+    std::function<void(THtDocument*)> Edit;
+    String Expected;
+  };
+  const auto swap = [](String H, const char16_t* What, const char16_t* By) {
+    const size_t at = H.find(What);
+    EXPECT_NE(at, String::npos) << Utf16ToUtf8(What);
+    return at == String::npos ? H : H.replace(at, std::char_traits<char16_t>::length(What), By);
+  };
+  // An edit giving element Id the attribute Name=Value.
+  const auto attr = [](const char16_t* Id, const char16_t* Name, const char16_t* Value) {
+    return [=](THtDocument* D) { ById(D, Id)->SetAttribute(Name, Value); };
+  };
+  const String grid = u"<table id=t border=1><tbody id=b><tr id=r0><td id=a rowspan=2>alpha beta</td><td id=c>x</td>"
+                      u"<td>long long long words here</td></tr><tr id=r1><td colspan=2 id=w>wide one</td></tr>"
+                      u"<tr id=r2><td>p</td><td id=q>q q</td><td>r</td></tr></tbody></table>";
+  const String fixed = u"<table id=t style='table-layout:fixed;width:400px' border=1><tr><td width=50>a</td><td id=c>"
+                       u"bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb</td></tr><tr><td>c c c c c c c c c</td><td>d</td></tr></table>";
+  const String sections = u"<table id=t border=1><tbody id=b><tr><td>body body</td><td>b2</td></tr></tbody>"
+                          u"<tfoot id=f><tr><td>foot foot foot foot foot</td><td>f2</td></tr></tfoot></table>";
+  const String nested = u"<table id=t border=1><tr><td id=o>outer cell<table border=1 id=n><tr><td id=i>inner</td>"
+                        u"<td>in in in</td></tr></table></td><td>right right</td></tr></table>";
+  const String collapsed = u"<table id=t border=1 style='border-collapse:collapse'><tr><td style='border:7px solid'>"
+                           u"a</td><td>b b b</td></tr><tr><td>c</td><td style='border-left:3px solid'>d</td></tr></table>";
+  const Case cases[] = {
+      {"a cell added to a row", grid, [](THtDocument* D) { ById(D, u"r2")->AddHTML(u"<td>added cell text</td>"); },
+       swap(grid, u"<td>r</td></tr>", u"<td>r</td><td>added cell text</td></tr>")},
+      {"a cell removed", grid, [](THtDocument* D) { ById(D, u"r2")->DeleteChild(ById(D, u"q")); },
+       swap(grid, u"<td id=q>q q</td>", u"")},
+      {"a colspan changed", grid, attr(u"w", u"colspan", u"1"),
+       swap(grid, u"colspan=2 id=w", u"colspan=1 id=w")},
+      {"a rowspan changed", grid, attr(u"a", u"rowspan", u"3"),
+       swap(grid, u"id=a rowspan=2", u"id=a rowspan=3")},
+      {"a row removed", grid, [](THtDocument* D) { ById(D, u"b")->DeleteChild(ById(D, u"r1")); },
+       swap(grid, u"<tr id=r1><td colspan=2 id=w>wide one</td></tr>", u"")},
+      {"a row inserted first", grid, [](THtDocument* D) { ById(D, u"b")->InsertHTML(u"<tr><td>first first first first first</td></tr>"); },
+       swap(grid, u"<tbody id=b>", u"<tbody id=b><tr><td>first first first first first</td></tr>")},
+      {"a hidden row shown", swap(grid, u"<tr id=r2>", u"<tr id=r2 style='display:none'>"),
+       attr(u"r2", u"style", u""), swap(grid, u"<tr id=r2>", u"<tr id=r2 style=''>")},
+      {"a cell's text longer", grid, [](THtDocument* D) { ById(D, u"c")->SetInnerHTML(u"a much longer text now"); },
+       swap(grid, u"<td id=c>x</td>", u"<td id=c>a much longer text now</td>")},
+      {"borders collapsed", grid, attr(u"t", u"style", u"border-collapse:collapse"),
+       swap(grid, u"<table id=t border=1>", u"<table id=t border=1 style='border-collapse:collapse'>")},
+      {"borders separated again", collapsed, attr(u"t", u"style", u""),
+       swap(collapsed, u"style='border-collapse:collapse'", u"style=''")},
+      {"a column description added", grid,
+       [](THtDocument* D) { ById(D, u"t")->InsertHTML(u"<col width=200>"); },
+       swap(grid, u"<table id=t border=1>", u"<table id=t border=1><col width=200>")},
+      {"a header added after the body", grid,
+       [](THtDocument* D) { ById(D, u"t")->AddHTML(u"<thead><tr><td>head head head head head head</td></tr></thead>"); },
+       swap(grid, u"</tbody></table>", u"</tbody><thead><tr><td>head head head head head head</td></tr></thead></table>")},
+      {"a footer's text changed", sections, [](THtDocument* D) { ById(D, u"f")->SetInnerHTML(u"<tr><td>x</td></tr>"); },
+       swap(sections, u"<tr><td>foot foot foot foot foot</td><td>f2</td></tr>", u"<tr><td>x</td></tr>")},
+      {"the footer removed", sections, [](THtDocument* D) { ById(D, u"t")->DeleteChild(ById(D, u"f")); },
+       swap(sections, u"<tfoot id=f><tr><td>foot foot foot foot foot</td><td>f2</td></tr></tfoot>", u"")},
+      {"fixed layout switched off", fixed, attr(u"t", u"style", u"width:400px"),
+       swap(fixed, u"table-layout:fixed;width:400px", u"width:400px")},
+      {"fixed layout switched on", swap(fixed, u"table-layout:fixed;width:400px", u"width:400px"),
+       attr(u"t", u"style", u"table-layout:fixed;width:400px"), fixed},
+      {"an inner table removed", nested, [](THtDocument* D) { ById(D, u"o")->DeleteChild(ById(D, u"n")); },
+       swap(nested, u"<table border=1 id=n><tr><td id=i>inner</td><td>in in in</td></tr></table>", u"")},
+  };
+  for (const Case& c : cases) {
+    auto doc = LaidOut(c.Html);
+    doc->CalcSize(801, 600);
+    c.Edit(doc.get());
+    for (const Integer w : {700, 950, 300, 800}) {
+      SCOPED_TRACE(std::string(c.Name) + " at " + std::to_string(w));
+      doc->RecalcStyles();
+      doc->CalcSize(w, 600);
+      auto fresh = LaidOut(c.Expected, w);
+      EXPECT_EQ(LayoutDump(doc.get()), LayoutDump(fresh.get()));
+    }
+  }
 }
 
 }  // namespace
