@@ -147,6 +147,7 @@ void THtDocument::Parse(const String& HTML, THtmlEncoding AEncoding, Integer ACo
   Index = 0;
   NeedRecalc = true;
   FOrientationRead = false;
+  FViewportRead = false;
   // 3-5. Parse the declarations and the tree, in quirks mode unless told otherwise.
   {
     THtmlParser HP(HTML, false);

@@ -577,6 +577,7 @@ Cardinal TElement::GetDefaultTextColor() {
   return Document ? Document->DefaultTextColor : inherited::GetDefaultTextColor();
 }
 TRectF* TElement::ViewportRect() {
+  if (Document) Document->FViewportRead = true;
   return Document && Document != this ? Document->ViewportRect() : inherited::ViewportRect();
 }
 Single TElement::ViewportScale() {

@@ -829,6 +829,14 @@ TEST_F(Paging, PrintTakesTheScreenStylesOnlyWhereTheyHold) {
       {"a class given after the parse", u".x{font-size:70px}", u"", false,
        [](THtDocument& D) { ById(&D, u"p5")->SetAttr(u"class", u"x"); }},
       {"a rule added after the parse", u"", u"", false, [](THtDocument& D) { D.Styles->Parse(u"b{font-size:80px}"); }},
+      // Lengths in viewport units converted by the style pass, for the viewport of the screen.
+      {"font sizes in viewport units", u"b{font-size:4vw} .z{font-size:calc(2vh + 30px)}", u"", false,
+       [](THtDocument& D) {
+         D.RecalcStyles();
+         D.CalcSize(500, 400);
+       }},
+      {"a border in viewport units", u".z{border:1vw solid red}", u"", false,
+       [](THtDocument& D) { D.CalcSize(500, 400); }},
       {"a paragraph taken away after the parse", u"p:last-child{font-size:90px}", u"", false,
        [](THtDocument& D) {
          TElement* last = ById(&D, u"p23");
