@@ -869,5 +869,29 @@ TEST_F(Paging, PrintTakesTheScreenStylesOnlyWhereTheyHold) {
   }
 }
 
+TEST_F(Paging, FittingInOnePageZoomsAsAfterThePrintRestyle) {
+  // Fitting in one page lays the document out unpaged between the print styles and the pages: a body that shrinks
+  // to its content is measured as after a whole print restyle, whether or not the screen's styles would hold.
+  String words;
+  for (int i = 0; i < 30; ++i) words += u"long words ";
+  const String html = u"<style>body{display:inline-block}</style><p>" + words + u"</p>";
+  const auto print = [&](Boolean Forget) {
+    Load(html);
+    if (Forget) Doc->FStyledWith.clear();
+    Doc->GeneratePagesForPrint(0, 0, true, 0);
+    std::vector<std::string> out{std::to_string(Doc->FZoom)};
+    for (Integer i = 0; i < Canvas().PageCount(); ++i) {
+      TMemoryStream stream;
+      static_cast<THtPageMeta*>(Canvas().Pages(i))->Meta->SavetoStream(stream);
+      out.emplace_back(reinterpret_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size()));
+    }
+    return out;
+  };
+  const std::vector<std::string> taken = print(false), restyled = print(true);
+  EXPECT_LT(std::stof(restyled[0]), 1.0f);
+  EXPECT_EQ(taken[0], restyled[0]);
+  EXPECT_TRUE(taken == restyled) << "the pages differ";
+}
+
 }  // namespace
 }  // namespace ht
