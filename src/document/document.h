@@ -361,6 +361,9 @@ class THtDocument : public TElement {
   // The inputs the last style pass over the whole tree (or the incremental passes since) styled every element
   // with; empty when not known.
   std::vector<Int64> FStyledWith;
+  // Set once a length in viewport units is converted (element.cpp, which sets it too): a style may then hold a
+  // font size or border converted for the viewport of its pass, which the print restyle converts again.
+  Boolean FViewportRead = false;
   // Whether a print restyle would give every element the style it has now (document_styles.cpp).
   Boolean ScreenStylesHoldForPrint();
   // Takes the styles as the print restyle would leave them, where ScreenStylesHoldForPrint said they hold.
@@ -827,7 +830,10 @@ class THtDocument : public TElement {
   Integer GetScrollTop() override;
   Integer GetUserWidth() override;
   Integer GetUserHeight() override;
-  TRectF* ViewportRect() override { return &FViewPortF; }
+  TRectF* ViewportRect() override {
+    FViewportRead = true;
+    return &FViewPortF;
+  }
 
  private:
   // The preview's pages one to a sheet, F the zoom factor.

@@ -373,8 +373,9 @@ void THtDocument::BeginPaging(Single APageWidthMM, Single APageHeightMM, Boolean
   APageWidthMM = SaneMM(APageWidthMM);
   APageHeightMM = SaneMM(APageHeightMM);
   // 1. Start the run: print media, no page yet, the size the caller gave. (Whether the screen's styles hold for
-  // print is asked before the media changes.)
-  const Boolean screenStylesHold = ScreenStylesHoldForPrint();
+  // print is asked before the media changes. Fitting in one page lays out unpaged in between, and that layout
+  // goes by what the print restyle leaves behind: the whole tree styled again at its first pass.)
+  const Boolean screenStylesHold = !AFitInOnePage && ScreenStylesHoldForPrint();
   SetDrawnMarkRun(true);
   Media = cmPrint;
   FitInOnePage = AFitInOnePage;

@@ -15,6 +15,7 @@
 #include "css/css_builtin_sheets.h"
 #include "css/css_computed_style.h"
 #include "css/css_fonts.h"
+#include "css/css_selectors.h"
 #include "css/css_style_sheet.h"
 #include "document/document.h"
 #include "document/document_companions.h"
@@ -117,6 +118,13 @@ Boolean StaysBesideBodies(THtNode* Node) {
   return IsRemarkTag(tag) || (StaysOutsideBody(tag) && tag != u"head");
 }
 
+// Whether the document's class list holds every class name of ClassText.
+Boolean ClassesNoted(const String& ClassText, const THtStringList& Noted) {
+  TClassesArray classes;
+  SplitClassNames(ClassText, classes);
+  return std::all_of(classes.begin(), classes.end(), [&Noted](const TCSSClassRec& c) { return Noted.Contains(c.s); });
+}
+
 // A document that imports more sheets than this stops fetching: a server or host that answers every address with
 // a sheet importing a new address would otherwise keep the parse going without end.
 constexpr Integer kMaxImports = 64;
@@ -139,6 +147,7 @@ void THtDocument::Parse(const String& HTML, THtmlEncoding AEncoding, Integer ACo
   Index = 0;
   NeedRecalc = true;
   FOrientationRead = false;
+  FViewportRead = false;
   // 3-5. Parse the declarations and the tree, in quirks mode unless told otherwise.
   {
     THtmlParser HP(HTML, false);
@@ -249,6 +258,11 @@ THtmlNode* THtDocument::BodyToContinue(THtmlParser* HP) {
   if (const THtAttributes* attributes = HP->Attributes.get())
     for (const THtAttribute& a : *attributes)
       if (SameText(a.Name.Str(), u"link")) return giveUp();
+  // Read on, the body notes its classes again when its content ends. One it has from a self-closed tag (its own
+  // or a later one it took the class of) was never noted: only a body built apart leaves it so.
+  if (!HP->TagClosed && DocumentClasses && m.Body->HasAttribute(u"class") &&
+      !ClassesNoted(m.Body->GetAttribute(u"class"), *DocumentClasses))
+    return giveUp();
   if (const std::unique_ptr<THtAttributes> attributes = HP->TakeAttributes()) {
     for (const THtAttribute& a : *attributes)
       if (!m.Body->HasAttribute(a.Name.Str())) m.Body->SetAttr(a.Name.Str(), a.Value);

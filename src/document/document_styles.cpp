@@ -157,11 +157,14 @@ void THtDocument::RecalcStyles() {
 // The print restyle styles the whole tree for the print media, paged. Its result is the screen's when the screen's
 // styles are complete for the sheets, zoom and font size of now, and nothing chooses otherwise on pages: no rule
 // picked by the media or the viewport's size (print and screen rules, width queries), none whose match an edit may
-// change without restyling anything (:empty, counters), no animation or transition (pages show the final state), no
-// running element or footnote (gathered or numbered on pages only), no generated box (rebuilt by each pass) and no
-// element that styles itself otherwise on pages. (Pages flatten the stacking order: TakeScreenStylesForPrint does.)
+// change without restyling anything (:empty, counters), no length in viewport units (a font size or border in vw is
+// converted by the style pass that met it, for the viewport of then; the restyle converts it for the viewport of
+// now), no animation or transition (pages show the final state), no running element or footnote (gathered or
+// numbered on pages only), no generated box (rebuilt by each pass) and no element that styles itself otherwise on
+// pages. (Pages flatten the stacking order: TakeScreenStylesForPrint does.)
 Boolean THtDocument::ScreenStylesHoldForPrint() {
-  if (Paged || !Styles || Changed || FStyledWith.empty() || FStyledWith != StyleInputs()) return false;
+  if (Paged || !Styles || Changed || FViewportRead || FStyledWith.empty() || FStyledWith != StyleInputs())
+    return false;
   TIncrementalPasses& passes = Passes();
   if (!passes.StyleNotes.empty() || passes.StyleReorders != ChildReorderCount()) return false;
   TCSSStyleSheet* ua = DefaultStyleSheet();

@@ -577,8 +577,10 @@ Cardinal TElement::GetDefaultTextColor() {
   return Document ? Document->DefaultTextColor : inherited::GetDefaultTextColor();
 }
 TRectF* TElement::ViewportRect() {
-  // Lengths in viewport units read it: a box whose layout never did is kept at another client size.
+  // Lengths in viewport units read it: a box whose layout never did is kept at another client size, and a document
+  // that converted one is restyled for print.
   gViewportReads.fetch_add(1, std::memory_order_relaxed);
+  if (Document) Document->FViewportRead = true;
   return Document && Document != this ? Document->ViewportRect() : inherited::ViewportRect();
 }
 Single TElement::ViewportScale() {

@@ -829,6 +829,14 @@ TEST_F(Paging, PrintTakesTheScreenStylesOnlyWhereTheyHold) {
       {"a class given after the parse", u".x{font-size:70px}", u"", false,
        [](THtDocument& D) { ById(&D, u"p5")->SetAttr(u"class", u"x"); }},
       {"a rule added after the parse", u"", u"", false, [](THtDocument& D) { D.Styles->Parse(u"b{font-size:80px}"); }},
+      // Lengths in viewport units converted by the style pass, for the viewport of the screen.
+      {"font sizes in viewport units", u"b{font-size:4vw} .z{font-size:calc(2vh + 30px)}", u"", false,
+       [](THtDocument& D) {
+         D.RecalcStyles();
+         D.CalcSize(500, 400);
+       }},
+      {"a border in viewport units", u".z{border:1vw solid red}", u"", false,
+       [](THtDocument& D) { D.CalcSize(500, 400); }},
       {"a paragraph taken away after the parse", u"p:last-child{font-size:90px}", u"", false,
        [](THtDocument& D) {
          TElement* last = ById(&D, u"p23");
@@ -859,6 +867,30 @@ TEST_F(Paging, PrintTakesTheScreenStylesOnlyWhereTheyHold) {
     EXPECT_GT(taken.size(), 1u);
     EXPECT_TRUE(taken == restyled) << "the pages differ";
   }
+}
+
+TEST_F(Paging, FittingInOnePageZoomsAsAfterThePrintRestyle) {
+  // Fitting in one page lays the document out unpaged between the print styles and the pages: a body that shrinks
+  // to its content is measured as after a whole print restyle, whether or not the screen's styles would hold.
+  String words;
+  for (int i = 0; i < 30; ++i) words += u"long words ";
+  const String html = u"<style>body{display:inline-block}</style><p>" + words + u"</p>";
+  const auto print = [&](Boolean Forget) {
+    Load(html);
+    if (Forget) Doc->FStyledWith.clear();
+    Doc->GeneratePagesForPrint(0, 0, true, 0);
+    std::vector<std::string> out{std::to_string(Doc->FZoom)};
+    for (Integer i = 0; i < Canvas().PageCount(); ++i) {
+      TMemoryStream stream;
+      static_cast<THtPageMeta*>(Canvas().Pages(i))->Meta->SavetoStream(stream);
+      out.emplace_back(reinterpret_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size()));
+    }
+    return out;
+  };
+  const std::vector<std::string> taken = print(false), restyled = print(true);
+  EXPECT_LT(std::stof(restyled[0]), 1.0f);
+  EXPECT_EQ(taken[0], restyled[0]);
+  EXPECT_TRUE(taken == restyled) << "the pages differ";
 }
 
 }  // namespace

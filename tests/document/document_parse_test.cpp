@@ -405,6 +405,34 @@ TEST(DocumentParse, TopLevelBodiesJoinTheFirst) {
   }
 }
 
+// A body's classes are noted once its content is read: a self-closed body's never are, whether it is the first body
+// or a later one the first takes its class from, and however many bodies follow.
+TEST(DocumentParse, ASelfClosedBodysClassesStayUnnoted) {
+  const struct {
+    const char16_t* Html;
+    const char* Inner;
+    const char16_t* Noted;    // a class the document must have noted, or nil
+    const char16_t* Unnoted;  // a class it must not have noted
+  } cases[] = {
+      {u"<body class='k'/><body>b</body>", "<body class=\"k\">b</body>", nullptr, u"k"},
+      {u"<body class='k'/><body>b</body><body>c</body>", "<body class=\"k\">bc</body>", nullptr, u"k"},
+      {u"<body>a</body><body class='k'/><body>c</body>", "<body class=\"k\">ac</body>", nullptr, u"k"},
+      {u"<body>a</body><body class='k'/><body class=m>c</body><body>d</body>", "<body class=\"k\">acd</body>", u"m",
+       u"k"},
+      {u"<body class='k m'/><body class=n>b</body>", "<body class=\"k m\">b</body>", u"n", u"m"},
+      // A body read to its end notes its classes, also when later bodies carry it on.
+      {u"<body class=k>a</body><body>b</body><body class='m'/>", "<body class=\"k\">ab</body>", u"k", u"m"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Utf16ToUtf8(c.Html));
+    auto doc = Parsed(c.Html);
+    EXPECT_EQ(Utf16ToUtf8(doc->InnerHTML()), c.Inner);
+    ASSERT_NE(doc->DocumentClasses, nullptr);
+    if (c.Noted) EXPECT_TRUE(doc->DocumentClasses->Contains(c.Noted));
+    EXPECT_FALSE(doc->DocumentClasses->Contains(c.Unnoted));
+  }
+}
+
 TEST(DocumentParse, TheSettersReplaceTheTitle) {
   const struct {
     bool Outer;
